@@ -1,0 +1,19 @@
+#pragma once
+
+// The process-wide application object of the platform layer. It must exist
+// before any window, font or clipboard service is used.
+namespace platform {
+
+enum class TDisplay { Screen, Offscreen };
+
+// Creates the application object once; later calls do nothing. With
+// TDisplay::Offscreen the offscreen display is chosen unless the environment
+// already names one (QT_QPA_PLATFORM), so tests need no display.
+void StartApplication(int& argc, char** argv, TDisplay display);
+
+// Frees the application object; safe to call when none exists.
+void StopApplication();
+
+bool ApplicationExists();
+
+} // namespace platform
