@@ -19,14 +19,18 @@ String ReplaceAllIn(View text, View search, View replacement) {
     String result(text);
     if (search.empty())
         return result;
-    bool selfRenewing = replacement.find(search) != View::npos;
+    // Searching again from the start ends only while each round shortens the
+    // text; a replacement that is not shorter than the search text (whether or
+    // not it contains it) could make the text grow for ever, so then each
+    // original occurrence is replaced once, left to right.
+    bool singlePass = replacement.size() >= search.size();
     size_t from = 0;
     for (;;) {
         size_t at = result.find(search, from);
         if (at == String::npos)
             return result;
         result.replace(at, search.size(), replacement);
-        if (selfRenewing) {
+        if (singlePass) {
             from = at + replacement.size();
             continue;
         }

@@ -41,7 +41,9 @@ TEST(TextUtilsTest, ReplaceAll) {
              {"abc", "", "z", "abc", "empty search changes nothing"},
              {"aba", "a", "aa", "aabaa", "replacement holding the search ends"},
              {"ab", "b", "abba", "aabba", "replacement holding the search at its end"},
-             {"none", "x", "y", "none", "no occurrence"}}) {
+             {"none", "x", "y", "none", "no occurrence"},
+             {"aab", "ab", "bbaa", "abbaa", "a growing replacement that would regrow the search text ends"},
+             {"\r\n\r\n", "\r\n", "||", "||||", "equal length, once per occurrence"}}) {
         SCOPED_TRACE(c.Why);
         EXPECT_EQ(ReplaceAll(c.Text, c.Search, c.Replacement), c.Result);
     }
