@@ -1,0 +1,227 @@
+#include "platform/CodePage.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <map>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace platform {
+namespace {
+
+#include "platform/CodePageTables.inc"
+
+const TSingleByteTable* FindSingleByte(uint32_t codePage) {
+    for (const auto& table : kSingleByteTables)
+        if (table.CodePage == codePage)
+            return &table;
+    return nullptr;
+}
+
+const char* DoubleByteName(uint32_t codePage) {
+    switch (codePage) {
+    case 932: return "CP932";
+    case 936: return "CP936";
+    case 949: return "CP949";
+    case 950: return "CP950";
+    default: return nullptr;
+    }
+}
+
+// The exact reverse of a byte table, sorted by character. Where two bytes give
+// the same character the lower byte wins.
+using TReverse = std::vector<std::pair<char16_t, uint8_t>>;
+
+const TReverse& ReverseOf(const TSingleByteTable& table) {
+    static std::mutex lock;
+    static std::map<uint32_t, TReverse> cache;
+    std::lock_guard<std::mutex> guard(lock);
+    auto [it, added] = cache.try_emplace(table.CodePage);
+    if (added) {
+        TReverse& reverse = it->second;
+        for (int b = 0; b < 256; ++b)
+            reverse.emplace_back(table.ToUnicode[b], static_cast<uint8_t>(b));
+        std::stable_sort(reverse.begin(), reverse.end(),
+                         [](const auto& x, const auto& y) { return x.first < y.first; });
+        reverse.erase(std::unique(reverse.begin(), reverse.end(),
+                                  [](const auto& x, const auto& y) { return x.first == y.first; }),
+                      reverse.end());
+    }
+    return it->second;
+}
+
+bool EncodeSingle(const TReverse& reverse, char16_t c, char& out) {
+    auto it = std::lower_bound(reverse.begin(), reverse.end(), c,
+                               [](const auto& row, char16_t key) { return row.first < key; });
+    if (it == reverse.end() || it->first != c)
+        return false;
+    out = static_cast<char>(it->second);
+    return true;
+}
+
+// Symbol fonts keep their glyphs in the private-use block U+F020 to U+F0FF.
+std::u16string SymbolToUtf16(std::string_view bytes) {
+    std::u16string out;
+    out.reserve(bytes.size());
+    for (char ch : bytes) {
+        auto b = static_cast<uint8_t>(ch);
+        out.push_back(static_cast<char16_t>(b < 0x20 ? b : 0xF000 + b));
+    }
+    return out;
+}
+
+std::string Utf16ToSymbol(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char16_t c : text) {
+        if (c < 0x20 || (c >= 0xF020 && c <= 0xF0FF))
+            out.push_back(static_cast<char>(c & 0xFF));
+        else
+            out.push_back('?');
+    }
+    return out;
+}
+
+class TIconv {
+public:
+    TIconv(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
+    ~TIconv() {
+        if (m_cd != reinterpret_cast<iconv_t>(-1))
+            iconv_close(m_cd);
+    }
+    TIconv(const TIconv&) = delete;
+    TIconv& operator=(const TIconv&) = delete;
+    bool Valid() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
+    iconv_t Handle() const { return m_cd; }
+
+private:
+    iconv_t m_cd;
+};
+
+// Runs iconv over the input; at each sequence it cannot convert, skip() says
+// how many input bytes to drop and the replacement is written instead.
+template <typename Skip>
+std::string RunIconv(TIconv& cd, const char* input, size_t length, std::string_view replacement,
+                     Skip skip) {
+    std::string out;
+    out.reserve(length * 2 + 8);
+    char buffer[1024];
+    iconv(cd.Handle(), nullptr, nullptr, nullptr, nullptr);
+    char* in = const_cast<char*>(input);
+    size_t left = length;
+    while (left > 0) {
+        char* dst = buffer;
+        size_t room = sizeof buffer;
+        size_t rc = iconv(cd.Handle(), &in, &left, &dst, &room);
+        out.append(buffer, dst);
+        if (rc != static_cast<size_t>(-1))
+            continue;
+        if (errno == E2BIG)
+            continue;
+        // EILSEQ or EINVAL (a sequence cut short by the end).
+        size_t drop = std::min(left, skip(in, left));
+        in += drop;
+        left -= drop;
+        out.append(replacement);
+        iconv(cd.Handle(), nullptr, nullptr, nullptr, nullptr);
+    }
+    char* dst = buffer;
+    size_t room = sizeof buffer;
+    iconv(cd.Handle(), nullptr, nullptr, &dst, &room);
+    out.append(buffer, dst);
+    return out;
+}
+
+std::u16string DoubleByteToUtf16(const char* name, std::string_view bytes) {
+    TIconv cd("UTF-16LE", name);
+    if (!cd.Valid())
+        return {};
+    std::string utf16 = RunIconv(cd, bytes.data(), bytes.size(), std::string_view("?\0", 2),
+                                 [](const char*, size_t) { return size_t{1}; });
+    std::u16string out(utf16.size() / 2, u'\0');
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = static_cast<char16_t>(static_cast<uint8_t>(utf16[2 * i]) |
+                                       static_cast<uint8_t>(utf16[2 * i + 1]) << 8);
+    return out;
+}
+
+std::string Utf16ToDoubleByte(const char* name, std::u16string_view text) {
+    TIconv cd(name, "UTF-16LE");
+    if (!cd.Valid())
+        return {};
+    std::string input;
+    input.reserve(text.size() * 2);
+    for (char16_t c : text) {
+        input.push_back(static_cast<char>(c & 0xFF));
+        input.push_back(static_cast<char>(c >> 8));
+    }
+    // A character the page lacks is one unit, or two for a surrogate pair.
+    auto skip = [](const char* at, size_t left) -> size_t {
+        if (left >= 4) {
+            auto hi = static_cast<char16_t>(static_cast<uint8_t>(at[0]) | static_cast<uint8_t>(at[1]) << 8);
+            auto lo = static_cast<char16_t>(static_cast<uint8_t>(at[2]) | static_cast<uint8_t>(at[3]) << 8);
+            if (hi >= 0xD800 && hi <= 0xDBFF && lo >= 0xDC00 && lo <= 0xDFFF)
+                return 4;
+        }
+        return 2;
+    };
+    return RunIconv(cd, input.data(), input.size(), "?", skip);
+}
+
+} // namespace
+
+bool IsCodePageSupported(uint32_t codePage) {
+    return codePage == kCodePageSymbol || FindSingleByte(codePage) || DoubleByteName(codePage);
+}
+
+bool IsDoubleByteCodePage(uint32_t codePage) { return DoubleByteName(codePage) != nullptr; }
+
+std::u16string CodePageToUtf16(uint32_t codePage, std::string_view bytes) {
+    if (codePage == kCodePageSymbol)
+        return SymbolToUtf16(bytes);
+    if (const TSingleByteTable* table = FindSingleByte(codePage)) {
+        std::u16string out;
+        out.reserve(bytes.size());
+        for (char ch : bytes)
+            out.push_back(table->ToUnicode[static_cast<uint8_t>(ch)]);
+        return out;
+    }
+    if (const char* name = DoubleByteName(codePage))
+        return DoubleByteToUtf16(name, bytes);
+    return {};
+}
+
+std::string Utf16ToCodePage(uint32_t codePage, std::u16string_view text) {
+    if (codePage == kCodePageSymbol)
+        return Utf16ToSymbol(text);
+    if (const TSingleByteTable* table = FindSingleByte(codePage)) {
+        const TReverse& reverse = ReverseOf(*table);
+        std::string out;
+        out.reserve(text.size());
+        for (char16_t c : text) {
+            char b;
+            if (EncodeSingle(reverse, c, b)) {
+                out.push_back(b);
+                continue;
+            }
+            // One "?" per unit, so that a caller's positions stay one byte per unit.
+            out.push_back('?');
+        }
+        return out;
+    }
+    if (const char* name = DoubleByteName(codePage))
+        return Utf16ToDoubleByte(name, text);
+    return {};
+}
+
+bool CodePageHasChar(uint32_t codePage, char16_t c) {
+    if (!IsCodePageSupported(codePage))
+        return false;
+    std::u16string one(1, c);
+    return CodePageToUtf16(codePage, Utf16ToCodePage(codePage, one)) == one;
+}
+
+} // namespace platform

@@ -1,0 +1,120 @@
+#include "platform/Locale.h"
+
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+namespace platform {
+namespace {
+
+icu::Locale ToIcu(const std::string& tag) {
+    if (tag.empty())
+        return icu::Locale::getRoot();
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale locale = icu::Locale::forLanguageTag(tag.c_str(), status);
+    if (U_FAILURE(status) || locale.isBogus())
+        return icu::Locale::getRoot();
+    return locale;
+}
+
+bool HasTurkishCasing(const std::string& tag) {
+    std::string language = ToIcu(tag).getLanguage();
+    return language == "tr" || language == "az";
+}
+
+template <typename Map>
+std::u16string MapEachChar(std::u16string_view text, Map map) {
+    std::u16string out(text);
+    for (size_t i = 0; i < out.size(); ++i) {
+        char16_t c = out[i];
+        if (U16_IS_LEAD(c) && i + 1 < out.size() && U16_IS_TRAIL(out[i + 1])) {
+            UChar32 cp = U16_GET_SUPPLEMENTARY(c, out[i + 1]);
+            UChar32 mapped = map(cp);
+            if (mapped > 0xFFFF) {
+                out[i] = U16_LEAD(mapped);
+                out[i + 1] = U16_TRAIL(mapped);
+            }
+            ++i;
+            continue;
+        }
+        UChar32 mapped = map(c);
+        if (mapped <= 0xFFFF)
+            out[i] = static_cast<char16_t>(mapped);
+    }
+    return out;
+}
+
+// Collators are costly to make; one per tag and strength is kept.
+std::unique_ptr<icu::Collator> MakeCollator(const std::string& tag, TCaseSense caseSense) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(ToIcu(tag), status));
+    if (U_FAILURE(status) || !collator)
+        return nullptr;
+    collator->setStrength(caseSense == TCaseSense::Insensitive ? icu::Collator::SECONDARY
+                                                              : icu::Collator::TERTIARY);
+    collator->setAttribute(UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, status);
+    return collator;
+}
+
+} // namespace
+
+std::u16string UpperCase(std::u16string_view text, const std::string& tag) {
+    bool turkish = HasTurkishCasing(tag);
+    return MapEachChar(text, [turkish](UChar32 c) -> UChar32 {
+        if (turkish && c == u'i')
+            return 0x0130;
+        return u_toupper(c);
+    });
+}
+
+std::u16string LowerCase(std::u16string_view text, const std::string& tag) {
+    bool turkish = HasTurkishCasing(tag);
+    return MapEachChar(text, [turkish](UChar32 c) -> UChar32 {
+        if (turkish && c == u'I')
+            return 0x0131;
+        if (turkish && c == 0x0130)
+            return u'i';
+        return u_tolower(c);
+    });
+}
+
+int CompareText(std::u16string_view a, std::u16string_view b, const std::string& tag,
+                TCaseSense caseSense) {
+    static std::mutex lock;
+    static std::map<std::pair<std::string, TCaseSense>, std::unique_ptr<icu::Collator>> cache;
+    std::lock_guard<std::mutex> guard(lock);
+    auto& collator = cache[{tag, caseSense}];
+    if (!collator)
+        collator = MakeCollator(tag, caseSense);
+    if (!collator)
+        return a.compare(b);
+    UErrorCode status = U_ZERO_ERROR;
+    UCollationResult result =
+        collator->compare(reinterpret_cast<const UChar*>(a.data()), static_cast<int32_t>(a.size()),
+                          reinterpret_cast<const UChar*>(b.data()), static_cast<int32_t>(b.size()),
+                          status);
+    if (U_FAILURE(status))
+        return a.compare(b);
+    return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
+}
+
+std::string LocaleDisplayName(const std::string& tag) {
+    if (tag.empty())
+        return {};
+    icu::Locale locale = ToIcu(tag);
+    if (std::string(locale.getLanguage()).empty())
+        return {};
+    icu::UnicodeString name;
+    locale.getDisplayName(icu::Locale::getEnglish(), name);
+    std::string out;
+    name.toUTF8String(out);
+    return out;
+}
+
+} // namespace platform

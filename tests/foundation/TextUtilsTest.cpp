@@ -1,0 +1,184 @@
+#include "foundation/TextUtils.h"
+
+#include "foundation/LanguageServices.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+TEST(TextUtilsTest, CompareBytes) {
+    struct Case { std::string A; const char* B; size_t Length; int Result; const char* Why; };
+    for (const Case& c : std::vector<Case>{
+             {"par", "par", 3, 0, "a ends after the compared bytes"},
+             {"pard", "par", 3, 1, "a goes on"},
+             {"pa", "pb", 2, -1, "smaller at the first difference"},
+             {"pc", "pb", 2, 1, "larger at the first difference"},
+             {"p\xE9", "pa", 2, -1, "bytes compare signed"},
+             {"pa", "pa\0", 3, 0, "a past its end counts as zero bytes"}}) {
+        SCOPED_TRACE(c.Why);
+        EXPECT_EQ(CompareBytes(c.A, c.B, c.Length), c.Result);
+    }
+}
+
+TEST(TextUtilsTest, SearchWithinCount) {
+    EXPECT_EQ(IndexOfByte("abcabc", 'c', 6), 2);
+    EXPECT_EQ(IndexOfByte("abcabc", 'c', 2), -1);
+    EXPECT_EQ(IndexOfWideChar(u"x\u0416y", u'\u0416', 3), 1);
+    EXPECT_EQ(IndexOfWideChar(u"xy", u'z', 2), -1);
+    EXPECT_EQ(PrintableRunLength("ab\xE9\tc", 5), 3u);
+    EXPECT_EQ(PrintableRunLength("", 0), 0u);
+}
+
+TEST(TextUtilsTest, ReplaceAll) {
+    struct Case { std::string Text, Search, Replacement, Result; const char* Why; };
+    for (const Case& c : std::vector<Case>{
+             {"a--b", "--", "-", "a-b", "a pair"},
+             {"a---b", "--", "-", "a-b", "a run of three re-searched from the start"},
+             {"a----b", "--", "-", "a-b", "a run of four"},
+             {"xaxbx", "x", "", "ab", "empty replacement deletes"},
+             {"abc", "", "z", "abc", "empty search changes nothing"},
+             {"aba", "a", "aa", "aabaa", "replacement holding the search ends"},
+             {"ab", "b", "abba", "aabba", "replacement holding the search at its end"},
+             {"none", "x", "y", "none", "no occurrence"},
+             {"aab", "ab", "bbaa", "abbaa", "a growing replacement that would regrow the search text ends"},
+             {"\r\n\r\n", "\r\n", "||", "||||", "equal length, once per occurrence"}}) {
+        SCOPED_TRACE(c.Why);
+        EXPECT_EQ(ReplaceAll(c.Text, c.Search, c.Replacement), c.Result);
+    }
+    EXPECT_EQ(ReplaceAllW(u"\u0416--\u0416---", u"--", u"-"), u"\u0416-\u0416-");
+    EXPECT_EQ(ReplaceAllW(u"aa", u"a", u"ba"), u"baba");
+    EXPECT_EQ(ReplaceChar("a.b.c", '.', '/'), "a/b/c");
+}
+
+TEST(TextUtilsTest, LineBreaksInSettings) {
+    EXPECT_EQ(EscapeLineBreaks("one\r\ntwo\r\n"), "one||two||");
+    EXPECT_EQ(UnescapeLineBreaks("one||two|||"), "one\r\ntwo\r\n|");
+    const std::string text = "first\r\nsecond | third\r\n\r\n";
+    EXPECT_EQ(UnescapeLineBreaks(EscapeLineBreaks(text)), text);
+}
+
+TEST(TextUtilsTest, FormatGroupedNumber) {
+    struct Case { double Number; const char* Text; };
+    for (const Case& c : std::vector<Case>{{0, "0"}, {999, "999"}, {1000, "1 000"},
+                                           {1234567, "1 234 567"}, {-1234, "-1 234"},
+                                           {2.5, "3"}, {-0.4, "0"}, {999999.6, "1 000 000"}}) {
+        SCOPED_TRACE(c.Text);
+        EXPECT_EQ(FormatGroupedNumber(c.Number), c.Text);
+    }
+}
+
+class UpperCaseTest : public testing::Test {
+protected:
+    void TearDown() override { LanguageServices().AutocorrectOptionWord = [](int32_t) { return 0u; }; }
+};
+
+TEST_F(UpperCaseTest, InTheLanguagesCodePage) {
+    struct Case { int32_t LangId; std::string Text, Upper; const char* Why; };
+    for (const Case& c : std::vector<Case>{
+             {0x0409, "abc\xE9\xFF", "ABC\xC9\x9F", "1252, y with diaeresis has a capital there"},
+             {0x0409, "stra\xDF" "e \xB5", "STRA\xDF" "E \xB5", "no capital in the page: kept"},
+             {0x041F, "i\xFD", "\xDDI", "Turkish dotted and dotless i in 1254"},
+             {0x0419, "\xEF\xF0\xE8", "\xCF\xD0\xC8", "Russian in 1251"},
+             {0x040C, "\xE9l\xE8ve", "\xC9L\xC8VE", "French keeps accents by default"}}) {
+        SCOPED_TRACE(c.Why);
+        EXPECT_EQ(UpperCaseForLanguage(c.LangId, c.Text), c.Upper);
+    }
+}
+
+TEST_F(UpperCaseTest, FrenchOptionDropsAccentsOfCapitals) {
+    LanguageServices().AutocorrectOptionWord = [](int32_t langId) {
+        return (langId & 0x3FF) == 12 ? kAutocorrectUnaccentedCapitals : 0u;
+    };
+    EXPECT_EQ(UpperCaseForLanguage(0x040C, "\xE9l\xE8ve \xE7"), "ELEVE \xC7");
+    EXPECT_EQ(UpperCaseForLanguage(0x0C0C, "\xE0"), "A");
+    EXPECT_EQ(UpperCaseForLanguage(0x0407, "\xE9"), "\xC9"); // only French
+    EXPECT_TRUE(SameTextForLanguage(0x040C, "\xC9L\xC8VE", "eleve", 5, 5));
+}
+
+TEST_F(UpperCaseTest, SameTextForLanguage) {
+    EXPECT_TRUE(SameTextForLanguage(0x0409, "Word", "wORD", 4, 4));
+    EXPECT_FALSE(SameTextForLanguage(0x0409, "Word", "Words", 4, 5));
+    EXPECT_FALSE(SameTextForLanguage(0x040C, "\xC9L\xC8VE", "eleve", 5, 5));
+}
+
+TEST(TextUtilsTest, RemoveCapitalAccents) {
+    char text[] = "\xC0\xC1\xC2\xC8\xC9\xCA\xCC\xCD\xCE\xD2\xD3\xD4\xD9\xDA\xDB\xC7\xE9Z";
+    RemoveCapitalAccents(text, text, std::strlen(text));
+    EXPECT_STREQ(text, "AAAEEEIIIOOOUUU\xC7\xE9Z");
+    std::u16string wide = u"\u00C9\u00DB\u0116\u00E9";
+    std::u16string out(wide.size(), u'\0');
+    RemoveCapitalAccents(wide.data(), out.data(), wide.size());
+    EXPECT_EQ(out, u"EU\u0116\u00E9");
+}
+
+TEST(TextUtilsTest, MacRomanToAnsi) {
+    const char mac[] = "A\x80\x8E\xA5\xCA\xDB\xFC\xFF";
+    char out[sizeof mac] = {};
+    MacRomanToAnsi(mac, out, sizeof mac - 1);
+    EXPECT_EQ(std::string(out), std::string("A\xC4\xE9\xA5\xA0\xA4\xB8\xFF"));
+    char untouched[] = "xy";
+    MacRomanToAnsi("\x80\x80", untouched, 0);
+    EXPECT_STREQ(untouched, "xy");
+}
+
+TEST(TextUtilsTest, HexCodings) {
+    EXPECT_EQ(WideToHex(u"\u00E9"), "E900");
+    EXPECT_EQ(WideToHex(u"A\u0416"), "41001604");
+    EXPECT_EQ(HexToWide("E900"), u"\u00E9");
+    EXPECT_EQ(HexToWide("e9001604ab"), u"\u00E9\u0416"); // a partial group is dropped
+    const std::u16string text = u"x\uFFFF\u0000\u1234";
+    EXPECT_EQ(HexToWide(WideToHex(text)), text);
+}
+
+TEST(TextUtilsTest, HexToInt) {
+    struct Case { const char* Text; int32_t Value; };
+    for (const Case& c : std::vector<Case>{{"1f", 31}, {"1F", 31}, {"0", 0},
+                                           {"7FFFFFFF", 0x7FFFFFFF},
+                                           {"123456789", 0x23456789},
+                                           {"", kHexToIntInvalid}, {"G", kHexToIntInvalid},
+                                           {"1 ", kHexToIntInvalid},
+                                           {"80000000", kHexToIntInvalid},
+                                           {"FFFFFFFFFFFF", kHexToIntInvalid}}) {
+        SCOPED_TRACE(c.Text);
+        EXPECT_EQ(HexToInt(c.Text), c.Value);
+    }
+}
+
+TEST(TextUtilsTest, Utf8ToWide) {
+    struct Case { std::string Bytes; std::u16string Wide; const char* Why; };
+    for (const Case& c : std::vector<Case>{
+             {"\xC3\xA9", u"\u00E9", "two bytes"},
+             {"\xE2\x82\xAC", u"\u20AC", "three bytes"},
+             {"\xF0\x9F\x98\x80", u"\U0001F600", "four bytes make a surrogate pair"},
+             {"a\x80" "b", u"a\uFFFDb", "stray continuation byte"},
+             {"a\xC3", u"a\uFFFD", "cut short by the end"},
+             {"\xE2\x82" "a", u"\uFFFDa", "cut short by a plain byte"},
+             {"\xC0\xAF", u"\uFFFD\uFFFD", "overlong two-byte form"},
+             {"\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD", "overlong three-byte form"},
+             {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD", "encoded surrogate"},
+             {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD", "beyond U+10FFFF"},
+             {std::string("ab\0cd", 5), u"ab", "stops at the first zero byte"},
+             {std::string("\xC3\0\xA9", 3), u"\uFFFD", "zero inside a sequence"}}) {
+        SCOPED_TRACE(c.Why);
+        EXPECT_EQ(Utf8ToWide(c.Bytes), c.Wide);
+    }
+}
+
+TEST(TextUtilsTest, WideToUtf8) {
+    EXPECT_EQ(WideToUtf8(u"a\u00E9\u20AC"), "a\xC3\xA9\xE2\x82\xAC");
+    EXPECT_EQ(WideToUtf8(u"\U0001F600"), "\xF0\x9F\x98\x80");
+    EXPECT_EQ(WideToUtf8(std::u16string(1, u'\xD83D') + u"x"), "\xEF\xBF\xBDx");
+    EXPECT_EQ(WideToUtf8(std::u16string(3, u'\xDC00')), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+    const std::u16string text = u"caf\u00E9 \u0416 \U0001F600";
+    EXPECT_EQ(Utf8ToWide(WideToUtf8(text)), text);
+}
+
+TEST(TextUtilsTest, WideToUtf8BufferStopsAtItsEnd) {
+    char buffer[5];
+    std::memset(buffer, '#', sizeof buffer);
+    const std::u16string text = u"a\u00E9\u20AC";
+    EXPECT_EQ(WideToUtf8Buffer(text.data(), text.size(), buffer, 4), 3u);
+    EXPECT_EQ(std::string(buffer, 5), "a\xC3\xA9##");
+}

@@ -1,0 +1,33 @@
+#include "platform/Locale.h"
+
+#include <gtest/gtest.h>
+
+using platform::TCaseSense;
+
+TEST(LocaleTest, CaseMappingKeepsOneCharacterForOne) {
+    struct Case { const char* Tag; std::u16string Text, Upper, Lower; };
+    for (const Case& c : std::vector<Case>{
+             {"en-US", u"Stra\u00DFe", u"STRA\u00DFE", u"stra\u00DFe"},
+             {"tr-TR", u"iI", u"\u0130I", u"i\u0131"},
+             {"en-US", u"iI", u"II", u"ii"},
+             {"ru-RU", u"\u043F\u0440\u0438", u"\u041F\u0420\u0418", u"\u043F\u0440\u0438"},
+             {"", u"\U00010428", u"\U00010400", u"\U00010428"}}) {
+        SCOPED_TRACE(c.Tag);
+        EXPECT_EQ(platform::UpperCase(c.Text, c.Tag), c.Upper);
+        EXPECT_EQ(platform::LowerCase(c.Text, c.Tag), c.Lower);
+    }
+}
+
+TEST(LocaleTest, CompareWithAndWithoutCase) {
+    EXPECT_EQ(platform::CompareText(u"Abc", u"aBC", "en-US", TCaseSense::Insensitive), 0);
+    EXPECT_NE(platform::CompareText(u"Abc", u"aBC", "en-US", TCaseSense::Sensitive), 0);
+    EXPECT_NE(platform::CompareText(u"caf\u00E9", u"cafe", "fr-FR", TCaseSense::Insensitive), 0);
+    EXPECT_NE(platform::CompareText(u"a-b", u"ab", "en-US", TCaseSense::Insensitive), 0);
+    EXPECT_LT(platform::CompareText(u"apple", u"Banana", "en-US", TCaseSense::Sensitive), 0);
+}
+
+TEST(LocaleTest, DisplayNamesInEnglish) {
+    EXPECT_EQ(platform::LocaleDisplayName("en-US"), "English (United States)");
+    EXPECT_EQ(platform::LocaleDisplayName("fr-FR"), "French (France)");
+    EXPECT_EQ(platform::LocaleDisplayName(""), "");
+}
