@@ -1,0 +1,505 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TSettingsStorage;
+
+// The record of all global settings held in memory while the program runs.
+// Each stored value is a field named like its key ("&" dropped, a leading
+// digit written out). Booleans are bool; the keys kept in one byte are
+// uint8_t (int8_t where the range is signed). Defaults that depend on the
+// screen, the document folder, the user or today's date are filled in by the
+// load routines; the initializers below hold the fixed defaults only.
+//
+// Each section has one load and one save routine that opens its section
+// itself; the options holder calls them in its own order.
+
+// Settings of the table-of-contents command ("Internal\TOC").
+struct TGenerateTOC_Options {
+    bool PageNum = true;
+    bool RightAlign = true;
+    int8_t TabLeader = 1;
+    int32_t Levels = 3;
+    bool ShowTitle = true;
+    std::string Title = "Table Of Contents";
+    std::string Template;
+
+    bool operator==(const TGenerateTOC_Options&) const = default;
+};
+
+// Envelope settings ("Internal\Envelopes"); lengths in twips.
+struct TEnvelopeOptions {
+    std::string LastAddrBook; // file name
+    std::string LastAddr;
+    std::string CSVNames;     // with real line breaks; stored with "||"
+    std::string CSVTemplate;
+    bool OmitRetAddr = false;
+    std::string RetAddr;
+    int32_t Width = 9360;
+    int32_t Height = 5220;
+    int32_t DA_Left = 4000;
+    int32_t DA_Top = 5000;
+    int32_t RA_Left = 1000;
+    int32_t RA_Top = 1000;
+    uint8_t FeedMethod = 5;
+    bool FeedFace = false;
+    std::string AddrFont; // long text below "Internal\Envelopes"
+    // Computed at load, never stored: the document folder + "Address Books".
+    std::string AddressBooksFolder;
+
+    bool operator==(const TEnvelopeOptions&) const = default;
+};
+
+// The insert-symbol window's last state. FIXME: once that window exists its
+// character map supplies these at save time.
+struct TInsertSymbolFormState {
+    std::string InsSymbol_Font = "Symbol";
+    int32_t InsSymbol_Symbol = 32;
+    bool InsSymbol_Hex = false;
+
+    bool operator==(const TInsertSymbolFormState&) const = default;
+};
+
+// The optional-message answers are read as at least this many bytes.
+constexpr size_t kOptMsgsMinSize = 51;
+
+struct TInternalOptions {
+    int32_t RunCount = 0;
+    int32_t LastRunVer = 0; // as read; always written as kCurrentRunVersion
+    uint8_t StyleListViewKind = 0;
+    uint8_t StyleManViewKind = 1;
+    uint8_t SectMan_PropCategories = 255; // bit set
+    bool AdviseAtStartUp = true;
+    int32_t SavePict_Index = 1;
+    int32_t SavePict_Digits = 3;
+    std::string SavePict_Template = "Picture%s.%s";
+    bool InsHLink_RelPaths = true;
+    uint8_t BkmkSort = 1;
+    int32_t LastFntScaleFactor = 200;
+    int32_t PasteSpec_Fmt = 0; // set at load to the rich-text clipboard format
+    bool ApplyTemplatePreview = true;
+    std::string LastUsedDocTemplate;
+    std::string ImportStyles_LastUsedFile;
+    int32_t HiliteCol = 65535;   // 0x00BBGGRR: yellow
+    int32_t FontCol = 16711680;  // blue
+    int32_t LastChkForUpd = 0;   // set at load to today's day number
+    bool ChkForUpdts = true;
+    uint8_t OpenDlgPreview = 1;
+    uint8_t TemplateDlgPreview = 2;
+    int32_t OpenDlgSize = 75 + 75 * 65536; // percent in each 16-bit half
+    std::string LastFavSubfolder;
+    int32_t SaveSelAs_DefDocFmt = 0; // document format code; stored by name
+    int32_t DefBulList = 0;
+    int32_t DefNumList = 0;
+    int32_t DefOutlList = 0;
+    bool LstGal_Modified = false;
+    uint8_t ApplyListDestination = 0;
+    std::string LastBulPic; // file name
+    bool FmtPal_ShowDesc = false;
+    bool StlPal_ShowDesc = true;
+    uint8_t NoteKind = 1; // 1 or 2; stored as a bool, kept value - 1
+    std::string Ftn_CustomMarkFont = "Wingdings";
+    int32_t Ftn_CustMarkSymb = 61569;
+    int32_t Ftn_CustomMarkLang = 0;
+    // One answer byte per optional message number. FIXME: the holder's
+    // optional-message buffer (TMemory) takes these over.
+    std::vector<uint8_t> OptMsgs = std::vector<uint8_t>(kOptMsgsMinSize, 0);
+    // Floating toolbar position, x + 65536 * y; INT32_MIN while not placed.
+    // FIXME: the floating toolbar supplies it at save time once it exists.
+    int32_t FloatTlbrPos1 = INT32_MIN;
+    bool SideBySide_SyncScroll = true;
+    bool SideBySide_Orientation = true;
+    int32_t SideBySide_Zoom = 100;
+    uint8_t SideBySide_ZoomKind = 2;
+    uint8_t NavObjType = 4;
+
+    TGenerateTOC_Options TOC;
+    TEnvelopeOptions Envelopes;
+    TInsertSymbolFormState InsertSymbol;
+    bool ShowHotKeys = true;           // "Internal\Menus"
+    std::vector<uint8_t> MainMenu;     // the customized main menu, as stored
+
+    bool operator==(const TInternalOptions&) const = default;
+};
+
+struct TDefDocTemplates {
+    int32_t DefDocFmt = 0; // document format code; stored by name
+    std::string Template_RTF = "Normal.rtf";
+    std::string Template_DOC = "Normal.rtf";
+    std::string Template_DOCX = "Normal.rtf";
+    std::string Template_COD = "Normal.rtf";
+    std::string Template_TXT = "Plain.rtf";
+
+    bool operator==(const TDefDocTemplates&) const = default;
+};
+
+// Font sizes in half-points, 8 to 72 points.
+std::vector<int32_t> DefaultFontSizes();
+
+struct TGeneralOptions {
+    bool NewDocAtStartUp = true;
+    bool AlwaysShowTemplWnd = false;
+    bool NewDocsContNum = true;
+    bool FullPaths = false;
+    int32_t DocsToKeep = 10;
+    uint8_t Measurements = 0; // set at load from the user's locale
+    bool FavFonts = false;
+    // FIXME: the holder's font-size list takes these over. Sorted, unique,
+    // each within 2..2000.
+    std::vector<int32_t> FontSizes = DefaultFontSizes();
+    bool UpdFlds = true;
+    std::string UsrName; // set at load to the user's login name
+    TDefDocTemplates DefDocTemplates;
+
+    bool operator==(const TGeneralOptions&) const = default;
+};
+
+struct TLoadSaveOptions {
+    bool SuperCmpctSave = true;
+    bool GetFileNameFromDoc = true;
+    bool OfferDocProp = false;
+    bool SaveCaretPos = false;
+    bool CreateBackup = true;
+    int32_t Backup_MaxFiles = 5;
+    bool Backup_SepFolders = true;
+    int32_t Backup_MinDiff = 2;
+    int32_t Backup_MaxAmount = 100;
+    bool ReloadDocs = true;
+    int32_t AutoSave = 3; // minutes
+    bool UseDocFolder = true;
+    std::string DocFolder; // with its trailing "/"; set at load
+    uint8_t ReuseEncPass = 0;
+    bool OpenHLinksInPlace = false;
+    // Opening a document fetches nothing from the network unless asked.
+    bool DnldImgsFromWeb = false;
+    bool EbookSaveMarg = false;
+    uint8_t EbookMargUnit = 2;
+    std::string EbookMargL = "0.5";
+    std::string EbookMargR = "0.5";
+    std::string EbookMargT = "0.5";
+    std::string EbookMargB = "0.5";
+    uint8_t EbookFntSave = 1;
+    std::string EbookFntEmbedEx;
+    bool EbookForceManualLists = false;
+    bool EbookNoteContNum = true;
+    bool Ebook300KB = true;
+    std::string Ebook_LastSavedDoc;
+    bool BatConv_InclSubFldrs = false;
+    std::string BatConv_DestFmt;
+
+    bool operator==(const TLoadSaveOptions&) const = default;
+};
+
+struct TPrintOptions {
+    bool Collate = true;
+    bool TwoSided = false;
+    std::string PrnDuplexInfoEx;
+    int32_t BookletSize = INT32_MAX; // INT32_MAX while not set, else 4..64 in steps of 4
+    bool CutGrid = true;
+
+    bool operator==(const TPrintOptions&) const = default;
+};
+
+struct TSaveAsWebOptions {
+    std::string KWrds;
+    std::string Author; // set at load to the user's login name
+    bool SepFldr = true;
+    int32_t BkClr = INT32_MIN;
+    std::string BkImg; // file name
+
+    bool operator==(const TSaveAsWebOptions&) const = default;
+};
+
+struct TClipLibraryOptions {
+    bool Thumbnails = true;
+    std::string RecentClip; // file name
+    bool Preview = true;
+    std::string AddTextClip_RecentFolder;
+    std::string AddGraphicClip_RecentFolder = "Images";
+    bool ReplaceAsYouType = false;
+    // Computed at load, never stored: the document folder + "Clip Library".
+    std::string ClipLibraryFolder;
+
+    bool operator==(const TClipLibraryOptions&) const = default;
+};
+
+// One language's date and time formats ("DateTime\" + number). FIXME: the
+// date-and-time format information of the language tools takes these over.
+struct TDateTimeFormatEntry {
+    int32_t Lang = 0;
+    int32_t DefDateFmt = -1; // -1: not chosen
+    int32_t DefTimeFmt = -1;
+    int32_t LastDateFmt = -1;
+    std::string Overrides; // with real line breaks; stored with "||"
+    bool SetByUser = false; // only these are saved
+
+    bool operator==(const TDateTimeFormatEntry&) const = default;
+};
+
+struct TOverusedWordsOptions {
+    int32_t x = INT32_MIN; // window position; INT32_MIN while not placed
+    int32_t y = INT32_MIN;
+    int32_t MinDistance = 15;
+    bool ReportInflected = true;
+    bool ReportHomophones = true;
+    bool AlphaSort = false;
+    bool BringUnwantedToTop = true;
+    bool GroupInflected = true;
+    bool ReportNumerals = false;
+    bool ReportPhrases = true;
+    int32_t SentSize = 25;
+
+    bool operator==(const TOverusedWordsOptions&) const = default;
+};
+
+// The automatic colour first, then the 40 named colours.
+std::vector<uint32_t> DefaultColorPalette();
+// The extensions by which a word counts as a file name (sorted).
+std::vector<std::string> DefaultFileExtensions();
+
+// Five bytes for document windows or the print preview.
+struct TViewFlags {
+    bool Ruler = true;
+    bool VerRuler = true;
+    uint8_t ScrollBars = 3;
+    bool StatusBar = true;
+    uint8_t MouseMode = 0; // meaningful for the preview only
+
+    bool operator==(const TViewFlags&) const = default;
+};
+
+// Stored values that belong to objects which keep them outside this record
+// (the holder, dialogs, windows, the document registry, the hot-key manager,
+// the list gallery). They are kept here so that they round-trip until those
+// objects take them over; each says which one will.
+struct TLooseSettings {
+    // FIXME: the open and save dialogs keep their filter indexes and view.
+    int32_t OpenDocDlgFilter = 8;
+    int32_t OpenPictDlgFilter = 11;
+    int32_t SavePictDlgFilter = 1;
+    int32_t OpenDlg_ViewMode = 28715;
+    // FIXME: becomes the current folder at load, taken from it at save.
+    std::string InitDir;
+
+    // FIXME: the main window ("Internal\MainWnd"); bounds set at load from
+    // the screen.
+    int32_t MainWndState = 2; // 0 normal, 1 minimized, 2 maximized
+    int32_t MainWndX = 0;
+    int32_t MainWndY = 0;
+    int32_t MainWndCX = 0;
+    int32_t MainWndCY = 0;
+
+    // FIXME: the find/replace window ("Internal\FindReplace").
+    int32_t FindReplaceX = INT32_MIN;
+    int32_t FindReplaceY = INT32_MIN;
+    int32_t FindReplaceSize = 0;
+    int32_t FindTextFlags = 0;
+    std::vector<std::u16string> FindHistory;    // most recent first
+    std::vector<std::u16string> ReplaceHistory; // most recent first
+
+    // FIXME: the options holder keeps these.
+    int32_t PreviewZoomFactor = 100;
+    uint8_t PreviewZoomKind = 4;
+    TViewFlags PreviewViewFlags{true, true, 2, true, 3};
+    TViewFlags ViewFlags{true, true, 3, true, 0};
+    std::string BackupFolder; // set at load; created there
+
+    // FIXME: the document registry reloads and activates these.
+    std::string DocsToReload;         // ";" + stored file name, per document
+    std::string ReloadDoc_ToActivate; // file name
+
+    // FIXME: the font manager keeps the font history; the hot-key manager
+    // the favourite symbols and the hot keys; the list gallery its document.
+    std::string FontHistory = "Arial||Times New Roman||Verdana";
+    std::string FavSymbols;
+    std::vector<uint8_t> HotKeyOverridesEx;
+    std::array<std::string, 4> ComplexCmdHotKeys;
+    std::string SymbolHotKeys;
+    std::string ListGallery;
+
+    bool operator==(const TLooseSettings&) const = default;
+};
+
+struct TOptions {
+    TInternalOptions Internal;
+
+    // New-document values.
+    bool Maximize = true;
+    uint8_t ViewMode = 0; // 1 Draft
+    int32_t NewDoc_Index = 1;
+
+    TGeneralOptions General;
+
+    // "View"
+    bool PicPlchld = false;
+    uint8_t SpecSymbTypesEx = 255;
+    uint8_t FldShading = 2;
+    bool DocBar = true;
+    uint8_t DocBarAlign = 2;
+    int32_t DocBarWidth = 170; // set at load from the screen
+    bool FlatDocBar = true;
+    bool DocBarFileExts = false;
+    int32_t DocBarRows = 1;
+    uint16_t SBarPanels = 0; // set at load to the default panels
+    bool ControlBoard = false;
+    int32_t ControlBoardWidth = 172;
+    uint8_t ControlBoardTab = 0;
+    int32_t DocMap_Lvls = 8;
+    uint8_t DocMap_FntSize = 2;
+    uint8_t LstMan_ShowLists = 3;
+    uint8_t FS_GUI = 128;
+    bool RezudiDude = false; // FIXME: at save, the state of command 6400
+    bool Draft_WrapToWnd = false;
+    bool HideWhiteSpace = false;
+    bool SpecSymbols = false;
+    bool MarginBorders = false;
+
+    // "Edit". FIXME: HLinkULine and HLinkColor fill the hyperlink character
+    // format once character formats exist.
+    bool ReplaceSel = true;
+    bool DragDrop = true;
+    bool GroupUndo = true;
+    bool UndoAfterSave = true;
+    bool FindWordAtCursor = true;
+    bool SelWholeWords = true;
+    bool WiseCutPaste = true;
+    bool DiscrVerScroll = false;
+    bool FmtWithoutSel = true;
+    bool TreatURLsAsWords = true;
+    bool ClickType = false;
+    bool RezudiDudeCollectsPlainText = false;
+    int32_t HLinkULine = 1;
+    int32_t HLinkColor = 16711680;
+    bool TabLstLvl = true;
+    bool ClprdHstr = false;
+    bool ZovorOder = true;
+    bool ZovorOder_AutoDisabled = false;
+    // Words typed in encrypted documents never reach the completion cache
+    // on disk unless the user allows it.
+    bool ZovorOder_DontCollectEncDoc = true;
+    int32_t ZovorOder_SuggAddedLength = 2;
+    bool CtrlClkToFollowHLink = true;
+
+    TLoadSaveOptions LoadSave;
+    TPrintOptions Print;
+
+    // "Spellcheck"
+    uint16_t Flags2 = 0x01F0;
+
+    // "PageNum"
+    uint8_t PageNumPos = 1;
+    uint8_t PageNumAlign = 2;
+    bool FirstPage = true;
+
+    // "ColorScheme". FIXME: the holder's current colour scheme and colour
+    // palette take Colors and ColPal over.
+    std::string Colors;
+    bool SmrtClrs = true;
+    std::vector<uint32_t> ColPal = DefaultColorPalette(); // automatic colour first
+    int32_t MoreCols = 0;
+    std::array<uint32_t, 16> ColDlg_CustCols{
+        0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF,
+        0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF,
+        0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+
+    // "Autocorrect". FIXME: the holder's sorted extension list takes
+    // FileExts over.
+    bool AsYouType = true;
+    bool IniCaps = true;
+    bool CapSent = true;
+    bool CapsLock = true;
+    bool RmvSpcs = true;
+    bool ReplTxt = true;
+    bool SuperscriptOrdinals = true;
+    bool ScriptFract = true;
+    bool FmtURL = true;
+    std::vector<std::string> FileExts = DefaultFileExtensions();
+    bool AutoLists = true;
+    bool SplChkrAdds = false;
+
+    TSaveAsWebOptions SaveAsWeb;
+    TClipLibraryOptions ClipLib;
+
+    // "DateTime"
+    uint8_t LastUsedDateTimeCaseFormat = 0;
+    bool UpdDtTm = false;
+    std::vector<TDateTimeFormatEntry> DateTimeFormats;
+
+    TOverusedWordsOptions OverusedWords;
+
+    TLooseSettings Loose;
+
+    bool operator==(const TOptions&) const = default;
+};
+
+// The version every save writes as "LastRunVer".
+constexpr int32_t kCurrentRunVersion = 10606004;
+
+// Sections of the internal and general settings, in the holder's order.
+void LoadInternalOptions(TSettingsStorage& store, TOptions& o);
+void SaveInternalOptions(TSettingsStorage& store, const TOptions& o);
+void LoadTOCOptions(TSettingsStorage& store, TOptions& o);
+void SaveTOCOptions(TSettingsStorage& store, const TOptions& o);
+// Also the long value "AddrFont" below the section.
+void LoadEnvelopeOptions(TSettingsStorage& store, TOptions& o);
+void SaveEnvelopeOptions(TSettingsStorage& store, const TOptions& o);
+// "ShowHotKeys" and the block "MainMenu" below the section.
+void LoadMenuOptions(TSettingsStorage& store, TOptions& o);
+void SaveMenuOptions(TSettingsStorage& store, const TOptions& o);
+void LoadMainWindowOptions(TSettingsStorage& store, TOptions& o);
+void SaveMainWindowOptions(TSettingsStorage& store, const TOptions& o);
+void LoadFindReplaceOptions(TSettingsStorage& store, TOptions& o);
+void SaveFindReplaceOptions(TSettingsStorage& store, const TOptions& o);
+void LoadNewDocOptions(TSettingsStorage& store, TOptions& o);
+void SaveNewDocOptions(TSettingsStorage& store, const TOptions& o);
+void LoadPreviewOptions(TSettingsStorage& store, TOptions& o);
+void SavePreviewOptions(TSettingsStorage& store, const TOptions& o);
+// Resets "SavePict_Index" when numbering does not continue, so it runs after
+// LoadInternalOptions.
+void LoadGeneralOptions(TSettingsStorage& store, TOptions& o);
+void SaveGeneralOptions(TSettingsStorage& store, const TOptions& o);
+void LoadDefDocTemplates(TSettingsStorage& store, TOptions& o);
+void SaveDefDocTemplates(TSettingsStorage& store, const TOptions& o);
+
+// Sections of the view, editing, file and tool settings.
+void LoadViewOptions(TSettingsStorage& store, TOptions& o);
+void SaveViewOptions(TSettingsStorage& store, const TOptions& o);
+void LoadEditOptions(TSettingsStorage& store, TOptions& o);
+void SaveEditOptions(TSettingsStorage& store, const TOptions& o);
+void LoadLoadSaveOptions(TSettingsStorage& store, TOptions& o);
+void SaveLoadSaveOptions(TSettingsStorage& store, const TOptions& o);
+void LoadPrintOptions(TSettingsStorage& store, TOptions& o);
+void SavePrintOptions(TSettingsStorage& store, const TOptions& o);
+void LoadPageNumOptions(TSettingsStorage& store, TOptions& o);
+void SavePageNumOptions(TSettingsStorage& store, const TOptions& o);
+void LoadColorSchemeOptions(TSettingsStorage& store, TOptions& o);
+void SaveColorSchemeOptions(TSettingsStorage& store, const TOptions& o);
+// Runs after LoadEditOptions: a cleared word-completion bit switches it off.
+void LoadSpellcheckOptions(TSettingsStorage& store, TOptions& o);
+void SaveSpellcheckOptions(TSettingsStorage& store, const TOptions& o);
+void LoadAutocorrectOptions(TSettingsStorage& store, TOptions& o);
+void SaveAutocorrectOptions(TSettingsStorage& store, const TOptions& o);
+void LoadSaveAsWebOptions(TSettingsStorage& store, TOptions& o);
+void SaveSaveAsWebOptions(TSettingsStorage& store, const TOptions& o);
+void LoadClipLibOptions(TSettingsStorage& store, TOptions& o);
+void SaveClipLibOptions(TSettingsStorage& store, const TOptions& o);
+// With its numbered subsections "DateTime\0", "DateTime\1", ...
+void LoadDateTimeOptions(TSettingsStorage& store, TOptions& o);
+void SaveDateTimeOptions(TSettingsStorage& store, const TOptions& o);
+void LoadOverusedWordsOptions(TSettingsStorage& store, TOptions& o);
+void SaveOverusedWordsOptions(TSettingsStorage& store, const TOptions& o);
+
+// Long values and blocks directly below the root.
+void LoadFontHistory(TSettingsStorage& store, TOptions& o);   // "FontHistory"
+void SaveFontHistory(TSettingsStorage& store, const TOptions& o);
+void LoadFavSymbols(TSettingsStorage& store, TOptions& o);    // "FavSymbols"
+void SaveFavSymbols(TSettingsStorage& store, const TOptions& o);
+// "HotKeyOverridesEx", "ComplexCmdHotKeys0" to "3" and "SymbolHotKeys".
+void LoadHotKeyValues(TSettingsStorage& store, TOptions& o);
+void SaveHotKeyValues(TSettingsStorage& store, const TOptions& o);
+void LoadListGallery(TSettingsStorage& store, TOptions& o);   // "ListGallery"
+void SaveListGallery(TSettingsStorage& store, const TOptions& o);
