@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -44,7 +46,10 @@ std::string OptionsDocumentFolder() {
         documents = platform::GetEnvironmentVariable("HOME") + "/Documents";
     if (!documents.empty() && documents.back() != '/')
         documents += '/';
-    return documents + "Quillane/";
+    std::string folder = documents + "Quillane/";
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored); // made when missing, as every data folder
+    return folder;
 }
 
 std::string OptionsUserName() {
@@ -87,7 +92,9 @@ void WriteFileName(TSettingsStorage& store, const std::string& name, const std::
 
 int32_t ReadIntegerOrUnset(TSettingsStorage& store, const std::string& name, int32_t minimum,
                            int32_t maximum, int32_t unset) {
-    int32_t value = store.ReadInteger(name, std::min(minimum, unset), std::max(maximum, unset), unset);
+    // Read unclamped below, so that a value under the marker is clamped to
+    // the bounds rather than taken for the marker.
+    int32_t value = store.ReadInteger(name, kMinInt, std::max(maximum, unset), unset);
     return value == unset ? unset : std::clamp(value, minimum, maximum);
 }
 
