@@ -2,15 +2,22 @@
 
 #include "platform/Environment.h"
 
+#include <QByteArray>
+#include <QDateTime>
 #include <QFile>
 #include <QString>
+#include <QUrl>
 #include <QUuid>
 
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <filesystem>
 #include <fstream>
@@ -77,6 +84,60 @@ std::string ReadFirstLine(const std::filesystem::path& file) {
     return line;
 }
 
+// The device of the name, or of the nearest existing folder above it.
+bool DeviceOfNearest(std::string path, dev_t& device) {
+    for (;;) {
+        struct stat info {};
+        if (stat(path.c_str(), &info) == 0) {
+            device = info.st_dev;
+            return true;
+        }
+        size_t slash = path.find_last_of('/');
+        if (slash == std::string::npos || path == "/")
+            return false;
+        path = slash == 0 ? std::string("/") : path.substr(0, slash);
+    }
+}
+
+// Moves the entry into the trash of the user's data folder: an info file that
+// records where it came from is claimed exclusively first, which also makes
+// the name in the trash unique.
+bool MoveToHomeTrash(const std::string& path, const std::string& trash) {
+    const std::string files = trash + "/files/", info = trash + "/info/";
+    std::error_code ec;
+    std::filesystem::create_directories(trash.substr(0, trash.find_last_of('/')), ec);
+    for (const std::string& folder : {trash, files, info})
+        mkdir(folder.c_str(), 0700);
+    const std::string base = path.substr(path.find_last_of('/') + 1);
+    const QByteArray record =
+        "[Trash Info]\nPath=" + QUrl::toPercentEncoding(QString::fromStdString(path), "/") +
+        "\nDeletionDate=" + QDateTime::currentDateTime().toString(Qt::ISODate).left(19).toUtf8() + "\n";
+    for (int n = 1; n < 10000; ++n) {
+        const std::string name = n == 1 ? base : base + "." + std::to_string(n);
+        const std::string infoFile = info + name + ".trashinfo";
+        int fd = open(infoFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return false;
+        }
+        const std::string target = files + name;
+        struct stat taken {};
+        if (lstat(target.c_str(), &taken) == 0) { // an entry whose info file was lost
+            close(fd);
+            unlink(infoFile.c_str());
+            continue;
+        }
+        bool written = write(fd, record.constData(), static_cast<size_t>(record.size())) == record.size();
+        close(fd);
+        if (written && rename(path.c_str(), target.c_str()) == 0)
+            return true;
+        unlink(infoFile.c_str());
+        return false;
+    }
+    return false;
+}
+
 } // namespace
 
 std::string HomeFolder() {
@@ -126,10 +187,21 @@ std::string XdgUserFolder(const std::string& name, const std::string& fallback) 
     return home.empty() ? std::string() : home + "/" + fallback;
 }
 
-bool MoveToTrash(const std::string& path) {
-    if (path.empty())
+bool MoveToTrash(const std::string& name) {
+    if (name.empty())
         return false;
-    return QFile::moveToTrash(QString::fromStdString(WithoutTrailingSlash(path)));
+    std::error_code ec;
+    const std::string path = WithoutTrailingSlash(std::filesystem::absolute(name, ec).lexically_normal().string());
+    struct stat source {};
+    if (ec || lstat(path.c_str(), &source) != 0)
+        return false;
+    // Entries on the device of the user's data folder go to the user's own
+    // trash; others to the trash at the top of their own device.
+    const std::string dataHome = XdgDataHome();
+    dev_t trashDevice = 0;
+    if (!dataHome.empty() && DeviceOfNearest(dataHome, trashDevice) && trashDevice == source.st_dev)
+        return MoveToHomeTrash(path, dataHome + "/Trash");
+    return QFile::moveToTrash(QString::fromStdString(path));
 }
 
 std::string NewGuid() {
