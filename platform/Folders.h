@@ -26,7 +26,9 @@ std::vector<std::string> XdgDataDirs();
 // else $HOME + "/" + fallback ("Documents").
 std::string XdgUserFolder(const std::string& name, const std::string& fallback);
 
-// Moves the file or folder to the desktop's trash; false when that failed.
+// Moves the file or folder to the desktop's trash: the user's own trash for
+// entries on its device, else the trash at the top of their device; false when
+// that failed.
 bool MoveToTrash(const std::string& path);
 
 // A new random GUID as upper-case text without braces

@@ -395,7 +395,8 @@ TEST_F(FilesTest, RewindFileHandle) {
 }
 
 TEST_F(FilesTest, FileDatesAreLocalTimeAtTwoSecondPrecision) {
-    TScopedEnv zone("TZ", "UTC");
+    std::optional<TScopedEnv> zone;
+    zone.emplace("TZ", "UTC");
     tzset();
     WriteFile(m_root + "f", "");
     // 2024-05-01 09:05:03 UTC, 0.7 s
@@ -415,7 +416,7 @@ TEST_F(FilesTest, FileDatesAreLocalTimeAtTwoSecondPrecision) {
     // Without a birth time the creation date is the modification date; with
     // one it is when the file was made, which cannot be after now.
     EXPECT_LE(GetFileCreatedDate(m_root + "f"), Now());
-    unsetenv("TZ");
+    zone.reset();
     tzset();
 }
 
