@@ -75,3 +75,5 @@ bool IsPortable() { return Location().Portable; }
 
 void SetProgramFileName(const std::string& fileName) { Assign(Location(), fileName); }
 void SetPortable(bool portable) { Location().Portable = portable; }
+
+void SetProgramDrive(const std::string& drive) { Location().Drive = drive; }

@@ -24,3 +24,5 @@ bool IsPortable();
 // Sets the program file; its folder and drive follow from it.
 void SetProgramFileName(const std::string& fileName);
 void SetPortable(bool portable);
+// Names the program's drive when the mount table cannot tell (tests).
+void SetProgramDrive(const std::string& drive);
