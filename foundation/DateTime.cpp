@@ -56,6 +56,9 @@ TDateTime EncodeDate(int year, int month, int day) {
 
 TDateParts DecodeDateTime(TDateTime value) {
     TDateParts p;
+    // Outside years 1 to 9999 (or not a number) there is no date to give.
+    if (!(value >= -693594.0 && value < 2958466.0))
+        return p;
     double whole = std::trunc(value);
     double frac = std::fabs(value - whole);
     int64_t ms = std::llround(frac * 86400000.0);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 TEST(DateTimeTest, EncodeDecodeRoundTrip) {
     struct Case { int Y, M, D, h, m, s; double Serial; int Dow; };
     for (const Case& c : std::vector<Case>{
@@ -33,4 +35,13 @@ TEST(DateTimeTest, RejectsInvalidDates) {
     EXPECT_FALSE(IsValidDate(1900, 2, 29));
     EXPECT_FALSE(IsValidDate(2024, 13, 1));
     EXPECT_EQ(EncodeDate(2024, 4, 31), 0);
+}
+
+TEST(DateTimeTest, DecodingANonDateGivesZeroParts) {
+    for (double v : {std::nan(""), 1e300, -1e300, 2958466.0}) {
+        TDateParts p = DecodeDateTime(v);
+        EXPECT_EQ(p.Year, 0);
+        EXPECT_EQ(p.Month, 0);
+    }
+    EXPECT_EQ(DecodeDateTime(2958465.5).Year, 9999);
 }

@@ -1,0 +1,6 @@
+#include "foundation/CommandServices.h"
+
+TCommandServices& CommandServices() {
+    static TCommandServices services;
+    return services;
+}

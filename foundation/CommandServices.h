@@ -1,0 +1,13 @@
+#pragma once
+
+#include <functional>
+
+// What the foundation needs of the command manager. The command manager
+// installs its own functions at start-up; until then the defaults answer.
+struct TCommandServices {
+    // True while the settings are exported for another installation: file
+    // names on the program's drive are then stored whole.
+    std::function<bool()> ExportingSettings = [] { return false; };
+};
+
+TCommandServices& CommandServices();
