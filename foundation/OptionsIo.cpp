@@ -1,17 +1,17 @@
 #include "foundation/OptionsIo.h"
 
+#include "foundation/CharTables.h"
 #include "foundation/DateTime.h"
+#include "foundation/Files.h"
+#include "foundation/LocaleDates.h"
 #include "foundation/SettingsStorage.h"
 #include "foundation/StoredFileNames.h"
 #include "platform/Environment.h"
-#include "platform/Screen.h"
 
 #include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
@@ -39,18 +39,7 @@ auto BelowSection(TSettingsStorage& store, const std::string& section, F&& call)
 
 } // namespace
 
-// FIXME: replace by GetDataFolder kind 4 once the folders module lands.
-std::string OptionsDocumentFolder() {
-    std::string documents = platform::GetEnvironmentVariable("XDG_DOCUMENTS_DIR");
-    if (documents.empty())
-        documents = platform::GetEnvironmentVariable("HOME") + "/Documents";
-    if (!documents.empty() && documents.back() != '/')
-        documents += '/';
-    std::string folder = documents + "Quillane/";
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored); // made when missing, as every data folder
-    return folder;
-}
+std::string OptionsDocumentFolder() { return GetDataFolder(4); }
 
 std::string OptionsUserName() {
     if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_name && *entry->pw_name)
@@ -58,11 +47,7 @@ std::string OptionsUserName() {
     return platform::GetEnvironmentVariable("USER");
 }
 
-// FIXME: replace by ApproxDayNumber once the locale-dates module lands.
-int32_t OptionsTodayDayNumber() {
-    TDateParts today = DecodeDateTime(Now());
-    return today.Year * 365 + today.Month * 31 + today.Day;
-}
+int32_t OptionsTodayDayNumber() { return ApproxDayNumber(Now()); }
 
 // FIXME: ask the locale services once they report the measurement system.
 // Only the United States, Liberia and Myanmar measure in inches.
@@ -73,13 +58,7 @@ bool OptionsLocaleIsMetric() {
     return region != "US" && region != "LR" && region != "MM";
 }
 
-// FIXME: replace by DefaultStatusBarPanels of the command-line module.
-uint16_t OptionsDefaultStatusBarPanels() {
-    uint16_t panels = 0x027F;
-    if (platform::ScreenWidth() >= 1024)
-        panels |= 0x0800 | 0x1000;
-    return panels;
-}
+uint16_t OptionsDefaultStatusBarPanels() { return DefaultStatusBarPanels(); }
 
 std::string ReadFileName(TSettingsStorage& store, const std::string& name,
                          const std::string& defaultName) {

@@ -2,6 +2,7 @@
 // values directly below the root that belong to them.
 
 #include "foundation/CommandLine.h"
+#include "foundation/Files.h"
 #include "foundation/Options.h"
 #include "foundation/OptionsIo.h"
 #include "foundation/SettingsStorage.h"
@@ -118,11 +119,6 @@ std::string FileExtsText(const std::vector<std::string>& exts) {
 
 std::string DefaultBackupFolder() { return OptionsDocumentFolder() + "Backup"; }
 std::string DefaultDocFolder() { return OptionsDocumentFolder() + "Documents/"; }
-
-bool FolderExists(const std::string& folder) {
-    std::error_code error;
-    return !folder.empty() && std::filesystem::is_directory(folder, error);
-}
 
 } // namespace
 

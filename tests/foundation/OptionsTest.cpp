@@ -1,5 +1,6 @@
 #include "foundation/CommandLine.h"
 #include "foundation/DateTime.h"
+#include "foundation/Files.h"
 #include "foundation/IniFile.h"
 #include "foundation/Options.h"
 #include "foundation/SettingsStorage.h"
@@ -104,15 +105,23 @@ protected:
         fs::remove_all(m_dir);
         fs::create_directories(m_dir / "config");
         setenv("XDG_CONFIG_HOME", (m_dir / "config").c_str(), 1);
+        if (const char* old = getenv("XDG_DOCUMENTS_DIR"))
+            m_oldDocuments = old;
         setenv("XDG_DOCUMENTS_DIR", (m_dir / "docs").c_str(), 1);
         platform::SetUserLocaleTagOverride("en-US");
         platform::ResetCurrentUserRegistry();
+        ResetFolderCaches();
         m_docFolder = (m_dir / "docs").string() + "/Quillane/";
     }
     void TearDown() override {
         CommandLineFileMode = kFileModeNone;
         platform::SetUserLocaleTagOverride("");
         platform::ResetCurrentUserRegistry();
+        if (m_oldDocuments.empty())
+            unsetenv("XDG_DOCUMENTS_DIR");
+        else
+            setenv("XDG_DOCUMENTS_DIR", m_oldDocuments.c_str(), 1);
+        ResetFolderCaches();
         fs::remove_all(m_dir);
     }
 
@@ -405,6 +414,7 @@ protected:
 
     fs::path m_dir;
     std::string m_docFolder;
+    std::string m_oldDocuments;
 };
 
 // The keys the record writes, section by section (long values and blocks are
