@@ -928,3 +928,16 @@ TEST_F(OptionsTest, MultiLineTextsKeepTheirBreaksAsBars) {
     EXPECT_NE(text.find("FileExts=zip||Abc||doc\r\n"), std::string::npos);
     EXPECT_EQ(LoadFromIni().FileExts, (std::vector<std::string>{"Abc", "doc", "zip"})) << "sorted at load";
 }
+
+TEST_F(OptionsTest, FileNameKeysAreKeptInTheirStoredForm) {
+    TOptions o;
+    o.Internal.LastBulPic = m_docFolder + "Bullets/dot.png";
+    o.SaveAsWeb.BkImg = "/elsewhere/bg.png";
+    o.Loose.InitDir = m_docFolder + "Documents/";
+    SaveToIni(o);
+    std::string text = ReadIniText();
+    EXPECT_NE(text.find("LastBulPic=%Bullets/dot.png\r\n"), std::string::npos);
+    EXPECT_NE(text.find("BkImg=/elsewhere/bg.png\r\n"), std::string::npos);
+    EXPECT_NE(text.find("InitDir=%Documents/\r\n"), std::string::npos);
+    EXPECT_EQ(LoadFromIni().Internal.LastBulPic, o.Internal.LastBulPic);
+}
