@@ -1,7 +1,13 @@
 // Developer driver for whole-document work: one verb per task.
+#include "foundation/CodePages.h"
 #include "foundation/CommandLine.h"
+#include "foundation/Resources.h"
+#include "foundation/TextUtils.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -10,7 +16,10 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: qtool VERB ARGS...\n"
                  "verbs:\n"
-                 "  cmdline ARGS...   parse ARGS as the program's command line\n");
+                 "  cmdline ARGS...   parse ARGS as the program's command line\n"
+                 "  resource TYPE NAME  print a built-in text resource, or dump a binary one as hex\n"
+                 "  idtext TABLE ID   print the text of ID in the id-indexed table TABLE\n"
+                 "                    (NAME when the type is the same, else TYPE/NAME)\n");
     return 2;
 }
 
@@ -26,6 +35,75 @@ int RunCmdline(int argc, char** argv) {
         std::printf("file: %s\n", file.c_str());
     return 0;
 }
+// Text is what a terminal shows as it stands: no control bytes but tab and
+// line ends.
+bool LooksLikeText(const TResourceBlock& block) {
+    for (uint32_t i = 0; i < block.Size; ++i) {
+        uint8_t b = block.Data[i];
+        if (b < 0x20 && b != '\t' && b != '\r' && b != '\n')
+            return false;
+    }
+    return true;
+}
+
+void DumpHex(const TResourceBlock& block) {
+    for (uint32_t row = 0; row < block.Size; row += 16) {
+        std::printf("%08x ", row);
+        std::string chars;
+        for (uint32_t i = row; i < row + 16; ++i) {
+            if (i < block.Size) {
+                uint8_t b = block.Data[i];
+                std::printf(" %02x", b);
+                chars += b >= 0x20 && b < 0x7F ? static_cast<char>(b) : '.';
+            } else {
+                std::printf("   ");
+            }
+        }
+        std::printf("  %s\n", chars.c_str());
+    }
+}
+
+int RunResource(int argc, char** argv) {
+    if (argc != 2)
+        return Usage();
+    TResourceBlock block = LoadResourceData(argv[1], argv[0]);
+    if (!block.Data) {
+        std::fprintf(stderr, "qtool: no resource %s of type %s\n", argv[1], argv[0]);
+        return 1;
+    }
+    if (LooksLikeText(block))
+        std::fwrite(block.Data, 1, block.Size, stdout);
+    else
+        DumpHex(block);
+    return 0;
+}
+
+int RunIdText(int argc, char** argv) {
+    if (argc != 2)
+        return Usage();
+    std::string table = argv[0];
+    size_t slash = table.find('/');
+    std::string type = slash == std::string::npos ? table : table.substr(0, slash);
+    std::string name = slash == std::string::npos ? table : table.substr(slash + 1);
+    TResourceBlock block = LoadResourceData(name, type);
+    if (!block.Data) {
+        std::fprintf(stderr, "qtool: no resource %s of type %s\n", name.c_str(), type.c_str());
+        return 1;
+    }
+    errno = 0;
+    char* end = nullptr;
+    long id = std::strtol(argv[1], &end, 10);
+    if (errno != 0 || end == argv[1] || *end != 0 || id < INT32_MIN || id > INT32_MAX) {
+        std::fprintf(stderr, "qtool: %s is not a 32-bit id\n", argv[1]);
+        return 2;
+    }
+    std::string text = LookupIdText(block, static_cast<int32_t>(id));
+    if (text.empty())
+        return 1;
+    // The tables hold code page 1252; the terminal wants UTF-8.
+    std::printf("%s\n", WideToUtf8(AnsiToWide(text, 1252)).c_str());
+    return 0;
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -34,5 +112,9 @@ int main(int argc, char** argv) {
     std::string verb = argv[1];
     if (verb == "cmdline")
         return RunCmdline(argc - 2, argv + 2);
+    if (verb == "resource")
+        return RunResource(argc - 2, argv + 2);
+    if (verb == "idtext")
+        return RunIdText(argc - 2, argv + 2);
     return Usage();
 }
