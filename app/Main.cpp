@@ -1,10 +1,44 @@
 // The program entry: start-up and shutdown in their fixed order.
 #include "foundation/CommandLine.h"
+#include "foundation/Errors.h"
+#include "foundation/Files.h"
+#include "foundation/MessageBoxes.h"
+#include "foundation/OptionsHolder.h"
 
+#include <exception>
 #include <string>
 #include <vector>
 
+namespace {
+
+void StartUp() {
+    // The store is chosen and, on a first run, replaced by the all-users
+    // settings before anything is read from it.
+    GetSettingsStorage();
+    UseAllUsersSettingsOnFirstRun();
+    LoadStartupSettings();
+    LoadOptions();
+}
+
+void ShutDown() {
+    std::string error;
+    if (!SaveOptionsToChosenStorage(&error))
+        ShowError("The settings could not be saved: " + error);
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
-    ParseCommandLine(std::vector<std::string>(argv, argv + argc));
+    std::vector<std::string> args(argv, argv + argc);
+    // The switches decide which store holds the settings.
+    ParseCommandLine(args);
+    try {
+        StartUp();
+        ShutDown();
+    } catch (const EAbort&) {
+    } catch (const std::exception& e) {
+        ShowMessageBox(std::string("Exception:\r") + e.what(), kMsgError, kButtonsOK);
+    }
+    DeleteTempFiles();
     return 0;
 }

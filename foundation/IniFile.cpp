@@ -3,8 +3,12 @@
 #include "platform/AtomicFile.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
 
 namespace {
 
@@ -16,6 +20,27 @@ std::string Fold(const std::string& s) {
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     return out;
+}
+
+bool ReadWholeFile(const std::string& name, std::string& text) {
+    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char chunk[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ::close(fd);
+            return false;
+        }
+        text.append(chunk, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return true;
 }
 
 // Lines end in CR LF, LF or CR.
@@ -103,15 +128,21 @@ TIniFile::~TIniFile() {
 }
 
 void TIniFile::Load() {
-    std::ifstream in(FileName, std::ios::binary);
-    if (!in)
+    std::error_code ec;
+    if (!std::filesystem::exists(FileName, ec))
         return;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
+    std::string text;
+    if (!ReadWholeFile(FileName, text)) {
+        // An unreadable file gives an empty store; it is kept aside so that
+        // the next save cannot silently overwrite what it held.
+        std::string aside = FileName + ".unreadable-" + std::to_string(std::time(nullptr));
+        std::rename(FileName.c_str(), aside.c_str());
+        return;
+    }
     // Lines grouped by section first, split into names and texts afterwards.
     std::map<std::string, std::vector<std::string>> raw;
     std::vector<std::string>* current = nullptr;
-    for (const std::string& line : SplitLines(buffer.str())) {
+    for (const std::string& line : SplitLines(text)) {
         if (line.size() <= 2)
             continue;
         if (line[0] == '[') {

@@ -192,3 +192,16 @@ TEST_F(SettingsStorageTest, BinaryDecodingStopsAtTheFirstBadPair) {
     file.RootPath = kRoot;
     EXPECT_EQ(file.ReadBinary("B"), (std::vector<uint8_t>{0x01, 0xAB})) << "no undecoded bytes";
 }
+
+TEST_F(SettingsStorageTest, UnreadableIniIsKeptAside) {
+    fs::path folder = m_dir / "folder.ini"; // a folder cannot be read as a file
+    fs::create_directories(folder);
+    TIniFile file(folder.string(), false);
+    file.OpenSection("General");
+    EXPECT_EQ(file.ReadInteger("X", 0, 10, 3), 3);
+    EXPECT_FALSE(fs::exists(folder));
+    int aside = 0;
+    for (const auto& e : fs::directory_iterator(m_dir))
+        aside += e.path().filename().string().rfind("folder.ini.unreadable-", 0) == 0;
+    EXPECT_EQ(aside, 1);
+}
