@@ -11,6 +11,7 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <map>
 #include <tuple>
@@ -619,7 +620,24 @@ struct TFont::TImpl {
     mutable std::vector<std::pair<uint32_t, TWidthTable>> ByteWidths;
     mutable std::map<uint32_t, std::vector<TKerningPair>> Kerning;
 
-    int32_t Width(char32_t c) const { return ScaleUnits(Data->Advance(Data->Glyph(c)), EmWidth, Data->UnitsPerEm); }
+    // Widths of the alphabetic scripts' characters, filled as they are asked:
+    // measuring a line then costs one load per character.
+    static constexpr char32_t kCachedChars = 0x800;
+    static constexpr int32_t kUnknown = INT32_MIN;
+    mutable std::vector<int32_t> WidthCache;
+
+    int32_t Measure(char32_t c) const { return ScaleUnits(Data->Advance(Data->Glyph(c)), EmWidth, Data->UnitsPerEm); }
+
+    int32_t Width(char32_t c) const {
+        if (c >= kCachedChars)
+            return Measure(c);
+        if (WidthCache.empty())
+            WidthCache.assign(kCachedChars, kUnknown);
+        int32_t& width = WidthCache[c];
+        if (width == kUnknown)
+            width = Measure(c);
+        return width;
+    }
 };
 
 TFont::TFont(std::unique_ptr<TImpl> impl) : m_impl(std::move(impl)) {}

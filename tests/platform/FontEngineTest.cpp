@@ -256,7 +256,17 @@ TEST(FontEngineTest, FontListRefreshAndPrivateFonts) {
     EXPECT_FALSE(AddPrivateFontFile(QUL_TEST_DATA "/no-such-font.ttf"));
     const std::string notAFont = std::string(QUL_SHARED_DIR) + "/ARCHITECTURE.md";
     EXPECT_FALSE(AddPrivateFontFile(notAFont));
-    EXPECT_EQ(FontFamilies().empty(), false);
+
+    // A portable copy's own font file joins the process's fonts.
+    const std::string copy = testing::TempDir() + "/PrivateCopy.ttf";
+    {
+        std::ifstream in(ResolveFace("Liberation Serif", 400, false).FilePath, std::ios::binary);
+        std::ofstream out(copy, std::ios::binary);
+        out << in.rdbuf();
+    }
+    EXPECT_TRUE(AddPrivateFontFile(copy));
+    EXPECT_NE(FindFamily("Liberation Serif"), nullptr);
+    EXPECT_EQ(ResolveFace("Times New Roman", 400, false).FamilyName, "Liberation Serif");
 }
 
 TEST(FontEngineTest, CharsetCodePages) {
