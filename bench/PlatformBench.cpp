@@ -1,0 +1,97 @@
+#include "platform/Application.h"
+#include "platform/DeviceContext.h"
+#include "platform/FontEngine.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+TFontRequest SerifRequest(int32_t em) {
+    TFontRequest request;
+    request.FaceName = "Times New Roman";
+    request.Height = -em;
+    request.Charset = kCharsetAnsi;
+    return request;
+}
+
+std::u16string Line(size_t length) {
+    const std::u16string words = u"The quick brown fox jumps over the lazy dog, caf\u00E9 \u00C5ngstr\u00F6m. ";
+    std::u16string line;
+    while (line.size() < length)
+        line += words;
+    line.resize(length);
+    return line;
+}
+
+// Every typed character measures its line again.
+void BM_AdvancesOfALine(benchmark::State& state) {
+    const TFontRef font = MakeFont(SerifRequest(128));
+    const std::u16string line = Line(1000);
+    std::vector<int32_t> advances;
+    for (auto _ : state) {
+        font->Advances(line, advances);
+        benchmark::DoNotOptimize(advances.data());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(line.size()));
+}
+BENCHMARK(BM_AdvancesOfALine);
+
+void BM_WidthsFromTheByteTable(benchmark::State& state) {
+    const TFontRef font = MakeFont(SerifRequest(128));
+    const std::string line(1000, 'e');
+    for (auto _ : state) {
+        const TWidthTable& widths = font->ByteWidths(1252);
+        int32_t sum = 0;
+        for (char c : line)
+            sum += widths[static_cast<uint8_t>(c)];
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_WidthsFromTheByteTable);
+
+void BM_CachedFontLookup(benchmark::State& state) {
+    const TFontRequest request = SerifRequest(128);
+    MakeFont(request);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MakeFont(request).get());
+}
+BENCHMARK(BM_CachedFontLookup);
+
+void BM_KerningPairsOfANewSize(benchmark::State& state) {
+    int32_t em = 10;
+    MakeFont(SerifRequest(em))->KerningPairs(1252); // measures the face once
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MakeFont(SerifRequest(++em % 4000 + 10))->KerningPairs(1252).size());
+}
+BENCHMARK(BM_KerningPairsOfANewSize);
+
+void BM_DrawALine(benchmark::State& state) {
+    const TFontRef font = MakeFont(SerifRequest(16));
+    const std::u16string line = Line(120);
+    std::vector<int32_t> advances;
+    font->Advances(line, advances);
+    TImage image(1200, 24, TImageFormat::Argb32);
+    auto dc = CreateMemoryDC(&image);
+    dc->SelectFont(font);
+    for (auto _ : state) {
+        dc->FillRect({0, 0, 1200, 24}, Rgb(255, 255, 255));
+        dc->ExtTextOut(0, 0, line, advances);
+    }
+}
+BENCHMARK(BM_DrawALine);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    StartApplication(argc, argv, TDisplay::Offscreen);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    StopApplication();
+    return 0;
+}

@@ -1,0 +1,310 @@
+#include "platform/DeviceContext.h"
+
+#include "platform/CodePage.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+constexpr TColorRef kWhite = Rgb(255, 255, 255);
+constexpr TColorRef kBlack = Rgb(0, 0, 0);
+constexpr TColorRef kRed = Rgb(255, 0, 0);
+
+// A white 32-bit surface with its memory device context.
+struct TSurface {
+    explicit TSurface(int32_t width = 40, int32_t height = 30) : Image(width, height, TImageFormat::Argb32) {
+        Image.Fill(0xFFFFFFFF);
+        DC = CreateMemoryDC(&Image);
+    }
+
+    // The pixels of a colour, as a set of points, to compare whole shapes.
+    std::vector<TPoint> PixelsOf(TColorRef color) const {
+        std::vector<TPoint> points;
+        for (int32_t y = 0; y < Image.Height(); ++y)
+            for (int32_t x = 0; x < Image.Width(); ++x)
+                if (DC->GetPixel(x, y) == color)
+                    points.push_back({x, y});
+        return points;
+    }
+
+    TRect DarkBounds() const {
+        TRect box{Image.Width(), Image.Height(), 0, 0};
+        for (int32_t y = 0; y < Image.Height(); ++y)
+            for (int32_t x = 0; x < Image.Width(); ++x) {
+                const uint32_t argb = Image.Pixel(x, y);
+                if (((argb >> 16) & 0xFF) + ((argb >> 8) & 0xFF) + (argb & 0xFF) < 3 * 128) {
+                    box.Left = std::min(box.Left, x);
+                    box.Top = std::min(box.Top, y);
+                    box.Right = std::max(box.Right, x + 1);
+                    box.Bottom = std::max(box.Bottom, y + 1);
+                }
+            }
+        return box;
+    }
+
+    TImage Image;
+    std::unique_ptr<TMemoryDC> DC;
+};
+
+TFontRef SerifAt(int32_t em) {
+    TFontRequest request;
+    request.FaceName = "Times New Roman";
+    request.Height = -em;
+    request.Charset = kCharsetAnsi;
+    return MakeFont(request);
+}
+
+} // namespace
+
+TEST(DeviceContextTest, LinesLeaveOutTheirLastPoint) {
+    struct Case { TPoint From, To; std::vector<TPoint> Pixels; };
+    for (const Case& c : std::vector<Case>{
+             {{2, 5}, {6, 5}, {{2, 5}, {3, 5}, {4, 5}, {5, 5}}},
+             {{3, 1}, {3, 4}, {{3, 1}, {3, 2}, {3, 3}}},
+             {{6, 5}, {3, 5}, {{4, 5}, {5, 5}, {6, 5}}},
+             {{1, 1}, {4, 4}, {{1, 1}, {2, 2}, {3, 3}}},
+             {{-3, 2}, {2, 2}, {{0, 2}, {1, 2}}}}) {
+        SCOPED_TRACE(testing::Message() << c.From.X << "," << c.From.Y << " to " << c.To.X << "," << c.To.Y);
+        TSurface s(10, 8);
+        s.DC->SetPen({TPenStyle::Solid, 1, kRed});
+        s.DC->MoveTo(c.From.X, c.From.Y);
+        s.DC->LineTo(c.To.X, c.To.Y);
+        EXPECT_EQ(s.PixelsOf(kRed), c.Pixels);
+    }
+}
+
+TEST(DeviceContextTest, FarAwayLineEndsAreClippedNotWalked) {
+    TSurface s(10, 8);
+    s.DC->SetPen({TPenStyle::Solid, 1, kRed});
+    s.DC->MoveTo(-2000000000, 3);
+    s.DC->LineTo(2000000000, 3);
+    EXPECT_EQ(s.PixelsOf(kRed).size(), 10u);
+}
+
+TEST(DeviceContextTest, RectanglesFillExactlyTheirPixels) {
+    TSurface s(12, 10);
+    s.DC->FillRect({2, 3, 5, 5}, kRed);
+    EXPECT_EQ(s.PixelsOf(kRed), (std::vector<TPoint>{{2, 3}, {3, 3}, {4, 3}, {2, 4}, {3, 4}, {4, 4}}));
+
+    // Outline with the pen inside the rectangle, interior with the brush.
+    TSurface r(12, 10);
+    r.DC->SetPen({TPenStyle::Solid, 1, kBlack});
+    r.DC->SetBrush({TBrushStyle::Solid, kRed});
+    r.DC->Rectangle({1, 1, 5, 5});
+    EXPECT_EQ(r.PixelsOf(kRed), (std::vector<TPoint>{{2, 2}, {3, 2}, {2, 3}, {3, 3}}));
+    EXPECT_EQ(r.PixelsOf(kBlack).size(), 12u);
+    EXPECT_EQ(r.DC->GetPixel(4, 4), kBlack);
+    EXPECT_EQ(r.DC->GetPixel(5, 5), kWhite);
+}
+
+TEST(DeviceContextTest, XorOperationsDrawnTwiceRestoreThePixels) {
+    TSurface s;
+    s.DC->FillRect({0, 0, 20, 30}, Rgb(10, 120, 200));
+    s.DC->FillRect({5, 5, 15, 15}, kRed);
+    const TImage before = s.Image;
+
+    struct Case { const char* Name; std::function<void(TDeviceContext&)> Draw; };
+    TSurface source(10, 10);
+    source.DC->FillRect({0, 0, 10, 10}, Rgb(0, 255, 0));
+    for (const Case& c : std::vector<Case>{
+             {"invert rectangle", [](TDeviceContext& dc) { dc.InvertRect({3, 4, 25, 20}); }},
+             {"pattern XOR", [](TDeviceContext& dc) {
+                  dc.SetBrush({TBrushStyle::Solid, Rgb(0x55, 0xAA, 0x0F)});
+                  dc.PatBlt({0, 0, 40, 12}, TRop::PatInvert);
+              }},
+             {"source XOR", [&](TDeviceContext& dc) { dc.BitBlt(8, 8, 10, 10, *source.DC, 0, 0, TRop::SrcInvert); }},
+             {"focus rectangle", [](TDeviceContext& dc) { dc.DrawFocusRect({2, 2, 30, 25}); }},
+             {"inverted region", [](TDeviceContext& dc) {
+                  dc.InvertRegion(TRegion({0, 0, 10, 10}).United(TRegion({5, 5, 20, 20})));
+              }}}) {
+        SCOPED_TRACE(c.Name);
+        c.Draw(*s.DC);
+        EXPECT_FALSE(s.Image == before);
+        c.Draw(*s.DC);
+        EXPECT_TRUE(s.Image == before);
+        EXPECT_EQ(s.Image.Pixel(0, 0) >> 24, 0xFFu); // XOR leaves the picture opaque
+    }
+}
+
+TEST(DeviceContextTest, InversionAndFocusRectangle) {
+    TSurface s(10, 10);
+    s.DC->InvertRect({0, 0, 2, 1});
+    EXPECT_EQ(s.DC->GetPixel(0, 0), kBlack);
+    EXPECT_EQ(s.DC->GetPixel(1, 0), kBlack);
+    EXPECT_EQ(s.DC->GetPixel(2, 0), kWhite);
+
+    // Every second pixel of the outline, the inside untouched.
+    TSurface f(10, 10);
+    f.DC->DrawFocusRect({1, 1, 6, 6});
+    EXPECT_EQ(f.PixelsOf(kBlack), (std::vector<TPoint>{{1, 1}, {3, 1}, {5, 1}, {1, 3}, {5, 3}, {1, 5}, {3, 5}, {5, 5}}));
+}
+
+TEST(DeviceContextTest, ClippingKeepsPixelsOutsideUntouched) {
+    const TRegion clip = TRegion({0, 0, 10, 10}).United(TRegion({20, 0, 30, 10}));
+    TSurface s;
+    s.DC->SetClipRegion(clip);
+    s.DC->FillRect({0, 0, 40, 30}, kRed);
+    s.DC->SetPixel(15, 5, kBlack);
+    for (int32_t y = 0; y < 30; ++y)
+        for (int32_t x = 0; x < 40; ++x) {
+            const bool inside = clip.Contains(x, y);
+            ASSERT_EQ(s.Image.Pixel(x, y), inside ? 0xFFFF0000u : 0xFFFFFFFFu) << x << "," << y;
+            ASSERT_EQ(s.DC->GetPixel(x, y), inside ? kRed : kInvalidColor);
+        }
+    EXPECT_EQ(s.DC->ClipBox(), (TRect{0, 0, 30, 10}));
+
+    s.DC->IntersectClipRect({5, 0, 25, 5});
+    TRegion now;
+    ASSERT_TRUE(s.DC->GetClipRegion(now));
+    EXPECT_EQ(now, TRegion({5, 0, 10, 5}).United(TRegion({20, 0, 25, 5})));
+    s.DC->ExcludeClipRect({0, 0, 40, 30});
+    ASSERT_TRUE(s.DC->GetClipRegion(now));
+    EXPECT_TRUE(now.IsEmpty());
+    s.DC->RemoveClipRegion();
+    EXPECT_FALSE(s.DC->GetClipRegion(now));
+    EXPECT_EQ(s.DC->ClipBox(), (TRect{0, 0, 40, 30}));
+}
+
+TEST(DeviceContextTest, RegionArithmetic) {
+    const TRegion a({0, 0, 10, 10});
+    const TRegion b({5, 5, 15, 15});
+    EXPECT_EQ(a.Intersected(b).BoundingRect(), (TRect{5, 5, 10, 10}));
+    EXPECT_EQ(a.United(b).BoundingRect(), (TRect{0, 0, 15, 15}));
+    EXPECT_FALSE(a.Subtracted(b).Contains(7, 7));
+    EXPECT_TRUE(a.Subtracted(b).Contains(2, 7));
+    EXPECT_TRUE(a.Subtracted(a).IsEmpty());
+    EXPECT_EQ(a.Offset(3, 4).BoundingRect(), (TRect{3, 4, 13, 14}));
+    EXPECT_TRUE(TRegion(TRect{5, 5, 5, 9}).IsEmpty());
+}
+
+TEST(DeviceContextTest, BlitsBetweenContextsAndWithinOne) {
+    TSurface target(20, 10);
+    TSurface source(10, 10);
+    source.DC->FillRect({0, 0, 10, 10}, kBlack);
+    source.DC->FillRect({2, 2, 4, 4}, kRed);
+    target.DC->BitBlt(5, 1, 4, 4, *source.DC, 1, 1, TRop::SrcCopy);
+    EXPECT_EQ(target.DC->GetPixel(5, 1), kBlack);
+    EXPECT_EQ(target.DC->GetPixel(6, 2), kRed);
+    EXPECT_EQ(target.DC->GetPixel(9, 1), kWhite);
+    EXPECT_EQ(target.DC->GetPixel(5, 5), kWhite);
+
+    // Scrolling a row right by one within the same picture copies it whole.
+    TSurface row(6, 1);
+    for (int32_t x = 0; x < 6; ++x)
+        row.DC->SetPixel(x, 0, Rgb(uint8_t(x * 40), 0, 0));
+    row.DC->BitBlt(1, 0, 5, 1, *row.DC, 0, 0, TRop::SrcCopy);
+    for (int32_t x = 1; x < 6; ++x)
+        EXPECT_EQ(row.DC->GetPixel(x, 0), Rgb(uint8_t((x - 1) * 40), 0, 0)) << x;
+
+    // A source rectangle reaching past the source copies only what exists.
+    TSurface small(4, 4);
+    small.DC->FillRect({0, 0, 4, 4}, kRed);
+    TSurface wide(10, 10);
+    wide.DC->BitBlt(0, 0, 10, 10, *small.DC, -2, -2, TRop::SrcCopy);
+    EXPECT_EQ(wide.DC->GetPixel(1, 1), kWhite);
+    EXPECT_EQ(wide.DC->GetPixel(2, 2), kRed);
+    EXPECT_EQ(wide.DC->GetPixel(5, 5), kRed);
+    EXPECT_EQ(wide.DC->GetPixel(6, 6), kWhite);
+}
+
+TEST(DeviceContextTest, IndexedImagesBlitThroughTheirColourTable) {
+    TImage indexed(3, 1, TImageFormat::Indexed8);
+    indexed.SetColorTable({0xFF000000, 0xFFFF0000, 0xFF0000FF});
+    indexed.SetPixelIndex(1, 0, 1);
+    indexed.SetPixelIndex(2, 0, 2);
+    EXPECT_EQ(indexed.PixelIndex(2, 0), 2);
+    EXPECT_EQ(indexed.Pixel(1, 0), 0xFFFF0000u);
+
+    TSurface s(5, 2);
+    s.DC->DrawImage(1, 1, indexed, {0, 0, 3, 1}, TRop::SrcCopy);
+    EXPECT_EQ(s.DC->GetPixel(1, 1), kBlack);
+    EXPECT_EQ(s.DC->GetPixel(2, 1), kRed);
+    EXPECT_EQ(s.DC->GetPixel(3, 1), Rgb(0, 0, 255));
+    EXPECT_EQ(s.DC->GetPixel(1, 0), kWhite);
+
+    // A context cannot draw on an indexed picture.
+    EXPECT_EQ(s.DC->SelectImage(&indexed), nullptr);
+    EXPECT_EQ(s.DC->SurfaceImage(), &s.Image);
+}
+
+TEST(DeviceContextTest, ImageSizesAreCheckedBeforeAllocating) {
+    EXPECT_THROW(TImage(kMaxImageSide + 1, 1, TImageFormat::Argb32), EImageTooLarge);
+    EXPECT_THROW(TImage(30000, 30000, TImageFormat::Argb32), EImageTooLarge);
+    const TImage empty(-5, 10, TImageFormat::Argb32);
+    EXPECT_TRUE(empty.IsNull());
+    EXPECT_EQ(empty.Pixel(0, 0), 0u);
+
+    // Drawing with nothing selected, or on an empty picture, does nothing.
+    auto dc = CreateMemoryDC();
+    dc->FillRect({0, 0, 10, 10}, kRed);
+    EXPECT_EQ(dc->GetPixel(0, 0), kInvalidColor);
+}
+
+TEST(DeviceContextTest, TextDrawsInsideItsCellAtTheGivenAdvances) {
+    const TFontRef font = SerifAt(20);
+    TSurface s(120, 40);
+    s.DC->SelectFont(font);
+    s.DC->SetBkMode(TBkMode::Transparent);
+    std::vector<int32_t> advances;
+    font->Advances(u"Hello", advances);
+    s.DC->ExtTextOut(10, 5, u"Hello", advances);
+    const int32_t width = font->TextWidth(u"Hello");
+    const TRect dark = s.DarkBounds();
+    ASSERT_FALSE(dark.IsEmpty());
+    EXPECT_GE(dark.Left, 10);
+    EXPECT_LE(dark.Right, 10 + width + 1);
+    EXPECT_GE(dark.Top, 5);
+    EXPECT_LE(dark.Bottom, 5 + font->Metrics().Height);
+    // "H" stands on the baseline: its bottom row is the last row above it.
+    EXPECT_EQ(dark.Bottom, 5 + font->Metrics().Ascent);
+
+    // Wider advances move the glyphs: the last "o" starts 40 pixels on.
+    TSurface spread(200, 40);
+    spread.DC->SelectFont(font);
+    spread.DC->SetBkMode(TBkMode::Transparent);
+    const std::vector<int32_t> wide(5, 40);
+    spread.DC->ExtTextOut(0, 0, u"Hello", wide);
+    EXPECT_GE(spread.DarkBounds().Right, 160);
+    EXPECT_LE(spread.DarkBounds().Right, 160 + font->CharWidth(U'o') + 1);
+}
+
+TEST(DeviceContextTest, OpaqueTextFillsItsCellAndColourApplies) {
+    const TFontRef font = SerifAt(20);
+    TSurface s(100, 40);
+    s.DC->SelectFont(font);
+    s.DC->SetBkMode(TBkMode::Opaque);
+    s.DC->SetBkColor(Rgb(0, 0, 255));
+    s.DC->SetTextColor(kRed);
+    s.DC->ExtTextOutBytes(3, 2, "Il", 1252);
+    const int32_t width = font->TextWidth(u"Il");
+    EXPECT_EQ(s.DC->GetPixel(3, 2), Rgb(0, 0, 255));
+    EXPECT_EQ(s.DC->GetPixel(3 + width - 1, 2 + font->Metrics().Height - 1), Rgb(0, 0, 255));
+    EXPECT_EQ(s.DC->GetPixel(3 + width, 2), kWhite);
+    EXPECT_EQ(s.DC->GetPixel(3, 2 + font->Metrics().Height), kWhite);
+    EXPECT_FALSE(s.PixelsOf(kRed).empty());
+
+    // A clip region cuts text too.
+    TSurface clipped(100, 40);
+    clipped.DC->SelectFont(font);
+    clipped.DC->SetBkMode(TBkMode::Transparent);
+    clipped.DC->IntersectClipRect({0, 0, 8, 40});
+    clipped.DC->ExtTextOut(0, 0, u"HHHH");
+    EXPECT_LE(clipped.DarkBounds().Right, 8);
+}
+
+TEST(DeviceContextTest, SymbolTextDrawsItsGlyphs) {
+    TFontRequest request;
+    request.FaceName = "Symbol";
+    request.Height = -24;
+    request.Charset = kCharsetSymbol;
+    TSurface s(60, 40);
+    s.DC->SelectFont(MakeFont(request));
+    s.DC->ExtTextOutBytes(2, 2, "abc", kCodePageSymbol);
+    EXPECT_FALSE(s.DarkBounds().IsEmpty());
+}

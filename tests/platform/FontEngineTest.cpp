@@ -1,0 +1,283 @@
+#include "platform/FontEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+TFontRef Font(const char* face, int32_t height, int32_t weight = 400, bool italic = false, int32_t width = 0) {
+    TFontRequest request;
+    request.FaceName = face;
+    request.Height = height;
+    request.Width = width;
+    request.Weight = weight;
+    request.Italic = italic;
+    request.Charset = kCharsetAnsi;
+    return MakeFont(request);
+}
+
+const TFontFamilyInfo* FindFamily(const std::string& name) {
+    for (const TFontFamilyInfo& family : FontFamilies())
+        if (family.Name == name)
+            return &family;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(FontEngineTest, WindowsNamesResolveToMetricCompatibleFaces) {
+    struct Case { const char* Name; int32_t Weight; bool Italic; const char* Face; bool BoldFace, ItalicFace; TFontMatch Match; };
+    for (const Case& c : std::vector<Case>{
+             {"Times New Roman", 400, false, "Liberation Serif", false, false, TFontMatch::Substitute},
+             {"times new roman", 700, true, "Liberation Serif", true, true, TFontMatch::Substitute},
+             {"Arial", 400, false, "Liberation Sans", false, false, TFontMatch::Substitute},
+             {"Courier New", 700, false, "Liberation Mono", true, false, TFontMatch::Substitute},
+             {"Liberation Serif", 400, true, "Liberation Serif", false, true, TFontMatch::SameFamily},
+             {"Symbol", 400, false, "Standard Symbols PS", false, false, TFontMatch::Substitute}}) {
+        SCOPED_TRACE(c.Name);
+        const TFaceInfo face = ResolveFace(c.Name, c.Weight, c.Italic);
+        EXPECT_EQ(face.FamilyName, c.Face);
+        EXPECT_EQ(face.Weight >= 700, c.BoldFace);
+        EXPECT_EQ(face.Italic, c.ItalicFace);
+        EXPECT_EQ(face.Match, c.Match);
+        EXPECT_FALSE(face.FilePath.empty());
+    }
+    EXPECT_TRUE(ResolveFace("Symbol", 400, false).Symbol);
+    EXPECT_FALSE(ResolveFace("Arial", 400, false).Symbol);
+}
+
+TEST(FontEngineTest, UnknownNameGetsAnInstalledSubstitute) {
+    const TFaceInfo face = ResolveFace("No Such Face Anywhere", 400, false);
+    EXPECT_EQ(face.Match, TFontMatch::Substitute);
+    EXPECT_NE(FindFamily(face.FamilyName), nullptr) << face.FamilyName;
+}
+
+TEST(FontEngineTest, FamiliesAreScalableSortedAndCarryTheirCharsets) {
+    const auto& families = FontFamilies();
+    ASSERT_FALSE(families.empty());
+    EXPECT_TRUE(std::is_sorted(families.begin(), families.end(), [](const auto& a, const auto& b) {
+        std::string x = a.Name, y = b.Name;
+        std::transform(x.begin(), x.end(), x.begin(), ::tolower);
+        std::transform(y.begin(), y.end(), y.begin(), ::tolower);
+        return x < y;
+    }));
+
+    const TFontFamilyInfo* serif = FindFamily("Liberation Serif");
+    ASSERT_NE(serif, nullptr);
+    // The code-page bits of the newer of the two installed versions (0x600001BF) name
+    // Latin 1, Latin 2, Cyrillic, Greek, Turkish, Hebrew, Baltic and Vietnamese; ANSI
+    // comes first, as the family's own set.
+    EXPECT_EQ(serif->Charsets, (std::vector<int32_t>{kCharsetAnsi, kCharsetEastEurope, kCharsetRussian, kCharsetGreek,
+                                                      kCharsetTurkish, kCharsetHebrew, kCharsetBaltic,
+                                                      kCharsetVietnamese}));
+    EXPECT_EQ(serif->PitchAndFamily & 3, kVariablePitch);
+    EXPECT_FALSE(serif->Symbol);
+
+    const TFontFamilyInfo* mono = FindFamily("Liberation Mono");
+    ASSERT_NE(mono, nullptr);
+    EXPECT_EQ(mono->PitchAndFamily, kFixedPitch | kFamilyModern);
+
+    const TFontFamilyInfo* symbol = FindFamily("Standard Symbols PS");
+    ASSERT_NE(symbol, nullptr);
+    EXPECT_TRUE(symbol->Symbol);
+    EXPECT_EQ(symbol->Charsets, std::vector<int32_t>{kCharsetSymbol});
+
+    // Type 1 copies of the same families are not listed twice, and no bitmap font appears.
+    EXPECT_EQ(std::count_if(families.begin(), families.end(), [](const auto& f) { return f.Name == "Nimbus Roman"; }), 1);
+}
+
+// Liberation Serif, 2048 units per em: winAscent 1825, winDescent 443, hhea
+// 1825 / -443 with line gap 87, xAvgCharWidth 1124, advanceWidthMax 2730.
+TEST(FontEngineTest, MetricsScaleTheDesignValuesWithRounding) {
+    struct Case { int32_t Height; int32_t Em, Ascent, Descent, ExternalLeading, AveWidth, MaxWidth; };
+    for (const Case& c : std::vector<Case>{
+             // 12 pt at the layout scale: em 128; 1825/16 = 114.06, 443/16 = 27.69, 87/16 = 5.44
+             {-128, 128, 114, 28, 5, 70, 171},
+             {-16, 16, 14, 3, 1, 9, 21},
+             // A positive height is the cell: 142 * 2048 / 2268 = 128.2, em 128
+             {142, 128, 114, 28, 5, 70, 171},
+             {-1, 1, 1, 0, 0, 1, 1}}) {
+        SCOPED_TRACE(c.Height);
+        const TFontRef font = Font("Times New Roman", c.Height);
+        const TTextMetrics& m = font->Metrics();
+        EXPECT_EQ(font->EmHeight(), c.Em);
+        EXPECT_EQ(m.Ascent, c.Ascent);
+        EXPECT_EQ(m.Descent, c.Descent);
+        EXPECT_EQ(m.Height, c.Ascent + c.Descent);
+        EXPECT_EQ(m.InternalLeading, m.Height - c.Em);
+        EXPECT_EQ(m.ExternalLeading, c.ExternalLeading);
+        EXPECT_EQ(m.AveCharWidth, c.AveWidth);
+        EXPECT_EQ(m.MaxCharWidth, c.MaxWidth);
+        EXPECT_EQ(m.Weight, 400);
+        EXPECT_EQ(m.Charset, kCharsetAnsi);
+        EXPECT_EQ(m.FirstChar, 32);
+    }
+}
+
+// Design advances of Liberation Serif: H 1479, e 909, l 569, o 1024 (of 2048).
+TEST(FontEngineTest, WidthsOfHelloComeFromTheDesignAdvances) {
+    struct Case { int32_t Em; int32_t H, e, l, o; };
+    for (const Case& c : std::vector<Case>{
+             {128, 92, 57, 36, 64},  // 92.44, 56.81, 35.56, 64
+             {20, 14, 9, 6, 10},     // 14.44, 8.88, 5.56, 10
+             {16, 12, 7, 4, 8}}) {   // 11.55, 7.10, 4.45, 8
+        SCOPED_TRACE(c.Em);
+        const TFontRef font = Font("Times New Roman", -c.Em);
+        const TWidthTable& widths = font->ByteWidths(1252);
+        int32_t sum = 0;
+        for (char ch : std::string("Hello"))
+            sum += widths[static_cast<uint8_t>(ch)];
+        EXPECT_EQ(sum, c.H + c.e + 2 * c.l + c.o);
+        EXPECT_EQ(widths['H'], c.H);
+        EXPECT_EQ(font->CharWidth(U'o'), c.o);
+        EXPECT_EQ(font->TextWidth(u"Hello"), sum);
+    }
+}
+
+TEST(FontEngineTest, ByteWidthsFollowTheCodePage) {
+    const TFontRef font = Font("Times New Roman", -128);
+    // Byte 0xC0 is A grave in 1252 and Cyrillic A in 1251.
+    EXPECT_EQ(font->ByteWidths(1252)[0xC0], font->CharWidth(U'\u00C0'));
+    EXPECT_EQ(font->ByteWidths(1251)[0xC0], font->CharWidth(U'\u0410'));
+    // Asking again gives the same table, not a new one.
+    EXPECT_EQ(&font->ByteWidths(1252), &font->ByteWidths(1252));
+
+    std::array<char16_t, 256> chars{};
+    chars.fill(u'l');
+    chars[1] = u'H';
+    const TWidthTable widths = font->CharWidths(chars);
+    EXPECT_EQ(widths[0], 36);
+    EXPECT_EQ(widths[1], 92);
+}
+
+TEST(FontEngineTest, SymbolFontMapsBytesToItsPrivateUseCharacters) {
+    TFontRequest request;
+    request.FaceName = "Symbol";
+    request.Height = -128;
+    request.Charset = kCharsetSymbol;
+    const TFontRef font = MakeFont(request);
+    EXPECT_EQ(font->Metrics().Charset, kCharsetSymbol);
+    EXPECT_EQ(font->CharsOfBytes("a", 1252), u"\uF061");
+    // Byte "a" is alpha, whichever form the character comes in.
+    EXPECT_NE(font->GlyphIndex(U'\uF061'), 0u);
+    EXPECT_EQ(font->GlyphIndex(U'\uF061'), font->GlyphIndex(U'a'));
+    EXPECT_EQ(font->ByteWidths(1252)['a'], font->CharWidth(U'\uF061'));
+    EXPECT_GT(font->ByteWidths(1252)['a'], 0);
+}
+
+TEST(FontEngineTest, AdvancesOfUtf16Text) {
+    const TFontRef font = Font("DejaVu Sans", -32);
+    std::vector<int32_t> advances;
+    font->Advances(u"A\U0001D400B", advances); // a character beyond the BMP in the middle
+    ASSERT_EQ(advances.size(), 4u);
+    EXPECT_EQ(advances[0], font->CharWidth(U'A'));
+    EXPECT_EQ(advances[1], font->CharWidth(U'\U0001D400'));
+    EXPECT_EQ(advances[2], 0);
+    EXPECT_EQ(advances[3], font->CharWidth(U'B'));
+    // A lone surrogate is measured on its own (the missing glyph), not joined with its neighbour.
+    font->Advances(u"\xD800" u"A", advances);
+    ASSERT_EQ(advances.size(), 2u);
+    EXPECT_EQ(advances[1], font->CharWidth(U'A'));
+}
+
+TEST(FontEngineTest, RequestedWidthStretchesHorizontally) {
+    const TFontRef normal = Font("Times New Roman", -128);
+    const TFontRef half = Font("Times New Roman", -128, 400, false, normal->Metrics().AveCharWidth / 2);
+    EXPECT_EQ(half->EmHeight(), 128);
+    EXPECT_EQ(half->Metrics().Ascent, normal->Metrics().Ascent);
+    EXPECT_NEAR(half->Metrics().AveCharWidth, normal->Metrics().AveCharWidth / 2, 1);
+    EXPECT_NEAR(half->CharWidth(U'H'), normal->CharWidth(U'H') / 2, 1);
+}
+
+TEST(FontEngineTest, FontsAreCachedAndSizesClamped) {
+    EXPECT_EQ(Font("Times New Roman", -40).get(), Font("TIMES NEW ROMAN", -40).get());
+    EXPECT_NE(Font("Times New Roman", -40).get(), Font("Times New Roman", -41).get());
+    EXPECT_NE(Font("Times New Roman", -40).get(), Font("Times New Roman", -40, 700).get());
+    EXPECT_EQ(Font("Times New Roman", 0)->EmHeight(), kDefaultEmHeight);
+    // A damaged size neither overflows nor asks for a gigantic face.
+    EXPECT_EQ(Font("Times New Roman", INT32_MIN)->EmHeight(), kMaxEmHeight);
+    EXPECT_EQ(Font("Times New Roman", INT32_MAX)->EmHeight(), kMaxEmHeight);
+    EXPECT_GT(Font("Times New Roman", INT32_MIN)->CharWidth(U'H'), 0);
+}
+
+TEST(FontEngineTest, KerningPairsOfLiberationSerif) {
+    const TFontRef font = Font("Times New Roman", -128);
+    const std::vector<TKerningPair>& pairs = font->KerningPairs(1252);
+    ASSERT_FALSE(pairs.empty());
+    EXPECT_TRUE(std::is_sorted(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
+        return a.First != b.First ? a.First < b.First : a.Second < b.Second;
+    }));
+    auto amount = [&](char a, char b) {
+        for (const TKerningPair& pair : pairs)
+            if (pair.First == uint8_t(a) && pair.Second == uint8_t(b))
+                return pair.Amount;
+        return 0;
+    };
+    // "AV" is -264 units: -16.5 pixels at em 128, rounded away from zero.
+    EXPECT_EQ(amount('A', 'V'), -17);
+    EXPECT_LT(amount('T', 'e'), 0);
+    EXPECT_EQ(amount('o', 'o'), 0);
+    for (const TKerningPair& pair : pairs) {
+        EXPECT_GE(pair.First, 32);
+        EXPECT_GE(pair.Second, 32);
+    }
+    // The same font asked again answers from its cache.
+    EXPECT_EQ(&font->KerningPairs(1252), &pairs);
+    // Another size reuses the measured design amounts, scaled.
+    const TFontRef small = Font("Times New Roman", -16);
+    const auto& smallPairs = small->KerningPairs(1252);
+    ASSERT_EQ(smallPairs.size(), pairs.size());
+}
+
+TEST(FontEngineTest, FontDataReturnsTablesAndTheWholeFile) {
+    const TFontRef font = Font("Times New Roman", -16);
+    const std::vector<uint8_t> head = font->FontData(FontTableTag("head"));
+    ASSERT_EQ(head.size(), 54u);
+    EXPECT_EQ((head[18] << 8) | head[19], 2048); // unitsPerEm
+    const std::vector<uint8_t> os2 = font->FontData(FontTableTag("OS/2"));
+    ASSERT_GE(os2.size(), 78u);
+    EXPECT_EQ((os2[74] << 8) | os2[75], 1825); // usWinAscent
+    EXPECT_TRUE(font->FontData(FontTableTag("zzzz")).empty());
+
+    const std::vector<uint8_t> file = font->FontData(0);
+    std::ifstream in(font->Face().FilePath, std::ios::binary | std::ios::ate);
+    EXPECT_EQ(file.size(), static_cast<size_t>(in.tellg()));
+}
+
+TEST(FontEngineTest, FontListRefreshAndPrivateFonts) {
+    EXPECT_FALSE(RefreshFontList()); // nothing changed since the list was read
+    EXPECT_FALSE(AddPrivateFontFile(QUL_TEST_DATA "/no-such-font.ttf"));
+    const std::string notAFont = std::string(QUL_SHARED_DIR) + "/ARCHITECTURE.md";
+    EXPECT_FALSE(AddPrivateFontFile(notAFont));
+
+    // A portable copy's own font file joins the process's fonts.
+    const std::string copy = testing::TempDir() + "/PrivateCopy.ttf";
+    {
+        std::ifstream in(ResolveFace("Liberation Serif", 400, false).FilePath, std::ios::binary);
+        std::ofstream out(copy, std::ios::binary);
+        out << in.rdbuf();
+    }
+    EXPECT_TRUE(AddPrivateFontFile(copy));
+    EXPECT_NE(FindFamily("Liberation Serif"), nullptr);
+    EXPECT_EQ(ResolveFace("Times New Roman", 400, false).FamilyName, "Liberation Serif");
+}
+
+TEST(FontEngineTest, CharsetCodePages) {
+    struct Case { int32_t Charset; uint32_t CodePage; };
+    for (const Case& c : std::vector<Case>{{kCharsetAnsi, 1252}, {kCharsetEastEurope, 1250}, {kCharsetRussian, 1251},
+                                           {kCharsetGreek, 1253}, {kCharsetTurkish, 1254}, {kCharsetHebrew, 1255},
+                                           {kCharsetArabic, 1256}, {kCharsetBaltic, 1257}, {kCharsetVietnamese, 1258},
+                                           {kCharsetThai, 874}, {kCharsetShiftJis, 932}, {kCharsetGb2312, 936},
+                                           {kCharsetHangul, 949}, {kCharsetChineseBig5, 950}, {kCharsetSymbol, 42},
+                                           {kCharsetOem, 0}, {kCharsetDefault, 0}}) {
+        SCOPED_TRACE(c.Charset);
+        EXPECT_EQ(CodePageOfCharset(c.Charset), c.CodePage);
+    }
+}
