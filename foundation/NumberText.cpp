@@ -9,7 +9,6 @@ constexpr int32_t kCatalan = 3;
 constexpr int32_t kCzech = 5;
 constexpr int32_t kDanish = 6;
 constexpr int32_t kGerman = 7;
-constexpr int32_t kEnglish = 9;
 constexpr int32_t kSpanish = 10;
 constexpr int32_t kFinnish = 11;
 constexpr int32_t kFrench = 12;
