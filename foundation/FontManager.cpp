@@ -132,7 +132,7 @@ const std::vector<std::string>& FontSubstitutionRows() {
 }
 
 void SetFontEntropyFeed(std::function<void(uint64_t)> feed) { g_entropyFeed = std::move(feed); }
-void SetRelayoutAllDocuments(std::function<void()> relayout) { g_relayoutAllDocuments = std::move(relayout); }
+void SetFontChangeRelayout(std::function<void()> relayout) { g_relayoutAllDocuments = std::move(relayout); }
 void SetReloadSymbolFonts(std::function<void()> reload) { g_reloadSymbolFonts = std::move(reload); }
 
 // ---- Registry entries and shared fonts ----

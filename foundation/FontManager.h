@@ -174,7 +174,9 @@ const std::vector<std::string>& FontSubstitutionRows();
 // Calls into subsystems that are built later; each defaults to doing nothing.
 // An empty function restores the default.
 void SetFontEntropyFeed(std::function<void(uint64_t value)> feed);   // encryption manager
-void SetRelayoutAllDocuments(std::function<void()> relayout);        // document registry
+// The document registry's re-layout of every open document. Colors.h has its
+// own setter of the same call for palette changes, which this module cannot reach.
+void SetFontChangeRelayout(std::function<void()> relayout);
 void SetReloadSymbolFonts(std::function<void()> reload);             // insert-symbol window
 
 // The character codes the font selected in the device context covers, from
