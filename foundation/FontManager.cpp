@@ -511,7 +511,8 @@ std::unique_ptr<TSharedFont> TFontManager::CreateSharedFont(const TCharFormat& f
         font = make();
     }
 
-    if (SameText(font->FaceName(), face)) {
+    // The system reports at most a face field's length.
+    if (SameText(font->FaceName(), std::string_view(face).substr(0, kMaxFaceLength))) {
         if (!known) {
             // A face the system has but cannot scale: the widest text face instead.
             request.FaceName = "Arial Unicode MS";

@@ -340,6 +340,29 @@ TEST_F(FontsTest, ScaleNarrowsTheAverageWidth) {
     }
 }
 
+// Formats from damaged documents: a font index outside the registry, an
+// undefined bold slot, an enormous scale.
+TEST_F(FontsTest, DamagedFormatsStillGetAFont) {
+    CreateInstalled();
+    TFontManager& fm = FontManager();
+    struct Case { int32_t Font, Bold, Scale; const char* Why; };
+    for (const Case& c : std::vector<Case>{{99999, 0, 100, "index beyond the registry"},
+                                           {-7, 0, 100, "negative index"},
+                                           {kUndefinedAttr, kUndefinedAttr, 100, "undefined font and bold"},
+                                           {fm.TimesNewRomanEntry(), 0, INT32_MAX, "enormous scale"},
+                                           {fm.TimesNewRomanEntry(), 0, -50, "negative scale"}}) {
+        SCOPED_TRACE(c.Why);
+        TCharFormat format = Format(c.Font, c.Scale);
+        format[kCharBold] = c.Bold;
+        const platform::TFontRequest request = LogFontFromFormat(format);
+        EXPECT_GE(request.Weight, 1);
+        EXPECT_LE(request.Weight, 1000);
+        const TSharedFont& font = fm.SelectFont(format, -16, TPreview::No, TSelect::Yes, *m_dc);
+        EXPECT_EQ(font.Font->FaceName(), "Liberation Serif") << "the default entry's face";
+        EXPECT_GE(font.Metrics.AveCharWidth, 1);
+    }
+}
+
 TEST_F(FontsTest, SelectFontAnswersFromItsCache) {
     CreateInstalled();
     TFontManager& fm = FontManager();
