@@ -60,6 +60,18 @@ void DrawEveryNthPixel(TDeviceContext& dc, int32_t xFrom, int32_t xTo, TColor co
     WalkPattern(xFrom, xTo, step, 0, box.Left, box.Right, [&](int64_t x, int64_t) { SetPixel(dc, x, y, ref); });
 }
 
+// A filled rectangle given in 64 bits, cut to what can be drawn on first so
+// that no side overflows on its way to the context.
+void FillClipped(TDeviceContext& dc, int64_t left, int64_t top, int64_t right, int64_t bottom,
+                 platform::TColorRef color) {
+    const TRect box = dc.ClipBox();
+    const TRect rect{ClampToInt32(std::max<int64_t>(left, box.Left)), ClampToInt32(std::max<int64_t>(top, box.Top)),
+                     ClampToInt32(std::min<int64_t>(right, box.Right)),
+                     ClampToInt32(std::min<int64_t>(bottom, box.Bottom))};
+    if (!rect.IsEmpty())
+        dc.FillRect(rect, color);
+}
+
 // Draws with a solid pen and puts the caller's pen back.
 class TPenScope {
 public:
@@ -200,8 +212,15 @@ void DrawWavyLine(TDeviceContext& dc, int32_t xFrom, int32_t xTo, TColor color, 
     if (period < 2)
         return;
     const int64_t amp = amplitude, width = penWidth, base = baseY;
-    const TRect band{xFrom, ClampToInt32(base - 2 * amp - width - 1), ClampToInt32(int64_t(xTo) + 1),
-                     ClampToInt32(base + 2 * amp + width + 2)};
+    // The band the wave can reach, cut to what can be drawn on, so that the
+    // rectangle handed to the context stays small whatever the arguments.
+    const TRect visible = dc.ClipBox();
+    const TRect band{ClampToInt32(std::max<int64_t>(xFrom, visible.Left)),
+                     ClampToInt32(std::max<int64_t>(base - 2 * amp - width - 1, visible.Top)),
+                     ClampToInt32(std::min<int64_t>(int64_t(xTo) + 1, visible.Right)),
+                     ClampToInt32(std::min<int64_t>(base + 2 * amp + width + 2, visible.Bottom))};
+    if (band.IsEmpty())
+        return;
 
     TRegion savedClip;
     const bool hadClip = dc.GetClipRegion(savedClip);
@@ -361,17 +380,18 @@ void DrawSampleText(TDeviceContext& dc, const TRect& rect, std::u16string_view t
     const platform::TFontRef& font = dc.Font();
     if (font == nullptr)
         return;
-    const int32_t x = centre ? rect.Left + (rect.Width() - font->TextWidth(text)) / 2 : rect.Left;
-    const int32_t y = rect.Top + (rect.Height() - font->Metrics().Height) / 2;
+    const int64_t width = int64_t(rect.Right) - rect.Left, height = int64_t(rect.Bottom) - rect.Top;
+    const int32_t x = centre ? ClampToInt32(rect.Left + (width - font->TextWidth(text)) / 2) : rect.Left;
+    const int32_t y = ClampToInt32(rect.Top + (height - font->Metrics().Height) / 2);
     const platform::TBkMode savedMode = dc.BkMode();
     dc.SetBkMode(platform::TBkMode::Transparent);
     dc.ExtTextOut(x, y, text);
     dc.SetBkMode(savedMode);
 }
 
-void DrawPiecedSample(TDeviceContext& dc, const TRect& rect, const TUnderlinePattern& pattern, int32_t middle,
+void DrawPiecedSample(TDeviceContext& dc, const TRect& rect, const TUnderlinePattern& pattern, int64_t middle,
                       int32_t height, platform::TColorRef color) {
-    const int64_t repeats = int64_t(rect.Width()) / pattern.Period + 1;
+    const int64_t repeats = (int64_t(rect.Right) - rect.Left) / pattern.Period + 1;
     const TRect box = dc.ClipBox();
     for (int64_t r = FirstStepReaching(rect.Left, pattern.Period, box.Left, pattern.Period); r < repeats; ++r) {
         const int64_t start = rect.Left + r * pattern.Period;
@@ -380,8 +400,7 @@ void DrawPiecedSample(TDeviceContext& dc, const TRect& rect, const TUnderlinePat
         for (int32_t i = 0; i < pattern.PieceCount; ++i) {
             const int64_t from = start + pattern.Pieces[i].Offset;
             const int64_t to = std::min<int64_t>(from + pattern.Pieces[i].Length, rect.Right);
-            if (to > from)
-                dc.FillRect({ClampToInt32(from), middle, ClampToInt32(to), middle + height}, color);
+            FillClipped(dc, from, middle, to, middle + height, color);
         }
     }
 }
@@ -389,23 +408,24 @@ void DrawPiecedSample(TDeviceContext& dc, const TRect& rect, const TUnderlinePat
 } // namespace
 
 void DrawUnderlineSample(TDeviceContext& dc, const TRect& rect, int32_t underline, bool centre) {
-    const int32_t middle = rect.Top + rect.Height() / 2;
+    const int64_t middle = rect.Top + (int64_t(rect.Bottom) - rect.Top) / 2;
     const platform::TColorRef color = dc.Brush().Color;
     const TColor wave = static_cast<TColor>(color);
+    const int32_t waveRight = ClampToInt32(int64_t(rect.Right) - 1);
     switch (underline) {
     case 0: DrawSampleText(dc, rect, u"(None)", centre); return;
     case 2: DrawSampleText(dc, rect, u"Words only", centre); return;
-    case 1: dc.FillRect({rect.Left, middle, rect.Right, middle + 1}, color); return;
-    case 6: dc.FillRect({rect.Left, middle, rect.Right, middle + 2}, color); return;
+    case 1: FillClipped(dc, rect.Left, middle, rect.Right, middle + 1, color); return;
+    case 6: FillClipped(dc, rect.Left, middle, rect.Right, middle + 2, color); return;
     case 3:
-        dc.FillRect({rect.Left, middle - 1, rect.Right, middle}, color);
-        dc.FillRect({rect.Left, middle + 1, rect.Right, middle + 2}, color);
+        FillClipped(dc, rect.Left, middle - 1, rect.Right, middle, color);
+        FillClipped(dc, rect.Left, middle + 1, rect.Right, middle + 2, color);
         return;
-    case 11: DrawWavyLine(dc, rect.Left, rect.Right - 1, wave, 1, 1, 6, rect.Left, middle); return;
-    case 27: DrawWavyLine(dc, rect.Left, rect.Right - 1, wave, 2, 1, 6, rect.Left, middle); return;
+    case 11: DrawWavyLine(dc, rect.Left, waveRight, wave, 1, 1, 6, rect.Left, ClampToInt32(middle)); return;
+    case 27: DrawWavyLine(dc, rect.Left, waveRight, wave, 2, 1, 6, rect.Left, ClampToInt32(middle)); return;
     case 43:
-        DrawWavyLine(dc, rect.Left, rect.Right - 1, wave, 1, 1, 6, rect.Left, middle - 2);
-        DrawWavyLine(dc, rect.Left, rect.Right - 1, wave, 1, 1, 6, rect.Left, middle + 2);
+        DrawWavyLine(dc, rect.Left, waveRight, wave, 1, 1, 6, rect.Left, ClampToInt32(middle - 2));
+        DrawWavyLine(dc, rect.Left, waveRight, wave, 1, 1, 6, rect.Left, ClampToInt32(middle + 2));
         return;
     default: break;
     }

@@ -321,6 +321,21 @@ TEST(DrawingTest, WavyUnderlineSamplesStayInsideTheRectangle) {
     }
 }
 
+TEST(DrawingTest, UnderlineSamplesAcrossTheWholeCoordinateRange) {
+    // The middle of rows -5 to 14 is row 5; INT32_MIN is 4 modulo 12, so the
+    // dashes start at x 4 and 16.
+    struct Case { int32_t Code; const char* Row; };
+    for (const Case& c : std::vector<Case>{{1, "aaaaaaaaaaaaaaaaaaaaaaaa"}, {7, "....aaaaaaaa....aaaaaaaa"}}) {
+        SCOPED_TRACE(c.Code);
+        Surface s(24, 9);
+        s.DC().SetBrush({platform::TBrushStyle::Solid, static_cast<platform::TColorRef>(kRed)});
+        DrawUnderlineSample(s.DC(), {INT32_MIN, -5, INT32_MAX, 15}, c.Code, false);
+        EXPECT_EQ(s.Row(5), c.Row);
+        EXPECT_EQ(s.Inked().Top, 5);
+        EXPECT_EQ(s.Inked().Bottom, 6);
+    }
+}
+
 TEST(DrawingTest, UnderlineSampleTextIsPlacedAndTransparent) {
     platform::TFontRequest request;
     request.Height = -12;
