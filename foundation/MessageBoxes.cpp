@@ -174,7 +174,9 @@ platform::TScreenRect MainWindowScreen() {
     return platform::TScreenRect{0, 0, platform::ScreenWidth(), platform::ScreenHeight()};
 }
 
-platform::TMessageDlgRequest MakeRequest(const TShownMessage& m) {
+} // namespace
+
+platform::TMessageDlgRequest MessageDlgRequest(const TShownMessage& m) {
     platform::TMessageDlgRequest r;
     r.Caption = m.Caption;
     r.Text = m.Text;
@@ -190,8 +192,10 @@ platform::TMessageDlgRequest MakeRequest(const TShownMessage& m) {
     return r;
 }
 
+namespace {
+
 TMessageAnswer ShowMessageWindow(const TShownMessage& m) {
-    platform::TMessageDlgForm form(MakeRequest(m));
+    platform::TMessageDlgForm form(MessageDlgRequest(m));
     platform::TMessageDlgResult r = form.Execute();
     if (r.Button < 0)
         return TMessageAnswer::CloseBox(r.CheckBoxTicked);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/MessageDialog.h"
 #include "platform/WorkArea.h"
 
 #include <cstdint>
@@ -163,6 +164,10 @@ struct TMessageAnswer {
 // application object at all the plain path is taken and the result is 2.
 using TMessageDialog = std::function<TMessageAnswer(const TShownMessage&)>;
 void SetMessageDialog(TMessageDialog dialog);
+
+// The message window's contents for a message: captions, icon, buttons in
+// order, check box and its width, explanation, the screen it centres on.
+platform::TMessageDlgRequest MessageDlgRequest(const TShownMessage& message);
 
 // The messages shown since the last clear, oldest first (at most 256).
 const std::vector<TShownMessage>& ShownMessages();
