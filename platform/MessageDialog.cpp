@@ -278,11 +278,14 @@ void TMessageDlgForm::TImpl::Build() {
     int checkBoxRoom = 0;
     if (!Request.CheckBox.empty()) {
         CheckBox = new QCheckBox(ToQt(Request.CheckBox), Dialog.get());
-        int height = CheckBox->sizeHint().height();
-        CheckBox->setGeometry(hMargin / 2, textBottom + 2 * vMargin + buttonHeight - height,
-                              Request.CheckBoxWidth, height);
+        // The fixed widths were made for a narrower check mark; the caption
+        // is never cut off.
+        QSize hint = CheckBox->sizeHint();
+        int width = std::max(Request.CheckBoxWidth, hint.width());
+        CheckBox->setGeometry(hMargin / 2, textBottom + 2 * vMargin + buttonHeight - hint.height(), width,
+                              hint.height());
         QObject::connect(CheckBox, &QCheckBox::clicked, [this] { ToggleExplanation(); });
-        checkBoxRoom = Request.CheckBoxWidth + 2 * hMargin;
+        checkBoxRoom = width + 2 * hMargin;
     }
     int clientWidth = std::max(textRight, buttonsWidth + checkBoxRoom) + 2 * hMargin;
 

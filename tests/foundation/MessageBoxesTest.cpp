@@ -337,6 +337,10 @@ TEST_F(MessageBoxesTest, OffscreenWithoutScriptAnswersTheFirstButton) {
     EXPECT_EQ(ShowMessageBox("x", kMsgConfirm, kButtonsNoIgnore), kResultNo);
     EXPECT_EQ(ShowError("e"), kResultOK);
     EXPECT_EQ(ShownMessages().size(), 2u);
+
+    // Scripts that answer with a bare modal result still work.
+    SetMessageDialog([](const TShownMessage&) { return kResultNo; });
+    EXPECT_EQ(ShowMessageBox("x", kMsgConfirm, kButtonsYesNoCancel), kResultNo);
 }
 
 // The real window for the asynchronous-sound warning, driven through the
