@@ -233,6 +233,27 @@ uint8_t PressedKind(const TShownMessage& m, const TMessageAnswer& a) {
     return kNoButton;
 }
 
+// The window's own modal result: Esc presses the cancel button, the close
+// box gives Cancel.
+uint16_t WindowResult(const TShownMessage& m, const TMessageAnswer& a) {
+    switch (a.Exit) {
+    case TMessageExit::CloseBox: return kResultCancel;
+    case TMessageExit::EscKey: return m.CancelButton != kNoButton ? kButtonResults[m.CancelButton] : kResultCancel;
+    default: return a.Result;
+    }
+}
+
+// The window shows "&&" as one "&", as a label does.
+std::string UndoubleAmpersands(const std::string& msg) {
+    std::string text;
+    for (size_t i = 0; i < msg.size(); ++i) {
+        text += msg[i];
+        if (msg[i] == '&' && i + 1 < msg.size() && msg[i + 1] == '&')
+            ++i;
+    }
+    return text;
+}
+
 void ShowPlain(const std::string& text, uint8_t kind) {
     TShownMessage m;
     m.Text = text;
@@ -282,14 +303,7 @@ uint16_t ExecuteMessageDlg() {
     if (remembered != kNoButton)
         return kButtonResults[remembered];
 
-    // The window shows "&&" as one "&", as a label does.
-    std::string text;
-    for (size_t i = 0; i < info.Msg.size(); ++i) {
-        text += info.Msg[i];
-        if (info.Msg[i] == '&' && i + 1 < info.Msg.size() && info.Msg[i + 1] == '&')
-            ++i;
-    }
-    TShownMessage m = DescribeMessage(text);
+    TShownMessage m = DescribeMessage(UndoubleAmpersands(info.Msg));
     Record(m);
     TMessageAnswer answer = AskPerson(m);
 
@@ -300,9 +314,8 @@ uint16_t ExecuteMessageDlg() {
         answer.Exit == TMessageExit::Button && kButtonResults[kind] != kResultNone)
         RememberAnswer(m.OptionalId, kind);
 
-    uint16_t result = answer.Exit == TMessageExit::CloseBox ? kResultCancel
-                      : answer.Exit == TMessageExit::EscKey ? (m.CancelButton != kNoButton ? kButtonResults[m.CancelButton] : kResultCancel)
-                                                            : answer.Result;
+    uint16_t result = WindowResult(m, answer);
+    // The close box of a window without Cancel answers No, or OK.
     if (result == kResultCancel && !HasButton(m.Buttons, kBtnCancel))
         result = HasButton(m.Buttons, kBtnNo) ? kResultNo : kResultOK;
     return result;
