@@ -36,8 +36,8 @@ std::unique_ptr<TBitmap> ReduceColors(TBitmap& bitmap, int32_t level,
 std::unique_ptr<TBitmap> ReduceColorsByOctree(TBitmap& bitmap, int32_t level,
                                               const TProgressCallback& progress = {});
 
-// A quarter turn anticlockwise: pixel (x, y) goes to (y, width - 1 - x). Only
-// 8- and 24-bit pixels are copied; other formats are only resized.
+// A quarter turn anticlockwise: pixel (x, y) goes to (y, width - 1 - x);
+// format and palette stay.
 void RotateBitmap90(TBitmap& bitmap);
 
 // Turns the bitmap into 24 bits and moves every channel 70 % of the way to white.
