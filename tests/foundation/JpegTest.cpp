@@ -1,0 +1,114 @@
+#include "foundation/Jpeg.h"
+
+#include "foundation/Errors.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+using TBytes = std::vector<uint8_t>;
+
+TBitmap Smooth(int32_t width, int32_t height, TPixelFormat format) {
+    TBitmap b(width, height);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            uint8_t* p = b.ScanLine(y) + 3 * x;
+            p[0] = uint8_t(x * 4);
+            p[1] = uint8_t(y * 4);
+            p[2] = uint8_t(128);
+        }
+    if (format == TPixelFormat::pf8bit) {
+        b.SetPixelFormat(TPixelFormat::pf8bit); // onto the grey ramp
+        b.SetPalette(GreyRamp(256));
+    } else {
+        b.SetPixelFormat(format);
+    }
+    return b;
+}
+
+int MaxDifference(const TBitmap& a, const TBitmap& b) {
+    int most = 0;
+    for (int32_t y = 0; y < a.Height(); ++y)
+        for (int32_t x = 0; x < a.Width(); ++x)
+            for (int shift : {0, 8, 16})
+                most = std::max(most, std::abs(int(a.PixelColor(x, y) >> shift & 0xFF) -
+                                               int(b.PixelColor(x, y) >> shift & 0xFF)));
+    return most;
+}
+
+TEST(JpegTest, RoundTripStaysClose) {
+    struct Case { TPixelFormat Format; TPixelFormat Read; };
+    for (const Case& c : std::vector<Case>{{TPixelFormat::pf24bit, TPixelFormat::pf24bit},
+                                           {TPixelFormat::pf32bit, TPixelFormat::pf24bit},
+                                           {TPixelFormat::pf8bit, TPixelFormat::pf8bit},
+                                           {TPixelFormat::pf4bit, TPixelFormat::pf24bit}}) {
+        SCOPED_TRACE(BitsPerPixel(c.Format));
+        TJpegImage image;
+        static_cast<TBitmap&>(image) = Smooth(40, 24, c.Format);
+        image.SetCompressionQuality(95);
+        TBytes file;
+        image.SaveToStream(file);
+        EXPECT_EQ(image.PixelFormat(), c.Format) << "saving leaves the picture alone";
+        ASSERT_GT(file.size(), 2u);
+        EXPECT_EQ(file[0], 0xFF);
+        EXPECT_EQ(file[1], 0xD8);
+        TJpegImage back;
+        TByteReader reader(file);
+        back.LoadFromStream(reader);
+        EXPECT_EQ(back.PixelFormat(), c.Read);
+        EXPECT_EQ(reader.Position(), file.size());
+        ASSERT_EQ(back.Width(), 40);
+        EXPECT_LE(MaxDifference(back, image), 12);
+    }
+}
+
+TEST(JpegTest, DamageIsTheSilentAbortNeverAnExit) {
+    TJpegImage image;
+    static_cast<TBitmap&>(image) = Smooth(16, 16, TPixelFormat::pf24bit);
+    TBytes good;
+    image.SaveToStream(good);
+    TBytes header(good.begin(), good.begin() + 40);
+    TBytes noise(300, 0x5A);
+    noise[0] = 0xFF;
+    noise[1] = 0xD8;
+    for (const TBytes& file : std::vector<TBytes>{{}, {0xFF}, header, noise, TBytes(good.begin() + 2, good.end())}) {
+        TJpegImage bad;
+        TByteReader reader(file);
+        EXPECT_THROW(bad.LoadFromStream(reader), EAbort);
+    }
+    // A file cut off in its image data still gives a picture (libjpeg fills the rest).
+    static_cast<TBitmap&>(image) = Smooth(64, 64, TPixelFormat::pf24bit);
+    TBytes big;
+    image.SaveToStream(big);
+    TBytes cut(big.begin(), big.end() - 40);
+    TJpegImage partial;
+    TByteReader reader(cut);
+    partial.LoadFromStream(reader);
+    EXPECT_EQ(partial.Width(), 64);
+    TJpegImage empty;
+    TBytes out;
+    EXPECT_THROW(empty.SaveToStream(out), EAbort);
+}
+
+TEST(JpegTest, SizeLimitIsCheckedBeforeDecoding) {
+    TJpegImage image;
+    static_cast<TBitmap&>(image) = Smooth(64, 64, TPixelFormat::pf24bit);
+    TBytes file;
+    image.SaveToStream(file);
+    int64_t limit = MaxPicturePixels();
+    SetMaxPicturePixels(64 * 63);
+    TJpegImage back;
+    TByteReader reader(file);
+    EXPECT_THROW(back.LoadFromStream(reader), EAbort);
+    SetMaxPicturePixels(limit);
+}
+
+TEST(JpegTest, MissingResourceIsTheSilentAbort) {
+    TJpegImage image;
+    EXPECT_THROW(LoadJpegResource("NO-SUCH-PICTURE", image), EAbort);
+}
+
+} // namespace
