@@ -4,6 +4,10 @@
 #include "foundation/Files.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/OptionsHolder.h"
+#include "foundation/SharedServices.h"
+#include "foundation/Sounds.h"
+#include "platform/Application.h"
+#include "platform/Environment.h"
 
 #include <exception>
 #include <string>
@@ -17,6 +21,8 @@ void StartUp() {
     GetSettingsStorage();
     UseAllUsersSettingsOnFirstRun();
     LoadStartupSettings();
+    PlayEvent(kEventStart);
+    StartSharedServices();
     LoadOptions();
 }
 
@@ -24,12 +30,18 @@ void ShutDown() {
     std::string error;
     if (!SaveOptionsToChosenStorage(&error))
         ShowError("The settings could not be saved: " + error);
+    FreeSharedServices();
+    PlayEvent(kEventExit);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
+    // Without a display the program still runs its start-up and shutdown.
+    bool display = !platform::GetEnvironmentVariable("DISPLAY").empty() ||
+                   !platform::GetEnvironmentVariable("WAYLAND_DISPLAY").empty();
+    platform::StartApplication(argc, argv, display ? platform::TDisplay::Screen : platform::TDisplay::Offscreen);
     // The switches decide which store holds the settings.
     ParseCommandLine(args);
     try {
@@ -40,5 +52,6 @@ int main(int argc, char** argv) {
         ShowMessageBox(std::string("Exception:\r") + e.what(), kMsgError, kButtonsOK);
     }
     DeleteTempFiles();
+    platform::StopApplication();
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "document/PaperSizes.h"
 
+#include "foundation/Arithmetic.h"
+
 #include "foundation/Files.h"
 
 #include <cstdlib>
@@ -52,18 +54,6 @@ const uint32_t kIndexedColors[kIndexedColorCount] = {
 };
 
 namespace {
-
-// value * numerator / denominator in 64 bits, halves away from zero; -1 when
-// the result does not fit, as the system routine answers.
-int32_t MulDiv(int32_t value, int32_t numerator, int32_t denominator) {
-    int64_t product = static_cast<int64_t>(value) * numerator;
-    int64_t d = std::llabs(static_cast<int64_t>(denominator));
-    int64_t magnitude = (std::llabs(product) + d / 2) / d;
-    int64_t result = (product < 0) != (denominator < 0) ? -magnitude : magnitude;
-    if (result > std::numeric_limits<int32_t>::max() || result < std::numeric_limits<int32_t>::min())
-        return -1;
-    return static_cast<int32_t>(result);
-}
 
 int32_t Clamp32(int64_t value) {
     if (value > std::numeric_limits<int32_t>::max())

@@ -1,5 +1,7 @@
 #include "foundation/Resources.h"
 
+#include "foundation/Arithmetic.h"
+
 #include "foundation/BuiltInResources.h"
 #include "foundation/Files.h"
 
@@ -61,20 +63,6 @@ private:
     TResourceBlock m_table;
     int32_t m_count = 0;
 };
-
-// value * numerator / denominator in 64 bits, halves away from zero; -1 when
-// the result does not fit, as the system routine answers.
-int32_t MulDiv(int32_t value, int32_t numerator, int32_t denominator) {
-    if (denominator == 0)
-        return -1;
-    int64_t product = static_cast<int64_t>(value) * numerator;
-    int64_t d = std::llabs(static_cast<int64_t>(denominator));
-    int64_t magnitude = (std::llabs(product) + d / 2) / d;
-    int64_t result = (product < 0) != (denominator < 0) ? -magnitude : magnitude;
-    if (result > std::numeric_limits<int32_t>::max() || result < std::numeric_limits<int32_t>::min())
-        return -1;
-    return static_cast<int32_t>(result);
-}
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "foundation/SystemInfo.h"
 
+#include "foundation/Arithmetic.h"
+
 #include "platform/Keyboard.h"
 #include "platform/Screen.h"
 
@@ -14,21 +16,6 @@ struct TVersionFlags {
     bool Win2000 = true, WinXP = true, WinVista = true, Win7 = true, Win8 = true;
 };
 TVersionFlags g_version;
-
-// value * numerator / denominator in 64 bits, halves away from zero; -1 when
-// the result does not fit (as the Windows routine answers).
-int32_t MulDiv(int32_t value, int32_t numerator, int32_t denominator) {
-    if (denominator == 0)
-        return -1;
-    int64_t product = static_cast<int64_t>(value) * numerator;
-    int64_t half = std::llabs(static_cast<int64_t>(denominator)) / 2;
-    bool negative = (product < 0) != (denominator < 0);
-    int64_t magnitude = (std::llabs(product) + half) / std::llabs(static_cast<int64_t>(denominator));
-    int64_t result = negative ? -magnitude : magnitude;
-    if (result > std::numeric_limits<int32_t>::max() || result < std::numeric_limits<int32_t>::min())
-        return -1;
-    return static_cast<int32_t>(result);
-}
 
 } // namespace
 

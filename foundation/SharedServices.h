@@ -1,0 +1,19 @@
+#pragma once
+
+#include <functional>
+
+// The process-wide services that the document engine, the drawing code and
+// the dialogs share: the service bitmaps with the measuring context, the
+// caret bitmap, the user locale's charset and code page, and the managers of
+// fonts, colours, kerning, styles, tab tables and keyboard layouts. The
+// program entry starts them after the start sound and frees them after the
+// main window is gone.
+void StartSharedServices();
+void FreeSharedServices();
+bool SharedServicesStarted();
+
+// Managers of higher modules (styles, tab tables, keyboard layouts) are
+// made and freed through these slots, which their modules fill; an empty
+// slot is skipped.
+enum class TSharedManager { Style, Tab, Layout };
+void SetSharedManagerHooks(TSharedManager which, std::function<void()> create, std::function<void()> free);
