@@ -1,0 +1,89 @@
+#include "document/ParStream.h"
+
+#include <cstring>
+#include <vector>
+
+uint32_t ReadLe32(const uint8_t* bytes) {
+    return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
+           uint32_t{bytes[3]} << 24;
+}
+
+bool TStreamWalker::Next(TStreamElement& element) {
+    if (m_offset >= m_size || m_data == nullptr)
+        return false;
+    const uint8_t* at = m_data + m_offset;
+    element.Offset = m_offset;
+    if (*at == 0) {
+        if (m_size - m_offset < kItemSize) {
+            m_cutShort = true;
+            m_offset = m_size;
+            return false;
+        }
+        element.IsItem = true;
+        element.Length = kItemSize;
+        element.Kind = at[1];
+        element.Value = ReadLe32(at + 3);
+        m_offset += kItemSize;
+        return true;
+    }
+    const void* zero = std::memchr(at, 0, static_cast<size_t>(m_size - m_offset));
+    int32_t end = zero ? static_cast<int32_t>(static_cast<const uint8_t*>(zero) - m_data) : m_size;
+    element.IsItem = false;
+    element.Length = end - m_offset;
+    element.Kind = 0;
+    element.Value = 0;
+    m_offset = end;
+    return true;
+}
+
+bool ItemBefore(const TMemory& stream, int32_t offset, TStreamElement& element) {
+    if (offset < kItemSize || offset > stream.Size())
+        return false;
+    const uint8_t* item = stream.Data() + offset - kItemSize;
+    if (item[0] != 0 || item[7] != 1)
+        return false;
+    element.Offset = offset - kItemSize;
+    element.Length = kItemSize;
+    element.IsItem = true;
+    element.Kind = item[1];
+    element.Value = ReadLe32(item + 3);
+    return true;
+}
+
+uint8_t PlainTextCode(uint8_t kind, uint32_t value) {
+    switch (kind) {
+    case kItemSpecialChar: return static_cast<uint8_t>(value & 0xFF);
+    case kItemWideChar: return kCodeWideChar;
+    case kItemSectionBreak: return kCodeSectionBreak;
+    case kItemPicture: return kCodePicture;
+    case kItemOleObject: return kCodeOleObject;
+    default: return 0;
+    }
+}
+
+void BuildPlainText(const TMemory& stream, TMemory& plainText) {
+    // Gathered first so that the buffer is sized once.
+    std::vector<uint8_t> text;
+    text.reserve(static_cast<size_t>(stream.Size()));
+    TStreamWalker walker(stream);
+    TStreamElement element;
+    while (walker.Next(element)) {
+        if (!element.IsItem)
+            text.insert(text.end(), stream.Data() + element.Offset,
+                        stream.Data() + element.Offset + element.Length);
+        else if (IsCharacterKind(element.Kind))
+            text.push_back(PlainTextCode(element.Kind, element.Value));
+    }
+    plainText.SetData(text.data(), static_cast<int32_t>(text.size()));
+}
+
+bool ContainsBreakChars(const uint8_t* bytes, int32_t length) {
+    for (int32_t i = 0; i < length; ++i)
+        if (bytes[i] == kCodePageBreak || bytes[i] == kCodeLineBreak || bytes[i] == kCodeColumnBreak)
+            return true;
+    return false;
+}
+
+bool ContainsTabChar(const uint8_t* bytes, int32_t length) {
+    return length > 0 && std::memchr(bytes, kCodeTab, static_cast<size_t>(length)) != nullptr;
+}

@@ -1,0 +1,869 @@
+#include "document/Paragraph.h"
+
+#include "foundation/CharTables.h"
+#include "foundation/CodePages.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <numeric>
+#include <string_view>
+
+namespace {
+
+TParServices DefaultParServices() {
+    TParServices s;
+    s.FontCharset = [](int32_t) { return kAnsiCharset; };
+    s.FieldInfo = [](TObjectHandle) { return TFieldInfo{}; };
+    s.NumberNoteReference = [](TObjectHandle, int32_t&, int32_t&) { return false; };
+    s.SyncNoteMark = [](TObjectHandle, TObjectHandle) { return false; };
+    s.IsSingleLevelList = [](TAutoListHandle) { return false; };
+    s.ListLevel = [](TAutoListHandle, int32_t) { return std::optional<TListLevelInfo>{}; };
+    s.LayoutLines = [](TPar&, int32_t, int32_t, const TCharFormat&, int32_t) {};
+    s.SentenceSpans = [](const TPar& par) {
+        return std::vector<std::pair<int32_t, int32_t>>{{0, par.CharCount()}};
+    };
+    s.IsInLink = [](const TPar&, int32_t) { return false; };
+    s.ActiveSpellChecker = [] { return 0; };
+    s.SpellCheckerCount = [] { return 0; };
+    s.IsApostropheChar = [](uint8_t c, int32_t) { return c == '\''; };
+    s.IsElisionLanguage = [](int32_t) { return false; };
+    s.CheckWord = [](int32_t, const std::string&) { return false; };
+    s.NormalizeApostrophes = [](const std::string& word) { return word; };
+    s.SplitOrdinal = [](int32_t, const std::string&) { return false; };
+    s.WordBaseForm = [](int32_t, const std::string& word) { return word; };
+    return s;
+}
+
+TParServices g_services = DefaultParServices();
+
+bool IsSymbolFont(int32_t fontEntry) {
+    return g_services.FontCharset(fontEntry) == kSymbolCharset;
+}
+
+bool IsNoteRelated(int32_t fieldKind) {
+    return fieldKind == kFieldNote || fieldKind == kFieldNoteReference ||
+           fieldKind == kFieldNoteMark;
+}
+
+// The code page a run in this font is converted with: the symbol set and the
+// pages below 1250 read as 1252.
+uint32_t RunCodePage(int32_t fontEntry) {
+    const uint8_t charset = g_services.FontCharset(fontEntry);
+    if (charset == kSymbolCharset)
+        return 1252;
+    const uint32_t codePage = CharsetToCodePage(charset);
+    return codePage < 1250 ? 1252 : codePage;
+}
+
+// One unit per byte, so that the copy stays indexed like the plain text: a
+// run that its page cannot convert so (a page the system lacks, a double-byte
+// page) is read as 1252.
+std::u16string ConvertRun(std::string_view run, uint32_t codePage) {
+    std::u16string wide = AnsiToWide(run, codePage);
+    if (wide.size() != run.size())
+        wide = AnsiToWide(run, 1252);
+    wide.resize(run.size(), u'?');
+    return wide;
+}
+
+// An element of the stream while it is being normalised.
+struct TNormElement {
+    TStreamElement E;
+    int32_t FieldKind = kFieldOrdinary; // range marks only
+    bool Deleted = false;
+};
+
+// Whether a range mark moving towards the start may pass the range mark
+// before it: note-related ranges open before, and close after, the other
+// ranges at the same place.
+bool MarkPassesMark(const TNormElement& moving, const TNormElement& earlier) {
+    if (moving.E.Kind == kItemRangeStart && IsNoteRelated(moving.FieldKind)) {
+        if (earlier.E.Kind == kItemRangeStart && !IsNoteRelated(earlier.FieldKind))
+            return true;
+        return moving.FieldKind == kFieldNote && earlier.E.Kind == kItemRangeEnd &&
+               earlier.FieldKind == kFieldBookmark;
+    }
+    if (moving.E.Kind == kItemRangeEnd && !IsNoteRelated(moving.FieldKind))
+        return earlier.E.Kind == kItemRangeEnd && IsNoteRelated(earlier.FieldKind);
+    return false;
+}
+
+// Each range mark moves back over the attribute items before it (always) and
+// over the range marks it may pass. Attribute items never pass each other, so
+// within a group of zero-width items this leaves the range marks, in the order
+// their passing gives, in front of the attribute items in their own order.
+void OrderGroup(std::vector<TNormElement>& elements, size_t first, size_t last) {
+    std::vector<TNormElement> marks;
+    std::vector<TNormElement> attributes;
+    for (size_t i = first; i < last; ++i) {
+        const TNormElement& element = elements[i];
+        if (!IsRangeMarkKind(element.E.Kind)) {
+            attributes.push_back(element);
+            continue;
+        }
+        size_t at = marks.size();
+        while (at > 0 && MarkPassesMark(element, marks[at - 1]))
+            --at;
+        marks.insert(marks.begin() + static_cast<std::ptrdiff_t>(at), element);
+    }
+    std::copy(marks.begin(), marks.end(), elements.begin() + static_cast<std::ptrdiff_t>(first));
+    std::copy(attributes.begin(), attributes.end(),
+              elements.begin() + static_cast<std::ptrdiff_t>(first + marks.size()));
+}
+
+void WriteLe32(uint8_t* bytes, uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+bool Contains(const std::string& text, char c) { return text.find(c) != std::string::npos; }
+
+} // namespace
+
+TParServices& ParServices() { return g_services; }
+void ResetParServices() { g_services = DefaultParServices(); }
+
+// ---------------------------------------------------------------------------
+// Word list
+
+TWordEntry TWordList::Entry(int32_t index) const {
+    const uint8_t* record = m_records.Data() + m_entries[index].second;
+    TWordEntry entry;
+    entry.ParIndex = static_cast<int32_t>(ReadLe32(record));
+    entry.Start = static_cast<int32_t>(ReadLe32(record + 4));
+    entry.End = static_cast<int32_t>(ReadLe32(record + 8));
+    entry.IsNumber = record[12] != 0;
+    entry.IsPhrase = record[13] != 0;
+    return entry;
+}
+
+void TWordList::Clear() {
+    m_entries.clear();
+    m_sorted.clear();
+    m_records.Clear();
+}
+
+void TWordList::Add(std::string text, const TWordEntry& entry) {
+    uint8_t record[kWordEntrySize] = {};
+    WriteLe32(record, static_cast<uint32_t>(entry.ParIndex));
+    WriteLe32(record + 4, static_cast<uint32_t>(entry.Start));
+    WriteLe32(record + 8, static_cast<uint32_t>(entry.End));
+    record[12] = entry.IsNumber ? 1 : 0;
+    record[13] = entry.IsPhrase ? 1 : 0;
+    m_entries.emplace_back(std::move(text), m_records.Size());
+    m_records.Append(record, kWordEntrySize);
+}
+
+// ---------------------------------------------------------------------------
+// The paragraph
+
+TPar::TPar(TDoc* document) : Document(document) {}
+
+TPar::~TPar() = default;
+
+void TPar::SetStream(const void* bytes, int32_t length) {
+    Stream.SetData(bytes, length);
+    StreamChanged();
+}
+
+void TPar::StreamChanged() {
+    BuildPlainText(Stream, PlainText);
+    Flags &= static_cast<uint8_t>(~(kNormalized | kWideTextValid | kWordListValid));
+}
+
+void TPar::Normalize() {
+    if (Flags & kNormalized)
+        return;
+    Flags &= static_cast<uint8_t>(~(kHasSymbols | kWideTextValid | kWordListValid | kHasVerticalOffset));
+
+    std::vector<TNormElement> elements;
+    bool changed = false;
+    {
+        TStreamWalker walker(Stream);
+        TStreamElement element;
+        while (walker.Next(element)) {
+            if (element.IsItem && !IsKnownKind(element.Kind)) {
+                changed = true; // damage: dropped
+                continue;
+            }
+            TNormElement normElement{element};
+            if (element.IsItem && IsRangeMarkKind(element.Kind))
+                normElement.FieldKind = g_services.FieldInfo(element.Value).Kind;
+            elements.push_back(normElement);
+        }
+        changed = changed || walker.CutShort();
+    }
+
+    // Range marks before the attribute items at the same place.
+    for (size_t i = 0; i < elements.size();) {
+        if (!elements[i].E.IsItem || !IsZeroWidthKind(elements[i].E.Kind)) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        bool sawAttribute = false, needsOrder = false;
+        while (end < elements.size() && elements[end].E.IsItem &&
+               IsZeroWidthKind(elements[end].E.Kind)) {
+            if (IsAttributeKind(elements[end].E.Kind))
+                sawAttribute = true;
+            else if (sawAttribute || end > i)
+                needsOrder = true;
+            ++end;
+        }
+        if (needsOrder) {
+            std::vector<int32_t> before;
+            for (size_t k = i; k < end; ++k)
+                before.push_back(elements[k].E.Offset);
+            OrderGroup(elements, i, end);
+            for (size_t k = i; k < end; ++k)
+                changed = changed || elements[k].E.Offset != before[k - i];
+        }
+        i = end;
+    }
+
+    // Redundant attribute items.
+    const TCharFormat& defaults = DefaultCharFormat();
+    std::array<int32_t, kCharSlotCount> current = defaults.Slot;
+    std::array<int32_t, kCharSlotCount> atLastChar = defaults.Slot;
+    std::array<int32_t, kCharSlotCount> pending;
+    pending.fill(-1);
+    int pendingCount = 0;
+    auto remove = [&](TNormElement& element) {
+        element.Deleted = true;
+        changed = true;
+    };
+    for (size_t i = 0; i < elements.size(); ++i) {
+        TNormElement& element = elements[i];
+        const uint8_t kind = element.E.Kind;
+        if (!element.E.IsItem || IsCharacterKind(kind)) {
+            atLastChar = current;
+            if (pendingCount > 0) {
+                pending.fill(-1);
+                pendingCount = 0;
+            }
+            if (element.E.IsItem && kind == kItemWideChar)
+                Flags |= kHasSymbols;
+            continue;
+        }
+        if (kind == kItemRangeStart) {
+            TFieldInfo info = g_services.FieldInfo(element.E.Value);
+            if (info.Kind == kFieldOrdinary && info.Type == kFieldTypeSymbol)
+                Flags |= kHasSymbols;
+            continue;
+        }
+        if (!IsAttributeKind(kind))
+            continue;
+        const int32_t value = static_cast<int32_t>(element.E.Value);
+        if (value == current[kind]) {
+            remove(element);
+            continue;
+        }
+        current[kind] = value;
+        if (kind == kCharFont && IsSymbolFont(value))
+            Flags |= kHasSymbols;
+        if (kind == kCharVerticalOffset && value != 0)
+            Flags |= kHasVerticalOffset;
+        if (pending[kind] < 0) {
+            pending[kind] = static_cast<int32_t>(i);
+            ++pendingCount;
+            continue;
+        }
+        remove(elements[static_cast<size_t>(pending[kind])]);
+        if (value == atLastChar[kind]) {
+            remove(element);
+            pending[kind] = -1;
+            --pendingCount;
+        } else {
+            pending[kind] = static_cast<int32_t>(i);
+        }
+    }
+
+    // Attribute items at the very end change nothing.
+    int64_t total = 0;
+    for (const TNormElement& element : elements)
+        if (!element.Deleted)
+            total += element.E.Length;
+    for (size_t i = elements.size(); i > 0 && total > 15; --i) {
+        TNormElement& element = elements[i - 1];
+        if (element.Deleted)
+            continue;
+        if (!element.E.IsItem || !IsAttributeKind(element.E.Kind))
+            break;
+        remove(element);
+        total -= kItemSize;
+    }
+
+    if (changed) {
+        std::vector<uint8_t> out;
+        out.reserve(static_cast<size_t>(total));
+        const uint8_t* data = Stream.Data();
+        for (const TNormElement& element : elements)
+            if (!element.Deleted)
+                out.insert(out.end(), data + element.E.Offset,
+                           data + element.E.Offset + element.E.Length);
+        Stream.SetData(out.data(), static_cast<int32_t>(out.size()));
+        // Nothing dropped wrote plain text, but a cut item may have hidden
+        // the rest of a damaged stream from an older copy.
+        BuildPlainText(Stream, PlainText);
+    }
+    Flags |= kNormalized;
+}
+
+void TPar::BuildWideText() {
+    Normalize();
+    if ((Flags & kWideTextValid) && m_wideText)
+        return;
+    std::u16string wide;
+    wide.reserve(static_cast<size_t>(CharCount()));
+    int32_t font = DefaultCharFormat()[kCharFont];
+    uint32_t codePage = RunCodePage(font);
+    TStreamWalker walker(Stream);
+    TStreamElement element;
+    while (walker.Next(element)) {
+        if (!element.IsItem) {
+            std::string_view run(reinterpret_cast<const char*>(Stream.Data() + element.Offset),
+                                 static_cast<size_t>(element.Length));
+            wide += ConvertRun(run, codePage);
+        } else if (element.Kind == kCharFont) {
+            font = static_cast<int32_t>(element.Value);
+            codePage = RunCodePage(font);
+        } else if (element.Kind == kItemWideChar) {
+            wide += static_cast<char16_t>(element.Value & 0xFFFF);
+        } else if (IsCharacterKind(element.Kind)) {
+            wide += static_cast<char16_t>(PlainTextCode(element.Kind, element.Value));
+        }
+    }
+    if (!m_wideText)
+        m_wideText = std::make_unique<TMemory>();
+    m_wideText->SetSize(static_cast<int32_t>(wide.size() * 2));
+    uint8_t* bytes = m_wideText->Data();
+    for (size_t i = 0; i < wide.size(); ++i) {
+        bytes[2 * i] = static_cast<uint8_t>(wide[i] & 0xFF);
+        bytes[2 * i + 1] = static_cast<uint8_t>(wide[i] >> 8);
+    }
+    Flags |= kWideTextValid;
+}
+
+char16_t TPar::WideChar(int32_t index) const {
+    if (!m_wideText || index < 0 || index >= m_wideText->Size() / 2)
+        return 0;
+    const uint8_t* bytes = m_wideText->Data() + 2 * index;
+    return static_cast<char16_t>(bytes[0] | bytes[1] << 8);
+}
+
+int32_t TPar::StreamOffsetOfChar(int32_t charIndex) const {
+    const int32_t count = CharCount();
+    if (count <= 0)
+        return 0;
+    int32_t remaining = std::clamp(charIndex, 0, count - 1);
+    TStreamWalker walker(Stream);
+    TStreamElement element;
+    while (walker.Next(element)) {
+        if (!element.IsItem) {
+            if (remaining < element.Length)
+                return element.Offset + remaining;
+            remaining -= element.Length;
+        } else if (IsCharacterKind(element.Kind)) {
+            if (remaining == 0)
+                return element.Offset;
+            --remaining;
+        }
+    }
+    return Stream.Size();
+}
+
+int32_t TPar::LineOfChar(int32_t charIndex, int32_t hint, bool preferPrevious) const {
+    if (Lines.empty())
+        return -1;
+    // The last line that starts at or before the character.
+    int32_t low = 0, high = LineCount() - 1;
+    while (low < high) {
+        int32_t mid = low + (high - low + 1) / 2;
+        if (Lines[static_cast<size_t>(mid)]->FirstChar <= charIndex)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    const int32_t line = low;
+    if (line > 0 && charIndex == Lines[static_cast<size_t>(line)]->FirstChar && hint >= 0 &&
+        hint < line && (preferPrevious || !Lines[static_cast<size_t>(line) - 1]->EndsWithBreak))
+        return line - 1;
+    return line;
+}
+
+TCharFormat TPar::LeadingCharFormat() const {
+    TCharFormat format = DefaultCharFormat();
+    TStreamWalker walker(Stream);
+    TStreamElement element;
+    while (walker.Next(element)) {
+        if (!element.IsItem || IsCharacterKind(element.Kind) || IsRangeMarkKind(element.Kind))
+            break;
+        if (IsAttributeKind(element.Kind))
+            format[element.Kind] = static_cast<int32_t>(element.Value);
+    }
+    return format;
+}
+
+std::optional<TObjectHandle> TPar::EndingSection() const {
+    int32_t offset = Stream.Size();
+    TStreamElement element;
+    while (ItemBefore(Stream, offset, element)) {
+        if (element.Kind == kItemSectionBreak)
+            return element.Value;
+        if (!IsRangeMarkKind(element.Kind))
+            break;
+        offset = element.Offset;
+    }
+    return std::nullopt;
+}
+
+bool TPar::IsPaginated() const {
+    return (Flags & kLinesValid) && !Lines.empty() && Lines.back()->Page >= 0;
+}
+
+void TPar::BreakLines(int32_t firstLine, int32_t width) {
+    if (firstLine > 0 && firstLine < LineCount()) {
+        const TLine& line = *Lines[static_cast<size_t>(firstLine)];
+        g_services.LayoutLines(*this, firstLine, width, line.StartFormat, line.StreamOffset);
+        return;
+    }
+    g_services.LayoutLines(*this, 0, width, DefaultCharFormat(), 0);
+}
+
+bool TPar::RenumberNoteReferences(int32_t firstLine, int32_t& nextFootnote, int32_t& nextEndnote) {
+    int32_t offset = 0;
+    if (firstLine > 0 && firstLine < LineCount())
+        offset = std::min(Lines[static_cast<size_t>(firstLine)]->StreamOffset, Stream.Size());
+    TStreamElement element;
+    while (ItemBefore(Stream, offset, element) && IsZeroWidthKind(element.Kind))
+        offset = element.Offset;
+    bool changed = false;
+    TStreamWalker walker(Stream, offset);
+    while (walker.Next(element)) {
+        if (!element.IsItem || element.Kind != kItemRangeStart)
+            continue;
+        TFieldInfo info = g_services.FieldInfo(element.Value);
+        if (info.Kind == kFieldNoteReference && info.AutoNumbered)
+            changed = g_services.NumberNoteReference(element.Value, nextFootnote, nextEndnote) || changed;
+    }
+    return changed;
+}
+
+bool TPar::SyncNoteMarkText(TObjectHandle noteReference) {
+    if (!g_services.FieldInfo(noteReference).AutoNumbered)
+        return false;
+    bool changed = false;
+    TStreamWalker walker(Stream);
+    TStreamElement element;
+    while (walker.Next(element)) {
+        if (element.IsItem && element.Kind == kItemRangeStart &&
+            g_services.FieldInfo(element.Value).Kind == kFieldNoteMark)
+            changed = g_services.SyncNoteMark(noteReference, element.Value) || changed;
+    }
+    return changed;
+}
+
+bool TPar::HasNoteMark() const {
+    return CharCount() > 0 &&
+           std::memchr(PlainText.Data(), kCodeNoteMark, static_cast<size_t>(CharCount())) != nullptr;
+}
+
+std::vector<int32_t> TPar::SymbolCharPositions() const {
+    std::vector<int32_t> positions;
+    if (!(Flags & kHasSymbols))
+        return positions;
+    bool symbolFont = IsSymbolFont(DefaultCharFormat()[kCharFont]);
+    std::vector<TObjectHandle> openSymbolFields;
+    int32_t index = 0;
+    TStreamWalker walker(Stream);
+    TStreamElement element;
+    while (walker.Next(element)) {
+        if (!element.IsItem) {
+            if (symbolFont || !openSymbolFields.empty())
+                for (int32_t i = 0; i < element.Length; ++i)
+                    positions.push_back(index + i);
+            index += element.Length;
+            continue;
+        }
+        const uint8_t kind = element.Kind;
+        if (IsCharacterKind(kind)) {
+            if (kind == kItemWideChar || symbolFont || !openSymbolFields.empty())
+                positions.push_back(index);
+            ++index;
+        } else if (kind == kCharFont) {
+            symbolFont = IsSymbolFont(static_cast<int32_t>(element.Value));
+        } else if (kind == kItemRangeStart) {
+            TFieldInfo info = g_services.FieldInfo(element.Value);
+            if (info.Kind == kFieldOrdinary && info.Type == kFieldTypeSymbol)
+                openSymbolFields.push_back(element.Value);
+        } else if (kind == kItemRangeEnd) {
+            auto it = std::find(openSymbolFields.rbegin(), openSymbolFields.rend(), element.Value);
+            if (it != openSymbolFields.rend())
+                openSymbolFields.erase(std::next(it).base());
+        }
+    }
+    return positions;
+}
+
+namespace {
+
+std::optional<TListLevelInfo> ListLevelOf(const TParFormat& format) {
+    const TAutoListHandle list = format[kParList];
+    if (list == kNoAutoList || list == kUndefinedAttr)
+        return std::nullopt;
+    const int32_t level = g_services.IsSingleLevelList(list) ? 0 : format[kParListLevel];
+    return g_services.ListLevel(list, level);
+}
+
+} // namespace
+
+bool TPar::IsNumbered() const {
+    std::optional<TListLevelInfo> level = ListLevelOf(Format);
+    return level && level->Numbered;
+}
+
+std::u16string TPar::ListNumberText() {
+    std::optional<TListLevelInfo> level = ListLevelOf(Format);
+    if (!level || !level->Numbered || !ListMarker)
+        return {};
+    ListMarker->BuildWideText();
+    std::u16string text;
+    for (int32_t i = 0; i < ListMarker->CharCount(); ++i)
+        text += ListMarker->WideChar(i);
+    // The marker paragraph's own end character is no part of the number.
+    if (!text.empty() && (text.back() == kCodeParEnd || text.back() == kCodeSectionBreak))
+        text.pop_back();
+    if (level->Follow == kFollowTab || level->Follow == kFollowSpace) {
+        if (!text.empty())
+            text.pop_back();
+        if (CharCount() > 1)
+            text += u' ';
+    }
+    return text;
+}
+
+void TPar::DetachContent(TParContent& content) {
+    content.Lines = std::move(Lines);
+    Lines.clear();
+    content.Stream.Assign(Stream);
+    content.PlainText.Assign(PlainText);
+    content.Flags = Flags;
+    Flags &= static_cast<uint8_t>(~kLinesValid);
+}
+
+void TPar::RestoreContent(TParContent& content) {
+    Lines = std::move(content.Lines);
+    content.Lines.clear();
+    Stream.Assign(content.Stream);
+    PlainText.Assign(content.PlainText);
+    content.Stream.Clear();
+    content.PlainText.Clear();
+    // The UTF-16 copy and the word list are not part of the record: they were
+    // made from whatever content the paragraph held last.
+    Flags = static_cast<uint8_t>(content.Flags & ~(kWideTextValid | kWordListValid));
+}
+
+void TPar::ResetSpellState() {
+    const int32_t active = g_services.ActiveSpellChecker();
+    const size_t checkers = static_cast<size_t>(std::max(0, g_services.SpellCheckerCount()));
+    if (active == m_spellChecker) {
+        for (std::vector<int32_t>& values : m_checkerValues)
+            if (values.size() != checkers)
+                values.resize(checkers, 0);
+        return;
+    }
+    m_spellChecker = active;
+    m_checkedFrom = m_checkedTo = 0;
+    if (m_marks)
+        m_marks->Clear();
+    m_markCount = 0;
+    m_markKeys.clear();
+    m_hasMisspellings = m_hasGrammarMarks = false;
+    for (std::vector<int32_t>& values : m_checkerValues)
+        values.assign(checkers, 0);
+}
+
+void TPar::AddCheckedRange(int32_t from, int32_t to) {
+    ResetSpellState();
+    if (m_checkedFrom == 0 && m_checkedTo == 0) {
+        m_checkedFrom = from;
+        m_checkedTo = to;
+        return;
+    }
+    if (from > m_checkedTo || to < m_checkedFrom)
+        return;
+    m_checkedFrom = std::min(m_checkedFrom, from);
+    m_checkedTo = std::max(m_checkedTo, to);
+}
+
+void TPar::AddMisspelling(int32_t start, int32_t length, int32_t kind) {
+    ResetSpellState();
+    const uint64_t key = uint64_t{static_cast<uint32_t>(start)} << 32 | static_cast<uint32_t>(length);
+    if (!m_markKeys.insert(key).second)
+        return;
+    if (!m_marks)
+        m_marks = std::make_unique<TMemory>();
+    uint8_t entry[kMisspellingEntrySize];
+    WriteLe32(entry, static_cast<uint32_t>(start));
+    WriteLe32(entry + 4, static_cast<uint32_t>(length));
+    WriteLe32(entry + 8, static_cast<uint32_t>(kind));
+    m_marks->SetSize(m_markCount * kMisspellingEntrySize);
+    m_marks->Append(entry, kMisspellingEntrySize);
+    ++m_markCount;
+    if (kind == kGrammarMarkKind)
+        m_hasGrammarMarks = true;
+    else
+        m_hasMisspellings = true;
+}
+
+bool TPar::IsSpellChecked(int32_t from, int32_t to) const {
+    return m_spellChecker == g_services.ActiveSpellChecker() && from >= m_checkedFrom &&
+           to <= m_checkedTo;
+}
+
+TMisspelling TPar::Misspelling(int32_t index) const {
+    if (!m_marks || index < 0 || index >= m_markCount)
+        return {};
+    const uint8_t* entry = m_marks->Data() + index * kMisspellingEntrySize;
+    return {static_cast<int32_t>(ReadLe32(entry)), static_cast<int32_t>(ReadLe32(entry + 4)),
+            static_cast<int32_t>(ReadLe32(entry + 8))};
+}
+
+int32_t TPar::LanguageAt(int32_t charIndex) const {
+    int32_t language = DefaultCharFormat()[kCharLanguage];
+    const int32_t target = StreamOffsetOfChar(charIndex);
+    TStreamWalker walker(Stream);
+    TStreamElement element;
+    while (walker.Next(element) && element.Offset < target)
+        if (element.IsItem && element.Kind == kCharLanguage)
+            language = static_cast<int32_t>(element.Value);
+    return language;
+}
+
+bool TPar::IsWordDelimiter(uint8_t c, int32_t charIndex) const {
+    if (WordDelimiterChars[c])
+        return true;
+    const int32_t language = LanguageAt(charIndex);
+    return g_services.IsApostropheChar(c, language) && g_services.IsElisionLanguage(language);
+}
+
+// ---------------------------------------------------------------------------
+// The word list of the overused-words checker
+
+namespace {
+
+constexpr int kMaxPhraseJoins = 32;
+
+struct TListWord {
+    std::string Text; // empty for a link or "&": a place in the sequence only
+    int32_t Start = 0;
+    int32_t End = 0;
+    bool IsNumber = false;
+};
+
+bool IsNumberText(const std::string& word) {
+    if (word.empty() || !DigitChars[static_cast<uint8_t>(word[0])])
+        return false;
+    for (char c : word)
+        if (!DigitChars[static_cast<uint8_t>(c)] && c != ',' && c != '.' && c != '/' && c != ':')
+            return false;
+    return true;
+}
+
+bool EndsPhrases(const std::string& separator) {
+    for (char c : separator)
+        if (c == '"' || c == '(' || c == ')' || c == '[' || c == ']' || c == '{' || c == '}')
+            return true;
+    return false;
+}
+
+// Builds the words and phrases of one paragraph, sentence by sentence.
+class TWordListBuilder {
+public:
+    TWordListBuilder(TPar& par, TWordList& list) : m_par(par), m_list(list) {}
+
+    void Run() {
+        const auto spans = g_services.SentenceSpans(m_par);
+        size_t sentence = 0;
+        auto sentenceEnd = [&] {
+            return sentence < spans.size() ? spans[sentence].first + spans[sentence].second
+                                           : INT32_MAX;
+        };
+        const uint8_t* plain = m_par.PlainText.Data();
+        const int32_t count = m_par.CharCount();
+        int32_t language = DefaultCharFormat()[kCharLanguage];
+        bool symbolFont = IsSymbolFont(DefaultCharFormat()[kCharFont]);
+        int32_t index = 0;
+
+        auto beforeChar = [&] {
+            while (index >= sentenceEnd() && sentence < spans.size()) {
+                EndSentence();
+                ++sentence;
+            }
+        };
+        TStreamWalker walker(m_par.Stream);
+        TStreamElement element;
+        while (walker.Next(element)) {
+            if (element.IsItem) {
+                if (element.Kind == kCharLanguage) {
+                    language = static_cast<int32_t>(element.Value);
+                } else if (element.Kind == kCharFont) {
+                    symbolFont = IsSymbolFont(static_cast<int32_t>(element.Value));
+                } else if (IsCharacterKind(element.Kind)) {
+                    beforeChar();
+                    const uint8_t code = PlainTextCode(element.Kind, element.Value);
+                    const bool dashLike = element.Kind == kItemSpecialChar &&
+                                          code >= kCodeNonBreakingHyphen && code <= kCodeOptionalHyphen;
+                    Separator(dashLike ? '-' : ' ');
+                    ++index;
+                }
+                continue;
+            }
+            const uint8_t* run = m_par.Stream.Data() + element.Offset;
+            for (int32_t i = 0; i < element.Length; ++i, ++index) {
+                beforeChar();
+                uint8_t c = run[i];
+                if (symbolFont) {
+                    Separator(' ');
+                    continue;
+                }
+                if (g_services.IsApostropheChar(c, language))
+                    c = '\'';
+                else if (c == 132 || c == 147 || c == 148 || c == 171 || c == 187)
+                    c = '"';
+                const bool separator =
+                    WordDelimiterChars[c] || (c == '\'' && g_services.IsElisionLanguage(language));
+                if (!separator) {
+                    WordChar(c, index, language);
+                    continue;
+                }
+                const bool inNumber = (c == ',' || c == '.' || c == '/' || c == ':') &&
+                                      !m_word.empty() &&
+                                      DigitChars[static_cast<uint8_t>(m_word.back())] &&
+                                      index + 1 < count && DigitChars[plain[index + 1]];
+                if (inNumber)
+                    WordChar(c, index, language);
+                else
+                    Separator(static_cast<char>(c));
+            }
+        }
+        EndSentence();
+    }
+
+private:
+    void WordChar(uint8_t c, int32_t index, int32_t language) {
+        if (m_word.empty()) {
+            m_wordStart = index;
+            m_wordLanguage = language;
+        }
+        m_word += static_cast<char>(c);
+        m_wordEnd = index + 1;
+    }
+
+    void Separator(char c) {
+        EndWord();
+        if (c != '#' && c != '$' && static_cast<uint8_t>(c) != 128)
+            m_separator += c;
+    }
+
+    void EndWord() {
+        if (m_word.empty())
+            return;
+        std::string word = std::move(m_word);
+        m_word.clear();
+        const int32_t language = m_wordLanguage;
+        if (language == kLangNoProof)
+            return;
+        TListWord entry;
+        entry.Start = m_wordStart;
+        entry.End = m_wordEnd;
+        if (word != "&" && !g_services.IsInLink(m_par, m_wordStart)) {
+            while (!word.empty() && word[0] == '\'' && !g_services.CheckWord(language, word))
+                word.erase(0, 1);
+            if (!word.empty() && word.back() == '\'')
+                word.pop_back();
+            if (word.empty())
+                return;
+            word = g_services.NormalizeApostrophes(word);
+            entry.IsNumber = IsNumberText(word) || g_services.SplitOrdinal(language, word);
+            entry.Text = g_services.WordBaseForm(language, word);
+            m_list.Add(entry.Text, {m_par.Index, entry.Start, entry.End, entry.IsNumber, false});
+        } else {
+            m_list.Add(std::string(), {m_par.Index, entry.Start, entry.End, false, false});
+        }
+        m_separators.push_back(std::move(m_separator));
+        m_separator.clear();
+        m_words.push_back(std::move(entry));
+    }
+
+    // separators[i] stands before words[i]; the last one follows the last word.
+    void EndSentence() {
+        EndWord();
+        m_separators.push_back(std::move(m_separator));
+        m_separator.clear();
+        const size_t n = m_words.size();
+        for (size_t i = 0; i < n; ++i) {
+            if (Contains(m_separators[i], '-'))
+                continue;
+            std::string text = m_words[i].Text;
+            bool isNumber = m_words[i].IsNumber;
+            for (size_t j = i + 1; j < n && j <= i + kMaxPhraseJoins; ++j) {
+                if (EndsPhrases(m_separators[j]))
+                    break;
+                text += m_separators[j];
+                text += m_words[j].Text;
+                isNumber = isNumber || m_words[j].IsNumber;
+                if (!Contains(m_separators[j + 1], '-'))
+                    m_list.Add(text, {m_par.Index, m_words[i].Start, m_words[j].End, isNumber, true});
+            }
+        }
+        m_words.clear();
+        m_separators.clear();
+    }
+
+    TPar& m_par;
+    TWordList& m_list;
+    std::string m_word;
+    int32_t m_wordStart = 0;
+    int32_t m_wordEnd = 0;
+    int32_t m_wordLanguage = 0;
+    std::string m_separator;
+    std::vector<TListWord> m_words;
+    std::vector<std::string> m_separators;
+};
+
+} // namespace
+
+void TPar::BuildWordList() {
+    Normalize();
+    if (!m_wordList)
+        m_wordList = std::make_unique<TWordList>();
+    TWordList& list = *m_wordList;
+    if (!(Flags & kWordListValid)) {
+        list.Clear();
+        TWordListBuilder(*this, list).Run();
+        std::vector<size_t> order(list.m_entries.size());
+        std::iota(order.begin(), order.end(), size_t{0});
+        auto start = [&](size_t i) { return ReadLe32(list.m_records.Data() + list.m_entries[i].second + 4); };
+        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            const int compared = list.m_entries[a].first.compare(list.m_entries[b].first);
+            if (compared != 0)
+                return compared < 0;
+            return start(a) < start(b);
+        });
+        std::vector<std::pair<std::string, int32_t>> sorted;
+        sorted.reserve(order.size());
+        for (size_t i : order)
+            sorted.push_back(std::move(list.m_entries[i]));
+        list.m_entries = std::move(sorted);
+        list.m_sorted.clear();
+        list.m_sorted.reserve(list.m_entries.size());
+        for (const auto& entry : list.m_entries)
+            list.m_sorted.push_back(entry.first);
+        Flags |= kWordListValid;
+    }
+    // The index is refreshed by layout passes, so every call brings it up to date.
+    for (int32_t offset = 0; offset < list.m_records.Size(); offset += kWordEntrySize)
+        WriteLe32(list.m_records.Data() + offset, static_cast<uint32_t>(Index));
+}

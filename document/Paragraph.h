@@ -1,0 +1,270 @@
+#pragma once
+
+#include "document/Formats.h"
+#include "document/ParStream.h"
+#include "foundation/Memory.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+class TDoc;
+class TPar;
+
+// The 32-bit value of a stream item that names an object (a field, a section,
+// a picture, an OLE object): an index into the document's table of such
+// objects, so that items keep their 8-byte layout on every system. 0 is none.
+using TObjectHandle = uint32_t;
+constexpr TObjectHandle kNoObject = 0;
+
+// What the paragraph code needs to know of a field.
+enum TFieldKind : int32_t {
+    kFieldOrdinary = 0,
+    kFieldBookmark = 1,
+    kFieldNote = 2,
+    kFieldNoteReference = 3,
+    kFieldNoteMark = 4,
+};
+constexpr int32_t kFieldTypeSymbol = 57;
+
+struct TFieldInfo {
+    int32_t Kind = kFieldOrdinary;
+    int32_t Type = 0;           // field type number of an ordinary field
+    bool AutoNumbered = false;  // a note reference that takes its section's numbering
+};
+
+// Follow codes of a list level: what stands between the number and the text.
+enum TListFollow : int32_t { kFollowTab = 0, kFollowSpace = 1, kFollowNothing = 2 };
+
+struct TListLevelInfo {
+    bool Numbered = false; // false for a bullet
+    int32_t Follow = kFollowNothing;
+};
+
+// What a paragraph asks of modules that are built on top of it: the font
+// manager, fields and notes, automatic lists, line layout, the word and
+// sentence finder and the language tools. They install their functions when
+// they start; the defaults are the answers of an engine without them.
+struct TParServices {
+    // The character set of a font registry entry.
+    std::function<uint8_t(int32_t fontEntry)> FontCharset;
+    std::function<TFieldInfo(TObjectHandle field)> FieldInfo;
+    // Gives an automatically numbered note reference the next number of its
+    // section (advancing it) and drops the lines of the note's paragraphs when
+    // its text changed; returns whether it changed.
+    std::function<bool(TObjectHandle reference, int32_t& nextFootnote, int32_t& nextEndnote)>
+        NumberNoteReference;
+    // Gives a note mark range the number text of its reference; returns
+    // whether it changed.
+    std::function<bool(TObjectHandle reference, TObjectHandle noteMark)> SyncNoteMark;
+    std::function<bool(TAutoListHandle list)> IsSingleLevelList;
+    // None for a list or level that does not exist.
+    std::function<std::optional<TListLevelInfo>(TAutoListHandle list, int32_t level)> ListLevel;
+    // Breaks the paragraph's lines again from firstLine, starting with the
+    // given format at the given stream offset.
+    std::function<void(TPar& par, int32_t firstLine, int32_t width, const TCharFormat& format,
+                       int32_t streamOffset)>
+        LayoutLines;
+    // The spans of the paragraph's sentences, as (first character, length).
+    std::function<std::vector<std::pair<int32_t, int32_t>>(const TPar& par)> SentenceSpans;
+    // Whether the character lies in a web address or file path.
+    std::function<bool(const TPar& par, int32_t charIndex)> IsInLink;
+    std::function<int32_t()> ActiveSpellChecker;
+    std::function<int32_t()> SpellCheckerCount;
+    std::function<bool(uint8_t c, int32_t language)> IsApostropheChar;
+    std::function<bool(int32_t language)> IsElisionLanguage;
+    std::function<bool(int32_t language, const std::string& word)> CheckWord;
+    std::function<std::string(const std::string& word)> NormalizeApostrophes;
+    // Whether the word is a number followed by an ending such as an ordinal's.
+    std::function<bool(int32_t language, const std::string& word)> SplitOrdinal;
+    std::function<std::string(int32_t language, const std::string& word)> WordBaseForm;
+};
+
+// The installed services; ResetParServices puts the defaults back.
+TParServices& ParServices();
+void ResetParServices();
+
+// A laid-out line, as far as the paragraph itself reads it.
+// FIXME: line layout extends this record with its metrics and placement.
+struct TLine {
+    int32_t FirstChar = 0;
+    int32_t CharCount = 0;
+    int32_t StreamOffset = 0;  // of the line's first element
+    TCharFormat StartFormat{}; // in force at StreamOffset
+    bool EndsWithBreak = false; // a line, page or column break or the paragraph end
+    int32_t Page = -1;         // the page the line is placed on; -1 before pagination
+};
+
+using TLineList = std::vector<std::unique_ptr<TLine>>;
+
+// A paragraph's content handed over by DetachContent, so that an undo step can
+// swap the whole content of a paragraph.
+struct TParContent {
+    TLineList Lines;
+    TMemory Stream;
+    TMemory PlainText;
+    uint8_t Flags = 0;
+};
+
+struct TMisspelling {
+    int32_t Start = 0;
+    int32_t Length = 0;
+    int32_t Kind = 0;
+};
+constexpr int32_t kMisspellingEntrySize = 12;
+constexpr int32_t kGrammarMarkKind = 0x800000;
+
+// A word or phrase of the paragraph for the overused-words checker.
+struct TWordEntry {
+    int32_t ParIndex = 0;
+    int32_t Start = 0; // first character
+    int32_t End = 0;   // behind the last character
+    bool IsNumber = false;
+    bool IsPhrase = false;
+};
+constexpr int32_t kWordEntrySize = 16;
+
+// Entries sorted by text, then by start; each refers to a 16-byte record in
+// the entry buffer: paragraph index, start, end (32 bits each), is-number,
+// is-phrase, two spare bytes.
+class TWordList {
+public:
+    TWordList() = default;
+    TWordList(const TWordList&) = delete;
+    TWordList& operator=(const TWordList&) = delete;
+
+    int32_t Count() const { return static_cast<int32_t>(m_entries.size()); }
+    const std::string& Text(int32_t index) const { return m_entries[index].first; }
+    int32_t RecordOffset(int32_t index) const { return m_entries[index].second; }
+    TWordEntry Entry(int32_t index) const;
+    // The same texts kept sorted for lookups.
+    const std::vector<std::string>& Sorted() const { return m_sorted; }
+    const TMemory& Records() const { return m_records; }
+
+    void Clear();
+    // Appends unsorted; the paragraph sorts when its list is complete.
+    void Add(std::string text, const TWordEntry& entry);
+
+private:
+    friend class TPar;
+
+    std::vector<std::pair<std::string, int32_t>> m_entries;
+    std::vector<std::string> m_sorted;
+    TMemory m_records;
+};
+
+class TPar {
+public:
+    static constexpr uint8_t kLinesValid = 1;
+    static constexpr uint8_t kNormalized = 2;
+    // Text in a symbol-set font, 16-bit characters or SYMBOL fields.
+    static constexpr uint8_t kHasSymbols = 8;
+    static constexpr uint8_t kWideTextValid = 16;
+    static constexpr uint8_t kWordListValid = 32;
+    static constexpr uint8_t kHasVerticalOffset = 64;
+
+    // The caller fills the stream and sets the format.
+    explicit TPar(TDoc* document);
+    ~TPar();
+    TPar(const TPar&) = delete;
+    TPar& operator=(const TPar&) = delete;
+
+    TDoc* Document;
+    uint8_t Flags = 0;
+    TLineList Lines;
+    int32_t Index = 0;
+    TParFormat Format{};
+    int32_t EffectiveSpaceBefore = 0;
+    int32_t EffectiveSpaceAfter = 0;
+    TMemory Stream;
+    // One byte per character: its size is the character count.
+    TMemory PlainText;
+    // The list number text as 16-bit character items; null when unnumbered.
+    std::unique_ptr<TPar> ListMarker;
+
+    int32_t CharCount() const { return PlainText.Size(); }
+
+    // Replaces the stream, or tells the paragraph that its stream was changed
+    // in place: rebuilds the plain text and drops what depended on the old
+    // stream (normalised state, UTF-16 copy, word list).
+    void SetStream(const void* bytes, int32_t length);
+    void StreamChanged();
+
+    // Drops repeated and overridden attribute items and those after the end
+    // character, and orders the range marks; also removes damaged items (see
+    // ParStream.h). Nothing happens while the stream is marked normalised.
+    void Normalize();
+    // Normalises, then builds the UTF-16 copy unless it is valid.
+    void BuildWideText();
+    // The copy's units; null before BuildWideText.
+    const TMemory* WideText() const { return m_wideText.get(); }
+    char16_t WideChar(int32_t index) const;
+
+    // The offset of the character (clamped to the paragraph), behind the
+    // zero-width items before it.
+    int32_t StreamOffsetOfChar(int32_t charIndex) const;
+    // The line holding the character; -1 without lines. At the first character
+    // of a wrapped line the caret may stay at the end of the line before it.
+    int32_t LineOfChar(int32_t charIndex, int32_t hint, bool preferPrevious) const;
+    // The default format changed by the attribute items before the first
+    // character or range mark.
+    TCharFormat LeadingCharFormat() const;
+    // The section whose last paragraph this one is.
+    std::optional<TObjectHandle> EndingSection() const;
+    bool IsPaginated() const;
+    int32_t LineCount() const { return static_cast<int32_t>(Lines.size()); }
+    void BreakLines(int32_t firstLine, int32_t width);
+    bool RenumberNoteReferences(int32_t firstLine, int32_t& nextFootnote, int32_t& nextEndnote);
+    bool SyncNoteMarkText(TObjectHandle noteReference);
+    bool HasNoteMark() const;
+    // Empty unless the symbol flag is set.
+    std::vector<int32_t> SymbolCharPositions() const;
+    bool IsNumbered() const;
+    std::u16string ListNumberText();
+
+    // Hands the lines over and copies stream and plain text; RestoreContent
+    // puts such a record back.
+    void DetachContent(TParContent& content);
+    void RestoreContent(TParContent& content);
+
+    // Background spell checking: what was checked, and what was found, for
+    // the spell checker recorded here.
+    void ResetSpellState();
+    void AddCheckedRange(int32_t from, int32_t to);
+    void AddMisspelling(int32_t start, int32_t length, int32_t kind);
+    bool IsSpellChecked(int32_t from, int32_t to) const;
+    int32_t SpellCheckerId() const { return m_spellChecker; }
+    std::pair<int32_t, int32_t> CheckedRange() const { return {m_checkedFrom, m_checkedTo}; }
+    int32_t MisspellingCount() const { return m_markCount; }
+    TMisspelling Misspelling(int32_t index) const;
+    bool HasMisspellings() const { return m_hasMisspellings; }
+    bool HasGrammarMarks() const { return m_hasGrammarMarks; }
+    // One value per installed spell checker for the spell-check service.
+    std::vector<int32_t>& CheckerValues(int which) { return m_checkerValues[which & 1]; }
+
+    bool IsWordDelimiter(uint8_t c, int32_t charIndex) const;
+    void BuildWordList();
+    // Null before BuildWordList.
+    const TWordList* WordList() const { return m_wordList.get(); }
+
+private:
+    int32_t LanguageAt(int32_t charIndex) const;
+
+    std::unique_ptr<TMemory> m_wideText;
+    int32_t m_spellChecker = 0;
+    int32_t m_checkedFrom = 0;
+    int32_t m_checkedTo = 0;
+    std::unique_ptr<TMemory> m_marks;
+    int32_t m_markCount = 0;
+    bool m_hasMisspellings = false;
+    bool m_hasGrammarMarks = false;
+    std::vector<int32_t> m_checkerValues[2];
+    // Start and length of every mark, so that a duplicate is found at once.
+    std::unordered_set<uint64_t> m_markKeys;
+    std::unique_ptr<TWordList> m_wordList;
+};

@@ -1,0 +1,567 @@
+#include "document/Paragraph.h"
+
+#include "foundation/CharTables.h"
+#include "foundation/CodePages.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using TBytes = std::vector<uint8_t>;
+
+constexpr int32_t kEnglishUS = 1033;
+constexpr int32_t kFrench = 1036;
+
+TBytes Item(uint8_t kind, uint32_t value) {
+    return {0, kind, 0, static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+            static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24), 1};
+}
+TBytes Text(const std::string& text) { return TBytes(text.begin(), text.end()); }
+TBytes ParEnd() { return Item(kItemSpecialChar, kCodeParEnd); }
+
+TBytes Join(std::initializer_list<TBytes> parts) {
+    TBytes all;
+    for (const TBytes& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+TBytes Bytes(const TMemory& memory) {
+    return TBytes(memory.Data(), memory.Data() + memory.Size());
+}
+
+// Field handles of the fixtures, by kind.
+constexpr TObjectHandle kOrdinaryField = 1, kBookmark = 2, kNote = 3, kNoteReference = 4,
+                        kNoteMark = 5, kSymbolField = 6, kAutoReference = 7;
+constexpr int32_t kSymbolFontEntry = 9, kGreekFontEntry = 8;
+
+class ParagraphTest : public testing::Test {
+protected:
+    void SetUp() override {
+        BuildCharTables(kEnglishUS);
+        InitDefaultFormats(kEnglishUS);
+        ResetParServices();
+        TParServices& s = ParServices();
+        s.FieldInfo = [](TObjectHandle field) {
+            switch (field) {
+            case kBookmark: return TFieldInfo{kFieldBookmark, 0, false};
+            case kNote: return TFieldInfo{kFieldNote, 0, false};
+            case kNoteReference: return TFieldInfo{kFieldNoteReference, 0, false};
+            case kNoteMark: return TFieldInfo{kFieldNoteMark, 0, false};
+            case kSymbolField: return TFieldInfo{kFieldOrdinary, kFieldTypeSymbol, false};
+            case kAutoReference: return TFieldInfo{kFieldNoteReference, 0, true};
+            default: return TFieldInfo{};
+            }
+        };
+        s.FontCharset = [](int32_t font) {
+            return font == kSymbolFontEntry ? kSymbolCharset
+                   : font == kGreekFontEntry ? kGreekCharset
+                                             : kAnsiCharset;
+        };
+    }
+    void TearDown() override { ResetParServices(); }
+
+    static void Fill(TPar& par, const TBytes& stream) {
+        par.SetStream(stream.data(), static_cast<int32_t>(stream.size()));
+    }
+};
+
+TEST_F(ParagraphTest, PlainTextHasOneBytePerCharacter) {
+    struct Case { TBytes Stream; TBytes Plain; const char* Why; };
+    for (const Case& c : std::vector<Case>{
+             {ParEnd(), {2}, "an empty paragraph is its end character"},
+             {Join({Item(kItemWideChar, 0x3042), Item(kItemWideChar, 0x3044), ParEnd()}), {18, 18, 2},
+              "16-bit characters"},
+             {Join({Item(kCharBold, 1), Text("ab"), Item(kItemRangeStart, 1), Item(kItemPicture, 5),
+                    Item(kItemOleObject, 6), Item(kItemRangeEnd, 1), Item(kItemSectionBreak, 7)}),
+              {'a', 'b', 10, 11, 3}, "objects and a section break; attributes and marks give nothing"},
+             {Join({Item(kItemSpecialChar, kCodeTab), Item(kItemSpecialChar, kCodeEmDash), ParEnd()}),
+              {9, 14, 2}, "special characters give their codes"},
+             {Join({Text("a"), Item(kItemReserved26, 0), Item(40, 0), ParEnd(), {0, 23, 0}}),
+              {'a', 2}, "damage: reserved and unknown kinds and a cut item give nothing"}}) {
+        SCOPED_TRACE(c.Why);
+        TPar par(nullptr);
+        Fill(par, c.Stream);
+        EXPECT_EQ(Bytes(par.PlainText), c.Plain);
+        EXPECT_EQ(par.CharCount(), static_cast<int32_t>(c.Plain.size()));
+    }
+}
+
+TEST_F(ParagraphTest, NormalizeDropsRedundantAttributesAndOrdersRangeMarks) {
+    const TBytes bold1 = Item(kCharBold, 1), bold0 = Item(kCharBold, 0);
+    struct Case { TBytes In, Out; const char* Why; };
+    for (const Case& c : std::vector<Case>{
+             {Join({bold1, bold0, Text("ab"), Item(kItemSpecialChar, kCodeParEnd)}),
+              Join({Text("ab"), ParEnd()}), "bold on and off before any character"},
+             {Join({Item(kCharSize, 20), Item(kCharSize, 28), Text("a"), ParEnd()}),
+              Join({Item(kCharSize, 28), Text("a"), ParEnd()}), "an overridden size"},
+             {Join({Item(kCharSize, 24), Text("a"), ParEnd()}), Join({Text("a"), ParEnd()}),
+              "the default value"},
+             {Join({bold1, Text("a"), bold1, Text("b"), ParEnd()}), Join({bold1, Text("ab"), ParEnd()}),
+              "the value already in force"},
+             {Join({Text("a"), bold1, Item(kCharSize, 30), bold0, Text("b"), ParEnd()}),
+              Join({Text("a"), Item(kCharSize, 30), Text("b"), ParEnd()}),
+              "back to the value at the last character"},
+             {Join({bold1, Text("a"), bold0, Text("b"), ParEnd()}), Join({bold1, Text("a"), bold0, Text("b"), ParEnd()}),
+              "real changes stay"},
+             {Join({Text("a"), ParEnd(), bold1, Item(kItemRangeEnd, kOrdinaryField), Item(kCharItalic, 1)}),
+              Join({Text("a"), ParEnd(), Item(kItemRangeEnd, kOrdinaryField)}),
+              "attributes after the end character go, a range end stays"},
+             {Join({Text("a"), bold1, Item(kItemRangeStart, kOrdinaryField), Text("b"), ParEnd()}),
+              Join({Text("a"), Item(kItemRangeStart, kOrdinaryField), bold1, Text("b"), ParEnd()}),
+              "range marks before attributes"},
+             {Join({Text("a"), Item(kItemRangeEnd, kBookmark), Item(kItemRangeStart, kNote), Text("b"), ParEnd()}),
+              Join({Text("a"), Item(kItemRangeStart, kNote), Item(kItemRangeEnd, kBookmark), Text("b"), ParEnd()}),
+              "a note opens before a bookmark closes"},
+             {Join({Text("a"), Item(kItemRangeEnd, kBookmark), Item(kItemRangeStart, kNoteReference), ParEnd()}),
+              Join({Text("a"), Item(kItemRangeEnd, kBookmark), Item(kItemRangeStart, kNoteReference), ParEnd()}),
+              "only a note passes a bookmark end"},
+             {Join({Text("a"), Item(kItemRangeStart, kOrdinaryField), bold1, Item(kItemRangeStart, kNoteMark), Text("b"), ParEnd()}),
+              Join({Text("a"), Item(kItemRangeStart, kNoteMark), Item(kItemRangeStart, kOrdinaryField), bold1, Text("b"), ParEnd()}),
+              "note-related ranges open first"},
+             {Join({Text("a"), Item(kItemRangeEnd, kNote), Item(kItemRangeEnd, kOrdinaryField), ParEnd()}),
+              Join({Text("a"), Item(kItemRangeEnd, kOrdinaryField), Item(kItemRangeEnd, kNote), ParEnd()}),
+              "and close last"},
+             {Join({Text("a"), Item(kItemSpecialChar, kCodeTab), Item(kItemRangeStart, kOrdinaryField), ParEnd()}),
+              Join({Text("a"), Item(kItemSpecialChar, kCodeTab), Item(kItemRangeStart, kOrdinaryField), ParEnd()}),
+              "a mark never passes a character item"},
+             {Join({Item(kCharSize, 30), bold1}), Item(kCharSize, 30),
+              "trailing attributes go only while the stream is longer than 15 bytes"},
+             {Join({Text("a"), Item(kItemReserved27, 0), Item(77, 1), ParEnd(), {0, 2, 0}}),
+              Join({Text("a"), ParEnd()}), "damaged items are removed"}}) {
+        SCOPED_TRACE(c.Why);
+        TPar par(nullptr);
+        Fill(par, c.In);
+        const TBytes plainBefore = Bytes(par.PlainText);
+        par.Normalize();
+        EXPECT_EQ(Bytes(par.Stream), c.Out);
+        EXPECT_EQ(Bytes(par.PlainText), plainBefore);
+        EXPECT_TRUE(par.Flags & TPar::kNormalized);
+    }
+}
+
+TEST_F(ParagraphTest, NormalizeOfTheIssueExampleKeepsTextAndEnd) {
+    TPar par(nullptr);
+    Fill(par, {0x00, 0x02, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00,
+               0x01, 0x61, 0x62, 0x00, 0x17, 0x00, 0x02, 0x00, 0x00, 0x00, 0x01});
+    par.Normalize();
+    EXPECT_EQ(Bytes(par.Stream), (TBytes{0x61, 0x62, 0x00, 0x17, 0x00, 0x02, 0x00, 0x00, 0x00, 0x01}));
+    EXPECT_EQ(Bytes(par.PlainText), (TBytes{0x61, 0x62, 0x02}));
+}
+
+TEST_F(ParagraphTest, NormalizeSetsTheContentFlags) {
+    struct Case { TBytes Stream; uint8_t Set; const char* Why; };
+    for (const Case& c : std::vector<Case>{
+             {Join({Text("a"), ParEnd()}), 0, "plain text"},
+             {Join({Item(kItemWideChar, 0x20AC), ParEnd()}), TPar::kHasSymbols, "a 16-bit character"},
+             {Join({Item(kCharFont, kSymbolFontEntry), Text("a"), ParEnd()}), TPar::kHasSymbols, "a symbol font"},
+             {Join({Item(kItemRangeStart, kSymbolField), Text("a"), Item(kItemRangeEnd, kSymbolField), ParEnd()}),
+              TPar::kHasSymbols, "a SYMBOL field"},
+             {Join({Item(kCharVerticalOffset, 3), Text("a"), ParEnd()}), TPar::kHasVerticalOffset,
+              "a vertical offset"}}) {
+        SCOPED_TRACE(c.Why);
+        TPar par(nullptr);
+        Fill(par, c.Stream);
+        par.Flags |= TPar::kHasSymbols | TPar::kHasVerticalOffset; // stale values are cleared
+        par.Normalize();
+        EXPECT_EQ(par.Flags & (TPar::kHasSymbols | TPar::kHasVerticalOffset), c.Set);
+    }
+}
+
+TEST_F(ParagraphTest, NormalizeRunsOnceUntilTheStreamChanges) {
+    TPar par(nullptr);
+    Fill(par, Join({Item(kCharBold, 0), Text("a"), ParEnd()}));
+    par.Normalize();
+    EXPECT_EQ(par.Stream.Size(), 9);
+    par.Stream.Insert(Item(kCharBold, 0).data(), 0, kItemSize);
+    par.Normalize();
+    EXPECT_EQ(par.Stream.Size(), 17) << "still marked normalised";
+    par.StreamChanged();
+    par.Normalize();
+    EXPECT_EQ(par.Stream.Size(), 9);
+}
+
+TEST_F(ParagraphTest, WideTextConvertsRunsInTheirFontsCodePage) {
+    TPar par(nullptr);
+    Fill(par, Join({Text("\xE9"), Item(kCharFont, kGreekFontEntry), Text("\xE1"),
+                    Item(kCharFont, kSymbolFontEntry), Text("\xE1"), Item(kItemWideChar, 0x3042),
+                    Item(kItemRangeStart, kOrdinaryField), Item(kItemPicture, 1), Item(kItemOleObject, 2),
+                    Item(kItemSpecialChar, kCodeTab), Item(kItemSectionBreak, 3)}));
+    par.BuildWideText();
+    ASSERT_NE(par.WideText(), nullptr);
+    ASSERT_EQ(par.WideText()->Size(), 2 * par.CharCount());
+    const std::u16string expected = {0x00E9, 0x03B1, 0x00E1, 0x3042, 10, 11, 9, 3};
+    for (int32_t i = 0; i < par.CharCount(); ++i)
+        EXPECT_EQ(par.WideChar(i), expected[static_cast<size_t>(i)]) << "character " << i;
+    EXPECT_TRUE(par.Flags & TPar::kWideTextValid);
+    EXPECT_TRUE(par.Flags & TPar::kHasSymbols);
+}
+
+TEST_F(ParagraphTest, StreamOffsetOfCharSkipsZeroWidthItems) {
+    TPar par(nullptr);
+    // offsets: bold 0, "ab" 8, range 10, tab 18, italic 26, "c" 34, end 35
+    Fill(par, Join({Item(kCharBold, 1), Text("ab"), Item(kItemRangeStart, 1), Item(kItemSpecialChar, kCodeTab),
+                    Item(kCharItalic, 1), Text("c"), ParEnd()}));
+    struct Case { int32_t Index, Offset; };
+    for (const Case& c : std::vector<Case>{{-5, 8}, {0, 8}, {1, 9}, {2, 18}, {3, 34}, {4, 35}, {99, 35}}) {
+        SCOPED_TRACE(c.Index);
+        EXPECT_EQ(par.StreamOffsetOfChar(c.Index), c.Offset);
+    }
+    TPar empty(nullptr);
+    EXPECT_EQ(empty.StreamOffsetOfChar(3), 0);
+}
+
+TEST_F(ParagraphTest, LineOfCharFindsTheLineAndKeepsTheCaretOnWrappedLines) {
+    TPar par(nullptr);
+    EXPECT_EQ(par.LineOfChar(0, -1, false), -1);
+    EXPECT_EQ(par.LineCount(), 0);
+    for (auto [first, count, ends] : std::vector<std::tuple<int32_t, int32_t, bool>>{
+             {0, 10, false}, {10, 5, true}, {15, 7, false}}) {
+        auto line = std::make_unique<TLine>();
+        line->FirstChar = first;
+        line->CharCount = count;
+        line->EndsWithBreak = ends;
+        par.Lines.push_back(std::move(line));
+    }
+    struct Case { int32_t Index, Hint; bool PreferPrevious; int32_t Line; const char* Why; };
+    for (const Case& c : std::vector<Case>{
+             {0, -1, false, 0, "first"},
+             {9, -1, false, 0, "inside"},
+             {10, -1, false, 1, "no hint"},
+             {10, 0, false, 0, "a wrapped line keeps the caret"},
+             {10, 1, false, 1, "the hint is not before the line"},
+             {15, 0, false, 2, "the line before ends with a break"},
+             {15, 0, true, 1, "prefer-previous goes back one line"},
+             {16, 0, true, 2, "not the first character"},
+             {500, -1, false, 2, "past the end"}}) {
+        SCOPED_TRACE(c.Why);
+        EXPECT_EQ(par.LineOfChar(c.Index, c.Hint, c.PreferPrevious), c.Line);
+    }
+    EXPECT_FALSE(par.IsPaginated());
+    par.Flags |= TPar::kLinesValid;
+    EXPECT_FALSE(par.IsPaginated());
+    par.Lines.back()->Page = 0;
+    EXPECT_TRUE(par.IsPaginated());
+}
+
+TEST_F(ParagraphTest, LeadingFormatAndEndingSection) {
+    TPar par(nullptr);
+    Fill(par, Join({Item(kCharBold, 1), Item(kCharSize, 30), Item(kItemRangeStart, 1), Item(kCharItalic, 1),
+                    Text("a"), Item(kItemSectionBreak, 42), Item(kItemRangeEnd, 1), Item(kItemRangeEnd, 2)}));
+    TCharFormat format = par.LeadingCharFormat();
+    EXPECT_EQ(format[kCharBold], 1);
+    EXPECT_EQ(format[kCharSize], 30);
+    EXPECT_EQ(format[kCharItalic], 0) << "behind the range mark";
+    EXPECT_EQ(par.EndingSection(), std::optional<TObjectHandle>(42));
+
+    struct Case { TBytes Stream; const char* Why; };
+    for (const Case& c : std::vector<Case>{{Join({Text("a"), ParEnd()}), "a paragraph end"},
+                                           {Join({Item(kItemSectionBreak, 4), Text("a")}), "text behind"},
+                                           {{1, 1, 1}, "too short"},
+                                           {{}, "empty"}}) {
+        SCOPED_TRACE(c.Why);
+        TPar other(nullptr);
+        Fill(other, c.Stream);
+        EXPECT_FALSE(other.EndingSection().has_value());
+    }
+}
+
+TEST_F(ParagraphTest, DetachAndRestoreSwapTheWholeContent) {
+    TPar par(nullptr);
+    Fill(par, Join({Text("old"), ParEnd()}));
+    par.BuildWideText();
+    par.Lines.push_back(std::make_unique<TLine>());
+    par.Flags |= TPar::kLinesValid;
+    TParContent saved;
+    par.DetachContent(saved);
+    EXPECT_EQ(par.LineCount(), 0);
+    EXPECT_FALSE(par.Flags & TPar::kLinesValid);
+    EXPECT_EQ(saved.Lines.size(), 1u);
+    EXPECT_EQ(Bytes(saved.Stream), Bytes(par.Stream));
+
+    Fill(par, Join({Text("newer"), ParEnd()}));
+    par.BuildWideText();
+    par.RestoreContent(saved);
+    EXPECT_EQ(Bytes(par.PlainText), (TBytes{'o', 'l', 'd', 2}));
+    EXPECT_EQ(par.LineCount(), 1);
+    EXPECT_TRUE(par.Flags & TPar::kLinesValid);
+    EXPECT_EQ(saved.Stream.Size(), 0);
+    // Regression: the restored flags claimed a valid UTF-16 copy that was made
+    // from the other content.
+    EXPECT_FALSE(par.Flags & TPar::kWideTextValid);
+    par.BuildWideText();
+    EXPECT_EQ(par.WideText()->Size(), 8);
+    EXPECT_EQ(par.WideChar(0), u'o');
+}
+
+TEST_F(ParagraphTest, CheckedRangesWidenOnlyWhenTheyTouch) {
+    struct Case { std::pair<int32_t, int32_t> First, Second, Result; };
+    for (const Case& c : std::vector<Case>{{{10, 20}, {5, 10}, {5, 20}},
+                                           {{10, 20}, {5, 9}, {10, 20}},
+                                           {{10, 20}, {30, 40}, {10, 20}},
+                                           {{10, 20}, {5, 30}, {5, 30}},
+                                           {{10, 20}, {20, 25}, {10, 25}}}) {
+        TPar par(nullptr);
+        par.AddCheckedRange(c.First.first, c.First.second);
+        par.AddCheckedRange(c.Second.first, c.Second.second);
+        EXPECT_EQ(par.CheckedRange(), c.Result)
+            << "(" << c.Second.first << ", " << c.Second.second << ") after (10, 20)";
+    }
+}
+
+TEST_F(ParagraphTest, SpellStateBelongsToOneChecker) {
+    int32_t active = 5;
+    ParServices().ActiveSpellChecker = [&] { return active; };
+    ParServices().SpellCheckerCount = [] { return 3; };
+    TPar par(nullptr);
+    par.AddCheckedRange(0, 40);
+    par.AddMisspelling(3, 4, 1);
+    par.AddMisspelling(3, 4, 2);
+    par.AddMisspelling(3, 5, kGrammarMarkKind);
+    EXPECT_EQ(par.MisspellingCount(), 2) << "same start and length once";
+    EXPECT_EQ(par.Misspelling(0).Kind, 1);
+    EXPECT_EQ(par.Misspelling(1).Length, 5);
+    EXPECT_TRUE(par.HasMisspellings());
+    EXPECT_TRUE(par.HasGrammarMarks());
+    EXPECT_EQ(par.CheckerValues(0).size(), 3u);
+    par.CheckerValues(1)[2] = 7;
+    EXPECT_TRUE(par.IsSpellChecked(10, 40));
+    EXPECT_FALSE(par.IsSpellChecked(10, 41));
+
+    active = 6;
+    EXPECT_FALSE(par.IsSpellChecked(10, 20)) << "another checker is active";
+    par.ResetSpellState();
+    EXPECT_EQ(par.SpellCheckerId(), 6);
+    EXPECT_EQ(par.MisspellingCount(), 0);
+    EXPECT_FALSE(par.HasMisspellings());
+    EXPECT_FALSE(par.HasGrammarMarks());
+    EXPECT_EQ(par.CheckedRange(), std::make_pair(0, 0));
+    EXPECT_EQ(par.CheckerValues(1)[2], 0);
+    par.AddMisspelling(3, 4, 1);
+    EXPECT_EQ(par.MisspellingCount(), 1) << "the old marks no longer count as duplicates";
+}
+
+TEST_F(ParagraphTest, WordDelimitersFollowTheLanguageAtThePosition) {
+    ParServices().IsElisionLanguage = [](int32_t language) { return language == kFrench; };
+    TPar par(nullptr);
+    Fill(par, Join({Text("l'a"), Item(kCharLanguage, kFrench), Text("l'a"), ParEnd()}));
+    EXPECT_TRUE(par.IsWordDelimiter(' ', 0));
+    EXPECT_FALSE(par.IsWordDelimiter('x', 4));
+    EXPECT_FALSE(par.IsWordDelimiter('\'', 1)) << "English does not elide";
+    EXPECT_TRUE(par.IsWordDelimiter('\'', 4)) << "French does";
+}
+
+TEST_F(ParagraphTest, ListNumberTextDropsTheFollowCharacter) {
+    constexpr TAutoListHandle kList = 3;
+    TListLevelInfo level{true, kFollowTab};
+    bool singleLevel = false;
+    int32_t askedLevel = -1;
+    ParServices().IsSingleLevelList = [&](TAutoListHandle) { return singleLevel; };
+    ParServices().ListLevel = [&](TAutoListHandle list, int32_t index) -> std::optional<TListLevelInfo> {
+        askedLevel = index;
+        if (list != kList) return std::nullopt;
+        return level;
+    };
+    TPar par(nullptr);
+    Fill(par, Join({Text("text"), ParEnd()}));
+    EXPECT_FALSE(par.IsNumbered());
+    EXPECT_EQ(par.ListNumberText(), u"");
+    par.Format[kParList] = kList;
+    par.Format[kParListLevel] = 2;
+    par.ListMarker = std::make_unique<TPar>(nullptr);
+    Fill(*par.ListMarker, Join({Item(kItemWideChar, '1'), Item(kItemWideChar, '.'),
+                                Item(kItemWideChar, '\t'), ParEnd()}));
+    EXPECT_TRUE(par.IsNumbered());
+    EXPECT_EQ(askedLevel, 2);
+    EXPECT_EQ(par.ListNumberText(), u"1. ");
+
+    singleLevel = true;
+    level.Follow = kFollowNothing;
+    EXPECT_EQ(par.ListNumberText(), u"1.\t");
+    EXPECT_EQ(askedLevel, 0) << "a single-level list has level 0 only";
+
+    level.Follow = kFollowSpace;
+    TPar empty(nullptr);
+    Fill(empty, ParEnd());
+    empty.Format = par.Format;
+    empty.ListMarker = std::make_unique<TPar>(nullptr);
+    Fill(*empty.ListMarker, Join({Item(kItemWideChar, 'a'), Item(kItemWideChar, ' '), ParEnd()}));
+    EXPECT_EQ(empty.ListNumberText(), u"a") << "no blank for an empty paragraph";
+
+    level.Numbered = false;
+    EXPECT_FALSE(par.IsNumbered());
+    EXPECT_EQ(par.ListNumberText(), u"") << "a bullet";
+}
+
+TEST_F(ParagraphTest, SymbolCharPositions) {
+    TPar par(nullptr);
+    Fill(par, Join({Text("ab"), Item(kCharFont, kSymbolFontEntry), Text("cd"), Item(kCharFont, 0), Text("e"),
+                    Item(kItemWideChar, 0x263A), Item(kItemRangeStart, kSymbolField), Text("f"),
+                    Item(kItemRangeEnd, kSymbolField), Text("g"), ParEnd()}));
+    EXPECT_TRUE(par.SymbolCharPositions().empty()) << "before normalising the flag is clear";
+    par.Normalize();
+    EXPECT_EQ(par.SymbolCharPositions(), (std::vector<int32_t>{2, 3, 5, 6}));
+}
+
+TEST_F(ParagraphTest, NoteReferencesAreRenumberedFromTheLineOn) {
+    std::vector<TObjectHandle> numbered;
+    ParServices().NumberNoteReference = [&](TObjectHandle field, int32_t& footnote, int32_t&) {
+        numbered.push_back(field);
+        ++footnote;
+        return true;
+    };
+    TPar par(nullptr);
+    // offsets: ref 0, "a" 8, range 9, auto ref 17, "b" 25, auto ref 26, end 34
+    Fill(par, Join({Item(kItemRangeStart, kAutoReference), Text("a"), Item(kItemRangeStart, kNoteReference),
+                    Item(kItemRangeStart, kAutoReference), Text("b"), Item(kItemRangeStart, kAutoReference),
+                    ParEnd()}));
+    int32_t footnote = 1, endnote = 1;
+    EXPECT_TRUE(par.RenumberNoteReferences(0, footnote, endnote));
+    EXPECT_EQ(footnote, 4);
+    numbered.clear();
+    auto line = [](int32_t first, int32_t offset) {
+        auto l = std::make_unique<TLine>();
+        l->FirstChar = first;
+        l->StreamOffset = offset;
+        return l;
+    };
+    par.Lines.push_back(line(0, 0));
+    par.Lines.push_back(line(1, 25));
+    EXPECT_TRUE(par.RenumberNoteReferences(1, footnote, endnote));
+    EXPECT_EQ(numbered, (std::vector<TObjectHandle>{kAutoReference, kAutoReference}))
+        << "the marks just before the line count with it; manual references are left";
+    Fill(par, Join({Text("a"), ParEnd()}));
+    EXPECT_FALSE(par.RenumberNoteReferences(0, footnote, endnote));
+}
+
+TEST_F(ParagraphTest, NoteMarksTakeTheReferenceText) {
+    std::vector<TObjectHandle> synced;
+    ParServices().SyncNoteMark = [&](TObjectHandle, TObjectHandle mark) {
+        synced.push_back(mark);
+        return true;
+    };
+    TPar par(nullptr);
+    Fill(par, Join({Item(kItemRangeStart, kNoteMark), Item(kItemSpecialChar, kCodeNoteMark),
+                    Item(kItemRangeEnd, kNoteMark), Item(kItemRangeStart, kOrdinaryField), ParEnd()}));
+    EXPECT_TRUE(par.HasNoteMark());
+    EXPECT_FALSE(par.SyncNoteMarkText(kNoteReference)) << "not automatically numbered";
+    EXPECT_TRUE(synced.empty());
+    EXPECT_TRUE(par.SyncNoteMarkText(kAutoReference));
+    EXPECT_EQ(synced, (std::vector<TObjectHandle>{kNoteMark}));
+}
+
+TEST_F(ParagraphTest, BreakLinesRestartsFromTheSavedLine) {
+    int32_t gotLine = -1, gotOffset = -1, gotBold = -1;
+    ParServices().LayoutLines = [&](TPar&, int32_t first, int32_t, const TCharFormat& format, int32_t offset) {
+        gotLine = first;
+        gotOffset = offset;
+        gotBold = format[kCharBold];
+    };
+    TPar par(nullptr);
+    Fill(par, Join({Text("abc"), ParEnd()}));
+    par.BreakLines(0, 5000);
+    EXPECT_EQ(std::make_tuple(gotLine, gotOffset, gotBold), std::make_tuple(0, 0, 0));
+    auto line = std::make_unique<TLine>();
+    line->StreamOffset = 2;
+    line->StartFormat = DefaultCharFormat();
+    line->StartFormat[kCharBold] = 1;
+    par.Lines.push_back(std::make_unique<TLine>());
+    par.Lines.push_back(std::move(line));
+    par.BreakLines(1, 5000);
+    EXPECT_EQ(std::make_tuple(gotLine, gotOffset, gotBold), std::make_tuple(1, 2, 1));
+}
+
+TEST_F(ParagraphTest, BreakAndTabCharacters) {
+    const TBytes text = {'a', 9, 'b'}, broken = {'a', 7}, plain = {'a', 'b'};
+    EXPECT_TRUE(ContainsTabChar(text.data(), 3));
+    EXPECT_FALSE(ContainsTabChar(plain.data(), 2));
+    EXPECT_TRUE(ContainsBreakChars(broken.data(), 2));
+    EXPECT_FALSE(ContainsBreakChars(text.data(), 3));
+    EXPECT_FALSE(ContainsTabChar(nullptr, 0));
+}
+
+// The words of a built list in order, with "+" marking phrases.
+std::vector<std::string> Words(const TWordList& list) {
+    std::vector<std::string> words;
+    for (int32_t i = 0; i < list.Count(); ++i)
+        words.push_back((list.Entry(i).IsPhrase ? "+" : "") + list.Text(i));
+    return words;
+}
+
+TEST_F(ParagraphTest, WordListHoldsWordsAndPhrasesSorted) {
+    struct Case { std::string Text; std::vector<std::string> Words; const char* Why; };
+    for (const Case& c : std::vector<Case>{
+             {"big red dog", {"big", "+big red", "+big red dog", "dog", "red", "+red dog"}, "phrases"},
+             {"pay 3.50 now", {"3.50", "+3.50 now", "now", "pay", "+pay 3.50", "+pay 3.50 now"},
+              "a point between digits stays in the number"},
+             {"well-known fact", {"fact", "known", "well", "+well-known", "+well-known fact"},
+              "no phrase starts or ends at a hyphen"},
+             {"say \"hi\" now", {"hi", "now", "say"}, "a quote stops joining"},
+             {"'tis x'", {"tis", "+tis x", "x"}, "apostrophes at the ends go"}}) {
+        SCOPED_TRACE(c.Why);
+        TPar par(nullptr);
+        Fill(par, Join({Text(c.Text), ParEnd()}));
+        par.BuildWordList();
+        ASSERT_NE(par.WordList(), nullptr);
+        EXPECT_EQ(Words(*par.WordList()), c.Words);
+        EXPECT_TRUE(par.Flags & TPar::kWordListValid);
+    }
+}
+
+TEST_F(ParagraphTest, WordListEntriesRecordPlacesAndKinds) {
+    ParServices().IsInLink = [](const TPar&, int32_t index) { return index >= 4 && index < 9; };
+    ParServices().SentenceSpans = [](const TPar&) {
+        return std::vector<std::pair<int32_t, int32_t>>{{0, 16}, {16, 5}};
+    };
+    TPar par(nullptr);
+    par.Index = 7;
+    // "see a.com 2nd. " then "x" in a language not to be proofed, then "y", an
+    // em dash and "z". The link's two words keep their places without text.
+    Fill(par, Join({Text("see a.com 2nd. "), Item(kCharLanguage, kLangNoProof), Text("x"),
+                    Item(kCharLanguage, kEnglishUS), Text(" y"), Item(kItemSpecialChar, kCodeEmDash),
+                    Text("z"), ParEnd()}));
+    ParServices().SplitOrdinal = [](int32_t, const std::string& word) { return word == "2nd"; };
+    par.BuildWordList();
+    const TWordList& list = *par.WordList();
+    std::vector<std::string> words = Words(list);
+    EXPECT_EQ(words, (std::vector<std::string>{"", "", "+ 2nd", "+.", "+. 2nd", "2nd", "see", "+see ",
+                                        "+see .", "+see . 2nd", "y", "+y-z", "z"}));
+    for (int32_t i = 0; i < list.Count(); ++i) {
+        TWordEntry entry = list.Entry(i);
+        EXPECT_EQ(entry.ParIndex, 7);
+        if (list.Text(i) == "2nd") {
+            EXPECT_EQ(entry.Start, 10);
+            EXPECT_EQ(entry.End, 13);
+            EXPECT_TRUE(entry.IsNumber);
+        }
+    }
+    EXPECT_EQ(list.Sorted().size(), words.size());
+    EXPECT_EQ(list.Sorted()[10], "y");
+    EXPECT_EQ(list.Records().Size(), list.Count() * kWordEntrySize);
+
+    par.Index = 9;
+    par.BuildWordList();
+    EXPECT_EQ(par.WordList()->Entry(0).ParIndex, 9) << "the index is refreshed even when valid";
+}
+
+TEST_F(ParagraphTest, LargeParagraphsNormaliseInOnePass) {
+    TBytes stream;
+    for (int i = 0; i < 20000; ++i) {
+        const TBytes bold = Item(kCharBold, static_cast<uint32_t>(i & 1));
+        stream.insert(stream.end(), bold.begin(), bold.end());
+        stream.insert(stream.end(), {'a', 'b', 'c', 'd'});
+    }
+    const TBytes end = ParEnd();
+    stream.insert(stream.end(), end.begin(), end.end());
+    TPar par(nullptr);
+    Fill(par, stream);
+    par.Normalize();
+    EXPECT_EQ(par.CharCount(), 80001);
+    EXPECT_EQ(par.Stream.Size(), 80000 + 8 + 19999 * 8) << "only the first bold 0 is redundant";
+    EXPECT_EQ(par.StreamOffsetOfChar(80000), par.Stream.Size() - 8);
+}
+
+} // namespace
