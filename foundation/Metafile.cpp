@@ -34,6 +34,8 @@ constexpr uint32_t kMaxPolygons = 4096;
 constexpr uint32_t kMaxTextChars = 8192;
 // Device coordinates are kept well inside int32 so that sums cannot wrap.
 constexpr double kMaxCoord = double(1 << 22);
+// What one call onto the device context costs besides its pixels.
+constexpr int64_t kCallCost = 64;
 
 constexpr uint32_t kEmfSignature = 0x464D4520;
 constexpr uint32_t kPlaceableKey = 0x9AC6CDD7;
@@ -328,7 +330,10 @@ private:
         if (m_work > kMetafileMaxWork)
             throw EStopPlay();
     }
+    // Drawing costs the pixels it can reach and a fixed amount per call.
+    void SpendArea(const TRect& rect);
     void SaveDC();
+    void LineTo(TPoint to);
     void RestoreDC(int32_t which);
     void ApplyPen();
     void SelectObject(const TObject& object);
@@ -444,6 +449,20 @@ void TPlayer::SetReference(double devX, double devY, double mmX, double mmY, con
 void TPlayer::SetMapMode(int32_t mode) {
     if (mode >= kMmText && mode <= kMmAnisotropic)
         m_state.MapMode = mode;
+}
+
+void TPlayer::SpendArea(const TRect& rect) {
+    const TRect clip = m_dc.ClipBox();
+    const int64_t width = std::max(0, std::min(rect.Right, clip.Right) - std::max(rect.Left, clip.Left));
+    const int64_t height = std::max(0, std::min(rect.Bottom, clip.Bottom) - std::max(rect.Top, clip.Top));
+    Spend(kCallCost + width * height);
+}
+
+void TPlayer::LineTo(TPoint to) {
+    ApplyPen();
+    const TRect clip = m_dc.ClipBox();
+    Spend((kCallCost + int64_t(clip.Width()) + clip.Height()) * m_dc.Pen().Width);
+    m_dc.LineTo(to.X, to.Y);
 }
 
 void TPlayer::SaveDC() {
@@ -583,6 +602,13 @@ void TPlayer::Polyline(const std::vector<TPointD>& points) {
     for (const TPointD& p : points)
         device.push_back(DevicePoint(p.X, p.Y));
     ApplyPen();
+    const TRect clip = m_dc.ClipBox();
+    const int64_t reach = int64_t(clip.Width()) + clip.Height();
+    int64_t cost = kCallCost;
+    for (size_t i = 1; i < device.size(); ++i)
+        cost += std::min<int64_t>(reach, std::abs(int64_t(device[i].X) - device[i - 1].X) +
+                                             std::abs(int64_t(device[i].Y) - device[i - 1].Y));
+    Spend(cost * m_dc.Pen().Width);
     m_dc.Polyline(device);
 }
 
@@ -649,6 +675,9 @@ void TPlayer::FillPolygons(const std::vector<std::vector<TPointD>>& polygons) {
                 continue;
             const int32_t left = std::max(clip.Left, int32_t(std::ceil(crossings[i].first - 0.5)));
             const int32_t right = std::min(clip.Right, int32_t(std::ceil(crossings[i + 1].first - 0.5)));
+            if (left >= right)
+                continue;
+            Spend(kCallCost + (right - left));
             if (left < right)
                 m_dc.FillRect({left, row, right, row + 1}, m_state.Brush.Color);
         }
@@ -657,6 +686,7 @@ void TPlayer::FillPolygons(const std::vector<std::vector<TPointD>>& polygons) {
 
 void TPlayer::Rectangle(double l, double t, double r, double b, bool ellipse) {
     const TRect rect = DeviceRect(l, t, r, b);
+    SpendArea(rect);
     ApplyPen();
     m_dc.SetBrush(m_state.Brush);
     if (ellipse)
@@ -685,7 +715,7 @@ void TPlayer::StretchImage(const TImage& image, TPointD from, TPointD to, TRect 
                         std::min(bottom, clip.Bottom)};
     if (visible.IsEmpty())
         return;
-    Spend(int64_t(visible.Width()) * visible.Height());
+    Spend(kCallCost + int64_t(visible.Width()) * visible.Height());
     TImage part(visible.Width(), visible.Height(), TImageFormat::Argb32);
     const double fx = double(source.Width()) / (right - left), fy = double(source.Height()) / (bottom - top);
     std::vector<int32_t> columns(size_t(visible.Width()));
@@ -707,6 +737,7 @@ void TPlayer::StretchImage(const TImage& image, TPointD from, TPointD to, TRect 
 void TPlayer::PatBlt(TPointD from, TPointD to, TRop rop) {
     const TRect rect{Round(std::min(from.X, to.X)), Round(std::min(from.Y, to.Y)), Round(std::max(from.X, to.X)),
                      Round(std::max(from.Y, to.Y))};
+    SpendArea(rect);
     m_dc.SetBrush(m_state.Brush);
     m_dc.PatBlt(rect, rop);
 }
@@ -758,6 +789,9 @@ void TPlayer::Text(TPointD at, std::u16string_view wide, std::string_view bytes,
         else
             width = m_state.Font->TextWidth(text);
         const platform::TTextMetrics& metrics = m_state.Font->Metrics();
+        const TRect clip = m_dc.ClipBox();
+        Spend(int64_t(count) * (kCallCost + std::min(int64_t(metrics.Height) * metrics.Height,
+                                                     int64_t(clip.Width()) * clip.Height())));
         int32_t x = Round(at.X), y = Round(at.Y);
         if ((m_state.TextAlign & kTaCenter) == kTaCenter)
             x -= int32_t(width / 2);
@@ -870,9 +904,7 @@ void TPlayer::EmfRecord(uint32_t type, TReader& r) {
     }
     case kEmrLineTo: {
         const int32_t x = r.I32(), y = r.I32();
-        const TPoint p = DevicePoint(x, y);
-        ApplyPen();
-        m_dc.LineTo(p.X, p.Y);
+        LineTo(DevicePoint(x, y));
         return;
     }
     case kEmrIntersectClipRect:
@@ -1161,8 +1193,7 @@ void TPlayer::WmfRecord(uint16_t function, TReader& r) {
         if (function == kMetaMoveTo) {
             m_dc.MoveTo(p.X, p.Y);
         } else {
-            ApplyPen();
-            m_dc.LineTo(p.X, p.Y);
+            LineTo(p);
         }
         return;
     }
