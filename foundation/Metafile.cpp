@@ -678,8 +678,7 @@ void TPlayer::FillPolygons(const std::vector<std::vector<TPointD>>& polygons) {
             if (left >= right)
                 continue;
             Spend(kCallCost + (right - left));
-            if (left < right)
-                m_dc.FillRect({left, row, right, row + 1}, m_state.Brush.Color);
+            m_dc.FillRect({left, row, right, row + 1}, m_state.Brush.Color);
         }
     }
 }
