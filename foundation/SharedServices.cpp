@@ -1,6 +1,8 @@
 #include "foundation/SharedServices.h"
 
 #include "document/Formats.h"
+#include "document/Paragraph.h"
+#include "document/TabManager.h"
 #include "foundation/Bitmaps.h"
 #include "foundation/CodePages.h"
 #include "foundation/Colors.h"
@@ -16,8 +18,8 @@ struct THooks {
     std::function<void()> Create, Free;
 };
 
-std::array<THooks, 3>& Hooks() {
-    static std::array<THooks, 3> hooks;
+std::array<THooks, 2>& Hooks() {
+    static std::array<THooks, 2> hooks;
     return hooks;
 }
 
@@ -53,8 +55,15 @@ void StartSharedServices() {
     CreateColorManager();
     CreateKerningManager();
     RunCreate(TSharedManager::Style);
-    RunCreate(TSharedManager::Tab);
+    CreateTabManager();
     RunCreate(TSharedManager::Layout);
+    // Paragraphs keep 8-bit runs in the code page of their font's charset.
+    ParServices().FontCharset = [](int32_t entry) -> uint8_t {
+        const auto& registry = FontManager().Registry();
+        if (entry < 0 || static_cast<size_t>(entry) >= registry.size())
+            return 0;
+        return static_cast<uint8_t>(registry[static_cast<size_t>(entry)]->Charset);
+    };
     g_started = true;
 }
 
@@ -67,7 +76,8 @@ void FreeSharedServices() {
     FreeColorManager();
     FreeKerningManager();
     RunFree(TSharedManager::Style);
-    RunFree(TSharedManager::Tab);
+    FreeTabManager();
     RunFree(TSharedManager::Layout);
+    ParServices().FontCharset = [](int32_t) -> uint8_t { return 0; };
     FreeFontManager();
 }

@@ -12,8 +12,8 @@ void StartSharedServices();
 void FreeSharedServices();
 bool SharedServicesStarted();
 
-// Managers of higher modules (styles, tab tables, keyboard layouts) are
-// made and freed through these slots, which their modules fill; an empty
-// slot is skipped.
-enum class TSharedManager { Style, Tab, Layout };
+// Managers that are built later (styles, keyboard layouts) are made and
+// freed through these slots, which their modules fill; an empty slot is
+// skipped.
+enum class TSharedManager { Style, Layout };
 void SetSharedManagerHooks(TSharedManager which, std::function<void()> create, std::function<void()> free);

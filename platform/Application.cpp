@@ -18,7 +18,13 @@ void StartApplication(int& argc, char** argv, TDisplay display) {
     g_app = std::make_unique<QApplication>(argc, argv);
 }
 
-void StopApplication() { g_app.reset(); }
+// Defined beside the drawing code that fills it.
+void FreeRawFontCache();
+
+void StopApplication() {
+    FreeRawFontCache();
+    g_app.reset();
+}
 
 bool ApplicationExists() { return QCoreApplication::instance() != nullptr; }
 

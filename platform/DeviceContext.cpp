@@ -77,11 +77,25 @@ QColor ToQColor(TColorRef color) { return QColor(color & 0xFF, (color >> 8) & 0x
 TColorRef FromArgb(QRgb argb) { return Rgb(qRed(argb), qGreen(argb), qBlue(argb)); }
 
 // Glyph outlines from exactly the file the text engine measured, one raw
-// font per face and pixel size.
+// font per face and pixel size. Raw fonts must go before Qt's font engines
+// do, so the cache is freed with the application object, never by a static
+// destructor at exit (which runs after Qt's own).
+struct TRawFontCache {
+    std::map<std::tuple<std::string, int32_t, int32_t>, QRawFont> Fonts;
+    std::map<std::pair<std::string, int32_t>, QByteArray> Files;
+};
+
+TRawFontCache*& RawFontCache() {
+    static TRawFontCache* cache = nullptr;
+    return cache;
+}
+
 const QRawFont& RawFontOf(const TFont& font) {
     using TKey = std::tuple<std::string, int32_t, int32_t>;
-    static std::map<TKey, QRawFont> cache;
-    static std::map<std::pair<std::string, int32_t>, QByteArray> files;
+    if (!RawFontCache())
+        RawFontCache() = new TRawFontCache;
+    auto& cache = RawFontCache()->Fonts;
+    auto& files = RawFontCache()->Files;
     const TFaceInfo& face = font.Face();
     TKey key{face.FilePath, face.FaceIndex, font.EmHeight()};
     if (auto found = cache.find(key); found != cache.end())
@@ -468,5 +482,10 @@ void TImageDC::ExtTextOut(int32_t x, int32_t y, std::u16string_view text, std::s
 } // namespace
 
 std::unique_ptr<TMemoryDC> CreateMemoryDC(TImage* image) { return std::make_unique<TImageDC>(image); }
+
+void FreeRawFontCache() {
+    delete RawFontCache();
+    RawFontCache() = nullptr;
+}
 
 } // namespace platform

@@ -23,7 +23,7 @@ TEST_F(SharedServicesTest, ManagersExistWhileStarted) {
 TEST(SharedServicesOrderTest, HooksRunInOrderAndFreeingTwiceIsHarmless) {
     std::vector<int> calls;
     SetSharedManagerHooks(TSharedManager::Style, [&] { calls.push_back(1); }, [&] { calls.push_back(-1); });
-    SetSharedManagerHooks(TSharedManager::Tab, [&] { calls.push_back(2); }, [&] { calls.push_back(-2); });
+    SetSharedManagerHooks(TSharedManager::Layout, [&] { calls.push_back(2); }, [&] { calls.push_back(-2); });
     StartSharedServices();
     FreeSharedServices();
     FreeSharedServices();
@@ -31,5 +31,5 @@ TEST(SharedServicesOrderTest, HooksRunInOrderAndFreeingTwiceIsHarmless) {
     EXPECT_FALSE(SharedServicesStarted());
     EXPECT_EQ(ServiceDC(), nullptr);
     SetSharedManagerHooks(TSharedManager::Style, {}, {});
-    SetSharedManagerHooks(TSharedManager::Tab, {}, {});
+    SetSharedManagerHooks(TSharedManager::Layout, {}, {});
 }
