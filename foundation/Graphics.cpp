@@ -3,6 +3,7 @@
 #include "foundation/Bmp.h"
 #include "foundation/Errors.h"
 #include "foundation/Jpeg.h"
+#include "foundation/MetafilePicture.h"
 #include "foundation/Memory.h"
 #include "foundation/Png.h"
 
@@ -353,6 +354,8 @@ std::vector<TFormatEntry>& Formats() {
         {"png", &Make<TPNGImage>},
         {"jpg", &Make<TJpegImage>},
         {"jpeg", &Make<TJpegImage>},
+        {"emf", &Make<TMetafilePicture>},
+        {"wmf", &Make<TMetafilePicture>},
     };
     return formats;
 }
