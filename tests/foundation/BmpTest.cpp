@@ -114,11 +114,11 @@ TEST(PictureRegistryTest, ExtensionsPickTheirClasses) {
     std::unique_ptr<TPicture> bmp = CreatePictureForExtension("bmp");
     ASSERT_NE(bmp, nullptr);
     EXPECT_EQ(dynamic_cast<TPNGImage*>(bmp.get()), nullptr);
-    EXPECT_EQ(CreatePictureForExtension("emf"), nullptr) << "the metafile module registers it";
-    RegisterPictureFormat("EMF", [] { return std::unique_ptr<TPicture>(std::make_unique<TBitmap>()); });
-    EXPECT_NE(CreatePictureForExtension("emf"), nullptr);
-    RegisterPictureFormat("emf", nullptr);
-    EXPECT_EQ(CreatePictureForExtension("emf"), nullptr);
+    EXPECT_EQ(CreatePictureForExtension("xyz"), nullptr) << "nobody registered it";
+    RegisterPictureFormat("XYZ", [] { return std::unique_ptr<TPicture>(std::make_unique<TBitmap>()); });
+    EXPECT_NE(CreatePictureForExtension("xyz"), nullptr);
+    RegisterPictureFormat("xyz", nullptr);
+    EXPECT_EQ(CreatePictureForExtension("xyz"), nullptr);
 }
 
 TEST(PictureRegistryTest, LoadPictureFileByExtension) {
