@@ -2,6 +2,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/FormFont.h"
+#include "platform/RichViewerWidget.h"
 #include "platform/Screen.h"
 
 #include <QApplication>
@@ -70,8 +71,8 @@ QFont MakeFormFont() {
     return font;
 }
 
-// The explanation's marks are dropped until the marked-up text viewer shows
-// them: "^p" ends a line, any other "^" code has no visible effect.
+// The explanation without its marks: "^p" ends a line, any other "^" code
+// has no visible effect.
 QString PlainExplanation(const std::string& marked) {
     std::string plain;
     for (size_t i = 0; i < marked.size(); ++i) {
@@ -144,33 +145,50 @@ TScreenRect Bounds(const QWidget* w) {
 
 } // namespace
 
-// The explanation panel. FIXME: the marked-up text viewer replaces the plain
-// label here once it exists; it keeps this panel's look and height rule.
+// The explanation panel: the marked-up text viewer when its module has
+// installed it, else the text without its marks in a plain label.
 struct TExplanationPanel {
     QFrame* Bevel = nullptr;
-    QLabel* View = nullptr;
+    QWidget* View = nullptr;
+    QString Text; // without the marks, for inspection
+    std::unique_ptr<TRichViewerWidget> Viewer;
 
     TExplanationPanel(QWidget* parent, const std::string& marked) {
         Bevel = new QFrame(parent);
         Bevel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        View = new QLabel(PlainExplanation(marked), parent);
-        View->setTextFormat(Qt::PlainText);
-        View->setWordWrap(true);
-        View->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        View->setContentsMargins(kExplanationMargin, kExplanationMargin, kExplanationMargin, kExplanationMargin);
-        View->setAutoFillBackground(true);
-        QPalette palette = View->palette();
-        palette.setColor(QPalette::Window, palette.color(QPalette::ToolTipBase));
-        palette.setColor(QPalette::WindowText, palette.color(QPalette::ToolTipText));
-        View->setPalette(palette);
-        QFont font = parent->font();
-        font.setPointSize(kExplanationPointSize);
-        View->setFont(font);
+        Text = PlainExplanation(marked);
+        QPalette palette = parent->palette();
+        if (MarkedTextViewerFactory()) {
+            QColor back = palette.color(QPalette::ToolTipBase);
+            TMarkedTextLook look{0, kExplanationMargin, Rgb(back.red(), back.green(), back.blue()),
+                                 kExplanationPointSize};
+            if (std::unique_ptr<TViewerContent> content = MarkedTextViewerFactory()(marked, look)) {
+                Viewer = std::make_unique<TRichViewerWidget>(parent, std::move(content));
+                View = static_cast<QWidget*>(Viewer->NativeWidget());
+            }
+        }
+        if (!View) {
+            auto* label = new QLabel(Text, parent);
+            label->setTextFormat(Qt::PlainText);
+            label->setWordWrap(true);
+            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            label->setContentsMargins(kExplanationMargin, kExplanationMargin, kExplanationMargin, kExplanationMargin);
+            label->setAutoFillBackground(true);
+            palette.setColor(QPalette::Window, palette.color(QPalette::ToolTipBase));
+            palette.setColor(QPalette::WindowText, palette.color(QPalette::ToolTipText));
+            label->setPalette(palette);
+            QFont font = parent->font();
+            font.setPointSize(kExplanationPointSize);
+            label->setFont(font);
+            View = label;
+        }
         SetVisible(false);
     }
 
     // The height of the laid-out lines and the margins at that width.
-    int HeightForWidth(int width) const { return View->heightForWidth(width); }
+    int HeightForWidth(int width) const {
+        return Viewer ? Viewer->Content().HeightForWidth(width) : View->heightForWidth(width);
+    }
 
     void Place(int left, int top, int width, int height) {
         View->setGeometry(left, top, width, height);
@@ -381,8 +399,9 @@ std::vector<TMessageDlgControl> TMessageDlgForm::Controls() const {
     if (d.CheckBox)
         add(TKind::CheckBox, d.CheckBox, d.CheckBox->text(), d.CheckBox->sizeHint());
     if (d.Explanation) {
-        QLabel* view = d.Explanation->View;
-        add(TKind::Explanation, view, view->text(), QSize(view->width(), view->heightForWidth(view->width())));
+        QWidget* view = d.Explanation->View;
+        add(TKind::Explanation, view, d.Explanation->Text,
+            QSize(view->width(), d.Explanation->HeightForWidth(view->width())));
         add(TKind::Bevel, d.Explanation->Bevel, QString(), QSize());
     }
     for (size_t i = 0; i < d.Buttons.size(); ++i) {
