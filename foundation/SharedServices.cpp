@@ -9,6 +9,7 @@
 #include "foundation/FontManager.h"
 #include "foundation/Kerning.h"
 #include "foundation/LanguageTags.h"
+#include "foundation/RichViewer.h"
 
 #include <array>
 
@@ -64,6 +65,8 @@ void StartSharedServices() {
             return 0;
         return static_cast<uint8_t>(registry[static_cast<size_t>(entry)]->Charset);
     };
+    // Optional messages explain their answers in the marked-up viewer.
+    InstallRichViewerInMessageWindow();
     g_started = true;
 }
 

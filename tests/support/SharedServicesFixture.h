@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/CharTables.h"
+#include "foundation/LanguageTags.h"
 #include "foundation/SharedServices.h"
 #include "platform/Screen.h"
 
@@ -12,6 +14,8 @@ class SharedServicesTest : public testing::Test {
 protected:
     void SetUp() override {
         platform::SetScreenPixelsPerInchOverride(96);
+        // The program builds the character tables with its command line.
+        BuildCharTables(UserDefaultLangId());
         StartSharedServices();
     }
     void TearDown() override {
