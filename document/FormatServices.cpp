@@ -1,0 +1,6 @@
+#include "document/FormatServices.h"
+
+TFormatServices& FormatServices() {
+    static TFormatServices services;
+    return services;
+}
