@@ -1,0 +1,100 @@
+#include "document/DocWindowServices.h"
+
+#include <array>
+
+namespace {
+std::string RectText(const platform::TRect& r) {
+    return std::to_string(r.Left) + "," + std::to_string(r.Top) + "," + std::to_string(r.Right) + "," +
+           std::to_string(r.Bottom);
+}
+
+TDocShellServices& Services() {
+    static TDocShellServices services;
+    return services;
+}
+
+// Each default main-window call only leaves its name in the record.
+std::function<void()> Recorder(const char* name) {
+    return [name] { Services().Calls.push_back(name); };
+}
+
+void InstallDefaults(TDocShellServices& s) {
+    s.CreateDocWindow = [](TDoc&) { return std::make_unique<TRecordingDocWindow>(); };
+    s.IsDocumentOpen = [](const std::string&, const TDoc*) { return false; };
+    s.IsInTemplatesFolder = [](const std::string&) { return false; };
+    s.ActiveDocument = []() -> TDoc* { return nullptr; };
+    s.ForgetDocument = [](TDoc&) {};
+    s.ShuttingDown = [] { return false; };
+    s.InvalidateUI = Recorder("InvalidateUI");
+    s.PushStatus = Recorder("PushStatus");
+    s.PopStatus = Recorder("PopStatus");
+    s.SetStatusMode = [](int32_t mode) { Services().Calls.push_back("SetStatusMode " + std::to_string(mode)); };
+    s.SetStatusText = [](const std::string& text) { Services().Calls.push_back("SetStatusText " + text); };
+    s.StartProgress = [](int32_t total) { Services().Calls.push_back("StartProgress " + std::to_string(total)); };
+    s.UpdateProgress = [](int32_t done) { Services().Calls.push_back("UpdateProgress " + std::to_string(done)); };
+    s.SetCursorRestorePending = Recorder("CursorRestorePending");
+    s.SetHeaderFooterScrollPending = Recorder("HeaderFooterScrollPending");
+    s.CloseGoToWindows = Recorder("CloseGoToWindows");
+    s.BeginSensitiveOperation = [](TDoc&) { ++Services().SensitiveCount; };
+    s.EndSensitiveOperation = [](TDoc&) { --Services().SensitiveCount; };
+    s.SetNoPaint = [](bool on) { Services().Calls.push_back(on ? "NoPaint on" : "NoPaint off"); };
+    s.Calls.clear();
+    s.SensitiveCount = 0;
+}
+
+struct TDefaultsInstaller {
+    TDefaultsInstaller() { InstallDefaults(Services()); }
+} g_installDefaults;
+} // namespace
+
+TDocShellServices& DocShellServices() { return Services(); }
+
+void ResetDocShellServices() { InstallDefaults(Services()); }
+
+std::string DocumentFormatExtension(int32_t format) {
+    static const std::array<const char*, 7> kExtensions{"rtf", "doc", "docx", "odt", "cod", "wri", "txt"};
+    if (format < 0 || format >= static_cast<int32_t>(kExtensions.size()))
+        return "rtf";
+    return kExtensions[static_cast<size_t>(format)];
+}
+
+TRecordingDocWindow::TRecordingDocWindow(platform::TRect client) : m_client(client), m_view(client) {}
+
+void TRecordingDocWindow::LayoutControls(const platform::TRect& client) {
+    Calls.push_back("LayoutControls " + RectText(client));
+}
+void TRecordingDocWindow::SetViewRect(const platform::TRect& client) {
+    m_view = client;
+    Calls.push_back("SetViewRect " + RectText(client));
+}
+void TRecordingDocWindow::Relayout() { Calls.push_back("Relayout"); }
+void TRecordingDocWindow::UpdateRulers() { Calls.push_back("UpdateRulers"); }
+void TRecordingDocWindow::UpdateViewButtons() { Calls.push_back("UpdateViewButtons"); }
+void TRecordingDocWindow::SetScrollPositions(int32_t x, int32_t y) {
+    Calls.push_back("SetScrollPositions " + std::to_string(x) + "," + std::to_string(y));
+}
+void TRecordingDocWindow::SetScrollRanges(int32_t maxX, int32_t maxY, int32_t largeX, int32_t largeY) {
+    Calls.push_back("SetScrollRanges " + std::to_string(maxX) + "," + std::to_string(maxY) + "," +
+                    std::to_string(largeX) + "," + std::to_string(largeY));
+}
+void TRecordingDocWindow::SetScrollBarsVisible(bool visible) {
+    Calls.push_back(visible ? "ShowScrollBars" : "HideScrollBars");
+}
+void TRecordingDocWindow::UpdateScrollPageSizes() { Calls.push_back("UpdateScrollPageSizes"); }
+void TRecordingDocWindow::HideCaret() { Calls.push_back("HideCaret"); }
+bool TRecordingDocWindow::ShouldShowCaret() { return Focused; }
+bool TRecordingDocWindow::MarkCaretPending() { return ShouldShowCaret(); }
+void TRecordingDocWindow::RecreateCaret() { Calls.push_back("RecreateCaret"); }
+void TRecordingDocWindow::HideTransientMarks() { Calls.push_back("HideTransientMarks"); }
+void TRecordingDocWindow::Invalidate(const platform::TRect* rect) {
+    Calls.push_back(rect ? "Invalidate " + RectText(*rect) : std::string("Invalidate all"));
+}
+void TRecordingDocWindow::Scroll(int32_t dx, int32_t dy) {
+    Calls.push_back("Scroll " + std::to_string(dx) + "," + std::to_string(dy));
+}
+void TRecordingDocWindow::SetFocus() { Focused = true; }
+void TRecordingDocWindow::BringToFront() { Calls.push_back("BringToFront"); }
+void TRecordingDocWindow::DetachDocument() {
+    Detached = true;
+    Calls.push_back("DetachDocument");
+}

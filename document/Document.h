@@ -1,0 +1,323 @@
+#pragma once
+
+#include "document/DocWindowServices.h"
+#include "document/Formats.h"
+#include "document/Paragraph.h"
+#include "document/Sections.h"
+#include "document/TextPos.h"
+#include "foundation/DateTime.h"
+#include "foundation/Memory.h"
+#include "platform/DeviceContext.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The numbered state flags of a document that this module and its neighbours
+// name. Other modules name theirs where they use them.
+enum TDocFlag : int {
+    kFlagUnderConstruction = 0,
+    kFlagDeviceDrawing = 3,
+    kFlagRendersPreview = 4,
+    kFlagRecreateCaret = 11,
+    kFlagScrollSilently = 13,
+    kFlagNoControlsLayout = 14,
+    kFlagNoRepaintAfterZoom = 15,
+    kFlagKeepSelection = 16,
+    kFlagNoScrollClamp = 17,
+    kFlagNoWindow = 19,
+    kFlagSectionRangesStale = 23,
+    kFlagColumnWidthsStale = 24,
+    kFlagKeepCaretPage = 32,
+    kFlagPlainInsert = 43,
+    kFlagNeverSaved = 45,
+    kFlagHeadless = 56,
+    kFlagHasWindow = 57,
+    kFlagSafeCopyExists = 64,
+    kFlagInsertHeaderFooter = 79,
+    kFlagMarksStale = 83,
+    kFlagHeaderFooterLayout = 85,
+    kFlagNoSpellRestart = 90,
+    kFlagClipStore = 95,
+    kFlagHeadingsStale = 117,
+    kFlagFreeWindow = 120,
+};
+constexpr int kDocFlagCount = 134;
+
+enum class THeadless { No, Yes };
+
+// Stories, kept one after another in the paragraph list.
+enum TStory : int { kStoryMain = 0, kStoryFootnotes = 1, kStoryEndnotes = 2, kStoryHeadersFooters = 3 };
+constexpr int kStoryCount = 4;
+
+enum TViewMode : uint8_t { kViewPrintLayout = 0, kViewDraft = 1 };
+enum TZoomKind : uint8_t { kZoomPercent = 0, kZoomPageWidth = 1, kZoomTextWidth = 2, kZoomWholePage = 3, kZoomTwoPages = 4 };
+constexpr int32_t kMinZoom = 10;
+constexpr int32_t kMaxZoom = 500;
+
+// A password or other secret text. Its bytes live in one buffer that is
+// overwritten with zeros when the text is replaced or freed; it is never
+// copied, and it has no text form for logs or dumps.
+class TSecretText {
+public:
+    TSecretText() = default;
+    ~TSecretText() { Wipe(); }
+    TSecretText(const TSecretText&) = delete;
+    TSecretText& operator=(const TSecretText&) = delete;
+
+    void Assign(std::string_view text);
+    void Clear() { Wipe(); }
+    bool Empty() const { return m_size == 0; }
+    size_t Size() const { return m_size; }
+    // Only for the code that encrypts or decrypts with it.
+    std::string_view Reveal() const { return {m_data.get(), m_size}; }
+
+private:
+    void Wipe();
+    std::unique_ptr<char[]> m_data;
+    size_t m_size = 0;
+};
+
+// Title, subject and the other properties that files carry, and three times.
+struct TDocProps {
+    std::string Title;
+    std::string Subject;
+    std::string Author;
+    std::string Keywords;
+    std::string Comments;
+    std::string LastSavedBy;
+    TDateTime Created = 0;
+    TDateTime Saved = 0;
+    TDateTime Printed = 0;
+};
+
+struct TScaleCache {
+    int32_t Zoom = 100;
+    int32_t ZoomedPpiX = 96;
+    int32_t ZoomedPpiY = 96;
+    int32_t ScreenPpi = 96;
+};
+
+struct TPageExtents {
+    int32_t WidthTwips = 0;
+    int32_t HeightTwips = 0;
+    int32_t WidthPixels = 0;
+    int32_t HeightPixels = 0;
+    int32_t WidthZoomed = 0;
+    int32_t HeightZoomed = 0;
+    int32_t TextWidthTwips = 0; // the widest
+};
+
+// What the engine asks of the editing subsystem. Until it is installed the
+// defaults change the document directly, without undo steps.
+struct TDocEditingServices {
+    // Inserts plain text: CR, LF, CR LF and LF CR end paragraphs; form feed,
+    // 0, k is a section break of kind k whose new section copies the current
+    // section's settings.
+    std::function<void(TDoc& doc, const std::string& text, const TTextPos& pos)> InsertPlainText;
+    // Deletes the characters of one range within one paragraph, or from a
+    // paragraph's end character into the next (joining them).
+    std::function<void(TDoc& doc, const TFragment& range)> DeleteText;
+    // Each returns whether it changed anything.
+    std::function<bool(TDoc& doc, const TFragment& range, const TSectionFormat& format)> FormatSections;
+    std::function<bool(TDoc& doc, const TFragment& range, const TPageParams& params)> ChangePageSettings;
+    std::function<bool(TDoc& doc, const TFragment& range, const TNoteSettings& footnotes,
+                       const TNoteSettings& endnotes)>
+        FormatNotes;
+    std::function<bool(TDoc& doc, int32_t par, int32_t breakKind)> ChangeSectionBreak;
+    std::function<void(TDoc& doc, TSection& section, const THeaderFooterSlots& slots)> ChangeSectionHeaders;
+    std::function<void(TDoc& doc)> EnsureHeaderFooterStyles;
+    std::function<void(TDoc& doc)> RestartBackgroundSpellcheck;
+    // Operation brackets: name code, then the end with whether the work
+    // changed anything (an operation that changed nothing is freed).
+    std::function<void(TDoc& doc, int32_t nameCode)> BeginOperation;
+    std::function<void(TDoc& doc, bool changed)> EndOperation;
+    std::function<void(TDoc& doc)> RefreshAfterChange;
+};
+TDocEditingServices& DocEditingServices();
+void ResetDocEditingServices();
+
+class TDoc {
+public:
+    explicit TDoc(THeadless headless = THeadless::No);
+    ~TDoc();
+    TDoc(const TDoc&) = delete;
+    TDoc& operator=(const TDoc&) = delete;
+
+    // --- Stories ---
+    int32_t ParCount() const { return static_cast<int32_t>(Paragraphs.size()); }
+    TPar& Par(int32_t index) { return *Paragraphs.at(static_cast<size_t>(index)); }
+    const TPar& Par(int32_t index) const { return *Paragraphs.at(static_cast<size_t>(index)); }
+    int StoryOfParagraph(int32_t index) const;
+    int32_t StoryFirstParagraph(int story) const;
+    int32_t StoryLastParagraph(int story) const;
+    bool IsParagraphInactive(int32_t index) const;
+    // Inserts an empty-streamed paragraph at the index into the story that
+    // holds it (at a story's end: into that story) and renumbers.
+    TPar& InsertParagraph(int32_t index, int story);
+    void DeleteParagraph(int32_t index);
+    void RenumberParagraphs(int32_t from = 0);
+
+    // --- State flags ---
+    bool Flag(int n) const { return FlagValue(n) != 0; }
+    uint8_t FlagValue(int n) const;
+    void SetFlag(int n, bool on);
+    void PushFlags(int n);
+    void PushFlagsOff(int n);
+    void PopFlags();
+    void PopFlagsN(int count);
+    const std::vector<int32_t>& FlagStack() const { return m_flagStack; }
+
+    // --- Modification ---
+    void SetModified(bool value);
+    bool NeedsSaving() const;
+    bool IsTemplateFile() const;
+    void BeginSensitiveOperation();
+    void EndSensitiveOperation();
+
+    // --- View ---
+    void SetViewMode(uint8_t mode);
+    void SetZoom(int32_t percent);
+    int32_t ComputeZoomForKind() const;
+    void ScrollTo(platform::TPoint point);
+    platform::TPoint ClampScrollPos(platform::TPoint point) const;
+    bool IsHeadless() const { return Flag(kFlagHeadless); }
+    TDocWindow* Window() const { return m_window.get(); }
+
+    // --- Units; all round half up ---
+    int32_t TwipsToPixels(int32_t tw) const;
+    int32_t TwipsToZoomedX(int32_t tw) const;
+    int32_t TwipsToZoomedY(int32_t tw) const;
+    int32_t ScaledTwipsToPixels(int32_t tw, int32_t percent) const;
+    int32_t ScaledTwipsToZoomedX(int32_t tw, int32_t percent) const;
+    int32_t ScaledTwipsToZoomedY(int32_t tw, int32_t percent) const;
+    int32_t PixelsToTwips(int32_t px) const;
+    int32_t ZoomedXToTwips(int32_t px) const;
+    int32_t ApplyZoom(int32_t px) const;
+    int32_t ApplyCachedZoom(int32_t px) const;
+    int32_t FontSizeToLogHeight(int32_t halfPoints) const;
+    int32_t FontSizeToZoomedLogHeight(int32_t halfPoints) const;
+    void UpdateSectionPixelMetrics();
+    const TScaleCache& ScaleCache() const { return m_scale; }
+
+    // --- Files ---
+    // Picks "Doc01.rtf" and so on in the document folder; no open document has it.
+    std::string MakeUntitledFileName();
+    void Activate();
+
+    // --- Find ---
+    void ResetFindStart();
+    void EnsureFindStart();
+
+    // --- Sections (Sections.cpp) ---
+    int32_t SectionCount() const { return static_cast<int32_t>(m_sectionRanges.size()); }
+    // In creation order; handles are 1-based positions in this table.
+    TSection* SectionByHandle(TObjectHandle handle) const;
+    TObjectHandle SectionHandle(const TSection* section) const;
+    // A new section at the end of the creation order (the final section is
+    // the last of that order).
+    TSection& AddSection();
+    // Sorted by first paragraph once the ranges are rebuilt.
+    const std::vector<TSection*>& SectionRanges() const { return m_sectionRanges; }
+    // The section in creation order that no break ends.
+    TSection& FinalSection() const;
+    void RebuildSectionRanges();
+    TSection& SectionOfParagraph(int32_t index);
+    TSection& FirstSectionOfSequence(int32_t index);
+    std::vector<TSection*> SectionsInRange(const TFragment& range);
+    std::vector<TSection*> SectionsInSelection(const TCompoundFragment& selection);
+    void GetPageParams(TPageParams& out);
+    void GetPageExtents(TPageExtents& out);
+    void GetSectionFormat(TSectionFormat& out);
+    void RecomputePageExtents();
+
+    // Whether the selection is more than a caret.
+    bool HasSelection() const { return !Selection.IsCaretOnly(); }
+    bool IsEditingHeaderFooter() const { return EditedHeaderFooter != kNoObject; }
+
+    // Fields in declaration order of the document object.
+    bool Modified = false;
+    int32_t SavedZoom = 100;
+    uint8_t SavedZoomKind = kZoomPercent;
+    platform::TPoint SavedScrollPos;
+    TMemory PageRectCache;
+    std::string SafeCopyFileName;
+    int32_t DocumentNumber = 0;
+    std::vector<std::unique_ptr<TPar>> Paragraphs;
+    std::array<int32_t, kStoryCount> StoryCounts{};
+    uint8_t ViewMode = kViewPrintLayout;
+    bool PrintPreview = false;
+    uint8_t ViewModeBeforePreview = kViewPrintLayout;
+    int32_t Zoom = 100;
+    std::string FileName;
+    int32_t DocFormat = 0;
+    TSecretText Password;
+    TDocProps Props;
+    TCharFormat DefaultCharFormat{};
+    uint8_t AutoHyphenation = 0;
+    uint8_t HyphenateCaps = 1;
+    int32_t HyphenationZone = 360;
+    int32_t ConsecutiveHyphenLimit = 0;
+    platform::TPoint ScrollExtent; // width and height of the scrollable view
+    platform::TPoint ScrollPos;
+    int32_t SideBySideOffset = 0;
+    int32_t PagesPerRow = 0;
+    uint8_t ZoomKind = kZoomPercent;
+    TPageExtents PageExtents;
+    TTextPos Caret;
+    TCompoundFragment Selection;
+    TParFormat CurParFormat{};
+    TCharFormat CurCharFormat{};
+    platform::TRegion UpdateRegion;
+    int32_t UndoPos = -1;
+    int32_t SavedUndoPos = -1;
+    int32_t SafeCopyUndoPos = kUndefinedAttr;
+    int32_t FurtherUndoPos = kUndefinedAttr;
+    int32_t DefaultTabWidth = 720;
+    TCharFormat FootnoteRefFormat{};
+    TCharFormat EndnoteRefFormat{};
+    // The section and page number that page and section fields show while a
+    // header or footer is updated for one page.
+    TSection* FieldPageSection = nullptr;
+    int32_t FieldPageNumber = 0;
+    int32_t FieldPageCount = 1;
+    int32_t FieldWordCount = 1;
+    int32_t FieldCharCount = 1;
+    uint8_t SpellCheckState = 1;
+    uint8_t LastTypedChar = 255;
+    TDateTime CreationTime = 0;
+    TObjectHandle EditedHeaderFooter = kNoObject;
+    int32_t EditedPage = 0;
+    TTextPos CaretBeforeHeaderFooter;
+    TCompoundFragment FindStart;
+
+    // The window the document asked for, freed at destruction when flag 120
+    // is set or the program shuts down; otherwise it is detached and handed
+    // to this hook (the default frees it).
+    static std::function<void(std::unique_ptr<TDocWindow>)>& DetachedWindowSink();
+
+private:
+    void ApplyScale();
+    void RepaintAll();
+
+    std::vector<int32_t> m_flagStack;
+    std::array<uint8_t, kDocFlagCount> m_flags{};
+    std::unique_ptr<TDocWindow> m_window;
+    TScaleCache m_scale;
+    std::vector<std::unique_ptr<TSection>> m_sections;
+    std::vector<TSection*> m_sectionRanges;
+};
+
+// The number the next document gets; documents count from 1.
+int32_t NextDocumentNumber();
+
+// The engine's shared state, made once at program start and freed at the end.
+void StartDocumentEngine();
+void FreeDocumentEngine();
+// 65,571 bytes; the readers read files into it in pieces of at most 16,384.
+TMemory& SharedReadBuffer();
+constexpr int32_t kSharedReadBufferSize = 65571;
