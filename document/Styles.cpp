@@ -249,6 +249,9 @@ private:
                                              "\" in destination style list with corresponding style from "
                                              "source style list?",
                                          kMsgConfirm, kReplaceButtons);
+        // A message that was never shown (messages suppressed) leaves the
+        // preset behind for the next one.
+        MessageDlgInfo().LastButton = kNoButton;
         switch (answer) {
         case kResultYes: return true;
         case kResultNo: return false;
