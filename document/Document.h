@@ -215,15 +215,19 @@ public:
 
     // --- Sections (Sections.cpp) ---
     int32_t SectionCount() const { return static_cast<int32_t>(m_sectionRanges.size()); }
-    // In creation order; handles are 1-based positions in this table.
+    // Handles are 1-based positions in the table of sections; freed slots
+    // are not given out again.
     TSection* SectionByHandle(TObjectHandle handle) const;
     TObjectHandle SectionHandle(const TSection* section) const;
     // A new section at the end of the creation order (the final section is
     // the last of that order).
     TSection& AddSection();
+    // The section that no break ends: the one that holds the end of the main text.
+    void MakeFinalSection(TSection& section) { m_final = &section; }
+    // Frees a section that no break names any more.
+    void RemoveSection(TObjectHandle handle);
     // Sorted by first paragraph once the ranges are rebuilt.
     const std::vector<TSection*>& SectionRanges() const { return m_sectionRanges; }
-    // The section in creation order that no break ends.
     TSection& FinalSection() const;
     void RebuildSectionRanges();
     TSection& SectionOfParagraph(int32_t index);
@@ -310,6 +314,7 @@ private:
     TScaleCache m_scale;
     std::vector<std::unique_ptr<TSection>> m_sections;
     std::vector<TSection*> m_sectionRanges;
+    TSection* m_final = nullptr;
 };
 
 // The number the next document gets; documents count from 1.
