@@ -616,13 +616,6 @@ void CreateStyleManager() { g_styleManager = std::make_unique<TStyleManager>(); 
 
 void FreeStyleManager() { g_styleManager.reset(); }
 
-void RegisterStyleManager() { SetSharedManagerHooks(TSharedManager::Style, CreateStyleManager, FreeStyleManager); }
-
-namespace {
-// The module's initialization: the start-up of shared services makes the
-// manager once this module is part of the program.
-[[maybe_unused]] const bool g_registered = (RegisterStyleManager(), true);
-} // namespace
 
 // --- Names -------------------------------------------------------------------
 

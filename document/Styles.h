@@ -196,9 +196,6 @@ private:
 TStyleManager* StyleManager();
 void CreateStyleManager();
 void FreeStyleManager();
-// Fills the shared services' style slot with the two above; the module's
-// initialization calls it.
-void RegisterStyleManager();
 
 // The display name of the built-in row whose French name this is, ignoring
 // case under the user's locale; empty when no row matches.

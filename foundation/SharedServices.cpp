@@ -1,7 +1,9 @@
 #include "foundation/SharedServices.h"
 
 #include "document/Formats.h"
+#include "document/PaperSizes.h"
 #include "document/Paragraph.h"
+#include "document/Styles.h"
 #include "document/TabManager.h"
 #include "foundation/Bitmaps.h"
 #include "foundation/CodePages.h"
@@ -9,6 +11,7 @@
 #include "foundation/FontManager.h"
 #include "foundation/Kerning.h"
 #include "foundation/LanguageTags.h"
+#include "foundation/OptionsHolder.h"
 #include "foundation/RichViewer.h"
 
 #include <array>
@@ -19,8 +22,8 @@ struct THooks {
     std::function<void()> Create, Free;
 };
 
-std::array<THooks, 2>& Hooks() {
-    static std::array<THooks, 2> hooks;
+std::array<THooks, 1>& Hooks() {
+    static std::array<THooks, 1> hooks;
     return hooks;
 }
 
@@ -55,7 +58,7 @@ void StartSharedServices() {
     CreateFontManager();
     CreateColorManager();
     CreateKerningManager();
-    RunCreate(TSharedManager::Style);
+    CreateStyleManager();
     CreateTabManager();
     RunCreate(TSharedManager::Layout);
     // Paragraphs keep 8-bit runs in the code page of their font's charset.
@@ -65,6 +68,8 @@ void StartSharedServices() {
             return 0;
         return static_cast<uint8_t>(registry[static_cast<size_t>(entry)]->Charset);
     };
+    // Lengths are shown in the unit the options choose.
+    SetMeasurementsSource([] { return static_cast<int32_t>(Options().General.Measurements); });
     // Optional messages explain their answers in the marked-up viewer.
     InstallRichViewerInMessageWindow();
     g_started = true;
@@ -78,7 +83,7 @@ void FreeSharedServices() {
     FreeServiceBitmaps();
     FreeColorManager();
     FreeKerningManager();
-    RunFree(TSharedManager::Style);
+    FreeStyleManager();
     FreeTabManager();
     RunFree(TSharedManager::Layout);
     ParServices().FontCharset = [](int32_t) -> uint8_t { return 0; };

@@ -12,8 +12,7 @@ void StartSharedServices();
 void FreeSharedServices();
 bool SharedServicesStarted();
 
-// Managers that are built later (styles, keyboard layouts) are made and
-// freed through these slots, which their modules fill; an empty slot is
-// skipped.
-enum class TSharedManager { Style, Layout };
+// The keyboard-layout manager is made and freed through this slot, which
+// its module fills; an empty slot is skipped.
+enum class TSharedManager { Layout };
 void SetSharedManagerHooks(TSharedManager which, std::function<void()> create, std::function<void()> free);

@@ -677,7 +677,6 @@ class StyleManagerTest : public SharedServicesTest {
 protected:
     void SetUp() override {
         platform::SetUserLocaleTagOverride("en-US");
-        RegisterStyleManager();
         SharedServicesTest::SetUp();
         ASSERT_NE(StyleManager(), nullptr);
     }

@@ -22,14 +22,12 @@ TEST_F(SharedServicesTest, ManagersExistWhileStarted) {
 
 TEST(SharedServicesOrderTest, HooksRunInOrderAndFreeingTwiceIsHarmless) {
     std::vector<int> calls;
-    SetSharedManagerHooks(TSharedManager::Style, [&] { calls.push_back(1); }, [&] { calls.push_back(-1); });
-    SetSharedManagerHooks(TSharedManager::Layout, [&] { calls.push_back(2); }, [&] { calls.push_back(-2); });
+    SetSharedManagerHooks(TSharedManager::Layout, [&] { calls.push_back(1); }, [&] { calls.push_back(-1); });
     StartSharedServices();
     FreeSharedServices();
     FreeSharedServices();
-    EXPECT_EQ(calls, (std::vector<int>{1, 2, -1, -2}));
+    EXPECT_EQ(calls, (std::vector<int>{1, -1}));
     EXPECT_FALSE(SharedServicesStarted());
     EXPECT_EQ(ServiceDC(), nullptr);
-    SetSharedManagerHooks(TSharedManager::Style, {}, {});
     SetSharedManagerHooks(TSharedManager::Layout, {}, {});
 }
