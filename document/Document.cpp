@@ -90,6 +90,7 @@ TDoc::TDoc(THeadless headless) {
     m_flags[kFlagUnderConstruction] = 1;
     DocumentNumber = NextDocumentNumber();
     PageRectCache.SetSize(800);
+    Styles = std::make_unique<TStyleList>(this);
     DefaultCharFormat = ::DefaultCharFormat();
     CreationTime = Now();
 

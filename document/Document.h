@@ -1,9 +1,12 @@
 #pragma once
 
+#include "document/AutoLists.h"
 #include "document/DocWindowServices.h"
+#include "document/Fields.h"
 #include "document/Formats.h"
 #include "document/Paragraph.h"
 #include "document/Sections.h"
+#include "document/Styles.h"
 #include "document/TextPos.h"
 #include "foundation/DateTime.h"
 #include "foundation/Memory.h"
@@ -243,6 +246,12 @@ public:
     bool HasSelection() const { return !Selection.IsCaretOnly(); }
     bool IsEditingHeaderFooter() const { return EditedHeaderFooter != kNoObject; }
 
+    // --- Headers and footers (Sections.cpp) ---
+    // Entering: gives every empty slot of the first section a one-paragraph
+    // range in story 3, as one operation, then edits the header. Leaving:
+    // puts the caret back where it was on entering (or at `caret`).
+    void ToggleHeaderFooterMode(TObjectHandle range, int32_t page, const TTextPos* caret);
+
     // Fields in declaration order of the document object.
     bool Modified = false;
     int32_t SavedZoom = 100;
@@ -261,6 +270,7 @@ public:
     int32_t DocFormat = 0;
     TSecretText Password;
     TDocProps Props;
+    std::unique_ptr<TStyleList> Styles;
     TCharFormat DefaultCharFormat{};
     uint8_t AutoHyphenation = 0;
     uint8_t HyphenateCaps = 1;
@@ -284,6 +294,9 @@ public:
     int32_t DefaultTabWidth = 720;
     TCharFormat FootnoteRefFormat{};
     TCharFormat EndnoteRefFormat{};
+    // Fields, bookmarks, notes and header/footer ranges by handle.
+    TFieldTable Fields;
+    TAutoListTable Lists;
     // The section and page number that page and section fields show while a
     // header or footer is updated for one page.
     TSection* FieldPageSection = nullptr;

@@ -720,3 +720,89 @@ bool ApplySectionFormatting(TDoc& doc, uint8_t applyTo, const TFragment* explici
     doc.EndSensitiveOperation();
     return changed;
 }
+
+// --- Headers and footers -------------------------------------------------------
+
+void TDoc::ToggleHeaderFooterMode(TObjectHandle range, int32_t page, const TTextPos* caret) {
+    TDocEditingServices& e = DocEditingServices();
+    if (IsEditingHeaderFooter()) {
+        PushFlags(kFlagKeepSelection);
+        Selection.SetSingle(Caret.Par, Caret.Offset, Caret.Par, Caret.Offset);
+        PopFlags();
+        EditedHeaderFooter = kNoObject;
+        e.RestartBackgroundSpellcheck(*this);
+        if (caret)
+            CaretBeforeHeaderFooter = *caret;
+        Caret = CaretBeforeHeaderFooter;
+        Selection.SetSingle(Caret.Par, Caret.Offset, Caret.Par, Caret.Offset);
+        if (TDocWindow* w = Window())
+            w->Invalidate(nullptr);
+        DocShellServices().InvalidateUI();
+        return;
+    }
+    CaretBeforeHeaderFooter = Caret;
+    if (PrintPreview)
+        PrintPreview = false;
+    SetViewMode(kViewPrintLayout);
+
+    TSection& first = SectionOfParagraph(0);
+    BeginSensitiveOperation();
+    e.EnsureHeaderFooterStyles(*this);
+    e.BeginOperation(*this, 53);
+    THeaderFooterSlots slots = first.Slots;
+    bool created = false;
+    for (int slot = 0; slot < kHeaderFooterSlotCount; ++slot) {
+        if (slots[static_cast<size_t>(slot)] != kNoObject && Fields.Get(slots[static_cast<size_t>(slot)]))
+            continue;
+        auto field = std::make_unique<TField>();
+        field->Kind = kFieldHeaderFooter;
+        const TObjectHandle handle = Fields.Add(std::move(field));
+        PushFlags(kFlagInsertHeaderFooter);
+        // Slot order from the start of story 3: each new range goes first.
+        TPar& par = InsertParagraph(StoryFirstParagraph(kStoryHeadersFooters), kStoryHeadersFooters);
+        PopFlags();
+        par.Format = DefaultParFormat();
+        const int32_t style = Styles->IndexOfBuiltIn(IsHeaderSlot(slot) ? kStyleHeader : kStyleFooter);
+        if (style >= 0)
+            par.Format[kParStyle] = style;
+        AppendObjectRecord(par.Stream, kItemRangeStart, handle);
+        AppendObjectRecord(par.Stream, kItemSpecialChar, kCodeParEnd);
+        AppendObjectRecord(par.Stream, kItemRangeEnd, handle);
+        par.StreamChanged();
+        slots[static_cast<size_t>(slot)] = handle;
+        created = true;
+    }
+    if (created) {
+        // The ranges' paragraphs moved down as each was put first.
+        for (TObjectHandle h : slots)
+            if (TField* f = Fields.Get(h))
+                f->StartPar = -1;
+        for (int32_t p = StoryFirstParagraph(kStoryHeadersFooters); p < ParCount(); ++p) {
+            TStreamWalker walker(Par(p).Stream);
+            TStreamElement el;
+            while (walker.Next(el))
+                if (el.IsItem && el.Kind == kItemRangeStart)
+                    if (TField* f = Fields.Get(el.Value); f && f->StartPar < 0) {
+                        f->StartPar = p;
+                        f->StartOffset = 0;
+                    }
+        }
+        e.ChangeSectionHeaders(*this, first, slots);
+        SetFlag(kFlagMarksStale, true);
+        e.RefreshAfterChange(*this);
+    }
+    e.EndOperation(*this, created);
+    EndSensitiveOperation();
+
+    DocShellServices().CloseGoToWindows();
+    EditedHeaderFooter = range != kNoObject ? range : first.Slots[kSlotHeader];
+    EditedPage = page;
+    if (TField* f = Fields.Get(EditedHeaderFooter))
+        Caret = TTextPos{f->StartPar, 0, 0, 0};
+    Selection.SetSingle(Caret.Par, Caret.Offset, Caret.Par, Caret.Offset);
+    e.RestartBackgroundSpellcheck(*this);
+    if (TDocWindow* w = Window())
+        w->Invalidate(nullptr);
+    DocShellServices().InvalidateUI();
+    DocShellServices().SetHeaderFooterScrollPending();
+}

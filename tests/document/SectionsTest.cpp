@@ -154,6 +154,35 @@ TEST_F(SectionsTest, SectionFormatOfASelectionMergesDifferences) {
     EXPECT_EQ(expanded.End.Par, 1);
 }
 
+TEST_F(SectionsTest, HeaderFooterEditingCreatesTheFirstSectionsSixSlotsOnce) {
+    TDoc doc;
+    Fill(doc, std::string("a\f\0\1b", 5));
+    doc.Caret = TTextPos{1, 0, 0, 0};
+    doc.ToggleHeaderFooterMode(kNoObject, 0, nullptr);
+    doc.RebuildSectionRanges();
+    TSection& first = doc.SectionOfParagraph(0);
+    EXPECT_EQ(doc.StoryCounts[kStoryHeadersFooters], 6);
+    for (int slot = 0; slot < kHeaderFooterSlotCount; ++slot) {
+        SCOPED_TRACE(slot);
+        const TField* f = doc.Fields.Get(first.Slots[static_cast<size_t>(slot)]);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->Kind, kFieldHeaderFooter);
+        EXPECT_EQ(doc.StoryOfParagraph(f->StartPar), kStoryHeadersFooters);
+        // Range start, paragraph end, range end: one empty paragraph.
+        EXPECT_EQ(doc.Par(f->StartPar).CharCount(), 1);
+    }
+    EXPECT_EQ(doc.SectionOfParagraph(1).Slots[kSlotHeader], kNoObject) << "later sections inherit";
+    EXPECT_TRUE(doc.IsEditingHeaderFooter());
+    EXPECT_EQ(doc.EditedHeaderFooter, first.Slots[kSlotHeader]);
+    EXPECT_TRUE(doc.IsParagraphInactive(0));
+
+    doc.ToggleHeaderFooterMode(kNoObject, 0, nullptr);
+    EXPECT_FALSE(doc.IsEditingHeaderFooter());
+    EXPECT_EQ(doc.Caret, (TTextPos{1, 0, 0, 0})) << "the caret goes back";
+    doc.ToggleHeaderFooterMode(kNoObject, 0, nullptr);
+    EXPECT_EQ(doc.StoryCounts[kStoryHeadersFooters], 6) << "nothing created twice";
+}
+
 TEST_F(SectionsTest, BreakNamingNoSectionIsIgnored) {
     TDoc doc(THeadless::Yes);
     TPar& par = doc.Par(0);
