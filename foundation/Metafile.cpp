@@ -29,6 +29,9 @@ using platform::TRop;
 
 namespace {
 
+bool Fits32(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
+
+
 constexpr uint32_t kMaxSaveDepth = 256;
 constexpr uint32_t kMaxPolygons = 4096;
 constexpr uint32_t kMaxTextChars = 8192;
@@ -1114,8 +1117,13 @@ void TPlayer::EmfDib(uint32_t type, TReader& r) {
     if (image.IsNull())
         return;
     // Source rows count from the bottom of a bottom-up bitmap.
-    const int32_t top = info->TopDown ? ySrc : info->Height - ySrc - cySrc;
-    StretchImage(image, from, to, {xSrc, top, xSrc + cxSrc, top + cySrc}, op);
+    // Source coordinates come from the file: a rectangle that does not fit
+    // 32 bits cannot select any pixels.
+    const int64_t top = info->TopDown ? int64_t{ySrc} : int64_t{info->Height} - ySrc - cySrc;
+    if (!Fits32(top) || !Fits32(int64_t{xSrc} + cxSrc) || !Fits32(top + cySrc))
+        return;
+    StretchImage(image, from, to,
+                 {xSrc, int32_t(top), int32_t(int64_t{xSrc} + cxSrc), int32_t(top + cySrc)}, op);
 }
 
 // ---------------------------------------------------------------------------
@@ -1375,8 +1383,13 @@ void TPlayer::WmfDib(uint16_t function, TReader& r, uint32_t words) {
     const TImage image = DecodeDibBits(*info, dib.subspan(info->HeaderBytes));
     if (image.IsNull())
         return;
-    const int32_t top = info->TopDown ? ySrc : info->Height - ySrc - srcH;
-    StretchImage(image, from, to, {xSrc, top, xSrc + srcW, top + srcH}, op);
+    // Source coordinates come from the file: a rectangle that does not fit
+    // 32 bits cannot select any pixels.
+    const int64_t top = info->TopDown ? int64_t{ySrc} : int64_t{info->Height} - ySrc - srcH;
+    if (!Fits32(top) || !Fits32(int64_t{xSrc} + srcW) || !Fits32(top + srcH))
+        return;
+    StretchImage(image, from, to,
+                 {xSrc, int32_t(top), int32_t(int64_t{xSrc} + srcW), int32_t(top + srcH)}, op);
 }
 
 // Puts back what playing changed on the caller's device context.

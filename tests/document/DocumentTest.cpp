@@ -237,8 +237,9 @@ TEST_F(DocumentTest, DestructionDetachesOrFreesTheWindow) {
             doc.SetFlag(kFlagFreeWindow, c.FreeFlag);
         }
         EXPECT_EQ(kept != nullptr, c.Detached);
-        if (kept)
+        if (kept) {
             EXPECT_TRUE(static_cast<TRecordingDocWindow*>(kept.get())->Detached);
+        }
         TDoc::DetachedWindowSink() = [](std::unique_ptr<TDocWindow>) {};
     }
 }
