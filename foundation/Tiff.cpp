@@ -402,8 +402,9 @@ public:
 
 private:
     void PutBilevel(const std::vector<uint8_t>& row, uint8_t* line, int64_t x, int64_t count) {
-        // Fax decoding already gives 1 for white; other white-is-zero rows are turned round.
-        bool invert = m_v.Photometric == kWhiteIsZero && !IsFaxCompression(m_v.Compression);
+        // Fax decoding gives 1 for the runs coded as white, which are samples of
+        // 0: white in a white-is-zero picture, black in a black-is-zero one.
+        bool invert = (m_v.Photometric == kWhiteIsZero) != IsFaxCompression(m_v.Compression);
         size_t bytes = size_t((count + 7) / 8);
         uint8_t* out = line + x / 8; // x is a multiple of 16 for tiles, 0 for strips
         for (size_t i = 0; i < bytes; ++i)
