@@ -388,9 +388,13 @@ const std::vector<TPeerCase> kPeerCases = {
     {"big-endian by libtiff", "-compress None", "-c lzw -B"},
 };
 
-void CheckPeerCases(const std::string& source, const char* label) {
+enum class TCases { All, Bilevel };
+
+void CheckPeerCases(const std::string& source, const char* label, TCases which) {
     TTempFolder folder;
     for (const TPeerCase& c : kPeerCases) {
+        if (which == TCases::Bilevel && std::string(c.Convert).find("-monochrome") == std::string::npos)
+            continue;
         SCOPED_TRACE(std::string(label) + ": " + c.Name);
         fs::path file = folder.Path() / "made.tif";
         fs::remove(file);
@@ -412,10 +416,10 @@ TEST(TiffTest, DecodesLikeImageMagick) {
     if (!HaveProgram("convert") || !HaveProgram("tiffcp"))
         GTEST_SKIP() << "ImageMagick's convert or libtiff's tiffcp is missing; tools/setup --tests installs them";
     // A noisy picture with odd sides, and a wide one whose runs need the long make-up codes.
-    CheckPeerCases("-size 37x29 -seed 7 plasma:fractal -depth 8", "plasma");
+    CheckPeerCases("-size 37x29 -seed 7 plasma:fractal -depth 8", "plasma", TCases::All);
     CheckPeerCases("-size 2700x24 xc:white -fill black -draw 'rectangle 100,5 2650,12' "
                    "-draw 'rectangle 0,14 1900,20' -alpha off -depth 8",
-                   "wide");
+                   "wide", TCases::Bilevel);
 }
 
 // --- Writing ---------------------------------------------------------------------------
