@@ -5,7 +5,11 @@
 #include "foundation/Jpeg.h"
 #include "foundation/MetafilePicture.h"
 #include "foundation/Memory.h"
+#include "foundation/Pcx.h"
+#include "foundation/PhotoCD.h"
 #include "foundation/Png.h"
+#include "foundation/Targa.h"
+#include "foundation/Tiff.h"
 
 #include <algorithm>
 #include <cstring>
@@ -360,9 +364,24 @@ std::vector<TFormatEntry>& Formats() {
     return formats;
 }
 
+// The picture modules of core register here: a registration object in their
+// own files would be dropped by the linker. Set first, since registering
+// comes back through RegisterPictureFormat.
+void RegisterCoreFormats() {
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    RegisterTiffPictureFormat();
+    RegisterPcxPictureFormat();
+    RegisterTargaPictureFormat();
+    RegisterPhotoCDPictureFormat();
+}
+
 } // namespace
 
 void RegisterPictureFormat(std::string_view extension, TPictureFactory factory) {
+    RegisterCoreFormats();
     std::string key = LowerAscii(extension);
     for (TFormatEntry& entry : Formats())
         if (entry.Extension == key) {
@@ -373,6 +392,7 @@ void RegisterPictureFormat(std::string_view extension, TPictureFactory factory) 
 }
 
 std::unique_ptr<TPicture> CreatePictureForExtension(std::string_view extension) {
+    RegisterCoreFormats();
     if (!extension.empty() && extension.front() == '.')
         extension.remove_prefix(1);
     std::string key = LowerAscii(extension);
