@@ -2,6 +2,7 @@
 
 #include "foundation/Bmp.h"
 #include "foundation/Errors.h"
+#include "foundation/Gif.h"
 #include "foundation/Jpeg.h"
 #include "foundation/Memory.h"
 #include "foundation/Png.h"
@@ -353,6 +354,7 @@ std::vector<TFormatEntry>& Formats() {
         {"png", &Make<TPNGImage>},
         {"jpg", &Make<TJpegImage>},
         {"jpeg", &Make<TJpegImage>},
+        {"gif", &Make<TGIFImage>},
     };
     return formats;
 }
