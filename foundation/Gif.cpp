@@ -85,6 +85,42 @@ TExtension ReadExtension(TByteReader& s) {
 
 uint8_t NextByteOrTrailer(TByteReader& s) { return s.AtEnd() ? kTrailer : s.U8(); }
 
+// The number of distinct colours, white added for a transparent bitmap;
+// above 256 means many. A palette bitmap is counted through the entries its
+// pixels use, which gives what counting its pixels' colours gives.
+size_t CountColors(const TBitmap& bitmap) {
+    if (!IsPaletteFormat(bitmap.PixelFormat())) {
+        std::vector<uint32_t> colors;
+        CountBitmapColors(bitmap, colors);
+        return colors.size();
+    }
+    if (bitmap.Empty())
+        return bitmap.Transparent() ? 1 : 0;
+    bool used[256] = {};
+    const int32_t bits = BitsPerPixel(bitmap.PixelFormat());
+    const size_t rowBytes = (size_t(bitmap.Width()) * size_t(bits) + 7) / 8;
+    const int32_t lastBits = int32_t(size_t(bitmap.Width()) * size_t(bits) - (rowBytes - 1) * 8);
+    for (int32_t y = 0; y < bitmap.Height(); ++y) {
+        const uint8_t* row = bitmap.ScanLine(y);
+        for (size_t i = 0; i < rowBytes; ++i) {
+            int32_t valid = i + 1 == rowBytes ? lastBits : 8;
+            for (int32_t shift = 8 - bits; shift >= 8 - valid; shift -= bits)
+                used[row[i] >> shift & ((1 << bits) - 1)] = true;
+        }
+    }
+    const TPalette& palette = bitmap.Palette();
+    std::vector<uint32_t> colors;
+    for (size_t index = 0; index < 256; ++index)
+        if (used[index]) {
+            const TPaletteEntry& e = palette[std::min(index, palette.size() - 1)];
+            colors.push_back(ColorValue(e.Red, e.Green, e.Blue));
+        }
+    if (bitmap.Transparent())
+        colors.push_back(0xFFFFFF);
+    std::sort(colors.begin(), colors.end());
+    return size_t(std::unique(colors.begin(), colors.end()) - colors.begin());
+}
+
 } // namespace
 
 // --- TGIFFrame -----------------------------------------------------------------
@@ -250,9 +286,8 @@ void TGIFFrame::EncodeFromBitmap() {
         source = &reduced;
     }
 
-    std::vector<uint32_t> colors;
-    CountBitmapColors(picture, colors);
-    uint32_t count = colors.empty() || colors.size() > 256 ? 256 : 1u << TableBits(uint32_t(colors.size()));
+    size_t colors = CountColors(picture);
+    uint32_t count = colors == 0 || colors > 256 ? 256 : 1u << TableBits(uint32_t(colors));
 
     // A new item: the old one may be shared with frames that keep their data.
     auto item = std::make_shared<TGIFItem>();

@@ -234,11 +234,13 @@ constexpr uint32_t kHashSlots = 17777;
 // The encoder starts a new table rather than assign this code or above.
 constexpr uint32_t kLastCode = 4094;
 
+// A slot is in use when it carries the table's current generation, so
+// starting a new table does not have to clear every slot.
 struct TStringSlot {
     uint16_t Prefix = 0;
     uint16_t Code = 0;
     uint8_t Suffix = 0;
-    bool Used = false;
+    uint16_t Generation = 0;
 };
 
 // Packs codes least significant bit first into sub-blocks of 255 bytes.
@@ -301,10 +303,13 @@ public:
             Start(pixel);
             return;
         }
+        // The slot depends only on the string's code and the new pixel. A
+        // running product over the whole string clusters badly: 17777 is not
+        // prime, and once the product is 0 it stays 0, sending every longer
+        // string to the same probe chain.
         ++m_length;
-        m_hash = (pixel + m_length + 4) * m_hash % kHashSlots;
-        uint32_t slot = m_hash;
-        while (m_slots[slot].Used) {
+        uint32_t slot = ((m_current << 8 | pixel) * 0x9E3779B1u >> 15) % kHashSlots;
+        while (m_slots[slot].Generation == m_generation) {
             const TStringSlot& s = m_slots[slot];
             if (s.Prefix == m_current && s.Suffix == pixel) {
                 m_current = s.Code;
@@ -314,7 +319,7 @@ public:
         }
         m_writer.Write(m_current, m_codeSize);
         ++m_lastCode;
-        m_slots[slot] = {uint16_t(m_current), uint16_t(m_lastCode), pixel, true};
+        m_slots[slot] = {uint16_t(m_current), uint16_t(m_lastCode), pixel, m_generation};
         Start(pixel);
         if (m_lastCode == 1u << m_codeSize) {
             ++m_codeSize;
@@ -341,12 +346,14 @@ public:
 private:
     void Start(uint8_t pixel) {
         m_current = pixel;
-        m_hash = (uint32_t(pixel) + 3) * 301;
         m_length = 1;
     }
 
     void Reset() {
-        std::fill(m_slots.get(), m_slots.get() + kHashSlots, TStringSlot{});
+        if (++m_generation == 0) {
+            std::fill(m_slots.get(), m_slots.get() + kHashSlots, TStringSlot{});
+            m_generation = 1;
+        }
         m_codeSize = m_initialCodeSize;
         m_lastCode = m_endCode;
         m_length = 0;
@@ -357,7 +364,7 @@ private:
     uint32_t m_clearCode;
     uint32_t m_endCode;
     std::unique_ptr<TStringSlot[]> m_slots;
-    uint32_t m_hash = 0;
+    uint16_t m_generation = 0;
     uint32_t m_length = 0; // pixels in the current string
     uint32_t m_current = 0;
     uint32_t m_lastCode = 0;

@@ -678,6 +678,11 @@ TEST(GifWriteTest, FramesFromBitmaps) {
     cases.push_back({"300 colours: a 256-entry global table", colorful(300), 0xF7, 256, TPixelFormat::pf8bit});
     cases.push_back({"5 colours: 8 entries", colorful(5), 0x80 | 2 << 4 | 2, 8, TPixelFormat::pf4bit});
     cases.push_back({"a 1-bit bitmap", PaletteBitmap(19, 3, TPixelFormat::pf1bit, 1), 0x80, 2, TPixelFormat::pf1bit});
+    TBitmap transparent = PaletteBitmap(6, 2, TPixelFormat::pf1bit, 1);
+    transparent.SetPalette({{0, 0, 0, 0}, {200, 0, 0, 0}});
+    transparent.SetTransparent(true);
+    cases.push_back({"a transparent bitmap counts white too: 4 entries", transparent, 0x80 | 1 << 4 | 1, 4,
+                     TPixelFormat::pf4bit});
     for (Case& c : cases) {
         SCOPED_TRACE(c.Why);
         TGIFImage image;
