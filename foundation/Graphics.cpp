@@ -2,6 +2,7 @@
 
 #include "foundation/Bmp.h"
 #include "foundation/Errors.h"
+#include "foundation/Gif.h"
 #include "foundation/Jpeg.h"
 #include "foundation/MetafilePicture.h"
 #include "foundation/Memory.h"
@@ -360,6 +361,7 @@ std::vector<TFormatEntry>& Formats() {
         {"jpeg", &Make<TJpegImage>},
         {"emf", &Make<TMetafilePicture>},
         {"wmf", &Make<TMetafilePicture>},
+        {"gif", &Make<TGIFImage>},
     };
     return formats;
 }
