@@ -4,6 +4,8 @@
 #include "foundation/Jpeg.h"
 #include "foundation/Png.h"
 
+#include "support/PictureSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -39,14 +41,6 @@ TBitmap Read(const TBytes& bytes) {
     TByteReader reader(bytes);
     b.LoadFromStream(reader);
     return b;
-}
-
-std::vector<uint32_t> Colors(const TBitmap& b) {
-    std::vector<uint32_t> out;
-    for (int32_t y = 0; y < b.Height(); ++y)
-        for (int32_t x = 0; x < b.Width(); ++x)
-            out.push_back(b.PixelColor(x, y));
-    return out;
 }
 
 const TBytes kTwoColours{0, 0, 0xFF, 0, 0xFF, 0, 0, 0}; // red, blue as BGR0

@@ -3,6 +3,8 @@
 #include "foundation/Errors.h"
 #include "foundation/GifLzw.h"
 
+#include "support/PictureSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -167,14 +169,6 @@ TBytes Literals(int minCodeSize, const std::vector<uint32_t>& pixels) {
 void Load(TGIFImage& image, const TBytes& bytes) {
     TByteReader reader(bytes);
     image.LoadFromStream(reader);
-}
-
-std::vector<uint32_t> Colors(const TBitmap& b) {
-    std::vector<uint32_t> out;
-    for (int32_t y = 0; y < b.Height(); ++y)
-        for (int32_t x = 0; x < b.Width(); ++x)
-            out.push_back(b.PixelColor(x, y));
-    return out;
 }
 
 std::vector<uint32_t> Indexes(const TBitmap& b) {

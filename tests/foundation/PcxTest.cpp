@@ -2,6 +2,8 @@
 
 #include "foundation/Errors.h"
 
+#include "support/PictureSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -52,14 +54,6 @@ TPCXImage Decode(const TBytes& bytes) {
     TByteReader reader(bytes);
     image.LoadFromStream(reader);
     return image;
-}
-
-std::vector<uint32_t> Colors(const TBitmap& b) {
-    std::vector<uint32_t> out;
-    for (int32_t y = 0; y < b.Height(); ++y)
-        for (int32_t x = 0; x < b.Width(); ++x)
-            out.push_back(b.PixelColor(x, y));
-    return out;
 }
 
 TBytes Palette256() {

@@ -1,5 +1,7 @@
 #include "foundation/Resample.h"
 
+#include "support/PictureSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -16,14 +18,6 @@ TBitmap Gradient(int32_t width, int32_t height) {
             p[2] = uint8_t((x * y * 13) & 0xFF);
         }
     return b;
-}
-
-std::vector<uint32_t> Colors(const TBitmap& b) {
-    std::vector<uint32_t> out;
-    for (int32_t y = 0; y < b.Height(); ++y)
-        for (int32_t x = 0; x < b.Width(); ++x)
-            out.push_back(b.PixelColor(x, y));
-    return out;
 }
 
 struct TTriangle {

@@ -4,6 +4,8 @@
 #include "foundation/TiffCodecs.h"
 #include "platform/Screen.h"
 
+#include "support/PictureSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -131,14 +133,6 @@ TTiffImage Decode(const TBytes& bytes) {
     TByteReader reader(bytes);
     image.LoadFromStream(reader);
     return image;
-}
-
-std::vector<uint32_t> Colors(const TBitmap& b) {
-    std::vector<uint32_t> out;
-    for (int32_t y = 0; y < b.Height(); ++y)
-        for (int32_t x = 0; x < b.Width(); ++x)
-            out.push_back(b.PixelColor(x, y));
-    return out;
 }
 
 TBytes ReadFile(const fs::path& path) {
