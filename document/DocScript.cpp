@@ -424,13 +424,11 @@ private:
 
     TToken ReadToken() {
         TToken token;
+        std::string word;
         if (m_line[m_pos] == '"') {
             token.Value = ReadQuoted();
             token.Quoted = true;
-            return token;
-        }
-        std::string word = ReadWord();
-        if (m_pos < m_line.size() && m_line[m_pos] == '=') {
+        } else if (word = ReadWord(); m_pos < m_line.size() && m_line[m_pos] == '=') {
             ++m_pos;
             if (word.empty())
                 Fail("'=' without a name before it");
@@ -971,6 +969,8 @@ private:
     void ClosePar(bool sectionBreak) {
         if (!m_par)
             return;
+        // The end character carries the paragraph's own format, not a span's.
+        EmitFormat(m_base);
         if (sectionBreak)
             AppendItem(m_stream, kItemSectionBreak, m_doc.SectionHandle(m_section));
         else
