@@ -1,13 +1,22 @@
 // Developer driver for whole-document work: one verb per task.
+#include "document/DocScript.h"
+#include "document/Document.h"
+#include "foundation/CharTables.h"
 #include "foundation/CodePages.h"
 #include "foundation/CommandLine.h"
+#include "foundation/LanguageTags.h"
 #include "foundation/Resources.h"
+#include "foundation/SharedServices.h"
 #include "foundation/TextUtils.h"
+#include "platform/Application.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,7 +28,8 @@ int Usage() {
                  "  cmdline ARGS...   parse ARGS as the program's command line\n"
                  "  resource TYPE NAME  print a built-in text resource, or dump a binary one as hex\n"
                  "  idtext TABLE ID   print the text of ID in the id-indexed table TABLE\n"
-                 "                    (NAME when the type is the same, else TYPE/NAME)\n");
+                 "                    (NAME when the type is the same, else TYPE/NAME)\n"
+                 "  dump SCRIPT       build a document from a document script and print its model\n");
     return 2;
 }
 
@@ -104,6 +114,38 @@ int RunIdText(int argc, char** argv) {
     std::printf("%s\n", WideToUtf8(AnsiToWide(text, 1252)).c_str());
     return 0;
 }
+// Documents need the shared services, and the fonts need an application.
+int RunDump(int argc, char** argv, int& appArgc, char** appArgv) {
+    if (argc != 1)
+        return Usage();
+    std::ifstream file(argv[0], std::ios::binary);
+    if (!file) {
+        std::fprintf(stderr, "qtool: cannot read %s\n", argv[0]);
+        return 1;
+    }
+    std::ostringstream script;
+    script << file.rdbuf();
+    // The application may take its own switches out of the argument list.
+    const std::string name = argv[0];
+
+    platform::StartApplication(appArgc, appArgv, platform::TDisplay::Offscreen);
+    BuildCharTables(UserDefaultLangId());
+    StartSharedServices();
+    int result = 0;
+    {
+        TDoc doc(THeadless::Yes);
+        try {
+            BuildDocumentFromScript(script.str(), doc);
+            DumpDocument(doc, std::cout);
+        } catch (const EScriptError& e) {
+            std::fprintf(stderr, "%s:%d: %s\n", name.c_str(), static_cast<int>(e.Line), e.what());
+            result = 1;
+        }
+    }
+    FreeSharedServices();
+    platform::StopApplication();
+    return result;
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -116,5 +158,7 @@ int main(int argc, char** argv) {
         return RunResource(argc - 2, argv + 2);
     if (verb == "idtext")
         return RunIdText(argc - 2, argv + 2);
+    if (verb == "dump")
+        return RunDump(argc - 2, argv + 2, argc, argv);
     return Usage();
 }
