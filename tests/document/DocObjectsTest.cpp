@@ -16,9 +16,12 @@
 
 #include <cstdio>
 #include <dirent.h>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,10 +86,19 @@ int CountEntries(const std::string& folder) {
 
 uint32_t Rgb(const platform::TImage& image, int32_t x, int32_t y) { return image.Pixel(x, y) & 0xFFFFFF; }
 
+// Data files go to a private temporary folder, so that tests running at the
+// same time neither count nor delete each other's files.
 class DocObjectsTest : public SharedServicesTest {
 protected:
     void SetUp() override {
         SharedServicesTest::SetUp();
+        std::string pattern = (std::filesystem::temp_directory_path() / "quillane-objects-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        m_root = pattern;
+        if (const char* old = getenv("XDG_CACHE_HOME"))
+            m_oldCache = old;
+        setenv("XDG_CACHE_HOME", m_root.c_str(), 1);
+        ResetFolderCaches();
         ResetDocShellServices();
         m_limit = PictureMemory().Limit();
         PictureDisplay() = {};
@@ -97,6 +109,13 @@ protected:
         PictureDisplay() = {};
         FormatServices().TakeOverPictureFile = false;
         ResetDocShellServices();
+        if (m_oldCache)
+            setenv("XDG_CACHE_HOME", m_oldCache->c_str(), 1);
+        else
+            unsetenv("XDG_CACHE_HOME");
+        ResetFolderCaches();
+        std::error_code ec;
+        std::filesystem::remove_all(m_root, ec);
         SharedServicesTest::TearDown();
     }
 
@@ -138,6 +157,8 @@ protected:
     }
 
     int64_t m_limit = 0;
+    std::string m_root;
+    std::optional<std::string> m_oldCache;
 };
 
 // --- Data files ------------------------------------------------------------------
