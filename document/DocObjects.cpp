@@ -504,13 +504,15 @@ void TDocObjectImage::Draw(const TDocObjectDrawRequest& request) {
     if (!request.DC)
         return;
     TDoc& doc = m_object.Document;
+    const bool printing = (request.Flags & kDrawPrinting) && !doc.Flag(kFlagRendersPreview);
     const bool placeholders = PictureDisplay().ShowPlaceholders && !doc.PrintPreview;
-    if (!placeholders)
+    // Placeholders are a screen view: paper always gets the picture.
+    if (!placeholders || printing)
         SetReleased(false);
     if (m_released && !PictureDisplay().ShowPlaceholders)
         return;
 
-    if ((request.Flags & kDrawPrinting) && !doc.Flag(kFlagRendersPreview)) {
+    if (printing) {
         DrawForPrinter(request);
         if (PictureMemory().OverLimit())
             SetReleased(true);

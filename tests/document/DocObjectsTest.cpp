@@ -548,6 +548,11 @@ TEST_F(DocObjectsTest, PrintingStretchesToTheTargetLessOnePixel) {
     PictureMemory().SetLimit(0);
     DrawOnWhite(*picture, kDrawPrinting, 0, {2, 2, 3 + kW, 3 + kH});
     EXPECT_TRUE(picture->Picture->Released()) << "released after printing over the limit";
+
+    // Regression: with placeholders on the picture was never loaded, and the
+    // page printed neither the picture nor a placeholder.
+    PictureDisplay().ShowPlaceholders = true;
+    EXPECT_TRUE(ShowsPattern(DrawOnWhite(*picture, kDrawPrinting, 0, {2, 2, 3 + kW, 3 + kH})));
 }
 
 // --- The memory limit across documents -----------------------------------------------------------
