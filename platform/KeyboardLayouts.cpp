@@ -73,7 +73,9 @@ std::mutex g_mutex;
 std::optional<std::string> g_layoutsOverride, g_variantsOverride;
 
 xkb_context* Context() {
-    static xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    // The desktop's XKB_DEFAULT_* settings name its own layouts; a language's
+    // key map must not pick up their variants or options.
+    static xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_ENVIRONMENT_NAMES);
     return context;
 }
 

@@ -70,7 +70,9 @@ TEST(KeyboardLayoutsTest, DesktopLayouts) {
         EXPECT_EQ(DesktopLayoutLanguages(), c.Expected);
     }
     SetDesktopLayoutsOverride(std::nullopt);
-    setenv("XKB_DEFAULT_LAYOUT", "pl,cz", 1);
-    EXPECT_EQ(DesktopLayoutLanguages(), (std::vector<int32_t>{0x0415, 0x0405}));
+    setenv("XKB_DEFAULT_LAYOUT", "pl,ch", 1);
+    setenv("XKB_DEFAULT_VARIANT", ",fr", 1);
+    EXPECT_EQ(DesktopLayoutLanguages(), (std::vector<int32_t>{0x0415, 0x100C})) << "from the environment";
     unsetenv("XKB_DEFAULT_LAYOUT");
+    unsetenv("XKB_DEFAULT_VARIANT");
 }
