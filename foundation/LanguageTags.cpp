@@ -274,6 +274,9 @@ const TLangStrAndIntCode* FindTag(const TLangStrAndIntCode (&table)[N], const st
 
 } // namespace
 
+std::span<const TLangStrAndIntCode> LocaleTagTable() { return kLocaleTags; }
+std::span<const TLangStrAndIntCode> LanguageCodeTable() { return kLanguageCodes; }
+
 int32_t LanguageTagToLcid(const std::string& tag) {
     if (tag.empty())
         return 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 // A tag and a number: rows of the built-in language tables.
@@ -25,3 +26,8 @@ std::string LcidToLanguageTag(int32_t langId);
 // The user's default language id, from the user's locale; English (United
 // States) when the locale is not in the tables.
 int32_t UserDefaultLangId();
+
+// The built-in tables, sorted by the byte order of their tags: locale tags
+// with their language ids, two-letter codes with their primary languages.
+std::span<const TLangStrAndIntCode> LocaleTagTable();
+std::span<const TLangStrAndIntCode> LanguageCodeTable();

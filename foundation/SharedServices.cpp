@@ -9,41 +9,15 @@
 #include "foundation/CodePages.h"
 #include "foundation/Colors.h"
 #include "foundation/FontManager.h"
+#include "foundation/KeyboardLayouts.h"
 #include "foundation/Kerning.h"
 #include "foundation/LanguageTags.h"
 #include "foundation/OptionsHolder.h"
 #include "foundation/RichViewer.h"
 
-#include <array>
-
 namespace {
-
-struct THooks {
-    std::function<void()> Create, Free;
-};
-
-std::array<THooks, 1>& Hooks() {
-    static std::array<THooks, 1> hooks;
-    return hooks;
-}
-
 bool g_started = false;
-
-void RunCreate(TSharedManager which) {
-    if (auto& f = Hooks()[static_cast<size_t>(which)].Create)
-        f();
-}
-
-void RunFree(TSharedManager which) {
-    if (auto& f = Hooks()[static_cast<size_t>(which)].Free)
-        f();
-}
-
 } // namespace
-
-void SetSharedManagerHooks(TSharedManager which, std::function<void()> create, std::function<void()> free) {
-    Hooks()[static_cast<size_t>(which)] = {std::move(create), std::move(free)};
-}
 
 bool SharedServicesStarted() { return g_started; }
 
@@ -60,7 +34,7 @@ void StartSharedServices() {
     CreateKerningManager();
     CreateStyleManager();
     CreateTabManager();
-    RunCreate(TSharedManager::Layout);
+    CreateLayoutManager();
     // Paragraphs keep 8-bit runs in the code page of their font's charset.
     ParServices().FontCharset = [](int32_t entry) -> uint8_t {
         const auto& registry = FontManager().Registry();
@@ -85,7 +59,7 @@ void FreeSharedServices() {
     FreeKerningManager();
     FreeStyleManager();
     FreeTabManager();
-    RunFree(TSharedManager::Layout);
+    FreeLayoutManager();
     ParServices().FontCharset = [](int32_t) -> uint8_t { return 0; };
     FreeFontManager();
 }

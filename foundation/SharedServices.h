@@ -1,7 +1,5 @@
 #pragma once
 
-#include <functional>
-
 // The process-wide services that the document engine, the drawing code and
 // the dialogs share: the service bitmaps with the measuring context, the
 // caret bitmap, the user locale's charset and code page, and the managers of
@@ -12,7 +10,3 @@ void StartSharedServices();
 void FreeSharedServices();
 bool SharedServicesStarted();
 
-// The keyboard-layout manager is made and freed through this slot, which
-// its module fills; an empty slot is skipped.
-enum class TSharedManager { Layout };
-void SetSharedManagerHooks(TSharedManager which, std::function<void()> create, std::function<void()> free);

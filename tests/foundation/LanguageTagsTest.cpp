@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 TEST(LanguageTagsTest, TagToLcid) {
     struct Case { const char* Tag; int32_t Id; const char* Why; };
     for (const Case& c : std::vector<Case>{
@@ -30,4 +33,23 @@ TEST(LanguageTagsTest, LcidToTagAndUserDefault) {
     platform::SetUserLocaleTagOverride("xx-YY");
     EXPECT_EQ(UserDefaultLangId(), kLangEnglishUS);
     platform::SetUserLocaleTagOverride("");
+}
+
+TEST(LanguageTagsTest, EveryTableRowIsFound) {
+    auto byTag = [](const TLangStrAndIntCode& a, const TLangStrAndIntCode& b) { return std::strcmp(a.Tag, b.Tag) < 0; };
+    auto tags = LocaleTagTable();
+    auto codes = LanguageCodeTable();
+    EXPECT_EQ(tags.size(), 174u);
+    EXPECT_EQ(codes.size(), 70u);
+    EXPECT_TRUE(std::is_sorted(tags.begin(), tags.end(), byTag)) << "binary search needs byte order";
+    EXPECT_TRUE(std::is_sorted(codes.begin(), codes.end(), byTag));
+    for (const auto& row : tags) {
+        SCOPED_TRACE(row.Tag);
+        EXPECT_EQ(LanguageTagToLcid(row.Tag), row.Code);
+        EXPECT_EQ(LcidToLanguageTag(row.Code), row.Tag) << "no two rows share an id";
+    }
+    for (const auto& row : codes) {
+        SCOPED_TRACE(row.Tag);
+        EXPECT_EQ(LanguageTagToLcid(std::string(row.Tag) + "-XX"), row.Code + 1024);
+    }
 }

@@ -4,9 +4,8 @@
 #include "foundation/Bitmaps.h"
 #include "foundation/Colors.h"
 #include "foundation/FontManager.h"
+#include "foundation/KeyboardLayouts.h"
 #include "foundation/Kerning.h"
-
-#include <vector>
 
 TEST_F(SharedServicesTest, ManagersExistWhileStarted) {
     EXPECT_TRUE(SharedServicesStarted());
@@ -20,14 +19,13 @@ TEST_F(SharedServicesTest, ManagersExistWhileStarted) {
     EXPECT_EQ(&FontManager(), &fonts);
 }
 
-TEST(SharedServicesOrderTest, HooksRunInOrderAndFreeingTwiceIsHarmless) {
-    std::vector<int> calls;
-    SetSharedManagerHooks(TSharedManager::Layout, [&] { calls.push_back(1); }, [&] { calls.push_back(-1); });
+TEST(SharedServicesOrderTest, LayoutManagerLivesWithTheServicesAndFreeingTwiceIsHarmless) {
     StartSharedServices();
+    ASSERT_TRUE(LayoutManagerExists());
+    EXPECT_TRUE(LayoutManager().Layouts().empty()) << "filled only when a caller refreshes it";
     FreeSharedServices();
     FreeSharedServices();
-    EXPECT_EQ(calls, (std::vector<int>{1, -1}));
+    EXPECT_FALSE(LayoutManagerExists());
     EXPECT_FALSE(SharedServicesStarted());
     EXPECT_EQ(ServiceDC(), nullptr);
-    SetSharedManagerHooks(TSharedManager::Layout, {}, {});
 }
