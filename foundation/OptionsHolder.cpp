@@ -4,6 +4,7 @@
 #include "foundation/DateTime.h"
 #include "foundation/Files.h"
 #include "foundation/IniFile.h"
+#include "foundation/Languages.h"
 #include "foundation/LocaleDates.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/ProgramLocation.h"
@@ -235,6 +236,7 @@ void SaveOptions(const TOptions& o, TSettingsStorage& s) {
     step([&] { SavePageNumOptions(s, o); });
     step([&] { SaveFontHistory(s, o); });
     step([&] { SaveFavSymbols(s, o); });
+    step([&] { GetLangManager().Save(s); });
     step([&] { SaveHotKeyValues(s, o); });
     step([&] { SaveColorSchemeOptions(s, o); });
     step([&] { SaveUserColorSchemes(s, h); });
