@@ -341,7 +341,7 @@ std::string BuildUrl(const TURLComponents& c) {
     std::string url;
     if (!c.Scheme.empty())
         url += c.Scheme + ":";
-    if (!c.Host.empty())
+    if (!c.Host.empty() || (c.IsFile && !c.Path.empty()))
         url += "//" + c.Host;
     if (c.Path == "/")
         url += "/";
@@ -396,6 +396,9 @@ std::vector<std::string>& KnownDomainSuffixes() {
 }
 
 void SplitUrl(const std::string& input, TURLComponents& components) {
+    // "file:///home/a" names no host; collapsing its slashes would make the
+    // first folder the host.
+    bool localFile = StartsWithNoCase(Trim(input), "file:///");
     std::string text = Trim(ReplaceAll(input, "///", "//"));
     components = TURLComponents{};
     if (text.size() >= 2 && text[1] == ':') {
@@ -418,7 +421,9 @@ void SplitUrl(const std::string& input, TURLComponents& components) {
     CutAt(text, '?', components.Query);
     CutAt(text, ';', components.Params);
     size_t slashes = text.find("//");
-    if (slashes != std::string::npos) {
+    if (localFile && slashes == 0) {
+        text.erase(0, 1);
+    } else if (slashes != std::string::npos) {
         size_t end = text.find('/', slashes + 2);
         size_t hostEnd = end == std::string::npos ? text.size() : end;
         components.Host = text.substr(slashes + 2, hostEnd - slashes - 2);
@@ -447,6 +452,7 @@ void ResolveRelativeUrl(const std::string& rawBase, const std::string& rawUrl, T
     SplitUrl(base, baseParts);
     TURLComponents r = components;
     r.Scheme = baseParts.Scheme;
+    r.IsFile = baseParts.IsFile;
     if (r.Host.empty()) {
         r.Host = baseParts.Host;
         if (components.RootPath) {
