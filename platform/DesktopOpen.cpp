@@ -98,6 +98,8 @@ std::vector<std::string> SplitExec(const std::string& exec) {
         if (quoted) {
             if (c == '"') {
                 quoted = false;
+            } else if (c == '%' && i + 1 < exec.size() && exec[i + 1] == '%') {
+                word += exec[++i];
             } else if (c == '\\' && i + 1 < exec.size()) {
                 word += exec[++i];
             } else {
@@ -141,8 +143,12 @@ std::string QuoteExecWord(const std::string& word) {
     return out + "\"";
 }
 
-// A word with blanks is quoted so that the joined arguments read as a command line.
+// One argument comes back as it was written (the program writes a single
+// file name there); of several, a word with blanks is quoted so that the
+// joined arguments read as a command line.
 std::string JoinArguments(const std::vector<std::string>& words, size_t first) {
+    if (words.size() == first + 1)
+        return words[first];
     std::string out;
     for (size_t i = first; i < words.size(); ++i) {
         if (!out.empty())

@@ -402,6 +402,17 @@ TEST_F(LinkFilesTest, ShellLinks) {
     ReadShellLinkTarget(link, target);
     EXPECT_EQ(target, DecodeStoredFileName(stored));
 
+    // The same through an application entry, as for a link to a program.
+    std::string program = (m_folder / "quillane").string();
+    std::ofstream(program) << "#!/bin/sh\n";
+    fs::permissions(program, fs::perms::owner_all);
+    ASSERT_TRUE(CreateShellLink(link, program, stored, m_folder.string(), ""));
+    ReadShellLinkTarget(link, target);
+    EXPECT_EQ(target, DecodeStoredFileName(stored));
+    ASSERT_TRUE(CreateShellLink(link, program, "", m_folder.string(), ""));
+    ReadShellLinkTarget(link, target);
+    EXPECT_EQ(target, program);
+
     std::string missing = (m_folder / "none.desktop").string();
     ReadShellLinkTarget(missing, target);
     EXPECT_EQ(target, missing);
