@@ -204,8 +204,12 @@ TMessageAnswer ShowMessageWindow(const TShownMessage& m) {
     return TMessageAnswer(r.ModalResult, r.CheckBoxTicked);
 }
 
-// No person can answer on the offscreen display: the first button answers.
+// No person can answer on the offscreen display: the default button answers,
+// as Enter would, so a question whose safe answer is the default (such as
+// the warning before opening a file that could run code) stays safe.
 TMessageAnswer AnswerUnattended(const TShownMessage& m) {
+    if (m.DefaultButton < kButtonKindCount && HasButton(m.Buttons, m.DefaultButton))
+        return TMessageAnswer(kButtonResults[m.DefaultButton]);
     for (uint8_t kind = 0; kind < kButtonKindCount; ++kind)
         if (HasButton(m.Buttons, kind))
             return TMessageAnswer(kButtonResults[kind]);

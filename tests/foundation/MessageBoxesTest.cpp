@@ -332,11 +332,15 @@ TEST_F(MessageBoxesTest, PlainPathWhenTerminatingOrTheWindowFails) {
     EXPECT_EQ(Options().Flags2, 0x01F0);
 }
 
-TEST_F(MessageBoxesTest, OffscreenWithoutScriptAnswersTheFirstButton) {
+TEST_F(MessageBoxesTest, OffscreenWithoutScriptAnswersTheDefaultButton) {
     SetMessageDialog(nullptr);
-    EXPECT_EQ(ShowMessageBox("x", kMsgConfirm, kButtonsNoIgnore), kResultNo);
+    EXPECT_EQ(ShowMessageBox("x", kMsgConfirm, kButtonsNoIgnore), kResultNo) << "no default in the set: the first";
     EXPECT_EQ(ShowError("e"), kResultOK);
-    EXPECT_EQ(ShownMessages().size(), 2u);
+    EXPECT_EQ(ShowMessageBox("x", kMsgConfirm, kButtonsYesNo), kResultYes);
+    // A question whose safe answer is preset as the default gets that answer.
+    MessageDlgInfo().DefaultButton = 1;
+    EXPECT_EQ(ShowMessageBox("x", kMsgConfirm, kButtonsYesNo), kResultNo);
+    EXPECT_EQ(ShownMessages().size(), 4u);
 
     // Scripts that answer with a bare modal result still work.
     SetMessageDialog([](const TShownMessage&) { return kResultNo; });
