@@ -1,4 +1,5 @@
 #include "document/Document.h"
+#include "document/Page.h"
 
 #include "foundation/OptionsHolder.h"
 #include "foundation/Options.h"

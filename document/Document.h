@@ -24,10 +24,16 @@
 // name. Other modules name theirs where they use them.
 enum TDocFlag : int {
     kFlagUnderConstruction = 0,
+    kFlagNoHeadersFooters = 5,
+    kFlagNoScrollApply = 8,
     kFlagDeviceDrawing = 3,
     kFlagRendersPreview = 4,
     kFlagRecreateCaret = 11,
     kFlagScrollSilently = 13,
+    kFlagPaginationComplete = 21,
+    kFlagNoProgress = 25,
+    kFlagKeepEditedHeaderFooter = 26,
+    kFlagKeepPageCount = 27,
     kFlagNoControlsLayout = 14,
     kFlagNoRepaintAfterZoom = 15,
     kFlagKeepSelection = 16,
@@ -40,14 +46,22 @@ enum TDocFlag : int {
     kFlagNeverSaved = 45,
     kFlagHeadless = 56,
     kFlagHasWindow = 57,
+    kFlagRemeasuring = 58,
+    kFlagExtendedLastLine = 60,
+    kFlagManualHyphenation = 61,
+    kFlagHyphenationCandidate = 62,
     kFlagSafeCopyExists = 64,
     kFlagInsertHeaderFooter = 79,
     kFlagMarksStale = 83,
     kFlagHeaderFooterLayout = 85,
+    kFlagFieldsKeepSelection = 86,
     kFlagNoSpellRestart = 90,
     kFlagClipStore = 95,
+    kFlagPagesChanged = 106,
     kFlagHeadingsStale = 117,
     kFlagFreeWindow = 120,
+    kFlagKeepNoteOrder = 124,
+    kFlagZoomedConversions = 133,
 };
 constexpr int kDocFlagCount = 134;
 
@@ -143,6 +157,8 @@ struct TDocEditingServices {
 };
 TDocEditingServices& DocEditingServices();
 void ResetDocEditingServices();
+
+class TPage;
 
 class TDoc {
 public:
@@ -312,6 +328,25 @@ public:
     TTextPos CaretBeforeHeaderFooter;
     TCompoundFragment FindStart;
 
+    // --- Layout ---
+    // Selects a format's font into the layout device context (flags below).
+    void SelectFormatFont(const TCharFormat& format, int32_t flags);
+    // Records of the layout formats lines name by index; only appended.
+    std::vector<TCharFormat> FormatRecords;
+    int32_t HorizontalZoom = 100;
+    // Manual hyphenation: the paragraph and line it examines, and what
+    // layout leaves for its dialog.
+    int32_t HyphTargetPar = -1;
+    int32_t HyphTargetLine = -1;
+    int32_t HyphWordStart = 0;
+    int32_t HyphWordLength = 0;
+    int32_t HyphLanguage = 0;
+    int32_t HyphBreakIndex = -1;
+    // --- Pages ---
+    std::vector<std::unique_ptr<TPage>> Pages;
+    int32_t PageCount() const { return static_cast<int32_t>(Pages.size()); }
+    int32_t LastCompletePageCount = 0;
+
     // The window the document asked for, freed at destruction when flag 120
     // is set or the program shuts down; otherwise it is detached and handed
     // to this hook (the default frees it).
@@ -328,6 +363,15 @@ private:
     std::vector<std::unique_ptr<TSection>> m_sections;
     std::vector<TSection*> m_sectionRanges;
     TSection* m_final = nullptr;
+};
+
+// TDoc::SelectFormatFont flags.
+enum TSelectFontFlag : int32_t {
+    kSelectZoomed = 1,
+    kSelectKerningPairs = 2,
+    kSelectScriptFont = 4,
+    kSelectSmallCapsSize = 8,
+    kSelectIntoGivenDC = 16,
 };
 
 // The number the next document gets; documents count from 1.

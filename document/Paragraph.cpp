@@ -19,7 +19,6 @@ TParServices DefaultParServices() {
     s.SyncNoteMark = [](TObjectHandle, TObjectHandle) { return false; };
     s.IsSingleLevelList = [](TAutoListHandle) { return false; };
     s.ListLevel = [](TAutoListHandle, int32_t) { return std::optional<TListLevelInfo>{}; };
-    s.LayoutLines = [](TPar&, int32_t, int32_t, const TCharFormat&, int32_t) {};
     s.SentenceSpans = [](const TPar& par) {
         return std::vector<std::pair<int32_t, int32_t>>{{0, par.CharCount()}};
     };
@@ -387,7 +386,7 @@ int32_t TPar::LineOfChar(int32_t charIndex, int32_t hint, bool preferPrevious) c
     }
     const int32_t line = low;
     if (line > 0 && charIndex == Lines[static_cast<size_t>(line)]->FirstChar && hint >= 0 &&
-        hint < line && (preferPrevious || !Lines[static_cast<size_t>(line) - 1]->EndsWithBreak))
+        hint < line && (preferPrevious || !Lines[static_cast<size_t>(line) - 1]->EndsWithBreak()))
         return line - 1;
     return line;
 }
@@ -419,16 +418,7 @@ std::optional<TObjectHandle> TPar::EndingSection() const {
 }
 
 bool TPar::IsPaginated() const {
-    return (Flags & kLinesValid) && !Lines.empty() && Lines.back()->Page >= 0;
-}
-
-void TPar::BreakLines(int32_t firstLine, int32_t width) {
-    if (firstLine > 0 && firstLine < LineCount()) {
-        const TLine& line = *Lines[static_cast<size_t>(firstLine)];
-        g_services.LayoutLines(*this, firstLine, width, line.StartFormat, line.StreamOffset);
-        return;
-    }
-    g_services.LayoutLines(*this, 0, width, DefaultCharFormat(), 0);
+    return (Flags & kLinesValid) && !Lines.empty() && Lines.back()->Page != nullptr;
 }
 
 bool TPar::RenumberNoteReferences(int32_t firstLine, int32_t& nextFootnote, int32_t& nextEndnote) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/Formats.h"
+#include "document/Line.h"
 #include "document/ParStream.h"
 #include "foundation/Memory.h"
 
@@ -15,12 +16,6 @@
 
 class TDoc;
 class TPar;
-
-// The 32-bit value of a stream item that names an object (a field, a section,
-// a picture, an OLE object): an index into the document's table of such
-// objects, so that items keep their 8-byte layout on every system. 0 is none.
-using TObjectHandle = uint32_t;
-constexpr TObjectHandle kNoObject = 0;
 
 // What the paragraph code needs to know of a field.
 enum TFieldKind : int32_t {
@@ -65,11 +60,6 @@ struct TParServices {
     std::function<bool(TAutoListHandle list)> IsSingleLevelList;
     // None for a list or level that does not exist.
     std::function<std::optional<TListLevelInfo>(TAutoListHandle list, int32_t level)> ListLevel;
-    // Breaks the paragraph's lines again from firstLine, starting with the
-    // given format at the given stream offset.
-    std::function<void(TPar& par, int32_t firstLine, int32_t width, const TCharFormat& format,
-                       int32_t streamOffset)>
-        LayoutLines;
     // The spans of the paragraph's sentences, as (first character, length).
     std::function<std::vector<std::pair<int32_t, int32_t>>(const TPar& par)> SentenceSpans;
     // Whether the character lies in a web address or file path.
@@ -88,19 +78,6 @@ struct TParServices {
 // The installed services; ResetParServices puts the defaults back.
 TParServices& ParServices();
 void ResetParServices();
-
-// A laid-out line, as far as the paragraph itself reads it.
-// FIXME: line layout extends this record with its metrics and placement.
-struct TLine {
-    int32_t FirstChar = 0;
-    int32_t CharCount = 0;
-    int32_t StreamOffset = 0;  // of the line's first element
-    TCharFormat StartFormat{}; // in force at StreamOffset
-    bool EndsWithBreak = false; // a line, page or column break or the paragraph end
-    int32_t Page = -1;         // the page the line is placed on; -1 before pagination
-};
-
-using TLineList = std::vector<std::unique_ptr<TLine>>;
 
 // A paragraph's content handed over by DetachContent, so that an undo step can
 // swap the whole content of a paragraph.
@@ -218,6 +195,11 @@ public:
     std::optional<TObjectHandle> EndingSection() const;
     bool IsPaginated() const;
     int32_t LineCount() const { return static_cast<int32_t>(Lines.size()); }
+    // Frees the lines; with build set, normalises and breaks the whole
+    // paragraph for the width in twips less the right indent.
+    void RebuildLines(bool build, int32_t width);
+    // Breaks again from the line (0 = all), keeping the lines before it;
+    // the width is in layout units.
     void BreakLines(int32_t firstLine, int32_t width);
     bool RenumberNoteReferences(int32_t firstLine, int32_t& nextFootnote, int32_t& nextEndnote);
     bool SyncNoteMarkText(TObjectHandle noteReference);

@@ -1,3 +1,4 @@
+#include "document/Page.h"
 #include "document/Paragraph.h"
 
 #include "foundation/CharTables.h"
@@ -218,12 +219,12 @@ TEST_F(ParagraphTest, LineOfCharFindsTheLineAndKeepsTheCaretOnWrappedLines) {
     TPar par(nullptr);
     EXPECT_EQ(par.LineOfChar(0, -1, false), -1);
     EXPECT_EQ(par.LineCount(), 0);
-    for (auto [first, count, ends] : std::vector<std::tuple<int32_t, int32_t, bool>>{
-             {0, 10, false}, {10, 5, true}, {15, 7, false}}) {
-        auto line = std::make_unique<TLine>();
+    // The second line ends with a line break.
+    Fill(par, Join({Text("aaaaaaaaaaaaaa"), Item(kItemSpecialChar, kCodeLineBreak), Text("bbbbbb"), ParEnd()}));
+    for (auto [first, count] : std::vector<std::pair<int32_t, int32_t>>{{0, 10}, {10, 5}, {15, 7}}) {
+        auto line = std::make_unique<TLine>(&par);
         line->FirstChar = first;
         line->CharCount = count;
-        line->EndsWithBreak = ends;
         par.Lines.push_back(std::move(line));
     }
     struct Case { int32_t Index, Hint; bool PreferPrevious; int32_t Line; const char* Why; };
@@ -243,8 +244,10 @@ TEST_F(ParagraphTest, LineOfCharFindsTheLineAndKeepsTheCaretOnWrappedLines) {
     EXPECT_FALSE(par.IsPaginated());
     par.Flags |= TPar::kLinesValid;
     EXPECT_FALSE(par.IsPaginated());
-    par.Lines.back()->Page = 0;
+    TPage page(nullptr, 0);
+    par.Lines.back()->Page = &page;
     EXPECT_TRUE(par.IsPaginated());
+    par.Lines.back()->Page = nullptr;
 }
 
 TEST_F(ParagraphTest, LeadingFormatAndEndingSection) {
@@ -273,7 +276,7 @@ TEST_F(ParagraphTest, DetachAndRestoreSwapTheWholeContent) {
     TPar par(nullptr);
     Fill(par, Join({Text("old"), ParEnd()}));
     par.BuildWideText();
-    par.Lines.push_back(std::make_unique<TLine>());
+    par.Lines.push_back(std::make_unique<TLine>(&par));
     par.Flags |= TPar::kLinesValid;
     TParContent saved;
     par.DetachContent(saved);
@@ -422,8 +425,8 @@ TEST_F(ParagraphTest, NoteReferencesAreRenumberedFromTheLineOn) {
     EXPECT_TRUE(par.RenumberNoteReferences(0, footnote, endnote));
     EXPECT_EQ(footnote, 4);
     numbered.clear();
-    auto line = [](int32_t first, int32_t offset) {
-        auto l = std::make_unique<TLine>();
+    auto line = [&par](int32_t first, int32_t offset) {
+        auto l = std::make_unique<TLine>(&par);
         l->FirstChar = first;
         l->StreamOffset = offset;
         return l;
@@ -451,27 +454,6 @@ TEST_F(ParagraphTest, NoteMarksTakeTheReferenceText) {
     EXPECT_TRUE(synced.empty());
     EXPECT_TRUE(par.SyncNoteMarkText(kAutoReference));
     EXPECT_EQ(synced, (std::vector<TObjectHandle>{kNoteMark}));
-}
-
-TEST_F(ParagraphTest, BreakLinesRestartsFromTheSavedLine) {
-    int32_t gotLine = -1, gotOffset = -1, gotBold = -1;
-    ParServices().LayoutLines = [&](TPar&, int32_t first, int32_t, const TCharFormat& format, int32_t offset) {
-        gotLine = first;
-        gotOffset = offset;
-        gotBold = format[kCharBold];
-    };
-    TPar par(nullptr);
-    Fill(par, Join({Text("abc"), ParEnd()}));
-    par.BreakLines(0, 5000);
-    EXPECT_EQ(std::make_tuple(gotLine, gotOffset, gotBold), std::make_tuple(0, 0, 0));
-    auto line = std::make_unique<TLine>();
-    line->StreamOffset = 2;
-    line->StartFormat = DefaultCharFormat();
-    line->StartFormat[kCharBold] = 1;
-    par.Lines.push_back(std::make_unique<TLine>());
-    par.Lines.push_back(std::move(line));
-    par.BreakLines(1, 5000);
-    EXPECT_EQ(std::make_tuple(gotLine, gotOffset, gotBold), std::make_tuple(1, 2, 1));
 }
 
 TEST_F(ParagraphTest, BreakAndTabCharacters) {

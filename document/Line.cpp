@@ -1,0 +1,105 @@
+#include "document/Line.h"
+
+#include "document/Document.h"
+#include "document/Paragraph.h"
+#include "document/Sections.h"
+
+#include <cstring>
+
+namespace {
+
+int32_t HalfUpDiv8(int32_t v) { return v >= 0 ? (v + 4) / 8 : -((-v + 4) / 8); }
+
+uint8_t CharAt(const TPar& par, int32_t index) {
+    if (index < 0 || index >= par.CharCount())
+        return 0;
+    return par.PlainText.Data()[index];
+}
+
+bool IsColumnOrPageBreak(uint8_t c) { return c == kCodeColumnBreak || c == kCodePageBreak; }
+
+} // namespace
+
+TLine::TLine(TPar* paragraph) : Par(paragraph) {}
+
+TLine::~TLine() = default;
+
+std::unique_ptr<TLine> TLine::Create(TPar& paragraph) {
+    auto line = std::make_unique<TLine>(&paragraph);
+    if (!paragraph.Lines.empty()) {
+        const TLine& last = *paragraph.Lines.back();
+        line->StreamOffset = last.StreamOffset + last.StreamLength;
+        line->FirstChar = last.FirstChar + last.CharCount;
+    }
+    return line;
+}
+
+bool TLine::IsFirstTextLine() const {
+    if (!Par)
+        return LineIndex == 0;
+    for (int32_t i = 0; i < FirstChar; ++i)
+        if (!IsColumnOrPageBreak(CharAt(*Par, i)))
+            return false;
+    return true;
+}
+
+bool TLine::EndsWithBreak() const {
+    if (!Par || CharCount <= 0)
+        return false;
+    const uint8_t c = CharAt(*Par, FirstChar + CharCount - 1);
+    return c == kCodeColumnBreak || c == kCodeLineBreak || c == kCodePageBreak;
+}
+
+bool TLine::EndsWithForcedBreak() const {
+    if (!Par || CharCount <= 0)
+        return false;
+    const uint8_t c = CharAt(*Par, FirstChar + CharCount - 1);
+    if (IsColumnOrPageBreak(c))
+        return true;
+    if (c != kCodeSectionBreak || !Par->Document)
+        return false;
+    const auto handle = Par->EndingSection();
+    if (!handle)
+        return false;
+    const TSection* section = Par->Document->SectionByHandle(*handle);
+    return section && section->Format.BreakKind >= kBreakNextPage && section->Format.BreakKind <= kBreakOddPage;
+}
+
+bool TLine::IsLoneForcedBreak() const { return CharCount == 1 && EndsWithForcedBreak(); }
+
+TLineOnPageInfo::TLineOnPageInfo(const TLine& line)
+    : Page(line.Page), PageSlot(line.PageSlot), Y(line.Y), ExtendedRepaint(line.ExtendedRepaint),
+      ObjectFitted(line.ObjectFitted), Column(line.Column), Height(line.Height), CharCount(line.CharCount) {}
+
+void TLineOnPageInfo::RestoreTo(TLine& line) const {
+    line.Page = Page;
+    line.PageSlot = PageSlot;
+    line.Y = Y;
+    line.Column = Column;
+}
+
+int32_t GetPlainRunLength(const uint8_t* bytes, int32_t length) {
+    const void* zero = length > 0 ? std::memchr(bytes, 0, static_cast<size_t>(length)) : nullptr;
+    return zero ? static_cast<int32_t>(static_cast<const uint8_t*>(zero) - bytes) : std::max(0, length);
+}
+
+int32_t FindOrAddFormat(TDoc& document, const TCharFormat& format) {
+    auto& table = document.FormatRecords;
+    for (size_t i = table.size(); i-- > 0;)
+        if (table[i].Slot == format.Slot)
+            return static_cast<int32_t>(i);
+    table.push_back(format);
+    return static_cast<int32_t>(table.size() - 1);
+}
+
+void LoadFormat(const TDoc& document, int32_t index, TCharFormat& format) {
+    const auto& table = document.FormatRecords;
+    if (index < 0 || static_cast<size_t>(index) >= table.size()) {
+        format = DefaultCharFormat();
+        return;
+    }
+    format = table[static_cast<size_t>(index)];
+    format[kCharSize] = HalfUpDiv8(format[kCharSize]);
+    if (format[kCharKerning] > 0)
+        format[kCharKerning] = HalfUpDiv8(format[kCharKerning]);
+}

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "document/Formats.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TDoc;
+class TPar;
+class TPage;
+
+// The 32-bit value of a stream item that names an object (a field, a section,
+// a picture, an OLE object): an index into the document's table of such
+// objects, so that items keep their 8-byte layout on every system. 0 is none.
+using TObjectHandle = uint32_t;
+constexpr TObjectHandle kNoObject = 0;
+
+// What a line has not been measured for yet.
+constexpr int32_t kNoDisplayKey = INT32_MIN;
+
+// Where line building stands in a paragraph's content stream.
+struct TStreamCursor {
+    const uint8_t* Bytes = nullptr;
+    int32_t Remaining = 0;
+};
+
+// One laid-out line of a paragraph. Layout works in layout units (eighths of
+// an unzoomed pixel); once a line is finished its vertical metrics are in
+// unzoomed pixels. Only line layout creates lines; the paragraph owns them.
+class TLine {
+public:
+    explicit TLine(TPar* paragraph);
+    ~TLine();
+    TLine(const TLine&) = delete;
+    TLine& operator=(const TLine&) = delete;
+
+    int32_t XOrigin = 0;        // unzoomed pixels, set with the display widths
+    int32_t TextAscent = 0;     // text runs only, objects excluded
+    std::vector<int32_t> DisplayWidths; // device pixels at the display key's zoom
+    int32_t DisplayKey = kNoDisplayKey; // horizontal zoom * 65536 + zoom
+    TPar* Par = nullptr;
+    int32_t FormatIndex = 0;    // of the format at the line's first character
+    int32_t AvailWidth = 0;     // layout units
+    int32_t Column = -1;
+    int32_t Ascent = 0;
+    int32_t Descent = 0;
+    int32_t LayoutAscent = 0;   // the ascent before the conversion to pixels
+    int32_t StreamOffset = 0;
+    int32_t StreamLength = 0;
+    int32_t TopExtra = 0;
+    int32_t TopExtra2 = 0;
+    int32_t Height = 0;
+    int32_t Y = 0;
+    int32_t SpacingOverlap = 0;
+    int32_t FirstChar = 0;
+    int32_t CharCount = 0;
+    TPage* Page = nullptr;      // not owned
+    int32_t LineIndex = 0;
+    int32_t PageSlot = 0;
+    TObjectHandle LastFootnoteRef = kNoObject;
+    TObjectHandle LastEndnoteRef = kNoObject;
+    uint8_t ExtendedRepaint = 0; // drawing may reach outside the line's box
+    uint8_t Hyphenated = 0;
+    uint8_t PaintFlag = 0;
+    uint8_t ObjectFitted = 0;
+    // Position k is the x of the left edge of character k in layout units;
+    // there are CharCount + 1 of them.
+    std::vector<int32_t> Positions;
+
+    // A new line that starts where the paragraph's last line ends.
+    static std::unique_ptr<TLine> Create(TPar& paragraph);
+
+    void Build(TStreamCursor& cursor);
+    void ApplyAlignment();
+    void FinishMetrics();
+
+    int32_t TextTop() const;
+    int32_t TextBottom() const { return TextTop() + Ascent + Descent; }
+    bool IsFirstTextLine() const;
+    bool EndsWithBreak() const;
+    bool EndsWithForcedBreak() const;
+    bool IsLoneForcedBreak() const;
+    bool ShowsListMarker() const;
+
+    // Display widths and positions at the document's zoom.
+    void ComputeDisplayWidths();
+    int32_t CharX(int32_t n);
+    int32_t CharIndexAtX(int32_t x);
+    void ColumnBlockRange(int32_t& first, int32_t& last);
+    int32_t DrawHeight() const;
+    int32_t ColumnLeft() const;
+    bool IsInLastUsedColumn() const;
+    bool HoldsSelectedObject() const;
+};
+
+using TLineList = std::vector<std::unique_ptr<TLine>>;
+
+// Where one line lies, taken before a paragraph is broken again so that the
+// new lines can take the old places when nothing moved.
+class TLineOnPageInfo {
+public:
+    explicit TLineOnPageInfo(const TLine& line);
+    void RestoreTo(TLine& line) const;
+
+    TPage* Page = nullptr;
+    int32_t PageSlot = 0;
+    int32_t StoryIndex[3] = {-1, -1, -1}; // in the page's main, footnote and endnote lists
+    int32_t Y = 0;
+    uint8_t ExtendedRepaint = 0;
+    uint8_t ObjectFitted = 0;
+    int32_t Column = -1;
+    int32_t Height = 0;
+    int32_t CharCount = 0;
+};
+
+// The bytes before the next 0 byte: a run of plain characters.
+int32_t GetPlainRunLength(const uint8_t* bytes, int32_t length);
+
+// The document's table of layout formats (size and kerning threshold in
+// layout units). Records are only appended, so an index stays valid.
+int32_t FindOrAddFormat(TDoc& document, const TCharFormat& format);
+// The record with size and kerning threshold back in half-points.
+void LoadFormat(const TDoc& document, int32_t index, TCharFormat& format);
