@@ -347,6 +347,56 @@ public:
     int32_t PageCount() const { return static_cast<int32_t>(Pages.size()); }
     int32_t LastCompletePageCount = 0;
 
+    // --- Formats at positions and text of ranges (CharFormats.cpp, RangeText.cpp) ---
+    // The format at offset n of a paragraph is that of character n - 1 (of the
+    // first character at offset 0). Unless flag 81 is set, a position at the
+    // end of a hyperlink, a SYMBOL field or a note reference takes the link's
+    // colour and underline, the symbol font or the script from the text
+    // outside it, so that typing there does not continue the mark's look.
+    void CharFormatInParagraph(int32_t par, int32_t offset, TCharFormat& format);
+    void CharFormatAt(const TTextPos& pos, TCharFormat& format);
+    int32_t LanguageAt(int32_t par, int32_t offset);
+    bool IsItalicAt(int32_t par, int32_t offset);
+
+    enum class TMergeStart { Fresh, Continue };
+    // Differing slots become undefined. Fresh starts from the range's first
+    // paragraph or character; Continue merges into what the format holds.
+    void MergeRangeParFormat(const TFragment& range, TParFormat& format, TMergeStart start);
+    void MergeRangeCharFormat(const TFragment& range, TCharFormat& format, TMergeStart start);
+    // Whether any character of the range has a format other than the given one.
+    bool RangeChangesCharFormat(int32_t startPar, int32_t startOffset, int32_t endPar,
+                                int32_t endOffset, const TCharFormat& format);
+
+    enum class TTypingStart { Continue, Fresh };
+    // Fills the before, after and insertion formats for typing at the position.
+    void PrepareTypingFormat(const TTextPos& pos, TTypingStart start);
+    // Fills the range start and range end formats.
+    void StoreRangeEdgeFormats(const TFragment& range);
+
+    TCharFormat TypingBeforeFormat{};
+    TCharFormat TypingAfterFormat{};
+    TCharFormat InsertionFormat{};
+    TCharFormat RangeStartFormat{};
+    TCharFormat RangeEndFormat{};
+
+    // Single-line text turns breaks, tabs and end marks into blanks.
+    enum class TLineMode { Normal, SingleLine };
+    // 8-bit text from the plain text, special characters mapped for the
+    // word finders and the spell checker.
+    void SpanText(const TTextSpan& span, std::string& text);
+    // UTF-16 text from the content stream; a span that reaches the paragraph's
+    // end includes its end mark.
+    void RangeText(const TTextSpan& span, TLineMode mode, std::u16string& text);
+    // Both cut the fragment at the end of its first paragraph.
+    void FragmentText(const TFragment& fragment, std::string& text);
+    void FragmentTextW(const TFragment& fragment, TLineMode mode, std::u16string& text);
+    // Every paragraph of the fragment, end marks included.
+    void FragmentTextMulti(const TFragment& fragment, TLineMode mode, std::u16string& text);
+    // The paragraph as the document map and the headings lists show it: its
+    // list number, then its text, without blanks at either end.
+    void ParagraphDisplayText(int32_t par, std::u16string& text);
+    // --- end of formats at positions and text of ranges ---
+
     // The window the document asked for, freed at destruction when flag 120
     // is set or the program shuts down; otherwise it is detached and handed
     // to this hook (the default frees it).
