@@ -298,7 +298,6 @@ void TDoc::PaintLine(const TTextPos& linePos, bool& caretShown, platform::TDevic
     const TRect visible = VisibleView(*this);
     if (!Meets(print ? Grown(page->ViewRect, 1, 1, 5, 5) : page->ViewRect, visible))
         return;
-    window->HideTransientMarks();
 
     const bool taller = line->ExtendedRepaint && line->Column < 0 && !page->Lines.empty() &&
                         page->Lines.back() == line && print && (!Options().HideWhiteSpace || PrintPreview) &&
@@ -318,6 +317,7 @@ void TDoc::PaintLine(const TTextPos& linePos, bool& caretShown, platform::TDevic
     if (!dc) {
         window->Invalidate(&onWindow);
     } else {
+        window->HideTransientMarks();
         dc->SetClipRegion(TRegion(onWindow));
         SetFlag(kFlagExtendedLastLine, taller);
         const TRect pageOnWindow = ViewToWindow(*this, page->ViewRect);
