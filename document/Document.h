@@ -402,6 +402,101 @@ public:
     // to this hook (the default frees it).
     static std::function<void(std::unique_ptr<TDocWindow>)>& DetachedWindowSink();
 
+    // --- The selection and the view (Selection.cpp, DocView.cpp) ---
+    // State flags read by the selection and the view besides those named above.
+    static constexpr int kFlagAnticipatoryScroll = 12;
+    static constexpr int kFlagFirstPageOnly = 18;
+    static constexpr int kFlagCharFormatStale = 28;
+    static constexpr int kFlagKeepCharFormat = 29;
+    static constexpr int kFlagKeepCaretShape = 31;
+    static constexpr int kFlagSideScrollFifth = 34;
+    static constexpr int kFlagPainted = 66;
+    static constexpr int kFlagCaretFormatFollowsText = 103;
+    static constexpr int kFlagKeepFindMark = 118;
+    static constexpr int kFlagKeepMisspeltTracking = 129;
+
+    // TDoc::SetSelection flags.
+    static constexpr int32_t kSelNoUIRefresh = 1;
+    static constexpr int32_t kSelReplace = 2;
+    static constexpr int32_t kSelAdd = 4;
+    static constexpr int32_t kSelAddRaw = 8;
+    static constexpr int32_t kSelAddFirst = 16;
+    // A selection never holds more fragments than this.
+    static constexpr int32_t kMaxSelectionFragments = 32767;
+    // The line hint of a position that is not on a line yet.
+    static constexpr int32_t kNoLineHint = 0x7FFFFFFF;
+
+    void SetSelection(int32_t startPar, int32_t startOffset, int32_t flags, int32_t endOffset, int32_t endPar);
+    void NormalizeSelectionEnds(int32_t& startPar, int32_t& startOffset, int32_t& endPar, int32_t& endOffset);
+    void ClearSelection(int32_t flags);
+    void SelectAll();
+    void InvertSelection();
+    void CaretToSelectionStart();
+    void ShowSelection();
+    void UpdateSelectionFormats();
+    void ComplementFragments(TCompoundFragment& list, const TFragment& range) const;
+    void MergeAdjacentFragments(TCompoundFragment& list) const;
+    void RepaintRange(const TFragment& range);
+    void RepaintSelectionChange(const TFragment& old);
+    // A copy of the selection, or one caret at the start of the caret's paragraph.
+    std::unique_ptr<TCompoundFragment> SelectionFragments() const;
+    bool PrevCharPos(int32_t& par, int32_t& offset) const;
+    bool NextCharPos(int32_t& par, int32_t& offset) const;
+
+    bool HasSingleSelection() const;
+    bool IsInSelection(const TTextPos& pos) const;
+    bool IsSelectionContiguous() const;
+    int32_t SelectionStory() const;
+    bool IsSingleObjectFragment(const TFragment& fragment) const;
+    bool IsObjectSelected() const;
+    bool SelectionHasHeading() const;
+    bool SelectionTouchesNotes() const;
+    bool IsOnWordBounds(const TFragment& fragment) const;
+    bool AreFragmentsOnWordBounds(const TCompoundFragment& list) const;
+    bool FragmentHasCodes(const TFragment& fragment) const;
+
+    TFragment WholeRange() const;
+    TFragment MainTextRange() const;
+    TFragment EditedHeaderFooterRange() const;
+    TFragment CurrentStoryRange() const;
+    TFragment BodyRange() const;
+
+    // Painting in window pixels; without a device context the parts to paint
+    // are handed to the window, which paints them in its next paint event.
+    void PaintView(platform::TDeviceContext* dc);
+    void PaintLine(const TTextPos& linePos, bool& caretShown, platform::TDeviceContext* dc = nullptr);
+    void SetPaintRegion(const platform::TRect& rect);
+    bool IsPageInRect(int32_t page, const platform::TRect& rect) const;
+    // In view coordinates, like the caret point.
+    platform::TRect CaretRect() const;
+    void ResolvePosition(TTextPos& pos, bool preferLineEnd);
+    void CalcCaretPoint();
+    bool IsCaretVisible() const;
+    bool IsRangeVisible(const TFragment& range);
+    platform::TPoint ScrollPositionToShow(const platform::TRect& rect, int32_t mode) const;
+    void ScrollCaretIntoView(int32_t mode);
+    void UpdateCaretShape();
+    void DrawCaret(platform::TDeviceContext& dc);
+    void CreateSystemCaret();
+    void MoveSystemCaret();
+    // TDoc::PlaceCaret flags.
+    static constexpr int32_t kCaretIfMoved = 1;
+    static constexpr int32_t kCaretNoLineEndAdjust = 2;
+    static constexpr int32_t kCaretClearSelection = 4;
+    void PlaceCaret(const TTextPos& pos, int32_t flags);
+    void SetCaretAt(int32_t par, int32_t offset, int32_t flags, int32_t lineHint);
+    void KeyMoveCaret(const TTextPos& pos, bool plainMove, int32_t keyCode);
+
+    TTextPos SelectionAnchor;
+    TCharFormat CaretFormat{};
+    int32_t CaretAscent = 0;
+    int32_t CaretDescent = 0;
+    bool CaretItalic = false;
+    platform::TPoint CaretPoint;       // top left, view coordinates
+    platform::TPoint CaretSize{1, 1};  // width, height
+    int32_t CaretXShift = 1;
+    // --- End of the selection and the view ---
+
 private:
     void ApplyScale();
     void RepaintAll();

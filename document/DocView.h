@@ -1,0 +1,85 @@
+#pragma once
+
+#include "document/Formats.h"
+#include "platform/DeviceContext.h"
+
+#include <cstdint>
+#include <functional>
+
+class TDoc;
+class TLine;
+class TPage;
+
+// Ascent and descent in zoomed pixels of the font a format selects.
+struct TCaretFontMetrics {
+    int32_t Ascent = 0;
+    int32_t Descent = 0;
+    bool Italic = false;
+};
+
+// What the view asks of pagination, the page arrangement, line layout and
+// drawing. The defaults are the least an engine without them can do: no
+// pagination, visibility from the pages' view rectangles, nothing drawn, and
+// character positions and font metrics by simple arithmetic.
+struct TViewServices {
+    // The document registry's no-paint flag: while it is set no view paints.
+    std::function<bool()> NoPaint;
+    // Lays out pages until the document has at least `pageCount` of them or
+    // pagination is complete.
+    std::function<void(TDoc& doc, int32_t pageCount)> Paginate;
+    // Page indexes; a last visible page at or past the page count means more
+    // pages are needed to fill the view.
+    std::function<int32_t(TDoc& doc)> FirstVisiblePage;
+    std::function<int32_t(TDoc& doc)> LastVisiblePage;
+    // Draw with the page's or the line's top left at (x, y) in window pixels.
+    std::function<void(TPage& page, platform::TDeviceContext& dc, int32_t x, int32_t y)> PaintPage;
+    std::function<void(TLine& line, platform::TDeviceContext& dc, int32_t x, int32_t y)> PaintLine;
+    // The zoomed x of the line's character n from the text's left edge.
+    std::function<int32_t(TLine& line, int32_t n)> CharX;
+    // Unzoomed pixels from the line's top to its text's top.
+    std::function<int32_t(const TLine& line)> TextTopOffset;
+    // Zoomed pixels from the page's left edge to its text, and from the text's
+    // left edge to the line's column.
+    std::function<int32_t(TDoc& doc, const TPage& page)> PageLeftMargin;
+    std::function<int32_t(TDoc& doc, const TLine& line)> ColumnLeft;
+    std::function<TCaretFontMetrics(TDoc& doc, const TCharFormat& format)> CaretFontMetrics;
+};
+
+TViewServices& ViewServices();
+// Puts every default back.
+void ResetViewServices();
+
+// The one caret of the program, drawn by the view: its shape (solid, or the
+// caret bitmap for a slanted caret), where it stands in window pixels and
+// whether it is drawn now. It blinks by being drawn again (XOR) every
+// BlinkInterval milliseconds while it is shown; the window's timer calls
+// Blink, and its paint event calls Draw when IsDrawn.
+class TSystemCaret {
+public:
+    void Create(const TDoc* owner, int32_t width, int32_t height, bool slanted);
+    void Destroy();
+    void SetPos(platform::TPoint pos) { m_pos = pos; }
+
+    // XOR-draws the shape once; drawing twice restores the pixels.
+    void Draw(platform::TDeviceContext& dc) const;
+    // Flips the drawn state and draws.
+    void Blink(platform::TDeviceContext& dc);
+    // The desktop's cursor flash time; 0 means the caret does not blink.
+    static int32_t BlinkInterval();
+
+    bool Exists() const { return m_owner != nullptr; }
+    const TDoc* Owner() const { return m_owner; }
+    platform::TPoint Pos() const { return m_pos; }
+    platform::TPoint Size() const { return m_size; }
+    bool IsSlanted() const { return m_slanted; }
+    bool IsDrawn() const { return m_drawn; }
+
+private:
+    const TDoc* m_owner = nullptr;
+    platform::TPoint m_pos;
+    platform::TPoint m_size;
+    bool m_slanted = false;
+    bool m_drawn = false;
+};
+
+TSystemCaret& SystemCaret();

@@ -1,0 +1,327 @@
+#include "document/DocScript.h"
+#include "document/DocView.h"
+#include "document/Document.h"
+#include "document/Page.h"
+#include "document/Paragraph.h"
+#include "document/Selection.h"
+#include "foundation/Bitmaps.h"
+#include "foundation/OptionsHolder.h"
+#include "platform/Image.h"
+#include "support/SharedServicesFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kPageHeight = 900;
+constexpr int32_t kPageGap = 20;
+
+// Pages 600 x 900 pixels stacked with 20 pixels between them from (10, 10)
+// of the view plane.
+std::unique_ptr<TPage> MakePage(TDoc& doc, int32_t index) {
+    auto page = std::make_unique<TPage>(&doc, index);
+    const int32_t top = 10 + index * (kPageHeight + kPageGap);
+    page->ViewRect = {10, top, 610, top + kPageHeight};
+    return page;
+}
+
+// Lines of `perLine` characters (10 pixels each) and 20 pixels high, `perPage` to a page.
+void LayOut(TDoc& doc, int32_t perLine, int32_t perPage) {
+    doc.Pages.clear();
+    int32_t slot = 0;
+    for (int32_t p = 0; p < doc.ParCount(); ++p) {
+        TPar& par = doc.Par(p);
+        par.Lines.clear();
+        for (int32_t first = 0; first < par.CharCount(); first += perLine, ++slot) {
+            if (slot % perPage == 0)
+                doc.Pages.push_back(MakePage(doc, slot / perPage));
+            TPage& page = *doc.Pages.back();
+            auto line = TLine::Create(par);
+            line->CharCount = std::min(perLine, par.CharCount() - first);
+            line->LineIndex = par.LineCount();
+            line->Y = (slot % perPage) * 20;
+            line->Height = 20;
+            line->Ascent = 16;
+            line->Descent = 4;
+            for (int32_t k = 0; k <= line->CharCount; ++k)
+                line->Positions.push_back(k * 80);
+            line->Page = &page;
+            page.Lines.push_back(line.get());
+            par.Lines.push_back(std::move(line));
+        }
+        par.Flags |= TPar::kLinesValid;
+    }
+    doc.ScrollExtent = {620, 10 + doc.PageCount() * (kPageHeight + kPageGap)};
+}
+
+class DocViewTest : public SharedServicesTest {
+protected:
+    void SetUp() override {
+        SharedServicesTest::SetUp();
+        ResetDocShellServices();
+        ResetSelectionServices();
+        ResetViewServices();
+        // A font 16 pixels above and 4 below the baseline.
+        ViewServices().CaretFontMetrics = [this](TDoc&, const TCharFormat&) { return Metrics; };
+        ViewServices().PageLeftMargin = [](TDoc&, const TPage&) { return 50; };
+    }
+    void TearDown() override {
+        ResetViewServices();
+        ResetSelectionServices();
+        ResetDocShellServices();
+        SharedServicesTest::TearDown();
+    }
+    void Build(TDoc& doc, int paragraphs) {
+        std::string script;
+        for (int i = 0; i < paragraphs; ++i)
+            script += "par\ntext \"abcd efgh ijkl\"\n";
+        BuildDocumentFromScript(script, doc);
+    }
+    TRecordingDocWindow& Window(TDoc& doc) { return static_cast<TRecordingDocWindow&>(*doc.Window()); }
+
+    TCaretFontMetrics Metrics{16, 4, false};
+};
+
+TEST_F(DocViewTest, CaretShapeUprightAndSlanted) {
+    struct Case { TCaretFontMetrics M; platform::TPoint Size; int32_t Shift; const char* Why; };
+    for (const Case& c : std::vector<Case>{
+             {{10, 3, false}, {1, 13}, 1, "upright below 16 pixels: one pixel wide"},
+             {{16, 4, false}, {2, 20}, 1, "upright from 16 pixels: two wide"},
+             {{16, 4, true}, {6, 20}, 2, "slanted: a fifth column per 4 pixels, shift a quarter of the descent plus 1"},
+             {{10, 5, true}, {5, 15}, 3, "slanted: quarters rounded up"},
+             {{0, 0, false}, {1, 1}, 1, "never less than one pixel high"}}) {
+        SCOPED_TRACE(c.Why);
+        Metrics = c.M;
+        TDoc doc;
+        doc.UpdateCaretShape();
+        EXPECT_EQ(doc.CaretSize, c.Size);
+        EXPECT_EQ(doc.CaretXShift, c.Shift);
+    }
+}
+
+TEST_F(DocViewTest, TheSlantedCaretBitmapLeansOnePixelPerFourUp) {
+    TDoc doc;
+    DocShellServices().ActiveDocument = [&doc] { return &doc; };
+    Metrics = {11, 4, true};
+    doc.UpdateCaretShape();
+    TCaretBitmap* bitmap = CaretBitmap();
+    ASSERT_NE(bitmap, nullptr);
+    ASSERT_EQ(bitmap->Width(), 5);
+    ASSERT_EQ(bitmap->Height(), 15);
+    std::string rows;
+    for (int32_t y = 0; y < 15; ++y) {
+        for (int32_t x = 0; x < 5; ++x)
+            rows += (bitmap->DC().GetPixel(x, y) & 0xFFFFFF) ? '#' : '.';
+        rows += '/';
+    }
+    EXPECT_EQ(rows, "...#./...#./...#./..#../..#../..#../..#../"
+                    ".#.../.#.../.#.../.#.../#..../#..../#..../#..../");
+}
+
+TEST_F(DocViewTest, CaretPointFromAPosition) {
+    TDoc doc;
+    Build(doc, 2);
+    LayOut(doc, 5, 40);
+    doc.SetCaretAt(1, 7, 0, TDoc::kNoLineHint);
+    EXPECT_EQ(doc.Caret.Line, 1);
+    EXPECT_EQ(doc.Caret.Page, 0);
+    // Page left 10 + margin 50 + 2 characters of 10 - shift 1; page top 10 +
+    // line 4 at 80 + ascent 16 - caret ascent 16.
+    EXPECT_EQ(doc.CaretPoint, (platform::TPoint{79, 90}));
+    EXPECT_TRUE(doc.IsCaretVisible());
+}
+
+TEST_F(DocViewTest, SuperscriptAndRaisedCaretsStandHigher) {
+    struct Case { int32_t Script, Raise; int32_t Y; const char* Why; };
+    for (const Case& c : std::vector<Case>{
+             {0, 0, 10, "normal"},
+             {1, 0, 1, "superscript: the ascent divided by 0.65"},
+             {2, 0, 12, "subscript: the descent divided by 0.65 less the height"},
+             {0, 3, 6, "three points up"}}) {
+        SCOPED_TRACE(c.Why);
+        TDoc doc;
+        Build(doc, 1);
+        LayOut(doc, 5, 40);
+        doc.CurCharFormat[kCharScript] = c.Script;
+        doc.CurCharFormat[kCharVerticalOffset] = c.Raise;
+        doc.SetFlag(TDoc::kFlagKeepCharFormat, true);
+        doc.SetCaretAt(0, 1, 0, TDoc::kNoLineHint);
+        EXPECT_EQ(doc.CaretPoint.Y, c.Y);
+    }
+}
+
+TEST_F(DocViewTest, PlacingTheCaretScrollsItIntoView) {
+    TDoc doc;
+    Build(doc, 6);
+    LayOut(doc, 5, 10); // two pages' worth of lines
+    Window(doc).Calls.clear();
+    doc.SetCaretAt(4, 2, 0, TDoc::kNoLineHint);
+    EXPECT_EQ(doc.Caret.Page, 1);
+    EXPECT_GT(doc.ScrollPos.Y, 0);
+    EXPECT_TRUE(doc.IsCaretVisible());
+    const auto& calls = Window(doc).Calls;
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "Scroll 0," + std::to_string(-doc.ScrollPos.Y)), calls.end());
+
+    Window(doc).Calls.clear();
+    const platform::TPoint before = doc.ScrollPos;
+    doc.SetCaretAt(4, 3, TDoc::kCaretIfMoved, TDoc::kNoLineHint);
+    EXPECT_EQ(doc.ScrollPos, before) << "a visible caret needs no scrolling";
+}
+
+TEST_F(DocViewTest, ScrollPositionForARectangle) {
+    TDoc doc;
+    doc.ScrollExtent = {2000, 5000};
+    doc.ScrollPos = {100, 1000};
+    struct Case { platform::TRect R; int32_t Mode; platform::TPoint To; const char* Why; };
+    for (const Case& c : std::vector<Case>{
+             {{200, 1100, 210, 1120}, 0, {100, 1000}, "in view: unchanged"},
+             {{200, 900, 210, 920}, 0, {100, 900}, "above: to its top"},
+             {{200, 1700, 210, 1720}, 0, {100, 1120}, "below: by the overshoot"},
+             {{50, 1100, 60, 1120}, 3, {-110, 1000}, "left, sideways mode: a fifth further"},
+             {{200, 1700, 210, 1720}, 1, {100, 1420}, "mode 1: bottom at half the view"}}) {
+        SCOPED_TRACE(c.Why);
+        EXPECT_EQ(doc.ScrollPositionToShow(c.R, c.Mode), c.To);
+    }
+    doc.ScrollExtent = {100, 100};
+    EXPECT_EQ(doc.ScrollPositionToShow({0, 700, 10, 720}, 0).Y, 0) << "an extent smaller than the view";
+}
+
+TEST_F(DocViewTest, AnticipatoryScrollingGoesAThirdFurther) {
+    TDoc doc;
+    doc.ScrollExtent = {800, 5000};
+    doc.ScrollPos = {0, 1000};
+    const platform::TRect below{10, 1700, 20, 1720};
+    const int32_t plain = doc.ScrollPositionToShow(below, 0).Y;
+    doc.SetFlag(TDoc::kFlagAnticipatoryScroll, true);
+    EXPECT_EQ(doc.ScrollPositionToShow(below, 0).Y, plain + (600 - 20) / 3);
+}
+
+TEST_F(DocViewTest, ACaretAfterTheParagraphMarkMovesBeforeIt) {
+    TDoc doc;
+    Build(doc, 1);
+    LayOut(doc, 5, 40);
+    doc.SetCaretAt(0, 15, 0, TDoc::kNoLineHint);
+    EXPECT_EQ(doc.Caret.Offset, 14);
+    doc.SetCaretAt(0, 15, TDoc::kCaretNoLineEndAdjust, TDoc::kNoLineHint);
+    EXPECT_EQ(doc.Caret.Offset, 15);
+}
+
+TEST_F(DocViewTest, ShiftArrowAnchorsAtTheOldCaretAndBackLeavesACaret) {
+    TDoc doc;
+    Build(doc, 1);
+    LayOut(doc, 5, 40);
+    doc.SetCaretAt(0, 4, 0, TDoc::kNoLineHint);
+    doc.KeyMoveCaret(TTextPos{0, 6, 0, 0}, false, 39);
+    EXPECT_EQ(doc.SelectionAnchor, (TTextPos{0, 4, 0, 0}));
+    ASSERT_TRUE(doc.HasSelection());
+    EXPECT_EQ(doc.Selection.First().End.Offset, 6);
+    doc.KeyMoveCaret(TTextPos{0, 4, 0, 0}, false, 37);
+    EXPECT_FALSE(doc.HasSelection());
+    EXPECT_EQ(doc.Caret, (TTextPos{0, 4, 0, 0}));
+}
+
+TEST_F(DocViewTest, PaintingDrawsTheVisiblePagesOnly) {
+    TDoc doc;
+    Build(doc, 6);
+    LayOut(doc, 5, 4); // five pages
+    std::vector<int32_t> painted;
+    ViewServices().PaintPage = [&](TPage& page, platform::TDeviceContext&, int32_t, int32_t) {
+        painted.push_back(page.PageIndex);
+    };
+    platform::TImage image(800, 600, platform::TImageFormat::Argb32);
+    auto dc = platform::CreateMemoryDC(&image);
+    struct Case { int32_t ScrollY; std::vector<int32_t> Pages; const char* Why; };
+    for (const Case& c : std::vector<Case>{
+             {0, {0}, "the first page fills the view"},
+             {700, {0, 1}, "the gap between two pages is in view"},
+             {1000, {1}, "the second page only"}}) {
+        SCOPED_TRACE(c.Why);
+        painted.clear();
+        doc.ScrollPos = {0, c.ScrollY};
+        doc.SetPaintRegion(Window(doc).ViewRect());
+        doc.PaintView(dc.get());
+        EXPECT_EQ(painted, c.Pages);
+    }
+}
+
+TEST_F(DocViewTest, ADocumentWithoutPagesLaysOutJustTheVisibleOnes) {
+    TDoc doc;
+    Build(doc, 1);
+    std::vector<int32_t> asked;
+    ViewServices().Paginate = [&](TDoc& d, int32_t count) {
+        asked.push_back(count);
+        while (d.PageCount() < count && d.PageCount() < 10)
+            d.Pages.push_back(MakePage(d, d.PageCount()));
+    };
+    platform::TImage image(800, 600, platform::TImageFormat::Argb32);
+    auto dc = platform::CreateMemoryDC(&image);
+    doc.SetPaintRegion(Window(doc).ViewRect());
+    doc.PaintView(dc.get());
+    EXPECT_EQ(doc.PageCount(), 1);
+    EXPECT_EQ(asked, (std::vector<int32_t>{1}));
+}
+
+TEST_F(DocViewTest, ResolvingStopsWhenPaginationPlacesNothing) {
+    // Regression: a paragraph that pagination never puts on a page must not
+    // keep the caller asking for more pages for ever.
+    TDoc doc;
+    Build(doc, 1);
+    int32_t passes = 0;
+    ViewServices().Paginate = [&](TDoc&, int32_t) { ++passes; };
+    TTextPos pos{0, 3, 0, 0};
+    doc.ResolvePosition(pos, false);
+    EXPECT_EQ(passes, 1);
+    EXPECT_EQ(pos.Page, 0);
+}
+
+TEST_F(DocViewTest, FrameShadowAndBackgroundByViewMode) {
+    struct Case { uint8_t Mode; bool HideWhiteSpace; bool Frame, Shadow; const char* Why; };
+    for (const Case& c : std::vector<Case>{
+             {kViewPrintLayout, false, true, true, "print layout: frame and shadow"},
+             {kViewPrintLayout, true, true, false, "hidden white space: the shadow goes"},
+             {kViewDraft, false, false, false, "draft: neither"}}) {
+        SCOPED_TRACE(c.Why);
+        Options().HideWhiteSpace = c.HideWhiteSpace;
+        TDoc doc;
+        Build(doc, 1);
+        LayOut(doc, 5, 40);
+        doc.ViewMode = c.Mode;
+        platform::TImage image(800, 600, platform::TImageFormat::Argb32);
+        auto dc = platform::CreateMemoryDC(&image);
+        dc->FillRect({0, 0, 800, 600}, platform::Rgb(1, 2, 3));
+        TColorPalette& palette = ColorManager()->CurrentPalette();
+        palette.LoadScheme(TColorScheme());
+        doc.SetPaintRegion(Window(doc).ViewRect());
+        doc.PaintView(dc.get());
+        const auto frame = static_cast<platform::TColorRef>(palette.Color(kSchemePageBorderAndShadow)) & 0xFFFFFF;
+        const auto space = static_cast<platform::TColorRef>(
+                               palette.Color(c.Mode == kViewDraft ? kSchemePageBackground : kSchemeInterpageSpace)) &
+                           0xFFFFFF;
+        EXPECT_EQ(dc->GetPixel(9, 100) == frame, c.Frame) << "left of the page";
+        EXPECT_EQ(dc->GetPixel(612, 100) == frame, c.Shadow) << "right of the page";
+        EXPECT_EQ(dc->GetPixel(700, 100), space) << "between pages";
+        EXPECT_EQ(dc->GetPixel(100, 100), platform::Rgb(1, 2, 3)) << "the page is left to the page painter";
+    }
+    Options().HideWhiteSpace = false;
+}
+
+TEST_F(DocViewTest, LineRepaintHidesTheCaretOnlyWhenItTouchesTheLine) {
+    TDoc doc;
+    Build(doc, 1);
+    LayOut(doc, 5, 40);
+    doc.SetCaretAt(0, 1, 0, TDoc::kNoLineHint); // on line 0
+    struct Case { int32_t Line; bool StillShown; const char* Why; };
+    for (const Case& c : std::vector<Case>{{2, true, "a line away from the caret"}, {0, false, "the caret's line"}}) {
+        SCOPED_TRACE(c.Why);
+        Window(doc).Calls.clear();
+        bool shown = true;
+        doc.PaintLine(TTextPos{0, c.Line * 5, 0, c.Line}, shown);
+        EXPECT_EQ(shown, c.StillShown);
+        EXPECT_EQ(std::count(Window(doc).Calls.begin(), Window(doc).Calls.end(), "HideCaret"), c.StillShown ? 0 : 1);
+    }
+}
+
+} // namespace
