@@ -87,6 +87,22 @@ bool IsAsciiAlphaNumeric(uint8_t c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
+// Text in a symbol font reads as 1252.
+uint32_t FontCodePage(int32_t font) {
+    const uint8_t charset = ParServices().FontCharset(font);
+    return charset == kSymbolCharset ? 1252 : CharsetToCodePage(charset);
+}
+
+char16_t ByteToWide(uint8_t byte, uint32_t codePage) {
+    const char c = static_cast<char>(byte);
+    std::u16string wide = AnsiToWide(std::string_view(&c, 1), codePage);
+    // A page that cannot convert the byte alone (a lead byte of a double-byte
+    // page, a page the system lacks) reads it as 1252.
+    if (wide.size() != 1)
+        wide = AnsiToWide(std::string_view(&c, 1), 1252);
+    return wide.size() == 1 ? wide[0] : static_cast<char16_t>(byte);
+}
+
 bool IsSpanish(int32_t language) { return PrimaryLanguage(language) == kLangSpanishPrimary; }
 
 // The characters of one paragraph as the finders read them.
@@ -123,14 +139,14 @@ public:
         const uint8_t c = At(i);
         if (c < 128)
             return IsAsciiAlphaNumeric(c);
-        const char16_t w = m_doc.CharAtWide(m_par, i);
+        const char16_t w = Wide(i);
         return IsWideLetter(w) || IsWideDigit(w);
     }
     bool IsLetter(int32_t i) const {
         const uint8_t c = At(i);
         if (c < 128)
             return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-        return IsWideLetter(m_doc.CharAtWide(m_par, i));
+        return IsWideLetter(Wide(i));
     }
 
     std::string Bytes(int32_t start, int32_t length) const {
@@ -161,12 +177,38 @@ public:
     }
 
 private:
+    // The characters as CharAtWide gives them, converted in one walk over the
+    // stream the first time one is asked for.
+    char16_t Wide(int32_t i) const {
+        if (i < 0 || i >= m_count)
+            return 0;
+        if (m_wide.empty()) {
+            m_wide.resize(static_cast<size_t>(m_count));
+            int32_t font = m_doc.DefaultCharFormat[kCharFont];
+            int32_t index = 0;
+            TStreamWalker walker(m_p.Stream);
+            TStreamElement element;
+            while (walker.Next(element) && index < m_count) {
+                if (element.IsItem && element.Kind == kCharFont)
+                    font = static_cast<int32_t>(element.Value);
+                if (element.IsItem && !IsCharacterKind(element.Kind))
+                    continue;
+                const int32_t length = element.IsItem ? 1 : element.Length;
+                const uint32_t codePage = FontCodePage(font);
+                for (int32_t k = 0; k < length && index < m_count; ++k, ++index)
+                    m_wide[static_cast<size_t>(index)] = ByteToWide(m_text[index], codePage);
+            }
+        }
+        return m_wide[static_cast<size_t>(i)];
+    }
+
     TDoc& m_doc;
     int32_t m_par;
     const TPar& m_p;
     const uint8_t* m_text = nullptr;
     int32_t m_count = 0;
     std::vector<bool> m_symbol; // empty when the paragraph has no symbol positions
+    mutable std::u16string m_wide;
 };
 
 struct TSpan {
@@ -568,15 +610,7 @@ char16_t TDoc::CharAtWide(int32_t par, int32_t offset) const {
     while (walker.Next(element) && element.Offset < target)
         if (element.IsItem && element.Kind == kCharFont)
             font = static_cast<int32_t>(element.Value);
-    const uint8_t charset = ParServices().FontCharset(font);
-    const uint32_t codePage = charset == kSymbolCharset ? 1252 : CharsetToCodePage(charset);
-    const char byte = static_cast<char>(p.PlainText.Data()[offset]);
-    std::u16string wide = AnsiToWide(std::string_view(&byte, 1), codePage);
-    // A page that cannot convert the byte alone (a lead byte of a double-byte
-    // page, a page the system lacks) reads it as 1252.
-    if (wide.size() != 1)
-        wide = AnsiToWide(std::string_view(&byte, 1), 1252);
-    return wide.size() == 1 ? wide[0] : static_cast<char16_t>(static_cast<uint8_t>(byte));
+    return ByteToWide(p.PlainText.Data()[offset], FontCodePage(font));
 }
 
 void TDoc::PrevWordStart(const TTextPos& pos, TTextPos& result) {

@@ -442,6 +442,17 @@ TEST_F(WordsTest, LanguageAndWideCharacterFollowTheFormatAtTheOffset) {
     EXPECT_EQ(doc.CharAtWide(0, 99), 0) << "outside the paragraph";
 }
 
+TEST_F(WordsTest, LettersAreTestedInTheCodePageOfTheirFont) {
+    // 0xA2 is a capital alpha with tonos in the Greek page, a cent sign in 1252.
+    AddParagraph(Join({Text("\xa2\xe8\xe7\xed\xe1 "), Item(kCharFont, kGreekFontEntry), Text("\xa2\xe8\xe7\xed\xe1")}));
+    TTextSpan span;
+    doc.WordAt(At(0, 2), span);
+    EXPECT_EQ(span.Pos.Offset, 1) << "a cent sign does not start a word";
+    doc.WordAt(At(0, 8), span);
+    EXPECT_EQ(span.Pos.Offset, 6) << "a Greek capital does";
+    EXPECT_EQ(span.Length, 5);
+}
+
 TEST_F(WordsTest, StoryRangesFollowTheCaretAndTheEditedHeader) {
     AddParagraph(Text("main"));
     AddParagraph(Text("note"), kStoryFootnotes);
