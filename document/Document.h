@@ -268,6 +268,32 @@ public:
     // puts the caret back where it was on entering (or at `caret`).
     void ToggleHeaderFooterMode(TObjectHandle range, int32_t page, const TTextPos* caret);
 
+    // --- Words, links and sentences (Words.cpp) ---
+    // Ranges end after the last paragraph's end mark (offset = its length).
+    void CurrentStoryRange(TFragment& range) const;
+    void BodyRange(TFragment& range) const;
+    // The range that word moves may not leave.
+    void WordWalkRange(TFragment& range) const;
+    // The language (character slot 22) in effect at the character.
+    int32_t LanguageAt(int32_t par, int32_t offset) const;
+    // The byte at the offset in the code page of its font.
+    char16_t CharAtWide(int32_t par, int32_t offset) const;
+    // Ctrl+Left and Ctrl+Right.
+    void PrevWordStart(const TTextPos& pos, TTextPos& result);
+    void NextWordStart(const TTextPos& pos, TTextPos& result);
+    void WordAt(const TTextPos& pos, TTextSpan& span);
+    // A web address, else a file name; length 0 when there is none.
+    void LinkAt(const TTextPos& pos, TTextSpan& span);
+    void LinkOrWordAt(const TTextPos& pos, TTextSpan& span);
+    void WebAddressAt(const TTextPos& pos, TTextSpan& span);
+    void FilePathAt(const TTextPos& pos, TTextSpan& span);
+    // A typed list number: a letter, a decimal or a Roman number at the start
+    // of the paragraph or after a break, followed by ")" or ".".
+    bool IsListNumberToken(const TTextSpan& span, const std::string& text);
+    bool IsSentenceStart(const TTextPos& pos);
+    void SentenceAt(const TTextPos& pos, TFragment& sentence);
+    // --- end of words, links and sentences ---
+
     // Fields in declaration order of the document object.
     bool Modified = false;
     int32_t SavedZoom = 100;

@@ -1,0 +1,703 @@
+#include "document/Words.h"
+
+#include "document/Document.h"
+#include "foundation/CharTables.h"
+#include "foundation/CodePages.h"
+#include "foundation/LanguageTags.h"
+#include "foundation/NumberText.h"
+#include "foundation/OptionsHolder.h"
+#include "foundation/WebLinks.h"
+
+#include <algorithm>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kLangEnglish = 9;
+constexpr int32_t kLangSpanishPrimary = 10;
+
+TWordServices DefaultWordServices() {
+    TWordServices s;
+    s.IsSentenceCapException = [](int32_t, const std::string&) { return false; };
+    return s;
+}
+
+TWordServices g_wordServices = DefaultWordServices();
+
+// What a web or mail address may hold: the printable characters but the
+// brackets, the caret, the grave accent and the double quotes.
+bool IsAddressChar(uint8_t c) {
+    return c >= 33 && c != 91 && c != 93 && c != 94 && c != 96 && (c < 123 || c > 125) && c != 127 &&
+           c != 132 && c != 147 && c != 148 && c != 171 && c != 187;
+}
+
+constexpr TCharSet kAddressTrimChars{33, 34, 37, 38, 40, 41, 43, 44, 45, 46, 58, 59, 60, 62, 63, 64, 130};
+constexpr TCharSet kPathTrimChars{33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 58, 59, 60,
+                                  61, 62, 63, 64, 91, 93, 94, 96, 123, 124, 125, 132, 145, 146, 147,
+                                  148, 171, 187};
+constexpr TCharSet kNumberingDelimiters{')', '.'};
+// What may follow the first character of a bullet typed by hand.
+constexpr TCharSet kBulletFollowers{9, 12, 19, 20, 21, 32};
+
+bool InRange(char16_t c, char16_t first, char16_t last) { return c >= first && c <= last; }
+
+// Letters of the scripts that the single-byte code pages reach, and the kana
+// and ideographs of the double-byte ones.
+bool IsWideLetter(char16_t c) {
+    if (InRange(c, u'A', u'Z') || InRange(c, u'a', u'z'))
+        return true;
+    if (c < 0x80)
+        return false;
+    if (c == 0xAA || c == 0xB5 || c == 0xBA)
+        return true;
+    if (InRange(c, 0xC0, 0x2C1))
+        return c != 0xD7 && c != 0xF7;
+    if (InRange(c, 0x2C6, 0x2D1) || InRange(c, 0x2E0, 0x2E4))
+        return true;
+    if (InRange(c, 0x370, 0x3FF))
+        return c != 0x374 && c != 0x375 && c != 0x37E && c != 0x384 && c != 0x385 && c != 0x387 &&
+               c != 0x3F6;
+    if (InRange(c, 0x400, 0x481) || InRange(c, 0x48A, 0x52F))
+        return true;
+    if (InRange(c, 0x531, 0x556) || InRange(c, 0x561, 0x587))
+        return true;
+    if (InRange(c, 0x5D0, 0x5EA) || InRange(c, 0x5F0, 0x5F2))
+        return true;
+    if (InRange(c, 0x620, 0x64A) || InRange(c, 0x66E, 0x66F) || InRange(c, 0x671, 0x6D3) || c == 0x6D5 ||
+        InRange(c, 0x6FA, 0x6FC) || c == 0x6FF)
+        return true;
+    if (InRange(c, 0xE01, 0xE30) || InRange(c, 0xE32, 0xE33) || InRange(c, 0xE40, 0xE46))
+        return true;
+    if (InRange(c, 0x1E00, 0x1EFF))
+        return true;
+    if (InRange(c, 0x3041, 0x3096) || InRange(c, 0x30A1, 0x30FA) || InRange(c, 0x3400, 0x4DBF) ||
+        InRange(c, 0x4E00, 0x9FFF) || InRange(c, 0xAC00, 0xD7A3))
+        return true;
+    return InRange(c, 0xFF21, 0xFF3A) || InRange(c, 0xFF41, 0xFF5A) || InRange(c, 0xFF66, 0xFF9D);
+}
+
+bool IsWideDigit(char16_t c) {
+    return InRange(c, u'0', u'9') || InRange(c, 0x660, 0x669) || InRange(c, 0x6F0, 0x6F9) ||
+           InRange(c, 0xE50, 0xE59) || InRange(c, 0xFF10, 0xFF19);
+}
+
+bool IsAsciiAlphaNumeric(uint8_t c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Text in a symbol font reads as 1252.
+uint32_t FontCodePage(int32_t font) {
+    const uint8_t charset = ParServices().FontCharset(font);
+    return charset == kSymbolCharset ? 1252 : CharsetToCodePage(charset);
+}
+
+char16_t ByteToWide(uint8_t byte, uint32_t codePage) {
+    const char c = static_cast<char>(byte);
+    std::u16string wide = AnsiToWide(std::string_view(&c, 1), codePage);
+    // A page that cannot convert the byte alone (a lead byte of a double-byte
+    // page, a page the system lacks) reads it as 1252.
+    if (wide.size() != 1)
+        wide = AnsiToWide(std::string_view(&c, 1), 1252);
+    return wide.size() == 1 ? wide[0] : static_cast<char16_t>(byte);
+}
+
+bool IsSpanish(int32_t language) { return PrimaryLanguage(language) == kLangSpanishPrimary; }
+
+// The characters of one paragraph as the finders read them.
+class TScan {
+public:
+    TScan(TDoc& doc, int32_t par) : m_doc(doc), m_par(par), m_p(doc.Par(par)) {
+        m_text = m_p.PlainText.Data();
+        m_count = m_p.CharCount();
+        for (int32_t i : m_p.SymbolCharPositions())
+            if (i >= 0 && i < m_count) {
+                if (m_symbol.empty())
+                    m_symbol.assign(static_cast<size_t>(m_count), false);
+                m_symbol[static_cast<size_t>(i)] = true;
+            }
+    }
+
+    TDoc& Doc() const { return m_doc; }
+    const TPar& Paragraph() const { return m_p; }
+    int32_t Par() const { return m_par; }
+    int32_t Count() const { return m_count; }
+    // The end mark's offset; positions at or behind it are clamped to it
+    // where a character is read.
+    int32_t Last() const { return std::max(0, m_count - 1); }
+    uint8_t At(int32_t i) const { return i >= 0 && i < m_count ? m_text[i] : 0; }
+
+    bool IsSymbol(int32_t i) const {
+        return !m_symbol.empty() && i >= 0 && i < m_count && m_symbol[static_cast<size_t>(i)];
+    }
+    bool IsDelimiter(int32_t i, const TCharTable& table) const { return table[At(i)] || IsSymbol(i); }
+    bool IsDelimiter(int32_t i) const { return IsDelimiter(i, WordDelimiterChars); }
+    bool IsPunctuation(int32_t i) const { return WordDelimiterCharsNoSpace[At(i)] || IsSymbol(i); }
+
+    bool IsAlphaNumeric(int32_t i) const {
+        const uint8_t c = At(i);
+        if (c < 128)
+            return IsAsciiAlphaNumeric(c);
+        const char16_t w = Wide(i);
+        return IsWideLetter(w) || IsWideDigit(w);
+    }
+    bool IsLetter(int32_t i) const {
+        const uint8_t c = At(i);
+        if (c < 128)
+            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        return IsWideLetter(Wide(i));
+    }
+
+    std::string Bytes(int32_t start, int32_t length) const {
+        start = std::clamp(start, 0, m_count);
+        length = std::clamp(length, 0, m_count - start);
+        return std::string(reinterpret_cast<const char*>(m_text) + start, static_cast<size_t>(length));
+    }
+
+    // The text of a span as the range-text routines give it: breaks, tabs and
+    // the typographic spaces read as blanks, the dashes as their code-page
+    // characters, other codes below 32 are left out.
+    std::string SpanText(int32_t start, int32_t length) const {
+        std::string text;
+        for (char ch : Bytes(start, length)) {
+            const uint8_t c = static_cast<uint8_t>(ch);
+            if ((c >= 6 && c <= 9) || c == 12 || (c >= 19 && c <= 21))
+                text += ' ';
+            else if (c == kCodeNonBreakingHyphen)
+                text += '-';
+            else if (c == kCodeEmDash)
+                text += static_cast<char>(151);
+            else if (c == kCodeEnDash)
+                text += static_cast<char>(150);
+            else if (c >= 32)
+                text += ch;
+        }
+        return text;
+    }
+
+private:
+    // The characters as CharAtWide gives them, converted in one walk over the
+    // stream the first time one is asked for.
+    char16_t Wide(int32_t i) const {
+        if (i < 0 || i >= m_count)
+            return 0;
+        if (m_wide.empty()) {
+            m_wide.resize(static_cast<size_t>(m_count));
+            int32_t font = m_doc.DefaultCharFormat[kCharFont];
+            int32_t index = 0;
+            TStreamWalker walker(m_p.Stream);
+            TStreamElement element;
+            while (walker.Next(element) && index < m_count) {
+                if (element.IsItem && element.Kind == kCharFont)
+                    font = static_cast<int32_t>(element.Value);
+                if (element.IsItem && !IsCharacterKind(element.Kind))
+                    continue;
+                const int32_t length = element.IsItem ? 1 : element.Length;
+                const uint32_t codePage = FontCodePage(font);
+                for (int32_t k = 0; k < length && index < m_count; ++k, ++index)
+                    m_wide[static_cast<size_t>(index)] = ByteToWide(m_text[index], codePage);
+            }
+        }
+        return m_wide[static_cast<size_t>(i)];
+    }
+
+    TDoc& m_doc;
+    int32_t m_par;
+    const TPar& m_p;
+    const uint8_t* m_text = nullptr;
+    int32_t m_count = 0;
+    std::vector<bool> m_symbol; // empty when the paragraph has no symbol positions
+    mutable std::u16string m_wide;
+};
+
+struct TSpan {
+    int32_t Start = 0;
+    int32_t Length = 0;
+    int32_t End() const { return Start + Length; }
+};
+
+enum class TUrlWords { Off, On };
+
+TUrlWords UrlWordsOption() { return Options().TreatURLsAsWords ? TUrlWords::On : TUrlWords::Off; }
+
+TSpan WebAddressIn(const TScan& s, int32_t p) {
+    p = std::clamp(p, 0, s.Last());
+    int32_t start = p, end = p;
+    while (end < s.Last() && IsAddressChar(s.At(end)))
+        ++end;
+    while (start > 0 && IsAddressChar(s.At(start - 1)))
+        --start;
+    while (end > start && kAddressTrimChars.Contains(s.At(end - 1)))
+        --end;
+    while (start < end && s.At(start) != '+' && kAddressTrimChars.Contains(s.At(start)))
+        ++start;
+    if (end > start && start <= p && p <= end && IsInternetAddress(s.SpanText(start, end - start)))
+        return {start, end - start};
+    return {p, 0};
+}
+
+TSpan WordAtIn(const TScan& s, int32_t p, const TCharTable& delimiters, TUrlWords urls) {
+    p = std::clamp(p, 0, s.Last());
+    if (urls == TUrlWords::On) {
+        TSpan address = WebAddressIn(s, p);
+        if (address.Length > 0)
+            return address;
+    }
+    int32_t start = p, end = p;
+    while (end < s.Last() && !s.IsDelimiter(end, delimiters))
+        ++end;
+    while (start > 0 && !s.IsDelimiter(start - 1, delimiters))
+        --start;
+    while (start < end && s.At(start) >= 128 && !s.IsAlphaNumeric(start))
+        ++start;
+    if (start > p)
+        return {p, 0};
+    return {start, end - start};
+}
+
+TSpan FilePathIn(const TScan& s, int32_t p) {
+    p = std::clamp(p, 0, s.Last());
+    // A file name may hold the punctuation of a word, only the characters that
+    // no file name holds (and the blank) bound it.
+    TCharTable delimiters = WordDelimiterChars;
+    std::copy(FileNameBadChars.begin() + 33, FileNameBadChars.end(), delimiters.begin() + 33);
+    TSpan word = WordAtIn(s, p, delimiters, TUrlWords::Off);
+    int32_t start = word.Start, end = word.End();
+    while (end > start && kPathTrimChars.Contains(s.At(end - 1)))
+        --end;
+    while (start < end && kPathTrimChars.Contains(s.At(start)))
+        ++start;
+    if (end > start && start <= p && p <= end && IsFilePathText(s.SpanText(start, end - start)))
+        return {start, end - start};
+    return {p, 0};
+}
+
+// Steps within the paragraph from an offset after its start.
+int32_t PrevWordStartIn(const TScan& s, int32_t start, TUrlWords urls) {
+    int32_t p = start - 1;
+    while (p > 0 && s.At(p) == ' ')
+        --p;
+    bool moved = false;
+    while (p > 0 && s.IsPunctuation(p) && s.IsPunctuation(p - 1)) {
+        --p;
+        moved = true;
+        if (ObjectCodeChars[s.At(p + 1)])
+            break;
+    }
+    if (!moved)
+        while (p > 0 && !s.IsDelimiter(p) && s.IsAlphaNumeric(p - 1))
+            --p;
+    if (start - p > 1 && s.IsDelimiter(p) && !s.IsDelimiter(p + 1))
+        ++p;
+    if (urls == TUrlWords::On) {
+        TSpan address = WebAddressIn(s, p);
+        if (address.Length > 0 && address.Start < p)
+            p = address.Start;
+    }
+    return p;
+}
+
+// Steps within the paragraph from an offset before its end mark.
+int32_t NextWordStartIn(const TScan& s, int32_t start, TUrlWords urls) {
+    const int32_t last = s.Last();
+    int32_t p = start;
+    while (p < last && !s.IsDelimiter(p)) {
+        ++p;
+        if (!s.IsAlphaNumeric(p - 1))
+            break;
+    }
+    if (p == start) {
+        while (p < last && s.IsPunctuation(p)) {
+            const bool isBreak = ObjectCodeChars[s.At(p)];
+            if (isBreak && p != start)
+                break;
+            ++p;
+            if (isBreak)
+                break;
+        }
+    }
+    while (p < last && s.At(p) == ' ')
+        ++p;
+    if (urls == TUrlWords::On) {
+        TSpan address = WebAddressIn(s, start);
+        if (address.Length > 0 && address.End() > p)
+            p = NextWordStartIn(s, std::min(address.End() - 1, last), TUrlWords::Off);
+    }
+    return p;
+}
+
+bool IsListNumberIn(const TScan& s, const TSpan& span, const std::string& text) {
+    if (span.Length <= 0 || text.empty())
+        return false;
+    if (span.Start > 0 && !ObjectCodeChars[s.At(span.Start - 1)])
+        return false;
+    if (span.End() >= s.Count() || !kNumberingDelimiters.Contains(s.At(span.End())))
+        return false;
+    if (text.size() == 1 && s.IsLetter(span.Start))
+        return true;
+    if (std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return true;
+    std::string upper = text;
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return RomanToNumber(upper, 0) > 0;
+}
+
+bool IsQuoteOrInverted(uint8_t c, bool spanish) {
+    return QuoteChars.Contains(c) || (spanish && InvertedMarks.Contains(c));
+}
+
+// The first character is a hand-typed bullet: a symbol-font character, "*" or
+// a private-use 16-bit character, followed by a tab or a space.
+bool StartsWithBullet(const TScan& s) {
+    if (s.Count() < 2 || !kBulletFollowers.Contains(s.At(1)))
+        return false;
+    if (s.IsSymbol(0) || s.At(0) == '*')
+        return true;
+    if (s.At(0) != kCodeWideChar)
+        return false;
+    TStreamWalker walker(s.Paragraph().Stream);
+    TStreamElement element;
+    while (walker.Next(element)) {
+        if (!element.IsItem)
+            return false;
+        if (IsCharacterKind(element.Kind))
+            return element.Kind == kItemWideChar && InRange(static_cast<char16_t>(element.Value & 0xFFFF),
+                                                            0xE000, 0xF8FF);
+    }
+    return false;
+}
+
+// Made of at least two single characters (neither "." nor a digit), each
+// followed by "." ("e.g.", "i.e.").
+bool IsDottedAbbreviation(const std::string& t) {
+    if (t.size() < 4 || t.size() % 2 != 0)
+        return false;
+    for (size_t i = 0; i < t.size(); i += 2)
+        if (t[i] == '.' || (t[i] >= '0' && t[i] <= '9') || t[i + 1] != '.')
+            return false;
+    return true;
+}
+
+bool IsSentenceStartIn(const TScan& s, int32_t p) {
+    p = std::clamp(p, 0, s.Count());
+    const int32_t language = s.Doc().LanguageAt(s.Par(), p);
+    const bool spanish = IsSpanish(language);
+    while (p > 0 && IsQuoteOrInverted(s.At(p - 1), spanish))
+        --p;
+    if (p == 0 || (p == 2 && StartsWithBullet(s)))
+        return true;
+    if (!BlankChars[s.At(p - 1)])
+        return false;
+    while (p > 0 && (BlankChars[s.At(p - 1)] || QuoteChars.Contains(s.At(p - 1))))
+        --p;
+    if (p == 0)
+        return true;
+
+    const int32_t previous = PrevWordStartIn(s, p, UrlWordsOption());
+    if (previous == p)
+        return true;
+    // Dotted abbreviations such as e.g. stay one word.
+    TCharTable delimiters = WordDelimiterChars;
+    delimiters['-'] = delimiters['.'] = delimiters[kCodeNonBreakingHyphen] = 0;
+    const TSpan word = WordAtIn(s, previous, delimiters, UrlWordsOption());
+    int32_t tEnd = word.End();
+    while (tEnd < s.Count() && !BlankChars[s.At(tEnd)] && !SentenceEndChars[s.At(tEnd)])
+        ++tEnd;
+    while (tEnd < s.Count() && SentenceEndChars[s.At(tEnd)])
+        ++tEnd;
+    const std::string t = s.SpanText(word.Start, tEnd - word.Start);
+    if (t.empty())
+        return true;
+    if (IsListNumberIn(s, word, s.SpanText(word.Start, word.Length)))
+        return true;
+    bool firstWord = true;
+    for (int32_t i = 0; i < word.Start && firstWord; ++i)
+        firstWord = s.IsDelimiter(i);
+    if (firstWord && s.At(0) == kCodeNoteMark)
+        return true;
+
+    if (!SentenceEndChars[s.At(p - 1)])
+        return false;
+    const uint8_t lastMark = s.At(tEnd - 1);
+    if (tEnd > word.Start && tEnd < s.Count() && QuoteChars.Contains(s.At(tEnd)) &&
+        SentenceEndChars[lastMark] && lastMark != '.')
+        return false;
+    if (p >= 3 && s.Bytes(p - 3, 3) == "...")
+        return false;
+    if (PrimaryLanguage(language) == kLangEnglish && p > 4 && s.Bytes(p - 5, 5) == ". . .")
+        return false;
+    if (IsDottedAbbreviation(t))
+        return false;
+    if (word.Start == 0 || BlankChars[s.At(word.Start - 1)]) {
+        const int32_t wordLanguage = s.Doc().LanguageAt(s.Par(), word.Start);
+        if (g_wordServices.IsSentenceCapException(wordLanguage, t))
+            return false;
+    }
+    return true;
+}
+
+// The sentence around an offset as (start, end).
+std::pair<int32_t, int32_t> SentenceIn(const TScan& s, int32_t p) {
+    const TUrlWords urls = UrlWordsOption();
+    const int32_t last = s.Last();
+    p = std::clamp(p, 0, last);
+    TSpan w = WordAtIn(s, p, WordDelimiterChars, urls);
+    // On a typed list number the sentence is the one that the number opens.
+    if (w.Length > 0 && IsListNumberIn(s, w, s.SpanText(w.Start, w.Length))) {
+        p = std::min(w.End() + 1, last);
+        w = WordAtIn(s, p, WordDelimiterChars, urls);
+    }
+
+    int32_t start, end;
+    if (w.Length == 0) {
+        start = p >= last ? last : NextWordStartIn(s, p, urls);
+        end = start + 1;
+    } else {
+        start = w.Start;
+        end = w.End() + 1;
+    }
+    while (start > 0 && !IsSentenceStartIn(s, start))
+        start = PrevWordStartIn(s, start, urls);
+    if (start > 0) {
+        const TSpan before = WordAtIn(s, PrevWordStartIn(s, start, urls), WordDelimiterChars, urls);
+        if (before.Start < start && IsListNumberIn(s, before, s.SpanText(before.Start, before.Length)))
+            start = before.Start;
+    }
+
+    end = std::max(end, start + 1);
+    const bool spanish = IsSpanish(s.Doc().LanguageAt(s.Par(), start));
+    while (start > 0 && IsQuoteOrInverted(s.At(start - 1), spanish))
+        --start;
+    while (end < last && IsQuoteOrInverted(s.At(end - 1), spanish))
+        ++end;
+    while (end < last && !IsSentenceStartIn(s, end))
+        end = std::max(end + 1, NextWordStartIn(s, end, urls));
+    end = std::min(end, s.Count());
+    while (end - 1 > start && BlankChars[s.At(end - 1)])
+        --end;
+    return {start, end};
+}
+
+// The range of the header or footer being edited: from its range start to its
+// range end, as character positions.
+bool EditedHeaderFooterRange(const TDoc& doc, TFragment& range) {
+    bool started = false;
+    for (int32_t p = doc.StoryFirstParagraph(kStoryHeadersFooters); p < doc.ParCount(); ++p) {
+        int32_t index = 0;
+        TStreamWalker walker(doc.Par(p).Stream);
+        TStreamElement element;
+        while (walker.Next(element)) {
+            if (!element.IsItem) {
+                index += element.Length;
+            } else if (IsCharacterKind(element.Kind)) {
+                ++index;
+            } else if (element.Value == doc.EditedHeaderFooter && element.Kind == kItemRangeStart) {
+                MakeTextPos(p, index, range.Start);
+                started = true;
+            } else if (element.Value == doc.EditedHeaderFooter && element.Kind == kItemRangeEnd && started) {
+                MakeTextPos(p, index, range.End);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void StoryRange(const TDoc& doc, int firstStory, int lastStory, TFragment& range) {
+    const int32_t first = doc.StoryFirstParagraph(firstStory);
+    const int32_t last = std::max(first, doc.StoryLastParagraph(lastStory));
+    MakeTextPos(first, 0, range.Start);
+    MakeTextPos(last, last < doc.ParCount() ? doc.Par(last).CharCount() : 0, range.End);
+}
+
+} // namespace
+
+TWordServices& WordServices() { return g_wordServices; }
+void ResetWordServices() { g_wordServices = DefaultWordServices(); }
+
+bool IsFilePathText(const std::string& text) {
+    const size_t slash = text.rfind('/');
+    const size_t dot = text.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return false;
+    const std::string_view extension = std::string_view(text).substr(dot + 1);
+    if (extension.size() < 2)
+        return false;
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    auto sameIgnoringCase = [&](const std::string& known) {
+        return known.size() == extension.size() &&
+               std::equal(known.begin(), known.end(), extension.begin(),
+                          [&](char a, char b) { return lower(a) == lower(b); });
+    };
+    const std::vector<std::string>& known = Options().FileExts;
+    return std::any_of(known.begin(), known.end(), sameIgnoringCase);
+}
+
+void InstallWordServices() {
+    TParServices& services = ParServices();
+    services.SentenceSpans = [](const TPar& par) {
+        std::vector<std::pair<int32_t, int32_t>> spans;
+        TDoc* doc = par.Document;
+        if (doc == nullptr || par.Index < 0 || par.Index >= doc->ParCount() || &doc->Par(par.Index) != &par) {
+            spans.emplace_back(0, par.CharCount());
+            return spans;
+        }
+        const TScan s(*doc, par.Index);
+        int32_t p = 0;
+        while (p < s.Last()) {
+            const auto [start, end] = SentenceIn(s, p);
+            if (end > start)
+                spans.emplace_back(start, end - start);
+            p = std::max(p + 1, end);
+        }
+        return spans;
+    };
+    services.IsInLink = [](const TPar& par, int32_t charIndex) {
+        TDoc* doc = par.Document;
+        if (doc == nullptr || par.Index < 0 || par.Index >= doc->ParCount() || &doc->Par(par.Index) != &par)
+            return false;
+        TTextSpan span;
+        doc->LinkAt(TTextPos{par.Index, charIndex, 0, 0}, span);
+        return span.Length > 0;
+    };
+}
+
+// --- TDoc ------------------------------------------------------------------------
+
+void TDoc::CurrentStoryRange(TFragment& range) const {
+    if (IsEditingHeaderFooter() && EditedHeaderFooterRange(*this, range))
+        return;
+    const int story = StoryOfParagraph(std::clamp(Caret.Par, 0, std::max(0, ParCount() - 1)));
+    StoryRange(*this, story, story, range);
+}
+
+void TDoc::BodyRange(TFragment& range) const {
+    if (IsEditingHeaderFooter() && EditedHeaderFooterRange(*this, range))
+        return;
+    StoryRange(*this, kStoryMain, kStoryEndnotes, range);
+}
+
+void TDoc::WordWalkRange(TFragment& range) const {
+    if (Flag(kFlagWordWalkInBody))
+        BodyRange(range);
+    else
+        CurrentStoryRange(range);
+}
+
+int32_t TDoc::LanguageAt(int32_t par, int32_t offset) const {
+    const TPar& p = Par(par);
+    int32_t language = DefaultCharFormat[kCharLanguage];
+    const int32_t target = p.StreamOffsetOfChar(offset);
+    TStreamWalker walker(p.Stream);
+    TStreamElement element;
+    while (walker.Next(element) && element.Offset < target)
+        if (element.IsItem && element.Kind == kCharLanguage)
+            language = static_cast<int32_t>(element.Value);
+    return language;
+}
+
+char16_t TDoc::CharAtWide(int32_t par, int32_t offset) const {
+    const TPar& p = Par(par);
+    if (offset < 0 || offset >= p.CharCount())
+        return 0;
+    int32_t font = DefaultCharFormat[kCharFont];
+    const int32_t target = p.StreamOffsetOfChar(offset);
+    TStreamWalker walker(p.Stream);
+    TStreamElement element;
+    while (walker.Next(element) && element.Offset < target)
+        if (element.IsItem && element.Kind == kCharFont)
+            font = static_cast<int32_t>(element.Value);
+    return ByteToWide(p.PlainText.Data()[offset], FontCodePage(font));
+}
+
+void TDoc::PrevWordStart(const TTextPos& pos, TTextPos& result) {
+    const TScan s(*this, pos.Par);
+    const int32_t p = std::clamp(pos.Offset, 0, s.Count());
+    if (p == 0) {
+        TFragment range;
+        WordWalkRange(range);
+        if (pos.Par > range.Start.Par)
+            MakeTextPos(pos.Par - 1, std::max(0, Par(pos.Par - 1).CharCount() - 1), result);
+        else
+            MakeTextPos(pos.Par, 0, result);
+        return;
+    }
+    MakeTextPos(pos.Par, PrevWordStartIn(s, p, UrlWordsOption()), result);
+}
+
+void TDoc::NextWordStart(const TTextPos& pos, TTextPos& result) {
+    TFragment range;
+    WordWalkRange(range);
+    int32_t par = pos.Par;
+    const bool lastPar = par >= range.End.Par;
+    const int32_t count = Par(par).CharCount();
+    int32_t p = std::clamp(pos.Offset, 0, count);
+    if (p >= count) {
+        if (lastPar) {
+            MakeTextPos(par, p, result);
+            return;
+        }
+        ++par;
+        p = 0;
+    } else if (p == count - 1) {
+        if (lastPar)
+            MakeTextPos(par, count, result);
+        else
+            MakeTextPos(par + 1, 0, result);
+        return;
+    }
+    const TScan s(*this, par);
+    MakeTextPos(par, p < s.Last() ? NextWordStartIn(s, p, UrlWordsOption()) : p, result);
+}
+
+void TDoc::WordAt(const TTextPos& pos, TTextSpan& span) {
+    const TScan s(*this, pos.Par);
+    const TSpan word = WordAtIn(s, pos.Offset, WordDelimiterChars, UrlWordsOption());
+    MakeTextPos(pos.Par, word.Start, span.Pos);
+    span.Length = word.Length;
+}
+
+void TDoc::WebAddressAt(const TTextPos& pos, TTextSpan& span) {
+    const TScan s(*this, pos.Par);
+    const TSpan address = WebAddressIn(s, pos.Offset);
+    MakeTextPos(pos.Par, address.Start, span.Pos);
+    span.Length = address.Length;
+}
+
+void TDoc::FilePathAt(const TTextPos& pos, TTextSpan& span) {
+    const TScan s(*this, pos.Par);
+    const TSpan path = FilePathIn(s, pos.Offset);
+    MakeTextPos(pos.Par, path.Start, span.Pos);
+    span.Length = path.Length;
+}
+
+void TDoc::LinkAt(const TTextPos& pos, TTextSpan& span) {
+    WebAddressAt(pos, span);
+    if (span.Length == 0)
+        FilePathAt(pos, span);
+}
+
+void TDoc::LinkOrWordAt(const TTextPos& pos, TTextSpan& span) {
+    LinkAt(pos, span);
+    if (span.Length == 0)
+        WordAt(pos, span);
+}
+
+bool TDoc::IsListNumberToken(const TTextSpan& span, const std::string& text) {
+    const TScan s(*this, span.Pos.Par);
+    return IsListNumberIn(s, {span.Pos.Offset, span.Length}, text);
+}
+
+bool TDoc::IsSentenceStart(const TTextPos& pos) {
+    const TScan s(*this, pos.Par);
+    return IsSentenceStartIn(s, pos.Offset);
+}
+
+void TDoc::SentenceAt(const TTextPos& pos, TFragment& sentence) {
+    const TScan s(*this, pos.Par);
+    const auto [start, end] = SentenceIn(s, pos.Offset);
+    MakeFragment(pos.Par, start, pos.Par, end, sentence);
+}

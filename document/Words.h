@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// Words, web addresses, file names and sentences in a paragraph's plain text.
+// The finders themselves are TDoc members (Document.h); this header holds what
+// they need besides the document.
+
+// While set, word moves stay within the main text, footnotes and endnotes
+// instead of the caret's story: the overused-words checker walks the body.
+constexpr int kFlagWordWalkInBody = 35;
+
+// What the sentence finder asks of the language tools. The defaults answer as
+// a program without them: no language has exceptions.
+struct TWordServices {
+    // Whether the text (a word with its trailing full stop) is in the
+    // language's list of words after which a sentence does not start.
+    std::function<bool(int32_t language, const std::string& text)> IsSentenceCapException;
+};
+TWordServices& WordServices();
+void ResetWordServices();
+
+// Points the paragraph hooks SentenceSpans and IsInLink at the finders here;
+// the document engine calls it when it starts.
+void InstallWordServices();
+
+// Whether the text names a file by one of the supported extensions (the
+// "Autocorrect" option FileExts): its extension, without the dot, is longer
+// than one character and in that list, letter case ignored.
+bool IsFilePathText(const std::string& text);
