@@ -260,9 +260,10 @@ void TDoc::CharFormatAt(const TTextPos& pos, TCharFormat& format) {
     CharFormatInParagraph(pos.Par, pos.Offset, format);
 }
 
-int32_t TDoc::LanguageAt(int32_t par, int32_t offset) {
+int32_t TDoc::LanguageAt(int32_t par, int32_t offset) const {
+    // Finding the format only reads the document.
     TCharFormat format;
-    CharFormatInParagraph(par, offset, format);
+    const_cast<TDoc&>(*this).CharFormatInParagraph(par, offset, format);
     return format[kCharLanguage];
 }
 

@@ -269,13 +269,8 @@ public:
     void ToggleHeaderFooterMode(TObjectHandle range, int32_t page, const TTextPos* caret);
 
     // --- Words, links and sentences (Words.cpp) ---
-    // Ranges end after the last paragraph's end mark (offset = its length).
-    void CurrentStoryRange(TFragment& range) const;
-    void BodyRange(TFragment& range) const;
     // The range that word moves may not leave.
     void WordWalkRange(TFragment& range) const;
-    // The language (character slot 22) in effect at the character.
-    int32_t LanguageAt(int32_t par, int32_t offset) const;
     // The byte at the offset in the code page of its font.
     char16_t CharAtWide(int32_t par, int32_t offset) const;
     // Ctrl+Left and Ctrl+Right.
@@ -381,7 +376,7 @@ public:
     // outside it, so that typing there does not continue the mark's look.
     void CharFormatInParagraph(int32_t par, int32_t offset, TCharFormat& format);
     void CharFormatAt(const TTextPos& pos, TCharFormat& format);
-    int32_t LanguageAt(int32_t par, int32_t offset);
+    int32_t LanguageAt(int32_t par, int32_t offset) const;
     bool IsItalicAt(int32_t par, int32_t offset);
 
     enum class TMergeStart { Fresh, Continue };

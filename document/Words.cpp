@@ -481,38 +481,6 @@ std::pair<int32_t, int32_t> SentenceIn(const TScan& s, int32_t p) {
     return {start, end};
 }
 
-// The range of the header or footer being edited: from its range start to its
-// range end, as character positions.
-bool EditedHeaderFooterRange(const TDoc& doc, TFragment& range) {
-    bool started = false;
-    for (int32_t p = doc.StoryFirstParagraph(kStoryHeadersFooters); p < doc.ParCount(); ++p) {
-        int32_t index = 0;
-        TStreamWalker walker(doc.Par(p).Stream);
-        TStreamElement element;
-        while (walker.Next(element)) {
-            if (!element.IsItem) {
-                index += element.Length;
-            } else if (IsCharacterKind(element.Kind)) {
-                ++index;
-            } else if (element.Value == doc.EditedHeaderFooter && element.Kind == kItemRangeStart) {
-                MakeTextPos(p, index, range.Start);
-                started = true;
-            } else if (element.Value == doc.EditedHeaderFooter && element.Kind == kItemRangeEnd && started) {
-                MakeTextPos(p, index, range.End);
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
-void StoryRange(const TDoc& doc, int firstStory, int lastStory, TFragment& range) {
-    const int32_t first = doc.StoryFirstParagraph(firstStory);
-    const int32_t last = std::max(first, doc.StoryLastParagraph(lastStory));
-    MakeTextPos(first, 0, range.Start);
-    MakeTextPos(last, last < doc.ParCount() ? doc.Par(last).CharCount() : 0, range.End);
-}
-
 } // namespace
 
 TWordServices& WordServices() { return g_wordServices; }
@@ -567,36 +535,8 @@ void InstallWordServices() {
 
 // --- TDoc ------------------------------------------------------------------------
 
-void TDoc::CurrentStoryRange(TFragment& range) const {
-    if (IsEditingHeaderFooter() && EditedHeaderFooterRange(*this, range))
-        return;
-    const int story = StoryOfParagraph(std::clamp(Caret.Par, 0, std::max(0, ParCount() - 1)));
-    StoryRange(*this, story, story, range);
-}
-
-void TDoc::BodyRange(TFragment& range) const {
-    if (IsEditingHeaderFooter() && EditedHeaderFooterRange(*this, range))
-        return;
-    StoryRange(*this, kStoryMain, kStoryEndnotes, range);
-}
-
 void TDoc::WordWalkRange(TFragment& range) const {
-    if (Flag(kFlagWordWalkInBody))
-        BodyRange(range);
-    else
-        CurrentStoryRange(range);
-}
-
-int32_t TDoc::LanguageAt(int32_t par, int32_t offset) const {
-    const TPar& p = Par(par);
-    int32_t language = DefaultCharFormat[kCharLanguage];
-    const int32_t target = p.StreamOffsetOfChar(offset);
-    TStreamWalker walker(p.Stream);
-    TStreamElement element;
-    while (walker.Next(element) && element.Offset < target)
-        if (element.IsItem && element.Kind == kCharLanguage)
-            language = static_cast<int32_t>(element.Value);
-    return language;
+    range = Flag(kFlagWordWalkInBody) ? BodyRange() : CurrentStoryRange();
 }
 
 char16_t TDoc::CharAtWide(int32_t par, int32_t offset) const {

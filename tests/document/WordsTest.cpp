@@ -467,18 +467,18 @@ TEST_F(WordsTest, StoryRangesFollowTheCaretAndTheEditedHeader) {
 
     TFragment range;
     doc.Caret = At(1, 2);
-    doc.CurrentStoryRange(range);
+    range = doc.CurrentStoryRange();
     EXPECT_EQ(range.Start, At(1, 0));
     EXPECT_EQ(range.End, At(1, 5));
-    doc.BodyRange(range);
+    range = doc.BodyRange();
     EXPECT_EQ(range.Start, At(0, 0));
     EXPECT_EQ(range.End, At(2, 4)) << "main text, footnotes and endnotes";
 
     doc.EditedHeaderFooter = kHeader;
-    doc.CurrentStoryRange(range);
+    range = doc.CurrentStoryRange();
     EXPECT_EQ(range.Start, At(4, 0));
     EXPECT_EQ(range.End, At(4, 5));
-    doc.BodyRange(range);
+    range = doc.BodyRange();
     EXPECT_EQ(range.Start, At(4, 0));
 }
 
