@@ -2,6 +2,7 @@
 
 #include "document/Document.h"
 #include "document/DocView.h"
+#include "document/Fields.h"
 #include "document/Page.h"
 #include "document/Paragraph.h"
 #include "foundation/CharTables.h"
@@ -16,38 +17,56 @@ uint8_t CharAt(const TPar& par, int32_t index) {
     return par.PlainText.Data()[index];
 }
 
-TCharFormat DefaultCharFormatAt(TDoc& doc, const TTextPos& pos) {
-    if (pos.Par < 0 || pos.Par >= doc.ParCount())
-        return DefaultCharFormat();
-    return doc.Par(pos.Par).LeadingCharFormat();
-}
-
-void DefaultMergeRangeCharFormat(TDoc& doc, const TFragment& range, TCharFormat& format, bool fresh) {
-    const TCharFormat at = SelectionServices().CharFormatAt(doc, range.Start);
-    if (fresh)
-        format = at;
-    else
-        MergeCharAttrs(format, at);
-}
-
-void DefaultMergeRangeParFormat(TDoc& doc, const TFragment& range, TParFormat& format, bool fresh) {
-    const int32_t first = std::max(0, range.Start.Par);
-    const int32_t last = std::min(range.End.Par, doc.ParCount() - 1);
-    for (int32_t p = first; p <= last; ++p) {
-        if (fresh && p == first)
-            format = doc.Par(p).Format;
-        else
-            MergeParAttrs(format, doc.Par(p).Format);
+// The range between a mark's start and end items, found by scanning the
+// paragraphs from the mark's recorded start; until the marks index exists this
+// is how a header or footer range is found.
+bool ScanMarkRange(TDoc& doc, TObjectHandle mark, TFragment& range) {
+    const TField* field = doc.Fields.Get(mark);
+    const int32_t from = field ? std::clamp(field->StartPar, 0, std::max(0, doc.ParCount() - 1)) : 0;
+    bool started = false;
+    for (int pass = 0; pass < 2 && !started; ++pass) {
+        const int32_t first = pass == 0 ? from : 0;
+        for (int32_t p = first; p < doc.ParCount(); ++p) {
+            int32_t index = 0;
+            TStreamWalker walker(doc.Par(p).Stream);
+            TStreamElement element;
+            while (walker.Next(element)) {
+                if (!element.IsItem) {
+                    index += element.Length;
+                } else if (IsCharacterKind(element.Kind)) {
+                    ++index;
+                } else if (element.Value == mark && element.Kind == kItemRangeStart && !started) {
+                    MakeTextPos(p, index, range.Start);
+                    started = true;
+                } else if (element.Value == mark && element.Kind == kItemRangeEnd && started) {
+                    MakeTextPos(p, index, range.End);
+                    return true;
+                }
+            }
+        }
+        if (from == 0)
+            break;
     }
+    return false;
 }
 
 void InstallDefaults(TSelectionServices& s) {
-    s.CharFormatAt = DefaultCharFormatAt;
-    s.MergeRangeCharFormat = DefaultMergeRangeCharFormat;
-    s.MergeRangeParFormat = DefaultMergeRangeParFormat;
-    // Without the formats module nothing can tell, so the format is read again.
-    s.RangeChangesCharFormat = [](TDoc&, const TFragment&, const TCharFormat&) { return true; };
-    s.MarkRange = [](TDoc&, TObjectHandle, TFragment&) { return false; };
+    s.CharFormatAt = [](TDoc& doc, const TTextPos& pos) {
+        TCharFormat format;
+        doc.CharFormatAt(pos, format);
+        return format;
+    };
+    s.MergeRangeCharFormat = [](TDoc& doc, const TFragment& range, TCharFormat& format, bool fresh) {
+        doc.MergeRangeCharFormat(range, format, fresh ? TDoc::TMergeStart::Fresh : TDoc::TMergeStart::Continue);
+    };
+    s.MergeRangeParFormat = [](TDoc& doc, const TFragment& range, TParFormat& format, bool fresh) {
+        doc.MergeRangeParFormat(range, format, fresh ? TDoc::TMergeStart::Fresh : TDoc::TMergeStart::Continue);
+    };
+    s.RangeChangesCharFormat = [](TDoc& doc, const TFragment& range, const TCharFormat& format) {
+        return doc.RangeChangesCharFormat(range.Start.Par, range.Start.Offset, range.End.Par, range.End.Offset,
+                                          format);
+    };
+    s.MarkRange = ScanMarkRange;
     s.ClearFindMarks = [](TDoc&) {};
     s.ResetMisspeltTracking = [](TDoc&) {};
     s.HideTypingPopups = [] {};

@@ -434,8 +434,8 @@ TEST_F(WordsTest, InstalledHooksGiveSentenceSpansAndLinks) {
 TEST_F(WordsTest, LanguageAndWideCharacterFollowTheFormatAtTheOffset) {
     AddParagraph(Join({Text("\xe1"), Item(kCharFont, kGreekFontEntry), Item(kCharLanguage, kSpanish),
                        Text("\xe1"), Item(kCharFont, kSymbolFontEntry), Text("\xe1")}));
-    EXPECT_EQ(doc.LanguageAt(0, 0), kEnglishUS);
-    EXPECT_EQ(doc.LanguageAt(0, 1), kSpanish);
+    EXPECT_EQ(doc.LanguageAt(0, 1), kEnglishUS) << "the format at an offset is that of the character before";
+    EXPECT_EQ(doc.LanguageAt(0, 2), kSpanish);
     EXPECT_EQ(doc.CharAtWide(0, 0), u'\u00e1');
     EXPECT_EQ(doc.CharAtWide(0, 1), u'\u03b1') << "the Greek page";
     EXPECT_EQ(doc.CharAtWide(0, 2), u'\u00e1') << "a symbol font reads as 1252";
