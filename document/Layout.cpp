@@ -1100,3 +1100,72 @@ void TPar::BreakLines(int32_t firstLine, int32_t width) {
         Lines[static_cast<size_t>(i)]->FinishMetrics();
     g_state = saved;
 }
+
+bool RemeasureLine(TLine& line, std::vector<int32_t>& zoomed) {
+    zoomed.clear();
+    TPar* par = line.Par;
+    if (g_state.Active || !par || !par->Document)
+        return false;
+    TDoc& doc = *par->Document;
+    const int32_t offset = std::clamp(line.StreamOffset, 0, par->Stream.Size());
+    const int32_t length = std::clamp(line.StreamLength, 0, par->Stream.Size() - offset);
+
+    // What building overwrites; the layout positions are swapped out whole.
+    struct TSaved {
+        int32_t TextAscent, AvailWidth, Ascent, Descent, LayoutAscent, StreamLength, Height, CharCount;
+        TObjectHandle Footnote, Endnote;
+        uint8_t ExtendedRepaint, Hyphenated, ObjectFitted;
+    } saved{line.TextAscent, line.AvailWidth, line.Ascent, line.Descent, line.LayoutAscent, line.StreamLength,
+            line.Height, line.CharCount, line.LastFootnoteRef, line.LastEndnoteRef, line.ExtendedRepaint,
+            line.Hyphenated, line.ObjectFitted};
+    std::vector<int32_t> displayWidths;
+    displayWidths.swap(line.DisplayWidths);
+    const int32_t displayKey = line.DisplayKey;
+    const int32_t xOrigin = line.XOrigin;
+    zoomed.swap(line.Positions);
+
+    TLayoutState outer = g_state;
+    const TLayoutFont outerFont = g_font;
+    g_state = TLayoutState{};
+    g_state.Active = true;
+    g_state.Doc = &doc;
+    g_state.Par = par;
+    g_state.MarkerOwner = ListMarkerOwner(*par);
+    g_state.IsMarkerPar = g_state.MarkerOwner != nullptr;
+    LoadFormat(doc, line.FormatIndex, g_state.Format);
+    for (int slot : {int(kCharSize), int(kCharKerning)})
+        if (g_state.Format[slot] > 0)
+            g_state.Format[slot] = DivRoundHalfUp(int64_t(g_state.Format[slot]) * doc.Zoom, 100);
+
+    doc.PushFlags(kFlagRemeasuring);
+    doc.PushFlags(kFlagZoomedConversions);
+    SelectCurrentFont(false);
+    if (TabManager())
+        TabManager()->BuildEffectiveTabs(par->Format, doc.DefaultTabWidth);
+    TStreamCursor cursor{par->Stream.Data() + offset, length};
+    line.Build(cursor);
+    doc.PopFlags();
+    line.FinishMetrics();
+    doc.PopFlags();
+    g_state = outer;
+    g_font = outerFont;
+
+    line.Positions.swap(zoomed);
+    line.TextAscent = saved.TextAscent;
+    line.AvailWidth = saved.AvailWidth;
+    line.Ascent = saved.Ascent;
+    line.Descent = saved.Descent;
+    line.LayoutAscent = saved.LayoutAscent;
+    line.StreamLength = saved.StreamLength;
+    line.Height = saved.Height;
+    line.CharCount = saved.CharCount;
+    line.LastFootnoteRef = saved.Footnote;
+    line.LastEndnoteRef = saved.Endnote;
+    line.ExtendedRepaint = saved.ExtendedRepaint;
+    line.Hyphenated = saved.Hyphenated;
+    line.ObjectFitted = saved.ObjectFitted;
+    line.DisplayWidths.swap(displayWidths);
+    line.DisplayKey = displayKey;
+    line.XOrigin = xOrigin;
+    return true;
+}

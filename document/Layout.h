@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 class TDoc;
 class TDocObject;
@@ -73,6 +74,12 @@ struct TLayoutServices {
 };
 TLayoutServices& LayoutServices();
 void ResetLayoutServices();
+
+// Builds the line again over exactly its own stream bytes at the document's
+// zoom (document flags 58 and 133), where no overflow test applies, and
+// leaves the measured positions in `zoomed`. The line itself keeps its layout.
+// False when layout is busy with another paragraph.
+bool RemeasureLine(TLine& line, std::vector<int32_t>& zoomed);
 
 // The paragraph whose list marker the given paragraph is, or null when it is
 // an ordinary paragraph.
