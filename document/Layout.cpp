@@ -784,7 +784,14 @@ void TLineBuilder::Run() {
         }
         if (bytes[m_pos] != 0) {
             m_elementEnd = m_pos + 1;
-            if (HandlePlainChar(bytes[m_pos]))
+            const uint8_t c = bytes[m_pos];
+            // Special codes written as bytes of a run act as their items.
+            const bool special = (c >= kCodeParEnd && c <= kCodeTab) || (c >= kCodeNoBreakSpace && c <= kCodeOptionalHyphen) ||
+                                 (c >= kCodeEnSpace && c <= kCodeQuarterEmSpace);
+            TStreamElement element;
+            element.Offset = line.StreamOffset + m_pos;
+            element.Length = 1;
+            if (special ? HandleSpecial(c, element) : HandlePlainChar(c))
                 break;
             m_pos = m_elementEnd;
             continue;
