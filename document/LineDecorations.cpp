@@ -125,7 +125,23 @@ void DrawUnderlinePass(platform::TDeviceContext& dc, int32_t kind, const TDecora
     DrawRects(dc, UnderlineRects(kind, a, bold, x1, x2, y, originX), color);
 }
 
+TLineDrawingServices MakeDefaultServices() {
+    TLineDrawingServices s;
+    s.SpellingMarksShown = [](const TDoc&) { return false; };
+    s.RunSpellcheck = [](TDoc&, TPar&, int32_t, int32_t) {};
+    s.NotesUseSymbols = [](const TDoc&, int32_t, bool) { return false; };
+    return s;
+}
+
+TLineDrawingServices& ServicesStore() {
+    static TLineDrawingServices services = MakeDefaultServices();
+    return services;
+}
+
 } // namespace
+
+TLineDrawingServices& LineDrawingServices() { return ServicesStore(); }
+void ResetLineDrawingServices() { ServicesStore() = MakeDefaultServices(); }
 
 std::vector<platform::TRect> UnderlineRects(int32_t kind, int32_t a, bool bold, int32_t x1, int32_t x2, int32_t y,
                                             int32_t originX) {
@@ -283,30 +299,6 @@ void TSpellingWaves::Flush(platform::TDeviceContext& dc) {
 
 // ---- Highlight, field shading and spelling marks ----
 
-TDecorationBand HighlightBand(TLine& line) {
-    TDoc& doc = *line.Par->Document;
-    const TParFormat& pf = line.Par->Format;
-    TDecorationBand band;
-    band.Top = doc.ApplyZoom(line.TextTop());
-    const int32_t drawHeight = line.DrawHeight();
-    const bool single = pf[kParLineSpacingMultiple] == 1 && pf[kParLineSpacing] == 240;
-    const bool first = line.FirstChar == 0;
-    const bool last = line.FirstChar + line.CharCount >= line.Par->CharCount();
-    if (single && !(first && pf[kParSpaceBefore] != 0) && !(last && pf[kParSpaceAfter] != 0))
-        band.Bottom = drawHeight;
-    else
-        band.Bottom = std::min(doc.ApplyZoom(line.TextBottom()), drawHeight);
-    if (pf[kParLineSpacingMultiple] == 0 && pf[kParLineSpacing] < 0) {
-        const int32_t exact = doc.TwipsToZoomedY(-pf[kParLineSpacing]);
-        const int32_t text = doc.ApplyZoom(line.TextAscent + line.Descent);
-        if (exact > text) {
-            band.Top += exact - text;
-            band.Bottom += exact - text;
-        }
-    }
-    return band;
-}
-
 namespace {
 
 void FillStretch(TLineDrawState& state, const TDecorationBand& band, int32_t first, int32_t end, TColor color) {
@@ -322,11 +314,10 @@ bool IsBreakCode(uint32_t c) { return c >= 2 && c <= 8; }
 
 } // namespace
 
-void DrawHighlight(TLine& line, TLineDrawState& state) {
+void DrawHighlight(const TLine& line, TLineDrawState& state, const TDecorationBand& band) {
     TDoc& doc = *line.Par->Document;
     TCharFormat format;
     LoadFormat(doc, line.FormatIndex, format);
-    const TDecorationBand band = HighlightBand(line);
     TColor highlight = format[kCharHighlight];
     int32_t stretchStart = 0;
     int32_t m = 0;
@@ -364,13 +355,12 @@ void DrawHighlight(TLine& line, TLineDrawState& state) {
     close(std::min(m, line.CharCount));
 }
 
-void DrawFieldShading(TLine& line, TLineDrawState& state, bool printPreview) {
+void DrawFieldShading(const TLine& line, TLineDrawState& state, const TDecorationBand& band, bool printPreview) {
     const uint8_t mode = Options().FldShading;
     const bool marks = Options().SpecSymbols;
     if (!((mode == 2 && !printPreview) || (mode == 1 && marks)))
         return;
     TDoc& doc = *line.Par->Document;
-    const TDecorationBand band = HighlightBand(line);
     const TColor color =
         GetSmartTextColor(doc.IsParagraphInactive(line.Par->Index) ? kGrey : kLightGrey);
     const int32_t lineEnd = line.FirstChar + line.CharCount;
@@ -409,7 +399,7 @@ void DrawFieldShading(TLine& line, TLineDrawState& state, bool printPreview) {
     }
 }
 
-void DrawSpellingMarks(TLine& line, TLineDrawState& state) {
+void DrawSpellingMarks(const TLine& line, TLineDrawState& state) {
     TDoc& doc = *line.Par->Document;
     TLineDrawingServices& services = LineDrawingServices();
     if (!services.SpellingMarksShown || !services.SpellingMarksShown(doc) || doc.SpellCheckState == 1 ||

@@ -17,19 +17,6 @@
 
 namespace {
 
-TLineDrawingServices MakeDefaultServices() {
-    TLineDrawingServices s;
-    s.SpellingMarksShown = [](const TDoc&) { return false; };
-    s.RunSpellcheck = [](TDoc&, TPar&, int32_t, int32_t) {};
-    s.NotesUseSymbols = [](const TDoc&, int32_t, bool) { return false; };
-    return s;
-}
-
-TLineDrawingServices& ServicesStore() {
-    static TLineDrawingServices services = MakeDefaultServices();
-    return services;
-}
-
 // The bitmap every line is drawn into on screen; it only grows.
 TServiceBitmap& LineBitmap() {
     static std::unique_ptr<TServiceBitmap> bitmap;
@@ -654,8 +641,29 @@ platform::TRegion SelectionRegion(TLine& line, const TLineDrawState& s, int32_t 
 
 } // namespace
 
-TLineDrawingServices& LineDrawingServices() { return ServicesStore(); }
-void ResetLineDrawingServices() { ServicesStore() = MakeDefaultServices(); }
+TDecorationBand HighlightBand(TLine& line) {
+    TDoc& doc = *line.Par->Document;
+    const TParFormat& pf = line.Par->Format;
+    TDecorationBand band;
+    band.Top = doc.ApplyZoom(line.TextTop());
+    const int32_t drawHeight = line.DrawHeight();
+    const bool single = pf[kParLineSpacingMultiple] == 1 && pf[kParLineSpacing] == 240;
+    const bool first = line.FirstChar == 0;
+    const bool last = line.FirstChar + line.CharCount >= line.Par->CharCount();
+    if (single && !(first && pf[kParSpaceBefore] != 0) && !(last && pf[kParSpaceAfter] != 0))
+        band.Bottom = drawHeight;
+    else
+        band.Bottom = std::min(doc.ApplyZoom(line.TextBottom()), drawHeight);
+    if (pf[kParLineSpacingMultiple] == 0 && pf[kParLineSpacing] < 0) {
+        const int32_t exact = doc.TwipsToZoomedY(-pf[kParLineSpacing]);
+        const int32_t text = doc.ApplyZoom(line.TextAscent + line.Descent);
+        if (exact > text) {
+            band.Top += exact - text;
+            band.Bottom += exact - text;
+        }
+    }
+    return band;
+}
 
 bool TLine::SelectedFragmentRange(int32_t& first, int32_t& last) const {
     first = last = -1;
@@ -821,9 +829,10 @@ void TLine::Paint(platform::TDeviceContext& target, int32_t x, int32_t y) {
     if (bitmap)
         dc->FillRect({0, 0, bandWidth, height}, Ref(s.Background));
     if (!hidden) {
+        const TDecorationBand band = HighlightBand(*this);
         if (!device || keepMarks)
-            DrawFieldShading(*this, s, doc.PrintPreview);
-        DrawHighlight(*this, s);
+            DrawFieldShading(*this, s, band, doc.PrintPreview);
+        DrawHighlight(*this, s, band);
     }
 
     // Display characters replace the text bytes while the line is drawn.

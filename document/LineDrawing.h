@@ -115,9 +115,9 @@ struct TDecorationBand {
     int32_t Bottom = 0;
 };
 TDecorationBand HighlightBand(TLine& line);
-void DrawHighlight(TLine& line, TLineDrawState& state);
-void DrawFieldShading(TLine& line, TLineDrawState& state, bool printPreview);
-void DrawSpellingMarks(TLine& line, TLineDrawState& state);
+void DrawHighlight(const TLine& line, TLineDrawState& state, const TDecorationBand& band);
+void DrawFieldShading(const TLine& line, TLineDrawState& state, const TDecorationBand& band, bool printPreview);
+void DrawSpellingMarks(const TLine& line, TLineDrawState& state);
 
 // ---- Formatting marks and special characters (FormatMarks.cpp) ----
 
