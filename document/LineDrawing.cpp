@@ -107,6 +107,9 @@ void TLinePainter::SelectFont() {
     m_s.Font = &FontManager().SelectFont(f, height,
                                          m_s.Device ? TFontManager::TPreview::Yes : TFontManager::TPreview::No,
                                          TFontManager::TSelect::Yes, *m_s.DC);
+    // The manager remembers one selection; the drawing DC may be another.
+    if (m_s.DC->Font() != m_s.Font->Font)
+        m_s.DC->SelectFont(m_s.Font->Font);
     m_reselect = false;
 }
 
@@ -324,6 +327,8 @@ void TLinePainter::HandleSpecial(uint8_t code, uint8_t data) {
         TCharFormat label = LabelCharFormat();
         FontManager().SelectFont(label, std::min(-3, m_doc.FontSizeToZoomedLogHeight(16)),
                                  TFontManager::TPreview::No, TFontManager::TSelect::Yes, dc);
+        if (FontManager().LastSharedFont() && dc.Font() != FontManager().LastSharedFont()->Font)
+            dc.SelectFont(FontManager().LastSharedFont()->Font);
         DrawBreakLabel(dc, code, BreakLabel(code, kind), cellLeft, cellLeft + cellWidth, m_s.Baseline, markColor);
         m_reselect = true;
         break;
@@ -745,7 +750,12 @@ void TLine::Paint(platform::TDeviceContext& target, int32_t x, int32_t y) {
     s.Zoom = doc.Zoom;
     TColorManager* colors = ColorManager();
     if (colors) {
-        TColorPalette& palette = colors->CurrentPalette();
+        TColorPalette* current = &colors->CurrentPalette();
+        // A palette no scheme was loaded into yet is all black: draw with
+        // the built-in defaults rather than black on black.
+        if (current->Color(kSchemePageBackground) == current->Color(kSchemeAutoText))
+            current = &colors->GetDefaultPalette();
+        TColorPalette& palette = *current;
         s.AutoText = palette.Color(kSchemeAutoText);
         s.SpecialSymbol = palette.Color(kSchemeSpecialSymbol);
         s.Background = palette.Color(kSchemePageBackground);
@@ -783,6 +793,10 @@ void TLine::Paint(platform::TDeviceContext& target, int32_t x, int32_t y) {
         height += height * 15 / 100;
     const int32_t bandWidth = std::max(1, (pageWidth > 0 ? pageWidth : s.Xs.back() + origin + 1) - bandLeft);
 
+    // The caller's x is the column's left edge; the band reaches half the
+    // gap further left.
+    if (Column > 0)
+        x -= origin;
     platform::TDeviceContext* dc = &target;
     int32_t offX = 0, offY = 0;
     TServiceBitmap* bitmap = nullptr;
@@ -888,6 +902,12 @@ void TLine::Paint(platform::TDeviceContext& target, int32_t x, int32_t y) {
     if (bitmap) {
         target.BitBlt(x, y, bandWidth, height, *dc, 0, 0, platform::TRop::SrcCopy);
     }
+}
+
+void InstallLinePainter() {
+    PageServices().PaintLine = [](TLine& line, platform::TDeviceContext& dc, int32_t x, int32_t y) {
+        line.Paint(dc, x, y);
+    };
 }
 
 void PaintLineOnDevice(TLine& line, platform::TDeviceContext& dc, int32_t x, int32_t y) {
