@@ -9,6 +9,9 @@
 class TDoc;
 class TPar;
 class TPage;
+namespace platform {
+class TDeviceContext;
+}
 
 // The 32-bit value of a stream item that names an object (a field, a section,
 // a picture, an OLE object): an index into the document's table of such
@@ -92,6 +95,11 @@ public:
     int32_t ColumnLeft() const;
     bool IsInLastUsedColumn() const;
     bool HoldsSelectedObject() const;
+
+    // Drawing (LineDrawing.cpp): at the view position of the line's band on
+    // screen, or offset by x and y on a device.
+    void Paint(platform::TDeviceContext& target, int32_t x, int32_t y);
+    bool SelectedFragmentRange(int32_t& first, int32_t& last) const;
 };
 
 using TLineList = std::vector<std::unique_ptr<TLine>>;

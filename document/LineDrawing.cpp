@@ -1,0 +1,921 @@
+#include "document/LineDrawing.h"
+
+#include "document/Document.h"
+#include "document/Fields.h"
+#include "document/Page.h"
+#include "document/Paragraph.h"
+#include "document/ParStream.h"
+#include "document/Styles.h"
+#include "foundation/Bitmaps.h"
+#include "foundation/Drawing.h"
+#include "foundation/FontManager.h"
+#include "foundation/OptionsHolder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// The bitmap every line is drawn into on screen; it only grows.
+TServiceBitmap& LineBitmap() {
+    static std::unique_ptr<TServiceBitmap> bitmap;
+    if (TServiceBitmap* shared = ServiceBitmap2())
+        return *shared;
+    if (!bitmap)
+        bitmap = std::make_unique<TServiceBitmap>();
+    return *bitmap;
+}
+
+platform::TColorRef Ref(TColor c) { return static_cast<platform::TColorRef>(c); }
+
+uint8_t UpperCase1252(uint8_t c) {
+    if (c >= 'a' && c <= 'z')
+        return static_cast<uint8_t>(c - 32);
+    if (c >= 224 && c <= 254 && c != 247)
+        return static_cast<uint8_t>(c - 32);
+    switch (c) {
+    case 154: return 138;
+    case 156: return 140;
+    case 158: return 142;
+    case 255: return 159;
+    default: return c;
+    }
+}
+
+bool IsLower1252(uint8_t c) { return UpperCase1252(c) != c; }
+
+// Everything one call of TLine::Paint keeps while it walks its line.
+class TLinePainter {
+public:
+    TLinePainter(TLine& line, TLineDrawState& state) : m_line(line), m_doc(*line.Par->Document), m_s(state) {}
+
+    void WalkText();
+
+private:
+    void SelectFont();
+    void OutputRun();
+    void DrawPass(int32_t dx, int32_t dy, TColor color);
+    void DrawBytes(int32_t x, int32_t y, int32_t first, int32_t count);
+    void HandleSpecial(uint8_t code, uint8_t data);
+    void DrawOneChar(int32_t index);
+    void RecordRun(int32_t first, int32_t end);
+    int32_t GlyphTop() const;
+    bool LastRunIsParEnd(int32_t end) const;
+    std::string NoteMarkText(int32_t streamOffset) const;
+
+    TLine& m_line;
+    TDoc& m_doc;
+    TLineDrawState& m_s;
+    bool m_reselect = true;
+    int32_t m_runFirst = 0;
+    int32_t m_runLength = 0;
+    int32_t m_m = 0; // next character of the line
+    std::u16string m_wide;
+    int32_t m_wideFirst = 0;
+    int32_t m_symbolFontKept = -1;
+    int32_t m_itemOffset = 0;
+};
+
+int32_t TLinePainter::GlyphTop() const {
+    const int32_t ascent = m_s.Font ? m_s.Font->Ascent : 0;
+    const int32_t descent = m_s.Font ? m_s.Font->Descent : 0;
+    switch (m_s.Format[kCharScript]) {
+    case 1:
+        return m_s.Baseline - ascent * 100 / 65;
+    case 2:
+        return m_s.Baseline + descent * 100 / 65 - (ascent + descent);
+    default:
+        return m_s.Baseline - ascent;
+    }
+}
+
+void TLinePainter::SelectFont() {
+    if (!m_reselect || !FontManagerExists())
+        return;
+    TCharFormat f = m_s.Format;
+    int32_t size = f[kCharSize];
+    const bool small = (f[kCharSmallCaps] & 0xFF) != 0;
+    const bool script = f[kCharScript] == 1 || f[kCharScript] == 2;
+    if (small && script)
+        size = size * 52 / 100;
+    else if (small)
+        size = size * 80 / 100;
+    else if (script)
+        size = size * 65 / 100;
+    const int32_t height = std::min(-3, m_doc.FontSizeToZoomedLogHeight(size));
+    m_s.Font = &FontManager().SelectFont(f, height,
+                                         m_s.Device ? TFontManager::TPreview::Yes : TFontManager::TPreview::No,
+                                         TFontManager::TSelect::Yes, *m_s.DC);
+    // The manager remembers one selection; the drawing DC may be another.
+    if (m_s.DC->Font() != m_s.Font->Font)
+        m_s.DC->SelectFont(m_s.Font->Font);
+    m_reselect = false;
+}
+
+void TLinePainter::DrawBytes(int32_t x, int32_t y, int32_t first, int32_t count) {
+    platform::TDeviceContext& dc = *m_s.DC;
+    const uint8_t* text = m_line.Par->PlainText.Data() + m_line.FirstChar;
+    std::string bytes(reinterpret_cast<const char*>(text + first), static_cast<size_t>(count));
+    const bool allCaps = (m_s.Format[kCharAllCaps] & 0xFF) != 0;
+    const bool smallCaps = (m_s.Format[kCharSmallCaps] & 0xFF) != 0;
+    std::span<const int32_t> advances(m_line.DisplayWidths.data() + first, static_cast<size_t>(count));
+    const uint32_t page = m_s.Font ? m_s.Font->CodePage : 1252;
+    if (!allCaps && !smallCaps) {
+        dc.ExtTextOutBytes(x, y, bytes, page, advances);
+        return;
+    }
+    std::string upper = bytes;
+    for (char& c : upper)
+        c = static_cast<char>(UpperCase1252(static_cast<uint8_t>(c)));
+    if (!smallCaps || allCaps) {
+        dc.ExtTextOutBytes(x, y, upper, page, advances);
+        return;
+    }
+    // Small caps: lower-case letters in the smaller font, the rest full size.
+    const int32_t dy = y - GlyphTop();
+    TCharFormat full = m_s.Format;
+    full[kCharSmallCaps] = 0;
+    const TCharFormat smallFormat = m_s.Format;
+    int32_t i = 0;
+    int32_t cx = x;
+    while (i < count) {
+        const bool lower = IsLower1252(static_cast<uint8_t>(bytes[static_cast<size_t>(i)]));
+        int32_t j = i;
+        int32_t w = 0;
+        while (j < count && IsLower1252(static_cast<uint8_t>(bytes[static_cast<size_t>(j)])) == lower)
+            w += advances[static_cast<size_t>(j++)];
+        m_s.Format = lower ? smallFormat : full;
+        m_reselect = true;
+        SelectFont();
+        dc.ExtTextOutBytes(cx, GlyphTop() + dy, upper.substr(static_cast<size_t>(i), static_cast<size_t>(j - i)),
+                           page, advances.subspan(static_cast<size_t>(i), static_cast<size_t>(j - i)));
+        cx += w;
+        i = j;
+    }
+    m_s.Format = smallFormat;
+    m_reselect = true;
+    SelectFont();
+}
+
+void TLinePainter::DrawPass(int32_t dx, int32_t dy, TColor color) {
+    platform::TDeviceContext& dc = *m_s.DC;
+    dc.SetTextColor(Ref(color));
+    const int32_t x = m_s.OriginX + m_s.CharLeft(m_runFirst) + dx;
+    const int32_t y = GlyphTop() + dy;
+    if (!m_wide.empty()) {
+        std::span<const int32_t> adv(m_line.DisplayWidths.data() + m_wideFirst, m_wide.size());
+        dc.ExtTextOut(x, y, m_wide, adv);
+    } else if (m_runLength > 0) {
+        DrawBytes(x, y, m_runFirst, m_runLength);
+    }
+    // An automatic hyphen ends where the line's last character ends.
+    if (m_line.Hyphenated && m_runFirst + m_runLength == m_line.CharCount && m_s.Font) {
+        const int32_t end = m_s.OriginX + m_s.CharLeft(m_line.CharCount) + dx;
+        dc.ExtTextOutBytes(end - m_s.Font->Widths['-'], y, "-", m_s.Font->CodePage);
+    }
+}
+
+bool TLinePainter::LastRunIsParEnd(int32_t end) const {
+    return end == m_line.CharCount && m_line.FirstChar + m_line.CharCount >= m_line.Par->CharCount();
+}
+
+void TLinePainter::RecordRun(int32_t first, int32_t end) {
+    if (m_s.Format[kCharUnderline] == kUnderlineNone || end <= first)
+        return;
+    if (LastRunIsParEnd(end))
+        --end;
+    if (end <= first)
+        return;
+    TDecorationRun run;
+    run.First = first;
+    run.End = end;
+    run.GlyphTop = GlyphTop();
+    run.Ascent = m_s.Font ? m_s.Font->Ascent : 0;
+    run.Descent = m_s.Font ? m_s.Font->Descent : 0;
+    run.Format = m_s.Format;
+    m_s.Runs.push_back(run);
+}
+
+void TLinePainter::OutputRun() {
+    const int32_t length = m_wide.empty() ? m_runLength : static_cast<int32_t>(m_wide.size());
+    const int32_t first = m_wide.empty() ? m_runFirst : m_wideFirst;
+    if (length <= 0) {
+        m_runFirst = m_m;
+        return;
+    }
+    SelectFont();
+    if (!m_wide.empty())
+        m_runFirst = m_wideFirst;
+    RecordRun(first, first + length);
+    const TCharFormat& f = m_s.Format;
+    const int32_t height = m_s.Font ? m_s.Font->Ascent + m_s.Font->Descent : 0;
+    const bool outline = f[kCharOutline] != 0;
+    if (f[kCharShadow] != 0) {
+        const int32_t d = std::max(1, height * 4 / 100) + (outline ? 1 : 0);
+        DrawPass(d, d, GetSmartTextColor(kLightGrey));
+    }
+    if (outline) {
+        for (int32_t dy = -1; dy <= 1; ++dy)
+            for (int32_t dx = -1; dx <= 1; ++dx)
+                if (dx != 0 || dy != 0)
+                    DrawPass(dx, dy, m_s.TextColor);
+        DrawPass(0, 0, m_s.Background);
+    } else if (f[kCharEmboss] != 0 || f[kCharEngrave] != 0) {
+        const int32_t d = std::max(1, height * 2 / 100) * (f[kCharEmboss] != 0 ? -1 : 1);
+        DrawPass(0, 0, GetSmartTextColor(kGrey));
+        DrawPass(d, d, m_s.TextColor);
+    } else {
+        DrawPass(0, 0, m_s.TextColor);
+    }
+    // Strike-through, over the run less the paragraph's end mark.
+    if ((f[kCharStrikeout] != 0 || f[kCharDoubleStrikeout] != 0) && m_s.Font) {
+        int32_t end = first + length;
+        if (LastRunIsParEnd(end))
+            --end;
+        const int32_t a = m_s.Font->Ascent;
+        const int32_t top = GlyphTop();
+        const int32_t h = std::max(1, a * 7 / 100);
+        const int32_t x1 = m_s.OriginX + m_s.CharLeft(first);
+        const int32_t x2 = m_s.OriginX + m_s.CharLeft(end);
+        TColor color = m_s.TextColor;
+        if ((f[kCharEmboss] != 0 || f[kCharEngrave] != 0) && color == RgbColor(255, 255, 255))
+            color = m_s.AutoText;
+        if (x2 > x1) {
+            if (f[kCharDoubleStrikeout] != 0) {
+                const int32_t y1 = top + a * 60 / 100;
+                m_s.DC->FillRect({x1, y1, x2, y1 + h}, Ref(color));
+                m_s.DC->FillRect({x1, y1 + 2 * h, x2, y1 + 3 * h}, Ref(color));
+            } else {
+                const int32_t y1 = top + a * 70 / 100;
+                m_s.DC->FillRect({x1, y1, x2, y1 + h}, Ref(color));
+            }
+        }
+    }
+    m_wide.clear();
+    m_runLength = 0;
+    m_runFirst = m_m;
+    if (m_symbolFontKept >= 0) {
+        m_s.Format[kCharFont] = m_symbolFontKept;
+        m_symbolFontKept = -1;
+        m_reselect = true;
+    }
+}
+
+void TLinePainter::DrawOneChar(int32_t index) {
+    m_runFirst = index;
+    m_runLength = 1;
+    OutputRun();
+}
+
+std::string TLinePainter::NoteMarkText(int32_t streamOffset) const {
+    // The reference mark item directly before the character, over items only.
+    const TMemory& stream = m_line.Par->Stream;
+    int32_t offset = streamOffset;
+    TStreamElement e;
+    while (ItemBefore(stream, offset, e)) {
+        if (e.Kind == kItemRangeStart) {
+            const TField* f = m_doc.Fields.Get(e.Value);
+            if (f && (f->Kind == kFieldNoteReference || f->Kind == kFieldNoteMark) && !f->NumberText.empty())
+                return f->NumberText;
+        }
+        offset = e.Offset;
+    }
+    return "?";
+}
+
+void TLinePainter::HandleSpecial(uint8_t code, uint8_t data) {
+    platform::TDeviceContext& dc = *m_s.DC;
+    const bool marks = m_s.Marks && !m_s.Device;
+    const int32_t index = m_m;
+    const int32_t cellLeft = m_s.OriginX + m_s.CharLeft(index);
+    const int32_t cellWidth = m_s.CharLeft(index + 1) - m_s.CharLeft(index);
+    const int32_t ascent = m_s.Font ? m_s.Font->Ascent : 0;
+    const int32_t descent = m_s.Font ? m_s.Font->Descent : 0;
+    uint8_t* text = m_line.Par->PlainText.Data() + m_line.FirstChar;
+    const TColor markColor = m_s.MarkColor();
+    auto withMarkColor = [&](auto draw) {
+        const TColor saved = m_s.TextColor;
+        m_s.TextColor = markColor;
+        draw();
+        m_s.TextColor = saved;
+    };
+    auto printAs = [&](uint8_t printed) {
+        const uint8_t saved = text[index];
+        text[index] = printed;
+        DrawOneChar(index);
+        text[index] = saved;
+    };
+    switch (code) {
+    case kCodeParEnd:
+    case kCodeCellEnd:
+    case kCodeRowEnd:
+        if (marks && (m_s.MarkTypes & kMarkParEnds))
+            withMarkColor([&] { DrawOneChar(index); });
+        break;
+    case kCodeSectionBreak:
+    case kCodeColumnBreak:
+    case kCodePageBreak: {
+        if (!marks || !FontManagerExists())
+            break;
+        int32_t kind = kBreakNextPage;
+        if (code == kCodeSectionBreak) {
+            if (auto h = m_line.Par->EndingSection())
+                if (TSection* s = m_doc.SectionByHandle(*h))
+                    kind = s->Format.BreakKind;
+        }
+        TCharFormat label = LabelCharFormat();
+        FontManager().SelectFont(label, std::min(-3, m_doc.FontSizeToZoomedLogHeight(16)),
+                                 TFontManager::TPreview::No, TFontManager::TSelect::Yes, dc);
+        if (FontManager().LastSharedFont() && dc.Font() != FontManager().LastSharedFont()->Font)
+            dc.SelectFont(FontManager().LastSharedFont()->Font);
+        DrawBreakLabel(dc, code, BreakLabel(code, kind), cellLeft, cellLeft + cellWidth, m_s.Baseline, markColor);
+        m_reselect = true;
+        break;
+    }
+    case kCodeLineBreak:
+        if (marks)
+            DrawLineBreakGlyph(dc, cellLeft, std::max(11, m_doc.ApplyZoom(11)), m_s.Baseline - ascent, ascent,
+                               markColor);
+        break;
+    case kCodeTab: {
+        const int32_t leader = data >> 4;
+        const int32_t type = data & 0x0F;
+        RecordRun(index, index + 1);
+        if (const char c = LeaderChar(leader); c != 0 && m_s.Font) {
+            const int32_t saved = m_s.Format[kCharSmallCaps];
+            if (saved & 0xFF) {
+                m_s.Format[kCharSmallCaps] = 0;
+                m_reselect = true;
+                SelectFont();
+            }
+            const int32_t w = m_s.Font->Widths[static_cast<uint8_t>(c)];
+            const TLeaderLayout layout = LayoutTabLeader(leader, type, cellWidth, w);
+            if (layout.Count > 0) {
+                const std::string dots(static_cast<size_t>(layout.Count), c);
+                const int32_t top = m_s.Baseline - ascent;
+                dc.SetTextColor(Ref(m_s.TextColor));
+                if (leader == 3) {
+                    platform::TRegion savedClip;
+                    const bool hadClip = dc.GetClipRegion(savedClip);
+                    dc.IntersectClipRect({cellLeft, top, cellLeft + cellWidth, top + ascent + descent});
+                    dc.ExtTextOutBytes(cellLeft, top, dots, m_s.Font->CodePage);
+                    if (hadClip)
+                        dc.SetClipRegion(savedClip);
+                    else
+                        dc.RemoveClipRegion();
+                } else {
+                    const std::vector<int32_t> adv(static_cast<size_t>(layout.Count), w);
+                    dc.ExtTextOutBytes(cellLeft + layout.Offset, top, dots, m_s.Font->CodePage, adv);
+                }
+            }
+            if (saved & 0xFF) {
+                m_s.Format[kCharSmallCaps] = saved;
+                m_reselect = true;
+            }
+        }
+        if (marks && (m_s.MarkTypes & kMarkTabs))
+            DrawTabArrow(dc, cellLeft, cellWidth, m_s.Baseline - ascent, ascent, markColor);
+        break;
+    }
+    case kCodeNoBreakSpace:
+    case kCodeNonBreakingHyphen:
+    case kCodeEmDash:
+    case kCodeEnDash:
+    case kCodeEnSpace:
+    case kCodeEmSpace:
+    case kCodeQuarterEmSpace:
+        if (marks) {
+            withMarkColor([&] { DrawOneChar(index); });
+        } else {
+            static constexpr uint8_t kPrinted[22] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                     ' ', '-', 151, 150, 0, 0, 0, ' ', ' ', ' '};
+            printAs(kPrinted[code]);
+        }
+        break;
+    case kCodeOptionalHyphen:
+        if (cellWidth > 0 && !(marks && (m_s.MarkTypes & kMarkOptionalHyphens))) {
+            printAs('-');
+        } else if (marks && (m_s.MarkTypes & kMarkOptionalHyphens)) {
+            DrawOptionalHyphenGlyph(dc, cellLeft, cellWidth, m_s.Baseline - ascent, ascent, descent, markColor);
+        }
+        break;
+    case kCodeNoteMark: {
+        RecordRun(index, index + 1);
+        SelectFont();
+        if (!m_s.Font)
+            break;
+        const std::string number = NoteMarkText(m_itemOffset);
+        std::vector<int32_t> widths;
+        for (char c : number)
+            widths.push_back(m_s.Font->Widths[static_cast<uint8_t>(c)]);
+        bool endnote = false;
+        TStreamElement e;
+        if (ItemBefore(m_line.Par->Stream, m_itemOffset, e) && e.Kind == kItemRangeStart)
+            if (const TField* f = m_doc.Fields.Get(e.Value))
+                endnote = f->Endnote != 0;
+        const bool symbols = LineDrawingServices().NotesUseSymbols(m_doc, m_line.Par->Index, endnote);
+        const std::vector<int32_t> xs = NoteMarkPositions(widths, cellLeft, cellWidth, symbols);
+        dc.SetTextColor(Ref(m_s.TextColor));
+        for (size_t i = 0; i < number.size(); ++i)
+            dc.ExtTextOutBytes(xs[i], GlyphTop(), number.substr(i, 1), m_s.Font->CodePage);
+        if (marks && (m_s.MarkTypes & kMarkNoteMarks)) {
+            const int32_t top = std::max(GlyphTop(), m_s.TextTop);
+            dc.DrawFocusRect({cellLeft, top, cellLeft + cellWidth, top + ascent + descent - 1});
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    m_runFirst = index + 1;
+    m_runLength = 0;
+}
+
+void TLinePainter::WalkText() {
+    TPar& par = *m_line.Par;
+    m_s.Runs.clear();
+    m_reselect = true;
+    m_runFirst = 0;
+    m_m = 0;
+    const bool spacesApart = [&] {
+        return m_s.CustomBackground && !m_s.Inactive;
+    }();
+    TStreamWalker walker(par.Stream.Data(), m_line.StreamOffset + m_line.StreamLength, m_line.StreamOffset);
+    TStreamElement e;
+    while (walker.Next(e) && m_m < m_line.CharCount) {
+        if (!e.IsItem) {
+            if (!m_wide.empty())
+                OutputRun();
+            const uint8_t* text = par.PlainText.Data() + m_line.FirstChar;
+            for (int32_t i = 0; i < e.Length && m_m < m_line.CharCount; ++i) {
+                const uint8_t original = par.Stream.Data()[e.Offset + i];
+                SelectFont();
+                const bool symbolFont = m_s.Font && m_s.Font->Metrics.Charset == platform::kCharsetSymbol;
+                if (original == ' ' && (symbolFont || spacesApart)) {
+                    OutputRun();
+                    const TColor saved = m_s.TextColor;
+                    if (m_s.CustomBackground)
+                        m_s.TextColor = m_s.SpecialSymbol;
+                    DrawOneChar(m_m);
+                    m_s.TextColor = saved;
+                    ++m_m;
+                    m_runFirst = m_m;
+                    continue;
+                }
+                (void)text;
+                if (m_runLength == 0)
+                    m_runFirst = m_m;
+                ++m_runLength;
+                ++m_m;
+            }
+            continue;
+        }
+        m_itemOffset = e.Offset;
+        const uint8_t data = par.Stream.Data()[e.Offset + 2];
+        switch (e.Kind) {
+        case kCharFont:
+        case kCharSize:
+        case kCharBold:
+        case kCharItalic:
+        case kCharSmallCaps:
+        case kCharAllCaps:
+        case kCharScript:
+        case kCharScale:
+            OutputRun();
+            m_s.Format[e.Kind] = static_cast<int32_t>(e.Value);
+            if (e.Kind == kCharSize)
+                m_s.Format[kCharSize] = static_cast<int32_t>(e.Value);
+            m_reselect = true;
+            break;
+        case kCharStrikeout:
+        case kCharDoubleStrikeout:
+        case kCharUnderline:
+        case kCharUnderlineColor:
+        case kCharShadow:
+        case kCharOutline:
+        case kCharEmboss:
+        case kCharEngrave:
+        case kCharVerticalOffset:
+            OutputRun();
+            m_s.Format[e.Kind] = static_cast<int32_t>(e.Value);
+            break;
+        case kCharColor:
+            OutputRun();
+            m_s.Format[kCharColor] = static_cast<int32_t>(e.Value);
+            if (!m_s.Inactive)
+                m_s.TextColor = m_s.Format[kCharColor] == kColorAuto ? m_s.AutoText
+                                                                      : GetSmartTextColor(m_s.Format[kCharColor]);
+            break;
+        case kCharHighlight:
+            OutputRun();
+            m_s.Format[kCharHighlight] = static_cast<int32_t>(e.Value);
+            if (m_s.Inactive)
+                m_s.TextColor = GetSmartTextColor(m_s.Format[kCharHighlight] == kLightGrey ? kGrey : kLightGrey);
+            break;
+        case kItemSpecialChar:
+        case kItemSectionBreak:
+        case kItemReserved26:
+        case kItemReserved27:
+            OutputRun();
+            HandleSpecial(e.Kind == kItemSectionBreak ? static_cast<uint8_t>(kCodeSectionBreak) : static_cast<uint8_t>(e.Value), data);
+            ++m_m;
+            m_runFirst = m_m;
+            break;
+        case kItemWideChar: {
+            if (m_runLength > 0)
+                OutputRun();
+            if (m_wide.empty())
+                m_wideFirst = m_m;
+            char16_t c = static_cast<char16_t>(e.Value);
+            if (c == u' ' && m_s.Marks && (m_s.MarkTypes & kMarkSpaces))
+                c = 183;
+            m_wide.push_back(c);
+            ++m_m;
+            break;
+        }
+        case kItemPicture:
+        case kItemOleObject:
+            // FIXME: objects are drawn once embedded pictures can draw
+            // themselves at a place; until then they keep their cell empty
+            // but carry underline and strike-through like a character.
+            OutputRun();
+            RecordRun(m_m, m_m + 1);
+            ++m_m;
+            m_runFirst = m_m;
+            break;
+        case kItemRangeStart:
+        case kItemRangeEnd: {
+            const TField* f = m_doc.Fields.Get(e.Value);
+            if (!f)
+                break;
+            if (f->Kind == kFieldBookmark && m_s.Marks && !m_s.Device && (m_s.MarkTypes & kMarkBookmarks)) {
+                OutputRun();
+                const TColor color = m_s.Inactive ? GetSmartTextColor(kLightGrey)
+                                     : m_s.CustomBackground ? m_s.SpecialSymbol
+                                                            : m_s.AutoText;
+                const int32_t x = m_s.OriginX + m_s.CharLeft(m_m);
+                const int32_t height = m_doc.ApplyZoom(m_line.Ascent + m_line.Descent);
+                DrawBookmarkBracket(*m_s.DC, x, m_s.TextTop, std::max(4, height),
+                                    e.Kind == kItemRangeStart ? TBracketSide::Opening : TBracketSide::Closing,
+                                    color);
+            } else if (e.Kind == kItemRangeStart && f->Kind == kFieldOrdinary && f->Type == kFieldTypeSymbol &&
+                       FontManagerExists()) {
+                int32_t code = 0;
+                std::string font;
+                ParseSymbolField(f->Instruction, code, font);
+                if (!font.empty()) {
+                    OutputRun();
+                    m_symbolFontKept = m_s.Format[kCharFont];
+                    m_s.Format[kCharFont] =
+                        FontManager().FontIndex(font, kAnyCharset, TFontManager::TShortening::No);
+                    m_reselect = true;
+                }
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    OutputRun();
+}
+
+bool IsItalicChar(TLine& line, int32_t index) {
+    // The italic slot in force before the character: the line's format, then
+    // every italic item up to it.
+    TDoc& doc = *line.Par->Document;
+    TCharFormat f;
+    LoadFormat(doc, line.FormatIndex, f);
+    int32_t italic = f[kCharItalic];
+    int32_t m = 0;
+    TStreamWalker walker(line.Par->Stream.Data(), line.StreamOffset + line.StreamLength, line.StreamOffset);
+    TStreamElement e;
+    while (walker.Next(e)) {
+        if (!e.IsItem) {
+            if (m + e.Length > index)
+                return italic != 0;
+            m += e.Length;
+        } else if (e.Kind == kCharItalic) {
+            italic = static_cast<int32_t>(e.Value);
+        } else if (IsCharacterKind(e.Kind)) {
+            if (m == index)
+                return italic != 0 && e.Kind != kItemPicture && e.Kind != kItemOleObject;
+            ++m;
+        }
+    }
+    return italic != 0;
+}
+
+// The selected part of the line as one region in drawing coordinates.
+platform::TRegion SelectionRegion(TLine& line, const TLineDrawState& s, int32_t bottom) {
+    platform::TRegion region;
+    int32_t first = 0, last = 0;
+    if (!line.SelectedFragmentRange(first, last))
+        return region;
+    TDoc& doc = *line.Par->Document;
+    const int32_t top = s.Top + doc.ApplyZoom(line.TopExtra);
+    for (int32_t i = first; i <= last; ++i) {
+        const TFragment frag = doc.Selection.Item(i);
+        int32_t from = frag.Start.Par < line.Par->Index ? 0 : frag.Start.Offset - line.FirstChar;
+        int32_t to = frag.End.Par > line.Par->Index ? line.CharCount : frag.End.Offset - line.FirstChar;
+        from = std::clamp(from, 0, line.CharCount);
+        to = std::clamp(to, 0, line.CharCount);
+        if (to <= from)
+            continue;
+        const int32_t x1 = s.OriginX + s.CharLeft(from);
+        const int32_t x2 = s.OriginX + s.CharLeft(to);
+        const int32_t above = std::max(0, s.Baseline - top);
+        const int32_t below = std::max(0, bottom - s.Baseline);
+        // An italic end leans with its glyphs: a scan line at a time.
+        const bool leanLeft = IsItalicChar(line, from);
+        const bool leanRight = IsItalicChar(line, to - 1);
+        for (int32_t y = top; y < bottom; ++y) {
+            // Offset of this row's edge: a quarter of the height above the
+            // baseline at the top, a quarter of the height below at the bottom.
+            const int32_t span = std::max(1, bottom - top);
+            const int32_t shift = (above / 4) - ((above / 4 + below / 4) * (y - top)) / span;
+            const int32_t l = x1 + (leanLeft ? shift : 0);
+            const int32_t r = x2 + (leanRight ? shift : 0);
+            if (r > l)
+                region = region.United(platform::TRegion(platform::TRect{l, y, r, y + 1}));
+        }
+    }
+    return region;
+}
+
+} // namespace
+
+TDecorationBand HighlightBand(TLine& line) {
+    TDoc& doc = *line.Par->Document;
+    const TParFormat& pf = line.Par->Format;
+    TDecorationBand band;
+    band.Top = doc.ApplyZoom(line.TextTop());
+    const int32_t drawHeight = line.DrawHeight();
+    const bool single = pf[kParLineSpacingMultiple] == 1 && pf[kParLineSpacing] == 240;
+    const bool first = line.FirstChar == 0;
+    const bool last = line.FirstChar + line.CharCount >= line.Par->CharCount();
+    if (single && !(first && pf[kParSpaceBefore] != 0) && !(last && pf[kParSpaceAfter] != 0))
+        band.Bottom = drawHeight;
+    else
+        band.Bottom = std::min(doc.ApplyZoom(line.TextBottom()), drawHeight);
+    if (pf[kParLineSpacingMultiple] == 0 && pf[kParLineSpacing] < 0) {
+        const int32_t exact = doc.TwipsToZoomedY(-pf[kParLineSpacing]);
+        const int32_t text = doc.ApplyZoom(line.TextAscent + line.Descent);
+        if (exact > text) {
+            band.Top += exact - text;
+            band.Bottom += exact - text;
+        }
+    }
+    return band;
+}
+
+bool TLine::SelectedFragmentRange(int32_t& first, int32_t& last) const {
+    first = last = -1;
+    const TDoc& doc = *Par->Document;
+    const TCompoundFragment& sel = doc.Selection;
+    const int32_t count = sel.Count();
+    const int32_t par = Par->Index;
+    const int32_t lineEnd = FirstChar + CharCount;
+    // Fragments are ordered; find one whose paragraph range holds the line's paragraph.
+    int32_t lo = 0, hi = count - 1, found = -1;
+    while (lo <= hi) {
+        const int32_t mid = (lo + hi) / 2;
+        const TFragment f = sel.Item(mid);
+        if (f.End.Par < par)
+            lo = mid + 1;
+        else if (f.Start.Par > par)
+            hi = mid - 1;
+        else {
+            found = mid;
+            break;
+        }
+    }
+    if (found < 0)
+        return false;
+    auto overlaps = [&](int32_t i) {
+        const TFragment f = sel.Item(i);
+        if (f.Start.Par > par || f.End.Par < par)
+            return false;
+        const int32_t s = f.Start.Par < par ? 0 : f.Start.Offset;
+        const int32_t e = f.End.Par > par ? INT32_MAX : f.End.Offset;
+        return std::max(s, FirstChar) < std::min(e, lineEnd);
+    };
+    int32_t a = found, b = found;
+    while (a > 0 && sel.Item(a - 1).End.Par >= par)
+        --a;
+    while (b + 1 < count && sel.Item(b + 1).Start.Par <= par)
+        ++b;
+    for (int32_t i = a; i <= b; ++i) {
+        if (!overlaps(i))
+            continue;
+        if (first < 0)
+            first = i;
+        last = i;
+    }
+    return first >= 0;
+}
+
+void TLine::Paint(platform::TDeviceContext& target, int32_t x, int32_t y) {
+    TDoc& doc = *Par->Document;
+    PaintFlag = 1;
+    struct TClear {
+        uint8_t& Flag;
+        ~TClear() { Flag = 0; }
+    } clear{PaintFlag};
+
+    TOptions& options = Options();
+    const bool savedMarks = options.SpecSymbols;
+    struct TRestoreMarks {
+        bool& Value;
+        bool Saved;
+        ~TRestoreMarks() { Value = Saved; }
+    } restoreMarks{options.SpecSymbols, savedMarks};
+    if (doc.PrintPreview)
+        options.SpecSymbols = false;
+
+    const bool device = doc.Flag(kFlagDeviceDrawing) || doc.Flag(6);
+    const bool keepMarks = doc.Flag(88);
+    const bool neighbour = doc.Flag(59);
+    const int story = doc.StoryOfParagraph(Par->Index);
+    const bool hidden = story == kStoryMain && doc.Flag(114);
+    if (!hidden)
+        ComputeDisplayWidths();
+
+    TLineDrawState s;
+    s.Doc = &doc;
+    s.Device = device;
+    s.Marks = options.SpecSymbols && (!device || keepMarks);
+    s.MarkTypes = options.SpecSymbTypesEx;
+    s.Zoom = doc.Zoom;
+    TColorManager* colors = ColorManager();
+    if (colors) {
+        TColorPalette* current = &colors->CurrentPalette();
+        // A palette no scheme was loaded into yet is all black: draw with
+        // the built-in defaults rather than black on black.
+        if (current->Color(kSchemePageBackground) == current->Color(kSchemeAutoText))
+            current = &colors->GetDefaultPalette();
+        TColorPalette& palette = *current;
+        s.AutoText = palette.Color(kSchemeAutoText);
+        s.SpecialSymbol = palette.Color(kSchemeSpecialSymbol);
+        s.Background = palette.Color(kSchemePageBackground);
+        s.CustomBackground = !colors->UsesDefaultPalette() && !options.Colors.empty() &&
+                             colors->CustomPalette().Color(kSchemePageBackground) !=
+                                 colors->GetDefaultPalette().Color(kSchemePageBackground);
+    }
+    s.Inactive = doc.IsParagraphInactive(Par->Index);
+
+    // Geometry: the text origin within the band, the band's size.
+    int32_t leftMargin = 0;
+    int32_t pageWidth = 0;
+    if (Page) {
+        const TPageParams& pp = Page->Section() ? Page->Section()->PageParams : TPageParams{};
+        leftMargin = doc.TwipsToZoomedX(pp.LeftMargin);
+        pageWidth = doc.TwipsToZoomedX(pp.PageWidth);
+    }
+    int32_t bandLeft = 0;
+    int32_t origin = leftMargin;
+    if (Column > 0) {
+        const int32_t spacing = Page && Page->Section() ? Page->Section()->Format.Spacing : 720;
+        origin = ColumnLeft();
+        bandLeft = origin - doc.TwipsToZoomedX(spacing) / 2;
+        origin -= bandLeft;
+    }
+    const int32_t xs0 = doc.ApplyZoom(XOrigin);
+    s.Xs.assign(static_cast<size_t>(CharCount) + 1, xs0);
+    for (int32_t i = 0; i < CharCount && static_cast<size_t>(i) < DisplayWidths.size(); ++i)
+        s.Xs[static_cast<size_t>(i) + 1] = s.Xs[static_cast<size_t>(i)] + DisplayWidths[static_cast<size_t>(i)];
+    for (int32_t i = static_cast<int32_t>(DisplayWidths.size()); i < CharCount; ++i)
+        s.Xs[static_cast<size_t>(i) + 1] = s.Xs[static_cast<size_t>(i)];
+
+    int32_t height = std::max(1, DrawHeight());
+    if (doc.Flag(kFlagExtendedLastLine))
+        height += height * 15 / 100;
+    const int32_t bandWidth = std::max(1, (pageWidth > 0 ? pageWidth : s.Xs.back() + origin + 1) - bandLeft);
+
+    // The caller's x is the column's left edge; the band reaches half the
+    // gap further left.
+    if (Column > 0)
+        x -= origin;
+    platform::TDeviceContext* dc = &target;
+    int32_t offX = 0, offY = 0;
+    TServiceBitmap* bitmap = nullptr;
+    if (device) {
+        offX = x;
+        offY = y;
+    } else if (!neighbour) {
+        bitmap = &LineBitmap();
+        bitmap->RaiseMaxSize(bandWidth, height);
+        bitmap->EnsureSize(bandWidth, height);
+        dc = &bitmap->DC();
+        dc->RemoveClipRegion();
+    } else {
+        dc = &LineBitmap().DC();
+        offX = x;
+        offY = y;
+    }
+    s.DC = dc;
+    s.OriginX = offX + origin;
+    s.BandLeft = offX;
+    s.Top = offY;
+    s.TextTop = offY + doc.ApplyZoom(TextTop());
+
+    // Baseline, with the line spacing's adjustments.
+    LoadFormat(doc, FormatIndex, s.Format);
+    const TParFormat& pf = Par->Format;
+    int32_t baseline = doc.ApplyZoom(TextTop() + Ascent);
+    if (pf[kParLineSpacingMultiple] == 1 && pf[kParLineSpacing] > 0 && pf[kParLineSpacing] < 240)
+        baseline -= doc.ApplyZoom(TextAscent) * (240 - pf[kParLineSpacing]) / 240;
+    else if (pf[kParLineSpacingMultiple] == 0 && pf[kParLineSpacing] < 0)
+        baseline = doc.ApplyZoom(TextTop()) + doc.TwipsToZoomedY(-pf[kParLineSpacing]) * 80 / 100;
+    s.Baseline = offY + baseline;
+    s.TextColor = s.Inactive ? GetSmartTextColor(s.Format[kCharHighlight] == kLightGrey ? kGrey : kLightGrey)
+                  : s.Format[kCharColor] == kColorAuto ? s.AutoText
+                                                       : GetSmartTextColor(s.Format[kCharColor]);
+
+    const bool markerPar = false; // FIXME: list-marker paragraphs are not flagged yet
+    const bool screen = !device;
+    platform::TRegion selection;
+    if (screen && !neighbour && !markerPar && !doc.Flag(122) && doc.HasSelection() &&
+        (story == kStoryMain || doc.IsEditingHeaderFooter()))
+        selection = SelectionRegion(*this, s, offY + height);
+
+    if (bitmap)
+        dc->FillRect({0, 0, bandWidth, height}, Ref(s.Background));
+    if (!hidden) {
+        const TDecorationBand band = HighlightBand(*this);
+        if (!device || keepMarks)
+            DrawFieldShading(*this, s, band, doc.PrintPreview);
+        DrawHighlight(*this, s, band);
+    }
+
+    // Display characters replace the text bytes while the line is drawn.
+    uint8_t* text = Par->PlainText.Data() + FirstChar;
+    std::vector<uint8_t> saved(text, text + CharCount);
+    if (s.Marks) {
+        const auto table = LineDisplayChars((s.MarkTypes & kMarkSpaces) != 0);
+        for (int32_t i = 0; i < CharCount; ++i)
+            if (uint8_t d = table[text[i]])
+                text[i] = d;
+    }
+    struct TRestoreText {
+        uint8_t* Text;
+        const std::vector<uint8_t>& Saved;
+        ~TRestoreText() { std::copy(Saved.begin(), Saved.end(), Text); }
+    } restoreText{text, saved};
+
+    dc->SetBkMode(platform::TBkMode::Transparent);
+    if (!hidden) {
+        TLinePainter painter(*this, s);
+        painter.WalkText();
+    }
+    DrawUnderlines(s, saved);
+    std::copy(saved.begin(), saved.end(), text);
+
+    if (screen && !markerPar)
+        DrawSpellingMarks(*this, s);
+    if (!selection.IsEmpty())
+        dc->InvertRegion(selection);
+
+    // The note separator above a page's note area.
+    if (TopExtra > 0) {
+        const int32_t sepY = s.TextTop - doc.ApplyZoom(9);
+        int32_t end = pageWidth > 0 ? pageWidth - doc.TwipsToZoomedX(Page && Page->Section()
+                                                                          ? Page->Section()->PageParams.RightMargin
+                                                                          : 1800)
+                                    : s.OriginX + s.Xs.back();
+        end = std::min(end + offX, s.OriginX + doc.TwipsToZoomedX(2880));
+        const TColor c = device || doc.PrintPreview ? s.AutoText : GetSmartTextColor(kLightGrey);
+        dc->FillRect({s.OriginX, sepY, end, sepY + 1}, Ref(c));
+    }
+
+    // Text boundaries: dotted lines down the text area's edges.
+    if (screen && !neighbour && options.MarginBorders && doc.ViewMode == kViewPrintLayout && !doc.PrintPreview &&
+        colors) {
+        const TColor border = colors->CurrentPalette().Color(kSchemePageMarginBorder);
+        const int32_t phase = ((doc.ScrollPos.Y + y) % 5 + 5) % 5;
+        if (Column <= 0)
+            DrawDotPairVLine(*dc, s.OriginX - 1, offY - phase, border, offY + height - 1);
+        (void)phase;
+    }
+
+    if (bitmap) {
+        target.BitBlt(x, y, bandWidth, height, *dc, 0, 0, platform::TRop::SrcCopy);
+    }
+}
+
+void InstallLinePainter() {
+    PageServices().PaintLine = [](TLine& line, platform::TDeviceContext& dc, int32_t x, int32_t y) {
+        line.Paint(dc, x, y);
+    };
+}
+
+void PaintLineOnDevice(TLine& line, platform::TDeviceContext& dc, int32_t x, int32_t y) {
+    TDoc& doc = *line.Par->Document;
+    doc.PushFlags(kFlagDeviceDrawing);
+    struct TPop {
+        TDoc& Doc;
+        ~TPop() { Doc.PopFlags(); }
+    } pop{doc};
+    line.Paint(dc, x, y);
+}
