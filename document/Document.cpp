@@ -1,5 +1,7 @@
 #include "document/Document.h"
+#include "document/LineDrawing.h"
 #include "document/Page.h"
+#include "document/Words.h"
 
 #include "foundation/OptionsHolder.h"
 #include "foundation/Options.h"
@@ -491,6 +493,8 @@ void StartDocumentEngine() {
     std::memset(e.ReadBuffer.Data() + kSharedReadBufferSize - 4, 0, 4);
     e.Scratch1.SetSize(512);
     e.Scratch1.Clear();
+    InstallWordServices();
+    InstallLinePainter();
     e.Started = true;
 }
 
