@@ -344,6 +344,10 @@ public:
     int32_t HyphWordLength = 0;
     int32_t HyphLanguage = 0;
     int32_t HyphBreakIndex = -1;
+    // The two x positions (zoomed pixels) of a column-block selection being
+    // made with the mouse.
+    int32_t BlockLeft = 0;
+    int32_t BlockRight = 0;
     // --- Pages ---
     std::vector<std::unique_ptr<TPage>> Pages;
     int32_t PageCount() const { return static_cast<int32_t>(Pages.size()); }

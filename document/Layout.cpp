@@ -1,0 +1,1178 @@
+#include "document/Layout.h"
+
+#include "document/DocObjects.h"
+#include "document/Document.h"
+#include "document/Fields.h"
+#include "document/Paragraph.h"
+#include "document/ParStream.h"
+#include "document/Sections.h"
+#include "document/TabManager.h"
+#include "foundation/Arithmetic.h"
+#include "foundation/Bitmaps.h"
+#include "foundation/CharTables.h"
+#include "foundation/FontManager.h"
+#include "foundation/Kerning.h"
+#include "foundation/OptionsHolder.h"
+#include "foundation/TextUtils.h"
+#include "platform/Environment.h"
+#include "platform/LocaleInfo.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <map>
+
+namespace {
+
+TLayoutFont g_font;
+TLayoutServices g_services;
+
+int32_t HalfUpDiv8(int32_t v) { return v >= 0 ? (v + 4) / 8 : -((-v + 4) / 8); }
+int32_t DivRoundHalfUp(int64_t value, int64_t divisor) {
+    if (divisor == 0)
+        return 0;
+    const int64_t q = value >= 0 ? (value * 2 + divisor) / (2 * divisor) : -((-value * 2 + divisor) / (2 * divisor));
+    return static_cast<int32_t>(q);
+}
+
+bool IsDecoratedSlot(int kind) {
+    return kind == kCharUnderline || kind == kCharUnderlineColor || kind == kCharShadow || kind == kCharOutline ||
+           kind == kCharEmboss || kind == kCharEngrave;
+}
+
+// An automatic underline colour decorates nothing by itself.
+bool DecorationSet(int kind, int32_t value) {
+    if (value == 0 || value == kUndefinedAttr)
+        return false;
+    return !(kind == kCharUnderlineColor && value == static_cast<int32_t>(kColorAuto));
+}
+
+bool IsSpaceLike(uint8_t c) { return c == 9 || c == 19 || c == 20 || c == 21 || c == 32; }
+
+// Upper-case maps per language, built on first use.
+const std::array<uint8_t, 256>& UpperMap(int32_t language) {
+    static std::map<int32_t, std::array<uint8_t, 256>> maps;
+    auto it = maps.find(language);
+    if (it != maps.end())
+        return it->second;
+    std::string all(255, '\0');
+    for (int i = 1; i < 256; ++i)
+        all[static_cast<size_t>(i - 1)] = static_cast<char>(i);
+    const std::string upper = UpperCaseForLanguage(language, all);
+    std::array<uint8_t, 256> map{};
+    for (int i = 0; i < 256; ++i)
+        map[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
+    if (upper.size() == all.size())
+        for (int i = 1; i < 256; ++i)
+            map[static_cast<size_t>(i)] = static_cast<uint8_t>(upper[static_cast<size_t>(i - 1)]);
+    return maps.emplace(language, map).first->second;
+}
+
+uint8_t DecimalSeparator() {
+    static std::string tag;
+    static uint8_t separator = '.';
+    const std::string current = platform::UserLocaleTag();
+    if (current != tag) {
+        tag = current;
+        const std::string s = platform::LocaleDecimalSeparator(tag);
+        separator = s.size() == 1 ? static_cast<uint8_t>(s[0]) : '.';
+    }
+    return separator;
+}
+
+int32_t MarkerTextLength(const TPar& marker) {
+    int32_t n = marker.CharCount();
+    if (n > 0) {
+        const uint8_t last = marker.PlainText.Data()[n - 1];
+        if (last == kCodeParEnd || last == kCodeSectionBreak)
+            --n;
+    }
+    return n;
+}
+
+// The per-paragraph part of the layout state: what every line of the
+// paragraph being broken shares.
+struct TLayoutState {
+    TDoc* Doc = nullptr;
+    TPar* Par = nullptr;
+    TCharFormat Format{};
+    bool ReselectPending = false;
+    bool FullSizeSelected = false; // small caps: a capital measured at full size
+    // A SYMBOL field's font serves one character: 1 armed, 2 used.
+    int SymbolState = 0;
+    int32_t FontBeforeSymbol = 0;
+    const TPar* MarkerOwner = nullptr;
+    bool IsMarkerPar = false;
+    bool Active = false;
+};
+TLayoutState g_state;
+
+void SelectCurrentFont(bool fullSize) {
+    if (!g_state.Doc)
+        return;
+    int32_t flags = kSelectKerningPairs | kSelectScriptFont;
+    if (!fullSize)
+        flags |= kSelectSmallCapsSize;
+    g_state.Doc->SelectFormatFont(g_state.Format, flags);
+    g_state.FullSizeSelected = fullSize;
+    g_state.ReselectPending = false;
+}
+
+bool Remeasuring(const TDoc& doc) { return doc.Flag(kFlagRemeasuring); }
+bool Zoomed(const TDoc& doc) { return doc.Flag(kFlagZoomedConversions); }
+
+// Twips into layout units (or, while a line is re-measured, zoomed pixels).
+int32_t LayoutX(const TDoc& doc, int32_t tw) {
+    if (Zoomed(doc))
+        return doc.ScaledTwipsToPixels(tw, doc.HorizontalZoom);
+    return doc.TwipsToPixels(static_cast<int32_t>(std::clamp<int64_t>(int64_t(tw) * 8, INT32_MIN, INT32_MAX)));
+}
+int32_t LayoutY(const TDoc& doc, int32_t tw) {
+    if (Zoomed(doc))
+        return doc.ScaledTwipsToPixels(tw, doc.Zoom);
+    return doc.TwipsToPixels(static_cast<int32_t>(std::clamp<int64_t>(int64_t(tw) * 8, INT32_MIN, INT32_MAX)));
+}
+int32_t LayoutXToTwips(const TDoc& doc, int32_t v) {
+    if (Zoomed(doc))
+        return DivRoundHalfUp(int64_t(doc.PixelsToTwips(v)) * 100, std::max(1, doc.HorizontalZoom));
+    return HalfUpDiv8(doc.PixelsToTwips(v));
+}
+// A font size or another length that layout keeps at eight times its size.
+int32_t LayoutSize(const TDoc& doc, int32_t value) {
+    if (Zoomed(doc))
+        return DivRoundHalfUp(int64_t(value) * doc.Zoom, 100);
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t(value) * 8, INT32_MIN, INT32_MAX));
+}
+
+int32_t ByteWidth(uint8_t c) {
+    const TLayoutFont& f = g_font;
+    if (!f.Font)
+        return 0;
+    if (f.NeedsUnicodeMeasuring && f.Font->Font) {
+        const char byte = static_cast<char>(c);
+        const std::u16string units = f.Font->Font->CharsOfBytes(std::string_view(&byte, 1), f.Font->CodePage);
+        return units.empty() ? 0 : f.Font->Font->CharWidth(units[0]);
+    }
+    return f.Font->Widths[c];
+}
+
+int32_t TextWidthOf(const std::string& text) {
+    int32_t width = 0;
+    for (char c : text)
+        width += ByteWidth(static_cast<uint8_t>(c));
+    return width;
+}
+
+// The mark text a note reference character shows.
+std::optional<std::string> NoteReferenceText(const TDoc& doc, const TPar& par, int32_t offset) {
+    const int story = par.Document ? doc.StoryOfParagraph(par.Index) : kStoryMain;
+    if (story == kStoryFootnotes || story == kStoryEndnotes) {
+        if (g_services.NoteMarkText)
+            return g_services.NoteMarkText(doc, par);
+        return std::nullopt;
+    }
+    TStreamElement element;
+    while (ItemBefore(par.Stream, offset, element)) {
+        if (element.Kind == kItemRangeStart) {
+            const TField* field = doc.Fields.Get(element.Value);
+            if (field && field->Kind == kFieldNoteReference)
+                return field->NumberText;
+        } else if (IsCharacterKind(element.Kind)) {
+            break;
+        }
+        offset = element.Offset;
+    }
+    return std::nullopt;
+}
+
+// One line being built: the working values of TLine::Build.
+class TLineBuilder {
+public:
+    TLineBuilder(TLine& line, TStreamCursor& cursor)
+        : m_line(line), m_doc(*line.Par->Document), m_par(*line.Par), m_cursor(cursor),
+          m_remeasuring(Remeasuring(m_doc)) {}
+
+    void Run();
+
+private:
+    enum class TFit { Accepted, Break, Back };
+
+    int32_t End() const { return m_line.Positions.back(); }
+    uint8_t CharAtLine(int32_t i) const {
+        const int32_t index = m_line.FirstChar + i;
+        if (index < 0 || index >= m_par.CharCount())
+            return 0;
+        return m_par.PlainText.Data()[index];
+    }
+    void SnapshotIfOwed();
+    void RestoreSnapshot();
+    void ReselectIfPending();
+    void RestoreSymbolFont();
+    void ResolvePendingTab();
+    void ApplyFallbackHeights();
+    void AddLineEndHyphen();
+    void EndLine(int32_t streamLength);
+
+    TFit Fit(uint8_t code, int32_t width, int32_t kern, int32_t ascent, int32_t textAscent, int32_t descent,
+             bool breakClass, bool fittedObject);
+    bool HandlePlainChar(uint8_t c);
+    bool HandleItem(const TStreamElement& element);
+    bool HandleSpecial(uint8_t code, const TStreamElement& element);
+    bool HandleBreakChar(uint8_t code, const TStreamElement& element);
+    bool HandleTab(const TStreamElement& element);
+    bool HandleObject(const TStreamElement& element);
+    // After Fit said no: ends the line; true when building stops.
+    bool AfterRefusal(TFit fit);
+
+    TLine& m_line;
+    TDoc& m_doc;
+    TPar& m_par;
+    TStreamCursor& m_cursor;
+    const bool m_remeasuring;
+
+    int32_t m_pos = 0;         // stream bytes consumed, from the line's start
+    int32_t m_elementEnd = 0;  // behind the element being handled
+    int32_t m_lastBreak = 0;
+    int32_t m_breakStreamLength = 0;
+    TObjectHandle m_breakFootnote = kNoObject;
+    TObjectHandle m_breakEndnote = kNoObject;
+    uint8_t m_breakRepaint = 0;
+    bool m_spaceOverflow = false;
+    bool m_charOverflow = false;
+    bool m_raised = false;
+    int32_t m_fallbackAscent = 0;
+    int32_t m_fallbackDescent = 0;
+    // The pending centred, right or decimal tab.
+    bool m_tabPending = false;
+    int32_t m_tabIndex = 0;
+    uint8_t m_tabType = kTabLeft;
+    int32_t m_tabDistance = 0;
+    // The state at the last break opportunity, taken at the first change after it.
+    bool m_snapshotOwed = false;
+    bool m_snapshotTaken = false;
+    int32_t m_snapAscent = 0;
+    int32_t m_snapDescent = 0;
+    int32_t m_snapTextAscent = 0;
+    TCharFormat m_snapFormat{};
+    uint8_t m_previousShown = 0;
+    bool m_done = false;
+};
+
+void TLineBuilder::SnapshotIfOwed() {
+    if (!m_snapshotOwed)
+        return;
+    m_snapshotOwed = false;
+    m_snapshotTaken = true;
+    m_snapAscent = m_line.Ascent;
+    m_snapDescent = m_line.Descent;
+    m_snapTextAscent = m_line.TextAscent;
+    m_snapFormat = g_state.Format;
+}
+
+void TLineBuilder::RestoreSnapshot() {
+    if (!m_snapshotTaken)
+        return;
+    m_snapshotTaken = false;
+    m_line.Ascent = m_snapAscent;
+    m_line.Descent = m_snapDescent;
+    m_line.TextAscent = m_snapTextAscent;
+    g_state.Format = m_snapFormat;
+    g_state.SymbolState = 0;
+    SelectCurrentFont(false);
+}
+
+void TLineBuilder::ReselectIfPending() {
+    const bool smallCaps = (g_state.Format[kCharSmallCaps] & 0xFF) != 0;
+    if (g_state.ReselectPending || (g_state.FullSizeSelected && smallCaps))
+        SelectCurrentFont(false);
+}
+
+void TLineBuilder::RestoreSymbolFont() {
+    if (g_state.SymbolState == 2) {
+        g_state.Format[kCharFont] = g_state.FontBeforeSymbol;
+        g_state.SymbolState = 0;
+        g_state.ReselectPending = true;
+    }
+}
+
+void TLineBuilder::ResolvePendingTab() {
+    if (!m_tabPending)
+        return;
+    m_tabPending = false;
+    auto& pos = m_line.Positions;
+    const int32_t tabRight = pos[static_cast<size_t>(m_tabIndex) + 1];
+    const int32_t w = End() - tabRight;
+    int32_t shift = 0;
+    uint8_t type = m_tabType;
+    if (type == kTabDecimal) {
+        const uint8_t separator = DecimalSeparator();
+        type = kTabRight;
+        for (int32_t i = m_tabIndex + 1; i < m_line.CharCount; ++i) {
+            if (CharAtLine(i) == separator) {
+                shift = m_tabDistance + tabRight - pos[static_cast<size_t>(i)];
+                type = kTabDecimal;
+                break;
+            }
+        }
+    }
+    if (type == kTabCenter && w < 2 * m_tabDistance)
+        shift = (2 * m_tabDistance - w) / 2;
+    else if (type == kTabRight && w < m_tabDistance)
+        shift = m_tabDistance - w;
+    if (shift <= 0)
+        return;
+    for (size_t k = static_cast<size_t>(m_tabIndex) + 1; k < pos.size(); ++k)
+        pos[k] += shift;
+}
+
+void TLineBuilder::ApplyFallbackHeights() {
+    if (m_raised)
+        return;
+    m_line.Ascent = m_fallbackAscent;
+    m_line.Descent = m_fallbackDescent;
+    m_line.TextAscent = m_fallbackAscent;
+}
+
+void TLineBuilder::AddLineEndHyphen() {
+    if (g_services.AddLineEndHyphen)
+        g_services.AddLineEndHyphen(m_line);
+}
+
+void TLineBuilder::EndLine(int32_t streamLength) {
+    streamLength = std::clamp(streamLength, 0, m_cursor.Remaining);
+    m_line.StreamLength = streamLength;
+    m_cursor.Bytes += streamLength;
+    m_cursor.Remaining -= streamLength;
+    m_done = true;
+}
+
+TLineBuilder::TFit TLineBuilder::Fit(uint8_t code, int32_t width, int32_t kern, int32_t ascent, int32_t textAscent,
+                                     int32_t descent, bool breakClass, bool fittedObject) {
+    bool hyphenBreak = false;
+    if (g_services.IsHyphenationBreak)
+        hyphenBreak = g_services.IsHyphenationBreak(m_line, code);
+    int32_t tested = width;
+    if (hyphenBreak)
+        tested += ByteWidth('-');
+    const int32_t count = m_line.CharCount;
+    if (!m_remeasuring && int64_t(End()) + tested + kern > m_line.AvailWidth) {
+        if (IsSpaceLike(code)) {
+            if (code == kCodeTab && m_spaceOverflow)
+                return TFit::Break;
+            m_spaceOverflow = true;
+        } else if (m_spaceOverflow || m_charOverflow || (count > 0 && m_lastBreak == 0)) {
+            return TFit::Break;
+        } else if (m_lastBreak > 0) {
+            return TFit::Back;
+        } else {
+            m_charOverflow = true;
+        }
+    } else if (fittedObject && count > 0) {
+        return TFit::Break;
+    }
+
+    // Accepting.
+    const bool blank = code == 9 || code == 12 || IsSpaceLike(code);
+    m_line.Positions.back() += kern;
+    if (width < 0 || code == kCodeOptionalHyphen)
+        width = 0;
+    m_line.Positions.push_back(End() + width);
+    const bool exact = m_par.Format[kParLineSpacingMultiple] == 0 && m_par.Format[kParLineSpacing] < 0;
+    const int32_t offset = g_state.Format[kCharVerticalOffset];
+    if (!exact && offset != 0 && offset != kUndefinedAttr) {
+        const int32_t r = LayoutY(m_doc, static_cast<int32_t>(std::clamp<int64_t>(int64_t(offset) * 20, INT32_MIN / 8, INT32_MAX / 8)));
+        ascent = std::max(0, ascent + r);
+        descent = std::max(0, descent - r);
+    }
+    if (blank) {
+        m_fallbackAscent = ascent;
+        m_fallbackDescent = descent;
+    } else if (!m_raised) {
+        m_raised = true;
+        m_line.Ascent = ascent;
+        m_line.Descent = descent;
+        m_line.TextAscent = textAscent;
+    } else {
+        m_line.Ascent = std::max(m_line.Ascent, ascent);
+        m_line.Descent = std::max(m_line.Descent, descent);
+        m_line.TextAscent = std::max(m_line.TextAscent, textAscent);
+    }
+    ++m_line.CharCount;
+
+    bool opportunity = hyphenBreak || breakClass;
+    if (breakClass && code == kCodeOptionalHyphen && m_doc.Flag(kFlagManualHyphenation) &&
+        m_doc.HyphTargetPar == m_par.Index && m_doc.HyphTargetLine == m_line.LineIndex)
+        opportunity = hyphenBreak || m_lastBreak == m_line.CharCount - 1;
+    if (opportunity) {
+        m_lastBreak = m_line.CharCount;
+        m_breakFootnote = m_line.LastFootnoteRef;
+        m_breakEndnote = m_line.LastEndnoteRef;
+        m_breakRepaint = m_line.ExtendedRepaint;
+        m_snapshotOwed = true;
+        m_snapshotTaken = false;
+        m_breakStreamLength = m_elementEnd;
+        m_line.Hyphenated = hyphenBreak ? 1 : 0;
+    }
+    return TFit::Accepted;
+}
+
+bool TLineBuilder::AfterRefusal(TFit fit) {
+    if (fit == TFit::Break) {
+        if (m_lastBreak == 0 && g_services.HyphenateOverflowingWord &&
+            g_services.HyphenateOverflowingWord(m_line, m_line.CharCount, m_lastBreak)) {
+            // FIXME: a hyphenation pass lays the word out again; it needs the
+            // hyphenation module, which decides where the pass restarts.
+        }
+        ResolvePendingTab();
+        ApplyFallbackHeights();
+        EndLine(m_pos);
+        return true;
+    }
+    // Back to the last break opportunity.
+    if (g_services.HyphenateOverflowingWord)
+        g_services.HyphenateOverflowingWord(m_line, m_line.CharCount, m_lastBreak);
+    m_line.CharCount = m_lastBreak;
+    m_line.Positions.resize(static_cast<size_t>(m_lastBreak) + 1);
+    m_line.LastFootnoteRef = m_breakFootnote;
+    m_line.LastEndnoteRef = m_breakEndnote;
+    m_line.ExtendedRepaint = m_breakRepaint;
+    RestoreSnapshot();
+    ResolvePendingTab();
+    AddLineEndHyphen();
+    ApplyFallbackHeights();
+    EndLine(m_breakStreamLength);
+    return true;
+}
+
+bool TLineBuilder::HandlePlainChar(uint8_t c) {
+    RestoreSymbolFont();
+    ReselectIfPending();
+    const bool smallCaps = (g_state.Format[kCharSmallCaps] & 0xFF) != 0;
+    const bool allCaps = (g_state.Format[kCharAllCaps] & 0xFF) != 0;
+    uint8_t shown = c;
+    if (smallCaps || allCaps)
+        shown = UpperMap(g_state.Format[kCharLanguage])[c];
+    if (c == '_')
+        m_line.ExtendedRepaint = 1;
+    int32_t kern = 0;
+    const int32_t threshold = g_state.Format[kCharKerning];
+    if (m_line.CharCount > 0 && threshold >= 1 && g_state.Format[kCharSize] >= threshold)
+        kern = KerningAmount(g_font.Pairs, m_previousShown, shown);
+    int32_t spacing = 0;
+    if (g_state.Format[kCharSpacing] != 0 && g_state.Format[kCharSpacing] != kUndefinedAttr)
+        spacing = LayoutX(m_doc, g_state.Format[kCharSpacing]);
+    if (smallCaps) {
+        const bool lower = UpperMap(g_state.Format[kCharLanguage])[c] != c;
+        if (!lower && !g_state.FullSizeSelected) {
+            SelectCurrentFont(true);
+        } else if (lower && g_state.FullSizeSelected) {
+            SelectCurrentFont(false);
+        }
+    }
+    if (g_state.SymbolState == 1)
+        g_state.SymbolState = 2;
+    const int32_t width = spacing + ByteWidth(shown);
+    m_previousShown = shown;
+    const TFit fit = Fit(c, width, kern, g_font.Ascent, g_font.Ascent, g_font.Descent, BreakAfterChars[c] != 0, false);
+    if (fit == TFit::Accepted)
+        return false;
+    return AfterRefusal(fit);
+}
+
+bool TLineBuilder::HandleBreakChar(uint8_t code, const TStreamElement& element) {
+    ResolvePendingTab();
+    AddLineEndHyphen();
+    const bool draft = m_doc.ViewMode == kViewDraft;
+    if (draft && code != kCodeLineBreak && m_line.CharCount > 0) {
+        ApplyFallbackHeights();
+        EndLine(element.Offset - m_line.StreamOffset);
+        return true;
+    }
+    int32_t width = 0;
+    if (code == kCodeLineBreak) {
+        width = m_remeasuring ? DivRoundHalfUp(int64_t(11) * m_doc.HorizontalZoom, 100) : 88;
+    } else {
+        const int32_t minimum = m_remeasuring ? DivRoundHalfUp(int64_t(150) * m_doc.HorizontalZoom, 800) : 150;
+        const int32_t alignment = m_par.Format[kParAlignment];
+        width = (alignment == 1 || alignment == 2) ? minimum : std::max(minimum, m_line.AvailWidth - End());
+    }
+    ReselectIfPending();
+    m_fallbackAscent = g_font.Ascent;
+    m_fallbackDescent = g_font.Descent;
+    m_line.Positions.push_back(End() + width);
+    ++m_line.CharCount;
+    int32_t end = m_elementEnd;
+    // Range ends right after the break belong to this line.
+    TStreamWalker walker(m_par.Stream, m_line.StreamOffset + end);
+    TStreamElement next;
+    while (walker.Next(next) && next.IsItem && next.Kind == kItemRangeEnd &&
+           next.Offset + next.Length - m_line.StreamOffset <= m_cursor.Remaining) {
+        const TField* field = m_doc.Fields.Get(next.Value);
+        if (field && field->Kind == kFieldNoteReference) {
+            const TField* note = m_doc.Fields.Get(field->Note);
+            const bool endnote = note ? note->Endnote != 0 : field->Endnote != 0;
+            (endnote ? m_line.LastEndnoteRef : m_line.LastFootnoteRef) = next.Value;
+        }
+        end = next.Offset + next.Length - m_line.StreamOffset;
+    }
+    ApplyFallbackHeights();
+    EndLine(end);
+    return true;
+}
+
+bool TLineBuilder::HandleTab(const TStreamElement& element) {
+    ResolvePendingTab();
+    ReselectIfPending();
+    const int32_t end = End();
+    const int32_t x = LayoutXToTwips(m_doc, end + 1);
+    const int32_t count = m_line.CharCount;
+    const bool inclusive = !(count == 0 || CharAtLine(count - 1) == kCodeTab);
+    const TTabManager* manager = TabManager();
+    TTabStop stop{0xFFFFFF, kTabLeft, kLeaderNone};
+    if (manager)
+        stop = UnpackTabStop(manager->EffectiveTabs().NextTabStop(x, inclusive));
+    const int32_t left = m_par.Format[kParLeftIndent];
+    if (m_line.LineIndex == 0 && m_par.Format[kParFirstIndent] < 0 && x < left) {
+        const TTabTable* own = manager ? manager->Table(m_par.Format[kParTabTable]) : nullptr;
+        const bool keep = stop.Position <= left && own && own->Exists(stop.Position);
+        if (!keep)
+            stop = {left, kTabLeft, kLeaderNone};
+    }
+    if (g_state.IsMarkerPar)
+        stop.Type = kTabLeft;
+    // Line drawing reads the resolved kind from the item.
+    const int32_t itemOffset = element.Offset;
+    if (element.IsItem && itemOffset + 2 < m_par.Stream.Size())
+        m_par.Stream.Data()[itemOffset + 2] = static_cast<uint8_t>(stop.Type + stop.Leader * 16);
+    const int32_t distance = LayoutX(m_doc, stop.Position) - end;
+    if (stop.Type == kTabLeft || stop.Type == kTabBar) {
+        const TFit fit = Fit(kCodeTab, distance, 0, g_font.Ascent, g_font.Ascent, g_font.Descent, true, false);
+        return fit == TFit::Accepted ? false : AfterRefusal(fit);
+    }
+    const TFit fit = Fit(kCodeTab, 0, 0, g_font.Ascent, g_font.Ascent, g_font.Descent, true, false);
+    if (fit != TFit::Accepted)
+        return AfterRefusal(fit);
+    m_tabPending = true;
+    m_tabIndex = m_line.CharCount - 1;
+    m_tabType = stop.Type;
+    m_tabDistance = distance;
+    return false;
+}
+
+bool TLineBuilder::HandleSpecial(uint8_t code, const TStreamElement& element) {
+    switch (code) {
+    case kCodeParEnd:
+    case kCodeCellEnd:
+    case kCodeRowEnd: {
+        ResolvePendingTab();
+        ReselectIfPending();
+        const uint8_t display = code == kCodeParEnd ? 182 : 164;
+        m_line.Positions.push_back(End() + ByteWidth(display));
+        ++m_line.CharCount;
+        m_fallbackAscent = g_font.Ascent;
+        m_fallbackDescent = g_font.Descent;
+        return false;
+    }
+    case kCodeSectionBreak:
+    case kCodeColumnBreak:
+    case kCodeLineBreak:
+    case kCodePageBreak:
+        return HandleBreakChar(code, element);
+    case kCodeTab:
+        return HandleTab(element);
+    default:
+        break;
+    }
+    RestoreSymbolFont();
+    ReselectIfPending();
+    const int32_t cell = g_font.Ascent + g_font.Descent;
+    int32_t width = 0;
+    switch (code) {
+    case kCodeNoBreakSpace: width = ByteWidth(32); break;
+    case kCodeNonBreakingHyphen:
+    case kCodeOptionalHyphen: width = ByteWidth(45); break;
+    case kCodeEmDash: width = ByteWidth(151); break;
+    case kCodeEnDash: width = ByteWidth(150); break;
+    case kCodeEnSpace: width = MulDiv(cell, 50, 100); break;
+    case kCodeEmSpace: width = cell; break;
+    case kCodeQuarterEmSpace: width = MulDiv(cell, 25, 100); break;
+    case kCodeNoteMark: {
+        const auto text = NoteReferenceText(m_doc, m_par, element.Offset);
+        width = text ? TextWidthOf(*text) : ByteWidth('?');
+        m_line.ExtendedRepaint = 1;
+        break;
+    }
+    default: break;
+    }
+    if (g_state.Format[kCharSpacing] != 0 && g_state.Format[kCharSpacing] != kUndefinedAttr)
+        width += LayoutX(m_doc, g_state.Format[kCharSpacing]);
+    const TFit fit = Fit(code, width, 0, g_font.Ascent, g_font.Ascent, g_font.Descent, BreakAfterChars[code] != 0, false);
+    return fit == TFit::Accepted ? false : AfterRefusal(fit);
+}
+
+bool TLineBuilder::HandleObject(const TStreamElement& element) {
+    SnapshotIfOwed();
+    TDocObject* object = g_services.FindObject ? g_services.FindObject(m_doc, element.Value) : nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+    bool fitted = false;
+    if (object) {
+        int32_t hs = object->HorizontalScale;
+        int32_t vs = object->VerticalScale;
+        object->GetScale(hs, vs);
+        if (g_state.IsMarkerPar && g_state.MarkerOwner && g_services.MarkerPictureScale) {
+            g_services.MarkerPictureScale(*g_state.MarkerOwner, hs, vs);
+        } else if (g_services.FitsToPage && g_services.FitsToPage(*object) && m_par.Document &&
+                   m_doc.SectionCount() > 0 && object->Width > 0 && object->Height > 0) {
+            const TPageParams& p = m_doc.FirstSectionOfSequence(m_par.Index).PageParams;
+            const int32_t byHeight = MulDiv(p.PageHeight - p.TopMargin - p.BottomMargin, 100, object->Height);
+            const int32_t byWidth = MulDiv(p.PageWidth - p.LeftMargin - p.RightMargin, 100, object->Width);
+            hs = vs = std::max(1, std::min(byHeight, byWidth));
+            object->HorizontalScale = object->VerticalScale = hs;
+            fitted = true;
+        }
+        const int32_t h = Zoomed(m_doc) ? m_doc.Zoom : 800;
+        const int32_t hz = Zoomed(m_doc) ? m_doc.HorizontalZoom : 800;
+        height = m_doc.ScaledTwipsToPixels(MulDiv(object->Height, h, 100), vs);
+        width = m_doc.ScaledTwipsToPixels(MulDiv(object->Width, hz, 100), hs);
+    }
+    const TFit fit = Fit(kCodeOleObject, width, 0, height, g_font.Ascent, g_font.Descent, false, fitted);
+    if (fit != TFit::Accepted)
+        return AfterRefusal(fit);
+    if (fitted)
+        m_line.ObjectFitted = 1;
+    return false;
+}
+
+bool TLineBuilder::HandleItem(const TStreamElement& element) {
+    const uint8_t kind = element.Kind;
+    const int32_t value = static_cast<int32_t>(element.Value);
+    if (IsAttributeKind(kind)) {
+        if (IsDecoratedSlot(kind) && DecorationSet(kind, value))
+            m_line.ExtendedRepaint = 1;
+        switch (kind) {
+        case kCharFont:
+            if (g_state.SymbolState != 0) {
+                g_state.FontBeforeSymbol = value;
+                return false;
+            }
+            SnapshotIfOwed();
+            g_state.Format[kCharFont] = value;
+            g_state.ReselectPending = true;
+            return false;
+        case kCharSize:
+        case kCharKerning:
+            SnapshotIfOwed();
+            g_state.Format[kind] = value > 0 ? LayoutSize(m_doc, value) : value;
+            g_state.ReselectPending = true;
+            return false;
+        case kCharColor:
+        case kCharVerticalOffset:
+            SnapshotIfOwed();
+            g_state.Format[kind] = value;
+            return false;
+        case kCharStyle:
+        case kCharLanguage:
+            return false;
+        default:
+            SnapshotIfOwed();
+            g_state.Format[kind] = value;
+            g_state.ReselectPending = true;
+            return false;
+        }
+    }
+    switch (kind) {
+    case kItemSpecialChar:
+    case kItemReserved26:
+    case kItemReserved27:
+        return HandleSpecial(static_cast<uint8_t>(element.Value & 0xFF), element);
+    case kItemSectionBreak:
+        return HandleSpecial(kCodeSectionBreak, element);
+    case kItemWideChar: {
+        RestoreSymbolFont();
+        ReselectIfPending();
+        if (g_state.SymbolState == 1)
+            g_state.SymbolState = 2;
+        int32_t width = LayoutCharWidth32(static_cast<char16_t>(element.Value & 0xFFFF));
+        if (g_state.Format[kCharSpacing] != 0 && g_state.Format[kCharSpacing] != kUndefinedAttr)
+            width += LayoutX(m_doc, g_state.Format[kCharSpacing]);
+        const TFit fit = Fit(kCodeWideChar, width, 0, g_font.Ascent, g_font.Ascent, g_font.Descent, false, false);
+        return fit == TFit::Accepted ? false : AfterRefusal(fit);
+    }
+    case kItemPicture:
+    case kItemOleObject:
+        return HandleObject(element);
+    case kItemRangeStart: {
+        const TField* field = m_doc.Fields.Get(element.Value);
+        if (!field || field->Kind != kFieldOrdinary || field->Type != kFieldTypeSymbol || !FontManagerExists())
+            return false;
+        int32_t code = 0;
+        std::string name;
+        ParseSymbolField(field->Instruction, code, name);
+        if (name.empty())
+            return false;
+        if (g_state.SymbolState == 0)
+            g_state.FontBeforeSymbol = g_state.Format[kCharFont];
+        SnapshotIfOwed();
+        g_state.Format[kCharFont] = FontManager().FontIndex(name, platform::kCharsetDefault, TFontManager::TShortening::No);
+        g_state.ReselectPending = true;
+        g_state.SymbolState = 1;
+        return false;
+    }
+    case kItemRangeEnd: {
+        const TField* field = m_doc.Fields.Get(element.Value);
+        if (field && field->Kind == kFieldNoteReference) {
+            const TField* note = m_doc.Fields.Get(field->Note);
+            const bool endnote = note ? note->Endnote != 0 : field->Endnote != 0;
+            (endnote ? m_line.LastEndnoteRef : m_line.LastFootnoteRef) = element.Value;
+        }
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+void TLineBuilder::Run() {
+    TLine& line = m_line;
+    line.CharCount = 0;
+    line.Hyphenated = 0;
+    line.Ascent = line.Descent = line.TextAscent = 0;
+    line.DisplayKey = kNoDisplayKey;
+    line.DisplayWidths.clear();
+    line.LastFootnoteRef = line.LastEndnoteRef = kNoObject;
+    line.ExtendedRepaint = 0;
+    line.ObjectFitted = 0;
+
+    int32_t start = 0;
+    if (line.LineIndex == 0 || line.IsFirstTextLine()) {
+        start = LayoutX(m_doc, m_par.Format[kParLeftIndent] + m_par.Format[kParFirstIndent]);
+        if (line.ShowsListMarker()) {
+            const TPar& marker = *m_par.ListMarker;
+            int32_t extent = 0;
+            if (!marker.Lines.empty() && !marker.Lines[0]->Positions.empty()) {
+                const TLine& first = *marker.Lines[0];
+                extent = first.Positions.back() - first.Positions.front();
+            }
+            if (g_services.ListMarkerShift)
+                extent -= g_services.ListMarkerShift(marker);
+            if (m_remeasuring)
+                extent = HalfUpDiv8(extent);
+            start += extent;
+        }
+    } else {
+        start = LayoutX(m_doc, m_par.Format[kParLeftIndent]);
+    }
+    if (m_doc.ViewMode == kViewDraft && Options().Draft_WrapToWnd && !g_state.IsMarkerPar)
+        start = std::min(start, line.AvailWidth);
+    line.Positions.assign(1, start);
+
+    m_fallbackAscent = g_font.Ascent;
+    m_fallbackDescent = g_font.Descent;
+    for (int slot : {kCharUnderline, kCharUnderlineColor, kCharShadow, kCharOutline, kCharEmboss, kCharEngrave})
+        if (DecorationSet(slot, g_state.Format[slot]))
+            line.ExtendedRepaint = 1;
+
+    const uint8_t* bytes = m_cursor.Bytes;
+    const int32_t size = m_cursor.Remaining;
+    while (!m_done) {
+        if (m_pos >= size) {
+            AddLineEndHyphen();
+            ApplyFallbackHeights();
+            EndLine(size);
+            break;
+        }
+        if (bytes[m_pos] != 0) {
+            m_elementEnd = m_pos + 1;
+            const uint8_t c = bytes[m_pos];
+            // Special codes written as bytes of a run act as their items.
+            const bool special = (c >= kCodeParEnd && c <= kCodeTab) || (c >= kCodeNoBreakSpace && c <= kCodeOptionalHyphen) ||
+                                 (c >= kCodeEnSpace && c <= kCodeQuarterEmSpace);
+            TStreamElement element;
+            element.Offset = line.StreamOffset + m_pos;
+            element.Length = 1;
+            if (special ? HandleSpecial(c, element) : HandlePlainChar(c))
+                break;
+            m_pos = m_elementEnd;
+            continue;
+        }
+        if (size - m_pos < kItemSize) {
+            // A cut item is no part of the content.
+            AddLineEndHyphen();
+            ApplyFallbackHeights();
+            EndLine(size);
+            break;
+        }
+        TStreamElement element;
+        element.IsItem = true;
+        element.Offset = line.StreamOffset + m_pos;
+        element.Length = kItemSize;
+        element.Kind = bytes[m_pos + 1];
+        element.Value = ReadLe32(bytes + m_pos + 3);
+        m_elementEnd = m_pos + kItemSize;
+        if (HandleItem(element))
+            break;
+        m_pos = m_elementEnd;
+    }
+}
+
+// The line above a line of this paragraph, as far as exact spacing of the
+// lower line may overdraw it.
+TLine* LineAbove(TLine& line) {
+    TPar& par = *line.Par;
+    if (line.LineIndex > 0 && line.LineIndex - 1 < par.LineCount())
+        return par.Lines[static_cast<size_t>(line.LineIndex - 1)].get();
+    TDoc* doc = par.Document;
+    if (!doc || par.Index <= 0 || par.Index >= doc->ParCount() || &doc->Par(par.Index) != &par)
+        return nullptr;
+    TPar& previous = doc->Par(par.Index - 1);
+    if (doc->StoryOfParagraph(par.Index - 1) != doc->StoryOfParagraph(par.Index) ||
+        !(previous.Flags & TPar::kLinesValid) || previous.Lines.empty())
+        return nullptr;
+    return previous.Lines.back().get();
+}
+
+bool UsesExactSpacing(const TParFormat& format) {
+    return format[kParLineSpacingMultiple] == 0 && format[kParLineSpacing] < 0;
+}
+
+} // namespace
+
+TLayoutFont& LayoutFont() { return g_font; }
+
+platform::TDeviceContext* LayoutDC() { return ServiceDC(); }
+
+int32_t LayoutCharWidth32(char32_t c) {
+    if (!g_font.Font || !g_font.Font->Font)
+        return 0;
+    return g_font.Font->Font->CharWidth(c);
+}
+
+TLayoutServices& LayoutServices() { return g_services; }
+void ResetLayoutServices() { g_services = TLayoutServices{}; }
+
+const TPar* ListMarkerOwner(const TPar& par) {
+    const TDoc* doc = par.Document;
+    if (!doc)
+        return nullptr;
+    const int32_t index = par.Index;
+    if (index >= 0 && index < doc->ParCount()) {
+        const TPar& atIndex = doc->Par(index);
+        if (&atIndex == &par)
+            return nullptr;
+        if (atIndex.ListMarker.get() == &par)
+            return &atIndex;
+    }
+    for (const auto& p : doc->Paragraphs)
+        if (p->ListMarker.get() == &par)
+            return p.get();
+    return nullptr;
+}
+
+int32_t LineHeight(const TDoc& doc, const TParFormat& format, int32_t natural, int32_t textHeight) {
+    const int32_t spacing = format[kParLineSpacing];
+    switch (format[kParLineSpacingMultiple]) {
+    case 0:
+        if (spacing < 0)
+            return doc.TwipsToPixels(spacing == INT32_MIN ? INT32_MAX : -spacing);
+        return std::max(natural, doc.TwipsToPixels(spacing));
+    case 1:
+        return std::max(1, natural + MulDiv(textHeight, spacing - 240, 240));
+    default:
+        return natural;
+    }
+}
+
+// ---- TLine ----
+
+void TLine::Build(TStreamCursor& cursor) {
+    if (!Par || !Par->Document) {
+        // Without a document there is nothing to measure with: the line
+        // takes everything, unmeasured.
+        CharCount = Par ? Par->CharCount() - FirstChar : 0;
+        Positions.assign(static_cast<size_t>(std::max(0, CharCount)) + 1, 0);
+        StreamLength = cursor.Remaining;
+        cursor.Bytes += cursor.Remaining;
+        cursor.Remaining = 0;
+        return;
+    }
+    TLineBuilder builder(*this, cursor);
+    builder.Run();
+}
+
+void TLine::ApplyAlignment() {
+    if (!Par || !Par->Document || Positions.empty())
+        return;
+    const TDoc& doc = *Par->Document;
+    auto charAt = [&](int32_t i) -> uint8_t {
+        const int32_t index = FirstChar + i;
+        return index >= 0 && index < Par->CharCount() ? Par->PlainText.Data()[index] : 0;
+    };
+    const int32_t count = std::min<int32_t>(CharCount, static_cast<int32_t>(Positions.size()) - 1);
+    int32_t n = count;
+    if (n > 0 && charAt(n - 1) >= 2 && charAt(n - 1) <= 8)
+        --n;
+    while (n > 0 && charAt(n - 1) == ' ')
+        --n;
+    const int32_t avail = Remeasuring(doc) ? HalfUpDiv8(AvailWidth) : AvailWidth;
+    const int32_t slack = std::max(0, avail - Positions[static_cast<size_t>(n)]);
+    const int32_t alignment = Par->Format[kParAlignment];
+    if (alignment == 1 || alignment == 2) {
+        const int32_t shift = alignment == 1 ? slack / 2 : slack;
+        for (int32_t k = 0; k <= count; ++k)
+            Positions[static_cast<size_t>(k)] += shift;
+        return;
+    }
+    if (alignment != 3 || slack == 0 || Par->Lines.empty() || Par->Lines.back().get() == this)
+        return;
+    int32_t start = 0;
+    while (start < n && charAt(start) == ' ')
+        ++start;
+    for (int32_t i = n - 1; i >= start; --i)
+        if (charAt(i) == kCodeTab) {
+            start = i + 1;
+            break;
+        }
+    int32_t spaces = 0;
+    for (int32_t i = start; i < n - 1; ++i)
+        if (charAt(i) == ' ')
+            ++spaces;
+    if (spaces == 0)
+        return;
+    const int32_t lastWidth = count > 0 ? Positions[static_cast<size_t>(count)] - Positions[static_cast<size_t>(count) - 1] : 0;
+    int32_t k = 0;
+    int32_t shift = 0;
+    for (int32_t j = start + 1; j <= count - 1; ++j) {
+        if (charAt(j - 1) == ' ' && j - 1 < n - 1 && k < spaces) {
+            ++k;
+            // Nearest, ties to even.
+            const int64_t num = int64_t(k) * slack;
+            int64_t q = num / spaces;
+            const int64_t r = num % spaces;
+            if (2 * r > spaces || (2 * r == spaces && (q & 1)))
+                ++q;
+            shift = static_cast<int32_t>(q);
+        }
+        Positions[static_cast<size_t>(j)] += shift;
+    }
+    if (count > 0)
+        Positions[static_cast<size_t>(count)] = Positions[static_cast<size_t>(count) - 1] + lastWidth;
+}
+
+void TLine::FinishMetrics() {
+    if (!Par || !Par->Document)
+        return;
+    TDoc& doc = *Par->Document;
+    ApplyAlignment();
+    LayoutAscent = Ascent;
+    Ascent = HalfUpDiv8(Ascent);
+    Descent = HalfUpDiv8(Descent);
+    TextAscent = HalfUpDiv8(TextAscent);
+    if (ShowsListMarker() && !Par->ListMarker->Lines.empty()) {
+        const TLine& marker = *Par->ListMarker->Lines[0];
+        Ascent = std::max(Ascent, marker.Ascent);
+        TextAscent = std::max(TextAscent, marker.TextAscent);
+        LayoutAscent = std::max(LayoutAscent, marker.LayoutAscent);
+    }
+    Height = LineHeight(doc, Par->Format, Ascent + Descent, TextAscent + Descent);
+    const bool last = !Par->Lines.empty() && Par->Lines.back().get() == this;
+    if (Height < Ascent + Descent) {
+        ExtendedRepaint = 1;
+        if (UsesExactSpacing(Par->Format))
+            if (TLine* above = LineAbove(*this))
+                above->ExtendedRepaint = 1;
+    } else if (last && Par->Document && Par->Index + 1 < doc.ParCount() && &doc.Par(Par->Index) == Par) {
+        const TPar& next = doc.Par(Par->Index + 1);
+        if (doc.StoryOfParagraph(Par->Index + 1) == doc.StoryOfParagraph(Par->Index) &&
+            (next.Flags & TPar::kLinesValid) && UsesExactSpacing(next.Format))
+            ExtendedRepaint = 1;
+    }
+    if (last && Par->Format[kParSpaceAfter] != 0)
+        ExtendedRepaint = 1;
+    Height += TextTop();
+    if (last)
+        Height += doc.TwipsToPixels(Par->EffectiveSpaceAfter);
+}
+
+int32_t TLine::TextTop() const {
+    if (!Par)
+        return 0;
+    if (const TPar* owner = ListMarkerOwner(*Par)) {
+        if (PaintFlag && LineIndex >= 0 && LineIndex < owner->LineCount())
+            return owner->Lines[static_cast<size_t>(LineIndex)]->TextTop();
+        return 0;
+    }
+    int32_t top = TopExtra + TopExtra2;
+    bool withSpaceBefore = LineIndex == 0;
+    if (LineIndex == 1 && !Par->Lines.empty()) {
+        const TLine& first = *Par->Lines[0];
+        const uint8_t c = Par->CharCount() > 0 ? Par->PlainText.Data()[0] : 0;
+        withSpaceBefore = first.CharCount == 1 && (c == kCodeColumnBreak || c == kCodePageBreak);
+    }
+    if (withSpaceBefore && FirstChar >= 0 && FirstChar < Par->CharCount()) {
+        const uint8_t c = Par->PlainText.Data()[FirstChar];
+        if (c == kCodeSectionBreak || c == kCodeColumnBreak || c == kCodePageBreak)
+            withSpaceBefore = false;
+    }
+    if (withSpaceBefore && Par->Document)
+        top += Par->Document->TwipsToPixels(Par->EffectiveSpaceBefore);
+    return top;
+}
+
+bool TLine::ShowsListMarker() const {
+    if (!Par || !Par->ListMarker || MarkerTextLength(*Par->ListMarker) == 0)
+        return false;
+    if (!(LineIndex == 0 || IsFirstTextLine()))
+        return false;
+    if (CharCount == 1 && FirstChar >= 0 && FirstChar < Par->CharCount()) {
+        const uint8_t c = Par->PlainText.Data()[FirstChar];
+        if (c == kCodeColumnBreak || c == kCodePageBreak)
+            return false;
+    }
+    return true;
+}
+
+// ---- TPar ----
+
+void TPar::RebuildLines(bool build, int32_t width) {
+    Lines.clear();
+    if (!build) {
+        Flags &= static_cast<uint8_t>(~(kLinesValid | kNormalized));
+        return;
+    }
+    Normalize();
+    const int32_t twips = width - Format[kParRightIndent];
+    BreakLines(0, Document ? Document->TwipsToPixels(static_cast<int32_t>(
+                                 std::clamp<int64_t>(int64_t(twips) * 8, INT32_MIN, INT32_MAX)))
+                           : 0);
+    Flags |= kLinesValid;
+}
+
+void TPar::BreakLines(int32_t firstLine, int32_t width) {
+    // Layout state is shared: one paragraph at a time, never from inside itself.
+    if (g_state.Active)
+        return;
+    TDoc* doc = Document;
+    firstLine = std::clamp(firstLine, 0, LineCount());
+    TLayoutState saved = g_state;
+    g_state = TLayoutState{};
+    g_state.Active = true;
+    g_state.Doc = doc;
+    g_state.Par = this;
+    g_state.MarkerOwner = ListMarkerOwner(*this);
+    g_state.IsMarkerPar = g_state.MarkerOwner != nullptr;
+
+    TStreamCursor cursor{Stream.Data(), Stream.Size()};
+    if (firstLine <= 0) {
+        g_state.Format = ::DefaultCharFormat();
+    } else {
+        const TLine& from = *Lines[static_cast<size_t>(firstLine)];
+        if (doc)
+            LoadFormat(*doc, from.FormatIndex, g_state.Format);
+        else
+            g_state.Format = ::DefaultCharFormat();
+        const int32_t offset = std::clamp(from.StreamOffset, 0, Stream.Size());
+        cursor.Bytes += offset;
+        cursor.Remaining -= offset;
+    }
+    if (TabManager() && doc)
+        TabManager()->BuildEffectiveTabs(Format, doc->DefaultTabWidth);
+    g_state.Format[kCharSize] = static_cast<int32_t>(std::clamp<int64_t>(int64_t(g_state.Format[kCharSize]) * 8, INT32_MIN, INT32_MAX));
+    if (g_state.Format[kCharKerning] > 0)
+        g_state.Format[kCharKerning] = static_cast<int32_t>(std::min<int64_t>(int64_t(g_state.Format[kCharKerning]) * 8, INT32_MAX));
+    g_font = TLayoutFont{};
+    if (doc)
+        SelectCurrentFont(false);
+
+    Lines.resize(static_cast<size_t>(firstLine));
+    do {
+        std::unique_ptr<TLine> line = TLine::Create(*this);
+        line->AvailWidth = width;
+        line->LineIndex = LineCount();
+        if (doc)
+            line->FormatIndex = FindOrAddFormat(*doc, g_state.Format);
+        TLine& built = *line;
+        Lines.push_back(std::move(line));
+        const int32_t before = cursor.Remaining;
+        built.Build(cursor);
+        // A line always consumes something, so that damaged input cannot
+        // keep the loop going.
+        if (cursor.Remaining == before && before > 0) {
+            cursor.Bytes += before;
+            cursor.Remaining = 0;
+            built.StreamLength += before;
+        }
+    } while (cursor.Remaining > 0);
+    for (int32_t i = LineCount() - 1; i >= firstLine; --i)
+        Lines[static_cast<size_t>(i)]->FinishMetrics();
+    g_state = saved;
+}
+
+bool RemeasureLine(TLine& line, std::vector<int32_t>& zoomed) {
+    zoomed.clear();
+    TPar* par = line.Par;
+    if (g_state.Active || !par || !par->Document)
+        return false;
+    TDoc& doc = *par->Document;
+    const int32_t offset = std::clamp(line.StreamOffset, 0, par->Stream.Size());
+    const int32_t length = std::clamp(line.StreamLength, 0, par->Stream.Size() - offset);
+
+    // What building overwrites; the layout positions are swapped out whole.
+    struct TSaved {
+        int32_t TextAscent, AvailWidth, Ascent, Descent, LayoutAscent, StreamLength, Height, CharCount;
+        TObjectHandle Footnote, Endnote;
+        uint8_t ExtendedRepaint, Hyphenated, ObjectFitted;
+    } saved{line.TextAscent, line.AvailWidth, line.Ascent, line.Descent, line.LayoutAscent, line.StreamLength,
+            line.Height, line.CharCount, line.LastFootnoteRef, line.LastEndnoteRef, line.ExtendedRepaint,
+            line.Hyphenated, line.ObjectFitted};
+    std::vector<int32_t> displayWidths;
+    displayWidths.swap(line.DisplayWidths);
+    const int32_t displayKey = line.DisplayKey;
+    const int32_t xOrigin = line.XOrigin;
+    zoomed.swap(line.Positions);
+
+    TLayoutState outer = g_state;
+    const TLayoutFont outerFont = g_font;
+    g_state = TLayoutState{};
+    g_state.Active = true;
+    g_state.Doc = &doc;
+    g_state.Par = par;
+    g_state.MarkerOwner = ListMarkerOwner(*par);
+    g_state.IsMarkerPar = g_state.MarkerOwner != nullptr;
+    LoadFormat(doc, line.FormatIndex, g_state.Format);
+    for (int slot : {int(kCharSize), int(kCharKerning)})
+        if (g_state.Format[slot] > 0)
+            g_state.Format[slot] = DivRoundHalfUp(int64_t(g_state.Format[slot]) * doc.Zoom, 100);
+
+    doc.PushFlags(kFlagRemeasuring);
+    doc.PushFlags(kFlagZoomedConversions);
+    SelectCurrentFont(false);
+    if (TabManager())
+        TabManager()->BuildEffectiveTabs(par->Format, doc.DefaultTabWidth);
+    TStreamCursor cursor{par->Stream.Data() + offset, length};
+    line.Build(cursor);
+    doc.PopFlags();
+    line.FinishMetrics();
+    doc.PopFlags();
+    g_state = outer;
+    g_font = outerFont;
+
+    line.Positions.swap(zoomed);
+    line.TextAscent = saved.TextAscent;
+    line.AvailWidth = saved.AvailWidth;
+    line.Ascent = saved.Ascent;
+    line.Descent = saved.Descent;
+    line.LayoutAscent = saved.LayoutAscent;
+    line.StreamLength = saved.StreamLength;
+    line.Height = saved.Height;
+    line.CharCount = saved.CharCount;
+    line.LastFootnoteRef = saved.Footnote;
+    line.LastEndnoteRef = saved.Endnote;
+    line.ExtendedRepaint = saved.ExtendedRepaint;
+    line.Hyphenated = saved.Hyphenated;
+    line.ObjectFitted = saved.ObjectFitted;
+    line.DisplayWidths.swap(displayWidths);
+    line.DisplayKey = displayKey;
+    line.XOrigin = xOrigin;
+    return true;
+}

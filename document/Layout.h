@@ -1,0 +1,86 @@
+#pragma once
+
+#include "document/Formats.h"
+#include "document/Line.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class TDoc;
+class TDocObject;
+class TPar;
+struct TSharedFont;
+class TKerningPairs;
+
+namespace platform {
+class TDeviceContext;
+}
+
+// The font that line layout measures with: what TDoc::SelectFormatFont last
+// selected. Ascent and descent are those of the full-size font even while a
+// raised or lowered script font does the measuring, so that such text keeps
+// the line's baseline.
+struct TLayoutFont {
+    const TSharedFont* Font = nullptr; // measures; null without a font manager
+    int32_t Ascent = 0;
+    int32_t Descent = 0;
+    // Pairs of the main font when the format's size reaches its kerning
+    // threshold; null otherwise.
+    const TKerningPairs* Pairs = nullptr;
+    // The font's own charset does not map bytes one for one onto the cached
+    // widths, so every character is measured as UTF-16.
+    bool NeedsUnicodeMeasuring = false;
+};
+
+// The program-wide layout font and the memory device context that every
+// paragraph is measured in (the shared service context).
+TLayoutFont& LayoutFont();
+platform::TDeviceContext* LayoutDC();
+
+// The width of one UTF-16 unit in the font of the layout state.
+int32_t LayoutCharWidth32(char32_t c);
+
+// The line-spacing rule of a paragraph applied to a line's natural height
+// (ascent + descent) and its text height (text ascent + descent), in
+// unzoomed pixels.
+int32_t LineHeight(const TDoc& doc, const TParFormat& format, int32_t natural, int32_t textHeight);
+
+// What layout asks of modules that are built later; each default is the
+// answer of an engine without them. Empty functions restore the defaults.
+struct TLayoutServices {
+    // Hyphenation: whether the character being fitted is a hyphenation break
+    // while a pass runs; whether hyphenating the overflowing word starts a
+    // pass (line, count, last break opportunity); the width the hyphen at the
+    // line end adds to the line's last position. Defaults: no, no, nothing.
+    std::function<bool(const TLine& line, uint8_t code)> IsHyphenationBreak;
+    std::function<bool(TLine& line, int32_t count, int32_t lastBreak)> HyphenateOverflowingWord;
+    std::function<void(TLine& line)> AddLineEndHyphen;
+    // The amount by which the list numbering moved a marker paragraph's
+    // positions to the left (centred or right-aligned list levels). Default 0.
+    std::function<int32_t(const TPar& marker)> ListMarkerShift;
+    // The picture scale of a list marker's picture bullet; default: the
+    // object's own scale.
+    std::function<bool(const TPar& owner, int32_t& horizontal, int32_t& vertical)> MarkerPictureScale;
+    // The object a picture or OLE item names; default none (zero size).
+    std::function<TDocObject*(TDoc& doc, TObjectHandle handle)> FindObject;
+    // Whether an object is marked to be scaled to fit the page; default no.
+    std::function<bool(const TDocObject& object)> FitsToPage;
+    // The mark text of the note that holds a paragraph of a note story;
+    // default none (a question mark is measured).
+    std::function<std::optional<std::string>(const TDoc& doc, const TPar& par)> NoteMarkText;
+};
+TLayoutServices& LayoutServices();
+void ResetLayoutServices();
+
+// Builds the line again over exactly its own stream bytes at the document's
+// zoom (document flags 58 and 133), where no overflow test applies, and
+// leaves the measured positions in `zoomed`. The line itself keeps its layout.
+// False when layout is busy with another paragraph.
+bool RemeasureLine(TLine& line, std::vector<int32_t>& zoomed);
+
+// The paragraph whose list marker the given paragraph is, or null when it is
+// an ordinary paragraph.
+const TPar* ListMarkerOwner(const TPar& par);

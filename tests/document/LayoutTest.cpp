@@ -1,0 +1,407 @@
+#include "document/Document.h"
+#include "document/Layout.h"
+#include "document/Paragraph.h"
+#include "document/ParStream.h"
+#include "document/TabManager.h"
+#include "platform/Environment.h"
+#include "foundation/FontManager.h"
+
+#include "tests/support/SharedServicesFixture.h"
+#include "tests/support/TestFont.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A content stream written the way the paragraph keeps it.
+class TStreamText {
+public:
+    TStreamText& Item(uint8_t kind, uint32_t value) {
+        const uint8_t bytes[8] = {0, kind, 0, uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16),
+                                  uint8_t(value >> 24), 1};
+        m_bytes.insert(m_bytes.end(), bytes, bytes + 8);
+        return *this;
+    }
+    // A tab becomes its item, as in every stream the program writes.
+    TStreamText& Text(const std::string& text) {
+        for (char c : text) {
+            if (c == '\t')
+                Special(kCodeTab);
+            else
+                m_bytes.push_back(uint8_t(c));
+        }
+        return *this;
+    }
+    TStreamText& Special(uint8_t code) { return Item(kItemSpecialChar, code); }
+    TStreamText& End() { return Special(kCodeParEnd); }
+    const std::vector<uint8_t>& Bytes() const { return m_bytes; }
+
+private:
+    std::vector<uint8_t> m_bytes;
+};
+
+class LayoutTest : public SharedServicesTest {
+protected:
+    void SetUp() override {
+        SharedServicesTest::SetUp();
+        ASSERT_TRUE(LoadTestFont());
+        m_font = TestFontEntry();
+        m_doc = std::make_unique<TDoc>(THeadless::Yes);
+    }
+    void TearDown() override {
+        m_doc.reset();
+        ResetLayoutServices();
+        SharedServicesTest::TearDown();
+    }
+    // The test font at 12 points, then the body.
+    TStreamText Mono(int32_t halfPoints = 24) {
+        TStreamText s;
+        s.Item(kCharFont, uint32_t(m_font)).Item(kCharSize, uint32_t(halfPoints));
+        return s;
+    }
+    TPar& Layout(const TStreamText& stream, int32_t widthTwips) {
+        TPar& par = m_doc->Par(0);
+        par.SetStream(stream.Bytes().data(), int32_t(stream.Bytes().size()));
+        par.RebuildLines(true, widthTwips);
+        return par;
+    }
+
+    // The characters of each line, with the paragraph end shown as "|" and
+    // the breaks as "/".
+    static std::vector<std::string> LineTexts(const TPar& par) {
+        std::vector<std::string> out;
+        for (const auto& line : par.Lines) {
+            std::string text;
+            for (int32_t i = 0; i < line->CharCount; ++i) {
+                const char c = char(par.PlainText.Data()[line->FirstChar + i]);
+                text += c == kCodeParEnd ? '|' : (c >= 3 && c <= 8) ? '/' : c == kCodeTab ? '>' : c;
+            }
+            out.push_back(text);
+        }
+        return out;
+    }
+    // Twips that make `chars` test-font characters of 12 points: each is 64
+    // layout units, 120 twips.
+    static int32_t Chars(int32_t chars) { return chars * 120; }
+    int32_t LayoutTwips(int32_t tw) const { return m_doc->TwipsToPixels(tw * 8); }
+
+    int32_t m_font = 0;
+    std::unique_ptr<TDoc> m_doc;
+};
+
+TEST_F(LayoutTest, TestFontAdvancesFollowByArithmetic) {
+    TPar& par = Layout(Mono().Text("abc").End(), 9000);
+    ASSERT_EQ(par.LineCount(), 1);
+    const TLine& line = *par.Lines[0];
+    // 12 pt at 96 dpi is a 16-pixel em, 128 layout units: half of it per character.
+    EXPECT_EQ(line.Positions, (std::vector<int32_t>{0, 64, 128, 192, 256}));
+    EXPECT_EQ(line.Ascent, 12);
+    EXPECT_EQ(line.Descent, 4);
+    EXPECT_EQ(line.Height, 16);
+}
+
+
+TEST_F(LayoutTest, WordWrap) {
+    struct Case { std::string Text; int32_t Width; std::vector<std::string> Lines; const char* Why; };
+    for (const Case& c : std::vector<Case>{
+             {"aaa bbb ccc", Chars(8), {"aaa bbb ", "ccc|"}, "the word that overflows moves down"},
+             {"aaa bbb", Chars(7), {"aaa bbb|"}, "the paragraph end needs no room"},
+             {"abcdefghijkl", Chars(5), {"abcde", "fghij", "kl|"}, "an over-long word is cut at the margin"},
+             {"ab", 60, {"a", "b|"}, "a character wider than the line is placed alone"},
+             {"aaaa    bbb", Chars(5), {"aaaa    ", "bbb|"}, "spaces hang past the margin"},
+             {"aaaaaaa  \tb", Chars(8), {"aaaaaaa  ", ">b|"}, "a tab after overflowing spaces breaks"},
+             {"a-bc", Chars(3), {"a-", "bc|"}, "a hyphen is a break opportunity"},
+             {"", Chars(5), {"|"}, "an empty paragraph has one line"}}) {
+        SCOPED_TRACE(c.Why);
+        const TPar& par = Layout(Mono().Text(c.Text).End(), c.Width);
+        EXPECT_EQ(LineTexts(par), c.Lines);
+        int32_t next = 0;
+        int32_t stream = 0;
+        for (const auto& line : par.Lines) {
+            EXPECT_EQ(line->FirstChar, next);
+            EXPECT_EQ(line->StreamOffset, stream);
+            EXPECT_EQ(int32_t(line->Positions.size()), line->CharCount + 1);
+            next += line->CharCount;
+            stream += line->StreamLength;
+        }
+        EXPECT_EQ(next, par.CharCount());
+        EXPECT_EQ(stream, par.Stream.Size());
+    }
+}
+
+TEST_F(LayoutTest, EmptyStreamStillGetsALine) {
+    TPar& par = m_doc->Par(0);
+    par.SetStream(nullptr, 0);
+    par.RebuildLines(true, Chars(5));
+    ASSERT_EQ(par.LineCount(), 1);
+    EXPECT_EQ(par.Lines[0]->CharCount, 0);
+    EXPECT_GT(par.Lines[0]->Height, 0) << "the font's heights stand in";
+    EXPECT_TRUE(par.Flags & TPar::kLinesValid);
+    par.RebuildLines(false, 0);
+    EXPECT_EQ(par.LineCount(), 0);
+    EXPECT_FALSE(par.Flags & TPar::kLinesValid);
+}
+
+TEST_F(LayoutTest, TabStops) {
+    platform::SetUserLocaleTagOverride("en-US");
+    struct Case { uint8_t Type; std::string Text; int32_t Char; int32_t X; const char* Why; };
+    // A stop at 1800 twips is 960 layout units from the edge.
+    for (const Case& c : std::vector<Case>{
+             {kTabLeft, "a\tbc", 2, 960, "left: the text starts at the stop"},
+             {kTabRight, "a\tbc", 2, 960 - 128, "right: the text ends at the stop"},
+             {kTabCenter, "a\tbc", 2, 960 - 64, "centred on the stop"},
+             {kTabDecimal, "a\t12.5", 4, 960, "decimal: the separator stands at the stop"},
+             {kTabDecimal, "a\t125", 2, 960 - 192, "decimal without a separator: as right"},
+             {kTabRight, "a\tbcdefghijklmnopq", 2, 64, "right: text longer than the room is not moved left"}}) {
+        SCOPED_TRACE(c.Why);
+        TTabTable table;
+        table.Add(PackTabStop(1800, c.Type, kLeaderNone));
+        TPar& par = m_doc->Par(0);
+        par.Format[kParTabTable] = TabManager()->Intern(table);
+        Layout(Mono().Text(c.Text).End(), Chars(40));
+        ASSERT_EQ(par.LineCount(), 1);
+        EXPECT_EQ(par.Lines[0]->Positions[c.Char], c.X);
+        // Line drawing reads the resolved kind from the tab's item.
+        const int32_t tabOffset = par.StreamOffsetOfChar(1);
+        EXPECT_EQ(par.Stream.Data()[tabOffset + 2], c.Type);
+    }
+    platform::SetUserLocaleTagOverride("");
+}
+
+TEST_F(LayoutTest, DefaultTabsAndHangingIndent) {
+    struct Case { int32_t Left, First; bool OwnStop; int32_t X; const char* Why; };
+    for (const Case& c : std::vector<Case>{
+             {0, 0, false, 384, "the next default stop (720 twips)"},
+             {1440, -1440, false, 768, "hanging indent: the tab jumps to the left indent"},
+             {1440, -1440, true, 384, "hanging indent: the paragraph's own stop before it is kept"},
+             {0, 240, false, 384, "a positive first-line indent has no such rule"}}) {
+        SCOPED_TRACE(c.Why);
+        TPar& par = m_doc->Par(0);
+        par.Format[kParLeftIndent] = c.Left;
+        par.Format[kParFirstIndent] = c.First;
+        TTabTable table;
+        if (c.OwnStop)
+            table.Add(PackTabStop(720, kTabLeft, kLeaderNone));
+        par.Format[kParTabTable] = TabManager()->Intern(table);
+        Layout(Mono().Text("1\tText").End(), Chars(40));
+        EXPECT_EQ(par.Lines[0]->Positions[0], LayoutTwips(c.Left + c.First));
+        EXPECT_EQ(par.Lines[0]->Positions[2], c.X);
+    }
+}
+
+TEST_F(LayoutTest, Alignment) {
+    struct Case { int32_t Alignment; std::string Text; std::vector<std::vector<int32_t>> Starts; const char* Why; };
+    // Starts: the x of every character of each line; 10 characters of room (640).
+    for (const Case& c : std::vector<Case>{
+             {1, "abcd", {{192, 256, 320, 384, 448}}, "centred: half the slack, the end mark not counted"},
+             {2, "abcd  ", {{384, 448, 512, 576, 640, 704, 768}}, "right: trailing spaces not counted"},
+             {3, "aa bb cc dd ee",
+              {{0, 64, 128, 256, 320, 384, 512, 576, 640}, {0, 64, 128, 192, 256, 320}},
+              "justified: the slack goes to the spaces; the last line stays left"},
+             {3, "abcdefghijklmnop", {{0, 64, 128, 192, 256, 320, 384, 448, 512, 576}, {0, 64, 128, 192, 256, 320, 384}},
+              "justified: a line without spaces is not stretched"}}) {
+        SCOPED_TRACE(c.Why);
+        TPar& par = m_doc->Par(0);
+        par.Format[kParAlignment] = c.Alignment;
+        Layout(Mono().Text(c.Text).End(), Chars(10));
+        ASSERT_EQ(par.LineCount(), int32_t(c.Starts.size()));
+        for (size_t l = 0; l < c.Starts.size(); ++l) {
+            const std::vector<int32_t>& p = par.Lines[l]->Positions;
+            EXPECT_EQ(std::vector<int32_t>(p.begin(), p.end() - 1), c.Starts[l]) << "line " << l;
+        }
+    }
+}
+
+TEST_F(LayoutTest, JustifiedSlackRoundsToEven) {
+    // 3 spaces share 100 units: 33, 67, 100 (33.3, 66.7, 100).
+    TPar& par = m_doc->Par(0);
+    par.Format[kParAlignment] = 3;
+    // 804 layout units: 11 counted characters (704) and 100 to share.
+    Layout(Mono().Text("a b c defgh ijkl").End(), 1508);
+    ASSERT_EQ(par.LineCount(), 2);
+    const std::vector<int32_t>& p = par.Lines[0]->Positions;
+    ASSERT_EQ(LineTexts(par)[0], "a b c defgh ");
+    EXPECT_EQ(p[2], 128 + 33);
+    EXPECT_EQ(p[4], 256 + 67);
+    EXPECT_EQ(p[6], 384 + 100);
+}
+
+TEST_F(LayoutTest, LineSpacingModes) {
+    // The test font at 12 points: 12 pixels above the baseline, 4 below.
+    struct Case { int32_t Multiple, Spacing, Height; bool Extended; const char* Why; };
+    for (const Case& c : std::vector<Case>{
+             {0, -300, 20, false, "exact, as converted"},
+             {0, -150, 10, true, "exact and smaller: the text overdraws"},
+             {0, 360, 24, false, "at least, larger than the text"},
+             {0, 120, 16, false, "at least, smaller: the natural height"},
+             {1, 480, 32, false, "double"},
+             {1, 360, 24, false, "one and a half"},
+             {1, 0, 1, true, "a multiple of nothing is at least one pixel"},
+             {7, 480, 16, false, "an unknown mode: the natural height"}}) {
+        SCOPED_TRACE(c.Why);
+        TPar& par = m_doc->Par(0);
+        par.Format[kParLineSpacingMultiple] = c.Multiple;
+        par.Format[kParLineSpacing] = c.Spacing;
+        Layout(Mono().Text("ab").End(), Chars(10));
+        EXPECT_EQ(par.Lines[0]->Height, c.Height);
+        EXPECT_EQ(par.Lines[0]->ExtendedRepaint != 0, c.Extended);
+    }
+}
+
+TEST_F(LayoutTest, SpaceBeforeAndAfter) {
+    TPar& par = m_doc->Par(0);
+    par.EffectiveSpaceBefore = 120; // 8 pixels
+    par.EffectiveSpaceAfter = 240;  // 16 pixels
+    Layout(Mono().Text("aaa bbb").End(), Chars(4));
+    ASSERT_EQ(par.LineCount(), 2);
+    EXPECT_EQ(par.Lines[0]->TextTop(), 8);
+    EXPECT_EQ(par.Lines[0]->Height, 16 + 8);
+    EXPECT_EQ(par.Lines[1]->TextTop(), 0);
+    EXPECT_EQ(par.Lines[1]->Height, 16 + 16);
+}
+
+TEST_F(LayoutTest, BreakCharacters) {
+    struct Case { uint8_t View; uint8_t Code; std::vector<std::string> Lines; const char* Why; };
+    for (const Case& c : std::vector<Case>{
+             {kViewPrintLayout, kCodePageBreak, {"ab/", "cd|"}, "print layout: the break ends the line it is on"},
+             {kViewDraft, kCodePageBreak, {"ab", "/", "cd|"}, "draft: the break stands alone"},
+             {kViewDraft, kCodeColumnBreak, {"ab", "/", "cd|"}, "draft: a column break too"},
+             {kViewDraft, kCodeLineBreak, {"ab/", "cd|"}, "a line break always joins its line"}}) {
+        SCOPED_TRACE(c.Why);
+        m_doc->ViewMode = c.View;
+        const TPar& par = Layout(Mono().Text("ab").Special(c.Code).Text("cd").End(), Chars(20));
+        EXPECT_EQ(LineTexts(par), c.Lines);
+    }
+    m_doc->ViewMode = kViewPrintLayout;
+    // The page break takes the rest of the line; a line break 11 pixels.
+    const TPar& page = Layout(Mono().Text("ab").Special(kCodePageBreak).Text("cd").End(), Chars(20));
+    EXPECT_EQ(page.Lines[0]->Positions.back(), Chars(20) * 8 / 15);
+    const TPar& line = Layout(Mono().Text("ab").Special(kCodeLineBreak).Text("cd").End(), Chars(20));
+    EXPECT_EQ(line.Lines[0]->Positions.back(), 128 + 88);
+}
+
+TEST_F(LayoutTest, SpecialCharacterWidths) {
+    // The font's cell is 96 + 32 = 128 layout units.
+    struct Case { uint8_t Code; int32_t Width; const char* Why; };
+    for (const Case& c : std::vector<Case>{
+             {kCodeEnSpace, 64, "en space: half the cell"},
+             {kCodeEmSpace, 128, "em space: the cell"},
+             {kCodeQuarterEmSpace, 32, "four-per-em space: a quarter"},
+             {kCodeNoBreakSpace, 64, "no-break space: a space"},
+             {kCodeOptionalHyphen, 0, "optional hyphen: nothing inside the line"},
+             {kCodeNonBreakingHyphen, 64, "non-breaking hyphen: a hyphen"},
+             {kCodeEmDash, 64, "em dash"},
+             {kCodeNoteMark, 64, "a note mark without a reference: a question mark"}}) {
+        SCOPED_TRACE(c.Why);
+        const TPar& par = Layout(Mono().Text("a").Special(c.Code).Text("b").End(), Chars(20));
+        const std::vector<int32_t>& p = par.Lines[0]->Positions;
+        EXPECT_EQ(p[2] - p[1], c.Width);
+    }
+}
+
+TEST_F(LayoutTest, NoBreakSpaceAndHyphenKeepWordsTogether) {
+    const TPar& par = Layout(Mono().Text("aa").Special(kCodeNoBreakSpace).Text("bb").Special(kCodeNonBreakingHyphen).Text("cc dd").End(), Chars(6));
+    EXPECT_EQ(LineTexts(par), (std::vector<std::string>{"aa\x0C" "bb\x0D", "cc dd|"}))
+        << "no break opportunity: cut at the margin";
+}
+
+TEST_F(LayoutTest, FontChangesAndFormatRecords) {
+    // Bold from the second word on. A line's record is the format where its
+    // stream bytes begin: the bold item opens line 1, so only line 2 starts bold.
+    TStreamText s = Mono();
+    s.Text("aaa ").Item(kCharBold, 1).Text("bbb ccc").End();
+    const TPar& par = Layout(s, Chars(4));
+    ASSERT_EQ(LineTexts(par), (std::vector<std::string>{"aaa ", "bbb ", "ccc|"}));
+    TCharFormat first, third;
+    LoadFormat(*m_doc, par.Lines[1]->FormatIndex, first);
+    LoadFormat(*m_doc, par.Lines[2]->FormatIndex, third);
+    EXPECT_EQ(first[kCharBold], 0);
+    EXPECT_EQ(third[kCharBold], 1);
+    EXPECT_EQ(third[kCharSize], 24) << "records keep layout units; loading gives half-points";
+    EXPECT_EQ(first[kCharFont], m_font);
+    EXPECT_EQ(par.Lines[0]->FormatIndex, FindOrAddFormat(*m_doc, m_doc->FormatRecords[0]))
+        << "line 0 starts with the engine default, before the stream's first items";
+    EXPECT_EQ(m_doc->FormatRecords[size_t(par.Lines[2]->FormatIndex)][kCharSize], 24 * 8);
+    const size_t records = m_doc->FormatRecords.size();
+    Layout(s, Chars(4));
+    EXPECT_EQ(m_doc->FormatRecords.size(), records) << "laying out again adds nothing";
+}
+
+TEST_F(LayoutTest, BreakingAgainFromAMiddleLineGivesTheSameLines) {
+    TStreamText s = Mono();
+    for (int i = 0; i < 12; ++i) {
+        s.Text("word" + std::to_string(i) + " ");
+        s.Item(kCharSize, uint32_t(i % 2 ? 24 : 32)).Item(kCharItalic, uint32_t(i % 3 == 0));
+    }
+    s.Text("\tend").End();
+    TPar& par = Layout(s, Chars(14));
+    ASSERT_GT(par.LineCount(), 4);
+    struct TShape { int32_t First, Count, Offset, Length, Format, Ascent, Height; std::vector<int32_t> Positions; };
+    auto shapes = [&] {
+        std::vector<TShape> out;
+        for (const auto& l : par.Lines)
+            out.push_back({l->FirstChar, l->CharCount, l->StreamOffset, l->StreamLength, l->FormatIndex, l->Ascent,
+                           l->Height, l->Positions});
+        return out;
+    };
+    const std::vector<TShape> full = shapes();
+    for (int32_t from : {1, 2, 3}) {
+        SCOPED_TRACE(from);
+        par.BreakLines(from, Chars(14) * 8 / 15);
+        const std::vector<TShape> again = shapes();
+        ASSERT_EQ(again.size(), full.size());
+        for (size_t i = 0; i < full.size(); ++i) {
+            EXPECT_EQ(again[i].First, full[i].First);
+            EXPECT_EQ(again[i].Count, full[i].Count);
+            EXPECT_EQ(again[i].Offset, full[i].Offset);
+            EXPECT_EQ(again[i].Length, full[i].Length);
+            EXPECT_EQ(again[i].Format, full[i].Format);
+            EXPECT_EQ(again[i].Ascent, full[i].Ascent);
+            EXPECT_EQ(again[i].Height, full[i].Height);
+            EXPECT_EQ(again[i].Positions, full[i].Positions);
+        }
+    }
+}
+
+TEST_F(LayoutTest, LargerTextRaisesTheLine) {
+    // 24 points from the second word: ascent 24 and descent 8 pixels.
+    TStreamText s = Mono();
+    s.Text("aa ").Item(kCharSize, 48).Text("bb").End();
+    const TPar& par = Layout(s, Chars(20));
+    EXPECT_EQ(par.Lines[0]->Ascent, 24);
+    EXPECT_EQ(par.Lines[0]->Descent, 8);
+    EXPECT_EQ(par.Lines[0]->LayoutAscent, 192);
+    EXPECT_EQ(par.Lines[0]->Height, 32);
+}
+
+TEST_F(LayoutTest, VerticalOffsetRaisesTheAscent) {
+    // 3 points up: 4 pixels, 32 layout units.
+    TStreamText s = Mono();
+    s.Text("a").Item(kCharVerticalOffset, 3).Text("b").End();
+    const TPar& par = Layout(s, Chars(20));
+    EXPECT_EQ(par.Lines[0]->Ascent, 16);
+    EXPECT_EQ(par.Lines[0]->Descent, 4);
+    EXPECT_EQ(par.Lines[0]->TextAscent, 12);
+}
+
+TEST_F(LayoutTest, KerningWithARealFontPair) {
+    // "AV" in Times New Roman at 12 points; kerning from 1 point on.
+    const int32_t times = FontManager().TimesNewRomanEntry();
+    auto widthOfA = [&](bool kerned) {
+        TStreamText s;
+        s.Item(kCharFont, uint32_t(times)).Item(kCharSize, 24);
+        if (kerned)
+            s.Item(kCharKerning, 2);
+        s.Text("AV").End();
+        const TPar& par = Layout(s, Chars(40));
+        return par.Lines[0]->Positions[1] - par.Lines[0]->Positions[0];
+    };
+    const int32_t plain = widthOfA(false);
+    const int32_t kerned = widthOfA(true);
+    EXPECT_EQ(plain, 92);
+    EXPECT_EQ(kerned, 92 - 17);
+}
+} // namespace
