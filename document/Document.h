@@ -397,6 +397,40 @@ private:
 public:
     // --- End of pagination ---
 
+    // --- Pages and the page view (Page.cpp, PageView.cpp) ---
+    // Left and right margins of one page: twips, then the cached zoomed pixels.
+    struct TSideMargins {
+        int32_t LeftTwips = 0;
+        int32_t RightTwips = 0;
+        int32_t LeftPixels = 0;
+        int32_t RightPixels = 0;
+    };
+    // Exchanged on odd page indexes when the settings mirror their margins.
+    void PageSideMargins(const TPageParams& params, int32_t pageIndex, TSideMargins& out) const;
+    // Places every page in the view and sets the scroll extent and bars.
+    void ArrangePagesInView();
+    void SetZoomMode(uint8_t kind);
+    void ScrollToY(int32_t y);
+    void ScrollToX(int32_t x);
+    int32_t FirstVisiblePage() const;
+    // May lie beyond the last laid-out page.
+    int32_t LastVisiblePage() const;
+    int32_t MostVisiblePage() const;
+    // A laid-out page's view rectangle, else the placeholder of its slot.
+    void PageRect(int32_t page, platform::TRect& out) const;
+    // Drops every paragraph's lines; the pages stay, emptied of them.
+    void DropParagraphLines();
+    // Drops every paragraph's lines and frees every page.
+    void FreeLayout();
+    // Tops of the rows of the arrangement (zoomed pixels in the view) and
+    // the index of the last one; -1 before the first arrangement.
+    std::vector<int32_t> PageRowTops;
+    int32_t LastPageRow = -1;
+    // PageRectCache holds one rectangle (16 bytes) per page slot of the
+    // arrangement, placeholders beyond the laid-out pages included, up to
+    // this page index.
+    int32_t LastPlaceholderPage = -1;
+
     // The window the document asked for, freed at destruction when flag 120
     // is set or the program shuts down; otherwise it is detached and handed
     // to this hook (the default frees it).

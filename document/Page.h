@@ -1,14 +1,23 @@
 #pragma once
 
+#include "document/Formats.h"
 #include "document/Line.h"
 #include "foundation/Memory.h"
 #include "platform/DeviceContext.h"
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 class TDoc;
+class TPar;
 class TSection;
+
+// A position given as "every paragraph" to TPage::Paint.
+constexpr int32_t kAllParagraphs = INT32_MIN;
+// The top DrawHeaderFooter gives when it drew nothing.
+constexpr int32_t kNothingDrawn = INT32_MIN;
 
 // One laid-out page in print layout, or one stretch between page breaks in
 // draft view. The page lists its lines; their paragraphs own them.
@@ -44,4 +53,80 @@ public:
     int32_t WhiteSpaceOffset = 0;
 
     TSection* Section() const;
+
+    // Lays the header or footer range out for this page and appends its
+    // lines (the range being edited in place stays on the page so).
+    void LayoutHeaderFooter(TObjectHandle field);
+    // Lays the range out with this page's field values and draws it with the
+    // page's top-left corner at (x, y). Top and bottom are those of the lines'
+    // rectangles; top is kNothingDrawn when there is nothing.
+    void DrawHeaderFooter(platform::TDeviceContext& dc, int32_t x, int32_t y, TObjectHandle field,
+                          int32_t& top, int32_t& bottom);
+    // The label of a header area, ending just above y, or of a footer area,
+    // starting at y; x is the left text edge. Not drawn when it does not fit
+    // the text width or the page rectangle.
+    void DrawAreaLabel(platform::TDeviceContext& dc, const platform::TRect& pageRect, int32_t x, int32_t y,
+                       TObjectHandle field);
+    // The label text: "Header", "Odd Page Footer", "Section 2 Header" ...
+    // and whether "Same as Previous" goes with it.
+    std::string AreaLabel(TObjectHandle field, bool& sameAsPrevious);
+    // Draws the page with its top-left corner at (x, y) in device pixels,
+    // from the line before the paragraph's first line on the page, or every
+    // line with kAllParagraphs.
+    void Paint(platform::TDeviceContext& dc, int32_t x, int32_t fromParagraph, int32_t y);
+
+    // The section that decides the page's settings: that of its first
+    // main-text or note line, for an empty page the one of the page before.
+    TSection& SettingsSection() const;
+    // The page settings of that section's sequence.
+    const TPageParams& Params() const;
+    // Gives every listed line its index as page slot.
+    void RenumberSlots();
 };
+
+// What pagination keeps of the page it starts, as the header and footer
+// routines read and write it.
+struct TPageHeaderFooterState {
+    TDoc* Document = nullptr;
+    // Read: the page being started (its index in the page list), the next
+    // main-text paragraph to place and the page settings of the current
+    // section sequence (null: those of the next paragraph's sequence).
+    int32_t PageIndex = 0;
+    int32_t NextPar = 0;
+    const TPageParams* PageParams = nullptr;
+    // Written: how far header and footer reach into the body (unzoomed
+    // pixels) and the header and footer fields that apply (none: 0).
+    int32_t HeaderExtra = 0;
+    int32_t FooterExtra = 0;
+    TObjectHandle Header = kNoObject;
+    TObjectHandle Footer = kNoObject;
+};
+
+// Chooses the header and footer slots of a new page and measures them.
+void StartPageHeaderFooter(TPageHeaderFooterState& state);
+// How far the header (or footer) of the slot reaches past the top (bottom)
+// margin; records the field that applies in the state.
+int32_t MeasureHeaderFooter(TPageHeaderFooterState& state, int slot);
+
+// What page drawing and the page view ask of modules built later. Every
+// member has a default that does the least: nothing, or "nothing changed".
+struct TPageServices {
+    // Line layout of a paragraph (TPar::RebuildLines: frees the lines and,
+    // with build set, breaks the paragraph for the width in twips). Until
+    // line layout is installed the default only frees the lines.
+    std::function<void(TPar& par, bool build, int32_t width)> RebuildLines;
+    // Paints one line; x and y are the device position of its page's
+    // left edge (plus its column's left) and of the line's top.
+    std::function<void(TLine& line, platform::TDeviceContext& dc, int32_t x, int32_t y)> PaintLine;
+    // Brings the document's fields up to date for the page values the
+    // document holds; returns whether a field result changed.
+    std::function<bool(TDoc& doc)> UpdateFields;
+    std::function<void(TDoc& doc)> RebuildMarksIndex;
+    std::function<void(TDoc& doc)> PushPostActions;
+    std::function<void(TDoc& doc)> PopPostActions;
+    // The caret's point from its position, and the system caret moved there.
+    std::function<void(TDoc& doc)> CalcCaretPoint;
+    std::function<void(TDoc& doc)> MoveSystemCaret;
+};
+TPageServices& PageServices();
+void ResetPageServices();

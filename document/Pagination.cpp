@@ -1,6 +1,8 @@
 #include "document/Pagination.h"
 
+#include "document/ColumnGeometry.h"
 #include "document/DocWindowServices.h"
+#include "document/Layout.h"
 #include "document/Paragraph.h"
 #include "document/Sections.h"
 #include "foundation/Options.h"
@@ -27,32 +29,32 @@ enum TPlaceResult : int { kPlacedNothing = 0, kPlacedNotesOnly = 1, kPlacedPart 
 
 TPaginationHooks DefaultHooks() {
     TPaginationHooks h;
-    // FIXME: line layout is not merged yet; lines set up by hand stay.
-    h.RebuildLines = [](TPar& par, int32_t) {
-        if (!par.Lines.empty())
-            par.Flags |= TPar::kLinesValid;
+    h.RebuildLines = [](TPar& par, int32_t width) { par.RebuildLines(true, width); };
+    h.BreakLinesFrom = [](TPar& par, int32_t firstLine, int32_t width) {
+        const int32_t twips = width - par.Format[kParRightIndent];
+        const int64_t units = std::clamp<int64_t>(int64_t(twips) * 8, INT32_MIN, INT32_MAX);
+        par.BreakLines(firstLine, par.Document ? par.Document->TwipsToPixels(static_cast<int32_t>(units)) : 0);
     };
-    h.BreakLinesFrom = [](TPar&, int32_t, int32_t) {};
-    h.DropLines = [](TPar& par) {
-        par.Lines.clear();
-        par.Flags &= static_cast<uint8_t>(~TPar::kLinesValid);
+    h.DropLines = [](TPar& par) { par.RebuildLines(false, 0); };
+    h.TextTop = [](const TLine& line) { return line.TextTop(); };
+    h.StartPageHeaderFooter = [](TDoc& doc, TPageStart& start) {
+        TPageHeaderFooterState state;
+        state.Document = &doc;
+        state.PageIndex = start.PageIndex;
+        state.NextPar = start.NextPar;
+        StartPageHeaderFooter(state);
+        start.HeaderExtra = state.HeaderExtra;
+        start.FooterExtra = state.FooterExtra;
+        start.Header = state.Header;
+        start.Footer = state.Footer;
     };
-    h.TextTop = [](const TLine& line) { return line.TopExtra + line.TopExtra2; };
-    h.StartPageHeaderFooter = [](TDoc&, TPageStart& start) {
-        start.HeaderExtra = start.FooterExtra = 0;
-        start.Header = start.Footer = kNoObject;
+    h.ColumnWidth = [](TDoc& doc, TSection& section, int32_t column) {
+        TColumnEntry entry;
+        GetColumnBounds(section.Format, doc.FirstSectionOfSequence(section.FirstPar).PageParams, column, entry);
+        return entry.Width;
     };
-    h.ColumnWidth = [](TDoc&, TSection& section, int32_t column) {
-        const TSectionFormat& f = section.Format;
-        const TPageParams& p = section.PageParams;
-        const int32_t text = p.PageWidth - p.LeftMargin - p.RightMargin;
-        const int32_t n = std::clamp(f.ColumnCount, 1, kMaxColumns);
-        if (!f.EqualWidth && column >= 0 && column < n && f.Columns[static_cast<size_t>(column)].Width > 0)
-            return f.Columns[static_cast<size_t>(column)].Width;
-        return std::max(1, (text - f.Spacing * (n - 1)) / n);
-    };
-    h.ArrangePagesInView = [](TDoc&) {};
-    h.RebuildMarksIndex = [](TDoc&) {};
+    h.ArrangePagesInView = [](TDoc& doc) { doc.ArrangePagesInView(); };
+    h.RebuildMarksIndex = [](TDoc& doc) { PageServices().RebuildMarksIndex(doc); };
     return h;
 }
 
