@@ -27,6 +27,7 @@ protected:
         ResetDocEditingServices();
         ResetPaginationHooks();
         PaginationHooks().RebuildLines = [this](TPar& par, int32_t) { Layout(par); };
+        PaginationHooks().BreakLinesFrom = [this](TPar& par, int32_t, int32_t) { Layout(par); };
         PaginationHooks().TextTop = [](const TLine& line) {
             const int32_t before = line.LineIndex == 0 ? line.Par->Document->TwipsToPixels(line.Par->EffectiveSpaceBefore) : 0;
             return line.TopExtra + line.TopExtra2 + before;
