@@ -23,10 +23,7 @@ TPageServices& Services() {
 }
 
 void InstallDefaults(TPageServices& s) {
-    s.RebuildLines = [](TPar& par, bool, int32_t) {
-        par.Lines.clear();
-        par.Flags &= static_cast<uint8_t>(~TPar::kLinesValid);
-    };
+    s.RebuildLines = [](TPar& par, bool build, int32_t width) { par.RebuildLines(build, width); };
     s.PaintLine = [](TLine&, platform::TDeviceContext&, int32_t, int32_t) {};
     s.UpdateFields = [](TDoc&) { return false; };
     s.RebuildMarksIndex = [](TDoc&) {};

@@ -108,12 +108,13 @@ void StartPageHeaderFooter(TPageHeaderFooterState& state);
 // margin; records the field that applies in the state.
 int32_t MeasureHeaderFooter(TPageHeaderFooterState& state, int slot);
 
-// What page drawing and the page view ask of modules built later. Every
-// member has a default that does the least: nothing, or "nothing changed".
+// What page drawing and the page view ask of other modules. Every member
+// but the line layout has a default that does the least: nothing, or
+// "nothing changed".
 struct TPageServices {
-    // Line layout of a paragraph (TPar::RebuildLines: frees the lines and,
-    // with build set, breaks the paragraph for the width in twips). Until
-    // line layout is installed the default only frees the lines.
+    // Line layout of a paragraph: frees the lines and, with build set,
+    // breaks the paragraph for the width in twips. The default is
+    // TPar::RebuildLines; tests put lines of known heights in its place.
     std::function<void(TPar& par, bool build, int32_t width)> RebuildLines;
     // Paints one line; x and y are the device position of its page's
     // left edge (plus its column's left) and of the line's top.
