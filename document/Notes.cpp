@@ -28,10 +28,6 @@ void RemoveEntry(TMemory& queue, int32_t index) {
     queue.Delete(index * TCompoundFragment::kFragmentSize, TCompoundFragment::kFragmentSize);
 }
 
-bool IsFirstMainLineOfPage(const TLine& line) {
-    return line.Page && !line.Page->MainLines.empty() && line.Page->MainLines.front() == &line;
-}
-
 // The last numbered reference before the lines being placed: on the column
 // page under construction, then the earlier column pages, then the finished
 // pages, newest first.
@@ -312,7 +308,6 @@ bool NumberNoteReferences(TPaginationState& s, TPar& par, int32_t firstLine) {
         ref->Number = number;
         changed = ref->UpdateNoteNumberText(formats, number, doc.Fields) || numberChanged || changed;
     }
-    (void)IsFirstMainLineOfPage;
     return changed;
 }
 

@@ -536,11 +536,6 @@ int FillColumns(TPaginationState& s, TSection& section, int32_t height) {
     return r;
 }
 
-bool HasColumnBreakInside(const TPaginationState& s, size_t from) {
-    (void)from;
-    return s.ColumnBreakMark;
-}
-
 int PlaceSectionOnPage(TPaginationState& s, int32_t available) {
     TDoc& doc = s.Doc;
     const int32_t lastMain = LastMainPar(doc);
@@ -573,7 +568,7 @@ int PlaceSectionOnPage(TPaginationState& s, int32_t available) {
                                           s.Columns[firstColumn]->EndnoteLines.size()
                                     : 0;
     if (result == kSectionEnded && !IsDraft(doc) && section.Format.ColumnCount >= 2 &&
-        section.Format.BreakKind == kBreakContinuous && !HasColumnBreakInside(s, firstColumn) &&
+        section.Format.BreakKind == kBreakContinuous && !s.ColumnBreakMark &&
         !doc.SectionHasBottomFootnotes(section) && linesInFirst >= 2) {
         auto refill = [&](int32_t h) {
             DropColumnPagesFrom(s, firstColumn);
