@@ -1,6 +1,7 @@
 // Developer driver for whole-document work: one verb per task.
 #include "document/DocScript.h"
 #include "document/Document.h"
+#include "document/Layout.h"
 #include "foundation/CharTables.h"
 #include "foundation/CodePages.h"
 #include "foundation/CommandLine.h"
@@ -29,7 +30,8 @@ int Usage() {
                  "  resource TYPE NAME  print a built-in text resource, or dump a binary one as hex\n"
                  "  idtext TABLE ID   print the text of ID in the id-indexed table TABLE\n"
                  "                    (NAME when the type is the same, else TYPE/NAME)\n"
-                 "  dump SCRIPT       build a document from a document script and print its model\n");
+                 "  dump SCRIPT       build a document from a document script and print its model\n"
+                 "  layout SCRIPT [--width TWIPS]  break the script's paragraphs into lines and print them\n");
     return 2;
 }
 
@@ -146,6 +148,70 @@ int RunDump(int argc, char** argv, int& appArgc, char** appArgv) {
     platform::StopApplication();
     return result;
 }
+// Lines of every paragraph: where each starts, how many characters it holds,
+// its width in layout units (eighths of a pixel at 96 dpi), its height and
+// ascent in pixels. The width is the text width of the paragraph's section
+// unless --width gives one.
+int RunLayout(int argc, char** argv, int& appArgc, char** appArgv) {
+    if (argc != 1 && argc != 3)
+        return Usage();
+    int32_t width = -1;
+    if (argc == 3) {
+        if (std::string(argv[1]) != "--width")
+            return Usage();
+        char* end = nullptr;
+        errno = 0;
+        const long value = std::strtol(argv[2], &end, 10);
+        if (errno != 0 || end == argv[2] || *end != 0 || value < 1 || value > 31680) {
+            std::fprintf(stderr, "qtool: the width must be 1 to 31680 twips\n");
+            return 2;
+        }
+        width = static_cast<int32_t>(value);
+    }
+    std::ifstream file(argv[0], std::ios::binary);
+    if (!file) {
+        std::fprintf(stderr, "qtool: cannot read %s\n", argv[0]);
+        return 1;
+    }
+    std::ostringstream script;
+    script << file.rdbuf();
+    const std::string name = argv[0];
+
+    platform::StartApplication(appArgc, appArgv, platform::TDisplay::Offscreen);
+    BuildCharTables(UserDefaultLangId());
+    StartSharedServices();
+    int result = 0;
+    {
+        TDoc doc(THeadless::Yes);
+        try {
+            BuildDocumentFromScript(script.str(), doc);
+            doc.RebuildSectionRanges();
+            for (int32_t i = 0; i < doc.ParCount(); ++i) {
+                TPar& par = doc.Par(i);
+                int32_t parWidth = width;
+                if (parWidth < 0) {
+                    const TPageParams& p = doc.FirstSectionOfSequence(i).PageParams;
+                    parWidth = p.PageWidth - p.LeftMargin - p.RightMargin;
+                }
+                par.RebuildLines(true, parWidth);
+                std::printf("paragraph %d lines=%d\n", static_cast<int>(i), static_cast<int>(par.LineCount()));
+                for (const auto& line : par.Lines) {
+                    const int32_t lineWidth = line->Positions.empty() ? 0 : line->Positions.back() - line->Positions.front();
+                    std::printf("  line %d start=%d length=%d width=%d height=%d ascent=%d\n",
+                                static_cast<int>(line->LineIndex), static_cast<int>(line->FirstChar),
+                                static_cast<int>(line->CharCount), static_cast<int>(lineWidth),
+                                static_cast<int>(line->Height), static_cast<int>(line->Ascent));
+                }
+            }
+        } catch (const EScriptError& e) {
+            std::fprintf(stderr, "%s:%d: %s\n", name.c_str(), static_cast<int>(e.Line), e.what());
+            result = 1;
+        }
+    }
+    FreeSharedServices();
+    platform::StopApplication();
+    return result;
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -160,5 +226,7 @@ int main(int argc, char** argv) {
         return RunIdText(argc - 2, argv + 2);
     if (verb == "dump")
         return RunDump(argc - 2, argv + 2, argc, argv);
+    if (verb == "layout")
+        return RunLayout(argc - 2, argv + 2, argc, argv);
     return Usage();
 }

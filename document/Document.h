@@ -159,6 +159,8 @@ TDocEditingServices& DocEditingServices();
 void ResetDocEditingServices();
 
 class TPage;
+class TPostActions;
+struct TPostActionStore;
 
 class TDoc {
 public:
@@ -421,6 +423,50 @@ public:
     // list number, then its text, without blanks at either end.
     void ParagraphDisplayText(int32_t par, std::u16string& text);
     // --- end of formats at positions and text of ranges ---
+
+    // --- Pagination (Pagination.cpp, Notes.cpp, Reflow.cpp) ---
+    // Rebuilds the pages from page `from` until the page count passes `to`
+    // with nothing pending, or until everything is placed.
+    void Paginate(int32_t from, int32_t to, int32_t startCount);
+    void RepaginateAll();
+    void ClearPages();
+    // The page width in twips that draft view uses with "Draft_WrapToWnd".
+    int32_t WindowTextWidth(const TPageParams& params) const;
+    // Re-breaks one paragraph, in place when nothing moves; otherwise leaves
+    // a request to re-paginate from it. 0x80000000 = the whole paragraph.
+    void ReflowParagraph(int32_t par, int32_t firstChangedLine);
+    // Whether two paragraphs belong to one automatic list.
+    bool ParagraphsShareList(int32_t a, int32_t b) const;
+    // A continuous section whose last page shows bottom-aligned footnotes;
+    // the next section then starts on a new page.
+    bool SectionHasBottomFootnotes(const TSection& section) const;
+    void SetSectionBottomFootnotes(const TSection& section, bool on);
+    // How many times filling may start over (keep chains, held lines) before
+    // a page is broken where it stands.
+    int32_t PaginationRetryLimit = 200;
+    // Post actions (PostActions.cpp).
+    void PushPostActions();
+    void PopPostActions();
+    // Drops the two entries the last push saved without restoring them.
+    void DropPushedPostActions();
+    int32_t PostActionDepth() const;
+    void MarkParagraphDirty(int32_t par);
+    void MergePostActions();
+    void MarkLineDirty(int32_t par, int32_t line);
+    void DropDirtyLinesFrom(int32_t par);
+    TPostActions& PendingPostActions();
+    TPostActions& LatestPostActions();
+    // Packed (paragraph, line) pairs of 32 bits each, without duplicates.
+    const TMemory& DirtyLines() const { return m_dirtyLines; }
+
+private:
+    std::vector<TObjectHandle> m_bottomFootnoteSections;
+    // Made on first use by PostActions.cpp, which alone knows the type.
+    std::shared_ptr<TPostActionStore> m_postActions;
+    TMemory m_dirtyLines;
+
+public:
+    // --- End of pagination ---
 
     // --- Pages and the page view (Page.cpp, PageView.cpp) ---
     // Left and right margins of one page: twips, then the cached zoomed pixels.

@@ -1053,7 +1053,8 @@ void TPar::BreakLines(int32_t firstLine, int32_t width) {
     if (g_state.Active)
         return;
     TDoc* doc = Document;
-    firstLine = std::clamp(firstLine, 0, LineCount());
+    // Breaking restarts at a line that exists, or at the start.
+    firstLine = std::clamp(firstLine, 0, std::max(0, LineCount() - 1));
     TLayoutState saved = g_state;
     g_state = TLayoutState{};
     g_state.Active = true;

@@ -4,6 +4,8 @@
 #include "document/ParStream.h"
 #include "document/TabManager.h"
 #include "platform/Environment.h"
+#include "document/DocObjects.h"
+#include "document/Fields.h"
 #include "foundation/FontManager.h"
 
 #include "tests/support/SharedServicesFixture.h"
@@ -404,4 +406,78 @@ TEST_F(LayoutTest, KerningWithARealFontPair) {
     EXPECT_EQ(plain, 92);
     EXPECT_EQ(kerned, 92 - 17);
 }
+TEST_F(LayoutTest, BreakingFromPastTheLastLineRedoesTheLastLine) {
+    TPar& par = Layout(Mono().Text("aaa bbb ccc").End(), Chars(4));
+    ASSERT_EQ(par.LineCount(), 3);
+    par.BreakLines(7, Chars(4) * 8 / 15);
+    EXPECT_EQ(LineTexts(par), (std::vector<std::string>{"aaa ", "bbb ", "ccc|"}));
+}
+
+TEST_F(LayoutTest, NoteReferenceTakesTheWidthOfItsMark) {
+    auto reference = std::make_unique<TField>();
+    reference->Kind = kFieldNoteReference;
+    reference->NumberText = "12";
+    const TObjectHandle handle = m_doc->Fields.Add(std::move(reference));
+    TStreamText s = Mono();
+    s.Text("a").Item(kItemRangeStart, handle).Special(kCodeNoteMark).Item(kItemRangeEnd, handle).Text("b").End();
+    const TPar& par = Layout(s, Chars(20));
+    const TLine& line = *par.Lines[0];
+    EXPECT_EQ(line.Positions[2] - line.Positions[1], 128) << "two characters of mark text";
+    EXPECT_EQ(line.LastFootnoteRef, handle);
+    EXPECT_EQ(line.LastEndnoteRef, kNoObject);
+    EXPECT_TRUE(line.ExtendedRepaint);
+}
+
+TEST_F(LayoutTest, PicturesRaiseTheLineAndFitThePage) {
+    TDocPicture picture(*m_doc);
+    picture.Width = 1440; // an inch: 96 pixels, 768 layout units
+    picture.Height = 720;
+    bool fit = false;
+    LayoutServices().FindObject = [&](TDoc&, TObjectHandle handle) -> TDocObject* {
+        return handle == 7 ? &picture : nullptr;
+    };
+    LayoutServices().FitsToPage = [&](const TDocObject&) { return fit; };
+    TStreamText s = Mono();
+    s.Text("a").Item(kItemPicture, 7).Text("b").End();
+    {
+        const TPar& par = Layout(s, Chars(40));
+        const TLine& line = *par.Lines[0];
+        EXPECT_EQ(line.Positions[2] - line.Positions[1], 768);
+        EXPECT_EQ(line.Ascent, 48);
+        EXPECT_EQ(line.TextAscent, 12) << "objects do not count as text";
+        EXPECT_FALSE(line.ObjectFitted);
+    }
+    // Ten inches wide on the default page's 6-inch text width: scaled to 60 %,
+    // it starts a line of its own and, wider than this line, keeps it alone.
+    picture.Width = 14400;
+    fit = true;
+    const TPar& par = Layout(s, Chars(40));
+    EXPECT_EQ(picture.HorizontalScale, 60);
+    EXPECT_EQ(LineTexts(par), (std::vector<std::string>{"a", std::string(1, char(kCodePicture)), "b|"}));
+    EXPECT_TRUE(par.Lines[1]->ObjectFitted);
+}
+
+TEST_F(LayoutTest, ListMarkerMovesTheFirstLine) {
+    TPar& par = m_doc->Par(0);
+    par.ListMarker = std::make_unique<TPar>(m_doc.get());
+    TPar& marker = *par.ListMarker;
+    marker.Index = par.Index;
+    const std::vector<uint8_t> number = Mono().Text("1.").End().Bytes();
+    marker.SetStream(number.data(), int32_t(number.size()));
+    marker.RebuildLines(true, Chars(40));
+    ASSERT_EQ(marker.LineCount(), 1);
+    EXPECT_EQ(ListMarkerOwner(marker), &par);
+    EXPECT_EQ(ListMarkerOwner(par), nullptr);
+    Layout(Mono().Text("aaa bbb").End(), Chars(6));
+    ASSERT_EQ(par.LineCount(), 2);
+    EXPECT_TRUE(par.Lines[0]->ShowsListMarker());
+    EXPECT_FALSE(par.Lines[1]->ShowsListMarker());
+    // The marker's extent: "1." and its paragraph end, 192 units.
+    EXPECT_EQ(par.Lines[0]->Positions[0], 192);
+    EXPECT_EQ(par.Lines[1]->Positions[0], 0);
+    LayoutServices().ListMarkerShift = [](const TPar&) { return 64; };
+    Layout(Mono().Text("aaa bbb").End(), Chars(6));
+    EXPECT_EQ(par.Lines[0]->Positions[0], 128) << "less the shift of a centred number";
+}
+
 } // namespace

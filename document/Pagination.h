@@ -1,0 +1,124 @@
+#pragma once
+
+#include "document/Document.h"
+#include "document/Line.h"
+#include "document/Page.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TSection;
+
+constexpr int32_t kNoStop = 0x7FFFFFFF;
+
+// The header and footer a new page starts with.
+struct TPageStart {
+    int32_t NextPar = 0;   // the next paragraph to place
+    int32_t PageIndex = 0;
+    int32_t HeaderExtra = 0;
+    int32_t FooterExtra = 0;
+    TObjectHandle Header = kNoObject;
+    TObjectHandle Footer = kNoObject;
+};
+
+// What pagination asks of line layout, of the page and column geometry and
+// of the marks index. Each has a default; tests and the modules that own the
+// work replace them.
+struct TPaginationHooks {
+    // Lays the paragraph out at the width in twips (TPar::RebuildLines).
+    std::function<void(TPar& par, int32_t widthTwips)> RebuildLines;
+    // Breaks again from the line on (TPar::BreakLines), width in twips.
+    std::function<void(TPar& par, int32_t firstLine, int32_t widthTwips)> BreakLinesFrom;
+    // Drops the lines (TPar::RebuildLines without building).
+    std::function<void(TPar& par)> DropLines;
+    // The part of the line's height above its text (TLine::TextTop).
+    std::function<int32_t(const TLine& line)> TextTop;
+    // Chooses and measures the page's header and footer (StartPageHeaderFooter).
+    std::function<void(TDoc& doc, TPageStart& start)> StartPageHeaderFooter;
+    // The width of one column of a section, in twips.
+    std::function<int32_t(TDoc& doc, TSection& section, int32_t column)> ColumnWidth;
+    std::function<void(TDoc& doc)> ArrangePagesInView;
+    std::function<void(TDoc& doc)> RebuildMarksIndex;
+};
+TPaginationHooks& PaginationHooks();
+void ResetPaginationHooks();
+
+// Set while a batch conversion of files runs: no progress display then.
+bool& BatchConversionRunning();
+
+int32_t LineTextTop(const TLine& line);
+inline int32_t LineTextBottom(const TLine& line) { return LineTextTop(line) + line.Ascent + line.Descent; }
+
+// One run of TDoc::Paginate.
+struct TPaginationState {
+    explicit TPaginationState(TDoc& doc) : Doc(doc) {}
+
+    TDoc& Doc;
+    int32_t NextPar = 0;
+    int32_t StopPar = kNoStop;
+    int32_t StopLine = kNoStop;
+    TSection* Sequence = nullptr; // the first section of the current sequence
+    // One page per filled column, in order; sections that share the page
+    // follow each other.
+    std::vector<std::unique_ptr<TPage>> Columns;
+    TPageStart Start;
+    // Keep chain: its first paragraph and the column page it began on.
+    int32_t ChainPar = -1;
+    const TPage* ChainPage = nullptr;
+    bool ColumnBreakMark = false;
+    bool PageBreakMark = false;
+    // Widow/orphan hold: the paragraph and the first line that must begin
+    // the next page (-1: the whole paragraph).
+    int32_t HoldPar = -1;
+    int32_t HoldLine = -1;
+    bool ShowProgress = false;
+    int32_t StartCount = 0;
+    bool TopNoteSpacing = true;
+    bool NoteKeptSpace = false;
+    // Column pages whose first note dropped its space before at the top.
+    std::vector<const TPage*> TopNoteDroppedSpace;
+    // The column being filled.
+    int32_t Column = -1;
+    int32_t ColumnWidth = 0; // twips
+    int32_t Available = 0;   // pixels for the section on this page
+    bool ContinuesPage = false; // an earlier section stands above on the page
+    // Retries since the page count last grew.
+    int32_t Retries = 0;
+    int32_t HighWater = 0;
+
+    TPage* Current() const { return Columns.empty() ? nullptr : Columns.back().get(); }
+    // The column page before the current one, or the last finished page.
+    TPage* PreviousPage() const;
+    // Whole page under construction.
+    bool PageHoldsLines() const;
+    int32_t BodyTop() const;
+};
+
+// Note placement (Notes.cpp).
+
+// The footnotes whose references end within the line, in stream order.
+std::vector<TObjectHandle> NoteParagraphsOfLine(const TDoc& doc, const TLine& line);
+// The first paragraph of a field's range and the one that holds its end.
+void FieldParagraphRange(const TDoc& doc, TObjectHandle field, int32_t& first, int32_t& last);
+// Appends one queue entry per paragraph of the note.
+void QueueNote(const TDoc& doc, TMemory& queue, TObjectHandle note);
+int32_t QueueCount(const TMemory& queue);
+TFragment QueueEntry(const TMemory& queue, int32_t index);
+// Places queued note paragraphs of story 1 or 2 on the column page under
+// construction. `reserve` is height already promised to a body line; with
+// `force` the first note line is placed even when it does not fit. Returns
+// the number of note lines placed.
+int32_t PlaceNotes(TPaginationState& state, int story, int32_t reserve, bool force);
+// Numbers the note references of the paragraph's lines from `firstLine` on;
+// true when a reference's text changed.
+bool NumberNoteReferences(TPaginationState& state, TPar& par, int32_t firstLine);
+// Positions the note lines of a finished column page below its main text.
+void StackNotes(TPaginationState& state, TPage& page);
+
+// Spacing of a paragraph as pagination resolves it (twips).
+void ResolveParagraphSpacing(TPaginationState& state, const TPar& par, bool pageEmpty,
+                             int32_t& before, int32_t& after);
+// Clears the page of every line in its four lists.
+void ReleasePageLines(TPage& page);
