@@ -402,6 +402,7 @@ TEST_F(LayoutTest, KerningWithARealFontPair) {
         return par.Lines[0]->Positions[1] - par.Lines[0]->Positions[0];
     };
     const int32_t plain = widthOfA(false);
+    EXPECT_FALSE(LayoutFont().NeedsUnicodeMeasuring) << "8-bit text of an ANSI font is measured from the cache";
     const int32_t kerned = widthOfA(true);
     EXPECT_EQ(plain, 92);
     EXPECT_EQ(kerned, 92 - 17);
@@ -478,6 +479,23 @@ TEST_F(LayoutTest, ListMarkerMovesTheFirstLine) {
     LayoutServices().ListMarkerShift = [](const TPar&) { return 64; };
     Layout(Mono().Text("aaa bbb").End(), Chars(6));
     EXPECT_EQ(par.Lines[0]->Positions[0], 128) << "less the shift of a centred number";
+}
+
+TEST_F(LayoutTest, HyphenationPassBreaksAtAPointThatFits) {
+    // A stand-in for the hyphenation module: "abcdefgh" may break after "abcd".
+    int attempts = 0;
+    LayoutServices().HyphenateOverflowingWord = [&](TLine&, int32_t, int32_t) { return ++attempts == 1; };
+    LayoutServices().IsHyphenationBreak = [](const TLine& line, uint8_t) { return line.CharCount == 6; };
+    LayoutServices().AddLineEndHyphen = [](TLine& line) {
+        if (line.Hyphenated)
+            line.Positions.back() += 64;
+    };
+    const TPar& par = Layout(Mono().Text("xx abcdefgh").End(), Chars(8));
+    EXPECT_EQ(LineTexts(par), (std::vector<std::string>{"xx abcd", "efgh|"}));
+    EXPECT_TRUE(par.Lines[0]->Hyphenated);
+    EXPECT_EQ(par.Lines[0]->Positions.back(), 7 * 64 + 64) << "the hyphen at the line end";
+    EXPECT_FALSE(par.Lines[1]->Hyphenated);
+    EXPECT_EQ(attempts, 1) << "a running pass is not started again";
 }
 
 } // namespace
