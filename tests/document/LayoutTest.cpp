@@ -498,4 +498,26 @@ TEST_F(LayoutTest, HyphenationPassBreaksAtAPointThatFits) {
     EXPECT_EQ(attempts, 1) << "a running pass is not started again";
 }
 
+TEST_F(LayoutTest, CharacterFormatsThatChangeWidths) {
+    // The width of "b" after an attribute item, against 64 for plain text.
+    struct Case { uint8_t Slot; uint32_t Value; std::string Text; bool Narrower; int32_t Width; const char* Why; };
+    for (const Case& c : std::vector<Case>{
+             {kCharSpacing, 15, "b", false, 64 + 8, "spacing: 15 twips are 8 units more"},
+             {kCharScript, 1, "b", true, 0, "superscript: measured in the smaller script font"},
+             {kCharSmallCaps, 1, "b", true, 0, "small caps: a small letter at 80 %"},
+             {kCharSmallCaps, 1, "B", false, 64, "small caps: a capital at full size"}}) {
+        SCOPED_TRACE(c.Why);
+        TStreamText s = Mono();
+        s.Text("a").Item(c.Slot, c.Value).Text(c.Text).End();
+        const TPar& par = Layout(s, Chars(20));
+        const TLine& line = *par.Lines[0];
+        const int32_t width = line.Positions[2] - line.Positions[1];
+        if (c.Narrower)
+            EXPECT_LT(width, 64);
+        else
+            EXPECT_EQ(width, c.Width);
+        EXPECT_EQ(line.Ascent, 12) << "the baseline stays that of the full-size font";
+    }
+}
+
 } // namespace
