@@ -520,4 +520,21 @@ TEST_F(LayoutTest, CharacterFormatsThatChangeWidths) {
     }
 }
 
+TEST_F(LayoutTest, ExactSpacingThatOverdrawsMarksTheLineAbove) {
+    TPar& above = m_doc->Par(0);
+    TPar& below = m_doc->InsertParagraph(1, kStoryMain);
+    const std::vector<uint8_t> text = Mono().Text("ab").End().Bytes();
+    for (TPar* par : {&above, &below})
+        par->SetStream(text.data(), int32_t(text.size()));
+    below.Format[kParLineSpacingMultiple] = 0;
+    below.Format[kParLineSpacing] = -150; // 10 pixels for 16 of text
+    above.RebuildLines(true, Chars(20));
+    EXPECT_FALSE(above.Lines[0]->ExtendedRepaint);
+    below.RebuildLines(true, Chars(20));
+    EXPECT_TRUE(below.Lines[0]->ExtendedRepaint);
+    EXPECT_TRUE(above.Lines[0]->ExtendedRepaint) << "the previous paragraph's last line";
+    above.RebuildLines(true, Chars(20));
+    EXPECT_TRUE(above.Lines[0]->ExtendedRepaint) << "the next paragraph uses exact spacing";
+}
+
 } // namespace
