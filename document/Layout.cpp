@@ -221,8 +221,10 @@ private:
     bool HandleBreakChar(uint8_t code, const TStreamElement& element);
     bool HandleTab(const TStreamElement& element);
     bool HandleObject(const TStreamElement& element);
-    // After Fit said no: ends the line; true when building stops.
+    // After Fit said no: ends the line, or starts a hyphenation pass that lays
+    // the word out again; true when building stops.
     bool AfterRefusal(TFit fit);
+    bool TryHyphenation();
 
     TLine& m_line;
     TDoc& m_doc;
@@ -255,6 +257,7 @@ private:
     int32_t m_snapTextAscent = 0;
     TCharFormat m_snapFormat{};
     uint8_t m_previousShown = 0;
+    bool m_hyphenationPass = false;
     bool m_done = false;
 };
 
@@ -349,7 +352,7 @@ void TLineBuilder::EndLine(int32_t streamLength) {
 TLineBuilder::TFit TLineBuilder::Fit(uint8_t code, int32_t width, int32_t kern, int32_t ascent, int32_t textAscent,
                                      int32_t descent, bool breakClass, bool fittedObject) {
     bool hyphenBreak = false;
-    if (g_services.IsHyphenationBreak)
+    if (m_hyphenationPass && g_services.IsHyphenationBreak)
         hyphenBreak = g_services.IsHyphenationBreak(m_line, code);
     int32_t tested = width;
     if (hyphenBreak)
@@ -416,27 +419,55 @@ TLineBuilder::TFit TLineBuilder::Fit(uint8_t code, int32_t width, int32_t kern, 
     return TFit::Accepted;
 }
 
+bool TLineBuilder::TryHyphenation() {
+    if (m_hyphenationPass || !g_services.HyphenateOverflowingWord)
+        return false;
+    if (!g_services.HyphenateOverflowingWord(m_line, m_line.CharCount, m_lastBreak))
+        return false;
+    m_hyphenationPass = true;
+    return true;
+}
+
 bool TLineBuilder::AfterRefusal(TFit fit) {
     if (fit == TFit::Break) {
-        if (m_lastBreak == 0 && g_services.HyphenateOverflowingWord &&
-            g_services.HyphenateOverflowingWord(m_line, m_line.CharCount, m_lastBreak)) {
-            // FIXME: a hyphenation pass lays the word out again; it needs the
-            // hyphenation module, which decides where the pass restarts.
+        if (m_lastBreak == 0 && TryHyphenation()) {
+            // The word is laid out again from the line's start, with the
+            // format the line started with.
+            m_line.CharCount = 0;
+            m_line.Positions.resize(1);
+            m_line.Ascent = m_line.Descent = m_line.TextAscent = 0;
+            m_line.LastFootnoteRef = m_line.LastEndnoteRef = kNoObject;
+            m_raised = false;
+            m_charOverflow = false;
+            m_tabPending = false;
+            m_snapshotOwed = m_snapshotTaken = false;
+            const auto& records = m_doc.FormatRecords;
+            if (m_line.FormatIndex >= 0 && static_cast<size_t>(m_line.FormatIndex) < records.size())
+                g_state.Format = records[static_cast<size_t>(m_line.FormatIndex)];
+            g_state.SymbolState = 0;
+            SelectCurrentFont(false);
+            m_fallbackAscent = g_font.Ascent;
+            m_fallbackDescent = g_font.Descent;
+            m_elementEnd = 0;
+            return false;
         }
         ResolvePendingTab();
         ApplyFallbackHeights();
         EndLine(m_pos);
         return true;
     }
-    // Back to the last break opportunity.
-    if (g_services.HyphenateOverflowingWord)
-        g_services.HyphenateOverflowingWord(m_line, m_line.CharCount, m_lastBreak);
+    // Back to the last break opportunity; a running pass ends there.
+    const bool hyphenate = TryHyphenation();
     m_line.CharCount = m_lastBreak;
     m_line.Positions.resize(static_cast<size_t>(m_lastBreak) + 1);
     m_line.LastFootnoteRef = m_breakFootnote;
     m_line.LastEndnoteRef = m_breakEndnote;
     m_line.ExtendedRepaint = m_breakRepaint;
     RestoreSnapshot();
+    if (hyphenate) {
+        m_elementEnd = m_breakStreamLength;
+        return false;
+    }
     ResolvePendingTab();
     AddLineEndHyphen();
     ApplyFallbackHeights();

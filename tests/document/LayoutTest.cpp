@@ -402,6 +402,7 @@ TEST_F(LayoutTest, KerningWithARealFontPair) {
         return par.Lines[0]->Positions[1] - par.Lines[0]->Positions[0];
     };
     const int32_t plain = widthOfA(false);
+    EXPECT_FALSE(LayoutFont().NeedsUnicodeMeasuring) << "8-bit text of an ANSI font is measured from the cache";
     const int32_t kerned = widthOfA(true);
     EXPECT_EQ(plain, 92);
     EXPECT_EQ(kerned, 92 - 17);
@@ -478,6 +479,62 @@ TEST_F(LayoutTest, ListMarkerMovesTheFirstLine) {
     LayoutServices().ListMarkerShift = [](const TPar&) { return 64; };
     Layout(Mono().Text("aaa bbb").End(), Chars(6));
     EXPECT_EQ(par.Lines[0]->Positions[0], 128) << "less the shift of a centred number";
+}
+
+TEST_F(LayoutTest, HyphenationPassBreaksAtAPointThatFits) {
+    // A stand-in for the hyphenation module: "abcdefgh" may break after "abcd".
+    int attempts = 0;
+    LayoutServices().HyphenateOverflowingWord = [&](TLine&, int32_t, int32_t) { return ++attempts == 1; };
+    LayoutServices().IsHyphenationBreak = [](const TLine& line, uint8_t) { return line.CharCount == 6; };
+    LayoutServices().AddLineEndHyphen = [](TLine& line) {
+        if (line.Hyphenated)
+            line.Positions.back() += 64;
+    };
+    const TPar& par = Layout(Mono().Text("xx abcdefgh").End(), Chars(8));
+    EXPECT_EQ(LineTexts(par), (std::vector<std::string>{"xx abcd", "efgh|"}));
+    EXPECT_TRUE(par.Lines[0]->Hyphenated);
+    EXPECT_EQ(par.Lines[0]->Positions.back(), 7 * 64 + 64) << "the hyphen at the line end";
+    EXPECT_FALSE(par.Lines[1]->Hyphenated);
+    EXPECT_EQ(attempts, 1) << "a running pass is not started again";
+}
+
+TEST_F(LayoutTest, CharacterFormatsThatChangeWidths) {
+    // The width of "b" after an attribute item, against 64 for plain text.
+    struct Case { uint8_t Slot; uint32_t Value; std::string Text; bool Narrower; int32_t Width; const char* Why; };
+    for (const Case& c : std::vector<Case>{
+             {kCharSpacing, 15, "b", false, 64 + 8, "spacing: 15 twips are 8 units more"},
+             {kCharScript, 1, "b", true, 0, "superscript: measured in the smaller script font"},
+             {kCharSmallCaps, 1, "b", true, 0, "small caps: a small letter at 80 %"},
+             {kCharSmallCaps, 1, "B", false, 64, "small caps: a capital at full size"}}) {
+        SCOPED_TRACE(c.Why);
+        TStreamText s = Mono();
+        s.Text("a").Item(c.Slot, c.Value).Text(c.Text).End();
+        const TPar& par = Layout(s, Chars(20));
+        const TLine& line = *par.Lines[0];
+        const int32_t width = line.Positions[2] - line.Positions[1];
+        if (c.Narrower)
+            EXPECT_LT(width, 64);
+        else
+            EXPECT_EQ(width, c.Width);
+        EXPECT_EQ(line.Ascent, 12) << "the baseline stays that of the full-size font";
+    }
+}
+
+TEST_F(LayoutTest, ExactSpacingThatOverdrawsMarksTheLineAbove) {
+    TPar& above = m_doc->Par(0);
+    TPar& below = m_doc->InsertParagraph(1, kStoryMain);
+    const std::vector<uint8_t> text = Mono().Text("ab").End().Bytes();
+    for (TPar* par : {&above, &below})
+        par->SetStream(text.data(), int32_t(text.size()));
+    below.Format[kParLineSpacingMultiple] = 0;
+    below.Format[kParLineSpacing] = -150; // 10 pixels for 16 of text
+    above.RebuildLines(true, Chars(20));
+    EXPECT_FALSE(above.Lines[0]->ExtendedRepaint);
+    below.RebuildLines(true, Chars(20));
+    EXPECT_TRUE(below.Lines[0]->ExtendedRepaint);
+    EXPECT_TRUE(above.Lines[0]->ExtendedRepaint) << "the previous paragraph's last line";
+    above.RebuildLines(true, Chars(20));
+    EXPECT_TRUE(above.Lines[0]->ExtendedRepaint) << "the next paragraph uses exact spacing";
 }
 
 } // namespace
