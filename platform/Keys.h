@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Controls.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -10,18 +12,16 @@
 // toolkit calls the key; the shift state is the shift byte of a key message.
 namespace platform {
 
-// Virtual keys that the key handling names.
-constexpr uint16_t kVkBack = 8, kVkTab = 9, kVkClear = 12, kVkReturn = 13;
+// Virtual keys that the key handling names, besides those of the controls.
+constexpr uint16_t kVkClear = 12;
 constexpr uint16_t kVkShiftKey = 16, kVkControlKey = 17, kVkAltKey = 18;
-constexpr uint16_t kVkPause = 19, kVkCapital = 20, kVkEscape = 27, kVkSpace = 32;
-constexpr uint16_t kVkPrior = 33, kVkNext = 34, kVkEnd = 35, kVkHome = 36;
-constexpr uint16_t kVkLeft = 37, kVkUp = 38, kVkRight = 39, kVkDown = 40;
+constexpr uint16_t kVkPause = 19, kVkCapital = 20;
 constexpr uint16_t kVkCancel = 3, kVkExecute = 43, kVkSnapshot = 44;
-constexpr uint16_t kVkInsert = 45, kVkDelete = 46;
+constexpr uint16_t kVkInsert = 45;
 constexpr uint16_t kVkLWin = 91, kVkApps = 93;
 constexpr uint16_t kVkNumpad0 = 96, kVkNumpad5 = 101, kVkMultiply = 106, kVkAdd = 107;
 constexpr uint16_t kVkSeparator = 108, kVkSubtract = 109, kVkDecimal = 110, kVkDivide = 111;
-constexpr uint16_t kVkF1 = 112, kVkF10 = 121, kVkF24 = 135;
+constexpr uint16_t kVkF10 = 121, kVkF24 = 135;
 constexpr uint16_t kVkNumLock = 144, kVkScroll = 145;
 
 // Shift byte: the modifiers held with a key.

@@ -1,3 +1,4 @@
+#include "foundation/FormBase.h"
 #include "foundation/KeyRouting.h"
 #include "foundation/ShortcutText.h"
 
@@ -324,4 +325,18 @@ TEST_F(HotKeyBox, TheManagersTextIsShown) {
     HotKeyServices().KeyCodeToText = [](uint32_t) { return std::string("custom"); };
     Box.SetHotKey(MakeKeyCode(0, kVkF1));
     EXPECT_EQ(Box.Text(), "custom");
+}
+
+// --- In a dialog ------------------------------------------------------------
+
+TEST(HotKeyInDialogTest, EscClosesADialogWithACancelButton) {
+    HotKeyServicesGuard guard;
+    TStdDlgForm dialog(nullptr, 300, 120);
+    THotKey box(dialog.Widget());
+    dialog.Show();
+    SendKeyToWidget(box.NativeWidget(), kVkControlKey, 0);
+    EXPECT_EQ(box.Text(), "Ctrl+");
+    SendKeyToWidget(box.NativeWidget(), kVkEscape, 0);
+    EXPECT_EQ(dialog.ModalResult(), 2) << "Esc went to the form first and pressed Cancel";
+    EXPECT_EQ(box.Text(), "Ctrl+") << "the box never saw Esc";
 }
