@@ -1,0 +1,1239 @@
+#include "platform/Controls.h"
+
+#include "platform/CodePage.h"
+#include "platform/DeviceContext.h"
+#include "platform/FormFont.h"
+#include "platform/Forms.h"
+#include "platform/Image.h"
+#include "platform/Screen.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <map>
+
+namespace platform {
+
+// ---------------------------------------------------------------- shared state
+
+namespace {
+
+TVirtualKeyTranslator g_translator;
+TKeyRouteHook g_routeHook;
+uint32_t g_codePage = 1252;
+std::function<void()> g_idleHandler;
+QTimer* g_idleTimer = nullptr;
+
+QString ToQt(const std::u16string& text) {
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::u16string FromQt(const QString& text) { return text.toStdU16String(); }
+
+uint16_t DefaultVirtualKey(int key) {
+    if (key >= Qt::Key_0 && key <= Qt::Key_9)
+        return static_cast<uint16_t>('0' + (key - Qt::Key_0));
+    if (key >= Qt::Key_A && key <= Qt::Key_Z)
+        return static_cast<uint16_t>('A' + (key - Qt::Key_A));
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
+        return static_cast<uint16_t>(kVkF1 + (key - Qt::Key_F1));
+    switch (key) {
+    case Qt::Key_Backspace: return kVkBack;
+    case Qt::Key_Tab: case Qt::Key_Backtab: return kVkTab;
+    case Qt::Key_Return: case Qt::Key_Enter: return kVkReturn;
+    case Qt::Key_Escape: return kVkEscape;
+    case Qt::Key_Space: return kVkSpace;
+    case Qt::Key_PageUp: return kVkPrior;
+    case Qt::Key_PageDown: return kVkNext;
+    case Qt::Key_End: return kVkEnd;
+    case Qt::Key_Home: return kVkHome;
+    case Qt::Key_Left: return kVkLeft;
+    case Qt::Key_Up: return kVkUp;
+    case Qt::Key_Right: return kVkRight;
+    case Qt::Key_Down: return kVkDown;
+    case Qt::Key_Delete: return kVkDelete;
+    default: return 0;
+    }
+}
+
+TShiftState ShiftOf(Qt::KeyboardModifiers modifiers) {
+    TShiftState shift = 0;
+    if (modifiers & Qt::ShiftModifier)
+        shift |= ssShift;
+    if (modifiers & Qt::ControlModifier)
+        shift |= ssCtrl;
+    if (modifiers & Qt::AltModifier)
+        shift |= ssAlt;
+    return shift;
+}
+
+QFont ToQtFont(const TFontSpec& spec) {
+    QFont font;
+    if (spec.Name == "MS Sans Serif") {
+        QStringList families;
+        for (const std::string& family : FormFontFamilies())
+            families << QString::fromStdString(family);
+        font.setFamilies(families);
+    } else {
+        font.setFamily(QString::fromStdString(spec.Name));
+    }
+    int height = spec.Height < 0 ? -spec.Height : spec.Height;
+    if (height == 11 && spec.Name == "MS Sans Serif")
+        font.setPixelSize(FormFontPixelSize());
+    else if (height > 0)
+        font.setPixelSize(std::max(1, (height * ScreenPixelsPerInch() + 48) / 96));
+    font.setBold(spec.Style & 1);
+    font.setItalic(spec.Style & 2);
+    font.setUnderline(spec.Style & 4);
+    font.setStrikeOut(spec.Style & 8);
+    return font;
+}
+
+// A widget of the toolkit that reports its keys and double clicks to its
+// control. Containers leave keys alone: a key that a child ignored reaches
+// them on its way to the form, and was offered to the child already.
+// What every bound widget shares, so that a control going away can tell its
+// widget to stop reporting.
+struct TBinding {
+    explicit TBinding(TControl* control) : m_control(control) {}
+    virtual ~TBinding() = default;
+    void Unbind() { m_control = nullptr; }
+    TControl* m_control;
+};
+
+template <class Widget>
+class TBound : public Widget, public TBinding {
+public:
+    template <class... Args>
+    explicit TBound(TControl* control, Args&&... args) : Widget(std::forward<Args>(args)...), TBinding(control) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (m_control && m_control->HandleToolkitKeyEvent(event))
+            return;
+        Widget::keyPressEvent(event);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* event) override {
+        Widget::mouseDoubleClickEvent(event);
+        if (m_control && m_control->OnDblClick)
+            m_control->OnDblClick(m_control);
+    }
+};
+
+QWidget* W(const TControl* control) { return static_cast<QWidget*>(control->Widget()); }
+
+} // namespace
+
+void SetVirtualKeyTranslator(TVirtualKeyTranslator translator) { g_translator = std::move(translator); }
+
+uint16_t TranslateToolkitKey(int toolkitKey) {
+    return g_translator ? g_translator(toolkitKey) : DefaultVirtualKey(toolkitKey);
+}
+
+void SetKeyRouteHook(TKeyRouteHook hook) { g_routeHook = std::move(hook); }
+
+void SetControlCodePage(uint32_t codePage) {
+    if (IsCodePageSupported(codePage))
+        g_codePage = codePage;
+}
+
+uint32_t ControlCodePage() { return g_codePage; }
+
+// ---------------------------------------------------------------- TComponent
+
+TComponent::TComponent(TComponent* owner) {
+    if (owner)
+        owner->InsertComponent(this);
+}
+
+TComponent::~TComponent() {
+    while (!m_components.empty()) {
+        TComponent* last = m_components.back();
+        m_components.pop_back();
+        last->m_owner = nullptr;
+        delete last;
+    }
+    if (m_owner)
+        m_owner->RemoveComponent(this);
+}
+
+void TComponent::InsertComponent(TComponent* component) {
+    if (!component || component->m_owner == this)
+        return;
+    if (component->m_owner)
+        component->m_owner->RemoveComponent(component);
+    component->m_owner = this;
+    m_components.push_back(component);
+}
+
+void TComponent::RemoveComponent(TComponent* component) {
+    auto it = std::find(m_components.begin(), m_components.end(), component);
+    if (it == m_components.end())
+        return;
+    m_components.erase(it);
+    component->m_owner = nullptr;
+}
+
+void TComponent::BeginLoading() {
+    m_loading = true;
+    for (TComponent* c : m_components)
+        c->m_loading = true;
+}
+
+void TComponent::EndLoading() {
+    m_loading = false;
+    for (TComponent* c : m_components)
+        c->m_loading = false;
+    Loaded();
+    std::vector<TComponent*> components = m_components; // Loaded may add components
+    for (TComponent* c : components)
+        c->Loaded();
+}
+
+// ---------------------------------------------------------------- TControl
+
+struct TControl::TImpl {
+    QPointer<QWidget> Widget;
+};
+
+TControl::TControl(TComponent* owner, void* widget) : TComponent(owner), m_impl(std::make_unique<TImpl>()) {
+    m_impl->Widget = static_cast<QWidget*>(widget);
+    if (m_impl->Widget && !m_impl->Widget->isWindow())
+        m_impl->Widget->setFont(ToQtFont(m_font));
+}
+
+TControl::~TControl() {
+    if (m_parent)
+        m_parent->RemoveChild(this);
+    if (QWidget* w = m_impl->Widget.data()) {
+        if (auto* bound = dynamic_cast<TBinding*>(w))
+            bound->Unbind();
+        delete w;
+    }
+}
+
+void* TControl::Widget() const { return m_impl->Widget.data(); }
+
+void TControl::SetParent(TWinControl* parent) {
+    if (parent == m_parent)
+        return;
+    if (m_parent)
+        m_parent->RemoveChild(this);
+    m_parent = parent;
+    if (m_parent)
+        m_parent->AddChild(this);
+    QWidget* w = m_impl->Widget.data();
+    if (!w)
+        return;
+    if (auto* page = dynamic_cast<TTabSheet*>(this); page && page->PageControl() == parent)
+        return; // the page control holds its sheets itself
+    QRect geometry = w->geometry();
+    w->setParent(parent ? W(parent) : nullptr);
+    w->setGeometry(geometry);
+    if (parent)
+        w->setVisible(m_visible);
+}
+
+TForm* TControl::ParentForm() const {
+    const TControl* c = this;
+    while (c) {
+        if (auto* form = dynamic_cast<const TForm*>(c))
+            return const_cast<TForm*>(form);
+        c = c->Parent();
+    }
+    return nullptr;
+}
+
+int TControl::Left() const { return W(this) ? W(this)->x() : 0; }
+int TControl::Top() const { return W(this) ? W(this)->y() : 0; }
+int TControl::Width() const { return W(this) ? W(this)->width() : 0; }
+int TControl::Height() const { return W(this) ? W(this)->height() : 0; }
+int TControl::ClientWidth() const { return W(this) ? W(this)->contentsRect().width() : 0; }
+int TControl::ClientHeight() const { return W(this) ? W(this)->contentsRect().height() : 0; }
+void TControl::SetLeft(int left) { SetBounds(left, Top(), Width(), Height()); }
+void TControl::SetTop(int top) { SetBounds(Left(), top, Width(), Height()); }
+void TControl::SetWidth(int width) { SetBounds(Left(), Top(), width, Height()); }
+void TControl::SetHeight(int height) { SetBounds(Left(), Top(), Width(), height); }
+
+void TControl::SetBounds(int left, int top, int width, int height) {
+    QWidget* w = W(this);
+    if (!w)
+        return;
+    if (w->isWindow()) {
+        // A window's position is that of its frame, as x() and y() report it.
+        w->resize(std::max(0, width), std::max(0, height));
+        w->move(left, top);
+        return;
+    }
+    w->setGeometry(left, top, std::max(0, width), std::max(0, height));
+}
+
+void TControl::SetVisible(bool visible) {
+    if (visible == m_visible)
+        return;
+    m_visible = visible;
+    if (QWidget* w = W(this); w && (!w->isWindow() || !visible))
+        w->setVisible(visible);
+    VisibleChanged();
+}
+
+bool TControl::Showing() const { return W(this) && W(this)->isVisible(); }
+
+void TControl::SetEnabled(bool enabled) {
+    if (enabled == m_enabled)
+        return;
+    m_enabled = enabled;
+    if (QWidget* w = W(this))
+        w->setEnabled(enabled);
+    EnabledChanged();
+}
+
+std::u16string TControl::WideText() const {
+    QWidget* w = W(this);
+    if (!w)
+        return {};
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        return FromQt(e->text());
+    if (auto* m = qobject_cast<QPlainTextEdit*>(w))
+        return FromQt(m->toPlainText());
+    if (auto* c = qobject_cast<QComboBox*>(w))
+        return FromQt(c->currentText());
+    if (auto* l = qobject_cast<QLabel*>(w))
+        return FromQt(l->text());
+    if (auto* b = qobject_cast<QAbstractButton*>(w))
+        return FromQt(b->text());
+    if (auto* sheet = dynamic_cast<const TTabSheet*>(this); sheet && sheet->PageControl()) {
+        auto* tabs = static_cast<QTabWidget*>(sheet->PageControl()->Widget());
+        return FromQt(tabs->tabText(tabs->indexOf(w)));
+    }
+    return FromQt(w->windowTitle());
+}
+
+void TControl::SetWideText(const std::u16string& text) {
+    QWidget* w = W(this);
+    if (!w || text == WideText() || !AcceptTextWrite())
+        return;
+    QString s = ToQt(text);
+    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        QSignalBlocker block(e);
+        e->setText(s);
+    } else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) {
+        QSignalBlocker block(m);
+        m->setPlainText(s);
+    } else if (auto* c = qobject_cast<QComboBox*>(w)) {
+        QSignalBlocker block(c);
+        if (c->isEditable())
+            c->setEditText(s);
+        else
+            c->setCurrentIndex(c->findText(s));
+    } else if (auto* l = qobject_cast<QLabel*>(w)) {
+        l->setText(s);
+    } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+        b->setText(s);
+    } else if (auto* sheet = dynamic_cast<TTabSheet*>(this); sheet && sheet->PageControl()) {
+        auto* tabs = static_cast<QTabWidget*>(sheet->PageControl()->Widget());
+        tabs->setTabText(tabs->indexOf(w), s);
+    } else {
+        w->setWindowTitle(s);
+    }
+    TextChanged();
+}
+
+std::string TControl::Text() const { return Utf16ToCodePage(g_codePage, WideText()); }
+
+void TControl::SetText(const std::string& text) { SetWideText(CodePageToUtf16(g_codePage, text)); }
+
+void TControl::SetFont(const TFontSpec& font) {
+    m_font = font;
+    if (QWidget* w = W(this))
+        w->setFont(ToQtFont(font));
+}
+
+bool TControl::Focused() const { return W(this) && W(this)->hasFocus(); }
+
+void TControl::SetFocus() {
+    if (QWidget* w = W(this))
+        w->setFocus(Qt::OtherFocusReason);
+}
+
+void TControl::Click() {
+    if (OnClick)
+        OnClick(this);
+}
+
+void TControl::PostKeyDown(uint16_t key, TShiftState shift) {
+    QPointer<QWidget> guard = W(this);
+    QTimer::singleShot(0, guard.data(), [this, guard, key, shift] {
+        if (guard)
+            DispatchKeyDown(key, shift);
+    });
+}
+
+bool TControl::KeyDown(uint16_t& key, TShiftState shift) {
+    if (OnKeyDown)
+        OnKeyDown(this, key, shift);
+    return key == 0;
+}
+
+void TControl::KeyPress(char& key) {
+    if (OnKeyPress)
+        OnKeyPress(this, key);
+}
+
+bool TControl::DispatchKeyDown(uint16_t key, TShiftState shift) {
+    if (key == 0)
+        return false;
+    if (g_routeHook && g_routeHook(*this, key, shift))
+        return true;
+    return KeyDown(key, shift);
+}
+
+bool TControl::DispatchKeyPress(char16_t& character) {
+    // Handlers see one byte; a character beyond that comes as 255 and is
+    // typed as itself unless a handler changed or swallowed it.
+    char key = static_cast<char>(character >= 256 ? 255 : character);
+    char original = key;
+    KeyPress(key);
+    if (key == 0)
+        return true;
+    if (key != original)
+        character = static_cast<unsigned char>(key);
+    return false;
+}
+
+bool TControl::HandleToolkitKeyEvent(void* keyEvent) {
+    auto* event = static_cast<QKeyEvent*>(keyEvent);
+    uint16_t key = TranslateToolkitKey(event->key());
+    if (DispatchKeyDown(key, ShiftOf(event->modifiers()))) {
+        event->accept();
+        return true;
+    }
+    QString text = event->text();
+    if (text.size() != 1 || text[0].unicode() < 32 || text[0].unicode() == 127)
+        return false;
+    char16_t c = text[0].unicode();
+    char16_t typed = c;
+    if (DispatchKeyPress(typed)) {
+        event->accept();
+        return true;
+    }
+    if (typed == c)
+        return false;
+    // A handler replaced the character: type that one instead.
+    QKeyEvent replaced(event->type(), 0, event->modifiers(), QString(QChar(typed)));
+    QCoreApplication::sendEvent(W(this), &replaced);
+    event->accept();
+    return true;
+}
+
+// ---------------------------------------------------------------- TWinControl
+
+TWinControl::TWinControl(TComponent* owner, void* widget) : TControl(owner, widget) {}
+
+TWinControl::~TWinControl() {
+    for (TControl* child : std::vector<TControl*>(m_children))
+        child->SetParent(nullptr);
+}
+
+void TWinControl::AddChild(TControl* child) {
+    if (std::find(m_children.begin(), m_children.end(), child) == m_children.end())
+        m_children.push_back(child);
+}
+
+void TWinControl::RemoveChild(TControl* child) {
+    m_children.erase(std::remove(m_children.begin(), m_children.end(), child), m_children.end());
+}
+
+// ---------------------------------------------------------------- simple controls
+
+TPanel::TPanel(TComponent* owner) : TWinControl(owner, new QFrame) {}
+
+TLabel::TLabel(TComponent* owner) : TControl(owner, new TBound<QLabel>(this)) {
+    static_cast<QLabel*>(Widget())->setTextFormat(Qt::PlainText);
+}
+
+void TLabel::SetAlignment(TAlignment alignment) {
+    m_alignment = alignment;
+    Qt::Alignment a = alignment == TAlignment::RightJustify ? Qt::AlignRight
+                      : alignment == TAlignment::Center     ? Qt::AlignHCenter
+                                                            : Qt::AlignLeft;
+    static_cast<QLabel*>(Widget())->setAlignment(a | Qt::AlignTop);
+}
+
+void TLabel::SetWordWrap(bool wrap) { static_cast<QLabel*>(Widget())->setWordWrap(wrap); }
+
+TButton::TButton(TComponent* owner) : TControl(owner, new TBound<QPushButton>(this)) {
+    auto* b = static_cast<QPushButton*>(Widget());
+    b->setAutoDefault(false); // the form presses its buttons on Enter itself
+    QObject::connect(b, &QPushButton::clicked, b, [this] { Click(); });
+}
+
+void TButton::SetDefault(bool value) {
+    m_default = value;
+    static_cast<QPushButton*>(Widget())->setDefault(value);
+}
+
+void TButton::Click() {
+    if (TForm* form = ParentForm())
+        form->SetModalResult(ModalResult);
+    TControl::Click();
+}
+
+TCheckBox::TCheckBox(TComponent* owner) : TControl(owner, new TBound<QCheckBox>(this)) {
+    auto* b = static_cast<QCheckBox*>(Widget());
+    QObject::connect(b, &QCheckBox::toggled, b, [this] { TControl::Click(); });
+}
+
+bool TCheckBox::Checked() const { return static_cast<QCheckBox*>(Widget())->isChecked(); }
+void TCheckBox::SetChecked(bool checked) { static_cast<QCheckBox*>(Widget())->setChecked(checked); }
+
+// ---------------------------------------------------------------- edits
+
+TCustomEdit::TCustomEdit(TComponent* owner, void* widget) : TControl(owner, widget) {}
+
+void TCustomEdit::Change() {
+    if (OnChange)
+        OnChange(this);
+}
+
+bool TCustomEdit::ReadOnly() const {
+    if (auto* e = qobject_cast<QLineEdit*>(W(this)))
+        return e->isReadOnly();
+    return static_cast<QPlainTextEdit*>(Widget())->isReadOnly();
+}
+
+void TCustomEdit::SetReadOnly(bool readOnly) {
+    if (auto* e = qobject_cast<QLineEdit*>(W(this)))
+        e->setReadOnly(readOnly);
+    else
+        static_cast<QPlainTextEdit*>(Widget())->setReadOnly(readOnly);
+}
+
+int TCustomEdit::SelStart() const {
+    if (auto* e = qobject_cast<QLineEdit*>(W(this)))
+        return e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
+    return static_cast<QPlainTextEdit*>(Widget())->textCursor().selectionStart();
+}
+
+int TCustomEdit::SelLength() const {
+    if (auto* e = qobject_cast<QLineEdit*>(W(this)))
+        return e->hasSelectedText() ? static_cast<int>(e->selectedText().size()) : 0;
+    QTextCursor c = static_cast<QPlainTextEdit*>(Widget())->textCursor();
+    return c.selectionEnd() - c.selectionStart();
+}
+
+void TCustomEdit::SetSelection(int start, int length) {
+    if (auto* e = qobject_cast<QLineEdit*>(W(this))) {
+        e->setSelection(start, length);
+        return;
+    }
+    auto* m = static_cast<QPlainTextEdit*>(Widget());
+    QTextCursor c = m->textCursor();
+    c.setPosition(start);
+    c.setPosition(start + length, QTextCursor::KeepAnchor);
+    m->setTextCursor(c);
+}
+
+void TCustomEdit::SelectAll() {
+    if (auto* e = qobject_cast<QLineEdit*>(W(this)))
+        e->selectAll();
+    else
+        static_cast<QPlainTextEdit*>(Widget())->selectAll();
+}
+
+void TCustomEdit::ReplaceSelection(const std::u16string& text) {
+    if (auto* e = qobject_cast<QLineEdit*>(W(this))) {
+        e->insert(ToQt(text));
+        return;
+    }
+    auto* m = static_cast<QPlainTextEdit*>(Widget());
+    QTextCursor c = m->textCursor();
+    c.insertText(ToQt(text));
+}
+
+TEdit::TEdit(TComponent* owner) : TCustomEdit(owner, new TBound<QLineEdit>(this)) {
+    auto* e = static_cast<QLineEdit*>(Widget());
+    QObject::connect(e, &QLineEdit::textChanged, e, [this] { DispatchTextChanged(); });
+}
+
+TMemo::TMemo(TComponent* owner) : TCustomEdit(owner, new TBound<QPlainTextEdit>(this)) {
+    auto* m = static_cast<QPlainTextEdit*>(Widget());
+    QObject::connect(m, &QPlainTextEdit::textChanged, m, [this] { DispatchTextChanged(); });
+}
+
+// ---------------------------------------------------------------- combo box
+
+namespace {
+
+class TQtComboBox : public TBound<QComboBox> {
+public:
+    explicit TQtComboBox(TComboBox* control) : TBound<QComboBox>(control) {}
+    void showPopup() override;
+    void hidePopup() override;
+    void ShowListOnly() { QComboBox::showPopup(); }
+    void HideListOnly() { QComboBox::hidePopup(); }
+    bool m_accepting = false;
+};
+
+} // namespace
+
+// The combo box's widget reports opening, highlighting and the end of a
+// choice to the control, which decides what the choice changes.
+struct TComboAccess {
+    static void DropDown(TComboBox& c) { c.DoDropDown(); }
+    static void EndChoice(TComboBox& c, bool accept) { c.DoEndChoice(accept); }
+    static bool Dropped(const TComboBox& c) { return c.m_dropped; }
+};
+
+void TQtComboBox::showPopup() {
+    if (auto* c = static_cast<TComboBox*>(m_control); c && !TComboAccess::Dropped(*c)) {
+        TComboAccess::DropDown(*c); // opens the list too
+        return;
+    }
+    QComboBox::showPopup();
+}
+
+void TQtComboBox::hidePopup() {
+    QComboBox::hidePopup();
+    auto* c = static_cast<TComboBox*>(m_control);
+    if (!c || !TComboAccess::Dropped(*c))
+        return;
+    // The list reports a chosen item through activated() right after it
+    // closes; whatever closed it without that was a cancel.
+    QPointer<QComboBox> guard = this;
+    QTimer::singleShot(0, this, [guard, c] {
+        if (guard && TComboAccess::Dropped(*c))
+            TComboAccess::EndChoice(*c, false);
+    });
+}
+
+TComboBox::TComboBox(TComponent* owner, TComboStyle style)
+    : TControl(owner, new TQtComboBox(this)), m_style(style) {
+    auto* c = static_cast<TQtComboBox*>(Widget());
+    c->setEditable(style == TComboStyle::DropDown);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    QObject::connect(c, &QComboBox::highlighted, c, [this](int index) {
+        if (m_dropped)
+            DoHighlight(index);
+    });
+    QObject::connect(c, &QComboBox::activated, c, [this](int index) {
+        if (m_dropped) {
+            m_highlighted = index;
+            DoEndChoice(true);
+        }
+    });
+    if (c->lineEdit())
+        QObject::connect(c->lineEdit(), &QLineEdit::textEdited, c, [this] { DispatchTextChanged(); });
+}
+
+int TComboBox::ItemCount() const { return static_cast<QComboBox*>(Widget())->count(); }
+
+std::vector<TListItem> TComboBox::Items() const {
+    std::vector<TListItem> items;
+    for (int i = 0; i < ItemCount(); ++i)
+        items.push_back({ItemText(i), ItemData(i)});
+    return items;
+}
+
+void TComboBox::SetItems(const std::vector<TListItem>& items) {
+    auto* c = static_cast<QComboBox*>(Widget());
+    QSignalBlocker block(c);
+    QString text = c->currentText();
+    c->clear();
+    for (const TListItem& item : items)
+        c->addItem(ToQt(item.Text), QVariant::fromValue<qlonglong>(item.Data));
+    c->setCurrentIndex(-1);
+    if (c->isEditable())
+        c->setEditText(text);
+}
+
+void TComboBox::AddItem(const std::u16string& text, intptr_t data) {
+    auto* c = static_cast<QComboBox*>(Widget());
+    QSignalBlocker block(c);
+    QString current = c->currentText();
+    int index = c->currentIndex();
+    c->addItem(ToQt(text), QVariant::fromValue<qlonglong>(data));
+    c->setCurrentIndex(index);
+    if (c->isEditable())
+        c->setEditText(current);
+}
+
+void TComboBox::ClearItems() { SetItems({}); }
+
+std::u16string TComboBox::ItemText(int index) const {
+    return FromQt(static_cast<QComboBox*>(Widget())->itemText(index));
+}
+
+intptr_t TComboBox::ItemData(int index) const {
+    return static_cast<intptr_t>(static_cast<QComboBox*>(Widget())->itemData(index).toLongLong());
+}
+
+int TComboBox::ItemIndex() const { return static_cast<QComboBox*>(Widget())->currentIndex(); }
+
+void TComboBox::SetItemIndex(int index) {
+    auto* c = static_cast<QComboBox*>(Widget());
+    QSignalBlocker block(c);
+    c->setCurrentIndex(index < ItemCount() ? index : -1);
+}
+
+bool TComboBox::DroppedDown() const { return m_dropped; }
+
+void TComboBox::SetDroppedDown(bool dropped) {
+    if (dropped)
+        DoDropDown();
+    else
+        DoEndChoice(false);
+}
+
+int TComboBox::DropDownWidth() const {
+    auto* c = static_cast<QComboBox*>(Widget());
+    return std::max(c->width(), c->view() ? c->view()->sizeHintForColumn(0) : 0);
+}
+
+void TComboBox::DoDropDown() {
+    if (m_dropped)
+        return;
+    m_dropped = true;
+    m_highlighted = ItemIndex();
+    DropDown();
+    auto* c = static_cast<TQtComboBox*>(Widget());
+    if (m_dropped && c->isVisible())
+        c->ShowListOnly();
+}
+
+void TComboBox::DoHighlight(int index) {
+    if (m_dropped && index >= -1 && index < ItemCount())
+        m_highlighted = index;
+}
+
+void TComboBox::DoEndChoice(bool accept) {
+    if (!m_dropped)
+        return;
+    m_dropped = false;
+    auto* c = static_cast<TQtComboBox*>(Widget());
+    if (c->view() && c->view()->isVisible())
+        c->HideListOnly();
+    if (!accept) {
+        SelectionCancelled();
+        CloseUp();
+        return;
+    }
+    CloseUp();
+    if (m_highlighted >= 0 && m_highlighted != ItemIndex()) {
+        {
+            QSignalBlocker block(c);
+            c->setCurrentIndex(m_highlighted);
+        }
+        SelectionChanged();
+    }
+}
+
+void TComboBox::DropDown() {
+    if (OnDropDown)
+        OnDropDown(this);
+}
+
+void TComboBox::CloseUp() {
+    if (OnCloseUp)
+        OnCloseUp(this);
+}
+
+void TComboBox::SelectionChanged() {
+    if (OnChange)
+        OnChange(this);
+    if (OnSelect)
+        OnSelect(this);
+}
+
+void TComboBox::TextChanged() {
+    if (OnChange)
+        OnChange(this);
+}
+
+bool TComboBox::KeyDown(uint16_t& key, TShiftState shift) {
+    if (TControl::KeyDown(key, shift))
+        return true;
+    if (m_dropped && (key == kVkReturn || key == kVkEscape)) {
+        DoEndChoice(key == kVkReturn);
+        return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- list box
+
+TListBox::TListBox(TComponent* owner) : TControl(owner, new TBound<QListWidget>(this)) {
+    auto* l = static_cast<QListWidget*>(Widget());
+    QObject::connect(l, &QListWidget::currentRowChanged, l, [this] { TControl::Click(); });
+}
+
+int TListBox::ItemCount() const { return static_cast<QListWidget*>(Widget())->count(); }
+
+std::vector<TListItem> TListBox::Items() const {
+    auto* l = static_cast<QListWidget*>(Widget());
+    std::vector<TListItem> items;
+    for (int i = 0; i < l->count(); ++i)
+        items.push_back({FromQt(l->item(i)->text()), static_cast<intptr_t>(l->item(i)->data(Qt::UserRole).toLongLong())});
+    return items;
+}
+
+void TListBox::SetItems(const std::vector<TListItem>& items) {
+    auto* l = static_cast<QListWidget*>(Widget());
+    QSignalBlocker block(l);
+    l->clear();
+    for (const TListItem& item : items)
+        AddItem(item.Text, item.Data);
+}
+
+void TListBox::AddItem(const std::u16string& text, intptr_t data) {
+    auto* l = static_cast<QListWidget*>(Widget());
+    auto* item = new QListWidgetItem(ToQt(text));
+    item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(data));
+    l->addItem(item);
+}
+
+void TListBox::ClearItems() { SetItems({}); }
+
+std::u16string TListBox::ItemText(int index) const {
+    auto* l = static_cast<QListWidget*>(Widget());
+    QListWidgetItem* item = l->item(index);
+    return item ? FromQt(item->text()) : std::u16string();
+}
+
+int TListBox::ItemIndex() const { return static_cast<QListWidget*>(Widget())->currentRow(); }
+
+void TListBox::SetItemIndex(int index) {
+    auto* l = static_cast<QListWidget*>(Widget());
+    QSignalBlocker block(l);
+    l->setCurrentRow(index);
+}
+
+int TListBox::TopIndex() const {
+    auto* l = static_cast<QListWidget*>(Widget());
+    int top = l->verticalScrollBar()->value();
+    return std::min(top, std::max(0, l->count() - 1));
+}
+
+void TListBox::SetTopIndex(int index) {
+    auto* l = static_cast<QListWidget*>(Widget());
+    l->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    l->verticalScrollBar()->setValue(index);
+}
+
+int TListBox::ItemHeight() const {
+    auto* l = static_cast<QListWidget*>(Widget());
+    int h = l->sizeHintForRow(0);
+    return h > 0 ? h : l->fontMetrics().height();
+}
+
+void TListBox::SetItemHeight(int height) {
+    auto* l = static_cast<QListWidget*>(Widget());
+    l->setUniformItemSizes(true);
+    for (int i = 0; i < l->count(); ++i)
+        l->item(i)->setSizeHint(QSize(0, height));
+    l->setStyleSheet(QStringLiteral("QListView::item { height: %1px; }").arg(height));
+}
+
+void TListBox::SetEmptyAreaColor(uint32_t rgb) {
+    m_emptyColor = rgb;
+    auto* l = static_cast<QListWidget*>(Widget());
+    QPalette p = l->palette();
+    if (rgb == 0x80000000u)
+        p.setColor(QPalette::Base, QApplication::palette().color(QPalette::Base));
+    else
+        p.setColor(QPalette::Base, QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF));
+    l->setPalette(p);
+}
+
+// ---------------------------------------------------------------- pages
+
+TPageControl::TPageControl(TComponent* owner) : TWinControl(owner, new QTabWidget) {
+    auto* tabs = static_cast<QTabWidget*>(Widget());
+    QObject::connect(tabs, &QTabWidget::currentChanged, tabs, [this] {
+        if (!m_settingPage && OnChange)
+            OnChange(this);
+    });
+}
+
+int TPageControl::ActivePageIndex() const {
+    if (m_pages.empty())
+        return -1;
+    return static_cast<QTabWidget*>(Widget())->currentIndex();
+}
+
+void TPageControl::SetActivePageIndex(int index) {
+    if (index < 0 || index >= PageCount())
+        return;
+    m_settingPage = true;
+    static_cast<QTabWidget*>(Widget())->setCurrentIndex(index);
+    m_settingPage = false;
+}
+
+void TPageControl::SetActivePage(TTabSheet* page) {
+    auto it = std::find(m_pages.begin(), m_pages.end(), page);
+    if (it != m_pages.end())
+        SetActivePageIndex(static_cast<int>(it - m_pages.begin()));
+}
+
+void TPageControl::AddPage(TTabSheet* page) {
+    m_pages.push_back(page);
+    m_settingPage = true;
+    static_cast<QTabWidget*>(Widget())->addTab(static_cast<QWidget*>(page->Widget()), QString());
+    m_settingPage = false;
+}
+
+void TPageControl::RemovePage(TTabSheet* page) {
+    m_pages.erase(std::remove(m_pages.begin(), m_pages.end(), page), m_pages.end());
+    auto* tabs = static_cast<QTabWidget*>(Widget());
+    int index = tabs->indexOf(static_cast<QWidget*>(page->Widget()));
+    if (index >= 0) {
+        m_settingPage = true;
+        tabs->removeTab(index);
+        m_settingPage = false;
+    }
+}
+
+TTabSheet::TTabSheet(TComponent* owner, TPageControl* pageControl, const std::string& caption)
+    : TWinControl(owner, new QWidget), m_pageControl(pageControl) {
+    if (!m_pageControl)
+        return;
+    m_pageControl->AddPage(this);
+    SetParent(m_pageControl);
+    SetText(caption);
+}
+
+TTabSheet::~TTabSheet() {
+    if (m_pageControl)
+        m_pageControl->RemovePage(this);
+}
+
+int TTabSheet::PageIndex() const {
+    if (!m_pageControl)
+        return -1;
+    for (int i = 0; i < m_pageControl->PageCount(); ++i)
+        if (m_pageControl->Page(i) == this)
+            return i;
+    return -1;
+}
+
+// ---------------------------------------------------------------- tree view
+
+struct TTreeView::TNodes {
+    std::map<TNodeId, QTreeWidgetItem*> Items;
+    TNodeId Next = 1;
+};
+
+TTreeView::TTreeView(TComponent* owner)
+    : TControl(owner, new TBound<QTreeWidget>(this)), m_nodes(std::make_unique<TNodes>()) {
+    auto* t = static_cast<QTreeWidget*>(Widget());
+    t->setHeaderHidden(true);
+    QObject::connect(t, &QTreeWidget::currentItemChanged, t, [this] {
+        if (OnChange)
+            OnChange(this);
+    });
+}
+
+TTreeView::~TTreeView() = default;
+
+TTreeView::TNodeId TTreeView::AddNode(TNodeId parent, const std::u16string& text, intptr_t data) {
+    auto* t = static_cast<QTreeWidget*>(Widget());
+    QTreeWidgetItem* item = nullptr;
+    auto it = m_nodes->Items.find(parent);
+    if (parent != 0 && it == m_nodes->Items.end())
+        return 0;
+    item = parent == 0 ? new QTreeWidgetItem(t) : new QTreeWidgetItem(it->second);
+    item->setText(0, ToQt(text));
+    TNodeId id = m_nodes->Next++;
+    item->setData(0, Qt::UserRole, QVariant::fromValue<qlonglong>(data));
+    item->setData(0, Qt::UserRole + 1, id);
+    m_nodes->Items[id] = item;
+    return id;
+}
+
+void TTreeView::Clear() {
+    static_cast<QTreeWidget*>(Widget())->clear();
+    m_nodes->Items.clear();
+}
+
+int TTreeView::NodeCount() const { return static_cast<int>(m_nodes->Items.size()); }
+
+std::u16string TTreeView::NodeText(TNodeId node) const {
+    auto it = m_nodes->Items.find(node);
+    return it == m_nodes->Items.end() ? std::u16string() : FromQt(it->second->text(0));
+}
+
+intptr_t TTreeView::NodeData(TNodeId node) const {
+    auto it = m_nodes->Items.find(node);
+    return it == m_nodes->Items.end() ? 0 : static_cast<intptr_t>(it->second->data(0, Qt::UserRole).toLongLong());
+}
+
+TTreeView::TNodeId TTreeView::Selected() const {
+    QTreeWidgetItem* item = static_cast<QTreeWidget*>(Widget())->currentItem();
+    return item ? item->data(0, Qt::UserRole + 1).toInt() : 0;
+}
+
+void TTreeView::SetSelected(TNodeId node) {
+    auto it = m_nodes->Items.find(node);
+    static_cast<QTreeWidget*>(Widget())->setCurrentItem(it == m_nodes->Items.end() ? nullptr : it->second);
+}
+
+// ---------------------------------------------------------------- up-down
+
+TUpDown::TUpDown(TComponent* owner) : TControl(owner, new QWidget) {
+    auto* w = static_cast<QWidget*>(Widget());
+    auto* layout = new QVBoxLayout(w);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    for (TUDBtnType type : {TUDBtnType::btNext, TUDBtnType::btPrev}) {
+        auto* b = new QToolButton(w);
+        b->setArrowType(type == TUDBtnType::btNext ? Qt::UpArrow : Qt::DownArrow);
+        b->setAutoRepeat(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        layout->addWidget(b);
+        QObject::connect(b, &QToolButton::clicked, b, [this, type] { ClickArrow(type); });
+    }
+    w->resize(17, 21);
+}
+
+void TUpDown::ClickArrow(TUDBtnType button) {
+    if (Enabled() && OnArrowClick)
+        OnArrowClick(this, button);
+}
+
+// ---------------------------------------------------------------- scroll bar
+
+namespace {
+
+class TQtScrollBar : public QScrollBar {
+public:
+    TQtScrollBar(TScrollBar* control, Qt::Orientation o) : QScrollBar(o), m_control(control) {}
+    TScrollBar* m_control;
+
+protected:
+    void wheelEvent(QWheelEvent* event) override {
+        int delta = event->angleDelta().y() != 0 ? event->angleDelta().y() : event->angleDelta().x();
+        m_control->DoMouseWheel(delta);
+        event->accept();
+    }
+};
+
+} // namespace
+
+TScrollBar::TScrollBar(TComponent* owner, TScrollBarKind kind)
+    : TControl(owner, new TQtScrollBar(this, kind == TScrollBarKind::Horizontal ? Qt::Horizontal : Qt::Vertical)),
+      m_kind(kind) {
+    auto* s = static_cast<QScrollBar*>(Widget());
+    // Every change goes through Scroll; the slider only shows the result.
+    QObject::connect(s, &QAbstractSlider::actionTriggered, s, [this, s](int action) {
+        TScrollCode code;
+        switch (action) {
+        case QAbstractSlider::SliderSingleStepSub: code = TScrollCode::LineUp; break;
+        case QAbstractSlider::SliderSingleStepAdd: code = TScrollCode::LineDown; break;
+        case QAbstractSlider::SliderPageStepSub: code = TScrollCode::PageUp; break;
+        case QAbstractSlider::SliderPageStepAdd: code = TScrollCode::PageDown; break;
+        case QAbstractSlider::SliderToMinimum: code = TScrollCode::Top; break;
+        case QAbstractSlider::SliderToMaximum: code = TScrollCode::Bottom; break;
+        case QAbstractSlider::SliderMove: code = TScrollCode::ThumbTrack; break;
+        default: return;
+        }
+        DoScroll(code, s->sliderPosition());
+        s->setSliderPosition(m_position);
+    });
+    QObject::connect(s, &QAbstractSlider::sliderReleased, s, [this, s] {
+        DoScroll(TScrollCode::ThumbPosition, s->sliderPosition());
+        DoReleaseCapture();
+    });
+    SyncWidget();
+}
+
+void TScrollBar::SetParams(int32_t position, int32_t min, int32_t max) {
+    if (max < min)
+        max = min;
+    position = std::clamp(position, min, max);
+    bool moved = position != m_position;
+    m_min = min;
+    m_max = max;
+    m_position = position;
+    SyncWidget();
+    if (moved && OnChange)
+        OnChange(this);
+}
+
+void TScrollBar::SetControlPageSize(int32_t page) {
+    m_page = std::max(0, page);
+    SyncWidget();
+}
+
+void TScrollBar::SyncWidget() {
+    auto* s = static_cast<QScrollBar*>(Widget());
+    QSignalBlocker block(s);
+    // The toolkit's range leaves out the visible part, as the thumb then
+    // covers the rest of the track.
+    int32_t top = m_page > 0 ? std::max(m_min, m_max - m_page + 1) : m_max;
+    s->setRange(m_min, top);
+    s->setPageStep(std::max(1, m_page));
+    s->setSingleStep(std::max(1, SmallChange));
+    s->setValue(std::min(m_position, top));
+}
+
+void TScrollBar::DoScroll(TScrollCode code, int32_t thumbPosition) {
+    m_track = thumbPosition;
+    Scroll(code);
+}
+
+void TScrollBar::Scroll(TScrollCode code) {
+    int64_t position = m_position;
+    switch (code) {
+    case TScrollCode::LineUp: position -= SmallChange; break;
+    case TScrollCode::LineDown: position += SmallChange; break;
+    case TScrollCode::PageUp: position -= LargeChange; break;
+    case TScrollCode::PageDown: position += LargeChange; break;
+    case TScrollCode::ThumbPosition:
+    case TScrollCode::ThumbTrack: position = m_track; break;
+    case TScrollCode::Top: position = m_min; break;
+    case TScrollCode::Bottom: position = m_max; break;
+    default: break;
+    }
+    SetParams(static_cast<int32_t>(std::clamp<int64_t>(position, m_min, m_max)), m_min, m_max);
+}
+
+void TScrollBar::DoMouseWheel(int delta) { MouseWheel(delta); }
+
+void TScrollBar::MouseWheel(int delta) {
+    int64_t steps = int64_t(delta) / 120 * WheelScrollLines();
+    int64_t position = int64_t(m_position) - steps * SmallChange;
+    SetParams(static_cast<int32_t>(std::clamp<int64_t>(position, m_min, m_max)), m_min, m_max);
+}
+
+void TScrollBar::DoReleaseCapture() { CaptureLost(); }
+
+// ---------------------------------------------------------------- hint window
+
+namespace {
+
+class TQtHint : public QWidget {
+public:
+    explicit TQtHint(THintWindow* hint)
+        : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_hint(hint) {
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    QImage Picture;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.drawImage(0, 0, Picture);
+    }
+
+private:
+    THintWindow* m_hint;
+};
+
+} // namespace
+
+struct THintWindow::TImpl {
+    QPointer<TQtHint> Widget;
+};
+
+THintWindow::THintWindow(TComponent* owner) : TComponent(owner), m_impl(std::make_unique<TImpl>()) {
+    m_impl->Widget = new TQtHint(this);
+}
+
+THintWindow::~THintWindow() { delete m_impl->Widget.data(); }
+
+void THintWindow::SetBounds(int left, int top, int width, int height) {
+    if (m_impl->Widget)
+        m_impl->Widget->setGeometry(left, top, std::max(1, width), std::max(1, height));
+}
+
+int THintWindow::Left() const { return m_impl->Widget ? m_impl->Widget->x() : 0; }
+int THintWindow::Top() const { return m_impl->Widget ? m_impl->Widget->y() : 0; }
+int THintWindow::Width() const { return m_impl->Widget ? m_impl->Widget->width() : 0; }
+int THintWindow::Height() const { return m_impl->Widget ? m_impl->Widget->height() : 0; }
+
+void THintWindow::ShowNoActivate() {
+    if (m_impl->Widget) {
+        m_impl->Widget->show();
+        m_impl->Widget->raise();
+    }
+}
+
+void THintWindow::Hide() {
+    if (m_impl->Widget)
+        m_impl->Widget->hide();
+}
+
+bool THintWindow::Visible() const { return m_impl->Widget && m_impl->Widget->isVisible(); }
+
+void THintWindow::Repaint() {
+    ++m_paints;
+    TImage image(Width(), Height(), TImageFormat::Argb32);
+    image.Fill(0xFF000000u | ((Color & 0xFF) << 16) | (Color & 0xFF00) | ((Color >> 16) & 0xFF));
+    if (OnPaint) {
+        std::unique_ptr<TMemoryDC> dc = CreateMemoryDC(&image);
+        OnPaint(*this, *dc);
+    }
+    if (!m_impl->Widget)
+        return;
+    QImage picture(image.Width(), image.Height(), QImage::Format_ARGB32);
+    for (int y = 0; y < image.Height(); ++y)
+        for (int x = 0; x < image.Width(); ++x)
+            picture.setPixel(x, y, image.Pixel(x, y));
+    m_impl->Widget->Picture = picture;
+    m_impl->Widget->update();
+}
+
+// ---------------------------------------------------------------- screen and idle
+
+void ClientOriginOnScreen(const TControl& control, int& x, int& y) {
+    QWidget* w = W(&control);
+    QPoint p = w ? w->mapToGlobal(w->contentsRect().topLeft()) : QPoint();
+    x = p.x();
+    y = p.y();
+}
+
+void SetIdleHandler(std::function<void()> handler) {
+    g_idleHandler = std::move(handler);
+    if (!QCoreApplication::instance())
+        return;
+    if (!g_idleTimer) {
+        g_idleTimer = new QTimer(QCoreApplication::instance());
+        g_idleTimer->setInterval(0);
+        QObject::connect(g_idleTimer, &QTimer::timeout, [] {
+            if (g_idleHandler)
+                g_idleHandler();
+        });
+    }
+    if (g_idleHandler)
+        g_idleTimer->start();
+    else
+        g_idleTimer->stop();
+}
+
+const std::function<void()>& IdleHandler() { return g_idleHandler; }
+
+int WheelScrollLines() { return QApplication::wheelScrollLines(); }
+
+} // namespace platform

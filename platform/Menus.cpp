@@ -1,0 +1,366 @@
+#include "platform/Menus.h"
+
+#include "platform/FormFont.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QImage>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QStyleOption>
+
+namespace platform {
+namespace {
+
+TColorRef ToColorRef(const QColor& c) { return Rgb(uint8_t(c.red()), uint8_t(c.green()), uint8_t(c.blue())); }
+QColor ToQColor(TColorRef c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+
+QFont MenuFont(bool bold) {
+    QFont font(QString::fromStdString(FormFontFamilies().front()));
+    font.setPixelSize(FormFontPixelSize());
+    font.setBold(bold);
+    return font;
+}
+
+// The text without its access-key marks, and the index of the marked
+// character (-1: none). "&&" is one literal "&".
+QString StripPrefix(std::u16string_view text, int& accel) {
+    QString out;
+    accel = -1;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size()) {
+            ++i;
+            if (text[i] != u'&' && accel < 0)
+                accel = int(out.size());
+        }
+        out += QChar(text[i]);
+    }
+    return out;
+}
+
+class TQtMenuSurface final : public TMenuSurface {
+public:
+    explicit TQtMenuSurface(TImage* image) : m_image(image), m_dc(CreateMemoryDC(image)) {}
+
+    TDeviceContext& DC() override { return *m_dc; }
+
+    int32_t TextWidth(std::u16string_view text, bool bold) override {
+        int accel;
+        return QFontMetrics(MenuFont(bold)).horizontalAdvance(StripPrefix(text, accel));
+    }
+    int32_t TextHeight(std::u16string_view, bool bold) override { return QFontMetrics(MenuFont(bold)).height(); }
+
+    void DrawText(const TRect& rect, std::u16string_view text, TColorRef color, bool bold, bool rightAligned,
+                  bool hidePrefix) override {
+        Paint([&](QPainter& p) {
+            int accel;
+            const QString plain = StripPrefix(text, accel);
+            const QFont font = MenuFont(bold);
+            p.setFont(font);
+            p.setPen(ToQColor(color));
+            const QRect r(rect.Left, rect.Top, rect.Width(), rect.Height());
+            const QFontMetrics metrics(font);
+            const int x = rightAligned ? r.right() + 1 - metrics.horizontalAdvance(plain) : r.left();
+            const int baseline = r.top() + metrics.ascent();
+            p.setClipRect(QRect(0, 0, m_image->Width(), m_image->Height()));
+            p.drawText(x, baseline, plain);
+            if (accel >= 0 && !hidePrefix) {
+                const int ux = x + metrics.horizontalAdvance(plain.left(accel));
+                const int uw = metrics.horizontalAdvance(plain.mid(accel, 1));
+                p.drawLine(ux, baseline + 1, ux + uw - 1, baseline + 1);
+            }
+        });
+    }
+
+    void DrawEdge(const TRect& rect, TMenuEdge edge) override {
+        const TMenuColors colors = MenuColors();
+        const QColor light = ToQColor(colors.BtnHighlight), dark = ToQColor(colors.BtnShadow);
+        Paint([&](QPainter& p) {
+            const int l = rect.Left, t = rect.Top, r = rect.Right - 1, b = rect.Bottom - 1;
+            if (edge == TMenuEdge::EtchedTop) {
+                p.setPen(dark);
+                p.drawLine(l, t, r, t);
+                p.setPen(light);
+                p.drawLine(l, t + 1, r, t + 1);
+                return;
+            }
+            const bool raised = edge == TMenuEdge::RaisedInner;
+            p.setPen(raised ? light : dark);
+            p.drawLine(l, t, r, t);
+            p.drawLine(l, t, l, b);
+            p.setPen(raised ? dark : light);
+            p.drawLine(l, b, r, b);
+            p.drawLine(r, t, r, b);
+        });
+    }
+
+    // A check mark drawn as two strokes, in a cell of the size the symbol
+    // font's check character has at 12 points.
+    void DrawCheckGlyph(int32_t x, int32_t y, TColorRef color) override {
+        Paint([&](QPainter& p) {
+            QPen pen(ToQColor(color));
+            pen.setWidth(2);
+            p.setPen(pen);
+            p.drawLine(x + 2, y + 6, x + 5, y + 9);
+            p.drawLine(x + 5, y + 9, x + 11, y + 3);
+        });
+    }
+    int32_t CheckGlyphWidth() override { return 13; }
+    int32_t CheckGlyphHeight() override { return 12; }
+
+private:
+    template <typename F> void Paint(F&& draw) {
+        if (!m_image || m_image->IsNull())
+            return;
+        QImage target(m_image->Bits(), m_image->Width(), m_image->Height(), m_image->BytesPerLine(),
+                      QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&target);
+        draw(painter);
+    }
+
+    TImage* m_image;
+    std::unique_ptr<TMemoryDC> m_dc;
+};
+
+QAction* FindAction(const QList<QAction*>& actions, int32_t id, QWidget** owner, QWidget* parent) {
+    for (QAction* action : actions) {
+        if (action->data().toInt() == id) {
+            if (owner)
+                *owner = parent;
+            return action;
+        }
+        if (QMenu* sub = action->menu())
+            if (QAction* found = FindAction(sub->actions(), id, owner, sub))
+                return found;
+    }
+    return nullptr;
+}
+
+// Has the painter size and draw every item of the menus it is set on.
+class TOwnerDrawStyle final : public QProxyStyle {
+public:
+    TMenuPainter* Painter = nullptr;
+
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (!Painter || !item || (type != CT_MenuItem && type != CT_MenuBarItem) || !widget)
+            return QProxyStyle::sizeFromContents(type, option, size, widget);
+        // The option names no action: the item is the first one of that text.
+        const bool separator = item->menuItemType == QStyleOptionMenuItem::Separator;
+        for (QAction* action : widget->actions()) {
+            if (action->isSeparator() != separator || (!separator && action->text() != item->text))
+                continue;
+            int32_t width = 0, height = 0;
+            std::unique_ptr<TMenuSurface> surface = CreateMeasuringSurface();
+            Painter->Measure(action->data().toInt(), *surface, type == CT_MenuBarItem, width, height);
+            return QSize(std::max(width, 0), std::max(height, 0));
+        }
+        return QProxyStyle::sizeFromContents(type, option, size, widget);
+    }
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (!Painter || !item || (element != CE_MenuItem && element != CE_MenuBarItem) || !widget) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        QAction* action = nullptr;
+        if (auto* menu = qobject_cast<const QMenu*>(widget))
+            action = menu->actionAt(option->rect.center());
+        else if (auto* bar = qobject_cast<const QMenuBar*>(widget))
+            action = bar->actionAt(option->rect.center());
+        if (!action || option->rect.isEmpty()) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        uint32_t state = 0;
+        if (option->state & State_Selected)
+            state |= kOdsSelected;
+        if (!(option->state & State_Enabled))
+            state |= kOdsDisabled;
+        if (item->checked)
+            state |= kOdsChecked;
+        TImage image(option->rect.width(), option->rect.height(), TImageFormat::Argb32);
+        TQtMenuSurface surface(&image);
+        Painter->Paint(action->data().toInt(), surface, TRect{0, 0, image.Width(), image.Height()}, state,
+                       element == CE_MenuBarItem);
+        painter->drawImage(option->rect.topLeft(), QImage(image.Bits(), image.Width(), image.Height(),
+                                                          image.BytesPerLine(), QImage::Format_ARGB32_Premultiplied));
+    }
+};
+
+void DumpActions(const QList<QAction*>& actions, int depth, std::string& out) {
+    for (QAction* action : actions) {
+        out.append(size_t(depth) * 2, ' ');
+        if (action->isSeparator()) {
+            out += "-\n";
+            continue;
+        }
+        std::string text = action->text().toStdString();
+        for (size_t at = text.find('\t'); at != std::string::npos; at = text.find('\t', at + 2))
+            text.replace(at, 1, "\\t");
+        out += text;
+        if (!action->isEnabled())
+            out += " [-]";
+        if (action->isChecked())
+            out += " [x]";
+        if (action->font().bold())
+            out += " [d]";
+        out += "\n";
+        if (QMenu* sub = action->menu())
+            DumpActions(sub->actions(), depth + 1, out);
+    }
+}
+
+} // namespace
+
+TMenuColors MenuColors() {
+    const QPalette palette = QApplication::palette();
+    TMenuColors c;
+    c.Menu = c.MenuBar = ToColorRef(palette.color(QPalette::Window));
+    c.MenuHighlight = c.Highlight = ToColorRef(palette.color(QPalette::Highlight));
+    c.HighlightText = ToColorRef(palette.color(QPalette::HighlightedText));
+    c.MenuText = ToColorRef(palette.color(QPalette::WindowText));
+    c.BtnFace = ToColorRef(palette.color(QPalette::Button));
+    c.BtnText = ToColorRef(palette.color(QPalette::ButtonText));
+    c.BtnHighlight = ToColorRef(palette.color(QPalette::Light));
+    c.BtnShadow = ToColorRef(palette.color(QPalette::Dark));
+    c.Window = ToColorRef(palette.color(QPalette::Base));
+    c.WindowText = ToColorRef(palette.color(QPalette::Text));
+    return c;
+}
+
+int32_t MenuItemHeight() { return QFontMetrics(MenuFont(false)).height() + 6; }
+
+std::unique_ptr<TMenuSurface> CreateMeasuringSurface() { return std::make_unique<TQtMenuSurface>(nullptr); }
+
+struct TNativeMenu::TImpl {
+    TMenuKind Kind;
+    QPointer<QWidget> Widget; // QMenuBar or QMenu
+    TOwnerDrawStyle* Style = nullptr;
+    std::function<void(int32_t)> OnClick;
+
+    ~TImpl() {
+        delete Widget.data();
+        delete Style;
+    }
+
+    void AddEntries(QWidget* target, const std::vector<TNativeMenuEntry>& entries) {
+        for (const TNativeMenuEntry& entry : entries) {
+            QAction* action = nullptr;
+            if (entry.Separator) {
+                action = new QAction(target);
+                action->setSeparator(true);
+            } else if (entry.HasSubmenu) {
+                auto* sub = new QMenu(QString::fromStdU16String(entry.Text), target);
+                sub->setStyle(Style);
+                AddEntries(sub, entry.Children);
+                action = sub->menuAction();
+            } else {
+                action = new QAction(QString::fromStdU16String(entry.Text), target);
+                const int32_t id = entry.Id;
+                QObject::connect(action, &QAction::triggered, target, [this, id] {
+                    if (OnClick)
+                        OnClick(id);
+                });
+            }
+            action->setData(entry.Id);
+            action->setEnabled(entry.Enabled);
+            action->setCheckable(entry.Checked);
+            action->setChecked(entry.Checked);
+            if (entry.Default) {
+                QFont font = action->font();
+                font.setBold(true);
+                action->setFont(font);
+            }
+            target->addAction(action);
+        }
+    }
+};
+
+TNativeMenu::TNativeMenu(TMenuKind kind, void* parent) : m_impl(std::make_unique<TImpl>()) {
+    m_impl->Kind = kind;
+    m_impl->Style = new TOwnerDrawStyle;
+    auto* parentWidget = static_cast<QWidget*>(parent);
+    if (kind == TMenuKind::Bar)
+        m_impl->Widget = new QMenuBar(parentWidget);
+    else
+        m_impl->Widget = new QMenu(parentWidget);
+    m_impl->Widget->setStyle(m_impl->Style);
+}
+
+TNativeMenu::~TNativeMenu() = default;
+
+void TNativeMenu::Build(const std::vector<TNativeMenuEntry>& entries) {
+    QWidget* widget = m_impl->Widget;
+    if (!widget)
+        return;
+    for (QAction* action : widget->actions()) {
+        widget->removeAction(action);
+        if (QMenu* sub = action->menu())
+            delete sub;
+        else
+            delete action;
+    }
+    m_impl->AddEntries(widget, entries);
+}
+
+void TNativeMenu::SetPainter(TMenuPainter* painter) { m_impl->Style->Painter = painter; }
+
+void TNativeMenu::SetOnClick(std::function<void(int32_t)> onClick) { m_impl->OnClick = std::move(onClick); }
+
+void* TNativeMenu::NativeWidget() const { return m_impl->Widget.data(); }
+
+std::string TNativeMenu::Dump() const {
+    std::string out;
+    if (m_impl->Widget)
+        DumpActions(m_impl->Widget->actions(), 0, out);
+    return out;
+}
+
+bool TNativeMenu::Trigger(int32_t id) {
+    if (!m_impl->Widget)
+        return false;
+    QAction* action = FindAction(m_impl->Widget->actions(), id, nullptr, m_impl->Widget);
+    if (!action || action->menu() || !action->isEnabled())
+        return false;
+    action->trigger();
+    return true;
+}
+
+TRect TNativeMenu::ItemRect(int32_t id) {
+    QWidget* owner = nullptr;
+    QAction* action = m_impl->Widget ? FindAction(m_impl->Widget->actions(), id, &owner, m_impl->Widget) : nullptr;
+    if (!action)
+        return {};
+    owner->ensurePolished();
+    owner->adjustSize();
+    QRect r;
+    if (auto* menu = qobject_cast<QMenu*>(owner))
+        r = menu->actionGeometry(action);
+    else if (auto* bar = qobject_cast<QMenuBar*>(owner))
+        r = bar->actionGeometry(action);
+    return TRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+TImage TNativeMenu::PaintItem(int32_t id, bool selected) {
+    const TRect rect = ItemRect(id);
+    if (rect.IsEmpty() || !m_impl->Style->Painter)
+        return TImage();
+    TImage image(rect.Width(), rect.Height(), TImageFormat::Argb32);
+    TQtMenuSurface surface(&image);
+    QWidget* owner = nullptr;
+    FindAction(m_impl->Widget->actions(), id, &owner, m_impl->Widget);
+    m_impl->Style->Painter->Paint(id, surface, TRect{0, 0, image.Width(), image.Height()},
+                                  selected ? kOdsSelected : 0, qobject_cast<QMenuBar*>(owner) != nullptr);
+    return image;
+}
+
+} // namespace platform

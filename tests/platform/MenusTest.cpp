@@ -1,0 +1,64 @@
+#include "platform/Menus.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+
+TNativeMenuEntry Entry(std::u16string text, int32_t id, std::vector<TNativeMenuEntry> children = {}) {
+    TNativeMenuEntry e;
+    e.Text = std::move(text);
+    e.Id = id;
+    e.Separator = e.Text == u"-";
+    e.HasSubmenu = !children.empty();
+    e.Children = std::move(children);
+    return e;
+}
+
+// Sizes every item 100 x 20 and paints it red.
+struct RedPainter final : TMenuPainter {
+    int Measured = 0;
+    void Measure(int32_t, TMenuSurface&, bool, int32_t& width, int32_t& height) override {
+        ++Measured;
+        width = 100;
+        height = 20;
+    }
+    void Paint(int32_t, TMenuSurface& surface, const TRect& rect, uint32_t, bool) override {
+        surface.DC().FillRect(rect, Rgb(255, 0, 0));
+    }
+};
+
+} // namespace
+
+TEST(NativeMenuTest, BuildsAndDumpsTheTree) {
+    TNativeMenu menu(TMenuKind::Bar);
+    TNativeMenuEntry open = Entry(u"&Open...\tCtrl+O", 3);
+    TNativeMenuEntry ruler = Entry(u"&Ruler", 5);
+    ruler.Checked = true;
+    TNativeMenuEntry exit = Entry(u"E&xit", 6);
+    exit.Enabled = false;
+    menu.Build({Entry(u"&File", 1, {Entry(u"&New", 2, {Entry(u"&Document", 7)}), open, Entry(u"-", 4), exit}),
+                Entry(u"&View", 8, {ruler})});
+    EXPECT_EQ(menu.Dump(), "&File\n  &New\n    &Document\n  &Open...\\tCtrl+O\n  -\n  E&xit [-]\n"
+                           "&View\n  &Ruler [x]\n");
+    int clicked = 0;
+    menu.SetOnClick([&](int32_t id) { clicked = id; });
+    EXPECT_TRUE(menu.Trigger(7));
+    EXPECT_EQ(clicked, 7);
+    EXPECT_FALSE(menu.Trigger(6)) << "a disabled item";
+}
+
+TEST(NativeMenuTest, APainterSizesAndDrawsTheItems) {
+    TNativeMenu menu(TMenuKind::Popup);
+    menu.Build({Entry(u"One", 1), Entry(u"Two\tF2", 2)});
+    RedPainter painter;
+    menu.SetPainter(&painter);
+    const TRect r = menu.ItemRect(2);
+    EXPECT_GT(painter.Measured, 0);
+    EXPECT_EQ(r.Height(), 20);
+    TImage image = menu.PaintItem(2, false);
+    ASSERT_FALSE(image.IsNull());
+    EXPECT_EQ(image.Pixel(1, 1) & 0xFFFFFF, 0xFF0000u);
+    menu.SetPainter(nullptr);
+}
