@@ -1234,6 +1234,11 @@ void SetIdleHandler(std::function<void()> handler) {
 
 const std::function<void()>& IdleHandler() { return g_idleHandler; }
 
+void ProcessPendingEvents() {
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
+}
+
 int WheelScrollLines() { return QApplication::wheelScrollLines(); }
 
 } // namespace platform
