@@ -164,3 +164,35 @@ TEST(ComboHintTest, PreviewFollowsTheHighlightedItem) {
     combo.DoEndChoice(false);
     ResetToolbarListServices();
 }
+
+TEST(UnicodeControlsTest, WideItemsAndTextRoundTrip) {
+    TWideStringList list;
+    int a = 0, b = 0;
+    list.AddObject(u"\u0391\u03b8\u03ae\u03bd\u03b1", &a);
+    list.AddObject(u"\u6771\u4eac", &b);
+    TComboBoxW combo(nullptr);
+    combo.SetWideItems(list);
+    TWideStringList back;
+    back.Add(u"stale");
+    combo.GetWideItems(back);
+    ASSERT_EQ(back.Count(), 2);
+    EXPECT_EQ(back.GetString(0), list.GetString(0));
+    EXPECT_EQ(back.GetObject(1), &b);
+
+    TListBoxW listBox(nullptr);
+    listBox.SetWideItems(list);
+    EXPECT_EQ(listBox.ItemText(1), u"\u6771\u4eac");
+
+    TEditW edit(nullptr);
+    TLabelW label(nullptr);
+    TMemoW memo(nullptr);
+    edit.SetText(u"\u0416\u0443\u043a");
+    label.SetText(u"\u0416\u0443\u043a");
+    memo.SetText(u"\u0416\u0443\u043a\n2");
+    EXPECT_EQ(edit.GetText(), u"\u0416\u0443\u043a");
+    EXPECT_EQ(label.GetText(), u"\u0416\u0443\u043a");
+    EXPECT_EQ(memo.GetText(), u"\u0416\u0443\u043a\n2");
+    edit.SetSelection(1, 1);
+    edit.ReplaceSelection(u"\u00df");
+    EXPECT_EQ(edit.GetText(), u"\u0416\u00df\u043a");
+}
