@@ -1220,7 +1220,8 @@ void SetIdleHandler(std::function<void()> handler) {
         return;
     if (!g_idleTimer) {
         g_idleTimer = new QTimer(QCoreApplication::instance());
-        g_idleTimer->setInterval(0);
+        // Often enough to follow a highlighted item, rarely enough not to spin.
+        g_idleTimer->setInterval(15);
         QObject::connect(g_idleTimer, &QTimer::timeout, [] {
             if (g_idleHandler)
                 g_idleHandler();
