@@ -1220,7 +1220,8 @@ void SetIdleHandler(std::function<void()> handler) {
         return;
     if (!g_idleTimer) {
         g_idleTimer = new QTimer(QCoreApplication::instance());
-        g_idleTimer->setInterval(0);
+        // Often enough to follow a highlighted item, rarely enough not to spin.
+        g_idleTimer->setInterval(15);
         QObject::connect(g_idleTimer, &QTimer::timeout, [] {
             if (g_idleHandler)
                 g_idleHandler();
@@ -1233,6 +1234,14 @@ void SetIdleHandler(std::function<void()> handler) {
 }
 
 const std::function<void()>& IdleHandler() { return g_idleHandler; }
+
+void ProcessPendingEvents() {
+    if (!QCoreApplication::instance())
+        return;
+    // Deferred deletes are not run by processEvents outside an event loop.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
 
 int WheelScrollLines() { return QApplication::wheelScrollLines(); }
 

@@ -495,6 +495,9 @@ void ClientOriginOnScreen(const TControl& control, int& x, int& y);
 void SetIdleHandler(std::function<void()> handler);
 const std::function<void()>& IdleHandler();
 
+// Handles the events that are waiting, then returns.
+void ProcessPendingEvents();
+
 // The system's number of lines a wheel notch scrolls.
 int WheelScrollLines();
 

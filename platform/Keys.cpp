@@ -394,11 +394,5 @@ void SendKeyToWidget(void* widget, uint16_t virtualKey, uint8_t shift, bool rele
     QCoreApplication::sendEvent(w, &event);
 }
 
-void ProcessPendingEvents() {
-    if (!QCoreApplication::instance())
-        return;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
 
 } // namespace platform

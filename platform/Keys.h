@@ -105,7 +105,4 @@ void SetWidgetDialogCode(void* widget, uint32_t code);
 // the key's text comes from a US layout. For tests and for replaying keys.
 void SendKeyToWidget(void* widget, uint16_t virtualKey, uint8_t shift, bool release = false);
 
-// Runs the toolkit's pending events (deferred deletes, posted closes).
-void ProcessPendingEvents();
-
 } // namespace platform
