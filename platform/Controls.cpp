@@ -1,4 +1,5 @@
 #include "platform/Controls.h"
+#include "platform/Keys.h"
 
 #include "platform/CodePage.h"
 #include "platform/DeviceContext.h"
@@ -147,7 +148,11 @@ QWidget* W(const TControl* control) { return static_cast<QWidget*>(control->Widg
 void SetVirtualKeyTranslator(TVirtualKeyTranslator translator) { g_translator = std::move(translator); }
 
 uint16_t TranslateToolkitKey(int toolkitKey) {
-    return g_translator ? g_translator(toolkitKey) : DefaultVirtualKey(toolkitKey);
+    if (g_translator)
+        return g_translator(toolkitKey);
+    // The key tables know every key; the short list is for keys they leave out.
+    const uint16_t key = VirtualKeyOfToolkitKey(toolkitKey, false);
+    return key ? key : DefaultVirtualKey(toolkitKey);
 }
 
 void SetKeyRouteHook(TKeyRouteHook hook) { g_routeHook = std::move(hook); }
