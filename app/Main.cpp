@@ -1,11 +1,14 @@
 // The program entry: start-up and shutdown in their fixed order.
 #include "foundation/CommandLine.h"
 #include "foundation/Errors.h"
+#include "foundation/FileAssociations.h"
 #include "foundation/Files.h"
+#include "foundation/Instances.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/OptionsHolder.h"
 #include "foundation/SharedServices.h"
 #include "foundation/Sounds.h"
+#include "foundation/Uninstall.h"
 #include "platform/Application.h"
 #include "platform/Environment.h"
 
@@ -26,6 +29,20 @@ void StartUp() {
     LoadOptions();
 }
 
+// The tasks after which the program ends silently, before a main window
+// would exist: true when one of them ran.
+bool RunStartupTask() {
+    if (IsSwitchPresent(TSwitch::Associate)) {
+        AssociateFromCommandLine(AssociateSwitchValue());
+        return true;
+    }
+    if (IsSwitchPresent(TSwitch::Uninstall)) {
+        Uninstall();
+        return true;
+    }
+    return HandOffToRunningInstance();
+}
+
 void ShutDown() {
     std::string error;
     if (!SaveOptionsToChosenStorage(&error))
@@ -44,13 +61,20 @@ int main(int argc, char** argv) {
     platform::StartApplication(argc, argv, display ? platform::TDisplay::Screen : platform::TDisplay::Offscreen);
     // The switches decide which store holds the settings.
     ParseCommandLine(args);
+    SetAnotherInstanceCheck([] { return FindOtherInstance(kFindAnyInstance).has_value(); });
     try {
         StartUp();
-        ShutDown();
+        if (RunStartupTask()) {
+            FreeSharedServices();
+        } else {
+            StartInstanceReceiver();
+            ShutDown();
+        }
     } catch (const EAbort&) {
     } catch (const std::exception& e) {
         ShowMessageBox(std::string("Exception:\r") + e.what(), kMsgError, kButtonsOK);
     }
+    StopInstanceReceiver();
     DeleteTempFiles();
     platform::StopApplication();
     return 0;

@@ -1,0 +1,153 @@
+#include "platform/Instances.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+using namespace platform;
+
+namespace {
+
+class TScopedRuntimeDir {
+public:
+    explicit TScopedRuntimeDir(const std::string& value) {
+        if (const char* old = std::getenv("XDG_RUNTIME_DIR"))
+            m_old = old;
+        setenv("XDG_RUNTIME_DIR", value.c_str(), 1);
+    }
+    ~TScopedRuntimeDir() {
+        if (m_old)
+            setenv("XDG_RUNTIME_DIR", m_old->c_str(), 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
+    }
+
+private:
+    std::optional<std::string> m_old;
+};
+
+std::string MakeFolder(mode_t mode) {
+    std::string pattern = (fs::temp_directory_path() / "qul-sock-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        return "";
+    ::chmod(pattern.c_str(), mode);
+    return pattern;
+}
+
+TEST(InstanceFolderTest, RuntimeFolderIsUsedOnlyWhenPrivate) {
+    const std::string own = "/tmp/quillane-" + std::to_string(::getuid()) + "/";
+    std::string open = MakeFolder(0755), closed = MakeFolder(0700);
+    {
+        TScopedRuntimeDir env(closed);
+        EXPECT_EQ(InstanceFolder(), closed + "/");
+    }
+    {
+        TScopedRuntimeDir env(open);
+        EXPECT_EQ(InstanceFolder(), own) << "others may enter it";
+    }
+    {
+        TScopedRuntimeDir env("relative/run");
+        EXPECT_EQ(InstanceFolder(), own);
+    }
+    struct stat st{};
+    ASSERT_EQ(::lstat(own.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    fs::remove_all(open);
+    fs::remove_all(closed);
+}
+
+// A raw client that sends whatever bytes it is given and reads what comes back.
+std::string RawExchange(const std::string& socketName, const std::string& bytes) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, socketName.c_str(), sizeof(addr.sun_path) - 1);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
+        ::close(fd);
+        return "<no connection>";
+    }
+    (void)!::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    ::shutdown(fd, SHUT_WR);
+    std::string reply;
+    char buffer[64];
+    ssize_t n;
+    while ((n = ::recv(fd, buffer, sizeof(buffer), 0)) > 0)
+        reply.append(buffer, static_cast<size_t>(n));
+    ::close(fd);
+    return reply;
+}
+
+std::string Request(uint32_t code, uint32_t length, const std::string& name) {
+    std::string out = "QIR1";
+    for (uint32_t v : {code, length})
+        for (int i = 0; i < 4; ++i)
+            out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    return out + name;
+}
+
+TEST(InstanceListenerTest, MalformedRequestsGetNoAnswerAndNeverReachTheHandler) {
+    std::string folder = MakeFolder(0700);
+    TScopedRuntimeDir env(folder);
+    int calls = 0;
+    TInstanceListener listener;
+    ASSERT_TRUE(listener.Listen("test marker", [&](uint32_t code, const std::string& name) {
+        ++calls;
+        return static_cast<int32_t>(code + name.size());
+    }));
+    EXPECT_EQ(listener.SocketName(), folder + "/test marker-" + std::to_string(::getpid()));
+
+    struct Case {
+        std::string Bytes;
+        std::string Reply;
+        const char* Why;
+    };
+    const std::string answer7("QIA1\x07\0\0\0", 8);
+    for (const Case& c : std::vector<Case>{
+             {Request(4, 3, "abc"), answer7, "a well-formed request"},
+             {Request(4, 3, "ab"), "", "the name is cut short"},
+             {Request(4, kMaxInstanceFileName + 1, std::string(kMaxInstanceFileName + 1, 'x')), "",
+              "a name longer than any file name"},
+             {"QIX1" + Request(4, 0, "").substr(4), "", "not our magic"},
+             {"QI", "", "a header cut short"}}) {
+        SCOPED_TRACE(c.Why);
+        calls = 0;
+        std::string reply;
+        std::thread client([&] { reply = RawExchange(listener.SocketName(), c.Bytes); });
+        while (listener.ServePending(100) == 0) {
+        }
+        client.join();
+        EXPECT_EQ(reply, c.Reply);
+        EXPECT_EQ(calls, c.Reply.empty() ? 0 : 1);
+    }
+
+    std::string name = listener.SocketName();
+    listener.Close();
+    EXPECT_FALSE(fs::exists(name)) << "closing removes the socket";
+    fs::remove_all(folder);
+}
+
+TEST(InstanceListenerTest, OwnProcessIsNotListedAndTooLongFileNamesAreNotSent) {
+    std::string folder = MakeFolder(0700);
+    TScopedRuntimeDir env(folder);
+    TInstanceListener listener;
+    ASSERT_TRUE(listener.Listen("test marker", nullptr));
+    EXPECT_TRUE(ListInstances("test marker").empty());
+    int32_t answer = 5;
+    EXPECT_FALSE(SendInstanceRequest({listener.SocketName(), 1}, 2, std::string(kMaxInstanceFileName + 1, 'x'),
+                                     answer));
+    EXPECT_EQ(answer, 0);
+    fs::remove_all(folder);
+}
+
+} // namespace
