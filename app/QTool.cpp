@@ -220,7 +220,7 @@ int RunLayout(int argc, char** argv, int& appArgc, char** appArgv) {
 }
 // Pages of the whole document in print layout: per page its lines by story
 // (main text, footnotes, endnotes) with paragraph, line index, y and height
-// in pixels, then the time the pagination took. --width gives every section
+// in pixels and column (-1 outside columns), then the time the pagination took. --width gives every section
 // that text width (the page grows or shrinks around its margins).
 int RunPaginate(int argc, char** argv, int& appArgc, char** appArgv) {
     if (argc != 1 && argc != 3)
@@ -275,10 +275,10 @@ int RunPaginate(int argc, char** argv, int& appArgc, char** appArgv) {
                         continue;
                     std::printf("  %s\n", stories[k]);
                     for (const TLine* line : *lists[k])
-                        std::printf("    paragraph %d line %d y=%d height=%d\n",
+                        std::printf("    paragraph %d line %d y=%d height=%d column=%d\n",
                                     static_cast<int>(line->Par ? line->Par->Index : -1),
                                     static_cast<int>(line->LineIndex), static_cast<int>(line->Y),
-                                    static_cast<int>(line->Height));
+                                    static_cast<int>(line->Height), static_cast<int>(line->Column));
                 }
             }
             std::printf("pages=%d complete=%d time=%.3f ms\n", static_cast<int>(doc.PageCount()),
