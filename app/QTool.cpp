@@ -2,6 +2,9 @@
 #include "document/DocScript.h"
 #include "document/Document.h"
 #include "document/Layout.h"
+#include "document/Page.h"
+#include "document/Paragraph.h"
+#include "document/Sections.h"
 #include "foundation/CharTables.h"
 #include "foundation/CodePages.h"
 #include "foundation/CommandLine.h"
@@ -11,7 +14,9 @@
 #include "foundation/TextUtils.h"
 #include "platform/Application.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -31,7 +36,8 @@ int Usage() {
                  "  idtext TABLE ID   print the text of ID in the id-indexed table TABLE\n"
                  "                    (NAME when the type is the same, else TYPE/NAME)\n"
                  "  dump SCRIPT       build a document from a document script and print its model\n"
-                 "  layout SCRIPT [--width TWIPS]  break the script's paragraphs into lines and print them\n");
+                 "  layout SCRIPT [--width TWIPS]  break the script's paragraphs into lines and print them\n"
+                 "  paginate SCRIPT [--width TWIPS]  paginate the script's document and print its pages\n");
     return 2;
 }
 
@@ -212,6 +218,81 @@ int RunLayout(int argc, char** argv, int& appArgc, char** appArgv) {
     platform::StopApplication();
     return result;
 }
+// Pages of the whole document in print layout: per page its lines by story
+// (main text, footnotes, endnotes) with paragraph, line index, y and height
+// in pixels and column (-1 outside columns), then the time the pagination took. --width gives every section
+// that text width (the page grows or shrinks around its margins).
+int RunPaginate(int argc, char** argv, int& appArgc, char** appArgv) {
+    if (argc != 1 && argc != 3)
+        return Usage();
+    int32_t width = -1;
+    if (argc == 3) {
+        if (std::string(argv[1]) != "--width")
+            return Usage();
+        char* end = nullptr;
+        errno = 0;
+        const long value = std::strtol(argv[2], &end, 10);
+        if (errno != 0 || end == argv[2] || *end != 0 || value < 1 || value > 31680) {
+            std::fprintf(stderr, "qtool: the width must be 1 to 31680 twips\n");
+            return 2;
+        }
+        width = static_cast<int32_t>(value);
+    }
+    std::ifstream file(argv[0], std::ios::binary);
+    if (!file) {
+        std::fprintf(stderr, "qtool: cannot read %s\n", argv[0]);
+        return 1;
+    }
+    std::ostringstream script;
+    script << file.rdbuf();
+    const std::string name = argv[0];
+
+    platform::StartApplication(appArgc, appArgv, platform::TDisplay::Offscreen);
+    BuildCharTables(UserDefaultLangId());
+    StartSharedServices();
+    int result = 0;
+    {
+        TDoc doc(THeadless::Yes);
+        try {
+            BuildDocumentFromScript(script.str(), doc);
+            doc.RebuildSectionRanges();
+            if (width > 0)
+                for (TSection* section : doc.SectionRanges()) {
+                    TPageParams& p = section->PageParams;
+                    p.PageWidth = std::min<int32_t>(31680, width + p.LeftMargin + p.RightMargin);
+                }
+            doc.ClearPages();
+            const auto started = std::chrono::steady_clock::now();
+            doc.Paginate(0, 0x7FFFFFFF, 0);
+            const auto took = std::chrono::steady_clock::now() - started;
+            const char* stories[3] = {"main", "footnotes", "endnotes"};
+            for (const auto& page : doc.Pages) {
+                const std::vector<TLine*>* lists[3] = {&page->MainLines, &page->FootnoteLines, &page->EndnoteLines};
+                std::printf("page %d lines=%d body=%d\n", static_cast<int>(page->PageIndex),
+                            static_cast<int>(page->Lines.size()), static_cast<int>(page->BodyHeight));
+                for (int k = 0; k < 3; ++k) {
+                    if (lists[k]->empty())
+                        continue;
+                    std::printf("  %s\n", stories[k]);
+                    for (const TLine* line : *lists[k])
+                        std::printf("    paragraph %d line %d y=%d height=%d column=%d\n",
+                                    static_cast<int>(line->Par ? line->Par->Index : -1),
+                                    static_cast<int>(line->LineIndex), static_cast<int>(line->Y),
+                                    static_cast<int>(line->Height), static_cast<int>(line->Column));
+                }
+            }
+            std::printf("pages=%d complete=%d time=%.3f ms\n", static_cast<int>(doc.PageCount()),
+                        doc.Flag(kFlagPaginationComplete) ? 1 : 0,
+                        std::chrono::duration<double, std::milli>(took).count());
+        } catch (const EScriptError& e) {
+            std::fprintf(stderr, "%s:%d: %s\n", name.c_str(), static_cast<int>(e.Line), e.what());
+            result = 1;
+        }
+    }
+    FreeSharedServices();
+    platform::StopApplication();
+    return result;
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -228,5 +309,7 @@ int main(int argc, char** argv) {
         return RunDump(argc - 2, argv + 2, argc, argv);
     if (verb == "layout")
         return RunLayout(argc - 2, argv + 2, argc, argv);
+    if (verb == "paginate")
+        return RunPaginate(argc - 2, argv + 2, argc, argv);
     return Usage();
 }

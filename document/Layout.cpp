@@ -796,6 +796,15 @@ void TLineBuilder::Run() {
     }
     if (m_doc.ViewMode == kViewDraft && Options().Draft_WrapToWnd && !g_state.IsMarkerPar)
         start = std::min(start, line.AvailWidth);
+    // Positions grow by one a character; room for about what the line before
+    // held (a line's worth on a first line) spares the repeated regrowth.
+    {
+        const int32_t index = line.LineIndex;
+        const int32_t before = index > 0 && index <= m_par.LineCount() ? m_par.Lines[size_t(index) - 1]->CharCount : 0;
+        const int32_t guess = before > 0 ? before + 16 : 128;
+        line.Positions.clear();
+        line.Positions.reserve(size_t(std::clamp(m_cursor.Remaining, 0, guess)) + 2);
+    }
     line.Positions.assign(1, start);
 
     m_fallbackAscent = g_font.Ascent;

@@ -991,6 +991,7 @@ void RestoreEditedHeaderFooter(TDoc& doc, TEditedHeaderFooter& edited) {
 } // namespace
 
 void TDoc::Paginate(int32_t from, int32_t to, int32_t startCount) {
+    ++g_hooks.PaginateRuns;
     BeginSensitiveOperation();
     TEditedHeaderFooter edited;
     try {

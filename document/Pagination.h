@@ -41,6 +41,9 @@ struct TPaginationHooks {
     std::function<int32_t(TDoc& doc, TSection& section, int32_t column)> ColumnWidth;
     std::function<void(TDoc& doc)> ArrangePagesInView;
     std::function<void(TDoc& doc)> RebuildMarksIndex;
+    // Runs of TDoc::Paginate since the hooks were last reset: tells a
+    // re-layout in place from one that paginated again.
+    int64_t PaginateRuns = 0;
 };
 TPaginationHooks& PaginationHooks();
 void ResetPaginationHooks();
