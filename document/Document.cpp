@@ -1,4 +1,5 @@
 #include "document/Document.h"
+#include "document/Hyphenation.h"
 #include "document/LineDrawing.h"
 #include "document/Page.h"
 #include "document/Words.h"
@@ -495,6 +496,7 @@ void StartDocumentEngine() {
     e.Scratch1.Clear();
     InstallWordServices();
     InstallLinePainter();
+    InstallHyphenation();
     e.Started = true;
 }
 

@@ -211,6 +211,7 @@ private:
     void ResolvePendingTab();
     void ApplyFallbackHeights();
     void AddLineEndHyphen();
+    void ReportPlainBreak(int32_t count);
     void EndLine(int32_t streamLength);
 
     TFit Fit(uint8_t code, int32_t width, int32_t kern, int32_t ascent, int32_t textAscent, int32_t descent,
@@ -341,6 +342,11 @@ void TLineBuilder::AddLineEndHyphen() {
         g_services.AddLineEndHyphen(m_line);
 }
 
+void TLineBuilder::ReportPlainBreak(int32_t count) {
+    if (g_services.ReportPlainBreak)
+        g_services.ReportPlainBreak(m_line, count);
+}
+
 void TLineBuilder::EndLine(int32_t streamLength) {
     streamLength = std::clamp(streamLength, 0, m_cursor.Remaining);
     m_line.StreamLength = streamLength;
@@ -352,10 +358,14 @@ void TLineBuilder::EndLine(int32_t streamLength) {
 TLineBuilder::TFit TLineBuilder::Fit(uint8_t code, int32_t width, int32_t kern, int32_t ascent, int32_t textAscent,
                                      int32_t descent, bool breakClass, bool fittedObject) {
     bool hyphenBreak = false;
-    if (m_hyphenationPass && g_services.IsHyphenationBreak)
-        hyphenBreak = g_services.IsHyphenationBreak(m_line, code);
+    bool withHyphen = false;
+    if (m_hyphenationPass) {
+        if (g_services.IsHyphenationBreak)
+            hyphenBreak = g_services.IsHyphenationBreak(m_line, code);
+        withHyphen = hyphenBreak || (g_services.TestsWithHyphen && g_services.TestsWithHyphen(m_line, code));
+    }
     int32_t tested = width;
-    if (hyphenBreak)
+    if (withHyphen)
         tested += ByteWidth('-');
     const int32_t count = m_line.CharCount;
     if (!m_remeasuring && int64_t(End()) + tested + kern > m_line.AvailWidth) {
@@ -414,7 +424,10 @@ TLineBuilder::TFit TLineBuilder::Fit(uint8_t code, int32_t width, int32_t kern, 
         m_snapshotOwed = true;
         m_snapshotTaken = false;
         m_breakStreamLength = m_elementEnd;
-        m_line.Hyphenated = hyphenBreak ? 1 : 0;
+        // Re-measuring covers exactly the line's bytes: where it ends, and
+        // whether at a hyphenation point, stays as layout found it.
+        if (!m_remeasuring)
+            m_line.Hyphenated = hyphenBreak ? 1 : 0;
     }
     return TFit::Accepted;
 }
@@ -451,13 +464,17 @@ bool TLineBuilder::AfterRefusal(TFit fit) {
             m_elementEnd = 0;
             return false;
         }
+        ReportPlainBreak(m_line.CharCount);
         ResolvePendingTab();
         ApplyFallbackHeights();
         EndLine(m_pos);
         return true;
     }
     // Back to the last break opportunity; a running pass ends there.
+    const bool wasRunning = m_hyphenationPass;
     const bool hyphenate = TryHyphenation();
+    if (wasRunning && !m_line.Hyphenated)
+        ReportPlainBreak(m_line.CharCount);
     m_line.CharCount = m_lastBreak;
     m_line.Positions.resize(static_cast<size_t>(m_lastBreak) + 1);
     m_line.LastFootnoteRef = m_breakFootnote;
@@ -767,7 +784,8 @@ bool TLineBuilder::HandleItem(const TStreamElement& element) {
 void TLineBuilder::Run() {
     TLine& line = m_line;
     line.CharCount = 0;
-    line.Hyphenated = 0;
+    if (!m_remeasuring)
+        line.Hyphenated = 0;
     line.Ascent = line.Descent = line.TextAscent = 0;
     line.DisplayKey = kNoDisplayKey;
     line.DisplayWidths.clear();
@@ -887,6 +905,8 @@ int32_t LayoutCharWidth32(char32_t c) {
         return 0;
     return g_font.Font->Font->CharWidth(c);
 }
+
+int32_t LayoutByteWidth(uint8_t c) { return ByteWidth(c); }
 
 TLayoutServices& LayoutServices() { return g_services; }
 void ResetLayoutServices() { g_services = TLayoutServices{}; }

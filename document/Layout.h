@@ -42,6 +42,9 @@ platform::TDeviceContext* LayoutDC();
 
 // The width of one UTF-16 unit in the font of the layout state.
 int32_t LayoutCharWidth32(char32_t c);
+// The width of an 8-bit character in the font of the layout state, as line
+// layout measures it.
+int32_t LayoutByteWidth(uint8_t c);
 
 // The line-spacing rule of a paragraph applied to a line's natural height
 // (ascent + descent) and its text height (text ascent + descent), in
@@ -58,6 +61,14 @@ struct TLayoutServices {
     std::function<bool(const TLine& line, uint8_t code)> IsHyphenationBreak;
     std::function<bool(TLine& line, int32_t count, int32_t lastBreak)> HyphenateOverflowingWord;
     std::function<void(TLine& line)> AddLineEndHyphen;
+    // While a pass runs: whether the character being fitted is measured with
+    // a hyphen after it although it is no hyphenation break (manual
+    // hyphenation examines its word so). Default no.
+    std::function<bool(const TLine& line, uint8_t code)> TestsWithHyphen;
+    // The line ends without a hyphenation point, after `count` characters
+    // were fitted (the overflowing one not among them), while hyphenation
+    // could have split it. Default: nothing.
+    std::function<void(TLine& line, int32_t count)> ReportPlainBreak;
     // The amount by which the list numbering moved a marker paragraph's
     // positions to the left (centred or right-aligned list levels). Default 0.
     std::function<int32_t(const TPar& marker)> ListMarkerShift;

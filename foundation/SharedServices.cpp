@@ -12,6 +12,7 @@
 #include "foundation/KeyboardLayouts.h"
 #include "foundation/Kerning.h"
 #include "foundation/LanguageTags.h"
+#include "foundation/Languages.h"
 #include "foundation/OptionsHolder.h"
 #include "foundation/RichViewer.h"
 
@@ -24,7 +25,9 @@ bool SharedServicesStarted() { return g_started; }
 void StartSharedServices() {
     if (g_started)
         return;
-    // The font substitution table is built by the font manager on first use.
+    // The font substitution table is a constant of the font manager's module
+    // and the layout and drawing code keep their own work buffers, so the
+    // shared services start with the service bitmaps.
     CreateServiceBitmaps();
     InitUserCodePage();
     CreateCaretBitmap();
@@ -53,8 +56,8 @@ void FreeSharedServices() {
     if (!g_started)
         return;
     g_started = false;
-    FreeCaretBitmap();
     FreeServiceBitmaps();
+    FreeCaretBitmap();
     FreeColorManager();
     FreeKerningManager();
     FreeStyleManager();
@@ -62,4 +65,6 @@ void FreeSharedServices() {
     FreeLayoutManager();
     ParServices().FontCharset = [](int32_t) -> uint8_t { return 0; };
     FreeFontManager();
+    // Created on first use; nothing happens when it never was.
+    FreeLangManager();
 }

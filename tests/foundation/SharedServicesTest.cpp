@@ -6,6 +6,7 @@
 #include "foundation/FontManager.h"
 #include "foundation/KeyboardLayouts.h"
 #include "foundation/Kerning.h"
+#include "foundation/Languages.h"
 
 TEST_F(SharedServicesTest, ManagersExistWhileStarted) {
     EXPECT_TRUE(SharedServicesStarted());
@@ -28,4 +29,19 @@ TEST(SharedServicesOrderTest, LayoutManagerLivesWithTheServicesAndFreeingTwiceIs
     EXPECT_FALSE(LayoutManagerExists());
     EXPECT_FALSE(SharedServicesStarted());
     EXPECT_EQ(ServiceDC(), nullptr);
+}
+
+TEST(SharedServicesOrderTest, ShutdownFreesTheLanguageManagerMadeOnFirstUse) {
+    StartSharedServices();
+    constexpr int32_t kUnusual = 0x0C0A;
+    GetLangManager().AddToHistory(kUnusual);
+    ASSERT_EQ(GetLangManager().History().front(), kUnusual);
+    FreeSharedServices();
+    StartSharedServices();
+    // A new manager loads the stored history, which never held the id.
+    EXPECT_NE(GetLangManager().History().front(), kUnusual);
+    FreeSharedServices();
+    // Never created since the last start: freeing has nothing to do.
+    StartSharedServices();
+    FreeSharedServices();
 }
