@@ -1,5 +1,6 @@
 // Developer driver for whole-document work: one verb per task.
 #include "document/DocScript.h"
+#include "document/DocView.h"
 #include "document/Document.h"
 #include "document/Layout.h"
 #include "document/Page.h"
@@ -13,6 +14,8 @@
 #include "foundation/SharedServices.h"
 #include "foundation/TextUtils.h"
 #include "platform/Application.h"
+#include "platform/Caret.h"
+#include "platform/DocViewWindow.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -22,6 +25,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,7 +41,9 @@ int Usage() {
                  "                    (NAME when the type is the same, else TYPE/NAME)\n"
                  "  dump SCRIPT       build a document from a document script and print its model\n"
                  "  layout SCRIPT [--width TWIPS]  break the script's paragraphs into lines and print them\n"
-                 "  paginate SCRIPT [--width TWIPS]  paginate the script's document and print its pages\n");
+                 "  paginate SCRIPT [--width TWIPS]  paginate the script's document and print its pages\n"
+                 "  view SCRIPT [--quit-after-ms MS]  show the script's document in a window: arrows move\n"
+                 "                    the caret, Shift+arrows select, Ctrl+1..5 choose the zoom kind\n");
     return 2;
 }
 
@@ -293,6 +299,261 @@ int RunPaginate(int argc, char** argv, int& appArgc, char** appArgv) {
     platform::StopApplication();
     return result;
 }
+
+// The document window of `qtool view`: the engine's window interface over a
+// bare platform window, without rulers or scroll bars.
+class TViewWindow final : public TDocWindow, public platform::TDocViewHandler {
+public:
+    explicit TViewWindow(TDoc& doc) : m_doc(&doc), m_window(*this, 900, 700, "qtool view") {}
+
+    platform::TDocViewWindow& Native() { return m_window; }
+
+    // --- TDocWindow ---
+    platform::TRect ClientRect() const override { return m_window.ClientRect(); }
+    platform::TRect ViewRect() const override { return m_window.ClientRect(); }
+    bool HasFocus() const override { return m_window.HasFocus(); }
+    void LayoutControls(const platform::TRect&) override {}
+    void SetViewRect(const platform::TRect&) override {}
+    void Relayout() override {
+        if (m_doc)
+            m_doc->ArrangePagesInView();
+        m_window.Invalidate(nullptr);
+    }
+    void UpdateRulers() override {}
+    void UpdateViewButtons() override {}
+    void SetScrollPositions(int32_t, int32_t) override {}
+    void SetScrollRanges(int32_t, int32_t, int32_t, int32_t) override {}
+    void SetScrollBarsVisible(bool) override {}
+    void UpdateScrollPageSizes() override {}
+    void HideCaret() override {
+        TSystemCaret& caret = SystemCaret();
+        if (caret.Owner() == m_doc && caret.IsDrawn())
+            FlipCaret();
+    }
+    bool ShouldShowCaret() override { return HasFocus(); }
+    bool MarkCaretPending() override {
+        TSystemCaret& caret = SystemCaret();
+        if (!ShouldShowCaret() || caret.Owner() != m_doc)
+            return false;
+        if (!caret.IsDrawn() && !m_doc->HasSelection())
+            FlipCaret();
+        return true;
+    }
+    void RecreateCaret() override {
+        if (!m_doc || !HasFocus())
+            return;
+        HideCaret();
+        m_doc->CreateSystemCaret();
+        m_doc->MoveSystemCaret();
+        MarkCaretPending();
+    }
+    void HideTransientMarks() override {}
+    void Invalidate(const platform::TRect* rect) override { m_window.Invalidate(rect); }
+    void Scroll(int32_t dx, int32_t dy) override {
+        HideCaret();
+        m_window.Scroll(dx, dy);
+    }
+    void SetFocus() override { m_window.SetFocus(); }
+    void BringToFront() override { m_window.SetFocus(); }
+    void DetachDocument() override { m_doc = nullptr; }
+
+    // --- TDocViewHandler ---
+    void Resized(int32_t, int32_t) override {
+        if (!m_doc)
+            return;
+        m_doc->SetZoomMode(m_doc->ZoomKind);
+        m_doc->ArrangePagesInView();
+    }
+    void Paint(platform::TDeviceContext& surface, const platform::TRect& rect) override {
+        if (!m_doc)
+            return;
+        const bool drawn = SystemCaret().Owner() == m_doc && SystemCaret().IsDrawn();
+        HideCaret();
+        m_doc->SetPaintRegion(rect);
+        m_doc->PaintView(&surface);
+        if (drawn)
+            MarkCaretPending();
+    }
+    void KeyDown(int32_t key, bool shift, bool control) override {
+        if (!m_doc || m_doc->ParCount() == 0)
+            return;
+        if (control && key >= '1' && key <= '5') {
+            static constexpr uint8_t kKinds[] = {kZoomPercent, kZoomPageWidth, kZoomTextWidth, kZoomWholePage,
+                                                 kZoomTwoPages};
+            if (key == '1')
+                m_doc->SetZoom(100);
+            m_doc->SetZoomMode(kKinds[key - '1']);
+            m_doc->ArrangePagesInView();
+            m_doc->SetCaretAt(m_doc->Caret.Par, m_doc->Caret.Offset, 0, m_doc->Caret.Line);
+            m_window.Invalidate(nullptr);
+            return;
+        }
+        if (key == platform::kViewKeyPageUp || key == platform::kViewKeyPageDown) {
+            const int32_t h = ViewRect().Height();
+            m_doc->ScrollToY(m_doc->ScrollPos.Y + (key == platform::kViewKeyPageUp ? -h : h));
+            return;
+        }
+        TTextPos target = m_doc->Caret;
+        if (!Target(key, target))
+            return;
+        m_doc->KeyMoveCaret(target, !shift, key);
+    }
+    void FocusChanged(bool focused) override {
+        if (!m_doc)
+            return;
+        if (focused) {
+            m_doc->CreateSystemCaret();
+            m_doc->MoveSystemCaret();
+            MarkCaretPending();
+        } else {
+            HideCaret();
+            SystemCaret().Destroy();
+        }
+    }
+    void CaretTimer() override {
+        if (m_doc && HasFocus() && SystemCaret().Owner() == m_doc && !m_doc->HasSelection())
+            FlipCaret();
+    }
+
+private:
+    void FlipCaret() {
+        TSystemCaret& caret = SystemCaret();
+        caret.Blink(m_window.Surface());
+        const platform::TPoint at = caret.Pos();
+        m_window.Update({at.X, at.Y, at.X + caret.Size().X, at.Y + caret.Size().Y});
+    }
+
+    TLine* LineAt(int32_t par, int32_t line) {
+        if (par < 0 || par >= m_doc->ParCount())
+            return nullptr;
+        TPar& p = m_doc->Par(par);
+        if (line < 0 || line >= p.LineCount())
+            return nullptr;
+        return p.Lines[static_cast<size_t>(line)].get();
+    }
+
+    // Where the key takes the caret; false for a key that moves nothing.
+    bool Target(int32_t key, TTextPos& pos) {
+        TDoc& doc = *m_doc;
+        TLine* line = LineAt(pos.Par, pos.Line);
+        switch (key) {
+        case platform::kViewKeyLeft:
+            return doc.PrevCharPos(pos.Par, pos.Offset);
+        case platform::kViewKeyRight:
+            return doc.NextCharPos(pos.Par, pos.Offset);
+        case platform::kViewKeyHome:
+            if (!line)
+                return false;
+            pos.Offset = line->FirstChar;
+            return true;
+        case platform::kViewKeyEnd:
+            if (!line)
+                return false;
+            pos.Offset = line->FirstChar + std::max(0, line->CharCount - 1);
+            return true;
+        case platform::kViewKeyUp:
+        case platform::kViewKeyDown: {
+            if (!line)
+                return false;
+            const bool up = key == platform::kViewKeyUp;
+            int32_t par = pos.Par;
+            int32_t index = pos.Line + (up ? -1 : 1);
+            if (index < 0) {
+                if (--par < 0)
+                    return false;
+                index = doc.Par(par).LineCount() - 1;
+            } else if (index >= doc.Par(par).LineCount()) {
+                if (++par >= doc.ParCount() || doc.StoryOfParagraph(par) != doc.StoryOfParagraph(pos.Par))
+                    return false;
+                index = 0;
+            }
+            TLine* next = LineAt(par, index);
+            if (!next)
+                return false;
+            // The character edge nearest the caret's x.
+            const TViewServices& view = ViewServices();
+            const int32_t x = view.CharX(*line, pos.Offset - line->FirstChar);
+            int32_t best = 0;
+            for (int32_t k = 1; k < next->CharCount; ++k)
+                if (std::abs(view.CharX(*next, k) - x) < std::abs(view.CharX(*next, best) - x))
+                    best = k;
+            pos = TTextPos{par, next->FirstChar + best, 0, index};
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+    TDoc* m_doc;
+    platform::TDocViewWindow m_window;
+};
+
+// Shows the script's document until the window is closed, or for the given
+// milliseconds (which lets a test open and close it offscreen).
+int RunView(int argc, char** argv, int& appArgc, char** appArgv) {
+    if (argc != 1 && argc != 3)
+        return Usage();
+    int32_t quitAfter = -1;
+    if (argc == 3) {
+        if (std::string(argv[1]) != "--quit-after-ms")
+            return Usage();
+        char* end = nullptr;
+        errno = 0;
+        const long value = std::strtol(argv[2], &end, 10);
+        if (errno != 0 || end == argv[2] || *end != 0 || value < 0 || value > INT32_MAX) {
+            std::fprintf(stderr, "qtool: the time must be 0 to %d milliseconds\n", INT32_MAX);
+            return 2;
+        }
+        quitAfter = static_cast<int32_t>(value);
+    }
+    std::ifstream file(argv[0], std::ios::binary);
+    if (!file) {
+        std::fprintf(stderr, "qtool: cannot read %s\n", argv[0]);
+        return 1;
+    }
+    std::ostringstream script;
+    script << file.rdbuf();
+    const std::string name = argv[0];
+
+    platform::StartApplication(appArgc, appArgv, platform::TDisplay::Screen);
+    BuildCharTables(UserDefaultLangId());
+    StartSharedServices();
+    int result = 0;
+    {
+        TViewWindow* window = nullptr;
+        DocShellServices().CreateDocWindow = [&window](TDoc& doc) {
+            auto made = std::make_unique<TViewWindow>(doc);
+            window = made.get();
+            return made;
+        };
+        TDoc doc;
+        DocShellServices().ActiveDocument = [&doc] { return &doc; };
+        try {
+            BuildDocumentFromScript(script.str(), doc);
+            doc.RebuildSectionRanges();
+            doc.UpdateSectionPixelMetrics();
+            if (window) {
+                window->Native().Show();
+                window->Native().SetFocus();
+                window->Native().SetCaretTimer(platform::CaretBlinkTime());
+                doc.ArrangePagesInView();
+                doc.SetCaretAt(0, 0, 0, 0);
+                result = window->Native().Run(quitAfter);
+                window->Native().SetCaretTimer(0);
+            }
+        } catch (const EScriptError& e) {
+            std::fprintf(stderr, "%s:%d: %s\n", name.c_str(), static_cast<int>(e.Line), e.what());
+            result = 1;
+        }
+        SystemCaret().Destroy();
+        DocShellServices().ActiveDocument = []() -> TDoc* { return nullptr; };
+    }
+    ResetDocShellServices();
+    FreeSharedServices();
+    platform::StopApplication();
+    return result;
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -311,5 +572,7 @@ int main(int argc, char** argv) {
         return RunLayout(argc - 2, argv + 2, argc, argv);
     if (verb == "paginate")
         return RunPaginate(argc - 2, argv + 2, argc, argv);
+    if (verb == "view")
+        return RunView(argc - 2, argv + 2, argc, argv);
     return Usage();
 }

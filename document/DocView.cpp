@@ -6,7 +6,9 @@
 #include "document/Sections.h"
 #include "document/Selection.h"
 #include "foundation/Bitmaps.h"
+#include "document/Layout.h"
 #include "foundation/Colors.h"
+#include "foundation/FontManager.h"
 #include "foundation/Options.h"
 #include "foundation/OptionsHolder.h"
 #include "foundation/Resources.h"
@@ -22,7 +24,6 @@ using platform::TRect;
 using platform::TRegion;
 
 int32_t CeilDiv(int32_t a, int32_t b) { return a >= 0 ? (a + b - 1) / b : -((-a) / b); }
-int32_t HalfUpDiv8(int32_t v) { return v >= 0 ? (v + 4) / 8 : -((-v + 4) / 8); }
 
 TRect Grown(const TRect& r, int32_t left, int32_t top, int32_t right, int32_t bottom) {
     return {r.Left - left, r.Top - top, r.Right + right, r.Bottom + bottom};
@@ -57,37 +58,29 @@ platform::TColorRef SchemeColor(int element, TColor fallback) {
     return static_cast<platform::TColorRef>(c) & 0xFFFFFF;
 }
 
-// The pages whose view rectangles meet the visible view; the last is the page
-// count when the last laid-out page does not reach the view's bottom yet.
-int32_t DefaultFirstVisiblePage(TDoc& doc) {
-    const TRect visible = VisibleView(doc);
-    for (int32_t i = 0; i < doc.PageCount(); ++i)
-        if (doc.Pages[static_cast<size_t>(i)]->ViewRect.Bottom > visible.Top)
-            return i;
-    return doc.PageCount();
+// Lays out pages from the current page count on until there are `pageCount`
+// of them or everything is placed.
+void DefaultPaginate(TDoc& doc, int32_t pageCount) {
+    if (doc.Flag(kFlagPaginationComplete) || doc.PageCount() >= pageCount)
+        return;
+    doc.Paginate(doc.PageCount(), pageCount - 1, doc.PageCount());
 }
 
-int32_t DefaultLastVisiblePage(TDoc& doc) {
-    const TRect visible = VisibleView(doc);
-    const int32_t count = doc.PageCount();
-    if (count == 0 || (doc.Pages.back()->ViewRect.Bottom < visible.Bottom && !doc.Flag(kFlagPaginationComplete)))
-        return count;
-    int32_t last = -1;
-    for (int32_t i = 0; i < count; ++i)
-        if (doc.Pages[static_cast<size_t>(i)]->ViewRect.Top < visible.Bottom)
-            last = i;
-    return last;
-}
-
+// The x of character n as the line painter places it: the zoomed origin plus
+// the display widths, so that the caret stands exactly at a drawn glyph edge.
 int32_t DefaultCharX(TLine& line, int32_t n) {
-    if (line.Positions.empty())
-        return 0;
-    const size_t i = static_cast<size_t>(std::clamp<int32_t>(n, 0, static_cast<int32_t>(line.Positions.size()) - 1));
     const TDoc* doc = line.Par ? line.Par->Document : nullptr;
-    const int32_t px = line.XOrigin + HalfUpDiv8(line.Positions[i]);
-    return doc ? doc->ApplyZoom(px) : px;
+    if (!doc)
+        return line.XOrigin;
+    line.ComputeDisplayWidths();
+    n = std::clamp<int32_t>(n, 0, static_cast<int32_t>(line.DisplayWidths.size()));
+    int32_t x = doc->ApplyZoom(line.XOrigin);
+    for (int32_t i = 0; i < n; ++i)
+        x += line.DisplayWidths[static_cast<size_t>(i)];
+    return x;
 }
 
+// The line painter takes the left margin from the page's own section.
 int32_t DefaultPageLeftMargin(TDoc& doc, const TPage& page) {
     const TSection* section = page.Section();
     if (!section)
@@ -95,8 +88,18 @@ int32_t DefaultPageLeftMargin(TDoc& doc, const TPage& page) {
     return doc.TwipsToZoomedX(section->PageParams.LeftMargin);
 }
 
-// Four fifths of the font's height above the baseline.
-TCaretFontMetrics DefaultCaretFontMetrics(TDoc& doc, const TCharFormat& format) {
+// The painter draws a line of a later column at the page's left plus
+// TLine::ColumnLeft, which counts the left margin in; the view adds the
+// margin itself.
+int32_t DefaultColumnLeft(TDoc& doc, const TLine& line) {
+    if (line.Column <= 0 || !line.Page)
+        return 0;
+    return line.ColumnLeft() - DefaultPageLeftMargin(doc, *line.Page);
+}
+
+// Four fifths of the font's height above the baseline: the answer without a
+// font manager.
+TCaretFontMetrics ArithmeticCaretFontMetrics(TDoc& doc, const TCharFormat& format) {
     int32_t halfPoints = format[kCharSize] > 0 ? format[kCharSize] : 24;
     if (format[kCharScript] == 1 || format[kCharScript] == 2)
         halfPoints = std::max(1, halfPoints * 65 / 100);
@@ -108,17 +111,37 @@ TCaretFontMetrics DefaultCaretFontMetrics(TDoc& doc, const TCharFormat& format) 
     return m;
 }
 
+// The metrics of the font layout selects for the format at the zoom, small
+// caps at 80 %.
+TCaretFontMetrics DefaultCaretFontMetrics(TDoc& doc, const TCharFormat& format) {
+    if (!FontManagerExists())
+        return ArithmeticCaretFontMetrics(doc, format);
+    doc.SelectFormatFont(format, kSelectZoomed | kSelectSmallCapsSize);
+    const TLayoutFont& font = LayoutFont();
+    if (!font.Font)
+        return ArithmeticCaretFontMetrics(doc, format);
+    TCaretFontMetrics m;
+    m.Ascent = font.Ascent;
+    m.Descent = font.Descent;
+    m.Italic = font.Font->Metrics.Italic != 0;
+    return m;
+}
+
 void InstallDefaults(TViewServices& s) {
     s.NoPaint = [] { return false; };
-    s.Paginate = [](TDoc&, int32_t) {};
-    s.FirstVisiblePage = DefaultFirstVisiblePage;
-    s.LastVisiblePage = DefaultLastVisiblePage;
-    s.PaintPage = [](TPage&, platform::TDeviceContext&, int32_t, int32_t) {};
-    s.PaintLine = [](TLine&, platform::TDeviceContext&, int32_t, int32_t) {};
+    s.Paginate = DefaultPaginate;
+    s.FirstVisiblePage = [](TDoc& doc) { return doc.FirstVisiblePage(); };
+    s.LastVisiblePage = [](TDoc& doc) { return doc.LastVisiblePage(); };
+    s.PaintPage = [](TPage& page, platform::TDeviceContext& dc, int32_t x, int32_t y) {
+        page.Paint(dc, x, kAllParagraphs, y);
+    };
+    s.PaintLine = [](TLine& line, platform::TDeviceContext& dc, int32_t x, int32_t y) {
+        PageServices().PaintLine(line, dc, x, y);
+    };
     s.CharX = DefaultCharX;
-    s.TextTopOffset = [](const TLine&) { return 0; };
+    s.TextTopOffset = [](const TLine& line) { return line.TextTop(); };
     s.PageLeftMargin = DefaultPageLeftMargin;
-    s.ColumnLeft = [](TDoc&, const TLine&) { return 0; };
+    s.ColumnLeft = DefaultColumnLeft;
     s.CaretFontMetrics = DefaultCaretFontMetrics;
 }
 
@@ -320,8 +343,10 @@ void TDoc::PaintLine(const TTextPos& linePos, bool& caretShown, platform::TDevic
         window->HideTransientMarks();
         dc->SetClipRegion(TRegion(onWindow));
         SetFlag(kFlagExtendedLastLine, taller);
+        // The painter takes a line of a later column at its column's left edge,
+        // as the page draws it.
         const TRect pageOnWindow = ViewToWindow(*this, page->ViewRect);
-        Services().PaintLine(*line, *dc, pageOnWindow.Left, onWindow.Top);
+        Services().PaintLine(*line, *dc, pageOnWindow.Left + line->ColumnLeft(), onWindow.Top);
         SetFlag(kFlagExtendedLastLine, false);
         dc->RemoveClipRegion();
     }

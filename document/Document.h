@@ -459,6 +459,20 @@ public:
     // Packed (paragraph, line) pairs of 32 bits each, without duplicates.
     const TMemory& DirtyLines() const { return m_dirtyLines; }
 
+    // --- The refresh (Refresh.cpp) ---
+    // Carries out the pending request: re-lays out and repaginates no more
+    // than it asks, repaints the dirty lines, the changed pages or the whole
+    // view, restores the selection and places the caret; then resets both
+    // requests and empties the dirty lines.
+    void RefreshAfterChange();
+    // The window is in a mouse mode (selecting, dragging, sizing an object)
+    // or a ruler marker is being dragged; dragging is the narrower test.
+    bool IsMouseTracking() const;
+    bool IsMouseDragging() const;
+    // Drops every line and page, lays out again from the caret and repaints.
+    void RelayoutAll();
+    // --- End of the refresh ---
+
 private:
     std::vector<TObjectHandle> m_bottomFootnoteSections;
     // Made on first use by PostActions.cpp, which alone knows the type.
@@ -623,6 +637,12 @@ enum TSelectFontFlag : int32_t {
     kSelectSmallCapsSize = 8,
     kSelectIntoGivenDC = 16,
 };
+
+// The refresh after a change made directly, without an operation: the
+// caret and the selection as the change left them become the request's, as
+// the operation entry would have made them. The default of
+// DocEditingServices().RefreshAfterChange.
+void RefreshAfterDirectChange(TDoc& doc);
 
 // The number the next document gets; documents count from 1.
 int32_t NextDocumentNumber();

@@ -24,13 +24,13 @@ TPageServices& Services() {
 
 void InstallDefaults(TPageServices& s) {
     s.RebuildLines = [](TPar& par, bool build, int32_t width) { par.RebuildLines(build, width); };
-    s.PaintLine = [](TLine&, platform::TDeviceContext&, int32_t, int32_t) {};
+    s.PaintLine = [](TLine& line, platform::TDeviceContext& dc, int32_t x, int32_t y) { line.Paint(dc, x, y); };
     s.UpdateFields = [](TDoc&) { return false; };
     s.RebuildMarksIndex = [](TDoc&) {};
-    s.PushPostActions = [](TDoc&) {};
-    s.PopPostActions = [](TDoc&) {};
-    s.CalcCaretPoint = [](TDoc&) {};
-    s.MoveSystemCaret = [](TDoc&) {};
+    s.PushPostActions = [](TDoc& doc) { doc.PushPostActions(); };
+    s.PopPostActions = [](TDoc& doc) { doc.PopPostActions(); };
+    s.CalcCaretPoint = [](TDoc& doc) { doc.CalcCaretPoint(); };
+    s.MoveSystemCaret = [](TDoc& doc) { doc.MoveSystemCaret(); };
 }
 
 struct TDefaultsInstaller {

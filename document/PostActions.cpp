@@ -133,6 +133,10 @@ void TDoc::MarkParagraphDirty(int32_t p) {
 }
 
 void TDoc::MergePostActions() {
+    // Work done inside a scope without an operation (fields brought up to
+    // date for one page) asks for nothing.
+    if (RefreshServices().ScopeRecordsNothing(*this))
+        return;
     TPostActions& P = PendingPostActions();
     TPostActions& L = LatestPostActions();
     const bool lHasReflow = L.ReflowFrom != TPostActions::kNone;

@@ -3,10 +3,13 @@
 #include "document/TextPos.h"
 
 #include <cstdint>
+#include <functional>
 
-// What a change asks of the refresh that follows it. The refresh that carries
-// these requests out comes with the view code; this is the record, the merge
-// of requests and the saving around nested layout work.
+class TDoc;
+
+// What a change asks of the refresh that follows it (TDoc::RefreshAfterChange
+// carries it out once the outermost operation ends): the record, the merge of
+// requests and the saving around nested layout work.
 class TPostActions {
 public:
     static constexpr int32_t kNone = INT32_MIN; // 0x80000000
@@ -25,3 +28,23 @@ public:
     TTextPos Caret;
     TCompoundFragment Selection;
 };
+
+// What the requests and the refresh ask of the editing subsystem and the
+// document window. Until those are installed the defaults answer as a program
+// without them: no scope that records nothing, no mouse mode, nothing cached.
+struct TRefreshServices {
+    // An operation scope is open that records nothing (one opened without an
+    // operation): requests made meanwhile are not merged.
+    std::function<bool(const TDoc& doc)> ScopeRecordsNothing;
+    // The document window's mouse-mode bits (selecting, dragging, sizing an
+    // object ...).
+    std::function<uint32_t(const TDoc& doc)> WindowModeBits;
+    // A ruler marker is being dragged.
+    std::function<bool()> RulerMarkerDragging;
+    // Ends the window's mouse mode before a full re-layout.
+    std::function<void(TDoc& doc)> CancelMouseMode;
+    // Forgets the cached lookups of the last positions.
+    std::function<void(TDoc& doc)> ForgetPositionCache;
+};
+TRefreshServices& RefreshServices();
+void ResetRefreshServices();

@@ -550,7 +550,7 @@ void InstallEditingDefaults(TDocEditingServices& e) {
         if (changed)
             doc.SetModified(true);
     };
-    e.RefreshAfterChange = [](TDoc&) {};
+    e.RefreshAfterChange = RefreshAfterDirectChange;
 }
 
 TDocEditingServices& EditingServices() {

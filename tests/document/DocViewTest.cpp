@@ -67,6 +67,24 @@ protected:
         // A font 16 pixels above and 4 below the baseline.
         ViewServices().CaretFontMetrics = [this](TDoc&, const TCharFormat&) { return Metrics; };
         ViewServices().PageLeftMargin = [](TDoc&, const TPage&) { return 50; };
+        // The pages here are made by hand, without an arrangement in rows:
+        // visibility comes from their view rectangles.
+        ViewServices().FirstVisiblePage = [](TDoc& doc) {
+            for (int32_t i = 0; i < doc.PageCount(); ++i)
+                if (doc.Pages[size_t(i)]->ViewRect.Bottom > doc.ScrollPos.Y)
+                    return i;
+            return doc.PageCount();
+        };
+        ViewServices().LastVisiblePage = [](TDoc& doc) {
+            const int32_t bottom = doc.ScrollPos.Y + doc.Window()->ViewRect().Height();
+            if (doc.PageCount() == 0 || (doc.Pages.back()->ViewRect.Bottom < bottom && !doc.Flag(kFlagPaginationComplete)))
+                return doc.PageCount();
+            int32_t last = -1;
+            for (int32_t i = 0; i < doc.PageCount(); ++i)
+                if (doc.Pages[size_t(i)]->ViewRect.Top < bottom)
+                    last = i;
+            return last;
+        };
     }
     void TearDown() override {
         ResetViewServices();

@@ -36,6 +36,8 @@ protected:
             }
             par.Flags |= TPar::kLinesValid;
         };
+        // The pages here are placed by hand: no refresh paginates meanwhile.
+        DocEditingServices().RefreshAfterChange = [](TDoc&) {};
         doc = std::make_unique<TDoc>();
         DocEditingServices().InsertPlainText(*doc, "one\rtwo", TTextPos{0, 0, 0, 0});
         // Every header and footer slot of the first section gets a range.
