@@ -120,7 +120,16 @@ void TDoc::MarkParagraphDirty(int32_t p) {
         const TPar& par = Par(p);
         if (par.IsPaginated()) {
             latest.ReflowFrom = p;
-            latest.RepaginateFrom = par.Lines.back()->Page->PageIndex;
+            // From the page of its first placed line: a paragraph over several
+            // pages whose lines are dropped must be placed again from there,
+            // or the pages before its last line keep holes.
+            const TPage* first = par.Lines.back()->Page;
+            for (const auto& line : par.Lines)
+                if (line->Page) {
+                    first = line->Page;
+                    break;
+                }
+            latest.RepaginateFrom = first->PageIndex;
         } else {
             latest.ReflowFrom = TPostActions::kNone;
             latest.RepaginateFrom = TPostActions::kNone;

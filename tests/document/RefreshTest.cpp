@@ -334,4 +334,34 @@ TEST_F(RefreshTest, TheCaretStandsWhereTheTextIsDrawn) {
     EXPECT_EQ(m_doc->CaretPoint.Y, page.Top + m_doc->ApplyZoom(line.Y + line.TextTop() + line.Ascent) - 12);
 }
 
+// A paragraph over three pages whose lines are dropped for a full re-layout
+// must be placed again from its first page: pages between its first and its
+// last line would otherwise keep their other lines and lose its own.
+TEST_F(RefreshTest, AParagraphOverSeveralPagesIsPlacedAgainFromItsFirstPage) {
+    SetText(1, Words(12 * 150)); // 150 lines: three pages and some
+    LayOut();
+    ASSERT_GE(m_doc->PageCount(), 3);
+    ASSERT_NE(m_doc->Par(1).Lines.front()->Page, m_doc->Par(1).Lines.back()->Page);
+    std::string text = Words(12 * 150);
+    text.insert(6, "\x07"); // a line break: no longer re-broken in place
+    SetText(1, text);
+    RequestCaret(1, 7);
+    Reflow(1, 0);
+    m_doc->RefreshAfterChange();
+    m_doc->Paginate(m_doc->PageCount(), 0x7FFFFFFF, m_doc->PageCount());
+
+    auto pageLines = [this] {
+        std::vector<size_t> counts;
+        for (const auto& page : m_doc->Pages)
+            counts.push_back(page->MainLines.size());
+        return counts;
+    };
+    const std::vector<size_t> refreshed = pageLines();
+    for (const auto& line : m_doc->Par(1).Lines)
+        EXPECT_NE(line->Page, nullptr) << "line " << line->LineIndex << " is placed";
+    m_doc->ClearPages();
+    m_doc->Paginate(0, 0x7FFFFFFF, 0);
+    EXPECT_EQ(refreshed, pageLines()) << "the same pages as a pagination from the start";
+}
+
 } // namespace
