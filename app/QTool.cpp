@@ -3,21 +3,28 @@
 #include "document/DocView.h"
 #include "document/Document.h"
 #include "document/Layout.h"
+#include "document/LineDrawing.h"
 #include "document/Page.h"
 #include "document/Paragraph.h"
 #include "document/Sections.h"
 #include "foundation/CharTables.h"
 #include "foundation/CodePages.h"
+#include "foundation/Colors.h"
 #include "foundation/CommandLine.h"
 #include "foundation/LanguageTags.h"
+#include "foundation/Png.h"
 #include "foundation/Resources.h"
 #include "foundation/SharedServices.h"
 #include "foundation/TextUtils.h"
 #include "platform/Application.h"
 #include "platform/Caret.h"
 #include "platform/DocViewWindow.h"
+#include "platform/Image.h"
+#include "platform/PdfDevice.h"
+#include "platform/Screen.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -43,7 +50,9 @@ int Usage() {
                  "  layout SCRIPT [--width TWIPS]  break the script's paragraphs into lines and print them\n"
                  "  paginate SCRIPT [--width TWIPS]  paginate the script's document and print its pages\n"
                  "  view SCRIPT [--quit-after-ms MS]  show the script's document in a window: arrows move\n"
-                 "                    the caret, Shift+arrows select, Ctrl+1..5 choose the zoom kind\n");
+                 "                    the caret, Shift+arrows select, Ctrl+1..5 choose the zoom kind\n"
+                 "  render SCRIPT [--page N] [--zoom PERCENT] --out FILE.png|FILE.pdf\n"
+                 "                    lay out, paginate and draw one page into a picture or a PDF page\n");
     return 2;
 }
 
@@ -554,6 +563,142 @@ int RunView(int argc, char** argv, int& appArgc, char** appArgv) {
     platform::StopApplication();
     return result;
 }
+
+// A whole number option value within a range.
+bool ParseBounded(const char* text, long low, long high, int32_t& value) {
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != 0 || v < low || v > high)
+        return false;
+    value = static_cast<int32_t>(v);
+    return true;
+}
+
+bool EndsWith(const std::string& text, const std::string& tail) {
+    if (text.size() < tail.size())
+        return false;
+    std::string end = text.substr(text.size() - tail.size());
+    for (char& c : end)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return end == tail;
+}
+
+// Lays the script out, paginates it and draws one page the way the document
+// window shows it (a PNG picture) or the way it prints (a PDF page, drawn as
+// on a printer: no selection, marks or guides).
+int RunRender(int argc, char** argv, int& appArgc, char** appArgv) {
+    if (argc < 1)
+        return Usage();
+    int32_t pageNumber = 1;
+    int32_t zoom = 100;
+    std::string out;
+    for (int i = 1; i < argc; i += 2) {
+        const std::string option = argv[i];
+        if (i + 1 >= argc)
+            return Usage();
+        if (option == "--page") {
+            if (!ParseBounded(argv[i + 1], 1, 1000000, pageNumber)) {
+                std::fprintf(stderr, "qtool: the page must be a number from 1\n");
+                return 2;
+            }
+        } else if (option == "--zoom") {
+            if (!ParseBounded(argv[i + 1], kMinZoom, kMaxZoom, zoom)) {
+                std::fprintf(stderr, "qtool: the zoom must be %d to %d percent\n", kMinZoom, kMaxZoom);
+                return 2;
+            }
+        } else if (option == "--out") {
+            out = argv[i + 1];
+        } else {
+            return Usage();
+        }
+    }
+    const bool pdf = EndsWith(out, ".pdf");
+    if (out.empty() || (!pdf && !EndsWith(out, ".png"))) {
+        std::fprintf(stderr, "qtool: --out must name a .png or a .pdf file\n");
+        return 2;
+    }
+    std::ifstream file(argv[0], std::ios::binary);
+    if (!file) {
+        std::fprintf(stderr, "qtool: cannot read %s\n", argv[0]);
+        return 1;
+    }
+    std::ostringstream script;
+    script << file.rdbuf();
+    const std::string name = argv[0];
+
+    platform::StartApplication(appArgc, appArgv, platform::TDisplay::Offscreen);
+    BuildCharTables(UserDefaultLangId());
+    StartSharedServices();
+    InstallLinePainter();
+    // No user settings are read here: the page shows the built-in colours.
+    if (ColorManager())
+        ColorManager()->UseDefaultPalette();
+    int result = 0;
+    {
+        TDoc doc(THeadless::Yes);
+        try {
+            BuildDocumentFromScript(script.str(), doc);
+            doc.RebuildSectionRanges();
+            doc.UpdateSectionPixelMetrics();
+            doc.SetZoom(zoom);
+            // SetZoom leaves the horizontal zoom alone; the view keeps the two equal.
+            doc.HorizontalZoom = doc.Zoom;
+            doc.Paginate(0, INT32_MAX, 0);
+            if (pageNumber > doc.PageCount()) {
+                std::fprintf(stderr, "qtool: the document has %d page(s)\n", static_cast<int>(doc.PageCount()));
+                result = 1;
+            } else {
+                TPage& page = *doc.Pages[static_cast<size_t>(pageNumber - 1)];
+                const int32_t width = std::max(1, doc.TwipsToZoomedX(page.PageWidth));
+                const int32_t height = std::max(1, doc.TwipsToZoomedY(page.PageHeight));
+                if (pdf) {
+                    const int32_t ppi = std::max(1, platform::ScreenPixelsPerInch() * zoom / 100);
+                    auto device = platform::CreatePdfDevice(out, width, height, ppi);
+                    if (device) {
+                        doc.PushFlags(kFlagDeviceDrawing);
+                        page.Paint(*device, 0, kAllParagraphs, 0);
+                        doc.PopFlags();
+                    }
+                    if (!device || !device->Finish()) {
+                        std::fprintf(stderr, "qtool: cannot write %s\n", out.c_str());
+                        result = 1;
+                    }
+                } else {
+                    platform::TImage image(width, height, platform::TImageFormat::Argb32);
+                    image.Fill(0xFFFFFFFF);
+                    auto dc = platform::CreateMemoryDC(&image);
+                    doc.UpdateRegion = platform::TRegion(platform::TRect{0, 0, width, height});
+                    page.Paint(*dc, 0, kAllParagraphs, 0);
+                    TPNGImage png(width, height, TPixelFormat::pf24bit);
+                    for (int32_t y = 0; y < height; ++y) {
+                        uint8_t* row = png.ScanLine(y);
+                        for (int32_t x = 0; x < width; ++x) {
+                            const uint32_t p = image.Pixel(x, y);
+                            row[3 * x] = static_cast<uint8_t>(p);
+                            row[3 * x + 1] = static_cast<uint8_t>(p >> 8);
+                            row[3 * x + 2] = static_cast<uint8_t>(p >> 16);
+                        }
+                    }
+                    std::vector<uint8_t> bytes;
+                    png.SaveToStream(bytes);
+                    std::ofstream output(out, std::ios::binary);
+                    output.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+                    if (!output) {
+                        std::fprintf(stderr, "qtool: cannot write %s\n", out.c_str());
+                        result = 1;
+                    }
+                }
+            }
+        } catch (const EScriptError& e) {
+            std::fprintf(stderr, "%s:%d: %s\n", name.c_str(), static_cast<int>(e.Line), e.what());
+            result = 1;
+        }
+    }
+    FreeSharedServices();
+    platform::StopApplication();
+    return result;
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -574,5 +719,7 @@ int main(int argc, char** argv) {
         return RunPaginate(argc - 2, argv + 2, argc, argv);
     if (verb == "view")
         return RunView(argc - 2, argv + 2, argc, argv);
+    if (verb == "render")
+        return RunRender(argc - 2, argv + 2, argc, argv);
     return Usage();
 }

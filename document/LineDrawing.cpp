@@ -1,7 +1,14 @@
 #include "document/LineDrawing.h"
 
+#include "document/DocObjects.h"
 #include "document/Document.h"
 #include "document/Fields.h"
+#include "document/DocWindowServices.h"
+#include "document/Layout.h"
+#include "document/Pagination.h"
+#include "document/Sections.h"
+#include "document/ColumnGeometry.h"
+#include "document/TabManager.h"
 #include "document/Page.h"
 #include "document/Paragraph.h"
 #include "document/ParStream.h"
@@ -61,8 +68,11 @@ private:
     void DrawOneChar(int32_t index);
     void RecordRun(int32_t first, int32_t end);
     int32_t GlyphTop() const;
+    int32_t Raise() const; // the vertical offset in pixels
     bool LastRunIsParEnd(int32_t end) const;
     std::string NoteMarkText(int32_t streamOffset) const;
+    void DrawObject(TObjectHandle handle);
+    void DrawMark(int32_t index, uint8_t displayChar);
 
     TLine& m_line;
     TDoc& m_doc;
@@ -75,18 +85,31 @@ private:
     int32_t m_wideFirst = 0;
     int32_t m_symbolFontKept = -1;
     int32_t m_itemOffset = 0;
+    bool m_object = false; // the run is an object's cell
 };
+
+int32_t TLinePainter::Raise() const {
+    // Exact line spacing keeps raised text on the line's baseline, as layout does.
+    const TParFormat& pf = m_line.Par->Format;
+    if (pf[kParLineSpacingMultiple] == 0 && pf[kParLineSpacing] < 0)
+        return 0;
+    const int32_t points = m_s.Format[kCharVerticalOffset];
+    if (points == 0 || points == kUndefinedAttr)
+        return 0;
+    return m_doc.TwipsToZoomedY(static_cast<int32_t>(std::clamp<int64_t>(int64_t(points) * 20, -31680, 31680)));
+}
 
 int32_t TLinePainter::GlyphTop() const {
     const int32_t ascent = m_s.Font ? m_s.Font->Ascent : 0;
     const int32_t descent = m_s.Font ? m_s.Font->Descent : 0;
+    const int32_t baseline = m_s.Baseline - Raise();
     switch (m_s.Format[kCharScript]) {
     case 1:
-        return m_s.Baseline - ascent * 100 / 65;
+        return baseline - ascent * 100 / 65;
     case 2:
-        return m_s.Baseline + descent * 100 / 65 - (ascent + descent);
+        return baseline + descent * 100 / 65 - (ascent + descent);
     default:
-        return m_s.Baseline - ascent;
+        return baseline - ascent;
     }
 }
 
@@ -211,11 +234,13 @@ void TLinePainter::OutputRun() {
     const TCharFormat& f = m_s.Format;
     const int32_t height = m_s.Font ? m_s.Font->Ascent + m_s.Font->Descent : 0;
     const bool outline = f[kCharOutline] != 0;
-    if (f[kCharShadow] != 0) {
+    if (f[kCharShadow] != 0 && !m_object) {
         const int32_t d = std::max(1, height * 4 / 100) + (outline ? 1 : 0);
         DrawPass(d, d, GetSmartTextColor(kLightGrey));
     }
-    if (outline) {
+    if (m_object) {
+        // Its picture is drawn already.
+    } else if (outline) {
         for (int32_t dy = -1; dy <= 1; ++dy)
             for (int32_t dx = -1; dx <= 1; ++dx)
                 if (dx != 0 || dy != 0)
@@ -311,7 +336,7 @@ void TLinePainter::HandleSpecial(uint8_t code, uint8_t data) {
     case kCodeCellEnd:
     case kCodeRowEnd:
         if (marks && (m_s.MarkTypes & kMarkParEnds))
-            withMarkColor([&] { DrawOneChar(index); });
+            withMarkColor([&] { DrawMark(index, text[index]); });
         break;
     case kCodeSectionBreak:
     case kCodeColumnBreak:
@@ -386,7 +411,7 @@ void TLinePainter::HandleSpecial(uint8_t code, uint8_t data) {
     case kCodeEmSpace:
     case kCodeQuarterEmSpace:
         if (marks) {
-            withMarkColor([&] { DrawOneChar(index); });
+            withMarkColor([&] { DrawMark(index, text[index]); });
         } else {
             static constexpr uint8_t kPrinted[22] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                                      ' ', '-', 151, 150, 0, 0, 0, ' ', ' ', ' '};
@@ -432,6 +457,93 @@ void TLinePainter::HandleSpecial(uint8_t code, uint8_t data) {
     m_runLength = 0;
 }
 
+// Whether the selected font can show the character, from the coverage kept
+// with its registry entry.
+bool FontCovers(TFontManager& manager, int32_t entry, const TSharedFont& font, platform::TDeviceContext& dc,
+                uint8_t byte) {
+    if (entry < 0 || static_cast<size_t>(entry) >= manager.Registry().size() || !font.Font)
+        return true;
+    TRegFont& reg = manager.Entry(entry);
+    if (!reg.CoveredChars) {
+        auto list = std::make_unique<std::vector<uint16_t>>();
+        bool fromCmap = false;
+        ListFontCharacters(dc, *list, fromCmap);
+        std::sort(list->begin(), list->end());
+        reg.CoveredChars = std::move(list);
+    }
+    const std::u16string c = font.Font->CharsOfBytes(std::string_view(reinterpret_cast<const char*>(&byte), 1), 1252);
+    return !c.empty() && std::binary_search(reg.CoveredChars->begin(), reg.CoveredChars->end(), uint16_t(c[0]));
+}
+
+void TLinePainter::DrawMark(int32_t index, uint8_t displayChar) {
+    SelectFont();
+    int32_t savedFont = -1;
+    if (m_s.Font && FontManagerExists() && m_doc.Styles && m_doc.Styles->Count() > 0) {
+        const bool symbol = m_s.Font->Metrics.Charset == platform::kCharsetSymbol;
+        if (symbol || !FontCovers(FontManager(), m_s.Format[kCharFont], *m_s.Font, *m_s.DC, displayChar)) {
+            // A font that cannot show the mark lends its place to the
+            // first style's font for this one character.
+            TCharFormat first{};
+            (*m_doc.Styles)[0].EffectiveFormats(&first, nullptr, 0);
+            if (first[kCharFont] != m_s.Format[kCharFont] && first[kCharFont] != kUndefinedAttr) {
+                savedFont = m_s.Format[kCharFont];
+                m_s.Format[kCharFont] = first[kCharFont];
+                m_reselect = true;
+            }
+        }
+    }
+    DrawOneChar(index);
+    if (savedFont != -1) {
+        m_s.Format[kCharFont] = savedFont;
+        m_reselect = true;
+    }
+}
+
+void TLinePainter::DrawObject(TObjectHandle handle) {
+    TLayoutServices& services = LayoutServices();
+    TDocObject* object = services.FindObject ? services.FindObject(m_doc, handle) : nullptr;
+    if (!object || !object->Picture)
+        return;
+    int32_t hs = object->HorizontalScale;
+    int32_t vs = object->VerticalScale;
+    object->GetScale(hs, vs);
+    // Picture bullets take their scale from the paragraph they mark.
+    if (const TPar* owner = ListMarkerOwner(*m_line.Par); owner && services.MarkerPictureScale)
+        services.MarkerPictureScale(*owner, hs, vs);
+    const int32_t width = m_doc.ScaledTwipsToZoomedX(object->Width, hs);
+    const int32_t height = m_doc.ScaledTwipsToZoomedY(object->Height, vs);
+    const int32_t left = m_s.OriginX + m_s.CharLeft(m_m);
+    const int32_t raise = Raise();
+    const int32_t bottom = m_s.TextTop + m_doc.ApplyZoom(m_line.Ascent + m_line.Descent) - raise;
+    const platform::TRect rect{left, bottom - height, left + width, bottom};
+    if (rect.IsEmpty())
+        return;
+    TDocObjectDrawRequest request;
+    request.Object = object;
+    request.DC = m_s.DC;
+    request.Target = rect;
+    request.Paragraph = m_line.Par->Index;
+    if (m_s.Device) {
+        request.Flags = kDrawPrinting;
+        object->Draw(request);
+        return;
+    }
+    // On screen only what meets the visible part of the bitmap is drawn.
+    platform::TRect visible = m_s.DC->ClipBox();
+    if (!ClipRectTo(visible, rect))
+        return;
+    const bool neighbour = m_doc.Flag(59);
+    const int story = m_doc.StoryOfParagraph(m_line.Par->Index);
+    if (!neighbour && (story == kStoryMain || m_doc.IsEditingHeaderFooter()) && m_doc.Selection.Count() == 1) {
+        const TFragment f = m_doc.Selection.Item(0);
+        const int32_t at = m_line.FirstChar + m_m;
+        if (f.Start.Par == m_line.Par->Index && f.End.Par == f.Start.Par && f.Start.Offset == at &&
+            f.End.Offset == at + 1)
+            request.Flags |= kDrawSelected;
+    }
+    object->Draw(request);
+}
+
 void TLinePainter::WalkText() {
     TPar& par = *m_line.Par;
     m_s.Runs.clear();
@@ -457,13 +569,12 @@ void TLinePainter::WalkText() {
                     const TColor saved = m_s.TextColor;
                     if (m_s.CustomBackground)
                         m_s.TextColor = m_s.SpecialSymbol;
-                    DrawOneChar(m_m);
+                    DrawMark(m_m, text[m_m]);
                     m_s.TextColor = saved;
                     ++m_m;
                     m_runFirst = m_m;
                     continue;
                 }
-                (void)text;
                 if (m_runLength == 0)
                     m_runFirst = m_m;
                 ++m_runLength;
@@ -536,11 +647,15 @@ void TLinePainter::WalkText() {
         }
         case kItemPicture:
         case kItemOleObject:
-            // FIXME: objects are drawn once embedded pictures can draw
-            // themselves at a place; until then they keep their cell empty
-            // but carry underline and strike-through like a character.
             OutputRun();
-            RecordRun(m_m, m_m + 1);
+            DrawObject(e.Value);
+            // The object is a character of an empty run: it is underlined
+            // and struck through like one, but no text is output for it.
+            m_runFirst = m_m;
+            m_runLength = 1;
+            m_object = true;
+            OutputRun();
+            m_object = false;
             ++m_m;
             m_runFirst = m_m;
             break;
@@ -716,6 +831,102 @@ bool TLine::SelectedFragmentRange(int32_t& first, int32_t& last) const {
     return first >= 0;
 }
 
+namespace {
+
+// The selection of the line being painted, while its neighbours are drawn
+// into its bitmap: theirs leaves it out.
+const platform::TRegion* g_claimedSelection = nullptr;
+
+int32_t PositiveMod(int64_t value, int32_t m) {
+    const int64_t r = value % m;
+    return static_cast<int32_t>(r < 0 ? r + m : r);
+}
+
+// Whether the selection covers any part of the paragraph.
+bool ParagraphSelected(const TDoc& doc, int32_t par) {
+    for (int32_t i = 0; i < doc.Selection.Count(); ++i) {
+        const TFragment f = doc.Selection.Item(i);
+        if (f.Start.Par <= par && par <= f.End.Par)
+            return true;
+    }
+    return false;
+}
+
+bool SameStory(const TDoc& doc, const TLine& a, const TLine& b) {
+    return a.Par && b.Par && doc.StoryOfParagraph(a.Par->Index) == doc.StoryOfParagraph(b.Par->Index);
+}
+
+bool UsesExactSpacing(const TParFormat& pf) { return pf[kParLineSpacingMultiple] == 0 && pf[kParLineSpacing] < 0; }
+
+// The list marker line drawn into the line's own place: it borrows the
+// line's placement and vertical metrics for the call and gives them back.
+class TBorrowedPlacement {
+public:
+    TBorrowedPlacement(TLine& marker, const TLine& line) : m_marker(marker) {
+        Swap(marker, m_saved);
+        marker.Page = line.Page;
+        marker.PageSlot = line.PageSlot;
+        marker.Column = line.Column;
+        marker.LineIndex = line.LineIndex;
+        marker.Y = line.Y;
+        marker.TopExtra = line.TopExtra;
+        marker.TopExtra2 = line.TopExtra2;
+        marker.Ascent = line.Ascent;
+        marker.Descent = line.Descent;
+        marker.TextAscent = line.TextAscent;
+        marker.Height = line.Height;
+        marker.SpacingOverlap = line.SpacingOverlap;
+    }
+    ~TBorrowedPlacement() { Swap(m_saved, m_marker); }
+    TBorrowedPlacement(const TBorrowedPlacement&) = delete;
+    TBorrowedPlacement& operator=(const TBorrowedPlacement&) = delete;
+
+private:
+    struct TPlacement {
+        TPage* Page = nullptr;
+        int32_t PageSlot = 0, Column = -1, LineIndex = 0, Y = 0, TopExtra = 0, TopExtra2 = 0, Ascent = 0,
+                Descent = 0, TextAscent = 0, Height = 0, SpacingOverlap = 0;
+    };
+    static void Swap(const TLine& from, TPlacement& to) {
+        to = {from.Page,      from.PageSlot, from.Column,  from.LineIndex,  from.Y,      from.TopExtra,
+              from.TopExtra2, from.Ascent,   from.Descent, from.TextAscent, from.Height, from.SpacingOverlap};
+    }
+    static void Swap(const TPlacement& from, TLine& to) {
+        to.Page = from.Page;
+        to.PageSlot = from.PageSlot;
+        to.Column = from.Column;
+        to.LineIndex = from.LineIndex;
+        to.Y = from.Y;
+        to.TopExtra = from.TopExtra;
+        to.TopExtra2 = from.TopExtra2;
+        to.Ascent = from.Ascent;
+        to.Descent = from.Descent;
+        to.TextAscent = from.TextAscent;
+        to.Height = from.Height;
+        to.SpacingOverlap = from.SpacingOverlap;
+    }
+    TLine& m_marker;
+    TPlacement m_saved;
+};
+
+// Pops the document flags pushed for one nested drawing.
+struct TPopFlags {
+    TDoc& Doc;
+    int Count;
+    ~TPopFlags() { Doc.PopFlagsN(Count); }
+};
+
+// The end x of a line's last character from its text origin, at the zoom.
+int32_t LineEndX(TLine& line) {
+    line.ComputeDisplayWidths();
+    int32_t x = line.Par->Document->ApplyZoom(line.XOrigin);
+    for (int32_t w : line.DisplayWidths)
+        x += w;
+    return x;
+}
+
+} // namespace
+
 void TLine::Paint(platform::TDeviceContext& target, int32_t x, int32_t y) {
     TDoc& doc = *Par->Document;
     PaintFlag = 1;
@@ -734,10 +945,16 @@ void TLine::Paint(platform::TDeviceContext& target, int32_t x, int32_t y) {
     if (doc.PrintPreview)
         options.SpecSymbols = false;
 
+    // A list marker's pseudo paragraph answers story and activity questions
+    // through the paragraph that owns it.
+    const TPar* markerOwner = ListMarkerOwner(*Par);
+    const bool markerPar = markerOwner != nullptr;
+    const int32_t parIndex = markerOwner ? markerOwner->Index : Par->Index;
+
     const bool device = doc.Flag(kFlagDeviceDrawing) || doc.Flag(6);
     const bool keepMarks = doc.Flag(88);
     const bool neighbour = doc.Flag(59);
-    const int story = doc.StoryOfParagraph(Par->Index);
+    const int story = doc.StoryOfParagraph(parIndex);
     const bool hidden = story == kStoryMain && doc.Flag(114);
     if (!hidden)
         ComputeDisplayWidths();
@@ -763,20 +980,33 @@ void TLine::Paint(platform::TDeviceContext& target, int32_t x, int32_t y) {
                              colors->CustomPalette().Color(kSchemePageBackground) !=
                                  colors->GetDefaultPalette().Color(kSchemePageBackground);
     }
-    s.Inactive = doc.IsParagraphInactive(Par->Index);
+    s.Inactive = doc.IsParagraphInactive(parIndex);
 
-    // Geometry: the text origin within the band, the band's size.
+    // Geometry: the page's text area, the line's band and its text origin
+    // within the band, in zoomed pixels from the page's top-left corner.
+    const TPageParams* params = nullptr;
+    TSection* section = nullptr;
+    if (Page) {
+        section = &doc.SectionOfParagraph(parIndex);
+        params = &doc.FirstSectionOfSequence(section->FirstPar).PageParams;
+    }
     int32_t leftMargin = 0;
     int32_t pageWidth = 0;
-    if (Page) {
-        const TPageParams& pp = Page->Section() ? Page->Section()->PageParams : TPageParams{};
-        leftMargin = doc.TwipsToZoomedX(pp.LeftMargin);
-        pageWidth = doc.TwipsToZoomedX(pp.PageWidth);
+    int32_t textRight = 0;
+    if (Page && params) {
+        TDoc::TSideMargins margins;
+        doc.PageSideMargins(*params, Page->PageIndex, margins);
+        leftMargin = doc.TwipsToZoomedX(margins.LeftTwips);
+        pageWidth = doc.TwipsToZoomedX(Page->PageWidth > 0 ? Page->PageWidth : params->PageWidth);
+        textRight = doc.TwipsToZoomedX((Page->PageWidth > 0 ? Page->PageWidth : params->PageWidth) -
+                                       margins.RightTwips);
     }
+    const int32_t columnCount = section ? std::clamp(section->Format.ColumnCount, 1, kMaxColumns) : 1;
+    const bool lastColumn = Column < 0 || Column >= columnCount - 1;
     int32_t bandLeft = 0;
     int32_t origin = leftMargin;
     if (Column > 0) {
-        const int32_t spacing = Page && Page->Section() ? Page->Section()->Format.Spacing : 720;
+        const int32_t spacing = section ? section->Format.Spacing : 720;
         origin = ColumnLeft();
         bandLeft = origin - doc.TwipsToZoomedX(spacing) / 2;
         origin -= bandLeft;
@@ -791,22 +1021,44 @@ void TLine::Paint(platform::TDeviceContext& target, int32_t x, int32_t y) {
     int32_t height = std::max(1, DrawHeight());
     if (doc.Flag(kFlagExtendedLastLine))
         height += height * 15 / 100;
-    const int32_t bandWidth = std::max(1, (pageWidth > 0 ? pageWidth : s.Xs.back() + origin + 1) - bandLeft);
+    // A column that is not the last ends at the middle of the gap after it,
+    // the separator's pixel included, so that redrawing one column's line
+    // never paints over the next column.
+    int32_t bandRight = pageWidth > 0 ? pageWidth : s.Xs.back() + origin + bandLeft + 1;
+    if (Column >= 0 && !lastColumn && section && params) {
+        TColumnEntry bounds;
+        GetColumnBounds(section->Format, *params, Column, bounds);
+        bandRight = std::min(bandRight, leftMargin + doc.TwipsToZoomedX(bounds.RightBound) + 1);
+    }
+    const int32_t bandWidth = std::max(1, bandRight - bandLeft);
 
     // The caller's x is the column's left edge; the band reaches half the
     // gap further left.
     if (Column > 0)
         x -= origin;
+    const int32_t pageLeft = x - bandLeft; // the page's corner on the target
+    const int32_t pageTop = y - doc.ApplyZoom(Y);
     platform::TDeviceContext* dc = &target;
     int32_t offX = 0, offY = 0;
+    int32_t cutX = 0, cutY = 0;
     TServiceBitmap* bitmap = nullptr;
     if (device) {
         offX = x;
         offY = y;
     } else if (!neighbour) {
+        // What lies left of or above the visible area is not drawn at all.
+        platform::TRect visible = target.ClipBox();
+        if (doc.Window()) {
+            const platform::TRect view = doc.Window()->ViewRect();
+            ClipRectTo(visible, {0, 0, view.Width(), view.Height()});
+        }
+        cutX = std::clamp(visible.Left - x, 0, bandWidth - 1);
+        cutY = std::clamp(visible.Top - y, 0, height - 1);
+        offX = -cutX;
+        offY = -cutY;
         bitmap = &LineBitmap();
-        bitmap->RaiseMaxSize(bandWidth, height);
-        bitmap->EnsureSize(bandWidth, height);
+        bitmap->RaiseMaxSize(bandWidth - cutX, height - cutY);
+        bitmap->EnsureSize(bandWidth - cutX, height - cutY);
         dc = &bitmap->DC();
         dc->RemoveClipRegion();
     } else {
@@ -819,6 +1071,9 @@ void TLine::Paint(platform::TDeviceContext& target, int32_t x, int32_t y) {
     s.BandLeft = offX;
     s.Top = offY;
     s.TextTop = offY + doc.ApplyZoom(TextTop());
+    // Page coordinates to drawing coordinates.
+    auto pageX = [&](int32_t px) { return px - bandLeft + offX; };
+    auto pageY = [&](int32_t py) { return py - doc.ApplyZoom(Y) + offY; };
 
     // Baseline, with the line spacing's adjustments.
     LoadFormat(doc, FormatIndex, s.Format);
@@ -826,27 +1081,75 @@ void TLine::Paint(platform::TDeviceContext& target, int32_t x, int32_t y) {
     int32_t baseline = doc.ApplyZoom(TextTop() + Ascent);
     if (pf[kParLineSpacingMultiple] == 1 && pf[kParLineSpacing] > 0 && pf[kParLineSpacing] < 240)
         baseline -= doc.ApplyZoom(TextAscent) * (240 - pf[kParLineSpacing]) / 240;
-    else if (pf[kParLineSpacingMultiple] == 0 && pf[kParLineSpacing] < 0)
+    else if (UsesExactSpacing(pf))
         baseline = doc.ApplyZoom(TextTop()) + doc.TwipsToZoomedY(-pf[kParLineSpacing]) * 80 / 100;
     s.Baseline = offY + baseline;
     s.TextColor = s.Inactive ? GetSmartTextColor(s.Format[kCharHighlight] == kLightGrey ? kGrey : kLightGrey)
                   : s.Format[kCharColor] == kColorAuto ? s.AutoText
                                                        : GetSmartTextColor(s.Format[kCharColor]);
 
-    const bool markerPar = false; // FIXME: list-marker paragraphs are not flagged yet
     const bool screen = !device;
+    const bool ownStory = story == kStoryMain || doc.IsEditingHeaderFooter();
     platform::TRegion selection;
-    if (screen && !neighbour && !markerPar && !doc.Flag(122) && doc.HasSelection() &&
-        (story == kStoryMain || doc.IsEditingHeaderFooter()))
+    if (screen && !markerPar && !doc.Flag(122) && doc.HasSelection() && ownStory) {
         selection = SelectionRegion(*this, s, offY + height);
+        if (neighbour && g_claimedSelection)
+            selection = selection.Subtracted(*g_claimedSelection);
+    }
 
     if (bitmap)
-        dc->FillRect({0, 0, bandWidth, height}, Ref(s.Background));
-    if (!hidden) {
+        dc->FillRect({0, 0, bandWidth - cutX, height - cutY}, Ref(s.Background));
+    if (!hidden && !markerPar) {
         const TDecorationBand band = HighlightBand(*this);
         if (!device || keepMarks)
             DrawFieldShading(*this, s, band, doc.PrintPreview);
         DrawHighlight(*this, s, band);
+    }
+
+    // Neighbour lines whose glyphs, underlines or waves reach into this
+    // line's rows are drawn into its bitmap first.
+    if (bitmap && Page) {
+        const auto& lines = Page->Lines;
+        const size_t slot = static_cast<size_t>(PageSlot);
+        auto sameBand = [&](const TLine* other) {
+            return other && other->Par && other->Column == Column && SameStory(doc, *this, *other);
+        };
+        std::vector<TLine*> neighbours;
+        const bool waves = LineDrawingServices().SpellingMarksShown && LineDrawingServices().SpellingMarksShown(doc);
+        if (slot < lines.size() && lines[slot] == this) {
+            if (slot > 0 && sameBand(lines[slot - 1]) && (lines[slot - 1]->ExtendedRepaint != 0 || waves))
+                neighbours.push_back(lines[slot - 1]);
+            if (slot + 1 < lines.size() && sameBand(lines[slot + 1])) {
+                neighbours.push_back(lines[slot + 1]);
+                if (slot + 2 < lines.size() && sameBand(lines[slot + 2]) && UsesExactSpacing(lines[slot + 2]->Par->Format))
+                    neighbours.push_back(lines[slot + 2]);
+            }
+        }
+        const platform::TRegion* claimedBefore = g_claimedSelection;
+        g_claimedSelection = &selection;
+        for (TLine* other : neighbours) {
+            doc.PushFlagsOff(kFlagExtendedLastLine);
+            doc.PushFlags(59);
+            TPopFlags pop{doc, 2};
+            other->Paint(*dc, offX + (Column > 0 ? origin : 0), offY + doc.ApplyZoom(other->Y) - doc.ApplyZoom(Y));
+        }
+        g_claimedSelection = claimedBefore;
+    }
+
+    // The list marker ends where the line's first character begins.
+    if (ShowsListMarker() && !Par->ListMarker->Lines.empty()) {
+        TLine& marker = *Par->ListMarker->Lines[0];
+        TBorrowedPlacement borrow(marker, *this);
+        const int32_t markerOffX = s.OriginX + s.Xs.front() - origin - LineEndX(marker);
+        {
+            doc.PushFlags(59);
+            TPopFlags pop{doc, 1};
+            marker.Paint(*dc, markerOffX + (Column > 0 ? origin : 0), offY);
+        }
+        if (screen && doc.Flag(122) && ParagraphSelected(doc, parIndex)) {
+            const int32_t left = markerOffX + origin + doc.ApplyZoom(marker.XOrigin);
+            dc->InvertRect({left, s.TextTop, s.OriginX + s.Xs.front(), offY + height});
+        }
     }
 
     // Display characters replace the text bytes while the line is drawn.
@@ -869,38 +1172,125 @@ void TLine::Paint(platform::TDeviceContext& target, int32_t x, int32_t y) {
         TLinePainter painter(*this, s);
         painter.WalkText();
     }
+
+    // Bar tabs: an inverted strip at each bar stop.
+    if (TabManager()) {
+        if (const TTabTable* tabs = TabManager()->Table(pf[kParTabTable])) {
+            const int32_t w = std::max(1, doc.TwipsToZoomedX(20));
+            for (uint32_t word : tabs->Stops())
+                if (TabStopType(word) == kTabBar) {
+                    const int32_t bx = s.OriginX + doc.TwipsToZoomedX(TabStopPosition(word));
+                    dc->InvertRect({bx, offY, bx + w, offY + height});
+                }
+        }
+    }
+
     DrawUnderlines(s, saved);
+
+    // Lines between columns.
+    if (section && section->Format.LineBetween != 0 && !markerPar && Column >= 0) {
+        const TColor color = s.Inactive ? GetSmartTextColor(kLightGrey) : s.AutoText;
+        if (Column > 0) {
+            const int32_t w = device ? std::max(1, doc.TwipsToZoomedX(20)) : 1;
+            dc->FillRect({offX - w / 2, offY, offX - w / 2 + w, offY + height}, Ref(color));
+        }
+        if (screen && !lastColumn && Page) {
+            bool laterColumnUsed = false;
+            for (const TLine* other : Page->MainLines)
+                laterColumnUsed |= other && other->Par && other->Column > Column &&
+                                   &doc.SectionOfParagraph(other->Par->Index) == section;
+            if (laterColumnUsed)
+                dc->FillRect({offX + bandWidth - 1, offY, offX + bandWidth, offY + height}, Ref(color));
+        }
+    }
     std::copy(saved.begin(), saved.end(), text);
 
     if (screen && !markerPar)
         DrawSpellingMarks(*this, s);
-    if (!selection.IsEmpty())
+    if (!selection.IsEmpty() && !markerPar)
         dc->InvertRegion(selection);
 
     // The note separator above a page's note area.
     if (TopExtra > 0) {
         const int32_t sepY = s.TextTop - doc.ApplyZoom(9);
-        int32_t end = pageWidth > 0 ? pageWidth - doc.TwipsToZoomedX(Page && Page->Section()
-                                                                          ? Page->Section()->PageParams.RightMargin
-                                                                          : 1800)
-                                    : s.OriginX + s.Xs.back();
-        end = std::min(end + offX, s.OriginX + doc.TwipsToZoomedX(2880));
+        int32_t end = Column >= 0 && section && params ? offX + bandWidth : pageX(textRight);
+        if (pageWidth <= 0)
+            end = s.OriginX + s.Xs.back();
+        end = std::min(end, s.OriginX + doc.TwipsToZoomedX(2880));
         const TColor c = device || doc.PrintPreview ? s.AutoText : GetSmartTextColor(kLightGrey);
         dc->FillRect({s.OriginX, sepY, end, sepY + 1}, Ref(c));
     }
 
-    // Text boundaries: dotted lines down the text area's edges.
-    if (screen && !neighbour && options.MarginBorders && doc.ViewMode == kViewPrintLayout && !doc.PrintPreview &&
-        colors) {
+    // Page furniture of the screen: text boundaries and the frames of the
+    // header and footer being edited.
+    int32_t bodyTop = 0, bodyBottom = 0;
+    if (Page && params) {
+        const bool showsHeaderFooter = !options.HideWhiteSpace || doc.PrintPreview;
+        bodyTop = doc.TwipsToZoomedY(params->TopMargin);
+        if (Page->Header != kNoObject && showsHeaderFooter)
+            bodyTop = std::max(bodyTop, doc.ApplyZoom(doc.TwipsToPixels(params->TopMargin) + Page->HeaderExtra));
+        bodyBottom = doc.ApplyZoom(doc.TwipsToPixels(Page->PageHeight > 0 ? Page->PageHeight : params->PageHeight) -
+                                   doc.TwipsToPixels(params->BottomMargin) - Page->FooterExtra);
+    }
+    if (screen && !neighbour && Page && params && options.MarginBorders && doc.ViewMode == kViewPrintLayout &&
+        !doc.PrintPreview && colors) {
         const TColor border = colors->CurrentPalette().Color(kSchemePageMarginBorder);
-        const int32_t phase = ((doc.ScrollPos.Y + y) % 5 + 5) % 5;
+        // The dots are anchored to the page so that they line up from line
+        // to line whatever part of a line is drawn.
+        const int32_t fromY = offY - PositiveMod(int64_t(y) + doc.ScrollPos.Y, 5);
+        const int32_t bottomRow = offY + height - 1;
         if (Column <= 0)
-            DrawDotPairVLine(*dc, s.OriginX - 1, offY - phase, border, offY + height - 1);
-        (void)phase;
+            DrawDotPairVLine(*dc, pageX(leftMargin) - 1, fromY, border, bottomRow);
+        if (lastColumn)
+            DrawDotPairVLine(*dc, pageX(textRight), fromY, border, bottomRow);
+        if (!options.HideWhiteSpace) {
+            const int32_t left = pageX(leftMargin) - 1;
+            const int32_t fromX = left - PositiveMod(int64_t(pageLeft) + leftMargin - 1 + doc.ScrollPos.X, 5);
+            for (int32_t row : {pageY(bodyTop) - 1, pageY(bodyBottom)})
+                if (row >= offY && row <= bottomRow)
+                    DrawDottedHLine(*dc, fromX, pageX(textRight), s.Background, border, row);
+        }
+    }
+    if (screen && !neighbour && Page && params && story == kStoryHeadersFooters && doc.IsEditingHeaderFooter()) {
+        bool shown = false;
+        for (TObjectHandle field : {Page->Header, Page->Footer}) {
+            if (field == kNoObject)
+                continue;
+            int32_t first = 0, last = -1;
+            FieldParagraphRange(doc, field, first, last);
+            shown |= parIndex >= first && parIndex <= last;
+        }
+        if (shown) {
+            const TSolidBrush brush{s.AutoText};
+            const int32_t left = pageX(leftMargin), right = pageX(textRight) + 1;
+            if (Page->Header != kNoObject)
+                DrawDashedFrame(*dc, left, pageY(doc.TwipsToZoomedY(params->HeaderDistance)), brush, pageY(bodyTop),
+                                right);
+            if (Page->Footer != kNoObject)
+                DrawDashedFrame(*dc, left, pageY(bodyBottom), brush,
+                                pageY(doc.TwipsToZoomedY((Page->PageHeight > 0 ? Page->PageHeight : params->PageHeight) -
+                                                         params->FooterDistance)),
+                                right);
+        }
     }
 
     if (bitmap) {
-        target.BitBlt(x, y, bandWidth, height, *dc, 0, 0, platform::TRop::SrcCopy);
+        // The copy keeps to the page, and body text to the body between the
+        // header and footer areas.
+        platform::TRect copy{x + cutX, y + cutY, x + bandWidth, y + height};
+        if (Page && params && pageWidth > 0 && doc.ViewMode == kViewPrintLayout) {
+            platform::TRect page{pageLeft, pageTop, pageLeft + pageWidth,
+                                 pageTop + doc.TwipsToZoomedY(Page->PageHeight > 0 ? Page->PageHeight
+                                                                                   : params->PageHeight)};
+            if (story != kStoryHeadersFooters && (!options.HideWhiteSpace || doc.PrintPreview)) {
+                page.Top = std::max(page.Top, pageTop + bodyTop);
+                page.Bottom = std::min(page.Bottom, pageTop + bodyBottom);
+            }
+            ClipRectTo(copy, page);
+        }
+        if (!copy.IsEmpty())
+            target.BitBlt(copy.Left, copy.Top, copy.Width(), copy.Height(), *dc, copy.Left - x - cutX,
+                          copy.Top - y - cutY, platform::TRop::SrcCopy);
     }
 }
 

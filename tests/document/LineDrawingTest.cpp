@@ -4,15 +4,24 @@
 #include "document/Paragraph.h"
 #include "document/ParStream.h"
 #include "document/RenderGolden.h"
+#include "document/TabManager.h"
+#include "document/Fields.h"
 #include "foundation/FontManager.h"
 #include "foundation/OptionsHolder.h"
+#include "platform/PdfDevice.h"
 
 #include "tests/support/SharedServicesFixture.h"
 #include "tests/support/TestFont.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -87,19 +96,42 @@ bool Dark(const platform::TImage& image, int32_t x, int32_t y) {
 } // namespace
 
 TEST_F(LineDrawingTest, DrawingNeverChangesTheDocument) {
-    TLine& line = Layout(Mono().Text("a b").Special(kCodeNoBreakSpace).Special(kCodeEnSpace).Text("c")
-                             .Special(kCodeTab).Text("d").End());
+    // Every kind of item a line can hold: attributes, each special
+    // character, a 16-bit character, a picture and an object without data,
+    // bookmark and field marks, a note reference, a tab with a leader.
+    auto bookmark = std::make_unique<TField>();
+    bookmark->Kind = kFieldBookmark;
+    const TObjectHandle mark = m_doc->Fields.Add(std::move(bookmark));
+    TStreamText stream = Mono();
+    stream.Text("a b").Item(kCharBold, 1).Item(kCharUnderline, kUnderlineWords).Text("c d")
+        .Item(kCharSmallCaps, 1).Text("Small").Item(kCharSmallCaps, 0).Item(kCharStrikeout, 1)
+        .Item(kCharOutline, 1).Text("e").Item(kCharOutline, 0).Item(kItemRangeStart, mark).Text("f")
+        .Item(kItemRangeEnd, mark).Item(kItemWideChar, 0x263A).Item(kItemWideChar, ' ')
+        .Item(kItemPicture, 99).Item(kItemOleObject, 98).Special(kCodeNoteMark);
+    for (uint8_t code : {kCodeNoBreakSpace, kCodeNonBreakingHyphen, kCodeEmDash, kCodeEnDash, kCodeOptionalHyphen,
+                         kCodeEnSpace, kCodeEmSpace, kCodeQuarterEmSpace, kCodeLineBreak})
+        stream.Special(code);
+    stream.Item(kItemSpecialChar, kCodeTab | (uint32_t(kLeaderDots) << 4) << 0).Text("g").End();
+    TLine& line = Layout(stream, 30000);
     const TPar& par = m_doc->Par(0);
-    const std::vector<uint8_t> stream(par.Stream.Data(), par.Stream.Data() + par.Stream.Size());
+    const std::vector<uint8_t> before(par.Stream.Data(), par.Stream.Data() + par.Stream.Size());
     const std::vector<uint8_t> text(par.PlainText.Data(), par.PlainText.Data() + par.PlainText.Size());
-    for (bool marks : {false, true}) {
-        Options().SpecSymbols = marks;
-        Paint(line);
-        EXPECT_EQ(std::vector<uint8_t>(par.Stream.Data(), par.Stream.Data() + par.Stream.Size()), stream);
-        EXPECT_EQ(std::vector<uint8_t>(par.PlainText.Data(), par.PlainText.Data() + par.PlainText.Size()), text);
-        EXPECT_EQ(line.PaintFlag, 0);
-    }
-    EXPECT_EQ(Options().SpecSymbols, true) << "the setting is the caller's";
+    for (bool marks : {false, true})
+        for (bool device : {false, true}) {
+            SCOPED_TRACE(std::string(marks ? "marks" : "no marks") + (device ? ", device" : ", screen"));
+            Options().SpecSymbols = marks;
+            platform::TImage image(600, 24, platform::TImageFormat::Argb32);
+            auto dc = platform::CreateMemoryDC(&image);
+            if (device)
+                PaintLineOnDevice(line, *dc, 0, 0);
+            else
+                line.Paint(*dc, 0, 0);
+            EXPECT_EQ(std::vector<uint8_t>(par.Stream.Data(), par.Stream.Data() + par.Stream.Size()), before);
+            EXPECT_EQ(std::vector<uint8_t>(par.PlainText.Data(), par.PlainText.Data() + par.PlainText.Size()), text);
+            EXPECT_EQ(line.PaintFlag, 0);
+            EXPECT_EQ(Options().SpecSymbols, marks) << "the setting is the caller's";
+            EXPECT_TRUE(m_doc->FlagStack().empty()) << "every pushed flag is popped";
+        }
 }
 
 TEST_F(LineDrawingTest, SelectionWithItalicEndLeans) {
@@ -196,4 +228,117 @@ TEST_F(LineDrawingTest, DeviceDrawingShowsNoSelection) {
             dark += Dark(image, x, y) ? 1 : 0;
     EXPECT_GT(dark, 0);
     EXPECT_LT(dark, 64 * 24 / 3);
+}
+
+TEST_F(LineDrawingTest, ListMarkerEndsWhereTheTextBegins) {
+    TPar& par = m_doc->Par(0);
+    par.ListMarker = std::make_unique<TPar>(m_doc.get());
+    const TStreamText marker = Mono().Text("1.").Special(kCodeTab).End();
+    par.ListMarker->SetStream(marker.Bytes().data(), int32_t(marker.Bytes().size()));
+    par.ListMarker->RebuildLines(true, 9000);
+    TLine& line = Layout(Mono().Text("ab").End());
+    ASSERT_TRUE(line.ShowsListMarker());
+    ASSERT_GT(line.Positions.front(), 0) << "layout moved the text past the marker";
+    const platform::TImage image = Paint(line);
+    ExpectMatchesGolden(image, "list-marker");
+    // The marker's glyphs stand left of the text, which starts at XOrigin.
+    int32_t inkLeft = 0;
+    for (int32_t x = 0; x < line.XOrigin; ++x)
+        inkLeft += Dark(image, x, 10) ? 1 : 0;
+    EXPECT_GT(inkLeft, 0);
+    const TLine& markerLine = *par.ListMarker->Lines[0];
+    EXPECT_EQ(markerLine.Page, nullptr) << "the marker gives its borrowed place back";
+    EXPECT_EQ(markerLine.PaintFlag, 0);
+}
+
+TEST_F(LineDrawingTest, BarTabsInvertAStripAtTheirStop) {
+    TLine& plainLine = Layout(Mono().Text("abcdefghijklmnopqrst").End());
+    const platform::TImage plain = Paint(plainLine, 200, 24);
+    TTabTable tabs;
+    tabs.Add(PackTabStop(1440, kTabBar, kLeaderNone)); // one inch: 96 pixels at zoom 100
+    TPar& par = m_doc->Par(0);
+    par.Format[kParTabTable] = TabManager()->Intern(tabs);
+    TLine& line = Layout(Mono().Text("abcdefghijklmnopqrst").End());
+    const platform::TImage image = Paint(line, 200, 24);
+    for (int32_t y : {0, 10, line.Height - 1}) {
+        SCOPED_TRACE(y);
+        EXPECT_EQ(image.Pixel(96, y) & 0xFFFFFF, ~plain.Pixel(96, y) & 0xFFFFFF) << "inverted at the stop";
+        EXPECT_EQ(image.Pixel(95, y), plain.Pixel(95, y));
+        EXPECT_EQ(image.Pixel(97, y), plain.Pixel(97, y)) << "20 twips is one pixel at zoom 100";
+    }
+    ExpectMatchesGolden(image, "bar-tab");
+}
+
+TEST_F(LineDrawingTest, ALinePartlyOutsideTheVisibleAreaShowsTheSamePixels) {
+    TLine& line = Layout(Mono().Item(kCharUnderline, kUnderlineDotted).Text("abc def").End());
+    platform::TImage whole(160, 24, platform::TImageFormat::Argb32);
+    auto wholeDC = platform::CreateMemoryDC(&whole);
+    wholeDC->FillRect({0, 0, 160, 24}, 0x0000FF);
+    line.Paint(*wholeDC, 0, 0);
+    platform::TImage part(160, 24, platform::TImageFormat::Argb32);
+    auto dc = platform::CreateMemoryDC(&part);
+    dc->FillRect({0, 0, 160, 24}, 0x0000FF);
+    dc->SetClipRegion(platform::TRegion(platform::TRect{13, 7, 160, 24}));
+    line.Paint(*dc, 0, 0);
+    for (int32_t y = 0; y < 24; ++y)
+        for (int32_t x = 0; x < 160; ++x) {
+            const bool visible = x >= 13 && y >= 7 && y < line.Height;
+            if (visible)
+                ASSERT_EQ(part.Pixel(x, y), whole.Pixel(x, y)) << x << "," << y;
+            else
+                ASSERT_EQ(part.Pixel(x, y) & 0xFFFFFF, 0xFF0000u) << "nothing drawn outside: " << x << "," << y;
+        }
+}
+
+namespace {
+
+// The text pdftotext reads from a file in content order, white space run together.
+std::string PdfWords(const std::string& path) {
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(("pdftotext -raw '" + path + "' - 2>/dev/null").c_str(), "r"),
+                                               pclose);
+    std::string out, words;
+    if (!pipe)
+        return words;
+    std::array<char, 4096> buffer{};
+    size_t n = 0;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0)
+        out.append(buffer.data(), n);
+    for (char c : out) {
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            if (!words.empty() && words.back() != ' ')
+                words += ' ';
+        } else {
+            words += c;
+        }
+    }
+    while (!words.empty() && words.back() == ' ')
+        words.pop_back();
+    return words;
+}
+
+} // namespace
+
+TEST_F(LineDrawingTest, LinesDrawnOnAPdfPageKeepTheirWordsInOrder) {
+    if (std::system("command -v pdftotext >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("qul-lines-" + std::to_string(::getpid()) + ".pdf")).string();
+    m_doc->Selection.SetSingle(0, 0, 0, 5);
+    Options().SpecSymbols = true;
+    {
+        auto pdf = platform::CreatePdfDevice(path, 816, 1056, 96);
+        ASSERT_NE(pdf, nullptr);
+        const std::vector<std::string> texts{"The first line", "draws words", "in their order"};
+        int32_t y = 96;
+        for (const std::string& t : texts) {
+            TLine& line = Layout(Mono().Text(t).Special(kCodeTab).Text("end").End());
+            PaintLineOnDevice(line, *pdf, 96, y);
+            y += line.Height;
+        }
+        ASSERT_TRUE(pdf->Finish());
+    }
+    // No pilcrows, tab arrows or middle dots on paper: the marks are a
+    // screen aid.
+    EXPECT_EQ(PdfWords(path), "The first line end draws words end in their order end");
+    std::filesystem::remove(path);
 }
