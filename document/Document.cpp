@@ -332,12 +332,25 @@ void TDoc::ApplyScale() {
     const int32_t ppi = platform::ScreenPixelsPerInch();
     m_scale.Zoom = Zoom;
     m_scale.ScreenPpi = ppi;
-    m_scale.ZoomedPpiX = DivRound(static_cast<int64_t>(ppi) * Zoom, 100);
-    m_scale.ZoomedPpiY = m_scale.ZoomedPpiX;
+    // Printing sets its own horizontal zoom; on screen the two are one.
+    m_scale.ZoomedPpiX = DivRound(static_cast<int64_t>(ppi) * HorizontalZoom, 100);
+    m_scale.ZoomedPpiY = DivRound(static_cast<int64_t>(ppi) * Zoom, 100);
     UpdateSectionPixelMetrics();
 }
 
 void TDoc::SetZoom(int32_t percent) {
+    // The view keeps showing the same part of the first visible page: its
+    // offset from that page is remembered in unzoomed pixels.
+    const int32_t oldZoom = Zoom;
+    int32_t anchorPage = -1;
+    platform::TPoint anchor;
+    if (!IsHeadless() && PageCount() > 0) {
+        anchorPage = std::min(FirstVisiblePage(), PageCount() - 1);
+        platform::TRect page;
+        PageRect(anchorPage, page);
+        anchor.X = DivRound(static_cast<int64_t>(ScrollPos.X - page.Left) * 100, std::max(1, oldZoom));
+        anchor.Y = DivRound(static_cast<int64_t>(ScrollPos.Y - page.Top) * 100, std::max(1, oldZoom));
+    }
     // The zoom as stored keeps its range whatever the caller passes.
     Zoom = std::clamp(percent, kMinZoom, kMaxZoom);
     if (!Flag(kFlagDeviceDrawing) && !IsHeadless()) {
@@ -346,13 +359,29 @@ void TDoc::SetZoom(int32_t percent) {
             m_window->SetScrollBarsVisible(false);
         Zoom = ComputeZoomForKind();
     }
+    if (!Flag(kFlagDeviceDrawing))
+        HorizontalZoom = Zoom;
     ApplyScale();
     if (IsHeadless())
         return;
     PushFlags(kFlagScrollSilently);
-    // FIXME: the page arrangement (and in wrapped draft view the line
-    // layout) is redone here, and the view scrolled to keep its anchor.
-    ScrollTo(ScrollPos);
+    if (ViewMode == kViewDraft && Options().Draft_WrapToWnd && Zoom != oldZoom) {
+        DropParagraphLines();
+        ClearPages();
+        Paginate(0, std::max(0, anchorPage) + 1, 0);
+    } else {
+        ArrangePagesInView();
+    }
+    platform::TPoint target = ScrollPos;
+    if (anchorPage >= 0 && anchorPage < PageCount()) {
+        platform::TRect page;
+        PageRect(anchorPage, page);
+        if (ViewMode == kViewPrintLayout && (ZoomKind == kZoomWholePage || ZoomKind == kZoomTwoPages))
+            target = {page.Left + anchor.X * Zoom / 100, page.Top - 10};
+        else
+            target = {page.Left + ZoomPixels(anchor.X, Zoom), page.Top + ZoomPixels(anchor.Y, Zoom)};
+    }
+    ScrollTo(ClampScrollPos(target));
     PopFlags();
     if (PrintPreview) {
         Options().Loose.PreviewZoomFactor = Zoom;

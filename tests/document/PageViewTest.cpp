@@ -208,6 +208,23 @@ TEST_F(PageViewTest, SetZoomModeAppliesTheKindsZoom) {
     EXPECT_EQ(doc->ZoomKind, kZoomPercent);
 }
 
+// A new zoom keeps the same place of the first visible page at the view's
+// top, and the horizontal zoom follows the zoom on screen.
+TEST_F(PageViewTest, SetZoomKeepsTheViewOnItsPage) {
+    AddPages(4);
+    Arrange(100, kZoomPercent, true);
+    platform::TRect second;
+    doc->PageRect(1, second);
+    doc->ScrollTo({doc->ScrollPos.X, second.Top + 200});
+    ASSERT_EQ(doc->FirstVisiblePage(), 1);
+    doc->SetZoom(200);
+    EXPECT_EQ(doc->HorizontalZoom, 200);
+    EXPECT_EQ(doc->ScaleCache().ZoomedPpiX, 192);
+    doc->PageRect(1, second);
+    EXPECT_EQ(doc->ScrollPos.Y, second.Top + 400) << "200 unzoomed pixels into page 1 at 200 %";
+    EXPECT_EQ(doc->FirstVisiblePage(), 1);
+}
+
 TEST_F(PageViewTest, HeadlessDocumentsAreNotArranged) {
     TDoc headless(THeadless::Yes);
     headless.ArrangePagesInView();
