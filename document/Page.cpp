@@ -150,8 +150,12 @@ std::vector<TLine*> LayoutRange(TDoc& doc, const TParRange& range, const TPagePa
         TPar& par = doc.Par(p);
         const bool first = p == range.First;
         const bool last = p == range.Last;
-        int32_t before = EffectiveSpace(par.Format[kParSpaceBefore], first && isHeader);
-        int32_t after = EffectiveSpace(par.Format[kParSpaceAfter], last && !isHeader);
+        // Automatic spacing is none at the area's outer edges and between
+        // items of one automatic list.
+        int32_t before = EffectiveSpace(par.Format[kParSpaceBefore],
+                                        (first && isHeader) || (!first && doc.ParagraphsShareList(p - 1, p)));
+        int32_t after = EffectiveSpace(par.Format[kParSpaceAfter],
+                                       (last && !isHeader) || (!last && doc.ParagraphsShareList(p, p + 1)));
         if (par.Format[kParNoSpaceSameStyle] != 0) {
             if (!first && doc.Par(p - 1).Format[kParStyle] == par.Format[kParStyle])
                 before = 0;
