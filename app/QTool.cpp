@@ -56,6 +56,79 @@ int Usage() {
     return 2;
 }
 
+// A whole number option value within a range.
+bool ParseBounded(const char* text, long low, long high, int32_t& value) {
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != 0 || v < low || v > high)
+        return false;
+    value = static_cast<int32_t>(v);
+    return true;
+}
+
+bool EndsWith(const std::string& text, const std::string& tail) {
+    if (text.size() < tail.size())
+        return false;
+    std::string end = text.substr(text.size() - tail.size());
+    for (char& c : end)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return end == tail;
+}
+
+
+// Everything a verb that works on a document needs: the application (the
+// fonts need one), the character tables and the shared services, freed again
+// when the verb ends.
+class TToolSession {
+public:
+    TToolSession(int& appArgc, char** appArgv, platform::TDisplay display) {
+        platform::StartApplication(appArgc, appArgv, display);
+        BuildCharTables(UserDefaultLangId());
+        StartSharedServices();
+    }
+    ~TToolSession() {
+        FreeSharedServices();
+        platform::StopApplication();
+    }
+    TToolSession(const TToolSession&) = delete;
+    TToolSession& operator=(const TToolSession&) = delete;
+};
+
+bool ReadScript(const char* path, std::string& script) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        std::fprintf(stderr, "qtool: cannot read %s\n", path);
+        return false;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    script = text.str();
+    return true;
+}
+
+int ReportScriptError(const std::string& name, const EScriptError& e) {
+    std::fprintf(stderr, "%s:%d: %s\n", name.c_str(), static_cast<int>(e.Line), e.what());
+    return 1;
+}
+
+// "--width TWIPS" as the verbs that lay out take it; -1 when not given.
+bool ParseWidthOption(int argc, char** argv, int32_t& width, int& result) {
+    width = -1;
+    if (argc == 1)
+        return true;
+    if (argc != 3 || std::string(argv[1]) != "--width") {
+        result = Usage();
+        return false;
+    }
+    if (!ParseBounded(argv[2], 1, 31680, width)) {
+        std::fprintf(stderr, "qtool: the width must be 1 to 31680 twips\n");
+        result = 2;
+        return false;
+    }
+    return true;
+}
+
 // Prints what the program would take from its command line: the file mode,
 // the switches string (it begins with a blank when not empty) and each file.
 int RunCmdline(int argc, char** argv) {
@@ -141,32 +214,21 @@ int RunIdText(int argc, char** argv) {
 int RunDump(int argc, char** argv, int& appArgc, char** appArgv) {
     if (argc != 1)
         return Usage();
-    std::ifstream file(argv[0], std::ios::binary);
-    if (!file) {
-        std::fprintf(stderr, "qtool: cannot read %s\n", argv[0]);
+    std::string script;
+    if (!ReadScript(argv[0], script))
         return 1;
-    }
-    std::ostringstream script;
-    script << file.rdbuf();
-    // The application may take its own switches out of the argument list.
     const std::string name = argv[0];
-
-    platform::StartApplication(appArgc, appArgv, platform::TDisplay::Offscreen);
-    BuildCharTables(UserDefaultLangId());
-    StartSharedServices();
     int result = 0;
     {
+        TToolSession session(appArgc, appArgv, platform::TDisplay::Offscreen);
         TDoc doc(THeadless::Yes);
         try {
-            BuildDocumentFromScript(script.str(), doc);
+            BuildDocumentFromScript(script, doc);
             DumpDocument(doc, std::cout);
         } catch (const EScriptError& e) {
-            std::fprintf(stderr, "%s:%d: %s\n", name.c_str(), static_cast<int>(e.Line), e.what());
-            result = 1;
+            result = ReportScriptError(name, e);
         }
     }
-    FreeSharedServices();
-    platform::StopApplication();
     return result;
 }
 // Lines of every paragraph: where each starts, how many characters it holds,
@@ -174,38 +236,19 @@ int RunDump(int argc, char** argv, int& appArgc, char** appArgv) {
 // ascent in pixels. The width is the text width of the paragraph's section
 // unless --width gives one.
 int RunLayout(int argc, char** argv, int& appArgc, char** appArgv) {
-    if (argc != 1 && argc != 3)
-        return Usage();
     int32_t width = -1;
-    if (argc == 3) {
-        if (std::string(argv[1]) != "--width")
-            return Usage();
-        char* end = nullptr;
-        errno = 0;
-        const long value = std::strtol(argv[2], &end, 10);
-        if (errno != 0 || end == argv[2] || *end != 0 || value < 1 || value > 31680) {
-            std::fprintf(stderr, "qtool: the width must be 1 to 31680 twips\n");
-            return 2;
-        }
-        width = static_cast<int32_t>(value);
-    }
-    std::ifstream file(argv[0], std::ios::binary);
-    if (!file) {
-        std::fprintf(stderr, "qtool: cannot read %s\n", argv[0]);
-        return 1;
-    }
-    std::ostringstream script;
-    script << file.rdbuf();
-    const std::string name = argv[0];
-
-    platform::StartApplication(appArgc, appArgv, platform::TDisplay::Offscreen);
-    BuildCharTables(UserDefaultLangId());
-    StartSharedServices();
     int result = 0;
+    if (!ParseWidthOption(argc, argv, width, result))
+        return result;
+    std::string script;
+    if (!ReadScript(argv[0], script))
+        return 1;
+    const std::string name = argv[0];
     {
+        TToolSession session(appArgc, appArgv, platform::TDisplay::Offscreen);
         TDoc doc(THeadless::Yes);
         try {
-            BuildDocumentFromScript(script.str(), doc);
+            BuildDocumentFromScript(script, doc);
             doc.RebuildSectionRanges();
             for (int32_t i = 0; i < doc.ParCount(); ++i) {
                 TPar& par = doc.Par(i);
@@ -225,12 +268,9 @@ int RunLayout(int argc, char** argv, int& appArgc, char** appArgv) {
                 }
             }
         } catch (const EScriptError& e) {
-            std::fprintf(stderr, "%s:%d: %s\n", name.c_str(), static_cast<int>(e.Line), e.what());
-            result = 1;
+            result = ReportScriptError(name, e);
         }
     }
-    FreeSharedServices();
-    platform::StopApplication();
     return result;
 }
 // Pages of the whole document in print layout: per page its lines by story
@@ -238,38 +278,19 @@ int RunLayout(int argc, char** argv, int& appArgc, char** appArgv) {
 // in pixels and column (-1 outside columns), then the time the pagination took. --width gives every section
 // that text width (the page grows or shrinks around its margins).
 int RunPaginate(int argc, char** argv, int& appArgc, char** appArgv) {
-    if (argc != 1 && argc != 3)
-        return Usage();
     int32_t width = -1;
-    if (argc == 3) {
-        if (std::string(argv[1]) != "--width")
-            return Usage();
-        char* end = nullptr;
-        errno = 0;
-        const long value = std::strtol(argv[2], &end, 10);
-        if (errno != 0 || end == argv[2] || *end != 0 || value < 1 || value > 31680) {
-            std::fprintf(stderr, "qtool: the width must be 1 to 31680 twips\n");
-            return 2;
-        }
-        width = static_cast<int32_t>(value);
-    }
-    std::ifstream file(argv[0], std::ios::binary);
-    if (!file) {
-        std::fprintf(stderr, "qtool: cannot read %s\n", argv[0]);
-        return 1;
-    }
-    std::ostringstream script;
-    script << file.rdbuf();
-    const std::string name = argv[0];
-
-    platform::StartApplication(appArgc, appArgv, platform::TDisplay::Offscreen);
-    BuildCharTables(UserDefaultLangId());
-    StartSharedServices();
     int result = 0;
+    if (!ParseWidthOption(argc, argv, width, result))
+        return result;
+    std::string script;
+    if (!ReadScript(argv[0], script))
+        return 1;
+    const std::string name = argv[0];
     {
+        TToolSession session(appArgc, appArgv, platform::TDisplay::Offscreen);
         TDoc doc(THeadless::Yes);
         try {
-            BuildDocumentFromScript(script.str(), doc);
+            BuildDocumentFromScript(script, doc);
             doc.RebuildSectionRanges();
             if (width > 0)
                 for (TSection* section : doc.SectionRanges()) {
@@ -300,12 +321,9 @@ int RunPaginate(int argc, char** argv, int& appArgc, char** appArgv) {
                         doc.Flag(kFlagPaginationComplete) ? 1 : 0,
                         std::chrono::duration<double, std::milli>(took).count());
         } catch (const EScriptError& e) {
-            std::fprintf(stderr, "%s:%d: %s\n", name.c_str(), static_cast<int>(e.Line), e.what());
-            result = 1;
+            result = ReportScriptError(name, e);
         }
     }
-    FreeSharedServices();
-    platform::StopApplication();
     return result;
 }
 
@@ -516,20 +534,13 @@ int RunView(int argc, char** argv, int& appArgc, char** appArgv) {
         }
         quitAfter = static_cast<int32_t>(value);
     }
-    std::ifstream file(argv[0], std::ios::binary);
-    if (!file) {
-        std::fprintf(stderr, "qtool: cannot read %s\n", argv[0]);
+    std::string script;
+    if (!ReadScript(argv[0], script))
         return 1;
-    }
-    std::ostringstream script;
-    script << file.rdbuf();
     const std::string name = argv[0];
-
-    platform::StartApplication(appArgc, appArgv, platform::TDisplay::Screen);
-    BuildCharTables(UserDefaultLangId());
-    StartSharedServices();
     int result = 0;
     {
+        TToolSession session(appArgc, appArgv, platform::TDisplay::Screen);
         TViewWindow* window = nullptr;
         DocShellServices().CreateDocWindow = [&window](TDoc& doc) {
             auto made = std::make_unique<TViewWindow>(doc);
@@ -539,7 +550,7 @@ int RunView(int argc, char** argv, int& appArgc, char** appArgv) {
         TDoc doc;
         DocShellServices().ActiveDocument = [&doc] { return &doc; };
         try {
-            BuildDocumentFromScript(script.str(), doc);
+            BuildDocumentFromScript(script, doc);
             doc.RebuildSectionRanges();
             doc.UpdateSectionPixelMetrics();
             if (window) {
@@ -552,36 +563,13 @@ int RunView(int argc, char** argv, int& appArgc, char** appArgv) {
                 window->Native().SetCaretTimer(0);
             }
         } catch (const EScriptError& e) {
-            std::fprintf(stderr, "%s:%d: %s\n", name.c_str(), static_cast<int>(e.Line), e.what());
-            result = 1;
+            result = ReportScriptError(name, e);
         }
         SystemCaret().Destroy();
         DocShellServices().ActiveDocument = []() -> TDoc* { return nullptr; };
     }
     ResetDocShellServices();
-    FreeSharedServices();
-    platform::StopApplication();
     return result;
-}
-
-// A whole number option value within a range.
-bool ParseBounded(const char* text, long low, long high, int32_t& value) {
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(text, &end, 10);
-    if (errno != 0 || end == text || *end != 0 || v < low || v > high)
-        return false;
-    value = static_cast<int32_t>(v);
-    return true;
-}
-
-bool EndsWith(const std::string& text, const std::string& tail) {
-    if (text.size() < tail.size())
-        return false;
-    std::string end = text.substr(text.size() - tail.size());
-    for (char& c : end)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return end == tail;
 }
 
 // Lays the script out, paginates it and draws one page the way the document
@@ -618,32 +606,23 @@ int RunRender(int argc, char** argv, int& appArgc, char** appArgv) {
         std::fprintf(stderr, "qtool: --out must name a .png or a .pdf file\n");
         return 2;
     }
-    std::ifstream file(argv[0], std::ios::binary);
-    if (!file) {
-        std::fprintf(stderr, "qtool: cannot read %s\n", argv[0]);
+    std::string script;
+    if (!ReadScript(argv[0], script))
         return 1;
-    }
-    std::ostringstream script;
-    script << file.rdbuf();
     const std::string name = argv[0];
-
-    platform::StartApplication(appArgc, appArgv, platform::TDisplay::Offscreen);
-    BuildCharTables(UserDefaultLangId());
-    StartSharedServices();
-    InstallLinePainter();
-    // No user settings are read here: the page shows the built-in colours.
-    if (ColorManager())
-        ColorManager()->UseDefaultPalette();
     int result = 0;
     {
+        TToolSession session(appArgc, appArgv, platform::TDisplay::Offscreen);
+        InstallLinePainter();
+        // No user settings are read here: the page shows the built-in colours.
+        if (ColorManager())
+            ColorManager()->UseDefaultPalette();
         TDoc doc(THeadless::Yes);
         try {
-            BuildDocumentFromScript(script.str(), doc);
+            BuildDocumentFromScript(script, doc);
             doc.RebuildSectionRanges();
             doc.UpdateSectionPixelMetrics();
             doc.SetZoom(zoom);
-            // SetZoom leaves the horizontal zoom alone; the view keeps the two equal.
-            doc.HorizontalZoom = doc.Zoom;
             doc.Paginate(0, INT32_MAX, 0);
             if (pageNumber > doc.PageCount()) {
                 std::fprintf(stderr, "qtool: the document has %d page(s)\n", static_cast<int>(doc.PageCount()));
@@ -691,12 +670,9 @@ int RunRender(int argc, char** argv, int& appArgc, char** appArgv) {
                 }
             }
         } catch (const EScriptError& e) {
-            std::fprintf(stderr, "%s:%d: %s\n", name.c_str(), static_cast<int>(e.Line), e.what());
-            result = 1;
+            result = ReportScriptError(name, e);
         }
     }
-    FreeSharedServices();
-    platform::StopApplication();
     return result;
 }
 } // namespace
