@@ -1,6 +1,8 @@
 #include "foundation/FileAssociations.h"
 #include "platform/UserRegistry.h"
 
+#include "tests/support/TestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <spawn.h>
@@ -19,37 +21,6 @@ extern char** environ;
 namespace fs = std::filesystem;
 
 namespace {
-
-class TScopedEnv {
-public:
-    TScopedEnv(const char* name, const std::string& value) : m_name(name) {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~TScopedEnv() {
-        if (m_old)
-            setenv(m_name.c_str(), m_old->c_str(), 1);
-        else
-            unsetenv(m_name.c_str());
-    }
-
-private:
-    std::string m_name;
-    std::optional<std::string> m_old;
-};
-
-std::string ReadFile(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteFile(const std::string& name, const std::string& text) {
-    fs::create_directories(fs::path(name).parent_path());
-    std::ofstream(name, std::ios::binary) << text;
-}
 
 std::string RegString(const std::string& key, const std::string& name) {
     platform::TRegValue v;
@@ -77,9 +48,9 @@ protected:
             fs::create_directories(m_root + "nobin");
             m_env.emplace_back("PATH", m_root + "nobin");
         }
-        WriteFile(m_root + "system/mime/globs2",
+        WriteTextFile(m_root + "system/mime/globs2",
                   "# comment\n50:application/msword:*.doc\n50:text/plain:*.txt\n50:application/rtf:*.rtf\n");
-        WriteFile(m_root + "config/mimeapps.list", "[Added Associations]\ntext/plain=editor.desktop;\n\n"
+        WriteTextFile(m_root + "config/mimeapps.list", "[Added Associations]\ntext/plain=editor.desktop;\n\n"
                                                    "[Default Applications]\napplication/msword=writer.desktop;\n");
         platform::ResetCurrentUserRegistry();
     }
@@ -127,13 +98,13 @@ TEST_P(FileAssociationsTest, AssociatingTwiceKeepsTheFirstHandlerAndRestoresIt) 
     EXPECT_EQ(RegString("\\Software\\Classes\\.doc", "Quillane_Save"), "<none>");
     EXPECT_EQ(RegString("\\Software\\Classes\\.doc", "Quillane_Last"), "<none>");
     EXPECT_EQ(AssociatedExtensions(), "");
-    EXPECT_NE(ReadFile(MimeAppsListFileName()).find("text/plain=editor.desktop;"), std::string::npos)
+    EXPECT_NE(ReadTextFile(MimeAppsListFileName()).find("text/plain=editor.desktop;"), std::string::npos)
         << "other entries stay";
 }
 
 TEST_P(FileAssociationsTest, RestoreLeavesATypeThatAnotherProgramTookOver) {
     AssociateFileType(".doc", TAssocRecord::Yes);
-    WriteFile(MimeAppsListFileName(), "[Default Applications]\napplication/msword=other.desktop\n");
+    WriteTextFile(MimeAppsListFileName(), "[Default Applications]\napplication/msword=other.desktop\n");
     RestoreAssociation(".doc");
     EXPECT_EQ(Default("application/msword"), "other.desktop");
     EXPECT_EQ(RegString("\\Software\\Classes\\.doc", "Quillane_Save"), "<none>");
@@ -148,12 +119,12 @@ TEST_P(FileAssociationsTest, SwitchListRecordsOnlyTheNamedExtensions) {
         EXPECT_EQ(Default(type), "quillane.desktop");
     }
     EXPECT_EQ(Default("application/rtf"), "") << "not named";
-    std::string entry = ReadFile(DesktopEntryFileName());
+    std::string entry = ReadTextFile(DesktopEntryFileName());
     EXPECT_NE(entry.find("MimeType=application/rtf;application/x-quillane-encrypted-document;"
                          "application/x-quillane-document-project;application/msword;text/plain;"),
               std::string::npos)
         << entry;
-    EXPECT_NE(ReadFile(MimePackageFileName()).find("<glob pattern=\"*.qsc\"/>"), std::string::npos);
+    EXPECT_NE(ReadTextFile(MimePackageFileName()).find("<glob pattern=\"*.qsc\"/>"), std::string::npos);
 
     RemoveAllAssociations();
     EXPECT_EQ(AssociatedExtensions(), "");
@@ -178,7 +149,7 @@ TEST_P(FileAssociationsTest, EmptySwitchListAssociatesAllProgramTypes) {
 TEST_P(FileAssociationsTest, UnknownExtensionGetsATypeOfOursUntilRestored) {
     AssociateFileType("zqx", TAssocRecord::Yes);
     const std::string package = m_root + "data/mime/packages/quillane-extension-zqx.xml";
-    EXPECT_NE(ReadFile(package).find("*.zqx"), std::string::npos);
+    EXPECT_NE(ReadTextFile(package).find("*.zqx"), std::string::npos);
     EXPECT_EQ(Default("application/x-quillane-extension-zqx"), "quillane.desktop");
     RestoreAssociation("zqx");
     EXPECT_FALSE(fs::exists(package));
@@ -186,13 +157,13 @@ TEST_P(FileAssociationsTest, UnknownExtensionGetsATypeOfOursUntilRestored) {
 }
 
 TEST_P(FileAssociationsTest, ExtensionsThatCannotBeNamedSafelyAreLeftAlone) {
-    const std::string before = ReadFile(MimeAppsListFileName());
+    const std::string before = ReadTextFile(MimeAppsListFileName());
     for (const char* ext : {"a/b", "x\nimage/png=evil.desktop", "", "doc;txt"}) {
         SCOPED_TRACE(ext);
         AssociateFileType(ext, TAssocRecord::Yes);
         RestoreAssociation(ext);
     }
-    EXPECT_EQ(ReadFile(MimeAppsListFileName()), before);
+    EXPECT_EQ(ReadTextFile(MimeAppsListFileName()), before);
     EXPECT_EQ(AssociatedExtensions(), "");
 }
 
@@ -218,7 +189,7 @@ TEST_P(FileAssociationsTest, ProgramSwitchWritesTheDesktopFiles) {
     ::waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
-    std::string entry = ReadFile(m_root + "data/applications/quillane.desktop");
+    std::string entry = ReadTextFile(m_root + "data/applications/quillane.desktop");
     EXPECT_NE(entry.find(std::string("Exec=\"") + QUL_PROGRAM_FILE + "\" %F"), std::string::npos) << entry;
     EXPECT_TRUE(fs::exists(m_root + "data/mime/packages/quillane.xml"));
     EXPECT_EQ(Default("application/msword"), "quillane.desktop");

@@ -3,6 +3,8 @@
 #include "platform/Environment.h"
 #include "platform/Folders.h"
 
+#include "tests/support/TestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -21,38 +23,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Sets an environment variable for the length of a test.
-class TScopedEnv {
-public:
-    TScopedEnv(const char* name, const std::string& value) : m_name(name) {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~TScopedEnv() {
-        if (m_old)
-            setenv(m_name.c_str(), m_old->c_str(), 1);
-        else
-            unsetenv(m_name.c_str());
-    }
-
-private:
-    std::string m_name;
-    std::optional<std::string> m_old;
-};
-
-void WriteFile(const std::string& name, const std::string& text) {
-    fs::create_directories(fs::path(name).parent_path());
-    std::ofstream(name, std::ios::binary) << text;
-}
-
-std::string ReadFile(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // A private home with its own XDG folders; the caches are reset on both ends
 // so that no test sees another's folders.
@@ -134,9 +104,9 @@ TEST_F(FilesTest, PortableCopyKeepsEverythingBesideTheProgram) {
 
 TEST_F(FilesTest, AllUsersFilesAreFoundInTheSystemDataFolders) {
     EXPECT_EQ(FindAllUsersDataFile("Quillane.ini"), "");
-    WriteFile(m_root + "sys2/quillane/Quillane.ini", "[Internal]\n");
+    WriteTextFile(m_root + "sys2/quillane/Quillane.ini", "[Internal]\n");
     EXPECT_EQ(FindAllUsersDataFile("Quillane.ini"), m_root + "sys2/quillane/Quillane.ini");
-    WriteFile(m_root + "sys1/quillane/Quillane.ini", "[Internal]\n");
+    WriteTextFile(m_root + "sys1/quillane/Quillane.ini", "[Internal]\n");
     EXPECT_EQ(FindAllUsersDataFile("Quillane.ini"), m_root + "sys1/quillane/Quillane.ini");
 }
 
@@ -182,10 +152,10 @@ TEST_F(FilesTest, TempFileNamesIncreaseAndAreTakenExclusively) {
 
     // Names taken by someone else are passed over and left as they are.
     const std::string taken = folder + "~Qul" + std::to_string(n + 2) + ".rtf";
-    WriteFile(taken, "someone else's");
+    WriteTextFile(taken, "someone else's");
     fs::create_symlink(m_root + "target", folder + "~Qul" + std::to_string(n + 3) + ".rtf");
     EXPECT_EQ(MakeTempFileName(".rtf"), folder + "~Qul" + std::to_string(n + 4) + ".rtf");
-    EXPECT_EQ(ReadFile(taken), "someone else's");
+    EXPECT_EQ(ReadTextFile(taken), "someone else's");
     EXPECT_FALSE(fs::exists(m_root + "target"));
 
     const std::string plain = MakeTempFileNameNoTilde(".bat");
@@ -197,7 +167,7 @@ TEST_F(FilesTest, TempFileNamesIncreaseAndAreTakenExclusively) {
 TEST_F(FilesTest, TempSubfoldersTakeTheFirstFreeNumber) {
     const std::string folder = GetTempFolder();
     EXPECT_EQ(MakeTempSubfolder(), folder + "~Qul0");
-    WriteFile(folder + "~Qul1", "");
+    WriteTextFile(folder + "~Qul1", "");
     EXPECT_EQ(MakeTempSubfolder(), folder + "~Qul2");
     struct stat info {};
     ASSERT_EQ(stat((folder + "~Qul2").c_str(), &info), 0);
@@ -208,16 +178,16 @@ TEST_F(FilesTest, TempSubfoldersTakeTheFirstFreeNumber) {
 TEST_F(FilesTest, DeleteTempFilesRemovesOnlyPrefixedEntriesAndNeverFollowsLinks) {
     const std::string folder = GetTempFolder();
     const std::string outside = m_root + "outside/";
-    WriteFile(outside + "precious.txt", "keep");
-    WriteFile(outside + "tree/inner.txt", "keep");
-    WriteFile(folder + "~Qul5.qvd", "safe copy");
-    WriteFile(folder + "~Qul6/a/b.txt", "nested");
+    WriteTextFile(outside + "precious.txt", "keep");
+    WriteTextFile(outside + "tree/inner.txt", "keep");
+    WriteTextFile(folder + "~Qul5.qvd", "safe copy");
+    WriteTextFile(folder + "~Qul6/a/b.txt", "nested");
     fs::create_directory_symlink(outside + "tree", folder + "~Qul6/a/link");
     fs::create_symlink(outside + "precious.txt", folder + "~Qul7.lnk");
     fs::create_directory_symlink(outside, folder + "~Qul8");
-    WriteFile(folder + "mine.txt", "not ours");
-    WriteFile(folder + "Qul9.bat", "no tilde");
-    WriteFile(folder + "Quillane Word Processor Setup.exe", "setup");
+    WriteTextFile(folder + "mine.txt", "not ours");
+    WriteTextFile(folder + "Qul9.bat", "no tilde");
+    WriteTextFile(folder + "Quillane Word Processor Setup.exe", "setup");
 
     SetAnotherInstanceCheck([] { return true; });
     DeleteTempFiles();
@@ -232,19 +202,19 @@ TEST_F(FilesTest, DeleteTempFilesRemovesOnlyPrefixedEntriesAndNeverFollowsLinks)
     }
     EXPECT_TRUE(fs::exists(folder + "mine.txt"));
     EXPECT_TRUE(fs::exists(folder + "Qul9.bat"));
-    EXPECT_EQ(ReadFile(outside + "precious.txt"), "keep");
-    EXPECT_EQ(ReadFile(outside + "tree/inner.txt"), "keep");
+    EXPECT_EQ(ReadTextFile(outside + "precious.txt"), "keep");
+    EXPECT_EQ(ReadTextFile(outside + "tree/inner.txt"), "keep");
 }
 
 TEST_F(FilesTest, DeleteFolderTreeRemovesALinkedFolderAsALink) {
-    WriteFile(m_root + "target/file.txt", "keep");
-    WriteFile(m_root + "tree/sub/file.txt", "gone");
+    WriteTextFile(m_root + "target/file.txt", "keep");
+    WriteTextFile(m_root + "tree/sub/file.txt", "gone");
     fs::create_directory_symlink(m_root + "target", m_root + "link");
     DeleteFolderTree(m_root + "link/");
     EXPECT_FALSE(fs::exists(fs::symlink_status(m_root + "link")));
     DeleteFolderTree(m_root + "tree/");
     EXPECT_FALSE(fs::exists(m_root + "tree"));
-    EXPECT_EQ(ReadFile(m_root + "target/file.txt"), "keep");
+    EXPECT_EQ(ReadTextFile(m_root + "target/file.txt"), "keep");
 }
 
 TEST_F(FilesTest, CopyFolderTreeCopiesAndMoves) {
@@ -258,14 +228,14 @@ TEST_F(FilesTest, CopyFolderTreeCopiesAndMoves) {
         const std::string from = m_root + "from/", to = m_root + "to/";
         fs::remove_all(from);
         fs::remove_all(to);
-        WriteFile(from + "shared.txt", "new");
-        WriteFile(from + "sub/deep/only.txt", "only");
+        WriteTextFile(from + "shared.txt", "new");
+        WriteTextFile(from + "sub/deep/only.txt", "only");
         fs::create_directories(from + "empty");
-        WriteFile(to + "shared.txt", "old");
+        WriteTextFile(to + "shared.txt", "old");
 
         CopyFolderTree(from, to, c.Overwrite, c.Mode);
-        EXPECT_EQ(ReadFile(to + "shared.txt"), c.Shared);
-        EXPECT_EQ(ReadFile(to + "sub/deep/only.txt"), "only");
+        EXPECT_EQ(ReadTextFile(to + "shared.txt"), c.Shared);
+        EXPECT_EQ(ReadTextFile(to + "sub/deep/only.txt"), "only");
         EXPECT_TRUE(fs::is_directory(to + "empty"));
         EXPECT_EQ(fs::exists(from + "shared.txt"), c.SourceLeft);
         EXPECT_EQ(fs::exists(from + "sub"), c.SourceLeft);
@@ -275,29 +245,29 @@ TEST_F(FilesTest, CopyFolderTreeCopiesAndMoves) {
 
 TEST_F(FilesTest, CopyFolderTreeIntoItselfCopiesOnlyWhatWasThere) {
     const std::string from = m_root + "from/";
-    WriteFile(from + "a.txt", "a");
-    WriteFile(from + "sub/b.txt", "b");
+    WriteTextFile(from + "a.txt", "a");
+    WriteTextFile(from + "sub/b.txt", "b");
     CopyFolderTree(from, from + "sub/copy/", TOverwrite::No, TCopyMode::Copy);
-    EXPECT_EQ(ReadFile(from + "sub/copy/a.txt"), "a");
-    EXPECT_EQ(ReadFile(from + "sub/copy/sub/b.txt"), "b");
+    EXPECT_EQ(ReadTextFile(from + "sub/copy/a.txt"), "a");
+    EXPECT_EQ(ReadTextFile(from + "sub/copy/sub/b.txt"), "b");
     EXPECT_FALSE(fs::exists(from + "sub/copy/sub/copy"));
 }
 
 TEST_F(FilesTest, MoveIntoAMissingDestinationCreatesIt) {
     const std::string from = m_root + "from/";
-    WriteFile(from + "a.txt", "a");
+    WriteTextFile(from + "a.txt", "a");
     CopyFolderTree(from, m_root + "new/deeper", TOverwrite::No, TCopyMode::Move);
-    EXPECT_EQ(ReadFile(m_root + "new/deeper/a.txt"), "a");
+    EXPECT_EQ(ReadTextFile(m_root + "new/deeper/a.txt"), "a");
     EXPECT_FALSE(fs::exists(from + "a.txt"));
 }
 
 TEST_F(FilesTest, ListFilesRecursiveMatchesMasksAndReportsEmptyFolders) {
     const std::string top = m_root + "top/";
-    WriteFile(top + "A.RTF", "");
-    WriteFile(top + "b.txt", "");
-    WriteFile(top + "README", "");
-    WriteFile(top + "sub/c.rtf", "");
-    WriteFile(top + "other/d.txt", "");
+    WriteTextFile(top + "A.RTF", "");
+    WriteTextFile(top + "b.txt", "");
+    WriteTextFile(top + "README", "");
+    WriteTextFile(top + "sub/c.rtf", "");
+    WriteTextFile(top + "other/d.txt", "");
     fs::create_directories(top + "empty");
     fs::create_directories(top + "sub/nested");
     fs::create_directory_symlink(top + "sub", top + "zlink");
@@ -319,8 +289,8 @@ TEST_F(FilesTest, ListFilesRecursiveMatchesMasksAndReportsEmptyFolders) {
 TEST_F(FilesTest, EmptyFoldersAreFoundAndRemoved) {
     const std::string top = m_root + "top/";
     fs::create_directories(top + "empty");
-    WriteFile(top + "full/x", "");
-    WriteFile(top + ".hidden/y", "");
+    WriteTextFile(top + "full/x", "");
+    WriteTextFile(top + ".hidden/y", "");
     EXPECT_FALSE(IsFolderEmpty(top));
     EXPECT_TRUE(IsFolderEmpty(top + "empty"));
     RemoveEmptySubfolders(top);
@@ -333,7 +303,7 @@ TEST_F(FilesTest, CreateFolderTreeAndFolderExists) {
     EXPECT_FALSE(FolderExists(m_root + "a/b/c"));
     CreateFolderTree(m_root + "a/b/c/");
     EXPECT_TRUE(FolderExists(m_root + "a/b/c"));
-    WriteFile(m_root + "file", "");
+    WriteTextFile(m_root + "file", "");
     EXPECT_FALSE(FolderExists(m_root + "file"));
     EXPECT_FALSE(FolderExists(""));
 }
@@ -351,11 +321,11 @@ TEST_F(FilesTest, CurrentFolderStack) {
 }
 
 TEST_F(FilesTest, FileSizesAndContents) {
-    WriteFile(m_root + "a", "hello");
-    WriteFile(m_root + "b", "hello");
-    WriteFile(m_root + "c", "hellp");
-    WriteFile(m_root + "d", "hello!");
-    WriteFile(m_root + "e", "");
+    WriteTextFile(m_root + "a", "hello");
+    WriteTextFile(m_root + "b", "hello");
+    WriteTextFile(m_root + "c", "hellp");
+    WriteTextFile(m_root + "d", "hello!");
+    WriteTextFile(m_root + "e", "");
     EXPECT_EQ(GetFileSizeByName(m_root + "a"), 5u);
     EXPECT_EQ(GetFileSizeByName(m_root + "missing"), kNoFileSize);
     EXPECT_EQ(GetFileSizeByName(m_root), kNoFileSize);
@@ -365,8 +335,8 @@ TEST_F(FilesTest, FileSizesAndContents) {
     EXPECT_EQ(FileSizeOnDisk(m_root + "a"), cluster);
     EXPECT_EQ(FileSizeOnDisk(m_root + "e"), 0u);
     EXPECT_EQ(FileSizeOnDisk(m_root + "missing"), 0u);
-    WriteFile(m_root + "tree/x", std::string(cluster + 1, 'x'));
-    WriteFile(m_root + "tree/sub/y", "y");
+    WriteTextFile(m_root + "tree/x", std::string(cluster + 1, 'x'));
+    WriteTextFile(m_root + "tree/sub/y", "y");
     EXPECT_EQ(GetFolderSizeOnDisk(m_root + "tree"), 3u * cluster);
 
     struct Case { const char* A; const char* B; bool Same; };
@@ -377,12 +347,12 @@ TEST_F(FilesTest, FileSizesAndContents) {
     }
 
     EXPECT_TRUE(SaveStringToFile(m_root + "d", std::string("x\0y", 3)));
-    EXPECT_EQ(ReadFile(m_root + "d"), std::string("x\0y", 3));
+    EXPECT_EQ(ReadTextFile(m_root + "d"), std::string("x\0y", 3));
     EXPECT_FALSE(SaveStringToFile(m_root + "nofolder/f", "x"));
 }
 
 TEST_F(FilesTest, RewindFileHandle) {
-    WriteFile(m_root + "f", "abc");
+    WriteTextFile(m_root + "f", "abc");
     int fd = open((m_root + "f").c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
     char c;
@@ -398,7 +368,7 @@ TEST_F(FilesTest, FileDatesAreLocalTimeAtTwoSecondPrecision) {
     std::optional<TScopedEnv> zone;
     zone.emplace("TZ", "UTC");
     tzset();
-    WriteFile(m_root + "f", "");
+    WriteTextFile(m_root + "f", "");
     // 2024-05-01 09:05:03 UTC, 0.7 s
     timespec times[2] = {{1714554303, 700000000}, {1714554303, 700000000}};
     ASSERT_EQ(utimensat(AT_FDCWD, (m_root + "f").c_str(), times, 0), 0);
@@ -433,8 +403,8 @@ TEST_F(FilesTest, RemovableDriveFromSysfs) {
     const std::string sys = m_root + "sys/";
     const std::string disk = sys + "devices/pci0000:00/0000:00:14.0/usb2/2-1/host6/block/sdz";
     fs::create_directories(disk + "/sdz1");
-    WriteFile(disk + "/removable", "0\n");
-    WriteFile(disk + "/sdz1/partition", "1\n");
+    WriteTextFile(disk + "/removable", "0\n");
+    WriteTextFile(disk + "/sdz1/partition", "1\n");
     fs::create_directories(sys + "dev/block");
     fs::create_directory_symlink(disk + "/sdz1", sys + "dev/block/" + std::to_string(major(info.st_dev)) + ":" +
                                                      std::to_string(minor(info.st_dev)));

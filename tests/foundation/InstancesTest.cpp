@@ -1,6 +1,8 @@
 #include "foundation/CommandLine.h"
 #include "foundation/Instances.h"
 
+#include "tests/support/TestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -27,25 +29,6 @@ extern char** environ;
 namespace fs = std::filesystem;
 
 namespace {
-
-class TScopedEnv {
-public:
-    TScopedEnv(const char* name, const std::string& value) : m_name(name) {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~TScopedEnv() {
-        if (m_old)
-            setenv(m_name.c_str(), m_old->c_str(), 1);
-        else
-            unsetenv(m_name.c_str());
-    }
-
-private:
-    std::string m_name;
-    std::optional<std::string> m_old;
-};
 
 std::string ReadAllFromFd(int fd) {
     std::string out;

@@ -6,6 +6,8 @@
 #include "foundation/Uninstall.h"
 #include "platform/UserRegistry.h"
 
+#include "tests/support/TestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -22,30 +24,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-class TScopedEnv {
-public:
-    TScopedEnv(const char* name, const std::string& value) : m_name(name) {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~TScopedEnv() {
-        if (m_old)
-            setenv(m_name.c_str(), m_old->c_str(), 1);
-        else
-            unsetenv(m_name.c_str());
-    }
-
-private:
-    std::string m_name;
-    std::optional<std::string> m_old;
-};
-
-void WriteFile(const std::string& name, const std::string& text) {
-    fs::create_directories(fs::path(name).parent_path());
-    std::ofstream(name, std::ios::binary) << text;
-}
 
 TEST(InstallLogTest, OnlyCanonicalNamesInsideTheFolderAreTaken) {
     struct Case {
@@ -107,16 +85,16 @@ protected:
             return TMessageAnswer(m.Kind == kMsgConfirm ? m_answer : kResultOK);
         });
 
-        WriteFile(m_install + "quillane", "program");
-        WriteFile(m_install + "lib/words.dic", "words");
-        WriteFile(m_install + "lib/mine.txt", "the user's own file, never logged");
-        WriteFile(m_install + "empty/keep", "");
+        WriteTextFile(m_install + "quillane", "program");
+        WriteTextFile(m_install + "lib/words.dic", "words");
+        WriteTextFile(m_install + "lib/mine.txt", "the user's own file, never logged");
+        WriteTextFile(m_install + "empty/keep", "");
         fs::remove(m_install + "empty/keep");
-        WriteFile(m_root + "victim/secret.txt", "outside");
-        WriteFile(m_root + "outside.txt", "outside");
+        WriteTextFile(m_root + "victim/secret.txt", "outside");
+        WriteTextFile(m_root + "outside.txt", "outside");
         fs::create_directory_symlink(m_root + "victim", m_install + "link");
         fs::create_symlink(m_root + "outside.txt", m_install + "shortcut");
-        WriteFile(m_install + kInstallLogName,
+        WriteTextFile(m_install + kInstallLogName,
                   "Made Dir: " + m_install + "\n"
                   "Made Dir: " + m_install + "lib\n"
                   "Made Dir: " + m_install + "empty\n"

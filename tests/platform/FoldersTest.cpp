@@ -1,5 +1,7 @@
 #include "platform/Folders.h"
 
+#include "tests/support/TestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -14,28 +16,6 @@ namespace fs = std::filesystem;
 namespace {
 
 // Sets or clears an environment variable for the length of a test.
-class TScopedEnv {
-public:
-    TScopedEnv(const char* name, const char* value) : m_name(name) {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~TScopedEnv() {
-        if (m_old)
-            setenv(m_name.c_str(), m_old->c_str(), 1);
-        else
-            unsetenv(m_name.c_str());
-    }
-
-private:
-    std::string m_name;
-    std::optional<std::string> m_old;
-};
-
 void WriteFile(const fs::path& name, const std::string& text) {
     fs::create_directories(name.parent_path());
     std::ofstream(name) << text;
