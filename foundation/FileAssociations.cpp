@@ -3,6 +3,7 @@
 #include "foundation/CommandLine.h"
 #include "foundation/ProgramLocation.h"
 #include "platform/AtomicFile.h"
+#include "platform/DesktopOpen.h"
 #include "platform/Environment.h"
 #include "platform/Folders.h"
 #include "platform/UserRegistry.h"
@@ -266,20 +267,6 @@ std::string QuoteExecWord(const std::string& word) {
     return out + "\"";
 }
 
-std::string EscapeDesktopValue(const std::string& value) {
-    std::string out;
-    for (char c : value) {
-        switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        case '\r': out += "\\r"; break;
-        default: out += c; break;
-        }
-    }
-    return out;
-}
-
 std::string XmlEscape(const std::string& text) {
     std::string out;
     for (char c : text) {
@@ -323,14 +310,14 @@ void WriteDesktopEntry(const std::vector<std::string>& types) {
         << "Version=1.0\n"
         << "Type=Application\n"
         << "Name=Quillane Word Processor\n"
-        << "Exec=" << EscapeDesktopValue(program + " %F") << "\n"
+        << "Exec=" << platform::EscapeDesktopValue(program + " %F") << "\n"
         << "Terminal=false\n"
         << "Categories=Office;WordProcessor;\n"
         << "MimeType=" << mime << "\n"
         << "Actions=Print;\n"
         << "\n[Desktop Action Print]\n"
         << "Name=Print\n"
-        << "Exec=" << EscapeDesktopValue(program + " -p %F") << "\n";
+        << "Exec=" << platform::EscapeDesktopValue(program + " -p %F") << "\n";
     WriteTextFile(DesktopEntryFileName(), out.str());
 }
 

@@ -73,20 +73,6 @@ std::string UnescapeValue(const std::string& value) {
     return out;
 }
 
-std::string EscapeValue(const std::string& value) {
-    std::string out;
-    for (char c : value) {
-        switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        case '\r': out += "\\r"; break;
-        default: out += c; break;
-        }
-    }
-    return out;
-}
-
 // The words of an Exec value (already unescaped): quoted words keep their
 // blanks, "%%" is a percent sign and the other field codes are dropped.
 std::vector<std::string> SplitExec(const std::string& exec) {
@@ -248,26 +234,26 @@ std::string DesktopLinkText(const TDesktopLink& link, const std::string& name, T
     std::ostringstream out;
     out << "[Desktop Entry]\n";
     out << "Version=1.0\n";
-    out << "Name=" << EscapeValue(name) << "\n";
+    out << "Name=" << EscapeDesktopValue(name) << "\n";
     if (!link.Description.empty())
-        out << "Comment=" << EscapeValue(link.Description) << "\n";
+        out << "Comment=" << EscapeDesktopValue(link.Description) << "\n";
     if (kind == TDesktopEntryKind::Application) {
         out << "Type=Application\n";
         std::string exec = QuoteExecWord(link.Target);
         // The arguments are one word: the program writes a single file name there.
         if (!link.Arguments.empty())
             exec += " " + QuoteExecWord(link.Arguments);
-        out << "Exec=" << EscapeValue(exec) << "\n";
+        out << "Exec=" << EscapeDesktopValue(exec) << "\n";
         if (!link.WorkingFolder.empty())
-            out << "Path=" << EscapeValue(link.WorkingFolder) << "\n";
+            out << "Path=" << EscapeDesktopValue(link.WorkingFolder) << "\n";
     } else {
         out << "Type=Link\n";
         bool isUrl = link.Target.find("://") != std::string::npos || StartsWithNoCase(link.Target, "mailto:");
-        out << "URL=" << EscapeValue(isUrl ? link.Target : LocalFileUrl(link.Target)) << "\n";
+        out << "URL=" << EscapeDesktopValue(isUrl ? link.Target : LocalFileUrl(link.Target)) << "\n";
         if (!link.Arguments.empty())
-            out << kArgumentsKey << "=" << EscapeValue(link.Arguments) << "\n";
+            out << kArgumentsKey << "=" << EscapeDesktopValue(link.Arguments) << "\n";
         if (!link.WorkingFolder.empty())
-            out << kWorkingFolderKey << "=" << EscapeValue(link.WorkingFolder) << "\n";
+            out << kWorkingFolderKey << "=" << EscapeDesktopValue(link.WorkingFolder) << "\n";
     }
     return out.str();
 }
@@ -294,5 +280,19 @@ bool PickFolder(const std::string& title, const std::string& startFolder, std::s
 }
 
 void SetFolderPicker(TFolderPicker picker) { g_picker = std::move(picker); }
+
+std::string EscapeDesktopValue(const std::string& value) {
+    std::string out;
+    for (char c : value) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        case '\r': out += "\\r"; break;
+        default: out += c; break;
+        }
+    }
+    return out;
+}
 
 } // namespace platform

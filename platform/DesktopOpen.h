@@ -39,6 +39,9 @@ struct TDesktopLink {
 };
 
 // False when the file cannot be read or is no link or application entry.
+// A string value of a desktop entry with its backslash escapes.
+std::string EscapeDesktopValue(const std::string& value);
+
 bool ReadDesktopLink(const std::string& fileName, TDesktopLink& link);
 enum class TDesktopEntryKind { Link, Application };
 // The entry's text, named name.
