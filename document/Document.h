@@ -63,7 +63,7 @@ enum TDocFlag : int {
     kFlagKeepNoteOrder = 124,
     kFlagZoomedConversions = 133,
 };
-constexpr int kDocFlagCount = 134;
+constexpr int kDocFlagCount = 136; // flags 0 to 135
 
 enum class THeadless { No, Yes };
 
