@@ -192,6 +192,17 @@ int32_t DropMarksBefore(TMemory& stream, int32_t from, int32_t removalStart, int
     return removed;
 }
 
+// The format the attribute items before a byte offset give.
+TCharFormat FormatAtByte(const TDoc& doc, const TPar& par, int32_t at) {
+    TCharFormat format = doc.DefaultCharFormat;
+    TStreamWalker walker(par.Stream.Data(), at);
+    TStreamElement e;
+    while (walker.Next(e))
+        if (e.IsItem && IsAttributeKind(e.Kind))
+            format[e.Kind] = static_cast<int32_t>(e.Value);
+    return format;
+}
+
 bool IsListed(const TPar& par) { return par.Format[kParList] != kNoAutoList && par.Format[kParList] != kUndefinedAttr; }
 bool HasOutlineLevel(const TPar& par) { return par.Format[kParOutlineLevel] != kBodyTextLevel; }
 
@@ -432,6 +443,9 @@ void TInsDelOperation::InsertMulti() {
         const TPiece& tail = pieces.back();
         TMemory lastStream;
         lastStream.Append(Content.Data() + tail.Offset, tail.Length);
+        // The text after the cut keeps its format in the new paragraph,
+        // whatever the content left in force.
+        AppendAttributeItems(lastStream, FormatAtByte(Doc, cut, at), Doc.DefaultCharFormat);
         lastStream.Append(cut.Stream.Data() + at, cut.Stream.Size() - at);
         const TPiece& head = pieces.front();
         TMemory cutStream;
