@@ -181,4 +181,19 @@ TEST_F(TextStepsTest, EveryStepSwapsBetweenTheBeforeAndAfterStates) {
     }
 }
 
+TEST_F(TextStepsTest, TextTypedWhereAMarkStartsGoesInsideIt) {
+    auto doc = Build("par\ntext \"ab\"\nbookmark bm\ntext \"cd\"\nendbookmark bm\n");
+    const TSnapshot before = Snapshot(*doc);
+    auto step = Insertion(*doc, 0, 2, "X", 0);
+    step->Redo();
+    EXPECT_EQ(step->MarkCount, 1);
+    const TPar& par = doc->Par(0);
+    const std::string stream(reinterpret_cast<const char*>(par.Stream.Data()), par.Stream.Size());
+    const size_t start = stream.find(std::string("\0\x1e", 2));
+    ASSERT_NE(start, std::string::npos);
+    EXPECT_LT(start, stream.find('X'));
+    step->Undo();
+    EXPECT_EQ(Snapshot(*doc), before);
+}
+
 } // namespace
