@@ -436,7 +436,10 @@ int32_t WritePlainText(bool wide, TDocWriteContext& c) {
         const bool toFile = c.SaveOptions.Target == kTargetFile;
         bool dropped = false;
         const int32_t lastCount = doc.Par(range.End.Par).CharCount();
-        if (toFile && lastCount > 0 && range.End.Offset >= lastCount) {
+        // Only a real paragraph mark is left out: a last paragraph that has
+        // none ends with text, which must be written.
+        if (toFile && lastCount > 0 && range.End.Offset >= lastCount &&
+            doc.Par(range.End.Par).PlainText.Data()[lastCount - 1] == kCodeParEnd) {
             range.End.Offset = lastCount - 1;
             dropped = true;
         }
