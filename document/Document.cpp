@@ -131,7 +131,20 @@ TDoc::TDoc(THeadless headless) {
     m_flags[kFlagUnderConstruction] = 0;
 }
 
+namespace {
+std::vector<std::function<void(TDoc&)>>& DestroyObservers() {
+    static std::vector<std::function<void(TDoc&)>> observers;
+    return observers;
+}
+} // namespace
+
+void TDoc::AddDestroyObserver(std::function<void(TDoc&)> observer) {
+    DestroyObservers().push_back(std::move(observer));
+}
+
 TDoc::~TDoc() {
+    for (const auto& observer : DestroyObservers())
+        observer(*this);
     if (Flag(kFlagSafeCopyExists) && !SafeCopyFileName.empty())
         std::remove(SafeCopyFileName.c_str());
     TDocShellServices& shell = DocShellServices();

@@ -521,6 +521,9 @@ public:
     // is set or the program shuts down; otherwise it is detached and handed
     // to this hook (the default frees it).
     static std::function<void(std::unique_ptr<TDocWindow>)>& DetachedWindowSink();
+    // Called first when any document is destroyed: modules above the engine
+    // that keep records per document forget them there.
+    static void AddDestroyObserver(std::function<void(TDoc&)> observer);
 
     // --- The selection and the view (Selection.cpp, DocView.cpp) ---
     // State flags read by the selection and the view besides those named above.
