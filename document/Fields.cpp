@@ -1,5 +1,6 @@
 #include "document/Fields.h"
 
+#include "foundation/LanguageTags.h"
 #include "foundation/LocaleDates.h"
 #include "foundation/NumberText.h"
 #include "foundation/TextUtils.h"
@@ -651,7 +652,11 @@ std::vector<TObjectHandle> TFieldTable::SortedByStart() const {
 TObjectHandle TFieldTable::FindBookmark(std::string_view name) const {
     for (TObjectHandle h = 1; h < m_fields.End(); ++h) {
         const TField* field = m_fields.Get(h);
-        if (field != nullptr && field->Kind == kFieldBookmark && field->Instruction == name)
+        // Bookmark names are one name whatever their case, as the bookmark
+        // commands compare them.
+        if (field != nullptr && field->Kind == kFieldBookmark &&
+            SameTextForLanguage(UserDefaultLangId(), field->Instruction.data(), name.data(),
+                                field->Instruction.size(), name.size()))
             return h;
     }
     return kNoObject;

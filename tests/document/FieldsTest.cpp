@@ -530,7 +530,7 @@ TEST_F(FieldTableTest, SortsInfoAndHandles) {
     EXPECT_EQ(unknown.Kind, kFieldOrdinary);
     EXPECT_EQ(unknown.Type, 0);
     EXPECT_EQ(m_fields.FindBookmark("NoteMark"), m_bookmark);
-    EXPECT_EQ(m_fields.FindBookmark("notemark"), kNoObject);
+    EXPECT_EQ(m_fields.FindBookmark("notemark"), m_bookmark) << "names compare without regard to case";
 }
 
 TEST_F(FieldTableTest, ParagraphsReachTheTableThroughTheirHooks) {
