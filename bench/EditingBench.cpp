@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,8 +51,12 @@ void BM_TypeAndUndo(benchmark::State& state) {
     TMemory typed;
     typed.AppendByte('x');
     double bytesPerStep = 0;
+    double insertSeconds = 0;
+    double undoSeconds = 0;
+    using TClock = std::chrono::steady_clock;
     for (auto _ : state) {
         const size_t heapBefore = HeapInUse();
+        const auto start = TClock::now();
         for (int32_t i = 0; i < kInsertions; ++i) {
             const TTextPos pos{(i * 37) % kParagraphs, 1 + i % 200, 0, 0};
             auto op = std::make_unique<TOperation>(*doc, 13);
@@ -62,13 +67,18 @@ void BM_TypeAndUndo(benchmark::State& state) {
             op->Finish();
             CommitOperation(*doc, std::move(op));
         }
+        const auto inserted = TClock::now();
         bytesPerStep = static_cast<double>(HeapInUse() - heapBefore) / kInsertions;
         UndoAll(*doc);
+        undoSeconds += std::chrono::duration<double>(TClock::now() - inserted).count();
+        insertSeconds += std::chrono::duration<double>(inserted - start).count();
         ClearRedoHistory(*doc);
     }
-    const double operations = 2.0 * kInsertions * static_cast<double>(state.iterations());
-    state.counters["us_per_op"] =
-        benchmark::Counter(operations / 1e6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    const double operations = kInsertions * static_cast<double>(state.iterations());
+    // Plain numbers: microseconds per typed character and per undone one,
+    // and the heap that one recorded step (with its operation) keeps.
+    state.counters["insert_us_per_op"] = insertSeconds * 1e6 / operations;
+    state.counters["undo_us_per_op"] = undoSeconds * 1e6 / operations;
     state.counters["bytes_per_step"] = bytesPerStep;
 }
 BENCHMARK(BM_TypeAndUndo)->Unit(benchmark::kMillisecond)->Iterations(1);
