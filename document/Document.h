@@ -161,6 +161,7 @@ void ResetDocEditingServices();
 class TPage;
 class TPostActions;
 struct TPostActionStore;
+class TUndoStore;
 
 class TDoc {
 public:
@@ -627,6 +628,15 @@ private:
     std::vector<std::unique_ptr<TSection>> m_sections;
     std::vector<TSection*> m_sectionRanges;
     TSection* m_final = nullptr;
+
+public:
+    // --- Undo list (editing/Operations.cpp) ---
+    // The committed and the open operations. Made on first use by the editing
+    // library, which alone knows the type. Declared last so that it is freed
+    // first: freeing a step may still hand its sections and marks back to the
+    // document.
+    std::shared_ptr<TUndoStore> UndoStore;
+    // --- End of the undo list ---
 };
 
 // TDoc::SelectFormatFont flags.
