@@ -1,7 +1,9 @@
 #include "editing/Typing.h"
 
+#include "document/CharFormats.h"
 #include "document/DocScript.h"
 #include "document/Document.h"
+#include "document/ParStream.h"
 #include "document/PostActions.h"
 #include "document/Styles.h"
 #include "editing/ClipboardServices.h"
@@ -9,6 +11,7 @@
 #include "editing/Operations.h"
 #include "editing/Primitives.h"
 #include "editing/ShellHooks.h"
+#include "foundation/FontManager.h"
 #include "foundation/Options.h"
 #include "foundation/OptionsHolder.h"
 
@@ -365,6 +368,49 @@ TEST_F(TypingTest, PasteOverSeveralRangesReplacesEach) {
     ASSERT_EQ(UndoList(*m_doc).size(), 1u) << "one paste operation";
     Undo(*m_doc);
     EXPECT_EQ(Text(*m_doc, 0), "aa bb cc");
+}
+
+// The font entry in force at each character of a paragraph, and the number
+// of font items in its stream.
+struct TCharFonts {
+    std::vector<int32_t> Font;
+    int32_t FontItems = 0;
+};
+TCharFonts FontsOfChars(TDoc& doc, int32_t par) {
+    TCharFonts out;
+    for (int32_t i = 0; i < doc.Par(par).CharCount(); ++i)
+        out.Font.push_back(FormatOfChar(doc, par, i)[kCharFont]);
+    TStreamWalker walker(doc.Par(par).Stream);
+    TStreamElement e;
+    while (walker.Next(e))
+        if (e.IsItem && e.Kind == kCharFont)
+            ++out.FontItems;
+    return out;
+}
+
+TEST_F(TypingTest, PastedLatinGreekAndChineseGetAFontPerRun) {
+    Build("par\n");
+    Caret(0, 0);
+    SetClipboardService(std::make_unique<TTextClipboard>("", u"Text \u03b1\u03b2\u03b3 \u4e2d\u6587"));
+    PasteClipboard(*m_doc, TPastePlain::No, 0);
+    ASSERT_EQ(m_doc->Par(0).CharCount(), 12) << "eleven characters and the mark";
+
+    TFontManager& fm = FontManager();
+    const TCharFonts fonts = FontsOfChars(*m_doc, 0);
+    ASSERT_EQ(fonts.Font.size(), 12u);
+    const TRegFont& latin = fm.Entry(fonts.Font[0]);
+    const TRegFont& greek = fm.Entry(fonts.Font[5]);
+    const TRegFont& chinese = fm.Entry(fonts.Font[9]);
+    EXPECT_EQ(greek.FaceId, latin.FaceId) << "Greek stays in the typing face";
+    EXPECT_EQ(greek.Charset, 161) << "in the Greek character set";
+    EXPECT_NE(latin.Charset, 161);
+    EXPECT_EQ(fonts.Font[6], fonts.Font[5]);
+    EXPECT_EQ(fonts.Font[7], fonts.Font[5]);
+    EXPECT_NE(chinese.FaceId, latin.FaceId) << "the typing face has no Chinese";
+    EXPECT_FALSE(chinese.FaceName.empty()) << "a font of this machine has the characters";
+    EXPECT_EQ(fonts.Font[10], fonts.Font[9]) << "one font for the whole run";
+    EXPECT_LE(fonts.FontItems, 4) << "a font item per run, the text after them restored";
+    EXPECT_EQ(UndoList(*m_doc).size(), 1u);
 }
 
 TEST_F(TypingTest, EmptyClipboardPastesNothing) {
