@@ -206,6 +206,15 @@ bool HoldsLastNoteMark(const TDoc& doc, const TFragment& range) {
     return false;
 }
 
+// The typing format takes the language and font of TypingLanguageAndFont.
+static void SettleTypingLanguage(TDoc& doc) {
+    int32_t language = doc.InsertionFormat[kCharLanguage];
+    int32_t font = doc.InsertionFormat[kCharFont];
+    TypingLanguageAndFont(doc, font, language, font);
+    doc.InsertionFormat[kCharLanguage] = language;
+    doc.InsertionFormat[kCharFont] = font;
+}
+
 // --- Operations 12 and 13 ---------------------------------------------------------
 
 void InputContentStream(TDoc& doc, const TMemory& stream, int32_t paragraphBreaks, uint16_t flags) {
@@ -229,8 +238,10 @@ void InputText(TDoc& doc, const TMemory& text, uint16_t flags) {
     });
     if (replaced)
         return;
-    // 1.
+    // 1. The document prepares the format without the typing language, so
+    // it is settled here.
     doc.PrepareTypingFormat(doc.Caret, TDoc::TTypingStart::Continue);
+    SettleTypingLanguage(doc);
     InsertPlainText(doc, text, doc.Caret, flags);
     // 2.
     const TTextPos at = doc.Caret;
@@ -329,11 +340,7 @@ void ReplaceRangeWithText(TDoc& doc, const TTextPos& startIn, const TTextPos& en
     if (!doc.Flag(kFlagKeepTypingFormat)) {
         doc.InsertionFormat = start;
         doc.InsertionFormat[kCharHighlight] = highlight;
-        int32_t language = doc.InsertionFormat[kCharLanguage];
-        int32_t font = doc.InsertionFormat[kCharFont];
-        TypingLanguageAndFont(doc, font, language, font);
-        doc.InsertionFormat[kCharLanguage] = language;
-        doc.InsertionFormat[kCharFont] = font;
+        SettleTypingLanguage(doc);
     }
 
     // 7.
