@@ -162,6 +162,22 @@ class TPage;
 class TPostActions;
 struct TPostActionStore;
 class TUndoStore;
+struct TMarksIndexState;
+
+// The marks index of the editing library (InstallMarkServices). Until it is
+// installed nothing is indexed: a rebuild does nothing and lookups find nothing.
+struct TMarksIndexHooks {
+    std::function<void(TDoc& doc)> Rebuild;
+    std::function<bool(TDoc& doc, TObjectHandle mark, TFragment& range)> MarkRange;
+    // fieldType 255 and kind 255 mean any.
+    std::function<TObjectHandle(TDoc& doc, const TTextPos& pos, TFragment* range,
+                                const TFieldTypeSet& excluded, int32_t fieldType, int32_t kind)>
+        MarkAtPosition;
+};
+inline TMarksIndexHooks& MarksIndexHooks() {
+    static TMarksIndexHooks hooks;
+    return hooks;
+}
 
 class TDoc {
 public:
@@ -351,6 +367,28 @@ public:
     int32_t EditedPage = 0;
     TTextPos CaretBeforeHeaderFooter;
     TCompoundFragment FindStart;
+
+    // --- Marks index (editing/Marks.cpp) ---
+    // Every mark's range follows from where its start and end items sit; the
+    // index derives the ranges lazily, after flag 83 says they are stale.
+    void RebuildMarksIndex() {
+        if (MarksIndexHooks().Rebuild)
+            MarksIndexHooks().Rebuild(*this);
+    }
+    bool MarkRange(TObjectHandle mark, TFragment& range) {
+        return MarksIndexHooks().MarkRange && MarksIndexHooks().MarkRange(*this, mark, range);
+    }
+    // The innermost mark of the kind and field type that holds the position.
+    TObjectHandle MarkAtPosition(const TTextPos& pos, TFragment* range, const TFieldTypeSet& excluded,
+                                 int32_t fieldType, int32_t kind) {
+        if (!MarksIndexHooks().MarkAtPosition)
+            return kNoObject;
+        return MarksIndexHooks().MarkAtPosition(*this, pos, range, excluded, fieldType, kind);
+    }
+    // The index's own state, made on first use by the index, which alone
+    // knows the type.
+    std::shared_ptr<TMarksIndexState> MarksIndex;
+    // --- End of the marks index ---
 
     // --- Layout ---
     // Selects a format's font into the layout device context (flags below).

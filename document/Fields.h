@@ -6,6 +6,7 @@
 #include "foundation/DateTime.h"
 #include "foundation/Options.h"
 
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -53,6 +54,9 @@ enum TFieldType : uint8_t {
     kFieldTypeHyperlink = 88,
     kFieldTypeListNum = 90,
 };
+
+// A set of field types, indexed by type number.
+using TFieldTypeSet = std::bitset<96>;
 
 // The display name of a field type; empty for a type without one.
 std::string FieldTypeName(int32_t type);
@@ -187,6 +191,12 @@ public:
     uint8_t Kind = kFieldOrdinary;
     int32_t StartPar = 0;
     int32_t StartOffset = 0;
+    // Where the end item sits, and whether either item lies inside another
+    // mark; the marks index keeps them with the start.
+    int32_t EndPar = 0;
+    int32_t EndOffset = 0;
+    uint8_t StartsNested = 0;
+    uint8_t EndsNested = 0;
     std::u16string RangeText;
     uint8_t Type = 0;
     // Kind 0: the instruction; kind 1: the bookmark name.
@@ -219,6 +229,8 @@ public:
     TObjectHandle Add(std::unique_ptr<TField> field) { return m_fields.Add(std::move(field)); }
     TField* Get(TObjectHandle handle) const { return m_fields.Get(handle); }
     std::unique_ptr<TField> Remove(TObjectHandle handle) { return m_fields.Remove(handle); }
+    // One past the highest handle given out; walk 1 .. End() - 1 and skip nulls.
+    TObjectHandle End() const { return m_fields.End(); }
 
     // Every field, ordered by start paragraph, then start offset; ties keep
     // the order of their handles.
