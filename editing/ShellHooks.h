@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class TDoc;
+
+// What the editing entry and the typing commands ask of the main window, the
+// document registry, the command manager and the toolbar manager. Those are
+// built later; until they install theirs, the defaults answer as a program
+// without them: insert mode, nothing selected after a paste, and every
+// notification does nothing.
+struct TEditingShellHooks {
+    // The main window's insert/overwrite state ("Ins"/"Ovr" in the status bar).
+    std::function<bool()> OverwriteMode;
+    // The command manager's mode that selects pasted text.
+    std::function<bool()> SelectPastedText;
+    // The document window changed size during an operation: both rulers
+    // forget their cached drawing state, and the registry re-lays out every
+    // document window at the main window's next upkeep.
+    std::function<void(TDoc& doc)> WindowResizedDuringOperation;
+    // The toolbar manager repaints its toolbar windows.
+    std::function<void()> UpdateToolbars;
+    // The document registry's drop handling inserts the files at the caret.
+    std::function<void(TDoc& doc, const std::vector<std::string>& files)> InsertFilesAtCaret;
+};
+
+TEditingShellHooks& EditingShellHooks();
+// Puts every default back.
+void ResetEditingShellHooks();

@@ -1,0 +1,637 @@
+#include "editing/Typing.h"
+
+#include "document/Document.h"
+#include "document/PostActions.h"
+#include "document/CharFormats.h"
+#include "document/Styles.h"
+#include "editing/ClipboardServices.h"
+#include "editing/OperationEntry.h"
+#include "editing/Operations.h"
+#include "editing/Primitives.h"
+#include "editing/ShellHooks.h"
+#include "foundation/CodePages.h"
+#include "foundation/FontManager.h"
+#include "foundation/KeyboardLayouts.h"
+#include "foundation/LanguageTags.h"
+#include "foundation/MessageBoxes.h"
+#include "foundation/OptionsHolder.h"
+#include "foundation/Sounds.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kClipboardWaitMs = 10000;
+constexpr int32_t kPasteSound = 2340;
+constexpr uint8_t kNamePaste = 13;
+constexpr int kFlagNewDocument = 30; // not edited since it was made
+constexpr int kFlagNoRepaintPerOperation = 101;
+
+TTextPos Pos(int32_t par, int32_t offset) { return TTextPos{par, offset, 0, 0}; }
+
+int32_t NonEmptyRangeCount(const TCompoundFragment& selection) {
+    int32_t n = 0;
+    for (int32_t i = 0; i < selection.Count(); ++i)
+        if (!IsFragmentEmpty(selection.Item(i)))
+            ++n;
+    return n;
+}
+
+TFragment FirstNonEmptyRange(const TCompoundFragment& selection) {
+    for (int32_t i = 0; i < selection.Count(); ++i)
+        if (!IsFragmentEmpty(selection.Item(i)))
+            return selection.Item(i);
+    return selection.First();
+}
+
+void DropSelectionAt(TDoc& doc, const TTextPos& pos) {
+    doc.Selection.SetSingle(pos.Par, pos.Offset, pos.Par, pos.Offset);
+    doc.Caret = pos;
+}
+
+// A paragraph that starts with the range-start item of a note text begins a
+// new note.
+bool StartsNoteText(const TDoc& doc, int32_t par) {
+    const TMemory& stream = doc.Par(par).Stream;
+    TStreamWalker walker(stream);
+    TStreamElement e;
+    while (walker.Next(e)) {
+        if (!e.IsItem || !IsRangeMarkKind(e.Kind))
+            return false;
+        if (e.Kind == kItemRangeStart && ParServices().FieldInfo(static_cast<TObjectHandle>(e.Value)).Kind == kFieldNote)
+            return true;
+    }
+    return false;
+}
+
+void SetParagraphFormat(TDoc& doc, int32_t par, const TParFormat& format) {
+    PrimitiveServices().FormatParagraph(doc, par, format);
+}
+
+// The style commands and the list commands own these; until they install their
+// routines the least forms below change the paragraph format directly.
+void ApplyStyleToCaretParagraph(TDoc& doc, int32_t style) {
+    if (const TCommandRoutine& apply = CommandRoutine(kOpApplyStyle)) {
+        const uint8_t full = 0;
+        const TCommandArgs args{&style, &full};
+        TCommandContext context{doc, kOpApplyStyle, args};
+        apply(context);
+        return;
+    }
+    TParFormat format = (*doc.Styles)[style].ParFormat;
+    format[kParStyle] = style;
+    SetParagraphFormat(doc, doc.Caret.Par, format);
+}
+
+void LeaveLists(TDoc& doc, int32_t first, int32_t last) {
+    if (const TCommandRoutine& remove = CommandRoutine(kOpRemoveListFromSelection)) {
+        const TTextPos caret = doc.Caret;
+        doc.Selection.SetSingle(first, 0, last, doc.Par(last).CharCount());
+        const TCommandArgs args;
+        TCommandContext context{doc, kOpRemoveListFromSelection, args};
+        remove(context);
+        doc.Caret = caret;
+        return;
+    }
+    for (int32_t p = first; p <= last; ++p) {
+        TParFormat format = doc.Par(p).Format;
+        format[kParList] = kNoAutoList;
+        format[kParListLevel] = 0;
+        SetParagraphFormat(doc, p, format);
+    }
+}
+
+void ApplyEnterRules(TDoc& doc) {
+    const int32_t par = doc.Caret.Par;
+    if (doc.Caret.Offset != doc.Par(par).CharCount() - 1)
+        return;
+    const int32_t style = doc.Par(par).Format[kParStyle];
+    if (doc.Styles && doc.Styles->ValidIndex(style)) {
+        const int32_t next = (*doc.Styles)[style].NextStyle;
+        if (next != style && doc.Styles->ValidIndex(next)) {
+            ApplyStyleToCaretParagraph(doc, next);
+            doc.SetFlag(TDoc::kFlagKeepCharFormat, false);
+        }
+    }
+    if (par == 0 || doc.StoryOfParagraph(par - 1) != doc.StoryOfParagraph(par))
+        return;
+    const TPar& before = doc.Par(par - 1);
+    if (before.CharCount() > 1 || before.Format[kParList] == kNoAutoList)
+        return;
+    // Enter in an empty list item ends the list.
+    LeaveLists(doc, par - 1, par);
+    DropSelectionAt(doc, doc.Caret);
+    doc.LatestPostActions().Selection.SetSingle(doc.Caret.Par, doc.Caret.Offset, doc.Caret.Par,
+                                                doc.Caret.Offset);
+    doc.SetFlag(TDoc::kFlagKeepCharFormat, true);
+}
+
+// The selection rule of operations 12 and 13: true when the text has been
+// put in place of the selected range already.
+template <class Replace> bool ApplySelectionRule(TDoc& doc, Replace replace) {
+    const int32_t ranges = NonEmptyRangeCount(doc.Selection);
+    if (ranges == 0)
+        return false;
+    const TFragment first = FirstNonEmptyRange(doc.Selection);
+    switch (ChooseSelectionAction(ranges, Options().ReplaceSel, ranges == 1 && HoldsLastNoteMark(doc, first))) {
+    case TSelectionAction::InsertAtCaret:
+        return false;
+    case TSelectionAction::InsertAfterRange:
+        doc.PushFlagsOff(kFlagOperationRunning);
+        ShowInfo("Sorry but you cannot replace the last paragraph end mark of a footnote/endnote.\r"
+                 "The new text will be inserted immediately after the current selection.");
+        doc.PopFlags();
+        DropSelectionAt(doc, first.End);
+        return false;
+    case TSelectionAction::ReplaceRange:
+        replace(first);
+        return true;
+    case TSelectionAction::InsertAtFirstEnd:
+        DropSelectionAt(doc, doc.Selection.First().End);
+        return false;
+    }
+    return false;
+}
+
+} // namespace
+
+// --- Pure rules -----------------------------------------------------------------
+
+TSelectionAction ChooseSelectionAction(int32_t rangeCount, bool replaceSel, bool holdsLastNoteMark) {
+    if (rangeCount == 0)
+        return TSelectionAction::InsertAtCaret;
+    if (rangeCount == 1 && replaceSel)
+        return holdsLastNoteMark ? TSelectionAction::InsertAfterRange : TSelectionAction::ReplaceRange;
+    return TSelectionAction::InsertAtFirstEnd;
+}
+
+bool OverwritesNextChar(const TMemory& text, uint16_t flags, bool overwriteMode, bool commandInsert,
+                        int32_t caretOffset, int32_t paragraphLength) {
+    if (!overwriteMode || commandInsert || caretOffset >= paragraphLength - 1)
+        return false;
+    // One typed character: a byte, or one UTF-16 unit typed as such.
+    uint32_t c = 0;
+    if (flags & kInsertUtf16) {
+        if (text.Size() != 2)
+            return false;
+        c = static_cast<uint32_t>(text.Data()[0] | (text.Data()[1] << 8));
+    } else {
+        if (text.Size() != 1)
+            return false;
+        c = text.Data()[0];
+    }
+    return c == kInputTab || c >= 32;
+}
+
+bool IsEnter(const TMemory& text, uint16_t flags) {
+    if (flags & kInsertUtf16)
+        return text.Size() == 2 && text.Data()[0] == kInputEnter && text.Data()[1] == 0;
+    return text.Size() == 1 && text.Data()[0] == kInputEnter;
+}
+
+bool HoldsLastNoteMark(const TDoc& doc, const TFragment& range) {
+    for (int32_t p = std::max(range.Start.Par, 0); p <= range.End.Par && p < doc.ParCount(); ++p) {
+        const int story = doc.StoryOfParagraph(p);
+        if (story != kStoryFootnotes && story != kStoryEndnotes)
+            continue;
+        const TTextPos mark = Pos(p, doc.Par(p).CharCount() - 1);
+        if (mark < range.Start || !(mark < range.End))
+            continue;
+        if (p == doc.StoryLastParagraph(story) || StartsNoteText(doc, p + 1))
+            return true;
+    }
+    return false;
+}
+
+// The typing format takes the language and font of TypingLanguageAndFont.
+static void SettleTypingLanguage(TDoc& doc) {
+    int32_t language = doc.InsertionFormat[kCharLanguage];
+    int32_t font = doc.InsertionFormat[kCharFont];
+    TypingLanguageAndFont(doc, font, language, font);
+    doc.InsertionFormat[kCharLanguage] = language;
+    doc.InsertionFormat[kCharFont] = font;
+}
+
+// --- Operations 12 and 13 ---------------------------------------------------------
+
+void InputContentStream(TDoc& doc, const TMemory& stream, int32_t paragraphBreaks, uint16_t flags) {
+    const bool replaced = ApplySelectionRule(doc, [&](const TFragment& range) {
+        ReplaceRangeWithContent(doc, range.Start, range.End, flags, paragraphBreaks, stream);
+    });
+    if (replaced)
+        return;
+    const TTextPos caret = doc.Caret;
+    InsertContentAt(doc, stream, caret, flags, doc.StoryOfParagraph(caret.Par), paragraphBreaks);
+    if (EditingShellHooks().OverwriteMode() && !doc.Flag(kFlagCommandInsert) && doc.Flag(kFlagCharByCode)) {
+        const TTextPos at = doc.Caret;
+        if (at.Offset < doc.Par(at.Par).CharCount() - 1)
+            DeleteText(doc, nullptr, at, flags, Pos(at.Par, at.Offset + 1));
+    }
+}
+
+void InputText(TDoc& doc, const TMemory& text, uint16_t flags) {
+    const bool replaced = ApplySelectionRule(doc, [&](const TFragment& range) {
+        ReplaceRangeWithText(doc, range.Start, range.End, flags, text);
+    });
+    if (replaced)
+        return;
+    // 1. The document prepares the format without the typing language, so
+    // it is settled here.
+    doc.PrepareTypingFormat(doc.Caret, TDoc::TTypingStart::Continue);
+    SettleTypingLanguage(doc);
+    InsertPlainText(doc, text, doc.Caret, flags);
+    // 2.
+    const TTextPos at = doc.Caret;
+    if (OverwritesNextChar(text, flags, EditingShellHooks().OverwriteMode(), doc.Flag(kFlagCommandInsert),
+                           at.Offset, doc.Par(at.Par).CharCount()))
+        DeleteText(doc, nullptr, at, flags, Pos(at.Par, at.Offset + 1));
+    // 3.
+    if (IsEnter(text, flags))
+        ApplyEnterRules(doc);
+}
+
+// --- Operation 16 -------------------------------------------------------------------
+
+namespace {
+
+// Range deletion step 1: the end never passes the last paragraph mark of its
+// story, except that whole last paragraphs of the main text may go.
+TTextPos LimitRangeEnd(const TDoc& doc, const TTextPos& start, TTextPos end, uint16_t flags) {
+    const int32_t last = doc.ParCount() - 1;
+    if (end.Par > last)
+        end = Pos(last, doc.Par(last).CharCount());
+    const TPar& par = doc.Par(end.Par);
+    if (end.Offset < par.CharCount())
+        return end;
+    const int story = doc.StoryOfParagraph(end.Par);
+    if (end.Par != doc.StoryLastParagraph(story))
+        return Pos(end.Par + 1, 0);
+    const bool takesMark = (flags & kDeleteLastParMark) && story == kStoryMain && start.Offset == 0 &&
+                           start.Par != doc.StoryFirstParagraph(story) &&
+                           (doc.SectionCount() <= 1 ||
+                            const_cast<TDoc&>(doc).SectionOfParagraph(start.Par).FirstPar != start.Par);
+    if (takesMark)
+        return Pos(end.Par + 1, 0);
+    return Pos(end.Par, par.CharCount() - 1);
+}
+
+struct TSavedParFormats {
+    std::vector<TParFormat> Par;
+    std::vector<TCharFormat> Mark;
+};
+
+bool ContainsEnter(const TMemory& text, uint16_t flags) {
+    if (flags & kInsertUtf16) {
+        for (int32_t i = 0; i + 1 < text.Size(); i += 2)
+            if (text.Data()[i] == kInputEnter && text.Data()[i + 1] == 0)
+                return true;
+        return false;
+    }
+    return std::memchr(text.Data(), kInputEnter, static_cast<size_t>(text.Size())) != nullptr;
+}
+
+} // namespace
+
+void ReplaceRangeWithText(TDoc& doc, const TTextPos& startIn, const TTextPos& endIn, uint16_t flags,
+                          const TMemory& text) {
+    const TTextPos S = startIn;
+    // 1.
+    const TTextPos E = LimitRangeEnd(doc, S, endIn, flags);
+
+    // 2.
+    TSavedParFormats saved;
+    if (doc.Flag(kFlagReplaceKeepsParFormats) && ContainsEnter(text, flags)) {
+        int32_t lastPar = E.Par;
+        if (E.Offset >= doc.Par(E.Par).CharCount() && E.Par + 1 < doc.ParCount())
+            ++lastPar;
+        if (lastPar > S.Par) {
+            for (int32_t p = S.Par; p <= lastPar; ++p) {
+                saved.Par.push_back(doc.Par(p).Format);
+                TCharFormat mark;
+                doc.CharFormatInParagraph(p, doc.Par(p).CharCount(), mark);
+                saved.Mark.push_back(mark);
+            }
+        }
+    }
+
+    // 3. FIXME: a range that is exactly a hyperlink's text removes the link
+    // first (unless flag 76) once the hyperlink commands exist.
+
+    // 4.
+    doc.PrepareTypingFormat(S, TDoc::TTypingStart::Fresh);
+    const TCharFormat replaced = FormatOfChar(doc, S.Par, S.Offset);
+    const int32_t highlight = doc.InsertionFormat[kCharHighlight];
+    doc.PushFlags(kFlagDeleteKeepsMarks);
+    const bool keepMarks = doc.Flag(kFlagReplaceKeepsMarks);
+    if (!keepMarks)
+        PrimitiveServices().BeginMarkCut(doc, S, E, 0);
+
+    // 5.
+    DeleteText(doc, nullptr, S, static_cast<uint16_t>(flags & ~kInsertSmartSpacing), E);
+
+    // 6. The new text continues in the format of the replaced text's start.
+    const TCharFormat start = replaced;
+    doc.TypingAfterFormat = start;
+    if (S.Offset == 0)
+        doc.TypingBeforeFormat = start;
+    if (!doc.Flag(kFlagKeepTypingFormat)) {
+        doc.InsertionFormat = start;
+        doc.InsertionFormat[kCharHighlight] = highlight;
+        SettleTypingLanguage(doc);
+    }
+
+    // 7.
+    doc.PushFlags(kFlagInsertKeepsMarks);
+    InsertPlainText(doc, text, S, flags);
+    doc.PopFlags();
+    doc.PopFlags();
+    if (!keepMarks)
+        PrimitiveServices().EndMarkCut(doc, S, doc.Caret);
+
+    // 8. Across paragraph ends the paragraphs keep their formats.
+    if (saved.Par.size() >= 2) {
+        const int32_t count = static_cast<int32_t>(saved.Par.size());
+        for (int32_t p = S.Par; p <= doc.Caret.Par; ++p) {
+            const int32_t k = p - S.Par;
+            const int32_t i = p == doc.Caret.Par ? count - 1 : std::min(k, count - 2);
+            if (std::memcmp(&doc.Par(p).Format, &saved.Par[i], sizeof(TParFormat)) != 0)
+                SetParagraphFormat(doc, p, saved.Par[i]);
+        }
+        // FIXME: the paragraph marks take the saved mark formats once the
+        // character formatting steps exist.
+    }
+
+    // 9.
+    TPostActions& latest = doc.LatestPostActions();
+    latest.Selection.SetSingle(latest.Caret.Par, latest.Caret.Offset, latest.Caret.Par, latest.Caret.Offset);
+}
+
+// --- Language and font of typed text -------------------------------------------
+
+int32_t LanguageAtCaret(TDoc& doc) {
+    const int32_t language = doc.CurCharFormat[kCharLanguage];
+    if (language != kUndefinedAttr)
+        return language;
+    const TTextPos start = doc.Selection.First().Start;
+    return doc.LanguageAt(start.Par, start.Offset + 1);
+}
+
+void TypingLanguageAndFont(TDoc& doc, int32_t font, int32_t& language, int32_t& newFont) {
+    if (doc.Flag(kFlagPlainInsert))
+        return;
+    int32_t L = 0;
+    // 1.
+    if (doc.Flag(kFlagFromClipboard)) {
+        TClipboardService& clipboard = ClipboardService();
+        const bool wasOpen = clipboard.IsOpen();
+        if (wasOpen || clipboard.Open(kClipboardWaitMs)) {
+            L = clipboard.Locale();
+            if (!wasOpen)
+                clipboard.Close();
+        }
+    }
+    // 2.
+    if (L == 0) {
+        const int32_t layout = LayoutManagerExists() ? static_cast<int32_t>(LayoutManager().ActiveLayout() & 0xFFFF) : 0;
+        if (doc.Flag(kFlagUserLanguage)) {
+            L = UserDefaultLangId();
+        } else if (doc.Flag(kFlagNotedLanguage)) {
+            // FIXME: the language the setting command notes in the document.
+            L = doc.CurCharFormat[kCharLanguage];
+        } else {
+            const int32_t current = doc.CurCharFormat[kCharLanguage];
+            const bool keepCurrent = current != kUndefinedAttr && !doc.Flag(kFlagNewDocument) &&
+                                     LocaleAnsiCodePage(current) == 1252 &&
+                                     (layout == 0 || LocaleAnsiCodePage(layout) == 1252);
+            L = keepCurrent ? current : layout;
+        }
+        if (L == 0)
+            L = doc.CurCharFormat[kCharLanguage] != kUndefinedAttr ? doc.CurCharFormat[kCharLanguage]
+                                                                   : UserDefaultLangId();
+    }
+    // 3. FIXME: the document's default language, once operation 25 sets one.
+    language = L & 0xFFFF;
+    newFont = font;
+    if (FontManagerExists() && font >= 0 && font < static_cast<int32_t>(FontManager().Registry().size())) {
+        const int32_t charset = LocaleCharset(language, TCharsetFallback::System);
+        const int32_t index = FontManager().FontIndexWithCharset(FontManager().Entry(font).FaceId, charset);
+        if (index >= 0)
+            newFont = index;
+    }
+}
+
+// --- Paste ----------------------------------------------------------------------------
+
+namespace {
+
+struct TClipboardSession {
+    explicit TClipboardSession(TClipboardService& c) : Clipboard(c), Opened(c.Open(kClipboardWaitMs)) {}
+    ~TClipboardSession() {
+        if (Opened)
+            Clipboard.Close();
+    }
+    TClipboardService& Clipboard;
+    bool Opened;
+};
+
+bool IsTextFormat(int32_t format) { return format == kClipFormatText || format == kClipFormatUnicodeText; }
+
+void PasteOneRange(TDoc& doc, TClipboardService& clipboard, bool plain, int32_t format, bool smartSpacing) {
+    TMemory memory;
+    int32_t paragraphs = 0;
+    int32_t formatRead = 0;
+    if (!clipboard.PasteInto(format, plain, memory, paragraphs, formatRead))
+        return;
+    doc.PushFlags(kFlagCommandInsert);
+    if (formatRead == kClipFormatFileGroupDescriptor) {
+        // FIXME: a dropped link becomes a HYPERLINK field once the hyperlink
+        // commands exist; until then its address is pasted as text.
+        formatRead = kClipFormatText;
+        plain = true;
+    }
+    doc.PrepareTypingFormat(doc.Caret, TDoc::TTypingStart::Continue);
+    uint16_t flags = 0;
+    if (smartSpacing && Options().WiseCutPaste && !clipboard.HasFormat(kClipFormatNonWholeWords) &&
+        formatRead != kClipFormatBitmap && formatRead != kClipFormatEnhMetafile &&
+        !doc.Flag(kFlagPasteInsideOperation))
+        flags |= kInsertSmartSpacing;
+    if (EditingShellHooks().SelectPastedText())
+        flags |= kInsertSelect;
+    if (formatRead == kClipFormatUnicodeText)
+        flags |= kInsertUtf16;
+    if (plain || IsTextFormat(formatRead)) {
+        doc.PushFlags(kFlagFromClipboard);
+        InputText(doc, memory, flags);
+        doc.PopFlags();
+    } else {
+        InputContentStream(doc, memory, paragraphs, flags);
+    }
+    // FIXME: equivalent lists are merged once the list commands exist.
+    doc.PopFlags();
+}
+
+} // namespace
+
+void PasteClipboard(TDoc& doc, TPastePlain asPlainText, int32_t format) {
+    const bool replaceSel = Options().ReplaceSel;
+    const int32_t ranges = NonEmptyRangeCount(doc.Selection);
+    // 1.
+    if (ranges == 1 && replaceSel && HoldsLastNoteMark(doc, FirstNonEmptyRange(doc.Selection))) {
+        ShowInfo("Sorry, but this action is not possible when the selection includes the last paragraph "
+                 "mark of a footnote/endnote.");
+        return;
+    }
+    // 2.
+    TClipboardService& clipboard = ClipboardService();
+    TClipboardSession session(clipboard);
+    if (!session.Opened)
+        return;
+    const bool offersText = clipboard.HasFormat(kClipFormatText) || clipboard.HasFormat(kClipFormatUnicodeText);
+    bool plain = asPlainText == TPastePlain::Yes && offersText;
+    const TClipContentKind kind = clipboard.ContentKind();
+    if (clipboard.PastingHistoryItem())
+        plain = IsTextFormat(clipboard.HistoryItemFormat());
+    else
+        plain = plain || IsTextFormat(format) || (format == 0 && kind == kClipTextOnly);
+    // 3.
+    if (kind == kClipNothing)
+        return;
+    const bool insideOperation = doc.Flag(kFlagPasteInsideOperation);
+    const bool columnBlock = clipboard.HasFormat(kClipFormatColumnBlock);
+    // 4, 5. FIXME: file lists and column blocks are pasted once the document
+    // registry's drop handling and the headless documents of the file readers
+    // exist; until then a file list pastes nothing and a column block pastes as
+    // ordinary content.
+    if (kind == kClipFiles)
+        return;
+
+    // 6.
+    TCompoundFragment selectionAtStart;
+    selectionAtStart.Assign(doc.Selection);
+    const TTextPos caretAtStart = doc.Caret;
+    std::vector<TFragment> targets;
+    const bool eachRange = ranges > 1 && replaceSel && !columnBlock;
+    if (eachRange) {
+        for (int32_t i = doc.Selection.Count() - 1; i >= 0; --i)
+            if (!IsFragmentEmpty(doc.Selection.Item(i)))
+                targets.push_back(doc.Selection.Item(i));
+        DropSelectionAt(doc, doc.Caret);
+        DocShellServices().PushStatus();
+        DocShellServices().SetStatusText("Performing paste ...");
+        DocShellServices().StartProgress(static_cast<int32_t>(targets.size()));
+    }
+
+    std::unique_ptr<TOperation> op;
+    if (!insideOperation) {
+        doc.BeginSensitiveOperation();
+        op = std::make_unique<TOperation>(doc, kNamePaste);
+        op->SelectionBefore.Assign(selectionAtStart);
+        op->CaretBefore = caretAtStart;
+        BeginOperation(doc, op.get());
+    }
+    try {
+        if (eachRange) {
+            int32_t done = 0;
+            for (const TFragment& range : targets) {
+                DeleteText(doc, nullptr, range.Start, 0, range.End);
+                DropSelectionAt(doc, doc.Caret);
+                PasteOneRange(doc, clipboard, plain, format, false);
+                DocShellServices().UpdateProgress(++done);
+            }
+        } else {
+            PasteOneRange(doc, clipboard, plain, format, true);
+        }
+    } catch (...) {
+        if (op)
+            EndOperation(doc);
+        throw;
+    }
+    if (eachRange)
+        DocShellServices().PopStatus();
+
+    // 7.
+    if (!op)
+        return;
+    EndOperation(doc);
+    if (!op->IsEmpty() && !doc.Flag(kFlagHeadless)) {
+        op->Finish();
+        doc.RefreshAfterChange();
+        op->SelectionBefore.Assign(selectionAtStart);
+        op->CaretBefore = caretAtStart;
+        CommitOperation(doc, std::move(op));
+    }
+    doc.EndSensitiveOperation();
+    PlayEvent(kPasteSound);
+}
+
+// --- The routines ----------------------------------------------------------------------
+
+namespace {
+
+const TMemory& MemoryArg(const TCommandArgs& args, int index) {
+    static const TMemory empty;
+    const TMemory* memory = args.Get<const TMemory>(index);
+    return memory ? *memory : empty;
+}
+
+} // namespace
+
+void InstallTypingCommands() {
+    SetCommandRoutine(kOpInputContentStream, [](TCommandContext& c) {
+        c.Doc.PrepareTypingFormat(c.Doc.Caret, TDoc::TTypingStart::Continue);
+        InputContentStream(c.Doc, MemoryArg(c.Args, 0), c.Args.Int(1), c.Args.Word(2));
+    });
+    SetCommandRoutine(kOpInputText, [](TCommandContext& c) {
+        c.Doc.PrepareTypingFormat(c.Doc.Caret, TDoc::TTypingStart::Continue);
+        InputText(c.Doc, MemoryArg(c.Args, 0), c.Args.Word(1));
+    });
+    SetCommandRoutine(kOpDeleteText, [](TCommandContext& c) {
+        const auto* selection = c.Args.Get<const TCompoundFragment>(0);
+        const auto* range = c.Args.Get<const TFragment>(1);
+        const uint16_t flags = c.Args.Word(3);
+        if (range)
+            DeleteText(c.Doc, nullptr, range->Start, flags, range->End);
+        else if (selection)
+            DeleteText(c.Doc, selection, selection->First().Start, flags, selection->Last().End);
+    });
+    SetCommandRoutine(kOpReplaceRangeWithText, [](TCommandContext& c) {
+        const auto* start = c.Args.Get<const TTextPos>(0);
+        const auto* end = c.Args.Get<const TTextPos>(1);
+        if (!start || !end)
+            return;
+        ReplaceRangeWithText(c.Doc, *start, *end, c.Args.Word(3), MemoryArg(c.Args, 2));
+    });
+}
+
+// --- The default clipboard ---------------------------------------------------------------
+
+namespace {
+
+class TEmptyClipboard final : public TClipboardService {
+public:
+    bool Open(int32_t) override { return false; }
+    void Close() override {}
+    bool IsOpen() const override { return false; }
+    bool HasFormat(int32_t) const override { return false; }
+    TClipContentKind ContentKind() const override { return kClipNothing; }
+    int32_t Locale() const override { return 0; }
+    bool PastingHistoryItem() const override { return false; }
+    int32_t HistoryItemFormat() const override { return 0; }
+    bool PasteInto(int32_t, bool, TMemory&, int32_t&, int32_t&) override { return false; }
+};
+
+std::unique_ptr<TClipboardService>& InstalledClipboard() {
+    static std::unique_ptr<TClipboardService> service = std::make_unique<TEmptyClipboard>();
+    return service;
+}
+
+} // namespace
+
+TClipboardService& ClipboardService() { return *InstalledClipboard(); }
+
+void SetClipboardService(std::unique_ptr<TClipboardService> service) {
+    InstalledClipboard() = service ? std::move(service) : std::make_unique<TEmptyClipboard>();
+}
