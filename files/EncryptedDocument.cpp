@@ -2,6 +2,9 @@
 
 #include "document/Document.h"
 #include "document/Pagination.h"
+#include "files/FileServices.h"
+#include "files/OpenDriver.h"
+#include "files/OutputWriter.h"
 #include "files/PasswordDialogs.h"
 #include "foundation/Errors.h"
 #include "foundation/MessageBoxes.h"
@@ -137,17 +140,17 @@ void MakeEncryptedHeader(const TSecretText& scrambledPassword, uint8_t* header) 
 TBlock16 MakeEncryptedTrailer() { return GetEncryptionManager().FinishCheckRegister(); }
 
 std::vector<uint8_t> EncryptDocumentBytes(std::span<const uint8_t> body, const TSecretText& scrambledPassword) {
-    std::vector<uint8_t> out(kEncryptedHeaderSize + body.size() + kEncryptedTrailerSize);
+    std::vector<uint8_t> out(kEncryptionHeaderSize + body.size() + kEncryptedTrailerSize);
     MakeEncryptedHeader(scrambledPassword, out.data());
     TEncryptionManager& manager = GetEncryptionManager();
     if (!body.empty())
-        std::memcpy(out.data() + kEncryptedHeaderSize, body.data(), body.size());
+        std::memcpy(out.data() + kEncryptionHeaderSize, body.data(), body.size());
     // In the output buffer's chunks, as a writer flushes them.
     constexpr size_t kChunk = 65536;
     for (size_t at = 0; at < body.size(); at += kChunk)
-        manager.EncipherBlock(out.data() + kEncryptedHeaderSize + at, std::min(kChunk, body.size() - at));
+        manager.EncipherBlock(out.data() + kEncryptionHeaderSize + at, std::min(kChunk, body.size() - at));
     const TBlock16 trailer = MakeEncryptedTrailer();
-    uint8_t* tail = out.data() + kEncryptedHeaderSize + body.size();
+    uint8_t* tail = out.data() + kEncryptionHeaderSize + body.size();
     std::memcpy(tail, trailer.data(), trailer.size());
     manager.EncipherBlock(tail, trailer.size());
     return out;
@@ -250,7 +253,7 @@ bool CheckEncryptedFile(int fd, const std::string& fileName, const TSecretText& 
             // The first chunk holds the whole header: the body end lies past it.
             const TClearPassword clear(scrambledPassword);
             manager.PrepareDecryption(buffer.data(), clear.View());
-            manager.DecipherBlock(buffer.data() + kEncryptedHeaderSize, count - kEncryptedHeaderSize);
+            manager.DecipherBlock(buffer.data() + kEncryptionHeaderSize, count - kEncryptionHeaderSize);
         } else {
             manager.DecipherBlock(buffer.data(), count);
         }
@@ -274,7 +277,7 @@ TEncryptedOpenServices& EncryptedOpenServices() {
 void ResetEncryptedOpenServices() { EncryptedOpenServices() = DefaultOpenServices(); }
 
 void AskPasswordAndVerify(TDoc& doc, int fd, const std::string& fileName, uint8_t* buffer, size_t length) {
-    if (length < kEncryptedHeaderSize)
+    if (length < kEncryptionHeaderSize)
         throw EAbort();
     TEncryptedOpenServices& services = EncryptedOpenServices();
 
@@ -314,4 +317,54 @@ void AskPasswordAndVerify(TDoc& doc, int fd, const std::string& fileName, uint8_
     }
     const TClearPassword clear(doc.Password);
     GetEncryptionManager().PrepareDecryption(buffer, clear.View());
+}
+
+// --- Joining the open and save drivers --------------------------------------------
+
+void WriteEncryptedHeader(TDocWriteContext& context) {
+    uint8_t header[kEncryptionHeaderSize];
+    MakeEncryptedHeader(context.Doc->Password, header);
+    WriteOutBytes(header, static_cast<int32_t>(sizeof header), context);
+}
+
+void WriteEncryptedTrailer(TDocWriteContext& context) {
+    FlushOutputBuffer(context);
+    const TBlock16 trailer = MakeEncryptedTrailer();
+    WriteOutBytes(trailer.data(), static_cast<int32_t>(trailer.size()), context);
+    FlushOutputBuffer(context);
+}
+
+void InstallEncryptedDocumentServices() {
+    TFileServices& s = FileServices();
+    s.StartDeciphering = [](TDocReadContext& c) {
+        if (c.BufferLength < static_cast<int32_t>(kEncryptionHeaderSize))
+            return false;
+        // A file source reads into the shared read buffer, which is ours to
+        // decipher in place.
+        auto* buffer = const_cast<uint8_t*>(c.Buffer);
+        try {
+            AskPasswordAndVerify(*c.Doc, c.Fd, c.Options->FileName, buffer, static_cast<size_t>(c.BufferLength));
+        } catch (const EAbort&) {
+            return false;
+        }
+        GetEncryptionManager().DecipherBlock(buffer + kEncryptionHeaderSize,
+                                             static_cast<size_t>(c.BufferLength) - kEncryptionHeaderSize);
+        return true;
+    };
+    s.DecipherBlock = [](uint8_t* bytes, int32_t count) {
+        if (count > 0)
+            GetEncryptionManager().DecipherBlock(bytes, static_cast<size_t>(count));
+    };
+    s.EncipherBlock = [](uint8_t* bytes, int32_t count) {
+        if (count > 0)
+            GetEncryptionManager().EncipherBlock(bytes, static_cast<size_t>(count));
+    };
+    s.CheckEncryptedFile = [](TDoc& doc, const std::string& fileName) {
+        const int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        const bool valid = CheckEncryptedFile(fd, fileName, doc.Password);
+        close(fd);
+        return valid;
+    };
 }

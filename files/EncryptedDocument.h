@@ -19,7 +19,7 @@ class TSecretText;
 constexpr int32_t kEncryptedDocumentFormat = 4;
 constexpr size_t kEncryptedTrailerSize = 16;
 // Header and trailer: a file must be longer than this to be an encrypted document.
-constexpr uint64_t kEncryptedEnvelopeSize = kEncryptedHeaderSize + kEncryptedTrailerSize;
+constexpr uint64_t kEncryptedEnvelopeSize = kEncryptionHeaderSize + kEncryptedTrailerSize;
 // Chunks in which a whole file is read back for its check.
 constexpr size_t kCheckChunkSize = 16384;
 
@@ -101,3 +101,17 @@ void ResetEncryptedOpenServices();
 // are deciphered in place; the body starts at byte 42). Raises EAbort when
 // no valid password was found.
 void AskPasswordAndVerify(TDoc& doc, int fd, const std::string& fileName, uint8_t* buffer, size_t length);
+
+// --- Joining the open and save drivers --------------------------------------------
+
+struct TDocWriteContext;
+
+// Before the writer's first byte: the 42 header bytes of the document's
+// password, which the output layer leaves clear.
+void WriteEncryptedHeader(TDocWriteContext& context);
+// After the body: the trailer, flushed, so that it is enciphered like the body.
+void WriteEncryptedTrailer(TDocWriteContext& context);
+
+// Puts the password loop, the ciphers and the check of a written file into
+// the file services of the open and save drivers.
+void InstallEncryptedDocumentServices();

@@ -114,10 +114,8 @@ void TEncryptionManager::TakeStartupMaterial() {
     m_startup[11] = static_cast<uint8_t>(y >> 8);
     uint32_t freeBytes = 0;
     struct statvfs fs {};
-    std::string folder = ProgramFolder();
-    if (folder.empty())
-        folder = "/";
-    if (statvfs(folder.c_str(), &fs) == 0)
+    const std::string folder = ProgramFolder();
+    if (statvfs(folder.empty() ? "/" : folder.c_str(), &fs) == 0)
         freeBytes = static_cast<uint32_t>(static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize);
     for (int i = 0; i < 4; ++i)
         m_startup[12 + i] = static_cast<uint8_t>(freeBytes >> (8 * i));

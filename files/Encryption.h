@@ -14,7 +14,8 @@
 
 using TBlock16 = std::array<uint8_t, 16>;
 
-constexpr size_t kEncryptedHeaderSize = 42;
+// The clear header: the signature and the two enciphered salts.
+constexpr size_t kEncryptionHeaderSize = 42;
 constexpr size_t kEncryptedSignatureSize = 10;
 // The clear start of every encrypted document.
 constexpr char kEncryptedSignature[kEncryptedSignatureSize + 1] = "987D Ttcad";

@@ -111,9 +111,9 @@ protected:
     std::vector<uint8_t> OpenWithLoop(TDoc& doc, const std::vector<uint8_t>& file) {
         std::vector<uint8_t> buffer = file;
         AskPasswordAndVerify(doc, Open(Write(file)), (m_dir / "doc.cod").string(), buffer.data(), buffer.size());
-        GetEncryptionManager().DecipherBlock(buffer.data() + kEncryptedHeaderSize,
-                                             buffer.size() - kEncryptedHeaderSize - kEncryptedTrailerSize);
-        return {buffer.begin() + kEncryptedHeaderSize, buffer.end() - kEncryptedTrailerSize};
+        GetEncryptionManager().DecipherBlock(buffer.data() + kEncryptionHeaderSize,
+                                             buffer.size() - kEncryptionHeaderSize - kEncryptedTrailerSize);
+        return {buffer.begin() + kEncryptionHeaderSize, buffer.end() - kEncryptedTrailerSize};
     }
     size_t FilesInFolder() const {
         return static_cast<size_t>(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()));

@@ -68,7 +68,7 @@ constexpr TBlock16 kTestHashKey = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xE
 // A header whose enciphered salts are fixed bytes, so that the keys that
 // follow from it and a password are always the same.
 std::vector<uint8_t> FixedHeader() {
-    std::vector<uint8_t> h(kEncryptedHeaderSize);
+    std::vector<uint8_t> h(kEncryptionHeaderSize);
     std::memcpy(h.data(), kEncryptedSignature, kEncryptedSignatureSize);
     for (size_t i = 10; i < h.size(); ++i)
         h[i] = static_cast<uint8_t>(i * 7);
@@ -148,7 +148,7 @@ TEST(EncryptionTest, BlocksOfOtherSizesDecipherTheTextAndItsCheckRegister) {
         clear[i] = static_cast<uint8_t>(i * 37 + 11);
 
     TEncryptionManager writer(kTestHashKey), reader(kTestHashKey);
-    uint8_t header[kEncryptedHeaderSize];
+    uint8_t header[kEncryptionHeaderSize];
     writer.PrepareEncryption(header, "the password", TShowProgress::No);
     reader.PrepareDecryption(header, "the password");
 
@@ -168,7 +168,7 @@ TEST(EncryptionTest, BlocksOfOtherSizesDecipherTheTextAndItsCheckRegister) {
 
 TEST(EncryptionTest, AnotherPasswordGivesOtherSaltsAndOtherText) {
     TEncryptionManager writer(kTestHashKey), reader(kTestHashKey);
-    uint8_t header[kEncryptedHeaderSize], copy[kEncryptedHeaderSize];
+    uint8_t header[kEncryptionHeaderSize], copy[kEncryptionHeaderSize];
     writer.PrepareEncryption(header, "right", TShowProgress::No);
     std::memcpy(copy, header, sizeof header);
     reader.PrepareDecryption(copy, "wrong");
@@ -180,7 +180,7 @@ TEST(EncryptionTest, AnotherPasswordGivesOtherSaltsAndOtherText) {
 
 TEST(EncryptionTest, SaltsComeFreshForEveryKeySetup) {
     TEncryptionManager manager(kTestHashKey);
-    uint8_t first[kEncryptedHeaderSize], second[kEncryptedHeaderSize];
+    uint8_t first[kEncryptionHeaderSize], second[kEncryptionHeaderSize];
     manager.PrepareEncryption(first, "same", TShowProgress::No);
     manager.PrepareEncryption(second, "same", TShowProgress::No);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(first), 10), "987D Ttcad");
@@ -196,7 +196,7 @@ TEST(EncryptionTest, ProgressCountsTheHashRounds) {
     EncryptionProgress().Advance = [&](int64_t done) { last = done; };
     EncryptionProgress().End = [&] { calls.push_back("end"); };
     TEncryptionManager manager(kTestHashKey);
-    uint8_t header[kEncryptedHeaderSize];
+    uint8_t header[kEncryptionHeaderSize];
     manager.PrepareEncryption(header, "pw", TShowProgress::Yes);
     ResetEncryptionProgress();
     EXPECT_EQ(calls, (std::vector<std::string>{"Initializing encryption ... 2048", "end"}));
