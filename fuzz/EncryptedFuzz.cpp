@@ -1,0 +1,33 @@
+// Encrypted documents come from anywhere: the check of a whole file and the
+// key setup must take any bytes, truncated or altered.
+#include "files/EncryptedDocument.h"
+
+#include "document/Document.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const int fd = memfd_create("encrypted", 0);
+    if (fd < 0)
+        return 0;
+    if (size > 0 && write(fd, data, size) != static_cast<ssize_t>(size)) {
+        close(fd);
+        return 0;
+    }
+    static TSecretText password;
+    if (password.Empty())
+        ScramblePassword("fuzz password", password);
+    if (ProbeEncryptedDocument(data, size, size) && CheckEncryptedFile(fd, "fuzz.cod", password)) {
+        std::vector<uint8_t> bytes(data, data + size);
+        const TClearPassword clear(password);
+        GetEncryptionManager().PrepareDecryption(bytes.data(), clear.View());
+        GetEncryptionManager().DecipherBlock(bytes.data() + kEncryptionHeaderSize,
+                                             bytes.size() - kEncryptionHeaderSize);
+    }
+    close(fd);
+    return 0;
+}
