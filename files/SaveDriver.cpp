@@ -177,6 +177,16 @@ bool WriteReplacingFile(TDocWriteContext& c, const std::string& path, int32_t& w
     }
     ::close(fd);
     c.Fd = -1;
+    // An encrypted file counts only once it reads back: the check runs on the
+    // new file, so a failure leaves the old one in place.
+    if (ok && c.SaveOptions.Format == kFormatEncrypted && !FileServices().CheckEncryptedFile(doc, temp)) {
+        ok = false;
+        ShowError(FillMessage(
+            "CRC check failed. The \"%s\" file might be corrupted.\rQuillane will most likely be unable to "
+            "open this document with your original password.\r\rWe strongly recommend that you resave "
+            "this file under another document format.",
+            {target}));
+    }
     while (ok && ::rename(temp.c_str(), target.c_str()) != 0)
         ok = RetryWrite(path);
     if (!ok) {
@@ -258,15 +268,6 @@ int32_t WriteDocument(TDoc& doc, const TDocSavingOptions& options, const std::st
                 AfterSuccessfulSave(doc, options, target);
             if (!Batch())
                 FileServices().EndProgress(result == kSaveDone);
-            if (result == kSaveDone && options.Format == kFormatEncrypted &&
-                !FileServices().CheckEncryptedFile(doc, target)) {
-                result = kSaveFailed;
-                ShowError(FillMessage(
-                    "CRC check failed. The \"%s\" file might be corrupted.\rQuillane will most likely be unable to "
-                    "open this document with your original password.\r\rWe strongly recommend that you resave "
-                    "this file under another document format.",
-                    {target}));
-            }
             FileServices().UpdateUI();
             if (result == kSaveDone && FileServices().IsInClipLibraryFolder(target))
                 FileServices().ClipLibraryChanged();
