@@ -27,8 +27,11 @@ TEST(RtfWordsTest, TableInvariants) {
             EXPECT_LT(RtfWordNames[i - 1], word) << "strictly ascending";
         oneLetter += word.size() == 1;
         twoLetters += word.size() == 2;
-        std::string copy(word);
-        EXPECT_EQ(FindRtfControlWord(Tokenize(copy)), i) << "the number is the position";
+        // Built by hand: "private1" ends in a digit, which the tokenizer takes
+        // as its parameter.
+        const TRtfToken token{reinterpret_cast<const uint8_t*>(word.data()),
+                              static_cast<int32_t>(word.size()), static_cast<int32_t>(word.size())};
+        EXPECT_EQ(FindRtfControlWord(token), i) << "the number is the position";
     }
     EXPECT_EQ(oneLetter, 5);
     EXPECT_EQ(twoLetters, 34);
