@@ -454,10 +454,12 @@ void TParagraphWriter::Write(const TPar& constPar, int32_t parIndex, int32_t sta
     size_t i = 0;
     if (start > 0) {
         for (const TElement& el : list) {
-            if (el.Char >= start && !(el.E.IsItem && IsZeroWidthKind(el.E.Kind) && el.Char == start &&
-                                      el.E.Kind != kItemRangeStart))
+            // A run that reaches past the start holds the first character.
+            if (!el.E.IsItem && el.Char + el.E.Length > start)
                 break;
-            if (el.Char == start && el.E.IsItem && el.E.Kind == kItemRangeStart)
+            if (el.E.IsItem && IsCharacterKind(el.E.Kind) && el.Char >= start)
+                break;
+            if (el.Char >= start && el.E.IsItem && el.E.Kind == kItemRangeStart)
                 break;
             if (el.E.IsItem && IsAttributeKind(el.E.Kind))
                 initial[el.E.Kind] = static_cast<int32_t>(el.E.Value);
