@@ -5,6 +5,7 @@
 #include "document/ParStream.h"
 #include "document/Sections.h"
 #include "document/Styles.h"
+#include "files/ReaderServices.h"
 #include "files/RtfReader.h"
 #include "foundation/CharTables.h"
 #include "foundation/CodePages.h"
@@ -74,14 +75,7 @@ TColor ColorAt(const TRtfReaderState& s, int32_t n) {
     return s.Colors[static_cast<size_t>(n)];
 }
 
-int32_t NormalizeLanguage(int32_t id) {
-    id = std::clamp(id, 0, 0xFFFF);
-    if (id == 0)
-        return UserDefaultLangId() & 0xFFFF;
-    if (id < 100)
-        return id + 1024;
-    return id;
-}
+int32_t NormalizeLanguage(int32_t id) { return NormalizeLanguageId(std::clamp(id, 0, 0xFFFF)); }
 
 int32_t FontOfNumber(const TRtfReaderState& s, int32_t number) {
     for (const TDocFontInfo& font : s.Fonts)
@@ -93,12 +87,7 @@ int32_t FontOfNumber(const TRtfReaderState& s, int32_t number) {
 }
 
 int32_t StyleIndexOfBuiltInId(const TStyleList* styles, int32_t id) {
-    if (!styles)
-        return 0;
-    for (int32_t i = styles->Count() - 1; i >= 0; --i)
-        if ((*styles)[i].BuiltInId == id)
-            return i;
-    return 0;
+    return styles ? StyleIndexByBuiltInId(*styles, id) : 0;
 }
 
 bool StoryInsertion(const TRtfReaderState& s) { return s.Doc.Flag(kFlagInsertHeaderFooter); }

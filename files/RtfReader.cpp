@@ -1,5 +1,10 @@
 #include "files/RtfReader.h"
 
+#include "files/FileServices.h"
+#include "files/FormatCodes.h"
+#include "files/OpenDriver.h"
+#include "files/ReaderServices.h"
+
 #include "document/Document.h"
 #include "document/ParStream.h"
 #include "document/Sections.h"
@@ -16,24 +21,7 @@
 
 namespace {
 
-// Every byte but the controls, the three escaped characters and the three
-// high bytes that stand for special characters.
-constexpr std::array<uint8_t, 256> MakePlainTable() {
-    std::array<uint8_t, 256> table{};
-    for (int c = 32; c < 256; ++c)
-        table[c] = 1;
-    for (int c : {int{'\\'}, int{'{'}, int{'}'}, 150, 151, 160})
-        table[c] = 0;
-    return table;
-}
-constexpr std::array<uint8_t, 256> kPlainChars = MakePlainTable();
-
-int32_t CountPlainBytes(const uint8_t* bytes, int32_t limit) {
-    int32_t n = 0;
-    while (n < limit && kPlainChars[bytes[n]])
-        ++n;
-    return n;
-}
+int32_t CountPlainBytes(const uint8_t* bytes, int32_t limit) { return limit > 0 ? CountPlainChars(bytes, limit) : 0; }
 
 // Text bytes of RTF: everything but the controls and the escaped characters.
 int32_t CountTextBytes(const uint8_t* bytes, int32_t limit) {
@@ -762,4 +750,66 @@ bool ReadRtfFromMemory(TDoc& doc, const void* data, size_t length, bool trustPri
     doc.StoryCounts = {doc.ParCount(), 0, 0, 0};
     doc.SetFlag(kFlagSectionRangesStale, true);
     return ok;
+}
+
+bool ReadRtf(TDocReadContext& context) {
+    TRtfReadContext rtf;
+    rtf.Doc = context.Doc;
+    rtf.Format = context.Options ? context.Options->Format : kFormatRtf;
+    rtf.FileSource = context.Options && context.Options->Source == kSourceFile;
+    rtf.FileName = context.Options ? context.Options->FileName : std::string();
+    rtf.CurrentPar = context.CurrentPar;
+    rtf.ReaderStyles = context.ReaderStyles.get();
+    rtf.CaretPar = context.CaretPar;
+    rtf.CaretOffset = context.CaretOffset;
+    rtf.OriginalFormat = static_cast<int32_t>(context.OriginalFormat);
+    rtf.HasListTable = context.HasListTable;
+    rtf.KeepStyleFormats = context.KeepStyleFormats;
+    // FIXME: the opening options have no flag of their own for the program's
+    // own loads yet; a restored safe copy is one of them.
+    rtf.TrustPrivateWords = context.Doc->Flag(kFlagRestoredFromSafeCopy);
+    rtf.ReportLoadingProgress = [&context] { ReportLoadingProgress(context); };
+
+    // The reader works in place: a file source reads into the writable read
+    // block, a memory block is copied first.
+    std::vector<uint8_t> copy;
+    if (context.ReadBlock) {
+        rtf.Buffer = context.ReadBlock->Data();
+        rtf.BufferLength = context.BufferLength;
+        rtf.Position = context.Position;
+        rtf.ReadNextChunk = [&context, &rtf] {
+            context.Position = rtf.Position;
+            ReadNextChunk(context);
+            rtf.Buffer = context.ReadBlock->Data();
+            rtf.BufferLength = context.BufferLength;
+            rtf.Position = context.Position;
+        };
+    } else {
+        copy.assign(context.Buffer + context.Position, context.Buffer + context.BufferLength);
+        rtf.Buffer = copy.data();
+        rtf.BufferLength = static_cast<int32_t>(copy.size());
+    }
+    const bool ok = ReadRtf(rtf);
+    context.Position = context.ReadBlock ? rtf.Position : context.BufferLength;
+    context.CurrentPar = rtf.CurrentPar;
+    context.CaretPar = rtf.CaretPar;
+    context.CaretOffset = rtf.CaretOffset;
+    context.OriginalFormat = static_cast<uint32_t>(rtf.OriginalFormat);
+    context.HasListTable = rtf.HasListTable;
+    context.KeepStyleFormats = rtf.KeepStyleFormats;
+    if (!ok)
+        return false;
+    try {
+        CloseOpenFields(context);
+    } catch (const EAbort&) {
+        return false;
+    } catch (const std::exception&) {
+        ShowOpenError(rtf);
+        return false;
+    }
+    return true;
+}
+
+void InstallRtfReader() {
+    FileServices().ReadRtf = [](TDocReadContext& context) { return ReadRtf(context); };
 }

@@ -20,6 +20,7 @@ class TStyleList;
 class TField;
 class TDocPicture;
 class TDocOLEObject;
+struct TDocReadContext;
 
 // What the RTF reader needs of one opening operation: the bytes, the
 // paragraph being filled and what the reader reports back.
@@ -142,6 +143,11 @@ struct TRtfReaderState {
 // Reads the RTF document of the context into its document; false after an
 // error, which a file source reports with "Error opening document \"%s\".".
 bool ReadRtf(TRtfReadContext& context);
+
+// The reader of the open driver: format 0 and the body of format 4.
+bool ReadRtf(TDocReadContext& context);
+// Points the open driver's RTF hook at ReadRtf.
+void InstallRtfReader();
 
 // Fills a freshly made document from an RTF block in memory (the bytes are
 // copied: the reader works in place).
