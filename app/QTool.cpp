@@ -7,12 +7,17 @@
 #include "document/Page.h"
 #include "document/Paragraph.h"
 #include "document/Sections.h"
+#include "files/DocumentFiles.h"
+#include "files/FileServices.h"
+#include "files/OpenDriver.h"
+#include "files/SaveDriver.h"
 #include "foundation/CharTables.h"
 #include "foundation/CodePages.h"
 #include "foundation/Colors.h"
 #include "foundation/CommandLine.h"
 #include "foundation/LanguageTags.h"
 #include "foundation/Png.h"
+#include "foundation/MessageBoxes.h"
 #include "foundation/Resources.h"
 #include "foundation/SharedServices.h"
 #include "foundation/TextUtils.h"
@@ -49,6 +54,8 @@ int Usage() {
                  "  dump SCRIPT       build a document from a document script and print its model\n"
                  "  layout SCRIPT [--width TWIPS]  break the script's paragraphs into lines and print them\n"
                  "  paginate SCRIPT [--width TWIPS]  paginate the script's document and print its pages\n"
+                 "  convert IN OUT    open IN (its format detected) and save it as OUT in the format\n"
+                 "                    of OUT's extension\n"
                  "  view SCRIPT [--quit-after-ms MS]  show the script's document in a window: arrows move\n"
                  "                    the caret, Shift+arrows select, Ctrl+1..5 choose the zoom kind\n"
                  "  render SCRIPT [--page N] [--zoom PERCENT] --out FILE.png|FILE.pdf\n"
@@ -699,6 +706,56 @@ int RunRender(int argc, char** argv, int& appArgc, char** appArgv) {
     platform::StopApplication();
     return result;
 }
+
+// Opens a file as the program would and saves it in the format its new name
+// asks for. Messages go to stderr and are answered with Cancel or No.
+int RunConvert(int argc, char** argv, int& appArgc, char** appArgv) {
+    if (argc != 2)
+        return Usage();
+    const std::string in = argv[0];
+    const std::string out = argv[1];
+    const int32_t format = FormatFromExtension(out);
+    if (format < 0 || !IsSaveableFormat(format)) {
+        std::fprintf(stderr, "qtool: cannot tell a saveable format from %s\n", out.c_str());
+        return 2;
+    }
+    platform::StartApplication(appArgc, appArgv, platform::TDisplay::Offscreen);
+    BuildCharTables(UserDefaultLangId());
+    StartSharedServices();
+    SetMessageDialog([](const TShownMessage& m) {
+        std::fprintf(stderr, "qtool: %s\n", m.Text.c_str());
+        return TMessageAnswer(kResultCancel);
+    });
+    int result = 0;
+    {
+        TDoc doc(THeadless::Yes);
+        TDocOpeningOptions open;
+        open.Source = kSourceFile;
+        open.Format = kFormatDetect;
+        open.FileName = in;
+        if (!OpenDocument(doc, open)) {
+            std::fprintf(stderr, "qtool: cannot open %s\n", in.c_str());
+            result = 1;
+        } else {
+            TDocSavingOptions save;
+            save.Target = kTargetFile;
+            save.Format = format;
+            const int32_t last = doc.StoryCounts[kStoryMain] - 1;
+            save.Range.End = {last, doc.Par(last).CharCount(), 0, 0};
+            // The new file is a copy: the document keeps the file it came from.
+            save.Flags = kSaveCopy;
+            if (WriteDocumentToFile(doc, save, out) != kSaveDone) {
+                std::fprintf(stderr, "qtool: cannot write %s\n", out.c_str());
+                result = 1;
+            }
+        }
+        ForgetDocumentFile(doc);
+    }
+    SetMessageDialog(nullptr);
+    FreeSharedServices();
+    platform::StopApplication();
+    return result;
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -717,6 +774,8 @@ int main(int argc, char** argv) {
         return RunLayout(argc - 2, argv + 2, argc, argv);
     if (verb == "paginate")
         return RunPaginate(argc - 2, argv + 2, argc, argv);
+    if (verb == "convert")
+        return RunConvert(argc - 2, argv + 2, argc, argv);
     if (verb == "view")
         return RunView(argc - 2, argv + 2, argc, argv);
     if (verb == "render")

@@ -23,8 +23,9 @@ TEST(RtfWordsTest, TableInvariants) {
     for (int32_t i = 0; i < kRtfWordCount; ++i) {
         const std::string_view word = RtfWordNames[i];
         SCOPED_TRACE(std::string(word));
-        if (i > 0)
+        if (i > 0) {
             EXPECT_LT(RtfWordNames[i - 1], word) << "strictly ascending";
+        }
         oneLetter += word.size() == 1;
         twoLetters += word.size() == 2;
         // Built by hand: "private1" ends in a digit, which the tokenizer takes

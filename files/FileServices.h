@@ -1,0 +1,96 @@
+#pragma once
+
+#include "files/FormatCodes.h"
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <string>
+
+class TDoc;
+struct TDocReadContext;
+struct TDocWriteContext;
+
+// What opening and saving ask of the subsystems above them and of the file
+// formats that come later. Every member has a default: the registry keeps no
+// state, the main window shows nothing, and a format that is not built yet
+// answers "not available" (its reader and writer fail, its probe says no).
+struct TFileServices {
+    // --- The document registry and the main window ---
+    // The Open dialog's read-only box.
+    std::function<bool()> OpenReadOnlyRequested;
+    // Opening without questions about locked files.
+    std::function<bool()> SilentOpening;
+    // Content of the file is being inserted into another document.
+    std::function<bool()> InsertingContent;
+    // A batch conversion runs: no status text, no progress.
+    std::function<bool()> BatchConversion;
+    // The ShutDown switch of the command line.
+    std::function<bool()> ShutDownSwitch;
+    // The template document a plain-text or Windows Write file takes its
+    // defaults from; null when there is none. OwnedByRegistry tells whether
+    // the caller must leave it alone.
+    std::function<TDoc*(int32_t format, bool& ownedByRegistry)> TemplateDocument;
+    std::function<void(const std::string& fileName)> AddRecentDocument;
+    std::function<bool(const std::string& fileName)> IsInClipLibraryFolder;
+    // The standard path of the clip store's file.
+    std::function<std::string()> ClipStorePath;
+    std::function<void()> ClipLibraryChanged;
+    std::function<void()> UpdateUI;
+    std::function<void(bool completed)> EndProgress;
+    std::function<std::string(const std::string& path)> ShortenPathForDisplay;
+
+    // --- Editing: the undo list ---
+    std::function<void(TDoc& doc)> ClearUndoHistory;
+    std::function<int32_t(TDoc& doc)> LastOperationSerial;
+    std::function<void(TDoc& doc)> RefreshDependentFields;
+
+    // --- Command manager: the recent-documents list changed ---
+    std::function<void()> SetRecentDocumentsChanged;
+
+    // --- Format detection ---
+    // The format of the open file whose first chunk is in the context; -1
+    // when the user cancelled. Until detection exists: RTF when the file
+    // starts with the RTF signature, else by its extension, else plain text.
+    std::function<int32_t(TDocReadContext& context)> DetectFileFormat;
+    // Whether the first chunk fits the format asked for.
+    std::function<bool(TDocReadContext& context, int32_t format)> ProbeFormat;
+
+    // --- Encrypted documents ---
+    // The password loop and deciphering of the chunk at file offset 0 from
+    // byte 42 on; false when the user gave up.
+    std::function<bool(TDocReadContext& context)> StartDeciphering;
+    std::function<void(uint8_t* bytes, int32_t count)> DecipherBlock;
+    std::function<void(uint8_t* bytes, int32_t count)> EncipherBlock;
+    // Reads the written container back; false when it does not verify.
+    std::function<bool(TDoc& doc, const std::string& fileName)> CheckEncryptedFile;
+
+    // --- Format readers and writers of later parts ---
+    std::function<bool(TDocReadContext& context)> ReadRtf;
+    std::function<bool(TDocReadContext& context)> ReadWordDoc;
+    std::function<bool(TDocReadContext& context)> ReadDocx;
+    std::function<bool(TDocReadContext& context)> ReadOdt;
+    std::function<bool(TDocReadContext& context)> ReadWrite;
+    std::function<int32_t(TDocWriteContext& context)> WriteRtf;
+    std::function<int32_t(TDocWriteContext& context)> WriteWordDoc;
+    std::function<int32_t(TDocWriteContext& context)> WriteDocx;
+    std::function<int32_t(TDocWriteContext& context)> WriteHtml;
+
+    // --- Post-load fix-ups ---
+    std::function<void(TDocReadContext& context)> FixUpLoadedDocument;
+};
+
+TFileServices& FileServices();
+void ResetFileServices();
+
+// The detection that stands in until the real one exists: "{\rtf" in any
+// case in a file of more than 5 bytes, else the extension's format, else
+// plain text.
+int32_t DetectFormatBySignature(const uint8_t* bytes, int32_t count, int64_t fileSize,
+                                const std::string& fileName);
+// The format whose extension the file name carries; -1 when none does.
+int32_t FormatFromExtension(const std::string& fileName);
+
+// The message pattern with each "%s" replaced by the next argument; the
+// arguments themselves are not searched.
+std::string FillMessage(const char* pattern, std::initializer_list<std::string> args);

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "document/TextPos.h"
+#include "foundation/Memory.h"
+
+#include <cstdint>
+#include <string>
+
+// Document format codes, kept in each document and in both records below.
+enum TDocumentFormat : int32_t {
+    kFormatRtf = 0,
+    kFormatWordDoc = 1,
+    kFormatDocx = 2,
+    kFormatOdt = 3,
+    kFormatEncrypted = 4,
+    kFormatWrite = 5,
+    kFormatPlainText = 6,
+    // Any value above 6 in an opening request: find the format out.
+    kFormatDetect = 7,
+    // The opening was cancelled.
+    kFormatCancelled = -1,
+};
+constexpr int32_t kFormatCount = 7;
+
+// The name messages show for a format ("Rich Text Format"); empty outside 0-6.
+std::string DocumentFormatName(int32_t format);
+// "rtf" ... "txt"; index 7 is "rtf" again; "rtf" for any other code.
+std::string DocumentFormatExt(int32_t format);
+// "Rich Text Format (*.rtf)|*.rtf" ...; empty outside 0-6.
+std::string DocumentFormatFilter(int32_t format);
+// ODT and Windows Write are read only.
+bool IsSaveableFormat(int32_t format);
+
+enum TOpeningSource : uint8_t { kSourceFile = 0, kSourceMemory = 1 };
+
+struct TDocOpeningOptions {
+    uint8_t Source = kSourceFile;
+    int32_t Format = kFormatDetect;
+    std::string FileName;
+    const uint8_t* Buffer = nullptr; // not owned
+    int32_t Length = 0;
+    int32_t ParagraphCount = 0; // out: main-text paragraphs read
+};
+
+enum TSavingTarget : uint8_t { kTargetFile = 0, kTargetMemory = 1 };
+
+// TDocSavingOptions::Flags bits.
+enum TSavingFlag : uint8_t {
+    kSaveCopy = 1,        // the document neither adopts the file nor stamps its time
+    kSaveForAnalysis = 2, // plain text with breaks and tabs as blanks
+    kSaveHtml = 4,        // HTML whatever the format says
+    kSaveWideText = 8,    // plain text as 16-bit characters
+};
+
+struct TDocSavingOptions {
+    uint8_t Target = kTargetFile;
+    TFragment Range;
+    int32_t Format = kFormatRtf;
+    TMemory* MemoryTarget = nullptr; // owned by the caller
+    std::string DocumentName;
+    uint8_t Flags = 0;
+};
+
+// Save results.
+enum TSaveResult : int32_t { kSaveDone = 0, kSaveCancelled = 1, kSaveFailed = 2 };
+
+// The document state flags that opening and saving set and read, by their
+// numbers in the document's flag array.
+enum TFileDocFlag : int {
+    kFlagOpenedFromCopy = 1,
+    kFlagOpenedReadOnly = 2,
+    kFlagUntitled = 45,
+    kFlagOfferPropertiesOnSave = 46,
+    kFlagWritingPart = 48,
+    kFlagWritingCopy = 49,
+    kFlagFormatWarningShown = 52,
+    kFlagFormatChangePending = 53,
+    kFlagAllLists = 54,
+    kFlagIsHeadless = 56,
+    kFlagEndWithParagraphMark = 57,
+    kFlagRestoredFromSafeCopy = 63,
+    kFlagHasSafeCopy = 64,
+    kFlagNeedsSafeCopy = 67,
+    kFlagSafeCopyInProgress = 68,
+    kFlagWritingInProgress = 69,
+    kFlagBackupInProgress = 70,
+    kFlagForcedBackup = 71,
+    kFlagRenumberOnLoad = 90,
+    kFlagIsClipStore = 95,
+    kFlagClipStoreSaving = 96,
+    kFlagSilent = 97,
+    kFlagSkipFinalLayout = 98,
+    kFlagCancelOnMismatch = 99,
+    kFlagFieldsStale = 106,
+    kFlagReadNoContent = 125,
+    kFlagNoBinaryQuestion = 128,
+};

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "document/Paragraph.h"
+#include "document/Styles.h"
+#include "files/FormatCodes.h"
+#include "foundation/Memory.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TDoc;
+
+// The read buffer holds at most this much file data; readers may look up to
+// 32 bytes ahead of Position before the next refill is due.
+constexpr int32_t kReadBufferDataLimit = 65568;
+constexpr int32_t kReadChunkSize = 65536;
+constexpr int32_t kReadLookAhead = 32;
+constexpr uint32_t kNoOriginalFormat = 0x80000000u;
+
+// The state of one opening operation, handed to every format reader.
+struct TDocReadContext {
+    TDoc* Doc = nullptr;
+    TDocOpeningOptions* Options = nullptr;
+    int64_t FileSize = 0;
+    int64_t BufferFileOffset = 0;
+    // The read buffer (file source) or the caller's block (memory source).
+    const uint8_t* Buffer = nullptr;
+    int32_t BufferLength = 0;
+    int32_t Position = 0;
+    bool Detecting = false;
+    std::string OpenedFileName;
+    std::string CopyFileName;
+    bool CopyMade = false;
+    int Fd = -1;
+    // Format detection's probes of packages and storages.
+    int32_t WordStorageState = 0;
+    std::string ZipFolder;
+    TDoc* TemplateDoc = nullptr;
+    bool TemplateOwnedByRegistry = false;
+    TPar* CurrentPar = nullptr;
+    // Paragraphs of stories 1 to 3, appended behind the main text.
+    std::vector<std::unique_ptr<TPar>> StoryPars[3];
+    bool StoryParsUsed[3] = {false, false, false};
+    std::unique_ptr<TStyleList> ReaderStyles;
+    // Fields and bookmarks started and not yet ended.
+    std::vector<TObjectHandle> OpenFields;
+    int32_t CaretPar = 0;
+    int32_t CaretOffset = 0;
+    uint32_t OriginalFormat = kNoOriginalFormat;
+    bool HasListTable = false;
+    bool KeepStyleFormats = true;
+
+    // The writable block behind Buffer for a file source.
+    TMemory* ReadBlock = nullptr;
+    int32_t UnreadBytes() const { return BufferLength - Position; }
+};
+
+// Fills an empty document from a file or a memory block; true when the
+// format's reader succeeded. Options.Format says what was read (-1 when the
+// format choice was cancelled).
+bool OpenDocument(TDoc& doc, TDocOpeningOptions& options);
+
+// Refills the buffer once fewer than 32 unread bytes remain (file source).
+// A read error the user cancels raises EAbort.
+void ReadNextChunk(TDocReadContext& context);
+void ReportLoadingProgress(TDocReadContext& context);
+// Copies a file another program holds to a new temporary file.
+bool CopyLockedFile(TDocReadContext& context);
+// Whether the buffer holds a byte in 0..8 or 17..30.
+bool HasBinaryBytes(const TDocReadContext& context);
+
+// Sets up a fresh document, or one whose opening failed.
+void InitNewDocument(TDoc& doc);
+
+// The read buffer that opening uses: the engine's shared one, or a fresh one
+// while an opening must run inside another (a template, a password check).
+TMemory& CurrentReadBuffer();
+class TFreshReadBuffer {
+public:
+    TFreshReadBuffer();
+    ~TFreshReadBuffer();
+    TFreshReadBuffer(const TFreshReadBuffer&) = delete;
+    TFreshReadBuffer& operator=(const TFreshReadBuffer&) = delete;
+
+private:
+    TMemory m_block;
+    TMemory* m_saved;
+};

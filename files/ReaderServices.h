@@ -1,0 +1,44 @@
+#pragma once
+
+#include "document/Line.h"
+
+#include <cstdint>
+#include <string>
+
+class TField;
+class TStyleList;
+struct TDocReadContext;
+
+// Bytes a reader copies into a text run unchanged: all but 0..31, "\", "{",
+// "}" and 150, 151, 160 (dashes and the no-break space become codes).
+bool IsPlainTextByte(uint8_t b);
+// The number of leading plain bytes, at most limit.
+int32_t CountPlainChars(const uint8_t* bytes, int32_t limit);
+
+// The last style whose built-in id is id; 0 when none.
+int32_t StyleIndexByBuiltInId(const TStyleList& styles, int32_t id);
+// Next-style links stored as built-in ids become indexes; each style's own
+// index (paragraph slot 14) is its position.
+void ResolveStyleLinks(TDocReadContext& context);
+// Cuts self-references and loops in the based-on links and resolves the
+// toggled character attributes (value 129) of the reader's styles.
+void FixUpLoadedStyles(TDocReadContext& context);
+
+// Whether the current paragraph, over nothing but attribute and mark items
+// from its start, holds the start item of that mark.
+bool MarkStartsCurrentParagraph(TObjectHandle mark, TDocReadContext& context);
+// Ends every mark still open, the last first.
+void CloseOpenFields(TDocReadContext& context);
+// Starts a field from its code; type 255 takes the type from the code's
+// first word. Null when the code is empty or names no field.
+TField* CreateFieldFromCode(const std::string& code, int32_t type, TDocReadContext& context);
+// The keyword of a field type ("PAGE"); "?" for a type without one.
+const char* FieldKeyword(int32_t type);
+// The code with French, German and Spanish switch words made English.
+std::string TranslateSwitchWords(const std::string& code);
+
+// 0 becomes the user's language, 1..99 the default sublanguage of that
+// primary language.
+int32_t NormalizeLanguageId(int32_t id);
+// "/" becomes "\" and doubled "\" single.
+std::string ToBackslashPath(const std::string& path);

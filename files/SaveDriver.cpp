@@ -1,0 +1,367 @@
+#include "files/SaveDriver.h"
+
+#include "document/Document.h"
+#include "files/DocumentFiles.h"
+#include "files/FileServices.h"
+#include "files/OutputWriter.h"
+#include "files/PlainText.h"
+#include "foundation/Colors.h"
+#include "foundation/Errors.h"
+#include "foundation/Files.h"
+#include "foundation/MessageBoxes.h"
+#include "foundation/OptionsHolder.h"
+#include "platform/FileLocks.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool Batch() { return FileServices().BatchConversion(); }
+
+bool RetryWrite(const std::string& name) {
+    return ShowMessageBox(FillMessage("Error writing file \"%s\".", {name}), kMsgError, kButtonsCancelRetry) ==
+           kResultRetry;
+}
+
+bool RangeHasNotes(TDoc& doc, const TFragment& range, bool endnotes) {
+    const int32_t last = std::min(range.End.Par, doc.ParCount() - 1);
+    for (int32_t p = std::max(0, range.Start.Par); p <= last; ++p) {
+        TStreamWalker walker(doc.Par(p).Stream);
+        TStreamElement e;
+        while (walker.Next(e)) {
+            if (!e.IsItem || e.Kind != kItemRangeStart)
+                continue;
+            const TField* field = doc.Fields.Get(e.Value);
+            if (field && field->Kind == kFieldNoteReference && (field->Endnote != 0) == endnotes)
+                return true;
+        }
+    }
+    return false;
+}
+
+int32_t RunWriter(TDocWriteContext& c) {
+    TFileServices& s = FileServices();
+    const TDocSavingOptions& o = c.SaveOptions;
+    if (o.Flags & kSaveHtml)
+        return s.WriteHtml(c);
+    if (o.Format < kFormatPlainText)
+        PrepareWriterTables(c);
+    switch (o.Format) {
+    case kFormatRtf:
+    case kFormatOdt:
+    case kFormatEncrypted:
+    case kFormatWrite: return s.WriteRtf(c);
+    case kFormatWordDoc: return s.WriteWordDoc(c);
+    case kFormatDocx: return s.WriteDocx(c);
+    default: return WritePlainText((o.Flags & kSaveWideText) != 0, c);
+    }
+}
+
+// The file a path names, through any symbolic links; the path itself for a
+// file that does not exist yet.
+bool ResolveTarget(const std::string& path, std::string& resolved) {
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) != 0) {
+        resolved = path;
+        return errno == ENOENT;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+        resolved = path;
+        return true;
+    }
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real)
+        return false;
+    resolved = real;
+    std::free(real);
+    return true;
+}
+
+std::string FolderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A new file beside the target with the target's mode and owner.
+int CreateSibling(const std::string& target, std::string& tempName) {
+    const auto slash = target.rfind('/');
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    tempName = FolderOf(target) + "/." + name + ".qul-XXXXXX";
+    int fd = ::mkstemp(tempName.data());
+    if (fd < 0)
+        return -1;
+    struct stat old{};
+    if (::stat(target.c_str(), &old) == 0) {
+        ::fchmod(fd, old.st_mode & 07777);
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+            // Another owner is not ours to give; the file stays the user's.
+        }
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
+    }
+    return fd;
+}
+
+bool SyncFile(int fd) {
+    while (::fsync(fd) != 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return true;
+}
+
+void SyncFolder(const std::string& folder) {
+    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+// The document's kept-open file follows the replacement.
+void ReopenKeptFile(TDoc& doc, const std::string& path) {
+    TDocFileState& file = DocumentFile(doc);
+    CloseFileHandle(doc);
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    platform::LockFileForReading(fd);
+    file.Fd = fd;
+    file.Path = path;
+}
+
+// Writes through the format writer into a new file and puts it in place of
+// the target; false (the target untouched) on any failure.
+bool WriteReplacingFile(TDocWriteContext& c, const std::string& path, int32_t& writerResult) {
+    TDoc& doc = *c.Doc;
+    TDocFileState& file = DocumentFile(doc);
+    std::string target;
+    int fd = -1;
+    std::string temp;
+    for (;;) {
+        const bool resolved = ResolveTarget(path, target);
+        const bool locked = resolved && platform::IsFileLockedByOthers(target, file.Fd);
+        if (resolved && !locked) {
+            fd = CreateSibling(target, temp);
+            if (fd >= 0)
+                break;
+        }
+        if (!RetryWrite(path))
+            return false;
+    }
+    c.Fd = fd;
+    c.FileName = doc.FileName.empty() ? path : doc.FileName;
+    bool ok = false;
+    try {
+        writerResult = RunWriter(c);
+        ok = writerResult == kSaveDone;
+        if (ok && c.SaveOptions.Format != kFormatWordDoc && c.SaveOptions.Format != kFormatDocx)
+            ok = ::ftruncate(fd, c.FlushedBytes) == 0 || RetryWrite(path);
+        while (ok && !SyncFile(fd))
+            ok = RetryWrite(path);
+    } catch (const EAbort&) {
+        ok = false;
+    }
+    ::close(fd);
+    c.Fd = -1;
+    while (ok && ::rename(temp.c_str(), target.c_str()) != 0)
+        ok = RetryWrite(path);
+    if (!ok) {
+        ::unlink(temp.c_str());
+        if (writerResult == kSaveDone)
+            writerResult = kSaveFailed;
+        return false;
+    }
+    SyncFolder(FolderOf(target));
+    const bool keeps = file.Fd >= 0 && (file.Path.empty() || file.Path == path || file.Path == target);
+    const bool adopts = !(c.SaveOptions.Flags & kSaveCopy) && !IsRemovableDrive(target);
+    if (keeps || adopts)
+        ReopenKeptFile(doc, path);
+    file.SizeAtOpening = GetFileSizeByName(target);
+    return true;
+}
+
+void AfterSuccessfulSave(TDoc& doc, const TDocSavingOptions& o, const std::string& path) {
+    TFileServices& s = FileServices();
+    if (doc.Flag(kFlagWritingPart)) {
+        s.AddRecentDocument(path);
+        s.SetRecentDocumentsChanged();
+        DocShellServices().InvalidateUI();
+        return;
+    }
+    const bool clipStore = doc.Flag(kFlagIsClipStore);
+    const bool copyKind = doc.Flag(kFlagSafeCopyInProgress) || doc.Flag(kFlagBackupInProgress);
+    if ((o.Flags & kSaveCopy) && !(clipStore && !copyKind))
+        return;
+    const bool standardClipStore = clipStore && SamePath(doc.FileName, s.ClipStorePath());
+    if (!s.IsInClipLibraryFolder(doc.FileName)) {
+        if (!clipStore) {
+            doc.SetFlag(kFlagUntitled, false);
+            doc.SetFlag(kFlagRestoredFromSafeCopy, false);
+            doc.DocFormat = o.Format;
+            s.RefreshDependentFields(doc);
+            s.AddRecentDocument(doc.FileName);
+        } else if (!standardClipStore) {
+            s.AddRecentDocument(doc.FileName);
+        }
+        s.SetRecentDocumentsChanged();
+        DocShellServices().InvalidateUI();
+    }
+    if (clipStore && !standardClipStore)
+        return;
+    doc.SetModified(false);
+    if (!Options().UndoAfterSave)
+        s.ClearUndoHistory(doc);
+    DocumentFile(doc).SavedOperationSerial = s.LastOperationSerial(doc);
+}
+
+int32_t WriteDocument(TDoc& doc, const TDocSavingOptions& options, const std::string* path) {
+    TDocWriteContext c;
+    c.Doc = &doc;
+    c.SaveOptions = options;
+    c.RangeHasFootnotes = RangeHasNotes(doc, options.Range, false);
+    c.RangeHasEndnotes = RangeHasNotes(doc, options.Range, true);
+    doc.PushFlags(kFlagWritingInProgress);
+    int32_t result = kSaveFailed;
+    const bool toFile = options.Target == kTargetFile;
+    try {
+        if (!toFile) {
+            if (!options.MemoryTarget)
+                throw std::invalid_argument("a memory write needs its target");
+            result = RunWriter(c);
+        } else {
+            if (!doc.Flag(kFlagSafeCopyInProgress) && !(options.Flags & kSaveCopy))
+                doc.Props.Saved = Now();
+            if (!Batch())
+                StartSaveProgress(c);
+            if (OutputBuffer().Size() < kOutputBufferSize)
+                OutputBuffer().SetSize(kOutputBufferSize);
+            const std::string target = path ? *path
+                                       : !DocumentFile(doc).Path.empty() ? DocumentFile(doc).Path
+                                                                        : doc.FileName;
+            int32_t writerResult = kSaveFailed;
+            result = WriteReplacingFile(c, target, writerResult) ? kSaveDone : kSaveFailed;
+            if (result == kSaveDone && !(options.Flags & kSaveHtml))
+                AfterSuccessfulSave(doc, options, target);
+            if (!Batch())
+                FileServices().EndProgress(result == kSaveDone);
+            if (result == kSaveDone && options.Format == kFormatEncrypted &&
+                !FileServices().CheckEncryptedFile(doc, target)) {
+                result = kSaveFailed;
+                ShowError(FillMessage(
+                    "CRC check failed. The \"%s\" file might be corrupted.\rQuillane will most likely be unable to "
+                    "open this document with your original password.\r\rWe strongly recommend that you resave "
+                    "this file under another document format.",
+                    {target}));
+            }
+            FileServices().UpdateUI();
+            if (result == kSaveDone && FileServices().IsInClipLibraryFolder(target))
+                FileServices().ClipLibraryChanged();
+        }
+    } catch (...) {
+        doc.PopFlags();
+        throw;
+    }
+    doc.PopFlags();
+    return result;
+}
+
+// The highlight colours a Word file can hold.
+constexpr std::array<uint32_t, 16> kStandardHighlights{
+    0x000000, 0xFF0000, 0xFFFF00, 0x00FF00, 0xFF00FF, 0x0000FF, 0x00FFFF, 0xFFFFFF,
+    0x800000, 0x808000, 0x008000, 0x800080, 0x000080, 0x008080, 0x808080, 0xC0C0C0};
+
+} // namespace
+
+int32_t WriteDocumentFile(TDoc& doc, const TDocSavingOptions& options) {
+    return WriteDocument(doc, options, nullptr);
+}
+
+int32_t WriteDocumentToFile(TDoc& doc, const TDocSavingOptions& options, const std::string& path) {
+    return WriteDocument(doc, options, &path);
+}
+
+bool WarnFormatLoss(TDoc& doc, const TFragment* range, int32_t format) {
+    const std::string name = DocumentFormatName(format);
+    if (!IsSaveableFormat(format)) {
+        ShowInfo(FillMessage("This version of Quillane does not support saving documents in the \"%s\" format. "
+                             "Please choose another format.",
+                             {name}));
+        return true;
+    }
+    if (doc.Flag(kFlagFormatWarningShown))
+        return false;
+    if (format == kFormatRtf || format == kFormatDocx || format == kFormatEncrypted)
+        return false;
+    TFragment whole;
+    if (range) {
+        whole.Start = {range->Start.Par, 0, 0, 0};
+        whole.End = {range->End.Par, doc.Par(range->End.Par).CharCount(), 0, 0};
+    } else {
+        whole.Start = {0, 0, 0, 0};
+        whole.End = {doc.ParCount() - 1, doc.Par(doc.ParCount() - 1).CharCount(), 0, 0};
+    }
+    std::string losses;
+    auto scan = [&](auto found) {
+        for (int32_t p = whole.Start.Par; p <= whole.End.Par; ++p) {
+            TStreamWalker walker(doc.Par(p).Stream);
+            TStreamElement e;
+            while (walker.Next(e)) {
+                if (e.IsItem && found(e))
+                    return true;
+            }
+        }
+        return false;
+    };
+    if (format == kFormatWordDoc) {
+        if (scan([](const TStreamElement& e) {
+                return e.Kind == kCharHighlight && e.Value != static_cast<uint32_t>(kColorAuto) &&
+                       std::find(kStandardHighlights.begin(), kStandardHighlights.end(), e.Value) ==
+                           kStandardHighlights.end();
+            }))
+            losses += "\r\n* Advanced highlight colors.";
+    } else {
+        TParFormat par{};
+        doc.MergeRangeParFormat(whole, par, TDoc::TMergeStart::Fresh);
+        for (int slot = 0; slot < kParSlotCount; ++slot) {
+            if (slot != 9 && par[slot] == kUndefinedAttr) {
+                losses += "\r\n* Paragraph formatting.";
+                break;
+            }
+        }
+        TCharFormat chr{};
+        doc.MergeRangeCharFormat(whole, chr, TDoc::TMergeStart::Fresh);
+        for (int slot = 0; slot <= 21 && slot < kCharSlotCount; ++slot) {
+            if (chr[slot] == kUndefinedAttr) {
+                losses += "\r\n* Font formatting.";
+                break;
+            }
+        }
+        if (scan([](const TStreamElement& e) { return e.Kind == kItemWideChar; }))
+            losses += "\r\n* UNICODE characters that cannot be converted to ANSI.";
+        if (scan([](const TStreamElement& e) { return e.Kind == kItemPicture || e.Kind == kItemOleObject; }))
+            losses += "\r\n* Pictures.";
+    }
+    if (losses.empty())
+        return false;
+    if (!range)
+        doc.SetFlag(kFlagFormatWarningShown, true);
+    const std::string text = FillMessage(
+        "\"%s\" contains formatting which will be lost as a result of converting to format \"%s\".%s\r\rPress "
+        "\"Yes\" to save in format \"%s\".\rPress \"No\" to select another format.",
+        {doc.FileName, name, "\rThe following formatting will be lost:\r" + losses, name});
+    return ShowOptionalMessage(text, kMsgWarning, 2) == kResultNo;
+}

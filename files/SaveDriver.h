@@ -1,0 +1,27 @@
+#pragma once
+
+#include "document/TextPos.h"
+#include "files/FormatCodes.h"
+
+#include <cstdint>
+#include <string>
+
+class TDoc;
+
+// Writes the document, or a range of it, as the options ask: into a memory
+// block, or to the document's file (the file it keeps open, else its file
+// name). Returns 0 when written, 2 when the writer failed or an encrypted
+// file did not verify.
+//
+// A file is never overwritten in place: the bytes go to a new file in the
+// target's folder, which is synced and then renamed over the target (a
+// symbolic link is followed and the file it names is replaced). Until the
+// rename the old file is untouched; any failure on the way leaves it as it
+// was. The new file keeps the old one's mode and, where allowed, its owner;
+// a document that kept its file open holds the new file afterwards.
+int32_t WriteDocumentFile(TDoc& doc, const TDocSavingOptions& options);
+// The same with the file to write named: copies, Save As and the like.
+int32_t WriteDocumentToFile(TDoc& doc, const TDocSavingOptions& options, const std::string& path);
+
+// True when the caller must let the user choose another format.
+bool WarnFormatLoss(TDoc& doc, const TFragment* range, int32_t format);

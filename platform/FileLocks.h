@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// Linux has no share modes. Programs that keep a document open mark it with
+// an open-file-description lock on the whole file (fcntl F_OFD_SETLK): a read
+// lock says "open, others may read but not replace it". Such locks belong to
+// the open file, not to the process, so two descriptors of one process test
+// each other like two programs do.
+
+// Puts a read lock on the whole open file; false when another holder's write
+// lock is in the way (or the file system has no locks).
+bool LockFileForReading(int fd);
+// Drops the lock this descriptor holds.
+void UnlockFile(int fd);
+
+// Whether any open file other than `ownFd` (-1: none of ours) holds a lock on
+// the file, or an office suite's lock file ".~lock.NAME#" lies beside it.
+// A file that cannot be opened counts as not locked; opening it reports why.
+bool IsFileLockedByOthers(const std::string& path, int ownFd = -1);
+
+// The name of the office suite's lock file for a document path.
+std::string OfficeLockFileName(const std::string& path);
+
+} // namespace platform

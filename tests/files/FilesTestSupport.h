@@ -1,0 +1,97 @@
+#pragma once
+
+#include "document/Document.h"
+#include "files/DocumentFiles.h"
+#include "files/FileServices.h"
+#include "files/OpenDriver.h"
+#include "foundation/MessageBoxes.h"
+#include "support/SharedServicesFixture.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+// A private folder per test, messages answered by a script and recorded.
+class FilesTest : public SharedServicesTest {
+protected:
+    void SetUp() override {
+        SharedServicesTest::SetUp();
+        ResetFileServices();
+        char pattern[] = "/tmp/qul-files-XXXXXX";
+        Folder = ::mkdtemp(pattern);
+        Folder += "/";
+        Answers.clear();
+        Shown.clear();
+        SetMessageDialog([this](const TShownMessage& m) {
+            Shown.push_back(m.Text);
+            if (Answers.empty())
+                return TMessageAnswer(kResultCancel);
+            const uint16_t answer = Answers.front();
+            Answers.erase(Answers.begin());
+            return TMessageAnswer(answer);
+        });
+    }
+    void TearDown() override {
+        for (auto& doc : Docs)
+            ForgetDocumentFile(*doc);
+        Docs.clear();
+        SetMessageDialog(nullptr);
+        ResetFileServices();
+        std::system(("chmod -R u+w " + Folder + " 2>/dev/null; rm -rf " + Folder).c_str());
+        SharedServicesTest::TearDown();
+    }
+
+    std::string WriteFile(const std::string& name, const std::string& bytes) {
+        const std::string path = Folder + name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    static std::string ReadFile(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    TDoc& NewDoc() {
+        Docs.push_back(std::make_unique<TDoc>(THeadless::Yes));
+        return *Docs.back();
+    }
+
+    // Opens a file in a new headless document.
+    TDoc& Open(const std::string& path, int32_t format, bool& ok, TDocOpeningOptions* out = nullptr) {
+        TDoc& doc = NewDoc();
+        TDocOpeningOptions o;
+        o.Source = kSourceFile;
+        o.Format = format;
+        o.FileName = path;
+        ok = OpenDocument(doc, o);
+        if (out)
+            *out = o;
+        return doc;
+    }
+
+    TDoc& OpenMemory(const std::string& bytes, int32_t format, TDocOpeningOptions* out = nullptr) {
+        TDoc& doc = NewDoc();
+        TDocOpeningOptions o;
+        o.Source = kSourceMemory;
+        o.Format = format;
+        o.Buffer = reinterpret_cast<const uint8_t*>(bytes.data());
+        o.Length = static_cast<int32_t>(bytes.size());
+        EXPECT_TRUE(OpenDocument(doc, o));
+        if (out)
+            *out = o;
+        return doc;
+    }
+
+    static std::string PlainOf(const TPar& par) {
+        return std::string(reinterpret_cast<const char*>(par.PlainText.Data()), static_cast<size_t>(par.CharCount()));
+    }
+
+    std::string Folder;
+    std::vector<uint16_t> Answers;
+    std::vector<std::string> Shown;
+    std::vector<std::unique_ptr<TDoc>> Docs;
+};

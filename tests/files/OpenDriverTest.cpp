@@ -1,0 +1,222 @@
+#include "FilesTestSupport.h"
+
+#include "platform/FileLocks.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+
+class OpenDriverTest : public FilesTest {};
+
+TEST_F(OpenDriverTest, TextFileKeepsItsFileOpenAndLocked) {
+    const std::string path = WriteFile("kept.txt", "one\r\ntwo");
+    bool ok = false;
+    TDoc& doc = Open(path, kFormatDetect, ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(doc.DocFormat, kFormatPlainText);
+    EXPECT_EQ(doc.FileName, path);
+    EXPECT_GE(DocumentFile(doc).Fd, 0);
+    EXPECT_EQ(DocumentFile(doc).SizeAtOpening, 8u);
+    EXPECT_TRUE(platform::IsFileLockedByOthers(path));
+    CloseFileHandle(doc);
+    EXPECT_FALSE(platform::IsFileLockedByOthers(path));
+}
+
+TEST_F(OpenDriverTest, ReadOnlyOpeningClosesTheFileAfterReading) {
+    const std::string path = WriteFile("ro.txt", "text");
+    FileServices().OpenReadOnlyRequested = [] { return true; };
+    bool ok = false;
+    TDoc& doc = Open(path, kFormatPlainText, ok);
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(doc.Flag(kFlagOpenedReadOnly));
+    EXPECT_LT(DocumentFile(doc).Fd, 0);
+}
+
+TEST_F(OpenDriverTest, FileWithoutWriteAccessOpensReadOnly) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "file modes do not bind the superuser";
+    const std::string path = WriteFile("mode.txt", "text");
+    ::chmod(path.c_str(), 0444);
+    bool ok = false;
+    TDoc& doc = Open(path, kFormatPlainText, ok);
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(doc.Flag(kFlagOpenedReadOnly));
+    EXPECT_LT(DocumentFile(doc).Fd, 0);
+}
+
+TEST_F(OpenDriverTest, LockedFileOpensFromACopyWhenTheUserAgrees) {
+    const std::string path = WriteFile("locked.txt", "held");
+    const int other = ::open(path.c_str(), O_RDONLY);
+    ASSERT_TRUE(platform::LockFileForReading(other));
+    Answers = {kResultYes};
+    bool ok = false;
+    TDoc& doc = Open(path, kFormatPlainText, ok);
+    ::close(other);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(Shown.size(), 1u);
+    EXPECT_EQ(Shown[0], "File \"" + path + "\" is used by another program. Make a copy?");
+    EXPECT_TRUE(doc.Flag(kFlagOpenedFromCopy));
+    EXPECT_EQ(DocumentFile(doc).SizeAtOpening, 0u);
+    EXPECT_LT(DocumentFile(doc).Fd, 0);
+    EXPECT_EQ(doc.FileName, path);
+    EXPECT_EQ(PlainOf(doc.Par(0)), "held");
+}
+
+TEST_F(OpenDriverTest, LockedFileAnsweredNoIsNotOpened) {
+    const std::string path = WriteFile("locked.txt", "held");
+    WriteFile(".~lock.locked.txt#", "office");
+    Answers = {kResultNo};
+    bool ok = true;
+    Open(path, kFormatPlainText, ok);
+    EXPECT_FALSE(ok);
+}
+
+TEST_F(OpenDriverTest, MissingFileOffersRetryThenFails) {
+    bool ok = true;
+    Open(Folder + "absent.txt", kFormatPlainText, ok);
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(Shown.size(), 1u);
+    EXPECT_EQ(Shown[0], "Cannot open file \"" + Folder + "absent.txt\".");
+}
+
+TEST_F(OpenDriverTest, FifoIsRefusedWithoutBlocking) {
+    const std::string path = Folder + "pipe.txt";
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    bool ok = true;
+    Open(path, kFormatPlainText, ok);
+    EXPECT_FALSE(ok);
+}
+
+TEST_F(OpenDriverTest, BinaryQuestionFollowsTheControlBytes) {
+    struct Case {
+        std::string Bytes;
+        bool Asks;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"text \x1F with an optional hyphen", false},
+             {"text \x11 with a device control", true},
+             {std::string("nul \0 byte", 10), true},
+             {std::string("\xFF\xFEu\0t\0f\0", 8), false},
+         }) {
+        SCOPED_TRACE(c.Bytes);
+        Shown.clear();
+        Answers = {kResultYes};
+        bool ok = false;
+        Open(WriteFile("b.txt", c.Bytes), kFormatDetect, ok);
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(Shown.size(), c.Asks ? 1u : 0u);
+        for (auto& doc : Docs)
+            ForgetDocumentFile(*doc);
+    }
+}
+
+TEST_F(OpenDriverTest, BinaryQuestionAnsweredNoCancels) {
+    bool ok = true;
+    TDocOpeningOptions o;
+    Answers = {kResultNo};
+    Open(WriteFile("b.txt", "bin\x01"), kFormatDetect, ok, &o);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(o.Format, kFormatCancelled);
+}
+
+TEST_F(OpenDriverTest, RtfSignatureNeedsMoreThanFiveBytes) {
+    // Until the RTF reader exists, the RTF request fails with the reader's message.
+    TDocOpeningOptions o;
+    bool ok = true;
+    Open(WriteFile("ten.txt", "{\\RtF1 abc"), kFormatDetect, ok, &o);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(o.Format, kFormatRtf);
+    Open(WriteFile("five.txt", "{\\rtf"), kFormatDetect, ok, &o);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(o.Format, kFormatPlainText);
+}
+
+TEST_F(OpenDriverTest, MismatchQuestionOffersDetection) {
+    const std::string path = WriteFile("plain.rtf", "not rtf at all");
+    TDocOpeningOptions o;
+    bool ok = false;
+    Answers = {kResultYes};
+    Open(path, kFormatRtf, ok, &o);
+    EXPECT_TRUE(ok);
+    ASSERT_FALSE(Shown.empty());
+    EXPECT_EQ(Shown[0], "File \"" + path +
+                            "\" is not a valid file in format \"Rich Text Format\". Attempt to detect real format of "
+                            "the file?");
+    EXPECT_EQ(o.Format, kFormatPlainText);
+
+    // The first document holds the file; it lets it go.
+    ForgetDocumentFile(*Docs.front());
+    TDoc& doc = NewDoc();
+    doc.SetFlag(kFlagCancelOnMismatch, true);
+    TDocOpeningOptions quiet;
+    quiet.FileName = path;
+    quiet.Format = kFormatRtf;
+    Shown.clear();
+    EXPECT_FALSE(OpenDocument(doc, quiet));
+    EXPECT_EQ(quiet.Format, kFormatCancelled);
+    EXPECT_TRUE(Shown.empty());
+}
+
+TEST_F(OpenDriverTest, FinalParagraphMarkAndParagraphCount) {
+    struct Case {
+        std::string Bytes;
+        bool EndWithMark;
+        int32_t Count;
+        std::string Last;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"a\r\nb", false, 1, "b"},
+             {"a\r\nb", true, 2, "b\x02"},
+             {"a\r\nb\r\n", false, 2, "b\x02"},
+             {"a\r\nb\r\n", true, 2, "b\x02"},
+         }) {
+        SCOPED_TRACE(c.Bytes + (c.EndWithMark ? " with mark" : ""));
+        TDoc& doc = NewDoc();
+        doc.SetFlag(kFlagEndWithParagraphMark, c.EndWithMark);
+        TDocOpeningOptions o;
+        o.Source = kSourceMemory;
+        o.Format = kFormatPlainText;
+        o.Buffer = reinterpret_cast<const uint8_t*>(c.Bytes.data());
+        o.Length = static_cast<int32_t>(c.Bytes.size());
+        ASSERT_TRUE(OpenDocument(doc, o));
+        EXPECT_EQ(o.ParagraphCount, c.Count);
+        EXPECT_EQ(PlainOf(doc.Par(doc.StoryCounts[kStoryMain] - 1)), c.Last);
+    }
+}
+
+TEST_F(OpenDriverTest, LargeFileIsReadAcrossChunks) {
+    std::string text;
+    for (int i = 0; i < 30000; ++i)
+        text += "line " + std::to_string(i) + "\r\n";
+    bool ok = false;
+    TDocOpeningOptions o;
+    TDoc& doc = Open(WriteFile("big.txt", text), kFormatPlainText, ok, &o);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(o.ParagraphCount, 30000);
+    EXPECT_EQ(PlainOf(doc.Par(29999)), "line 29999\x02");
+}
+
+TEST_F(OpenDriverTest, ReadChunksKeepTheUnreadTail) {
+    TDocReadContext c;
+    TDocOpeningOptions o;
+    const std::string path = WriteFile("chunks.bin", std::string(70000, 'x') + "tail");
+    o.FileName = path;
+    c.Options = &o;
+    c.Fd = ::open(path.c_str(), O_RDONLY);
+    c.FileSize = 70004;
+    TMemory block;
+    block.SetSize(kSharedReadBufferSize);
+    c.ReadBlock = &block;
+    c.Buffer = block.Data();
+    ReadNextChunk(c);
+    EXPECT_EQ(c.BufferLength, kReadChunkSize);
+    c.Position = c.BufferLength - 10;
+    ReadNextChunk(c);
+    EXPECT_EQ(c.BufferFileOffset, kReadChunkSize - 10);
+    EXPECT_EQ(c.BufferLength, 70004 - (kReadChunkSize - 10));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(c.Buffer + c.BufferLength - 4), 4), "tail");
+    ::close(c.Fd);
+}
+
+} // namespace
