@@ -1,0 +1,124 @@
+#include "FilesTestSupport.h"
+
+#include "files/OutputWriter.h"
+#include "files/SaveDriver.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+class SaveDriverTest : public FilesTest {
+protected:
+    void TearDown() override {
+        OutputWriteHooks() = {};
+        FilesTest::TearDown();
+    }
+    TDocSavingOptions PlainSave(const TDoc& doc) {
+        TDocSavingOptions o;
+        o.Format = kFormatPlainText;
+        const int32_t last = doc.StoryCounts[kStoryMain] - 1;
+        o.Range.End = {last, doc.Par(last).CharCount(), 0, 0};
+        return o;
+    }
+    static const char* kOld;
+};
+const char* SaveDriverTest::kOld = "the old contents\r\nstay";
+
+TEST_F(SaveDriverTest, SaveReplacesTheFileAndTheDocumentHoldsTheNewOne) {
+    const std::string path = WriteFile("doc.txt", kOld);
+    ::chmod(path.c_str(), 0640);
+    bool ok = false;
+    TDoc& doc = Open(path, kFormatPlainText, ok);
+    ASSERT_TRUE(ok);
+    doc.SetModified(true);
+    doc.Par(1).Stream.Append("new ", 4);
+    doc.Par(1).StreamChanged();
+    ASSERT_EQ(WriteDocumentFile(doc, PlainSave(doc)), kSaveDone);
+    EXPECT_EQ(ReadFile(path), "the old contents\r\nstaynew ");
+    EXPECT_FALSE(doc.Modified);
+    struct stat st{};
+    ::stat(path.c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    // The kept descriptor refers to the new file.
+    struct stat held{};
+    ASSERT_GE(DocumentFile(doc).Fd, 0);
+    ::fstat(DocumentFile(doc).Fd, &held);
+    EXPECT_EQ(held.st_ino, st.st_ino);
+}
+
+TEST_F(SaveDriverTest, SymbolicLinkTargetIsFollowed) {
+    const std::string real = WriteFile("real.txt", kOld);
+    const std::string link = Folder + "link.txt";
+    ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
+    TDoc& doc = OpenMemory("via the link", kFormatPlainText);
+    ASSERT_EQ(WriteDocumentToFile(doc, PlainSave(doc), link), kSaveDone);
+    struct stat st{};
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(ReadFile(real), "via the link");
+}
+
+TEST_F(SaveDriverTest, FullDiskLeavesTheOldFileByteIdentical) {
+    const std::string path = WriteFile("full.txt", kOld);
+    TDoc& doc = OpenMemory(std::string(200000, 'n'), kFormatPlainText);
+    OutputWriteHooks().Fault = [](int64_t offset, int32_t, int32_t& written, int& error) {
+        written = offset == 0 ? 1000 : 0;
+        error = ENOSPC;
+        return true;
+    };
+    Answers = {kResultRetry, kResultCancel};
+    EXPECT_EQ(WriteDocumentToFile(doc, PlainSave(doc), path), kSaveFailed);
+    EXPECT_EQ(Shown.size(), 2u);
+    EXPECT_EQ(ReadFile(path), kOld);
+    // Nothing is left beside it.
+    EXPECT_EQ(std::system(("test $(ls -A " + Folder + " | wc -l) -eq 1").c_str()), 0);
+}
+
+TEST_F(SaveDriverTest, ReadOnlyFolderLeavesTheOldFile) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "folder modes do not bind the superuser";
+    const std::string path = WriteFile("ro.txt", kOld);
+    ::chmod(Folder.c_str(), 0555);
+    TDoc& doc = OpenMemory("new", kFormatPlainText);
+    Answers = {kResultCancel};
+    EXPECT_EQ(WriteDocumentToFile(doc, PlainSave(doc), path), kSaveFailed);
+    ::chmod(Folder.c_str(), 0755);
+    EXPECT_EQ(ReadFile(path), kOld);
+    ASSERT_EQ(Shown.size(), 1u);
+    EXPECT_EQ(Shown[0], "Error writing file \"" + path + "\".");
+}
+
+TEST_F(SaveDriverTest, FormatLossWarningAndRefusal) {
+    TDoc& doc = OpenMemory("plain words", kFormatPlainText);
+    EXPECT_TRUE(WarnFormatLoss(doc, nullptr, kFormatOdt));
+    EXPECT_EQ(Shown.back(), "This version of Quillane does not support saving documents in the \"OpenDocument ODF\" "
+                            "format. Please choose another format.");
+    Shown.clear();
+    EXPECT_FALSE(WarnFormatLoss(doc, nullptr, kFormatPlainText));
+    EXPECT_TRUE(Shown.empty());
+
+    AppendObjectRecord(doc.Par(0).Stream, kItemWideChar, 0x263A);
+    doc.Par(0).StreamChanged();
+    Answers = {kResultNo};
+    EXPECT_TRUE(WarnFormatLoss(doc, nullptr, kFormatPlainText));
+    ASSERT_EQ(Shown.size(), 1u);
+    EXPECT_NE(Shown[0].find("\r\n* UNICODE characters that cannot be converted to ANSI."), std::string::npos);
+    EXPECT_EQ(Shown[0].find("Font formatting"), std::string::npos);
+    // Once per document.
+    EXPECT_FALSE(WarnFormatLoss(doc, nullptr, kFormatPlainText));
+    EXPECT_EQ(Shown.size(), 1u);
+}
+
+TEST_F(SaveDriverTest, CopyLeavesTheDocumentAsItWas) {
+    TDoc& doc = OpenMemory("copy me", kFormatPlainText);
+    doc.SetModified(true);
+    doc.DocFormat = kFormatRtf;
+    TDocSavingOptions o = PlainSave(doc);
+    o.Flags = kSaveCopy;
+    ASSERT_EQ(WriteDocumentToFile(doc, o, Folder + "copy.txt"), kSaveDone);
+    EXPECT_TRUE(doc.Modified);
+    EXPECT_EQ(doc.DocFormat, kFormatRtf);
+    EXPECT_EQ(ReadFile(Folder + "copy.txt"), "copy me");
+}
+
+} // namespace
