@@ -5,6 +5,9 @@
 #include "document/Fields.h"
 #include "document/Styles.h"
 #include "document/TabManager.h"
+#include "files/FileServices.h"
+#include "files/FormatCodes.h"
+#include "files/OutputWriter.h"
 #include "files/RtfTokenizer.h"
 #include "foundation/CodePages.h"
 #include "foundation/DateTime.h"
@@ -932,4 +935,51 @@ std::string WriteRtfToString(TDoc& doc, bool fileTarget) {
     if (WriteRtf(request) != 0)
         throw std::runtime_error("RTF write failed");
     return out;
+}
+
+int32_t WriteRtf(TDocWriteContext& context) {
+    TRtfWriteRequest request;
+    request.Doc = context.Doc;
+    request.Range = context.SaveOptions.Range;
+    request.Format = context.SaveOptions.Format;
+    request.FileTarget = context.SaveOptions.Target == kTargetFile;
+    request.Flags = context.SaveOptions.Flags;
+    request.DocumentName = context.SaveOptions.DocumentName;
+    request.SafeCopy = context.Doc->Flag(kFlagSafeCopyInProgress);
+    for (const uint32_t color : context.Colors)
+        request.Colors.push_back(static_cast<TColor>(color));
+    if (request.Colors.empty())
+        request.Colors.push_back(kColorAuto);
+    request.ListIds = context.ListIds;
+    for (const auto& [handle, number] : context.ListIds)
+        request.ListOrder.push_back(handle);
+    std::sort(request.ListOrder.begin(), request.ListOrder.end(),
+              [&](int32_t a, int32_t b) { return context.ListIds.at(a) < context.ListIds.at(b); });
+    if (FontManagerExists()) {
+        const auto& registry = FontManager().Registry();
+        for (size_t i = 0; i < registry.size(); ++i)
+            if (registry[i]->UsedMark)
+                request.UsedFonts.push_back(static_cast<int32_t>(i));
+    }
+    request.UsesFarEastFonts = context.UsesFarEastFonts;
+    request.RangeHasFootnotes = context.RangeHasFootnotes;
+    request.RangeHasEndnotes = context.RangeHasEndnotes;
+    request.Sink = [&](const uint8_t* bytes, size_t count) {
+        WriteOutBytes(bytes, static_cast<int32_t>(count), context);
+    };
+    const int32_t result = WriteRtf(request);
+    context.ProgressCount += request.ProgressCount;
+    if (result != 0)
+        return result;
+    try {
+        if (request.FileTarget)
+            FlushOutputBuffer(context);
+    } catch (const std::exception&) {
+        return 2;
+    }
+    return 0;
+}
+
+void InstallRtfWriter() {
+    FileServices().WriteRtf = [](TDocWriteContext& context) { return WriteRtf(context); };
 }

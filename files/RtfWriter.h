@@ -123,3 +123,10 @@ void WriteRtfBody(TRtfWriterState& state);
 void WriteRtfPicture(TRtfWriterState& state, TDocObject& object);
 // The document's object of a stream item; null when unknown.
 TDocObject* FindRtfObject(TDoc& doc, int32_t handle);
+
+struct TDocWriteContext;
+// The writer of the save driver: writes the context's range through the
+// output writer, with the tables PrepareWriterTables filled.
+int32_t WriteRtf(TDocWriteContext& context);
+// Makes the save driver write RTF with WriteRtf.
+void InstallRtfWriter();
