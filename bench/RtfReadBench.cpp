@@ -1,0 +1,70 @@
+// Reading the 2,000-page RTF document. The file comes from QUL_BIG_RTF, or
+// is generated into the working folder on first use.
+#include "document/Document.h"
+#include "files/RtfReader.h"
+#include "foundation/CharTables.h"
+#include "foundation/LanguageTags.h"
+#include "foundation/SharedServices.h"
+#include "platform/Application.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+std::string BigRtf() {
+    std::string path;
+    if (const char* given = std::getenv("QUL_BIG_RTF")) {
+        path = given;
+    } else {
+        path = "big_2000_pages.rtf";
+        if (!std::ifstream(path)) {
+            const std::string command = "/usr/bin/python3 " QUL_SHARED_TOOLS "/gen_big_rtf.py " + path;
+            if (std::system(command.c_str()) != 0)
+                return {};
+        }
+    }
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void BM_ReadBigRtf(benchmark::State& state) {
+    static const std::string rtf = BigRtf();
+    if (rtf.empty()) {
+        state.SkipWithError("no big RTF file");
+        return;
+    }
+    for (auto _ : state) {
+        TDoc doc(THeadless::Yes);
+        benchmark::DoNotOptimize(ReadRtfFromMemory(doc, rtf.data(), rtf.size()));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(rtf.size()));
+}
+BENCHMARK(BM_ReadBigRtf)->Unit(benchmark::kMillisecond);
+
+// A hundred thousand nested groups end cleanly and quickly.
+void BM_ReadDeepNesting(benchmark::State& state) {
+    const std::string rtf = "{\\rtf1 " + std::string(100000, '{') + "x";
+    for (auto _ : state) {
+        TDoc doc(THeadless::Yes);
+        benchmark::DoNotOptimize(ReadRtfFromMemory(doc, rtf.data(), rtf.size()));
+    }
+}
+BENCHMARK(BM_ReadDeepNesting)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    platform::StartApplication(argc, argv, platform::TDisplay::Offscreen);
+    BuildCharTables(UserDefaultLangId());
+    StartSharedServices();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    FreeSharedServices();
+    platform::StopApplication();
+    return 0;
+}

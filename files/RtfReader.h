@@ -1,0 +1,191 @@
+#pragma once
+
+#include "document/Formats.h"
+#include "document/TabManager.h"
+#include "files/RtfTokenizer.h"
+#include "foundation/Colors.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TDoc;
+class TPar;
+class TSection;
+class TStyle;
+class TStyleList;
+class TField;
+class TDocPicture;
+class TDocOLEObject;
+struct TDocReadContext;
+
+// What the RTF reader needs of one opening operation: the bytes, the
+// paragraph being filled and what the reader reports back.
+struct TRtfReadContext {
+    TDoc* Doc = nullptr;
+    int32_t Format = 0;        // 0 RTF, 4 the RTF body of an encrypted document
+    bool FileSource = false;   // failures show the error box only for files
+    std::string FileName;
+    uint8_t* Buffer = nullptr; // the reader lower-cases words and decodes escapes in place
+    int32_t BufferLength = 0;
+    int32_t Position = 0;
+    // Refills the buffer (a file source); empty for a memory block.
+    std::function<void()> ReadNextChunk;
+    std::function<void()> ReportLoadingProgress;
+    TPar* CurrentPar = nullptr;
+    TStyleList* ReaderStyles = nullptr;
+    TTabTable ReaderTabs;
+    int32_t CaretPar = 0;
+    int32_t CaretOffset = 0;
+    int32_t OriginalFormat = static_cast<int32_t>(0x80000000u);
+    bool HasListTable = false;
+    bool KeepStyleFormats = true;
+    // Set only by the program's own loads (the clip store, a restored safe
+    // copy): the words that change how the program treats the document are
+    // honoured then and ignored in any other file.
+    bool TrustPrivateWords = false;
+    // Settings the document record has no field for yet; the open driver
+    // takes them from here.
+    uint8_t DefaultWidowControl = 0;
+    int32_t DocumentLanguage = 0;
+};
+
+// One font of the file's font table.
+struct TDocFontInfo {
+    int32_t Number = 0;    // in the file
+    int32_t FontIndex = 0; // font manager entry
+    std::string Name;
+    int32_t Charset = 0;
+};
+
+// Rows are not kept as tables; a row only counts its cells.
+struct TTableRow {
+    int32_t CellCount = 0;
+};
+
+// Reader flags.
+enum TRtfReaderFlag : uint32_t {
+    kRtfMacText = 0x1,
+    kRtfInStylesheet = 0x2,
+    kRtfEndnoteNote = 0x4,
+    kRtfInHeaderFooter = 0x8,
+    kRtfSkipText = 0x10,
+    kRtfInTocField = 0x20,
+    kRtfInFieldInstruction = 0x40,
+    kRtfInListPicture = 0x80,
+    kRtfInObject = 0x100,
+    kRtfInListOverride = 0x200,
+    kRtfOverrideStartAt = 0x400,
+};
+
+// Groups nested deeper than this are skipped, so that no input makes the
+// reader recurse without bound.
+constexpr int32_t kMaxRtfGroupDepth = 200;
+
+struct TRtfSavedState {
+    TCharFormat CharFormat;
+    TParFormat ParFormat;
+    int32_t UnicodeSkip = 1;
+    bool SkipText = false;
+};
+
+struct TRtfDate {
+    int32_t Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0;
+};
+
+struct TRtfReaderState {
+    TRtfReaderState(TRtfReadContext& context, TDoc& doc) : Context(context), Doc(doc) {}
+
+    TRtfReadContext& Context;
+    TDoc& Doc;
+    TCharFormat CharFormat{};
+    int32_t UnicodeSkip = 1;
+    uint32_t Flags = 0;
+    std::vector<TRtfSavedState> States;
+    TRtfToken Token;
+    std::vector<TDocFontInfo> Fonts; // sorted by number
+    std::vector<TColor> Colors;
+    std::unique_ptr<TTableRow> TableRow;
+    int32_t ColumnIndex = 0;
+    TRtfDate Date;
+    int32_t FileVersion = 0;
+    TStyle* CurrentStyle = nullptr;
+    TField* CurrentField = nullptr;
+    TDocPicture* CurrentPicture = nullptr;
+    TDocOLEObject* CurrentObject = nullptr;
+    // Object kind and display size until the object itself is made.
+    int32_t ObjectKind = 0;
+    int32_t ObjectWidth = 0;
+    int32_t ObjectHeight = 0;
+    // List-table values for the list readers.
+    int32_t ListId = 0;
+    int32_t ListSimple = 0;
+    bool ListHybrid = false;
+    int32_t LevelStartAt = 1;
+    int32_t OverrideNumber = 0;
+    int32_t PendingTabKind = 0;
+    int32_t PendingTabLeader = 0;
+    // The document's sections in order; section words act on the last.
+    std::vector<TSection*> Sections;
+    // The paragraph list being filled; destinations swap in their own.
+    std::vector<std::unique_ptr<TPar>>* Pars = nullptr;
+    int32_t GroupDepth = 0;
+
+    bool SkipText() const { return (Flags & kRtfSkipText) != 0; }
+    const uint8_t* Here() const { return Context.Buffer + Context.Position; }
+    const uint8_t* End() const { return Context.Buffer + Context.BufferLength; }
+    int32_t Left() const { return Context.BufferLength - Context.Position; }
+};
+
+// Reads the RTF document of the context into its document; false after an
+// error, which a file source reports with "Error opening document \"%s\".".
+bool ReadRtf(TRtfReadContext& context);
+
+// The reader of the open driver: format 0 and the body of format 4.
+bool ReadRtf(TDocReadContext& context);
+// Points the open driver's RTF hook at ReadRtf.
+void InstallRtfReader();
+
+// Fills a freshly made document from an RTF block in memory (the bytes are
+// copied: the reader works in place).
+bool ReadRtfFromMemory(TDoc& doc, const void* data, size_t length, bool trustPrivateWords = false);
+
+// The destination readers of the tables, fields, notes, headers, pictures
+// and objects install themselves here. A handler is called with Position
+// behind the destination's control word and reads up to and including the
+// group's "}". A destination without a handler is skipped.
+using TRtfDestinationHandler = std::function<void(TRtfReaderState& state, int32_t word)>;
+std::array<TRtfDestinationHandler, kRtfWordCount>& RtfDestinationHandlers();
+bool IsRtfDestinationWord(int32_t word);
+
+// The group, text and state routines the destination readers build on.
+void ReadRtfGroup(bool push, TRtfReaderState& state);
+void ReadRtfDestination(int32_t word, int32_t tokenLength, TRtfReaderState& state);
+int32_t FindDestinationWord(TRtfReaderState& state);
+void SkipRtfGroup(TRtfReaderState& state);
+// Exactly one of narrow and wide is given; terminator < 0 for none.
+void ReadRtfText(std::string* narrow, std::u16string* wide, int32_t terminator, TRtfReaderState& state);
+void ReadRtfTextGroup(std::string* narrow, std::u16string* wide, TRtfReaderState& state);
+void ReadNestedDestination(TRtfReaderState& state);
+void ApplyRtfControlWord(const TRtfToken& token, int32_t word, TCharFormat& charFormat,
+                         TParFormat& parFormat, TRtfReaderState& state);
+void PushRtfState(TRtfReaderState& state);
+void PopRtfState(TRtfReaderState& state);
+void ApplyPlain(TCharFormat& charFormat, TRtfReaderState& state);
+uint8_t ReadUnicodeChar(const TRtfToken& token, uint32_t& codePage, char16_t& c, TRtfReaderState& state);
+bool AppendSpecialByte(uint8_t byte, TRtfReaderState& state);
+
+// Appending to the current paragraph: text to stream and plain text, an
+// attribute item to the stream only, a character item to both.
+void AppendRtfText(const uint8_t* bytes, int32_t count, TRtfReaderState& state);
+void AppendAttributeItem(int slot, int32_t value, TRtfReaderState& state);
+void AppendCharacterItem(uint8_t kind, uint32_t value, uint8_t plainByte, TRtfReaderState& state);
+// Ends the current paragraph and starts the next one.
+void EndRtfParagraph(TRtfReaderState& state);
+// The interned tab stops collected so far go into the current paragraph.
+void FlushReaderTabs(TRtfReaderState& state);
+// The code page of the font in the current character format.
+uint32_t CurrentFontCodePage(const TRtfReaderState& state);
