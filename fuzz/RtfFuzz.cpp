@@ -1,19 +1,19 @@
 // An RTF file is untrusted: any bytes end in a loaded document or a failed
 // read, never in a crash, a hang or unbounded memory.
 #include "document/Document.h"
+#include "document/TabManager.h"
 #include "files/RtfReader.h"
 #include "foundation/CharTables.h"
 #include "foundation/LanguageTags.h"
-#include "foundation/SharedServices.h"
-#include "platform/Application.h"
 
 #include <cstddef>
 #include <cstdint>
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    platform::StartApplication(*argc, *argv, platform::TDisplay::Offscreen);
+// The reader needs only the character tables and the tab manager; without
+// the font manager text keeps its fonts as read.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
     BuildCharTables(UserDefaultLangId());
-    StartSharedServices();
+    CreateTabManager();
     return 0;
 }
 
