@@ -1,4 +1,6 @@
 // The program entry: start-up and shutdown in their fixed order.
+#include "document/Document.h"
+#include "editing/EditingStartup.h"
 #include "foundation/CommandLine.h"
 #include "foundation/Errors.h"
 #include "foundation/FileAssociations.h"
@@ -26,6 +28,8 @@ void StartUp() {
     LoadStartupSettings();
     PlayEvent(kEventStart);
     StartSharedServices();
+    StartDocumentEngine();
+    InstallEditing();
     LoadOptions();
 }
 
@@ -47,6 +51,7 @@ void ShutDown() {
     std::string error;
     if (!SaveOptionsToChosenStorage(&error))
         ShowError("The settings could not be saved: " + error);
+    FreeDocumentEngine();
     FreeSharedServices();
     PlayEvent(kEventExit);
 }
@@ -65,6 +70,7 @@ int main(int argc, char** argv) {
     try {
         StartUp();
         if (RunStartupTask()) {
+            FreeDocumentEngine();
             FreeSharedServices();
         } else {
             StartInstanceReceiver();

@@ -1,0 +1,12 @@
+#include "editing/EditingStartup.h"
+
+#include "editing/Marks.h"
+#include "editing/OperationEntry.h"
+#include "editing/Primitives.h"
+
+void InstallEditing() {
+    // The primitives install the undo list's brackets first.
+    InstallPrimitiveEditingServices();
+    InstallMarkServices();
+    InstallOperationEntry();
+}
