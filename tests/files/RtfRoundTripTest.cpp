@@ -6,6 +6,7 @@
 #include "files/RtfReader.h"
 #include "files/RtfWriter.h"
 
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -121,4 +122,22 @@ TEST_F(RtfRoundTripTest, GeneratedLargeDocument) {
         rtf += "Paragraph " + std::to_string(i) + " with {\\b bold} and {\\i italic} text.\\par\r\n";
     rtf += "}";
     CheckRoundTrip(rtf);
+}
+
+// The comparison sees what a reader sees: an item that restates the format in
+// effect changes nothing, a format that differs for one character counts.
+TEST_F(RtfRoundTripTest, DumpComparesFormatsInEffect) {
+    struct Case { const char* A; const char* B; bool Equal; const char* Why; };
+    for (const Case& c : std::vector<Case>{
+             {"{\\rtf1\\ansi a\\b0 b\\par}", "{\\rtf1\\ansi ab\\par}", true, "bold off restated"},
+             {"{\\rtf1\\ansi {\\b a}\\b b\\par}", "{\\rtf1\\ansi \\b ab\\par}", true, "one bold run in two pieces"},
+             {"{\\rtf1\\ansi a{\\b b}c\\par}", "{\\rtf1\\ansi abc\\par}", false, "one bold character"},
+             {"{\\rtf1\\ansi ab{\\i\\par}}", "{\\rtf1\\ansi ab\\par}", false, "an italic paragraph mark"}}) {
+        SCOPED_TRACE(c.Why);
+        TDoc& a = NewDoc();
+        ASSERT_TRUE(ReadRtfFromMemory(a, c.A, std::strlen(c.A)));
+        TDoc& b = NewDoc();
+        ASSERT_TRUE(ReadRtfFromMemory(b, c.B, std::strlen(c.B)));
+        EXPECT_EQ(Dump(a) == Dump(b), c.Equal);
+    }
 }
