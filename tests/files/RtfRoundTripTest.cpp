@@ -1,9 +1,12 @@
 #include "FilesTestSupport.h"
 
 #include "document/DocScript.h"
+#include "document/Formats.h"
+#include "document/ParStream.h"
 #include "files/RtfReader.h"
 #include "files/RtfWriter.h"
 
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -19,13 +22,13 @@ protected:
         InstallRtfReader();
         InstallRtfWriter();
     }
+    // The model's dump with its character runs replaced by the formats in
+    // effect at each character: a reader may restate a format it already has
+    // (the defaults after "plain", say) without changing the document.
     static std::string Dump(TDoc& doc) {
         doc.RebuildSectionRanges();
         std::ostringstream out;
         DumpDocument(doc, out);
-        // FIXME: the reader keeps character items that restate the defaults
-        // the writer's header names (font, size, language), so runs are left
-        // out until the two agree on them.
         std::istringstream in(out.str());
         std::string line, kept;
         // One column has no spacing to keep: it is written with columns only.
@@ -33,7 +36,50 @@ protected:
         while (std::getline(in, line))
             if (line.rfind("  runs ", 0) != 0)
                 kept += std::regex_replace(line, oneColumn, "columns=1") + "\n";
+        for (int32_t p = 0; p < doc.ParCount(); ++p) {
+            const std::string runs = EffectiveRuns(doc, doc.Par(p));
+            if (!runs.empty())
+                kept += "par " + std::to_string(p) + " effective" + runs + "\n";
+        }
         return kept;
+    }
+    // A character style is not saved: the stylesheet holds paragraph styles
+    // only. FIXME: the reader reads no font table yet, so every font number
+    // of a written file reads as the default font (a character that the
+    // first read put into a font of another character set among them);
+    // compare the font once it does.
+    static bool Compared(int slot) { return slot != kCharStyle && slot != kCharFont; }
+    // At every character whose format differs from the one before it (the
+    // program's defaults before the first), the slots that changed.
+    static std::string EffectiveRuns(const TDoc& doc, const TPar& par) {
+        TCharFormat current = doc.DefaultCharFormat;
+        FillUndefinedCharAttrs(current, DefaultCharFormat());
+        TCharFormat shown = DefaultCharFormat();
+        std::string runs;
+        int32_t chars = 0;
+        const auto character = [&](int32_t count) {
+            for (int slot = 0; slot < kCharSlotCount; ++slot)
+                if (Compared(slot) && current[slot] != shown[slot]) {
+                    runs += " @" + std::to_string(chars);
+                    break;
+                }
+            for (int slot = 0; slot < kCharSlotCount; ++slot)
+                if (Compared(slot) && current[slot] != shown[slot])
+                    runs += " " + std::to_string(slot) + "=" + std::to_string(current[slot]);
+            shown = current;
+            chars += count;
+        };
+        TStreamWalker walker(par.Stream);
+        TStreamElement e;
+        while (walker.Next(e)) {
+            if (!e.IsItem)
+                character(e.Length);
+            else if (IsAttributeKind(e.Kind))
+                current[e.Kind] = static_cast<int32_t>(e.Value);
+            else if (IsCharacterKind(e.Kind))
+                character(1);
+        }
+        return runs;
     }
     // Opens the bytes, saves them and opens the result: both models agree.
     void CheckRoundTrip(const std::string& bytes) {
@@ -76,4 +122,22 @@ TEST_F(RtfRoundTripTest, GeneratedLargeDocument) {
         rtf += "Paragraph " + std::to_string(i) + " with {\\b bold} and {\\i italic} text.\\par\r\n";
     rtf += "}";
     CheckRoundTrip(rtf);
+}
+
+// The comparison sees what a reader sees: an item that restates the format in
+// effect changes nothing, a format that differs for one character counts.
+TEST_F(RtfRoundTripTest, DumpComparesFormatsInEffect) {
+    struct Case { const char* A; const char* B; bool Equal; const char* Why; };
+    for (const Case& c : std::vector<Case>{
+             {"{\\rtf1\\ansi a\\b0 b\\par}", "{\\rtf1\\ansi ab\\par}", true, "bold off restated"},
+             {"{\\rtf1\\ansi {\\b a}\\b b\\par}", "{\\rtf1\\ansi \\b ab\\par}", true, "one bold run in two pieces"},
+             {"{\\rtf1\\ansi a{\\b b}c\\par}", "{\\rtf1\\ansi abc\\par}", false, "one bold character"},
+             {"{\\rtf1\\ansi ab{\\i\\par}}", "{\\rtf1\\ansi ab\\par}", false, "an italic paragraph mark"}}) {
+        SCOPED_TRACE(c.Why);
+        TDoc& a = NewDoc();
+        ASSERT_TRUE(ReadRtfFromMemory(a, c.A, std::strlen(c.A)));
+        TDoc& b = NewDoc();
+        ASSERT_TRUE(ReadRtfFromMemory(b, c.B, std::strlen(c.B)));
+        EXPECT_EQ(Dump(a) == Dump(b), c.Equal);
+    }
 }

@@ -1,0 +1,126 @@
+// LibreOffice reads the RTF we write with the same text we have: every RTF
+// fixture and corpus file is opened, written as a saved file and as a copy,
+// and all results go through one headless LibreOffice run.
+
+#include "CorpusText.h"
+#include "FilesTestSupport.h"
+
+#include "files/RtfReader.h"
+#include "files/RtfWriter.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace corpus_text;
+
+std::vector<fs::path> RtfFiles(const fs::path& folder) {
+    std::vector<fs::path> files;
+    if (fs::is_directory(folder))
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
+            if (entry.path().extension() == ".rtf")
+                files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+bool HaveLibreOffice() { return std::system("command -v soffice >/dev/null 2>&1") == 0; }
+
+std::string ShellQuote(const std::string& text) {
+    std::string out = "'";
+    for (const char c : text)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// LibreOffice gives a byte that its code page leaves undefined a character
+// of the private-use area (U+F100 + byte); we keep it as the C1 control of
+// the same number, as the system's code page conversion does. The five holes
+// of the Western code page are the ones met: until the reader reads the font
+// table, text in other code pages is read in the Western one.
+std::u16string UndefinedBytesAsControls(std::u16string text) {
+    for (char16_t& c : text)
+        if (c == 0xF181 || c == 0xF18D || c == 0xF18F || c == 0xF190 || c == 0xF19D)
+            c = static_cast<char16_t>(c - 0xF100);
+    return text;
+}
+
+struct TPeerCase {
+    std::string Label;   // source file and the way it was written
+    std::string Stem;    // name of the written file without extension
+    std::string Ours;    // our normalised text of the document
+};
+
+class RtfPeerTest : public FilesTest {
+protected:
+    void SetUp() override {
+        FilesTest::SetUp();
+        InstallRtfReader();
+        InstallRtfWriter();
+    }
+};
+
+} // namespace
+
+TEST_F(RtfPeerTest, LibreOfficeReadsOurRtfWithOurText) {
+    std::vector<fs::path> files = RtfFiles(QUL_TEST_DATA);
+    const auto corpus = RtfFiles(fs::path(QUL_SHARED_DIR) / "corpus" / "rtf");
+    files.insert(files.end(), corpus.begin(), corpus.end());
+    if (files.empty())
+        GTEST_SKIP() << "no RTF files";
+    if (!HaveLibreOffice())
+        GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+
+    const fs::path in = fs::path(Folder) / "in";
+    const fs::path out = fs::path(Folder) / "out";
+    fs::create_directories(in);
+    fs::create_directories(out);
+    std::vector<TPeerCase> cases;
+    for (size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i].string());
+        const std::string bytes = ReadFile(files[i].string());
+        TDoc& doc = NewDoc();
+        ASSERT_TRUE(ReadRtfFromMemory(doc, bytes.data(), bytes.size()));
+        const std::string ours = Normalize(BodyText(doc));
+        // A saved file is compact (raw 8-bit text, "\" CR paragraph ends);
+        // a copy escapes its 8-bit text and ends paragraphs with "par".
+        for (const bool fileTarget : {true, false}) {
+            const std::string stem = std::to_string(i) + (fileTarget ? "-file" : "-copy");
+            std::ofstream(in / (stem + ".rtf"), std::ios::binary) << WriteRtfToString(doc, fileTarget);
+            cases.push_back({files[i].filename().string() + (fileTarget ? " (file)" : " (copy)"), stem, ours});
+        }
+    }
+
+    // One run for all files: LibreOffice's start-up costs seconds. The
+    // private profile keeps parallel test processes and HOME apart.
+    std::string command = "timeout 120 soffice --headless --norestore -env:UserInstallation=" +
+                          ShellQuote("file://" + (fs::path(Folder) / "profile").string()) +
+                          " --convert-to txt:Text --outdir " + ShellQuote(out.string());
+    for (const TPeerCase& c : cases)
+        command += " " + ShellQuote((in / (c.Stem + ".rtf")).string());
+    command += " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << "LibreOffice did not convert the files";
+
+    int matched = 0;
+    for (const TPeerCase& c : cases) {
+        SCOPED_TRACE(c.Label);
+        const fs::path text = out / (c.Stem + ".txt");
+        if (!fs::exists(text)) {
+            ADD_FAILURE() << "LibreOffice wrote no text";
+            std::cout << "[peer] " << c.Label << ": no text from LibreOffice\n";
+            continue;
+        }
+        const std::string theirs = Normalize(UndefinedBytesAsControls(Utf8ToUtf16(ReadFile(text.string()))));
+        const std::string difference = FirstDifference(c.Ours, theirs);
+        EXPECT_EQ(difference, "");
+        matched += difference.empty();
+        std::cout << "[peer] " << c.Label << ": " << (difference.empty() ? "match" : "differs " + difference)
+                  << "\n";
+    }
+    std::cout << "[peer] " << matched << " of " << cases.size() << " match\n";
+}
