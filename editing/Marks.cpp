@@ -340,6 +340,21 @@ void SetMarksRebuildRange(TDoc& doc, int32_t first, int32_t last) {
     state.RebuildLast = last;
 }
 
+void RebuildMarksIndexForParagraph(TDoc& doc, int32_t par) {
+    TMarksIndexState& state = State(doc);
+    // A partial rescan only moves positions: without a whole scan before it
+    // there is nothing to move.
+    if (!state.HasNameIndex || state.RebuildFirst != kWholeDocument) {
+        Rebuild(doc);
+        return;
+    }
+    state.RebuildFirst = par;
+    state.RebuildLast = par;
+    Rebuild(doc);
+    state.RebuildFirst = kWholeDocument;
+    state.RebuildLast = kSlotLast;
+}
+
 void RebuildMarksIndexInDocumentOrder(TDoc& doc) {
     if (g_bookmarkOrder == TBookmarkOrder::ByPosition) {
         Rebuild(doc);
@@ -561,6 +576,17 @@ bool ApplyMarkItemChange(TDoc& doc, TMarkItemChange& change) {
     MarkMarksIndexDirty(doc);
     doc.MarkParagraphDirty(change.Par);
     return true;
+}
+
+bool RevertMarkItemChange(TDoc& doc, const TMarkItemChange& change) {
+    TMarkItemChange inverse = change;
+    if (change.Mode == TMarkItemMode::Insert) {
+        inverse.Mode = TMarkItemMode::Remove;
+    } else {
+        inverse.Mode = TMarkItemMode::Insert;
+        inverse.Slot = change.FoundSlot;
+    }
+    return ApplyMarkItemChange(doc, inverse);
 }
 
 void InsertFieldMarks(TDoc& doc, TObjectHandle mark, int32_t startPar, int32_t startOffset, int32_t endPar,
