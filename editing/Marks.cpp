@@ -666,7 +666,10 @@ void BeginMarkCut(TDoc& doc, const TTextPos& start, const TTextPos& endIn, TMark
             if (mode == TMarkCutMode::FieldStarts) {
                 const bool bookmark = field->Kind == kFieldBookmark;
                 bool take = false;
-                if (!isEnd)
+                // An empty mark at the point keeps its start: moved behind the
+                // new text, it would stand after its own end.
+                const bool empty = field->EndPar == p && field->EndOffset == chars;
+                if (!isEnd && !empty)
                     take = MarkKindMatches(field->Kind, kAnyMarkKind) || doc.Flag(kFlagCutAllStarts) ||
                            (bookmark && doc.Flag(kFlagCutBookmarks));
                 else if (bookmark && doc.Flag(kFlagCutBookmarks))
@@ -726,9 +729,11 @@ void EndMarkCut(TDoc& doc, const TTextPos& a, const TTextPos& b) {
             continue;
         TTextPos target = r.Pos == a ? a : b;
         target.Par = std::clamp(target.Par, 0, doc.ParCount() - 1);
+        // An end whose own start stands at the paragraph's beginning stays
+        // there too (of any kind of mark): moved back, it would stand before
+        // its start.
         if (r.End && target.Offset == 0 && target.Par > 0) {
-            const TField& field = *doc.Fields.Get(r.Mark);
-            if (!(field.Kind == kFieldBookmark && IsMarkStartAtParagraphStart(doc, target.Par, r.Mark))) {
+            if (!IsMarkStartAtParagraphStart(doc, target.Par, r.Mark)) {
                 --target.Par;
                 target.Offset = doc.Par(target.Par).CharCount();
             }

@@ -470,6 +470,7 @@ void InsertContentAt(TDoc& doc, const TMemory& stream, const TTextPos& pos, int3
     step->ParagraphBreaks = breaks;
     step->OwnsObjects = (flags & kInsertKeepObjects) ? 0 : 1;
     step->Story = static_cast<uint8_t>(story);
+    step->MarkCount = PendingKeptMarkCount(doc);
     step->Redo();
     const TTextPos e = step->GetPosition();
     doc.LatestPostActions().Selection.Clear();

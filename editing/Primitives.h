@@ -106,8 +106,9 @@ struct TPrimitiveServices {
 };
 TPrimitiveServices& PrimitiveServices();
 
-// The kept-mark count that a range deletion gives its step: 0x80000000 (take
-// every mark item at the start) except while a text move deletes its source.
+// The kept-mark count that a range deletion (and an insertion) gives its
+// step: 0x80000000 (a deletion takes every mark item at the start, an
+// insertion passes them all) except while a text move deletes or inserts.
 void SetPendingKeptMarkCount(TDoc& doc, int32_t count);
 int32_t PendingKeptMarkCount(const TDoc& doc);
 void ResetPrimitiveServices();

@@ -121,20 +121,40 @@ int32_t OffsetAfterChar(const TPar& par, int32_t charIndex) {
 
 // Where inserted content goes: behind the character before the offset and
 // the marks that follow it (so text typed where a mark starts goes inside
-// it), or before the first character. Gives the number of marks passed.
-int32_t InsertionOffset(const TPar& par, int32_t charOffset, int32_t& marks) {
+// it), or before the first character; at most `limit` marks are passed, so
+// that content put back where it was removed lands before the marks that
+// stood after it. Gives the number of marks passed.
+int32_t InsertionOffset(const TPar& par, int32_t charOffset, int32_t limit, int32_t& marks) {
     marks = 0;
-    if (charOffset <= 0)
-        return par.StreamOffsetOfChar(0);
-    int32_t at = OffsetAfterChar(par, charOffset);
+    const bool atStart = charOffset <= 0;
+    int32_t at = atStart ? 0 : OffsetAfterChar(par, charOffset);
     TStreamWalker walker(par.Stream, at);
     TStreamElement e;
-    while (walker.Next(e) && e.IsItem && IsRangeMarkKind(e.Kind)) {
+    while (walker.Next(e) && e.IsItem && IsZeroWidthKind(e.Kind)) {
+        if (IsRangeMarkKind(e.Kind)) {
+            if (marks >= limit)
+                break;
+            ++marks;
+        } else if (!atStart) {
+            break;
+        }
         at = e.Offset + e.Length;
-        ++marks;
     }
     return at;
 }
+
+// The mark items in bytes [from, to) of a stream.
+int32_t CountMarksBetween(const TMemory& stream, int32_t from, int32_t to) {
+    int32_t count = 0;
+    TStreamWalker walker(stream.Data(), to, from);
+    TStreamElement e;
+    while (walker.Next(e))
+        if (e.IsItem && IsRangeMarkKind(e.Kind))
+            ++count;
+    return count;
+}
+
+int32_t InsertionLimit(int32_t markCount) { return markCount == INT32_MIN ? INT32_MAX : markCount; }
 
 // The end of a removal: behind the last character and the mark ends that
 // follow it. Mark starts there belong to the text after the range.
@@ -351,7 +371,7 @@ void TInsDelOperation::InsertSingle() {
     TPar& par = Doc.Par(StartParagraph);
     par.Normalize();
     int32_t marks = 0;
-    const int32_t at = InsertionOffset(par, StartOffset, marks);
+    const int32_t at = InsertionOffset(par, StartOffset, InsertionLimit(MarkCount), marks);
     MarkCount = marks;
     TMemory plain;
     BuildPlainText(Content, plain);
@@ -383,8 +403,21 @@ void TInsDelOperation::RemoveSingle() {
     Content.Clear();
     if (StartOffset == 0)
         AppendAttributeItems(Content, startFormat, afterFormat);
-    const int32_t known = MarkCount == INT32_MIN ? 0 : MarkCount;
-    AppendDroppingMarks(Content, par.Stream, storeFrom, storeTo, known);
+    const int32_t known = std::min(MarkCount == INT32_MIN ? 0 : MarkCount,
+                                   CountMarksBetween(par.Stream, storeFrom, removeFrom));
+    // From now on the count is known: the marks that stayed before the text.
+    MarkCount = known;
+    AppendDroppingMarks(Content, par.Stream, storeFrom, removeTo, known);
+    // The formats after the removed text are stored too; the mark starts
+    // there stay in the document, and a copy in the store would come back
+    // doubled.
+    {
+        TStreamWalker walker(par.Stream.Data(), storeTo, removeTo);
+        TStreamElement e;
+        while (walker.Next(e))
+            if (!(e.IsItem && IsRangeMarkKind(e.Kind)))
+                Content.Append(par.Stream.Data() + e.Offset, e.Length);
+    }
 
     TMemory removedText;
     removedText.SetData(par.PlainText.Data() + StartOffset, EndOffset - StartOffset);
@@ -442,7 +475,7 @@ void TInsDelOperation::InsertMulti() {
         Doc.MarkParagraphDirty(StartParagraph);
         DropLines(cut);
         int32_t marks = 0;
-        const int32_t at = InsertionOffset(cut, StartOffset, marks);
+        const int32_t at = InsertionOffset(cut, StartOffset, InsertionLimit(MarkCount), marks);
         MarkCount = marks;
         auto last = std::make_unique<TPar>(&Doc);
         last->Format = cut.Format;
@@ -534,9 +567,11 @@ void TInsDelOperation::RemoveMulti() {
         TPar& first = Doc.Par(StartParagraph);
         first.Normalize();
         sectionBreaks = first.EndingSection().has_value();
-        const int32_t known = MarkCount == INT32_MIN ? 0 : MarkCount;
         const int32_t storeFrom = OffsetAfterChar(first, StartOffset);
         const int32_t removeFrom = first.StreamOffsetOfChar(StartOffset);
+        const int32_t known = std::min(MarkCount == INT32_MIN ? 0 : MarkCount,
+                                       CountMarksBetween(first.Stream, storeFrom, removeFrom));
+        MarkCount = known;
         if (StartOffset == 0)
             AppendAttributeItems(Content, startFormat, afterFormat);
         AppendDroppingMarks(Content, first.Stream, storeFrom, first.Stream.Size(), known);
@@ -693,8 +728,11 @@ void TMoveTextOperation::Undo() {
     TOperation insertion(Doc, 0);
     BeginOperation(Doc, &insertion);
     Doc.PushFlags(kFlagMoveInserts);
+    SetPendingKeptMarkCount(Doc, m_insertMarkCount);
     InsertContentAt(Doc, content, insertAt, 0, story, movedBreaks);
+    SetPendingKeptMarkCount(Doc, INT32_MIN);
     Doc.PopFlags();
+    m_insertMarkCount = removed->MarkCount;
     EndOperation(Doc);
     TInsDelOperation* inserted = nullptr;
     for (auto it = insertion.Steps.rbegin(); it != insertion.Steps.rend() && !inserted; ++it)

@@ -85,6 +85,11 @@ public:
     TTextPos SourceStart;
     TTextPos SourceEnd;
     TTextPos Target;
+
+private:
+    // The marks the last removal kept before the text: the next insertion
+    // there passes only those (none known yet on the first move: all).
+    int32_t m_insertMarkCount = INT32_MIN;
 };
 
 // Sorts paragraphs on its first run and replays its exchanges after that.
