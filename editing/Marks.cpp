@@ -340,6 +340,21 @@ void SetMarksRebuildRange(TDoc& doc, int32_t first, int32_t last) {
     state.RebuildLast = last;
 }
 
+void RebuildMarksIndexForParagraph(TDoc& doc, int32_t par) {
+    TMarksIndexState& state = State(doc);
+    // A partial rescan only moves positions: without a whole scan before it
+    // there is nothing to move.
+    if (!state.HasNameIndex || state.RebuildFirst != kWholeDocument) {
+        Rebuild(doc);
+        return;
+    }
+    state.RebuildFirst = par;
+    state.RebuildLast = par;
+    Rebuild(doc);
+    state.RebuildFirst = kWholeDocument;
+    state.RebuildLast = kSlotLast;
+}
+
 void RebuildMarksIndexInDocumentOrder(TDoc& doc) {
     if (g_bookmarkOrder == TBookmarkOrder::ByPosition) {
         Rebuild(doc);
@@ -563,6 +578,17 @@ bool ApplyMarkItemChange(TDoc& doc, TMarkItemChange& change) {
     return true;
 }
 
+bool RevertMarkItemChange(TDoc& doc, const TMarkItemChange& change) {
+    TMarkItemChange inverse = change;
+    if (change.Mode == TMarkItemMode::Insert) {
+        inverse.Mode = TMarkItemMode::Remove;
+    } else {
+        inverse.Mode = TMarkItemMode::Insert;
+        inverse.Slot = change.FoundSlot;
+    }
+    return ApplyMarkItemChange(doc, inverse);
+}
+
 void InsertFieldMarks(TDoc& doc, TObjectHandle mark, int32_t startPar, int32_t startOffset, int32_t endPar,
                       int32_t endOffset) {
     TMarkItemChange changes[2];
@@ -640,7 +666,10 @@ void BeginMarkCut(TDoc& doc, const TTextPos& start, const TTextPos& endIn, TMark
             if (mode == TMarkCutMode::FieldStarts) {
                 const bool bookmark = field->Kind == kFieldBookmark;
                 bool take = false;
-                if (!isEnd)
+                // An empty mark at the point keeps its start: moved behind the
+                // new text, it would stand after its own end.
+                const bool empty = field->EndPar == p && field->EndOffset == chars;
+                if (!isEnd && !empty)
                     take = MarkKindMatches(field->Kind, kAnyMarkKind) || doc.Flag(kFlagCutAllStarts) ||
                            (bookmark && doc.Flag(kFlagCutBookmarks));
                 else if (bookmark && doc.Flag(kFlagCutBookmarks))
@@ -700,9 +729,11 @@ void EndMarkCut(TDoc& doc, const TTextPos& a, const TTextPos& b) {
             continue;
         TTextPos target = r.Pos == a ? a : b;
         target.Par = std::clamp(target.Par, 0, doc.ParCount() - 1);
+        // An end whose own start stands at the paragraph's beginning stays
+        // there too (of any kind of mark): moved back, it would stand before
+        // its start.
         if (r.End && target.Offset == 0 && target.Par > 0) {
-            const TField& field = *doc.Fields.Get(r.Mark);
-            if (!(field.Kind == kFieldBookmark && IsMarkStartAtParagraphStart(doc, target.Par, r.Mark))) {
+            if (!IsMarkStartAtParagraphStart(doc, target.Par, r.Mark)) {
                 --target.Par;
                 target.Offset = doc.Par(target.Par).CharCount();
             }

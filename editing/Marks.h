@@ -55,6 +55,10 @@ void MarkMarksIndexDirty(TDoc& doc);
 void RebuildMarksIndex(TDoc& doc);
 // first 0x80000000 = the whole document; last kSlotLast = to the last paragraph.
 void SetMarksRebuildRange(TDoc& doc, int32_t first, int32_t last);
+// After a change that stayed inside one paragraph and moved no mark item:
+// rescans that paragraph only (the whole document when the index was never
+// built) and clears flag 83.
+void RebuildMarksIndexForParagraph(TDoc& doc, int32_t par);
 // The name index in document order for one use, then stale again so that the
 // next rebuild restores the chosen order.
 void RebuildMarksIndexInDocumentOrder(TDoc& doc);
@@ -121,6 +125,9 @@ void ResetMarkStepServices();
 // sets the index stale and asks for the paragraph's reflow. False when the
 // paragraph does not exist or (removing) the item is not there.
 bool ApplyMarkItemChange(TDoc& doc, TMarkItemChange& change);
+// The inverse of an applied change: an inserted item is taken out again, a
+// removed one goes back where it was found (its found offset and slot).
+bool RevertMarkItemChange(TDoc& doc, const TMarkItemChange& change);
 
 // One insert step for both items: start at slot 0, end at kSlotLast.
 void InsertFieldMarks(TDoc& doc, TObjectHandle mark, int32_t startPar, int32_t startOffset,

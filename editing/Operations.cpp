@@ -512,4 +512,5 @@ void InstallEditingServices() {
     RefreshServices().ScopeRecordsNothing = [](const TDoc& doc) {
         return doc.UndoStore && !doc.UndoStore->OpenOperations.empty() && doc.UndoStore->OpenOperations.back() == nullptr;
     };
+    InstallUndoMarkServices();
 }

@@ -6,6 +6,7 @@
 #include "document/ParStream.h"
 #include "document/PostActions.h"
 #include "document/Sections.h"
+#include "editing/Marks.h"
 #include "editing/Operations.h"
 #include "editing/TextSteps.h"
 #include "editing/WordContext.h"
@@ -47,11 +48,194 @@ void FormatParagraphByStep(TDoc& doc, int32_t par, const TParFormat& format) {
     AddSubOperation(doc, std::move(step));
 }
 
+// A paragraph's whole stream swapped with the one held here.
+class TParStreamStep final : public TSubOperation {
+public:
+    TParStreamStep(TDoc& doc, int32_t par, const TMemory& stream) : TSubOperation(doc), m_par(par) {
+        m_stream.Assign(stream);
+    }
+    void Undo() override {
+        TPar& p = Doc.Par(m_par);
+        TMemory live;
+        live.Assign(p.Stream);
+        p.SetStream(m_stream.Data(), m_stream.Size());
+        m_stream.Assign(live);
+        p.Lines.clear();
+        MarkMarksIndexDirty(Doc);
+        Doc.MarkParagraphDirty(m_par);
+    }
+
+private:
+    int32_t m_par;
+    TMemory m_stream;
+};
+
+void FormatParagraphMarkByStep(TDoc& doc, int32_t par, const TCharFormat& format) {
+    TPar& p = doc.Par(par);
+    p.Normalize();
+    if (p.CharCount() == 0)
+        return;
+    const TCharFormat current = FormatOfChar(doc, par, p.CharCount() - 1);
+    TMemory items;
+    for (int slot = 0; slot < kCharSlotCount; ++slot)
+        if (current.Slot[slot] != format.Slot[slot])
+            AppendObjectRecord(items, static_cast<uint8_t>(slot), static_cast<uint32_t>(format.Slot[slot]));
+    if (items.Size() == 0)
+        return;
+    // Nothing follows the end mark, so nothing needs its format restored.
+    TMemory stream;
+    stream.Assign(p.Stream);
+    stream.Insert(items.Data(), p.StreamOffsetOfChar(p.CharCount() - 1), items.Size());
+    auto step = std::make_unique<TParStreamStep>(doc, par, stream);
+    step->Redo();
+    AddSubOperation(doc, std::move(step));
+}
+
 void InstallPrimitiveDefaults(TPrimitiveServices& s) {
-    s.BeginMarkCut = [](TDoc&, const TTextPos&, const TTextPos&, int32_t) {};
-    s.EndMarkCut = [](TDoc&, const TTextPos&, const TTextPos&) {};
+    s.BeginMarkCut = [](TDoc& doc, const TTextPos& start, const TTextPos& end, int32_t mode) {
+        BeginMarkCut(doc, start, end, mode == 1 ? TMarkCutMode::FieldStarts : TMarkCutMode::AllMarks);
+    };
+    s.EndMarkCut = [](TDoc& doc, const TTextPos& a, const TTextPos& b) { EndMarkCut(doc, a, b); };
     s.FormatParagraph = FormatParagraphByStep;
+    s.FormatParagraphMark = FormatParagraphMarkByStep;
     s.ReapplyStyleAtCaret = [](TDoc&) {};
+}
+
+// --- Fields as steps -------------------------------------------------------------
+
+// A field's type and instruction swapped with those held here.
+class TChangeFieldPropsOperation final : public TSubOperation {
+public:
+    TChangeFieldPropsOperation(TDoc& doc, TObjectHandle mark, uint8_t type, std::string instruction)
+        : TSubOperation(doc), m_mark(mark), m_type(type), m_instruction(std::move(instruction)) {}
+    void Undo() override {
+        TField* field = Doc.Fields.Get(m_mark);
+        if (!field)
+            return;
+        std::swap(field->Type, m_type);
+        std::swap(field->Instruction, m_instruction);
+    }
+
+private:
+    TObjectHandle m_mark;
+    uint8_t m_type;
+    std::string m_instruction;
+};
+
+// --- Hyperlinks whose text is their address ------------------------------------
+
+// The address as the link shows it: the address, then "#" and the location.
+std::string ShownAddress(const std::string& address, const std::string& location) {
+    return location.empty() ? address : address + "#" + location;
+}
+
+struct TAddressLink {
+    TObjectHandle Mark = kNoObject;
+    std::string Text;
+};
+
+// The HYPERLINK fields over the range that lie within one paragraph, are not
+// exactly the range, and show their own address.
+std::vector<TAddressLink> CollectAddressLinks(TDoc& doc, const TFragment& range) {
+    std::vector<TAddressLink> links;
+    TCompoundFragment selection;
+    selection.SetSingle(range.Start.Par, range.Start.Offset, range.End.Par, range.End.Offset);
+    std::vector<TObjectHandle> marks;
+    CollectMarks(doc, selection, kFieldOrdinary, marks, kFieldTypeHyperlink);
+    for (TObjectHandle mark : marks) {
+        TFragment r;
+        if (!MarkRange(doc, mark, r) || r.Start.Par != r.End.Par || (r.Start == range.Start && r.End == range.End))
+            continue;
+        std::string address, location, tip;
+        ParseHyperlinkField(doc.Fields.Get(mark)->Instruction, address, location, tip);
+        std::string text;
+        doc.FragmentText(r, text);
+        if (text == ShownAddress(address, location))
+            links.push_back({mark, text});
+    }
+    return links;
+}
+
+// Each collected link whose text an edit changed gets the new text as its
+// address.
+void FollowAddressLinks(TDoc& doc, const std::vector<TAddressLink>& links) {
+    for (const TAddressLink& link : links) {
+        TFragment r;
+        if (doc.Fields.Get(link.Mark) == nullptr || !MarkRange(doc, link.Mark, r))
+            continue;
+        std::string text;
+        doc.FragmentText(r, text);
+        if (text == link.Text)
+            continue;
+        TField& field = *doc.Fields.Get(link.Mark);
+        std::string oldAddress, oldLocation, tip;
+        ParseHyperlinkField(field.Instruction, oldAddress, oldLocation, tip);
+        const size_t hash = text.find('#');
+        const std::string address = text.substr(0, hash);
+        const std::string location = hash == std::string::npos ? std::string() : text.substr(hash + 1);
+        if (tip == oldAddress)
+            tip = text;
+        auto step = std::make_unique<TChangeFieldPropsOperation>(doc, link.Mark, kFieldTypeHyperlink,
+                                                                 BuildHyperlinkField(address, location, tip));
+        step->Redo();
+        AddSubOperation(doc, std::move(step));
+    }
+}
+
+// --- Notes and sections of a deleted range ------------------------------------
+
+// The note texts of the note references that start within [s, e).
+std::vector<TObjectHandle> NotesReferencedIn(TDoc& doc, const TTextPos& s, const TTextPos& e) {
+    std::vector<TObjectHandle> notes;
+    int32_t first = 0;
+    int32_t last = 0;
+    FindMarkWindow(doc, TFragment{s, e}, first, last);
+    if (first < 0)
+        return notes;
+    const std::vector<TObjectHandle>& marks = SortedMarks(doc);
+    for (int32_t i = first; i <= last; ++i) {
+        const TField* f = doc.Fields.Get(marks[static_cast<size_t>(i)]);
+        const TTextPos start{f->StartPar, f->StartOffset, 0, 0};
+        if (f->Kind == kFieldNoteReference && f->Note != kNoObject && CompareTextPos(start, s) >= 0 &&
+            CompareTextPos(start, e) < 0)
+            notes.push_back(f->Note);
+    }
+    return notes;
+}
+
+// A deletion that joins two sections: the later one takes the header and
+// footer assignments that only the earlier one had.
+void MoveHeaderFooterSlots(TDoc& doc, int32_t sPar, int32_t ePar) {
+    doc.RebuildSectionRanges();
+    if (doc.SectionCount() <= 1)
+        return;
+    TSection& from = doc.SectionOfParagraph(sPar);
+    TSection& to = doc.SectionOfParagraph(ePar);
+    if (&from == &to)
+        return;
+    THeaderFooterSlots fromSlots = from.Slots;
+    THeaderFooterSlots toSlots = to.Slots;
+    bool moved = false;
+    for (int slot = 0; slot < kHeaderFooterSlotCount; ++slot) {
+        if (fromSlots[slot] == kNoObject || toSlots[slot] != kNoObject)
+            continue;
+        toSlots[slot] = fromSlots[slot];
+        fromSlots[slot] = kNoObject;
+        moved = true;
+    }
+    if (!moved)
+        return;
+    DocEditingServices().ChangeSectionHeaders(doc, to, toSlots);
+    DocEditingServices().ChangeSectionHeaders(doc, from, fromSlots);
+}
+
+std::map<const TDoc*, int32_t>& PendingKeptMarkCounts() {
+    static std::map<const TDoc*, int32_t> counts;
+    return counts;
+}
+
+bool IsListItem(const TPar& par) {
+    return par.Format[kParList] != kNoAutoList && par.Format[kParList] != kUndefinedAttr;
 }
 
 // --- Streams -------------------------------------------------------------------
@@ -69,48 +253,6 @@ void AppendChangedItems(TMemory& stream, const TCharFormat& from, const TCharFor
 }
 
 int32_t CharCount(const TDoc& doc, int32_t par) { return doc.Par(par).CharCount(); }
-
-// Where the range-start and range-end items of a mark stand.
-struct TMarkPlace {
-    std::optional<TTextPos> Start;
-    std::optional<TTextPos> End;
-};
-
-void ScanMarkItems(TDoc& doc, int32_t first, int32_t last,
-                   const std::function<void(const TStreamElement&, const TTextPos&)>& visit) {
-    for (int32_t p = first; p <= last && p < doc.ParCount(); ++p) {
-        TStreamWalker walker(doc.Par(p).Stream);
-        TStreamElement e;
-        int32_t chars = 0;
-        while (walker.Next(e)) {
-            if (!e.IsItem)
-                chars += e.Length;
-            else if (IsCharacterKind(e.Kind))
-                ++chars;
-            else if (IsRangeMarkKind(e.Kind))
-                visit(e, TTextPos{p, chars, 0, 0});
-        }
-    }
-}
-
-std::map<TObjectHandle, TMarkPlace> MarkPlaces(TDoc& doc, int32_t first, int32_t last) {
-    std::map<TObjectHandle, TMarkPlace> places;
-    ScanMarkItems(doc, first, last, [&](const TStreamElement& e, const TTextPos& pos) {
-        TMarkPlace& place = places[static_cast<TObjectHandle>(e.Value)];
-        (e.Kind == kItemRangeStart ? place.Start : place.End) = pos;
-    });
-    return places;
-}
-
-// The marks whose start items lie in the range, in stream order.
-std::vector<TObjectHandle> MarksStartingIn(TDoc& doc, const TTextPos& s, const TTextPos& e) {
-    std::vector<TObjectHandle> marks;
-    ScanMarkItems(doc, s.Par, std::min(e.Par, doc.ParCount() - 1), [&](const TStreamElement& el, const TTextPos& pos) {
-        if (el.Kind == kItemRangeStart && CompareTextPos(pos, s) >= 0 && CompareTextPos(pos, e) < 0)
-            marks.push_back(static_cast<TObjectHandle>(el.Value));
-    });
-    return marks;
-}
 
 void SetPostCaret(TDoc& doc, const TTextPos& caret) {
     doc.Caret = caret;
@@ -160,15 +302,29 @@ bool DeleteRange(TDoc& doc, TTextPos s, TTextPos e, uint16_t flags) {
         return false;
     }
 
-    if (!(flags & kDeleteKeepParFormats) && e.Par != s.Par && e.Par <= storyLast && s.Offset > 0)
-        PrimitiveServices().FormatParagraph(doc, e.Par, doc.Par(s.Par).Format);
+    if (!(flags & kDeleteKeepParFormats) && e.Par != s.Par && e.Par <= storyLast) {
+        const bool listItem = IsListItem(doc.Par(s.Par));
+        if (s.Offset > 0 || ((flags & kDeleteListItemFormats) && listItem)) {
+            PrimitiveServices().FormatParagraph(doc, e.Par, doc.Par(s.Par).Format);
+            // The merged list item keeps the look of its number too.
+            if (listItem)
+                PrimitiveServices().FormatParagraphMark(doc, e.Par,
+                                                        FormatOfChar(doc, s.Par, CharCount(doc, s.Par) - 1));
+        }
+    }
 
     // Note references removed with the text take their notes along.
     std::vector<TObjectHandle> removedNotes;
     if (!(flags & kDeleteKeepNoteTexts) && story == kStoryMain)
-        for (TObjectHandle h : MarksStartingIn(doc, s, e))
-            if (const TField* f = doc.Fields.Get(h); f && f->Kind == kFieldNoteReference && f->Note != kNoObject)
-                removedNotes.push_back(f->Note);
+        removedNotes = NotesReferencedIn(doc, s, e);
+    const std::vector<TAddressLink> links = CollectAddressLinks(doc, TFragment{s, e});
+
+    if (!(flags & kDeleteKeepSections) && story == kStoryMain) {
+        int32_t lastPar = e.Par;
+        if (e.Offset == 0 && lastPar > s.Par && (lastPar >= doc.ParCount() || doc.StoryOfParagraph(lastPar) != kStoryMain))
+            --lastPar;
+        MoveHeaderFooterSlots(doc, s.Par, std::min(lastPar, doc.ParCount() - 1));
+    }
 
     const bool reachedStoryEnd = e.Par > storyLast || (e.Par == storyLast && e.Offset >= CharCount(doc, e.Par) - 1);
     doc.CharFormatAt(s, startFormats.Found);
@@ -186,6 +342,7 @@ bool DeleteRange(TDoc& doc, TTextPos s, TTextPos e, uint16_t flags) {
     step->Length = e.Par == s.Par ? e.Offset - s.Offset : 0;
     step->OwnsObjects = (flags & kDeleteKeepObjects) ? 0 : 1;
     step->Story = static_cast<uint8_t>(story);
+    step->MarkCount = PendingKeptMarkCount(doc);
     step->Redo();
     AddSubOperation(doc, std::move(step));
 
@@ -214,24 +371,25 @@ bool DeleteRange(TDoc& doc, TTextPos s, TTextPos e, uint16_t flags) {
 
     if (!removedNotes.empty()) {
         const TTextPos back = doc.Caret;
+        // Each nested deletion opens and closes its own mark cut; the list of
+        // an enclosing caller's cut stays below it until that caller ends it.
         doc.PushFlagsOff(kFlagDeleteKeepsMarks);
         for (TObjectHandle note : removedNotes) {
-            const int32_t from = doc.StoryFirstParagraph(kStoryFootnotes);
-            const int32_t to = doc.StoryLastParagraph(kStoryEndnotes);
-            if (from > to)
+            TFragment range;
+            if (!MarkRange(doc, note, range))
                 continue;
-            const auto places = MarkPlaces(doc, from, to);
-            auto it = places.find(note);
-            if (it == places.end() || !it->second.Start || !it->second.End)
+            const int noteStory = doc.StoryOfParagraph(range.Start.Par);
+            if (noteStory != kStoryFootnotes && noteStory != kStoryEndnotes)
                 continue;
-            const int32_t endPar = it->second.End->Par;
-            DeleteRange(doc, TTextPos{it->second.Start->Par, 0, 0, 0},
-                        TTextPos{endPar, CharCount(doc, endPar), 0, 0}, kDeleteKeepNoteTexts);
+            const int32_t endPar = range.End.Par;
+            DeleteRange(doc, TTextPos{range.Start.Par, 0, 0, 0}, TTextPos{endPar, CharCount(doc, endPar), 0, 0},
+                        kDeleteKeepNoteTexts);
             doc.Caret = back;
         }
         doc.PopFlags();
         SetPostCaret(doc, back);
     }
+    FollowAddressLinks(doc, links);
     DeletionStartFormats()[&doc] = kept;
     return true;
 }
@@ -279,11 +437,26 @@ TPrimitiveServices& PrimitiveServices() {
 
 void ResetPrimitiveServices() { InstallPrimitiveDefaults(PrimitiveServices()); }
 
+void SetPendingKeptMarkCount(TDoc& doc, int32_t count) {
+    if (count == INT32_MIN)
+        PendingKeptMarkCounts().erase(&doc);
+    else
+        PendingKeptMarkCounts()[&doc] = count;
+}
+
+int32_t PendingKeptMarkCount(const TDoc& doc) {
+    auto it = PendingKeptMarkCounts().find(&doc);
+    return it == PendingKeptMarkCounts().end() ? INT32_MIN : it->second;
+}
+
 // --- Insertion ------------------------------------------------------------------------
 
 void InsertContentAt(TDoc& doc, const TMemory& stream, const TTextPos& pos, int32_t flags, int story,
                      int32_t breaks) {
     const TTextPos p = pos;
+    std::vector<TAddressLink> links;
+    if (breaks == 0)
+        links = CollectAddressLinks(doc, TFragment{p, TTextPos{p.Par, p.Offset + 1, 0, 0}});
     if (!doc.Flag(kFlagInsertKeepsMarks))
         PrimitiveServices().BeginMarkCut(doc, p, p, 1);
     auto step = std::make_unique<TInsDelOperation>(doc, false);
@@ -297,6 +470,7 @@ void InsertContentAt(TDoc& doc, const TMemory& stream, const TTextPos& pos, int3
     step->ParagraphBreaks = breaks;
     step->OwnsObjects = (flags & kInsertKeepObjects) ? 0 : 1;
     step->Story = static_cast<uint8_t>(story);
+    step->MarkCount = PendingKeptMarkCount(doc);
     step->Redo();
     const TTextPos e = step->GetPosition();
     doc.LatestPostActions().Selection.Clear();
@@ -333,6 +507,7 @@ void InsertContentAt(TDoc& doc, const TMemory& stream, const TTextPos& pos, int3
         latest.Selection.SetSingle(selection.Start.Par, selection.Start.Offset, selection.End.Par,
                                    selection.End.Offset);
     doc.MergePostActions();
+    FollowAddressLinks(doc, links);
     ReorderNotes(doc);
 }
 
@@ -652,7 +827,8 @@ void FindFontForChar(TDoc& doc, char16_t c, const TCharFormat& format, std::stri
 // --- Notes ------------------------------------------------------------------------
 
 void ReorderNotes(TDoc& doc) {
-    if (doc.Flag(kFlagKeepNoteOrder))
+    // An open mark cut has note marks out of the text: their order waits.
+    if (doc.Flag(kFlagKeepNoteOrder) || MarkCutDepth(doc) > 0)
         return;
     for (int story : {kStoryFootnotes, kStoryEndnotes}) {
         if (doc.StoryCounts[story] == 0)
@@ -661,29 +837,30 @@ void ReorderNotes(TDoc& doc) {
             TObjectHandle Mark;
             TTextPos Reference;
         };
-        const auto storyPlaces = [&] {
-            return MarkPlaces(doc, doc.StoryFirstParagraph(story), doc.StoryLastParagraph(story));
-        };
-        const auto refs = MarkPlaces(doc, doc.StoryFirstParagraph(kStoryMain), doc.StoryLastParagraph(kStoryMain));
+        const int32_t storyFirst = doc.StoryFirstParagraph(story);
+        const int32_t storyLast = doc.StoryLastParagraph(story);
         std::vector<TNote> notes;
-        for (const auto& [handle, place] : storyPlaces()) {
+        const std::vector<TObjectHandle> marks = SortedMarks(doc);
+        for (TObjectHandle handle : marks) {
             const TField* f = doc.Fields.Get(handle);
-            if (!f || f->Kind != kFieldNote || !place.Start || !place.End)
+            if (!f || f->Kind != kFieldNote || f->StartPar < storyFirst || f->StartPar > storyLast)
                 continue;
-            auto ref = refs.find(f->Reference);
-            if (ref == refs.end() || !ref->second.Start)
+            TFragment reference;
+            if (f->Reference == kNoObject || !MarkRange(doc, f->Reference, reference) ||
+                doc.StoryOfParagraph(reference.Start.Par) != kStoryMain)
                 continue;
-            notes.push_back({handle, *ref->second.Start});
+            notes.push_back({handle, reference.Start});
         }
         std::stable_sort(notes.begin(), notes.end(), [](const TNote& a, const TNote& b) {
             return CompareTextPos(a.Reference, b.Reference) < 0;
         });
-        int32_t target = doc.StoryFirstParagraph(story);
+        int32_t target = storyFirst;
         for (const TNote& note : notes) {
-            const auto places = storyPlaces();
-            const TMarkPlace& place = places.at(note.Mark);
-            const int32_t first = place.Start->Par;
-            const int32_t count = place.End->Par - first + 1;
+            TFragment range;
+            if (!MarkRange(doc, note.Mark, range))
+                continue;
+            const int32_t first = range.Start.Par;
+            const int32_t count = range.End.Par - first + 1;
             if (first > target) {
                 auto step = std::make_unique<TMoveParsOperation>(doc, first, count, target);
                 step->Redo();

@@ -4,6 +4,7 @@
 #include "document/Document.h"
 #include "document/ParStream.h"
 #include "document/PostActions.h"
+#include "editing/Primitives.h"
 #include "editing/UndoServices.h"
 #include "foundation/CodePages.h"
 #include "platform/Environment.h"
@@ -120,20 +121,40 @@ int32_t OffsetAfterChar(const TPar& par, int32_t charIndex) {
 
 // Where inserted content goes: behind the character before the offset and
 // the marks that follow it (so text typed where a mark starts goes inside
-// it), or before the first character. Gives the number of marks passed.
-int32_t InsertionOffset(const TPar& par, int32_t charOffset, int32_t& marks) {
+// it), or before the first character; at most `limit` marks are passed, so
+// that content put back where it was removed lands before the marks that
+// stood after it. Gives the number of marks passed.
+int32_t InsertionOffset(const TPar& par, int32_t charOffset, int32_t limit, int32_t& marks) {
     marks = 0;
-    if (charOffset <= 0)
-        return par.StreamOffsetOfChar(0);
-    int32_t at = OffsetAfterChar(par, charOffset);
+    const bool atStart = charOffset <= 0;
+    int32_t at = atStart ? 0 : OffsetAfterChar(par, charOffset);
     TStreamWalker walker(par.Stream, at);
     TStreamElement e;
-    while (walker.Next(e) && e.IsItem && IsRangeMarkKind(e.Kind)) {
+    while (walker.Next(e) && e.IsItem && IsZeroWidthKind(e.Kind)) {
+        if (IsRangeMarkKind(e.Kind)) {
+            if (marks >= limit)
+                break;
+            ++marks;
+        } else if (!atStart) {
+            break;
+        }
         at = e.Offset + e.Length;
-        ++marks;
     }
     return at;
 }
+
+// The mark items in bytes [from, to) of a stream.
+int32_t CountMarksBetween(const TMemory& stream, int32_t from, int32_t to) {
+    int32_t count = 0;
+    TStreamWalker walker(stream.Data(), to, from);
+    TStreamElement e;
+    while (walker.Next(e))
+        if (e.IsItem && IsRangeMarkKind(e.Kind))
+            ++count;
+    return count;
+}
+
+int32_t InsertionLimit(int32_t markCount) { return markCount == INT32_MIN ? INT32_MAX : markCount; }
 
 // The end of a removal: behind the last character and the mark ends that
 // follow it. Mark starts there belong to the text after the range.
@@ -237,12 +258,14 @@ void SectionsChanged(TDoc& doc) {
     RequestFullRefresh(doc);
 }
 
-int32_t CountMarkStarts(const TMemory& content) {
+// Start and end items alike: a moved end item changes a range as much as a
+// moved start item.
+int32_t CountMarkItems(const TMemory& content) {
     int32_t count = 0;
     TContentWalker walker(content.Data(), content.Size());
     TContentElement e;
     while (walker.Next(e))
-        if (e.Type == TContentElement::Item && e.ItemKind == kItemRangeStart)
+        if (e.Type == TContentElement::Item && IsRangeMarkKind(e.ItemKind))
             ++count;
     return count;
 }
@@ -278,9 +301,12 @@ TInsDelOperation::~TInsDelOperation() {
             Doc.RemoveSection(e.Value);
         else if (e.ItemKind == kItemPicture || e.ItemKind == kItemOleObject)
             services.DeleteObject(Doc, e.Value);
-        else if (e.ItemKind == kItemRangeStart && !services.IsInLinkHistory(Doc, e.Value))
-            Doc.Fields.Remove(e.Value);
     }
+    // Only the marks wholly held here are this step's: a mark of which one
+    // item stayed in the text is still the document's.
+    std::vector<TObjectHandle> marks = MarksOfStream(Content);
+    std::erase_if(marks, [&](TObjectHandle mark) { return services.IsInLinkHistory(Doc, mark); });
+    FreeRemovedMarks(Doc, marks);
 }
 
 TTextPos TInsDelOperation::GetPosition() const {
@@ -314,7 +340,7 @@ void TInsDelOperation::RegisterObjects(bool inserting) {
 
 void TInsDelOperation::Undo() {
     const bool marksWereStale = Doc.Flag(kFlagMarksStale);
-    const int32_t movedMarks = CountMarkStarts(Content);
+    const int32_t movedMarks = CountMarkItems(Content);
     if (IsPresent) {
         const int32_t storyEnd = StoryEnd(Doc, Story);
         TTextPos end{EndParagraph, EndOffset, 0, 0};
@@ -334,7 +360,7 @@ void TInsDelOperation::Undo() {
     IsPresent = IsPresent ? 0 : 1;
     if (!marksWereStale) {
         Doc.SetFlag(kFlagMarksStale, true);
-        if (ParagraphBreaks == 0 && (IsPresent ? CountMarkStarts(Content) : movedMarks) == 0)
+        if (ParagraphBreaks == 0 && (IsPresent ? movedMarks : CountMarkItems(Content)) == 0)
             UndoServices().RebuildMarksIndex(Doc, StartParagraph);
     }
     UndoServices().RestartBackgroundSpellcheck(Doc);
@@ -345,7 +371,7 @@ void TInsDelOperation::InsertSingle() {
     TPar& par = Doc.Par(StartParagraph);
     par.Normalize();
     int32_t marks = 0;
-    const int32_t at = InsertionOffset(par, StartOffset, marks);
+    const int32_t at = InsertionOffset(par, StartOffset, InsertionLimit(MarkCount), marks);
     MarkCount = marks;
     TMemory plain;
     BuildPlainText(Content, plain);
@@ -377,8 +403,21 @@ void TInsDelOperation::RemoveSingle() {
     Content.Clear();
     if (StartOffset == 0)
         AppendAttributeItems(Content, startFormat, afterFormat);
-    const int32_t known = MarkCount == INT32_MIN ? 0 : MarkCount;
-    AppendDroppingMarks(Content, par.Stream, storeFrom, storeTo, known);
+    const int32_t known = std::min(MarkCount == INT32_MIN ? 0 : MarkCount,
+                                   CountMarksBetween(par.Stream, storeFrom, removeFrom));
+    // From now on the count is known: the marks that stayed before the text.
+    MarkCount = known;
+    AppendDroppingMarks(Content, par.Stream, storeFrom, removeTo, known);
+    // The formats after the removed text are stored too; the mark starts
+    // there stay in the document, and a copy in the store would come back
+    // doubled.
+    {
+        TStreamWalker walker(par.Stream.Data(), storeTo, removeTo);
+        TStreamElement e;
+        while (walker.Next(e))
+            if (!(e.IsItem && IsRangeMarkKind(e.Kind)))
+                Content.Append(par.Stream.Data() + e.Offset, e.Length);
+    }
 
     TMemory removedText;
     removedText.SetData(par.PlainText.Data() + StartOffset, EndOffset - StartOffset);
@@ -436,7 +475,7 @@ void TInsDelOperation::InsertMulti() {
         Doc.MarkParagraphDirty(StartParagraph);
         DropLines(cut);
         int32_t marks = 0;
-        const int32_t at = InsertionOffset(cut, StartOffset, marks);
+        const int32_t at = InsertionOffset(cut, StartOffset, InsertionLimit(MarkCount), marks);
         MarkCount = marks;
         auto last = std::make_unique<TPar>(&Doc);
         last->Format = cut.Format;
@@ -528,9 +567,11 @@ void TInsDelOperation::RemoveMulti() {
         TPar& first = Doc.Par(StartParagraph);
         first.Normalize();
         sectionBreaks = first.EndingSection().has_value();
-        const int32_t known = MarkCount == INT32_MIN ? 0 : MarkCount;
         const int32_t storeFrom = OffsetAfterChar(first, StartOffset);
         const int32_t removeFrom = first.StreamOffsetOfChar(StartOffset);
+        const int32_t known = std::min(MarkCount == INT32_MIN ? 0 : MarkCount,
+                                       CountMarksBetween(first.Stream, storeFrom, removeFrom));
+        MarkCount = known;
         if (StartOffset == 0)
             AppendAttributeItems(Content, startFormat, afterFormat);
         AppendDroppingMarks(Content, first.Stream, storeFrom, first.Stream.Size(), known);
@@ -544,13 +585,15 @@ void TInsDelOperation::RemoveMulti() {
 
         TPar& last = Doc.Par(EndParagraph);
         last.Normalize();
-        // The head goes up to the last removed character and the formats that
-        // follow it; marks there stay with the rest of the paragraph.
+        // The head goes up to the last removed character and the formats and
+        // mark ends that follow it, as in a removal within one paragraph: a
+        // mark that ends right after the text goes with it. Mark starts there
+        // stay with the rest of the paragraph.
         int32_t headEnd = OffsetAfterChar(last, EndOffset);
         {
             TStreamWalker walker(last.Stream, headEnd);
             TStreamElement e;
-            while (walker.Next(e) && e.IsItem && IsAttributeKind(e.Kind))
+            while (walker.Next(e) && e.IsItem && (IsAttributeKind(e.Kind) || e.Kind == kItemRangeEnd))
                 headEnd = e.Offset + e.Length;
         }
         Content.Append(last.Stream.Data(), headEnd);
@@ -577,6 +620,34 @@ void TInsDelOperation::RemoveMulti() {
     if (sectionBreaks && Story == kStoryMain)
         SectionsChanged(Doc);
     Doc.SetFlag(kFlagHeadingsStale, true);
+}
+
+// --- TMarkItemsOperation ----------------------------------------------------------
+
+TMarkItemsOperation::TMarkItemsOperation(TDoc& doc, std::span<const TMarkItemChange> changes, bool removesMark)
+    : TSubOperation(doc), Changes(changes.begin(), changes.end()), Applied(changes.size(), 0),
+      RemovesMark(removesMark ? 1 : 0) {}
+
+TMarkItemsOperation::~TMarkItemsOperation() {
+    if (!RemovesMark || !IsApplied || Changes.empty() || Doc.Flag(kFlagKeepStepObjects))
+        return;
+    const TObjectHandle mark = Changes.front().Mark;
+    if (UndoServices().IsInLinkHistory(Doc, mark))
+        return;
+    FreeRemovedMarks(Doc, std::span<const TObjectHandle>(&mark, 1));
+}
+
+void TMarkItemsOperation::Undo() {
+    if (!IsApplied) {
+        for (size_t i = 0; i < Changes.size(); ++i)
+            Applied[i] = ApplyMarkItemChange(Doc, Changes[i]) ? 1 : 0;
+    } else {
+        for (size_t i = Changes.size(); i > 0; --i)
+            if (Applied[i - 1])
+                RevertMarkItemChange(Doc, Changes[i - 1]);
+    }
+    IsApplied = IsApplied ? 0 : 1;
+    MarkMarksIndexDirty(Doc);
 }
 
 // --- TFastReplaceTextOperation ---------------------------------------------------
@@ -626,49 +697,55 @@ void TMoveTextOperation::Undo() {
         back = SourceStart;
     }
 
-    const uint8_t story = static_cast<uint8_t>(Doc.StoryOfParagraph(SourceStart.Par));
+    const int story = Doc.StoryOfParagraph(SourceStart.Par);
     Doc.StoreRangeEdgeFormats(TFragment{SourceStart, SourceEnd});
     const TCharFormat startFormat = Doc.RangeStartFormat;
 
+    // The source goes with its marks (no mark cut); the marks standing at its
+    // start that belong to the text there stay, as counted by the last move.
     TOperation removal(Doc, 0);
     BeginOperation(Doc, &removal);
-    auto remove = std::make_unique<TInsDelOperation>(Doc, true);
-    remove->Story = story;
-    remove->StartParagraph = SourceStart.Par;
-    remove->StartOffset = SourceStart.Offset;
-    remove->EndParagraph = SourceEnd.Par;
-    remove->EndOffset = SourceEnd.Offset;
-    remove->ParagraphBreaks = breaks;
-    remove->MarkCount = KeptMarkCount;
     Doc.PushFlags(kFlagMoveDeletes);
-    remove->Redo();
+    SetPendingKeptMarkCount(Doc, KeptMarkCount);
+    DeleteText(Doc, nullptr, SourceStart, kDeleteKeepParFormats | kDeleteKeepNoteTexts | kDeleteLastParMark,
+               SourceEnd);
+    SetPendingKeptMarkCount(Doc, INT32_MIN);
     Doc.PopFlags();
-    TInsDelOperation& removed = *remove;
-    AddSubOperation(Doc, std::move(remove));
     EndOperation(Doc);
+    TInsDelOperation* removed = nullptr;
+    for (auto it = removal.Steps.rbegin(); it != removal.Steps.rend() && !removed; ++it)
+        removed = dynamic_cast<TInsDelOperation*>(it->get());
+    if (!removed)
+        return; // nothing to move
 
     Doc.PrepareTypingFormat(insertAt, TDoc::TTypingStart::Fresh);
+    TMemory content;
+    for (int slot = 0; slot < kCharSlotCount; ++slot)
+        AppendObjectRecord(content, static_cast<uint8_t>(slot), static_cast<uint32_t>(startFormat[slot]));
+    content.AppendMemory(removed->Content);
+    const int32_t movedBreaks = removed->ParagraphBreaks;
+
     TOperation insertion(Doc, 0);
     BeginOperation(Doc, &insertion);
-    auto insert = std::make_unique<TInsDelOperation>(Doc, false);
-    insert->Story = story;
-    insert->StartParagraph = insertAt.Par;
-    insert->StartOffset = insertAt.Offset;
-    insert->ParagraphBreaks = breaks;
-    for (int slot = 0; slot < kCharSlotCount; ++slot)
-        AppendObjectRecord(insert->Content, static_cast<uint8_t>(slot), static_cast<uint32_t>(startFormat[slot]));
-    insert->Content.AppendMemory(removed.Content);
     Doc.PushFlags(kFlagMoveInserts);
-    insert->Redo();
+    SetPendingKeptMarkCount(Doc, m_insertMarkCount);
+    InsertContentAt(Doc, content, insertAt, 0, story, movedBreaks);
+    SetPendingKeptMarkCount(Doc, INT32_MIN);
     Doc.PopFlags();
-    KeptMarkCount = insert->MarkCount;
-    SourceStart = TTextPos{insert->StartParagraph, insert->StartOffset, 0, 0};
-    SourceEnd = TTextPos{insert->EndParagraph, insert->EndOffset, 0, 0};
-    Target = back;
-    AddSubOperation(Doc, std::move(insert));
+    m_insertMarkCount = removed->MarkCount;
     EndOperation(Doc);
+    TInsDelOperation* inserted = nullptr;
+    for (auto it = insertion.Steps.rbegin(); it != insertion.Steps.rend() && !inserted; ++it)
+        inserted = dynamic_cast<TInsDelOperation*>(it->get());
+    if (inserted) {
+        KeptMarkCount = inserted->MarkCount;
+        SourceStart = TTextPos{inserted->StartParagraph, inserted->StartOffset, 0, 0};
+        SourceEnd = TTextPos{inserted->EndParagraph, inserted->EndOffset, 0, 0};
+    }
+    Target = back;
     // The moved sections, marks and objects now live in the text again.
     Doc.PushFlags(kFlagKeepStepObjects);
+    insertion.Steps.clear();
     removal.Steps.clear();
     Doc.PopFlags();
 }

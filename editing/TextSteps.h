@@ -2,10 +2,12 @@
 
 #include "document/Formats.h"
 #include "document/TextPos.h"
+#include "editing/Marks.h"
 #include "editing/Operations.h"
 #include "foundation/Memory.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -83,6 +85,11 @@ public:
     TTextPos SourceStart;
     TTextPos SourceEnd;
     TTextPos Target;
+
+private:
+    // The marks the last removal kept before the text: the next insertion
+    // there passes only those (none known yet on the first move: all).
+    int32_t m_insertMarkCount = INT32_MIN;
 };
 
 // Sorts paragraphs on its first run and replays its exchanges after that.
@@ -126,6 +133,23 @@ public:
     void Undo() override;
 
     int32_t Paragraph = 0;
+};
+
+// Mark items put into or taken out of the text as one step: the first swap
+// applies the changes in order, the next takes them back in reverse order.
+// A step that removes both items of a mark holds the mark while the removal
+// stands and frees it when it is destroyed so.
+class TMarkItemsOperation : public TSubOperation {
+public:
+    TMarkItemsOperation(TDoc& doc, std::span<const TMarkItemChange> changes, bool removesMark);
+    ~TMarkItemsOperation() override;
+    void Undo() override;
+
+    std::vector<TMarkItemChange> Changes;
+    // Which changes found their item when applied; only those are taken back.
+    std::vector<uint8_t> Applied;
+    uint8_t RemovesMark = 0;
+    uint8_t IsApplied = 0;
 };
 
 // Content helpers for the steps and the primitives that build their content.

@@ -2,6 +2,10 @@
 
 #include "document/Document.h"
 #include "document/Selection.h"
+#include "editing/Marks.h"
+#include "editing/TextSteps.h"
+
+#include <memory>
 
 namespace {
 
@@ -43,3 +47,21 @@ TUndoServices& Services() {
 
 TUndoServices& UndoServices() { return Services(); }
 void ResetUndoServices() { InstallDefaults(Services()); }
+
+void InstallUndoMarkServices() {
+    TUndoServices& s = Services();
+    s.MarkRange = [](TDoc& doc, TObjectHandle mark, TFragment& range) { return MarkRange(doc, mark, range); };
+    // The index finds its marks by scanning the text: a mark that enters or
+    // leaves it only makes the index stale.
+    s.RegisterMark = [](TDoc& doc, TObjectHandle) { MarkMarksIndexDirty(doc); };
+    s.UnregisterMark = [](TDoc& doc, TObjectHandle) { MarkMarksIndexDirty(doc); };
+    s.RebuildMarksIndex = [](TDoc& doc, int32_t par) { RebuildMarksIndexForParagraph(doc, par); };
+    MarkStepServices().RecordStep = [](TDoc& doc, std::span<TMarkItemChange> changes, bool removesMark) {
+        auto step = std::make_unique<TMarkItemsOperation>(doc, changes, removesMark);
+        step->Redo();
+        // The caller reads the slots the removals found.
+        for (size_t i = 0; i < changes.size(); ++i)
+            changes[i] = step->Changes[i];
+        AddSubOperation(doc, std::move(step));
+    };
+}

@@ -50,3 +50,8 @@ struct TUndoServices {
 TUndoServices& UndoServices();
 // Puts every default back.
 void ResetUndoServices();
+
+// Connects the undo list and the marks index: mark ranges, registering and
+// the one-paragraph rebuild come from the index, and every change of mark
+// items becomes an undoable step of the open operation.
+void InstallUndoMarkServices();
