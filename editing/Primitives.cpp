@@ -229,8 +229,20 @@ void MoveHeaderFooterSlots(TDoc& doc, int32_t sPar, int32_t ePar) {
     DocEditingServices().ChangeSectionHeaders(doc, from, fromSlots);
 }
 
+// Both tables forget a document when it is destroyed, so that a new document
+// at the same address starts without its predecessor's values.
+void ForgetDocumentTables(TDoc& doc);
+void ForgetOnDestroy() {
+    static const bool observed = [] {
+        TDoc::AddDestroyObserver(ForgetDocumentTables);
+        return true;
+    }();
+    (void)observed;
+}
+
 std::map<const TDoc*, int32_t>& PendingKeptMarkCounts() {
     static std::map<const TDoc*, int32_t> counts;
+    ForgetOnDestroy();
     return counts;
 }
 
@@ -267,7 +279,13 @@ struct TDeletionStartFormats {
 };
 std::map<const TDoc*, TDeletionStartFormats>& DeletionStartFormats() {
     static std::map<const TDoc*, TDeletionStartFormats> formats;
+    ForgetOnDestroy();
     return formats;
+}
+
+void ForgetDocumentTables(TDoc& doc) {
+    PendingKeptMarkCounts().erase(&doc);
+    DeletionStartFormats().erase(&doc);
 }
 
 // --- Range deletion -------------------------------------------------------------
