@@ -1,5 +1,5 @@
+#include "BenchDocuments.h"
 #include "document/Document.h"
-#include "document/ParStream.h"
 #include "editing/Operations.h"
 #include "editing/Primitives.h"
 #include "foundation/CharTables.h"
@@ -21,33 +21,13 @@ constexpr int32_t kParagraphs = 20000; // about 2,000 pages
 constexpr int32_t kWordsPerParagraph = 55;
 constexpr int32_t kInsertions = 100000;
 
-// Paragraphs of words of two to nine letters, built through the model.
-std::unique_ptr<TDoc> MakeBigDocument() {
-    auto doc = std::make_unique<TDoc>(THeadless::Yes);
-    std::vector<uint8_t> stream;
-    for (int32_t p = 0; p < kParagraphs; ++p) {
-        stream.clear();
-        for (int32_t w = 0; w < kWordsPerParagraph; ++w) {
-            const int32_t length = 2 + (p * 7 + w * 3) % 8;
-            for (int32_t i = 0; i < length; ++i)
-                stream.push_back(static_cast<uint8_t>('a' + (p + w + i) % 26));
-            stream.push_back(w + 1 < kWordsPerParagraph ? ' ' : '.');
-        }
-        const uint8_t end[8] = {0, kItemSpecialChar, 0, kCodeParEnd, 0, 0, 0, 1};
-        stream.insert(stream.end(), end, end + 8);
-        TPar& par = p == 0 ? doc->Par(0) : doc->InsertParagraph(p, kStoryMain);
-        par.Format = DefaultParFormat();
-        par.SetStream(stream.data(), static_cast<int32_t>(stream.size()));
-    }
-    return doc;
-}
-
 size_t HeapInUse() { return mallinfo2().uordblks; }
 
 // Each typed character is its own operation, as typing records it; then
 // every one is undone.
 void BM_TypeAndUndo(benchmark::State& state) {
-    std::unique_ptr<TDoc> doc = MakeBigDocument();
+    // Paragraphs of words of two to nine letters, built through the model.
+    std::unique_ptr<TDoc> doc = MakeBenchPatternDocument(kParagraphs, kWordsPerParagraph);
     TMemory typed;
     typed.AppendByte('x');
     double bytesPerStep = 0;

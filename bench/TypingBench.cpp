@@ -1,5 +1,5 @@
+#include "BenchDocuments.h"
 #include "document/Document.h"
-#include "document/ParStream.h"
 #include "editing/OperationEntry.h"
 #include "foundation/FontManager.h"
 #include "platform/DeviceContext.h"
@@ -20,48 +20,14 @@ namespace {
 
 constexpr int32_t kParagraphs = 20000;
 
-void AppendItem(std::vector<uint8_t>& stream, uint8_t kind, uint32_t value) {
-    const uint8_t bytes[8] = {0, kind, 0, uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16),
-                              uint8_t(value >> 24), 1};
-    stream.insert(stream.end(), bytes, bytes + 8);
-}
-
-// About 55 words of two to nine letters at 12 points, and the paragraph end.
-std::vector<uint8_t> MakeParagraph(int32_t font, uint32_t seed) {
-    std::vector<uint8_t> stream;
-    AppendItem(stream, kCharFont, uint32_t(font));
-    AppendItem(stream, kCharSize, 24);
-    for (int32_t word = 0; word < 55; ++word) {
-        seed = seed * 1103515245u + 12345u;
-        const int32_t length = 2 + int32_t((seed >> 16) % 8);
-        for (int32_t i = 0; i < length; ++i)
-            stream.push_back(uint8_t('a' + (seed >> (i % 16)) % 26));
-        if (word < 54)
-            stream.push_back(' ');
-    }
-    stream.push_back('.');
-    AppendItem(stream, kItemSpecialChar, kCodeParEnd);
-    return stream;
-}
-
-void FillDocument(TDoc& doc) {
-    const int32_t font = FontManager().TimesNewRomanEntry();
-    for (int32_t i = 0; i < kParagraphs; ++i) {
-        TPar& par = i == 0 ? doc.Par(0) : doc.InsertParagraph(i, kStoryMain);
-        const std::vector<uint8_t> stream = MakeParagraph(font, uint32_t(i) * 7919u + 1u);
-        par.SetStream(stream.data(), int32_t(stream.size()));
-    }
-    doc.RebuildSectionRanges();
-    doc.UpdateSectionPixelMetrics();
-}
-
 void BM_TypeOneCharacterInTheMiddle(benchmark::State& state) {
     // The program's main (EditingBench.cpp) has made the application, the
     // shared services and the undoable editing services.
     InstallOperationEntry();
     {
         TDoc doc; // with the recording window of 800 x 600 pixels
-        FillDocument(doc);
+        // About 55 words a paragraph at 12 points, without runs.
+        FillBenchDocument(doc, kParagraphs, TBenchRuns::Plain);
         doc.Paginate(0, 0x7FFFFFFF, 0);
         const int32_t middle = kParagraphs / 2;
         doc.SetCaretAt(middle, 100, TDoc::kCaretClearSelection, TDoc::kNoLineHint);

@@ -1,4 +1,5 @@
 #include "platform/DeviceContext.h"
+#include "platform/PainterDevice_p.h"
 
 #include <QGlyphRun>
 #include <QImage>
@@ -13,28 +14,6 @@
 namespace platform {
 
 // ---- Regions ----
-
-struct TRegion::TImpl {
-    QRegion Region;
-};
-
-namespace {
-
-QRect ToQRect(const TRect& r) {
-    if (r.IsEmpty())
-        return {};
-    return QRect(r.Left, r.Top, r.Width(), r.Height());
-}
-
-TRect FromQRect(const QRect& r) {
-    if (r.isEmpty())
-        return {};
-    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
-}
-
-TRegion MakeRegion(QRegion region);
-
-} // namespace
 
 TRegion::TRegion() : m_impl(std::make_unique<TImpl>()) {}
 TRegion::TRegion(const TRect& rect) : TRegion() { m_impl->Region = QRegion(ToQRect(rect)); }
@@ -64,15 +43,13 @@ std::vector<TRect> TRegion::Rects() const {
 }
 bool TRegion::operator==(const TRegion& other) const { return m_impl->Region == other.m_impl->Region; }
 
-namespace {
-
 TRegion MakeRegion(QRegion region) {
     TRegion made;
     const_cast<TRegion::TImpl&>(made.Impl()).Region = std::move(region);
     return made;
 }
 
-QColor ToQColor(TColorRef color) { return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF); }
+namespace {
 
 TColorRef FromArgb(QRgb argb) { return Rgb(qRed(argb), qGreen(argb), qBlue(argb)); }
 
@@ -122,7 +99,7 @@ QPainter::CompositionMode ModeOf(TRop rop) {
     }
 }
 
-class TImageDC final : public TMemoryDC {
+class TImageDC final : public TPainterDevice<TMemoryDC> {
 public:
     explicit TImageDC(TImage* image) { SelectImage(image); }
 
@@ -138,56 +115,9 @@ public:
         return previous;
     }
 
-    void SelectFont(TFontRef font) override { m_font = std::move(font); }
-    const TFontRef& Font() const override { return m_font; }
-    void SetTextColor(TColorRef color) override { m_textColor = color; }
-    TColorRef TextColor() const override { return m_textColor; }
-    void SetBkColor(TColorRef color) override { m_bkColor = color; }
-    TColorRef BkColor() const override { return m_bkColor; }
-    void SetBkMode(TBkMode mode) override { m_bkMode = mode; }
-    TBkMode BkMode() const override { return m_bkMode; }
-    void SetPen(const TPen& pen) override { m_pen = pen; }
-    const TPen& Pen() const override { return m_pen; }
-    void SetBrush(const TBrush& brush) override { m_brush = brush; }
-    const TBrush& Brush() const override { return m_brush; }
-
-    void SetClipRegion(const TRegion& region) override { m_clip = region.Impl().Region; }
-    void RemoveClipRegion() override { m_clip.reset(); }
-    bool GetClipRegion(TRegion& region) const override {
-        if (!m_clip)
-            return false;
-        region = MakeRegion(*m_clip);
-        return true;
-    }
-    void IntersectClipRect(const TRect& rect) override {
-        m_clip = (m_clip ? *m_clip : QRegion(Bounds())).intersected(ToQRect(rect));
-    }
-    void ExcludeClipRect(const TRect& rect) override {
-        m_clip = (m_clip ? *m_clip : QRegion(Bounds())).subtracted(ToQRect(rect));
-    }
-    TRect ClipBox() const override {
-        return FromQRect(m_clip ? m_clip->boundingRect().intersected(Bounds()) : Bounds());
-    }
-
-    void MoveTo(int32_t x, int32_t y) override { m_position = {x, y}; }
-    void LineTo(int32_t x, int32_t y) override {
-        const TPoint points[2] = {m_position, {x, y}};
-        Polyline(points);
-        m_position = {x, y};
-    }
     void Polyline(std::span<const TPoint> points) override;
     void Rectangle(const TRect& rect) override;
     void Ellipse(const TRect& rect) override;
-    void FillRect(const TRect& rect, TColorRef color) override {
-        Paint([&](QPainter& p) { p.fillRect(ToQRect(rect), ToQColor(color)); });
-    }
-    void FillRegion(const TRegion& region, TColorRef color) override {
-        Paint([&](QPainter& p) {
-            for (const QRect& r : region.Impl().Region)
-                p.fillRect(r, ToQColor(color));
-        });
-    }
-    void InvertRect(const TRect& rect) override { PatBlt(rect, TRop::DstInvert); }
     void InvertRegion(const TRegion& region) override {
         Paint([&](QPainter& p) {
             p.setCompositionMode(QPainter::RasterOp_NotDestination);
@@ -196,10 +126,6 @@ public:
         });
     }
     void DrawFocusRect(const TRect& rect) override;
-    void PatBlt(const TRect& rect, TRop rop) override;
-    void BitBlt(int32_t x, int32_t y, int32_t width, int32_t height, const TDeviceContext& source, int32_t sx,
-                int32_t sy, TRop rop) override;
-    void DrawImage(int32_t x, int32_t y, const TImage& image, const TRect& sourceRect, TRop rop) override;
     TColorRef GetPixel(int32_t x, int32_t y) const override {
         if (!Visible(x, y))
             return kInvalidColor;
@@ -209,17 +135,26 @@ public:
         if (Visible(x, y))
             m_image->SetPixel(x, y, 0xFF000000 | qRgb(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF));
     }
-    void ExtTextOut(int32_t x, int32_t y, std::u16string_view text, std::span<const int32_t> advances) override;
-    void ExtTextOutBytes(int32_t x, int32_t y, std::string_view bytes, uint32_t codePage,
-                         std::span<const int32_t> advances) override {
-        if (m_font == nullptr)
+
+protected:
+    void PaintWith(const TDrawRef& draw) override {
+        if (m_image == nullptr || m_image->IsNull())
             return;
-        ExtTextOut(x, y, m_font->CharsOfBytes(bytes, codePage), advances);
+        QImage surface = Surface();
+        QPainter painter(&surface);
+        draw(painter);
     }
+    void FillByRop(const TRect& rect, TColorRef color, TRop rop) override {
+        Paint([&](QPainter& p) {
+            p.setCompositionMode(ModeOf(rop));
+            p.fillRect(ToQRect(rect), ToQColor(color));
+        });
+    }
+    void BlitImage(int32_t x, int32_t y, const TImage& image, const QRect& inside, TRop rop) override;
+    void DrawTextCells(QPainter& p, int32_t x, int32_t y, const std::vector<TTextCell>& cells) override;
 
 private:
     void ThinSegment(TPoint from, TPoint to);
-    QRect Bounds() const { return QRect(0, 0, Width(), Height()); }
 
     bool Visible(int32_t x, int32_t y) const {
         return m_image != nullptr && Bounds().contains(x, y) && (!m_clip || m_clip->contains(QPoint(x, y)));
@@ -231,31 +166,10 @@ private:
                       QImage::Format_ARGB32_Premultiplied);
     }
 
-    template <typename TDraw>
-    void Paint(TDraw draw) {
-        if (m_image == nullptr || m_image->IsNull())
-            return;
-        QImage surface = Surface();
-        QPainter painter(&surface);
-        if (m_clip)
-            painter.setClipRegion(*m_clip);
-        draw(painter);
-    }
-
-    QPen QtPen() const {
-        if (m_pen.Style == TPenStyle::Null)
-            return Qt::NoPen;
-        QPen pen(ToQColor(m_pen.Color));
-        // A thin pen leaves out its end point; a wide one has round ends.
-        pen.setWidth(std::max(1, m_pen.Width));
-        pen.setCapStyle(m_pen.Width <= 1 ? Qt::FlatCap : Qt::RoundCap);
+    // Lines on pixels join round.
+    QPen RoundPen() const {
+        QPen pen = QtPen();
         pen.setJoinStyle(Qt::RoundJoin);
-        switch (m_pen.Style) {
-        case TPenStyle::Dash: pen.setStyle(Qt::DashLine); break;
-        case TPenStyle::Dot: pen.setStyle(Qt::DotLine); break;
-        case TPenStyle::DashDot: pen.setStyle(Qt::DashDotLine); break;
-        default: break;
-        }
         return pen;
     }
 
@@ -267,14 +181,6 @@ private:
     }
 
     TImage* m_image = nullptr;
-    TFontRef m_font;
-    TColorRef m_textColor = 0;
-    TColorRef m_bkColor = Rgb(255, 255, 255);
-    TBkMode m_bkMode = TBkMode::Opaque;
-    TPen m_pen;
-    TBrush m_brush;
-    std::optional<QRegion> m_clip;
-    TPoint m_position;
 };
 
 // A thin solid segment pixel by pixel, from its first point up to but not
@@ -320,7 +226,7 @@ void TImageDC::Polyline(std::span<const TPoint> points) {
         }
     }
     Paint([&](QPainter& p) {
-        p.setPen(QtPen());
+        p.setPen(RoundPen());
         QList<QPoint> qpoints;
         qpoints.reserve(static_cast<qsizetype>(points.size()));
         for (const TPoint& point : points)
@@ -352,7 +258,7 @@ void TImageDC::Ellipse(const TRect& rect) {
     if (rect.IsEmpty())
         return;
     Paint([&](QPainter& p) {
-        p.setPen(QtPen());
+        p.setPen(RoundPen());
         p.setBrush(m_brush.Style == TBrushStyle::Solid ? QBrush(ToQColor(m_brush.Color)) : QBrush(Qt::NoBrush));
         p.drawEllipse(QRect(rect.Left, rect.Top, rect.Width() - 1, rect.Height() - 1));
     });
@@ -378,105 +284,39 @@ void TImageDC::DrawFocusRect(const TRect& rect) {
     }
 }
 
-void TImageDC::PatBlt(const TRect& rect, TRop rop) {
-    if (rect.IsEmpty())
-        return;
-    QColor color = ToQColor(m_brush.Color);
-    switch (rop) {
-    case TRop::Blackness: color = Qt::black; break;
-    case TRop::Whiteness: color = Qt::white; break;
-    case TRop::PatCopy:
-    case TRop::PatInvert:
-    case TRop::DstInvert: break;
-    default: return; // the operations with a source need one
-    }
-    if ((rop == TRop::PatCopy || rop == TRop::PatInvert) && m_brush.Style == TBrushStyle::Null)
-        return;
-    Paint([&](QPainter& p) {
-        p.setCompositionMode(ModeOf(rop));
-        p.fillRect(ToQRect(rect), color);
-    });
-}
-
-void TImageDC::BitBlt(int32_t x, int32_t y, int32_t width, int32_t height, const TDeviceContext& source,
-                      int32_t sx, int32_t sy, TRop rop) {
-    const TImage* image = source.SurfaceImage();
-    if (image == nullptr || width <= 0 || height <= 0)
-        return;
-    DrawImage(x, y, *image, {sx, sy, sx + width, sy + height}, rop);
-}
-
-void TImageDC::DrawImage(int32_t x, int32_t y, const TImage& image, const TRect& sourceRect, TRop rop) {
-    if (image.IsNull() || sourceRect.IsEmpty())
-        return;
-    if (rop == TRop::DstInvert || rop == TRop::PatCopy || rop == TRop::PatInvert || rop == TRop::Blackness ||
-        rop == TRop::Whiteness) {
-        PatBlt({x, y, x + sourceRect.Width(), y + sourceRect.Height()}, rop);
-        return;
-    }
-    // Only the part of the source rectangle inside the image is copied;
-    // the rest of the destination stays as it was.
-    const QRect wanted = ToQRect(sourceRect);
-    const QRect inside = wanted.intersected(QRect(0, 0, image.Width(), image.Height()));
-    if (inside.isEmpty())
-        return;
-    const int32_t dx = x + (inside.left() - wanted.left());
-    const int32_t dy = y + (inside.top() - wanted.top());
+void TImageDC::BlitImage(int32_t x, int32_t y, const TImage& image, const QRect& inside, TRop rop) {
     if (&image == m_image || image.Format() != TImageFormat::Argb32) {
         // A blit within one image reads a copy, so overlapping areas come out whole.
         const TImage argb = image.Format() == TImageFormat::Argb32 ? image : image.ToArgb32();
         const QImage view(argb.Bits(), argb.Width(), argb.Height(), argb.BytesPerLine(),
                           QImage::Format_ARGB32_Premultiplied);
-        BlitFrom(dx, dy, view.copy(inside), QRect(0, 0, inside.width(), inside.height()), rop);
+        BlitFrom(x, y, view.copy(inside), QRect(0, 0, inside.width(), inside.height()), rop);
         return;
     }
     const QImage view(image.Bits(), image.Width(), image.Height(), image.BytesPerLine(),
                       QImage::Format_ARGB32_Premultiplied);
-    BlitFrom(dx, dy, view, inside, rop);
+    BlitFrom(x, y, view, inside, rop);
 }
 
-void TImageDC::ExtTextOut(int32_t x, int32_t y, std::u16string_view text, std::span<const int32_t> advances) {
-    if (m_font == nullptr || text.empty())
-        return;
-    std::vector<int32_t> own;
-    if (advances.size() < text.size()) {
-        m_font->Advances(text, own);
-        std::copy(advances.begin(), advances.end(), own.begin());
-        advances = own;
-    }
-    const TTextMetrics& metrics = m_font->Metrics();
+void TImageDC::DrawTextCells(QPainter& p, int32_t x, int32_t y, const std::vector<TTextCell>& cells) {
     QList<quint32> glyphs;
     QList<QPointF> positions;
-    glyphs.reserve(static_cast<qsizetype>(text.size()));
-    positions.reserve(static_cast<qsizetype>(text.size()));
+    glyphs.reserve(static_cast<qsizetype>(cells.size()));
+    positions.reserve(static_cast<qsizetype>(cells.size()));
     const double stretch = double(m_font->EmWidth()) / m_font->EmHeight();
-    int64_t pen = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        const int64_t at = pen;
-        pen += advances[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            pen += advances[++i];
-        }
-        glyphs.push_back(m_font->GlyphIndex(c));
-        positions.push_back(QPointF(double(at) / stretch, 0));
+    for (const TTextCell& cell : cells) {
+        glyphs.push_back(m_font->GlyphIndex(cell.Code));
+        positions.push_back(QPointF(double(cell.At) / stretch, 0));
     }
-    Paint([&](QPainter& p) {
-        if (m_bkMode == TBkMode::Opaque) {
-            const int64_t left = std::min<int64_t>(0, pen), right = std::max<int64_t>(0, pen);
-            p.fillRect(QRect(int(x + left), y, int(right - left), metrics.Height), ToQColor(m_bkColor));
-        }
-        QGlyphRun run;
-        run.setRawFont(RawFontOf(*m_font));
-        run.setGlyphIndexes(glyphs);
-        run.setPositions(positions);
-        p.setRenderHint(QPainter::TextAntialiasing, true);
-        p.setPen(ToQColor(m_textColor));
-        p.translate(x, y + metrics.Ascent);
-        p.scale(stretch, 1.0);
-        p.drawGlyphRun(QPointF(0, 0), run);
-    });
+    QGlyphRun run;
+    run.setRawFont(RawFontOf(*m_font));
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    p.setPen(ToQColor(m_textColor));
+    p.translate(x, y + m_font->Metrics().Ascent);
+    p.scale(stretch, 1.0);
+    p.drawGlyphRun(QPointF(0, 0), run);
 }
 
 } // namespace

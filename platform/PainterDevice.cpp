@@ -1,0 +1,160 @@
+#include "platform/PainterDevice_p.h"
+
+#include <algorithm>
+
+namespace platform {
+
+template <typename TInterface>
+bool TPainterDevice<TInterface>::GetClipRegion(TRegion& region) const {
+    if (!m_clip)
+        return false;
+    region = MakeRegion(*m_clip);
+    return true;
+}
+
+template <typename TInterface>
+void TPainterDevice<TInterface>::IntersectClipRect(const TRect& rect) {
+    m_clip = (m_clip ? *m_clip : QRegion(Bounds())).intersected(ToQRect(rect));
+}
+
+template <typename TInterface>
+void TPainterDevice<TInterface>::ExcludeClipRect(const TRect& rect) {
+    m_clip = (m_clip ? *m_clip : QRegion(Bounds())).subtracted(ToQRect(rect));
+}
+
+template <typename TInterface>
+TRect TPainterDevice<TInterface>::ClipBox() const {
+    return FromQRect(m_clip ? m_clip->boundingRect().intersected(Bounds()) : Bounds());
+}
+
+template <typename TInterface>
+void TPainterDevice<TInterface>::LineTo(int32_t x, int32_t y) {
+    const TPoint points[2] = {m_position, {x, y}};
+    this->Polyline(points);
+    m_position = {x, y};
+}
+
+template <typename TInterface>
+void TPainterDevice<TInterface>::FillRect(const TRect& rect, TColorRef color) {
+    if (!rect.IsEmpty())
+        Paint([&](QPainter& p) { p.fillRect(ToQRect(rect), ToQColor(color)); });
+}
+
+template <typename TInterface>
+void TPainterDevice<TInterface>::FillRegion(const TRegion& region, TColorRef color) {
+    Paint([&](QPainter& p) {
+        for (const QRect& r : region.Impl().Region)
+            p.fillRect(r, ToQColor(color));
+    });
+}
+
+template <typename TInterface>
+void TPainterDevice<TInterface>::PatBlt(const TRect& rect, TRop rop) {
+    if (rect.IsEmpty())
+        return;
+    TColorRef color = m_brush.Color;
+    switch (rop) {
+    case TRop::Blackness: color = Rgb(0, 0, 0); break;
+    case TRop::Whiteness: color = Rgb(255, 255, 255); break;
+    case TRop::PatCopy:
+    case TRop::PatInvert:
+        if (m_brush.Style == TBrushStyle::Null)
+            return;
+        break;
+    case TRop::DstInvert: break;
+    default: return; // the operations with a source need one
+    }
+    FillByRop(rect, color, rop);
+}
+
+template <typename TInterface>
+void TPainterDevice<TInterface>::BitBlt(int32_t x, int32_t y, int32_t width, int32_t height,
+                                        const TDeviceContext& source, int32_t sx, int32_t sy, TRop rop) {
+    const TImage* image = source.SurfaceImage();
+    if (image == nullptr || width <= 0 || height <= 0)
+        return;
+    DrawImage(x, y, *image, {sx, sy, sx + width, sy + height}, rop);
+}
+
+template <typename TInterface>
+void TPainterDevice<TInterface>::DrawImage(int32_t x, int32_t y, const TImage& image, const TRect& sourceRect,
+                                           TRop rop) {
+    if (image.IsNull() || sourceRect.IsEmpty())
+        return;
+    if (rop == TRop::DstInvert || rop == TRop::PatCopy || rop == TRop::PatInvert || rop == TRop::Blackness ||
+        rop == TRop::Whiteness) {
+        PatBlt({x, y, x + sourceRect.Width(), y + sourceRect.Height()}, rop);
+        return;
+    }
+    // Only the part of the source rectangle inside the image is copied;
+    // the rest of the destination stays as it was.
+    const QRect wanted = ToQRect(sourceRect);
+    const QRect inside = wanted.intersected(QRect(0, 0, image.Width(), image.Height()));
+    if (inside.isEmpty())
+        return;
+    BlitImage(x + (inside.left() - wanted.left()), y + (inside.top() - wanted.top()), image, inside, rop);
+}
+
+template <typename TInterface>
+void TPainterDevice<TInterface>::ExtTextOut(int32_t x, int32_t y, std::u16string_view text,
+                                            std::span<const int32_t> advances) {
+    if (m_font == nullptr || text.empty())
+        return;
+    std::vector<int32_t> own;
+    if (advances.size() < text.size()) {
+        m_font->Advances(text, own);
+        std::copy(advances.begin(), advances.end(), own.begin());
+        advances = own;
+    }
+    const TTextMetrics& metrics = m_font->Metrics();
+    std::vector<TTextCell> cells;
+    cells.reserve(text.size());
+    int64_t pen = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        TTextCell cell{pen, text[i], text.substr(i, 1)};
+        pen += advances[i];
+        if (cell.Code >= 0xD800 && cell.Code < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] < 0xE000) {
+            cell.Code = 0x10000 + ((cell.Code - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            cell.Units = text.substr(i, 2);
+            pen += advances[++i];
+        }
+        cells.push_back(cell);
+    }
+    Paint([&](QPainter& p) {
+        if (m_bkMode == TBkMode::Opaque) {
+            const int64_t left = std::min<int64_t>(0, pen), right = std::max<int64_t>(0, pen);
+            p.fillRect(QRect(int(x + left), y, int(right - left), metrics.Height), ToQColor(m_bkColor));
+        }
+        DrawTextCells(p, x, y, cells);
+    });
+}
+
+template <typename TInterface>
+void TPainterDevice<TInterface>::ExtTextOutBytes(int32_t x, int32_t y, std::string_view bytes, uint32_t codePage,
+                                                 std::span<const int32_t> advances) {
+    if (m_font != nullptr)
+        ExtTextOut(x, y, m_font->CharsOfBytes(bytes, codePage), advances);
+}
+
+template <typename TInterface>
+QPen TPainterDevice<TInterface>::QtPen() const {
+    if (m_pen.Style == TPenStyle::Null)
+        return Qt::NoPen;
+    QPen pen(ToQColor(m_pen.Color));
+    // A thin pen leaves out its end point; a wide one has round ends.
+    pen.setWidth(std::max(1, m_pen.Width));
+    pen.setCapStyle(m_pen.Width <= 1 ? Qt::FlatCap : Qt::RoundCap);
+    switch (m_pen.Style) {
+    case TPenStyle::Dash: pen.setStyle(Qt::DashLine); break;
+    case TPenStyle::Dot: pen.setStyle(Qt::DotLine); break;
+    case TPenStyle::DashDot: pen.setStyle(Qt::DashDotLine); break;
+    default: break;
+    }
+    return pen;
+}
+
+template class TPainterDevice<TMemoryDC>;
+template class TPainterDevice<TPdfDevice>;
+
+} // namespace platform
