@@ -1,4 +1,5 @@
 // The program entry: start-up and shutdown in their fixed order.
+#include "files/FilesStartup.h"
 #include "foundation/CommandLine.h"
 #include "foundation/Errors.h"
 #include "foundation/FileAssociations.h"
@@ -26,6 +27,7 @@ void StartUp() {
     LoadStartupSettings();
     PlayEvent(kEventStart);
     StartSharedServices();
+    InstallFileFormats();
     LoadOptions();
 }
 
