@@ -1,6 +1,7 @@
 // The program entry: start-up and shutdown in their fixed order.
 #include "document/Document.h"
 #include "editing/EditingStartup.h"
+#include "files/FilesStartup.h"
 #include "foundation/CommandLine.h"
 #include "foundation/Errors.h"
 #include "foundation/FileAssociations.h"
@@ -30,6 +31,7 @@ void StartUp() {
     StartSharedServices();
     StartDocumentEngine();
     InstallEditing();
+    InstallFileFormats();
     LoadOptions();
 }
 

@@ -9,6 +9,7 @@
 #include "document/Sections.h"
 #include "files/DocumentFiles.h"
 #include "files/FileServices.h"
+#include "files/FilesStartup.h"
 #include "files/OpenDriver.h"
 #include "files/SaveDriver.h"
 #include "foundation/CharTables.h"
@@ -93,6 +94,7 @@ public:
         platform::StartApplication(appArgc, appArgv, display);
         BuildCharTables(UserDefaultLangId());
         StartSharedServices();
+        InstallFileFormats();
     }
     ~TToolSession() {
         FreeSharedServices();

@@ -360,9 +360,12 @@ void InstallEncryptedDocumentServices() {
             GetEncryptionManager().EncipherBlock(bytes, static_cast<size_t>(count));
     };
     s.CheckEncryptedFile = [](TDoc& doc, const std::string& fileName) {
-        const int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+        const auto& afterWrite = EncryptedSaveHooks().AfterWrite;
+        const int fd = open(fileName.c_str(), (afterWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC);
         if (fd < 0)
             return false;
+        if (afterWrite)
+            afterWrite(fd, fileName);
         const bool valid = CheckEncryptedFile(fd, fileName, doc.Password);
         close(fd);
         return valid;

@@ -2,6 +2,7 @@
 
 #include "document/Document.h"
 #include "files/DocumentFiles.h"
+#include "files/EncryptedDocument.h"
 #include "files/FileServices.h"
 #include "files/OutputWriter.h"
 #include "files/PlainText.h"
@@ -46,6 +47,16 @@ bool RangeHasNotes(TDoc& doc, const TFragment& range, bool endnotes) {
     return false;
 }
 
+// The container of an encrypted file: the clear header, the RTF body and
+// the trailer, both enciphered as the output layer flushes them.
+int32_t WriteEncryptedRtf(TDocWriteContext& c) {
+    WriteEncryptedHeader(c);
+    const int32_t result = FileServices().WriteRtf(c);
+    if (result == kSaveDone)
+        WriteEncryptedTrailer(c);
+    return result;
+}
+
 int32_t RunWriter(TDocWriteContext& c) {
     TFileServices& s = FileServices();
     const TDocSavingOptions& o = c.SaveOptions;
@@ -53,6 +64,8 @@ int32_t RunWriter(TDocWriteContext& c) {
         return s.WriteHtml(c);
     if (o.Format < kFormatPlainText)
         PrepareWriterTables(c);
+    if (o.Format == kFormatEncrypted && o.Target == kTargetFile)
+        return WriteEncryptedRtf(c);
     switch (o.Format) {
     case kFormatRtf:
     case kFormatOdt:
