@@ -7,6 +7,7 @@
 #include "document/Page.h"
 #include "document/Paragraph.h"
 #include "document/Sections.h"
+#include "editing/EditingStartup.h"
 #include "files/DocumentFiles.h"
 #include "files/FileServices.h"
 #include "files/FilesStartup.h"
@@ -94,9 +95,12 @@ public:
         platform::StartApplication(appArgc, appArgv, display);
         BuildCharTables(UserDefaultLangId());
         StartSharedServices();
+        StartDocumentEngine();
+        InstallEditing();
         InstallFileFormats();
     }
     ~TToolSession() {
+        FreeDocumentEngine();
         FreeSharedServices();
         platform::StopApplication();
     }
