@@ -1,9 +1,11 @@
 #include "document/Line.h"
 
 #include "document/Document.h"
+#include "document/Page.h"
 #include "document/Paragraph.h"
 #include "document/Sections.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -22,7 +24,15 @@ bool IsColumnOrPageBreak(uint8_t c) { return c == kCodeColumnBreak || c == kCode
 
 TLine::TLine(TPar* paragraph) : Par(paragraph) {}
 
-TLine::~TLine() = default;
+// A line freed while a page still lists it (its paragraph's content freed
+// with an undo step, say) takes itself off that page, so that the page never
+// holds a freed line.
+TLine::~TLine() {
+    if (!Page)
+        return;
+    for (std::vector<TLine*>* list : {&Page->Lines, &Page->MainLines, &Page->FootnoteLines, &Page->EndnoteLines})
+        list->erase(std::remove(list->begin(), list->end(), this), list->end());
+}
 
 std::unique_ptr<TLine> TLine::Create(TPar& paragraph) {
     auto line = std::make_unique<TLine>(&paragraph);

@@ -81,7 +81,10 @@ void ApplyStyleToCaretParagraph(TDoc& doc, int32_t style) {
         apply(context);
         return;
     }
+    // A style leaves slots it does not set undefined; the paragraph keeps its
+    // own values there (a paragraph format never holds undefined slots).
     TParFormat format = (*doc.Styles)[style].ParFormat;
+    FillUndefinedParAttrs(format, doc.Par(doc.Caret.Par).Format);
     format[kParStyle] = style;
     SetParagraphFormat(doc, doc.Caret.Par, format);
 }

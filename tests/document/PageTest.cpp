@@ -434,3 +434,19 @@ TEST_F(PagePaintTest, MarginBordersDrawDottedGuides) {
 }
 
 } // namespace
+
+// A line freed while a page lists it (its paragraph content freed with an
+// undo step) leaves the page's lists, so the page never holds a freed line.
+TEST(PageLinesTest, AFreedLineLeavesItsPage) {
+    TPage page(nullptr, 0);
+    auto kept = std::make_unique<TLine>(nullptr);
+    auto freed = std::make_unique<TLine>(nullptr);
+    for (TLine* line : {kept.get(), freed.get()}) {
+        line->Page = &page;
+        page.Lines.push_back(line);
+        page.MainLines.push_back(line);
+    }
+    freed.reset();
+    EXPECT_EQ(page.Lines, std::vector<TLine*>{kept.get()});
+    EXPECT_EQ(page.MainLines, std::vector<TLine*>{kept.get()});
+}
