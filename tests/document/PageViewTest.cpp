@@ -275,7 +275,7 @@ TEST_F(LineGeometryTest, DrawHeightReachesTheNextLine) {
          }) {
         SCOPED_TRACE(c.Why);
         doc->SetZoom(c.Zoom);
-        doc->Pages[0]->Lines.clear();
+        // Freed lines take themselves off the page.
         doc->Par(0).Lines.clear();
         doc->Par(1).Lines.clear();
         doc->Par(hf).Lines.clear();
@@ -283,8 +283,9 @@ TEST_F(LineGeometryTest, DrawHeightReachesTheNextLine) {
         AddLine(c.NextPar < 0 ? hf : c.NextPar, c.NextY, 10, c.NextColumn);
         EXPECT_EQ(line.DrawHeight(), c.Expected);
     }
-    doc->Pages[0]->Lines.clear();
     doc->Par(0).Lines.clear();
+    doc->Par(1).Lines.clear();
+    doc->Par(hf).Lines.clear();
     EXPECT_EQ(AddLine(0, 0, 0, -1).DrawHeight(), 1) << "at least one pixel";
 }
 
