@@ -3,7 +3,6 @@
 #include "document/DocView.h"
 #include "document/Document.h"
 #include "document/Layout.h"
-#include "document/LineDrawing.h"
 #include "document/Page.h"
 #include "document/Paragraph.h"
 #include "document/Sections.h"
@@ -38,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -123,6 +123,22 @@ bool ReadScript(const char* path, std::string& script) {
 int ReportScriptError(const std::string& name, const EScriptError& e) {
     std::fprintf(stderr, "%s:%d: %s\n", name.c_str(), static_cast<int>(e.Line), e.what());
     return 1;
+}
+
+// Builds the script's document, headless, inside a tool session and runs the
+// verb's work on it; a script that cannot be read or has an error gives 1.
+int WithScriptDocument(const char* path, int& appArgc, char** appArgv, const std::function<int(TDoc&)>& work) {
+    std::string script;
+    if (!ReadScript(path, script))
+        return 1;
+    TToolSession session(appArgc, appArgv, platform::TDisplay::Offscreen);
+    TDoc doc(THeadless::Yes);
+    try {
+        BuildDocumentFromScript(script, doc);
+        return work(doc);
+    } catch (const EScriptError& e) {
+        return ReportScriptError(path, e);
+    }
 }
 
 // "--width TWIPS" as the verbs that lay out take it; -1 when not given.
@@ -227,22 +243,10 @@ int RunIdText(int argc, char** argv) {
 int RunDump(int argc, char** argv, int& appArgc, char** appArgv) {
     if (argc != 1)
         return Usage();
-    std::string script;
-    if (!ReadScript(argv[0], script))
-        return 1;
-    const std::string name = argv[0];
-    int result = 0;
-    {
-        TToolSession session(appArgc, appArgv, platform::TDisplay::Offscreen);
-        TDoc doc(THeadless::Yes);
-        try {
-            BuildDocumentFromScript(script, doc);
-            DumpDocument(doc, std::cout);
-        } catch (const EScriptError& e) {
-            result = ReportScriptError(name, e);
-        }
-    }
-    return result;
+    return WithScriptDocument(argv[0], appArgc, appArgv, [&](TDoc& doc) {
+        DumpDocument(doc, std::cout);
+        return 0;
+    });
 }
 // Lines of every paragraph: where each starts, how many characters it holds,
 // its width in layout units (eighths of a pixel at 96 dpi), its height and
@@ -253,38 +257,27 @@ int RunLayout(int argc, char** argv, int& appArgc, char** appArgv) {
     int result = 0;
     if (!ParseWidthOption(argc, argv, width, result))
         return result;
-    std::string script;
-    if (!ReadScript(argv[0], script))
-        return 1;
-    const std::string name = argv[0];
-    {
-        TToolSession session(appArgc, appArgv, platform::TDisplay::Offscreen);
-        TDoc doc(THeadless::Yes);
-        try {
-            BuildDocumentFromScript(script, doc);
-            doc.RebuildSectionRanges();
-            for (int32_t i = 0; i < doc.ParCount(); ++i) {
-                TPar& par = doc.Par(i);
-                int32_t parWidth = width;
-                if (parWidth < 0) {
-                    const TPageParams& p = doc.FirstSectionOfSequence(i).PageParams;
-                    parWidth = p.PageWidth - p.LeftMargin - p.RightMargin;
-                }
-                par.RebuildLines(true, parWidth);
-                std::printf("paragraph %d lines=%d\n", static_cast<int>(i), static_cast<int>(par.LineCount()));
-                for (const auto& line : par.Lines) {
-                    const int32_t lineWidth = line->Positions.empty() ? 0 : line->Positions.back() - line->Positions.front();
-                    std::printf("  line %d start=%d length=%d width=%d height=%d ascent=%d\n",
-                                static_cast<int>(line->LineIndex), static_cast<int>(line->FirstChar),
-                                static_cast<int>(line->CharCount), static_cast<int>(lineWidth),
-                                static_cast<int>(line->Height), static_cast<int>(line->Ascent));
-                }
+    return WithScriptDocument(argv[0], appArgc, appArgv, [&](TDoc& doc) {
+        doc.RebuildSectionRanges();
+        for (int32_t i = 0; i < doc.ParCount(); ++i) {
+            TPar& par = doc.Par(i);
+            int32_t parWidth = width;
+            if (parWidth < 0) {
+                const TPageParams& p = doc.FirstSectionOfSequence(i).PageParams;
+                parWidth = p.PageWidth - p.LeftMargin - p.RightMargin;
             }
-        } catch (const EScriptError& e) {
-            result = ReportScriptError(name, e);
+            par.RebuildLines(true, parWidth);
+            std::printf("paragraph %d lines=%d\n", static_cast<int>(i), static_cast<int>(par.LineCount()));
+            for (const auto& line : par.Lines) {
+                const int32_t lineWidth = line->Positions.empty() ? 0 : line->Positions.back() - line->Positions.front();
+                std::printf("  line %d start=%d length=%d width=%d height=%d ascent=%d\n",
+                            static_cast<int>(line->LineIndex), static_cast<int>(line->FirstChar),
+                            static_cast<int>(line->CharCount), static_cast<int>(lineWidth),
+                            static_cast<int>(line->Height), static_cast<int>(line->Ascent));
+            }
         }
-    }
-    return result;
+        return 0;
+    });
 }
 // Pages of the whole document in print layout: per page its lines by story
 // (main text, footnotes, endnotes) with paragraph, line index, y and height
@@ -295,49 +288,38 @@ int RunPaginate(int argc, char** argv, int& appArgc, char** appArgv) {
     int result = 0;
     if (!ParseWidthOption(argc, argv, width, result))
         return result;
-    std::string script;
-    if (!ReadScript(argv[0], script))
-        return 1;
-    const std::string name = argv[0];
-    {
-        TToolSession session(appArgc, appArgv, platform::TDisplay::Offscreen);
-        TDoc doc(THeadless::Yes);
-        try {
-            BuildDocumentFromScript(script, doc);
-            doc.RebuildSectionRanges();
-            if (width > 0)
-                for (TSection* section : doc.SectionRanges()) {
-                    TPageParams& p = section->PageParams;
-                    p.PageWidth = std::min<int32_t>(31680, width + p.LeftMargin + p.RightMargin);
-                }
-            doc.ClearPages();
-            const auto started = std::chrono::steady_clock::now();
-            doc.Paginate(0, 0x7FFFFFFF, 0);
-            const auto took = std::chrono::steady_clock::now() - started;
-            const char* stories[3] = {"main", "footnotes", "endnotes"};
-            for (const auto& page : doc.Pages) {
-                const std::vector<TLine*>* lists[3] = {&page->MainLines, &page->FootnoteLines, &page->EndnoteLines};
-                std::printf("page %d lines=%d body=%d\n", static_cast<int>(page->PageIndex),
-                            static_cast<int>(page->Lines.size()), static_cast<int>(page->BodyHeight));
-                for (int k = 0; k < 3; ++k) {
-                    if (lists[k]->empty())
-                        continue;
-                    std::printf("  %s\n", stories[k]);
-                    for (const TLine* line : *lists[k])
-                        std::printf("    paragraph %d line %d y=%d height=%d column=%d\n",
-                                    static_cast<int>(line->Par ? line->Par->Index : -1),
-                                    static_cast<int>(line->LineIndex), static_cast<int>(line->Y),
-                                    static_cast<int>(line->Height), static_cast<int>(line->Column));
-                }
+    return WithScriptDocument(argv[0], appArgc, appArgv, [&](TDoc& doc) {
+        doc.RebuildSectionRanges();
+        if (width > 0)
+            for (TSection* section : doc.SectionRanges()) {
+                TPageParams& p = section->PageParams;
+                p.PageWidth = std::min<int32_t>(31680, width + p.LeftMargin + p.RightMargin);
             }
-            std::printf("pages=%d complete=%d time=%.3f ms\n", static_cast<int>(doc.PageCount()),
-                        doc.Flag(kFlagPaginationComplete) ? 1 : 0,
-                        std::chrono::duration<double, std::milli>(took).count());
-        } catch (const EScriptError& e) {
-            result = ReportScriptError(name, e);
+        doc.ClearPages();
+        const auto started = std::chrono::steady_clock::now();
+        doc.Paginate(0, 0x7FFFFFFF, 0);
+        const auto took = std::chrono::steady_clock::now() - started;
+        const char* stories[3] = {"main", "footnotes", "endnotes"};
+        for (const auto& page : doc.Pages) {
+            const std::vector<TLine*>* lists[3] = {&page->MainLines, &page->FootnoteLines, &page->EndnoteLines};
+            std::printf("page %d lines=%d body=%d\n", static_cast<int>(page->PageIndex),
+                        static_cast<int>(page->Lines.size()), static_cast<int>(page->BodyHeight));
+            for (int k = 0; k < 3; ++k) {
+                if (lists[k]->empty())
+                    continue;
+                std::printf("  %s\n", stories[k]);
+                for (const TLine* line : *lists[k])
+                    std::printf("    paragraph %d line %d y=%d height=%d column=%d\n",
+                                static_cast<int>(line->Par ? line->Par->Index : -1),
+                                static_cast<int>(line->LineIndex), static_cast<int>(line->Y),
+                                static_cast<int>(line->Height), static_cast<int>(line->Column));
+            }
         }
-    }
-    return result;
+        std::printf("pages=%d complete=%d time=%.3f ms\n", static_cast<int>(doc.PageCount()),
+                    doc.Flag(kFlagPaginationComplete) ? 1 : 0,
+                    std::chrono::duration<double, std::milli>(took).count());
+        return 0;
+    });
 }
 
 // The document window of `qtool view`: the engine's window interface over a
@@ -619,74 +601,62 @@ int RunRender(int argc, char** argv, int& appArgc, char** appArgv) {
         std::fprintf(stderr, "qtool: --out must name a .png or a .pdf file\n");
         return 2;
     }
-    std::string script;
-    if (!ReadScript(argv[0], script))
-        return 1;
-    const std::string name = argv[0];
-    int result = 0;
-    {
-        TToolSession session(appArgc, appArgv, platform::TDisplay::Offscreen);
-        InstallLinePainter();
+    return WithScriptDocument(argv[0], appArgc, appArgv, [&](TDoc& doc) {
         // No user settings are read here: the page shows the built-in colours.
         if (ColorManager())
             ColorManager()->UseDefaultPalette();
-        TDoc doc(THeadless::Yes);
-        try {
-            BuildDocumentFromScript(script, doc);
-            doc.RebuildSectionRanges();
-            doc.UpdateSectionPixelMetrics();
-            doc.SetZoom(zoom);
-            doc.Paginate(0, INT32_MAX, 0);
-            if (pageNumber > doc.PageCount()) {
-                std::fprintf(stderr, "qtool: the document has %d page(s)\n", static_cast<int>(doc.PageCount()));
-                result = 1;
+        int result = 0;
+        doc.RebuildSectionRanges();
+        doc.UpdateSectionPixelMetrics();
+        doc.SetZoom(zoom);
+        doc.Paginate(0, INT32_MAX, 0);
+        if (pageNumber > doc.PageCount()) {
+            std::fprintf(stderr, "qtool: the document has %d page(s)\n", static_cast<int>(doc.PageCount()));
+            result = 1;
+        } else {
+            TPage& page = *doc.Pages[static_cast<size_t>(pageNumber - 1)];
+            const int32_t width = std::max(1, doc.TwipsToZoomedX(page.PageWidth));
+            const int32_t height = std::max(1, doc.TwipsToZoomedY(page.PageHeight));
+            if (pdf) {
+                const int32_t ppi = std::max(1, platform::ScreenPixelsPerInch() * zoom / 100);
+                auto device = platform::CreatePdfDevice(out, width, height, ppi);
+                if (device) {
+                    doc.PushFlags(kFlagDeviceDrawing);
+                    page.Paint(*device, 0, kAllParagraphs, 0);
+                    doc.PopFlags();
+                }
+                if (!device || !device->Finish()) {
+                    std::fprintf(stderr, "qtool: cannot write %s\n", out.c_str());
+                    result = 1;
+                }
             } else {
-                TPage& page = *doc.Pages[static_cast<size_t>(pageNumber - 1)];
-                const int32_t width = std::max(1, doc.TwipsToZoomedX(page.PageWidth));
-                const int32_t height = std::max(1, doc.TwipsToZoomedY(page.PageHeight));
-                if (pdf) {
-                    const int32_t ppi = std::max(1, platform::ScreenPixelsPerInch() * zoom / 100);
-                    auto device = platform::CreatePdfDevice(out, width, height, ppi);
-                    if (device) {
-                        doc.PushFlags(kFlagDeviceDrawing);
-                        page.Paint(*device, 0, kAllParagraphs, 0);
-                        doc.PopFlags();
-                    }
-                    if (!device || !device->Finish()) {
-                        std::fprintf(stderr, "qtool: cannot write %s\n", out.c_str());
-                        result = 1;
-                    }
-                } else {
-                    platform::TImage image(width, height, platform::TImageFormat::Argb32);
-                    image.Fill(0xFFFFFFFF);
-                    auto dc = platform::CreateMemoryDC(&image);
-                    doc.UpdateRegion = platform::TRegion(platform::TRect{0, 0, width, height});
-                    page.Paint(*dc, 0, kAllParagraphs, 0);
-                    TPNGImage png(width, height, TPixelFormat::pf24bit);
-                    for (int32_t y = 0; y < height; ++y) {
-                        uint8_t* row = png.ScanLine(y);
-                        for (int32_t x = 0; x < width; ++x) {
-                            const uint32_t p = image.Pixel(x, y);
-                            row[3 * x] = static_cast<uint8_t>(p);
-                            row[3 * x + 1] = static_cast<uint8_t>(p >> 8);
-                            row[3 * x + 2] = static_cast<uint8_t>(p >> 16);
-                        }
-                    }
-                    std::vector<uint8_t> bytes;
-                    png.SaveToStream(bytes);
-                    std::ofstream output(out, std::ios::binary);
-                    output.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-                    if (!output) {
-                        std::fprintf(stderr, "qtool: cannot write %s\n", out.c_str());
-                        result = 1;
+                platform::TImage image(width, height, platform::TImageFormat::Argb32);
+                image.Fill(0xFFFFFFFF);
+                auto dc = platform::CreateMemoryDC(&image);
+                doc.UpdateRegion = platform::TRegion(platform::TRect{0, 0, width, height});
+                page.Paint(*dc, 0, kAllParagraphs, 0);
+                TPNGImage png(width, height, TPixelFormat::pf24bit);
+                for (int32_t y = 0; y < height; ++y) {
+                    uint8_t* row = png.ScanLine(y);
+                    for (int32_t x = 0; x < width; ++x) {
+                        const uint32_t p = image.Pixel(x, y);
+                        row[3 * x] = static_cast<uint8_t>(p);
+                        row[3 * x + 1] = static_cast<uint8_t>(p >> 8);
+                        row[3 * x + 2] = static_cast<uint8_t>(p >> 16);
                     }
                 }
+                std::vector<uint8_t> bytes;
+                png.SaveToStream(bytes);
+                std::ofstream output(out, std::ios::binary);
+                output.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+                if (!output) {
+                    std::fprintf(stderr, "qtool: cannot write %s\n", out.c_str());
+                    result = 1;
+                }
             }
-        } catch (const EScriptError& e) {
-            result = ReportScriptError(name, e);
         }
-    }
-    return result;
+        return result;
+    });
 }
 
 // Opens a file as the program would and saves it in the format its new name
