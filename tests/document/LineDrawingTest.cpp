@@ -11,6 +11,7 @@
 #include "platform/PdfDevice.h"
 
 #include "tests/support/SharedServicesFixture.h"
+#include "tests/support/StreamText.h"
 #include "tests/support/TestFont.h"
 
 #include <gtest/gtest.h>
@@ -25,26 +26,6 @@
 #include <vector>
 
 namespace {
-
-class TStreamText {
-public:
-    TStreamText& Item(uint8_t kind, uint32_t value) {
-        const uint8_t bytes[8] = {0, kind, 0, uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16),
-                                  uint8_t(value >> 24), 1};
-        m_bytes.insert(m_bytes.end(), bytes, bytes + 8);
-        return *this;
-    }
-    TStreamText& Text(const std::string& text) {
-        m_bytes.insert(m_bytes.end(), text.begin(), text.end());
-        return *this;
-    }
-    TStreamText& Special(uint8_t code) { return Item(kItemSpecialChar, code); }
-    TStreamText& End() { return Special(kCodeParEnd); }
-    const std::vector<uint8_t>& Bytes() const { return m_bytes; }
-
-private:
-    std::vector<uint8_t> m_bytes;
-};
 
 class LineDrawingTest : public SharedServicesTest {
 protected:
