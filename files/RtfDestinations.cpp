@@ -16,6 +16,8 @@
 #include "foundation/DateTime.h"
 #include "foundation/FontManager.h"
 #include "foundation/Instances.h"
+#include "foundation/Bitmaps.h"
+#include "foundation/Metafile.h"
 #include "foundation/Png.h"
 
 #include <algorithm>
@@ -485,14 +487,11 @@ void ReadHeaderFooter(TRtfReaderState& s, int32_t word) {
         const TObjectHandle handle = s.Doc.Fields.Add(std::move(mark));
         AppendObjectRecord(s.Context.CurrentPar->Stream, kItemRangeStart, handle);
         ReadRtfGroupBody(s);
-        if (scope.Pars.size() > 1) {
+        // The paragraph that the group's last paragraph end opened goes. A
+        // last paragraph that holds text (a group without a final paragraph
+        // end) is kept, so that its text is not lost.
+        if (scope.Pars.back()->PlainText.Size() == 0)
             scope.Pars.pop_back();
-        } else {
-            // The only paragraph holds the start item; it goes with the mark
-            // when nothing was read into it.
-            if (scope.Pars.front()->PlainText.Size() == 0)
-                scope.Pars.clear();
-        }
         if (scope.Pars.empty()) {
             s.Doc.Fields.Remove(handle);
         } else {
@@ -708,7 +707,13 @@ bool ReadPictureGroup(TRtfReaderState& s, TDocObject& object) {
                 return false; // the picture readers refused the data
             object.HorizontalScale = object.VerticalScale = 100;
             int32_t w = 0, h = 0;
-            object.GetPixelSize(w, h);
+            if (const TBitmap* bitmap = object.Picture->LoadedBitmap()) {
+                w = bitmap->Width();
+                h = bitmap->Height();
+            } else if (const TMetafile* metafile = object.Picture->Metafile()) {
+                w = metafile->Bounds().Width();
+                h = metafile->Bounds().Height();
+            }
             object.Width = s.Doc.PixelsToTwips(w);
             object.Height = s.Doc.PixelsToTwips(h);
             if (PictureMemory().OverLimit())
@@ -782,7 +787,7 @@ void ReadObject(TRtfReaderState& s, int32_t) {
     ReadRtfGroupBody(s);
     s.CurrentObject = savedObject;
     s.Flags &= ~static_cast<uint32_t>(kRtfInObject);
-    if (!object->Picture || s.SkipText())
+    if (!object->Picture || object->Picture->DataFileName().empty() || s.SkipText())
         return;
     object->Flag = static_cast<uint8_t>(s.ObjectKind == 0 ? 1 : s.ObjectKind);
     const TObjectHandle handle = AddReadObject(s.Doc, std::move(object));

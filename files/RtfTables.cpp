@@ -398,7 +398,7 @@ void ReadStyle(TRtfReaderState& s, TStyleList& styles) {
         return;
     }
     const int32_t number = style->ParFormat[kParStyle];
-    if (named && styles.IndexOfKeyName(style->KeyName) >= 0)
+    if (!style->KeyName.empty() && styles.IndexOfKeyName(style->KeyName) >= 0)
         dropped = true;
     if (style->CharStyleNumber >= 0) {
         s.Context.ReaderTabs.Clear();
