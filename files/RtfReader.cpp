@@ -1,5 +1,7 @@
 #include "files/RtfReader.h"
 
+#include "document/Fields.h"
+
 #include "files/FileServices.h"
 #include "files/FormatCodes.h"
 #include "files/OpenDriver.h"
@@ -14,7 +16,10 @@
 #include "foundation/MessageBoxes.h"
 #include "foundation/TextUtils.h"
 
+#include "document/Layout.h"
+
 #include <algorithm>
+#include <map>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -289,6 +294,60 @@ void ShowOpenError(const TRtfReadContext& context) {
 }
 
 } // namespace
+
+void StepRtf(TRtfReaderState& s, int32_t n) { Step(s, n); }
+
+void ReadRtfGroupBody(TRtfReaderState& s) { ReadGroupBody(s); }
+
+bool TakeControlWord(TRtfReaderState& s, TRtfWordCopy& out) {
+    if (s.Left() < 2 || !IsControlWordStart(s.Here(), s.End()))
+        return false;
+    TTokenCopy copy;
+    CutToken(Mutable(s), s.End(), copy);
+    out.Bytes = copy.Bytes;
+    out.Token = copy.Token;
+    out.Token.Start = out.Bytes.data();
+    Step(s, 1 + copy.Token.Length);
+    if (IsBinWord(out.Token)) {
+        PassBinaryData(ControlWordValue(out.Token), false, s);
+        out.Word = -1;
+        return true;
+    }
+    out.Word = FindRtfControlWord(out.Token);
+    return true;
+}
+
+TDocReadContext& RtfServices(TRtfReaderState& s) {
+    TDocReadContext& services = *s.Context.Services;
+    services.Doc = &s.Doc;
+    services.CurrentPar = s.Context.CurrentPar;
+    return services;
+}
+
+namespace {
+
+std::map<const TDoc*, std::unique_ptr<TDocObjectTable>>& ReadObjects() {
+    static std::map<const TDoc*, std::unique_ptr<TDocObjectTable>> tables;
+    return tables;
+}
+
+} // namespace
+
+TObjectHandle AddReadObject(TDoc& doc, std::unique_ptr<TDocObject> object) {
+    auto& table = ReadObjects()[&doc];
+    if (!table)
+        table = std::make_unique<TDocObjectTable>();
+    if (!LayoutServices().FindObject)
+        LayoutServices().FindObject = [](TDoc& d, TObjectHandle h) { return FindReadObject(d, h); };
+    return table->Add(std::move(object));
+}
+
+TDocObject* FindReadObject(TDoc& doc, TObjectHandle handle) {
+    const auto it = ReadObjects().find(&doc);
+    return it == ReadObjects().end() ? nullptr : it->second->Get(handle);
+}
+
+void ForgetReadObjects(TDoc& doc) { ReadObjects().erase(&doc); }
 
 std::array<TRtfDestinationHandler, kRtfWordCount>& RtfDestinationHandlers() {
     static std::array<TRtfDestinationHandler, kRtfWordCount> handlers;
@@ -699,7 +758,24 @@ void ReadRtfTextGroup(std::string* narrow, std::u16string* wide, TRtfReaderState
 }
 
 bool ReadRtf(TRtfReadContext& context) {
+    static const bool installed = [] {
+        InstallRtfTableReaders();
+        InstallRtfContentReaders();
+        return true;
+    }();
+    (void)installed;
     TDoc& doc = *context.Doc;
+    TDocReadContext privateServices;
+    if (!context.Services)
+        context.Services = &privateServices;
+    struct TServicesReset {
+        TRtfReadContext& Context;
+        TDocReadContext* Private;
+        ~TServicesReset() {
+            if (Context.Services == Private)
+                Context.Services = nullptr;
+        }
+    } servicesReset{context, &privateServices};
     TRtfReaderState s(context, doc);
     s.Pars = &doc.Paragraphs;
     if (context.Format == 4)
@@ -721,8 +797,6 @@ bool ReadRtf(TRtfReadContext& context) {
             ReadRtfGroup(false, s);
         // A last paragraph without a paragraph mark keeps its tab stops too.
         FlushReaderTabs(s);
-        // FIXME: the marks left open are closed by the reader services once
-        // fields and bookmarks are read.
     } catch (const EAbort&) {
         return false;
     } catch (const std::exception&) {
@@ -741,13 +815,32 @@ bool ReadRtfFromMemory(TDoc& doc, const void* data, size_t length, bool trustPri
     context.Buffer = copy.data();
     context.BufferLength = static_cast<int32_t>(length);
     context.TrustPrivateWords = trustPrivateWords;
-    context.ReaderStyles = doc.Styles.get();
     TPar& first = doc.Par(0);
     first.Stream.Clear();
     first.PlainText.Clear();
     context.CurrentPar = &first;
+    TDocReadContext services;
+    services.Doc = &doc;
+    // The file's character styles; the document's own list is replaced
+    // when the file has a style sheet.
+    services.ReaderStyles = std::make_unique<TStyleList>(&doc);
+    context.ReaderStyles = services.ReaderStyles.get();
+    context.Services = &services;
     const bool ok = ReadRtf(context);
+    services.CurrentPar = context.CurrentPar;
+    if (ok)
+        CloseOpenFields(services);
     doc.StoryCounts = {doc.ParCount(), 0, 0, 0};
+    // Note and header paragraphs follow the main text, story by story.
+    for (int story = 1; story <= 3; ++story) {
+        for (auto& par : services.StoryPars[story - 1]) {
+            par->Document = &doc;
+            doc.Paragraphs.push_back(std::move(par));
+            ++doc.StoryCounts[static_cast<size_t>(story)];
+        }
+    }
+    for (int32_t i = 0; i < doc.ParCount(); ++i)
+        doc.Par(i).Index = i;
     doc.SetFlag(kFlagSectionRangesStale, true);
     return ok;
 }
@@ -768,6 +861,7 @@ bool ReadRtf(TDocReadContext& context) {
     // FIXME: the opening options have no flag of their own for the program's
     // own loads yet; a restored safe copy is one of them.
     rtf.TrustPrivateWords = context.Doc->Flag(kFlagRestoredFromSafeCopy);
+    rtf.Services = &context;
     rtf.ReportLoadingProgress = [&context] { ReportLoadingProgress(context); };
 
     // The reader works in place: a file source reads into the writable read

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/AutoLists.h"
+#include "document/DocObjects.h"
 #include "document/Formats.h"
 #include "document/TabManager.h"
 #include "files/RtfTokenizer.h"
@@ -18,8 +20,6 @@ class TSection;
 class TStyle;
 class TStyleList;
 class TField;
-class TDocPicture;
-class TDocOLEObject;
 struct TDocReadContext;
 
 // What the RTF reader needs of one opening operation: the bytes, the
@@ -51,6 +51,8 @@ struct TRtfReadContext {
     // takes them from here.
     uint8_t DefaultWidowControl = 0;
     int32_t DocumentLanguage = 0;
+    // The open driver's context; ReadRtf makes a private one when null.
+    TDocReadContext* Services = nullptr;
 };
 
 // One font of the file's font table.
@@ -133,12 +135,56 @@ struct TRtfReaderState {
     // The paragraph list being filled; destinations swap in their own.
     std::vector<std::unique_ptr<TPar>>* Pars = nullptr;
     int32_t GroupDepth = 0;
+    // The file's own lists; list overrides copy them into the document.
+    std::vector<std::unique_ptr<TAutoList>> FileLists;
+    int32_t FileLevelsRead = 0;
+    std::array<TListLevel, kListLevelCount> OverrideLevels;
+    int32_t OverrideListId = 0;
+    int32_t LevelIndex = 0;
+    TListLevel* CurrentLevel = nullptr;
+    std::vector<TObjectHandle> ListPictures;
+    bool ListPicturesRead = false;
+    // Old-style numbering being read.
+    TListLevel* PnLevel = nullptr;
+    TParFormat* PnTarget = nullptr;
+    std::string PnTextBefore, PnTextAfter;
+    // Picture data being read.
+    int32_t PictureDataKind = -1; // kImage..., -1 none
+    int32_t PictureMapMode = 0;
+    std::vector<uint8_t> HexData;
+    std::vector<uint8_t> JpegData;
 
     bool SkipText() const { return (Flags & kRtfSkipText) != 0; }
     const uint8_t* Here() const { return Context.Buffer + Context.Position; }
     const uint8_t* End() const { return Context.Buffer + Context.BufferLength; }
     int32_t Left() const { return Context.BufferLength - Context.Position; }
 };
+
+// A control word cut out of the buffer and copied (a refill may move the
+// bytes it came from).
+struct TRtfWordCopy {
+    std::array<uint8_t, kMaxRtfTokenLength> Bytes{};
+    TRtfToken Token;
+    int32_t Word = -1;
+};
+// At a backslash that starts a control word: copies it and steps behind it.
+// "\binN" data are stepped over too (Word is then -1). False for any other byte.
+bool TakeControlWord(TRtfReaderState& state, TRtfWordCopy& out);
+// Steps n bytes and refills the buffer when a file is read.
+void StepRtf(TRtfReaderState& state, int32_t n);
+
+// The destination readers of the tables and of the document content.
+void InstallRtfTableReaders();
+void InstallRtfContentReaders();
+// The services of the open driver that the destination readers share; the
+// current paragraph is brought up to date first.
+TDocReadContext& RtfServices(TRtfReaderState& state);
+
+// Objects read into a document until the document model keeps its own
+// table of them; LayoutServices().FindObject is pointed here when unset.
+TObjectHandle AddReadObject(TDoc& doc, std::unique_ptr<TDocObject> object);
+TDocObject* FindReadObject(TDoc& doc, TObjectHandle handle);
+void ForgetReadObjects(TDoc& doc);
 
 // Reads the RTF document of the context into its document; false after an
 // error, which a file source reports with "Error opening document \"%s\".".
@@ -166,6 +212,8 @@ void ReadRtfGroup(bool push, TRtfReaderState& state);
 void ReadRtfDestination(int32_t word, int32_t tokenLength, TRtfReaderState& state);
 int32_t FindDestinationWord(TRtfReaderState& state);
 void SkipRtfGroup(TRtfReaderState& state);
+// Reads a group's body (text, words, groups) up to and including its "}".
+void ReadRtfGroupBody(TRtfReaderState& state);
 // Exactly one of narrow and wide is given; terminator < 0 for none.
 void ReadRtfText(std::string* narrow, std::u16string* wide, int32_t terminator, TRtfReaderState& state);
 void ReadRtfTextGroup(std::string* narrow, std::u16string* wide, TRtfReaderState& state);

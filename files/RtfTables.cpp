@@ -1,0 +1,794 @@
+// The tables an RTF file refers to by number: fonts, colours, styles and
+// lists, and the old-style paragraph numbering.
+#include "files/RtfReader.h"
+
+#include "document/AutoLists.h"
+#include "document/Document.h"
+#include "document/Paragraph.h"
+#include "document/Styles.h"
+#include "files/OpenDriver.h"
+#include "files/ReaderServices.h"
+#include "foundation/CodePages.h"
+#include "foundation/FontManager.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr int32_t kUndefinedCharset = static_cast<int32_t>(0x80000000u);
+constexpr int32_t kMacCharset = 77;
+constexpr int32_t kSymbolCharset = 2;
+constexpr int32_t kUnsetBasedOn = 222;
+constexpr size_t kMaxStyleNameLength = 255;
+constexpr size_t kMaxLevelTextLength = 255;
+// Tables from a file are bounded, so that no input makes them grow without limit.
+constexpr size_t kMaxFonts = 16384;
+constexpr size_t kMaxColors = 16384;
+constexpr int32_t kMaxStyles = 4096;
+constexpr size_t kMaxFileLists = 4096;
+constexpr int32_t kMaxDocumentLists = 8192;
+
+bool AtEnd(const TRtfReaderState& s) { return s.Left() <= 0; }
+uint8_t Peek(const TRtfReaderState& s) { return *s.Here(); }
+
+// A line end is one byte or a CR LF pair: stepping two bytes after a lone
+// LF would swallow the backslash of the next word.
+void StepLineEnd(TRtfReaderState& s) {
+    const bool pair = s.Left() >= 2 && s.Here()[0] == 13 && s.Here()[1] == 10;
+    StepRtf(s, pair ? 2 : 1);
+}
+
+// Reads control words of a group up to its "}" (stepped over). `onWord` gets
+// each word; `onGroup` each nested "{", which it must read or skip whole;
+// text and control symbols are stepped over.
+template <typename OnWord, typename OnGroup>
+void ReadWords(TRtfReaderState& s, OnWord onWord, OnGroup onGroup) {
+    while (!AtEnd(s)) {
+        const uint8_t b = Peek(s);
+        if (b == '}') {
+            StepRtf(s, 1);
+            return;
+        }
+        if (b == '{') {
+            onGroup();
+            continue;
+        }
+        if (b == '\\') {
+            TRtfWordCopy copy;
+            if (TakeControlWord(s, copy)) {
+                if (copy.Word >= 0)
+                    onWord(copy);
+            } else {
+                StepRtf(s, 2);
+            }
+            continue;
+        }
+        StepRtf(s, 1);
+    }
+}
+
+void TrimFontName(std::string& name) {
+    while (!name.empty()) {
+        const auto c = static_cast<uint8_t>(name.back());
+        if (c > 13 && c != ' ' && c != ';')
+            break;
+        name.pop_back();
+    }
+}
+
+// One entry of the font table; Position at its first byte.
+void ReadFontEntry(TRtfReaderState& s) {
+    TDocFontInfo font;
+    font.Charset = kUndefinedCharset;
+    int32_t depth = 0;
+    bool done = false;
+    while (!AtEnd(s) && !done) {
+        const uint8_t b = Peek(s);
+        if (b == '{') {
+            if (IsIgnorableDestinationStart(s.Here(), s.End())) {
+                SkipRtfGroup(s);
+                continue;
+            }
+            ++depth;
+            StepRtf(s, 1);
+            continue;
+        }
+        if (b == '}') {
+            if (depth == 0)
+                break; // the table's own "}": the caller ends there
+            StepRtf(s, 1);
+            if (--depth == 0)
+                done = true;
+            continue;
+        }
+        if (b == '\\') {
+            if (IsControlWordStart(s.Here(), s.End())) {
+                TRtfWordCopy copy;
+                TakeControlWord(s, copy);
+                if (copy.Word == kRtfF)
+                    font.Number = ControlWordValue(copy.Token);
+                else if (copy.Word == kRtfFcharset) {
+                    const int32_t charset = ControlWordValue(copy.Token);
+                    font.Charset = charset == kMacCharset ? 0 : charset;
+                }
+                continue;
+            }
+            // A control symbol (an escaped byte) starts the rest of the name.
+            ReadRtfText(&font.Name, nullptr, ';', s);
+            if (!AtEnd(s) && Peek(s) == '}' && depth > 0)
+                StepRtf(s, 1);
+            done = true;
+            continue;
+        }
+        if (b < 32) {
+            StepRtf(s, 1);
+            continue;
+        }
+        if (depth > 0) {
+            // Inside the entry's braces the rest of the group is its name.
+            ReadRtfText(&font.Name, nullptr, -1, s);
+            continue;
+        }
+        if (b == ';') {
+            StepRtf(s, 1);
+            done = true;
+            continue;
+        }
+        int32_t run = 0;
+        while (run < s.Left()) {
+            const uint8_t c = s.Here()[run];
+            if (c == ';' || c == '\\' || c == '{' || c == '}' || c < 32)
+                break;
+            ++run;
+        }
+        font.Name.append(reinterpret_cast<const char*>(s.Here()), static_cast<size_t>(run));
+        StepRtf(s, run);
+    }
+    TrimFontName(font.Name);
+    if (font.Name.empty() || s.Fonts.size() >= kMaxFonts)
+        return;
+    s.Fonts.push_back(std::move(font));
+}
+
+void ReadFontTable(TRtfReaderState& s, int32_t) {
+    const size_t before = s.Fonts.size();
+    while (!AtEnd(s)) {
+        const uint8_t b = Peek(s);
+        if (b == '}') {
+            StepRtf(s, 1);
+            break;
+        }
+        if (b == 10 || b == 13) {
+            StepRtf(s, 1);
+            continue;
+        }
+        if (b == '{' && IsIgnorableDestinationStart(s.Here(), s.End())) {
+            SkipRtfGroup(s);
+            continue;
+        }
+        const int32_t at = s.Context.Position;
+        ReadFontEntry(s);
+        if (s.Context.Position == at)
+            StepRtf(s, 1);
+    }
+    const bool fonts = FontManagerExists();
+    for (size_t i = before; i < s.Fonts.size(); ++i) {
+        TDocFontInfo& font = s.Fonts[i];
+        if (fonts)
+            font.FontIndex = FontManager().FontIndex(font.Name, font.Charset == kUndefinedCharset ? kAnyCharset : font.Charset,
+                                                     TFontManager::TShortening::No);
+    }
+    if (s.Fonts.size() > 1 && before < s.Fonts.size()) {
+        int32_t first = s.Fonts[before].FontIndex;
+        if (fonts && first >= 0 && first < static_cast<int32_t>(FontManager().Registry().size()) &&
+            FontManager().Entry(first).Charset != kSymbolCharset)
+            first = FontManager().FontIndex(s.Fonts[before].Name, 0, TFontManager::TShortening::No);
+        s.CharFormat[kCharFont] = first;
+        AppendAttributeItem(kCharFont, first, s);
+    }
+    std::stable_sort(s.Fonts.begin(), s.Fonts.end(),
+                     [](const TDocFontInfo& a, const TDocFontInfo& b) { return a.Number < b.Number; });
+}
+
+void ReadColorTable(TRtfReaderState& s, int32_t) {
+    int32_t red = 0, green = 0, blue = 0;
+    bool given = false;
+    while (!AtEnd(s)) {
+        const uint8_t b = Peek(s);
+        if (b == '}') {
+            StepRtf(s, 1);
+            return;
+        }
+        if (b == '\\') {
+            TRtfWordCopy copy;
+            if (!TakeControlWord(s, copy)) {
+                StepRtf(s, 2);
+                continue;
+            }
+            const int32_t n = ControlWordValue(copy.Token) & 0xFF;
+            if (copy.Word == kRtfRed)
+                red = n;
+            else if (copy.Word == kRtfGreen)
+                green = n;
+            else if (copy.Word == kRtfBlue)
+                blue = n;
+            given = true;
+            continue;
+        }
+        if (b == '{') {
+            SkipRtfGroup(s);
+            continue;
+        }
+        if (b == ';') {
+            if (s.Colors.size() < kMaxColors)
+                s.Colors.push_back(given ? static_cast<TColor>(red + green * 256 + blue * 65536) : kColorAuto);
+            red = green = blue = 0;
+            given = false;
+        }
+        StepRtf(s, 1);
+    }
+}
+
+// --- Styles ---
+
+void ReadKeyCode(TRtfReaderState& s, TStyle& style) {
+    uint8_t shift = 0, key = 0;
+    while (!AtEnd(s)) {
+        const uint8_t b = Peek(s);
+        if (b == '}') {
+            StepRtf(s, 1);
+            break;
+        }
+        if (b == 10 || b == 13) {
+            StepLineEnd(s);
+            continue;
+        }
+        if (b == '{') {
+            SkipRtfGroup(s);
+            continue;
+        }
+        if (b == '\\') {
+            TRtfWordCopy copy;
+            if (!TakeControlWord(s, copy)) {
+                StepRtf(s, 2);
+                continue;
+            }
+            if (copy.Word == kRtfShift)
+                shift |= 1;
+            else if (copy.Word == kRtfAlt)
+                shift |= 2;
+            else if (copy.Word == kRtfCtrl)
+                shift |= 4;
+            else if (copy.Word == kRtfFn)
+                key = static_cast<uint8_t>(ControlWordValue(copy.Token) + 111);
+            continue;
+        }
+        key = b;
+        StepRtf(s, 1);
+    }
+    style.HotKey = shift | (key << 8);
+}
+
+void ReadPn(TRtfReaderState& s, int32_t);
+
+// The "{\*" groups inside a style.
+void ReadStyleGroup(TRtfReaderState& s, TStyle& style) {
+    if (!IsIgnorableDestinationStart(s.Here(), s.End())) {
+        ReadRtfGroup(false, s);
+        return;
+    }
+    StepRtf(s, 3);
+    TRtfWordCopy copy;
+    if (!TakeControlWord(s, copy)) {
+        SkipRtfGroup(s);
+        return;
+    }
+    switch (copy.Word) {
+    case kRtfKeycode: ReadKeyCode(s, style); return;
+    case kRtfPn: ReadPn(s, kRtfPn); return;
+    case kRtfStloverrides: {
+        s.Context.KeepStyleFormats = true;
+        const int32_t own = style.ParFormat[kParStyle];
+        style.ParFormat.Slot.fill(kUndefinedAttr);
+        style.ParFormat[kParStyle] = own;
+        style.CharFormat.Slot.fill(kUndefinedAttr);
+        // The rest of the group defines the style anew.
+        while (!AtEnd(s)) {
+            const uint8_t b = Peek(s);
+            if (b == '}') {
+                StepRtf(s, 1);
+                return;
+            }
+            if (b == '{') {
+                SkipRtfGroup(s);
+                continue;
+            }
+            TRtfWordCopy word;
+            if (b == '\\' && TakeControlWord(s, word)) {
+                if (word.Word >= 0)
+                    ApplyRtfControlWord(word.Token, word.Word, style.CharFormat, style.ParFormat, s);
+                continue;
+            }
+            StepRtf(s, b == '\\' ? 2 : 1);
+        }
+        return;
+    }
+    default:
+        // Position is behind the word: skip to the group's end.
+        while (!AtEnd(s)) {
+            const uint8_t b = Peek(s);
+            if (b == '}') {
+                StepRtf(s, 1);
+                return;
+            }
+            if (b == '{')
+                SkipRtfGroup(s);
+            else
+                StepRtf(s, b == '\\' ? 2 : 1);
+        }
+    }
+}
+
+// One style from its "{" (already stepped over).
+void ReadStyle(TRtfReaderState& s, TStyleList& styles) {
+    auto style = std::make_unique<TStyle>(&styles);
+    style->CharFormat.Slot.fill(kUndefinedAttr);
+    style->ParFormat.Slot.fill(kUndefinedAttr);
+    s.CurrentStyle = style.get();
+    bool dropped = false;
+    bool named = false;
+    while (!AtEnd(s)) {
+        const uint8_t b = Peek(s);
+        if (b == '}') {
+            StepRtf(s, 1);
+            break;
+        }
+        if (b == 10 || b == 13) {
+            StepLineEnd(s);
+            continue;
+        }
+        if (b == ' ') {
+            StepRtf(s, 1);
+            continue;
+        }
+        if (b == '{') {
+            ReadStyleGroup(s, *style);
+            s.CurrentStyle = style.get();
+            continue;
+        }
+        if (b == '\\' && IsControlWordStart(s.Here(), s.End())) {
+            TRtfWordCopy copy;
+            TakeControlWord(s, copy);
+            const int32_t n = ControlWordValue(copy.Token);
+            switch (copy.Word) {
+            case -1: break;
+            case kRtfCs: style->CharStyleNumber = n; break;
+            case kRtfDs: dropped = true; break;
+            case kRtfSbasedon: style->BasedOn = n; break;
+            case kRtfSnext: style->NextStyle = n; break;
+            default: ApplyRtfControlWord(copy.Token, copy.Word, style->CharFormat, style->ParFormat, s);
+            }
+            continue;
+        }
+        // The name: the rest of the style's group.
+        std::string name;
+        ReadRtfText(&name, nullptr, -1, s);
+        if (!name.empty() && name.back() == ';')
+            name.pop_back();
+        if (name.size() > kMaxStyleNameLength)
+            name.resize(kMaxStyleNameLength);
+        style->KeyName = name;
+        style->DisplayName = name;
+        named = true;
+    }
+    s.CurrentStyle = nullptr;
+    if (named && style->KeyName == "Normal") {
+        TStyle& normal = styles[0];
+        style->BuiltInId = 0;
+        style->BasedOn = -1;
+        normal.Assign(*style);
+        normal.BasedOn = -1;
+        normal.ParFormat[kParStyle] = 0;
+        if (s.Context.ReaderTabs.Count() > 0 && TabManager()) {
+            s.Context.ReaderTabs.Sort();
+            normal.ParFormat[kParTabTable] = TabManager()->Intern(s.Context.ReaderTabs);
+        }
+        s.Context.ReaderTabs.Clear();
+        return;
+    }
+    const int32_t number = style->ParFormat[kParStyle];
+    if (!style->KeyName.empty() && styles.IndexOfKeyName(style->KeyName) >= 0)
+        dropped = true;
+    if (style->CharStyleNumber >= 0) {
+        s.Context.ReaderTabs.Clear();
+        if (s.Context.ReaderStyles && s.Context.ReaderStyles->Count() < kMaxStyles)
+            s.Context.ReaderStyles->Add(std::move(style));
+        return;
+    }
+    if (number == kUndefinedAttr)
+        dropped = true;
+    if (dropped || styles.Count() >= kMaxStyles) {
+        s.Context.ReaderTabs.Clear();
+        return;
+    }
+    style->BuiltInId = number;
+    if (s.Context.ReaderTabs.Count() > 0 && TabManager()) {
+        s.Context.ReaderTabs.Sort();
+        style->ParFormat[kParTabTable] = TabManager()->Intern(s.Context.ReaderTabs);
+    }
+    s.Context.ReaderTabs.Clear();
+    styles.Add(std::move(style));
+}
+
+void NameUnnamedStyles(TStyleList& styles) {
+    int32_t counter = 1;
+    for (int32_t i = 0; i < styles.Count(); ++i) {
+        if (!styles[i].KeyName.empty())
+            continue;
+        char name[32];
+        do
+            std::snprintf(name, sizeof name, "Style %d", counter++);
+        while (styles.IndexOfKeyName(name) >= 0);
+        styles[i].KeyName = name;
+        styles[i].DisplayName = name;
+    }
+}
+
+void ReadStylesheet(TRtfReaderState& s, int32_t) {
+    s.Flags |= kRtfInStylesheet;
+    s.Context.KeepStyleFormats = false;
+    TPar& par = *s.Context.CurrentPar;
+    const int32_t streamLength = par.Stream.Size();
+    const int32_t plainLength = par.PlainText.Size();
+
+    auto styles = std::make_unique<TStyleList>(&s.Doc);
+    auto normal = std::make_unique<TStyle>(styles.get());
+    if (StyleManager() && StyleManager()->DefaultStyles().Count() > 0)
+        normal->Assign(StyleManager()->DefaultStyles()[0]);
+    else
+        normal->KeyName = normal->DisplayName = "Normal";
+    normal->BuiltInId = 0;
+    styles->Add(std::move(normal));
+    s.Doc.Styles = std::move(styles);
+    TStyleList& list = *s.Doc.Styles;
+
+    while (!AtEnd(s)) {
+        const uint8_t b = Peek(s);
+        if (b == '}') {
+            StepRtf(s, 1);
+            break;
+        }
+        if (b == '{') {
+            StepRtf(s, IsIgnorableDestinationStart(s.Here(), s.End()) ? 3 : 1);
+            ReadStyle(s, list);
+            continue;
+        }
+        StepRtf(s, 1);
+    }
+    NameUnnamedStyles(list);
+
+    // Links are file numbers until here. The reader services work on the
+    // context's style list, so the document's list stands in for it.
+    TDocReadContext& services = RtfServices(s);
+    std::swap(services.ReaderStyles, s.Doc.Styles);
+    ResolveStyleLinks(services);
+    for (int32_t i = 0; i < list.Count(); ++i) {
+        const int32_t based = list[i].BasedOn;
+        list[i].BasedOn = (based == kUnsetBasedOn || based < 0) ? -1 : StyleIndexByBuiltInId(list, based);
+    }
+    list[0].BasedOn = -1;
+    FixUpLoadedStyles(services);
+    std::swap(services.ReaderStyles, s.Doc.Styles);
+
+    TPar& current = *s.Context.CurrentPar;
+    if (current.Stream.Size() > streamLength)
+        current.Stream.SetSize(streamLength);
+    if (current.PlainText.Size() > plainLength)
+        current.PlainText.SetSize(plainLength);
+    s.Flags &= ~static_cast<uint32_t>(kRtfInStylesheet);
+}
+
+// --- Lists ---
+
+void ClearFormats(TListLevel& level) {
+    level.MarkerFormat.Slot.fill(kUndefinedAttr);
+    level.LevelParFormat.Slot.fill(kUndefinedAttr);
+}
+
+bool IsLevelFormatWord(int32_t word) {
+    static const int32_t kWords[] = {
+        kRtfB, kRtfCaps, kRtfCf, kRtfCharscalex, kRtfDn, kRtfEmbo, kRtfExpnd, kRtfExpndtw, kRtfF, kRtfFi,
+        kRtfFs, kRtfHyphpar, kRtfI, kRtfImpr, kRtfJclisttab, kRtfKeep, kRtfKeepn, kRtfKeepnoff, kRtfKeepoff,
+        kRtfKerning, kRtfLi, kRtfNosupersub, kRtfNowidctlpar, kRtfOutl, kRtfPagebb, kRtfPagebboff, kRtfPlain,
+        kRtfQc, kRtfQj, kRtfQl, kRtfQr, kRtfRi, kRtfSa, kRtfSb, kRtfScaps, kRtfShad, kRtfSl, kRtfSlmult,
+        kRtfStrike, kRtfStriked, kRtfSub, kRtfSuper, kRtfTb, kRtfTldot, kRtfTlhyph, kRtfTlul, kRtfTqc,
+        kRtfTqdec, kRtfTqr, kRtfTx, kRtfUl, kRtfUlc, kRtfUld, kRtfUldash, kRtfUldashd, kRtfUldashdd,
+        kRtfUldb, kRtfUlhwave, kRtfUlldash, kRtfUlnone, kRtfUlth, kRtfUlthd, kRtfUlthdash, kRtfUlthdashd,
+        kRtfUlthdashdd, kRtfUlthldash, kRtfUluldbwave, kRtfUlw, kRtfUlwave, kRtfUp, kRtfWidctlpar,
+    };
+    return std::find(std::begin(kWords), std::end(kWords), word) != std::end(kWords);
+}
+
+// Level text: 16-bit, the length prefix and the final ";" removed.
+void ReadLevelText(TRtfReaderState& s, int32_t) {
+    std::u16string text;
+    ReadRtfTextGroup(nullptr, &text, s);
+    if (!text.empty() && text.back() == u';')
+        text.pop_back();
+    if (!text.empty())
+        text.erase(0, 1);
+    if (text.size() > kMaxLevelTextLength)
+        text.resize(kMaxLevelTextLength);
+    if (s.CurrentLevel)
+        s.CurrentLevel->LevelText = text;
+}
+
+void ReadListLevel(TRtfReaderState& s, int32_t) {
+    TListLevel* level = nullptr;
+    const bool inOverride = (s.Flags & kRtfInListOverride) != 0;
+    if (inOverride) {
+        level = &s.OverrideLevels[static_cast<size_t>(std::clamp(s.LevelIndex, 0, 8))];
+    } else if (!s.FileLists.empty()) {
+        level = &s.FileLists.back()->Levels[static_cast<size_t>(std::min(8, s.FileLevelsRead))];
+    }
+    TListLevel scratch;
+    if (!level)
+        level = &scratch;
+    if (!inOverride)
+        ClearFormats(*level);
+    TListLevel* const saved = s.CurrentLevel;
+    s.CurrentLevel = level;
+    // The level's tab stops must not reach the paragraph being read.
+    TTabTable tabs = s.Context.ReaderTabs;
+    ReadWords(
+        s,
+        [&](const TRtfWordCopy& w) {
+            const int32_t n = ControlWordValue(w.Token);
+            const int32_t n1 = ControlWordValueOrOne(w.Token);
+            switch (w.Word) {
+            case kRtfLevelstartat: level->StartNumber = n; return;
+            case kRtfLevelnfc: level->NumberFormat = n; return;
+            case kRtfLeveljc: level->Alignment = static_cast<uint8_t>(std::clamp(n, 0, 2)); return;
+            case kRtfLevelfollow: level->Follow = static_cast<uint8_t>(std::clamp(n, 0, 2)); return;
+            case kRtfLevellegal: level->Legal = static_cast<uint8_t>(n1 != 0); return;
+            case kRtfLevelnorestart: level->NoRestart = static_cast<uint8_t>(n1 != 0); return;
+            case kRtfLevelpicture:
+                // FIXME: a number before any list picture refers to the
+                // picture-bullet bookmark; the list level has no room to keep
+                // it pending yet, so such a bullet is read as no picture.
+                if (s.ListPicturesRead && n >= 0 && n < static_cast<int32_t>(s.ListPictures.size()))
+                    level->PictureBullet = s.ListPictures[static_cast<size_t>(n)];
+                return;
+            default:
+                if (IsLevelFormatWord(w.Word))
+                    ApplyRtfControlWord(w.Token, w.Word, level->MarkerFormat, level->LevelParFormat, s);
+            }
+        },
+        [&] { ReadNestedDestination(s); });
+    s.Context.ReaderTabs = tabs;
+    s.CurrentLevel = saved;
+    if (!inOverride)
+        ++s.FileLevelsRead;
+}
+
+void ReadList(TRtfReaderState& s, int32_t) {
+    if (s.FileLists.size() >= kMaxFileLists) {
+        SkipRtfGroup(s);
+        return;
+    }
+    s.FileLists.push_back(std::make_unique<TAutoList>());
+    TAutoList& list = *s.FileLists.back();
+    for (TListLevel& level : list.Levels)
+        ClearFormats(level);
+    s.FileLevelsRead = 0;
+    ReadWords(
+        s,
+        [&](const TRtfWordCopy& w) {
+            switch (w.Word) {
+            case kRtfListid: list.Identifier = ControlWordValue(w.Token); return;
+            case kRtfListsimple: list.SingleLevel = static_cast<uint8_t>(ControlWordValueOrOne(w.Token) != 0); return;
+            case kRtfListhybrid: list.SingleLevel = 0; return;
+            default: return;
+            }
+        },
+        [&] { ReadNestedDestination(s); });
+}
+
+void ReadListPicture(TRtfReaderState& s, int32_t) {
+    s.Flags |= kRtfInListPicture;
+    ReadWords(s, [](const TRtfWordCopy&) {}, [&] { ReadNestedDestination(s); });
+    s.Flags &= ~static_cast<uint32_t>(kRtfInListPicture);
+    s.ListPicturesRead = true;
+}
+
+void ReadListTable(TRtfReaderState& s, int32_t) {
+    TPar* const saved = s.Context.CurrentPar;
+    TPar scratch(nullptr);
+    scratch.Format = saved->Format;
+    s.Context.CurrentPar = &scratch;
+    ReadWords(s, [](const TRtfWordCopy&) {}, [&] { ReadNestedDestination(s); });
+    s.Context.CurrentPar = saved;
+    s.Context.HasListTable = true;
+}
+
+void ReadLfoLevel(TRtfReaderState& s, int32_t) {
+    ReadWords(
+        s,
+        [&](const TRtfWordCopy& w) {
+            if (w.Word == kRtfLevelstartat)
+                s.OverrideLevels[static_cast<size_t>(std::clamp(s.LevelIndex, 0, 8))].StartNumber =
+                    ControlWordValue(w.Token);
+        },
+        [&] { ReadNestedDestination(s); });
+    if (s.LevelIndex < 8)
+        ++s.LevelIndex;
+}
+
+void ApplyOverrideLevel(const TListLevel& from, TListLevel& to) {
+    if (from.StartNumber != kUndefinedAttr)
+        to.StartNumber = from.StartNumber;
+    if (from.NumberFormat != kUndefinedAttr)
+        to.NumberFormat = from.NumberFormat;
+    if (from.Alignment != 255)
+        to.Alignment = from.Alignment;
+    if (from.Follow != 255)
+        to.Follow = from.Follow;
+    if (from.NoRestart != 255)
+        to.NoRestart = from.NoRestart;
+    if (!from.LevelText.empty())
+        to.LevelText = from.LevelText;
+    for (int i = 0; i < kCharSlotCount; ++i)
+        if (from.MarkerFormat[i] != kUndefinedAttr)
+            to.MarkerFormat[i] = from.MarkerFormat[i];
+    for (int i = 0; i < kParSlotCount; ++i)
+        if (from.LevelParFormat[i] != kUndefinedAttr)
+            to.LevelParFormat[i] = from.LevelParFormat[i];
+}
+
+// The document list that already stands for the file list, as an alias
+// target; 0 when none.
+TAutoListHandle ListWithSource(TDoc& doc, int32_t sourceId) {
+    for (TAutoListHandle h = doc.Lists.End() - 1; h >= 1; --h) {
+        const TAutoList* list = doc.Lists.Get(h);
+        if (list && list->Identifier == sourceId)
+            return h;
+    }
+    return kNoAutoList;
+}
+
+void ReadListOverride(TRtfReaderState& s, int32_t) {
+    for (TListLevel& level : s.OverrideLevels) {
+        level = TListLevel();
+        level.StartNumber = kUndefinedAttr;
+        level.NumberFormat = kUndefinedAttr;
+        level.Alignment = level.Follow = level.NoRestart = 255;
+        level.LevelText.clear();
+        ClearFormats(level);
+    }
+    s.OverrideListId = kUndefinedAttr;
+    s.LevelIndex = 0;
+    s.Flags |= kRtfInListOverride;
+    s.Flags &= ~static_cast<uint32_t>(kRtfOverrideStartAt);
+    ReadWords(
+        s,
+        [&](const TRtfWordCopy& w) {
+            if (w.Word == kRtfListid)
+                s.OverrideListId = ControlWordValue(w.Token);
+            else
+                ApplyRtfControlWord(w.Token, w.Word, s.CharFormat, s.Context.CurrentPar->Format, s);
+        },
+        [&] { ReadNestedDestination(s); });
+    s.Flags &= ~static_cast<uint32_t>(kRtfInListOverride);
+
+    const int32_t alias = s.OverrideNumber;
+    for (auto it = s.FileLists.rbegin(); it != s.FileLists.rend(); ++it) {
+        const TAutoList& source = **it;
+        if (source.Identifier != s.OverrideListId)
+            continue;
+        if (!(s.Flags & kRtfOverrideStartAt)) {
+            const TAutoListHandle existing = ListWithSource(s.Doc, s.OverrideListId);
+            if (existing != kNoAutoList) {
+                s.Doc.Lists.Get(existing)->SourceListIndexes.push_back(alias);
+                continue;
+            }
+        }
+        if (s.Doc.Lists.End() > kMaxDocumentLists)
+            return;
+        auto list = std::make_unique<TAutoList>();
+        list->SingleLevel = source.SingleLevel;
+        list->AssignLevels(source);
+        list->SourceListIndexes.push_back(alias);
+        list->Identifier = s.OverrideListId;
+        const int levels = list->IsSingleLevel() ? 1 : kListLevelCount;
+        for (int l = 0; l < levels; ++l)
+            ApplyOverrideLevel(s.OverrideLevels[static_cast<size_t>(l)], list->Levels[static_cast<size_t>(l)]);
+        s.Doc.Lists.Add(std::move(list));
+        return;
+    }
+}
+
+void ReadPnText(TRtfReaderState& s, int32_t word) {
+    std::string text;
+    ReadRtfTextGroup(&text, nullptr, s);
+    (word == kRtfPntxtb ? s.PnTextBefore : s.PnTextAfter) = text;
+}
+
+void ReadPn(TRtfReaderState& s, int32_t) {
+    // Old-style numbering is the fallback for readers without list tables;
+    // with a list table it would replace the paragraph's real list link.
+    if (s.Context.HasListTable) {
+        SkipRtfGroup(s);
+        return;
+    }
+    TListLevel level;
+    ClearFormats(level);
+    TParFormat& target = (s.Flags & kRtfInStylesheet) && s.CurrentStyle ? s.CurrentStyle->ParFormat
+                                                                        : s.Context.CurrentPar->Format;
+    s.PnTextBefore.clear();
+    s.PnTextAfter.clear();
+    bool gotText = false;
+    ReadWords(
+        s,
+        [&](const TRtfWordCopy& w) {
+            const int32_t n = ControlWordValue(w.Token);
+            switch (w.Word) {
+            case kRtfPnf: {
+                int32_t font = s.Doc.DefaultCharFormat[kCharFont];
+                for (const TDocFontInfo& f : s.Fonts)
+                    if (f.Number == n)
+                        font = f.FontIndex;
+                level.MarkerFormat[kCharFont] = font;
+                return;
+            }
+            case kRtfPnlvl: target[kParListLevel] = std::clamp(n - 1, 0, 8); return;
+            case kRtfPnlvlblt:
+                level.NumberFormat = kFormatBullet;
+                target[kParListLevel] = 0;
+                return;
+            // FIXME: "pnprev" (include the previous level's number) needs a
+            // list-level field the model does not have yet.
+            case kRtfPnstart: level.StartNumber = n; return;
+            default: return;
+            }
+        },
+        [&] {
+            const int32_t word = FindDestinationWord(s);
+            if (word == kRtfPntxtb || word == kRtfPntxta)
+                gotText = true;
+            ReadNestedDestination(s);
+        });
+    if (!gotText)
+        return;
+    if (s.Doc.Lists.End() > kMaxDocumentLists)
+        return;
+    const TParFormat& current = s.Context.CurrentPar->Format;
+    level.LevelParFormat[kParFirstIndent] = current[kParFirstIndent];
+    level.LevelParFormat[kParLeftIndent] = current[kParLeftIndent];
+    const std::string text = s.PnTextBefore + s.PnTextAfter;
+    level.LevelText = AnsiToWide(text, CurrentFontCodePage(s));
+    auto list = std::make_unique<TAutoList>();
+    list->SingleLevel = 1;
+    const int32_t at = target[kParListLevel] == kUndefinedAttr ? 0 : std::clamp(target[kParListLevel], 0, 8);
+    list->Levels[static_cast<size_t>(at)] = level;
+    target[kParList] = s.Doc.Lists.Add(std::move(list));
+}
+
+} // namespace
+
+void InstallRtfTableReaders() {
+    auto& h = RtfDestinationHandlers();
+    h[kRtfFonttbl] = ReadFontTable;
+    h[kRtfColortbl] = ReadColorTable;
+    h[kRtfStylesheet] = ReadStylesheet;
+    h[kRtfListtable] = ReadListTable;
+    h[kRtfList] = ReadList;
+    h[kRtfListlevel] = ReadListLevel;
+    h[kRtfLeveltext] = ReadLevelText;
+    h[kRtfListpicture] = ReadListPicture;
+    h[kRtfListoverride] = ReadListOverride;
+    h[kRtfLfolevel] = ReadLfoLevel;
+    h[kRtfPn] = ReadPn;
+    h[kRtfPntxtb] = ReadPnText;
+    h[kRtfPntxta] = ReadPnText;
+}

@@ -1,0 +1,120 @@
+#include "document/AutoLists.h"
+#include "document/Document.h"
+#include "document/Styles.h"
+#include "files/RtfReader.h"
+#include "support/SharedServicesFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class RtfTablesTest : public SharedServicesTest {
+protected:
+    std::unique_ptr<TDoc> Read(const std::string& rtf) {
+        auto doc = std::make_unique<TDoc>(THeadless::Yes);
+        EXPECT_TRUE(ReadRtfFromMemory(*doc, rtf.data(), rtf.size()));
+        return doc;
+    }
+    static std::vector<std::string> StyleNames(const TDoc& doc) {
+        std::vector<std::string> names;
+        for (int32_t i = 0; i < doc.Styles->Count(); ++i)
+            names.push_back((*doc.Styles)[i].KeyName);
+        return names;
+    }
+};
+
+using TNames = std::vector<std::string>;
+
+TEST_F(RtfTablesTest, StyleSheetNamesAndDrops) {
+    struct Case {
+        const char* Sheet;
+        TNames Names;
+        const char* Why;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"{\\s1 Heading;}{\\s2 heading;}", {"Normal", "Heading"}, "a name met again in other case is dropped"},
+             {"{\\s1 ;}{\\s2 ;}", {"Normal", "Style 1", "Style 2"}, "unnamed styles are numbered in order"},
+             {"{\\s1 Style 1;}{\\s2 ;}", {"Normal", "Style 1", "Style 2"}, "a number in use is passed over"},
+             {"{\\b Lost;}{\\s3 Kept;}", {"Normal", "Kept"}, "a style without a number is dropped"},
+             {"{\\s4\\ds Section;}", {"Normal"}, "section styles are not kept"},
+             {"{\\s0\\b Normal;}", {"Normal"}, "Normal redefines style 0"},
+             {"{\\s1\n\\b Lf;}", {"Normal", "Lf"}, "a lone line feed does not swallow the next word"},
+         }) {
+        SCOPED_TRACE(c.Why);
+        auto doc = Read(std::string("{\\rtf1{\\stylesheet{\\s0 Normal;}") + c.Sheet + "}Text\\par}");
+        EXPECT_EQ(StyleNames(*doc), c.Names);
+    }
+}
+
+TEST_F(RtfTablesTest, NormalTakesTheDefinitionAndAStyleItsNumber) {
+    auto doc = Read("{\\rtf1{\\stylesheet{\\s0\\b Normal;}{\\s7\\sbasedon0\\i Quote;}}{\\s7 Text\\par}}");
+    ASSERT_EQ(doc->Styles->Count(), 2);
+    EXPECT_EQ((*doc->Styles)[0].CharFormat[kCharBold], 1);
+    EXPECT_EQ((*doc->Styles)[0].BasedOn, -1);
+    EXPECT_EQ((*doc->Styles)[1].BuiltInId, 7);
+    EXPECT_EQ((*doc->Styles)[1].BasedOn, 0);
+    EXPECT_EQ(doc->Par(0).Format[kParStyle], 1);
+}
+
+TEST_F(RtfTablesTest, KeyCodeGivesShiftStateAndKey) {
+    auto doc = Read("{\\rtf1{\\stylesheet{\\s1{\\*\\keycode \\shift\\ctrl\\fn5}Keyed;}}x}");
+    ASSERT_EQ(doc->Styles->Count(), 2);
+    EXPECT_EQ((*doc->Styles)[1].HotKey, 5 | (116 << 8));
+}
+
+TEST_F(RtfTablesTest, ColourTableLeadingSemicolonIsAutomatic) {
+    // The colour reaches the text through "cf"; index 0 is the automatic colour.
+    auto doc = Read("{\\rtf1{\\colortbl;\\red255\\green0\\blue0;}{\\cf1 red}{\\cf0 auto}\\par}");
+    TStreamWalker walker(doc->Par(0).Stream);
+    TStreamElement e;
+    std::vector<uint32_t> colours;
+    while (walker.Next(e))
+        if (e.IsItem && e.Kind == kCharColor)
+            colours.push_back(e.Value);
+    ASSERT_GE(colours.size(), 2u);
+    EXPECT_EQ(colours[0], 255u);
+    EXPECT_EQ(colours[2], static_cast<uint32_t>(kColorAuto));
+}
+
+TEST_F(RtfTablesTest, ListOverridesShareAListUnlessTheyRestart) {
+    const std::string table =
+        "{\\*\\listtable{\\list\\listsimple{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}}\\listid5}}";
+    struct Case {
+        const char* Overrides;
+        int Lists;
+        size_t AliasesOfFirst;
+        const char* Why;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"{\\listoverride\\listid5\\ls1}{\\listoverride\\listid5\\ls2}", 1, 2, "two aliases of one list"},
+             {"{\\listoverride\\listid5\\ls1}{\\listoverride\\listid5\\listoverridestartat\\ls2}", 2, 1,
+              "a restart makes a list of its own"},
+             {"{\\listoverride\\listid9\\ls1}", 0, 0, "an unknown list id gives nothing"},
+         }) {
+        SCOPED_TRACE(c.Why);
+        auto doc = Read("{\\rtf1" + table + "{\\*\\listoverridetable" + c.Overrides + "}\\ls1 Item\\par}");
+        int lists = 0;
+        for (TAutoListHandle h = 1; h < doc->Lists.End(); ++h)
+            lists += doc->Lists.Get(h) != nullptr;
+        EXPECT_EQ(lists, c.Lists);
+        if (c.Lists > 0) {
+            EXPECT_EQ(doc->Lists.Get(1)->SourceListIndexes.size(), c.AliasesOfFirst);
+            EXPECT_EQ(doc->Lists.Get(1)->Levels[0].LevelText, std::u16string(u"\u0000.", 2));
+            EXPECT_EQ(doc->Par(0).Format[kParList], 1);
+        }
+    }
+}
+
+TEST_F(RtfTablesTest, OldStyleNumberingNeedsText) {
+    auto bullet = Read("{\\rtf1{\\*\\pn\\pnlvlblt}Item\\par}");
+    EXPECT_EQ(bullet->Lists.End(), 1u);
+    auto numbered = Read("{\\rtf1{\\*\\pn\\pnlvlbody\\pnstart3{\\pntxta .}}Item\\par}");
+    ASSERT_EQ(numbered->Lists.End(), 2u);
+    EXPECT_EQ(numbered->Lists.Get(1)->Levels[0].LevelText, u".");
+    EXPECT_EQ(numbered->Lists.Get(1)->Levels[0].StartNumber, 3);
+}
+
+} // namespace
