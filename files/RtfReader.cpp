@@ -92,6 +92,18 @@ uint8_t* Mutable(TRtfReaderState& s) { return s.Context.Buffer + s.Context.Posit
 
 // Decoded escape bytes and raw binary data are taken like text: plain runs,
 // the special bytes, and nothing of the rest.
+// In a font of a double-byte code page, 150, 151 and 160 are lead or trail
+// bytes of characters, not dashes and spaces.
+bool InDoubleByteFont(const TRtfReaderState& s) {
+    const int32_t font = s.CharFormat[kCharFont];
+    if (font == kUndefinedAttr || font < 0)
+        return false;
+    switch (FontManager().CodePageOf(font)) {
+    case 932: case 936: case 949: case 950: case 1361: return true;
+    default: return false;
+    }
+}
+
 void AppendDecodedBytes(const uint8_t* bytes, int32_t count, TRtfReaderState& s) {
     int32_t i = 0;
     while (i < count) {
@@ -101,7 +113,13 @@ void AppendDecodedBytes(const uint8_t* bytes, int32_t count, TRtfReaderState& s)
             i += run;
             continue;
         }
-        AppendSpecialByte(bytes[i], s);
+        // In a double-byte font an escaped backslash or brace is the trail
+        // byte of a character: dropping it would break the character.
+        const uint8_t b = bytes[i];
+        if ((b == '\\' || b == '{' || b == '}' || b == 150 || b == 151 || b == 160) && InDoubleByteFont(s))
+            AppendRtfText(&b, 1, s);
+        else
+            AppendSpecialByte(b, s);
         ++i;
     }
 }
@@ -239,8 +257,12 @@ void ReadGroupBody(TRtfReaderState& s) {
         case 150:
         case 151:
         case 160:
-            if (!s.SkipText())
-                AppendSpecialByte(b, s);
+            if (!s.SkipText()) {
+                if (b != 9 && b != 10 && b != 13 && InDoubleByteFont(s))
+                    AppendRtfText(&b, 1, s);
+                else
+                    AppendSpecialByte(b, s);
+            }
             Step(s, 1);
             continue;
         case '\\':

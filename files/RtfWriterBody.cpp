@@ -7,6 +7,7 @@
 #include "document/Selection.h"
 #include "document/TabManager.h"
 #include "files/RtfTokenizer.h"
+#include "foundation/FontManager.h"
 #include "foundation/Graphics.h"
 #include "foundation/Memory.h"
 #include "foundation/MetafilePicture.h"
@@ -107,14 +108,37 @@ private:
     int32_t m_lastPar = -1;
 };
 
+// Whether the font in force in the output has a double-byte code page.
+bool OutputInDoubleByteFont(const TRtfWriterState& s, const TDoc& doc) {
+    int32_t font = s.OutCharFormat[kCharFont];
+    if (font == kUndefinedAttr)
+        font = doc.DefaultCharFormat[kCharFont];
+    if (font == kUndefinedAttr || font < 0)
+        return false;
+    switch (FontManager().CodePageOf(font)) {
+    case 932: case 936: case 949: case 950: case 1361: return true;
+    default: return false;
+    }
+}
+
 void TParagraphWriter::WriteText(const uint8_t* bytes, int32_t count) {
     if (m_s.InSymbolResult)
         return;
+    const bool doubleByte = OutputInDoubleByteFont(m_s, m_doc);
     for (int32_t i = 0; i < count;) {
         const uint8_t c = bytes[i];
         const uint8_t kind = RtfCharClass[c];
         int32_t n = 1;
-        if (kind == kRtfText) {
+        if (doubleByte && c >= 0x81 && i + 1 < count) {
+            // A lead byte and its trail are escaped together: a trail byte
+            // may be a backslash or a brace, and a reader must never take
+            // it for a control of its own.
+            if (m_s.NeedSpace && m_s.Compact)
+                m_s.Space();
+            m_s.Raw(HexEscapeText(c));
+            m_s.Raw(HexEscapeText(bytes[i + 1]));
+            n = 2;
+        } else if (kind == kRtfText) {
             n = m_s.NotePending ? 1 : CountRtfTextChars(bytes + i, count - i);
             if (m_s.NeedSpace)
                 m_s.Space();

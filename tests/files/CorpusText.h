@@ -4,6 +4,7 @@
 // normal form, so that ours and an outside program's can be compared.
 
 #include "document/Document.h"
+#include "document/Fields.h"
 #include "document/ParStream.h"
 #include "document/Paragraph.h"
 #include "foundation/CodePages.h"
@@ -79,6 +80,11 @@ inline std::u16string BodyText(const TDoc& doc) {
             }
             switch (e.Kind) {
             case kCharFont: font = static_cast<int32_t>(e.Value); break;
+            case kItemRangeStart:
+                // A note reference shows its number once pagination gave it one.
+                if (const TField* field = doc.Fields.Get(e.Value); field && field->Kind == kFieldNoteReference)
+                    text += Utf8ToUtf16(field->NumberText);
+                break;
             case kItemWideChar: text += static_cast<char16_t>(e.Value); break;
             case kItemSectionBreak: text += u'\n'; break;
             case kItemSpecialChar:

@@ -86,6 +86,8 @@ TEST_F(RtfPeerTest, LibreOfficeReadsOurRtfWithOurText) {
         const std::string bytes = ReadFile(files[i].string());
         TDoc& doc = NewDoc();
         ASSERT_TRUE(ReadRtfFromMemory(doc, bytes.data(), bytes.size()));
+        // Note references are numbered as the pages are laid out.
+        doc.RepaginateAll();
         const std::string ours = Normalize(BodyText(doc));
         // A saved file is compact (raw 8-bit text, "\" CR paragraph ends);
         // a copy escapes its 8-bit text and ends paragraphs with "par".

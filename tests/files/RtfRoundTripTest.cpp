@@ -196,3 +196,16 @@ TEST_F(RtfRoundTripTest, DumpComparesFormatsInEffect) {
         EXPECT_EQ(Dump(a) == Dump(b), c.Equal);
     }
 }
+
+// Trail bytes of a double-byte code page can be a backslash or a brace; a
+// lead byte is written with its trail as two escapes, whatever the target.
+TEST_F(RtfRoundTripTest, DoubleByteCharactersKeepTheirTrailBytes) {
+    const std::string rtf = "{\\rtf1{\\fonttbl{\\f0\\fcharset128 MS Gothic;}}\\f0 \\'96\\'7b\\'83\\'5c\\'8c\\'52x}";
+    CheckRoundTrip(rtf);
+    TDoc& doc = NewDoc();
+    ASSERT_TRUE(ReadRtfFromMemory(doc, rtf.data(), rtf.size(), true));
+    for (const bool fileTarget : {true, false}) {
+        const std::string written = WriteRtfToString(doc, fileTarget);
+        EXPECT_NE(written.find("\\'96\\'7b\\'83\\'5c\\'8c\\'52x"), std::string::npos) << written;
+    }
+}
