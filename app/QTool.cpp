@@ -53,7 +53,9 @@ int Usage() {
                  "  resource TYPE NAME  print a built-in text resource, or dump a binary one as hex\n"
                  "  idtext TABLE ID   print the text of ID in the id-indexed table TABLE\n"
                  "                    (NAME when the type is the same, else TYPE/NAME)\n"
-                 "  dump SCRIPT       build a document from a document script and print its model\n"
+                 "  dump FILE         build a document from a document script (*.qds), or open any\n"
+                 "                    other document file, and print its model; the verbs below\n"
+                 "                    that take a SCRIPT take such a file too\n"
                  "  layout SCRIPT [--width TWIPS]  break the script's paragraphs into lines and print them\n"
                  "  paginate SCRIPT [--width TWIPS]  paginate the script's document and print its pages\n"
                  "  convert IN OUT    open IN (its format detected) and save it as OUT in the format\n"
@@ -125,16 +127,38 @@ int ReportScriptError(const std::string& name, const EScriptError& e) {
     return 1;
 }
 
-// Builds the script's document, headless, inside a tool session and runs the
-// verb's work on it; a script that cannot be read or has an error gives 1.
+// Builds the document, headless, inside a tool session and runs the verb's
+// work on it: a document script ("*.qds") is built, any other file is opened
+// as the program opens it (its format detected; messages go to stderr and are
+// answered with Cancel). A file that cannot be read or opened, or a script
+// with an error, gives 1.
 int WithScriptDocument(const char* path, int& appArgc, char** appArgv, const std::function<int(TDoc&)>& work) {
-    std::string script;
-    if (!ReadScript(path, script))
+    const bool script = EndsWith(path, ".qds");
+    std::string text;
+    if (script && !ReadScript(path, text))
         return 1;
     TToolSession session(appArgc, appArgv, platform::TDisplay::Offscreen);
     TDoc doc(THeadless::Yes);
+    if (!script) {
+        SetMessageDialog([](const TShownMessage& m) {
+            std::fprintf(stderr, "qtool: %s\n", m.Text.c_str());
+            return TMessageAnswer(kResultCancel);
+        });
+        TDocOpeningOptions open;
+        open.Source = kSourceFile;
+        open.Format = kFormatDetect;
+        open.FileName = path;
+        int result = 1;
+        if (OpenDocument(doc, open))
+            result = work(doc);
+        else
+            std::fprintf(stderr, "qtool: cannot open %s\n", path);
+        ForgetDocumentFile(doc);
+        SetMessageDialog(nullptr);
+        return result;
+    }
     try {
-        BuildDocumentFromScript(script, doc);
+        BuildDocumentFromScript(text, doc);
         return work(doc);
     } catch (const EScriptError& e) {
         return ReportScriptError(path, e);
