@@ -50,4 +50,20 @@ TEST_F(ConvertToolTest, UnknownTargetFormatIsRefused) {
     EXPECT_NE(std::system((tool + " convert '" + in + "' '" + Folder + "a.odt' 2>/dev/null").c_str()), 0);
 }
 
+// The dump verb opens a document file as the program does.
+TEST_F(ConvertToolTest, DumpOpensDocumentFiles) {
+    const std::string tool = QToolPath();
+    if (tool.empty())
+        GTEST_SKIP() << "qtool is not built";
+    const std::string in = WriteFile("a.rtf", "{\\rtf1{\\stylesheet{\\s0 Normal;}{\\s1 My Style;}}"
+                                              "\\pard\\s1 styled{\\*\\bkmkstart here}{\\*\\bkmkend here}\\par}");
+    const std::string out = Folder + "dump.txt";
+    ASSERT_EQ(std::system((tool + " dump '" + in + "' >'" + out + "' 2>/dev/null").c_str()), 0);
+    const std::string dump = ReadFile(out);
+    EXPECT_NE(dump.find("text \"styled"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("\"My Style\""), std::string::npos) << dump;
+    EXPECT_NE(dump.find("here"), std::string::npos) << dump;
+    EXPECT_NE(std::system((tool + " dump '" + Folder + "missing.rtf' 2>/dev/null").c_str()), 0);
+}
+
 } // namespace
