@@ -1,0 +1,48 @@
+#include "BenchDocuments.h"
+#include "document/Document.h"
+#include "editing/FormatCommands.h"
+#include "editing/Operations.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+
+namespace {
+
+constexpr int32_t kFormatParagraphs = 20000; // about 2,000 pages
+constexpr int32_t kFormatWords = 55;
+
+// Bold over the whole main text as one operation, then its undo. The
+// refresh that follows in the program is pagination's and is measured there.
+void BM_BoldWholeDocumentAndUndo(benchmark::State& state) {
+    std::unique_ptr<TDoc> doc = MakeBenchPatternDocument(kFormatParagraphs, kFormatWords);
+    doc->RebuildSectionRanges();
+    TCharFormat bold;
+    ResetCharFormat(bold);
+    bold[kCharBold] = 1;
+    const TFragment all = doc->MainTextRange();
+    double boldSeconds = 0;
+    double undoSeconds = 0;
+    using TClock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        const auto start = TClock::now();
+        auto op = std::make_unique<TOperation>(*doc, 9);
+        BeginOperation(*doc, op.get());
+        FormatFont(*doc, nullptr, &all, bold, 0);
+        EndOperation(*doc);
+        op->Finish();
+        CommitOperation(*doc, std::move(op));
+        const auto formatted = TClock::now();
+        Undo(*doc, TUndoRefresh::No);
+        undoSeconds += std::chrono::duration<double>(TClock::now() - formatted).count();
+        boldSeconds += std::chrono::duration<double>(formatted - start).count();
+        ClearRedoHistory(*doc);
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["bold_ms"] = boldSeconds * 1e3 / runs;
+    state.counters["undo_ms"] = undoSeconds * 1e3 / runs;
+}
+BENCHMARK(BM_BoldWholeDocumentAndUndo)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
