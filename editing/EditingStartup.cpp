@@ -3,10 +3,12 @@
 #include "editing/Marks.h"
 #include "editing/OperationEntry.h"
 #include "editing/Primitives.h"
+#include "editing/StyleCommands.h"
 
 void InstallEditing() {
     // The primitives install the undo list's brackets first.
     InstallPrimitiveEditingServices();
     InstallMarkServices();
     InstallOperationEntry();
+    InstallStyleCommands();
 }
