@@ -96,6 +96,9 @@ void UpdateStyleFromSelection(TDoc& doc, int32_t style, bool reformat) {
     BaseFormats(styles, target, baseChar, basePar);
     ClearEqualParAttrs(format, basePar);
     ClearEqualCharAttrs(charFormat, baseChar);
+    // Sorting groups are the paragraphs' own; no style carries one (the base
+    // leaves the slot undefined, so it would never compare equal).
+    format[kParGroup] = kUndefinedAttr;
 
     if (target.IsHeading())
         format[kParOutlineLevel] = target.BuiltInId - kStyleHeading1;

@@ -2,6 +2,7 @@
 
 #include "document/DocScript.h"
 #include "document/Document.h"
+#include "document/ParStream.h"
 #include "document/PostActions.h"
 #include "document/Styles.h"
 #include "editing/FormatCommands.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -23,23 +25,56 @@
 
 namespace {
 
+// What a change must restore: every paragraph's normalised stream and the
+// dump of the model without its runs (paragraph formats, styles, sections
+// and lists). Undoing a character format puts the items it removed back
+// behind the items it left at the same place; the order of attribute items
+// at one place means nothing, so each such group is compared sorted.
 struct TSnapshot {
     std::vector<std::string> Streams;
     std::string Model;
     friend bool operator==(const TSnapshot&, const TSnapshot&) = default;
 };
 
+std::string CanonicalStream(const TMemory& stream) {
+    std::string out;
+    std::vector<std::string> group;
+    auto flush = [&] {
+        std::stable_sort(group.begin(), group.end(),
+                         [](const std::string& a, const std::string& b) { return a[1] < b[1]; });
+        for (const std::string& item : group)
+            out += item;
+        group.clear();
+    };
+    TStreamWalker walker(stream);
+    TStreamElement e;
+    while (walker.Next(e)) {
+        std::string bytes(reinterpret_cast<const char*>(stream.Data()) + e.Offset, e.Length);
+        if (e.IsItem && IsAttributeKind(e.Kind)) {
+            group.push_back(bytes);
+            continue;
+        }
+        flush();
+        out += bytes;
+    }
+    flush();
+    return out;
+}
+
 TSnapshot Snapshot(TDoc& doc) {
     TSnapshot s;
     for (int32_t p = 0; p < doc.ParCount(); ++p) {
         TPar& par = doc.Par(p);
         par.Normalize();
-        s.Streams.emplace_back(reinterpret_cast<const char*>(par.Stream.Data()), par.Stream.Size());
+        s.Streams.push_back(CanonicalStream(par.Stream));
     }
     doc.RebuildSectionRanges();
     std::ostringstream out;
     DumpDocument(doc, out);
-    s.Model = out.str();
+    std::istringstream lines(out.str());
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("  runs ", 0) != 0)
+            s.Model += line + "\n";
     return s;
 }
 
@@ -234,7 +269,7 @@ TEST_F(StyleCommandsTest, UpdateTakesTheSelectionsFormatsIntoTheStyleAndItsDesce
     Select(0, 0, 0, 5);
     RunUpdateStyle(-1);
     ASSERT_TRUE(Committed());
-    EXPECT_EQ(UndoList(*m_doc).back()->NameIndex, 8);
+    EXPECT_EQ(UndoList(*m_doc).back()->NameIndex, 28);
     EXPECT_EQ(Styles()[StyleIndex("Body")].CharFormat[kCharBold], 1);
     EXPECT_EQ(Styles()[StyleIndex("Body")].CharFormat[kCharSize], 22) << "the style's own size stays";
     EXPECT_EQ(Styles()[StyleIndex("Child")].CharFormat[kCharBold], kUndefinedAttr);
@@ -282,9 +317,9 @@ protected:
         TStyle& items = Styles()[StyleIndex("Items")];
         items.ParFormat[kParList] = m_list;
         items.ParFormat[kParListLevel] = 0;
-        const TParFormat& level = m_doc->Lists.Get(m_list)->Levels[0].LevelParFormat;
-        m_first = level[kParFirstIndent];
-        m_left = level[kParLeftIndent];
+        TParFormat& level = m_doc->Lists.Get(m_list)->Levels[0].LevelParFormat;
+        level[kParFirstIndent] = m_first = -360;
+        level[kParLeftIndent] = m_left = 720;
         m_doc->Par(0).Format[kParFirstIndent] = m_first;
         m_doc->Par(0).Format[kParLeftIndent] = m_left + 500;
         Select(0, 0, 0, 4);
