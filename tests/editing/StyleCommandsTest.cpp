@@ -283,6 +283,25 @@ TEST_F(StyleCommandsTest, UpdateTakesTheSelectionsFormatsIntoTheStyleAndItsDesce
     EXPECT_TRUE(Snapshot(*m_doc) == after);
 }
 
+TEST_F(StyleCommandsTest, StyleListChangeCanUpdateAStyleFromTheSelectionAfterwards) {
+    Build("style Quote\npar style=Quote\ntext \"one\" italic\npar style=Quote\ntext \"two\"\n");
+    const TSnapshot before = Snapshot(*m_doc);
+    Select(0, 0, 0, 3);
+    auto info = std::make_unique<TFormatStyleListInfo>();
+    info->NewStyles = new TStyleList(m_doc.get());
+    info->NewStyles->Assign(Styles());
+    info->StyleToApply = StyleIndex("Quote");
+    info->UpdateAfter = 1;
+    RunFormatStyleList(std::move(info));
+    ASSERT_TRUE(Committed());
+    ASSERT_EQ(Operations(), 1u) << "the update is part of the one style-list change";
+    EXPECT_EQ(Styles()[StyleIndex("Quote")].CharFormat[kCharItalic], 1);
+    EXPECT_EQ(FormatAt(1, 1)[kCharItalic], 1) << "the other Quote paragraph follows the style";
+    Undo(*m_doc);
+    EXPECT_TRUE(Snapshot(*m_doc) == before);
+    EXPECT_EQ(Styles()[StyleIndex("Quote")].CharFormat[kCharItalic], kUndefinedAttr);
+}
+
 TEST_F(StyleCommandsTest, UpdatedHeadingKeepsItsOutlineLevel) {
     struct Case {
         int32_t Heading;

@@ -1,6 +1,7 @@
 #include "editing/StyleSteps.h"
 
 #include "document/DocScript.h"
+#include "document/FormatDescription.h"
 #include "document/Document.h"
 #include "document/ParStream.h"
 #include "document/PostActions.h"
@@ -100,6 +101,7 @@ protected:
         UndoServices().RenumberLists = [this](TDoc&) { ++m_renumbered; };
     }
     void TearDown() override {
+        SetAutoListQueries({});
         m_doc.reset();
         ResetAll();
         SharedServicesTest::TearDown();
@@ -221,6 +223,57 @@ TEST_F(StyleStepsTest, StyleListReplacementUndoesAndRedoesInOneStep) {
         step.Redo();
         EXPECT_TRUE(Snapshot(*m_doc) == after) << "redo replays the inner operation";
         c.Check(*this);
+    }
+}
+
+TEST_F(StyleStepsTest, ModifiedListStyleGivesItsParagraphsTheListIndentsAgain) {
+    struct Case {
+        const char* Why;
+        bool KeepIndents; // state flag 131
+        int32_t Left;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"the list's indents come back although the style's did not change", false, 720},
+             {"with flag 131 the paragraph keeps its own", true, 2000},
+         }) {
+        SCOPED_TRACE(c.Why);
+        Build("style Items\npar style=Items list=bullet\ntext \"item\"\n");
+        const TAutoListHandle list = m_doc->Par(0).Format[kParList];
+        TParFormat& level = m_doc->Lists.Get(list)->Levels[0].LevelParFormat;
+        level[kParFirstIndent] = -360;
+        level[kParLeftIndent] = 720;
+        TStyle& items = Styles()[StyleIndex("Items")];
+        items.ParFormat[kParList] = list;
+        items.ParFormat[kParListLevel] = 0;
+        m_doc->Par(0).Format[kParFirstIndent] = -360;
+        m_doc->Par(0).Format[kParLeftIndent] = 2000;
+        m_doc->SetFlag(kFlagKeepListIndentsOnRestyle, c.KeepIndents);
+        // What the lists module answers once it is there: this document's levels.
+        SetAutoListQueries({[this](TAutoListHandle h) {
+                                const TAutoList* l = m_doc->Lists.Get(h);
+                                return l ? l->Kind() : -1;
+                            },
+                            [this](TAutoListHandle h, int32_t n, int32_t& first, int32_t& left) {
+                                const TAutoList* l = m_doc->Lists.Get(h);
+                                const TListLevel* used = l ? l->UsedLevel(n) : nullptr;
+                                if (!used)
+                                    return false;
+                                first = used->LevelParFormat[kParFirstIndent];
+                                left = used->LevelParFormat[kParLeftIndent];
+                                return true;
+                            }});
+
+        auto info = std::make_unique<TFormatStyleListInfo>();
+        info->NewStyles = CopyOfStyles();
+        (*info->NewStyles)[StyleIndex("Items")].CharFormat[kCharSize] = 30;
+        info->ModifiedStyles = {StyleIndex("Items")};
+        TFormatStyleListOperation step(*m_doc, std::move(info));
+        step.Redo();
+        EXPECT_EQ(FormatAt(0, 1)[kCharSize], 30);
+        EXPECT_EQ(m_doc->Par(0).Format[kParLeftIndent], c.Left);
+        step.Undo();
+        EXPECT_EQ(m_doc->Par(0).Format[kParLeftIndent], 2000);
+        SetAutoListQueries({});
     }
 }
 
