@@ -175,8 +175,9 @@ TEST_F(StyleCommandsTest, StyleListChangeIsNamedByWhatItInstalls) {
         RunFormatStyleList(std::move(info));
         EXPECT_EQ(Committed(), c.Recorded);
         ASSERT_EQ(Operations(), c.Recorded ? 1u : 0u);
-        if (c.Recorded)
+        if (c.Recorded) {
             EXPECT_EQ(UndoList(*m_doc).back()->NameIndex, c.Name);
+        }
     }
 }
 
