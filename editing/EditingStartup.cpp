@@ -4,6 +4,7 @@
 #include "editing/Marks.h"
 #include "editing/OperationEntry.h"
 #include "editing/Primitives.h"
+#include "editing/StyleCommands.h"
 
 void InstallEditing() {
     // The primitives install the undo list's brackets first.
@@ -11,4 +12,5 @@ void InstallEditing() {
     InstallMarkServices();
     InstallOperationEntry();
     InstallFormattingCommands();
+    InstallStyleCommands();
 }

@@ -1,0 +1,384 @@
+#include "editing/StyleSteps.h"
+
+#include "document/DocScript.h"
+#include "document/FormatDescription.h"
+#include "document/Document.h"
+#include "document/ParStream.h"
+#include "document/PostActions.h"
+#include "document/Styles.h"
+#include "editing/FormatCommands.h"
+#include "editing/OperationEntry.h"
+#include "editing/Operations.h"
+#include "editing/Primitives.h"
+#include "editing/ShellHooks.h"
+#include "editing/StyleCommands.h"
+#include "editing/UndoServices.h"
+
+#include "tests/support/SharedServicesFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// What a change must restore: every paragraph's normalised stream and the
+// dump of the model without its runs (paragraph formats, styles, sections
+// and lists). Undoing a character format puts the items it removed back
+// behind the items it left at the same place; the order of attribute items
+// at one place means nothing, so each such group is compared sorted.
+struct TSnapshot {
+    std::vector<std::string> Streams;
+    std::string Model;
+    friend bool operator==(const TSnapshot&, const TSnapshot&) = default;
+};
+
+std::string CanonicalStream(const TMemory& stream) {
+    std::string out;
+    std::vector<std::string> group;
+    auto flush = [&] {
+        std::stable_sort(group.begin(), group.end(),
+                         [](const std::string& a, const std::string& b) { return a[1] < b[1]; });
+        for (const std::string& item : group)
+            out += item;
+        group.clear();
+    };
+    TStreamWalker walker(stream);
+    TStreamElement e;
+    while (walker.Next(e)) {
+        std::string bytes(reinterpret_cast<const char*>(stream.Data()) + e.Offset, e.Length);
+        if (e.IsItem && IsAttributeKind(e.Kind)) {
+            group.push_back(bytes);
+            continue;
+        }
+        flush();
+        out += bytes;
+    }
+    flush();
+    return out;
+}
+
+TSnapshot Snapshot(TDoc& doc) {
+    TSnapshot s;
+    for (int32_t p = 0; p < doc.ParCount(); ++p) {
+        TPar& par = doc.Par(p);
+        par.Normalize();
+        s.Streams.push_back(CanonicalStream(par.Stream));
+    }
+    doc.RebuildSectionRanges();
+    std::ostringstream out;
+    DumpDocument(doc, out);
+    std::istringstream lines(out.str());
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("  runs ", 0) != 0)
+            s.Model += line + "\n";
+    return s;
+}
+
+std::vector<std::string> ParagraphStyles(const TDoc& doc) {
+    std::vector<std::string> names;
+    for (int32_t p = 0; p < doc.StoryCounts[kStoryMain]; ++p) {
+        const int32_t s = doc.Par(p).Format[kParStyle];
+        names.push_back(doc.Styles->ValidIndex(s) ? (*doc.Styles)[s].DisplayName : "?" + std::to_string(s));
+    }
+    return names;
+}
+
+class StyleStepsTest : public SharedServicesTest {
+protected:
+    void SetUp() override {
+        SharedServicesTest::SetUp();
+        ResetAll();
+        InstallPrimitiveEditingServices();
+        InstallOperationEntry();
+        InstallFormattingCommands();
+        InstallStyleCommands();
+        UndoServices().RenumberLists = [this](TDoc&) { ++m_renumbered; };
+    }
+    void TearDown() override {
+        SetAutoListQueries({});
+        m_doc.reset();
+        ResetAll();
+        SharedServicesTest::TearDown();
+    }
+    static void ResetAll() {
+        ResetCommandRoutines();
+        ResetEditingShellHooks();
+        ResetDocShellServices();
+        ResetDocEditingServices();
+        ResetRefreshServices();
+        ResetUndoServices();
+    }
+
+public:
+    // Public for the cases of the tables, which build their requests here.
+    void Build(const std::string& script) {
+        m_doc = std::make_unique<TDoc>();
+        BuildDocumentFromScript(script, *m_doc);
+        m_doc->RebuildSectionRanges();
+        m_doc->UpdateSectionPixelMetrics();
+        m_doc->RefreshAfterChange();
+        m_doc->SetCaretAt(0, 0, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
+    }
+
+    TStyleList& Styles() { return *m_doc->Styles; }
+    int32_t StyleIndex(const std::string& name) { return Styles().IndexOfName(name); }
+
+    // A copy of the document's style list, for the info to install.
+    TStyleList* CopyOfStyles() {
+        auto* copy = new TStyleList(m_doc.get());
+        copy->Assign(Styles());
+        return copy;
+    }
+
+    TCharFormat FormatAt(int32_t par, int32_t offset) {
+        TCharFormat f;
+        m_doc->CharFormatInParagraph(par, offset, f);
+        return f;
+    }
+
+    std::unique_ptr<TDoc> m_doc;
+    int m_renumbered = 0;
+};
+
+// --- The style list ---------------------------------------------------------------
+
+// Normal, Base (size 11), Quote (italic, on Base), Extra (on Quote); one
+// paragraph of each, and a Quote paragraph with one bold word.
+constexpr const char* kStyledScript = "style Base size=11\n"
+                                      "style Quote base=Base italic\n"
+                                      "style Extra base=Quote\n"
+                                      "par style=Base\ntext \"one\"\n"
+                                      "par style=Quote\ntext \"two\"\n"
+                                      "par style=Extra\ntext \"three\"\n"
+                                      "par style=Quote\ntext \"a \"\ntext \"bold\" bold\ntext \" word\"\n"
+                                      "par\ntext \"four\"\n";
+
+TEST_F(StyleStepsTest, StyleListReplacementUndoesAndRedoesInOneStep) {
+    struct Case {
+        const char* Why;
+        std::function<void(StyleStepsTest&, TFormatStyleListInfo&)> Make;
+        std::vector<std::string> StylesAfter;
+        std::function<void(StyleStepsTest&)> Check;
+    };
+    const std::vector<Case> cases{
+        {"a deleted style's paragraphs take its base; later styles move down",
+         [](StyleStepsTest& t, TFormatStyleListInfo& info) {
+             info.NewStyles = t.CopyOfStyles();
+             info.NewStyles->Delete(t.StyleIndex("Quote"));
+             info.DeletedStyles = {t.StyleIndex("Quote")};
+         },
+         {"Base", "Base", "Extra", "Base", "Normal"},
+         [](StyleStepsTest& t) {
+             EXPECT_EQ(t.FormatAt(1, 1)[kCharItalic], 0) << "Quote's italic covered the whole paragraph";
+             EXPECT_EQ(t.FormatAt(3, 4)[kCharBold], 1) << "a bold word is not the style's";
+             EXPECT_EQ(t.FormatAt(1, 1)[kCharSize], 22);
+         }},
+        {"a modified style and its descendants are re-styled with the differences",
+         [](StyleStepsTest& t, TFormatStyleListInfo& info) {
+             info.NewStyles = t.CopyOfStyles();
+             (*info.NewStyles)[t.StyleIndex("Base")].CharFormat[kCharSize] = 28;
+             const int32_t base = t.StyleIndex("Base");
+             info.ModifiedStyles = {base};
+             t.Styles().GetChildren(base, info.ModifiedStyles, TStyleList::TRecursive::Yes);
+         },
+         {"Base", "Quote", "Extra", "Quote", "Normal"},
+         [](StyleStepsTest& t) {
+             for (int32_t p = 0; p < 4; ++p)
+                 EXPECT_EQ(t.FormatAt(p, 1)[kCharSize], 28) << "paragraph " << p;
+             EXPECT_EQ(t.FormatAt(1, 1)[kCharItalic], 1) << "the unchanged italic of Quote stays";
+             EXPECT_EQ(t.FormatAt(3, 4)[kCharBold], 1);
+             EXPECT_NE(t.FormatAt(4, 1)[kCharSize], 28) << "Normal is not based on Base";
+         }},
+        {"keeping direct formatting gives the paragraphs only the new index",
+         [](StyleStepsTest& t, TFormatStyleListInfo& info) {
+             info.NewStyles = t.CopyOfStyles();
+             info.NewStyles->Delete(t.StyleIndex("Quote"));
+             info.DeletedStyles = {t.StyleIndex("Quote")};
+             info.KeepDirectFormatting = 1;
+         },
+         {"Base", "Base", "Extra", "Base", "Normal"},
+         [](StyleStepsTest& t) { EXPECT_EQ(t.FormatAt(1, 1)[kCharItalic], 1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Why);
+        Build(kStyledScript);
+        const TSnapshot before = Snapshot(*m_doc);
+        auto info = std::make_unique<TFormatStyleListInfo>();
+        c.Make(*this, *info);
+        TFormatStyleListOperation step(*m_doc, std::move(info));
+        step.Redo();
+        EXPECT_EQ(ParagraphStyles(*m_doc), c.StylesAfter);
+        c.Check(*this);
+        const TSnapshot after = Snapshot(*m_doc);
+        step.Undo();
+        const TSnapshot undone = Snapshot(*m_doc);
+        EXPECT_EQ(undone.Model, before.Model) << "undo";
+        EXPECT_EQ(undone.Streams, before.Streams) << "undo";
+        step.Redo();
+        EXPECT_TRUE(Snapshot(*m_doc) == after) << "redo replays the inner operation";
+        c.Check(*this);
+    }
+}
+
+TEST_F(StyleStepsTest, ModifiedListStyleGivesItsParagraphsTheListIndentsAgain) {
+    struct Case {
+        const char* Why;
+        bool KeepIndents; // state flag 131
+        int32_t Left;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"the list's indents come back although the style's did not change", false, 720},
+             {"with flag 131 the paragraph keeps its own", true, 2000},
+         }) {
+        SCOPED_TRACE(c.Why);
+        Build("style Items\npar style=Items list=bullet\ntext \"item\"\n");
+        const TAutoListHandle list = m_doc->Par(0).Format[kParList];
+        TParFormat& level = m_doc->Lists.Get(list)->Levels[0].LevelParFormat;
+        level[kParFirstIndent] = -360;
+        level[kParLeftIndent] = 720;
+        TStyle& items = Styles()[StyleIndex("Items")];
+        items.ParFormat[kParList] = list;
+        items.ParFormat[kParListLevel] = 0;
+        m_doc->Par(0).Format[kParFirstIndent] = -360;
+        m_doc->Par(0).Format[kParLeftIndent] = 2000;
+        m_doc->SetFlag(kFlagKeepListIndentsOnRestyle, c.KeepIndents);
+        // What the lists module answers once it is there: this document's levels.
+        SetAutoListQueries({[this](TAutoListHandle h) {
+                                const TAutoList* l = m_doc->Lists.Get(h);
+                                return l ? l->Kind() : -1;
+                            },
+                            [this](TAutoListHandle h, int32_t n, int32_t& first, int32_t& left) {
+                                const TAutoList* l = m_doc->Lists.Get(h);
+                                const TListLevel* used = l ? l->UsedLevel(n) : nullptr;
+                                if (!used)
+                                    return false;
+                                first = used->LevelParFormat[kParFirstIndent];
+                                left = used->LevelParFormat[kParLeftIndent];
+                                return true;
+                            }});
+
+        auto info = std::make_unique<TFormatStyleListInfo>();
+        info->NewStyles = CopyOfStyles();
+        (*info->NewStyles)[StyleIndex("Items")].CharFormat[kCharSize] = 30;
+        info->ModifiedStyles = {StyleIndex("Items")};
+        TFormatStyleListOperation step(*m_doc, std::move(info));
+        step.Redo();
+        EXPECT_EQ(FormatAt(0, 1)[kCharSize], 30);
+        EXPECT_EQ(m_doc->Par(0).Format[kParLeftIndent], c.Left);
+        step.Undo();
+        EXPECT_EQ(m_doc->Par(0).Format[kParLeftIndent], 2000);
+        SetAutoListQueries({});
+    }
+}
+
+TEST_F(StyleStepsTest, DeletedStylesMapThroughTheListAsItEnds) {
+    // Child is based on Parent, which comes after it with another deleted
+    // style between them: Parent ends at index 1, not where it stood while
+    // the earlier deletions were counted.
+    Build("style Child\nstyle Gone\nstyle Parent size=14\n"
+          "par style=Child\ntext \"c\"\npar style=Gone\ntext \"g\"\npar style=Parent\ntext \"p\"\n");
+    Styles()[StyleIndex("Child")].BasedOn = StyleIndex("Parent");
+    auto info = std::make_unique<TFormatStyleListInfo>();
+    info->NewStyles = CopyOfStyles();
+    info->NewStyles->Delete(StyleIndex("Gone"));
+    info->NewStyles->Delete(StyleIndex("Child"));
+    info->DeletedStyles = {StyleIndex("Child"), StyleIndex("Gone")};
+    TFormatStyleListOperation step(*m_doc, std::move(info));
+    step.Redo();
+    EXPECT_EQ(ParagraphStyles(*m_doc), (std::vector<std::string>{"Parent", "Normal", "Parent"}))
+        << "Gone has no ancestor and falls back to the first style";
+    EXPECT_EQ(FormatAt(0, 1)[kCharSize], 28);
+}
+
+TEST_F(StyleStepsTest, DeletedStyleTakesTheNewStyleOfItsName) {
+    Build("style Old size=9\nstyle Other\npar style=Old\ntext \"x\"\n");
+    auto info = std::make_unique<TFormatStyleListInfo>();
+    info->NewStyles = CopyOfStyles();
+    TStyle& replacement = (*info->NewStyles)[StyleIndex("Old")];
+    replacement.CharFormat[kCharSize] = 40;
+    // The deleted style leaves; a new one of the same name comes last.
+    auto fresh = TStyle::CreateCopy(info->NewStyles, replacement);
+    info->NewStyles->Delete(StyleIndex("Old"));
+    info->NewStyles->Add(std::move(fresh));
+    info->DeletedStyles = {StyleIndex("Old")};
+    TFormatStyleListOperation step(*m_doc, std::move(info));
+    step.Redo();
+    EXPECT_EQ(ParagraphStyles(*m_doc), (std::vector<std::string>{"Old"}));
+    EXPECT_EQ(m_doc->Par(0).Format[kParStyle], 2) << "Other moved down to 1; the new Old is last";
+    EXPECT_EQ(FormatAt(0, 1)[kCharSize], 40);
+}
+
+TEST_F(StyleStepsTest, StyleListSwapTellsTheMainWindow) {
+    Build(kStyledScript);
+    auto info = std::make_unique<TFormatStyleListInfo>();
+    info->NewStyles = CopyOfStyles();
+    TFormatStyleListOperation step(*m_doc, std::move(info));
+    const TStyleList* replaced = m_doc->Styles.get();
+    DocShellServices().Calls.clear();
+    step.Redo();
+    EXPECT_NE(m_doc->Styles.get(), replaced);
+    EXPECT_EQ(step.Info->NewStyles, replaced) << "the step keeps the list that is not in force";
+    EXPECT_TRUE(step.Inner->IsEmpty()) << "nothing deleted or modified: no paragraph changes";
+    step.Undo();
+    EXPECT_EQ(m_doc->Styles.get(), replaced);
+    const auto& calls = DocShellServices().Calls;
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "InvalidateUI"), 2);
+}
+
+// --- Lists ------------------------------------------------------------------------
+
+TEST_F(StyleStepsTest, ListDefinitionSwapsKindAndLevels) {
+    Build("par list=bullet\ntext \"a\"\npar\ntext \"b\"\n");
+    const TAutoListHandle handle = m_doc->Par(0).Format[kParList];
+    TAutoList* list = m_doc->Lists.Get(handle);
+    ASSERT_NE(list, nullptr);
+    const uint8_t kindBefore = list->SingleLevel;
+    const int32_t indentBefore = list->Levels[2].LevelParFormat[kParLeftIndent];
+
+    auto other = std::make_unique<TAutoList>();
+    other->AssignLevels(*list);
+    other->SingleLevel = kindBefore ? 0 : 1;
+    other->Levels[2].LevelParFormat[kParLeftIndent] = 4321;
+    other->Levels[8].StartNumber = 7;
+    TFormatAutoListOperation step(*m_doc, handle, std::move(other));
+    m_doc->SetFlag(kFlagHeadingsStale, false);
+    step.Redo();
+    EXPECT_NE(list->SingleLevel, kindBefore);
+    EXPECT_EQ(list->Levels[2].LevelParFormat[kParLeftIndent], 4321);
+    EXPECT_EQ(list->Levels[8].StartNumber, 7);
+    EXPECT_EQ(step.Other->Levels[2].LevelParFormat[kParLeftIndent], indentBefore);
+    EXPECT_TRUE(m_doc->Flag(kFlagHeadingsStale));
+    EXPECT_EQ(m_renumbered, 1);
+    step.Undo();
+    EXPECT_EQ(list->SingleLevel, kindBefore);
+    EXPECT_EQ(list->Levels[2].LevelParFormat[kParLeftIndent], indentBefore);
+    EXPECT_EQ(list->Levels[8].StartNumber, 1);
+    EXPECT_EQ(m_renumbered, 2);
+}
+
+TEST_F(StyleStepsTest, ListLevelSwapsOnlyThatLevelsNumberFormat) {
+    Build("par list=number\ntext \"a\"\n");
+    const TAutoListHandle handle = m_doc->Par(0).Format[kParList];
+    TAutoList* list = m_doc->Lists.Get(handle);
+    ASSERT_NE(list, nullptr);
+    const TCharFormat before3 = list->Levels[3].MarkerFormat;
+    const TCharFormat before4 = list->Levels[4].MarkerFormat;
+    TCharFormat number = before3;
+    number[kCharSize] = 30;
+    TFormatListLevelOperation step(*m_doc, handle, 3, number);
+    step.Redo();
+    EXPECT_EQ(list->Levels[3].MarkerFormat[kCharSize], 30);
+    EXPECT_EQ(list->Levels[4].MarkerFormat.Slot, before4.Slot);
+    EXPECT_EQ(m_renumbered, 1);
+    step.Undo();
+    EXPECT_EQ(list->Levels[3].MarkerFormat.Slot, before3.Slot);
+    EXPECT_EQ(step.NumberFormat[kCharSize], 30);
+}
+
+} // namespace
