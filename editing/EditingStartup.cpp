@@ -1,5 +1,6 @@
 #include "editing/EditingStartup.h"
 
+#include "editing/FormatCommands.h"
 #include "editing/Marks.h"
 #include "editing/OperationEntry.h"
 #include "editing/Primitives.h"
@@ -9,4 +10,5 @@ void InstallEditing() {
     InstallPrimitiveEditingServices();
     InstallMarkServices();
     InstallOperationEntry();
+    InstallFormattingCommands();
 }
