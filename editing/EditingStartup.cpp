@@ -3,6 +3,7 @@
 #include "editing/FormatCommands.h"
 #include "editing/Marks.h"
 #include "editing/OperationEntry.h"
+#include "editing/PageCommands.h"
 #include "editing/Primitives.h"
 
 void InstallEditing() {
@@ -11,4 +12,5 @@ void InstallEditing() {
     InstallMarkServices();
     InstallOperationEntry();
     InstallFormattingCommands();
+    InstallPageCommands();
 }
