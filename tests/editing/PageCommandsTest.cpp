@@ -371,4 +371,111 @@ TEST_F(FormatTabsTest, TheDefaultIntervalAndATableChangeAsOneStep) {
     EXPECT_EQ(UndoList(*m_doc).back()->Steps.size(), 1u);
 }
 
+// Shrinking with the fixed-metrics test font: a character is half as wide
+// as its size is high (12 pt: 120 twips), the default text width is 8640
+// twips and a page holds 864 pixels of text.
+class ShrinkPageCountTest : public PageCommandsTest {
+protected:
+    void SetUp() override {
+        PageCommandsTest::SetUp();
+        ASSERT_TRUE(LoadTestFont());
+    }
+    std::string Styles(const std::string& big, const std::string& small) {
+        return "style Big font=\"Qul Test Mono\" size=" + big + "\n" + "style Small font=\"Qul Test Mono\" size=" +
+               small + "\n";
+    }
+    // The size (half-points) of each main-text paragraph's first character.
+    std::vector<int32_t> Sizes() {
+        std::vector<int32_t> out;
+        for (int32_t p = 0; p < m_doc->StoryCounts[kStoryMain]; ++p) {
+            TCharFormat f;
+            m_doc->CharFormatInParagraph(p, 1, f);
+            out.push_back(f[kCharSize]);
+        }
+        return out;
+    }
+    int32_t Pages() {
+        m_doc->SetFlag(kFlagPaginationComplete, false);
+        m_doc->RepaginateAll();
+        return m_doc->PageCount();
+    }
+    std::vector<std::string> Messages() {
+        std::vector<std::string> out;
+        for (const TShownMessage& m : ShownMessages())
+            out.push_back(m.Text);
+        return out;
+    }
+    void Shrink() { ExecuteCommand(*m_doc, kOpShrinkPageCount, TCommandArgs{}); }
+    // Nothing recorded and nothing changed, with this one message.
+    void ExpectRefused(const std::string& message) {
+        const TSnapshot before = Snap();
+        const std::vector<int32_t> sizes = Sizes();
+        Shrink();
+        EXPECT_EQ(Messages(), std::vector<std::string>{message});
+        EXPECT_EQ(UndoCount(), 0u);
+        EXPECT_FALSE(m_doc->Flag(kFlagOperationCommitted));
+        EXPECT_TRUE(Snap() == before);
+        EXPECT_EQ(Sizes(), sizes);
+        EXPECT_TRUE(m_doc->FlagStack().empty()) << "the command's flags are restored";
+    }
+};
+
+TEST_F(ShrinkPageCountTest, AOnePageDocumentIsRefused) {
+    Build(Styles("12", "11") + "par style=Big\ntext \"Short\"\n");
+    ExpectRefused("Cannot shrink page count. Document has only one page.");
+}
+
+TEST_F(ShrinkPageCountTest, TextAtTheSmallestSizeIsRefusedAtOnce) {
+    Build(Styles("1", "1") + "par style=Big\ntext \"One\"\nsection break=next\npar style=Small\ntext \"Two\"\n");
+    ASSERT_EQ(Pages(), 2);
+    ExpectRefused("Cannot shrink page count.");
+}
+
+TEST_F(ShrinkPageCountTest, ReachingTheSmallestSizeTakesEverySizeChangeBack) {
+    // Two pages however small the text: the break keeps them apart.
+    Build(Styles("2", "1.5") + "par style=Big\ntext \"One\"\nsection break=next\npar style=Small\ntext \"Two\"\n");
+    ASSERT_EQ(Pages(), 2);
+    ExpectRefused("Cannot shrink page count.");
+}
+
+TEST_F(ShrinkPageCountTest, EachPassTakesHalfAPointUntilAPageIsSaved) {
+    // Six paragraphs of 90 seven-letter words: nine words a line down to
+    // 11 pt (10 lines each), ten at 10.5 pt (9 lines). Line heights 16, 16,
+    // 15 and 15 pixels: 960, 960 and 900 pixels need two pages, 810 one.
+    std::string text;
+    for (int i = 0; i < 90; ++i)
+        text += i ? " abcdefg" : "abcdefg";
+    std::string script = Styles("12", "11");
+    for (int i = 0; i < 6; ++i)
+        script += "par style=Big\ntext \"" + text + "\"\n";
+    script += "par style=Small\ntext \"Small\"\n";
+    Build(script);
+    ASSERT_EQ(Pages(), 2);
+    m_doc->SetSelection(6, 0, TDoc::kSelReplace, 3, 6);
+
+    ThreeWays([&] { Shrink(); });
+    EXPECT_EQ(Sizes(), (std::vector<int32_t>{21, 21, 21, 21, 21, 21, 19})) << "three passes: 10.5 and 9.5 pt";
+    EXPECT_EQ(Pages(), 1);
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(m_doc->Selection.First().Start, (TTextPos{6, 0, 0, 0})) << "the selection is kept";
+    EXPECT_EQ(m_doc->Selection.First().End, (TTextPos{6, 3, 0, 0}));
+    EXPECT_TRUE(m_doc->FlagStack().empty());
+}
+
+TEST_F(ShrinkPageCountTest, TakingBackLeavesTheEnclosingOperationsEarlierSteps) {
+    Build(Styles("2", "1.5") + "par style=Big\ntext \"One\"\nsection break=next\npar style=Small\ntext \"Two\"\n");
+    TOperation op(*m_doc, 0);
+    BeginOperation(*m_doc, &op);
+    ChangePageSettings(*m_doc, NoRequest(), Whole());
+    ASSERT_EQ(op.Steps.size(), 1u);
+    const std::vector<TSettings> turned = Sections();
+    const std::vector<int32_t> sizes = Sizes();
+    ShrinkPageCount(*m_doc);
+    EndOperation(*m_doc);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Cannot shrink page count."});
+    EXPECT_EQ(op.Steps.size(), 1u) << "only the shrinking is taken back";
+    EXPECT_EQ(Sections(), turned);
+    EXPECT_EQ(Sizes(), sizes);
+}
+
 } // namespace
