@@ -163,6 +163,8 @@ bool TFormatFontOperation::Piece(int32_t par, int32_t& from, int32_t& to) const 
 }
 
 void TFormatFontOperation::Prepare() {
+    // Asked before this step marks its own paragraph.
+    m_earlierReflow = Doc.PendingPostActions().ReflowFrom != TPostActions::kNone;
     Doc.MarkParagraphDirty(StartParagraph);
     const bool several = EndParagraph > StartParagraph;
     for (int32_t p = StartParagraph; p <= EndParagraph; ++p) {
@@ -175,9 +177,8 @@ void TFormatFontOperation::Prepare() {
 
 void TFormatFontOperation::Finish() {
     if (StartParagraph == EndParagraph) {
-        const bool pendingReflow = Doc.PendingPostActions().ReflowFrom != TPostActions::kNone;
         ReflowFromChar(Doc, StartParagraph, StartOffset);
-        if (!pendingReflow && DrawsOutsideCell(NewFormat)) {
+        if (!m_earlierReflow && DrawsOutsideCell(NewFormat)) {
             Doc.LatestPostActions().FullRefresh = true;
             Doc.MergePostActions();
         }

@@ -61,6 +61,8 @@ private:
     bool Piece(int32_t par, int32_t& from, int32_t& to) const;
     void ApplyToPiece(int32_t par, int32_t from, int32_t to);
     void RestorePiece(int32_t par, int32_t from, int32_t to);
+
+    bool m_earlierReflow = false;
 };
 
 // The document's default language (the language slot of its default
