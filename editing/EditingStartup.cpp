@@ -3,6 +3,7 @@
 #include "editing/FormatCommands.h"
 #include "editing/Marks.h"
 #include "editing/OperationEntry.h"
+#include "editing/PageCommands.h"
 #include "editing/Primitives.h"
 #include "editing/StyleCommands.h"
 
@@ -13,4 +14,5 @@ void InstallEditing() {
     InstallOperationEntry();
     InstallFormattingCommands();
     InstallStyleCommands();
+    InstallPageCommands();
 }
