@@ -1,6 +1,7 @@
 // Opening and saving the 2,000-page document as an encrypted document, beside
 // the same through plain RTF, in bytes of the RTF body per second. The
 // document comes from QUL_BIG_RTF, or is generated on first use.
+#include "BigRtf.h"
 #include "document/Document.h"
 #include "files/DocumentFiles.h"
 #include "files/EncryptedDocument.h"
@@ -25,18 +26,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string BigRtfPath() {
-    if (const char* given = std::getenv("QUL_BIG_RTF"))
-        return given;
-    const std::string path = "big_2000_pages.rtf";
-    if (!std::ifstream(path)) {
-        const std::string command = "/usr/bin/python3 " QUL_SHARED_TOOLS "/gen_big_rtf.py " + path;
-        if (std::system(command.c_str()) != 0)
-            return {};
-    }
-    return path;
-}
 
 // The loaded document, its password and a folder for the written files, made once.
 struct TBenchDocument {

@@ -1,7 +1,8 @@
-#include "BenchDocuments.h"
+#include "BigRtf.h"
 #include "document/Document.h"
 #include "editing/FormatCommands.h"
 #include "editing/Operations.h"
+#include "files/RtfReader.h"
 
 #include <benchmark/benchmark.h>
 
@@ -10,13 +11,16 @@
 
 namespace {
 
-constexpr int32_t kFormatParagraphs = 20000; // about 2,000 pages
-constexpr int32_t kFormatWords = 55;
-
-// Bold over the whole main text as one operation, then its undo. The
-// refresh that follows in the program is pagination's and is measured there.
+// Bold over the whole main text of the 2,000-page document as one
+// operation, then its undo. The refresh that follows in the program is
+// pagination's and is measured there.
 void BM_BoldWholeDocumentAndUndo(benchmark::State& state) {
-    std::unique_ptr<TDoc> doc = MakeBenchPatternDocument(kFormatParagraphs, kFormatWords);
+    const std::string rtf = BigRtf();
+    auto doc = std::make_unique<TDoc>(THeadless::Yes);
+    if (rtf.empty() || !ReadRtfFromMemory(*doc, rtf.data(), rtf.size())) {
+        state.SkipWithError("no big RTF file");
+        return;
+    }
     doc->RebuildSectionRanges();
     TCharFormat bold;
     ResetCharFormat(bold);

@@ -1,5 +1,6 @@
 // Reading the 2,000-page RTF document. The file comes from QUL_BIG_RTF, or
 // is generated into the working folder on first use.
+#include "BigRtf.h"
 #include "document/Document.h"
 #include "files/RtfReader.h"
 #include "foundation/CharTables.h"
@@ -15,22 +16,6 @@
 #include <string>
 
 namespace {
-
-std::string BigRtf() {
-    std::string path;
-    if (const char* given = std::getenv("QUL_BIG_RTF")) {
-        path = given;
-    } else {
-        path = "big_2000_pages.rtf";
-        if (!std::ifstream(path)) {
-            const std::string command = "/usr/bin/python3 " QUL_SHARED_TOOLS "/gen_big_rtf.py " + path;
-            if (std::system(command.c_str()) != 0)
-                return {};
-        }
-    }
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 void BM_ReadBigRtf(benchmark::State& state) {
     static const std::string rtf = BigRtf();

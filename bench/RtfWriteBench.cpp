@@ -1,3 +1,4 @@
+#include "BigRtf.h"
 #include "document/Document.h"
 #include "files/RtfReader.h"
 #include "files/RtfWriter.h"
@@ -13,25 +14,9 @@
 
 namespace {
 
-std::string BigRtfSource() {
-    std::string path;
-    if (const char* given = std::getenv("QUL_BIG_RTF")) {
-        path = given;
-    } else {
-        path = "big_2000_pages.rtf";
-        if (!std::ifstream(path)) {
-            const std::string command = "/usr/bin/python3 " QUL_SHARED_TOOLS "/gen_big_rtf.py " + path;
-            if (std::system(command.c_str()) != 0)
-                return {};
-        }
-    }
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // Saves the 2,000-page document, opened with the reader, as RTF.
 void BM_WriteBigRtf(benchmark::State& state) {
-    const std::string source = BigRtfSource();
+    const std::string source = BigRtf();
     if (source.empty()) {
         state.SkipWithError("no big RTF file");
         return;
