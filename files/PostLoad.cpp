@@ -897,24 +897,32 @@ bool MarkReferenceRuns(TDoc& doc, int32_t p, const std::vector<int32_t>& styleId
              ++j)
             if (IsItem(elements[j], kItemRangeStart) && FieldKindOf(doc, elements[j].Value) == kFieldNoteReference)
                 kept = j;
-        const uint32_t keptField = kept ? elements[*kept].Value : 0;
-
-        size_t endIndex = elements.size();
+        // The run ends at a character style of another style, a mark item or
+        // the paragraph mark; the kept reference's own items do not end it.
+        const auto findEnd = [&](uint32_t keptField, bool& hasChars) {
+            hasChars = false;
+            for (size_t k = i + 1; k < elements.size(); ++k) {
+                const TStreamElement& e = elements[k];
+                if (keptField && (IsItem(e, kItemRangeStart, keptField) || IsItem(e, kItemRangeEnd, keptField)))
+                    continue;
+                if ((IsItem(e, kCharStyle) && e.Value != style) || IsItem(e, kItemRangeStart) ||
+                    IsItem(e, kItemRangeEnd) || IsItem(e, kItemSpecialChar, kCodeParEnd))
+                    return k;
+                hasChars = hasChars || !e.IsItem || IsCharacterKind(e.Kind);
+            }
+            return elements.size();
+        };
         bool hasChars = false;
-        for (size_t k = i + 1; k < elements.size(); ++k) {
-            const TStreamElement& e = elements[k];
-            if (kept && (IsItem(e, kItemRangeStart, keptField) || IsItem(e, kItemRangeEnd, keptField)))
-                continue;
-            if ((IsItem(e, kCharStyle) && e.Value != style) || IsItem(e, kItemRangeStart) || IsItem(e, kItemRangeEnd)) {
-                endIndex = k;
-                break;
-            }
-            if (IsItem(e, kItemSpecialChar, kCodeParEnd)) {
-                endIndex = k; // the paragraph mark stays outside
-                break;
-            }
-            hasChars = hasChars || !e.IsItem || IsCharacterKind(e.Kind);
+        size_t endIndex = findEnd(kept ? elements[*kept].Value : 0, hasChars);
+        // A reference with a custom mark starts behind its text: the run's
+        // text is its mark.
+        if (!kept && endIndex < elements.size() && IsItem(elements[endIndex], kItemRangeStart) &&
+            FieldKindOf(doc, elements[endIndex].Value) == kFieldNoteReference &&
+            !FieldOf(doc, elements[endIndex].Value)->Automatic) {
+            kept = endIndex;
+            endIndex = findEnd(elements[*kept].Value, hasChars);
         }
+        const uint32_t keptField = kept ? elements[*kept].Value : 0;
         const int32_t endOffset = endIndex < elements.size() ? elements[endIndex].Offset : par.Stream.Size();
         if (!hasChars && !kept) {
             resume = elements[i].Offset + kItemSize;
