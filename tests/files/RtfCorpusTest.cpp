@@ -142,8 +142,9 @@ TEST_F(RtfCorpusTest, FormattedFilesHoldWhatLibreOfficeFinds) {
     // - tika__testRTFEmbeddedFiles: LibreOffice shows 13 images, the result
     //   pictures of the embedded objects. FIXME: the reader keeps neither
     //   the objects nor their result pictures of this file yet.
-    // - tika__testRTFVarious: 3 fields in the file, 2 in the model; the
-    //   third is an empty PRIVATE or HYPERLINK field, which reading drops.
+    // - tika__testRTFVarious: 3 fields in the file (HYPERLINK, CITATION,
+    //   SEQ), 2 in the model: CITATION names no field type the reader
+    //   knows, so only its result text is kept.
     // - styles: a file without a style sheet keeps the document's own list,
     //   which is empty in a document made without the shell.
     struct Case {
