@@ -2,6 +2,7 @@
 
 #include "files/EncryptedDocument.h"
 #include "files/FormatDetection.h"
+#include "files/PostLoad.h"
 #include "files/RtfReader.h"
 #include "files/RtfWriter.h"
 #include "files/WriteReader.h"
@@ -13,4 +14,5 @@ void InstallFileFormats() {
     InstallFormatDetection();
     InstallWriteReader();
     InstallEncryptedDocumentServices();
+    InstallPostLoadFixUps();
 }

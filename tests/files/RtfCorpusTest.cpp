@@ -4,6 +4,9 @@
 #include "CorpusText.h"
 #include "FilesTestSupport.h"
 
+#include "document/Fields.h"
+#include "document/ParStream.h"
+#include "files/PostLoad.h"
 #include "files/RtfReader.h"
 
 #include <filesystem>
@@ -77,4 +80,100 @@ TEST_F(RtfCorpusTest, DamagedFilesOpenOrFailWithTheMessage) {
         }
         std::cout << "[corpus] " << file.filename().string() << ": " << (ok ? "opened" : "failed") << "\n";
     }
+}
+
+namespace {
+
+// What the model holds beyond the text of one document.
+struct TModelCounts {
+    int Styles = 0;
+    int Lists = 0;
+    int Footnotes = 0;
+    int HeaderFooterStories = 0;
+    int Fields = 0;
+    int Bookmarks = 0;
+    int Pictures = 0;
+    int Objects = 0;
+};
+
+TModelCounts CountModel(TDoc& doc) {
+    TModelCounts c;
+    c.Styles = doc.Styles ? doc.Styles->Count() : 0;
+    for (TAutoListHandle h = 1; h < doc.Lists.End(); ++h)
+        c.Lists += doc.Lists.Get(h) != nullptr;
+    for (TObjectHandle h = 1; h < doc.Fields.End(); ++h) {
+        const TField* f = doc.Fields.Get(h);
+        if (!f)
+            continue;
+        c.Footnotes += f->Kind == kFieldNote && !f->Endnote;
+        c.HeaderFooterStories += f->Kind == kFieldHeaderFooter;
+        c.Fields += f->Kind == kFieldOrdinary;
+        c.Bookmarks += f->Kind == kFieldBookmark;
+    }
+    for (const auto& par : doc.Paragraphs) {
+        TStreamWalker walker(par->Stream);
+        TStreamElement e;
+        while (walker.Next(e)) {
+            c.Pictures += e.IsItem && e.Kind == kItemPicture;
+            c.Objects += e.IsItem && e.Kind == kItemOleObject;
+        }
+    }
+    return c;
+}
+
+std::string Describe(const TModelCounts& c) {
+    return "styles " + std::to_string(c.Styles) + ", lists " + std::to_string(c.Lists) + ", footnotes " +
+           std::to_string(c.Footnotes) + ", headers/footers " + std::to_string(c.HeaderFooterStories) + ", fields " +
+           std::to_string(c.Fields) + ", bookmarks " + std::to_string(c.Bookmarks) + ", pictures " +
+           std::to_string(c.Pictures) + ", objects " + std::to_string(c.Objects);
+}
+
+} // namespace
+
+TEST_F(RtfCorpusTest, FormattedFilesHoldWhatLibreOfficeFinds) {
+    InstallPostLoadFixUps();
+    // Established from the files and from LibreOffice's HTML conversion of
+    // them (its footnote anchors, images, links and headers), per file:
+    // styles, lists, footnotes, header/footer stories, fields, bookmarks,
+    // pictures, objects. Accepted differences:
+    // - header/footer stories: the model keeps every header and footer
+    //   group of the file (6 in the Word files); LibreOffice's HTML shows
+    //   only those its first page uses (2).
+    // - tika__testRTFEmbeddedFiles: LibreOffice shows 13 images, the result
+    //   pictures of the embedded objects. FIXME: the reader keeps neither
+    //   the objects nor their result pictures of this file yet.
+    // - tika__testRTFVarious: 3 fields in the file (HYPERLINK, CITATION,
+    //   SEQ), 2 in the model: CITATION names no field type the reader
+    //   knows, so only its result text is kept.
+    // - styles: a file without a style sheet keeps the document's own list,
+    //   which is empty in a document made without the shell.
+    struct Case {
+        const char* File;
+        TModelCounts Expected;
+    };
+    const std::vector<Case> cases = {
+        {"pandoc__writer.rtf", {0, 35, 5, 0, 29, 0, 2, 0}},
+        {"tika__testRTFEmbeddedFiles.rtf", {3, 0, 0, 6, 0, 0, 0, 0}},
+        {"tika__testRTFHyperlink.rtf", {0, 0, 0, 0, 14, 0, 0, 0}},
+        {"tika__testRTFRegularImages.rtf", {3, 0, 0, 6, 0, 0, 2, 0}},
+        {"tika__testRTFVarious.rtf", {7, 3, 1, 2, 2, 0, 0, 0}},
+        {"tika__testRTFJapanese.rtf", {12, 1, 0, 1, 0, 0, 0, 0}},
+        {"tika__testRTFListLibreOffice.rtf", {7, 3, 0, 0, 0, 0, 0, 0}},
+        {"tika__testRTFListMicrosoftWord.rtf", {6, 4, 0, 0, 0, 0, 0, 0}},
+    };
+    int checked = 0;
+    for (const Case& c : cases) {
+        const fs::path file = kCorpus / "rtf" / c.File;
+        if (!fs::exists(file))
+            continue;
+        SCOPED_TRACE(c.File);
+        bool ok = false;
+        TDoc& doc = Open(file.string(), kFormatDetect, ok);
+        ASSERT_TRUE(ok);
+        const TModelCounts found = CountModel(doc);
+        EXPECT_EQ(Describe(found), Describe(c.Expected));
+        ++checked;
+    }
+    if (checked == 0)
+        GTEST_SKIP() << "no formatted RTF corpus in " << kCorpus;
 }
