@@ -36,6 +36,15 @@ protected:
         FilesTest::SetUp();
         InstallRtfReader();
     }
+    // An open document keeps its file locked against writers, as the
+    // program does, so a test process that opens a shared corpus file while
+    // another has it open would be asked to make a copy: each test opens its
+    // own copy.
+    TDoc& OpenCopy(const fs::path& file, bool& ok) {
+        const fs::path copy = fs::path(Folder) / file.filename();
+        fs::copy_file(file, copy, fs::copy_options::overwrite_existing);
+        return Open(copy.string(), kFormatDetect, ok);
+    }
 };
 
 } // namespace
@@ -48,7 +57,7 @@ TEST_F(RtfCorpusTest, RealFilesOpenAndMatchLibreOfficeText) {
     for (const fs::path& file : files) {
         SCOPED_TRACE(file.filename().string());
         bool ok = false;
-        TDoc& doc = Open(file.string(), kFormatDetect, ok);
+        TDoc& doc = OpenCopy(file, ok);
         EXPECT_TRUE(ok);
         const fs::path reference = kCorpus / "_reference_txt" / "rtf" / (file.stem().string() + ".txt");
         if (!fs::exists(reference)) {
@@ -73,7 +82,7 @@ TEST_F(RtfCorpusTest, DamagedFilesOpenOrFailWithTheMessage) {
         SCOPED_TRACE(file.filename().string());
         Shown.clear();
         bool ok = false;
-        Open(file.string(), kFormatDetect, ok);
+        OpenCopy(file, ok);
         if (!ok) {
             ASSERT_FALSE(Shown.empty());
             EXPECT_EQ(Shown.back(), "Error opening document \"" + file.string() + "\".");
@@ -168,7 +177,7 @@ TEST_F(RtfCorpusTest, FormattedFilesHoldWhatLibreOfficeFinds) {
             continue;
         SCOPED_TRACE(c.File);
         bool ok = false;
-        TDoc& doc = Open(file.string(), kFormatDetect, ok);
+        TDoc& doc = OpenCopy(file, ok);
         ASSERT_TRUE(ok);
         const TModelCounts found = CountModel(doc);
         EXPECT_EQ(Describe(found), Describe(c.Expected));
