@@ -552,6 +552,8 @@ bool OpenDocument(TDoc& doc, TDocOpeningOptions& options) {
         par->StreamChanged();
     if (fromFile)
         AdoptFile(c);
+    // The reader added paragraphs and sections behind the ranges' back.
+    doc.SetFlag(kFlagSectionRangesStale, true);
     UnifyDocumentWideSettings(doc);
 
     // An empty paragraph the reader left at the end goes, unless a section
@@ -575,6 +577,7 @@ bool OpenDocument(TDoc& doc, TDocOpeningOptions& options) {
         --options.ParagraphCount;
     }
     AppendStories(c);
+    doc.SetFlag(kFlagSectionRangesStale, true);
     FileServices().FixUpLoadedDocument(c);
     if (doc.Flag(kFlagRestoredFromSafeCopy) && c.OriginalFormat != kNoOriginalFormat)
         doc.DocFormat = static_cast<int32_t>(c.OriginalFormat);

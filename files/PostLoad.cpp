@@ -266,6 +266,11 @@ void FixUpStyleLists(TDocReadContext& context) {
                 }
             }
         }
+        // A number that names no list of the document (a list override of
+        // a file without a list table) would leave the style pointing at
+        // nothing, and a save would drop its numbering anyway.
+        if (list != kNoAutoList && !doc.Lists.Get(list))
+            list = kNoAutoList;
         int32_t& level = style.ParFormat[kParListLevel];
         if (list != kNoAutoList && (level < 0 || level > kListLevelCount - 1))
             level = 0;
@@ -1025,8 +1030,13 @@ void RunPostLoadFixUps(TDocReadContext& context) {
     RestorePictureBullets(context);
     if (doc.DocFormat == kFormatWordDoc)
         RestoreCursorPosFromBookmark(context);
-    if (doc.Styles && StyleManager())
+    if (doc.Styles && StyleManager()) {
+        // A file without a style sheet leaves the list empty while every
+        // paragraph names style 0: it gets "Normal" there.
+        if (doc.Styles->Count() == 0)
+            StyleManager()->EnsureNormalStyle(*doc.Styles);
         StyleManager()->BindBuiltInStyles(*doc.Styles);
+    }
     if (!context.KeepStyleFormats)
         ReduceStylesToDifferences(context);
     FixUpStyleLists(context);

@@ -293,6 +293,8 @@ void ReadStyleGroup(TRtfReaderState& s, TStyle& style) {
         style.ParFormat.Slot.fill(kUndefinedAttr);
         style.ParFormat[kParStyle] = own;
         style.CharFormat.Slot.fill(kUndefinedAttr);
+        // The tab stops read so far are the tab table in the making.
+        s.Context.ReaderTabs.Clear();
         // The rest of the group defines the style anew.
         while (!AtEnd(s)) {
             const uint8_t b = Peek(s);

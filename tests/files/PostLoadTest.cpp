@@ -175,6 +175,27 @@ TEST_F(PostLoadTest, StyleListsResolveTheirOverrideAndParagraphsKeepTheirOwnLeve
     EXPECT_EQ(doc.Par(1).Format[kParListLevel], 1) << "its own level is kept, not flattened to the style's";
 }
 
+// Without a list table a style's list number names nothing; a save would
+// drop it, so the style has no list.
+TEST_F(PostLoadTest, StyleListNamingNoListBecomesNoList) {
+    TDoc& doc = OpenMemory("{\\rtf1{\\stylesheet{\\s0 Normal;}{\\s9\\ls2047\\ilvl11\\sbasedon0 checklist;}}"
+                           "\\pard\\s9 Item\\par}",
+                           kFormatRtf);
+    const int32_t style = doc.Styles->IndexOfKeyName("checklist");
+    ASSERT_GE(style, 0);
+    EXPECT_EQ((*doc.Styles)[style].ParFormat[kParList], kNoAutoList);
+    const int32_t list = doc.Par(0).Format[kParList];
+    EXPECT_TRUE(list == kNoAutoList || list == kUndefinedAttr || doc.Lists.Get(list) != nullptr);
+}
+
+// A file without a style sheet still opens with "Normal", the style every
+// paragraph names.
+TEST_F(PostLoadTest, FileWithoutStyleSheetGetsNormal) {
+    TDoc& doc = OpenMemory("{\\rtf1 hello\\par}", kFormatRtf);
+    ASSERT_GE(doc.Styles->Count(), 1);
+    EXPECT_EQ((*doc.Styles)[0].KeyName, "Normal");
+}
+
 // --- Lists -------------------------------------------------------------------
 
 TEST_F(PostLoadTest, OldStyleNumberingOfThreeLevelsBecomesOneList) {

@@ -4,6 +4,7 @@
 #include "document/DocScript.h"
 #include "document/Formats.h"
 #include "document/ParStream.h"
+#include "files/PostLoad.h"
 #include "files/RtfReader.h"
 #include "files/RtfWriter.h"
 
@@ -24,6 +25,7 @@ protected:
         FilesTest::SetUp();
         InstallRtfReader();
         InstallRtfWriter();
+        InstallPostLoadFixUps();
     }
     // The model's dump with its character runs replaced by the formats in
     // effect at each character: a reader may restate a format it already has
@@ -34,52 +36,76 @@ protected:
         DumpDocument(doc, out);
         std::istringstream in(out.str());
         std::string line, kept;
-        // List handles are identities: the writer writes only the lists in
-        // use, so they are compared in the order they first appear.
-        const std::regex listHandle(" ?list=([0-9]+)");
-        bool inList = false;
-        bool otherStory = false;
+        // A line that does not start with blanks begins a block; the lines
+        // after it with blanks belong to it.
+        std::vector<std::vector<std::string>> blocks;
+        while (std::getline(in, line)) {
+            if (blocks.empty() || line.rfind("  ", 0) != 0)
+                blocks.emplace_back();
+            blocks.back().push_back(line);
+        }
+        // The writer leaves out the header and footer stories that hold
+        // nothing, and with them their marks.
+        const std::regex emptyHeader("  text \"\\[header-footer [0-9]+ start\\]\\[header-footer [0-9]+ end\\]\"");
+        const std::regex headerCount(" headers-footers=[0-9]+");
+        const std::regex noteMark("\\[note-mark [0-9]+ (start|end)\\]");
         const std::regex objectText("\\[object [0-9]+\\]");
         const std::regex builtIn(" builtin=[0-9-]+");
         // One column has no spacing to keep: it is written with columns only.
         const std::regex oneColumn("columns=1 spacing=[0-9]+");
-        while (std::getline(in, line)) {
-            // FIXME: the writer writes only the lists in use, lower-cases the
-            // names of some built-in styles and writes a style's position as
-            // its number; the list table and style identities are left out
-            // until it keeps them.
-            // FIXME: nor does it write back yet the pictures and the header,
-            // footer and note stories the reader keeps: the main text is
-            // compared without them.
-            if (line.rfind("stories ", 0) == 0)
+        // List handles are identities: lists are compared in the order in
+        // which paragraphs and styles first name them, and the lists nothing
+        // names are left out (the writer writes the lists in use).
+        const std::regex listRef("list=([1-9][0-9]*)");
+        std::map<std::string, int> listOrder;
+        for (const auto& block : blocks)
+            for (const std::string& l : block)
+                for (auto it = std::sregex_iterator(l.begin(), l.end(), listRef); it != std::sregex_iterator(); ++it)
+                    listOrder.emplace((*it)[1].str(), static_cast<int>(listOrder.size()) + 1);
+        const auto renumber = [&](const std::string& handle) {
+            const auto it = listOrder.find(handle);
+            return it == listOrder.end() ? std::string("unused") : std::to_string(it->second);
+        };
+        const std::regex listHead("^list ([0-9]+) ");
+        for (const auto& block : blocks) {
+            const std::string& head = block.front();
+            std::smatch m;
+            if (std::regex_search(head, m, listHead) && !listOrder.count(m[1].str()))
                 continue;
-            if (line.rfind("paragraph ", 0) == 0 && line.find(" story=main ") == std::string::npos)
-                otherStory = true;
-            else if (line.rfind("paragraph ", 0) == 0 || line.rfind("section ", 0) == 0 || line.rfind("style ", 0) == 0)
-                otherStory = false;
-            if (otherStory)
+            if (head.rfind("paragraph ", 0) == 0 && head.find(" story=headers-footers ") != std::string::npos &&
+                block.size() >= 3 && std::regex_match(block[2], emptyHeader))
                 continue;
-            line = std::regex_replace(line, objectText, "");
-            if (line.find(" kind=header-footer ") != std::string::npos)
+            if (head.find(" kind=header-footer ") != std::string::npos)
                 continue;
-            if (line.rfind("list ", 0) == 0 || line.rfind("  level ", 0) == 0) {
-                inList = true;
+            // A save names the note reference style, so a reopened file has
+            // the note marks inside notes in that style, which the fix-ups
+            // after reading keep as note-mark runs.
+            if (head.find(" kind=note-mark ") != std::string::npos)
                 continue;
-            }
-            if (inList && line.rfind("  ", 0) == 0)
-                continue;
-            inList = false;
-            for (char& c : line)
-                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            line = std::regex_replace(line, builtIn, "");
-            if (line.rfind("  runs ", 0) != 0) {
-                line = std::regex_replace(line, oneColumn, "columns=1");
-                std::smatch m;
-                if (std::regex_search(line, m, listHandle))
-                    line = m.prefix().str() + m.suffix().str();
-                if (line == "  format " || line == "  format")
+            for (std::string l : block) {
+                if (l.rfind("  runs ", 0) == 0)
                     continue;
-                kept += line + "\n";
+                // FIXME: the writer lower-cases the names of some built-in
+                // styles and writes a style's position as its number; names
+                // are compared without case and the built-in ids left out.
+                for (char& c : l)
+                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                l = std::regex_replace(l, builtIn, "");
+                l = std::regex_replace(l, headerCount, "");
+                l = std::regex_replace(l, objectText, "[object]");
+                l = std::regex_replace(l, noteMark, "");
+                l = std::regex_replace(l, oneColumn, "columns=1");
+                std::string renumbered;
+                auto from = l.cbegin();
+                for (auto it = std::sregex_iterator(l.begin(), l.end(), listRef); it != std::sregex_iterator(); ++it) {
+                    renumbered.append(from, (*it)[0].first);
+                    renumbered += "list=" + renumber((*it)[1].str());
+                    from = (*it)[0].second;
+                }
+                renumbered.append(from, l.cend());
+                if (std::regex_search(renumbered, m, listHead))
+                    renumbered = "list " + renumber(m[1].str()) + " " + m.suffix().str();
+                kept += renumbered + "\n";
             }
         }
         // Only the main text's runs: the other stories are left out above.
@@ -126,23 +152,12 @@ protected:
         }
         return runs;
     }
-    // Opens the bytes, saves them and opens the result: both models agree.
+    // Opens the bytes as the program does, fix-ups after reading included,
+    // saves them and opens the result: both models agree.
     void CheckRoundTrip(const std::string& bytes) {
-        TDoc& first = NewDoc();
-        // An opened document always has "Normal", which the writer names in
-        // its style sheet; a file without one gets it here too.
-        if (first.Styles && first.Styles->Count() == 0) {
-            auto normal = std::make_unique<TStyle>(first.Styles.get());
-            normal->KeyName = normal->DisplayName = "Normal";
-            normal->BuiltInId = 0;
-            normal->CharFormat.Slot.fill(kUndefinedAttr);
-            normal->ParFormat.Slot.fill(kUndefinedAttr);
-            first.Styles->Add(std::move(normal));
-        }
-        ASSERT_TRUE(ReadRtfFromMemory(first, bytes.data(), bytes.size(), true));
+        TDoc& first = OpenMemory(bytes, kFormatRtf);
         const std::string written = WriteRtfToString(first);
-        TDoc& second = NewDoc();
-        ASSERT_TRUE(ReadRtfFromMemory(second, written.data(), written.size(), true));
+        TDoc& second = OpenMemory(written, kFormatRtf);
         EXPECT_EQ(Dump(first), Dump(second));
     }
 };
@@ -208,4 +223,14 @@ TEST_F(RtfRoundTripTest, DoubleByteCharactersKeepTheirTrailBytes) {
         const std::string written = WriteRtfToString(doc, fileTarget);
         EXPECT_NE(written.find("\\'96\\'7b\\'83\\'5c\\'8c\\'52x"), std::string::npos) << written;
     }
+}
+
+// The reader's sections and the headers that belong to them survive opening
+// and saving: the section ranges are rebuilt after reading.
+TEST_F(RtfRoundTripTest, SectionsKeepTheirHeaders) {
+    const std::string rtf = "{\\rtf1 \\sectd {\\headerr \\pard head\\par}\\pard a\\par\\sect\\sectd b\\par}";
+    TDoc& doc = OpenMemory(rtf, kFormatRtf);
+    EXPECT_EQ(doc.SectionRanges().size(), 2u);
+    EXPECT_NE(WriteRtfToString(doc).find("head"), std::string::npos);
+    CheckRoundTrip(rtf);
 }

@@ -59,6 +59,17 @@ TEST_F(RtfTablesTest, NormalTakesTheDefinitionAndAStyleItsNumber) {
     EXPECT_EQ(doc->Par(0).Format[kParStyle], 1);
 }
 
+// A style written with its own formats after its inherited ones: the own
+// formats define it, tab stops included.
+TEST_F(RtfTablesTest, OwnFormatsReplaceTheInheritedOnesTabsIncluded) {
+    auto doc = Read("{\\rtf1{\\stylesheet{\\s0 Normal;}{\\s1\\sbasedon0\\li2880\\tx2880 Indent;}"
+                    "{\\s2\\sbasedon1\\li3150\\tx2880{\\*\\stloverrides\\li3150} Indent2;}}Text\\par}");
+    ASSERT_EQ(doc->Styles->Count(), 3);
+    EXPECT_NE((*doc->Styles)[1].ParFormat[kParTabTable], kUndefinedAttr);
+    EXPECT_EQ((*doc->Styles)[2].ParFormat[kParTabTable], kUndefinedAttr) << "the stops it inherits are not its own";
+    EXPECT_EQ((*doc->Styles)[2].ParFormat[kParLeftIndent], 3150);
+}
+
 TEST_F(RtfTablesTest, KeyCodeGivesShiftStateAndKey) {
     auto doc = Read("{\\rtf1{\\stylesheet{\\s1{\\*\\keycode \\shift\\ctrl\\fn5}Keyed;}}x}");
     ASSERT_EQ(doc->Styles->Count(), 2);
