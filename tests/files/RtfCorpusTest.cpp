@@ -154,16 +154,15 @@ TEST_F(RtfCorpusTest, FormattedFilesHoldWhatLibreOfficeFinds) {
     // - tika__testRTFVarious: 3 fields in the file (HYPERLINK, CITATION,
     //   SEQ), 2 in the model: CITATION names no field type the reader
     //   knows, so only its result text is kept.
-    // - styles: a file without a style sheet keeps the document's own list,
-    //   which is empty in a document made without the shell.
+    // - styles: a file without a style sheet gets "Normal" alone.
     struct Case {
         const char* File;
         TModelCounts Expected;
     };
     const std::vector<Case> cases = {
-        {"pandoc__writer.rtf", {0, 35, 5, 0, 29, 0, 2, 0}},
+        {"pandoc__writer.rtf", {1, 35, 5, 0, 29, 0, 2, 0}},
         {"tika__testRTFEmbeddedFiles.rtf", {3, 0, 0, 6, 0, 0, 0, 0}},
-        {"tika__testRTFHyperlink.rtf", {0, 0, 0, 0, 14, 0, 0, 0}},
+        {"tika__testRTFHyperlink.rtf", {1, 0, 0, 0, 14, 0, 0, 0}},
         {"tika__testRTFRegularImages.rtf", {3, 0, 0, 6, 0, 0, 2, 0}},
         {"tika__testRTFVarious.rtf", {7, 3, 1, 2, 2, 0, 0, 0}},
         {"tika__testRTFJapanese.rtf", {12, 1, 0, 1, 0, 0, 0, 0}},
