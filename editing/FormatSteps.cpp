@@ -321,36 +321,43 @@ void TFormatFontOperation::ApplyToPiece(int32_t p, int32_t from, int32_t to) {
 
 void TFormatFontOperation::Undo() {
     Prepare();
-    for (int32_t p = StartParagraph; p <= EndParagraph; ++p) {
-        int32_t from = 0, to = 0;
-        if (Piece(p, from, to))
-            RestorePiece(p, from, to);
-    }
-    Finish();
-}
-
-void TFormatFontOperation::RestorePiece(int32_t p, int32_t from, int32_t to) {
-    TPar& par = Doc.Par(p);
-    const int32_t count = par.CharCount();
-
-    // The recorded items of this paragraph by character offset.
-    std::map<int32_t, std::vector<std::pair<uint8_t, int32_t>>> removed;
+    // One pass over the records, so that a change over many paragraphs is
+    // undone in time proportional to its size.
+    const int32_t span = std::max(0, EndParagraph - StartParagraph + 1);
+    std::vector<std::vector<std::pair<int32_t, int32_t>>> records(static_cast<size_t>(span));
     for (int32_t at = 0; at + 8 <= Removed.Size();) {
         const int32_t recPar = ReadInt(Removed, at);
         const int32_t length = ReadInt(Removed, at + 4);
         at += 8;
         const int32_t end = std::min(Removed.Size(), at + std::max(length, 0));
-        if (recPar == p) {
-            while (at + 5 <= end) {
-                const int32_t index = ReadInt(Removed, at);
-                const int32_t k = Removed.Data()[at + 4];
-                at += 5;
-                auto& items = removed[index];
-                for (int32_t i = 0; i < k && at + 5 <= end; ++i, at += 5)
-                    items.emplace_back(Removed.Data()[at], ReadInt(Removed, at + 1));
-            }
-        }
+        if (recPar >= StartParagraph && recPar <= EndParagraph)
+            records[static_cast<size_t>(recPar - StartParagraph)].emplace_back(at, end);
         at = end;
+    }
+    for (int32_t p = StartParagraph; p <= EndParagraph; ++p) {
+        int32_t from = 0, to = 0;
+        if (Piece(p, from, to))
+            RestorePiece(p, from, to, records[static_cast<size_t>(p - StartParagraph)]);
+    }
+    Finish();
+}
+
+void TFormatFontOperation::RestorePiece(int32_t p, int32_t from, int32_t to,
+                                        const std::vector<std::pair<int32_t, int32_t>>& records) {
+    TPar& par = Doc.Par(p);
+    const int32_t count = par.CharCount();
+
+    // The recorded items of this paragraph by character offset.
+    std::map<int32_t, std::vector<std::pair<uint8_t, int32_t>>> removed;
+    for (auto [at, end] : records) {
+        while (at + 5 <= end) {
+            const int32_t index = ReadInt(Removed, at);
+            const int32_t k = Removed.Data()[at + 4];
+            at += 5;
+            auto& items = removed[index];
+            for (int32_t i = 0; i < k && at + 5 <= end; ++i, at += 5)
+                items.emplace_back(Removed.Data()[at], ReadInt(Removed, at + 1));
+        }
     }
 
     // Where items go back: the recorded offsets and the piece end.

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 class TDoc;
 
@@ -60,7 +62,10 @@ private:
     // The piece of a paragraph the range covers: [from, to).
     bool Piece(int32_t par, int32_t& from, int32_t& to) const;
     void ApplyToPiece(int32_t par, int32_t from, int32_t to);
-    void RestorePiece(int32_t par, int32_t from, int32_t to);
+    // records: where the paragraph's records of Removed lie, as (start, end)
+    // byte offsets of their groups.
+    void RestorePiece(int32_t par, int32_t from, int32_t to,
+                      const std::vector<std::pair<int32_t, int32_t>>& records);
 
     bool m_earlierReflow = false;
 };
