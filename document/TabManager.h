@@ -87,6 +87,9 @@ public:
     // index or the default width differ from the last build.
     void BuildEffectiveTabs(const TParFormat& format, int32_t defaultTabWidth);
     const TTabTable& EffectiveTabs() const { return m_effective; }
+    // The next build builds, whatever it was asked last: the page width the
+    // stops end at may have changed.
+    void ForgetLastBuild() { m_lastTableIndex = kNothingBuilt; }
 
 private:
     std::vector<std::unique_ptr<TTabTable>> m_tables;

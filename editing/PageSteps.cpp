@@ -66,14 +66,8 @@ bool PageSettingsEqual(const TPageParams& a, const TPageParams& b) {
 }
 
 void ForgetLastTabTable() {
-    TTabManager* tabs = TabManager();
-    if (!tabs)
-        return;
-    // A build for a table index that no table has leaves the store with
-    // nothing it would reuse.
-    TParFormat none = DefaultParFormat();
-    none[kParTabTable] = TTabManager::kNothingBuilt;
-    tabs->BuildEffectiveTabs(none, TTabManager::kFallbackTabWidth);
+    if (TTabManager* tabs = TabManager())
+        tabs->ForgetLastBuild();
 }
 
 // --- TChangePageParamsOperation ------------------------------------------------------
