@@ -756,15 +756,31 @@ void ReadObjectData(TRtfReaderState& s, int32_t) {
         static_cast<TDocOLEObject&>(*s.CurrentObject).NativeData = std::move(data);
 }
 
+// Word puts an object's display picture inside plain groups of the result
+// ("{\\rtlch ... {\\*\\shppict{\\pict ...}}}"): plain groups are scanned
+// as part of the result, not passed over with what they hold.
+constexpr int32_t kMaxResultGroupDepth = 32;
+
 void ReadResult(TRtfReaderState& s, int32_t) {
+    int32_t depth = 1;
     while (!AtEnd(s)) {
         const uint8_t b = Peek(s);
         if (b == '}') {
             StepRtf(s, 1);
-            return;
+            if (--depth == 0)
+                return;
+            continue;
         }
         if (b == '{') {
-            ReadNestedDestination(s);
+            const int32_t word = FindDestinationWord(s);
+            if (word >= 0) {
+                ReadRtfDestination(word, s.Token.Length, s);
+            } else if (IsIgnorableDestinationStart(s.Here(), s.End()) || depth >= kMaxResultGroupDepth) {
+                SkipRtfGroup(s);
+            } else {
+                StepRtf(s, 1);
+                ++depth;
+            }
             continue;
         }
         TRtfWordCopy copy;

@@ -148,9 +148,8 @@ TEST_F(RtfCorpusTest, FormattedFilesHoldWhatLibreOfficeFinds) {
     // - header/footer stories: the model keeps every header and footer
     //   group of the file (6 in the Word files); LibreOffice's HTML shows
     //   only those its first page uses (2).
-    // - tika__testRTFEmbeddedFiles: LibreOffice shows 13 images, the result
-    //   pictures of the embedded objects. FIXME: the reader keeps neither
-    //   the objects nor their result pictures of this file yet.
+    // - tika__testRTFEmbeddedFiles: the file has 14 embedded objects, each
+    //   with its display picture; LibreOffice's HTML shows 13 images.
     // - tika__testRTFVarious: 3 fields in the file (HYPERLINK, CITATION,
     //   SEQ), 2 in the model: CITATION names no field type the reader
     //   knows, so only its result text is kept.
@@ -161,7 +160,7 @@ TEST_F(RtfCorpusTest, FormattedFilesHoldWhatLibreOfficeFinds) {
     };
     const std::vector<Case> cases = {
         {"pandoc__writer.rtf", {1, 35, 5, 0, 29, 0, 2, 0}},
-        {"tika__testRTFEmbeddedFiles.rtf", {3, 0, 0, 6, 0, 0, 0, 0}},
+        {"tika__testRTFEmbeddedFiles.rtf", {3, 0, 0, 6, 0, 0, 0, 14}},
         {"tika__testRTFHyperlink.rtf", {1, 0, 0, 0, 14, 0, 0, 0}},
         {"tika__testRTFRegularImages.rtf", {3, 0, 0, 6, 0, 0, 2, 0}},
         {"tika__testRTFVarious.rtf", {7, 3, 1, 2, 2, 0, 0, 0}},

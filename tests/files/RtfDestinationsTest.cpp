@@ -126,6 +126,9 @@ TEST_F(RtfDestinationsTest, PicturesByBlipKind) {
              {"{\\pict\\picwgoal200\\pichgoal200 " + png + "}", 0, "no blip kind: dropped"},
              {"{\\pict\\pngblip\\picwgoal200\\pichgoal200 }", 0, "no data: dropped"},
              {"{\\object\\objemb{\\*\\objclass Paint}{\\*\\objdata 0102}}", 0, "an object without a picture goes"},
+             {"{\\object\\objemb{\\*\\objclass Paint}{\\*\\objdata 0102}{\\result{\\rtlch{\\*\\shppict{\\pict\\pngblip "
+              "\\picwgoal200\\pichgoal200 " + png + "}}}}}",
+              1, "an object's picture inside plain groups of its result"},
          }) {
         SCOPED_TRACE(c.Why);
         auto doc = Read("{\\rtf1 " + c.Group + "\\par}");
