@@ -64,6 +64,8 @@ TEST_F(RtfCorpusTest, RealFilesOpenAndMatchLibreOfficeText) {
             std::cout << "[corpus] " << file.filename().string() << ": opened, no reference text\n";
             continue;
         }
+        // Note references are numbered as the pages are laid out.
+        doc.RepaginateAll();
         const std::string ours = Normalize(BodyText(doc));
         const std::string theirs = Normalize(Utf8ToUtf16(ReadFile(reference.string())));
         const std::string difference = FirstDifference(ours, theirs);
