@@ -147,3 +147,20 @@ TEST_F(RtfDestinationsTest, PicturesByBlipKind) {
 }
 
 } // namespace
+
+// Each section keeps the headers and footers given after its "sectd"; a
+// section without its own has none of its own.
+TEST_F(RtfDestinationsTest, HeadersAndFootersPerSection) {
+    auto doc = Read("{\\rtf1\\sectd{\\header One\\par}One\\par\\sect\\sectd{\\footer Two\\par}Two\\par"
+                    "\\sect\\sectd Three\\par}");
+    doc->RebuildSectionRanges();
+    const auto& sections = doc->SectionRanges();
+    ASSERT_EQ(sections.size(), 3u);
+    EXPECT_NE(sections[0]->Slots[kSlotHeader], kNoObject);
+    EXPECT_EQ(sections[0]->Slots[kSlotFooter], kNoObject);
+    EXPECT_EQ(sections[1]->Slots[kSlotHeader], kNoObject);
+    EXPECT_NE(sections[1]->Slots[kSlotFooter], kNoObject);
+    EXPECT_EQ(sections[2]->Slots[kSlotHeader], kNoObject);
+    EXPECT_EQ(sections[2]->Slots[kSlotFooter], kNoObject);
+    EXPECT_EQ(doc->StoryCounts[kStoryHeadersFooters], 2);
+}

@@ -1,7 +1,9 @@
 #include "document/AutoLists.h"
 #include "document/Document.h"
 #include "document/Styles.h"
+#include "document/ParStream.h"
 #include "files/RtfReader.h"
+#include "foundation/FontManager.h"
 #include "support/SharedServicesFixture.h"
 
 #include <gtest/gtest.h>
@@ -129,3 +131,34 @@ TEST_F(RtfTablesTest, OldStyleNumberingNeedsText) {
 }
 
 } // namespace
+
+// The font table: braced and unbraced entries, the character sets of the
+// file mapped to code pages, and the first font of the file current.
+TEST_F(RtfTablesTest, FontTableEntriesAndCharacterSets) {
+    struct Case {
+        const char* Table;
+        const char* Text; // the text after the table, in font f1
+        uint32_t CodePage;
+        const char* Why;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"{\\f0 Arial;}{\\f1\\fcharset204 Arial;}", "\\f1 x", 1251, "braced entries, Cyrillic"},
+             {"\\f0\\fswiss Arial;\\f1\\fcharset161 Arial;", "\\f1 x", 1253, "unbraced entries, Greek"},
+             {"{\\f0 Arial;}{\\f1\\fcharset128 MS Gothic;}", "\\f1 x", 932, "Shift-JIS"},
+             {"{\\f0 Arial;}{\\f1\\fcharset77 Helvetica;}", "\\f1 x", 1252, "the Macintosh set reads as Western"},
+             {"{\\f0 Arial;}{\\f1\\fcharset238 Arial{\\*\\falt Helv};}", "\\f1 x", 1250,
+              "an alternative name is skipped"},
+             {"{\\f0 Arial;}{\\f1\\fcharset238 Arial;}", "\\f7 x", 1252, "an unknown number takes the lowest"},
+         }) {
+        SCOPED_TRACE(c.Why);
+        auto doc = Read(std::string("{\\rtf1{\\fonttbl") + c.Table + "}" + c.Text + "\\par}");
+        int32_t font = -1;
+        TStreamWalker walker(doc->Par(0).Stream);
+        TStreamElement e;
+        while (walker.Next(e))
+            if (e.IsItem && e.Kind == kCharFont)
+                font = static_cast<int32_t>(e.Value);
+        ASSERT_GE(font, 0);
+        EXPECT_EQ(FontManager().CodePageOf(font), c.CodePage);
+    }
+}
