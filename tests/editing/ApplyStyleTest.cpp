@@ -1,80 +1,33 @@
 #include "editing/FormatCommands.h"
 
 #include "document/CharFormats.h"
-#include "document/DocScript.h"
-#include "document/Document.h"
 #include "document/Fields.h"
-#include "document/PostActions.h"
 #include "document/Styles.h"
 #include "editing/EditingStartup.h"
-#include "editing/Marks.h"
 #include "editing/OperationEntry.h"
 #include "editing/Operations.h"
-#include "editing/Primitives.h"
-#include "editing/ShellHooks.h"
-#include "editing/UndoServices.h"
 
-#include "tests/support/SharedServicesFixture.h"
+#include "tests/editing/EditingTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-TCharFormat Chars(std::initializer_list<std::pair<int, int32_t>> slots) {
-    TCharFormat f;
-    ResetCharFormat(f);
-    for (auto [slot, value] : slots)
-        f[slot] = value;
-    return f;
-}
-
-std::string Model(TDoc& doc) {
-    for (int32_t p = 0; p < doc.ParCount(); ++p)
-        doc.Par(p).Normalize();
-    doc.RebuildSectionRanges();
-    std::ostringstream out;
-    DumpDocument(doc, out);
-    return out.str();
-}
-
-class ApplyStyleTest : public SharedServicesTest {
+class ApplyStyleTest : public EditingTest {
 public:
     void SetUp() override {
-        SharedServicesTest::SetUp();
-        ResetAll();
+        EditingTest::SetUp();
         InstallEditing();
-    }
-    void TearDown() override {
-        m_doc.reset();
-        ResetAll();
-        SharedServicesTest::TearDown();
-    }
-    static void ResetAll() {
-        ResetCommandRoutines();
-        ResetEditingShellHooks();
-        ResetDocShellServices();
-        ResetDocEditingServices();
-        ResetRefreshServices();
-        ResetUndoServices();
-        ResetMarkStepServices();
-        ResetPrimitiveServices();
     }
 
     // Every script defines "Heading 1" without bold.
     void Build(const std::string& script) {
-        m_doc = std::make_unique<TDoc>();
-        BuildDocumentFromScript("style \"Heading 1\" size=16\n" + script, *m_doc);
-        InstallFieldServices(m_doc->Fields);
-        InstallAutoListServices(m_doc->Lists);
-        m_doc->RebuildSectionRanges();
-        m_doc->UpdateSectionPixelMetrics();
-        m_doc->RefreshAfterChange();
-        m_doc->SetCaretAt(0, 1, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
+        BuildFromScript("style \"Heading 1\" size=16\n" + script,
+                        {.FieldAndListServices = true, .Caret = TCaretAt{0, 1}});
     }
     int32_t Heading() const { return m_doc->Styles->IndexOfName("Heading 1"); }
     void ApplyHeading() {
@@ -82,9 +35,6 @@ public:
         const uint8_t full = 1;
         ExecuteCommand(*m_doc, kOpApplyStyle, TCommandArgs{&index, &full});
     }
-    int32_t Slot(int32_t par, int32_t index, int slot) { return FormatOfChar(*m_doc, par, index)[slot]; }
-
-    std::unique_ptr<TDoc> m_doc;
 };
 
 TEST_F(ApplyStyleTest, DirectFormattingOfAWholeParagraphGivesWay) {
@@ -105,7 +55,7 @@ TEST_F(ApplyStyleTest, DirectFormattingOfAWholeParagraphGivesWay) {
         ApplyHeading();
         ASSERT_EQ(UndoList(*m_doc).size(), 1u);
         EXPECT_EQ(m_doc->Par(0).Format[kParStyle], Heading());
-        EXPECT_EQ(Slot(0, c.Char, kCharBold), c.Bold);
+        EXPECT_EQ(CharSlot(0, c.Char, kCharBold), c.Bold);
     }
 }
 
@@ -114,27 +64,27 @@ TEST_F(ApplyStyleTest, SizesThatVaryStayWhereTheStyleSetsNone) {
     const int32_t index = m_doc->Styles->IndexOfName("Plain");
     const uint8_t full = 1;
     ExecuteCommand(*m_doc, kOpApplyStyle, TCommandArgs{&index, &full});
-    EXPECT_EQ(Slot(0, 1, kCharSize), 60);
-    EXPECT_EQ(Slot(0, 5, kCharSize), 16);
-    EXPECT_EQ(Slot(0, 5, kCharItalic), 1);
+    EXPECT_EQ(CharSlot(0, 1, kCharSize), 60);
+    EXPECT_EQ(CharSlot(0, 5, kCharSize), 16);
+    EXPECT_EQ(CharSlot(0, 5, kCharItalic), 1);
     // Heading 1 defines the size: it wins everywhere.
     ApplyHeading();
-    EXPECT_EQ(Slot(0, 1, kCharSize), 32);
-    EXPECT_EQ(Slot(0, 5, kCharSize), 32);
+    EXPECT_EQ(CharSlot(0, 1, kCharSize), 32);
+    EXPECT_EQ(CharSlot(0, 5, kCharSize), 32);
 }
 
 TEST_F(ApplyStyleTest, UndoAndRedoTakeTheWholeStyleBackAndForth) {
     Build("par left=720\ntext \"All bold text\" bold\npar\ntext \"Second\"\n");
     m_doc->SetSelection(0, 2, TDoc::kSelNoUIRefresh | TDoc::kSelReplace, 3, 1);
-    const std::string before = Model(*m_doc);
+    const std::string before = ModelDump(*m_doc);
     ApplyHeading();
-    const std::string after = Model(*m_doc);
+    const std::string after = ModelDump(*m_doc);
     EXPECT_NE(before, after);
     EXPECT_EQ(m_doc->Par(1).Format[kParStyle], Heading());
     Undo(*m_doc);
-    EXPECT_EQ(Model(*m_doc), before);
+    EXPECT_EQ(ModelDump(*m_doc), before);
     Redo(*m_doc);
-    EXPECT_EQ(Model(*m_doc), after);
+    EXPECT_EQ(ModelDump(*m_doc), after);
 }
 
 TEST_F(ApplyStyleTest, WithoutFormatsOnlyTheStyleIndexChanges) {
@@ -143,8 +93,8 @@ TEST_F(ApplyStyleTest, WithoutFormatsOnlyTheStyleIndexChanges) {
     const uint8_t full = 0;
     ExecuteCommand(*m_doc, kOpApplyStyle, TCommandArgs{&index, &full});
     EXPECT_EQ(m_doc->Par(0).Format[kParStyle], index);
-    EXPECT_EQ(Slot(0, 2, kCharBold), 1);
-    EXPECT_EQ(Slot(0, 2, kCharSize), 20);
+    EXPECT_EQ(CharSlot(0, 2, kCharBold), 1);
+    EXPECT_EQ(CharSlot(0, 2, kCharSize), 20);
 }
 
 TEST_F(ApplyStyleTest, HyperlinkKeepsItsColourAndUnderline) {
@@ -156,13 +106,13 @@ TEST_F(ApplyStyleTest, HyperlinkKeepsItsColourAndUnderline) {
     // Underlined throughout, so the underline does not vary in the paragraph.
     const TFragment all{{0, 0, 0, 0}, {0, 12, 0, 0}};
     FormatFont(*m_doc, nullptr, &all, Chars({{kCharUnderline, kUnderlineSingle}}), 0);
-    ASSERT_EQ(Slot(0, 5, kCharColor), 0x0000FF);
+    ASSERT_EQ(CharSlot(0, 5, kCharColor), 0x0000FF);
 
     ApplyHeading();
-    EXPECT_EQ(Slot(0, 5, kCharColor), 0x0000FF);
-    EXPECT_EQ(Slot(0, 5, kCharUnderline), kUnderlineSingle);
-    EXPECT_EQ(Slot(0, 5, kCharSize), 32) << "the style's size reaches the link";
-    EXPECT_EQ(Slot(0, 1, kCharUnderline), kUnderlineNone) << "outside the link the underline goes";
+    EXPECT_EQ(CharSlot(0, 5, kCharColor), 0x0000FF);
+    EXPECT_EQ(CharSlot(0, 5, kCharUnderline), kUnderlineSingle);
+    EXPECT_EQ(CharSlot(0, 5, kCharSize), 32) << "the style's size reaches the link";
+    EXPECT_EQ(CharSlot(0, 1, kCharUnderline), kUnderlineNone) << "outside the link the underline goes";
 }
 
 TEST_F(ApplyStyleTest, NoteReferenceStaysSuperscript) {
@@ -177,13 +127,13 @@ TEST_F(ApplyStyleTest, NoteReferenceStaysSuperscript) {
     FormatFont(*m_doc, nullptr, &reference, Chars({{kCharScript, 1}, {kCharBold, 1}}), 0);
     const TFragment after{{1, 0, 0, 0}, {1, 5, 0, 0}};
     FormatFont(*m_doc, nullptr, &after, Chars({{kCharScript, 1}}), 0);
-    ASSERT_EQ(Slot(0, 0, kCharScript), 1);
+    ASSERT_EQ(CharSlot(0, 0, kCharScript), 1);
 
     m_doc->SetSelection(0, 0, TDoc::kSelNoUIRefresh | TDoc::kSelReplace, 2, 1);
     ApplyHeading();
-    EXPECT_EQ(Slot(0, 0, kCharScript), 1);
-    EXPECT_EQ(Slot(0, 0, kCharBold), 0) << "the reference takes the style's other slots";
-    EXPECT_EQ(Slot(1, 1, kCharScript), 0) << "superscript outside a reference goes";
+    EXPECT_EQ(CharSlot(0, 0, kCharScript), 1);
+    EXPECT_EQ(CharSlot(0, 0, kCharBold), 0) << "the reference takes the style's other slots";
+    EXPECT_EQ(CharSlot(1, 1, kCharScript), 0) << "superscript outside a reference goes";
 }
 
 TEST_F(ApplyStyleTest, FormatBrushWithAStyleNameAppliesTheStyle) {
@@ -196,8 +146,8 @@ TEST_F(ApplyStyleTest, FormatBrushWithAStyleNameAppliesTheStyle) {
     const std::string name = "Heading 1";
     ExecuteCommand(*m_doc, kOpFormatBrush, TCommandArgs{&chars, &pars, &name});
     EXPECT_EQ(m_doc->Par(0).Format[kParStyle], Heading());
-    EXPECT_EQ(Slot(0, 2, kCharBold), 0);
-    EXPECT_EQ(Slot(0, 2, kCharItalic), 0) << "the copied character format is not applied";
+    EXPECT_EQ(CharSlot(0, 2, kCharBold), 0);
+    EXPECT_EQ(CharSlot(0, 2, kCharItalic), 0) << "the copied character format is not applied";
 }
 
 TEST_F(ApplyStyleTest, ListLevelUpInAStyledListTakesTheLevelsStyle) {

@@ -1,25 +1,16 @@
 #include "editing/FormatCommands.h"
 
 #include "document/CharFormats.h"
-#include "document/DocScript.h"
-#include "document/Document.h"
-#include "document/Fields.h"
-#include "document/PostActions.h"
 #include "editing/EditingStartup.h"
-#include "editing/Marks.h"
 #include "editing/OperationEntry.h"
 #include "editing/Operations.h"
-#include "editing/Primitives.h"
-#include "editing/ShellHooks.h"
-#include "editing/UndoServices.h"
 #include "foundation/OptionsHolder.h"
 
-#include "tests/support/SharedServicesFixture.h"
+#include "tests/editing/EditingTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,90 +18,44 @@
 namespace {
 
 // The whole model as text: the normalised streams byte for byte, every
-// paragraph format, the styles and the sections.
+// paragraph format, then the dump with the styles and the sections.
 std::string Snapshot(TDoc& doc) {
     std::ostringstream out;
     for (int32_t p = 0; p < doc.ParCount(); ++p) {
         TPar& par = doc.Par(p);
         par.Normalize();
-        out << "stream " << p << ' '
-            << std::string(reinterpret_cast<const char*>(par.Stream.Data()), par.Stream.Size()) << '\n';
+        out << "stream " << p << ' ' << Bytes(par.Stream) << '\n';
         for (int slot = 0; slot < kParSlotCount; ++slot)
             out << par.Format[slot] << ' ';
         out << '\n';
     }
-    doc.RebuildSectionRanges();
-    DumpDocument(doc, out);
+    out << ModelDump(doc);
     return out.str();
 }
 
-TCharFormat Chars(std::initializer_list<std::pair<int, int32_t>> slots) {
-    TCharFormat f;
-    ResetCharFormat(f);
-    for (auto [slot, value] : slots)
-        f[slot] = value;
-    return f;
-}
-
-TParFormat Pars(std::initializer_list<std::pair<int, int32_t>> slots) {
-    TParFormat f;
-    ResetParFormat(f);
-    for (auto [slot, value] : slots)
-        f[slot] = value;
-    return f;
-}
-
-class FormatCommandsTest : public SharedServicesTest {
+class FormatCommandsTest : public EditingTest {
 public:
     void SetUp() override {
-        SharedServicesTest::SetUp();
-        ResetAll();
+        EditingTest::SetUp();
         InstallEditing();
         m_savedFmtWithoutSel = Options().FmtWithoutSel;
     }
     void TearDown() override {
         Options().FmtWithoutSel = m_savedFmtWithoutSel;
-        m_doc.reset();
-        ResetAll();
-        SharedServicesTest::TearDown();
-    }
-    static void ResetAll() {
-        ResetCommandRoutines();
-        ResetEditingShellHooks();
-        ResetDocShellServices();
-        ResetDocEditingServices();
-        ResetRefreshServices();
-        ResetUndoServices();
-        ResetMarkStepServices();
-        ResetPrimitiveServices();
+        EditingTest::TearDown();
     }
 
-    TDoc& Build(const std::string& script) {
-        m_doc = std::make_unique<TDoc>();
-        BuildDocumentFromScript(script, *m_doc);
-        InstallFieldServices(m_doc->Fields);
-        InstallAutoListServices(m_doc->Lists);
-        m_doc->RebuildSectionRanges();
-        m_doc->UpdateSectionPixelMetrics();
-        m_doc->RefreshAfterChange();
-        m_doc->SetCaretAt(0, 0, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
-        return *m_doc;
-    }
-    void Select(int32_t sp, int32_t so, int32_t ep, int32_t eo) {
-        m_doc->SetSelection(sp, so, TDoc::kSelNoUIRefresh | TDoc::kSelReplace, eo, ep);
-    }
+    TDoc& Build(const std::string& script) { return BuildFromScript(script, {.FieldAndListServices = true}); }
+    // Formatting at a bare caret reads the typing format there.
     void Caret(int32_t par, int32_t offset) {
-        m_doc->SetCaretAt(par, offset, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
+        EditingTest::Caret(par, offset);
         m_doc->UpdateSelectionFormats();
     }
     void Bold(const TCharFormat& f) {
         const uint8_t flags = 0;
         ExecuteCommand(*m_doc, kOpFormatCharacters, TCommandArgs{nullptr, nullptr, &f, &flags});
     }
-    int32_t CharSlot(int32_t par, int32_t index, int slot) { return FormatOfChar(*m_doc, par, index)[slot]; }
-    size_t Committed() const { return UndoList(*m_doc).size(); }
 
-    std::unique_ptr<TDoc> m_doc;
     bool m_savedFmtWithoutSel = true;
 };
 
@@ -172,7 +117,7 @@ TEST_F(FormatCommandsTest, RequestsUndoAndRedoExactly) {
         Build(c.Script);
         const std::string before = Snapshot(*m_doc);
         c.Request(*this);
-        ASSERT_EQ(Committed(), 1u);
+        ASSERT_EQ(UndoCount(), 1u);
         const std::string after = Snapshot(*m_doc);
         EXPECT_NE(before, after);
         Undo(*m_doc);
@@ -237,7 +182,7 @@ TEST_F(FormatCommandsTest, ChangingNothingLeavesNoUndoEntry) {
         Build("par\ntext \"Bold\" bold size=500\ntext \" rest\"\n");
         const std::string before = Snapshot(*m_doc);
         c.Request(*this);
-        EXPECT_EQ(Committed(), 0u);
+        EXPECT_EQ(UndoCount(), 0u);
         EXPECT_FALSE(m_doc->Flag(kFlagOperationCommitted));
         EXPECT_EQ(Snapshot(*m_doc), before);
     }
@@ -325,7 +270,7 @@ TEST_F(FormatCommandsTest, StepFontSizeClampsAtTheSmallest) {
     const int32_t slot = kCharSize, step = -5;
     ExecuteCommand(*m_doc, kOpStepCharAttribute, TCommandArgs{&slot, &step});
     EXPECT_EQ(CharSlot(0, 1, kCharSize), 2);
-    EXPECT_EQ(Committed(), 0u) << "already at the minimum";
+    EXPECT_EQ(UndoCount(), 0u) << "already at the minimum";
 }
 
 TEST_F(FormatCommandsTest, BareCaretFormatsTheWordOrThePendingFormat) {
@@ -349,7 +294,7 @@ TEST_F(FormatCommandsTest, BareCaretFormatsTheWordOrThePendingFormat) {
         for (int32_t i = 0; i < 5; ++i)
             EXPECT_EQ(CharSlot(0, i, kCharBold), c.WordBold ? 1 : 0) << i;
         EXPECT_EQ(CharSlot(0, 6, kCharBold), 0);
-        EXPECT_EQ(Committed(), c.WordBold ? 1u : 0u);
+        EXPECT_EQ(UndoCount(), c.WordBold ? 1u : 0u);
         if (!c.WordBold) {
             EXPECT_EQ(m_doc->CurCharFormat[kCharBold], 1) << "typing goes on in bold";
         }
@@ -361,7 +306,7 @@ TEST_F(FormatCommandsTest, BareCaretInAnEmptyParagraphFormatsItsMark) {
     Caret(1, 0);
     Bold(Chars({{kCharBold, 1}}));
     EXPECT_EQ(CharSlot(1, 0, kCharBold), 1);
-    EXPECT_EQ(Committed(), 1u);
+    EXPECT_EQ(UndoCount(), 1u);
 }
 
 TEST_F(FormatCommandsTest, StepParagraphAttributes) {
@@ -398,12 +343,12 @@ TEST_F(FormatCommandsTest, ListLevelSteps) {
     const int32_t amount = 0;
     Caret(0, 1);
     ExecuteCommand(*m_doc, kOpStepParAttribute, TCommandArgs{nullptr, nullptr, &up, &amount});
-    EXPECT_EQ(Committed(), 0u) << "level up at level 0 does nothing";
+    EXPECT_EQ(UndoCount(), 0u) << "level up at level 0 does nothing";
     EXPECT_EQ(Snapshot(*m_doc), before);
 
     Caret(1, 1);
     ExecuteCommand(*m_doc, kOpStepParAttribute, TCommandArgs{nullptr, nullptr, &up, &amount});
-    ASSERT_EQ(Committed(), 1u);
+    ASSERT_EQ(UndoCount(), 1u);
     EXPECT_EQ(m_doc->Par(1).Format[kParListLevel], 0);
     EXPECT_EQ(m_doc->Par(1).Format[kParLeftIndent], m_doc->Par(0).Format[kParLeftIndent])
         << "the indents of the other paragraph at that level";
@@ -421,7 +366,7 @@ TEST_F(FormatCommandsTest, FormatBrushAppliesBothFormats) {
     const TParFormat pars = Pars({{kParAlignment, 1}});
     const std::string none;
     ExecuteCommand(*m_doc, kOpFormatBrush, TCommandArgs{&chars, &pars, &none});
-    ASSERT_EQ(Committed(), 1u);
+    ASSERT_EQ(UndoCount(), 1u);
     EXPECT_EQ(CharSlot(0, 1, kCharItalic), 1);
     EXPECT_EQ(CharSlot(0, 7, kCharItalic), 0);
     EXPECT_EQ(m_doc->Par(0).Format[kParAlignment], 1);

@@ -1,43 +1,23 @@
 #include "editing/FormatSteps.h"
 
 #include "document/CharFormats.h"
-#include "document/DocScript.h"
-#include "document/Document.h"
-#include "document/Fields.h"
 #include "document/ParStream.h"
-#include "document/PostActions.h"
 #include "editing/EditingStartup.h"
 #include "editing/FormatCommands.h"
-#include "editing/Marks.h"
 #include "editing/OperationEntry.h"
 #include "editing/Operations.h"
-#include "editing/Primitives.h"
-#include "editing/ShellHooks.h"
-#include "editing/UndoServices.h"
 #include "foundation/FontManager.h"
 #include "platform/FontEngine.h"
 
-#include "tests/support/SharedServicesFixture.h"
+#include "tests/editing/EditingTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
-
-std::string Bytes(const TMemory& m) { return std::string(reinterpret_cast<const char*>(m.Data()), m.Size()); }
-
-std::vector<std::string> NormalizedStreams(TDoc& doc) {
-    std::vector<std::string> out;
-    for (int32_t p = 0; p < doc.ParCount(); ++p) {
-        doc.Par(p).Normalize();
-        out.push_back(Bytes(doc.Par(p).Stream));
-    }
-    return out;
-}
 
 void InsertItem(TPar& par, int32_t charIndex, uint8_t kind, int32_t value) {
     TMemory item;
@@ -46,46 +26,17 @@ void InsertItem(TPar& par, int32_t charIndex, uint8_t kind, int32_t value) {
     par.StreamChanged();
 }
 
-class FormatStepsTest : public SharedServicesTest {
+class FormatStepsTest : public EditingTest {
 public:
     void SetUp() override {
-        SharedServicesTest::SetUp();
-        ResetAll();
+        EditingTest::SetUp();
         InstallEditing();
     }
-    void TearDown() override {
-        m_doc.reset();
-        ResetAll();
-        SharedServicesTest::TearDown();
-    }
-    static void ResetAll() {
-        ResetCommandRoutines();
-        ResetEditingShellHooks();
-        ResetDocShellServices();
-        ResetDocEditingServices();
-        ResetRefreshServices();
-        ResetUndoServices();
-        ResetMarkStepServices();
-        ResetPrimitiveServices();
-    }
-    void Build(const std::string& script) {
-        m_doc = std::make_unique<TDoc>();
-        BuildDocumentFromScript(script, *m_doc);
-        InstallFieldServices(m_doc->Fields);
-        InstallAutoListServices(m_doc->Lists);
-        m_doc->RebuildSectionRanges();
-        m_doc->UpdateSectionPixelMetrics();
-        m_doc->RefreshAfterChange();
-        m_doc->SetCaretAt(0, 0, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
-    }
-    TRecordingDocWindow& Window() { return dynamic_cast<TRecordingDocWindow&>(*m_doc->Window()); }
+    void Build(const std::string& script) { BuildFromScript(script, {.FieldAndListServices = true}); }
     int FullRepaints() {
         const auto& calls = Window().Calls;
         return static_cast<int>(std::count(calls.begin(), calls.end(), std::string("Invalidate all")));
     }
-    int32_t Slot(int32_t par, int32_t index, int slot) { return FormatOfChar(*m_doc, par, index)[slot]; }
-
-    std::unique_ptr<TDoc> m_doc;
 };
 
 TEST_F(FormatStepsTest, OnlyAttributesDrawnOutsideTheCellRepaintEverything) {
@@ -166,16 +117,16 @@ TEST_F(FormatStepsTest, FontChangeKeepsEachRunsCharacterSet) {
     step.Redo();
     auto faceOf = [&](int32_t entry) { return fonts.Entry(entry).FaceId; };
     auto charsetOf = [&](int32_t entry) { return fonts.Entry(entry).Charset; };
-    EXPECT_EQ(Slot(0, 0, kCharFont), arialAnsi) << "before the range";
+    EXPECT_EQ(CharSlot(0, 0, kCharFont), arialAnsi) << "before the range";
     for (int32_t i : {1, 2, 6, 7}) {
-        EXPECT_EQ(faceOf(Slot(0, i, kCharFont)), faceOf(courier)) << i;
-        EXPECT_EQ(charsetOf(Slot(0, i, kCharFont)), platform::kCharsetAnsi) << i;
+        EXPECT_EQ(faceOf(CharSlot(0, i, kCharFont)), faceOf(courier)) << i;
+        EXPECT_EQ(charsetOf(CharSlot(0, i, kCharFont)), platform::kCharsetAnsi) << i;
     }
     for (int32_t i : {3, 4, 5}) {
-        EXPECT_EQ(faceOf(Slot(0, i, kCharFont)), faceOf(courier)) << i;
-        EXPECT_EQ(charsetOf(Slot(0, i, kCharFont)), platform::kCharsetGreek) << i;
+        EXPECT_EQ(faceOf(CharSlot(0, i, kCharFont)), faceOf(courier)) << i;
+        EXPECT_EQ(charsetOf(CharSlot(0, i, kCharFont)), platform::kCharsetGreek) << i;
     }
-    EXPECT_EQ(Slot(0, 8, kCharFont), arialAnsi) << "after the range";
+    EXPECT_EQ(CharSlot(0, 8, kCharFont), arialAnsi) << "after the range";
     const std::vector<std::string> after = NormalizedStreams(*m_doc);
 
     step.Undo();
@@ -195,11 +146,11 @@ TEST_F(FormatStepsTest, TextAfterTheRangeKeepsItsFormatThroughUndo) {
     step.EndOffset = 6;
     step.NewFormat[kCharSize] = 28;
     step.Redo();
-    EXPECT_EQ(Slot(0, 4, kCharSize), 28);
-    EXPECT_EQ(Slot(0, 7, kCharSize), 28);
+    EXPECT_EQ(CharSlot(0, 4, kCharSize), 28);
+    EXPECT_EQ(CharSlot(0, 7, kCharSize), 28);
     step.Undo();
-    EXPECT_EQ(Slot(0, 4, kCharSize), 20);
-    EXPECT_EQ(Slot(0, 7, kCharSize), 28);
+    EXPECT_EQ(CharSlot(0, 4, kCharSize), 20);
+    EXPECT_EQ(CharSlot(0, 7, kCharSize), 28);
     EXPECT_EQ(NormalizedStreams(*m_doc), before);
 }
 

@@ -1,88 +1,26 @@
 #include "editing/OperationEntry.h"
 
-#include "document/DocScript.h"
-#include "document/Document.h"
-#include "document/PostActions.h"
 #include "editing/Operations.h"
-#include "editing/Primitives.h"
-#include "editing/ShellHooks.h"
 #include "editing/Typing.h"
 
-#include "tests/support/SharedServicesFixture.h"
+#include "tests/editing/EditingTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace {
 
-std::string Bytes(const TMemory& m) { return std::string(reinterpret_cast<const char*>(m.Data()), m.Size()); }
-
-// Every paragraph's stream, for byte-exact comparisons.
-std::vector<std::string> Streams(const TDoc& doc) {
-    std::vector<std::string> out;
-    for (int32_t p = 0; p < doc.ParCount(); ++p)
-        out.push_back(Bytes(doc.Par(p).Stream));
-    return out;
-}
-
-std::string Text(const TDoc& doc, int32_t par) {
-    const TMemory& t = doc.Par(par).PlainText;
-    return std::string(reinterpret_cast<const char*>(t.Data()), std::max(0, t.Size() - 1));
-}
-
-int CountCalls(const std::string& name) {
-    const auto& calls = DocShellServices().Calls;
-    return static_cast<int>(std::count(calls.begin(), calls.end(), name));
-}
-
-class OperationEntryTest : public SharedServicesTest {
+class OperationEntryTest : public EditingTest {
 protected:
     void SetUp() override {
-        SharedServicesTest::SetUp();
-        ResetAll();
-        InstallPrimitiveEditingServices();
-        InstallOperationEntry();
-        m_doc = std::make_unique<TDoc>();
-        BuildDocumentFromScript("par\ntext \"Hello world\"\npar\ntext \"Second\"\n", *m_doc);
-        m_doc->RebuildSectionRanges();
-        m_doc->UpdateSectionPixelMetrics();
-        m_doc->RefreshAfterChange();
-        m_doc->SetCaretAt(0, 5, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
+        EditingTest::SetUp();
+        InstallTextInput();
+        BuildFromScript("par\ntext \"Hello world\"\npar\ntext \"Second\"\n", {.Caret = TCaretAt{0, 5}});
         DocShellServices().Calls.clear();
     }
-    void TearDown() override {
-        m_doc.reset();
-        ResetAll();
-        SharedServicesTest::TearDown();
-    }
-    static void ResetAll() {
-        ResetCommandRoutines();
-        ResetEditingShellHooks();
-        ResetDocShellServices();
-        ResetDocEditingServices();
-        ResetRefreshServices();
-    }
-
-    // Operation 13 as the key handling sends it.
-    void Type(const std::string& text, uint16_t flags = 0) {
-        TMemory memory;
-        memory.SetData(text.data(), static_cast<int32_t>(text.size()));
-        ExecuteCommand(*m_doc, kOpInputText, TCommandArgs{&memory, &flags});
-    }
-    void TypeWide(const std::u16string& text) {
-        TMemory memory;
-        for (char16_t c : text)
-            memory.AppendWord(c);
-        const uint16_t flags = kInsertUtf16;
-        ExecuteCommand(*m_doc, kOpInputText, TCommandArgs{&memory, &flags});
-    }
-
-    std::unique_ptr<TDoc> m_doc;
 };
 
 TEST(OperationTableTest, NamesFollowTheTableAndTheirArguments) {
@@ -157,7 +95,7 @@ TEST_F(OperationEntryTest, TypedCharacterIsOneOperationWithOneRefresh) {
 
     EXPECT_EQ(Text(*m_doc, 0), "HelloX world");
     EXPECT_EQ(m_doc->Caret, (TTextPos{0, 6, 0, 0}));
-    EXPECT_EQ(CountCalls("PushStatus"), 1) << "one refresh per operation";
+    EXPECT_EQ(ShellCalls("PushStatus"), 1) << "one refresh per operation";
     EXPECT_TRUE(m_doc->Flag(kFlagOperationCommitted));
     EXPECT_FALSE(m_doc->Flag(kFlagEditOperationRunning));
     EXPECT_FALSE(m_doc->Flag(kFlagOperationRunning));
@@ -178,7 +116,7 @@ TEST_F(OperationEntryTest, TypedUtf16CharacterIsOneOperation) {
     TypeWide(u"\u00e9");
     EXPECT_EQ(m_doc->Par(0).CharCount(), 13);
     EXPECT_EQ(m_doc->Caret.Offset, 6);
-    EXPECT_EQ(CountCalls("PushStatus"), 1);
+    EXPECT_EQ(ShellCalls("PushStatus"), 1);
     ASSERT_EQ(UndoList(*m_doc).size(), 1u);
     const std::vector<std::string> after = Streams(*m_doc);
     Undo(*m_doc);
@@ -202,7 +140,7 @@ TEST_F(OperationEntryTest, NothingIsRecordedWhenNothingChanges) {
         EXPECT_FALSE(m_doc->Flag(kFlagOperationCommitted));
         EXPECT_TRUE(UndoList(*m_doc).empty());
         EXPECT_FALSE(m_doc->Modified);
-        EXPECT_EQ(CountCalls("PushStatus"), 0);
+        EXPECT_EQ(ShellCalls("PushStatus"), 0);
         EXPECT_EQ(DocShellServices().SensitiveCount, 0);
     }
 }

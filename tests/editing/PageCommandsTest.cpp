@@ -1,24 +1,17 @@
 #include "editing/PageCommands.h"
 
 #include "document/CharFormats.h"
-#include "document/DocScript.h"
-#include "document/Document.h"
-#include "document/PostActions.h"
 #include "document/Sections.h"
 #include "document/TabManager.h"
 #include "editing/FormatCommands.h"
 #include "editing/OperationEntry.h"
 #include "editing/Operations.h"
-#include "editing/Primitives.h"
-#include "editing/ShellHooks.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/Options.h"
 #include "foundation/OptionsHolder.h"
 
-#include "tests/support/SharedServicesFixture.h"
+#include "tests/editing/EditingTestSupport.h"
 #include "tests/support/TestFont.h"
-
-#include <gtest/gtest.h>
 
 #include <array>
 #include <functional>
@@ -29,21 +22,6 @@
 namespace {
 
 constexpr int32_t U = kUndefinedAttr;
-
-struct TSettings {
-    int32_t Width, Height, Orientation, Left, Right, Top, Bottom, Header, Footer;
-    bool operator==(const TSettings&) const = default;
-};
-
-void PrintTo(const TSettings& s, std::ostream* os) {
-    *os << s.Width << "x" << s.Height << " o" << s.Orientation << " margins " << s.Left << "," << s.Right << ","
-        << s.Top << "," << s.Bottom << " distances " << s.Header << "," << s.Footer;
-}
-
-TSettings SettingsOf(const TPageParams& p) {
-    return {p.PageWidth,  p.PageHeight,   p.Orientation,    p.LeftMargin,    p.RightMargin,
-            p.TopMargin,  p.BottomMargin, p.HeaderDistance, p.FooterDistance};
-}
 
 // A request that gives nothing.
 TPageParams NoRequest() {
@@ -57,18 +35,16 @@ TPageParams NoRequest() {
 struct TSnapshot {
     std::vector<std::string> Streams;
     std::vector<std::array<int32_t, kParSlotCount>> Formats;
-    std::vector<TSettings> Sections;
+    std::vector<TPageSettings> Sections;
     int32_t DefaultTab = 0;
     bool operator==(const TSnapshot&) const = default;
 };
 
-class PageCommandsTest : public SharedServicesTest {
+class PageCommandsTest : public EditingTest {
 protected:
     void SetUp() override {
-        SharedServicesTest::SetUp();
-        ResetAll();
-        InstallPrimitiveEditingServices();
-        InstallOperationEntry();
+        EditingTest::SetUp();
+        InstallTextInput();
         InstallFormattingCommands();
         InstallPageCommands();
         m_options = Options();
@@ -79,48 +55,22 @@ protected:
         m_doc.reset();
         SetMessageDialog(nullptr);
         Options() = m_options;
-        ResetAll();
-        SharedServicesTest::TearDown();
+        EditingTest::TearDown();
     }
-    static void ResetAll() {
-        ResetCommandRoutines();
-        ResetEditingShellHooks();
-        ResetDocShellServices();
-        ResetDocEditingServices();
-        ResetRefreshServices();
-    }
-    void Build(const std::string& script) {
-        m_doc = std::make_unique<TDoc>();
-        BuildDocumentFromScript(script, *m_doc);
-        m_doc->RebuildSectionRanges();
-        m_doc->UpdateSectionPixelMetrics();
-        m_doc->RefreshAfterChange();
-        m_doc->SetCaretAt(0, 0, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
-    }
+    void Build(const std::string& script) { BuildFromScript(script); }
     TPageParams& PageOf(int32_t section) {
         m_doc->RebuildSectionRanges();
         return m_doc->SectionRanges()[static_cast<size_t>(section)]->PageParams;
     }
-    std::vector<TSettings> Sections() {
-        m_doc->RebuildSectionRanges();
-        std::vector<TSettings> out;
-        for (const TSection* s : m_doc->SectionRanges())
-            out.push_back(SettingsOf(s->PageParams));
-        return out;
-    }
     TSnapshot Snap() {
         TSnapshot s;
-        for (int32_t p = 0; p < m_doc->ParCount(); ++p) {
-            TPar& par = m_doc->Par(p);
-            par.Normalize();
-            s.Streams.emplace_back(reinterpret_cast<const char*>(par.Stream.Data()), par.Stream.Size());
-            s.Formats.push_back(par.Format.Slot);
-        }
+        s.Streams = NormalizedStreams(*m_doc);
+        for (int32_t p = 0; p < m_doc->ParCount(); ++p)
+            s.Formats.push_back(m_doc->Par(p).Format.Slot);
         s.Sections = Sections();
         s.DefaultTab = m_doc->DefaultTabWidth;
         return s;
     }
-    size_t UndoCount() { return UndoList(*m_doc).size(); }
 
     // Runs the command as one operation, then checks that undo gives back the
     // state before and redo the state after. Returns the state after.
@@ -142,7 +92,6 @@ protected:
     void Tabs(const TTabChange& change) { ExecuteCommand(*m_doc, kOpFormatTabs, TCommandArgs{&change}); }
     TFragment Whole() { return m_doc->MainTextRange(); }
 
-    std::unique_ptr<TDoc> m_doc;
     TOptions m_options;
 };
 
@@ -207,7 +156,7 @@ TEST_F(PageCommandsTest, SingleFieldRequestsAreLimitedByThePage) {
         TPageParams expected = PageOf(0);
         expected.*c.Field = c.Result;
         const TSnapshot after = ThreeWays([&] { ChangePages(request, Whole()); });
-        EXPECT_EQ(after.Sections, std::vector<TSettings>{SettingsOf(expected)});
+        EXPECT_EQ(after.Sections, std::vector<TPageSettings>{SettingsOf(expected)});
     }
 }
 
@@ -218,7 +167,8 @@ TEST_F(PageCommandsTest, LeftAndRightGivenChangeOnlyTheLeftMargin) {
     request.RightMargin = 1000;
     TPageParams expected = PageOf(0);
     expected.LeftMargin = 1000;
-    EXPECT_EQ(ThreeWays([&] { ChangePages(request, Whole()); }).Sections, std::vector<TSettings>{SettingsOf(expected)});
+    EXPECT_EQ(ThreeWays([&] { ChangePages(request, Whole()); }).Sections,
+              std::vector<TPageSettings>{SettingsOf(expected)});
 }
 
 TEST_F(PageCommandsTest, AllFourMarginsCopyTheWholeRecordIntoEverySectionOfTheRange) {
@@ -233,7 +183,7 @@ TEST_F(PageCommandsTest, AllFourMarginsCopyTheWholeRecordIntoEverySectionOfTheRa
     request.BottomMargin = 1300;
     request.HeaderDistance = 400;
     request.FooterDistance = 500;
-    std::vector<TSettings> expected = Sections();
+    std::vector<TPageSettings> expected = Sections();
     expected[0] = expected[1] = SettingsOf(request);
     const TFragment range{{0, 0, 0, 0}, {1, 1, 0, 0}};
     EXPECT_EQ(ThreeWays([&] { ChangePages(request, range); }).Sections, expected);
@@ -248,7 +198,8 @@ TEST_F(PageCommandsTest, WholeRecordWithoutDistancesKeepsTheSections) {
     request.LeftMargin = request.RightMargin = request.TopMargin = request.BottomMargin = 1000;
     TPageParams expected = PageOf(0);
     expected.LeftMargin = expected.RightMargin = expected.TopMargin = expected.BottomMargin = 1000;
-    EXPECT_EQ(ThreeWays([&] { ChangePages(request, Whole()); }).Sections, std::vector<TSettings>{SettingsOf(expected)});
+    EXPECT_EQ(ThreeWays([&] { ChangePages(request, Whole()); }).Sections,
+              std::vector<TPageSettings>{SettingsOf(expected)});
 }
 
 TEST_F(PageCommandsTest, ASectionTakesItsLimitsFromItsOwnSequence) {
@@ -256,7 +207,7 @@ TEST_F(PageCommandsTest, ASectionTakesItsLimitsFromItsOwnSequence) {
     TPageParams request = NoRequest();
     request.LeftMargin = 15000;
     const TFragment third{{2, 1, 0, 0}, {2, 1, 0, 0}};
-    std::vector<TSettings> expected = Sections();
+    std::vector<TPageSettings> expected = Sections();
     // Section 1 begins the sequence: 15840 - 1000 - 180. The first
     // section's page would give 10260, the third's own 10260.
     expected[2].Left = 14660;
@@ -304,7 +255,7 @@ TEST_F(PageCommandsTest, TheEnginesPageChangesAreUndoableInsideAnOperation) {
     TSectionSettings settings;
     settings.PageParams = PageOf(0);
     settings.PageParams.LeftMargin = 1000;
-    std::vector<TSettings> expected = Sections();
+    std::vector<TPageSettings> expected = Sections();
     expected[0].Left = expected[1].Left = 1000;
 
     ASSERT_TRUE(ApplySectionFormatting(*m_doc, kApplyWholeDocument, nullptr, settings, kApplyPageSettings));
@@ -468,7 +419,7 @@ TEST_F(ShrinkPageCountTest, TakingBackLeavesTheEnclosingOperationsEarlierSteps) 
     BeginOperation(*m_doc, &op);
     ChangePageSettings(*m_doc, NoRequest(), Whole());
     ASSERT_EQ(op.Steps.size(), 1u);
-    const std::vector<TSettings> turned = Sections();
+    const std::vector<TPageSettings> turned = Sections();
     const std::vector<int32_t> sizes = Sizes();
     ShrinkPageCount(*m_doc);
     EndOperation(*m_doc);

@@ -1,17 +1,9 @@
 #include "editing/PageSteps.h"
 
-#include "document/DocScript.h"
-#include "document/Document.h"
-#include "document/PostActions.h"
 #include "document/TabManager.h"
-#include "editing/FormatCommands.h"
-#include "editing/OperationEntry.h"
-#include "editing/Operations.h"
 #include "editing/PageCommands.h"
-#include "editing/Primitives.h"
-#include "editing/ShellHooks.h"
 
-#include "tests/support/SharedServicesFixture.h"
+#include "tests/editing/EditingTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -21,56 +13,14 @@
 
 namespace {
 
-struct TSettings {
-    int32_t Width, Height, Orientation, Left, Right, Top, Bottom, Header, Footer, OddEven, FirstPage;
-    bool operator==(const TSettings&) const = default;
-};
-
-TSettings SettingsOf(const TPageParams& p) {
-    return {p.PageWidth,      p.PageHeight,     p.Orientation,      p.LeftMargin,         p.RightMargin, p.TopMargin,
-            p.BottomMargin,   p.HeaderDistance, p.FooterDistance,   p.DifferentOddEven,   p.DifferentFirstPage};
-}
-
-void PrintTo(const TSettings& s, std::ostream* os) {
-    *os << s.Width << "x" << s.Height << " o" << s.Orientation << " m" << s.Left << "," << s.Right << "," << s.Top
-        << "," << s.Bottom << " hf" << s.Header << "," << s.Footer << " flags" << s.OddEven << s.FirstPage;
-}
-
-class PageStepsTest : public SharedServicesTest {
+class PageStepsTest : public EditingTest {
 protected:
     void SetUp() override {
-        SharedServicesTest::SetUp();
-        ResetAll();
-        InstallPrimitiveEditingServices();
-        InstallOperationEntry();
+        EditingTest::SetUp();
+        InstallTextInput();
         InstallPageCommands();
     }
-    void TearDown() override {
-        m_doc.reset();
-        ResetAll();
-        SharedServicesTest::TearDown();
-    }
-    static void ResetAll() {
-        ResetCommandRoutines();
-        ResetEditingShellHooks();
-        ResetDocShellServices();
-        ResetDocEditingServices();
-        ResetRefreshServices();
-    }
-    void Build(const std::string& script) {
-        m_doc = std::make_unique<TDoc>();
-        BuildDocumentFromScript(script, *m_doc);
-        m_doc->RebuildSectionRanges();
-        m_doc->UpdateSectionPixelMetrics();
-        m_doc->RefreshAfterChange();
-    }
-    std::vector<TSettings> Sections() {
-        m_doc->RebuildSectionRanges();
-        std::vector<TSettings> out;
-        for (const TSection* s : m_doc->SectionRanges())
-            out.push_back(SettingsOf(s->PageParams));
-        return out;
-    }
+    void Build(const std::string& script) { BuildFromScript(script, {.Caret = std::nullopt}); }
     TPageParams& PageOf(int32_t section) { return m_doc->SectionRanges()[static_cast<size_t>(section)]->PageParams; }
     // Runs the step as the commands do: applied once, then kept for undo.
     TChangePageParamsOperation& Apply(std::unique_ptr<TChangePageParamsOperation> step) {
@@ -79,7 +29,6 @@ protected:
         return *m_step;
     }
 
-    std::unique_ptr<TDoc> m_doc;
     std::unique_ptr<TChangePageParamsOperation> m_step;
 };
 
@@ -101,7 +50,7 @@ TEST_F(PageStepsTest, SingleFieldModesExchangeOnlyTheirField) {
          }) {
         SCOPED_TRACE(c.Why);
         Build("par\ntext \"Text\"\n");
-        const std::vector<TSettings> before = Sections();
+        const std::vector<TPageSettings> before = Sections();
         const TPageParams live = PageOf(0);
         auto step = std::make_unique<TChangePageParamsOperation>(*m_doc);
         step->Mode = c.Mode;
@@ -118,7 +67,7 @@ TEST_F(PageStepsTest, SingleFieldModesExchangeOnlyTheirField) {
 
         TPageParams wanted = live;
         wanted.*c.Field = 1000;
-        EXPECT_EQ(Sections(), std::vector<TSettings>{SettingsOf(wanted)});
+        EXPECT_EQ(Sections(), std::vector<TPageSettings>{SettingsOf(wanted)});
         EXPECT_EQ(s.Params[0].*c.Field, live.*c.Field) << "the step keeps the value it took out";
         EXPECT_EQ(PageOf(0).TextWidth, wanted.PageWidth - wanted.LeftMargin - wanted.RightMargin);
         s.Undo();
@@ -159,7 +108,7 @@ TEST_F(PageStepsTest, UndoOfATurnRestoresMarginsTheTurnClamped) {
     // Fits a page 15840 high but not one 12240 high.
     PageOf(0).TopMargin = 13000;
     PageOf(0).BottomMargin = 1000;
-    const std::vector<TSettings> before = Sections();
+    const std::vector<TPageSettings> before = Sections();
     auto step = std::make_unique<TChangePageParamsOperation>(*m_doc);
     step->Mode = kPageTurn;
     step->Range = m_doc->MainTextRange();
@@ -178,7 +127,7 @@ TEST_F(PageStepsTest, UndoOfATurnRestoresMarginsTheTurnClamped) {
 
 TEST_F(PageStepsTest, WholeRecordCarriesTheHeaderFooterFlagsToEverySection) {
     Build(kTwoSections);
-    const std::vector<TSettings> before = Sections();
+    const std::vector<TPageSettings> before = Sections();
     ASSERT_EQ(before.size(), 2u);
     TPageParams request;
     InitPageParams(request);
@@ -195,7 +144,7 @@ TEST_F(PageStepsTest, WholeRecordCarriesTheHeaderFooterFlagsToEverySection) {
     step->Params = {request};
     TChangePageParamsOperation& s = Apply(std::move(step));
 
-    std::vector<TSettings> after = before;
+    std::vector<TPageSettings> after = before;
     after[0] = SettingsOf(request);
     after[1].OddEven = 1;
     after[1].FirstPage = 1;

@@ -1,90 +1,26 @@
 #include "editing/StyleCommands.h"
 
-#include "document/DocScript.h"
-#include "document/Document.h"
-#include "document/ParStream.h"
-#include "document/PostActions.h"
 #include "document/Styles.h"
 #include "editing/FormatCommands.h"
 #include "editing/OperationEntry.h"
 #include "editing/Operations.h"
-#include "editing/Primitives.h"
-#include "editing/ShellHooks.h"
-#include "editing/UndoServices.h"
 #include "foundation/MessageBoxes.h"
 
-#include "tests/support/SharedServicesFixture.h"
+#include "tests/editing/EditingTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-// What a change must restore: every paragraph's normalised stream and the
-// dump of the model without its runs (paragraph formats, styles, sections
-// and lists). Undoing a character format puts the items it removed back
-// behind the items it left at the same place; the order of attribute items
-// at one place means nothing, so each such group is compared sorted.
-struct TSnapshot {
-    std::vector<std::string> Streams;
-    std::string Model;
-    friend bool operator==(const TSnapshot&, const TSnapshot&) = default;
-};
-
-std::string CanonicalStream(const TMemory& stream) {
-    std::string out;
-    std::vector<std::string> group;
-    auto flush = [&] {
-        std::stable_sort(group.begin(), group.end(),
-                         [](const std::string& a, const std::string& b) { return a[1] < b[1]; });
-        for (const std::string& item : group)
-            out += item;
-        group.clear();
-    };
-    TStreamWalker walker(stream);
-    TStreamElement e;
-    while (walker.Next(e)) {
-        std::string bytes(reinterpret_cast<const char*>(stream.Data()) + e.Offset, e.Length);
-        if (e.IsItem && IsAttributeKind(e.Kind)) {
-            group.push_back(bytes);
-            continue;
-        }
-        flush();
-        out += bytes;
-    }
-    flush();
-    return out;
-}
-
-TSnapshot Snapshot(TDoc& doc) {
-    TSnapshot s;
-    for (int32_t p = 0; p < doc.ParCount(); ++p) {
-        TPar& par = doc.Par(p);
-        par.Normalize();
-        s.Streams.push_back(CanonicalStream(par.Stream));
-    }
-    doc.RebuildSectionRanges();
-    std::ostringstream out;
-    DumpDocument(doc, out);
-    std::istringstream lines(out.str());
-    for (std::string line; std::getline(lines, line);)
-        if (line.rfind("  runs ", 0) != 0)
-            s.Model += line + "\n";
-    return s;
-}
-
-class StyleCommandsTest : public SharedServicesTest {
+class StyleCommandsTest : public EditingTest {
 protected:
     void SetUp() override {
-        SharedServicesTest::SetUp();
-        ResetAll();
-        InstallPrimitiveEditingServices();
-        InstallOperationEntry();
+        EditingTest::SetUp();
+        InstallTextInput();
         InstallFormattingCommands();
         InstallStyleCommands();
         ClearShownMessages();
@@ -95,37 +31,17 @@ protected:
     }
     void TearDown() override {
         SetMessageDialog(nullptr);
-        m_doc.reset();
-        ResetAll();
-        SharedServicesTest::TearDown();
-    }
-    static void ResetAll() {
-        ResetCommandRoutines();
-        ResetEditingShellHooks();
-        ResetDocShellServices();
-        ResetDocEditingServices();
-        ResetRefreshServices();
-        ResetUndoServices();
+        EditingTest::TearDown();
     }
 
     void Build(const std::string& script) {
-        m_doc = std::make_unique<TDoc>();
-        BuildDocumentFromScript(script, *m_doc);
-        // As a style read from a file or made by the style dialog holds it.
-        for (int32_t i = 0; i < Styles().Count(); ++i)
-            if (Styles()[i].ParFormat[kParList] == kUndefinedAttr)
-                Styles()[i].ParFormat[kParList] = kNoAutoList;
-        m_doc->RebuildSectionRanges();
-        m_doc->UpdateSectionPixelMetrics();
-        m_doc->RefreshAfterChange();
-        m_doc->SetCaretAt(0, 0, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
-    }
-
-    TStyleList& Styles() { return *m_doc->Styles; }
-    int32_t StyleIndex(const std::string& name) { return Styles().IndexOfName(name); }
-
-    void Select(int32_t startPar, int32_t startOffset, int32_t endPar, int32_t endOffset) {
-        m_doc->SetSelection(startPar, startOffset, TDoc::kSelReplace, endOffset, endPar);
+        BuildFromScript(script, {.BeforeLayout = [](TDoc& doc) {
+                                     // As a style read from a file or made by the style dialog holds it.
+                                     TStyleList& styles = *doc.Styles;
+                                     for (int32_t i = 0; i < styles.Count(); ++i)
+                                         if (styles[i].ParFormat[kParList] == kUndefinedAttr)
+                                             styles[i].ParFormat[kParList] = kNoAutoList;
+                                 }});
     }
 
     // Operation 10 as the style dialogs send it: the command takes the info.
@@ -135,15 +51,7 @@ protected:
     void RunUpdateStyle(int32_t style) { ExecuteCommand(*m_doc, kOpUpdateStyle, TCommandArgs{&style}); }
 
     bool Committed() const { return m_doc->Flag(kFlagOperationCommitted); }
-    size_t Operations() { return UndoList(*m_doc).size(); }
 
-    TCharFormat FormatAt(int32_t par, int32_t offset) {
-        TCharFormat f;
-        m_doc->CharFormatInParagraph(par, offset, f);
-        return f;
-    }
-
-    std::unique_ptr<TDoc> m_doc;
     std::vector<std::string> m_messages;
 };
 
@@ -174,7 +82,7 @@ TEST_F(StyleCommandsTest, StyleListChangeIsNamedByWhatItInstalls) {
             info->StyleToApply = StyleIndex("Quote");
         RunFormatStyleList(std::move(info));
         EXPECT_EQ(Committed(), c.Recorded);
-        ASSERT_EQ(Operations(), c.Recorded ? 1u : 0u);
+        ASSERT_EQ(UndoCount(), c.Recorded ? 1u : 0u);
         if (c.Recorded) {
             EXPECT_EQ(UndoList(*m_doc).back()->NameIndex, c.Name);
         }
@@ -184,7 +92,7 @@ TEST_F(StyleCommandsTest, StyleListChangeIsNamedByWhatItInstalls) {
 TEST_F(StyleCommandsTest, StyleToApplyReachesTheSelectionAndUndoes) {
     Build("style Quote italic\npar\ntext \"one\"\npar\ntext \"two\"\n");
     m_doc->SetFlag(kFlagStyleProgress, true);
-    const TSnapshot before = Snapshot(*m_doc);
+    const TModelSnapshot before = SnapshotOf(*m_doc);
     Select(1, 0, 1, 3);
     auto info = std::make_unique<TFormatStyleListInfo>();
     info->StyleToApply = StyleIndex("Quote");
@@ -194,7 +102,7 @@ TEST_F(StyleCommandsTest, StyleToApplyReachesTheSelectionAndUndoes) {
     EXPECT_EQ(FormatAt(1, 1)[kCharItalic], 1);
     EXPECT_TRUE(m_doc->Flag(kFlagStyleProgress)) << "cleared only while the style is applied";
     Undo(*m_doc);
-    EXPECT_TRUE(Snapshot(*m_doc) == before);
+    EXPECT_TRUE(SnapshotOf(*m_doc) == before);
 }
 
 TEST_F(StyleCommandsTest, ListDefinitionsChangeOnlyWhereTheyDiffer) {
@@ -203,7 +111,7 @@ TEST_F(StyleCommandsTest, ListDefinitionsChangeOnlyWhereTheyDiffer) {
     const TAutoListHandle numbers = m_doc->Par(1).Format[kParList];
     ASSERT_EQ(bullets, 1);
     ASSERT_EQ(numbers, 2);
-    const TSnapshot before = Snapshot(*m_doc);
+    const TModelSnapshot before = SnapshotOf(*m_doc);
 
     auto info = std::make_unique<TFormatStyleListInfo>();
     for (TAutoListHandle h : {bullets, numbers}) {
@@ -220,11 +128,11 @@ TEST_F(StyleCommandsTest, ListDefinitionsChangeOnlyWhereTheyDiffer) {
     ASSERT_NE(step, nullptr);
     EXPECT_EQ(step->List, numbers);
     EXPECT_EQ(m_doc->Lists.Get(numbers)->Levels[0].StartNumber, 5);
-    const TSnapshot after = Snapshot(*m_doc);
+    const TModelSnapshot after = SnapshotOf(*m_doc);
     Undo(*m_doc);
-    EXPECT_TRUE(Snapshot(*m_doc) == before);
+    EXPECT_TRUE(SnapshotOf(*m_doc) == before);
     Redo(*m_doc);
-    EXPECT_TRUE(Snapshot(*m_doc) == after);
+    EXPECT_TRUE(SnapshotOf(*m_doc) == after);
 }
 
 // --- Updating a style ------------------------------------------------------------------
@@ -232,13 +140,13 @@ TEST_F(StyleCommandsTest, ListDefinitionsChangeOnlyWhereTheyDiffer) {
 TEST_F(StyleCommandsTest, UpdateFromTwoStylesShowsTheMessageAndRecordsNothing) {
     Build("style Quote italic\npar\ntext \"one\"\npar style=Quote\ntext \"two\"\n");
     Select(0, 1, 1, 2);
-    const TSnapshot before = Snapshot(*m_doc);
+    const TModelSnapshot before = SnapshotOf(*m_doc);
     RunUpdateStyle(-1);
     EXPECT_EQ(m_messages, (std::vector<std::string>{"The \"update style\" operation can only be applied to a "
                                                     "selection of paragraphs of the same style."}));
     EXPECT_FALSE(Committed());
-    EXPECT_EQ(Operations(), 0u);
-    EXPECT_TRUE(Snapshot(*m_doc) == before);
+    EXPECT_EQ(UndoCount(), 0u);
+    EXPECT_TRUE(SnapshotOf(*m_doc) == before);
 }
 
 TEST_F(StyleCommandsTest, UpdateFromTextFormattedLikeTheStyleRecordsNothing) {
@@ -256,7 +164,7 @@ TEST_F(StyleCommandsTest, UpdateFromTextFormattedLikeTheStyleRecordsNothing) {
         RunUpdateStyle(-1);
         EXPECT_TRUE(m_messages.empty());
         EXPECT_FALSE(Committed());
-        EXPECT_EQ(Operations(), 0u);
+        EXPECT_EQ(UndoCount(), 0u);
     }
 }
 
@@ -266,7 +174,7 @@ TEST_F(StyleCommandsTest, UpdateTakesTheSelectionsFormatsIntoTheStyleAndItsDesce
           "par style=Body\ntext \"second\"\n"
           "par style=Child\ntext \"third\"\n"
           "par\ntext \"fourth\"\n");
-    const TSnapshot before = Snapshot(*m_doc);
+    const TModelSnapshot before = SnapshotOf(*m_doc);
     Select(0, 0, 0, 5);
     RunUpdateStyle(-1);
     ASSERT_TRUE(Committed());
@@ -277,16 +185,16 @@ TEST_F(StyleCommandsTest, UpdateTakesTheSelectionsFormatsIntoTheStyleAndItsDesce
     for (int32_t p : {0, 1, 2})
         EXPECT_EQ(FormatAt(p, 1)[kCharBold], 1) << "paragraph " << p;
     EXPECT_NE(FormatAt(3, 1)[kCharBold], 1) << "Normal is not based on Body";
-    const TSnapshot after = Snapshot(*m_doc);
+    const TModelSnapshot after = SnapshotOf(*m_doc);
     Undo(*m_doc);
-    EXPECT_TRUE(Snapshot(*m_doc) == before);
+    EXPECT_TRUE(SnapshotOf(*m_doc) == before);
     Redo(*m_doc);
-    EXPECT_TRUE(Snapshot(*m_doc) == after);
+    EXPECT_TRUE(SnapshotOf(*m_doc) == after);
 }
 
 TEST_F(StyleCommandsTest, StyleListChangeCanUpdateAStyleFromTheSelectionAfterwards) {
     Build("style Quote\npar style=Quote\ntext \"one\" italic\npar style=Quote\ntext \"two\"\n");
-    const TSnapshot before = Snapshot(*m_doc);
+    const TModelSnapshot before = SnapshotOf(*m_doc);
     Select(0, 0, 0, 3);
     auto info = std::make_unique<TFormatStyleListInfo>();
     info->NewStyles = new TStyleList(m_doc.get());
@@ -295,11 +203,11 @@ TEST_F(StyleCommandsTest, StyleListChangeCanUpdateAStyleFromTheSelectionAfterwar
     info->UpdateAfter = 1;
     RunFormatStyleList(std::move(info));
     ASSERT_TRUE(Committed());
-    ASSERT_EQ(Operations(), 1u) << "the update is part of the one style-list change";
+    ASSERT_EQ(UndoCount(), 1u) << "the update is part of the one style-list change";
     EXPECT_EQ(Styles()[StyleIndex("Quote")].CharFormat[kCharItalic], 1);
     EXPECT_EQ(FormatAt(1, 1)[kCharItalic], 1) << "the other Quote paragraph follows the style";
     Undo(*m_doc);
-    EXPECT_TRUE(Snapshot(*m_doc) == before);
+    EXPECT_TRUE(SnapshotOf(*m_doc) == before);
     EXPECT_EQ(Styles()[StyleIndex("Quote")].CharFormat[kCharItalic], kUndefinedAttr);
 }
 
@@ -353,7 +261,7 @@ protected:
 
 TEST_F(StyleListIndentsTest, ListOfTheStyleAloneTakesTheIndentsUndoably) {
     BuildListStyle(false);
-    const TSnapshot before = Snapshot(*m_doc);
+    const TModelSnapshot before = SnapshotOf(*m_doc);
     RunUpdateStyle(-1);
     ASSERT_TRUE(Committed());
     EXPECT_EQ(Styles()[StyleIndex("Items")].ParFormat[kParList], m_list);
@@ -361,7 +269,7 @@ TEST_F(StyleListIndentsTest, ListOfTheStyleAloneTakesTheIndentsUndoably) {
     EXPECT_EQ(Level0(m_list)[kParFirstIndent], m_first);
     Undo(*m_doc);
     EXPECT_EQ(Level0(m_list)[kParLeftIndent], m_left);
-    EXPECT_TRUE(Snapshot(*m_doc) == before);
+    EXPECT_TRUE(SnapshotOf(*m_doc) == before);
 }
 
 TEST_F(StyleListIndentsTest, ListSharedWithOtherParagraphsIsCopiedForTheStyle) {

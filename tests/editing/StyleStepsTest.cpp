@@ -1,84 +1,22 @@
 #include "editing/StyleSteps.h"
 
-#include "document/DocScript.h"
 #include "document/FormatDescription.h"
-#include "document/Document.h"
-#include "document/ParStream.h"
-#include "document/PostActions.h"
 #include "document/Styles.h"
 #include "editing/FormatCommands.h"
-#include "editing/OperationEntry.h"
-#include "editing/Operations.h"
-#include "editing/Primitives.h"
-#include "editing/ShellHooks.h"
 #include "editing/StyleCommands.h"
 #include "editing/UndoServices.h"
 
-#include "tests/support/SharedServicesFixture.h"
+#include "tests/editing/EditingTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
-
-// What a change must restore: every paragraph's normalised stream and the
-// dump of the model without its runs (paragraph formats, styles, sections
-// and lists). Undoing a character format puts the items it removed back
-// behind the items it left at the same place; the order of attribute items
-// at one place means nothing, so each such group is compared sorted.
-struct TSnapshot {
-    std::vector<std::string> Streams;
-    std::string Model;
-    friend bool operator==(const TSnapshot&, const TSnapshot&) = default;
-};
-
-std::string CanonicalStream(const TMemory& stream) {
-    std::string out;
-    std::vector<std::string> group;
-    auto flush = [&] {
-        std::stable_sort(group.begin(), group.end(),
-                         [](const std::string& a, const std::string& b) { return a[1] < b[1]; });
-        for (const std::string& item : group)
-            out += item;
-        group.clear();
-    };
-    TStreamWalker walker(stream);
-    TStreamElement e;
-    while (walker.Next(e)) {
-        std::string bytes(reinterpret_cast<const char*>(stream.Data()) + e.Offset, e.Length);
-        if (e.IsItem && IsAttributeKind(e.Kind)) {
-            group.push_back(bytes);
-            continue;
-        }
-        flush();
-        out += bytes;
-    }
-    flush();
-    return out;
-}
-
-TSnapshot Snapshot(TDoc& doc) {
-    TSnapshot s;
-    for (int32_t p = 0; p < doc.ParCount(); ++p) {
-        TPar& par = doc.Par(p);
-        par.Normalize();
-        s.Streams.push_back(CanonicalStream(par.Stream));
-    }
-    doc.RebuildSectionRanges();
-    std::ostringstream out;
-    DumpDocument(doc, out);
-    std::istringstream lines(out.str());
-    for (std::string line; std::getline(lines, line);)
-        if (line.rfind("  runs ", 0) != 0)
-            s.Model += line + "\n";
-    return s;
-}
 
 std::vector<std::string> ParagraphStyles(const TDoc& doc) {
     std::vector<std::string> names;
@@ -89,45 +27,22 @@ std::vector<std::string> ParagraphStyles(const TDoc& doc) {
     return names;
 }
 
-class StyleStepsTest : public SharedServicesTest {
+class StyleStepsTest : public EditingTest {
 protected:
     void SetUp() override {
-        SharedServicesTest::SetUp();
-        ResetAll();
-        InstallPrimitiveEditingServices();
-        InstallOperationEntry();
+        EditingTest::SetUp();
+        InstallTextInput();
         InstallFormattingCommands();
         InstallStyleCommands();
         UndoServices().RenumberLists = [this](TDoc&) { ++m_renumbered; };
     }
     void TearDown() override {
         SetAutoListQueries({});
-        m_doc.reset();
-        ResetAll();
-        SharedServicesTest::TearDown();
-    }
-    static void ResetAll() {
-        ResetCommandRoutines();
-        ResetEditingShellHooks();
-        ResetDocShellServices();
-        ResetDocEditingServices();
-        ResetRefreshServices();
-        ResetUndoServices();
+        EditingTest::TearDown();
     }
 
 public:
-    // Public for the cases of the tables, which build their requests here.
-    void Build(const std::string& script) {
-        m_doc = std::make_unique<TDoc>();
-        BuildDocumentFromScript(script, *m_doc);
-        m_doc->RebuildSectionRanges();
-        m_doc->UpdateSectionPixelMetrics();
-        m_doc->RefreshAfterChange();
-        m_doc->SetCaretAt(0, 0, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
-    }
-
-    TStyleList& Styles() { return *m_doc->Styles; }
-    int32_t StyleIndex(const std::string& name) { return Styles().IndexOfName(name); }
+    void Build(const std::string& script) { BuildFromScript(script); }
 
     // A copy of the document's style list, for the info to install.
     TStyleList* CopyOfStyles() {
@@ -136,13 +51,6 @@ public:
         return copy;
     }
 
-    TCharFormat FormatAt(int32_t par, int32_t offset) {
-        TCharFormat f;
-        m_doc->CharFormatInParagraph(par, offset, f);
-        return f;
-    }
-
-    std::unique_ptr<TDoc> m_doc;
     int m_renumbered = 0;
 };
 
@@ -208,20 +116,20 @@ TEST_F(StyleStepsTest, StyleListReplacementUndoesAndRedoesInOneStep) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Why);
         Build(kStyledScript);
-        const TSnapshot before = Snapshot(*m_doc);
+        const TModelSnapshot before = SnapshotOf(*m_doc);
         auto info = std::make_unique<TFormatStyleListInfo>();
         c.Make(*this, *info);
         TFormatStyleListOperation step(*m_doc, std::move(info));
         step.Redo();
         EXPECT_EQ(ParagraphStyles(*m_doc), c.StylesAfter);
         c.Check(*this);
-        const TSnapshot after = Snapshot(*m_doc);
+        const TModelSnapshot after = SnapshotOf(*m_doc);
         step.Undo();
-        const TSnapshot undone = Snapshot(*m_doc);
+        const TModelSnapshot undone = SnapshotOf(*m_doc);
         EXPECT_EQ(undone.Model, before.Model) << "undo";
         EXPECT_EQ(undone.Streams, before.Streams) << "undo";
         step.Redo();
-        EXPECT_TRUE(Snapshot(*m_doc) == after) << "redo replays the inner operation";
+        EXPECT_TRUE(SnapshotOf(*m_doc) == after) << "redo replays the inner operation";
         c.Check(*this);
     }
 }

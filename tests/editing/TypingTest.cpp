@@ -1,58 +1,23 @@
 #include "editing/Typing.h"
 
 #include "document/CharFormats.h"
-#include "document/DocScript.h"
-#include "document/Document.h"
 #include "document/ParStream.h"
-#include "document/PostActions.h"
 #include "document/Styles.h"
 #include "editing/ClipboardServices.h"
 #include "editing/OperationEntry.h"
 #include "editing/Operations.h"
-#include "editing/Primitives.h"
-#include "editing/ShellHooks.h"
 #include "foundation/FontManager.h"
 #include "foundation/Options.h"
 #include "foundation/OptionsHolder.h"
 
-#include "tests/support/SharedServicesFixture.h"
+#include "tests/editing/EditingTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
-
-std::string Bytes(const TMemory& m) { return std::string(reinterpret_cast<const char*>(m.Data()), m.Size()); }
-
-std::vector<std::string> Streams(const TDoc& doc) {
-    std::vector<std::string> out;
-    for (int32_t p = 0; p < doc.ParCount(); ++p)
-        out.push_back(Bytes(doc.Par(p).Stream));
-    return out;
-}
-
-std::vector<std::string> NormalizedStreams(TDoc& doc) {
-    for (int32_t p = 0; p < doc.ParCount(); ++p)
-        doc.Par(p).Normalize();
-    return Streams(doc);
-}
-
-// The paragraph's characters without its mark.
-std::string Text(const TDoc& doc, int32_t par) {
-    const TMemory& t = doc.Par(par).PlainText;
-    return std::string(reinterpret_cast<const char*>(t.Data()), std::max(0, t.Size() - 1));
-}
-
-std::vector<std::string> Texts(const TDoc& doc) {
-    std::vector<std::string> out;
-    for (int32_t p = 0; p < doc.StoryCounts[kStoryMain]; ++p)
-        out.push_back(Text(doc, p));
-    return out;
-}
 
 TEST(TypingRulesTest, SelectionRule) {
     struct Case {
@@ -141,51 +106,26 @@ private:
     bool m_open = false;
 };
 
-class TypingTest : public SharedServicesTest {
+class TypingTest : public EditingTest {
 protected:
     void SetUp() override {
-        SharedServicesTest::SetUp();
-        ResetAll();
-        InstallPrimitiveEditingServices();
-        InstallOperationEntry();
+        EditingTest::SetUp();
+        InstallTextInput();
         m_saved = Options();
     }
     void TearDown() override {
         m_doc.reset();
         Options() = m_saved;
         SetClipboardService(nullptr);
-        ResetAll();
-        SharedServicesTest::TearDown();
+        EditingTest::TearDown();
     }
-    static void ResetAll() {
-        ResetCommandRoutines();
-        ResetEditingShellHooks();
-        ResetDocShellServices();
-        ResetDocEditingServices();
-        ResetRefreshServices();
-    }
-    void Build(const std::string& script) {
-        m_doc = std::make_unique<TDoc>();
-        BuildDocumentFromScript(script, *m_doc);
-        m_doc->RebuildSectionRanges();
-        m_doc->UpdateSectionPixelMetrics();
-        m_doc->RefreshAfterChange();
-    }
-    void Caret(int32_t par, int32_t offset) {
-        m_doc->SetCaretAt(par, offset, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
-    }
+    void Build(const std::string& script) { BuildFromScript(script, {.Caret = std::nullopt}); }
+    // A range within one paragraph, the caret at its end.
     void Select(int32_t par, int32_t from, int32_t to) {
         m_doc->SetSelection(par, from, TDoc::kSelReplace, to, par);
         m_doc->Caret = TTextPos{par, to, 0, 0};
     }
-    void Type(const std::string& text) {
-        TMemory memory;
-        memory.SetData(text.data(), static_cast<int32_t>(text.size()));
-        const uint16_t flags = 0;
-        ExecuteCommand(*m_doc, kOpInputText, TCommandArgs{&memory, &flags});
-    }
 
-    std::unique_ptr<TDoc> m_doc;
     TOptions m_saved;
 };
 
