@@ -20,6 +20,11 @@ protected:
         InstallTextInput();
         InstallPageCommands();
     }
+    // The kept step refers to the document: it goes first.
+    void TearDown() override {
+        m_step.reset();
+        EditingTest::TearDown();
+    }
     void Build(const std::string& script) { BuildFromScript(script, {.Caret = std::nullopt}); }
     TPageParams& PageOf(int32_t section) { return m_doc->SectionRanges()[static_cast<size_t>(section)]->PageParams; }
     // Runs the step as the commands do: applied once, then kept for undo.
