@@ -50,6 +50,12 @@ std::string WideGroupAsAnsi(TRtfReaderState& s) {
     return out;
 }
 
+// Control words in a destination act on the text being read, as they
+// would outside it.
+void ApplyToText(TRtfReaderState& s, const TRtfWordCopy& w) {
+    ApplyRtfControlWord(w.Token, w.Word, s.CharFormat, s.Context.CurrentPar->Format, s);
+}
+
 // --- Information ---
 
 void ReadInfoText(TRtfReaderState& s, int32_t word) {
@@ -70,24 +76,7 @@ void ReadInfoText(TRtfReaderState& s, int32_t word) {
 // word, so the dates read their body as words up to the "}".
 void ReadDateGroup(TRtfReaderState& s, int32_t word) {
     s.Date = {};
-    while (!AtEnd(s)) {
-        const uint8_t b = Peek(s);
-        if (b == '}') {
-            StepRtf(s, 1);
-            break;
-        }
-        if (b == '{') {
-            SkipRtfGroup(s);
-            continue;
-        }
-        TRtfWordCopy copy;
-        if (b == '\\' && TakeControlWord(s, copy)) {
-            if (copy.Word >= 0)
-                ApplyRtfControlWord(copy.Token, copy.Word, s.CharFormat, s.Context.CurrentPar->Format, s);
-            continue;
-        }
-        StepRtf(s, b == '\\' ? 2 : 1);
-    }
+    ReadRtfGroupWords(s, [&](const TRtfWordCopy& w) { ApplyToText(s, w); }, SkipRtfGroup);
     TDateParts parts{s.Date.Year, s.Date.Month, s.Date.Day, s.Date.Hour, s.Date.Minute, s.Date.Second};
     TDateTime value = 0;
     if (!TryEncodeDateTime(parts, value))
@@ -304,24 +293,8 @@ void ReadField(TRtfReaderState& s, int32_t) {
 
     PushRtfState(s);
     // The body of the field group: "fldinst" and "fldrslt" groups, words.
-    while (!AtEnd(s)) {
-        const uint8_t b = Peek(s);
-        if (b == '}') {
-            StepRtf(s, 1);
-            break;
-        }
-        if (b == '{') {
-            ReadRtfGroup(true, s);
-            continue;
-        }
-        TRtfWordCopy copy;
-        if (b == '\\' && TakeControlWord(s, copy)) {
-            if (copy.Word >= 0)
-                ApplyRtfControlWord(copy.Token, copy.Word, s.CharFormat, s.Context.CurrentPar->Format, s);
-            continue;
-        }
-        StepRtf(s, b == '\\' ? 2 : 1);
-    }
+    ReadRtfGroupWords(
+        s, [&](const TRtfWordCopy& w) { ApplyToText(s, w); }, [](TRtfReaderState& st) { ReadRtfGroup(true, st); });
     PopRtfState(s);
 
     TField* field = s.CurrentField;
@@ -522,37 +495,32 @@ int HexValue(uint8_t b) {
     return -1;
 }
 
-// Hex pairs up to and including the group's "}"; other bytes are stepped over.
-void ReadHexData(TRtfReaderState& s, std::vector<uint8_t>& out) {
-    int high = -1;
-    while (!AtEnd(s)) {
-        const uint8_t b = Peek(s);
-        if (b == '}') {
-            StepRtf(s, 1);
+// Collects hex digit pairs from the text of a group; other bytes are
+// stepped over.
+struct THexPairs {
+    std::vector<uint8_t>& Out;
+    int High = -1;
+
+    void Take(TRtfReaderState& s, uint8_t b) {
+        const int v = HexValue(b);
+        StepRtfByte(s);
+        if (v < 0)
+            return;
+        if (High < 0) {
+            High = v;
             return;
         }
-        if (b == '{') {
-            SkipRtfGroup(s);
-            continue;
-        }
-        if (b == '\\') {
-            TRtfWordCopy copy;
-            if (!TakeControlWord(s, copy))
-                StepRtf(s, 2);
-            continue;
-        }
-        const int v = HexValue(b);
-        StepRtf(s, 1);
-        if (v < 0)
-            continue;
-        if (high < 0) {
-            high = v;
-            continue;
-        }
-        if (out.size() < kMaxPictureData)
-            out.push_back(static_cast<uint8_t>(high * 16 + v));
-        high = -1;
+        if (Out.size() < kMaxPictureData)
+            Out.push_back(static_cast<uint8_t>(High * 16 + v));
+        High = -1;
     }
+};
+
+// Hex pairs up to and including the group's "}"; words and nested groups
+// are passed over.
+void ReadHexData(TRtfReaderState& s, std::vector<uint8_t>& out) {
+    THexPairs hex{out};
+    ReadRtfGroupWords(s, [](const TRtfWordCopy&) {}, SkipRtfGroup, [&](uint8_t b) { hex.Take(s, b); });
 }
 
 // Steps to the end of a group whose "{" is behind.
@@ -571,23 +539,14 @@ void SkipRestOfGroup(TRtfReaderState& s) {
 // One "sp" group, Position behind its word: the "sn" and "sv" texts.
 void ReadShapeProperty(TRtfReaderState& s, TDocObject& picture) {
     std::string name, value;
-    while (!AtEnd(s)) {
-        const uint8_t c = Peek(s);
-        if (c == '}') {
-            StepRtf(s, 1);
-            break;
-        }
-        if (c != '{') {
-            StepRtf(s, c == '\\' ? 2 : 1);
-            continue;
-        }
+    PassRtfGroup(s, [&](TRtfReaderState&) {
         StepRtf(s, 1);
         TRtfWordCopy word;
         if (!AtEnd(s) && Peek(s) == '\\' && TakeControlWord(s, word) && (word.Word == kRtfSn || word.Word == kRtfSv))
             ReadRtfTextGroup(word.Word == kRtfSn ? &name : &value, nullptr, s);
         else
             SkipRestOfGroup(s);
-    }
+    });
     std::string lower = name;
     for (char& ch : lower)
         ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
@@ -600,23 +559,14 @@ void ReadShapeProperty(TRtfReaderState& s, TDocObject& picture) {
 }
 
 void ReadPicProp(TRtfReaderState& s, TDocObject& picture) {
-    while (!AtEnd(s)) {
-        const uint8_t b = Peek(s);
-        if (b == '}') {
-            StepRtf(s, 1);
-            return;
-        }
-        if (b != '{') {
-            StepRtf(s, b == '\\' ? 2 : 1);
-            continue;
-        }
+    PassRtfGroup(s, [&](TRtfReaderState&) {
         StepRtf(s, 1);
         TRtfWordCopy word;
         if (!AtEnd(s) && Peek(s) == '\\' && TakeControlWord(s, word) && word.Word == kRtfSp)
             ReadShapeProperty(s, picture);
         else
             SkipRestOfGroup(s);
-    }
+    });
 }
 
 // Reads a "pict" group into the object; false when it gives no picture.
@@ -626,39 +576,17 @@ bool ReadPictureGroup(TRtfReaderState& s, TDocObject& object) {
     s.JpegData.clear();
     bool wmf = false;
     int32_t sourceW = 0, sourceH = 0;
-    while (!AtEnd(s)) {
-        const uint8_t b = Peek(s);
-        if (b == '}') {
-            StepRtf(s, 1);
-            break;
-        }
-        if (b == '{') {
-            if (IsIgnorableDestinationStart(s.Here(), s.End())) {
-                const int32_t word = FindDestinationWord(s);
-                if (word == kRtfJpegdata || word == kRtfPicprop) {
-                    StepRtf(s, 3);
-                    TRtfWordCopy copy;
-                    TakeControlWord(s, copy);
-                    if (word == kRtfJpegdata) {
-                        ReadHexData(s, s.JpegData);
-                        s.PictureDataKind = kImageJpeg;
-                    } else {
-                        ReadPicProp(s, object);
-                    }
-                    continue;
-                }
-            }
-            SkipRtfGroup(s);
-            continue;
-        }
-        if (b == '\\') {
-            TRtfWordCopy copy;
-            if (!TakeControlWord(s, copy)) {
-                StepRtf(s, 2);
-                continue;
-            }
-            const int32_t n = ControlWordValue(copy.Token);
-            switch (copy.Word) {
+    // From the first hex digit on, the rest of the group is the picture's
+    // data: words there are passed over and groups skipped.
+    bool inData = false;
+    THexPairs hex{s.HexData};
+    ReadRtfGroupWords(
+        s,
+        [&](const TRtfWordCopy& w) {
+            if (inData)
+                return;
+            const int32_t n = ControlWordValue(w.Token);
+            switch (w.Word) {
             case kRtfEmfblip: s.PictureDataKind = kImageMetafile; wmf = false; break;
             case kRtfWmetafile:
                 s.PictureDataKind = kImageMetafile;
@@ -676,14 +604,33 @@ bool ReadPictureGroup(TRtfReaderState& s, TDocObject& object) {
             case kRtfZoomtofitpage: object.Flag |= 2; break;
             default: break;
             }
-            continue;
-        }
-        if (HexValue(b) >= 0) {
-            ReadHexData(s, s.HexData);
-            break;
-        }
-        StepRtf(s, 1);
-    }
+        },
+        [&](TRtfReaderState&) {
+            if (!inData && IsIgnorableDestinationStart(s.Here(), s.End())) {
+                const int32_t word = FindDestinationWord(s);
+                if (word == kRtfJpegdata || word == kRtfPicprop) {
+                    StepRtf(s, 3);
+                    TRtfWordCopy copy;
+                    TakeControlWord(s, copy);
+                    if (word == kRtfJpegdata) {
+                        ReadHexData(s, s.JpegData);
+                        s.PictureDataKind = kImageJpeg;
+                    } else {
+                        ReadPicProp(s, object);
+                    }
+                    return;
+                }
+            }
+            SkipRtfGroup(s);
+        },
+        [&](uint8_t b) {
+            if (!inData && HexValue(b) < 0) {
+                StepRtfByte(s);
+                return;
+            }
+            inData = true;
+            hex.Take(s, b);
+        });
     if (s.PictureDataKind < 0 || (s.HexData.empty() && s.JpegData.empty()))
         return false;
     try {
@@ -762,31 +709,24 @@ void ReadObjectData(TRtfReaderState& s, int32_t) {
 constexpr int32_t kMaxResultGroupDepth = 32;
 
 void ReadResult(TRtfReaderState& s, int32_t) {
+    // A plain group is entered in place rather than read by a call of its
+    // own, so nesting costs no stack: each "}" the group loop stops at
+    // closes the innermost group open.
     int32_t depth = 1;
-    while (!AtEnd(s)) {
-        const uint8_t b = Peek(s);
-        if (b == '}') {
+    const auto onGroup = [&](TRtfReaderState&) {
+        const int32_t word = FindDestinationWord(s);
+        if (word >= 0) {
+            ReadRtfDestination(word, s.Token.Length, s);
+        } else if (IsIgnorableDestinationStart(s.Here(), s.End()) || depth >= kMaxResultGroupDepth) {
+            SkipRtfGroup(s);
+        } else {
             StepRtf(s, 1);
-            if (--depth == 0)
-                return;
-            continue;
+            ++depth;
         }
-        if (b == '{') {
-            const int32_t word = FindDestinationWord(s);
-            if (word >= 0) {
-                ReadRtfDestination(word, s.Token.Length, s);
-            } else if (IsIgnorableDestinationStart(s.Here(), s.End()) || depth >= kMaxResultGroupDepth) {
-                SkipRtfGroup(s);
-            } else {
-                StepRtf(s, 1);
-                ++depth;
-            }
-            continue;
-        }
-        TRtfWordCopy copy;
-        if (b == '\\' && TakeControlWord(s, copy))
-            continue;
-        StepRtf(s, b == '\\' ? 2 : 1);
+    };
+    while (depth > 0 && !AtEnd(s)) {
+        ReadRtfGroupWords(s, [](const TRtfWordCopy&) {}, onGroup);
+        --depth;
     }
 }
 
@@ -814,45 +754,19 @@ void ReadObject(TRtfReaderState& s, int32_t) {
 
 void ReadUpr(TRtfReaderState& s, int32_t) {
     bool first = true;
-    while (!AtEnd(s)) {
-        const uint8_t b = Peek(s);
-        if (b == '}') {
-            StepRtf(s, 1);
-            return;
+    PassRtfGroup(s, [&](TRtfReaderState&) {
+        if (first) {
+            SkipRtfGroup(s);
+            first = false;
+        } else {
+            ReadNestedDestination(s);
         }
-        if (b == '{') {
-            if (first) {
-                SkipRtfGroup(s);
-                first = false;
-            } else {
-                ReadNestedDestination(s);
-            }
-            continue;
-        }
-        StepRtf(s, b == '\\' ? 2 : 1);
-    }
+    });
 }
 
 void ReadUd(TRtfReaderState& s, int32_t) {
     PushRtfState(s);
-    while (!AtEnd(s)) {
-        const uint8_t b = Peek(s);
-        if (b == '}') {
-            StepRtf(s, 1);
-            break;
-        }
-        if (b == '{') {
-            ReadNestedDestination(s);
-            continue;
-        }
-        TRtfWordCopy copy;
-        if (b == '\\' && TakeControlWord(s, copy)) {
-            if (copy.Word >= 0)
-                ApplyRtfControlWord(copy.Token, copy.Word, s.CharFormat, s.Context.CurrentPar->Format, s);
-            continue;
-        }
-        StepRtf(s, b == '\\' ? 2 : 1);
-    }
+    ReadRtfGroupWords(s, [&](const TRtfWordCopy& w) { ApplyToText(s, w); }, ReadNestedDestination);
     PopRtfState(s);
 }
 

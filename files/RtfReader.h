@@ -172,6 +172,61 @@ struct TRtfWordCopy {
 bool TakeControlWord(TRtfReaderState& state, TRtfWordCopy& out);
 // Steps n bytes and refills the buffer when a file is read.
 void StepRtf(TRtfReaderState& state, int32_t n);
+// Steps over one text byte, or the two bytes of a control symbol ("\~",
+// "\'"); what follows a control symbol is text.
+inline void StepRtfByte(TRtfReaderState& state) { StepRtf(state, *state.Here() == '\\' ? 2 : 1); }
+
+// Reads a group's body up to and including its "}". onWord(copy) gets each
+// control word, taken whole (Word is -1 for a word the reader does not know
+// and for "\binN", whose data are stepped over); onGroup(state) each nested
+// "{", which it must read or skip whole; onText(byte) each other byte (a
+// backslash there starts a control symbol), which it must step over.
+template <typename OnWord, typename OnGroup, typename OnText>
+void ReadRtfGroupWords(TRtfReaderState& state, OnWord onWord, OnGroup onGroup, OnText onText) {
+    while (state.Left() > 0) {
+        const uint8_t b = *state.Here();
+        if (b == '}') {
+            StepRtf(state, 1);
+            return;
+        }
+        if (b == '{') {
+            onGroup(state);
+            continue;
+        }
+        if (b == '\\') {
+            TRtfWordCopy copy;
+            if (TakeControlWord(state, copy)) {
+                onWord(copy);
+                continue;
+            }
+        }
+        onText(b);
+    }
+}
+
+// The same with text and control symbols stepped over.
+template <typename OnWord, typename OnGroup>
+void ReadRtfGroupWords(TRtfReaderState& state, OnWord onWord, OnGroup onGroup) {
+    ReadRtfGroupWords(state, onWord, onGroup, [&state](uint8_t) { StepRtfByte(state); });
+}
+
+// Steps over a group's body up to and including its "}" byte by byte,
+// without taking its words; onGroup(state) gets each nested "{", which it
+// must read or skip whole.
+template <typename OnGroup>
+void PassRtfGroup(TRtfReaderState& state, OnGroup onGroup) {
+    while (state.Left() > 0) {
+        const uint8_t b = *state.Here();
+        if (b == '}') {
+            StepRtf(state, 1);
+            return;
+        }
+        if (b == '{')
+            onGroup(state);
+        else
+            StepRtfByte(state);
+    }
+}
 
 // The destination readers of the tables and of the document content.
 void InstallRtfTableReaders();

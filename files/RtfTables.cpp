@@ -39,35 +39,6 @@ void StepLineEnd(TRtfReaderState& s) {
     StepRtf(s, pair ? 2 : 1);
 }
 
-// Reads control words of a group up to its "}" (stepped over). `onWord` gets
-// each word; `onGroup` each nested "{", which it must read or skip whole;
-// text and control symbols are stepped over.
-template <typename OnWord, typename OnGroup>
-void ReadWords(TRtfReaderState& s, OnWord onWord, OnGroup onGroup) {
-    while (!AtEnd(s)) {
-        const uint8_t b = Peek(s);
-        if (b == '}') {
-            StepRtf(s, 1);
-            return;
-        }
-        if (b == '{') {
-            onGroup();
-            continue;
-        }
-        if (b == '\\') {
-            TRtfWordCopy copy;
-            if (TakeControlWord(s, copy)) {
-                if (copy.Word >= 0)
-                    onWord(copy);
-            } else {
-                StepRtf(s, 2);
-            }
-            continue;
-        }
-        StepRtf(s, 1);
-    }
-}
-
 void TrimFontName(std::string& name) {
     while (!name.empty()) {
         const auto c = static_cast<uint8_t>(name.back());
@@ -193,80 +164,60 @@ void ReadFontTable(TRtfReaderState& s, int32_t) {
 
 void ReadColorTable(TRtfReaderState& s, int32_t) {
     int32_t red = 0, green = 0, blue = 0;
+    // Any word, even one the reader does not know, makes the entry a colour
+    // rather than the automatic one.
     bool given = false;
-    while (!AtEnd(s)) {
-        const uint8_t b = Peek(s);
-        if (b == '}') {
-            StepRtf(s, 1);
-            return;
-        }
-        if (b == '\\') {
-            TRtfWordCopy copy;
-            if (!TakeControlWord(s, copy)) {
-                StepRtf(s, 2);
-                continue;
-            }
-            const int32_t n = ControlWordValue(copy.Token) & 0xFF;
-            if (copy.Word == kRtfRed)
+    ReadRtfGroupWords(
+        s,
+        [&](const TRtfWordCopy& w) {
+            const int32_t n = ControlWordValue(w.Token) & 0xFF;
+            if (w.Word == kRtfRed)
                 red = n;
-            else if (copy.Word == kRtfGreen)
+            else if (w.Word == kRtfGreen)
                 green = n;
-            else if (copy.Word == kRtfBlue)
+            else if (w.Word == kRtfBlue)
                 blue = n;
             given = true;
-            continue;
-        }
-        if (b == '{') {
-            SkipRtfGroup(s);
-            continue;
-        }
-        if (b == ';') {
-            if (s.Colors.size() < kMaxColors)
-                s.Colors.push_back(given ? static_cast<TColor>(red + green * 256 + blue * 65536) : kColorAuto);
-            red = green = blue = 0;
-            given = false;
-        }
-        StepRtf(s, 1);
-    }
+        },
+        SkipRtfGroup,
+        [&](uint8_t b) {
+            if (b == ';') {
+                if (s.Colors.size() < kMaxColors)
+                    s.Colors.push_back(given ? static_cast<TColor>(red + green * 256 + blue * 65536) : kColorAuto);
+                red = green = blue = 0;
+                given = false;
+            }
+            StepRtfByte(s);
+        });
 }
 
 // --- Styles ---
 
 void ReadKeyCode(TRtfReaderState& s, TStyle& style) {
     uint8_t shift = 0, key = 0;
-    while (!AtEnd(s)) {
-        const uint8_t b = Peek(s);
-        if (b == '}') {
-            StepRtf(s, 1);
-            break;
-        }
-        if (b == 10 || b == 13) {
-            StepLineEnd(s);
-            continue;
-        }
-        if (b == '{') {
-            SkipRtfGroup(s);
-            continue;
-        }
-        if (b == '\\') {
-            TRtfWordCopy copy;
-            if (!TakeControlWord(s, copy)) {
-                StepRtf(s, 2);
-                continue;
-            }
-            if (copy.Word == kRtfShift)
+    ReadRtfGroupWords(
+        s,
+        [&](const TRtfWordCopy& w) {
+            if (w.Word == kRtfShift)
                 shift |= 1;
-            else if (copy.Word == kRtfAlt)
+            else if (w.Word == kRtfAlt)
                 shift |= 2;
-            else if (copy.Word == kRtfCtrl)
+            else if (w.Word == kRtfCtrl)
                 shift |= 4;
-            else if (copy.Word == kRtfFn)
-                key = static_cast<uint8_t>(ControlWordValue(copy.Token) + 111);
-            continue;
-        }
-        key = b;
-        StepRtf(s, 1);
-    }
+            else if (w.Word == kRtfFn)
+                key = static_cast<uint8_t>(ControlWordValue(w.Token) + 111);
+        },
+        SkipRtfGroup,
+        [&](uint8_t b) {
+            if (b == 10 || b == 13) {
+                StepLineEnd(s);
+            } else if (b == '\\') {
+                StepRtfByte(s);
+            } else {
+                key = b;
+                StepRtf(s, 1);
+            }
+        });
     style.HotKey = shift | (key << 8);
 }
 
@@ -296,39 +247,17 @@ void ReadStyleGroup(TRtfReaderState& s, TStyle& style) {
         // The tab stops read so far are the tab table in the making.
         s.Context.ReaderTabs.Clear();
         // The rest of the group defines the style anew.
-        while (!AtEnd(s)) {
-            const uint8_t b = Peek(s);
-            if (b == '}') {
-                StepRtf(s, 1);
-                return;
-            }
-            if (b == '{') {
-                SkipRtfGroup(s);
-                continue;
-            }
-            TRtfWordCopy word;
-            if (b == '\\' && TakeControlWord(s, word)) {
-                if (word.Word >= 0)
-                    ApplyRtfControlWord(word.Token, word.Word, style.CharFormat, style.ParFormat, s);
-                continue;
-            }
-            StepRtf(s, b == '\\' ? 2 : 1);
-        }
+        ReadRtfGroupWords(
+            s,
+            [&](const TRtfWordCopy& w) {
+                ApplyRtfControlWord(w.Token, w.Word, style.CharFormat, style.ParFormat, s);
+            },
+            SkipRtfGroup);
         return;
     }
     default:
         // Position is behind the word: skip to the group's end.
-        while (!AtEnd(s)) {
-            const uint8_t b = Peek(s);
-            if (b == '}') {
-                StepRtf(s, 1);
-                return;
-            }
-            if (b == '{')
-                SkipRtfGroup(s);
-            else
-                StepRtf(s, b == '\\' ? 2 : 1);
-        }
+        PassRtfGroup(s, SkipRtfGroup);
     }
 }
 
@@ -340,50 +269,44 @@ void ReadStyle(TRtfReaderState& s, TStyleList& styles) {
     s.CurrentStyle = style.get();
     bool dropped = false;
     bool named = false;
-    while (!AtEnd(s)) {
-        const uint8_t b = Peek(s);
-        if (b == '}') {
-            StepRtf(s, 1);
-            break;
-        }
-        if (b == 10 || b == 13) {
-            StepLineEnd(s);
-            continue;
-        }
-        if (b == ' ') {
-            StepRtf(s, 1);
-            continue;
-        }
-        if (b == '{') {
-            ReadStyleGroup(s, *style);
-            s.CurrentStyle = style.get();
-            continue;
-        }
-        if (b == '\\' && IsControlWordStart(s.Here(), s.End())) {
-            TRtfWordCopy copy;
-            TakeControlWord(s, copy);
-            const int32_t n = ControlWordValue(copy.Token);
-            switch (copy.Word) {
+    ReadRtfGroupWords(
+        s,
+        [&](const TRtfWordCopy& w) {
+            const int32_t n = ControlWordValue(w.Token);
+            switch (w.Word) {
             case -1: break;
             case kRtfCs: style->CharStyleNumber = n; break;
             case kRtfDs: dropped = true; break;
             case kRtfSbasedon: style->BasedOn = n; break;
             case kRtfSnext: style->NextStyle = n; break;
-            default: ApplyRtfControlWord(copy.Token, copy.Word, style->CharFormat, style->ParFormat, s);
+            default: ApplyRtfControlWord(w.Token, w.Word, style->CharFormat, style->ParFormat, s);
             }
-            continue;
-        }
-        // The name: the rest of the style's group.
-        std::string name;
-        ReadRtfText(&name, nullptr, -1, s);
-        if (!name.empty() && name.back() == ';')
-            name.pop_back();
-        if (name.size() > kMaxStyleNameLength)
-            name.resize(kMaxStyleNameLength);
-        style->KeyName = name;
-        style->DisplayName = name;
-        named = true;
-    }
+        },
+        [&](TRtfReaderState&) {
+            ReadStyleGroup(s, *style);
+            s.CurrentStyle = style.get();
+        },
+        [&](uint8_t b) {
+            if (b == 10 || b == 13) {
+                StepLineEnd(s);
+                return;
+            }
+            if (b == ' ') {
+                StepRtf(s, 1);
+                return;
+            }
+            // The name: the rest of the style's group. A control symbol
+            // starts it too.
+            std::string name;
+            ReadRtfText(&name, nullptr, -1, s);
+            if (!name.empty() && name.back() == ';')
+                name.pop_back();
+            if (name.size() > kMaxStyleNameLength)
+                name.resize(kMaxStyleNameLength);
+            style->KeyName = name;
+            style->DisplayName = name;
+            named = true;
+        });
     s.CurrentStyle = nullptr;
     if (named && style->KeyName == "Normal") {
         TStyle& normal = styles[0];
@@ -543,7 +466,7 @@ void ReadListLevel(TRtfReaderState& s, int32_t) {
     s.CurrentLevel = level;
     // The level's tab stops must not reach the paragraph being read.
     TTabTable tabs = s.Context.ReaderTabs;
-    ReadWords(
+    ReadRtfGroupWords(
         s,
         [&](const TRtfWordCopy& w) {
             const int32_t n = ControlWordValue(w.Token);
@@ -567,7 +490,7 @@ void ReadListLevel(TRtfReaderState& s, int32_t) {
                     ApplyRtfControlWord(w.Token, w.Word, level->MarkerFormat, level->LevelParFormat, s);
             }
         },
-        [&] { ReadNestedDestination(s); });
+        ReadNestedDestination);
     s.Context.ReaderTabs = tabs;
     s.CurrentLevel = saved;
     if (!inOverride)
@@ -584,7 +507,7 @@ void ReadList(TRtfReaderState& s, int32_t) {
     for (TListLevel& level : list.Levels)
         ClearFormats(level);
     s.FileLevelsRead = 0;
-    ReadWords(
+    ReadRtfGroupWords(
         s,
         [&](const TRtfWordCopy& w) {
             switch (w.Word) {
@@ -594,12 +517,12 @@ void ReadList(TRtfReaderState& s, int32_t) {
             default: return;
             }
         },
-        [&] { ReadNestedDestination(s); });
+        ReadNestedDestination);
 }
 
 void ReadListPicture(TRtfReaderState& s, int32_t) {
     s.Flags |= kRtfInListPicture;
-    ReadWords(s, [](const TRtfWordCopy&) {}, [&] { ReadNestedDestination(s); });
+    ReadRtfGroupWords(s, [](const TRtfWordCopy&) {}, ReadNestedDestination);
     s.Flags &= ~static_cast<uint32_t>(kRtfInListPicture);
     s.ListPicturesRead = true;
 }
@@ -609,20 +532,20 @@ void ReadListTable(TRtfReaderState& s, int32_t) {
     TPar scratch(nullptr);
     scratch.Format = saved->Format;
     s.Context.CurrentPar = &scratch;
-    ReadWords(s, [](const TRtfWordCopy&) {}, [&] { ReadNestedDestination(s); });
+    ReadRtfGroupWords(s, [](const TRtfWordCopy&) {}, ReadNestedDestination);
     s.Context.CurrentPar = saved;
     s.Context.HasListTable = true;
 }
 
 void ReadLfoLevel(TRtfReaderState& s, int32_t) {
-    ReadWords(
+    ReadRtfGroupWords(
         s,
         [&](const TRtfWordCopy& w) {
             if (w.Word == kRtfLevelstartat)
                 s.OverrideLevels[static_cast<size_t>(std::clamp(s.LevelIndex, 0, 8))].StartNumber =
                     ControlWordValue(w.Token);
         },
-        [&] { ReadNestedDestination(s); });
+        ReadNestedDestination);
     if (s.LevelIndex < 8)
         ++s.LevelIndex;
 }
@@ -672,7 +595,7 @@ void ReadListOverride(TRtfReaderState& s, int32_t) {
     s.LevelIndex = 0;
     s.Flags |= kRtfInListOverride;
     s.Flags &= ~static_cast<uint32_t>(kRtfOverrideStartAt);
-    ReadWords(
+    ReadRtfGroupWords(
         s,
         [&](const TRtfWordCopy& w) {
             if (w.Word == kRtfListid)
@@ -680,7 +603,7 @@ void ReadListOverride(TRtfReaderState& s, int32_t) {
             else
                 ApplyRtfControlWord(w.Token, w.Word, s.CharFormat, s.Context.CurrentPar->Format, s);
         },
-        [&] { ReadNestedDestination(s); });
+        ReadNestedDestination);
     s.Flags &= ~static_cast<uint32_t>(kRtfInListOverride);
 
     const int32_t alias = s.OverrideNumber;
@@ -730,7 +653,7 @@ void ReadPn(TRtfReaderState& s, int32_t) {
     s.PnTextBefore.clear();
     s.PnTextAfter.clear();
     bool gotText = false;
-    ReadWords(
+    ReadRtfGroupWords(
         s,
         [&](const TRtfWordCopy& w) {
             const int32_t n = ControlWordValue(w.Token);
@@ -754,7 +677,7 @@ void ReadPn(TRtfReaderState& s, int32_t) {
             default: return;
             }
         },
-        [&] {
+        [&](TRtfReaderState&) {
             const int32_t word = FindDestinationWord(s);
             if (word == kRtfPntxtb || word == kRtfPntxta)
                 gotText = true;
