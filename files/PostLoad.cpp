@@ -581,7 +581,7 @@ std::string SchemeOf(const std::string& address) {
 
 class TLinkedPictureLoader {
 public:
-    explicit TLinkedPictureLoader(TDocReadContext& context) : m_doc(*context.Doc) {
+    explicit TLinkedPictureLoader(TDocReadContext& context) {
         if (context.Options && context.Options->Source == kSourceFile && !context.Options->FileName.empty()) {
             std::error_code ec;
             const fs::path file = fs::weakly_canonical(fs::absolute(context.Options->FileName, ec), ec);
@@ -659,7 +659,6 @@ private:
         return bytes;
     }
 
-    TDoc& m_doc;
     fs::path m_folder;
     bool m_askedOutside = false;
     bool m_outsideAllowed = false;
