@@ -41,6 +41,14 @@ struct TListLevel {
     uint8_t NoRestart = 0;
     uint8_t Legal = 0;           // higher levels' numbers shown in arabic
     int32_t LinkedStyle = kNoLinkedStyle;
+    // What a reader keeps for the fix-ups after reading: the texts around
+    // the number of old-style numbering and whether the previous level's
+    // number comes first, and a picture bullet given by its number among
+    // pictures met later in the file (-1 for none).
+    std::u16string TextBefore;
+    std::u16string TextAfter;
+    uint8_t IncludesPrevious = 0;
+    int32_t PendingPicture = -1;
 };
 
 class TAutoList {

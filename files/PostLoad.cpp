@@ -7,6 +7,7 @@
 #include "document/ParStream.h"
 #include "document/Styles.h"
 #include "editing/Marks.h"
+#include "editing/Operations.h"
 #include "files/FileServices.h"
 #include "files/OpenDriver.h"
 #include "files/PictureDownloads.h"
@@ -174,18 +175,33 @@ void RestorePictureBullets(TDocReadContext& context) {
             ++offset;
         }
     }
-    // FIXME: a list level cannot yet hold the index of a picture that is
-    // still pending in this bookmark (the reader reads such bullets as no
-    // picture), so no level takes one of the collected pictures here. Until
-    // it can, the pictures stay in the text: deleting them would lose them.
-    const int32_t assigned = 0;
+    // Levels that name a picture by its number in the bookmark take it.
+    int32_t assigned = 0;
+    for (TAutoListHandle h = 1; h < doc.Lists.End(); ++h) {
+        TAutoList* list = doc.Lists.Get(h);
+        if (!list)
+            continue;
+        const int32_t levels = list->IsSingleLevel() ? 1 : kListLevelCount;
+        for (int32_t l = 0; l < levels; ++l) {
+            TListLevel& level = list->Levels[static_cast<size_t>(l)];
+            if (level.PendingPicture >= 0 && level.PendingPicture < static_cast<int32_t>(pictures.size())) {
+                level.PictureBullet = pictures[static_cast<size_t>(level.PendingPicture)];
+                ++assigned;
+            }
+            level.PendingPicture = -1;
+        }
+    }
     TFlagScope scope(doc, kFlagNoSpellRestart);
     const bool empty = range.Start == range.End;
     if (empty || assigned == 0 || pictures.empty()) {
         RemoveMarkDirectly(doc, mark);
         return;
     }
-    DocEditingServices().DeleteText(doc, range);
+    {
+        // The pictures leave the text but live on as the levels' bullets.
+        TFlagScope keep(doc, kFlagKeepStepObjects);
+        DocEditingServices().DeleteText(doc, range);
+    }
     if (doc.Fields.Get(mark))
         RemoveMarkDirectly(doc, mark);
 }
@@ -301,25 +317,13 @@ int32_t LevelOf(const TParFormat& format) {
     return Defined(level) ? std::clamp(level, 0, kListLevelCount - 1) : 0;
 }
 
-// The reader keeps an old-style number's text before and text after as one
-// text; opening brackets at its start are the text before.
-// FIXME: the list level has no fields for the two texts; once it has, the
-// split is the reader's.
-void SplitNumberText(const std::u16string& text, std::u16string& before, std::u16string& after) {
-    size_t n = 0;
-    while (n < text.size() && (text[n] == u'(' || text[n] == u'[' || text[n] == u'{'))
-        ++n;
-    before = text.substr(0, n);
-    after = text.substr(n);
-}
-
 void BuildNumberedLevelTexts(TAutoList& list, const std::array<bool, kListLevelCount>& includesPrevious) {
     for (int32_t l = 0; l < list.LevelCount(); ++l) {
         if (!list.IsNumberedLevel(l))
             continue;
         TListLevel& level = list.Levels[static_cast<size_t>(l)];
-        std::u16string before, after;
-        SplitNumberText(level.LevelText, before, after);
+        const std::u16string& before = level.TextBefore;
+        std::u16string after = level.TextAfter;
         if (before.empty() && after.empty() && level.NumberFormat != kFormatNone)
             after.push_back(u'.');
         std::u16string text;
@@ -378,6 +382,8 @@ void FixUpImportedLists(TDocReadContext& context) {
         if (!list || mergedInto.count(h))
             continue;
         std::array<bool, kListLevelCount> includesPrevious{};
+        for (int32_t l = 0; l < kListLevelCount; ++l)
+            includesPrevious[static_cast<size_t>(l)] = list->Levels[static_cast<size_t>(l)].IncludesPrevious != 0;
         if (multiLevel[h]) {
             list->SingleLevel = 0;
             for (int32_t l = 1; l < kListLevelCount; ++l) {

@@ -479,10 +479,11 @@ void ReadListLevel(TRtfReaderState& s, int32_t) {
             case kRtfLevellegal: level->Legal = static_cast<uint8_t>(n1 != 0); return;
             case kRtfLevelnorestart: level->NoRestart = static_cast<uint8_t>(n1 != 0); return;
             case kRtfLevelpicture:
-                // FIXME: a number before any list picture refers to the
-                // picture-bullet bookmark; the list level has no room to keep
-                // it pending yet, so such a bullet is read as no picture.
-                if (s.ListPicturesRead && n >= 0 && n < static_cast<int32_t>(s.ListPictures.size()))
+                // Before any list picture the number refers to the pictures
+                // of the picture-bullet bookmark, met later in the text.
+                if (!s.ListPicturesRead)
+                    level->PendingPicture = n;
+                else if (n >= 0 && n < static_cast<int32_t>(s.ListPictures.size()))
                     level->PictureBullet = s.ListPictures[static_cast<size_t>(n)];
                 return;
             default:
@@ -671,8 +672,9 @@ void ReadPn(TRtfReaderState& s, int32_t) {
                 level.NumberFormat = kFormatBullet;
                 target[kParListLevel] = 0;
                 return;
-            // FIXME: "pnprev" (include the previous level's number) needs a
-            // list-level field the model does not have yet.
+            case kRtfPnprev:
+                level.IncludesPrevious = static_cast<uint8_t>(ControlWordValueOrOne(w.Token) != 0);
+                return;
             case kRtfPnstart: level.StartNumber = n; return;
             default: return;
             }
@@ -690,8 +692,9 @@ void ReadPn(TRtfReaderState& s, int32_t) {
     const TParFormat& current = s.Context.CurrentPar->Format;
     level.LevelParFormat[kParFirstIndent] = current[kParFirstIndent];
     level.LevelParFormat[kParLeftIndent] = current[kParLeftIndent];
-    const std::string text = s.PnTextBefore + s.PnTextAfter;
-    level.LevelText = AnsiToWide(text, CurrentFontCodePage(s));
+    level.TextBefore = AnsiToWide(s.PnTextBefore, CurrentFontCodePage(s));
+    level.TextAfter = AnsiToWide(s.PnTextAfter, CurrentFontCodePage(s));
+    level.LevelText = level.TextBefore + level.TextAfter;
     auto list = std::make_unique<TAutoList>();
     list->SingleLevel = 1;
     const int32_t at = target[kParListLevel] == kUndefinedAttr ? 0 : std::clamp(target[kParListLevel], 0, 8);

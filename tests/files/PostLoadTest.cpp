@@ -98,6 +98,38 @@ public:
 
 // The step runs for Word documents only, so it is tried on a document read
 // from RTF and a context built by hand.
+// A list level that names its picture bullet by number before any list
+// picture takes that picture of the "_PictureBullets" bookmark; the bookmark's
+// text goes, the picture lives on as the bullet.
+TEST_F(PostLoadTest, PictureBulletsComeFromTheirBookmark) {
+    std::string hex;
+    for (const char c : PngBytes(2, 2, {}, true)) {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02x", static_cast<unsigned char>(c));
+        hex += two;
+    }
+    TDoc& doc = OpenMemory("{\\rtf1{\\fonttbl{\\f0 Times New Roman;}}"
+                           "{\\*\\listtable{\\list\\listid3\\listsimple{\\listlevel\\levelnfc23\\levelpicture0"
+                           "{\\leveltext\\'01\\u-3913 ?;}}\\listid3}}"
+                           "{\\*\\listoverridetable{\\listoverride\\listid3\\listoverridecount0\\ls1}}"
+                           "\\pard\\ls1 Item\\par"
+                           "\\pard{\\*\\bkmkstart _PictureBullets}{\\pict\\pngblip\\picwgoal200\\pichgoal200 " +
+                               hex + "}{\\*\\bkmkend _PictureBullets}\\par}",
+                           kFormatRtf);
+    const std::vector<TAutoListHandle> lists = LiveLists(doc);
+    ASSERT_EQ(lists.size(), 1u);
+    const TListLevel& level = doc.Lists.Get(lists[0])->Levels[0];
+    EXPECT_NE(level.PictureBullet, kNoObject);
+    EXPECT_EQ(level.PendingPicture, -1);
+    EXPECT_EQ(doc.Fields.FindBookmark("_PictureBullets"), kNoObject);
+    for (int32_t p = 0; p < doc.ParCount(); ++p) {
+        TStreamWalker walker(doc.Par(p).Stream);
+        TStreamElement e;
+        while (walker.Next(e))
+            EXPECT_FALSE(e.IsItem && e.Kind == kItemPicture) << "the picture left the text";
+    }
+}
+
 TEST_F(PostLoadTest, CursorPositionBookmarkGivesTheCaretAndGoes) {
     struct Case {
         const char* Name;
@@ -220,6 +252,20 @@ TEST_F(PostLoadTest, OldStyleNumberingOfThreeLevelsBecomesOneList) {
     // indented one step further.
     EXPECT_EQ(list.Levels[3].LevelText, std::u16string(u"(\u0002)(\u0003)", 6));
     EXPECT_EQ(list.Levels[3].LevelParFormat[kParLeftIndent], list.Levels[2].LevelParFormat[kParLeftIndent] + 720);
+}
+
+// The texts before and after the number stay apart, whatever they hold, and
+// a level that asks for it shows the previous level's number first.
+TEST_F(PostLoadTest, OldStyleNumberTextsAndThePreviousLevelsNumber) {
+    TDoc& doc = OpenMemory("{\\rtf1{\\fonttbl{\\f0 Times New Roman;}}"
+                           "\\pard{\\*\\pn\\pnlvl1\\pndec{\\pntxtb Art. }{\\pntxta :}}\\li720 One\\par"
+                           "\\pard{\\*\\pn\\pnlvl2\\pndec\\pnprev{\\pntxta .}}\\li1440 Two\\par}",
+                           kFormatRtf);
+    const std::vector<TAutoListHandle> lists = LiveLists(doc);
+    ASSERT_EQ(lists.size(), 1u);
+    const TAutoList& list = *doc.Lists.Get(lists[0]);
+    EXPECT_EQ(list.Levels[0].LevelText, std::u16string(u"Art. \u0000:", 7));
+    EXPECT_EQ(list.Levels[1].LevelText, std::u16string(u"Art. \u0000:\u0001.", 9));
 }
 
 TEST_F(PostLoadTest, EqualBulletListsAreMergedAndANumberedOneStaysApart) {
