@@ -113,7 +113,7 @@ bool OutputInDoubleByteFont(const TRtfWriterState& s, const TDoc& doc) {
     int32_t font = s.OutCharFormat[kCharFont];
     if (font == kUndefinedAttr)
         font = doc.DefaultCharFormat[kCharFont];
-    if (font == kUndefinedAttr || font < 0)
+    if (font == kUndefinedAttr || font < 0 || !FontManagerExists())
         return false;
     switch (FontManager().CodePageOf(font)) {
     case 932: case 936: case 949: case 950: case 1361: return true;
