@@ -94,16 +94,7 @@ uint8_t* Mutable(TRtfReaderState& s) { return s.Context.Buffer + s.Context.Posit
 // the special bytes, and nothing of the rest.
 // In a font of a double-byte code page, 150, 151 and 160 are lead or trail
 // bytes of characters, not dashes and spaces.
-bool InDoubleByteFont(const TRtfReaderState& s) {
-    // Without a font manager (a headless read) no font is known to be one.
-    const int32_t font = s.CharFormat[kCharFont];
-    if (font == kUndefinedAttr || font < 0 || !FontManagerExists())
-        return false;
-    switch (FontManager().CodePageOf(font)) {
-    case 932: case 936: case 949: case 950: case 1361: return true;
-    default: return false;
-    }
-}
+bool InDoubleByteFont(const TRtfReaderState& s) { return IsDoubleByteFont(s.CharFormat[kCharFont]); }
 
 void AppendDecodedBytes(const uint8_t* bytes, int32_t count, TRtfReaderState& s) {
     int32_t i = 0;

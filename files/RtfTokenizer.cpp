@@ -1,5 +1,9 @@
 #include "files/RtfTokenizer.h"
 
+#include "document/Formats.h"
+#include "foundation/FontManager.h"
+#include "platform/CodePage.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -233,4 +237,10 @@ int32_t CountHighBytes(const uint8_t* bytes, int32_t limit) {
     while (n < limit && RtfCharClass[bytes[n]] == kRtfHigh)
         ++n;
     return n;
+}
+
+bool IsDoubleByteFont(int32_t font) {
+    if (font == kUndefinedAttr || font < 0 || !FontManagerExists())
+        return false;
+    return platform::IsDoubleByteCodePage(FontManager().CodePageOf(font));
 }

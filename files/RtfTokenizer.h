@@ -88,3 +88,8 @@ void EncodeHexEscapes(const uint8_t* bytes, char* output, int32_t count);
 // Leading bytes of class text or high, at most limit.
 int32_t CountRtfTextChars(const uint8_t* bytes, int32_t limit);
 int32_t CountHighBytes(const uint8_t* bytes, int32_t limit);
+
+// Whether a font registry entry's code page is a double-byte one, whose lead
+// and trail bytes text must keep together. False for no font, and without a
+// font manager (a headless read).
+bool IsDoubleByteFont(int32_t font);

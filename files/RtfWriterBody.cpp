@@ -110,15 +110,8 @@ private:
 
 // Whether the font in force in the output has a double-byte code page.
 bool OutputInDoubleByteFont(const TRtfWriterState& s, const TDoc& doc) {
-    int32_t font = s.OutCharFormat[kCharFont];
-    if (font == kUndefinedAttr)
-        font = doc.DefaultCharFormat[kCharFont];
-    if (font == kUndefinedAttr || font < 0 || !FontManagerExists())
-        return false;
-    switch (FontManager().CodePageOf(font)) {
-    case 932: case 936: case 949: case 950: case 1361: return true;
-    default: return false;
-    }
+    const int32_t font = s.OutCharFormat[kCharFont];
+    return IsDoubleByteFont(font == kUndefinedAttr ? doc.DefaultCharFormat[kCharFont] : font);
 }
 
 void TParagraphWriter::WriteText(const uint8_t* bytes, int32_t count) {
