@@ -127,10 +127,37 @@ int ReportScriptError(const std::string& name, const EScriptError& e) {
     return 1;
 }
 
+// A file opened as the program would, its format detected, inside a tool
+// session; messages go to stderr and are answered with Cancel or No. Going
+// out of scope forgets the document's file and the message hook.
+struct TOpenedFile {
+    TOpenedFile(TDoc& doc, const std::string& path) : Doc(doc) {
+        SetMessageDialog([](const TShownMessage& m) {
+            std::fprintf(stderr, "qtool: %s\n", m.Text.c_str());
+            return TMessageAnswer(kResultCancel);
+        });
+        TDocOpeningOptions open;
+        open.Source = kSourceFile;
+        open.Format = kFormatDetect;
+        open.FileName = path;
+        Opened = OpenDocument(doc, open);
+        if (!Opened)
+            std::fprintf(stderr, "qtool: cannot open %s\n", path.c_str());
+    }
+    ~TOpenedFile() {
+        ForgetDocumentFile(Doc);
+        SetMessageDialog(nullptr);
+    }
+    TOpenedFile(const TOpenedFile&) = delete;
+    TOpenedFile& operator=(const TOpenedFile&) = delete;
+
+    TDoc& Doc;
+    bool Opened = false;
+};
+
 // Builds the document, headless, inside a tool session and runs the verb's
 // work on it: a document script ("*.qds") is built, any other file is opened
-// as the program opens it (its format detected; messages go to stderr and are
-// answered with Cancel). A file that cannot be read or opened, or a script
+// as the program opens it. A file that cannot be read or opened, or a script
 // with an error, gives 1.
 int WithScriptDocument(const char* path, int& appArgc, char** appArgv, const std::function<int(TDoc&)>& work) {
     const bool script = EndsWith(path, ".qds");
@@ -140,22 +167,8 @@ int WithScriptDocument(const char* path, int& appArgc, char** appArgv, const std
     TToolSession session(appArgc, appArgv, platform::TDisplay::Offscreen);
     TDoc doc(THeadless::Yes);
     if (!script) {
-        SetMessageDialog([](const TShownMessage& m) {
-            std::fprintf(stderr, "qtool: %s\n", m.Text.c_str());
-            return TMessageAnswer(kResultCancel);
-        });
-        TDocOpeningOptions open;
-        open.Source = kSourceFile;
-        open.Format = kFormatDetect;
-        open.FileName = path;
-        int result = 1;
-        if (OpenDocument(doc, open))
-            result = work(doc);
-        else
-            std::fprintf(stderr, "qtool: cannot open %s\n", path);
-        ForgetDocumentFile(doc);
-        SetMessageDialog(nullptr);
-        return result;
+        TOpenedFile file(doc, path);
+        return file.Opened ? work(doc) : 1;
     }
     try {
         BuildDocumentFromScript(text, doc);
@@ -698,17 +711,9 @@ int RunConvert(int argc, char** argv, int& appArgc, char** appArgv) {
     int result = 0;
     {
         TToolSession session(appArgc, appArgv, platform::TDisplay::Offscreen);
-        SetMessageDialog([](const TShownMessage& m) {
-            std::fprintf(stderr, "qtool: %s\n", m.Text.c_str());
-            return TMessageAnswer(kResultCancel);
-        });
         TDoc doc(THeadless::Yes);
-        TDocOpeningOptions open;
-        open.Source = kSourceFile;
-        open.Format = kFormatDetect;
-        open.FileName = in;
-        if (!OpenDocument(doc, open)) {
-            std::fprintf(stderr, "qtool: cannot open %s\n", in.c_str());
+        TOpenedFile file(doc, in);
+        if (!file.Opened) {
             result = 1;
         } else {
             TDocSavingOptions save;
@@ -723,8 +728,6 @@ int RunConvert(int argc, char** argv, int& appArgc, char** appArgv) {
                 result = 1;
             }
         }
-        ForgetDocumentFile(doc);
-        SetMessageDialog(nullptr);
     }
     return result;
 }
