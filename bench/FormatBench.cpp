@@ -12,13 +12,21 @@
 
 namespace {
 
+// The 2,000-page document, read; null when there is none.
+std::unique_ptr<TDoc> ReadBigDocument() {
+    const std::string rtf = BigRtf();
+    auto doc = std::make_unique<TDoc>(THeadless::Yes);
+    if (rtf.empty() || !ReadRtfFromMemory(*doc, rtf.data(), rtf.size()))
+        return nullptr;
+    return doc;
+}
+
 // Bold over the whole main text of the 2,000-page document as one
 // operation, then its undo. The refresh that follows in the program is
 // pagination's and is measured there.
 void BM_BoldWholeDocumentAndUndo(benchmark::State& state) {
-    const std::string rtf = BigRtf();
-    auto doc = std::make_unique<TDoc>(THeadless::Yes);
-    if (rtf.empty() || !ReadRtfFromMemory(*doc, rtf.data(), rtf.size())) {
+    std::unique_ptr<TDoc> doc = ReadBigDocument();
+    if (!doc) {
         state.SkipWithError("no big RTF file");
         return;
     }
@@ -53,9 +61,8 @@ BENCHMARK(BM_BoldWholeDocumentAndUndo)->Unit(benchmark::kMillisecond)->Iteration
 // A style applied in full to the whole main text, and a paragraph format
 // (an indent) to every paragraph, each as one operation, then its undo.
 void BM_StyleAndParagraphFormatWholeDocument(benchmark::State& state) {
-    const std::string rtf = BigRtf();
-    auto doc = std::make_unique<TDoc>(THeadless::Yes);
-    if (rtf.empty() || !ReadRtfFromMemory(*doc, rtf.data(), rtf.size())) {
+    std::unique_ptr<TDoc> doc = ReadBigDocument();
+    if (!doc) {
         state.SkipWithError("no big RTF file");
         return;
     }
