@@ -2,6 +2,7 @@
 // the undo list recording every change of text and of mark items.
 
 #include "document/CharFormats.h"
+#include "MarkPictures.h"
 #include "document/Document.h"
 #include "document/Fields.h"
 #include "document/Paragraph.h"
@@ -25,49 +26,6 @@
 #include <vector>
 
 namespace {
-
-TTextPos Pos(int32_t par, int32_t offset) { return TTextPos{par, offset, 0, 0}; }
-
-// A paragraph stream from a picture: "[n" the start item of mark n (one
-// digit), "]n" its end item, "|" the end mark; other characters are text. A
-// picture without "|" gets one at the end.
-void SetPicture(TPar& par, const std::string& picture) {
-    TMemory stream;
-    bool ended = false;
-    for (size_t i = 0; i < picture.size(); ++i) {
-        const char c = picture[i];
-        if ((c == '[' || c == ']') && i + 1 < picture.size()) {
-            AppendObjectRecord(stream, c == '[' ? kItemRangeStart : kItemRangeEnd,
-                               static_cast<uint32_t>(picture[++i] - '0'));
-        } else if (c == '|') {
-            AppendObjectRecord(stream, kItemSpecialChar, kCodeParEnd);
-            ended = true;
-        } else {
-            stream.AppendByte(static_cast<uint8_t>(c));
-        }
-    }
-    if (!ended)
-        AppendObjectRecord(stream, kItemSpecialChar, kCodeParEnd);
-    par.SetStream(stream.Data(), stream.Size());
-}
-
-// The picture of a stream, attribute items left out.
-std::string Picture(const TPar& par) {
-    std::string out;
-    TStreamWalker walker(par.Stream);
-    TStreamElement e;
-    while (walker.Next(e)) {
-        if (!e.IsItem)
-            out.append(reinterpret_cast<const char*>(par.Stream.Data() + e.Offset), static_cast<size_t>(e.Length));
-        else if (IsRangeMarkKind(e.Kind))
-            out += std::string(1, e.Kind == kItemRangeStart ? '[' : ']') + std::to_string(e.Value);
-        else if (e.Kind == kItemSpecialChar && e.Value == kCodeParEnd)
-            out += '|';
-        else if (IsCharacterKind(e.Kind))
-            out += '#';
-    }
-    return out;
-}
 
 // Where each mark's items stand, straight from the streams.
 struct TScannedMark {

@@ -1,5 +1,6 @@
 #include "editing/Marks.h"
 
+#include "MarkPictures.h"
 #include "document/Document.h"
 #include "document/Fields.h"
 #include "document/Paragraph.h"
@@ -17,50 +18,6 @@
 #include <vector>
 
 namespace {
-
-TTextPos Pos(int32_t par, int32_t offset) { return TTextPos{par, offset, 0, 0}; }
-TFragment Frag(int32_t sp, int32_t so, int32_t ep, int32_t eo) { return TFragment{Pos(sp, so), Pos(ep, eo)}; }
-
-// A paragraph stream from a picture of it: "[n" is the start item of mark n
-// (one digit), "]n" its end item, "|" the paragraph's end mark; every other
-// character is a text byte. A picture without "|" gets one at the end.
-void SetPicture(TPar& par, const std::string& picture) {
-    TMemory stream;
-    bool ended = false;
-    for (size_t i = 0; i < picture.size(); ++i) {
-        const char c = picture[i];
-        if ((c == '[' || c == ']') && i + 1 < picture.size()) {
-            AppendObjectRecord(stream, c == '[' ? kItemRangeStart : kItemRangeEnd,
-                               static_cast<uint32_t>(picture[++i] - '0'));
-        } else if (c == '|') {
-            AppendObjectRecord(stream, kItemSpecialChar, kCodeParEnd);
-            ended = true;
-        } else {
-            stream.AppendByte(static_cast<uint8_t>(c));
-        }
-    }
-    if (!ended)
-        AppendObjectRecord(stream, kItemSpecialChar, kCodeParEnd);
-    par.SetStream(stream.Data(), stream.Size());
-}
-
-// The picture of a paragraph stream, attribute items left out.
-std::string Picture(const TPar& par) {
-    std::string out;
-    TStreamWalker walker(par.Stream);
-    TStreamElement e;
-    while (walker.Next(e)) {
-        if (!e.IsItem)
-            out.append(reinterpret_cast<const char*>(par.Stream.Data() + e.Offset), static_cast<size_t>(e.Length));
-        else if (e.Kind == kItemRangeStart || e.Kind == kItemRangeEnd)
-            out += std::string(1, e.Kind == kItemRangeStart ? '[' : ']') + std::to_string(e.Value);
-        else if (e.Kind == kItemSpecialChar && e.Value == kCodeParEnd)
-            out += '|';
-        else if (IsCharacterKind(e.Kind))
-            out += '#';
-    }
-    return out;
-}
 
 // The least editing primitives the marks need to be tested against: a
 // paragraph's content as units (one text byte or one item), each with the
