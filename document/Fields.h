@@ -49,8 +49,10 @@ enum TFieldType : uint8_t {
     kFieldTypePageRef = 37,
     kFieldTypeSection = 65,
     kFieldTypeSectionPages = 66,
+    kFieldTypeIncludePicture = 67,
     kFieldTypeFileSize = 69,
     kFieldTypeNoteRef = 72,
+    kFieldTypePrivate = 77,
     kFieldTypeHyperlink = 88,
     kFieldTypeListNum = 90,
 };

@@ -23,11 +23,8 @@ constexpr int kFlagPendingFormatChanged = 28;
 constexpr int kFlagChangingLanguage = 44;
 constexpr int kFlagApplyStyleProgress = 113;
 constexpr int32_t kNoHighlightChange = static_cast<int32_t>(0xFE000000u);
-constexpr int32_t kFieldTypeToc = 13;
-constexpr int32_t kFieldTypeHyperlink = 88;
 
-bool IsBareCaretList(const TCompoundFragment& work) { return work.Count() == 1 && IsFragmentEmpty(work.First()); }
-bool IsBareCaret(const TCompoundFragment& work) { return IsBareCaretList(work); }
+bool IsBareCaret(const TCompoundFragment& work) { return work.Count() == 1 && IsFragmentEmpty(work.First()); }
 
 // The fragments a command works on: the range when given, else the
 // fragments, else the document's selection; normalised. A bare caret of a
@@ -39,7 +36,7 @@ void WorkFragments(const TDoc& doc, const TCompoundFragment* fragments, const TF
         work.SetItem(0, *range);
     } else {
         work.Assign(fragments ? *fragments : doc.Selection);
-        if (IsBareCaretList(work))
+        if (IsBareCaret(work))
             work.SetItem(0, TFragment{doc.Caret, doc.Caret});
     }
     work.Normalize();
@@ -123,15 +120,9 @@ void ResolveExclusiveAttributes(TCharFormat& f) {
     }
 }
 
-int32_t FaceOf(int32_t entry) {
-    if (!FontManagerExists() || entry < 0 || static_cast<size_t>(entry) >= FontManager().Registry().size())
-        return entry;
-    return FontManager().Registry()[static_cast<size_t>(entry)]->FaceId;
-}
-
 bool SlotValuesDiffer(int slot, int32_t a, int32_t b) {
     if (slot == kCharFont)
-        return FaceOf(a) != FaceOf(b);
+        return FontFaceOf(a) != FontFaceOf(b);
     return a != b;
 }
 
@@ -243,7 +234,7 @@ TFieldInfo InfoOfMark(uint32_t handle) {
 }
 
 bool IsHyperlinkMark(const TFieldInfo& info) { return info.Kind == kFieldOrdinary && info.Type == kFieldTypeHyperlink; }
-bool IsTocMark(const TFieldInfo& info) { return info.Kind == kFieldOrdinary && info.Type == kFieldTypeToc; }
+bool IsTocMark(const TFieldInfo& info) { return info.Kind == kFieldOrdinary && info.Type == kFieldTypeTOC; }
 bool IsNoteMark(const TFieldInfo& info) { return info.Kind == kFieldNoteReference || info.Kind == kFieldNoteMark; }
 
 // What surrounds the text: counted up at start items, down at end items.
@@ -263,7 +254,7 @@ TMarkDepths DepthsAt(TDoc& doc, int32_t par) {
     const TFieldTypeSet none;
     if (doc.MarkAtPosition(pos, nullptr, none, kFieldTypeHyperlink, kFieldOrdinary) != kNoObject)
         d.Links = 1;
-    if (doc.MarkAtPosition(pos, nullptr, none, kFieldTypeToc, kFieldOrdinary) != kNoObject)
+    if (doc.MarkAtPosition(pos, nullptr, none, kFieldTypeTOC, kFieldOrdinary) != kNoObject)
         d.Tocs = 1;
     if (doc.MarkAtPosition(pos, nullptr, none, 255, kFieldNoteReference) != kNoObject ||
         doc.MarkAtPosition(pos, nullptr, none, 255, kFieldNoteMark) != kNoObject)

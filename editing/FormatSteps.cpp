@@ -101,6 +101,8 @@ void WalkStream(const TMemory& stream, OnItem onItem, OnChar onChar) {
 
 } // namespace
 
+int32_t FontFaceOf(int32_t entry) { return FaceOf(entry); }
+
 // --- TFormatParsOperation -----------------------------------------------------
 
 void TFormatParsOperation::AddRecord(int32_t par, const int32_t* pairs, int32_t pairCount) {

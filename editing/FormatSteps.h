@@ -11,6 +11,10 @@
 
 class TDoc;
 
+// The face a font registry entry belongs to: entries of one face in other
+// character sets share it. Without a font manager each entry is its own face.
+int32_t FontFaceOf(int32_t entry);
+
 // The state flags the formatting steps read or set.
 enum TFormatStepFlag : int {
     kFlagInsertingSymbol = 126, // a symbol is being inserted: new fonts keep their own character set

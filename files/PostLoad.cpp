@@ -48,7 +48,6 @@ private:
 };
 
 constexpr int kFlagFieldsStale = 106;
-constexpr uint8_t kFieldTypeIncludePicture = 67;
 constexpr int32_t kCharStyleEnd = -1;
 constexpr uint8_t kSymbolCharset = 2;
 constexpr int32_t kFilledLevelIndentStep = 720;

@@ -26,8 +26,6 @@
 
 namespace {
 
-constexpr int32_t kTypeIncludePicture = 67;
-constexpr int32_t kTypePrivate = 77;
 // Picture and object data from a file are bounded before anything is decoded.
 constexpr size_t kMaxPictureData = 64u << 20;
 constexpr size_t kMaxBookmarkName = 255;
@@ -322,8 +320,8 @@ void ReadField(TRtfReaderState& s, int32_t) {
                 AppendAttributeItem(kCharFont, s.CharFormat[kCharFont], s);
                 break;
             }
-            case kTypeIncludePicture: AppendPlaceholderPicture(s); break;
-            case kTypePrivate:
+            case kFieldTypeIncludePicture: AppendPlaceholderPicture(s); break;
+            case kFieldTypePrivate:
                 DropField(s, handle);
                 dropped = true;
                 break;
