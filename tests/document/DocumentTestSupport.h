@@ -10,6 +10,7 @@
 #include "document/Document.h"
 #include "document/Fields.h"
 #include "document/Formats.h"
+#include "document/Layout.h"
 #include "document/Page.h"
 #include "document/Pagination.h"
 #include "document/ParStream.h"
@@ -77,9 +78,6 @@ inline std::string Words(int32_t count) {
         text += "abcde ";
     return text;
 }
-
-// Text of exactly n lines at that width: the last line holds six words.
-inline std::string Lines(int32_t n) { return Words(12 * (n - 1) + 6); }
 
 // --- Pages of lines -----------------------------------------------------------------
 
@@ -209,6 +207,44 @@ private:
 inline TBytes TestFontItems(int32_t font, int32_t halfPoints = 24) {
     return Join({Item(kCharFont, uint32_t(font)), Item(kCharSize, uint32_t(halfPoints))});
 }
+
+// --- One paragraph laid out with the test font -------------------------------------
+
+// A headless document whose first paragraph is laid out at a width given in
+// twips.
+class TestFontLayoutTest : public SharedServicesTest {
+protected:
+    void SetUp() override {
+        SharedServicesTest::SetUp();
+        ASSERT_TRUE(LoadTestFont());
+        m_font = TestFontEntry();
+        m_doc = std::make_unique<TDoc>(THeadless::Yes);
+    }
+    void TearDown() override {
+        m_doc.reset();
+        ResetLayoutServices();
+        SharedServicesTest::TearDown();
+    }
+
+    // The test font at 12 points, then the body.
+    TStreamText Mono(int32_t halfPoints = 24) const {
+        TStreamText s;
+        s.Item(kCharFont, uint32_t(m_font)).Item(kCharSize, uint32_t(halfPoints));
+        return s;
+    }
+    TPar& Layout(const TStreamText& stream, int32_t widthTwips) {
+        TPar& par = m_doc->Par(0);
+        par.SetStream(stream.Bytes().data(), int32_t(stream.Bytes().size()));
+        par.RebuildLines(true, widthTwips);
+        return par;
+    }
+    // Twips that make `chars` test-font characters of 12 points: each is 64
+    // layout units, 120 twips.
+    static int32_t Chars(int32_t chars) { return chars * 120; }
+
+    int32_t m_font = 0;
+    std::unique_ptr<TDoc> m_doc;
+};
 
 // --- Lines laid out by hand ---------------------------------------------------------
 

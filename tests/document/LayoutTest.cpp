@@ -8,9 +8,7 @@
 #include "document/Fields.h"
 #include "foundation/FontManager.h"
 
-#include "tests/support/SharedServicesFixture.h"
-#include "tests/support/StreamText.h"
-#include "tests/support/TestFont.h"
+#include "tests/document/DocumentTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -19,32 +17,8 @@
 
 namespace {
 
-class LayoutTest : public SharedServicesTest {
+class LayoutTest : public TestFontLayoutTest {
 protected:
-    void SetUp() override {
-        SharedServicesTest::SetUp();
-        ASSERT_TRUE(LoadTestFont());
-        m_font = TestFontEntry();
-        m_doc = std::make_unique<TDoc>(THeadless::Yes);
-    }
-    void TearDown() override {
-        m_doc.reset();
-        ResetLayoutServices();
-        SharedServicesTest::TearDown();
-    }
-    // The test font at 12 points, then the body.
-    TStreamText Mono(int32_t halfPoints = 24) {
-        TStreamText s;
-        s.Item(kCharFont, uint32_t(m_font)).Item(kCharSize, uint32_t(halfPoints));
-        return s;
-    }
-    TPar& Layout(const TStreamText& stream, int32_t widthTwips) {
-        TPar& par = m_doc->Par(0);
-        par.SetStream(stream.Bytes().data(), int32_t(stream.Bytes().size()));
-        par.RebuildLines(true, widthTwips);
-        return par;
-    }
-
     // The characters of each line, with the paragraph end shown as "|" and
     // the breaks as "/".
     static std::vector<std::string> LineTexts(const TPar& par) {
@@ -59,13 +33,7 @@ protected:
         }
         return out;
     }
-    // Twips that make `chars` test-font characters of 12 points: each is 64
-    // layout units, 120 twips.
-    static int32_t Chars(int32_t chars) { return chars * 120; }
     int32_t LayoutTwips(int32_t tw) const { return m_doc->TwipsToPixels(tw * 8); }
-
-    int32_t m_font = 0;
-    std::unique_ptr<TDoc> m_doc;
 };
 
 TEST_F(LayoutTest, TestFontAdvancesFollowByArithmetic) {

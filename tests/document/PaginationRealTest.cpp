@@ -29,6 +29,10 @@ constexpr int32_t kLinesPerPage = 10;
 constexpr int32_t kTopMarginPx = 96; // 1440 twips
 constexpr int32_t kTextBottomPx = kTopMarginPx + kLinesPerPage * kLineHeight;
 
+// Text of exactly n lines of the test font at the default width: twelve
+// five-letter words fill a line, and the last line holds six.
+std::string Lines(int32_t n) { return Words(12 * (n - 1) + 6); }
+
 class PaginationRealTest : public PaginatedDocTest {
 protected:
     void SetUp() override {
