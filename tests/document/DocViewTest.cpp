@@ -34,13 +34,10 @@ void LayOut(TDoc& doc, int32_t perLine, int32_t perPage) {
     doc.ScrollExtent = {620, 10 + doc.PageCount() * (kPageHeight + kPageGap)};
 }
 
-class DocViewTest : public SharedServicesTest {
+class DocViewTest : public HandLaidViewTest {
 protected:
     void SetUp() override {
-        SharedServicesTest::SetUp();
-        ResetDocShellServices();
-        ResetSelectionServices();
-        ResetViewServices();
+        HandLaidViewTest::SetUp();
         // A font 16 pixels above and 4 below the baseline.
         ViewServices().CaretFontMetrics = [this](TDoc&, const TCharFormat&) { return Metrics; };
         ViewServices().PageLeftMargin = [](TDoc&, const TPage&) { return 50; };
@@ -63,14 +60,6 @@ protected:
             return last;
         };
     }
-    void TearDown() override {
-        ResetViewServices();
-        ResetSelectionServices();
-        ResetDocShellServices();
-        SharedServicesTest::TearDown();
-    }
-    void Build(TDoc& doc, int paragraphs) { BuildWordParagraphs(doc, paragraphs); }
-    TRecordingDocWindow& Window(TDoc& doc) { return RecordingWindow(doc); }
 
     TCaretFontMetrics Metrics{16, 4, false};
 };

@@ -6,6 +6,7 @@
 // asked to repaint.
 
 #include "document/DocScript.h"
+#include "document/DocView.h"
 #include "document/DocWindowServices.h"
 #include "document/Document.h"
 #include "document/Fields.h"
@@ -16,6 +17,7 @@
 #include "document/ParStream.h"
 #include "document/Paragraph.h"
 #include "document/Sections.h"
+#include "document/Selection.h"
 #include "foundation/Options.h"
 #include "foundation/OptionsHolder.h"
 
@@ -242,9 +244,39 @@ protected:
     // layout units, 120 twips.
     static int32_t Chars(int32_t chars) { return chars * 120; }
 
+    // The characters of each line as `show` writes them; with
+    // TMarkHyphenated::Yes, "-" after a line that ends hyphenated.
+    enum class TMarkHyphenated { No, Yes };
+    static std::vector<std::string> LineTexts(const TPar& par, char (*show)(char),
+                                              TMarkHyphenated mark = TMarkHyphenated::No) {
+        std::vector<std::string> out;
+        for (const auto& line : par.Lines) {
+            std::string text;
+            for (int32_t i = 0; i < line->CharCount; ++i)
+                text += show(char(par.PlainText.Data()[line->FirstChar + i]));
+            if (mark == TMarkHyphenated::Yes && line->Hyphenated)
+                text += '-';
+            out.push_back(text);
+        }
+        return out;
+    }
+
     int32_t m_font = 0;
     std::unique_ptr<TDoc> m_doc;
 };
+
+// --- The recording window -----------------------------------------------------------
+
+inline TRecordingDocWindow& RecordingWindow(TDoc& doc) { return static_cast<TRecordingDocWindow&>(*doc.Window()); }
+
+// What the window was asked to repaint, in order.
+inline std::vector<std::string> Invalidations(const TRecordingDocWindow& window) {
+    std::vector<std::string> out;
+    for (const std::string& call : window.Calls)
+        if (call.rfind("Invalidate", 0) == 0)
+            out.push_back(call);
+    return out;
+}
 
 // --- Lines laid out by hand ---------------------------------------------------------
 
@@ -280,23 +312,30 @@ inline void LayOutByHand(TDoc& doc, int32_t perLine, int32_t perPage,
     }
 }
 
-// Paragraphs of "abcd efgh ijkl" (14 characters and the end mark).
-inline void BuildWordParagraphs(TDoc& doc, int paragraphs) {
-    std::string script;
-    for (int i = 0; i < paragraphs; ++i)
-        script += "par\ntext \"abcd efgh ijkl\"\n";
-    BuildDocumentFromScript(script, doc);
-}
+// Documents of paragraphs built from a script, whose lines the tests lay
+// out by hand, with the shell, selection and view services at their
+// defaults around each test.
+class HandLaidViewTest : public SharedServicesTest {
+protected:
+    void SetUp() override {
+        SharedServicesTest::SetUp();
+        ResetDocShellServices();
+        ResetSelectionServices();
+        ResetViewServices();
+    }
+    void TearDown() override {
+        ResetViewServices();
+        ResetSelectionServices();
+        ResetDocShellServices();
+        SharedServicesTest::TearDown();
+    }
 
-// --- The recording window -----------------------------------------------------------
-
-inline TRecordingDocWindow& RecordingWindow(TDoc& doc) { return static_cast<TRecordingDocWindow&>(*doc.Window()); }
-
-// What the window was asked to repaint, in order.
-inline std::vector<std::string> Invalidations(const TRecordingDocWindow& window) {
-    std::vector<std::string> out;
-    for (const std::string& call : window.Calls)
-        if (call.rfind("Invalidate", 0) == 0)
-            out.push_back(call);
-    return out;
-}
+    // Paragraphs of "abcd efgh ijkl" (14 characters and the end mark).
+    static void Build(TDoc& doc, int paragraphs) {
+        std::string script;
+        for (int i = 0; i < paragraphs; ++i)
+            script += "par\ntext \"abcd efgh ijkl\"\n";
+        BuildDocumentFromScript(script, doc);
+    }
+    static TRecordingDocWindow& Window(TDoc& doc) { return RecordingWindow(doc); }
+};

@@ -54,18 +54,9 @@ protected:
     // The characters of each line: the paragraph end as "|", an optional
     // hyphen as "~", and "-" after a line that ends hyphenated.
     static std::vector<std::string> LineTexts(const TPar& par) {
-        std::vector<std::string> out;
-        for (const auto& line : par.Lines) {
-            std::string text;
-            for (int32_t i = 0; i < line->CharCount; ++i) {
-                const char c = char(par.PlainText.Data()[line->FirstChar + i]);
-                text += c == kCodeParEnd ? '|' : c == kCodeOptionalHyphen ? '~' : c;
-            }
-            if (line->Hyphenated)
-                text += '-';
-            out.push_back(text);
-        }
-        return out;
+        return TestFontLayoutTest::LineTexts(
+            par, [](char c) { return c == kCodeParEnd ? '|' : c == kCodeOptionalHyphen ? '~' : c; },
+            TMarkHyphenated::Yes);
     }
 
     std::map<std::string, std::vector<int32_t>> m_points;

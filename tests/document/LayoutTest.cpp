@@ -19,19 +19,12 @@ namespace {
 
 class LayoutTest : public TestFontLayoutTest {
 protected:
-    // The characters of each line, with the paragraph end shown as "|" and
-    // the breaks as "/".
+    // The characters of each line, with the paragraph end shown as "|",
+    // the breaks as "/" and a tab as ">".
     static std::vector<std::string> LineTexts(const TPar& par) {
-        std::vector<std::string> out;
-        for (const auto& line : par.Lines) {
-            std::string text;
-            for (int32_t i = 0; i < line->CharCount; ++i) {
-                const char c = char(par.PlainText.Data()[line->FirstChar + i]);
-                text += c == kCodeParEnd ? '|' : (c >= 3 && c <= 8) ? '/' : c == kCodeTab ? '>' : c;
-            }
-            out.push_back(text);
-        }
-        return out;
+        return TestFontLayoutTest::LineTexts(par, [](char c) {
+            return c == kCodeParEnd ? '|' : (c >= 3 && c <= 8) ? '/' : c == kCodeTab ? '>' : c;
+        });
     }
     int32_t LayoutTwips(int32_t tw) const { return m_doc->TwipsToPixels(tw * 8); }
 };

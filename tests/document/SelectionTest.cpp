@@ -37,25 +37,7 @@ std::string LineRect(int32_t y) {
     return "Invalidate 10," + std::to_string(10 + y) + ",610," + std::to_string(10 + y + 21);
 }
 
-class SelectionTest : public SharedServicesTest {
-protected:
-    void SetUp() override {
-        SharedServicesTest::SetUp();
-        ResetDocShellServices();
-        ResetSelectionServices();
-        ResetViewServices();
-    }
-    void TearDown() override {
-        ResetViewServices();
-        ResetSelectionServices();
-        ResetDocShellServices();
-        SharedServicesTest::TearDown();
-    }
-
-    // Paragraphs of "abcd efgh ijkl" (14 characters and the end mark).
-    void Build(TDoc& doc, int paragraphs) { BuildWordParagraphs(doc, paragraphs); }
-    TRecordingDocWindow& Window(TDoc& doc) { return RecordingWindow(doc); }
-};
+class SelectionTest : public HandLaidViewTest {};
 
 std::vector<TFragment> Fragments(const TCompoundFragment& c) {
     std::vector<TFragment> out;
