@@ -4,6 +4,8 @@
 
 #include "foundation/CodePages.h"
 
+#include "tests/document/DocumentTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,8 +13,6 @@
 #include <vector>
 
 namespace {
-
-using TBytes = std::vector<uint8_t>;
 
 constexpr int32_t kEnglishUS = 1033;
 constexpr int32_t kFrench = 1036;
@@ -22,22 +22,9 @@ constexpr TColor kRed = RgbColor(255, 0, 0);
 constexpr TColor kYellow = RgbColor(255, 255, 0);
 constexpr int32_t kSymbolFontEntry = 9;
 
-TBytes Item(uint8_t kind, uint32_t value) {
-    return {0, kind, 0, static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-            static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24), 1};
-}
-TBytes Text(const std::string& text) { return TBytes(text.begin(), text.end()); }
-TBytes ParEnd() { return Item(kItemSpecialChar, kCodeParEnd); }
 TBytes Start(TObjectHandle mark) { return Item(kItemRangeStart, mark); }
 TBytes End(TObjectHandle mark) { return Item(kItemRangeEnd, mark); }
 TBytes Attr(int slot, int32_t value) { return Item(static_cast<uint8_t>(slot), static_cast<uint32_t>(value)); }
-
-TBytes Join(std::initializer_list<TBytes> parts) {
-    TBytes all;
-    for (const TBytes& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
 
 // A headless document whose paragraphs are given as streams, with the field
 // hooks of the paragraphs pointed at its own table.
@@ -73,18 +60,7 @@ protected:
     }
 
     // Replaces the main text by these paragraphs.
-    void SetParagraphs(std::initializer_list<TBytes> streams) {
-        TDoc& doc = *m_doc;
-        while (doc.ParCount() > 1)
-            doc.DeleteParagraph(doc.ParCount() - 1);
-        int32_t index = 0;
-        for (const TBytes& stream : streams) {
-            TPar& par = index == 0 ? doc.Par(0) : doc.InsertParagraph(index, kStoryMain);
-            par.Format = DefaultParFormat();
-            par.SetStream(stream.data(), static_cast<int32_t>(stream.size()));
-            ++index;
-        }
-    }
+    void SetParagraphs(std::initializer_list<TBytes> streams) { ::SetParagraphs(*m_doc, streams); }
 
     TCharFormat At(int32_t par, int32_t offset) {
         TCharFormat format;

@@ -7,7 +7,7 @@
 #include "foundation/Bitmaps.h"
 #include "foundation/OptionsHolder.h"
 #include "platform/Image.h"
-#include "support/SharedServicesFixture.h"
+#include "tests/document/DocumentTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -30,40 +30,14 @@ std::unique_ptr<TPage> MakePage(TDoc& doc, int32_t index) {
 
 // Lines of `perLine` characters (10 pixels each) and 20 pixels high, `perPage` to a page.
 void LayOut(TDoc& doc, int32_t perLine, int32_t perPage) {
-    doc.Pages.clear();
-    int32_t slot = 0;
-    for (int32_t p = 0; p < doc.ParCount(); ++p) {
-        TPar& par = doc.Par(p);
-        par.Lines.clear();
-        for (int32_t first = 0; first < par.CharCount(); first += perLine, ++slot) {
-            if (slot % perPage == 0)
-                doc.Pages.push_back(MakePage(doc, slot / perPage));
-            TPage& page = *doc.Pages.back();
-            auto line = TLine::Create(par);
-            line->CharCount = std::min(perLine, par.CharCount() - first);
-            line->LineIndex = par.LineCount();
-            line->Y = (slot % perPage) * 20;
-            line->Height = 20;
-            line->Ascent = 16;
-            line->Descent = 4;
-            for (int32_t k = 0; k <= line->CharCount; ++k)
-                line->Positions.push_back(k * 80);
-            line->Page = &page;
-            page.Lines.push_back(line.get());
-            par.Lines.push_back(std::move(line));
-        }
-        par.Flags |= TPar::kLinesValid;
-    }
+    LayOutByHand(doc, perLine, perPage, MakePage, true);
     doc.ScrollExtent = {620, 10 + doc.PageCount() * (kPageHeight + kPageGap)};
 }
 
-class DocViewTest : public SharedServicesTest {
+class DocViewTest : public HandLaidViewTest {
 protected:
     void SetUp() override {
-        SharedServicesTest::SetUp();
-        ResetDocShellServices();
-        ResetSelectionServices();
-        ResetViewServices();
+        HandLaidViewTest::SetUp();
         // A font 16 pixels above and 4 below the baseline.
         ViewServices().CaretFontMetrics = [this](TDoc&, const TCharFormat&) { return Metrics; };
         ViewServices().PageLeftMargin = [](TDoc&, const TPage&) { return 50; };
@@ -86,19 +60,6 @@ protected:
             return last;
         };
     }
-    void TearDown() override {
-        ResetViewServices();
-        ResetSelectionServices();
-        ResetDocShellServices();
-        SharedServicesTest::TearDown();
-    }
-    void Build(TDoc& doc, int paragraphs) {
-        std::string script;
-        for (int i = 0; i < paragraphs; ++i)
-            script += "par\ntext \"abcd efgh ijkl\"\n";
-        BuildDocumentFromScript(script, doc);
-    }
-    TRecordingDocWindow& Window(TDoc& doc) { return static_cast<TRecordingDocWindow&>(*doc.Window()); }
 
     TCaretFontMetrics Metrics{16, 4, false};
 };

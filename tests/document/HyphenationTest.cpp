@@ -4,9 +4,7 @@
 #include "document/Paragraph.h"
 #include "document/ParStream.h"
 
-#include "tests/support/SharedServicesFixture.h"
-#include "tests/support/StreamText.h"
-#include "tests/support/TestFont.h"
+#include "tests/document/DocumentTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -19,17 +17,10 @@ namespace {
 constexpr int32_t kEnglish = 1033;
 constexpr int32_t kHyphenWidth = 64; // the test font at 12 points
 
-// Every test-font character at 12 points is 64 layout units wide, 120 twips;
-// a line of `chars` characters is that many times 120 twips wide.
-int32_t Chars(int32_t chars) { return chars * 120; }
-
-class HyphenationTest : public SharedServicesTest {
+class HyphenationTest : public TestFontLayoutTest {
 protected:
     void SetUp() override {
-        SharedServicesTest::SetUp();
-        ASSERT_TRUE(LoadTestFont());
-        m_font = TestFontEntry();
-        m_doc = std::make_unique<TDoc>(THeadless::Yes);
+        TestFontLayoutTest::SetUp();
         m_doc->AutoHyphenation = 1;
         m_doc->HyphenateCaps = 1;
         m_doc->HyphenationZone = 0;
@@ -46,43 +37,28 @@ protected:
     void TearDown() override {
         m_doc.reset();
         ResetHyphenationData();
-        ResetLayoutServices();
-        SharedServicesTest::TearDown();
+        TestFontLayoutTest::TearDown();
     }
     // The test font at 12 points in a language, then the text.
-    TStreamText Mono(const std::string& text, int32_t language = kEnglish) {
-        TStreamText s;
-        s.Item(kCharFont, uint32_t(m_font)).Item(kCharSize, 24).Item(kCharLanguage, uint32_t(language)).Text(text);
+    TStreamText Mono(const std::string& text, int32_t language = kEnglish) const {
+        TStreamText s = TestFontLayoutTest::Mono();
+        s.Item(kCharLanguage, uint32_t(language)).Text(text);
         return s;
     }
     TPar& Layout(const TStreamText& stream, int32_t widthTwips) {
         m_asked.clear();
-        TPar& par = m_doc->Par(0);
-        par.SetStream(stream.Bytes().data(), int32_t(stream.Bytes().size()));
-        par.RebuildLines(true, widthTwips);
-        return par;
+        return TestFontLayoutTest::Layout(stream, widthTwips);
     }
     TPar& Layout(const std::string& text, int32_t widthTwips) { return Layout(Mono(text).End(), widthTwips); }
 
     // The characters of each line: the paragraph end as "|", an optional
     // hyphen as "~", and "-" after a line that ends hyphenated.
     static std::vector<std::string> LineTexts(const TPar& par) {
-        std::vector<std::string> out;
-        for (const auto& line : par.Lines) {
-            std::string text;
-            for (int32_t i = 0; i < line->CharCount; ++i) {
-                const char c = char(par.PlainText.Data()[line->FirstChar + i]);
-                text += c == kCodeParEnd ? '|' : c == kCodeOptionalHyphen ? '~' : c;
-            }
-            if (line->Hyphenated)
-                text += '-';
-            out.push_back(text);
-        }
-        return out;
+        return TestFontLayoutTest::LineTexts(
+            par, [](char c) { return c == kCodeParEnd ? '|' : c == kCodeOptionalHyphen ? '~' : c; },
+            TMarkHyphenated::Yes);
     }
 
-    int32_t m_font = 0;
-    std::unique_ptr<TDoc> m_doc;
     std::map<std::string, std::vector<int32_t>> m_points;
     std::vector<std::string> m_asked;
 };

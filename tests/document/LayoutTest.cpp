@@ -8,9 +8,7 @@
 #include "document/Fields.h"
 #include "foundation/FontManager.h"
 
-#include "tests/support/SharedServicesFixture.h"
-#include "tests/support/StreamText.h"
-#include "tests/support/TestFont.h"
+#include "tests/document/DocumentTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -19,53 +17,16 @@
 
 namespace {
 
-class LayoutTest : public SharedServicesTest {
+class LayoutTest : public TestFontLayoutTest {
 protected:
-    void SetUp() override {
-        SharedServicesTest::SetUp();
-        ASSERT_TRUE(LoadTestFont());
-        m_font = TestFontEntry();
-        m_doc = std::make_unique<TDoc>(THeadless::Yes);
-    }
-    void TearDown() override {
-        m_doc.reset();
-        ResetLayoutServices();
-        SharedServicesTest::TearDown();
-    }
-    // The test font at 12 points, then the body.
-    TStreamText Mono(int32_t halfPoints = 24) {
-        TStreamText s;
-        s.Item(kCharFont, uint32_t(m_font)).Item(kCharSize, uint32_t(halfPoints));
-        return s;
-    }
-    TPar& Layout(const TStreamText& stream, int32_t widthTwips) {
-        TPar& par = m_doc->Par(0);
-        par.SetStream(stream.Bytes().data(), int32_t(stream.Bytes().size()));
-        par.RebuildLines(true, widthTwips);
-        return par;
-    }
-
-    // The characters of each line, with the paragraph end shown as "|" and
-    // the breaks as "/".
+    // The characters of each line, with the paragraph end shown as "|",
+    // the breaks as "/" and a tab as ">".
     static std::vector<std::string> LineTexts(const TPar& par) {
-        std::vector<std::string> out;
-        for (const auto& line : par.Lines) {
-            std::string text;
-            for (int32_t i = 0; i < line->CharCount; ++i) {
-                const char c = char(par.PlainText.Data()[line->FirstChar + i]);
-                text += c == kCodeParEnd ? '|' : (c >= 3 && c <= 8) ? '/' : c == kCodeTab ? '>' : c;
-            }
-            out.push_back(text);
-        }
-        return out;
+        return TestFontLayoutTest::LineTexts(par, [](char c) {
+            return c == kCodeParEnd ? '|' : (c >= 3 && c <= 8) ? '/' : c == kCodeTab ? '>' : c;
+        });
     }
-    // Twips that make `chars` test-font characters of 12 points: each is 64
-    // layout units, 120 twips.
-    static int32_t Chars(int32_t chars) { return chars * 120; }
     int32_t LayoutTwips(int32_t tw) const { return m_doc->TwipsToPixels(tw * 8); }
-
-    int32_t m_font = 0;
-    std::unique_ptr<TDoc> m_doc;
 };
 
 TEST_F(LayoutTest, TestFontAdvancesFollowByArithmetic) {

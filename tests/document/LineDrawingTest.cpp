@@ -10,9 +10,7 @@
 #include "foundation/OptionsHolder.h"
 #include "platform/PdfDevice.h"
 
-#include "tests/support/SharedServicesFixture.h"
-#include "tests/support/StreamText.h"
-#include "tests/support/TestFont.h"
+#include "tests/document/DocumentTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -27,32 +25,20 @@
 
 namespace {
 
-class LineDrawingTest : public SharedServicesTest {
+class LineDrawingTest : public TestFontLayoutTest {
 protected:
     void SetUp() override {
-        SharedServicesTest::SetUp();
-        ASSERT_TRUE(LoadTestFont());
-        m_font = TestFontEntry();
-        m_doc = std::make_unique<TDoc>(THeadless::Yes);
+        TestFontLayoutTest::SetUp();
         m_savedMarks = Options().SpecSymbols;
     }
     void TearDown() override {
         Options().SpecSymbols = m_savedMarks;
         m_doc.reset();
-        ResetLayoutServices();
         ResetLineDrawingServices();
-        SharedServicesTest::TearDown();
-    }
-    TStreamText Mono(int32_t halfPoints = 24) {
-        TStreamText s;
-        s.Item(kCharFont, uint32_t(m_font)).Item(kCharSize, uint32_t(halfPoints));
-        return s;
+        TestFontLayoutTest::TearDown();
     }
     TLine& Layout(const TStreamText& stream, int32_t widthTwips = 9000) {
-        TPar& par = m_doc->Par(0);
-        par.SetStream(stream.Bytes().data(), int32_t(stream.Bytes().size()));
-        par.RebuildLines(true, widthTwips);
-        return *par.Lines.at(0);
+        return *TestFontLayoutTest::Layout(stream, widthTwips).Lines.at(0);
     }
     // The line painted at the left edge of a white picture.
     platform::TImage Paint(TLine& line, int32_t width = 160, int32_t height = 24) {
@@ -63,8 +49,6 @@ protected:
         return image;
     }
 
-    int32_t m_font = 0;
-    std::unique_ptr<TDoc> m_doc;
     bool m_savedMarks = false;
 };
 

@@ -3,7 +3,7 @@
 #include "document/Page.h"
 #include "document/Pagination.h"
 #include "document/Sections.h"
-#include "support/SharedServicesFixture.h"
+#include "tests/document/DocumentTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -19,75 +19,26 @@ namespace {
 constexpr int32_t kLineHeight = 20;
 constexpr int32_t kTextBottomPx = 96 + 200;
 
-void AppendItem(std::vector<uint8_t>& s, uint8_t kind, uint32_t value) {
-    const uint8_t bytes[8] = {0, kind, 0, uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24), 1};
-    s.insert(s.end(), bytes, bytes + 8);
-}
-
-class NotesTest : public SharedServicesTest {
+class NotesTest : public PaginatedDocTest {
 protected:
     void SetUp() override {
-        SharedServicesTest::SetUp();
-        ResetDocShellServices();
-        ResetDocEditingServices();
-        ResetPaginationHooks();
+        PaginatedDocTest::SetUp();
         PaginationHooks().RebuildLines = [this](TPar& par, int32_t) { Layout(par); };
         PaginationHooks().BreakLinesFrom = [this](TPar& par, int32_t, int32_t) { Layout(par); };
         PaginationHooks().TextTop = [](const TLine& line) { return line.TopExtra + line.TopExtra2; };
     }
-    void TearDown() override {
-        m_doc.reset();
-        ResetPaginationHooks();
-        ResetDocEditingServices();
-        ResetDocShellServices();
-        SharedServicesTest::TearDown();
-    }
 
     TDoc& Make(const std::string& text) {
-        m_doc = std::make_unique<TDoc>(THeadless::Yes);
-        DocEditingServices().InsertPlainText(*m_doc, text, TTextPos{0, 0, 0, 0});
-        m_doc->RebuildSectionRanges();
-        for (TSection* s : m_doc->SectionRanges()) {
-            s->PageParams.PageHeight = 3000 + 2 * 1440;
-            s->Endnotes.Position = kNotesEndOfSection;
-        }
-        m_doc->UpdateSectionPixelMetrics();
-        for (int32_t i = 0; i < m_doc->ParCount(); ++i)
-            Plain(m_doc->Par(i));
+        m_doc = MakePaginatedDocument(text, 3000, [](TSection& s) { s.Endnotes.Position = kNotesEndOfSection; });
         return *m_doc;
-    }
-    static void Plain(TPar& par) {
-        par.Format[kParWidowControl] = 0;
-        par.Format[kParSpaceBefore] = 0;
-        par.Format[kParSpaceAfter] = 0;
     }
 
     // A note of `lines` lines whose reference stands on the first line of
     // the main-text paragraph.
     TObjectHandle AddNote(int32_t mainPar, int32_t lines, bool endnote = false) {
         TDoc& doc = *m_doc;
-        auto ref = std::make_unique<TField>();
-        ref->Kind = kFieldNoteReference;
-        ref->StartPar = mainPar;
-        ref->Automatic = 1;
-        const TObjectHandle refHandle = doc.Fields.Add(std::move(ref));
-        auto note = std::make_unique<TField>();
-        note->Kind = kFieldNote;
-        note->Endnote = endnote ? 1 : 0;
-        note->Reference = refHandle;
-        const int story = endnote ? kStoryEndnotes : kStoryFootnotes;
-        TPar& np = doc.InsertParagraph(doc.StoryLastParagraph(story) + 1, story);
-        Plain(np);
-        note->StartPar = np.Index;
-        const TObjectHandle noteHandle = doc.Fields.Add(std::move(note));
-        doc.Fields.Get(refHandle)->Note = noteHandle;
-        std::vector<uint8_t> ns;
-        AppendItem(ns, kItemRangeStart, noteHandle);
-        ns.push_back('n');
-        AppendItem(ns, kItemRangeEnd, noteHandle);
-        AppendItem(ns, kItemSpecialChar, kCodeParEnd);
-        np.SetStream(ns.data(), int32_t(ns.size()));
-        m_lines[np.Index] = lines;
+        const TObjectHandle refHandle = AddNoteFields(doc, mainPar, endnote, Text("n"));
+        m_lines[NotePar(refHandle)] = lines;
 
         TPar& mp = doc.Par(mainPar);
         std::vector<uint8_t> ms(mp.Stream.Data(), mp.Stream.Data() + mp.Stream.Size() - 8);
@@ -124,16 +75,8 @@ protected:
         par.Flags |= TPar::kLinesValid;
     }
 
-    std::vector<int32_t> Pages(int32_t par) const {
-        std::vector<int32_t> pages;
-        for (const auto& line : m_doc->Par(par).Lines)
-            pages.push_back(line->Page ? line->Page->PageIndex : -1);
-        return pages;
-    }
-    int32_t NotePar(TObjectHandle ref) const { return m_doc->Fields.Get(m_doc->Fields.Get(ref)->Note)->StartPar; }
     int32_t Number(TObjectHandle ref) const { return m_doc->Fields.Get(ref)->Number; }
 
-    std::unique_ptr<TDoc> m_doc;
     std::map<int32_t, int32_t> m_lines;
     std::map<int32_t, TObjectHandle> m_footRefs;
     std::map<int32_t, TObjectHandle> m_endRefs;

@@ -8,8 +8,7 @@
 #include "foundation/Options.h"
 #include "foundation/OptionsHolder.h"
 
-#include "tests/support/SharedServicesFixture.h"
-#include "tests/support/TestFont.h"
+#include "tests/document/DocumentTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -30,66 +29,20 @@ constexpr int32_t kLinesPerPage = 10;
 constexpr int32_t kTopMarginPx = 96; // 1440 twips
 constexpr int32_t kTextBottomPx = kTopMarginPx + kLinesPerPage * kLineHeight;
 
-void AppendItem(std::vector<uint8_t>& s, uint8_t kind, uint32_t value) {
-    const uint8_t b[8] = {0, kind, 0, uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24), 1};
-    s.insert(s.end(), b, b + 8);
-}
-
 // Text of exactly n lines of the test font at the default width: twelve
 // five-letter words fill a line, and the last line holds six.
-std::string Lines(int32_t n) {
-    std::string text;
-    for (int32_t i = 0; i < 12 * (n - 1) + 6; ++i)
-        text += "abcde ";
-    return text;
-}
+std::string Lines(int32_t n) { return Words(12 * (n - 1) + 6); }
 
-std::vector<int32_t> Repeat(int32_t value, int32_t count) { return std::vector<int32_t>(size_t(count), value); }
-std::vector<int32_t> Concat(std::vector<int32_t> a, const std::vector<int32_t>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-class PaginationRealTest : public SharedServicesTest {
+class PaginationRealTest : public PaginatedDocTest {
 protected:
     void SetUp() override {
-        SharedServicesTest::SetUp();
-        ResetDocShellServices();
-        ResetDocEditingServices();
-        ResetPaginationHooks();
-        ASSERT_TRUE(LoadTestFont());
-        m_font = TestFontEntry();
-        m_flags2 = Options().Flags2;
-        Options().Flags2 = 0; // no spelling marks: dirty lines come alone
-    }
-    void TearDown() override {
-        m_doc.reset();
-        Options().Flags2 = m_flags2;
-        ResetPaginationHooks();
-        ResetDocEditingServices();
-        ResetDocShellServices();
-        SharedServicesTest::TearDown();
+        PaginatedDocTest::SetUp();
+        UseTestFont();
     }
 
-    // Paragraphs separated by CR; "\f\0k" ends a section with break kind k.
-    // Every paragraph starts without spacing and without widow control.
     TDoc& Make(const std::string& text) {
-        m_doc = std::make_unique<TDoc>(THeadless::Yes);
-        DocEditingServices().InsertPlainText(*m_doc, text, TTextPos{0, 0, 0, 0});
-        m_doc->RebuildSectionRanges();
-        for (TSection* s : m_doc->SectionRanges()) {
-            s->PageParams.TopMargin = s->PageParams.BottomMargin = 1440;
-            s->PageParams.PageHeight = kLinesPerPage * 240 + 2 * 1440;
-        }
-        m_doc->UpdateSectionPixelMetrics();
-        for (int32_t i = 0; i < m_doc->ParCount(); ++i)
-            Plain(m_doc->Par(i));
+        m_doc = MakePaginatedDocument(text, kLinesPerPage * 240);
         return *m_doc;
-    }
-    static void Plain(TPar& par) {
-        par.Format[kParWidowControl] = 0;
-        par.Format[kParSpaceBefore] = 0;
-        par.Format[kParSpaceAfter] = 0;
     }
 
     // The paragraph's text in the test font; its end item (paragraph end or
@@ -98,9 +51,7 @@ protected:
     void SetText(int32_t p, const std::string& text, const std::vector<TObjectHandle>& refs = {}) {
         TPar& par = m_doc->Par(p);
         const std::vector<uint8_t> end(par.Stream.Data() + par.Stream.Size() - 8, par.Stream.Data() + par.Stream.Size());
-        std::vector<uint8_t> s;
-        AppendItem(s, kCharFont, uint32_t(m_font));
-        AppendItem(s, kCharSize, 24);
+        std::vector<uint8_t> s = TestFontItems(m_font);
         size_t ref = 0;
         for (char c : text) {
             if (c == '#') {
@@ -120,42 +71,11 @@ protected:
 
     // A note whose text is given; the reference is placed by SetText.
     TObjectHandle AddNote(const std::string& text, bool endnote = false, int32_t mainPar = 0) {
-        TDoc& doc = *m_doc;
-        auto ref = std::make_unique<TField>();
-        ref->Kind = kFieldNoteReference;
-        ref->StartPar = mainPar;
-        ref->Automatic = 1;
-        const TObjectHandle refHandle = doc.Fields.Add(std::move(ref));
-        auto note = std::make_unique<TField>();
-        note->Kind = kFieldNote;
-        note->Endnote = endnote ? 1 : 0;
-        note->Reference = refHandle;
-        const int story = endnote ? kStoryEndnotes : kStoryFootnotes;
-        TPar& np = doc.InsertParagraph(doc.StoryLastParagraph(story) + 1, story);
-        Plain(np);
-        note->StartPar = np.Index;
-        const TObjectHandle noteHandle = doc.Fields.Add(std::move(note));
-        doc.Fields.Get(refHandle)->Note = noteHandle;
-        std::vector<uint8_t> ns;
-        AppendItem(ns, kItemRangeStart, noteHandle);
-        AppendItem(ns, kCharFont, uint32_t(m_font));
-        AppendItem(ns, kCharSize, 24);
-        ns.insert(ns.end(), text.begin(), text.end());
-        AppendItem(ns, kItemRangeEnd, noteHandle);
-        AppendItem(ns, kItemSpecialChar, kCodeParEnd);
-        np.SetStream(ns.data(), int32_t(ns.size()));
-        return refHandle;
+        TBytes body = TestFontItems(m_font);
+        body.insert(body.end(), text.begin(), text.end());
+        return AddNoteFields(*m_doc, mainPar, endnote, body);
     }
 
-    void Paginate() { m_doc->Paginate(0, 0x7FFFFFFF, 0); }
-
-    // Page of each line of the paragraph; -1 for a line on no page.
-    std::vector<int32_t> Pages(int32_t par) const {
-        std::vector<int32_t> pages;
-        for (const auto& line : m_doc->Par(par).Lines)
-            pages.push_back(line->Page ? line->Page->PageIndex : -1);
-        return pages;
-    }
     int32_t FirstPage(int32_t par) const { return Pages(par).at(0); }
     std::vector<int32_t> Columns(int32_t par) const {
         std::vector<int32_t> columns;
@@ -163,11 +83,6 @@ protected:
             columns.push_back(line->Column);
         return columns;
     }
-    int32_t NotePar(TObjectHandle ref) const { return m_doc->Fields.Get(m_doc->Fields.Get(ref)->Note)->StartPar; }
-
-    std::unique_ptr<TDoc> m_doc;
-    int32_t m_font = 0;
-    uint16_t m_flags2 = 0;
 };
 
 TEST_F(PaginationRealTest, TheTestFontGivesLinesByArithmetic) {

@@ -2,7 +2,7 @@
 #include "document/Page.h"
 #include "document/Pagination.h"
 #include "document/Sections.h"
-#include "support/SharedServicesFixture.h"
+#include "tests/document/DocumentTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -19,13 +19,10 @@ namespace {
 constexpr int32_t kLineHeight = 20;
 constexpr int32_t kTopMarginPx = 96; // 1440 twips
 
-class PaginationTest : public SharedServicesTest {
+class PaginationTest : public PaginatedDocTest {
 protected:
     void SetUp() override {
-        SharedServicesTest::SetUp();
-        ResetDocShellServices();
-        ResetDocEditingServices();
-        ResetPaginationHooks();
+        PaginatedDocTest::SetUp();
         PaginationHooks().RebuildLines = [this](TPar& par, int32_t) { Layout(par); };
         PaginationHooks().BreakLinesFrom = [this](TPar& par, int32_t, int32_t) { Layout(par); };
         PaginationHooks().TextTop = [](const TLine& line) {
@@ -33,30 +30,9 @@ protected:
             return line.TopExtra + line.TopExtra2 + before;
         };
     }
-    void TearDown() override {
-        m_doc.reset();
-        ResetPaginationHooks();
-        ResetDocEditingServices();
-        ResetDocShellServices();
-        SharedServicesTest::TearDown();
-    }
 
-    // Paragraphs separated by CR; "\f\0k" ends a section with break kind k.
     TDoc& Make(const std::string& text) {
-        m_doc = std::make_unique<TDoc>(THeadless::Yes);
-        DocEditingServices().InsertPlainText(*m_doc, text, TTextPos{0, 0, 0, 0});
-        m_doc->RebuildSectionRanges();
-        for (TSection* s : m_doc->SectionRanges()) {
-            s->PageParams.PageHeight = 3000 + 2 * 1440;
-            s->PageParams.TopMargin = s->PageParams.BottomMargin = 1440;
-        }
-        m_doc->UpdateSectionPixelMetrics();
-        for (int32_t i = 0; i < m_doc->ParCount(); ++i) {
-            TPar& par = m_doc->Par(i);
-            par.Format[kParWidowControl] = 0;
-            par.Format[kParSpaceBefore] = 0;
-            par.Format[kParSpaceAfter] = 0;
-        }
+        m_doc = MakePaginatedDocument(text, 3000);
         return *m_doc;
     }
 
@@ -81,27 +57,11 @@ protected:
         ++m_layouts[par.Index];
     }
 
-    void Paginate() { m_doc->Paginate(0, 0x7FFFFFFF, 0); }
-
-    // Page of each line of the paragraph; -1 for a line on no page.
-    std::vector<int32_t> Pages(int32_t par) const {
-        std::vector<int32_t> pages;
-        for (const auto& line : m_doc->Par(par).Lines)
-            pages.push_back(line->Page ? line->Page->PageIndex : -1);
-        return pages;
-    }
     int32_t FirstPage(int32_t par) const { return Pages(par).front(); }
 
-    std::unique_ptr<TDoc> m_doc;
     std::map<int32_t, int32_t> m_lines;
     std::map<int32_t, int32_t> m_layouts;
 };
-
-std::vector<int32_t> Repeat(int32_t value, int32_t count) { return std::vector<int32_t>(static_cast<size_t>(count), value); }
-std::vector<int32_t> Concat(std::vector<int32_t> a, const std::vector<int32_t>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 TEST_F(PaginationTest, LinesFillPagesAndTheDocumentIsComplete) {
     TDoc& doc = Make("a\rb");

@@ -4,6 +4,8 @@
 #include "foundation/CharTables.h"
 #include "foundation/CodePages.h"
 
+#include "tests/document/DocumentTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,24 +13,8 @@
 
 namespace {
 
-using TBytes = std::vector<uint8_t>;
-
 constexpr int32_t kEnglishUS = 1033;
 constexpr int32_t kFrench = 1036;
-
-TBytes Item(uint8_t kind, uint32_t value) {
-    return {0, kind, 0, static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-            static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24), 1};
-}
-TBytes Text(const std::string& text) { return TBytes(text.begin(), text.end()); }
-TBytes ParEnd() { return Item(kItemSpecialChar, kCodeParEnd); }
-
-TBytes Join(std::initializer_list<TBytes> parts) {
-    TBytes all;
-    for (const TBytes& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
 
 TBytes Bytes(const TMemory& memory) {
     return TBytes(memory.Data(), memory.Data() + memory.Size());

@@ -5,6 +5,8 @@
 #include "foundation/CodePages.h"
 #include "platform/Environment.h"
 
+#include "tests/document/DocumentTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -13,26 +15,10 @@
 
 namespace {
 
-using TBytes = std::vector<uint8_t>;
-
 constexpr int32_t kEnglishUS = 1033;
 constexpr int32_t kSymbolFontEntry = 9, kGreekFontEntry = 8;
 
-TBytes Item(uint8_t kind, uint32_t value) {
-    return {0, kind, 0, static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-            static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24), 1};
-}
-TBytes Text(const std::string& text) { return TBytes(text.begin(), text.end()); }
-TBytes Special(uint8_t code) { return Item(kItemSpecialChar, code); }
-TBytes ParEnd() { return Special(kCodeParEnd); }
 TBytes Font(int32_t entry) { return Item(kCharFont, static_cast<uint32_t>(entry)); }
-
-TBytes Join(std::initializer_list<TBytes> parts) {
-    TBytes all;
-    for (const TBytes& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
 
 // A headless document whose paragraphs are given as streams; font entry 8 is
 // Greek and 9 a symbol font.
@@ -55,18 +41,7 @@ protected:
         platform::SetUserLocaleTagOverride("");
     }
 
-    void SetParagraphs(std::initializer_list<TBytes> streams) {
-        TDoc& doc = *m_doc;
-        while (doc.ParCount() > 1)
-            doc.DeleteParagraph(doc.ParCount() - 1);
-        int32_t index = 0;
-        for (const TBytes& stream : streams) {
-            TPar& par = index == 0 ? doc.Par(0) : doc.InsertParagraph(index, kStoryMain);
-            par.Format = DefaultParFormat();
-            par.SetStream(stream.data(), static_cast<int32_t>(stream.size()));
-            ++index;
-        }
-    }
+    void SetParagraphs(std::initializer_list<TBytes> streams) { ::SetParagraphs(*m_doc, streams); }
 
     std::string Span(int32_t par, int32_t offset, int32_t length) {
         std::string text;

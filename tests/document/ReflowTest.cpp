@@ -5,8 +5,7 @@
 #include "foundation/Options.h"
 #include "foundation/OptionsHolder.h"
 
-#include "tests/support/SharedServicesFixture.h"
-#include "tests/support/TestFont.h"
+#include "tests/document/DocumentTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -19,41 +18,22 @@
 // text width of 8640 twips holds 72 characters on a line.
 namespace {
 
-class ReflowTest : public SharedServicesTest {
+class ReflowTest : public PaginatedDocTest {
 protected:
     void SetUp() override {
-        SharedServicesTest::SetUp();
-        ResetDocShellServices();
-        ResetDocEditingServices();
-        ResetPaginationHooks();
-        ASSERT_TRUE(LoadTestFont());
-        m_font = TestFontEntry();
-        m_flags2 = Options().Flags2;
-        Options().Flags2 = 0; // no spelling marks: dirty lines come alone
+        PaginatedDocTest::SetUp();
+        UseTestFont();
         m_doc = std::make_unique<TDoc>(THeadless::Yes);
         DocEditingServices().InsertPlainText(*m_doc, "a\rb\rc", TTextPos{0, 0, 0, 0});
         m_doc->RebuildSectionRanges();
         m_doc->UpdateSectionPixelMetrics();
     }
-    void TearDown() override {
-        m_doc.reset();
-        Options().Flags2 = m_flags2;
-        ResetPaginationHooks();
-        ResetDocEditingServices();
-        ResetDocShellServices();
-        SharedServicesTest::TearDown();
-    }
 
     // The test font at the size, then the text; "\n" is a line break,
     // "#" a note mark.
     void SetText(int32_t par, const std::string& text, int32_t halfPoints = 24) {
-        std::vector<uint8_t> s;
-        auto item = [&s](uint8_t kind, uint32_t value) {
-            const uint8_t b[8] = {0, kind, 0, uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24), 1};
-            s.insert(s.end(), b, b + 8);
-        };
-        item(kCharFont, uint32_t(m_font));
-        item(kCharSize, uint32_t(halfPoints));
+        std::vector<uint8_t> s = TestFontItems(m_font, halfPoints);
+        auto item = [&s](uint8_t kind, uint32_t value) { AppendItem(s, kind, value); };
         for (char c : text) {
             if (c == '\n')
                 item(kItemSpecialChar, kCodeLineBreak);
@@ -66,14 +46,6 @@ protected:
         m_doc->Par(par).SetStream(s.data(), int32_t(s.size()));
     }
 
-    // Words of five characters: 12 of them fill a line of 72.
-    static std::string Words(int32_t count) {
-        std::string text;
-        for (int32_t i = 0; i < count; ++i)
-            text += "abcde ";
-        return text;
-    }
-
     std::vector<std::pair<int32_t, int32_t>> Dirty() const {
         std::vector<std::pair<int32_t, int32_t>> out;
         const TMemory& d = m_doc->DirtyLines();
@@ -84,10 +56,6 @@ protected:
         }
         return out;
     }
-
-    std::unique_ptr<TDoc> m_doc;
-    int32_t m_font = 0;
-    uint16_t m_flags2 = 0;
 };
 
 TEST_F(ReflowTest, TheTestFontBreaksByArithmetic) {

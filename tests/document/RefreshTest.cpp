@@ -7,8 +7,7 @@
 #include "foundation/Options.h"
 #include "foundation/OptionsHolder.h"
 
-#include "tests/support/SharedServicesFixture.h"
-#include "tests/support/TestFont.h"
+#include "tests/document/DocumentTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -22,15 +21,11 @@
 // its record.
 namespace {
 
-class RefreshTest : public SharedServicesTest {
+class RefreshTest : public PaginatedDocTest {
 protected:
     void SetUp() override {
-        SharedServicesTest::SetUp();
-        ResetAll();
-        ASSERT_TRUE(LoadTestFont());
-        m_font = TestFontEntry();
-        m_flags2 = Options().Flags2;
-        Options().Flags2 = 0; // no spelling marks unless a test shows them
+        PaginatedDocTest::SetUp();
+        UseTestFont(); // no spelling marks unless a test shows them
         m_doc = std::make_unique<TDoc>();
         DocEditingServices().InsertPlainText(*m_doc, "a\rb\rc", TTextPos{0, 0, 0, 0});
         m_doc->RebuildSectionRanges();
@@ -38,16 +33,8 @@ protected:
         for (int32_t p = 0; p < 3; ++p)
             SetText(p, Words(30)); // three lines each
     }
-    void TearDown() override {
-        m_doc.reset();
-        Options().Flags2 = m_flags2;
-        ResetAll();
-        SharedServicesTest::TearDown();
-    }
-    static void ResetAll() {
-        ResetDocShellServices();
-        ResetDocEditingServices();
-        ResetPaginationHooks();
+    void ResetServices() override {
+        PaginatedDocTest::ResetServices();
         ResetViewServices();
         ResetSelectionServices();
         ResetPageServices();
@@ -55,23 +42,8 @@ protected:
     }
 
     void SetText(int32_t par, const std::string& text) {
-        std::vector<uint8_t> s;
-        auto item = [&s](uint8_t kind, uint32_t value) {
-            const uint8_t b[8] = {0, kind, 0, uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24), 1};
-            s.insert(s.end(), b, b + 8);
-        };
-        item(kCharFont, uint32_t(m_font));
-        item(kCharSize, 24);
-        s.insert(s.end(), text.begin(), text.end());
-        item(kItemSpecialChar, kCodeParEnd);
+        std::vector<uint8_t> s = Join({TestFontItems(m_font), Text(text), ParEnd()});
         m_doc->Par(par).SetStream(s.data(), int32_t(s.size()));
-    }
-    // Words of five characters: 12 of them fill a line.
-    static std::string Words(int32_t count) {
-        std::string text;
-        for (int32_t i = 0; i < count; ++i)
-            text += "abcde ";
-        return text;
     }
 
     // Lays everything out and forgets what the window was asked so far.
@@ -93,14 +65,8 @@ protected:
         latest.Selection.Clear();
     }
 
-    TRecordingDocWindow& Window() { return static_cast<TRecordingDocWindow&>(*m_doc->Window()); }
-    std::vector<std::string> Invalidations() {
-        std::vector<std::string> out;
-        for (const std::string& call : Window().Calls)
-            if (call.rfind("Invalidate", 0) == 0)
-                out.push_back(call);
-        return out;
-    }
+    TRecordingDocWindow& Window() { return RecordingWindow(*m_doc); }
+    std::vector<std::string> Invalidations() { return ::Invalidations(Window()); }
     static std::string RectCall(const platform::TRect& r) {
         return "Invalidate " + std::to_string(r.Left) + "," + std::to_string(r.Top) + "," + std::to_string(r.Right) +
                "," + std::to_string(r.Bottom);
@@ -121,10 +87,6 @@ protected:
         return RectCall({std::max(view.Left, page.Left - 1), page.Top + m_doc->ApplyZoom(l.Y),
                          std::min(view.Right, page.Right + 5), std::min(view.Bottom, page.Bottom + 5)});
     }
-
-    std::unique_ptr<TDoc> m_doc;
-    int32_t m_font = 0;
-    uint16_t m_flags2 = 0;
 };
 
 TEST_F(RefreshTest, TypingWithinALineRepaintsOnlyThatLine) {

@@ -4,10 +4,11 @@
 #include "document/Page.h"
 #include "document/Paragraph.h"
 #include "document/Selection.h"
-#include "support/SharedServicesFixture.h"
+#include "tests/document/DocumentTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -16,29 +17,12 @@ namespace {
 // Lines of `perLine` characters, 10 pixels per character and 20 pixels high,
 // all on one page at the top of the view.
 void LayOutOnOnePage(TDoc& doc, int32_t perLine) {
-    doc.Pages.clear();
-    doc.Pages.push_back(std::make_unique<TPage>(&doc, 0));
-    TPage& page = *doc.Pages[0];
-    page.ViewRect = {10, 10, 610, 900};
-    int32_t y = 0;
-    for (int32_t p = 0; p < doc.ParCount(); ++p) {
-        TPar& par = doc.Par(p);
-        par.Lines.clear();
-        for (int32_t first = 0; first < par.CharCount(); first += perLine) {
-            auto line = TLine::Create(par);
-            line->CharCount = std::min(perLine, par.CharCount() - first);
-            line->LineIndex = par.LineCount();
-            line->Y = y;
-            line->Height = 20;
-            line->Ascent = 16;
-            line->Descent = 4;
-            line->Page = &page;
-            page.Lines.push_back(line.get());
-            par.Lines.push_back(std::move(line));
-            y += 20;
-        }
-        par.Flags |= TPar::kLinesValid;
-    }
+    const auto onePage = [](TDoc& d, int32_t index) {
+        auto page = std::make_unique<TPage>(&d, index);
+        page->ViewRect = {10, 10, 610, 900};
+        return page;
+    };
+    LayOutByHand(doc, perLine, std::numeric_limits<int32_t>::max(), onePage, false);
 }
 
 // An empty paragraph (only its end mark) at the end of a story.
@@ -48,44 +32,12 @@ void AddParagraph(TDoc& doc, int story) {
     par.StreamChanged();
 }
 
-// What the window was asked to repaint.
-std::vector<std::string> Invalidations(const TRecordingDocWindow& window) {
-    std::vector<std::string> out;
-    for (const std::string& call : window.Calls)
-        if (call.rfind("Invalidate", 0) == 0)
-            out.push_back(call);
-    return out;
-}
-
 std::string LineRect(int32_t y) {
     // Page 10..610 wide, a line of 20 pixels plus one, view at the window's origin.
     return "Invalidate 10," + std::to_string(10 + y) + ",610," + std::to_string(10 + y + 21);
 }
 
-class SelectionTest : public SharedServicesTest {
-protected:
-    void SetUp() override {
-        SharedServicesTest::SetUp();
-        ResetDocShellServices();
-        ResetSelectionServices();
-        ResetViewServices();
-    }
-    void TearDown() override {
-        ResetViewServices();
-        ResetSelectionServices();
-        ResetDocShellServices();
-        SharedServicesTest::TearDown();
-    }
-
-    // Paragraphs of "abcd efgh ijkl" (14 characters and the end mark).
-    void Build(TDoc& doc, int paragraphs) {
-        std::string script;
-        for (int i = 0; i < paragraphs; ++i)
-            script += "par\ntext \"abcd efgh ijkl\"\n";
-        BuildDocumentFromScript(script, doc);
-    }
-    TRecordingDocWindow& Window(TDoc& doc) { return static_cast<TRecordingDocWindow&>(*doc.Window()); }
-};
+class SelectionTest : public HandLaidViewTest {};
 
 std::vector<TFragment> Fragments(const TCompoundFragment& c) {
     std::vector<TFragment> out;
