@@ -70,9 +70,10 @@ int Usage() {
                  "                    the caret, Shift+arrows select, Ctrl+1..5 choose the zoom kind\n"
                  "  render SCRIPT [--page N] [--zoom PERCENT] --out FILE.png|FILE.pdf\n"
                  "                    lay out, paginate and draw one page into a picture or a PDF page\n"
-                 "--password-stdin    with dump, layout, paginate, render and convert: read the password\n"
-                 "                    of an encrypted document (*.cod) as one line from standard input;\n"
-                 "                    convert to a .cod OUT saves under it (at least 8 characters)\n");
+                 "option of dump, layout, paginate, render and convert:\n"
+                 "  --password-stdin  read the password of an encrypted document (*.cod) as one line\n"
+                 "                    from standard input; convert to a .cod OUT saves under it\n"
+                 "                    (at least 8 characters)\n");
     return 2;
 }
 
