@@ -258,6 +258,18 @@ TEST_F(EncryptedDocumentTest, WrongTypedPasswordAsksWhetherToTryAnother) {
     }
 }
 
+// A read error that the person cancelled ends the check without a verdict
+// on the password: the person already said no.
+TEST_F(EncryptedDocumentTest, CancelledReadErrorIsNoWrongPassword) {
+    // A descriptor open for writing only fails every read.
+    const int writeOnly = open(Write(EncryptDocumentBytes(Body(100), Scrambled("pw"))).c_str(), O_WRONLY);
+    ASSERT_GE(writeOnly, 0);
+    Answers = {kResultCancel};
+    EXPECT_EQ(VerifyEncryptedFile(writeOnly, "doc.cod", Scrambled("pw")), TEncryptedCheck::ReadCancelled);
+    close(writeOnly);
+    EXPECT_EQ(Questions, std::vector<std::string>{"Error reading file \"doc.cod\"."});
+}
+
 // What the person sees when the file does not verify: the question about
 // another password only where another one could help.
 TEST_F(EncryptedDocumentTest, DamagedFileIsAnOpeningErrorNotAWrongPassword) {
