@@ -8,9 +8,12 @@
 #include "document/Sections.h"
 #include "editing/EditingStartup.h"
 #include "files/DocumentFiles.h"
+#include "files/EncryptedDocument.h"
+#include "files/Encryption.h"
 #include "files/FileServices.h"
 #include "files/FilesStartup.h"
 #include "files/OpenDriver.h"
+#include "files/PasswordDialogs.h"
 #include "files/SaveDriver.h"
 #include "foundation/CharTables.h"
 #include "foundation/CodePages.h"
@@ -42,6 +45,8 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <termios.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -58,13 +63,123 @@ int Usage() {
                  "                    that take a SCRIPT take such a file too\n"
                  "  layout SCRIPT [--width TWIPS]  break the script's paragraphs into lines and print them\n"
                  "  paginate SCRIPT [--width TWIPS]  paginate the script's document and print its pages\n"
-                 "  convert IN OUT    open IN (its format detected) and save it as OUT in the format\n"
-                 "                    of OUT's extension\n"
+                 "  convert IN OUT [--utf16]  open IN (its format detected) and save it as OUT in the\n"
+                 "                    format of OUT's extension; --utf16 writes a .txt OUT as UTF-16\n"
+                 "                    (little-endian, no byte-order mark) instead of each font's code page\n"
                  "  view SCRIPT [--quit-after-ms MS]  show the script's document in a window: arrows move\n"
                  "                    the caret, Shift+arrows select, Ctrl+1..5 choose the zoom kind\n"
                  "  render SCRIPT [--page N] [--zoom PERCENT] --out FILE.png|FILE.pdf\n"
-                 "                    lay out, paginate and draw one page into a picture or a PDF page\n");
+                 "                    lay out, paginate and draw one page into a picture or a PDF page\n"
+                 "option of dump, layout, paginate, render and convert:\n"
+                 "  --password-stdin  read the password of an encrypted document (*.cod) as one line\n"
+                 "                    from standard input; convert to a .cod OUT saves under it\n"
+                 "                    (at least 8 characters)\n");
     return 2;
+}
+
+// The password given with --password-stdin: read before any document is
+// opened, in the bytes the password dialogs keep, and scrambled as soon as
+// the session can; it never appears on the command line.
+struct TToolPassword {
+    bool Given = false;
+    std::string Clear;
+    TSecretText Scrambled;
+};
+TToolPassword g_password;
+
+// Removes every FLAG from the verb's arguments; true when there was one.
+bool TakeFlag(int& argc, char** argv, const char* flag) {
+    bool found = false;
+    int kept = 2;
+    for (int i = 2; i < argc; ++i) {
+        if (std::string(argv[i]) == flag)
+            found = true;
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    return found;
+}
+
+// One line of standard input without its line end; a terminal does not
+// echo it. False when the input ends before a line starts.
+bool ReadSecretLine(std::string& line) {
+    termios saved{};
+    const bool terminal = ::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (terminal) {
+        termios quiet = saved;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+        std::fprintf(stderr, "password: ");
+    }
+    bool any = false;
+    char c = 0;
+    ssize_t n = 0;
+    while ((n = ::read(STDIN_FILENO, &c, 1)) != 0) {
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        any = true;
+        if (c == '\n')
+            break;
+        line.push_back(c);
+    }
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    if (terminal) {
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        std::fprintf(stderr, "\n");
+    }
+    return any;
+}
+
+// Reads the password of --password-stdin; 0, or the exit code after saying
+// what is wrong with it.
+int ReadToolPassword() {
+    std::string utf8;
+    const bool read = ReadSecretLine(utf8);
+    std::u16string typed = Utf8ToWide(utf8);
+    WipeString(utf8);
+    g_password.Clear = TypedPasswordBytes(typed);
+    std::fill(typed.begin(), typed.end(), u'\0');
+    g_password.Given = true;
+    if (!read) {
+        std::fprintf(stderr, "qtool: --password-stdin: standard input holds no line\n");
+        return 2;
+    }
+    if (g_password.Clear.empty()) {
+        std::fprintf(stderr, "qtool: --password-stdin: the password is blank\n");
+        return 2;
+    }
+    if (g_password.Clear.size() > kMaxPasswordLength) {
+        std::fprintf(stderr, "qtool: --password-stdin: the password is longer than %zu characters\n",
+                     kMaxPasswordLength);
+        return 2;
+    }
+    return 0;
+}
+
+// An encrypted document gets the password of --password-stdin, once: a
+// wrong one is not tried again. Without it there is nobody to ask.
+void InstallToolPassword() {
+    if (g_password.Given) {
+        ScramblePassword(g_password.Clear, g_password.Scrambled);
+        WipeString(g_password.Clear);
+    }
+    EncryptedOpenServices().AskPasswordForOpening = [used = false](TSecretText& scrambled) mutable {
+        if (!g_password.Given) {
+            std::fprintf(stderr, "qtool: the document is encrypted: give its password on standard input with "
+                                 "--password-stdin\n");
+            return false;
+        }
+        if (used)
+            return false;
+        used = true;
+        scrambled.Assign(g_password.Scrambled.Reveal());
+        return true;
+    };
 }
 
 // A whole number option value within a range.
@@ -100,8 +215,10 @@ public:
         StartDocumentEngine();
         InstallEditing();
         InstallFileFormats();
+        InstallToolPassword();
     }
     ~TToolSession() {
+        ResetEncryptedOpenServices();
         FreeDocumentEngine();
         FreeSharedServices();
         platform::StopApplication();
@@ -699,14 +816,27 @@ int RunRender(int argc, char** argv, int& appArgc, char** appArgv) {
 // Opens a file as the program would and saves it in the format its new name
 // asks for. Messages go to stderr and are answered with Cancel or No.
 int RunConvert(int argc, char** argv, int& appArgc, char** appArgv) {
-    if (argc != 2)
+    if (argc != 2 && !(argc == 3 && std::string(argv[2]) == "--utf16"))
         return Usage();
     const std::string in = argv[0];
     const std::string out = argv[1];
+    const bool wide = argc == 3;
     const int32_t format = FormatFromExtension(out);
     if (format < 0 || !IsSaveableFormat(format)) {
         std::fprintf(stderr, "qtool: cannot tell a saveable format from %s\n", out.c_str());
         return 2;
+    }
+    if (wide && format != kFormatPlainText) {
+        std::fprintf(stderr, "qtool: --utf16 needs a .txt target\n");
+        return 2;
+    }
+    const bool encrypted = format == kFormatEncrypted;
+    // The same rule as the saving dialog's for a new password.
+    if (encrypted && g_password.Given) {
+        if (const std::string problem = NewPasswordProblem(g_password.Clear); !problem.empty()) {
+            std::fprintf(stderr, "qtool: --password-stdin: %s\n", problem.c_str());
+            return 2;
+        }
     }
     int result = 0;
     {
@@ -722,9 +852,13 @@ int RunConvert(int argc, char** argv, int& appArgc, char** appArgv) {
             const int32_t last = doc.StoryCounts[kStoryMain] - 1;
             save.Range.End = {last, doc.Par(last).CharCount(), 0, 0};
             // The new file is a copy: the document keeps the file it came from.
-            save.Flags = kSaveCopy;
+            save.Flags = kSaveCopy | (wide ? kSaveWideText : 0);
+            if (encrypted && g_password.Given)
+                doc.Password.Assign(g_password.Scrambled.Reveal());
             if (WriteDocumentToFile(doc, save, out) != kSaveDone) {
                 std::fprintf(stderr, "qtool: cannot write %s\n", out.c_str());
+                if (encrypted && doc.Password.Empty())
+                    std::fprintf(stderr, "qtool: give the password on standard input with --password-stdin\n");
                 result = 1;
             }
         }
@@ -737,6 +871,12 @@ int main(int argc, char** argv) {
     if (argc < 2)
         return Usage();
     std::string verb = argv[1];
+    const bool opensDocuments =
+        verb == "dump" || verb == "layout" || verb == "paginate" || verb == "render" || verb == "convert";
+    if (opensDocuments && TakeFlag(argc, argv, "--password-stdin")) {
+        if (const int failed = ReadToolPassword())
+            return failed;
+    }
     if (verb == "cmdline")
         return RunCmdline(argc - 2, argv + 2);
     if (verb == "resource")

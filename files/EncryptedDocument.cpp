@@ -39,7 +39,7 @@ uint64_t OpenFileSize(int fd) {
     return static_cast<uint64_t>(st.st_size);
 }
 
-enum class TReadResult { Done, Failed };
+enum class TReadResult { Done, EndedEarly, Cancelled };
 
 // Reads exactly count bytes at the offset, asking again after an error. A
 // file that ends early fails without a question: it is damaged, and trying
@@ -53,11 +53,11 @@ TReadResult ReadAt(int fd, uint8_t* bytes, size_t count, uint64_t offset, const 
             continue;
         }
         if (n == 0)
-            return TReadResult::Failed;
+            return TReadResult::EndedEarly;
         if (errno == EINTR)
             continue;
         if (!AskRetry("Error reading file \"%s\".", name))
-            return TReadResult::Failed;
+            return TReadResult::Cancelled;
     }
     return TReadResult::Done;
 }
@@ -91,6 +91,15 @@ TEncryptedOpenServices DefaultOpenServices() {
     s.AskPasswordForOpening = [](TSecretText& scrambled) { return AskPasswordForOpening(scrambled); };
     return s;
 }
+
+TEncryptedCheck CheckOf(TReadResult r) {
+    return r == TReadResult::Cancelled ? TEncryptedCheck::ReadCancelled : TEncryptedCheck::Damaged;
+}
+
+constexpr const char* kOpenFailed = "Error opening document \"%s\".";
+constexpr const char* kNoPrompt =
+    "The password of the encrypted document \"%s\" cannot be asked for: there is no display to show the "
+    "password dialog on.";
 
 constexpr const char* kCrcFailed =
     "CRC check failed. The \"%s\" file might be corrupted.\rQuillane will most likely be unable to open "
@@ -161,8 +170,17 @@ TEncryptedSaveHooks& EncryptedSaveHooks() {
     return hooks;
 }
 
+bool RefuseSavingWithoutPassword(const TSecretText& scrambledPassword, const std::string& fileName) {
+    if (!scrambledPassword.Empty())
+        return false;
+    ShowError(WithName("The encrypted document \"%s\" cannot be saved without a password.", fileName));
+    return true;
+}
+
 int32_t SaveEncryptedFile(const std::string& fileName, std::span<const uint8_t> body,
                           const TSecretText& scrambledPassword) {
+    if (RefuseSavingWithoutPassword(scrambledPassword, fileName))
+        return 2;
     const std::vector<uint8_t> bytes = EncryptDocumentBytes(body, scrambledPassword);
 
     // The new file is made beside the target, so that putting it in the
@@ -227,11 +245,11 @@ int32_t SaveEncryptedDocument(TDoc& doc, const std::string& fileName, std::span<
 
 // --- Opening --------------------------------------------------------------------
 
-bool CheckEncryptedFile(int fd, const std::string& fileName, const TSecretText& scrambledPassword) {
+TEncryptedCheck VerifyEncryptedFile(int fd, const std::string& fileName, const TSecretText& scrambledPassword) {
     const uint64_t size = OpenFileSize(fd);
     // Header and trailer must both be there before anything is read.
     if (size <= kEncryptedEnvelopeSize)
-        return false;
+        return TEncryptedCheck::Damaged;
     StartProgress("CRC check ...", static_cast<int64_t>(size));
     struct TEnd {
         ~TEnd() { EndProgress(); }
@@ -239,21 +257,26 @@ bool CheckEncryptedFile(int fd, const std::string& fileName, const TSecretText& 
 
     uint8_t trailer[kEncryptedTrailerSize];
     const uint64_t bodyEnd = size - kEncryptedTrailerSize;
-    if (ReadAt(fd, trailer, sizeof trailer, bodyEnd, fileName) != TReadResult::Done)
-        return false;
+    if (const TReadResult r = ReadAt(fd, trailer, sizeof trailer, bodyEnd, fileName); r != TReadResult::Done)
+        return CheckOf(r);
 
     TEncryptionManager& manager = GetEncryptionManager();
     std::vector<uint8_t> buffer(kCheckChunkSize);
     uint64_t offset = 0;
+    // Under any other password the body deciphers to noise; "{\rtf" at its
+    // start shows that the password fits, so a wrong trailer is damage.
+    bool bodyIsRtf = false;
     while (offset < bodyEnd) {
         const size_t count = static_cast<size_t>(std::min<uint64_t>(kCheckChunkSize, bodyEnd - offset));
-        if (ReadAt(fd, buffer.data(), count, offset, fileName) != TReadResult::Done)
-            return false;
+        if (const TReadResult r = ReadAt(fd, buffer.data(), count, offset, fileName); r != TReadResult::Done)
+            return CheckOf(r);
         if (offset == 0) {
             // The first chunk holds the whole header: the body end lies past it.
             const TClearPassword clear(scrambledPassword);
             manager.PrepareDecryption(buffer.data(), clear.View());
             manager.DecipherBlock(buffer.data() + kEncryptionHeaderSize, count - kEncryptionHeaderSize);
+            bodyIsRtf = StartsWithRtfSignature(buffer.data() + kEncryptionHeaderSize,
+                                               static_cast<int32_t>(count - kEncryptionHeaderSize));
         } else {
             manager.DecipherBlock(buffer.data(), count);
         }
@@ -266,7 +289,13 @@ bool CheckEncryptedFile(int fd, const std::string& fileName, const TSecretText& 
     manager.DecipherBlock(trailer, sizeof trailer);
     TBlock16 expected;
     manager.Hash16(kept.data(), kept.size(), expected.data());
-    return std::memcmp(expected.data(), trailer, sizeof trailer) == 0;
+    if (std::memcmp(expected.data(), trailer, sizeof trailer) == 0)
+        return TEncryptedCheck::Valid;
+    return bodyIsRtf ? TEncryptedCheck::Damaged : TEncryptedCheck::WrongPassword;
+}
+
+bool CheckEncryptedFile(int fd, const std::string& fileName, const TSecretText& scrambledPassword) {
+    return VerifyEncryptedFile(fd, fileName, scrambledPassword) == TEncryptedCheck::Valid;
 }
 
 TEncryptedOpenServices& EncryptedOpenServices() {
@@ -277,9 +306,20 @@ TEncryptedOpenServices& EncryptedOpenServices() {
 void ResetEncryptedOpenServices() { EncryptedOpenServices() = DefaultOpenServices(); }
 
 void AskPasswordAndVerify(TDoc& doc, int fd, const std::string& fileName, uint8_t* buffer, size_t length) {
-    if (length < kEncryptionHeaderSize)
+    if (length < kEncryptionHeaderSize) {
+        ShowError(WithName(kOpenFailed, fileName));
         throw EAbort();
+    }
     TEncryptedOpenServices& services = EncryptedOpenServices();
+    // False when no password came: cancelled, or no way to ask.
+    auto ask = [&] {
+        try {
+            return services.AskPasswordForOpening(doc.Password);
+        } catch (const ENoPasswordPrompt&) {
+            ShowError(WithName(kNoPrompt, fileName));
+            return false;
+        }
+    };
 
     bool remembered = false;
     if (doc.Password.Empty()) {
@@ -296,13 +336,19 @@ void AskPasswordAndVerify(TDoc& doc, int fd, const std::string& fileName, uint8_
     const int64_t fileSize = static_cast<int64_t>(OpenFileSize(fd));
     bool valid = false;
     for (;;) {
-        if (doc.Password.Empty() && !services.AskPasswordForOpening(doc.Password))
+        if (doc.Password.Empty() && !ask())
             break;
         EndProgress();
-        valid = CheckEncryptedFile(fd, fileName, doc.Password);
+        const TEncryptedCheck check = VerifyEncryptedFile(fd, fileName, doc.Password);
         StartProgress(WithName("Loading document \"%s\" ...", fileName), fileSize);
-        if (valid)
+        valid = check == TEncryptedCheck::Valid;
+        if (valid || check == TEncryptedCheck::ReadCancelled)
             break;
+        // Another password would not mend a damaged file.
+        if (check == TEncryptedCheck::Damaged) {
+            ShowError(WithName(kOpenFailed, fileName));
+            break;
+        }
         if (!remembered &&
             ShowMessageBox("Incorrect password. Would you like to try opening this encrypted document with "
                            "another password?",
@@ -337,8 +383,6 @@ void WriteEncryptedTrailer(TDocWriteContext& context) {
 void InstallEncryptedDocumentServices() {
     TFileServices& s = FileServices();
     s.StartDeciphering = [](TDocReadContext& c) {
-        if (c.BufferLength < static_cast<int32_t>(kEncryptionHeaderSize))
-            return false;
         // A file source reads into the shared read buffer, which is ours to
         // decipher in place.
         auto* buffer = const_cast<uint8_t*>(c.Buffer);

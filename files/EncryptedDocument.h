@@ -59,6 +59,10 @@ void MakeEncryptedHeader(const TSecretText& scrambledPassword, uint8_t* header);
 // The trailer in clear, to be enciphered like the body after it.
 TBlock16 MakeEncryptedTrailer();
 
+// An encrypted document under the empty password is open to anyone: every
+// save refuses it. True, after saying so, when the password is empty.
+bool RefuseSavingWithoutPassword(const TSecretText& scrambledPassword, const std::string& fileName);
+
 // The whole container of a body.
 std::vector<uint8_t> EncryptDocumentBytes(std::span<const uint8_t> body, const TSecretText& scrambledPassword);
 
@@ -79,9 +83,23 @@ int32_t SaveEncryptedDocument(TDoc& doc, const std::string& fileName, std::span<
 
 // --- Opening --------------------------------------------------------------------
 
-// Reads the open file through and compares its trailer; false for a wrong
-// password, a damaged or truncated file, or a read error the user cancelled.
-// The file's own position is left alone.
+// What reading an encrypted file through shows.
+enum class TEncryptedCheck {
+    Valid,
+    // The trailer does not match and nothing shows that the password fits.
+    WrongPassword,
+    // The container is damaged: too short for header and trailer, shorter
+    // than its size said while it was read, or its body deciphers to RTF
+    // (so the password fits) and the trailer still does not match.
+    Damaged,
+    // A read error that the user cancelled.
+    ReadCancelled,
+};
+
+// Reads the open file through and compares its trailer. The file's own
+// position is left alone.
+TEncryptedCheck VerifyEncryptedFile(int fd, const std::string& fileName, const TSecretText& scrambledPassword);
+// True only when the file verifies.
 bool CheckEncryptedFile(int fd, const std::string& fileName, const TSecretText& scrambledPassword);
 
 // What the password loop needs of the document registry.
@@ -99,7 +117,8 @@ void ResetEncryptedOpenServices();
 // verifies (remembered, else asked), keeps it scrambled in the document and
 // sets the keys up from the header at the start of the buffer (its salts
 // are deciphered in place; the body starts at byte 42). Raises EAbort when
-// no valid password was found.
+// no valid password was found; a damaged file, or a password that cannot
+// be asked for, is reported before.
 void AskPasswordAndVerify(TDoc& doc, int fd, const std::string& fileName, uint8_t* buffer, size_t length);
 
 // --- Joining the open and save drivers --------------------------------------------

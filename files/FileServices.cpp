@@ -16,17 +16,6 @@ bool ReaderNotAvailable(TDocReadContext& context) {
 
 int32_t WriterNotAvailable(TDocWriteContext&) { return kSaveFailed; }
 
-bool StartsWithRtfSignature(const uint8_t* bytes, int32_t count) {
-    static const char kSignature[] = "{\\rtf";
-    if (count < 5)
-        return false;
-    for (int i = 0; i < 5; ++i) {
-        if (std::tolower(bytes[i]) != kSignature[i])
-            return false;
-    }
-    return true;
-}
-
 TFileServices MakeDefaults() {
     TFileServices s;
     s.OpenReadOnlyRequested = [] { return false; };
@@ -101,6 +90,17 @@ int32_t FormatFromExtension(const std::string& fileName) {
             return format;
     }
     return -1;
+}
+
+bool StartsWithRtfSignature(const uint8_t* bytes, int32_t count) {
+    static const char kSignature[] = "{\\rtf";
+    if (count < 5)
+        return false;
+    for (int i = 0; i < 5; ++i) {
+        if (std::tolower(bytes[i]) != kSignature[i])
+            return false;
+    }
+    return true;
 }
 
 int32_t DetectFormatBySignature(const uint8_t* bytes, int32_t count, int64_t fileSize,

@@ -83,6 +83,9 @@ struct TFileServices {
 TFileServices& FileServices();
 void ResetFileServices();
 
+// "{\rtf" in any case at the start of the bytes.
+bool StartsWithRtfSignature(const uint8_t* bytes, int32_t count);
+
 // The detection that stands in until the real one exists: "{\rtf" in any
 // case in a file of more than 5 bytes, else the extension's format, else
 // plain text.

@@ -243,11 +243,19 @@ void UnifyDocumentWideSettings(TDoc& doc) {
     }
 }
 
+// The main text is every paragraph the reader put in the document: readers
+// other than Word's append to the list and leave the count alone, and the
+// other stories wait in the context until AppendStories.
+void CountMainText(TDoc& doc) {
+    if (doc.DocFormat != kFormatWordDoc)
+        doc.StoryCounts[kStoryMain] = doc.ParCount() - doc.StoryCounts[1] - doc.StoryCounts[2] - doc.StoryCounts[3];
+}
+
 void AppendStories(TDocReadContext& c) {
     TDoc& doc = *c.Doc;
     if (doc.DocFormat == kFormatWordDoc)
         return;
-    doc.StoryCounts[kStoryMain] = doc.ParCount() - doc.StoryCounts[1] - doc.StoryCounts[2] - doc.StoryCounts[3];
+    CountMainText(doc);
     for (int story = 1; story <= 3; ++story) {
         auto& list = c.StoryPars[story - 1];
         if (!c.StoryParsUsed[story - 1] && list.empty())
@@ -558,6 +566,7 @@ bool OpenDocument(TDoc& doc, TDocOpeningOptions& options) {
 
     // An empty paragraph the reader left at the end goes, unless a section
     // break ends the one before it.
+    CountMainText(doc);
     const int32_t lastMain = doc.StoryCounts[kStoryMain] - 1;
     if (lastMain >= 1 && doc.Par(lastMain).CharCount() == 0 &&
         LastCharCode(doc.Par(lastMain - 1)) != kCodeSectionBreak)

@@ -4,6 +4,7 @@
 #include "files/Encryption.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/OptionsHolder.h"
+#include "platform/MessageDialog.h"
 #include "platform/Screen.h"
 
 #include <time.h>
@@ -49,12 +50,34 @@ bool RunModal(TForm& form) {
         g_script(form);
         return form.ModalResult() == 1;
     }
+    // A modal dialog on the offscreen display would wait for ever.
+    if (!CanShowModalWindows())
+        throw ENoPasswordPrompt();
     return form.ShowModal() == 1;
 }
 
 } // namespace
 
 void SetPasswordDialogScript(TPasswordDialogScript script) { g_script = std::move(script); }
+
+std::string TypedPasswordBytes(std::u16string_view typed) {
+    std::string bytes;
+    bytes.reserve(typed.size());
+    for (char16_t c : typed) {
+        if (c < 32 || c == 127)
+            continue;
+        bytes.push_back(static_cast<char>(c >= 256 ? 255 : c));
+    }
+    return bytes;
+}
+
+std::string NewPasswordProblem(std::string_view password) {
+    if (password.empty())
+        return "Please specify a non-blank password.";
+    if (password.size() < kMinSavingPasswordLength)
+        return "The password cannot be shorter than " + std::to_string(kMinSavingPasswordLength) + " characters.";
+    return {};
+}
 
 // --- The masked edit --------------------------------------------------------------
 
@@ -241,12 +264,9 @@ void TEncPswdForSavingForm::DlgButtonClick(TComponent* sender) {
         SetModalResult(0);
     };
     const std::string_view password = PasswordEdt->Password();
-    if (password.empty())
-        return refuse("Please specify a non-blank password.", kMsgInformation, false);
-    if (password.size() < kMinSavingPasswordLength)
-        return refuse("The password cannot be shorter than " + std::to_string(kMinSavingPasswordLength) +
-                          " characters.",
-                      kMsgInformation, true);
+    // A blank entry has nothing to clear; a short one is typed anew.
+    if (const std::string problem = NewPasswordProblem(password); !problem.empty())
+        return refuse(problem, kMsgInformation, !password.empty());
     if (ConfirmEdt->Password().empty()) {
         ShowMessageBox("Please reenter password.", kMsgInformation, kButtonsOK);
         ConfirmEdt->SetFocus();

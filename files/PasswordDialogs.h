@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 
 // The two password dialogs of encrypted documents: the one that asks when
 // such a document is opened and the one that asks for a new password when
@@ -76,12 +78,29 @@ private:
     bool m_ready = false;
 };
 
+// The bytes that a password edit keeps for the text typed into it: one per
+// character, 255 for each beyond Latin-1 (as the edit receives them), none
+// for control characters (the edit takes none). A password given another way
+// thus opens what the dialogs saved, and the other way round.
+std::string TypedPasswordBytes(std::u16string_view typed);
+
+// Why a new password for saving is refused, as the saving dialog says it;
+// empty when it is taken.
+std::string NewPasswordProblem(std::string_view password);
+
+// A password dialog was asked for where nobody can answer it: no script
+// plays the person and the display is not one a person sees.
+struct ENoPasswordPrompt final : std::runtime_error {
+    ENoPasswordPrompt() : std::runtime_error("no display for the password dialog") {}
+};
+
 // A script that plays the person at a password dialog: it gets the form in
 // place of its modal showing and leaves the modal result as the person
 // would (pressing its buttons). None: the dialog is shown.
 using TPasswordDialogScript = std::function<void(platform::TForm& form)>;
 void SetPasswordDialogScript(TPasswordDialogScript script);
 
-// True on OK, with the typed password stored scrambled.
+// True on OK, with the typed password stored scrambled. Both raise
+// ENoPasswordPrompt at once where the dialog cannot be shown to a person.
 bool AskPasswordForOpening(TSecretText& scrambled);
 bool AskPasswordForSaving(TSecretText& scrambled);

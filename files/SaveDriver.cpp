@@ -251,7 +251,21 @@ void AfterSuccessfulSave(TDoc& doc, const TDocSavingOptions& o, const std::strin
     DocumentFile(doc).SavedOperationSerial = s.LastOperationSerial(doc);
 }
 
+// The file a save to a file writes: the one named, else the one the
+// document keeps open, else its file name.
+std::string TargetPath(TDoc& doc, const std::string* path) {
+    if (path)
+        return *path;
+    return !DocumentFile(doc).Path.empty() ? DocumentFile(doc).Path : doc.FileName;
+}
+
 int32_t WriteDocument(TDoc& doc, const TDocSavingOptions& options, const std::string* path) {
+    const bool toFile = options.Target == kTargetFile;
+    // Checked before anything is stamped or written: no caller, dialog or
+    // not, may leave a file that anyone can open.
+    if (toFile && options.Format == kFormatEncrypted && !(options.Flags & kSaveHtml) &&
+        RefuseSavingWithoutPassword(doc.Password, TargetPath(doc, path)))
+        return kSaveFailed;
     TDocWriteContext c;
     c.Doc = &doc;
     c.SaveOptions = options;
@@ -259,7 +273,6 @@ int32_t WriteDocument(TDoc& doc, const TDocSavingOptions& options, const std::st
     c.RangeHasEndnotes = RangeHasNotes(doc, options.Range, true);
     doc.PushFlags(kFlagWritingInProgress);
     int32_t result = kSaveFailed;
-    const bool toFile = options.Target == kTargetFile;
     try {
         if (!toFile) {
             if (!options.MemoryTarget)
@@ -272,9 +285,7 @@ int32_t WriteDocument(TDoc& doc, const TDocSavingOptions& options, const std::st
                 StartSaveProgress(c);
             if (OutputBuffer().Size() < kOutputBufferSize)
                 OutputBuffer().SetSize(kOutputBufferSize);
-            const std::string target = path ? *path
-                                       : !DocumentFile(doc).Path.empty() ? DocumentFile(doc).Path
-                                                                        : doc.FileName;
+            const std::string target = TargetPath(doc, path);
             int32_t writerResult = kSaveFailed;
             result = WriteReplacingFile(c, target, writerResult) ? kSaveDone : kSaveFailed;
             if (result == kSaveDone && !(options.Flags & kSaveHtml))

@@ -11,6 +11,7 @@
 #include "foundation/OptionsHolder.h"
 
 #include "tests/editing/EditingTestSupport.h"
+#include "support/MachineFonts.h"
 
 #include <gtest/gtest.h>
 
@@ -346,8 +347,9 @@ TEST_F(TypingTest, PastedLatinGreekAndChineseGetAFontPerRun) {
     EXPECT_NE(latin.Charset, 161);
     EXPECT_EQ(fonts.Font[6], fonts.Font[5]);
     EXPECT_EQ(fonts.Font[7], fonts.Font[5]);
-    EXPECT_NE(chinese.FaceId, latin.FaceId) << "the typing face has no Chinese";
-    EXPECT_FALSE(chinese.FaceName.empty()) << "a font of this machine has the characters";
+    EXPECT_NE(chinese.FaceId, latin.FaceId) << "the typing face has no Chinese; " << MachineFontNote(kCjkFamily);
+    EXPECT_FALSE(chinese.FaceName.empty()) << "a font of this machine has the characters; "
+                                           << MachineFontNote(kCjkFamily);
     EXPECT_EQ(fonts.Font[10], fonts.Font[9]) << "one font for the whole run";
     EXPECT_LE(fonts.FontItems, 4) << "a font item per run, the text after them restored";
     EXPECT_EQ(UndoList(*m_doc).size(), 1u);

@@ -5,6 +5,7 @@
 #include "foundation/Errors.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/OptionsHolder.h"
+#include "platform/MessageDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -154,29 +155,38 @@ TEST_F(EncryptedDocumentTest, BodiesOfEverySizeVerifyUnderTheirPasswordOnly) {
     EXPECT_FALSE(Check(EncryptDocumentBytes({}, Scrambled("pw")), "pw"));
 }
 
+// Damage fails the check under the right password too. Where the body still
+// deciphers to RTF the password fits, so the file is damaged; where the
+// damage reaches the salts or the body's first bytes, a damaged file cannot
+// be told from a wrong password.
 TEST_F(EncryptedDocumentTest, DamageFailsWithTheRightPassword) {
+    using enum TEncryptedCheck;
     const std::vector<uint8_t> file = EncryptDocumentBytes(Body(20000), Scrambled("pw"));
-    struct Case { std::function<void(std::vector<uint8_t>&)> Damage; const char* Why; };
+    struct Case { std::function<void(std::vector<uint8_t>&)> Damage; TEncryptedCheck Right, Wrong; const char* Why; };
     for (const Case& c : std::vector<Case>{
-             {[](auto& f) { f[42 + 5000] ^= 0x01; }, "one body byte changed"},
-             {[](auto& f) { f[42] ^= 0x80; }, "first body byte changed"},
-             {[](auto& f) { f[f.size() - 17] ^= 0x01; }, "last body byte changed"},
-             {[](auto& f) { f[12] ^= 0x01; }, "first salt changed"},
-             {[](auto& f) { f[40] ^= 0x01; }, "second salt changed"},
-             {[](auto& f) { f.back() ^= 0x01; }, "trailer changed"},
-             {[](auto& f) { f.pop_back(); }, "truncated by one byte"},
-             {[](auto& f) { f.resize(f.size() / 2); }, "truncated in the middle"},
-             {[](auto& f) { f.push_back(0); }, "a byte appended"},
-             {[](auto& f) { f.resize(59); }, "only header, one byte and trailer space"},
-             {[](auto& f) { f.resize(58); }, "no room for a body"},
-             {[](auto& f) { f.clear(); }, "empty"},
+             {[](auto&) {}, Valid, WrongPassword, "intact"},
+             {[](auto& f) { f[42 + 5000] ^= 0x01; }, Damaged, WrongPassword, "one body byte changed"},
+             {[](auto& f) { f[42] ^= 0x80; }, WrongPassword, WrongPassword, "first body byte changed"},
+             {[](auto& f) { f[42 + 5] ^= 0x01; }, Damaged, WrongPassword, "the byte after the RTF signature changed"},
+             {[](auto& f) { f[f.size() - 17] ^= 0x01; }, Damaged, WrongPassword, "last body byte changed"},
+             {[](auto& f) { f[12] ^= 0x01; }, WrongPassword, WrongPassword, "first salt changed"},
+             {[](auto& f) { f[40] ^= 0x01; }, WrongPassword, WrongPassword, "second salt changed"},
+             {[](auto& f) { f.back() ^= 0x01; }, Damaged, WrongPassword, "trailer changed"},
+             {[](auto& f) { f.pop_back(); }, Damaged, WrongPassword, "truncated by one byte"},
+             {[](auto& f) { f.resize(f.size() / 2); }, Damaged, WrongPassword, "truncated in the middle"},
+             {[](auto& f) { f.push_back(0); }, Damaged, WrongPassword, "a byte appended"},
+             {[](auto& f) { f.resize(59); }, WrongPassword, WrongPassword, "only header, one byte and trailer space"},
+             {[](auto& f) { f.resize(58); }, Damaged, Damaged, "no room for a body"},
+             {[](auto& f) { f.clear(); }, Damaged, Damaged, "empty"},
          }) {
         SCOPED_TRACE(c.Why);
         std::vector<uint8_t> damaged = file;
         c.Damage(damaged);
-        EXPECT_FALSE(Check(damaged, "pw"));
+        const fs::path path = Write(damaged);
+        EXPECT_EQ(VerifyEncryptedFile(Open(path), "doc.cod", Scrambled("pw")), c.Right);
+        EXPECT_EQ(VerifyEncryptedFile(Open(path), "doc.cod", Scrambled("px")), c.Wrong);
+        EXPECT_EQ(CheckEncryptedFile(Open(path), "doc.cod", Scrambled("pw")), c.Right == Valid);
     }
-    EXPECT_TRUE(Check(file, "pw"));
     EXPECT_TRUE(Questions.empty()) << "a damaged file is not a read error";
 }
 
@@ -246,6 +256,68 @@ TEST_F(EncryptedDocumentTest, WrongTypedPasswordAsksWhetherToTryAnother) {
         EXPECT_THROW(OpenWithLoop(doc, file), EAbort) << "the dialog cancelled";
         EXPECT_TRUE(Questions.empty());
     }
+}
+
+// A read error that the person cancelled ends the check without a verdict
+// on the password: the person already said no.
+TEST_F(EncryptedDocumentTest, CancelledReadErrorIsNoWrongPassword) {
+    // A descriptor open for writing only fails every read.
+    const int writeOnly = open(Write(EncryptDocumentBytes(Body(100), Scrambled("pw"))).c_str(), O_WRONLY);
+    ASSERT_GE(writeOnly, 0);
+    Answers = {kResultCancel};
+    EXPECT_EQ(VerifyEncryptedFile(writeOnly, "doc.cod", Scrambled("pw")), TEncryptedCheck::ReadCancelled);
+    close(writeOnly);
+    EXPECT_EQ(Questions, std::vector<std::string>{"Error reading file \"doc.cod\"."});
+}
+
+// What the person sees when the file does not verify: the question about
+// another password only where another one could help.
+TEST_F(EncryptedDocumentTest, DamagedFileIsAnOpeningErrorNotAWrongPassword) {
+    const std::vector<uint8_t> file = EncryptDocumentBytes(Body(3000), Scrambled("right"));
+    const std::string opening = "Error opening document \"" + (m_dir / "doc.cod").string() + "\".";
+    struct Case { size_t Truncate; size_t Flip; const char* Typed; std::vector<std::string> Shown; int Dialogs; const char* Why; };
+    for (const Case& c : std::vector<Case>{
+             {0, 0, "right", {}, 1, "intact"},
+             {0, 0, "wrong", {kIncorrect}, 1, "a wrong password"},
+             {0, 42 + 100, "right", {opening}, 1, "a changed body byte"},
+             {100, 0, "right", {opening}, 1, "truncated"},
+             {100, 0, "wrong", {kIncorrect}, 1, "truncated, with a wrong password"},
+         }) {
+        SCOPED_TRACE(c.Why);
+        std::vector<uint8_t> damaged = file;
+        damaged.resize(damaged.size() - c.Truncate);
+        if (c.Flip)
+            damaged[c.Flip] ^= 0x04;
+        Questions.clear();
+        DialogsShown = 0;
+        Typed = {c.Typed};
+        Answers = {kResultNo};
+        TDoc doc(THeadless::Yes);
+        if (c.Shown.empty())
+            EXPECT_NO_THROW(OpenWithLoop(doc, damaged));
+        else
+            EXPECT_THROW(OpenWithLoop(doc, damaged), EAbort);
+        EXPECT_EQ(Questions, c.Shown);
+        EXPECT_EQ(DialogsShown, c.Dialogs) << "another password is not asked for a damaged file";
+        EXPECT_EQ(doc.Password.Empty(), !c.Shown.empty());
+    }
+}
+
+// On the offscreen display a modal password dialog would wait for nobody.
+TEST_F(EncryptedDocumentTest, WithoutAWayToAskTheOpeningFailsAtOnce) {
+    if (platform::CanShowModalWindows())
+        GTEST_SKIP() << "a real display: the dialog would wait for a person";
+    SetPasswordDialogScript(nullptr);
+    const std::vector<uint8_t> file = EncryptDocumentBytes(Body(100), Scrambled("right"));
+    TDoc doc(THeadless::Yes);
+    EXPECT_THROW(OpenWithLoop(doc, file), EAbort);
+    EXPECT_EQ(Questions, std::vector<std::string>{"The password of the encrypted document \"" +
+                                                  (m_dir / "doc.cod").string() +
+                                                  "\" cannot be asked for: there is no display to show the "
+                                                  "password dialog on."});
+    TSecretText password;
+    EXPECT_THROW(AskPasswordForSaving(password), ENoPasswordPrompt);
+    EXPECT_TRUE(password.Empty());
 }
 
 TEST_F(EncryptedDocumentTest, RememberedPasswords) {
@@ -367,6 +439,20 @@ TEST_F(EncryptedDocumentTest, SaveWritesAVerifiedFileWithFreshSalts) {
               std::vector<uint8_t>(second.begin() + 10, second.begin() + 42));
     EXPECT_TRUE(CheckEncryptedFile(Open(target), "saved.cod", doc.Password));
     EXPECT_EQ(FilesInFolder(), 1u) << "nothing left beside the target";
+}
+
+TEST_F(EncryptedDocumentTest, SavingUnderTheEmptyPasswordIsRefused) {
+    const fs::path target = m_dir / "open.cod";
+    const std::vector<uint8_t> old = Bytes("the old contents of the file");
+    WriteFile(target, old);
+    TDoc doc(THeadless::Yes);
+    doc.SetModified(true);
+    EXPECT_EQ(SaveEncryptedDocument(doc, target.string(), Body(1000)), 2);
+    EXPECT_EQ(ReadFile(target), old);
+    EXPECT_TRUE(doc.Modified);
+    EXPECT_EQ(FilesInFolder(), 1u);
+    EXPECT_EQ(Questions, std::vector<std::string>{"The encrypted document \"" + target.string() +
+                                                  "\" cannot be saved without a password."});
 }
 
 TEST_F(EncryptedDocumentTest, FailedVerificationKeepsTheOldFile) {

@@ -1,5 +1,6 @@
 #include "FilesTestSupport.h"
 
+#include "files/FilesStartup.h"
 #include "platform/FileLocks.h"
 
 #include <cerrno>
@@ -161,24 +162,31 @@ TEST_F(OpenDriverTest, MismatchQuestionOffersDetection) {
 }
 
 TEST_F(OpenDriverTest, FinalParagraphMarkAndParagraphCount) {
+    InstallFileFormats();
     struct Case {
         std::string Bytes;
         bool EndWithMark;
         int32_t Count;
         std::string Last;
+        int32_t Format = kFormatPlainText;
     };
     for (const Case& c : std::vector<Case>{
              {"a\r\nb", false, 1, "b"},
              {"a\r\nb", true, 2, "b\x02"},
              {"a\r\nb\r\n", false, 2, "b\x02"},
              {"a\r\nb\r\n", true, 2, "b\x02"},
+             // Regression: the RTF reader appends its paragraphs without
+             // counting them, and the empty one behind the last "\par" stayed.
+             {"{\\rtf1 a\\par b\\par}", false, 2, "b\x02", kFormatRtf},
+             {"{\\rtf1 a\\par b}", false, 1, "b", kFormatRtf},
+             {"{\\rtf1 a\\par b}", true, 2, "b\x02", kFormatRtf},
          }) {
         SCOPED_TRACE(c.Bytes + (c.EndWithMark ? " with mark" : ""));
         TDoc& doc = NewDoc();
         doc.SetFlag(kFlagEndWithParagraphMark, c.EndWithMark);
         TDocOpeningOptions o;
         o.Source = kSourceMemory;
-        o.Format = kFormatPlainText;
+        o.Format = c.Format;
         o.Buffer = reinterpret_cast<const uint8_t*>(c.Bytes.data());
         o.Length = static_cast<int32_t>(c.Bytes.size());
         ASSERT_TRUE(OpenDocument(doc, o));

@@ -3,6 +3,7 @@
 #include "foundation/Kerning.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/OptionsHolder.h"
+#include "support/MachineFonts.h"
 
 #include <gtest/gtest.h>
 
@@ -309,7 +310,7 @@ TEST_F(FontsTest, SharedFontWidthsAndMetricsOfTimesNewRoman) {
         EXPECT_EQ(font.Ascent, c.Ascent);
         EXPECT_EQ(font.Descent, c.Descent);
         EXPECT_EQ(font.Format[kCharSize], c.Height);
-        EXPECT_EQ(font.Font->FaceName(), "Liberation Serif");
+        EXPECT_EQ(font.Font->FaceName(), "Liberation Serif") << MachineFontNote("Liberation Serif");
         EXPECT_EQ(m_dc->Font(), font.Font);
     }
     // The face the system used is remembered for the name.
@@ -596,7 +597,7 @@ TEST(FontFilesTest, InstalledFontsIncludeLiberationSerif) {
         styles |= 1 << files[name.File].Style;
         EXPECT_TRUE(std::filesystem::exists(files[name.File].Path));
     }
-    EXPECT_EQ(styles, 0xF);
+    EXPECT_EQ(styles, 0xF) << MachineFontNote("Liberation Serif");
 }
 
 } // namespace

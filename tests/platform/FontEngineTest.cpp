@@ -1,5 +1,7 @@
 #include "platform/FontEngine.h"
 
+#include "support/MachineFonts.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -41,7 +43,7 @@ TEST(FontEngineTest, WindowsNamesResolveToMetricCompatibleFaces) {
              {"Courier New", 700, false, "Liberation Mono", true, false, TFontMatch::Substitute},
              {"Liberation Serif", 400, true, "Liberation Serif", false, true, TFontMatch::SameFamily},
              {"Symbol", 400, false, "Standard Symbols PS", false, false, TFontMatch::Substitute}}) {
-        SCOPED_TRACE(c.Name);
+        SCOPED_TRACE(std::string(c.Name) + ": " + MachineFontNote(c.Face));
         const TFaceInfo face = ResolveFace(c.Name, c.Weight, c.Italic);
         EXPECT_EQ(face.FamilyName, c.Face);
         EXPECT_EQ(face.Weight >= 700, c.BoldFace);
@@ -70,7 +72,7 @@ TEST(FontEngineTest, FamiliesAreScalableSortedAndCarryTheirCharsets) {
     }));
 
     const TFontFamilyInfo* serif = FindFamily("Liberation Serif");
-    ASSERT_NE(serif, nullptr);
+    ASSERT_NE(serif, nullptr) << MachineFontNote("Liberation Serif");
     // The code-page bits of the newer of the two installed versions (0x600001BF) name
     // Latin 1, Latin 2, Cyrillic, Greek, Turkish, Hebrew, Baltic and Vietnamese; ANSI
     // comes first, as the family's own set.
@@ -81,11 +83,11 @@ TEST(FontEngineTest, FamiliesAreScalableSortedAndCarryTheirCharsets) {
     EXPECT_FALSE(serif->Symbol);
 
     const TFontFamilyInfo* mono = FindFamily("Liberation Mono");
-    ASSERT_NE(mono, nullptr);
+    ASSERT_NE(mono, nullptr) << MachineFontNote("Liberation Mono");
     EXPECT_EQ(mono->PitchAndFamily, kFixedPitch | kFamilyModern);
 
     const TFontFamilyInfo* symbol = FindFamily("Standard Symbols PS");
-    ASSERT_NE(symbol, nullptr);
+    ASSERT_NE(symbol, nullptr) << MachineFontNote("Standard Symbols PS");
     EXPECT_TRUE(symbol->Symbol);
     EXPECT_EQ(symbol->Charsets, std::vector<int32_t>{kCharsetSymbol});
 
@@ -173,6 +175,7 @@ TEST(FontEngineTest, SymbolFontMapsBytesToItsPrivateUseCharacters) {
 }
 
 TEST(FontEngineTest, AdvancesOfUtf16Text) {
+    SCOPED_TRACE(MachineFontNote("DejaVu Sans"));
     const TFontRef font = Font("DejaVu Sans", -32);
     std::vector<int32_t> advances;
     font->Advances(u"A\U0001D400B", advances); // a character beyond the BMP in the middle
