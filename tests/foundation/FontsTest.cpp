@@ -410,7 +410,11 @@ TEST_F(FontsTest, KerningPairsOfTimesNewRoman) {
     // "AV" is -264 of 2048 units: -16.5 pixels at em 128, away from zero.
     EXPECT_EQ(KerningAmount(&pairs, 'A', 'V'), -17);
     EXPECT_EQ(KerningAmount(&pairs, 'o', 'o'), 0);
-    EXPECT_EQ(KerningAmount(&pairs, 'V', 'A'), KerningAmount(&pairs, 'V', 'A'));
+    // A pair is looked up in its order: "AT" and "TA" kern apart, "TL" not at all.
+    EXPECT_EQ(KerningAmount(&pairs, 'A', 'T'), -14);
+    EXPECT_EQ(KerningAmount(&pairs, 'T', 'A'), -10);
+    EXPECT_EQ(KerningAmount(&pairs, 'L', 'T'), -12);
+    EXPECT_EQ(KerningAmount(&pairs, 'T', 'L'), 0);
     EXPECT_EQ(KerningAmount(nullptr, 'A', 'V'), 0);
     // Every pair the font gives is found through its row.
     const auto& all = m_dc->Font()->KerningPairs(1252);
