@@ -28,6 +28,14 @@ void AppendItem(TMemory& out, uint8_t kind, int32_t value) {
     out.Append(item, kItemSize);
 }
 
+// An attribute item a format change removed: its slot and value and its
+// place among the attribute items before the same character.
+struct TRestoredItem {
+    uint8_t Slot;
+    int32_t Value;
+    uint8_t Place;
+};
+
 bool IsListed(const TPar& par) {
     return par.Format[kParList] != kNoAutoList && par.Format[kParList] != kUndefinedAttr;
 }
@@ -219,14 +227,17 @@ void TFormatFontOperation::ApplyToPiece(int32_t p, int32_t from, int32_t to) {
     TCharFormat current = Doc.DefaultCharFormat;
     TMemory out;
     // Groups by character offset, in stream order.
-    std::map<int32_t, std::vector<std::pair<uint8_t, int32_t>>> removed;
+    std::map<int32_t, std::vector<TRestoredItem>> removed;
     std::vector<int32_t> order;
+    // The attribute items met so far at the character they stand before.
+    int32_t itemsAt = -1;
+    uint8_t ordinal = 0;
 
-    auto record = [&](int32_t index, uint8_t slot, int32_t value) {
+    auto record = [&](int32_t index, uint8_t slot, int32_t value, uint8_t place) {
         auto [it, fresh] = removed.try_emplace(index);
         if (fresh)
             order.push_back(index);
-        it->second.emplace_back(slot, value);
+        it->second.push_back({slot, value, place});
     };
     auto startItems = [&] {
         for (int slot = 0; slot < kCharSlotCount; ++slot) {
@@ -259,8 +270,13 @@ void TFormatFontOperation::ApplyToPiece(int32_t p, int32_t from, int32_t to) {
             }
             const int32_t value = static_cast<int32_t>(e.Value);
             const bool inside = index >= from && index < to;
+            if (index != itemsAt) {
+                itemsAt = index;
+                ordinal = 0;
+            }
+            const uint8_t place = ordinal++;
             if (inside && NewFormat[e.Kind] != kUndefinedAttr) {
-                record(index, e.Kind, value);
+                record(index, e.Kind, value, place);
                 if (e.Kind == kCharFont) {
                     int32_t kept = value;
                     if (FaceOf(value) != newFace)
@@ -309,9 +325,10 @@ void TFormatFontOperation::ApplyToPiece(int32_t p, int32_t from, int32_t to) {
             const auto& items = removed[index];
             rec.AppendDWord(static_cast<uint32_t>(index));
             rec.AppendByte(static_cast<uint8_t>(items.size()));
-            for (const auto& [slot, value] : items) {
-                rec.AppendByte(slot);
-                rec.AppendDWord(static_cast<uint32_t>(value));
+            for (const TRestoredItem& item : items) {
+                rec.AppendByte(item.Slot);
+                rec.AppendDWord(static_cast<uint32_t>(item.Value));
+                rec.AppendByte(item.Place);
             }
         }
         Removed.AppendDWord(static_cast<uint32_t>(p));
@@ -350,15 +367,15 @@ void TFormatFontOperation::RestorePiece(int32_t p, int32_t from, int32_t to,
     const int32_t count = par.CharCount();
 
     // The recorded items of this paragraph by character offset.
-    std::map<int32_t, std::vector<std::pair<uint8_t, int32_t>>> removed;
+    std::map<int32_t, std::vector<TRestoredItem>> removed;
     for (auto [at, end] : records) {
         while (at + 5 <= end) {
             const int32_t index = ReadInt(Removed, at);
             const int32_t k = Removed.Data()[at + 4];
             at += 5;
             auto& items = removed[index];
-            for (int32_t i = 0; i < k && at + 5 <= end; ++i, at += 5)
-                items.emplace_back(Removed.Data()[at], ReadInt(Removed, at + 1));
+            for (int32_t i = 0; i < k && at + 6 <= end; ++i, at += 6)
+                items.push_back({Removed.Data()[at], ReadInt(Removed, at + 1), Removed.Data()[at + 5]});
         }
     }
 
@@ -371,13 +388,32 @@ void TFormatFontOperation::RestorePiece(int32_t p, int32_t from, int32_t to,
         points.push_back(to);
 
     TMemory out;
-    auto beforeChar = [&](int32_t at) {
-        if (at >= from && at < to) {
-            auto it = removed.find(at);
-            if (it != removed.end())
-                for (const auto& [slot, value] : it->second)
-                    AppendItem(out, slot, value);
+    // The items recorded at the character being rebuilt go back to their
+    // places among the items that stayed, so the stream is the one before.
+    int32_t itemsAt = -1;
+    int32_t place = 0;
+    const std::vector<TRestoredItem>* pending = nullptr;
+    size_t nextPending = 0;
+    auto enter = [&](int32_t index) {
+        if (index == itemsAt)
+            return;
+        itemsAt = index;
+        place = 0;
+        nextPending = 0;
+        auto it = removed.find(index);
+        pending = index >= from && index < to && it != removed.end() ? &it->second : nullptr;
+    };
+    auto putBack = [&](bool all) {
+        for (; pending && nextPending < pending->size(); ++nextPending, ++place) {
+            const TRestoredItem& item = (*pending)[nextPending];
+            if (!all && item.Place > place)
+                break;
+            AppendItem(out, item.Slot, item.Value);
         }
+    };
+    auto beforeChar = [&](int32_t at) {
+        enter(at);
+        putBack(true);
         if (at == to && to < count)
             for (int slot = 0; slot < kCharSlotCount; ++slot)
                 if (NewFormat[slot] != kUndefinedAttr)
@@ -386,9 +422,15 @@ void TFormatFontOperation::RestorePiece(int32_t p, int32_t from, int32_t to,
     WalkStream(
         par.Stream,
         [&](const TStreamElement& e, int32_t index) {
-            // The items Redo put at the piece start go; what was there comes back.
-            if (index == from && IsAttributeKind(e.Kind) && NewFormat[e.Kind] != kUndefinedAttr)
-                return;
+            if (IsAttributeKind(e.Kind)) {
+                // Inside the piece every item of a slot the change sets is
+                // its own (the start items and the kept fonts' new faces).
+                if (index >= from && index < to && NewFormat[e.Kind] != kUndefinedAttr)
+                    return;
+                enter(index);
+                putBack(false);
+                ++place;
+            }
             out.Append(par.Stream.Data() + e.Offset, e.Length);
         },
         [&](int32_t offset, int32_t length, int32_t index, int32_t chars) {

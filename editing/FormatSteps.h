@@ -41,9 +41,9 @@ public:
 //
 // Removed holds, per paragraph touched, the paragraph index (32-bit) and the
 // byte length of the rest of the record (32-bit), then groups of character
-// offset (32-bit), item count k (8-bit) and k pairs of (slot 8-bit, value
-// 32-bit): the items Redo removed or changed, at the character they stood
-// before.
+// offset (32-bit), item count k (8-bit) and k triples of (slot 8-bit, value
+// 32-bit, place 8-bit): the items Redo removed or changed, at the character
+// they stood before, each with its place among the attribute items there.
 class TFormatFontOperation : public TSubOperation {
 public:
     explicit TFormatFontOperation(TDoc& doc) : TSubOperation(doc) { ResetCharFormat(NewFormat); ResetCharFormat(EndFormat); }

@@ -4,6 +4,7 @@
 #include "foundation/Files.h"
 #include "foundation/Kerning.h"
 #include "foundation/MessageBoxes.h"
+#include "foundation/OptionalMessages.h"
 #include "foundation/OptionsHolder.h"
 #include "foundation/ProgramLocation.h"
 #include "foundation/TextUtils.h"
@@ -22,6 +23,8 @@ std::function<void()> g_relayoutAllDocuments;
 std::function<void()> g_reloadSymbolFonts;
 
 constexpr int32_t kMaxFaceLength = 31;
+// The optional message that asks whether to use a font that is not installed.
+constexpr uint8_t kAbsentFontMessage = 10;
 
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -383,10 +386,9 @@ bool TFontManager::ValidateFontName(int32_t& index, const std::string& name) {
     if (blank)
         return true;
     if (FindRegFontByName(name) < 0) {
-        // FIXME: optional message 10 once optional messages exist.
-        std::string text = "The \"%s\" font is absent from the System Font List. Use this font anyway?";
+        std::string text = OptionalMessage(kAbsentFontMessage).Text;
         text.replace(text.find("%s"), 2, name);
-        if (ShowMessageBox(text, kMsgConfirm, kButtonsYesNo) == kResultNo)
+        if (ShowOptionalMessage(text, kMsgConfirm, kAbsentFontMessage) == kResultNo)
             return false;
     }
     // A stale index (beyond the registry) has no set of its own to keep.

@@ -18,9 +18,13 @@
 
 namespace {
 bool g_started = false;
+bool g_startingUp = true;
 } // namespace
 
 bool SharedServicesStarted() { return g_started; }
+
+bool StartingUp() { return g_startingUp; }
+void SetStartingUp(bool startingUp) { g_startingUp = startingUp; }
 
 void StartSharedServices() {
     if (g_started)

@@ -10,3 +10,9 @@ void StartSharedServices();
 void FreeSharedServices();
 bool SharedServicesStarted();
 
+
+// True from the start of the process until the main window has handled the
+// end of start-up (it then clears it); while it is true the main window's
+// timers do no document work.
+bool StartingUp();
+void SetStartingUp(bool startingUp);

@@ -1,20 +1,40 @@
 #include "platform/Application.h"
 
+#include "platform/Instances.h"
+
 #include <QApplication>
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace platform {
 namespace {
 std::unique_ptr<QApplication> g_app;
+
+// The toolkit looks for a runtime folder of its own and complains on stderr
+// when the environment names none. The program's private folder, where its
+// instance sockets live, is decided first and named to it. A folder the
+// session names is left alone: the session's other services are found
+// through it.
+void NameRuntimeFolder() {
+    const char* named = std::getenv("XDG_RUNTIME_DIR");
+    if (named && *named)
+        return;
+    std::string folder = InstanceFolder();
+    if (folder.empty())
+        return;
+    folder.pop_back();
+    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
 }
+} // namespace
 
 void StartApplication(int& argc, char** argv, TDisplay display) {
     if (g_app || QCoreApplication::instance())
         return;
     if (display == TDisplay::Offscreen && !std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    NameRuntimeFolder();
     g_app = std::make_unique<QApplication>(argc, argv);
 }
 

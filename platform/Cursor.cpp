@@ -1,9 +1,54 @@
 #include "platform/Cursor.h"
 
+#include "platform/Controls.h"
+
 #include <QCursor>
 #include <QGuiApplication>
+#include <QVariant>
+#include <QWidget>
+#include <QWindow>
+
+#include <array>
+#include <optional>
 
 namespace platform {
+namespace {
+
+// The system part of the cursor table, by id.
+constexpr std::array<Qt::CursorShape, 8> kSystemCursors = {
+    Qt::ArrowCursor,     // crDefault
+    Qt::ArrowCursor,     // crArrow
+    Qt::SizeBDiagCursor, // crSizeNESW
+    Qt::SizeVerCursor,   // crSizeNS
+    Qt::SizeFDiagCursor, // crSizeNWSE
+    Qt::SizeHorCursor,   // crSizeWE
+    Qt::WaitCursor,      // crWait
+    Qt::ForbiddenCursor, // crNo
+};
+
+// The control's id rides on its widget.
+constexpr char kCursorProperty[] = "quillaneCursor";
+
+QWidget* WidgetOf(const TControl& control) { return static_cast<QWidget*>(control.Widget()); }
+
+Qt::CursorShape ShapeOf(TCursorId cursor) {
+    if (cursor < 0 || static_cast<size_t>(cursor) >= kSystemCursors.size())
+        return Qt::ArrowCursor;
+    return kSystemCursors[static_cast<size_t>(cursor)];
+}
+
+std::optional<TCursorId> IdOf(Qt::CursorShape shape) {
+    for (TCursorId id = crArrow; id < static_cast<TCursorId>(kSystemCursors.size()); ++id)
+        if (kSystemCursors[static_cast<size_t>(id)] == shape)
+            return id;
+    return std::nullopt;
+}
+
+bool PointerIsOver(const QWidget& widget) {
+    return widget.isVisible() && widget.rect().contains(widget.mapFromGlobal(QCursor::pos()));
+}
+
+} // namespace
 
 TPoint CursorPosition() {
     // Qt's cursor needs a GUI application; a tool without one has no pointer.
@@ -11,6 +56,37 @@ TPoint CursorPosition() {
         return {};
     const QPoint at = QCursor::pos();
     return {at.x(), at.y()};
+}
+
+void SetCursorNow(TControl& control, TCursorId cursor) {
+    QWidget* widget = WidgetOf(control);
+    if (!widget)
+        return;
+    widget->setProperty(kCursorProperty, cursor);
+    if (cursor == crDefault)
+        widget->unsetCursor();
+    else
+        widget->setCursor(ShapeOf(cursor));
+    // The toolkit changes a window's cursor when the pointer next enters or
+    // moves; a control under the pointer shows its new one now.
+    if (!PointerIsOver(*widget))
+        return;
+    if (QWindow* window = widget->window()->windowHandle())
+        window->setCursor(ShapeOf(cursor));
+}
+
+TCursorId ControlCursor(const TControl& control) {
+    const QWidget* widget = WidgetOf(control);
+    const QVariant id = widget ? widget->property(kCursorProperty) : QVariant();
+    return id.isValid() ? id.toInt() : crDefault;
+}
+
+TCursorId ShownCursor(const TControl& control) {
+    const QWidget* widget = WidgetOf(control);
+    const QWindow* window = widget ? widget->window()->windowHandle() : nullptr;
+    if (!window)
+        return crDefault;
+    return IdOf(window->cursor().shape()).value_or(crDefault);
 }
 
 } // namespace platform

@@ -385,18 +385,6 @@ TEST_F(PaginationRealTest, EndnotesFollowTheirSectionUnlessItSuppressesThem) {
     }
 }
 
-// What the refresh after an edit does with the requests a reflow leaves:
-// paginate again from the page before the requested one.
-void RefreshAfterEdit(TDoc& doc) {
-    TPostActions& pending = doc.PendingPostActions();
-    if (pending.ReflowFrom == TPostActions::kNone)
-        return;
-    const int32_t from = pending.RepaginateFrom == TPostActions::kNone ? 0 : std::max(0, pending.RepaginateFrom - 1);
-    pending.Reset();
-    doc.LatestPostActions().Reset();
-    doc.Paginate(from, 0x7FFFFFFF, doc.PageCount());
-}
-
 TEST_F(PaginationRealTest, AnEditThatKeepsTheLineCountDoesNotRepaginate) {
     TDoc& doc = Make("a\rb\rc");
     SetText(0, Lines(8));
@@ -412,7 +400,7 @@ TEST_F(PaginationRealTest, AnEditThatKeepsTheLineCountDoesNotRepaginate) {
     // One more word on the last line of paragraph 1 (six words of twelve).
     SetText(1, Lines(6) + "xyz");
     doc.ReflowParagraph(1, 5);
-    RefreshAfterEdit(doc);
+    doc.RefreshAfterChange();
     EXPECT_EQ(PaginationHooks().PaginateRuns, runs) << "re-laid out in place";
     EXPECT_EQ(doc.Pages[1].get(), second);
     EXPECT_EQ(Pages(1), before);
@@ -424,9 +412,12 @@ TEST_F(PaginationRealTest, AnEditThatKeepsTheLineCountDoesNotRepaginate) {
     // A seventh line moves what follows.
     SetText(1, Lines(7));
     doc.ReflowParagraph(1, 5);
-    RefreshAfterEdit(doc);
-    EXPECT_EQ(PaginationHooks().PaginateRuns, runs + 1) << "a new line repaginates";
+    doc.RefreshAfterChange();
+    EXPECT_GT(PaginationHooks().PaginateRuns, runs) << "a new line repaginates";
     EXPECT_EQ(Pages(1), Concat(Repeat(0, 2), Repeat(1, 5)));
+    // The refresh lays out the pages in view; the rest follow later, from
+    // where the pages end.
+    doc.Paginate(doc.PageCount(), 0x7FFFFFFF, doc.PageCount());
     EXPECT_EQ(Pages(2).back(), 2);
     EXPECT_TRUE(doc.Flag(kFlagPaginationComplete));
 }

@@ -74,36 +74,8 @@ inline std::string ModelDump(TDoc& doc) {
     return out.str();
 }
 
-// A stream with each group of attribute items at one place sorted by kind.
-// Undoing a character format puts the items it removed back behind the items
-// it left at the same place; their order there means nothing.
-inline std::string CanonicalStream(const TMemory& stream) {
-    std::string out;
-    std::vector<std::string> group;
-    auto flush = [&] {
-        std::stable_sort(group.begin(), group.end(),
-                         [](const std::string& a, const std::string& b) { return a[1] < b[1]; });
-        for (const std::string& item : group)
-            out += item;
-        group.clear();
-    };
-    TStreamWalker walker(stream);
-    TStreamElement e;
-    while (walker.Next(e)) {
-        std::string bytes(reinterpret_cast<const char*>(stream.Data()) + e.Offset, e.Length);
-        if (e.IsItem && IsAttributeKind(e.Kind)) {
-            group.push_back(bytes);
-            continue;
-        }
-        flush();
-        out += bytes;
-    }
-    flush();
-    return out;
-}
-
-// What a change must restore: every paragraph's canonical stream and the
-// dump of the model without its runs (paragraph formats, styles, sections
+// What a change must restore: every paragraph's stream, byte for byte, and
+// the dump of the model without its runs (paragraph formats, styles, sections
 // and lists).
 struct TModelSnapshot {
     std::vector<std::string> Streams;
@@ -116,7 +88,7 @@ inline TModelSnapshot SnapshotOf(TDoc& doc) {
     for (int32_t p = 0; p < doc.ParCount(); ++p) {
         TPar& par = doc.Par(p);
         par.Normalize();
-        s.Streams.push_back(CanonicalStream(par.Stream));
+        s.Streams.push_back(Bytes(par.Stream));
     }
     std::istringstream lines(ModelDump(doc));
     for (std::string line; std::getline(lines, line);)

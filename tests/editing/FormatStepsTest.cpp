@@ -154,6 +154,59 @@ TEST_F(FormatStepsTest, TextAfterTheRangeKeepsItsFormatThroughUndo) {
     EXPECT_EQ(NormalizedStreams(*m_doc), before);
 }
 
+TEST_F(FormatStepsTest, UndoPutsRemovedItemsBackInTheirPlacesAmongTheOthers) {
+    // Regression: the restored items stood behind the items of the slots the
+    // change left alone, so undo gave the same format in other bytes.
+    const int32_t arial = FontManager().FontIndex("Arial", platform::kCharsetAnsi, TFontManager::TShortening::No);
+    const int32_t courier =
+        FontManager().FontIndex("Courier New", platform::kCharsetAnsi, TFontManager::TShortening::No);
+    struct TItem {
+        int32_t Char;
+        uint8_t Kind;
+        int32_t Value;
+    };
+    struct Case {
+        std::vector<TItem> Items; // in stream order
+        int32_t From, To;
+        std::vector<std::pair<int, int32_t>> Change;
+        const char* Why;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{{0, kCharSize, 28}, {0, kCharItalic, 1}}, 0, 6, {{kCharSize, 36}}, "the first of two items at the start"},
+             {{{2, kCharSize, 28}, {2, kCharItalic, 1}, {2, kCharBold, 1}},
+              1,
+              5,
+              {{kCharSize, 36}, {kCharBold, 0}},
+              "the first and the last of three inside the range"},
+             {{{2, kCharFont, arial}, {2, kCharItalic, 1}}, 1, 5, {{kCharFont, courier}}, "a font the change gave a new face"},
+         }) {
+        SCOPED_TRACE(c.Why);
+        Build("par\ntext \"abcdef\"\n");
+        TPar& par = m_doc->Par(0);
+        // Each goes in just before its character, behind those already there.
+        for (const TItem& item : c.Items)
+            InsertItem(par, item.Char, item.Kind, item.Value);
+        const std::vector<std::string> before = NormalizedStreams(*m_doc);
+        TMemory listed;
+        for (const TItem& item : c.Items)
+            AppendObjectRecord(listed, item.Kind, static_cast<uint32_t>(item.Value));
+        ASSERT_NE(before[0].find(Bytes(listed)), std::string::npos) << "the fixture's items stand in its order";
+        TFormatFontOperation step(*m_doc);
+        step.StartParagraph = step.EndParagraph = 0;
+        step.StartOffset = c.From;
+        step.EndOffset = c.To;
+        for (auto [slot, value] : c.Change)
+            step.NewFormat[slot] = value;
+        step.Redo();
+        const std::vector<std::string> after = NormalizedStreams(*m_doc);
+        ASSERT_NE(after, before);
+        step.Undo();
+        EXPECT_EQ(NormalizedStreams(*m_doc), before);
+        step.Redo();
+        EXPECT_EQ(NormalizedStreams(*m_doc), after);
+    }
+}
+
 TEST_F(FormatStepsTest, DefaultLanguageAndHyphenationSwap) {
     Build("par\ntext \"Hello\"\n");
     const int32_t language = m_doc->DefaultCharFormat[kCharLanguage];

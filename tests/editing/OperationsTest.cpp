@@ -36,9 +36,13 @@ protected:
         SharedServicesTest::TearDown();
     }
 
-    // One typed character as the key handling makes it: one operation, marked
-    // after its commit.
-    void Type(char c) {
+    // One operation that inserts one character, committed, then marked by
+    // hand as a word or a space character. The undo list only groups
+    // operations so marked; setting the marks after the commit belongs to
+    // the key handling of the document window and to the Delete and
+    // Backspace commands, which are not built yet. These tests therefore
+    // check the grouping that given marks lead to, not that typing sets them.
+    void InsertMarked(char c) {
         TDoc& doc = *m_doc;
         auto op = std::make_unique<TOperation>(doc, 15);
         BeginOperation(doc, op.get());
@@ -56,9 +60,9 @@ protected:
         TOperation& last = *UndoList(doc).back();
         (c == ' ' ? last.SpaceChar : last.WordChar) = 1;
     }
-    void TypeText(const std::string& text) {
+    void InsertMarked(const std::string& text) {
         for (char c : text)
-            Type(c);
+            InsertMarked(c);
     }
     void MoveCaret(int32_t par, int32_t offset) {
         m_doc->Caret = TTextPos{par, offset, 0, 0};
@@ -73,10 +77,10 @@ protected:
     bool m_groupUndo = true;
 };
 
-TEST_F(OperationsTest, GroupedUndoTakesBackTypingWordByWord) {
+TEST_F(OperationsTest, GroupedUndoTakesBackCharactersMarkedAsTypedWordByWord) {
     struct Case {
         bool Group;
-        const char* Typed;
+        const char* Inserted;
         std::vector<std::string> AfterEachUndo;
         std::vector<std::string> AfterEachRedo;
     };
@@ -85,10 +89,10 @@ TEST_F(OperationsTest, GroupedUndoTakesBackTypingWordByWord) {
              {true, "ab ", {""}, {"ab "}},
              {false, "ab c", {"ab ", "ab", "a", ""}, {"a", "ab", "ab ", "ab c"}},
          }) {
-        SCOPED_TRACE(c.Typed);
+        SCOPED_TRACE(c.Inserted);
         NewDoc();
         Options().GroupUndo = c.Group;
-        TypeText(c.Typed);
+        InsertMarked(c.Inserted);
         for (const std::string& expected : c.AfterEachUndo) {
             Undo(*m_doc);
             EXPECT_EQ(Text(0), expected + "x");
@@ -102,14 +106,14 @@ TEST_F(OperationsTest, GroupedUndoTakesBackTypingWordByWord) {
     }
 }
 
-TEST_F(OperationsTest, TypingDoesNotGroupAcrossParagraphsOrWithDeletions) {
-    TypeText("ab");
+TEST_F(OperationsTest, MarkedCharactersDoNotGroupAcrossParagraphsOrWithDeletions) {
+    InsertMarked("ab");
     MoveCaret(1, 0);
-    TypeText("cd");
+    InsertMarked("cd");
     Undo(*m_doc);
     EXPECT_EQ(Text(1), "y");
     EXPECT_EQ(Text(0), "abx");
-    // A Delete-key operation does not join the typing before it.
+    // An operation marked as a deletion does not join the insertions before it.
     UndoList(*m_doc)[1]->IsDeletion = 1;
     Undo(*m_doc);
     EXPECT_EQ(Text(0), "ax");
@@ -120,9 +124,9 @@ TEST_F(OperationsTest, TypingDoesNotGroupAcrossParagraphsOrWithDeletions) {
 TEST_F(OperationsTest, JoinedOperationsGoTogetherWhateverTheGrouping) {
     Options().GroupUndo = false;
     MoveCaret(1, 0);
-    TypeText("c");
+    InsertMarked("c");
     MoveCaret(0, 0);
-    TypeText("a");
+    InsertMarked("a");
     UndoList(*m_doc).back()->JoinedWithPrevious = 1;
     Undo(*m_doc);
     EXPECT_EQ(Text(0), "x");
@@ -141,7 +145,7 @@ TEST_F(OperationsTest, SavedMarkerDecidesTheModifiedFlag) {
     };
     // Save, type, undo: back at the saved state.
     save();
-    TypeText("a");
+    InsertMarked("a");
     EXPECT_TRUE(m_doc->Modified);
     Undo(*m_doc);
     EXPECT_FALSE(m_doc->Modified);
@@ -152,7 +156,7 @@ TEST_F(OperationsTest, SavedMarkerDecidesTheModifiedFlag) {
     save();
     Undo(*m_doc);
     EXPECT_TRUE(m_doc->Modified);
-    TypeText("b");
+    InsertMarked("b");
     EXPECT_EQ(m_doc->SavedUndoPos, kNoUndoMarker);
     Undo(*m_doc);
     EXPECT_TRUE(m_doc->Modified);
@@ -162,7 +166,7 @@ TEST_F(OperationsTest, SavedMarkerDecidesTheModifiedFlag) {
 
 TEST_F(OperationsTest, ClearingTheHistoryKeepsTheMarkerOfTheCurrentState) {
     Options().GroupUndo = false;
-    TypeText("ab");
+    InsertMarked("ab");
     Undo(*m_doc);
     m_doc->SavedUndoPos = m_doc->UndoPos; // saved with "a"
     m_doc->SetModified(false);
@@ -207,15 +211,15 @@ TEST_F(OperationsTest, StepsUnderANullOperationAreNotRecorded) {
 }
 
 TEST_F(OperationsTest, SerialsAndTheRedoTail) {
-    TypeText("a");
+    InsertMarked("a");
     const uint32_t first = LastOperationSerial(*m_doc);
     MoveCaret(1, 0);
-    TypeText("b");
+    InsertMarked("b");
     EXPECT_EQ(LastOperationSerial(*m_doc), first + 1);
     EXPECT_EQ(NextRedoSerial(*m_doc), 0u);
     Undo(*m_doc);
     EXPECT_EQ(NextRedoSerial(*m_doc), first + 1);
-    TypeText("c");
+    InsertMarked("c");
     ASSERT_EQ(UndoList(*m_doc).size(), 2u);
     EXPECT_EQ(LastOperationSerial(*m_doc), first + 2);
     UndoAll(*m_doc);
@@ -252,10 +256,10 @@ TEST_F(OperationsTest, LinkedOperationsUndoTogether) {
     auto other = std::make_unique<TDoc>(THeadless::Yes);
     BuildDocumentFromScript("par\ntext \"q\"\n", *other);
     Options().GroupUndo = false;
-    TypeText("a");
+    InsertMarked("a");
     std::swap(m_doc, other);
     MoveCaret(0, 0);
-    TypeText("b");
+    InsertMarked("b");
     std::swap(m_doc, other);
     TOperation& here = *UndoList(*m_doc).back();
     TOperation& there = *UndoList(*other).back();

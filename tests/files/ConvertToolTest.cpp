@@ -234,4 +234,18 @@ TEST_F(ConvertToolTest, StandardInputPasswordIsTheTypedOne) {
     EXPECT_EQ(PlainOf(doc.Par(0)).substr(0, 4), "Gru\xDF");
 }
 
+// Without a runtime folder in the environment the program names its own
+// before the toolkit looks for one, so the toolkit has nothing to say.
+TEST_F(ConvertToolTest, NothingIsSaidOfAMissingRuntimeFolder) {
+    const std::string tool = QToolPath();
+    if (tool.empty())
+        GTEST_SKIP() << "qtool is not built";
+    const std::string in = WriteFile("a.rtf", "{\\rtf1 one\\par}");
+    const std::string err = Folder + "stderr.txt";
+    ASSERT_EQ(std::system(("env -u XDG_RUNTIME_DIR '" + tool + "' dump '" + in + "' >/dev/null 2>'" + err + "'").c_str()), 0);
+    const std::string said = ReadFile(err);
+    EXPECT_EQ(said.find("XDG_RUNTIME_DIR"), std::string::npos) << said;
+    EXPECT_EQ(said.find("QStandardPaths"), std::string::npos) << said;
+}
+
 } // namespace

@@ -8,10 +8,13 @@
 #include "document/TabManager.h"
 #include "files/FormatDetection.h"
 #include "files/WriteReader.h"
+#include "foundation/CodePages.h"
 
 #include <cstring>
 #include <filesystem>
-#include <iostream>
+#include <string>
+#include <vector>
+#include <algorithm>
 
 namespace {
 
@@ -334,27 +337,90 @@ TEST_F(WriteReaderTest, DamagedMetafileCostsOnlyThePicture) {
     EXPECT_EQ(Text(doc), "After\x02|");
 }
 
+namespace {
+
+// The corpus's two files are Word for DOS documents, which the reader takes
+// by the Write rules when the format is named; LibreOffice reads them with
+// its Word for DOS filter. Each difference below is what one rule gives,
+// and it is undone on our side before the texts are compared in full.
+enum TWriDifference : uint8_t {
+    // Word for DOS keeps its text in the OEM code page 437 (box drawing, "▒");
+    // Write text, and so our reading, is in the ANSI code page.
+    kOemText = 1,
+    // Word for DOS marks its running heads otherwise than Write's paragraph
+    // bits, so they stay in our main text; LibreOffice leaves them out.
+    kRunningHeads = 2,
+    // Byte 11 is Word for DOS's new line; Write has no such byte and the
+    // reader drops it, where LibreOffice breaks the line: ours may lack a
+    // blank that theirs has.
+    kNewLineDropped = 4,
+};
+
+struct TWriExpected {
+    const char* File;
+    unsigned Differences;
+    const char* RunningHeads; // our text's start, as normalised, with kRunningHeads
+};
+
+const std::vector<TWriExpected> kWriExpected = {
+    {"tika__testMSWriteFile.wri", kOemText | kRunningHeads, "Document Date of Title Requestor Number Request"},
+    {"poi__MSWriteOld.wri", kOemText | kRunningHeads | kNewLineDropped,
+     "Page GSM 03.20 - version 3.3.2 : January 1991 Page GSM 03.20 - version 3.3.2 : January 1991"},
+};
+
+// Theirs without the blanks at the places where ours has none.
+std::string WithoutBlanksOursLacks(const std::string& ours, const std::string& theirs) {
+    std::string out;
+    size_t i = 0, j = 0;
+    while (j < theirs.size()) {
+        if (i < ours.size() && ours[i] == theirs[j]) {
+            out += theirs[j++];
+            ++i;
+        } else if (theirs[j] == ' ') {
+            ++j;
+        } else {
+            out += theirs.substr(j);
+            break;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 TEST_F(WriteReaderTest, CorpusFilesMatchTheirReferenceText) {
     const fs::path corpus = fs::path(QUL_SHARED_DIR) / "corpus";
     if (!fs::is_directory(corpus / "wri"))
         GTEST_SKIP() << "no Write files in " << corpus;
+    for (const TWriExpected& e : kWriExpected)
+        EXPECT_TRUE(fs::exists(corpus / "wri" / e.File)) << e.File << ": a row of the table names no file";
     for (const auto& entry : fs::directory_iterator(corpus / "wri")) {
-        SCOPED_TRACE(entry.path().filename().string());
+        const std::string name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        const fs::path reference = corpus / "_reference_txt" / "wri" / (entry.path().stem().string() + ".txt");
+        ASSERT_TRUE(fs::exists(reference)) << "every corpus file has its reference text";
         // Both carry a page count of 0, which the probe refuses, so they are
         // read as Write by naming the format for their bytes.
-        const std::string bytes = ReadFile(entry.path().string());
-        TDoc& doc = OpenMemory(bytes, kFormatWrite);
-        const fs::path reference = corpus / "_reference_txt" / "wri" / (entry.path().stem().string() + ".txt");
-        if (!fs::exists(reference))
-            continue;
-        const std::string ours = corpus_text::Normalize(corpus_text::BodyText(doc));
-        const std::string theirs = corpus_text::Normalize(corpus_text::Utf8ToUtf16(ReadFile(reference.string())));
-        // They are files of an older word processor of the same family, whose
-        // running heads are not marked as Write marks them; the comparison is
-        // reported, as for the RTF corpus.
-        const std::string difference = corpus_text::FirstDifference(ours, theirs);
-        EXPECT_FALSE(ours.empty());
-        std::cout << "[corpus] " << entry.path().filename().string() << ": "
-                  << (difference.empty() ? "match" : "differs " + difference) << "\n";
+        TDoc& doc = OpenMemory(ReadFile(entry.path().string()), kFormatWrite);
+        const auto expected = std::find_if(kWriExpected.begin(), kWriExpected.end(),
+                                           [&](const TWriExpected& e) { return name == e.File; });
+        const unsigned differences = expected == kWriExpected.end() ? 0 : expected->Differences;
+
+        std::u16string body = corpus_text::BodyText(doc);
+        if (differences & kOemText) {
+            std::string bytes;
+            WideToAnsi(body, 1252, bytes);
+            body = AnsiToWide(bytes, 437);
+        }
+        std::string ours = corpus_text::Normalize(body);
+        std::string theirs = corpus_text::Normalize(corpus_text::Utf8ToUtf16(ReadFile(reference.string())));
+        if (differences & kRunningHeads) {
+            const std::string heads = std::string(expected->RunningHeads) + " ";
+            ASSERT_EQ(ours.substr(0, heads.size()), heads) << "our text starts with the running heads";
+            ours.erase(0, heads.size());
+        }
+        if (differences & kNewLineDropped)
+            theirs = WithoutBlanksOursLacks(ours, theirs);
+        EXPECT_EQ(corpus_text::FirstDifference(ours, theirs), "");
     }
 }

@@ -252,18 +252,26 @@ TEST_F(FontsTest, ValidateFontName) {
     TFontManager& fm = FontManager();
     const int32_t cyrillic = fm.FontIndex("Fake Sans", 204, TShortening::No);
     const std::string absent = "The \"Ghost\" font is absent from the System Font List. Use this font anyway?";
-    struct Case { int32_t Index; const char* Name; uint16_t Answer; bool Accepted; const char* Message;
-                  const char* Face; int32_t Charset; const char* Why; };
+    constexpr uint8_t kAbsentFont = 10; // the optional message's number
+    uint8_t& remembered = Options().Internal.OptMsgs.at(kAbsentFont);
+    const uint8_t rememberedBefore = remembered;
+    // Answer bytes: 0 asks; 128 + a button kind answers with that button.
+    struct Case { int32_t Index; const char* Name; uint8_t Remembered; uint16_t Answer; bool Accepted;
+                  const char* Message; const char* Face; int32_t Charset; const char* Why; };
     for (const Case& c : std::vector<Case>{
-             {cyrillic, "", kResultYes, false, "Font name cannot be blank.", nullptr, 0, "blank with an index"},
-             {cyrillic, "  ", kResultYes, false, "Font name cannot be blank.", nullptr, 0, "only spaces is blank"},
-             {kUndefinedAttr, "", kResultYes, true, nullptr, nullptr, 0, "blank without an index changes nothing"},
-             {kUndefinedAttr, "Fake Serif", kResultYes, true, nullptr, "Fake Serif", 0, "undefined: charset 0"},
-             {cyrillic, "Fake Serif", kResultYes, true, nullptr, "Fake Serif", 204, "keeps the entry's set"},
-             {cyrillic, "Ghost", kResultNo, false, absent.c_str(), nullptr, 0, "an absent font refused"},
-             {cyrillic, "Ghost", kResultYes, true, absent.c_str(), "Ghost", 204, "an absent font accepted"},
-             {99999, "Fake Serif", kResultYes, true, nullptr, "Fake Serif", 0, "a stale index"}}) {
+             {cyrillic, "", 0, kResultYes, false, "Font name cannot be blank.", nullptr, 0, "blank with an index"},
+             {cyrillic, "  ", 0, kResultYes, false, "Font name cannot be blank.", nullptr, 0, "only spaces is blank"},
+             {kUndefinedAttr, "", 0, kResultYes, true, nullptr, nullptr, 0, "blank without an index changes nothing"},
+             {kUndefinedAttr, "Fake Serif", 0, kResultYes, true, nullptr, "Fake Serif", 0, "undefined: charset 0"},
+             {cyrillic, "Fake Serif", 0, kResultYes, true, nullptr, "Fake Serif", 204, "keeps the entry's set"},
+             {cyrillic, "Ghost", 0, kResultNo, false, absent.c_str(), nullptr, 0, "an absent font refused"},
+             {cyrillic, "Ghost", 128 + kBtnNo, kResultYes, false, nullptr, nullptr, 0, "a remembered No, not asked"},
+             {cyrillic, "Ghost", 0, kResultYes, true, absent.c_str(), "Ghost", 204, "an absent font accepted"},
+             {cyrillic, "Ghost", 0, kResultNo, true, nullptr, "Ghost", 204, "once entered, not asked again"},
+             {cyrillic, "Wraith", 128 + kBtnYes, kResultNo, true, nullptr, "Wraith", 204, "a remembered Yes, not asked"},
+             {99999, "Fake Serif", 0, kResultYes, true, nullptr, "Fake Serif", 0, "a stale index"}}) {
         SCOPED_TRACE(c.Why);
+        remembered = c.Remembered;
         std::vector<TShownMessage> shown;
         SetMessageDialog([&](const TShownMessage& message) {
             shown.push_back(message);
@@ -274,6 +282,10 @@ TEST_F(FontsTest, ValidateFontName) {
         if (c.Message) {
             ASSERT_EQ(shown.size(), 1u);
             EXPECT_EQ(shown[0].Text, c.Message);
+            const bool optional = c.Message == absent.c_str();
+            EXPECT_EQ(shown[0].OptionalId, optional ? kAbsentFont : kNoButton);
+            EXPECT_EQ(shown[0].Buttons, optional ? kButtonsYesNo : kButtonsOK);
+            EXPECT_EQ(shown[0].CheckBox.empty(), !optional) << "only the optional message offers to stop asking";
         } else {
             EXPECT_TRUE(shown.empty());
         }
@@ -285,6 +297,17 @@ TEST_F(FontsTest, ValidateFontName) {
         EXPECT_EQ(Entry(index).FaceName, c.Face);
         EXPECT_EQ(Entry(index).Charset, c.Charset);
     }
+
+    // Ticking "Do not ask again" and pressing No keeps No for the next time.
+    remembered = 0;
+    SetMessageDialog([](const TShownMessage&) { return TMessageAnswer(kResultNo, true); });
+    int32_t index = cyrillic;
+    EXPECT_FALSE(fm.ValidateFontName(index, "Phantom"));
+    EXPECT_EQ(remembered, 128 + kBtnNo);
+    ClearShownMessages();
+    EXPECT_FALSE(fm.ValidateFontName(index, "Phantom"));
+    EXPECT_TRUE(ShownMessages().empty());
+    remembered = rememberedBefore;
 }
 
 // ---- With the installed fonts ----
@@ -411,7 +434,11 @@ TEST_F(FontsTest, KerningPairsOfTimesNewRoman) {
     // "AV" is -264 of 2048 units: -16.5 pixels at em 128, away from zero.
     EXPECT_EQ(KerningAmount(&pairs, 'A', 'V'), -17);
     EXPECT_EQ(KerningAmount(&pairs, 'o', 'o'), 0);
-    EXPECT_EQ(KerningAmount(&pairs, 'V', 'A'), KerningAmount(&pairs, 'V', 'A'));
+    // A pair is looked up in its order: "AT" and "TA" kern apart, "TL" not at all.
+    EXPECT_EQ(KerningAmount(&pairs, 'A', 'T'), -14);
+    EXPECT_EQ(KerningAmount(&pairs, 'T', 'A'), -10);
+    EXPECT_EQ(KerningAmount(&pairs, 'L', 'T'), -12);
+    EXPECT_EQ(KerningAmount(&pairs, 'T', 'L'), 0);
     EXPECT_EQ(KerningAmount(nullptr, 'A', 'V'), 0);
     // Every pair the font gives is found through its row.
     const auto& all = m_dc->Font()->KerningPairs(1252);

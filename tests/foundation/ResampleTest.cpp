@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -75,12 +76,32 @@ TEST(ResampleTest, MitchellOvershootIsClamped) {
 }
 
 TEST(ResampleTest, OnePixelDestinationTakesTheFirstPixelsNeighbourhood) {
-    // A scale of (1 - 1) / (n - 1) would be 0 and divide by zero.
-    TBitmap source = Gradient(9, 9), destination(1, 1);
-    ResampleBitmap(source, destination);
-    TBitmap tall(1, 6);
-    ResampleBitmap(source, tall);
-    SUCCEED();
+    // A scale of (1 - 1) / (n - 1) would be 0 and divide by zero. With the
+    // size ratio, one pixel out of three is centred on the first: the
+    // triangle stretched to three pixels weighs pixel 0 by 3/9 and pixels 1
+    // and 2 by 2/9 and 1/9, each twice, as positions left of the first are
+    // mirrored.
+    TTriangle triangle;
+    struct Case { uint8_t P0, P1, P2, Expected; const char* Why; };
+    for (const Case& c : std::vector<Case>{{90, 0, 0, 30, "the first pixel, once"},
+                                           {0, 90, 0, 40, "its neighbour, mirrored"},
+                                           {0, 0, 90, 20, "the next, mirrored"},
+                                           {90, 90, 90, 90, "the weights sum to one"}}) {
+        SCOPED_TRACE(c.Why);
+        for (bool across : {true, false}) {
+            TBitmap source(across ? 3 : 1, across ? 1 : 3), destination(1, 1);
+            const uint8_t values[3] = {c.P0, c.P1, c.P2};
+            for (int32_t i = 0; i < 3; ++i) {
+                uint8_t* p = across ? source.ScanLine(0) + 3 * i : source.ScanLine(i);
+                std::fill_n(p, 3, values[i]);
+            }
+            ResampleBitmap(source, destination);
+            const uint8_t* out = destination.ScanLine(0);
+            EXPECT_EQ(out[0], c.Expected) << (across ? "a row" : "a column");
+            EXPECT_EQ(out[1], c.Expected);
+            EXPECT_EQ(out[2], c.Expected);
+        }
+    }
 }
 
 TEST(ResampleTest, RejectsOtherPixelFormats) {

@@ -45,3 +45,16 @@ TEST(SharedServicesOrderTest, ShutdownFreesTheLanguageManagerMadeOnFirstUse) {
     StartSharedServices();
     FreeSharedServices();
 }
+
+TEST(SharedServicesOrderTest, StartingUpHoldsFromTheStartUntilTheEndOfStartUpIsHandled) {
+    // Nothing in the test program handles the end of start-up.
+    EXPECT_TRUE(StartingUp());
+    StartSharedServices();
+    FreeSharedServices();
+    EXPECT_TRUE(StartingUp()) << "starting and freeing the services leave it alone";
+    SetStartingUp(false);
+    StartSharedServices();
+    EXPECT_FALSE(StartingUp()) << "it does not come back";
+    FreeSharedServices();
+    SetStartingUp(true);
+}
