@@ -160,25 +160,20 @@ TEST_F(PlainTextTest, WriterMapsSpecialCodes) {
 
 class PlainTextListTest : public PlainTextTest {
 protected:
-    void SetUp() override {
-        PlainTextTest::SetUp();
-        ParServices().IsSingleLevelList = [](TAutoListHandle) { return true; };
-        ParServices().ListLevel = [](TAutoListHandle list, int32_t) -> std::optional<TListLevelInfo> {
-            return TListLevelInfo{list == kNumbered, kFollowNothing};
-        };
-    }
-    void TearDown() override {
-        ResetParServices();
-        PlainTextTest::TearDown();
-    }
+    // The first paragraph in a numbered list, its label set by hand; the
+    // second in a bulleted one.
     void MakeList(TDoc& doc) {
-        doc.Par(0).Format[kParList] = kNumbered;
+        auto numbered = std::make_unique<TAutoList>();
+        numbered->SingleLevel = 1;
+        numbered->Levels[0].Follow = kFollowNothing;
+        auto bullets = std::make_unique<TAutoList>();
+        bullets->SingleLevel = 1;
+        bullets->Levels[0].NumberFormat = kFormatBullet;
+        doc.Par(0).Format[kParList] = doc.Lists.Add(std::move(numbered));
         doc.Par(0).ListMarker = std::make_unique<TPar>(&doc);
         doc.Par(0).ListMarker->SetStream("1.", 2);
-        doc.Par(1).Format[kParList] = kBullet;
+        doc.Par(1).Format[kParList] = doc.Lists.Add(std::move(bullets));
     }
-    static constexpr TAutoListHandle kNumbered = 1;
-    static constexpr TAutoListHandle kBullet = 2;
 };
 
 TEST_F(PlainTextListTest, MarkersPrecedeListParagraphsInFiles) {
