@@ -324,11 +324,14 @@ TOutForm g_form = TOutForm::CodePage;
 // for its tab or space, and one is enough.
 bool ListMarkerText(TDoc& doc, TPar& par, std::u16string& text) {
     const auto info = doc.Lists.LevelInfo(par.Format[kParList], par.Format[kParListLevel]);
-    if (!info)
+    if (!info || !par.ListMarker || par.ListMarker->CharCount() == 0)
         return false;
     text = info->Numbered ? par.ListNumberText() : u"*";
-    if (text.empty() || text.back() != u' ')
-        text += u' ';
+    if (!text.empty() && text.back() == u' ')
+        text.pop_back();
+    if (text.empty())
+        return false;
+    text += u' ';
     return true;
 }
 

@@ -27,19 +27,6 @@ protected:
         EXPECT_EQ(WriteDocumentFile(doc, o), kSaveDone);
         return std::string(reinterpret_cast<const char*>(out.Data()), static_cast<size_t>(out.Size()));
     }
-
-    std::string WriteToFile(TDoc& doc, const std::string& name, uint8_t flags = 0, const TFragment* range = nullptr) {
-        TDocSavingOptions o;
-        o.Format = kFormatPlainText;
-        o.Flags = flags | kSaveCopy;
-        const int32_t last = doc.StoryCounts[kStoryMain] - 1;
-        o.Range.End = {last, doc.Par(last).CharCount(), 0, 0};
-        if (range)
-            o.Range = *range;
-        const std::string path = Folder + name;
-        EXPECT_EQ(WriteDocumentToFile(doc, o, path), kSaveDone);
-        return ReadFile(path);
-    }
 };
 
 TEST_F(PlainTextTest, LineEndPairsMakeOneParagraphEnd) {
@@ -160,8 +147,8 @@ TEST_F(PlainTextTest, WriterMapsSpecialCodes) {
 
 class PlainTextListTest : public PlainTextTest {
 protected:
-    // The first paragraph in a numbered list, its label set by hand; the
-    // second in a bulleted one.
+    // The first paragraph in a numbered list, the second in a bulleted one,
+    // their labels set by hand.
     void MakeList(TDoc& doc) {
         auto numbered = std::make_unique<TAutoList>();
         numbered->SingleLevel = 1;
@@ -173,6 +160,8 @@ protected:
         doc.Par(0).ListMarker = std::make_unique<TPar>(&doc);
         doc.Par(0).ListMarker->SetStream("1.", 2);
         doc.Par(1).Format[kParList] = doc.Lists.Add(std::move(bullets));
+        doc.Par(1).ListMarker = std::make_unique<TPar>(&doc);
+        doc.Par(1).ListMarker->SetStream("\x95", 1);
     }
 };
 
