@@ -165,6 +165,19 @@ int32_t LabelShift(const TPar& label, int32_t textLength) {
     return label.MarkerAlignment == kMarkerCentre ? width / 2 : width;
 }
 
+bool EndsWithTab(const TPar& label) {
+    const int32_t n = label.CharCount();
+    return n > 0 && label.PlainText.Data()[n - 1] == kCodeTab;
+}
+
+// A shifted label followed by a tab is laid out that much further left, so
+// that its tab reaches the same stop from where the label really starts.
+int32_t IndentShiftTwips(const TDoc& doc, const TPar& label) {
+    if (label.MarkerShift <= 0 || !EndsWithTab(label))
+        return 0;
+    return (doc.PixelsToTwips(label.MarkerShift) + 4) / 8;
+}
+
 // Puts the label into the paragraph unless it holds that label already;
 // returns whether anything changed.
 bool StoreLabel(TDoc& doc, TPar& par, const std::vector<uint8_t>& stream, int32_t textLength,
@@ -175,16 +188,20 @@ bool StoreLabel(TDoc& doc, TPar& par, const std::vector<uint8_t>& stream, int32_
         par.ListMarker = std::make_unique<TPar>(&doc);
     TPar& label = *par.ListMarker;
     label.Index = par.Index;
-    if (SameStream(label.Stream, stream) && label.Format.Slot == format.Slot && label.MarkerAlignment == alignment)
+    TParFormat present = label.Format;
+    present[kParFirstIndent] += IndentShiftTwips(doc, label);
+    if (SameStream(label.Stream, stream) && present.Slot == format.Slot && label.MarkerAlignment == alignment)
         return false;
     label.SetStream(stream.data(), static_cast<int32_t>(stream.size()));
     label.Format = format;
     label.MarkerAlignment = alignment;
     label.MarkerShift = 0;
     label.RebuildLines(true, kLabelWidth);
-    // FIXME: a tab after a shifted label is to be measured again with the
-    // shift applied.
     label.MarkerShift = LabelShift(label, textLength);
+    if (const int32_t shift = IndentShiftTwips(doc, label)) {
+        label.Format[kParFirstIndent] -= shift;
+        label.RebuildLines(true, kLabelWidth);
+    }
     return true;
 }
 

@@ -31,7 +31,7 @@ std::string Level(int nfc, int start, const std::string& text, const std::string
             escaped += text[i];
         }
     }
-    char prefix[8];
+    char prefix[16];
     std::snprintf(prefix, sizeof prefix, "\\'%02x", length);
     return "{\\listlevel\\levelnfc" + std::to_string(nfc) + "\\levelstartat" + std::to_string(start) + extra +
            "{\\leveltext" + prefix + escaped + ";}{\\levelnumbers;}}";
@@ -167,6 +167,30 @@ TEST_F(ListNumbersTest, RenumberingWithoutChangesKeepsTheLabels) {
     const TAutoList* list = doc.Lists.Get(doc.Par(1).Format[kParList]);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->NumberedParagraphs, (std::vector<TPar*>{&doc.Par(1)}));
+}
+
+TEST_F(ListNumbersTest, ARightAlignedNumberEndsWhereALeftAlignedOneStarts) {
+    // The text starts at the left indent in both cases: the tab after the
+    // number reaches the same stop.
+    const auto firstTextX = [this](const std::string& justification, int32_t& shift) {
+        TDoc& doc = OpenRtf(ListDocument(Level(2, 1, "%0.", justification), "\\pard\\ls1\\li1440\\fi-360 text\\par "));
+        TPar& par = doc.Par(0);
+        EXPECT_TRUE(par.ListMarker);
+        shift = par.ListMarker ? par.ListMarker->MarkerShift : -1;
+        par.RebuildLines(true, 9000);
+        const TLine* label = par.ListMarker && !par.ListMarker->Lines.empty() ? par.ListMarker->Lines[0].get() : nullptr;
+        RenumberLists(doc);
+        EXPECT_EQ(par.ListMarker && !par.ListMarker->Lines.empty() ? par.ListMarker->Lines[0].get() : nullptr, label)
+            << "renumbering again keeps the shifted label";
+        return par.Lines.empty() ? -1 : par.Lines[0]->Positions.front();
+    };
+    int32_t leftShift = 0;
+    int32_t rightShift = 0;
+    const int32_t left = firstTextX("\\leveljc0", leftShift);
+    const int32_t right = firstTextX("\\leveljc2", rightShift);
+    EXPECT_EQ(leftShift, 0);
+    EXPECT_GT(rightShift, 0) << "the width of \"i.\"";
+    EXPECT_EQ(right, left);
 }
 
 } // namespace
