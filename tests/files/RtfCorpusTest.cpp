@@ -52,19 +52,14 @@ protected:
 // The files whose text differs from LibreOffice's, each with the rule of
 // ours that makes it differ. A file that matches must not stand here.
 const std::map<std::string, std::string>& ExpectedDifferences() {
-    // The double-byte code pages (932, 936, 949, 950) lie below 1250, and the
-    // text of a range reads the runs of every page below 1250 as 1252.
-    const std::string doubleByteRuns = "runs of double-byte fonts read as code page 1252";
     static const std::map<std::string, std::string> differences = {
         {"pandoc__table_nested.rtf",
          "nested tables are unknown to the reader: \\nestcell ends no cell, so nested cells run together, "
          "and the \\nonesttables fallback text is read as text"},
         {"pandoc__writer.rtf", "note numbers: fixed by the engine start-up"},
-        {"tika__testRTF-ms932.rtf", doubleByteRuns},
         {"tika__testRTFJapanese.rtf",
-         doubleByteRuns + "; and a paragraph's \\ls0 names no list (override numbers start at 1), so its "
-                          "numbered items show no numbers"},
-        {"tika__testRTFUnicodeUCNControlWordCharacterDoubling.rtf", doubleByteRuns},
+         "a paragraph's \\ls0 names no list (the reader counts list overrides from 1), so the file's "
+         "numbered items show no numbers"},
         {"tika__testRTFVarious.rtf", "note numbers: fixed by the engine start-up"},
     };
     return differences;
