@@ -279,8 +279,7 @@ void RenumberLists(TDoc& doc) {
     bool changed = false;
     for (int32_t p = 0; p < doc.ParCount(); ++p) {
         TPar& par = doc.Par(p);
-        const TAutoListHandle handle = par.Format[kParList];
-        TAutoList* list = handle == kUndefinedAttr ? nullptr : doc.Lists.Get(handle);
+        TAutoList* list = doc.Lists.Get(par.Format[kParList]);
         const int32_t level = list == nullptr ? -1 : list->IsSingleLevel() ? 0 : par.Format[kParListLevel];
         if (list == nullptr || list->UsedLevel(level) == nullptr || par.CharCount() == 0) {
             if (ClearLabel(par)) {

@@ -538,6 +538,9 @@ void ReadListTable(TRtfReaderState& s, int32_t) {
     s.Context.HasListTable = true;
 }
 
+// Word writes the restart of an override inside its level, as
+// {\lfolevel\listoverridestartat\levelstartat5}: it counts as the
+// override's own.
 void ReadLfoLevel(TRtfReaderState& s, int32_t) {
     ReadRtfGroupWords(
         s,
@@ -545,6 +548,8 @@ void ReadLfoLevel(TRtfReaderState& s, int32_t) {
             if (w.Word == kRtfLevelstartat)
                 s.OverrideLevels[static_cast<size_t>(std::clamp(s.LevelIndex, 0, 8))].StartNumber =
                     ControlWordValue(w.Token);
+            else if (w.Word == kRtfListoverridestartat)
+                s.Flags |= kRtfOverrideStartAt;
         },
         ReadNestedDestination);
     if (s.LevelIndex < 8)

@@ -130,6 +130,17 @@ TEST_F(ListNumbersTest, AListOfAStyleNumbersItsParagraphs) {
     EXPECT_EQ(Labelled(doc), (std::vector<std::string>{"1.\\t|one", "2.\\t|two"}));
 }
 
+TEST_F(ListNumbersTest, AnOverrideThatRestartsCountsAnew) {
+    // Override 2 of the same list starts again at 5.
+    const std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}{\\*\\listtable{\\list\\listtemplateid1" +
+                            Level(0, 1, "%0.") + "\\listid1}}{\\*\\listoverridetable"
+                            "{\\listoverride\\listid1\\listoverridecount0\\ls1}"
+                            "{\\listoverride\\listid1\\listoverridecount1{\\lfolevel\\listoverridestartat"
+                            "\\levelstartat5}\\ls2}}" +
+                            Item(0, "a") + Item(0, "b") + "\\pard\\ls2 c\\par\\pard\\ls2 d\\par}";
+    EXPECT_EQ(Labelled(OpenRtf(rtf)), (std::vector<std::string>{"1.\\t|a", "2.\\t|b", "5.\\t|c", "6.\\t|d"}));
+}
+
 TEST_F(ListNumbersTest, TextAndRtfWritersSpellOutTheLabels) {
     const std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}{\\*\\listtable"
                             "{\\list\\listtemplateid1" + Level(0, 1, "%0.") + "\\listid1}"
