@@ -190,7 +190,10 @@ bool StoreLabel(TDoc& doc, TPar& par, const std::vector<uint8_t>& stream, int32_
     label.Index = par.Index;
     TParFormat present = label.Format;
     present[kParFirstIndent] += IndentShiftTwips(doc, label);
-    if (SameStream(label.Stream, stream) && present.Slot == format.Slot && label.MarkerAlignment == alignment)
+    // Lines dropped with the document's (after a change of the default tab
+    // width) are built again.
+    if ((label.Flags & TPar::kLinesValid) && SameStream(label.Stream, stream) && present.Slot == format.Slot &&
+        label.MarkerAlignment == alignment)
         return false;
     label.SetStream(stream.data(), static_cast<int32_t>(stream.size()));
     label.Format = format;

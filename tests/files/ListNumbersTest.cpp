@@ -171,6 +171,14 @@ TEST_F(ListNumbersTest, RenumberingWithoutChangesKeepsTheLabels) {
     EXPECT_EQ(doc.Par(1).ListMarker.get(), label);
     EXPECT_EQ(label->Lines[0].get(), line) << "an unchanged label keeps its laid-out line";
 
+    // The label's tab follows the default tab width once the lines are dropped.
+    const int32_t end = line->Positions.back();
+    doc.DefaultTabWidth *= 2;
+    doc.DropParagraphLines();
+    RenumberLists(doc);
+    ASSERT_FALSE(doc.Par(1).ListMarker->Lines.empty());
+    EXPECT_GT(doc.Par(1).ListMarker->Lines[0]->Positions.back(), end);
+
     // A paragraph taken out of the list loses its label text.
     doc.Par(0).Format[kParList] = kNoAutoList;
     RenumberLists(doc);
