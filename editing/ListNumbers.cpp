@@ -2,7 +2,9 @@
 
 #include "document/AutoLists.h"
 #include "document/DocWindowServices.h"
+#include "document/DocObjects.h"
 #include "document/Document.h"
+#include "document/Layout.h"
 #include "document/ParStream.h"
 #include "document/Paragraph.h"
 #include "platform/CodePage.h"
@@ -130,8 +132,7 @@ std::vector<uint8_t> LabelStream(const TPar& par, const TAutoList& list, int32_t
     TCharFormat current = ::DefaultCharFormat();
     if (picture || !text.empty()) {
         AppendFormatChange(stream, current, label);
-        // FIXME: a picture bullet keeps its own scale; it is to be 85% of the
-        // label's font size.
+        // A picture bullet's scale comes from this format: see PictureBulletScale.
         if (picture)
             AppendItem(stream, kItemPicture, static_cast<uint32_t>(l.PictureBullet));
         else
@@ -245,7 +246,37 @@ std::u16string ItemText(const TAutoList& list, int32_t level, const TCountedItem
     return text;
 }
 
+// A picture bullet is as high as 85% of the label's font size: the size in
+// force at the label's picture.
+bool PictureBulletScale(const TPar& owner, int32_t& horizontal, int32_t& vertical) {
+    const TPar* label = owner.ListMarker.get();
+    TLayoutServices& services = LayoutServices();
+    if (!label || !owner.Document || !services.FindObject)
+        return false;
+    int32_t size = ::DefaultCharFormat()[kCharSize];
+    TStreamWalker walker(label->Stream);
+    TStreamElement e;
+    while (walker.Next(e)) {
+        if (!e.IsItem)
+            continue;
+        if (e.Kind == kCharSize) {
+            size = static_cast<int32_t>(e.Value);
+        } else if (e.Kind == kItemPicture) {
+            const TDocObject* object = services.FindObject(*owner.Document, e.Value);
+            if (!object || object->Height <= 0 || size <= 0)
+                return false;
+            // Half-points are 10 twips.
+            const int64_t height = int64_t(size) * 10 * 85 / 100;
+            horizontal = vertical = static_cast<int32_t>(std::clamp<int64_t>(height * 100 / object->Height, 1, 10000));
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
+
+void InstallListNumbering() { LayoutServices().MarkerPictureScale = PictureBulletScale; }
 
 std::string FormatListNumber(const TDoc& doc, int32_t par, int32_t number, int32_t numberType) {
     const int32_t language = par >= 0 && par < doc.ParCount() ? LanguageAtEnd(doc.Par(par)) : kUndefinedAttr;

@@ -15,6 +15,9 @@ class TDoc;
 // data, rebuilt from the lists and paragraphs by RenumberLists after every
 // change of list membership or list definitions.
 
+// Gives layout and drawing the scale of picture bullets.
+void InstallListNumbering();
+
 // Recomputes every list paragraph's number and label, in all stories; a
 // label that comes out as it was is kept as it is.
 void RenumberLists(TDoc& doc);

@@ -1,6 +1,8 @@
 #include "editing/ListNumbers.h"
 
 #include "document/AutoLists.h"
+#include "document/DocObjects.h"
+#include "document/Layout.h"
 #include "editing/EditingStartup.h"
 #include "editing/Operations.h"
 
@@ -19,6 +21,10 @@ protected:
     void SetUp() override {
         EditingTest::SetUp();
         InstallEditing();
+    }
+    void TearDown() override {
+        ResetLayoutServices();
+        EditingTest::TearDown();
     }
 
     // The label of every main-text paragraph; "-" for none.
@@ -53,6 +59,27 @@ TEST_F(ListNumbersTest, EditsAndTheirUndoRenumber) {
     EXPECT_EQ(Labels(), (std::vector<std::u16string>{u"1.\t", u"2.\t", u"-"}));
     Redo(*m_doc);
     EXPECT_EQ(Labels(), (std::vector<std::u16string>{u"1.\t", u"2.\t", u"3.\t", u"-"}));
+}
+
+TEST_F(ListNumbersTest, APictureBulletIsScaledToTheLabelsFontSize) {
+    BuildFromScript("par list=bullet\ntext \"a\"\n");
+    TDocPicture picture(*m_doc);
+    picture.Width = picture.Height = 480;
+    // A stand-in for the object store the readers fill.
+    LayoutServices().FindObject = [&](TDoc&, TObjectHandle handle) -> TDocObject* {
+        return handle == 7 ? &picture : nullptr;
+    };
+    TAutoList& list = *m_doc->Lists.Get(m_doc->Par(0).Format[kParList]);
+    list.Levels[0].PictureBullet = 7;
+    list.Levels[0].MarkerFormat[kCharSize] = 24;
+    RenumberLists(*m_doc);
+    int32_t horizontal = 100;
+    int32_t vertical = 100;
+    ASSERT_TRUE(LayoutServices().MarkerPictureScale);
+    EXPECT_TRUE(LayoutServices().MarkerPictureScale(m_doc->Par(0), horizontal, vertical));
+    // 85% of 12 points is 204 twips of the picture's 480.
+    EXPECT_EQ(horizontal, 42);
+    EXPECT_EQ(vertical, 42);
 }
 
 TEST_F(ListNumbersTest, FormatListNumberUsesTheParagraphsLanguage) {
