@@ -141,6 +141,16 @@ TEST_F(ListNumbersTest, AnOverrideThatRestartsCountsAnew) {
     EXPECT_EQ(Labelled(OpenRtf(rtf)), (std::vector<std::string>{"1.\\t|a", "2.\\t|b", "5.\\t|c", "6.\\t|d"}));
 }
 
+TEST_F(ListNumbersTest, OverridesCountedFromZeroNumberTheirParagraphs) {
+    // Some writers number their overrides from 0, paragraphs included.
+    const std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}{\\*\\listtable{\\list\\listtemplateid1" +
+                            Level(0, 1, "%0.") + "\\listid1}}{\\*\\listoverridetable"
+                            "{\\listoverride\\listid1\\listoverridecount0\\ls0}}"
+                            "\\pard\\ls0 a\\par\\pard\\ls0 b\\par\\pard\\ls1 c\\par}";
+    EXPECT_EQ(Labelled(OpenRtf(rtf)), (std::vector<std::string>{"1.\\t|a", "2.\\t|b", "3.\\t|c"}))
+        << "the override's own number is 1 as well";
+}
+
 TEST_F(ListNumbersTest, TextAndRtfWritersSpellOutTheLabels) {
     const std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}{\\*\\listtable"
                             "{\\list\\listtemplateid1" + Level(0, 1, "%0.") + "\\listid1}"

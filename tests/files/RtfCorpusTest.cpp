@@ -57,9 +57,6 @@ const std::map<std::string, std::string>& ExpectedDifferences() {
          "nested tables are unknown to the reader: \\nestcell ends no cell, so nested cells run together, "
          "and the \\nonesttables fallback text is read as text"},
         {"pandoc__writer.rtf", "note numbers: fixed by the engine start-up"},
-        {"tika__testRTFJapanese.rtf",
-         "a paragraph's \\ls0 names no list (the reader counts list overrides from 1), so the file's "
-         "numbered items show no numbers"},
         {"tika__testRTFVarious.rtf", "note numbers: fixed by the engine start-up"},
     };
     return differences;
