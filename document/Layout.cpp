@@ -803,8 +803,7 @@ void TLineBuilder::Run() {
                 const TLine& first = *marker.Lines[0];
                 extent = first.Positions.back() - first.Positions.front();
             }
-            if (g_services.ListMarkerShift)
-                extent -= g_services.ListMarkerShift(marker);
+            extent -= marker.MarkerShift;
             if (m_remeasuring)
                 extent = HalfUpDiv8(extent);
             start += extent;

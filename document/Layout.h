@@ -69,9 +69,6 @@ struct TLayoutServices {
     // were fitted (the overflowing one not among them), while hyphenation
     // could have split it. Default: nothing.
     std::function<void(TLine& line, int32_t count)> ReportPlainBreak;
-    // The amount by which the list numbering moved a marker paragraph's
-    // positions to the left (centred or right-aligned list levels). Default 0.
-    std::function<int32_t(const TPar& marker)> ListMarkerShift;
     // The picture scale of a list marker's picture bullet; default: the
     // object's own scale.
     std::function<bool(const TPar& owner, int32_t& horizontal, int32_t& vertical)> MarkerPictureScale;

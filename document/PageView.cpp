@@ -394,8 +394,11 @@ void TDoc::DropParagraphLines() {
         page->FootnoteLines.clear();
         page->EndnoteLines.clear();
     }
-    for (auto& par : Paragraphs)
+    for (auto& par : Paragraphs) {
         PageServices().RebuildLines(*par, false, 0);
+        if (par->ListMarker)
+            par->ListMarker->RebuildLines(false, 0);
+    }
 }
 
 void TDoc::FreeLayout() {

@@ -1,5 +1,6 @@
 #include "document/Paragraph.h"
 
+#include "document/Document.h"
 #include "foundation/CharTables.h"
 #include "foundation/CodePages.h"
 
@@ -498,23 +499,26 @@ std::vector<int32_t> TPar::SymbolCharPositions() const {
 
 namespace {
 
-std::optional<TListLevelInfo> ListLevelOf(const TParFormat& format) {
-    const TAutoListHandle list = format[kParList];
+std::optional<TListLevelInfo> ListLevelOf(const TPar& par) {
+    const TAutoListHandle list = par.Format[kParList];
     if (list == kNoAutoList || list == kUndefinedAttr)
         return std::nullopt;
-    const int32_t level = g_services.IsSingleLevelList(list) ? 0 : format[kParListLevel];
+    // A paragraph of a document asks that document's lists.
+    if (par.Document)
+        return par.Document->Lists.LevelInfo(list, par.Format[kParListLevel]);
+    const int32_t level = g_services.IsSingleLevelList(list) ? 0 : par.Format[kParListLevel];
     return g_services.ListLevel(list, level);
 }
 
 } // namespace
 
 bool TPar::IsNumbered() const {
-    std::optional<TListLevelInfo> level = ListLevelOf(Format);
+    std::optional<TListLevelInfo> level = ListLevelOf(*this);
     return level && level->Numbered;
 }
 
 std::u16string TPar::ListNumberText() {
-    std::optional<TListLevelInfo> level = ListLevelOf(Format);
+    std::optional<TListLevelInfo> level = ListLevelOf(*this);
     if (!level || !level->Numbered || !ListMarker)
         return {};
     ListMarker->BuildWideText();

@@ -163,6 +163,11 @@ public:
     TMemory PlainText;
     // The list number text as 16-bit character items; null when unnumbered.
     std::unique_ptr<TPar> ListMarker;
+    // Of a list marker paragraph: the alignment of its list level, and how
+    // far a centred or right-aligned marker sits left of the number position
+    // (in layout units; 0 for a left-aligned or empty marker).
+    uint8_t MarkerAlignment = 0;
+    int32_t MarkerShift = 0;
 
     int32_t CharCount() const { return PlainText.Size(); }
 

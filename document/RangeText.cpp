@@ -4,6 +4,7 @@
 #include "document/Paragraph.h"
 
 #include "foundation/CodePages.h"
+#include "platform/CodePage.h"
 #include "platform/Environment.h"
 #include "platform/Locale.h"
 
@@ -17,14 +18,15 @@ constexpr char16_t kFindCodePrefix = u'^';
 
 uint8_t FontCharset(int32_t font) { return ParServices().FontCharset(font); }
 
-// The code page of 8-bit runs in a font: the symbol set and the pages below
-// 1250 are read as 1252.
+// The code page of 8-bit runs in a font: the symbol set and the single-byte
+// pages below 1250 are read as 1252. The double-byte pages lie below 1250
+// too, and read as 1252 their text would be lost.
 uint32_t TextCodePage(int32_t font) {
     const uint8_t charset = FontCharset(font);
     if (charset == kSymbolCharset)
         return 1252;
     const uint32_t codePage = CharsetToCodePage(charset);
-    return codePage < 1250 ? 1252 : codePage;
+    return codePage < 1250 && !platform::IsDoubleByteCodePage(codePage) ? 1252 : codePage;
 }
 
 std::string_view RunBytes(const TPar& par, int32_t from, int32_t to) {

@@ -1,6 +1,7 @@
 #include "editing/EditingStartup.h"
 
 #include "editing/FormatCommands.h"
+#include "editing/ListNumbers.h"
 #include "editing/Marks.h"
 #include "editing/OperationEntry.h"
 #include "editing/PageCommands.h"
@@ -15,4 +16,5 @@ void InstallEditing() {
     InstallFormattingCommands();
     InstallStyleCommands();
     InstallPageCommands();
+    InstallListNumbering();
 }

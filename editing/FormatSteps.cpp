@@ -3,6 +3,7 @@
 #include "document/Document.h"
 #include "document/ParStream.h"
 #include "document/PostActions.h"
+#include "editing/ListNumbers.h"
 #include "editing/UndoServices.h"
 #include "foundation/FontManager.h"
 
@@ -157,7 +158,7 @@ void TFormatParsOperation::Undo() {
             DropLines(Doc.Par(p));
     }
     if (renumber)
-        UndoServices().RenumberLists(Doc);
+        RenumberLists(Doc);
     Doc.SetFlag(kFlagHeadingsStale, true);
 }
 
@@ -200,7 +201,7 @@ void TFormatFontOperation::Finish() {
             listed = IsListed(Doc.Par(p));
         // List labels take the format of the paragraph mark.
         if (listed)
-            UndoServices().RenumberLists(Doc);
+            RenumberLists(Doc);
     }
     Doc.SetFlag(kFlagHeadingsStale, true);
 }

@@ -4,6 +4,7 @@
 #include "document/Document.h"
 #include "document/ParStream.h"
 #include "document/PostActions.h"
+#include "editing/ListNumbers.h"
 #include "editing/Primitives.h"
 #include "editing/UndoServices.h"
 #include "foundation/CodePages.h"
@@ -384,7 +385,7 @@ void TInsDelOperation::InsertSingle() {
     Content.Clear();
     if (IsListed(par) && (PlainHasCode(plain, kCodeColumnBreak) || PlainHasCode(plain, kCodeLineBreak) ||
                           PlainHasCode(plain, kCodePageBreak)))
-        UndoServices().RenumberLists(Doc);
+        RenumberLists(Doc);
     if (HasOutlineLevel(par))
         Doc.SetFlag(kFlagHeadingsStale, true);
 }
@@ -437,7 +438,7 @@ void TInsDelOperation::RemoveSingle() {
         ReflowFromChar(Doc, StartParagraph, StartOffset);
     }
     if (IsListed(par) && hadBreaks)
-        UndoServices().RenumberLists(Doc);
+        RenumberLists(Doc);
     if (HasOutlineLevel(par))
         Doc.SetFlag(kFlagHeadingsStale, true);
     RegisterObjects(false);
@@ -528,7 +529,7 @@ void TInsDelOperation::InsertMulti() {
     for (int32_t p = StartParagraph; p <= EndParagraph && p < Doc.ParCount(); ++p)
         listed = listed || IsListed(Doc.Par(p));
     if (listed)
-        UndoServices().RenumberLists(Doc);
+        RenumberLists(Doc);
     Doc.SetFlag(kFlagHeadingsStale, true);
 }
 
@@ -614,7 +615,7 @@ void TInsDelOperation::RemoveMulti() {
     Doc.SetFlag(kFlagSectionRangesStale, true);
     Doc.SetFlag(kFlagMarksStale, true);
     if (listed)
-        UndoServices().RenumberLists(Doc);
+        RenumberLists(Doc);
     Doc.RenumberParagraphs(StartParagraph);
     RegisterObjects(false);
     if (sectionBreaks && Story == kStoryMain)
@@ -822,7 +823,7 @@ void TSortParsOperation::Undo() {
     std::reverse(Exchanges.begin(), Exchanges.end());
     if (!Exchanges.empty())
         RequestFullRefresh(Doc);
-    UndoServices().RenumberLists(Doc);
+    RenumberLists(Doc);
     Doc.SetFlag(kFlagHeadingsStale, true);
     Doc.SetFlag(kFlagSectionRangesStale, true);
     Doc.SetFlag(kFlagMarksStale, true);
@@ -857,7 +858,7 @@ void TMoveParsOperation::Undo() {
         Doc.StoryCounts[ToStory] += Count;
         std::swap(FromStory, ToStory);
     }
-    UndoServices().RenumberLists(Doc);
+    RenumberLists(Doc);
     Doc.SetFlag(kFlagHeadingsStale, true);
     Doc.SetFlag(kFlagSectionRangesStale, true);
     Doc.SetFlag(kFlagMarksStale, true);

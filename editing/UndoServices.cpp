@@ -29,7 +29,6 @@ void InstallDefaults(TUndoServices& s) {
     s.UnregisterMark = [](TDoc&, TObjectHandle) {};
     s.RebuildMarksIndex = [](TDoc&, int32_t) {};
     s.IsInLinkHistory = [](TDoc&, TObjectHandle) { return false; };
-    s.RenumberLists = [](TDoc&) {};
     s.DeleteObject = [](TDoc&, uint32_t) {};
     s.RestartBackgroundSpellcheck = [](TDoc& doc) { DocEditingServices().RestartBackgroundSpellcheck(doc); };
 }

@@ -41,7 +41,6 @@ struct TUndoServices {
     // The hyperlink history still names the mark, so it must not be freed.
     std::function<bool(TDoc& doc, TObjectHandle mark)> IsInLinkHistory;
 
-    std::function<void(TDoc& doc)> RenumberLists;
     // Frees a picture or embedded object that no step or text holds any more.
     std::function<void(TDoc& doc, uint32_t object)> DeleteObject;
     std::function<void(TDoc& doc)> RestartBackgroundSpellcheck;

@@ -1,6 +1,7 @@
 #include "files/OpenDriver.h"
 
 #include "document/Document.h"
+#include "editing/ListNumbers.h"
 #include "files/DocumentFiles.h"
 #include "files/FileServices.h"
 #include "files/PlainText.h"
@@ -286,6 +287,11 @@ void PlaceLoadedCaret(TDocReadContext& c) {
 
 void LayOut(TDocReadContext& c) {
     TDoc& doc = *c.Doc;
+    // A headless document gets its list numbers too: what converts or
+    // previews it writes or shows them.
+    doc.PushFlags(kFlagNoSpellRestart);
+    RenumberLists(doc);
+    doc.PopFlags();
     if (doc.IsHeadless()) {
         doc.ClearPages();
         doc.SetZoom(doc.Zoom);

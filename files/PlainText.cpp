@@ -319,16 +319,19 @@ std::string CodeText(uint8_t code, bool analysis) {
 
 TOutForm g_form = TOutForm::CodePage;
 
-// The list number or bullet a paragraph shows; empty when it shows none.
-bool ListMarkerText(TPar& par, std::u16string& text) {
-    const TAutoListHandle list = par.Format[kParList];
-    if (list == kNoAutoList || list == kUndefinedAttr)
-        return false;
-    const int32_t level = ParServices().IsSingleLevelList(list) ? 0 : par.Format[kParListLevel];
-    const auto info = ParServices().ListLevel(list, level);
-    if (!info)
+// The list number or bullet a paragraph shows and one blank after it; false
+// when it shows none. The number text already ends in the blank that stands
+// for its tab or space, and one is enough.
+bool ListMarkerText(TDoc& doc, TPar& par, std::u16string& text) {
+    const auto info = doc.Lists.LevelInfo(par.Format[kParList], par.Format[kParListLevel]);
+    if (!info || !par.ListMarker || par.ListMarker->CharCount() == 0)
         return false;
     text = info->Numbered ? par.ListNumberText() : u"*";
+    if (!text.empty() && text.back() == u' ')
+        text.pop_back();
+    if (text.empty())
+        return false;
+    text += u' ';
     return true;
 }
 
@@ -393,8 +396,7 @@ void WriteParagraphText(int32_t parIndex, int32_t from, int32_t to, TDocWriteCon
     const TOutForm form = wide && g_form == TOutForm::CodePage ? TOutForm::Utf16Le : g_form;
     std::u16string marker;
     if (from == 0 && (to >= count || droppedMark) && c.SaveOptions.Target == kTargetFile &&
-        ListMarkerText(par, marker)) {
-        marker += u' ';
+        ListMarkerText(doc, par, marker)) {
         if (form == TOutForm::CodePage) {
             std::string bytes;
             WideToAnsi(marker, 0, bytes);

@@ -296,6 +296,7 @@ bool HandleParagraphWord(int32_t word, int32_t n, int32_t n1, TParFormat& pf, TR
     case kRtfLs:
         if (s.Flags & kRtfInListOverride) {
             s.OverrideNumber = std::max(1, n);
+            s.OverrideNumberWritten = n;
         } else if (s.Flags & kRtfInStylesheet) {
             pf[kParList] = n;
         } else {

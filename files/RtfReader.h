@@ -128,6 +128,9 @@ struct TRtfReaderState {
     bool ListHybrid = false;
     int32_t LevelStartAt = 1;
     int32_t OverrideNumber = 0;
+    // The number as the file wrote it: some writers count overrides from 0,
+    // and their paragraphs' \ls words name the same numbers.
+    int32_t OverrideNumberWritten = 0;
     int32_t PendingTabKind = 0;
     int32_t PendingTabLeader = 0;
     // The document's sections in order; section words act on the last.

@@ -538,6 +538,9 @@ void ReadListTable(TRtfReaderState& s, int32_t) {
     s.Context.HasListTable = true;
 }
 
+// Word writes the restart of an override inside its level, as
+// {\lfolevel\listoverridestartat\levelstartat5}: it counts as the
+// override's own.
 void ReadLfoLevel(TRtfReaderState& s, int32_t) {
     ReadRtfGroupWords(
         s,
@@ -545,6 +548,8 @@ void ReadLfoLevel(TRtfReaderState& s, int32_t) {
             if (w.Word == kRtfLevelstartat)
                 s.OverrideLevels[static_cast<size_t>(std::clamp(s.LevelIndex, 0, 8))].StartNumber =
                     ControlWordValue(w.Token);
+            else if (w.Word == kRtfListoverridestartat)
+                s.Flags |= kRtfOverrideStartAt;
         },
         ReadNestedDestination);
     if (s.LevelIndex < 8)
@@ -593,6 +598,7 @@ void ReadListOverride(TRtfReaderState& s, int32_t) {
         ClearFormats(level);
     }
     s.OverrideListId = kUndefinedAttr;
+    s.OverrideNumberWritten = 1;
     s.LevelIndex = 0;
     s.Flags |= kRtfInListOverride;
     s.Flags &= ~static_cast<uint32_t>(kRtfOverrideStartAt);
@@ -608,6 +614,11 @@ void ReadListOverride(TRtfReaderState& s, int32_t) {
     s.Flags &= ~static_cast<uint32_t>(kRtfInListOverride);
 
     const int32_t alias = s.OverrideNumber;
+    const auto addAliases = [&](TAutoList& list) {
+        list.SourceListIndexes.push_back(alias);
+        if (s.OverrideNumberWritten < 1)
+            list.SourceListIndexes.push_back(s.OverrideNumberWritten);
+    };
     for (auto it = s.FileLists.rbegin(); it != s.FileLists.rend(); ++it) {
         const TAutoList& source = **it;
         if (source.Identifier != s.OverrideListId)
@@ -615,7 +626,7 @@ void ReadListOverride(TRtfReaderState& s, int32_t) {
         if (!(s.Flags & kRtfOverrideStartAt)) {
             const TAutoListHandle existing = ListWithSource(s.Doc, s.OverrideListId);
             if (existing != kNoAutoList) {
-                s.Doc.Lists.Get(existing)->SourceListIndexes.push_back(alias);
+                addAliases(*s.Doc.Lists.Get(existing));
                 continue;
             }
         }
@@ -624,7 +635,7 @@ void ReadListOverride(TRtfReaderState& s, int32_t) {
         auto list = std::make_unique<TAutoList>();
         list->SingleLevel = source.SingleLevel;
         list->AssignLevels(source);
-        list->SourceListIndexes.push_back(alias);
+        addAliases(*list);
         list->Identifier = s.OverrideListId;
         const int levels = list->IsSingleLevel() ? 1 : kListLevelCount;
         for (int l = 0; l < levels; ++l)

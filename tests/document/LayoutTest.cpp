@@ -411,7 +411,7 @@ TEST_F(LayoutTest, ListMarkerMovesTheFirstLine) {
     // The marker's extent: "1." and its paragraph end, 192 units.
     EXPECT_EQ(par.Lines[0]->Positions[0], 192);
     EXPECT_EQ(par.Lines[1]->Positions[0], 0);
-    LayoutServices().ListMarkerShift = [](const TPar&) { return 64; };
+    marker.MarkerShift = 64;
     Layout(Mono().Text("aaa bbb").End(), Chars(6));
     EXPECT_EQ(par.Lines[0]->Positions[0], 128) << "less the shift of a centred number";
 }

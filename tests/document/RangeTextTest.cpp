@@ -16,21 +16,22 @@
 namespace {
 
 constexpr int32_t kEnglishUS = 1033;
-constexpr int32_t kSymbolFontEntry = 9, kGreekFontEntry = 8;
+constexpr int32_t kSymbolFontEntry = 9, kGreekFontEntry = 8, kJapaneseFontEntry = 10;
 
 TBytes Font(int32_t entry) { return Item(kCharFont, static_cast<uint32_t>(entry)); }
 
 // A headless document whose paragraphs are given as streams; font entry 8 is
-// Greek and 9 a symbol font.
+// Greek, 9 a symbol font and 10 Japanese.
 class RangeTextTest : public testing::Test {
 protected:
     void SetUp() override {
         InitDefaultFormats(kEnglishUS);
         ResetParServices();
         ParServices().FontCharset = [](int32_t font) {
-            return font == kSymbolFontEntry ? kSymbolCharset
-                   : font == kGreekFontEntry ? kGreekCharset
-                                             : kAnsiCharset;
+            return font == kSymbolFontEntry     ? kSymbolCharset
+                   : font == kGreekFontEntry    ? kGreekCharset
+                   : font == kJapaneseFontEntry ? kShiftJisCharset
+                                                : kAnsiCharset;
         };
         m_doc = std::make_unique<TDoc>(THeadless::Yes);
         InstallFieldServices(m_doc->Fields);
@@ -114,6 +115,12 @@ TEST_F(RangeTextTest, RangeTextConvertsRunsByTheirFontsCodePage) {
     EXPECT_EQ(Range(0, 5, 2), u"\u00E9^b");
 }
 
+TEST_F(RangeTextTest, DoubleByteRunsReadInTheirCodePage) {
+    // Regression: code page 932 lies below 1250 and was read as 1252.
+    SetParagraphs({Join({Font(kJapaneseFontEntry), Text("\x82\xB1\x82\xF1"), ParEnd()})});
+    EXPECT_EQ(Range(0, 0, 4), u"\u3053\u3093");
+}
+
 TEST_F(RangeTextTest, FragmentsAcrossParagraphs) {
     SetParagraphs({Join({Text("one"), Special(kCodeEmDash), ParEnd()}), Join({Text("two"), ParEnd()}),
                    Join({Text("three"), ParEnd()})});
@@ -141,16 +148,15 @@ TEST_F(RangeTextTest, FragmentsAcrossParagraphs) {
 
 TEST_F(RangeTextTest, ParagraphDisplayTextHasTheListNumberAndUpperCase) {
     platform::SetUserLocaleTagOverride("en-US");
-    ParServices().ListLevel = [](TAutoListHandle, int32_t) {
-        return std::optional<TListLevelInfo>(TListLevelInfo{true, kFollowTab});
-    };
     SetParagraphs({Join({Item(kCharAllCaps, 1), Text("  intro"), Special(kCodeTab), Text("part "), ParEnd()}),
                    Join({Text("a"), Special(kCodeEmDash), Special(kCodeNonBreakingHyphen), Font(kSymbolFontEntry),
                          Text("xy"), Font(kGreekFontEntry), Text("\xE1"), Item(kItemPicture, 1),
                          Item(kItemWideChar, 0x3042), ParEnd()}),
                    Join({Text("a"), Item(kCharAllCaps, 1), Text("b"), ParEnd()})});
     TPar& heading = m_doc->Par(0);
-    heading.Format[kParList] = 1;
+    auto list = std::make_unique<TAutoList>();
+    list->Levels[0].Follow = kFollowTab;
+    heading.Format[kParList] = m_doc->Lists.Add(std::move(list));
     heading.ListMarker = std::make_unique<TPar>(m_doc.get());
     const TBytes marker = Join({Text("1."), Special(kCodeTab), ParEnd()});
     heading.ListMarker->SetStream(marker.data(), static_cast<int32_t>(marker.size()));

@@ -1,6 +1,7 @@
 #include "editing/StyleSteps.h"
 
 #include "document/FormatDescription.h"
+#include "document/ParStream.h"
 #include "document/Styles.h"
 #include "editing/FormatCommands.h"
 #include "editing/StyleCommands.h"
@@ -34,7 +35,6 @@ protected:
         InstallTextInput();
         InstallFormattingCommands();
         InstallStyleCommands();
-        UndoServices().RenumberLists = [this](TDoc&) { ++m_renumbered; };
     }
     void TearDown() override {
         SetAutoListQueries({});
@@ -51,7 +51,29 @@ public:
         return copy;
     }
 
-    int m_renumbered = 0;
+    // The text of the paragraph's list label; "-" for none.
+    std::u16string LabelText(int32_t par) {
+        TPar& p = m_doc->Par(par);
+        if (!p.ListMarker)
+            return u"-";
+        p.ListMarker->BuildWideText();
+        std::u16string text;
+        for (int32_t i = 0; i < p.ListMarker->CharCount(); ++i)
+            text += p.ListMarker->WideChar(i);
+        return text;
+    }
+    // The format of the label's first character.
+    TCharFormat LabelFormat(int32_t par) {
+        TCharFormat format = DefaultCharFormat();
+        const TPar* label = m_doc->Par(par).ListMarker.get();
+        if (!label)
+            return format;
+        TStreamWalker walker(label->Stream);
+        TStreamElement e;
+        while (walker.Next(e) && e.IsItem && IsAttributeKind(e.Kind))
+            format[e.Kind] = static_cast<int32_t>(e.Value);
+        return format;
+    }
 };
 
 // --- The style list ---------------------------------------------------------------
@@ -242,7 +264,7 @@ TEST_F(StyleStepsTest, StyleListSwapTellsTheMainWindow) {
 // --- Lists ------------------------------------------------------------------------
 
 TEST_F(StyleStepsTest, ListDefinitionSwapsKindAndLevels) {
-    Build("par list=bullet\ntext \"a\"\npar\ntext \"b\"\n");
+    Build("par list=number\ntext \"a\"\npar\ntext \"b\"\n");
     const TAutoListHandle handle = m_doc->Par(0).Format[kParList];
     TAutoList* list = m_doc->Lists.Get(handle);
     ASSERT_NE(list, nullptr);
@@ -254,6 +276,7 @@ TEST_F(StyleStepsTest, ListDefinitionSwapsKindAndLevels) {
     other->SingleLevel = kindBefore ? 0 : 1;
     other->Levels[2].LevelParFormat[kParLeftIndent] = 4321;
     other->Levels[8].StartNumber = 7;
+    other->Levels[0].StartNumber = 4;
     TFormatAutoListOperation step(*m_doc, handle, std::move(other));
     m_doc->SetFlag(kFlagHeadingsStale, false);
     step.Redo();
@@ -262,12 +285,12 @@ TEST_F(StyleStepsTest, ListDefinitionSwapsKindAndLevels) {
     EXPECT_EQ(list->Levels[8].StartNumber, 7);
     EXPECT_EQ(step.Other->Levels[2].LevelParFormat[kParLeftIndent], indentBefore);
     EXPECT_TRUE(m_doc->Flag(kFlagHeadingsStale));
-    EXPECT_EQ(m_renumbered, 1);
+    EXPECT_EQ(LabelText(0), u"4.\t") << "the labels follow the new definition";
     step.Undo();
     EXPECT_EQ(list->SingleLevel, kindBefore);
     EXPECT_EQ(list->Levels[2].LevelParFormat[kParLeftIndent], indentBefore);
     EXPECT_EQ(list->Levels[8].StartNumber, 1);
-    EXPECT_EQ(m_renumbered, 2);
+    EXPECT_EQ(LabelText(0), u"1.\t");
 }
 
 TEST_F(StyleStepsTest, ListLevelSwapsOnlyThatLevelsNumberFormat) {
@@ -283,10 +306,21 @@ TEST_F(StyleStepsTest, ListLevelSwapsOnlyThatLevelsNumberFormat) {
     step.Redo();
     EXPECT_EQ(list->Levels[3].MarkerFormat[kCharSize], 30);
     EXPECT_EQ(list->Levels[4].MarkerFormat.Slot, before4.Slot);
-    EXPECT_EQ(m_renumbered, 1);
     step.Undo();
     EXPECT_EQ(list->Levels[3].MarkerFormat.Slot, before3.Slot);
     EXPECT_EQ(step.NumberFormat[kCharSize], 30);
+
+    // The label of a paragraph at the changed level takes the size.
+    const int32_t ownSize = LabelFormat(0)[kCharSize];
+    ASSERT_NE(ownSize, 30);
+    const TCharFormat before0 = list->Levels[0].MarkerFormat;
+    TCharFormat large = before0;
+    large[kCharSize] = 30;
+    TFormatListLevelOperation level0(*m_doc, handle, 0, large);
+    level0.Redo();
+    EXPECT_EQ(LabelFormat(0)[kCharSize], 30);
+    level0.Undo();
+    EXPECT_EQ(LabelFormat(0)[kCharSize], ownSize);
 }
 
 } // namespace

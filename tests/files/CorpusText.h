@@ -109,16 +109,24 @@ inline std::u16string BodyText(const TDoc& doc) {
     return text;
 }
 
-// Both sides alike: list labels at line starts dropped, soft hyphens
-// dropped, every run of white space (line ends and the Unicode spaces
-// included) one blank, no blanks at either end.
-inline std::string Normalize(const std::u16string& text) {
+// What becomes of the list labels at line starts: dropped, or kept for
+// comparison with every bullet shown as one and the same "\u2022" (the
+// programs draw different bullet characters; ours writes "*").
+enum class TListLabels { Drop, Compare };
+
+// Both sides alike: list labels at line starts dropped or unified, soft
+// hyphens dropped, every run of white space (line ends and the Unicode
+// spaces included) one blank, no blanks at either end.
+inline std::string Normalize(const std::u16string& text, TListLabels labels = TListLabels::Drop) {
     std::string utf8 = Utf16ToUtf8(text);
     if (utf8.rfind("\xEF\xBB\xBF", 0) == 0)
         utf8.erase(0, 3);
     static const std::regex label(
         R"((^|\n)[ \t]*(\xE2\x80\xA2|\xC2\xB7|\xEF\x82\xB7|\xE2\x97\xA6|\xE2\x96\xAA|\xE2\x80\x93|-|\*|o|\(?[0-9]+[.)]|\(?[a-zA-Z][.)]|[ivxlcIVXLC]+[.)])(\t| ))");
-    utf8 = std::regex_replace(utf8, label, "$1");
+    static const std::regex bullet(
+        R"((^|\n)[ \t]*(\xE2\x80\xA2|\xC2\xB7|\xEF\x82\xB7|\xE2\x97\xA6|\xE2\x96\xAA|\xE2\x80\x93|-|\*|o)(\t| ))");
+    utf8 = labels == TListLabels::Drop ? std::regex_replace(utf8, label, "$1")
+                                       : std::regex_replace(utf8, bullet, "$1\xE2\x80\xA2 ");
     std::string out;
     bool blank = false;
     for (size_t i = 0; i < utf8.size(); ++i) {

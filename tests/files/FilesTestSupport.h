@@ -4,6 +4,7 @@
 #include "files/DocumentFiles.h"
 #include "files/FileServices.h"
 #include "files/OpenDriver.h"
+#include "files/SaveDriver.h"
 #include "foundation/MessageBoxes.h"
 #include "support/SharedServicesFixture.h"
 
@@ -53,6 +54,22 @@ protected:
     static std::string ReadFile(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    // The main text (or the range) saved as a copy into a file of the folder,
+    // in the format, and read back.
+    std::string WriteToFile(TDoc& doc, const std::string& name, uint8_t flags = 0, const TFragment* range = nullptr,
+                            int32_t format = kFormatPlainText) {
+        TDocSavingOptions o;
+        o.Format = format;
+        o.Flags = flags | kSaveCopy;
+        const int32_t last = doc.StoryCounts[kStoryMain] - 1;
+        o.Range.End = {last, doc.Par(last).CharCount(), 0, 0};
+        if (range)
+            o.Range = *range;
+        const std::string path = Folder + name;
+        EXPECT_EQ(WriteDocumentToFile(doc, o, path), kSaveDone);
+        return ReadFile(path);
     }
 
     TDoc& NewDoc() {

@@ -27,19 +27,6 @@ protected:
         EXPECT_EQ(WriteDocumentFile(doc, o), kSaveDone);
         return std::string(reinterpret_cast<const char*>(out.Data()), static_cast<size_t>(out.Size()));
     }
-
-    std::string WriteToFile(TDoc& doc, const std::string& name, uint8_t flags = 0, const TFragment* range = nullptr) {
-        TDocSavingOptions o;
-        o.Format = kFormatPlainText;
-        o.Flags = flags | kSaveCopy;
-        const int32_t last = doc.StoryCounts[kStoryMain] - 1;
-        o.Range.End = {last, doc.Par(last).CharCount(), 0, 0};
-        if (range)
-            o.Range = *range;
-        const std::string path = Folder + name;
-        EXPECT_EQ(WriteDocumentToFile(doc, o, path), kSaveDone);
-        return ReadFile(path);
-    }
 };
 
 TEST_F(PlainTextTest, LineEndPairsMakeOneParagraphEnd) {
@@ -160,25 +147,22 @@ TEST_F(PlainTextTest, WriterMapsSpecialCodes) {
 
 class PlainTextListTest : public PlainTextTest {
 protected:
-    void SetUp() override {
-        PlainTextTest::SetUp();
-        ParServices().IsSingleLevelList = [](TAutoListHandle) { return true; };
-        ParServices().ListLevel = [](TAutoListHandle list, int32_t) -> std::optional<TListLevelInfo> {
-            return TListLevelInfo{list == kNumbered, kFollowNothing};
-        };
-    }
-    void TearDown() override {
-        ResetParServices();
-        PlainTextTest::TearDown();
-    }
+    // The first paragraph in a numbered list, the second in a bulleted one,
+    // their labels set by hand.
     void MakeList(TDoc& doc) {
-        doc.Par(0).Format[kParList] = kNumbered;
+        auto numbered = std::make_unique<TAutoList>();
+        numbered->SingleLevel = 1;
+        numbered->Levels[0].Follow = kFollowNothing;
+        auto bullets = std::make_unique<TAutoList>();
+        bullets->SingleLevel = 1;
+        bullets->Levels[0].NumberFormat = kFormatBullet;
+        doc.Par(0).Format[kParList] = doc.Lists.Add(std::move(numbered));
         doc.Par(0).ListMarker = std::make_unique<TPar>(&doc);
         doc.Par(0).ListMarker->SetStream("1.", 2);
-        doc.Par(1).Format[kParList] = kBullet;
+        doc.Par(1).Format[kParList] = doc.Lists.Add(std::move(bullets));
+        doc.Par(1).ListMarker = std::make_unique<TPar>(&doc);
+        doc.Par(1).ListMarker->SetStream("\x95", 1);
     }
-    static constexpr TAutoListHandle kNumbered = 1;
-    static constexpr TAutoListHandle kBullet = 2;
 };
 
 TEST_F(PlainTextListTest, MarkersPrecedeListParagraphsInFiles) {

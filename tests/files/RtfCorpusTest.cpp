@@ -6,11 +6,13 @@
 
 #include "document/Fields.h"
 #include "document/ParStream.h"
+#include "files/FilesStartup.h"
 #include "files/PostLoad.h"
 #include "files/RtfReader.h"
 
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <regex>
 
 namespace {
@@ -47,33 +49,58 @@ protected:
     }
 };
 
+// The files whose text differs from LibreOffice's, each with the rule of
+// ours that makes it differ. A file that matches must not stand here.
+const std::map<std::string, std::string>& ExpectedDifferences() {
+    static const std::map<std::string, std::string> differences = {
+        {"pandoc__table_nested.rtf",
+         "nested tables are unknown to the reader: \\nestcell ends no cell, so nested cells run together, "
+         "and the \\nonesttables fallback text is read as text"},
+        {"pandoc__writer.rtf", "note numbers: fixed by the engine start-up"},
+        {"tika__testRTFVarious.rtf", "note numbers: fixed by the engine start-up"},
+    };
+    return differences;
+}
+
+// The 16-bit text the plain-text writer put into a file.
+std::u16string Utf16LeText(const std::string& written) {
+    std::u16string text;
+    for (size_t i = 0; i + 1 < written.size(); i += 2)
+        text += static_cast<char16_t>(static_cast<uint8_t>(written[i]) | static_cast<uint8_t>(written[i + 1]) << 8);
+    return text;
+}
+
 } // namespace
 
-TEST_F(RtfCorpusTest, RealFilesOpenAndMatchLibreOfficeText) {
+TEST_F(RtfCorpusTest, TextEqualsLibreOfficesOrDiffersByOurRule) {
     const auto files = RtfFiles(kCorpus / "rtf");
     if (files.empty())
         GTEST_SKIP() << "no RTF corpus in " << kCorpus;
-    int matched = 0;
+    InstallFileFormats();
+    int compared = 0;
     for (const fs::path& file : files) {
-        SCOPED_TRACE(file.filename().string());
+        const std::string name = file.filename().string();
+        SCOPED_TRACE(name);
         bool ok = false;
         TDoc& doc = OpenCopy(file, ok);
         EXPECT_TRUE(ok);
         const fs::path reference = kCorpus / "_reference_txt" / "rtf" / (file.stem().string() + ".txt");
-        if (!fs::exists(reference)) {
-            std::cout << "[corpus] " << file.filename().string() << ": opened, no reference text\n";
+        if (!ok || !fs::exists(reference))
             continue;
-        }
         // Note references are numbered as the pages are laid out.
         doc.RepaginateAll();
-        const std::string ours = Normalize(BodyText(doc));
-        const std::string theirs = Normalize(Utf8ToUtf16(ReadFile(reference.string())));
+        const std::string written = WriteToFile(doc, file.stem().string() + ".txt", kSaveWideText);
+        const std::string ours = Normalize(Utf16LeText(written), TListLabels::Compare);
+        const std::string theirs = Normalize(Utf8ToUtf16(ReadFile(reference.string())), TListLabels::Compare);
         const std::string difference = FirstDifference(ours, theirs);
-        matched += difference.empty();
-        std::cout << "[corpus] " << file.filename().string() << ": "
-                  << (difference.empty() ? "match" : "differs " + difference) << "\n";
+        const auto expected = ExpectedDifferences().find(name);
+        if (difference.empty())
+            EXPECT_EQ(expected, ExpectedDifferences().end()) << "matches now: drop its expected difference";
+        else
+            EXPECT_NE(expected, ExpectedDifferences().end()) << "differs " << difference;
+        ++compared;
     }
-    std::cout << "[corpus] " << matched << " of " << files.size() << " match\n";
+    EXPECT_GT(compared, 0);
 }
 
 TEST_F(RtfCorpusTest, DamagedFilesOpenOrFailWithTheMessage) {

@@ -1,0 +1,341 @@
+#include "editing/ListNumbers.h"
+
+#include "document/AutoLists.h"
+#include "document/DocWindowServices.h"
+#include "document/DocObjects.h"
+#include "document/Document.h"
+#include "document/Layout.h"
+#include "document/ParStream.h"
+#include "document/Paragraph.h"
+#include "platform/CodePage.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+
+namespace {
+
+constexpr int32_t kWholeParagraph = INT32_MIN;
+// Wide enough that a label is always one line.
+constexpr int32_t kLabelWidth = 100000;
+
+// A paragraph already counted, as later items of its list look back at it.
+struct TCounted {
+    int32_t Level = 0;
+    int32_t Number = 0;
+};
+using TCountedItems = std::vector<TCounted>;
+
+// The types whose numbers legal numbering shows in decimal: every number
+// type but the one that is decimal already (with its leading zero).
+bool ShownInDecimalWhenLegal(int32_t type) {
+    return type != kFormatLeadingZero && type != kFormatNone && !IsBulletFormat(type);
+}
+
+int32_t TypeShown(int32_t type, bool legal) {
+    return legal && ShownInDecimalWhenLegal(type) ? kFormatArabic : type;
+}
+
+std::u16string NumberText(int32_t number, int32_t type, int32_t language) {
+    return platform::CodePageToUtf16(1252, ListNumberText(number, type, language));
+}
+
+// The number of an item at its own level: one more than the last item of
+// that level since the last item of a higher level (unless the level goes
+// on after higher levels). An item below deeper ones alone counts as the
+// second: the deeper items stood for the first.
+int32_t NumberAtOwnLevel(const TAutoList& list, const TCountedItems& counted, int32_t level) {
+    const TListLevel& own = list.Levels[static_cast<size_t>(level)];
+    bool deeper = false;
+    for (auto it = counted.rbegin(); it != counted.rend(); ++it) {
+        if (it->Level == level)
+            return it->Number + 1;
+        if (it->Level > level)
+            deeper = true;
+        else if (own.NoRestart == 0)
+            break;
+    }
+    return deeper ? own.StartNumber + 1 : own.StartNumber;
+}
+
+// The current number of another level, as an item shows it in its text.
+int32_t NumberOfLevel(const TAutoList& list, const TCountedItems& counted, int32_t level) {
+    const TListLevel& other = list.Levels[static_cast<size_t>(level)];
+    for (auto it = counted.rbegin(); it != counted.rend(); ++it) {
+        if (it->Level == level)
+            return it->Number;
+        if (it->Level < level && other.NoRestart == 0)
+            break;
+    }
+    return other.StartNumber;
+}
+
+// The character format in force at the paragraph's last character (its
+// paragraph mark).
+TCharFormat FormatAtEnd(const TPar& par) {
+    TCharFormat format = ::DefaultCharFormat();
+    TCharFormat atLast = format;
+    TStreamWalker walker(par.Stream);
+    TStreamElement e;
+    while (walker.Next(e)) {
+        if (e.IsItem && IsAttributeKind(e.Kind))
+            format[e.Kind] = static_cast<int32_t>(e.Value);
+        else if (!e.IsItem || IsCharacterKind(e.Kind))
+            atLast = format;
+    }
+    return atLast;
+}
+
+void AppendItem(std::vector<uint8_t>& stream, uint8_t kind, uint32_t value) {
+    const uint8_t item[kItemSize] = {0,
+                                     kind,
+                                     0,
+                                     static_cast<uint8_t>(value),
+                                     static_cast<uint8_t>(value >> 8),
+                                     static_cast<uint8_t>(value >> 16),
+                                     static_cast<uint8_t>(value >> 24),
+                                     1};
+    stream.insert(stream.end(), item, item + kItemSize);
+}
+
+// Attribute items for the slots of `to` that differ from `current`, which
+// then follows them.
+void AppendFormatChange(std::vector<uint8_t>& stream, TCharFormat& current, const TCharFormat& to,
+                        int skippedSlot = -1) {
+    for (int slot = 0; slot < kCharSlotCount; ++slot) {
+        if (slot == skippedSlot || current[slot] == to[slot])
+            continue;
+        AppendItem(stream, static_cast<uint8_t>(slot), static_cast<uint32_t>(to[slot]));
+        current[slot] = to[slot];
+    }
+}
+
+// The label's content stream: the text in the level's marker format, then
+// the follow character in the paragraph's own format.
+std::vector<uint8_t> LabelStream(const TPar& par, const TAutoList& list, int32_t level,
+                                 const std::u16string& text, bool picture) {
+    const TListLevel& l = list.Levels[static_cast<size_t>(level)];
+    std::vector<uint8_t> stream;
+    if (text.empty() && !picture && l.Follow == kFollowNothing)
+        return stream;
+    const TCharFormat own = FormatAtEnd(par);
+    TCharFormat label = own;
+    label[kCharUnderline] = kUnderlineNone;
+    // A bullet is a symbol: the emphasis of the text does not suit it.
+    if (list.IsBulletLevel(level))
+        for (int slot : {kCharBold, kCharItalic, kCharStrikeout, kCharDoubleStrikeout, kCharSmallCaps, kCharAllCaps,
+                         kCharScript, kCharSpacing, kCharKerning})
+            label[slot] = 0;
+    for (int slot = 0; slot < kCharSlotCount; ++slot)
+        if (l.MarkerFormat[slot] != kUndefinedAttr)
+            label[slot] = l.MarkerFormat[slot];
+    TCharFormat current = ::DefaultCharFormat();
+    if (picture || !text.empty()) {
+        AppendFormatChange(stream, current, label);
+        // A picture bullet's scale comes from this format: see PictureBulletScale.
+        if (picture)
+            AppendItem(stream, kItemPicture, static_cast<uint32_t>(l.PictureBullet));
+        else
+            for (char16_t c : text)
+                AppendItem(stream, kItemWideChar, c);
+    }
+    if (l.Follow == kFollowNothing)
+        return stream;
+    AppendFormatChange(stream, current, own, kCharSize);
+    if (l.Follow == kFollowTab)
+        AppendItem(stream, kItemSpecialChar, kCodeTab);
+    else
+        stream.push_back(' ');
+    return stream;
+}
+
+bool SameStream(const TMemory& memory, const std::vector<uint8_t>& bytes) {
+    return memory.Size() == static_cast<int32_t>(bytes.size()) &&
+           (bytes.empty() || std::memcmp(memory.Data(), bytes.data(), bytes.size()) == 0);
+}
+
+// How far a centred or right-aligned label sits left of the number
+// position: the width of its text without the follow character.
+int32_t LabelShift(const TPar& label, int32_t textLength) {
+    if (label.MarkerAlignment == kMarkerLeft || textLength == 0 || label.Lines.empty())
+        return 0;
+    const std::vector<int32_t>& positions = label.Lines[0]->Positions;
+    if (positions.size() <= static_cast<size_t>(textLength))
+        return 0;
+    const int32_t width = positions[static_cast<size_t>(textLength)] - positions.front();
+    return label.MarkerAlignment == kMarkerCentre ? width / 2 : width;
+}
+
+bool EndsWithTab(const TPar& label) {
+    const int32_t n = label.CharCount();
+    return n > 0 && label.PlainText.Data()[n - 1] == kCodeTab;
+}
+
+// A shifted label followed by a tab is laid out that much further left, so
+// that its tab reaches the same stop from where the label really starts.
+int32_t IndentShiftTwips(const TDoc& doc, const TPar& label) {
+    if (label.MarkerShift <= 0 || !EndsWithTab(label))
+        return 0;
+    return (doc.PixelsToTwips(label.MarkerShift) + 4) / 8;
+}
+
+// Puts the label into the paragraph unless it holds that label already;
+// returns whether anything changed.
+bool StoreLabel(TDoc& doc, TPar& par, const std::vector<uint8_t>& stream, int32_t textLength,
+                uint8_t alignment) {
+    TParFormat format = par.Format;
+    format[kParAlignment] = 0;
+    if (!par.ListMarker)
+        par.ListMarker = std::make_unique<TPar>(&doc);
+    TPar& label = *par.ListMarker;
+    label.Index = par.Index;
+    TParFormat present = label.Format;
+    present[kParFirstIndent] += IndentShiftTwips(doc, label);
+    // Lines dropped with the document's (after a change of the default tab
+    // width) are built again.
+    if ((label.Flags & TPar::kLinesValid) && SameStream(label.Stream, stream) && present.Slot == format.Slot &&
+        label.MarkerAlignment == alignment)
+        return false;
+    label.SetStream(stream.data(), static_cast<int32_t>(stream.size()));
+    label.Format = format;
+    label.MarkerAlignment = alignment;
+    label.MarkerShift = 0;
+    label.RebuildLines(true, kLabelWidth);
+    label.MarkerShift = LabelShift(label, textLength);
+    if (const int32_t shift = IndentShiftTwips(doc, label)) {
+        label.Format[kParFirstIndent] -= shift;
+        label.RebuildLines(true, kLabelWidth);
+    }
+    return true;
+}
+
+bool ClearLabel(TPar& par) {
+    if (!par.ListMarker || (par.ListMarker->Stream.Size() == 0 && par.ListMarker->Lines.empty()))
+        return false;
+    par.ListMarker->SetStream(nullptr, 0);
+    par.ListMarker->Lines.clear();
+    par.ListMarker->MarkerShift = 0;
+    return true;
+}
+
+int32_t LanguageAtEnd(const TPar& par) { return FormatAtEnd(par)[kCharLanguage]; }
+
+// The text of the item's label at its effective level; `number` becomes
+// the item's own counter value.
+std::u16string ItemText(const TAutoList& list, int32_t level, const TCountedItems& counted, int32_t language,
+                        int32_t& number) {
+    const TListLevel& own = list.Levels[static_cast<size_t>(level)];
+    number = own.StartNumber;
+    const bool legal = own.Legal != 0;
+    std::u16string text;
+    for (char16_t c : own.LevelText) {
+        if (c >= kListLevelCount) {
+            text.push_back(c);
+            continue;
+        }
+        const int32_t placeholder = c;
+        if (placeholder == level) {
+            number = NumberAtOwnLevel(list, counted, level);
+            text += NumberText(number, TypeShown(own.NumberFormat, legal), language);
+        } else {
+            const TListLevel& other = list.Levels[static_cast<size_t>(placeholder)];
+            text += NumberText(NumberOfLevel(list, counted, placeholder), TypeShown(other.NumberFormat, legal),
+                               language);
+        }
+    }
+    return text;
+}
+
+// A picture bullet is as high as 85% of the label's font size: the size in
+// force at the label's picture.
+bool PictureBulletScale(const TPar& owner, int32_t& horizontal, int32_t& vertical) {
+    const TPar* label = owner.ListMarker.get();
+    TLayoutServices& services = LayoutServices();
+    if (!label || !owner.Document || !services.FindObject)
+        return false;
+    int32_t size = ::DefaultCharFormat()[kCharSize];
+    TStreamWalker walker(label->Stream);
+    TStreamElement e;
+    while (walker.Next(e)) {
+        if (!e.IsItem)
+            continue;
+        if (e.Kind == kCharSize) {
+            size = static_cast<int32_t>(e.Value);
+        } else if (e.Kind == kItemPicture) {
+            const TDocObject* object = services.FindObject(*owner.Document, e.Value);
+            if (!object || object->Height <= 0 || size <= 0)
+                return false;
+            // Half-points are 10 twips.
+            const int64_t height = int64_t(size) * 10 * 85 / 100;
+            horizontal = vertical = static_cast<int32_t>(std::clamp<int64_t>(height * 100 / object->Height, 1, 10000));
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void InstallListNumbering() { LayoutServices().MarkerPictureScale = PictureBulletScale; }
+
+std::string FormatListNumber(const TDoc& doc, int32_t par, int32_t number, int32_t numberType) {
+    const int32_t language = par >= 0 && par < doc.ParCount() ? LanguageAtEnd(doc.Par(par)) : kUndefinedAttr;
+    return ListNumberText(number, numberType, language);
+}
+
+std::u16string BuildListNumberText(const TAutoList& list, int32_t level,
+                                   std::vector<TNumberReplacement>* replacements) {
+    const int32_t offset = list.IsSingleLevel() ? std::max(0, level) : 0;
+    const TListLevel* own = list.UsedLevel(list.IsSingleLevel() ? 0 : level);
+    if (own == nullptr)
+        return {};
+    std::u16string text;
+    for (char16_t c : own->LevelText) {
+        if (c >= kListLevelCount) {
+            text.push_back(c);
+            continue;
+        }
+        const TListLevel& other = list.Levels[c];
+        const std::u16string number = NumberText(other.StartNumber + (c == 0 ? offset : 0),
+                                                 TypeShown(other.NumberFormat, own->Legal != 0), kUndefinedAttr);
+        if (replacements)
+            replacements->emplace_back(c, number);
+        text += number;
+    }
+    return text;
+}
+
+void RenumberLists(TDoc& doc) {
+    for (TAutoListHandle h = 1; h < doc.Lists.End(); ++h)
+        if (TAutoList* list = doc.Lists.Get(h))
+            list->NumberedParagraphs.clear();
+    std::unordered_map<const TAutoList*, TCountedItems> counted;
+    bool changed = false;
+    for (int32_t p = 0; p < doc.ParCount(); ++p) {
+        TPar& par = doc.Par(p);
+        TAutoList* list = doc.Lists.Get(par.Format[kParList]);
+        const int32_t level = list == nullptr ? -1 : list->IsSingleLevel() ? 0 : par.Format[kParListLevel];
+        if (list == nullptr || list->UsedLevel(level) == nullptr || par.CharCount() == 0) {
+            if (ClearLabel(par)) {
+                doc.ReflowParagraph(p, kWholeParagraph);
+                changed = true;
+            }
+            continue;
+        }
+        TCountedItems& items = counted[list];
+        const TListLevel& l = list->Levels[static_cast<size_t>(level)];
+        int32_t number = l.StartNumber;
+        const bool picture = l.PictureBullet != kNoObject;
+        const std::u16string text =
+            picture ? std::u16string() : ItemText(*list, level, items, LanguageAtEnd(par), number);
+        const std::vector<uint8_t> stream = LabelStream(par, *list, level, text, picture);
+        if (StoreLabel(doc, par, stream, picture ? 1 : static_cast<int32_t>(text.size()), l.Alignment)) {
+            doc.ReflowParagraph(p, kWholeParagraph);
+            changed = true;
+        }
+        items.push_back({level, number});
+        list->NumberedParagraphs.push_back(&par);
+    }
+    if (changed)
+        DocShellServices().InvalidateUI();
+}
