@@ -61,7 +61,7 @@ bool HoldsRangeEnd(const TPar& par, TObjectHandle handle) {
 }
 
 TParRange RangeParagraphs(TDoc& doc, TObjectHandle handle) {
-    const TField* field = doc.Fields.Get(handle);
+    const TField* field = doc.LocatedField(handle);
     const int32_t storyFirst = doc.StoryFirstParagraph(kStoryHeadersFooters);
     const int32_t storyLast = doc.StoryLastParagraph(kStoryHeadersFooters);
     if (!field || field->StartPar < storyFirst || field->StartPar > storyLast)

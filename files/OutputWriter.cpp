@@ -265,7 +265,7 @@ void PrepareWriterTables(TDocWriteContext& c) {
 
 bool MarkInEmptyParagraph(uint32_t mark, TDocWriteContext& c) {
     TDoc& doc = *c.Doc;
-    const TField* field = doc.Fields.Get(mark);
+    const TField* field = doc.LocatedField(mark);
     if (!field)
         return false;
     const int32_t par = field->StartPar;
