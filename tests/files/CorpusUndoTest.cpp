@@ -122,69 +122,67 @@ TEST_F(CorpusUndoTest, EditsUndoneLeaveThePaginationAsItWas) {
     if (files.empty())
         GTEST_SKIP() << "no RTF corpus in " << kCorpus;
 
+    // Each edit starts in paragraph p and may reach two paragraphs further.
     struct Edit {
         const char* Name;
-        std::function<bool(TDoc&)> Do; // false: the document has no room for it
+        std::function<void(TDoc&, int32_t p)> Do;
     };
     const std::vector<Edit> edits = {
         {"Enter",
-         [](TDoc& doc) {
-             doc.SetCaretAt(0, 0, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
+         [](TDoc& doc, int32_t p) {
+             doc.SetCaretAt(p, 0, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
              TypeText(doc, "\r");
-             return true;
          }},
         {"typed text",
-         [](TDoc& doc) {
-             const int32_t p = FirstWithText(doc);
+         [](TDoc& doc, int32_t p) {
              doc.SetCaretAt(p, Inside(doc, p, 3), TDoc::kCaretClearSelection, TDoc::kNoLineHint);
              TypeText(doc, "Typed words ");
-             return true;
          }},
         {"deletion across paragraphs",
-         [](TDoc& doc) {
-             if (doc.StoryCounts[kStoryMain] < 3)
-                 return false;
-             doc.SetSelection(0, Inside(doc, 0, 2), TDoc::kSelReplace, Inside(doc, 2, 2), 2);
+         [](TDoc& doc, int32_t p) {
+             doc.SetSelection(p, Inside(doc, p, 2), TDoc::kSelReplace, Inside(doc, p + 2, 2), p + 2);
              const uint16_t flags = 0;
              ExecuteCommand(doc, kOpDeleteText, TCommandArgs{&doc.Selection, nullptr, nullptr, &flags});
-             return true;
          }},
         {"bold",
-         [](TDoc& doc) {
-             const int32_t first = FirstWithText(doc);
-             const int32_t last = std::min(doc.StoryCounts[kStoryMain] - 1, first + 2);
-             doc.SetSelection(first, 0, TDoc::kSelReplace, Inside(doc, last, 4), last);
+         [](TDoc& doc, int32_t p) {
+             doc.SetSelection(p, 0, TDoc::kSelReplace, Inside(doc, p + 2, 4), p + 2);
              // The opposite of what the selection starts with, so that the
              // edit changes something.
              TCharFormat at;
-             doc.CharFormatInParagraph(first, 0, at);
+             doc.CharFormatInParagraph(p, 0, at);
              TCharFormat bold;
              ResetCharFormat(bold);
              bold[kCharBold] = at[kCharBold] == 1 ? 0 : 1;
              const uint8_t flags = 0;
              ExecuteCommand(doc, kOpFormatCharacters, TCommandArgs{nullptr, nullptr, &bold, &flags});
-             return true;
          }},
     };
 
+    // Near the start (every later mark moves) and in the middle.
     for (const fs::path& file : files) {
-        for (const Edit& edit : edits) {
-            SCOPED_TRACE(file.filename().string() + ", " + edit.Name);
-            TDoc& doc = OpenWithWindow(file);
-            Paginate(doc);
-            const std::string before = PagesOf(doc);
-            if (edit.Do(doc)) {
-                EXPECT_FALSE(UndoList(doc).empty()) << "the edit was made";
-                UndoAll(doc);
-                // The pages the refreshes left, completed; then all of them
-                // laid out afresh.
-                doc.RepaginateAll();
-                EXPECT_EQ(FirstChangedLine(before, PagesOf(doc)), "") << "after the refreshes";
+        for (const bool middle : {false, true}) {
+            for (const Edit& edit : edits) {
+                TDoc& doc = OpenWithWindow(file);
+                const int32_t last = doc.StoryCounts[kStoryMain] - 1;
+                const int32_t p = std::clamp(middle ? last / 2 : FirstWithText(doc), 0, std::max(0, last - 2));
+                SCOPED_TRACE(file.filename().string() + ", " + edit.Name + " in paragraph " + std::to_string(p));
                 Paginate(doc);
-                EXPECT_EQ(FirstChangedLine(before, PagesOf(doc)), "") << "paginated again";
+                const std::string before = PagesOf(doc);
+                if (last >= 2) {
+                    edit.Do(doc, p);
+                    EXPECT_FALSE(UndoList(doc).empty()) << "the edit was made";
+                    UndoAll(doc);
+                    // The pages the refreshes left, completed; then all of
+                    // them laid out afresh.
+                    doc.RepaginateAll();
+                    EXPECT_EQ(FirstChangedLine(before, PagesOf(doc)), "") << "after the refreshes";
+                    Paginate(doc);
+                    EXPECT_EQ(FirstChangedLine(before, PagesOf(doc)), "") << "paginated again";
+                }
+                ForgetDocumentFile(doc);
+                Docs.pop_back();
             }
-            ForgetDocumentFile(doc);
-            Docs.pop_back();
         }
     }
 }
