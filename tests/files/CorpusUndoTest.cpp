@@ -6,11 +6,9 @@
 
 #include "document/Formats.h"
 #include "document/Page.h"
-#include "editing/EditingStartup.h"
 #include "editing/OperationEntry.h"
 #include "editing/Operations.h"
 #include "editing/Primitives.h"
-#include "files/FilesStartup.h"
 
 #include <filesystem>
 #include <functional>
@@ -39,17 +37,8 @@ std::string PagesOf(TDoc& doc) {
     return out.str();
 }
 
-class CorpusUndoTest : public FilesTest {
+class CorpusUndoTest : public ProgramFilesTest {
 protected:
-    void SetUp() override {
-        FilesTest::SetUp();
-        // The program's own start-up of the engine, the editing library and
-        // the file formats (app/Main.cpp).
-        StartDocumentEngine();
-        InstallEditing();
-        InstallFileFormats();
-    }
-
     // Opens a copy of the file in a document with a window, as the program
     // opens a file (each test keeps its own copy: an open document locks its
     // file against writers).

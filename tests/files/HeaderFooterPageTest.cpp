@@ -4,23 +4,17 @@
 #include "FilesTestSupport.h"
 
 #include "document/Page.h"
-#include "editing/EditingStartup.h"
-#include "files/FilesStartup.h"
 #include "foundation/Colors.h"
 #include "platform/DeviceContext.h"
 #include "platform/Image.h"
 
 namespace {
 
-class HeaderFooterPageTest : public FilesTest {
+class HeaderFooterPageTest : public ProgramFilesTest {
 protected:
     void SetUp() override {
-        FilesTest::SetUp();
-        // The program's own start-up of the engine, the editing library and
-        // the file formats (app/Main.cpp).
-        StartDocumentEngine();
-        InstallEditing();
-        InstallFileFormats();
+        ProgramFilesTest::SetUp();
+        // The page shows the built-in colours, not the user's.
         if (ColorManager())
             ColorManager()->UseDefaultPalette();
     }
