@@ -456,8 +456,10 @@ int RunPaginate(int argc, char** argv, int& appArgc, char** appArgv) {
         const char* stories[3] = {"main", "footnotes", "endnotes"};
         for (const auto& page : doc.Pages) {
             const std::vector<TLine*>* lists[3] = {&page->MainLines, &page->FootnoteLines, &page->EndnoteLines};
-            std::printf("page %d lines=%d body=%d\n", static_cast<int>(page->PageIndex),
-                        static_cast<int>(page->Lines.size()), static_cast<int>(page->BodyHeight));
+            std::printf("page %d lines=%d body=%d header=%d+%d footer=%d+%d\n", static_cast<int>(page->PageIndex),
+                        static_cast<int>(page->Lines.size()), static_cast<int>(page->BodyHeight),
+                        static_cast<int>(page->Header), static_cast<int>(page->HeaderExtra),
+                        static_cast<int>(page->Footer), static_cast<int>(page->FooterExtra));
             for (int k = 0; k < 3; ++k) {
                 if (lists[k]->empty())
                     continue;

@@ -22,6 +22,7 @@
 #include <ostream>
 #include <set>
 #include <sstream>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -352,10 +353,21 @@ void DumpStyles(const TDoc& doc, std::ostream& out) {
 
 void DumpFields(const TDoc& doc, std::ostream& out) {
     const TMarkPlaces places = FindMarkPlaces(doc);
-    for (TObjectHandle h : doc.Fields.SortedByStart()) {
+    // In the order of the start items as they stand: the fields' recorded
+    // starts may date from before the last edit. Marks whose items are out
+    // of the text come last.
+    std::vector<TObjectHandle> handles;
+    for (TObjectHandle h = 1; h < doc.Fields.End(); ++h)
+        if (doc.Fields.Get(h))
+            handles.push_back(h);
+    auto key = [&](TObjectHandle h) {
+        auto it = places.Starts.find(h);
+        return it == places.Starts.end() ? std::tuple(1, 0, 0) : std::tuple(0, it->second.Par, it->second.Char);
+    };
+    std::stable_sort(handles.begin(), handles.end(),
+                     [&](TObjectHandle a, TObjectHandle b) { return key(a) < key(b); });
+    for (TObjectHandle h : handles) {
         const TField* field = doc.Fields.Get(h);
-        if (!field)
-            continue;
         out << "field " << h << " kind=" << FieldKindName(field->Kind);
         if (field->Kind == kFieldOrdinary)
             out << " type=" << static_cast<int>(field->Type);

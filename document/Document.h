@@ -375,6 +375,18 @@ public:
         if (MarksIndexHooks().Rebuild)
             MarksIndexHooks().Rebuild(*this);
     }
+    // A field's recorded place (TField::StartPar and the rest) as the text
+    // now holds it: an edit, an undo or a redo leaves those places stale
+    // until the index rescans, so code outside the index reads fields
+    // through these two. Null for an unknown handle.
+    TField* LocatedField(TObjectHandle mark) {
+        RebuildMarksIndex();
+        return Fields.Get(mark);
+    }
+    std::vector<TObjectHandle> FieldsByStart() {
+        RebuildMarksIndex();
+        return Fields.SortedByStart();
+    }
     bool MarkRange(TObjectHandle mark, TFragment& range) {
         return MarksIndexHooks().MarkRange && MarksIndexHooks().MarkRange(*this, mark, range);
     }

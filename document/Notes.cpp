@@ -61,6 +61,7 @@ int32_t FirstNumber(TPaginationState& s, const TSection& section, bool endnote) 
     if (!prev)
         return settings.StartNumber;
     if (doc.ViewMode != kViewDraft) {
+        doc.RebuildMarksIndex(); // the reference's paragraph as it now stands
         if (settings.Restart == 1 && &doc.SectionOfParagraph(prev->StartPar) != &section)
             return settings.StartNumber;
         if (settings.Restart == 2 && onFinished)
@@ -81,8 +82,8 @@ int32_t WidenedStart(const TPar& par, int32_t offset) {
 
 } // namespace
 
-void FieldParagraphRange(const TDoc& doc, TObjectHandle field, int32_t& first, int32_t& last) {
-    const TField* f = doc.Fields.Get(field);
+void FieldParagraphRange(TDoc& doc, TObjectHandle field, int32_t& first, int32_t& last) {
+    const TField* f = doc.LocatedField(field);
     first = last = f ? std::clamp(f->StartPar, 0, std::max(0, doc.ParCount() - 1)) : 0;
     if (!f || doc.ParCount() == 0)
         return;
@@ -127,7 +128,7 @@ std::vector<TObjectHandle> NoteParagraphsOfLine(const TDoc& doc, const TLine& li
     return notes;
 }
 
-void QueueNote(const TDoc& doc, TMemory& queue, TObjectHandle note) {
+void QueueNote(TDoc& doc, TMemory& queue, TObjectHandle note) {
     int32_t first = 0;
     int32_t last = 0;
     FieldParagraphRange(doc, note, first, last);

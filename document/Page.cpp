@@ -61,7 +61,7 @@ bool HoldsRangeEnd(const TPar& par, TObjectHandle handle) {
 }
 
 TParRange RangeParagraphs(TDoc& doc, TObjectHandle handle) {
-    const TField* field = doc.Fields.Get(handle);
+    const TField* field = doc.LocatedField(handle);
     const int32_t storyFirst = doc.StoryFirstParagraph(kStoryHeadersFooters);
     const int32_t storyLast = doc.StoryLastParagraph(kStoryHeadersFooters);
     if (!field || field->StartPar < storyFirst || field->StartPar > storyLast)
@@ -611,28 +611,29 @@ void TPage::Paint(platform::TDeviceContext& dc, int32_t x, int32_t fromParagraph
         dc.SetClipRegion(page.Intersected(doc.UpdateRegion));
     }
 
-    // The header.
+    // The header. Its area is filled first: the fill would cover its lines.
+    const bool showsHeaderFooter = !Options().HideWhiteSpace || doc.PrintPreview;
+    const bool hasHeader = Header != kNoObject && showsHeaderFooter;
+    if (hasHeader)
+        f.BodyTop = y + std::max(zoomedTop, doc.ApplyZoom(doc.TwipsToPixels(params.TopMargin) + HeaderExtra));
+    if (screenLayout) {
+        FillArea(doc, dc, f, {x, y, x + f.Width, y + zoomedTop});
+        if (hasHeader)
+            FillArea(doc, dc, f, {x, y + zoomedTop, x + f.Width, f.BodyTop});
+    }
     int32_t headerTop = kNothingDrawn;
     int32_t headerBottom = kNothingDrawn;
     DrawHeaderFooter(dc, x, y, Header, headerTop, headerBottom);
-    const bool showsHeaderFooter = !Options().HideWhiteSpace || doc.PrintPreview;
     int32_t headerTextTop = y + doc.TwipsToZoomedY(params.HeaderDistance);
     if (f.HideWhiteSpace)
         headerTextTop = y + doc.ApplyZoom(5);
     else if (Header != kNoObject && headerTop != kNothingDrawn)
         headerTextTop = headerTop;
-    if (Header != kNoObject && showsHeaderFooter)
-        f.BodyTop = y + std::max(zoomedTop, doc.ApplyZoom(doc.TwipsToPixels(params.TopMargin) + HeaderExtra));
-    if (screenLayout) {
-        FillArea(doc, dc, f, {x, y, x + f.Width, y + zoomedTop});
-        if (editing)
-            DrawAreaLabel(dc, {x, y, x + f.Width, y + f.Height}, f.TextLeft, headerTextTop, Header);
-        if (Header != kNoObject && showsHeaderFooter) {
-            FillArea(doc, dc, f, {x, y + zoomedTop, x + f.Width, f.BodyTop});
-            if (editing) {
-                TSolidBrush brush{static_cast<TColor>(SchemeColor(kSchemeAutoText))};
-                DrawDashedFrame(dc, f.TextLeft, headerTextTop, brush, f.BodyTop, f.TextRight + 1);
-            }
+    if (screenLayout && editing) {
+        DrawAreaLabel(dc, {x, y, x + f.Width, y + f.Height}, f.TextLeft, headerTextTop, Header);
+        if (hasHeader) {
+            TSolidBrush brush{static_cast<TColor>(SchemeColor(kSchemeAutoText))};
+            DrawDashedFrame(dc, f.TextLeft, headerTextTop, brush, f.BodyTop, f.TextRight + 1);
         }
     }
 
@@ -726,14 +727,15 @@ void TPage::Paint(platform::TDeviceContext& dc, int32_t x, int32_t fromParagraph
     const int32_t fillBottom = hasFooter ? footerTop : y + f.Height;
     FillArea(doc, dc, f, {x, fillTop, x + f.Width, std::max(fillTop, fillBottom)});
 
-    // The footer.
+    // The footer, its area filled first like the header's.
+    if (screenLayout && hasFooter)
+        FillArea(doc, dc, f, {x, std::max(footerTop, fillTop), x + f.Width, y + f.Height});
     int32_t footerTextTop = kNothingDrawn;
     int32_t footerBottom = kNothingDrawn;
     DrawHeaderFooter(dc, x, y, Footer, footerTextTop, footerBottom);
     if (footerBottom == kNothingDrawn)
         footerBottom = y + f.Height - doc.TwipsToZoomedY(params.FooterDistance);
     if (screenLayout && hasFooter) {
-        FillArea(doc, dc, f, {x, std::max(footerTop, fillTop), x + f.Width, y + f.Height});
         if (editing) {
             DrawAreaLabel(dc, {x, y, x + f.Width, y + f.Height}, f.TextLeft, footerBottom, Footer);
             TSolidBrush brush{static_cast<TColor>(SchemeColor(kSchemeAutoText))};

@@ -177,7 +177,7 @@ int FillColumn(TPaginationState& s, int32_t column, int32_t width, int32_t heigh
 // The endnotes referenced in main-text paragraphs [from, to], by reference order.
 void QueueEndnotes(TPaginationState& s, TMemory& queue, int32_t from, int32_t to) {
     TDoc& doc = s.Doc;
-    for (TObjectHandle h : doc.Fields.SortedByStart()) {
+    for (TObjectHandle h : doc.FieldsByStart()) {
         const TField* ref = doc.Fields.Get(h);
         if (ref->Kind != kFieldNoteReference || ref->StartPar < from || ref->StartPar > to)
             continue;
@@ -217,7 +217,7 @@ void QueueEndnotesAfterSection(TPaginationState& s, int32_t p) {
 void QueueAllNotes(TPaginationState& s, int story) {
     TDoc& doc = s.Doc;
     TPage& page = *s.Current();
-    for (TObjectHandle h : doc.Fields.SortedByStart()) {
+    for (TObjectHandle h : doc.FieldsByStart()) {
         const TField* ref = doc.Fields.Get(h);
         if (ref->Kind != kFieldNoteReference || ref->StartPar > LastMainPar(doc))
             continue;
@@ -964,7 +964,7 @@ struct TEditedHeaderFooter {
 void DetachEditedHeaderFooter(TDoc& doc, TEditedHeaderFooter& edited) {
     if (!doc.IsEditingHeaderFooter() || doc.Flag(kFlagKeepEditedHeaderFooter))
         return;
-    const TField* field = doc.Fields.Get(doc.EditedHeaderFooter);
+    const TField* field = doc.LocatedField(doc.EditedHeaderFooter);
     edited.Range = doc.EditedHeaderFooter;
     doc.EditedHeaderFooter = kNoObject;
     if (!field)

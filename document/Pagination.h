@@ -104,9 +104,9 @@ struct TPaginationState {
 // The footnotes whose references end within the line, in stream order.
 std::vector<TObjectHandle> NoteParagraphsOfLine(const TDoc& doc, const TLine& line);
 // The first paragraph of a field's range and the one that holds its end.
-void FieldParagraphRange(const TDoc& doc, TObjectHandle field, int32_t& first, int32_t& last);
+void FieldParagraphRange(TDoc& doc, TObjectHandle field, int32_t& first, int32_t& last);
 // Appends one queue entry per paragraph of the note.
-void QueueNote(const TDoc& doc, TMemory& queue, TObjectHandle note);
+void QueueNote(TDoc& doc, TMemory& queue, TObjectHandle note);
 int32_t QueueCount(const TMemory& queue);
 TFragment QueueEntry(const TMemory& queue, int32_t index);
 // Places queued note paragraphs of story 1 or 2 on the column page under

@@ -103,7 +103,7 @@ void TDoc::MarkParagraphDirty(int32_t p) {
         return;
     if (StoryOfParagraph(p) == kStoryFootnotes) {
         // A footnote is placed with its reference: redo from the reference's paragraph.
-        for (TObjectHandle h : Fields.SortedByStart()) {
+        for (TObjectHandle h : FieldsByStart()) {
             const TField* note = Fields.Get(h);
             if (note->Kind == kFieldNote && note->StartPar == p && note->StartOffset == 0) {
                 if (const TField* ref = Fields.Get(note->Reference))
@@ -165,7 +165,7 @@ void TDoc::MergePostActions() {
         for (const auto& page : Pages) {
             bool shows = false;
             for (TObjectHandle h : {page->Header, page->Footer}) {
-                const TField* f = h ? Fields.Get(h) : nullptr;
+                const TField* f = h ? LocatedField(h) : nullptr;
                 if (f && f->StartPar <= P.ReflowFrom && P.ReflowFrom <= FieldLastParagraph(*this, h, f->StartPar))
                     shows = true;
             }

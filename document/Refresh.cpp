@@ -121,7 +121,7 @@ void ClampPosition(const TDoc& doc, TTextPos& pos) {
     pos.Offset = std::clamp(pos.Offset, 0, doc.Par(pos.Par).CharCount());
 }
 
-bool InFieldRange(const TDoc& doc, TObjectHandle field, int32_t paragraph) {
+bool InFieldRange(TDoc& doc, TObjectHandle field, int32_t paragraph) {
     if (field == kNoObject || !doc.Fields.Get(field))
         return false;
     int32_t first = 0, last = 0;

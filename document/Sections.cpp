@@ -797,7 +797,7 @@ void TDoc::ToggleHeaderFooterMode(TObjectHandle range, int32_t page, const TText
     DocShellServices().CloseGoToWindows();
     EditedHeaderFooter = range != kNoObject ? range : first.Slots[kSlotHeader];
     EditedPage = page;
-    if (TField* f = Fields.Get(EditedHeaderFooter))
+    if (TField* f = LocatedField(EditedHeaderFooter))
         Caret = TTextPos{f->StartPar, 0, 0, 0};
     Selection.SetSingle(Caret.Par, Caret.Offset, Caret.Par, Caret.Offset);
     e.RestartBackgroundSpellcheck(*this);

@@ -21,7 +21,7 @@ uint8_t CharAt(const TPar& par, int32_t index) {
 // paragraphs from the mark's recorded start; until the marks index exists this
 // is how a header or footer range is found.
 bool ScanMarkRange(TDoc& doc, TObjectHandle mark, TFragment& range) {
-    const TField* field = doc.Fields.Get(mark);
+    const TField* field = doc.LocatedField(mark);
     const int32_t from = field ? std::clamp(field->StartPar, 0, std::max(0, doc.ParCount() - 1)) : 0;
     bool started = false;
     for (int pass = 0; pass < 2 && !started; ++pass) {

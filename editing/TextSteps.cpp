@@ -432,8 +432,10 @@ void TInsDelOperation::RemoveSingle() {
 
     if (PlainHasCode(par.PlainText, kCodeNoteMark) || PlainHasCode(removedText, kCodeColumnBreak) ||
         PlainHasCode(removedText, kCodePageBreak)) {
-        DropLines(par);
+        // Marked while its lines still stand on their pages: a paragraph
+        // without lines asks for no repagination.
         Doc.MarkParagraphDirty(StartParagraph);
+        DropLines(par);
     } else {
         ReflowFromChar(Doc, StartParagraph, StartOffset);
     }

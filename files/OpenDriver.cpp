@@ -2,6 +2,7 @@
 
 #include "document/Document.h"
 #include "editing/ListNumbers.h"
+#include "document/ParStream.h"
 #include "files/DocumentFiles.h"
 #include "files/FileServices.h"
 #include "files/PlainText.h"
@@ -244,12 +245,27 @@ void UnifyDocumentWideSettings(TDoc& doc) {
     }
 }
 
-// The main text is every paragraph the reader put in the document: readers
-// other than Word's append to the list and leave the count alone, and the
-// other stories wait in the context until AppendStories.
+// The readers append the main text behind the story counts' back (the Word
+// reader sets the counts itself).
 void CountMainText(TDoc& doc) {
     if (doc.DocFormat != kFormatWordDoc)
         doc.StoryCounts[kStoryMain] = doc.ParCount() - doc.StoryCounts[1] - doc.StoryCounts[2] - doc.StoryCounts[3];
+}
+
+// An empty paragraph the reader left at the end goes, unless a section break
+// ends the one before it. One that holds mark items stays: the marks would
+// lose an end.
+void DropEmptyLastParagraph(TDoc& doc) {
+    const int32_t lastMain = doc.StoryCounts[kStoryMain] - 1;
+    if (lastMain < 1 || doc.Par(lastMain).CharCount() != 0 ||
+        LastCharCode(doc.Par(lastMain - 1)) == kCodeSectionBreak)
+        return;
+    TStreamWalker walker(doc.Par(lastMain).Stream);
+    TStreamElement e;
+    while (walker.Next(e))
+        if (e.IsItem && IsRangeMarkKind(e.Kind))
+            return;
+    doc.DeleteParagraph(lastMain);
 }
 
 void AppendStories(TDocReadContext& c) {
@@ -570,13 +586,8 @@ bool OpenDocument(TDoc& doc, TDocOpeningOptions& options) {
     doc.SetFlag(kFlagSectionRangesStale, true);
     UnifyDocumentWideSettings(doc);
 
-    // An empty paragraph the reader left at the end goes, unless a section
-    // break ends the one before it.
     CountMainText(doc);
-    const int32_t lastMain = doc.StoryCounts[kStoryMain] - 1;
-    if (lastMain >= 1 && doc.Par(lastMain).CharCount() == 0 &&
-        LastCharCode(doc.Par(lastMain - 1)) != kCodeSectionBreak)
-        doc.DeleteParagraph(lastMain);
+    DropEmptyLastParagraph(doc);
 
     options.ParagraphCount = doc.StoryCounts[kStoryMain];
     TPar& last = doc.Par(doc.StoryCounts[kStoryMain] - 1);

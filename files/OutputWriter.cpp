@@ -192,6 +192,9 @@ void StartSaveProgress(TDocWriteContext& c) {
 
 void PrepareWriterTables(TDocWriteContext& c) {
     TDoc& doc = *c.Doc;
+    // The marks' places as the text holds them, before any stream is walked:
+    // a rescan normalises paragraphs and must not run under a walk.
+    doc.RebuildMarksIndex();
     if (FontManagerExists()) {
         for (auto& entry : FontManager().Registry())
             entry->UsedMark = 0;
@@ -265,7 +268,7 @@ void PrepareWriterTables(TDocWriteContext& c) {
 
 bool MarkInEmptyParagraph(uint32_t mark, TDocWriteContext& c) {
     TDoc& doc = *c.Doc;
-    const TField* field = doc.Fields.Get(mark);
+    const TField* field = doc.LocatedField(mark);
     if (!field)
         return false;
     const int32_t par = field->StartPar;

@@ -92,6 +92,18 @@ TEST_F(DocScriptTest, FieldsAndBookmarksAreRangesWithPlaces) {
                   "field 4 kind=field type=0 instruction=\"SEQ x\" range=1:5-1:5\n");
 }
 
+TEST_F(DocScriptTest, FieldsAreListedInTextOrderWhateverStartTheyRecord) {
+    TDoc doc(THeadless::Yes);
+    BuildDocumentFromScript("par\nfield \"SEQ a\" \"1\"\npar\nfield \"SEQ b\" \"2\"\n", doc);
+    // Recorded starts as an undo leaves them, before the index rescans.
+    doc.Fields.Get(1)->StartPar = 1;
+    doc.Fields.Get(2)->StartPar = 0;
+    std::ostringstream out;
+    DumpDocument(doc, out);
+    const std::string dump = out.str();
+    EXPECT_LT(dump.find("field 1 kind"), dump.find("field 2 kind"));
+}
+
 TEST_F(DocScriptTest, SectionBreaksEndTheSectionTheyNameAndFinalSetsTheLast) {
     EXPECT_EQ(Dump("par\ntext \"a\"\nsection break=continuous width=15840 height=12240 columns=2 spacing=360\n"
                    "par\nsection left=720 right=720 top=0 bottom=0\npar\nfinal columns=3\n"),

@@ -51,8 +51,9 @@ protected:
     }
 
     TDoc& MakeDocument(const std::string& rtf, std::string_view password) {
-        TDoc& doc = NewDoc();
-        EXPECT_TRUE(ReadRtfFromMemory(doc, rtf.data(), rtf.size()));
+        // Opened as a file is, so that the reopened copy is compared with
+        // a document that went through the same steps.
+        TDoc& doc = OpenMemory(rtf, kFormatRtf);
         ScramblePassword(password, doc.Password);
         return doc;
     }

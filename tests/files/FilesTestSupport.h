@@ -1,8 +1,10 @@
 #pragma once
 
 #include "document/Document.h"
+#include "editing/EditingStartup.h"
 #include "files/DocumentFiles.h"
 #include "files/FileServices.h"
+#include "files/FilesStartup.h"
 #include "files/OpenDriver.h"
 #include "files/SaveDriver.h"
 #include "foundation/MessageBoxes.h"
@@ -111,4 +113,17 @@ protected:
     std::vector<uint16_t> Answers;
     std::vector<std::string> Shown;
     std::vector<std::unique_ptr<TDoc>> Docs;
+};
+
+// The same with the program's own start-up of the engine, the editing library
+// and the file formats (app/Main.cpp), for tests that open, edit and lay out
+// documents as the program does.
+class ProgramFilesTest : public FilesTest {
+protected:
+    void SetUp() override {
+        FilesTest::SetUp();
+        StartDocumentEngine();
+        InstallEditing();
+        InstallFileFormats();
+    }
 };

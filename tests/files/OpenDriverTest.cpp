@@ -1,6 +1,7 @@
 #include "FilesTestSupport.h"
 
 #include "files/FilesStartup.h"
+#include "files/SaveDriver.h"
 #include "platform/FileLocks.h"
 
 #include <cerrno>
@@ -192,6 +193,39 @@ TEST_F(OpenDriverTest, FinalParagraphMarkAndParagraphCount) {
         ASSERT_TRUE(OpenDocument(doc, o));
         EXPECT_EQ(o.ParagraphCount, c.Count);
         EXPECT_EQ(PlainOf(doc.Par(doc.StoryCounts[kStoryMain] - 1)), c.Last);
+    }
+}
+
+TEST_F(OpenDriverTest, RtfKeepsNoEmptyParagraphAfterItsLastEnd) {
+    InstallFileFormats();
+    struct Case {
+        const char* Rtf;
+        int32_t Paragraphs; // of the main text
+        const char* Plain;  // saved as plain text
+        const char* Why;
+    };
+    for (const Case& c : std::vector<Case>{
+             {R"({\rtf1 one\par two})", 2, "one\r\ntwo", "a plain end"},
+             {R"({\rtf1 one\par two\par})", 2, "one\r\ntwo", "the empty paragraph after the last \\par goes"},
+             {R"({\rtf1\trowd\cellx1000\cellx2000 A\cell B\cell\row})", 3, "A\r\nB\r\n",
+              "a table's last \\row: its cells and its row end stay"},
+             {R"({\rtf1{\header HEADER\par}})", 1, "", "a file with a header only keeps one main paragraph"},
+             {R"({\rtf1})", 1, "", "an empty document"},
+             {R"({\rtf1 one\sect})", 2, "one\r\n", "a section break keeps the paragraph after it"},
+             {R"({\rtf1 one\par{\*\bkmkstart b}{\*\bkmkend b}})", 2, "one\r\n",
+              "a paragraph that holds a bookmark stays with it"},
+         }) {
+        SCOPED_TRACE(c.Why);
+        TDoc& doc = OpenMemory(c.Rtf, kFormatRtf);
+        EXPECT_EQ(doc.StoryCounts[kStoryMain], c.Paragraphs);
+        TDocSavingOptions save;
+        save.Format = kFormatPlainText;
+        const int32_t last = doc.StoryCounts[kStoryMain] - 1;
+        save.Range.End = {last, doc.Par(last).CharCount(), 0, 0};
+        save.Flags = kSaveCopy;
+        const std::string path = Folder + "saved.txt";
+        ASSERT_EQ(WriteDocumentToFile(doc, save, path), kSaveDone);
+        EXPECT_EQ(ReadFile(path), c.Plain);
     }
 }
 
