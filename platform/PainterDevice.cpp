@@ -119,14 +119,20 @@ void TPainterDevice<TInterface>::ExtTextOut(int32_t x, int32_t y, std::u16string
             cell.Units = text.substr(i, 2);
             pen += advances[++i];
         }
-        cells.push_back(cell);
+        // A character placed beyond every surface is not drawn at all.
+        if (x + cell.At == DrawnCoordinate(x + cell.At))
+            cells.push_back(cell);
     }
+    if (int64_t(y) + metrics.Height != DrawnCoordinate(int64_t(y) + metrics.Height))
+        return;
     Paint([&](QPainter& p) {
         if (m_bkMode == TBkMode::Opaque) {
             const int64_t left = std::min<int64_t>(0, pen), right = std::max<int64_t>(0, pen);
-            p.fillRect(QRect(int(x + left), y, int(right - left), metrics.Height), ToQColor(m_bkColor));
+            p.fillRect(ToQRect({DrawnCoordinate(x + left), y, DrawnCoordinate(x + right), y + metrics.Height}),
+                       ToQColor(m_bkColor));
         }
-        DrawTextCells(p, x, y, cells);
+        if (!cells.empty())
+            DrawTextCells(p, x, y, cells);
     });
 }
 
@@ -143,7 +149,7 @@ QPen TPainterDevice<TInterface>::QtPen() const {
         return Qt::NoPen;
     QPen pen(ToQColor(m_pen.Color));
     // A thin pen leaves out its end point; a wide one has round ends.
-    pen.setWidth(std::max(1, m_pen.Width));
+    pen.setWidth(DrawnCoordinate(std::max(1, m_pen.Width)));
     pen.setCapStyle(m_pen.Width <= 1 ? Qt::FlatCap : Qt::RoundCap);
     switch (m_pen.Style) {
     case TPenStyle::Dash: pen.setStyle(Qt::DashLine); break;
