@@ -73,7 +73,8 @@ void TPainterDevice<TInterface>::BitBlt(int32_t x, int32_t y, int32_t width, int
     const TImage* image = source.SurfaceImage();
     if (image == nullptr || width <= 0 || height <= 0)
         return;
-    DrawImage(x, y, *image, {sx, sy, sx + width, sy + height}, rop);
+    // Beyond the bound the source rectangle only runs past the image's edge.
+    DrawImage(x, y, *image, {sx, sy, DrawnCoordinate(int64_t(sx) + width), DrawnCoordinate(int64_t(sy) + height)}, rop);
 }
 
 template <typename TInterface>
@@ -81,18 +82,25 @@ void TPainterDevice<TInterface>::DrawImage(int32_t x, int32_t y, const TImage& i
                                            TRop rop) {
     if (image.IsNull() || sourceRect.IsEmpty())
         return;
+    const int64_t width = int64_t(sourceRect.Right) - sourceRect.Left;
+    const int64_t height = int64_t(sourceRect.Bottom) - sourceRect.Top;
     if (rop == TRop::DstInvert || rop == TRop::PatCopy || rop == TRop::PatInvert || rop == TRop::Blackness ||
         rop == TRop::Whiteness) {
-        PatBlt({x, y, x + sourceRect.Width(), y + sourceRect.Height()}, rop);
+        PatBlt({DrawnCoordinate(x), DrawnCoordinate(y), DrawnCoordinate(x + width), DrawnCoordinate(y + height)}, rop);
         return;
     }
     // Only the part of the source rectangle inside the image is copied;
     // the rest of the destination stays as it was.
-    const QRect wanted = ToQRect(sourceRect);
-    const QRect inside = wanted.intersected(QRect(0, 0, image.Width(), image.Height()));
-    if (inside.isEmpty())
+    const int64_t left = std::max<int64_t>(sourceRect.Left, 0), top = std::max<int64_t>(sourceRect.Top, 0);
+    const int64_t right = std::min<int64_t>(sourceRect.Right, image.Width());
+    const int64_t bottom = std::min<int64_t>(sourceRect.Bottom, image.Height());
+    if (left >= right || top >= bottom)
         return;
-    BlitImage(x + (inside.left() - wanted.left()), y + (inside.top() - wanted.top()), image, inside, rop);
+    // A part placed beyond every surface shows nothing.
+    const int64_t toX = x + (left - sourceRect.Left), toY = y + (top - sourceRect.Top);
+    if (toX != DrawnCoordinate(toX) || toY != DrawnCoordinate(toY))
+        return;
+    BlitImage(int32_t(toX), int32_t(toY), image, QRect(int(left), int(top), int(right - left), int(bottom - top)), rop);
 }
 
 template <typename TInterface>

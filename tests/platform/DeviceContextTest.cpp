@@ -341,4 +341,13 @@ TEST(DeviceContextTest, ExtremeFontsAndCoordinatesDrawWithinBounds) {
     s.DC->SetPen({TPenStyle::Null, 0, kBlack});
     s.DC->Rectangle(everything);
     EXPECT_EQ(s.PixelsOf(kRed).size(), size_t(40 * 30)) << "the clip and the rectangle hold the whole surface";
+
+    TSurface copy(40, 30);
+    copy.DC->BitBlt(0, 0, INT32_MAX, INT32_MAX, *s.DC, 0, 0, TRop::SrcCopy);
+    EXPECT_EQ(copy.PixelsOf(kRed).size(), size_t(40 * 30)) << "a blit as wide as the range copies the whole source";
+    TSurface placed(40, 30);
+    placed.DC->DrawImage(INT32_MIN, 0, s.Image, {INT32_MIN, 0, 40, 30}, TRop::SrcCopy);
+    EXPECT_EQ(placed.PixelsOf(kRed).size(), size_t(40 * 30)) << "source pixel 0 still lands at 0";
+    placed.DC->DrawImage(INT32_MAX - 1, INT32_MAX - 1, copy.Image, {0, 0, 40, 30}, TRop::Blackness);
+    EXPECT_EQ(placed.PixelsOf(kRed).size(), size_t(40 * 30)) << "nothing lands from beyond the range";
 }
