@@ -645,13 +645,12 @@ TEST(MetafileTest, TextAtExtremeSizesAndMappingsDrawsWithinBounds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Why);
         TEmf emf = RedEmf();
-        for (const auto& [type, values] : c.Mapping)
-            emf.Raw(type, [&] {
-                std::vector<uint8_t> body;
-                for (uint32_t v : values)
-                    Put32(body, v);
-                return body;
-            }());
+        for (const auto& [type, values] : c.Mapping) {
+            std::vector<uint8_t> body;
+            for (uint32_t v : values)
+                Put32(body, v);
+            emf.Raw(type, body);
+        }
         emf.Raw(kEmrFont, FontBody(c.Height, c.Width)).Record(kEmrSelect, {2}).Raw(kEmrText, TextBody(u"Abc", c.Dx));
         emf.Record(kEmrSetMapMode, {1}).Record(kEmrRectangle, {0, 90, 10, 100});
         EXPECT_EQ(CountOf(PlayInto(emf.Bytes(), 100, 100), kRed), 100) << "the rest of the picture draws";
