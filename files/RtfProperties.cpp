@@ -103,11 +103,7 @@ void HandleUnicode(const TRtfToken& token, TCharFormat& format, TRtfReaderState&
     char16_t c = 0;
     const uint8_t byte = ReadUnicodeChar(token, codePage, c, s);
     if (codePage == kNoCodePage) {
-        const uint8_t code = SpecialCharCode(c);
-        if (code == 255)
-            AppendCharacterItem(kItemWideChar, c, kCodeWideChar, s);
-        else
-            AppendSpecial(code, s);
+        AppendRtfWideChar(c, s);
         return;
     }
     // The character is written in the same face in the character set of its

@@ -10,6 +10,7 @@
 #include "document/Document.h"
 #include "document/ParStream.h"
 #include "document/Sections.h"
+#include "foundation/CharTables.h"
 #include "foundation/CodePages.h"
 #include "foundation/Errors.h"
 #include "foundation/FontManager.h"
@@ -116,6 +117,24 @@ void AppendDecodedBytes(const uint8_t* bytes, int32_t count, TRtfReaderState& s)
     }
 }
 
+// Mac text, converted in place to code page 1252: the bytes that become
+// dashes or a no-break space are taken as those special characters, and a
+// character 1252 lacks ("∞", "π", the Apple logo ...) as a 16-bit one.
+void AppendMacText(uint8_t* bytes, int32_t count, TRtfReaderState& s) {
+    int32_t start = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const TMacRomanChar c = MacRomanChar(bytes[i]);
+        if (c.Ansi >= 0) {
+            bytes[i] = static_cast<uint8_t>(c.Ansi);
+            continue;
+        }
+        AppendDecodedBytes(bytes + start, i - start, s);
+        AppendRtfWideChar(c.Unicode, s);
+        start = i + 1;
+    }
+    AppendDecodedBytes(bytes + start, count - start, s);
+}
+
 // Binary data after "\binN" is stepped over as a whole, so that braces in
 // it never count as groups. With `take` the bytes are read as text.
 void PassBinaryData(int32_t count, bool take, TRtfReaderState& s) {
@@ -155,9 +174,9 @@ void HandleHexEscapes(TRtfReaderState& s) {
     }
     if (!s.SkipText()) {
         if (s.Flags & kRtfMacText)
-            MacRomanToAnsi(reinterpret_cast<const char*>(p), reinterpret_cast<char*>(p),
-                           static_cast<size_t>(decoded));
-        AppendDecodedBytes(p, decoded, s);
+            AppendMacText(p, decoded, s);
+        else
+            AppendDecodedBytes(p, decoded, s);
     }
     Step(s, 4 * decoded);
 }
@@ -166,9 +185,9 @@ void AppendPlainRun(int32_t run, TRtfReaderState& s) {
     uint8_t* p = Mutable(s);
     if (!s.SkipText()) {
         if (s.Flags & kRtfMacText)
-            MacRomanToAnsi(reinterpret_cast<const char*>(p), reinterpret_cast<char*>(p),
-                           static_cast<size_t>(run));
-        AppendRtfText(p, run, s);
+            AppendMacText(p, run, s);
+        else
+            AppendRtfText(p, run, s);
     }
     Step(s, run);
 }
@@ -394,6 +413,14 @@ void AppendCharacterItem(uint8_t kind, uint32_t value, uint8_t plainByte, TRtfRe
     TPar& par = *s.Context.CurrentPar;
     AppendObjectRecord(par.Stream, kind, value);
     par.PlainText.AppendByte(plainByte);
+}
+
+void AppendRtfWideChar(char16_t c, TRtfReaderState& s) {
+    const uint8_t code = SpecialCharCode(c);
+    if (code == 255)
+        AppendCharacterItem(kItemWideChar, c, kCodeWideChar, s);
+    else
+        AppendCharacterItem(kItemSpecialChar, code, code, s);
 }
 
 bool AppendSpecialByte(uint8_t byte, TRtfReaderState& s) {

@@ -289,6 +289,8 @@ bool AppendSpecialByte(uint8_t byte, TRtfReaderState& state);
 void AppendRtfText(const uint8_t* bytes, int32_t count, TRtfReaderState& state);
 void AppendAttributeItem(int slot, int32_t value, TRtfReaderState& state);
 void AppendCharacterItem(uint8_t kind, uint32_t value, uint8_t plainByte, TRtfReaderState& state);
+// A 16-bit character: a special character where the document has one for it.
+void AppendRtfWideChar(char16_t c, TRtfReaderState& state);
 // Ends the current paragraph and starts the next one.
 void EndRtfParagraph(TRtfReaderState& state);
 // The interned tab stops collected so far go into the current paragraph.

@@ -10,6 +10,7 @@
 #include "files/ReaderServices.h"
 #include "foundation/CodePages.h"
 #include "foundation/FontManager.h"
+#include "platform/FontEngine.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -122,6 +123,14 @@ void ReadFontEntry(TRtfReaderState& s) {
     s.Fonts.push_back(std::move(font));
 }
 
+// A face named without a set is looked up in any; one that is drawn from a
+// symbol font goes to the symbol set, the set the writer names for it.
+int32_t FontTableLookupCharset(const TDocFontInfo& font) {
+    if (font.Charset != kUndefinedCharset)
+        return font.Charset;
+    return platform::ResolvesToSymbolFont(font.Name) ? kSymbolCharset : kAnyCharset;
+}
+
 void ReadFontTable(TRtfReaderState& s, int32_t) {
     const size_t before = s.Fonts.size();
     while (!AtEnd(s)) {
@@ -147,8 +156,7 @@ void ReadFontTable(TRtfReaderState& s, int32_t) {
     for (size_t i = before; i < s.Fonts.size(); ++i) {
         TDocFontInfo& font = s.Fonts[i];
         if (fonts)
-            font.FontIndex = FontManager().FontIndex(font.Name, font.Charset == kUndefinedCharset ? kAnyCharset : font.Charset,
-                                                     TFontManager::TShortening::No);
+            font.FontIndex = FontManager().FontIndex(font.Name, FontTableLookupCharset(font), TFontManager::TShortening::No);
     }
     if (s.Fonts.size() > 1 && before < s.Fonts.size()) {
         int32_t first = s.Fonts[before].FontIndex;

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -519,6 +520,23 @@ void PrepareRtfWriterTables(TRtfWriteRequest& request) {
 
 namespace {
 
+// The set a font table entry names; none for the default set, which stands
+// for no set at all. A face drawn from a symbol font (the program's own
+// "Symbol" entry is in the default set) is named in the symbol set: other
+// readers map its bytes through a text code page otherwise, and its bullets
+// come out as replacement marks.
+std::optional<int32_t> FontTableCharset(const TFontManager& fonts, const TRegFont& entry) {
+    int32_t charset = entry.Charset;
+    if (charset == platform::kCharsetDefault && entry.FamilyIndex >= 0 &&
+        static_cast<size_t>(entry.FamilyIndex) < fonts.Families().size())
+        charset = fonts.Families()[static_cast<size_t>(entry.FamilyIndex)].Charset;
+    if (charset != platform::kCharsetDefault)
+        return charset;
+    if (platform::ResolvesToSymbolFont(entry.FaceName))
+        return platform::kCharsetSymbol;
+    return std::nullopt;
+}
+
 void WriteFontTable(TRtfWriterState& s) {
     const bool compact = s.Compact;
     s.Compact = false;
@@ -528,13 +546,10 @@ void WriteFontTable(TRtfWriterState& s) {
         TFontManager& fonts = FontManager();
         for (const int32_t index : s.Request.UsedFonts) {
             const TRegFont& entry = fonts.Entry(index);
-            int32_t charset = entry.Charset;
-            if (charset == platform::kCharsetDefault && entry.FamilyIndex >= 0 &&
-                static_cast<size_t>(entry.FamilyIndex) < fonts.Families().size())
-                charset = fonts.Families()[static_cast<size_t>(entry.FamilyIndex)].Charset;
             s.OpenGroup();
             s.WriteWordValue(kRtfF, index);
-            s.WriteWordValue(kRtfFcharset, charset);
+            if (const std::optional<int32_t> charset = FontTableCharset(fonts, entry))
+                s.WriteWordValue(kRtfFcharset, *charset);
             s.Space();
             s.WriteRtfString(fonts.GetName(entry));
             s.Raw(";");

@@ -54,28 +54,23 @@ char PlainCapital(unsigned value) {
     return kPlainCapitals[it - std::begin(kAccentedCapitals)];
 }
 
-std::array<unsigned char, 256> MakeMacRomanTable() {
-    static const unsigned char kPairs[][2] = {
-        {0x80, 0xC4}, {0x81, 0xC5}, {0x82, 0xC7}, {0x83, 0xC9}, {0x84, 0xD1}, {0x85, 0xD6},
-        {0x86, 0xDC}, {0x87, 0xE1}, {0x88, 0xE0}, {0x89, 0xE2}, {0x8A, 0xE4}, {0x8B, 0xE3},
-        {0x8C, 0xE5}, {0x8D, 0xE7}, {0x8E, 0xE9}, {0x8F, 0xE8}, {0x90, 0xEA}, {0x91, 0xEB},
-        {0x92, 0xED}, {0x93, 0xEC}, {0x94, 0xEE}, {0x95, 0xEF}, {0x96, 0xF1}, {0x97, 0xF3},
-        {0x98, 0xF2}, {0x99, 0xF4}, {0x9A, 0xF6}, {0x9B, 0xF5}, {0x9C, 0xFA}, {0x9D, 0xF9},
-        {0x9E, 0xFB}, {0x9F, 0xFC}, {0xA1, 0xB0}, {0xA4, 0xA7}, {0xA6, 0xB6}, {0xA7, 0xDF},
-        {0xA8, 0xAE}, {0xAB, 0xB4}, {0xAC, 0xA8}, {0xAE, 0xC6}, {0xAF, 0xD8}, {0xB4, 0xA5},
-        {0xBB, 0xAA}, {0xBC, 0xBA}, {0xBE, 0xE6}, {0xBF, 0xF8}, {0xC0, 0xBF}, {0xC1, 0xA1},
-        {0xC2, 0xAC}, {0xC7, 0xAB}, {0xC8, 0xBB}, {0xCA, 0xA0}, {0xCB, 0xC0}, {0xCC, 0xC3},
-        {0xCD, 0xD5}, {0xD6, 0xF7}, {0xD8, 0xFF}, {0xDB, 0xA4}, {0xE1, 0xB7}, {0xE5, 0xC2},
-        {0xE6, 0xCA}, {0xE7, 0xC1}, {0xE8, 0xCB}, {0xE9, 0xC8}, {0xEA, 0xCD}, {0xEB, 0xCE},
-        {0xEC, 0xCF}, {0xED, 0xCC}, {0xEE, 0xD3}, {0xEF, 0xD4}, {0xF1, 0xD2}, {0xF2, 0xDA},
-        {0xF3, 0xDB}, {0xF4, 0xD9}, {0xF8, 0xAF}, {0xFC, 0xB8},
-    };
-    std::array<unsigned char, 256> table{};
-    for (int i = 0; i < 256; ++i)
-        table[i] = static_cast<unsigned char>(i);
-    for (const auto& pair : kPairs)
-        table[pair[0]] = pair[1];
+// Built from the generated code-page tables, so that it covers every byte.
+std::array<TMacRomanChar, 256> MakeMacRomanTable() {
+    std::array<TMacRomanChar, 256> table{};
+    for (int i = 0; i < 256; ++i) {
+        const char byte = static_cast<char>(i);
+        const std::u16string wide = platform::CodePageToUtf16(platform::kCodePageMacRoman, std::string_view(&byte, 1));
+        const char16_t c = wide.size() == 1 ? wide[0] : u'?';
+        const bool inAnsi = platform::CodePageHasChar(1252, c);
+        const std::string ansi = platform::Utf16ToCodePage(1252, std::u16string(1, c));
+        table[static_cast<size_t>(i)] = {c, static_cast<int16_t>(inAnsi ? static_cast<uint8_t>(ansi[0]) : -1)};
+    }
     return table;
+}
+
+const std::array<TMacRomanChar, 256>& MacRomanTable() {
+    static const std::array<TMacRomanChar, 256> kTable = MakeMacRomanTable();
+    return kTable;
 }
 
 int HexDigit(char c) {
@@ -237,10 +232,13 @@ void RemoveCapitalAccents(const char16_t* source, char16_t* destination, size_t 
     }
 }
 
+TMacRomanChar MacRomanChar(uint8_t byte) { return MacRomanTable()[byte]; }
+
 void MacRomanToAnsi(const char* source, char* destination, size_t count) {
-    static const std::array<unsigned char, 256> kTable = MakeMacRomanTable();
-    for (size_t i = 0; i < count; ++i)
-        destination[i] = static_cast<char>(kTable[static_cast<unsigned char>(source[i])]);
+    for (size_t i = 0; i < count; ++i) {
+        const int16_t ansi = MacRomanChar(static_cast<uint8_t>(source[i])).Ansi;
+        destination[i] = ansi < 0 ? '?' : static_cast<char>(ansi);
+    }
 }
 
 std::string WideToHex(std::u16string_view text) {

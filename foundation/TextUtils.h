@@ -56,7 +56,17 @@ std::string UpperCaseForLanguage(int32_t langId, std::string_view text);
 void RemoveCapitalAccents(const char* source, char* destination, size_t count);
 void RemoveCapitalAccents(const char16_t* source, char16_t* destination, size_t count);
 
-// Mac OS Roman bytes to their code page 1252 counterparts.
+// A Mac OS Roman byte as a character: its UTF-16 value and its code page 1252
+// byte, or -1 where 1252 lacks it (the Apple logo, "∞", "π", "ﬁ" ...).
+struct TMacRomanChar {
+    char16_t Unicode;
+    int16_t Ansi;
+};
+TMacRomanChar MacRomanChar(uint8_t byte);
+
+// Mac OS Roman bytes to their code page 1252 counterparts; source and
+// destination may be the same. A character 1252 lacks becomes "?": readers
+// that can keep 16-bit text take it whole from MacRomanChar.
 void MacRomanToAnsi(const char* source, char* destination, size_t count);
 
 // Hexadecimal codings.

@@ -276,6 +276,20 @@ TSampleKind KindOf(const TTIFFVars& v) {
     return TSampleKind::None;
 }
 
+// A layout the reader would turn into wrong or blank pixels is refused:
+// samples it has no conversion for, planes other than those of 8-bit RGB,
+// differencing it cannot undo.
+bool Readable(const TTIFFVars& v, TSampleKind kind) {
+    if (kind == TSampleKind::None)
+        return false;
+    if (v.PlanarConfiguration == 2 && v.SamplesPerPixel > 1 && !(kind == TSampleKind::Rgb8 && v.SamplesPerPixel == 3))
+        return false;
+    if (v.Compression == kTiffLzw && v.Predictor != 1 &&
+        (v.Predictor != 2 || !TiffPredictorSupported(v.BitsPerSample)))
+        return false;
+    return true;
+}
+
 uint8_t LabChannel(double c) {
     if (c <= 0)
         return 0;
@@ -458,9 +472,8 @@ bool NextRow(TTiffRowDecoder& decoder, const TTIFFVars& v, uint64_t pixels, uint
 void ReadStrips(TByteReader& stream, const TTIFFVars& v, TPixelWriter& writer) {
     uint64_t rowsPerStrip = v.RowsPerStrip;
     TTiffCoding coding = CodingOf(v);
-    if (v.PlanarConfiguration == 2) {
-        if (writer.Kind() != TSampleKind::Rgb8 || v.SamplesPerPixel != 3)
-            return;
+    // With one sample per pixel both configurations lay out the same bytes.
+    if (v.PlanarConfiguration == 2 && v.SamplesPerPixel > 1) {
         size_t perPlane = v.StripOffsets.size() / 3;
         uint64_t bytesPerRow = BytesPerRow(v.Width, 1, v.BitsPerSample);
         for (size_t i = 0; i < perPlane; ++i) {
@@ -562,12 +575,12 @@ void ReadTiff(TByteReader& stream, TBitmap& bitmap) {
         result.SetPalette({{0, 0, 0, 0}, {255, 255, 255, 0}});
     result.SetSize(int32_t(v.Width), int32_t(v.Height));
     TPixelWriter writer(v, result);
-    if (writer.Kind() != TSampleKind::None) {
-        if (tiled)
-            ReadTiles(stream, v, writer);
-        else
-            ReadStrips(stream, v, writer);
-    }
+    if (!Readable(v, writer.Kind()))
+        throw EAbort();
+    if (tiled)
+        ReadTiles(stream, v, writer);
+    else
+        ReadStrips(stream, v, writer);
     bitmap.TakePixels(result);
 }
 

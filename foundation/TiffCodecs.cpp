@@ -672,20 +672,25 @@ void UnpackTiffSamples(std::vector<uint8_t>& row, uint32_t bitsPerSample, size_t
     row.swap(unpacked);
 }
 
+bool TiffPredictorSupported(uint32_t bitsPerSample) { return bitsPerSample == 8 || bitsPerSample == 16; }
+
 void UndoTiffPredictor(std::vector<uint8_t>& row, uint32_t bitsPerSample, uint32_t samplesPerPixel,
                        bool littleEndian) {
-    if (bitsPerSample == 8 && (samplesPerPixel == 1 || samplesPerPixel == 3 || samplesPerPixel == 4)) {
-        for (size_t i = samplesPerPixel; i < row.size(); ++i)
-            row[i] = uint8_t(row[i] + row[i - samplesPerPixel]);
+    const size_t distance = samplesPerPixel;
+    if (distance == 0)
+        return;
+    if (bitsPerSample == 8) {
+        for (size_t i = distance; i < row.size(); ++i)
+            row[i] = uint8_t(row[i] + row[i - distance]);
         return;
     }
-    if (bitsPerSample == 16 && samplesPerPixel == 3) {
-        size_t samples = row.size() / 2;
+    if (bitsPerSample == 16) {
+        const size_t samples = row.size() / 2;
         auto get = [&](size_t i) {
             return littleEndian ? uint16_t(row[2 * i] | row[2 * i + 1] << 8) : uint16_t(row[2 * i] << 8 | row[2 * i + 1]);
         };
-        for (size_t i = 3; i < samples; ++i) {
-            uint16_t value = uint16_t(get(i) + get(i - 3));
+        for (size_t i = distance; i < samples; ++i) {
+            const uint16_t value = uint16_t(get(i) + get(i - distance));
             row[2 * i] = uint8_t(littleEndian ? value : value >> 8);
             row[2 * i + 1] = uint8_t(littleEndian ? value >> 8 : value);
         }

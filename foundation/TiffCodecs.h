@@ -67,9 +67,12 @@ private:
 // are. `samples` is the number of samples in the row.
 void UnpackTiffSamples(std::vector<uint8_t>& row, uint32_t bitsPerSample, size_t samples);
 
-// Undoes horizontal differencing: 8-bit samples with a distance of 1, 3 or 4
-// bytes, 16-bit samples (in the file's byte order) with a distance of three
-// samples. Other combinations are left alone.
+// Whether horizontal differencing is defined for samples of this size.
+bool TiffPredictorSupported(uint32_t bitsPerSample);
+
+// Undoes horizontal differencing of 8-bit or 16-bit samples (the latter in the
+// file's byte order): each sample adds the one a pixel before it, whatever
+// the number of samples per pixel. Other sample sizes are left alone.
 void UndoTiffPredictor(std::vector<uint8_t>& row, uint32_t bitsPerSample, uint32_t samplesPerPixel,
                        bool littleEndian);
 

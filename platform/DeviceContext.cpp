@@ -235,7 +235,8 @@ void TImageDC::Polyline(std::span<const TPoint> points) {
     });
 }
 
-void TImageDC::Rectangle(const TRect& rect) {
+void TImageDC::Rectangle(const TRect& drawn) {
+    const TRect rect = DrawnRect(drawn);
     if (rect.IsEmpty())
         return;
     Paint([&](QPainter& p) {
@@ -248,13 +249,14 @@ void TImageDC::Rectangle(const TRect& rect) {
         p.setPen(pen);
         p.setBrush(Qt::NoBrush);
         // The outline lies inside the rectangle: a 1-pixel pen covers Left..Right-1.
-        const int inset = std::max(1, m_pen.Width) / 2;
+        const int inset = DrawnCoordinate(std::max(1, m_pen.Width)) / 2;
         p.drawRect(QRect(rect.Left + inset, rect.Top + inset, rect.Width() - 1 - 2 * inset,
                          rect.Height() - 1 - 2 * inset));
     });
 }
 
-void TImageDC::Ellipse(const TRect& rect) {
+void TImageDC::Ellipse(const TRect& drawn) {
+    const TRect rect = DrawnRect(drawn);
     if (rect.IsEmpty())
         return;
     Paint([&](QPainter& p) {
@@ -303,7 +305,7 @@ void TImageDC::DrawTextCells(QPainter& p, int32_t x, int32_t y, const std::vecto
     QList<QPointF> positions;
     glyphs.reserve(static_cast<qsizetype>(cells.size()));
     positions.reserve(static_cast<qsizetype>(cells.size()));
-    const double stretch = double(m_font->EmWidth()) / m_font->EmHeight();
+    const double stretch = GlyphStretch(*m_font);
     for (const TTextCell& cell : cells) {
         glyphs.push_back(m_font->GlyphIndex(cell.Code));
         positions.push_back(QPointF(double(cell.At) / stretch, 0));
@@ -314,7 +316,7 @@ void TImageDC::DrawTextCells(QPainter& p, int32_t x, int32_t y, const std::vecto
     run.setPositions(positions);
     p.setRenderHint(QPainter::TextAntialiasing, true);
     p.setPen(ToQColor(m_textColor));
-    p.translate(x, y + m_font->Metrics().Ascent);
+    p.translate(x, double(y) + m_font->Metrics().Ascent);
     p.scale(stretch, 1.0);
     p.drawGlyphRun(QPointF(0, 0), run);
 }

@@ -611,6 +611,14 @@ TFaceInfo ResolveFace(std::string_view name, int32_t weight, bool italic) {
     return info;
 }
 
+bool ResolvesToSymbolFont(std::string_view name) {
+    try {
+        return ResolveFace(name, 400, false).Symbol;
+    } catch (const EFontError&) {
+        return false;
+    }
+}
+
 struct TFont::TImpl {
     std::shared_ptr<TFaceData> Data;
     TFaceInfo Info;

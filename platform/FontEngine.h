@@ -84,6 +84,10 @@ struct TFaceInfo {
 // "Arial" and "Courier New" give their metric-compatible faces. Never fails
 // while any scalable font is installed; throws EFontError when none is.
 TFaceInfo ResolveFace(std::string_view name, int32_t weight, bool italic);
+// Whether text in the named face is drawn from a symbol-encoded font ("Symbol"
+// resolves to one even where no face of that name is installed); false when
+// no font is installed.
+bool ResolvesToSymbolFont(std::string_view name);
 
 struct EFontError : std::runtime_error {
     using std::runtime_error::runtime_error;

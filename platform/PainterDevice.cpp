@@ -73,7 +73,8 @@ void TPainterDevice<TInterface>::BitBlt(int32_t x, int32_t y, int32_t width, int
     const TImage* image = source.SurfaceImage();
     if (image == nullptr || width <= 0 || height <= 0)
         return;
-    DrawImage(x, y, *image, {sx, sy, sx + width, sy + height}, rop);
+    // Beyond the bound the source rectangle only runs past the image's edge.
+    DrawImage(x, y, *image, {sx, sy, DrawnCoordinate(int64_t(sx) + width), DrawnCoordinate(int64_t(sy) + height)}, rop);
 }
 
 template <typename TInterface>
@@ -81,18 +82,25 @@ void TPainterDevice<TInterface>::DrawImage(int32_t x, int32_t y, const TImage& i
                                            TRop rop) {
     if (image.IsNull() || sourceRect.IsEmpty())
         return;
+    const int64_t width = int64_t(sourceRect.Right) - sourceRect.Left;
+    const int64_t height = int64_t(sourceRect.Bottom) - sourceRect.Top;
     if (rop == TRop::DstInvert || rop == TRop::PatCopy || rop == TRop::PatInvert || rop == TRop::Blackness ||
         rop == TRop::Whiteness) {
-        PatBlt({x, y, x + sourceRect.Width(), y + sourceRect.Height()}, rop);
+        PatBlt({DrawnCoordinate(x), DrawnCoordinate(y), DrawnCoordinate(x + width), DrawnCoordinate(y + height)}, rop);
         return;
     }
     // Only the part of the source rectangle inside the image is copied;
     // the rest of the destination stays as it was.
-    const QRect wanted = ToQRect(sourceRect);
-    const QRect inside = wanted.intersected(QRect(0, 0, image.Width(), image.Height()));
-    if (inside.isEmpty())
+    const int64_t left = std::max<int64_t>(sourceRect.Left, 0), top = std::max<int64_t>(sourceRect.Top, 0);
+    const int64_t right = std::min<int64_t>(sourceRect.Right, image.Width());
+    const int64_t bottom = std::min<int64_t>(sourceRect.Bottom, image.Height());
+    if (left >= right || top >= bottom)
         return;
-    BlitImage(x + (inside.left() - wanted.left()), y + (inside.top() - wanted.top()), image, inside, rop);
+    // A part placed beyond every surface shows nothing.
+    const int64_t toX = x + (left - sourceRect.Left), toY = y + (top - sourceRect.Top);
+    if (toX != DrawnCoordinate(toX) || toY != DrawnCoordinate(toY))
+        return;
+    BlitImage(int32_t(toX), int32_t(toY), image, QRect(int(left), int(top), int(right - left), int(bottom - top)), rop);
 }
 
 template <typename TInterface>
@@ -119,14 +127,20 @@ void TPainterDevice<TInterface>::ExtTextOut(int32_t x, int32_t y, std::u16string
             cell.Units = text.substr(i, 2);
             pen += advances[++i];
         }
-        cells.push_back(cell);
+        // A character placed beyond every surface is not drawn at all.
+        if (x + cell.At == DrawnCoordinate(x + cell.At))
+            cells.push_back(cell);
     }
+    if (int64_t(y) + metrics.Height != DrawnCoordinate(int64_t(y) + metrics.Height))
+        return;
     Paint([&](QPainter& p) {
         if (m_bkMode == TBkMode::Opaque) {
             const int64_t left = std::min<int64_t>(0, pen), right = std::max<int64_t>(0, pen);
-            p.fillRect(QRect(int(x + left), y, int(right - left), metrics.Height), ToQColor(m_bkColor));
+            p.fillRect(ToQRect({DrawnCoordinate(x + left), y, DrawnCoordinate(x + right), y + metrics.Height}),
+                       ToQColor(m_bkColor));
         }
-        DrawTextCells(p, x, y, cells);
+        if (!cells.empty())
+            DrawTextCells(p, x, y, cells);
     });
 }
 
@@ -143,7 +157,7 @@ QPen TPainterDevice<TInterface>::QtPen() const {
         return Qt::NoPen;
     QPen pen(ToQColor(m_pen.Color));
     // A thin pen leaves out its end point; a wide one has round ends.
-    pen.setWidth(std::max(1, m_pen.Width));
+    pen.setWidth(DrawnCoordinate(std::max(1, m_pen.Width)));
     pen.setCapStyle(m_pen.Width <= 1 ? Qt::FlatCap : Qt::RoundCap);
     switch (m_pen.Style) {
     case TPenStyle::Dash: pen.setStyle(Qt::DashLine); break;

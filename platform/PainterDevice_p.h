@@ -11,6 +11,7 @@
 #include <QRect>
 #include <QRegion>
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -25,7 +26,33 @@ TRegion MakeRegion(QRegion region);
 
 inline QColor ToQColor(TColorRef color) { return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF); }
 
-inline QRect ToQRect(const TRect& r) { return r.IsEmpty() ? QRect() : QRect(r.Left, r.Top, r.Width(), r.Height()); }
+// What reaches Qt, whatever a damaged file asks for: its rasteriser works
+// in fixed point, so coordinates far beyond any surface overflow it, and it
+// fails on glyphs far wider than tall (a null copy while it renders them).
+// Every shape, clip and text call of the devices takes its geometry through
+// these bounds. The widest stretch is also the most a QFont takes (4000 %).
+constexpr int64_t kMaxDrawnCoordinate = int64_t(1) << 24;
+constexpr double kMaxGlyphStretch = 40;
+
+inline int32_t DrawnCoordinate(int64_t value) {
+    return static_cast<int32_t>(std::clamp(value, -kMaxDrawnCoordinate, kMaxDrawnCoordinate));
+}
+
+// Clamping leaves every pixel of a surface as it was: the bounds lie far outside.
+inline TRect DrawnRect(const TRect& r) {
+    return {DrawnCoordinate(r.Left), DrawnCoordinate(r.Top), DrawnCoordinate(r.Right), DrawnCoordinate(r.Bottom)};
+}
+
+inline QRect ToQRect(const TRect& rect) {
+    const TRect r = DrawnRect(rect);
+    return r.IsEmpty() ? QRect() : QRect(r.Left, r.Top, r.Width(), r.Height());
+}
+
+// How much wider than tall the selected font's glyphs are drawn.
+inline double GlyphStretch(const TFont& font) {
+    const double stretch = double(std::max(1, font.EmWidth())) / std::max(1, font.EmHeight());
+    return std::clamp(stretch, 1 / kMaxGlyphStretch, kMaxGlyphStretch);
+}
 
 inline TRect FromQRect(const QRect& r) {
     if (r.isEmpty())

@@ -43,9 +43,9 @@ QFont QtFontOf(const TFont& font) {
     q.setWeight(static_cast<QFont::Weight>(std::clamp(face.Weight, 1, 1000)));
     q.setItalic(face.Italic);
     q.setPixelSize(std::max(1, font.EmHeight()));
-    const int stretch = font.EmHeight() > 0 ? font.EmWidth() * 100 / font.EmHeight() : 100;
+    const int stretch = std::max(1, static_cast<int>(std::lround(100 * GlyphStretch(font))));
     if (stretch != 100)
-        q.setStretch(std::clamp(stretch, 1, 4000));
+        q.setStretch(stretch);
     q.setKerning(false);
     q.setHintingPreference(QFont::PreferNoHinting);
     q.setStyleStrategy(QFont::NoFontMerging);
@@ -105,7 +105,8 @@ public:
             p.drawPolyline(q.data(), static_cast<int>(q.size()));
         });
     }
-    void Rectangle(const TRect& rect) override {
+    void Rectangle(const TRect& drawn) override {
+        const TRect rect = DrawnRect(drawn);
         if (rect.IsEmpty())
             return;
         Paint([&](QPainter& p) {
@@ -120,7 +121,8 @@ public:
                               rect.Height() - 2 * inset));
         });
     }
-    void Ellipse(const TRect& rect) override {
+    void Ellipse(const TRect& drawn) override {
+        const TRect rect = DrawnRect(drawn);
         if (rect.IsEmpty())
             return;
         Paint([&](QPainter& p) {

@@ -120,6 +120,30 @@ TEST_F(RtfReaderTest, TextAndParagraphs) {
     }
 }
 
+TEST_F(RtfReaderTest, MacTextReadsAsWindowsText) {
+    struct Case {
+        std::string Rtf;
+        std::string Expected;
+        std::vector<TItem> Wide;
+        const char* Why;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"{\\rtf1\\mac \\'d4as is\\'d5}", "\x91" "as is\x92", {}, "escaped curly quotes (once read as \"\xD4" "as is\xD5\")"},
+             {"{\\rtf1\\mac \xD2q\xD3\xC9\xA5\xAA\x8E}", "\x93q\x94\x85\x95\x99\xE9", {}, "raw bytes"},
+             {"{\\rtf1\\mac a\xD0\xD1\xCA\\'d0\\'ca}", "a<15><14><12><15><12>",
+              {}, "dashes and the no-break space become special characters, raw or escaped"},
+             {"{\\rtf1\\mac \xB0x\\'b9\\'f0}", "<18>x<18><18>",
+              {{kItemWideChar, 0x221E}, {kItemWideChar, 0x03C0}, {kItemWideChar, 0xF8FF}},
+              "characters 1252 lacks are 16-bit characters"},
+             {"{\\rtf1 \\'d4x\xD5}", "\xD4x\xD5", {}, "without mac the bytes stand"},
+         }) {
+        SCOPED_TRACE(c.Why);
+        auto doc = Read(c.Rtf);
+        EXPECT_EQ(Texts(*doc), TTexts{c.Expected});
+        EXPECT_EQ(Items(doc->Par(0), kItemWideChar), c.Wide);
+    }
+}
+
 TEST_F(RtfReaderTest, GroupEndRestoresCharacterFormat) {
     auto doc = Read("{\\rtf1 a{\\b b}c}");
     const TPar& par = doc->Par(0);

@@ -7,6 +7,7 @@
 #include "files/PostLoad.h"
 #include "files/RtfReader.h"
 #include "files/RtfWriter.h"
+#include "platform/FontEngine.h"
 
 #include <cstring>
 #include <filesystem>
@@ -222,6 +223,28 @@ TEST_F(RtfRoundTripTest, DoubleByteCharactersKeepTheirTrailBytes) {
     for (const bool fileTarget : {true, false}) {
         const std::string written = WriteRtfToString(doc, fileTarget);
         EXPECT_NE(written.find("\\'96\\'7b\\'83\\'5c\\'8c\\'52x"), std::string::npos) << written;
+    }
+}
+
+// Symbol bullets once came out as replacement marks in other readers: a
+// "Symbol" read without a set was written in the default set 1.
+TEST_F(RtfRoundTripTest, FontTableEntriesNameTheirCharacterSet) {
+    ASSERT_TRUE(platform::ResolveFace("Symbol", 400, false).Symbol)
+        << "\"Symbol\" must resolve to a symbol font (Debian package fonts-urw-base35)";
+    struct Case { const char* Entry; const char* Written; const char* Why; };
+    for (const Case& c : std::vector<Case>{
+             {"\\f1 Symbol;", "\\\\fcharset2 Symbol;", "a symbol face read without a set"},
+             {"\\f1\\fcharset2 Symbol;", "\\\\fcharset2 Symbol;", "a symbol face in the symbol set"},
+             {"\\f1\\fcharset1 Quillane Ghost;", " Quillane Ghost;", "the default set is no set"},
+             {"\\f1\\fcharset1 DejaVu Sans;", "\\\\fcharset0 DejaVu Sans;", "the default set of a family is the family's"},
+             {"\\f1\\fcharset204 DejaVu Sans;", "\\\\fcharset204 DejaVu Sans;", "another set stands"}}) {
+        SCOPED_TRACE(c.Why);
+        const std::string rtf = std::string("{\\rtf1{\\fonttbl{\\f0 Times New Roman;}{") + c.Entry + "}}\\f1 \\'b7}";
+        TDoc& doc = NewDoc();
+        ASSERT_TRUE(ReadRtfFromMemory(doc, rtf.data(), rtf.size()));
+        const std::string written = WriteRtfToString(doc, true);
+        EXPECT_TRUE(std::regex_search(written, std::regex(std::string("\\{\\\\f[0-9]+") + c.Written + "\\}")))
+            << written.substr(0, written.find("{\\colortbl"));
     }
 }
 

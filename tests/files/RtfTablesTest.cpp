@@ -149,6 +149,7 @@ TEST_F(RtfTablesTest, FontTableEntriesAndCharacterSets) {
              {"{\\f0 Arial;}{\\f1\\fcharset238 Arial{\\*\\falt Helv};}", "\\f1 x", 1250,
               "an alternative name is skipped"},
              {"{\\f0 Arial;}{\\f1\\fcharset238 Arial;}", "\\f7 x", 1252, "an unknown number takes the lowest"},
+             {"{\\f0 Arial;}{\\f1 Symbol;}", "\\f1 x", 42, "a symbol face without a set is in the symbol set"},
          }) {
         SCOPED_TRACE(c.Why);
         auto doc = Read(std::string("{\\rtf1{\\fonttbl") + c.Table + "}" + c.Text + "\\par}");

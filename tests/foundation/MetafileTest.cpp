@@ -550,35 +550,47 @@ TEST(MetafileTest, BitmapRecordedToAMetafilePlaysBackIdentically) {
             ASSERT_EQ(doubled.Pixel(x, y), picture.Pixel(x / 2, y / 2)) << x << "," << y;
 }
 
-TEST(MetafileTest, TextRecordsDrawInTheTextColour) {
-    auto utf16 = [](std::u16string_view text) {
-        std::vector<uint8_t> out;
-        for (char16_t c : text)
-            Put16(out, c);
-        return out;
-    };
+std::vector<uint8_t> Utf16Bytes(std::u16string_view text) {
+    std::vector<uint8_t> out;
+    for (char16_t c : text)
+        Put16(out, c);
+    return out;
+}
+
+// EMR_EXTCREATEFONTINDIRECTW of a font into slot 2.
+std::vector<uint8_t> FontBody(int32_t height, int32_t width, uint32_t weight = 700) {
     std::vector<uint8_t> font(4, 0);
-    font[0] = 2; // slot 2
-    for (uint32_t v : {uint32_t(-20), 0u, 0u, 0u, 700u})
+    font[0] = 2;
+    for (uint32_t v : {uint32_t(height), uint32_t(width), 0u, 0u, weight})
         Put32(font, v);
     for (int i = 0; i < 8; ++i)
         font.push_back(0);
-    const std::vector<uint8_t> face = utf16(u"Arial");
+    const std::vector<uint8_t> face = Utf16Bytes(u"Arial");
     font.insert(font.end(), face.begin(), face.end());
     font.resize(4 + 28 + 64, 0);
+    return font;
+}
+
+// EMR_EXTTEXTOUTW of the text at (10, 10), its characters dx apart.
+std::vector<uint8_t> TextBody(std::u16string_view chars, uint32_t dx) {
     std::vector<uint8_t> text(16, 0);
-    for (uint32_t v : {1u, 0x3F800000u, 0x3F800000u, 10u, 10u, 4u, 76u, 0u, 0u, 0u, 0u, 0u, 84u})
+    for (uint32_t v : {1u, 0x3F800000u, 0x3F800000u, 10u, 10u, uint32_t(chars.size()), 76u, 0u, 0u, 0u, 0u, 0u,
+                       uint32_t(76 + 2 * chars.size())})
         Put32(text, v);
-    const std::vector<uint8_t> chars = utf16(u"HHHH");
-    text.insert(text.end(), chars.begin(), chars.end());
-    for (uint32_t dx : {15u, 15u, 15u, 15u})
+    const std::vector<uint8_t> units = Utf16Bytes(chars);
+    text.insert(text.end(), units.begin(), units.end());
+    for (size_t i = 0; i < chars.size(); ++i)
         Put32(text, dx);
+    return text;
+}
+
+TEST(MetafileTest, TextRecordsDrawInTheTextColour) {
     const TImage emf = PlayInto(TEmf()
-                                    .Raw(kEmrFont, font)
+                                    .Raw(kEmrFont, FontBody(-20, 0))
                                     .Record(kEmrSelect, {2})
                                     .Record(kEmrSetTextColor, {Rgb(0, 0, 0)})
                                     .Record(18, {1}) // transparent
-                                    .Raw(kEmrText, text)
+                                    .Raw(kEmrText, TextBody(u"HHHH", 15))
                                     .Bytes(),
                                 100, 100);
     const TRect inked = ExtentOf(emf, kBlack);
@@ -608,6 +620,41 @@ TEST(MetafileTest, TextRecordsDrawInTheTextColour) {
     EXPECT_GE(wmfInked.Left, 10);
     EXPECT_GE(wmfInked.Top, 10);
     EXPECT_LE(wmfInked.Bottom, 35);
+}
+
+// Qt's glyph rasteriser once crashed (a null copy) on a font far wider than
+// tall; such text draws within bounds, and the rest of the picture with it.
+TEST(MetafileTest, TextAtExtremeSizesAndMappingsDrawsWithinBounds) {
+    struct Case {
+        const char* Why;
+        int32_t Height, Width;
+        uint32_t Dx;
+        std::vector<std::pair<uint32_t, std::vector<uint32_t>>> Mapping;
+    };
+    const std::vector<Case> cases{
+        {"one pixel tall, two thousand wide", -1, 2000, 16777, {}},
+        {"a cell height of one, a little narrower", 1, 900, 15, {}},
+        {"an anisotropic mapping stretches the font wide", -20, 10, 15,
+         {{kEmrSetMapMode, {8}}, {kEmrSetWindowExt, {1, 1000}}, {kEmrSetViewportExt, {100, 100}}}},
+        {"an anisotropic mapping squeezes it narrow", -20, 10, 15,
+         {{kEmrSetMapMode, {8}}, {kEmrSetWindowExt, {1000, 1}}, {kEmrSetViewportExt, {100, 100}}}},
+        {"the largest em both ways", -100000, 100000, 15, {}},
+        {"characters placed beyond every surface", -20, 0, 0x7FFFFFFF, {}},
+        {"placed backwards beyond every surface", -20, 0, 0x80000000, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Why);
+        TEmf emf = RedEmf();
+        for (const auto& [type, values] : c.Mapping) {
+            std::vector<uint8_t> body;
+            for (uint32_t v : values)
+                Put32(body, v);
+            emf.Raw(type, body);
+        }
+        emf.Raw(kEmrFont, FontBody(c.Height, c.Width)).Record(kEmrSelect, {2}).Raw(kEmrText, TextBody(u"Abc", c.Dx));
+        emf.Record(kEmrSetMapMode, {1}).Record(kEmrRectangle, {0, 90, 10, 100});
+        EXPECT_EQ(CountOf(PlayInto(emf.Bytes(), 100, 100), kRed), 100) << "the rest of the picture draws";
+    }
 }
 
 TEST(MetafileTest, ObjectTablesAreBoundsChecked) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -114,13 +115,47 @@ TEST(TextUtilsTest, RemoveCapitalAccents) {
 }
 
 TEST(TextUtilsTest, MacRomanToAnsi) {
-    const char mac[] = "A\x80\x8E\xA5\xCA\xDB\xFC\xFF";
+    // Quotes, dashes, ellipsis, bullet and trade mark were once left as they
+    // stood, so "\xD4as is\xD5" read as "Ôas isÕ".
+    const char mac[] = "A\x80\x8E\xD4\xD5\xD2\xD3\xD0\xD1\xC9\xA5\xAA\xCA\xDB\xB0\xFF";
     char out[sizeof mac] = {};
     MacRomanToAnsi(mac, out, sizeof mac - 1);
-    EXPECT_EQ(std::string(out), std::string("A\xC4\xE9\xA5\xA0\xA4\xB8\xFF"));
+    EXPECT_EQ(std::string(out), std::string("A\xC4\xE9\x91\x92\x93\x94\x96\x97\x85\x95\x99\xA0\x80??"))
+        << "characters 1252 lacks become \"?\"";
     char untouched[] = "xy";
     MacRomanToAnsi("\x80\x80", untouched, 0);
     EXPECT_STREQ(untouched, "xy");
+    EXPECT_EQ(MacRomanChar(0xB0).Unicode, u'\u221E');
+    EXPECT_EQ(MacRomanChar(0xB0).Ansi, -1);
+    EXPECT_EQ(MacRomanChar(0xF0).Unicode, u'\uF8FF') << "the Apple logo";
+}
+
+// Every byte against Python's mac_roman and cp1252 codecs: the Unicode
+// character, and its 1252 byte or -1 where 1252 has none.
+TEST(TextUtilsTest, MacRomanMatchesPythonByteForByte) {
+    const char* script =
+        "python3 -c \"import sys\n"
+        "for b in range(256):\n"
+        "    c = bytes([b]).decode('mac_roman')\n"
+        "    try: a = c.encode('cp1252')[0]\n"
+        "    except UnicodeEncodeError: a = -1\n"
+        "    sys.stdout.write('%d %d\\n' % (ord(c), a))\" 2>/dev/null";
+    FILE* pipe = popen(script, "r");
+    ASSERT_NE(pipe, nullptr);
+    std::vector<std::pair<int, int>> expected;
+    int unicode = 0, ansi = 0;
+    while (fscanf(pipe, "%d %d", &unicode, &ansi) == 2)
+        expected.emplace_back(unicode, ansi);
+    pclose(pipe);
+    if (expected.empty())
+        GTEST_SKIP() << "python3 is not installed (Debian package python3)";
+    ASSERT_EQ(expected.size(), 256u);
+    for (int b = 0; b < 256; ++b) {
+        SCOPED_TRACE(b);
+        const TMacRomanChar c = MacRomanChar(static_cast<uint8_t>(b));
+        EXPECT_EQ(int(c.Unicode), expected[size_t(b)].first);
+        EXPECT_EQ(int(c.Ansi), expected[size_t(b)].second);
+    }
 }
 
 TEST(TextUtilsTest, HexCodings) {

@@ -125,12 +125,30 @@ TEST(TiffCodecsTest, UnpackAndPredictor) {
     UnpackTiffSamples(two, 2, 4);
     EXPECT_EQ(two, (TBytes{0, 1, 2, 3}));
 
-    TBytes rgb{10, 20, 30, 1, 2, 3, 255, 1, 0};
-    UndoTiffPredictor(rgb, 8, 3, true);
-    EXPECT_EQ(rgb, (TBytes{10, 20, 30, 11, 22, 33, 10, 23, 33}));
-    TBytes wide{0x00, 0x01, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0, 0}; // big-endian 16-bit samples
-    UndoTiffPredictor(wide, 16, 3, false);
-    EXPECT_EQ(wide, (TBytes{0x00, 0x01, 0, 0, 0, 0, 0x00, 0x00, 0, 0, 0, 0}));
+}
+
+// Each sample adds the one a pixel before it, for every number of samples
+// per pixel (16-bit RGBA with the predictor once came out wrong).
+TEST(TiffCodecsTest, PredictorUndoneForEverySampleCount) {
+    struct Case { uint32_t Bits, Samples; bool Little; TBytes Row, Expected; const char* Why; };
+    for (const Case& c : std::vector<Case>{
+             {8, 1, true, {10, 1, 255, 2}, {10, 11, 10, 12}, "8-bit grey"},
+             {8, 3, true, {10, 20, 30, 1, 2, 3, 255, 1, 0}, {10, 20, 30, 11, 22, 33, 10, 23, 33}, "8-bit RGB"},
+             {8, 4, true, {1, 2, 3, 4, 1, 1, 1, 1}, {1, 2, 3, 4, 2, 3, 4, 5}, "8-bit RGBA or CMYK"},
+             {8, 2, true, {5, 6, 1, 1}, {5, 6, 6, 7}, "8-bit with an extra sample"},
+             {16, 1, true, {0xFF, 0x00, 0x01, 0x00}, {0xFF, 0x00, 0x00, 0x01}, "16-bit, one sample, little-endian"},
+             {16, 3, false, {0x00, 0x01, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0, 0}, {0x00, 0x01, 0, 0, 0, 0, 0x00, 0x00, 0, 0, 0, 0},
+              "16-bit RGB, big-endian, wrapping"},
+             {16, 4, true, {1, 0, 2, 0, 3, 0, 4, 0, 1, 0, 1, 0, 1, 0, 0xFF, 0xFF},
+              {1, 0, 2, 0, 3, 0, 4, 0, 2, 0, 3, 0, 4, 0, 3, 0}, "16-bit RGBA"},
+             {4, 1, true, {1, 2}, {1, 2}, "no differencing is defined for 4-bit samples"},
+         }) {
+        SCOPED_TRACE(c.Why);
+        TBytes row = c.Row;
+        UndoTiffPredictor(row, c.Bits, c.Samples, c.Little);
+        EXPECT_EQ(row, c.Expected);
+        EXPECT_EQ(TiffPredictorSupported(c.Bits), c.Bits == 8 || c.Bits == 16);
+    }
 }
 
 } // namespace

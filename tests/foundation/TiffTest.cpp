@@ -267,8 +267,8 @@ TEST(TiffTest, SamplesBecomePixels) {
              {"5-5-5 RGB in one sample", BuildTiff(true, {0x1F, 0x7C}, Basic(1, 1, {16}, 2, 1, 2)), {0xF800F8}},
              {"RGB with a fourth sample", BuildTiff(true, {1, 2, 3, 4, 5, 6, 7, 8}, Basic(2, 1, {8, 8, 8, 8}, 2, 4, 8)),
               {0x010203, 0x050607}},
-             {"unsupported samples give a blank picture", BuildTiff(true, {9, 9}, Basic(1, 1, {8, 8}, 2, 2, 2)),
-              {0x000000}},
+             {"planar configuration 2 with one sample is the same layout",
+              BuildTiff(true, {5, 6}, With(Basic(2, 1, {8}, 1, 1, 2), {{284, 3, {2}}})), {0x050505, 0x060606}},
          }) {
         SCOPED_TRACE(c.Why);
         TTiffImage image = Decode(c.File);
@@ -318,6 +318,23 @@ TEST(TiffTest, DamagedFilesAbort) {
               BuildTiff(true, pixel, With(basic, {{322, 3, {8}}, {323, 3, {16}}, {324, 4, {kDataAt}}}))},
              {"tiles of planar configuration 2",
               BuildTiff(true, pixel, With(basic, {{284, 3, {2}}, {322, 3, {16}}, {323, 3, {16}}, {324, 4, {kDataAt}}}))},
+             // Layouts the reader has no conversion for once loaded as black pictures.
+             {"RGB with two samples", BuildTiff(true, {9, 9}, Basic(1, 1, {8, 8}, 2, 2, 2))},
+             {"palette with alpha", BuildTiff(true, {0, 9}, With(Basic(1, 1, {8, 8}, 3, 2, 2), {{320, 3, std::vector<uint32_t>(768, 0)}}))},
+             {"compressed 16-bit grey",
+              BuildTiff(true, {0x81, 7}, With(Basic(1, 1, {16}, 1, 1, 2), {{259, 3, {32773}}}))},
+             {"16-bit CMYK", BuildTiff(true, TBytes(8, 0), Basic(1, 1, {16, 16, 16, 16}, 5, 4, 8))},
+             {"16-bit planar RGB",
+              BuildTiff(true, TBytes(6, 0), With(Basic(1, 1, {16, 16, 16}, 2, 3, 2),
+                                                 {{273, 4, {kDataAt, kDataAt + 2, kDataAt + 4}}, {279, 4, {2, 2, 2}},
+                                                  {284, 3, {2}}}))},
+             {"planar RGBA", BuildTiff(true, TBytes(4, 0), With(Basic(1, 1, {8, 8, 8, 8}, 2, 4, 1),
+                                                                 {{273, 4, {kDataAt, kDataAt + 1, kDataAt + 2, kDataAt + 3}},
+                                                                  {279, 4, {1, 1, 1, 1}}, {284, 3, {2}}}))},
+             {"differencing of 4-bit samples",
+              BuildTiff(true, {0x80, 0x10, 0x48, 0x40}, With(Basic(2, 1, {4}, 1, 1, 4), {{259, 3, {5}}, {317, 3, {2}}}))},
+             {"floating-point differencing", BuildTiff(true, {0x80, 0x10, 0x48, 0x40},
+                                                       With(basic, {{259, 3, {5}}, {279, 4, {4}}, {317, 3, {3}}}))},
              {"damaged LZW (a code beyond the table)",
               BuildTiff(true, {0x80, 0x7F, 0xF0, 0x00}, With(basic, {{259, 3, {5}}, {279, 4, {4}}}))},
          }) {
@@ -356,6 +373,9 @@ const std::vector<TPeerCase> kPeerCases = {
     {"16-bit", "-depth 16 -compress None", nullptr, 1},
     {"16-bit predictor big-endian", "-depth 16 -compress LZW -define tiff:predictor=2 -define tiff:endian=msb", nullptr,
      1},
+    {"16-bit alpha predictor", "-depth 16 -alpha set -compress LZW -define tiff:predictor=2", nullptr, 1},
+    {"16-bit alpha predictor big-endian",
+     "-depth 16 -alpha set -compress LZW -define tiff:predictor=2 -define tiff:endian=msb", nullptr, 1},
     {"planar", "-interlace plane -compress None", nullptr},
     {"planar lzw predictor", "-interlace plane -compress LZW -define tiff:predictor=2", nullptr},
     {"grey 8", "-colorspace Gray -compress LZW", nullptr},
@@ -382,6 +402,14 @@ const std::vector<TPeerCase> kPeerCases = {
     {"big-endian by libtiff", "-compress None", "-c lzw -B"},
 };
 
+// Layouts the reader has no conversion for: refused, never a black picture.
+const std::vector<TPeerCase> kRefusedPeerCases = {
+    {"compressed 16-bit grey", "-colorspace Gray -depth 16 -compress LZW", nullptr},
+    {"16-bit planar", "-depth 16 -interlace plane -compress None", nullptr},
+    {"16-bit CMYK", "-colorspace CMYK -depth 16 -compress None", nullptr},
+    {"palette with alpha", "-alpha set -channel A -evaluate set 50% +channel -type PaletteAlpha -compress None", nullptr},
+};
+
 enum class TCases { All, Bilevel };
 
 void CheckPeerCases(const std::string& source, const char* label, TCases which) {
@@ -403,6 +431,16 @@ void CheckPeerCases(const std::string& source, const char* label, TCases which) 
         std::vector<uint32_t> ours = Colors(image);
         ASSERT_EQ(ours.size(), peer.size());
         EXPECT_LE(MaxDifference(ours, peer), c.Tolerance);
+    }
+    if (which == TCases::Bilevel)
+        return;
+    for (const TPeerCase& c : kRefusedPeerCases) {
+        SCOPED_TRACE(std::string(label) + ": " + c.Name);
+        fs::path file = folder.Path() / "refused.tif";
+        fs::remove(file);
+        ASSERT_TRUE(RunQuietly("convert " + source + " " + c.Convert + " '" + file.string() + "'"));
+        ASSERT_FALSE(PeerColors(file).empty()) << "ImageMagick reads what it wrote";
+        EXPECT_THROW(Decode(ReadFile(file)), EAbort);
     }
 }
 

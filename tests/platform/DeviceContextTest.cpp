@@ -308,3 +308,46 @@ TEST(DeviceContextTest, SymbolTextDrawsItsGlyphs) {
     s.DC->ExtTextOutBytes(2, 2, "abc", kCodePageSymbol);
     EXPECT_FALSE(s.DarkBounds().IsEmpty());
 }
+
+// Damaged documents and pictures ask for any font shape and any coordinate;
+// Qt's rasteriser once crashed on glyphs far wider than tall, and rectangles
+// as wide as the coordinate range overflowed their width.
+TEST(DeviceContextTest, ExtremeFontsAndCoordinatesDrawWithinBounds) {
+    struct Case { int32_t Height, Width; const char* Why; };
+    for (const Case& c : std::vector<Case>{{-1, 2000, "one pixel tall, far wider"},
+                                           {-2, 1024, "two pixels tall"},
+                                           {-16384, 16384, "the largest em"},
+                                           {-16384, 1, "far taller than wide"}}) {
+        SCOPED_TRACE(c.Why);
+        TFontRequest request;
+        request.FaceName = "Times New Roman";
+        request.Height = c.Height;
+        request.Width = c.Width;
+        TSurface s(60, 40);
+        s.DC->SelectFont(MakeFont(request));
+        s.DC->SetBkColor(kRed);
+        s.DC->SetTextColor(kRed);
+        s.DC->ExtTextOut(0, 0, u"Abc", std::vector<int32_t>{10, 16777, 10});
+        s.DC->ExtTextOut(INT32_MAX - 5, INT32_MAX - 5, u"Abc");
+        EXPECT_EQ(s.DC->GetPixel(0, 0), kRed) << "the opaque cell is filled";
+    }
+
+    TSurface s(40, 30);
+    s.DC->SetPen({TPenStyle::Solid, INT32_MAX, kBlack});
+    s.DC->SetBrush({TBrushStyle::Solid, kRed});
+    const TRect everything{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+    s.DC->IntersectClipRect(everything);
+    s.DC->Ellipse(everything);
+    s.DC->SetPen({TPenStyle::Null, 0, kBlack});
+    s.DC->Rectangle(everything);
+    EXPECT_EQ(s.PixelsOf(kRed).size(), size_t(40 * 30)) << "the clip and the rectangle hold the whole surface";
+
+    TSurface copy(40, 30);
+    copy.DC->BitBlt(0, 0, INT32_MAX, INT32_MAX, *s.DC, 0, 0, TRop::SrcCopy);
+    EXPECT_EQ(copy.PixelsOf(kRed).size(), size_t(40 * 30)) << "a blit as wide as the range copies the whole source";
+    TSurface placed(40, 30);
+    placed.DC->DrawImage(INT32_MIN, 0, s.Image, {INT32_MIN, 0, 40, 30}, TRop::SrcCopy);
+    EXPECT_EQ(placed.PixelsOf(kRed).size(), size_t(40 * 30)) << "source pixel 0 still lands at 0";
+    placed.DC->DrawImage(INT32_MAX - 1, INT32_MAX - 1, copy.Image, {0, 0, 40, 30}, TRop::Blackness);
+    EXPECT_EQ(placed.PixelsOf(kRed).size(), size_t(40 * 30)) << "nothing lands from beyond the range";
+}
