@@ -2,6 +2,8 @@
 
 #include <climits>
 #include <cstdlib>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -48,6 +50,25 @@ TEST_F(ConvertToolTest, UnknownTargetFormatIsRefused) {
         GTEST_SKIP() << "qtool is not built";
     const std::string in = WriteFile("a.txt", "x");
     EXPECT_NE(std::system((tool + " convert '" + in + "' '" + Folder + "a.odt' 2>/dev/null").c_str()), 0);
+}
+
+// The tool never writes over a file the user made read-only, even as the
+// superuser.
+TEST_F(ConvertToolTest, ReadOnlyTargetIsRefused) {
+    const std::string tool = QToolPath();
+    if (tool.empty())
+        GTEST_SKIP() << "qtool is not built";
+    const std::string in = WriteFile("a.txt", "new words");
+    const std::string out = WriteFile("b.txt", "old words");
+    ::chmod(out.c_str(), 0444);
+    const std::string messages = Folder + "messages.txt";
+    const int status = std::system((tool + " convert '" + in + "' '" + out + "' 2>'" + messages + "'").c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(ReadFile(messages).find("qtool: Document \"" + out + "\" was opened as read-only.\n"),
+              std::string::npos)
+        << ReadFile(messages);
+    EXPECT_EQ(ReadFile(out), "old words");
 }
 
 // The dump verb opens a document file as the program does.
