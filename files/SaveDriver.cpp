@@ -12,6 +12,7 @@
 #include "foundation/MessageBoxes.h"
 #include "foundation/OptionsHolder.h"
 #include "files/SaveTargets.h"
+#include "platform/AtomicFile.h"
 #include "platform/FileLocks.h"
 
 #include <algorithm>
@@ -143,7 +144,7 @@ bool WriteReplacingFile(TDocWriteContext& c, const std::string& path, int32_t& w
     std::string temp;
     for (;;) {
         int error = 0;
-        if (!ResolveSaveTarget(path, target, error)) {
+        if (!platform::ResolveLinks(path, target, error)) {
             if (!RetryCreate(path, error))
                 return false;
             continue;

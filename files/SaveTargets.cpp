@@ -1,10 +1,9 @@
 #include "files/SaveTargets.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/FileLocks.h"
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,8 +13,6 @@ namespace {
 
 constexpr const char* kTempMark = ".qul-";
 constexpr size_t kTempRandomLength = 6; // mkstemp's XXXXXX
-// As many links as the kernel follows in one path.
-constexpr int kMaxLinkHops = 40;
 
 std::string FolderOf(const std::string& path) {
     const auto slash = path.rfind('/');
@@ -29,61 +26,14 @@ std::string NameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool ReadLink(const std::string& path, std::string& target) {
-    std::string buffer(PATH_MAX, '\0');
-    const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
-    if (n < 0)
-        return false;
-    if (static_cast<size_t>(n) >= buffer.size()) {
-        errno = ENAMETOOLONG;
-        return false;
-    }
-    buffer.resize(static_cast<size_t>(n));
-    target = buffer[0] == '/' ? buffer : FolderOf(path) + "/" + buffer;
-    return true;
-}
-
-// The folder part made canonical, so that the file compares with the names
-// a document keeps.
-std::string Canonical(const std::string& path) {
-    char* folder = ::realpath(FolderOf(path).c_str(), nullptr);
-    if (!folder)
-        return path;
-    std::string out = folder;
-    std::free(folder);
-    return (out == "/" ? out : out + "/") + NameOf(path);
-}
-
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 } // namespace
 
-bool ResolveSaveTarget(const std::string& path, std::string& file, int& error) {
-    std::string current = path;
-    for (int hops = 0; hops <= kMaxLinkHops; ++hops) {
-        struct stat st{};
-        if (::lstat(current.c_str(), &st) != 0 && errno != ENOENT) {
-            error = errno;
-            return false;
-        }
-        // A file that does not exist yet is made where the last link points.
-        if (st.st_mode == 0 || !S_ISLNK(st.st_mode)) {
-            file = hops == 0 ? current : Canonical(current);
-            return true;
-        }
-        if (!ReadLink(current, current)) {
-            error = errno;
-            return false;
-        }
-    }
-    error = ELOOP;
-    return false;
-}
-
 bool IsReadOnlyTarget(const std::string& path) {
     std::string file;
     int error = 0;
-    if (!ResolveSaveTarget(path, file, error))
+    if (!platform::ResolveLinks(path, file, error))
         return false;
     struct stat st{};
     if (::stat(file.c_str(), &st) != 0)

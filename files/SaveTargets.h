@@ -13,12 +13,6 @@
 // those: files of ours of that pattern that nobody holds a lock on, so that
 // another instance's save in progress is never disturbed.
 
-// The file a save to `path` replaces or creates, through any symbolic links
-// (a link to nothing gives the file it names, which the save creates).
-// False when the links cannot be followed (a loop, a link that cannot be
-// read); `error` is the errno.
-bool ResolveSaveTarget(const std::string& path, std::string& file, int& error);
-
 // Whether the file a save to `path` would replace exists and may not be
 // written by the user: no write permission, a read-only file system, or no
 // write bit in its mode at all, which counts even for the superuser, as in
