@@ -39,7 +39,8 @@ bool ReadLink(const std::string& path, std::string& target) {
         return false;
     }
     buffer.resize(static_cast<size_t>(n));
-    target = buffer[0] == '/' ? buffer : FolderOf(path) + "/" + buffer;
+    const bool relative = buffer[0] != '/' && path.find('/') != std::string::npos;
+    target = relative ? FolderOf(path) + "/" + buffer : buffer;
     return true;
 }
 
