@@ -180,6 +180,11 @@ bool WriteReplacingFile(TDocWriteContext& c, const std::string& path, int32_t& w
             ok = RetryWrite(path);
     } catch (const EAbort&) {
         ok = false;
+    } catch (...) {
+        ::unlink(temp.c_str());
+        ::close(fd);
+        c.Fd = -1;
+        throw;
     }
     c.Fd = -1;
     // An encrypted file counts only once it reads back: the check runs on the
