@@ -250,7 +250,10 @@ int ReportScriptError(const std::string& name, const EScriptError& e) {
 struct TOpenedFile {
     TOpenedFile(TDoc& doc, const std::string& path) : Doc(doc) {
         SetMessageDialog([](const TShownMessage& m) {
-            std::fprintf(stderr, "qtool: %s\n", m.Text.c_str());
+            // A message box breaks its lines at "\r"; a terminal needs "\n".
+            std::string text = m.Text;
+            std::replace(text.begin(), text.end(), '\r', '\n');
+            std::fprintf(stderr, "qtool: %s\n", text.c_str());
             return TMessageAnswer(kResultCancel);
         });
         TDocOpeningOptions open;

@@ -11,6 +11,8 @@
 #include "foundation/Files.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/OptionsHolder.h"
+#include "files/SaveTargets.h"
+#include "platform/AtomicFile.h"
 #include "platform/FileLocks.h"
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -77,26 +80,6 @@ int32_t RunWriter(TDocWriteContext& c) {
     }
 }
 
-// The file a path names, through any symbolic links; the path itself for a
-// file that does not exist yet.
-bool ResolveTarget(const std::string& path, std::string& resolved) {
-    struct stat st{};
-    if (::lstat(path.c_str(), &st) != 0) {
-        resolved = path;
-        return errno == ENOENT;
-    }
-    if (!S_ISLNK(st.st_mode)) {
-        resolved = path;
-        return true;
-    }
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (!real)
-        return false;
-    resolved = real;
-    std::free(real);
-    return true;
-}
-
 std::string FolderOf(const std::string& path) {
     const auto slash = path.rfind('/');
     if (slash == std::string::npos)
@@ -104,26 +87,15 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// A new file beside the target with the target's mode and owner.
-int CreateSibling(const std::string& target, std::string& tempName) {
-    const auto slash = target.rfind('/');
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    tempName = FolderOf(target) + "/." + name + ".qul-XXXXXX";
-    int fd = ::mkstemp(tempName.data());
-    if (fd < 0)
-        return -1;
-    struct stat old{};
-    if (::stat(target.c_str(), &old) == 0) {
-        ::fchmod(fd, old.st_mode & 07777);
-        if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
-            // Another owner is not ours to give; the file stays the user's.
-        }
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
-    }
-    return fd;
+// A file that a symbolic link names but that cannot be made says why.
+bool RetryCreate(const std::string& file, int error) {
+    return ShowMessageBox(FillMessage("Cannot create file \"%s\".", {file}) + "\r" + std::strerror(error), kMsgError,
+                          kButtonsCancelRetry) == kResultRetry;
+}
+
+void SaveStage(TSaveStage stage) {
+    if (SaveStageHook())
+        SaveStageHook()(stage);
 }
 
 bool SyncFile(int fd) {
@@ -161,20 +133,39 @@ void ReopenKeptFile(TDoc& doc, const std::string& path) {
 bool WriteReplacingFile(TDocWriteContext& c, const std::string& path, int32_t& writerResult) {
     TDoc& doc = *c.Doc;
     TDocFileState& file = DocumentFile(doc);
+    if (IsReadOnlyTarget(path)) {
+        // FIXME: the save commands offer Save As here; until they exist the
+        // save fails with the message alone.
+        ShowInfo(FillMessage("Document \"%s\" was opened as read-only.", {path}));
+        return false;
+    }
     std::string target;
     int fd = -1;
     std::string temp;
     for (;;) {
-        const bool resolved = ResolveTarget(path, target);
-        const bool locked = resolved && platform::IsFileLockedByOthers(target, file.Fd);
-        if (resolved && !locked) {
-            fd = CreateSibling(target, temp);
+        int error = 0;
+        if (!platform::ResolveLinks(path, target, error)) {
+            if (!RetryCreate(path, error))
+                return false;
+            continue;
+        }
+        RemoveLeftoverTemporaries(FolderOf(target));
+        if (!platform::IsFileLockedByOthers(target, file.Fd)) {
+            fd = CreateLockedTemporary(target, temp);
             if (fd >= 0)
                 break;
+            error = errno;
+            struct stat st{};
+            if (target != path && ::lstat(target.c_str(), &st) != 0) {
+                if (!RetryCreate(target, error))
+                    return false;
+                continue;
+            }
         }
         if (!RetryWrite(path))
             return false;
     }
+    SaveStage(TSaveStage::TemporaryCreated);
     c.Fd = fd;
     c.FileName = doc.FileName.empty() ? path : doc.FileName;
     bool ok = false;
@@ -183,12 +174,18 @@ bool WriteReplacingFile(TDocWriteContext& c, const std::string& path, int32_t& w
         ok = writerResult == kSaveDone;
         if (ok && c.SaveOptions.Format != kFormatWordDoc && c.SaveOptions.Format != kFormatDocx)
             ok = ::ftruncate(fd, c.FlushedBytes) == 0 || RetryWrite(path);
+        if (ok)
+            SaveStage(TSaveStage::Written);
         while (ok && !SyncFile(fd))
             ok = RetryWrite(path);
     } catch (const EAbort&) {
         ok = false;
+    } catch (...) {
+        ::unlink(temp.c_str());
+        ::close(fd);
+        c.Fd = -1;
+        throw;
     }
-    ::close(fd);
     c.Fd = -1;
     // An encrypted file counts only once it reads back: the check runs on the
     // new file, so a failure leaves the old one in place.
@@ -200,14 +197,21 @@ bool WriteReplacingFile(TDocWriteContext& c, const std::string& path, int32_t& w
             "this file under another document format.",
             {target}));
     }
+    if (ok)
+        SaveStage(TSaveStage::Synced);
     while (ok && ::rename(temp.c_str(), target.c_str()) != 0)
         ok = RetryWrite(path);
-    if (!ok) {
+    // The lock on the temporary file lasts until it has its final name, so
+    // that no other instance takes it for a leftover.
+    if (!ok)
         ::unlink(temp.c_str());
+    ::close(fd);
+    if (!ok) {
         if (writerResult == kSaveDone)
             writerResult = kSaveFailed;
         return false;
     }
+    SaveStage(TSaveStage::Renamed);
     SyncFolder(FolderOf(target));
     const bool keeps = file.Fd >= 0 && (file.Path.empty() || file.Path == path || file.Path == target);
     const bool adopts = !(c.SaveOptions.Flags & kSaveCopy) && !IsRemovableDrive(target);

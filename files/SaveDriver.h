@@ -18,7 +18,10 @@ class TDoc;
 // symbolic link is followed and the file it names is replaced). Until the
 // rename the old file is untouched; any failure on the way leaves it as it
 // was. The new file keeps the old one's mode and, where allowed, its owner;
-// a document that kept its file open holds the new file afterwards.
+// a document that kept its file open holds the new file afterwards. A file
+// the user may not write is never replaced (see IsReadOnlyTarget,
+// files/SaveTargets.h): the save fails with "Document "%s" was opened as
+// read-only.". A link to nothing gets the file it names.
 int32_t WriteDocumentFile(TDoc& doc, const TDocSavingOptions& options);
 // The same with the file to write named: copies, Save As and the like.
 int32_t WriteDocumentToFile(TDoc& doc, const TDocSavingOptions& options, const std::string& path);

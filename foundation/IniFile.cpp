@@ -6,8 +6,6 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
-#include <cstdio>
-#include <ctime>
 #include <filesystem>
 
 namespace {
@@ -135,8 +133,7 @@ void TIniFile::Load() {
     if (!ReadWholeFile(FileName, text)) {
         // An unreadable file gives an empty store; it is kept aside so that
         // the next save cannot silently overwrite what it held.
-        std::string aside = FileName + ".unreadable-" + std::to_string(std::time(nullptr));
-        std::rename(FileName.c_str(), aside.c_str());
+        platform::KeepFileAside(FileName, "unreadable");
         return;
     }
     // Lines grouped by section first, split into names and texts afterwards.

@@ -1,7 +1,11 @@
 #include "platform/AtomicFile.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +23,40 @@ std::string FolderOf(const std::string& path) {
         return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
 }
+
+std::string NameOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool ReadLink(const std::string& path, std::string& target) {
+    std::string buffer(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
+    if (n < 0)
+        return false;
+    if (static_cast<size_t>(n) >= buffer.size()) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    buffer.resize(static_cast<size_t>(n));
+    const bool relative = buffer[0] != '/' && path.find('/') != std::string::npos;
+    target = relative ? FolderOf(path) + "/" + buffer : buffer;
+    return true;
+}
+
+// The folder part made canonical, so that the file compares with the names
+// kept elsewhere.
+std::string Canonical(const std::string& path) {
+    char* folder = ::realpath(FolderOf(path).c_str(), nullptr);
+    if (!folder)
+        return path;
+    std::string out = folder;
+    std::free(folder);
+    return (out == "/" ? out : out + "/") + NameOf(path);
+}
+
+// As many links as the kernel follows in one path.
+constexpr int kMaxLinkHops = 40;
 
 bool Fail(std::string* error, const std::string& what, int err) {
     if (error)
@@ -51,18 +89,69 @@ bool WriteAll(int fd, std::string_view data, const TAtomicFaultPlan& fault, std:
 
 void SetAtomicWriteFault(const TAtomicFaultPlan& plan) { g_fault = plan; }
 
+bool ResolveLinks(const std::string& path, std::string& file, int& error) {
+    std::string current = path;
+    for (int hops = 0; hops <= kMaxLinkHops; ++hops) {
+        struct stat st{};
+        if (::lstat(current.c_str(), &st) != 0 && errno != ENOENT) {
+            error = errno;
+            return false;
+        }
+        // A file that does not exist yet is made where the last link points.
+        if (st.st_mode == 0 || !S_ISLNK(st.st_mode)) {
+            file = hops == 0 ? current : Canonical(current);
+            return true;
+        }
+        if (!ReadLink(current, current)) {
+            error = errno;
+            return false;
+        }
+    }
+    error = ELOOP;
+    return false;
+}
+
+std::string KeepFileAside(const std::string& path, const std::string& reason) {
+    std::string file;
+    int error = 0;
+    if (!ResolveLinks(path, file, error))
+        file = path;
+    const std::string base = file + "." + reason + "-" + std::to_string(std::time(nullptr));
+    for (int n = 1; n < 1000; ++n) {
+        const std::string aside = n == 1 ? base : base + "-" + std::to_string(n);
+        // A hard link fails on a name that is taken, where a rename would
+        // replace it.
+        if (::link(file.c_str(), aside.c_str()) == 0) {
+            ::unlink(file.c_str());
+            return aside;
+        }
+        if (errno == EEXIST)
+            continue;
+        // File systems without hard links: look, then rename.
+        struct stat st{};
+        if (::lstat(aside.c_str(), &st) == 0)
+            continue;
+        return std::rename(file.c_str(), aside.c_str()) == 0 ? aside : std::string();
+    }
+    return {};
+}
+
 bool WriteFileAtomically(const std::string& path, std::string_view data, std::string* error) {
     // A planned fault applies to this one write only.
     TAtomicFaultPlan fault = std::exchange(g_fault, {});
 
-    std::string folder = FolderOf(path);
-    std::string temp = path + ".tmp-XXXXXX";
+    std::string target;
+    int linkError = 0;
+    if (!ResolveLinks(path, target, linkError))
+        return Fail(error, "cannot follow the link " + path, linkError);
+    std::string folder = FolderOf(target);
+    std::string temp = target + ".tmp-XXXXXX";
     int fd = ::mkstemp(temp.data());
     if (fd < 0)
         return Fail(error, "cannot create a file in " + folder, errno);
     // Keep the old file's permissions; a new settings file is private.
     struct stat old{};
-    ::fchmod(fd, ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0600);
+    ::fchmod(fd, ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0600);
 
     bool ok = WriteAll(fd, data, fault, error);
     if (ok && fault.Kind == TAtomicFault::AtSync)
@@ -73,7 +162,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view data, std::st
         ok = Fail(error, "close failed", errno);
     if (ok && fault.Kind == TAtomicFault::AtRename)
         ok = Fail(error, "rename failed", EIO);
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0)
+    if (ok && ::rename(temp.c_str(), target.c_str()) != 0)
         ok = Fail(error, "rename failed", errno);
     if (!ok) {
         ::unlink(temp.c_str());

@@ -36,6 +36,8 @@ bool HasConflictingLock(int fd) {
 
 bool LockFileForReading(int fd) { return fd >= 0 && SetLock(fd, F_RDLCK); }
 
+bool LockFileForWriting(int fd) { return fd >= 0 && SetLock(fd, F_WRLCK); }
+
 void UnlockFile(int fd) {
     if (fd >= 0)
         SetLock(fd, F_UNLCK);

@@ -13,6 +13,9 @@ namespace platform {
 // Puts a read lock on the whole open file; false when another holder's write
 // lock is in the way (or the file system has no locks).
 bool LockFileForReading(int fd);
+// Puts a write lock on the whole open file (the descriptor must be open for
+// writing); false when anyone else holds a lock on it.
+bool LockFileForWriting(int fd);
 // Drops the lock this descriptor holds.
 void UnlockFile(int fd);
 

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -75,6 +77,31 @@ bool IsPrivateFolder(const std::string& folder) {
     if (::lstat(folder.c_str(), &st) != 0)
         return false;
     return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0;
+}
+
+const char* WhyNotPrivate(const std::string& folder) {
+    struct stat st{};
+    if (::lstat(folder.c_str(), &st) != 0)
+        return "is gone";
+    if (S_ISLNK(st.st_mode))
+        return "is a symbolic link";
+    if (!S_ISDIR(st.st_mode))
+        return "is not a folder";
+    if (st.st_uid != ::getuid())
+        return "belongs to another user";
+    return "may be entered by other users";
+}
+
+// Without the folder no instance finds another, and files opened from the
+// desktop go to a new instance each time: the user is told once per process.
+void WarnNoInstanceFolder(const std::string& folder, const std::string& why) {
+    static std::once_flag once;
+    std::call_once(once, [&] {
+        std::fprintf(stderr,
+                     "Quillane Word Processor: XDG_RUNTIME_DIR is not usable and the folder %s %s; running "
+                     "instances cannot find each other, so files are not handed to one that is already running.\n",
+                     folder.c_str(), why.c_str());
+    });
 }
 
 bool FitsSocketPath(const std::string& path) { return path.size() < sizeof(sockaddr_un::sun_path); }
@@ -198,10 +225,16 @@ std::string InstanceFolder() {
     if (!runtime.empty() && runtime[0] == '/' && IsPrivateFolder(runtime))
         return runtime.back() == '/' ? runtime : runtime + "/";
     std::string own = "/tmp/quillane-" + std::to_string(::getuid());
-    if (::mkdir(own.c_str(), 0700) != 0 && errno != EEXIST)
+    if (::mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) {
+        WarnNoInstanceFolder(own, std::string("cannot be made (") + std::strerror(errno) + ")");
         return "";
+    }
     // An existing entry of that name may belong to someone else or be a link.
-    return IsPrivateFolder(own) ? own + "/" : "";
+    if (!IsPrivateFolder(own)) {
+        WarnNoInstanceFolder(own, WhyNotPrivate(own));
+        return "";
+    }
+    return own + "/";
 }
 
 std::vector<TInstancePeer> ListInstances(const std::string& marker) {

@@ -22,7 +22,8 @@ constexpr int kInstanceAnswerTimeout = 5000;
 // The folder that holds the sockets, ending in "/": $XDG_RUNTIME_DIR when it
 // is a folder of this user that nobody else may enter, else /tmp/quillane-<uid>/
 // (created with mode 0700 and checked the same way). Empty when neither can
-// be used; then no instance is found and none listens.
+// be used; then no instance is found and none listens, and the first call
+// says so on stderr, naming the folder and why it cannot be used.
 std::string InstanceFolder();
 
 struct TInstancePeer {

@@ -5,12 +5,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <ctime>
+#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -241,18 +242,53 @@ struct TUserRegistry::TImpl {
     }
 };
 
+namespace {
+int g_readFault = 0;
+
+// The whole file, or false with the errno (ENOENT: there is none).
+bool ReadSettingsFile(const std::string& fileName, std::string& text, int& error) {
+    if (const int fault = std::exchange(g_readFault, 0)) {
+        struct stat st{};
+        error = ::stat(fileName.c_str(), &st) == 0 ? fault : errno;
+        return false;
+    }
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return false;
+    }
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            text.append(buffer, static_cast<size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        error = n < 0 ? errno : 0;
+        ::close(fd);
+        return n == 0;
+    }
+}
+} // namespace
+
+void SetUserRegistryReadFault(int error) { g_readFault = error; }
+
 TUserRegistry::TUserRegistry(std::string fileName) : m(std::make_unique<TImpl>()) {
     m->FileName = std::move(fileName);
-    std::ifstream in(m->FileName, std::ios::binary);
-    if (!in)
+    std::string text;
+    int error = 0;
+    const bool read = ReadSettingsFile(m->FileName, text, error);
+    if (!read && error == ENOENT)
         return;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    bool ok = !in.bad() && m->Parse(buffer.str());
-    if (!ok) {
+    // A file that cannot be read or parsed is kept for the user to look at;
+    // the registry starts empty and the next save makes a new file.
+    if (!read)
+        KeepFileAside(m->FileName, "unreadable");
+    else if (!m->Parse(text)) {
         m->Root = TKey{};
-        std::string aside = m->FileName + ".damaged-" + std::to_string(std::time(nullptr));
-        std::rename(m->FileName.c_str(), aside.c_str());
+        KeepFileAside(m->FileName, "damaged");
     }
     m->Modified = false;
 }

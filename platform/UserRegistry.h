@@ -21,8 +21,9 @@ struct TRegValue {
 class TUserRegistry {
 public:
     // Loads the file; a missing file is an empty registry. A file that cannot
-    // be parsed is renamed aside (".damaged") so that the next save cannot
-    // silently overwrite what it held, and the registry starts empty.
+    // be read or parsed is kept aside (".unreadable-" or ".damaged-" and the
+    // time, see KeepFileAside) so that the next save cannot silently
+    // overwrite what it held, and the registry starts empty.
     explicit TUserRegistry(std::string fileName);
     ~TUserRegistry();
     TUserRegistry(const TUserRegistry&) = delete;
@@ -52,6 +53,10 @@ private:
 TUserRegistry& CurrentUserRegistry();
 // The file that CurrentUserRegistry uses.
 std::string CurrentUserRegistryFileName();
+// Makes the next load fail as if reading the file had failed with `error`
+// (EACCES: a file the user may not read). The superuser reads every file, so
+// the tests simulate the failure with this.
+void SetUserRegistryReadFault(int error);
 // Forgets the process-wide registry (tests; the next call loads it afresh).
 void ResetCurrentUserRegistry();
 

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -126,6 +127,19 @@ TEST_F(ConvertToolTest, PlainTextRoundTripsByteForByte) {
 TEST_F(ConvertToolTest, UnknownTargetFormatIsRefused) {
     const std::string in = WriteFile("a.txt", "x");
     EXPECT_NE(RunTool({"convert", in, Folder + "a.odt"}).Exit, 0);
+}
+
+// The tool never writes over a file the user made read-only, even as the
+// superuser.
+TEST_F(ConvertToolTest, ReadOnlyTargetIsRefused) {
+    const std::string in = WriteFile("a.txt", "new words");
+    const std::string out = WriteFile("b.txt", "old words");
+    ::chmod(out.c_str(), 0444);
+    const TToolRun run = RunTool({"convert", in, out});
+    EXPECT_EQ(run.Exit, 1);
+    EXPECT_NE(run.Err.find("qtool: Document \"" + out + "\" was opened as read-only.\n"), std::string::npos)
+        << run.Err;
+    EXPECT_EQ(ReadFile(out), "old words");
 }
 
 // The dump verb opens a document file as the program does.

@@ -58,6 +58,75 @@ TEST_F(SaveDriverTest, SymbolicLinkTargetIsFollowed) {
     EXPECT_EQ(ReadFile(real), "via the link");
 }
 
+// What a save does with the file a path names: a read-only one is never
+// replaced, even by the superuser, and a link that names nothing gets its file
+// made, or the message says why not.
+TEST_F(SaveDriverTest, ReadOnlyTargetsAndLinksToNothing) {
+    enum class TSetUp { Plain, Link, LinkToMissingFolder, LinkLoop };
+    struct Case {
+        const char* Why;
+        TSetUp SetUp;
+        mode_t Mode; // of the file that exists, 0 when none does
+        int32_t Result;
+        std::string Message; // "%s" is the path saved to, "%t" the link's file
+    };
+    const std::string readOnly = "Document \"%s\" was opened as read-only.";
+    for (const Case& c : std::vector<Case>{
+             {"writable", TSetUp::Plain, 0644, kSaveDone, ""},
+             {"made read-only by the user", TSetUp::Plain, 0444, kSaveFailed, readOnly},
+             {"no write bit for anyone", TSetUp::Plain, 0555, kSaveFailed, readOnly},
+             {"only the group may write", TSetUp::Plain, 0464, kSaveFailed, readOnly},
+             {"a link to a read-only file", TSetUp::Link, 0444, kSaveFailed, readOnly},
+             {"a link to a file not made yet", TSetUp::Link, 0, kSaveDone, ""},
+             {"a link into a missing folder", TSetUp::LinkToMissingFolder, 0, kSaveFailed,
+              "Cannot create file \"%t\".\rNo such file or directory"},
+             {"links in a loop", TSetUp::LinkLoop, 0, kSaveFailed,
+              "Cannot create file \"%s\".\rToo many levels of symbolic links"}}) {
+        SCOPED_TRACE(c.Why);
+        std::system(("rm -rf " + Folder + "*").c_str());
+        Shown.clear();
+        const std::string path = Folder + "doc.txt";
+        std::string file = path;
+        switch (c.SetUp) {
+        case TSetUp::Plain: break;
+        case TSetUp::Link: file = Folder + "real.txt"; break;
+        case TSetUp::LinkToMissingFolder: file = Folder + "gone/real.txt"; break;
+        case TSetUp::LinkLoop:
+            file = Folder + "loop.txt";
+            ASSERT_EQ(::symlink(path.c_str(), file.c_str()), 0);
+            break;
+        }
+        if (file != path) {
+            ASSERT_EQ(::symlink(file.c_str(), path.c_str()), 0);
+        }
+        if (c.Mode) {
+            WriteFile(file.substr(Folder.size()), kOld);
+            ::chmod(file.c_str(), c.Mode);
+        }
+        // The superuser may write a file that has a write bit for anyone.
+        if (::geteuid() == 0 && (c.Mode & 0222) != 0 && c.Result != kSaveDone)
+            continue;
+        TDoc& doc = OpenMemory("new", kFormatPlainText);
+        EXPECT_EQ(WriteDocumentToFile(doc, PlainSave(doc), path), c.Result);
+        std::string message = c.Message;
+        if (const auto at = message.find("%s"); at != std::string::npos)
+            message.replace(at, 2, path);
+        if (const auto at = message.find("%t"); at != std::string::npos)
+            message.replace(at, 2, file);
+        EXPECT_EQ(Shown, message.empty() ? std::vector<std::string>{} : std::vector<std::string>{message});
+        if (c.Result == kSaveDone || c.Mode) {
+            EXPECT_EQ(ReadFile(file), c.Result == kSaveDone ? "new" : kOld);
+        }
+        struct stat st{};
+        EXPECT_EQ(::lstat(path.c_str(), &st), 0);
+        EXPECT_EQ(S_ISLNK(st.st_mode), file != path) << "a link stays a link";
+        if (c.Mode) {
+            ASSERT_EQ(::stat(file.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, c.Mode);
+        }
+    }
+}
+
 TEST_F(SaveDriverTest, FullDiskLeavesTheOldFileByteIdentical) {
     const std::string path = WriteFile("full.txt", kOld);
     TDoc& doc = OpenMemory(std::string(200000, 'n'), kFormatPlainText);

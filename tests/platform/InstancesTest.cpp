@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <thread>
 
@@ -65,6 +69,78 @@ TEST(InstanceFolderTest, RuntimeFolderIsUsedOnlyWhenPrivate) {
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     fs::remove_all(open);
     fs::remove_all(closed);
+}
+
+// What a user is told when the fallback folder, /tmp/quillane-<uid>, is not
+// theirs. Only the superuser can stand for two users: a child process takes
+// an unused user id and finds the folder that the test prepared for it.
+TEST(InstanceFolderTest, UnusableFallbackFolderIsReportedOnce) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs the superuser to act as another user";
+    const uid_t user = 54000 + static_cast<uid_t>(::getpid() % 1000);
+    const std::string own = "/tmp/quillane-" + std::to_string(user);
+    enum class TSetUp { OthersFolder, OpenFolder, Link, File, Private };
+    struct Case {
+        const char* Why;
+        TSetUp SetUp;
+        const char* Reason; // null: usable, nothing said
+    };
+    for (const Case& c : std::vector<Case>{
+             {"pre-created by another user", TSetUp::OthersFolder, "belongs to another user"},
+             {"open to others", TSetUp::OpenFolder, "may be entered by other users"},
+             {"a link to a folder of the user", TSetUp::Link, "is a symbolic link"},
+             {"a file", TSetUp::File, "is not a folder"},
+             {"the user's private folder", TSetUp::Private, nullptr}}) {
+        SCOPED_TRACE(c.Why);
+        fs::remove_all(own);
+        const std::string linked = MakeFolder(0700);
+        ASSERT_EQ(::chown(linked.c_str(), user, user), 0);
+        switch (c.SetUp) {
+        case TSetUp::OthersFolder: ASSERT_EQ(::mkdir(own.c_str(), 0700), 0); break;
+        case TSetUp::OpenFolder:
+        case TSetUp::Private:
+            ASSERT_EQ(::mkdir(own.c_str(), 0700), 0);
+            ASSERT_EQ(::chmod(own.c_str(), c.SetUp == TSetUp::Private ? 0700 : 0755), 0);
+            ASSERT_EQ(::chown(own.c_str(), user, user), 0);
+            break;
+        case TSetUp::Link: ASSERT_EQ(::symlink(linked.c_str(), own.c_str()), 0); break;
+        case TSetUp::File: ASSERT_EQ(::close(::open(own.c_str(), O_CREAT | O_WRONLY, 0600)), 0); break;
+        }
+        const std::string messages = MakeFolder(0700) + "/stderr";
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int fd = ::open(messages.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+            ::dup2(fd, 2);
+            if (::setgid(user) != 0 || ::setuid(user) != 0)
+                ::_exit(9);
+            unsetenv("XDG_RUNTIME_DIR");
+            int empty = 0;
+            for (int i = 0; i < 3; ++i)
+                empty += InstanceFolder().empty();
+            TInstanceListener listener;
+            const bool listens = listener.Listen("qul-test", nullptr);
+            ::_exit(empty == 3 && !listens ? 0 : empty == 0 && listens ? 1 : 8);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        std::ifstream in(messages);
+        const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!c.Reason) {
+            EXPECT_EQ(WEXITSTATUS(status), 1) << "the folder is used";
+            EXPECT_EQ(said, "");
+        } else {
+            EXPECT_EQ(WEXITSTATUS(status), 0) << "no folder, no listener";
+            EXPECT_EQ(said, "Quillane Word Processor: XDG_RUNTIME_DIR is not usable and the folder " + own + " " +
+                                c.Reason +
+                                "; running instances cannot find each other, so files are not handed to one "
+                                "that is already running.\n")
+                << "one line, however often the folder is asked for";
+        }
+        fs::remove_all(fs::path(messages).parent_path());
+        fs::remove_all(linked);
+    }
+    fs::remove_all(own);
 }
 
 // A raw client that sends whatever bytes it is given and reads what comes back.

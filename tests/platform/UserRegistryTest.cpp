@@ -5,6 +5,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using platform::TRegValue;
@@ -107,4 +112,96 @@ TEST(UserRegistryTest, FailedFlushKeepsTheChangesPending) {
     EXPECT_FALSE(fs::exists(file));
     EXPECT_TRUE(reg.Flush());
     EXPECT_TRUE(fs::exists(file));
+}
+
+namespace {
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The files beside `file` kept aside for the reason, name to contents.
+std::map<std::string, std::string> KeptAside(const fs::path& folder, const std::string& prefix) {
+    std::map<std::string, std::string> found;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().filename().string().rfind(prefix, 0) == 0)
+            found[e.path().filename().string()] = ReadAll(e.path());
+    return found;
+}
+
+const char* kGoodFile = "QULREG 1\n[K]\ni:A=5\n";
+} // namespace
+
+// A settings file that cannot be used is kept for the user to look at, and
+// the settings written afterwards persist: the new file is private and
+// readable, and a link to the settings file stays a link.
+TEST(UserRegistryTest, UnusableFilesAreKeptAsideAndNewSettingsPersist) {
+    enum class TSetUp { Unreadable, UnreadableForReal, Damaged, Link, LinkToNothing, LinkToDamaged };
+    struct Case {
+        const char* Why;
+        TSetUp SetUp;
+        const char* Contents;     // of the file the settings path names, null for none
+        const char* AsidePrefix;  // of the file kept aside, null for none
+        int32_t LoadedA;          // value A of key K as loaded, 0 when absent
+    };
+    for (const Case& c : std::vector<Case>{
+             // The superuser reads every file; the test seam fails the read
+             // as it fails for a user on a file of mode 000.
+             {"mode 000, simulated", TSetUp::Unreadable, kGoodFile, "registry.unreadable-", 0},
+             {"mode 000", TSetUp::UnreadableForReal, kGoodFile, "registry.unreadable-", 0},
+             {"damaged", TSetUp::Damaged, "QULREG 1\n[K]\nnonsense\n", "registry.damaged-", 0},
+             {"a link to the file", TSetUp::Link, kGoodFile, nullptr, 5},
+             {"a link to nothing", TSetUp::LinkToNothing, nullptr, nullptr, 0},
+             {"a link to a damaged file", TSetUp::LinkToDamaged, "damaged\n", "real.damaged-", 0}}) {
+        SCOPED_TRACE(c.Why);
+        if (c.SetUp == TSetUp::UnreadableForReal && ::geteuid() == 0)
+            continue; // file modes do not bind the superuser: the simulated row stands for it
+        const fs::path file = FreshFile("qul-reg-unusable");
+        const fs::path folder = file.parent_path();
+        const bool link = c.SetUp == TSetUp::Link || c.SetUp == TSetUp::LinkToNothing ||
+                          c.SetUp == TSetUp::LinkToDamaged;
+        const fs::path real = link ? folder / "real" : file;
+        if (link)
+            fs::create_symlink("real", file);
+        if (c.Contents) {
+            std::ofstream(real, std::ios::binary) << c.Contents;
+            fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
+        }
+        if (c.SetUp == TSetUp::Unreadable || c.SetUp == TSetUp::UnreadableForReal)
+            fs::permissions(real, fs::perms::none);
+        if (c.SetUp == TSetUp::Unreadable)
+            platform::SetUserRegistryReadFault(EACCES);
+        {
+            TUserRegistry reg(file.string());
+            TRegValue v;
+            EXPECT_EQ(reg.ReadValue("K", "A", v) ? v.Data : "", c.LoadedA ? Integer(c.LoadedA).Data : "");
+            reg.WriteValue("K", "B", Integer(7));
+            ASSERT_TRUE(reg.Flush());
+        }
+        if (c.AsidePrefix) {
+            const auto aside = KeptAside(folder, c.AsidePrefix);
+            ASSERT_EQ(aside.size(), 1u);
+            EXPECT_EQ(aside.begin()->second, c.Contents);
+        }
+        EXPECT_EQ(fs::is_symlink(file), link);
+        EXPECT_EQ(fs::status(real).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+        TUserRegistry again(file.string());
+        TRegValue v;
+        ASSERT_TRUE(again.ReadValue("K", "B", v)) << "the new settings persist";
+        EXPECT_EQ(v.Data, Integer(7).Data);
+    }
+}
+
+TEST(UserRegistryTest, FilesKeptAsideInOneSecondDoNotOverwriteEachOther) {
+    const fs::path file = FreshFile("qul-reg-aside");
+    for (int i = 0; i < 3; ++i) {
+        std::ofstream(file, std::ios::binary) << "damaged " << i;
+        TUserRegistry reg(file.string());
+    }
+    std::set<std::string> contents;
+    for (const auto& [name, text] : KeptAside(file.parent_path(), "registry.damaged-"))
+        contents.insert(text);
+    EXPECT_EQ(contents, (std::set<std::string>{"damaged 0", "damaged 1", "damaged 2"}));
 }
