@@ -286,7 +286,10 @@ TEST_F(ListLayoutTest, AnEditThatRenumbersAndItsUndoKeepEveryLineOnItsPage) {
                   const uint16_t flags = 0;
                   ExecuteCommand(doc, kOpInputText, TCommandArgs{&text, &flags});
               }},
-             {"deletion across items", [&](TDoc& doc) { deletion(doc, 1, 3); }}}) {
+             {"deletion across items", [&](TDoc& doc) { deletion(doc, 1, 3); }},
+             // The joined item takes the first paragraph's format with a step
+             // of its own, whose undo puts the second item back in the list.
+             {"deletion from a paragraph outside the list into an item", [&](TDoc& doc) { deletion(doc, 0, 2); }}}) {
         SCOPED_TRACE(c.Why);
         TDoc& doc = OpenWithWindow(ListDocument(Level(0, 1, "%0."), body));
         doc.RebuildSectionRanges();
