@@ -26,12 +26,19 @@ TLine::TLine(TPar* paragraph) : Par(paragraph) {}
 
 // A line freed while a page still lists it (its paragraph's content freed
 // with an undo step, say) takes itself off that page, so that the page never
-// holds a freed line.
+// holds a freed line. The lines after it move up, and their page slots with
+// them: an in-place reflow puts its new lines back by slot.
 TLine::~TLine() {
     if (!Page)
         return;
+    std::vector<TLine*>& lines = Page->Lines;
+    const size_t from = static_cast<size_t>(std::find(lines.begin(), lines.end(), this) - lines.begin());
     for (std::vector<TLine*>* list : {&Page->Lines, &Page->MainLines, &Page->FootnoteLines, &Page->EndnoteLines})
         list->erase(std::remove(list->begin(), list->end(), this), list->end());
+    // An entry may stand empty while a reflow replaces its line.
+    for (size_t i = from; i < lines.size(); ++i)
+        if (lines[i])
+            lines[i]->PageSlot = static_cast<int32_t>(i);
 }
 
 std::unique_ptr<TLine> TLine::Create(TPar& paragraph) {

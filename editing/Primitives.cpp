@@ -6,6 +6,7 @@
 #include "document/ParStream.h"
 #include "document/PostActions.h"
 #include "document/Sections.h"
+#include "editing/ListNumbers.h"
 #include "editing/Marks.h"
 #include "editing/Operations.h"
 #include "editing/TextSteps.h"
@@ -35,9 +36,17 @@ public:
         std::swap(p.Format, m_format);
         p.Lines.clear();
         Doc.MarkParagraphDirty(m_par);
+        // The paragraph may join or leave a list, and a label copies its
+        // owner's format.
+        if (InList(p.Format) || InList(m_format))
+            RenumberLists(Doc);
     }
 
 private:
+    static bool InList(const TParFormat& format) {
+        return format[kParList] != kNoAutoList && format[kParList] != kUndefinedAttr;
+    }
+
     int32_t m_par;
     TParFormat m_format;
 };

@@ -3,12 +3,17 @@
 
 #include "FilesTestSupport.h"
 
+#include "document/Page.h"
 #include "editing/EditingStartup.h"
 #include "editing/ListNumbers.h"
+#include "editing/OperationEntry.h"
+#include "editing/Operations.h"
+#include "editing/Primitives.h"
 #include "files/FilesStartup.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,6 +55,29 @@ std::string Item(int level, const std::string& text) {
     return "\\pard\\ls1\\ilvl" + std::to_string(level) + " " + text + "\\par ";
 }
 
+// Each main-text paragraph as its label's characters, "|" and its text.
+std::vector<std::string> Labelled(TDoc& doc) {
+    std::vector<std::string> lines;
+    for (int32_t p = 0; p < doc.StoryCounts[kStoryMain]; ++p) {
+        TPar& par = doc.Par(p);
+        std::string label;
+        if (par.ListMarker) {
+            par.ListMarker->BuildWideText();
+            for (int32_t i = 0; i < par.ListMarker->CharCount(); ++i) {
+                const char16_t c = par.ListMarker->WideChar(i);
+                label += c == u'\t' ? std::string("\\t") : c == u'\u2022' ? std::string("(bullet)")
+                                                                            : std::string(1, char(c));
+            }
+        }
+        std::string text(reinterpret_cast<const char*>(par.PlainText.Data()), static_cast<size_t>(par.CharCount()));
+        while (!text.empty() && static_cast<uint8_t>(text.back()) < 32)
+            text.pop_back();
+        if (!label.empty() || !text.empty())
+            lines.push_back(label + "|" + text);
+    }
+    return lines;
+}
+
 class ListNumbersTest : public FilesTest {
 protected:
     void SetUp() override {
@@ -59,29 +87,6 @@ protected:
     }
 
     TDoc& OpenRtf(const std::string& rtf) { return OpenMemory(rtf, kFormatRtf); }
-
-    // Each main-text paragraph as its label's characters, "|" and its text.
-    static std::vector<std::string> Labelled(TDoc& doc) {
-        std::vector<std::string> lines;
-        for (int32_t p = 0; p < doc.StoryCounts[kStoryMain]; ++p) {
-            TPar& par = doc.Par(p);
-            std::string label;
-            if (par.ListMarker) {
-                par.ListMarker->BuildWideText();
-                for (int32_t i = 0; i < par.ListMarker->CharCount(); ++i) {
-                    const char16_t c = par.ListMarker->WideChar(i);
-                    label += c == u'\t' ? std::string("\\t") : c == u'\u2022' ? std::string("(bullet)")
-                                                                                : std::string(1, char(c));
-                }
-            }
-            std::string text = PlainOf(par);
-            while (!text.empty() && static_cast<uint8_t>(text.back()) < 32)
-                text.pop_back();
-            if (!label.empty() || !text.empty())
-                lines.push_back(label + "|" + text);
-        }
-        return lines;
-    }
 };
 
 TEST_F(ListNumbersTest, LabelsCountTheItemsOfEachLevel) {
@@ -220,6 +225,89 @@ TEST_F(ListNumbersTest, ARightAlignedNumberEndsWhereALeftAlignedOneStarts) {
     EXPECT_EQ(leftShift, 0);
     EXPECT_GT(rightShift, 0) << "the width of \"i.\"";
     EXPECT_EQ(right, left);
+}
+
+// Renumbering reflows in place each item whose label changed, after the
+// edit's own paragraphs have freed their lines: every page must still list
+// each line that names it, in the slot the line names.
+class ListLayoutTest : public ProgramFilesTest {
+protected:
+    // A document with a window, as the program opens one: a headless
+    // document keeps no undo list.
+    TDoc& OpenWithWindow(const std::string& rtf) {
+        Docs.push_back(std::make_unique<TDoc>());
+        TDoc& doc = *Docs.back();
+        TDocOpeningOptions o;
+        o.Source = kSourceMemory;
+        o.Format = kFormatRtf;
+        o.Buffer = reinterpret_cast<const uint8_t*>(rtf.data());
+        o.Length = static_cast<int32_t>(rtf.size());
+        EXPECT_TRUE(OpenDocument(doc, o));
+        return doc;
+    }
+
+    // The lines of main-text paragraphs that a page does not list where they
+    // say, as "paragraph/line"; empty when every line is where it says.
+    static std::string MisplacedLines(TDoc& doc) {
+        std::string misplaced;
+        for (int32_t p = 0; p < doc.StoryCounts[kStoryMain]; ++p)
+            for (const auto& line : doc.Par(p).Lines) {
+                const TPage* page = line->Page;
+                const bool listed = page && line->PageSlot >= 0 &&
+                                    line->PageSlot < static_cast<int32_t>(page->Lines.size()) &&
+                                    page->Lines[static_cast<size_t>(line->PageSlot)] == line.get();
+                if (!listed)
+                    misplaced += std::to_string(p) + "/" + std::to_string(line->LineIndex) + " ";
+            }
+        return misplaced;
+    }
+};
+
+TEST_F(ListLayoutTest, AnEditThatRenumbersAndItsUndoKeepEveryLineOnItsPage) {
+    std::string body = "\\pard first paragraph\\par ";
+    for (const char* text : {"one", "two", "three", "four", "five", "six"})
+        body += Item(0, text);
+    const auto deletion = [](TDoc& doc, int32_t from, int32_t to) {
+        doc.SetSelection(from, 2, TDoc::kSelReplace, 2, to);
+        const uint16_t flags = 0;
+        ExecuteCommand(doc, kOpDeleteText, TCommandArgs{&doc.Selection, nullptr, nullptr, &flags});
+    };
+    struct Case {
+        const char* Why;
+        std::function<void(TDoc&)> Edit;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"Enter before the first item",
+              [](TDoc& doc) {
+                  doc.SetCaretAt(1, 0, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
+                  const char enter = '\r';
+                  TMemory text;
+                  text.SetData(&enter, 1);
+                  const uint16_t flags = 0;
+                  ExecuteCommand(doc, kOpInputText, TCommandArgs{&text, &flags});
+              }},
+             {"deletion across items", [&](TDoc& doc) { deletion(doc, 1, 3); }},
+             // The joined item takes the first paragraph's format with a step
+             // of its own, whose undo puts the second item back in the list.
+             {"deletion from a paragraph outside the list into an item", [&](TDoc& doc) { deletion(doc, 0, 2); }}}) {
+        SCOPED_TRACE(c.Why);
+        TDoc& doc = OpenWithWindow(ListDocument(Level(0, 1, "%0."), body));
+        doc.RebuildSectionRanges();
+        doc.Paginate(0, INT32_MAX, 0);
+        ASSERT_EQ(MisplacedLines(doc), "");
+        c.Edit(doc);
+        doc.RepaginateAll();
+        EXPECT_EQ(MisplacedLines(doc), "") << "after the edit";
+        ASSERT_FALSE(UndoList(doc).empty());
+        UndoAll(doc);
+        doc.RepaginateAll();
+        EXPECT_EQ(MisplacedLines(doc), "") << "after its undo";
+        doc.Paginate(0, INT32_MAX, 0);
+        EXPECT_EQ(MisplacedLines(doc), "") << "paginated again";
+        EXPECT_EQ(Labelled(doc), (std::vector<std::string>{"|first paragraph", "1.\\t|one", "2.\\t|two", "3.\\t|three",
+                                                           "4.\\t|four", "5.\\t|five", "6.\\t|six"}))
+            << "the labels are back";
+    }
 }
 
 } // namespace
