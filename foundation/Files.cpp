@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
@@ -25,6 +26,7 @@
 #include <optional>
 #include <set>
 #include <system_error>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -33,9 +35,69 @@ namespace {
 constexpr const char* kTempPrefix = "~Qul";
 constexpr const char* kDownloadedSetupName = "Quillane Word Processor Setup.exe";
 
+// A shared lock on the temporary folder, held from the first use of the
+// folder until the process ends (or the caches are reset): the temporary
+// files of all our processes share one folder, and the clean-up at the end
+// of one process must leave the files of the others, which may still need
+// them (a picture's data is read back from its file when a document is
+// saved).
+class TFolderHold {
+public:
+    TFolderHold() = default;
+    explicit TFolderHold(const std::string& folder)
+        : m_fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        // Waits while a clean-up holds the folder alone: a file made now
+        // could be among the names it is removing.
+        if (m_fd >= 0)
+            Lock(LOCK_SH);
+    }
+    TFolderHold(TFolderHold&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    TFolderHold& operator=(TFolderHold&& other) noexcept {
+        if (this != &other) {
+            Close();
+            m_fd = std::exchange(other.m_fd, -1);
+        }
+        return *this;
+    }
+    TFolderHold(const TFolderHold&) = delete;
+    TFolderHold& operator=(const TFolderHold&) = delete;
+    ~TFolderHold() { Close(); }
+
+    // Whether no other process holds the folder, which is then held alone
+    // until Share. True as well where the file system has no locks.
+    bool TryHoldAlone() {
+        if (m_fd < 0 || Lock(LOCK_EX | LOCK_NB) == 0)
+            return true;
+        const bool unsupported = errno != EWOULDBLOCK;
+        // A failed conversion may have dropped the shared lock.
+        Share();
+        return unsupported;
+    }
+    void Share() {
+        if (m_fd >= 0)
+            Lock(LOCK_SH);
+    }
+
+private:
+    int Lock(int operation) {
+        int result;
+        while ((result = flock(m_fd, operation)) != 0 && errno == EINTR) {
+        }
+        return result;
+    }
+    void Close() {
+        if (m_fd >= 0)
+            close(m_fd);
+        m_fd = -1;
+    }
+
+    int m_fd = -1;
+};
+
 struct TFolderCaches {
     std::array<std::optional<std::string>, 6> DataFolders;
     std::optional<std::string> TempFolder;
+    TFolderHold TempFolderHold;
     std::map<dev_t, bool> RemovableDevices;
 };
 
@@ -357,6 +419,7 @@ std::string GetTempFolder() {
             folder = GetCurrentFolder();
     }
     cached = WithSlash(folder);
+    Caches().TempFolderHold = TFolderHold(*cached);
     return *cached;
 }
 
@@ -678,12 +741,18 @@ void DeleteTempFiles() {
     if (g_anotherInstanceCheck && g_anotherInstanceCheck())
         return;
     const std::string folder = GetTempFolder();
-    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    TFolderHold& hold = Caches().TempFolderHold;
+    if (!hold.TryHoldAlone())
         return;
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        hold.Share();
+        return;
+    }
     DIR* dir = fdopendir(fd);
     if (!dir) {
         close(fd);
+        hold.Share();
         return;
     }
     std::vector<std::string> names;
@@ -696,6 +765,7 @@ void DeleteTempFiles() {
         RemoveTreeAt(dirfd(dir), name);
     unlinkat(dirfd(dir), kDownloadedSetupName, 0);
     closedir(dir);
+    hold.Share();
 }
 
 std::string NewGuidText() {

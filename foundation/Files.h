@@ -44,7 +44,9 @@ std::string FindAllUsersDataFile(const std::string& name);
 // The program's temporary folder, ending in "/". It is one private folder per
 // user that survives a reboot (the safe copies that crash recovery looks for
 // at the next start live there): $XDG_CACHE_HOME/quillane/tmp/ with mode
-// 0700, or GetDataFolder(3) + "Temp/" in a portable copy. Cached.
+// 0700, or GetDataFolder(3) + "Temp/" in a portable copy. Cached. From the
+// first call the process holds the folder (a shared lock) until it ends or
+// the caches are reset, so that DeleteTempFiles elsewhere leaves its files.
 std::string GetTempFolder();
 
 // Forgets the cached data folders, temporary folder and removable-drive
@@ -176,6 +178,9 @@ void SetAnotherInstanceCheck(std::function<bool()> check);
 
 // At the end of shutdown, unless another instance is running: removes every
 // "~Qul" entry of the temporary folder and a downloaded setup program there.
+// Nothing is removed either while another process holds the folder (see
+// GetTempFolder): one that is not an instance yet, or a tool of the program,
+// still needs its files.
 void DeleteTempFiles();
 
 // A new GUID as text without braces; the current date-time in ISO form when

@@ -236,6 +236,8 @@ TEST_F(DocObjectsTest, UnreadableSourceRaisesTheFileErrorAndLeavesNoFile) {
 TEST_F(DocObjectsTest, LoadedPicturesKeepNoFilesOpen) {
     TDoc doc(THeadless::Yes);
     const TBytes bytes = PngBytes();
+    // The process's one hold on the temporary folder is not the pictures'.
+    GetTempFolder();
     const int before = CountEntries("/proc/self/fd");
     std::vector<std::unique_ptr<TDocPicture>> pictures;
     for (int i = 0; i < 300; ++i) {

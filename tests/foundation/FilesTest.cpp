@@ -10,9 +10,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -204,6 +206,49 @@ TEST_F(FilesTest, DeleteTempFilesRemovesOnlyPrefixedEntriesAndNeverFollowsLinks)
     EXPECT_TRUE(fs::exists(folder + "Qul9.bat"));
     EXPECT_EQ(ReadTextFile(outside + "precious.txt"), "keep");
     EXPECT_EQ(ReadTextFile(outside + "tree/inner.txt"), "keep");
+}
+
+// Regression: a program ending while another process of ours still had
+// picture data files in the shared folder deleted them, and that process
+// then saved its document without the pictures. The other process here is a
+// child that makes a temporary file and waits.
+TEST_F(FilesTest, DeleteTempFilesLeavesTheFilesOfAProcessStillUsingTheFolder) {
+    int named[2], release[2];
+    ASSERT_EQ(pipe(named), 0);
+    ASSERT_EQ(pipe(release), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(named[0]);
+        close(release[1]);
+        // Its own hold on the folder, as a separate process would have.
+        ResetFolderCaches();
+        const std::string name = MakeTempFileName(".tmp");
+        const ssize_t written = write(named[1], name.data(), name.size());
+        close(named[1]);
+        char byte;
+        while (read(release[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+        _exit(written == static_cast<ssize_t>(name.size()) ? 0 : 1);
+    }
+    close(named[1]);
+    close(release[0]);
+    std::string name;
+    char buffer[256];
+    for (ssize_t got; (got = read(named[0], buffer, sizeof buffer)) > 0;)
+        name.append(buffer, static_cast<size_t>(got));
+    close(named[0]);
+    EXPECT_EQ(name.rfind(GetTempFolder() + "~Qul", 0), 0u) << name;
+
+    DeleteTempFiles();
+    EXPECT_TRUE(!name.empty() && fs::exists(name)) << "the other process still needs its file";
+
+    close(release[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    DeleteTempFiles();
+    EXPECT_FALSE(fs::exists(name)) << "once it has ended its file is left over";
 }
 
 TEST_F(FilesTest, DeleteFolderTreeRemovesALinkedFolderAsALink) {

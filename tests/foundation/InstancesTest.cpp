@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -134,10 +135,17 @@ protected:
     int RunProgram(const std::vector<std::string>& args) {
         std::vector<std::string> words{QUL_PROGRAM_FILE};
         words.insert(words.end(), args.begin(), args.end());
+        // The first of two entries with one name is the one a program sees,
+        // so the inherited ones that are replaced are left out: with the
+        // suite's folders the program's clean-up at its end took the
+        // temporary files of the tests running beside it.
+        const std::vector<std::string> replaced{"DISPLAY",       "WAYLAND_DISPLAY", "HOME",           "XDG_CONFIG_HOME",
+                                                "XDG_DATA_HOME", "XDG_CACHE_HOME",  "QT_QPA_PLATFORM"};
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
-            std::string entry = *e;
-            if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("WAYLAND_DISPLAY=", 0) != 0)
+            const std::string entry = *e;
+            const std::string name = entry.substr(0, entry.find('='));
+            if (std::find(replaced.begin(), replaced.end(), name) == replaced.end())
                 env.push_back(entry);
         }
         for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
@@ -268,8 +276,13 @@ TEST_F(InstancesTest, SocketOfAKilledInstanceIsNotCountedAndIsRemoved) {
     TReceiver killedAgain({{kRequestCanTakeDocuments, 1}});
     ASSERT_TRUE(killedAgain.Listening());
     killedAgain.Kill(SIGKILL);
+    // Alone, the program clears its temporary folder at its end: the private
+    // one, not the one of the tests beside it.
+    const std::string leftOver = m_root + "home/XDG_CACHE_HOME/quillane/tmp/~Qul1.tmp";
+    WriteTextFile(leftOver, "");
     EXPECT_EQ(RunProgram({m_document}), 0) << "the next start goes on by itself";
     EXPECT_EQ(SocketsLeft().size(), 0u);
+    EXPECT_FALSE(fs::exists(leftOver));
 }
 
 TEST_F(InstancesTest, SocketOfAnotherProcessWithTheSameIdIsStale) {
