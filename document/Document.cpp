@@ -536,7 +536,6 @@ void StartDocumentEngine() {
     std::memset(e.ReadBuffer.Data() + kSharedReadBufferSize - 4, 0, 4);
     e.Scratch1.SetSize(512);
     e.Scratch1.Clear();
-    InstallWordServices();
     InstallLinePainter();
     InstallHyphenation();
     e.Started = true;

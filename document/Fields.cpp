@@ -683,10 +683,3 @@ bool TFieldTable::SyncNoteMark(TObjectHandle reference, TObjectHandle noteMark) 
     return true;
 }
 
-void InstallFieldServices(TFieldTable& fields) {
-    TParServices& services = ParServices();
-    services.FieldInfo = [&fields](TObjectHandle handle) { return fields.Info(handle); };
-    services.SyncNoteMark = [&fields](TObjectHandle reference, TObjectHandle noteMark) {
-        return fields.SyncNoteMark(reference, noteMark);
-    };
-}

@@ -250,8 +250,3 @@ private:
     TObjectTable<TField> m_fields;
 };
 
-// Points the paragraph hooks FieldInfo and SyncNoteMark at one table: the
-// document object installs the table of the document being worked on.
-// Numbering note references needs the section's formats, and stays the
-// document's (it calls TField::UpdateNoteNumberText).
-void InstallFieldServices(TFieldTable& fields);

@@ -163,20 +163,20 @@ int32_t TextWidthOf(const std::string& text) {
     return width;
 }
 
-// The mark text a note reference character shows.
+// The mark text a note mark character shows: in the main text its note
+// reference's number, in a note's text the number its note mark range took
+// from the reference (none until then: a question mark is measured).
 std::optional<std::string> NoteReferenceText(const TDoc& doc, const TPar& par, int32_t offset) {
     const int story = par.Document ? doc.StoryOfParagraph(par.Index) : kStoryMain;
-    if (story == kStoryFootnotes || story == kStoryEndnotes) {
-        if (g_services.NoteMarkText)
-            return g_services.NoteMarkText(doc, par);
-        return std::nullopt;
-    }
+    const bool inNote = story == kStoryFootnotes || story == kStoryEndnotes;
     TStreamElement element;
     while (ItemBefore(par.Stream, offset, element)) {
         if (element.Kind == kItemRangeStart) {
             const TField* field = doc.Fields.Get(element.Value);
-            if (field && field->Kind == kFieldNoteReference)
+            if (field && !inNote && field->Kind == kFieldNoteReference)
                 return field->NumberText;
+            if (field && inNote && field->Kind == kFieldNoteMark)
+                return field->NumberText.empty() ? std::nullopt : std::optional<std::string>(field->NumberText);
         } else if (IsCharacterKind(element.Kind)) {
             break;
         }

@@ -322,10 +322,11 @@ TOutForm g_form = TOutForm::CodePage;
 // The list number or bullet a paragraph shows; empty when it shows none.
 bool ListMarkerText(TPar& par, std::u16string& text) {
     const TAutoListHandle list = par.Format[kParList];
-    if (list == kNoAutoList || list == kUndefinedAttr)
+    if (par.Document == nullptr || list == kNoAutoList || list == kUndefinedAttr)
         return false;
-    const int32_t level = ParServices().IsSingleLevelList(list) ? 0 : par.Format[kParListLevel];
-    const auto info = ParServices().ListLevel(list, level);
+    const TAutoListTable& lists = par.Document->Lists;
+    const int32_t level = lists.IsSingleLevel(list) ? 0 : par.Format[kParListLevel];
+    const auto info = lists.LevelInfo(list, level);
     if (!info)
         return false;
     text = info->Numbered ? par.ListNumberText() : u"*";

@@ -33,7 +33,6 @@ protected:
                                              : kAnsiCharset;
         };
         m_doc = std::make_unique<TDoc>(THeadless::Yes);
-        InstallFieldServices(m_doc->Fields);
     }
     void TearDown() override {
         m_doc.reset();
@@ -141,16 +140,13 @@ TEST_F(RangeTextTest, FragmentsAcrossParagraphs) {
 
 TEST_F(RangeTextTest, ParagraphDisplayTextHasTheListNumberAndUpperCase) {
     platform::SetUserLocaleTagOverride("en-US");
-    ParServices().ListLevel = [](TAutoListHandle, int32_t) {
-        return std::optional<TListLevelInfo>(TListLevelInfo{true, kFollowTab});
-    };
     SetParagraphs({Join({Item(kCharAllCaps, 1), Text("  intro"), Special(kCodeTab), Text("part "), ParEnd()}),
                    Join({Text("a"), Special(kCodeEmDash), Special(kCodeNonBreakingHyphen), Font(kSymbolFontEntry),
                          Text("xy"), Font(kGreekFontEntry), Text("\xE1"), Item(kItemPicture, 1),
                          Item(kItemWideChar, 0x3042), ParEnd()}),
                    Join({Text("a"), Item(kCharAllCaps, 1), Text("b"), ParEnd()})});
     TPar& heading = m_doc->Par(0);
-    heading.Format[kParList] = 1;
+    heading.Format[kParList] = m_doc->Lists.Add(std::make_unique<TAutoList>());
     heading.ListMarker = std::make_unique<TPar>(m_doc.get());
     const TBytes marker = Join({Text("1."), Special(kCodeTab), ParEnd()});
     heading.ListMarker->SetStream(marker.data(), static_cast<int32_t>(marker.size()));

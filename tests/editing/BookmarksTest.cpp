@@ -32,7 +32,6 @@ protected:
 
     void Load(const std::string& script) {
         m_doc = std::make_unique<TDoc>(THeadless::Yes);
-        InstallFieldServices(m_doc->Fields);
         BuildDocumentFromScript(script, *m_doc);
         MarkMarksIndexDirty(*m_doc);
     }

@@ -171,8 +171,6 @@ struct TCaretAt {
 };
 
 struct TBuildOptions {
-    // Fields and automatic lists answer from the document's own stores.
-    bool FieldAndListServices = false;
     // None leaves the caret where reading the script put it.
     std::optional<TCaretAt> Caret = TCaretAt{0, 0};
     // Runs on the model as read, before its first layout.
@@ -216,10 +214,6 @@ public:
     TDoc& BuildFromScript(const std::string& script, const TBuildOptions& options = {}) {
         m_doc = std::make_unique<TDoc>();
         BuildDocumentFromScript(script, *m_doc);
-        if (options.FieldAndListServices) {
-            InstallFieldServices(m_doc->Fields);
-            InstallAutoListServices(m_doc->Lists);
-        }
         if (options.BeforeLayout)
             options.BeforeLayout(*m_doc);
         m_doc->RebuildSectionRanges();

@@ -45,7 +45,7 @@ public:
         EditingTest::TearDown();
     }
 
-    TDoc& Build(const std::string& script) { return BuildFromScript(script, {.FieldAndListServices = true}); }
+    TDoc& Build(const std::string& script) { return BuildFromScript(script); }
     // Formatting at a bare caret reads the typing format there.
     void Caret(int32_t par, int32_t offset) {
         EditingTest::Caret(par, offset);

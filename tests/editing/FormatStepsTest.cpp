@@ -32,7 +32,7 @@ public:
         EditingTest::SetUp();
         InstallEditing();
     }
-    void Build(const std::string& script) { BuildFromScript(script, {.FieldAndListServices = true}); }
+    void Build(const std::string& script) { BuildFromScript(script); }
     int FullRepaints() {
         const auto& calls = Window().Calls;
         return static_cast<int>(std::count(calls.begin(), calls.end(), std::string("Invalidate all")));

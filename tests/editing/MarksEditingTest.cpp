@@ -66,7 +66,6 @@ public:
         InstallPrimitiveEditingServices();
         InstallMarkServices();
         m_doc = std::make_unique<TDoc>(THeadless::Yes);
-        InstallFieldServices(m_doc->Fields);
     }
     void TearDown() override {
         m_doc.reset();
@@ -208,7 +207,6 @@ TEST_F(MarksEditingTest, DeletionsUndoAndRedoByteForByteWithTheirMarks) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Why);
         m_doc = std::make_unique<TDoc>(THeadless::Yes);
-        InstallFieldServices(m_doc->Fields);
         BuildMarkedDocument(*this);
         const std::string before = Snapshot();
         const std::vector<std::string> picturesBefore = Pictures();
@@ -395,7 +393,6 @@ TEST_F(MarksEditingTest, EmptyMarksAtTheSeamKeepTheirOrder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Why);
         m_doc = std::make_unique<TDoc>(THeadless::Yes);
-        InstallFieldServices(m_doc->Fields);
         AddMark(kFieldOrdinary, kFieldTypePage);
         std::vector<std::pair<int, std::string>> pictures;
         for (const std::string& p : c.Before)

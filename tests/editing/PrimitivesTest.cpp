@@ -36,7 +36,6 @@ public:
         InstallEditingServices();
         InstallPrimitiveEditingServices();
         m_doc = std::make_unique<TDoc>(THeadless::Yes);
-        InstallFieldServices(m_doc->Fields);
     }
     void TearDown() override {
         m_doc.reset();

@@ -160,25 +160,21 @@ TEST_F(PlainTextTest, WriterMapsSpecialCodes) {
 
 class PlainTextListTest : public PlainTextTest {
 protected:
-    void SetUp() override {
-        PlainTextTest::SetUp();
-        ParServices().IsSingleLevelList = [](TAutoListHandle) { return true; };
-        ParServices().ListLevel = [](TAutoListHandle list, int32_t) -> std::optional<TListLevelInfo> {
-            return TListLevelInfo{list == kNumbered, kFollowNothing};
-        };
-    }
-    void TearDown() override {
-        ResetParServices();
-        PlainTextTest::TearDown();
-    }
+    // A single-level numbered list on the first paragraph and a bullet list on
+    // the second; neither has a follow character.
     void MakeList(TDoc& doc) {
-        doc.Par(0).Format[kParList] = kNumbered;
+        doc.Par(0).Format[kParList] = AddList(doc, kFormatArabic);
         doc.Par(0).ListMarker = std::make_unique<TPar>(&doc);
         doc.Par(0).ListMarker->SetStream("1.", 2);
-        doc.Par(1).Format[kParList] = kBullet;
+        doc.Par(1).Format[kParList] = AddList(doc, kFormatBullet);
     }
-    static constexpr TAutoListHandle kNumbered = 1;
-    static constexpr TAutoListHandle kBullet = 2;
+    static TAutoListHandle AddList(TDoc& doc, int32_t format) {
+        auto list = std::make_unique<TAutoList>();
+        list->SingleLevel = 1;
+        list->Levels[0].NumberFormat = format;
+        list->Levels[0].Follow = kFollowNothing;
+        return doc.Lists.Add(std::move(list));
+    }
 };
 
 TEST_F(PlainTextListTest, MarkersPrecedeListParagraphsInFiles) {
