@@ -3,6 +3,7 @@
 #include "document/Document.h"
 #include "document/ParStream.h"
 #include "document/PostActions.h"
+#include "editing/ListNumbers.h"
 #include "editing/UndoServices.h"
 #include "foundation/FontManager.h"
 
@@ -149,7 +150,7 @@ void TFormatParsOperation::Undo() {
             DropLines(Doc.Par(p));
     }
     if (renumber)
-        UndoServices().RenumberLists(Doc);
+        RenumberLists(Doc);
     Doc.SetFlag(kFlagHeadingsStale, true);
 }
 
@@ -192,7 +193,7 @@ void TFormatFontOperation::Finish() {
             listed = IsListed(Doc.Par(p));
         // List labels take the format of the paragraph mark.
         if (listed)
-            UndoServices().RenumberLists(Doc);
+            RenumberLists(Doc);
     }
     Doc.SetFlag(kFlagHeadingsStale, true);
 }

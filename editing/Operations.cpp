@@ -3,6 +3,8 @@
 #include "document/Document.h"
 #include "document/Fields.h"
 #include "document/PostActions.h"
+#include "editing/FieldUpdates.h"
+#include "editing/Marks.h"
 #include "editing/UndoServices.h"
 #include "foundation/OptionsHolder.h"
 
@@ -107,7 +109,7 @@ void AfterUndoOrRedo(TDoc& doc) {
     doc.SetFlag(kFlagSafeCopyStale, doc.UndoPos != doc.SafeCopyUndoPos);
     doc.SetFlag(kFlagMarksStale, true);
     doc.SetFlag(kFlagLayoutChanged, false);
-    UndoServices().RestartBackgroundSpellcheck(doc);
+    DocEditingServices().RestartBackgroundSpellcheck(doc);
     doc.EndSensitiveOperation();
 }
 
@@ -163,7 +165,7 @@ void TOperation::SnapshotFieldResults(TWideStringList& list) {
             if (!field || field->Kind != kFieldOrdinary || field->Type >= 96 || !IsDependentFieldType(field->Type))
                 continue;
             TFragment result;
-            if (!UndoServices().MarkRange(Doc, e.Value, result))
+            if (!MarkRange(Doc, e.Value, result))
                 continue;
             std::u16string text;
             Doc.FragmentTextW(result, TDoc::TLineMode::Normal, text);
@@ -181,9 +183,9 @@ void TOperation::RestoreFieldResults(const TWideStringList* list, TObjectHandle 
     Doc.SetFlag(kFlagRestoringFields, true);
     BeginOperation(Doc, nullptr);
     TFragment range;
-    if (UndoServices().MarkRange(Doc, scope, range)) {
+    if (MarkRange(Doc, scope, range)) {
         Doc.PushPostActions();
-        UndoServices().UpdateDependentFields(Doc, range);
+        UpdateDependentFields(Doc, range);
         Doc.PopPostActions();
     }
     EndOperation(Doc);

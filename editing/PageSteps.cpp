@@ -5,6 +5,7 @@
 #include "document/Sections.h"
 #include "document/TabManager.h"
 #include "editing/FormatCommands.h"
+#include "editing/ListNumbers.h"
 #include "editing/UndoServices.h"
 
 #include <algorithm>
@@ -138,7 +139,7 @@ void TFormatTabsOperation::Undo() {
         Doc.MarkParagraphDirty(0);
         std::swap(Doc.DefaultTabWidth, DefaultTab);
         Doc.DropParagraphLines();
-        UndoServices().RenumberLists(Doc);
+        RenumberLists(Doc);
     }
     if (Applied) {
         if (Inner)

@@ -4,6 +4,7 @@
 #include "document/Document.h"
 #include "document/Styles.h"
 #include "editing/FormatCommands.h"
+#include "editing/ListNumbers.h"
 #include "editing/StyleCommands.h"
 #include "editing/UndoServices.h"
 
@@ -206,7 +207,7 @@ void TFormatListLevelOperation::Undo() {
     if (!list || Level < 0 || Level >= kListLevelCount)
         return;
     std::swap(NumberFormat, list->Levels[static_cast<size_t>(Level)].MarkerFormat);
-    UndoServices().RenumberLists(Doc);
+    RenumberLists(Doc);
 }
 
 // --- TFormatAutoListOperation --------------------------------------------------
@@ -222,6 +223,6 @@ void TFormatAutoListOperation::Undo() {
     kept.AssignLevels(*list);
     list->AssignLevels(*Other);
     Other->AssignLevels(kept);
-    UndoServices().RenumberLists(Doc);
+    RenumberLists(Doc);
     Doc.SetFlag(kFlagHeadingsStale, true);
 }

@@ -34,7 +34,6 @@ protected:
         InstallTextInput();
         InstallFormattingCommands();
         InstallStyleCommands();
-        UndoServices().RenumberLists = [this](TDoc&) { ++m_renumbered; };
     }
     void TearDown() override {
         SetAutoListQueries({});
@@ -51,7 +50,6 @@ public:
         return copy;
     }
 
-    int m_renumbered = 0;
 };
 
 // --- The style list ---------------------------------------------------------------
@@ -262,12 +260,10 @@ TEST_F(StyleStepsTest, ListDefinitionSwapsKindAndLevels) {
     EXPECT_EQ(list->Levels[8].StartNumber, 7);
     EXPECT_EQ(step.Other->Levels[2].LevelParFormat[kParLeftIndent], indentBefore);
     EXPECT_TRUE(m_doc->Flag(kFlagHeadingsStale));
-    EXPECT_EQ(m_renumbered, 1);
     step.Undo();
     EXPECT_EQ(list->SingleLevel, kindBefore);
     EXPECT_EQ(list->Levels[2].LevelParFormat[kParLeftIndent], indentBefore);
     EXPECT_EQ(list->Levels[8].StartNumber, 1);
-    EXPECT_EQ(m_renumbered, 2);
 }
 
 TEST_F(StyleStepsTest, ListLevelSwapsOnlyThatLevelsNumberFormat) {
@@ -283,7 +279,6 @@ TEST_F(StyleStepsTest, ListLevelSwapsOnlyThatLevelsNumberFormat) {
     step.Redo();
     EXPECT_EQ(list->Levels[3].MarkerFormat[kCharSize], 30);
     EXPECT_EQ(list->Levels[4].MarkerFormat.Slot, before4.Slot);
-    EXPECT_EQ(m_renumbered, 1);
     step.Undo();
     EXPECT_EQ(list->Levels[3].MarkerFormat.Slot, before3.Slot);
     EXPECT_EQ(step.NumberFormat[kCharSize], 30);
