@@ -163,28 +163,6 @@ int32_t TextWidthOf(const std::string& text) {
     return width;
 }
 
-// The mark text a note mark character shows: in the main text its note
-// reference's number, in a note's text the number its note mark range took
-// from the reference (none until then: a question mark is measured).
-std::optional<std::string> NoteReferenceText(const TDoc& doc, const TPar& par, int32_t offset) {
-    const int story = par.Document ? doc.StoryOfParagraph(par.Index) : kStoryMain;
-    const bool inNote = story == kStoryFootnotes || story == kStoryEndnotes;
-    TStreamElement element;
-    while (ItemBefore(par.Stream, offset, element)) {
-        if (element.Kind == kItemRangeStart) {
-            const TField* field = doc.Fields.Get(element.Value);
-            if (field && !inNote && field->Kind == kFieldNoteReference)
-                return field->NumberText;
-            if (field && inNote && field->Kind == kFieldNoteMark)
-                return field->NumberText.empty() ? std::nullopt : std::optional<std::string>(field->NumberText);
-        } else if (IsCharacterKind(element.Kind)) {
-            break;
-        }
-        offset = element.Offset;
-    }
-    return std::nullopt;
-}
-
 // One line being built: the working values of TLine::Build.
 class TLineBuilder {
 public:
@@ -645,7 +623,7 @@ bool TLineBuilder::HandleSpecial(uint8_t code, const TStreamElement& element) {
     case kCodeEmSpace: width = cell; break;
     case kCodeQuarterEmSpace: width = MulDiv(cell, 25, 100); break;
     case kCodeNoteMark: {
-        const auto text = NoteReferenceText(m_doc, m_par, element.Offset);
+        const auto text = NoteMarkNumberText(m_doc.Fields, m_par.Stream, element.Offset);
         width = text ? TextWidthOf(*text) : ByteWidth('?');
         m_line.ExtendedRepaint = 1;
         break;

@@ -2,3 +2,4 @@
 
 // FIXME: field results are not recomputed yet; they keep what was read.
 void UpdateDependentFields(TDoc&, const TFragment&) {}
+void RefreshDependentFields(TDoc&) {}

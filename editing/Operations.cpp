@@ -7,6 +7,7 @@
 #include "editing/Marks.h"
 #include "editing/UndoServices.h"
 #include "foundation/OptionsHolder.h"
+#include "foundation/Seams.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -514,5 +515,7 @@ void InstallEditingServices() {
     RefreshServices().ScopeRecordsNothing = [](const TDoc& doc) {
         return doc.UndoStore && !doc.UndoStore->OpenOperations.empty() && doc.UndoStore->OpenOperations.back() == nullptr;
     };
+    RecordSeams({"TDocEditingServices.BeginOperation", "TDocEditingServices.EndOperation",
+                 "TRefreshServices.ScopeRecordsNothing"});
     InstallUndoMarkServices();
 }

@@ -13,6 +13,7 @@
 #include "foundation/CharTables.h"
 #include "foundation/CodePages.h"
 #include "foundation/FontManager.h"
+#include "foundation/Seams.h"
 #include "platform/DeviceContext.h"
 
 #include <algorithm>
@@ -904,4 +905,5 @@ void InstallPrimitiveEditingServices() {
         InsertPlainText(doc, memory, pos, 0);
     };
     e.DeleteText = [](TDoc& doc, const TFragment& range) { DeleteText(doc, nullptr, range.Start, 0, range.End); };
+    RecordSeams({"TDocEditingServices.InsertPlainText", "TDocEditingServices.DeleteText"});
 }

@@ -4,6 +4,7 @@
 #include "document/Selection.h"
 #include "editing/Marks.h"
 #include "editing/TextSteps.h"
+#include "foundation/Seams.h"
 
 #include <memory>
 
@@ -47,4 +48,5 @@ void InstallUndoMarkServices() {
             changes[i] = step->Changes[i];
         AddSubOperation(doc, std::move(step));
     };
+    RecordSeams({"TMarkStepServices.RecordStep"});
 }

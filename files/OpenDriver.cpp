@@ -2,8 +2,13 @@
 
 #include "document/Document.h"
 #include "files/DocumentFiles.h"
+#include "files/EncryptedDocument.h"
 #include "files/FileServices.h"
+#include "files/FormatDetection.h"
 #include "files/PlainText.h"
+#include "files/PostLoad.h"
+#include "files/RtfReader.h"
+#include "files/WriteReader.h"
 #include "foundation/Errors.h"
 #include "foundation/Files.h"
 #include "foundation/MessageBoxes.h"
@@ -218,11 +223,11 @@ bool RunReader(TDocReadContext& c) {
     TFileServices& s = FileServices();
     switch (c.Doc->DocFormat) {
     case kFormatRtf:
-    case kFormatEncrypted: return s.ReadRtf(c);
+    case kFormatEncrypted: return ReadRtf(c);
     case kFormatWordDoc: return s.ReadWordDoc(c);
     case kFormatDocx: return s.ReadDocx(c);
     case kFormatOdt: return s.ReadOdt(c);
-    case kFormatWrite: return s.ReadWrite(c);
+    case kFormatWrite: return ReadWriFile(c);
     default: return ReadPlainText(c);
     }
 }
@@ -365,8 +370,8 @@ bool StartFileSource(TDocReadContext& c) {
 
     int32_t format = c.Options->Format;
     if (format > kFormatPlainText) {
-        format = FileServices().DetectFileFormat(c);
-    } else if (!FileServices().ProbeFormat(c, format)) {
+        format = DetectFileFormat(c);
+    } else if (!ProbeFormat(format, c)) {
         if (doc.Flag(kFlagCancelOnMismatch)) {
             format = kFormatCancelled;
         } else {
@@ -374,7 +379,7 @@ bool StartFileSource(TDocReadContext& c) {
                 "File \"%s\" is not a valid file in format \"%s\". Attempt to detect real format of the file?",
                 {c.Options->FileName, DocumentFormatName(format)});
             format = ShowMessageBox(question, kMsgConfirm, kButtonsYesNo) == kResultYes
-                         ? FileServices().DetectFileFormat(c)
+                         ? DetectFileFormat(c)
                          : kFormatCancelled;
         }
     }
@@ -448,10 +453,10 @@ void ReadNextChunk(TDocReadContext& c) {
     c.BufferLength = d + got;
     if (IsEncryptedRequest(c) && !c.Detecting) {
         if (c.BufferFileOffset == 0) {
-            if (!FileServices().StartDeciphering(c))
+            if (!StartDeciphering(c))
                 throw EAbort();
         } else {
-            FileServices().DecipherBlock(block + d, got);
+            DecipherDocumentBlock(block + d, got);
         }
     }
     c.Position = 0;
@@ -578,7 +583,7 @@ bool OpenDocument(TDoc& doc, TDocOpeningOptions& options) {
     }
     AppendStories(c);
     doc.SetFlag(kFlagSectionRangesStale, true);
-    FileServices().FixUpLoadedDocument(c);
+    RunPostLoadFixUps(c);
     if (doc.Flag(kFlagRestoredFromSafeCopy) && c.OriginalFormat != kNoOriginalFormat)
         doc.DocFormat = static_cast<int32_t>(c.OriginalFormat);
     PlaceLoadedCaret(c);
