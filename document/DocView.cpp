@@ -139,7 +139,6 @@ void InstallDefaults(TViewServices& s) {
         PageServices().PaintLine(line, dc, x, y);
     };
     s.CharX = DefaultCharX;
-    s.TextTopOffset = [](const TLine& line) { return line.TextTop(); };
     s.PageLeftMargin = DefaultPageLeftMargin;
     s.ColumnLeft = DefaultColumnLeft;
     s.CaretFontMetrics = DefaultCaretFontMetrics;
@@ -387,7 +386,7 @@ void TDoc::CalcCaretPoint() {
     const TPar& par = Par(Caret.Par);
     const int32_t spacing = par.Format[kParLineSpacing];
     const bool multiple = par.Format[kParLineSpacingMultiple] == 1;
-    const int32_t textTop = line->Y + services.TextTopOffset(*line);
+    const int32_t textTop = line->Y + line->TextTop();
     int32_t y;
     if (!multiple && spacing < 0) {
         y = page->ViewRect.Top + ApplyZoom(textTop) + TwipsToZoomedY(-spacing) * 8 / 10;

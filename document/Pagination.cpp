@@ -35,7 +35,6 @@ TPaginationHooks DefaultHooks() {
         const int64_t units = std::clamp<int64_t>(int64_t(twips) * 8, INT32_MIN, INT32_MAX);
         par.BreakLines(firstLine, par.Document ? par.Document->TwipsToPixels(static_cast<int32_t>(units)) : 0);
     };
-    h.DropLines = [](TPar& par) { par.RebuildLines(false, 0); };
     h.TextTop = [](const TLine& line) { return line.TextTop(); };
     h.StartPageHeaderFooter = [](TDoc& doc, TPageStart& start) {
         TPageHeaderFooterState state;

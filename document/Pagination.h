@@ -31,8 +31,6 @@ struct TPaginationHooks {
     std::function<void(TPar& par, int32_t widthTwips)> RebuildLines;
     // Breaks again from the line on (TPar::BreakLines), width in twips.
     std::function<void(TPar& par, int32_t firstLine, int32_t widthTwips)> BreakLinesFrom;
-    // Drops the lines (TPar::RebuildLines without building).
-    std::function<void(TPar& par)> DropLines;
     // The part of the line's height above its text (TLine::TextTop).
     std::function<int32_t(const TLine& line)> TextTop;
     // Chooses and measures the page's header and footer (StartPageHeaderFooter).

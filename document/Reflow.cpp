@@ -39,7 +39,7 @@ void RemoveLinesFromPages(TPar& par) {
 void DropLines(TPar& par) {
     par.Flags &= static_cast<uint8_t>(~TPar::kNormalized);
     RemoveLinesFromPages(par);
-    PaginationHooks().DropLines(par);
+    par.RebuildLines(false, 0);
 }
 
 bool LinesInSeveralColumns(const TPar& par) {
