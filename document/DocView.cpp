@@ -425,7 +425,7 @@ bool TDoc::IsCaretVisible() const { return Inside(CaretRect(), VisibleView(*this
 
 void TDoc::UpdateCaretShape() {
     if (HasSelection() || (Flag(kFlagCaretFormatFollowsText) && !Flag(kFlagKeepCharFormat)))
-        CaretFormat = SelectionServices().CharFormatAt(*this, Caret);
+        CharFormatAt(Caret, CaretFormat);
     else
         CaretFormat = CurCharFormat;
     const TCaretFontMetrics m = Services().CaretFontMetrics(*this, CaretFormat);
@@ -573,7 +573,7 @@ void TDoc::PlaceCaret(const TTextPos& pos, int32_t flags) {
     if (!HasSelection() && Caret.Par >= 0 && Caret.Par < ParCount()) {
         CurParFormat = Par(Caret.Par).Format;
         if (!Flag(kFlagKeepCharFormat)) {
-            CurCharFormat = selection.CharFormatAt(*this, Caret);
+            CharFormatAt(Caret, CurCharFormat);
             SetFlag(kFlagCharFormatStale, false);
         }
     }
