@@ -99,7 +99,7 @@ void TDoc::ReflowParagraph(int32_t p, int32_t f) {
             if (ViewMode == kViewDraft && Options().Draft_WrapToWnd)
                 width = WindowTextWidth(params) - params.LeftMargin - params.RightMargin;
             else if (firstLine.Column >= 0)
-                width = PaginationHooks().ColumnWidth(*this, section, firstLine.Column);
+                width = SectionColumnWidth(*this, section, firstLine.Column);
             PaginationHooks().RebuildLines(par, width);
 
             bool same = par.LineCount() == static_cast<int32_t>(old.size());
