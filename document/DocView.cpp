@@ -135,9 +135,6 @@ void InstallDefaults(TViewServices& s) {
     s.PaintPage = [](TPage& page, platform::TDeviceContext& dc, int32_t x, int32_t y) {
         page.Paint(dc, x, kAllParagraphs, y);
     };
-    s.PaintLine = [](TLine& line, platform::TDeviceContext& dc, int32_t x, int32_t y) {
-        PageServices().PaintLine(line, dc, x, y);
-    };
     s.CharX = DefaultCharX;
     s.PageLeftMargin = DefaultPageLeftMargin;
     s.ColumnLeft = DefaultColumnLeft;
@@ -345,7 +342,7 @@ void TDoc::PaintLine(const TTextPos& linePos, bool& caretShown, platform::TDevic
         // The painter takes a line of a later column at its column's left edge,
         // as the page draws it.
         const TRect pageOnWindow = ViewToWindow(*this, page->ViewRect);
-        Services().PaintLine(*line, *dc, pageOnWindow.Left + line->ColumnLeft(), onWindow.Top);
+        line->Paint(*dc, pageOnWindow.Left + line->ColumnLeft(), onWindow.Top);
         SetFlag(kFlagExtendedLastLine, false);
         dc->RemoveClipRegion();
     }

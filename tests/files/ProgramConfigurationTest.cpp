@@ -186,7 +186,6 @@ const std::map<std::string, std::string> kInLibraryHooks = {
     {"TViewServices.LastVisiblePage", "core"},
     {"TViewServices.PageLeftMargin", "core"},
     {"TViewServices.Paginate", "core"},
-    {"TViewServices.PaintLine", "core"},
     {"TViewServices.PaintPage", "core"},
 };
 
