@@ -21,7 +21,6 @@ class ApplyStyleTest : public EditingTest {
 public:
     void SetUp() override {
         EditingTest::SetUp();
-        InstallEditing();
     }
 
     // Every script defines "Heading 1" without bold.

@@ -10,6 +10,7 @@
 #include "document/ParStream.h"
 #include "document/PostActions.h"
 #include "document/Styles.h"
+#include "editing/EditingStartup.h"
 #include "editing/Marks.h"
 #include "editing/OperationEntry.h"
 #include "editing/Operations.h"
@@ -177,8 +178,9 @@ struct TBuildOptions {
     std::function<void(TDoc&)> BeforeLayout = nullptr;
 };
 
-// The shared services started, every editing service at its default before
-// and after each test; a fixture installs the routines it exercises after
+// The shared services started and the editing library installed as the
+// program's start-up installs it, with every service of the layers above at
+// its default; a fixture that needs a fake puts it on top after
 // EditingTest::SetUp. The document's window is the recording one the default
 // shell services make.
 class EditingTest : public SharedServicesTest {
@@ -186,17 +188,12 @@ protected:
     void SetUp() override {
         SharedServicesTest::SetUp();
         ResetEditingServices();
+        InstallEditing();
     }
     void TearDown() override {
         m_doc.reset();
         ResetEditingServices();
         SharedServicesTest::TearDown();
-    }
-    // The editing primitives and text input through the operation entry. The
-    // primitives come first: they install the undo list's brackets.
-    static void InstallTextInput() {
-        InstallPrimitiveEditingServices();
-        InstallOperationEntry();
     }
     static void ResetEditingServices() {
         ResetCommandRoutines();

@@ -37,7 +37,6 @@ class FormatCommandsTest : public EditingTest {
 public:
     void SetUp() override {
         EditingTest::SetUp();
-        InstallEditing();
         m_savedFmtWithoutSel = Options().FmtWithoutSel;
     }
     void TearDown() override {

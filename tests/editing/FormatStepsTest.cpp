@@ -30,7 +30,6 @@ class FormatStepsTest : public EditingTest {
 public:
     void SetUp() override {
         EditingTest::SetUp();
-        InstallEditing();
     }
     void Build(const std::string& script) { BuildFromScript(script); }
     int FullRepaints() {

@@ -7,6 +7,7 @@
 #include "document/Fields.h"
 #include "document/Paragraph.h"
 #include "document/ParStream.h"
+#include "editing/EditingStartup.h"
 #include "editing/Marks.h"
 #include "editing/Operations.h"
 #include "editing/Primitives.h"
@@ -62,9 +63,7 @@ public:
         SharedServicesTest::SetUp();
         platform::SetUserLocaleTagOverride("en-US");
         ResetAutocorrectServices();
-        ResetPrimitiveServices();
-        InstallPrimitiveEditingServices();
-        InstallMarkServices();
+        InstallEditing();
         m_doc = std::make_unique<TDoc>(THeadless::Yes);
     }
     void TearDown() override {

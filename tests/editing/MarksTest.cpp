@@ -6,6 +6,7 @@
 #include "document/Paragraph.h"
 #include "document/ParStream.h"
 #include "document/Selection.h"
+#include "editing/EditingStartup.h"
 #include "support/SharedServicesFixture.h"
 
 #include <gtest/gtest.h>
@@ -157,7 +158,7 @@ protected:
     void SetUp() override {
         SharedServicesTest::SetUp();
         m_doc = std::make_unique<TDoc>(THeadless::Yes);
-        InstallMarkServices();
+        InstallEditing();
     }
     void TearDown() override {
         m_doc.reset();
