@@ -696,7 +696,8 @@ void RefreshAfterDirectChange(TDoc& doc);
 // The number the next document gets; documents count from 1.
 int32_t NextDocumentNumber();
 
-// The engine's shared state, made once at program start and freed at the end.
+// The document engine's start-up: its shared state, made once at program
+// start and freed at the end, and the services it installs for itself.
 void StartDocumentEngine();
 void FreeDocumentEngine();
 // 65,571 bytes; the readers read files into it in pieces of at most 16,384.
