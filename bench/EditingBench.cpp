@@ -1,7 +1,9 @@
 #include "BenchDocuments.h"
 #include "document/Document.h"
 #include "editing/Operations.h"
+#include "editing/EditingStartup.h"
 #include "editing/Primitives.h"
+#include "files/FilesStartup.h"
 #include "foundation/CharTables.h"
 #include "foundation/LanguageTags.h"
 #include "foundation/SharedServices.h"
@@ -69,10 +71,14 @@ int main(int argc, char** argv) {
     platform::StartApplication(argc, argv, platform::TDisplay::Offscreen);
     BuildCharTables(UserDefaultLangId());
     StartSharedServices();
-    InstallPrimitiveEditingServices();
+    // The start-up of every library this program links, as the program's.
+    StartDocumentEngine();
+    InstallEditing();
+    InstallFileFormats();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    FreeDocumentEngine();
     FreeSharedServices();
     platform::StopApplication();
     return 0;

@@ -38,7 +38,6 @@ TBenchDocument* Document() {
     static TBenchDocument* made = [] {
         auto* d = new TBenchDocument;
         SetMessageDialog([](const TShownMessage&) { return TMessageAnswer(kResultCancel); });
-        InstallFileFormats();
         const std::string path = BigRtfPath();
         std::ifstream in(path, std::ios::binary);
         const std::string rtf{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -1,3 +1,4 @@
+#include "document/Document.h"
 #include "document/Formats.h"
 #include "foundation/FontManager.h"
 #include "platform/Application.h"
@@ -62,9 +63,12 @@ BENCHMARK(BM_TextWidthOfALine);
 int main(int argc, char** argv) {
     platform::StartApplication(argc, argv, platform::TDisplay::Offscreen);
     CreateFontManager();
+    // The document engine's start-up, as the program's.
+    StartDocumentEngine();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    FreeDocumentEngine();
     FreeFontManager();
     platform::StopApplication();
     return 0;

@@ -2,6 +2,8 @@
 // is generated into the working folder on first use.
 #include "BigRtf.h"
 #include "document/Document.h"
+#include "editing/EditingStartup.h"
+#include "files/FilesStartup.h"
 #include "files/RtfReader.h"
 #include "foundation/CharTables.h"
 #include "foundation/LanguageTags.h"
@@ -47,8 +49,13 @@ int main(int argc, char** argv) {
     platform::StartApplication(argc, argv, platform::TDisplay::Offscreen);
     BuildCharTables(UserDefaultLangId());
     StartSharedServices();
+    // The start-up of every library this program links, as the program's.
+    StartDocumentEngine();
+    InstallEditing();
+    InstallFileFormats();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    FreeDocumentEngine();
     FreeSharedServices();
     platform::StopApplication();
     return 0;

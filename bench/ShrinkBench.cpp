@@ -16,8 +16,6 @@ constexpr int32_t kParagraphs = 175; // 20 pages
 // One shrink of a fresh 20-page document: a pass lays out the whole document
 // once, so the time is about passes x pagination.
 void BM_ShrinkPageCount(benchmark::State& state) {
-    InstallFormattingCommands();
-    InstallPageCommands();
     int32_t pagesBefore = 0;
     int32_t pagesAfter = 0;
     int32_t steps = 0;

@@ -22,8 +22,7 @@ constexpr int32_t kParagraphs = 20000;
 
 void BM_TypeOneCharacterInTheMiddle(benchmark::State& state) {
     // The program's main (EditingBench.cpp) has made the application, the
-    // shared services and the undoable editing services.
-    InstallOperationEntry();
+    // shared services and started every library.
     {
         TDoc doc; // with the recording window of 800 x 600 pixels
         // About 55 words a paragraph at 12 points, without runs.

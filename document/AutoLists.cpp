@@ -173,10 +173,3 @@ std::optional<TListLevelInfo> TAutoListTable::LevelInfo(TAutoListHandle handle, 
     return info;
 }
 
-void InstallAutoListServices(TAutoListTable& lists) {
-    TParServices& services = ParServices();
-    services.IsSingleLevelList = [&lists](TAutoListHandle list) { return lists.IsSingleLevel(list); };
-    services.ListLevel = [&lists](TAutoListHandle list, int32_t level) {
-        return lists.LevelInfo(list, level);
-    };
-}

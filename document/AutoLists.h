@@ -124,7 +124,3 @@ public:
 private:
     TObjectTable<TAutoList> m_lists;
 };
-
-// Points the paragraph hooks IsSingleLevelList and ListLevel at one table:
-// the document object installs the table of the document being worked on.
-void InstallAutoListServices(TAutoListTable& lists);

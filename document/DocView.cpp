@@ -135,11 +135,7 @@ void InstallDefaults(TViewServices& s) {
     s.PaintPage = [](TPage& page, platform::TDeviceContext& dc, int32_t x, int32_t y) {
         page.Paint(dc, x, kAllParagraphs, y);
     };
-    s.PaintLine = [](TLine& line, platform::TDeviceContext& dc, int32_t x, int32_t y) {
-        PageServices().PaintLine(line, dc, x, y);
-    };
     s.CharX = DefaultCharX;
-    s.TextTopOffset = [](const TLine& line) { return line.TextTop(); };
     s.PageLeftMargin = DefaultPageLeftMargin;
     s.ColumnLeft = DefaultColumnLeft;
     s.CaretFontMetrics = DefaultCaretFontMetrics;
@@ -346,7 +342,7 @@ void TDoc::PaintLine(const TTextPos& linePos, bool& caretShown, platform::TDevic
         // The painter takes a line of a later column at its column's left edge,
         // as the page draws it.
         const TRect pageOnWindow = ViewToWindow(*this, page->ViewRect);
-        Services().PaintLine(*line, *dc, pageOnWindow.Left + line->ColumnLeft(), onWindow.Top);
+        line->Paint(*dc, pageOnWindow.Left + line->ColumnLeft(), onWindow.Top);
         SetFlag(kFlagExtendedLastLine, false);
         dc->RemoveClipRegion();
     }
@@ -387,7 +383,7 @@ void TDoc::CalcCaretPoint() {
     const TPar& par = Par(Caret.Par);
     const int32_t spacing = par.Format[kParLineSpacing];
     const bool multiple = par.Format[kParLineSpacingMultiple] == 1;
-    const int32_t textTop = line->Y + services.TextTopOffset(*line);
+    const int32_t textTop = line->Y + line->TextTop();
     int32_t y;
     if (!multiple && spacing < 0) {
         y = page->ViewRect.Top + ApplyZoom(textTop) + TwipsToZoomedY(-spacing) * 8 / 10;
@@ -426,7 +422,7 @@ bool TDoc::IsCaretVisible() const { return Inside(CaretRect(), VisibleView(*this
 
 void TDoc::UpdateCaretShape() {
     if (HasSelection() || (Flag(kFlagCaretFormatFollowsText) && !Flag(kFlagKeepCharFormat)))
-        CaretFormat = SelectionServices().CharFormatAt(*this, Caret);
+        CharFormatAt(Caret, CaretFormat);
     else
         CaretFormat = CurCharFormat;
     const TCaretFontMetrics m = Services().CaretFontMetrics(*this, CaretFormat);
@@ -574,7 +570,7 @@ void TDoc::PlaceCaret(const TTextPos& pos, int32_t flags) {
     if (!HasSelection() && Caret.Par >= 0 && Caret.Par < ParCount()) {
         CurParFormat = Par(Caret.Par).Format;
         if (!Flag(kFlagKeepCharFormat)) {
-            CurCharFormat = selection.CharFormatAt(*this, Caret);
+            CharFormatAt(Caret, CurCharFormat);
             SetFlag(kFlagCharFormatStale, false);
         }
     }

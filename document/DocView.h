@@ -31,13 +31,10 @@ struct TViewServices {
     // pages are needed to fill the view.
     std::function<int32_t(TDoc& doc)> FirstVisiblePage;
     std::function<int32_t(TDoc& doc)> LastVisiblePage;
-    // Draw with the page's or the line's top left at (x, y) in window pixels.
+    // Draws with the page's top left at (x, y) in window pixels.
     std::function<void(TPage& page, platform::TDeviceContext& dc, int32_t x, int32_t y)> PaintPage;
-    std::function<void(TLine& line, platform::TDeviceContext& dc, int32_t x, int32_t y)> PaintLine;
     // The zoomed x of the line's character n from the text's left edge.
     std::function<int32_t(TLine& line, int32_t n)> CharX;
-    // Unzoomed pixels from the line's top to its text's top.
-    std::function<int32_t(const TLine& line)> TextTopOffset;
     // Zoomed pixels from the page's left edge to its text, and from the text's
     // left edge to the line's column.
     std::function<int32_t(TDoc& doc, const TPage& page)> PageLeftMargin;

@@ -529,6 +529,10 @@ void TDoc::EnsureFindStart() {
 // --- Engine --------------------------------------------------------------------
 
 void StartDocumentEngine() {
+    // The hooks are installed on every call, so that a second start puts
+    // back what a test replaced; the buffers are made once.
+    InstallLinePainter();
+    InstallHyphenation();
     TEngineState& e = Engine();
     if (e.Started)
         return;
@@ -536,9 +540,6 @@ void StartDocumentEngine() {
     std::memset(e.ReadBuffer.Data() + kSharedReadBufferSize - 4, 0, 4);
     e.Scratch1.SetSize(512);
     e.Scratch1.Clear();
-    InstallWordServices();
-    InstallLinePainter();
-    InstallHyphenation();
     e.Started = true;
 }
 

@@ -153,7 +153,6 @@ struct TDocEditingServices {
     // changed anything (an operation that changed nothing is freed).
     std::function<void(TDoc& doc, int32_t nameCode)> BeginOperation;
     std::function<void(TDoc& doc, bool changed)> EndOperation;
-    std::function<void(TDoc& doc)> RefreshAfterChange;
 };
 TDocEditingServices& DocEditingServices();
 void ResetDocEditingServices();
@@ -703,14 +702,14 @@ enum TSelectFontFlag : int32_t {
 
 // The refresh after a change made directly, without an operation: the
 // caret and the selection as the change left them become the request's, as
-// the operation entry would have made them. The default of
-// DocEditingServices().RefreshAfterChange.
+// the operation entry would have made them.
 void RefreshAfterDirectChange(TDoc& doc);
 
 // The number the next document gets; documents count from 1.
 int32_t NextDocumentNumber();
 
-// The engine's shared state, made once at program start and freed at the end.
+// The document engine's start-up: its shared state, made once at program
+// start and freed at the end, and the services it installs for itself.
 void StartDocumentEngine();
 void FreeDocumentEngine();
 // 65,571 bytes; the readers read files into it in pieces of at most 16,384.

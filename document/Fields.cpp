@@ -1,5 +1,6 @@
 #include "document/Fields.h"
 
+#include "document/ParStream.h"
 #include "foundation/LanguageTags.h"
 #include "foundation/LocaleDates.h"
 #include "foundation/NumberText.h"
@@ -634,6 +635,19 @@ bool TField::UpdateNoteNumberText(const TNoteNumberFormats& section, int32_t num
     return true;
 }
 
+std::optional<std::string> NoteMarkNumberText(const TFieldTable& fields, const TMemory& stream, int32_t offset) {
+    TStreamElement e;
+    while (ItemBefore(stream, offset, e) && !IsCharacterKind(e.Kind)) {
+        const TField* field = e.Kind == kItemRangeStart ? fields.Get(e.Value) : nullptr;
+        if (field && field->Kind == kFieldNote)
+            field = fields.Get(field->Reference);
+        if (field && (field->Kind == kFieldNoteReference || field->Kind == kFieldNoteMark))
+            return field->NumberText.empty() ? std::nullopt : std::optional<std::string>(field->NumberText);
+        offset = e.Offset;
+    }
+    return std::nullopt;
+}
+
 std::vector<TObjectHandle> TFieldTable::SortedByStart() const {
     std::vector<TObjectHandle> handles;
     for (TObjectHandle h = 1; h < m_fields.End(); ++h)
@@ -683,10 +697,3 @@ bool TFieldTable::SyncNoteMark(TObjectHandle reference, TObjectHandle noteMark) 
     return true;
 }
 
-void InstallFieldServices(TFieldTable& fields) {
-    TParServices& services = ParServices();
-    services.FieldInfo = [&fields](TObjectHandle handle) { return fields.Info(handle); };
-    services.SyncNoteMark = [&fields](TObjectHandle reference, TObjectHandle noteMark) {
-        return fields.SyncNoteMark(reference, noteMark);
-    };
-}

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -250,8 +251,11 @@ private:
     TObjectTable<TField> m_fields;
 };
 
-// Points the paragraph hooks FieldInfo and SyncNoteMark at one table: the
-// document object installs the table of the document being worked on.
-// Numbering note references needs the section's formats, and stays the
-// document's (it calls TField::UpdateNoteNumberText).
-void InstallFieldServices(TFieldTable& fields);
+class TMemory;
+
+// The number a note mark character shows, from the range marks just before
+// it at the stream offset: a note reference's or a note mark's own number
+// text, or, at the start of a note's text, its reference's. None when no
+// range names a number (the mark is shown as a question mark).
+std::optional<std::string> NoteMarkNumberText(const TFieldTable& fields, const TMemory& stream, int32_t offset);
+

@@ -7,6 +7,7 @@
 #include "document/TextPos.h"
 #include "foundation/CharTables.h"
 #include "foundation/LanguageTags.h"
+#include "foundation/Seams.h"
 #include "foundation/TextUtils.h"
 
 #include <algorithm>
@@ -280,4 +281,7 @@ void InstallHyphenation() {
     services.AddLineEndHyphen = AddLineEndHyphen;
     services.TestsWithHyphen = TestsWithHyphen;
     services.ReportPlainBreak = ReportPlainBreak;
+    RecordSeams({"TLayoutServices.IsHyphenationBreak", "TLayoutServices.HyphenateOverflowingWord",
+                 "TLayoutServices.AddLineEndHyphen", "TLayoutServices.TestsWithHyphen",
+                 "TLayoutServices.ReportPlainBreak"});
 }

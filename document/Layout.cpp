@@ -163,28 +163,6 @@ int32_t TextWidthOf(const std::string& text) {
     return width;
 }
 
-// The mark text a note reference character shows.
-std::optional<std::string> NoteReferenceText(const TDoc& doc, const TPar& par, int32_t offset) {
-    const int story = par.Document ? doc.StoryOfParagraph(par.Index) : kStoryMain;
-    if (story == kStoryFootnotes || story == kStoryEndnotes) {
-        if (g_services.NoteMarkText)
-            return g_services.NoteMarkText(doc, par);
-        return std::nullopt;
-    }
-    TStreamElement element;
-    while (ItemBefore(par.Stream, offset, element)) {
-        if (element.Kind == kItemRangeStart) {
-            const TField* field = doc.Fields.Get(element.Value);
-            if (field && field->Kind == kFieldNoteReference)
-                return field->NumberText;
-        } else if (IsCharacterKind(element.Kind)) {
-            break;
-        }
-        offset = element.Offset;
-    }
-    return std::nullopt;
-}
-
 // One line being built: the working values of TLine::Build.
 class TLineBuilder {
 public:
@@ -645,7 +623,7 @@ bool TLineBuilder::HandleSpecial(uint8_t code, const TStreamElement& element) {
     case kCodeEmSpace: width = cell; break;
     case kCodeQuarterEmSpace: width = MulDiv(cell, 25, 100); break;
     case kCodeNoteMark: {
-        const auto text = NoteReferenceText(m_doc, m_par, element.Offset);
+        const auto text = NoteMarkNumberText(m_doc.Fields, m_par.Stream, element.Offset);
         width = text ? TextWidthOf(*text) : ByteWidth('?');
         m_line.ExtendedRepaint = 1;
         break;

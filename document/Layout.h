@@ -76,9 +76,6 @@ struct TLayoutServices {
     std::function<TDocObject*(TDoc& doc, TObjectHandle handle)> FindObject;
     // Whether an object is marked to be scaled to fit the page; default no.
     std::function<bool(const TDocObject& object)> FitsToPage;
-    // The mark text of the note that holds a paragraph of a note story;
-    // default none (a question mark is measured).
-    std::function<std::optional<std::string>(const TDoc& doc, const TPar& par)> NoteMarkText;
 };
 TLayoutServices& LayoutServices();
 void ResetLayoutServices();

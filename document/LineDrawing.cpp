@@ -17,6 +17,7 @@
 #include "foundation/Drawing.h"
 #include "foundation/FontManager.h"
 #include "foundation/OptionsHolder.h"
+#include "foundation/Seams.h"
 
 #include <algorithm>
 #include <cstring>
@@ -294,19 +295,7 @@ void TLinePainter::DrawOneChar(int32_t index) {
 }
 
 std::string TLinePainter::NoteMarkText(int32_t streamOffset) const {
-    // The reference mark item directly before the character, over items only.
-    const TMemory& stream = m_line.Par->Stream;
-    int32_t offset = streamOffset;
-    TStreamElement e;
-    while (ItemBefore(stream, offset, e)) {
-        if (e.Kind == kItemRangeStart) {
-            const TField* f = m_doc.Fields.Get(e.Value);
-            if (f && (f->Kind == kFieldNoteReference || f->Kind == kFieldNoteMark) && !f->NumberText.empty())
-                return f->NumberText;
-        }
-        offset = e.Offset;
-    }
-    return "?";
+    return NoteMarkNumberText(m_doc.Fields, m_line.Par->Stream, streamOffset).value_or("?");
 }
 
 void TLinePainter::HandleSpecial(uint8_t code, uint8_t data) {
@@ -1298,6 +1287,7 @@ void InstallLinePainter() {
     PageServices().PaintLine = [](TLine& line, platform::TDeviceContext& dc, int32_t x, int32_t y) {
         line.Paint(dc, x, y);
     };
+    RecordSeams({"TPageServices.PaintLine"});
 }
 
 void PaintLineOnDevice(TLine& line, platform::TDeviceContext& dc, int32_t x, int32_t y) {

@@ -27,10 +27,6 @@ void InstallDefaults(TPageServices& s) {
     s.PaintLine = [](TLine& line, platform::TDeviceContext& dc, int32_t x, int32_t y) { line.Paint(dc, x, y); };
     s.UpdateFields = [](TDoc&) { return false; };
     s.RebuildMarksIndex = [](TDoc&) {};
-    s.PushPostActions = [](TDoc& doc) { doc.PushPostActions(); };
-    s.PopPostActions = [](TDoc& doc) { doc.PopPostActions(); };
-    s.CalcCaretPoint = [](TDoc& doc) { doc.CalcCaretPoint(); };
-    s.MoveSystemCaret = [](TDoc& doc) { doc.MoveSystemCaret(); };
 }
 
 struct TDefaultsInstaller {
@@ -104,14 +100,14 @@ void UpdateFieldsForPage(TDoc& doc, int32_t pageIndex, TSection* section) {
     doc.PushFlags(kFlagKeepNoteOrder);
     // An operation scope without an operation: name code 0.
     editing.BeginOperation(doc, 0);
-    services.PushPostActions(doc);
+    doc.PushPostActions();
     const TTextPos caret = doc.Caret;
     bool changed = false;
     try {
         changed = services.UpdateFields(doc);
     } catch (...) {
         doc.Caret = caret;
-        services.PopPostActions(doc);
+        doc.PopPostActions();
         editing.EndOperation(doc, false);
         doc.PopFlagsN(3);
         doc.FieldPageSection = nullptr;
@@ -119,7 +115,7 @@ void UpdateFieldsForPage(TDoc& doc, int32_t pageIndex, TSection* section) {
         throw;
     }
     doc.Caret = caret;
-    services.PopPostActions(doc);
+    doc.PopPostActions();
     editing.EndOperation(doc, false);
     doc.PopFlagsN(3);
     if (changed)

@@ -123,11 +123,6 @@ struct TPageServices {
     // document holds; returns whether a field result changed.
     std::function<bool(TDoc& doc)> UpdateFields;
     std::function<void(TDoc& doc)> RebuildMarksIndex;
-    std::function<void(TDoc& doc)> PushPostActions;
-    std::function<void(TDoc& doc)> PopPostActions;
-    // The caret's point from its position, and the system caret moved there.
-    std::function<void(TDoc& doc)> CalcCaretPoint;
-    std::function<void(TDoc& doc)> MoveSystemCaret;
 };
 TPageServices& PageServices();
 void ResetPageServices();

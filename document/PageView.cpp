@@ -270,9 +270,9 @@ void TDoc::ArrangePagesInView() {
     window.UpdateScrollPageSizes();
 
     if (Flag(kFlagRecreateCaret)) {
-        PageServices().CalcCaretPoint(*this);
+        CalcCaretPoint();
         if (window.HasFocus())
-            PageServices().MoveSystemCaret(*this);
+            MoveSystemCaret();
     }
 }
 

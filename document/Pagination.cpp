@@ -27,6 +27,19 @@ enum TFillResult : int {
 // Results of placing one paragraph.
 enum TPlaceResult : int { kPlacedNothing = 0, kPlacedNotesOnly = 1, kPlacedPart = 2, kPlacedAll = 3 };
 
+// Chooses and measures the header and footer of the page that starts.
+void StartPageHeaderFooter(TDoc& doc, TPageStart& start) {
+    TPageHeaderFooterState state;
+    state.Document = &doc;
+    state.PageIndex = start.PageIndex;
+    state.NextPar = start.NextPar;
+    StartPageHeaderFooter(state);
+    start.HeaderExtra = state.HeaderExtra;
+    start.FooterExtra = state.FooterExtra;
+    start.Header = state.Header;
+    start.Footer = state.Footer;
+}
+
 TPaginationHooks DefaultHooks() {
     TPaginationHooks h;
     h.RebuildLines = [](TPar& par, int32_t width) { par.RebuildLines(true, width); };
@@ -35,25 +48,7 @@ TPaginationHooks DefaultHooks() {
         const int64_t units = std::clamp<int64_t>(int64_t(twips) * 8, INT32_MIN, INT32_MAX);
         par.BreakLines(firstLine, par.Document ? par.Document->TwipsToPixels(static_cast<int32_t>(units)) : 0);
     };
-    h.DropLines = [](TPar& par) { par.RebuildLines(false, 0); };
     h.TextTop = [](const TLine& line) { return line.TextTop(); };
-    h.StartPageHeaderFooter = [](TDoc& doc, TPageStart& start) {
-        TPageHeaderFooterState state;
-        state.Document = &doc;
-        state.PageIndex = start.PageIndex;
-        state.NextPar = start.NextPar;
-        StartPageHeaderFooter(state);
-        start.HeaderExtra = state.HeaderExtra;
-        start.FooterExtra = state.FooterExtra;
-        start.Header = state.Header;
-        start.Footer = state.Footer;
-    };
-    h.ColumnWidth = [](TDoc& doc, TSection& section, int32_t column) {
-        TColumnEntry entry;
-        GetColumnBounds(section.Format, doc.FirstSectionOfSequence(section.FirstPar).PageParams, column, entry);
-        return entry.Width;
-    };
-    h.ArrangePagesInView = [](TDoc& doc) { doc.ArrangePagesInView(); };
     h.RebuildMarksIndex = [](TDoc& doc) { PageServices().RebuildMarksIndex(doc); };
     return h;
 }
@@ -150,7 +145,7 @@ void StartPage(TPaginationState& s) {
     s.Start.NextPar = s.NextPar;
     s.Start.PageIndex = doc.PageCount();
     if (!IsDraft(doc))
-        g_hooks.StartPageHeaderFooter(doc, s.Start);
+        StartPageHeaderFooter(doc, s.Start);
 }
 
 void ShowProgress(TPaginationState& s) {
@@ -496,7 +491,7 @@ int FillColumns(TPaginationState& s, TSection& section, int32_t height) {
 
     int r = kPageFull;
     for (int32_t i = 0; i < columns;) {
-        r = FillColumn(s, i, g_hooks.ColumnWidth(doc, section, i), height);
+        r = FillColumn(s, i, SectionColumnWidth(doc, section, i), height);
         if (r == kPageFull || r == kSectionEnded) {
             if (savedStopPar == kNoStop || savedStopPar >= s.NextPar)
                 RestoreStop(s, savedStopPar, savedStopLine);
@@ -600,6 +595,12 @@ int PlaceSectionOnPage(TPaginationState& s, int32_t available) {
 } // namespace
 
 TPaginationHooks& PaginationHooks() { return g_hooks; }
+
+int32_t SectionColumnWidth(TDoc& doc, TSection& section, int32_t column) {
+    TColumnEntry entry;
+    GetColumnBounds(section.Format, doc.FirstSectionOfSequence(section.FirstPar).PageParams, column, entry);
+    return entry.Width;
+}
 void ResetPaginationHooks() { g_hooks = DefaultHooks(); }
 bool& BatchConversionRunning() { return g_batchConversion; }
 
@@ -1057,7 +1058,7 @@ void TDoc::Paginate(int32_t from, int32_t to, int32_t startCount) {
             SetFlag(kFlagKeepPageCount, false);
         if (Flag(kFlagRecreateCaret))
             DocShellServices().InvalidateUI();
-        g_hooks.ArrangePagesInView(*this);
+        ArrangePagesInView();
         if (complete) {
             LastCompletePageCount = PageCount();
             SetFlag(kFlagPagesChanged, a < PageCount());

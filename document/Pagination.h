@@ -23,23 +23,18 @@ struct TPageStart {
     TObjectHandle Footer = kNoObject;
 };
 
-// What pagination asks of line layout, of the page and column geometry and
-// of the marks index. Each has a default; tests and the modules that own the
-// work replace them.
+// What pagination asks of line layout and of the marks index. Each has a
+// default; the marks index installs its own.
+// FIXME: the line layout members are calls within the document engine that
+// the pagination and notes tests replace with lines of known heights; they
+// become direct calls once those tests lay out real lines.
 struct TPaginationHooks {
     // Lays the paragraph out at the width in twips (TPar::RebuildLines).
     std::function<void(TPar& par, int32_t widthTwips)> RebuildLines;
     // Breaks again from the line on (TPar::BreakLines), width in twips.
     std::function<void(TPar& par, int32_t firstLine, int32_t widthTwips)> BreakLinesFrom;
-    // Drops the lines (TPar::RebuildLines without building).
-    std::function<void(TPar& par)> DropLines;
     // The part of the line's height above its text (TLine::TextTop).
     std::function<int32_t(const TLine& line)> TextTop;
-    // Chooses and measures the page's header and footer (StartPageHeaderFooter).
-    std::function<void(TDoc& doc, TPageStart& start)> StartPageHeaderFooter;
-    // The width of one column of a section, in twips.
-    std::function<int32_t(TDoc& doc, TSection& section, int32_t column)> ColumnWidth;
-    std::function<void(TDoc& doc)> ArrangePagesInView;
     std::function<void(TDoc& doc)> RebuildMarksIndex;
     // Runs of TDoc::Paginate since the hooks were last reset: tells a
     // re-layout in place from one that paginated again.
@@ -47,6 +42,9 @@ struct TPaginationHooks {
 };
 TPaginationHooks& PaginationHooks();
 void ResetPaginationHooks();
+
+// The width of one column of a section, in twips.
+int32_t SectionColumnWidth(TDoc& doc, TSection& section, int32_t column);
 
 // Set while a batch conversion of files runs: no progress display then.
 bool& BatchConversionRunning();

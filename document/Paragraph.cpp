@@ -1,6 +1,8 @@
 #include "document/Paragraph.h"
 
 #include "document/Document.h"
+#include "document/Pagination.h"
+#include "document/Words.h"
 #include "foundation/CharTables.h"
 #include "foundation/CodePages.h"
 
@@ -15,15 +17,6 @@ namespace {
 TParServices DefaultParServices() {
     TParServices s;
     s.FontCharset = [](int32_t) { return kAnsiCharset; };
-    s.FieldInfo = [](TObjectHandle) { return TFieldInfo{}; };
-    s.NumberNoteReference = [](TObjectHandle, int32_t&, int32_t&) { return false; };
-    s.SyncNoteMark = [](TObjectHandle, TObjectHandle) { return false; };
-    s.IsSingleLevelList = [](TAutoListHandle) { return false; };
-    s.ListLevel = [](TAutoListHandle, int32_t) { return std::optional<TListLevelInfo>{}; };
-    s.SentenceSpans = [](const TPar& par) {
-        return std::vector<std::pair<int32_t, int32_t>>{{0, par.CharCount()}};
-    };
-    s.IsInLink = [](const TPar&, int32_t) { return false; };
     s.ActiveSpellChecker = [] { return 0; };
     s.SpellCheckerCount = [] { return 0; };
     s.IsApostropheChar = [](uint8_t c, int32_t) { return c == '\''; };
@@ -36,6 +29,11 @@ TParServices DefaultParServices() {
 }
 
 TParServices g_services = DefaultParServices();
+
+// A paragraph outside a document holds only ordinary fields and no list.
+TFieldInfo FieldInfoOf(const TPar& par, TObjectHandle field) {
+    return par.Document ? par.Document->Fields.Info(field) : TFieldInfo{};
+}
 
 bool IsSymbolFont(int32_t fontEntry) {
     return g_services.FontCharset(fontEntry) == kSymbolCharset;
@@ -189,7 +187,7 @@ void TPar::Normalize() {
             }
             TNormElement normElement{element};
             if (element.IsItem && IsRangeMarkKind(element.Kind))
-                normElement.FieldKind = g_services.FieldInfo(element.Value).Kind;
+                normElement.FieldKind = FieldInfoOf(*this, element.Value).Kind;
             elements.push_back(normElement);
         }
         changed = changed || walker.CutShort();
@@ -247,7 +245,7 @@ void TPar::Normalize() {
             continue;
         }
         if (kind == kItemRangeStart) {
-            TFieldInfo info = g_services.FieldInfo(element.E.Value);
+            TFieldInfo info = FieldInfoOf(*this, element.E.Value);
             if (info.Kind == kFieldOrdinary && info.Type == kFieldTypeSymbol)
                 Flags |= kHasSymbols;
             continue;
@@ -422,6 +420,31 @@ bool TPar::IsPaginated() const {
     return (Flags & kLinesValid) && !Lines.empty() && Lines.back()->Page != nullptr;
 }
 
+namespace {
+
+// Gives an automatically numbered note reference the next number of its kind;
+// when its text changes, the note's own paragraphs are laid out again.
+bool NumberNoteReference(TPar& par, TObjectHandle handle, int32_t& nextFootnote, int32_t& nextEndnote) {
+    TDoc& doc = *par.Document;
+    TField* reference = doc.Fields.Get(handle);
+    const TField* note = doc.Fields.Get(reference->Note);
+    const bool endnote = note != nullptr && note->Endnote != 0;
+    const int32_t number = endnote ? nextEndnote++ : nextFootnote++;
+    const TSection& section = doc.SectionOfParagraph(par.Index);
+    const TNoteNumberFormats formats{section.Footnotes.NumberFormat, section.Endnotes.NumberFormat};
+    if (!reference->UpdateNoteNumberText(formats, number, doc.Fields))
+        return false;
+    int32_t first = 0;
+    int32_t last = -1;
+    if (note != nullptr)
+        FieldParagraphRange(doc, reference->Note, first, last);
+    for (int32_t p = std::max(first, 0); p <= last && p < doc.ParCount(); ++p)
+        doc.Par(p).RebuildLines(false, 0);
+    return true;
+}
+
+} // namespace
+
 bool TPar::RenumberNoteReferences(int32_t firstLine, int32_t& nextFootnote, int32_t& nextEndnote) {
     int32_t offset = 0;
     if (firstLine > 0 && firstLine < LineCount())
@@ -434,23 +457,23 @@ bool TPar::RenumberNoteReferences(int32_t firstLine, int32_t& nextFootnote, int3
     while (walker.Next(element)) {
         if (!element.IsItem || element.Kind != kItemRangeStart)
             continue;
-        TFieldInfo info = g_services.FieldInfo(element.Value);
+        TFieldInfo info = FieldInfoOf(*this, element.Value);
         if (info.Kind == kFieldNoteReference && info.AutoNumbered)
-            changed = g_services.NumberNoteReference(element.Value, nextFootnote, nextEndnote) || changed;
+            changed = NumberNoteReference(*this, element.Value, nextFootnote, nextEndnote) || changed;
     }
     return changed;
 }
 
 bool TPar::SyncNoteMarkText(TObjectHandle noteReference) {
-    if (!g_services.FieldInfo(noteReference).AutoNumbered)
+    if (!FieldInfoOf(*this, noteReference).AutoNumbered)
         return false;
     bool changed = false;
     TStreamWalker walker(Stream);
     TStreamElement element;
     while (walker.Next(element)) {
         if (element.IsItem && element.Kind == kItemRangeStart &&
-            g_services.FieldInfo(element.Value).Kind == kFieldNoteMark)
-            changed = g_services.SyncNoteMark(noteReference, element.Value) || changed;
+            FieldInfoOf(*this, element.Value).Kind == kFieldNoteMark)
+            changed = Document->Fields.SyncNoteMark(noteReference, element.Value) || changed;
     }
     return changed;
 }
@@ -485,7 +508,7 @@ std::vector<int32_t> TPar::SymbolCharPositions() const {
         } else if (kind == kCharFont) {
             symbolFont = IsSymbolFont(static_cast<int32_t>(element.Value));
         } else if (kind == kItemRangeStart) {
-            TFieldInfo info = g_services.FieldInfo(element.Value);
+            TFieldInfo info = FieldInfoOf(*this, element.Value);
             if (info.Kind == kFieldOrdinary && info.Type == kFieldTypeSymbol)
                 openSymbolFields.push_back(element.Value);
         } else if (kind == kItemRangeEnd) {
@@ -499,26 +522,23 @@ std::vector<int32_t> TPar::SymbolCharPositions() const {
 
 namespace {
 
-std::optional<TListLevelInfo> ListLevelOf(const TPar& par) {
-    const TAutoListHandle list = par.Format[kParList];
-    if (list == kNoAutoList || list == kUndefinedAttr)
+std::optional<TListLevelInfo> ListLevelOf(const TDoc* doc, const TParFormat& format) {
+    const TAutoListHandle list = format[kParList];
+    if (doc == nullptr || list == kNoAutoList || list == kUndefinedAttr)
         return std::nullopt;
-    // A paragraph of a document asks that document's lists.
-    if (par.Document)
-        return par.Document->Lists.LevelInfo(list, par.Format[kParListLevel]);
-    const int32_t level = g_services.IsSingleLevelList(list) ? 0 : par.Format[kParListLevel];
-    return g_services.ListLevel(list, level);
+    const int32_t level = doc->Lists.IsSingleLevel(list) ? 0 : format[kParListLevel];
+    return doc->Lists.LevelInfo(list, level);
 }
 
 } // namespace
 
 bool TPar::IsNumbered() const {
-    std::optional<TListLevelInfo> level = ListLevelOf(*this);
+    std::optional<TListLevelInfo> level = ListLevelOf(Document, Format);
     return level && level->Numbered;
 }
 
 std::u16string TPar::ListNumberText() {
-    std::optional<TListLevelInfo> level = ListLevelOf(*this);
+    std::optional<TListLevelInfo> level = ListLevelOf(Document, Format);
     if (!level || !level->Numbered || !ListMarker)
         return {};
     ListMarker->BuildWideText();
@@ -678,7 +698,7 @@ public:
     TWordListBuilder(TPar& par, TWordList& list) : m_par(par), m_list(list) {}
 
     void Run() {
-        const auto spans = g_services.SentenceSpans(m_par);
+        const auto spans = SentenceSpans(m_par);
         size_t sentence = 0;
         auto sentenceEnd = [&] {
             return sentence < spans.size() ? spans[sentence].first + spans[sentence].second
@@ -772,7 +792,7 @@ private:
         TListWord entry;
         entry.Start = m_wordStart;
         entry.End = m_wordEnd;
-        if (word != "&" && !g_services.IsInLink(m_par, m_wordStart)) {
+        if (word != "&" && !IsInLink(m_par, m_wordStart)) {
             while (!word.empty() && word[0] == '\'' && !g_services.CheckWord(language, word))
                 word.erase(0, 1);
             if (!word.empty() && word.back() == '\'')

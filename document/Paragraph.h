@@ -41,29 +41,13 @@ struct TListLevelInfo {
     int32_t Follow = kFollowNothing;
 };
 
-// What a paragraph asks of modules that are built on top of it: the font
-// manager, fields and notes, automatic lists, line layout, the word and
-// sentence finder and the language tools. They install their functions when
-// they start; the defaults are the answers of an engine without them.
+// What a paragraph asks of the font manager and the language tools. The
+// language tools install theirs when they start; the defaults are the
+// answers of an engine without them. Fields, notes, lists and the sentence
+// finder are the paragraph's own document's, asked directly.
 struct TParServices {
     // The character set of a font registry entry.
     std::function<uint8_t(int32_t fontEntry)> FontCharset;
-    std::function<TFieldInfo(TObjectHandle field)> FieldInfo;
-    // Gives an automatically numbered note reference the next number of its
-    // section (advancing it) and drops the lines of the note's paragraphs when
-    // its text changed; returns whether it changed.
-    std::function<bool(TObjectHandle reference, int32_t& nextFootnote, int32_t& nextEndnote)>
-        NumberNoteReference;
-    // Gives a note mark range the number text of its reference; returns
-    // whether it changed.
-    std::function<bool(TObjectHandle reference, TObjectHandle noteMark)> SyncNoteMark;
-    std::function<bool(TAutoListHandle list)> IsSingleLevelList;
-    // None for a list or level that does not exist.
-    std::function<std::optional<TListLevelInfo>(TAutoListHandle list, int32_t level)> ListLevel;
-    // The spans of the paragraph's sentences, as (first character, length).
-    std::function<std::vector<std::pair<int32_t, int32_t>>(const TPar& par)> SentenceSpans;
-    // Whether the character lies in a web address or file path.
-    std::function<bool(const TPar& par, int32_t charIndex)> IsInLink;
     std::function<int32_t()> ActiveSpellChecker;
     std::function<int32_t()> SpellCheckerCount;
     std::function<bool(uint8_t c, int32_t language)> IsApostropheChar;

@@ -39,7 +39,7 @@ void RemoveLinesFromPages(TPar& par) {
 void DropLines(TPar& par) {
     par.Flags &= static_cast<uint8_t>(~TPar::kNormalized);
     RemoveLinesFromPages(par);
-    PaginationHooks().DropLines(par);
+    par.RebuildLines(false, 0);
 }
 
 bool LinesInSeveralColumns(const TPar& par) {
@@ -99,7 +99,7 @@ void TDoc::ReflowParagraph(int32_t p, int32_t f) {
             if (ViewMode == kViewDraft && Options().Draft_WrapToWnd)
                 width = WindowTextWidth(params) - params.LeftMargin - params.RightMargin;
             else if (firstLine.Column >= 0)
-                width = PaginationHooks().ColumnWidth(*this, section, firstLine.Column);
+                width = SectionColumnWidth(*this, section, firstLine.Column);
             PaginationHooks().RebuildLines(par, width);
 
             bool same = par.LineCount() == static_cast<int32_t>(old.size());

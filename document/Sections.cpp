@@ -550,7 +550,6 @@ void InstallEditingDefaults(TDocEditingServices& e) {
         if (changed)
             doc.SetModified(true);
     };
-    e.RefreshAfterChange = RefreshAfterDirectChange;
 }
 
 TDocEditingServices& EditingServices() {
@@ -715,7 +714,7 @@ bool ApplySectionFormatting(TDoc& doc, uint8_t applyTo, const TFragment* explici
     }
     const bool keep = changed && !doc.IsHeadless();
     if (keep)
-        e.RefreshAfterChange(doc);
+        RefreshAfterDirectChange(doc);
     e.EndOperation(doc, keep);
     doc.EndSensitiveOperation();
     return changed;
@@ -789,7 +788,7 @@ void TDoc::ToggleHeaderFooterMode(TObjectHandle range, int32_t page, const TText
         }
         e.ChangeSectionHeaders(*this, first, slots);
         SetFlag(kFlagMarksStale, true);
-        e.RefreshAfterChange(*this);
+        RefreshAfterDirectChange(*this);
     }
     e.EndOperation(*this, created);
     EndSensitiveOperation();

@@ -51,16 +51,8 @@ bool ScanMarkRange(TDoc& doc, TObjectHandle mark, TFragment& range) {
 }
 
 void InstallDefaults(TSelectionServices& s) {
-    s.CharFormatAt = [](TDoc& doc, const TTextPos& pos) {
-        TCharFormat format;
-        doc.CharFormatAt(pos, format);
-        return format;
-    };
     s.MergeRangeCharFormat = [](TDoc& doc, const TFragment& range, TCharFormat& format, bool fresh) {
         doc.MergeRangeCharFormat(range, format, fresh ? TDoc::TMergeStart::Fresh : TDoc::TMergeStart::Continue);
-    };
-    s.MergeRangeParFormat = [](TDoc& doc, const TFragment& range, TParFormat& format, bool fresh) {
-        doc.MergeRangeParFormat(range, format, fresh ? TDoc::TMergeStart::Fresh : TDoc::TMergeStart::Continue);
     };
     s.RangeChangesCharFormat = [](TDoc& doc, const TFragment& range, const TCharFormat& format) {
         return doc.RangeChangesCharFormat(range.Start.Par, range.Start.Offset, range.End.Par, range.End.Offset,
@@ -213,15 +205,15 @@ void TDoc::SetSelection(int32_t startPar, int32_t startOffset, int32_t flags, in
         const bool startMoved = oldF.Start != newF.Start;
         const bool endMoved = oldF.End != newF.End;
         if (old.IsCaretOnly() || (startMoved && endMoved)) {
-            services.MergeRangeParFormat(*this, newF, CurParFormat, true);
+            MergeRangeParFormat(newF, CurParFormat, TMergeStart::Fresh);
             services.MergeRangeCharFormat(*this, newF, CurCharFormat, true);
         } else if (startMoved && newF.Start < oldF.Start) {
             TFragment p{newF.Start, oldF.Start};
-            services.MergeRangeParFormat(*this, p, CurParFormat, false);
+            MergeRangeParFormat(p, CurParFormat, TMergeStart::Continue);
             services.MergeRangeCharFormat(*this, p, CurCharFormat, false);
         } else if (endMoved && newF.End > oldF.End) {
             TFragment p{oldF.End, newF.End};
-            services.MergeRangeParFormat(*this, p, CurParFormat, false);
+            MergeRangeParFormat(p, CurParFormat, TMergeStart::Continue);
             services.MergeRangeCharFormat(*this, p, CurCharFormat, false);
         } else {
             // The range shrank: the removed part, with the character next to
@@ -236,7 +228,7 @@ void TDoc::SetSelection(int32_t startPar, int32_t startOffset, int32_t flags, in
             }
             if (services.RangeChangesCharFormat(*this, removed, CurCharFormat))
                 services.MergeRangeCharFormat(*this, newF, CurCharFormat, true);
-            services.MergeRangeParFormat(*this, newF, CurParFormat, true);
+            MergeRangeParFormat(newF, CurParFormat, TMergeStart::Fresh);
         }
         if (!Flag(kFlagKeepFindMark))
             services.ClearFindMarks(*this);
@@ -311,14 +303,14 @@ void TDoc::UpdateSelectionFormats() {
     if (HasSelection()) {
         for (int32_t i = 0; i < Selection.Count(); ++i) {
             const TFragment f = Selection.Item(i);
-            services.MergeRangeParFormat(*this, f, CurParFormat, i == 0);
+            MergeRangeParFormat(f, CurParFormat, i == 0 ? TMergeStart::Fresh : TMergeStart::Continue);
             services.MergeRangeCharFormat(*this, f, CurCharFormat, i == 0);
         }
     } else {
         if (Caret.Par >= 0 && Caret.Par < ParCount())
             CurParFormat = Par(Caret.Par).Format;
         if (!Flag(kFlagKeepCharFormat))
-            CurCharFormat = services.CharFormatAt(*this, Caret);
+            CharFormatAt(Caret, CurCharFormat);
     }
     if (!Flag(kFlagKeepFindMark))
         services.ClearFindMarks(*this);

@@ -8,17 +8,14 @@
 
 class TDoc;
 
-// What the selection asks of the formats at positions, the find code, the
-// spell checker and the shell. Until those modules install theirs, the
-// defaults are the least answers: the format at a position is the one its
-// paragraph starts with, merges read only the range's start, and every
-// notification does nothing.
+// What the selection asks of the character formats of ranges, the find code,
+// the spell checker and the shell. Until those modules install theirs, the
+// defaults are the least answers: merges read only the range's start, and
+// every notification does nothing.
 struct TSelectionServices {
-    std::function<TCharFormat(TDoc& doc, const TTextPos& pos)> CharFormatAt;
     // fresh: the format becomes the range's own; otherwise the range's format
     // is merged into it.
     std::function<void(TDoc& doc, const TFragment& range, TCharFormat& format, bool fresh)> MergeRangeCharFormat;
-    std::function<void(TDoc& doc, const TFragment& range, TParFormat& format, bool fresh)> MergeRangeParFormat;
     // Whether some character of the range differs from the format in some slot.
     std::function<bool(TDoc& doc, const TFragment& range, const TCharFormat& format)> RangeChangesCharFormat;
     // The range of a mark (the edited header or footer); false when unknown.

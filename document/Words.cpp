@@ -504,33 +504,31 @@ bool IsFilePathText(const std::string& text) {
     return std::any_of(known.begin(), known.end(), sameIgnoringCase);
 }
 
-void InstallWordServices() {
-    TParServices& services = ParServices();
-    services.SentenceSpans = [](const TPar& par) {
-        std::vector<std::pair<int32_t, int32_t>> spans;
-        TDoc* doc = par.Document;
-        if (doc == nullptr || par.Index < 0 || par.Index >= doc->ParCount() || &doc->Par(par.Index) != &par) {
-            spans.emplace_back(0, par.CharCount());
-            return spans;
-        }
-        const TScan s(*doc, par.Index);
-        int32_t p = 0;
-        while (p < s.Last()) {
-            const auto [start, end] = SentenceIn(s, p);
-            if (end > start)
-                spans.emplace_back(start, end - start);
-            p = std::max(p + 1, end);
-        }
+std::vector<std::pair<int32_t, int32_t>> SentenceSpans(const TPar& par) {
+    std::vector<std::pair<int32_t, int32_t>> spans;
+    TDoc* doc = par.Document;
+    if (doc == nullptr || par.Index < 0 || par.Index >= doc->ParCount() || &doc->Par(par.Index) != &par) {
+        spans.emplace_back(0, par.CharCount());
         return spans;
-    };
-    services.IsInLink = [](const TPar& par, int32_t charIndex) {
-        TDoc* doc = par.Document;
-        if (doc == nullptr || par.Index < 0 || par.Index >= doc->ParCount() || &doc->Par(par.Index) != &par)
-            return false;
-        TTextSpan span;
-        doc->LinkAt(TTextPos{par.Index, charIndex, 0, 0}, span);
-        return span.Length > 0;
-    };
+    }
+    const TScan s(*doc, par.Index);
+    int32_t p = 0;
+    while (p < s.Last()) {
+        const auto [start, end] = SentenceIn(s, p);
+        if (end > start)
+            spans.emplace_back(start, end - start);
+        p = std::max(p + 1, end);
+    }
+    return spans;
+}
+
+bool IsInLink(const TPar& par, int32_t charIndex) {
+    TDoc* doc = par.Document;
+    if (doc == nullptr || par.Index < 0 || par.Index >= doc->ParCount() || &doc->Par(par.Index) != &par)
+        return false;
+    TTextSpan span;
+    doc->LinkAt(TTextPos{par.Index, charIndex, 0, 0}, span);
+    return span.Length > 0;
 }
 
 // --- TDoc ------------------------------------------------------------------------

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 // Words, web addresses, file names and sentences in a paragraph's plain text.
 // The finders themselves are TDoc members (Document.h); this header holds what
@@ -22,9 +24,13 @@ struct TWordServices {
 TWordServices& WordServices();
 void ResetWordServices();
 
-// Points the paragraph hooks SentenceSpans and IsInLink at the finders here;
-// the document engine calls it when it starts.
-void InstallWordServices();
+class TPar;
+
+// The spans of the paragraph's sentences, as (first character, length); the
+// whole paragraph for one outside a document.
+std::vector<std::pair<int32_t, int32_t>> SentenceSpans(const TPar& par);
+// Whether the character lies in a web address or file path.
+bool IsInLink(const TPar& par, int32_t charIndex);
 
 // Whether the text names a file by one of the supported extensions (the
 // "Autocorrect" option FileExts): its extension, without the dot, is longer

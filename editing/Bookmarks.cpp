@@ -33,8 +33,7 @@ std::string CleanName(const std::string& text) {
 }
 
 void Refresh(TDoc& doc) {
-    if (DocEditingServices().RefreshAfterChange)
-        DocEditingServices().RefreshAfterChange(doc);
+    RefreshAfterDirectChange(doc);
 }
 
 void GoToMark(TDoc& doc, TObjectHandle mark, bool select, TObjectHandle followedLink) {

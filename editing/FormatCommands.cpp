@@ -229,9 +229,7 @@ std::vector<TSlotRun> SlotRuns(TDoc& doc, int32_t p, int32_t from, int32_t to, i
 
 // --- Styles -------------------------------------------------------------------------
 
-TFieldInfo InfoOfMark(uint32_t handle) {
-    return ParServices().FieldInfo ? ParServices().FieldInfo(static_cast<TObjectHandle>(handle)) : TFieldInfo{};
-}
+TFieldInfo InfoOfMark(const TDoc& doc, uint32_t handle) { return doc.Fields.Info(static_cast<TObjectHandle>(handle)); }
 
 bool IsHyperlinkMark(const TFieldInfo& info) { return info.Kind == kFieldOrdinary && info.Type == kFieldTypeHyperlink; }
 bool IsTocMark(const TFieldInfo& info) { return info.Kind == kFieldOrdinary && info.Type == kFieldTypeTOC; }
@@ -320,7 +318,7 @@ std::vector<TStatePiece> StatePieces(TPar& par, TMarkDepths& depths) {
     TStreamElement e;
     while (walker.Next(e)) {
         if (e.IsItem && IsRangeMarkKind(e.Kind)) {
-            const TFieldInfo info = InfoOfMark(e.Value);
+            const TFieldInfo info = InfoOfMark(*par.Document, e.Value);
             const int32_t delta = e.Kind == kItemRangeStart ? 1 : -1;
             if (IsHyperlinkMark(info))
                 depths.Links = std::max(0, depths.Links + delta);

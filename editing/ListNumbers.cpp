@@ -1,5 +1,7 @@
 #include "editing/ListNumbers.h"
 
+#include "foundation/Seams.h"
+
 #include "document/AutoLists.h"
 #include "document/DocWindowServices.h"
 #include "document/DocObjects.h"
@@ -276,7 +278,10 @@ bool PictureBulletScale(const TPar& owner, int32_t& horizontal, int32_t& vertica
 
 } // namespace
 
-void InstallListNumbering() { LayoutServices().MarkerPictureScale = PictureBulletScale; }
+void InstallListNumbering() {
+    LayoutServices().MarkerPictureScale = PictureBulletScale;
+    RecordSeams({"TLayoutServices.MarkerPictureScale"});
+}
 
 std::string FormatListNumber(const TDoc& doc, int32_t par, int32_t number, int32_t numberType) {
     const int32_t language = par >= 0 && par < doc.ParCount() ? LanguageAtEnd(doc.Par(par)) : kUndefinedAttr;

@@ -7,6 +7,7 @@
 #include "document/ParStream.h"
 #include "document/Selection.h"
 #include "foundation/LanguageTags.h"
+#include "foundation/Seams.h"
 #include "foundation/TextUtils.h"
 
 #include <algorithm>
@@ -311,6 +312,9 @@ void InstallMarkServices() {
     };
     PageServices().RebuildMarksIndex = [](TDoc& doc) { RebuildMarksIndex(doc); };
     PaginationHooks().RebuildMarksIndex = [](TDoc& doc) { RebuildMarksIndex(doc); };
+    RecordSeams({"TMarksIndexHooks.Rebuild", "TMarksIndexHooks.MarkRange", "TMarksIndexHooks.MarkAtPosition",
+                 "TSelectionServices.MarkRange", "TPageServices.RebuildMarksIndex",
+                 "TPaginationHooks.RebuildMarksIndex"});
 }
 
 TMarkServices MarkServicesFor(TDoc& doc) {
@@ -624,8 +628,7 @@ void RemoveMark(TDoc& doc, TObjectHandle mark) {
     RemoveBothItems(doc, mark);
     if (State(doc).LastVisited == mark)
         State(doc).LastVisited = kNoObject;
-    if (DocEditingServices().RefreshAfterChange)
-        DocEditingServices().RefreshAfterChange(doc);
+    RefreshAfterDirectChange(doc);
 }
 
 // --- Marks across a deleted or replaced range --------------------------------

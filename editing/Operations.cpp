@@ -3,8 +3,11 @@
 #include "document/Document.h"
 #include "document/Fields.h"
 #include "document/PostActions.h"
+#include "editing/FieldUpdates.h"
+#include "editing/Marks.h"
 #include "editing/UndoServices.h"
 #include "foundation/OptionsHolder.h"
+#include "foundation/Seams.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -107,7 +110,7 @@ void AfterUndoOrRedo(TDoc& doc) {
     doc.SetFlag(kFlagSafeCopyStale, doc.UndoPos != doc.SafeCopyUndoPos);
     doc.SetFlag(kFlagMarksStale, true);
     doc.SetFlag(kFlagLayoutChanged, false);
-    UndoServices().RestartBackgroundSpellcheck(doc);
+    DocEditingServices().RestartBackgroundSpellcheck(doc);
     doc.EndSensitiveOperation();
 }
 
@@ -163,7 +166,7 @@ void TOperation::SnapshotFieldResults(TWideStringList& list) {
             if (!field || field->Kind != kFieldOrdinary || field->Type >= 96 || !IsDependentFieldType(field->Type))
                 continue;
             TFragment result;
-            if (!UndoServices().MarkRange(Doc, e.Value, result))
+            if (!MarkRange(Doc, e.Value, result))
                 continue;
             std::u16string text;
             Doc.FragmentTextW(result, TDoc::TLineMode::Normal, text);
@@ -181,9 +184,9 @@ void TOperation::RestoreFieldResults(const TWideStringList* list, TObjectHandle 
     Doc.SetFlag(kFlagRestoringFields, true);
     BeginOperation(Doc, nullptr);
     TFragment range;
-    if (UndoServices().MarkRange(Doc, scope, range)) {
+    if (MarkRange(Doc, scope, range)) {
         Doc.PushPostActions();
-        UndoServices().UpdateDependentFields(Doc, range);
+        UpdateDependentFields(Doc, range);
         Doc.PopPostActions();
     }
     EndOperation(Doc);
@@ -512,5 +515,7 @@ void InstallEditingServices() {
     RefreshServices().ScopeRecordsNothing = [](const TDoc& doc) {
         return doc.UndoStore && !doc.UndoStore->OpenOperations.empty() && doc.UndoStore->OpenOperations.back() == nullptr;
     };
+    RecordSeams({"TDocEditingServices.BeginOperation", "TDocEditingServices.EndOperation",
+                 "TRefreshServices.ScopeRecordsNothing"});
     InstallUndoMarkServices();
 }

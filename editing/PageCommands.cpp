@@ -8,6 +8,7 @@
 #include "editing/OperationEntry.h"
 #include "editing/Operations.h"
 #include "foundation/MessageBoxes.h"
+#include "foundation/Seams.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -282,4 +283,5 @@ void InstallPageCommands() {
     if (!installed || *installed != &ChangePageSettingsRecorded)
         DirectPageSettings() = service;
     service = &ChangePageSettingsRecorded;
+    RecordSeams({"TDocEditingServices.ChangePageSettings"});
 }

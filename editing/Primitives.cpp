@@ -14,6 +14,7 @@
 #include "foundation/CharTables.h"
 #include "foundation/CodePages.h"
 #include "foundation/FontManager.h"
+#include "foundation/Seams.h"
 #include "platform/DeviceContext.h"
 
 #include <algorithm>
@@ -913,4 +914,5 @@ void InstallPrimitiveEditingServices() {
         InsertPlainText(doc, memory, pos, 0);
     };
     e.DeleteText = [](TDoc& doc, const TFragment& range) { DeleteText(doc, nullptr, range.Start, 0, range.End); };
+    RecordSeams({"TDocEditingServices.InsertPlainText", "TDocEditingServices.DeleteText"});
 }

@@ -4,7 +4,10 @@
 #include "document/Document.h"
 #include "document/ParStream.h"
 #include "document/PostActions.h"
+#include "editing/Hyperlinks.h"
 #include "editing/ListNumbers.h"
+#include "editing/Marks.h"
+#include "editing/ObjectMemory.h"
 #include "editing/Primitives.h"
 #include "editing/UndoServices.h"
 #include "foundation/CodePages.h"
@@ -292,7 +295,6 @@ TInsDelOperation::TInsDelOperation(TDoc& doc, bool isPresent) : TSubOperation(do
 TInsDelOperation::~TInsDelOperation() {
     if (IsPresent || !OwnsObjects || Doc.Flag(kFlagKeepStepObjects))
         return;
-    TUndoServices& services = UndoServices();
     TContentWalker walker(Content.Data(), Content.Size());
     TContentElement e;
     while (walker.Next(e)) {
@@ -301,12 +303,12 @@ TInsDelOperation::~TInsDelOperation() {
         if (e.ItemKind == kItemSectionBreak)
             Doc.RemoveSection(e.Value);
         else if (e.ItemKind == kItemPicture || e.ItemKind == kItemOleObject)
-            services.DeleteObject(Doc, e.Value);
+            DeleteObject(Doc, e.Value);
     }
     // Only the marks wholly held here are this step's: a mark of which one
     // item stayed in the text is still the document's.
     std::vector<TObjectHandle> marks = MarksOfStream(Content);
-    std::erase_if(marks, [&](TObjectHandle mark) { return services.IsInLinkHistory(Doc, mark); });
+    std::erase_if(marks, [&](TObjectHandle mark) { return IsInLinkHistory(Doc, mark); });
     FreeRemovedMarks(Doc, marks);
 }
 
@@ -319,7 +321,6 @@ TTextPos TInsDelOperation::GetPosition() const {
 void TInsDelOperation::RegisterObjects(bool inserting) {
     if (!OwnsObjects)
         return;
-    TUndoServices& services = UndoServices();
     bool sections = false;
     TContentWalker walker(Content.Data(), Content.Size());
     TContentElement e;
@@ -329,7 +330,9 @@ void TInsDelOperation::RegisterObjects(bool inserting) {
         if (e.ItemKind == kItemSectionBreak)
             sections = true;
         else if (e.ItemKind == kItemRangeStart)
-            (inserting ? services.RegisterMark : services.UnregisterMark)(Doc, e.Value);
+            // The index finds its marks by scanning the text: a mark that
+            // enters or leaves it only makes the index stale.
+            MarkMarksIndexDirty(Doc);
     }
     if (!sections)
         return;
@@ -362,9 +365,9 @@ void TInsDelOperation::Undo() {
     if (!marksWereStale) {
         Doc.SetFlag(kFlagMarksStale, true);
         if (ParagraphBreaks == 0 && (IsPresent ? movedMarks : CountMarkItems(Content)) == 0)
-            UndoServices().RebuildMarksIndex(Doc, StartParagraph);
+            RebuildMarksIndexForParagraph(Doc, StartParagraph);
     }
-    UndoServices().RestartBackgroundSpellcheck(Doc);
+    DocEditingServices().RestartBackgroundSpellcheck(Doc);
 }
 
 void TInsDelOperation::InsertSingle() {
@@ -635,7 +638,7 @@ TMarkItemsOperation::~TMarkItemsOperation() {
     if (!RemovesMark || !IsApplied || Changes.empty() || Doc.Flag(kFlagKeepStepObjects))
         return;
     const TObjectHandle mark = Changes.front().Mark;
-    if (UndoServices().IsInLinkHistory(Doc, mark))
+    if (IsInLinkHistory(Doc, mark))
         return;
     FreeRemovedMarks(Doc, std::span<const TObjectHandle>(&mark, 1));
 }

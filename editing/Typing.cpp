@@ -61,7 +61,7 @@ bool StartsNoteText(const TDoc& doc, int32_t par) {
     while (walker.Next(e)) {
         if (!e.IsItem || !IsRangeMarkKind(e.Kind))
             return false;
-        if (e.Kind == kItemRangeStart && ParServices().FieldInfo(static_cast<TObjectHandle>(e.Value)).Kind == kFieldNote)
+        if (e.Kind == kItemRangeStart && doc.Fields.Info(static_cast<TObjectHandle>(e.Value)).Kind == kFieldNote)
             return true;
     }
     return false;

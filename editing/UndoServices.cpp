@@ -4,6 +4,7 @@
 #include "document/Selection.h"
 #include "editing/Marks.h"
 #include "editing/TextSteps.h"
+#include "foundation/Seams.h"
 
 #include <memory>
 
@@ -21,16 +22,6 @@ void InstallDefaults(TUndoServices& s) {
     s.InvalidateUI = [] { DocShellServices().InvalidateUI(); };
     s.UpdateUI = [] { DocShellServices().InvalidateUI(); };
     s.ActivateAtNextUpkeep = [](TDoc&) {};
-    s.UpdateDependentFields = [](TDoc&, const TFragment&) {};
-    s.MarkRange = [](TDoc& doc, TObjectHandle mark, TFragment& range) {
-        return SelectionServices().MarkRange(doc, mark, range);
-    };
-    s.RegisterMark = [](TDoc&, TObjectHandle) {};
-    s.UnregisterMark = [](TDoc&, TObjectHandle) {};
-    s.RebuildMarksIndex = [](TDoc&, int32_t) {};
-    s.IsInLinkHistory = [](TDoc&, TObjectHandle) { return false; };
-    s.DeleteObject = [](TDoc&, uint32_t) {};
-    s.RestartBackgroundSpellcheck = [](TDoc& doc) { DocEditingServices().RestartBackgroundSpellcheck(doc); };
 }
 
 TUndoServices& Services() {
@@ -48,13 +39,7 @@ TUndoServices& UndoServices() { return Services(); }
 void ResetUndoServices() { InstallDefaults(Services()); }
 
 void InstallUndoMarkServices() {
-    TUndoServices& s = Services();
-    s.MarkRange = [](TDoc& doc, TObjectHandle mark, TFragment& range) { return MarkRange(doc, mark, range); };
-    // The index finds its marks by scanning the text: a mark that enters or
-    // leaves it only makes the index stale.
-    s.RegisterMark = [](TDoc& doc, TObjectHandle) { MarkMarksIndexDirty(doc); };
-    s.UnregisterMark = [](TDoc& doc, TObjectHandle) { MarkMarksIndexDirty(doc); };
-    s.RebuildMarksIndex = [](TDoc& doc, int32_t par) { RebuildMarksIndexForParagraph(doc, par); };
+    // Every change of mark items becomes an undoable step of the open operation.
     MarkStepServices().RecordStep = [](TDoc& doc, std::span<TMarkItemChange> changes, bool removesMark) {
         auto step = std::make_unique<TMarkItemsOperation>(doc, changes, removesMark);
         step->Redo();
@@ -63,4 +48,5 @@ void InstallUndoMarkServices() {
             changes[i] = step->Changes[i];
         AddSubOperation(doc, std::move(step));
     };
+    RecordSeams({"TMarkStepServices.RecordStep"});
 }

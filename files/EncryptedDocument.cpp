@@ -380,38 +380,38 @@ void WriteEncryptedTrailer(TDocWriteContext& context) {
     FlushOutputBuffer(context);
 }
 
-void InstallEncryptedDocumentServices() {
-    TFileServices& s = FileServices();
-    s.StartDeciphering = [](TDocReadContext& c) {
-        // A file source reads into the shared read buffer, which is ours to
-        // decipher in place.
-        auto* buffer = const_cast<uint8_t*>(c.Buffer);
-        try {
-            AskPasswordAndVerify(*c.Doc, c.Fd, c.Options->FileName, buffer, static_cast<size_t>(c.BufferLength));
-        } catch (const EAbort&) {
-            return false;
-        }
-        GetEncryptionManager().DecipherBlock(buffer + kEncryptionHeaderSize,
-                                             static_cast<size_t>(c.BufferLength) - kEncryptionHeaderSize);
-        return true;
-    };
-    s.DecipherBlock = [](uint8_t* bytes, int32_t count) {
-        if (count > 0)
-            GetEncryptionManager().DecipherBlock(bytes, static_cast<size_t>(count));
-    };
-    s.EncipherBlock = [](uint8_t* bytes, int32_t count) {
-        if (count > 0)
-            GetEncryptionManager().EncipherBlock(bytes, static_cast<size_t>(count));
-    };
-    s.CheckEncryptedFile = [](TDoc& doc, const std::string& fileName) {
-        const auto& afterWrite = EncryptedSaveHooks().AfterWrite;
-        const int fd = open(fileName.c_str(), (afterWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        if (afterWrite)
-            afterWrite(fd, fileName);
-        const bool valid = CheckEncryptedFile(fd, fileName, doc.Password);
-        close(fd);
-        return valid;
-    };
+bool StartDeciphering(TDocReadContext& c) {
+    // A file source reads into the shared read buffer, which is ours to
+    // decipher in place.
+    auto* buffer = const_cast<uint8_t*>(c.Buffer);
+    try {
+        AskPasswordAndVerify(*c.Doc, c.Fd, c.Options->FileName, buffer, static_cast<size_t>(c.BufferLength));
+    } catch (const EAbort&) {
+        return false;
+    }
+    GetEncryptionManager().DecipherBlock(buffer + kEncryptionHeaderSize,
+                                         static_cast<size_t>(c.BufferLength) - kEncryptionHeaderSize);
+    return true;
+}
+
+void DecipherDocumentBlock(uint8_t* bytes, int32_t count) {
+    if (count > 0)
+        GetEncryptionManager().DecipherBlock(bytes, static_cast<size_t>(count));
+}
+
+void EncipherDocumentBlock(uint8_t* bytes, int32_t count) {
+    if (count > 0)
+        GetEncryptionManager().EncipherBlock(bytes, static_cast<size_t>(count));
+}
+
+bool CheckWrittenEncryptedFile(TDoc& doc, const std::string& fileName) {
+    const auto& afterWrite = EncryptedSaveHooks().AfterWrite;
+    const int fd = open(fileName.c_str(), (afterWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    if (afterWrite)
+        afterWrite(fd, fileName);
+    const bool valid = CheckEncryptedFile(fd, fileName, doc.Password);
+    close(fd);
+    return valid;
 }

@@ -123,6 +123,7 @@ void AskPasswordAndVerify(TDoc& doc, int fd, const std::string& fileName, uint8_
 
 // --- Joining the open and save drivers --------------------------------------------
 
+struct TDocReadContext;
 struct TDocWriteContext;
 
 // Before the writer's first byte: the 42 header bytes of the document's
@@ -131,6 +132,11 @@ void WriteEncryptedHeader(TDocWriteContext& context);
 // After the body: the trailer, flushed, so that it is enciphered like the body.
 void WriteEncryptedTrailer(TDocWriteContext& context);
 
-// Puts the password loop, the ciphers and the check of a written file into
-// the file services of the open and save drivers.
-void InstallEncryptedDocumentServices();
+// The password loop and deciphering of the chunk at file offset 0 from byte
+// 42 on; false when the user gave up.
+bool StartDeciphering(TDocReadContext& context);
+// The later chunks of an opened file, and the body of one being written.
+void DecipherDocumentBlock(uint8_t* bytes, int32_t count);
+void EncipherDocumentBlock(uint8_t* bytes, int32_t count);
+// Reads the written container back; false when it does not verify.
+bool CheckWrittenEncryptedFile(TDoc& doc, const std::string& fileName);

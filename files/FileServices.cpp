@@ -39,32 +39,13 @@ TFileServices MakeDefaults() {
         const auto slash = path.rfind('/');
         return slash == std::string::npos ? path : path.substr(slash + 1);
     };
-    s.ClearUndoHistory = [](TDoc&) {};
-    s.LastOperationSerial = [](TDoc&) { return 0; };
-    s.RefreshDependentFields = [](TDoc&) {};
     s.SetRecentDocumentsChanged = [] {};
-    s.DetectFileFormat = [](TDocReadContext& c) {
-        return DetectFormatBySignature(c.Buffer, c.BufferLength, c.FileSize, c.Options->FileName);
-    };
-    s.ProbeFormat = [](TDocReadContext& c, int32_t format) {
-        if (format == kFormatRtf)
-            return c.FileSize > 5 && StartsWithRtfSignature(c.Buffer, c.BufferLength);
-        return format == kFormatPlainText;
-    };
-    s.StartDeciphering = [](TDocReadContext&) { return false; };
-    s.DecipherBlock = [](uint8_t*, int32_t) {};
-    s.EncipherBlock = [](uint8_t*, int32_t) {};
-    s.CheckEncryptedFile = [](TDoc&, const std::string&) { return false; };
-    s.ReadRtf = ReaderNotAvailable;
     s.ReadWordDoc = ReaderNotAvailable;
     s.ReadDocx = ReaderNotAvailable;
     s.ReadOdt = ReaderNotAvailable;
-    s.ReadWrite = ReaderNotAvailable;
-    s.WriteRtf = WriterNotAvailable;
     s.WriteWordDoc = WriterNotAvailable;
     s.WriteDocx = WriterNotAvailable;
     s.WriteHtml = WriterNotAvailable;
-    s.FixUpLoadedDocument = [](TDocReadContext&) {};
     return s;
 }
 

@@ -40,44 +40,16 @@ struct TFileServices {
     std::function<void(bool completed)> EndProgress;
     std::function<std::string(const std::string& path)> ShortenPathForDisplay;
 
-    // --- Editing: the undo list ---
-    std::function<void(TDoc& doc)> ClearUndoHistory;
-    std::function<int32_t(TDoc& doc)> LastOperationSerial;
-    std::function<void(TDoc& doc)> RefreshDependentFields;
-
     // --- Command manager: the recent-documents list changed ---
     std::function<void()> SetRecentDocumentsChanged;
 
-    // --- Format detection ---
-    // The format of the open file whose first chunk is in the context; -1
-    // when the user cancelled. Until detection exists: RTF when the file
-    // starts with the RTF signature, else by its extension, else plain text.
-    std::function<int32_t(TDocReadContext& context)> DetectFileFormat;
-    // Whether the first chunk fits the format asked for.
-    std::function<bool(TDocReadContext& context, int32_t format)> ProbeFormat;
-
-    // --- Encrypted documents ---
-    // The password loop and deciphering of the chunk at file offset 0 from
-    // byte 42 on; false when the user gave up.
-    std::function<bool(TDocReadContext& context)> StartDeciphering;
-    std::function<void(uint8_t* bytes, int32_t count)> DecipherBlock;
-    std::function<void(uint8_t* bytes, int32_t count)> EncipherBlock;
-    // Reads the written container back; false when it does not verify.
-    std::function<bool(TDoc& doc, const std::string& fileName)> CheckEncryptedFile;
-
-    // --- Format readers and writers of later parts ---
-    std::function<bool(TDocReadContext& context)> ReadRtf;
+    // --- The formats of the Word, OpenDocument and HTML library ---
     std::function<bool(TDocReadContext& context)> ReadWordDoc;
     std::function<bool(TDocReadContext& context)> ReadDocx;
     std::function<bool(TDocReadContext& context)> ReadOdt;
-    std::function<bool(TDocReadContext& context)> ReadWrite;
-    std::function<int32_t(TDocWriteContext& context)> WriteRtf;
     std::function<int32_t(TDocWriteContext& context)> WriteWordDoc;
     std::function<int32_t(TDocWriteContext& context)> WriteDocx;
     std::function<int32_t(TDocWriteContext& context)> WriteHtml;
-
-    // --- Post-load fix-ups ---
-    std::function<void(TDocReadContext& context)> FixUpLoadedDocument;
 };
 
 TFileServices& FileServices();

@@ -1,18 +1,14 @@
 #include "files/FilesStartup.h"
 
-#include "files/EncryptedDocument.h"
-#include "files/FormatDetection.h"
-#include "files/PostLoad.h"
-#include "files/RtfReader.h"
-#include "files/RtfWriter.h"
-#include "files/WriteReader.h"
+#include "files/Encryption.h"
+#include "foundation/FontManager.h"
+#include "foundation/FormBase.h"
+#include "foundation/Seams.h"
 
-// Plain text needs no installing: the open and save drivers call it directly.
 void InstallFileFormats() {
-    InstallRtfReader();
-    InstallRtfWriter();
-    InstallFormatDetection();
-    InstallWriteReader();
-    InstallEncryptedDocumentServices();
-    InstallPostLoadFixUps();
+    // New fonts and forms feed the cipher's entropy pool with the low byte
+    // of their handle.
+    SetFontEntropyFeed([](uint64_t value) { GetEncryptionManager().AddEntropy(static_cast<uint8_t>(value)); });
+    FormServices().AddEntropy = [](uint8_t value) { GetEncryptionManager().AddEntropy(value); };
+    RecordSeams({"SetFontEntropyFeed", "TFormServices.AddEntropy"});
 }

@@ -499,8 +499,3 @@ int32_t DetectFileFormat(TDocReadContext& context) {
     return kFormatPlainText;
 }
 
-void InstallFormatDetection() {
-    TFileServices& s = FileServices();
-    s.DetectFileFormat = [](TDocReadContext& c) { return DetectFileFormat(c); };
-    s.ProbeFormat = [](TDocReadContext& c, int32_t format) { return ProbeFormat(format, c); };
-}

@@ -14,8 +14,6 @@ bool ProbeFormat(int32_t format, TDocReadContext& context);
 // The first of Windows Write, encrypted, OpenDocument, DOCX, Word and RTF
 // whose probe is true; plain text otherwise.
 int32_t DetectFileFormat(TDocReadContext& context);
-// Puts both into the open driver's services.
-void InstallFormatDetection();
 
 // --- The bounded package readers behind the probes ------------------------------
 

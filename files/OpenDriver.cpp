@@ -4,8 +4,13 @@
 #include "editing/ListNumbers.h"
 #include "document/ParStream.h"
 #include "files/DocumentFiles.h"
+#include "files/EncryptedDocument.h"
 #include "files/FileServices.h"
+#include "files/FormatDetection.h"
 #include "files/PlainText.h"
+#include "files/PostLoad.h"
+#include "files/RtfReader.h"
+#include "files/WriteReader.h"
 #include "foundation/Errors.h"
 #include "foundation/Files.h"
 #include "foundation/MessageBoxes.h"
@@ -220,11 +225,11 @@ bool RunReader(TDocReadContext& c) {
     TFileServices& s = FileServices();
     switch (c.Doc->DocFormat) {
     case kFormatRtf:
-    case kFormatEncrypted: return s.ReadRtf(c);
+    case kFormatEncrypted: return ReadRtf(c);
     case kFormatWordDoc: return s.ReadWordDoc(c);
     case kFormatDocx: return s.ReadDocx(c);
     case kFormatOdt: return s.ReadOdt(c);
-    case kFormatWrite: return s.ReadWrite(c);
+    case kFormatWrite: return ReadWriFile(c);
     default: return ReadPlainText(c);
     }
 }
@@ -395,8 +400,8 @@ bool StartFileSource(TDocReadContext& c) {
 
     int32_t format = c.Options->Format;
     if (format > kFormatPlainText) {
-        format = FileServices().DetectFileFormat(c);
-    } else if (!FileServices().ProbeFormat(c, format)) {
+        format = DetectFileFormat(c);
+    } else if (!ProbeFormat(format, c)) {
         if (doc.Flag(kFlagCancelOnMismatch)) {
             format = kFormatCancelled;
         } else {
@@ -404,7 +409,7 @@ bool StartFileSource(TDocReadContext& c) {
                 "File \"%s\" is not a valid file in format \"%s\". Attempt to detect real format of the file?",
                 {c.Options->FileName, DocumentFormatName(format)});
             format = ShowMessageBox(question, kMsgConfirm, kButtonsYesNo) == kResultYes
-                         ? FileServices().DetectFileFormat(c)
+                         ? DetectFileFormat(c)
                          : kFormatCancelled;
         }
     }
@@ -478,10 +483,10 @@ void ReadNextChunk(TDocReadContext& c) {
     c.BufferLength = d + got;
     if (IsEncryptedRequest(c) && !c.Detecting) {
         if (c.BufferFileOffset == 0) {
-            if (!FileServices().StartDeciphering(c))
+            if (!StartDeciphering(c))
                 throw EAbort();
         } else {
-            FileServices().DecipherBlock(block + d, got);
+            DecipherDocumentBlock(block + d, got);
         }
     }
     c.Position = 0;
@@ -604,7 +609,7 @@ bool OpenDocument(TDoc& doc, TDocOpeningOptions& options) {
     }
     AppendStories(c);
     doc.SetFlag(kFlagSectionRangesStale, true);
-    FileServices().FixUpLoadedDocument(c);
+    RunPostLoadFixUps(c);
     if (doc.Flag(kFlagRestoredFromSafeCopy) && c.OriginalFormat != kNoOriginalFormat)
         doc.DocFormat = static_cast<int32_t>(c.OriginalFormat);
     PlaceLoadedCaret(c);

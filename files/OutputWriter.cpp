@@ -1,6 +1,7 @@
 #include "files/OutputWriter.h"
 
 #include "document/Document.h"
+#include "files/EncryptedDocument.h"
 #include "files/FileServices.h"
 #include "foundation/CodePages.h"
 #include "foundation/Errors.h"
@@ -160,7 +161,7 @@ void FlushOutputBuffer(TDocWriteContext& c) {
     uint8_t* data = OutputBuffer().Data();
     if (c.SaveOptions.Format == kFormatEncrypted) {
         const int32_t skip = c.FlushedBytes == 0 ? std::min(kEncryptedHeaderSize, c.BufferedBytes) : 0;
-        FileServices().EncipherBlock(data + skip, c.BufferedBytes - skip);
+        EncipherDocumentBlock(data + skip, c.BufferedBytes - skip);
     }
     while (!WriteAt(c.Fd, data, c.BufferedBytes, c.FlushedBytes)) {
         const std::string text = FillMessage("Error writing file \"%s\".", {c.FileName});

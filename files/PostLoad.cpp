@@ -1053,6 +1053,3 @@ void RunPostLoadFixUps(TDocReadContext& context) {
     ApplyNoteReferenceStyles(context);
 }
 
-void InstallPostLoadFixUps() {
-    FileServices().FixUpLoadedDocument = [](TDocReadContext& context) { RunPostLoadFixUps(context); };
-}

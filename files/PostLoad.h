@@ -48,6 +48,4 @@ struct TPostLoadServices {
 };
 TPostLoadServices& PostLoadServices();
 
-// Sets FileServices().FixUpLoadedDocument to run the steps in order.
-void InstallPostLoadFixUps();
 void RunPostLoadFixUps(TDocReadContext& context);

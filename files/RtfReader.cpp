@@ -945,6 +945,3 @@ bool ReadRtf(TDocReadContext& context) {
     return true;
 }
 
-void InstallRtfReader() {
-    FileServices().ReadRtf = [](TDocReadContext& context) { return ReadRtf(context); };
-}

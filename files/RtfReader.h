@@ -250,8 +250,6 @@ bool ReadRtf(TRtfReadContext& context);
 
 // The reader of the open driver: format 0 and the body of format 4.
 bool ReadRtf(TDocReadContext& context);
-// Points the open driver's RTF hook at ReadRtf.
-void InstallRtfReader();
 
 // Fills a freshly made document from an RTF block in memory (the bytes are
 // copied: the reader works in place).

@@ -995,6 +995,3 @@ int32_t WriteRtf(TDocWriteContext& context) {
     return 0;
 }
 
-void InstallRtfWriter() {
-    FileServices().WriteRtf = [](TDocWriteContext& context) { return WriteRtf(context); };
-}

@@ -128,5 +128,3 @@ struct TDocWriteContext;
 // The writer of the save driver: writes the context's range through the
 // output writer, with the tables PrepareWriterTables filled.
 int32_t WriteRtf(TDocWriteContext& context);
-// Makes the save driver write RTF with WriteRtf.
-void InstallRtfWriter();

@@ -1,11 +1,14 @@
 #include "files/SaveDriver.h"
 
 #include "document/Document.h"
+#include "editing/FieldUpdates.h"
+#include "editing/Operations.h"
 #include "files/DocumentFiles.h"
 #include "files/EncryptedDocument.h"
 #include "files/FileServices.h"
 #include "files/OutputWriter.h"
 #include "files/PlainText.h"
+#include "files/RtfWriter.h"
 #include "foundation/Colors.h"
 #include "foundation/Errors.h"
 #include "foundation/Files.h"
@@ -54,7 +57,7 @@ bool RangeHasNotes(TDoc& doc, const TFragment& range, bool endnotes) {
 // the trailer, both enciphered as the output layer flushes them.
 int32_t WriteEncryptedRtf(TDocWriteContext& c) {
     WriteEncryptedHeader(c);
-    const int32_t result = FileServices().WriteRtf(c);
+    const int32_t result = WriteRtf(c);
     if (result == kSaveDone)
         WriteEncryptedTrailer(c);
     return result;
@@ -73,7 +76,7 @@ int32_t RunWriter(TDocWriteContext& c) {
     case kFormatRtf:
     case kFormatOdt:
     case kFormatEncrypted:
-    case kFormatWrite: return s.WriteRtf(c);
+    case kFormatWrite: return WriteRtf(c);
     case kFormatWordDoc: return s.WriteWordDoc(c);
     case kFormatDocx: return s.WriteDocx(c);
     default: return WritePlainText((o.Flags & kSaveWideText) != 0, c);
@@ -189,7 +192,7 @@ bool WriteReplacingFile(TDocWriteContext& c, const std::string& path, int32_t& w
     c.Fd = -1;
     // An encrypted file counts only once it reads back: the check runs on the
     // new file, so a failure leaves the old one in place.
-    if (ok && c.SaveOptions.Format == kFormatEncrypted && !FileServices().CheckEncryptedFile(doc, temp)) {
+    if (ok && c.SaveOptions.Format == kFormatEncrypted && !CheckWrittenEncryptedFile(doc, temp)) {
         ok = false;
         ShowError(FillMessage(
             "CRC check failed. The \"%s\" file might be corrupted.\rQuillane will most likely be unable to "
@@ -239,7 +242,7 @@ void AfterSuccessfulSave(TDoc& doc, const TDocSavingOptions& o, const std::strin
             doc.SetFlag(kFlagUntitled, false);
             doc.SetFlag(kFlagRestoredFromSafeCopy, false);
             doc.DocFormat = o.Format;
-            s.RefreshDependentFields(doc);
+            RefreshDependentFields(doc);
             s.AddRecentDocument(doc.FileName);
         } else if (!standardClipStore) {
             s.AddRecentDocument(doc.FileName);
@@ -251,8 +254,8 @@ void AfterSuccessfulSave(TDoc& doc, const TDocSavingOptions& o, const std::strin
         return;
     doc.SetModified(false);
     if (!Options().UndoAfterSave)
-        s.ClearUndoHistory(doc);
-    DocumentFile(doc).SavedOperationSerial = s.LastOperationSerial(doc);
+        ClearUndoHistory(doc);
+    DocumentFile(doc).SavedOperationSerial = static_cast<int32_t>(LastOperationSerial(doc));
 }
 
 // The file a save to a file writes: the one named, else the one the

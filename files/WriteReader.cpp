@@ -429,6 +429,4 @@ bool ReadWriFile(TDocReadContext& c) {
     return ok;
 }
 
-void InstallWriteReader() { FileServices().ReadWrite = ReadWriFile; }
-
 void SetWriPictureReceiver(TWriPictureReceiver receiver) { g_pictureReceiver = std::move(receiver); }

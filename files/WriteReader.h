@@ -17,9 +17,6 @@ struct TDocReadContext;
 // with "Error opening document" and the open fails.
 bool ReadWriFile(TDocReadContext& context);
 
-// Puts the reader into the open driver's services.
-void InstallWriteReader();
-
 // Largest Write file read: the page numbers of the format are 16-bit.
 constexpr int64_t kWriMaxFileSize = int64_t(65535) * 128;
 

@@ -15,6 +15,7 @@
 #include "foundation/Languages.h"
 #include "foundation/OptionsHolder.h"
 #include "foundation/RichViewer.h"
+#include "foundation/Seams.h"
 
 namespace {
 bool g_started = false;
@@ -53,6 +54,8 @@ void StartSharedServices() {
     SetMeasurementsSource([] { return static_cast<int32_t>(Options().General.Measurements); });
     // Optional messages explain their answers in the marked-up viewer.
     InstallRichViewerInMessageWindow();
+    // The managers made above answer the document engine's questions.
+    RecordSeams({"SetSameFontFace", "SetColorBlend", "TParServices.FontCharset", "SetMeasurementsSource"});
     g_started = true;
 }
 

@@ -2,6 +2,8 @@
 // read, never in a crash, a hang or unbounded memory.
 #include "document/Document.h"
 #include "document/TabManager.h"
+#include "editing/EditingStartup.h"
+#include "files/FilesStartup.h"
 #include "files/RtfReader.h"
 #include "foundation/CharTables.h"
 #include "foundation/LanguageTags.h"
@@ -14,6 +16,10 @@
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     BuildCharTables(UserDefaultLangId());
     CreateTabManager();
+    // The start-up of every library linked, as the program's.
+    StartDocumentEngine();
+    InstallEditing();
+    InstallFileFormats();
     return 0;
 }
 

@@ -1,6 +1,8 @@
 // A Windows Write file is untrusted: any bytes end in a loaded document or a
 // failed open, never in a crash, a hang or unbounded memory.
 #include "document/Document.h"
+#include "editing/EditingStartup.h"
+#include "files/FilesStartup.h"
 #include "document/TabManager.h"
 #include "files/FormatCodes.h"
 #include "files/OpenDriver.h"
@@ -18,8 +20,11 @@
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     BuildCharTables(UserDefaultLangId());
     CreateTabManager();
+    // The start-up of every library linked, as the program's.
+    StartDocumentEngine();
+    InstallEditing();
+    InstallFileFormats();
     SetMessageDialog([](const TShownMessage&) { return TMessageAnswer(kResultCancel); });
-    InstallWriteReader();
     return 0;
 }
 

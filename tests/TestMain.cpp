@@ -1,6 +1,16 @@
 #include "platform/Application.h"
 #include "support/MachineFonts.h"
 
+#if QUL_TEST_TOP_LIBRARY >= 1
+#include "document/Document.h"
+#endif
+#if QUL_TEST_TOP_LIBRARY >= 2
+#include "editing/EditingStartup.h"
+#endif
+#if QUL_TEST_TOP_LIBRARY >= 3
+#include "files/FilesStartup.h"
+#endif
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -22,12 +32,30 @@ class TMissingFontsNote : public testing::EmptyTestEventListener {
     bool m_told = false;
 };
 
+// Every test starts in the program's configuration: the start-up call of each
+// library this test program links installs its services again before the
+// test, so a fake a test put on top never outlives it.
+class TProgramConfiguration : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo&) override {
+#if QUL_TEST_TOP_LIBRARY >= 1
+        StartDocumentEngine();
+#endif
+#if QUL_TEST_TOP_LIBRARY >= 2
+        InstallEditing();
+#endif
+#if QUL_TEST_TOP_LIBRARY >= 3
+        InstallFileFormats();
+#endif
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     platform::StartApplication(argc, argv, platform::TDisplay::Offscreen);
     testing::UnitTest::GetInstance()->listeners().Append(new TMissingFontsNote);
+    testing::UnitTest::GetInstance()->listeners().Append(new TProgramConfiguration);
     int result = RUN_ALL_TESTS();
     platform::StopApplication();
     return result;

@@ -1,4 +1,5 @@
 #include "document/AutoLists.h"
+#include "document/Document.h"
 
 #include <gtest/gtest.h>
 
@@ -202,14 +203,14 @@ TEST(ListNumberTextTest, MarkerText) {
     EXPECT_EQ(ListMarkerText(list, 5, numbers, kEnglishUS), u"II") << "a single-level list shows level 0";
 }
 
-TEST(AutoListTableTest, ParagraphsReachTheirListThroughTheHooks) {
-    TAutoListTable lists;
+TEST(AutoListTableTest, ParagraphsAskTheirDocumentsLists) {
+    TDoc doc(THeadless::Yes);
+    TAutoListTable& lists = doc.Lists;
     auto outline = std::make_unique<TAutoList>();
     outline->Levels[1].NumberFormat = kFormatBullet;
     outline->Levels[2].Follow = kFollowSpace;
     const TAutoListHandle outlineHandle = lists.Add(std::move(outline));
     const TAutoListHandle bulletHandle = lists.Add(SingleLevelList(kFormatBullet));
-    InstallAutoListServices(lists);
 
     struct Case { TAutoListHandle List; int32_t Level; bool Numbered; const char* Why; };
     for (const Case& c : std::vector<Case>{{outlineHandle, 0, true, "numbered level"},
@@ -220,7 +221,7 @@ TEST(AutoListTableTest, ParagraphsReachTheirListThroughTheHooks) {
                                            {99, 0, false, "unknown list"},
                                            {-1, 0, false, "negative handle"}}) {
         SCOPED_TRACE(c.Why);
-        TPar par(nullptr);
+        TPar par(&doc);
         ResetParFormat(par.Format);
         par.Format[kParList] = c.List;
         par.Format[kParListLevel] = c.Level;
@@ -235,5 +236,4 @@ TEST(AutoListTableTest, ParagraphsReachTheirListThroughTheHooks) {
     lists.Remove(bulletHandle);
     EXPECT_EQ(lists.Get(bulletHandle), nullptr);
     EXPECT_FALSE(lists.LevelInfo(bulletHandle, 0).has_value());
-    ResetParServices();
 }

@@ -38,7 +38,6 @@ protected:
             return font == kSymbolFontEntry ? kSymbolCharset : kAnsiCharset;
         };
         m_doc = std::make_unique<TDoc>(THeadless::Yes);
-        InstallFieldServices(m_doc->Fields);
         m_link = AddField(kFieldOrdinary, kFieldTypeHyperlink);
         m_bookmark = AddField(kFieldBookmark, 0);
         m_reference = AddField(kFieldNoteReference, 0);

@@ -1,3 +1,4 @@
+#include "document/Document.h"
 #include "document/Fields.h"
 
 #include "foundation/DateTime.h"
@@ -533,20 +534,30 @@ TEST_F(FieldTableTest, SortsInfoAndHandles) {
     EXPECT_EQ(m_fields.FindBookmark("notemark"), m_bookmark) << "names compare without regard to case";
 }
 
-TEST_F(FieldTableTest, ParagraphsReachTheTableThroughTheirHooks) {
-    auto mark = MakeField(kFieldNoteMark, 0, "");
-    const TObjectHandle markHandle = m_fields.Add(std::move(mark));
-    m_fields.Get(m_reference)->NumberText = "3";
-    InstallFieldServices(m_fields);
+TEST(FieldTableOfDocumentTest, ParagraphsAskTheirDocumentsFields) {
+    TDoc doc(THeadless::Yes);
+    auto reference = std::make_unique<TField>();
+    reference->Kind = kFieldNoteReference;
+    reference->Automatic = 1;
+    reference->NumberText = "3";
+    const TObjectHandle referenceHandle = doc.Fields.Add(std::move(reference));
+    auto mark = std::make_unique<TField>();
+    mark->Kind = kFieldNoteMark;
+    const TObjectHandle markHandle = doc.Fields.Add(std::move(mark));
+    auto bookmark = std::make_unique<TField>();
+    bookmark->Kind = kFieldBookmark;
+    const TObjectHandle bookmarkHandle = doc.Fields.Add(std::move(bookmark));
 
-    TPar par(nullptr);
+    TPar par(&doc);
     const uint8_t stream[] = {0, kItemRangeStart, 0, static_cast<uint8_t>(markHandle), 0, 0, 0, 1,
                               'x',
                               0, kItemRangeEnd, 0, static_cast<uint8_t>(markHandle), 0, 0, 0, 1};
     par.SetStream(stream, sizeof stream);
-    EXPECT_TRUE(par.SyncNoteMarkText(m_reference));
-    EXPECT_EQ(m_fields.Get(markHandle)->NumberText, "3");
-    EXPECT_FALSE(par.SyncNoteMarkText(m_reference)) << "already in step";
-    EXPECT_FALSE(m_fields.SyncNoteMark(m_reference, m_bookmark)) << "a bookmark is no note mark";
-    ResetParServices();
+    EXPECT_TRUE(par.SyncNoteMarkText(referenceHandle));
+    EXPECT_EQ(doc.Fields.Get(markHandle)->NumberText, "3");
+    EXPECT_FALSE(par.SyncNoteMarkText(referenceHandle)) << "already in step";
+    EXPECT_FALSE(doc.Fields.SyncNoteMark(referenceHandle, bookmarkHandle)) << "a bookmark is no note mark";
+    TPar loose(nullptr);
+    loose.SetStream(stream, sizeof stream);
+    EXPECT_FALSE(loose.SyncNoteMarkText(referenceHandle)) << "a paragraph outside a document has no notes";
 }

@@ -36,13 +36,16 @@ protected:
             }
             par.Flags |= TPar::kLinesValid;
         };
-        // The pages here are placed by hand: no refresh paginates meanwhile.
-        DocEditingServices().RefreshAfterChange = [](TDoc&) {};
         doc = std::make_unique<TDoc>();
         DocEditingServices().InsertPlainText(*doc, "one\rtwo", TTextPos{0, 0, 0, 0});
         // Every header and footer slot of the first section gets a range.
         doc->ToggleHeaderFooterMode(kNoObject, 0, nullptr);
         doc->ToggleHeaderFooterMode(kNoObject, 0, nullptr);
+        // The toggles refresh the document as the program does; the pages
+        // the tests place by hand start from none.
+        doc->Pages.clear();
+        for (int32_t p = 0; p < doc->ParCount(); ++p)
+            doc->Par(p).Lines.clear();
         doc->UpdateRegion = platform::TRegion(platform::TRect{-10000, -10000, 10000, 10000});
     }
     void TearDown() override {

@@ -31,25 +31,34 @@ protected:
         BuildCharTables(kEnglishUS);
         InitDefaultFormats(kEnglishUS);
         ResetParServices();
-        TParServices& s = ParServices();
-        s.FieldInfo = [](TObjectHandle field) {
-            switch (field) {
-            case kBookmark: return TFieldInfo{kFieldBookmark, 0, false};
-            case kNote: return TFieldInfo{kFieldNote, 0, false};
-            case kNoteReference: return TFieldInfo{kFieldNoteReference, 0, false};
-            case kNoteMark: return TFieldInfo{kFieldNoteMark, 0, false};
-            case kSymbolField: return TFieldInfo{kFieldOrdinary, kFieldTypeSymbol, false};
-            case kAutoReference: return TFieldInfo{kFieldNoteReference, 0, true};
-            default: return TFieldInfo{};
-            }
-        };
-        s.FontCharset = [](int32_t font) {
+        // The fields the fixtures' streams name, in the order of their handles.
+        m_doc = std::make_unique<TDoc>(THeadless::Yes);
+        AddField(kFieldOrdinary);
+        AddField(kFieldBookmark);
+        AddField(kFieldNote);
+        AddField(kFieldNoteReference);
+        AddField(kFieldNoteMark);
+        AddField(kFieldOrdinary, kFieldTypeSymbol);
+        AddField(kFieldNoteReference, 0, true);
+        // A fake font registry with a symbol and a Greek entry.
+        ParServices().FontCharset = [](int32_t font) {
             return font == kSymbolFontEntry ? kSymbolCharset
                    : font == kGreekFontEntry ? kGreekCharset
                                              : kAnsiCharset;
         };
     }
     void TearDown() override { ResetParServices(); }
+
+    void AddField(uint8_t kind, uint8_t type = 0, bool automatic = false) {
+        auto field = std::make_unique<TField>();
+        field->Kind = kind;
+        field->Type = type;
+        field->Automatic = automatic ? 1 : 0;
+        m_doc->Fields.Add(std::move(field));
+    }
+    TDoc* Doc() { return m_doc.get(); }
+
+    std::unique_ptr<TDoc> m_doc;
 
     static void Fill(TPar& par, const TBytes& stream) {
         par.SetStream(stream.data(), static_cast<int32_t>(stream.size()));
@@ -70,7 +79,7 @@ TEST_F(ParagraphTest, PlainTextHasOneBytePerCharacter) {
              {Join({Text("a"), Item(kItemReserved26, 0), Item(40, 0), ParEnd(), {0, 23, 0}}),
               {'a', 2}, "damage: reserved and unknown kinds and a cut item give nothing"}}) {
         SCOPED_TRACE(c.Why);
-        TPar par(nullptr);
+        TPar par(Doc());
         Fill(par, c.Stream);
         EXPECT_EQ(Bytes(par.PlainText), c.Plain);
         EXPECT_EQ(par.CharCount(), static_cast<int32_t>(c.Plain.size()));
@@ -120,7 +129,7 @@ TEST_F(ParagraphTest, NormalizeDropsRedundantAttributesAndOrdersRangeMarks) {
              {Join({Text("a"), Item(kItemReserved27, 0), Item(77, 1), ParEnd(), {0, 2, 0}}),
               Join({Text("a"), ParEnd()}), "damaged items are removed"}}) {
         SCOPED_TRACE(c.Why);
-        TPar par(nullptr);
+        TPar par(Doc());
         Fill(par, c.In);
         const TBytes plainBefore = Bytes(par.PlainText);
         par.Normalize();
@@ -131,7 +140,7 @@ TEST_F(ParagraphTest, NormalizeDropsRedundantAttributesAndOrdersRangeMarks) {
 }
 
 TEST_F(ParagraphTest, NormalizeOfTheIssueExampleKeepsTextAndEnd) {
-    TPar par(nullptr);
+    TPar par(Doc());
     Fill(par, {0x00, 0x02, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00,
                0x01, 0x61, 0x62, 0x00, 0x17, 0x00, 0x02, 0x00, 0x00, 0x00, 0x01});
     par.Normalize();
@@ -150,7 +159,7 @@ TEST_F(ParagraphTest, NormalizeSetsTheContentFlags) {
              {Join({Item(kCharVerticalOffset, 3), Text("a"), ParEnd()}), TPar::kHasVerticalOffset,
               "a vertical offset"}}) {
         SCOPED_TRACE(c.Why);
-        TPar par(nullptr);
+        TPar par(Doc());
         Fill(par, c.Stream);
         par.Flags |= TPar::kHasSymbols | TPar::kHasVerticalOffset; // stale values are cleared
         par.Normalize();
@@ -159,7 +168,7 @@ TEST_F(ParagraphTest, NormalizeSetsTheContentFlags) {
 }
 
 TEST_F(ParagraphTest, NormalizeRunsOnceUntilTheStreamChanges) {
-    TPar par(nullptr);
+    TPar par(Doc());
     Fill(par, Join({Item(kCharBold, 0), Text("a"), ParEnd()}));
     par.Normalize();
     EXPECT_EQ(par.Stream.Size(), 9);
@@ -172,7 +181,7 @@ TEST_F(ParagraphTest, NormalizeRunsOnceUntilTheStreamChanges) {
 }
 
 TEST_F(ParagraphTest, WideTextConvertsRunsInTheirFontsCodePage) {
-    TPar par(nullptr);
+    TPar par(Doc());
     Fill(par, Join({Text("\xE9"), Item(kCharFont, kGreekFontEntry), Text("\xE1"),
                     Item(kCharFont, kSymbolFontEntry), Text("\xE1"), Item(kItemWideChar, 0x3042),
                     Item(kItemRangeStart, kOrdinaryField), Item(kItemPicture, 1), Item(kItemOleObject, 2),
@@ -188,7 +197,7 @@ TEST_F(ParagraphTest, WideTextConvertsRunsInTheirFontsCodePage) {
 }
 
 TEST_F(ParagraphTest, StreamOffsetOfCharSkipsZeroWidthItems) {
-    TPar par(nullptr);
+    TPar par(Doc());
     // offsets: bold 0, "ab" 8, range 10, tab 18, italic 26, "c" 34, end 35
     Fill(par, Join({Item(kCharBold, 1), Text("ab"), Item(kItemRangeStart, 1), Item(kItemSpecialChar, kCodeTab),
                     Item(kCharItalic, 1), Text("c"), ParEnd()}));
@@ -197,12 +206,12 @@ TEST_F(ParagraphTest, StreamOffsetOfCharSkipsZeroWidthItems) {
         SCOPED_TRACE(c.Index);
         EXPECT_EQ(par.StreamOffsetOfChar(c.Index), c.Offset);
     }
-    TPar empty(nullptr);
+    TPar empty(Doc());
     EXPECT_EQ(empty.StreamOffsetOfChar(3), 0);
 }
 
 TEST_F(ParagraphTest, LineOfCharFindsTheLineAndKeepsTheCaretOnWrappedLines) {
-    TPar par(nullptr);
+    TPar par(Doc());
     EXPECT_EQ(par.LineOfChar(0, -1, false), -1);
     EXPECT_EQ(par.LineCount(), 0);
     // The second line ends with a line break.
@@ -237,7 +246,7 @@ TEST_F(ParagraphTest, LineOfCharFindsTheLineAndKeepsTheCaretOnWrappedLines) {
 }
 
 TEST_F(ParagraphTest, LeadingFormatAndEndingSection) {
-    TPar par(nullptr);
+    TPar par(Doc());
     Fill(par, Join({Item(kCharBold, 1), Item(kCharSize, 30), Item(kItemRangeStart, 1), Item(kCharItalic, 1),
                     Text("a"), Item(kItemSectionBreak, 42), Item(kItemRangeEnd, 1), Item(kItemRangeEnd, 2)}));
     TCharFormat format = par.LeadingCharFormat();
@@ -259,7 +268,7 @@ TEST_F(ParagraphTest, LeadingFormatAndEndingSection) {
 }
 
 TEST_F(ParagraphTest, DetachAndRestoreSwapTheWholeContent) {
-    TPar par(nullptr);
+    TPar par(Doc());
     Fill(par, Join({Text("old"), ParEnd()}));
     par.BuildWideText();
     par.Lines.push_back(std::make_unique<TLine>(&par));
@@ -293,7 +302,7 @@ TEST_F(ParagraphTest, CheckedRangesWidenOnlyWhenTheyTouch) {
                                            {{10, 20}, {30, 40}, {10, 20}},
                                            {{10, 20}, {5, 30}, {5, 30}},
                                            {{10, 20}, {20, 25}, {10, 25}}}) {
-        TPar par(nullptr);
+        TPar par(Doc());
         par.AddCheckedRange(c.First.first, c.First.second);
         par.AddCheckedRange(c.Second.first, c.Second.second);
         EXPECT_EQ(par.CheckedRange(), c.Result)
@@ -305,7 +314,7 @@ TEST_F(ParagraphTest, SpellStateBelongsToOneChecker) {
     int32_t active = 5;
     ParServices().ActiveSpellChecker = [&] { return active; };
     ParServices().SpellCheckerCount = [] { return 3; };
-    TPar par(nullptr);
+    TPar par(Doc());
     par.AddCheckedRange(0, 40);
     par.AddMisspelling(3, 4, 1);
     par.AddMisspelling(3, 4, 2);
@@ -335,7 +344,7 @@ TEST_F(ParagraphTest, SpellStateBelongsToOneChecker) {
 
 TEST_F(ParagraphTest, WordDelimitersFollowTheLanguageAtThePosition) {
     ParServices().IsElisionLanguage = [](int32_t language) { return language == kFrench; };
-    TPar par(nullptr);
+    TPar par(Doc());
     Fill(par, Join({Text("l'a"), Item(kCharLanguage, kFrench), Text("l'a"), ParEnd()}));
     EXPECT_TRUE(par.IsWordDelimiter(' ', 0));
     EXPECT_FALSE(par.IsWordDelimiter('x', 4));
@@ -344,17 +353,14 @@ TEST_F(ParagraphTest, WordDelimitersFollowTheLanguageAtThePosition) {
 }
 
 TEST_F(ParagraphTest, ListNumberTextDropsTheFollowCharacter) {
-    constexpr TAutoListHandle kList = 3;
-    TListLevelInfo level{true, kFollowTab};
-    bool singleLevel = false;
-    int32_t askedLevel = -1;
-    ParServices().IsSingleLevelList = [&](TAutoListHandle) { return singleLevel; };
-    ParServices().ListLevel = [&](TAutoListHandle list, int32_t index) -> std::optional<TListLevelInfo> {
-        askedLevel = index;
-        if (list != kList) return std::nullopt;
-        return level;
-    };
-    TPar par(nullptr);
+    // Level 2 follows its number with a tab, level 0 with nothing, so the text
+    // shows which level the paragraph was asked about.
+    auto outline = std::make_unique<TAutoList>();
+    outline->Levels[2].Follow = kFollowTab;
+    outline->Levels[0].Follow = kFollowNothing;
+    TAutoList& list = *outline;
+    const TAutoListHandle kList = m_doc->Lists.Add(std::move(outline));
+    TPar par(Doc());
     Fill(par, Join({Text("text"), ParEnd()}));
     EXPECT_FALSE(par.IsNumbered());
     EXPECT_EQ(par.ListNumberText(), u"");
@@ -364,29 +370,26 @@ TEST_F(ParagraphTest, ListNumberTextDropsTheFollowCharacter) {
     Fill(*par.ListMarker, Join({Item(kItemWideChar, '1'), Item(kItemWideChar, '.'),
                                 Item(kItemWideChar, '\t'), ParEnd()}));
     EXPECT_TRUE(par.IsNumbered());
-    EXPECT_EQ(askedLevel, 2);
     EXPECT_EQ(par.ListNumberText(), u"1. ");
 
-    singleLevel = true;
-    level.Follow = kFollowNothing;
-    EXPECT_EQ(par.ListNumberText(), u"1.\t");
-    EXPECT_EQ(askedLevel, 0) << "a single-level list has level 0 only";
+    list.SingleLevel = 1;
+    EXPECT_EQ(par.ListNumberText(), u"1.\t") << "a single-level list has level 0 only";
 
-    level.Follow = kFollowSpace;
-    TPar empty(nullptr);
+    list.Levels[0].Follow = kFollowSpace;
+    TPar empty(Doc());
     Fill(empty, ParEnd());
     empty.Format = par.Format;
     empty.ListMarker = std::make_unique<TPar>(nullptr);
     Fill(*empty.ListMarker, Join({Item(kItemWideChar, 'a'), Item(kItemWideChar, ' '), ParEnd()}));
     EXPECT_EQ(empty.ListNumberText(), u"a") << "no blank for an empty paragraph";
 
-    level.Numbered = false;
+    list.Levels[0].NumberFormat = kFormatBullet;
     EXPECT_FALSE(par.IsNumbered());
     EXPECT_EQ(par.ListNumberText(), u"") << "a bullet";
 }
 
 TEST_F(ParagraphTest, SymbolCharPositions) {
-    TPar par(nullptr);
+    TPar par(Doc());
     Fill(par, Join({Text("ab"), Item(kCharFont, kSymbolFontEntry), Text("cd"), Item(kCharFont, 0), Text("e"),
                     Item(kItemWideChar, 0x263A), Item(kItemRangeStart, kSymbolField), Text("f"),
                     Item(kItemRangeEnd, kSymbolField), Text("g"), ParEnd()}));
@@ -396,21 +399,17 @@ TEST_F(ParagraphTest, SymbolCharPositions) {
 }
 
 TEST_F(ParagraphTest, NoteReferencesAreRenumberedFromTheLineOn) {
-    std::vector<TObjectHandle> numbered;
-    ParServices().NumberNoteReference = [&](TObjectHandle field, int32_t& footnote, int32_t&) {
-        numbered.push_back(field);
-        ++footnote;
-        return true;
-    };
-    TPar par(nullptr);
+    TPar& par = m_doc->Par(0);
+    TField& automatic = *m_doc->Fields.Get(kAutoReference);
     // offsets: ref 0, "a" 8, range 9, auto ref 17, "b" 25, auto ref 26, end 34
     Fill(par, Join({Item(kItemRangeStart, kAutoReference), Text("a"), Item(kItemRangeStart, kNoteReference),
                     Item(kItemRangeStart, kAutoReference), Text("b"), Item(kItemRangeStart, kAutoReference),
                     ParEnd()}));
     int32_t footnote = 1, endnote = 1;
     EXPECT_TRUE(par.RenumberNoteReferences(0, footnote, endnote));
-    EXPECT_EQ(footnote, 4);
-    numbered.clear();
+    EXPECT_EQ(footnote, 4) << "each automatic reference takes the next footnote number";
+    EXPECT_EQ(endnote, 1);
+    EXPECT_EQ(automatic.NumberText, "3");
     auto line = [&par](int32_t first, int32_t offset) {
         auto l = std::make_unique<TLine>(&par);
         l->FirstChar = first;
@@ -420,26 +419,25 @@ TEST_F(ParagraphTest, NoteReferencesAreRenumberedFromTheLineOn) {
     par.Lines.push_back(line(0, 0));
     par.Lines.push_back(line(1, 25));
     EXPECT_TRUE(par.RenumberNoteReferences(1, footnote, endnote));
-    EXPECT_EQ(numbered, (std::vector<TObjectHandle>{kAutoReference, kAutoReference}))
-        << "the marks just before the line count with it; manual references are left";
+    EXPECT_EQ(footnote, 6) << "the marks just before the line count with it; manual references are left";
+    EXPECT_EQ(m_doc->Fields.Get(kNoteReference)->NumberText, "");
+    EXPECT_EQ(automatic.NumberText, "5");
     Fill(par, Join({Text("a"), ParEnd()}));
     EXPECT_FALSE(par.RenumberNoteReferences(0, footnote, endnote));
 }
 
 TEST_F(ParagraphTest, NoteMarksTakeTheReferenceText) {
-    std::vector<TObjectHandle> synced;
-    ParServices().SyncNoteMark = [&](TObjectHandle, TObjectHandle mark) {
-        synced.push_back(mark);
-        return true;
-    };
-    TPar par(nullptr);
+    m_doc->Fields.Get(kNoteReference)->NumberText = "2";
+    m_doc->Fields.Get(kAutoReference)->NumberText = "7";
+    TPar par(Doc());
     Fill(par, Join({Item(kItemRangeStart, kNoteMark), Item(kItemSpecialChar, kCodeNoteMark),
                     Item(kItemRangeEnd, kNoteMark), Item(kItemRangeStart, kOrdinaryField), ParEnd()}));
     EXPECT_TRUE(par.HasNoteMark());
     EXPECT_FALSE(par.SyncNoteMarkText(kNoteReference)) << "not automatically numbered";
-    EXPECT_TRUE(synced.empty());
+    EXPECT_EQ(m_doc->Fields.Get(kNoteMark)->NumberText, "");
     EXPECT_TRUE(par.SyncNoteMarkText(kAutoReference));
-    EXPECT_EQ(synced, (std::vector<TObjectHandle>{kNoteMark}));
+    EXPECT_EQ(m_doc->Fields.Get(kNoteMark)->NumberText, "7");
+    EXPECT_FALSE(par.SyncNoteMarkText(kAutoReference)) << "already in step";
 }
 
 TEST_F(ParagraphTest, BreakAndTabCharacters) {
@@ -470,7 +468,7 @@ TEST_F(ParagraphTest, WordListHoldsWordsAndPhrasesSorted) {
              {"say \"hi\" now", {"hi", "now", "say"}, "a quote stops joining"},
              {"'tis x'", {"tis", "+tis x", "x"}, "apostrophes at the ends go"}}) {
         SCOPED_TRACE(c.Why);
-        TPar par(nullptr);
+        TPar par(Doc());
         Fill(par, Join({Text(c.Text), ParEnd()}));
         par.BuildWordList();
         ASSERT_NE(par.WordList(), nullptr);
@@ -480,14 +478,12 @@ TEST_F(ParagraphTest, WordListHoldsWordsAndPhrasesSorted) {
 }
 
 TEST_F(ParagraphTest, WordListEntriesRecordPlacesAndKinds) {
-    ParServices().IsInLink = [](const TPar&, int32_t index) { return index >= 4 && index < 9; };
-    ParServices().SentenceSpans = [](const TPar&) {
-        return std::vector<std::pair<int32_t, int32_t>>{{0, 16}, {16, 5}};
-    };
-    TPar par(nullptr);
+    // Paragraph 7 of a document: "see a.com 2nd. " then "x" in a language not
+    // to be proofed, then "y", an em dash and "z". The link's two words keep
+    // their places without text.
+    SetParagraphs(*m_doc, {ParEnd(), ParEnd(), ParEnd(), ParEnd(), ParEnd(), ParEnd(), ParEnd(), ParEnd()});
+    TPar& par = m_doc->Par(7);
     par.Index = 7;
-    // "see a.com 2nd. " then "x" in a language not to be proofed, then "y", an
-    // em dash and "z". The link's two words keep their places without text.
     Fill(par, Join({Text("see a.com 2nd. "), Item(kCharLanguage, kLangNoProof), Text("x"),
                     Item(kCharLanguage, kEnglishUS), Text(" y"), Item(kItemSpecialChar, kCodeEmDash),
                     Text("z"), ParEnd()}));
@@ -524,7 +520,7 @@ TEST_F(ParagraphTest, LargeParagraphsNormaliseInOnePass) {
     }
     const TBytes end = ParEnd();
     stream.insert(stream.end(), end.begin(), end.end());
-    TPar par(nullptr);
+    TPar par(Doc());
     Fill(par, stream);
     par.Normalize();
     EXPECT_EQ(par.CharCount(), 80001);

@@ -34,7 +34,6 @@ protected:
                                                 : kAnsiCharset;
         };
         m_doc = std::make_unique<TDoc>(THeadless::Yes);
-        InstallFieldServices(m_doc->Fields);
     }
     void TearDown() override {
         m_doc.reset();

@@ -108,7 +108,7 @@ TEST_F(RefreshTest, TheDefaultRefreshServiceKeepsTheCaretOfADirectChange) {
     LayOut();
     m_doc->Caret = TTextPos{2, 5, 0, 0};
     m_doc->MarkLineDirty(2, 0);
-    DocEditingServices().RefreshAfterChange(*m_doc);
+    RefreshAfterDirectChange(*m_doc);
     EXPECT_EQ(Invalidations(), std::vector<std::string>{LineCall(2, 0)});
     EXPECT_EQ(m_doc->Caret, (TTextPos{2, 5, 0, 0}));
     EXPECT_EQ(m_doc->Caret.Page, 0) << "resolved";

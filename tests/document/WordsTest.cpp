@@ -416,19 +416,18 @@ TEST_F(WordsTest, SentenceAroundAPosition) {
 
 // --- Paragraph hooks, languages and characters ----------------------------------------
 
-TEST_F(WordsTest, InstalledHooksGiveSentenceSpansAndLinks) {
+TEST_F(WordsTest, ParagraphsGetTheirSentenceSpansAndLinks) {
     One("One two. Three www.example.com four.");
-    InstallWordServices();
     const TPar& par = doc.Par(0);
-    EXPECT_EQ(ParServices().SentenceSpans(par),
+    EXPECT_EQ(SentenceSpans(par),
               (std::vector<std::pair<int32_t, int32_t>>{{0, 8}, {9, 27}}));
-    EXPECT_TRUE(ParServices().IsInLink(par, 15));
-    EXPECT_FALSE(ParServices().IsInLink(par, 4));
+    EXPECT_TRUE(IsInLink(par, 15));
+    EXPECT_FALSE(IsInLink(par, 4));
     TPar loose(nullptr);
     Fill(loose, Text("One. Two."));
-    EXPECT_EQ(ParServices().SentenceSpans(loose), (std::vector<std::pair<int32_t, int32_t>>{{0, 10}}))
+    EXPECT_EQ(SentenceSpans(loose), (std::vector<std::pair<int32_t, int32_t>>{{0, 10}}))
         << "a paragraph outside a document is one sentence";
-    EXPECT_FALSE(ParServices().IsInLink(loose, 0));
+    EXPECT_FALSE(IsInLink(loose, 0));
 }
 
 TEST_F(WordsTest, LanguageAndWideCharacterFollowTheFormatAtTheOffset) {

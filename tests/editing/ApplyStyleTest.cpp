@@ -21,13 +21,12 @@ class ApplyStyleTest : public EditingTest {
 public:
     void SetUp() override {
         EditingTest::SetUp();
-        InstallEditing();
     }
 
     // Every script defines "Heading 1" without bold.
     void Build(const std::string& script) {
         BuildFromScript("style \"Heading 1\" size=16\n" + script,
-                        {.FieldAndListServices = true, .Caret = TCaretAt{0, 1}});
+                        {.Caret = TCaretAt{0, 1}});
     }
     int32_t Heading() const { return m_doc->Styles->IndexOfName("Heading 1"); }
     void ApplyHeading() {

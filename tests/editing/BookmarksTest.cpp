@@ -2,6 +2,7 @@
 
 #include "document/DocScript.h"
 #include "document/Document.h"
+#include "editing/EditingStartup.h"
 #include "editing/Marks.h"
 #include "support/SharedServicesFixture.h"
 
@@ -20,7 +21,7 @@ class BookmarksTest : public SharedServicesTest {
 protected:
     void SetUp() override {
         SharedServicesTest::SetUp();
-        InstallMarkServices();
+        InstallEditing();
     }
     void TearDown() override {
         m_doc.reset();
@@ -32,7 +33,6 @@ protected:
 
     void Load(const std::string& script) {
         m_doc = std::make_unique<TDoc>(THeadless::Yes);
-        InstallFieldServices(m_doc->Fields);
         BuildDocumentFromScript(script, *m_doc);
         MarkMarksIndexDirty(*m_doc);
     }

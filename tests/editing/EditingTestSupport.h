@@ -10,6 +10,7 @@
 #include "document/ParStream.h"
 #include "document/PostActions.h"
 #include "document/Styles.h"
+#include "editing/EditingStartup.h"
 #include "editing/Marks.h"
 #include "editing/OperationEntry.h"
 #include "editing/Operations.h"
@@ -143,16 +144,15 @@ struct TCaretAt {
 };
 
 struct TBuildOptions {
-    // Fields and automatic lists answer from the document's own stores.
-    bool FieldAndListServices = false;
     // None leaves the caret where reading the script put it.
     std::optional<TCaretAt> Caret = TCaretAt{0, 0};
     // Runs on the model as read, before its first layout.
     std::function<void(TDoc&)> BeforeLayout = nullptr;
 };
 
-// The shared services started, every editing service at its default before
-// and after each test; a fixture installs the routines it exercises after
+// The shared services started and the editing library installed as the
+// program's start-up installs it, with every service of the layers above at
+// its default; a fixture that needs a fake puts it on top after
 // EditingTest::SetUp. The document's window is the recording one the default
 // shell services make.
 class EditingTest : public SharedServicesTest {
@@ -160,17 +160,12 @@ protected:
     void SetUp() override {
         SharedServicesTest::SetUp();
         ResetEditingServices();
+        InstallEditing();
     }
     void TearDown() override {
         m_doc.reset();
         ResetEditingServices();
         SharedServicesTest::TearDown();
-    }
-    // The editing primitives and text input through the operation entry. The
-    // primitives come first: they install the undo list's brackets.
-    static void InstallTextInput() {
-        InstallPrimitiveEditingServices();
-        InstallOperationEntry();
     }
     static void ResetEditingServices() {
         ResetCommandRoutines();
@@ -188,10 +183,6 @@ public:
     TDoc& BuildFromScript(const std::string& script, const TBuildOptions& options = {}) {
         m_doc = std::make_unique<TDoc>();
         BuildDocumentFromScript(script, *m_doc);
-        if (options.FieldAndListServices) {
-            InstallFieldServices(m_doc->Fields);
-            InstallAutoListServices(m_doc->Lists);
-        }
         if (options.BeforeLayout)
             options.BeforeLayout(*m_doc);
         m_doc->RebuildSectionRanges();

@@ -37,7 +37,6 @@ class FormatCommandsTest : public EditingTest {
 public:
     void SetUp() override {
         EditingTest::SetUp();
-        InstallEditing();
         m_savedFmtWithoutSel = Options().FmtWithoutSel;
     }
     void TearDown() override {
@@ -45,7 +44,7 @@ public:
         EditingTest::TearDown();
     }
 
-    TDoc& Build(const std::string& script) { return BuildFromScript(script, {.FieldAndListServices = true}); }
+    TDoc& Build(const std::string& script) { return BuildFromScript(script); }
     // Formatting at a bare caret reads the typing format there.
     void Caret(int32_t par, int32_t offset) {
         EditingTest::Caret(par, offset);

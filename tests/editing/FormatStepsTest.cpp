@@ -30,9 +30,8 @@ class FormatStepsTest : public EditingTest {
 public:
     void SetUp() override {
         EditingTest::SetUp();
-        InstallEditing();
     }
-    void Build(const std::string& script) { BuildFromScript(script, {.FieldAndListServices = true}); }
+    void Build(const std::string& script) { BuildFromScript(script); }
     int FullRepaints() {
         const auto& calls = Window().Calls;
         return static_cast<int>(std::count(calls.begin(), calls.end(), std::string("Invalidate all")));

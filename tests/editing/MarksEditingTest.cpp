@@ -7,6 +7,7 @@
 #include "document/Fields.h"
 #include "document/Paragraph.h"
 #include "document/ParStream.h"
+#include "editing/EditingStartup.h"
 #include "editing/Marks.h"
 #include "editing/Operations.h"
 #include "editing/Primitives.h"
@@ -62,11 +63,8 @@ public:
         SharedServicesTest::SetUp();
         platform::SetUserLocaleTagOverride("en-US");
         ResetAutocorrectServices();
-        ResetPrimitiveServices();
-        InstallPrimitiveEditingServices();
-        InstallMarkServices();
+        InstallEditing();
         m_doc = std::make_unique<TDoc>(THeadless::Yes);
-        InstallFieldServices(m_doc->Fields);
     }
     void TearDown() override {
         m_doc.reset();
@@ -208,7 +206,6 @@ TEST_F(MarksEditingTest, DeletionsUndoAndRedoByteForByteWithTheirMarks) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Why);
         m_doc = std::make_unique<TDoc>(THeadless::Yes);
-        InstallFieldServices(m_doc->Fields);
         BuildMarkedDocument(*this);
         const std::string before = Snapshot();
         const std::vector<std::string> picturesBefore = Pictures();
@@ -395,7 +392,6 @@ TEST_F(MarksEditingTest, EmptyMarksAtTheSeamKeepTheirOrder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Why);
         m_doc = std::make_unique<TDoc>(THeadless::Yes);
-        InstallFieldServices(m_doc->Fields);
         AddMark(kFieldOrdinary, kFieldTypePage);
         std::vector<std::pair<int, std::string>> pictures;
         for (const std::string& p : c.Before)

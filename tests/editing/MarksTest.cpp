@@ -6,6 +6,7 @@
 #include "document/Paragraph.h"
 #include "document/ParStream.h"
 #include "document/Selection.h"
+#include "editing/EditingStartup.h"
 #include "support/SharedServicesFixture.h"
 
 #include <gtest/gtest.h>
@@ -157,8 +158,7 @@ protected:
     void SetUp() override {
         SharedServicesTest::SetUp();
         m_doc = std::make_unique<TDoc>(THeadless::Yes);
-        InstallFieldServices(m_doc->Fields);
-        InstallMarkServices();
+        InstallEditing();
     }
     void TearDown() override {
         m_doc.reset();
@@ -532,7 +532,6 @@ TEST_F(MarksTest, DeletingARangeMovesOrDeletesItsMarks) {
              {"ab[1cd]1ef", Frag(0, 0, 0, 2), "[1cd]1ef|", "a start at the range end is left where it is"}}) {
         SCOPED_TRACE(c.Why);
         m_doc = std::make_unique<TDoc>(THeadless::Yes);
-        InstallFieldServices(m_doc->Fields);
         Build({1}, {c.Before});
         DeleteRange(*m_doc, c.Range.Start, c.Range.End);
         EXPECT_EQ(Picture(m_doc->Par(0)), c.After);

@@ -17,7 +17,6 @@ class OperationEntryTest : public EditingTest {
 protected:
     void SetUp() override {
         EditingTest::SetUp();
-        InstallTextInput();
         BuildFromScript("par\ntext \"Hello world\"\npar\ntext \"Second\"\n", {.Caret = TCaretAt{0, 5}});
         DocShellServices().Calls.clear();
     }

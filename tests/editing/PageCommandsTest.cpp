@@ -44,9 +44,6 @@ class PageCommandsTest : public EditingTest {
 protected:
     void SetUp() override {
         EditingTest::SetUp();
-        InstallTextInput();
-        InstallFormattingCommands();
-        InstallPageCommands();
         m_options = Options();
         ClearShownMessages();
         SetMessageDialog([](const TShownMessage&) { return TMessageAnswer(kResultOK); });

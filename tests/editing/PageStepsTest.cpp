@@ -17,8 +17,6 @@ class PageStepsTest : public EditingTest {
 protected:
     void SetUp() override {
         EditingTest::SetUp();
-        InstallTextInput();
-        InstallPageCommands();
     }
     // The kept step refers to the document: it goes first.
     void TearDown() override {

@@ -4,6 +4,7 @@
 #include "document/Fields.h"
 #include "document/ParStream.h"
 #include "document/PostActions.h"
+#include "editing/EditingStartup.h"
 #include "editing/Operations.h"
 #include "editing/WordContext.h"
 #include "foundation/FontManager.h"
@@ -32,11 +33,8 @@ public:
         SharedServicesTest::SetUp();
         platform::SetUserLocaleTagOverride("en-US");
         ResetAutocorrectServices();
-        ResetPrimitiveServices();
-        InstallEditingServices();
-        InstallPrimitiveEditingServices();
+        InstallEditing();
         m_doc = std::make_unique<TDoc>(THeadless::Yes);
-        InstallFieldServices(m_doc->Fields);
     }
     void TearDown() override {
         m_doc.reset();

@@ -20,9 +20,6 @@ class StyleCommandsTest : public EditingTest {
 protected:
     void SetUp() override {
         EditingTest::SetUp();
-        InstallTextInput();
-        InstallFormattingCommands();
-        InstallStyleCommands();
         ClearShownMessages();
         SetMessageDialog([this](const TShownMessage& m) {
             m_messages.push_back(m.Text);

@@ -32,9 +32,6 @@ class StyleStepsTest : public EditingTest {
 protected:
     void SetUp() override {
         EditingTest::SetUp();
-        InstallTextInput();
-        InstallFormattingCommands();
-        InstallStyleCommands();
     }
     void TearDown() override {
         SetAutoListQueries({});

@@ -111,7 +111,6 @@ class TypingTest : public EditingTest {
 protected:
     void SetUp() override {
         EditingTest::SetUp();
-        InstallTextInput();
         m_saved = Options();
     }
     void TearDown() override {

@@ -36,7 +36,6 @@ protected:
         platform::SetUserLocaleTagOverride("en-US");
         ResetAutocorrectServices();
         m_doc = std::make_unique<TDoc>(THeadless::Yes);
-        InstallFieldServices(m_doc->Fields);
     }
     void TearDown() override {
         m_doc.reset();

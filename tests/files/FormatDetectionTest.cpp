@@ -287,7 +287,6 @@ TEST_F(FormatDetectionTest, DamagedCompoundFilesAreNoWordFiles) {
 }
 
 TEST_F(FormatDetectionTest, WordFormatsFailAsNotAvailableAndNeverOpenAsText) {
-    InstallFormatDetection();
     for (const auto& [bytes, name] : std::vector<std::pair<TBytes, const char*>>{
              {MakeCompoundFile(0xA5EC, 193), "a.doc"},
              {MakeZip({{"[Content_Types].xml", ContentTypes(kDocxMain)}}), "a.docx"},
@@ -303,8 +302,6 @@ TEST_F(FormatDetectionTest, WordFormatsFailAsNotAvailableAndNeverOpenAsText) {
 }
 
 TEST_F(FormatDetectionTest, EncryptedSignatureNeedsMoreThanHeaderAndTrailer) {
-    InstallFormatDetection();
-    InstallEncryptedDocumentServices();
     int dialogs = 0;
     SetPasswordDialogScript([&](platform::TForm& form) {
         ++dialogs;
@@ -355,9 +352,6 @@ TEST_F(FormatDetectionTest, DamagedCorpusFilesOpenOrFailCleanly) {
     const fs::path bad = fs::path(QUL_SHARED_DIR) / "corpus" / "bad";
     if (!fs::is_directory(bad))
         GTEST_SKIP() << "no damaged files in " << bad;
-    InstallRtfReader();
-    InstallFormatDetection();
-    InstallWriteReader();
     for (const auto& entry : fs::directory_iterator(bad)) {
         SCOPED_TRACE(entry.path().filename().string());
         Shown.clear();

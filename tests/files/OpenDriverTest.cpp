@@ -125,12 +125,11 @@ TEST_F(OpenDriverTest, BinaryQuestionAnsweredNoCancels) {
 }
 
 TEST_F(OpenDriverTest, RtfSignatureNeedsMoreThanFiveBytes) {
-    // Until the RTF reader exists, the RTF request fails with the reader's message.
     TDocOpeningOptions o;
-    bool ok = true;
+    bool ok = false;
     Open(WriteFile("ten.txt", "{\\RtF1 abc"), kFormatDetect, ok, &o);
-    EXPECT_FALSE(ok);
-    EXPECT_EQ(o.Format, kFormatRtf);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(o.Format, kFormatRtf) << "the signature in any case";
     Open(WriteFile("five.txt", "{\\rtf"), kFormatDetect, ok, &o);
     EXPECT_TRUE(ok);
     EXPECT_EQ(o.Format, kFormatPlainText);

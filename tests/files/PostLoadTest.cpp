@@ -36,8 +36,6 @@ class PostLoadTest : public FilesTest {
 protected:
     void SetUp() override {
         FilesTest::SetUp();
-        InstallRtfReader();
-        InstallPostLoadFixUps();
         m_savedDownload = Options().LoadSave.DnldImgsFromWeb;
     }
     void TearDown() override {

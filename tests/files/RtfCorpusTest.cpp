@@ -36,7 +36,6 @@ class RtfCorpusTest : public FilesTest {
 protected:
     void SetUp() override {
         FilesTest::SetUp();
-        InstallRtfReader();
     }
     // An open document keeps its file locked against writers, as the
     // program does, so a test process that opens a shared corpus file while
@@ -169,7 +168,6 @@ std::string Describe(const TModelCounts& c) {
 } // namespace
 
 TEST_F(RtfCorpusTest, FormattedFilesHoldWhatLibreOfficeFinds) {
-    InstallPostLoadFixUps();
     // Established from the files and from LibreOffice's HTML conversion of
     // them (its footnote anchors, images, links and headers), per file:
     // styles, lists, footnotes, header/footer stories, fields, bookmarks,

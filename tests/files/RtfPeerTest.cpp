@@ -60,8 +60,6 @@ class RtfPeerTest : public FilesTest {
 protected:
     void SetUp() override {
         FilesTest::SetUp();
-        InstallRtfReader();
-        InstallRtfWriter();
     }
 };
 

@@ -24,9 +24,6 @@ class RtfRoundTripTest : public FilesTest {
 protected:
     void SetUp() override {
         FilesTest::SetUp();
-        InstallRtfReader();
-        InstallRtfWriter();
-        InstallPostLoadFixUps();
     }
     // The model's dump with its character runs replaced by the formats in
     // effect at each character: a reader may restate a format it already has

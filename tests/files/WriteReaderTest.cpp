@@ -131,8 +131,6 @@ class WriteReaderTest : public FilesTest {
 protected:
     void SetUp() override {
         FilesTest::SetUp();
-        InstallFormatDetection();
-        InstallWriteReader();
     }
     void TearDown() override {
         SetWriPictureReceiver(nullptr);
