@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // The numbered state flags of a document that this module and its neighbours
@@ -667,6 +668,8 @@ private:
     std::unique_ptr<TDocWindow> m_window;
     TScaleCache m_scale;
     std::vector<std::unique_ptr<TSection>> m_sections;
+    // Each live section's handle, so that naming a section costs no scan.
+    std::unordered_map<const TSection*, TObjectHandle> m_sectionHandles;
     std::vector<TSection*> m_sectionRanges;
     TSection* m_final = nullptr;
 

@@ -44,7 +44,8 @@ struct TDocReadContext {
     std::vector<std::unique_ptr<TPar>> StoryPars[3];
     bool StoryParsUsed[3] = {false, false, false};
     std::unique_ptr<TStyleList> ReaderStyles;
-    // Fields and bookmarks started and not yet ended.
+    // Fields and bookmarks started and not yet ended, in the order they
+    // started; kNoObject where one has ended since.
     std::vector<TObjectHandle> OpenFields;
     int32_t CaretPar = 0;
     int32_t CaretOffset = 0;

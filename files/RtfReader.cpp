@@ -802,7 +802,7 @@ bool ReadRtf(TRtfReadContext& context) {
     if (s.Sections.empty())
         s.Sections.push_back(&doc.FinalSection());
     s.Sections.front()->PageParams.SuppressEndnotes = 1;
-    s.Fonts.push_back({0x7FFFFFFF, doc.DefaultCharFormat[kCharFont], "Times New Roman", UserCharset});
+    AddRtfFont(s, {0x7FFFFFFF, doc.DefaultCharFormat[kCharFont], "Times New Roman", UserCharset});
     try {
         // The document begins at its first "{"; anything before it is no part of it.
         while (context.Position < context.BufferLength && context.Buffer[context.Position] != '{')
