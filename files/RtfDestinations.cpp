@@ -31,6 +31,9 @@ namespace {
 constexpr size_t kMaxPictureData = 64u << 20;
 constexpr size_t kMaxBookmarkName = 255;
 constexpr int32_t kMaxMarks = 1 << 20;
+// What an object and its picture record take in the model; decoded
+// pictures count against the picture memory instead.
+constexpr int64_t kObjectCost = static_cast<int64_t>(sizeof(TDocPicture) + sizeof(TDocObjectImage)) + 64;
 
 bool AtEnd(const TRtfReaderState& s) { return s.Left() <= 0; }
 uint8_t Peek(const TRtfReaderState& s) { return *s.Here(); }
@@ -109,6 +112,10 @@ void ReadAutosavedFormat(TRtfReaderState& s, int32_t) {
 
 bool ParHasText(const TPar& par) { return par.PlainText.Size() > 0; }
 
+void ChargeField(TRtfReaderState& s, size_t textLength) {
+    ChargeRtfModel(s, static_cast<int64_t>(sizeof(TField) + textLength) + 2 * 16);
+}
+
 TPar* PreviousPar(TRtfReaderState& s) {
     const auto& pars = *s.Pars;
     for (size_t i = pars.size(); i-- > 0;)
@@ -164,6 +171,7 @@ void ReadBookmarkStart(TRtfReaderState& s, int32_t) {
     if (s.SkipText() || (s.Flags & kRtfInHeaderFooter) || name.empty() || name.size() > kMaxBookmarkName ||
         s.Doc.Fields.End() > kMaxMarks || HasBookmark(s, name))
         return;
+    ChargeField(s, name.size());
     auto mark = std::make_unique<TField>();
     mark->Kind = kFieldBookmark;
     mark->Instruction = std::move(name);
@@ -310,6 +318,7 @@ void ReadFieldInstruction(TRtfReaderState& s, int32_t) {
         StepRtf(s, 1);
     if (s.Doc.Fields.End() > kMaxMarks)
         return;
+    ChargeField(s, code.size());
     TField* field = CreateFieldFromCode(code, 255, RtfServices(s));
     if (!field)
         return;
@@ -403,6 +412,7 @@ struct TStoryScope {
     TStoryScope(TRtfReaderState& state) : S(state), SavedPars(state.Pars), SavedPar(state.Context.CurrentPar) {
         TParFormat format = DefaultParFormat();
         format[kParWidowControl] = state.Context.DefaultWidowControl;
+        ChargeRtfModel(state, static_cast<int64_t>(sizeof(TPar)));
         auto par = std::make_unique<TPar>(&state.Doc);
         par->Format = format;
         state.Context.CurrentPar = par.get();
@@ -433,6 +443,8 @@ void MoveToStory(TRtfReaderState& s, int story, std::vector<std::unique_ptr<TPar
 }
 
 void ReadFootnote(TRtfReaderState& s, int32_t) {
+    ChargeField(s, 0);
+    ChargeField(s, 0);
     PushRtfState(s);
     TPar& par = *s.Context.CurrentPar;
     if (!ParHasText(par))
@@ -498,6 +510,7 @@ int HeaderFooterSlot(int32_t word) {
 }
 
 void ReadHeaderFooter(TRtfReaderState& s, int32_t word) {
+    ChargeField(s, 0);
     s.Flags |= kRtfInHeaderFooter;
     PushRtfState(s);
     {
@@ -726,6 +739,7 @@ void ReadPicture(TRtfReaderState& s, int32_t) {
             s.CurrentObject->Picture.reset();
         return;
     }
+    ChargeRtfModel(s, kObjectCost);
     auto picture = std::make_unique<TDocPicture>(s.Doc);
     if (!ReadPictureGroup(s, *picture) || s.SkipText())
         return;
@@ -784,6 +798,7 @@ void ReadObject(TRtfReaderState& s, int32_t) {
         return;
     }
     s.Flags |= kRtfInObject;
+    ChargeRtfModel(s, kObjectCost);
     auto object = std::make_unique<TDocOLEObject>(s.Doc);
     TDocOLEObject* const savedObject = s.CurrentObject;
     s.CurrentObject = object.get();

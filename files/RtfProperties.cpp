@@ -121,6 +121,8 @@ void StartSection(TRtfReaderState& s) {
     TSection* last = s.Sections.back();
     AppendCharacterItem(kItemSectionBreak, static_cast<uint32_t>(s.Doc.SectionHandle(last)), kCodeSectionBreak, s);
     FlushReaderTabs(s);
+    ChargeRtfParagraph(s, *s.Context.CurrentPar);
+    ChargeRtfModel(s, static_cast<int64_t>(sizeof(TSection)) + 3 * 16);
     TSection& next = s.Doc.AddSection();
     next.AssignFormat(*last);
     s.Doc.MakeFinalSection(next);

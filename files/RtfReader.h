@@ -282,6 +282,11 @@ void PassRtfGroup(TRtfReaderState& state, OnGroup onGroup) {
     }
 }
 
+// What the reader adds to the document model counts against the opening's
+// memory budget; past it EDocumentTooLarge ends the reading.
+void ChargeRtfParagraph(TRtfReaderState& state, const TPar& par);
+void ChargeRtfModel(TRtfReaderState& state, int64_t bytes);
+
 // The destination readers of the tables and of the document content.
 void InstallRtfTableReaders();
 void InstallRtfContentReaders();
