@@ -298,10 +298,8 @@ int32_t TFontManager::FindFamily(std::string_view name) const {
 }
 
 int32_t TFontManager::FindRegFontByName(std::string_view name) const {
-    for (size_t i = 0; i < m_registry.size(); ++i)
-        if (SameText(m_registry[i]->FaceName, name))
-            return int32_t(i);
-    return -1;
+    const std::vector<int32_t>& named = EntriesNamed(name);
+    return named.empty() ? -1 : named.front();
 }
 
 int32_t TFontManager::AppendEntry(std::unique_ptr<TRegFont> entry) {

@@ -2,6 +2,7 @@
 // key setup must take any bytes, truncated or altered.
 #include "files/EncryptedDocument.h"
 
+#include "FuzzerFlags.h"
 #include "document/Document.h"
 
 #include <cstddef>
@@ -9,6 +10,15 @@
 #include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
+
+// Most inputs leave a few bytes of the manager's state allocated, and the
+// leak check that follows each such input costs more than the input (the
+// sanitizer's check at exit still runs); the entropic schedule's weighing
+// costs about as much again.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    AddFuzzerFlags(argc, argv, {"-detect_leaks=0", "-entropic=0"});
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int fd = memfd_create("encrypted", 0);
