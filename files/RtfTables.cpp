@@ -387,7 +387,7 @@ void NameUnnamedStyles(TRtfReaderState& s, TStyleList& styles) {
 void ReadStylesheet(TRtfReaderState& s, int32_t) {
     // A style sheet inside a style would free the list being filled.
     if (s.Flags & kRtfInStylesheet) {
-        SkipRtfGroup(s);
+        PassRtfGroup(s, SkipRtfGroup);
         return;
     }
     ++s.StyleSheetsRead;

@@ -78,6 +78,20 @@ TEST_F(RtfDestinationsTest, BookmarksKeepOneOfEachName) {
     EXPECT_EQ(Count(doc->Par(0), kItemRangeEnd), 1);
 }
 
+// Marks end in any order; each ends once, those left open at the end of
+// the file too, and an empty link between them leaves the others whole.
+TEST_F(RtfDestinationsTest, MarksEndInAnyOrderOnce) {
+    auto doc = Read("{\\rtf1{\\*\\bkmkstart a}x{\\*\\bkmkstart b}y{\\*\\bkmkstart c}"
+                    "{\\field{\\*\\fldinst HYPERLINK \"u\"}{\\fldrslt }}{\\*\\bkmkend a}z{\\*\\bkmkend b}"
+                    "{\\*\\bkmkend a}\\par}");
+    EXPECT_EQ(Marks(*doc, kFieldBookmark).size(), 3u);
+    EXPECT_EQ(Marks(*doc, kFieldOrdinary).size(), 0u);
+    EXPECT_EQ(Count(doc->Par(0), kItemRangeStart), 3);
+    // The mark left open ends where the reading ends, in the last paragraph.
+    EXPECT_EQ(Count(doc->Par(0), kItemRangeEnd), 2);
+    EXPECT_EQ(Count(doc->Par(doc->ParCount() - 1), kItemRangeEnd), 1);
+}
+
 TEST_F(RtfDestinationsTest, BookmarkEndingBeforeTextEndsWithThePreviousParagraph) {
     auto doc = Read("{\\rtf1{\\*\\bkmkstart b}One\\par{\\*\\bkmkend b}Two\\par}");
     EXPECT_EQ(Count(doc->Par(0), kItemRangeEnd), 1);
