@@ -28,7 +28,13 @@ std::string Styles(int n) {
            "}" + Repeat(n, [](int i) { return "\\pard\\s" + std::to_string(i % 4096 + 1) + " x\\par"; }) + "}";
 }
 
-std::string Sections(int n) { return "{\\rtf1 " + Repeat(n, [](int) { return "\\sect"; }) + "}"; }
+std::string Sections(int n) {
+    return "{\\rtf1 " + Repeat(n, [](int) { return "\\sect\\sectd\\cols2 A section of a few words.\\par "; }) + "}";
+}
+
+// Empty sections take hundreds of times their bytes: past 30,000 or so the
+// file passes its memory budget and is refused.
+std::string EmptySections(int n) { return "{\\rtf1 " + Repeat(n, [](int) { return "\\sect"; }) + "}"; }
 
 std::string Footnotes(int n) {
     return "{\\rtf1 Text" + Repeat(n, [](int) { return "\\chftn{\\footnote\\pard\\chftn  Note.\\par}"; }) + "\\par}";
@@ -101,6 +107,7 @@ void ReadGenerated(benchmark::State& state, std::string (*make)(int)) {
 
 QUL_TABLE_BENCH(Styles, Styles);
 QUL_TABLE_BENCH(Sections, Sections);
+QUL_TABLE_BENCH(EmptySections, EmptySections);
 QUL_TABLE_BENCH(Footnotes, Footnotes);
 QUL_TABLE_BENCH(Bookmarks, Bookmarks);
 QUL_TABLE_BENCH(CrossedBookmarks, CrossedBookmarks);

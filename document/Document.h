@@ -265,6 +265,9 @@ public:
     void MakeFinalSection(TSection& section) { m_final = &section; }
     // Frees a section that no break names any more.
     void RemoveSection(TObjectHandle handle);
+    // Every section but the final one goes, as RemoveSection would take
+    // each (a refused opening's).
+    void RemoveSectionsButFinal();
     // Sorted by first paragraph once the ranges are rebuilt.
     const std::vector<TSection*>& SectionRanges() const { return m_sectionRanges; }
     TSection& FinalSection() const;

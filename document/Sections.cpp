@@ -102,6 +102,20 @@ void TDoc::RemoveSection(TObjectHandle handle) {
     SetFlag(kFlagSectionRangesStale, true);
 }
 
+void TDoc::RemoveSectionsButFinal() {
+    TSection& final = FinalSection();
+    for (auto& section : m_sections) {
+        if (!section || section.get() == &final)
+            continue;
+        if (FieldPageSection == section.get())
+            FieldPageSection = nullptr;
+        m_sectionHandles.erase(section.get());
+        section.reset();
+    }
+    m_sectionRanges = {&final};
+    SetFlag(kFlagSectionRangesStale, true);
+}
+
 TSection& TDoc::FinalSection() const {
     if (!m_final)
         throw std::logic_error("a document has at least one section");

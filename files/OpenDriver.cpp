@@ -563,9 +563,7 @@ void DiscardReadDocument(TDocReadContext& c) {
         doc.Fields.Remove(h);
     for (TAutoListHandle h = 1; h < doc.Lists.End(); ++h)
         doc.Lists.Remove(h);
-    const TObjectHandle final = doc.SectionHandle(&doc.FinalSection());
-    for (TObjectHandle h = 1; h < final; ++h)
-        doc.RemoveSection(h);
+    doc.RemoveSectionsButFinal();
     ForgetReadObjects(doc);
     doc.SetFlag(kFlagSectionRangesStale, true);
     c.ModelBytes = 0;
