@@ -24,7 +24,7 @@ namespace {
 // work that grows with the square of a count sets QUL_GRAMMAR_ITEMS to
 // thousands and runs with a short -timeout, which such growth then passes.
 // Pictures go through temporary files: fewer of them.
-int g_maxItems = 6;
+int g_maxItems = 4;
 constexpr int kMaxPictures = 16;
 
 const char* const kPng = "89504e470d0a1a0a0000000d4948445200000001000000010802000000907753de0000000c49444154"
