@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // The numbered state flags of a document that this module and its neighbours
@@ -263,6 +264,9 @@ public:
     void MakeFinalSection(TSection& section) { m_final = &section; }
     // Frees a section that no break names any more.
     void RemoveSection(TObjectHandle handle);
+    // Every section but the final one goes, as RemoveSection would take
+    // each (a refused opening's).
+    void RemoveSectionsButFinal();
     // Sorted by first paragraph once the ranges are rebuilt.
     const std::vector<TSection*>& SectionRanges() const { return m_sectionRanges; }
     TSection& FinalSection() const;
@@ -678,6 +682,8 @@ private:
     std::unique_ptr<TDocWindow> m_window;
     TScaleCache m_scale;
     std::vector<std::unique_ptr<TSection>> m_sections;
+    // Each live section's handle, so that naming a section costs no scan.
+    std::unordered_map<const TSection*, TObjectHandle> m_sectionHandles;
     std::vector<TSection*> m_sectionRanges;
     TSection* m_final = nullptr;
 

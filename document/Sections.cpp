@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <set>
 #include <stdexcept>
+#include <unordered_set>
 
 // --- Section object ------------------------------------------------------------
 
@@ -71,15 +72,14 @@ TSection* TDoc::SectionByHandle(TObjectHandle handle) const {
 }
 
 TObjectHandle TDoc::SectionHandle(const TSection* section) const {
-    for (size_t i = 0; i < m_sections.size(); ++i)
-        if (m_sections[i].get() == section)
-            return static_cast<TObjectHandle>(i + 1);
-    return kNoObject;
+    const auto it = m_sectionHandles.find(section);
+    return it == m_sectionHandles.end() ? kNoObject : it->second;
 }
 
 TSection& TDoc::AddSection() {
     m_sections.push_back(std::make_unique<TSection>(this));
     TSection& section = *m_sections.back();
+    m_sectionHandles.emplace(&section, static_cast<TObjectHandle>(m_sections.size()));
     m_sectionRanges.push_back(&section);
     if (!m_final)
         m_final = &section;
@@ -97,7 +97,22 @@ void TDoc::RemoveSection(TObjectHandle handle) {
     if (FieldPageSection == section)
         FieldPageSection = nullptr;
     // The slot stays empty so that a stale handle finds nothing.
+    m_sectionHandles.erase(section);
     m_sections[handle - 1].reset();
+    SetFlag(kFlagSectionRangesStale, true);
+}
+
+void TDoc::RemoveSectionsButFinal() {
+    TSection& final = FinalSection();
+    for (auto& section : m_sections) {
+        if (!section || section.get() == &final)
+            continue;
+        if (FieldPageSection == section.get())
+            FieldPageSection = nullptr;
+        m_sectionHandles.erase(section.get());
+        section.reset();
+    }
+    m_sectionRanges = {&final};
     SetFlag(kFlagSectionRangesStale, true);
 }
 
@@ -113,6 +128,7 @@ void TDoc::RebuildSectionRanges() {
     SetFlag(kFlagSectionRangesStale, false);
     TSection& final = FinalSection();
     std::vector<TSection*> ordered;
+    std::unordered_set<const TSection*> placed;
     int32_t first = 0;
     int32_t ordinal = 0;
     const int32_t lastMain = StoryLastParagraph(kStoryMain);
@@ -124,7 +140,7 @@ void TDoc::RebuildSectionRanges() {
         TSection* section = handle ? SectionByHandle(*handle) : nullptr;
         // A break that names no section, or names one already placed, or the
         // final section, is damage: its text stays with the next section.
-        if (!section || section == &final || std::find(ordered.begin(), ordered.end(), section) != ordered.end())
+        if (!section || section == &final || !placed.insert(section).second)
             continue;
         section->FirstPar = first;
         section->LastPar = i;

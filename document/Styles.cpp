@@ -476,21 +476,37 @@ int32_t TStyleList::IndexOfBuiltIn(int32_t id) const {
     return -1;
 }
 
+const std::u16string& TStyleList::Folded(std::vector<TFoldedName>& cache, int32_t index,
+                                         const std::string& text) const {
+    if (cache.size() < m_styles.size())
+        cache.resize(m_styles.size());
+    TFoldedName& entry = cache[static_cast<size_t>(index)];
+    if (!entry.Valid || entry.CodePage != UserCodePage || entry.Text != text) {
+        entry.Text = text;
+        entry.CodePage = UserCodePage;
+        entry.Folded = LowerCaseForUser(text);
+        entry.Valid = true;
+    }
+    return entry.Folded;
+}
+
 int32_t TStyleList::IndexOfKeyName(const std::string& name) const {
-    std::u16string wanted = LowerCaseForUser(name);
+    const std::u16string wanted = LowerCaseForUser(name);
     for (int32_t i = Count() - 1; i >= 0; --i)
-        if (LowerCaseForUser(m_styles[static_cast<size_t>(i)]->KeyName) == wanted)
+        if (Folded(m_foldedKeys, i, m_styles[static_cast<size_t>(i)]->KeyName) == wanted)
             return i;
     return -1;
 }
 
 int32_t TStyleList::IndexOfName(const std::string& displayName) const {
-    std::u16string wanted = LowerCaseForUser(displayName);
+    const std::u16string wanted = LowerCaseForUser(displayName);
     for (int32_t i = Count() - 1; i >= 0; --i)
-        if (LowerCaseForUser(m_styles[static_cast<size_t>(i)]->DisplayName) == wanted)
+        if (Folded(m_foldedDisplayNames, i, m_styles[static_cast<size_t>(i)]->DisplayName) == wanted)
             return i;
     return -1;
 }
+
+std::u16string StyleNameKey(const std::string& name) { return LowerCaseForUser(name); }
 
 bool TStyleList::HotKeyUsed(int32_t keyCode) const { return keyCode != 0 && IndexOfHotKey(keyCode) >= 0; }
 

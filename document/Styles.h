@@ -149,9 +149,25 @@ public:
     bool Import(TImportStylesInfo& info, bool ask);
 
 private:
+    // A name folded for comparison with the text it was folded from: the
+    // searches fold a stored name again only when it changed.
+    struct TFoldedName {
+        std::string Text;
+        std::u16string Folded;
+        uint32_t CodePage = 0;
+        bool Valid = false;
+    };
+    const std::u16string& Folded(std::vector<TFoldedName>& cache, int32_t index, const std::string& text) const;
+
     std::vector<std::unique_ptr<TStyle>> m_styles;
     TDoc* m_document;
+    mutable std::vector<TFoldedName> m_foldedKeys;
+    mutable std::vector<TFoldedName> m_foldedDisplayNames;
 };
+
+// A style name in the form the name searches compare: folded to lower case
+// under the user's locale. Equal keys are the same name to IndexOfKeyName.
+std::u16string StyleNameKey(const std::string& name);
 
 class TImportStylesInfo {
 public:

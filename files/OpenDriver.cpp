@@ -543,6 +543,66 @@ void InitNewDocument(TDoc& doc) {
     doc.SetFlag(kFlagOfferPropertiesOnSave, true);
 }
 
+namespace {
+int64_t g_budgetForTests = 0;
+} // namespace
+
+int64_t DocumentMemoryBudget(int64_t sourceSize) {
+    if (g_budgetForTests > 0)
+        return g_budgetForTests;
+    constexpr int64_t kBase = int64_t{64} << 20;
+    constexpr int64_t kCeiling = int64_t{2} << 30;
+    return std::min(kCeiling, kBase + 50 * std::clamp<int64_t>(sourceSize, 0, kCeiling));
+}
+
+void SetDocumentMemoryBudgetForTests(int64_t bytes) { g_budgetForTests = std::max<int64_t>(0, bytes); }
+
+void ChargeDocumentMemory(TDocReadContext& c, int64_t bytes) {
+    c.ModelBytes += bytes;
+    const int64_t budget = DocumentMemoryBudget(c.SourceSize);
+    if (c.ModelBytes <= budget)
+        return;
+    const std::string name = c.Options ? c.Options->FileName : std::string();
+    const std::string limit = std::to_string((budget + (1 << 20) - 1) >> 20);
+    throw EDocumentTooLarge(FillMessage("Document \"%s\" cannot be opened: it needs more than the %s MB of memory "
+                                        "allowed for a file of its size.",
+                                        {name, limit}),
+                            budget);
+}
+
+int64_t ParagraphMemoryCost(const TPar& par) {
+    // Each allocation carries the heap's own bookkeeping too.
+    constexpr int64_t kHeapOverhead = 16;
+    const TMemory* wide = par.WideText();
+    return static_cast<int64_t>(sizeof(TPar)) + par.Stream.Capacity() + par.PlainText.Capacity() +
+           (wide ? static_cast<int64_t>(sizeof(TMemory)) + wide->Capacity() + kHeapOverhead : 0) + 3 * kHeapOverhead +
+           2 * static_cast<int64_t>(sizeof(void*));
+}
+
+void DiscardReadDocument(TDocReadContext& c) {
+    TDoc& doc = *c.Doc;
+    for (auto& pars : c.StoryPars)
+        pars.clear();
+    c.OpenFields.clear();
+    c.ReaderStyles.reset();
+    doc.Paragraphs.resize(1);
+    TPar& first = *doc.Paragraphs.front();
+    first.Stream.Clear();
+    first.PlainText.Clear();
+    first.StreamChanged();
+    first.Index = 0;
+    doc.StoryCounts = {1, 0, 0, 0};
+    c.CurrentPar = &first;
+    for (TObjectHandle h = 1; h < doc.Fields.End(); ++h)
+        doc.Fields.Remove(h);
+    for (TAutoListHandle h = 1; h < doc.Lists.End(); ++h)
+        doc.Lists.Remove(h);
+    doc.RemoveSectionsButFinal();
+    ForgetReadObjects(doc);
+    doc.SetFlag(kFlagSectionRangesStale, true);
+    c.ModelBytes = 0;
+}
+
 bool OpenDocument(TDoc& doc, TDocOpeningOptions& options) {
     TDocReadContext c;
     c.Doc = &doc;
@@ -562,6 +622,7 @@ bool OpenDocument(TDoc& doc, TDocOpeningOptions& options) {
         c.Buffer = options.Buffer;
         c.BufferLength = options.Buffer ? std::max(0, options.Length) : 0;
     }
+    c.SourceSize = fromFile ? c.FileSize : c.BufferLength;
     if (fromFile && doc.DocFormat >= kFormatWrite && !DocShellServices().IsInTemplatesFolder(options.FileName))
         ApplyTemplate(c);
     c.ReaderStyles = std::make_unique<TStyleList>(&doc);
@@ -571,6 +632,11 @@ bool OpenDocument(TDoc& doc, TDocOpeningOptions& options) {
         ok = RunReader(c);
     } catch (const EAbort&) {
         ok = false;
+    } catch (const EDocumentTooLarge& e) {
+        ok = false;
+        DiscardReadDocument(c);
+        if (fromFile)
+            ShowError(e.what());
     }
     c.OpenFields.clear();
     FreeTemplate(c);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -44,18 +45,45 @@ struct TDocReadContext {
     std::vector<std::unique_ptr<TPar>> StoryPars[3];
     bool StoryParsUsed[3] = {false, false, false};
     std::unique_ptr<TStyleList> ReaderStyles;
-    // Fields and bookmarks started and not yet ended.
+    // Fields and bookmarks started and not yet ended, in the order they
+    // started; kNoObject where one has ended since.
     std::vector<TObjectHandle> OpenFields;
     int32_t CaretPar = 0;
     int32_t CaretOffset = 0;
     uint32_t OriginalFormat = kNoOriginalFormat;
     bool HasListTable = false;
     bool KeepStyleFormats = true;
+    // The size of what is read (file or memory block), which sets the
+    // memory budget, and what the readers counted against it so far.
+    int64_t SourceSize = 0;
+    int64_t ModelBytes = 0;
 
     // The writable block behind Buffer for a file source.
     TMemory* ReadBlock = nullptr;
     int32_t UnreadBytes() const { return BufferLength - Position; }
 };
+
+// The memory that the document model of a source may take while it is read:
+// 64 MiB plus 50 times the source's size, at most 2 GiB. Decoded pictures
+// count against the picture-memory limit instead.
+int64_t DocumentMemoryBudget(int64_t sourceSize);
+// A test gives the budget a fixed size, so that a small fixture passes it;
+// 0 goes back to the rule above.
+void SetDocumentMemoryBudgetForTests(int64_t bytes);
+
+// Thrown when a reader passes the budget; the opening fails and nothing of
+// the document read so far stays.
+struct EDocumentTooLarge : std::runtime_error {
+    EDocumentTooLarge(const std::string& message, int64_t budget) : std::runtime_error(message), Budget(budget) {}
+    int64_t Budget;
+};
+// The readers count what they add to the model here.
+void ChargeDocumentMemory(TDocReadContext& context, int64_t bytes);
+// What a finished paragraph takes: the record and its two buffers.
+int64_t ParagraphMemoryCost(const TPar& par);
+// Empties the document after a refused opening: one empty paragraph, the
+// final section, no marks, lists or objects.
+void DiscardReadDocument(TDocReadContext& context);
 
 // Fills an empty document from a file or a memory block; true when the
 // format's reader succeeded. Options.Format says what was read (-1 when the

@@ -151,6 +151,7 @@ private:
 
     void EndParagraph() {
         AppendCode(kItemSpecialChar, kCodeParEnd, kCodeParEnd);
+        ChargeDocumentMemory(m_c, ParagraphMemoryCost(Current()));
         TPar& next = m_doc.InsertParagraph(m_doc.StoryCounts[kStoryMain], kStoryMain);
         StartParagraph(next);
         m_c.CurrentPar = &next;
@@ -379,6 +380,8 @@ bool ReadPlainText(TDocReadContext& context) {
         return true;
     } catch (const EAbort&) {
         return false;
+    } catch (const EDocumentTooLarge&) {
+        throw;
     } catch (const std::exception&) {
         if (context.Options->Source == kSourceFile)
             ShowError(FillMessage("Error opening document \"%s\".", {context.Options->FileName}));

@@ -164,7 +164,8 @@ bool MarkStartsCurrentParagraph(TObjectHandle mark, TDocReadContext& context) {
 
 void CloseOpenFields(TDocReadContext& context) {
     for (auto it = context.OpenFields.rbegin(); it != context.OpenFields.rend(); ++it)
-        AppendObjectRecord(context.CurrentPar->Stream, kItemRangeEnd, *it);
+        if (*it != kNoObject)
+            AppendObjectRecord(context.CurrentPar->Stream, kItemRangeEnd, *it);
     context.OpenFields.clear();
 }
 

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -30,6 +31,9 @@ namespace {
 constexpr size_t kMaxPictureData = 64u << 20;
 constexpr size_t kMaxBookmarkName = 255;
 constexpr int32_t kMaxMarks = 1 << 20;
+// What an object and its picture record take in the model; decoded
+// pictures count against the picture memory instead.
+constexpr int64_t kObjectCost = static_cast<int64_t>(sizeof(TDocPicture) + sizeof(TDocObjectImage)) + 64;
 
 bool AtEnd(const TRtfReaderState& s) { return s.Left() <= 0; }
 uint8_t Peek(const TRtfReaderState& s) { return *s.Here(); }
@@ -108,6 +112,10 @@ void ReadAutosavedFormat(TRtfReaderState& s, int32_t) {
 
 bool ParHasText(const TPar& par) { return par.PlainText.Size() > 0; }
 
+void ChargeField(TRtfReaderState& s, size_t textLength) {
+    ChargeRtfModel(s, static_cast<int64_t>(sizeof(TField) + textLength) + 2 * 16);
+}
+
 TPar* PreviousPar(TRtfReaderState& s) {
     const auto& pars = *s.Pars;
     for (size_t i = pars.size(); i-- > 0;)
@@ -125,27 +133,53 @@ void AppendMarkEnd(TObjectHandle mark, bool here, TRtfReaderState& s) {
     AppendObjectRecord(par->Stream, kItemRangeEnd, mark);
 }
 
-bool HasBookmark(const TDoc& doc, const std::string& name) {
-    for (TObjectHandle h = 1; h < doc.Fields.End(); ++h) {
-        const TField* f = doc.Fields.Get(h);
-        if (f && f->Kind == kFieldBookmark && f->Instruction == name)
-            return true;
+bool HasBookmark(TRtfReaderState& s, const std::string& name) {
+    const TObjectHandle end = s.Doc.Fields.End();
+    for (TObjectHandle h = s.BookmarksIndexedTo; h < end; ++h) {
+        const TField* f = s.Doc.Fields.Get(h);
+        if (f && f->Kind == kFieldBookmark)
+            s.BookmarkNames.insert(f->Instruction);
     }
-    return false;
+    s.BookmarksIndexedTo = end;
+    return s.BookmarkNames.count(name) != 0;
+}
+
+// The open marks keep their places while the file is read: a mark that
+// closes leaves kNoObject behind, so that the place of each, kept beside
+// the list, stays true.
+void NoteOpenField(TRtfReaderState& s, TObjectHandle handle) {
+    auto& open = RtfServices(s).OpenFields;
+    s.OpenFieldPlaces[handle] = open.size();
+    open.push_back(handle);
+}
+
+bool CloseOpenField(TRtfReaderState& s, TObjectHandle handle) {
+    const auto place = s.OpenFieldPlaces.find(handle);
+    if (place == s.OpenFieldPlaces.end())
+        return false;
+    auto& open = RtfServices(s).OpenFields;
+    const size_t at = place->second;
+    s.OpenFieldPlaces.erase(place);
+    if (at >= open.size() || open[at] != handle)
+        return false;
+    open[at] = kNoObject;
+    return true;
 }
 
 void ReadBookmarkStart(TRtfReaderState& s, int32_t) {
     std::string name = NarrowGroup(s);
     if (s.SkipText() || (s.Flags & kRtfInHeaderFooter) || name.empty() || name.size() > kMaxBookmarkName ||
-        s.Doc.Fields.End() > kMaxMarks || HasBookmark(s.Doc, name))
+        s.Doc.Fields.End() > kMaxMarks || HasBookmark(s, name))
         return;
+    ChargeField(s, name.size());
     auto mark = std::make_unique<TField>();
     mark->Kind = kFieldBookmark;
     mark->Instruction = std::move(name);
     mark->StartPar = s.Context.CurrentPar->Index;
     mark->StartOffset = s.Context.CurrentPar->PlainText.Size();
     const TObjectHandle handle = s.Doc.Fields.Add(std::move(mark));
-    RtfServices(s).OpenFields.push_back(handle);
+    NoteOpenField(s, handle);
+    s.OpenBookmarks[s.Doc.Fields.Get(handle)->Instruction] = handle;
     AppendObjectRecord(s.Context.CurrentPar->Stream, kItemRangeStart, handle);
 }
 
@@ -153,44 +187,48 @@ void ReadBookmarkEnd(TRtfReaderState& s, int32_t) {
     const std::string name = NarrowGroup(s);
     if (s.SkipText())
         return;
-    TDocReadContext& services = RtfServices(s);
-    auto& open = services.OpenFields;
-    for (size_t i = open.size(); i-- > 0;) {
-        const TField* f = s.Doc.Fields.Get(open[i]);
-        if (!f || f->Kind != kFieldBookmark || f->Instruction != name)
-            continue;
-        const bool here = ParHasText(*s.Context.CurrentPar) || MarkStartsCurrentParagraph(open[i], services);
-        AppendMarkEnd(open[i], here, s);
-        open.erase(open.begin() + static_cast<std::ptrdiff_t>(i));
+    // Names are unique among the bookmarks, so one at most is open.
+    const auto named = s.OpenBookmarks.find(name);
+    if (named == s.OpenBookmarks.end())
         return;
+    const TObjectHandle mark = named->second;
+    s.OpenBookmarks.erase(named);
+    if (!CloseOpenField(s, mark))
+        return;
+    const bool here = ParHasText(*s.Context.CurrentPar) || MarkStartsCurrentParagraph(mark, RtfServices(s));
+    AppendMarkEnd(mark, here, s);
+}
+
+// Removes the last item of that kind and value from the paragraph's
+// stream, walking back from its end: text bytes are never 0 or 1, so a 1
+// before an element boundary ends an item.
+bool RemoveItem(TRtfReaderState& s, TPar& par, uint8_t kind, uint32_t value) {
+    TMemory& stream = par.Stream;
+    int32_t end = stream.Size();
+    while (end > 0) {
+        TStreamElement element;
+        if (!ItemBefore(stream, end, element)) {
+            --end;
+            continue;
+        }
+        if (element.Kind == kind && element.Value == value) {
+            stream.Delete(element.Offset, kItemSize);
+            auto& scan = s.LastCharacter;
+            if (scan.Par == &par && element.Offset < scan.ScannedTo) {
+                scan.ScannedTo -= kItemSize;
+                if (scan.Found && scan.Offset > element.Offset)
+                    scan.Offset -= kItemSize;
+            }
+            return true;
+        }
+        end = element.Offset;
     }
-}
-
-TObjectHandle HandleOf(TRtfReaderState& s, const TField* field) {
-    for (TObjectHandle h = s.Doc.Fields.End() - 1; h >= 1; --h)
-        if (s.Doc.Fields.Get(h) == field)
-            return h;
-    return kNoObject;
-}
-
-// Removes the last item of that kind and value from the stream.
-bool RemoveItem(TMemory& stream, uint8_t kind, uint32_t value) {
-    TStreamWalker walker(stream);
-    TStreamElement element;
-    int32_t at = -1;
-    while (walker.Next(element))
-        if (element.IsItem && element.Kind == kind && element.Value == value)
-            at = element.Offset;
-    if (at < 0)
-        return false;
-    stream.Delete(at, kItemSize);
-    return true;
+    return false;
 }
 
 void DropField(TRtfReaderState& s, TObjectHandle handle) {
-    RemoveItem(s.Context.CurrentPar->Stream, kItemRangeStart, handle);
-    auto& open = RtfServices(s).OpenFields;
-    open.erase(std::remove(open.begin(), open.end(), handle), open.end());
+    RemoveItem(s, *s.Context.CurrentPar, kItemRangeStart, handle);
+    CloseOpenField(s, handle);
     s.Doc.Fields.Remove(handle);
 }
 
@@ -215,36 +253,46 @@ void AppendPlaceholderPicture(TRtfReaderState& s) {
     }
 }
 
-// The last character item of the stream and its offset; false when none.
-bool LastCharacterItem(const TMemory& stream, TStreamElement& last) {
-    TStreamWalker walker(stream);
+// The last character item of the paragraph's stream and its offset; false
+// when none or when text follows it. The scan goes on from where the last
+// one for this paragraph stopped.
+bool LastCharacterItem(TRtfReaderState& s, const TPar& par, TStreamElement& last) {
+    auto& scan = s.LastCharacter;
+    if (scan.Par != &par || scan.ScannedTo > par.Stream.Size())
+        scan = {&par};
+    TStreamWalker walker(par.Stream, scan.ScannedTo);
     TStreamElement element;
-    bool found = false;
-    bool textAfter = false;
     while (walker.Next(element)) {
         if (!element.IsItem) {
-            textAfter = true;
+            scan.TextAfter = true;
             continue;
         }
         if (IsCharacterKind(element.Kind)) {
-            last = element;
-            found = true;
-            textAfter = false;
+            scan.Found = true;
+            scan.TextAfter = false;
+            scan.Offset = element.Offset;
+            scan.Kind = element.Kind;
+            scan.Value = element.Value;
         }
     }
-    return found && !textAfter;
+    scan.ScannedTo = walker.Offset();
+    if (!scan.Found || scan.TextAfter)
+        return false;
+    last = {scan.Offset, kItemSize, true, scan.Kind, scan.Value};
+    return true;
 }
 
 // An empty HYPERLINK after a picture takes the picture as its result.
 bool TakePictureAsLink(TRtfReaderState& s) {
-    TMemory& stream = s.Context.CurrentPar->Stream;
+    TPar& par = *s.Context.CurrentPar;
+    TMemory& stream = par.Stream;
     TStreamElement picture;
-    if (!LastCharacterItem(stream, picture) || picture.Kind != kItemPicture)
+    if (!LastCharacterItem(s, par, picture) || picture.Kind != kItemPicture)
         return false;
-    TStreamWalker walker(stream);
+    TStreamWalker walker(stream, picture.Offset + kItemSize);
     TStreamElement element;
     while (walker.Next(element)) {
-        if (element.Offset <= picture.Offset || !element.IsItem || element.Kind != kItemRangeEnd)
+        if (!element.IsItem || element.Kind != kItemRangeEnd)
             continue;
         const TField* f = s.Doc.Fields.Get(element.Value);
         if (f && f->Kind == kFieldOrdinary && f->Type == kFieldTypeHyperlink)
@@ -255,6 +303,7 @@ bool TakePictureAsLink(TRtfReaderState& s) {
     stream.Delete(picture.Offset, kItemSize);
     stream.Append(item, kItemSize);
     // The plain text keeps its picture character last as before.
+    s.LastCharacter = {&par, stream.Size(), true, false, stream.Size() - kItemSize, picture.Kind, picture.Value};
     return true;
 }
 
@@ -269,10 +318,16 @@ void ReadFieldInstruction(TRtfReaderState& s, int32_t) {
         StepRtf(s, 1);
     if (s.Doc.Fields.End() > kMaxMarks)
         return;
+    ChargeField(s, code.size());
     TField* field = CreateFieldFromCode(code, 255, RtfServices(s));
     if (!field)
         return;
     s.CurrentField = field;
+    // The field is the last one made, and the last mark opened.
+    s.CurrentFieldHandle = s.Doc.Fields.End() - 1;
+    auto& open = RtfServices(s).OpenFields;
+    if (!open.empty() && open.back() == s.CurrentFieldHandle)
+        s.OpenFieldPlaces[s.CurrentFieldHandle] = open.size() - 1;
     if (field->Type == kFieldTypeTOC)
         s.Flags |= kRtfInTocField;
 }
@@ -283,8 +338,10 @@ void ReadField(TRtfReaderState& s, int32_t) {
         return;
     }
     TField* const savedField = s.CurrentField;
+    const TObjectHandle savedHandle = s.CurrentFieldHandle;
     const uint32_t savedToc = s.Flags & kRtfInTocField;
     s.CurrentField = nullptr;
+    s.CurrentFieldHandle = kNoObject;
     const size_t parCount = s.Pars->size();
     TPar* const startPar = s.Context.CurrentPar;
     const int32_t textLength = startPar->PlainText.Size();
@@ -297,7 +354,7 @@ void ReadField(TRtfReaderState& s, int32_t) {
 
     TField* field = s.CurrentField;
     if (field) {
-        const TObjectHandle handle = HandleOf(s, field);
+        const TObjectHandle handle = s.CurrentFieldHandle;
         bool dropped = false;
         const bool empty = s.Pars->size() == parCount && s.Context.CurrentPar == startPar &&
                            startPar->PlainText.Size() == textLength;
@@ -338,14 +395,14 @@ void ReadField(TRtfReaderState& s, int32_t) {
             }
         }
         if (!dropped) {
-            auto& open = RtfServices(s).OpenFields;
-            open.erase(std::remove(open.begin(), open.end(), handle), open.end());
+            CloseOpenField(s, handle);
             const bool here = ParHasText(*s.Context.CurrentPar) || s.Pars->size() == 1;
             AppendMarkEnd(handle, here, s);
         }
     }
     s.Flags = (s.Flags & ~static_cast<uint32_t>(kRtfInTocField)) | savedToc;
     s.CurrentField = savedField;
+    s.CurrentFieldHandle = savedHandle;
 }
 
 // --- Notes and headers ---
@@ -355,6 +412,7 @@ struct TStoryScope {
     TStoryScope(TRtfReaderState& state) : S(state), SavedPars(state.Pars), SavedPar(state.Context.CurrentPar) {
         TParFormat format = DefaultParFormat();
         format[kParWidowControl] = state.Context.DefaultWidowControl;
+        ChargeRtfModel(state, static_cast<int64_t>(sizeof(TPar)));
         auto par = std::make_unique<TPar>(&state.Doc);
         par->Format = format;
         state.Context.CurrentPar = par.get();
@@ -385,30 +443,34 @@ void MoveToStory(TRtfReaderState& s, int story, std::vector<std::unique_ptr<TPar
 }
 
 void ReadFootnote(TRtfReaderState& s, int32_t) {
+    ChargeField(s, 0);
+    ChargeField(s, 0);
     PushRtfState(s);
     TPar& par = *s.Context.CurrentPar;
     if (!ParHasText(par))
         AppendCharacterItem(kItemSpecialChar, kCodeNoteMark, kCodeNoteMark, s);
     auto anchor = std::make_unique<TField>();
     anchor->Kind = kFieldNoteReference;
-    TStreamElement last;
-    anchor->Automatic = LastCharacterItem(par.Stream, last) && last.Kind == kItemSpecialChar &&
-                        last.Value == kCodeNoteMark;
+    TStreamElement character;
+    const bool found = LastCharacterItem(s, par, character);
+    anchor->Automatic = found && character.Kind == kItemSpecialChar && character.Value == kCodeNoteMark;
     anchor->StartPar = par.Index;
     anchor->StartOffset = std::max(0, par.PlainText.Size() - 1);
     const TObjectHandle anchorHandle = s.Doc.Fields.Add(std::move(anchor));
     // The anchor encloses the last character, the reference mark.
     {
-        TStreamElement character;
-        const bool found = LastCharacterItem(par.Stream, character);
         uint8_t item[kItemSize];
         TMemory one;
         AppendObjectRecord(one, kItemRangeStart, anchorHandle);
         one.ReadAt(item, 0, kItemSize);
-        if (found)
+        if (found) {
             par.Stream.Insert(item, character.Offset, kItemSize);
-        else
+            // The scan stood at the end; the character moved behind the item.
+            s.LastCharacter.Offset += kItemSize;
+            s.LastCharacter.ScannedTo += kItemSize;
+        } else {
             par.Stream.Append(item, kItemSize);
+        }
         AppendObjectRecord(par.Stream, kItemRangeEnd, anchorHandle);
     }
 
@@ -448,6 +510,7 @@ int HeaderFooterSlot(int32_t word) {
 }
 
 void ReadHeaderFooter(TRtfReaderState& s, int32_t word) {
+    ChargeField(s, 0);
     s.Flags |= kRtfInHeaderFooter;
     PushRtfState(s);
     {
@@ -595,8 +658,8 @@ bool ReadPictureGroup(TRtfReaderState& s, TDocObject& object) {
             case kRtfJpegblip: s.PictureDataKind = kImageJpeg; break;
             case kRtfPicw: sourceW = n; break;
             case kRtfPich: sourceH = n; break;
-            case kRtfPicwgoal: object.Width = n; break;
-            case kRtfPichgoal: object.Height = n; break;
+            case kRtfPicwgoal: object.Width = RtfPositiveLength(n); break;
+            case kRtfPichgoal: object.Height = RtfPositiveLength(n); break;
             case kRtfPicscalex: object.HorizontalScale = std::clamp(n, 1, 1000); break;
             case kRtfPicscaley: object.VerticalScale = std::clamp(n, 1, 1000); break;
             case kRtfZoomtofitpage: object.Flag |= 2; break;
@@ -676,6 +739,7 @@ void ReadPicture(TRtfReaderState& s, int32_t) {
             s.CurrentObject->Picture.reset();
         return;
     }
+    ChargeRtfModel(s, kObjectCost);
     auto picture = std::make_unique<TDocPicture>(s.Doc);
     if (!ReadPictureGroup(s, *picture) || s.SkipText())
         return;
@@ -734,6 +798,7 @@ void ReadObject(TRtfReaderState& s, int32_t) {
         return;
     }
     s.Flags |= kRtfInObject;
+    ChargeRtfModel(s, kObjectCost);
     auto object = std::make_unique<TDocOLEObject>(s.Doc);
     TDocOLEObject* const savedObject = s.CurrentObject;
     s.CurrentObject = object.get();

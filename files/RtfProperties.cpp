@@ -17,12 +17,8 @@
 
 namespace {
 
-// Lengths from a file are held to what a page can hold, so that no later
-// sum of them overflows.
-constexpr int32_t kMaxLength = 31680;
-
-int32_t Length(int32_t n) { return std::clamp(n, -kMaxLength, kMaxLength); }
-int32_t PositiveLength(int32_t n) { return std::clamp(n, 0, kMaxLength); }
+int32_t Length(int32_t n) { return std::clamp(n, -kMaxRtfLength, kMaxRtfLength); }
+int32_t PositiveLength(int32_t n) { return RtfPositiveLength(n); }
 
 bool EqualsIgnoringCase(const std::string& a, const char* b) {
     const size_t n = std::char_traits<char>::length(b);
@@ -77,18 +73,6 @@ TColor ColorAt(const TRtfReaderState& s, int32_t n) {
 
 int32_t NormalizeLanguage(int32_t id) { return NormalizeLanguageId(std::clamp(id, 0, 0xFFFF)); }
 
-int32_t FontOfNumber(const TRtfReaderState& s, int32_t number) {
-    for (const TDocFontInfo& font : s.Fonts)
-        if (font.Number == number)
-            return font.FontIndex;
-    const auto lowest = std::min_element(s.Fonts.begin(), s.Fonts.end(),
-                                         [](const TDocFontInfo& a, const TDocFontInfo& b) { return a.Number < b.Number; });
-    return lowest == s.Fonts.end() ? s.Doc.DefaultCharFormat[kCharFont] : lowest->FontIndex;
-}
-
-int32_t StyleIndexOfBuiltInId(const TStyleList* styles, int32_t id) {
-    return styles ? StyleIndexByBuiltInId(*styles, id) : 0;
-}
 
 bool StoryInsertion(const TRtfReaderState& s) { return s.Doc.Flag(kFlagInsertHeaderFooter); }
 
@@ -133,6 +117,8 @@ void StartSection(TRtfReaderState& s) {
     TSection* last = s.Sections.back();
     AppendCharacterItem(kItemSectionBreak, static_cast<uint32_t>(s.Doc.SectionHandle(last)), kCodeSectionBreak, s);
     FlushReaderTabs(s);
+    ChargeRtfParagraph(s, *s.Context.CurrentPar);
+    ChargeRtfModel(s, static_cast<int64_t>(sizeof(TSection)) + 3 * 16);
     TSection& next = s.Doc.AddSection();
     next.AssignFormat(*last);
     s.Doc.MakeFinalSection(next);
@@ -209,7 +195,7 @@ bool HandleCharacterWord(int32_t word, int32_t n, int32_t n1, const TRtfToken& t
         }
     switch (word) {
     case kRtfPlain: ApplyPlain(cf, s); return true;
-    case kRtfF: SetChar(cf, kCharFont, FontOfNumber(s, n), TFilter::Yes, s); return true;
+    case kRtfF: SetChar(cf, kCharFont, RtfFontOfNumber(s, n), TFilter::Yes, s); return true;
     case kRtfFs:
         if (n >= 2 && n <= 2000)
             SetChar(cf, kCharSize, n, TFilter::Yes, s);
@@ -286,7 +272,7 @@ bool HandleParagraphWord(int32_t word, int32_t n, int32_t n1, TParFormat& pf, TR
     case kRtfContextualspace: pf[kParNoSpaceSameStyle] = 1; return true;
     case kRtfS:
         pf[kParStyle] = (s.Flags & kRtfInStylesheet) ? std::clamp(n, 0, 0x7FFF)
-                                                     : StyleIndexOfBuiltInId(s.Doc.Styles.get(), n);
+                                                     : RtfStyleOfBuiltInId(s, n);
         return true;
     case kRtfOutlinelevel: pf[kParOutlineLevel] = (n < 0 || n > 9) ? kBodyTextLevel : n; return true;
     case kRtfLs:
@@ -295,15 +281,8 @@ bool HandleParagraphWord(int32_t word, int32_t n, int32_t n1, TParFormat& pf, TR
             s.OverrideNumberWritten = n;
         } else if (s.Flags & kRtfInStylesheet) {
             pf[kParList] = n;
-        } else {
-            for (TAutoListHandle h = s.Doc.Lists.End() - 1; h >= 1; --h) {
-                const TAutoList* list = s.Doc.Lists.Get(h);
-                if (list && std::find(list->SourceListIndexes.begin(), list->SourceListIndexes.end(), n) !=
-                                list->SourceListIndexes.end()) {
-                    pf[kParList] = h;
-                    break;
-                }
-            }
+        } else if (const TAutoListHandle list = RtfListOfSource(s, n); list != kNoAutoList) {
+            pf[kParList] = list;
         }
         return true;
     case kRtfIlvl: pf[kParListLevel] = std::clamp(n, 0, 8); return true;

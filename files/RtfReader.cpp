@@ -307,8 +307,10 @@ struct TDepthGuard {
     TRtfReaderState& State;
 };
 
-// A paragraph appended to the list being filled.
+// A paragraph appended to the list being filled; the one it follows is
+// finished and counts against the memory budget.
 TPar& AppendParagraph(TRtfReaderState& s, const TParFormat& format) {
+    ChargeRtfParagraph(s, *s.Context.CurrentPar);
     auto par = std::make_unique<TPar>(&s.Doc);
     par->Format = format;
     par->Index = static_cast<int32_t>(s.Pars->size());
@@ -329,6 +331,12 @@ void ShowOpenError(const TRtfReadContext& context) {
 } // namespace
 
 void StepRtf(TRtfReaderState& s, int32_t n) { Step(s, n); }
+
+void ChargeRtfParagraph(TRtfReaderState& s, const TPar& par) {
+    ChargeDocumentMemory(*s.Context.Services, ParagraphMemoryCost(par));
+}
+
+void ChargeRtfModel(TRtfReaderState& s, int64_t bytes) { ChargeDocumentMemory(*s.Context.Services, bytes); }
 
 void ReadRtfGroupBody(TRtfReaderState& s) { ReadGroupBody(s); }
 
@@ -807,6 +815,7 @@ bool ReadRtf(TRtfReadContext& context) {
     (void)installed;
     TDoc& doc = *context.Doc;
     TDocReadContext privateServices;
+    privateServices.SourceSize = context.BufferLength;
     if (!context.Services)
         context.Services = &privateServices;
     struct TServicesReset {
@@ -829,7 +838,7 @@ bool ReadRtf(TRtfReadContext& context) {
     if (s.Sections.empty())
         s.Sections.push_back(&doc.FinalSection());
     s.Sections.front()->PageParams.SuppressEndnotes = 1;
-    s.Fonts.push_back({0x7FFFFFFF, doc.DefaultCharFormat[kCharFont], "Times New Roman", UserCharset});
+    AddRtfFont(s, {0x7FFFFFFF, doc.DefaultCharFormat[kCharFont], "Times New Roman", UserCharset});
     try {
         // The document begins at its first "{"; anything before it is no part of it.
         while (context.Position < context.BufferLength && context.Buffer[context.Position] != '{')
@@ -840,6 +849,8 @@ bool ReadRtf(TRtfReadContext& context) {
         FlushReaderTabs(s);
     } catch (const EAbort&) {
         return false;
+    } catch (const EDocumentTooLarge&) {
+        throw;
     } catch (const std::exception&) {
         ShowOpenError(context);
         return false;
@@ -862,12 +873,19 @@ bool ReadRtfFromMemory(TDoc& doc, const void* data, size_t length, bool trustPri
     context.CurrentPar = &first;
     TDocReadContext services;
     services.Doc = &doc;
+    services.SourceSize = static_cast<int64_t>(length);
     // The file's character styles; the document's own list is replaced
     // when the file has a style sheet.
     services.ReaderStyles = std::make_unique<TStyleList>(&doc);
     context.ReaderStyles = services.ReaderStyles.get();
     context.Services = &services;
-    const bool ok = ReadRtf(context);
+    bool ok = false;
+    try {
+        ok = ReadRtf(context);
+    } catch (const EDocumentTooLarge&) {
+        DiscardReadDocument(services);
+        return false;
+    }
     services.CurrentPar = context.CurrentPar;
     if (ok)
         CloseOpenFields(services);

@@ -10,8 +10,12 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 class TDoc;
@@ -87,6 +91,12 @@ enum TRtfReaderFlag : uint32_t {
 // reader recurse without bound.
 constexpr int32_t kMaxRtfGroupDepth = 200;
 
+// Lengths from a file are held to what a page can hold, so that no later
+// sum or scaling of them (the writer's twips to hundredths of a millimetre)
+// overflows.
+constexpr int32_t kMaxRtfLength = 31680;
+inline int32_t RtfPositiveLength(int32_t n) { return n < 0 ? 0 : n > kMaxRtfLength ? kMaxRtfLength : n; }
+
 struct TRtfSavedState {
     TCharFormat CharFormat;
     TParFormat ParFormat;
@@ -156,6 +166,50 @@ struct TRtfReaderState {
     int32_t PictureMapMode = 0;
     std::vector<uint8_t> HexData;
     std::vector<uint8_t> JpegData;
+
+    // Indexes kept beside the tables, so that a lookup costs no scan of a
+    // table that a file can make large.
+    // Font number -> the first and the last position in Fonts with it.
+    std::map<int32_t, std::pair<size_t, size_t>> FontNumbers;
+    // Folded key names of the style sheet being read.
+    std::unordered_map<std::u16string, int32_t> StyleKeys;
+    // Built-in id -> the last style with it, for the style list StyleIdsOf
+    // with StyleIdsCount styles; rebuilt when either differs.
+    std::unordered_map<int32_t, int32_t> StyleIds;
+    const TStyleList* StyleIdsOf = nullptr;
+    int32_t StyleIdsCount = -1;
+    int32_t StyleSheetsRead = 0;
+    int32_t StyleIdsSheet = -1;
+    // File list identifier -> the last position in FileLists of a list read whole;
+    // OpenFileLists holds those still being read.
+    std::unordered_map<int32_t, size_t> FileListsById;
+    std::vector<size_t> OpenFileLists;
+    // Document lists by identifier and by source list index (the highest
+    // handle of each), caught up to ListsIndexedTo on each lookup.
+    std::unordered_map<int32_t, TAutoListHandle> ListsByIdentifier;
+    std::unordered_map<int32_t, TAutoListHandle> ListsBySource;
+    TAutoListHandle ListsIndexedTo = 1;
+    // Bookmark names of the document, caught up to BookmarksIndexedTo, and
+    // the open bookmarks by name.
+    std::unordered_set<std::string> BookmarkNames;
+    TObjectHandle BookmarksIndexedTo = 1;
+    std::unordered_map<std::string, TObjectHandle> OpenBookmarks;
+    // Each open mark's place in the open driver's list of open marks.
+    std::unordered_map<TObjectHandle, size_t> OpenFieldPlaces;
+    // The field whose instruction was read last, with its handle.
+    TObjectHandle CurrentFieldHandle = 0;
+    // The last character item of a paragraph, scanned up to ScannedTo: a
+    // later scan goes on from there. Whatever changes the stream before
+    // ScannedTo updates or forgets it.
+    struct TLastCharacterScan {
+        const TPar* Par = nullptr;
+        int32_t ScannedTo = 0;
+        bool Found = false;
+        bool TextAfter = false;
+        int32_t Offset = 0;
+        uint8_t Kind = 0;
+        uint32_t Value = 0;
+    } LastCharacter;
 
     bool SkipText() const { return (Flags & kRtfSkipText) != 0; }
     const uint8_t* Here() const { return Context.Buffer + Context.Position; }
@@ -231,6 +285,11 @@ void PassRtfGroup(TRtfReaderState& state, OnGroup onGroup) {
     }
 }
 
+// What the reader adds to the document model counts against the opening's
+// memory budget; past it EDocumentTooLarge ends the reading.
+void ChargeRtfParagraph(TRtfReaderState& state, const TPar& par);
+void ChargeRtfModel(TRtfReaderState& state, int64_t bytes);
+
 // The destination readers of the tables and of the document content.
 void InstallRtfTableReaders();
 void InstallRtfContentReaders();
@@ -293,5 +352,16 @@ void AppendRtfWideChar(char16_t c, TRtfReaderState& state);
 void EndRtfParagraph(TRtfReaderState& state);
 // The interned tab stops collected so far go into the current paragraph.
 void FlushReaderTabs(TRtfReaderState& state);
+// The tables' lookups, each through its index. A font number names the
+// first font read with it (an unknown one the font of the lowest number);
+// a built-in id the last style with it (0 when none); a source list index
+// the last document list that names it.
+void AddRtfFont(TRtfReaderState& state, TDocFontInfo font);
+int32_t RtfFontOfNumber(const TRtfReaderState& state, int32_t number);
+int32_t RtfStyleOfBuiltInId(TRtfReaderState& state, int32_t id);
+TAutoListHandle RtfListOfSource(TRtfReaderState& state, int32_t alias);
+// Brings the indexes of the document's lists up to its last list.
+void IndexDocumentLists(TRtfReaderState& state);
+
 // The code page of the font in the current character format.
 uint32_t CurrentFontCodePage(const TRtfReaderState& state);

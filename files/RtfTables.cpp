@@ -31,6 +31,12 @@ constexpr size_t kMaxFileLists = 4096;
 constexpr int32_t kMaxDocumentLists = 8192;
 
 bool AtEnd(const TRtfReaderState& s) { return s.Left() <= 0; }
+
+void IndexFont(TRtfReaderState& s, size_t at) {
+    const auto [it, added] = s.FontNumbers.try_emplace(s.Fonts[at].Number, at, at);
+    if (!added)
+        it->second.second = at;
+}
 uint8_t Peek(const TRtfReaderState& s) { return *s.Here(); }
 
 // A line end is one byte or a CR LF pair: stepping two bytes after a lone
@@ -120,7 +126,7 @@ void ReadFontEntry(TRtfReaderState& s) {
     TrimFontName(font.Name);
     if (font.Name.empty() || s.Fonts.size() >= kMaxFonts)
         return;
-    s.Fonts.push_back(std::move(font));
+    AddRtfFont(s, std::move(font));
 }
 
 // A face named without a set is looked up in any; one that is drawn from a
@@ -168,6 +174,9 @@ void ReadFontTable(TRtfReaderState& s, int32_t) {
     }
     std::stable_sort(s.Fonts.begin(), s.Fonts.end(),
                      [](const TDocFontInfo& a, const TDocFontInfo& b) { return a.Number < b.Number; });
+    s.FontNumbers.clear();
+    for (size_t i = 0; i < s.Fonts.size(); ++i)
+        IndexFont(s, i);
 }
 
 void ReadColorTable(TRtfReaderState& s, int32_t) {
@@ -320,6 +329,10 @@ void ReadStyle(TRtfReaderState& s, TStyleList& styles) {
         TStyle& normal = styles[0];
         style->BuiltInId = 0;
         style->BasedOn = -1;
+        if (const auto old = s.StyleKeys.find(StyleNameKey(normal.KeyName));
+            old != s.StyleKeys.end() && old->second == 0)
+            s.StyleKeys.erase(old);
+        s.StyleKeys[StyleNameKey(style->KeyName)] = 0;
         normal.Assign(*style);
         normal.BasedOn = -1;
         normal.ParFormat[kParStyle] = 0;
@@ -331,8 +344,6 @@ void ReadStyle(TRtfReaderState& s, TStyleList& styles) {
         return;
     }
     const int32_t number = style->ParFormat[kParStyle];
-    if (!style->KeyName.empty() && styles.IndexOfKeyName(style->KeyName) >= 0)
-        dropped = true;
     if (style->CharStyleNumber >= 0) {
         s.Context.ReaderTabs.Clear();
         if (s.Context.ReaderStyles && s.Context.ReaderStyles->Count() < kMaxStyles)
@@ -341,6 +352,13 @@ void ReadStyle(TRtfReaderState& s, TStyleList& styles) {
     }
     if (number == kUndefinedAttr)
         dropped = true;
+    // The name is looked up only for a style that would be kept otherwise:
+    // a second style of a name is dropped.
+    std::u16string key;
+    if (!dropped && styles.Count() < kMaxStyles && !style->KeyName.empty()) {
+        key = StyleNameKey(style->KeyName);
+        dropped = s.StyleKeys.count(key) != 0;
+    }
     if (dropped || styles.Count() >= kMaxStyles) {
         s.Context.ReaderTabs.Clear();
         return;
@@ -351,24 +369,36 @@ void ReadStyle(TRtfReaderState& s, TStyleList& styles) {
         style->ParFormat[kParTabTable] = TabManager()->Intern(s.Context.ReaderTabs);
     }
     s.Context.ReaderTabs.Clear();
-    styles.Add(std::move(style));
+    const bool keyed = !style->KeyName.empty();
+    const int32_t index = styles.Add(std::move(style));
+    if (keyed)
+        s.StyleKeys.emplace(std::move(key), index);
 }
 
-void NameUnnamedStyles(TStyleList& styles) {
+void NameUnnamedStyles(TRtfReaderState& s, TStyleList& styles) {
     int32_t counter = 1;
     for (int32_t i = 0; i < styles.Count(); ++i) {
         if (!styles[i].KeyName.empty())
             continue;
         char name[32];
-        do
+        std::u16string key;
+        do {
             std::snprintf(name, sizeof name, "Style %d", counter++);
-        while (styles.IndexOfKeyName(name) >= 0);
+            key = StyleNameKey(name);
+        } while (s.StyleKeys.count(key) != 0);
+        s.StyleKeys.emplace(std::move(key), i);
         styles[i].KeyName = name;
         styles[i].DisplayName = name;
     }
 }
 
 void ReadStylesheet(TRtfReaderState& s, int32_t) {
+    // A style sheet inside a style would free the list being filled.
+    if (s.Flags & kRtfInStylesheet) {
+        PassRtfGroup(s, SkipRtfGroup);
+        return;
+    }
+    ++s.StyleSheetsRead;
     s.Flags |= kRtfInStylesheet;
     s.Context.KeepStyleFormats = false;
     TPar& par = *s.Context.CurrentPar;
@@ -385,6 +415,8 @@ void ReadStylesheet(TRtfReaderState& s, int32_t) {
     styles->Add(std::move(normal));
     s.Doc.Styles = std::move(styles);
     TStyleList& list = *s.Doc.Styles;
+    s.StyleKeys.clear();
+    s.StyleKeys.emplace(StyleNameKey(list[0].KeyName), 0);
 
     while (!AtEnd(s)) {
         const uint8_t b = Peek(s);
@@ -399,7 +431,7 @@ void ReadStylesheet(TRtfReaderState& s, int32_t) {
         }
         StepRtf(s, 1);
     }
-    NameUnnamedStyles(list);
+    NameUnnamedStyles(s, list);
 
     // Links are file numbers until here. The reader services work on the
     // context's style list, so the document's list stands in for it.
@@ -413,10 +445,13 @@ void ReadStylesheet(TRtfReaderState& s, int32_t) {
     list[0].BasedOn = -1;
     FixUpLoadedStyles(services);
     std::swap(services.ReaderStyles, s.Doc.Styles);
+    ++s.StyleSheetsRead;
 
     TPar& current = *s.Context.CurrentPar;
-    if (current.Stream.Size() > streamLength)
+    if (current.Stream.Size() > streamLength) {
         current.Stream.SetSize(streamLength);
+        s.LastCharacter = {};
+    }
     if (current.PlainText.Size() > plainLength)
         current.PlainText.SetSize(plainLength);
     s.Flags &= ~static_cast<uint32_t>(kRtfInStylesheet);
@@ -513,9 +548,11 @@ void ReadList(TRtfReaderState& s, int32_t) {
     }
     s.FileLists.push_back(std::make_unique<TAutoList>());
     TAutoList& list = *s.FileLists.back();
+    const size_t at = s.FileLists.size() - 1;
     for (TListLevel& level : list.Levels)
         ClearFormats(level);
     s.FileLevelsRead = 0;
+    s.OpenFileLists.push_back(at);
     ReadRtfGroupWords(
         s,
         [&](const TRtfWordCopy& w) {
@@ -527,6 +564,28 @@ void ReadList(TRtfReaderState& s, int32_t) {
             }
         },
         ReadNestedDestination);
+    s.OpenFileLists.pop_back();
+    // A list nested in another ends first but comes later.
+    const auto [it, added] = s.FileListsById.try_emplace(list.Identifier, at);
+    if (!added && at > it->second)
+        it->second = at;
+}
+
+// The file list read last with that identifier (one still being read
+// counts too); null when none.
+const TAutoList* NewestFileList(const TRtfReaderState& s, int32_t id) {
+    const TAutoList* newest = nullptr;
+    size_t newestAt = 0;
+    if (const auto it = s.FileListsById.find(id); it != s.FileListsById.end()) {
+        newest = s.FileLists[it->second].get();
+        newestAt = it->second;
+    }
+    for (size_t at : s.OpenFileLists)
+        if (s.FileLists[at]->Identifier == id && (!newest || at > newestAt)) {
+            newest = s.FileLists[at].get();
+            newestAt = at;
+        }
+    return newest;
 }
 
 void ReadListPicture(TRtfReaderState& s, int32_t) {
@@ -587,13 +646,10 @@ void ApplyOverrideLevel(const TListLevel& from, TListLevel& to) {
 
 // The document list that already stands for the file list, as an alias
 // target; 0 when none.
-TAutoListHandle ListWithSource(TDoc& doc, int32_t sourceId) {
-    for (TAutoListHandle h = doc.Lists.End() - 1; h >= 1; --h) {
-        const TAutoList* list = doc.Lists.Get(h);
-        if (list && list->Identifier == sourceId)
-            return h;
-    }
-    return kNoAutoList;
+TAutoListHandle ListWithSource(TRtfReaderState& s, int32_t sourceId) {
+    IndexDocumentLists(s);
+    const auto it = s.ListsByIdentifier.find(sourceId);
+    return it == s.ListsByIdentifier.end() ? kNoAutoList : it->second;
 }
 
 void ReadListOverride(TRtfReaderState& s, int32_t) {
@@ -621,36 +677,41 @@ void ReadListOverride(TRtfReaderState& s, int32_t) {
         ReadNestedDestination);
     s.Flags &= ~static_cast<uint32_t>(kRtfInListOverride);
 
+    // Only the newest file list of the identifier counts: an override
+    // either names the document list that already stands for it (older
+    // file lists of the identifier would name the same one) or copies it.
     const int32_t alias = s.OverrideNumber;
-    const auto addAliases = [&](TAutoList& list) {
-        list.SourceListIndexes.push_back(alias);
-        if (s.OverrideNumberWritten < 1)
-            list.SourceListIndexes.push_back(s.OverrideNumberWritten);
-    };
-    for (auto it = s.FileLists.rbegin(); it != s.FileLists.rend(); ++it) {
-        const TAutoList& source = **it;
-        if (source.Identifier != s.OverrideListId)
-            continue;
-        if (!(s.Flags & kRtfOverrideStartAt)) {
-            const TAutoListHandle existing = ListWithSource(s.Doc, s.OverrideListId);
-            if (existing != kNoAutoList) {
-                addAliases(*s.Doc.Lists.Get(existing));
-                continue;
-            }
-        }
-        if (s.Doc.Lists.End() > kMaxDocumentLists)
-            return;
-        auto list = std::make_unique<TAutoList>();
-        list->SingleLevel = source.SingleLevel;
-        list->AssignLevels(source);
-        addAliases(*list);
-        list->Identifier = s.OverrideListId;
-        const int levels = list->IsSingleLevel() ? 1 : kListLevelCount;
-        for (int l = 0; l < levels; ++l)
-            ApplyOverrideLevel(s.OverrideLevels[static_cast<size_t>(l)], list->Levels[static_cast<size_t>(l)]);
-        s.Doc.Lists.Add(std::move(list));
+    // A file that numbers its overrides from 0 is also taken at its word.
+    std::vector<int32_t> aliases{alias};
+    if (s.OverrideNumberWritten < 1)
+        aliases.push_back(s.OverrideNumberWritten);
+    const TAutoList* source = NewestFileList(s, s.OverrideListId);
+    if (!source)
         return;
+    if (!(s.Flags & kRtfOverrideStartAt)) {
+        const TAutoListHandle existing = ListWithSource(s, s.OverrideListId);
+        if (existing != kNoAutoList) {
+            // An alias is named once: a list answers whether it holds one.
+            for (const int32_t a : aliases) {
+                TAutoListHandle& named = s.ListsBySource[a];
+                if (named != existing)
+                    s.Doc.Lists.Get(existing)->SourceListIndexes.push_back(a);
+                named = std::max(named, existing);
+            }
+            return;
+        }
     }
+    if (s.Doc.Lists.End() > kMaxDocumentLists)
+        return;
+    auto list = std::make_unique<TAutoList>();
+    list->SingleLevel = source->SingleLevel;
+    list->AssignLevels(*source);
+    list->SourceListIndexes = aliases;
+    list->Identifier = s.OverrideListId;
+    const int levels = list->IsSingleLevel() ? 1 : kListLevelCount;
+    for (int l = 0; l < levels; ++l)
+        ApplyOverrideLevel(s.OverrideLevels[static_cast<size_t>(l)], list->Levels[static_cast<size_t>(l)]);
+    s.Doc.Lists.Add(std::move(list));
 }
 
 void ReadPnText(TRtfReaderState& s, int32_t word) {
@@ -679,11 +740,10 @@ void ReadPn(TRtfReaderState& s, int32_t) {
             const int32_t n = ControlWordValue(w.Token);
             switch (w.Word) {
             case kRtfPnf: {
-                int32_t font = s.Doc.DefaultCharFormat[kCharFont];
-                for (const TDocFontInfo& f : s.Fonts)
-                    if (f.Number == n)
-                        font = f.FontIndex;
-                level.MarkerFormat[kCharFont] = font;
+                // The last font of the number, unlike "f".
+                const auto it = s.FontNumbers.find(n);
+                level.MarkerFormat[kCharFont] = it == s.FontNumbers.end() ? s.Doc.DefaultCharFormat[kCharFont]
+                                                                          : s.Fonts[it->second.second].FontIndex;
                 return;
             }
             case kRtfPnlvl: target[kParListLevel] = std::clamp(n - 1, 0, 8); return;
@@ -722,6 +782,55 @@ void ReadPn(TRtfReaderState& s, int32_t) {
 }
 
 } // namespace
+
+void AddRtfFont(TRtfReaderState& s, TDocFontInfo font) {
+    s.Fonts.push_back(std::move(font));
+    IndexFont(s, s.Fonts.size() - 1);
+}
+
+int32_t RtfFontOfNumber(const TRtfReaderState& s, int32_t number) {
+    if (s.FontNumbers.empty())
+        return s.Doc.DefaultCharFormat[kCharFont];
+    const auto it = s.FontNumbers.find(number);
+    // An unknown number takes the font of the lowest number.
+    const auto& at = it != s.FontNumbers.end() ? it->second : s.FontNumbers.begin()->second;
+    return s.Fonts[at.first].FontIndex;
+}
+
+void IndexDocumentLists(TRtfReaderState& s) {
+    const TAutoListHandle end = s.Doc.Lists.End();
+    for (TAutoListHandle h = s.ListsIndexedTo; h < end; ++h) {
+        const TAutoList* list = s.Doc.Lists.Get(h);
+        if (!list)
+            continue;
+        s.ListsByIdentifier[list->Identifier] = h;
+        for (int32_t alias : list->SourceListIndexes)
+            s.ListsBySource[alias] = h;
+    }
+    s.ListsIndexedTo = end;
+}
+
+TAutoListHandle RtfListOfSource(TRtfReaderState& s, int32_t alias) {
+    IndexDocumentLists(s);
+    const auto it = s.ListsBySource.find(alias);
+    return it == s.ListsBySource.end() ? kNoAutoList : it->second;
+}
+
+int32_t RtfStyleOfBuiltInId(TRtfReaderState& s, int32_t id) {
+    const TStyleList* styles = s.Doc.Styles.get();
+    if (!styles)
+        return 0;
+    if (styles != s.StyleIdsOf || styles->Count() != s.StyleIdsCount || s.StyleIdsSheet != s.StyleSheetsRead) {
+        s.StyleIds.clear();
+        for (int32_t i = 0; i < styles->Count(); ++i)
+            s.StyleIds[(*styles)[i].BuiltInId] = i;
+        s.StyleIdsOf = styles;
+        s.StyleIdsCount = styles->Count();
+        s.StyleIdsSheet = s.StyleSheetsRead;
+    }
+    const auto it = s.StyleIds.find(id);
+    return it == s.StyleIds.end() ? 0 : it->second;
+}
 
 void InstallRtfTableReaders() {
     auto& h = RtfDestinationHandlers();

@@ -320,6 +320,7 @@ private:
     void EndParagraph() {
         AppendCode(kItemSpecialChar, kCodeParEnd, kCodeParEnd);
         Current().Format = m_parFormat;
+        ChargeDocumentMemory(m_c, ParagraphMemoryCost(Current()));
         TPar& next = m_doc.InsertParagraph(m_doc.StoryCounts[kStoryMain], kStoryMain);
         m_c.CurrentPar = &next;
         m_pos += 2;
@@ -406,6 +407,9 @@ bool ReadWriFile(TDocReadContext& c) {
     const int32_t position = c.Position;
     const int64_t fileOffset = c.BufferFileOffset;
     bool ok = false;
+    bool tooLarge = false;
+    std::string refusal;
+    int64_t budget = 0;
     try {
         std::vector<uint8_t> file;
         if (!LoadWholeFile(c, file) || file.size() > static_cast<size_t>(kWriMaxFileSize))
@@ -417,6 +421,10 @@ bool ReadWriFile(TDocReadContext& c) {
             c.CurrentPar = &c.Doc->Par(c.Doc->StoryCounts[kStoryMain] - 1);
         TWriReader(c, file).Read();
         ok = true;
+    } catch (const EDocumentTooLarge& e) {
+        tooLarge = true;
+        refusal = e.what();
+        budget = e.Budget;
     } catch (const std::exception&) {
         ok = false;
     }
@@ -424,6 +432,9 @@ bool ReadWriFile(TDocReadContext& c) {
     c.BufferLength = length;
     c.Position = position;
     c.BufferFileOffset = fileOffset;
+    // The buffer is the caller's again before the refusal goes on.
+    if (tooLarge)
+        throw EDocumentTooLarge(refusal, budget);
     if (!ok)
         ShowError(FillMessage("Error opening document \"%s\".", {c.Options->FileName}));
     return ok;

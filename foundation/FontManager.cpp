@@ -260,6 +260,29 @@ void TFontManager::BindRegistry() {
         AppendEntry(std::move(entry));
         m_families[f].HasRegistryEntry = 1;
     }
+    m_entriesOfFamily.clear();
+    for (size_t i = 0; i < m_registry.size(); ++i)
+        if (m_registry[i]->RefersToFamily)
+            m_entriesOfFamily[m_registry[i]->FamilyIndex].push_back(int32_t(i));
+}
+
+std::string TFontManager::NameKey(std::string_view name) {
+    std::string key(name);
+    for (char& c : key)
+        c = LowerAscii(c);
+    return key;
+}
+
+const std::vector<int32_t>& TFontManager::EntriesNamed(std::string_view name) const {
+    static const std::vector<int32_t> none;
+    const auto it = m_entriesNamed.find(NameKey(name));
+    return it == m_entriesNamed.end() ? none : it->second;
+}
+
+const std::vector<int32_t>& TFontManager::EntriesOfFamily(int32_t family) const {
+    static const std::vector<int32_t> none;
+    const auto it = m_entriesOfFamily.find(family);
+    return it == m_entriesOfFamily.end() ? none : it->second;
 }
 
 int32_t TFontManager::SearchFamily(std::string_view name) const {
@@ -278,15 +301,17 @@ int32_t TFontManager::FindFamily(std::string_view name) const {
 }
 
 int32_t TFontManager::FindRegFontByName(std::string_view name) const {
-    for (size_t i = 0; i < m_registry.size(); ++i)
-        if (SameText(m_registry[i]->FaceName, name))
-            return int32_t(i);
-    return -1;
+    const std::vector<int32_t>& named = EntriesNamed(name);
+    return named.empty() ? -1 : named.front();
 }
 
 int32_t TFontManager::AppendEntry(std::unique_ptr<TRegFont> entry) {
+    const int32_t index = int32_t(m_registry.size());
+    m_entriesNamed[NameKey(entry->FaceName)].push_back(index);
+    if (entry->RefersToFamily)
+        m_entriesOfFamily[entry->FamilyIndex].push_back(index);
     m_registry.push_back(std::move(entry));
-    return int32_t(m_registry.size()) - 1;
+    return index;
 }
 
 int32_t TFontManager::FontIndex(std::string_view name, int32_t charset, TShortening shortening) {
@@ -296,17 +321,20 @@ int32_t TFontManager::FontIndex(std::string_view name, int32_t charset, TShorten
         if (!shorter.empty())
             family = SearchFamily(shorter);
     }
-    const int32_t count = int32_t(m_registry.size());
+    // The indexes list the entries of a name and of a family in registry
+    // order; every condition is still checked on the entry itself.
     int32_t faceId = -1;
     if (family >= 0) {
         if (charset == kAnyCharset) {
-            for (int32_t i = 0; i < count; ++i)
+            for (int32_t i : EntriesNamed(name))
                 if (m_registry[i]->RefersToFamily && m_registry[i]->FamilyIndex == family &&
                     SameText(m_registry[i]->FaceName, name))
                     return i;
             charset = UserCharset;
         }
-        for (int32_t i = count - 1; i >= 0; --i) {
+        const std::vector<int32_t>& members = EntriesOfFamily(family);
+        for (auto it = members.rbegin(); it != members.rend(); ++it) {
+            const int32_t i = *it;
             const TRegFont& entry = *m_registry[i];
             if (!entry.RefersToFamily || entry.FamilyIndex != family)
                 continue;
@@ -326,12 +354,12 @@ int32_t TFontManager::FontIndex(std::string_view name, int32_t charset, TShorten
         // An uninstalled face asked for in any set: its first entry, else the
         // default set, so that no entry is ever made without a set.
         if (charset == kAnyCharset) {
-            for (int32_t i = 0; i < count; ++i)
+            for (int32_t i : EntriesNamed(name))
                 if (!m_registry[i]->RefersToFamily && SameText(m_registry[i]->FaceName, name))
                     return i;
             charset = UserCharset;
         }
-        for (int32_t i = 0; i < count; ++i) {
+        for (int32_t i : EntriesNamed(name)) {
             const TRegFont& entry = *m_registry[i];
             if (entry.RefersToFamily || !SameText(entry.FaceName, name))
                 continue;

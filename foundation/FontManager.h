@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <unordered_map>
 #include <vector>
 
 // The program-wide font registry and the fonts made from it.
@@ -155,6 +156,14 @@ private:
     std::vector<std::string> m_favourites;
     std::vector<TFontFamily> m_families;
     std::vector<std::unique_ptr<TRegFont>> m_registry;
+    // Registry entries by face name (ASCII case folded) and by the family
+    // they refer to, in registry order, so that a file with thousands of
+    // faces costs no scan of the registry per face.
+    static std::string NameKey(std::string_view name);
+    const std::vector<int32_t>& EntriesNamed(std::string_view name) const;
+    const std::vector<int32_t>& EntriesOfFamily(int32_t family) const;
+    std::unordered_map<std::string, std::vector<int32_t>> m_entriesNamed;
+    std::unordered_map<int32_t, std::vector<int32_t>> m_entriesOfFamily;
 };
 
 // The single manager. Creating it completes the default character formats

@@ -262,6 +262,67 @@ TEST_F(OpenDriverTest, ReadChunksKeepTheUnreadTail) {
     ::close(c.Fd);
 }
 
+TEST_F(OpenDriverTest, MemoryBudgetFollowsTheSourceSize) {
+    EXPECT_EQ(DocumentMemoryBudget(0), int64_t{64} << 20);
+    EXPECT_EQ(DocumentMemoryBudget(12'000'000), (int64_t{64} << 20) + 600'000'000);
+    EXPECT_EQ(DocumentMemoryBudget(200'000'000), int64_t{2} << 30);
+}
+
+// Files whose model would pass the budget are refused with a message that
+// names the limit, and the document keeps nothing of them. The budget is
+// set small (256 KB) for the test through SetDocumentMemoryBudgetForTests,
+// so that small fixtures pass it.
+TEST_F(OpenDriverTest, FilesPastTheMemoryBudgetAreRefused) {
+    // The RTF reader comes with the program's start-up of the file formats.
+    InstallFileFormats();
+    struct TBudget {
+        TBudget() { SetDocumentMemoryBudgetForTests(256 << 10); }
+        ~TBudget() { SetDocumentMemoryBudgetForTests(0); }
+    } budget;
+    auto repeat = [](int n, const std::string& one) {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += one;
+        return out;
+    };
+    std::string bookmarks = "{\\rtf1 ";
+    for (int i = 0; i < 4000; ++i)
+        bookmarks += "{\\*\\bkmkstart b" + std::to_string(i) + "}{\\*\\bkmkend b" + std::to_string(i) + "}";
+    struct Case {
+        const char* Name;
+        std::string Bytes;
+        int32_t Format;
+        bool Refused;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"small.rtf", "{\\rtf1 One\\par Two\\par}", kFormatRtf, false},
+             {"pars.rtf", "{\\rtf1 " + repeat(5000, "\\par ") + "}", kFormatRtf, true},
+             {"sects.rtf", "{\\rtf1 " + repeat(3000, "\\sect ") + "}", kFormatRtf, true},
+             {"notes.rtf", "{\\rtf1 x" + repeat(3000, "{\\footnote n}") + "}", kFormatRtf, true},
+             {"marks.rtf", bookmarks + "}", kFormatRtf, true},
+             {"lines.txt", repeat(5000, "\r\n"), kFormatPlainText, true},
+             {"short.txt", repeat(20, "line\r\n"), kFormatPlainText, false},
+         }) {
+        SCOPED_TRACE(c.Name);
+        Shown.clear();
+        bool ok = !c.Refused;
+        TDoc& doc = Open(WriteFile(c.Name, c.Bytes), c.Format, ok);
+        EXPECT_EQ(ok, !c.Refused);
+        if (!c.Refused)
+            continue;
+        ASSERT_EQ(Shown.size(), 1u);
+        EXPECT_NE(Shown[0].find("cannot be opened"), std::string::npos) << Shown[0];
+        EXPECT_NE(Shown[0].find("the 1 MB of memory"), std::string::npos) << Shown[0];
+        EXPECT_EQ(doc.ParCount(), 1);
+        EXPECT_EQ(doc.Par(0).CharCount(), 0);
+        int marks = 0;
+        for (TObjectHandle h = 1; h < doc.Fields.End(); ++h)
+            marks += doc.Fields.Get(h) != nullptr;
+        EXPECT_EQ(marks, 0);
+        EXPECT_EQ(doc.SectionCount(), 1);
+    }
+}
+
 } // namespace
 
 // A document freed without anyone forgetting its file still closes it, so

@@ -78,6 +78,20 @@ TEST_F(RtfDestinationsTest, BookmarksKeepOneOfEachName) {
     EXPECT_EQ(Count(doc->Par(0), kItemRangeEnd), 1);
 }
 
+// Marks end in any order; each ends once, those left open at the end of
+// the file too, and an empty link between them leaves the others whole.
+TEST_F(RtfDestinationsTest, MarksEndInAnyOrderOnce) {
+    auto doc = Read("{\\rtf1{\\*\\bkmkstart a}x{\\*\\bkmkstart b}y{\\*\\bkmkstart c}"
+                    "{\\field{\\*\\fldinst HYPERLINK \"u\"}{\\fldrslt }}{\\*\\bkmkend a}z{\\*\\bkmkend b}"
+                    "{\\*\\bkmkend a}\\par}");
+    EXPECT_EQ(Marks(*doc, kFieldBookmark).size(), 3u);
+    EXPECT_EQ(Marks(*doc, kFieldOrdinary).size(), 0u);
+    EXPECT_EQ(Count(doc->Par(0), kItemRangeStart), 3);
+    // The mark left open ends where the reading ends, in the last paragraph.
+    EXPECT_EQ(Count(doc->Par(0), kItemRangeEnd), 2);
+    EXPECT_EQ(Count(doc->Par(doc->ParCount() - 1), kItemRangeEnd), 1);
+}
+
 TEST_F(RtfDestinationsTest, BookmarkEndingBeforeTextEndsWithThePreviousParagraph) {
     auto doc = Read("{\\rtf1{\\*\\bkmkstart b}One\\par{\\*\\bkmkend b}Two\\par}");
     EXPECT_EQ(Count(doc->Par(0), kItemRangeEnd), 1);
@@ -144,6 +158,39 @@ TEST_F(RtfDestinationsTest, PicturesByBlipKind) {
             EXPECT_GT(picture->Width, 0);
             EXPECT_EQ(picture->HorizontalScale, 100);
         }
+}
+
+// Goal sizes are held to page lengths, so that the writer's conversion to
+// hundredths of a millimetre cannot overflow.
+TEST_F(RtfDestinationsTest, PictureGoalSizesAreClamped) {
+    const std::string png =
+        "89504e470d0a1a0a0000000d4948445200000001000000010802000000907753de0000000c49444154"
+        "08d763f8ffff3f0005fe02fedccc59e70000000049454e44ae426082";
+    struct Case {
+        const char* Goals;
+        int32_t Width, Height;
+        const char* Why;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"\\picwgoal2000\\pichgoal1000", 2000, 1000, "ordinary sizes stay"},
+             {"\\picwgoal2147483647\\pichgoal1000000", kMaxRtfLength, kMaxRtfLength, "huge goals: the page limit"},
+             {"\\picwgoal31681\\pichgoal31680", kMaxRtfLength, kMaxRtfLength, "just past the limit"},
+         }) {
+        SCOPED_TRACE(c.Why);
+        auto doc = Read(std::string("{\\rtf1{\\pict\\pngblip") + c.Goals + " " + png + "}\\par}");
+        TStreamWalker walker(doc->Par(0).Stream);
+        TStreamElement e;
+        int pictures = 0;
+        while (walker.Next(e))
+            if (e.IsItem && e.Kind == kItemPicture) {
+                const TDocObject* picture = FindReadObject(*doc, e.Value);
+                ASSERT_NE(picture, nullptr);
+                EXPECT_EQ(picture->Width, c.Width);
+                EXPECT_EQ(picture->Height, c.Height);
+                ++pictures;
+            }
+        EXPECT_EQ(pictures, 1);
+    }
 }
 
 } // namespace

@@ -44,6 +44,8 @@ TEST_F(RtfTablesTest, StyleSheetNamesAndDrops) {
              {"{\\s4\\ds Section;}", {"Normal"}, "section styles are not kept"},
              {"{\\s0\\b Normal;}", {"Normal"}, "Normal redefines style 0"},
              {"{\\s1\n\\b Lf;}", {"Normal", "Lf"}, "a lone line feed does not swallow the next word"},
+             {"{\\s1{\\stylesheet{\\s2 b;}} a;}{\\s3 c;}", {"Normal", "a", "c"},
+              "regression: a style sheet inside a style freed the list being filled"},
          }) {
         SCOPED_TRACE(c.Why);
         auto doc = Read(std::string("{\\rtf1{\\stylesheet{\\s0 Normal;}") + c.Sheet + "}Text\\par}");
@@ -150,6 +152,8 @@ TEST_F(RtfTablesTest, FontTableEntriesAndCharacterSets) {
               "an alternative name is skipped"},
              {"{\\f0 Arial;}{\\f1\\fcharset238 Arial;}", "\\f7 x", 1252, "an unknown number takes the lowest"},
              {"{\\f0 Arial;}{\\f1 Symbol;}", "\\f1 x", 42, "a symbol face without a set is in the symbol set"},
+             {"{\\f1\\fcharset204 Arial;}{\\f0 Arial;}{\\f1\\fcharset161 Arial;}", "\\f1 x", 1251,
+              "a number given twice names the first font of it"},
          }) {
         SCOPED_TRACE(c.Why);
         auto doc = Read(std::string("{\\rtf1{\\fonttbl") + c.Table + "}" + c.Text + "\\par}");
