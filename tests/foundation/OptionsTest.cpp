@@ -3,6 +3,7 @@
 #include "foundation/Files.h"
 #include "foundation/IniFile.h"
 #include "foundation/Options.h"
+#include "foundation/OptionsHolder.h"
 #include "foundation/SettingsStorage.h"
 #include "platform/Environment.h"
 #include "platform/Screen.h"
@@ -940,4 +941,49 @@ TEST_F(OptionsTest, FileNameKeysAreKeptInTheirStoredForm) {
     EXPECT_NE(text.find("BkImg=/elsewhere/bg.png\r\n"), std::string::npos);
     EXPECT_NE(text.find("InitDir=%Documents/\r\n"), std::string::npos);
     EXPECT_EQ(LoadFromIni().Internal.LastBulPic, o.Internal.LastBulPic);
+}
+
+// The files a save writes, byte for byte, for the defaults and for every
+// field changed, through both stores: the keys, their values and the order in
+// which they are written are what other installations and older files read.
+// The screen size in the main window's keys is replaced by "@SCREEN@".
+// QUL_WRITE_GOLDEN=1 rewrites the files from the current code.
+TEST_F(OptionsTest, SavedFilesMatchTheirGoldenBytes) {
+    TOptions changed = ChangedOptions();
+    // Fixed folders, so that the bytes do not depend on the test's temporary folder.
+    changed.LoadSave.DocFolder = "/golden/mydocs/";
+    changed.Loose.BackupFolder = "/golden/bak";
+    struct Case { const char* File; TOptions Options; bool Ini; };
+    for (const Case& c : std::vector<Case>{{"defaults.ini", TOptions{}, true},
+                                           {"changed.ini", changed, true},
+                                           {"defaults.reg", TOptions{}, false},
+                                           {"changed.reg", changed, false}}) {
+        SCOPED_TRACE(c.File);
+        ResetOptionsHolder();
+        platform::ResetCurrentUserRegistry();
+        fs::remove(platform::CurrentUserRegistryFileName());
+        std::string written;
+        if (c.Ini) {
+            ASSERT_TRUE(SaveOptionsToIniFile(c.Options, IniPath()));
+            written = ReadIniText();
+        } else {
+            ASSERT_TRUE(SaveOptionsToRegistry(c.Options));
+            std::ifstream in(platform::CurrentUserRegistryFileName(), std::ios::binary);
+            std::ostringstream text;
+            text << in.rdbuf();
+            written = text.str();
+        }
+        for (size_t at; (at = written.find(Suffix())) != std::string::npos;)
+            written.replace(at, Suffix().size(), "@SCREEN@");
+        const std::string golden = std::string(QUL_TEST_DATA) + "/options/" + c.File;
+        if (getenv("QUL_WRITE_GOLDEN")) {
+            fs::create_directories(fs::path(golden).parent_path());
+            std::ofstream(golden, std::ios::binary) << written;
+        }
+        std::ifstream in(golden, std::ios::binary);
+        ASSERT_TRUE(in) << golden;
+        std::ostringstream expected;
+        expected << in.rdbuf();
+        EXPECT_EQ(written, expected.str());
+    }
 }
