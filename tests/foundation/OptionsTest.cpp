@@ -31,63 +31,26 @@ const char* kRoot = "\\Software\\Quillane Word Processor\\";
 // Every section in the holder's order of loading.
 void LoadAll(TSettingsStorage& s, TOptions& o) {
     s.RootPath = kRoot;
-    LoadInternalOptions(s, o);
-    LoadTOCOptions(s, o);
-    LoadEnvelopeOptions(s, o);
-    LoadMenuOptions(s, o);
-    LoadMainWindowOptions(s, o);
-    LoadFindReplaceOptions(s, o);
-    LoadNewDocOptions(s, o);
-    LoadPreviewOptions(s, o);
-    LoadFontHistory(s, o);
-    LoadFavSymbols(s, o);
-    LoadGeneralOptions(s, o);
-    LoadDefDocTemplates(s, o);
-    LoadViewOptions(s, o);
-    LoadEditOptions(s, o);
-    LoadLoadSaveOptions(s, o);
-    LoadPrintOptions(s, o);
-    LoadPageNumOptions(s, o);
-    LoadColorSchemeOptions(s, o);
-    LoadSpellcheckOptions(s, o);
-    LoadAutocorrectOptions(s, o);
-    LoadSaveAsWebOptions(s, o);
-    LoadClipLibOptions(s, o);
-    LoadDateTimeOptions(s, o);
-    LoadOverusedWordsOptions(s, o);
-    LoadHotKeyValues(s, o);
-    LoadListGallery(s, o);
+    for (const TOptionsSection* section :
+         {&kInternalSection, &kTOCSection, &kEnvelopesSection, &kMenusSection, &kMainWindowSection,
+          &kFindReplaceSection, &kNewDocSection, &kPreviewSection, &kFontHistoryValue, &kFavSymbolsValue,
+          &kGeneralSection, &kDefDocTemplatesSection, &kViewSection, &kEditSection, &kLoadSaveSection,
+          &kPrintSection, &kPageNumSection, &kColorSchemeSection, &kSpellcheckSection, &kAutocorrectSection,
+          &kSaveAsWebSection, &kClipLibSection, &kDateTimeSection, &kOverusedWordsSection, &kHotKeyValues,
+          &kListGalleryValue})
+        LoadOptionsSection(s, o, *section);
 }
 
 // And in its order of saving.
 void SaveAll(TSettingsStorage& s, const TOptions& o) {
     s.RootPath = kRoot;
-    SaveInternalOptions(s, o);
-    SaveTOCOptions(s, o);
-    SaveEnvelopeOptions(s, o);
-    SaveMenuOptions(s, o);
-    SaveMainWindowOptions(s, o);
-    SaveDefDocTemplates(s, o);
-    SaveFindReplaceOptions(s, o);
-    SaveNewDocOptions(s, o);
-    SavePreviewOptions(s, o);
-    SaveGeneralOptions(s, o);
-    SaveViewOptions(s, o);
-    SaveEditOptions(s, o);
-    SaveLoadSaveOptions(s, o);
-    SavePrintOptions(s, o);
-    SavePageNumOptions(s, o);
-    SaveFontHistory(s, o);
-    SaveFavSymbols(s, o);
-    SaveHotKeyValues(s, o);
-    SaveColorSchemeOptions(s, o);
-    SaveSpellcheckOptions(s, o);
-    SaveAutocorrectOptions(s, o);
-    SaveSaveAsWebOptions(s, o);
-    SaveClipLibOptions(s, o);
-    SaveDateTimeOptions(s, o);
-    SaveListGallery(s, o);
-    SaveOverusedWordsOptions(s, o);
+    for (const TOptionsSection* section :
+         {&kInternalSection, &kTOCSection, &kEnvelopesSection, &kMenusSection, &kMainWindowSection,
+          &kDefDocTemplatesSection, &kFindReplaceSection, &kNewDocSection, &kPreviewSection, &kGeneralSection,
+          &kViewSection, &kEditSection, &kLoadSaveSection, &kPrintSection, &kPageNumSection, &kFontHistoryValue,
+          &kFavSymbolsValue, &kHotKeyValues, &kColorSchemeSection, &kSpellcheckSection, &kAutocorrectSection,
+          &kSaveAsWebSection, &kClipLibSection, &kDateTimeSection, &kListGalleryValue, &kOverusedWordsSection})
+        SaveOptionsSection(s, o, *section);
 }
 
 std::string LoginName() {
@@ -615,7 +578,7 @@ TEST_F(OptionsTest, MeasurementsDefaultFollowsLocale) {
         platform::SetUserLocaleTagOverride(c.Tag);
         TSettingsStorage nullStore;
         TOptions o;
-        LoadGeneralOptions(nullStore, o);
+        LoadOptionsSection(nullStore, o, kGeneralSection);
         EXPECT_EQ(o.General.Measurements, c.Measurements);
     }
 }
