@@ -1,5 +1,6 @@
-// Load and save of the internal and general settings: "Internal" and its
-// subsections, "NewDocParams", "Preview", "General" and "DefDocTemplates".
+// The tables of the internal and general settings: "Internal" and its
+// subsections, "NewDocParams", "Preview", "General" and "DefDocTemplates",
+// with the hooks of their keys whose stored form is not the field itself.
 
 #include "foundation/CommandLine.h"
 #include "foundation/Options.h"
@@ -129,6 +130,8 @@ void ComputeAddressBooksFolder(TOptions& o) {
     o.Internal.Envelopes.AddressBooksFolder = OptionsDocumentFolder() + "Address Books";
 }
 
+} // namespace
+
 const K::Row kInternalKeys[] = {
     K::Int("RunCount", FIELD(Internal.RunCount), 0, 0, kMaxInt).WrittenAs(NextRunCount),
     K::Int("LastRunVer", FIELD(Internal.LastRunVer), 0, kMinInt, kMaxInt).WrittenAs(CurrentRunVersion),
@@ -184,6 +187,7 @@ const K::Row kInternalKeys[] = {
     K::Int("NavObjType", FIELD(Internal.NavObjType), 4, 0, 11),
     K::Int("OpenDlg_ViewMode", FIELD(Loose.OpenDlg_ViewMode), 28715, kFirstDialogViewMode, kLastDialogViewMode),
 };
+const TOptionsSection kInternalSection{"Internal", kInternalKeys};
 
 const K::Row kTOCKeys[] = {
     K::Bool("PageNum", FIELD(Internal.TOC.PageNum), true),
@@ -194,6 +198,7 @@ const K::Row kTOCKeys[] = {
     K::Text("Title", FIELD(Internal.TOC.Title), "Table Of Contents"),
     K::Text("Template", FIELD(Internal.TOC.Template)),
 };
+const TOptionsSection kTOCSection{"Internal\\TOC", kTOCKeys};
 
 const K::Row kEnvelopeKeys[] = {
     K::FileName("LastAddrBook", FIELD(Internal.Envelopes.LastAddrBook)),
@@ -212,11 +217,13 @@ const K::Row kEnvelopeKeys[] = {
     K::Bool("FeedFace", FIELD(Internal.Envelopes.FeedFace), false),
     K::LongText("AddrFont", FIELD(Internal.Envelopes.AddrFont)).With(kBelowSection),
 };
+const TOptionsSection kEnvelopesSection{"Internal\\Envelopes", kEnvelopeKeys, ComputeAddressBooksFolder};
 
 const K::Row kMenuKeys[] = {
     K::Bool("ShowHotKeys", FIELD(Internal.ShowHotKeys), true),
     K::Block("MainMenu", FIELD(Internal.MainMenu)).With(kBelowSection),
 };
+const TOptionsSection kMenusSection{"Internal\\Menus", kMenuKeys};
 
 // Each screen size keeps its own window bounds.
 const K::Row kMainWindowKeys[] = {
@@ -226,6 +233,7 @@ const K::Row kMainWindowKeys[] = {
     K::Int("cx", FIELD(Loose.MainWndCX), MainWindowWidth, 370, ScreenWidth).With(kScreenSuffix),
     K::Int("cy", FIELD(Loose.MainWndCY), MainWindowHeight, 370, ScreenHeight).With(kScreenSuffix),
 };
+const TOptionsSection kMainWindowSection{"Internal\\MainWnd", kMainWindowKeys};
 
 const K::Row kFindReplaceKeys[] = {
     K::Int("x", FIELD(Loose.FindReplaceX), kMinInt, kMinInt, kMaxInt),
@@ -235,11 +243,13 @@ const K::Row kFindReplaceKeys[] = {
     K::History("StringsToReplaceW", "Replace_", kMaxHistoryTexts, FIELD(Loose.ReplaceHistory)),
     K::Int("FindTextFlags", FIELD(Loose.FindTextFlags), 0, 0, 255),
 };
+const TOptionsSection kFindReplaceSection{"Internal\\FindReplace", kFindReplaceKeys};
 
 const K::Row kNewDocKeys[] = {
     K::Bool("Maximize", FIELD(Maximize), true),
     K::Int("ViewMode", FIELD(ViewMode), 0, 0, 1),
 };
+const TOptionsSection kNewDocSection{"NewDocParams", kNewDocKeys};
 
 const K::Row kPreviewKeys[] = {
     K::Int("ZoomFactor", FIELD(Loose.PreviewZoomFactor), 100, 10, 500),
@@ -250,6 +260,7 @@ const K::Row kPreviewKeys[] = {
     K::Bool("StatusBar", FIELD(Loose.PreviewViewFlags.StatusBar), true),
     K::Int("MouseMode", FIELD(Loose.PreviewViewFlags.MouseMode), 3, 0, 6),
 };
+const TOptionsSection kPreviewSection{"Preview", kPreviewKeys};
 
 const K::Row kGeneralKeys[] = {
     K::Bool("NewDocAtStartUp", FIELD(General.NewDocAtStartUp), true),
@@ -264,6 +275,7 @@ const K::Row kGeneralKeys[] = {
     K::Bool("UpdFlds", FIELD(General.UpdFlds), true),
     K::Text("UsrName", FIELD(General.UsrName), OptionsUserName),
 };
+const TOptionsSection kGeneralSection{"General", kGeneralKeys};
 
 // FIXME: a template named "Brouillon.rtf" becomes "Plain.rtf" when the
 // templates folder holds no such file; that waits for the templates folder.
@@ -275,20 +287,8 @@ const K::Row kDefDocTemplateKeys[] = {
     K::Text("Template_COD", FIELD(General.DefDocTemplates.Template_COD), "Normal.rtf"),
     K::Text("Template_TXT", FIELD(General.DefDocTemplates.Template_TXT), "Plain.rtf"),
 };
-
-} // namespace
+const TOptionsSection kDefDocTemplatesSection{"DefDocTemplates", kDefDocTemplateKeys};
 
 std::vector<int32_t> DefaultFontSizes() {
     return {16, 18, 20, 22, 24, 28, 32, 36, 40, 44, 48, 52, 56, 72, 96, 144};
 }
-
-const TOptionsSection kInternalSection{"Internal", kInternalKeys};
-const TOptionsSection kTOCSection{"Internal\\TOC", kTOCKeys};
-const TOptionsSection kEnvelopesSection{"Internal\\Envelopes", kEnvelopeKeys, ComputeAddressBooksFolder};
-const TOptionsSection kMenusSection{"Internal\\Menus", kMenuKeys};
-const TOptionsSection kMainWindowSection{"Internal\\MainWnd", kMainWindowKeys};
-const TOptionsSection kFindReplaceSection{"Internal\\FindReplace", kFindReplaceKeys};
-const TOptionsSection kNewDocSection{"NewDocParams", kNewDocKeys};
-const TOptionsSection kPreviewSection{"Preview", kPreviewKeys};
-const TOptionsSection kGeneralSection{"General", kGeneralKeys};
-const TOptionsSection kDefDocTemplatesSection{"DefDocTemplates", kDefDocTemplateKeys};

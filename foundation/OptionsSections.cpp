@@ -1,5 +1,6 @@
-// Load and save of the view, editing, file and tool settings, and of the long
-// values directly below the root that belong to them.
+// The tables of the view, editing, file and tool settings, and of the long
+// values directly below the root that belong to them, with the hooks of
+// their keys whose stored form is not the field itself.
 
 #include "foundation/CommandLine.h"
 #include "foundation/Files.h"
@@ -11,9 +12,9 @@
 #include "platform/Screen.h"
 
 #include <algorithm>
-#include <ranges>
 #include <cstdio>
 #include <filesystem>
+#include <ranges>
 #include <system_error>
 
 namespace {
@@ -237,6 +238,8 @@ const TKeyHooks<TOptions> kDateTimeEntries{LoadDateTimeEntries, SaveDateTimeEntr
 // FIXME: the overused-words window supplies its position once it exists.
 bool OverusedWordsPlaced(const TOptions& o) { return o.OverusedWords.x != kMinInt; }
 
+} // namespace
+
 const K::Row kViewKeys[] = {
     K::Bool("PicPlchld", FIELD(PicPlchld), false),
     K::Int("SpecSymbTypesEx", FIELD(SpecSymbTypesEx), 255, 0, 255),
@@ -268,6 +271,7 @@ const K::Row kViewKeys[] = {
     // Meaningful for the print preview only.
     K::Int("MouseMode", FIELD(Loose.ViewFlags.MouseMode), 0, 0, 6).With(kWrittenOnly),
 };
+const TOptionsSection kViewSection{"View", kViewKeys};
 
 const K::Row kEditKeys[] = {
     K::Bool("ReplaceSel", FIELD(ReplaceSel), true),
@@ -293,6 +297,7 @@ const K::Row kEditKeys[] = {
     K::Int("ZovorOder_SuggAddedLength", FIELD(ZovorOder_SuggAddedLength), 2, 1, 20),
     K::Bool("CtrlClkToFollowHLink", FIELD(CtrlClkToFollowHLink), true),
 };
+const TOptionsSection kEditSection{"Edit", kEditKeys};
 
 const K::Row kLoadSaveKeys[] = {
     K::Bool("SuperCmpctSave", FIELD(LoadSave.SuperCmpctSave), true),
@@ -332,6 +337,7 @@ const K::Row kLoadSaveKeys[] = {
     K::Bool("BatConv_InclSubFldrs", FIELD(LoadSave.BatConv_InclSubFldrs), false),
     K::Text("BatConv_DestFmt", FIELD(LoadSave.BatConv_DestFmt)),
 };
+const TOptionsSection kLoadSaveSection{"LoadSave", kLoadSaveKeys};
 
 const K::Row kPrintKeys[] = {
     K::Bool("Collate", FIELD(Print.Collate), true),
@@ -340,12 +346,14 @@ const K::Row kPrintKeys[] = {
     K::Int("BookletSize", FIELD(Print.BookletSize), kBookletSizeUnset, 4, kMaxInt).Then(RoundBookletSize),
     K::Bool("CutGrid", FIELD(Print.CutGrid), true),
 };
+const TOptionsSection kPrintSection{"Print", kPrintKeys};
 
 const K::Row kPageNumKeys[] = {
     K::Int("PageNumPos", FIELD(PageNumPos), 1, 0, 1),
     K::Int("PageNumAlign", FIELD(PageNumAlign), 2, 0, 4),
     K::Bool("1stPage", FIELD(FirstPage), true),
 };
+const TOptionsSection kPageNumSection{"PageNum", kPageNumKeys};
 
 const K::Row kColorSchemeKeys[] = {
     K::Text("Colors", FIELD(Colors)),
@@ -354,10 +362,12 @@ const K::Row kColorSchemeKeys[] = {
     K::Int("MoreCols", FIELD(MoreCols), 0, 0, 16777215),
     K::TextCoded("ColDlg_CustCols", "", KeepCustomColors, StoredCustomColors),
 };
+const TOptionsSection kColorSchemeSection{"ColorScheme", kColorSchemeKeys};
 
 const K::Row kSpellcheckKeys[] = {
     K::Int("Flags2", FIELD(Flags2), 0x01F0, 0, 65535).Then(SettleFlags2),
 };
+const TOptionsSection kSpellcheckSection{"Spellcheck", kSpellcheckKeys};
 
 const K::Row kAutocorrectKeys[] = {
     K::Bool("AsYouType", FIELD(AsYouType), true),
@@ -373,6 +383,7 @@ const K::Row kAutocorrectKeys[] = {
     K::Bool("AutoLists", FIELD(AutoLists), true),
     K::Bool("SplChkrAdds", FIELD(SplChkrAdds), false),
 };
+const TOptionsSection kAutocorrectSection{"Autocorrect", kAutocorrectKeys};
 
 const K::Row kSaveAsWebKeys[] = {
     K::Text("KWrds", FIELD(SaveAsWeb.KWrds)),
@@ -381,6 +392,7 @@ const K::Row kSaveAsWebKeys[] = {
     K::Int("BkClr", FIELD(SaveAsWeb.BkClr), kMinInt, kMinInt, kMaxInt),
     K::FileName("BkImg", FIELD(SaveAsWeb.BkImg)),
 };
+const TOptionsSection kSaveAsWebSection{"SaveAsWeb", kSaveAsWebKeys};
 
 const K::Row kClipLibKeys[] = {
     K::Bool("Thumbnails", FIELD(ClipLib.Thumbnails), true),
@@ -390,12 +402,14 @@ const K::Row kClipLibKeys[] = {
     K::Text("AddGraphicClip_RecentFolder", FIELD(ClipLib.AddGraphicClip_RecentFolder), "Images"),
     K::Bool("ReplaceAsYouType", FIELD(ClipLib.ReplaceAsYouType), false),
 };
+const TOptionsSection kClipLibSection{"ClipLib", kClipLibKeys, ComputeClipLibraryFolder};
 
 const K::Row kDateTimeKeys[] = {
     K::Int("LastUsedDateTimeCaseFormat", FIELD(LastUsedDateTimeCaseFormat), 0, 0, 4),
     K::Bool("UpdDtTm", FIELD(UpdDtTm), false),
     K::Custom("Count", kDateTimeEntries, 0, 0, 65535),
 };
+const TOptionsSection kDateTimeSection{"DateTime", kDateTimeKeys};
 
 // "Not placed" lies below the bounds; it must survive every store, and no
 // position is written for a window never placed.
@@ -412,11 +426,14 @@ const K::Row kOverusedWordsKeys[] = {
     K::Bool("ReportPhrases", FIELD(OverusedWords.ReportPhrases), true),
     K::Int("SentSize", FIELD(OverusedWords.SentSize), 25, 2, 500),
 };
+const TOptionsSection kOverusedWordsSection{"OverusedWords", kOverusedWordsKeys};
 
 const K::Row kFontHistoryKeys[] = {
     K::LongText("FontHistory", FIELD(Loose.FontHistory), "Arial||Times New Roman||Verdana"),
 };
+const TOptionsSection kFontHistoryValue{nullptr, kFontHistoryKeys};
 const K::Row kFavSymbolsKeys[] = {K::LongText("FavSymbols", FIELD(Loose.FavSymbols))};
+const TOptionsSection kFavSymbolsValue{nullptr, kFavSymbolsKeys};
 const K::Row kHotKeyKeys[] = {
     K::Block("HotKeyOverridesEx", FIELD(Loose.HotKeyOverridesEx)),
     K::LongText("ComplexCmdHotKeys0", FIELD(Loose.ComplexCmdHotKeys[0])),
@@ -425,9 +442,9 @@ const K::Row kHotKeyKeys[] = {
     K::LongText("ComplexCmdHotKeys3", FIELD(Loose.ComplexCmdHotKeys[3])),
     K::LongText("SymbolHotKeys", FIELD(Loose.SymbolHotKeys)),
 };
+const TOptionsSection kHotKeyValues{nullptr, kHotKeyKeys};
 const K::Row kListGalleryKeys[] = {K::LongText("ListGallery", FIELD(Loose.ListGallery))};
-
-} // namespace
+const TOptionsSection kListGalleryValue{nullptr, kListGalleryKeys};
 
 std::vector<uint32_t> DefaultColorPalette() {
     return {kAutomaticColor,
@@ -439,20 +456,3 @@ std::vector<uint32_t> DefaultColorPalette() {
 }
 
 std::vector<std::string> DefaultFileExtensions() { return ParseFileExts(kDefaultFileExts); }
-
-const TOptionsSection kViewSection{"View", kViewKeys};
-const TOptionsSection kEditSection{"Edit", kEditKeys};
-const TOptionsSection kLoadSaveSection{"LoadSave", kLoadSaveKeys};
-const TOptionsSection kPrintSection{"Print", kPrintKeys};
-const TOptionsSection kPageNumSection{"PageNum", kPageNumKeys};
-const TOptionsSection kColorSchemeSection{"ColorScheme", kColorSchemeKeys};
-const TOptionsSection kSpellcheckSection{"Spellcheck", kSpellcheckKeys};
-const TOptionsSection kAutocorrectSection{"Autocorrect", kAutocorrectKeys};
-const TOptionsSection kSaveAsWebSection{"SaveAsWeb", kSaveAsWebKeys};
-const TOptionsSection kClipLibSection{"ClipLib", kClipLibKeys, ComputeClipLibraryFolder};
-const TOptionsSection kDateTimeSection{"DateTime", kDateTimeKeys};
-const TOptionsSection kOverusedWordsSection{"OverusedWords", kOverusedWordsKeys};
-const TOptionsSection kFontHistoryValue{nullptr, kFontHistoryKeys};
-const TOptionsSection kFavSymbolsValue{nullptr, kFavSymbolsKeys};
-const TOptionsSection kHotKeyValues{nullptr, kHotKeyKeys};
-const TOptionsSection kListGalleryValue{nullptr, kListGalleryKeys};

@@ -4,6 +4,7 @@
 #include "foundation/IniFile.h"
 #include "foundation/Options.h"
 #include "foundation/OptionsHolder.h"
+#include "foundation/OptionsTable.h"
 #include "foundation/SettingsStorage.h"
 #include "platform/Environment.h"
 #include "platform/Screen.h"
@@ -948,5 +949,24 @@ TEST_F(OptionsTest, SavedFilesMatchTheirGoldenBytes) {
         std::ostringstream expected;
         expected << in.rdbuf();
         EXPECT_EQ(written, expected.str());
+    }
+}
+
+// A key listed twice in a section would be written twice and read back from
+// either copy; the stores compare names without regard to case.
+TEST_F(OptionsTest, NoSectionListsAKeyTwice) {
+    for (const TOptionsSection* section :
+         {&kInternalSection, &kTOCSection, &kEnvelopesSection, &kMenusSection, &kMainWindowSection,
+          &kFindReplaceSection, &kNewDocSection, &kPreviewSection, &kGeneralSection, &kDefDocTemplatesSection,
+          &kViewSection, &kEditSection, &kLoadSaveSection, &kPrintSection, &kPageNumSection, &kColorSchemeSection,
+          &kSpellcheckSection, &kAutocorrectSection, &kSaveAsWebSection, &kClipLibSection, &kDateTimeSection,
+          &kOverusedWordsSection, &kFontHistoryValue, &kFavSymbolsValue, &kHotKeyValues, &kListGalleryValue}) {
+        SCOPED_TRACE(section->Name ? section->Name : section->Rows.front().Key);
+        std::set<std::string> keys;
+        for (const TStoredKey<TOptions>& row : section->Rows) {
+            std::string key = row.Key;
+            std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
+            EXPECT_TRUE(keys.insert(key).second) << row.Key;
+        }
     }
 }
