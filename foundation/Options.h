@@ -439,67 +439,46 @@ struct TOptions {
 // The version every save writes as "LastRunVer".
 constexpr int32_t kCurrentRunVersion = 10606004;
 
-// Sections of the internal and general settings, in the holder's order.
-void LoadInternalOptions(TSettingsStorage& store, TOptions& o);
-void SaveInternalOptions(TSettingsStorage& store, const TOptions& o);
-void LoadTOCOptions(TSettingsStorage& store, TOptions& o);
-void SaveTOCOptions(TSettingsStorage& store, const TOptions& o);
-// Also the long value "AddrFont" below the section.
-void LoadEnvelopeOptions(TSettingsStorage& store, TOptions& o);
-void SaveEnvelopeOptions(TSettingsStorage& store, const TOptions& o);
-// "ShowHotKeys" and the block "MainMenu" below the section.
-void LoadMenuOptions(TSettingsStorage& store, TOptions& o);
-void SaveMenuOptions(TSettingsStorage& store, const TOptions& o);
-void LoadMainWindowOptions(TSettingsStorage& store, TOptions& o);
-void SaveMainWindowOptions(TSettingsStorage& store, const TOptions& o);
-void LoadFindReplaceOptions(TSettingsStorage& store, TOptions& o);
-void SaveFindReplaceOptions(TSettingsStorage& store, const TOptions& o);
-void LoadNewDocOptions(TSettingsStorage& store, TOptions& o);
-void SaveNewDocOptions(TSettingsStorage& store, const TOptions& o);
-void LoadPreviewOptions(TSettingsStorage& store, TOptions& o);
-void SavePreviewOptions(TSettingsStorage& store, const TOptions& o);
-// Resets "SavePict_Index" when numbering does not continue, so it runs after
-// LoadInternalOptions.
-void LoadGeneralOptions(TSettingsStorage& store, TOptions& o);
-void SaveGeneralOptions(TSettingsStorage& store, const TOptions& o);
-void LoadDefDocTemplates(TSettingsStorage& store, TOptions& o);
-void SaveDefDocTemplates(TSettingsStorage& store, const TOptions& o);
+// The sections, each described once by a table of its keys (OptionsTable.h)
+// that drives both its load and its save; the options holder calls them in
+// its own order. Each opens its own section.
+struct TOptionsSection;
+void LoadOptionsSection(TSettingsStorage& store, TOptions& o, const TOptionsSection& section);
+void SaveOptionsSection(TSettingsStorage& store, const TOptions& o, const TOptionsSection& section);
 
-// Sections of the view, editing, file and tool settings.
-void LoadViewOptions(TSettingsStorage& store, TOptions& o);
-void SaveViewOptions(TSettingsStorage& store, const TOptions& o);
-void LoadEditOptions(TSettingsStorage& store, TOptions& o);
-void SaveEditOptions(TSettingsStorage& store, const TOptions& o);
-void LoadLoadSaveOptions(TSettingsStorage& store, TOptions& o);
-void SaveLoadSaveOptions(TSettingsStorage& store, const TOptions& o);
-void LoadPrintOptions(TSettingsStorage& store, TOptions& o);
-void SavePrintOptions(TSettingsStorage& store, const TOptions& o);
-void LoadPageNumOptions(TSettingsStorage& store, TOptions& o);
-void SavePageNumOptions(TSettingsStorage& store, const TOptions& o);
-void LoadColorSchemeOptions(TSettingsStorage& store, TOptions& o);
-void SaveColorSchemeOptions(TSettingsStorage& store, const TOptions& o);
-// Runs after LoadEditOptions: a cleared word-completion bit switches it off.
-void LoadSpellcheckOptions(TSettingsStorage& store, TOptions& o);
-void SaveSpellcheckOptions(TSettingsStorage& store, const TOptions& o);
-void LoadAutocorrectOptions(TSettingsStorage& store, TOptions& o);
-void SaveAutocorrectOptions(TSettingsStorage& store, const TOptions& o);
-void LoadSaveAsWebOptions(TSettingsStorage& store, TOptions& o);
-void SaveSaveAsWebOptions(TSettingsStorage& store, const TOptions& o);
-void LoadClipLibOptions(TSettingsStorage& store, TOptions& o);
-void SaveClipLibOptions(TSettingsStorage& store, const TOptions& o);
+// The internal and general settings.
+extern const TOptionsSection kInternalSection;
+extern const TOptionsSection kTOCSection;
+extern const TOptionsSection kEnvelopesSection; // with the long value "AddrFont" below it
+extern const TOptionsSection kMenusSection;     // "ShowHotKeys" and the block "MainMenu" below it
+extern const TOptionsSection kMainWindowSection;
+extern const TOptionsSection kFindReplaceSection;
+extern const TOptionsSection kNewDocSection;
+extern const TOptionsSection kPreviewSection;
+// Resets "SavePict_Index" when numbering does not continue, so it loads
+// after kInternalSection.
+extern const TOptionsSection kGeneralSection;
+extern const TOptionsSection kDefDocTemplatesSection;
+
+// The view, editing, file and tool settings.
+extern const TOptionsSection kViewSection;
+extern const TOptionsSection kEditSection;
+extern const TOptionsSection kLoadSaveSection;
+extern const TOptionsSection kPrintSection;
+extern const TOptionsSection kPageNumSection;
+extern const TOptionsSection kColorSchemeSection;
+// Loads after kEditSection: a cleared word-completion bit switches it off.
+extern const TOptionsSection kSpellcheckSection;
+extern const TOptionsSection kAutocorrectSection;
+extern const TOptionsSection kSaveAsWebSection;
+extern const TOptionsSection kClipLibSection;
 // With its numbered subsections "DateTime\0", "DateTime\1", ...
-void LoadDateTimeOptions(TSettingsStorage& store, TOptions& o);
-void SaveDateTimeOptions(TSettingsStorage& store, const TOptions& o);
-void LoadOverusedWordsOptions(TSettingsStorage& store, TOptions& o);
-void SaveOverusedWordsOptions(TSettingsStorage& store, const TOptions& o);
+extern const TOptionsSection kDateTimeSection;
+extern const TOptionsSection kOverusedWordsSection;
 
 // Long values and blocks directly below the root.
-void LoadFontHistory(TSettingsStorage& store, TOptions& o);   // "FontHistory"
-void SaveFontHistory(TSettingsStorage& store, const TOptions& o);
-void LoadFavSymbols(TSettingsStorage& store, TOptions& o);    // "FavSymbols"
-void SaveFavSymbols(TSettingsStorage& store, const TOptions& o);
+extern const TOptionsSection kFontHistoryValue; // "FontHistory"
+extern const TOptionsSection kFavSymbolsValue;  // "FavSymbols"
 // "HotKeyOverridesEx", "ComplexCmdHotKeys0" to "3" and "SymbolHotKeys".
-void LoadHotKeyValues(TSettingsStorage& store, TOptions& o);
-void SaveHotKeyValues(TSettingsStorage& store, const TOptions& o);
-void LoadListGallery(TSettingsStorage& store, TOptions& o);   // "ListGallery"
-void SaveListGallery(TSettingsStorage& store, const TOptions& o);
+extern const TOptionsSection kHotKeyValues;
+extern const TOptionsSection kListGalleryValue; // "ListGallery"

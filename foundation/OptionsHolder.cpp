@@ -11,6 +11,7 @@
 #include "platform/Screen.h"
 
 #include <filesystem>
+#include <initializer_list>
 #include <system_error>
 
 const char* const kSettingsRootPath = "\\Software\\Quillane Word Processor\\";
@@ -154,9 +155,9 @@ bool UseAllUsersSettingsOnFirstRun() {
 
 void LoadStartupSettings() {
     TSettingsStorage& store = GetSettingsStorage();
-    LoadHotKeyValues(store, Options());
+    LoadOptionsSection(store, Options(), kHotKeyValues);
     store.RootPath = kSettingsRootPath;
-    LoadMenuOptions(store, Options());
+    LoadOptionsSection(store, Options(), kMenusSection);
     store.RootPath = kSettingsRootPath;
 }
 
@@ -164,44 +165,30 @@ void LoadOptions() {
     TSettingsStorage& s = GetSettingsStorage();
     TOptions& o = Options();
     TOptionsHolder& h = OptionsHolder();
-    // Each routine opens its own section; a routine that reads below a
-    // section may leave RootPath extended, so it is reset after each.
-    auto step = [&s](auto fn) {
-        fn();
-        s.RootPath = kSettingsRootPath;
+    // Each section opens its own; one that reads below a section may leave
+    // RootPath extended, so it is reset after each.
+    auto load = [&](std::initializer_list<const TOptionsSection*> sections) {
+        for (const TOptionsSection* section : sections) {
+            LoadOptionsSection(s, o, *section);
+            s.RootPath = kSettingsRootPath;
+        }
     };
-    step([&] { LoadInternalOptions(s, o); });
-    step([&] { LoadTOCOptions(s, o); });
-    step([&] { LoadEnvelopeOptions(s, o); });
-    step([&] { LoadMainWindowOptions(s, o); });
-    step([&] { LoadFindReplaceOptions(s, o); });
-    step([&] { LoadNewDocOptions(s, o); });
-    step([&] { LoadPreviewOptions(s, o); });
-    step([&] { LoadFontHistory(s, o); });
-    step([&] { LoadFavSymbols(s, o); });
-    step([&] { LoadGeneralOptions(s, o); });
-    step([&] { LoadDefDocTemplates(s, o); });
+    load({&kInternalSection, &kTOCSection, &kEnvelopesSection, &kMainWindowSection, &kFindReplaceSection,
+          &kNewDocSection, &kPreviewSection, &kFontHistoryValue, &kFavSymbolsValue, &kGeneralSection,
+          &kDefDocTemplatesSection});
     for (const TFileListSection& list : kFileLists) {
         s.OpenSection(list.Name);
         (h.*list.List).Load(s);
     }
-    step([&] { LoadViewOptions(s, o); });
+    load({&kViewSection});
     h.ApplyViewFlags(o.Loose.ViewFlags);
-    step([&] { LoadEditOptions(s, o); });
-    step([&] { LoadLoadSaveOptions(s, o); });
-    step([&] { LoadPrintOptions(s, o); });
-    step([&] { LoadPageNumOptions(s, o); });
-    step([&] { LoadColorSchemeOptions(s, o); });
-    step([&] { LoadUserColorSchemes(s, h); });
-    step([&] { LoadSpellcheckOptions(s, o); });
-    step([&] { LoadAutocorrectOptions(s, o); });
-    step([&] { LoadSaveAsWebOptions(s, o); });
-    step([&] { LoadClipLibOptions(s, o); });
-    step([&] { LoadDateTimeOptions(s, o); });
-    step([&] { LoadOverusedWordsOptions(s, o); });
+    load({&kEditSection, &kLoadSaveSection, &kPrintSection, &kPageNumSection, &kColorSchemeSection});
+    LoadUserColorSchemes(s, h);
+    load({&kSpellcheckSection, &kAutocorrectSection, &kSaveAsWebSection, &kClipLibSection, &kDateTimeSection,
+          &kOverusedWordsSection});
     BelowSection(s, "OverusedWords", [&] { h.LangCustomData = s.ReadBinary("LangCustomData"); });
     // The list gallery is kept as text so that every save can write it.
-    step([&] { LoadListGallery(s, o); });
+    load({&kListGalleryValue});
     h.WritingData = UnpackWritingData(s.ReadBinary("WritingData"));
     h.EbookMeta = UnpackEbookMeta(s.ReadBinary("EbookMeta"));
     s.RootPath = kSettingsRootPath;
@@ -211,43 +198,28 @@ void SaveOptions(const TOptions& o, TSettingsStorage& s) {
     TOptionsHolder& h = OptionsHolder();
     h.Flags |= TOptionsHolder::kSaving;
     s.RootPath = kSettingsRootPath;
-    auto step = [&s](auto fn) {
-        fn();
-        s.RootPath = kSettingsRootPath;
+    auto save = [&](std::initializer_list<const TOptionsSection*> sections) {
+        for (const TOptionsSection* section : sections) {
+            SaveOptionsSection(s, o, *section);
+            s.RootPath = kSettingsRootPath;
+        }
     };
-    step([&] { SaveInternalOptions(s, o); });
-    step([&] { SaveTOCOptions(s, o); });
-    step([&] { SaveEnvelopeOptions(s, o); });
-    step([&] { SaveMenuOptions(s, o); });
-    step([&] { SaveMainWindowOptions(s, o); });
-    step([&] { SaveDefDocTemplates(s, o); });
+    save({&kInternalSection, &kTOCSection, &kEnvelopesSection, &kMenusSection, &kMainWindowSection,
+          &kDefDocTemplatesSection});
     for (const TFileListSection& list : kFileLists) {
         s.OpenSection(list.Name);
         (h.*list.List).Save(s);
     }
-    step([&] { SaveFindReplaceOptions(s, o); });
-    step([&] { SaveNewDocOptions(s, o); });
-    step([&] { SavePreviewOptions(s, o); });
-    step([&] { SaveGeneralOptions(s, o); });
-    step([&] { SaveViewOptions(s, o); });
-    step([&] { SaveEditOptions(s, o); });
-    step([&] { SaveLoadSaveOptions(s, o); });
-    step([&] { SavePrintOptions(s, o); });
-    step([&] { SavePageNumOptions(s, o); });
-    step([&] { SaveFontHistory(s, o); });
-    step([&] { SaveFavSymbols(s, o); });
-    step([&] { GetLangManager().Save(s); });
-    step([&] { SaveHotKeyValues(s, o); });
-    step([&] { SaveColorSchemeOptions(s, o); });
-    step([&] { SaveUserColorSchemes(s, h); });
-    step([&] { SaveSpellcheckOptions(s, o); });
-    step([&] { SaveAutocorrectOptions(s, o); });
-    step([&] { SaveSaveAsWebOptions(s, o); });
-    step([&] { SaveClipLibOptions(s, o); });
-    step([&] { SaveDateTimeOptions(s, o); });
+    save({&kFindReplaceSection, &kNewDocSection, &kPreviewSection, &kGeneralSection, &kViewSection, &kEditSection,
+          &kLoadSaveSection, &kPrintSection, &kPageNumSection, &kFontHistoryValue, &kFavSymbolsValue});
+    GetLangManager().Save(s);
+    s.RootPath = kSettingsRootPath;
+    save({&kHotKeyValues, &kColorSchemeSection});
+    SaveUserColorSchemes(s, h);
+    save({&kSpellcheckSection, &kAutocorrectSection, &kSaveAsWebSection, &kClipLibSection, &kDateTimeSection});
     if (!o.Loose.ListGallery.empty() || WritesEverything())
-        step([&] { SaveListGallery(s, o); });
-    step([&] { SaveOverusedWordsOptions(s, o); });
+        save({&kListGalleryValue});
+    save({&kOverusedWordsSection});
     BelowSection(s, "OverusedWords",
                  [&] { s.WriteBinary("LangCustomData", h.LangCustomData.data(), h.LangCustomData.size()); });
     std::vector<TWritingDataEntry> writing = h.WritingData;

@@ -1,9 +1,11 @@
-// Load and save of the internal and general settings: "Internal" and its
-// subsections, "NewDocParams", "Preview", "General" and "DefDocTemplates".
+// The tables of the internal and general settings: "Internal" and its
+// subsections, "NewDocParams", "Preview", "General" and "DefDocTemplates",
+// with the hooks of their keys whose stored form is not the field itself.
 
 #include "foundation/CommandLine.h"
 #include "foundation/Options.h"
 #include "foundation/OptionsIo.h"
+#include "foundation/OptionsTable.h"
 #include "foundation/SettingsStorage.h"
 #include "foundation/TextUtils.h"
 #include "platform/Screen.h"
@@ -17,24 +19,13 @@ constexpr int32_t kSavablePictureFormats = 7;
 // The open and save dialogs' list views.
 constexpr int32_t kFirstDialogViewMode = 28713;
 constexpr int32_t kLastDialogViewMode = 28718;
-// The find and replace histories keep at most this many texts, lettered
-// "A" to "^"; more would run into lower-case letters, which name the same
-// values as the capitals in a store that ignores case.
+// The find and replace histories keep at most this many texts (see the
+// lettered keys in OptionsTable.cpp).
 constexpr int32_t kMaxHistoryTexts = 30;
 
 // FIXME: the clipboard manager registers "Rich Text Format" and supplies its
 // id; until it exists 0 stands for it.
 constexpr int32_t kRichTextClipboardFormat = 0;
-
-uint8_t ReadByte(TSettingsStorage& s, const std::string& name, int32_t minimum, int32_t maximum,
-                 int32_t defaultValue) {
-    return static_cast<uint8_t>(s.ReadInteger(name, minimum, maximum, defaultValue));
-}
-
-// FIXME: the options holder's MonitorSuffix takes over once it exists.
-std::string MonitorSuffix() {
-    return "_" + std::to_string(platform::ScreenWidth()) + "x" + std::to_string(platform::ScreenHeight());
-}
 
 // Packed x + 65536 * y of the work area's corners; the bottom-right one is
 // pulled in by 10 pixels each way so that the toolbar stays reachable.
@@ -52,27 +43,6 @@ int32_t ClampDialogSize(int32_t packed) {
 }
 
 std::string DocumentsDefault() { return OptionsDocumentFolder() + "Documents/"; }
-
-std::string HistoryKey(const char* prefix, size_t index) {
-    return prefix + std::string(1, static_cast<char>('A' + index));
-}
-
-void ReadHistory(TSettingsStorage& s, const char* countKey, const char* prefix,
-                 std::vector<std::u16string>& history) {
-    int32_t count = s.ReadInteger(countKey, 0, kMaxHistoryTexts, 0);
-    history.clear();
-    // Read from the last to the first, each put on top, so "A" ends first.
-    for (int32_t n = count - 1; n >= 0; --n)
-        history.insert(history.begin(), HexToWide(s.ReadString(HistoryKey(prefix, n), "")));
-}
-
-void WriteHistory(TSettingsStorage& s, const char* countKey, const char* prefix,
-                  const std::vector<std::u16string>& history) {
-    size_t count = std::min(history.size(), size_t(kMaxHistoryTexts));
-    s.WriteInteger(countKey, static_cast<int32_t>(count));
-    for (size_t n = 0; n < count; ++n)
-        s.WriteString(HistoryKey(prefix, n), WideToHex(history[n]));
-}
 
 // Eight hex digits per size: the 32-bit number of half-points, little-endian.
 std::vector<int32_t> ParseFontSizes(const std::string& text) {
@@ -101,354 +71,224 @@ std::string FontSizesText(const std::vector<int32_t>& sizes) {
     return BytesToHex(bytes.data(), bytes.size());
 }
 
-} // namespace
+using K = TKeys<TOptions>;
 
-std::vector<int32_t> DefaultFontSizes() {
-    return {16, 18, 20, 22, 24, 28, 32, 36, 40, 44, 48, 52, 56, 72, 96, 144};
+int32_t ScreenWidth() { return platform::ScreenWidth(); }
+int32_t ScreenHeight() { return platform::ScreenHeight(); }
+int32_t MainWindowLeft() { return platform::ScreenWidth() / 6; }
+int32_t MainWindowTop() { return platform::ScreenHeight() / 6; }
+int32_t MainWindowWidth() { return platform::ScreenWidth() * 4 / 6; }
+int32_t MainWindowHeight() { return platform::ScreenHeight() * 4 / 6; }
+int32_t LocaleMeasurements() { return OptionsLocaleIsMetric() ? 0 : 1; }
+
+// Saturates rather than wrapping to a negative count.
+TStoredValue NextRunCount(const TOptions& o) {
+    return o.Internal.RunCount == kMaxInt ? kMaxInt : o.Internal.RunCount + 1;
 }
+TStoredValue CurrentRunVersion(const TOptions&) { return kCurrentRunVersion; }
 
-void LoadInternalOptions(TSettingsStorage& s, TOptions& o) {
-    TInternalOptions& i = o.Internal;
-    TLooseSettings& l = o.Loose;
-    s.OpenSection("Internal");
-    i.RunCount = s.ReadInteger("RunCount", 0, kMaxInt, 0);
-    i.LastRunVer = s.ReadInteger("LastRunVer", kMinInt, kMaxInt, 0);
-    i.StyleListViewKind = ReadByte(s, "StyleListViewKind", 0, 1, 0);
-    i.StyleManViewKind = ReadByte(s, "StyleManViewKind", 0, 1, 1);
-    i.SectMan_PropCategories = ReadByte(s, "SectMan_PropCategories", 0, 255, 255);
-    l.OpenDocDlgFilter = s.ReadInteger("OpenDocDlgFilter", 1, 9, 8);
-    l.OpenPictDlgFilter = s.ReadInteger("OpenPictDlgFilter", 1, 12, 11);
-    l.SavePictDlgFilter = s.ReadInteger("SavePictDlgFilter", 1, kSavablePictureFormats + 1, 1);
-    l.InitDir = ReadFileName(s, "InitDir", DocumentsDefault());
-    i.AdviseAtStartUp = s.ReadBool("AdviseAtStartUp", true);
-    i.SavePict_Index = s.ReadInteger("SavePict_Index", 1, kMaxInt, 1);
-    i.SavePict_Digits = s.ReadInteger("SavePict_Digits", 1, 10, 3);
-    i.SavePict_Template = s.ReadString("SavePict_Template", "Picture%s.%s");
-    i.InsertSymbol.InsSymbol_Font = s.ReadString("InsSymbol_Font", "Symbol");
-    i.InsertSymbol.InsSymbol_Symbol = s.ReadInteger("InsSymbol_Symbol", 32, 65535, 32);
-    i.InsertSymbol.InsSymbol_Hex = s.ReadBool("InsSymbol_Hex", false);
-    i.InsHLink_RelPaths = s.ReadBool("InsHLink_RelPaths", true);
-    i.BkmkSort = ReadByte(s, "BkmkSort", 0, 1, 1);
-    i.LastFntScaleFactor = s.ReadInteger("LastFntScaleFactor", 1, 1000, 200);
-    i.PasteSpec_Fmt = s.ReadInteger("PasteSpec_Fmt", kMinInt, kMaxInt, kRichTextClipboardFormat);
-    i.ApplyTemplatePreview = s.ReadBool("ApplyTemplatePreview", true);
-    i.LastUsedDocTemplate = s.ReadString("LastUsedDocTemplate", "");
-    i.ImportStyles_LastUsedFile = s.ReadString("ImportStyles_LastUsedFile", "");
-    i.HiliteCol = s.ReadInteger("HiliteCol", kMinInt, kMaxInt, 65535);
-    i.FontCol = s.ReadInteger("FontCol", kMinInt, kMaxInt, 16711680);
-    i.LastChkForUpd = s.ReadInteger("LastChkForUpd", 0, kMaxInt, OptionsTodayDayNumber());
-    i.ChkForUpdts = s.ReadBool("ChkForUpdts", true);
-    i.OpenDlgPreview = ReadByte(s, "OpenDlgPreview", 0, 3, 1);
-    i.TemplateDlgPreview = ReadByte(s, "TemplateDlgPreview", 0, 3, 2);
-    i.OpenDlgSize = ClampDialogSize(s.ReadInteger("OpenDlgSize", 0, 95 + 95 * 65536, 75 + 75 * 65536));
-    i.LastFavSubfolder = s.ReadString("LastFavSubfolder", "");
-    i.SaveSelAs_DefDocFmt = ReadSavableFormat(s, "SaveSelAs_DefDocFmt");
-    i.DefBulList = s.ReadInteger("DefBulList", 0, kMaxInt, 0);
-    i.DefNumList = s.ReadInteger("DefNumList", 0, kMaxInt, 0);
-    i.DefOutlList = s.ReadInteger("DefOutlList", 0, kMaxInt, 0);
-    i.LstGal_Modified = s.ReadBool("LstGal_Modified", false);
-    i.ApplyListDestination = ReadByte(s, "ApplyListDestination", 0, 1, 0);
-    i.LastBulPic = ReadFileName(s, "LastBulPic");
-    i.FmtPal_ShowDesc = s.ReadBool("FmtPal_ShowDesc", false);
-    i.StlPal_ShowDesc = s.ReadBool("StlPal_ShowDesc", true);
-    i.NoteKind = s.ReadBool("NoteKind", false) ? 2 : 1;
-    i.Ftn_CustomMarkFont = s.ReadString("Ftn_CustomMarkFont", "Wingdings");
-    i.Ftn_CustMarkSymb = s.ReadInteger("Ftn_CustMarkSymb", 32, 65535, 61569);
-    i.Ftn_CustomMarkLang = s.ReadInteger("Ftn_CustomMarkLang", kMinInt, kMaxInt, 0);
-    std::string answers = s.ReadString("OptMsgs", "");
+void ClampOpenDlgSize(TOptions& o) { o.Internal.OpenDlgSize = ClampDialogSize(o.Internal.OpenDlgSize); }
+
+// Kept as 1 or 2, stored as a bool.
+void KeepNoteKind(TOptions& o, const TStoredValue& stored) { o.Internal.NoteKind = std::get<bool>(stored) ? 2 : 1; }
+TStoredValue StoredNoteKind(const TOptions& o) { return o.Internal.NoteKind - 1 != 0; }
+
+// The answers are padded with "00" to the whole buffer before decoding.
+void KeepOptMsgs(TOptions& o, const TStoredValue& stored) {
+    std::string answers = std::get<std::string>(stored);
     while (answers.size() <= 2 * kOptMsgsMinSize - 1)
         answers += "00";
-    i.OptMsgs = HexToBytes(answers);
-    i.FloatTlbrPos1 = ReadIntegerOrUnset(s, "FloatTlbrPos1", PackedTopLeft(), PackedBottomRight(), kMinInt);
-    i.SideBySide_SyncScroll = s.ReadBool("SideBySide_SyncScroll", true);
-    i.SideBySide_Orientation = s.ReadBool("SideBySide_Orientation", true);
-    i.SideBySide_Zoom = s.ReadInteger("SideBySide_Zoom", 10, 500, 100);
-    i.SideBySide_ZoomKind = ReadByte(s, "SideBySide_ZoomKind", 0, 4, 2);
-    i.NavObjType = ReadByte(s, "NavObjType", 0, 11, 4);
-    l.OpenDlg_ViewMode = s.ReadInteger("OpenDlg_ViewMode", kFirstDialogViewMode, kLastDialogViewMode, 28715);
+    o.Internal.OptMsgs = HexToBytes(answers);
+}
+TStoredValue StoredOptMsgs(const TOptions& o) {
+    return BytesToHex(o.Internal.OptMsgs.data(), o.Internal.OptMsgs.size());
 }
 
-void SaveInternalOptions(TSettingsStorage& s, const TOptions& o) {
-    const TInternalOptions& i = o.Internal;
-    const TLooseSettings& l = o.Loose;
-    s.OpenSection("Internal");
-    // Saturates rather than wrapping to a negative count.
-    s.WriteInteger("RunCount", i.RunCount == kMaxInt ? kMaxInt : i.RunCount + 1);
-    s.WriteInteger("LastRunVer", kCurrentRunVersion);
-    s.WriteInteger("StyleListViewKind", i.StyleListViewKind);
-    s.WriteInteger("StyleManViewKind", i.StyleManViewKind);
-    s.WriteInteger("SectMan_PropCategories", i.SectMan_PropCategories);
-    s.WriteInteger("OpenDocDlgFilter", l.OpenDocDlgFilter);
-    s.WriteInteger("OpenPictDlgFilter", l.OpenPictDlgFilter);
-    s.WriteInteger("SavePictDlgFilter", l.SavePictDlgFilter);
-    WriteFileName(s, "InitDir", l.InitDir);
-    s.WriteBool("AdviseAtStartUp", i.AdviseAtStartUp);
-    s.WriteInteger("SavePict_Index", i.SavePict_Index);
-    s.WriteInteger("SavePict_Digits", i.SavePict_Digits);
-    s.WriteString("SavePict_Template", i.SavePict_Template);
-    s.WriteString("InsSymbol_Font", i.InsertSymbol.InsSymbol_Font);
-    s.WriteInteger("InsSymbol_Symbol", i.InsertSymbol.InsSymbol_Symbol);
-    s.WriteBool("InsSymbol_Hex", i.InsertSymbol.InsSymbol_Hex);
-    s.WriteBool("InsHLink_RelPaths", i.InsHLink_RelPaths);
-    s.WriteInteger("BkmkSort", i.BkmkSort);
-    s.WriteInteger("LastFntScaleFactor", i.LastFntScaleFactor);
-    s.WriteInteger("PasteSpec_Fmt", i.PasteSpec_Fmt);
-    s.WriteBool("ApplyTemplatePreview", i.ApplyTemplatePreview);
-    s.WriteString("LastUsedDocTemplate", i.LastUsedDocTemplate);
-    s.WriteString("ImportStyles_LastUsedFile", i.ImportStyles_LastUsedFile);
-    s.WriteInteger("HiliteCol", i.HiliteCol);
-    s.WriteInteger("FontCol", i.FontCol);
-    s.WriteInteger("LastChkForUpd", i.LastChkForUpd);
-    s.WriteBool("ChkForUpdts", i.ChkForUpdts);
-    s.WriteInteger("OpenDlgPreview", i.OpenDlgPreview);
-    s.WriteInteger("TemplateDlgPreview", i.TemplateDlgPreview);
-    s.WriteInteger("OpenDlgSize", i.OpenDlgSize);
-    s.WriteString("LastFavSubfolder", i.LastFavSubfolder);
-    WriteFormatName(s, "SaveSelAs_DefDocFmt", i.SaveSelAs_DefDocFmt);
-    s.WriteInteger("DefBulList", i.DefBulList);
-    s.WriteInteger("DefNumList", i.DefNumList);
-    s.WriteInteger("DefOutlList", i.DefOutlList);
-    s.WriteBool("LstGal_Modified", i.LstGal_Modified);
-    s.WriteInteger("ApplyListDestination", i.ApplyListDestination);
-    WriteFileName(s, "LastBulPic", i.LastBulPic);
-    s.WriteBool("FmtPal_ShowDesc", i.FmtPal_ShowDesc);
-    s.WriteBool("StlPal_ShowDesc", i.StlPal_ShowDesc);
-    s.WriteBool("NoteKind", i.NoteKind - 1 != 0);
-    s.WriteString("Ftn_CustomMarkFont", i.Ftn_CustomMarkFont);
-    s.WriteInteger("Ftn_CustMarkSymb", i.Ftn_CustMarkSymb);
-    s.WriteInteger("Ftn_CustomMarkLang", i.Ftn_CustomMarkLang);
-    s.WriteString("OptMsgs", BytesToHex(i.OptMsgs.data(), i.OptMsgs.size()));
-    s.WriteInteger("FloatTlbrPos1", i.FloatTlbrPos1);
-    s.WriteBool("SideBySide_SyncScroll", i.SideBySide_SyncScroll);
-    s.WriteBool("SideBySide_Orientation", i.SideBySide_Orientation);
-    s.WriteInteger("SideBySide_Zoom", i.SideBySide_Zoom);
-    s.WriteInteger("SideBySide_ZoomKind", i.SideBySide_ZoomKind);
-    s.WriteInteger("NavObjType", i.NavObjType);
-    s.WriteInteger("OpenDlg_ViewMode", l.OpenDlg_ViewMode);
+void KeepFontSizes(TOptions& o, const TStoredValue& stored) {
+    o.General.FontSizes = ParseFontSizes(std::get<std::string>(stored));
 }
+TStoredValue StoredFontSizes(const TOptions& o) { return FontSizesText(o.General.FontSizes); }
 
-void LoadTOCOptions(TSettingsStorage& s, TOptions& o) {
-    TGenerateTOC_Options& t = o.Internal.TOC;
-    s.OpenSection("Internal\\TOC");
-    t.PageNum = s.ReadBool("PageNum", true);
-    t.RightAlign = s.ReadBool("RightAlign", true);
-    t.TabLeader = static_cast<int8_t>(s.ReadInteger("TabLeader", -1, 3, 1));
-    t.Levels = s.ReadInteger("Levels", 1, 9, 3);
-    t.ShowTitle = s.ReadBool("ShowTitle", true);
-    t.Title = s.ReadString("Title", "Table Of Contents");
-    t.Template = s.ReadString("Template", "");
-}
-
-void SaveTOCOptions(TSettingsStorage& s, const TOptions& o) {
-    const TGenerateTOC_Options& t = o.Internal.TOC;
-    s.OpenSection("Internal\\TOC");
-    s.WriteBool("PageNum", t.PageNum);
-    s.WriteBool("RightAlign", t.RightAlign);
-    s.WriteInteger("TabLeader", t.TabLeader);
-    s.WriteInteger("Levels", t.Levels);
-    s.WriteBool("ShowTitle", t.ShowTitle);
-    s.WriteString("Title", t.Title);
-    s.WriteString("Template", t.Template);
-}
-
-void LoadEnvelopeOptions(TSettingsStorage& s, TOptions& o) {
-    TEnvelopeOptions& e = o.Internal.Envelopes;
-    s.OpenSection("Internal\\Envelopes");
-    e.LastAddrBook = ReadFileName(s, "LastAddrBook");
-    e.LastAddr = s.ReadString("LastAddr", "");
-    e.CSVNames = UnescapeLineBreaks(s.ReadString("CSVNames", ""));
-    e.CSVTemplate = s.ReadString("CSVTemplate", "");
-    e.OmitRetAddr = s.ReadBool("OmitRetAddr", false);
-    e.RetAddr = s.ReadString("RetAddr", "");
-    e.Width = s.ReadInteger("Width", 1440, 31680, 9360);
-    e.Height = s.ReadInteger("Height", 1440, 31680, 5220);
-    e.DA_Left = s.ReadInteger("DA_Left", 0, 8000, 4000);
-    e.DA_Top = s.ReadInteger("DA_Top", 4000, 8000, 5000);
-    e.RA_Left = s.ReadInteger("RA_Left", 0, 8000, 1000);
-    e.RA_Top = s.ReadInteger("RA_Top", 0, 2000, 1000);
-    e.FeedMethod = ReadByte(s, "FeedMethod", 0, 5, 5);
-    e.FeedFace = s.ReadBool("FeedFace", false);
-    e.AddrFont = ReadLongStringBelow(s, "Internal\\Envelopes", "AddrFont", "");
-    e.AddressBooksFolder = OptionsDocumentFolder() + "Address Books";
-}
-
-void SaveEnvelopeOptions(TSettingsStorage& s, const TOptions& o) {
-    const TEnvelopeOptions& e = o.Internal.Envelopes;
-    s.OpenSection("Internal\\Envelopes");
-    WriteFileName(s, "LastAddrBook", e.LastAddrBook);
-    s.WriteString("LastAddr", e.LastAddr);
-    s.WriteString("CSVNames", EscapeLineBreaks(e.CSVNames));
-    s.WriteString("CSVTemplate", e.CSVTemplate);
-    s.WriteBool("OmitRetAddr", e.OmitRetAddr);
-    s.WriteString("RetAddr", e.RetAddr);
-    s.WriteInteger("Width", e.Width);
-    s.WriteInteger("Height", e.Height);
-    s.WriteInteger("DA_Left", e.DA_Left);
-    s.WriteInteger("DA_Top", e.DA_Top);
-    s.WriteInteger("RA_Left", e.RA_Left);
-    s.WriteInteger("RA_Top", e.RA_Top);
-    s.WriteInteger("FeedMethod", e.FeedMethod);
-    s.WriteBool("FeedFace", e.FeedFace);
-    WriteLongStringBelow(s, "Internal\\Envelopes", "AddrFont", e.AddrFont);
-}
-
-void LoadMenuOptions(TSettingsStorage& s, TOptions& o) {
-    s.OpenSection("Internal\\Menus");
-    o.Internal.ShowHotKeys = s.ReadBool("ShowHotKeys", true);
-    o.Internal.MainMenu = ReadBinaryBelow(s, "Internal\\Menus", "MainMenu");
-}
-
-void SaveMenuOptions(TSettingsStorage& s, const TOptions& o) {
-    s.OpenSection("Internal\\Menus");
-    s.WriteBool("ShowHotKeys", o.Internal.ShowHotKeys);
-    WriteBinaryBelow(s, "Internal\\Menus", "MainMenu", o.Internal.MainMenu);
-}
-
-void LoadMainWindowOptions(TSettingsStorage& s, TOptions& o) {
-    TLooseSettings& l = o.Loose;
-    const int32_t w = platform::ScreenWidth(), h = platform::ScreenHeight();
-    const std::string suffix = MonitorSuffix();
-    s.OpenSection("Internal\\MainWnd");
-    l.MainWndState = s.ReadInteger("State", 0, 2, 2);
-    if (l.MainWndState == 1 || IsSwitchPresent(TSwitch::Restored))
-        l.MainWndState = 0;
+// A minimized window comes back restored; the switches override the state.
+void ApplyWindowSwitches(TOptions& o) {
+    int32_t& state = o.Loose.MainWndState;
+    if (state == 1 || IsSwitchPresent(TSwitch::Restored))
+        state = 0;
     if (IsSwitchPresent(TSwitch::Maximized))
-        l.MainWndState = 2;
-    l.MainWndX = s.ReadInteger("x" + suffix, kMinInt, kMaxInt, w / 6);
-    l.MainWndY = s.ReadInteger("y" + suffix, kMinInt, kMaxInt, h / 6);
-    l.MainWndCX = s.ReadInteger("cx" + suffix, 370, w, w * 4 / 6);
-    l.MainWndCY = s.ReadInteger("cy" + suffix, 370, h, h * 4 / 6);
+        state = 2;
 }
 
-void SaveMainWindowOptions(TSettingsStorage& s, const TOptions& o) {
-    const TLooseSettings& l = o.Loose;
-    const std::string suffix = MonitorSuffix();
-    s.OpenSection("Internal\\MainWnd");
-    s.WriteInteger("State", l.MainWndState);
-    s.WriteInteger("x" + suffix, l.MainWndX);
-    s.WriteInteger("y" + suffix, l.MainWndY);
-    s.WriteInteger("cx" + suffix, l.MainWndCX);
-    s.WriteInteger("cy" + suffix, l.MainWndCY);
-}
+bool ContinuesNumbering(const TOptions& o) { return o.General.NewDocsContNum; }
 
-void LoadFindReplaceOptions(TSettingsStorage& s, TOptions& o) {
-    TLooseSettings& l = o.Loose;
-    s.OpenSection("Internal\\FindReplace");
-    l.FindReplaceX = s.ReadInteger("x", kMinInt, kMaxInt, kMinInt);
-    l.FindReplaceY = s.ReadInteger("y", kMinInt, kMaxInt, kMinInt);
-    l.FindReplaceSize = s.ReadInteger("Size", 0, 1, 0);
-    l.FindTextFlags = s.ReadInteger("FindTextFlags", 0, 255, 0);
-    ReadHistory(s, "StringsToFindW", "Find_", l.FindHistory);
-    ReadHistory(s, "StringsToReplaceW", "Replace_", l.ReplaceHistory);
-}
-
-void SaveFindReplaceOptions(TSettingsStorage& s, const TOptions& o) {
-    const TLooseSettings& l = o.Loose;
-    s.OpenSection("Internal\\FindReplace");
-    s.WriteInteger("x", l.FindReplaceX);
-    s.WriteInteger("y", l.FindReplaceY);
-    s.WriteInteger("Size", l.FindReplaceSize);
-    WriteHistory(s, "StringsToFindW", "Find_", l.FindHistory);
-    WriteHistory(s, "StringsToReplaceW", "Replace_", l.ReplaceHistory);
-    s.WriteInteger("FindTextFlags", l.FindTextFlags);
-}
-
-void LoadNewDocOptions(TSettingsStorage& s, TOptions& o) {
-    s.OpenSection("NewDocParams");
-    o.Maximize = s.ReadBool("Maximize", true);
-    o.ViewMode = ReadByte(s, "ViewMode", 0, 1, 0);
-}
-
-void SaveNewDocOptions(TSettingsStorage& s, const TOptions& o) {
-    s.OpenSection("NewDocParams");
-    s.WriteBool("Maximize", o.Maximize);
-    s.WriteInteger("ViewMode", o.ViewMode);
-}
-
-void LoadPreviewOptions(TSettingsStorage& s, TOptions& o) {
-    TLooseSettings& l = o.Loose;
-    TViewFlags& f = l.PreviewViewFlags;
-    s.OpenSection("Preview");
-    l.PreviewZoomFactor = s.ReadInteger("ZoomFactor", 10, 500, 100);
-    l.PreviewZoomKind = ReadByte(s, "ZoomKind", 0, 4, 4);
-    f.Ruler = s.ReadBool("Ruler", true);
-    f.VerRuler = s.ReadBool("VerRuler", true);
-    f.ScrollBars = ReadByte(s, "ScrollBars", 0, 3, 2);
-    f.StatusBar = s.ReadBool("StatusBar", true);
-    f.MouseMode = ReadByte(s, "MouseMode", 0, 6, 3);
-}
-
-void SavePreviewOptions(TSettingsStorage& s, const TOptions& o) {
-    const TLooseSettings& l = o.Loose;
-    const TViewFlags& f = l.PreviewViewFlags;
-    s.OpenSection("Preview");
-    s.WriteInteger("ZoomFactor", l.PreviewZoomFactor);
-    s.WriteInteger("ZoomKind", l.PreviewZoomKind);
-    s.WriteBool("Ruler", f.Ruler);
-    s.WriteBool("VerRuler", f.VerRuler);
-    s.WriteInteger("ScrollBars", f.ScrollBars);
-    s.WriteBool("StatusBar", f.StatusBar);
-    s.WriteInteger("MouseMode", f.MouseMode);
-}
-
-void LoadGeneralOptions(TSettingsStorage& s, TOptions& o) {
-    TGeneralOptions& g = o.General;
-    s.OpenSection("General");
-    g.NewDocAtStartUp = s.ReadBool("NewDocAtStartUp", true);
-    g.AlwaysShowTemplWnd = s.ReadBool("AlwaysShowTemplWnd", false);
-    g.NewDocsContNum = s.ReadBool("NewDocsContNum", true);
-    if (g.NewDocsContNum) {
-        o.NewDoc_Index = s.ReadInteger("NewDoc_Index", 1, 99, 1);
-    } else {
-        // Numbering of new documents and saved pictures starts afresh.
-        o.NewDoc_Index = 1;
+// Numbering of new documents and saved pictures starts afresh.
+void RestartNumbering(TOptions& o) {
+    if (!o.General.NewDocsContNum)
         o.Internal.SavePict_Index = 1;
-    }
-    g.FullPaths = s.ReadBool("FullPaths", false);
-    g.DocsToKeep = s.ReadInteger("DocsToKeep", 0, 30, 10);
-    g.Measurements = ReadByte(s, "Measurements", 0, 4, OptionsLocaleIsMetric() ? 0 : 1);
-    g.FavFonts = s.ReadBool("FavFonts", false);
-    g.FontSizes = ParseFontSizes(s.ReadString("FontSizes", ""));
-    g.UpdFlds = s.ReadBool("UpdFlds", true);
-    g.UsrName = s.ReadString("UsrName", OptionsUserName());
 }
 
-void SaveGeneralOptions(TSettingsStorage& s, const TOptions& o) {
-    const TGeneralOptions& g = o.General;
-    s.OpenSection("General");
-    s.WriteBool("NewDocAtStartUp", g.NewDocAtStartUp);
-    s.WriteBool("AlwaysShowTemplWnd", g.AlwaysShowTemplWnd);
-    s.WriteBool("NewDocsContNum", g.NewDocsContNum);
-    s.WriteInteger("NewDoc_Index", o.NewDoc_Index);
-    s.WriteBool("FullPaths", g.FullPaths);
-    s.WriteInteger("DocsToKeep", g.DocsToKeep);
-    s.WriteInteger("Measurements", g.Measurements);
-    s.WriteBool("FavFonts", g.FavFonts);
-    s.WriteString("FontSizes", FontSizesText(g.FontSizes));
-    s.WriteBool("UpdFlds", g.UpdFlds);
-    s.WriteString("UsrName", g.UsrName);
+void ComputeAddressBooksFolder(TOptions& o) {
+    o.Internal.Envelopes.AddressBooksFolder = OptionsDocumentFolder() + "Address Books";
 }
+
+} // namespace
+
+const K::Row kInternalKeys[] = {
+    K::Int("RunCount", FIELD(Internal.RunCount), 0, 0, kMaxInt).WrittenAs(NextRunCount),
+    K::Int("LastRunVer", FIELD(Internal.LastRunVer), 0, kMinInt, kMaxInt).WrittenAs(CurrentRunVersion),
+    K::Int("StyleListViewKind", FIELD(Internal.StyleListViewKind), 0, 0, 1),
+    K::Int("StyleManViewKind", FIELD(Internal.StyleManViewKind), 1, 0, 1),
+    K::Int("SectMan_PropCategories", FIELD(Internal.SectMan_PropCategories), 255, 0, 255),
+    K::Int("OpenDocDlgFilter", FIELD(Loose.OpenDocDlgFilter), 8, 1, 9),
+    K::Int("OpenPictDlgFilter", FIELD(Loose.OpenPictDlgFilter), 11, 1, 12),
+    K::Int("SavePictDlgFilter", FIELD(Loose.SavePictDlgFilter), 1, 1, kSavablePictureFormats + 1),
+    K::FileName("InitDir", FIELD(Loose.InitDir), DocumentsDefault),
+    K::Bool("AdviseAtStartUp", FIELD(Internal.AdviseAtStartUp), true),
+    K::Int("SavePict_Index", FIELD(Internal.SavePict_Index), 1, 1, kMaxInt),
+    K::Int("SavePict_Digits", FIELD(Internal.SavePict_Digits), 3, 1, 10),
+    K::Text("SavePict_Template", FIELD(Internal.SavePict_Template), "Picture%s.%s"),
+    K::Text("InsSymbol_Font", FIELD(Internal.InsertSymbol.InsSymbol_Font), "Symbol"),
+    K::Int("InsSymbol_Symbol", FIELD(Internal.InsertSymbol.InsSymbol_Symbol), 32, 32, 65535),
+    K::Bool("InsSymbol_Hex", FIELD(Internal.InsertSymbol.InsSymbol_Hex), false),
+    K::Bool("InsHLink_RelPaths", FIELD(Internal.InsHLink_RelPaths), true),
+    K::Int("BkmkSort", FIELD(Internal.BkmkSort), 1, 0, 1),
+    K::Int("LastFntScaleFactor", FIELD(Internal.LastFntScaleFactor), 200, 1, 1000),
+    K::Int("PasteSpec_Fmt", FIELD(Internal.PasteSpec_Fmt), kRichTextClipboardFormat, kMinInt, kMaxInt),
+    K::Bool("ApplyTemplatePreview", FIELD(Internal.ApplyTemplatePreview), true),
+    K::Text("LastUsedDocTemplate", FIELD(Internal.LastUsedDocTemplate)),
+    K::Text("ImportStyles_LastUsedFile", FIELD(Internal.ImportStyles_LastUsedFile)),
+    K::Int("HiliteCol", FIELD(Internal.HiliteCol), 65535, kMinInt, kMaxInt),
+    K::Int("FontCol", FIELD(Internal.FontCol), 16711680, kMinInt, kMaxInt),
+    K::Int("LastChkForUpd", FIELD(Internal.LastChkForUpd), OptionsTodayDayNumber, 0, kMaxInt),
+    K::Bool("ChkForUpdts", FIELD(Internal.ChkForUpdts), true),
+    K::Int("OpenDlgPreview", FIELD(Internal.OpenDlgPreview), 1, 0, 3),
+    K::Int("TemplateDlgPreview", FIELD(Internal.TemplateDlgPreview), 2, 0, 3),
+    K::Int("OpenDlgSize", FIELD(Internal.OpenDlgSize), 75 + 75 * 65536, 0, 95 + 95 * 65536).Then(ClampOpenDlgSize),
+    K::Text("LastFavSubfolder", FIELD(Internal.LastFavSubfolder)),
+    K::FormatName("SaveSelAs_DefDocFmt", FIELD(Internal.SaveSelAs_DefDocFmt)),
+    K::Int("DefBulList", FIELD(Internal.DefBulList), 0, 0, kMaxInt),
+    K::Int("DefNumList", FIELD(Internal.DefNumList), 0, 0, kMaxInt),
+    K::Int("DefOutlList", FIELD(Internal.DefOutlList), 0, 0, kMaxInt),
+    K::Bool("LstGal_Modified", FIELD(Internal.LstGal_Modified), false),
+    K::Int("ApplyListDestination", FIELD(Internal.ApplyListDestination), 0, 0, 1),
+    K::FileName("LastBulPic", FIELD(Internal.LastBulPic)),
+    K::Bool("FmtPal_ShowDesc", FIELD(Internal.FmtPal_ShowDesc), false),
+    K::Bool("StlPal_ShowDesc", FIELD(Internal.StlPal_ShowDesc), true),
+    K::BoolCoded("NoteKind", false, KeepNoteKind, StoredNoteKind),
+    K::Text("Ftn_CustomMarkFont", FIELD(Internal.Ftn_CustomMarkFont), "Wingdings"),
+    K::Int("Ftn_CustMarkSymb", FIELD(Internal.Ftn_CustMarkSymb), 61569, 32, 65535),
+    K::Int("Ftn_CustomMarkLang", FIELD(Internal.Ftn_CustomMarkLang), 0, kMinInt, kMaxInt),
+    K::TextCoded("OptMsgs", "", KeepOptMsgs, StoredOptMsgs),
+    K::Int("FloatTlbrPos1", FIELD(Internal.FloatTlbrPos1), kMinInt, PackedTopLeft, PackedBottomRight)
+        .With(kUnsetMarker),
+    K::Bool("SideBySide_SyncScroll", FIELD(Internal.SideBySide_SyncScroll), true),
+    K::Bool("SideBySide_Orientation", FIELD(Internal.SideBySide_Orientation), true),
+    K::Int("SideBySide_Zoom", FIELD(Internal.SideBySide_Zoom), 100, 10, 500),
+    K::Int("SideBySide_ZoomKind", FIELD(Internal.SideBySide_ZoomKind), 2, 0, 4),
+    K::Int("NavObjType", FIELD(Internal.NavObjType), 4, 0, 11),
+    K::Int("OpenDlg_ViewMode", FIELD(Loose.OpenDlg_ViewMode), 28715, kFirstDialogViewMode, kLastDialogViewMode),
+};
+const TOptionsSection kInternalSection{"Internal", kInternalKeys};
+
+const K::Row kTOCKeys[] = {
+    K::Bool("PageNum", FIELD(Internal.TOC.PageNum), true),
+    K::Bool("RightAlign", FIELD(Internal.TOC.RightAlign), true),
+    K::Int("TabLeader", FIELD(Internal.TOC.TabLeader), 1, -1, 3),
+    K::Int("Levels", FIELD(Internal.TOC.Levels), 3, 1, 9),
+    K::Bool("ShowTitle", FIELD(Internal.TOC.ShowTitle), true),
+    K::Text("Title", FIELD(Internal.TOC.Title), "Table Of Contents"),
+    K::Text("Template", FIELD(Internal.TOC.Template)),
+};
+const TOptionsSection kTOCSection{"Internal\\TOC", kTOCKeys};
+
+const K::Row kEnvelopeKeys[] = {
+    K::FileName("LastAddrBook", FIELD(Internal.Envelopes.LastAddrBook)),
+    K::Text("LastAddr", FIELD(Internal.Envelopes.LastAddr)),
+    K::Text("CSVNames", FIELD(Internal.Envelopes.CSVNames)).With(kLineBreaks),
+    K::Text("CSVTemplate", FIELD(Internal.Envelopes.CSVTemplate)),
+    K::Bool("OmitRetAddr", FIELD(Internal.Envelopes.OmitRetAddr), false),
+    K::Text("RetAddr", FIELD(Internal.Envelopes.RetAddr)),
+    K::Int("Width", FIELD(Internal.Envelopes.Width), 9360, 1440, 31680),
+    K::Int("Height", FIELD(Internal.Envelopes.Height), 5220, 1440, 31680),
+    K::Int("DA_Left", FIELD(Internal.Envelopes.DA_Left), 4000, 0, 8000),
+    K::Int("DA_Top", FIELD(Internal.Envelopes.DA_Top), 5000, 4000, 8000),
+    K::Int("RA_Left", FIELD(Internal.Envelopes.RA_Left), 1000, 0, 8000),
+    K::Int("RA_Top", FIELD(Internal.Envelopes.RA_Top), 1000, 0, 2000),
+    K::Int("FeedMethod", FIELD(Internal.Envelopes.FeedMethod), 5, 0, 5),
+    K::Bool("FeedFace", FIELD(Internal.Envelopes.FeedFace), false),
+    K::LongText("AddrFont", FIELD(Internal.Envelopes.AddrFont)).With(kBelowSection),
+};
+const TOptionsSection kEnvelopesSection{"Internal\\Envelopes", kEnvelopeKeys, ComputeAddressBooksFolder};
+
+const K::Row kMenuKeys[] = {
+    K::Bool("ShowHotKeys", FIELD(Internal.ShowHotKeys), true),
+    K::Block("MainMenu", FIELD(Internal.MainMenu)).With(kBelowSection),
+};
+const TOptionsSection kMenusSection{"Internal\\Menus", kMenuKeys};
+
+// Each screen size keeps its own window bounds.
+const K::Row kMainWindowKeys[] = {
+    K::Int("State", FIELD(Loose.MainWndState), 2, 0, 2).Then(ApplyWindowSwitches),
+    K::Int("x", FIELD(Loose.MainWndX), MainWindowLeft, kMinInt, kMaxInt).With(kScreenSuffix),
+    K::Int("y", FIELD(Loose.MainWndY), MainWindowTop, kMinInt, kMaxInt).With(kScreenSuffix),
+    K::Int("cx", FIELD(Loose.MainWndCX), MainWindowWidth, 370, ScreenWidth).With(kScreenSuffix),
+    K::Int("cy", FIELD(Loose.MainWndCY), MainWindowHeight, 370, ScreenHeight).With(kScreenSuffix),
+};
+const TOptionsSection kMainWindowSection{"Internal\\MainWnd", kMainWindowKeys};
+
+const K::Row kFindReplaceKeys[] = {
+    K::Int("x", FIELD(Loose.FindReplaceX), kMinInt, kMinInt, kMaxInt),
+    K::Int("y", FIELD(Loose.FindReplaceY), kMinInt, kMinInt, kMaxInt),
+    K::Int("Size", FIELD(Loose.FindReplaceSize), 0, 0, 1),
+    K::History("StringsToFindW", "Find_", kMaxHistoryTexts, FIELD(Loose.FindHistory)),
+    K::History("StringsToReplaceW", "Replace_", kMaxHistoryTexts, FIELD(Loose.ReplaceHistory)),
+    K::Int("FindTextFlags", FIELD(Loose.FindTextFlags), 0, 0, 255),
+};
+const TOptionsSection kFindReplaceSection{"Internal\\FindReplace", kFindReplaceKeys};
+
+const K::Row kNewDocKeys[] = {
+    K::Bool("Maximize", FIELD(Maximize), true),
+    K::Int("ViewMode", FIELD(ViewMode), 0, 0, 1),
+};
+const TOptionsSection kNewDocSection{"NewDocParams", kNewDocKeys};
+
+const K::Row kPreviewKeys[] = {
+    K::Int("ZoomFactor", FIELD(Loose.PreviewZoomFactor), 100, 10, 500),
+    K::Int("ZoomKind", FIELD(Loose.PreviewZoomKind), 4, 0, 4),
+    K::Bool("Ruler", FIELD(Loose.PreviewViewFlags.Ruler), true),
+    K::Bool("VerRuler", FIELD(Loose.PreviewViewFlags.VerRuler), true),
+    K::Int("ScrollBars", FIELD(Loose.PreviewViewFlags.ScrollBars), 2, 0, 3),
+    K::Bool("StatusBar", FIELD(Loose.PreviewViewFlags.StatusBar), true),
+    K::Int("MouseMode", FIELD(Loose.PreviewViewFlags.MouseMode), 3, 0, 6),
+};
+const TOptionsSection kPreviewSection{"Preview", kPreviewKeys};
+
+const K::Row kGeneralKeys[] = {
+    K::Bool("NewDocAtStartUp", FIELD(General.NewDocAtStartUp), true),
+    K::Bool("AlwaysShowTemplWnd", FIELD(General.AlwaysShowTemplWnd), false),
+    K::Bool("NewDocsContNum", FIELD(General.NewDocsContNum), true).Then(RestartNumbering),
+    K::Int("NewDoc_Index", FIELD(NewDoc_Index), 1, 1, 99).Reading(ContinuesNumbering),
+    K::Bool("FullPaths", FIELD(General.FullPaths), false),
+    K::Int("DocsToKeep", FIELD(General.DocsToKeep), 10, 0, 30),
+    K::Int("Measurements", FIELD(General.Measurements), LocaleMeasurements, 0, 4),
+    K::Bool("FavFonts", FIELD(General.FavFonts), false),
+    K::TextCoded("FontSizes", "", KeepFontSizes, StoredFontSizes),
+    K::Bool("UpdFlds", FIELD(General.UpdFlds), true),
+    K::Text("UsrName", FIELD(General.UsrName), OptionsUserName),
+};
+const TOptionsSection kGeneralSection{"General", kGeneralKeys};
 
 // FIXME: a template named "Brouillon.rtf" becomes "Plain.rtf" when the
 // templates folder holds no such file; that waits for the templates folder.
-void LoadDefDocTemplates(TSettingsStorage& s, TOptions& o) {
-    TDefDocTemplates& t = o.General.DefDocTemplates;
-    s.OpenSection("DefDocTemplates");
-    t.DefDocFmt = ReadSavableFormat(s, "DefDocFmt");
-    t.Template_RTF = s.ReadString("Template_RTF", "Normal.rtf");
-    t.Template_DOC = s.ReadString("Template_DOC", "Normal.rtf");
-    t.Template_DOCX = s.ReadString("Template_DOCX", "Normal.rtf");
-    t.Template_COD = s.ReadString("Template_COD", "Normal.rtf");
-    t.Template_TXT = s.ReadString("Template_TXT", "Plain.rtf");
-}
+const K::Row kDefDocTemplateKeys[] = {
+    K::FormatName("DefDocFmt", FIELD(General.DefDocTemplates.DefDocFmt)),
+    K::Text("Template_RTF", FIELD(General.DefDocTemplates.Template_RTF), "Normal.rtf"),
+    K::Text("Template_DOC", FIELD(General.DefDocTemplates.Template_DOC), "Normal.rtf"),
+    K::Text("Template_DOCX", FIELD(General.DefDocTemplates.Template_DOCX), "Normal.rtf"),
+    K::Text("Template_COD", FIELD(General.DefDocTemplates.Template_COD), "Normal.rtf"),
+    K::Text("Template_TXT", FIELD(General.DefDocTemplates.Template_TXT), "Plain.rtf"),
+};
+const TOptionsSection kDefDocTemplatesSection{"DefDocTemplates", kDefDocTemplateKeys};
 
-void SaveDefDocTemplates(TSettingsStorage& s, const TOptions& o) {
-    const TDefDocTemplates& t = o.General.DefDocTemplates;
-    s.OpenSection("DefDocTemplates");
-    WriteFormatName(s, "DefDocFmt", t.DefDocFmt);
-    s.WriteString("Template_RTF", t.Template_RTF);
-    s.WriteString("Template_DOC", t.Template_DOC);
-    s.WriteString("Template_DOCX", t.Template_DOCX);
-    s.WriteString("Template_COD", t.Template_COD);
-    s.WriteString("Template_TXT", t.Template_TXT);
+std::vector<int32_t> DefaultFontSizes() {
+    return {16, 18, 20, 22, 24, 28, 32, 36, 40, 44, 48, 52, 56, 72, 96, 144};
 }

@@ -3,6 +3,8 @@
 #include "foundation/Files.h"
 #include "foundation/IniFile.h"
 #include "foundation/Options.h"
+#include "foundation/OptionsHolder.h"
+#include "foundation/OptionsTable.h"
 #include "foundation/SettingsStorage.h"
 #include "platform/Environment.h"
 #include "platform/Screen.h"
@@ -30,63 +32,26 @@ const char* kRoot = "\\Software\\Quillane Word Processor\\";
 // Every section in the holder's order of loading.
 void LoadAll(TSettingsStorage& s, TOptions& o) {
     s.RootPath = kRoot;
-    LoadInternalOptions(s, o);
-    LoadTOCOptions(s, o);
-    LoadEnvelopeOptions(s, o);
-    LoadMenuOptions(s, o);
-    LoadMainWindowOptions(s, o);
-    LoadFindReplaceOptions(s, o);
-    LoadNewDocOptions(s, o);
-    LoadPreviewOptions(s, o);
-    LoadFontHistory(s, o);
-    LoadFavSymbols(s, o);
-    LoadGeneralOptions(s, o);
-    LoadDefDocTemplates(s, o);
-    LoadViewOptions(s, o);
-    LoadEditOptions(s, o);
-    LoadLoadSaveOptions(s, o);
-    LoadPrintOptions(s, o);
-    LoadPageNumOptions(s, o);
-    LoadColorSchemeOptions(s, o);
-    LoadSpellcheckOptions(s, o);
-    LoadAutocorrectOptions(s, o);
-    LoadSaveAsWebOptions(s, o);
-    LoadClipLibOptions(s, o);
-    LoadDateTimeOptions(s, o);
-    LoadOverusedWordsOptions(s, o);
-    LoadHotKeyValues(s, o);
-    LoadListGallery(s, o);
+    for (const TOptionsSection* section :
+         {&kInternalSection, &kTOCSection, &kEnvelopesSection, &kMenusSection, &kMainWindowSection,
+          &kFindReplaceSection, &kNewDocSection, &kPreviewSection, &kFontHistoryValue, &kFavSymbolsValue,
+          &kGeneralSection, &kDefDocTemplatesSection, &kViewSection, &kEditSection, &kLoadSaveSection,
+          &kPrintSection, &kPageNumSection, &kColorSchemeSection, &kSpellcheckSection, &kAutocorrectSection,
+          &kSaveAsWebSection, &kClipLibSection, &kDateTimeSection, &kOverusedWordsSection, &kHotKeyValues,
+          &kListGalleryValue})
+        LoadOptionsSection(s, o, *section);
 }
 
 // And in its order of saving.
 void SaveAll(TSettingsStorage& s, const TOptions& o) {
     s.RootPath = kRoot;
-    SaveInternalOptions(s, o);
-    SaveTOCOptions(s, o);
-    SaveEnvelopeOptions(s, o);
-    SaveMenuOptions(s, o);
-    SaveMainWindowOptions(s, o);
-    SaveDefDocTemplates(s, o);
-    SaveFindReplaceOptions(s, o);
-    SaveNewDocOptions(s, o);
-    SavePreviewOptions(s, o);
-    SaveGeneralOptions(s, o);
-    SaveViewOptions(s, o);
-    SaveEditOptions(s, o);
-    SaveLoadSaveOptions(s, o);
-    SavePrintOptions(s, o);
-    SavePageNumOptions(s, o);
-    SaveFontHistory(s, o);
-    SaveFavSymbols(s, o);
-    SaveHotKeyValues(s, o);
-    SaveColorSchemeOptions(s, o);
-    SaveSpellcheckOptions(s, o);
-    SaveAutocorrectOptions(s, o);
-    SaveSaveAsWebOptions(s, o);
-    SaveClipLibOptions(s, o);
-    SaveDateTimeOptions(s, o);
-    SaveListGallery(s, o);
-    SaveOverusedWordsOptions(s, o);
+    for (const TOptionsSection* section :
+         {&kInternalSection, &kTOCSection, &kEnvelopesSection, &kMenusSection, &kMainWindowSection,
+          &kDefDocTemplatesSection, &kFindReplaceSection, &kNewDocSection, &kPreviewSection, &kGeneralSection,
+          &kViewSection, &kEditSection, &kLoadSaveSection, &kPrintSection, &kPageNumSection, &kFontHistoryValue,
+          &kFavSymbolsValue, &kHotKeyValues, &kColorSchemeSection, &kSpellcheckSection, &kAutocorrectSection,
+          &kSaveAsWebSection, &kClipLibSection, &kDateTimeSection, &kListGalleryValue, &kOverusedWordsSection})
+        SaveOptionsSection(s, o, *section);
 }
 
 std::string LoginName() {
@@ -614,7 +579,7 @@ TEST_F(OptionsTest, MeasurementsDefaultFollowsLocale) {
         platform::SetUserLocaleTagOverride(c.Tag);
         TSettingsStorage nullStore;
         TOptions o;
-        LoadGeneralOptions(nullStore, o);
+        LoadOptionsSection(nullStore, o, kGeneralSection);
         EXPECT_EQ(o.General.Measurements, c.Measurements);
     }
 }
@@ -940,4 +905,68 @@ TEST_F(OptionsTest, FileNameKeysAreKeptInTheirStoredForm) {
     EXPECT_NE(text.find("BkImg=/elsewhere/bg.png\r\n"), std::string::npos);
     EXPECT_NE(text.find("InitDir=%Documents/\r\n"), std::string::npos);
     EXPECT_EQ(LoadFromIni().Internal.LastBulPic, o.Internal.LastBulPic);
+}
+
+// The files a save writes, byte for byte, for the defaults and for every
+// field changed, through both stores: the keys, their values and the order in
+// which they are written are what other installations and older files read.
+// The screen size in the main window's keys is replaced by "@SCREEN@".
+// QUL_WRITE_GOLDEN=1 rewrites the files from the current code.
+TEST_F(OptionsTest, SavedFilesMatchTheirGoldenBytes) {
+    TOptions changed = ChangedOptions();
+    // Fixed folders, so that the bytes do not depend on the test's temporary folder.
+    changed.LoadSave.DocFolder = "/golden/mydocs/";
+    changed.Loose.BackupFolder = "/golden/bak";
+    struct Case { const char* File; TOptions Options; bool Ini; };
+    for (const Case& c : std::vector<Case>{{"defaults.ini", TOptions{}, true},
+                                           {"changed.ini", changed, true},
+                                           {"defaults.reg", TOptions{}, false},
+                                           {"changed.reg", changed, false}}) {
+        SCOPED_TRACE(c.File);
+        ResetOptionsHolder();
+        platform::ResetCurrentUserRegistry();
+        fs::remove(platform::CurrentUserRegistryFileName());
+        std::string written;
+        if (c.Ini) {
+            ASSERT_TRUE(SaveOptionsToIniFile(c.Options, IniPath()));
+            written = ReadIniText();
+        } else {
+            ASSERT_TRUE(SaveOptionsToRegistry(c.Options));
+            std::ifstream in(platform::CurrentUserRegistryFileName(), std::ios::binary);
+            std::ostringstream text;
+            text << in.rdbuf();
+            written = text.str();
+        }
+        for (size_t at; (at = written.find(Suffix())) != std::string::npos;)
+            written.replace(at, Suffix().size(), "@SCREEN@");
+        const std::string golden = std::string(QUL_TEST_DATA) + "/options/" + c.File;
+        if (getenv("QUL_WRITE_GOLDEN")) {
+            fs::create_directories(fs::path(golden).parent_path());
+            std::ofstream(golden, std::ios::binary) << written;
+        }
+        std::ifstream in(golden, std::ios::binary);
+        ASSERT_TRUE(in) << golden;
+        std::ostringstream expected;
+        expected << in.rdbuf();
+        EXPECT_EQ(written, expected.str());
+    }
+}
+
+// A key listed twice in a section would be written twice and read back from
+// either copy; the stores compare names without regard to case.
+TEST_F(OptionsTest, NoSectionListsAKeyTwice) {
+    for (const TOptionsSection* section :
+         {&kInternalSection, &kTOCSection, &kEnvelopesSection, &kMenusSection, &kMainWindowSection,
+          &kFindReplaceSection, &kNewDocSection, &kPreviewSection, &kGeneralSection, &kDefDocTemplatesSection,
+          &kViewSection, &kEditSection, &kLoadSaveSection, &kPrintSection, &kPageNumSection, &kColorSchemeSection,
+          &kSpellcheckSection, &kAutocorrectSection, &kSaveAsWebSection, &kClipLibSection, &kDateTimeSection,
+          &kOverusedWordsSection, &kFontHistoryValue, &kFavSymbolsValue, &kHotKeyValues, &kListGalleryValue}) {
+        SCOPED_TRACE(section->Name ? section->Name : section->Rows.front().Key);
+        std::set<std::string> keys;
+        for (const TStoredKey<TOptions>& row : section->Rows) {
+            std::string key = row.Key;
+            std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
+            EXPECT_TRUE(keys.insert(key).second) << row.Key;
+        }
+    }
 }
