@@ -166,7 +166,6 @@ const std::map<std::string, std::string> kInLibraryHooks = {
     {"TLayoutServices.FindObject", "core"},
     {"TLayoutServices.FitsToPage", "core"},
     {"TLineDrawingServices.NotesUseSymbols", "core"},
-    {"TPageServices.RebuildLines", "core"},
     {"TPrimitiveServices.BeginMarkCut", "editing"},
     {"TPrimitiveServices.EndMarkCut", "editing"},
     {"TPrimitiveServices.FormatParagraph", "editing"},
