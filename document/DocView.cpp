@@ -66,20 +66,6 @@ void DefaultPaginate(TDoc& doc, int32_t pageCount) {
     doc.Paginate(doc.PageCount(), pageCount - 1, doc.PageCount());
 }
 
-// The x of character n as the line painter places it: the zoomed origin plus
-// the display widths, so that the caret stands exactly at a drawn glyph edge.
-int32_t DefaultCharX(TLine& line, int32_t n) {
-    const TDoc* doc = line.Par ? line.Par->Document : nullptr;
-    if (!doc)
-        return line.XOrigin;
-    line.ComputeDisplayWidths();
-    n = std::clamp<int32_t>(n, 0, static_cast<int32_t>(line.DisplayWidths.size()));
-    int32_t x = doc->ApplyZoom(line.XOrigin);
-    for (int32_t i = 0; i < n; ++i)
-        x += line.DisplayWidths[static_cast<size_t>(i)];
-    return x;
-}
-
 // The line painter takes the left margin from the page's own section.
 int32_t DefaultPageLeftMargin(TDoc& doc, const TPage& page) {
     const TSection* section = page.Section();
@@ -91,7 +77,7 @@ int32_t DefaultPageLeftMargin(TDoc& doc, const TPage& page) {
 // The painter draws a line of a later column at the page's left plus
 // TLine::ColumnLeft, which counts the left margin in; the view adds the
 // margin itself.
-int32_t DefaultColumnLeft(TDoc& doc, const TLine& line) {
+int32_t ColumnLeft(TDoc& doc, const TLine& line) {
     if (line.Column <= 0 || !line.Page)
         return 0;
     return line.ColumnLeft() - DefaultPageLeftMargin(doc, *line.Page);
@@ -135,9 +121,7 @@ void InstallDefaults(TViewServices& s) {
     s.PaintPage = [](TPage& page, platform::TDeviceContext& dc, int32_t x, int32_t y) {
         page.Paint(dc, x, kAllParagraphs, y);
     };
-    s.CharX = DefaultCharX;
     s.PageLeftMargin = DefaultPageLeftMargin;
-    s.ColumnLeft = DefaultColumnLeft;
     s.CaretFontMetrics = DefaultCaretFontMetrics;
 }
 
@@ -188,6 +172,20 @@ TPage* PageOf(TDoc& doc, int32_t index) {
 
 TViewServices& ViewServices() { return Services(); }
 void ResetViewServices() { InstallDefaults(Services()); }
+
+// The zoomed origin plus the display widths, so that the caret stands
+// exactly at a drawn glyph edge.
+int32_t ZoomedCharX(TLine& line, int32_t n) {
+    const TDoc* doc = line.Par ? line.Par->Document : nullptr;
+    if (!doc)
+        return line.XOrigin;
+    line.ComputeDisplayWidths();
+    n = std::clamp<int32_t>(n, 0, static_cast<int32_t>(line.DisplayWidths.size()));
+    int32_t x = doc->ApplyZoom(line.XOrigin);
+    for (int32_t i = 0; i < n; ++i)
+        x += line.DisplayWidths[static_cast<size_t>(i)];
+    return x;
+}
 
 // --- The caret we draw ourselves ---------------------------------------------
 
@@ -376,9 +374,9 @@ void TDoc::CalcCaretPoint() {
         return;
     const TViewServices& services = Services();
     int32_t x = page->ViewRect.Left + services.PageLeftMargin(*this, *page) +
-                services.CharX(*line, Caret.Offset - line->FirstChar) - CaretXShift;
+                ZoomedCharX(*line, Caret.Offset - line->FirstChar) - CaretXShift;
     if (line->Column >= 0)
-        x += services.ColumnLeft(*this, *line);
+        x += ColumnLeft(*this, *line);
 
     const TPar& par = Par(Caret.Par);
     const int32_t spacing = par.Format[kParLineSpacing];

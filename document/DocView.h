@@ -33,18 +33,18 @@ struct TViewServices {
     std::function<int32_t(TDoc& doc)> LastVisiblePage;
     // Draws with the page's top left at (x, y) in window pixels.
     std::function<void(TPage& page, platform::TDeviceContext& dc, int32_t x, int32_t y)> PaintPage;
-    // The zoomed x of the line's character n from the text's left edge.
-    std::function<int32_t(TLine& line, int32_t n)> CharX;
-    // Zoomed pixels from the page's left edge to its text, and from the text's
-    // left edge to the line's column.
+    // Zoomed pixels from the page's left edge to its text.
     std::function<int32_t(TDoc& doc, const TPage& page)> PageLeftMargin;
-    std::function<int32_t(TDoc& doc, const TLine& line)> ColumnLeft;
     std::function<TCaretFontMetrics(TDoc& doc, const TCharFormat& format)> CaretFontMetrics;
 };
 
 TViewServices& ViewServices();
 // Puts every default back.
 void ResetViewServices();
+
+// The zoomed x of the line's character n from the text's left edge, where
+// the line painter draws it.
+int32_t ZoomedCharX(TLine& line, int32_t n);
 
 // The one caret of the program, drawn by the view: its shape (solid, or the
 // caret bitmap for a slanted caret), where it stands in window pixels and

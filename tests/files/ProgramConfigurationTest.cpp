@@ -174,8 +174,6 @@ const std::map<std::string, std::string> kInLibraryHooks = {
     {"TSelectionServices.MergeRangeCharFormat", "core"},
     {"TSelectionServices.RangeChangesCharFormat", "core"},
     {"TViewServices.CaretFontMetrics", "core"},
-    {"TViewServices.CharX", "core"},
-    {"TViewServices.ColumnLeft", "core"},
     {"TViewServices.FirstVisiblePage", "core"},
     {"TViewServices.LastVisiblePage", "core"},
     {"TViewServices.PageLeftMargin", "core"},
