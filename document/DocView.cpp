@@ -58,16 +58,8 @@ platform::TColorRef SchemeColor(int element, TColor fallback) {
     return static_cast<platform::TColorRef>(c) & 0xFFFFFF;
 }
 
-// Lays out pages from the current page count on until there are `pageCount`
-// of them or everything is placed.
-void DefaultPaginate(TDoc& doc, int32_t pageCount) {
-    if (doc.Flag(kFlagPaginationComplete) || doc.PageCount() >= pageCount)
-        return;
-    doc.Paginate(doc.PageCount(), pageCount - 1, doc.PageCount());
-}
-
 // The line painter takes the left margin from the page's own section.
-int32_t DefaultPageLeftMargin(TDoc& doc, const TPage& page) {
+int32_t PageLeftMargin(TDoc& doc, const TPage& page) {
     const TSection* section = page.Section();
     if (!section)
         return doc.TwipsToZoomedX(kDefaultSideMargin);
@@ -80,7 +72,7 @@ int32_t DefaultPageLeftMargin(TDoc& doc, const TPage& page) {
 int32_t ColumnLeft(TDoc& doc, const TLine& line) {
     if (line.Column <= 0 || !line.Page)
         return 0;
-    return line.ColumnLeft() - DefaultPageLeftMargin(doc, *line.Page);
+    return line.ColumnLeft() - PageLeftMargin(doc, *line.Page);
 }
 
 // Four fifths of the font's height above the baseline: the answer without a
@@ -115,13 +107,6 @@ TCaretFontMetrics DefaultCaretFontMetrics(TDoc& doc, const TCharFormat& format) 
 
 void InstallDefaults(TViewServices& s) {
     s.NoPaint = [] { return false; };
-    s.Paginate = DefaultPaginate;
-    s.FirstVisiblePage = [](TDoc& doc) { return doc.FirstVisiblePage(); };
-    s.LastVisiblePage = [](TDoc& doc) { return doc.LastVisiblePage(); };
-    s.PaintPage = [](TPage& page, platform::TDeviceContext& dc, int32_t x, int32_t y) {
-        page.Paint(dc, x, kAllParagraphs, y);
-    };
-    s.PageLeftMargin = DefaultPageLeftMargin;
     s.CaretFontMetrics = DefaultCaretFontMetrics;
 }
 
@@ -145,7 +130,7 @@ void PaginateUntil(TDoc& doc, Done done) {
     int32_t more = 1;
     while (!done()) {
         const int32_t before = doc.PageCount();
-        Services().Paginate(doc, before + more);
+        PaginateToPageCount(doc, before + more);
         if (doc.PageCount() == before)
             break;
         more = more < (1 << 20) ? more * 2 : more;
@@ -172,6 +157,12 @@ TPage* PageOf(TDoc& doc, int32_t index) {
 
 TViewServices& ViewServices() { return Services(); }
 void ResetViewServices() { InstallDefaults(Services()); }
+
+void PaginateToPageCount(TDoc& doc, int32_t pageCount) {
+    if (doc.Flag(kFlagPaginationComplete) || doc.PageCount() >= pageCount)
+        return;
+    doc.Paginate(doc.PageCount(), pageCount - 1, doc.PageCount());
+}
 
 // The zoomed origin plus the display widths, so that the caret stands
 // exactly at a drawn glyph edge.
@@ -262,16 +253,15 @@ void TDoc::PaintView(platform::TDeviceContext* dc) {
 
     const TRect view = window->ViewRect();
     TRegion background(view);
-    const TViewServices& services = Services();
-    const int32_t first = services.FirstVisiblePage(*this);
-    int32_t last = Flag(kFlagFirstPageOnly) ? first : services.LastVisiblePage(*this);
+    const int32_t first = FirstVisiblePage();
+    int32_t last = Flag(kFlagFirstPageOnly) ? first : LastVisiblePage();
     for (int32_t i = first; i <= last; ++i) {
         if (i >= PageCount() && !Flag(kFlagPaginationComplete)) {
             DocShellServices().PushStatus();
-            services.Paginate(*this, last + 1);
+            PaginateToPageCount(*this, last + 1);
             DocShellServices().PopStatus();
             if (!Flag(kFlagFirstPageOnly))
-                last = std::max(services.LastVisiblePage(*this), std::min(last, PageCount() - 1));
+                last = std::max(LastVisiblePage(), std::min(last, PageCount() - 1));
         }
         TPage* page = PageOf(*this, i);
         if (!page)
@@ -279,7 +269,7 @@ void TDoc::PaintView(platform::TDeviceContext* dc) {
         const TRect rect = ViewToWindow(*this, page->ViewRect);
         background = background.Subtracted(TRegion(print ? Grown(rect, 1, 1, 1, 1) : rect));
         if (!UpdateRegion.Intersected(TRegion(rect)).IsEmpty())
-            services.PaintPage(*page, *dc, rect.Left, rect.Top);
+            page->Paint(*dc, rect.Left, kAllParagraphs, rect.Top);
         if (!print)
             continue;
         const TRect frame = Grown(rect, 1, 1, 1, 1);
@@ -372,8 +362,7 @@ void TDoc::CalcCaretPoint() {
     TPage* page = PageOf(*this, Caret.Page);
     if (!line || !page)
         return;
-    const TViewServices& services = Services();
-    int32_t x = page->ViewRect.Left + services.PageLeftMargin(*this, *page) +
+    int32_t x = page->ViewRect.Left + PageLeftMargin(*this, *page) +
                 ZoomedCharX(*line, Caret.Offset - line->FirstChar) - CaretXShift;
     if (line->Column >= 0)
         x += ColumnLeft(*this, *line);
@@ -648,9 +637,9 @@ bool TDoc::IsRangeVisible(const TFragment& range) {
     bool visible = probe(range.Start) || probe(range.End);
     if (!visible) {
         if (!Flag(kFlagPaginationComplete))
-            Services().Paginate(*this, Services().LastVisiblePage(*this) + 2);
-        const int32_t first = Services().FirstVisiblePage(*this);
-        const int32_t last = Services().LastVisiblePage(*this);
+            PaginateToPageCount(*this, LastVisiblePage() + 2);
+        const int32_t first = FirstVisiblePage();
+        const int32_t last = LastVisiblePage();
         for (int32_t p = range.Start.Par + 1; p < range.End.Par && p < ParCount() && !visible; ++p) {
             const TPar& par = Par(p);
             if (par.Lines.empty() || !par.Lines.front()->Page)

@@ -174,11 +174,6 @@ const std::map<std::string, std::string> kInLibraryHooks = {
     {"TSelectionServices.MergeRangeCharFormat", "core"},
     {"TSelectionServices.RangeChangesCharFormat", "core"},
     {"TViewServices.CaretFontMetrics", "core"},
-    {"TViewServices.FirstVisiblePage", "core"},
-    {"TViewServices.LastVisiblePage", "core"},
-    {"TViewServices.PageLeftMargin", "core"},
-    {"TViewServices.Paginate", "core"},
-    {"TViewServices.PaintPage", "core"},
 };
 
 // Function members that are no call up a layer, with what they are.

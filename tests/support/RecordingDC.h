@@ -5,20 +5,19 @@
 
 #include <functional>
 #include <memory>
-#include <vector>
 
-// A memory device context over an image that also records where pictures
-// were copied onto it. Screen drawing paints each line into the line bitmap
-// and copies it onto the target in one BitBlt, so the copies tell which
-// lines were painted, and where.
+// A memory device context over an image that also tells where pictures were
+// copied onto it and what was filled. Screen drawing paints each line into
+// the line bitmap and copies it onto the target in one BitBlt, so the copies
+// tell which lines were painted, and where; a page fills its own area.
 class TRecordingDC : public platform::TDeviceContext {
 public:
     explicit TRecordingDC(platform::TImage* image) : m_dc(platform::CreateMemoryDC(image)) {}
 
-    // The destination rectangle of every BitBlt, in order.
-    std::vector<platform::TRect> Copies;
     // Called at each BitBlt with its destination, before it is drawn.
     std::function<void(const platform::TRect& to)> OnCopy;
+    // Called at each FillRect, and at each FillRegion with its bounding rectangle.
+    std::function<void(const platform::TRect& rect, platform::TColorRef color)> OnFill;
 
     int32_t Width() const override { return m_dc->Width(); }
     int32_t Height() const override { return m_dc->Height(); }
@@ -46,8 +45,14 @@ public:
     void Polyline(std::span<const platform::TPoint> points) override { m_dc->Polyline(points); }
     void Rectangle(const platform::TRect& rect) override { m_dc->Rectangle(rect); }
     void Ellipse(const platform::TRect& rect) override { m_dc->Ellipse(rect); }
-    void FillRect(const platform::TRect& rect, platform::TColorRef color) override { m_dc->FillRect(rect, color); }
+    void FillRect(const platform::TRect& rect, platform::TColorRef color) override {
+        if (OnFill)
+            OnFill(rect, color);
+        m_dc->FillRect(rect, color);
+    }
     void FillRegion(const platform::TRegion& region, platform::TColorRef color) override {
+        if (OnFill)
+            OnFill(region.BoundingRect(), color);
         m_dc->FillRegion(region, color);
     }
     void InvertRect(const platform::TRect& rect) override { m_dc->InvertRect(rect); }
@@ -59,7 +64,6 @@ public:
         const platform::TRect to{x, y, x + width, y + height};
         if (OnCopy)
             OnCopy(to);
-        Copies.push_back(to);
         m_dc->BitBlt(x, y, width, height, source, sx, sy, rop);
     }
     void DrawImage(int32_t x, int32_t y, const platform::TImage& image, const platform::TRect& sourceRect,
