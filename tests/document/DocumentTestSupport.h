@@ -1,9 +1,8 @@
 #pragma once
 
 // Fixture pieces shared by the document-engine tests: paragraph streams as
-// byte lists, headless documents paginated with the test font or with a
-// stand-in layout, lines laid out by hand, and what a recording window was
-// asked to repaint.
+// byte lists, headless documents paginated with the test font, lines laid
+// out by hand, and what a recording window was asked to repaint.
 
 #include "document/DocScript.h"
 #include "document/DocView.h"
@@ -78,6 +77,15 @@ inline std::string Words(int32_t count) {
     std::string text;
     for (int32_t i = 0; i < count; ++i)
         text += "abcde ";
+    return text;
+}
+
+// n lines of one character, separated by line breaks (as SetText of
+// PaginatedDocTest writes '\n').
+inline std::string LinesOf(int32_t n) {
+    std::string text = "x";
+    for (int32_t i = 1; i < n; ++i)
+        text += "\nx";
     return text;
 }
 

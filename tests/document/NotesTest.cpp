@@ -19,14 +19,6 @@ namespace {
 constexpr int32_t kLineHeight = 20;
 constexpr int32_t kTextBottomPx = 96 + 200;
 
-// n lines of one character, separated by line breaks.
-std::string LinesOf(int32_t n) {
-    std::string text = "x";
-    for (int32_t i = 1; i < n; ++i)
-        text += "\nx";
-    return text;
-}
-
 class NotesTest : public PaginatedDocTest {
 protected:
     void SetUp() override {

@@ -20,13 +20,6 @@ namespace {
 constexpr int32_t kLineHeight = 20;
 constexpr int32_t kTopMarginPx = 96; // 1440 twips
 
-std::string LinesOf(int32_t n) {
-    std::string text = "x";
-    for (int32_t i = 1; i < n; ++i)
-        text += "\nx";
-    return text;
-}
-
 class PaginationTest : public PaginatedDocTest {
 protected:
     void SetUp() override {
