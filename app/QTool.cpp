@@ -652,11 +652,10 @@ private:
             if (!next)
                 return false;
             // The character edge nearest the caret's x.
-            const TViewServices& view = ViewServices();
-            const int32_t x = view.CharX(*line, pos.Offset - line->FirstChar);
+            const int32_t x = ZoomedCharX(*line, pos.Offset - line->FirstChar);
             int32_t best = 0;
             for (int32_t k = 1; k < next->CharCount; ++k)
-                if (std::abs(view.CharX(*next, k) - x) < std::abs(view.CharX(*next, best) - x))
+                if (std::abs(ZoomedCharX(*next, k) - x) < std::abs(ZoomedCharX(*next, best) - x))
                     best = k;
             pos = TTextPos{par, next->FirstChar + best, 0, index};
             return true;

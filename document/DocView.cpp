@@ -58,30 +58,8 @@ platform::TColorRef SchemeColor(int element, TColor fallback) {
     return static_cast<platform::TColorRef>(c) & 0xFFFFFF;
 }
 
-// Lays out pages from the current page count on until there are `pageCount`
-// of them or everything is placed.
-void DefaultPaginate(TDoc& doc, int32_t pageCount) {
-    if (doc.Flag(kFlagPaginationComplete) || doc.PageCount() >= pageCount)
-        return;
-    doc.Paginate(doc.PageCount(), pageCount - 1, doc.PageCount());
-}
-
-// The x of character n as the line painter places it: the zoomed origin plus
-// the display widths, so that the caret stands exactly at a drawn glyph edge.
-int32_t DefaultCharX(TLine& line, int32_t n) {
-    const TDoc* doc = line.Par ? line.Par->Document : nullptr;
-    if (!doc)
-        return line.XOrigin;
-    line.ComputeDisplayWidths();
-    n = std::clamp<int32_t>(n, 0, static_cast<int32_t>(line.DisplayWidths.size()));
-    int32_t x = doc->ApplyZoom(line.XOrigin);
-    for (int32_t i = 0; i < n; ++i)
-        x += line.DisplayWidths[static_cast<size_t>(i)];
-    return x;
-}
-
 // The line painter takes the left margin from the page's own section.
-int32_t DefaultPageLeftMargin(TDoc& doc, const TPage& page) {
+int32_t PageLeftMargin(TDoc& doc, const TPage& page) {
     const TSection* section = page.Section();
     if (!section)
         return doc.TwipsToZoomedX(kDefaultSideMargin);
@@ -91,10 +69,10 @@ int32_t DefaultPageLeftMargin(TDoc& doc, const TPage& page) {
 // The painter draws a line of a later column at the page's left plus
 // TLine::ColumnLeft, which counts the left margin in; the view adds the
 // margin itself.
-int32_t DefaultColumnLeft(TDoc& doc, const TLine& line) {
+int32_t ColumnLeft(TDoc& doc, const TLine& line) {
     if (line.Column <= 0 || !line.Page)
         return 0;
-    return line.ColumnLeft() - DefaultPageLeftMargin(doc, *line.Page);
+    return line.ColumnLeft() - PageLeftMargin(doc, *line.Page);
 }
 
 // Four fifths of the font's height above the baseline: the answer without a
@@ -129,15 +107,6 @@ TCaretFontMetrics DefaultCaretFontMetrics(TDoc& doc, const TCharFormat& format) 
 
 void InstallDefaults(TViewServices& s) {
     s.NoPaint = [] { return false; };
-    s.Paginate = DefaultPaginate;
-    s.FirstVisiblePage = [](TDoc& doc) { return doc.FirstVisiblePage(); };
-    s.LastVisiblePage = [](TDoc& doc) { return doc.LastVisiblePage(); };
-    s.PaintPage = [](TPage& page, platform::TDeviceContext& dc, int32_t x, int32_t y) {
-        page.Paint(dc, x, kAllParagraphs, y);
-    };
-    s.CharX = DefaultCharX;
-    s.PageLeftMargin = DefaultPageLeftMargin;
-    s.ColumnLeft = DefaultColumnLeft;
     s.CaretFontMetrics = DefaultCaretFontMetrics;
 }
 
@@ -161,7 +130,7 @@ void PaginateUntil(TDoc& doc, Done done) {
     int32_t more = 1;
     while (!done()) {
         const int32_t before = doc.PageCount();
-        Services().Paginate(doc, before + more);
+        PaginateToPageCount(doc, before + more);
         if (doc.PageCount() == before)
             break;
         more = more < (1 << 20) ? more * 2 : more;
@@ -188,6 +157,26 @@ TPage* PageOf(TDoc& doc, int32_t index) {
 
 TViewServices& ViewServices() { return Services(); }
 void ResetViewServices() { InstallDefaults(Services()); }
+
+void PaginateToPageCount(TDoc& doc, int32_t pageCount) {
+    if (doc.Flag(kFlagPaginationComplete) || doc.PageCount() >= pageCount)
+        return;
+    doc.Paginate(doc.PageCount(), pageCount - 1, doc.PageCount());
+}
+
+// The zoomed origin plus the display widths, so that the caret stands
+// exactly at a drawn glyph edge.
+int32_t ZoomedCharX(TLine& line, int32_t n) {
+    const TDoc* doc = line.Par ? line.Par->Document : nullptr;
+    if (!doc)
+        return line.XOrigin;
+    line.ComputeDisplayWidths();
+    n = std::clamp<int32_t>(n, 0, static_cast<int32_t>(line.DisplayWidths.size()));
+    int32_t x = doc->ApplyZoom(line.XOrigin);
+    for (int32_t i = 0; i < n; ++i)
+        x += line.DisplayWidths[static_cast<size_t>(i)];
+    return x;
+}
 
 // --- The caret we draw ourselves ---------------------------------------------
 
@@ -264,16 +253,15 @@ void TDoc::PaintView(platform::TDeviceContext* dc) {
 
     const TRect view = window->ViewRect();
     TRegion background(view);
-    const TViewServices& services = Services();
-    const int32_t first = services.FirstVisiblePage(*this);
-    int32_t last = Flag(kFlagFirstPageOnly) ? first : services.LastVisiblePage(*this);
+    const int32_t first = FirstVisiblePage();
+    int32_t last = Flag(kFlagFirstPageOnly) ? first : LastVisiblePage();
     for (int32_t i = first; i <= last; ++i) {
         if (i >= PageCount() && !Flag(kFlagPaginationComplete)) {
             DocShellServices().PushStatus();
-            services.Paginate(*this, last + 1);
+            PaginateToPageCount(*this, last + 1);
             DocShellServices().PopStatus();
             if (!Flag(kFlagFirstPageOnly))
-                last = std::max(services.LastVisiblePage(*this), std::min(last, PageCount() - 1));
+                last = std::max(LastVisiblePage(), std::min(last, PageCount() - 1));
         }
         TPage* page = PageOf(*this, i);
         if (!page)
@@ -281,7 +269,7 @@ void TDoc::PaintView(platform::TDeviceContext* dc) {
         const TRect rect = ViewToWindow(*this, page->ViewRect);
         background = background.Subtracted(TRegion(print ? Grown(rect, 1, 1, 1, 1) : rect));
         if (!UpdateRegion.Intersected(TRegion(rect)).IsEmpty())
-            services.PaintPage(*page, *dc, rect.Left, rect.Top);
+            page->Paint(*dc, rect.Left, kAllParagraphs, rect.Top);
         if (!print)
             continue;
         const TRect frame = Grown(rect, 1, 1, 1, 1);
@@ -374,11 +362,10 @@ void TDoc::CalcCaretPoint() {
     TPage* page = PageOf(*this, Caret.Page);
     if (!line || !page)
         return;
-    const TViewServices& services = Services();
-    int32_t x = page->ViewRect.Left + services.PageLeftMargin(*this, *page) +
-                services.CharX(*line, Caret.Offset - line->FirstChar) - CaretXShift;
+    int32_t x = page->ViewRect.Left + PageLeftMargin(*this, *page) +
+                ZoomedCharX(*line, Caret.Offset - line->FirstChar) - CaretXShift;
     if (line->Column >= 0)
-        x += services.ColumnLeft(*this, *line);
+        x += ColumnLeft(*this, *line);
 
     const TPar& par = Par(Caret.Par);
     const int32_t spacing = par.Format[kParLineSpacing];
@@ -650,9 +637,9 @@ bool TDoc::IsRangeVisible(const TFragment& range) {
     bool visible = probe(range.Start) || probe(range.End);
     if (!visible) {
         if (!Flag(kFlagPaginationComplete))
-            Services().Paginate(*this, Services().LastVisiblePage(*this) + 2);
-        const int32_t first = Services().FirstVisiblePage(*this);
-        const int32_t last = Services().LastVisiblePage(*this);
+            PaginateToPageCount(*this, LastVisiblePage() + 2);
+        const int32_t first = FirstVisiblePage();
+        const int32_t last = LastVisiblePage();
         for (int32_t p = range.Start.Par + 1; p < range.End.Par && p < ParCount() && !visible; ++p) {
             const TPar& par = Par(p);
             if (par.Lines.empty() || !par.Lines.front()->Page)

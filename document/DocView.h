@@ -17,34 +17,27 @@ struct TCaretFontMetrics {
     bool Italic = false;
 };
 
-// What the view asks of pagination, the page arrangement, line layout and
-// drawing. The defaults are the least an engine without them can do: no
-// pagination, visibility from the pages' view rectangles, nothing drawn, and
-// character positions and font metrics by simple arithmetic.
+// What the view asks of the shell, and the caret's font metrics.
+// FIXME: CaretFontMetrics is a call within the document engine that the view
+// tests replace with metrics of their choosing; it becomes a direct call once
+// those tests measure a font of known metrics, an italic one among them.
 struct TViewServices {
     // The document registry's no-paint flag: while it is set no view paints.
     std::function<bool()> NoPaint;
-    // Lays out pages until the document has at least `pageCount` of them or
-    // pagination is complete.
-    std::function<void(TDoc& doc, int32_t pageCount)> Paginate;
-    // Page indexes; a last visible page at or past the page count means more
-    // pages are needed to fill the view.
-    std::function<int32_t(TDoc& doc)> FirstVisiblePage;
-    std::function<int32_t(TDoc& doc)> LastVisiblePage;
-    // Draws with the page's top left at (x, y) in window pixels.
-    std::function<void(TPage& page, platform::TDeviceContext& dc, int32_t x, int32_t y)> PaintPage;
-    // The zoomed x of the line's character n from the text's left edge.
-    std::function<int32_t(TLine& line, int32_t n)> CharX;
-    // Zoomed pixels from the page's left edge to its text, and from the text's
-    // left edge to the line's column.
-    std::function<int32_t(TDoc& doc, const TPage& page)> PageLeftMargin;
-    std::function<int32_t(TDoc& doc, const TLine& line)> ColumnLeft;
+    // The default measures the font layout selects for the format at the zoom.
     std::function<TCaretFontMetrics(TDoc& doc, const TCharFormat& format)> CaretFontMetrics;
 };
 
 TViewServices& ViewServices();
 // Puts every default back.
 void ResetViewServices();
+
+// Lays out pages until the document has at least `pageCount` of them or
+// pagination is complete.
+void PaginateToPageCount(TDoc& doc, int32_t pageCount);
+// The zoomed x of the line's character n from the text's left edge, where
+// the line painter draws it.
+int32_t ZoomedCharX(TLine& line, int32_t n);
 
 // The one caret of the program, drawn by the view: its shape (solid, or the
 // caret bitmap for a slanted caret), where it stands in window pixels and

@@ -1,6 +1,5 @@
 #include "document/Document.h"
 #include "document/Hyphenation.h"
-#include "document/LineDrawing.h"
 #include "document/Page.h"
 #include "document/Words.h"
 
@@ -531,7 +530,6 @@ void TDoc::EnsureFindStart() {
 void StartDocumentEngine() {
     // The hooks are installed on every call, so that a second start puts
     // back what a test replaced; the buffers are made once.
-    InstallLinePainter();
     InstallHyphenation();
     TEngineState& e = Engine();
     if (e.Started)

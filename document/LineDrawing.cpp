@@ -17,7 +17,6 @@
 #include "foundation/Drawing.h"
 #include "foundation/FontManager.h"
 #include "foundation/OptionsHolder.h"
-#include "foundation/Seams.h"
 
 #include <algorithm>
 #include <cstring>
@@ -1281,13 +1280,6 @@ void TLine::Paint(platform::TDeviceContext& target, int32_t x, int32_t y) {
             target.BitBlt(copy.Left, copy.Top, copy.Width(), copy.Height(), *dc, copy.Left - x - cutX,
                           copy.Top - y - cutY, platform::TRop::SrcCopy);
     }
-}
-
-void InstallLinePainter() {
-    PageServices().PaintLine = [](TLine& line, platform::TDeviceContext& dc, int32_t x, int32_t y) {
-        line.Paint(dc, x, y);
-    };
-    RecordSeams({"TPageServices.PaintLine"});
 }
 
 void PaintLineOnDevice(TLine& line, platform::TDeviceContext& dc, int32_t x, int32_t y) {

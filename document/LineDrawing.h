@@ -174,9 +174,6 @@ struct TLineDrawingServices {
 TLineDrawingServices& LineDrawingServices();
 void ResetLineDrawingServices();
 
-// Makes the pages draw their lines with TLine::Paint.
-void InstallLinePainter();
-
 // Draws a line onto a device with the document's device flag set: no
 // selection, no spelling marks, no boundary dots and no formatting marks.
 void PaintLineOnDevice(TLine& line, platform::TDeviceContext& dc, int32_t x, int32_t y);

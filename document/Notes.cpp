@@ -184,7 +184,7 @@ int32_t PlaceNotes(TPaginationState& s, int story, int32_t reserve, bool force) 
             par.EffectiveSpaceBefore = before;
             par.EffectiveSpaceAfter = after;
             if (markChanged || par.Lines.empty() || spacingChanged || !(par.Flags & TPar::kLinesValid))
-                PaginationHooks().RebuildLines(par, s.ColumnWidth);
+                par.RebuildLines(true, s.ColumnWidth);
         }
         const int32_t count = par.LineCount();
         if (startLine >= count) {
@@ -236,7 +236,7 @@ int32_t PlaceNotes(TPaginationState& s, int story, int32_t reserve, bool force) 
                 }
             }
             const bool always = (pageBare || force) && total == 0 && placed.empty();
-            if (!always && used + LineTextBottom(line) - overlap > room)
+            if (!always && used + line.TextBottom() - overlap > room)
                 break;
             line.SpacingOverlap = overlap;
             line.Column = s.Column;

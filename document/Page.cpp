@@ -23,8 +23,6 @@ TPageServices& Services() {
 }
 
 void InstallDefaults(TPageServices& s) {
-    s.RebuildLines = [](TPar& par, bool build, int32_t width) { par.RebuildLines(build, width); };
-    s.PaintLine = [](TLine& line, platform::TDeviceContext& dc, int32_t x, int32_t y) { line.Paint(dc, x, y); };
     s.UpdateFields = [](TDoc&) { return false; };
     s.RebuildMarksIndex = [](TDoc&) {};
 }
@@ -161,7 +159,7 @@ std::vector<TLine*> LayoutRange(TDoc& doc, const TParRange& range, const TPagePa
         if (!AnyLinePlaced(par)) {
             par.EffectiveSpaceBefore = before;
             par.EffectiveSpaceAfter = after;
-            PageServices().RebuildLines(par, true, params.TextWidth);
+            par.RebuildLines(true, params.TextWidth);
         }
         for (size_t i = 0; i < par.Lines.size(); ++i) {
             TLine& line = *par.Lines[i];
@@ -490,7 +488,7 @@ void TPage::DrawHeaderFooter(platform::TDeviceContext& dc, int32_t x, int32_t y,
         const int32_t lineTop = y + doc.ApplyZoom(line->Y);
         const platform::TRect rect{x, lineTop, x + width, lineTop + line->DrawHeight()};
         if (printing || Meets(doc.UpdateRegion, rect))
-            PageServices().PaintLine(*line, dc, x, lineTop);
+            line->Paint(dc, x, lineTop);
         if (top == kNothingDrawn)
             top = rect.Top;
         bottom = rect.Bottom;
@@ -668,7 +666,7 @@ void TPage::Paint(platform::TDeviceContext& dc, int32_t x, int32_t fromParagraph
         const int32_t lineX = x + line.ColumnLeft();
         int32_t height = line.DrawHeight();
         if (f.Printing) {
-            PageServices().PaintLine(line, dc, lineX, lineTop);
+            line.Paint(dc, lineX, lineTop);
         } else {
             if (line.Column < 0 && lineTop > clientBottom)
                 break;
@@ -679,7 +677,7 @@ void TPage::Paint(platform::TDeviceContext& dc, int32_t x, int32_t fromParagraph
             if (rect.Bottom > 0 && Meets(doc.UpdateRegion, rect)) {
                 if (extended)
                     doc.PushFlags(kFlagExtendedLastLine);
-                PageServices().PaintLine(line, dc, lineX, lineTop);
+                line.Paint(dc, lineX, lineTop);
                 if (extended)
                     doc.PopFlags();
             }

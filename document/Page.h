@@ -108,17 +108,9 @@ void StartPageHeaderFooter(TPageHeaderFooterState& state);
 // margin; records the field that applies in the state.
 int32_t MeasureHeaderFooter(TPageHeaderFooterState& state, int slot);
 
-// What page drawing and the page view ask of other modules. Every member
-// but the line layout has a default that does the least: nothing, or
-// "nothing changed".
+// What page drawing and the page view ask of the editing library. Every
+// member has a default that does the least: nothing, or "nothing changed".
 struct TPageServices {
-    // Line layout of a paragraph: frees the lines and, with build set,
-    // breaks the paragraph for the width in twips. The default is
-    // TPar::RebuildLines; tests put lines of known heights in its place.
-    std::function<void(TPar& par, bool build, int32_t width)> RebuildLines;
-    // Paints one line; x and y are the device position of its page's
-    // left edge (plus its column's left) and of the line's top.
-    std::function<void(TLine& line, platform::TDeviceContext& dc, int32_t x, int32_t y)> PaintLine;
     // Brings the document's fields up to date for the page values the
     // document holds; returns whether a field result changed.
     std::function<bool(TDoc& doc)> UpdateFields;

@@ -395,7 +395,7 @@ void TDoc::DropParagraphLines() {
         page->EndnoteLines.clear();
     }
     for (auto& par : Paragraphs) {
-        PageServices().RebuildLines(*par, false, 0);
+        par->RebuildLines(false, 0);
         if (par->ListMarker)
             par->ListMarker->RebuildLines(false, 0);
     }
@@ -409,7 +409,7 @@ void TDoc::FreeLayout() {
     // lines alive.
     for (auto& par : Paragraphs) {
         try {
-            PageServices().RebuildLines(*par, false, 0);
+            par->RebuildLines(false, 0);
         } catch (...) {
         }
     }

@@ -42,18 +42,19 @@ void StartPageHeaderFooter(TDoc& doc, TPageStart& start) {
 
 TPaginationHooks DefaultHooks() {
     TPaginationHooks h;
-    h.RebuildLines = [](TPar& par, int32_t width) { par.RebuildLines(true, width); };
-    h.BreakLinesFrom = [](TPar& par, int32_t firstLine, int32_t width) {
-        const int32_t twips = width - par.Format[kParRightIndent];
-        const int64_t units = std::clamp<int64_t>(int64_t(twips) * 8, INT32_MIN, INT32_MAX);
-        par.BreakLines(firstLine, par.Document ? par.Document->TwipsToPixels(static_cast<int32_t>(units)) : 0);
-    };
-    h.TextTop = [](const TLine& line) { return line.TextTop(); };
     h.RebuildMarksIndex = [](TDoc& doc) { PageServices().RebuildMarksIndex(doc); };
     return h;
 }
 
 TPaginationHooks g_hooks = DefaultHooks();
+
+// Breaks the paragraph again from the line on, for a width in twips as
+// TPar::RebuildLines takes it.
+void BreakLinesFrom(TPar& par, int32_t firstLine, int32_t widthTwips) {
+    const int32_t twips = widthTwips - par.Format[kParRightIndent];
+    const int64_t units = std::clamp<int64_t>(int64_t(twips) * 8, INT32_MIN, INT32_MAX);
+    par.BreakLines(firstLine, par.Document ? par.Document->TwipsToPixels(static_cast<int32_t>(units)) : 0);
+}
 bool g_batchConversion = false;
 
 bool IsDraft(const TDoc& doc) { return doc.ViewMode == kViewDraft; }
@@ -304,7 +305,7 @@ int FillColumn(TPaginationState& s, int32_t column, int32_t width, int32_t heigh
             par.EffectiveSpaceBefore = before;
             par.EffectiveSpaceAfter = after;
             if (!laidOut || par.Lines.front()->Page == nullptr)
-                g_hooks.RebuildLines(par, width);
+                par.RebuildLines(true, width);
         }
 
         const int32_t placed = PlaceParagraph(s, p);
@@ -604,8 +605,6 @@ int32_t SectionColumnWidth(TDoc& doc, TSection& section, int32_t column) {
 void ResetPaginationHooks() { g_hooks = DefaultHooks(); }
 bool& BatchConversionRunning() { return g_batchConversion; }
 
-int32_t LineTextTop(const TLine& line) { return g_hooks.TextTop(line); }
-
 TPage* TPaginationState::PreviousPage() const {
     if (Columns.size() >= 2)
         return Columns[Columns.size() - 2].get();
@@ -739,7 +738,7 @@ int32_t PlaceParagraph(TPaginationState& s, int32_t p) {
         return result;
 
     if (NumberNoteReferences(s, par, first))
-        g_hooks.BreakLinesFrom(par, first, s.ColumnWidth);
+        BreakLinesFrom(par, first, s.ColumnWidth);
 
     const bool pageHadLines = s.PageHoldsLines();
     const bool pageHadMainLines = !page.MainLines.empty();
@@ -770,7 +769,7 @@ int32_t PlaceParagraph(TPaginationState& s, int32_t p) {
                                  ((doc.PageCount() > 0 && !s.ContinuesPage) || multiColumn);
                 if (top) {
                     if (par.Format[kParPageBreakBefore] != 1 && !(prevLast && prevLast->EndsWithForcedBreak()))
-                        overlap = LineTextTop(line);
+                        overlap = line.TextTop();
                 } else if (par.EffectiveSpaceBefore > 0 && &doc.SectionOfParagraph(p - 1) == &section &&
                            prevLast && prevLast->Page && prevLast->Column == s.Column) {
                     overlap = std::min(prevAfter, ownBefore);
@@ -779,7 +778,7 @@ int32_t PlaceParagraph(TPaginationState& s, int32_t p) {
         }
         const bool noNotes = page.FootnoteAreaHeight == 0 && page.EndnoteAreaHeight == 0 &&
                              page.FootnoteLines.empty() && page.EndnoteLines.empty();
-        const int32_t needed = noNotes ? LineTextBottom(line) : line.Height;
+        const int32_t needed = noNotes ? line.TextBottom() : line.Height;
         const int32_t used = page.BodyHeight + page.FootnoteAreaHeight + page.EndnoteAreaHeight;
         bool fits = used + needed <= s.Available;
         const bool holdsNothing = !pageHadLines && placed.empty() && page.FootnoteLines.empty();

@@ -23,18 +23,9 @@ struct TPageStart {
     TObjectHandle Footer = kNoObject;
 };
 
-// What pagination asks of line layout and of the marks index. Each has a
-// default; the marks index installs its own.
-// FIXME: the line layout members are calls within the document engine that
-// the pagination and notes tests replace with lines of known heights; they
-// become direct calls once those tests lay out real lines.
+// What pagination asks of the marks index, which the editing library
+// installs.
 struct TPaginationHooks {
-    // Lays the paragraph out at the width in twips (TPar::RebuildLines).
-    std::function<void(TPar& par, int32_t widthTwips)> RebuildLines;
-    // Breaks again from the line on (TPar::BreakLines), width in twips.
-    std::function<void(TPar& par, int32_t firstLine, int32_t widthTwips)> BreakLinesFrom;
-    // The part of the line's height above its text (TLine::TextTop).
-    std::function<int32_t(const TLine& line)> TextTop;
     std::function<void(TDoc& doc)> RebuildMarksIndex;
     // Runs of TDoc::Paginate since the hooks were last reset: tells a
     // re-layout in place from one that paginated again.
@@ -48,9 +39,6 @@ int32_t SectionColumnWidth(TDoc& doc, TSection& section, int32_t column);
 
 // Set while a batch conversion of files runs: no progress display then.
 bool& BatchConversionRunning();
-
-int32_t LineTextTop(const TLine& line);
-inline int32_t LineTextBottom(const TLine& line) { return LineTextTop(line) + line.Ascent + line.Descent; }
 
 // One run of TDoc::Paginate.
 struct TPaginationState {

@@ -100,7 +100,7 @@ void TDoc::ReflowParagraph(int32_t p, int32_t f) {
                 width = WindowTextWidth(params) - params.LeftMargin - params.RightMargin;
             else if (firstLine.Column >= 0)
                 width = SectionColumnWidth(*this, section, firstLine.Column);
-            PaginationHooks().RebuildLines(par, width);
+            par.RebuildLines(true, width);
 
             bool same = par.LineCount() == static_cast<int32_t>(old.size());
             for (size_t i = 0; same && i < old.size(); ++i) {

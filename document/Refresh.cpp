@@ -52,11 +52,10 @@ struct TArrangement {
 };
 
 TArrangement TakeArrangement(TDoc& doc) {
-    const TViewServices& view = ViewServices();
     TArrangement a;
     a.Extent = doc.ScrollExtent;
-    a.First = view.FirstVisiblePage(doc);
-    a.Last = std::min(view.LastVisiblePage(doc), doc.PageCount() - 1);
+    a.First = doc.FirstVisiblePage();
+    a.Last = std::min(doc.LastVisiblePage(), doc.PageCount() - 1);
     for (int32_t i = std::max(0, a.First); i <= a.Last; ++i)
         a.Rects.push_back(doc.Pages[static_cast<size_t>(i)]->ViewRect);
     return a;
@@ -165,7 +164,6 @@ void TDoc::RefreshAfterChange() {
     TPostActions& L = LatestPostActions();
     TDocWindow* window = Window();
     TDocShellServices& shell = DocShellServices();
-    const TViewServices& view = ViewServices();
     const size_t flagDepth = FlagStack().size();
 
     // 1. What the view looks like before.
@@ -179,7 +177,7 @@ void TDoc::RefreshAfterChange() {
     PushFlags(kFlagKeepCaretShape);
     const TPoint oldScroll = ScrollPos;
     const TArrangement before = TakeArrangement(*this);
-    const int32_t lastVisible = view.LastVisiblePage(*this);
+    const int32_t lastVisible = LastVisiblePage();
     shell.PushStatus();
     const TTextPos savedCaret = Caret;
     TCompoundFragment oldSelection;
@@ -264,7 +262,7 @@ void TDoc::RefreshAfterChange() {
 
         // 6. The header or footer being edited follows its page.
         if (IsEditingHeaderFooter() && (hadReflow || P.FullRefresh)) {
-            view.Paginate(*this, EditedPage + 1);
+            PaginateToPageCount(*this, EditedPage + 1);
             const TObjectHandle oldRange = EditedHeaderFooter;
             const int32_t oldPage = EditedPage;
             EditedPage = std::clamp(EditedPage, 0, std::max(0, PageCount() - 1));
@@ -353,9 +351,9 @@ void TDoc::RefreshAfterChange() {
             }
         }
         if (!P.FullRefresh && hadReflow) {
-            if (view.LastVisiblePage(*this) >= PageCount() - 1 && !Flag(kFlagPaginationComplete)) {
+            if (LastVisiblePage() >= PageCount() - 1 && !Flag(kFlagPaginationComplete)) {
                 PushFlags(kFlagProbing);
-                view.Paginate(*this, PageCount() + 1);
+                PaginateToPageCount(*this, PageCount() + 1);
                 PopFlags();
             }
             if (paint) {

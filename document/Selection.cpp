@@ -269,7 +269,7 @@ void TDoc::CaretToSelectionStart() {
 }
 
 void TDoc::ShowSelection() {
-    ViewServices().Paginate(*this, INT32_MAX);
+    PaginateToPageCount(*this, INT32_MAX);
     std::vector<TFragment> hidden;
     for (int32_t i = 0; i < Selection.Count(); ++i)
         if (!IsRangeVisible(Selection.Item(i)))
@@ -400,9 +400,8 @@ void TDoc::RepaintRange(const TFragment& original) {
     }
     if (IsFragmentEmpty(range) || !Window())
         return;
-    const TViewServices& view = ViewServices();
-    const int32_t firstVisible = view.FirstVisiblePage(*this);
-    const int32_t lastVisible = view.LastVisiblePage(*this);
+    const int32_t firstVisible = FirstVisiblePage();
+    const int32_t lastVisible = LastVisiblePage();
     UpdateRegion = platform::TRegion(Window()->ViewRect());
 
     bool caretShown = true;

@@ -8,6 +8,7 @@
 #include "foundation/OptionsHolder.h"
 #include "platform/Image.h"
 #include "tests/document/DocumentTestSupport.h"
+#include "tests/support/RecordingDC.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,12 @@
 namespace {
 
 constexpr int32_t kPageHeight = 900;
+
+platform::TRect WindowRect(const TDoc& doc, const platform::TRect& r) {
+    const platform::TRect view = doc.Window()->ViewRect();
+    const int32_t dx = view.Left - doc.ScrollPos.X, dy = view.Top - doc.ScrollPos.Y;
+    return {r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};
+}
 constexpr int32_t kPageGap = 20;
 
 // Pages 600 x 900 pixels stacked with 20 pixels between them from (10, 10)
@@ -28,10 +35,17 @@ std::unique_ptr<TPage> MakePage(TDoc& doc, int32_t index) {
     return page;
 }
 
-// Lines of `perLine` characters (10 pixels each) and 20 pixels high, `perPage` to a page.
+// Lines of `perLine` characters (10 pixels each) and 20 pixels high, `perPage` to a page,
+// the pages one to a row; the section's left margin is 50 pixels.
 void LayOut(TDoc& doc, int32_t perLine, int32_t perPage) {
     LayOutByHand(doc, perLine, perPage, MakePage, true);
     doc.ScrollExtent = {620, 10 + doc.PageCount() * (kPageHeight + kPageGap)};
+    doc.PagesPerRow = 1;
+    doc.PageRowTops.clear();
+    for (const auto& page : doc.Pages)
+        doc.PageRowTops.push_back(page->ViewRect.Top);
+    doc.LastPageRow = doc.PageCount() - 1;
+    doc.SectionOfParagraph(0).PageParams.LeftMargin = 750;
 }
 
 class DocViewTest : public HandLaidViewTest {
@@ -40,25 +54,6 @@ protected:
         HandLaidViewTest::SetUp();
         // A font 16 pixels above and 4 below the baseline.
         ViewServices().CaretFontMetrics = [this](TDoc&, const TCharFormat&) { return Metrics; };
-        ViewServices().PageLeftMargin = [](TDoc&, const TPage&) { return 50; };
-        // The pages here are made by hand, without an arrangement in rows:
-        // visibility comes from their view rectangles.
-        ViewServices().FirstVisiblePage = [](TDoc& doc) {
-            for (int32_t i = 0; i < doc.PageCount(); ++i)
-                if (doc.Pages[size_t(i)]->ViewRect.Bottom > doc.ScrollPos.Y)
-                    return i;
-            return doc.PageCount();
-        };
-        ViewServices().LastVisiblePage = [](TDoc& doc) {
-            const int32_t bottom = doc.ScrollPos.Y + doc.Window()->ViewRect().Height();
-            if (doc.PageCount() == 0 || (doc.Pages.back()->ViewRect.Bottom < bottom && !doc.Flag(kFlagPaginationComplete)))
-                return doc.PageCount();
-            int32_t last = -1;
-            for (int32_t i = 0; i < doc.PageCount(); ++i)
-                if (doc.Pages[size_t(i)]->ViewRect.Top < bottom)
-                    last = i;
-            return last;
-        };
     }
 
     TCaretFontMetrics Metrics{16, 4, false};
@@ -206,12 +201,26 @@ TEST_F(DocViewTest, PaintingDrawsTheVisiblePagesOnly) {
     TDoc doc;
     Build(doc, 6);
     LayOut(doc, 5, 4); // five pages
+    for (const auto& page : doc.Pages) {
+        page->PageWidth = 9000; // 600 x 900 pixels
+        page->PageHeight = 13500;
+    }
+    // A page painted fills its own rectangle with the page background.
+    const auto background = static_cast<platform::TColorRef>(ColorManager()->CurrentPalette().Color(kSchemePageBackground)) & 0xFFFFFF;
     std::vector<int32_t> painted;
-    ViewServices().PaintPage = [&](TPage& page, platform::TDeviceContext&, int32_t, int32_t) {
-        painted.push_back(page.PageIndex);
-    };
     platform::TImage image(800, 600, platform::TImageFormat::Argb32);
-    auto dc = platform::CreateMemoryDC(&image);
+    TRecordingDC dc(&image);
+    dc.OnFill = [&](const platform::TRect& r, platform::TColorRef color) {
+        if (color != background)
+            return;
+        for (const auto& page : doc.Pages) {
+            const platform::TRect onWindow = WindowRect(doc, page->ViewRect);
+            const bool inside = r.Left >= onWindow.Left && r.Top >= onWindow.Top && r.Right <= onWindow.Right &&
+                                r.Bottom <= onWindow.Bottom;
+            if (inside && (painted.empty() || painted.back() != page->PageIndex))
+                painted.push_back(page->PageIndex);
+        }
+    };
     struct Case { int32_t ScrollY; std::vector<int32_t> Pages; const char* Why; };
     for (const Case& c : std::vector<Case>{
              {0, {0}, "the first page fills the view"},
@@ -221,7 +230,7 @@ TEST_F(DocViewTest, PaintingDrawsTheVisiblePagesOnly) {
         painted.clear();
         doc.ScrollPos = {0, c.ScrollY};
         doc.SetPaintRegion(Window(doc).ViewRect());
-        doc.PaintView(dc.get());
+        doc.PaintView(&dc);
         EXPECT_EQ(painted, c.Pages);
     }
 }
@@ -229,30 +238,27 @@ TEST_F(DocViewTest, PaintingDrawsTheVisiblePagesOnly) {
 TEST_F(DocViewTest, ADocumentWithoutPagesLaysOutJustTheVisibleOnes) {
     TDoc doc;
     Build(doc, 1);
-    std::vector<int32_t> asked;
-    ViewServices().Paginate = [&](TDoc& d, int32_t count) {
-        asked.push_back(count);
-        while (d.PageCount() < count && d.PageCount() < 10)
-            d.Pages.push_back(MakePage(d, d.PageCount()));
-    };
+    const int64_t runs = PaginationHooks().PaginateRuns;
     platform::TImage image(800, 600, platform::TImageFormat::Argb32);
     auto dc = platform::CreateMemoryDC(&image);
     doc.SetPaintRegion(Window(doc).ViewRect());
     doc.PaintView(dc.get());
     EXPECT_EQ(doc.PageCount(), 1);
-    EXPECT_EQ(asked, (std::vector<int32_t>{1}));
+    EXPECT_EQ(PaginationHooks().PaginateRuns, runs + 1) << "one pass for the one page in view";
 }
 
 TEST_F(DocViewTest, ResolvingStopsWhenPaginationPlacesNothing) {
     // Regression: a paragraph that pagination never puts on a page must not
-    // keep the caller asking for more pages for ever.
+    // keep the caller asking for more pages for ever. Pagination that counts
+    // itself complete places nothing.
     TDoc doc;
     Build(doc, 1);
-    int32_t passes = 0;
-    ViewServices().Paginate = [&](TDoc&, int32_t) { ++passes; };
+    doc.SetFlag(kFlagPaginationComplete, true);
+    const int64_t runs = PaginationHooks().PaginateRuns;
     TTextPos pos{0, 3, 0, 0};
     doc.ResolvePosition(pos, false);
-    EXPECT_EQ(passes, 1);
+    EXPECT_EQ(PaginationHooks().PaginateRuns, runs) << "nothing to lay out";
+    EXPECT_EQ(doc.PageCount(), 0);
     EXPECT_EQ(pos.Page, 0);
 }
 

@@ -1,9 +1,8 @@
 #pragma once
 
 // Fixture pieces shared by the document-engine tests: paragraph streams as
-// byte lists, headless documents paginated with the test font or with a
-// stand-in layout, lines laid out by hand, and what a recording window was
-// asked to repaint.
+// byte lists, headless documents paginated with the test font, lines laid
+// out by hand, and what a recording window was asked to repaint.
 
 #include "document/DocScript.h"
 #include "document/DocView.h"
@@ -78,6 +77,15 @@ inline std::string Words(int32_t count) {
     std::string text;
     for (int32_t i = 0; i < count; ++i)
         text += "abcde ";
+    return text;
+}
+
+// n lines of one character, separated by line breaks (as SetText of
+// PaginatedDocTest writes '\n').
+inline std::string LinesOf(int32_t n) {
+    std::string text = "x";
+    for (int32_t i = 1; i < n; ++i)
+        text += "\nx";
     return text;
 }
 
@@ -161,6 +169,11 @@ inline TObjectHandle AddNoteFields(TDoc& doc, int32_t mainPar, bool endnote, con
     return refHandle;
 }
 
+// The test font at `halfPoints`, as the first items of a stream.
+inline TBytes TestFontItems(int32_t font, int32_t halfPoints = 24) {
+    return Join({Item(kCharFont, uint32_t(font)), Item(kCharSize, uint32_t(halfPoints))});
+}
+
 // A headless document that pagination lays out, with the services it
 // calls set back to their defaults before and after each test.
 class PaginatedDocTest : public SharedServicesTest {
@@ -193,22 +206,57 @@ protected:
         Options().Flags2 = 0;
     }
 
+    // The paragraph's text in the test font at m_halfPoints; its end item
+    // (paragraph end or section break) stays. '#' stands for the next of
+    // `refs`, a note reference; '|' for a column break; '\n' for a line
+    // break.
+    void SetText(int32_t p, const std::string& text, const std::vector<TObjectHandle>& refs = {}) {
+        TPar& par = m_doc->Par(p);
+        const std::vector<uint8_t> end(par.Stream.Data() + par.Stream.Size() - 8, par.Stream.Data() + par.Stream.Size());
+        std::vector<uint8_t> s = TestFontItems(m_font, m_halfPoints);
+        AppendText(s, text, refs);
+        s.insert(s.end(), end.begin(), end.end());
+        par.SetStream(s.data(), int32_t(s.size()));
+    }
+
+    // A note whose text (as SetText takes it) is given; the reference is
+    // placed by SetText.
+    TObjectHandle AddNote(const std::string& text, bool endnote = false, int32_t mainPar = 0) {
+        TBytes body = TestFontItems(m_font, m_halfPoints);
+        AppendText(body, text, {});
+        return AddNoteFields(*m_doc, mainPar, endnote, body);
+    }
+
     void Paginate() { m_doc->Paginate(0, 0x7FFFFFFF, 0); }
     std::vector<int32_t> Pages(int32_t par) const { return LinePages(*m_doc, par); }
     int32_t NotePar(TObjectHandle ref) const { return NoteParOf(*m_doc, ref); }
 
     std::unique_ptr<TDoc> m_doc;
     int32_t m_font = 0;
+    int32_t m_halfPoints = 24;
 
 private:
+    static void AppendText(std::vector<uint8_t>& s, const std::string& text, const std::vector<TObjectHandle>& refs) {
+        size_t ref = 0;
+        for (char c : text) {
+            if (c == '#') {
+                const TObjectHandle h = refs.at(ref++);
+                AppendItem(s, kItemRangeStart, h);
+                AppendItem(s, kItemSpecialChar, kCodeNoteMark);
+                AppendItem(s, kItemRangeEnd, h);
+            } else if (c == '|') {
+                AppendItem(s, kItemSpecialChar, kCodeColumnBreak);
+            } else if (c == '\n') {
+                AppendItem(s, kItemSpecialChar, kCodeLineBreak);
+            } else {
+                s.push_back(uint8_t(c));
+            }
+        }
+    }
+
     uint16_t m_flags2 = 0;
     bool m_usesTestFont = false;
 };
-
-// The test font at `halfPoints`, as the first items of a stream.
-inline TBytes TestFontItems(int32_t font, int32_t halfPoints = 24) {
-    return Join({Item(kCharFont, uint32_t(font)), Item(kCharSize, uint32_t(halfPoints))});
-}
 
 // --- One paragraph laid out with the test font -------------------------------------
 

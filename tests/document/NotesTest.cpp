@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-// Notes placed by pagination, with a stand-in layout of 20-pixel lines and
-// pages with room for ten of them (see PaginationTest).
+// Notes placed by pagination, in lines of 20 pixels and pages with room for
+// ten of them (see PaginationTest).
 namespace {
 
 constexpr int32_t kLineHeight = 20;
@@ -23,70 +23,54 @@ class NotesTest : public PaginatedDocTest {
 protected:
     void SetUp() override {
         PaginatedDocTest::SetUp();
-        PaginationHooks().RebuildLines = [this](TPar& par, int32_t) { Layout(par); };
-        PaginationHooks().BreakLinesFrom = [this](TPar& par, int32_t, int32_t) { Layout(par); };
-        PaginationHooks().TextTop = [](const TLine& line) { return line.TopExtra + line.TopExtra2; };
+        UseTestFont();
+        m_halfPoints = 30; // 20-pixel lines
     }
 
+    // Every paragraph of one line until SetLines says otherwise.
     TDoc& Make(const std::string& text) {
         m_doc = MakePaginatedDocument(text, 3000, [](TSection& s) { s.Endnotes.Position = kNotesEndOfSection; });
+        m_refs.clear();
+        for (int32_t p = 0; p < m_doc->ParCount(); ++p)
+            SetLines({{p, 1}});
         return *m_doc;
+    }
+
+    // Main-text paragraph -> its number of lines; the references of its
+    // notes stand on its first line.
+    void SetLines(const std::map<int32_t, int32_t>& lines) {
+        for (const auto& [par, n] : lines) {
+            std::vector<TObjectHandle> refs;
+            std::string text = "x";
+            for (auto [it, end] = m_refs.equal_range(par); it != end; ++it) {
+                refs.push_back(it->second);
+                text += "#";
+            }
+            SetText(par, text + LinesOf(n).substr(1), refs);
+            m_lines[par] = n;
+        }
     }
 
     // A note of `lines` lines whose reference stands on the first line of
     // the main-text paragraph.
     TObjectHandle AddNote(int32_t mainPar, int32_t lines, bool endnote = false) {
-        TDoc& doc = *m_doc;
-        const TObjectHandle refHandle = AddNoteFields(doc, mainPar, endnote, Text("n"));
-        m_lines[NotePar(refHandle)] = lines;
-
-        TPar& mp = doc.Par(mainPar);
-        std::vector<uint8_t> ms(mp.Stream.Data(), mp.Stream.Data() + mp.Stream.Size() - 8);
-        AppendItem(ms, kItemRangeStart, refHandle);
-        ms.push_back('1');
-        AppendItem(ms, kItemRangeEnd, refHandle);
-        // The end item stays: a paragraph end or a section break.
-        ms.insert(ms.end(), mp.Stream.Data() + mp.Stream.Size() - 8, mp.Stream.Data() + mp.Stream.Size());
-        mp.SetStream(ms.data(), int32_t(ms.size()));
-        (endnote ? m_endRefs : m_footRefs)[mainPar] = refHandle;
-        return refHandle;
-    }
-
-    void Layout(TPar& par) {
-        par.Lines.clear();
-        const auto it = m_lines.find(par.Index);
-        const int32_t n = it == m_lines.end() ? 1 : it->second;
-        for (int32_t i = 0; i < n; ++i) {
-            auto line = std::make_unique<TLine>(&par);
-            line->LineIndex = i;
-            line->Ascent = 16;
-            line->Descent = 4;
-            line->Height = kLineHeight;
-            line->StreamOffset = i == 0 ? 0 : par.Stream.Size();
-            line->StreamLength = i == 0 ? par.Stream.Size() : 0;
-            if (i == 0) {
-                if (m_footRefs.count(par.Index))
-                    line->LastFootnoteRef = m_footRefs[par.Index];
-                if (m_endRefs.count(par.Index))
-                    line->LastEndnoteRef = m_endRefs[par.Index];
-            }
-            par.Lines.push_back(std::move(line));
-        }
-        par.Flags |= TPar::kLinesValid;
+        const TObjectHandle ref = PaginatedDocTest::AddNote(LinesOf(lines), endnote, mainPar);
+        m_refs.emplace(mainPar, ref);
+        SetLines({{mainPar, m_lines[mainPar]}});
+        return ref;
     }
 
     int32_t Number(TObjectHandle ref) const { return m_doc->Fields.Get(ref)->Number; }
 
     std::map<int32_t, int32_t> m_lines;
-    std::map<int32_t, TObjectHandle> m_footRefs;
-    std::map<int32_t, TObjectHandle> m_endRefs;
+    std::multimap<int32_t, TObjectHandle> m_refs;
 };
 
 TEST_F(NotesTest, NoteParagraphsOfLineFindsTheFootnotesReferencedInIt) {
     TDoc& doc = Make("a");
     const TObjectHandle ref = AddNote(0, 1);
     AddNote(0, 1, true);
-    Layout(doc.Par(0));
+    doc.Par(0).RebuildLines(true, 8640);
     const std::vector<TObjectHandle> notes = NoteParagraphsOfLine(doc, *doc.Par(0).Lines[0]);
     ASSERT_EQ(notes.size(), 1u) << "endnotes are not collected";
     EXPECT_EQ(notes[0], doc.Fields.Get(ref)->Note);
@@ -94,7 +78,7 @@ TEST_F(NotesTest, NoteParagraphsOfLineFindsTheFootnotesReferencedInIt) {
 
 TEST_F(NotesTest, AFootnoteGoesToTheBottomOfItsReferencesPage) {
     TDoc& doc = Make("a\rb");
-    m_lines = {{0, 3}, {1, 1}};
+    SetLines({{0, 3}, {1, 1}});
     const TObjectHandle ref = AddNote(0, 2);
     doc.Paginate(0, 0x7FFFFFFF, 0);
     ASSERT_EQ(doc.PageCount(), 1);
@@ -113,7 +97,7 @@ TEST_F(NotesTest, AFootnoteGoesToTheBottomOfItsReferencesPage) {
 
 TEST_F(NotesTest, AFootnoteTooLongForThePageContinuesOnTheNext) {
     TDoc& doc = Make("a\rb\rc");
-    m_lines = {{0, 5}, {1, 1}, {2, 1}};
+    SetLines({{0, 5}, {1, 1}, {2, 1}});
     const TObjectHandle ref = AddNote(1, 8);
     doc.Paginate(0, 0x7FFFFFFF, 0);
     // 80 pixels are left below the six main lines: 18 + 20, then two more lines.
@@ -125,7 +109,7 @@ TEST_F(NotesTest, AFootnoteTooLongForThePageContinuesOnTheNext) {
 
 TEST_F(NotesTest, ALineWhoseFootnoteCannotStartOnThePageMovesOn) {
     TDoc& doc = Make("a\rb");
-    m_lines = {{0, 9}, {1, 1}};
+    SetLines({{0, 9}, {1, 1}});
     const TObjectHandle ref = AddNote(1, 1);
     doc.Paginate(0, 0x7FFFFFFF, 0);
     EXPECT_EQ(Pages(1), std::vector<int32_t>{1});
@@ -140,9 +124,9 @@ TEST_F(NotesTest, FootnoteNumbersRestartOnEachPageInPrintLayoutOnly) {
         for (TSection* s : doc.SectionRanges())
             s->Footnotes.Restart = 2;
         doc.Par(2).Format[kParPageBreakBefore] = 1;
-        m_lines = {{0, 1}, {1, 1}, {2, 1}};
+        SetLines({{0, 1}, {1, 1}, {2, 1}});
         if (view == kViewDraft)
-            m_lines[1] = 12; // a page ends before the third reference
+            SetLines({{1, 12}}); // a page ends before the third reference
         const TObjectHandle a = AddNote(0, 1);
         const TObjectHandle b = AddNote(1, 1);
         const TObjectHandle c = AddNote(2, 1);
@@ -151,7 +135,6 @@ TEST_F(NotesTest, FootnoteNumbersRestartOnEachPageInPrintLayoutOnly) {
         EXPECT_EQ(Number(b), 2);
         EXPECT_EQ(Number(c), view == kViewDraft ? 3 : 1);
         EXPECT_EQ(doc.Fields.Get(c)->NumberText, view == kViewDraft ? "3" : "1");
-        m_footRefs.clear();
     }
 }
 
@@ -160,7 +143,7 @@ TEST_F(NotesTest, EndnotesFollowTheirSectionUnlessItSuppressesThem) {
         SCOPED_TRACE(suppress ? "suppressed: after the next section" : "after their section");
         TDoc& doc = Make(std::string("a\f\0\1b", 5));
         doc.SectionRanges().front()->PageParams.SuppressEndnotes = suppress ? 1 : 0;
-        m_lines = {{0, 2}, {1, 2}};
+        SetLines({{0, 2}, {1, 2}});
         const TObjectHandle ref = AddNote(0, 2, true);
         doc.Paginate(0, 0x7FFFFFFF, 0);
         ASSERT_EQ(doc.PageCount(), 2);
@@ -169,13 +152,12 @@ TEST_F(NotesTest, EndnotesFollowTheirSectionUnlessItSuppressesThem) {
         ASSERT_EQ(page.EndnoteLines.size(), 2u);
         EXPECT_EQ(page.EndnoteLines.front()->Y, 96 + 2 * kLineHeight) << "directly below the section's text";
         EXPECT_TRUE(doc.Flag(kFlagPaginationComplete));
-        m_endRefs.clear();
     }
 }
 
 TEST_F(NotesTest, AQueuedNoteThatBeginsAPageDropsItsSpaceBeforeOnlyWithoutTextAbove) {
     TDoc& doc = Make("a");
-    m_lines = {{0, 9}};
+    SetLines({{0, 9}});
     const TObjectHandle ref = AddNote(0, 12);
     TPar& note = doc.Par(NotePar(ref));
     note.Format[kParSpaceBefore] = 300;

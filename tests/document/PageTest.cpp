@@ -4,7 +4,10 @@
 #include "foundation/Colors.h"
 #include "foundation/OptionsHolder.h"
 #include "platform/Image.h"
+#include "support/RecordingDC.h"
 #include "support/SharedServicesFixture.h"
+#include "support/StreamText.h"
+#include "support/TestFont.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +17,9 @@
 
 namespace {
 
-// Line layout stands in as: every paragraph breaks into LinesPerPar lines of
-// 20 pixels.
+// Every paragraph, headers and footers too, holds the lines SetLinesPerPar
+// gives it, of the test font at 15 points: lines of 20 pixels, laid out for
+// real.
 class PageTest : public SharedServicesTest {
 protected:
     void SetUp() override {
@@ -25,17 +29,7 @@ protected:
         ResetPageServices();
         // The program applies the options' scheme at start-up.
         ColorManager()->ApplyOptionsScheme(TColorScheme());
-        PageServices().RebuildLines = [this](TPar& par, bool build, int32_t) {
-            par.Lines.clear();
-            if (!build)
-                return;
-            for (int32_t i = 0; i < LinesPerPar; ++i) {
-                par.Lines.push_back(TLine::Create(par));
-                par.Lines.back()->Height = 20;
-                par.Lines.back()->LineIndex = i;
-            }
-            par.Flags |= TPar::kLinesValid;
-        };
+        ASSERT_TRUE(LoadTestFont());
         doc = std::make_unique<TDoc>();
         DocEditingServices().InsertPlainText(*doc, "one\rtwo", TTextPos{0, 0, 0, 0});
         // Every header and footer slot of the first section gets a range.
@@ -46,6 +40,7 @@ protected:
         doc->Pages.clear();
         for (int32_t p = 0; p < doc->ParCount(); ++p)
             doc->Par(p).Lines.clear();
+        SetLinesPerPar(1);
         doc->UpdateRegion = platform::TRegion(platform::TRect{-10000, -10000, 10000, 10000});
     }
     void TearDown() override {
@@ -69,10 +64,36 @@ protected:
         doc->Pages.push_back(std::move(page));
         return *doc->Pages.back();
     }
+    // Gives every paragraph n lines: its items but line breaks stay, its
+    // text becomes n characters of the test font separated by line breaks,
+    // before its end.
+    void SetLinesPerPar(int32_t n) {
+        const int32_t font = TestFontEntry();
+        for (int32_t p = 0; p < doc->ParCount(); ++p) {
+            TPar& par = doc->Par(p);
+            TStreamText text;
+            text.Item(kCharFont, uint32_t(font)).Item(kCharSize, 30);
+            TStreamWalker walker(par.Stream);
+            TStreamElement e;
+            while (walker.Next(e)) {
+                if (!e.IsItem || (e.Kind == kItemSpecialChar && e.Value == kCodeLineBreak))
+                    continue;
+                if (e.Kind == kItemSpecialChar && (e.Value == kCodeParEnd || e.Value == kCodeSectionBreak))
+                    for (int32_t i = 0; i < n; ++i) {
+                        if (i > 0)
+                            text.Special(kCodeLineBreak);
+                        text.Text("x");
+                    }
+                text.Item(e.Kind, e.Value);
+            }
+            par.SetStream(text.Bytes().data(), int32_t(text.Bytes().size()));
+        }
+    }
+
     // Puts a main-text paragraph's lines (laid out now) on the page.
     void PlaceParagraph(TPage& page, int32_t par, int32_t y) {
         TPar& p = doc->Par(par);
-        PageServices().RebuildLines(p, true, 0);
+        p.RebuildLines(true, kDefaultPageWidth - 2 * kDefaultSideMargin);
         for (auto& line : p.Lines) {
             line->Y = y;
             y += line->Height;
@@ -83,7 +104,16 @@ protected:
         page.RenumberSlots();
     }
 
-    int32_t LinesPerPar = 1;
+    // The line being painted while it copies onto the device: TLine::Paint
+    // draws a line into the line bitmap and copies that onto the target.
+    TLine* LineBeingPainted() const {
+        for (int32_t p = 0; p < doc->ParCount(); ++p)
+            for (const auto& line : doc->Par(p).Lines)
+                if (line->PaintFlag)
+                    return line.get();
+        return nullptr;
+    }
+
     std::unique_ptr<TDoc> doc;
 };
 
@@ -196,7 +226,7 @@ TEST_F(PageTest, MeasureHeaderFooter) {
                                            {5, 48 + 100 - 96, 5, "reaching into the body"},
                                            {50, 48 + 42 * 20 - 96, 42, "past 80 % the rest gets no height"}}) {
         SCOPED_TRACE(c.Why);
-        LinesPerPar = c.Lines;
+        SetLinesPerPar(c.Lines);
         TPageHeaderFooterState state;
         state.Document = doc.get();
         state.PageIndex = 3;
@@ -244,7 +274,7 @@ TEST_F(PageTest, MeasureUpdatesFieldsForThePageAndRestoresState) {
 }
 
 TEST_F(PageTest, LayoutHeaderFooterStacksLines) {
-    LinesPerPar = 3;
+    SetLinesPerPar(3);
     TPage& page = AddPage();
     PlaceParagraph(page, 0, 100);
     page.Header = Slot(kSlotHeader);
@@ -276,16 +306,14 @@ TEST_F(PageTest, DrawingAnotherPageKeepsTheEditedHeader) {
     TLine* editedLine = edited.Lines.back();
     const TPar& par = doc->Par(doc->Fields.Get(header)->StartPar);
 
-    std::vector<std::pair<TLine*, int32_t>> painted;
-    PageServices().PaintLine = [&](TLine& line, platform::TDeviceContext&, int32_t, int32_t y) {
-        painted.emplace_back(&line, y);
-    };
+    std::vector<TLine*> painted;
     platform::TImage image(100, 100, platform::TImageFormat::Argb32);
-    auto dc = platform::CreateMemoryDC(&image);
+    TRecordingDC dc(&image);
+    dc.OnCopy = [&](const platform::TRect&) { painted.push_back(LineBeingPainted()); };
     int32_t top = 0, bottom = 0;
-    other.DrawHeaderFooter(*dc, 0, 1000, header, top, bottom);
+    other.DrawHeaderFooter(dc, 0, 1000, header, top, bottom);
     ASSERT_EQ(painted.size(), 1u);
-    EXPECT_NE(painted[0].first, editedLine) << "laid out anew for the other page";
+    EXPECT_NE(painted[0], editedLine) << "laid out anew for the other page";
     EXPECT_EQ(top, 1000 + 48);
     EXPECT_EQ(bottom, 1000 + 48 + 20);
     EXPECT_EQ(par.Lines.front().get(), editedLine) << "the edited range got its lines back";
@@ -293,13 +321,13 @@ TEST_F(PageTest, DrawingAnotherPageKeepsTheEditedHeader) {
     EXPECT_EQ(other.Lines.size(), 1u) << "the header lines left the other page";
 
     painted.clear();
-    edited.DrawHeaderFooter(*dc, 0, 0, header, top, bottom);
+    edited.DrawHeaderFooter(dc, 0, 0, header, top, bottom);
     ASSERT_EQ(painted.size(), 1u);
-    EXPECT_EQ(painted[0].first, editedLine) << "the edited page draws its own lines";
+    EXPECT_EQ(painted[0], editedLine) << "the edited page draws its own lines";
     EXPECT_EQ(edited.Lines.back(), editedLine);
 
     Options().HideWhiteSpace = true;
-    other.DrawHeaderFooter(*dc, 0, 0, header, top, bottom);
+    other.DrawHeaderFooter(dc, 0, 0, header, top, bottom);
     EXPECT_EQ(top, kNothingDrawn);
     doc->ToggleHeaderFooterMode(kNoObject, 0, nullptr);
 }
@@ -313,7 +341,7 @@ protected:
         doc->SetZoom(25); // a letter page is 204 x 264 pixels
         image = platform::TImage(300, 300, platform::TImageFormat::Argb32);
         image.Fill(0xFF010203);
-        dc = platform::CreateMemoryDC(&image);
+        dc = std::make_unique<TRecordingDC>(&image);
     }
     uint32_t At(int32_t x, int32_t y) const { return image.Pixel(x, y) & 0xFFFFFF; }
     uint32_t Color(int element) const {
@@ -335,7 +363,7 @@ protected:
     static uint32_t Argb(uint32_t bgr) { return ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF); }
 
     platform::TImage image;
-    std::unique_ptr<platform::TMemoryDC> dc;
+    std::unique_ptr<TRecordingDC> dc;
 };
 
 TEST_F(PagePaintTest, FillsThePageAndPaintsLinesInTheUpdateRegion) {
@@ -343,9 +371,7 @@ TEST_F(PagePaintTest, FillsThePageAndPaintsLinesInTheUpdateRegion) {
     PlaceParagraph(page, 0, 200);
     PlaceParagraph(page, 1, 800);
     std::vector<int32_t> painted;
-    PageServices().PaintLine = [&](TLine& line, platform::TDeviceContext&, int32_t, int32_t) {
-        painted.push_back(line.Par->Index);
-    };
+    dc->OnCopy = [&](const platform::TRect&) { painted.push_back(LineBeingPainted()->Par->Index); };
     doc->UpdateRegion = platform::TRegion(platform::TRect{0, 0, 300, 150});
     page.Paint(*dc, 10, kAllParagraphs, 10);
     EXPECT_EQ(painted, std::vector<int32_t>{0}) << "the second line is outside the update region";
@@ -371,9 +397,7 @@ TEST_F(PagePaintTest, ExtendedLastLineIsPaintedWithItsFlag) {
     PlaceParagraph(page, 1, 220);
     page.MainLines.back()->ExtendedRepaint = 1;
     std::vector<bool> flags;
-    PageServices().PaintLine = [&](TLine&, platform::TDeviceContext&, int32_t, int32_t) {
-        flags.push_back(doc->Flag(kFlagExtendedLastLine));
-    };
+    dc->OnCopy = [&](const platform::TRect&) { flags.push_back(doc->Flag(kFlagExtendedLastLine)); };
     page.Paint(*dc, 0, kAllParagraphs, 0);
     EXPECT_EQ(flags, (std::vector<bool>{false, true}));
     EXPECT_FALSE(doc->Flag(kFlagExtendedLastLine));
@@ -381,13 +405,11 @@ TEST_F(PagePaintTest, ExtendedLastLineIsPaintedWithItsFlag) {
 
 TEST_F(PagePaintTest, PaintingFromAParagraphStartsOneLineBefore) {
     TPage& page = AddPage();
-    LinesPerPar = 2;
+    SetLinesPerPar(2);
     PlaceParagraph(page, 0, 200);
     PlaceParagraph(page, 1, 240);
     std::vector<TLine*> painted;
-    PageServices().PaintLine = [&](TLine& line, platform::TDeviceContext&, int32_t, int32_t) {
-        painted.push_back(&line);
-    };
+    dc->OnCopy = [&](const platform::TRect&) { painted.push_back(LineBeingPainted()); };
     page.Paint(*dc, 0, 1, 0);
     ASSERT_EQ(painted.size(), 3u);
     EXPECT_EQ(painted[0], page.Lines[1]);
@@ -397,7 +419,7 @@ TEST_F(PagePaintTest, LabelsWhileEditingHeaders) {
     doc->SetZoom(50); // 408 x 528; text width 288 pixels
     image = platform::TImage(450, 560, platform::TImageFormat::Argb32);
     image.Fill(0xFF010203);
-    dc = platform::CreateMemoryDC(&image);
+    dc = std::make_unique<TRecordingDC>(&image);
     TPage& page = AddPage();
     PlaceParagraph(page, 0, 200);
     page.Header = Slot(kSlotHeader);

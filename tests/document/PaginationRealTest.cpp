@@ -45,37 +45,6 @@ protected:
         return *m_doc;
     }
 
-    // The paragraph's text in the test font; its end item (paragraph end or
-    // section break) stays. '#' stands for the next of `refs`, a note
-    // reference; '|' for a column break.
-    void SetText(int32_t p, const std::string& text, const std::vector<TObjectHandle>& refs = {}) {
-        TPar& par = m_doc->Par(p);
-        const std::vector<uint8_t> end(par.Stream.Data() + par.Stream.Size() - 8, par.Stream.Data() + par.Stream.Size());
-        std::vector<uint8_t> s = TestFontItems(m_font);
-        size_t ref = 0;
-        for (char c : text) {
-            if (c == '#') {
-                const TObjectHandle h = refs.at(ref++);
-                AppendItem(s, kItemRangeStart, h);
-                AppendItem(s, kItemSpecialChar, kCodeNoteMark);
-                AppendItem(s, kItemRangeEnd, h);
-            } else if (c == '|') {
-                AppendItem(s, kItemSpecialChar, kCodeColumnBreak);
-            } else {
-                s.push_back(uint8_t(c));
-            }
-        }
-        s.insert(s.end(), end.begin(), end.end());
-        par.SetStream(s.data(), int32_t(s.size()));
-    }
-
-    // A note whose text is given; the reference is placed by SetText.
-    TObjectHandle AddNote(const std::string& text, bool endnote = false, int32_t mainPar = 0) {
-        TBytes body = TestFontItems(m_font);
-        body.insert(body.end(), text.begin(), text.end());
-        return AddNoteFields(*m_doc, mainPar, endnote, body);
-    }
-
     int32_t FirstPage(int32_t par) const { return Pages(par).at(0); }
     std::vector<int32_t> Columns(int32_t par) const {
         std::vector<int32_t> columns;

@@ -11,9 +11,10 @@
 #include <string>
 #include <vector>
 
-// Pagination alone: a stand-in layout gives every paragraph a set number of
-// 20-pixel lines (16 ascent, 4 descent) plus its spacing, and every page room
-// for ten such lines (3000 twips of text height at 96 pixels per inch).
+// Pagination of lines whose heights follow by arithmetic: the test font at
+// 15 points gives lines of 20 pixels (15 ascent, 5 descent), a paragraph of n
+// lines is n characters separated by line breaks, and every page has room
+// for ten lines (3000 twips of text height at 96 pixels per inch).
 namespace {
 
 constexpr int32_t kLineHeight = 20;
@@ -23,49 +24,30 @@ class PaginationTest : public PaginatedDocTest {
 protected:
     void SetUp() override {
         PaginatedDocTest::SetUp();
-        PaginationHooks().RebuildLines = [this](TPar& par, int32_t) { Layout(par); };
-        PaginationHooks().BreakLinesFrom = [this](TPar& par, int32_t, int32_t) { Layout(par); };
-        PaginationHooks().TextTop = [](const TLine& line) {
-            const int32_t before = line.LineIndex == 0 ? line.Par->Document->TwipsToPixels(line.Par->EffectiveSpaceBefore) : 0;
-            return line.TopExtra + line.TopExtra2 + before;
-        };
+        UseTestFont();
+        m_halfPoints = 30;
     }
 
+    // Every paragraph of one line until SetLines says otherwise.
     TDoc& Make(const std::string& text) {
         m_doc = MakePaginatedDocument(text, 3000);
+        for (int32_t p = 0; p < m_doc->ParCount(); ++p)
+            SetText(p, LinesOf(1));
         return *m_doc;
     }
 
-    void Layout(TPar& par) {
-        par.Lines.clear();
-        const auto it = m_lines.find(par.Index);
-        const int32_t n = it == m_lines.end() ? 1 : it->second;
-        const int32_t before = par.Document->TwipsToPixels(par.EffectiveSpaceBefore);
-        const int32_t after = par.Document->TwipsToPixels(par.EffectiveSpaceAfter);
-        for (int32_t i = 0; i < n; ++i) {
-            auto line = std::make_unique<TLine>(&par);
-            line->LineIndex = i;
-            line->Ascent = 16;
-            line->Descent = 4;
-            line->Height = kLineHeight + (i == 0 ? before : 0) + (i == n - 1 ? after : 0);
-            // The last line holds the paragraph's characters, so that its end
-            // character (a section break) counts.
-            line->CharCount = i == n - 1 ? par.CharCount() : 0;
-            par.Lines.push_back(std::move(line));
-        }
-        par.Flags |= TPar::kLinesValid;
-        ++m_layouts[par.Index];
+    // Paragraph -> its number of lines.
+    void SetLines(const std::map<int32_t, int32_t>& lines) {
+        for (const auto& [par, n] : lines)
+            SetText(par, LinesOf(n));
     }
 
     int32_t FirstPage(int32_t par) const { return Pages(par).front(); }
-
-    std::map<int32_t, int32_t> m_lines;
-    std::map<int32_t, int32_t> m_layouts;
 };
 
 TEST_F(PaginationTest, LinesFillPagesAndTheDocumentIsComplete) {
     TDoc& doc = Make("a\rb");
-    m_lines = {{0, 15}, {1, 8}};
+    SetLines({{0, 15}, {1, 8}});
     Paginate();
     ASSERT_EQ(doc.PageCount(), 3);
     EXPECT_EQ(Pages(0), Concat(Repeat(0, 10), Repeat(1, 5)));
@@ -83,15 +65,20 @@ TEST_F(PaginationTest, LinesFillPagesAndTheDocumentIsComplete) {
 
 TEST_F(PaginationTest, IncrementalPaginationStopsAtTheRequestedPageAndResumes) {
     TDoc& doc = Make("a");
-    m_lines = {{0, 45}};
+    SetLines({{0, 45}});
     doc.Paginate(0, 1, 0);
     EXPECT_EQ(doc.PageCount(), 2);
     EXPECT_FALSE(doc.Flag(kFlagPaginationComplete));
+    // Lines measured for display now: a paragraph laid out again gets new,
+    // unmeasured lines.
+    for (const auto& line : doc.Par(0).Lines)
+        line->ComputeDisplayWidths();
     doc.RepaginateAll();
     EXPECT_EQ(doc.PageCount(), 5);
     EXPECT_TRUE(doc.Flag(kFlagPaginationComplete));
     EXPECT_EQ(Pages(0).back(), 4);
-    EXPECT_EQ(m_layouts[0], 1) << "the continuing paragraph is not laid out again";
+    for (const auto& line : doc.Par(0).Lines)
+        EXPECT_NE(line->DisplayKey, kNoDisplayKey) << "the continuing paragraph is not laid out again";
 }
 
 TEST_F(PaginationTest, WidowAndOrphanControl) {
@@ -110,7 +97,7 @@ TEST_F(PaginationTest, WidowAndOrphanControl) {
              {5, 4, true, 4, "all lines fit"}}) {
         SCOPED_TRACE(c.Why);
         TDoc& doc = Make("filler\rtest");
-        m_lines = {{0, c.Filler}, {1, c.Lines}};
+        SetLines({{0, c.Filler}, {1, c.Lines}});
         doc.Par(1).Format[kParWidowControl] = c.Widow ? 1 : 0;
         Paginate();
         int32_t first = 0;
@@ -138,18 +125,14 @@ TEST_F(PaginationTest, KeepWithNextMovesTheParagraphWithItsSuccessor) {
         TDoc& doc = Make(c.Filler ? "filler\rkept\rnext" : "kept\rnext");
         const int32_t kept = c.Filler ? 1 : 0;
         if (c.Filler)
-            m_lines[0] = c.Filler;
-        else
-            m_lines.erase(2);
-        m_lines[kept] = c.Filler ? 2 : 6;
-        m_lines[kept + 1] = 5;
+            SetLines({{0, c.Filler}});
+        SetLines({{kept, c.Filler ? 2 : 6}, {kept + 1, 5}});
         doc.Par(kept).Format[kParKeepWithNext] = 1;
         doc.Par(kept).Format[kParKeepWithNext] = c.KeepWithNext ? 1 : 0;
         doc.Par(kept + 1).Format[kParKeepIntact] = 1;
         Paginate();
         EXPECT_EQ(FirstPage(kept), c.KeptPage);
         EXPECT_EQ(FirstPage(kept + 1), 1);
-        m_lines.clear();
     }
 }
 
@@ -157,7 +140,7 @@ TEST_F(PaginationTest, KeepTogetherMovesTheWholeParagraph) {
     for (bool keep : {true, false}) {
         SCOPED_TRACE(keep ? "keep together" : "free");
         TDoc& doc = Make("filler\rtest");
-        m_lines = {{0, 8}, {1, 4}};
+        SetLines({{0, 8}, {1, 4}});
         doc.Par(1).Format[kParKeepIntact] = keep ? 1 : 0;
         Paginate();
         const std::vector<int32_t> expected = keep ? Repeat(1, 4) : std::vector<int32_t>{0, 0, 1, 1};
@@ -167,7 +150,7 @@ TEST_F(PaginationTest, KeepTogetherMovesTheWholeParagraph) {
 
 TEST_F(PaginationTest, ATallParagraphAloneOnItsPageIsSplitDespiteKeepTogether) {
     TDoc& doc = Make("test");
-    m_lines = {{0, 14}};
+    SetLines({{0, 14}});
     doc.Par(0).Format[kParKeepIntact] = 1;
     Paginate();
     EXPECT_EQ(Pages(0), Concat(Repeat(0, 10), Repeat(1, 4)));
@@ -184,7 +167,7 @@ TEST_F(PaginationTest, SpaceBeforeIsDroppedAtThePageTop) {
              {true, kTopMarginPx, "page break before keeps its space"}}) {
         SCOPED_TRACE(c.Why);
         TDoc& doc = Make("filler\rtest");
-        m_lines = {{0, 10}, {1, 1}};
+        SetLines({{0, 10}, {1, 1}});
         doc.Par(1).Format[kParSpaceBefore] = 300; // 20 pixels
         doc.Par(1).Format[kParPageBreakBefore] = c.PageBreakBefore ? 1 : 0;
         Paginate();
@@ -198,7 +181,7 @@ TEST_F(PaginationTest, SpaceBeforeIsDroppedAtThePageTop) {
 
 TEST_F(PaginationTest, PageBreakBeforeStartsANewPage) {
     TDoc& doc = Make("a\rb");
-    m_lines = {{0, 2}, {1, 2}};
+    SetLines({{0, 2}, {1, 2}});
     doc.Par(1).Format[kParPageBreakBefore] = 1;
     Paginate();
     EXPECT_EQ(Pages(1), Repeat(1, 2));
@@ -206,7 +189,7 @@ TEST_F(PaginationTest, PageBreakBeforeStartsANewPage) {
 
 TEST_F(PaginationTest, SpacingBetweenParagraphsCollapsesToTheLarger) {
     TDoc& doc = Make("a\rb");
-    m_lines = {{0, 1}, {1, 1}};
+    SetLines({{0, 1}, {1, 1}});
     doc.Par(0).Format[kParSpaceAfter] = 300;  // 20 pixels
     doc.Par(1).Format[kParSpaceBefore] = 150; // 10 pixels
     Paginate();
@@ -260,7 +243,7 @@ TEST_F(PaginationTest, SectionsThatMustStartOnEvenOrOddPagesGetABlankPage) {
         TDoc& doc = Make(std::string("a\f\0", 3) + c.Kind + "b");
         for (TSection* s : doc.SectionRanges())
             ASSERT_GT(s->PageParams.PageHeight, 0);
-        m_lines = {{0, c.FirstLines}, {1, 2}};
+        SetLines({{0, c.FirstLines}, {1, 2}});
         Paginate();
         EXPECT_EQ(FirstPage(1), c.NextSectionPage);
         ASSERT_EQ(doc.PageCount(), c.NextSectionPage + 1);
@@ -272,7 +255,7 @@ TEST_F(PaginationTest, SectionsThatMustStartOnEvenOrOddPagesGetABlankPage) {
 
 TEST_F(PaginationTest, ContinuousSectionSharesThePage) {
     TDoc& doc = Make(std::string("a\f\0\0b", 5));
-    m_lines = {{0, 3}, {1, 2}};
+    SetLines({{0, 3}, {1, 2}});
     Paginate();
     EXPECT_EQ(Pages(1), Repeat(0, 2));
     EXPECT_EQ(doc.Par(1).Lines.front()->Y, kTopMarginPx + 3 * kLineHeight);
@@ -284,7 +267,7 @@ TEST_F(PaginationTest, TwoColumnContinuousSectionIsBalanced) {
     TSection* first = doc.SectionRanges().front();
     first->Format.ColumnCount = 2;
     first->Format.BreakKind = kBreakContinuous;
-    m_lines = {{0, 2}, {1, 2}, {2, 2}, {3, 1}};
+    SetLines({{0, 2}, {1, 2}, {2, 2}, {3, 1}});
     Paginate();
     ASSERT_EQ(doc.PageCount(), 1);
     // Six lines: three in each column.
@@ -301,7 +284,7 @@ TEST_F(PaginationTest, UnbalancedWithoutAContinuousBreak) {
     TDoc& doc = Make("a\rb\rc");
     TSection& only = *doc.SectionRanges().front();
     only.Format.ColumnCount = 2;
-    m_lines = {{0, 2}, {1, 2}, {2, 2}};
+    SetLines({{0, 2}, {1, 2}, {2, 2}});
     Paginate();
     for (int32_t i = 0; i < 3; ++i)
         EXPECT_EQ(doc.Par(i).Lines.front()->Column, 0) << "the first column is filled first";
@@ -310,7 +293,7 @@ TEST_F(PaginationTest, UnbalancedWithoutAContinuousBreak) {
 TEST_F(PaginationTest, ColumnsOverflowIntoTheNextColumn) {
     TDoc& doc = Make("a");
     doc.SectionRanges().front()->Format.ColumnCount = 2;
-    m_lines = {{0, 25}};
+    SetLines({{0, 25}});
     Paginate();
     const TPar& par = doc.Par(0);
     EXPECT_EQ(par.Lines[9]->Column, 0);
@@ -329,7 +312,7 @@ TEST_F(PaginationTest, TheRetryBoundBreaksThePageWhereItStands) {
         SCOPED_TRACE(c.Why);
         TDoc& doc = Make("filler\rkept\rnext");
         doc.PaginationRetryLimit = c.Limit;
-        m_lines = {{0, 6}, {1, 2}, {2, 5}};
+        SetLines({{0, 6}, {1, 2}, {2, 5}});
         doc.Par(1).Format[kParKeepWithNext] = 1;
         doc.Par(2).Format[kParKeepIntact] = 1;
         Paginate();
@@ -349,7 +332,7 @@ TEST_F(PaginationTest, LongKeepChainsEndAndEveryParagraphIsPlaced) {
     for (int32_t i = 0; i < doc.ParCount(); ++i) {
         doc.Par(i).Format[kParKeepWithNext] = 1;
         doc.Par(i).Format[kParKeepIntact] = 1;
-        m_lines[i] = 3;
+        SetLines({{i, 3}});
     }
     Paginate();
     EXPECT_TRUE(doc.Flag(kFlagPaginationComplete));
@@ -359,7 +342,7 @@ TEST_F(PaginationTest, LongKeepChainsEndAndEveryParagraphIsPlaced) {
 
 TEST_F(PaginationTest, ClearPagesFreesThemAndTheLinesForgetTheirPages) {
     TDoc& doc = Make("a");
-    m_lines = {{0, 12}};
+    SetLines({{0, 12}});
     Paginate();
     ASSERT_EQ(doc.PageCount(), 2);
     doc.ClearPages();
@@ -380,7 +363,7 @@ TEST_F(PaginationTest, WindowTextWidthFollowsTheWindow) {
 
 TEST_F(PaginationTest, ProgressShowsOnLongRuns) {
     TDoc& doc = Make("a");
-    m_lines = {{0, 200}};
+    SetLines({{0, 200}});
     std::vector<std::string> texts;
     DocShellServices().SetStatusText = [&](const std::string& text) { texts.push_back(text); };
     Paginate();
@@ -390,7 +373,7 @@ TEST_F(PaginationTest, ProgressShowsOnLongRuns) {
 
 TEST_F(PaginationTest, PagesChangedFlagAfterACompletePass) {
     TDoc& doc = Make("a");
-    m_lines = {{0, 12}};
+    SetLines({{0, 12}});
     Paginate();
     EXPECT_TRUE(doc.Flag(kFlagPagesChanged));
     doc.SetFlag(kFlagPagesChanged, false);

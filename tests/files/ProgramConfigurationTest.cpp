@@ -166,10 +166,6 @@ const std::map<std::string, std::string> kInLibraryHooks = {
     {"TLayoutServices.FindObject", "core"},
     {"TLayoutServices.FitsToPage", "core"},
     {"TLineDrawingServices.NotesUseSymbols", "core"},
-    {"TPageServices.RebuildLines", "core"},
-    {"TPaginationHooks.BreakLinesFrom", "core"},
-    {"TPaginationHooks.RebuildLines", "core"},
-    {"TPaginationHooks.TextTop", "core"},
     {"TPrimitiveServices.BeginMarkCut", "editing"},
     {"TPrimitiveServices.EndMarkCut", "editing"},
     {"TPrimitiveServices.FormatParagraph", "editing"},
@@ -178,13 +174,6 @@ const std::map<std::string, std::string> kInLibraryHooks = {
     {"TSelectionServices.MergeRangeCharFormat", "core"},
     {"TSelectionServices.RangeChangesCharFormat", "core"},
     {"TViewServices.CaretFontMetrics", "core"},
-    {"TViewServices.CharX", "core"},
-    {"TViewServices.ColumnLeft", "core"},
-    {"TViewServices.FirstVisiblePage", "core"},
-    {"TViewServices.LastVisiblePage", "core"},
-    {"TViewServices.PageLeftMargin", "core"},
-    {"TViewServices.Paginate", "core"},
-    {"TViewServices.PaintPage", "core"},
 };
 
 // Function members that are no call up a layer, with what they are.
