@@ -194,7 +194,8 @@ TPictureDisplay& PictureDisplay() {
 // --- TDocObjectImage -------------------------------------------------------------
 
 TDocObjectImage::TDocObjectImage(TDocObject& object) : m_object(object) {
-    PictureMemory().m_images.push_back(this);
+    std::list<TDocObjectImage*>& images = PictureMemory().m_images;
+    m_memoryEntry = images.insert(images.end(), this);
 }
 
 TDocObjectImage::~TDocObjectImage() {
@@ -202,7 +203,7 @@ TDocObjectImage::~TDocObjectImage() {
     // counting against the other pictures' limit.
     Release();
     TPictureMemory& memory = PictureMemory();
-    std::erase(memory.m_images, this);
+    memory.m_images.erase(m_memoryEntry);
     if (memory.m_lastDrawn == &m_object)
         memory.m_lastDrawn = nullptr;
     DeleteDataFile();

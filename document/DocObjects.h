@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -107,6 +108,9 @@ private:
 
     TDocObject& m_object;
     std::string m_dataFileName;
+    // Its place in the picture memory's list, so that freeing one of many
+    // pictures costs no search.
+    std::list<TDocObjectImage*>::iterator m_memoryEntry;
     bool m_released = true;
     int64_t m_memoryCost = 0;
     int32_t m_drawCount = 0;
@@ -188,7 +192,7 @@ private:
     int64_t m_total = 0;
     int64_t m_limit = 0;
     const TDocObject* m_lastDrawn = nullptr;
-    std::vector<TDocObjectImage*> m_images; // every live image
+    std::list<TDocObjectImage*> m_images; // every live image, oldest first
 };
 
 TPictureMemory& PictureMemory();
