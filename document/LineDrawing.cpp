@@ -25,6 +25,11 @@
 
 namespace {
 
+// Whether the section of paragraph `par` numbers notes of its kind with symbols, which the
+// note mark centres one by one.
+// FIXME: answers with the least body (digits) until the symbol note marks are built.
+bool NotesUseSymbols(const TDoc&, int32_t, bool) { return false; }
+
 // The bitmap every line is drawn into on screen; it only grows.
 TServiceBitmap& LineBitmap() {
     static std::unique_ptr<TServiceBitmap> bitmap;
@@ -428,7 +433,7 @@ void TLinePainter::HandleSpecial(uint8_t code, uint8_t data) {
         if (ItemBefore(m_line.Par->Stream, m_itemOffset, e) && e.Kind == kItemRangeStart)
             if (const TField* f = m_doc.Fields.Get(e.Value))
                 endnote = f->Endnote != 0;
-        const bool symbols = LineDrawingServices().NotesUseSymbols(m_doc, m_line.Par->Index, endnote);
+        const bool symbols = NotesUseSymbols(m_doc, m_line.Par->Index, endnote);
         const std::vector<int32_t> xs = NoteMarkPositions(widths, cellLeft, cellWidth, symbols);
         dc.SetTextColor(Ref(m_s.TextColor));
         for (size_t i = 0; i < number.size(); ++i)

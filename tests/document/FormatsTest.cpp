@@ -1,4 +1,5 @@
 #include "document/Formats.h"
+#include "foundation/OptionsHolder.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ protected:
         SetDefaultFontEntry(kPlaceholderFontEntry);
         SetLabelFontEntry(kPlaceholderFontEntry);
         InitDefaultFormats(0x0409);
-        SetSmartColorsOption(nullptr);
+        Options().SmrtClrs = true;
         SetColorBlend(nullptr);
         FreeColorManager();
         ParFormatClipboard().Full = false;
@@ -314,7 +315,7 @@ TEST_F(FormatsTest, SmartTextColorBlendsOntoTheCurrentBackground) {
     GetSmartTextColor(0x0000FF);
     EXPECT_EQ(calls.back().second, 0xFFFFFF) << "printing blends onto the default page colour";
 
-    SetSmartColorsOption([] { return false; });
+    Options().SmrtClrs = false;
     EXPECT_EQ(GetSmartTextColor(0x0000FF), 0x0000FF);
     EXPECT_EQ(calls.size(), 2u);
 }
