@@ -532,7 +532,6 @@ void StartDocumentEngine() {
     // The hooks are installed on every call, so that a second start puts
     // back what a test replaced; the buffers are made once.
     InstallLinePainter();
-    InstallHyphenation();
     TEngineState& e = Engine();
     if (e.Started)
         return;

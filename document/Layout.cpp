@@ -3,6 +3,7 @@
 #include "document/DocObjects.h"
 #include "document/Document.h"
 #include "document/Fields.h"
+#include "document/Hyphenation.h"
 #include "document/Paragraph.h"
 #include "document/ParStream.h"
 #include "document/Sections.h"
@@ -316,13 +317,11 @@ void TLineBuilder::ApplyFallbackHeights() {
 }
 
 void TLineBuilder::AddLineEndHyphen() {
-    if (g_services.AddLineEndHyphen)
-        g_services.AddLineEndHyphen(m_line);
+    ::AddLineEndHyphen(m_line);
 }
 
 void TLineBuilder::ReportPlainBreak(int32_t count) {
-    if (g_services.ReportPlainBreak)
-        g_services.ReportPlainBreak(m_line, count);
+    ::ReportPlainBreak(m_line, count);
 }
 
 void TLineBuilder::EndLine(int32_t streamLength) {
@@ -338,9 +337,8 @@ TLineBuilder::TFit TLineBuilder::Fit(uint8_t code, int32_t width, int32_t kern, 
     bool hyphenBreak = false;
     bool withHyphen = false;
     if (m_hyphenationPass) {
-        if (g_services.IsHyphenationBreak)
-            hyphenBreak = g_services.IsHyphenationBreak(m_line, code);
-        withHyphen = hyphenBreak || (g_services.TestsWithHyphen && g_services.TestsWithHyphen(m_line, code));
+        hyphenBreak = IsHyphenationBreak(m_line, code);
+        withHyphen = hyphenBreak || TestsWithHyphen(m_line, code);
     }
     int32_t tested = width;
     if (withHyphen)
@@ -411,9 +409,9 @@ TLineBuilder::TFit TLineBuilder::Fit(uint8_t code, int32_t width, int32_t kern, 
 }
 
 bool TLineBuilder::TryHyphenation() {
-    if (m_hyphenationPass || !g_services.HyphenateOverflowingWord)
+    if (m_hyphenationPass)
         return false;
-    if (!g_services.HyphenateOverflowingWord(m_line, m_line.CharCount, m_lastBreak))
+    if (!HyphenateOverflowingWord(m_line, m_line.CharCount, m_lastBreak))
         return false;
     m_hyphenationPass = true;
     return true;

@@ -1,4 +1,5 @@
 #include "document/Document.h"
+#include "document/Hyphenation.h"
 #include "document/Layout.h"
 #include "document/Paragraph.h"
 #include "document/ParStream.h"
@@ -417,20 +418,23 @@ TEST_F(LayoutTest, ListMarkerMovesTheFirstLine) {
 }
 
 TEST_F(LayoutTest, HyphenationPassBreaksAtAPointThatFits) {
-    // A stand-in for the hyphenation module: "abcdefgh" may break after "abcd".
-    int attempts = 0;
-    LayoutServices().HyphenateOverflowingWord = [&](TLine&, int32_t, int32_t) { return ++attempts == 1; };
-    LayoutServices().IsHyphenationBreak = [](const TLine& line, uint8_t) { return line.CharCount == 6; };
-    LayoutServices().AddLineEndHyphen = [](TLine& line) {
-        if (line.Hyphenated)
-            line.Positions.back() += 64;
+    // Hyphenation data from the language tools, which install it on top: "abcdefgh" may
+    // break after "abcd".
+    int asked = 0;
+    HyphenationData().HasData = [](int32_t) { return true; };
+    HyphenationData().Hyphenate = [&](int32_t, const std::string& word) {
+        ++asked;
+        return word == "abcdefgh" ? std::vector<int32_t>{4} : std::vector<int32_t>{};
     };
-    const TPar& par = Layout(Mono().Text("xx abcdefgh").End(), Chars(8));
+    m_doc->AutoHyphenation = 1;
+    m_doc->HyphenationZone = 0;
+    const TPar& par = Layout(Mono().Item(kCharLanguage, 1033).Text("xx abcdefgh").End(), Chars(8));
+    ResetHyphenationData();
     EXPECT_EQ(LineTexts(par), (std::vector<std::string>{"xx abcd", "efgh|"}));
     EXPECT_TRUE(par.Lines[0]->Hyphenated);
     EXPECT_EQ(par.Lines[0]->Positions.back(), 7 * 64 + 64) << "the hyphen at the line end";
     EXPECT_FALSE(par.Lines[1]->Hyphenated);
-    EXPECT_EQ(attempts, 1) << "a running pass is not started again";
+    EXPECT_EQ(asked, 1) << "a running pass is not started again";
 }
 
 TEST_F(LayoutTest, CharacterFormatsThatChangeWidths) {
