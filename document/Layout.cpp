@@ -636,7 +636,7 @@ bool TLineBuilder::HandleSpecial(uint8_t code, const TStreamElement& element) {
 
 bool TLineBuilder::HandleObject(const TStreamElement& element) {
     SnapshotIfOwed();
-    TDocObject* object = g_services.FindObject ? g_services.FindObject(m_doc, element.Value) : nullptr;
+    TDocObject* object = m_doc.Objects.Get(element.Value);
     int32_t width = 0;
     int32_t height = 0;
     bool fitted = false;
@@ -646,7 +646,7 @@ bool TLineBuilder::HandleObject(const TStreamElement& element) {
         object->GetScale(hs, vs);
         if (g_state.IsMarkerPar && g_state.MarkerOwner && g_services.MarkerPictureScale) {
             g_services.MarkerPictureScale(*g_state.MarkerOwner, hs, vs);
-        } else if (g_services.FitsToPage && g_services.FitsToPage(*object) && m_par.Document &&
+        } else if (FitsToPage(*object) && m_par.Document &&
                    m_doc.SectionCount() > 0 && object->Width > 0 && object->Height > 0) {
             const TPageParams& p = m_doc.FirstSectionOfSequence(m_par.Index).PageParams;
             const int32_t byHeight = MulDiv(p.PageHeight - p.TopMargin - p.BottomMargin, 100, object->Height);

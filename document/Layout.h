@@ -57,10 +57,6 @@ struct TLayoutServices {
     // The picture scale of a list marker's picture bullet; default: the
     // object's own scale.
     std::function<bool(const TPar& owner, int32_t& horizontal, int32_t& vertical)> MarkerPictureScale;
-    // The object a picture or OLE item names; default none (zero size).
-    std::function<TDocObject*(TDoc& doc, TObjectHandle handle)> FindObject;
-    // Whether an object is marked to be scaled to fit the page; default no.
-    std::function<bool(const TDocObject& object)> FitsToPage;
 };
 TLayoutServices& LayoutServices();
 void ResetLayoutServices();

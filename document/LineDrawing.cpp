@@ -494,8 +494,8 @@ void TLinePainter::DrawMark(int32_t index, uint8_t displayChar) {
 }
 
 void TLinePainter::DrawObject(TObjectHandle handle) {
-    TLayoutServices& services = LayoutServices();
-    TDocObject* object = services.FindObject ? services.FindObject(m_doc, handle) : nullptr;
+    const TLayoutServices& services = LayoutServices();
+    TDocObject* object = m_doc.Objects.Get(handle);
     if (!object || !object->Picture)
         return;
     int32_t hs = object->HorizontalScale;

@@ -140,6 +140,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string rtf = document.Text();
     TDoc doc(THeadless::Yes);
     ReadRtfFromMemory(doc, rtf.data(), rtf.size());
-    ForgetReadObjects(doc);
+    doc.Objects.Clear();
     return 0;
 }

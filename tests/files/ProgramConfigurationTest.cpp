@@ -160,8 +160,6 @@ const std::map<std::string, std::string> kFilledWhenBuilt = {
 // becomes a direct call and leaves this table.
 const std::map<std::string, std::string> kInLibraryHooks = {
     {"SetWriPictureReceiver", "files"},
-    {"TLayoutServices.FindObject", "core"},
-    {"TLayoutServices.FitsToPage", "core"},
     {"TPageServices.RebuildLines", "core"},
     {"TPaginationHooks.BreakLinesFrom", "core"},
     {"TPaginationHooks.RebuildLines", "core"},
