@@ -1,5 +1,6 @@
 #include "document/Formats.h"
 
+#include "foundation/Drawing.h"
 #include "foundation/LanguageTags.h"
 #include "foundation/OptionsHolder.h"
 
@@ -8,7 +9,6 @@
 namespace {
 
 std::function<bool(int32_t, int32_t)> g_sameFontFace;
-std::function<TColor(TColor, TColor)> g_colorBlend;
 
 bool SameFace(int32_t entry, int32_t other) {
     if (entry == other) return true;
@@ -246,8 +246,7 @@ void StoreParFormatClipboard(const TParFormat& format, const std::string& text) 
 
 TColor GetSmartTextColor(TColor color) {
     TColorManager* manager = ColorManager();
-    if (!Options().SmrtClrs || !g_colorBlend || !manager) return color;
-    return g_colorBlend(color, manager->CurrentPalette().Color(kSchemePageBackground));
+    if (!Options().SmrtClrs || !manager) return color;
+    return BlendColorOnBackground(color, manager->CurrentPalette().Color(kSchemePageBackground));
 }
 
-void SetColorBlend(std::function<TColor(TColor, TColor)> blend) { g_colorBlend = std::move(blend); }

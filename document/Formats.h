@@ -215,6 +215,3 @@ void StoreParFormatClipboard(const TParFormat& format, const std::string& text);
 // the background of the current palette; otherwise unchanged.
 TColor GetSmartTextColor(TColor color);
 
-// Until the drawing helpers exist: the blend, which until then leaves the colour as it is.
-// An empty function restores that default.
-void SetColorBlend(std::function<TColor(TColor color, TColor background)> blend);
