@@ -94,7 +94,6 @@ void ReadGenerated(benchmark::State& state, std::string (*make)(int)) {
     for (auto _ : state) {
         TDoc doc(THeadless::Yes);
         benchmark::DoNotOptimize(ReadRtfFromMemory(doc, rtf.data(), rtf.size()));
-        ForgetReadObjects(doc);
     }
     state.counters["per_item"] =
         benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);

@@ -7,11 +7,6 @@
 
 namespace {
 
-std::function<bool(TObjectHandle, TObjectHandle)>& SamePictureDataHook() {
-    static std::function<bool(TObjectHandle, TObjectHandle)> hook;
-    return hook;
-}
-
 // The primary language of a language id, as the number texts take it.
 int32_t PrimaryLanguage(int32_t language) { return language & 0x3FF; }
 
@@ -84,16 +79,7 @@ bool TAutoList::HasNoNumberedLevel() const {
     return true;
 }
 
-void SetSamePictureData(std::function<bool(TObjectHandle, TObjectHandle)> samePictureData) {
-    SamePictureDataHook() = std::move(samePictureData);
-}
-
-bool PictureBulletsEqual(TObjectHandle a, TObjectHandle b) {
-    if (a == kNoObject || b == kNoObject)
-        return a == b;
-    const auto& hook = SamePictureDataHook();
-    return hook ? hook(a, b) : a == b;
-}
+bool PictureBulletsEqual(TObjectHandle a, TObjectHandle b) { return a == b; }
 
 bool AutoListsEqual(const TAutoList& a, const TAutoList& b, TStartNumbers startNumbers) {
     if (a.SingleLevel != b.SingleLevel)

@@ -88,10 +88,8 @@ public:
     bool HasNoNumberedLevel() const;
 };
 
-// Whether two picture bullets' pictures hold the same data. Until the
-// pictures are built, only the same object counts; an empty function restores
-// that.
-void SetSamePictureData(std::function<bool(TObjectHandle a, TObjectHandle b)> samePictureData);
+// Whether two picture bullets' pictures hold the same data.
+// FIXME: until the pictures compare their data, only the same object counts.
 bool PictureBulletsEqual(TObjectHandle a, TObjectHandle b);
 
 enum class TStartNumbers { Compare, Ignore };

@@ -553,3 +553,5 @@ void TDocObject::GetScale(int32_t& horizontal, int32_t& vertical) const {
     horizontal = HorizontalScale;
     vertical = VerticalScale;
 }
+
+bool FitsToPage(const TDocObject&) { return false; }

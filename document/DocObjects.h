@@ -171,6 +171,11 @@ public:
 // The document holds one.
 using TDocObjectTable = TObjectTable<TDocObject>;
 
+// Whether an object is marked to be scaled to fit the page.
+// FIXME: answers no until fitting to the page is taken up; the RTF reader keeps the mark
+// in bit 2 of the object's Flag.
+bool FitsToPage(const TDocObject& object);
+
 // The decoded pictures of all open documents share one memory limit, one
 // sixteenth of the machine's physical memory. The least drawn picture is
 // released first.

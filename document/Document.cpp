@@ -530,7 +530,6 @@ void TDoc::EnsureFindStart() {
 void StartDocumentEngine() {
     // The hooks are installed on every call, so that a second start puts
     // back what a test replaced; the buffers are made once.
-    InstallHyphenation();
     TEngineState& e = Engine();
     if (e.Started)
         return;

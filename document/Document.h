@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/AutoLists.h"
+#include "document/DocObjects.h"
 #include "document/DocWindowServices.h"
 #include "document/Fields.h"
 #include "document/Formats.h"
@@ -356,6 +357,8 @@ public:
     // Fields, bookmarks, notes and header/footer ranges by handle.
     TFieldTable Fields;
     TAutoListTable Lists;
+    // Pictures and OLE objects by the handle their item in the text names.
+    TDocObjectTable Objects;
     // The section and page number that page and section fields show while a
     // header or footer is updated for one page.
     TSection* FieldPageSection = nullptr;

@@ -1,14 +1,14 @@
 #include "document/Formats.h"
 
+#include "foundation/Drawing.h"
 #include "foundation/LanguageTags.h"
+#include "foundation/OptionsHolder.h"
 
 #include <algorithm>
 
 namespace {
 
 std::function<bool(int32_t, int32_t)> g_sameFontFace;
-std::function<bool()> g_smartColorsOn;
-std::function<TColor(TColor, TColor)> g_colorBlend;
 
 bool SameFace(int32_t entry, int32_t other) {
     if (entry == other) return true;
@@ -245,12 +245,8 @@ void StoreParFormatClipboard(const TParFormat& format, const std::string& text) 
 }
 
 TColor GetSmartTextColor(TColor color) {
-    const bool smart = g_smartColorsOn ? g_smartColorsOn() : true;
     TColorManager* manager = ColorManager();
-    if (!smart || !g_colorBlend || !manager) return color;
-    return g_colorBlend(color, manager->CurrentPalette().Color(kSchemePageBackground));
+    if (!Options().SmrtClrs || !manager) return color;
+    return BlendColorOnBackground(color, manager->CurrentPalette().Color(kSchemePageBackground));
 }
 
-void SetSmartColorsOption(std::function<bool()> smartColorsOn) { g_smartColorsOn = std::move(smartColorsOn); }
-
-void SetColorBlend(std::function<TColor(TColor, TColor)> blend) { g_colorBlend = std::move(blend); }

@@ -215,8 +215,3 @@ void StoreParFormatClipboard(const TParFormat& format, const std::string& text);
 // the background of the current palette; otherwise unchanged.
 TColor GetSmartTextColor(TColor color);
 
-// Until the options record and the drawing helpers exist: the smart-colours
-// option (on by default) and the blend, which until then leaves the colour as
-// it is. Empty functions restore those defaults.
-void SetSmartColorsOption(std::function<bool()> smartColorsOn);
-void SetColorBlend(std::function<TColor(TColor color, TColor background)> blend);

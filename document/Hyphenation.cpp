@@ -7,7 +7,6 @@
 #include "document/TextPos.h"
 #include "foundation/CharTables.h"
 #include "foundation/LanguageTags.h"
-#include "foundation/Seams.h"
 #include "foundation/TextUtils.h"
 
 #include <algorithm>
@@ -174,6 +173,8 @@ bool TryWord(TDoc& doc, TPar& par, const TLine& line, int32_t pos, TTextSpan spa
     return true;
 }
 
+} // namespace
+
 bool HyphenateOverflowingWord(TLine& line, int32_t count, int32_t lastBreak) {
     if (!line.Par || !IsDocumentParagraph(*line.Par))
         return false;
@@ -269,19 +270,5 @@ void ReportPlainBreak(TLine& line, int32_t count) {
         doc.SetFlag(kFlagHyphenationCandidate, false);
 }
 
-} // namespace
-
 THyphenationData& HyphenationData() { return g_data; }
 void ResetHyphenationData() { g_data = THyphenationData{}; }
-
-void InstallHyphenation() {
-    TLayoutServices& services = LayoutServices();
-    services.IsHyphenationBreak = IsHyphenationBreak;
-    services.HyphenateOverflowingWord = HyphenateOverflowingWord;
-    services.AddLineEndHyphen = AddLineEndHyphen;
-    services.TestsWithHyphen = TestsWithHyphen;
-    services.ReportPlainBreak = ReportPlainBreak;
-    RecordSeams({"TLayoutServices.IsHyphenationBreak", "TLayoutServices.HyphenateOverflowingWord",
-                 "TLayoutServices.AddLineEndHyphen", "TLayoutServices.TestsWithHyphen",
-                 "TLayoutServices.ReportPlainBreak"});
-}

@@ -26,6 +26,18 @@ void ResetHyphenationData();
 // Layout asks the data only for words up to this length.
 constexpr int32_t kMaxHyphenatedWordLength = 48;
 
-// Puts the hyphenation hooks into the layout services; the document engine
-// does it when it starts.
-void InstallHyphenation();
+class TLine;
+
+// What line layout asks of hyphenation while it fits a line. Whether hyphenating the
+// overflowing word starts a pass (line, count, last break opportunity).
+bool HyphenateOverflowingWord(TLine& line, int32_t count, int32_t lastBreak);
+// While a pass runs: whether the character being fitted is a hyphenation break.
+bool IsHyphenationBreak(const TLine& line, uint8_t code);
+// While a pass runs: whether the character being fitted is measured with a hyphen after it
+// although it is no hyphenation break (manual hyphenation examines its word so).
+bool TestsWithHyphen(const TLine& line, uint8_t code);
+// The width the hyphen at the line end adds to the line's last position.
+void AddLineEndHyphen(TLine& line);
+// The line ends without a hyphenation point, after `count` characters were fitted (the
+// overflowing one not among them), while hyphenation could have split it.
+void ReportPlainBreak(TLine& line, int32_t count);

@@ -3,6 +3,7 @@
 #include "document/DocObjects.h"
 #include "document/Document.h"
 #include "document/Fields.h"
+#include "document/Hyphenation.h"
 #include "document/Paragraph.h"
 #include "document/ParStream.h"
 #include "document/Sections.h"
@@ -316,13 +317,11 @@ void TLineBuilder::ApplyFallbackHeights() {
 }
 
 void TLineBuilder::AddLineEndHyphen() {
-    if (g_services.AddLineEndHyphen)
-        g_services.AddLineEndHyphen(m_line);
+    ::AddLineEndHyphen(m_line);
 }
 
 void TLineBuilder::ReportPlainBreak(int32_t count) {
-    if (g_services.ReportPlainBreak)
-        g_services.ReportPlainBreak(m_line, count);
+    ::ReportPlainBreak(m_line, count);
 }
 
 void TLineBuilder::EndLine(int32_t streamLength) {
@@ -338,9 +337,8 @@ TLineBuilder::TFit TLineBuilder::Fit(uint8_t code, int32_t width, int32_t kern, 
     bool hyphenBreak = false;
     bool withHyphen = false;
     if (m_hyphenationPass) {
-        if (g_services.IsHyphenationBreak)
-            hyphenBreak = g_services.IsHyphenationBreak(m_line, code);
-        withHyphen = hyphenBreak || (g_services.TestsWithHyphen && g_services.TestsWithHyphen(m_line, code));
+        hyphenBreak = IsHyphenationBreak(m_line, code);
+        withHyphen = hyphenBreak || TestsWithHyphen(m_line, code);
     }
     int32_t tested = width;
     if (withHyphen)
@@ -411,9 +409,9 @@ TLineBuilder::TFit TLineBuilder::Fit(uint8_t code, int32_t width, int32_t kern, 
 }
 
 bool TLineBuilder::TryHyphenation() {
-    if (m_hyphenationPass || !g_services.HyphenateOverflowingWord)
+    if (m_hyphenationPass)
         return false;
-    if (!g_services.HyphenateOverflowingWord(m_line, m_line.CharCount, m_lastBreak))
+    if (!HyphenateOverflowingWord(m_line, m_line.CharCount, m_lastBreak))
         return false;
     m_hyphenationPass = true;
     return true;
@@ -638,7 +636,7 @@ bool TLineBuilder::HandleSpecial(uint8_t code, const TStreamElement& element) {
 
 bool TLineBuilder::HandleObject(const TStreamElement& element) {
     SnapshotIfOwed();
-    TDocObject* object = g_services.FindObject ? g_services.FindObject(m_doc, element.Value) : nullptr;
+    TDocObject* object = m_doc.Objects.Get(element.Value);
     int32_t width = 0;
     int32_t height = 0;
     bool fitted = false;
@@ -648,7 +646,7 @@ bool TLineBuilder::HandleObject(const TStreamElement& element) {
         object->GetScale(hs, vs);
         if (g_state.IsMarkerPar && g_state.MarkerOwner && g_services.MarkerPictureScale) {
             g_services.MarkerPictureScale(*g_state.MarkerOwner, hs, vs);
-        } else if (g_services.FitsToPage && g_services.FitsToPage(*object) && m_par.Document &&
+        } else if (FitsToPage(*object) && m_par.Document &&
                    m_doc.SectionCount() > 0 && object->Width > 0 && object->Height > 0) {
             const TPageParams& p = m_doc.FirstSectionOfSequence(m_par.Index).PageParams;
             const int32_t byHeight = MulDiv(p.PageHeight - p.TopMargin - p.BottomMargin, 100, object->Height);

@@ -54,28 +54,9 @@ int32_t LineHeight(const TDoc& doc, const TParFormat& format, int32_t natural, i
 // What layout asks of modules that are built later; each default is the
 // answer of an engine without them. Empty functions restore the defaults.
 struct TLayoutServices {
-    // Hyphenation: whether the character being fitted is a hyphenation break
-    // while a pass runs; whether hyphenating the overflowing word starts a
-    // pass (line, count, last break opportunity); the width the hyphen at the
-    // line end adds to the line's last position. Defaults: no, no, nothing.
-    std::function<bool(const TLine& line, uint8_t code)> IsHyphenationBreak;
-    std::function<bool(TLine& line, int32_t count, int32_t lastBreak)> HyphenateOverflowingWord;
-    std::function<void(TLine& line)> AddLineEndHyphen;
-    // While a pass runs: whether the character being fitted is measured with
-    // a hyphen after it although it is no hyphenation break (manual
-    // hyphenation examines its word so). Default no.
-    std::function<bool(const TLine& line, uint8_t code)> TestsWithHyphen;
-    // The line ends without a hyphenation point, after `count` characters
-    // were fitted (the overflowing one not among them), while hyphenation
-    // could have split it. Default: nothing.
-    std::function<void(TLine& line, int32_t count)> ReportPlainBreak;
     // The picture scale of a list marker's picture bullet; default: the
     // object's own scale.
     std::function<bool(const TPar& owner, int32_t& horizontal, int32_t& vertical)> MarkerPictureScale;
-    // The object a picture or OLE item names; default none (zero size).
-    std::function<TDocObject*(TDoc& doc, TObjectHandle handle)> FindObject;
-    // Whether an object is marked to be scaled to fit the page; default no.
-    std::function<bool(const TDocObject& object)> FitsToPage;
 };
 TLayoutServices& LayoutServices();
 void ResetLayoutServices();

@@ -129,7 +129,6 @@ TLineDrawingServices MakeDefaultServices() {
     TLineDrawingServices s;
     s.SpellingMarksShown = [](const TDoc&) { return false; };
     s.RunSpellcheck = [](TDoc&, TPar&, int32_t, int32_t) {};
-    s.NotesUseSymbols = [](const TDoc&, int32_t, bool) { return false; };
     return s;
 }
 

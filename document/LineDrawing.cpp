@@ -24,6 +24,11 @@
 
 namespace {
 
+// Whether the section of paragraph `par` numbers notes of its kind with symbols, which the
+// note mark centres one by one.
+// FIXME: answers with the least body (digits) until the symbol note marks are built.
+bool NotesUseSymbols(const TDoc&, int32_t, bool) { return false; }
+
 // The bitmap every line is drawn into on screen; it only grows.
 TServiceBitmap& LineBitmap() {
     static std::unique_ptr<TServiceBitmap> bitmap;
@@ -427,7 +432,7 @@ void TLinePainter::HandleSpecial(uint8_t code, uint8_t data) {
         if (ItemBefore(m_line.Par->Stream, m_itemOffset, e) && e.Kind == kItemRangeStart)
             if (const TField* f = m_doc.Fields.Get(e.Value))
                 endnote = f->Endnote != 0;
-        const bool symbols = LineDrawingServices().NotesUseSymbols(m_doc, m_line.Par->Index, endnote);
+        const bool symbols = NotesUseSymbols(m_doc, m_line.Par->Index, endnote);
         const std::vector<int32_t> xs = NoteMarkPositions(widths, cellLeft, cellWidth, symbols);
         dc.SetTextColor(Ref(m_s.TextColor));
         for (size_t i = 0; i < number.size(); ++i)
@@ -488,8 +493,8 @@ void TLinePainter::DrawMark(int32_t index, uint8_t displayChar) {
 }
 
 void TLinePainter::DrawObject(TObjectHandle handle) {
-    TLayoutServices& services = LayoutServices();
-    TDocObject* object = services.FindObject ? services.FindObject(m_doc, handle) : nullptr;
+    const TLayoutServices& services = LayoutServices();
+    TDocObject* object = m_doc.Objects.Get(handle);
     if (!object || !object->Picture)
         return;
     int32_t hs = object->HorizontalScale;

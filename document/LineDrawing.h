@@ -168,8 +168,6 @@ struct TLineDrawingServices {
     std::function<bool(const TDoc& doc)> SpellingMarksShown;
     // Checks the paragraph's characters from `from` to `to` on demand.
     std::function<void(TDoc& doc, TPar& par, int32_t from, int32_t to)> RunSpellcheck;
-    // The note's section numbers notes of its kind with symbols.
-    std::function<bool(const TDoc& doc, int32_t par, bool endnote)> NotesUseSymbols;
 };
 TLineDrawingServices& LineDrawingServices();
 void ResetLineDrawingServices();

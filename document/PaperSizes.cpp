@@ -1,8 +1,8 @@
 #include "document/PaperSizes.h"
 
 #include "foundation/Arithmetic.h"
-
 #include "foundation/Files.h"
+#include "foundation/OptionsHolder.h"
 
 #include <cstdlib>
 #include <limits>
@@ -75,7 +75,6 @@ int FindSizeInRows(int32_t width, int32_t height, int first, int last) {
     return -1;
 }
 
-std::function<int32_t()> g_measurements;
 
 // Hundredths written with at most two decimals and no trailing zeros.
 std::string HundredthsText(int32_t hundredths) {
@@ -187,9 +186,7 @@ TMeasureUnit MeasureUnitOf(int32_t measurements) {
     }
 }
 
-void SetMeasurementsSource(std::function<int32_t()> source) { g_measurements = std::move(source); }
-
-TMeasureUnit CurrentMeasureUnit() { return MeasureUnitOf(g_measurements ? g_measurements() : 0); }
+TMeasureUnit CurrentMeasureUnit() { return MeasureUnitOf(Options().General.Measurements); }
 
 int32_t TwipsToHundredthCm(int32_t twips) { return MulDiv(twips, 25400, 144000); }
 int32_t TwipsToHundredthInch(int32_t twips) { return MulDiv(twips, 100, 1440); }

@@ -45,10 +45,7 @@ int32_t PaperSizeCode(int32_t width, int32_t height);
 enum class TMeasureUnit { Centimetres, Inches, Points, Picas, Millimetres };
 TMeasureUnit MeasureUnitOf(int32_t measurements);
 
-// Where the current unit comes from: the options record installs a function
-// that answers its "Measurements" value. An empty function goes back to the
-// default, which answers 0 (centimetres).
-void SetMeasurementsSource(std::function<int32_t()> source);
+// The unit of the options' "Measurements" value.
 TMeasureUnit CurrentMeasureUnit();
 
 // Twips to hundredths of a unit and back, each rounded to the nearest

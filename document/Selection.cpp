@@ -51,13 +51,6 @@ bool ScanMarkRange(TDoc& doc, TObjectHandle mark, TFragment& range) {
 }
 
 void InstallDefaults(TSelectionServices& s) {
-    s.MergeRangeCharFormat = [](TDoc& doc, const TFragment& range, TCharFormat& format, bool fresh) {
-        doc.MergeRangeCharFormat(range, format, fresh ? TDoc::TMergeStart::Fresh : TDoc::TMergeStart::Continue);
-    };
-    s.RangeChangesCharFormat = [](TDoc& doc, const TFragment& range, const TCharFormat& format) {
-        return doc.RangeChangesCharFormat(range.Start.Par, range.Start.Offset, range.End.Par, range.End.Offset,
-                                          format);
-    };
     s.MarkRange = ScanMarkRange;
     s.ClearFindMarks = [](TDoc&) {};
     s.ResetMisspeltTracking = [](TDoc&) {};
@@ -206,15 +199,15 @@ void TDoc::SetSelection(int32_t startPar, int32_t startOffset, int32_t flags, in
         const bool endMoved = oldF.End != newF.End;
         if (old.IsCaretOnly() || (startMoved && endMoved)) {
             MergeRangeParFormat(newF, CurParFormat, TMergeStart::Fresh);
-            services.MergeRangeCharFormat(*this, newF, CurCharFormat, true);
+            MergeRangeCharFormat(newF, CurCharFormat, TMergeStart::Fresh);
         } else if (startMoved && newF.Start < oldF.Start) {
             TFragment p{newF.Start, oldF.Start};
             MergeRangeParFormat(p, CurParFormat, TMergeStart::Continue);
-            services.MergeRangeCharFormat(*this, p, CurCharFormat, false);
+            MergeRangeCharFormat(p, CurCharFormat, TMergeStart::Continue);
         } else if (endMoved && newF.End > oldF.End) {
             TFragment p{oldF.End, newF.End};
             MergeRangeParFormat(p, CurParFormat, TMergeStart::Continue);
-            services.MergeRangeCharFormat(*this, p, CurCharFormat, false);
+            MergeRangeCharFormat(p, CurCharFormat, TMergeStart::Continue);
         } else {
             // The range shrank: the removed part, with the character next to
             // it, tells whether the merged character format can have changed.
@@ -226,8 +219,9 @@ void TDoc::SetSelection(int32_t startPar, int32_t startOffset, int32_t flags, in
                 removed = {newF.End, oldF.End};
                 PrevCharPos(removed.Start.Par, removed.Start.Offset);
             }
-            if (services.RangeChangesCharFormat(*this, removed, CurCharFormat))
-                services.MergeRangeCharFormat(*this, newF, CurCharFormat, true);
+            if (RangeChangesCharFormat(removed.Start.Par, removed.Start.Offset, removed.End.Par, removed.End.Offset,
+                                       CurCharFormat))
+                MergeRangeCharFormat(newF, CurCharFormat, TMergeStart::Fresh);
             MergeRangeParFormat(newF, CurParFormat, TMergeStart::Fresh);
         }
         if (!Flag(kFlagKeepFindMark))
@@ -304,7 +298,7 @@ void TDoc::UpdateSelectionFormats() {
         for (int32_t i = 0; i < Selection.Count(); ++i) {
             const TFragment f = Selection.Item(i);
             MergeRangeParFormat(f, CurParFormat, i == 0 ? TMergeStart::Fresh : TMergeStart::Continue);
-            services.MergeRangeCharFormat(*this, f, CurCharFormat, i == 0);
+            MergeRangeCharFormat(f, CurCharFormat, i == 0 ? TMergeStart::Fresh : TMergeStart::Continue);
         }
     } else {
         if (Caret.Par >= 0 && Caret.Par < ParCount())

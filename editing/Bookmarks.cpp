@@ -1,6 +1,7 @@
 #include "editing/Bookmarks.h"
 
 #include "document/Document.h"
+#include "editing/Hyperlinks.h"
 #include "editing/Marks.h"
 #include "foundation/CharTables.h"
 #include "foundation/CodePages.h"
@@ -48,15 +49,11 @@ void GoToMark(TDoc& doc, TObjectHandle mark, bool select, TObjectHandle followed
                          range.End.Offset, range.End.Par);
     doc.ScrollCaretIntoView(1);
     doc.SetCaretAt(range.Start.Par, range.Start.Offset, 0, TDoc::kNoLineHint);
-    if (followedLink != kNoObject && BookmarkServices().PushLinkHistory)
-        BookmarkServices().PushLinkHistory(doc, followedLink);
+    if (followedLink != kNoObject)
+        PushLinkHistory(doc, followedLink);
     SetLastVisitedBookmark(doc, mark);
 }
 
-TBookmarkServices& Services() {
-    static TBookmarkServices services;
-    return services;
-}
 
 } // namespace
 
@@ -165,8 +162,6 @@ void DeleteBookmark(TDoc& doc, const std::string& name) {
         RemoveMark(doc, mark);
 }
 
-TBookmarkServices& BookmarkServices() { return Services(); }
-void ResetBookmarkServices() { Services() = TBookmarkServices{}; }
 
 void GoToBookmark(TDoc& doc, const std::string& name, bool select, TObjectHandle followedLink) {
     const TObjectHandle mark = FindBookmarkByName(doc, name);

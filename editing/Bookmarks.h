@@ -51,16 +51,9 @@ TObjectHandle AddBookmark(TDoc& doc, const std::string& name);
 // is none.
 void DeleteBookmark(TDoc& doc, const std::string& name);
 
-// What going to a bookmark asks of the hyperlink code: remembering the link
-// that was followed there. The default does nothing.
-struct TBookmarkServices {
-    std::function<void(TDoc& doc, TObjectHandle followedLink)> PushLinkHistory;
-};
-TBookmarkServices& BookmarkServices();
-void ResetBookmarkServices();
-
 // Caret to the bookmark (selecting it when asked); it becomes the last
-// visited bookmark. An unknown name does nothing.
+// visited bookmark, and the followed link goes to the hyperlink history. An unknown name
+// does nothing.
 void GoToBookmark(TDoc& doc, const std::string& name, bool select, TObjectHandle followedLink = kNoObject);
 // The bookmark before (after) the selection or caret, wrapping round; no
 // selection.

@@ -1,4 +1,6 @@
 #include "editing/Hyperlinks.h"
 
-// FIXME: the hyperlink history is not built yet, so it names no mark.
+// FIXME: the hyperlink history is not built yet, so it names no mark and keeps no link.
 bool IsInLinkHistory(const TDoc&, TObjectHandle) { return false; }
+
+void PushLinkHistory(TDoc&, TObjectHandle) {}

@@ -252,8 +252,7 @@ std::u16string ItemText(const TAutoList& list, int32_t level, const TCountedItem
 // force at the label's picture.
 bool PictureBulletScale(const TPar& owner, int32_t& horizontal, int32_t& vertical) {
     const TPar* label = owner.ListMarker.get();
-    TLayoutServices& services = LayoutServices();
-    if (!label || !owner.Document || !services.FindObject)
+    if (!label || !owner.Document)
         return false;
     int32_t size = ::DefaultCharFormat()[kCharSize];
     TStreamWalker walker(label->Stream);
@@ -264,7 +263,7 @@ bool PictureBulletScale(const TPar& owner, int32_t& horizontal, int32_t& vertica
         if (e.Kind == kCharSize) {
             size = static_cast<int32_t>(e.Value);
         } else if (e.Kind == kItemPicture) {
-            const TDocObject* object = services.FindObject(*owner.Document, e.Value);
+            const TDocObject* object = owner.Document->Objects.Get(e.Value);
             if (!object || object->Height <= 0 || size <= 0)
                 return false;
             // Half-points are 10 twips.

@@ -6,6 +6,8 @@
 #include "document/Paragraph.h"
 #include "document/ParStream.h"
 #include "document/Selection.h"
+#include "editing/Operations.h"
+#include "editing/TextSteps.h"
 #include "foundation/LanguageTags.h"
 #include "foundation/Seams.h"
 #include "foundation/TextUtils.h"
@@ -258,32 +260,16 @@ bool FindMarkItem(const TMemory& stream, TObjectHandle mark, bool end, int32_t o
     return found;
 }
 
-void ApplyDirectly(TDoc& doc, std::span<TMarkItemChange> changes, bool removesMark) {
-    for (TMarkItemChange& change : changes)
-        ApplyMarkItemChange(doc, change);
-    // Without an undo step nothing holds a removed mark: it is freed now.
-    if (removesMark && !changes.empty()) {
-        doc.Fields.Remove(changes.front().Mark);
-        MarkMarksIndexDirty(doc);
-    }
-}
-
-TMarkStepServices DefaultStepServices() {
-    TMarkStepServices s;
-    s.RecordStep = ApplyDirectly;
-    return s;
-}
-
-TMarkStepServices& StepServices() {
-    static TMarkStepServices services = DefaultStepServices();
-    return services;
-}
-
+// Each call is one undoable step of the open operation (redo = apply in order, undo = apply
+// the inverses backwards). A step that removes both items of a mark takes the mark out of
+// the marks list; it owns the mark and frees it when it is destroyed while not applied.
 void RecordStep(TDoc& doc, std::span<TMarkItemChange> changes, bool removesMark) {
-    if (StepServices().RecordStep)
-        StepServices().RecordStep(doc, changes, removesMark);
-    else
-        ApplyDirectly(doc, changes, removesMark);
+    auto step = std::make_unique<TMarkItemsOperation>(doc, changes, removesMark);
+    step->Redo();
+    // The caller reads the slots the removals found.
+    for (size_t i = 0; i < changes.size(); ++i)
+        changes[i] = step->Changes[i];
+    AddSubOperation(doc, std::move(step));
 }
 
 bool IsMarkStartAtParagraphStart(const TDoc& doc, int32_t par, TObjectHandle mark) {
@@ -558,8 +544,6 @@ bool HeaderFooterHasFieldOfTypes(TDoc& doc, const TFieldTypeSet& types) {
 
 // --- Changing mark items -----------------------------------------------------
 
-TMarkStepServices& MarkStepServices() { return StepServices(); }
-void ResetMarkStepServices() { StepServices() = DefaultStepServices(); }
 
 bool ApplyMarkItemChange(TDoc& doc, TMarkItemChange& change) {
     if (change.Par < 0 || change.Par >= doc.ParCount())

@@ -110,16 +110,6 @@ struct TMarkItemChange {
     int32_t FoundSlot = 0;
 };
 
-// How changes of mark items become steps. The undo list installs one that
-// records each call as one undoable step (redo = apply in order, undo = apply
-// the inverses backwards); the default applies the changes at once. A step
-// that removes both items of a mark takes the mark out of the marks list;
-// it owns the mark and frees it when it is destroyed while not applied.
-struct TMarkStepServices {
-    std::function<void(TDoc& doc, std::span<TMarkItemChange> changes, bool removesMark)> RecordStep;
-};
-TMarkStepServices& MarkStepServices();
-void ResetMarkStepServices();
 
 // Puts one mark item into, or takes it out of, the paragraph stream now;
 // sets the index stale and asks for the paragraph's reflow. False when the

@@ -517,5 +517,4 @@ void InstallEditingServices() {
     };
     RecordSeams({"TDocEditingServices.BeginOperation", "TDocEditingServices.EndOperation",
                  "TRefreshServices.ScopeRecordsNothing"});
-    InstallUndoMarkServices();
 }

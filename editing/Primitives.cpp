@@ -52,11 +52,15 @@ private:
     TParFormat m_format;
 };
 
+} // namespace
+
 void FormatParagraphByStep(TDoc& doc, int32_t par, const TParFormat& format) {
     auto step = std::make_unique<TParFormatStep>(doc, par, format);
     step->Redo();
     AddSubOperation(doc, std::move(step));
 }
+
+namespace {
 
 // A paragraph's whole stream swapped with the one held here.
 class TParStreamStep final : public TSubOperation {
@@ -101,15 +105,9 @@ void FormatParagraphMarkByStep(TDoc& doc, int32_t par, const TCharFormat& format
     AddSubOperation(doc, std::move(step));
 }
 
-void InstallPrimitiveDefaults(TPrimitiveServices& s) {
-    s.BeginMarkCut = [](TDoc& doc, const TTextPos& start, const TTextPos& end, int32_t mode) {
-        BeginMarkCut(doc, start, end, mode == 1 ? TMarkCutMode::FieldStarts : TMarkCutMode::AllMarks);
-    };
-    s.EndMarkCut = [](TDoc& doc, const TTextPos& a, const TTextPos& b) { EndMarkCut(doc, a, b); };
-    s.FormatParagraph = FormatParagraphByStep;
-    s.FormatParagraphMark = FormatParagraphMarkByStep;
-    s.ReapplyStyleAtCaret = [](TDoc&) {};
-}
+// After a deletion with state flag 74: the caret's paragraph gets its style again.
+// FIXME: does nothing until the style commands reapply a style.
+void ReapplyStyleAtCaret(TDoc&) {}
 
 // --- Fields as steps -------------------------------------------------------------
 
@@ -333,11 +331,10 @@ bool DeleteRange(TDoc& doc, TTextPos s, TTextPos e, uint16_t flags) {
     if (!(flags & kDeleteKeepParFormats) && e.Par != s.Par && e.Par <= storyLast) {
         const bool listItem = IsListItem(doc.Par(s.Par));
         if (s.Offset > 0 || ((flags & kDeleteListItemFormats) && listItem)) {
-            PrimitiveServices().FormatParagraph(doc, e.Par, doc.Par(s.Par).Format);
+            FormatParagraphByStep(doc, e.Par, doc.Par(s.Par).Format);
             // The merged list item keeps the look of its number too.
             if (listItem)
-                PrimitiveServices().FormatParagraphMark(doc, e.Par,
-                                                        FormatOfChar(doc, s.Par, CharCount(doc, s.Par) - 1));
+                FormatParagraphMarkByStep(doc, e.Par, FormatOfChar(doc, s.Par, CharCount(doc, s.Par) - 1));
         }
     }
 
@@ -360,7 +357,7 @@ bool DeleteRange(TDoc& doc, TTextPos s, TTextPos e, uint16_t flags) {
     const TDeletionStartFormats kept = startFormats;
 
     if (!doc.Flag(kFlagDeleteKeepsMarks))
-        PrimitiveServices().BeginMarkCut(doc, s, e, 0);
+        BeginMarkCut(doc, s, e, TMarkCutMode::AllMarks);
     auto step = std::make_unique<TInsDelOperation>(doc, true);
     step->StartParagraph = s.Par;
     step->StartOffset = s.Offset;
@@ -380,7 +377,7 @@ bool DeleteRange(TDoc& doc, TTextPos s, TTextPos e, uint16_t flags) {
         caret = TTextPos{newLast, std::max(0, CharCount(doc, newLast) - 1), 0, 0};
     doc.Caret = caret;
     if (!doc.Flag(kFlagDeleteKeepsMarks))
-        PrimitiveServices().EndMarkCut(doc, s, s);
+        EndMarkCut(doc, s, s);
 
     if (!(flags & kDeleteKeepSections) && story == kStoryMain && reachedStoryEnd && doc.SectionCount() > 1) {
         doc.RebuildSectionRanges();
@@ -454,16 +451,6 @@ bool CoversByName(const std::string& name, char16_t c) {
 
 } // namespace
 
-TPrimitiveServices& PrimitiveServices() {
-    static TPrimitiveServices services = [] {
-        TPrimitiveServices s;
-        InstallPrimitiveDefaults(s);
-        return s;
-    }();
-    return services;
-}
-
-void ResetPrimitiveServices() { InstallPrimitiveDefaults(PrimitiveServices()); }
 
 void SetPendingKeptMarkCount(TDoc& doc, int32_t count) {
     if (count == INT32_MIN)
@@ -486,7 +473,7 @@ void InsertContentAt(TDoc& doc, const TMemory& stream, const TTextPos& pos, int3
     if (breaks == 0)
         links = CollectAddressLinks(doc, TFragment{p, TTextPos{p.Par, p.Offset + 1, 0, 0}});
     if (!doc.Flag(kFlagInsertKeepsMarks))
-        PrimitiveServices().BeginMarkCut(doc, p, p, 1);
+        BeginMarkCut(doc, p, p, TMarkCutMode::FieldStarts);
     auto step = std::make_unique<TInsDelOperation>(doc, false);
     step->Content.Assign(stream);
     if (!(flags & kInsertOwnFormats))
@@ -505,7 +492,7 @@ void InsertContentAt(TDoc& doc, const TMemory& stream, const TTextPos& pos, int3
     AddSubOperation(doc, std::move(step));
 
     if (!doc.Flag(kFlagInsertKeepsMarks))
-        PrimitiveServices().EndMarkCut(doc, e, e);
+        EndMarkCut(doc, e, e);
     TTextPos caret = e;
     TFragment selection{p, e};
     if (flags & kInsertSmartSpacing) {
@@ -706,7 +693,7 @@ bool DeleteText(TDoc& doc, const TCompoundFragment* selection, const TTextPos& s
     doc.LatestPostActions().Caret = doc.Caret;
     doc.MergePostActions();
     if (doc.Flag(kFlagReapplyStyle))
-        PrimitiveServices().ReapplyStyleAtCaret(doc);
+        ReapplyStyleAtCaret(doc);
     const TOperation* op = CurrentOperation(doc);
     if (!deleted && (!op || op->IsEmpty()))
         doc.Selection.Assign(oldSelection);
@@ -728,7 +715,7 @@ void ReplaceRangeWithContent(TDoc& doc, const TTextPos& start, const TTextPos& e
     doc.PushFlags(kFlagDeleteKeepsMarks);
     const bool keepMarks = doc.Flag(kFlagReplaceKeepsMarks);
     if (!keepMarks)
-        PrimitiveServices().BeginMarkCut(doc, start, e, 0);
+        BeginMarkCut(doc, start, e, TMarkCutMode::AllMarks);
     DeleteText(doc, nullptr, start, static_cast<uint16_t>(flags & ~kDeleteSmartSpacing), e);
     const TDeletionStartFormats formats = DeletionStartFormats()[&doc];
     doc.TypingAfterFormat = formats.Replacement;
@@ -739,7 +726,7 @@ void ReplaceRangeWithContent(TDoc& doc, const TTextPos& start, const TTextPos& e
     doc.PopFlags();
     doc.PopFlags();
     if (!keepMarks)
-        PrimitiveServices().EndMarkCut(doc, start, doc.Caret);
+        EndMarkCut(doc, start, doc.Caret);
     doc.LatestPostActions().Selection.Clear();
 }
 

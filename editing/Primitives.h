@@ -90,28 +90,14 @@ void FindFontForChar(TDoc& doc, char16_t c, const TCharFormat& format, std::stri
 // Moves note texts so that they follow the order of their references.
 void ReorderNotes(TDoc& doc);
 
-// What the primitives ask of the marks index, the formatting commands and the
-// fields, which are built beside them. The defaults: no mark cut, a
-// paragraph format is set by a step of this module, nothing else.
-struct TPrimitiveServices {
-    // mode: 0 a deletion, 1 an insertion. The defaults are the marks index's.
-    std::function<void(TDoc& doc, const TTextPos& start, const TTextPos& end, int32_t mode)> BeginMarkCut;
-    std::function<void(TDoc& doc, const TTextPos& a, const TTextPos& b)> EndMarkCut;
-    std::function<void(TDoc& doc, int32_t par, const TParFormat& format)> FormatParagraph;
-    // Gives a paragraph's end mark a character format (a list item's number
-    // takes its look from it).
-    std::function<void(TDoc& doc, int32_t par, const TCharFormat& format)> FormatParagraphMark;
-    // After a deletion with state flag 74: the caret's paragraph gets its style again.
-    std::function<void(TDoc& doc)> ReapplyStyleAtCaret;
-};
-TPrimitiveServices& PrimitiveServices();
+// Sets a paragraph's format by a step of the current operation.
+void FormatParagraphByStep(TDoc& doc, int32_t par, const TParFormat& format);
 
 // The kept-mark count that a range deletion (and an insertion) gives its
 // step: 0x80000000 (a deletion takes every mark item at the start, an
 // insertion passes them all) except while a text move deletes or inserts.
 void SetPendingKeptMarkCount(TDoc& doc, int32_t count);
 int32_t PendingKeptMarkCount(const TDoc& doc);
-void ResetPrimitiveServices();
 
 // Puts the undo list's operation brackets and the undoable insertion and
 // deletion in the document engine's editing services; the section and note

@@ -6,6 +6,7 @@
 #include "document/Styles.h"
 #include "editing/ClipboardServices.h"
 #include "editing/OperationEntry.h"
+#include "editing/Marks.h"
 #include "editing/Operations.h"
 #include "editing/Primitives.h"
 #include "editing/ShellHooks.h"
@@ -68,7 +69,7 @@ bool StartsNoteText(const TDoc& doc, int32_t par) {
 }
 
 void SetParagraphFormat(TDoc& doc, int32_t par, const TParFormat& format) {
-    PrimitiveServices().FormatParagraph(doc, par, format);
+    FormatParagraphByStep(doc, par, format);
 }
 
 // The style commands and the list commands own these; until they install their
@@ -330,7 +331,7 @@ void ReplaceRangeWithText(TDoc& doc, const TTextPos& startIn, const TTextPos& en
     doc.PushFlags(kFlagDeleteKeepsMarks);
     const bool keepMarks = doc.Flag(kFlagReplaceKeepsMarks);
     if (!keepMarks)
-        PrimitiveServices().BeginMarkCut(doc, S, E, 0);
+        BeginMarkCut(doc, S, E, TMarkCutMode::AllMarks);
 
     // 5.
     DeleteText(doc, nullptr, S, static_cast<uint16_t>(flags & ~kInsertSmartSpacing), E);
@@ -352,7 +353,7 @@ void ReplaceRangeWithText(TDoc& doc, const TTextPos& startIn, const TTextPos& en
     doc.PopFlags();
     doc.PopFlags();
     if (!keepMarks)
-        PrimitiveServices().EndMarkCut(doc, S, doc.Caret);
+        EndMarkCut(doc, S, doc.Caret);
 
     // 8. Across paragraph ends the paragraphs keep their formats.
     if (saved.Par.size() >= 2) {

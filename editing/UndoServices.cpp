@@ -2,11 +2,7 @@
 
 #include "document/Document.h"
 #include "document/Selection.h"
-#include "editing/Marks.h"
-#include "editing/TextSteps.h"
-#include "foundation/Seams.h"
 
-#include <memory>
 
 namespace {
 
@@ -38,15 +34,3 @@ TUndoServices& Services() {
 TUndoServices& UndoServices() { return Services(); }
 void ResetUndoServices() { InstallDefaults(Services()); }
 
-void InstallUndoMarkServices() {
-    // Every change of mark items becomes an undoable step of the open operation.
-    MarkStepServices().RecordStep = [](TDoc& doc, std::span<TMarkItemChange> changes, bool removesMark) {
-        auto step = std::make_unique<TMarkItemsOperation>(doc, changes, removesMark);
-        step->Redo();
-        // The caller reads the slots the removals found.
-        for (size_t i = 0; i < changes.size(); ++i)
-            changes[i] = step->Changes[i];
-        AddSubOperation(doc, std::move(step));
-    };
-    RecordSeams({"TMarkStepServices.RecordStep"});
-}

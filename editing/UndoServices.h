@@ -24,6 +24,3 @@ struct TUndoServices {
 TUndoServices& UndoServices();
 // Puts every default back.
 void ResetUndoServices();
-
-// Makes every change of mark items an undoable step of the open operation.
-void InstallUndoMarkServices();

@@ -598,7 +598,7 @@ void DiscardReadDocument(TDocReadContext& c) {
     for (TAutoListHandle h = 1; h < doc.Lists.End(); ++h)
         doc.Lists.Remove(h);
     doc.RemoveSectionsButFinal();
-    ForgetReadObjects(doc);
+    doc.Objects.Clear();
     doc.SetFlag(kFlagSectionRangesStale, true);
     c.ModelBytes = 0;
 }

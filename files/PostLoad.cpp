@@ -678,7 +678,7 @@ void RetrieveIncludedPicture(TDoc& doc, TObjectHandle handle, TLinkedPictureLoad
         return;
     TDocObject* object = nullptr;
     if (start.FirstChar && IsItem(*start.FirstChar, kItemPicture))
-        object = FindReadObject(doc, static_cast<TObjectHandle>(start.FirstChar->Value));
+        object = doc.Objects.Get(static_cast<TObjectHandle>(start.FirstChar->Value));
     if (object && !IsBlankPicture(*object)) {
         RemovePictureFieldMarks(doc, handle);
         return;
@@ -713,7 +713,7 @@ void RetrieveIncludedPicture(TDoc& doc, TObjectHandle handle, TLinkedPictureLoad
         picture->Picture = std::move(image);
         picture->Width = width;
         picture->Height = height;
-        PlacePicture(doc, start, AddReadObject(doc, std::move(picture)));
+        PlacePicture(doc, start, doc.Objects.Add(std::move(picture)));
     }
     RemovePictureFieldMarks(doc, handle);
 }

@@ -246,7 +246,7 @@ void AppendPlaceholderPicture(TRtfReaderState& s) {
         picture->Picture = std::make_unique<TDocObjectImage>(*picture);
         picture->Picture->Kind = kImagePng;
         picture->Picture->StoreData(kWhitePixelPng, sizeof kWhitePixelPng);
-        const TObjectHandle handle = AddReadObject(s.Doc, std::move(picture));
+        const TObjectHandle handle = s.Doc.Objects.Add(std::move(picture));
         AppendCharacterItem(kItemPicture, handle, kCodePicture, s);
     } catch (const std::exception&) {
         // Without a placeholder the field stays empty; the link is kept.
@@ -743,7 +743,7 @@ void ReadPicture(TRtfReaderState& s, int32_t) {
     auto picture = std::make_unique<TDocPicture>(s.Doc);
     if (!ReadPictureGroup(s, *picture) || s.SkipText())
         return;
-    const TObjectHandle handle = AddReadObject(s.Doc, std::move(picture));
+    const TObjectHandle handle = s.Doc.Objects.Add(std::move(picture));
     if (s.Flags & kRtfInListPicture)
         s.ListPictures.push_back(handle);
     else
@@ -809,7 +809,7 @@ void ReadObject(TRtfReaderState& s, int32_t) {
     if (!object->Picture || object->Picture->DataFileName().empty() || s.SkipText())
         return;
     object->Flag = static_cast<uint8_t>(s.ObjectKind == 0 ? 1 : s.ObjectKind);
-    const TObjectHandle handle = AddReadObject(s.Doc, std::move(object));
+    const TObjectHandle handle = s.Doc.Objects.Add(std::move(object));
     AppendCharacterItem(kItemOleObject, handle, kCodeOleObject, s);
 }
 

@@ -365,31 +365,6 @@ TDocReadContext& RtfServices(TRtfReaderState& s) {
     return services;
 }
 
-namespace {
-
-std::map<const TDoc*, std::unique_ptr<TDocObjectTable>>& ReadObjects() {
-    static std::map<const TDoc*, std::unique_ptr<TDocObjectTable>> tables;
-    return tables;
-}
-
-} // namespace
-
-TObjectHandle AddReadObject(TDoc& doc, std::unique_ptr<TDocObject> object) {
-    auto& table = ReadObjects()[&doc];
-    if (!table)
-        table = std::make_unique<TDocObjectTable>();
-    if (!LayoutServices().FindObject)
-        LayoutServices().FindObject = [](TDoc& d, TObjectHandle h) { return FindReadObject(d, h); };
-    return table->Add(std::move(object));
-}
-
-TDocObject* FindReadObject(TDoc& doc, TObjectHandle handle) {
-    const auto it = ReadObjects().find(&doc);
-    return it == ReadObjects().end() ? nullptr : it->second->Get(handle);
-}
-
-void ForgetReadObjects(TDoc& doc) { ReadObjects().erase(&doc); }
-
 std::array<TRtfDestinationHandler, kRtfWordCount>& RtfDestinationHandlers() {
     static std::array<TRtfDestinationHandler, kRtfWordCount> handlers;
     return handlers;

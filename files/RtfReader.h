@@ -297,12 +297,6 @@ void InstallRtfContentReaders();
 // current paragraph is brought up to date first.
 TDocReadContext& RtfServices(TRtfReaderState& state);
 
-// Objects read into a document until the document model keeps its own
-// table of them; LayoutServices().FindObject is pointed here when unset.
-TObjectHandle AddReadObject(TDoc& doc, std::unique_ptr<TDocObject> object);
-TDocObject* FindReadObject(TDoc& doc, TObjectHandle handle);
-void ForgetReadObjects(TDoc& doc);
-
 // Reads the RTF document of the context into its document; false after an
 // error, which a file source reports with "Error opening document \"%s\".".
 bool ReadRtf(TRtfReadContext& context);

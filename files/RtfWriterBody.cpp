@@ -778,7 +778,7 @@ std::vector<uint8_t> BitmapToWindowsMetafile(const TBitmap& source) {
 }
 
 TDocObject* FindRtfObject(TDoc& doc, int32_t handle) {
-    return LayoutServices().FindObject ? LayoutServices().FindObject(doc, handle) : nullptr;
+    return doc.Objects.Get(static_cast<TObjectHandle>(handle));
 }
 
 void WriteRtfPicture(TRtfWriterState& s, TDocObject& object) {
@@ -810,7 +810,7 @@ void WriteRtfPicture(TRtfWriterState& s, TDocObject& object) {
         s.WriteWordValue(kRtfPicscalex, object.HorizontalScale);
     if (object.VerticalScale != 100)
         s.WriteWordValue(kRtfPicscaley, object.VerticalScale);
-    if (LayoutServices().FitsToPage && LayoutServices().FitsToPage(object))
+    if (FitsToPage(object))
         s.WriteWord(kRtfZoomtofitpage);
     s.Space();
     if (image) {

@@ -143,11 +143,9 @@ platform::TMemoryDC* ServiceDC() { return g_serviceBitmap ? &g_serviceBitmap->DC
 void CreateServiceBitmaps() {
     g_serviceBitmap = std::make_unique<TServiceBitmap>();
     g_serviceBitmap2 = std::make_unique<TServiceBitmap>();
-    SetColorBlend(BlendColorOnBackground);
 }
 
 void FreeServiceBitmaps() {
-    SetColorBlend(nullptr);
     g_serviceBitmap2.reset();
     g_serviceBitmap.reset();
 }

@@ -148,8 +148,7 @@ TCaretBitmap* CaretBitmap();
 // program selects fonts and measures text. Null outside the services' life.
 platform::TMemoryDC* ServiceDC();
 
-// Creates ServiceBitmap (and with it ServiceDC), then ServiceBitmap2, and
-// installs BlendColorOnBackground as the smart text colours' blend.
+// Creates ServiceBitmap (and with it ServiceDC), then ServiceBitmap2.
 void CreateServiceBitmaps();
 void FreeServiceBitmaps();
 void CreateCaretBitmap();

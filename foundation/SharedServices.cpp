@@ -50,12 +50,10 @@ void StartSharedServices() {
             return 0;
         return static_cast<uint8_t>(registry[static_cast<size_t>(entry)]->Charset);
     };
-    // Lengths are shown in the unit the options choose.
-    SetMeasurementsSource([] { return static_cast<int32_t>(Options().General.Measurements); });
     // Optional messages explain their answers in the marked-up viewer.
     InstallRichViewerInMessageWindow();
     // The managers made above answer the document engine's questions.
-    RecordSeams({"SetSameFontFace", "SetColorBlend", "TParServices.FontCharset", "SetMeasurementsSource"});
+    RecordSeams({"SetSameFontFace", "TParServices.FontCharset"});
     g_started = true;
 }
 

@@ -140,6 +140,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string rtf = document.Text();
     TDoc doc(THeadless::Yes);
     ReadRtfFromMemory(doc, rtf.data(), rtf.size());
-    ForgetReadObjects(doc);
     return 0;
 }

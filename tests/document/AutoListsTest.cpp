@@ -87,7 +87,6 @@ TEST(AutoListTest, KindAndLevelQueries) {
 }
 
 TEST(AutoListTest, Equality) {
-    SetSamePictureData([](TObjectHandle a, TObjectHandle b) { return a % 10 == b % 10; });
     struct Case {
         const char* Why;
         std::function<void(TAutoList&)> Change;
@@ -110,8 +109,7 @@ TEST(AutoListTest, Equality) {
              {"legal", [](TAutoList& l) { l.Levels[1].Legal = 1; }, false, false, false},
              {"single-level byte", [](TAutoList& l) { l.SingleLevel ^= kSingleLevelMarkBit; }, false, false, false},
              {"one picture bullet", [](TAutoList& l) { l.Levels[3].PictureBullet = 4; }, false, false, false},
-             {"picture with the same data", [](TAutoList& l) { l.Levels[0].PictureBullet = 12; }, false, true, true},
-             {"picture with other data", [](TAutoList& l) { l.Levels[0].PictureBullet = 13; }, false, false, false},
+             {"another picture object", [](TAutoList& l) { l.Levels[0].PictureBullet = 12; }, false, false, false},
              {"identity and written number are no part", [](TAutoList& l) { l.Identifier = 5; l.WrittenNumber = 3; }, false, true, true}}) {
         SCOPED_TRACE(c.Why);
         TAutoList a, b;
@@ -121,7 +119,6 @@ TEST(AutoListTest, Equality) {
         EXPECT_EQ(AutoListsEqual(a, b, TStartNumbers::Ignore), c.EqualIgnoringStarts);
         EXPECT_EQ(AutoListsEqual(a, b, TStartNumbers::Compare), c.Equal);
     }
-    SetSamePictureData(nullptr);
     EXPECT_TRUE(PictureBulletsEqual(kNoObject, kNoObject));
     EXPECT_TRUE(PictureBulletsEqual(5, 5));
     EXPECT_FALSE(PictureBulletsEqual(5, 15));

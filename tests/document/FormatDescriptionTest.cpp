@@ -5,6 +5,7 @@
 #include "foundation/FontManager.h"
 #include "platform/Environment.h"
 #include "support/SharedServicesFixture.h"
+#include "foundation/OptionsHolder.h"
 
 #include <gtest/gtest.h>
 
@@ -31,10 +32,10 @@ class FormatDescriptionTest : public testing::Test {
 protected:
     void SetUp() override {
         platform::SetUserLocaleTagOverride("en-US");
-        SetMeasurementsSource([] { return 1; });
+        Options().General.Measurements = 1;
     }
     void TearDown() override {
-        SetMeasurementsSource({});
+        Options().General.Measurements = 0;
         SetAutoListQueries({});
         platform::SetUserLocaleTagOverride("");
     }
@@ -155,9 +156,9 @@ TEST_F(FormatDescriptionTest, ItemsFollowSlotOrderWithTheCallersSeparator) {
 TEST_F(FormatDescriptionTest, LengthsFollowTheMeasurementUnit) {
     TParFormat p = UndefinedPars();
     p[kParLeftIndent] = 1000;
-    SetMeasurementsSource([] { return 4; });
+    Options().General.Measurements = 4;
     EXPECT_EQ(Describe(UndefinedChars(), p), "left indent: 18 mm");
-    SetMeasurementsSource([] { return 2; });
+    Options().General.Measurements = 2;
     EXPECT_EQ(Describe(UndefinedChars(), p), "left indent: 50 pt");
 }
 
@@ -207,10 +208,10 @@ protected:
     void SetUp() override {
         SharedServicesTest::SetUp();
         platform::SetUserLocaleTagOverride("en-US");
-        SetMeasurementsSource([] { return 1; });
+        Options().General.Measurements = 1;
     }
     void TearDown() override {
-        SetMeasurementsSource({});
+        Options().General.Measurements = 0;
         platform::SetUserLocaleTagOverride("");
         SharedServicesTest::TearDown();
     }

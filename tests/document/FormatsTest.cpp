@@ -1,4 +1,6 @@
 #include "document/Formats.h"
+#include "foundation/Drawing.h"
+#include "foundation/OptionsHolder.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +23,7 @@ protected:
         SetDefaultFontEntry(kPlaceholderFontEntry);
         SetLabelFontEntry(kPlaceholderFontEntry);
         InitDefaultFormats(0x0409);
-        SetSmartColorsOption(nullptr);
-        SetColorBlend(nullptr);
+        Options().SmrtClrs = true;
         FreeColorManager();
         ParFormatClipboard().Full = false;
     }
@@ -301,20 +302,14 @@ TEST_F(FormatsTest, SmartTextColorBlendsOntoTheCurrentBackground) {
     CreateColorManager();
     ColorManager()->ApplyOptionsScheme(TColorScheme{});
     ColorManager()->CustomPalette().Item(kSchemePageBackground).SetColor(0x202020);
-    std::vector<std::pair<TColor, TColor>> calls;
-    SetColorBlend([&](TColor color, TColor background) {
-        calls.push_back({color, background});
-        return TColor{0x0000AA};
-    });
-    EXPECT_EQ(GetSmartTextColor(0x0000FF), 0x0000AA) << "smart colours are on by default";
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].second, 0x202020);
+    const TColor onDark = BlendColorOnBackground(0x0000FF, 0x202020);
+    const TColor onWhite = BlendColorOnBackground(0x0000FF, 0xFFFFFF);
+    ASSERT_NE(onDark, onWhite) << "the backgrounds tell apart";
+    EXPECT_EQ(GetSmartTextColor(0x0000FF), onDark) << "smart colours are on by default";
 
     ColorManager()->UseDefaultPalette();
-    GetSmartTextColor(0x0000FF);
-    EXPECT_EQ(calls.back().second, 0xFFFFFF) << "printing blends onto the default page colour";
+    EXPECT_EQ(GetSmartTextColor(0x0000FF), onWhite) << "printing blends onto the default page colour";
 
-    SetSmartColorsOption([] { return false; });
+    Options().SmrtClrs = false;
     EXPECT_EQ(GetSmartTextColor(0x0000FF), 0x0000FF);
-    EXPECT_EQ(calls.size(), 2u);
 }

@@ -25,7 +25,6 @@ protected:
         m_doc->HyphenateCaps = 1;
         m_doc->HyphenationZone = 0;
         m_doc->ConsecutiveHyphenLimit = 0;
-        InstallHyphenation();
         // Fixed points per word; every language has data.
         HyphenationData().HasData = [](int32_t) { return true; };
         HyphenationData().Hyphenate = [this](int32_t, const std::string& word) {

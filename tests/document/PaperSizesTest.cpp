@@ -1,6 +1,7 @@
 #include "document/PaperSizes.h"
 
 #include "platform/Environment.h"
+#include "foundation/OptionsHolder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +15,11 @@ class MeasureUnitTest : public ::testing::Test {
 protected:
     void SetUp() override { platform::SetUserLocaleTagOverride("en-US"); }
     void TearDown() override {
-        SetMeasurementsSource({});
+        Options().General.Measurements = 0;
         platform::SetUserLocaleTagOverride("");
     }
     void Use(int32_t measurements) {
-        SetMeasurementsSource([measurements] { return measurements; });
+        Options().General.Measurements = static_cast<uint8_t>(measurements);
     }
 };
 
@@ -118,7 +119,7 @@ TEST_F(MeasureUnitTest, UnitsAndSuffixes) {
         EXPECT_EQ(TwipsToMeasureUnit(1440), c.Hundredths);
         EXPECT_EQ(MeasureUnitToTwips(c.Hundredths), 1440);
     }
-    SetMeasurementsSource({});
+    Options().General.Measurements = 0;
     EXPECT_EQ(CurrentMeasureUnit(), TMeasureUnit::Centimetres);
 }
 

@@ -173,35 +173,25 @@ TEST_F(SelectionTest, StateFlag16SuppressesTheRepaint) {
     EXPECT_TRUE(Invalidations(Window(doc)).empty());
 }
 
-TEST_F(SelectionTest, FormatsAreMergedOnlyForWhatChanged) {
-    struct TCall { TFragment Range; bool Fresh; };
-    std::vector<TCall> calls;
-    bool changes = false;
-    SelectionServices().MergeRangeCharFormat = [&](TDoc&, const TFragment& r, TCharFormat&, bool fresh) {
-        calls.push_back({r, fresh});
-    };
-    SelectionServices().RangeChangesCharFormat = [&](TDoc&, const TFragment&, const TCharFormat&) { return changes; };
+TEST_F(SelectionTest, FormatsFollowTheSelectionAsItGrowsAndShrinks) {
+    // "abcd " plain, "efgh" bold (5..9), " ijkl" plain: each step merges only the part that
+    // changed, or reads the range afresh, and must end at the format of the whole selection.
     TDoc doc;
-    Build(doc, 1);
-    doc.SetSelection(0, 5, 0, 7, 0);
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_TRUE(calls[0].Fresh) << "from a caret: the whole range afresh";
-
-    struct Case { int32_t To; bool Changes; bool Called; bool Fresh; int32_t From, Until; const char* Why; };
+    BuildDocumentFromScript("par\ntext \"abcd \"\ntext \"efgh\" bold\ntext \" ijkl\"\n", doc);
+    struct Case { int32_t From, To; int32_t Bold; const char* Why; };
     for (const Case& c : std::vector<Case>{
-             {9, false, true, false, 7, 9, "the end moved later: only the added part"},
-             {7, false, false, false, 0, 0, "the end moved earlier over plain text: nothing read again"},
-             {6, true, true, true, 5, 6, "the removed part differs: the new range afresh"}}) {
+             {5, 7, 1, "from a caret: the whole range afresh"},
+             {5, 11, kUndefinedAttr, "the end moved later: the added plain part is merged in"},
+             {5, 9, 1, "the end moved back over the plain part: the bold range is read again"},
+             {5, 8, 1, "the end moved earlier over bold text: the format stays"},
+             {7, 12, kUndefinedAttr, "both ends moved: afresh"},
+             {9, 12, 0, "the start moved past the bold part: the plain range is read again"}}) {
         SCOPED_TRACE(c.Why);
-        calls.clear();
-        changes = c.Changes;
-        doc.SetSelection(0, 5, 0, c.To, 0);
-        ASSERT_EQ(calls.size(), c.Called ? 1u : 0u);
-        if (!c.Called)
-            continue;
-        EXPECT_EQ(calls[0].Fresh, c.Fresh);
-        EXPECT_EQ(calls[0].Range.Start.Offset, c.From);
-        EXPECT_EQ(calls[0].Range.End.Offset, c.Until);
+        doc.SetSelection(0, c.From, 0, c.To, 0);
+        TCharFormat whole;
+        doc.MergeRangeCharFormat(doc.Selection.First(), whole, TDoc::TMergeStart::Fresh);
+        EXPECT_EQ(doc.CurCharFormat[kCharBold], c.Bold);
+        EXPECT_TRUE(CharAttrsEqual(doc.CurCharFormat, whole));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "foundation/MessageBoxes.h"
 #include "platform/Environment.h"
 #include "support/SharedServicesFixture.h"
+#include "foundation/OptionsHolder.h"
 
 #include <gtest/gtest.h>
 
@@ -650,7 +651,7 @@ TEST_F(StyleImportTest, ListsStayWithinTheirDocument) {
 // --- Descriptions --------------------------------------------------------------
 
 TEST_F(StyleListTest, DescriptionWithBaseAndHotKey) {
-    SetMeasurementsSource([] { return 1; });
+    Options().General.Measurements = 1;
     SetStyleServices({{}, [](int32_t key) { return key == 0x4B02 ? std::string("Ctrl+K") : std::string(); }, {}});
     TStyle& normal = AddStyle(m_list, "Normal", -1, 0);
     normal.CharFormat[kCharBold] = 0;
@@ -668,7 +669,7 @@ TEST_F(StyleListTest, DescriptionWithBaseAndHotKey) {
     EXPECT_EQ(quote.Description(TWithBase::Yes), "Normal\r\nHot key: Ctrl+K");
     quote.HotKey = 0x4C02; // no text for this key
     EXPECT_EQ(quote.Description(TWithBase::Yes), "Normal");
-    SetMeasurementsSource({});
+    Options().General.Measurements = 0;
 }
 
 // --- The manager ---------------------------------------------------------------

@@ -26,7 +26,6 @@ protected:
     void TearDown() override {
         m_doc.reset();
         ResetParServices();
-        ResetBookmarkServices();
         SetBookmarkOrder(TBookmarkOrder::ByName, {});
         SharedServicesTest::TearDown();
     }
@@ -181,12 +180,9 @@ TEST_F(BookmarksTest, NextAndPreviousWrapRound) {
 
 TEST_F(BookmarksTest, GoingToABookmarkSelectsItWhenAsked) {
     Load(kTwoBookmarks);
-    std::vector<TObjectHandle> pushed;
-    BookmarkServices().PushLinkHistory = [&](TDoc&, TObjectHandle link) { pushed.push_back(link); };
     GoToBookmark(*m_doc, "ALPHA", true, 7);
     EXPECT_EQ(m_doc->Caret, (TTextPos{0, 17, 0, 0}));
     EXPECT_TRUE(FragmentsEqual(m_doc->Selection.First(), Frag(0, 17, 0, 22)));
-    EXPECT_EQ(pushed, (std::vector<TObjectHandle>{7}));
 
     const TObjectHandle before = LastVisitedBookmark(*m_doc);
     GoToBookmark(*m_doc, "Missing", true);

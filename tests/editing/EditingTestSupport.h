@@ -174,8 +174,6 @@ protected:
         ResetDocEditingServices();
         ResetRefreshServices();
         ResetUndoServices();
-        ResetMarkStepServices();
-        ResetPrimitiveServices();
     }
 
 public:

@@ -63,14 +63,11 @@ TEST_F(ListNumbersTest, EditsAndTheirUndoRenumber) {
 
 TEST_F(ListNumbersTest, APictureBulletIsScaledToTheLabelsFontSize) {
     BuildFromScript("par list=bullet\ntext \"a\"\n");
-    TDocPicture picture(*m_doc);
-    picture.Width = picture.Height = 480;
-    // A stand-in for the object store the readers fill.
-    LayoutServices().FindObject = [&](TDoc&, TObjectHandle handle) -> TDocObject* {
-        return handle == 7 ? &picture : nullptr;
-    };
+    auto picture = std::make_unique<TDocPicture>(*m_doc);
+    picture->Width = picture->Height = 480;
+    const TObjectHandle handle = m_doc->Objects.Add(std::move(picture));
     TAutoList& list = *m_doc->Lists.Get(m_doc->Par(0).Format[kParList]);
-    list.Levels[0].PictureBullet = 7;
+    list.Levels[0].PictureBullet = handle;
     list.Levels[0].MarkerFormat[kCharSize] = 24;
     RenumberLists(*m_doc);
     int32_t horizontal = 100;

@@ -69,8 +69,6 @@ public:
     void TearDown() override {
         m_doc.reset();
         ResetDocEditingServices();
-        ResetPrimitiveServices();
-        ResetMarkStepServices();
         ResetUndoServices();
         ResetParServices();
         ResetAutocorrectServices();

@@ -7,6 +7,8 @@
 #include "document/ParStream.h"
 #include "document/Selection.h"
 #include "editing/EditingStartup.h"
+#include "editing/Operations.h"
+#include "editing/TextSteps.h"
 #include "support/SharedServicesFixture.h"
 
 #include <gtest/gtest.h>
@@ -163,7 +165,6 @@ protected:
     void TearDown() override {
         m_doc.reset();
         ResetParServices();
-        ResetMarkStepServices();
         SharedServicesTest::TearDown();
     }
 
@@ -494,27 +495,20 @@ TEST_F(MarksTest, RemoveMarkKeepsTheTextAndFreesTheMark) {
 
 TEST_F(MarksTest, AnUndoListRecordsBothItemsAsOneStep) {
     Build({1}, {"a[1bc]1d"});
-    std::vector<std::vector<TMarkItemChange>> steps;
-    std::vector<bool> removes;
-    MarkStepServices().RecordStep = [&](TDoc& doc, std::span<TMarkItemChange> changes, bool removesMark) {
-        for (TMarkItemChange& c : changes)
-            ApplyMarkItemChange(doc, c);
-        steps.emplace_back(changes.begin(), changes.end());
-        removes.push_back(removesMark);
-    };
+    TOperation op(*m_doc, 0);
+    BeginOperation(*m_doc, &op);
     RemoveMark(*m_doc, 1);
-    ASSERT_EQ(steps.size(), 1u);
-    EXPECT_EQ(steps[0].size(), 2u);
-    EXPECT_TRUE(removes[0]);
+    EndOperation(*m_doc);
+    ASSERT_EQ(op.Steps.size(), 1u);
+    auto* step = dynamic_cast<TMarkItemsOperation*>(op.Steps[0].get());
+    ASSERT_NE(step, nullptr);
+    EXPECT_EQ(step->Changes.size(), 2u);
+    EXPECT_TRUE(step->RemovesMark);
+    EXPECT_EQ(Picture(m_doc->Par(0)), "abcd|");
     EXPECT_NE(m_doc->Fields.Get(1), nullptr) << "the step holds the mark";
     EXPECT_EQ(RangeOf(1), "none") << "out of the marks list while removed";
     // The undo puts the items back where they were found.
-    for (auto it = steps[0].rbegin(); it != steps[0].rend(); ++it) {
-        TMarkItemChange undo = *it;
-        undo.Mode = TMarkItemMode::Insert;
-        undo.Slot = it->FoundSlot;
-        ApplyMarkItemChange(*m_doc, undo);
-    }
+    step->Undo();
     EXPECT_EQ(Picture(m_doc->Par(0)), "a[1bc]1d|");
     EXPECT_EQ(RangeOf(1), "0:1-0:3");
 }

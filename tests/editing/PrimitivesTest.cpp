@@ -39,7 +39,6 @@ public:
     void TearDown() override {
         m_doc.reset();
         ResetDocEditingServices();
-        ResetPrimitiveServices();
         ResetAutocorrectServices();
         platform::SetUserLocaleTagOverride("");
         SharedServicesTest::TearDown();

@@ -65,7 +65,7 @@ protected:
         std::vector<TDocObject*> out;
         for (const TStreamElement& e : Items(doc.Par(par)))
             if (e.IsItem && e.Kind == kItemPicture)
-                out.push_back(FindReadObject(doc, e.Value));
+                out.push_back(doc.Objects.Get(e.Value));
         return out;
     }
     static std::vector<TAutoListHandle> LiveLists(const TDoc& doc) {

@@ -159,20 +159,7 @@ const std::map<std::string, std::string> kFilledWhenBuilt = {
 // FIXME: calls within one library that still go through a hook, with the library; each
 // becomes a direct call and leaves this table.
 const std::map<std::string, std::string> kInLibraryHooks = {
-    {"SetSamePictureData", "core"},
-    {"SetSmartColorsOption", "core"},
     {"SetWriPictureReceiver", "files"},
-    {"TBookmarkServices.PushLinkHistory", "editing"},
-    {"TLayoutServices.FindObject", "core"},
-    {"TLayoutServices.FitsToPage", "core"},
-    {"TLineDrawingServices.NotesUseSymbols", "core"},
-    {"TPrimitiveServices.BeginMarkCut", "editing"},
-    {"TPrimitiveServices.EndMarkCut", "editing"},
-    {"TPrimitiveServices.FormatParagraph", "editing"},
-    {"TPrimitiveServices.FormatParagraphMark", "editing"},
-    {"TPrimitiveServices.ReapplyStyleAtCaret", "editing"},
-    {"TSelectionServices.MergeRangeCharFormat", "core"},
-    {"TSelectionServices.RangeChangesCharFormat", "core"},
     {"TViewServices.CaretFontMetrics", "core"},
 };
 

@@ -153,7 +153,7 @@ TEST_F(RtfDestinationsTest, PicturesByBlipKind) {
     TStreamElement e;
     while (walker.Next(e))
         if (e.IsItem && e.Kind == kItemPicture) {
-            const TDocObject* picture = FindReadObject(*doc, e.Value);
+            const TDocObject* picture = doc->Objects.Get(e.Value);
             ASSERT_NE(picture, nullptr);
             EXPECT_GT(picture->Width, 0);
             EXPECT_EQ(picture->HorizontalScale, 100);
@@ -183,7 +183,7 @@ TEST_F(RtfDestinationsTest, PictureGoalSizesAreClamped) {
         int pictures = 0;
         while (walker.Next(e))
             if (e.IsItem && e.Kind == kItemPicture) {
-                const TDocObject* picture = FindReadObject(*doc, e.Value);
+                const TDocObject* picture = doc->Objects.Get(e.Value);
                 ASSERT_NE(picture, nullptr);
                 EXPECT_EQ(picture->Width, c.Width);
                 EXPECT_EQ(picture->Height, c.Height);

@@ -533,14 +533,13 @@ TEST_F(ServiceBitmapsTest, CaretBitmapFollowsTheCaretSize) {
     EXPECT_EQ(caret.DC().Height(), 20);
 }
 
-TEST_F(ServiceBitmapsTest, StartInstallsTheBlendForSmartTextColours) {
+TEST_F(ServiceBitmapsTest, SmartTextColoursBlendOntoThePage) {
     CreateColorManager();
     ColorManager()->ApplyOptionsScheme(TColorScheme{});
     ColorManager()->CustomPalette().Item(kSchemePageBackground).SetColor(0x000000);
     EXPECT_EQ(GetSmartTextColor(0x000000), 0xFFFFFF) << "black text on a black page turns white";
     FreeServiceBitmaps();
     EXPECT_EQ(ServiceDC(), nullptr);
-    EXPECT_EQ(GetSmartTextColor(0x000000), 0x000000) << "freed: the blend is gone";
 }
 
 } // namespace
