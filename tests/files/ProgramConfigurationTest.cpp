@@ -173,7 +173,6 @@ const std::map<std::string, std::string> kInLibraryHooks = {
     {"TPrimitiveServices.ReapplyStyleAtCaret", "editing"},
     {"TSelectionServices.MergeRangeCharFormat", "core"},
     {"TSelectionServices.RangeChangesCharFormat", "core"},
-    {"TViewServices.CaretFontMetrics", "core"},
 };
 
 // Function members that are no call up a layer, with what they are.
