@@ -75,6 +75,13 @@ int32_t ColumnLeft(TDoc& doc, const TLine& line) {
     return line.ColumnLeft() - PageLeftMargin(doc, *line.Page);
 }
 
+// Ascent and descent in zoomed pixels of the font a format selects.
+struct TCaretFontMetrics {
+    int32_t Ascent = 0;
+    int32_t Descent = 0;
+    bool Italic = false;
+};
+
 // Four fifths of the font's height above the baseline: the answer without a
 // font manager.
 TCaretFontMetrics ArithmeticCaretFontMetrics(TDoc& doc, const TCharFormat& format) {
@@ -91,7 +98,7 @@ TCaretFontMetrics ArithmeticCaretFontMetrics(TDoc& doc, const TCharFormat& forma
 
 // The metrics of the font layout selects for the format at the zoom, small
 // caps at 80 %.
-TCaretFontMetrics DefaultCaretFontMetrics(TDoc& doc, const TCharFormat& format) {
+TCaretFontMetrics CaretFontMetrics(TDoc& doc, const TCharFormat& format) {
     if (!FontManagerExists())
         return ArithmeticCaretFontMetrics(doc, format);
     doc.SelectFormatFont(format, kSelectZoomed | kSelectSmallCapsSize);
@@ -107,7 +114,6 @@ TCaretFontMetrics DefaultCaretFontMetrics(TDoc& doc, const TCharFormat& format) 
 
 void InstallDefaults(TViewServices& s) {
     s.NoPaint = [] { return false; };
-    s.CaretFontMetrics = DefaultCaretFontMetrics;
 }
 
 TViewServices& Services() {
@@ -412,7 +418,7 @@ void TDoc::UpdateCaretShape() {
         CharFormatAt(Caret, CaretFormat);
     else
         CaretFormat = CurCharFormat;
-    const TCaretFontMetrics m = Services().CaretFontMetrics(*this, CaretFormat);
+    const TCaretFontMetrics m = CaretFontMetrics(*this, CaretFormat);
     CaretAscent = m.Ascent;
     CaretDescent = m.Descent;
     CaretItalic = m.Italic;

@@ -10,22 +10,10 @@ class TDoc;
 class TLine;
 class TPage;
 
-// Ascent and descent in zoomed pixels of the font a format selects.
-struct TCaretFontMetrics {
-    int32_t Ascent = 0;
-    int32_t Descent = 0;
-    bool Italic = false;
-};
-
-// What the view asks of the shell, and the caret's font metrics.
-// FIXME: CaretFontMetrics is a call within the document engine that the view
-// tests replace with metrics of their choosing; it becomes a direct call once
-// those tests measure a font of known metrics, an italic one among them.
+// What the view asks of the shell.
 struct TViewServices {
     // The document registry's no-paint flag: while it is set no view paints.
     std::function<bool()> NoPaint;
-    // The default measures the font layout selects for the format at the zoom.
-    std::function<TCaretFontMetrics(TDoc& doc, const TCharFormat& format)> CaretFontMetrics;
 };
 
 TViewServices& ViewServices();

@@ -528,8 +528,8 @@ void TDoc::EnsureFindStart() {
 // --- Engine --------------------------------------------------------------------
 
 void StartDocumentEngine() {
-    // The hooks are installed on every call, so that a second start puts
-    // back what a test replaced; the buffers are made once.
+    // The engine calls its own code directly and fills no seam: only its
+    // shared buffers are made, once.
     TEngineState& e = Engine();
     if (e.Started)
         return;

@@ -1,5 +1,7 @@
 #!/usr/bin/python3
-"""Writes tests/data/fonts/QulTestMono.ttf, the fixed-metrics test font.
+"""Writes tests/data/fonts/QulTestMono.ttf, the fixed-metrics test font, and
+QulTestMono-Italic.ttf, its italic face (the same glyphs and metrics, marked
+italic), for the tests that need a font the engine takes for italic.
 
 Every character of code page 1252 and of the Latin-1 range has the same
 advance, half the em (1024 of 2048 units), and the vertical metrics are
@@ -8,7 +10,7 @@ quarter of the em, no line gap), so that
 layout tests can work out line breaks and heights by arithmetic. Glyphs are
 plain rectangles. The font has no kerning.
 
-Usage: /usr/bin/python3 tools/gen_test_font.py [output path]
+Usage: /usr/bin/python3 tools/gen_test_font.py [output folder]
 """
 
 import os
@@ -49,7 +51,7 @@ def rectangle_glyph(filled):
     return pen.glyph()
 
 
-def build(path):
+def build(path, italic=False):
     points = code_points()
     names = [".notdef"] + ["uni%04X" % p for p in points]
     cmap = {p: "uni%04X" % p for p in points}
@@ -64,9 +66,11 @@ def build(path):
     fb.setupGlyf(glyphs)
     fb.setupHorizontalMetrics(metrics)
     fb.setupHorizontalHeader(ascent=ASCENT, descent=-DESCENT, lineGap=0)
-    fb.setupNameTable({"familyName": FAMILY, "styleName": "Regular",
-                       "uniqueFontIdentifier": FAMILY + " Regular",
-                       "fullName": FAMILY, "psName": "QulTestMono-Regular",
+    style = "Italic" if italic else "Regular"
+    fb.setupNameTable({"familyName": FAMILY, "styleName": style,
+                       "uniqueFontIdentifier": FAMILY + " " + style,
+                       "fullName": FAMILY + " Italic" if italic else FAMILY,
+                       "psName": "QulTestMono-" + style,
                        "version": "Version 1.000"})
     fb.setupOS2(sTypoAscender=ASCENT, sTypoDescender=-DESCENT, sTypoLineGap=0,
                 usWinAscent=ASCENT, usWinDescent=DESCENT, xAvgCharWidth=ADVANCE,
@@ -74,8 +78,11 @@ def build(path):
                         "bProportion": 9, "bContrast": 0, "bStrokeVariation": 0,
                         "bArmStyle": 0, "bLetterForm": 0, "bMidline": 0,
                         "bXHeight": 0},
-                ulCodePageRange1=1, achVendID="QUL ", fsType=0)
-    fb.setupPost(isFixedPitch=1)
+                ulCodePageRange1=1, achVendID="QUL ", fsType=0,
+                **({"fsSelection": 0x01} if italic else {}))
+    fb.setupPost(isFixedPitch=1, **({"italicAngle": -12} if italic else {}))
+    if italic:
+        fb.font["head"].macStyle = 0x02
     fb.font["head"].created = fb.font["head"].modified = 0
     os.makedirs(os.path.dirname(path), exist_ok=True)
     fb.save(path)
@@ -83,5 +90,6 @@ def build(path):
 
 if __name__ == "__main__":
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "tests", "data", "fonts", "QulTestMono.ttf")
-    build(out)
+    folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "tests", "data", "fonts")
+    build(os.path.join(folder, "QulTestMono.ttf"))
+    build(os.path.join(folder, "QulTestMono-Italic.ttf"), italic=True)

@@ -48,28 +48,44 @@ void LayOut(TDoc& doc, int32_t perLine, int32_t perPage) {
     doc.SectionOfParagraph(0).PageParams.LeftMargin = 750;
 }
 
+// The caret takes its metrics from the test font (ascent three quarters of
+// the em, rounded) at 96 pixels an inch and zoom 100 %, where the em is two
+// thirds of the size in half-points, rounded: 32 half-points make an em of
+// 21 pixels, 16 above the baseline and 5 below.
 class DocViewTest : public HandLaidViewTest {
 protected:
     void SetUp() override {
         HandLaidViewTest::SetUp();
-        // A font 16 pixels above and 4 below the baseline.
-        ViewServices().CaretFontMetrics = [this](TDoc&, const TCharFormat&) { return Metrics; };
+        ASSERT_TRUE(LoadTestFont());
     }
 
-    TCaretFontMetrics Metrics{16, 4, false};
+    // Paragraphs of "abcd efgh ijkl" in the test font at 16 points.
+    static void Build(TDoc& doc, int paragraphs) {
+        std::string script;
+        for (int i = 0; i < paragraphs; ++i)
+            script += "par\ntext \"abcd efgh ijkl\" font=\"Qul Test Mono\" size=16\n";
+        BuildDocumentFromScript(script, doc);
+    }
+    // The caret keeps the typing format: the test font at `halfPoints`.
+    static void KeepTestFont(TDoc& doc, int32_t halfPoints, bool italic = false) {
+        doc.CurCharFormat[kCharFont] = TestFontEntry();
+        doc.CurCharFormat[kCharSize] = halfPoints;
+        doc.CurCharFormat[kCharItalic] = italic ? 1 : 0;
+        doc.SetFlag(TDoc::kFlagKeepCharFormat, true);
+    }
 };
 
 TEST_F(DocViewTest, CaretShapeUprightAndSlanted) {
-    struct Case { TCaretFontMetrics M; platform::TPoint Size; int32_t Shift; const char* Why; };
+    struct Case { int32_t HalfPoints; bool Italic; platform::TPoint Size; int32_t Shift; const char* Why; };
     for (const Case& c : std::vector<Case>{
-             {{10, 3, false}, {1, 13}, 1, "upright below 16 pixels: one pixel wide"},
-             {{16, 4, false}, {2, 20}, 1, "upright from 16 pixels: two wide"},
-             {{16, 4, true}, {6, 20}, 2, "slanted: a fifth column per 4 pixels, shift a quarter of the descent plus 1"},
-             {{10, 5, true}, {5, 15}, 3, "slanted: quarters rounded up"},
-             {{0, 0, false}, {1, 1}, 1, "never less than one pixel high"}}) {
+             {19, false, {1, 13}, 1, "upright below 16 pixels (10 + 3): one pixel wide"},
+             {30, false, {2, 20}, 1, "upright from 16 pixels (15 + 5): two wide"},
+             {25, true, {6, 17}, 2, "slanted (13 + 4): a column per 4 pixels and one, shift a quarter of the descent plus 1"},
+             {28, true, {6, 19}, 3, "slanted (14 + 5): quarters rounded up"},
+             {1, false, {1, 3}, 1, "the smallest font: three pixels (2 + 1)"}}) {
         SCOPED_TRACE(c.Why);
-        Metrics = c.M;
         TDoc doc;
+        KeepTestFont(doc, c.HalfPoints, c.Italic);
         doc.UpdateCaretShape();
         EXPECT_EQ(doc.CaretSize, c.Size);
         EXPECT_EQ(doc.CaretXShift, c.Shift);
@@ -79,7 +95,7 @@ TEST_F(DocViewTest, CaretShapeUprightAndSlanted) {
 TEST_F(DocViewTest, TheSlantedCaretBitmapLeansOnePixelPerFourUp) {
     TDoc doc;
     DocShellServices().ActiveDocument = [&doc] { return &doc; };
-    Metrics = {11, 4, true};
+    KeepTestFont(doc, 22, true); // 11 above the baseline and 4 below
     doc.UpdateCaretShape();
     TCaretBitmap* bitmap = CaretBitmap();
     ASSERT_NE(bitmap, nullptr);
@@ -113,15 +129,15 @@ TEST_F(DocViewTest, SuperscriptAndRaisedCaretsStandHigher) {
     for (const Case& c : std::vector<Case>{
              {0, 0, 10, "normal"},
              {1, 0, 1, "superscript: the ascent divided by 0.65"},
-             {2, 0, 12, "subscript: the descent divided by 0.65 less the height"},
+             {2, 0, 13, "subscript: the descent divided by 0.65 less the height"},
              {0, 3, 6, "three points up"}}) {
         SCOPED_TRACE(c.Why);
         TDoc doc;
         Build(doc, 1);
         LayOut(doc, 5, 40);
+        KeepTestFont(doc, 32);
         doc.CurCharFormat[kCharScript] = c.Script;
         doc.CurCharFormat[kCharVerticalOffset] = c.Raise;
-        doc.SetFlag(TDoc::kFlagKeepCharFormat, true);
         doc.SetCaretAt(0, 1, 0, TDoc::kNoLineHint);
         EXPECT_EQ(doc.CaretPoint.Y, c.Y);
     }

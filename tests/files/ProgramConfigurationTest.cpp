@@ -160,7 +160,6 @@ const std::map<std::string, std::string> kFilledWhenBuilt = {
 // becomes a direct call and leaves this table.
 const std::map<std::string, std::string> kInLibraryHooks = {
     {"SetWriPictureReceiver", "files"},
-    {"TViewServices.CaretFontMetrics", "core"},
 };
 
 // Function members that are no call up a layer, with what they are.

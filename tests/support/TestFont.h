@@ -8,15 +8,18 @@
 
 // The fixed-metrics test font of tests/data/fonts (tools/gen_test_font.py):
 // every character of code page 1252 advances half the em (1024 of 2048
-// units); ascent 1536 and descent 512 units, no line gap, no kerning.
+// units); ascent 1536 and descent 512 units, no line gap, no kerning. Its
+// italic face has the same glyphs and metrics.
 inline constexpr const char* kTestFontName = "Qul Test Mono";
 
 inline std::string TestFontPath() { return std::string(QUL_TEST_DATA) + "/fonts/QulTestMono.ttf"; }
+inline std::string TestItalicFontPath() { return std::string(QUL_TEST_DATA) + "/fonts/QulTestMono-Italic.ttf"; }
 
-// Makes the font known to the process (once) and to the font manager when
-// one exists. False when the file cannot be loaded.
+// Makes the font's faces known to the process (once) and to the font manager
+// when one exists. False when a file cannot be loaded.
 inline bool LoadTestFont() {
-    static const bool added = platform::AddPrivateFontFile(TestFontPath());
+    static const bool added =
+        platform::AddPrivateFontFile(TestFontPath()) && platform::AddPrivateFontFile(TestItalicFontPath());
     if (added && FontManagerExists() && FontManager().FindFamily(kTestFontName) < 0) {
         FontManager().FontListChanged();
     }
