@@ -602,9 +602,8 @@ void TTiffRowDecoder::DecodeFaxRow(std::vector<uint8_t>& row) {
         break;
     default: break;
     }
-    std::vector<uint32_t> changes;
-    FindChanges(m_reference.data(), m_pixels, changes);
-    Decode2DRow(bits, row.data(), m_pixels, changes);
+    FindChanges(m_reference.data(), m_pixels, m_changes);
+    Decode2DRow(bits, row.data(), m_pixels, m_changes);
     std::copy(row.begin(), row.begin() + std::ptrdiff_t(bytes), m_reference.begin());
 }
 

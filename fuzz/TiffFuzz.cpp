@@ -7,7 +7,10 @@
 // Any input either loads or ends in the silent abort.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Small pictures keep each run fast; the size check itself is what matters.
-    SetMaxPicturePixels(1 << 20);
+    // Rows past a strip's data still decode (as white or zeros), so a file of
+    // a few bytes costs its whole height, about 2 us a fax row under the
+    // sanitizers: 128 by 128 keeps each file to a few milliseconds.
+    SetMaxPicturePixels(1 << 14);
     TTiffImage picture;
     TByteReader reader(data, size);
     try {
