@@ -173,10 +173,11 @@ TRunLookup LookUpRun(const TBitSource& bits, bool white) {
         return {TCodeKind::Skipped, zeros + 1};
     }
     const TRunTable& table = RunTable(white);
+    const uint32_t next = bits.Peek(kLongestRunCode);
     for (int length = 2; length <= kLongestRunCode; ++length) {
         if (!bits.Has(length))
             break;
-        int16_t run = table[(1u << length) | bits.Peek(length)];
+        int16_t run = table[(1u << length) | next >> (kLongestRunCode - length)];
         if (run >= 0)
             return {TCodeKind::Run, length, run};
     }
@@ -308,29 +309,41 @@ TModeCode LookUpMode(const TBitSource& bits) {
     int zeros = bits.LeadingZeros(32);
     if (zeros >= kEolZeros && zeros < 32 && bits.Has(zeros + 1))
         return {TMode::EndOfLine, zeros + 1};
-    static constexpr struct {
-        const char* Bits;
+    struct TModeBits {
+        uint32_t Value;
+        int Length;
         TMode Mode;
         int Offset;
-    } kModes[] = {
-        {"1", TMode::Vertical, 0},          {"011", TMode::Vertical, 1},
-        {"010", TMode::Vertical, -1},       {"001", TMode::Horizontal, 0},
-        {"0001", TMode::Pass, 0},           {"000011", TMode::Vertical, 2},
-        {"000010", TMode::Vertical, -2},    {"0000011", TMode::Vertical, 3},
-        {"0000010", TMode::Vertical, -3},   {"0000001111", TMode::Uncompressed, 0},
-        {"000000001111", TMode::Uncompressed, 0},
     };
-    for (const auto& m : kModes) {
-        int length = int(std::strlen(m.Bits));
-        if (!bits.Has(length))
-            continue;
-        uint32_t value = bits.Peek(length);
-        uint32_t want = 0;
-        for (int k = 0; k < length; ++k)
-            want = want << 1 | uint32_t(m.Bits[k] == '1');
-        if (value == want)
-            return {m.Mode, length, m.Offset};
-    }
+    // The codes as written in the standard, turned into values once.
+    static constexpr auto kModes = [] {
+        constexpr struct {
+            const char* Bits;
+            TMode Mode;
+            int Offset;
+        } kWritten[] = {
+            {"1", TMode::Vertical, 0},          {"011", TMode::Vertical, 1},
+            {"010", TMode::Vertical, -1},       {"001", TMode::Horizontal, 0},
+            {"0001", TMode::Pass, 0},           {"000011", TMode::Vertical, 2},
+            {"000010", TMode::Vertical, -2},    {"0000011", TMode::Vertical, 3},
+            {"0000010", TMode::Vertical, -3},   {"0000001111", TMode::Uncompressed, 0},
+            {"000000001111", TMode::Uncompressed, 0},
+        };
+        std::array<TModeBits, std::size(kWritten)> modes{};
+        for (size_t i = 0; i < modes.size(); ++i) {
+            uint32_t value = 0;
+            int length = 0;
+            for (const char* c = kWritten[i].Bits; *c != 0; ++c, ++length)
+                value = value << 1 | uint32_t(*c == '1');
+            modes[i] = {value, length, kWritten[i].Mode, kWritten[i].Offset};
+        }
+        return modes;
+    }();
+    // One read for all the codes: bits past the end read as 0, and Has tells.
+    const uint32_t next = bits.Peek(12);
+    for (const TModeBits& m : kModes)
+        if (bits.Has(m.Length) && next >> (12 - m.Length) == m.Value)
+            return {m.Mode, m.Length, m.Offset};
     return {TMode::NotFound, 12};
 }
 
@@ -602,9 +615,8 @@ void TTiffRowDecoder::DecodeFaxRow(std::vector<uint8_t>& row) {
         break;
     default: break;
     }
-    std::vector<uint32_t> changes;
-    FindChanges(m_reference.data(), m_pixels, changes);
-    Decode2DRow(bits, row.data(), m_pixels, changes);
+    FindChanges(m_reference.data(), m_pixels, m_changes);
+    Decode2DRow(bits, row.data(), m_pixels, m_changes);
     std::copy(row.begin(), row.begin() + std::ptrdiff_t(bytes), m_reference.begin());
 }
 

@@ -59,6 +59,7 @@ private:
     uint64_t m_bitPosition = 0;          // for the fax schemes
     std::vector<uint8_t> m_reversed;     // the strip with its bits reversed (fill order 2)
     std::vector<uint8_t> m_reference;    // the previous fax row
+    std::vector<uint32_t> m_changes;     // its colour changes, kept to spare an allocation a row
     std::unique_ptr<TLzwDecoder> m_lzw;
 };
 

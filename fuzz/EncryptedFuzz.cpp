@@ -13,9 +13,10 @@
 // Most inputs leave a few bytes of the manager's state allocated, and the
 // leak check that follows each such input costs more than the input (the
 // sanitizer's check at exit still runs); the entropic schedule's weighing
-// costs about as much again.
+// costs about as much again. The whole file is deciphered, so a run costs
+// its length; the container's branches are all reached by 512 bytes.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    AddFuzzerFlags(argc, argv, {"-detect_leaks=0", "-entropic=0"});
+    AddFuzzerFlags(argc, argv, {"-detect_leaks=0", "-entropic=0", "-max_len=512"});
     return 0;
 }
 

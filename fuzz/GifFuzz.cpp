@@ -9,7 +9,10 @@
 // decodes or aborts, and what loaded saves again.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Small pictures keep each run fast; the size check itself is what matters.
-    SetMaxPicturePixels(1 << 20);
+    // Each frame is decoded, turned into a bitmap and saved again, pixel by
+    // pixel, and a file of a kilobyte holds dozens of frames: 128 by 128
+    // keeps it to a few milliseconds and still fills the LZW table.
+    SetMaxPicturePixels(1 << 14);
     TGIFImage image;
     TByteReader reader(data, size);
     try {

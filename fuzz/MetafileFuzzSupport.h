@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FuzzerFlags.h"
 #include "foundation/Errors.h"
 #include "foundation/Metafile.h"
 #include "platform/Application.h"
@@ -11,8 +12,11 @@
 // Text records draw with Qt's raw fonts, which need the application object.
 // One text is drawn at start-up so that the font caches exist, and the
 // process ends before any static destructor runs (Qt's statics would go
-// before ours).
+// before ours). Every record is drawn, so a run costs its length: a corpus
+// that holds a large file would otherwise raise the length limit to its size,
+// and records of 4 KB already reach every branch.
 inline void StartMetafileFuzzing(int* argc, char*** argv) {
+    AddFuzzerFlags(argc, argv, {"-max_len=4096"});
     platform::StartApplication(*argc, *argv, platform::TDisplay::Offscreen);
     platform::TImage image(8, 8, platform::TImageFormat::Argb32);
     auto dc = platform::CreateMemoryDC(&image);

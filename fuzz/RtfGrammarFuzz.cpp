@@ -9,12 +9,14 @@
 #include "document/TabManager.h"
 #include "files/RtfReader.h"
 #include "foundation/CharTables.h"
+#include "foundation/Files.h"
 #include "foundation/LanguageTags.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -117,8 +119,20 @@ struct TGrammarDocument {
 // the font manager text keeps its fonts as read.
 // Each input reaches thousands of features, and weighing them for the
 // entropic schedule costs more than the input.
+// Every picture is written to a temporary file and removed with its
+// document; on a busy disk that creation and removal take longer than the
+// reading, so the temporary files go to memory when it can hold a folder.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     AddFuzzerFlags(argc, argv, {"-entropic=0"});
+    static char memoryFolder[] = "/dev/shm/quillane-fuzz-XXXXXX";
+    if (mkdtemp(memoryFolder) != nullptr) {
+        setenv("XDG_CACHE_HOME", memoryFolder, 1);
+        ResetFolderCaches();
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(memoryFolder, ignored);
+        });
+    }
     BuildCharTables(UserDefaultLangId());
     CreateTabManager();
     if (const char* items = std::getenv("QUL_GRAMMAR_ITEMS"))
