@@ -654,6 +654,15 @@ void FreeFontManager() {
 bool FontManagerExists() { return g_fontManager != nullptr; }
 TFontManager& FontManager() { return *g_fontManager; }
 
+uint8_t FontEntryCharset(int32_t entry) {
+    if (!g_fontManager)
+        return 0;
+    const auto& registry = g_fontManager->Registry();
+    if (entry < 0 || static_cast<size_t>(entry) >= registry.size())
+        return 0;
+    return static_cast<uint8_t>(registry[static_cast<size_t>(entry)]->Charset);
+}
+
 // ---- Font data ----
 
 namespace {

@@ -172,6 +172,9 @@ void CreateFontManager(TFamilySource families = {});
 void FreeFontManager();
 bool FontManagerExists();
 TFontManager& FontManager();
+// The character set of a registry entry; the ANSI set without a font manager
+// or for an entry it does not hold.
+uint8_t FontEntryCharset(int32_t entry);
 
 // The logical font of a format; underline and strike-out are drawn by the
 // engine and so are not part of a request.

@@ -3,6 +3,7 @@
 #include "document/Fields.h"
 
 #include "foundation/CodePages.h"
+#include "foundation/FontManager.h"
 
 #include "tests/document/DocumentTestSupport.h"
 
@@ -20,7 +21,6 @@ constexpr TColor kGreen = RgbColor(0, 128, 0);
 constexpr TColor kBlue = RgbColor(0, 0, 255);
 constexpr TColor kRed = RgbColor(255, 0, 0);
 constexpr TColor kYellow = RgbColor(255, 255, 0);
-constexpr int32_t kSymbolFontEntry = 9;
 
 TBytes Start(TObjectHandle mark) { return Item(kItemRangeStart, mark); }
 TBytes End(TObjectHandle mark) { return Item(kItemRangeEnd, mark); }
@@ -30,13 +30,15 @@ TBytes Attr(int slot, int32_t value) { return Item(static_cast<uint8_t>(slot), s
 // hooks of the paragraphs pointed at its own table.
 class CharFormatsTest : public testing::Test {
 protected:
+    int32_t m_symbolFont = -1;
+
     void SetUp() override {
         InitDefaultFormats(kEnglishUS);
         ResetParServices();
         ResetTypingServices();
-        ParServices().FontCharset = [](int32_t font) {
-            return font == kSymbolFontEntry ? kSymbolCharset : kAnsiCharset;
-        };
+        // A real registry entry in the symbol set.
+        CreateFontManager();
+        m_symbolFont = FontManager().FontIndex("Symbol", platform::kCharsetSymbol, TFontManager::TShortening::No);
         m_doc = std::make_unique<TDoc>(THeadless::Yes);
         m_link = AddField(kFieldOrdinary, kFieldTypeHyperlink);
         m_bookmark = AddField(kFieldBookmark, 0);
@@ -49,6 +51,7 @@ protected:
         ResetParServices();
         ResetTypingServices();
         SetSameFontFace(nullptr);
+        FreeFontManager();
     }
 
     TObjectHandle AddField(uint8_t kind, uint8_t type) {
@@ -141,9 +144,9 @@ TEST_F(CharFormatsTest, PositionsAtAMarkEndTakeTheLookOfTheTextOutside) {
              {{Join({Text("x"), Start(reference), Attr(kCharScript, 1), Text("1"), End(reference),
                      Attr(kCharScript, 0), Text("y"), ParEnd()})},
               0, 2, kCharScript, 0, 1, "after a note reference: not superscript"},
-             {{Join({Text("x"), Start(symbol), Attr(kCharFont, kSymbolFontEntry), Text("\xB7"), End(symbol),
-                     Attr(kCharFont, kPlaceholderFontEntry), Text("y"), ParEnd()})},
-              0, 2, kCharFont, kPlaceholderFontEntry, kSymbolFontEntry, "after a symbol: not the symbol font"},
+             {{Join({Text("x"), Start(symbol), Attr(kCharFont, m_symbolFont), Text("\xB7"), End(symbol),
+                     Attr(kCharFont, DefaultCharFormat()[kCharFont]), Text("y"), ParEnd()})},
+              0, 2, kCharFont, DefaultCharFormat()[kCharFont], m_symbolFont, "after a symbol: not the symbol font"},
              {{Join({Text("x"), Start(bookmark), Attr(kCharColor, kBlue), Text("b"), End(bookmark),
                      Attr(kCharColor, kColorAuto), Text("y"), ParEnd()})},
               0, 2, kCharColor, kBlue, kBlue, "a bookmark's end changes nothing"},
