@@ -14,7 +14,6 @@
 #include "foundation/Languages.h"
 #include "foundation/OptionsHolder.h"
 #include "foundation/RichViewer.h"
-#include "foundation/Seams.h"
 
 namespace {
 bool g_started = false;
@@ -44,8 +43,6 @@ void StartSharedServices() {
     CreateLayoutManager();
     // Optional messages explain their answers in the marked-up viewer.
     InstallRichViewerInMessageWindow();
-    // The managers made above answer the document engine's questions.
-    RecordSeams({"SetSameFontFace"});
     g_started = true;
 }
 
