@@ -1,6 +1,7 @@
 #include "document/Formats.h"
 
 #include "foundation/Drawing.h"
+#include "foundation/FontManager.h"
 #include "foundation/LanguageTags.h"
 #include "foundation/OptionsHolder.h"
 
@@ -8,11 +9,8 @@
 
 namespace {
 
-std::function<bool(int32_t, int32_t)> g_sameFontFace;
-
 bool SameFace(int32_t entry, int32_t other) {
-    if (entry == other) return true;
-    return g_sameFontFace ? g_sameFontFace(entry, other) : false;
+    return entry == other || SameFontFace(entry, other);
 }
 
 bool BothDefinedSameFace(int32_t entry, int32_t other) {
@@ -162,10 +160,6 @@ void ClearEqualParAttrs(TParFormat& a, const TParFormat& b) {
     }
     for (int i = kParRightIndent; i < kParSlotCount; ++i)
         if (a[i] == b[i]) a[i] = kUndefinedAttr;
-}
-
-void SetSameFontFace(std::function<bool(int32_t, int32_t)> sameFace) {
-    g_sameFontFace = std::move(sameFace);
 }
 
 void InitPageParams(TPageParams& params) {

@@ -167,11 +167,6 @@ void ClearEqualCharAttrs(TCharFormat& a, const TCharFormat& b);
 // and so do the line spacing and its multiple flag.
 void ClearEqualParAttrs(TParFormat& a, const TParFormat& b);
 
-// Whether two font registry entries are the same face, perhaps in different
-// character sets. The font manager installs this; until then only equal
-// entries share a face. An empty function restores that.
-void SetSameFontFace(std::function<bool(int32_t entry, int32_t other)> sameFace);
-
 // Page settings.
 void InitPageParams(TPageParams& params); // the defaults; the caches stay
 void ClampPageParams(TPageParams& params); // the text width is the caller's

@@ -5,6 +5,7 @@
 #include "document/Words.h"
 #include "foundation/CharTables.h"
 #include "foundation/CodePages.h"
+#include "foundation/FontManager.h"
 
 #include <algorithm>
 #include <array>
@@ -16,7 +17,6 @@ namespace {
 
 TParServices DefaultParServices() {
     TParServices s;
-    s.FontCharset = [](int32_t) { return kAnsiCharset; };
     s.ActiveSpellChecker = [] { return 0; };
     s.SpellCheckerCount = [] { return 0; };
     s.IsApostropheChar = [](uint8_t c, int32_t) { return c == '\''; };
@@ -36,7 +36,7 @@ TFieldInfo FieldInfoOf(const TPar& par, TObjectHandle field) {
 }
 
 bool IsSymbolFont(int32_t fontEntry) {
-    return g_services.FontCharset(fontEntry) == kSymbolCharset;
+    return FontEntryCharset(fontEntry) == kSymbolCharset;
 }
 
 bool IsNoteRelated(int32_t fieldKind) {
@@ -47,7 +47,7 @@ bool IsNoteRelated(int32_t fieldKind) {
 // The code page a run in this font is converted with: the symbol set and the
 // pages below 1250 read as 1252.
 uint32_t RunCodePage(int32_t fontEntry) {
-    const uint8_t charset = g_services.FontCharset(fontEntry);
+    const uint8_t charset = FontEntryCharset(fontEntry);
     if (charset == kSymbolCharset)
         return 1252;
     const uint32_t codePage = CharsetToCodePage(charset);

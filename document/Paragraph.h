@@ -41,13 +41,11 @@ struct TListLevelInfo {
     int32_t Follow = kFollowNothing;
 };
 
-// What a paragraph asks of the font manager and the language tools. The
-// language tools install theirs when they start; the defaults are the
-// answers of an engine without them. Fields, notes, lists and the sentence
-// finder are the paragraph's own document's, asked directly.
+// What a paragraph asks of the language tools. The language tools install
+// theirs when they start; the defaults are the answers of an engine without
+// them. Fonts, fields, notes, lists and the sentence finder are asked
+// directly.
 struct TParServices {
-    // The character set of a font registry entry.
-    std::function<uint8_t(int32_t fontEntry)> FontCharset;
     std::function<int32_t()> ActiveSpellChecker;
     std::function<int32_t()> SpellCheckerCount;
     std::function<bool(uint8_t c, int32_t language)> IsApostropheChar;

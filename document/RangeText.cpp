@@ -4,6 +4,7 @@
 #include "document/Paragraph.h"
 
 #include "foundation/CodePages.h"
+#include "foundation/FontManager.h"
 #include "platform/CodePage.h"
 #include "platform/Environment.h"
 #include "platform/Locale.h"
@@ -16,7 +17,7 @@ namespace {
 // Find codes are written as this character and the code's letter.
 constexpr char16_t kFindCodePrefix = u'^';
 
-uint8_t FontCharset(int32_t font) { return ParServices().FontCharset(font); }
+uint8_t FontCharset(int32_t font) { return FontEntryCharset(font); }
 
 // The code page of 8-bit runs in a font: the symbol set and the single-byte
 // pages below 1250 are read as 1252. The double-byte pages lie below 1250

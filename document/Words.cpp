@@ -3,6 +3,7 @@
 #include "document/Document.h"
 #include "foundation/CharTables.h"
 #include "foundation/CodePages.h"
+#include "foundation/FontManager.h"
 #include "foundation/LanguageTags.h"
 #include "foundation/NumberText.h"
 #include "foundation/OptionsHolder.h"
@@ -89,7 +90,7 @@ bool IsAsciiAlphaNumeric(uint8_t c) {
 
 // Text in a symbol font reads as 1252.
 uint32_t FontCodePage(int32_t font) {
-    const uint8_t charset = ParServices().FontCharset(font);
+    const uint8_t charset = FontEntryCharset(font);
     return charset == kSymbolCharset ? 1252 : CharsetToCodePage(charset);
 }
 

@@ -635,17 +635,9 @@ void CreateFontManager(TFamilySource families) {
     g_fontManager = std::make_unique<TFontManager>(std::move(families));
     SetDefaultFontEntry(g_fontManager->TimesNewRomanEntry());
     SetLabelFontEntry(g_fontManager->ArialEntry());
-    SetSameFontFace([](int32_t entry, int32_t other) {
-        const auto& registry = FontManager().Registry();
-        const int32_t count = int32_t(registry.size());
-        if (entry < 0 || other < 0 || entry >= count || other >= count)
-            return entry == other;
-        return registry[entry]->FaceId == registry[other]->FaceId;
-    });
 }
 
 void FreeFontManager() {
-    SetSameFontFace({});
     SetDefaultFontEntry(kPlaceholderFontEntry);
     SetLabelFontEntry(kPlaceholderFontEntry);
     g_fontManager.reset();
@@ -653,6 +645,25 @@ void FreeFontManager() {
 
 bool FontManagerExists() { return g_fontManager != nullptr; }
 TFontManager& FontManager() { return *g_fontManager; }
+
+bool SameFontFace(int32_t entry, int32_t other) {
+    if (!g_fontManager)
+        return entry == other;
+    const auto& registry = g_fontManager->Registry();
+    const int32_t count = int32_t(registry.size());
+    if (entry < 0 || other < 0 || entry >= count || other >= count)
+        return entry == other;
+    return registry[entry]->FaceId == registry[other]->FaceId;
+}
+
+uint8_t FontEntryCharset(int32_t entry) {
+    if (!g_fontManager)
+        return 0;
+    const auto& registry = g_fontManager->Registry();
+    if (entry < 0 || static_cast<size_t>(entry) >= registry.size())
+        return 0;
+    return static_cast<uint8_t>(registry[static_cast<size_t>(entry)]->Charset);
+}
 
 // ---- Font data ----
 

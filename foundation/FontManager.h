@@ -172,6 +172,12 @@ void CreateFontManager(TFamilySource families = {});
 void FreeFontManager();
 bool FontManagerExists();
 TFontManager& FontManager();
+// The character set of a registry entry; the ANSI set without a font manager
+// or for an entry it does not hold.
+uint8_t FontEntryCharset(int32_t entry);
+// Whether two registry entries are one face, perhaps in different character
+// sets; without a font manager only equal entries are.
+bool SameFontFace(int32_t entry, int32_t other);
 
 // The logical font of a format; underline and strike-out are drawn by the
 // engine and so are not part of a request.

@@ -2,7 +2,6 @@
 
 #include "document/Formats.h"
 #include "document/PaperSizes.h"
-#include "document/Paragraph.h"
 #include "document/Styles.h"
 #include "document/TabManager.h"
 #include "foundation/Bitmaps.h"
@@ -15,7 +14,6 @@
 #include "foundation/Languages.h"
 #include "foundation/OptionsHolder.h"
 #include "foundation/RichViewer.h"
-#include "foundation/Seams.h"
 
 namespace {
 bool g_started = false;
@@ -43,17 +41,8 @@ void StartSharedServices() {
     CreateStyleManager();
     CreateTabManager();
     CreateLayoutManager();
-    // Paragraphs keep 8-bit runs in the code page of their font's charset.
-    ParServices().FontCharset = [](int32_t entry) -> uint8_t {
-        const auto& registry = FontManager().Registry();
-        if (entry < 0 || static_cast<size_t>(entry) >= registry.size())
-            return 0;
-        return static_cast<uint8_t>(registry[static_cast<size_t>(entry)]->Charset);
-    };
     // Optional messages explain their answers in the marked-up viewer.
     InstallRichViewerInMessageWindow();
-    // The managers made above answer the document engine's questions.
-    RecordSeams({"SetSameFontFace", "TParServices.FontCharset"});
     g_started = true;
 }
 
@@ -68,7 +57,6 @@ void FreeSharedServices() {
     FreeStyleManager();
     FreeTabManager();
     FreeLayoutManager();
-    ParServices().FontCharset = [](int32_t) -> uint8_t { return 0; };
     FreeFontManager();
     // Created on first use; nothing happens when it never was.
     FreeLangManager();

@@ -3,6 +3,7 @@
 #include "document/Fields.h"
 
 #include "foundation/CodePages.h"
+#include "foundation/FontManager.h"
 
 #include "tests/document/DocumentTestSupport.h"
 
@@ -20,7 +21,6 @@ constexpr TColor kGreen = RgbColor(0, 128, 0);
 constexpr TColor kBlue = RgbColor(0, 0, 255);
 constexpr TColor kRed = RgbColor(255, 0, 0);
 constexpr TColor kYellow = RgbColor(255, 255, 0);
-constexpr int32_t kSymbolFontEntry = 9;
 
 TBytes Start(TObjectHandle mark) { return Item(kItemRangeStart, mark); }
 TBytes End(TObjectHandle mark) { return Item(kItemRangeEnd, mark); }
@@ -30,13 +30,22 @@ TBytes Attr(int slot, int32_t value) { return Item(static_cast<uint8_t>(slot), s
 // hooks of the paragraphs pointed at its own table.
 class CharFormatsTest : public testing::Test {
 protected:
+    int32_t m_symbolFont = -1;
+    int32_t m_face = -1;
+    int32_t m_faceInGreek = -1;
+    int32_t m_otherFace = -1;
+
     void SetUp() override {
         InitDefaultFormats(kEnglishUS);
         ResetParServices();
         ResetTypingServices();
-        ParServices().FontCharset = [](int32_t font) {
-            return font == kSymbolFontEntry ? kSymbolCharset : kAnsiCharset;
-        };
+        // A real registry entry in the symbol set.
+        CreateFontManager();
+        m_symbolFont = FontManager().FontIndex("Symbol", platform::kCharsetSymbol, TFontManager::TShortening::No);
+        // One face in two character sets and another face.
+        m_face = FontManager().FontIndex("Liberation Mono", platform::kCharsetAnsi, TFontManager::TShortening::No);
+        m_faceInGreek = FontManager().FontIndex("Liberation Mono", platform::kCharsetGreek, TFontManager::TShortening::No);
+        m_otherFace = FontManager().FontIndex("Liberation Sans", platform::kCharsetAnsi, TFontManager::TShortening::No);
         m_doc = std::make_unique<TDoc>(THeadless::Yes);
         m_link = AddField(kFieldOrdinary, kFieldTypeHyperlink);
         m_bookmark = AddField(kFieldBookmark, 0);
@@ -48,7 +57,7 @@ protected:
         m_doc.reset();
         ResetParServices();
         ResetTypingServices();
-        SetSameFontFace(nullptr);
+        FreeFontManager();
     }
 
     TObjectHandle AddField(uint8_t kind, uint8_t type) {
@@ -141,9 +150,9 @@ TEST_F(CharFormatsTest, PositionsAtAMarkEndTakeTheLookOfTheTextOutside) {
              {{Join({Text("x"), Start(reference), Attr(kCharScript, 1), Text("1"), End(reference),
                      Attr(kCharScript, 0), Text("y"), ParEnd()})},
               0, 2, kCharScript, 0, 1, "after a note reference: not superscript"},
-             {{Join({Text("x"), Start(symbol), Attr(kCharFont, kSymbolFontEntry), Text("\xB7"), End(symbol),
-                     Attr(kCharFont, kPlaceholderFontEntry), Text("y"), ParEnd()})},
-              0, 2, kCharFont, kPlaceholderFontEntry, kSymbolFontEntry, "after a symbol: not the symbol font"},
+             {{Join({Text("x"), Start(symbol), Attr(kCharFont, m_symbolFont), Text("\xB7"), End(symbol),
+                     Attr(kCharFont, DefaultCharFormat()[kCharFont]), Text("y"), ParEnd()})},
+              0, 2, kCharFont, DefaultCharFormat()[kCharFont], m_symbolFont, "after a symbol: not the symbol font"},
              {{Join({Text("x"), Start(bookmark), Attr(kCharColor, kBlue), Text("b"), End(bookmark),
                      Attr(kCharColor, kColorAuto), Text("y"), ParEnd()})},
               0, 2, kCharColor, kBlue, kBlue, "a bookmark's end changes nothing"},
@@ -171,9 +180,8 @@ TEST_F(CharFormatsTest, PositionsAtAMarkEndTakeTheLookOfTheTextOutside) {
 }
 
 TEST_F(CharFormatsTest, MergedCharFormatMakesDifferingSlotsUndefined) {
-    SetSameFontFace([](int32_t a, int32_t b) { return a / 10 == b / 10; });
-    SetParagraphs({Join({Text("ab"), Attr(kCharBold, 1), Text("cd"), Attr(kCharBold, 0), Attr(kCharFont, 11),
-                         Text("ef"), Attr(kCharFont, 20), Text("gh"), ParEnd()}),
+    SetParagraphs({Join({Text("ab"), Attr(kCharBold, 1), Text("cd"), Attr(kCharBold, 0), Attr(kCharFont, m_faceInGreek),
+                         Text("ef"), Attr(kCharFont, m_otherFace), Text("gh"), ParEnd()}),
                    Join({Attr(kCharItalic, 1), Text("ij"), ParEnd()})});
     struct Case {
         TFragment Range;
@@ -185,7 +193,7 @@ TEST_F(CharFormatsTest, MergedCharFormatMakesDifferingSlotsUndefined) {
              {{{0, 1}, {0, 3}}, true, false, false, "plain and bold"},
              {{{0, 2}, {0, 4}}, false, false, false, "bold only: the item before the first character is its format"},
              {{{0, 4}, {0, 6}}, false, false, false, "one font entry"},
-             {{{0, 3}, {0, 5}}, true, false, true, "entries 0 and 11 are different faces here"},
+             {{{0, 3}, {0, 5}}, true, false, true, "the default face and another"},
              {{{0, 4}, {0, 8}}, false, false, true, "another face"},
              {{{0, 7}, {1, 0}}, false, false, false, "a last paragraph at offset 0 adds nothing"},
              {{{0, 7}, {1, 1}}, false, true, true, "the next paragraph's start format counts"}}) {
@@ -198,16 +206,15 @@ TEST_F(CharFormatsTest, MergedCharFormatMakesDifferingSlotsUndefined) {
         EXPECT_EQ(merged[kCharSize], 24) << "an equal slot stays defined";
     }
 
-    SetSameFontFace([](int32_t a, int32_t b) { return a / 10 == b / 10; });
-    SetParagraphs({Join({Attr(kCharFont, 10), Text("ab"), Attr(kCharFont, 11), Text("cd"), ParEnd()})});
+    SetParagraphs({Join({Attr(kCharFont, m_face), Text("ab"), Attr(kCharFont, m_faceInGreek), Text("cd"), ParEnd()})});
     TCharFormat merged;
     m_doc->MergeRangeCharFormat({{0, 0}, {0, 4}}, merged, TDoc::TMergeStart::Fresh);
-    EXPECT_EQ(merged[kCharFont], 10) << "one face in two character sets stays defined";
+    EXPECT_EQ(merged[kCharFont], m_face) << "one face in two character sets stays defined";
 
-    TCharFormat bold = With({{kCharBold, 1}, {kCharFont, 10}});
+    TCharFormat bold = With({{kCharBold, 1}, {kCharFont, m_face}});
     m_doc->MergeRangeCharFormat({{0, 0}, {0, 2}}, bold, TDoc::TMergeStart::Continue);
     EXPECT_EQ(bold[kCharBold], kUndefinedAttr) << "continuing merges into the given format";
-    EXPECT_EQ(bold[kCharFont], 10);
+    EXPECT_EQ(bold[kCharFont], m_face);
 }
 
 TEST_F(CharFormatsTest, MergedParFormatMakesDifferingSlotsUndefined) {

@@ -1,5 +1,6 @@
 #include "document/Formats.h"
 #include "foundation/Drawing.h"
+#include "foundation/FontManager.h"
 #include "foundation/OptionsHolder.h"
 
 #include <gtest/gtest.h>
@@ -12,14 +13,17 @@ namespace {
 
 constexpr int32_t U = kUndefinedAttr;
 
-// Font entries 10 and 11 are one face in two character sets; 12 is another face.
 class FormatsTest : public testing::Test {
 protected:
-    void SetUp() override {
-        SetSameFontFace([](int32_t a, int32_t b) { return a / 2 == b / 2 && a >= 10 && b >= 10; });
+    // Real registry entries: one face in two character sets and another face.
+    void MakeFaces() {
+        CreateFontManager();
+        m_face = FontManager().FontIndex("Liberation Mono", platform::kCharsetAnsi, TFontManager::TShortening::No);
+        m_faceInGreek = FontManager().FontIndex("Liberation Mono", platform::kCharsetGreek, TFontManager::TShortening::No);
+        m_otherFace = FontManager().FontIndex("Liberation Sans", platform::kCharsetAnsi, TFontManager::TShortening::No);
     }
     void TearDown() override {
-        SetSameFontFace(nullptr);
+        FreeFontManager();
         SetDefaultFontEntry(kPlaceholderFontEntry);
         SetLabelFontEntry(kPlaceholderFontEntry);
         InitDefaultFormats(0x0409);
@@ -27,6 +31,10 @@ protected:
         FreeColorManager();
         ParFormatClipboard().Full = false;
     }
+
+    int32_t m_face = -1;
+    int32_t m_faceInGreek = -1;
+    int32_t m_otherFace = -1;
 };
 
 TCharFormat Char(std::map<int, int32_t> slots, int32_t rest = 0) {
@@ -114,31 +122,33 @@ TEST_F(FormatsTest, UndefinedRecords) {
 }
 
 TEST_F(FormatsTest, SameFaceInAnotherCharacterSetIsNotTheSameFormat) {
-    const TCharFormat a = Char({{kCharFont, 10}});
-    const TCharFormat b = Char({{kCharFont, 11}});
+    MakeFaces();
+    const TCharFormat a = Char({{kCharFont, m_face}});
+    const TCharFormat b = Char({{kCharFont, m_faceInGreek}});
     EXPECT_FALSE(CharAttrsEqual(a, b));
-    EXPECT_TRUE(CharAttrsEqual(a, Char({{kCharFont, 10}})));
+    EXPECT_TRUE(CharAttrsEqual(a, Char({{kCharFont, m_face}})));
     EXPECT_FALSE(SameParFormat(Par({}), Par({{kParGroup, 1}})));
 }
 
 TEST_F(FormatsTest, MergeCharAttrs) {
+    MakeFaces();
     struct Case { TCharFormat A, B; std::vector<int32_t> Expected; const char* Why; };
     std::vector<int32_t> sameFace(23, 0);
-    sameFace[kCharFont] = 10;
+    sameFace[kCharFont] = m_face;
     std::vector<int32_t> otherFace(23, 0);
     otherFace[kCharFont] = U;
     std::vector<int32_t> bold(23, 0);
-    bold[kCharFont] = 10;
+    bold[kCharFont] = m_face;
     bold[kCharBold] = U;
     bold[kCharLanguage] = U;
     for (const Case& c : std::vector<Case>{
-             {Char({{kCharFont, 10}}), Char({{kCharFont, 11}}), sameFace, "same face: A keeps its font"},
-             {Char({{kCharFont, 11}}), Char({{kCharFont, 10}}), Slots(Char({{kCharFont, 11}})), "either way round"},
-             {Char({{kCharFont, 10}}), Char({{kCharFont, 12}}), otherFace, "another face: undefined"},
-             {Char({{kCharFont, 10}}), Char({{kCharFont, U}}), otherFace, "B's font undefined"},
-             {Char({{kCharFont, U}}), Char({{kCharFont, 10}}), otherFace, "A's font undefined"},
-             {Char({{kCharFont, 10}, {kCharBold, 1}, {kCharLanguage, 0x409}}),
-              Char({{kCharFont, 10}, {kCharLanguage, 0x407}}), bold, "only differing slots go"}}) {
+             {Char({{kCharFont, m_face}}), Char({{kCharFont, m_faceInGreek}}), sameFace, "same face: A keeps its font"},
+             {Char({{kCharFont, m_faceInGreek}}), Char({{kCharFont, m_face}}), Slots(Char({{kCharFont, m_faceInGreek}})), "either way round"},
+             {Char({{kCharFont, m_face}}), Char({{kCharFont, m_otherFace}}), otherFace, "another face: undefined"},
+             {Char({{kCharFont, m_face}}), Char({{kCharFont, U}}), otherFace, "B's font undefined"},
+             {Char({{kCharFont, U}}), Char({{kCharFont, m_face}}), otherFace, "A's font undefined"},
+             {Char({{kCharFont, m_face}, {kCharBold, 1}, {kCharLanguage, 0x409}}),
+              Char({{kCharFont, m_face}, {kCharLanguage, 0x407}}), bold, "only differing slots go"}}) {
         SCOPED_TRACE(c.Why);
         TCharFormat a = c.A;
         MergeCharAttrs(a, c.B);
@@ -162,11 +172,12 @@ TEST_F(FormatsTest, MergeFillAndClearParagraphSlots) {
 }
 
 TEST_F(FormatsTest, ClearEqualCharAttrs) {
+    MakeFaces();
     struct Case { TCharFormat A, B; std::vector<int32_t> Expected; const char* Why; };
     for (const Case& c : std::vector<Case>{
-             {Char({{kCharFont, 10}, {kCharSize, 24}}), Char({{kCharFont, 11}, {kCharSize, 20}}),
+             {Char({{kCharFont, m_face}, {kCharSize, 24}}), Char({{kCharFont, m_faceInGreek}, {kCharSize, 20}}),
               Slots(Char({{kCharSize, 24}}, U)), "a font of the same face counts as equal"},
-             {Char({{kCharFont, 10}}), Char({{kCharFont, 12}}), Slots(Char({{kCharFont, 10}}, U)),
+             {Char({{kCharFont, m_face}}), Char({{kCharFont, m_otherFace}}), Slots(Char({{kCharFont, m_face}}, U)),
               "another face stays"},
              {Char({{kCharFont, 0}, {kCharLanguage, 0x409}}), WriterCharDefaults(),
               Slots(Char({{kCharFont, 0}, {kCharSize, 0}, {kCharLanguage, 0x409}, {kCharUnderlineColor, 0},

@@ -3,6 +3,7 @@
 
 #include "foundation/CharTables.h"
 #include "foundation/CodePages.h"
+#include "foundation/FontManager.h"
 
 #include "tests/document/DocumentTestSupport.h"
 
@@ -23,10 +24,12 @@ TBytes Bytes(const TMemory& memory) {
 // Field handles of the fixtures, by kind.
 constexpr TObjectHandle kOrdinaryField = 1, kBookmark = 2, kNote = 3, kNoteReference = 4,
                         kNoteMark = 5, kSymbolField = 6, kAutoReference = 7;
-constexpr int32_t kSymbolFontEntry = 9, kGreekFontEntry = 8;
 
 class ParagraphTest : public testing::Test {
 protected:
+    int32_t m_symbolFont = -1;
+    int32_t m_greekFont = -1;
+
     void SetUp() override {
         BuildCharTables(kEnglishUS);
         InitDefaultFormats(kEnglishUS);
@@ -40,14 +43,15 @@ protected:
         AddField(kFieldNoteMark);
         AddField(kFieldOrdinary, kFieldTypeSymbol);
         AddField(kFieldNoteReference, 0, true);
-        // A fake font registry with a symbol and a Greek entry.
-        ParServices().FontCharset = [](int32_t font) {
-            return font == kSymbolFontEntry ? kSymbolCharset
-                   : font == kGreekFontEntry ? kGreekCharset
-                                             : kAnsiCharset;
-        };
+        // Real registry entries in the sets the text is read in: symbol and Greek.
+        CreateFontManager();
+        m_symbolFont = FontManager().FontIndex("Symbol", platform::kCharsetSymbol, TFontManager::TShortening::No);
+        m_greekFont = FontManager().FontIndex("Liberation Sans", platform::kCharsetGreek, TFontManager::TShortening::No);
     }
-    void TearDown() override { ResetParServices(); }
+    void TearDown() override {
+        ResetParServices();
+        FreeFontManager();
+    }
 
     void AddField(uint8_t kind, uint8_t type = 0, bool automatic = false) {
         auto field = std::make_unique<TField>();
@@ -153,7 +157,7 @@ TEST_F(ParagraphTest, NormalizeSetsTheContentFlags) {
     for (const Case& c : std::vector<Case>{
              {Join({Text("a"), ParEnd()}), 0, "plain text"},
              {Join({Item(kItemWideChar, 0x20AC), ParEnd()}), TPar::kHasSymbols, "a 16-bit character"},
-             {Join({Item(kCharFont, kSymbolFontEntry), Text("a"), ParEnd()}), TPar::kHasSymbols, "a symbol font"},
+             {Join({Item(kCharFont, m_symbolFont), Text("a"), ParEnd()}), TPar::kHasSymbols, "a symbol font"},
              {Join({Item(kItemRangeStart, kSymbolField), Text("a"), Item(kItemRangeEnd, kSymbolField), ParEnd()}),
               TPar::kHasSymbols, "a SYMBOL field"},
              {Join({Item(kCharVerticalOffset, 3), Text("a"), ParEnd()}), TPar::kHasVerticalOffset,
@@ -182,8 +186,8 @@ TEST_F(ParagraphTest, NormalizeRunsOnceUntilTheStreamChanges) {
 
 TEST_F(ParagraphTest, WideTextConvertsRunsInTheirFontsCodePage) {
     TPar par(Doc());
-    Fill(par, Join({Text("\xE9"), Item(kCharFont, kGreekFontEntry), Text("\xE1"),
-                    Item(kCharFont, kSymbolFontEntry), Text("\xE1"), Item(kItemWideChar, 0x3042),
+    Fill(par, Join({Text("\xE9"), Item(kCharFont, m_greekFont), Text("\xE1"),
+                    Item(kCharFont, m_symbolFont), Text("\xE1"), Item(kItemWideChar, 0x3042),
                     Item(kItemRangeStart, kOrdinaryField), Item(kItemPicture, 1), Item(kItemOleObject, 2),
                     Item(kItemSpecialChar, kCodeTab), Item(kItemSectionBreak, 3)}));
     par.BuildWideText();
@@ -390,7 +394,7 @@ TEST_F(ParagraphTest, ListNumberTextDropsTheFollowCharacter) {
 
 TEST_F(ParagraphTest, SymbolCharPositions) {
     TPar par(Doc());
-    Fill(par, Join({Text("ab"), Item(kCharFont, kSymbolFontEntry), Text("cd"), Item(kCharFont, 0), Text("e"),
+    Fill(par, Join({Text("ab"), Item(kCharFont, m_symbolFont), Text("cd"), Item(kCharFont, 0), Text("e"),
                     Item(kItemWideChar, 0x263A), Item(kItemRangeStart, kSymbolField), Text("f"),
                     Item(kItemRangeEnd, kSymbolField), Text("g"), ParEnd()}));
     EXPECT_TRUE(par.SymbolCharPositions().empty()) << "before normalising the flag is clear";

@@ -3,6 +3,7 @@
 #include "document/Fields.h"
 
 #include "foundation/CodePages.h"
+#include "foundation/FontManager.h"
 #include "platform/Environment.h"
 
 #include "tests/document/DocumentTestSupport.h"
@@ -16,7 +17,6 @@
 namespace {
 
 constexpr int32_t kEnglishUS = 1033;
-constexpr int32_t kSymbolFontEntry = 9, kGreekFontEntry = 8, kJapaneseFontEntry = 10;
 
 TBytes Font(int32_t entry) { return Item(kCharFont, static_cast<uint32_t>(entry)); }
 
@@ -24,20 +24,25 @@ TBytes Font(int32_t entry) { return Item(kCharFont, static_cast<uint32_t>(entry)
 // Greek, 9 a symbol font and 10 Japanese.
 class RangeTextTest : public testing::Test {
 protected:
+    int32_t m_symbolFont = -1;
+    int32_t m_greekFont = -1;
+    int32_t m_japaneseFont = -1;
+
     void SetUp() override {
         InitDefaultFormats(kEnglishUS);
         ResetParServices();
-        ParServices().FontCharset = [](int32_t font) {
-            return font == kSymbolFontEntry     ? kSymbolCharset
-                   : font == kGreekFontEntry    ? kGreekCharset
-                   : font == kJapaneseFontEntry ? kShiftJisCharset
-                                                : kAnsiCharset;
-        };
+        // Real registry entries in the sets the text is read in: symbol, Greek and Japanese.
+        CreateFontManager();
+        m_symbolFont = FontManager().FontIndex("Symbol", platform::kCharsetSymbol, TFontManager::TShortening::No);
+        m_greekFont = FontManager().FontIndex("Liberation Sans", platform::kCharsetGreek, TFontManager::TShortening::No);
+        m_japaneseFont =
+            FontManager().FontIndex("Liberation Sans", platform::kCharsetShiftJis, TFontManager::TShortening::No);
         m_doc = std::make_unique<TDoc>(THeadless::Yes);
     }
     void TearDown() override {
         m_doc.reset();
         ResetParServices();
+        FreeFontManager();
         platform::SetUserLocaleTagOverride("");
     }
 
@@ -97,7 +102,7 @@ TEST_F(RangeTextTest, RangeTextMapsItemsByMode) {
 }
 
 TEST_F(RangeTextTest, RangeTextConvertsRunsByTheirFontsCodePage) {
-    SetParagraphs({Join({Text("x"), Font(kGreekFontEntry), Text("\xE1\xE2"), Font(kSymbolFontEntry), Text("a\xB7"),
+    SetParagraphs({Join({Text("x"), Font(m_greekFont), Text("\xE1\xE2"), Font(m_symbolFont), Text("a\xB7"),
                          Font(kPlaceholderFontEntry), Text("\xE9"), Item(kItemSectionBreak, 1)})});
     struct Case { int32_t Offset, Length; std::u16string Expected; const char* Why; };
     for (const Case& c : std::vector<Case>{
@@ -116,7 +121,7 @@ TEST_F(RangeTextTest, RangeTextConvertsRunsByTheirFontsCodePage) {
 
 TEST_F(RangeTextTest, DoubleByteRunsReadInTheirCodePage) {
     // Regression: code page 932 lies below 1250 and was read as 1252.
-    SetParagraphs({Join({Font(kJapaneseFontEntry), Text("\x82\xB1\x82\xF1"), ParEnd()})});
+    SetParagraphs({Join({Font(m_japaneseFont), Text("\x82\xB1\x82\xF1"), ParEnd()})});
     EXPECT_EQ(Range(0, 0, 4), u"\u3053\u3093");
 }
 
@@ -148,8 +153,8 @@ TEST_F(RangeTextTest, FragmentsAcrossParagraphs) {
 TEST_F(RangeTextTest, ParagraphDisplayTextHasTheListNumberAndUpperCase) {
     platform::SetUserLocaleTagOverride("en-US");
     SetParagraphs({Join({Item(kCharAllCaps, 1), Text("  intro"), Special(kCodeTab), Text("part "), ParEnd()}),
-                   Join({Text("a"), Special(kCodeEmDash), Special(kCodeNonBreakingHyphen), Font(kSymbolFontEntry),
-                         Text("xy"), Font(kGreekFontEntry), Text("\xE1"), Item(kItemPicture, 1),
+                   Join({Text("a"), Special(kCodeEmDash), Special(kCodeNonBreakingHyphen), Font(m_symbolFont),
+                         Text("xy"), Font(m_greekFont), Text("\xE1"), Item(kItemPicture, 1),
                          Item(kItemWideChar, 0x3042), ParEnd()}),
                    Join({Text("a"), Item(kCharAllCaps, 1), Text("b"), ParEnd()})});
     TPar& heading = m_doc->Par(0);

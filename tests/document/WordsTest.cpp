@@ -3,6 +3,7 @@
 #include "document/Document.h"
 #include "foundation/CharTables.h"
 #include "foundation/CodePages.h"
+#include "foundation/FontManager.h"
 #include "foundation/OptionsHolder.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,6 @@ using TBytes = std::vector<uint8_t>;
 
 constexpr int32_t kEnglishUS = 1033;
 constexpr int32_t kSpanish = 3082;
-constexpr int32_t kSymbolFontEntry = 9, kGreekFontEntry = 8;
 
 TBytes Item(uint8_t kind, uint32_t value) {
     return {0, kind, 0, static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
@@ -67,22 +67,25 @@ TMarked Parse(const std::string& marked) {
 
 class WordsTest : public testing::Test {
 protected:
+    int32_t m_symbolFont = -1;
+    int32_t m_greekFont = -1;
+
     void SetUp() override {
         BuildCharTables(kEnglishUS);
         InitDefaultFormats(kEnglishUS);
         ResetParServices();
         ResetWordServices();
         ResetOptionsHolder();
-        ParServices().FontCharset = [](int32_t font) {
-            return font == kSymbolFontEntry ? kSymbolCharset
-                   : font == kGreekFontEntry ? kGreekCharset
-                                             : kAnsiCharset;
-        };
+        // Real registry entries in the sets the text is read in: symbol and Greek.
+        CreateFontManager();
+        m_symbolFont = FontManager().FontIndex("Symbol", platform::kCharsetSymbol, TFontManager::TShortening::No);
+        m_greekFont = FontManager().FontIndex("Liberation Sans", platform::kCharsetGreek, TFontManager::TShortening::No);
     }
     void TearDown() override {
         ResetParServices();
         ResetWordServices();
         ResetOptionsHolder();
+        FreeFontManager();
     }
 
     // Each stream gets its paragraph end; paragraph 0 is the one the document
@@ -168,7 +171,7 @@ TEST_F(WordsTest, NextWordStartWithinAParagraph) {
 
 TEST_F(WordsTest, SymbolPositionsCountAsDelimiters) {
     // "one abcd" with "ab" in a symbol font.
-    AddParagraph(Join({Text("one "), Item(kCharFont, kSymbolFontEntry), Text("ab"), Item(kCharFont, 0),
+    AddParagraph(Join({Text("one "), Item(kCharFont, m_symbolFont), Text("ab"), Item(kCharFont, 0),
                        Text("cd")}));
     ASSERT_EQ(doc.Par(0).SymbolCharPositions(), (std::vector<int32_t>{4, 5}));
     TTextPos result;
@@ -431,8 +434,8 @@ TEST_F(WordsTest, ParagraphsGetTheirSentenceSpansAndLinks) {
 }
 
 TEST_F(WordsTest, LanguageAndWideCharacterFollowTheFormatAtTheOffset) {
-    AddParagraph(Join({Text("\xe1"), Item(kCharFont, kGreekFontEntry), Item(kCharLanguage, kSpanish),
-                       Text("\xe1"), Item(kCharFont, kSymbolFontEntry), Text("\xe1")}));
+    AddParagraph(Join({Text("\xe1"), Item(kCharFont, m_greekFont), Item(kCharLanguage, kSpanish),
+                       Text("\xe1"), Item(kCharFont, m_symbolFont), Text("\xe1")}));
     EXPECT_EQ(doc.LanguageAt(0, 1), kEnglishUS) << "the format at an offset is that of the character before";
     EXPECT_EQ(doc.LanguageAt(0, 2), kSpanish);
     EXPECT_EQ(doc.CharAtWide(0, 0), u'\u00e1');
@@ -443,7 +446,7 @@ TEST_F(WordsTest, LanguageAndWideCharacterFollowTheFormatAtTheOffset) {
 
 TEST_F(WordsTest, LettersAreTestedInTheCodePageOfTheirFont) {
     // 0xA2 is a capital alpha with tonos in the Greek page, a cent sign in 1252.
-    AddParagraph(Join({Text("\xa2\xe8\xe7\xed\xe1 "), Item(kCharFont, kGreekFontEntry), Text("\xa2\xe8\xe7\xed\xe1")}));
+    AddParagraph(Join({Text("\xa2\xe8\xe7\xed\xe1 "), Item(kCharFont, m_greekFont), Text("\xa2\xe8\xe7\xed\xe1")}));
     TTextSpan span;
     doc.WordAt(At(0, 2), span);
     EXPECT_EQ(span.Pos.Offset, 1) << "a cent sign does not start a word";
