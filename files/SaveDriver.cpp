@@ -83,12 +83,6 @@ int32_t RunWriter(TDocWriteContext& c) {
     }
 }
 
-std::string FolderOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 // A file that a symbolic link names but that cannot be made says why.
 bool RetryCreate(const std::string& file, int error) {
@@ -152,7 +146,7 @@ bool WriteReplacingFile(TDocWriteContext& c, const std::string& path, int32_t& w
                 return false;
             continue;
         }
-        RemoveLeftoverTemporaries(FolderOf(target));
+        RemoveLeftoverTemporaries(platform::FolderOf(target));
         if (!platform::IsFileLockedByOthers(target, file.Fd)) {
             fd = CreateLockedTemporary(target, temp);
             if (fd >= 0)
@@ -215,7 +209,7 @@ bool WriteReplacingFile(TDocWriteContext& c, const std::string& path, int32_t& w
         return false;
     }
     SaveStage(TSaveStage::Renamed);
-    SyncFolder(FolderOf(target));
+    SyncFolder(platform::FolderOf(target));
     const bool keeps = file.Fd >= 0 && (file.Path.empty() || file.Path == path || file.Path == target);
     const bool adopts = !(c.SaveOptions.Flags & kSaveCopy) && !IsRemovableDrive(target);
     if (keeps || adopts)

@@ -14,17 +14,7 @@ namespace {
 constexpr const char* kTempMark = ".qul-";
 constexpr size_t kTempRandomLength = 6; // mkstemp's XXXXXX
 
-std::string FolderOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
-std::string NameOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
@@ -59,7 +49,7 @@ bool IsSaveTemporaryName(const std::string& name) {
 }
 
 int CreateLockedTemporary(const std::string& target, std::string& tempName) {
-    const std::string pattern = FolderOf(target) + "/." + NameOf(target) + kTempMark + "XXXXXX";
+    const std::string pattern = platform::FolderOf(target) + "/." + platform::NameOf(target) + kTempMark + "XXXXXX";
     for (;;) {
         tempName = pattern;
         const int fd = ::mkstemp(tempName.data());

@@ -17,17 +17,6 @@ namespace {
 
 TAtomicFaultPlan g_fault;
 
-std::string FolderOf(const std::string& path) {
-    auto slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 bool ReadLink(const std::string& path, std::string& target) {
     std::string buffer(PATH_MAX, '\0');
@@ -86,6 +75,18 @@ bool WriteAll(int fd, std::string_view data, const TAtomicFaultPlan& fault, std:
 }
 
 } // namespace
+
+std::string FolderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 void SetAtomicWriteFault(const TAtomicFaultPlan& plan) { g_fault = plan; }
 

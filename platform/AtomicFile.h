@@ -6,6 +6,11 @@
 
 namespace platform {
 
+// The folder part of a path ("." for a bare name, "/" at the root) and the
+// name after the last slash.
+std::string FolderOf(const std::string& path);
+std::string NameOf(const std::string& path);
+
 // Replaces a file's contents so that a crash, a full disk or a failing
 // device leaves either the old file or the new one, never a mixture: the
 // bytes go to a new file in the same folder, which is synced and then
