@@ -1,16 +1,16 @@
 #pragma once
 
 #include "document/Document.h"
-#include "document/Paragraph.h"
 #include "document/ParStream.h"
+#include "document/Paragraph.h"
 #include "document/Styles.h"
 #include "document/TabManager.h"
-#include "foundation/Bitmaps.h"
-#include "foundation/CharTables.h"
-#include "foundation/Colors.h"
-#include "foundation/FontManager.h"
-#include "foundation/Kerning.h"
-#include "foundation/LanguageTags.h"
+#include "foundation/drawing/Colors.h"
+#include "foundation/drawing/FontManager.h"
+#include "foundation/drawing/Kerning.h"
+#include "foundation/pictures/Bitmaps.h"
+#include "foundation/text/CharTables.h"
+#include "foundation/text/LanguageTags.h"
 #include "platform/Screen.h"
 
 #include <cstdint>

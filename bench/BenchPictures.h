@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/Graphics.h"
+#include "foundation/pictures/Graphics.h"
 
 #include <cstdint>
 

@@ -1,12 +1,12 @@
 #include "BenchDocuments.h"
 #include "document/Document.h"
-#include "editing/Operations.h"
+#include "document/SharedServices.h"
 #include "editing/EditingStartup.h"
+#include "editing/Operations.h"
 #include "editing/Primitives.h"
 #include "files/FilesStartup.h"
-#include "foundation/CharTables.h"
-#include "foundation/LanguageTags.h"
-#include "foundation/SharedServices.h"
+#include "foundation/text/CharTables.h"
+#include "foundation/text/LanguageTags.h"
 #include "platform/Application.h"
 
 #include <benchmark/benchmark.h>

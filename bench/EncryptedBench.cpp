@@ -9,7 +9,7 @@
 #include "files/OpenDriver.h"
 #include "files/RtfReader.h"
 #include "files/SaveDriver.h"
-#include "foundation/MessageBoxes.h"
+#include "foundation/ui/MessageBoxes.h"
 
 #include <benchmark/benchmark.h>
 

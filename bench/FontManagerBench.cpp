@@ -1,6 +1,6 @@
 #include "document/Document.h"
-#include "document/Formats.h"
-#include "foundation/FontManager.h"
+#include "foundation/drawing/FontManager.h"
+#include "foundation/text/Formats.h"
 #include "platform/Application.h"
 #include "platform/DeviceContext.h"
 

@@ -1,5 +1,5 @@
-#include "foundation/Gif.h"
-#include "foundation/GifLzw.h"
+#include "foundation/pictures/Gif.h"
+#include "foundation/pictures/GifLzw.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,5 @@
-#include "foundation/Png.h"
-#include "foundation/Resample.h"
+#include "foundation/pictures/Png.h"
+#include "foundation/pictures/Resample.h"
 
 #include "bench/BenchPictures.h"
 

@@ -2,12 +2,12 @@
 // is generated into the working folder on first use.
 #include "BigRtf.h"
 #include "document/Document.h"
+#include "document/SharedServices.h"
 #include "editing/EditingStartup.h"
 #include "files/FilesStartup.h"
 #include "files/RtfReader.h"
-#include "foundation/CharTables.h"
-#include "foundation/LanguageTags.h"
-#include "foundation/SharedServices.h"
+#include "foundation/text/CharTables.h"
+#include "foundation/text/LanguageTags.h"
 #include "platform/Application.h"
 
 #include <benchmark/benchmark.h>

@@ -1,4 +1,4 @@
-#include "foundation/Tiff.h"
+#include "foundation/pictures/Tiff.h"
 
 #include "bench/BenchPictures.h"
 

@@ -1,7 +1,7 @@
 #include "BenchDocuments.h"
 #include "document/Document.h"
 #include "editing/OperationEntry.h"
-#include "foundation/FontManager.h"
+#include "foundation/drawing/FontManager.h"
 #include "platform/DeviceContext.h"
 #include "platform/Image.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "document/Fields.h"
-#include "document/Formats.h"
 #include "document/ObjectTable.h"
 #include "document/Paragraph.h"
+#include "foundation/text/Formats.h"
 
 #include <array>
 #include <cstdint>
@@ -94,12 +94,6 @@ bool PictureBulletsEqual(TObjectHandle a, TObjectHandle b);
 
 enum class TStartNumbers { Compare, Ignore };
 bool AutoListsEqual(const TAutoList& a, const TAutoList& b, TStartNumbers startNumbers);
-
-// The text of a number in a list number format, in code page 1252: 0 digits,
-// 1 and 2 upper and lower roman, 3 and 4 upper and lower letters, 22 digits
-// with a leading zero below 10; 5 to 7 an ordinal, cardinal words or ordinal
-// words in the language (a language id). Any other format gives no text.
-std::string ListNumberText(int32_t number, int32_t format, int32_t language);
 
 // The marker of a paragraph at the level: the level text with each
 // placeholder replaced by the number of its level (numbers holds the current

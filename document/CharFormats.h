@@ -1,7 +1,7 @@
 #pragma once
 
-#include "document/Formats.h"
-#include "foundation/Colors.h"
+#include "foundation/drawing/Colors.h"
+#include "foundation/text/Formats.h"
 
 #include <cstdint>
 #include <functional>

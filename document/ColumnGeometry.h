@@ -1,7 +1,7 @@
 #pragma once
 
-#include "document/Formats.h"
 #include "document/Sections.h"
+#include "foundation/text/Formats.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 #include "document/Layout.h"
 #include "document/Line.h"
 #include "document/Paragraph.h"
-#include "foundation/Arithmetic.h"
+#include "foundation/base/Arithmetic.h"
 
 #include <algorithm>
 #include <cstdlib>

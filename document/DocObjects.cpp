@@ -2,15 +2,15 @@
 
 #include "document/Document.h"
 #include "document/FormatServices.h"
-#include "document/Formats.h"
-#include "foundation/ColorReduction.h"
-#include "foundation/Errors.h"
-#include "foundation/Files.h"
-#include "foundation/FontManager.h"
-#include "foundation/Jpeg.h"
-#include "foundation/MetafilePicture.h"
-#include "foundation/Png.h"
-#include "foundation/Resample.h"
+#include "foundation/base/Errors.h"
+#include "foundation/drawing/FontManager.h"
+#include "foundation/pictures/ColorReduction.h"
+#include "foundation/pictures/Jpeg.h"
+#include "foundation/pictures/MetafilePicture.h"
+#include "foundation/pictures/Png.h"
+#include "foundation/pictures/Resample.h"
+#include "foundation/system/Files.h"
+#include "foundation/text/Formats.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "document/ObjectTable.h"
-#include "foundation/Colors.h"
-#include "foundation/Graphics.h"
-#include "foundation/Metafile.h"
+#include "foundation/drawing/Colors.h"
+#include "foundation/pictures/Graphics.h"
+#include "foundation/pictures/Metafile.h"
 #include "platform/DeviceContext.h"
 
 #include <cstddef>

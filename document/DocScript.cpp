@@ -3,15 +3,15 @@
 #include "document/AutoLists.h"
 #include "document/Document.h"
 #include "document/Fields.h"
-#include "document/Formats.h"
 #include "document/ParStream.h"
 #include "document/Paragraph.h"
 #include "document/Sections.h"
 #include "document/Styles.h"
-#include "foundation/CodePages.h"
-#include "foundation/FontManager.h"
-#include "foundation/Memory.h"
-#include "foundation/TextUtils.h"
+#include "foundation/base/Memory.h"
+#include "foundation/drawing/FontManager.h"
+#include "foundation/text/CodePages.h"
+#include "foundation/text/Formats.h"
+#include "foundation/text/TextUtils.h"
 
 #include <algorithm>
 #include <array>

@@ -3,9 +3,9 @@
 #include "document/Page.h"
 #include "document/Words.h"
 
-#include "foundation/OptionsHolder.h"
-#include "foundation/Options.h"
-#include "foundation/SystemInfo.h"
+#include "foundation/settings/Options.h"
+#include "foundation/settings/OptionsHolder.h"
+#include "foundation/system/SystemInfo.h"
 #include "platform/Screen.h"
 
 #include <algorithm>

@@ -4,13 +4,13 @@
 #include "document/DocObjects.h"
 #include "document/DocWindowServices.h"
 #include "document/Fields.h"
-#include "document/Formats.h"
 #include "document/Paragraph.h"
 #include "document/Sections.h"
 #include "document/Styles.h"
 #include "document/TextPos.h"
-#include "foundation/DateTime.h"
-#include "foundation/Memory.h"
+#include "foundation/base/DateTime.h"
+#include "foundation/base/Memory.h"
+#include "foundation/text/Formats.h"
 #include "platform/DeviceContext.h"
 
 #include <array>

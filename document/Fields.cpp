@@ -1,10 +1,10 @@
 #include "document/Fields.h"
 
 #include "document/ParStream.h"
-#include "foundation/LanguageTags.h"
-#include "foundation/LocaleDates.h"
-#include "foundation/NumberText.h"
-#include "foundation/TextUtils.h"
+#include "foundation/text/LanguageTags.h"
+#include "foundation/text/LocaleDates.h"
+#include "foundation/text/NumberText.h"
+#include "foundation/text/TextUtils.h"
 #include "platform/CodePage.h"
 #include "platform/Locale.h"
 
@@ -85,13 +85,6 @@ std::string ReplacePairs(std::string_view text, std::string_view pair, char with
 
 std::string Quoted(std::string_view text) {
     return "\"" + EscapeFieldArgument(text) + "\"";
-}
-
-std::string AsciiLower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
 }
 
 std::u16string AsciiToWide(std::string_view text) {
@@ -412,33 +405,6 @@ void ParsePageRefField(std::string_view instruction, bool& hyperlink, bool& rela
 void ParseNoteRefField(std::string_view instruction, bool& hyperlink, bool& noteFormat,
                        std::string& bookmark) {
     ParseReferenceField(instruction, "\\f", hyperlink, noteFormat, bookmark);
-}
-
-std::string FormatNumberAs(int32_t number, int32_t style) {
-    switch (style) {
-    case kStyleLowerLetters: return AsciiLower(NumberToLetters(number));
-    case kStyleUpperLetters: return NumberToLetters(number);
-    case kStyleLowerRoman: return AsciiLower(NumberToRoman(number));
-    case kStyleUpperRoman: return NumberToRoman(number);
-    default: return std::to_string(number);
-    }
-}
-
-std::string FormatNumberByCode(int32_t number, int32_t formatCode) {
-    switch (formatCode) {
-    case kFormatArabic: return FormatNumberAs(number, kStyleArabic);
-    case kFormatUpperRoman: return FormatNumberAs(number, kStyleUpperRoman);
-    case kFormatLowerRoman: return FormatNumberAs(number, kStyleLowerRoman);
-    case kFormatUpperLetters: return FormatNumberAs(number, kStyleUpperLetters);
-    case kFormatLowerLetters: return FormatNumberAs(number, kStyleLowerLetters);
-    default: break;
-    }
-    // Symbols count from 1: "*", dagger, double dagger, section sign, then
-    // doubled, and so on. Below 1 there is no symbol to pick.
-    if (number < 1)
-        return {};
-    const int32_t repeats = (number - 1) / 4 + 1;
-    return std::string(static_cast<size_t>(repeats), kNoteSymbols[(number - 1) % 4]);
 }
 
 bool IsBulletFormat(int32_t formatCode) {

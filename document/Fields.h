@@ -1,10 +1,12 @@
 #pragma once
 
+#include "foundation/text/NumberText.h"
+
 #include "document/ObjectTable.h"
 #include "document/Paragraph.h"
 #include "document/TextPos.h"
-#include "foundation/DateTime.h"
-#include "foundation/Options.h"
+#include "foundation/base/DateTime.h"
+#include "foundation/settings/Options.h"
 
 #include <bitset>
 #include <cstdint>
@@ -64,34 +66,6 @@ using TFieldTypeSet = std::bitset<96>;
 // The display name of a field type; empty for a type without one.
 std::string FieldTypeName(int32_t type);
 
-// Number styles of field switches and page numbers.
-enum TNumberStyle : int32_t {
-    kStyleArabic = 0,
-    kStyleLowerLetters = 1,
-    kStyleUpperLetters = 2,
-    kStyleLowerRoman = 3,
-    kStyleUpperRoman = 4,
-};
-
-// Number format codes of lists and note numbering.
-enum TNumberFormat : int32_t {
-    kFormatArabic = 0,
-    kFormatUpperRoman = 1,
-    kFormatLowerRoman = 2,
-    kFormatUpperLetters = 3,
-    kFormatLowerLetters = 4,
-    kFormatOrdinal = 5,
-    kFormatCardinalText = 6,
-    kFormatOrdinalText = 7,
-    kFormatSymbols = 9,
-    kFormatLeadingZero = 22,
-    kFormatBullet = 23,
-    kFormatNone = 255,
-};
-
-// "*", dagger, double dagger, section sign (code page 1252).
-constexpr char kNoteSymbols[4] = {'*', '\x86', '\x87', '\xA7'};
-
 // Instructions: a keyword, then arguments separated by blanks. A quoted
 // argument may hold blanks; inside arguments \" stands for a double quote and
 // \\ for a backslash. A quote that opens an argument and is never closed
@@ -141,11 +115,6 @@ void ParsePageRefField(std::string_view instruction, bool& hyperlink, bool& rela
 void ParseNoteRefField(std::string_view instruction, bool& hyperlink, bool& noteFormat,
                        std::string& bookmark);
 
-// Numbers as text.
-std::string FormatNumberAs(int32_t number, int32_t style);
-// Codes 0 to 4 as numbers; every other code as note symbols, which a number
-// below 1 does not have (empty).
-std::string FormatNumberByCode(int32_t number, int32_t formatCode);
 // Codes 23 and above except 255 are bullets; everything else is numbered.
 bool IsBulletFormat(int32_t formatCode);
 bool IsNumberedFormat(int32_t formatCode);

@@ -2,10 +2,10 @@
 
 #include "document/PaperSizes.h"
 #include "document/TabManager.h"
-#include "foundation/CodePages.h"
-#include "foundation/Colors.h"
-#include "foundation/Files.h"
-#include "foundation/FontManager.h"
+#include "foundation/drawing/Colors.h"
+#include "foundation/drawing/FontManager.h"
+#include "foundation/system/Files.h"
+#include "foundation/text/CodePages.h"
 #include "platform/Environment.h"
 #include "platform/Locale.h"
 

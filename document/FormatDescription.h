@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/Formats.h"
+#include "foundation/text/Formats.h"
 
 #include <cstdint>
 #include <functional>

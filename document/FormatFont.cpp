@@ -1,8 +1,8 @@
 #include "document/Document.h"
 #include "document/Layout.h"
-#include "foundation/Arithmetic.h"
-#include "foundation/FontManager.h"
-#include "foundation/Kerning.h"
+#include "foundation/base/Arithmetic.h"
+#include "foundation/drawing/FontManager.h"
+#include "foundation/drawing/Kerning.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "document/LineDrawing.h"
 
 #include "document/Document.h"
-#include "foundation/CharTables.h"
-#include "foundation/Drawing.h"
+#include "foundation/drawing/Drawing.h"
+#include "foundation/text/CharTables.h"
 
 #include <algorithm>
 

@@ -5,9 +5,9 @@
 #include "document/Line.h"
 #include "document/Paragraph.h"
 #include "document/TextPos.h"
-#include "foundation/CharTables.h"
-#include "foundation/LanguageTags.h"
-#include "foundation/TextUtils.h"
+#include "foundation/text/CharTables.h"
+#include "foundation/text/LanguageTags.h"
+#include "foundation/text/TextUtils.h"
 
 #include <algorithm>
 

@@ -2,10 +2,10 @@
 
 #include "document/Document.h"
 #include "document/Fields.h"
-#include "document/Paragraph.h"
 #include "document/ParStream.h"
-#include "foundation/Drawing.h"
-#include "foundation/OptionsHolder.h"
+#include "document/Paragraph.h"
+#include "foundation/drawing/Drawing.h"
+#include "foundation/settings/OptionsHolder.h"
 
 #include <algorithm>
 #include <cstdlib>

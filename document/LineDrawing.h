@@ -1,8 +1,8 @@
 #pragma once
 
-#include "document/Formats.h"
 #include "document/Line.h"
-#include "foundation/Colors.h"
+#include "foundation/drawing/Colors.h"
+#include "foundation/text/Formats.h"
 #include "platform/DeviceContext.h"
 
 #include <array>

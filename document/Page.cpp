@@ -3,11 +3,11 @@
 #include "document/ColumnGeometry.h"
 #include "document/Document.h"
 #include "document/ParStream.h"
-#include "foundation/Arithmetic.h"
-#include "foundation/Colors.h"
-#include "foundation/Drawing.h"
-#include "foundation/OptionsHolder.h"
-#include "foundation/Resources.h"
+#include "foundation/base/Arithmetic.h"
+#include "foundation/drawing/Colors.h"
+#include "foundation/drawing/Drawing.h"
+#include "foundation/settings/OptionsHolder.h"
+#include "foundation/system/Resources.h"
 #include "platform/FontEngine.h"
 
 #include <algorithm>

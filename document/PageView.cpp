@@ -4,10 +4,10 @@
 #include "document/Document.h"
 #include "document/Page.h"
 #include "document/ParStream.h"
-#include "foundation/Colors.h"
-#include "foundation/OptionsHolder.h"
-#include "foundation/Resources.h"
-#include "foundation/SystemInfo.h"
+#include "foundation/drawing/Colors.h"
+#include "foundation/settings/OptionsHolder.h"
+#include "foundation/system/Resources.h"
+#include "foundation/system/SystemInfo.h"
 #include "platform/Image.h"
 
 #include <algorithm>

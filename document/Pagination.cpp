@@ -5,9 +5,9 @@
 #include "document/Layout.h"
 #include "document/Paragraph.h"
 #include "document/Sections.h"
-#include "foundation/Options.h"
-#include "foundation/OptionsHolder.h"
-#include "foundation/SystemInfo.h"
+#include "foundation/settings/Options.h"
+#include "foundation/settings/OptionsHolder.h"
+#include "foundation/system/SystemInfo.h"
 
 #include <algorithm>
 #include <cstdio>

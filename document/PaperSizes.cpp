@@ -1,8 +1,8 @@
 #include "document/PaperSizes.h"
 
-#include "foundation/Arithmetic.h"
-#include "foundation/Files.h"
-#include "foundation/OptionsHolder.h"
+#include "foundation/base/Arithmetic.h"
+#include "foundation/settings/OptionsHolder.h"
+#include "foundation/system/Files.h"
 
 #include <cstdlib>
 #include <limits>

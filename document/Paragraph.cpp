@@ -3,9 +3,9 @@
 #include "document/Document.h"
 #include "document/Pagination.h"
 #include "document/Words.h"
-#include "foundation/CharTables.h"
-#include "foundation/CodePages.h"
-#include "foundation/FontManager.h"
+#include "foundation/drawing/FontManager.h"
+#include "foundation/text/CharTables.h"
+#include "foundation/text/CodePages.h"
 
 #include <algorithm>
 #include <array>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "document/Formats.h"
 #include "document/Line.h"
 #include "document/ParStream.h"
-#include "foundation/Memory.h"
+#include "foundation/base/Memory.h"
+#include "foundation/text/Formats.h"
 
 #include <cstdint>
 #include <functional>

@@ -3,8 +3,8 @@
 #include "document/ParStream.h"
 #include "document/Paragraph.h"
 
-#include "foundation/CodePages.h"
-#include "foundation/FontManager.h"
+#include "foundation/drawing/FontManager.h"
+#include "foundation/text/CodePages.h"
 #include "platform/CodePage.h"
 #include "platform/Environment.h"
 #include "platform/Locale.h"

@@ -2,8 +2,8 @@
 
 #include "document/PostActions.h"
 #include "document/Sections.h"
-#include "foundation/Options.h"
-#include "foundation/OptionsHolder.h"
+#include "foundation/settings/Options.h"
+#include "foundation/settings/OptionsHolder.h"
 
 #include <algorithm>
 #include <set>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "document/Formats.h"
 #include "document/Paragraph.h"
 #include "document/TextPos.h"
+#include "foundation/text/Formats.h"
 
 #include <array>
 #include <cstdint>

@@ -1,11 +1,11 @@
 #include "document/Selection.h"
 
-#include "document/Document.h"
 #include "document/DocView.h"
+#include "document/Document.h"
 #include "document/Fields.h"
 #include "document/Page.h"
 #include "document/Paragraph.h"
-#include "foundation/CharTables.h"
+#include "foundation/text/CharTables.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "document/Formats.h"
 #include "document/Line.h"
 #include "document/TextPos.h"
+#include "foundation/text/Formats.h"
 
 #include <functional>
 

@@ -1,10 +1,10 @@
 #include "document/Styles.h"
 
 #include "document/FormatDescription.h"
-#include "foundation/CodePages.h"
-#include "foundation/Errors.h"
-#include "foundation/MessageBoxes.h"
-#include "foundation/SharedServices.h"
+#include "document/SharedServices.h"
+#include "foundation/base/Errors.h"
+#include "foundation/text/CodePages.h"
+#include "foundation/ui/MessageBoxes.h"
 #include "platform/Environment.h"
 #include "platform/Locale.h"
 

@@ -1,13 +1,13 @@
 #include "document/Words.h"
 
 #include "document/Document.h"
-#include "foundation/CharTables.h"
-#include "foundation/CodePages.h"
-#include "foundation/FontManager.h"
-#include "foundation/LanguageTags.h"
-#include "foundation/NumberText.h"
-#include "foundation/OptionsHolder.h"
-#include "foundation/WebLinks.h"
+#include "foundation/drawing/FontManager.h"
+#include "foundation/settings/OptionsHolder.h"
+#include "foundation/system/WebLinks.h"
+#include "foundation/text/CharTables.h"
+#include "foundation/text/CodePages.h"
+#include "foundation/text/LanguageTags.h"
+#include "foundation/text/NumberText.h"
 
 #include <algorithm>
 #include <string_view>

@@ -3,10 +3,10 @@
 #include "document/Document.h"
 #include "editing/Hyperlinks.h"
 #include "editing/Marks.h"
-#include "foundation/CharTables.h"
-#include "foundation/CodePages.h"
-#include "foundation/LanguageTags.h"
-#include "foundation/TextUtils.h"
+#include "foundation/text/CharTables.h"
+#include "foundation/text/CodePages.h"
+#include "foundation/text/LanguageTags.h"
+#include "foundation/text/TextUtils.h"
 
 #include <algorithm>
 #include <memory>

@@ -8,9 +8,9 @@
 #include "editing/OperationEntry.h"
 #include "editing/Operations.h"
 #include "editing/UndoServices.h"
-#include "foundation/Arithmetic.h"
-#include "foundation/FontManager.h"
-#include "foundation/OptionsHolder.h"
+#include "foundation/base/Arithmetic.h"
+#include "foundation/drawing/FontManager.h"
+#include "foundation/settings/OptionsHolder.h"
 
 #include <algorithm>
 #include <memory>

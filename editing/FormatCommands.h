@@ -1,7 +1,7 @@
 #pragma once
 
-#include "document/Formats.h"
 #include "document/TextPos.h"
+#include "foundation/text/Formats.h"
 
 #include <cstdint>
 #include <string>

@@ -5,7 +5,7 @@
 #include "document/PostActions.h"
 #include "editing/ListNumbers.h"
 #include "editing/UndoServices.h"
-#include "foundation/FontManager.h"
+#include "foundation/drawing/FontManager.h"
 
 #include <algorithm>
 #include <map>

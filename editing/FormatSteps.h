@@ -1,8 +1,8 @@
 #pragma once
 
-#include "document/Formats.h"
 #include "editing/Operations.h"
-#include "foundation/Memory.h"
+#include "foundation/base/Memory.h"
+#include "foundation/text/Formats.h"
 
 #include <array>
 #include <cstdint>

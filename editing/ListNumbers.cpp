@@ -1,10 +1,10 @@
 #include "editing/ListNumbers.h"
 
-#include "foundation/Seams.h"
+#include "foundation/base/Seams.h"
 
 #include "document/AutoLists.h"
-#include "document/DocWindowServices.h"
 #include "document/DocObjects.h"
+#include "document/DocWindowServices.h"
 #include "document/Document.h"
 #include "document/Layout.h"
 #include "document/ParStream.h"

@@ -3,14 +3,14 @@
 #include "document/Document.h"
 #include "document/Page.h"
 #include "document/Pagination.h"
-#include "document/Paragraph.h"
 #include "document/ParStream.h"
+#include "document/Paragraph.h"
 #include "document/Selection.h"
 #include "editing/Operations.h"
 #include "editing/TextSteps.h"
-#include "foundation/LanguageTags.h"
-#include "foundation/Seams.h"
-#include "foundation/TextUtils.h"
+#include "foundation/base/Seams.h"
+#include "foundation/text/LanguageTags.h"
+#include "foundation/text/TextUtils.h"
 
 #include <algorithm>
 #include <unordered_map>

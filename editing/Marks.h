@@ -2,7 +2,7 @@
 
 #include "document/Fields.h"
 #include "document/TextPos.h"
-#include "foundation/Memory.h"
+#include "foundation/base/Memory.h"
 
 #include <cstdint>
 #include <functional>

@@ -5,9 +5,9 @@
 #include "editing/Operations.h"
 #include "editing/ShellHooks.h"
 #include "editing/Typing.h"
-#include "foundation/MessageBoxes.h"
-#include "foundation/Options.h"
-#include "foundation/OptionsHolder.h"
+#include "foundation/settings/Options.h"
+#include "foundation/settings/OptionsHolder.h"
+#include "foundation/ui/MessageBoxes.h"
 
 #include <array>
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/Memory.h"
+#include "foundation/base/Memory.h"
 
 #include <cstdint>
 #include <functional>

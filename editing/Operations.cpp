@@ -6,8 +6,8 @@
 #include "editing/FieldUpdates.h"
 #include "editing/Marks.h"
 #include "editing/UndoServices.h"
-#include "foundation/OptionsHolder.h"
-#include "foundation/Seams.h"
+#include "foundation/base/Seams.h"
+#include "foundation/settings/OptionsHolder.h"
 
 #include <algorithm>
 #include <cstdint>

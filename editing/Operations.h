@@ -2,7 +2,7 @@
 
 #include "document/Line.h"
 #include "document/TextPos.h"
-#include "foundation/WideStringList.h"
+#include "foundation/text/WideStringList.h"
 
 #include <array>
 #include <cstdint>

@@ -7,8 +7,8 @@
 #include "editing/FormatCommands.h"
 #include "editing/OperationEntry.h"
 #include "editing/Operations.h"
-#include "foundation/MessageBoxes.h"
-#include "foundation/Seams.h"
+#include "foundation/base/Seams.h"
+#include "foundation/ui/MessageBoxes.h"
 
 #include <algorithm>
 #include <cstdint>

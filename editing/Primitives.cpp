@@ -11,10 +11,10 @@
 #include "editing/Operations.h"
 #include "editing/TextSteps.h"
 #include "editing/WordContext.h"
-#include "foundation/CharTables.h"
-#include "foundation/CodePages.h"
-#include "foundation/FontManager.h"
-#include "foundation/Seams.h"
+#include "foundation/base/Seams.h"
+#include "foundation/drawing/FontManager.h"
+#include "foundation/text/CharTables.h"
+#include "foundation/text/CodePages.h"
 #include "platform/DeviceContext.h"
 
 #include <algorithm>

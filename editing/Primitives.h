@@ -1,9 +1,9 @@
 #pragma once
 
-#include "document/Formats.h"
 #include "document/ObjectTable.h"
 #include "document/TextPos.h"
-#include "foundation/Memory.h"
+#include "foundation/base/Memory.h"
+#include "foundation/text/Formats.h"
 
 #include <cstdint>
 #include <functional>

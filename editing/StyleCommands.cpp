@@ -6,7 +6,7 @@
 #include "editing/FormatCommands.h"
 #include "editing/OperationEntry.h"
 #include "editing/Operations.h"
-#include "foundation/MessageBoxes.h"
+#include "foundation/ui/MessageBoxes.h"
 
 #include <string>
 #include <utility>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "document/AutoLists.h"
-#include "document/Formats.h"
 #include "editing/Operations.h"
+#include "foundation/text/Formats.h"
 
 #include <cstdint>
 #include <memory>

@@ -10,7 +10,7 @@
 #include "editing/ObjectMemory.h"
 #include "editing/Primitives.h"
 #include "editing/UndoServices.h"
-#include "foundation/CodePages.h"
+#include "foundation/text/CodePages.h"
 #include "platform/Environment.h"
 #include "platform/Locale.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "document/Formats.h"
 #include "document/TextPos.h"
 #include "editing/Marks.h"
 #include "editing/Operations.h"
-#include "foundation/Memory.h"
+#include "foundation/base/Memory.h"
+#include "foundation/text/Formats.h"
 
 #include <cstdint>
 #include <span>

@@ -2,7 +2,7 @@
 
 #include "document/TextPos.h"
 #include "editing/Primitives.h"
-#include "foundation/Memory.h"
+#include "foundation/base/Memory.h"
 
 #include <cstdint>
 

@@ -2,8 +2,8 @@
 
 #include "document/Document.h"
 #include "document/ParStream.h"
-#include "foundation/LanguageTags.h"
-#include "foundation/LocaleDates.h"
+#include "foundation/text/LanguageTags.h"
+#include "foundation/text/LocaleDates.h"
 
 #include <algorithm>
 #include <map>

@@ -6,9 +6,9 @@
 #include "files/OpenDriver.h"
 #include "files/OutputWriter.h"
 #include "files/PasswordDialogs.h"
-#include "foundation/Errors.h"
-#include "foundation/MessageBoxes.h"
-#include "foundation/OptionsHolder.h"
+#include "foundation/base/Errors.h"
+#include "foundation/settings/OptionsHolder.h"
+#include "foundation/ui/MessageBoxes.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,9 +1,9 @@
 #include "files/Encryption.h"
 
 #include "document/DocWindowServices.h"
-#include "foundation/DateTime.h"
-#include "foundation/ProgramLocation.h"
-#include "foundation/Resources.h"
+#include "foundation/base/DateTime.h"
+#include "foundation/system/ProgramLocation.h"
+#include "foundation/system/Resources.h"
 #include "platform/Cursor.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "files/FileServices.h"
 
 #include "files/OpenDriver.h"
-#include "foundation/MessageBoxes.h"
-#include "foundation/OptionsHolder.h"
+#include "foundation/settings/OptionsHolder.h"
+#include "foundation/ui/MessageBoxes.h"
 
 #include <cctype>
 

@@ -1,9 +1,9 @@
 #include "files/FilesStartup.h"
 
 #include "files/Encryption.h"
-#include "foundation/FontManager.h"
-#include "foundation/FormBase.h"
-#include "foundation/Seams.h"
+#include "foundation/base/Seams.h"
+#include "foundation/drawing/FontManager.h"
+#include "foundation/ui/FormBase.h"
 
 void InstallFileFormats() {
     // New fonts and forms feed the cipher's entropy pool with the low byte

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "document/TextPos.h"
-#include "foundation/Memory.h"
+#include "foundation/base/Memory.h"
 
 #include <cstdint>
 #include <string>

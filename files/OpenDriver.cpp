@@ -1,8 +1,8 @@
 #include "files/OpenDriver.h"
 
 #include "document/Document.h"
-#include "editing/ListNumbers.h"
 #include "document/ParStream.h"
+#include "editing/ListNumbers.h"
 #include "files/DocumentFiles.h"
 #include "files/EncryptedDocument.h"
 #include "files/FileServices.h"
@@ -11,10 +11,10 @@
 #include "files/PostLoad.h"
 #include "files/RtfReader.h"
 #include "files/WriteReader.h"
-#include "foundation/Errors.h"
-#include "foundation/Files.h"
-#include "foundation/MessageBoxes.h"
-#include "foundation/OptionsHolder.h"
+#include "foundation/base/Errors.h"
+#include "foundation/settings/OptionsHolder.h"
+#include "foundation/system/Files.h"
+#include "foundation/ui/MessageBoxes.h"
 #include "platform/FileLocks.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "document/Paragraph.h"
 #include "document/Styles.h"
 #include "files/FormatCodes.h"
-#include "foundation/Memory.h"
+#include "foundation/base/Memory.h"
 
 #include <cstdint>
 #include <memory>

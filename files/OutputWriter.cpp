@@ -3,10 +3,10 @@
 #include "document/Document.h"
 #include "files/EncryptedDocument.h"
 #include "files/FileServices.h"
-#include "foundation/CodePages.h"
-#include "foundation/Errors.h"
-#include "foundation/FontManager.h"
-#include "foundation/MessageBoxes.h"
+#include "foundation/base/Errors.h"
+#include "foundation/drawing/FontManager.h"
+#include "foundation/text/CodePages.h"
+#include "foundation/ui/MessageBoxes.h"
 
 #include <algorithm>
 #include <cerrno>

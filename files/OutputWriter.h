@@ -1,7 +1,7 @@
 #pragma once
 
 #include "files/FormatCodes.h"
-#include "foundation/Memory.h"
+#include "foundation/base/Memory.h"
 
 #include <cstdint>
 #include <functional>

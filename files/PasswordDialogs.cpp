@@ -2,8 +2,8 @@
 
 #include "files/EncryptedDocument.h"
 #include "files/Encryption.h"
-#include "foundation/MessageBoxes.h"
-#include "foundation/OptionsHolder.h"
+#include "foundation/settings/OptionsHolder.h"
+#include "foundation/ui/MessageBoxes.h"
 #include "platform/MessageDialog.h"
 #include "platform/Screen.h"
 

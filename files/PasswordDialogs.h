@@ -1,7 +1,7 @@
 #pragma once
 
 #include "document/Document.h"
-#include "foundation/FormBase.h"
+#include "foundation/ui/FormBase.h"
 #include "platform/Controls.h"
 
 #include <cstdint>

@@ -6,10 +6,10 @@
 #include "files/OpenDriver.h"
 #include "files/OutputWriter.h"
 #include "files/ReaderServices.h"
-#include "foundation/CodePages.h"
-#include "foundation/Errors.h"
-#include "foundation/FontManager.h"
-#include "foundation/MessageBoxes.h"
+#include "foundation/base/Errors.h"
+#include "foundation/drawing/FontManager.h"
+#include "foundation/text/CodePages.h"
+#include "foundation/ui/MessageBoxes.h"
 
 #include <algorithm>
 #include <string>

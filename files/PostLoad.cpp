@@ -12,12 +12,12 @@
 #include "files/OpenDriver.h"
 #include "files/PictureDownloads.h"
 #include "files/RtfReader.h"
-#include "foundation/FontManager.h"
-#include "foundation/Graphics.h"
-#include "foundation/MessageBoxes.h"
-#include "foundation/OptionsHolder.h"
-#include "foundation/Png.h"
-#include "foundation/WebLinks.h"
+#include "foundation/drawing/FontManager.h"
+#include "foundation/pictures/Graphics.h"
+#include "foundation/pictures/Png.h"
+#include "foundation/settings/OptionsHolder.h"
+#include "foundation/system/WebLinks.h"
+#include "foundation/ui/MessageBoxes.h"
 
 #include <algorithm>
 #include <charconv>

@@ -4,8 +4,8 @@
 #include "document/Fields.h"
 #include "document/Styles.h"
 #include "files/OpenDriver.h"
-#include "foundation/LanguageTags.h"
-#include "foundation/TextUtils.h"
+#include "foundation/text/LanguageTags.h"
+#include "foundation/text/TextUtils.h"
 
 #include <array>
 #include <cstring>

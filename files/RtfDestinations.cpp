@@ -12,13 +12,13 @@
 #include "files/FormatCodes.h"
 #include "files/OpenDriver.h"
 #include "files/ReaderServices.h"
-#include "foundation/CodePages.h"
-#include "foundation/DateTime.h"
-#include "foundation/FontManager.h"
-#include "foundation/Instances.h"
-#include "foundation/Bitmaps.h"
-#include "foundation/Metafile.h"
-#include "foundation/Png.h"
+#include "foundation/base/DateTime.h"
+#include "foundation/drawing/FontManager.h"
+#include "foundation/pictures/Bitmaps.h"
+#include "foundation/pictures/Metafile.h"
+#include "foundation/pictures/Png.h"
+#include "foundation/system/Instances.h"
+#include "foundation/text/CodePages.h"
 
 #include <algorithm>
 #include <cctype>

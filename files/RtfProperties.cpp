@@ -7,10 +7,10 @@
 #include "document/Styles.h"
 #include "files/ReaderServices.h"
 #include "files/RtfReader.h"
-#include "foundation/CharTables.h"
-#include "foundation/CodePages.h"
-#include "foundation/FontManager.h"
-#include "foundation/LanguageTags.h"
+#include "foundation/drawing/FontManager.h"
+#include "foundation/text/CharTables.h"
+#include "foundation/text/CodePages.h"
+#include "foundation/text/LanguageTags.h"
 
 #include <algorithm>
 #include <cctype>

@@ -10,12 +10,12 @@
 #include "document/Document.h"
 #include "document/ParStream.h"
 #include "document/Sections.h"
-#include "foundation/CharTables.h"
-#include "foundation/CodePages.h"
-#include "foundation/Errors.h"
-#include "foundation/FontManager.h"
-#include "foundation/MessageBoxes.h"
-#include "foundation/TextUtils.h"
+#include "foundation/base/Errors.h"
+#include "foundation/drawing/FontManager.h"
+#include "foundation/text/CharTables.h"
+#include "foundation/text/CodePages.h"
+#include "foundation/text/TextUtils.h"
+#include "foundation/ui/MessageBoxes.h"
 
 #include "document/Layout.h"
 

@@ -2,10 +2,10 @@
 
 #include "document/AutoLists.h"
 #include "document/DocObjects.h"
-#include "document/Formats.h"
 #include "document/TabManager.h"
 #include "files/RtfTokenizer.h"
-#include "foundation/Colors.h"
+#include "foundation/drawing/Colors.h"
+#include "foundation/text/Formats.h"
 
 #include <array>
 #include <cstdint>

@@ -8,8 +8,8 @@
 #include "document/Styles.h"
 #include "files/OpenDriver.h"
 #include "files/ReaderServices.h"
-#include "foundation/CodePages.h"
-#include "foundation/FontManager.h"
+#include "foundation/drawing/FontManager.h"
+#include "foundation/text/CodePages.h"
 #include "platform/FontEngine.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "files/RtfTokenizer.h"
 
-#include "document/Formats.h"
-#include "foundation/FontManager.h"
+#include "foundation/drawing/FontManager.h"
+#include "foundation/text/Formats.h"
 #include "platform/CodePage.h"
 
 #include <algorithm>

@@ -9,11 +9,11 @@
 #include "files/FormatCodes.h"
 #include "files/OutputWriter.h"
 #include "files/RtfTokenizer.h"
-#include "foundation/CodePages.h"
-#include "foundation/DateTime.h"
-#include "foundation/Errors.h"
-#include "foundation/FontManager.h"
-#include "foundation/OptionsHolder.h"
+#include "foundation/base/DateTime.h"
+#include "foundation/base/Errors.h"
+#include "foundation/drawing/FontManager.h"
+#include "foundation/settings/OptionsHolder.h"
+#include "foundation/text/CodePages.h"
 #include "platform/FontEngine.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "document/Formats.h"
 #include "document/TextPos.h"
 #include "files/RtfWords.h"
+#include "foundation/text/Formats.h"
 
 #include <cstdint>
 #include <functional>

@@ -7,10 +7,10 @@
 #include "document/Selection.h"
 #include "document/TabManager.h"
 #include "files/RtfTokenizer.h"
-#include "foundation/FontManager.h"
-#include "foundation/Graphics.h"
-#include "foundation/Memory.h"
-#include "foundation/MetafilePicture.h"
+#include "foundation/base/Memory.h"
+#include "foundation/drawing/FontManager.h"
+#include "foundation/pictures/Graphics.h"
+#include "foundation/pictures/MetafilePicture.h"
 
 #include <algorithm>
 #include <memory>

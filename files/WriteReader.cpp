@@ -6,11 +6,11 @@
 #include "files/FileServices.h"
 #include "files/OpenDriver.h"
 #include "files/ReaderServices.h"
-#include "foundation/CodePages.h"
-#include "foundation/Errors.h"
-#include "foundation/FontManager.h"
-#include "foundation/MessageBoxes.h"
-#include "foundation/Metafile.h"
+#include "foundation/base/Errors.h"
+#include "foundation/drawing/FontManager.h"
+#include "foundation/pictures/Metafile.h"
+#include "foundation/text/CodePages.h"
+#include "foundation/ui/MessageBoxes.h"
 
 #include <algorithm>
 #include <array>

@@ -1,5 +1,5 @@
-#include "foundation/Errors.h"
-#include "foundation/Graphics.h"
+#include "foundation/base/Errors.h"
+#include "foundation/pictures/Graphics.h"
 
 #include <cstddef>
 #include <cstdint>

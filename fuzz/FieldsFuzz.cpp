@@ -1,7 +1,7 @@
 // Field instructions come from documents: every parser must take any bytes.
 #include "FuzzerFlags.h"
 #include "document/Fields.h"
-#include "foundation/Options.h"
+#include "foundation/settings/Options.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
-#include "foundation/Errors.h"
-#include "foundation/Gif.h"
+#include "foundation/base/Errors.h"
+#include "foundation/pictures/Gif.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
-#include "foundation/Errors.h"
-#include "foundation/Jpeg.h"
+#include "foundation/base/Errors.h"
+#include "foundation/pictures/Jpeg.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "FuzzerFlags.h"
-#include "foundation/Errors.h"
-#include "foundation/Metafile.h"
+#include "foundation/base/Errors.h"
+#include "foundation/pictures/Metafile.h"
 #include "platform/Application.h"
 
 #include <cstddef>

@@ -1,5 +1,5 @@
-#include "foundation/Errors.h"
-#include "foundation/Pcx.h"
+#include "foundation/base/Errors.h"
+#include "foundation/pictures/Pcx.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
-#include "foundation/Errors.h"
-#include "foundation/PhotoCD.h"
+#include "foundation/base/Errors.h"
+#include "foundation/pictures/PhotoCD.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,5 +1,5 @@
-#include "foundation/Errors.h"
-#include "foundation/Png.h"
+#include "foundation/base/Errors.h"
+#include "foundation/pictures/Png.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,8 +5,8 @@
 #include "editing/EditingStartup.h"
 #include "files/FilesStartup.h"
 #include "files/RtfReader.h"
-#include "foundation/CharTables.h"
-#include "foundation/LanguageTags.h"
+#include "foundation/text/CharTables.h"
+#include "foundation/text/LanguageTags.h"
 
 #include <cstddef>
 #include <cstdint>

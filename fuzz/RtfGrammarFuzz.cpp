@@ -8,9 +8,9 @@
 #include "document/Document.h"
 #include "document/TabManager.h"
 #include "files/RtfReader.h"
-#include "foundation/CharTables.h"
-#include "foundation/Files.h"
-#include "foundation/LanguageTags.h"
+#include "foundation/system/Files.h"
+#include "foundation/text/CharTables.h"
+#include "foundation/text/LanguageTags.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,5 +1,5 @@
-#include "foundation/Errors.h"
-#include "foundation/Targa.h"
+#include "foundation/base/Errors.h"
+#include "foundation/pictures/Targa.h"
 
 #include <cstddef>
 #include <cstdint>

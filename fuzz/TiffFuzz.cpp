@@ -1,5 +1,5 @@
-#include "foundation/Errors.h"
-#include "foundation/Tiff.h"
+#include "foundation/base/Errors.h"
+#include "foundation/pictures/Tiff.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,15 +1,15 @@
 // A Windows Write file is untrusted: any bytes end in a loaded document or a
 // failed open, never in a crash, a hang or unbounded memory.
 #include "document/Document.h"
+#include "document/TabManager.h"
 #include "editing/EditingStartup.h"
 #include "files/FilesStartup.h"
-#include "document/TabManager.h"
 #include "files/FormatCodes.h"
 #include "files/OpenDriver.h"
 #include "files/WriteReader.h"
-#include "foundation/CharTables.h"
-#include "foundation/LanguageTags.h"
-#include "foundation/MessageBoxes.h"
+#include "foundation/text/CharTables.h"
+#include "foundation/text/LanguageTags.h"
+#include "foundation/ui/MessageBoxes.h"
 
 #include <cstddef>
 #include <cstdint>

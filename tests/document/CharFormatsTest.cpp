@@ -2,8 +2,8 @@
 #include "document/Document.h"
 #include "document/Fields.h"
 
-#include "foundation/CodePages.h"
-#include "foundation/FontManager.h"
+#include "foundation/drawing/FontManager.h"
+#include "foundation/text/CodePages.h"
 
 #include "tests/document/DocumentTestSupport.h"
 

@@ -1,8 +1,8 @@
 #include "document/Document.h"
 #include "document/Layout.h"
-#include "document/Paragraph.h"
 #include "document/ParStream.h"
-#include "foundation/FontManager.h"
+#include "document/Paragraph.h"
+#include "foundation/drawing/FontManager.h"
 
 #include "tests/support/SharedServicesFixture.h"
 #include "tests/support/TestFont.h"

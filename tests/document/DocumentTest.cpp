@@ -1,5 +1,5 @@
 #include "document/Document.h"
-#include "foundation/OptionsHolder.h"
+#include "foundation/settings/OptionsHolder.h"
 #include "support/SharedServicesFixture.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "document/Document.h"
 #include "document/Fields.h"
 
-#include "foundation/DateTime.h"
+#include "foundation/base/DateTime.h"
 
 #include <gtest/gtest.h>
 

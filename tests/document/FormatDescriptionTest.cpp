@@ -2,10 +2,10 @@
 
 #include "document/PaperSizes.h"
 #include "document/TabManager.h"
-#include "foundation/FontManager.h"
+#include "foundation/drawing/FontManager.h"
+#include "foundation/settings/OptionsHolder.h"
 #include "platform/Environment.h"
 #include "support/SharedServicesFixture.h"
-#include "foundation/OptionsHolder.h"
 
 #include <gtest/gtest.h>
 

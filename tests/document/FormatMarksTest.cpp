@@ -1,7 +1,7 @@
 #include "document/LineDrawing.h"
 #include "document/RenderGolden.h"
-#include "foundation/CharTables.h"
-#include "foundation/LanguageTags.h"
+#include "foundation/text/CharTables.h"
+#include "foundation/text/LanguageTags.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "document/Formats.h"
-#include "foundation/Drawing.h"
-#include "foundation/FontManager.h"
-#include "foundation/OptionsHolder.h"
+#include "foundation/drawing/Drawing.h"
+#include "foundation/drawing/FontManager.h"
+#include "foundation/settings/OptionsHolder.h"
+#include "foundation/text/Formats.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "document/Document.h"
 #include "document/Hyphenation.h"
 #include "document/Layout.h"
-#include "document/Paragraph.h"
 #include "document/ParStream.h"
+#include "document/Paragraph.h"
 
 #include "tests/document/DocumentTestSupport.h"
 

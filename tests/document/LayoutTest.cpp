@@ -1,13 +1,13 @@
+#include "document/DocObjects.h"
 #include "document/Document.h"
+#include "document/Fields.h"
 #include "document/Hyphenation.h"
 #include "document/Layout.h"
-#include "document/Paragraph.h"
 #include "document/ParStream.h"
+#include "document/Paragraph.h"
 #include "document/TabManager.h"
+#include "foundation/drawing/FontManager.h"
 #include "platform/Environment.h"
-#include "document/DocObjects.h"
-#include "document/Fields.h"
-#include "foundation/FontManager.h"
 
 #include "tests/document/DocumentTestSupport.h"
 

@@ -2,7 +2,7 @@
 #include "document/Page.h"
 #include "document/PageView.h"
 #include "document/ParStream.h"
-#include "foundation/OptionsHolder.h"
+#include "foundation/settings/OptionsHolder.h"
 #include "platform/Image.h"
 #include "platform/Screen.h"
 

@@ -5,8 +5,8 @@
 #include "document/Paragraph.h"
 #include "document/PostActions.h"
 #include "document/Sections.h"
-#include "foundation/Options.h"
-#include "foundation/OptionsHolder.h"
+#include "foundation/settings/Options.h"
+#include "foundation/settings/OptionsHolder.h"
 
 #include "tests/document/DocumentTestSupport.h"
 

@@ -1,7 +1,7 @@
 #include "document/PaperSizes.h"
 
+#include "foundation/settings/OptionsHolder.h"
 #include "platform/Environment.h"
-#include "foundation/OptionsHolder.h"
 
 #include <gtest/gtest.h>
 

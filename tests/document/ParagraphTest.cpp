@@ -1,9 +1,9 @@
 #include "document/Page.h"
 #include "document/Paragraph.h"
 
-#include "foundation/CharTables.h"
-#include "foundation/CodePages.h"
-#include "foundation/FontManager.h"
+#include "foundation/drawing/FontManager.h"
+#include "foundation/text/CharTables.h"
+#include "foundation/text/CodePages.h"
 
 #include "tests/document/DocumentTestSupport.h"
 

@@ -2,8 +2,8 @@
 #include "document/Page.h"
 #include "document/Pagination.h"
 #include "document/PostActions.h"
-#include "foundation/Options.h"
-#include "foundation/OptionsHolder.h"
+#include "foundation/settings/Options.h"
+#include "foundation/settings/OptionsHolder.h"
 
 #include "tests/document/DocumentTestSupport.h"
 

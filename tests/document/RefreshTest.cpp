@@ -4,8 +4,8 @@
 #include "document/Pagination.h"
 #include "document/PostActions.h"
 #include "document/Selection.h"
-#include "foundation/Options.h"
-#include "foundation/OptionsHolder.h"
+#include "foundation/settings/Options.h"
+#include "foundation/settings/OptionsHolder.h"
 
 #include "tests/document/DocumentTestSupport.h"
 

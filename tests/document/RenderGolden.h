@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/Png.h"
+#include "foundation/pictures/Png.h"
 #include "platform/Image.h"
 
 #include <gtest/gtest.h>

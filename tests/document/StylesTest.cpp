@@ -2,11 +2,11 @@
 
 #include "document/FormatDescription.h"
 #include "document/PaperSizes.h"
-#include "foundation/FontManager.h"
-#include "foundation/MessageBoxes.h"
+#include "foundation/drawing/FontManager.h"
+#include "foundation/settings/OptionsHolder.h"
+#include "foundation/ui/MessageBoxes.h"
 #include "platform/Environment.h"
 #include "support/SharedServicesFixture.h"
-#include "foundation/OptionsHolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "document/Words.h"
 
 #include "document/Document.h"
-#include "foundation/CharTables.h"
-#include "foundation/CodePages.h"
-#include "foundation/FontManager.h"
-#include "foundation/OptionsHolder.h"
+#include "foundation/drawing/FontManager.h"
+#include "foundation/settings/OptionsHolder.h"
+#include "foundation/text/CharTables.h"
+#include "foundation/text/CodePages.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,6 @@
 #include "document/DocWindowServices.h"
 #include "document/Document.h"
 #include "document/Fields.h"
-#include "document/Formats.h"
 #include "document/ParStream.h"
 #include "document/PostActions.h"
 #include "document/Styles.h"
@@ -17,6 +16,7 @@
 #include "editing/Primitives.h"
 #include "editing/ShellHooks.h"
 #include "editing/UndoServices.h"
+#include "foundation/text/Formats.h"
 
 #include "tests/support/SharedServicesFixture.h"
 

@@ -4,7 +4,7 @@
 #include "editing/EditingStartup.h"
 #include "editing/OperationEntry.h"
 #include "editing/Operations.h"
-#include "foundation/OptionsHolder.h"
+#include "foundation/settings/OptionsHolder.h"
 
 #include "tests/editing/EditingTestSupport.h"
 

@@ -6,7 +6,7 @@
 #include "editing/FormatCommands.h"
 #include "editing/OperationEntry.h"
 #include "editing/Operations.h"
-#include "foundation/FontManager.h"
+#include "foundation/drawing/FontManager.h"
 #include "platform/FontEngine.h"
 
 #include "tests/editing/EditingTestSupport.h"

@@ -5,10 +5,10 @@
 // end mark, "#" (read back only) any other character item; every other
 // character is a text byte.
 
-#include "document/Paragraph.h"
 #include "document/ParStream.h"
+#include "document/Paragraph.h"
 #include "document/TextPos.h"
-#include "foundation/Memory.h"
+#include "foundation/base/Memory.h"
 
 #include <cstdint>
 #include <string>

@@ -1,12 +1,12 @@
 // The marks index against the real insertion and deletion primitives, with
 // the undo list recording every change of text and of mark items.
 
-#include "document/CharFormats.h"
 #include "MarkPictures.h"
+#include "document/CharFormats.h"
 #include "document/Document.h"
 #include "document/Fields.h"
-#include "document/Paragraph.h"
 #include "document/ParStream.h"
+#include "document/Paragraph.h"
 #include "editing/EditingStartup.h"
 #include "editing/Marks.h"
 #include "editing/Operations.h"

@@ -3,7 +3,7 @@
 #include "editing/Operations.h"
 #include "editing/TextSteps.h"
 #include "editing/UndoServices.h"
-#include "foundation/OptionsHolder.h"
+#include "foundation/settings/OptionsHolder.h"
 
 #include "tests/support/SharedServicesFixture.h"
 

@@ -6,9 +6,9 @@
 #include "editing/FormatCommands.h"
 #include "editing/OperationEntry.h"
 #include "editing/Operations.h"
-#include "foundation/MessageBoxes.h"
-#include "foundation/Options.h"
-#include "foundation/OptionsHolder.h"
+#include "foundation/settings/Options.h"
+#include "foundation/settings/OptionsHolder.h"
+#include "foundation/ui/MessageBoxes.h"
 
 #include "tests/editing/EditingTestSupport.h"
 #include "tests/support/TestFont.h"

@@ -7,7 +7,7 @@
 #include "editing/EditingStartup.h"
 #include "editing/Operations.h"
 #include "editing/WordContext.h"
-#include "foundation/FontManager.h"
+#include "foundation/drawing/FontManager.h"
 #include "platform/Environment.h"
 #include "support/SharedServicesFixture.h"
 

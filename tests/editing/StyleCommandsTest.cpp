@@ -4,7 +4,7 @@
 #include "editing/FormatCommands.h"
 #include "editing/OperationEntry.h"
 #include "editing/Operations.h"
-#include "foundation/MessageBoxes.h"
+#include "foundation/ui/MessageBoxes.h"
 
 #include "tests/editing/EditingTestSupport.h"
 

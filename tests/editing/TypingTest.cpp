@@ -6,12 +6,12 @@
 #include "editing/ClipboardServices.h"
 #include "editing/OperationEntry.h"
 #include "editing/Operations.h"
-#include "foundation/FontManager.h"
-#include "foundation/Options.h"
-#include "foundation/OptionsHolder.h"
+#include "foundation/drawing/FontManager.h"
+#include "foundation/settings/Options.h"
+#include "foundation/settings/OptionsHolder.h"
 
-#include "tests/editing/EditingTestSupport.h"
 #include "support/MachineFonts.h"
+#include "tests/editing/EditingTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include "document/Fields.h"
 #include "document/ParStream.h"
 #include "document/Paragraph.h"
-#include "foundation/CodePages.h"
-#include "foundation/FontManager.h"
+#include "foundation/drawing/FontManager.h"
+#include "foundation/text/CodePages.h"
 
 #include <cstdint>
 #include <regex>

@@ -4,11 +4,11 @@
 
 #include "FilesTestSupport.h"
 
-#include "document/Formats.h"
 #include "document/Page.h"
 #include "editing/OperationEntry.h"
 #include "editing/Operations.h"
 #include "editing/Primitives.h"
+#include "foundation/text/Formats.h"
 
 #include <filesystem>
 #include <functional>

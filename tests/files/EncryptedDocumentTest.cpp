@@ -2,9 +2,9 @@
 
 #include "document/Document.h"
 #include "files/PasswordDialogs.h"
-#include "foundation/Errors.h"
-#include "foundation/MessageBoxes.h"
-#include "foundation/OptionsHolder.h"
+#include "foundation/base/Errors.h"
+#include "foundation/settings/OptionsHolder.h"
+#include "foundation/ui/MessageBoxes.h"
 #include "platform/MessageDialog.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include "files/PasswordDialogs.h"
 #include "files/RtfReader.h"
 #include "files/SaveDriver.h"
-#include "foundation/OptionsHolder.h"
+#include "foundation/settings/OptionsHolder.h"
 
 #include <deque>
 #include <filesystem>

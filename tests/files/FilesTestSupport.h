@@ -7,7 +7,7 @@
 #include "files/FilesStartup.h"
 #include "files/OpenDriver.h"
 #include "files/SaveDriver.h"
-#include "foundation/MessageBoxes.h"
+#include "foundation/ui/MessageBoxes.h"
 #include "support/SharedServicesFixture.h"
 
 #include <cstdio>

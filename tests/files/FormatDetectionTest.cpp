@@ -3,11 +3,11 @@
 
 #include "FilesTestSupport.h"
 
+#include "files/EncryptedDocument.h"
 #include "files/FormatDetection.h"
 #include "files/PasswordDialogs.h"
 #include "files/RtfReader.h"
 #include "files/WriteReader.h"
-#include "files/EncryptedDocument.h"
 
 #include <zlib.h>
 

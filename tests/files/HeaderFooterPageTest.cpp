@@ -4,7 +4,7 @@
 #include "FilesTestSupport.h"
 
 #include "document/Page.h"
-#include "foundation/Colors.h"
+#include "foundation/drawing/Colors.h"
 #include "platform/DeviceContext.h"
 #include "platform/Image.h"
 

@@ -1,7 +1,7 @@
 #include "FilesTestSupport.h"
 
 #include "files/OutputWriter.h"
-#include "foundation/Errors.h"
+#include "foundation/base/Errors.h"
 
 #include <fcntl.h>
 

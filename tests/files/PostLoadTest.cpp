@@ -8,8 +8,8 @@
 #include "files/PictureDownloads.h"
 #include "files/PostLoad.h"
 #include "files/RtfReader.h"
-#include "foundation/OptionsHolder.h"
-#include "foundation/Png.h"
+#include "foundation/pictures/Png.h"
+#include "foundation/settings/OptionsHolder.h"
 
 #include <climits>
 #include <filesystem>

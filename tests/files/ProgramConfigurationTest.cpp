@@ -1,7 +1,7 @@
 #include "document/Document.h"
 #include "editing/EditingStartup.h"
 #include "files/FilesStartup.h"
-#include "foundation/Seams.h"
+#include "foundation/base/Seams.h"
 #include "support/SharedServicesFixture.h"
 
 #include <gtest/gtest.h>
@@ -198,7 +198,7 @@ std::set<std::string> DeclaredSeams() {
     const std::filesystem::path root = std::filesystem::path(QUL_TEST_DATA).parent_path().parent_path();
     std::map<std::filesystem::path, std::string> headers;
     for (const char* library : kLibraries)
-        for (const auto& entry : std::filesystem::directory_iterator(root / library))
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root / library))
             if (entry.path().extension() == ".h")
                 headers[entry.path()] = ReadText(entry.path());
 

@@ -2,7 +2,7 @@
 
 #include "document/Fields.h"
 #include "files/ReaderServices.h"
-#include "foundation/LanguageTags.h"
+#include "foundation/text/LanguageTags.h"
 
 namespace {
 

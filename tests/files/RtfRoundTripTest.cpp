@@ -1,12 +1,12 @@
-#include "document/Styles.h"
 #include "FilesTestSupport.h"
+#include "document/Styles.h"
 
 #include "document/DocScript.h"
-#include "document/Formats.h"
 #include "document/ParStream.h"
 #include "files/PostLoad.h"
 #include "files/RtfReader.h"
 #include "files/RtfWriter.h"
+#include "foundation/text/Formats.h"
 #include "platform/FontEngine.h"
 
 #include <cstring>

@@ -1,9 +1,9 @@
 #include "document/AutoLists.h"
 #include "document/Document.h"
-#include "document/Styles.h"
 #include "document/ParStream.h"
+#include "document/Styles.h"
 #include "files/RtfReader.h"
-#include "foundation/FontManager.h"
+#include "foundation/drawing/FontManager.h"
 #include "support/SharedServicesFixture.h"
 
 #include <gtest/gtest.h>

@@ -4,10 +4,10 @@
 #include "document/DocScript.h"
 #include "document/Document.h"
 #include "document/Fields.h"
-#include "foundation/Graphics.h"
-#include "foundation/Memory.h"
-#include "foundation/Metafile.h"
-#include "foundation/OptionsHolder.h"
+#include "foundation/base/Memory.h"
+#include "foundation/pictures/Graphics.h"
+#include "foundation/pictures/Metafile.h"
+#include "foundation/settings/OptionsHolder.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "document/TabManager.h"
 #include "files/FormatDetection.h"
 #include "files/WriteReader.h"
-#include "foundation/CodePages.h"
+#include "foundation/text/CodePages.h"
 
 #include <cstring>
 #include <filesystem>

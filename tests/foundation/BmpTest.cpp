@@ -1,8 +1,8 @@
-#include "foundation/Bmp.h"
+#include "foundation/pictures/Bmp.h"
 
-#include "foundation/Errors.h"
-#include "foundation/Jpeg.h"
-#include "foundation/Png.h"
+#include "foundation/base/Errors.h"
+#include "foundation/pictures/Jpeg.h"
+#include "foundation/pictures/Png.h"
 
 #include "support/PictureSupport.h"
 

@@ -1,4 +1,4 @@
-#include "foundation/CharTables.h"
+#include "foundation/text/CharTables.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "foundation/CodePages.h"
+#include "foundation/text/CodePages.h"
 
 #include "platform/Environment.h"
 

@@ -1,4 +1,4 @@
-#include "foundation/ColorReduction.h"
+#include "foundation/pictures/ColorReduction.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "foundation/Colors.h"
-#include "foundation/IniFile.h"
+#include "foundation/drawing/Colors.h"
+#include "foundation/settings/IniFile.h"
 
 #include <gtest/gtest.h>
 

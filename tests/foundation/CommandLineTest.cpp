@@ -1,5 +1,5 @@
-#include "foundation/CharTables.h"
-#include "foundation/CommandLine.h"
+#include "foundation/system/CommandLine.h"
+#include "foundation/text/CharTables.h"
 #include "platform/Environment.h"
 
 #include <gtest/gtest.h>

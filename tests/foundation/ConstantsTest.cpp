@@ -1,4 +1,4 @@
-#include "foundation/Constants.h"
+#include "foundation/base/Constants.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "foundation/Bitmaps.h"
-#include "foundation/Drawing.h"
+#include "foundation/drawing/Drawing.h"
+#include "foundation/pictures/Bitmaps.h"
 
-#include "document/Formats.h"
-#include "foundation/Colors.h"
+#include "foundation/drawing/Colors.h"
+#include "foundation/text/Formats.h"
 #include "platform/FontEngine.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "foundation/FileAssociations.h"
+#include "foundation/system/FileAssociations.h"
 #include "platform/UserRegistry.h"
 
 #include "tests/support/TestFiles.h"

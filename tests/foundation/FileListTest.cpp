@@ -1,9 +1,9 @@
-#include "foundation/FileList.h"
-#include "foundation/Files.h"
-#include "foundation/IniFile.h"
-#include "foundation/ProgramLocation.h"
-#include "foundation/SettingsStorage.h"
-#include "foundation/StoredFileNames.h"
+#include "foundation/settings/FileList.h"
+#include "foundation/settings/IniFile.h"
+#include "foundation/settings/SettingsStorage.h"
+#include "foundation/settings/StoredFileNames.h"
+#include "foundation/system/Files.h"
+#include "foundation/system/ProgramLocation.h"
 #include "platform/UserRegistry.h"
 
 #include <gtest/gtest.h>

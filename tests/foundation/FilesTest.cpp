@@ -1,5 +1,5 @@
-#include "foundation/Files.h"
-#include "foundation/ProgramLocation.h"
+#include "foundation/system/Files.h"
+#include "foundation/system/ProgramLocation.h"
 #include "platform/Environment.h"
 #include "platform/Folders.h"
 

@@ -1,8 +1,8 @@
-#include "foundation/CodePages.h"
-#include "foundation/FontManager.h"
-#include "foundation/Kerning.h"
-#include "foundation/MessageBoxes.h"
-#include "foundation/OptionsHolder.h"
+#include "foundation/drawing/FontManager.h"
+#include "foundation/drawing/Kerning.h"
+#include "foundation/settings/OptionsHolder.h"
+#include "foundation/text/CodePages.h"
+#include "foundation/ui/MessageBoxes.h"
 #include "support/MachineFonts.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "foundation/FormBase.h"
+#include "foundation/ui/FormBase.h"
 
-#include "foundation/Help.h"
-#include "foundation/ProgramLocation.h"
+#include "foundation/system/Help.h"
+#include "foundation/system/ProgramLocation.h"
 #include "platform/Screen.h"
 
 #include <gtest/gtest.h>

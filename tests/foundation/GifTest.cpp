@@ -1,7 +1,7 @@
-#include "foundation/Gif.h"
+#include "foundation/pictures/Gif.h"
 
-#include "foundation/Errors.h"
-#include "foundation/GifLzw.h"
+#include "foundation/base/Errors.h"
+#include "foundation/pictures/GifLzw.h"
 
 #include "support/PictureSupport.h"
 

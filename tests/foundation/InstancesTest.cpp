@@ -1,5 +1,5 @@
-#include "foundation/CommandLine.h"
-#include "foundation/Instances.h"
+#include "foundation/system/CommandLine.h"
+#include "foundation/system/Instances.h"
 
 #include "tests/support/TestFiles.h"
 

@@ -1,6 +1,6 @@
-#include "foundation/Jpeg.h"
+#include "foundation/pictures/Jpeg.h"
 
-#include "foundation/Errors.h"
+#include "foundation/base/Errors.h"
 
 #include <gtest/gtest.h>
 

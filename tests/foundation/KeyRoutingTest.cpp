@@ -1,6 +1,6 @@
-#include "foundation/FormBase.h"
-#include "foundation/KeyRouting.h"
-#include "foundation/ShortcutText.h"
+#include "foundation/ui/FormBase.h"
+#include "foundation/ui/KeyRouting.h"
+#include "foundation/ui/ShortcutText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "foundation/KeyboardLayouts.h"
+#include "foundation/ui/KeyboardLayouts.h"
 
-#include "foundation/CodePages.h"
+#include "foundation/text/CodePages.h"
 #include "platform/KeyboardLayouts.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "foundation/LanguageTags.h"
+#include "foundation/text/LanguageTags.h"
 #include "platform/Environment.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "foundation/Languages.h"
+#include "foundation/text/Languages.h"
 
-#include "foundation/CodePages.h"
-#include "foundation/LanguageTags.h"
+#include "foundation/text/CodePages.h"
+#include "foundation/text/LanguageTags.h"
 #include "platform/Environment.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "foundation/LocaleDates.h"
+#include "foundation/text/LocaleDates.h"
 
 #include "platform/Environment.h"
 

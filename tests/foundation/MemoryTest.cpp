@@ -1,6 +1,6 @@
-#include "foundation/Memory.h"
+#include "foundation/base/Memory.h"
 
-#include "foundation/Errors.h"
+#include "foundation/base/Errors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "foundation/Errors.h"
-#include "foundation/Menus.h"
+#include "foundation/base/Errors.h"
+#include "foundation/ui/Menus.h"
 
 #include <gtest/gtest.h>
 

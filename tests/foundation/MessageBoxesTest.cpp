@@ -1,8 +1,8 @@
-#include "foundation/MessageBoxes.h"
+#include "foundation/ui/MessageBoxes.h"
 
-#include "foundation/OptionalMessages.h"
-#include "foundation/OptionsHolder.h"
-#include "foundation/Sounds.h"
+#include "foundation/settings/OptionsHolder.h"
+#include "foundation/system/Sounds.h"
+#include "foundation/ui/OptionalMessages.h"
 #include "platform/MessageDialog.h"
 
 #include <gtest/gtest.h>

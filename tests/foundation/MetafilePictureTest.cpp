@@ -1,6 +1,6 @@
-#include "foundation/Errors.h"
-#include "foundation/Jpeg.h"
-#include "foundation/MetafilePicture.h"
+#include "foundation/base/Errors.h"
+#include "foundation/pictures/Jpeg.h"
+#include "foundation/pictures/MetafilePicture.h"
 
 #include <gtest/gtest.h>
 

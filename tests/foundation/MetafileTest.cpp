@@ -1,6 +1,6 @@
-#include "foundation/Metafile.h"
+#include "foundation/pictures/Metafile.h"
 
-#include "foundation/Errors.h"
+#include "foundation/base/Errors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "foundation/NumericInput.h"
+#include "foundation/ui/NumericInput.h"
 
-#include "foundation/MessageBoxes.h"
+#include "foundation/ui/MessageBoxes.h"
 #include "platform/Environment.h"
 #include "platform/Forms.h"
 

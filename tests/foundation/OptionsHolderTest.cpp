@@ -1,9 +1,9 @@
-#include "foundation/CommandLine.h"
-#include "foundation/Files.h"
-#include "foundation/IniFile.h"
-#include "foundation/MessageBoxes.h"
-#include "foundation/OptionsHolder.h"
-#include "foundation/ProgramLocation.h"
+#include "foundation/settings/IniFile.h"
+#include "foundation/settings/OptionsHolder.h"
+#include "foundation/system/CommandLine.h"
+#include "foundation/system/Files.h"
+#include "foundation/system/ProgramLocation.h"
+#include "foundation/ui/MessageBoxes.h"
 #include "platform/UserRegistry.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "foundation/Pcx.h"
+#include "foundation/pictures/Pcx.h"
 
-#include "foundation/Errors.h"
+#include "foundation/base/Errors.h"
 
 #include "support/PictureSupport.h"
 

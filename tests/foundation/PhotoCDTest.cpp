@@ -1,6 +1,6 @@
-#include "foundation/PhotoCD.h"
+#include "foundation/pictures/PhotoCD.h"
 
-#include "foundation/Errors.h"
+#include "foundation/base/Errors.h"
 
 #include <gtest/gtest.h>
 

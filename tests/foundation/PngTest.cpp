@@ -1,7 +1,7 @@
-#include "foundation/Png.h"
+#include "foundation/pictures/Png.h"
 
-#include "foundation/Errors.h"
-#include "foundation/ZlibStream.h"
+#include "foundation/base/Errors.h"
+#include "foundation/base/ZlibStream.h"
 
 #include "support/PictureSupport.h"
 

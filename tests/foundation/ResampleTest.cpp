@@ -1,4 +1,4 @@
-#include "foundation/Resample.h"
+#include "foundation/pictures/Resample.h"
 
 #include "support/PictureSupport.h"
 

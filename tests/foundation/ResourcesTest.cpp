@@ -1,6 +1,6 @@
-#include "foundation/Resources.h"
+#include "foundation/system/Resources.h"
 
-#include "foundation/Files.h"
+#include "foundation/system/Files.h"
 
 #include <gtest/gtest.h>
 

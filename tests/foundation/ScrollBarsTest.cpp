@@ -1,7 +1,7 @@
-#include "foundation/ScrollBars.h"
+#include "foundation/ui/ScrollBars.h"
 
-#include "foundation/FormBase.h"
-#include "foundation/Sounds.h"
+#include "foundation/system/Sounds.h"
+#include "foundation/ui/FormBase.h"
 
 #include <gtest/gtest.h>
 

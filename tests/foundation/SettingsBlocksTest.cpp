@@ -1,8 +1,8 @@
-#include "foundation/Files.h"
-#include "foundation/PrefixLists.h"
-#include "foundation/ProgramLocation.h"
-#include "foundation/SettingsBlocks.h"
-#include "foundation/ZlibStream.h"
+#include "foundation/base/ZlibStream.h"
+#include "foundation/settings/SettingsBlocks.h"
+#include "foundation/system/Files.h"
+#include "foundation/system/ProgramLocation.h"
+#include "foundation/text/PrefixLists.h"
 
 #include <gtest/gtest.h>
 

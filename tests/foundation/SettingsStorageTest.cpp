@@ -1,5 +1,5 @@
-#include "foundation/IniFile.h"
-#include "foundation/SettingsStorage.h"
+#include "foundation/settings/IniFile.h"
+#include "foundation/settings/SettingsStorage.h"
 #include "platform/UserRegistry.h"
 
 #include <gtest/gtest.h>

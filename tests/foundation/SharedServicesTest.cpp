@@ -1,12 +1,12 @@
 #include "support/SharedServicesFixture.h"
 
-#include "document/Formats.h"
-#include "foundation/Bitmaps.h"
-#include "foundation/Colors.h"
-#include "foundation/FontManager.h"
-#include "foundation/KeyboardLayouts.h"
-#include "foundation/Kerning.h"
-#include "foundation/Languages.h"
+#include "foundation/drawing/Colors.h"
+#include "foundation/drawing/FontManager.h"
+#include "foundation/drawing/Kerning.h"
+#include "foundation/pictures/Bitmaps.h"
+#include "foundation/text/Formats.h"
+#include "foundation/text/Languages.h"
+#include "foundation/ui/KeyboardLayouts.h"
 
 TEST_F(SharedServicesTest, ManagersExistWhileStarted) {
     EXPECT_TRUE(SharedServicesStarted());

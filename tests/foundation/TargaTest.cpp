@@ -1,6 +1,6 @@
-#include "foundation/Targa.h"
+#include "foundation/pictures/Targa.h"
 
-#include "foundation/Errors.h"
+#include "foundation/base/Errors.h"
 
 #include "support/PictureSupport.h"
 

@@ -1,6 +1,6 @@
-#include "foundation/TextUtils.h"
+#include "foundation/text/TextUtils.h"
 
-#include "foundation/LanguageServices.h"
+#include "foundation/text/LanguageServices.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "foundation/TiffCodecs.h"
+#include "foundation/pictures/TiffCodecs.h"
 
 #include <gtest/gtest.h>
 

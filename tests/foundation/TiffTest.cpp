@@ -1,7 +1,7 @@
-#include "foundation/Tiff.h"
+#include "foundation/pictures/Tiff.h"
 
-#include "foundation/Errors.h"
-#include "foundation/TiffCodecs.h"
+#include "foundation/base/Errors.h"
+#include "foundation/pictures/TiffCodecs.h"
 #include "platform/Screen.h"
 
 #include "support/PictureSupport.h"

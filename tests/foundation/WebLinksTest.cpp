@@ -1,9 +1,9 @@
-#include "foundation/WebLinks.h"
+#include "foundation/system/WebLinks.h"
 
-#include "foundation/MessageBoxes.h"
-#include "foundation/OptionalMessages.h"
-#include "foundation/OptionsHolder.h"
-#include "foundation/StoredFileNames.h"
+#include "foundation/settings/OptionsHolder.h"
+#include "foundation/settings/StoredFileNames.h"
+#include "foundation/ui/MessageBoxes.h"
+#include "foundation/ui/OptionalMessages.h"
 #include "platform/DesktopOpen.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "foundation/WideStringList.h"
+#include "foundation/text/WideStringList.h"
 
 #include "platform/Environment.h"
 

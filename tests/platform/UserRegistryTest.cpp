@@ -1,5 +1,5 @@
-#include "platform/UserRegistry.h"
 #include "platform/AtomicFile.h"
+#include "platform/UserRegistry.h"
 
 #include <gtest/gtest.h>
 

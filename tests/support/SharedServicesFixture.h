@@ -1,8 +1,8 @@
 #pragma once
 
-#include "foundation/CharTables.h"
-#include "foundation/LanguageTags.h"
-#include "foundation/SharedServices.h"
+#include "document/SharedServices.h"
+#include "foundation/text/CharTables.h"
+#include "foundation/text/LanguageTags.h"
 #include "platform/Screen.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/FontManager.h"
+#include "foundation/drawing/FontManager.h"
 #include "platform/FontEngine.h"
 
 #include <cstdint>

@@ -1,6 +1,0 @@
-#include "foundation/CommandServices.h"
-
-TCommandServices& CommandServices() {
-    static TCommandServices services;
-    return services;
-}

@@ -1,6 +1,0 @@
-#include "foundation/LanguageServices.h"
-
-TLanguageServices& LanguageServices() {
-    static TLanguageServices services;
-    return services;
-}

@@ -1,0 +1,6 @@
+#include "foundation/text/LanguageServices.h"
+
+TLanguageServices& LanguageServices() {
+    static TLanguageServices services;
+    return services;
+}

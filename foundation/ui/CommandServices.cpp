@@ -1,0 +1,6 @@
+#include "foundation/ui/CommandServices.h"
+
+TCommandServices& CommandServices() {
+    static TCommandServices services;
+    return services;
+}
