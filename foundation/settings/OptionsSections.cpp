@@ -226,7 +226,9 @@ void SaveDateTimeEntries(TSettingsStorage& s, const K::Row& count, const TOption
     auto setByUser = [](const TDateTimeFormatEntry& e) { return e.SetByUser; };
     s.WriteInteger(count.Key, static_cast<int32_t>(std::ranges::count_if(o.DateTimeFormats, setByUser)));
     size_t n = 0;
-    for (const TDateTimeFormatEntry& e : o.DateTimeFormats | std::views::filter(setByUser)) {
+    for (const TDateTimeFormatEntry& e : o.DateTimeFormats) {
+        if (!setByUser(e))
+            continue;
         const std::string section = DateTimeEntrySection(n++);
         s.OpenSection(section);
         SaveKeys<TDateTimeFormatEntry>(s, e, kDateTimeEntryKeys, section);
