@@ -414,7 +414,7 @@ void TDoc::PrepareTypingFormat(const TTextPos& position, TTypingStart start) {
             TypingAfterFormat = plainAt(pos.Par, pos.Offset + 1);
             TypingBeforeFormat =
                 pos.Offset == 0 ? TypingAfterFormat : plainAt(pos.Par, pos.Offset - 1);
-        } else if (Flag(kFlagStaleCharFormat)) {
+        } else if (Flag(kFlagPendingFormatChanged)) {
             CharFormatAt(pos, TypingBeforeFormat);
             TypingAfterFormat = TypingBeforeFormat;
         } else {

@@ -8,14 +8,6 @@
 
 class TDoc;
 
-// The document state flags that the format and text routines read.
-enum TFormatFlag : int {
-    kFlagStaleCharFormat = 28, // the current character format needs recomputing
-    kFlagPlainFormats = 81,    // formats at positions without the field-edge rule
-    kFlagFindCodeText = 119,   // range text writes find codes ("^p") for special characters
-    kFlagTypeAtParEnd = 121,   // typing takes the format at the end of the paragraph
-};
-
 // Mouse tool modes of the main window that change what typing gives.
 enum TMouseTool : int32_t {
     kMouseToolNone = 0,

@@ -249,7 +249,7 @@ void TDoc::PaintView(platform::TDeviceContext* dc) {
     }
     window->HideCaret();
     window->HideTransientMarks();
-    PushFlagsOff(kFlagRecreateCaret);
+    PushFlagsOff(kFlagPagesLaidOut);
     const int32_t pagesBefore = PageCount();
     const bool print = ViewMode == kViewPrintLayout;
     const bool shadow = print && !Options().HideWhiteSpace && !PrintPreview;
@@ -294,7 +294,7 @@ void TDoc::PaintView(platform::TDeviceContext* dc) {
     dc->FillRegion(background.Intersected(UpdateRegion), spaceColor);
 
     PopFlags();
-    if (Flag(kFlagRecreateCaret) && window->HasFocus())
+    if (Flag(kFlagPagesLaidOut) && window->HasFocus())
         window->MarkCaretPending();
     if (PageCount() != pagesBefore)
         DocShellServices().InvalidateUI();
@@ -348,7 +348,7 @@ void TDoc::PaintLine(const TTextPos& linePos, bool& caretShown, platform::TDevic
 void TDoc::ResolvePosition(TTextPos& pos, bool preferLineEnd) {
     if (pos.Par < 0 || pos.Par >= ParCount())
         return;
-    PushFlagsOff(kFlagRecreateCaret);
+    PushFlagsOff(kFlagPagesLaidOut);
     TPar& par = Par(pos.Par);
     PaginateUntil(*this, [&] { return par.IsPaginated(); });
     pos.Offset = std::clamp(pos.Offset, 0, par.CharCount());
@@ -503,7 +503,7 @@ TPoint TDoc::ScrollPositionToShow(const TRect& r, int32_t mode) const {
 }
 
 void TDoc::ScrollCaretIntoView(int32_t mode) {
-    if (Flag(kFlagKeepCaretPage) || !Window())
+    if (Flag(kFlagKeepView) || !Window())
         return;
     TRect r = CaretRect();
     const int32_t h = r.Height();
@@ -555,7 +555,7 @@ void TDoc::PlaceCaret(const TTextPos& pos, int32_t flags) {
 
     TDocWindow* window = Window();
     if ((flags & kCaretIfMoved) && old == Caret && oldLine == Caret.Line && !(flags & kCaretClearSelection) &&
-        !Flag(kFlagCharFormatStale)) {
+        !Flag(kFlagPendingFormatChanged)) {
         CalcCaretPoint();
         if (IsCaretVisible())
             return;
@@ -564,7 +564,7 @@ void TDoc::PlaceCaret(const TTextPos& pos, int32_t flags) {
         CurParFormat = Par(Caret.Par).Format;
         if (!Flag(kFlagKeepCharFormat)) {
             CharFormatAt(Caret, CurCharFormat);
-            SetFlag(kFlagCharFormatStale, false);
+            SetFlag(kFlagPendingFormatChanged, false);
         }
     }
     const bool focused = window && window->HasFocus();
@@ -578,7 +578,7 @@ void TDoc::PlaceCaret(const TTextPos& pos, int32_t flags) {
         CreateSystemCaret();
     CalcCaretPoint();
 
-    ScrollCaretIntoView(Flag(kFlagSideScrollFifth) ? 3 : 0);
+    ScrollCaretIntoView(Flag(kFlagTypingRefresh) ? 3 : 0);
     const TPoint clamped = ClampScrollPos(ScrollPos);
     if (clamped.X != ScrollPos.X)
         ScrollTo(clamped);

@@ -144,7 +144,7 @@ void TDoc::AddDestroyObserver(std::function<void(TDoc&)> observer) {
 TDoc::~TDoc() {
     for (const auto& observer : DestroyObservers())
         observer(*this);
-    if (Flag(kFlagSafeCopyExists) && !SafeCopyFileName.empty())
+    if (Flag(kFlagHasSafeCopy) && !SafeCopyFileName.empty())
         std::remove(SafeCopyFileName.c_str());
     TDocShellServices& shell = DocShellServices();
     if (shell.ActiveDocument && shell.ActiveDocument() == this && shell.ForgetDocument)
@@ -269,13 +269,13 @@ void TDoc::SetModified(bool value) {
 }
 
 bool TDoc::IsTemplateFile() const {
-    if (Flag(kFlagNeverSaved) || FileName.empty())
+    if (Flag(kFlagUntitled) || FileName.empty())
         return false;
     return DocShellServices().IsInTemplatesFolder(FileName);
 }
 
 bool TDoc::NeedsSaving() const {
-    return (Modified || Flag(kFlagNeverSaved) || IsTemplateFile()) && !Flag(kFlagClipStore);
+    return (Modified || Flag(kFlagUntitled) || IsTemplateFile()) && !Flag(kFlagIsClipStore);
 }
 
 void TDoc::BeginSensitiveOperation() { DocShellServices().BeginSensitiveOperation(*this); }
@@ -399,7 +399,7 @@ void TDoc::SetZoom(int32_t percent) {
         Options().Loose.PreviewZoomFactor = Zoom;
         Options().Loose.PreviewZoomKind = ZoomKind;
     }
-    if (Flag(kFlagRecreateCaret))
+    if (Flag(kFlagPagesLaidOut))
         m_window->RecreateCaret();
     if (!Flag(kFlagNoRepaintAfterZoom))
         RepaintAll();
@@ -431,7 +431,7 @@ void TDoc::ScrollTo(platform::TPoint point) {
     if (!m_window)
         return;
     m_window->SetScrollPositions(ScrollPos.X, ScrollPos.Y);
-    if (Flag(kFlagRecreateCaret))
+    if (Flag(kFlagPagesLaidOut))
         m_window->RecreateCaret();
     DocShellServices().SetCursorRestorePending();
     // FIXME: synchronised side-by-side scrolling moves the partner here.

@@ -2,6 +2,7 @@
 
 #include "document/AutoLists.h"
 #include "document/DocObjects.h"
+#include "document/DocFlags.h"
 #include "document/DocWindowServices.h"
 #include "document/Fields.h"
 #include "document/Paragraph.h"
@@ -21,51 +22,6 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
-
-// The numbered state flags of a document that this module and its neighbours
-// name. Other modules name theirs where they use them.
-enum TDocFlag : int {
-    kFlagUnderConstruction = 0,
-    kFlagNoHeadersFooters = 5,
-    kFlagNoScrollApply = 8,
-    kFlagDeviceDrawing = 3,
-    kFlagRendersPreview = 4,
-    kFlagRecreateCaret = 11,
-    kFlagScrollSilently = 13,
-    kFlagPaginationComplete = 21,
-    kFlagNoProgress = 25,
-    kFlagKeepEditedHeaderFooter = 26,
-    kFlagKeepPageCount = 27,
-    kFlagNoControlsLayout = 14,
-    kFlagNoRepaintAfterZoom = 15,
-    kFlagKeepSelection = 16,
-    kFlagNoScrollClamp = 17,
-    kFlagNoWindow = 19,
-    kFlagSectionRangesStale = 23,
-    kFlagColumnWidthsStale = 24,
-    kFlagKeepCaretPage = 32,
-    kFlagPlainInsert = 43,
-    kFlagNeverSaved = 45,
-    kFlagHeadless = 56,
-    kFlagHasWindow = 57,
-    kFlagRemeasuring = 58,
-    kFlagExtendedLastLine = 60,
-    kFlagManualHyphenation = 61,
-    kFlagHyphenationCandidate = 62,
-    kFlagSafeCopyExists = 64,
-    kFlagInsertHeaderFooter = 79,
-    kFlagMarksStale = 83,
-    kFlagHeaderFooterLayout = 85,
-    kFlagFieldsKeepSelection = 86,
-    kFlagNoSpellRestart = 90,
-    kFlagClipStore = 95,
-    kFlagPagesChanged = 106,
-    kFlagHeadingsStale = 117,
-    kFlagFreeWindow = 120,
-    kFlagKeepNoteOrder = 124,
-    kFlagZoomedConversions = 133,
-};
-constexpr int kDocFlagCount = 136; // flags 0 to 135
 
 enum class THeadless { No, Yes };
 
@@ -376,7 +332,8 @@ public:
 
     // --- Marks index (editing/Marks.cpp) ---
     // Every mark's range follows from where its start and end items sit; the
-    // index derives the ranges lazily, after flag 83 says they are stale.
+    // index derives the ranges lazily, after kFlagMarksStale says they are
+    // stale.
     void RebuildMarksIndex() {
         if (MarksIndexHooks().Rebuild)
             MarksIndexHooks().Rebuild(*this);
@@ -433,10 +390,11 @@ public:
 
     // --- Formats at positions and text of ranges (CharFormats.cpp, RangeText.cpp) ---
     // The format at offset n of a paragraph is that of character n - 1 (of the
-    // first character at offset 0). Unless flag 81 is set, a position at the
-    // end of a hyperlink, a SYMBOL field or a note reference takes the link's
-    // colour and underline, the symbol font or the script from the text
-    // outside it, so that typing there does not continue the mark's look.
+    // first character at offset 0). Unless kFlagPlainFormats is set, a
+    // position at the end of a hyperlink, a SYMBOL field or a note reference
+    // takes the link's colour and underline, the symbol font or the script
+    // from the text outside it, so that typing there does not continue the
+    // mark's look.
     void CharFormatInParagraph(int32_t par, int32_t offset, TCharFormat& format);
     void CharFormatAt(const TTextPos& pos, TCharFormat& format);
     int32_t LanguageAt(int32_t par, int32_t offset) const;
@@ -573,27 +531,15 @@ public:
     // this page index.
     int32_t LastPlaceholderPage = -1;
 
-    // The window the document asked for, freed at destruction when flag 120
-    // is set or the program shuts down; otherwise it is detached and handed
-    // to this hook (the default frees it).
+    // The window the document asked for, freed at destruction when
+    // kFlagFreeWindow is set or the program shuts down; otherwise it is
+    // detached and handed to this hook (the default frees it).
     static std::function<void(std::unique_ptr<TDocWindow>)>& DetachedWindowSink();
     // Called first when any document is destroyed: modules above the engine
     // that keep records per document forget them there.
     static void AddDestroyObserver(std::function<void(TDoc&)> observer);
 
     // --- The selection and the view (Selection.cpp, DocView.cpp) ---
-    // State flags read by the selection and the view besides those named above.
-    static constexpr int kFlagAnticipatoryScroll = 12;
-    static constexpr int kFlagFirstPageOnly = 18;
-    static constexpr int kFlagCharFormatStale = 28;
-    static constexpr int kFlagKeepCharFormat = 29;
-    static constexpr int kFlagKeepCaretShape = 31;
-    static constexpr int kFlagSideScrollFifth = 34;
-    static constexpr int kFlagPainted = 66;
-    static constexpr int kFlagCaretFormatFollowsText = 103;
-    static constexpr int kFlagKeepFindMark = 118;
-    static constexpr int kFlagKeepMisspeltTracking = 129;
-
     // TDoc::SetSelection flags.
     static constexpr int32_t kSelNoUIRefresh = 1;
     static constexpr int32_t kSelReplace = 2;

@@ -62,8 +62,9 @@ TLayoutServices& LayoutServices();
 void ResetLayoutServices();
 
 // Builds the line again over exactly its own stream bytes at the document's
-// zoom (document flags 58 and 133), where no overflow test applies, and
-// leaves the measured positions in `zoomed`. The line itself keeps its layout.
+// zoom (kFlagRemeasuring and kFlagZoomedConversions), where no overflow test
+// applies, and leaves the measured positions in `zoomed`. The line itself
+// keeps its layout.
 // False when layout is busy with another paragraph.
 bool RemeasureLine(TLine& line, std::vector<int32_t>& zoomed);
 

@@ -407,8 +407,8 @@ void DrawSpellingMarks(const TLine& line, TLineDrawState& state) {
     TPar& par = *line.Par;
     const int32_t lineEnd = line.FirstChar + line.CharCount;
     if (!par.IsSpellChecked(line.FirstChar, lineEnd) && services.RunSpellcheck) {
-        doc.PushFlags(110);
-        doc.PushFlags(111);
+        doc.PushFlags(kFlagOperationRunning);
+        doc.PushFlags(kFlagSpellCheckingLine);
         services.RunSpellcheck(doc, par, line.FirstChar, lineEnd);
         doc.PopFlagsN(2);
     }

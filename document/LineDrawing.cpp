@@ -525,7 +525,7 @@ void TLinePainter::DrawObject(TObjectHandle handle) {
     platform::TRect visible = m_s.DC->ClipBox();
     if (!ClipRectTo(visible, rect))
         return;
-    const bool neighbour = m_doc.Flag(59);
+    const bool neighbour = m_doc.Flag(kFlagNeighbourDrawing);
     const int story = m_doc.StoryOfParagraph(m_line.Par->Index);
     if (!neighbour && (story == kStoryMain || m_doc.IsEditingHeaderFooter()) && m_doc.Selection.Count() == 1) {
         const TFragment f = m_doc.Selection.Item(0);
@@ -944,11 +944,11 @@ void TLine::Paint(platform::TDeviceContext& target, int32_t x, int32_t y) {
     const bool markerPar = markerOwner != nullptr;
     const int32_t parIndex = markerOwner ? markerOwner->Index : Par->Index;
 
-    const bool device = doc.Flag(kFlagDeviceDrawing) || doc.Flag(6);
-    const bool keepMarks = doc.Flag(88);
-    const bool neighbour = doc.Flag(59);
+    const bool device = doc.Flag(kFlagDeviceDrawing) || doc.Flag(kFlagItemDrawing);
+    const bool keepMarks = doc.Flag(kFlagKeepMarksOnDevice);
+    const bool neighbour = doc.Flag(kFlagNeighbourDrawing);
     const int story = doc.StoryOfParagraph(parIndex);
-    const bool hidden = story == kStoryMain && doc.Flag(114);
+    const bool hidden = story == kStoryMain && doc.Flag(kFlagHideMainText);
     if (!hidden)
         ComputeDisplayWidths();
 
@@ -1084,7 +1084,7 @@ void TLine::Paint(platform::TDeviceContext& target, int32_t x, int32_t y) {
     const bool screen = !device;
     const bool ownStory = story == kStoryMain || doc.IsEditingHeaderFooter();
     platform::TRegion selection;
-    if (screen && !markerPar && !doc.Flag(122) && doc.HasSelection() && ownStory) {
+    if (screen && !markerPar && !doc.Flag(kFlagListMarkerSelection) && doc.HasSelection() && ownStory) {
         selection = SelectionRegion(*this, s, offY + height);
         if (neighbour && g_claimedSelection)
             selection = selection.Subtracted(*g_claimedSelection);
@@ -1122,7 +1122,7 @@ void TLine::Paint(platform::TDeviceContext& target, int32_t x, int32_t y) {
         g_claimedSelection = &selection;
         for (TLine* other : neighbours) {
             doc.PushFlagsOff(kFlagExtendedLastLine);
-            doc.PushFlags(59);
+            doc.PushFlags(kFlagNeighbourDrawing);
             TPopFlags pop{doc, 2};
             other->Paint(*dc, offX + (Column > 0 ? origin : 0), offY + doc.ApplyZoom(other->Y) - doc.ApplyZoom(Y));
         }
@@ -1135,11 +1135,11 @@ void TLine::Paint(platform::TDeviceContext& target, int32_t x, int32_t y) {
         TBorrowedPlacement borrow(marker, *this);
         const int32_t markerOffX = s.OriginX + s.Xs.front() - origin - LineEndX(marker);
         {
-            doc.PushFlags(59);
+            doc.PushFlags(kFlagNeighbourDrawing);
             TPopFlags pop{doc, 1};
             marker.Paint(*dc, markerOffX + (Column > 0 ? origin : 0), offY);
         }
-        if (screen && doc.Flag(122) && ParagraphSelected(doc, parIndex)) {
+        if (screen && doc.Flag(kFlagListMarkerSelection) && ParagraphSelected(doc, parIndex)) {
             const int32_t left = markerOffX + origin + doc.ApplyZoom(marker.XOrigin);
             dc->InvertRect({left, s.TextTop, s.OriginX + s.Xs.front(), offY + height});
         }

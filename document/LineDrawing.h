@@ -55,7 +55,7 @@ struct TLineDrawState {
     TColor AutoText = 0;        // "Auto Text"
     TColor SpecialSymbol = 0;   // "Special Symbol"
     TColor Background = RgbColor(255, 255, 255); // "Page Background"
-    bool Device = false;        // flag 3
+    bool Device = false;        // kFlagDeviceDrawing
     bool Marks = false;         // "Special Symbols" mode in effect
     uint8_t MarkTypes = 255;    // "SpecSymbTypesEx"
     bool CustomBackground = false;

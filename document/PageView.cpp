@@ -269,7 +269,7 @@ void TDoc::ArrangePagesInView() {
     window.SetScrollRanges(ScrollExtent.X, ScrollExtent.Y, MulDivPercent(clientWidth, 90), largeY);
     window.UpdateScrollPageSizes();
 
-    if (Flag(kFlagRecreateCaret)) {
+    if (Flag(kFlagPagesLaidOut)) {
         CalcCaretPoint();
         if (window.HasFocus())
             MoveSystemCaret();

@@ -1055,12 +1055,12 @@ void TDoc::Paginate(int32_t from, int32_t to, int32_t startCount) {
         SetFlag(kFlagPaginationComplete, complete);
         if (complete)
             SetFlag(kFlagKeepPageCount, false);
-        if (Flag(kFlagRecreateCaret))
+        if (Flag(kFlagPagesLaidOut))
             DocShellServices().InvalidateUI();
         ArrangePagesInView();
         if (complete) {
             LastCompletePageCount = PageCount();
-            SetFlag(kFlagPagesChanged, a < PageCount());
+            SetFlag(kFlagFieldsStale, a < PageCount());
         }
     } catch (...) {
         RestoreEditedHeaderFooter(*this, edited);

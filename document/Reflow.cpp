@@ -153,7 +153,7 @@ void TDoc::ReflowParagraph(int32_t p, int32_t f) {
                         page->Lines[i]->PageSlot = static_cast<int32_t>(i);
                 }
             }
-            SetFlag(kFlagPagesChanged, true);
+            SetFlag(kFlagFieldsStale, true);
         }
     }
     if (!inPlace)

@@ -13,12 +13,6 @@ namespace {
 using platform::TPoint;
 using platform::TRect;
 
-// State flags the refresh reads or sets besides those named in Document.h.
-constexpr int kFlagProbing = 14;         // positions are probed for visibility
-constexpr int kFlagPaintDisabled = 101;
-constexpr int kFlagCaretKeepsPlace = 104; // the caret is not moved to the selection start
-constexpr int kFlagScrollAroundCaret = 105; // one-shot: scroll with room above and below
-
 // Window mouse-mode masks.
 constexpr uint32_t kTrackingModes = 0xA0A84;
 constexpr uint32_t kDraggingModes = 0x20A04;
@@ -172,7 +166,7 @@ void TDoc::RefreshAfterChange() {
     SetFlag(kFlagCaretFormatFollowsText, true);
     SetFlag(kFlagKeepPageCount, true);
     SetFlag(kFlagKeepEditedHeaderFooter, true);
-    PushFlagsOff(kFlagRecreateCaret);
+    PushFlagsOff(kFlagPagesLaidOut);
     PushFlags(kFlagScrollSilently);
     PushFlags(kFlagKeepCaretShape);
     const TPoint oldScroll = ScrollPos;
@@ -184,7 +178,7 @@ void TDoc::RefreshAfterChange() {
     oldSelection.Assign(Selection);
 
     try {
-        // 2.
+        // 2. The caret where the change left it, inside the document.
         Caret = P.Caret;
         ClampPosition(*this, Caret);
 
@@ -239,9 +233,9 @@ void TDoc::RefreshAfterChange() {
         }
 
         // 5. Whether the caret must come into view.
-        PushFlags(kFlagProbing);
+        PushFlags(kFlagNoControlsLayout);
         bool scroll = true;
-        if (Flag(kFlagKeepCaretPage) ||
+        if (Flag(kFlagKeepView) ||
             StoryOfParagraph(std::clamp(P.Selection.First().Start.Par, 0, ParCount() - 1)) == kStoryHeadersFooters) {
             scroll = false;
         } else if (!P.Selection.IsCaretOnly()) {
@@ -319,7 +313,7 @@ void TDoc::RefreshAfterChange() {
             SetFlag(kFlagScrollAroundCaret, false);
             ScrollCaretIntoView(4);
         } else if (scroll) {
-            ScrollCaretIntoView(Flag(kFlagSideScrollFifth) ? 3 : 0);
+            ScrollCaretIntoView(Flag(kFlagTypingRefresh) ? 3 : 0);
         }
 
         // 9. Every pixel moved.
@@ -327,7 +321,7 @@ void TDoc::RefreshAfterChange() {
             P.FullRefresh = true;
 
         // 10. Repaint.
-        const bool paint = window && !Flag(kFlagPaintDisabled);
+        const bool paint = window && !Flag(kFlagNoRefreshPaint);
         if (!P.FullRefresh && m_dirtyLines.Size() > 0 && paint) {
             bool caretShown = true;
             for (int32_t i = 0; i + 8 <= m_dirtyLines.Size(); i += 8) {
@@ -352,7 +346,7 @@ void TDoc::RefreshAfterChange() {
         }
         if (!P.FullRefresh && hadReflow) {
             if (LastVisiblePage() >= PageCount() - 1 && !Flag(kFlagPaginationComplete)) {
-                PushFlags(kFlagProbing);
+                PushFlags(kFlagNoControlsLayout);
                 PaginateToPageCount(*this, PageCount() + 1);
                 PopFlags();
             }
@@ -384,7 +378,7 @@ void TDoc::RefreshAfterChange() {
         PopFlagsN(3);
         shell.PopStatus();
         if (!scroll)
-            PushFlags(kFlagKeepCaretPage);
+            PushFlags(kFlagKeepView);
         PlaceCaret(Caret, 0);
         if (!scroll)
             PopFlags();

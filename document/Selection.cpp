@@ -418,7 +418,7 @@ void TDoc::RepaintRange(const TFragment& original) {
             PaintLine(TTextPos{p, line.FirstChar, page, l}, caretShown, nullptr);
         }
     }
-    if (!caretShown && Flag(kFlagRecreateCaret))
+    if (!caretShown && Flag(kFlagPagesLaidOut))
         Window()->MarkCaretPending();
     SetFlag(kFlagPainted, true);
 }

@@ -10,10 +10,6 @@
 // The finders themselves are TDoc members (Document.h); this header holds what
 // they need besides the document.
 
-// While set, word moves stay within the main text, footnotes and endnotes
-// instead of the caret's story: the overused-words checker walks the body.
-constexpr int kFlagWordWalkInBody = 35;
-
 // What the sentence finder asks of the language tools. The defaults answer as
 // a program without them: no language has exceptions.
 struct TWordServices {

@@ -18,10 +18,6 @@
 
 namespace {
 
-constexpr int kFlagLaidOut = 11;
-constexpr int kFlagPendingFormatChanged = 28;
-constexpr int kFlagChangingLanguage = 44;
-constexpr int kFlagApplyStyleProgress = 113;
 constexpr int32_t kNoHighlightChange = static_cast<int32_t>(0xFE000000u);
 
 bool IsBareCaret(const TCompoundFragment& work) { return work.Count() == 1 && IsFragmentEmpty(work.First()); }
@@ -377,18 +373,16 @@ void FormatParagraphs(TDoc& doc, const TCompoundFragment* fragments, const TFrag
 
 void FormatFont(TDoc& doc, const TCompoundFragment* fragments, const TFragment* range,
                 const TCharFormat& format, uint8_t flags) {
-    // 1.
     TCharFormat f = format;
     if (f[kCharHighlight] == kNoHighlightChange)
         f[kCharHighlight] = kUndefinedAttr;
     if (IsCharFormatUndefined(f))
         return;
-    // 2.
     ResolveExclusiveAttributes(f);
-    // 3.
     TCompoundFragment work;
     WorkFragments(doc, fragments, range, work);
-    // 4.
+    // A bare caret formats the word around it ("FmtWithoutSel", or while the
+    // language is changed), or the mark of an empty paragraph.
     if (IsBareCaret(work) && (Options().FmtWithoutSel || doc.Flag(kFlagChangingLanguage))) {
         const TTextPos caret = work.First().Start;
         // FIXME: with a language given, the word follows that language's word
@@ -405,16 +399,17 @@ void FormatFont(TDoc& doc, const TCompoundFragment* fragments, const TFragment* 
         else if (doc.Par(caret.Par).CharCount() <= 1)
             work.SetItem(0, Range(caret.Par, 0, caret.Par, 1));
     }
-    // 5.
+    // Still a bare caret: only the format that typing will use changes.
     if (IsBareCaret(work)) {
         for (int slot = 0; slot < kCharSlotCount; ++slot)
             if (f[slot] != kUndefinedAttr)
                 doc.CurCharFormat[slot] = f[slot];
-        if (doc.Flag(kFlagLaidOut))
+        if (doc.Flag(kFlagPagesLaidOut))
             doc.SetFlag(kFlagPendingFormatChanged, true);
         return;
     }
-    // 6.
+    // What an earlier change at the caret set fills the slots this format
+    // leaves open; each fragment that changes gets a step of its own.
     if (doc.Flag(kFlagPendingFormatChanged))
         FillUndefinedCharAttrs(f, doc.CurCharFormat);
     for (int32_t i = 0; i < work.Count(); ++i) {
@@ -687,15 +682,14 @@ void ApplyStyle(TDoc& doc, const TCompoundFragment* fragments, const TFragment* 
                 bool full, const TCharFormat* charFormat, const TParFormat* parFormat) {
     if (!doc.Styles || !doc.Styles->ValidIndex(styleIndex))
         return;
-    // 1.
     TCompoundFragment work;
     WorkFragments(doc, fragments, range, work);
-    // 2.
     const int32_t mainCount = doc.StoryCounts[kStoryMain];
-    const bool progress = doc.Flag(kFlagApplyStyleProgress) && work.First().Start.Par == 0;
+    const bool progress = doc.Flag(kFlagStyleProgress) && work.First().Start.Par == 0;
     if (progress)
         UndoServices().StartProgress(mainCount, "Performing apply style ...");
-    // 3.
+    // In full: a holds only the slots the style itself defines, b and p are
+    // its complete formats.
     const TStyle& style = (*doc.Styles)[styleIndex];
     TCharFormat a, b;
     TParFormat p;
@@ -711,7 +705,9 @@ void ApplyStyle(TDoc& doc, const TCompoundFragment* fragments, const TFragment* 
     }
     // The style index goes with the paragraph format, given or not.
     p[kParStyle] = styleIndex;
-    // 4.
+    // In full, character formats go piece by piece: links keep their colour
+    // and underline, note marks their script, and a slot that varies within
+    // the paragraph keeps varying unless the style defines it.
     int32_t done = 0;
     for (int32_t i = 0; i < work.Count(); ++i) {
         const TFragment f = work.Item(i);
@@ -747,7 +743,6 @@ void ApplyStyle(TDoc& doc, const TCompoundFragment* fragments, const TFragment* 
         }
         FormatParagraphs(doc, nullptr, &f, p);
     }
-    // 5.
     if (progress && work.Last().End.Par >= mainCount - 1)
         UndoServices().EndProgress(true);
 }

@@ -15,11 +15,6 @@ class TDoc;
 // character sets share it. Without a font manager each entry is its own face.
 int32_t FontFaceOf(int32_t entry);
 
-// The state flags the formatting steps read or set.
-enum TFormatStepFlag : int {
-    kFlagInsertingSymbol = 126, // a symbol is being inserted: new fonts keep their own character set
-};
-
 // Paragraph-format slots exchanged per paragraph. Changes holds one record
 // per changed paragraph: paragraph index (32-bit), pair count n (32-bit),
 // then n pairs of (slot 0 to 19, value) (32-bit each), little-endian; a pair

@@ -657,7 +657,7 @@ void BeginMarkCut(TDoc& doc, const TTextPos& start, const TTextPos& endIn, TMark
                 // new text, it would stand after its own end.
                 const bool empty = field->EndPar == p && field->EndOffset == chars;
                 if (!isEnd && !empty)
-                    take = MarkKindMatches(field->Kind, kAnyMarkKind) || doc.Flag(kFlagCutAllStarts) ||
+                    take = MarkKindMatches(field->Kind, kAnyMarkKind) || doc.Flag(kFlagInsertHeaderFooter) ||
                            (bookmark && doc.Flag(kFlagCutBookmarks));
                 else if (bookmark && doc.Flag(kFlagCutBookmarks))
                     take = std::any_of(records.begin(), records.end(), [&](const TCutRecord& r) {

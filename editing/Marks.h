@@ -17,7 +17,7 @@ class TDoc;
 // numbers and header/footer areas are marks: a TField of the document's
 // table anchored by a start item (kind 30) and an end item (kind 31) in the
 // paragraph streams. A mark's range is derived from where the two items sit:
-// the index rescans the streams when document flag 83 says it is stale, and
+// the index rescans the streams when kFlagMarksStale says it is stale, and
 // every lookup rebuilds it first.
 //
 // Offsets count characters (run bytes and character items); attribute and
@@ -47,8 +47,8 @@ bool MarkKindMatches(int32_t markKind, int32_t kind);
 
 // --- The index ---------------------------------------------------------------
 
-// Flag 83: the next lookup rescans. Every change of a paragraph's content and
-// every insertion or removal of mark items sets it.
+// Sets kFlagMarksStale: the next lookup rescans. Every change of a
+// paragraph's content and every insertion or removal of mark items calls it.
 void MarkMarksIndexDirty(TDoc& doc);
 // Rescans when stale: the whole document, or only the rebuild range when one
 // is set (positions only; nesting and the name index stay as they are).
@@ -57,7 +57,7 @@ void RebuildMarksIndex(TDoc& doc);
 void SetMarksRebuildRange(TDoc& doc, int32_t first, int32_t last);
 // After a change that stayed inside one paragraph and moved no mark item:
 // rescans that paragraph only (the whole document when the index was never
-// built) and clears flag 83.
+// built) and clears kFlagMarksStale.
 void RebuildMarksIndexForParagraph(TDoc& doc, int32_t par);
 // The name index in document order for one use, then stale again so that the
 // next rebuild restores the chosen order.
@@ -132,13 +132,6 @@ void RemoveMark(TDoc& doc, TObjectHandle mark);
 // --- Marks across a deleted or replaced range --------------------------------
 
 enum class TMarkCutMode : uint8_t { AllMarks = 0, FieldStarts = 1 };
-
-// Document flags read by the mark cut.
-constexpr int kFlagDropEmptyMarksAtCut = 74;
-constexpr int kFlagMarksGoWithText = 77;
-constexpr int kFlagKeepCollapsedMarks = 78;
-constexpr int kFlagCutAllStarts = 79;
-constexpr int kFlagCutBookmarks = 80;
 
 // Before a range is deleted or replaced (or text inserted at a point, with
 // FieldStarts): takes the items of the marks that only partly lie in it out

@@ -263,7 +263,7 @@ void RunActionsAfterLeaving(TDoc& doc, TCommandContext& context) {
     case kOpFormatCharacters:
     case kOpStepCharAttribute:
     case kOpResetToStyleFormat:
-        if (doc.Flag(TDoc::kFlagCharFormatStale)) {
+        if (doc.Flag(kFlagPendingFormatChanged)) {
             RecreateCaret(doc);
             DocShellServices().InvalidateUI();
         }

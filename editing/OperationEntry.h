@@ -77,17 +77,6 @@ enum TEditOperation : uint8_t {
 };
 constexpr int kEditOperationCount = 60;
 
-// Document state flags the entry sets, clears or reads.
-enum TEntryFlag : int {
-    kFlagKeyboardLayoutChanged = 30,
-    kFlagClickAndTypeApplied = 33,
-    kFlagOperationCommitted = 100,
-    kFlagEditOperationRunning = 102,
-    kFlagCaretToRecreate = 108,
-    kFlagResizedDuringOperation = 109,
-    kFlagOperationRunning = 110,
-};
-
 // The arguments of one editing operation: up to five untyped entries. Each
 // entry is the object or record itself, or points to the scalar the command
 // reads through it; the table in OperationEntry.cpp says which for each code.
@@ -158,7 +147,7 @@ void ResetCommandRoutines();
 const TCommandRoutine& CommandRoutine(uint8_t code);
 
 // The single entry that changes a document: runs operation `code` inside one
-// undoable operation, refreshes once and commits it (state flag 100 tells
+// undoable operation, refreshes once and commits it (kFlagOperationCommitted tells
 // the caller whether it did), then the code's follow-up actions.
 void ExecuteCommand(TDoc& doc, uint8_t code, const TCommandArgs& args);
 

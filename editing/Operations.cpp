@@ -109,7 +109,7 @@ void DropRedoTail(TDoc& doc) {
 void AfterUndoOrRedo(TDoc& doc) {
     doc.SetFlag(kFlagSafeCopyStale, doc.UndoPos != doc.SafeCopyUndoPos);
     doc.SetFlag(kFlagMarksStale, true);
-    doc.SetFlag(kFlagLayoutChanged, false);
+    doc.SetFlag(kFlagKeyboardLayoutChanged, false);
     DocEditingServices().RestartBackgroundSpellcheck(doc);
     doc.EndSensitiveOperation();
 }
@@ -332,7 +332,7 @@ void CommitOperation(TDoc& doc, std::unique_ptr<TOperation> op) {
     ++doc.UndoPos;
     doc.SetFlag(kFlagSafeCopyStale, true);
     doc.SetFlag(kFlagMarksStale, true);
-    doc.SetFlag(kFlagLayoutChanged, false);
+    doc.SetFlag(kFlagKeyboardLayoutChanged, false);
     UndoServices().InvalidateUI();
 }
 

@@ -12,19 +12,6 @@
 
 class TDoc;
 
-// The state flags of a document that operations and undo read or write.
-enum TUndoFlag : int {
-    kFlagLayoutChanged = 30,     // keyboard layout changed since the last edit
-    kFlagKeepView = 32,          // the refresh does not scroll the caret into view
-    kFlagTypingRefresh = 34,     // the refresh scrolls as after one typed character
-    kFlagUndoing = 36,
-    kFlagUndoOrRedo = 37,
-    kFlagLinkedUndo = 38,        // the other half of a linked operation is running here
-    kFlagKeepStepObjects = 39,   // a freed step leaves the objects of its content alone
-    kFlagSafeCopyStale = 67,     // changed since the last safe copy
-    kFlagRestoringFields = 87,
-};
-
 // The marker value of a state that undo and redo cannot reach.
 constexpr int32_t kNoUndoMarker = INT32_MIN; // 0x80000000
 

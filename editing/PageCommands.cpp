@@ -219,7 +219,7 @@ void ShrinkPageCount(TDoc& doc) {
     const TTextPos keptCaret = doc.Caret;
     doc.PushFlags(kFlagKeepSelection);
     doc.PushFlags(kFlagNoControlsLayout);
-    doc.PushFlagsOff(kFlagRecreateCaret);
+    doc.PushFlagsOff(kFlagPagesLaidOut);
 
     TOperation* op = CurrentOperation(doc);
     const size_t stepsBefore = op ? op->Steps.size() : 0;

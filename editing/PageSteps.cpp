@@ -77,7 +77,7 @@ void TChangePageParamsOperation::Undo() {
     const uint8_t oddEven = Params.empty() ? 0 : Params.front().DifferentOddEven;
     const uint8_t firstPage = Params.empty() ? 0 : Params.front().DifferentFirstPage;
 
-    Doc.PushFlagsOff(kFlagRecreateCaret);
+    Doc.PushFlagsOff(kFlagPagesLaidOut);
     Doc.PushFlags(kFlagNoRepaintAfterZoom);
     Doc.PushFlags(kFlagNoWindow);
     const std::vector<TSection*> sections = Doc.SectionsInRange(Range);

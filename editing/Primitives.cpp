@@ -105,7 +105,7 @@ void FormatParagraphMarkByStep(TDoc& doc, int32_t par, const TCharFormat& format
     AddSubOperation(doc, std::move(step));
 }
 
-// After a deletion with state flag 74: the caret's paragraph gets its style again.
+// After a deletion with kFlagDropEmptyMarksAtCut the caret's paragraph also gets its style again.
 // FIXME: does nothing until the style commands reapply a style.
 void ReapplyStyleAtCaret(TDoc&) {}
 
@@ -685,14 +685,14 @@ bool DeleteText(TDoc& doc, const TCompoundFragment* selection, const TTextPos& s
         deleted = DeleteRange(doc, start, end, flags);
     }
 
-    if ((!deleted && !doc.Flag(kFlagReapplyStyle)) || doc.Flag(kFlagSmartSpacing))
+    if ((!deleted && !doc.Flag(kFlagDropEmptyMarksAtCut)) || doc.Flag(kFlagSmartSpacing))
         return deleted;
     doc.Selection.Clear();
     doc.Selection.SetSingle(doc.Caret.Par, doc.Caret.Offset, doc.Caret.Par, doc.Caret.Offset);
     doc.LatestPostActions().Selection.Clear();
     doc.LatestPostActions().Caret = doc.Caret;
     doc.MergePostActions();
-    if (doc.Flag(kFlagReapplyStyle))
+    if (doc.Flag(kFlagDropEmptyMarksAtCut))
         ReapplyStyleAtCaret(doc);
     const TOperation* op = CurrentOperation(doc);
     if (!deleted && (!op || op->IsEmpty()))

@@ -42,16 +42,6 @@ enum TDeleteFlag : uint16_t {
     kDeleteKeepSections = 0x0800,     // section settings and header/footer slots stay
 };
 
-// The state flags these routines read or set.
-enum TPrimitiveFlag : int {
-    kFlagInsertKeepsMarks = 72,   // an insertion leaves the marks to its caller
-    kFlagDeleteKeepsMarks = 73,   // the same for a deletion
-    kFlagReapplyStyle = 74,       // after a deletion the caret's paragraph gets its style again
-    kFlagReplaceKeepsMarks = 75,  // a replacement keeps the marks of the range
-    kFlagCommandInsert = 112,
-    kFlagSmartSpacing = 130,      // smart spacing is running
-};
-
 // Inserts a copy of the stream at the position; story is the position's and
 // breaks the number of bytes 29 in the stream.
 void InsertContentAt(TDoc& doc, const TMemory& stream, const TTextPos& pos, int32_t flags, int story,

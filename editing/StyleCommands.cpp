@@ -184,8 +184,8 @@ void FormatStyleList(TDoc& doc, const TCompoundFragment* fragments, const TFragm
     }
 
     HandSelectionToRefresh(doc);
-    if (!doc.Flag(TDoc::kFlagCharFormatStale))
-        doc.SetFlag(TDoc::kFlagKeepCharFormat, false);
+    if (!doc.Flag(kFlagPendingFormatChanged))
+        doc.SetFlag(kFlagKeepCharFormat, false);
 }
 
 void UpdateStyle(TDoc& doc, int32_t styleIndex) {

@@ -11,12 +11,6 @@
 class TDoc;
 class TStyleList;
 
-// The state flags the style and list steps read or set.
-enum TStyleStepFlag : int {
-    kFlagStyleProgress = 113,        // applying a style from paragraph 0 shows progress
-    kFlagKeepListIndentsOnRestyle = 131,
-};
-
 // A replacement of the document's style list and its automatic lists, as the
 // style dialogs, the template and import commands and the style update build
 // it. Whoever holds it owns it.

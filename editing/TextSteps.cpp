@@ -21,8 +21,6 @@
 namespace {
 
 constexpr int32_t kWholeParagraph = INT32_MIN;
-constexpr int kFlagPagesLaidOut = 11;
-constexpr int kFlagCaretFormatChanged = 28;
 
 // One element of stored content.
 struct TContentElement {
@@ -514,8 +512,8 @@ void TInsDelOperation::InsertMulti() {
             // Only formats follow the last break: typing there continues them.
             Doc.PrepareTypingFormat(TTextPos{StartParagraph + breaks, 0, 0, 0}, TDoc::TTypingStart::Fresh);
             Doc.CurCharFormat = Doc.InsertionFormat;
-            Doc.SetFlag(kFlagCaretFormatChanged, true);
-            Doc.SetFlag(TDoc::kFlagKeepCharFormat, true);
+            Doc.SetFlag(kFlagPendingFormatChanged, true);
+            Doc.SetFlag(kFlagKeepCharFormat, true);
         }
         added.push_back(std::move(last));
         pars.insert(pars.begin() + StartParagraph + 1, std::make_move_iterator(added.begin()),
@@ -711,7 +709,7 @@ void TMoveTextOperation::Undo() {
     // start that belong to the text there stay, as counted by the last move.
     TOperation removal(Doc, 0);
     BeginOperation(Doc, &removal);
-    Doc.PushFlags(kFlagMoveDeletes);
+    Doc.PushFlags(kFlagDeleteKeepsMarks);
     SetPendingKeptMarkCount(Doc, KeptMarkCount);
     DeleteText(Doc, nullptr, SourceStart, kDeleteKeepParFormats | kDeleteKeepNoteTexts | kDeleteLastParMark,
                SourceEnd);
@@ -733,7 +731,7 @@ void TMoveTextOperation::Undo() {
 
     TOperation insertion(Doc, 0);
     BeginOperation(Doc, &insertion);
-    Doc.PushFlags(kFlagMoveInserts);
+    Doc.PushFlags(kFlagInsertKeepsMarks);
     SetPendingKeptMarkCount(Doc, m_insertMarkCount);
     InsertContentAt(Doc, content, insertAt, 0, story, movedBreaks);
     SetPendingKeptMarkCount(Doc, INT32_MIN);

@@ -14,12 +14,6 @@
 
 class TDoc;
 
-// The state flags the text steps read or set.
-enum TTextStepFlag : int {
-    kFlagMoveInserts = 72,  // a text move is inserting its text
-    kFlagMoveDeletes = 73,  // a text move is deleting its source
-};
-
 // Stored content: a content stream in which byte 29 ends a paragraph. When
 // that paragraph's format differs from the one stored before it, byte 30 and
 // the 20 format slots (80 bytes, little-endian) follow; otherwise it takes

@@ -28,8 +28,6 @@ namespace {
 constexpr int32_t kClipboardWaitMs = 10000;
 constexpr int32_t kPasteSound = 2340;
 constexpr uint8_t kNamePaste = 13;
-constexpr int kFlagNewDocument = 30; // not edited since it was made
-constexpr int kFlagNoRepaintPerOperation = 101;
 
 TTextPos Pos(int32_t par, int32_t offset) { return TTextPos{par, offset, 0, 0}; }
 
@@ -117,7 +115,7 @@ void ApplyEnterRules(TDoc& doc) {
         const int32_t next = (*doc.Styles)[style].NextStyle;
         if (next != style && doc.Styles->ValidIndex(next)) {
             ApplyStyleToCaretParagraph(doc, next);
-            doc.SetFlag(TDoc::kFlagKeepCharFormat, false);
+            doc.SetFlag(kFlagKeepCharFormat, false);
         }
     }
     if (par == 0 || doc.StoryOfParagraph(par - 1) != doc.StoryOfParagraph(par))
@@ -130,7 +128,7 @@ void ApplyEnterRules(TDoc& doc) {
     DropSelectionAt(doc, doc.Caret);
     doc.LatestPostActions().Selection.SetSingle(doc.Caret.Par, doc.Caret.Offset, doc.Caret.Par,
                                                 doc.Caret.Offset);
-    doc.SetFlag(TDoc::kFlagKeepCharFormat, true);
+    doc.SetFlag(kFlagKeepCharFormat, true);
 }
 
 // The selection rule of operations 12 and 13: true when the text has been
@@ -242,17 +240,15 @@ void InputText(TDoc& doc, const TMemory& text, uint16_t flags) {
     });
     if (replaced)
         return;
-    // 1. The document prepares the format without the typing language, so
-    // it is settled here.
+    // The document prepares the format without the typing language, so it is
+    // settled here.
     doc.PrepareTypingFormat(doc.Caret, TDoc::TTypingStart::Continue);
     SettleTypingLanguage(doc);
     InsertPlainText(doc, text, doc.Caret, flags);
-    // 2.
     const TTextPos at = doc.Caret;
     if (OverwritesNextChar(text, flags, EditingShellHooks().OverwriteMode(), doc.Flag(kFlagCommandInsert),
                            at.Offset, doc.Par(at.Par).CharCount()))
         DeleteText(doc, nullptr, at, flags, Pos(at.Par, at.Offset + 1));
-    // 3.
     if (IsEnter(text, flags))
         ApplyEnterRules(doc);
 }
@@ -302,10 +298,10 @@ bool ContainsEnter(const TMemory& text, uint16_t flags) {
 void ReplaceRangeWithText(TDoc& doc, const TTextPos& startIn, const TTextPos& endIn, uint16_t flags,
                           const TMemory& text) {
     const TTextPos S = startIn;
-    // 1.
     const TTextPos E = LimitRangeEnd(doc, S, endIn, flags);
 
-    // 2.
+    // Text with paragraph ends replaces whole paragraphs; they keep their
+    // formats, so note them before they go.
     TSavedParFormats saved;
     if (doc.Flag(kFlagReplaceKeepsParFormats) && ContainsEnter(text, flags)) {
         int32_t lastPar = E.Par;
@@ -321,10 +317,11 @@ void ReplaceRangeWithText(TDoc& doc, const TTextPos& startIn, const TTextPos& en
         }
     }
 
-    // 3. FIXME: a range that is exactly a hyperlink's text removes the link
-    // first (unless flag 76) once the hyperlink commands exist.
+    // FIXME: a range that is exactly a hyperlink's text removes the link
+    // first (unless kFlagReplaceKeepsHyperlink) once the hyperlink commands exist.
 
-    // 4.
+    // The format is taken before the deletion; the deletion and the insertion
+    // leave the marks to the one cut around both.
     doc.PrepareTypingFormat(S, TDoc::TTypingStart::Fresh);
     const TCharFormat replaced = FormatOfChar(doc, S.Par, S.Offset);
     const int32_t highlight = doc.InsertionFormat[kCharHighlight];
@@ -333,21 +330,19 @@ void ReplaceRangeWithText(TDoc& doc, const TTextPos& startIn, const TTextPos& en
     if (!keepMarks)
         BeginMarkCut(doc, S, E, TMarkCutMode::AllMarks);
 
-    // 5.
     DeleteText(doc, nullptr, S, static_cast<uint16_t>(flags & ~kInsertSmartSpacing), E);
 
-    // 6. The new text continues in the format of the replaced text's start.
+    // The new text continues in the format of the replaced text's start.
     const TCharFormat start = replaced;
     doc.TypingAfterFormat = start;
     if (S.Offset == 0)
         doc.TypingBeforeFormat = start;
-    if (!doc.Flag(kFlagKeepTypingFormat)) {
+    if (!doc.Flag(kFlagTypeAtParEnd)) {
         doc.InsertionFormat = start;
         doc.InsertionFormat[kCharHighlight] = highlight;
         SettleTypingLanguage(doc);
     }
 
-    // 7.
     doc.PushFlags(kFlagInsertKeepsMarks);
     InsertPlainText(doc, text, S, flags);
     doc.PopFlags();
@@ -355,7 +350,7 @@ void ReplaceRangeWithText(TDoc& doc, const TTextPos& startIn, const TTextPos& en
     if (!keepMarks)
         EndMarkCut(doc, S, doc.Caret);
 
-    // 8. Across paragraph ends the paragraphs keep their formats.
+    // Across paragraph ends the paragraphs keep their formats.
     if (saved.Par.size() >= 2) {
         const int32_t count = static_cast<int32_t>(saved.Par.size());
         for (int32_t p = S.Par; p <= doc.Caret.Par; ++p) {
@@ -368,7 +363,7 @@ void ReplaceRangeWithText(TDoc& doc, const TTextPos& startIn, const TTextPos& en
         // character formatting steps exist.
     }
 
-    // 9.
+    // The refresh leaves a bare caret where the text ends.
     TPostActions& latest = doc.LatestPostActions();
     latest.Selection.SetSingle(latest.Caret.Par, latest.Caret.Offset, latest.Caret.Par, latest.Caret.Offset);
 }
@@ -387,7 +382,6 @@ void TypingLanguageAndFont(TDoc& doc, int32_t font, int32_t& language, int32_t& 
     if (doc.Flag(kFlagPlainInsert))
         return;
     int32_t L = 0;
-    // 1.
     if (doc.Flag(kFlagFromClipboard)) {
         TClipboardService& clipboard = ClipboardService();
         const bool wasOpen = clipboard.IsOpen();
@@ -397,7 +391,9 @@ void TypingLanguageAndFont(TDoc& doc, int32_t font, int32_t& language, int32_t& 
                 clipboard.Close();
         }
     }
-    // 2.
+    // Else the language the caller asks for; failing that the keyboard's,
+    // unless the current language and the keyboard's both write code page
+    // 1252 (a change of keyboard layout ends that).
     if (L == 0) {
         const int32_t layout = LayoutManagerExists() ? static_cast<int32_t>(LayoutManager().ActiveLayout() & 0xFFFF) : 0;
         if (doc.Flag(kFlagUserLanguage)) {
@@ -407,7 +403,7 @@ void TypingLanguageAndFont(TDoc& doc, int32_t font, int32_t& language, int32_t& 
             L = doc.CurCharFormat[kCharLanguage];
         } else {
             const int32_t current = doc.CurCharFormat[kCharLanguage];
-            const bool keepCurrent = current != kUndefinedAttr && !doc.Flag(kFlagNewDocument) &&
+            const bool keepCurrent = current != kUndefinedAttr && !doc.Flag(kFlagKeyboardLayoutChanged) &&
                                      LocaleAnsiCodePage(current) == 1252 &&
                                      (layout == 0 || LocaleAnsiCodePage(layout) == 1252);
             L = keepCurrent ? current : layout;
@@ -416,7 +412,7 @@ void TypingLanguageAndFont(TDoc& doc, int32_t font, int32_t& language, int32_t& 
             L = doc.CurCharFormat[kCharLanguage] != kUndefinedAttr ? doc.CurCharFormat[kCharLanguage]
                                                                    : UserDefaultLangId();
     }
-    // 3. FIXME: the document's default language, once operation 25 sets one.
+    // FIXME: the document's default language, once operation 25 sets one.
     language = L & 0xFFFF;
     newFont = font;
     if (FontManagerExists() && font >= 0 && font < static_cast<int32_t>(FontManager().Registry().size())) {
@@ -482,13 +478,13 @@ void PasteOneRange(TDoc& doc, TClipboardService& clipboard, bool plain, int32_t 
 void PasteClipboard(TDoc& doc, TPastePlain asPlainText, int32_t format) {
     const bool replaceSel = Options().ReplaceSel;
     const int32_t ranges = NonEmptyRangeCount(doc.Selection);
-    // 1.
     if (ranges == 1 && replaceSel && HoldsLastNoteMark(doc, FirstNonEmptyRange(doc.Selection))) {
         ShowInfo("Sorry, but this action is not possible when the selection includes the last paragraph "
                  "mark of a footnote/endnote.");
         return;
     }
-    // 2.
+    // A history item pastes as its own format says; anything else as plain
+    // text when asked for or when only text is offered.
     TClipboardService& clipboard = ClipboardService();
     TClipboardSession session(clipboard);
     if (!session.Opened)
@@ -500,19 +496,19 @@ void PasteClipboard(TDoc& doc, TPastePlain asPlainText, int32_t format) {
         plain = IsTextFormat(clipboard.HistoryItemFormat());
     else
         plain = plain || IsTextFormat(format) || (format == 0 && kind == kClipTextOnly);
-    // 3.
     if (kind == kClipNothing)
         return;
     const bool insideOperation = doc.Flag(kFlagPasteInsideOperation);
     const bool columnBlock = clipboard.HasFormat(kClipFormatColumnBlock);
-    // 4, 5. FIXME: file lists and column blocks are pasted once the document
+    // FIXME: file lists and column blocks are pasted once the document
     // registry's drop handling and the headless documents of the file readers
     // exist; until then a file list pastes nothing and a column block pastes as
     // ordinary content.
     if (kind == kClipFiles)
         return;
 
-    // 6.
+    // Several ranges with "ReplaceSel" are each replaced, the last first, in
+    // one operation that undoes to the selection the paste began with.
     TCompoundFragment selectionAtStart;
     selectionAtStart.Assign(doc.Selection);
     const TTextPos caretAtStart = doc.Caret;
@@ -556,7 +552,6 @@ void PasteClipboard(TDoc& doc, TPastePlain asPlainText, int32_t format) {
     if (eachRange)
         DocShellServices().PopStatus();
 
-    // 7.
     if (!op)
         return;
     EndOperation(doc);

@@ -9,18 +9,6 @@
 class TDoc;
 class TCompoundFragment;
 
-// Document state flags that typing, pasting and replacing read or set.
-enum TTypingFlag : int {
-    kFlagFromClipboard = 40,       // the text takes the clipboard's language
-    kFlagUserLanguage = 41,        // the text takes the user's default language
-    kFlagNotedLanguage = 42,       // the text takes the language a command noted
-    kFlagReplaceKeepsHyperlink = 76,
-    kFlagKeepTypingFormat = 121,
-    kFlagReplaceKeepsParFormats = 123,
-    kFlagCharByCode = 127,
-    kFlagPasteInsideOperation = 132,
-};
-
 // Text-input bytes that the insertion turns into special characters.
 constexpr uint8_t kInputTab = 9;
 constexpr uint8_t kInputLineBreak = 11;

@@ -64,34 +64,3 @@ struct TDocSavingOptions {
 // Save results.
 enum TSaveResult : int32_t { kSaveDone = 0, kSaveCancelled = 1, kSaveFailed = 2 };
 
-// The document state flags that opening and saving set and read, by their
-// numbers in the document's flag array.
-enum TFileDocFlag : int {
-    kFlagOpenedFromCopy = 1,
-    kFlagOpenedReadOnly = 2,
-    kFlagUntitled = 45,
-    kFlagOfferPropertiesOnSave = 46,
-    kFlagWritingPart = 48,
-    kFlagWritingCopy = 49,
-    kFlagFormatWarningShown = 52,
-    kFlagFormatChangePending = 53,
-    kFlagAllLists = 54,
-    kFlagIsHeadless = 56,
-    kFlagEndWithParagraphMark = 57,
-    kFlagRestoredFromSafeCopy = 63,
-    kFlagHasSafeCopy = 64,
-    kFlagNeedsSafeCopy = 67,
-    kFlagSafeCopyInProgress = 68,
-    kFlagWritingInProgress = 69,
-    kFlagBackupInProgress = 70,
-    kFlagForcedBackup = 71,
-    kFlagRenumberOnLoad = 90,
-    kFlagIsClipStore = 95,
-    kFlagClipStoreSaving = 96,
-    kFlagSilent = 97,
-    kFlagSkipFinalLayout = 98,
-    kFlagCancelOnMismatch = 99,
-    kFlagFieldsStale = 106,
-    kFlagReadNoContent = 125,
-    kFlagNoBinaryQuestion = 128,
-};

@@ -329,7 +329,7 @@ void LayOut(TDocReadContext& c) {
     doc.SetZoom(doc.Zoom);
     const bool atStart = c.CaretPar == 0 && c.CaretOffset == 0;
     if (atStart)
-        doc.PushFlags(kFlagKeepCaretPage);
+        doc.PushFlags(kFlagKeepView);
     doc.SetCaretAt(c.CaretPar, c.CaretOffset, 0, TDoc::kNoLineHint);
     if (atStart)
         doc.PopFlags();
@@ -663,7 +663,9 @@ bool OpenDocument(TDoc& doc, TDocOpeningOptions& options) {
     options.ParagraphCount = doc.StoryCounts[kStoryMain];
     TPar& last = doc.Par(doc.StoryCounts[kStoryMain] - 1);
     if (LastCharCode(last) != kCodeParEnd) {
-        if (doc.Flag(kFlagEndWithParagraphMark))
+        // A document shown in a window (or whose caller sets the flag as if it
+        // were) ends its text with a paragraph mark.
+        if (doc.Flag(kFlagHasWindow))
             EndWithParagraphMark(last);
         else if (LastCharCode(last) != kCodeSectionBreak)
             --options.ParagraphCount;

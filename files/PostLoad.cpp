@@ -34,7 +34,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Flag 90 keeps the background spell check from restarting while the
+// kFlagNoSpellRestart keeps the background spell check from restarting while the
 // document is changed as one state.
 class TFlagScope {
 public:
@@ -47,7 +47,6 @@ private:
     TDoc& m_doc;
 };
 
-constexpr int kFlagFieldsStale = 106;
 constexpr int32_t kCharStyleEnd = -1;
 constexpr uint8_t kSymbolCharset = 2;
 constexpr int32_t kFilledLevelIndentStep = 720;

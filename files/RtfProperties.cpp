@@ -456,7 +456,7 @@ bool HandleDocumentWord(int32_t word, int32_t n, int32_t n1, TRtfReaderState& s)
     case kRtfDeflangcoding: s.Context.DocumentLanguage = std::clamp(n, 0, 0xFFFF); return true;
     case kRtfClipstore:
         if (s.Context.TrustPrivateWords)
-            doc.SetFlag(kFlagClipStore, true);
+            doc.SetFlag(kFlagIsClipStore, true);
         return true;
     case kRtfMac: s.Flags |= kRtfMacText; return true;
     case kRtfFtnalt: s.Flags |= kRtfEndnoteNote; return true;

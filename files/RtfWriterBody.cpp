@@ -252,7 +252,7 @@ void TParagraphWriter::MarkStart(TObjectHandle handle, int32_t offset) {
         TCharFormat inside = m_s.OutCharFormat;
         if (m_parIndex >= 0) {
             m_doc.CharFormatInParagraph(m_parIndex, offset, atStart);
-            m_doc.PushFlags(81);
+            m_doc.PushFlags(kFlagPlainFormats);
             m_doc.CharFormatInParagraph(m_parIndex, offset + 1, inside);
             m_doc.PopFlags();
         }

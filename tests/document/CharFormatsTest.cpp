@@ -174,7 +174,7 @@ TEST_F(CharFormatsTest, PositionsAtAMarkEndTakeTheLookOfTheTextOutside) {
         }
         EXPECT_EQ(At(c.Par, c.Offset)[c.Slot], c.Expected);
         doc.SetFlag(kFlagPlainFormats, true);
-        EXPECT_EQ(At(c.Par, c.Offset)[c.Slot], c.Plain) << "flag 81: the plain format";
+        EXPECT_EQ(At(c.Par, c.Offset)[c.Slot], c.Plain) << "kFlagPlainFormats: the plain format";
         doc.SetFlag(kFlagPlainFormats, false);
     }
 }
@@ -313,10 +313,10 @@ TEST_F(CharFormatsTest, TypingAtTheCaretUsesTheCurrentFormatAndTheInputLanguage)
     EXPECT_EQ(m_doc->TypingAfterFormat[kCharItalic], 0) << "after: the format at the caret";
     EXPECT_EQ(languageCalls, 1);
 
-    m_doc->SetFlag(kFlagStaleCharFormat, true);
+    m_doc->SetFlag(kFlagPendingFormatChanged, true);
     m_doc->PrepareTypingFormat(m_doc->Caret, TDoc::TTypingStart::Continue);
     EXPECT_EQ(m_doc->TypingBeforeFormat[kCharItalic], 0) << "a stale current format is not used";
-    m_doc->SetFlag(kFlagStaleCharFormat, false);
+    m_doc->SetFlag(kFlagPendingFormatChanged, false);
 
     m_doc->PrepareTypingFormat(TTextPos{0, 1, 0, 0}, TDoc::TTypingStart::Continue);
     EXPECT_EQ(m_doc->InsertionFormat[kCharLanguage], kEnglishUS) << "not the caret: the format there";

@@ -71,7 +71,7 @@ protected:
         doc.CurCharFormat[kCharFont] = TestFontEntry();
         doc.CurCharFormat[kCharSize] = halfPoints;
         doc.CurCharFormat[kCharItalic] = italic ? 1 : 0;
-        doc.SetFlag(TDoc::kFlagKeepCharFormat, true);
+        doc.SetFlag(kFlagKeepCharFormat, true);
     }
 };
 
@@ -185,7 +185,7 @@ TEST_F(DocViewTest, AnticipatoryScrollingGoesAThirdFurther) {
     doc.ScrollPos = {0, 1000};
     const platform::TRect below{10, 1700, 20, 1720};
     const int32_t plain = doc.ScrollPositionToShow(below, 0).Y;
-    doc.SetFlag(TDoc::kFlagAnticipatoryScroll, true);
+    doc.SetFlag(kFlagAnticipatoryScroll, true);
     EXPECT_EQ(doc.ScrollPositionToShow(below, 0).Y, plain + (600 - 20) / 3);
 }
 

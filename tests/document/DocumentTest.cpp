@@ -51,7 +51,7 @@ TEST_F(DocumentTest, CreationSetsFlagsByWindow) {
         EXPECT_EQ(doc.Flag(kFlagNoWindow), c.NoWindow);
         EXPECT_EQ(doc.Flag(kFlagHeadless), c.Headless56);
         EXPECT_EQ(doc.Flag(kFlagHasWindow), c.HasWindow57);
-        for (int n : {23, 24, 83, 117})
+        for (int n : {kFlagSectionRangesStale, kFlagColumnWidthsStale, kFlagMarksStale, kFlagHeadingsStale})
             EXPECT_TRUE(doc.Flag(n)) << n;
         EXPECT_FALSE(doc.Flag(kFlagUnderConstruction));
         EXPECT_TRUE(doc.FlagStack().empty());
@@ -79,23 +79,23 @@ TEST_F(DocumentTest, DocumentNumbersCountUp) {
 
 TEST_F(DocumentTest, FlagStackRestoresExactly) {
     TDoc doc(THeadless::Yes);
-    doc.SetFlag(13, false);
-    doc.PushFlags(13);
-    doc.PushFlags(13);
-    EXPECT_EQ(doc.FlagStack().back(), 13 + 65536);
+    doc.SetFlag(kFlagScrollSilently, false);
+    doc.PushFlags(kFlagScrollSilently);
+    doc.PushFlags(kFlagScrollSilently);
+    EXPECT_EQ(doc.FlagStack().back(), kFlagScrollSilently + 65536);
     doc.PopFlags();
-    EXPECT_TRUE(doc.Flag(13)) << "the inner pop restores the set value";
+    EXPECT_TRUE(doc.Flag(kFlagScrollSilently)) << "the inner pop restores the set value";
     doc.PopFlags();
-    EXPECT_FALSE(doc.Flag(13));
+    EXPECT_FALSE(doc.Flag(kFlagScrollSilently));
 
-    doc.SetFlag(90, true);
-    doc.PushFlagsOff(90);
-    doc.PushFlags(16);
-    doc.PushFlags(90);
-    EXPECT_TRUE(doc.Flag(90));
+    doc.SetFlag(kFlagNoSpellRestart, true);
+    doc.PushFlagsOff(kFlagNoSpellRestart);
+    doc.PushFlags(kFlagKeepSelection);
+    doc.PushFlags(kFlagNoSpellRestart);
+    EXPECT_TRUE(doc.Flag(kFlagNoSpellRestart));
     doc.PopFlagsN(3);
-    EXPECT_TRUE(doc.Flag(90));
-    EXPECT_FALSE(doc.Flag(16));
+    EXPECT_TRUE(doc.Flag(kFlagNoSpellRestart));
+    EXPECT_FALSE(doc.Flag(kFlagKeepSelection));
     EXPECT_TRUE(doc.FlagStack().empty());
 }
 
@@ -219,7 +219,7 @@ TEST_F(DocumentTest, ModifiedAndSaving) {
     doc.SetModified(true);
     EXPECT_EQ(DocShellServices().Calls, std::vector<std::string>{"InvalidateUI"}) << "only a change refreshes";
     EXPECT_TRUE(doc.NeedsSaving());
-    doc.SetFlag(kFlagClipStore, true);
+    doc.SetFlag(kFlagIsClipStore, true);
     EXPECT_FALSE(doc.NeedsSaving());
     doc.BeginSensitiveOperation();
     EXPECT_EQ(DocShellServices().SensitiveCount, 1);

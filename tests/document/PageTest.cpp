@@ -269,7 +269,7 @@ TEST_F(PageTest, MeasureUpdatesFieldsForThePageAndRestoresState) {
 
     doc->SetFlag(kFlagNoHeadersFooters, true);
     EXPECT_EQ(MeasureHeaderFooter(state, kSlotFooter), 0);
-    EXPECT_EQ(state.Footer, kNoObject) << "flag 5: no footer";
+    EXPECT_EQ(state.Footer, kNoObject) << "kFlagNoHeadersFooters: no footer";
     EXPECT_EQ(calls, 1);
 }
 

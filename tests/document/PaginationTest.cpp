@@ -375,10 +375,10 @@ TEST_F(PaginationTest, PagesChangedFlagAfterACompletePass) {
     TDoc& doc = Make("a");
     SetLines({{0, 12}});
     Paginate();
-    EXPECT_TRUE(doc.Flag(kFlagPagesChanged));
-    doc.SetFlag(kFlagPagesChanged, false);
+    EXPECT_TRUE(doc.Flag(kFlagFieldsStale));
+    doc.SetFlag(kFlagFieldsStale, false);
     doc.Paginate(5, 0x7FFFFFFF, 2);
-    EXPECT_FALSE(doc.Flag(kFlagPagesChanged)) << "nothing was rebuilt";
+    EXPECT_FALSE(doc.Flag(kFlagFieldsStale)) << "nothing was rebuilt";
 }
 
 } // namespace

@@ -72,7 +72,7 @@ TEST_F(ReflowTest, TypingThatKeepsTheLinesRepaintsOnlyTheChangedLines) {
     TPage* page = m_doc->Pages[0].get();
     const int32_t pageSlots = int32_t(page->Lines.size());
     const int32_t y2 = m_doc->Par(0).Lines[2]->Y;
-    m_doc->SetFlag(kFlagPagesChanged, false);
+    m_doc->SetFlag(kFlagFieldsStale, false);
 
     // One more character in the last line: it stays within the line.
     SetText(0, Words(30) + "x");
@@ -92,7 +92,7 @@ TEST_F(ReflowTest, TypingThatKeepsTheLinesRepaintsOnlyTheChangedLines) {
     EXPECT_EQ(Dirty(), (std::vector<std::pair<int32_t, int32_t>>{{0, 2}}));
     EXPECT_EQ(m_doc->PendingPostActions().ReflowFrom, TPostActions::kNone) << "no request left";
     EXPECT_EQ(m_doc->PostActionDepth(), 0);
-    EXPECT_TRUE(m_doc->Flag(kFlagPagesChanged));
+    EXPECT_TRUE(m_doc->Flag(kFlagFieldsStale));
 }
 
 TEST_F(ReflowTest, ChangesThatMoveLinesLeaveARequestToRepaginate) {

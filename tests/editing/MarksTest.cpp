@@ -564,7 +564,7 @@ TEST_F(MarksTest, AnEndAtAParagraphStartGoesBackToThePreviousParagraph) {
 }
 
 // What a removed range's marks become, and how they come back when its
-// stream is inserted again: with flag 77 (a move, an undo of a deletion)
+// stream is inserted again: with kFlagMarksGoWithText (a move, an undo of a deletion)
 // whole marks go with the text.
 TEST_F(MarksTest, MarksTravelWithTheirTextThroughAnInsertionStream) {
     // 1 bookmark, 2 field inside it, 3 note reference of note text 4 in the

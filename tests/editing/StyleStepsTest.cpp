@@ -156,12 +156,12 @@ TEST_F(StyleStepsTest, StyleListReplacementUndoesAndRedoesInOneStep) {
 TEST_F(StyleStepsTest, ModifiedListStyleGivesItsParagraphsTheListIndentsAgain) {
     struct Case {
         const char* Why;
-        bool KeepIndents; // state flag 131
+        bool KeepIndents; // kFlagKeepListIndentsOnRestyle
         int32_t Left;
     };
     for (const Case& c : std::vector<Case>{
              {"the list's indents come back although the style's did not change", false, 720},
-             {"with flag 131 the paragraph keeps its own", true, 2000},
+             {"with kFlagKeepListIndentsOnRestyle the paragraph keeps its own", true, 2000},
          }) {
         SCOPED_TRACE(c.Why);
         Build("style Items\npar style=Items list=bullet\ntext \"item\"\n");

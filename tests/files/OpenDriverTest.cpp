@@ -183,7 +183,7 @@ TEST_F(OpenDriverTest, FinalParagraphMarkAndParagraphCount) {
          }) {
         SCOPED_TRACE(c.Bytes + (c.EndWithMark ? " with mark" : ""));
         TDoc& doc = NewDoc();
-        doc.SetFlag(kFlagEndWithParagraphMark, c.EndWithMark);
+        doc.SetFlag(kFlagHasWindow, c.EndWithMark);
         TDocOpeningOptions o;
         o.Source = kSourceMemory;
         o.Format = c.Format;

@@ -126,7 +126,7 @@ TEST_F(PlainTextTest, Utf16FileRoundTripsWithItsByteOrderMark) {
 
 TEST_F(PlainTextTest, WholeDocumentEndsWithoutLineEnd) {
     TDoc& doc = OpenMemory("first\r\nsecond\r\n", kFormatPlainText);
-    doc.SetFlag(kFlagEndWithParagraphMark, true);
+    doc.SetFlag(kFlagHasWindow, true);
     EXPECT_EQ(WriteToFile(doc, "out.txt"), "first\r\nsecond");
     // A selection that ends inside a paragraph ends there too.
     const TFragment part{{0, 2, 0, 0}, {1, 3, 0, 0}};

@@ -557,7 +557,7 @@ TEST_F(PostLoadTest, ReferenceStyledTextThatIsNoReferenceGetsAMarkField) {
     const std::vector<TMarkView> marks = MarksOfKind(doc, doc.Par(0), kFieldNoteMark);
     ASSERT_EQ(marks.size(), 1u);
     EXPECT_EQ(marks[0].Inside, "2");
-    EXPECT_TRUE(doc.Flag(106)) << "the fields are marked changed";
+    EXPECT_TRUE(doc.Flag(kFlagFieldsStale)) << "the fields are marked changed";
 }
 
 TEST_F(PostLoadTest, WithoutNotesOrReferenceStylesNothingChanges) {

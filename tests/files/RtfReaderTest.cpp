@@ -271,8 +271,8 @@ TEST_F(RtfReaderTest, DocumentWords) {
 }
 
 TEST_F(RtfReaderTest, PrivateWordsOnlyWhenTheProgramAsks) {
-    EXPECT_FALSE(Read("{\\rtf1\\clipstore a}")->Flag(kFlagClipStore));
-    EXPECT_TRUE(Read("{\\rtf1\\clipstore a}", true)->Flag(kFlagClipStore));
+    EXPECT_FALSE(Read("{\\rtf1\\clipstore a}")->Flag(kFlagIsClipStore));
+    EXPECT_TRUE(Read("{\\rtf1\\clipstore a}", true)->Flag(kFlagIsClipStore));
 }
 
 TEST_F(RtfReaderTest, DeepNestingEndsCleanly) {
