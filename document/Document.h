@@ -1,8 +1,8 @@
 #pragma once
 
 #include "document/AutoLists.h"
-#include "document/DocObjects.h"
 #include "document/DocFlags.h"
+#include "document/DocObjects.h"
 #include "document/DocWindowServices.h"
 #include "document/Fields.h"
 #include "document/Paragraph.h"
