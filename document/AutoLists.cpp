@@ -1,6 +1,7 @@
 #include "document/AutoLists.h"
 
 #include "foundation/NumberText.h"
+#include "foundation/TextUtils.h"
 #include "platform/CodePage.h"
 
 #include <utility>
@@ -10,12 +11,6 @@ namespace {
 // The primary language of a language id, as the number texts take it.
 int32_t PrimaryLanguage(int32_t language) { return language & 0x3FF; }
 
-std::string AsciiLower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
 
 bool LevelsEqual(const TListLevel& a, const TListLevel& b, TStartNumbers startNumbers) {
     return (startNumbers == TStartNumbers::Ignore || a.StartNumber == b.StartNumber) &&
@@ -95,9 +90,9 @@ std::string ListNumberText(int32_t number, int32_t format, int32_t language) {
     switch (format) {
     case kFormatArabic: return std::to_string(number);
     case kFormatUpperRoman: return NumberToRoman(number);
-    case kFormatLowerRoman: return AsciiLower(NumberToRoman(number));
+    case kFormatLowerRoman: return LowerAscii(NumberToRoman(number));
     case kFormatUpperLetters: return NumberToLetters(number);
-    case kFormatLowerLetters: return AsciiLower(NumberToLetters(number));
+    case kFormatLowerLetters: return LowerAscii(NumberToLetters(number));
     // The zero goes before a digit, never before a minus sign.
     case kFormatLeadingZero: return (number >= 0 && number <= 9 ? "0" : "") + std::to_string(number);
     case kFormatOrdinal: return OrdinalSuffix(number, PrimaryLanguage(language));

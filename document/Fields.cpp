@@ -87,12 +87,6 @@ std::string Quoted(std::string_view text) {
     return "\"" + EscapeFieldArgument(text) + "\"";
 }
 
-std::string AsciiLower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
 
 std::u16string AsciiToWide(std::string_view text) {
     return std::u16string(text.begin(), text.end());
@@ -416,9 +410,9 @@ void ParseNoteRefField(std::string_view instruction, bool& hyperlink, bool& note
 
 std::string FormatNumberAs(int32_t number, int32_t style) {
     switch (style) {
-    case kStyleLowerLetters: return AsciiLower(NumberToLetters(number));
+    case kStyleLowerLetters: return LowerAscii(NumberToLetters(number));
     case kStyleUpperLetters: return NumberToLetters(number);
-    case kStyleLowerRoman: return AsciiLower(NumberToRoman(number));
+    case kStyleLowerRoman: return LowerAscii(NumberToRoman(number));
     case kStyleUpperRoman: return NumberToRoman(number);
     default: return std::to_string(number);
     }

@@ -17,6 +17,7 @@
 #include "foundation/MessageBoxes.h"
 #include "foundation/OptionsHolder.h"
 #include "foundation/Png.h"
+#include "foundation/TextUtils.h"
 #include "foundation/WebLinks.h"
 
 #include <algorithm>
@@ -113,12 +114,6 @@ bool EqualNoCase(const std::string& a, const std::string& b) {
            });
 }
 
-std::string LowerAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + 32);
-    return text;
-}
 
 // A decimal number as the bookmark name stores it; 0 when it is none, the
 // nearest int32 when it is too large.

@@ -10,6 +10,7 @@
 #include "foundation/PhotoCD.h"
 #include "foundation/Png.h"
 #include "foundation/Targa.h"
+#include "foundation/TextUtils.h"
 #include "foundation/Tiff.h"
 
 #include <algorithm>
@@ -343,13 +344,6 @@ struct TFormatEntry {
     TPictureFactory Factory;
 };
 
-std::string LowerAscii(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return lower;
-}
 
 template <class T> std::unique_ptr<TPicture> Make() { return std::make_unique<T>(); }
 

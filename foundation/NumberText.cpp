@@ -1,5 +1,7 @@
 #include "foundation/NumberText.h"
 
+#include "foundation/TextUtils.h"
+
 #include <array>
 #include <string_view>
 
@@ -86,7 +88,6 @@ bool EndsWith(const std::string& text, std::string_view end) {
 }
 
 char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string CapitalizeFirst(std::string text) {
     if (!text.empty())
@@ -299,7 +300,7 @@ std::string EnglishOrdinal(int32_t number) {
         --start;
     std::string last = text.substr(start);
     if (!last.empty())
-        last[0] = AsciiLower(last[0]);
+        last[0] = LowerAscii(last[0]);
     for (const TEnding& e : kEnglishOrdinalWords) {
         if (last == e.From)
             return text.substr(0, start) + std::string(e.To);
