@@ -93,6 +93,34 @@ constexpr int kEditOperationCount = 60;
 // Where two pointers read "fragments, range", the range, when not null,
 // replaces the fragments (usually the selection) as the one range to work on.
 
+// The arguments of an operation that takes none.
+template <TEditOperation Code> struct TNoArgs {
+    static constexpr TEditOperation kCode = Code;
+};
+
+// Codes 17 and 18 move or copy the text from Start to End to Target.
+template <TEditOperation Code> struct TTextTransferArgs {
+    static constexpr TEditOperation kCode = Code;
+    const TCompoundFragment* Selection = nullptr;
+    const TTextPos* Start = nullptr;
+    const TTextPos* End = nullptr;
+    const TTextPos* Target = nullptr;
+    uint16_t Flags = 0;
+};
+
+// Codes 19 and 20 work on the paragraphs First to Last.
+template <TEditOperation Code> struct TParagraphRangeArgs {
+    static constexpr TEditOperation kCode = Code;
+    int32_t First = 0;
+    int32_t Last = 0;
+};
+
+// Codes 30 and 31 name the bookmark.
+template <TEditOperation Code> struct TBookmarkArgs {
+    static constexpr TEditOperation kCode = Code;
+    std::string Name;
+};
+
 struct TChangePageSettingsArgs {
     static constexpr TEditOperation kCode = kOpChangePageSettings;
     const TPageParams* Request = nullptr; // 0x80000000 in a field keeps it
@@ -129,9 +157,7 @@ struct TFormatBrushArgs {
     std::string StyleName; // empty for none
 };
 
-struct TShrinkPageCountArgs {
-    static constexpr TEditOperation kCode = kOpShrinkPageCount;
-};
+using TShrinkPageCountArgs = TNoArgs<kOpShrinkPageCount>;
 
 struct TFormatTabsArgs {
     static constexpr TEditOperation kCode = kOpFormatTabs;
@@ -185,9 +211,7 @@ struct TInputTextArgs {
     uint16_t Flags = 0;
 };
 
-struct TPasteRezudiDudeArgs {
-    static constexpr TEditOperation kCode = kOpPasteRezudiDude;
-};
+using TPasteRezudiDudeArgs = TNoArgs<kOpPasteRezudiDude>;
 
 struct TDeleteTextArgs {
     static constexpr TEditOperation kCode = kOpDeleteText;
@@ -204,35 +228,10 @@ struct TReplaceRangeWithTextArgs {
     uint16_t Flags = 0;
 };
 
-struct TDragMoveTextArgs {
-    static constexpr TEditOperation kCode = kOpDragMoveText;
-    const TCompoundFragment* Selection = nullptr;
-    const TTextPos* Start = nullptr;
-    const TTextPos* End = nullptr;
-    const TTextPos* Target = nullptr;
-    uint16_t Flags = 0;
-};
-
-struct TDuplicateTextArgs {
-    static constexpr TEditOperation kCode = kOpDuplicateText;
-    const TCompoundFragment* Selection = nullptr;
-    const TTextPos* Start = nullptr;
-    const TTextPos* End = nullptr;
-    const TTextPos* Target = nullptr;
-    uint16_t Flags = 0;
-};
-
-struct TJoinParagraphsArgs {
-    static constexpr TEditOperation kCode = kOpJoinParagraphs;
-    int32_t First = 0;
-    int32_t Last = 0;
-};
-
-struct TSplitParagraphsArgs {
-    static constexpr TEditOperation kCode = kOpSplitParagraphs;
-    int32_t First = 0;
-    int32_t Last = 0;
-};
+using TDragMoveTextArgs = TTextTransferArgs<kOpDragMoveText>;
+using TDuplicateTextArgs = TTextTransferArgs<kOpDuplicateText>;
+using TJoinParagraphsArgs = TParagraphRangeArgs<kOpJoinParagraphs>;
+using TSplitParagraphsArgs = TParagraphRangeArgs<kOpSplitParagraphs>;
 
 struct TSortParagraphsArgs {
     static constexpr TEditOperation kCode = kOpSortParagraphs;
@@ -246,10 +245,8 @@ struct TMoveParagraphsArgs {
     int32_t Direction = 0; // -1 up by one, +1 down by one
 };
 
-struct TFormatPicturesArgs {
-    static constexpr TEditOperation kCode = kOpFormatPictures;
-    // FIXME: the display formats and the objects, once the picture commands are built.
-};
+// FIXME: the display formats and the objects, once the picture commands are built.
+using TFormatPicturesArgs = TNoArgs<kOpFormatPictures>;
 
 struct TConvertTextArgs {
     static constexpr TEditOperation kCode = kOpConvertText;
@@ -265,10 +262,8 @@ struct TSetDefaultLanguageArgs {
     int32_t Language = 0;
 };
 
-struct TClickAndTypeArgs {
-    static constexpr TEditOperation kCode = kOpClickAndType;
-    // FIXME: the Click and Type record, once that command is built.
-};
+// FIXME: the Click and Type record, once that command is built.
+using TClickAndTypeArgs = TNoArgs<kOpClickAndType>;
 
 struct TAutoCorrectTypedCharArgs {
     static constexpr TEditOperation kCode = kOpAutoCorrectTypedChar;
@@ -288,15 +283,8 @@ struct TFormatSectionsArgs {
     const TSectionFormat* Format = nullptr;
 };
 
-struct TAddBookmarkArgs {
-    static constexpr TEditOperation kCode = kOpAddBookmark;
-    std::string Name;
-};
-
-struct TDeleteBookmarkArgs {
-    static constexpr TEditOperation kCode = kOpDeleteBookmark;
-    std::string Name;
-};
+using TAddBookmarkArgs = TBookmarkArgs<kOpAddBookmark>;
+using TDeleteBookmarkArgs = TBookmarkArgs<kOpDeleteBookmark>;
 
 // A field's instruction or a bookmark's name.
 struct TChangeMarkTextArgs {
@@ -305,13 +293,9 @@ struct TChangeMarkTextArgs {
     std::string Text;
 };
 
-struct TRemoveHyperlinkAtCaretArgs {
-    static constexpr TEditOperation kCode = kOpRemoveHyperlinkAtCaret;
-};
+using TRemoveHyperlinkAtCaretArgs = TNoArgs<kOpRemoveHyperlinkAtCaret>;
 
-struct TDeactivateHyperlinksArgs {
-    static constexpr TEditOperation kCode = kOpDeactivateHyperlinks;
-};
+using TDeactivateHyperlinksArgs = TNoArgs<kOpDeactivateHyperlinks>;
 
 struct TInsertHyperlinkArgs {
     static constexpr TEditOperation kCode = kOpInsertHyperlink;
@@ -319,18 +303,14 @@ struct TInsertHyperlinkArgs {
     std::string DisplayText; // may be empty
 };
 
-struct TShowHyperlinkAddressesArgs {
-    static constexpr TEditOperation kCode = kOpShowHyperlinkAddresses;
-};
+using TShowHyperlinkAddressesArgs = TNoArgs<kOpShowHyperlinkAddresses>;
 
 struct TTableOfContentsArgs {
     static constexpr TEditOperation kCode = kOpTableOfContents;
     const TGenerateTOC_Options* Options = nullptr;
 };
 
-struct TRemoveTableOfContentsArgs {
-    static constexpr TEditOperation kCode = kOpRemoveTableOfContents;
-};
+using TRemoveTableOfContentsArgs = TNoArgs<kOpRemoveTableOfContents>;
 
 struct TInsertFieldArgs {
     static constexpr TEditOperation kCode = kOpInsertField;
@@ -345,9 +325,7 @@ struct TUpdateFieldsArgs {
     std::array<uint8_t, 12> Kinds{}; // bit n for field kind n
 };
 
-struct TRemoveFieldsArgs {
-    static constexpr TEditOperation kCode = kOpRemoveFields;
-};
+using TRemoveFieldsArgs = TNoArgs<kOpRemoveFields>;
 
 struct TChangeSectionBreakArgs {
     static constexpr TEditOperation kCode = kOpChangeSectionBreak;
@@ -355,14 +333,10 @@ struct TChangeSectionBreakArgs {
     uint8_t Kind = 0; // 0 to 3
 };
 
-struct TSameAsPreviousArgs {
-    static constexpr TEditOperation kCode = kOpSameAsPrevious;
-};
+using TSameAsPreviousArgs = TNoArgs<kOpSameAsPrevious>;
 
-struct TMergeSectionsArgs {
-    static constexpr TEditOperation kCode = kOpMergeSections;
-    // FIXME: the two section records, once the section commands are built.
-};
+// FIXME: the two section records, once the section commands are built.
+using TMergeSectionsArgs = TNoArgs<kOpMergeSections>;
 
 struct TInsertSymbolArgs {
     static constexpr TEditOperation kCode = kOpInsertSymbol;
@@ -371,10 +345,8 @@ struct TInsertSymbolArgs {
     uint8_t InLayoutCodePage = 0;
 };
 
-struct TPageNumbersArgs {
-    static constexpr TEditOperation kCode = kOpPageNumbers;
-    // FIXME: the numbering record, once page numbering is built.
-};
+// FIXME: the numbering record, once page numbering is built.
+using TPageNumbersArgs = TNoArgs<kOpPageNumbers>;
 
 struct TEnvelopeArgs {
     static constexpr TEditOperation kCode = kOpEnvelope;
@@ -383,39 +355,25 @@ struct TEnvelopeArgs {
     uint8_t ForPrinting = 0;   // 1 a document made for printing or preview, 0 the user's
 };
 
-struct THyphenationArgs {
-    static constexpr TEditOperation kCode = kOpHyphenation;
-    // FIXME: the hyphenation options, once that command is built.
-};
+// FIXME: the hyphenation options, once that command is built.
+using THyphenationArgs = TNoArgs<kOpHyphenation>;
 
-struct TChangeFieldPropertiesArgs {
-    static constexpr TEditOperation kCode = kOpChangeFieldProperties;
-    // FIXME: the fields, their kind and switch texts, once that command is built.
-};
+// FIXME: the fields, their kind and switch texts, once that command is built.
+using TChangeFieldPropertiesArgs = TNoArgs<kOpChangeFieldProperties>;
 
-struct TApplyListArgs {
-    static constexpr TEditOperation kCode = kOpApplyList;
-    // FIXME: the list record, once the list commands are built.
-};
+// FIXME: the list record, once the list commands are built.
+using TApplyListArgs = TNoArgs<kOpApplyList>;
 
-struct TRemoveListFromSelectionArgs {
-    static constexpr TEditOperation kCode = kOpRemoveListFromSelection;
-};
+using TRemoveListFromSelectionArgs = TNoArgs<kOpRemoveListFromSelection>;
 
-struct TRemoveListArgs {
-    static constexpr TEditOperation kCode = kOpRemoveList;
-    // FIXME: the list, once the list commands are built.
-};
+// FIXME: the list, once the list commands are built.
+using TRemoveListArgs = TNoArgs<kOpRemoveList>;
 
-struct TStartNewListArgs {
-    static constexpr TEditOperation kCode = kOpStartNewList;
-    // FIXME: the list, once the list commands are built.
-};
+// FIXME: the list, once the list commands are built.
+using TStartNewListArgs = TNoArgs<kOpStartNewList>;
 
-struct TListNumbersToTextArgs {
-    static constexpr TEditOperation kCode = kOpListNumbersToText;
-    // FIXME: the list, once the list commands are built.
-};
+// FIXME: the list, once the list commands are built.
+using TListNumbersToTextArgs = TNoArgs<kOpListNumbersToText>;
 
 struct TReducePictureColorsArgs {
     static constexpr TEditOperation kCode = kOpReducePictureColors;
@@ -427,20 +385,14 @@ struct TChangeListNumberSizeArgs {
     uint8_t Larger = 0; // 0 smaller, 1 larger
 };
 
-struct TFormatAutoListArgs {
-    static constexpr TEditOperation kCode = kOpFormatAutoList;
-    // FIXME: the list and its new definition, once the list commands are built.
-};
+// FIXME: the list and its new definition, once the list commands are built.
+using TFormatAutoListArgs = TNoArgs<kOpFormatAutoList>;
 
-struct TInsertNoteArgs {
-    static constexpr TEditOperation kCode = kOpInsertNote;
-    // FIXME: the note options, once the note commands are built.
-};
+// FIXME: the note options, once the note commands are built.
+using TInsertNoteArgs = TNoArgs<kOpInsertNote>;
 
-struct TConvertNotesArgs {
-    static constexpr TEditOperation kCode = kOpConvertNotes;
-    // FIXME: the notes to convert, once the note commands are built.
-};
+// FIXME: the notes to convert, once the note commands are built.
+using TConvertNotesArgs = TNoArgs<kOpConvertNotes>;
 
 // Every argument struct, in code order: an alternative's index is its code.
 using TCommandArgsVariant = std::variant<
