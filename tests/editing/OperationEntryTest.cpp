@@ -161,6 +161,15 @@ TEST_F(OperationEntryTest, NothingIsRecordedWhenNothingChanges) {
     }
 }
 
+TEST_F(OperationEntryTest, ANumberRunsItsCodeWithEmptyArguments) {
+    std::vector<uint8_t> seen;
+    SetCommandRoutine<kOpSortParagraphs>([&](TCommandContext& c, const TSortParagraphsArgs& a) {
+        seen = {c.Code, static_cast<uint8_t>(a.First), static_cast<uint8_t>(a.Last), a.Descending};
+    });
+    ExecuteCommand(*m_doc, kOpSortParagraphs);
+    EXPECT_EQ(seen, (std::vector<uint8_t>{kOpSortParagraphs, 0, 0, 0}));
+}
+
 TEST_F(OperationEntryTest, EmptyTextRecordsNothing) {
     Type("");
     EXPECT_FALSE(m_doc->Flag(kFlagOperationCommitted));
