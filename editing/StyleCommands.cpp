@@ -204,5 +204,6 @@ void InstallStyleCommands() {
         selection.Assign(c.Doc.Selection);
         FormatStyleList(c.Doc, &selection, nullptr, std::move(info));
     });
-    SetCommandRoutine<kOpUpdateStyle>([](TCommandContext& c, const TUpdateStyleArgs& a) { UpdateStyle(c.Doc, a.Style); });
+    SetCommandRoutine<kOpUpdateStyle>(
+        [](TCommandContext& c, const TUpdateStyleArgs& a) { UpdateStyle(c.Doc, a.Style); });
 }
