@@ -26,7 +26,7 @@ void BM_ShrinkPageCount(benchmark::State& state) {
         doc->RepaginateAll();
         pagesBefore = doc->PageCount();
         state.ResumeTiming();
-        ExecuteCommand(*doc, kOpShrinkPageCount, TCommandArgs{});
+        ExecuteCommand(*doc, TShrinkPageCountArgs{});
         state.PauseTiming();
         doc->Paginate(0, 0x7FFFFFFF, 0);
         pagesAfter = doc->PageCount();

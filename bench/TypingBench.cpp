@@ -44,7 +44,7 @@ void BM_TypeOneCharacterInTheMiddle(benchmark::State& state) {
         std::vector<double> micros;
         for (auto _ : state) {
             const auto start = std::chrono::steady_clock::now();
-            ExecuteCommand(doc, kOpInputText, TCommandArgs{&text, &flags});
+            ExecuteCommand(doc, TInputTextArgs{&text, flags});
             doc.PaintView(dc.get());
             const auto end = std::chrono::steady_clock::now();
             micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());

@@ -1,6 +1,7 @@
 #include "document/AutoLists.h"
 
 #include "foundation/text/NumberText.h"
+#include "foundation/text/TextUtils.h"
 #include "platform/CodePage.h"
 
 #include <utility>

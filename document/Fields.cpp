@@ -87,6 +87,7 @@ std::string Quoted(std::string_view text) {
     return "\"" + EscapeFieldArgument(text) + "\"";
 }
 
+
 std::u16string AsciiToWide(std::string_view text) {
     return std::u16string(text.begin(), text.end());
 }

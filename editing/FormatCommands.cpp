@@ -750,38 +750,31 @@ void ApplyStyle(TDoc& doc, const TCompoundFragment* fragments, const TFragment* 
 // --- Installation --------------------------------------------------------------------------
 
 void InstallFormattingCommands() {
-    SetCommandRoutine(kOpFormatParagraphs, [](TCommandContext& c) {
-        const auto* format = c.Args.Get<const TParFormat>(2);
-        if (format)
-            FormatParagraphs(c.Doc, c.Args.Get<const TCompoundFragment>(0), c.Args.Get<const TFragment>(1), *format);
+    SetCommandRoutine<kOpFormatParagraphs>([](TCommandContext& c, const TFormatParagraphsArgs& a) {
+        if (a.Format)
+            FormatParagraphs(c.Doc, a.Fragments, a.Range, *a.Format);
     });
-    SetCommandRoutine(kOpFormatCharacters, [](TCommandContext& c) {
-        const auto* format = c.Args.Get<const TCharFormat>(2);
-        if (format)
-            FormatFont(c.Doc, c.Args.Get<const TCompoundFragment>(0), c.Args.Get<const TFragment>(1), *format,
-                       c.Args.Byte(3));
+    SetCommandRoutine<kOpFormatCharacters>([](TCommandContext& c, const TFormatCharactersArgs& a) {
+        if (a.Format)
+            FormatFont(c.Doc, a.Fragments, a.Range, *a.Format, a.Flags);
     });
-    SetCommandRoutine(kOpStepCharAttribute, [](TCommandContext& c) {
-        StepFontAttribute(c.Doc, nullptr, nullptr, c.Args.Int(0), c.Args.Int(1));
+    SetCommandRoutine<kOpStepCharAttribute>([](TCommandContext& c, const TStepCharAttributeArgs& a) {
+        StepFontAttribute(c.Doc, nullptr, nullptr, a.Slot, a.Step);
     });
-    SetCommandRoutine(kOpFormatBrush, [](TCommandContext& c) {
-        const auto* charFormat = c.Args.Get<const TCharFormat>(0);
-        const auto* parFormat = c.Args.Get<const TParFormat>(1);
+    SetCommandRoutine<kOpFormatBrush>([](TCommandContext& c, const TFormatBrushArgs& a) {
         TCharFormat noChars;
         TParFormat noPars;
         ResetCharFormat(noChars);
         ResetParFormat(noPars);
-        ApplyFormatBrush(c.Doc, charFormat ? *charFormat : noChars, parFormat ? *parFormat : noPars, c.Args.String(2));
+        ApplyFormatBrush(c.Doc, a.Chars ? *a.Chars : noChars, a.Pars ? *a.Pars : noPars, a.StyleName);
     });
-    SetCommandRoutine(kOpResetToStyleFormat, [](TCommandContext& c) {
-        ResetToStyleFormat(c.Doc, c.Args.Get<const TCompoundFragment>(0), c.Args.Get<const TFragment>(1),
-                           c.Args.Byte(2) != 0);
+    SetCommandRoutine<kOpResetToStyleFormat>([](TCommandContext& c, const TResetToStyleFormatArgs& a) {
+        ResetToStyleFormat(c.Doc, a.Fragments, a.Range, a.Characters != 0);
     });
-    SetCommandRoutine(kOpStepParAttribute, [](TCommandContext& c) {
-        StepParagraphAttribute(c.Doc, c.Args.Get<const TCompoundFragment>(0), c.Args.Get<const TFragment>(1),
-                               c.Args.Byte(2), c.Args.Int(3));
+    SetCommandRoutine<kOpStepParAttribute>([](TCommandContext& c, const TStepParAttributeArgs& a) {
+        StepParagraphAttribute(c.Doc, a.Fragments, a.Range, a.Kind, a.Amount);
     });
-    SetCommandRoutine(kOpApplyStyle, [](TCommandContext& c) {
-        ApplyStyle(c.Doc, nullptr, nullptr, c.Args.Int(0), c.Args.Byte(1) != 0, nullptr, nullptr);
+    SetCommandRoutine<kOpApplyStyle>([](TCommandContext& c, const TApplyStyleArgs& a) {
+        ApplyStyle(c.Doc, nullptr, nullptr, a.Style, a.Full != 0, nullptr, nullptr);
     });
 }

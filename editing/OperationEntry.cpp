@@ -4,6 +4,7 @@
 #include "document/PostActions.h"
 #include "editing/Operations.h"
 #include "editing/ShellHooks.h"
+#include "editing/StyleSteps.h"
 #include "editing/Typing.h"
 #include "foundation/settings/Options.h"
 #include "foundation/settings/OptionsHolder.h"
@@ -12,43 +13,8 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <stdexcept>
-
-// --- Arguments -----------------------------------------------------------------
-
-TCommandArgs::TCommandArgs(std::initializer_list<const void*> entries) {
-    if (entries.size() > kMaxEntries)
-        throw std::invalid_argument("an editing operation takes at most five arguments");
-    for (const void* entry : entries)
-        m_entries[m_count++] = entry;
-}
-
-const void* TCommandArgs::Entry(int index) const {
-    if (index < 0 || index >= m_count)
-        return nullptr;
-    return m_entries[index];
-}
-
-int32_t TCommandArgs::Int(int index) const {
-    const auto* p = static_cast<const int32_t*>(Entry(index));
-    return p ? *p : 0;
-}
-
-uint8_t TCommandArgs::Byte(int index) const {
-    const auto* p = static_cast<const uint8_t*>(Entry(index));
-    return p ? *p : 0;
-}
-
-uint16_t TCommandArgs::Word(int index) const {
-    const auto* p = static_cast<const uint16_t*>(Entry(index));
-    return p ? *p : 0;
-}
-
-const std::string& TCommandArgs::String(int index) const {
-    static const std::string empty;
-    const auto* p = static_cast<const std::string*>(Entry(index));
-    return p ? *p : empty;
-}
 
 // --- The table -----------------------------------------------------------------
 
@@ -123,11 +89,6 @@ constexpr std::array<TEditOperationInfo, kEditOperationCount> kOperations{{
 static_assert(kOperations[kOpConvertNotes].Code == kOpConvertNotes);
 static_assert(kOperations[kOpInputText].NameIndex == 15);
 
-// The style list info of code 10 starts with its list of changed styles.
-struct TStyleListInfoHead {
-    const void* ChangedStyles;
-};
-
 std::array<TCommandRoutine, kEditOperationCount>& Routines() {
     static std::array<TCommandRoutine, kEditOperationCount> routines;
     return routines;
@@ -146,23 +107,16 @@ const TEditOperationInfo& EditOperationInfo(uint8_t code) {
     return kOperations[code];
 }
 
-uint8_t OperationNameIndex(uint8_t code, const TCommandArgs& args) {
-    switch (code) {
-    case kOpResetToStyleFormat:
-        return args.Byte(2) != 0 ? 9 : 5;
-    case kOpStepParAttribute: {
-        const uint8_t kind = args.Byte(2);
-        return kind == 6 || kind == 7 ? 60 : 5;
-    }
-    case kOpFormatStyleList: {
-        const auto* info = args.Get<const TStyleListInfoHead>(0);
-        return info && info->ChangedStyles ? 8 : 7;
-    }
-    case kOpConvertText:
-        return static_cast<uint8_t>(29 + args.Byte(2));
-    default:
-        return code < kEditOperationCount ? kOperations[code].NameIndex : 0;
-    }
+uint8_t OperationNameIndex(const TCommandArgs& args) {
+    if (const auto* reset = args.Get<TResetToStyleFormatArgs>())
+        return reset->Characters != 0 ? 9 : 5;
+    if (const auto* step = args.Get<TStepParAttributeArgs>())
+        return step->Kind == 6 || step->Kind == 7 ? 60 : 5;
+    if (const auto* styles = args.Get<TFormatStyleListArgs>())
+        return styles->Info && styles->Info->NewStyles ? 8 : 7;
+    if (const auto* convert = args.Get<TConvertTextArgs>())
+        return static_cast<uint8_t>(29 + convert->Kind);
+    return kOperations[args.Code()].NameIndex;
 }
 
 void SetCommandRoutine(uint8_t code, TCommandRoutine routine) {
@@ -199,10 +153,9 @@ void RunFollowUpsAfterCommit(TDoc& doc, TCommandContext& context, const TCharFor
         if (const TCommandRoutine& formatFont = Routines()[kOpFormatCharacters]) {
             TCompoundFragment selection;
             selection.Assign(doc.Selection);
-            TCharFormat format = pendingBefore;
-            const uint8_t flags = 0;
-            const TCommandArgs args{&selection, nullptr, &format, &flags};
-            TCommandContext inner{doc, kOpFormatCharacters, args};
+            const TCharFormat format = pendingBefore;
+            const TCommandArgs args = TFormatCharactersArgs{&selection, nullptr, &format, 0};
+            TCommandContext inner{doc, args};
             try {
                 formatFont(inner);
             } catch (...) {
@@ -235,8 +188,8 @@ std::vector<int32_t> DuplicateParagraphs(const TDoc& doc, int32_t first, int32_t
 }
 
 void OfferToSelectDuplicates(TDoc& doc, const TCommandContext& context) {
-    const std::vector<int32_t> duplicates =
-        DuplicateParagraphs(doc, context.Args.Int(0), context.Args.Int(1));
+    const TSortParagraphsArgs& sort = context.Args.Of<kOpSortParagraphs>();
+    const std::vector<int32_t> duplicates = DuplicateParagraphs(doc, sort.First, sort.Last);
     if (duplicates.empty())
         return;
     if (ShowOptionalMessage("The current selection includes several paragraphs with identical text. "
@@ -291,7 +244,7 @@ void RunActionsAfterLeaving(TDoc& doc, TCommandContext& context) {
         for (const std::string& name : context.CollectedBookmarks) {
             UndoStoreOf(doc).UndoNameOverride = 50;
             const uint32_t before = LastOperationSerial(doc);
-            ExecuteCommand(doc, kOpDeleteBookmark, TCommandArgs{&name});
+            ExecuteCommand(doc, TDeleteBookmarkArgs{name});
             if (LastOperationSerial(doc) != before)
                 UndoList(doc).back()->JoinedWithPrevious = 1;
         }
@@ -302,9 +255,8 @@ void RunActionsAfterLeaving(TDoc& doc, TCommandContext& context) {
     }
 }
 
-} // namespace
-
-void ExecuteCommand(TDoc& doc, uint8_t code, const TCommandArgs& args) {
+// Null arguments stand for a code above 59, which runs nothing.
+void RunEntry(TDoc& doc, const TCommandArgs* args) {
     // 1.
     doc.BeginSensitiveOperation();
     doc.SetFlag(kFlagEditOperationRunning, true);
@@ -312,7 +264,9 @@ void ExecuteCommand(TDoc& doc, uint8_t code, const TCommandArgs& args) {
     doc.SetFlag(kFlagOperationCommitted, false);
     doc.SetFlag(kFlagCaretToRecreate, false);
 
-    TCommandContext context{doc, code, args};
+    std::optional<TCommandContext> context;
+    if (args)
+        context.emplace(doc, *args);
     const TCharFormat pendingBefore = doc.CurCharFormat;
 
     // 2, 3.
@@ -320,11 +274,11 @@ void ExecuteCommand(TDoc& doc, uint8_t code, const TCommandArgs& args) {
     BeginOperation(doc, op.get());
     bool scroll = true;
     try {
-        if (code < kEditOperationCount) {
-            op->NameIndex = OperationNameIndex(code, args);
-            scroll = !kOperations[code].KeepsView;
-            if (const TCommandRoutine& routine = Routines()[code])
-                routine(context);
+        if (context) {
+            op->NameIndex = OperationNameIndex(*args);
+            scroll = !kOperations[context->Code].KeepsView;
+            if (const TCommandRoutine& routine = Routines()[context->Code])
+                routine(*context);
         }
     } catch (...) {
         // 4. The changes made so far stay and cannot be undone; the sensitive
@@ -363,7 +317,8 @@ void ExecuteCommand(TDoc& doc, uint8_t code, const TCommandArgs& args) {
         doc.SetFlag(kFlagMarksStale, true);
 
         // 9.
-        RunFollowUpsAfterCommit(doc, context, pendingBefore);
+        if (context)
+            RunFollowUpsAfterCommit(doc, *context, pendingBefore);
         doc.SetFlag(kFlagOperationCommitted, true);
     }
     op.reset();
@@ -375,13 +330,33 @@ void ExecuteCommand(TDoc& doc, uint8_t code, const TCommandArgs& args) {
     doc.SetFlag(kFlagOperationRunning, false);
 
     // 11, 12.
-    RunActionsAfterLeaving(doc, context);
+    if (context)
+        RunActionsAfterLeaving(doc, *context);
     if (doc.Flag(kFlagCaretToRecreate)) {
         TDocWindow* window = doc.Window();
         if (window && window->ShouldShowCaret())
             window->RecreateCaret();
     }
     EditingShellHooks().UpdateToolbars();
+}
+
+template <size_t... Code> TCommandArgs EmptyArgs(uint8_t code, std::index_sequence<Code...>) {
+    static constexpr std::array<TCommandArgs (*)(), sizeof...(Code)> kMake{
+        +[] { return TCommandArgs(TCommandArgsOf<Code>{}); }...};
+    return kMake[code]();
+}
+
+} // namespace
+
+void ExecuteCommand(TDoc& doc, const TCommandArgs& args) { RunEntry(doc, &args); }
+
+void ExecuteCommand(TDoc& doc, uint8_t code) {
+    if (code >= kEditOperationCount) {
+        RunEntry(doc, nullptr);
+        return;
+    }
+    const TCommandArgs args = EmptyArgs(code, std::make_index_sequence<kEditOperationCount>{});
+    RunEntry(doc, &args);
 }
 
 // --- Shell hooks ------------------------------------------------------------------

@@ -265,17 +265,15 @@ void ShrinkPageCount(TDoc& doc) {
 }
 
 void InstallPageCommands() {
-    SetCommandRoutine(kOpChangePageSettings, [](TCommandContext& c) {
-        const TPageParams* request = c.Args.Get<TPageParams>(0);
-        if (!request)
+    SetCommandRoutine<kOpChangePageSettings>([](TCommandContext& c, const TChangePageSettingsArgs& a) {
+        if (!a.Request)
             return;
-        const TFragment* range = c.Args.Get<TFragment>(1);
-        ChangePageSettings(c.Doc, *request, range ? *range : c.Doc.Selection.GetSpan());
+        ChangePageSettings(c.Doc, *a.Request, a.Range ? *a.Range : c.Doc.Selection.GetSpan());
     });
     SetCommandRoutine(kOpShrinkPageCount, [](TCommandContext& c) { ShrinkPageCount(c.Doc); });
-    SetCommandRoutine(kOpFormatTabs, [](TCommandContext& c) {
-        if (const TTabChange* request = c.Args.Get<TTabChange>(0))
-            FormatTabs(c.Doc, *request);
+    SetCommandRoutine<kOpFormatTabs>([](TCommandContext& c, const TFormatTabsArgs& a) {
+        if (a.Change)
+            FormatTabs(c.Doc, *a.Change);
     });
 
     TPageSettingsService& service = DocEditingServices().ChangePageSettings;

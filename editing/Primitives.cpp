@@ -10,6 +10,7 @@
 #include "editing/Marks.h"
 #include "editing/Operations.h"
 #include "editing/TextSteps.h"
+#include "editing/Typing.h"
 #include "editing/WordContext.h"
 #include "foundation/base/Seams.h"
 #include "foundation/drawing/FontManager.h"
@@ -596,15 +597,15 @@ void InsertPlainText(TDoc& doc, const TMemory& memory, const TTextPos& pos, int3
         } else {
             uint8_t code = 255;
             switch (wide ? (c < 32 ? c : 0) : b) {
-            case 9: code = kCodeTab; break;
-            case 11: code = kCodeLineBreak; break;
-            case 12: code = kCodePageBreak; break;
-            case 15: code = kCodeColumnBreak; break;
-            case 16: code = kCodeNonBreakingHyphen; break;
-            case 31: code = kCodeOptionalHyphen; break;
-            case 150: code = kCodeEnDash; break;
-            case 151: code = kCodeEmDash; break;
-            case 160: code = kCodeNoBreakSpace; break;
+            case kInputTab: code = kCodeTab; break;
+            case kInputLineBreak: code = kCodeLineBreak; break;
+            case kInputPageBreak: code = kCodePageBreak; break;
+            case kInputColumnBreak: code = kCodeColumnBreak; break;
+            case kInputNonBreakingHyphen: code = kCodeNonBreakingHyphen; break;
+            case kInputOptionalHyphen: code = kCodeOptionalHyphen; break;
+            case kInputEnDash: code = kCodeEnDash; break;
+            case kInputEmDash: code = kCodeEmDash; break;
+            case kInputNoBreakSpace: code = kCodeNoBreakSpace; break;
             default: break;
             }
             if (code == 255 && wide && c >= 32)

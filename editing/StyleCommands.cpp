@@ -198,11 +198,12 @@ void UpdateStyle(TDoc& doc, int32_t styleIndex) {
 void UpdateCurrentStyle(TDoc& doc, int32_t current) { UpdateStyleFromSelection(doc, current, true); }
 
 void InstallStyleCommands() {
-    SetCommandRoutine(kOpFormatStyleList, [](TCommandContext& c) {
-        std::unique_ptr<TFormatStyleListInfo> info(c.Args.Get<TFormatStyleListInfo>(0));
+    SetCommandRoutine<kOpFormatStyleList>([](TCommandContext& c, const TFormatStyleListArgs& a) {
+        std::unique_ptr<TFormatStyleListInfo> info(a.Info);
         TCompoundFragment selection;
         selection.Assign(c.Doc.Selection);
         FormatStyleList(c.Doc, &selection, nullptr, std::move(info));
     });
-    SetCommandRoutine(kOpUpdateStyle, [](TCommandContext& c) { UpdateStyle(c.Doc, c.Args.Int(0)); });
+    SetCommandRoutine<kOpUpdateStyle>(
+        [](TCommandContext& c, const TUpdateStyleArgs& a) { UpdateStyle(c.Doc, a.Style); });
 }

@@ -15,8 +15,8 @@ class TDoc;
 // Operation 10: installs the info's list definitions and style list, then
 // applies its style to `range` when not null, else to `fragments` (the
 // document's selection when that is null too). The command owns the info.
-// Through ExecuteCommand, entry 0 is a TFormatStyleListInfo made with new,
-// which the installed routine takes over.
+// Through ExecuteCommand, the info is made with new and the installed
+// routine takes it over.
 void FormatStyleList(TDoc& doc, const TCompoundFragment* fragments, const TFragment* range,
                      std::unique_ptr<TFormatStyleListInfo> info);
 

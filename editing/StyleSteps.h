@@ -21,9 +21,7 @@ public:
     TFormatStyleListInfo(const TFormatStyleListInfo&) = delete;
     TFormatStyleListInfo& operator=(const TFormatStyleListInfo&) = delete;
 
-    // The style list to install; null for none. Owned. A raw pointer in the
-    // first field on purpose: the operation entry tells from this first
-    // field alone which undo name the change gets.
+    // The style list to install; null for none. Owned.
     TStyleList* NewStyles = nullptr;
     // Indexes into the list being replaced.
     std::vector<int32_t> DeletedStyles;

@@ -74,9 +74,8 @@ void SetParagraphFormat(TDoc& doc, int32_t par, const TParFormat& format) {
 // routines the least forms below change the paragraph format directly.
 void ApplyStyleToCaretParagraph(TDoc& doc, int32_t style) {
     if (const TCommandRoutine& apply = CommandRoutine(kOpApplyStyle)) {
-        const uint8_t full = 0;
-        const TCommandArgs args{&style, &full};
-        TCommandContext context{doc, kOpApplyStyle, args};
+        const TCommandArgs args = TApplyStyleArgs{style, 0};
+        TCommandContext context{doc, args};
         apply(context);
         return;
     }
@@ -92,8 +91,8 @@ void LeaveLists(TDoc& doc, int32_t first, int32_t last) {
     if (const TCommandRoutine& remove = CommandRoutine(kOpRemoveListFromSelection)) {
         const TTextPos caret = doc.Caret;
         doc.Selection.SetSingle(first, 0, last, doc.Par(last).CharCount());
-        const TCommandArgs args;
-        TCommandContext context{doc, kOpRemoveListFromSelection, args};
+        const TCommandArgs args = TRemoveListFromSelectionArgs{};
+        TCommandContext context{doc, args};
         remove(context);
         doc.Caret = caret;
         return;
@@ -570,38 +569,32 @@ void PasteClipboard(TDoc& doc, TPastePlain asPlainText, int32_t format) {
 
 namespace {
 
-const TMemory& MemoryArg(const TCommandArgs& args, int index) {
+const TMemory& MemoryOrEmpty(const TMemory* memory) {
     static const TMemory empty;
-    const TMemory* memory = args.Get<const TMemory>(index);
     return memory ? *memory : empty;
 }
 
 } // namespace
 
 void InstallTypingCommands() {
-    SetCommandRoutine(kOpInputContentStream, [](TCommandContext& c) {
+    SetCommandRoutine<kOpInputContentStream>([](TCommandContext& c, const TInputContentStreamArgs& a) {
         c.Doc.PrepareTypingFormat(c.Doc.Caret, TDoc::TTypingStart::Continue);
-        InputContentStream(c.Doc, MemoryArg(c.Args, 0), c.Args.Int(1), c.Args.Word(2));
+        InputContentStream(c.Doc, MemoryOrEmpty(a.Stream), a.ParBreaks, a.Flags);
     });
-    SetCommandRoutine(kOpInputText, [](TCommandContext& c) {
+    SetCommandRoutine<kOpInputText>([](TCommandContext& c, const TInputTextArgs& a) {
         c.Doc.PrepareTypingFormat(c.Doc.Caret, TDoc::TTypingStart::Continue);
-        InputText(c.Doc, MemoryArg(c.Args, 0), c.Args.Word(1));
+        InputText(c.Doc, MemoryOrEmpty(a.Text), a.Flags);
     });
-    SetCommandRoutine(kOpDeleteText, [](TCommandContext& c) {
-        const auto* selection = c.Args.Get<const TCompoundFragment>(0);
-        const auto* range = c.Args.Get<const TFragment>(1);
-        const uint16_t flags = c.Args.Word(3);
-        if (range)
-            DeleteText(c.Doc, nullptr, range->Start, flags, range->End);
-        else if (selection)
-            DeleteText(c.Doc, selection, selection->First().Start, flags, selection->Last().End);
+    SetCommandRoutine<kOpDeleteText>([](TCommandContext& c, const TDeleteTextArgs& a) {
+        if (a.Range)
+            DeleteText(c.Doc, nullptr, a.Range->Start, a.Flags, a.Range->End);
+        else if (a.Fragments)
+            DeleteText(c.Doc, a.Fragments, a.Fragments->First().Start, a.Flags, a.Fragments->Last().End);
     });
-    SetCommandRoutine(kOpReplaceRangeWithText, [](TCommandContext& c) {
-        const auto* start = c.Args.Get<const TTextPos>(0);
-        const auto* end = c.Args.Get<const TTextPos>(1);
-        if (!start || !end)
+    SetCommandRoutine<kOpReplaceRangeWithText>([](TCommandContext& c, const TReplaceRangeWithTextArgs& a) {
+        if (!a.Start || !a.End)
             return;
-        ReplaceRangeWithText(c.Doc, *start, *end, c.Args.Word(3), MemoryArg(c.Args, 2));
+        ReplaceRangeWithText(c.Doc, *a.Start, *a.End, a.Flags, MemoryOrEmpty(a.Text));
     });
 }
 

@@ -17,6 +17,7 @@
 #include "foundation/pictures/Png.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/system/WebLinks.h"
+#include "foundation/text/TextUtils.h"
 #include "foundation/ui/MessageBoxes.h"
 
 #include <algorithm>
@@ -112,12 +113,6 @@ bool EqualNoCase(const std::string& a, const std::string& b) {
            });
 }
 
-std::string LowerAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + 32);
-    return text;
-}
 
 // A decimal number as the bookmark name stores it; 0 when it is none, the
 // nearest int32 when it is too large.

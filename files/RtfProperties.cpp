@@ -11,24 +11,15 @@
 #include "foundation/text/CharTables.h"
 #include "foundation/text/CodePages.h"
 #include "foundation/text/LanguageTags.h"
+#include "foundation/text/TextUtils.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace {
 
 int32_t Length(int32_t n) { return std::clamp(n, -kMaxRtfLength, kMaxRtfLength); }
 int32_t PositiveLength(int32_t n) { return RtfPositiveLength(n); }
 
-bool EqualsIgnoringCase(const std::string& a, const char* b) {
-    const size_t n = std::char_traits<char>::length(b);
-    if (a.size() != n)
-        return false;
-    for (size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 // Inside a table of contents, the links keep the look of the text around
 // them: a hyperlink character style's own value is not taken again.
@@ -44,8 +35,8 @@ bool FilteredByHyperlinkStyle(const TCharFormat& format, int slot, int32_t value
         if (candidate.CharStyleNumber != style)
             continue;
         return candidate.CharFormat[slot] == value &&
-               (EqualsIgnoringCase(candidate.KeyName, "Hyperlink") ||
-                EqualsIgnoringCase(candidate.DisplayName, "Hyperlink"));
+               (SameTextAscii(candidate.KeyName, "Hyperlink") ||
+                SameTextAscii(candidate.DisplayName, "Hyperlink"));
     }
     return false;
 }

@@ -26,22 +26,7 @@ constexpr int32_t kMaxFaceLength = 31;
 // The optional message that asks whether to use a font that is not installed.
 constexpr uint8_t kAbsentFontMessage = 10;
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-int CompareNoCase(std::string_view a, std::string_view b) {
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        const unsigned char x = static_cast<unsigned char>(LowerAscii(a[i]));
-        const unsigned char y = static_cast<unsigned char>(LowerAscii(b[i]));
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
-bool SameText(std::string_view a, std::string_view b) { return a.size() == b.size() && CompareNoCase(a, b) == 0; }
-
-bool LessNoCase(std::string_view a, std::string_view b) { return CompareNoCase(a, b) < 0; }
+bool LessNoCase(std::string_view a, std::string_view b) { return CompareAsciiNoCase(a, b) < 0; }
 
 // "Arial Black" -> "Arial"; empty for a single word.
 std::string_view WithoutLastWord(std::string_view name) {
@@ -97,7 +82,7 @@ struct TSubstitutionTable {
     const std::string* Find(std::string_view name) const {
         auto it = std::lower_bound(Sources.begin(), Sources.end(), name,
                                    [](const auto& row, std::string_view n) { return LessNoCase(row.first, n); });
-        if (it == Sources.end() || !SameText(it->first, name))
+        if (it == Sources.end() || !SameTextAscii(it->first, name))
             return nullptr;
         return &Targets[it->second];
     }
@@ -288,14 +273,14 @@ const std::vector<int32_t>& TFontManager::EntriesOfFamily(int32_t family) const 
 int32_t TFontManager::SearchFamily(std::string_view name) const {
     auto it = std::lower_bound(m_families.begin(), m_families.end(), name,
                                [](const TFontFamily& f, std::string_view n) { return LessNoCase(f.Name, n); });
-    if (it == m_families.end() || !SameText(it->Name, name))
+    if (it == m_families.end() || !SameTextAscii(it->Name, name))
         return -1;
     return int32_t(it - m_families.begin());
 }
 
 int32_t TFontManager::FindFamily(std::string_view name) const {
     for (int32_t i = int32_t(m_families.size()) - 1; i >= 0; --i)
-        if (SameText(m_families[i].Name, name))
+        if (SameTextAscii(m_families[i].Name, name))
             return i;
     return -1;
 }
@@ -328,7 +313,7 @@ int32_t TFontManager::FontIndex(std::string_view name, int32_t charset, TShorten
         if (charset == kAnyCharset) {
             for (int32_t i : EntriesNamed(name))
                 if (m_registry[i]->RefersToFamily && m_registry[i]->FamilyIndex == family &&
-                    SameText(m_registry[i]->FaceName, name))
+                    SameTextAscii(m_registry[i]->FaceName, name))
                     return i;
             charset = UserCharset;
         }
@@ -355,13 +340,13 @@ int32_t TFontManager::FontIndex(std::string_view name, int32_t charset, TShorten
         // default set, so that no entry is ever made without a set.
         if (charset == kAnyCharset) {
             for (int32_t i : EntriesNamed(name))
-                if (!m_registry[i]->RefersToFamily && SameText(m_registry[i]->FaceName, name))
+                if (!m_registry[i]->RefersToFamily && SameTextAscii(m_registry[i]->FaceName, name))
                     return i;
             charset = UserCharset;
         }
         for (int32_t i : EntriesNamed(name)) {
             const TRegFont& entry = *m_registry[i];
-            if (entry.RefersToFamily || !SameText(entry.FaceName, name))
+            if (entry.RefersToFamily || !SameTextAscii(entry.FaceName, name))
                 continue;
             if (entry.Charset == charset)
                 return i;
@@ -431,7 +416,7 @@ std::string TFontManager::GetSubstitute(std::string_view name, TSubstitution mod
     for (;;) {
         const std::string* target = SubstitutionTable().Find(result);
         if (!target || std::any_of(visited.begin(), visited.end(),
-                                   [&](const std::string& v) { return SameText(v, *target); })) {
+                                   [&](const std::string& v) { return SameTextAscii(v, *target); })) {
             result.clear();
             break;
         }
@@ -443,7 +428,7 @@ std::string TFontManager::GetSubstitute(std::string_view name, TSubstitution mod
     if (mode == TSubstitution::WithObserved && result.empty()) {
         result = std::string(name);
         for (const auto& [requested, used] : m_observed) {
-            if (SameText(requested, name)) {
+            if (SameTextAscii(requested, name)) {
                 result = used;
                 break;
             }
@@ -542,7 +527,7 @@ std::unique_ptr<TSharedFont> TFontManager::CreateSharedFont(const TCharFormat& f
     }
 
     // The system reports at most a face field's length.
-    if (SameText(font->FaceName(), std::string_view(face).substr(0, kMaxFaceLength))) {
+    if (SameTextAscii(font->FaceName(), std::string_view(face).substr(0, kMaxFaceLength))) {
         if (!known) {
             // A face the system has but cannot scale: the widest text face instead.
             request.FaceName = "Arial Unicode MS";
@@ -557,9 +542,9 @@ std::unique_ptr<TSharedFont> TFontManager::CreateSharedFont(const TCharFormat& f
             font = make();
         }
         const std::string used = font->FaceName();
-        if (preview == TPreview::No && !SameText(used, face)) {
+        if (preview == TPreview::No && !SameTextAscii(used, face)) {
             const bool recorded = std::any_of(m_observed.begin(), m_observed.end(), [&](const auto& pair) {
-                return SameText(pair.first, face) && pair.second == used;
+                return SameTextAscii(pair.first, face) && pair.second == used;
             });
             if (!recorded)
                 m_observed.emplace_back(face, used);
@@ -871,7 +856,7 @@ void ListFontFiles(const std::vector<std::string>& paths, std::vector<TFontNameE
     complete.reserve(names.size());
     for (size_t start = 0; start < names.size();) {
         size_t end = start + 1;
-        while (end < names.size() && SameText(names[end].Name, names[start].Name))
+        while (end < names.size() && SameTextAscii(names[end].Name, names[start].Name))
             ++end;
         bool present[4] = {};
         int32_t plainest = names[start].File;

@@ -11,6 +11,7 @@
 #include "foundation/pictures/Png.h"
 #include "foundation/pictures/Targa.h"
 #include "foundation/pictures/Tiff.h"
+#include "foundation/text/TextUtils.h"
 
 #include <algorithm>
 #include <cstring>
@@ -343,13 +344,6 @@ struct TFormatEntry {
     TPictureFactory Factory;
 };
 
-std::string LowerAscii(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return lower;
-}
 
 template <class T> std::unique_ptr<TPicture> Make() { return std::make_unique<T>(); }
 

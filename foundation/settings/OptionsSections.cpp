@@ -28,16 +28,10 @@ const char* const kDefaultFileExts =
     "mp3||mpeg||mpg||ocx||pcx||pdf||php||pif||pl||png||rar||rtf||shtml||tga||tif||tiff||tmp||ttf||"
     "txt||wav||wmf||wmv||wri||xls||xml||zip";
 
-char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
-bool SameTextIgnoringCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return FoldAscii(x) == FoldAscii(y); });
-}
-
+// As signed bytes, the order the stored list has always had.
 bool LessIgnoringCase(const std::string& a, const std::string& b) {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [](char x, char y) { return FoldAscii(x) < FoldAscii(y); });
+                                        [](char x, char y) { return LowerAscii(x) < LowerAscii(y); });
 }
 
 // Eight hex digits per colour, most significant first; false on any other
@@ -135,7 +129,7 @@ void SettleBackupFolder(TOptions& o) {
     std::filesystem::create_directory(folder, ignored);
 }
 TStoredValue StoredBackupFolder(const TOptions& o) {
-    return SameTextIgnoringCase(o.Loose.BackupFolder, DefaultBackupFolder()) ? "" : o.Loose.BackupFolder;
+    return SameTextAscii(o.Loose.BackupFolder, DefaultBackupFolder()) ? "" : o.Loose.BackupFolder;
 }
 
 // A stored folder gains its trailing "/"; one that is gone gives the default,

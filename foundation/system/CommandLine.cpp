@@ -3,6 +3,7 @@
 #include "foundation/system/Files.h"
 #include "foundation/text/CharTables.h"
 #include "foundation/text/LanguageTags.h"
+#include "foundation/text/TextUtils.h"
 
 #include <array>
 #include <string_view>
@@ -41,21 +42,6 @@ constexpr std::array<TSwitchName, kSwitchCount> kSwitchNames = {{
 constexpr uint8_t kLastSwitchWithoutValue = static_cast<uint8_t>(TSwitch::FullScreen);
 
 std::vector<std::string> g_args;
-
-bool SameTextAscii(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
 
 bool HasSwitchPrefix(std::string_view text) {
     return !text.empty() && (text[0] == '-' || text[0] == '/');

@@ -41,24 +41,6 @@ bool Contains(const std::array<const char*, N>& list, const std::string& item) {
     return std::any_of(list.begin(), list.end(), [&](const char* entry) { return item == entry; });
 }
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string LowerAscii(std::string text) {
-    for (char& c : text)
-        c = LowerAscii(c);
-    return text;
-}
-
-bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
-    if (text.size() < prefix.size())
-        return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-        if (LowerAscii(text[i]) != LowerAscii(prefix[i]))
-            return false;
-    return true;
-}
-
-bool SameTextNoCase(const std::string& a, const std::string& b) { return a.size() == b.size() && StartsWithNoCase(a, b); }
 
 // Leading and trailing blanks and control characters go.
 std::string Trim(const std::string& text) {
@@ -158,7 +140,7 @@ bool EndsDomainSuffix(const std::string& text) {
         return false;
     const std::vector<std::string>& suffixes = KnownDomainSuffixes();
     return std::any_of(suffixes.begin(), suffixes.end(),
-                       [&](const std::string& s) { return SameTextNoCase(s, extension); });
+                       [&](const std::string& s) { return SameTextAscii(s, extension); });
 }
 
 // A scheme as URLs write it ("smb", "x-my-app"), at least two characters so
@@ -267,7 +249,7 @@ bool ConfirmOpening(const std::string& target, TAsk ask) {
 void OpenWebAddress(const std::string& target) {
     std::string url = AddHttpIfNoScheme(target);
     // A "file:" address hands a local file to the desktop like any file link.
-    if (StartsWithNoCase(url, "file:") && CouldRunCode(url) && !ConfirmOpening(url, TAsk::Always))
+    if (StartsWithAsciiNoCase(url, "file:") && CouldRunCode(url) && !ConfirmOpening(url, TAsk::Always))
         return;
     platform::TDesktopOpenResult result = platform::OpenWithDesktop(url);
     if (result != platform::TDesktopOpenResult::Failed)
@@ -277,7 +259,7 @@ void OpenWebAddress(const std::string& target) {
 }
 
 void OpenMailAddress(const std::string& target) {
-    std::string url = StartsWithNoCase(target, "MAILTO:") ? target : "MAILTO:" + target;
+    std::string url = StartsWithAsciiNoCase(target, "MAILTO:") ? target : "MAILTO:" + target;
     if (platform::OpenWithDesktop(url) != platform::TDesktopOpenResult::Opened)
         ShowError(kMailClientError);
 }
@@ -398,7 +380,7 @@ std::vector<std::string>& KnownDomainSuffixes() {
 void SplitUrl(const std::string& input, TURLComponents& components) {
     // "file:///home/a" names no host; collapsing its slashes would make the
     // first folder the host.
-    bool localFile = StartsWithNoCase(Trim(input), "file:///");
+    bool localFile = StartsWithAsciiNoCase(Trim(input), "file:///");
     std::string text = Trim(ReplaceAll(input, "///", "//"));
     components = TURLComponents{};
     if (text.size() >= 2 && text[1] == ':') {
@@ -406,7 +388,7 @@ void SplitUrl(const std::string& input, TURLComponents& components) {
         text.erase(0, 2);
     } else {
         for (const std::string& scheme : KnownUrlSchemes()) {
-            if (!StartsWithNoCase(text, scheme + ":"))
+            if (!StartsWithAsciiNoCase(text, scheme + ":"))
                 continue;
             components.Scheme = scheme;
             text.erase(0, scheme.size() + 1);
@@ -476,11 +458,11 @@ void ResolveRelativeUrl(const std::string& rawBase, const std::string& rawUrl, T
 }
 
 bool HasUrlScheme(const std::string& text) {
-    if (StartsWithNoCase(text, "www"))
+    if (StartsWithAsciiNoCase(text, "www"))
         return true;
     const std::vector<std::string>& schemes = KnownUrlSchemes();
     return std::any_of(schemes.begin(), schemes.end(),
-                       [&](const std::string& s) { return StartsWithNoCase(text, s + ":"); });
+                       [&](const std::string& s) { return StartsWithAsciiNoCase(text, s + ":"); });
 }
 
 bool IsInternetAddress(const std::string& text) {
@@ -527,7 +509,7 @@ std::vector<TLinkRequest>& LinkRequests() {
 }
 
 bool IsShellLinkFile(const std::string& fileName) {
-    return SameTextNoCase(ExtensionOf(fileName, "/"), "desktop");
+    return SameTextAscii(ExtensionOf(fileName, "/"), "desktop");
 }
 
 void ReadShellLinkTarget(const std::string& linkFile, std::string& target) {

@@ -3,6 +3,8 @@
 #include "foundation/text/LanguageTags.h"
 #include "foundation/text/TextUtils.h"
 
+#include "foundation/text/TextUtils.h"
+
 #include <array>
 #include <string_view>
 
@@ -89,13 +91,6 @@ bool EndsWith(const std::string& text, std::string_view end) {
 }
 
 char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string AsciiLower(std::string text) {
-    for (char& c : text)
-        c = AsciiLower(c);
-    return text;
-}
 
 std::string CapitalizeFirst(std::string text) {
     if (!text.empty())
@@ -308,7 +303,7 @@ std::string EnglishOrdinal(int32_t number) {
         --start;
     std::string last = text.substr(start);
     if (!last.empty())
-        last[0] = AsciiLower(last[0]);
+        last[0] = LowerAscii(last[0]);
     for (const TEnding& e : kEnglishOrdinalWords) {
         if (last == e.From)
             return text.substr(0, start) + std::string(e.To);
@@ -478,9 +473,9 @@ std::string OrdinalToWords(int32_t number, int32_t language) {
 
 std::string FormatNumberAs(int32_t number, int32_t style) {
     switch (style) {
-    case kStyleLowerLetters: return AsciiLower(NumberToLetters(number));
+    case kStyleLowerLetters: return LowerAscii(NumberToLetters(number));
     case kStyleUpperLetters: return NumberToLetters(number);
-    case kStyleLowerRoman: return AsciiLower(NumberToRoman(number));
+    case kStyleLowerRoman: return LowerAscii(NumberToRoman(number));
     case kStyleUpperRoman: return NumberToRoman(number);
     default: return std::to_string(number);
     }
@@ -507,9 +502,9 @@ std::string ListNumberText(int32_t number, int32_t format, int32_t language) {
     switch (format) {
     case kFormatArabic: return std::to_string(number);
     case kFormatUpperRoman: return NumberToRoman(number);
-    case kFormatLowerRoman: return AsciiLower(NumberToRoman(number));
+    case kFormatLowerRoman: return LowerAscii(NumberToRoman(number));
     case kFormatUpperLetters: return NumberToLetters(number);
-    case kFormatLowerLetters: return AsciiLower(NumberToLetters(number));
+    case kFormatLowerLetters: return LowerAscii(NumberToLetters(number));
     // The zero goes before a digit, never before a minus sign.
     case kFormatLeadingZero: return (number >= 0 && number <= 9 ? "0" : "") + std::to_string(number);
     case kFormatOrdinal: return OrdinalSuffix(number, PrimaryLanguage(language));

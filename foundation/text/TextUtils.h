@@ -46,6 +46,16 @@ std::string FormatGroupedNumber(double number);
 
 // Case mapping.
 
+// ASCII case only, for names, keys and switches: bytes outside A to Z and a to
+// z stay as they are, whatever the code page or the locale.
+char LowerAscii(char c);
+std::string LowerAscii(std::string_view text);
+// -1, 0 or 1, byte by byte as unsigned after lowering; a proper prefix orders
+// first.
+int CompareAsciiNoCase(std::string_view a, std::string_view b);
+bool SameTextAscii(std::string_view a, std::string_view b);
+bool StartsWithAsciiNoCase(std::string_view text, std::string_view prefix);
+
 // Upper case in the language's locale and code page, one byte for one; for
 // French with the AutoCorrect option that accepts unaccented capitals, the
 // accented capitals then lose their accents.

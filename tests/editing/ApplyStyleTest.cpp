@@ -32,7 +32,7 @@ public:
     void ApplyHeading() {
         const int32_t index = Heading();
         const uint8_t full = 1;
-        ExecuteCommand(*m_doc, kOpApplyStyle, TCommandArgs{&index, &full});
+        ExecuteCommand(*m_doc, TApplyStyleArgs{index, full});
     }
 };
 
@@ -62,7 +62,7 @@ TEST_F(ApplyStyleTest, SizesThatVaryStayWhereTheStyleSetsNone) {
     Build("style Plain italic=1\npar\ntext \"Big\" size=30\ntext \" small\" size=8\n");
     const int32_t index = m_doc->Styles->IndexOfName("Plain");
     const uint8_t full = 1;
-    ExecuteCommand(*m_doc, kOpApplyStyle, TCommandArgs{&index, &full});
+    ExecuteCommand(*m_doc, TApplyStyleArgs{index, full});
     EXPECT_EQ(CharSlot(0, 1, kCharSize), 60);
     EXPECT_EQ(CharSlot(0, 5, kCharSize), 16);
     EXPECT_EQ(CharSlot(0, 5, kCharItalic), 1);
@@ -90,7 +90,7 @@ TEST_F(ApplyStyleTest, WithoutFormatsOnlyTheStyleIndexChanges) {
     Build("par\ntext \"All bold text\" bold\n");
     const int32_t index = Heading();
     const uint8_t full = 0;
-    ExecuteCommand(*m_doc, kOpApplyStyle, TCommandArgs{&index, &full});
+    ExecuteCommand(*m_doc, TApplyStyleArgs{index, full});
     EXPECT_EQ(m_doc->Par(0).Format[kParStyle], index);
     EXPECT_EQ(CharSlot(0, 2, kCharBold), 1);
     EXPECT_EQ(CharSlot(0, 2, kCharSize), 20);
@@ -143,7 +143,7 @@ TEST_F(ApplyStyleTest, FormatBrushWithAStyleNameAppliesTheStyle) {
     TParFormat pars;
     ResetParFormat(pars);
     const std::string name = "Heading 1";
-    ExecuteCommand(*m_doc, kOpFormatBrush, TCommandArgs{&chars, &pars, &name});
+    ExecuteCommand(*m_doc, TFormatBrushArgs{&chars, &pars, name});
     EXPECT_EQ(m_doc->Par(0).Format[kParStyle], Heading());
     EXPECT_EQ(CharSlot(0, 2, kCharBold), 0);
     EXPECT_EQ(CharSlot(0, 2, kCharItalic), 0) << "the copied character format is not applied";
@@ -168,7 +168,7 @@ TEST_F(ApplyStyleTest, ListLevelUpInAStyledListTakesTheLevelsStyle) {
     m_doc->SetCaretAt(1, 1, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
     const uint8_t up = 6;
     const int32_t amount = 0;
-    ExecuteCommand(*m_doc, kOpStepParAttribute, TCommandArgs{nullptr, nullptr, &up, &amount});
+    ExecuteCommand(*m_doc, TStepParAttributeArgs{nullptr, nullptr, up, amount});
     EXPECT_EQ(m_doc->Par(1).Format[kParStyle], l0);
     EXPECT_EQ(m_doc->Par(1).Format[kParListLevel], 0);
     EXPECT_EQ(m_doc->Par(1).Format[kParLeftIndent], 360);

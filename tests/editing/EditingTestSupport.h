@@ -214,14 +214,14 @@ public:
     void Type(const std::string& text, uint16_t flags = 0) {
         TMemory memory;
         memory.SetData(text.data(), static_cast<int32_t>(text.size()));
-        ExecuteCommand(*m_doc, kOpInputText, TCommandArgs{&memory, &flags});
+        ExecuteCommand(*m_doc, TInputTextArgs{&memory, flags});
     }
     void TypeWide(const std::u16string& text) {
         TMemory memory;
         for (char16_t c : text)
             memory.AppendWord(c);
         const uint16_t flags = kInsertUtf16;
-        ExecuteCommand(*m_doc, kOpInputText, TCommandArgs{&memory, &flags});
+        ExecuteCommand(*m_doc, TInputTextArgs{&memory, flags});
     }
 
     int32_t CharSlot(int32_t par, int32_t index, int slot) { return FormatOfChar(*m_doc, par, index)[slot]; }

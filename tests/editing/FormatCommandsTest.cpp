@@ -52,7 +52,7 @@ public:
     }
     void Bold(const TCharFormat& f) {
         const uint8_t flags = 0;
-        ExecuteCommand(*m_doc, kOpFormatCharacters, TCommandArgs{nullptr, nullptr, &f, &flags});
+        ExecuteCommand(*m_doc, TFormatCharactersArgs{nullptr, nullptr, &f, flags});
     }
 
     bool m_savedFmtWithoutSel = true;
@@ -97,19 +97,19 @@ TEST_F(FormatCommandsTest, RequestsUndoAndRedoExactly) {
               [](FormatCommandsTest& t) {
                   t.Select(0, 2, 1, 2);
                   const TParFormat f = Pars({{kParKeepWithNext, 1}});
-                  ExecuteCommand(*t.m_doc, kOpFormatParagraphs, TCommandArgs{nullptr, nullptr, &f});
+                  ExecuteCommand(*t.m_doc, TFormatParagraphsArgs{nullptr, nullptr, &f});
               }},
              {"alignment only", twoPars,
               [](FormatCommandsTest& t) {
                   t.Caret(1, 2);
                   const TParFormat f = Pars({{kParAlignment, 2}});
-                  ExecuteCommand(*t.m_doc, kOpFormatParagraphs, TCommandArgs{nullptr, nullptr, &f});
+                  ExecuteCommand(*t.m_doc, TFormatParagraphsArgs{nullptr, nullptr, &f});
               }},
              {"size stepped over mixed runs", "par\ntext \"ten \" size=10\ntext \"twelve\" size=12\n",
               [](FormatCommandsTest& t) {
                   t.Select(0, 0, 0, 10);
                   const int32_t slot = kCharSize, step = 2;
-                  ExecuteCommand(*t.m_doc, kOpStepCharAttribute, TCommandArgs{&slot, &step});
+                  ExecuteCommand(*t.m_doc, TStepCharAttributeArgs{slot, step});
               }},
          }) {
         SCOPED_TRACE(c.Why);
@@ -161,19 +161,19 @@ TEST_F(FormatCommandsTest, ChangingNothingLeavesNoUndoEntry) {
              {"the alignment the paragraph has",
               [](FormatCommandsTest& t) {
                   const TParFormat f = Pars({{kParAlignment, 0}});
-                  ExecuteCommand(*t.m_doc, kOpFormatParagraphs, TCommandArgs{nullptr, nullptr, &f});
+                  ExecuteCommand(*t.m_doc, TFormatParagraphsArgs{nullptr, nullptr, &f});
               }},
              {"step 2000 past the largest standard size",
               [](FormatCommandsTest& t) {
                   t.Select(0, 0, 0, 4);
                   const int32_t slot = kCharSize, step = 2000;
-                  ExecuteCommand(*t.m_doc, kOpStepCharAttribute, TCommandArgs{&slot, &step});
+                  ExecuteCommand(*t.m_doc, TStepCharAttributeArgs{slot, step});
               }},
              {"list level up outside a list",
               [](FormatCommandsTest& t) {
                   const uint8_t kind = 6;
                   const int32_t amount = 0;
-                  ExecuteCommand(*t.m_doc, kOpStepParAttribute, TCommandArgs{nullptr, nullptr, &kind, &amount});
+                  ExecuteCommand(*t.m_doc, TStepParAttributeArgs{nullptr, nullptr, kind, amount});
               }},
          }) {
         SCOPED_TRACE(c.Why);
@@ -201,7 +201,7 @@ TEST_F(FormatCommandsTest, IndentsKeepTheLeftmostEdge) {
          }) {
         SCOPED_TRACE(c.Why);
         Build("par first=-360 left=720\ntext \"Text\"\n");
-        ExecuteCommand(*m_doc, kOpFormatParagraphs, TCommandArgs{nullptr, nullptr, &c.Request});
+        ExecuteCommand(*m_doc, TFormatParagraphsArgs{nullptr, nullptr, &c.Request});
         EXPECT_EQ(m_doc->Par(0).Format[kParFirstIndent], c.First);
         EXPECT_EQ(m_doc->Par(0).Format[kParLeftIndent], c.Left);
     }
@@ -256,7 +256,7 @@ TEST_F(FormatCommandsTest, StepFontSizeFollowsEachRun) {
         const int32_t markSize = CharSlot(0, 10, kCharSize);
         Select(0, 0, 0, 10);
         const int32_t slot = kCharSize;
-        ExecuteCommand(*m_doc, kOpStepCharAttribute, TCommandArgs{&slot, &c.Step});
+        ExecuteCommand(*m_doc, TStepCharAttributeArgs{slot, c.Step});
         EXPECT_EQ(CharSlot(0, 1, kCharSize), c.Ten);
         EXPECT_EQ(CharSlot(0, 6, kCharSize), c.Twelve);
         EXPECT_EQ(CharSlot(0, 10, kCharSize), markSize) << "the paragraph mark keeps its size";
@@ -267,7 +267,7 @@ TEST_F(FormatCommandsTest, StepFontSizeClampsAtTheSmallest) {
     Build("par\ntext \"tiny\" size=1\n");
     Select(0, 0, 0, 4);
     const int32_t slot = kCharSize, step = -5;
-    ExecuteCommand(*m_doc, kOpStepCharAttribute, TCommandArgs{&slot, &step});
+    ExecuteCommand(*m_doc, TStepCharAttributeArgs{slot, step});
     EXPECT_EQ(CharSlot(0, 1, kCharSize), 2);
     EXPECT_EQ(UndoCount(), 0u) << "already at the minimum";
 }
@@ -330,7 +330,7 @@ TEST_F(FormatCommandsTest, StepParagraphAttributes) {
          }) {
         SCOPED_TRACE(c.Why);
         Build(c.Par + "\ntext \"Text\"\n");
-        ExecuteCommand(*m_doc, kOpStepParAttribute, TCommandArgs{nullptr, nullptr, &c.Kind, &c.Amount});
+        ExecuteCommand(*m_doc, TStepParAttributeArgs{nullptr, nullptr, c.Kind, c.Amount});
         EXPECT_EQ(m_doc->Par(0).Format[c.Slot], c.Expected);
     }
 }
@@ -341,12 +341,12 @@ TEST_F(FormatCommandsTest, ListLevelSteps) {
     const uint8_t up = 6, down = 7;
     const int32_t amount = 0;
     Caret(0, 1);
-    ExecuteCommand(*m_doc, kOpStepParAttribute, TCommandArgs{nullptr, nullptr, &up, &amount});
+    ExecuteCommand(*m_doc, TStepParAttributeArgs{nullptr, nullptr, up, amount});
     EXPECT_EQ(UndoCount(), 0u) << "level up at level 0 does nothing";
     EXPECT_EQ(Snapshot(*m_doc), before);
 
     Caret(1, 1);
-    ExecuteCommand(*m_doc, kOpStepParAttribute, TCommandArgs{nullptr, nullptr, &up, &amount});
+    ExecuteCommand(*m_doc, TStepParAttributeArgs{nullptr, nullptr, up, amount});
     ASSERT_EQ(UndoCount(), 1u);
     EXPECT_EQ(m_doc->Par(1).Format[kParListLevel], 0);
     EXPECT_EQ(m_doc->Par(1).Format[kParLeftIndent], m_doc->Par(0).Format[kParLeftIndent])
@@ -354,7 +354,7 @@ TEST_F(FormatCommandsTest, ListLevelSteps) {
     EXPECT_EQ(UndoList(*m_doc).back()->NameIndex, 60);
 
     Caret(0, 1);
-    ExecuteCommand(*m_doc, kOpStepParAttribute, TCommandArgs{nullptr, nullptr, &down, &amount});
+    ExecuteCommand(*m_doc, TStepParAttributeArgs{nullptr, nullptr, down, amount});
     EXPECT_EQ(m_doc->Par(0).Format[kParListLevel], 1);
 }
 
@@ -364,7 +364,7 @@ TEST_F(FormatCommandsTest, FormatBrushAppliesBothFormats) {
     const TCharFormat chars = Chars({{kCharItalic, 1}});
     const TParFormat pars = Pars({{kParAlignment, 1}});
     const std::string none;
-    ExecuteCommand(*m_doc, kOpFormatBrush, TCommandArgs{&chars, &pars, &none});
+    ExecuteCommand(*m_doc, TFormatBrushArgs{&chars, &pars, none});
     ASSERT_EQ(UndoCount(), 1u);
     EXPECT_EQ(CharSlot(0, 1, kCharItalic), 1);
     EXPECT_EQ(CharSlot(0, 7, kCharItalic), 0);
@@ -377,11 +377,11 @@ TEST_F(FormatCommandsTest, ResetToStyleFormatDropsDirectFormatting) {
           "text \"Second\"\n");
     Select(0, 0, 1, 3);
     const uint8_t characters = 1;
-    ExecuteCommand(*m_doc, kOpResetToStyleFormat, TCommandArgs{nullptr, nullptr, &characters});
+    ExecuteCommand(*m_doc, TResetToStyleFormatArgs{nullptr, nullptr, characters});
     EXPECT_EQ(CharSlot(0, 6, kCharBold), 0);
     EXPECT_EQ(CharSlot(0, 6, kCharItalic), 1);
     const uint8_t paragraphs = 0;
-    ExecuteCommand(*m_doc, kOpResetToStyleFormat, TCommandArgs{nullptr, nullptr, &paragraphs});
+    ExecuteCommand(*m_doc, TResetToStyleFormatArgs{nullptr, nullptr, paragraphs});
     EXPECT_EQ(m_doc->Par(1).Format[kParLeftIndent], 360);
     EXPECT_EQ(UndoList(*m_doc).back()->NameIndex, 5);
 }

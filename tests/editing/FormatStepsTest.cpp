@@ -60,7 +60,7 @@ TEST_F(FormatStepsTest, OnlyAttributesDrawnOutsideTheCellRepaintEverything) {
         ResetCharFormat(f);
         f[c.Slot] = c.Value;
         const uint8_t flags = 0;
-        ExecuteCommand(*m_doc, kOpFormatCharacters, TCommandArgs{nullptr, nullptr, &f, &flags});
+        ExecuteCommand(*m_doc, TFormatCharactersArgs{nullptr, nullptr, &f, flags});
         ASSERT_EQ(UndoList(*m_doc).size(), 1u);
         EXPECT_EQ(FullRepaints() > 0, c.Full);
     }

@@ -1,14 +1,18 @@
 #include "editing/OperationEntry.h"
 
+#include "document/Styles.h"
 #include "editing/Operations.h"
+#include "editing/StyleSteps.h"
 #include "editing/Typing.h"
 
 #include "tests/editing/EditingTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -24,32 +28,30 @@ protected:
 
 TEST(OperationTableTest, NamesFollowTheTableAndTheirArguments) {
     struct Case {
-        uint8_t Code;
-        uint8_t Entry2;
+        TCommandArgs Args;
         uint8_t Name;
         const char* Why;
     };
     for (const Case& c : std::vector<Case>{
-             {kOpChangePageSettings, 0, 1, "change page settings"},
-             {kOpInputText, 0, 15, "text input"},
-             {kOpInputContentStream, 0, 15, "a content stream is text input too"},
-             {kOpReplaceRangeWithText, 0, 15, "replacing is text input"},
-             {kOpDeleteText, 0, 20, "delete text"},
-             {kOpPasteRezudiDude, 0, 13, "paste"},
-             {kOpResetToStyleFormat, 0, 5, "reset paragraphs: format paragraph"},
-             {kOpResetToStyleFormat, 1, 9, "reset characters: font format"},
-             {kOpStepParAttribute, 5, 5, "step kinds below 6: format paragraph"},
-             {kOpStepParAttribute, 6, 60, "step kind 6: Lists"},
-             {kOpStepParAttribute, 7, 60, "step kind 7: Lists"},
-             {kOpConvertText, 0, 29, "keyboard layouts"},
-             {kOpConvertText, 3, 32, "kind 3: invert case"},
-             {kOpChangeMarkText, 0, 0, "stays operation"},
-             {kOpMoveParagraphs, 0, 61, "move paragraphs"},
-             {kOpConvertNotes, 0, 62, "footnotes/endnotes"},
+             {TChangePageSettingsArgs{}, 1, "change page settings"},
+             {TInputTextArgs{}, 15, "text input"},
+             {TInputContentStreamArgs{}, 15, "a content stream is text input too"},
+             {TReplaceRangeWithTextArgs{}, 15, "replacing is text input"},
+             {TDeleteTextArgs{}, 20, "delete text"},
+             {TPasteRezudiDudeArgs{}, 13, "paste"},
+             {TResetToStyleFormatArgs{.Characters = 0}, 5, "reset paragraphs: format paragraph"},
+             {TResetToStyleFormatArgs{.Characters = 1}, 9, "reset characters: font format"},
+             {TStepParAttributeArgs{.Kind = 5}, 5, "step kinds below 6: format paragraph"},
+             {TStepParAttributeArgs{.Kind = 6}, 60, "step kind 6: Lists"},
+             {TStepParAttributeArgs{.Kind = 7}, 60, "step kind 7: Lists"},
+             {TConvertTextArgs{.Kind = 0}, 29, "keyboard layouts"},
+             {TConvertTextArgs{.Kind = 3}, 32, "kind 3: invert case"},
+             {TChangeMarkTextArgs{}, 0, "stays operation"},
+             {TMoveParagraphsArgs{}, 61, "move paragraphs"},
+             {TConvertNotesArgs{}, 62, "footnotes/endnotes"},
          }) {
         SCOPED_TRACE(c.Why);
-        const uint8_t entry2 = c.Entry2;
-        EXPECT_EQ(OperationNameIndex(c.Code, TCommandArgs{nullptr, nullptr, &entry2}), c.Name);
+        EXPECT_EQ(OperationNameIndex(c.Args), c.Name);
     }
 }
 
@@ -67,25 +69,40 @@ TEST(OperationTableTest, EveryCodeHasItsRowAndOnlyThreeKeepTheView) {
 }
 
 TEST(OperationTableTest, StyleListNameDependsOnTheChangedStyles) {
-    struct TInfo {
-        const void* ChangedStyles;
-    };
-    int list = 0;
-    const TInfo with{&list}, without{nullptr};
-    EXPECT_EQ(OperationNameIndex(kOpFormatStyleList, TCommandArgs{&with}), 8);
-    EXPECT_EQ(OperationNameIndex(kOpFormatStyleList, TCommandArgs{&without}), 7);
+    TFormatStyleListInfo with, without;
+    with.NewStyles = new TStyleList;
+    EXPECT_EQ(OperationNameIndex(TFormatStyleListArgs{&with}), 8);
+    EXPECT_EQ(OperationNameIndex(TFormatStyleListArgs{&without}), 7);
+    EXPECT_EQ(OperationNameIndex(TFormatStyleListArgs{}), 7);
 }
 
-TEST(CommandArgsTest, MissingEntriesReadAsNullAndZero) {
-    const int32_t number = 7;
-    const TCommandArgs args{&number, nullptr};
-    EXPECT_EQ(args.High(), 1);
-    EXPECT_EQ(args.Int(0), 7);
-    EXPECT_EQ(args.Entry(1), nullptr);
-    EXPECT_EQ(args.Entry(4), nullptr); // code 24 with four entries passes null as the fifth
-    EXPECT_EQ(args.Word(3), 0);
-    EXPECT_EQ(args.String(2), "");
-    EXPECT_THROW((TCommandArgs{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}), std::invalid_argument);
+// A command's arguments are built only from what it reads, at the width it
+// reads them; a routine is installed only for its own code's arguments.
+template <class A, class... Entries>
+concept BuildsFrom = requires(Entries... entries) { A{entries...}; };
+static_assert(BuildsFrom<TInputTextArgs, const TMemory*, uint16_t>);
+static_assert(!BuildsFrom<TInputTextArgs, const TMemory*, int32_t>, "an int32_t where 16-bit flags are read");
+static_assert(!BuildsFrom<TInputTextArgs, const TMemory*, const uint16_t*>, "a pointer where a value is read");
+static_assert(!BuildsFrom<TApplyStyleArgs, int64_t>, "a wider style index");
+static_assert(!BuildsFrom<TFormatParagraphsArgs, std::nullptr_t, std::nullptr_t, const TCharFormat*>,
+              "a character format where a paragraph format is read");
+static_assert(!std::is_constructible_v<TCommandArgs, const TMemory*>, "no untyped entries");
+
+template <uint8_t Code, class Routine>
+concept InstallsFor = requires(Routine routine) { SetCommandRoutine<Code>(routine); };
+static_assert(InstallsFor<kOpInputText, void (*)(TCommandContext&, const TInputTextArgs&)>);
+static_assert(!InstallsFor<kOpInputText, void (*)(TCommandContext&, const TDeleteTextArgs&)>,
+              "another code's arguments");
+
+TEST(CommandArgsTest, TheArgumentsNameTheirOperation) {
+    const TMemory text;
+    const TCommandArgs args = TInputTextArgs{&text, kInsertUtf16};
+    EXPECT_EQ(args.Code(), kOpInputText);
+    ASSERT_NE(args.Get<TInputTextArgs>(), nullptr);
+    EXPECT_EQ(args.Get<TInputTextArgs>()->Text, &text);
+    EXPECT_EQ(args.Of<kOpInputText>().Flags, kInsertUtf16);
+    EXPECT_EQ(args.Get<TInputContentStreamArgs>(), nullptr) << "not the arguments of another code";
+    EXPECT_EQ(TCommandArgs(TConvertNotesArgs{}).Code(), kOpConvertNotes);
 }
 
 TEST_F(OperationEntryTest, TypedCharacterIsOneOperationWithOneRefresh) {
@@ -135,13 +152,22 @@ TEST_F(OperationEntryTest, NothingIsRecordedWhenNothingChanges) {
              {kOpFormatTabs, "a code without a routine"},
          }) {
         SCOPED_TRACE(c.Why);
-        ExecuteCommand(*m_doc, c.Code, TCommandArgs{});
+        ExecuteCommand(*m_doc, c.Code);
         EXPECT_FALSE(m_doc->Flag(kFlagOperationCommitted));
         EXPECT_TRUE(UndoList(*m_doc).empty());
         EXPECT_FALSE(m_doc->Modified);
         EXPECT_EQ(ShellCalls("PushStatus"), 0);
         EXPECT_EQ(DocShellServices().SensitiveCount, 0);
     }
+}
+
+TEST_F(OperationEntryTest, ANumberRunsItsCodeWithEmptyArguments) {
+    std::vector<uint8_t> seen;
+    SetCommandRoutine<kOpSortParagraphs>([&](TCommandContext& c, const TSortParagraphsArgs& a) {
+        seen = {c.Code, static_cast<uint8_t>(a.First), static_cast<uint8_t>(a.Last), a.Descending};
+    });
+    ExecuteCommand(*m_doc, kOpSortParagraphs);
+    EXPECT_EQ(seen, (std::vector<uint8_t>{kOpSortParagraphs, 0, 0, 0}));
 }
 
 TEST_F(OperationEntryTest, EmptyTextRecordsNothing) {
@@ -158,7 +184,7 @@ TEST_F(OperationEntryTest, FailingCommandKeepsItsChangeWithoutUndo) {
         InsertPlainText(c.Doc, x, c.Doc.Caret, 0);
         throw std::runtime_error("command failed");
     });
-    EXPECT_THROW(ExecuteCommand(*m_doc, kOpFormatTabs, TCommandArgs{}), std::runtime_error);
+    EXPECT_THROW(ExecuteCommand(*m_doc, TFormatTabsArgs{}), std::runtime_error);
     EXPECT_EQ(Text(*m_doc, 0), "HelloZ world");
     EXPECT_TRUE(UndoList(*m_doc).empty());
     EXPECT_EQ(CurrentOperation(*m_doc), nullptr);
@@ -174,7 +200,7 @@ TEST_F(OperationEntryTest, KeepViewCodesCommitWithoutScrolling) {
         c.Doc.PrepareTypingFormat(c.Doc.Caret, TDoc::TTypingStart::Continue);
         InsertPlainText(c.Doc, x, c.Doc.Caret, 0);
     });
-    ExecuteCommand(*m_doc, kOpShrinkPageCount, TCommandArgs{});
+    ExecuteCommand(*m_doc, TShrinkPageCountArgs{});
     ASSERT_EQ(UndoList(*m_doc).size(), 1u);
     EXPECT_EQ(UndoList(*m_doc).back()->ScrollToCaret, 0);
     EXPECT_EQ(UndoList(*m_doc).back()->NameIndex, 4);
@@ -197,12 +223,11 @@ TEST_F(OperationEntryTest, NestedCallIsCommittedBeforeTheOuterOne) {
     SetCommandRoutine(kOpFormatTabs, [](TCommandContext& c) {
         TMemory x;
         x.SetData("Q", 1);
-        const uint16_t flags = 0;
-        ExecuteCommand(c.Doc, kOpInputText, TCommandArgs{&x, &flags});
+        ExecuteCommand(c.Doc, TInputTextArgs{&x, 0});
         c.Doc.PrepareTypingFormat(c.Doc.Caret, TDoc::TTypingStart::Continue);
         InsertPlainText(c.Doc, x, c.Doc.Caret, 0);
     });
-    ExecuteCommand(*m_doc, kOpFormatTabs, TCommandArgs{});
+    ExecuteCommand(*m_doc, TFormatTabsArgs{});
     ASSERT_EQ(UndoList(*m_doc).size(), 2u);
     EXPECT_EQ(UndoList(*m_doc)[0]->NameIndex, 15);
     EXPECT_EQ(UndoList(*m_doc)[1]->NameIndex, 6);
@@ -213,7 +238,7 @@ TEST_F(OperationEntryTest, ResizeDuringTheOperationAsksForAFullRefresh) {
     int resized = 0;
     EditingShellHooks().WindowResizedDuringOperation = [&](TDoc&) { ++resized; };
     SetCommandRoutine(kOpFormatTabs, [](TCommandContext& c) { c.Doc.SetFlag(kFlagResizedDuringOperation, true); });
-    ExecuteCommand(*m_doc, kOpFormatTabs, TCommandArgs{});
+    ExecuteCommand(*m_doc, TFormatTabsArgs{});
     EXPECT_EQ(resized, 1);
     EXPECT_FALSE(m_doc->Flag(kFlagResizedDuringOperation));
 }
@@ -224,8 +249,7 @@ TEST_F(OperationEntryTest, HeadlessDocumentRecordsNothing) {
     headless.SetCaretAt(0, 1, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
     TMemory x;
     x.SetData("Z", 1);
-    const uint16_t flags = 0;
-    ExecuteCommand(headless, kOpInputText, TCommandArgs{&x, &flags});
+    ExecuteCommand(headless, TInputTextArgs{&x, 0});
     EXPECT_EQ(Text(headless, 0), "aZbc");
     EXPECT_TRUE(UndoList(headless).empty());
     EXPECT_FALSE(headless.Flag(kFlagOperationCommitted));

@@ -84,9 +84,9 @@ protected:
         return after;
     }
     void ChangePages(const TPageParams& request, const TFragment& range) {
-        ExecuteCommand(*m_doc, kOpChangePageSettings, TCommandArgs{&request, &range});
+        ExecuteCommand(*m_doc, TChangePageSettingsArgs{&request, &range});
     }
-    void Tabs(const TTabChange& change) { ExecuteCommand(*m_doc, kOpFormatTabs, TCommandArgs{&change}); }
+    void Tabs(const TTabChange& change) { ExecuteCommand(*m_doc, TFormatTabsArgs{&change}); }
     TFragment Whole() { return m_doc->MainTextRange(); }
 
     TOptions m_options;
@@ -353,7 +353,7 @@ protected:
             out.push_back(m.Text);
         return out;
     }
-    void Shrink() { ExecuteCommand(*m_doc, kOpShrinkPageCount, TCommandArgs{}); }
+    void Shrink() { ExecuteCommand(*m_doc, TShrinkPageCountArgs{}); }
     // Nothing recorded and nothing changed, with this one message.
     void ExpectRefused(const std::string& message) {
         const TSnapshot before = Snap();

@@ -43,9 +43,9 @@ protected:
 
     // Operation 10 as the style dialogs send it: the command takes the info.
     void RunFormatStyleList(std::unique_ptr<TFormatStyleListInfo> info) {
-        ExecuteCommand(*m_doc, kOpFormatStyleList, TCommandArgs{info.release()});
+        ExecuteCommand(*m_doc, TFormatStyleListArgs{info.release()});
     }
-    void RunUpdateStyle(int32_t style) { ExecuteCommand(*m_doc, kOpUpdateStyle, TCommandArgs{&style}); }
+    void RunUpdateStyle(int32_t style) { ExecuteCommand(*m_doc, TUpdateStyleArgs{style}); }
 
     bool Committed() const { return m_doc->Flag(kFlagOperationCommitted); }
 

@@ -249,7 +249,7 @@ TEST_F(TypingTest, DeletingAllMainTextLeavesOneEmptyParagraph) {
     Build("par\ntext \"one\"\npar\ntext \"two\"\npar\ntext \"three\"\n");
     TFragment all = m_doc->MainTextRange();
     const uint16_t flags = kDeleteLastParMark;
-    ExecuteCommand(*m_doc, kOpDeleteText, TCommandArgs{&m_doc->Selection, &all, nullptr, &flags});
+    ExecuteCommand(*m_doc, TDeleteTextArgs{&m_doc->Selection, &all, flags});
     EXPECT_EQ(m_doc->StoryCounts[kStoryMain], 1);
     EXPECT_EQ(Text(*m_doc, 0), "");
     EXPECT_EQ(m_doc->Par(0).CharCount(), 1) << "its mark stays";
@@ -267,7 +267,7 @@ TEST_F(TypingTest, ReplaceRangeWithTextIsOperation16) {
     for (char16_t c : std::u16string(u"you"))
         text.AppendWord(c);
     const uint16_t flags = kInsertUtf16;
-    ExecuteCommand(*m_doc, kOpReplaceRangeWithText, TCommandArgs{&s, &e, &text, &flags});
+    ExecuteCommand(*m_doc, TReplaceRangeWithTextArgs{&s, &e, &text, flags});
     EXPECT_EQ(Text(*m_doc, 0), "find you here");
     ASSERT_EQ(UndoList(*m_doc).size(), 1u);
     Undo(*m_doc);

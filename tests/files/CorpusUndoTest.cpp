@@ -65,7 +65,7 @@ void TypeText(TDoc& doc, const std::string& text) {
     TMemory memory;
     memory.SetData(text.data(), static_cast<int32_t>(text.size()));
     const uint16_t flags = 0;
-    ExecuteCommand(doc, kOpInputText, TCommandArgs{&memory, &flags});
+    ExecuteCommand(doc, TInputTextArgs{&memory, flags});
 }
 
 // An offset inside the paragraph's text: at most `wanted`, never past its mark.
@@ -131,7 +131,7 @@ TEST_F(CorpusUndoTest, EditsUndoneLeaveThePaginationAsItWas) {
          [](TDoc& doc, int32_t p) {
              doc.SetSelection(p, Inside(doc, p, 2), TDoc::kSelReplace, Inside(doc, p + 2, 2), p + 2);
              const uint16_t flags = 0;
-             ExecuteCommand(doc, kOpDeleteText, TCommandArgs{&doc.Selection, nullptr, nullptr, &flags});
+             ExecuteCommand(doc, TDeleteTextArgs{&doc.Selection, nullptr, flags});
          }},
         {"bold",
          [](TDoc& doc, int32_t p) {
@@ -144,7 +144,7 @@ TEST_F(CorpusUndoTest, EditsUndoneLeaveThePaginationAsItWas) {
              ResetCharFormat(bold);
              bold[kCharBold] = at[kCharBold] == 1 ? 0 : 1;
              const uint8_t flags = 0;
-             ExecuteCommand(doc, kOpFormatCharacters, TCommandArgs{nullptr, nullptr, &bold, &flags});
+             ExecuteCommand(doc, TFormatCharactersArgs{nullptr, nullptr, &bold, flags});
          }},
     };
 

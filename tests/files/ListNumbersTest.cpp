@@ -270,7 +270,7 @@ TEST_F(ListLayoutTest, AnEditThatRenumbersAndItsUndoKeepEveryLineOnItsPage) {
     const auto deletion = [](TDoc& doc, int32_t from, int32_t to) {
         doc.SetSelection(from, 2, TDoc::kSelReplace, 2, to);
         const uint16_t flags = 0;
-        ExecuteCommand(doc, kOpDeleteText, TCommandArgs{&doc.Selection, nullptr, nullptr, &flags});
+        ExecuteCommand(doc, TDeleteTextArgs{&doc.Selection, nullptr, flags});
     };
     struct Case {
         const char* Why;
@@ -284,7 +284,7 @@ TEST_F(ListLayoutTest, AnEditThatRenumbersAndItsUndoKeepEveryLineOnItsPage) {
                   TMemory text;
                   text.SetData(&enter, 1);
                   const uint16_t flags = 0;
-                  ExecuteCommand(doc, kOpInputText, TCommandArgs{&text, &flags});
+                  ExecuteCommand(doc, TInputTextArgs{&text, flags});
               }},
              {"deletion across items", [&](TDoc& doc) { deletion(doc, 1, 3); }},
              // The joined item takes the first paragraph's format with a step

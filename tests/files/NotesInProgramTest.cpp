@@ -92,7 +92,7 @@ TEST_F(NotesInProgramTest, AHeadingOverALinkKeepsTheLinksUnderline) {
     doc.Selection.SetSingle(0, 0, 0, 0);
     doc.Caret = TTextPos{0, 0, 0, 0};
     const uint8_t full = 1;
-    ExecuteCommand(doc, kOpApplyStyle, TCommandArgs{&heading, &full});
+    ExecuteCommand(doc, TApplyStyleArgs{heading, full});
     EXPECT_EQ(doc.Par(0).Format[kParStyle], heading);
     TCharFormat link, plain;
     doc.CharFormatAt(TTextPos{0, 3, 0, 0}, link);

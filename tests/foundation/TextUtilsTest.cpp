@@ -23,6 +23,25 @@ TEST(TextUtilsTest, CompareBytes) {
     }
 }
 
+TEST(TextUtilsTest, AsciiCaseLeavesOtherBytes) {
+    EXPECT_EQ(LowerAscii("Times NEW Roman \xC9\xE9[@]"), "times new roman \xC9\xE9[@]");
+    struct Case { const char* A; const char* B; int Compare; bool Prefix; const char* Why; };
+    for (const Case& c : std::vector<Case>{
+             {"ARIAL", "arial", 0, true, "only case differs"},
+             {"Arial", "Arial Black", -1, false, "a proper prefix orders first"},
+             {"Arial Black", "arial", 1, true, "the longer text starts with the shorter"},
+             {"\xC9", "\xE9", -1, false, "an accented capital is not lowered"},
+             {"\xE9", "z", 1, false, "bytes above 127 order after ASCII"},
+             {"[", "a", -1, false, "'[' lies between the capitals and the small letters"},
+             {"", "", 0, true, "empty texts"}}) {
+        SCOPED_TRACE(c.Why);
+        EXPECT_EQ(CompareAsciiNoCase(c.A, c.B), c.Compare);
+        EXPECT_EQ(CompareAsciiNoCase(c.B, c.A), -c.Compare);
+        EXPECT_EQ(SameTextAscii(c.A, c.B), c.Compare == 0);
+        EXPECT_EQ(StartsWithAsciiNoCase(c.A, c.B), c.Prefix);
+    }
+}
+
 TEST(TextUtilsTest, SearchWithinCount) {
     EXPECT_EQ(IndexOfByte("abcabc", 'c', 6), 2);
     EXPECT_EQ(IndexOfByte("abcabc", 'c', 2), -1);

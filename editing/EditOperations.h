@@ -1,0 +1,442 @@
+#pragma once
+
+#include "document/TextPos.h"
+
+#include <array>
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+class TField;
+class TFormatStyleListInfo;
+class TMemory;
+struct TCharFormat;
+struct TGenerateTOC_Options;
+struct TPageParams;
+struct TParFormat;
+struct TSectionFormat;
+struct TTabChange;
+
+// The numbered editing operations: every change the user interface, the
+// dialogs and the other subsystems make to a document is one of them.
+enum TEditOperation : uint8_t {
+    kOpChangePageSettings = 0,
+    kOpFormatParagraphs = 1,
+    kOpFormatCharacters = 2,
+    kOpStepCharAttribute = 3,
+    kOpFormatBrush = 4,
+    kOpShrinkPageCount = 5,
+    kOpFormatTabs = 6,
+    kOpResetToStyleFormat = 7,
+    kOpStepParAttribute = 8,
+    kOpApplyStyle = 9,
+    kOpFormatStyleList = 10,
+    kOpUpdateStyle = 11,
+    kOpInputContentStream = 12,
+    kOpInputText = 13,
+    kOpPasteRezudiDude = 14,
+    kOpDeleteText = 15,
+    kOpReplaceRangeWithText = 16,
+    kOpDragMoveText = 17,
+    kOpDuplicateText = 18,
+    kOpJoinParagraphs = 19,
+    kOpSplitParagraphs = 20,
+    kOpSortParagraphs = 21,
+    kOpMoveParagraphs = 22,
+    kOpFormatPictures = 23,
+    kOpConvertText = 24,
+    kOpSetDefaultLanguage = 25,
+    kOpClickAndType = 26,
+    kOpAutoCorrectTypedChar = 27,
+    kOpAutoCorrectOption = 28,
+    kOpFormatSections = 29,
+    kOpAddBookmark = 30,
+    kOpDeleteBookmark = 31,
+    kOpChangeMarkText = 32,
+    kOpRemoveHyperlinkAtCaret = 33,
+    kOpDeactivateHyperlinks = 34,
+    kOpInsertHyperlink = 35,
+    kOpShowHyperlinkAddresses = 36,
+    kOpTableOfContents = 37,
+    kOpRemoveTableOfContents = 38,
+    kOpInsertField = 39,
+    kOpUpdateFields = 40,
+    kOpRemoveFields = 41,
+    kOpChangeSectionBreak = 42,
+    kOpSameAsPrevious = 43,
+    kOpMergeSections = 44,
+    kOpInsertSymbol = 45,
+    kOpPageNumbers = 46,
+    kOpEnvelope = 47,
+    kOpHyphenation = 48,
+    kOpChangeFieldProperties = 49,
+    kOpApplyList = 50,
+    kOpRemoveListFromSelection = 51,
+    kOpRemoveList = 52,
+    kOpStartNewList = 53,
+    kOpListNumbersToText = 54,
+    kOpReducePictureColors = 55,
+    kOpChangeListNumberSize = 56,
+    kOpFormatAutoList = 57,
+    kOpInsertNote = 58,
+    kOpConvertNotes = 59,
+};
+constexpr int kEditOperationCount = 60;
+
+// The arguments of each operation, one struct per code. Records and objects
+// are pointed to and may be null (the command then has nothing to work on);
+// scalars and strings are held by value, at the width the command reads.
+// Where two pointers read "fragments, range", the range, when not null,
+// replaces the fragments (usually the selection) as the one range to work on.
+
+// The arguments of an operation that takes none.
+template <TEditOperation Code> struct TNoArgs {
+    static constexpr TEditOperation kCode = Code;
+};
+
+// Codes 17 and 18 move or copy the text from Start to End to Target.
+template <TEditOperation Code> struct TTextTransferArgs {
+    static constexpr TEditOperation kCode = Code;
+    const TCompoundFragment* Selection = nullptr;
+    const TTextPos* Start = nullptr;
+    const TTextPos* End = nullptr;
+    const TTextPos* Target = nullptr;
+    uint16_t Flags = 0;
+};
+
+// Codes 19 and 20 work on the paragraphs First to Last.
+template <TEditOperation Code> struct TParagraphRangeArgs {
+    static constexpr TEditOperation kCode = Code;
+    int32_t First = 0;
+    int32_t Last = 0;
+};
+
+// Codes 30 and 31 name the bookmark.
+template <TEditOperation Code> struct TBookmarkArgs {
+    static constexpr TEditOperation kCode = Code;
+    std::string Name;
+};
+
+struct TChangePageSettingsArgs {
+    static constexpr TEditOperation kCode = kOpChangePageSettings;
+    const TPageParams* Request = nullptr; // 0x80000000 in a field keeps it
+    const TFragment* Range = nullptr;     // the sections to change; null for the selection's
+};
+
+struct TFormatParagraphsArgs {
+    static constexpr TEditOperation kCode = kOpFormatParagraphs;
+    const TCompoundFragment* Fragments = nullptr;
+    const TFragment* Range = nullptr;
+    const TParFormat* Format = nullptr;
+};
+
+struct TFormatCharactersArgs {
+    static constexpr TEditOperation kCode = kOpFormatCharacters;
+    const TCompoundFragment* Fragments = nullptr;
+    const TFragment* Range = nullptr;
+    const TCharFormat* Format = nullptr;
+    uint8_t Flags = 0; // bit 0 leaves an empty selection
+};
+
+// Applied to the selection.
+struct TStepCharAttributeArgs {
+    static constexpr TEditOperation kCode = kOpStepCharAttribute;
+    int32_t Slot = 0;
+    int32_t Step = 0;
+};
+
+// A null format stands for one with nothing defined.
+struct TFormatBrushArgs {
+    static constexpr TEditOperation kCode = kOpFormatBrush;
+    const TCharFormat* Chars = nullptr;
+    const TParFormat* Pars = nullptr;
+    std::string StyleName; // empty for none
+};
+
+using TShrinkPageCountArgs = TNoArgs<kOpShrinkPageCount>;
+
+struct TFormatTabsArgs {
+    static constexpr TEditOperation kCode = kOpFormatTabs;
+    const TTabChange* Change = nullptr;
+};
+
+struct TResetToStyleFormatArgs {
+    static constexpr TEditOperation kCode = kOpResetToStyleFormat;
+    const TCompoundFragment* Fragments = nullptr;
+    const TFragment* Range = nullptr;
+    uint8_t Characters = 0; // non-zero resets characters, zero paragraphs
+};
+
+struct TStepParAttributeArgs {
+    static constexpr TEditOperation kCode = kOpStepParAttribute;
+    const TCompoundFragment* Fragments = nullptr;
+    const TFragment* Range = nullptr;
+    uint8_t Kind = 0; // 0 to 7
+    int32_t Amount = 0;
+};
+
+// Applied to the selection.
+struct TApplyStyleArgs {
+    static constexpr TEditOperation kCode = kOpApplyStyle;
+    int32_t Style = 0;
+    uint8_t Full = 0; // non-zero applies the style's formats in full
+};
+
+// Applied with the selection.
+struct TFormatStyleListArgs {
+    static constexpr TEditOperation kCode = kOpFormatStyleList;
+    // Made with new; the installed command takes it over.
+    TFormatStyleListInfo* Info = nullptr;
+};
+
+struct TUpdateStyleArgs {
+    static constexpr TEditOperation kCode = kOpUpdateStyle;
+    int32_t Style = 0; // -1 for the style of the selected paragraphs
+};
+
+struct TInputContentStreamArgs {
+    static constexpr TEditOperation kCode = kOpInputContentStream;
+    const TMemory* Stream = nullptr; // null inserts nothing
+    int32_t ParBreaks = 0;
+    uint16_t Flags = 0;
+};
+
+struct TInputTextArgs {
+    static constexpr TEditOperation kCode = kOpInputText;
+    const TMemory* Text = nullptr; // null inserts nothing
+    uint16_t Flags = 0;
+};
+
+using TPasteRezudiDudeArgs = TNoArgs<kOpPasteRezudiDude>;
+
+struct TDeleteTextArgs {
+    static constexpr TEditOperation kCode = kOpDeleteText;
+    const TCompoundFragment* Fragments = nullptr;
+    const TFragment* Range = nullptr;
+    uint16_t Flags = 0;
+};
+
+struct TReplaceRangeWithTextArgs {
+    static constexpr TEditOperation kCode = kOpReplaceRangeWithText;
+    const TTextPos* Start = nullptr;
+    const TTextPos* End = nullptr;
+    const TMemory* Text = nullptr; // UTF-16
+    uint16_t Flags = 0;
+};
+
+using TDragMoveTextArgs = TTextTransferArgs<kOpDragMoveText>;
+using TDuplicateTextArgs = TTextTransferArgs<kOpDuplicateText>;
+using TJoinParagraphsArgs = TParagraphRangeArgs<kOpJoinParagraphs>;
+using TSplitParagraphsArgs = TParagraphRangeArgs<kOpSplitParagraphs>;
+
+struct TSortParagraphsArgs {
+    static constexpr TEditOperation kCode = kOpSortParagraphs;
+    int32_t First = 0;
+    int32_t Last = 0;
+    uint8_t Descending = 0;
+};
+
+struct TMoveParagraphsArgs {
+    static constexpr TEditOperation kCode = kOpMoveParagraphs;
+    int32_t Direction = 0; // -1 up by one, +1 down by one
+};
+
+// FIXME: the display formats and the objects, once the picture commands are built.
+using TFormatPicturesArgs = TNoArgs<kOpFormatPictures>;
+
+struct TConvertTextArgs {
+    static constexpr TEditOperation kCode = kOpConvertText;
+    const TCompoundFragment* Fragments = nullptr;
+    const TFragment* Range = nullptr;
+    uint8_t Kind = 0; // 0 to 7
+    uint16_t Flags = 0;
+    // FIXME: the optional conversion object, once the conversion command is built.
+};
+
+struct TSetDefaultLanguageArgs {
+    static constexpr TEditOperation kCode = kOpSetDefaultLanguage;
+    int32_t Language = 0;
+};
+
+// FIXME: the Click and Type record, once that command is built.
+using TClickAndTypeArgs = TNoArgs<kOpClickAndType>;
+
+struct TAutoCorrectTypedCharArgs {
+    static constexpr TEditOperation kCode = kOpAutoCorrectTypedChar;
+    uint8_t Char = 0;
+    const TTextPos* Position = nullptr;
+};
+
+struct TAutoCorrectOptionArgs {
+    static constexpr TEditOperation kCode = kOpAutoCorrectOption;
+    const TTextPos* Position = nullptr;
+    uint8_t Option = 0;
+};
+
+struct TFormatSectionsArgs {
+    static constexpr TEditOperation kCode = kOpFormatSections;
+    const TFragment* Range = nullptr;
+    const TSectionFormat* Format = nullptr;
+};
+
+using TAddBookmarkArgs = TBookmarkArgs<kOpAddBookmark>;
+using TDeleteBookmarkArgs = TBookmarkArgs<kOpDeleteBookmark>;
+
+// A field's instruction or a bookmark's name.
+struct TChangeMarkTextArgs {
+    static constexpr TEditOperation kCode = kOpChangeMarkText;
+    TField* Mark = nullptr;
+    std::string Text;
+};
+
+using TRemoveHyperlinkAtCaretArgs = TNoArgs<kOpRemoveHyperlinkAtCaret>;
+
+using TDeactivateHyperlinksArgs = TNoArgs<kOpDeactivateHyperlinks>;
+
+struct TInsertHyperlinkArgs {
+    static constexpr TEditOperation kCode = kOpInsertHyperlink;
+    std::string Instruction;
+    std::string DisplayText; // may be empty
+};
+
+using TShowHyperlinkAddressesArgs = TNoArgs<kOpShowHyperlinkAddresses>;
+
+struct TTableOfContentsArgs {
+    static constexpr TEditOperation kCode = kOpTableOfContents;
+    const TGenerateTOC_Options* Options = nullptr;
+};
+
+using TRemoveTableOfContentsArgs = TNoArgs<kOpRemoveTableOfContents>;
+
+struct TInsertFieldArgs {
+    static constexpr TEditOperation kCode = kOpInsertField;
+    uint8_t Kind = 0;
+    std::string Instruction;
+};
+
+struct TUpdateFieldsArgs {
+    static constexpr TEditOperation kCode = kOpUpdateFields;
+    // FIXME: the list of fields to update (null for all), once the field update is built.
+    const TFragment* Range = nullptr;
+    std::array<uint8_t, 12> Kinds{}; // bit n for field kind n
+};
+
+using TRemoveFieldsArgs = TNoArgs<kOpRemoveFields>;
+
+struct TChangeSectionBreakArgs {
+    static constexpr TEditOperation kCode = kOpChangeSectionBreak;
+    int32_t Paragraph = 0;
+    uint8_t Kind = 0; // 0 to 3
+};
+
+using TSameAsPreviousArgs = TNoArgs<kOpSameAsPrevious>;
+
+// FIXME: the two section records, once the section commands are built.
+using TMergeSectionsArgs = TNoArgs<kOpMergeSections>;
+
+struct TInsertSymbolArgs {
+    static constexpr TEditOperation kCode = kOpInsertSymbol;
+    int32_t Code = 0; // a UTF-16 character, or a byte of the keyboard layout's code page
+    std::string Font;
+    uint8_t InLayoutCodePage = 0;
+};
+
+// FIXME: the numbering record, once page numbering is built.
+using TPageNumbersArgs = TNoArgs<kOpPageNumbers>;
+
+struct TEnvelopeArgs {
+    static constexpr TEditOperation kCode = kOpEnvelope;
+    std::string Address;
+    std::string ReturnAddress; // empty for none
+    uint8_t ForPrinting = 0;   // 1 a document made for printing or preview, 0 the user's
+};
+
+// FIXME: the hyphenation options, once that command is built.
+using THyphenationArgs = TNoArgs<kOpHyphenation>;
+
+// FIXME: the fields, their kind and switch texts, once that command is built.
+using TChangeFieldPropertiesArgs = TNoArgs<kOpChangeFieldProperties>;
+
+// FIXME: the list record, once the list commands are built.
+using TApplyListArgs = TNoArgs<kOpApplyList>;
+
+using TRemoveListFromSelectionArgs = TNoArgs<kOpRemoveListFromSelection>;
+
+// FIXME: the list, once the list commands are built.
+using TRemoveListArgs = TNoArgs<kOpRemoveList>;
+
+// FIXME: the list, once the list commands are built.
+using TStartNewListArgs = TNoArgs<kOpStartNewList>;
+
+// FIXME: the list, once the list commands are built.
+using TListNumbersToTextArgs = TNoArgs<kOpListNumbersToText>;
+
+struct TReducePictureColorsArgs {
+    static constexpr TEditOperation kCode = kOpReducePictureColors;
+    uint8_t Level = 0; // at most 2^(Level + 1) colours
+};
+
+struct TChangeListNumberSizeArgs {
+    static constexpr TEditOperation kCode = kOpChangeListNumberSize;
+    uint8_t Larger = 0; // 0 smaller, 1 larger
+};
+
+// FIXME: the list and its new definition, once the list commands are built.
+using TFormatAutoListArgs = TNoArgs<kOpFormatAutoList>;
+
+// FIXME: the note options, once the note commands are built.
+using TInsertNoteArgs = TNoArgs<kOpInsertNote>;
+
+// FIXME: the notes to convert, once the note commands are built.
+using TConvertNotesArgs = TNoArgs<kOpConvertNotes>;
+
+// Every argument struct, in code order: an alternative's index is its code.
+using TCommandArgsVariant = std::variant<
+    TChangePageSettingsArgs, TFormatParagraphsArgs, TFormatCharactersArgs, TStepCharAttributeArgs,
+    TFormatBrushArgs, TShrinkPageCountArgs, TFormatTabsArgs, TResetToStyleFormatArgs, TStepParAttributeArgs,
+    TApplyStyleArgs, TFormatStyleListArgs, TUpdateStyleArgs, TInputContentStreamArgs, TInputTextArgs,
+    TPasteRezudiDudeArgs, TDeleteTextArgs, TReplaceRangeWithTextArgs, TDragMoveTextArgs, TDuplicateTextArgs,
+    TJoinParagraphsArgs, TSplitParagraphsArgs, TSortParagraphsArgs, TMoveParagraphsArgs, TFormatPicturesArgs,
+    TConvertTextArgs, TSetDefaultLanguageArgs, TClickAndTypeArgs, TAutoCorrectTypedCharArgs,
+    TAutoCorrectOptionArgs, TFormatSectionsArgs, TAddBookmarkArgs, TDeleteBookmarkArgs, TChangeMarkTextArgs,
+    TRemoveHyperlinkAtCaretArgs, TDeactivateHyperlinksArgs, TInsertHyperlinkArgs, TShowHyperlinkAddressesArgs,
+    TTableOfContentsArgs, TRemoveTableOfContentsArgs, TInsertFieldArgs, TUpdateFieldsArgs, TRemoveFieldsArgs,
+    TChangeSectionBreakArgs, TSameAsPreviousArgs, TMergeSectionsArgs, TInsertSymbolArgs, TPageNumbersArgs,
+    TEnvelopeArgs, THyphenationArgs, TChangeFieldPropertiesArgs, TApplyListArgs, TRemoveListFromSelectionArgs,
+    TRemoveListArgs, TStartNewListArgs, TListNumbersToTextArgs, TReducePictureColorsArgs,
+    TChangeListNumberSizeArgs, TFormatAutoListArgs, TInsertNoteArgs, TConvertNotesArgs>;
+
+static_assert(std::variant_size_v<TCommandArgsVariant> == kEditOperationCount);
+static_assert([]<size_t... I>(std::index_sequence<I...>) {
+    return ((std::variant_alternative_t<I, TCommandArgsVariant>::kCode == I) && ...);
+}(std::make_index_sequence<kEditOperationCount>{}), "each argument struct sits at its own code");
+
+// The argument struct of operation `Code`.
+template <uint8_t Code> using TCommandArgsOf = std::variant_alternative_t<Code, TCommandArgsVariant>;
+
+// One argument struct of the list above.
+template <class A>
+concept CommandArgs = requires {
+    { A::kCode } -> std::convertible_to<TEditOperation>;
+} && std::is_same_v<TCommandArgsOf<A::kCode>, A>;
+
+// The arguments of one editing operation; which struct they are names the
+// operation, so a command can only be given the arguments it reads.
+class TCommandArgs {
+public:
+    template <CommandArgs A> TCommandArgs(A args) : m_args(std::move(args)) {}
+
+    TEditOperation Code() const { return static_cast<TEditOperation>(m_args.index()); }
+    // Null unless these are the arguments of A's code.
+    template <CommandArgs A> const A* Get() const { return std::get_if<A>(&m_args); }
+    // The arguments of `Code`; std::bad_variant_access for another code.
+    template <uint8_t Code> const TCommandArgsOf<Code>& Of() const { return std::get<Code>(m_args); }
+
+private:
+    TCommandArgsVariant m_args;
+};
+
