@@ -257,7 +257,7 @@ void RunActionsAfterLeaving(TDoc& doc, TCommandContext& context) {
 
 // Null arguments stand for a code above 59, which runs nothing.
 void RunEntry(TDoc& doc, const TCommandArgs* args) {
-    // 1.
+    // The document is marked busy before anything of the command runs.
     doc.BeginSensitiveOperation();
     doc.SetFlag(kFlagEditOperationRunning, true);
     doc.SetFlag(kFlagOperationRunning, true);
@@ -269,7 +269,7 @@ void RunEntry(TDoc& doc, const TCommandArgs* args) {
         context.emplace(doc, *args);
     const TCharFormat pendingBefore = doc.CurCharFormat;
 
-    // 2, 3.
+    // One undoable operation takes every change the routine makes.
     auto op = std::make_unique<TOperation>(doc, static_cast<uint8_t>(0));
     BeginOperation(doc, op.get());
     bool scroll = true;
@@ -281,24 +281,23 @@ void RunEntry(TDoc& doc, const TCommandArgs* args) {
                 routine(*context);
         }
     } catch (...) {
-        // 4. The changes made so far stay and cannot be undone; the sensitive
+        // The changes made so far stay and cannot be undone; the sensitive
         // operation stays entered for the emergency save of the exception hook.
         EndOperation(doc);
         op.reset();
         throw;
     }
 
-    // 5.
     EndOperation(doc);
 
-    // 6.
+    // A window resized while the routine ran is refreshed as a whole.
     if (doc.Flag(kFlagResizedDuringOperation)) {
         doc.LatestPostActions().FullRefresh = true;
         doc.MergePostActions();
         EditingShellHooks().WindowResizedDuringOperation(doc);
     }
 
-    // 7, 8.
+    // Only an operation that changed something is refreshed and kept for undo.
     if (!op->IsEmpty() && !doc.Flag(kFlagHeadless)) {
         op->Finish();
         if (!scroll)
@@ -316,20 +315,19 @@ void RunEntry(TDoc& doc, const TCommandArgs* args) {
         doc.SetFlag(kFlagKeyboardLayoutChanged, false);
         doc.SetFlag(kFlagMarksStale, true);
 
-        // 9.
         if (context)
             RunFollowUpsAfterCommit(doc, *context, pendingBefore);
         doc.SetFlag(kFlagOperationCommitted, true);
     }
     op.reset();
 
-    // 10.
     doc.EndSensitiveOperation();
     doc.SetFlag(kFlagEditOperationRunning, false);
     doc.SetFlag(kFlagResizedDuringOperation, false);
     doc.SetFlag(kFlagOperationRunning, false);
 
-    // 11, 12.
+    // What must wait until the operation is left: the code's own actions, the
+    // caret, the toolbars.
     if (context)
         RunActionsAfterLeaving(doc, *context);
     if (doc.Flag(kFlagCaretToRecreate)) {
