@@ -217,6 +217,17 @@ namespace {
 std::map<int32_t, std::pair<uint8_t, uint16_t>> g_appHotKeys; // id: shift, key
 TApplicationHotKeyHandler g_appHotKeyHandler;
 const QEvent* g_lastTracked = nullptr;
+QPointer<QObject> g_lastTrackedReceiver;
+
+// The same event travelling on to a parent of the widget it reached first.
+bool IsTrackedPropagation(QObject* receiver, const QEvent* event) {
+    if (event != g_lastTracked || !g_lastTrackedReceiver)
+        return false;
+    for (QObject* o = g_lastTrackedReceiver->parent(); o; o = o->parent())
+        if (o == receiver)
+            return true;
+    return false;
+}
 
 // The id of the application hot key the press is, or none.
 std::optional<int32_t> ApplicationHotKeyOf(const QKeyEvent& key) {
@@ -240,8 +251,9 @@ protected:
             return false;
         // Each event once, at its first receiver: the lock keys' state and
         // the application hot keys.
-        if (event != g_lastTracked) {
+        if (!IsTrackedPropagation(receiver, event)) {
             g_lastTracked = event;
+            g_lastTrackedReceiver = receiver;
             auto& key = static_cast<QKeyEvent&>(*event);
             const bool press = event->type() == QEvent::KeyPress;
             TrackLockKeys(key.key(), int(key.modifiers()), press);

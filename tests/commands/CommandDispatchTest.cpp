@@ -55,9 +55,11 @@ TEST_F(CommandDispatchTest, EditingAndFormattingCommandsDropClickAndType) {
     int cleared = 0;
     CommandShellServices().ClearClickAndType = [&](TDoc&) { ++cleared; };
     int hidden = 0;
+    const auto saved = SelectionServices().HideTypingPopups;
     SelectionServices().HideTypingPopups = [&] { ++hidden; };
     for (int32_t id : {3000, 6000, 90000, 12120})
         CommandManager().ExecuteCommand(id);
+    SelectionServices().HideTypingPopups = saved;
     EXPECT_EQ(cleared, 2) << "3000 and 12120, not 6000 or 90000";
     EXPECT_EQ(hidden, 4) << "every command hides the typing popups";
 }

@@ -8,6 +8,7 @@
 #include "document/Document.h"
 #include "files/FormatCodes.h"
 #include "files/OpenDriver.h"
+#include "foundation/OptionsHolder.h"
 #include "foundation/UserActivity.h"
 #include "support/SharedServicesFixture.h"
 
@@ -36,6 +37,7 @@ class CommandsTest : public SharedServicesTest {
 protected:
     void SetUp() override {
         SharedServicesTest::SetUp();
+        m_savedOptions = Options();
         for (int b = 0; b < kCommandBlockCount; ++b) {
             auto handler = std::make_unique<TRecordingHandler>(Ran);
             if (b == int(TCommandBlock::Value))
@@ -48,6 +50,7 @@ protected:
         SetTickCountOverride(nullptr);
         DocShellServices().ActiveDocument = [] { return static_cast<TDoc*>(nullptr); };
         Docs.clear();
+        Options() = m_savedOptions;
         SharedServicesTest::TearDown();
     }
 
@@ -69,4 +72,8 @@ protected:
     TRecordingHandler* ValueHandler = nullptr;
     uint64_t Now = 1000;
     std::vector<std::unique_ptr<TDoc>> Docs;
+
+private:
+    // The tests change settings; the next test starts from the same ones.
+    TOptions m_savedOptions;
 };

@@ -1,6 +1,7 @@
 // Keys as the toolkit delivers them to a routed control, through the key
 // notifications, to the hot-key manager.
 #include "CommandsTestSupport.h"
+#include "commands/CommandIds.h"
 #include "document/CharFormats.h"
 #include "foundation/KeyRouting.h"
 #include "foundation/OptionsHolder.h"
@@ -50,6 +51,7 @@ protected:
 };
 
 TEST_F(HotKeyRoutingTest, TwoStrokeKeys) {
+    OpenActive("{\\rtf1 text\\par}");
     Tap('K', kShiftByteCtrl);
     EXPECT_TRUE(Ran.empty()) << "the prefix runs nothing";
     Tap('Y');
@@ -74,6 +76,7 @@ TEST_F(HotKeyRoutingTest, TwoStrokeKeys) {
 }
 
 TEST_F(HotKeyRoutingTest, AltGrKeysAreNeverHotKeys) {
+    OpenActive("{\\rtf1 text\\par}");
     SendKeyToWidget(Edit->Widget(), kVkAltKey, 0, false, true);
     SendKeyToWidget(Edit->Widget(), 189, kShiftByteCtrl | kShiftByteAlt, false, true);
     EXPECT_TRUE(Ran.empty()) << "Ctrl+Alt+- under AltGr is a character";
@@ -83,6 +86,7 @@ TEST_F(HotKeyRoutingTest, AltGrKeysAreNeverHotKeys) {
 }
 
 TEST_F(HotKeyRoutingTest, TheClearKey) {
+    OpenActive("{\\rtf1 text\\par}");
     NumLock(false);
     Tap(kVkClear, kShiftByteAlt);
     Tap(kVkClear, kShiftByteCtrl);
@@ -112,6 +116,7 @@ TEST_F(HotKeyRoutingTest, AltNumericPadCodes) {
 
 TEST_F(HotKeyRoutingTest, AltWithTheNumericPadAndNumLockOff) {
     OpenActive("{\\rtf1 text\\par}");
+    CommandShellServices().CanNavigate = [](TDoc&, bool) { return true; }; // a history to go back in
     NumLock(false);
     Press(kVkAltKey, kShiftByteAlt);
     Tap(kVkLeft, kShiftByteAlt); // Num 4 without Num Lock
