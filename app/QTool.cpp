@@ -979,6 +979,7 @@ int RunKeys(int argc, char** argv, int& appArgc, char** appArgv) {
     {
         TToolSession session(appArgc, appArgv, platform::TDisplay::Screen);
         TDoc doc(THeadless::Yes);
+        doc.SetFlag(kFlagNeverSaved, true); // a new document, as the registry makes one
         DocShellServices().ActiveDocument = [&doc] { return &doc; };
         platform::TForm form(nullptr);
         form.SetCaption("qtool keys: hot keys name what they run");
