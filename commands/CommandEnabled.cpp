@@ -59,7 +59,7 @@ bool HasBookmarks(TDoc& doc) {
 
 int32_t LastOperationIndex(TDoc& doc) { return int32_t(UndoList(doc).size()) - 1; }
 
-bool FileCommandEnabled(TCommandManager& manager, int32_t id, TDoc* doc) {
+bool FileCommandEnabled(int32_t id, TDoc* doc) {
     static constexpr int32_t kAlways[] = {100, 105, 120, 122, 123, 125, 233, 340, 343, 345, 346, 351, 352,
                                           635, 650, 660, 1200, 1245, 1250, 1260, 1270};
     for (int32_t always : kAlways)
@@ -92,7 +92,6 @@ bool FileCommandEnabled(TCommandManager& manager, int32_t id, TDoc* doc) {
     case 864: return doc->HasSelection() && doc->CurCharFormat[kCharLanguage] != kUndefinedAttr;
     default: break;
     }
-    (void)manager;
     return true;
 }
 
@@ -107,11 +106,9 @@ bool EditingCommandEnabled(TCommandManager& manager, int32_t id, TDoc* doc) {
     case 5205:
     case 5212:
     case 5213:
-    case 5210: {
-        const bool listed = Options().ControlBoard && Options().ControlBoardTab == 6 && shell.ClipCount() > 0;
-        // The desktop always edits pictures, as the later Windows versions do.
-        return listed;
-    }
+    case 5210:
+        // Pictures can always be edited here, so editing a clip needs no more.
+        return Options().ControlBoard && Options().ControlBoardTab == 6 && shell.ClipCount() > 0;
     default: break;
     }
     if (!doc)
@@ -328,7 +325,7 @@ bool TCommandManager::IsCommandEnabled(int32_t id) {
 
 bool TCommandManager::IsEnabledInBlock(int32_t id, TDoc* doc) {
     switch (*CommandBlockOf(id)) {
-    case TCommandBlock::File: return FileCommandEnabled(*this, id, doc);
+    case TCommandBlock::File: return FileCommandEnabled(id, doc);
     case TCommandBlock::Editing: return EditingCommandEnabled(*this, id, doc);
     case TCommandBlock::View: return ViewCommandEnabled(id, doc);
     case TCommandBlock::Paragraph: return ParagraphCommandEnabled(*this, id, doc);

@@ -38,7 +38,6 @@ TCommandShellServices Defaults() {
     s.SomeWindowNotMinimized = [] { return true; };
     s.WindowShowState = [](TDoc&) { return 2; };
     s.ClipChosen = [] { return false; };
-    s.ChosenClipIsPicture = [] { return false; };
     s.ClipCount = [] { return 0; };
     s.ListPanelExists = [] { return false; };
     s.HighlightedList = [] { return -1; };

@@ -52,7 +52,6 @@ struct TCommandShellServices {
     // and how many clips its folder lists; the highlighted list, style and
     // section (-1 for none, and when the panel does not exist).
     std::function<bool()> ClipChosen;
-    std::function<bool()> ChosenClipIsPicture;
     std::function<int32_t()> ClipCount;
     std::function<bool()> ListPanelExists;
     std::function<int32_t()> HighlightedList;

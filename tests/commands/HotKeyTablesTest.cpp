@@ -1,10 +1,15 @@
 #include "CommandsTestSupport.h"
 #include "foundation/KeyRouting.h"
+#include "foundation/IniFile.h"
 #include "foundation/OptionsHolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
 
 namespace {
 
@@ -50,11 +55,12 @@ TEST_F(HotKeyTablesTest, DefaultKeysAndOverrides) {
 }
 
 TEST_F(HotKeyTablesTest, StoredBlocks) {
+    // A damaged block gives the default keys.
     struct Case { std::vector<uint8_t> Stored; bool Taken; const char* Why; };
     for (const Case& c : std::vector<Case>{
              {Block({180, 1, kF7, 0}), true, "a record and the terminator"},
-             {Block({0}), true, "the empty block"},
-             {{}, true, "no value"},
+             {Block({0}), false, "the empty block"},
+             {{}, false, "no value"},
              {Block({180, 1, kF7}), false, "no terminator: the last 4 bytes are no record"},
              {Block({180, 5, kF7, 0}), false, "a count past the end"},
              {Block({180, 1, 0x01007600, 0}), false, "byte 3 of a key set"},
@@ -64,12 +70,43 @@ TEST_F(HotKeyTablesTest, StoredBlocks) {
         SCOPED_TRACE(c.Why);
         Options().Loose.HotKeyOverridesEx = c.Stored;
         InstallCommands();
-        THotKeyManager& h = HotKeyManager();
-        const bool overridden = h.GetCommandKeys(180) != std::vector<uint32_t>{kCtrlS, kF2};
-        EXPECT_EQ(overridden, c.Taken && !c.Stored.empty() && c.Stored.size() > 4);
+        const std::vector<uint32_t> keys = HotKeyManager().GetCommandKeys(180);
+        const std::vector<uint32_t> expected =
+            c.Taken ? std::vector<uint32_t>{kF7} : std::vector<uint32_t>{kCtrlS, kF2};
+        EXPECT_EQ(keys, expected);
         EXPECT_EQ(Options().Loose.HotKeyOverridesEx, c.Stored) << "the stored bytes stay as they were";
     }
-    Options().Loose.HotKeyOverridesEx.clear();
+}
+
+TEST_F(HotKeyTablesTest, TheSettingsFileKeepsADamagedBlockAsItWas) {
+    char folder[] = "/tmp/qul-hotkeys-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(folder));
+    const std::string first = std::string(folder) + "/first.ini", second = std::string(folder) + "/second.ini";
+    auto save = [](const std::string& path) {
+        TIniFile store(path, true);
+        store.RootPath = kSettingsRootPath;
+        SaveOptions(Options(), store);
+        ASSERT_TRUE(store.Save());
+    };
+    Options().Loose.HotKeyOverridesEx = Block({180, 1, kF7}); // no terminator
+    Options().Loose.SymbolHotKeys = "Symbol\t169\t12345||Wingdings";
+    save(first);
+
+    // The program's start-up from that file, and its save at shutdown.
+    ReplaceSettingsStorage(std::make_unique<TIniFile>(first, false));
+    Options().Loose = TLooseSettings();
+    LoadStartupSettings();
+    InstallCommands();
+    EXPECT_EQ(HotKeyManager().FindCommandByKey(kF2), 180) << "the defaults hold";
+    save(second);
+    auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    EXPECT_NE(read(first).find("b40000000100000000760000"), std::string::npos) << "the block as hex";
+    EXPECT_EQ(read(second), read(first));
+    ResetOptionsHolder();
+    std::system((std::string("rm -rf ") + folder).c_str());
 }
 
 TEST_F(HotKeyTablesTest, KeyTexts) {

@@ -43,7 +43,6 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
     {"TCommandDialogServices.FormatPaletteItemOfKey", "dialogs"},
     {"TCommandShellServices.CanNavigate", "shell"},
     {"TCommandShellServices.CanPaste", "shell"},
-    {"TCommandShellServices.ChosenClipIsPicture", "shell"},
     {"TCommandShellServices.ClearClickAndType", "shell"},
     {"TCommandShellServices.ClipChosen", "shell"},
     {"TCommandShellServices.ClipCount", "shell"},
