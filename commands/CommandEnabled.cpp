@@ -182,8 +182,11 @@ bool ViewCommandEnabled(int32_t id, TDoc* doc) {
     case 6171: return !draftWrapped;
     case 6500: return !doc->PrintPreview && FullScreenKeeps(kFullScreenControlBoard);
     case 6550: case 6551: return shell.DocumentMapListsHeadings() && Options().DocMap_Lvls > 0;
-    case 7340: return doc->IsEditingHeaderFooter() && doc->SectionCount() > 1 &&
-                      &doc->SectionOfParagraph(doc->Caret.Par) != doc->SectionRanges().front();
+    case 7340: {
+        // Only a later section can share the header or footer of the one before it.
+        const TSection* section = doc->IsEditingHeaderFooter() ? SectionOfEditedPage(*doc) : nullptr;
+        return section && !doc->SectionRanges().empty() && section != doc->SectionRanges().front();
+    }
     case 8050: return doc->HasSelection(); // FIXME: and a range outside the window, once views report it
     case 8100: case 8101: case 8110: return !doc->PrintPreview;
     default: break;

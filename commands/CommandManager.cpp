@@ -7,6 +7,7 @@
 #include "document/CharFormats.h"
 #include "document/DocWindowServices.h"
 #include "document/Document.h"
+#include "document/Page.h"
 #include "document/Selection.h"
 #include "foundation/Colors.h"
 #include "foundation/Menus.h"
@@ -185,6 +186,15 @@ void RemoveSurplusSeparators(TMenuItem& item) {
 }
 
 std::vector<void*> FindThesaurusWindows() { return {}; }
+
+const TSection* SectionOfEditedPage(TDoc& doc) {
+    if (doc.EditedPage >= 0 && doc.EditedPage < doc.PageCount())
+        if (const TSection* section = doc.Pages[size_t(doc.EditedPage)]->Section())
+            return section;
+    if (doc.SectionCount() == 0 || doc.ParCount() == 0)
+        return nullptr;
+    return &doc.SectionOfParagraph(std::clamp(doc.Caret.Par, 0, doc.ParCount() - 1));
+}
 
 void ShowNewCommandsDialog(const std::vector<int32_t>& ids) { g_newCommandsShown = ids; }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 class TDoc;
+class TSection;
 class TMenuItem;
 class TCommandManager;
 
@@ -199,6 +200,10 @@ bool IsListEntryTag(int32_t id);
 int32_t UnderlineKindOfCommand(int32_t id);
 // The zoom kind and percentage of the zoom commands 6170-6174.
 bool ZoomOfCommand(int32_t id, uint8_t& kind, int32_t& percent);
+
+// The section of the page whose header or footer is edited (else of the
+// caret); null without sections.
+const TSection* SectionOfEditedPage(TDoc& doc);
 
 // Frees the separators among the item's children that nothing visible stands
 // between: at the start, at the end, or after another separator.

@@ -6,7 +6,10 @@
 #include "document/AutoLists.h"
 #include "document/CharFormats.h"
 #include "document/Document.h"
+#include "document/Sections.h"
 #include "foundation/OptionsHolder.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -106,6 +109,16 @@ TCheckState TCommandManager::GetCommandState(int32_t id) {
     case kCmdFullScreen: return Check(shell.FullScreen());
     case 7200: return Check(doc && doc->IsEditingHeaderFooter());
     case 7300: return Check(doc && doc->IsEditingHeaderFooter() && doc->Flag(kFlagMainTextHidden));
+    case 7340: {
+        // The edited header or footer is inherited from an earlier section.
+        if (!doc || !doc->IsEditingHeaderFooter())
+            return kUnchecked;
+        const TSection* section = SectionOfEditedPage(*doc);
+        if (!section)
+            return kUnchecked;
+        const THeaderFooterSlots& slots = section->Slots;
+        return Check(std::find(slots.begin(), slots.end(), doc->EditedHeaderFooter) == slots.end());
+    }
     case 8100: return Check(doc && doc->ViewMode == kViewDraft);
     case 8101: return Check(doc && doc->ViewMode == kViewPrintLayout);
     case 8110: return Check(o.HideWhiteSpace);
