@@ -77,7 +77,8 @@ int Usage() {
                  "  view SCRIPT [--quit-after-ms MS]  show the script's document in a window: arrows move\n"
                  "                    the caret, Shift+arrows select, Ctrl+1..5 choose the zoom kind\n"
                  "  command ID [SCRIPT]  print a command's caption, hint with hot key and category, check\n"
-                 "                    and enabled state, with SCRIPT's document as the active one\n"
+                 "                    and enabled state, with SCRIPT's document (caret at its start)\n"
+                 "                    as the active one\n"
                  "  keys [--quit-after-ms MS]  show an edit whose keys go to the hot-key manager and\n"
                  "                    name each command, value and Alt+numeric-pad code they run\n"
                  "  render SCRIPT [--page N] [--zoom PERCENT] --out FILE.png|FILE.pdf\n"
@@ -911,54 +912,52 @@ bool ParseCommandId(const char* text, int32_t& id) {
     return true;
 }
 
+void PrintCommand(int32_t id) {
+    TCommandManager& m = CommandManager();
+    std::printf("%d\n", id);
+    std::printf("caption: %s\n", m.GetMenuCaption(id, TAmpersands::Keep).c_str());
+    std::printf("hint: %s\n", m.GetCommandHint(id, kHintWithHotKey | kHintWithCategory).c_str());
+    std::string keys;
+    for (uint32_t key : HotKeyManager().GetCommandKeys(id))
+        keys += (keys.empty() ? "" : "; ") + HotKeyManager().KeyCodeToText(key);
+    std::printf("keys: %s\n", keys.empty() ? "(none)" : keys.c_str());
+    static const char* const kStates[] = {"checked", "unchecked", "mixed"};
+    std::printf("check: %s\n", kStates[m.GetCommandState(id)]);
+    const std::optional<TCommandBlock> block =
+        id >= kCmdValueFirst ? std::optional<TCommandBlock>(TCommandBlock::Value) : CommandBlockOf(id);
+    if (block && !m.Handler(*block).Built()) {
+        // What the enabled-state rules answer once the block's commands exist.
+        m.SetHandler(*block, std::make_unique<TNamingHandler>([](const std::string&) {}));
+        const bool byRules = m.IsCommandEnabled(id);
+        m.SetHandler(*block, nullptr);
+        std::printf("enabled: no (the commands of its block are not built yet; by the rules: %s)\n",
+                    byRules ? "yes" : "no");
+    } else {
+        std::printf("enabled: %s\n", m.IsCommandEnabled(id) ? "yes" : "no");
+    }
+}
+
+// A command's texts and states; with a file, its document (caret at the
+// start) is the active one.
 int RunCommand(int argc, char** argv, int& appArgc, char** appArgv) {
     if (argc != 1 && argc != 2)
         return Usage();
     int32_t id = 0;
     if (!ParseCommandId(argv[0], id))
         return 2;
-    std::string script;
-    if (argc == 2 && !ReadScript(argv[1], script))
-        return 1;
-    int result = 0;
-    {
+    if (argc == 1) {
         TToolSession session(appArgc, appArgv, platform::TDisplay::Offscreen);
-        TDoc doc(THeadless::Yes);
-        try {
-            if (argc == 2) {
-                BuildDocumentFromScript(script, doc);
-                doc.RebuildSectionRanges();
-                doc.UpdateSelectionFormats();
-                DocShellServices().ActiveDocument = [&doc] { return &doc; };
-            }
-            TCommandManager& m = CommandManager();
-            std::printf("%d\n", id);
-            std::printf("caption: %s\n", m.GetMenuCaption(id, TAmpersands::Keep).c_str());
-            std::printf("hint: %s\n", m.GetCommandHint(id, kHintWithHotKey | kHintWithCategory).c_str());
-            std::string keys;
-            for (uint32_t key : HotKeyManager().GetCommandKeys(id))
-                keys += (keys.empty() ? "" : "; ") + HotKeyManager().KeyCodeToText(key);
-            std::printf("keys: %s\n", keys.empty() ? "(none)" : keys.c_str());
-            static const char* const kStates[] = {"checked", "unchecked", "mixed"};
-            std::printf("check: %s\n", kStates[m.GetCommandState(id)]);
-            const bool enabled = m.IsCommandEnabled(id);
-            const std::optional<TCommandBlock> block =
-                id >= kCmdValueFirst ? std::optional<TCommandBlock>(TCommandBlock::Value) : CommandBlockOf(id);
-            if (block && !m.Handler(*block).Built()) {
-                // What the enabled-state rules answer once the block's commands exist.
-                m.SetHandler(*block, std::make_unique<TNamingHandler>([](const std::string&) {}));
-                const bool byRules = m.IsCommandEnabled(id);
-                m.SetHandler(*block, nullptr);
-                std::printf("enabled: no (the commands of its block are not built yet; by the rules: %s)\n",
-                            byRules ? "yes" : "no");
-            } else {
-                std::printf("enabled: %s\n", enabled ? "yes" : "no");
-            }
-        } catch (const EScriptError& e) {
-            result = ReportScriptError(argv[1], e);
-        }
-        DocShellServices().ActiveDocument = []() -> TDoc* { return nullptr; };
+        PrintCommand(id);
+        return 0;
     }
+    const int result = WithScriptDocument(argv[1], appArgc, appArgv, [&](TDoc& doc) {
+        doc.RebuildSectionRanges();
+        doc.UpdateSelectionFormats();
+        DocShellServices().ActiveDocument = [&doc] { return &doc; };
+        PrintCommand(id);
+        DocShellServices().ActiveDocument = []() -> TDoc* { return nullptr; };
+        return 0;
+    });
     ResetDocShellServices();
     return result;
 }
