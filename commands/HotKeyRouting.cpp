@@ -44,7 +44,7 @@ bool ParseNumber(const std::string& field, int32_t& value) {
 }
 
 // The virtual key that types a character of 128 and above in the current
-// keyboard layout (its low byte); 0 when no key does.
+// keyboard layout; 0 when no key does.
 uint16_t VirtualKeyOfCharacter(char16_t c) {
     if (!LayoutManagerExists())
         return 0;
@@ -59,7 +59,7 @@ uint16_t VirtualKeyOfCharacter(char16_t c) {
     if (bytes.size() != 1)
         return 0;
     const int16_t key = layout.KeyTable[uint8_t(bytes[0])];
-    return key == kNoKey ? 0 : uint16_t(uint8_t(key));
+    return key == kNoKey ? 0 : platform::VirtualKeyOfLayoutKey(uint8_t(key));
 }
 
 } // namespace

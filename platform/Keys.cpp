@@ -365,6 +365,18 @@ uint16_t VirtualKeyOfToolkitKey(int toolkitKey, bool keypad) {
     return 0;
 }
 
+uint16_t VirtualKeyOfLayoutKey(uint8_t xkbKey) {
+    for (const TKeyPair& key : kLayoutKeys)
+        if (key.Toolkit == xkbKey)
+            return key.Virtual;
+    const char32_t c = KeyboardLayoutChar(0x0409, xkbKey, false);
+    if (c >= 'a' && c <= 'z')
+        return uint16_t(c - 'a' + 'A');
+    if ((c >= '0' && c <= '9') || c == ' ')
+        return uint16_t(c);
+    return 0;
+}
+
 uint8_t ShiftByteOfToolkitModifiers(int modifiers) {
     uint8_t shift = 0;
     if (modifiers & Qt::ShiftModifier)

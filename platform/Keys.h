@@ -33,6 +33,10 @@ constexpr uint8_t kShiftByteShift = 1, kShiftByteAlt = 2, kShiftByteCtrl = 4;
 // keyboard, as the toolkit reports the symbol rather than the key.
 uint16_t VirtualKeyOfToolkitKey(int toolkitKey, bool keypad);
 
+// The virtual key of a key of the keyboard layouts (its XKB key code): the
+// key's meaning on a US keyboard, as Windows numbers keys; 0 for none.
+uint16_t VirtualKeyOfLayoutKey(uint8_t xkbKey);
+
 // The shift byte of the toolkit's modifier bits (Qt::KeyboardModifiers).
 uint8_t ShiftByteOfToolkitModifiers(int modifiers);
 

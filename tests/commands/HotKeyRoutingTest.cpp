@@ -8,6 +8,7 @@
 #include "platform/Controls.h"
 #include "platform/Forms.h"
 #include "platform/Keyboard.h"
+#include "platform/KeyboardLayouts.h"
 
 #include <gtest/gtest.h>
 
@@ -187,6 +188,39 @@ TEST_F(HotKeyRoutingTest, ApplicationWideHotKeys) {
     EXPECT_TRUE(CommandManager().HasState(kCmdStateStopRequested)) << "Esc asks the long run to stop";
     h.UnregisterEscapeHotKey();
     EXPECT_FALSE(IsApplicationHotKeyRegistered(kEscapeHotKeyId));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(HotKeyRoutingTest, SystemCharactersOfTheLayoutsUpperHalf) {
+    OpenActive("{\\rtf1 text\\par}");
+    CommandShellServices().OpenDocumentCount = [] { return 2; };
+    SetDesktopLayoutsOverride(std::string("fr"), std::string());
+    TKeyMessage m;
+    m.Kind = TKeyNotification::SysChar;
+    m.Key = u'\u00E9'; // typed by the key of 2 on a French keyboard
+    m.Shift = kShiftByteAlt;
+    HotKeyManager().WMSysChar(m);
+    SetDesktopLayoutsOverride(std::nullopt);
+    EXPECT_EQ(Ran, std::vector<int32_t>{90106}) << "Alt+2: activate document 2";
+    EXPECT_EQ(m.Result, 1);
+
+    Ran.clear();
+    HotKeyManager().WMSysChar(m);
+    EXPECT_TRUE(Ran.empty()) << "a character after a hot key ran is not taken again";
+    TKeyMessage alt;
+    alt.Kind = TKeyNotification::SysKeyDown;
+    alt.Key = kVkAltKey;
+    alt.Shift = kShiftByteAlt;
+    HotKeyManager().WMSysKeyDown(alt); // the next key-down starts afresh
+    TKeyMessage equals;
+    equals.Kind = TKeyNotification::SysChar;
+    equals.Key = '=';
+    equals.Shift = kShiftByteAlt;
+    HotKeyManager().WMSysChar(equals);
+    EXPECT_EQ(Ran, std::vector<int32_t>{4120}) << "below 128 the character is the key: 0x3D02";
 }
 
 } // namespace
