@@ -1,4 +1,5 @@
 // The program entry: start-up and shutdown in their fixed order.
+#include "commands/CommandsStartup.h"
 #include "document/Document.h"
 #include "document/SharedServices.h"
 #include "editing/EditingStartup.h"
@@ -32,6 +33,7 @@ void StartUp() {
     StartDocumentEngine();
     InstallEditing();
     InstallFileFormats();
+    InstallCommands();
     LoadOptions();
 }
 
@@ -53,6 +55,7 @@ void ShutDown() {
     std::string error;
     if (!SaveOptionsToChosenStorage(&error))
         ShowError("The settings could not be saved: " + error);
+    FreeCommands();
     FreeDocumentEngine();
     FreeSharedServices();
     PlayEvent(kEventExit);
@@ -72,6 +75,7 @@ int main(int argc, char** argv) {
     try {
         StartUp();
         if (RunStartupTask()) {
+            FreeCommands();
             FreeDocumentEngine();
             FreeSharedServices();
         } else {

@@ -1,4 +1,9 @@
 // Developer driver for whole-document work: one verb per task.
+#include "commands/CommandIds.h"
+#include "commands/CommandManager.h"
+#include "commands/CommandShellServices.h"
+#include "commands/CommandsStartup.h"
+#include "commands/HotKeys.h"
 #include "document/DocScript.h"
 #include "document/DocView.h"
 #include "document/Document.h"
@@ -24,10 +29,13 @@
 #include "foundation/text/CodePages.h"
 #include "foundation/text/LanguageTags.h"
 #include "foundation/text/TextUtils.h"
+#include "foundation/ui/KeyRouting.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "platform/Application.h"
 #include "platform/Caret.h"
+#include "platform/Controls.h"
 #include "platform/DocViewWindow.h"
+#include "platform/Forms.h"
 #include "platform/Image.h"
 #include "platform/PdfDevice.h"
 #include "platform/Screen.h"
@@ -68,6 +76,11 @@ int Usage() {
                  "                    (little-endian, no byte-order mark) instead of each font's code page\n"
                  "  view SCRIPT [--quit-after-ms MS]  show the script's document in a window: arrows move\n"
                  "                    the caret, Shift+arrows select, Ctrl+1..5 choose the zoom kind\n"
+                 "  command ID [SCRIPT]  print a command's caption, hint with hot key and category, check\n"
+                 "                    and enabled state, with SCRIPT's document (caret at its start)\n"
+                 "                    as the active one\n"
+                 "  keys [--quit-after-ms MS]  show an edit whose keys go to the hot-key manager and\n"
+                 "                    name each command, value and Alt+numeric-pad code they run\n"
                  "  render SCRIPT [--page N] [--zoom PERCENT] --out FILE.png|FILE.pdf\n"
                  "                    lay out, paginate and draw one page into a picture or a PDF page\n"
                  "option of dump, layout, paginate, render and convert:\n"
@@ -215,9 +228,11 @@ public:
         StartDocumentEngine();
         InstallEditing();
         InstallFileFormats();
+        InstallCommands();
         InstallToolPassword();
     }
     ~TToolSession() {
+        FreeCommands();
         ResetEncryptedOpenServices();
         FreeDocumentEngine();
         FreeSharedServices();
@@ -869,6 +884,143 @@ int RunConvert(int argc, char** argv, int& appArgc, char** appArgv) {
     }
     return result;
 }
+// Runs nothing: says which command the keys chose.
+class TNamingHandler final : public TCommandHandler {
+public:
+    explicit TNamingHandler(std::function<void(const std::string&)> log) : m_log(std::move(log)) {}
+    void Execute(TCommandManager& manager, int32_t id) override {
+        m_log("command " + std::to_string(id) + " " + manager.GetCommandHint(id));
+    }
+    void ExecuteWithParam(TCommandManager& manager, int32_t id, const TVarCommand_Param& param) override {
+        m_log("value command " + std::to_string(id) + " " + manager.GetCommandHint(id) + " with \"" + param.text +
+              "\" " + std::to_string(param.number));
+    }
+
+private:
+    std::function<void(const std::string&)> m_log;
+};
+
+bool ParseCommandId(const char* text, int32_t& id) {
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != 0 || value < INT32_MIN || value > INT32_MAX) {
+        std::fprintf(stderr, "qtool: %s is not a command id\n", text);
+        return false;
+    }
+    id = static_cast<int32_t>(value);
+    return true;
+}
+
+void PrintCommand(int32_t id) {
+    TCommandManager& m = CommandManager();
+    std::printf("%d\n", id);
+    std::printf("caption: %s\n", m.GetMenuCaption(id, TAmpersands::Keep).c_str());
+    std::printf("hint: %s\n", m.GetCommandHint(id, kHintWithHotKey | kHintWithCategory).c_str());
+    std::string keys;
+    for (uint32_t key : HotKeyManager().GetCommandKeys(id))
+        keys += (keys.empty() ? "" : "; ") + HotKeyManager().KeyCodeToText(key);
+    std::printf("keys: %s\n", keys.empty() ? "(none)" : keys.c_str());
+    static const char* const kStates[] = {"checked", "unchecked", "mixed"};
+    std::printf("check: %s\n", kStates[m.GetCommandState(id)]);
+    const std::optional<TCommandBlock> block =
+        id >= kCmdValueFirst ? std::optional<TCommandBlock>(TCommandBlock::Value) : CommandBlockOf(id);
+    if (block && !m.Handler(*block).Built()) {
+        // What the enabled-state rules answer once the block's commands exist.
+        m.SetHandler(*block, std::make_unique<TNamingHandler>([](const std::string&) {}));
+        const bool byRules = m.IsCommandEnabled(id);
+        m.SetHandler(*block, nullptr);
+        std::printf("enabled: no (the commands of its block are not built yet; by the rules: %s)\n",
+                    byRules ? "yes" : "no");
+    } else {
+        std::printf("enabled: %s\n", m.IsCommandEnabled(id) ? "yes" : "no");
+    }
+}
+
+// A command's texts and states; with a file, its document (caret at the
+// start) is the active one.
+int RunCommand(int argc, char** argv, int& appArgc, char** appArgv) {
+    if (argc != 1 && argc != 2)
+        return Usage();
+    int32_t id = 0;
+    if (!ParseCommandId(argv[0], id))
+        return 2;
+    if (argc == 1) {
+        TToolSession session(appArgc, appArgv, platform::TDisplay::Offscreen);
+        PrintCommand(id);
+        return 0;
+    }
+    const int result = WithScriptDocument(argv[1], appArgc, appArgv, [&](TDoc& doc) {
+        doc.RebuildSectionRanges();
+        doc.UpdateSelectionFormats();
+        DocShellServices().ActiveDocument = [&doc] { return &doc; };
+        PrintCommand(id);
+        DocShellServices().ActiveDocument = []() -> TDoc* { return nullptr; };
+        return 0;
+    });
+    ResetDocShellServices();
+    return result;
+}
+
+// An edit whose keys go to the hot-key manager; every command a key runs is
+// named in the log below it and on standard output instead of running.
+int RunKeys(int argc, char** argv, int& appArgc, char** appArgv) {
+    int32_t quitAfter = -1;
+    if (argc == 2 && std::string(argv[0]) == "--quit-after-ms") {
+        char* end = nullptr;
+        const long value = std::strtol(argv[1], &end, 10);
+        if (end == argv[1] || *end != 0 || value < 0 || value > INT32_MAX)
+            return Usage();
+        quitAfter = static_cast<int32_t>(value);
+    } else if (argc != 0) {
+        return Usage();
+    }
+    {
+        TToolSession session(appArgc, appArgv, platform::TDisplay::Screen);
+        TDoc doc(THeadless::Yes);
+        doc.SetFlag(kFlagUntitled, true); // a new document, as the registry makes one
+        DocShellServices().ActiveDocument = [&doc] { return &doc; };
+        platform::TForm form(nullptr);
+        form.SetCaption("qtool keys: hot keys name what they run");
+        form.SetBounds(100, 100, 560, 360);
+        platform::TEdit edit(&form);
+        edit.SetParent(&form);
+        edit.SetBounds(10, 10, 540, 28);
+        platform::TMemo log(&form);
+        log.SetParent(&form);
+        log.SetBounds(10, 48, 540, 300);
+        log.SetReadOnly(true);
+        std::string lines;
+        auto write = [&](const std::string& line) {
+            std::printf("%s\n", line.c_str());
+            std::fflush(stdout);
+            lines += line + "\r\n";
+            log.SetText(lines);
+        };
+        TCommandManager& m = CommandManager();
+        for (int b = 0; b < kCommandBlockCount; ++b)
+            m.SetHandler(TCommandBlock(b), std::make_unique<TNamingHandler>(write));
+        CommandShellServices().InsertCharacterByCode = [&](TDoc&, const std::string& code) {
+            write("character code " + code);
+        };
+        HotKeyManager().RegisterGlobalHotKeys(GlobalHotKeyCommands());
+        SetRouteKeys(edit.Widget(), true);
+        form.Show();
+        edit.SetFocus();
+        const auto start = std::chrono::steady_clock::now();
+        while (form.Showing()) {
+            platform::ProcessPendingEvents();
+            if (quitAfter >= 0 && std::chrono::steady_clock::now() - start > std::chrono::milliseconds(quitAfter))
+                break;
+            usleep(5000);
+        }
+        HotKeyManager().UnregisterGlobalHotKeys();
+        DocShellServices().ActiveDocument = []() -> TDoc* { return nullptr; };
+    }
+    ResetDocShellServices();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -899,5 +1051,9 @@ int main(int argc, char** argv) {
         return RunView(argc - 2, argv + 2, argc, argv);
     if (verb == "render")
         return RunRender(argc - 2, argv + 2, argc, argv);
+    if (verb == "command")
+        return RunCommand(argc - 2, argv + 2, argc, argv);
+    if (verb == "keys")
+        return RunKeys(argc - 2, argv + 2, argc, argv);
     return Usage();
 }

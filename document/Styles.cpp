@@ -648,3 +648,5 @@ std::string FrenchStyleNameToDisplayName(const std::string& name) {
 }
 
 void SetStyleServices(TStyleServices services) { Services() = std::move(services); }
+
+TStyleServices& StyleServices() { return Services(); }

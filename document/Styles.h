@@ -232,3 +232,4 @@ struct TStyleServices {
         ImportedList;
 };
 void SetStyleServices(TStyleServices services);
+TStyleServices& StyleServices();

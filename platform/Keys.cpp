@@ -1,5 +1,6 @@
 #include "platform/Keys.h"
 
+#include "platform/Keyboard.h"
 #include "platform/KeyboardLayouts.h"
 
 #include <QAbstractButton>
@@ -17,6 +18,8 @@
 #include <QWidget>
 
 #include <array>
+#include <map>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -198,6 +201,8 @@ TKeyMessage MakeKeyMessage(int toolkitKey, int modifiers, bool press) {
                   : message.Key == kVkAltKey ? kShiftByteAlt : 0;
     shift = press ? uint8_t(shift | own) : uint8_t(shift & ~own);
     message.Shift = shift;
+    message.AltGr = toolkitKey == Qt::Key_AltGr ? press
+                    : (modifiers & Qt::GroupSwitchModifier) || CurrentInputState().AltGr;
     const bool alt = (shift & kShiftByteAlt) || message.Key == kVkAltKey;
     const bool system = (alt && !(shift & kShiftByteCtrl)) || message.Key == kVkF10;
     if (press)
@@ -209,6 +214,33 @@ TKeyMessage MakeKeyMessage(int toolkitKey, int modifiers, bool press) {
 
 namespace {
 
+std::map<int32_t, std::pair<uint8_t, uint16_t>> g_appHotKeys; // id: shift, key
+TApplicationHotKeyHandler g_appHotKeyHandler;
+const QEvent* g_lastTracked = nullptr;
+QPointer<QObject> g_lastTrackedReceiver;
+
+// The same event travelling on to a parent of the widget it reached first.
+bool IsTrackedPropagation(QObject* receiver, const QEvent* event) {
+    if (event != g_lastTracked || !g_lastTrackedReceiver)
+        return false;
+    for (QObject* o = g_lastTrackedReceiver->parent(); o; o = o->parent())
+        if (o == receiver)
+            return true;
+    return false;
+}
+
+// The id of the application hot key the press is, or none.
+std::optional<int32_t> ApplicationHotKeyOf(const QKeyEvent& key) {
+    // Keys reach the program only while one of its windows is active.
+    if (g_appHotKeys.empty())
+        return std::nullopt;
+    const TKeyMessage message = MakeKeyMessage(key.key(), int(key.modifiers()), true);
+    for (const auto& [id, combination] : g_appHotKeys)
+        if (message.Key != 0 && combination.first == message.Shift && combination.second == message.Key)
+            return id;
+    return std::nullopt;
+}
+
 class TKeyFilter final : public QObject {
 public:
     using QObject::QObject;
@@ -217,6 +249,21 @@ protected:
     bool eventFilter(QObject* receiver, QEvent* event) override {
         if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
             return false;
+        // Each event once, at its first receiver: the lock keys' state and
+        // the application hot keys.
+        if (!IsTrackedPropagation(receiver, event)) {
+            g_lastTracked = event;
+            g_lastTrackedReceiver = receiver;
+            auto& key = static_cast<QKeyEvent&>(*event);
+            const bool press = event->type() == QEvent::KeyPress;
+            TrackLockKeys(key.key(), int(key.modifiers()), press);
+            if (press && !g_offering)
+                if (const std::optional<int32_t> id = ApplicationHotKeyOf(key)) {
+                    if (g_appHotKeyHandler)
+                        g_appHotKeyHandler(*id);
+                    return true;
+                }
+        }
         if (g_offering || !g_notifier || !receiver->isWidgetType() || IsPropagation(receiver, event))
             return false;
         if (!receiver->property(kRouteKeysProperty).toBool() &&
@@ -318,6 +365,18 @@ uint16_t VirtualKeyOfToolkitKey(int toolkitKey, bool keypad) {
     return 0;
 }
 
+uint16_t VirtualKeyOfLayoutKey(uint8_t xkbKey) {
+    for (const TKeyPair& key : kLayoutKeys)
+        if (key.Toolkit == xkbKey)
+            return key.Virtual;
+    const char32_t c = KeyboardLayoutChar(0x0409, xkbKey, false);
+    if (c >= 'a' && c <= 'z')
+        return uint16_t(c - 'a' + 'A');
+    if ((c >= '0' && c <= '9') || c == ' ')
+        return uint16_t(c);
+    return 0;
+}
+
 uint8_t ShiftByteOfToolkitModifiers(int modifiers) {
     uint8_t shift = 0;
     if (modifiers & Qt::ShiftModifier)
@@ -376,11 +435,18 @@ bool WidgetRouteKeys(void* widget) {
     return w && w->property(kRouteKeysProperty).toBool();
 }
 
-void SendKeyToWidget(void* widget, uint16_t virtualKey, uint8_t shift, bool release) {
+void SendKeyToWidget(void* widget, uint16_t virtualKey, uint8_t shift, bool release, bool altGr) {
     auto* w = static_cast<QWidget*>(widget);
     if (!w)
         return;
     Qt::KeyboardModifiers modifiers;
+    if (altGr && virtualKey == kVkAltKey) {
+        QKeyEvent event(release ? QEvent::KeyRelease : QEvent::KeyPress, Qt::Key_AltGr, modifiers);
+        QCoreApplication::sendEvent(w, &event);
+        return;
+    }
+    if (altGr)
+        modifiers |= Qt::GroupSwitchModifier;
     if (shift & kShiftByteShift)
         modifiers |= Qt::ShiftModifier;
     if (shift & kShiftByteCtrl)
@@ -394,5 +460,18 @@ void SendKeyToWidget(void* widget, uint16_t virtualKey, uint8_t shift, bool rele
     QCoreApplication::sendEvent(w, &event);
 }
 
+bool RegisterApplicationHotKey(int32_t id, uint8_t shift, uint16_t virtualKey) {
+    if (virtualKey == 0 || g_appHotKeys.count(id))
+        return false;
+    g_appHotKeys[id] = {shift, virtualKey};
+    EnsureFilter();
+    return true;
+}
+
+void UnregisterApplicationHotKey(int32_t id) { g_appHotKeys.erase(id); }
+
+bool IsApplicationHotKeyRegistered(int32_t id) { return g_appHotKeys.count(id) != 0; }
+
+void SetApplicationHotKeyHandler(TApplicationHotKeyHandler handler) { g_appHotKeyHandler = std::move(handler); }
 
 } // namespace platform

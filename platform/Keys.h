@@ -33,6 +33,10 @@ constexpr uint8_t kShiftByteShift = 1, kShiftByteAlt = 2, kShiftByteCtrl = 4;
 // keyboard, as the toolkit reports the symbol rather than the key.
 uint16_t VirtualKeyOfToolkitKey(int toolkitKey, bool keypad);
 
+// The virtual key of a key of the keyboard layouts (its XKB key code): the
+// key's meaning on a US keyboard, as Windows numbers keys; 0 for none.
+uint16_t VirtualKeyOfLayoutKey(uint8_t xkbKey);
+
 // The shift byte of the toolkit's modifier bits (Qt::KeyboardModifiers).
 uint8_t ShiftByteOfToolkitModifiers(int modifiers);
 
@@ -58,6 +62,9 @@ struct TKeyMessage {
     TKeyNotification Kind = TKeyNotification::KeyDown;
     uint16_t Key = 0;   // virtual key, or the character for Char and SysChar
     uint8_t Shift = 0;  // shift byte
+    // The right Alt key (AltGr, the group switch) is held: the key types a
+    // character of the layout's third level and is never a hot key.
+    bool AltGr = false;
     int32_t Result = 0;
 };
 
@@ -102,7 +109,24 @@ void SetWidgetKeyNotifications(void* widget, bool on);
 void SetWidgetDialogCode(void* widget, uint32_t code);
 
 // Delivers a key to the widget as if typed, through the same notifications;
-// the key's text comes from a US layout. For tests and for replaying keys.
-void SendKeyToWidget(void* widget, uint16_t virtualKey, uint8_t shift, bool release = false);
+// the key's text comes from a US layout. With altGr the Alt key is the AltGr
+// key and other keys come with the group switch held. For tests and for
+// replaying keys.
+void SendKeyToWidget(void* widget, uint16_t virtualKey, uint8_t shift, bool release = false,
+                     bool altGr = false);
+
+// --- Application-wide hot keys ----------------------------------------------
+//
+// A desktop program on Linux cannot take keys from other programs: a hot key
+// registered here works while one of the program's windows is active. The
+// key (shift byte and virtual key, one stroke) is taken before any control
+// sees it and goes to the handler with the id it was registered with.
+
+// False when the id is taken or the key is no key.
+bool RegisterApplicationHotKey(int32_t id, uint8_t shift, uint16_t virtualKey);
+void UnregisterApplicationHotKey(int32_t id);
+bool IsApplicationHotKeyRegistered(int32_t id);
+using TApplicationHotKeyHandler = std::function<void(int32_t id)>;
+void SetApplicationHotKeyHandler(TApplicationHotKeyHandler handler);
 
 } // namespace platform

@@ -15,10 +15,26 @@
 // Ids are signed decimal numbers and must be strictly ascending; a text may
 // hold at most 255 bytes. Any fault stops the build with a message naming the
 // file and line.
+//
+// A ".hotkeys" file is the default hot-key table: "COMMAND<TAB>KEYCODE<TAB>
+// NAME" lines, the key code in hexadecimal ("0x594B04"), sorted by command.
+// It becomes N 32-bit key codes followed by the N command ids. No key may
+// stand twice, byte 3 of a key code is zero and byte 0 holds only the Shift,
+// Alt and Ctrl bits.
+//
+// A ".rows" file is the command category table: "NAME<TAB>IDS" lines, the
+// ids separated by blanks; a line that starts with a tab adds ids to the row
+// above. Each row becomes a length byte, the name and 88 32-bit slots, the
+// unused ones 0.
+//
+// Every command id of those two files except 0 needs a hint: an entry of
+// COMMANDHINTS/COMMANDHINTS.idtable among the same inputs, or a place on a
+// "%runtime-hints<TAB>IDS" line of its file (hints the program makes itself).
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -234,6 +250,138 @@ struct TResource {
     std::string Type, Name, Bytes;
 };
 
+// Command ids a table names, to be checked against the hint table once every
+// input is read.
+struct TNamedCommand {
+    std::string File;
+    int Line;
+    int32_t Id;
+};
+
+std::vector<std::string> SplitBlanks(const std::string& text) {
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    return words;
+}
+
+// The lines of a table file without comments and blank lines, with their
+// numbers; "%runtime-hints" lines go to `runtimeHints`.
+std::vector<std::pair<int, std::string>> TableLines(const std::string& path, std::set<int32_t>& runtimeHints) {
+    std::vector<std::pair<int, std::string>> result;
+    std::istringstream lines(ReadWholeFile(path));
+    std::string text;
+    int line = 0;
+    while (std::getline(lines, text)) {
+        ++line;
+        if (!text.empty() && text.back() == '\r')
+            text.pop_back();
+        if (text.empty() || text[0] == '#')
+            continue;
+        if (text.rfind("%runtime-hints\t", 0) == 0) {
+            for (const std::string& id : SplitBlanks(text.substr(15)))
+                runtimeHints.insert(ParseId(id, path, line));
+            continue;
+        }
+        result.emplace_back(line, text);
+    }
+    return result;
+}
+
+uint32_t ParseKeyCode(const std::string& text, const std::string& file, int line) {
+    if (text.size() < 3 || text.size() > 10 || text.compare(0, 2, "0x") != 0)
+        Fail(file, line, "has a key code that is not 0x and hex digits: " + text);
+    uint32_t value = 0;
+    for (size_t k = 2; k < text.size(); ++k) {
+        int digit = HexDigit(text[k]);
+        if (digit < 0)
+            Fail(file, line, "has a key code that is not 0x and hex digits: " + text);
+        value = value << 4 | uint32_t(digit);
+    }
+    return value;
+}
+
+std::string BuildHotKeyTable(const std::string& path, std::vector<TNamedCommand>& named,
+                             std::set<int32_t>& runtimeHints) {
+    std::vector<std::pair<uint32_t, int32_t>> entries;
+    std::set<uint32_t> keys;
+    for (const auto& [line, text] : TableLines(path, runtimeHints)) {
+        size_t tab = text.find('\t');
+        size_t tab2 = tab == std::string::npos ? tab : text.find('\t', tab + 1);
+        if (tab2 == std::string::npos)
+            Fail(path, line, "is not command, tab, key code, tab, key name");
+        int32_t command = ParseId(text.substr(0, tab), path, line);
+        uint32_t key = ParseKeyCode(text.substr(tab + 1, tab2 - tab - 1), path, line);
+        if (key == 0 || (key >> 24) != 0 || (key & 0xF8) != 0 || ((key >> 8) & 0xFF) == 0)
+            Fail(path, line, "has a key code that is no key: " + text.substr(tab + 1, tab2 - tab - 1));
+        if (!entries.empty() && command < entries.back().second)
+            Fail(path, line, "has command " + std::to_string(command) + ", below the command before it");
+        if (!keys.insert(key).second)
+            Fail(path, line, "has a key a second time: " + text.substr(tab + 1, tab2 - tab - 1));
+        entries.emplace_back(key, command);
+        named.push_back({path, line, command});
+    }
+    std::string out;
+    for (const auto& entry : entries)
+        AppendDWord(out, entry.first);
+    for (const auto& entry : entries)
+        AppendDWord(out, static_cast<uint32_t>(entry.second));
+    return out;
+}
+
+constexpr size_t kCategorySlots = 88;
+
+std::string BuildCategoryRows(const std::string& path, std::vector<TNamedCommand>& named,
+                              std::set<int32_t>& runtimeHints) {
+    std::vector<std::pair<std::string, std::vector<int32_t>>> rows;
+    for (const auto& [line, text] : TableLines(path, runtimeHints)) {
+        size_t tab = text.find('\t');
+        if (tab == std::string::npos)
+            Fail(path, line, "has no tab between row name and ids");
+        if (tab > 0) {
+            std::string name = EncodeText(text.substr(0, tab), path, line);
+            if (name.size() > 255)
+                Fail(path, line, "has a row name of more than 255 bytes");
+            rows.emplace_back(name, std::vector<int32_t>());
+        } else if (rows.empty()) {
+            Fail(path, line, "goes on with a row before the first");
+        }
+        for (const std::string& word : SplitBlanks(text.substr(tab + 1))) {
+            int32_t id = ParseId(word, path, line);
+            if (id == 0)
+                Fail(path, line, "has id 0, which ends a row");
+            rows.back().second.push_back(id);
+            if (rows.back().second.size() > kCategorySlots)
+                Fail(path, line, "has a row of more than 88 ids");
+            named.push_back({path, line, id});
+        }
+    }
+    std::string out;
+    for (const auto& [name, ids] : rows) {
+        out += static_cast<char>(name.size());
+        out += name;
+        for (size_t k = 0; k < kCategorySlots; ++k)
+            AppendDWord(out, k < ids.size() ? static_cast<uint32_t>(ids[k]) : 0u);
+    }
+    return out;
+}
+
+// The ids of an id-indexed string table built by BuildIdTable.
+std::set<int32_t> IdsOfTable(const std::string& table) {
+    std::set<int32_t> ids;
+    auto dword = [&](size_t at) {
+        uint32_t v = 0;
+        for (int k = 0; k < 4; ++k)
+            v |= uint32_t(uint8_t(table[at + k])) << (8 * k);
+        return v;
+    };
+    uint32_t count = dword(0);
+    for (uint32_t i = 0; i < count; ++i)
+        ids.insert(static_cast<int32_t>(dword(4 + 4 * size_t(i))));
+    return ids;
+}
+
 int Run(int argc, char** argv) {
     if (argc < 2) {
         std::cerr << "usage: qul_resgen OUTPUT.cpp FILE...\n";
@@ -241,6 +389,9 @@ int Run(int argc, char** argv) {
     }
     std::vector<TResource> resources;
     std::set<std::pair<std::string, std::string>> seen;
+    std::vector<TNamedCommand> named;
+    std::map<std::string, std::set<int32_t>> runtimeHints; // by file
+    const std::set<int32_t>* hints = nullptr;
     for (int i = 2; i < argc; ++i) {
         std::string path = argv[i];
         std::string file = BaseName(path);
@@ -251,10 +402,31 @@ int Run(int argc, char** argv) {
         CheckName(r.Name, path, "name");
         if (!seen.insert({r.Type, r.Name}).second)
             Fail(path, 0, "names resource " + r.Type + "/" + r.Name + " a second time");
-        r.Bytes = EndsWith(file, ".idtable") ? BuildIdTable(path) : ReadWholeFile(path);
+        if (EndsWith(file, ".idtable"))
+            r.Bytes = BuildIdTable(path);
+        else if (EndsWith(file, ".hotkeys"))
+            r.Bytes = BuildHotKeyTable(path, named, runtimeHints[path]);
+        else if (EndsWith(file, ".rows"))
+            r.Bytes = BuildCategoryRows(path, named, runtimeHints[path]);
+        else
+            r.Bytes = ReadWholeFile(path);
         if (r.Bytes.size() > 0x7FFFFFFF)
             Fail(path, 0, "is too large for a resource");
         resources.push_back(std::move(r));
+    }
+    std::set<int32_t> hintIds;
+    for (const TResource& r : resources)
+        if (r.Type == "COMMANDHINTS" && r.Name == "COMMANDHINTS") {
+            hintIds = IdsOfTable(r.Bytes);
+            hints = &hintIds;
+        }
+    for (const TNamedCommand& c : named) {
+        if (c.Id == 0 || runtimeHints[c.File].count(c.Id))
+            continue;
+        if (!hints)
+            Fail(c.File, c.Line, "names commands, but no COMMANDHINTS/COMMANDHINTS.idtable is given");
+        if (!hints->count(c.Id))
+            Fail(c.File, c.Line, "has command " + std::to_string(c.Id) + ", which has no hint");
     }
 
     std::ostringstream out;

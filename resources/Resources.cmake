@@ -45,3 +45,21 @@ add_test(NAME ResGenRejects.samename
           ${PROJECT_SOURCE_DIR}/tests/data/resgen/samename/T/A.idtable
           ${PROJECT_SOURCE_DIR}/tests/data/resgen/samename/T/A.txt)
 set_tests_properties(ResGenRejects.samename PROPERTIES PASS_REGULAR_EXPRESSION "a second time")
+
+# The hot-key and category tables: each case gives its hint table too.
+set(QUL_RESGEN_COMMAND_CASES
+  "keytwice|HOTKEYTABLE/HOTKEYTABLE.hotkeys|a key a second time"
+  "keybyte3|HOTKEYTABLE/HOTKEYTABLE.hotkeys|key code that is no key"
+  "nohint|HOTKEYTABLE/HOTKEYTABLE.hotkeys|command 181, which has no hint"
+  "longrow|COMMANDCATEGORIES/COMMANDCATEGORIES.rows|more than 88 ids")
+foreach(case IN LISTS QUL_RESGEN_COMMAND_CASES)
+  string(REPLACE "|" ";" parts "${case}")
+  list(GET parts 0 label)
+  list(GET parts 1 file)
+  list(GET parts 2 message)
+  set(dir ${PROJECT_SOURCE_DIR}/tests/data/resgen/${label})
+  add_test(NAME ResGenRejects.${label}
+    COMMAND qul_resgen ${CMAKE_BINARY_DIR}/generated/resgen-${label}.cpp
+            ${dir}/COMMANDHINTS/COMMANDHINTS.idtable ${dir}/${file})
+  set_tests_properties(ResGenRejects.${label} PROPERTIES PASS_REGULAR_EXPRESSION "${message}")
+endforeach()

@@ -95,6 +95,11 @@ void CNSysChar(TKeyTarget& control, TKeyMessage& message) {
         HotKeyServices().WMSysChar(message);
 }
 
+void CNSysKeyUp(TKeyTarget& control, TKeyMessage& message) {
+    if (control.RouteKeys())
+        HotKeyServices().WMSysKeyUp(message);
+}
+
 void NotifyKey(TKeyTarget& control, TKeyMessage& message) {
     switch (message.Kind) {
     case TKeyNotification::KeyDown: CNKeyDown(control, message); break;
@@ -102,7 +107,7 @@ void NotifyKey(TKeyTarget& control, TKeyMessage& message) {
     case TKeyNotification::Char: CNChar(control, message); break;
     case TKeyNotification::SysKeyDown: CNSysKeyDown(control, message); break;
     case TKeyNotification::SysChar: CNSysChar(control, message); break;
-    case TKeyNotification::SysKeyUp: break; // no notification
+    case TKeyNotification::SysKeyUp: CNSysKeyUp(control, message); break;
     }
 }
 

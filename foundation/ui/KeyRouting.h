@@ -29,6 +29,8 @@ struct THotKeyServices {
     std::function<void(platform::TKeyMessage&)> CNKeyUp = [](platform::TKeyMessage&) {};
     std::function<void(platform::TKeyMessage&)> WMSysKeyDown = [](platform::TKeyMessage&) {};
     std::function<void(platform::TKeyMessage&)> WMSysChar = [](platform::TKeyMessage&) {};
+    // System key up: releasing Alt ends an Alt+numeric-pad character code.
+    std::function<void(platform::TKeyMessage&)> WMSysKeyUp = [](platform::TKeyMessage&) {};
     // True for the first stroke of a two-stroke combination.
     std::function<bool(uint32_t keyCode)> IsPrefixKey = [](uint32_t) { return false; };
     // The text of a key code; the default is DefaultKeyCodeText.
@@ -49,6 +51,7 @@ void CNKeyUp(platform::TKeyTarget& control, platform::TKeyMessage& message);
 void CNChar(platform::TKeyTarget& control, platform::TKeyMessage& message);
 void CNSysKeyDown(platform::TKeyTarget& control, platform::TKeyMessage& message);
 void CNSysChar(platform::TKeyTarget& control, platform::TKeyMessage& message);
+void CNSysKeyUp(platform::TKeyTarget& control, platform::TKeyMessage& message);
 
 // The notification that the message's kind calls for.
 void NotifyKey(platform::TKeyTarget& control, platform::TKeyMessage& message);

@@ -357,6 +357,8 @@ void TMenuView::Build() {
         for (int i = 0; i < parent.Count(); ++i) {
             TMenuItem& item = parent.Item(i);
             m_items.push_back(&item);
+            if (!item.Visible)
+                continue;
             platform::TNativeMenuEntry entry;
             entry.Text = item.ShownText();
             entry.Separator = entry.Text == u"-";

@@ -53,6 +53,7 @@ public:
     int32_t Tag = 0;            // command id
     bool Checked = false;
     bool Enabled = true;
+    bool Visible = true; // a hidden item stays in the tree but is not shown
     bool Default = false;
     TMeasureItemEvent OnMeasureItem;
     TDrawItemEvent OnDrawItem; // the item's own drawing

@@ -1,3 +1,4 @@
+#include "commands/CommandsStartup.h"
 #include "document/Document.h"
 #include "editing/EditingStartup.h"
 #include "files/FilesStartup.h"
@@ -21,9 +22,9 @@
 // unless a library above this test's fills it.
 namespace {
 
-const char* const kLibraries[] = {"foundation", "document", "editing", "files"};
+const char* const kLibraries[] = {"foundation", "document", "editing", "files", "commands"};
 
-// Seams that a library above files fills, with that library.
+// Seams that a library above commands fills, with that library.
 const std::map<std::string, std::string> kFilledByLaterLibraries = {
     {"SetAnotherInstanceCheck", "shell"},
     {"SetFieldDateFormats", "language"},
@@ -36,7 +37,37 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
     {"SetSystemColorSource", "shell"},
     {"TAutocorrectServices.ClosingQuoteContext", "language"},
     {"TAutocorrectServices.LangOptions", "language"},
-    {"TCommandServices.ExportingSettings", "commands"},
+    {"TCommandDialogServices.ApplyFormatPaletteItem", "dialogs"},
+    {"TCommandDialogServices.FormatPaletteChanged", "dialogs"},
+    {"TCommandDialogServices.FormatPaletteCount", "dialogs"},
+    {"TCommandDialogServices.FormatPaletteItemOfKey", "dialogs"},
+    {"TCommandShellServices.CanNavigate", "shell"},
+    {"TCommandShellServices.CanPaste", "shell"},
+    {"TCommandShellServices.ClearClickAndType", "shell"},
+    {"TCommandShellServices.ClipChosen", "shell"},
+    {"TCommandShellServices.ClipCount", "shell"},
+    {"TCommandShellServices.ContextHyperlinkCount", "shell"},
+    {"TCommandShellServices.DocumentMapListsHeadings", "shell"},
+    {"TCommandShellServices.DocumentProjectOpen", "shell"},
+    {"TCommandShellServices.FullScreen", "shell"},
+    {"TCommandShellServices.HighlightedList", "shell"},
+    {"TCommandShellServices.HighlightedSection", "shell"},
+    {"TCommandShellServices.InsertCharacterByCode", "shell"},
+    {"TCommandShellServices.InternetAvailable", "shell"},
+    {"TCommandShellServices.IsDocWindowAlive", "shell"},
+    {"TCommandShellServices.IsRezudiDudeDocument", "shell"},
+    {"TCommandShellServices.ListPanelExists", "shell"},
+    {"TCommandShellServices.MainWindowEnabled", "shell"},
+    {"TCommandShellServices.OpenDocumentCount", "shell"},
+    {"TCommandShellServices.PastingDataObject", "shell"},
+    {"TCommandShellServices.RezudiDudeCollects", "shell"},
+    {"TCommandShellServices.RezudiDudeEmpty", "shell"},
+    {"TCommandShellServices.RezudiDudeVisible", "shell"},
+    {"TCommandShellServices.SomeDocumentNeedsSaving", "shell"},
+    {"TCommandShellServices.SomeWindowMinimized", "shell"},
+    {"TCommandShellServices.SomeWindowNotMinimized", "shell"},
+    {"TCommandShellServices.StyleHighlighted", "shell"},
+    {"TCommandShellServices.WindowShowState", "shell"},
     {"TDocEditingServices.RestartBackgroundSpellcheck", "language"},
     {"TDocShellServices.ActiveDocument", "shell"},
     {"TDocShellServices.BeginSensitiveOperation", "shell"},
@@ -59,7 +90,6 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
     {"TDocShellServices.UpdateProgress", "shell"},
     {"TEditingShellHooks.InsertFilesAtCaret", "shell"},
     {"TEditingShellHooks.OverwriteMode", "shell"},
-    {"TEditingShellHooks.SelectPastedText", "shell"},
     {"TEditingShellHooks.UpdateToolbars", "shell"},
     {"TEditingShellHooks.WindowResizedDuringOperation", "shell"},
     {"TEncryptedOpenServices.AskPasswordForOpening", "dialogs"},
@@ -75,7 +105,6 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
     {"TFileServices.ReadDocx", "formats"},
     {"TFileServices.ReadOdt", "formats"},
     {"TFileServices.ReadWordDoc", "formats"},
-    {"TFileServices.SetRecentDocumentsChanged", "commands"},
     {"TFileServices.ShortenPathForDisplay", "shell"},
     {"TFileServices.ShutDownSwitch", "shell"},
     {"TFileServices.SilentOpening", "shell"},
@@ -84,26 +113,15 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
     {"TFileServices.WriteDocx", "formats"},
     {"TFileServices.WriteHtml", "formats"},
     {"TFileServices.WriteWordDoc", "formats"},
-    {"TFormServices.HandleClipboardMessage", "commands"},
     {"TFormServices.MainWindowScreen", "shell"},
     {"TFormServices.PlaceFormAtBottom", "shell"},
     {"TFormServices.VerifyDownloadedProgram", "shell"},
-    {"THotKeyServices.CNKeyDown", "commands"},
-    {"THotKeyServices.CNKeyUp", "commands"},
-    {"THotKeyServices.IsPrefixKey", "commands"},
-    {"THotKeyServices.KeyCodeToText", "commands"},
-    {"THotKeyServices.WMSysChar", "commands"},
-    {"THotKeyServices.WMSysKeyDown", "commands"},
     {"TLanguageServices.AutocorrectOptionWord", "language"},
     {"TLineDrawingServices.RunSpellcheck", "language"},
     {"TLineDrawingServices.SpellingMarksShown", "language"},
     {"TLinkServices.ActivateOpenDocument", "shell"},
     {"TLinkServices.OpenPathInProgram", "shell"},
     {"TLinkServices.PutTextOnClipboard", "shell"},
-    {"TMenuServices.ButtonImageIndex", "commands"},
-    {"TMenuServices.CommandHint", "commands"},
-    {"TMenuServices.CustomizingMenus", "commands"},
-    {"TMenuServices.SetMenuImages", "commands"},
     {"TMessageBoxServices.MainWindowScreen", "shell"},
     {"TMessageBoxServices.MessageShown", "shell"},
     {"TMessageBoxServices.SetSpellCheckPausedByMessage", "language"},
@@ -122,15 +140,8 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
     {"TRefreshServices.WindowModeBits", "shell"},
     {"TSelectionServices.HideTypingPopups", "shell"},
     {"TSelectionServices.ResetMisspeltTracking", "language"},
-    {"TStyleServices.HotKeyText", "commands"},
-    {"TToolbarListServices.IsOnPopupToolbar", "commands"},
-    {"TToolbarListServices.IsOnToolbar", "commands"},
-    {"TToolbarListServices.KeepPopupToolbarOpen", "commands"},
-    {"TToolbarListServices.ListPreviewsOn", "commands"},
     {"TTypingServices.ApplyInputLanguage", "language"},
-    {"TTypingServices.FormatBrush", "commands"},
     {"TTypingServices.MouseToolMode", "shell"},
-    {"TTypingServices.ToolColor", "commands"},
     {"TUndoServices.ActivateAtNextUpkeep", "shell"},
     {"TUndoServices.EndProgress", "shell"},
     {"TUndoServices.InvalidateUI", "shell"},
@@ -142,18 +153,27 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
     {"TWordServices.IsSentenceCapException", "language"},
 };
 
-// Seams up to the editing library whose answering code is not built yet; editing's start-up
-// installs each when it is.
+// Seams whose answering code is not built yet, with the library whose start-up installs each
+// when it is.
 const std::map<std::string, std::string> kFilledWhenBuilt = {
     {"TDocEditingServices.ChangeSectionBreak", "editing"},
     {"TDocEditingServices.ChangeSectionHeaders", "editing"},
     {"TDocEditingServices.EnsureHeaderFooterStyles", "editing"},
     {"TDocEditingServices.FormatNotes", "editing"},
     {"TDocEditingServices.FormatSections", "editing"},
+    {"TMenuServices.ButtonImageIndex", "commands"},
+    {"TMenuServices.CustomizingMenus", "commands"},
+    {"TMenuServices.SetMenuImages", "commands"},
     {"TPageServices.UpdateFields", "editing"},
     {"TSelectionServices.ClearFindMarks", "editing"},
     {"TStyleServices.DocumentDefaults", "editing"},
     {"TStyleServices.ImportedList", "editing"},
+    {"TToolbarListServices.IsOnPopupToolbar", "commands"},
+    {"TToolbarListServices.IsOnToolbar", "commands"},
+    {"TToolbarListServices.KeepPopupToolbarOpen", "commands"},
+    {"TToolbarListServices.ListPreviewsOn", "commands"},
+    {"TTypingServices.FormatBrush", "commands"},
+    {"TTypingServices.ToolColor", "commands"},
 };
 
 // FIXME: calls within one library that still go through a hook, with the library; each
@@ -165,6 +185,7 @@ const std::map<std::string, std::string> kInLibraryHooks = {
 // Function members that are no call up a layer, with what they are.
 const std::map<std::string, std::string> kNotSeams = {
     {"SetPasswordDialogScript", "a test's answers to the password dialog"},
+    {"SetTickCountOverride", "a test's clock"},
     {"TEncryptedSaveHooks.AfterWrite", "a test's look at the written file"},
     {"TMarkServices.MarkAtPosition", "an argument of TField::FindReferencedNote"},
     {"TMarkServices.MarkRange", "an argument of TField::FindReferencedNote"},
@@ -240,6 +261,7 @@ TEST_F(ProgramConfigurationTest, EverySeamIsInstalledOrFilledByALaterLibrary) {
     StartDocumentEngine();
     InstallEditing();
     InstallFileFormats();
+    InstallCommands();
     const std::set<std::string> declared = DeclaredSeams();
     ASSERT_GT(declared.size(), 50u) << "the headers were found and read";
     const std::set<std::string>& installed = InstalledSeams();

@@ -1,0 +1,21 @@
+#include "commands/CommandDialogServices.h"
+
+namespace {
+
+TCommandDialogServices Defaults() {
+    TCommandDialogServices s;
+    s.FormatPaletteCount = [] { return 0; };
+    s.FormatPaletteChanged = [] { return false; };
+    s.FormatPaletteItemOfKey = [](uint32_t) { return -1; };
+    s.ApplyFormatPaletteItem = [](int32_t) {};
+    return s;
+}
+
+} // namespace
+
+TCommandDialogServices& CommandDialogServices() {
+    static TCommandDialogServices services = Defaults();
+    return services;
+}
+
+void ResetCommandDialogServices() { CommandDialogServices() = Defaults(); }

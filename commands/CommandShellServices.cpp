@@ -1,0 +1,58 @@
+#include "commands/CommandShellServices.h"
+
+#include "document/DocWindowServices.h"
+#include "document/Document.h"
+
+namespace {
+
+TDoc* RegistryActiveDocument() {
+    const TDocShellServices& shell = DocShellServices();
+    return shell.ActiveDocument ? shell.ActiveDocument() : nullptr;
+}
+
+TCommandShellServices Defaults() {
+    TCommandShellServices s;
+    s.OpenDocumentCount = [] { return RegistryActiveDocument() ? 1 : 0; };
+    s.SomeDocumentNeedsSaving = [] {
+        TDoc* doc = RegistryActiveDocument();
+        return doc && doc->NeedsSaving();
+    };
+    s.MainWindowEnabled = [] { return true; };
+    s.FullScreen = [] { return false; };
+    s.ClearClickAndType = [](TDoc&) {};
+    s.IsDocWindowAlive = [](TDoc&) { return true; };
+    s.InsertCharacterByCode = [](TDoc&, const std::string&) {};
+    s.CanPaste = [](bool& current) {
+        current = true;
+        return false;
+    };
+    s.PastingDataObject = [] { return false; };
+    s.IsRezudiDudeDocument = [](const TDoc&) { return false; };
+    s.RezudiDudeEmpty = [] { return true; };
+    s.RezudiDudeVisible = [] { return false; };
+    s.RezudiDudeCollects = [] { return false; };
+    s.DocumentProjectOpen = [] { return false; };
+    s.ContextHyperlinkCount = [](TDoc&) { return 0; };
+    s.CanNavigate = [](TDoc&, bool) { return false; };
+    s.SomeWindowMinimized = [](bool) { return false; };
+    s.SomeWindowNotMinimized = [] { return true; };
+    s.WindowShowState = [](TDoc&) { return 2; };
+    s.ClipChosen = [] { return false; };
+    s.ClipCount = [] { return 0; };
+    s.ListPanelExists = [] { return false; };
+    s.HighlightedList = [] { return -1; };
+    s.StyleHighlighted = [] { return false; };
+    s.HighlightedSection = [] { return -1; };
+    s.DocumentMapListsHeadings = [] { return false; };
+    s.InternetAvailable = [] { return false; };
+    return s;
+}
+
+} // namespace
+
+TCommandShellServices& CommandShellServices() {
+    static TCommandShellServices services = Defaults();
+    return services;
+}
+
+void ResetCommandShellServices() { CommandShellServices() = Defaults(); }

@@ -1,0 +1,91 @@
+#include "commands/CommandsStartup.h"
+
+#include "commands/CommandDialogServices.h"
+#include "commands/CommandManager.h"
+#include "commands/CommandShellServices.h"
+#include "commands/HotKeys.h"
+#include "commands/Toolbars.h"
+#include "document/Styles.h"
+#include "editing/ShellHooks.h"
+#include "files/FileServices.h"
+#include "foundation/base/Seams.h"
+#include "foundation/settings/OptionsHolder.h"
+#include "foundation/ui/CommandServices.h"
+#include "foundation/ui/FormBase.h"
+#include "foundation/ui/KeyRouting.h"
+#include "foundation/ui/Menus.h"
+#include "platform/Keys.h"
+
+#include <memory>
+
+namespace {
+
+// In the order they are made; freed the other way round.
+struct TCommandsGlobals {
+    std::unique_ptr<THotKeyManager> HotKeys;
+    std::unique_ptr<TCommandManager> Commands;
+    std::unique_ptr<TToolbarManager> Toolbars;
+};
+
+TCommandsGlobals& Globals() {
+    static TCommandsGlobals globals;
+    return globals;
+}
+
+template <class T>
+T& Made(std::unique_ptr<T>& owner) {
+    if (!owner)
+        owner = std::make_unique<T>();
+    return *owner;
+}
+
+} // namespace
+
+TCommandManager& CommandManager() { return Made(Globals().Commands); }
+THotKeyManager& HotKeyManager() { return Made(Globals().HotKeys); }
+TToolbarManager& ToolbarManager() { return Made(Globals().Toolbars); }
+
+void InstallCommands() {
+    FreeCommands();
+    ResetCommandShellServices();
+    ResetCommandDialogServices();
+    HotKeyManager().LoadFromSettings(Options().Loose);
+    CommandManager();
+    ToolbarManager();
+
+    THotKeyServices& keys = HotKeyServices();
+    keys.CNKeyDown = [](platform::TKeyMessage& m) { HotKeyManager().CNKeyDown(m); };
+    keys.CNKeyUp = [](platform::TKeyMessage& m) { HotKeyManager().CNKeyUp(m); };
+    keys.WMSysKeyDown = [](platform::TKeyMessage& m) { HotKeyManager().WMSysKeyDown(m); };
+    keys.WMSysKeyUp = [](platform::TKeyMessage& m) { HotKeyManager().WMSysKeyUp(m); };
+    keys.WMSysChar = [](platform::TKeyMessage& m) { HotKeyManager().WMSysChar(m); };
+    keys.IsPrefixKey = [](uint32_t key) { return HotKeyManager().IsPrefixKey(key); };
+    keys.KeyCodeToText = [](uint32_t key) { return HotKeyManager().KeyCodeToText(key); };
+    StyleServices().HotKeyText = [](int32_t key) { return HotKeyManager().KeyCodeToText(uint32_t(key)); };
+    platform::SetApplicationHotKeyHandler(&THotKeyManager::HandleGlobalHotKey);
+
+    MenuServices().CommandHint = [](int32_t id) { return CommandManager().GetCommandHint(id); };
+    FormServices().HandleClipboardMessage = [](platform::TClipboardRequest request) {
+        return CommandManager().HandleClipboardMessage(request);
+    };
+    CommandServices().ExportingSettings = [] { return CommandManager().HasState(kCmdStateExporting); };
+    EditingShellHooks().SelectPastedText = [] { return CommandManager().HasState(kCmdStateSelectPasted); };
+    FileServices().SetRecentDocumentsChanged = [] { CommandManager().SetState(kCmdStateRecentChanged, true); };
+
+    RecordSeams({"THotKeyServices.CNKeyDown", "THotKeyServices.CNKeyUp", "THotKeyServices.WMSysKeyDown",
+                 "THotKeyServices.WMSysKeyUp", "THotKeyServices.WMSysChar", "THotKeyServices.IsPrefixKey",
+                 "THotKeyServices.KeyCodeToText", "TStyleServices.HotKeyText", "TMenuServices.CommandHint",
+                 "TFormServices.HandleClipboardMessage", "TCommandServices.ExportingSettings",
+                 "TEditingShellHooks.SelectPastedText", "TFileServices.SetRecentDocumentsChanged"});
+}
+
+void FreeCommands() {
+    TCommandsGlobals& g = Globals();
+    for (int32_t id : std::vector<int32_t>(g.HotKeys ? g.HotKeys->RegisteredIds : std::vector<int32_t>()))
+        platform::UnregisterApplicationHotKey(id);
+    if (g.HotKeys)
+        g.HotKeys->UnregisterEscapeHotKey();
+    g.Toolbars.reset();
+    g.Commands.reset();
+    g.HotKeys.reset();
+}

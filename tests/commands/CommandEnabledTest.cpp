@@ -1,0 +1,140 @@
+#include "CommandsTestSupport.h"
+#include "document/CharFormats.h"
+#include "foundation/settings/OptionsHolder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class CommandEnabledTest : public CommandsTest {
+protected:
+    void ExpectEnabled(const std::vector<std::pair<int32_t, bool>>& cases) {
+        for (const auto& [id, enabled] : cases)
+            EXPECT_EQ(CommandManager().IsCommandEnabled(id), enabled) << id;
+    }
+};
+
+TEST_F(CommandEnabledTest, WithoutADocument) {
+    ExpectEnabled({{100, true}, {120, true}, {360, true}, {7000, true}, {6040, true}, {180, false},
+                   {3340, false}, {6000, false}, {9080, false}, {206100, false}, {200100, true}});
+}
+
+TEST_F(CommandEnabledTest, CheckStatesWithoutADocumentAreUnchecked) {
+    // Every id of the category rows, and the format ids whose states could be
+    // mixed: nothing a document decides is checked or mixed.
+    for (const TCommandCategory& row : CommandCategories())
+        for (int32_t id : row.Ids)
+            EXPECT_NE(CommandManager().GetCommandState(id), kMixed) << id;
+    for (int32_t id : {290, 875, 7200, 8100, 8101, 9080, 9180, 9270, 9320, 12120, 12160, 12180, 6170, 6174})
+        EXPECT_EQ(CommandManager().GetCommandState(id), kUnchecked) << id;
+}
+
+TEST_F(CommandEnabledTest, SaveFollowsTheDocumentsState) {
+    TDoc& doc = OpenActive("{\\rtf1 text\\par}");
+    doc.SetModified(false);
+    doc.SetFlag(kFlagUntitled, false);
+    doc.FileName = "/tmp/saved.rtf";
+    EXPECT_FALSE(CommandManager().IsCommandEnabled(180)) << "unchanged and saved";
+    TDoc fresh(THeadless::Yes);
+    fresh.SetFlag(kFlagUntitled, true); // as the registry makes a new document
+    DocShellServices().ActiveDocument = [&fresh] { return &fresh; };
+    EXPECT_TRUE(CommandManager().IsCommandEnabled(180)) << "a new empty document";
+}
+
+TEST_F(CommandEnabledTest, PasteAllFormattingNeedsBothFormats) {
+    OpenActive("{\\rtf1 text\\par}");
+    TCommandManager& m = CommandManager();
+    EXPECT_FALSE(m.IsCommandEnabled(3511));
+    m.ParFormatCopied = true;
+    EXPECT_FALSE(m.IsCommandEnabled(3511));
+    m.CharFormatCopied = true;
+    EXPECT_TRUE(m.IsCommandEnabled(3511));
+}
+
+TEST_F(CommandEnabledTest, Preview) {
+    TDoc& doc = OpenActive("{\\rtf1 text\\par}");
+    doc.PrintPreview = true;
+    ExpectEnabled({{845, false}, {6000, false}, {8100, false}, {750, true}});
+    doc.PrintPreview = false;
+    ExpectEnabled({{845, true}, {6000, true}, {8100, true}, {750, false}});
+}
+
+TEST_F(CommandEnabledTest, FullScreenKeepsOnlyWhatFsGuiNames) {
+    OpenActive("{\\rtf1 text\\par}");
+    bool fullScreen = true;
+    CommandShellServices().FullScreen = [&] { return fullScreen; };
+    Options().FS_GUI = 0;
+    ExpectEnabled({{6040, false}, {6060, false}, {6080, false}, {6100, false}, {6140, false}, {6500, false},
+                   {7000, true}});
+    Options().FS_GUI = 0x02 | 0x04 | 0x20;
+    ExpectEnabled({{6040, true}, {6060, true}, {6100, true}, {6140, false}});
+    fullScreen = false;
+    ExpectEnabled({{6140, true}, {6500, true}});
+    Options().FS_GUI = 128;
+}
+
+TEST_F(CommandEnabledTest, BreaksNeedTheMainText) {
+    TDoc& doc = OpenActive("{\\rtf1{\\header Head\\par}Body{\\footnote Note}\\par}");
+    ASSERT_GT(doc.StoryCounts[kStoryFootnotes], 0);
+    ASSERT_GT(doc.StoryCounts[kStoryHeadersFooters], 0);
+    EXPECT_TRUE(CommandManager().IsCommandEnabled(3002));
+    EXPECT_FALSE(CommandManager().IsCommandEnabled(7300));
+
+    const int32_t note = doc.StoryFirstParagraph(kStoryFootnotes);
+    doc.SetCaretAt(note, 0, 0, 0);
+    EXPECT_FALSE(CommandManager().IsCommandEnabled(3002)) << "the caret in a footnote";
+
+    const int32_t header = doc.StoryFirstParagraph(kStoryHeadersFooters);
+    doc.SetCaretAt(header, 0, 0, 0);
+    doc.EditedHeaderFooter = 1;
+    EXPECT_FALSE(CommandManager().IsCommandEnabled(3002)) << "the caret in a header being edited";
+    EXPECT_TRUE(CommandManager().IsCommandEnabled(7300));
+    EXPECT_FALSE(CommandManager().IsCommandEnabled(5051)) << "no footnote in a header";
+    doc.EditedHeaderFooter = kNoObject;
+}
+
+TEST_F(CommandEnabledTest, ActivateDocumentByNumber) {
+    OpenActive("{\\rtf1 text\\par}");
+    int32_t open = 2;
+    CommandShellServices().OpenDocumentCount = [&] { return open; };
+    EXPECT_FALSE(CommandManager().IsCommandEnabled(90107));
+    EXPECT_TRUE(CommandManager().IsCommandEnabled(90400));
+    open = 3;
+    EXPECT_TRUE(CommandManager().IsCommandEnabled(90107));
+}
+
+TEST_F(CommandEnabledTest, ThePasteAnswerIsKeptUntilTheClipboardChanges) {
+    OpenActive("{\\rtf1 text\\par}");
+    int asked = 0;
+    bool canPaste = true;
+    CommandShellServices().CanPaste = [&](bool& current) {
+        ++asked;
+        current = true;
+        return canPaste;
+    };
+    EXPECT_TRUE(CommandManager().IsCommandEnabled(3360));
+    canPaste = false;
+    EXPECT_TRUE(CommandManager().IsCommandEnabled(3400)) << "the answer stays";
+    EXPECT_TRUE(CommandManager().IsCommandEnabled(203500)) << "paste in a format follows paste";
+    EXPECT_EQ(asked, 1);
+    CommandManager().SetState(kCmdStatePasteStale, true);
+    EXPECT_FALSE(CommandManager().IsCommandEnabled(3360));
+    EXPECT_EQ(asked, 2);
+}
+
+TEST_F(CommandEnabledTest, CheckStatesOfTheSelection) {
+    TDoc& doc = OpenActive("{\\rtf1 \\qc {\\b bold}plain\\par}");
+    doc.SetSelection(0, 0, 0, 4, 0);
+    doc.UpdateSelectionFormats();
+    TCommandManager& m = CommandManager();
+    EXPECT_EQ(m.GetCommandState(12120), kChecked);
+    EXPECT_EQ(m.GetCommandState(9081), kChecked);
+    EXPECT_EQ(m.GetCommandState(9080), kUnchecked);
+    doc.SetSelection(0, 0, 0, 9, 0);
+    doc.UpdateSelectionFormats();
+    EXPECT_EQ(m.GetCommandState(12120), kMixed) << "bold and plain text";
+    EXPECT_EQ(m.GetCommandState(8101), kChecked);
+    EXPECT_EQ(m.GetCommandState(8100), kUnchecked);
+}
+
+} // namespace
