@@ -6,16 +6,27 @@
 #include "foundation/TextUtils.h"
 #include "platform/AtomicFile.h"
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 bool IsBlank(uint8_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Bytes the text decoder copies as they are: printable ASCII other than the
+// reference start and the two terminators.
+constexpr auto kPlain = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 32; c < 0x80; ++c)
+        plain[static_cast<size_t>(c)] = c != '&' && c != '<' && c != '"';
+    return plain;
+}();
 
 void AppendCodePoint(std::u16string& out, uint32_t c) {
     if (c < 0x10000) {
@@ -80,6 +91,8 @@ TXML& EmptyElementForWriting() { return const_cast<TXML&>(EmptyXMLElement()); }
 
 // Scans the bytes in place with one moving position; no token list. The
 // nesting is kept on an explicit stack, so hostile depth costs no C++ stack.
+// Children are gathered on one shared stack and each element's go into the
+// arena in one piece when it closes.
 class TXMLParser {
 public:
     TXMLParser(TXMLContext& context, const uint8_t* data, size_t size) : m_context(context), m_p(data) {
@@ -89,26 +102,29 @@ public:
     }
 
     std::unique_ptr<TXML> ParseRoot() {
-        std::unique_ptr<TXML> root;
         // Anything before the first "<" (a byte-order mark, stray text) and
         // every construct that is no element is skipped until the root.
-        while (!root) {
+        for (;;) {
             if (!SkipTo('<'))
                 return nullptr;
             TConstruct c = ParseConstruct(nullptr, false);
             if (!c.Element)
                 continue;
-            root = std::move(c.Element);
+            std::unique_ptr<TXML> root(c.Element);
             if (c.Open)
                 ParseContent(*root);
+            return root;
         }
-        return root;
     }
 
 private:
     struct TConstruct {
-        std::unique_ptr<TXML> Element;
+        TXML* Element = nullptr;
         bool Open = false; // a start tag: content follows
+    };
+    struct TOpen {
+        TXML* Element;
+        size_t FirstChild; // in m_children
     };
 
     bool SkipTo(uint8_t c) {
@@ -121,16 +137,29 @@ private:
             ++m_p;
     }
 
+    void Close() {
+        TOpen& top = m_open.back();
+        TXML& e = *top.Element;
+        const size_t count = m_children.size() - top.FirstChild;
+        if (count > 0) {
+            e.m_children = static_cast<TXML**>(m_context.m_arena.allocate(count * sizeof(TXML*), alignof(TXML*)));
+            std::copy(m_children.begin() + static_cast<std::ptrdiff_t>(top.FirstChild), m_children.end(),
+                      e.m_children);
+            e.m_childCount = e.m_childCapacity = static_cast<uint32_t>(count);
+            m_children.resize(top.FirstChild);
+        }
+        m_open.pop_back();
+    }
+
     // The content of an open element and of everything opened inside it, up
     // to its end tag or the end of the data. Elements nested beyond the
     // depth limit are parsed into nothing.
     void ParseContent(TXML& top) {
-        std::vector<TXML*> open{&top};
+        m_open.push_back({&top, m_children.size()});
         size_t skipped = 0;
-        while (!open.empty() && m_p < m_end) {
-            TXML* current = skipped ? nullptr : open.back();
+        while (!m_open.empty() && m_p < m_end) {
             if (*m_p != '<') {
-                ParseText(current);
+                ParseText(skipped ? nullptr : &m_open.back());
                 continue;
             }
             if (m_p + 1 < m_end && m_p[1] == '/') {
@@ -139,22 +168,24 @@ private:
                 if (skipped)
                     --skipped;
                 else
-                    open.pop_back();
+                    Close();
                 continue;
             }
-            const bool tooDeep = skipped > 0 || open.size() >= kXMLMaxDepth;
-            TConstruct c = ParseConstruct(current, tooDeep);
+            const bool tooDeep = skipped > 0 || m_open.size() >= kXMLMaxDepth;
+            TConstruct c = ParseConstruct(tooDeep ? nullptr : m_open.back().Element, tooDeep);
             if (tooDeep) {
                 skipped += c.Open ? 1 : 0;
                 continue;
             }
             if (!c.Element)
                 continue;
-            TXML* child = c.Element.get();
-            current->m_children.push_back(std::move(c.Element));
+            m_children.push_back(c.Element);
             if (c.Open)
-                open.push_back(child);
+                m_open.push_back({c.Element, m_children.size()});
         }
+        // Elements whose data ended before their end tags are complete as read.
+        while (!m_open.empty())
+            Close();
     }
 
     // At a "<": a comment, another construct that is skipped, or an element
@@ -174,11 +205,12 @@ private:
         }
         TConstruct c;
         if (!discard) {
-            c.Element.reset(new TXML(m_context, std::string(name)));
+            // The root is its caller's; everything below it is the arena's.
+            c.Element = parent ? TXML::NewInArena(m_context, KeepName(name)) : new TXML(m_context, name);
             if (parent)
                 c.Element->m_preserveSpace = parent->m_preserveSpace;
         }
-        c.Open = ParseAttributes(c.Element.get());
+        c.Open = ParseAttributes(c.Element);
         return c;
     }
 
@@ -221,12 +253,12 @@ private:
         const size_t equals = inner.find('=');
         if (equals == std::string_view::npos)
             return;
-        auto element = std::unique_ptr<TXML>(new TXML(m_context, std::string(inner.substr(0, equals))));
+        TXML* element = TXML::NewInArena(m_context, KeepName(inner.substr(0, equals)));
         element->m_preserveSpace = parent->m_preserveSpace;
         const std::string_view value = inner.substr(equals + 1);
         // Written as UTF-8; a value in the program's code page still reads.
-        element->m_text = IsValidUtf8(value) ? Utf8ToWide(value) : AnsiToWide(value, UserCodePage);
-        parent->m_children.push_back(std::move(element));
+        element->m_text = m_context.Keep(IsValidUtf8(value) ? Utf8ToWide(value) : AnsiToWide(value, UserCodePage));
+        m_children.push_back(element);
     }
 
     // True when the start tag ended with ">", so that content follows.
@@ -256,37 +288,58 @@ private:
             if (m_p >= m_end || *m_p != '"')
                 continue;
             ++m_p;
-            std::u16string value;
-            Decode('"', value);
+            m_scratch.clear();
+            Decode('"', m_scratch);
             if (m_p < m_end)
                 ++m_p;
             if (!element || name.empty())
                 continue;
+            const int32_t index = element->NextAttributeIndex();
+            m_context.XMLAttrNames.push_back(KeepName(name));
+            m_context.XMLAttrValues.push_back(m_context.Keep(m_scratch));
+            element->TakeAttribute(index);
             if (!m_context.XMLOdtMode && name == "xml:space")
-                element->m_preserveSpace = value != u"default";
-            element->AppendAttribute(std::string(name), std::move(value));
+                element->m_preserveSpace = m_scratch != u"default";
         }
     }
 
-    void ParseText(TXML* element) {
-        if (!element) {
-            m_scratch.clear();
+    void ParseText(TOpen* open) {
+        m_scratch.clear();
+        if (!open) {
             Decode('<', m_scratch);
             return;
         }
-        const bool trim = m_context.XMLOdtMode ? !OdtKeepsSpaces(element->m_name) : !element->m_preserveSpace;
+        TXML& element = *open->Element;
+        const bool trim = m_context.XMLOdtMode ? !OdtKeepsSpaces(element.m_name) : !element.m_preserveSpace;
         if (m_context.XMLMixedContent) {
-            auto run = std::unique_ptr<TXML>(new TXML(m_context, "content:qwp"));
-            run->m_preserveSpace = element->m_preserveSpace;
-            Decode('<', run->m_text);
+            TXML* run = TXML::NewInArena(m_context, KeepName("content:qwp"));
+            run->m_preserveSpace = element.m_preserveSpace;
+            Decode('<', m_scratch);
             if (trim)
-                TrimSpaces(run->m_text);
-            element->m_children.push_back(std::move(run));
+                TrimSpaces(m_scratch);
+            run->m_text = m_context.Keep(m_scratch);
+            m_children.push_back(run);
             return;
         }
-        Decode('<', element->m_text);
+        // Runs after the first are rare (text around a child): the whole
+        // text is put together again, and trimmed as a whole.
+        if (!element.m_text.empty())
+            m_scratch.assign(element.m_text);
+        Decode('<', m_scratch);
         if (trim)
-            TrimSpaces(element->m_text);
+            TrimSpaces(m_scratch);
+        element.m_text = m_context.Keep(m_scratch);
+    }
+
+    // A part repeats a few dozen names a million times: each is kept once.
+    std::string_view KeepName(std::string_view name) {
+        uint32_t hash = 2166136261u;
+        for (const char c : name)
+            hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
+        std::string_view& slot = m_names[hash % m_names.size()];
+        if (slot != name)
+            slot = m_context.Keep(name);
+        return slot;
     }
 
     uint8_t At(size_t k) const { return m_p + k < m_end ? m_p[k] : 0; }
@@ -298,10 +351,13 @@ private:
         while (m_p < m_end) {
             // Plain printable ASCII in one go.
             const uint8_t* run = m_p;
-            while (m_p < m_end && *m_p >= 32 && *m_p < 0x80 && *m_p != terminator && *m_p != '&')
+            while (m_p < m_end && kPlain[*m_p])
                 ++m_p;
-            if (m_p != run)
-                out.append(run, m_p);
+            if (m_p != run) {
+                const size_t at = out.size();
+                out.resize(at + static_cast<size_t>(m_p - run));
+                std::copy(run, m_p, out.begin() + static_cast<std::ptrdiff_t>(at));
+            }
             if (m_p >= m_end)
                 return;
             const uint8_t c = *m_p;
@@ -309,6 +365,9 @@ private:
                 return;
             if (c == '&') {
                 DecodeReference(out);
+            } else if (c < 0x80 && c >= 32) {
+                out.push_back(c); // the other terminator
+                ++m_p;
             } else if (c < 32) {
                 ++m_p; // controls, tab, CR and LF included, are not text here
             } else if (c >= 0xC0 && c <= 0xDF) {
@@ -377,12 +436,15 @@ private:
     TXMLContext& m_context;
     const uint8_t* m_p;
     const uint8_t* m_end;
+    std::vector<TOpen> m_open;
+    std::vector<TXML*> m_children;
     std::u16string m_scratch;
+    std::array<std::string_view, 512> m_names{};
 };
 
 namespace {
 
-TXML& Keep(TXMLContext& context, std::unique_ptr<TXML> root, const std::string& name, TXMLRoots* list) {
+TXML& Keep(TXMLContext& context, std::unique_ptr<TXML> root, std::string_view name, TXMLRoots* list) {
     if (!root)
         return EmptyElementForWriting();
     root->SetFileName(name);
@@ -438,17 +500,17 @@ public:
             m_out += "\r\n";
         if (e.m_extensionComment) {
             m_out += "<!-- ";
-            m_out += e.m_name;
+            m_out.append(e.m_name);
             m_out += '=';
             AppendUtf8(e.m_text, nullptr);
             m_out += " -->";
             return;
         }
         m_out += '<';
-        m_out += e.m_name;
+        m_out.append(e.m_name);
         for (int32_t k = e.m_firstAttribute; k >= 0 && k <= e.m_lastAttribute; ++k) {
             m_out += ' ';
-            m_out += m_context->XMLAttrNames[static_cast<size_t>(k)];
+            m_out.append(m_context->XMLAttrNames[static_cast<size_t>(k)]);
             m_out += "=\"";
             AppendUtf8(m_context->XMLAttrValues[static_cast<size_t>(k)], "\"'");
             m_out += '"';
@@ -456,18 +518,18 @@ public:
         if (m_context && m_context->XMLWritePreserveSpace && !e.m_text.empty() &&
             (e.m_text.front() == u' ' || e.m_text.back() == u' '))
             m_out += " xml:space=\"preserve\"";
-        if (e.m_text.empty() && e.m_children.empty()) {
+        if (e.m_text.empty() && e.m_childCount == 0) {
             m_out += "/>";
             return;
         }
         m_out += '>';
         AppendUtf8(e.m_text, "");
-        for (const auto& child : e.m_children)
-            Write(*child);
-        if (!e.m_children.empty() && lineBreaks)
+        for (uint32_t i = 0; i < e.m_childCount; ++i)
+            Write(*e.m_children[i]);
+        if (e.m_childCount > 0 && lineBreaks)
             m_out += "\r\n";
         m_out += "</";
-        m_out += e.m_name;
+        m_out.append(e.m_name);
         m_out += '>';
     }
 
@@ -532,14 +594,71 @@ private:
 
 // --- The element -----------------------------------------------------------------
 
-TXMLContext::TXMLContext() = default;
+namespace {
+
+// Large blocks of the arena come straight from the kernel, marked for huge
+// pages: a big part touches hundreds of megabytes once, and faulting them in
+// 4 KiB at a time would cost more than parsing.
+class THugeBlocks final : public std::pmr::memory_resource {
+    static constexpr size_t kHuge = size_t{2} << 20;
+    void* do_allocate(size_t bytes, size_t alignment) override {
+        if (bytes < 2 * kHuge)
+            return std::pmr::new_delete_resource()->allocate(bytes, alignment);
+        void* block = ::mmap(nullptr, Rounded(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (block == MAP_FAILED)
+            throw std::bad_alloc();
+        ::madvise(block, Rounded(bytes), MADV_HUGEPAGE);
+        return block;
+    }
+    void do_deallocate(void* block, size_t bytes, size_t alignment) override {
+        if (bytes < 2 * kHuge)
+            std::pmr::new_delete_resource()->deallocate(block, bytes, alignment);
+        else
+            ::munmap(block, Rounded(bytes));
+    }
+    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+    static size_t Rounded(size_t bytes) { return (bytes + kHuge - 1) / kHuge * kHuge; }
+};
+
+std::pmr::memory_resource* HugeBlocks() {
+    static THugeBlocks blocks;
+    return &blocks;
+}
+
+} // namespace
+
+TXMLContext::TXMLContext() : m_arena(size_t{64} << 10, HugeBlocks()) {}
 TXMLContext::~TXMLContext() = default;
+
+std::string_view TXMLContext::Keep(std::string_view text) {
+    if (text.empty())
+        return {};
+    auto* place = static_cast<char*>(m_arena.allocate(text.size(), 1));
+    std::copy(text.begin(), text.end(), place);
+    return {place, text.size()};
+}
+
+std::u16string_view TXMLContext::Keep(std::u16string_view text) {
+    if (text.empty())
+        return {};
+    auto* place = static_cast<char16_t*>(m_arena.allocate(text.size() * sizeof(char16_t), alignof(char16_t)));
+    std::copy(text.begin(), text.end(), place);
+    return {place, text.size()};
+}
 
 TXML::TXML() { m_relationships = this; }
 
-TXML::TXML(TXMLContext& context, std::string name) : m_context(&context), m_name(std::move(name)) {}
+TXML::TXML(TXMLContext& context, std::string_view name) : m_context(&context), m_name(context.Keep(name)) {}
 
+// The children are the arena's: they go when the context does.
 TXML::~TXML() = default;
+
+TXML* TXML::NewInArena(TXMLContext& context, std::string_view keptName) {
+    void* place = context.m_arena.allocate(sizeof(TXML), alignof(TXML));
+    TXML* e = new (place) TXML(context, {});
+    e->m_name = keptName;
+    return e;
+}
 
 const TXML& EmptyXMLElement() {
     static TXML empty;
@@ -551,9 +670,9 @@ void TXML::CheckWritable() const {
         throw std::logic_error("the empty XML element cannot be changed");
 }
 
-void TXML::SetText(std::u16string text) {
+void TXML::SetText(std::u16string_view text) {
     CheckWritable();
-    m_text = std::move(text);
+    m_text = m_context->Keep(text);
 }
 
 void TXML::SetExtensionComment(bool on) {
@@ -561,9 +680,10 @@ void TXML::SetExtensionComment(bool on) {
     m_extensionComment = on;
 }
 
-void TXML::SetFileName(std::string fileName) {
+void TXML::SetFileName(std::string_view fileName) {
     CheckWritable();
-    m_fileName = std::move(fileName);
+    void* place = m_context->m_arena.allocate(sizeof(std::string_view), alignof(std::string_view));
+    m_fileName = new (place) std::string_view(m_context->Keep(fileName));
 }
 
 const TXML& TXML::Relationships() const { return m_relationships ? *m_relationships : EmptyXMLElement(); }
@@ -577,24 +697,25 @@ size_t TXML::AttributeCount() const {
     return m_firstAttribute < 0 ? 0 : static_cast<size_t>(m_lastAttribute - m_firstAttribute + 1);
 }
 
-const std::string& TXML::AttributeName(size_t index) const {
+std::string_view TXML::AttributeName(size_t index) const {
     return m_context->XMLAttrNames.at(static_cast<size_t>(m_firstAttribute) + index);
 }
 
-const std::u16string& TXML::AttributeValue(size_t index) const {
+std::u16string_view TXML::AttributeValue(size_t index) const {
     return m_context->XMLAttrValues.at(static_cast<size_t>(m_firstAttribute) + index);
 }
 
 const TXML& TXML::FindChild(std::string_view name) const {
-    for (const auto& child : m_children)
-        if (child->m_name == name)
-            return *child;
+    for (uint32_t i = 0; i < m_childCount; ++i)
+        if (m_children[i]->m_name == name)
+            return *m_children[i];
     return EmptyXMLElement();
 }
 
 const TXML& TXML::FindChildWithAttribute(std::string_view name, std::string_view attribute,
                                          std::u16string_view value) const {
-    for (const auto& child : m_children) {
+    for (uint32_t i = 0; i < m_childCount; ++i) {
+        const TXML* child = m_children[i];
         if (child->m_name != name)
             continue;
         for (size_t k = 0; k < child->AttributeCount(); ++k)
@@ -617,8 +738,8 @@ bool TXML::FindAttribute(std::string_view name, std::u16string& value) const {
 bool TXML::FindWAttribute(std::string_view name, std::string& value) const {
     value.clear();
     for (size_t k = 0; k < AttributeCount(); ++k) {
-        const std::string& n = AttributeName(k);
-        if (n.size() == name.size() + 2 && n.starts_with("w:") && std::string_view(n).substr(2) == name) {
+        const std::string_view n = AttributeName(k);
+        if (n.size() == name.size() + 2 && n.starts_with("w:") && n.substr(2) == name) {
             WideToAnsi(AttributeValue(k), UserCodePage, value);
             return true;
         }
@@ -626,36 +747,52 @@ bool TXML::FindWAttribute(std::string_view name, std::string& value) const {
     return false;
 }
 
-TXML& TXML::AddChild(std::string name) {
+void TXML::AppendChild(TXML* child) {
+    if (m_childCount == m_childCapacity) {
+        const uint32_t capacity = m_childCapacity ? 2 * m_childCapacity : 4;
+        auto** grown =
+            static_cast<TXML**>(m_context->m_arena.allocate(capacity * sizeof(TXML*), alignof(TXML*)));
+        std::copy(m_children, m_children + m_childCount, grown);
+        m_children = grown;
+        m_childCapacity = capacity;
+    }
+    m_children[m_childCount++] = child;
+}
+
+TXML& TXML::AddChild(std::string_view name) {
     CheckWritable();
-    m_children.push_back(std::make_unique<TXML>(*m_context, std::move(name)));
-    return *m_children.back();
+    TXML* child = NewInArena(*m_context, m_context->Keep(name));
+    AppendChild(child);
+    return *child;
 }
 
 TXML& TXML::AddWChild(std::string_view name) { return AddChild("w:" + std::string(name)); }
 
-void TXML::AppendAttribute(std::string name, std::u16string value) {
-    std::vector<std::string>& names = m_context->XMLAttrNames;
-    const int32_t index = static_cast<int32_t>(names.size());
+int32_t TXML::NextAttributeIndex() const {
+    const int32_t index = static_cast<int32_t>(m_context->XMLAttrNames.size());
     if (m_firstAttribute >= 0 && m_lastAttribute != index - 1)
         throw std::logic_error("attributes of an XML element must be added together");
-    names.push_back(std::move(name));
-    m_context->XMLAttrValues.push_back(std::move(value));
+    return index;
+}
+
+void TXML::TakeAttribute(int32_t index) {
     if (m_firstAttribute < 0)
         m_firstAttribute = index;
     m_lastAttribute = index;
 }
 
-void TXML::AddAttribute(std::string name, std::string_view value) {
-    CheckWritable();
-    AppendAttribute(std::move(name), AnsiToWide(value, UserCodePage));
+void TXML::AddAttribute(std::string_view name, std::string_view value) {
+    AddAttributeW(name, AnsiToWide(value, UserCodePage));
 }
 
 void TXML::AddWAttribute(std::string_view name, std::string_view value) { AddAttribute("w:" + std::string(name), value); }
 
-void TXML::AddAttributeW(std::string name, std::u16string value) {
+void TXML::AddAttributeW(std::string_view name, std::u16string_view value) {
     CheckWritable();
-    AppendAttribute(std::move(name), std::move(value));
+    const int32_t index = NextAttributeIndex();
+    m_context->XMLAttrNames.push_back(m_context->Keep(name));
+    m_context->XMLAttrValues.push_back(m_context->Keep(value));
+    TakeAttribute(index);
 }
 
 std::string TXML::SaveToString(std::string_view header) const {
@@ -666,8 +803,9 @@ std::string TXML::SaveToString(std::string_view header) const {
 
 void TXML::SaveToFile(std::string_view header) const {
     const std::string bytes = SaveToString(header);
-    CreateFolderTree(platform::FolderOf(m_fileName));
+    const std::string fileName(FileName());
+    CreateFolderTree(platform::FolderOf(fileName));
     std::string error;
-    if (!platform::WriteFileAtomically(m_fileName, bytes, &error))
-        throw EFileError("Error writing file \"" + m_fileName + "\".", m_fileName, true);
+    if (!platform::WriteFileAtomically(fileName, bytes, &error))
+        throw EFileError("Error writing file \"" + fileName + "\".", fileName, true);
 }

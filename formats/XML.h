@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,10 +30,20 @@ public:
     TXMLContext(const TXMLContext&) = delete;
     TXMLContext& operator=(const TXMLContext&) = delete;
 
+private:
+    friend class TXML;
+    friend class TXMLParser;
+    // Every element below a root, and the names, texts and attribute strings
+    // of all trees, live here and are given back at once when the context
+    // ends: a part of a million elements costs no million frees. Declared
+    // first, so freed last.
+    std::pmr::monotonic_buffer_resource m_arena;
+
+public:
     // Attribute k of any element has name k and value k; an element owns one
-    // contiguous range of indexes.
-    std::vector<std::string> XMLAttrNames;
-    std::vector<std::u16string> XMLAttrValues;
+    // contiguous range of indexes. The strings lie in the context.
+    std::vector<std::string_view> XMLAttrNames;
+    std::vector<std::u16string_view> XMLAttrValues;
 
     // "xml:space" is not interpreted; whitespace is trimmed by element name.
     bool XMLOdtMode = false;
@@ -48,6 +59,10 @@ public:
 
     // Declared last: freed before the pools.
     TXMLRoots Roots;
+
+private:
+    std::string_view Keep(std::string_view text);
+    std::u16string_view Keep(std::u16string_view text);
 };
 
 // Nesting deeper than this is skipped, content and all.
@@ -57,30 +72,31 @@ constexpr size_t kXMLMaxFileSize = size_t{256} << 20;
 
 class TXML {
 public:
-    TXML(TXMLContext& context, std::string name);
+    // A root, owned by its creator; its descendants belong to the context.
+    TXML(TXMLContext& context, std::string_view name);
     ~TXML();
     TXML(const TXML&) = delete;
     TXML& operator=(const TXML&) = delete;
 
     // With its prefix, as written ("w:p", "office:body").
-    const std::string& Name() const { return m_name; }
+    std::string_view Name() const { return m_name; }
     // All text runs of the element, joined.
-    const std::u16string& Text() const { return m_text; }
-    void SetText(std::u16string text);
+    std::u16string_view Text() const { return m_text; }
+    void SetText(std::u16string_view text);
     bool PreserveSpace() const { return m_preserveSpace; }
     // Written as an extension comment instead of a tag.
     bool ExtensionComment() const { return m_extensionComment; }
     void SetExtensionComment(bool on);
     // On a root: the file it was read from or is written to.
-    const std::string& FileName() const { return m_fileName; }
-    void SetFileName(std::string fileName);
+    std::string_view FileName() const { return m_fileName ? *m_fileName : std::string_view(); }
+    void SetFileName(std::string_view fileName);
     // On the root of a package part: the root of the part's relationships;
     // EmptyXMLElement() when none was loaded. Setting it on EmptyXMLElement()
     // changes nothing.
     const TXML& Relationships() const;
     void SetRelationships(const TXML& relationships);
 
-    size_t Count() const { return m_children.size(); }
+    size_t Count() const { return m_childCount; }
     const TXML& Child(size_t index) const { return *m_children[index]; }
     TXML& Child(size_t index) { return *m_children[index]; }
 
@@ -88,8 +104,8 @@ public:
     int32_t FirstAttribute() const { return m_firstAttribute; }
     int32_t LastAttribute() const { return m_lastAttribute; }
     size_t AttributeCount() const;
-    const std::string& AttributeName(size_t index) const;
-    const std::u16string& AttributeValue(size_t index) const;
+    std::string_view AttributeName(size_t index) const;
+    std::u16string_view AttributeValue(size_t index) const;
 
     // Lookups compare names and values exactly. What they do not find is
     // EmptyXMLElement(), on which every lookup finds nothing again.
@@ -105,12 +121,12 @@ public:
 
     // An element's attributes are added one after another, before any other
     // element gets one: they must stay one range in the pools.
-    TXML& AddChild(std::string name);
+    TXML& AddChild(std::string_view name);
     TXML& AddWChild(std::string_view name);
     // An 8-bit value is widened through the program's code page.
-    void AddAttribute(std::string name, std::string_view value);
+    void AddAttribute(std::string_view name, std::string_view value);
     void AddWAttribute(std::string_view name, std::string_view value);
-    void AddAttributeW(std::string name, std::u16string value);
+    void AddAttributeW(std::string_view name, std::u16string_view value);
 
     // The header text unchanged (the caller's XML declaration), then the tree
     // as UTF-8.
@@ -124,19 +140,29 @@ private:
     friend class TXMLWriter;
     friend const TXML& EmptyXMLElement();
     TXML();
+    // An element of the context's arena, never freed on its own; the name
+    // already lies in the context.
+    static TXML* NewInArena(TXMLContext& context, std::string_view keptName);
     void CheckWritable() const;
-    void AppendAttribute(std::string name, std::u16string value);
+    // The index the next attribute takes, checked to keep the range whole.
+    int32_t NextAttributeIndex() const;
+    void TakeAttribute(int32_t index);
+    void AppendChild(TXML* child);
 
     TXMLContext* m_context = nullptr;
-    std::string m_name;
-    std::u16string m_text;
-    std::vector<std::unique_ptr<TXML>> m_children;
+    std::string_view m_name;
+    std::u16string_view m_text;
+    // The children: an array in the arena.
+    TXML** m_children = nullptr;
+    uint32_t m_childCount = 0;
+    uint32_t m_childCapacity = 0;
     int32_t m_firstAttribute = -1;
     int32_t m_lastAttribute = -1;
     bool m_preserveSpace = false;
     bool m_extensionComment = false;
-    std::string m_fileName;
     const TXML* m_relationships = nullptr;
+    // Only roots have one; kept in the arena.
+    const std::string_view* m_fileName = nullptr;
 };
 
 // The one shared element that lookups return when they find nothing: no

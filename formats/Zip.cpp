@@ -596,12 +596,13 @@ const TPackedFile* TUnpackedZip::Find(std::string_view name) const {
     return const_cast<TUnpackedZip*>(this)->FindMutable(name);
 }
 
-std::vector<uint8_t> TUnpackedZip::Unpack(const TPackedFile& file) {
+void TUnpackedZip::Unpack(const TPackedFile& file, std::vector<uint8_t>& bytes) {
     const size_t offset = static_cast<size_t>(file.Entry.DataOffset);
-    if (m_inflated + file.Entry.Size > kZipArchiveCap)
+    if (m_inflated + file.Entry.Size > kZipArchiveCap) {
+        bytes.clear();
         throw EDecompressionError("The archive unpacks to more than the program reads.", offset);
+    }
     const TByteSource source{-1, m_image.data(), static_cast<int64_t>(m_image.size())};
-    std::vector<uint8_t> bytes;
     const TZipRead result =
         ReadZipEntryData(source, file.Entry, {kZipEntryCap, kZipFreeInflation, kZipInflationRatio}, bytes);
     if (result == TZipRead::TooLarge)
@@ -610,15 +611,15 @@ std::vector<uint8_t> TUnpackedZip::Unpack(const TPackedFile& file) {
     m_inflated += file.Entry.Size;
     if (result != TZipRead::Done)
         throw EDecompressionError("An entry of the archive is damaged.", offset);
-    return bytes;
 }
 
 bool TUnpackedZip::ReadEntry(std::string_view name, std::vector<uint8_t>& bytes) {
-    bytes.clear();
     const TPackedFile* file = Find(name);
-    if (!file)
+    if (!file) {
+        bytes.clear();
         return false;
-    bytes = Unpack(*file);
+    }
+    Unpack(*file, bytes);
     return true;
 }
 
@@ -661,7 +662,8 @@ bool TUnpackedZip::ExtractFile(const std::string& fullPath, const std::string& t
         return false;
     if (targetFile.empty() && file->Extracted)
         return true;
-    const std::vector<uint8_t> bytes = Unpack(*file);
+    std::vector<uint8_t> bytes;
+    Unpack(*file, bytes);
     if (targetFile.empty()) {
         WriteOwnPath(*file, bytes);
         file->Extracted = true;

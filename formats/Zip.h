@@ -154,9 +154,10 @@ public:
     // Letter case ignored; null when there is none.
     const TPackedFile* Find(std::string_view name) const;
 
-    // The entry's bytes, inflated in memory. False when there is no such
+    // The entry's bytes, inflated in memory (into the buffer as it is, so a
+    // buffer kept between calls is reused). False when there is no such
     // entry; raises EDecompressionError for damaged data and for an entry or
-    // archive beyond the caps.
+    // archive beyond the caps, leaving `bytes` empty.
     bool ReadEntry(std::string_view name, std::vector<uint8_t>& bytes);
     // Writes the entry at the full path into the target file or, without
     // one, to its own path once (asking again returns true at once). Missing
@@ -171,7 +172,7 @@ public:
 private:
     void Index();
     TPackedFile* FindMutable(std::string_view name);
-    std::vector<uint8_t> Unpack(const TPackedFile& file);
+    void Unpack(const TPackedFile& file, std::vector<uint8_t>& bytes);
     void WriteOwnPath(const TPackedFile& file, const std::vector<uint8_t>& bytes);
 
     std::vector<uint8_t> m_image;

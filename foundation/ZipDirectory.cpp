@@ -2,6 +2,10 @@
 
 #include <zlib.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -102,17 +106,25 @@ bool WithinLimits(const TZipDirectoryEntry& entry, const TZipLimits& limits) {
 }
 
 // Exactly `size` bytes from a raw deflate stream: a stream that ends early,
-// or that still has output once the buffer is full, is damaged.
-bool InflateExactly(const uint8_t* packed, size_t packedSize, uint8_t* out, uint32_t size) {
+// or that still has output once the buffer is full, is damaged. The CRC-32
+// is taken window by window while the bytes are still in the cache.
+bool InflateExactly(const uint8_t* packed, size_t packedSize, uint8_t* out, uint32_t size, uint32_t& crc) {
+    constexpr uint32_t kWindow = 128u << 10;
     z_stream z{};
     if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
         return false;
     z.next_in = const_cast<Bytef*>(packed);
     z.avail_in = static_cast<uInt>(packedSize);
     z.next_out = out;
-    z.avail_out = size;
-    int result = inflate(&z, Z_FINISH);
-    if (result == Z_BUF_ERROR && z.avail_out == 0) {
+    crc = 0;
+    int result = Z_OK;
+    while (result == Z_OK && z.total_out < size) {
+        const uint8_t* from = z.next_out;
+        z.avail_out = std::min(kWindow, size - static_cast<uint32_t>(z.total_out));
+        result = inflate(&z, Z_NO_FLUSH);
+        crc = ZipCrc32(crc, from, static_cast<size_t>(z.next_out - from));
+    }
+    if (result == Z_OK && z.total_out == size) {
         // Full, and the stream has not ended: one more byte tells whether it
         // would give more than declared.
         uint8_t probe = 0;
@@ -191,31 +203,42 @@ std::vector<TZipDirectoryEntry> ReadZipDirectory(const TByteSource& source) {
 
 TZipRead ReadZipEntryData(const TByteSource& source, const TZipDirectoryEntry& entry, const TZipLimits& limits,
                           std::vector<uint8_t>& out) {
-    out.clear();
-    if (!WithinLimits(entry, limits))
+    // The caller's buffer is reused as it stands: no clearing of bytes that
+    // are overwritten anyway.
+    if (!WithinLimits(entry, limits)) {
+        out.clear();
         return TZipRead::TooLarge;
+    }
     TByteRange packed;
-    if (!packed.Load(source, entry.DataOffset, entry.CompressedSize))
+    if (!packed.Load(source, entry.DataOffset, entry.CompressedSize)) {
+        out.clear();
         return TZipRead::Damaged;
+    }
+    uint32_t crc = 0;
     if (entry.Method == kZipMethodStored) {
-        if (entry.CompressedSize != entry.Size)
+        if (entry.CompressedSize != entry.Size) {
+            out.clear();
             return TZipRead::Damaged;
+        }
         out.assign(packed.Data(), packed.Data() + packed.Size());
+        crc = ZipCrc32(0, out.data(), out.size());
     } else {
         out.resize(entry.Size);
-        if (!InflateExactly(packed.Data(), packed.Size(), out.data(), entry.Size)) {
+        if (!InflateExactly(packed.Data(), packed.Size(), out.data(), entry.Size, crc)) {
             out.clear();
             return TZipRead::Damaged;
         }
     }
-    if (ZipCrc32(0, out.data(), out.size()) != entry.Crc32) {
+    if (crc != entry.Crc32) {
         out.clear();
         return TZipRead::Damaged;
     }
     return TZipRead::Done;
 }
 
-uint32_t ZipCrc32(uint32_t crc, const uint8_t* data, size_t length) {
+namespace {
+
+uint32_t TableCrc32(uint32_t crc, const uint8_t* data, size_t length) {
     // zlib takes at most a uInt per call.
     while (length > 0) {
         const uInt chunk = static_cast<uInt>(std::min<size_t>(length, 1u << 30));
@@ -224,4 +247,73 @@ uint32_t ZipCrc32(uint32_t crc, const uint8_t* data, size_t length) {
         length -= chunk;
     }
     return crc;
+}
+
+#if defined(__x86_64__)
+// The CRC by carry-less multiplication: four 128-bit lanes folded 64 bytes at
+// a time, then folded into one and reduced (Barrett) to 32 bits. The
+// constants are powers of x modulo the reflected polynomial. Takes and gives
+// the uncomplemented register; `length` is a multiple of 16, at least 64.
+#define QUL_CARRY_LESS __attribute__((target("pclmul,sse4.1")))
+
+QUL_CARRY_LESS inline __m128i Load(const uint8_t* data, size_t at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+}
+
+QUL_CARRY_LESS inline __m128i Fold(__m128i x, __m128i k, __m128i next) {
+    return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11)), next);
+}
+
+QUL_CARRY_LESS uint32_t FoldedCrc32(uint32_t crc, const uint8_t* data, size_t length) {
+    const __m128i k1k2 = _mm_set_epi64x(0x01c6e41596, 0x0154442bd4);
+    const __m128i k3k4 = _mm_set_epi64x(0x00ccaa009e, 0x01751997d0);
+    const __m128i k5 = _mm_set_epi64x(0, 0x0163cd6124);
+    const __m128i poly = _mm_set_epi64x(0x01f7011641, 0x01db710641);
+    const __m128i low32 = _mm_setr_epi32(~0, 0, ~0, 0);
+    __m128i x1 = _mm_xor_si128(Load(data, 0), _mm_cvtsi32_si128(static_cast<int>(crc)));
+    __m128i x2 = Load(data, 16), x3 = Load(data, 32), x4 = Load(data, 48);
+    size_t at = 64;
+    for (; length - at >= 64; at += 64) {
+        x1 = Fold(x1, k1k2, Load(data, at));
+        x2 = Fold(x2, k1k2, Load(data, at + 16));
+        x3 = Fold(x3, k1k2, Load(data, at + 32));
+        x4 = Fold(x4, k1k2, Load(data, at + 48));
+    }
+    x1 = Fold(x1, k3k4, x2);
+    x1 = Fold(x1, k3k4, x3);
+    x1 = Fold(x1, k3k4, x4);
+    for (; length - at >= 16; at += 16)
+        x1 = Fold(x1, k3k4, Load(data, at));
+    // 128 bits to 64, then to 32 by Barrett reduction.
+    __m128i x2r = _mm_clmulepi64_si128(x1, k3k4, 0x10);
+    x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), x2r);
+    x2r = _mm_srli_si128(x1, 4);
+    x1 = _mm_and_si128(x1, low32);
+    x1 = _mm_xor_si128(_mm_clmulepi64_si128(x1, k5, 0x00), x2r);
+    x2r = _mm_and_si128(x1, low32);
+    x2r = _mm_clmulepi64_si128(x2r, poly, 0x10);
+    x2r = _mm_and_si128(x2r, low32);
+    x2r = _mm_clmulepi64_si128(x2r, poly, 0x00);
+    x1 = _mm_xor_si128(x1, x2r);
+    return static_cast<uint32_t>(_mm_extract_epi32(x1, 1));
+}
+
+bool HasCarryLessMultiply() {
+    static const bool has = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+    return has;
+}
+#endif
+
+} // namespace
+
+uint32_t ZipCrc32(uint32_t crc, const uint8_t* data, size_t length) {
+#if defined(__x86_64__)
+    if (length >= 64 && HasCarryLessMultiply()) {
+        const size_t folded = length & ~size_t{15};
+        crc = ~FoldedCrc32(~crc, data, folded);
+        data += folded;
+        length -= folded;
+    }
+#endif
+    return TableCrc32(crc, data, length);
 }

@@ -20,11 +20,11 @@ namespace {
 // A tree as one line: name[attr=value ...]"text"{children}; texts and values
 // in UTF-8, so that the expectation is readable.
 std::string Dump(const TXML& e) {
-    std::string out = e.Name();
+    std::string out(e.Name());
     if (e.AttributeCount() > 0) {
         out += '[';
         for (size_t k = 0; k < e.AttributeCount(); ++k)
-            out += (k ? " " : "") + e.AttributeName(k) + "=" + WideToUtf8(e.AttributeValue(k));
+            out += (k ? " " : "") + std::string(e.AttributeName(k)) + "=" + WideToUtf8(e.AttributeValue(k));
         out += ']';
     }
     if (!e.Text().empty())

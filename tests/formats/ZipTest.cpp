@@ -105,6 +105,21 @@ TBomb MakeBomb(const TBytes& chunk, size_t chunks) {
 
 } // namespace
 
+// zlib is the trusted peer of the CRC-32: every length and alignment around
+// the 16- and 64-byte steps of the folded form, and a running value.
+TEST_F(ZipTest, Crc32AgreesWithZlib) {
+    const TBytes bytes = RandomBytes(4096 + 64, 5);
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    for (size_t offset = 0; offset < 16; ++offset) {
+        for (size_t length = 0; length <= 300; ++length) {
+            const uint32_t expected = static_cast<uint32_t>(crc32(0x12345678, data + offset, static_cast<uInt>(length)));
+            ASSERT_EQ(ZipCrc32(0x12345678, data + offset, length), expected) << offset << " " << length;
+        }
+    }
+    EXPECT_EQ(ZipCrc32(0, data, 4096), static_cast<uint32_t>(crc32(0, data, 4096)));
+    EXPECT_EQ(ZipCrc32(ZipCrc32(0, data, 1000), data + 1000, 3000), static_cast<uint32_t>(crc32(0, data, 4000)));
+}
+
 TEST_F(ZipTest, WrittenEntriesAsTheirRecordsShowThem) {
     struct Case { const char* Name; std::string Content; bool Store; std::string Stored; uint16_t Flags, Method; const char* Why; };
     const std::vector<Case> cases{
