@@ -51,6 +51,15 @@ protected:
         EXPECT_TRUE(zip.ReadEntry(name, bytes)) << name;
         return {bytes.begin(), bytes.end()};
     }
+    // The folder packed into the archive, with the EPUB "mimetype" first when asked.
+    std::string Pack(const std::string& folder, const std::string& name, bool mimeType) {
+        TZipSwitches switches;
+        if (mimeType)
+            switches.ZipMimeType = "application/epub+zip";
+        const std::string archive = Folder + name;
+        EXPECT_TRUE(ZipFolder(folder, archive, switches));
+        return archive;
+    }
     // Everything below a folder, for "nothing was created outside".
     static std::set<std::string> Tree(const std::string& folder) {
         std::set<std::string> all;
@@ -242,12 +251,7 @@ TEST_F(ZipTest, PackedFoldersReadBack) {
     fs::create_directories(src + "empty");
     for (const bool mime : {false, true}) {
         SCOPED_TRACE(mime);
-        TZipSwitches switches;
-        if (mime)
-            switches.ZipMimeType = "application/epub+zip";
-        const std::string archive = Folder + (mime ? "m.zip" : "p.zip");
-        ASSERT_TRUE(ZipFolder(src, archive, switches));
-        const TBytes bytes = ReadTextFile(archive);
+        const TBytes bytes = ReadTextFile(Pack(src, mime ? "m.zip" : "p.zip", mime));
         std::vector<std::string> order;
         for (const TZipDirectoryEntry& e : Directory(bytes))
             order.push_back(e.Name);
@@ -452,11 +456,7 @@ TEST_F(ZipTest, OutsideToolsAcceptPackedFolders) {
     struct Tool { const char* Probe; std::string Command; const char* Package; };
     for (const bool mime : {false, true}) {
         SCOPED_TRACE(mime);
-        TZipSwitches switches;
-        if (mime)
-            switches.ZipMimeType = "application/epub+zip";
-        const std::string archive = Folder + (mime ? "book.epub" : "pkg.zip");
-        ASSERT_TRUE(ZipFolder(src, archive, switches));
+        const std::string archive = Pack(src, mime ? "book.epub" : "pkg.zip", mime);
         const std::vector<Tool> tools{
             {"python3", "python3 -m zipfile -t '" + archive + "'", "python3"},
             {"unzip", "unzip -tq '" + archive + "'", "unzip"},
