@@ -109,7 +109,7 @@ bool WithinLimits(const TZipDirectoryEntry& entry, const TZipLimits& limits) {
 // or that still has output once the buffer is full, is damaged. The CRC-32
 // is taken window by window while the bytes are still in the cache.
 bool InflateExactly(const uint8_t* packed, size_t packedSize, uint8_t* out, uint32_t size, uint32_t& crc) {
-    constexpr uint32_t kWindow = 128u << 10;
+    constexpr uint32_t kWindow = 256u << 10;
     z_stream z{};
     if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
         return false;

@@ -6,6 +6,7 @@
 #include "formats/Zip.h"
 
 #include "support/TestFiles.h"
+#include "XMLDump.h"
 
 #include <gtest/gtest.h>
 
@@ -121,6 +122,12 @@ TEST(PackageCorpusTest, EntriesMatchPythonsZipfile) {
                 TXMLContext context;
                 const TXML& root = LoadXMLBlock(context, content, file.Name);
                 EXPECT_NE(&root, &EmptyXMLElement()) << "an XML part without an element";
+                // Written and read again, a real part keeps its tree.
+                const std::string written = root.SaveToString("");
+                TXMLContext again;
+                const TXML& back = LoadXMLBlock(
+                    again, std::span(reinterpret_cast<const uint8_t*>(written.data()), written.size()), file.Name);
+                EXPECT_EQ(Dump(back), Dump(root));
                 ++parts;
             }
         }

@@ -4,6 +4,7 @@
 #include "foundation/TextUtils.h"
 #include "platform/AtomicFile.h"
 #include "support/TestFiles.h"
+#include "XMLDump.h"
 
 #include <gtest/gtest.h>
 
@@ -16,27 +17,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// A tree as one line: name[attr=value ...]"text"{children}; texts and values
-// in UTF-8, so that the expectation is readable.
-std::string Dump(const TXML& e) {
-    std::string out(e.Name());
-    if (e.AttributeCount() > 0) {
-        out += '[';
-        for (size_t k = 0; k < e.AttributeCount(); ++k)
-            out += (k ? " " : "") + std::string(e.AttributeName(k)) + "=" + WideToUtf8(e.AttributeValue(k));
-        out += ']';
-    }
-    if (!e.Text().empty())
-        out += "\"" + WideToUtf8(e.Text()) + "\"";
-    if (e.Count() > 0) {
-        out += '{';
-        for (size_t i = 0; i < e.Count(); ++i)
-            out += (i ? "," : "") + Dump(e.Child(i));
-        out += '}';
-    }
-    return out;
-}
 
 TXML& Parse(TXMLContext& context, const std::string& text) {
     return LoadXMLBlock(context, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), "part.xml");
