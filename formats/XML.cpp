@@ -125,6 +125,9 @@ private:
     struct TOpen {
         TXML* Element;
         size_t FirstChild; // in m_children
+        // The text once a second run joined it, kept at the close.
+        std::u16string Joined;
+        bool Joining = false;
     };
 
     bool SkipTo(uint8_t c) {
@@ -148,6 +151,8 @@ private:
             e.m_childCount = e.m_childCapacity = static_cast<uint32_t>(count);
             m_children.resize(top.FirstChild);
         }
+        if (top.Joining)
+            e.m_text = m_context.Keep(top.Joined);
         m_open.pop_back();
     }
 
@@ -155,7 +160,7 @@ private:
     // to its end tag or the end of the data. Elements nested beyond the
     // depth limit are parsed into nothing.
     void ParseContent(TXML& top) {
-        m_open.push_back({&top, m_children.size()});
+        m_open.push_back({&top, m_children.size(), {}, false});
         size_t skipped = 0;
         while (!m_open.empty() && m_p < m_end) {
             if (*m_p != '<') {
@@ -181,7 +186,7 @@ private:
                 continue;
             m_children.push_back(c.Element);
             if (c.Open)
-                m_open.push_back({c.Element, m_children.size()});
+                m_open.push_back({c.Element, m_children.size(), {}, false});
         }
         // Elements whose data ended before their end tags are complete as read.
         while (!m_open.empty())
@@ -321,14 +326,23 @@ private:
             m_children.push_back(run);
             return;
         }
-        // Runs after the first are rare (text around a child): the whole
-        // text is put together again, and trimmed as a whole.
-        if (!element.m_text.empty())
-            m_scratch.assign(element.m_text);
-        Decode('<', m_scratch);
+        // The first run goes straight into the arena; later ones (text
+        // around children) are joined in the parser, trimmed as a whole,
+        // and kept when the element closes.
+        if (!open->Joining && element.m_text.empty()) {
+            Decode('<', m_scratch);
+            if (trim)
+                TrimSpaces(m_scratch);
+            element.m_text = m_context.Keep(m_scratch);
+            return;
+        }
+        if (!open->Joining) {
+            open->Joined.assign(element.m_text);
+            open->Joining = true;
+        }
+        Decode('<', open->Joined);
         if (trim)
-            TrimSpaces(m_scratch);
-        element.m_text = m_context.Keep(m_scratch);
+            TrimSpaces(open->Joined);
     }
 
     // A part repeats a few dozen names a million times: each is kept once.

@@ -45,6 +45,7 @@ TEST(XMLTest, ParsesAsTheTreeReads) {
         {"<a>&#x1F600;</a>", kPlain, "a\"\xF0\x9F\x98\x80\"", "reference beyond U+FFFF kept as a pair"},
         {"<a>x\x80yzwv</a>", kPlain, "a\"xv\"", "a stray continuation byte drops four bytes"},
         {"<a>x<b/>y</a>", kPlain, "a\"xy\"{b}", "runs joined around a child"},
+        {"<a> <b/> x <c/> y <d/>z </a>", kPlain, "a\"x yz\"{b,c,d}", "joined runs trimmed as a whole"},
         {"<a>x<b/>y</a>", kMixed, "a{content:qwp\"x\",b,content:qwp\"y\"}", "mixed content keeps order"},
         {"<a><!-- qwp:hotKey=12 --><!-- ordinary --></a>", kPlain, "a{qwp:hotKey\"12\"}", "extension comment"},
         {"<a><!-- qwp:noValue --></a>", kPlain, "a", "extension comment without ="},
