@@ -218,7 +218,8 @@ bool TZipFile::Open(const std::string& archiveName) {
 std::string TZipFile::UniqueName(const std::string& name) const {
     if (!m_names.contains(FoldCase(name)))
         return name;
-    const size_t base = name.find_last_of("/\\:") == std::string::npos ? 0 : name.find_last_of("/\\:") + 1;
+    const size_t separator = name.find_last_of("/\\:");
+    const size_t base = separator == std::string::npos ? 0 : separator + 1;
     size_t dot = name.rfind('.');
     if (dot == std::string::npos || dot <= base)
         dot = name.size();
@@ -448,21 +449,8 @@ bool TZipFile::Finish() {
 bool ZipFolder(const std::string& folder, const std::string& archiveName, const TZipSwitches& switches,
                std::string* error) {
     namespace fs = std::filesystem;
-    TZipFile zip(switches);
-    auto fail = [&] {
-        if (error)
-            *error = zip.Error();
-        return false;
-    };
-    if (!zip.Open(archiveName))
-        return fail();
-    if (!switches.ZipMimeType.empty()) {
-        zip.SetStore(true);
-        const bool ok = zip.AddData("mimetype", switches.ZipMimeType);
-        zip.SetStore(false);
-        if (!ok)
-            return fail();
-    }
+    // Listed before the archive is opened, so that a new archive inside the
+    // folder never packs itself.
     std::vector<std::string> files;
     std::error_code ec;
     const fs::path top(folder);
@@ -485,6 +473,22 @@ bool ZipFolder(const std::string& folder, const std::string& archiveName, const 
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
         return platform::CompareText(keys[a], keys[b], tag, platform::TCaseSense::Insensitive) < 0;
     });
+
+    TZipFile zip(switches);
+    auto fail = [&] {
+        if (error)
+            *error = zip.Error();
+        return false;
+    };
+    if (!zip.Open(archiveName))
+        return fail();
+    if (!switches.ZipMimeType.empty()) {
+        zip.SetStore(true);
+        const bool ok = zip.AddData("mimetype", switches.ZipMimeType);
+        zip.SetStore(false);
+        if (!ok)
+            return fail();
+    }
     std::string base = folder;
     AddTrailingBackslash(base);
     for (const size_t i : order)

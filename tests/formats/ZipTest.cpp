@@ -265,8 +265,13 @@ TEST_F(ZipTest, PackedFoldersReadBack) {
         }
         TUnpackedZip reader(ToImage(bytes), Folder + "out");
         EXPECT_EQ(Read(reader, "word/z.bin"), ReadTextFile(src + "Word/z.bin"));
+
         EXPECT_EQ(Read(reader, "word/document.xml"), "<w:document/>");
     }
+    // A new archive inside the folder does not pack itself while it grows.
+    ASSERT_TRUE(ZipFolder(src, src + "inside.zip"));
+    TUnpackedZip inside(ToImage(ReadTextFile(src + "inside.zip")), Folder + "out");
+    EXPECT_EQ(inside.Count(), 3u);
 }
 
 TEST_F(ZipTest, ReaderListsWhatItCanUse) {
