@@ -5,14 +5,11 @@
 #include "files/FormatCodes.h"
 #include "files/OpenDriver.h"
 
-#include <zlib.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -20,101 +17,6 @@ uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8)
 uint32_t Le32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
            static_cast<uint32_t>(p[3]) << 24;
-}
-
-// --- ZIP ------------------------------------------------------------------------------
-
-constexpr uint32_t kZipLocalSignature = 0x04034B50;
-constexpr uint32_t kZipCentralSignature = 0x02014B50;
-constexpr uint32_t kZipEndSignature = 0x06054B50;
-constexpr int64_t kZipEndRecordSize = 22;
-constexpr int64_t kZipMaxComment = 65535;
-
-struct TZipEntry {
-    uint16_t Flags = 0;
-    uint16_t Method = 0;
-    uint32_t CompressedSize = 0;
-    uint32_t Size = 0;
-    uint32_t LocalOffset = 0;
-};
-
-// The end record is searched backwards over the longest comment it may carry.
-bool FindZipDirectory(const TProbeSource& source, int64_t& offset, uint32_t& size) {
-    if (source.Size < kZipEndRecordSize)
-        return false;
-    const int64_t span = std::min(source.Size, kZipEndRecordSize + kZipMaxComment);
-    std::vector<uint8_t> tail(static_cast<size_t>(span));
-    const int64_t start = source.Size - span;
-    if (!source.Read(start, tail.data(), tail.size()))
-        return false;
-    for (int64_t i = span - kZipEndRecordSize; i >= 0; --i) {
-        const uint8_t* p = tail.data() + i;
-        if (Le32(p) != kZipEndSignature)
-            continue;
-        const uint32_t dirSize = Le32(p + 12);
-        const uint32_t dirOffset = Le32(p + 16);
-        const int64_t endAt = start + i;
-        if (dirSize > kZipMaxDirectorySize || int64_t(dirOffset) + dirSize > endAt)
-            continue;
-        offset = dirOffset;
-        size = dirSize;
-        return true;
-    }
-    return false;
-}
-
-bool FindZipEntry(const TProbeSource& source, std::string_view name, TZipEntry& entry) {
-    int64_t dirOffset = 0;
-    uint32_t dirSize = 0;
-    if (!FindZipDirectory(source, dirOffset, dirSize))
-        return false;
-    std::vector<uint8_t> dir(dirSize);
-    if (!source.Read(dirOffset, dir.data(), dir.size()))
-        return false;
-    size_t at = 0;
-    while (at + 46 <= dir.size()) {
-        const uint8_t* p = dir.data() + at;
-        if (Le32(p) != kZipCentralSignature)
-            return false;
-        const size_t nameLength = Le16(p + 28);
-        const size_t next = at + 46 + nameLength + Le16(p + 30) + Le16(p + 32);
-        if (next > dir.size())
-            return false;
-        if (nameLength == name.size() && std::memcmp(p + 46, name.data(), nameLength) == 0) {
-            entry.Flags = Le16(p + 8);
-            entry.Method = Le16(p + 10);
-            entry.CompressedSize = Le32(p + 20);
-            entry.Size = Le32(p + 24);
-            entry.LocalOffset = Le32(p + 42);
-            return true;
-        }
-        at = next;
-    }
-    return false;
-}
-
-bool Inflate(const std::vector<uint8_t>& packed, uint32_t size, std::vector<uint8_t>& content) {
-    z_stream z{};
-    if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
-        return false;
-    content.assign(size, 0);
-    z.next_in = const_cast<Bytef*>(packed.data());
-    z.avail_in = static_cast<uInt>(packed.size());
-    z.next_out = content.data();
-    z.avail_out = size;
-    int result = inflate(&z, Z_FINISH);
-    // An entry that inflates to more than it declares is not ours to trust.
-    if (result == Z_BUF_ERROR && z.avail_out == 0 && size > 0) {
-        uint8_t probe = 0;
-        z.next_out = &probe;
-        z.avail_out = 1;
-        result = inflate(&z, Z_FINISH);
-        if (z.avail_out == 0)
-            result = Z_DATA_ERROR;
-    }
-    const bool ok = result == Z_STREAM_END && z.total_out == size;
-    inflateEnd(&z);
-    return ok;
 }
 
 // --- Compound files ---------------------------------------------------------------------
@@ -316,6 +218,9 @@ private:
 
 // --- The probes ---------------------------------------------------------------------------
 
+// A probe reads small entries only, and none that inflates like a bomb.
+constexpr TZipLimits kProbeLimits{kZipMaxEntrySize, 1024, kZipMaxRatio};
+
 constexpr char kOdtMimeType[] = "application/vnd.oasis.opendocument.text";
 constexpr char kDocxMainType[] = "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml";
 constexpr char kDocxTemplateType[] =
@@ -425,58 +330,12 @@ bool Probe(int32_t format, TDocReadContext& c, TProbeState& state) {
 
 } // namespace
 
-bool TProbeSource::Read(int64_t offset, void* into, size_t count) const {
-    if (offset < 0 || count > static_cast<uint64_t>(INT64_MAX) || offset + static_cast<int64_t>(count) > Size)
-        return false;
-    if (Fd < 0) {
-        if (!Bytes)
-            return false;
-        std::memcpy(into, Bytes + offset, count);
-        return true;
-    }
-    auto* out = static_cast<uint8_t*>(into);
-    size_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::pread(Fd, out + done, count - done, offset + static_cast<int64_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 bool ReadZipEntry(const TProbeSource& source, std::string_view name, std::vector<uint8_t>& content) {
     content.clear();
-    TZipEntry entry;
-    if (!FindZipEntry(source, name, entry))
-        return false;
-    // Encrypted entries and the 64-bit extension are beyond a probe.
-    if ((entry.Flags & 1) || entry.Size > kZipMaxEntrySize || entry.CompressedSize == 0xFFFFFFFF)
-        return false;
-    if (entry.Size > 1024 && entry.Size / kZipMaxRatio > entry.CompressedSize)
-        return false;
-    uint8_t local[30];
-    if (!source.Read(entry.LocalOffset, local, sizeof local) || Le32(local) != kZipLocalSignature)
-        return false;
-    const int64_t dataAt = int64_t(entry.LocalOffset) + 30 + Le16(local + 26) + Le16(local + 28);
-    if (entry.CompressedSize > source.Size || dataAt + int64_t(entry.CompressedSize) > source.Size)
-        return false;
-    std::vector<uint8_t> packed(entry.CompressedSize);
-    if (!source.Read(dataAt, packed.data(), packed.size()))
-        return false;
-    if (entry.Method == 0) {
-        if (entry.CompressedSize != entry.Size)
-            return false;
-        content = std::move(packed);
-        return true;
-    }
-    if (entry.Method != 8 || !Inflate(packed, entry.Size, content)) {
-        content.clear();
-        return false;
-    }
-    return true;
+    for (const TZipDirectoryEntry& entry : ReadZipDirectory(source))
+        if (entry.Name == name)
+            return ReadZipEntryData(source, entry, kProbeLimits, content) == TZipRead::Done;
+    return false;
 }
 
 bool ReadCompoundStream(const TProbeSource& source, std::u16string_view name, size_t count,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/base/ZipDirectory.h"
+
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -18,19 +20,12 @@ int32_t DetectFileFormat(TDocReadContext& context);
 // --- The bounded package readers behind the probes ------------------------------
 
 // Where the probes read the file: the open descriptor, or a memory block.
-// Reads never move the descriptor's own file position.
-struct TProbeSource {
-    int Fd = -1;
-    const uint8_t* Bytes = nullptr;
-    int64_t Size = 0;
-    bool Read(int64_t offset, void* into, size_t count) const;
-};
+using TProbeSource = TByteSource;
 
 // Limits on what a probe unpacks into memory.
 constexpr uint32_t kZipMaxEntrySize = 4u << 20;
 // Inflated bytes per compressed byte beyond which an entry is taken as a bomb.
 constexpr uint32_t kZipMaxRatio = 1000;
-constexpr uint32_t kZipMaxDirectorySize = 16u << 20;
 
 // The named entry of a ZIP package, inflated in memory; false when the
 // source is no package, the entry is missing, or anything about it is out of

@@ -10,7 +10,9 @@
 #if QUL_TEST_TOP_LIBRARY >= 3
 #include "files/FilesStartup.h"
 #endif
-#if QUL_TEST_TOP_LIBRARY >= 4
+// Library levels: 0 platform, 1 core, 2 editing, 3 files, 4 formats (no
+// start-up of its own), 5 language, 6 commands.
+#if QUL_TEST_TOP_LIBRARY >= 6
 #include "commands/CommandsStartup.h"
 #endif
 
@@ -49,7 +51,7 @@ class TProgramConfiguration : public testing::EmptyTestEventListener {
 #if QUL_TEST_TOP_LIBRARY >= 3
         InstallFileFormats();
 #endif
-#if QUL_TEST_TOP_LIBRARY >= 4
+#if QUL_TEST_TOP_LIBRARY >= 6
         InstallCommands();
 #endif
     }

@@ -1,0 +1,825 @@
+#include "formats/XML.h"
+
+#include "foundation/base/Errors.h"
+#include "foundation/system/Files.h"
+#include "foundation/text/CodePages.h"
+#include "foundation/text/TextUtils.h"
+#include "platform/AtomicFile.h"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool IsBlank(uint8_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Bytes the text decoder copies as they are: printable ASCII other than the
+// reference start and the two terminators.
+constexpr auto kPlain = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 32; c < 0x80; ++c)
+        plain[static_cast<size_t>(c)] = c != '&' && c != '<' && c != '"';
+    return plain;
+}();
+
+void AppendCodePoint(std::u16string& out, uint32_t c) {
+    if (c < 0x10000) {
+        out.push_back(static_cast<char16_t>(c));
+    } else {
+        c -= 0x10000;
+        out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+        out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+    }
+}
+
+void TrimSpaces(std::u16string& text) {
+    size_t first = 0;
+    while (first < text.size() && text[first] == u' ')
+        ++first;
+    size_t last = text.size();
+    while (last > first && text[last - 1] == u' ')
+        --last;
+    if (first == 0 && last == text.size())
+        return;
+    text.erase(last);
+    text.erase(0, first);
+}
+
+// The OpenDocument elements whose text keeps its spaces.
+bool OdtKeepsSpaces(std::string_view name) {
+    return name == "text:a" || name == "text:h" || name == "text:p" || name == "text:span" ||
+           name == "text:bookmark" || name.starts_with("text:bookmark-e") || name.starts_with("text:bookmark-s") ||
+           (name.size() >= 14 && name.starts_with("text:ref-poin")) || name == "number:text";
+}
+
+bool IsValidUtf8(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size()) {
+        const uint8_t c = static_cast<uint8_t>(text[i]);
+        size_t more = 0;
+        if (c < 0x80)
+            more = 0;
+        else if (c >= 0xC2 && c <= 0xDF)
+            more = 1;
+        else if (c >= 0xE0 && c <= 0xEF)
+            more = 2;
+        else if (c >= 0xF0 && c <= 0xF4)
+            more = 3;
+        else
+            return false;
+        if (text.size() - i - 1 < more)
+            return false;
+        for (size_t k = 1; k <= more; ++k)
+            if ((static_cast<uint8_t>(text[i + k]) & 0xC0) != 0x80)
+                return false;
+        i += more + 1;
+    }
+    return true;
+}
+
+TXML& EmptyElementForWriting() { return const_cast<TXML&>(EmptyXMLElement()); }
+
+} // namespace
+
+// --- Reading ---------------------------------------------------------------------
+
+// Scans the bytes in place with one moving position; no token list. The
+// nesting is kept on an explicit stack, so hostile depth costs no C++ stack.
+// Children are gathered on one shared stack and each element's go into the
+// arena in one piece when it closes.
+class TXMLParser {
+public:
+    TXMLParser(TXMLContext& context, const uint8_t* data, size_t size) : m_context(context), m_p(data) {
+        // A zero byte ends the data, as it ends every scan.
+        const void* zero = std::memchr(data, 0, size);
+        m_end = zero ? static_cast<const uint8_t*>(zero) : data + size;
+    }
+
+    std::unique_ptr<TXML> ParseRoot() {
+        // Anything before the first "<" (a byte-order mark, stray text) and
+        // every construct that is no element is skipped until the root.
+        for (;;) {
+            if (!SkipTo('<'))
+                return nullptr;
+            TConstruct c = ParseConstruct(nullptr, false);
+            if (!c.Element)
+                continue;
+            std::unique_ptr<TXML> root(c.Element);
+            if (c.Open)
+                ParseContent(*root);
+            return root;
+        }
+    }
+
+private:
+    struct TConstruct {
+        TXML* Element = nullptr;
+        bool Open = false; // a start tag: content follows
+    };
+    struct TOpen {
+        TXML* Element;
+        size_t FirstChild; // in m_children
+        // The text once a second run joined it, kept at the close.
+        std::u16string Joined;
+        bool Joining = false;
+    };
+
+    bool SkipTo(uint8_t c) {
+        const void* at = std::memchr(m_p, c, static_cast<size_t>(m_end - m_p));
+        m_p = at ? static_cast<const uint8_t*>(at) : m_end;
+        return at != nullptr;
+    }
+    void SkipPast(uint8_t c) {
+        if (SkipTo(c))
+            ++m_p;
+    }
+
+    void Close() {
+        TOpen& top = m_open.back();
+        TXML& e = *top.Element;
+        const size_t count = m_children.size() - top.FirstChild;
+        if (count > 0) {
+            e.m_children = static_cast<TXML**>(m_context.m_arena.allocate(count * sizeof(TXML*), alignof(TXML*)));
+            std::copy(m_children.begin() + static_cast<std::ptrdiff_t>(top.FirstChild), m_children.end(),
+                      e.m_children);
+            e.m_childCount = e.m_childCapacity = static_cast<uint32_t>(count);
+            m_children.resize(top.FirstChild);
+        }
+        if (top.Joining)
+            e.m_text = m_context.Keep(top.Joined);
+        m_open.pop_back();
+    }
+
+    // The content of an open element and of everything opened inside it, up
+    // to its end tag or the end of the data. Elements nested beyond the
+    // depth limit are parsed into nothing.
+    void ParseContent(TXML& top) {
+        m_open.push_back({&top, m_children.size(), {}, false});
+        size_t skipped = 0;
+        while (!m_open.empty() && m_p < m_end) {
+            if (*m_p != '<') {
+                ParseText(skipped ? nullptr : &m_open.back());
+                continue;
+            }
+            if (m_p + 1 < m_end && m_p[1] == '/') {
+                // An end tag closes the current element whatever its name.
+                SkipPast('>');
+                if (skipped)
+                    --skipped;
+                else
+                    Close();
+                continue;
+            }
+            const bool tooDeep = skipped > 0 || m_open.size() >= kXMLMaxDepth;
+            TConstruct c = ParseConstruct(tooDeep ? nullptr : m_open.back().Element, tooDeep);
+            if (tooDeep) {
+                skipped += c.Open ? 1 : 0;
+                continue;
+            }
+            if (!c.Element)
+                continue;
+            m_children.push_back(c.Element);
+            if (c.Open)
+                m_open.push_back({c.Element, m_children.size(), {}, false});
+        }
+        // Elements whose data ended before their end tags are complete as read.
+        while (!m_open.empty())
+            Close();
+    }
+
+    // At a "<": a comment, another construct that is skipped, or an element
+    // with its attributes. `discard` parses without keeping anything.
+    TConstruct ParseConstruct(TXML* parent, bool discard) {
+        ++m_p;
+        const uint8_t* nameStart = m_p;
+        while (m_p < m_end && !IsBlank(*m_p) && *m_p != '/' && *m_p != '>')
+            ++m_p;
+        const std::string_view name(reinterpret_cast<const char*>(nameStart), static_cast<size_t>(m_p - nameStart));
+        if (name.empty() || name[0] == '!' || name[0] == '?') {
+            if (name == "!--")
+                ParseComment(nameStart + 3, discard ? nullptr : parent);
+            else
+                SkipNested();
+            return {};
+        }
+        TConstruct c;
+        if (!discard) {
+            // The root is its caller's; everything below it is the arena's.
+            c.Element = parent ? TXML::NewInArena(m_context, KeepName(name)) : new TXML(m_context, name);
+            if (parent)
+                c.Element->m_preserveSpace = parent->m_preserveSpace;
+        }
+        c.Open = ParseAttributes(c.Element);
+        return c;
+    }
+
+    // Declarations, document types, processing instructions, CDATA and stray
+    // end tags: up to the ">" that balances the opening "<".
+    void SkipNested() {
+        int depth = 1;
+        for (; m_p < m_end; ++m_p) {
+            if (*m_p == '<') {
+                ++depth;
+            } else if (*m_p == '>') {
+                if (depth == 1) {
+                    ++m_p;
+                    return;
+                }
+                --depth;
+            }
+        }
+    }
+
+    void ParseComment(const uint8_t* textStart, TXML* parent) {
+        m_p = textStart;
+        const uint8_t* close = nullptr;
+        for (const uint8_t* q = m_p; m_end - q >= 3; ++q) {
+            q = static_cast<const uint8_t*>(std::memchr(q, '-', static_cast<size_t>(m_end - q)));
+            if (!q || m_end - q < 3)
+                break;
+            if (q[1] == '-' && q[2] == '>') {
+                close = q;
+                break;
+            }
+        }
+        const uint8_t* textEnd = close ? close : m_end;
+        m_p = close ? close + 3 : m_end;
+        const std::string_view text(reinterpret_cast<const char*>(textStart), static_cast<size_t>(textEnd - textStart));
+        // " qwp:NAME=VALUE ": the first and last characters are the blanks.
+        if (!parent || text.size() < 5 || text.substr(1, 4) != "qwp:")
+            return;
+        const std::string_view inner = text.substr(1, text.size() - 2);
+        const size_t equals = inner.find('=');
+        if (equals == std::string_view::npos)
+            return;
+        TXML* element = TXML::NewInArena(m_context, KeepName(inner.substr(0, equals)));
+        element->m_preserveSpace = parent->m_preserveSpace;
+        const std::string_view value = inner.substr(equals + 1);
+        // Written as UTF-8; a value in the program's code page still reads.
+        element->m_text = m_context.Keep(IsValidUtf8(value) ? Utf8ToWide(value) : AnsiToWide(value, UserCodePage));
+        m_children.push_back(element);
+    }
+
+    // True when the start tag ended with ">", so that content follows.
+    bool ParseAttributes(TXML* element) {
+        for (;;) {
+            while (m_p < m_end && IsBlank(*m_p))
+                ++m_p;
+            if (m_p >= m_end)
+                return false;
+            if (*m_p == '/') {
+                SkipPast('>');
+                return false;
+            }
+            if (*m_p == '>') {
+                ++m_p;
+                return true;
+            }
+            const uint8_t* nameStart = m_p;
+            while (m_p < m_end && !IsBlank(*m_p) && *m_p != '/' && *m_p != '=' && *m_p != '>')
+                ++m_p;
+            const std::string_view name(reinterpret_cast<const char*>(nameStart),
+                                        static_cast<size_t>(m_p - nameStart));
+            while (m_p < m_end && (IsBlank(*m_p) || *m_p == '='))
+                ++m_p;
+            // Single quotes and bare names give no attribute; what follows is
+            // read as further names.
+            if (m_p >= m_end || *m_p != '"')
+                continue;
+            ++m_p;
+            m_scratch.clear();
+            Decode('"', m_scratch);
+            if (m_p < m_end)
+                ++m_p;
+            if (!element || name.empty())
+                continue;
+            const int32_t index = element->NextAttributeIndex();
+            m_context.XMLAttrNames.push_back(KeepName(name));
+            m_context.XMLAttrValues.push_back(m_context.Keep(m_scratch));
+            element->TakeAttribute(index);
+            if (!m_context.XMLOdtMode && name == "xml:space")
+                element->m_preserveSpace = m_scratch != u"default";
+        }
+    }
+
+    void ParseText(TOpen* open) {
+        m_scratch.clear();
+        if (!open) {
+            Decode('<', m_scratch);
+            return;
+        }
+        TXML& element = *open->Element;
+        const bool trim = m_context.XMLOdtMode ? !OdtKeepsSpaces(element.m_name) : !element.m_preserveSpace;
+        if (m_context.XMLMixedContent) {
+            TXML* run = TXML::NewInArena(m_context, KeepName("content:qwp"));
+            run->m_preserveSpace = element.m_preserveSpace;
+            Decode('<', m_scratch);
+            if (trim)
+                TrimSpaces(m_scratch);
+            run->m_text = m_context.Keep(m_scratch);
+            m_children.push_back(run);
+            return;
+        }
+        // The first run goes straight into the arena; later ones (text
+        // around children) are joined in the parser, trimmed as a whole,
+        // and kept when the element closes.
+        if (!open->Joining && element.m_text.empty()) {
+            Decode('<', m_scratch);
+            if (trim)
+                TrimSpaces(m_scratch);
+            element.m_text = m_context.Keep(m_scratch);
+            return;
+        }
+        if (!open->Joining) {
+            open->Joined.assign(element.m_text);
+            open->Joining = true;
+        }
+        Decode('<', open->Joined);
+        if (trim)
+            TrimSpaces(open->Joined);
+    }
+
+    // A part repeats a few dozen names a million times: each is kept once.
+    std::string_view KeepName(std::string_view name) {
+        uint32_t hash = 2166136261u;
+        for (const char c : name)
+            hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
+        std::string_view& slot = m_names[hash % m_names.size()];
+        if (slot != name)
+            slot = m_context.Keep(name);
+        return slot;
+    }
+
+    uint8_t At(size_t k) const { return m_p + k < m_end ? m_p[k] : 0; }
+    void Advance(size_t k) { m_p += std::min<size_t>(k, static_cast<size_t>(m_end - m_p)); }
+
+    // UTF-8 up to the terminator or the end of the data, appended to `out`.
+    // Continuation bytes are taken as they come.
+    void Decode(uint8_t terminator, std::u16string& out) {
+        while (m_p < m_end) {
+            // Plain printable ASCII in one go.
+            const uint8_t* run = m_p;
+            while (m_p < m_end && kPlain[*m_p])
+                ++m_p;
+            if (m_p != run) {
+                const size_t at = out.size();
+                out.resize(at + static_cast<size_t>(m_p - run));
+                std::copy(run, m_p, out.begin() + static_cast<std::ptrdiff_t>(at));
+            }
+            if (m_p >= m_end)
+                return;
+            const uint8_t c = *m_p;
+            if (c == terminator)
+                return;
+            if (c == '&') {
+                DecodeReference(out);
+            } else if (c < 0x80 && c >= 32) {
+                out.push_back(c); // the other terminator
+                ++m_p;
+            } else if (c < 32) {
+                ++m_p; // controls, tab, CR and LF included, are not text here
+            } else if (c >= 0xC0 && c <= 0xDF) {
+                out.push_back(static_cast<char16_t>((c & 0x1F) << 6 | (At(1) & 0x3F)));
+                Advance(2);
+            } else if (c >= 0xE0 && c <= 0xEF) {
+                out.push_back(static_cast<char16_t>((c & 0x0F) << 12 | (At(1) & 0x3F) << 6 | (At(2) & 0x3F)));
+                Advance(3);
+            } else if (c >= 0xF0 && c <= 0xF7) {
+                const uint32_t code =
+                    uint32_t{c & 0x07u} << 18 | uint32_t{At(1) & 0x3Fu} << 12 | uint32_t{At(2) & 0x3Fu} << 6 |
+                    (At(3) & 0x3Fu);
+                if (code <= 0x10FFFF)
+                    AppendCodePoint(out, code);
+                Advance(4);
+            } else {
+                // A continuation byte out of place, or no lead byte at all.
+                Advance(4);
+            }
+        }
+    }
+
+    // From "&" to the next ";" or the end of the data.
+    void DecodeReference(std::u16string& out) {
+        ++m_p;
+        const uint8_t* start = m_p;
+        SkipTo(';');
+        const std::string_view ref(reinterpret_cast<const char*>(start), static_cast<size_t>(m_p - start));
+        if (m_p < m_end)
+            ++m_p;
+        if (ref == "lt")
+            out.push_back(u'<');
+        else if (ref == "gt")
+            out.push_back(u'>');
+        else if (ref == "amp")
+            out.push_back(u'&');
+        else if (ref == "apos")
+            out.push_back(u'\'');
+        else if (ref == "quot")
+            out.push_back(u'"');
+        else if (ref.size() >= 2 && ref[0] == '#') {
+            const bool hex = ref[1] == 'x';
+            const std::string_view digits = ref.substr(hex ? 2 : 1);
+            if (digits.empty())
+                return;
+            uint32_t code = 0;
+            for (const char d : digits) {
+                uint32_t v;
+                if (d >= '0' && d <= '9')
+                    v = static_cast<uint32_t>(d - '0');
+                else if (hex && d >= 'a' && d <= 'f')
+                    v = static_cast<uint32_t>(d - 'a' + 10);
+                else if (hex && d >= 'A' && d <= 'F')
+                    v = static_cast<uint32_t>(d - 'A' + 10);
+                else
+                    return;
+                code = code * (hex ? 16 : 10) + v;
+                if (code > 0x10FFFF)
+                    return;
+            }
+            if (code >= 32)
+                AppendCodePoint(out, code);
+        }
+    }
+
+    TXMLContext& m_context;
+    const uint8_t* m_p;
+    const uint8_t* m_end;
+    std::vector<TOpen> m_open;
+    std::vector<TXML*> m_children;
+    std::u16string m_scratch;
+    std::array<std::string_view, 512> m_names{};
+};
+
+namespace {
+
+TXML& Keep(TXMLContext& context, std::unique_ptr<TXML> root, std::string_view name, TXMLRoots* list) {
+    if (!root)
+        return EmptyElementForWriting();
+    root->SetFileName(name);
+    TXMLRoots& roots = list ? *list : context.Roots;
+    roots.push_back(std::move(root));
+    return *roots.back();
+}
+
+} // namespace
+
+TXML& LoadXMLBlock(TXMLContext& context, std::span<const uint8_t> bytes, const std::string& name, TXMLRoots* list) {
+    TXMLParser parser(context, bytes.data(), bytes.size());
+    return Keep(context, parser.ParseRoot(), name, list);
+}
+
+TXML& LoadXMLFile(TXMLContext& context, const std::string& fileName, TXMLRoots* list) {
+    struct stat st{};
+    if (::stat(fileName.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+        return EmptyElementForWriting();
+    const std::string message = "Error reading file \"" + fileName + "\".";
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        throw EFileError(message, fileName, false);
+    std::vector<uint8_t> bytes;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) <= kXMLMaxFileSize;
+    if (ok) {
+        bytes.resize(static_cast<size_t>(st.st_size));
+        size_t done = 0;
+        while (ok && done < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            ok = n > 0;
+            if (ok)
+                done += static_cast<size_t>(n);
+        }
+    }
+    ::close(fd);
+    if (!ok)
+        throw EFileError(message, fileName, false);
+    return LoadXMLBlock(context, bytes, fileName, list);
+}
+
+// --- Writing ---------------------------------------------------------------------
+
+class TXMLWriter {
+public:
+    TXMLWriter(const TXMLContext* context, std::string& out) : m_context(context), m_out(out) {}
+
+    void Write(const TXML& e) {
+        const bool lineBreaks = m_context && m_context->XMLWriteLineBreaks;
+        if (lineBreaks)
+            m_out += "\r\n";
+        if (e.m_extensionComment) {
+            m_out += "<!-- ";
+            m_out.append(e.m_name);
+            m_out += '=';
+            AppendUtf8(e.m_text, nullptr);
+            m_out += " -->";
+            return;
+        }
+        m_out += '<';
+        m_out.append(e.m_name);
+        for (int32_t k = e.m_firstAttribute; k >= 0 && k <= e.m_lastAttribute; ++k) {
+            m_out += ' ';
+            m_out.append(m_context->XMLAttrNames[static_cast<size_t>(k)]);
+            m_out += "=\"";
+            AppendUtf8(m_context->XMLAttrValues[static_cast<size_t>(k)], "\"'");
+            m_out += '"';
+        }
+        if (m_context && m_context->XMLWritePreserveSpace && !e.m_text.empty() &&
+            (e.m_text.front() == u' ' || e.m_text.back() == u' '))
+            m_out += " xml:space=\"preserve\"";
+        if (e.m_text.empty() && e.m_childCount == 0) {
+            m_out += "/>";
+            return;
+        }
+        m_out += '>';
+        AppendUtf8(e.m_text, "");
+        for (uint32_t i = 0; i < e.m_childCount; ++i)
+            Write(*e.m_children[i]);
+        if (e.m_childCount > 0 && lineBreaks)
+            m_out += "\r\n";
+        m_out += "</";
+        m_out.append(e.m_name);
+        m_out += '>';
+    }
+
+private:
+    // `escapeQuotes` null writes unescaped (comments); otherwise "&", "<"
+    // and ">" are escaped, and so are the quotes it lists. Characters that
+    // XML 1.0 does not allow are left out; a lone surrogate becomes U+FFFD.
+    void AppendUtf8(std::u16string_view text, const char* escapeQuotes) {
+        for (size_t i = 0; i < text.size(); ++i) {
+            uint32_t c = text[i];
+            if (c < 0x80) {
+                if (c < 32 && c != '\t' && c != '\n' && c != '\r')
+                    continue;
+                if (escapeQuotes) {
+                    switch (c) {
+                    case '&': m_out += "&amp;"; continue;
+                    case '<': m_out += "&lt;"; continue;
+                    case '>': m_out += "&gt;"; continue;
+                    case '"':
+                        if (std::strchr(escapeQuotes, '"')) {
+                            m_out += "&quot;";
+                            continue;
+                        }
+                        break;
+                    case '\'':
+                        if (std::strchr(escapeQuotes, '\'')) {
+                            m_out += "&apos;";
+                            continue;
+                        }
+                        break;
+                    default: break;
+                    }
+                }
+                m_out += static_cast<char>(c);
+                continue;
+            }
+            if (c >= 0xD800 && c <= 0xDFFF) {
+                if (c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+                    c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00u);
+                    ++i;
+                } else {
+                    c = 0xFFFD;
+                }
+            }
+            if (c < 0x800) {
+                m_out += static_cast<char>(0xC0 | c >> 6);
+            } else if (c < 0x10000) {
+                m_out += static_cast<char>(0xE0 | c >> 12);
+                m_out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            } else {
+                m_out += static_cast<char>(0xF0 | c >> 18);
+                m_out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+                m_out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            }
+            m_out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+
+    const TXMLContext* m_context;
+    std::string& m_out;
+};
+
+// --- The element -----------------------------------------------------------------
+
+namespace {
+
+// Large blocks of the arena come straight from the kernel, marked for huge
+// pages: a big part touches hundreds of megabytes once, and faulting them in
+// 4 KiB at a time would cost more than parsing.
+class THugeBlocks final : public std::pmr::memory_resource {
+    static constexpr size_t kHuge = size_t{2} << 20;
+    void* do_allocate(size_t bytes, size_t alignment) override {
+        if (bytes < 2 * kHuge)
+            return std::pmr::new_delete_resource()->allocate(bytes, alignment);
+        void* block = ::mmap(nullptr, Rounded(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (block == MAP_FAILED)
+            throw std::bad_alloc();
+        ::madvise(block, Rounded(bytes), MADV_HUGEPAGE);
+        return block;
+    }
+    void do_deallocate(void* block, size_t bytes, size_t alignment) override {
+        if (bytes < 2 * kHuge)
+            std::pmr::new_delete_resource()->deallocate(block, bytes, alignment);
+        else
+            ::munmap(block, Rounded(bytes));
+    }
+    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+    static size_t Rounded(size_t bytes) { return (bytes + kHuge - 1) / kHuge * kHuge; }
+};
+
+std::pmr::memory_resource* HugeBlocks() {
+    static THugeBlocks blocks;
+    return &blocks;
+}
+
+} // namespace
+
+TXMLContext::TXMLContext() : m_arena(size_t{64} << 10, HugeBlocks()) {}
+TXMLContext::~TXMLContext() = default;
+
+std::string_view TXMLContext::Keep(std::string_view text) {
+    if (text.empty())
+        return {};
+    auto* place = static_cast<char*>(m_arena.allocate(text.size(), 1));
+    std::copy(text.begin(), text.end(), place);
+    return {place, text.size()};
+}
+
+std::u16string_view TXMLContext::Keep(std::u16string_view text) {
+    if (text.empty())
+        return {};
+    auto* place = static_cast<char16_t*>(m_arena.allocate(text.size() * sizeof(char16_t), alignof(char16_t)));
+    std::copy(text.begin(), text.end(), place);
+    return {place, text.size()};
+}
+
+TXML::TXML() { m_relationships = this; }
+
+TXML::TXML(TXMLContext& context, std::string_view name) : m_context(&context), m_name(context.Keep(name)) {}
+
+// The children are the arena's: they go when the context does.
+TXML::~TXML() = default;
+
+TXML* TXML::NewInArena(TXMLContext& context, std::string_view keptName) {
+    void* place = context.m_arena.allocate(sizeof(TXML), alignof(TXML));
+    TXML* e = new (place) TXML(context, {});
+    e->m_name = keptName;
+    return e;
+}
+
+const TXML& EmptyXMLElement() {
+    static TXML empty;
+    return empty;
+}
+
+void TXML::CheckWritable() const {
+    if (this == &EmptyXMLElement())
+        throw std::logic_error("the empty XML element cannot be changed");
+}
+
+void TXML::SetText(std::u16string_view text) {
+    CheckWritable();
+    m_text = m_context->Keep(text);
+}
+
+void TXML::SetExtensionComment(bool on) {
+    CheckWritable();
+    m_extensionComment = on;
+}
+
+void TXML::SetFileName(std::string_view fileName) {
+    CheckWritable();
+    void* place = m_context->m_arena.allocate(sizeof(std::string_view), alignof(std::string_view));
+    m_fileName = new (place) std::string_view(m_context->Keep(fileName));
+}
+
+const TXML& TXML::Relationships() const { return m_relationships ? *m_relationships : EmptyXMLElement(); }
+
+void TXML::SetRelationships(const TXML& relationships) {
+    if (this != &EmptyXMLElement())
+        m_relationships = &relationships;
+}
+
+size_t TXML::AttributeCount() const {
+    return m_firstAttribute < 0 ? 0 : static_cast<size_t>(m_lastAttribute - m_firstAttribute + 1);
+}
+
+std::string_view TXML::AttributeName(size_t index) const {
+    return m_context->XMLAttrNames.at(static_cast<size_t>(m_firstAttribute) + index);
+}
+
+std::u16string_view TXML::AttributeValue(size_t index) const {
+    return m_context->XMLAttrValues.at(static_cast<size_t>(m_firstAttribute) + index);
+}
+
+const TXML& TXML::FindChild(std::string_view name) const {
+    for (uint32_t i = 0; i < m_childCount; ++i)
+        if (m_children[i]->m_name == name)
+            return *m_children[i];
+    return EmptyXMLElement();
+}
+
+const TXML& TXML::FindChildWithAttribute(std::string_view name, std::string_view attribute,
+                                         std::u16string_view value) const {
+    for (uint32_t i = 0; i < m_childCount; ++i) {
+        const TXML* child = m_children[i];
+        if (child->m_name != name)
+            continue;
+        for (size_t k = 0; k < child->AttributeCount(); ++k)
+            if (child->AttributeName(k) == attribute && child->AttributeValue(k) == value)
+                return *child;
+    }
+    return EmptyXMLElement();
+}
+
+bool TXML::FindAttribute(std::string_view name, std::u16string& value) const {
+    for (size_t k = 0; k < AttributeCount(); ++k) {
+        if (AttributeName(k) == name) {
+            value = AttributeValue(k);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TXML::FindWAttribute(std::string_view name, std::string& value) const {
+    value.clear();
+    for (size_t k = 0; k < AttributeCount(); ++k) {
+        const std::string_view n = AttributeName(k);
+        if (n.size() == name.size() + 2 && n.starts_with("w:") && n.substr(2) == name) {
+            WideToAnsi(AttributeValue(k), UserCodePage, value);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TXML::AppendChild(TXML* child) {
+    if (m_childCount == m_childCapacity) {
+        const uint32_t capacity = m_childCapacity ? 2 * m_childCapacity : 4;
+        auto** grown =
+            static_cast<TXML**>(m_context->m_arena.allocate(capacity * sizeof(TXML*), alignof(TXML*)));
+        std::copy(m_children, m_children + m_childCount, grown);
+        m_children = grown;
+        m_childCapacity = capacity;
+    }
+    m_children[m_childCount++] = child;
+}
+
+TXML& TXML::AddChild(std::string_view name) {
+    CheckWritable();
+    TXML* child = NewInArena(*m_context, m_context->Keep(name));
+    AppendChild(child);
+    return *child;
+}
+
+TXML& TXML::AddWChild(std::string_view name) { return AddChild("w:" + std::string(name)); }
+
+int32_t TXML::NextAttributeIndex() const {
+    const int32_t index = static_cast<int32_t>(m_context->XMLAttrNames.size());
+    if (m_firstAttribute >= 0 && m_lastAttribute != index - 1)
+        throw std::logic_error("attributes of an XML element must be added together");
+    return index;
+}
+
+void TXML::TakeAttribute(int32_t index) {
+    if (m_firstAttribute < 0)
+        m_firstAttribute = index;
+    m_lastAttribute = index;
+}
+
+void TXML::AddAttribute(std::string_view name, std::string_view value) {
+    AddAttributeW(name, AnsiToWide(value, UserCodePage));
+}
+
+void TXML::AddWAttribute(std::string_view name, std::string_view value) { AddAttribute("w:" + std::string(name), value); }
+
+void TXML::AddAttributeW(std::string_view name, std::u16string_view value) {
+    CheckWritable();
+    const int32_t index = NextAttributeIndex();
+    m_context->XMLAttrNames.push_back(m_context->Keep(name));
+    m_context->XMLAttrValues.push_back(m_context->Keep(value));
+    TakeAttribute(index);
+}
+
+std::string TXML::SaveToString(std::string_view header) const {
+    std::string out(header);
+    TXMLWriter(m_context, out).Write(*this);
+    return out;
+}
+
+void TXML::SaveToFile(std::string_view header) const {
+    const std::string bytes = SaveToString(header);
+    const std::string fileName(FileName());
+    CreateFolderTree(platform::FolderOf(fileName));
+    std::string error;
+    if (!platform::WriteFileAtomically(fileName, bytes, &error))
+        throw EFileError("Error writing file \"" + fileName + "\".", fileName, true);
+}

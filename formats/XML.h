@@ -1,0 +1,181 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <memory_resource>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The small XML tree of the package formats. It knows elements, attributes in
+// double quotes, text, the five predefined entities and numeric character
+// references, and skips everything else: declarations, processing
+// instructions, document types (so no external entity is ever fetched),
+// CDATA sections and comments. A comment " qwp:NAME=VALUE " stands for an
+// extension element "qwp:NAME" whose text is VALUE; the program keeps its own
+// settings in packages that way.
+
+class TXML;
+using TXMLRoots = std::vector<std::unique_ptr<TXML>>;
+
+// One reading or writing of a package: the attribute pools all of its trees
+// share, its switches, and the roots loaded without a list of the caller's.
+// Trees never outlive the context they were built in.
+class TXMLContext {
+public:
+    TXMLContext();
+    ~TXMLContext();
+    TXMLContext(const TXMLContext&) = delete;
+    TXMLContext& operator=(const TXMLContext&) = delete;
+
+private:
+    friend class TXML;
+    friend class TXMLParser;
+    // Every element below a root, and the names, texts and attribute strings
+    // of all trees, live here and are given back at once when the context
+    // ends: a part of a million elements costs no million frees. Declared
+    // first, so freed last.
+    std::pmr::monotonic_buffer_resource m_arena;
+
+public:
+    // Attribute k of any element has name k and value k; an element owns one
+    // contiguous range of indexes. The strings lie in the context.
+    std::vector<std::string_view> XMLAttrNames;
+    std::vector<std::u16string_view> XMLAttrValues;
+
+    // "xml:space" is not interpreted; whitespace is trimmed by element name.
+    bool XMLOdtMode = false;
+    // Every text run becomes a child "content:qwp" holding it, so text and
+    // child elements keep their order.
+    bool XMLMixedContent = false;
+    // CR LF before every start tag and before the end tag of an element with
+    // children.
+    bool XMLWriteLineBreaks = false;
+    // xml:space="preserve" on an element whose text begins or ends with a
+    // space.
+    bool XMLWritePreserveSpace = false;
+
+    // Declared last: freed before the pools.
+    TXMLRoots Roots;
+
+private:
+    std::string_view Keep(std::string_view text);
+    std::u16string_view Keep(std::u16string_view text);
+};
+
+// Nesting deeper than this is skipped, content and all.
+constexpr size_t kXMLMaxDepth = 1024;
+// The largest file LoadXMLFile reads.
+constexpr size_t kXMLMaxFileSize = size_t{256} << 20;
+
+class TXML {
+public:
+    // A root, owned by its creator; its descendants belong to the context.
+    TXML(TXMLContext& context, std::string_view name);
+    ~TXML();
+    TXML(const TXML&) = delete;
+    TXML& operator=(const TXML&) = delete;
+
+    // With its prefix, as written ("w:p", "office:body").
+    std::string_view Name() const { return m_name; }
+    // All text runs of the element, joined.
+    std::u16string_view Text() const { return m_text; }
+    void SetText(std::u16string_view text);
+    bool PreserveSpace() const { return m_preserveSpace; }
+    // Written as an extension comment instead of a tag.
+    bool ExtensionComment() const { return m_extensionComment; }
+    void SetExtensionComment(bool on);
+    // On a root: the file it was read from or is written to.
+    std::string_view FileName() const { return m_fileName ? *m_fileName : std::string_view(); }
+    void SetFileName(std::string_view fileName);
+    // On the root of a package part: the root of the part's relationships;
+    // EmptyXMLElement() when none was loaded. Setting it on EmptyXMLElement()
+    // changes nothing.
+    const TXML& Relationships() const;
+    void SetRelationships(const TXML& relationships);
+
+    size_t Count() const { return m_childCount; }
+    const TXML& Child(size_t index) const { return *m_children[index]; }
+    TXML& Child(size_t index) { return *m_children[index]; }
+
+    // The index range of the attributes in the pools; -1 and -1 for none.
+    int32_t FirstAttribute() const { return m_firstAttribute; }
+    int32_t LastAttribute() const { return m_lastAttribute; }
+    size_t AttributeCount() const;
+    std::string_view AttributeName(size_t index) const;
+    std::u16string_view AttributeValue(size_t index) const;
+
+    // Lookups compare names and values exactly. What they do not find is
+    // EmptyXMLElement(), on which every lookup finds nothing again.
+    const TXML& FindChild(std::string_view name) const;
+    const TXML& FindChildWithAttribute(std::string_view name, std::string_view attribute,
+                                       std::u16string_view value) const;
+    // The first attribute of that name; `value` is left alone when there is
+    // none.
+    bool FindAttribute(std::string_view name, std::u16string& value) const;
+    // The attribute "w:" + name, narrowed through the program's code page;
+    // empty when there is none.
+    bool FindWAttribute(std::string_view name, std::string& value) const;
+
+    // An element's attributes are added one after another, before any other
+    // element gets one: they must stay one range in the pools.
+    TXML& AddChild(std::string_view name);
+    TXML& AddWChild(std::string_view name);
+    // An 8-bit value is widened through the program's code page.
+    void AddAttribute(std::string_view name, std::string_view value);
+    void AddWAttribute(std::string_view name, std::string_view value);
+    void AddAttributeW(std::string_view name, std::u16string_view value);
+
+    // The header text unchanged (the caller's XML declaration), then the tree
+    // as UTF-8.
+    std::string SaveToString(std::string_view header) const;
+    // The same into FileName(), replacing the file atomically; missing
+    // folders are made. Raises EFileError when it cannot be written.
+    void SaveToFile(std::string_view header) const;
+
+private:
+    friend class TXMLParser;
+    friend class TXMLWriter;
+    friend const TXML& EmptyXMLElement();
+    TXML();
+    // An element of the context's arena, never freed on its own; the name
+    // already lies in the context.
+    static TXML* NewInArena(TXMLContext& context, std::string_view keptName);
+    void CheckWritable() const;
+    // The index the next attribute takes, checked to keep the range whole.
+    int32_t NextAttributeIndex() const;
+    void TakeAttribute(int32_t index);
+    void AppendChild(TXML* child);
+
+    TXMLContext* m_context = nullptr;
+    std::string_view m_name;
+    std::u16string_view m_text;
+    // The children: an array in the arena.
+    TXML** m_children = nullptr;
+    uint32_t m_childCount = 0;
+    uint32_t m_childCapacity = 0;
+    int32_t m_firstAttribute = -1;
+    int32_t m_lastAttribute = -1;
+    bool m_preserveSpace = false;
+    bool m_extensionComment = false;
+    const TXML* m_relationships = nullptr;
+    // Only roots have one; kept in the arena.
+    const std::string_view* m_fileName = nullptr;
+};
+
+// The one shared element that lookups return when they find nothing: no
+// name, text, children or attributes; its relationships are itself. It is
+// never written, and changing it is a programming error (std::logic_error).
+const TXML& EmptyXMLElement();
+
+// The root of the file, named after it, appended to `list` (or kept by the
+// context when there is none). A file that does not exist, a folder, or a file
+// holding no element gives EmptyXMLElement() and keeps nothing. A file that
+// cannot be read, or is larger than kXMLMaxFileSize, raises EFileError.
+TXML& LoadXMLFile(TXMLContext& context, const std::string& fileName, TXMLRoots* list = nullptr);
+// The same for bytes read in memory (a package entry); `name` becomes the
+// root's file name.
+TXML& LoadXMLBlock(TXMLContext& context, std::span<const uint8_t> bytes, const std::string& name,
+                   TXMLRoots* list = nullptr);

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The central directory of a ZIP archive and the bounded reading of its
+// entries. Archives come from outside: every offset and length is checked in
+// 64-bit arithmetic against the archive before it is used, and inflation
+// never produces more than an entry declares. Format detection and the
+// archive reader of the package formats both walk archives through here.
+
+// Where archive bytes are read: an open descriptor (read with pread, so its
+// own file position never moves) or a memory block.
+struct TByteSource {
+    int Fd = -1;
+    const uint8_t* Bytes = nullptr;
+    int64_t Size = 0;
+    // False when the range does not lie wholly inside the source or the read
+    // fails.
+    bool Read(int64_t offset, void* into, size_t count) const;
+};
+
+constexpr uint32_t kZipLocalSignature = 0x04034B50;
+constexpr uint32_t kZipCentralSignature = 0x02014B50;
+constexpr uint32_t kZipEndSignature = 0x06054B50;
+constexpr size_t kZipLocalHeaderSize = 30;
+constexpr size_t kZipCentralRecordSize = 46;
+constexpr size_t kZipEndRecordSize = 22;
+// Without the 64-bit extension an archive counts at most this many entries
+// and every size and offset stays below 4 GiB.
+constexpr uint32_t kZipMaxEntries = 65535;
+constexpr int64_t kZipMaxArchiveSize = (int64_t{1} << 32) - 1;
+
+constexpr uint16_t kZipFlagEncrypted = 0x0001;
+constexpr uint16_t kZipFlagMaximumCompression = 0x0002;
+constexpr uint16_t kZipFlagUtf8Name = 0x0800;
+constexpr uint16_t kZipMethodStored = 0;
+constexpr uint16_t kZipMethodDeflated = 8;
+
+// One entry of the directory, as its central record and local header give it.
+struct TZipDirectoryEntry {
+    // The name bytes of the local header, undecoded.
+    std::string Name;
+    uint16_t Flags = 0;
+    uint16_t Method = 0;
+    uint32_t Crc32 = 0;
+    uint32_t CompressedSize = 0;
+    uint32_t Size = 0;
+    uint32_t LocalOffset = 0;
+    // Where the entry's data begins in the archive.
+    int64_t DataOffset = 0;
+};
+
+// The entries in directory order. The end record is found at the end of the
+// archive, behind an archive comment if there is one. The walk ends at the
+// first record that is no central record, is encrypted, has a method other
+// than stored or deflated, or whose record, local header or data do not lie
+// wholly inside the archive; the entries before it stay. None for an archive
+// of 4 GiB or more or without an end record; at most kZipMaxEntries.
+std::vector<TZipDirectoryEntry> ReadZipDirectory(const TByteSource& source);
+
+// What an entry may inflate to: never more than MaxEntrySize, and beyond the
+// first FreeSize bytes at most MaxRatio bytes per compressed byte.
+struct TZipLimits {
+    uint32_t MaxEntrySize = 0;
+    uint32_t FreeSize = 0;
+    uint32_t MaxRatio = 0;
+};
+
+enum class TZipRead {
+    Done,
+    // The declared size is beyond the limits: nothing was inflated.
+    TooLarge,
+    // The data is damaged: it inflates to more or less than declared, its
+    // CRC-32 differs, or the bytes could not be read.
+    Damaged,
+};
+
+// The entry's bytes, exactly its declared size, with the CRC-32 checked.
+// `out` is empty unless the result is Done.
+TZipRead ReadZipEntryData(const TByteSource& source, const TZipDirectoryEntry& entry, const TZipLimits& limits,
+                          std::vector<uint8_t>& out);
+
+// The standard reflected CRC-32 (polynomial 0xEDB88320) of the bytes,
+// continuing from `crc` (0 to start).
+uint32_t ZipCrc32(uint32_t crc, const uint8_t* data, size_t length);

@@ -1,0 +1,265 @@
+#include "formats/XML.h"
+
+#include "XMLDump.h"
+#include "foundation/base/Errors.h"
+#include "foundation/text/TextUtils.h"
+#include "platform/AtomicFile.h"
+#include "support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TXML& Parse(TXMLContext& context, const std::string& text) {
+    return LoadXMLBlock(context, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), "part.xml");
+}
+
+enum TSwitch { kPlain, kOdt, kMixed, kOdtMixed };
+
+} // namespace
+
+TEST(XMLTest, ParsesAsTheTreeReads) {
+    struct Case { std::string Xml; TSwitch Mode; std::string Tree; const char* Why; };
+    const std::vector<Case> cases{
+        {"<a x='1' y=\"2\"/>", kPlain, "a[y=2]", "single-quoted attribute is dropped"},
+        {"<a b c=\"3\" = \"4\">t</a>", kPlain, "a[c=3]\"t\"", "bare names and a value without name add nothing"},
+        {"<a> t </a>", kPlain, "a\"t\"", "spaces trimmed by default"},
+        {"<a xml:space=\"preserve\"> t </a>", kPlain, "a[xml:space=preserve]\" t \"", "preserve keeps spaces"},
+        {"<a xml:space=\"preserve\"><b> t </b></a>", kPlain, "a[xml:space=preserve]{b\" t \"}", "child inherits"},
+        {"<a xml:space=\"preserve\"><b xml:space=\"default\"> t </b></a>", kPlain,
+         "a[xml:space=preserve]{b[xml:space=default]\"t\"}", "default switches preserving off"},
+        {"<a>&#x41;&#X42;&#x4a;&#67;&lt;&gt;&amp;&apos;&quot;</a>", kPlain, "a\"AJC<>&'\"\"",
+         "hexadecimal, decimal and the five entities; an upper-case X is no reference"},
+        {"<a>x&nbsp;y&#9;z&#;&#x;&#12a;</a>", kPlain, "a\"xyz\"", "undefined names, controls, malformed numbers"},
+        {"<a v=\"1\t2\r\n3\">4\t5\r\n6</a>", kPlain, "a[v=123]\"456\"", "literal tab, CR and LF are dropped"},
+        {"<a>\xC3\xA9\xE2\x82\xAC</a>", kPlain, "a\"\xC3\xA9\xE2\x82\xAC\"", "two- and three-byte characters"},
+        {"<a>x\xF0\x9F\x98\x80y</a>", kPlain, "a\"x\xF0\x9F\x98\x80y\"", "four-byte character kept as a pair"},
+        {"<a>&#x1F600;</a>", kPlain, "a\"\xF0\x9F\x98\x80\"", "reference beyond U+FFFF kept as a pair"},
+        {"<a>x\x80yzwv</a>", kPlain, "a\"xv\"", "a stray continuation byte drops four bytes"},
+        {"<a>x<b/>y</a>", kPlain, "a\"xy\"{b}", "runs joined around a child"},
+        {"<a> <b/> x <c/> y <d/>z </a>", kPlain, "a\"x yz\"{b,c,d}", "joined runs trimmed as a whole"},
+        {"<a>x<b/>y</a>", kMixed, "a{content:qwp\"x\",b,content:qwp\"y\"}", "mixed content keeps order"},
+        {"<a><!-- qwp:hotKey=12 --><!-- ordinary --></a>", kPlain, "a{qwp:hotKey\"12\"}", "extension comment"},
+        {"<a><!-- qwp:noValue --></a>", kPlain, "a", "extension comment without ="},
+        {"<!-- qwp:x=1 --><a/>", kPlain, "a", "extension comment before the root"},
+        {"<a><!-- qwp:v=\xC3\xA9 --></a>", kPlain, "a{qwp:v\"\xC3\xA9\"}", "extension value in UTF-8"},
+        {"<a><!-- qwp:v=\xE9 --></a>", kPlain, "a{qwp:v\"\xC3\xA9\"}", "extension value in the code page"},
+        {"<a><b>t</c>u</a>", kPlain, "a\"u\"{b\"t\"}", "an end tag closes whatever is open"},
+        {"\xEF\xBB\xBFjunk<?xml version=\"1.0\"?><!DOCTYPE a [<!ENTITY x \"y\">]><a>&x;</a>", kPlain, "a",
+         "byte-order mark, declaration, document type and its entity"},
+        {"<a><![CDATA[c]]>t</a>", kPlain, "a\"t\"", "CDATA is skipped"},
+        {"<a><b>t", kPlain, "a{b\"t\"}", "data ending inside elements"},
+        {std::string("<a>x\0<b/></a>", 13), kPlain, "a\"x\"", "a zero byte ends the data"},
+        {"<a/><b/>", kPlain, "a", "after the root the rest is ignored"},
+        {"<text:p xml:space=\"default\"> a </text:p>", kOdt, "text:p[xml:space=default]\" a \"",
+         "OpenDocument: text:p keeps spaces, xml:space is not read"},
+        {"<office:t xml:space=\"preserve\"> a </office:t>", kOdt, "office:t[xml:space=preserve]\"a\"",
+         "OpenDocument: other elements are trimmed"},
+        {"<r><text:ref-point> a </text:ref-point><text:ref-poin> b </text:ref-poin></r>", kOdt,
+         "r{text:ref-point\" a \",text:ref-poin\"b\"}", "the reference prefix needs 14 characters"},
+        {"<text:p> a <text:s/> b </text:p>", kOdtMixed, "text:p{content:qwp\" a \",text:s,content:qwp\" b \"}",
+         "OpenDocument mixed content"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Why);
+        TXMLContext context;
+        context.XMLOdtMode = c.Mode == kOdt || c.Mode == kOdtMixed;
+        context.XMLMixedContent = c.Mode == kMixed || c.Mode == kOdtMixed;
+        EXPECT_EQ(Dump(Parse(context, c.Xml)), c.Tree);
+    }
+}
+
+TEST(XMLTest, LookupsFindNothingAsTheEmptyElement) {
+    TXMLContext context;
+    const TXML& root = Parse(context, "<w:r w:val=\"on\" other=\"x\"><w:t>a</w:t><w:t k=\"1\" k=\"2\">b</w:t></w:r>");
+    std::u16string value = u"untouched";
+    EXPECT_TRUE(root.FindAttribute("other", value));
+    EXPECT_EQ(value, u"x");
+    value = u"untouched";
+    EXPECT_FALSE(root.FindAttribute("val", value));
+    EXPECT_EQ(value, u"untouched");
+    std::string narrow = "x";
+    EXPECT_TRUE(root.FindWAttribute("val", narrow));
+    EXPECT_EQ(narrow, "on");
+    EXPECT_FALSE(root.FindWAttribute("other", narrow));
+    EXPECT_EQ(narrow, "");
+    EXPECT_EQ(root.FindChildWithAttribute("w:t", "k", u"2").Text(), u"b");
+    EXPECT_EQ(&root.FindChildWithAttribute("w:t", "k", u"3"), &EmptyXMLElement());
+    EXPECT_EQ(&root.FindChild("w:x").FindChild("w:y").Relationships().FindChild("z"), &EmptyXMLElement());
+    EXPECT_EQ(&EmptyXMLElement().Relationships(), &EmptyXMLElement());
+}
+
+TEST(XMLTest, MissingFilesAndFoldersGiveTheEmptyElement) {
+    TXMLContext context;
+    const std::string folder = fs::temp_directory_path() / ("qul-xml-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    TXMLRoots list;
+    EXPECT_EQ(&LoadXMLFile(context, folder + "/missing.xml", &list), &EmptyXMLElement());
+    EXPECT_EQ(&LoadXMLFile(context, folder, &list), &EmptyXMLElement());
+    WriteTextFile(folder + "/none.xml", "no element here");
+    EXPECT_EQ(&LoadXMLFile(context, folder + "/none.xml", &list), &EmptyXMLElement());
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(&LoadXMLFile(context, folder + "/missing.xml").FindChild("a"), &EmptyXMLElement());
+
+    WriteTextFile(folder + "/a.xml", "<a><b/></a>");
+    TXML& root = LoadXMLFile(context, folder + "/a.xml", &list);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].get(), &root);
+    EXPECT_EQ(root.FileName(), folder + "/a.xml");
+    fs::remove_all(folder);
+}
+
+TEST(XMLTest, DeepNestingIsSkippedWithoutRecursion) {
+    const size_t depth = 200000;
+    std::string xml = "<r>";
+    for (size_t i = 0; i < depth; ++i)
+        xml += "<a><!-- qwp:x=1 -->";
+    xml += "deep";
+    for (size_t i = 0; i < depth; ++i)
+        xml += "</a>";
+    xml += "<z/></r>";
+    TXMLContext context;
+    const TXML& root = Parse(context, xml);
+    size_t levels = 1;
+    const TXML* e = &root;
+    while (&e->FindChild("a") != &EmptyXMLElement()) {
+        e = &e->FindChild("a");
+        ++levels;
+    }
+    EXPECT_EQ(levels, kXMLMaxDepth);
+    EXPECT_EQ(e->Text(), u"");
+    EXPECT_EQ(e->Count(), 0u) << "nothing is kept below the limit, comments included";
+    ASSERT_EQ(root.Count(), 2u);
+    EXPECT_EQ(root.Child(1).Name(), "z");
+}
+
+TEST(XMLTest, WritesEscapedUtf8) {
+    struct Case { std::u16string Text, Value; TSwitch Mode; bool LineBreaks, PreserveSpace; std::string Xml; const char* Why; };
+    const std::vector<Case> cases{
+        {u"say \"hi\" & 'bye' <x>", u"\"q\" & 'a' <", kPlain, false, false,
+         "<r v=\"&quot;q&quot; &amp; &apos;a&apos; &lt;\">say \"hi\" &amp; 'bye' &lt;x&gt;<e/></r>",
+         "quotes stay in text and are escaped in values"},
+        {u"", u"", kPlain, false, false, "<r v=\"\"><e/></r>", "empty elements close with />"},
+        {u" lead", u"", kPlain, false, true, "<r v=\"\" xml:space=\"preserve\"> lead<e/></r>",
+         "preserve-space switch on text with a leading space"},
+        {u"mid dle", u"", kPlain, false, true, "<r v=\"\">mid dle<e/></r>", "inner spaces need no attribute"},
+        {u"t", u"", kPlain, true, false, "\r\n<r v=\"\">t\r\n<e/>\r\n</r>", "line breaks"},
+        {u"\U0001F600\xD800|\xDC00\u00E9", u"\u20AC", kPlain, false, false,
+         "<r v=\"\xE2\x82\xAC\">\xF0\x9F\x98\x80\xEF\xBF\xBD|\xEF\xBF\xBD\xC3\xA9<e/></r>",
+         "a pair in four bytes, lone surrogates as U+FFFD"},
+        {u"a\x01\x1F\tb\nc\rd", u"", kPlain, false, false, "<r v=\"\">a\tb\nc\rd<e/></r>",
+         "controls other than tab, LF and CR are left out"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Why);
+        TXMLContext context;
+        context.XMLWriteLineBreaks = c.LineBreaks;
+        context.XMLWritePreserveSpace = c.PreserveSpace;
+        TXML root(context, "r");
+        root.AddAttributeW("v", c.Value);
+        root.SetText(c.Text);
+        root.AddChild("e");
+        EXPECT_EQ(root.SaveToString(""), c.Xml);
+    }
+}
+
+TEST(XMLTest, ExtensionCommentsRoundTrip) {
+    TXMLContext context;
+    TXML root(context, "w:settings");
+    root.AddWAttribute("x", "1");
+    TXML& ext = root.AddChild("qwp:hotKey");
+    ext.SetText(u"12 \u00E9");
+    ext.SetExtensionComment(true);
+    ext.AddChild("ignored");
+    const std::string xml = root.SaveToString("<?xml version=\"1.0\"?>");
+    EXPECT_EQ(xml, "<?xml version=\"1.0\"?><w:settings w:x=\"1\"><!-- qwp:hotKey=12 \xC3\xA9 --></w:settings>");
+    TXMLContext again;
+    EXPECT_EQ(Dump(Parse(again, xml)), "w:settings[w:x=1]{qwp:hotKey\"12 \xC3\xA9\"}");
+}
+
+TEST(XMLTest, TreesRoundTripUnderEverySwitch) {
+    for (const int mode : {0, 1, 2, 3}) {
+        SCOPED_TRACE(mode);
+        TXMLContext context;
+        context.XMLWriteLineBreaks = mode == 1;
+        context.XMLWritePreserveSpace = mode == 2;
+        const bool odt = mode == 3;
+        TXML root(context, odt ? "office:text" : "w:body");
+        TXML& p = root.AddChild(odt ? "text:p" : "w:p");
+        p.AddAttribute("style", "Heading 1");
+        p.AddAttributeW("title", u"\u00E9t\u00E9 \U0001F600 \"<&>\"");
+        p.SetText(mode == 2 || odt ? u" spaced " : u"plain");
+        p.AddChild("b").AddAttribute("n", "1");
+        p.AddChild("c").SetText(u"second");
+        root.AddChild("w:sectPr");
+        const std::string xml = root.SaveToString("");
+        TXMLContext reading;
+        reading.XMLOdtMode = odt;
+        const TXML& back = Parse(reading, xml);
+        // The preserve-space switch adds the attribute that keeps the spaces.
+        EXPECT_EQ(ReplaceAll(Dump(back), " xml:space=preserve", ""), Dump(root));
+    }
+}
+
+TEST(XMLTest, MisuseOfTheSharedStructuresIsRefused) {
+    TXMLContext context;
+    TXML root(context, "r");
+    TXML& a = root.AddChild("a");
+    a.AddAttribute("x", "1");
+    root.AddChild("b").AddAttribute("y", "2");
+    EXPECT_THROW(a.AddAttribute("z", "3"), std::logic_error);
+    TXML& empty = LoadXMLFile(context, "/nonexistent/part.xml");
+    EXPECT_THROW(empty.AddChild("x"), std::logic_error);
+    EXPECT_THROW(empty.SetText(u"x"), std::logic_error);
+    empty.SetRelationships(root);
+    EXPECT_EQ(&EmptyXMLElement().Relationships(), &EmptyXMLElement());
+}
+
+TEST(XMLTest, SavingReplacesTheFileAtomically) {
+    const fs::path folder = fs::temp_directory_path() / ("qul-xmlsave-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    TXMLContext context;
+    TXML root(context, "a");
+    root.SetText(u"new");
+    root.SetFileName((folder / "sub" / "deeper" / "a.xml").string());
+    root.SaveToFile("<?xml version=\"1.0\"?>\r\n");
+    EXPECT_EQ(ReadTextFile(root.FileName()), "<?xml version=\"1.0\"?>\r\n<a>new</a>");
+
+    root.SetText(u"newer");
+    platform::SetAtomicWriteFault({platform::TAtomicFault::AtRename, 0});
+    EXPECT_THROW(root.SaveToFile(""), EFileError);
+    platform::SetAtomicWriteFault({});
+    EXPECT_EQ(ReadTextFile(root.FileName()), "<?xml version=\"1.0\"?>\r\n<a>new</a>");
+    fs::remove_all(folder);
+}
+
+// xmllint is the outside reader: what we write must be well-formed XML,
+// also with characters beyond the BMP and controls in the tree.
+TEST(XMLTest, XmllintAcceptsWrittenFiles) {
+    if (std::system("command -v xmllint >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xmllint is missing (libxml2-utils; tools/setup --tests installs it)";
+    const fs::path file = fs::temp_directory_path() / ("qul-xmllint-" + std::to_string(::getpid()) + ".xml");
+    TXMLContext context;
+    context.XMLWritePreserveSpace = true;
+    TXML root(context, "w:document");
+    root.AddAttribute("xmlns:w", "urn:w");
+    TXML& t = root.AddWChild("t");
+    t.AddAttributeW("w:val", std::u16string(u"\x01\"'<&>\U0001F600\xDC00", 9));
+    t.SetText(u" a\x02\x1B\U0001F600\xD800 ");
+    TXML& ext = root.AddChild("qwp:setting");
+    ext.SetText(u"\u00E9");
+    ext.SetExtensionComment(true);
+    root.SetFileName(file.string());
+    root.SaveToFile("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n");
+    const std::string command = "xmllint --noout '" + file.string() + "' 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << ReadTextFile(file);
+    fs::remove(file);
+}
