@@ -27,6 +27,7 @@ void StartUp() {
     GetSettingsStorage();
     UseAllUsersSettingsOnFirstRun();
     LoadStartupSettings();
+    CreateSoundManager();
     PlayEvent(kEventStart);
     StartSharedServices();
     StartDocumentEngine();
@@ -55,7 +56,11 @@ void ShutDown() {
         ShowError("The settings could not be saved: " + error);
     FreeDocumentEngine();
     FreeSharedServices();
+    // The exit sound is heard to its end.
+    if (TSoundManager* sounds = SoundManager())
+        sounds->Asynchronous = false;
     PlayEvent(kEventExit);
+    FreeSoundManager();
 }
 
 } // namespace
@@ -74,6 +79,7 @@ int main(int argc, char** argv) {
         if (RunStartupTask()) {
             FreeDocumentEngine();
             FreeSharedServices();
+            FreeSoundManager();
         } else {
             StartInstanceReceiver();
             ShutDown();
