@@ -6,6 +6,7 @@
 #include "foundation/Errors.h"
 #include "foundation/FileAssociations.h"
 #include "foundation/Files.h"
+#include "foundation/Help.h"
 #include "foundation/Instances.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/OptionsHolder.h"
@@ -60,6 +61,8 @@ void ShutDown() {
     if (TSoundManager* sounds = SoundManager())
         sounds->Asynchronous = false;
     PlayEvent(kEventExit);
+    FreeHelpManager();
+    FreeTipManager();
     FreeSoundManager();
 }
 

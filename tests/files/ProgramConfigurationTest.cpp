@@ -28,6 +28,7 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
     {"SetAnotherInstanceCheck", "shell"},
     {"SetFieldDateFormats", "language"},
     {"SetFontChangeRelayout", "shell"},
+    {"SetHeldKeyRepeatSource", "shell"},
     {"SetMessageDialog", "shell"},
     {"SetPictureDownloader", "shell"},
     {"SetRelayoutAllDocuments", "shell"},
