@@ -165,6 +165,7 @@ const std::map<std::string, std::string> kInLibraryHooks = {
 
 // Function members that are no call up a layer, with what they are.
 const std::map<std::string, std::string> kNotSeams = {
+    {"SetFileDialogScript", "a test's answers to the open and save dialogs"},
     {"SetPasswordDialogScript", "a test's answers to the password dialog"},
     {"TEncryptedSaveHooks.AfterWrite", "a test's look at the written file"},
     {"TMarkServices.MarkAtPosition", "an argument of TField::FindReferencedNote"},
