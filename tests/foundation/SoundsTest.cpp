@@ -82,7 +82,7 @@ TEST(SoundEventsTest, KeysAreSortedAndFoundByBinarySearch) {
     }
 }
 
-TEST(SoundSettingsTest, OverridesServeTheirVariants) {
+TEST(SoundSettingsRecordTest, OverridesServeTheirVariants) {
     TSoundSettings s;
     s.Overrides = {{"/keys.wav", kEventKeystroke}, {"/click.wav", kEventMouseClick}, {"/a.wav", kEventKeyA}};
     struct Case { int32_t Event; const char* File; };
@@ -98,7 +98,7 @@ TEST(SoundSettingsTest, OverridesServeTheirVariants) {
     }
 }
 
-TEST(SoundSettingsTest, SavedSettingsLoadBackTheSame) {
+TEST(SoundSettingsRecordTest, SavedSettingsLoadBackTheSame) {
     const fs::path file = fs::temp_directory_path() / ("qul-sound-settings-" + std::to_string(::getpid()) + ".ini");
     TSoundSettings saved;
     saved.SchemeFile = "/home/u/Default.qsn";
