@@ -1,5 +1,6 @@
 #include "platform/AudioOutput.h"
 
+#include <QApplication>
 #include <QAudioDevice>
 #include <QAudioOutput>
 #include <QAudioSink>
@@ -197,6 +198,11 @@ bool PlaySoundFile(const std::string& path) {
     player->setSource(QUrl::fromLocalFile(QString::fromStdString(path)));
     player->play();
     return player->error() == QMediaPlayer::NoError;
+}
+
+void Beep() {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        QApplication::beep();
 }
 
 } // namespace platform

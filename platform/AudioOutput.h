@@ -56,4 +56,7 @@ void SetSoundThemeFolders(std::vector<std::string> folders);
 // cannot be played. Silent without a device.
 bool PlaySoundFile(const std::string& path);
 
+// The system beep.
+void Beep();
+
 } // namespace platform

@@ -2,6 +2,7 @@
 
 #include "platform/DeviceContext.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWidget>
@@ -13,7 +14,10 @@ namespace {
 
 class TQtPaintBox final : public QWidget {
 public:
-    TQtPaintBox() { setMouseTracking(true); }
+    TQtPaintBox() {
+        setMouseTracking(true);
+        setFocusPolicy(Qt::StrongFocus);
+    }
     void SetBox(TPaintBox* box) { m_box = box; }
 
 protected:
@@ -26,6 +30,11 @@ protected:
             for (int x = 0; x < image.Width(); ++x)
                 picture.setPixel(x, y, image.Pixel(x, y));
         QPainter(this).drawImage(0, 0, picture);
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        if (m_box && m_box->HandleToolkitKeyEvent(e))
+            return;
+        QWidget::keyPressEvent(e);
     }
     void mousePressEvent(QMouseEvent* e) override {
         if (m_box && e->button() == Qt::LeftButton && m_box->OnMouseDown)
