@@ -882,6 +882,9 @@ int RunDialog(int argc, char** argv, int& appArgc, char** appArgv) {
     const std::string which = argv[0];
     const std::string folder = argc > 1 ? argv[1] : GetCurrentFolder();
     TToolSession session(appArgc, appArgv, platform::TDisplay::Screen);
+    // No user settings are read here: the previews show the built-in colours.
+    if (ColorManager())
+        ColorManager()->UseDefaultPalette();
     CreateSoundManager();
     int result = 0;
     if (which == "open" || which == "save") {

@@ -4,6 +4,7 @@
 #include "foundation/FontManager.h"
 #include "foundation/FormBase.h"
 #include "foundation/FilePreview.h"
+#include "foundation/MessageBoxes.h"
 #include "foundation/Seams.h"
 #include "files/FormatCodes.h"
 #include "files/OpenDriver.h"
@@ -28,11 +29,15 @@ void InstallFileFormats() {
         options.FileName = fileName;
         options.Format = format < 0 ? kFormatDetect : format;
         bool opened = false;
+        // A file the preview cannot read shows "(None)", never a message.
+        const bool suppressed = MessagesSuppressed;
+        MessagesSuppressed = true;
         try {
             opened = OpenDocument(*doc, options);
         } catch (const std::exception&) {
             opened = false;
         }
+        MessagesSuppressed = suppressed;
         if (shared.Size() == static_cast<int32_t>(saved.size()) && !saved.empty())
             std::memcpy(shared.Data(), saved.data(), saved.size());
         return opened ? std::move(doc) : nullptr;

@@ -255,6 +255,8 @@ struct TDialogPanels {
         };
         e.Resized = [this](platform::TFileDialogHandle& h) {
             Handle = &h;
+            if (Preview)
+                Preview->Resized();
             SelectCurrentFolder();
         };
         return e;

@@ -133,7 +133,19 @@ void TFilePreviewPanel::Setup(int left, int top, int width, int height) {
     Ready = true;
 }
 
+void TFilePreviewPanel::Resized() {
+    if (!Ready || (Width() == m_laidOutWidth && Height() == m_laidOutHeight))
+        return;
+    Layout();
+    // The drawing area changed: the file is drawn for the new one.
+    const std::string name = m_shownFileName;
+    ForgetFile();
+    ShowFile(name);
+}
+
 void TFilePreviewPanel::Layout() {
+    m_laidOutWidth = Width();
+    m_laidOutHeight = Height();
     const int border = 6;
     const int w = std::max(40, Width() - 2 * border);
     ModeCombo->SetBounds(border, 2, std::min(w, 130 * platform::ScreenPixelsPerInch() / 96), 22);
@@ -260,8 +272,19 @@ void TFilePreviewPanel::LoadDocument(const std::string& name) {
     } else {
         TDoc& doc = *m_document;
         doc.RebuildSectionRanges();
-        doc.UpdateSectionPixelMetrics();
         doc.SetZoom(100);
+        if (m_mode == kPreviewReadable) {
+            // The text rewrapped to the panel: every section one tall page
+            // as wide as the drawing area, without margins.
+            const int32_t width = std::max(40, PaintBox->Width() - 20);
+            for (TSection* section : doc.SectionRanges()) {
+                TPageParams& page = section->PageParams;
+                page.PageWidth = doc.PixelsToTwips(width);
+                page.PageHeight = 31680;
+                page.LeftMargin = page.RightMargin = page.TopMargin = page.BottomMargin = 0;
+            }
+        }
+        doc.UpdateSectionPixelMetrics();
         doc.Paginate(0, INT32_MAX, 0);
         // Whole pages fit the width in the page layout; the readable view
         // keeps the text at its own size.
@@ -311,7 +334,7 @@ void TFilePreviewPanel::PaintDocument(platform::TDeviceContext& dc) {
         if (y - p > height)
             break;
         if (y + h >= p) {
-            const int32_t x = m_mode == kPreviewPageLayout ? std::max(0, (PaintBox->Width() - w) / 2) : -16;
+            const int32_t x = m_mode == kPreviewPageLayout ? std::max(0, (PaintBox->Width() - w) / 2) : 8;
             if (m_mode == kPreviewPageLayout) {
                 dc.FillRect({x, y - p, x + w, y - p + h}, PaletteColor(kSchemePageBackground));
                 const uint32_t border = PaletteColor(kSchemePageBorderAndShadow);

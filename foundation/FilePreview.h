@@ -61,6 +61,8 @@ public:
     // Places the panel and its controls.
     void Setup(int left, int top, int width, int height);
     void ShowFile(const std::string& fileName);
+    // The dialog resized the panel: lays it out again and redraws the file.
+    void Resized();
     // Forgets the file, so the next ShowFile reloads it.
     void ForgetFile() { m_shownFileName.clear(); m_fileLoaded = false; }
 
@@ -107,5 +109,6 @@ private:
     std::unique_ptr<TBitmap> m_fitted;
     std::vector<TPropertyLine> m_properties;
     int64_t m_fileSize = 0;
-    int m_loadedWidth = 0;
+    int m_laidOutWidth = 0;
+    int m_laidOutHeight = 0;
 };

@@ -60,6 +60,8 @@ public:
         if (grid && side) {
             m_side = static_cast<QWidget*>(side->Widget());
             m_sideParent = m_side->parentWidget();
+            // A panel of ours has no layout of its own: it asks for its size.
+            m_side->setMinimumWidth(std::max(side->Width(), 120));
             grid->addWidget(m_side, 0, grid->columnCount(), grid->rowCount(), 1);
             m_side->show();
         }
