@@ -6,6 +6,7 @@
 #include "foundation/FilePreview.h"
 #include "foundation/MessageBoxes.h"
 #include "foundation/Seams.h"
+#include "files/DocumentFiles.h"
 #include "files/FormatCodes.h"
 #include "files/OpenDriver.h"
 #include "document/Document.h"
@@ -40,7 +41,12 @@ void InstallFileFormats() {
         MessagesSuppressed = suppressed;
         if (shared.Size() == static_cast<int32_t>(saved.size()) && !saved.empty())
             std::memcpy(shared.Data(), saved.data(), saved.size());
-        return opened ? std::move(doc) : nullptr;
+        if (!opened)
+            return nullptr;
+        // A preview keeps no file open: the file may be opened for real
+        // right after, by this program or another.
+        CloseFileHandle(*doc);
+        return doc;
     };
     RecordSeams({"SetFontEntropyFeed", "TFormServices.AddEntropy", "TPreviewServices.OpenPreviewDocument"});
 }

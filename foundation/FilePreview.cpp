@@ -13,7 +13,9 @@
 #include "platform/DesktopOpen.h"
 #include "platform/DeviceContext.h"
 #include "platform/FontEngine.h"
+#include "platform/Forms.h"
 #include "platform/Screen.h"
+#include "platform/WorkArea.h"
 
 #include <algorithm>
 #include <cmath>
@@ -101,6 +103,7 @@ TFilePreviewPanel::TFilePreviewPanel(platform::TComponent* owner) : platform::TP
     PreviewButton->SetParent(this);
     PreviewButton->SetCaption("...");
     PreviewButton->SetVisible(false);
+    PreviewButton->OnClick = [this](platform::TComponent*) { ShowFullPreview(); };
     InnerPanel = new platform::TPanel(this);
     InnerPanel->SetParent(this);
     NoneLabel = new platform::TLabel(InnerPanel);
@@ -111,6 +114,7 @@ TFilePreviewPanel::TFilePreviewPanel(platform::TComponent* owner) : platform::TP
     PaintBox->SetParent(InnerPanel);
     PaintBox->SetVisible(false);
     PaintBox->OnPaint = [this](platform::TPaintBox&, platform::TDeviceContext& dc) { Paint(dc); };
+    PaintBox->OnDblClick = [this](platform::TComponent*) { ShowFullPreview(); };
     ScrollBar = new platform::TScrollBar(InnerPanel, platform::TScrollBarKind::Vertical);
     ScrollBar->SetParent(InnerPanel);
     ScrollBar->SetVisible(false);
@@ -373,3 +377,130 @@ void TFilePreviewPanel::PaintProperties(platform::TDeviceContext& dc) {
 }
 
 platform::TImage TFilePreviewPanel::RenderPreview() { return PaintBox->Render(); }
+
+void TFilePreviewPanel::ShowFullPreview() {
+    if (!m_fileLoaded || (m_mode == kPreviewProperties && !PictureMode))
+        return;
+    if (PictureMode) {
+        if (auto* bitmap = dynamic_cast<TBitmap*>(m_picture.get()))
+            ShowImagePreview(*bitmap, m_shownFileName, true);
+        return;
+    }
+    if (!Services().OpenPreviewDocument)
+        return;
+    std::unique_ptr<TDoc> full = Services().OpenPreviewDocument(m_shownFileName, OpenFormat, false);
+    if (!full)
+        return;
+    full->RebuildSectionRanges();
+    full->UpdateSectionPixelMetrics();
+    full->SetZoom(100);
+    full->Paginate(0, INT32_MAX, 0);
+    ShowDocPreview(*full);
+}
+
+int32_t FitZoomPercent(int32_t width, int32_t height, int32_t areaWidth, int32_t areaHeight) {
+    int32_t w = 0, h = 0;
+    FitPictureSize(width, height, areaWidth, areaHeight, w, h);
+    return width > 0 ? static_cast<int32_t>(std::lround(w * 100.0 / width)) : 100;
+}
+
+namespace {
+
+// A modal window whose face is painted; Esc, Enter or a click closes it.
+class TPreviewWindow final : public platform::TForm {
+public:
+    TPreviewWindow(int width, int height) : platform::TForm(nullptr) {
+        SetBounds(0, 0, width, height);
+        Box = new platform::TPaintBox(this);
+        Box->SetParent(this);
+        Box->SetBounds(0, 0, width, height);
+        Box->OnClick = [this](platform::TComponent*) { SetModalResult(2); };
+        Box->OnKeyDown = [this](platform::TComponent*, uint16_t& key, platform::TShiftState) {
+            if (key == platform::kVkEscape || key == platform::kVkReturn)
+                SetModalResult(2);
+            else if (OnKey)
+                OnKey(key);
+        };
+    }
+    platform::TPaintBox* Box;
+    std::function<void(uint16_t)> OnKey;
+};
+
+} // namespace
+
+void ShowImagePreview(const TBitmap& picture, const std::string& fileName, bool fit) {
+    const platform::TScreenRect area = platform::PrimaryWorkArea();
+    const int aw = area.Right - area.Left - 50, ah = area.Bottom - area.Top - 50;
+    const int32_t zoom = fit ? FitZoomPercent(picture.Width(), picture.Height(), aw, ah) : 100;
+    int32_t w = picture.Width(), h = picture.Height();
+    TBitmap fitted;
+    const TBitmap* shown = &picture;
+    if (zoom < 100) {
+        FitPictureSize(picture.Width(), picture.Height(), aw, ah, w, h);
+        fitted.SetPixelFormat(TPixelFormat::pf24bit);
+        fitted.SetSize(w, h);
+        ResampleBitmap(picture, fitted);
+        shown = &fitted;
+    }
+    const int margin = fit ? 6 : 0;
+    TPreviewWindow window(std::max(120, w + 2 * margin), h + 2 * margin);
+    window.SetCaption("Preview (zoom: " + std::to_string(zoom) + "%)");
+    (void)fileName;
+    const platform::TImage image = shown->ToImage();
+    window.Box->OnPaint = [&](platform::TPaintBox& box, platform::TDeviceContext& dc) {
+        dc.DrawImage((box.Width() - image.Width()) / 2, (box.Height() - image.Height()) / 2, image,
+                     {0, 0, image.Width(), image.Height()}, platform::TRop::SrcCopy);
+    };
+    window.SetLeft(area.Left + (area.Right - area.Left - window.Width()) / 2);
+    window.SetTop(area.Top + (area.Bottom - area.Top - window.Height()) / 2);
+    window.ShowModal();
+}
+
+void ShowDocPreview(TDoc& doc) {
+    const platform::TScreenRect area = platform::PrimaryWorkArea();
+    TPreviewWindow window(area.Right - area.Left, area.Bottom - area.Top);
+    window.SetBorderStyle(platform::TBorderStyle::None);
+    window.SetLeft(area.Left);
+    window.SetTop(area.Top);
+    window.Box->Color = PaletteColor(kSchemeInterpageSpace);
+    int32_t position = 0;
+    int32_t total = 0;
+    for (const auto& page : doc.Pages)
+        total += doc.TwipsToZoomedY(page->PageHeight) + 10;
+    window.Box->OnPaint = [&](platform::TPaintBox& box, platform::TDeviceContext& dc) {
+        int32_t y = 10 - position;
+        for (const auto& page : doc.Pages) {
+            const int32_t w = doc.TwipsToZoomedX(page->PageWidth), h = doc.TwipsToZoomedY(page->PageHeight);
+            if (y > box.Height())
+                break;
+            if (y + h >= 0) {
+                const int32_t x = std::max(0, (box.Width() - w) / 2);
+                dc.FillRect({x, y, x + w, y + h}, PaletteColor(kSchemePageBackground));
+                dc.FillRect({x + 4, y + h, x + w + 4, y + h + 4}, PaletteColor(kSchemePageBorderAndShadow));
+                dc.FillRect({x + w, y + 4, x + w + 4, y + h}, PaletteColor(kSchemePageBorderAndShadow));
+                doc.UpdateRegion = platform::TRegion(platform::TRect{x, y, x + w, y + h});
+                page->Paint(dc, x, kAllParagraphs, y);
+            }
+            y += h + 10;
+        }
+    };
+    window.OnKey = [&](uint16_t key) {
+        const int32_t pageStep = window.Height() * 90 / 100, line = window.Height() * 5 / 100;
+        const int32_t limit = std::max(0, total - window.Height());
+        if (key == platform::kVkNext)
+            position += pageStep;
+        else if (key == platform::kVkPrior)
+            position -= pageStep;
+        else if (key == platform::kVkDown)
+            position += line;
+        else if (key == platform::kVkUp)
+            position -= line;
+        else if (key == platform::kVkHome)
+            position = 0;
+        else if (key == platform::kVkEnd)
+            position = limit;
+        position = std::clamp(position, 0, limit);
+        window.Box->Invalidate();
+    };
+    window.ShowModal();
+}

@@ -53,6 +53,13 @@ std::vector<TPropertyLine> DocumentPropertyLines(const TDocProps& props);
 void FitPictureSize(int32_t width, int32_t height, int32_t boxWidth, int32_t boxHeight, int32_t& fittedWidth,
                     int32_t& fittedHeight);
 
+// The large preview windows, modal: a picture fitted to the screen (or at
+// its own size, scrolled) and a document's whole pages.
+void ShowImagePreview(const TBitmap& picture, const std::string& fileName, bool fit);
+void ShowDocPreview(TDoc& doc);
+// The zoom in percent at which a picture fits the area; 100 when it fits.
+int32_t FitZoomPercent(int32_t width, int32_t height, int32_t areaWidth, int32_t areaHeight);
+
 class TFilePreviewPanel : public platform::TPanel {
 public:
     explicit TFilePreviewPanel(platform::TComponent* owner);
@@ -90,6 +97,8 @@ public:
 
     // The face as painted now (tests and screenshots).
     platform::TImage RenderPreview();
+    // The "Preview" button: the file in a large window of its own.
+    void ShowFullPreview();
 
 private:
     void ModeChanged();
