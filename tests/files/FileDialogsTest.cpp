@@ -188,6 +188,19 @@ TEST_F(FileDialogsTest, PreviewShowsTheDocumentAndItsProperties) {
     EXPECT_FALSE(panel.FileLoaded()) << "a folder is not loaded";
 }
 
+TEST_F(FileDialogsTest, APreviewedFileOpensAgainRightAfter) {
+    const std::string file = Write("again.rtf", "{\\rtf1\\ansi Twice}");
+    TFilePreviewPanel panel(nullptr);
+    panel.Setup(0, 0, 300, 360);
+    panel.SetMode(kPreviewPageLayout);
+    panel.ShowFile(file);
+    ASSERT_TRUE(panel.FileLoaded());
+    // The regression: the preview's document kept the file locked, so the
+    // next opening (the full preview, or the user's Open) was refused.
+    std::unique_ptr<TDoc> again = PreviewServices().OpenPreviewDocument(file, 7, false);
+    EXPECT_NE(again, nullptr);
+}
+
 TEST(FilePreviewTest, PictureFitsItsBox) {
     struct Case { int W, H, BoxW, BoxH, FitW, FitH; };
     for (const Case& c : std::vector<Case>{{50, 40, 100, 100, 50, 40},
