@@ -4,6 +4,7 @@
 #include "document/Document.h"
 #include "foundation/FilePreview.h"
 #include "foundation/OptionsHolder.h"
+#include "platform/TextFit.h"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,11 @@ TEST_F(FileDialogsTest, BuiltOpenDialogShowsPreviewAndFolderHistory) {
     EXPECT_EQ(Narrow(built->FolderCombo->ItemText(6)), "Edit History List...");
     EXPECT_EQ(built->FolderCombo->ItemIndex(), 0) << "the current folder is selected";
     EXPECT_TRUE(built->ReadOnlyCheck->Visible());
+    for (platform::TControl* c : std::vector<platform::TControl*>{built->FoldersLabel, built->ReadOnlyCheck}) {
+        SCOPED_TRACE(c->Text());
+        EXPECT_LE(platform::NeededTextWidth(*c), c->Width()) << "not clipped in the form font";
+        EXPECT_LE(platform::NeededTextHeight(*c), c->Height());
+    }
     ASSERT_NE(built->Preview, nullptr);
     std::vector<std::string> modes;
     for (const auto& item : built->Preview->ModeCombo->Items())

@@ -2,6 +2,7 @@
 
 #include "foundation/MessageBoxes.h"
 #include "platform/AudioOutput.h"
+#include "platform/TextFit.h"
 #include "support/SoundFixtures.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +66,16 @@ TEST_F(SoundSettingsTest, ListsTheNamedEventsAndItsControls) {
         captions.push_back(b->Caption());
     EXPECT_EQ(captions, (std::vector<std::string>{"&Browse...", "&Remove", "Br&owse...", "C&lear", "&Play",
                                                    "Enable &All", "Di&sable All"}));
+    // Nothing is clipped in the form font.
+    std::vector<platform::TControl*> texts = {form.SchemeLbl,     form.BrowseBtn,   form.RmvBtn,
+                                              form.CustSndLbl,    form.CustSndBrowseBtn, form.CustSndClearBtn,
+                                              form.PlayBtn,       form.EnableChkBx, form.EnableAllBtn,
+                                              form.DisableAllBtn};
+    for (platform::TControl* c : texts) {
+        SCOPED_TRACE(c->Text());
+        EXPECT_LE(platform::NeededTextWidth(*c), c->Width());
+        EXPECT_LE(platform::NeededTextHeight(*c), c->Height());
+    }
 }
 
 TEST_F(SoundSettingsTest, IconsFollowDisableAndEnableAll) {
