@@ -86,5 +86,3 @@ private:
 TTipManager& GetTipManager();
 void FreeTipManager();
 
-// The tips window, modal; stores "Show tips at startup" into the options.
-void ShowTips();

@@ -1,6 +1,8 @@
 #include "foundation/Help.h"
 
 #include "foundation/Sounds.h"
+#include "foundation/TipFrm.h"
+#include "support/SharedServicesFixture.h"
 #include "platform/DesktopOpen.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +101,50 @@ TEST(TipsTest, PreviousWalksBackAndNextReplaysTheHistory) {
     tips.NextTip(back);
     EXPECT_EQ(back.Text, third.Text);
     EXPECT_EQ(tips.History().size(), 3u);
+}
+
+} // namespace
+
+namespace {
+
+// The window draws its tips with the shared services' fonts, and a
+// recording opener stands in for the browser.
+class TipsWindowTest : public SharedServicesTest {
+protected:
+    void SetUp() override {
+        SharedServicesTest::SetUp();
+        FreeHelpManager();
+        platform::SetDesktopOpener([this](const std::string& url) {
+            m_opened.push_back(url);
+            return platform::TDesktopOpenResult::Opened;
+        });
+    }
+    void TearDown() override {
+        platform::SetDesktopOpener(nullptr);
+        FreeHelpManager();
+        SharedServicesTest::TearDown();
+    }
+    std::vector<std::string> m_opened;
+};
+
+TEST_F(TipsWindowTest, WalksTheTipsOfTheRun) {
+    FreeTipManager();
+    TTipForm form;
+    EXPECT_EQ(form.Caption(), "Quillane Tips");
+    EXPECT_FALSE(form.PrevBtn->Enabled()) << "no earlier tip for the first of the run";
+    EXPECT_EQ(form.Viewer().Text(), form.Tip().Text);
+    const TTip first = form.Tip();
+    form.NextBtn->Click();
+    EXPECT_TRUE(form.PrevBtn->Enabled());
+    EXPECT_NE(form.Tip().Text, first.Text);
+    form.PrevBtn->Click();
+    EXPECT_EQ(form.Tip().Text, first.Text);
+    EXPECT_EQ(form.DetailsBtn->Enabled(), first.HelpContext != 0);
+    if (first.HelpContext != 0) {
+        form.DetailsBtn->Click();
+        EXPECT_EQ(m_opened.size(), 1u) << "the tip's help page";
+    }
+    FreeTipManager();
 }
 
 } // namespace
