@@ -6,11 +6,12 @@
 #include "files/FilesStartup.h"
 #include "foundation/base/Errors.h"
 #include "foundation/settings/OptionsHolder.h"
+#include "foundation/sound/Sounds.h"
 #include "foundation/system/CommandLine.h"
 #include "foundation/system/FileAssociations.h"
 #include "foundation/system/Files.h"
+#include "foundation/system/Help.h"
 #include "foundation/system/Instances.h"
-#include "foundation/system/Sounds.h"
 #include "foundation/system/Uninstall.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "platform/Application.h"
@@ -28,6 +29,7 @@ void StartUp() {
     GetSettingsStorage();
     UseAllUsersSettingsOnFirstRun();
     LoadStartupSettings();
+    CreateSoundManager();
     PlayEvent(kEventStart);
     StartSharedServices();
     StartDocumentEngine();
@@ -58,7 +60,13 @@ void ShutDown() {
     FreeCommands();
     FreeDocumentEngine();
     FreeSharedServices();
+    // The exit sound is heard to its end.
+    if (TSoundManager* sounds = SoundManager())
+        sounds->Asynchronous = false;
     PlayEvent(kEventExit);
+    FreeHelpManager();
+    FreeTipManager();
+    FreeSoundManager();
 }
 
 } // namespace
@@ -78,6 +86,7 @@ int main(int argc, char** argv) {
             FreeCommands();
             FreeDocumentEngine();
             FreeSharedServices();
+            FreeSoundManager();
         } else {
             StartInstanceReceiver();
             ShutDown();

@@ -21,9 +21,13 @@
 #include "files/OpenDriver.h"
 #include "files/PasswordDialogs.h"
 #include "files/SaveDriver.h"
+#include "foundation/dialogs/About.h"
+#include "foundation/dialogs/ExtDialogs.h"
 #include "foundation/drawing/Colors.h"
 #include "foundation/pictures/Png.h"
+#include "foundation/sound/SoundSettingsFrm.h"
 #include "foundation/system/CommandLine.h"
+#include "foundation/system/Files.h"
 #include "foundation/system/Resources.h"
 #include "foundation/text/CharTables.h"
 #include "foundation/text/CodePages.h"
@@ -83,6 +87,8 @@ int Usage() {
                  "                    name each command, value and Alt+numeric-pad code they run\n"
                  "  render SCRIPT [--page N] [--zoom PERCENT] --out FILE.png|FILE.pdf\n"
                  "                    lay out, paginate and draw one page into a picture or a PDF page\n"
+                 "  dialog open|save|sounds|about [FOLDER]  show one of the program's dialogs; the open\n"
+                 "                    and save dialogs start in FOLDER and print the chosen file\n"
                  "option of dump, layout, paginate, render and convert:\n"
                  "  --password-stdin  read the password of an encrypted document (*.cod) as one line\n"
                  "                    from standard input; convert to a .cod OUT saves under it\n"
@@ -1021,6 +1027,51 @@ int RunKeys(int argc, char** argv, int& appArgc, char** appArgv) {
     return 0;
 }
 
+// Shows one dialog as the program would, on the screen.
+int RunDialog(int argc, char** argv, int& appArgc, char** appArgv) {
+    if (argc < 1)
+        return Usage();
+    const std::string which = argv[0];
+    const std::string folder = argc > 1 ? argv[1] : GetCurrentFolder();
+    TToolSession session(appArgc, appArgv, platform::TDisplay::Screen);
+    // No user settings are read here: the previews show the built-in colours.
+    if (ColorManager())
+        ColorManager()->UseDefaultPalette();
+    CreateSoundManager();
+    int result = 0;
+    if (which == "open" || which == "save") {
+        TFileList history(true);
+        std::string start = folder;
+        if (start.empty() || start.back() != '/')
+            start += '/';
+        history.Items = {start, GetDataFolder(4), GetTempFolder()};
+        std::unique_ptr<TExOpenDialog> dialog;
+        if (which == "open")
+            dialog = std::make_unique<TExOpenDialog>();
+        else
+            dialog = std::make_unique<TExSaveDialog>();
+        dialog->Title = which == "open" ? "Open" : "Save As";
+        dialog->Filter = "Rich Text Format (*.rtf)|*.rtf|Word documents (*.doc;*.docx)|*.doc;*.docx|"
+                         "Text files (*.txt)|*.txt|All files (*.*)|*.*";
+        dialog->InitialDir = start;
+        dialog->ReadOnly = which == "open";
+        dialog->FolderHistory = &history;
+        if (dialog->Execute())
+            std::printf("%s%s\n", dialog->FileName.c_str(), dialog->ReadOnly ? " (read-only)" : "");
+        else
+            result = 1;
+    } else if (which == "sounds") {
+        ShowSoundSettings();
+    } else if (which == "about") {
+        TAboutForm about(nullptr);
+        about.ShowModal();
+    } else {
+        result = Usage();
+    }
+    FreeSoundManager();
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -1055,5 +1106,7 @@ int main(int argc, char** argv) {
         return RunCommand(argc - 2, argv + 2, argc, argv);
     if (verb == "keys")
         return RunKeys(argc - 2, argv + 2, argc, argv);
+    if (verb == "dialog")
+        return RunDialog(argc - 2, argv + 2, argc, argv);
     return Usage();
 }

@@ -12,7 +12,7 @@
 #include "editing/ShellHooks.h"
 #include "foundation/drawing/FontManager.h"
 #include "foundation/settings/OptionsHolder.h"
-#include "foundation/system/Sounds.h"
+#include "foundation/sound/Sounds.h"
 #include "foundation/text/CodePages.h"
 #include "foundation/text/LanguageTags.h"
 #include "foundation/ui/KeyboardLayouts.h"

@@ -1,4 +1,5 @@
 #include "foundation/settings/OptionsHolder.h"
+#include "foundation/sound/Sounds.h"
 
 #include "foundation/base/DateTime.h"
 #include "foundation/settings/IniFile.h"
@@ -230,6 +231,8 @@ void SaveOptions(const TOptions& o, TSettingsStorage& s) {
     PruneEbookMeta(ebook);
     block = PackEbookMeta(ebook);
     s.WriteBinary("EbookMeta", block.data(), block.size());
+    if (TSoundManager* sounds = SoundManager())
+        sounds->Settings.Save(s);
     s.RootPath = kSettingsRootPath;
     h.Flags &= static_cast<uint8_t>(~TOptionsHolder::kSaving);
 }

@@ -1,9 +1,9 @@
 #include "foundation/ui/MessageBoxes.h"
 
 #include "foundation/settings/OptionsHolder.h"
+#include "foundation/sound/Sounds.h"
 #include "foundation/system/Files.h"
 #include "foundation/system/Resources.h"
-#include "foundation/system/Sounds.h"
 #include "foundation/ui/OptionalMessages.h"
 #include "platform/Application.h"
 #include "platform/MessageDialog.h"

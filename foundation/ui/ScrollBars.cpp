@@ -1,7 +1,7 @@
 #include "foundation/ui/ScrollBars.h"
 
 #include "foundation/drawing/Colors.h"
-#include "foundation/system/Sounds.h"
+#include "foundation/sound/Sounds.h"
 #include "foundation/ui/FormBase.h"
 
 #include <algorithm>

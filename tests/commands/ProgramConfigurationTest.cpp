@@ -29,7 +29,9 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
     {"SetAnotherInstanceCheck", "shell"},
     {"SetFieldDateFormats", "language"},
     {"SetFontChangeRelayout", "shell"},
+    {"SetHeldKeyRepeatSource", "shell"},
     {"SetMessageDialog", "shell"},
+    {"SetOpenDocumentsSource", "shell"},
     {"SetPictureDownloader", "shell"},
     {"SetRelayoutAllDocuments", "shell"},
     {"SetReloadSymbolFonts", "dialogs"},
@@ -184,6 +186,8 @@ const std::map<std::string, std::string> kInLibraryHooks = {
 
 // Function members that are no call up a layer, with what they are.
 const std::map<std::string, std::string> kNotSeams = {
+    {"SetDialogFormScript", "a test's hand on the small dialogs"},
+    {"SetFileDialogScript", "a test's answers to the open and save dialogs"},
     {"SetPasswordDialogScript", "a test's answers to the password dialog"},
     {"SetTickCountOverride", "a test's clock"},
     {"TEncryptedSaveHooks.AfterWrite", "a test's look at the written file"},

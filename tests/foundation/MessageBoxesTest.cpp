@@ -1,7 +1,7 @@
 #include "foundation/ui/MessageBoxes.h"
 
 #include "foundation/settings/OptionsHolder.h"
-#include "foundation/system/Sounds.h"
+#include "foundation/sound/Sounds.h"
 #include "foundation/ui/OptionalMessages.h"
 #include "platform/MessageDialog.h"
 

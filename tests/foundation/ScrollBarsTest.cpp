@@ -1,6 +1,6 @@
 #include "foundation/ui/ScrollBars.h"
 
-#include "foundation/system/Sounds.h"
+#include "foundation/sound/Sounds.h"
 #include "foundation/ui/FormBase.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,35 @@
+#include "foundation/dialogs/About.h"
+
+#include <cstdio>
+
+std::string AboutText() {
+    char version[64];
+    std::snprintf(version, sizeof version, "(version %s)", "1.6.6.4");
+    char cipher[64];
+    std::snprintf(cipher, sizeof cipher, "Cipher strength: %d-bit", 256);
+    return std::string("Quillane Word Processor\n") + version + "\n\n" + cipher +
+           "\n\nEncryption: the PC1 cipher algorithm.\n\n"
+           "This software is based in part on the work of the Independent JPEG Group.\n\n"
+           "zlib compression library by Jean-loup Gailly and Mark Adler.";
+}
+
+TAboutForm::TAboutForm(platform::TComponent* owner) : TFormEx(owner) {
+    SetCaption("About Quillane");
+    SetBorderStyle(platform::TBorderStyle::Dialog);
+    SetBounds(0, 0, 424, 319);
+    Lbl = new platform::TLabel(this);
+    Lbl->SetParent(this);
+    Lbl->SetBounds(151, 10, 263, 230);
+    Lbl->SetWordWrap(true);
+    platform::TFontSpec font = Lbl->Font();
+    font.Name = "Arial";
+    Lbl->SetFont(font);
+    Lbl->SetCaption(AboutText());
+    OKBtn = new platform::TButton(this);
+    OKBtn->SetParent(this);
+    OKBtn->SetCaption("OK");
+    OKBtn->SetBounds(424 - 85, 319 - 34, 75, 24);
+    OKBtn->SetDefault(true);
+    OKBtn->SetCancel(true);
+    OKBtn->ModalResult = 1;
+}

@@ -1,0 +1,82 @@
+#include "platform/PaintBox.h"
+
+#include "platform/DeviceContext.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace platform {
+namespace {
+
+class TQtPaintBox final : public QWidget {
+public:
+    TQtPaintBox() {
+        setMouseTracking(true);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+    void SetBox(TPaintBox* box) { m_box = box; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!m_box || width() <= 0 || height() <= 0)
+            return;
+        TImage image = m_box->Render();
+        QImage picture(image.Width(), image.Height(), QImage::Format_ARGB32);
+        for (int y = 0; y < image.Height(); ++y)
+            for (int x = 0; x < image.Width(); ++x)
+                picture.setPixel(x, y, image.Pixel(x, y));
+        QPainter(this).drawImage(0, 0, picture);
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        if (m_box && m_box->HandleToolkitKeyEvent(e))
+            return;
+        QWidget::keyPressEvent(e);
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        if (m_box && e->button() == Qt::LeftButton && m_box->OnMouseDown)
+            m_box->OnMouseDown(*m_box, e->position().toPoint().x(), e->position().toPoint().y());
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        if (m_box && m_box->OnMouseMove)
+            m_box->OnMouseMove(*m_box, e->position().toPoint().x(), e->position().toPoint().y());
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (!m_box || e->button() != Qt::LeftButton)
+            return;
+        if (m_box->OnMouseUp)
+            m_box->OnMouseUp(*m_box, e->position().toPoint().x(), e->position().toPoint().y());
+        if (m_box->OnClick)
+            m_box->OnClick(m_box);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        if (m_box && e->button() == Qt::LeftButton && m_box->OnDblClick)
+            m_box->OnDblClick(m_box);
+    }
+
+private:
+    TPaintBox* m_box = nullptr;
+};
+
+} // namespace
+
+TPaintBox::TPaintBox(TComponent* owner) : TControl(owner, new TQtPaintBox) {
+    static_cast<TQtPaintBox*>(Widget())->SetBox(this);
+}
+
+void TPaintBox::Invalidate() { static_cast<QWidget*>(Widget())->update(); }
+
+TImage TPaintBox::Render() {
+    TImage image(std::max(1, ClientWidth()), std::max(1, ClientHeight()), TImageFormat::Argb32);
+    image.Fill(0xFF000000u | ((Color & 0xFF) << 16) | (Color & 0xFF00) | ((Color >> 16) & 0xFF));
+    if (OnPaint) {
+        std::unique_ptr<TMemoryDC> dc = CreateMemoryDC(&image);
+        OnPaint(*this, *dc);
+    }
+    return image;
+}
+
+} // namespace platform
