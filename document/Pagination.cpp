@@ -1065,7 +1065,7 @@ struct TEarlierPages {
 
 // Pages laid out beyond the requested one while looking for where the
 // earlier pages can be taken back.
-constexpr int32_t kResyncPagesBeyond = 3;
+constexpr int32_t kResyncPagesBeyond = 10;
 
 void SetAsideEarlierPages(TDoc& doc, int32_t from, TEarlierPages& earlier) {
     earlier.Pages.reserve(doc.Pages.size() - static_cast<size_t>(from));
@@ -1116,6 +1116,16 @@ bool TakeBackEarlierPages(TPaginationState& s, TEarlierPages& earlier) {
     // A header or footer is measured for each page, with the fields of its
     // page: the earlier pages cannot tell whether theirs still has its height.
     if (earlier.HeadersOrFooters)
+        return false;
+    // The page must have the size and the text top this run gives a page
+    // here (the view or the page settings may have changed since).
+    const bool draft = IsDraft(doc);
+    const TPageParams& params = s.Sequence->PageParams;
+    const TLine& top = *par.Lines[static_cast<size_t>(line)];
+    if ((Options().HideWhiteSpace && !draft && !doc.PrintPreview) || start.WhiteSpaceOffset != 0 ||
+        start.PageWidth != (draft && Options().Draft_WrapToWnd ? doc.WindowTextWidth(params) : params.PageWidth) ||
+        start.PageHeight != params.PageHeight || start.LeftMargin != params.LeftMargin ||
+        top.Y != s.BodyTop() - top.SpacingOverlap)
         return false;
     // Pages that move by an odd number of places change sides.
     const int32_t shift = doc.PageCount() - start.PageIndex;
@@ -1183,10 +1193,8 @@ void TDoc::Paginate(int32_t from, int32_t to, int32_t startCount) {
                (!Pages[static_cast<size_t>(a)]->FootnoteLines.empty() ||
                 !Pages[static_cast<size_t>(a)]->EndnoteLines.empty()))
             --a;
-        // Only a run that starts after the first page can meet pages it did
-        // not lay out itself; one from the start lays everything out anew.
         TEarlierPages earlier;
-        if (a > 0 && edited.Range == kNoObject && !IsEditingHeaderFooter())
+        if (edited.Range == kNoObject && !IsEditingHeaderFooter())
             SetAsideEarlierPages(*this, a, earlier);
         while (PageCount() > a)
             Pages.pop_back();
