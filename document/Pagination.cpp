@@ -1065,7 +1065,7 @@ struct TEarlierPages {
 
 // Pages laid out beyond the requested one while looking for where the
 // earlier pages can be taken back.
-constexpr int32_t kResyncPagesBeyond = 10;
+constexpr int32_t kResyncPagesBeyond = 2;
 
 void SetAsideEarlierPages(TDoc& doc, int32_t from, TEarlierPages& earlier) {
     earlier.Pages.reserve(doc.Pages.size() - static_cast<size_t>(from));
