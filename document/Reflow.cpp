@@ -56,6 +56,8 @@ bool LinesInSeveralColumns(const TPar& par) {
 void TDoc::ReflowParagraph(int32_t p, int32_t f) {
     if (p < 0 || p >= ParCount())
         return;
+    // Whether the request to repaginate is this paragraph's alone.
+    const bool ownRequest = PendingPostActions().ReflowFrom == TPostActions::kNone && !PendingPostActions().FullRefresh;
     PushPostActions();
     MarkParagraphDirty(p);
     TPar& par = Par(p);
@@ -185,9 +187,16 @@ void TDoc::ReflowParagraph(int32_t p, int32_t f) {
                 for (const TLineOnPageInfo& info : old)
                     if (info.Page)
                         pages.insert(info.Page);
+                // The lines before those broken again may stay on the pages
+                // before the page where breaking began: only the pages from
+                // there on need laying out again.
+                const TPage* from = old.empty() ? nullptr : old.front().Page;
+                const int32_t keptBefore = from ? from->PageIndex : 0;
                 std::unordered_set<const TLine*> taken;
                 for (size_t i = 0; i < par.Lines.size(); ++i) {
                     TLine& kept = *par.Lines[i];
+                    if (i < static_cast<size_t>(start) && kept.Page && kept.Page->PageIndex < keptBefore)
+                        continue;
                     if (kept.Page) {
                         pages.insert(kept.Page);
                         taken.insert(&kept);
@@ -200,6 +209,10 @@ void TDoc::ReflowParagraph(int32_t p, int32_t f) {
                     for (size_t i = 0; i < page->Lines.size(); ++i)
                         page->Lines[i]->PageSlot = static_cast<int32_t>(i);
                 }
+                TPostActions& pending = PendingPostActions();
+                if (ownRequest && pending.ReflowFrom == p && pending.RepaginateFrom != TPostActions::kNone &&
+                    !pending.FullRefresh && keptBefore > pending.RepaginateFrom)
+                    pending.RepaginateFrom = keptBefore;
             }
             SetFlag(kFlagPagesChanged, true);
         }
