@@ -752,13 +752,26 @@ int32_t PlaceParagraph(TPaginationState& s, int32_t p) {
 
     TPar& par = doc.Par(p);
     const int32_t count = par.LineCount();
-    // Placed lines are always a prefix of the paragraph's lines; where the
-    // last placement stopped is checked, not searched for.
+    // Placed lines are always a prefix of the paragraph's lines: where the
+    // last placement stopped is checked, or the end of the prefix is halved
+    // for, rather than every line looked at on every page.
     int32_t first = 0;
     const auto onPage = [&par](int32_t i) { return par.Lines[static_cast<size_t>(i)]->Page != nullptr; };
     if (s.ResumePar == p && s.ResumeLine > 0 && s.ResumeLine < count && onPage(s.ResumeLine - 1) &&
         !onPage(s.ResumeLine) && !onPage(count - 1)) {
         first = s.ResumeLine;
+    } else if (count > 0 && !onPage(count - 1)) {
+        // The first line on no page, found by halving.
+        int32_t low = 0;
+        int32_t high = count - 1;
+        while (low < high) {
+            const int32_t mid = low + (high - low) / 2;
+            if (onPage(mid))
+                low = mid + 1;
+            else
+                high = mid;
+        }
+        first = low;
     } else {
         for (int32_t i = 0; i < count; ++i)
             if (onPage(i))

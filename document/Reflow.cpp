@@ -8,7 +8,7 @@
 
 #include <algorithm>
 #include <set>
-#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -192,20 +192,24 @@ void TDoc::ReflowParagraph(int32_t p, int32_t f) {
                 // there on need laying out again.
                 const TPage* from = old.empty() ? nullptr : old.front().Page;
                 const int32_t keptBefore = from ? from->PageIndex : 0;
-                std::unordered_set<const TLine*> taken;
+                std::vector<const TLine*> taken;
                 for (size_t i = 0; i < par.Lines.size(); ++i) {
                     TLine& kept = *par.Lines[i];
                     if (i < static_cast<size_t>(start) && kept.Page && kept.Page->PageIndex < keptBefore)
                         continue;
                     if (kept.Page) {
                         pages.insert(kept.Page);
-                        taken.insert(&kept);
+                        taken.push_back(&kept);
                         kept.Page = nullptr;
                     }
                 }
+                std::sort(taken.begin(), taken.end());
+                const auto wasTaken = [&taken](const TLine* l) {
+                    return l == nullptr || std::binary_search(taken.begin(), taken.end(), l);
+                };
                 for (TPage* page : pages) {
                     for (auto* list : {&page->Lines, &page->MainLines, &page->FootnoteLines, &page->EndnoteLines})
-                        std::erase_if(*list, [&taken](TLine* l) { return l == nullptr || taken.count(l) > 0; });
+                        std::erase_if(*list, wasTaken);
                     for (size_t i = 0; i < page->Lines.size(); ++i)
                         page->Lines[i]->PageSlot = static_cast<int32_t>(i);
                 }
