@@ -865,11 +865,11 @@ TLine* LineAbove(TLine& line) {
     return previous.Lines.back().get();
 }
 
-bool UsesExactSpacing(const TParFormat& format) {
+} // namespace
+
+bool HasExactLineSpacing(const TParFormat& format) {
     return format[kParLineSpacingMultiple] == 0 && format[kParLineSpacing] < 0;
 }
-
-} // namespace
 
 TLayoutFont& LayoutFont() { return g_font; }
 
@@ -1013,13 +1013,13 @@ void TLine::FinishMetrics() {
     const bool last = !Par->Lines.empty() && Par->Lines.back().get() == this;
     if (Height < Ascent + Descent) {
         ExtendedRepaint = 1;
-        if (UsesExactSpacing(Par->Format))
+        if (HasExactLineSpacing(Par->Format))
             if (TLine* above = LineAbove(*this))
                 above->ExtendedRepaint = 1;
     } else if (last && Par->Document && Par->Index + 1 < doc.ParCount() && &doc.Par(Par->Index) == Par) {
         const TPar& next = doc.Par(Par->Index + 1);
         if (doc.StoryOfParagraph(Par->Index + 1) == doc.StoryOfParagraph(Par->Index) &&
-            (next.Flags & TPar::kLinesValid) && UsesExactSpacing(next.Format))
+            (next.Flags & TPar::kLinesValid) && HasExactLineSpacing(next.Format))
             ExtendedRepaint = 1;
     }
     if (last && Par->Format[kParSpaceAfter] != 0)
@@ -1140,7 +1140,7 @@ void BreakParagraphLines(TPar& par, int32_t firstLine, int32_t width, TLineResyn
 
     // Exact line spacing lets a line draw over the one above, which the
     // lines taken back would not tell their new neighbours.
-    const bool resyncs = resync && !UsesExactSpacing(Format);
+    const bool resyncs = resync && !HasExactLineSpacing(Format);
     size_t candidate = 0;
     if (resync) {
         resync->Old.clear();

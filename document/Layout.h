@@ -67,6 +67,10 @@ void ResetLayoutServices();
 // False when layout is busy with another paragraph.
 bool RemeasureLine(TLine& line, std::vector<int32_t>& zoomed);
 
+// Exact line spacing: a line may be shorter than its text and draw over the
+// line above.
+bool HasExactLineSpacing(const TParFormat& format);
+
 // An edit's reach in a paragraph that is broken again from a line on. The
 // old lines from that line on are handed over; breaking stops at the first
 // new line that starts where an old line started, moved by the edit (same

@@ -57,10 +57,6 @@ void BreakLinesFrom(TPar& par, int32_t firstLine, int32_t widthTwips) {
 }
 bool g_batchConversion = false;
 
-bool UsesExactLineSpacing(const TParFormat& format) {
-    return format[kParLineSpacingMultiple] == 0 && format[kParLineSpacing] < 0;
-}
-
 // Whether lines that are valid but on no page are what breaking the
 // paragraph again at the column width (twips) would make: they were broken
 // for that width from the whole of the current stream, and nothing they
@@ -68,7 +64,7 @@ bool UsesExactLineSpacing(const TParFormat& format) {
 // Paragraphs are broken again only when their width, spacing or note
 // numbers changed; the caller checks the spacing.
 bool LinesFitWidth(const TDoc& doc, const TPar& par, int32_t widthTwips) {
-    if (!(par.Flags & TPar::kNormalized) || par.ListMarker || UsesExactLineSpacing(par.Format))
+    if (!(par.Flags & TPar::kNormalized) || par.ListMarker || HasExactLineSpacing(par.Format))
         return false;
     const TLine& last = *par.Lines.back();
     if (last.FirstChar + last.CharCount != par.CharCount() || last.StreamOffset + last.StreamLength != par.Stream.Size())
@@ -82,7 +78,7 @@ bool LinesFitWidth(const TDoc& doc, const TPar& par, int32_t widthTwips) {
     // paragraph of its story.
     const int32_t next = par.Index + 1;
     if (next < doc.ParCount() && doc.StoryOfParagraph(next) == doc.StoryOfParagraph(par.Index) &&
-        UsesExactLineSpacing(doc.Par(next).Format))
+        HasExactLineSpacing(doc.Par(next).Format))
         return false;
     return true;
 }

@@ -89,7 +89,8 @@ void TDoc::ReflowParagraph(int32_t p, int32_t f) {
             // lines are broken again from the line before the edit until the
             // new breaks meet the old ones. A whole-paragraph change may have
             // touched anything, and one that keeps the character count (a
-            // format change) does not tell where it ends: those break all.
+            // format change) does not tell where it ends: those break all, as
+            // does exact spacing, where a line reaches into the one above.
             const TLine& lastLine = *par.Lines.back();
             const int32_t oldChars = lastLine.FirstChar + lastLine.CharCount;
             const int32_t oldStream = lastLine.StreamOffset + lastLine.StreamLength;
@@ -98,7 +99,7 @@ void TDoc::ReflowParagraph(int32_t p, int32_t f) {
             resync.CharDelta = par.CharCount() - oldChars;
             resync.StreamDelta = par.Stream.Size() - oldStream;
             int32_t start = 0;
-            if (located && resync.CharDelta != 0) {
+            if (located && resync.CharDelta != 0 && !HasExactLineSpacing(par.Format)) {
                 start = std::max(0, f - 1);
                 // After a deletion the old lines that started inside the
                 // deleted text cannot come back.
