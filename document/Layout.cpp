@@ -865,11 +865,11 @@ TLine* LineAbove(TLine& line) {
     return previous.Lines.back().get();
 }
 
-bool UsesExactSpacing(const TParFormat& format) {
+} // namespace
+
+bool HasExactLineSpacing(const TParFormat& format) {
     return format[kParLineSpacingMultiple] == 0 && format[kParLineSpacing] < 0;
 }
-
-} // namespace
 
 TLayoutFont& LayoutFont() { return g_font; }
 
@@ -1013,13 +1013,13 @@ void TLine::FinishMetrics() {
     const bool last = !Par->Lines.empty() && Par->Lines.back().get() == this;
     if (Height < Ascent + Descent) {
         ExtendedRepaint = 1;
-        if (UsesExactSpacing(Par->Format))
+        if (HasExactLineSpacing(Par->Format))
             if (TLine* above = LineAbove(*this))
                 above->ExtendedRepaint = 1;
     } else if (last && Par->Document && Par->Index + 1 < doc.ParCount() && &doc.Par(Par->Index) == Par) {
         const TPar& next = doc.Par(Par->Index + 1);
         if (doc.StoryOfParagraph(Par->Index + 1) == doc.StoryOfParagraph(Par->Index) &&
-            (next.Flags & TPar::kLinesValid) && UsesExactSpacing(next.Format))
+            (next.Flags & TPar::kLinesValid) && HasExactLineSpacing(next.Format))
             ExtendedRepaint = 1;
     }
     if (last && Par->Format[kParSpaceAfter] != 0)
@@ -1083,19 +1083,37 @@ void TPar::RebuildLines(bool build, int32_t width) {
     Flags |= kLinesValid;
 }
 
-void TPar::BreakLines(int32_t firstLine, int32_t width) {
+namespace {
+
+// Where the old line would start after the edit: its first character and
+// stream offset moved by the edit, and whether it may follow the line just
+// built, whose end is given.
+bool MeetsOldLine(const TLine& old, const TLineResync& resync, int32_t nextChar, int32_t nextStream,
+                  int32_t width) {
+    return old.FirstChar >= resync.MinOldChar && old.FirstChar + resync.CharDelta == nextChar &&
+           old.StreamOffset + resync.StreamDelta == nextStream && old.AvailWidth == width;
+}
+
+// TPar::BreakLines; with `resync`, the old lines from the first line on are
+// handed over and breaking stops where the new breaks meet them again.
+void BreakParagraphLines(TPar& par, int32_t firstLine, int32_t width, TLineResync* resync) {
     // Layout state is shared: one paragraph at a time, never from inside itself.
     if (g_state.Active)
         return;
-    TDoc* doc = Document;
+    TPar* const self = &par;
+    TLineList& Lines = par.Lines;
+    TMemory& Stream = par.Stream;
+    const TParFormat& Format = par.Format;
+    const auto LineCount = [&par] { return par.LineCount(); };
+    TDoc* doc = par.Document;
     // Breaking restarts at a line that exists, or at the start.
     firstLine = std::clamp(firstLine, 0, std::max(0, LineCount() - 1));
     TLayoutState saved = g_state;
     g_state = TLayoutState{};
     g_state.Active = true;
     g_state.Doc = doc;
-    g_state.Par = this;
-    g_state.MarkerOwner = ListMarkerOwner(*this);
+    g_state.Par = self;
+    g_state.MarkerOwner = ListMarkerOwner(*self);
     g_state.IsMarkerPar = g_state.MarkerOwner != nullptr;
 
     TStreamCursor cursor{Stream.Data(), Stream.Size()};
@@ -1120,9 +1138,42 @@ void TPar::BreakLines(int32_t firstLine, int32_t width) {
     if (doc)
         SelectCurrentFont(false);
 
+    // Exact line spacing lets a line draw over the one above, which the
+    // lines taken back would not tell their new neighbours.
+    const bool resyncs = resync && !HasExactLineSpacing(Format);
+    size_t candidate = 0;
+    if (resync) {
+        resync->Old.clear();
+        resync->Taken = 0;
+        for (size_t i = static_cast<size_t>(firstLine); i < Lines.size(); ++i)
+            resync->Old.push_back(std::move(Lines[i]));
+    }
     Lines.resize(static_cast<size_t>(firstLine));
     do {
-        std::unique_ptr<TLine> line = TLine::Create(*this);
+        if (resyncs && !Lines.empty() && static_cast<int32_t>(Lines.size()) > firstLine) {
+            const TLine& last = *Lines.back();
+            const int32_t nextChar = last.FirstChar + last.CharCount;
+            const int32_t nextStream = Stream.Size() - cursor.Remaining;
+            TLineList& old = resync->Old;
+            while (candidate < old.size() && old[candidate]->FirstChar + resync->CharDelta < nextChar)
+                ++candidate;
+            if (candidate < old.size() && MeetsOldLine(*old[candidate], *resync, nextChar, nextStream, width) &&
+                (!doc || old[candidate]->FormatIndex == FindOrAddFormat(*doc, g_state.Format))) {
+                // From here on the text is the old text: its old lines are the
+                // lines breaking would make, moved by the edit.
+                for (size_t i = candidate; i < old.size(); ++i) {
+                    TLine& moved = *old[i];
+                    moved.FirstChar += resync->CharDelta;
+                    moved.StreamOffset += resync->StreamDelta;
+                    moved.LineIndex = LineCount();
+                    Lines.push_back(std::move(old[i]));
+                }
+                resync->Taken = static_cast<int32_t>(old.size() - candidate);
+                old.resize(candidate);
+                break;
+            }
+        }
+        std::unique_ptr<TLine> line = TLine::Create(*self);
         line->AvailWidth = width;
         line->LineIndex = LineCount();
         if (doc)
@@ -1139,9 +1190,20 @@ void TPar::BreakLines(int32_t firstLine, int32_t width) {
             built.StreamLength += before;
         }
     } while (cursor.Remaining > 0);
-    for (int32_t i = LineCount() - 1; i >= firstLine; --i)
+    const int32_t taken = resync ? resync->Taken : 0;
+    for (int32_t i = LineCount() - 1 - taken; i >= firstLine; --i)
         Lines[static_cast<size_t>(i)]->FinishMetrics();
+    if (resync)
+        resync->NewLines = LineCount() - taken - firstLine;
     g_state = saved;
+}
+
+} // namespace
+
+void TPar::BreakLines(int32_t firstLine, int32_t width) { BreakParagraphLines(*this, firstLine, width, nullptr); }
+
+void BreakLinesAgain(TPar& par, int32_t firstLine, int32_t width, TLineResync& resync) {
+    BreakParagraphLines(par, firstLine, width, &resync);
 }
 
 bool RemeasureLine(TLine& line, std::vector<int32_t>& zoomed) {

@@ -68,6 +68,27 @@ void ResetLayoutServices();
 // False when layout is busy with another paragraph.
 bool RemeasureLine(TLine& line, std::vector<int32_t>& zoomed);
 
+// Exact line spacing: a line may be shorter than its text and draw over the
+// line above.
+bool HasExactLineSpacing(const TParFormat& format);
+
+// An edit's reach in a paragraph that is broken again from a line on. The
+// old lines from that line on are handed over; breaking stops at the first
+// new line that starts where an old line started, moved by the edit (same
+// character, stream offset, format and width), among the old lines that
+// started at `MinOldChar` or later: that old line and all after it are
+// taken back. The old lines not taken back stay in `Old` for the caller.
+struct TLineResync {
+    int32_t MinOldChar = 0;
+    int32_t CharDelta = 0;
+    int32_t StreamDelta = 0;
+    TLineList Old;
+    int32_t NewLines = 0;
+    int32_t Taken = 0;
+};
+// Width in layout units, as TPar::BreakLines takes it.
+void BreakLinesAgain(TPar& par, int32_t firstLine, int32_t width, TLineResync& resync);
+
 // The paragraph whose list marker the given paragraph is, or null when it is
 // an ordinary paragraph.
 const TPar* ListMarkerOwner(const TPar& par);

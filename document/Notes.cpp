@@ -281,8 +281,10 @@ int32_t PlaceNotes(TPaginationState& s, int story, int32_t reserve, bool force) 
     return total;
 }
 
-bool NumberNoteReferences(TPaginationState& s, TPar& par, int32_t firstLine) {
+bool NumberNoteReferences(TPaginationState& s, TPar& par, int32_t firstLine, bool* found) {
     TDoc& doc = s.Doc;
+    if (found)
+        *found = false;
     if (par.Lines.empty() || firstLine >= par.LineCount())
         return false;
     const TSection& section = doc.SectionOfParagraph(par.Index);
@@ -300,6 +302,8 @@ bool NumberNoteReferences(TPaginationState& s, TPar& par, int32_t firstLine) {
             continue;
         const TField* note = doc.Fields.Get(ref->Note);
         const int which = note && note->Endnote ? 1 : 0;
+        if (found)
+            *found = true;
         if (!known[which]) {
             next[which] = FirstNumber(s, section, which == 1);
             known[which] = true;

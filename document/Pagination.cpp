@@ -57,6 +57,32 @@ void BreakLinesFrom(TPar& par, int32_t firstLine, int32_t widthTwips) {
 }
 bool g_batchConversion = false;
 
+// Whether lines that are valid but on no page are what breaking the
+// paragraph again at the column width (twips) would make: they were broken
+// for that width from the whole of the current stream, and nothing they
+// drew from their neighbours when they were finished can have changed.
+// Paragraphs are broken again only when their width, spacing or note
+// numbers changed; the caller checks the spacing.
+bool LinesFitWidth(const TDoc& doc, const TPar& par, int32_t widthTwips) {
+    if (!(par.Flags & TPar::kNormalized) || par.ListMarker || HasExactLineSpacing(par.Format))
+        return false;
+    const TLine& last = *par.Lines.back();
+    if (last.FirstChar + last.CharCount != par.CharCount() || last.StreamOffset + last.StreamLength != par.Stream.Size())
+        return false;
+    const int32_t twips = widthTwips - par.Format[kParRightIndent];
+    const int32_t units = doc.TwipsToPixels(static_cast<int32_t>(std::clamp<int64_t>(int64_t(twips) * 8, INT32_MIN, INT32_MAX)));
+    for (const auto& line : par.Lines)
+        if (line->AvailWidth != units || line->ObjectFitted)
+            return false;
+    // The last line's repaint reach depends on the exact spacing of the next
+    // paragraph of its story.
+    const int32_t next = par.Index + 1;
+    if (next < doc.ParCount() && doc.StoryOfParagraph(next) == doc.StoryOfParagraph(par.Index) &&
+        HasExactLineSpacing(doc.Par(next).Format))
+        return false;
+    return true;
+}
+
 bool IsDraft(const TDoc& doc) { return doc.ViewMode == kViewDraft; }
 
 int32_t LastMainPar(const TDoc& doc) { return doc.StoryLastParagraph(kStoryMain); }
@@ -301,11 +327,16 @@ int FillColumn(TPaginationState& s, int32_t column, int32_t width, int32_t heigh
         if (laidOut && before == par.EffectiveSpaceBefore && after != par.EffectiveSpaceAfter) {
             par.Lines.back()->Height += doc.TwipsToPixels(after) - doc.TwipsToPixels(par.EffectiveSpaceAfter);
             par.EffectiveSpaceAfter = after;
+            s.LastRebuiltPar = std::max(s.LastRebuiltPar, p);
         } else {
+            const bool spacingKept = before == par.EffectiveSpaceBefore && after == par.EffectiveSpaceAfter;
             par.EffectiveSpaceBefore = before;
             par.EffectiveSpaceAfter = after;
-            if (!laidOut || par.Lines.front()->Page == nullptr)
+            if (!laidOut ||
+                (par.Lines.front()->Page == nullptr && !(spacingKept && LinesFitWidth(doc, par, width)))) {
                 par.RebuildLines(true, width);
+                s.LastRebuiltPar = std::max(s.LastRebuiltPar, p);
+            }
         }
 
         const int32_t placed = PlaceParagraph(s, p);
@@ -717,10 +748,31 @@ int32_t PlaceParagraph(TPaginationState& s, int32_t p) {
 
     TPar& par = doc.Par(p);
     const int32_t count = par.LineCount();
+    // Placed lines are always a prefix of the paragraph's lines: where the
+    // last placement stopped is checked, or the end of the prefix is halved
+    // for, rather than every line looked at on every page.
     int32_t first = 0;
-    for (int32_t i = 0; i < count; ++i)
-        if (par.Lines[static_cast<size_t>(i)]->Page)
-            first = i + 1;
+    const auto onPage = [&par](int32_t i) { return par.Lines[static_cast<size_t>(i)]->Page != nullptr; };
+    if (s.ResumePar == p && s.ResumeLine > 0 && s.ResumeLine < count && onPage(s.ResumeLine - 1) &&
+        !onPage(s.ResumeLine) && !onPage(count - 1)) {
+        first = s.ResumeLine;
+    } else if (count > 0 && !onPage(count - 1)) {
+        // The first line on no page, found by halving.
+        int32_t low = 0;
+        int32_t high = count - 1;
+        while (low < high) {
+            const int32_t mid = low + (high - low) / 2;
+            if (onPage(mid))
+                low = mid + 1;
+            else
+                high = mid;
+        }
+        first = low;
+    } else {
+        for (int32_t i = 0; i < count; ++i)
+            if (onPage(i))
+                first = i + 1;
+    }
     if (first >= count) {
         s.NextPar = p + 1;
         return kPlacedAll;
@@ -737,8 +789,15 @@ int32_t PlaceParagraph(TPaginationState& s, int32_t p) {
     if (!QueuesEmpty(page))
         return result;
 
-    if (NumberNoteReferences(s, par, first))
-        BreakLinesFrom(par, first, s.ColumnWidth);
+    if (s.NoNoteRefsPar != p) {
+        bool found = false;
+        if (NumberNoteReferences(s, par, first, &found)) {
+            BreakLinesFrom(par, first, s.ColumnWidth);
+            s.LastRebuiltPar = std::max(s.LastRebuiltPar, p);
+        }
+        if (!found)
+            s.NoNoteRefsPar = p;
+    }
 
     const bool pageHadLines = s.PageHoldsLines();
     const bool pageHadMainLines = !page.MainLines.empty();
@@ -854,6 +913,8 @@ int32_t PlaceParagraph(TPaginationState& s, int32_t p) {
     if (n == 0)
         return result;
 
+    s.ResumePar = p;
+    s.ResumeLine = first + n;
     for (TLine* line : placed) {
         line->Page = &page;
         line->PageSlot = static_cast<int32_t>(page.Lines.size());
@@ -988,6 +1049,146 @@ void RestoreEditedHeaderFooter(TDoc& doc, TEditedHeaderFooter& edited) {
     g_hooks.RebuildMarksIndex(doc);
 }
 
+// The pages an earlier run laid out from where this run starts. Their lines
+// are released, as freeing the pages would, but the pages wait: when this
+// run starts a page exactly where one of them started, in the same state,
+// that page and all after it are what the run would lay out again, and they
+// are taken back renumbered instead.
+struct TEarlierPages {
+    std::vector<std::unique_ptr<TPage>> Pages;
+    // Each page's first main line as it was when the run started: its
+    // paragraph and line index (-1 without one).
+    std::vector<std::pair<int32_t, int32_t>> FirstLines;
+    size_t Next = 0; // the first page not yet passed
+    bool HeadersOrFooters = false;
+
+    ~TEarlierPages() {
+        // Their lines may have been broken again meanwhile: the pages must
+        // not look at them.
+        for (auto& page : Pages)
+            if (page)
+                for (auto* list : {&page->Lines, &page->MainLines, &page->FootnoteLines, &page->EndnoteLines})
+                    list->clear();
+    }
+};
+
+// Pages laid out beyond the requested one while looking for where the
+// earlier pages can be taken back.
+constexpr int32_t kResyncPagesBeyond = 2;
+
+void SetAsideEarlierPages(TDoc& doc, int32_t from, TEarlierPages& earlier) {
+    earlier.Pages.reserve(doc.Pages.size() - static_cast<size_t>(from));
+    for (size_t i = static_cast<size_t>(from); i < doc.Pages.size(); ++i) {
+        TPage& page = *doc.Pages[i];
+        for (TLine* line : page.Lines)
+            if (line && line->Page == &page)
+                line->Page = nullptr;
+        const TLine* first = FirstMainLine(page);
+        earlier.FirstLines.emplace_back(first && first->Par ? first->Par->Index : -1, first ? first->LineIndex : -1);
+        earlier.HeadersOrFooters = earlier.HeadersOrFooters || page.Header != kNoObject || page.Footer != kNoObject;
+        earlier.Pages.push_back(std::move(doc.Pages[i]));
+    }
+    doc.Pages.resize(static_cast<size_t>(from));
+}
+
+// Takes the earlier pages back from the one that starts where the page just
+// started by this run starts, when that is sure to give the same pages.
+bool TakeBackEarlierPages(TPaginationState& s, TEarlierPages& earlier) {
+    TDoc& doc = s.Doc;
+    const int32_t lastMain = LastMainPar(doc);
+    if (earlier.Next >= earlier.Pages.size() || !s.Columns.empty() || s.ChainPar >= 0 || s.HoldPar >= 0 ||
+        s.StopPar != kNoStop || !s.TopNoteSpacing || s.NextPar > lastMain || doc.Pages.empty() ||
+        !QueuesEmpty(*doc.Pages.back()))
+        return false;
+    const int32_t p = s.NextPar;
+    // Lines broken again in this run are new objects the earlier pages do
+    // not hold.
+    if (p <= s.LastRebuiltPar)
+        return false;
+    TPar& par = doc.Par(p);
+    if (!(par.Flags & TPar::kLinesValid) || par.Lines.empty())
+        return false;
+    const int32_t line = s.ResumePar == p ? s.ResumeLine : 0;
+    if (line >= par.LineCount() || par.Lines[static_cast<size_t>(line)]->Page ||
+        (line > 0 && !par.Lines[static_cast<size_t>(line) - 1]->Page))
+        return false;
+    const std::pair<int32_t, int32_t> at{p, line};
+    while (earlier.Next < earlier.Pages.size() && earlier.FirstLines[earlier.Next] < at)
+        ++earlier.Next;
+    if (earlier.Next >= earlier.Pages.size() || earlier.FirstLines[earlier.Next] != at)
+        return false;
+    const size_t from = earlier.Next;
+    const TPage& start = *earlier.Pages[from];
+    if (FirstMainLine(start) != par.Lines[static_cast<size_t>(line)].get() || start.HeaderExtra != s.Start.HeaderExtra ||
+        start.FooterExtra != s.Start.FooterExtra || start.Header != s.Start.Header || start.Footer != s.Start.Footer)
+        return false;
+    // A header or footer is measured for each page, with the fields of its
+    // page: the earlier pages cannot tell whether theirs still has its height.
+    if (earlier.HeadersOrFooters)
+        return false;
+    // The page must have the size and the text top this run gives a page
+    // here (the view or the page settings may have changed since).
+    const bool draft = IsDraft(doc);
+    const TPageParams& params = s.Sequence->PageParams;
+    const TLine& top = *par.Lines[static_cast<size_t>(line)];
+    if ((Options().HideWhiteSpace && !draft && !doc.PrintPreview) || start.WhiteSpaceOffset != 0 ||
+        start.PageWidth != (draft && Options().Draft_WrapToWnd ? doc.WindowTextWidth(params) : params.PageWidth) ||
+        start.PageHeight != params.PageHeight || start.LeftMargin != params.LeftMargin ||
+        top.Y != s.BodyTop() - top.SpacingOverlap)
+        return false;
+    // Pages that move by an odd number of places change sides.
+    const int32_t shift = doc.PageCount() - start.PageIndex;
+    if (shift != 0) {
+        if (shift % 2 != 0)
+            for (const TSection* section : doc.SectionRanges())
+                if (section->LastPar >= p &&
+                    (section->Format.BreakKind == kBreakEvenPage || section->Format.BreakKind == kBreakOddPage))
+                    return false;
+    }
+    // The pages must list exactly the lines of the paragraphs from here on,
+    // in order, in one column and without notes: compared with the live
+    // lines before any is read. A page that lost lines since it was laid
+    // out (a paragraph that was broken again left it) no longer adds up to
+    // its body height.
+    int32_t q = p;
+    int32_t k = line;
+    for (size_t i = from; i < earlier.Pages.size(); ++i) {
+        const TPage& page = *earlier.Pages[i];
+        if (page.MainLines.empty() || page.Lines.size() != page.MainLines.size() || !page.FootnoteLines.empty() ||
+            !page.EndnoteLines.empty() || !QueuesEmpty(page) || page.FootnoteAreaHeight != 0 ||
+            page.EndnoteAreaHeight != 0)
+            return false;
+        int64_t body = 0;
+        for (size_t j = 0; j < page.MainLines.size(); ++j) {
+            while (q <= lastMain && k >= doc.Par(q).LineCount()) {
+                ++q;
+                k = 0;
+            }
+            if (q > lastMain || page.MainLines[j] != doc.Par(q).Lines[static_cast<size_t>(k)].get() ||
+                page.Lines[j] != page.MainLines[j])
+                return false;
+            const TLine& listed = *page.MainLines[j];
+            if (listed.Column != -1)
+                return false;
+            body += listed.Height - listed.SpacingOverlap;
+            ++k;
+        }
+        if (body != page.BodyHeight)
+            return false;
+    }
+    for (size_t i = from; i < earlier.Pages.size(); ++i) {
+        std::unique_ptr<TPage>& page = earlier.Pages[i];
+        page->PageIndex = doc.PageCount();
+        for (TLine* l : page->Lines)
+            l->Page = page.get();
+        doc.Pages.push_back(std::move(page));
+    }
+    earlier.Pages.resize(from);
+    earlier.FirstLines.resize(from);
+    s.NextPar = q <= lastMain && k < doc.Par(q).LineCount() ? q : q + 1;
+    return true;
+}
+
 } // namespace
 
 void TDoc::Paginate(int32_t from, int32_t to, int32_t startCount) {
@@ -1001,6 +1202,9 @@ void TDoc::Paginate(int32_t from, int32_t to, int32_t startCount) {
                (!Pages[static_cast<size_t>(a)]->FootnoteLines.empty() ||
                 !Pages[static_cast<size_t>(a)]->EndnoteLines.empty()))
             --a;
+        TEarlierPages earlier;
+        if (edited.Range == kNoObject && !IsEditingHeaderFooter())
+            SetAsideEarlierPages(*this, a, earlier);
         while (PageCount() > a)
             Pages.pop_back();
 
@@ -1041,8 +1245,12 @@ void TDoc::Paginate(int32_t from, int32_t to, int32_t startCount) {
                     StartPage(s);
                 continue;
             }
+            if (TakeBackEarlierPages(s, earlier))
+                break;
             const TPage* last = Pages.empty() ? nullptr : Pages.back().get();
-            if (PageCount() > to && s.ChainPar < 0 && s.HoldPar < 0 && s.Columns.empty() && last &&
+            const bool looking = earlier.Next < earlier.Pages.size() &&
+                                 static_cast<int64_t>(PageCount()) <= static_cast<int64_t>(to) + kResyncPagesBeyond;
+            if (PageCount() > to && !looking && s.ChainPar < 0 && s.HoldPar < 0 && s.Columns.empty() && last &&
                 !last->Lines.empty() && QueuesEmpty(*last))
                 break;
         }

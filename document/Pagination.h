@@ -76,6 +76,16 @@ struct TPaginationState {
     // Retries since the page count last grew.
     int32_t Retries = 0;
     int32_t HighWater = 0;
+    // Where the paragraph placed last stopped: its next line to place, so
+    // that a paragraph over many pages is not searched again on each page.
+    int32_t ResumePar = -1;
+    int32_t ResumeLine = 0;
+    // A paragraph found to hold no numbered note reference from its next
+    // line to place on: its later pages need no numbering walk.
+    int32_t NoNoteRefsPar = -1;
+    // The last main-text paragraph whose lines this run broken again or
+    // changed in height: pages of an earlier run that hold its lines are stale.
+    int32_t LastRebuiltPar = -1;
 
     TPage* Current() const { return Columns.empty() ? nullptr : Columns.back().get(); }
     // The column page before the current one, or the last finished page.
@@ -101,8 +111,8 @@ TFragment QueueEntry(const TMemory& queue, int32_t index);
 // the number of note lines placed.
 int32_t PlaceNotes(TPaginationState& state, int story, int32_t reserve, bool force);
 // Numbers the note references of the paragraph's lines from `firstLine` on;
-// true when a reference's text changed.
-bool NumberNoteReferences(TPaginationState& state, TPar& par, int32_t firstLine);
+// true when a reference's text changed. `found` tells whether there was any.
+bool NumberNoteReferences(TPaginationState& state, TPar& par, int32_t firstLine, bool* found = nullptr);
 // Positions the note lines of a finished column page below its main text.
 void StackNotes(TPaginationState& state, TPage& page);
 

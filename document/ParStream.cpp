@@ -78,8 +78,12 @@ void BuildPlainText(const TMemory& stream, TMemory& plainText) {
 }
 
 bool ContainsBreakChars(const uint8_t* bytes, int32_t length) {
-    for (int32_t i = 0; i < length; ++i)
-        if (bytes[i] == kCodePageBreak || bytes[i] == kCodeLineBreak || bytes[i] == kCodeColumnBreak)
+    // A keystroke asks this of the rest of a paragraph that may be pages
+    // long: three library scans beat one loop of three comparisons.
+    if (length <= 0)
+        return false;
+    for (const uint8_t code : {kCodePageBreak, kCodeLineBreak, kCodeColumnBreak})
+        if (std::memchr(bytes, code, static_cast<size_t>(length)))
             return true;
     return false;
 }

@@ -1,5 +1,6 @@
 #include "document/Pagination.h"
 
+#include "document/Layout.h"
 #include "document/PostActions.h"
 #include "document/Sections.h"
 #include "foundation/settings/Options.h"
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -54,6 +56,8 @@ bool LinesInSeveralColumns(const TPar& par) {
 void TDoc::ReflowParagraph(int32_t p, int32_t f) {
     if (p < 0 || p >= ParCount())
         return;
+    // Whether the request to repaginate is this paragraph's alone.
+    const bool ownRequest = PendingPostActions().ReflowFrom == TPostActions::kNone && !PendingPostActions().FullRefresh;
     PushPostActions();
     MarkParagraphDirty(p);
     TPar& par = Par(p);
@@ -62,7 +66,8 @@ void TDoc::ReflowParagraph(int32_t p, int32_t f) {
         DropLines(par);
     } else {
         const bool whole = f == static_cast<int32_t>(0x80000000);
-        if (whole || f < 0 || f >= par.LineCount())
+        const bool located = !whole && f >= 0 && f < par.LineCount();
+        if (!located)
             f = 0;
         const int32_t from = par.Lines[static_cast<size_t>(f)]->FirstChar;
         const int32_t tail = std::max(0, par.CharCount() - from);
@@ -70,8 +75,49 @@ void TDoc::ReflowParagraph(int32_t p, int32_t f) {
             LinesInSeveralColumns(par) || par.HasNoteMark() || StoryOfParagraph(p) == kStoryHeadersFooters) {
             DropLines(par);
         } else {
+            par.Flags &= static_cast<uint8_t>(~TPar::kNormalized);
+            const TLine& firstLine = *par.Lines.front();
+            TSection& section = SectionOfParagraph(p);
+            const TPageParams& params = FirstSectionOfSequence(p).PageParams;
+            int32_t width = params.PageWidth - params.LeftMargin - params.RightMargin;
+            if (ViewMode == kViewDraft && Options().Draft_WrapToWnd)
+                width = WindowTextWidth(params) - params.LeftMargin - params.RightMargin;
+            else if (firstLine.Column >= 0)
+                width = SectionColumnWidth(*this, section, firstLine.Column);
+
+            // An edit at one place moves the text after it as a whole: the
+            // lines are broken again from the line before the edit until the
+            // new breaks meet the old ones. A whole-paragraph change may have
+            // touched anything, and one that keeps the character count (a
+            // format change) does not tell where it ends: those break all, as
+            // does exact spacing, where a line reaches into the one above.
+            const TLine& lastLine = *par.Lines.back();
+            const int32_t oldChars = lastLine.FirstChar + lastLine.CharCount;
+            const int32_t oldStream = lastLine.StreamOffset + lastLine.StreamLength;
+            par.Normalize();
+            TLineResync resync;
+            resync.CharDelta = par.CharCount() - oldChars;
+            resync.StreamDelta = par.Stream.Size() - oldStream;
+            int32_t start = 0;
+            if (located && resync.CharDelta != 0 && !HasExactLineSpacing(par.Format)) {
+                start = std::max(0, f - 1);
+                // After a deletion the old lines that started inside the
+                // deleted text cannot come back.
+                const TLine& edited = *par.Lines[static_cast<size_t>(f)];
+                resync.MinOldChar = edited.FirstChar + edited.CharCount + std::max(0, -resync.CharDelta);
+            } else {
+                resync.MinOldChar = INT32_MAX;
+            }
+            const int32_t twips = width - par.Format[kParRightIndent];
+            BreakLinesAgain(par, start,
+                            TwipsToPixels(static_cast<int32_t>(std::clamp<int64_t>(int64_t(twips) * 8, INT32_MIN, INT32_MAX))),
+                            resync);
+            par.Flags |= TPar::kLinesValid;
+
+            // Where the replaced lines lay; they are freed below.
             std::vector<TLineOnPageInfo> old;
-            for (const auto& line : par.Lines) {
+            old.reserve(resync.Old.size());
+            for (const auto& line : resync.Old) {
                 TLineOnPageInfo info(*line);
                 if (TPage* page = line->Page)
                     for (int k = 0; k < 3; ++k) {
@@ -82,7 +128,6 @@ void TDoc::ReflowParagraph(int32_t p, int32_t f) {
                     }
                 old.push_back(info);
             }
-            // The old lines are about to be freed: their page entries wait empty.
             for (const TLineOnPageInfo& info : old)
                 if (info.Page) {
                     if (info.PageSlot >= 0 && info.PageSlot < static_cast<int32_t>(info.Page->Lines.size()))
@@ -91,67 +136,88 @@ void TDoc::ReflowParagraph(int32_t p, int32_t f) {
                         if (info.StoryIndex[k] >= 0)
                             (*StoryList(*info.Page, k))[static_cast<size_t>(info.StoryIndex[k])] = nullptr;
                 }
-            par.Flags &= static_cast<uint8_t>(~TPar::kNormalized);
-            const TLine& firstLine = *par.Lines.front();
-            TSection& section = SectionOfParagraph(p);
-            const TPageParams& params = FirstSectionOfSequence(p).PageParams;
-            int32_t width = params.PageWidth - params.LeftMargin - params.RightMargin;
-            if (ViewMode == kViewDraft && Options().Draft_WrapToWnd)
-                width = WindowTextWidth(params) - params.LeftMargin - params.RightMargin;
-            else if (firstLine.Column >= 0)
-                width = SectionColumnWidth(*this, section, firstLine.Column);
-            par.RebuildLines(true, width);
+            resync.Old.clear();
 
-            bool same = par.LineCount() == static_cast<int32_t>(old.size());
+            // Old index i is line start + i, before and after.
+            const auto line = [&par, start](size_t i) -> TLine& { return *par.Lines[static_cast<size_t>(start) + i]; };
+            bool same = resync.NewLines == static_cast<int32_t>(old.size());
             for (size_t i = 0; same && i < old.size(); ++i) {
-                const TLine& line = *par.Lines[i];
-                same = line.Height == old[i].Height && line.ExtendedRepaint == old[i].ExtendedRepaint &&
-                       !line.ObjectFitted && !old[i].ObjectFitted;
+                const TLine& now = line(i);
+                same = now.Height == old[i].Height && now.ExtendedRepaint == old[i].ExtendedRepaint &&
+                       !now.ObjectFitted && !old[i].ObjectFitted;
             }
             if (same) {
                 for (size_t i = 0; i < old.size(); ++i) {
                     if (!old[i].Page)
                         break;
-                    TLine& line = *par.Lines[i];
-                    old[i].RestoreTo(line);
+                    TLine& now = line(i);
+                    old[i].RestoreTo(now);
                     TPage& page = *old[i].Page;
                     if (old[i].PageSlot >= 0 && old[i].PageSlot < static_cast<int32_t>(page.Lines.size()))
-                        page.Lines[static_cast<size_t>(old[i].PageSlot)] = &line;
+                        page.Lines[static_cast<size_t>(old[i].PageSlot)] = &now;
                     for (int k = 0; k < 3; ++k)
                         if (old[i].StoryIndex[k] >= 0)
-                            (*StoryList(page, k))[static_cast<size_t>(old[i].StoryIndex[k])] = &line;
+                            (*StoryList(page, k))[static_cast<size_t>(old[i].StoryIndex[k])] = &now;
                 }
+                // The lines taken back kept their character counts: the last
+                // changed line lies among those broken again.
                 const int32_t last = par.LineCount() - 1;
                 int32_t j = last;
                 if (!whole) {
                     j = f;
-                    for (int32_t i = last; i > f; --i)
-                        if (par.Lines[static_cast<size_t>(i)]->CharCount != old[static_cast<size_t>(i)].CharCount) {
+                    for (int32_t i = start + static_cast<int32_t>(old.size()) - 1; i > f; --i)
+                        if (par.Lines[static_cast<size_t>(i)]->CharCount != old[static_cast<size_t>(i - start)].CharCount) {
                             j = i;
                             break;
                         }
                 }
-                int32_t start = f;
-                if (f > 0 && par.Lines[static_cast<size_t>(f) - 1]->CharCount != old[static_cast<size_t>(f) - 1].CharCount)
-                    start = f - 1;
-                for (int32_t i = start; i <= j; ++i)
+                int32_t first = f;
+                if (f > 0 && f - 1 >= start &&
+                    par.Lines[static_cast<size_t>(f) - 1]->CharCount != old[static_cast<size_t>(f - 1 - start)].CharCount)
+                    first = f - 1;
+                for (int32_t i = first; i <= j; ++i)
                     if (par.Lines[static_cast<size_t>(i)]->Page)
                         MarkLineDirty(p, i);
                 PopPostActions();
                 inPlace = true;
             } else {
-                // Nothing stays where it was: the empty entries go, and the
-                // pages are rebuilt from this paragraph on.
+                // Nothing stays where it was: the empty entries and the lines
+                // that were not broken again leave the pages, which are
+                // rebuilt from this paragraph on.
                 std::set<TPage*> pages;
                 for (const TLineOnPageInfo& info : old)
                     if (info.Page)
                         pages.insert(info.Page);
+                // The lines before those broken again may stay on the pages
+                // before the page where breaking began: only the pages from
+                // there on need laying out again.
+                const TPage* from = old.empty() ? nullptr : old.front().Page;
+                const int32_t keptBefore = from ? from->PageIndex : 0;
+                std::vector<const TLine*> taken;
+                for (size_t i = 0; i < par.Lines.size(); ++i) {
+                    TLine& kept = *par.Lines[i];
+                    if (i < static_cast<size_t>(start) && kept.Page && kept.Page->PageIndex < keptBefore)
+                        continue;
+                    if (kept.Page) {
+                        pages.insert(kept.Page);
+                        taken.push_back(&kept);
+                        kept.Page = nullptr;
+                    }
+                }
+                std::sort(taken.begin(), taken.end());
+                const auto wasTaken = [&taken](const TLine* l) {
+                    return l == nullptr || std::binary_search(taken.begin(), taken.end(), l);
+                };
                 for (TPage* page : pages) {
                     for (auto* list : {&page->Lines, &page->MainLines, &page->FootnoteLines, &page->EndnoteLines})
-                        std::erase(*list, nullptr);
+                        std::erase_if(*list, wasTaken);
                     for (size_t i = 0; i < page->Lines.size(); ++i)
                         page->Lines[i]->PageSlot = static_cast<int32_t>(i);
                 }
+                TPostActions& pending = PendingPostActions();
+                if (ownRequest && pending.ReflowFrom == p && pending.RepaginateFrom != TPostActions::kNone &&
+                    !pending.FullRefresh && keptBefore > pending.RepaginateFrom)
+                    pending.RepaginateFrom = keptBefore;
             }
             SetFlag(kFlagFieldsStale, true);
         }
