@@ -62,19 +62,31 @@ uint8_t PlainTextCode(uint8_t kind, uint32_t value) {
 }
 
 void BuildPlainText(const TMemory& stream, TMemory& plainText) {
-    // Gathered first so that the buffer is sized once.
-    std::vector<uint8_t> text;
-    text.reserve(static_cast<size_t>(stream.Size()));
+    // Counted first, so that the buffer is sized once and no copy is
+    // gathered on the side; a paragraph whose text keeps its length keeps
+    // its block.
+    int32_t count = 0;
+    {
+        TStreamWalker walker(stream);
+        TStreamElement element;
+        while (walker.Next(element))
+            if (!element.IsItem)
+                count += element.Length;
+            else if (IsCharacterKind(element.Kind))
+                ++count;
+    }
+    plainText.SetSize(count);
+    uint8_t* out = plainText.Data();
     TStreamWalker walker(stream);
     TStreamElement element;
     while (walker.Next(element)) {
-        if (!element.IsItem)
-            text.insert(text.end(), stream.Data() + element.Offset,
-                        stream.Data() + element.Offset + element.Length);
-        else if (IsCharacterKind(element.Kind))
-            text.push_back(PlainTextCode(element.Kind, element.Value));
+        if (!element.IsItem) {
+            std::memcpy(out, stream.Data() + element.Offset, static_cast<size_t>(element.Length));
+            out += element.Length;
+        } else if (IsCharacterKind(element.Kind)) {
+            *out++ = PlainTextCode(element.Kind, element.Value);
+        }
     }
-    plainText.SetData(text.data(), static_cast<int32_t>(text.size()));
 }
 
 bool ContainsBreakChars(const uint8_t* bytes, int32_t length) {

@@ -457,8 +457,15 @@ TFreshReadBuffer::~TFreshReadBuffer() { g_readBuffer = m_saved; }
 void ReportLoadingProgress(TDocReadContext& c) {
     if (c.Options->Source != kSourceFile || Batch())
         return;
-    DocShellServices().UpdateProgress(
-        static_cast<int32_t>(std::min<int64_t>(c.BufferFileOffset + c.Position, INT32_MAX)));
+    // Readers report after every group; the bar moves in fiftieths of the
+    // file, so only a report that reaches the next one is passed on.
+    const int64_t done = std::min<int64_t>(c.BufferFileOffset + c.Position, INT32_MAX);
+    const int64_t total = std::min<int64_t>(c.FileSize, INT32_MAX);
+    const int32_t step = total > 0 ? static_cast<int32_t>(std::min<int64_t>(done * 50 / total, 50)) : 50;
+    if (step == c.ProgressStep)
+        return;
+    c.ProgressStep = step;
+    DocShellServices().UpdateProgress(static_cast<int32_t>(done));
 }
 
 void ReadNextChunk(TDocReadContext& c) {
