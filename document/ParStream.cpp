@@ -63,18 +63,28 @@ uint8_t PlainTextCode(uint8_t kind, uint32_t value) {
 
 void BuildPlainText(const TMemory& stream, TMemory& plainText) {
     // Counted first, so that the buffer is sized once and no copy is
-    // gathered on the side; a paragraph whose text keeps its length keeps
-    // its block.
+    // gathered on the side. A plain text that already matches the stream
+    // (the readers keep the two in step) is left as it is.
+    const uint8_t* old = plainText.Data();
+    const int32_t oldSize = plainText.Size();
     int32_t count = 0;
+    bool same = true;
     {
         TStreamWalker walker(stream);
         TStreamElement element;
-        while (walker.Next(element))
-            if (!element.IsItem)
+        while (walker.Next(element)) {
+            if (!element.IsItem) {
+                same = same && count + element.Length <= oldSize &&
+                       std::memcmp(old + count, stream.Data() + element.Offset, size_t(element.Length)) == 0;
                 count += element.Length;
-            else if (IsCharacterKind(element.Kind))
+            } else if (IsCharacterKind(element.Kind)) {
+                same = same && count < oldSize && old[count] == PlainTextCode(element.Kind, element.Value);
                 ++count;
+            }
+        }
     }
+    if (same && count == oldSize)
+        return;
     plainText.SetSize(count);
     uint8_t* out = plainText.Data();
     TStreamWalker walker(stream);
