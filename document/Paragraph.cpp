@@ -168,8 +168,10 @@ void TPar::SetStream(const void* bytes, int32_t length) {
 
 void TPar::StreamChanged() {
     BuildPlainText(Stream, PlainText);
-    Flags &= static_cast<uint8_t>(~(kNormalized | kWideTextValid | kWordListValid));
+    StreamFilled();
 }
+
+void TPar::StreamFilled() { Flags &= static_cast<uint8_t>(~(kNormalized | kWideTextValid | kWordListValid)); }
 
 void TPar::Normalize() {
     if (Flags & kNormalized)

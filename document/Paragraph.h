@@ -158,6 +158,9 @@ public:
     // stream (normalised state, UTF-16 copy, word list).
     void SetStream(const void* bytes, int32_t length);
     void StreamChanged();
+    // The same for a stream filled together with its plain text (a reader
+    // that appends both): only what depended on the old stream is dropped.
+    void StreamFilled();
 
     // Drops repeated and overridden attribute items and those after the end
     // character, and orders the range marks; also removes damaged items (see

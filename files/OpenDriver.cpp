@@ -656,8 +656,14 @@ bool OpenDocument(TDoc& doc, TDocOpeningOptions& options) {
         }
         return false;
     }
+    // The RTF reader keeps each paragraph's plain text in step with its
+    // stream; what the other readers built is made again from the stream.
+    const bool plainInStep = doc.DocFormat == kFormatRtf || doc.DocFormat == kFormatEncrypted;
     for (auto& par : doc.Paragraphs)
-        par->StreamChanged();
+        if (plainInStep)
+            par->StreamFilled();
+        else
+            par->StreamChanged();
     if (fromFile)
         AdoptFile(c);
     // The reader added paragraphs and sections behind the ranges' back.
