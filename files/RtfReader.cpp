@@ -351,7 +351,14 @@ void FinishRtfParagraph(TRtfReaderState& s) {
 void ReserveRtfParagraph(TRtfReaderState& s, TPar& par) {
     // Paragraphs of a file tend to be alike: room for a quarter more than
     // the last one took, within what a paragraph of any size starts with.
-    const auto room = [](int32_t last) { return std::clamp(last + last / 4 + 16, 0, 1 << 16); };
+    // Rounded up to a power of two, so that the block the last paragraph
+    // gave back when it was trimmed is the size asked for next.
+    const auto room = [](int32_t last) {
+        int32_t size = 128;
+        while (size < last + last / 4 + 16 && size < (1 << 16))
+            size *= 2;
+        return size;
+    };
     par.Stream.Reserve(room(s.StreamSizeHint));
     par.PlainText.Reserve(room(s.TextSizeHint));
 }

@@ -139,8 +139,13 @@ void TMemory::ShrinkToFit() {
         m_capacity = 0;
         return;
     }
-    void* moved = g_realloc(m_data, static_cast<std::size_t>(m_size));
+    // Moved into a block of its own size rather than cut in place: cutting
+    // leaves a small free remainder behind every buffer, and a heap full of
+    // them makes each later allocation search.
+    void* moved = g_realloc(nullptr, static_cast<std::size_t>(m_size));
     if (moved == nullptr) return;
+    std::memcpy(moved, m_data, static_cast<std::size_t>(m_size));
+    std::free(m_data);
     m_data = static_cast<uint8_t*>(moved);
     m_capacity = m_size;
 }
