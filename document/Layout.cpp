@@ -930,12 +930,12 @@ void TLine::Build(TStreamCursor& cursor) {
     }
     // Positions grow by one a character: they are built in the room of the
     // longest line so far and then copied into a block of their own size,
-    // so that a laid-out document holds no growth room in its lines. Nested
-    // builds (a list marker's line) take the scratch in turn.
+    // so that a laid-out document holds no growth room in its lines. A build
+    // nested in another takes the scratch in turn.
     static std::vector<int32_t> scratch;
     struct TScratchSwap {
         std::vector<int32_t>& Positions;
-        TScratchSwap(std::vector<int32_t>& positions) : Positions(positions) { Positions.swap(scratch); }
+        explicit TScratchSwap(std::vector<int32_t>& positions) : Positions(positions) { Positions.swap(scratch); }
         ~TScratchSwap() { Positions.swap(scratch); }
     };
     {
