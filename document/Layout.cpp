@@ -789,15 +789,6 @@ void TLineBuilder::Run() {
     }
     if (m_doc.ViewMode == kViewDraft && Options().Draft_WrapToWnd && !g_state.IsMarkerPar)
         start = std::min(start, line.AvailWidth);
-    // Positions grow by one a character; room for about what the line before
-    // held (a line's worth on a first line) spares the repeated regrowth.
-    {
-        const int32_t index = line.LineIndex;
-        const int32_t before = index > 0 && index <= m_par.LineCount() ? m_par.Lines[size_t(index) - 1]->CharCount : 0;
-        const int32_t guess = before > 0 ? before + 16 : 128;
-        line.Positions.clear();
-        line.Positions.reserve(size_t(std::clamp(m_cursor.Remaining, 0, guess)) + 2);
-    }
     line.Positions.assign(1, start);
 
     m_fallbackAscent = g_font.Ascent;
@@ -931,8 +922,28 @@ void TLine::Build(TStreamCursor& cursor) {
         cursor.Remaining = 0;
         return;
     }
-    TLineBuilder builder(*this, cursor);
-    builder.Run();
+    if (Par->Document->Flag(kFlagRemeasuring)) {
+        // The caller's own scratch positions, kept for the next line.
+        TLineBuilder builder(*this, cursor);
+        builder.Run();
+        return;
+    }
+    // Positions grow by one a character: they are built in the room of the
+    // longest line so far and then copied into a block of their own size,
+    // so that a laid-out document holds no growth room in its lines. A build
+    // nested in another takes the scratch in turn.
+    static std::vector<int32_t> scratch;
+    struct TScratchSwap {
+        std::vector<int32_t>& Positions;
+        explicit TScratchSwap(std::vector<int32_t>& positions) : Positions(positions) { Positions.swap(scratch); }
+        ~TScratchSwap() { Positions.swap(scratch); }
+    };
+    {
+        TScratchSwap swap(Positions);
+        TLineBuilder builder(*this, cursor);
+        builder.Run();
+    }
+    Positions = std::vector<int32_t>(scratch.begin(), scratch.end());
 }
 
 void TLine::ApplyAlignment() {

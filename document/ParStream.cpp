@@ -62,19 +62,41 @@ uint8_t PlainTextCode(uint8_t kind, uint32_t value) {
 }
 
 void BuildPlainText(const TMemory& stream, TMemory& plainText) {
-    // Gathered first so that the buffer is sized once.
-    std::vector<uint8_t> text;
-    text.reserve(static_cast<size_t>(stream.Size()));
+    // Counted first, so that the buffer is sized once and no copy is
+    // gathered on the side. A plain text that already matches the stream
+    // (the readers keep the two in step) is left as it is.
+    const uint8_t* old = plainText.Data();
+    const int32_t oldSize = plainText.Size();
+    int32_t count = 0;
+    bool same = true;
+    {
+        TStreamWalker walker(stream);
+        TStreamElement element;
+        while (walker.Next(element)) {
+            if (!element.IsItem) {
+                same = same && count + element.Length <= oldSize &&
+                       std::memcmp(old + count, stream.Data() + element.Offset, size_t(element.Length)) == 0;
+                count += element.Length;
+            } else if (IsCharacterKind(element.Kind)) {
+                same = same && count < oldSize && old[count] == PlainTextCode(element.Kind, element.Value);
+                ++count;
+            }
+        }
+    }
+    if (same && count == oldSize)
+        return;
+    plainText.SetSize(count);
+    uint8_t* out = plainText.Data();
     TStreamWalker walker(stream);
     TStreamElement element;
     while (walker.Next(element)) {
-        if (!element.IsItem)
-            text.insert(text.end(), stream.Data() + element.Offset,
-                        stream.Data() + element.Offset + element.Length);
-        else if (IsCharacterKind(element.Kind))
-            text.push_back(PlainTextCode(element.Kind, element.Value));
+        if (!element.IsItem) {
+            std::memcpy(out, stream.Data() + element.Offset, static_cast<size_t>(element.Length));
+            out += element.Length;
+        } else if (IsCharacterKind(element.Kind)) {
+            *out++ = PlainTextCode(element.Kind, element.Value);
+        }
     }
-    plainText.SetData(text.data(), static_cast<int32_t>(text.size()));
 }
 
 bool ContainsBreakChars(const uint8_t* bytes, int32_t length) {

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <numeric>
 #include <string_view>
+#include <unordered_set>
 
 namespace {
 
@@ -167,8 +168,10 @@ void TPar::SetStream(const void* bytes, int32_t length) {
 
 void TPar::StreamChanged() {
     BuildPlainText(Stream, PlainText);
-    Flags &= static_cast<uint8_t>(~(kNormalized | kWideTextValid | kWordListValid));
+    StreamFilled();
 }
+
+void TPar::StreamFilled() { Flags &= static_cast<uint8_t>(~(kNormalized | kWideTextValid | kWordListValid)); }
 
 void TPar::Normalize() {
     if (Flags & kNormalized)
@@ -578,68 +581,106 @@ void TPar::RestoreContent(TParContent& content) {
     Flags = static_cast<uint8_t>(content.Flags & ~(kWideTextValid | kWordListValid));
 }
 
+struct TPar::TSpellState {
+    int32_t Checker = 0;
+    int32_t CheckedFrom = 0;
+    int32_t CheckedTo = 0;
+    std::unique_ptr<TMemory> Marks;
+    int32_t MarkCount = 0;
+    bool HasMisspellings = false;
+    bool HasGrammarMarks = false;
+    std::vector<int32_t> CheckerValues[2];
+    // Start and length of every mark, so that a duplicate is found at once.
+    std::unordered_set<uint64_t> MarkKeys;
+};
+
+const TPar::TSpellState& TPar::Spell() const {
+    static const TSpellState kNone;
+    return m_spell ? *m_spell : kNone;
+}
+
+TPar::TSpellState& TPar::MutableSpell() {
+    if (!m_spell)
+        m_spell = std::make_unique<TSpellState>();
+    return *m_spell;
+}
+
+int32_t TPar::SpellCheckerId() const { return Spell().Checker; }
+std::pair<int32_t, int32_t> TPar::CheckedRange() const { return {Spell().CheckedFrom, Spell().CheckedTo}; }
+int32_t TPar::MisspellingCount() const { return Spell().MarkCount; }
+bool TPar::HasMisspellings() const { return Spell().HasMisspellings; }
+bool TPar::HasGrammarMarks() const { return Spell().HasGrammarMarks; }
+std::vector<int32_t>& TPar::CheckerValues(int which) { return MutableSpell().CheckerValues[which & 1]; }
+
 void TPar::ResetSpellState() {
     const int32_t active = g_services.ActiveSpellChecker();
     const size_t checkers = static_cast<size_t>(std::max(0, g_services.SpellCheckerCount()));
-    if (active == m_spellChecker) {
-        for (std::vector<int32_t>& values : m_checkerValues)
+    // Without a record the state is the empty one of checker 0.
+    if (!m_spell && active == 0 && checkers == 0)
+        return;
+    TSpellState& spell = MutableSpell();
+    if (active == spell.Checker) {
+        for (std::vector<int32_t>& values : spell.CheckerValues)
             if (values.size() != checkers)
                 values.resize(checkers, 0);
         return;
     }
-    m_spellChecker = active;
-    m_checkedFrom = m_checkedTo = 0;
-    if (m_marks)
-        m_marks->Clear();
-    m_markCount = 0;
-    m_markKeys.clear();
-    m_hasMisspellings = m_hasGrammarMarks = false;
-    for (std::vector<int32_t>& values : m_checkerValues)
+    spell.Checker = active;
+    spell.CheckedFrom = spell.CheckedTo = 0;
+    if (spell.Marks)
+        spell.Marks->Clear();
+    spell.MarkCount = 0;
+    spell.MarkKeys.clear();
+    spell.HasMisspellings = spell.HasGrammarMarks = false;
+    for (std::vector<int32_t>& values : spell.CheckerValues)
         values.assign(checkers, 0);
 }
 
 void TPar::AddCheckedRange(int32_t from, int32_t to) {
     ResetSpellState();
-    if (m_checkedFrom == 0 && m_checkedTo == 0) {
-        m_checkedFrom = from;
-        m_checkedTo = to;
+    TSpellState& spell = MutableSpell();
+    if (spell.CheckedFrom == 0 && spell.CheckedTo == 0) {
+        spell.CheckedFrom = from;
+        spell.CheckedTo = to;
         return;
     }
-    if (from > m_checkedTo || to < m_checkedFrom)
+    if (from > spell.CheckedTo || to < spell.CheckedFrom)
         return;
-    m_checkedFrom = std::min(m_checkedFrom, from);
-    m_checkedTo = std::max(m_checkedTo, to);
+    spell.CheckedFrom = std::min(spell.CheckedFrom, from);
+    spell.CheckedTo = std::max(spell.CheckedTo, to);
 }
 
 void TPar::AddMisspelling(int32_t start, int32_t length, int32_t kind) {
     ResetSpellState();
+    TSpellState& spell = MutableSpell();
     const uint64_t key = uint64_t{static_cast<uint32_t>(start)} << 32 | static_cast<uint32_t>(length);
-    if (!m_markKeys.insert(key).second)
+    if (!spell.MarkKeys.insert(key).second)
         return;
-    if (!m_marks)
-        m_marks = std::make_unique<TMemory>();
+    if (!spell.Marks)
+        spell.Marks = std::make_unique<TMemory>();
     uint8_t entry[kMisspellingEntrySize];
     WriteLe32(entry, static_cast<uint32_t>(start));
     WriteLe32(entry + 4, static_cast<uint32_t>(length));
     WriteLe32(entry + 8, static_cast<uint32_t>(kind));
-    m_marks->SetSize(m_markCount * kMisspellingEntrySize);
-    m_marks->Append(entry, kMisspellingEntrySize);
-    ++m_markCount;
+    spell.Marks->SetSize(spell.MarkCount * kMisspellingEntrySize);
+    spell.Marks->Append(entry, kMisspellingEntrySize);
+    ++spell.MarkCount;
     if (kind == kGrammarMarkKind)
-        m_hasGrammarMarks = true;
+        spell.HasGrammarMarks = true;
     else
-        m_hasMisspellings = true;
+        spell.HasMisspellings = true;
 }
 
 bool TPar::IsSpellChecked(int32_t from, int32_t to) const {
-    return m_spellChecker == g_services.ActiveSpellChecker() && from >= m_checkedFrom &&
-           to <= m_checkedTo;
+    const TSpellState& spell = Spell();
+    return spell.Checker == g_services.ActiveSpellChecker() && from >= spell.CheckedFrom && to <= spell.CheckedTo;
 }
 
 TMisspelling TPar::Misspelling(int32_t index) const {
-    if (!m_marks || index < 0 || index >= m_markCount)
+    const TSpellState& spell = Spell();
+    if (!spell.Marks || index < 0 || index >= spell.MarkCount)
         return {};
-    const uint8_t* entry = m_marks->Data() + index * kMisspellingEntrySize;
+    const uint8_t* entry = spell.Marks->Data() + index * kMisspellingEntrySize;
     return {static_cast<int32_t>(ReadLe32(entry)), static_cast<int32_t>(ReadLe32(entry + 4)),
             static_cast<int32_t>(ReadLe32(entry + 8))};
 }

@@ -158,6 +158,9 @@ public:
     // stream (normalised state, UTF-16 copy, word list).
     void SetStream(const void* bytes, int32_t length);
     void StreamChanged();
+    // The same for a stream filled together with its plain text (a reader
+    // that appends both): only what depended on the old stream is dropped.
+    void StreamFilled();
 
     // Drops repeated and overridden attribute items and those after the end
     // character, and orders the range marks; also removes damaged items (see
@@ -207,14 +210,14 @@ public:
     void AddCheckedRange(int32_t from, int32_t to);
     void AddMisspelling(int32_t start, int32_t length, int32_t kind);
     bool IsSpellChecked(int32_t from, int32_t to) const;
-    int32_t SpellCheckerId() const { return m_spellChecker; }
-    std::pair<int32_t, int32_t> CheckedRange() const { return {m_checkedFrom, m_checkedTo}; }
-    int32_t MisspellingCount() const { return m_markCount; }
+    int32_t SpellCheckerId() const;
+    std::pair<int32_t, int32_t> CheckedRange() const;
+    int32_t MisspellingCount() const;
     TMisspelling Misspelling(int32_t index) const;
-    bool HasMisspellings() const { return m_hasMisspellings; }
-    bool HasGrammarMarks() const { return m_hasGrammarMarks; }
+    bool HasMisspellings() const;
+    bool HasGrammarMarks() const;
     // One value per installed spell checker for the spell-check service.
-    std::vector<int32_t>& CheckerValues(int which) { return m_checkerValues[which & 1]; }
+    std::vector<int32_t>& CheckerValues(int which);
 
     bool IsWordDelimiter(uint8_t c, int32_t charIndex) const;
     void BuildWordList();
@@ -224,16 +227,13 @@ public:
 private:
     int32_t LanguageAt(int32_t charIndex) const;
 
+    struct TSpellState;
+    const TSpellState& Spell() const;
+    TSpellState& MutableSpell();
+
     std::unique_ptr<TMemory> m_wideText;
-    int32_t m_spellChecker = 0;
-    int32_t m_checkedFrom = 0;
-    int32_t m_checkedTo = 0;
-    std::unique_ptr<TMemory> m_marks;
-    int32_t m_markCount = 0;
-    bool m_hasMisspellings = false;
-    bool m_hasGrammarMarks = false;
-    std::vector<int32_t> m_checkerValues[2];
-    // Start and length of every mark, so that a duplicate is found at once.
-    std::unordered_set<uint64_t> m_markKeys;
+    // Background spell checking's record, made on first use: most
+    // paragraphs of a document that is only read never get one.
+    std::unique_ptr<TSpellState> m_spell;
     std::unique_ptr<TWordList> m_wordList;
 };

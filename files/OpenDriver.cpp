@@ -457,8 +457,15 @@ TFreshReadBuffer::~TFreshReadBuffer() { g_readBuffer = m_saved; }
 void ReportLoadingProgress(TDocReadContext& c) {
     if (c.Options->Source != kSourceFile || Batch())
         return;
-    DocShellServices().UpdateProgress(
-        static_cast<int32_t>(std::min<int64_t>(c.BufferFileOffset + c.Position, INT32_MAX)));
+    // Readers report after every group; the bar moves in fiftieths of the
+    // file, so only a report that reaches the next one is passed on.
+    const int64_t done = std::min<int64_t>(c.BufferFileOffset + c.Position, INT32_MAX);
+    const int64_t total = std::min<int64_t>(c.FileSize, INT32_MAX);
+    const int32_t step = total > 0 ? static_cast<int32_t>(std::min<int64_t>(done * 50 / total, 50)) : 50;
+    if (step == c.ProgressStep)
+        return;
+    c.ProgressStep = step;
+    DocShellServices().UpdateProgress(static_cast<int32_t>(done));
 }
 
 void ReadNextChunk(TDocReadContext& c) {
@@ -649,8 +656,14 @@ bool OpenDocument(TDoc& doc, TDocOpeningOptions& options) {
         }
         return false;
     }
+    // The RTF reader keeps each paragraph's plain text in step with its
+    // stream; what the other readers built is made again from the stream.
+    const bool plainInStep = doc.DocFormat == kFormatRtf || doc.DocFormat == kFormatEncrypted;
     for (auto& par : doc.Paragraphs)
-        par->StreamChanged();
+        if (plainInStep)
+            par->StreamFilled();
+        else
+            par->StreamChanged();
     if (fromFile)
         AdoptFile(c);
     // The reader added paragraphs and sections behind the ranges' back.

@@ -60,6 +60,9 @@ struct TDocReadContext {
 
     // The writable block behind Buffer for a file source.
     TMemory* ReadBlock = nullptr;
+    // The fiftieth of the file last shown on the progress bar, which has no
+    // finer steps; -1 before the first report.
+    int32_t ProgressStep = -1;
     int32_t UnreadBytes() const { return BufferLength - Position; }
 };
 

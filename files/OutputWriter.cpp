@@ -173,8 +173,16 @@ void FlushOutputBuffer(TDocWriteContext& c) {
 }
 
 void ReportSaveProgress(TDocWriteContext& c) {
-    if (IsFile(c) && !FileServices().BatchConversion())
-        DocShellServices().UpdateProgress(c.ProgressCount);
+    if (!IsFile(c) || FileServices().BatchConversion())
+        return;
+    // Writers report after every paragraph; the bar moves in fiftieths of
+    // the range, so only a report that reaches the next one is passed on.
+    const int64_t total = int64_t{c.SaveOptions.Range.End.Par} - c.SaveOptions.Range.Start.Par + 1;
+    const int32_t step = total > 0 ? static_cast<int32_t>(std::min<int64_t>(int64_t{c.ProgressCount} * 50 / total, 50)) : 50;
+    if (step == c.ProgressStep)
+        return;
+    c.ProgressStep = step;
+    DocShellServices().UpdateProgress(c.ProgressCount);
 }
 
 void StartSaveProgress(TDocWriteContext& c) {

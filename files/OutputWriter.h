@@ -24,6 +24,9 @@ struct TDocWriteContext {
     int32_t BufferedBytes = 0;
     int64_t FlushedBytes = 0;
     int32_t ProgressCount = 0;
+    // The fiftieth of the range last shown on the progress bar; -1 before
+    // the first report.
+    int32_t ProgressStep = -1;
     bool RangeHasFootnotes = false;
     bool RangeHasEndnotes = false;
     std::vector<uint32_t> Colors;

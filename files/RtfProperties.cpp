@@ -108,7 +108,7 @@ void StartSection(TRtfReaderState& s) {
     TSection* last = s.Sections.back();
     AppendCharacterItem(kItemSectionBreak, static_cast<uint32_t>(s.Doc.SectionHandle(last)), kCodeSectionBreak, s);
     FlushReaderTabs(s);
-    ChargeRtfParagraph(s, *s.Context.CurrentPar);
+    FinishRtfParagraph(s);
     ChargeRtfModel(s, static_cast<int64_t>(sizeof(TSection)) + 3 * 16);
     TSection& next = s.Doc.AddSection();
     next.AssignFormat(*last);
@@ -117,6 +117,7 @@ void StartSection(TRtfReaderState& s) {
     s.ColumnIndex = 0;
     // The new paragraph, as after a paragraph mark but without one.
     auto par = std::make_unique<TPar>(&s.Doc);
+    ReserveRtfParagraph(s, *par);
     par->Format = s.Context.CurrentPar->Format;
     par->Index = static_cast<int32_t>(s.Pars->size());
     s.Context.CurrentPar = par.get();

@@ -67,7 +67,9 @@ const std::array<bool, kRtfWordCount>& DestinationTable() {
 
 void Step(TRtfReaderState& s, int32_t n) {
     s.Context.Position += std::min(n, s.Left());
-    if (s.Context.ReadNextChunk)
+    // A refill is due only when the look-ahead runs short; asking for one at
+    // every step would cost a call per byte read.
+    if (s.Left() < kReadLookAhead && s.Context.ReadNextChunk)
         s.Context.ReadNextChunk();
 }
 
@@ -310,8 +312,9 @@ struct TDepthGuard {
 // A paragraph appended to the list being filled; the one it follows is
 // finished and counts against the memory budget.
 TPar& AppendParagraph(TRtfReaderState& s, const TParFormat& format) {
-    ChargeRtfParagraph(s, *s.Context.CurrentPar);
+    FinishRtfParagraph(s);
     auto par = std::make_unique<TPar>(&s.Doc);
+    ReserveRtfParagraph(s, *par);
     par->Format = format;
     par->Index = static_cast<int32_t>(s.Pars->size());
     TPar& added = *par;
@@ -334,6 +337,30 @@ void StepRtf(TRtfReaderState& s, int32_t n) { Step(s, n); }
 
 void ChargeRtfParagraph(TRtfReaderState& s, const TPar& par) {
     ChargeDocumentMemory(*s.Context.Services, ParagraphMemoryCost(par));
+}
+
+void FinishRtfParagraph(TRtfReaderState& s) {
+    TPar& par = *s.Context.CurrentPar;
+    s.StreamSizeHint = par.Stream.Size();
+    s.TextSizeHint = par.PlainText.Size();
+    par.Stream.ShrinkToFit();
+    par.PlainText.ShrinkToFit();
+    ChargeRtfParagraph(s, par);
+}
+
+void ReserveRtfParagraph(TRtfReaderState& s, TPar& par) {
+    // Paragraphs of a file tend to be alike: room for a quarter more than
+    // the last one took, within what a paragraph of any size starts with.
+    // Rounded up to a power of two, so that the block the last paragraph
+    // gave back when it was trimmed is the size asked for next.
+    const auto room = [](int32_t last) {
+        int32_t size = 128;
+        while (size < last + last / 4 + 16 && size < (1 << 16))
+            size *= 2;
+        return size;
+    };
+    par.Stream.Reserve(room(s.StreamSizeHint));
+    par.PlainText.Reserve(room(s.TextSizeHint));
 }
 
 void ChargeRtfModel(TRtfReaderState& s, int64_t bytes) { ChargeDocumentMemory(*s.Context.Services, bytes); }

@@ -148,6 +148,9 @@ struct TRtfReaderState {
     // The paragraph list being filled; destinations swap in their own.
     std::vector<std::unique_ptr<TPar>>* Pars = nullptr;
     int32_t GroupDepth = 0;
+    // Stream and plain-text sizes of the paragraph finished last.
+    int32_t StreamSizeHint = 0;
+    int32_t TextSizeHint = 0;
     // The file's own lists; list overrides copy them into the document.
     std::vector<std::unique_ptr<TAutoList>> FileLists;
     int32_t FileLevelsRead = 0;
@@ -289,6 +292,12 @@ void PassRtfGroup(TRtfReaderState& state, OnGroup onGroup) {
 // memory budget; past it EDocumentTooLarge ends the reading.
 void ChargeRtfParagraph(TRtfReaderState& state, const TPar& par);
 void ChargeRtfModel(TRtfReaderState& state, int64_t bytes);
+// The current paragraph is complete: its buffers give back their spare room
+// (a loaded document holds no growth slack) and it is charged.
+void FinishRtfParagraph(TRtfReaderState& state);
+// A new paragraph's buffers get room for about what the last one took, so
+// that filling them costs one allocation each.
+void ReserveRtfParagraph(TRtfReaderState& state, TPar& par);
 
 // The destination readers of the tables and of the document content.
 void InstallRtfTableReaders();

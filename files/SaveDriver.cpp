@@ -38,6 +38,14 @@ bool RetryWrite(const std::string& name) {
 }
 
 bool RangeHasNotes(TDoc& doc, const TFragment& range, bool endnotes) {
+    // A document without such a reference need not be walked.
+    bool any = false;
+    for (TObjectHandle h = 1; h < doc.Fields.End() && !any; ++h) {
+        const TField* field = doc.Fields.Get(h);
+        any = field && field->Kind == kFieldNoteReference && (field->Endnote != 0) == endnotes;
+    }
+    if (!any)
+        return false;
     const int32_t last = std::min(range.End.Par, doc.ParCount() - 1);
     for (int32_t p = std::max(0, range.Start.Par); p <= last; ++p) {
         TStreamWalker walker(doc.Par(p).Stream);

@@ -122,6 +122,34 @@ void TMemory::SetSize(int32_t newSize) {
     m_size = newSize;
 }
 
+void TMemory::Reserve(int32_t capacity) {
+    CheckLength(capacity);
+    if (capacity <= m_capacity) return;
+    void* moved = g_realloc(m_data, static_cast<std::size_t>(capacity));
+    if (moved == nullptr) throw std::bad_alloc();
+    m_data = static_cast<uint8_t*>(moved);
+    m_capacity = capacity;
+}
+
+void TMemory::ShrinkToFit() {
+    if (m_capacity == m_size) return;
+    if (m_size == 0) {
+        std::free(m_data);
+        m_data = nullptr;
+        m_capacity = 0;
+        return;
+    }
+    // Moved into a block of its own size rather than cut in place: cutting
+    // leaves a small free remainder behind every buffer, and a heap full of
+    // them makes each later allocation search.
+    void* moved = g_realloc(nullptr, static_cast<std::size_t>(m_size));
+    if (moved == nullptr) return;
+    std::memcpy(moved, m_data, static_cast<std::size_t>(m_size));
+    std::free(m_data);
+    m_data = static_cast<uint8_t*>(moved);
+    m_capacity = m_size;
+}
+
 void TMemory::SetSize64(int64_t newSize) {
     CheckLength(newSize);
     if (newSize > kMaxSize) throw std::length_error("TMemory: size above 2 GB");

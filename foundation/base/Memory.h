@@ -40,6 +40,14 @@ public:
     // the block; 0 frees it.
     void SetSize(int32_t newSize);
     void Clear() { SetSize(0); }
+    // Makes room for `capacity` bytes at once, exactly that many, so that a
+    // buffer about to be filled to a known size is not regrown on the way;
+    // the bytes in use are kept.
+    void Reserve(int32_t capacity);
+    // Gives the room beyond the bytes in use back, for a buffer that is
+    // filled once and then mostly read. Keeps the block when the smaller one
+    // cannot be had.
+    void ShrinkToFit();
     // Frees the own block, then owns the given one as `length` bytes in use.
     void Attach(uint8_t* block, int32_t length);
 

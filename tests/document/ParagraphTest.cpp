@@ -90,6 +90,28 @@ TEST_F(ParagraphTest, PlainTextHasOneBytePerCharacter) {
     }
 }
 
+// A plain text that already matches is kept; any other, however close, is
+// rebuilt from the stream.
+TEST_F(ParagraphTest, StreamChangedRebuildsEveryStalePlainText) {
+    const TBytes stream = Join({Text("ab"), Item(kCharBold, 1), Item(kItemSpecialChar, kCodeTab), Text("c"), ParEnd()});
+    const TBytes plain = {'a', 'b', 9, 'c', 2};
+    struct Case { TBytes Stale; const char* Why; };
+    for (const Case& c : std::vector<Case>{
+             {plain, "already right"},
+             {{'a', 'x', 9, 'c', 2}, "a run byte differs"},
+             {{'a', 'b', 12, 'c', 2}, "an item's code differs"},
+             {{'a', 'b', 9, 'c'}, "one short"},
+             {{'a', 'b', 9, 'c', 2, 2}, "one too many"},
+             {{}, "none at all"}}) {
+        SCOPED_TRACE(c.Why);
+        TPar par(Doc());
+        par.Stream.SetData(stream.data(), static_cast<int32_t>(stream.size()));
+        par.PlainText.SetData(c.Stale.data(), static_cast<int32_t>(c.Stale.size()));
+        par.StreamChanged();
+        EXPECT_EQ(Bytes(par.PlainText), plain);
+    }
+}
+
 TEST_F(ParagraphTest, NormalizeDropsRedundantAttributesAndOrdersRangeMarks) {
     const TBytes bold1 = Item(kCharBold, 1), bold0 = Item(kCharBold, 0);
     struct Case { TBytes In, Out; const char* Why; };

@@ -1,9 +1,11 @@
 #include "FilesTestSupport.h"
 
+#include "document/DocWindowServices.h"
 #include "files/FilesStartup.h"
 #include "files/SaveDriver.h"
 #include "platform/FileLocks.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -238,6 +240,31 @@ TEST_F(OpenDriverTest, LargeFileIsReadAcrossChunks) {
     ASSERT_TRUE(ok);
     EXPECT_EQ(o.ParagraphCount, 30000);
     EXPECT_EQ(PlainOf(doc.Par(29999)), "line 29999\x02");
+}
+
+// The RTF reader refills the buffer as it nears the end of a chunk; the
+// progress bar hears of every fiftieth of the file once, up to its end.
+TEST_F(OpenDriverTest, LargeRtfFileIsReadAcrossChunksWithFiftyProgressSteps) {
+    std::string rtf = "{\\rtf1\\ansi ";
+    for (int i = 0; i < 8000; ++i)
+        rtf += "{\\b paragraph}{\\i " + std::to_string(i) + "}\\par\n";
+    rtf += "}";
+    ASSERT_GT(rtf.size(), size_t{3 * kReadChunkSize});
+    DocShellServices().Calls.clear();
+    bool ok = false;
+    TDoc& doc = Open(WriteFile("big.rtf", rtf), kFormatRtf, ok);
+    ASSERT_TRUE(ok);
+    ASSERT_GE(doc.StoryCounts[kStoryMain], 8000);
+    EXPECT_EQ(PlainOf(doc.Par(0)), "paragraph0\x02");
+    EXPECT_EQ(PlainOf(doc.Par(7999)), "paragraph7999\x02");
+    std::vector<int64_t> reported;
+    for (const std::string& call : DocShellServices().Calls)
+        if (call.rfind("UpdateProgress ", 0) == 0)
+            reported.push_back(std::stoll(call.substr(15)));
+    ASSERT_FALSE(reported.empty());
+    EXPECT_LE(reported.size(), size_t{51});
+    EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
+    EXPECT_EQ(reported.back(), static_cast<int64_t>(rtf.size()));
 }
 
 TEST_F(OpenDriverTest, ReadChunksKeepTheUnreadTail) {

@@ -102,6 +102,32 @@ TEST_F(RtfCorpusTest, TextEqualsLibreOfficesOrDiffersByOurRule) {
     EXPECT_GT(compared, 0);
 }
 
+// The open driver takes the reader's plain text as it stands: in every real
+// file, sound or damaged, it must be what the stream gives.
+TEST_F(RtfCorpusTest, ReaderKeepsThePlainTextInStepWithTheStream) {
+    std::vector<fs::path> files = RtfFiles(kCorpus / "rtf");
+    const std::vector<fs::path> damaged = RtfFiles(kCorpus / "bad");
+    files.insert(files.end(), damaged.begin(), damaged.end());
+    if (files.empty())
+        GTEST_SKIP() << "no RTF corpus in " << kCorpus;
+    InstallFileFormats();
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.filename().string());
+        bool ok = false;
+        TDoc& doc = OpenCopy(file, ok);
+        if (!ok)
+            continue;
+        for (int32_t i = 0; i < doc.ParCount(); ++i) {
+            const TPar& par = doc.Par(i);
+            TMemory rebuilt;
+            BuildPlainText(par.Stream, rebuilt);
+            ASSERT_EQ(std::string(reinterpret_cast<const char*>(rebuilt.Data()), size_t(rebuilt.Size())),
+                      std::string(reinterpret_cast<const char*>(par.PlainText.Data()), size_t(par.PlainText.Size())))
+                << "paragraph " << i;
+        }
+    }
+}
+
 TEST_F(RtfCorpusTest, DamagedFilesOpenOrFailWithTheMessage) {
     const auto files = RtfFiles(kCorpus / "bad");
     if (files.empty())

@@ -120,6 +120,33 @@ TEST_F(RtfReaderTest, TextAndParagraphs) {
     }
 }
 
+// Each paragraph starts with room for about what the one before took; one
+// far longer or shorter than that must come out whole all the same, and a
+// finished paragraph keeps no growth room.
+TEST_F(RtfReaderTest, ParagraphsOfChangingLengthReadWholeAndHoldNoSpareRoom) {
+    const std::string longText(3000, 'x');
+    const std::vector<std::string> bodies = {"a", longText, "b\\tab c", longText + "\\b y\\b0 " + longText, "", "d"};
+    std::string rtf = "{\\rtf1 ";
+    TTexts expected;
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        rtf += bodies[i] + "\\par ";
+        expected.push_back(i == 1 ? longText + "<2>"
+                           : i == 2 ? "b<9>c<2>"
+                           : i == 3 ? longText + "y" + longText + "<2>"
+                                    : bodies[i] + "<2>");
+    }
+    rtf += "}";
+    auto doc = Read(rtf);
+    expected.push_back("");
+    EXPECT_EQ(Texts(*doc), expected);
+    for (int32_t i = 0; i + 1 < doc->ParCount(); ++i) {
+        SCOPED_TRACE(i);
+        const TPar& par = doc->Par(i);
+        EXPECT_EQ(par.Stream.Capacity(), par.Stream.Size());
+        EXPECT_EQ(par.PlainText.Capacity(), par.PlainText.Size());
+    }
+}
+
 TEST_F(RtfReaderTest, MacTextReadsAsWindowsText) {
     struct Case {
         std::string Rtf;

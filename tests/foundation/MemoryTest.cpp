@@ -67,6 +67,48 @@ TEST(MemoryTest, GrowthDoublesFrom128AndShrinkingKeepsTheBlock) {
     }
 }
 
+TEST(MemoryTest, ReserveAndShrinkToFitSizeTheBlockExactly) {
+    struct Step { const char* Op; int32_t Arg; int32_t Size; int32_t Capacity; const char* Why; };
+    TMemory m;
+    const TBytes bytes = Sequence(300);
+    for (const Step& s : std::vector<Step>{
+             {"reserve", 300, 0, 300, "an empty buffer takes exactly the room asked for"},
+             {"fill", 300, 300, 300, "filling to the reserved size does not regrow"},
+             {"reserve", 200, 300, 300, "less room than held changes nothing"},
+             {"fill", 301, 301, 512, "past the room, growth follows the power-of-two rule"},
+             {"shrink", 0, 301, 301, "shrinking leaves exactly the bytes in use"},
+             {"fill", 302, 302, 512, "and growth after it follows the rule again"},
+             {"fill", 0, 0, 0, "emptying still frees"},
+             {"reserve", 50, 0, 50, "room without bytes"},
+             {"shrink", 0, 0, 0, "shrinking an empty buffer frees its block"}}) {
+        SCOPED_TRACE(s.Why);
+        if (std::string(s.Op) == "reserve")
+            m.Reserve(s.Arg);
+        else if (std::string(s.Op) == "shrink")
+            m.ShrinkToFit();
+        else
+            m.SetData(bytes.data(), s.Arg);
+        EXPECT_EQ(m.Size(), s.Size);
+        EXPECT_EQ(m.Capacity(), s.Capacity);
+        EXPECT_EQ(m.Data() == nullptr, s.Capacity == 0);
+        EXPECT_EQ(Bytes(m), TBytes(bytes.begin(), bytes.begin() + s.Size));
+    }
+}
+
+TEST(MemoryTest, ReserveAndShrinkToFitSurviveAFailingAllocator) {
+    TMemory m;
+    Fill(m, Sequence(200));
+    {
+        TOutOfMemory out;
+        EXPECT_THROW(m.Reserve(4096), std::bad_alloc);
+        EXPECT_EQ(m.Capacity(), 256) << "a failed reserve leaves the block";
+        m.ShrinkToFit();
+        EXPECT_EQ(m.Capacity(), 256) << "a shrink that cannot be had keeps the block";
+    }
+    EXPECT_EQ(Bytes(m), Sequence(200));
+    EXPECT_THROW(m.Reserve(-1), std::out_of_range);
+}
+
 TEST(MemoryTest, GrowingAndShrinkingKeepTheBytes) {
     TMemory m;
     const TBytes start = Sequence(100);
