@@ -3,6 +3,8 @@
 #include "document/SharedServices.h"
 #include "editing/EditingStartup.h"
 #include "files/FilesStartup.h"
+#include "language/LanguageStartup.h"
+#include "language/SpellcheckManager.h"
 #include "foundation/base/Errors.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/system/CommandLine.h"
@@ -32,6 +34,7 @@ void StartUp() {
     StartDocumentEngine();
     InstallEditing();
     InstallFileFormats();
+    InstallLanguage();
     LoadOptions();
 }
 
@@ -53,6 +56,7 @@ void ShutDown() {
     std::string error;
     if (!SaveOptionsToChosenStorage(&error))
         ShowError("The settings could not be saved: " + error);
+    FreeSpellcheckModule();
     FreeDocumentEngine();
     FreeSharedServices();
     PlayEvent(kEventExit);

@@ -10,6 +10,9 @@
 #if QUL_TEST_TOP_LIBRARY >= 3
 #include "files/FilesStartup.h"
 #endif
+#if QUL_TEST_TOP_LIBRARY >= 4
+#include "language/LanguageStartup.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -45,6 +48,9 @@ class TProgramConfiguration : public testing::EmptyTestEventListener {
 #endif
 #if QUL_TEST_TOP_LIBRARY >= 3
         InstallFileFormats();
+#endif
+#if QUL_TEST_TOP_LIBRARY >= 4
+        InstallLanguage();
 #endif
     }
 };
