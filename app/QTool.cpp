@@ -16,6 +16,8 @@
 #include "files/OpenDriver.h"
 #include "files/PasswordDialogs.h"
 #include "files/SaveDriver.h"
+#include "language/LanguageStartup.h"
+#include "language/SpellcheckManager.h"
 #include "foundation/drawing/Colors.h"
 #include "foundation/pictures/Png.h"
 #include "foundation/system/CommandLine.h"
@@ -70,6 +72,8 @@ int Usage() {
                  "                    the caret, Shift+arrows select, Ctrl+1..5 choose the zoom kind\n"
                  "  render SCRIPT [--page N] [--zoom PERCENT] --out FILE.png|FILE.pdf\n"
                  "                    lay out, paginate and draw one page into a picture or a PDF page\n"
+                 "  spell LANG WORD... check each word with the spell checker of LANG (a tag such as\n"
+                 "                    de-DE, or a language id) and print its suggestions\n"
                  "option of dump, layout, paginate, render and convert:\n"
                  "  --password-stdin  read the password of an encrypted document (*.cod) as one line\n"
                  "                    from standard input; convert to a .cod OUT saves under it\n"
@@ -215,10 +219,12 @@ public:
         StartDocumentEngine();
         InstallEditing();
         InstallFileFormats();
+        InstallLanguage();
         InstallToolPassword();
     }
     ~TToolSession() {
         ResetEncryptedOpenServices();
+        FreeSpellcheckModule();
         FreeDocumentEngine();
         FreeSharedServices();
         platform::StopApplication();
@@ -869,6 +875,38 @@ int RunConvert(int argc, char** argv, int& appArgc, char** appArgv) {
     }
     return result;
 }
+
+// One line per word: "WORD: correct", or "WORD: misspelt" and the
+// suggestions after a colon, comma-separated, all in UTF-8.
+int RunSpell(int count, char** args, int& appArgc, char** appArgv) {
+    if (count < 2)
+        return Usage();
+    TToolSession session(appArgc, appArgv, platform::TDisplay::Offscreen);
+    const int32_t language = LanguageTagToLcid(args[0]);
+    if (language == 0) {
+        std::fprintf(stderr, "qtool: unknown language %s\n", args[0]);
+        return 2;
+    }
+    TSpellcheckManager& manager = GetSpellcheckManager();
+    TSpellchecker* checker = manager.HasSpellchecker(language) ? manager.FindSpellchecker(language, true) : nullptr;
+    if (!checker) {
+        std::fprintf(stderr, "qtool: no spell checker serves %s\n", args[0]);
+        return 1;
+    }
+    for (int i = 1; i < count; ++i) {
+        const std::string word = checker->FromWideText(Utf8ToWide(args[i]));
+        std::vector<std::string> suggestions;
+        const int32_t result = checker->CheckWord(word, nullptr, false, &suggestions, language);
+        std::string line = std::string(args[i]) + (result == kWordCorrect ? ": correct" : ": misspelt");
+        if (result != kWordCorrect) {
+            line += ":";
+            for (size_t k = 0; k < suggestions.size(); ++k)
+                line += (k ? ", " : " ") + WideToUtf8(checker->ToWideText(suggestions[k]));
+        }
+        std::printf("%s\n", line.c_str());
+    }
+    return 0;
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -899,5 +937,7 @@ int main(int argc, char** argv) {
         return RunView(argc - 2, argv + 2, argc, argv);
     if (verb == "render")
         return RunRender(argc - 2, argv + 2, argc, argv);
+    if (verb == "spell")
+        return RunSpell(argc - 2, argv + 2, argc, argv);
     return Usage();
 }
