@@ -3,6 +3,7 @@
 #include "document/DocWindowServices.h"
 #include "document/Document.h"
 #include "document/Paragraph.h"
+#include "document/Words.h"
 #include "foundation/settings/IniFile.h"
 #include "foundation/system/Files.h"
 #include "foundation/system/Resources.h"
@@ -270,6 +271,13 @@ void TSpellcheckManager::ReloadAll() {
     for (const auto& checker : m_checkers)
         checker->Reload();
     LexiconsChanged();
+    RepaintActiveDocument();
+}
+
+void RepaintActiveDocument() {
+    if (TDoc* doc = DocShellServices().ActiveDocument ? DocShellServices().ActiveDocument() : nullptr)
+        if (doc->Window())
+            doc->Window()->Invalidate(nullptr);
 }
 
 bool TSpellcheckManager::GoToNextSpellingProblem() {
@@ -335,6 +343,11 @@ void TSpellcheckManager::CheckWordAtCaret(TDoc& doc) {
     if (span.Length == 0)
         return;
     m_caret.Word = span;
+    // Web and file addresses are no words to check.
+    if ((SpellOptions() & kSpellIgnoreAddresses) && IsInLink(doc.Par(span.Pos.Par), span.Pos.Offset)) {
+        m_caret.IsAddress = true;
+        return;
+    }
     TFragment range;
     MakeFragment(span.Pos.Par, span.Pos.Offset, span.Pos.Par, span.Pos.Offset + span.Length, range);
     m_caret.Language = doc.LanguageAt(span.Pos.Par, span.Pos.Offset + 1);

@@ -101,6 +101,9 @@ private:
     TFragment m_pendingRange{};
 };
 
+// Repaints the active document, when there is one, after its words' verdicts changed.
+void RepaintActiveDocument();
+
 // Made on first use, which discovers the packages.
 TSpellcheckManager& GetSpellcheckManager();
 bool SpellcheckManagerExists();

@@ -19,6 +19,8 @@
 #include "platform/AtomicFile.h"
 
 #include <algorithm>
+#include <pthread.h>
+#include <sched.h>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -286,6 +288,7 @@ TSpellchecker::~TSpellchecker() {
 }
 
 void TSpellchecker::ReadPackageInfo() {
+    WaitForZovorOderLoader();
     m_ready = false;
     try {
         if (!FileExists(m_packagePath))
@@ -403,23 +406,33 @@ void TSpellchecker::StartCacheLoader() {
     TCacheHeader header;
     if (!in.good() || !ReadCacheHeader(std::string_view(head, sizeof head), header))
         return;
-    // The file is read whole on the loader thread; the lists stay empty
-    // until it has filled them.
-    m_loader = std::async(std::launch::async, [this, path = m_cachePath] {
+    // The file is read whole on the loader thread, at idle priority; the
+    // lists stay empty until it has filled them.
+    std::promise<void> done;
+    m_loader = done.get_future();
+    m_loaderThread = std::thread([this, path = m_cachePath, done = std::move(done)]() mutable {
+        sched_param idle{};
+        pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
         std::string bytes;
         TCompletionCache cache;
-        if (!ReadFile(path, bytes) || !ReadCompletionCache(bytes, cache))
-            return;
-        for (auto& [word, count] : cache.Words)
-            m_usedWords.emplace(std::move(word), count);
-        for (auto& [text, count] : cache.Sequences)
-            m_sequences.emplace(std::move(text), count);
+        if (ReadFile(path, bytes) && ReadCompletionCache(bytes, cache)) {
+            for (auto& [word, count] : cache.Words)
+                m_usedWords.emplace(std::move(word), count);
+            for (auto& [text, count] : cache.Sequences)
+                m_sequences.emplace(std::move(text), count);
+        }
+        done.set_value();
     });
 }
 
 void TSpellchecker::WaitForZovorOderLoader() {
-    if (m_loader.valid())
-        m_loader.get();
+    if (!m_loaderThread.joinable())
+        return;
+    // Whoever waits needs the lists now: the loader runs at normal priority.
+    sched_param normal{};
+    pthread_setschedparam(m_loaderThread.native_handle(), SCHED_OTHER, &normal);
+    m_loader.wait();
+    m_loaderThread.join();
 }
 
 void TSpellchecker::Load() {
@@ -566,8 +579,13 @@ void TSpellchecker::WriteCache() {
     TCompletionCache cache;
     cache.Words.assign(m_usedWords.begin(), m_usedWords.end());
     cache.Sequences.assign(m_sequences.begin(), m_sequences.end());
-    // What the user typed stays private to the user.
-    platform::WriteFileAtomically(m_cachePath, WriteCompletionCache(cache));
+    // What the user typed stays private to the user, also in a cache that
+    // an older version left readable.
+    if (platform::WriteFileAtomically(m_cachePath, WriteCompletionCache(cache))) {
+        std::error_code ec;
+        std::filesystem::permissions(m_cachePath, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                     ec);
+    }
 }
 
 std::string TSpellchecker::NewUserDictionaryName() const {
@@ -624,6 +642,7 @@ void TSpellchecker::IgnoreAll(const std::string& word) {
     }
     m_ignoreAll->AddWord(w);
     GetSpellcheckManager().LexiconsChanged();
+    RepaintActiveDocument();
 }
 
 void TSpellchecker::AddChangeAll(const std::string& misspelling, const std::string& replacement) {
@@ -648,6 +667,7 @@ bool TSpellchecker::AddWordToLexicon(const std::string& word, int32_t editableIn
     ref.Lexicon->Modified = true;
     UpdatePhraseLength(w);
     GetSpellcheckManager().LexiconsChanged();
+    RepaintActiveDocument();
     return true;
 }
 
@@ -820,10 +840,10 @@ bool TSpellchecker::IsExcluded(const std::string& word) const {
     return false;
 }
 
-bool TSpellchecker::SearchVariants(const std::string& word, std::vector<std::string>* list) {
+bool TSpellchecker::SearchVariants(const std::string& word, int32_t language, std::vector<std::string>* list) {
     if (SearchForm(word, TSearchMode::Check, list))
         return true;
-    if (m_language == 2055) {
+    if (language == 2055) {
         std::string form = word;
         bool changed = false;
         for (size_t at = form.find("ss"); at != std::string::npos && at > 0; at = form.find("ss")) {
@@ -833,7 +853,7 @@ bool TSpellchecker::SearchVariants(const std::string& word, std::vector<std::str
         if (changed && SearchForm(form, TSearchMode::Check, list))
             return true;
     }
-    if (m_language == 3084 && HasUppercase(word, m_language)) {
+    if (language == 3084 && HasUppercase(word, m_language)) {
         static const char* const kAccents[] = {"A\xC0\xC1\xC2", "E\xC8\xC9\xCA", "I\xCC\xCD\xCE", "O\xD2\xD3\xD4",
                                                "U\xD9\xDA\xDB"};
         std::vector<size_t> vowels;
@@ -873,8 +893,8 @@ bool TSpellchecker::SearchVariants(const std::string& word, std::vector<std::str
 
 void TSpellchecker::Lookup(const std::string& word, const TFragment* range, int32_t& result,
                            std::vector<std::string>* list, int32_t language) {
-    (void)language;
     TSpellcheckManager& manager = GetSpellcheckManager();
+    m_lookupLanguage = language;
     if (list)
         list->clear();
     manager.DirectSuggestions = 0;
@@ -893,7 +913,7 @@ void TSpellchecker::Lookup(const std::string& word, const TFragment* range, int3
     }
     m_loadedLexicons.push_back(m_replacements.get());
     m_collecting = m_collectsWords && range && manager.IsPendingWordCheck(*range);
-    const bool found = SearchVariants(word, list);
+    const bool found = SearchVariants(word, language, list);
     m_collecting = false;
     m_loadedLexicons.pop_back();
     result = found ? kWordCorrect : kWordMisspelt;

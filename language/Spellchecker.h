@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <future>
+#include <thread>
 #include <map>
 #include <memory>
 #include <string>
@@ -152,7 +153,7 @@ private:
                         std::vector<std::string>* list);
     bool SearchCompressed(const TSpellcheckLexicon& lexicon, std::string_view form, TSearchMode mode,
                           std::vector<std::string>* list);
-    bool SearchVariants(const std::string& word, std::vector<std::string>* list);
+    bool SearchVariants(const std::string& word, int32_t language, std::vector<std::string>* list);
     void MakeSuggestions(const std::string& word, std::vector<std::string>& list, bool excluded);
     bool IsExcluded(const std::string& word) const;
     void StartCacheLoader();
@@ -191,6 +192,8 @@ private:
     std::map<std::string, uint32_t> m_usedWords;
     std::map<std::string, uint32_t> m_sequences;
     std::future<void> m_loader;
+    std::thread m_loaderThread;
+    int32_t m_lookupLanguage = 0; // the language id of the running check
     bool m_collecting = false;
     uint8_t m_apostrophe = '\'';
 };

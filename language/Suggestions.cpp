@@ -518,7 +518,7 @@ void TSuggestionRun::Rank() {
         else if (!w.empty() && IsUp(w[0]) && ClassifyWord(list[i], t).AllLower())
             list[i] = Capitalize(list[i]);
     }
-    if (c.m_language == 3084) {
+    if (c.m_lookupLanguage == 3084) {
         for (size_t i = list.size(); i-- > 0;) {
             std::string plain = list[i];
             for (char& ch : plain) {
