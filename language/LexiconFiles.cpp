@@ -18,6 +18,18 @@ bool IsFile(const std::string& path) {
 
 } // namespace
 
+bool ReadLexiconFile(const std::string& path, std::string& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    if (in.bad())
+        return false;
+    bytes = buffer.str();
+    return true;
+}
+
 std::string SpellcheckFolder() { return GetDataFolder(5); }
 
 std::vector<std::string> BuiltInLexiconFolders() {
@@ -61,14 +73,9 @@ std::vector<std::string> DefaultFixedLexicons(int32_t language) {
 
 std::unique_ptr<TSpellcheckLexicon> LoadLexiconFile(const std::string& path, const TSpellchecker& checker,
                                                     bool editable) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::string bytes;
+    if (!ReadLexiconFile(path, bytes))
         return nullptr;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad())
-        return nullptr;
-    const std::string bytes = buffer.str();
     auto lexicon = std::make_unique<TSpellcheckLexicon>();
     lexicon->FileName = path;
     if (IsCompressedLexiconHeader(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) {

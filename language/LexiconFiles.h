@@ -8,6 +8,9 @@
 class TSpellcheckLexicon;
 class TSpellchecker;
 
+// The whole file; false when it cannot be read.
+bool ReadLexiconFile(const std::string& path, std::string& bytes);
+
 // The spell-checker folder (the program's data folder of kind 5).
 std::string SpellcheckFolder();
 

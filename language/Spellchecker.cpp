@@ -90,18 +90,6 @@ bool EndsWithNoCase(std::string_view word, std::string_view ending, const TLangT
     return true;
 }
 
-bool ReadFile(const std::string& path, std::string& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad())
-        return false;
-    bytes = text.str();
-    return true;
-}
-
 bool FileExists(const std::string& path) {
     std::error_code ec;
     return std::filesystem::is_regular_file(path, ec);
@@ -415,7 +403,7 @@ void TSpellchecker::StartCacheLoader() {
         pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
         std::string bytes;
         TCompletionCache cache;
-        if (ReadFile(path, bytes) && ReadCompletionCache(bytes, cache)) {
+        if (ReadLexiconFile(path, bytes) && ReadCompletionCache(bytes, cache)) {
             for (auto& [word, count] : cache.Words)
                 m_usedWords.emplace(std::move(word), count);
             for (auto& [text, count] : cache.Sequences)
