@@ -303,3 +303,64 @@ TEST_F(SpellcheckerTest, PhrasesAndParenthesisedPluralsInContext) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SpellcheckerTest, TypedWordsAreCollectedExceptInEncryptedDocuments) {
+    TSpellchecker& checker = English(kWords);
+    TDoc doc(THeadless::Yes);
+    BuildDocumentFromScript("par\ntext \"the house\"\n", doc);
+    TFragment range;
+    MakeFragment(0, 4, 0, 9, range);
+    TSpellcheckManager& manager = GetSpellcheckManager();
+    const auto check = [&](int32_t format, bool pending) {
+        doc.DocFormat = format;
+        if (pending)
+            manager.BeginPendingWordCheck(doc, range);
+        EXPECT_EQ(checker.CheckWord("house", &range, false, nullptr, 1033), kWordCorrect);
+        manager.EndPendingWordCheck();
+        return checker.UsedWordCount("house");
+    };
+    // A word is entered with the count 0 and counted from its second use.
+    EXPECT_EQ(check(0, true), 0u);
+    EXPECT_TRUE(checker.IsModified());
+    EXPECT_EQ(check(0, true), 1u) << "an RTF document's typed word counts";
+    EXPECT_EQ(check(0, false), 1u) << "a word checked outside typing does not";
+    EXPECT_EQ(check(4, true), 1u) << "nothing typed into an encrypted document is kept";
+}
+
+TEST_F(SpellcheckerTest, FrenchAccentsAreSuggested) {
+    NoBuiltEnglish();
+    Lexicon("fran\xE7" "ais.zlx", {"\xC3\xA9t\xC3\xA9", "th\xC3\xA9", "maison"}, 1036);
+    Package("fr.qsc", 1036);
+    TSpellchecker* checker = GetSpellcheckManager().FindSpellchecker(1036, true);
+    ASSERT_NE(checker, nullptr);
+    struct Case {
+        const char* Word;
+        const char* Expected;
+    };
+    for (const Case& c : std::vector<Case>{{"ete", "\xE9t\xE9"}, {"ETE", "\xC9T\xC9"}, {"Ete", "\xC9t\xE9"}, {"the", "th\xE9"}}) {
+        SCOPED_TRACE(c.Word);
+        std::vector<std::string> list;
+        EXPECT_EQ(checker->CheckWord(c.Word, nullptr, false, &list, 1036), kWordMisspelt);
+        EXPECT_TRUE(Has(list, c.Expected)) << ::testing::PrintToString(list);
+    }
+    EXPECT_EQ(checker->CheckWord("MAISON", nullptr, false, nullptr, 1036), kWordCorrect);
+}
+
+TEST_F(SpellcheckerTest, AMomentaryOptionChangeIsUndone) {
+    SpellOptions() = 0x01F0;
+    {
+        TSpellOptionOff off(kSpellCheckCase);
+        EXPECT_EQ(SpellOptions(), 0x01F0 & ~kSpellCheckCase);
+    }
+    EXPECT_EQ(SpellOptions(), 0x01F0);
+    try {
+        TSpellOptionOff off(kSpellCheckCase);
+        throw 1;
+    } catch (int) {
+    }
+    EXPECT_EQ(SpellOptions(), 0x01F0) << "also when a step leaves by an exception";
+}
+
+} // namespace
