@@ -364,3 +364,20 @@ TEST_F(SpellcheckerTest, AMomentaryOptionChangeIsUndone) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SpellcheckerTest, WithoutCountsSuggestionsKeepTheStepsOrder) {
+    // Dutch has no priority words: every score is 0.
+    NoBuiltEnglish();
+    Lexicon("nl.zlx", {"abcd", "bcd", "bxcd"}, 1043);
+    Package("zz.qsc", 1043, {"nl.zlx"});
+    TSpellchecker* checker = GetSpellcheckManager().FindSpellchecker(1043, true);
+    ASSERT_NE(checker, nullptr);
+    std::vector<std::string> list;
+    EXPECT_EQ(checker->CheckWord("bacd", nullptr, false, &list, 1043), kWordMisspelt);
+    EXPECT_EQ(list, (std::vector<std::string>{"abcd", "bcd", "bxcd"}))
+        << "transposition, deletion, wildcard";
+}
+
+} // namespace
