@@ -153,3 +153,15 @@ TWordCase ClassifyWord(std::string_view word, const TLangTables& tables) {
     }
     return result;
 }
+
+bool IsCaseCompatible(std::string_view typed, std::string_view entry, const TLangTables& tables) {
+    if (typed == entry)
+        return true;
+    const TWordCase t = ClassifyWord(typed, tables);
+    if (t.Mixed)
+        return false;
+    const TWordCase e = ClassifyWord(entry, tables);
+    if (e.AllLower())
+        return true;
+    return e.Capitalized && (t.Capitalized || t.AllCaps());
+}

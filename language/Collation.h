@@ -53,3 +53,8 @@ struct TWordCase {
     bool AllCaps() const { return !HasLower; }
 };
 TWordCase ClassifyWord(std::string_view word, const TLangTables& tables);
+
+// Whether a typed word may stand for a lexicon entry of that spelling:
+// identical bytes, or a typed word without mixed case for a small entry, or
+// a capitalised or all-capitals word for a capitalised entry.
+bool IsCaseCompatible(std::string_view typed, std::string_view entry, const TLangTables& tables);

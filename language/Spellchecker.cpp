@@ -705,18 +705,6 @@ std::u16string TSpellchecker::ToWideText(std::string_view text) const {
 
 namespace {
 
-bool CompatibleCase(std::string_view typed, std::string_view entry, const TLangTables& tables) {
-    if (typed == entry)
-        return true;
-    const TWordCase t = ClassifyWord(typed, tables);
-    if (t.Mixed)
-        return false;
-    const TWordCase e = ClassifyWord(entry, tables);
-    if (e.AllLower())
-        return true;
-    return e.Capitalized && !e.Mixed && (t.Capitalized || t.AllCaps());
-}
-
 void AddUnique(std::vector<std::string>& list, std::string text) {
     if (std::find(list.begin(), list.end(), text) == list.end())
         list.push_back(std::move(text));
@@ -750,7 +738,7 @@ bool TSpellchecker::SearchWordList(const TSpellcheckLexicon& lexicon, std::strin
                 AddUnique(*list, entry);
             continue;
         }
-        if (!checkCase || CompatibleCase(form, entry, *m_tables)) {
+        if (!checkCase || IsCaseCompatible(form, entry, *m_tables)) {
             if (m_collecting)
                 CountUsedWord(entry);
             return true;
@@ -782,7 +770,7 @@ bool TSpellchecker::SearchCompressed(const TSpellcheckLexicon& lexicon, std::str
         // An entry with corrections is a known misspelling.
         if (lexicon.Compressed.HasCorrectionList(n))
             continue;
-        if (!checkCase || CompatibleCase(form, entry, *m_tables)) {
+        if (!checkCase || IsCaseCompatible(form, entry, *m_tables)) {
             if (m_collecting)
                 CountUsedWord(std::string(entry));
             return true;
@@ -794,6 +782,8 @@ bool TSpellchecker::SearchCompressed(const TSpellcheckLexicon& lexicon, std::str
 bool TSpellchecker::SearchForm(std::string_view form, TSearchMode mode, std::vector<std::string>* list) {
     if (form.empty())
         return false;
+    // Suggest mode finds what it adds.
+    const size_t before = list ? list->size() : 0;
     bool found = false;
     for (size_t i = m_loadedLexicons.size(); i-- > 0;) {
         const TSpellcheckLexicon& lexicon = *m_loadedLexicons[i];
@@ -811,7 +801,7 @@ bool TSpellchecker::SearchForm(std::string_view form, TSearchMode mode, std::vec
             return true;
         found |= hit;
     }
-    return found;
+    return found || (mode == TSearchMode::Suggest && list && list->size() > before);
 }
 
 bool TSpellchecker::IsExcluded(const std::string& word) const {

@@ -381,10 +381,7 @@ size_t TSuggestionRun::PrefixSplits() {
             std::vector<std::string> forms;
             if (c.SearchForm(rest, Mode::Suggest, &forms) && !forms.empty()) {
                 found = true;
-                const TWordCase fc = ClassifyWord(forms[0], t);
-                const TWordCase rc = ClassifyWord(rest, t);
-                const bool compatible = forms[0] == rest || (!rc.Mixed && (fc.AllLower() || (fc.Capitalized && (rc.Capitalized || rc.AllCaps()))));
-                if (!compatible)
+                if (!IsCaseCompatible(rest, forms[0], t))
                     rest = forms[0];
             }
         }
@@ -392,7 +389,7 @@ size_t TSuggestionRun::PrefixSplits() {
             const TWordCase rc = ClassifyWord(rest, t);
             bool hyphen = p.Hyphen == 2;
             if (p.Hyphen == 1 && !hyphen)
-                hyphen = c.m_language != 1033 || (rc.Capitalized && !rc.Mixed) ||
+                hyphen = c.m_language != 1033 || rc.Capitalized ||
                          (rc.AllCaps() && rc.HasUpper && !Accept(t.Lower(rest)));
             if (!hyphen) {
                 const char first = static_cast<char>(t.ToUpper(U(rest[0])));
@@ -487,7 +484,7 @@ void TSuggestionRun::Rank() {
             if (t.SameText(s, w))
                 continue;
             const TWordCase sc = ClassifyWord(s, t);
-            if ((sc.Capitalized && !sc.Mixed && wc.AllLower()) || (sc.AllCaps() && sc.HasUpper && !wc.AllCaps())) {
+            if ((sc.Capitalized && wc.AllLower()) || (sc.AllCaps() && sc.HasUpper && !wc.AllCaps())) {
                 std::string moved = s;
                 list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
                 list.push_back(std::move(moved));

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -37,5 +38,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "qul_makezlx: %s: %s\n", output.c_str(), error.c_str());
         return 1;
     }
+    // A lexicon is shared data, readable by every user of the program.
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::permissions(output, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
+                    ec);
     return 0;
 }

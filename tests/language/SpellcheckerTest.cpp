@@ -13,7 +13,7 @@ namespace {
 
 const std::vector<std::string> kWords = {
     "apple", "house", "John", "McDonald", "basically", "basic", "impossible", "possible", "county", "counties",
-    "receive", "the", "word", "world", "city", "New York", "state", "states", "words", "of", "art", "comma", "after", "en masse"};
+    "receive", "the", "word", "world", "city", "New York", "state", "states", "words", "of", "art", "comma", "after", "en masse", "made", "inflation"};
 
 int32_t Check(TSpellchecker& checker, const std::string& word, std::vector<std::string>* list = nullptr) {
     return checker.CheckWord(word, nullptr, false, list, 1033);
@@ -106,6 +106,10 @@ TEST_F(SpellcheckerTest, SuggestionsFollowTheSteps) {
              {"apple(house", "apple (house", nullptr, "space before an opening bracket"},
              {",apple", nullptr, ", apple", "punctuation at the start"},
              {"xiv", "XIV", nullptr, "Roman numeral in small letters"},
+             {"selfmade", "self-made", nullptr, "a compound prefix that always takes the hyphen"},
+             {"selfmade", "self made", nullptr, "and the space"},
+             {"antiinflation", "anti-inflation", nullptr, "the same vowel on both sides of the hyphen"},
+             {"antimade", nullptr, "anti-made", "a prefix whose hyphen the rules refuse"},
              {"Hoose", "House", nullptr, "the typed capital is kept"},
              {"HOOSE", "HOUSE", nullptr, "capitals stay capitals"},
          }) {
