@@ -4,6 +4,7 @@
 #include "document/Document.h"
 #include "document/Paragraph.h"
 #include "document/Words.h"
+#include "files/FormatCodes.h"
 #include "foundation/settings/IniFile.h"
 #include "foundation/system/Files.h"
 #include "foundation/system/Resources.h"
@@ -24,9 +25,6 @@ namespace {
 std::unique_ptr<TSpellcheckManager> g_manager;
 TSpellcheckShellServices g_shell;
 
-constexpr int32_t kPrimaryEnglish = 9;
-constexpr int32_t kPrimaryNorwegian = 20;
-constexpr int32_t kPrimarySerbian = 26;
 constexpr uint8_t kOptionalNoSpellchecker = 49;
 
 struct TDownloadLanguage {
@@ -313,7 +311,7 @@ void TSpellcheckManager::EndPendingWordCheck() { m_pendingDoc = nullptr; }
 
 bool TSpellcheckManager::IsPendingWordCheck(const TFragment& range) const {
     // Nothing typed into an encrypted document is ever collected.
-    return m_pendingDoc && m_pendingDoc->DocFormat != 4 && range.Start == m_pendingRange.Start &&
+    return m_pendingDoc && m_pendingDoc->DocFormat != kFormatEncrypted && range.Start == m_pendingRange.Start &&
            range.End == m_pendingRange.End;
 }
 

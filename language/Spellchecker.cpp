@@ -28,10 +28,6 @@
 
 namespace {
 
-constexpr int32_t kPrimaryEnglish = 9;
-constexpr int32_t kPrimaryFrench = 12;
-constexpr int32_t kPrimaryGerman = 7;
-constexpr int32_t kPrimaryDutch = 19;
 constexpr int32_t kMaxPhraseWords = 11;
 constexpr uint8_t kHyphenCode = 13;
 
@@ -166,7 +162,7 @@ void TSpellcheckLexicon::BuildAlphabet() {
 
 bool IsElisionLanguage(int32_t language) {
     const int32_t p = PrimaryLanguage(language);
-    return p == kPrimaryFrench || p == 16;
+    return p == kPrimaryFrench || p == kPrimaryItalian;
 }
 
 bool IsApostropheChar(uint8_t c, int32_t language) {

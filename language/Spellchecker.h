@@ -18,6 +18,15 @@ class TDoc;
 class TLangTables;
 class THunspellEngine;
 
+// Primary languages (the low 10 bits of a language id) with rules of their own.
+constexpr int32_t kPrimaryGerman = 7;
+constexpr int32_t kPrimaryEnglish = 9;
+constexpr int32_t kPrimaryFrench = 12;
+constexpr int32_t kPrimaryItalian = 16;
+constexpr int32_t kPrimaryDutch = 19;
+constexpr int32_t kPrimaryNorwegian = 20;
+constexpr int32_t kPrimarySerbian = 26;
+
 // Results of checking a word.
 constexpr int32_t kWordCorrect = 0;
 constexpr int32_t kWordInChangeAll = 1; // the suggestion list holds its replacement

@@ -1,3 +1,4 @@
+#include "foundation/text/LanguageTags.h"
 #include "language/Collation.h"
 #include "language/HunspellEngine.h"
 #include "language/SpellcheckManager.h"
@@ -101,7 +102,7 @@ void TSpellchecker::MakeSuggestions(const std::string& word, std::vector<std::st
 
 void TSuggestionRun::Run(const std::string& typed, bool excluded) {
     TSpellcheckManager& manager = GetSpellcheckManager();
-    primary = c.m_language & 0x3FF;
+    primary = PrimaryLanguage(c.m_language);
     const size_t engineStart = list.size();
     if (c.m_engine)
         for (const std::u16string& s : c.m_engine->Suggest(c.ToWideText(typed)))
@@ -125,7 +126,7 @@ void TSuggestionRun::Run(const std::string& typed, bool excluded) {
             if (ClassifyWord(list[i], t).AllLower())
                 list[i] = Capitalize(list[i]);
 
-    if (primary == 12) {
+    if (primary == kPrimaryFrench) {
         TSpellOptionOff noCase(kSpellCheckCase);
         static const char* const kAccents[] = {"a\xE0\xE2", "e\xE8\xE9\xEA\xEB", "i\xEE\xEF", "o\xF4", "u\xF9\xFB\xFC"};
         const std::string lower = t.Lower(w);
@@ -160,7 +161,7 @@ void TSuggestionRun::Run(const std::string& typed, bool excluded) {
         }
     }
 
-    if (primary == 9 && L > 5) {
+    if (primary == kPrimaryEnglish && L > 5) {
         NegativePrefixes();
         Endings();
     }
@@ -169,7 +170,7 @@ void TSuggestionRun::Run(const std::string& typed, bool excluded) {
         Deletions();
     Wildcards();
     FToPh();
-    if (primary == 9 && L > 3)
+    if (primary == kPrimaryEnglish && L > 3)
         EndingPairs();
     if (L > 2)
         GapTranspositions();
@@ -410,7 +411,7 @@ size_t TSuggestionRun::PrefixSplits() {
 
 void TSuggestionRun::Splits() {
     size_t handled = 0;
-    if (primary == 9)
+    if (primary == kPrimaryEnglish)
         handled = PrefixSplits();
     for (size_t k = 2; k <= L; ++k) {
         if (k == handled)

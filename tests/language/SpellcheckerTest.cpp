@@ -2,6 +2,7 @@
 
 #include "document/DocScript.h"
 #include "document/Document.h"
+#include "files/FormatCodes.h"
 #include "language/SpellcheckManager.h"
 
 #include <gtest/gtest.h>
@@ -330,7 +331,7 @@ TEST_F(SpellcheckerTest, TypedWordsAreCollectedExceptInEncryptedDocuments) {
     EXPECT_TRUE(checker.IsModified());
     EXPECT_EQ(check(0, true), 1u) << "an RTF document's typed word counts";
     EXPECT_EQ(check(0, false), 1u) << "a word checked outside typing does not";
-    EXPECT_EQ(check(4, true), 1u) << "nothing typed into an encrypted document is kept";
+    EXPECT_EQ(check(kFormatEncrypted, true), 1u) << "nothing typed into an encrypted document is kept";
 }
 
 TEST_F(SpellcheckerTest, FrenchAccentsAreSuggested) {
