@@ -386,3 +386,22 @@ TEST_F(SpellcheckerTest, WithoutCountsSuggestionsKeepTheStepsOrder) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SpellcheckerTest, LexiconsAreAddedOnceSharedAndRemoved) {
+    TSpellchecker& checker = English(kWords);
+    const size_t shared = GetSpellcheckManager().LoadedLexiconCount();
+    const std::string path = Folder + "extra.tlx";
+    checker.AddLexiconFile(path, TLexiconAddKind::EditableCreate);
+    EXPECT_TRUE(std::filesystem::exists(path)) << "kind 2 creates the file";
+    checker.AddLexiconFile(path, TLexiconAddKind::Editable);
+    ASSERT_EQ(checker.EditableLexicons().size(), 1u) << "a path already listed is not added again";
+    EXPECT_EQ(GetSpellcheckManager().LoadedLexiconCount(), shared + 1);
+    EXPECT_TRUE(checker.IsModified());
+    checker.RemoveLexicon(0, true);
+    EXPECT_TRUE(checker.EditableLexicons().empty());
+    EXPECT_EQ(GetSpellcheckManager().LoadedLexiconCount(), shared) << "released with its last user";
+}
+
+} // namespace
