@@ -14,6 +14,8 @@
 #include "foundation/system/Instances.h"
 #include "foundation/system/Uninstall.h"
 #include "foundation/ui/MessageBoxes.h"
+#include "language/LanguageStartup.h"
+#include "language/SpellcheckManager.h"
 #include "platform/Application.h"
 #include "platform/Environment.h"
 
@@ -35,6 +37,7 @@ void StartUp() {
     StartDocumentEngine();
     InstallEditing();
     InstallFileFormats();
+    InstallLanguage();
     InstallCommands();
     LoadOptions();
 }
@@ -58,6 +61,7 @@ void ShutDown() {
     if (!SaveOptionsToChosenStorage(&error))
         ShowError("The settings could not be saved: " + error);
     FreeCommands();
+    FreeSpellcheckModule();
     FreeDocumentEngine();
     FreeSharedServices();
     // The exit sound is heard to its end.

@@ -35,6 +35,8 @@
 #include "foundation/text/TextUtils.h"
 #include "foundation/ui/KeyRouting.h"
 #include "foundation/ui/MessageBoxes.h"
+#include "language/LanguageStartup.h"
+#include "language/SpellcheckManager.h"
 #include "platform/Application.h"
 #include "platform/Caret.h"
 #include "platform/Controls.h"
@@ -89,6 +91,8 @@ int Usage() {
                  "                    lay out, paginate and draw one page into a picture or a PDF page\n"
                  "  dialog open|save|sounds|about [FOLDER]  show one of the program's dialogs; the open\n"
                  "                    and save dialogs start in FOLDER and print the chosen file\n"
+                 "  spell LANG WORD... check each word with the spell checker of LANG (a tag such as\n"
+                 "                    de-DE, or a language id) and print its suggestions\n"
                  "option of dump, layout, paginate, render and convert:\n"
                  "  --password-stdin  read the password of an encrypted document (*.cod) as one line\n"
                  "                    from standard input; convert to a .cod OUT saves under it\n"
@@ -234,12 +238,14 @@ public:
         StartDocumentEngine();
         InstallEditing();
         InstallFileFormats();
+        InstallLanguage();
         InstallCommands();
         InstallToolPassword();
     }
     ~TToolSession() {
         FreeCommands();
         ResetEncryptedOpenServices();
+        FreeSpellcheckModule();
         FreeDocumentEngine();
         FreeSharedServices();
         platform::StopApplication();
@@ -1072,6 +1078,38 @@ int RunDialog(int argc, char** argv, int& appArgc, char** appArgv) {
     return result;
 }
 
+
+// One line per word: "WORD: correct", or "WORD: misspelt" and the
+// suggestions after a colon, comma-separated, all in UTF-8.
+int RunSpell(int count, char** args, int& appArgc, char** appArgv) {
+    if (count < 2)
+        return Usage();
+    TToolSession session(appArgc, appArgv, platform::TDisplay::Offscreen);
+    const int32_t language = LanguageTagToLcid(args[0]);
+    if (language == 0) {
+        std::fprintf(stderr, "qtool: unknown language %s\n", args[0]);
+        return 2;
+    }
+    TSpellcheckManager& manager = GetSpellcheckManager();
+    TSpellchecker* checker = manager.HasSpellchecker(language) ? manager.FindSpellchecker(language, true) : nullptr;
+    if (!checker) {
+        std::fprintf(stderr, "qtool: no spell checker serves %s\n", args[0]);
+        return 1;
+    }
+    for (int i = 1; i < count; ++i) {
+        const std::string word = checker->FromWideText(Utf8ToWide(args[i]));
+        std::vector<std::string> suggestions;
+        const int32_t result = checker->CheckWord(word, nullptr, false, &suggestions, language);
+        std::string line = std::string(args[i]) + (result == kWordCorrect ? ": correct" : ": misspelt");
+        if (result != kWordCorrect) {
+            line += ":";
+            for (size_t k = 0; k < suggestions.size(); ++k)
+                line += (k ? ", " : " ") + WideToUtf8(checker->ToWideText(suggestions[k]));
+        }
+        std::printf("%s\n", line.c_str());
+    }
+    return 0;
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -1108,5 +1146,7 @@ int main(int argc, char** argv) {
         return RunKeys(argc - 2, argv + 2, argc, argv);
     if (verb == "dialog")
         return RunDialog(argc - 2, argv + 2, argc, argv);
+    if (verb == "spell")
+        return RunSpell(argc - 2, argv + 2, argc, argv);
     return Usage();
 }

@@ -12,6 +12,9 @@
 #endif
 // Library levels: 0 platform, 1 core, 2 editing, 3 files, 4 formats (no
 // start-up of its own), 5 language, 6 commands.
+#if QUL_TEST_TOP_LIBRARY >= 5
+#include "language/LanguageStartup.h"
+#endif
 #if QUL_TEST_TOP_LIBRARY >= 6
 #include "commands/CommandsStartup.h"
 #endif
@@ -50,6 +53,9 @@ class TProgramConfiguration : public testing::EmptyTestEventListener {
 #endif
 #if QUL_TEST_TOP_LIBRARY >= 3
         InstallFileFormats();
+#endif
+#if QUL_TEST_TOP_LIBRARY >= 5
+        InstallLanguage();
 #endif
 #if QUL_TEST_TOP_LIBRARY >= 6
         InstallCommands();

@@ -3,6 +3,8 @@
 #include "editing/EditingStartup.h"
 #include "files/FilesStartup.h"
 #include "foundation/base/Seams.h"
+#include "language/LanguageStartup.h"
+#include "support/DeclaredSeams.h"
 #include "support/SharedServicesFixture.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +24,7 @@
 // unless a library above this test's fills it.
 namespace {
 
-const char* const kLibraries[] = {"foundation", "document", "editing", "files", "commands"};
+const char* const kLibraries[] = {"foundation", "document", "editing", "files", "formats", "language", "commands"};
 
 // Seams that a library above commands fills, with that library.
 const std::map<std::string, std::string> kFilledByLaterLibraries = {
@@ -35,8 +37,8 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
     {"SetPictureDownloader", "shell"},
     {"SetRelayoutAllDocuments", "shell"},
     {"SetReloadSymbolFonts", "dialogs"},
-    {"SetSpellCheckerLanguagesSource", "language"},
     {"SetSystemColorSource", "shell"},
+    {"TSpellcheckShellServices.OfferMissingSpellchecker", "shell"},
     {"TAutocorrectServices.ClosingQuoteContext", "language"},
     {"TAutocorrectServices.LangOptions", "language"},
     {"TCommandDialogServices.ApplyFormatPaletteItem", "dialogs"},
@@ -127,12 +129,10 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
     {"TMessageBoxServices.MainWindowScreen", "shell"},
     {"TMessageBoxServices.MessageShown", "shell"},
     {"TMessageBoxServices.SetSpellCheckPausedByMessage", "language"},
-    {"TParServices.ActiveSpellChecker", "language"},
     {"TParServices.CheckWord", "language"},
     {"TParServices.IsApostropheChar", "language"},
     {"TParServices.IsElisionLanguage", "language"},
     {"TParServices.NormalizeApostrophes", "language"},
-    {"TParServices.SpellCheckerCount", "language"},
     {"TParServices.SplitOrdinal", "language"},
     {"TParServices.WordBaseForm", "language"},
     {"TPostLoadServices.PasteSourceAddress", "shell"},
@@ -197,67 +197,6 @@ const std::map<std::string, std::string> kNotSeams = {
     {"TOutputWriteHooks.Observer", "a test's count of writes"},
 };
 
-std::string ReadText(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// The identifier after the template argument list that starts at `open`.
-std::string NameAfterTemplate(const std::string& text, size_t open) {
-    int depth = 0;
-    size_t i = open;
-    for (; i < text.size(); ++i) {
-        if (text[i] == '<')
-            ++depth;
-        else if (text[i] == '>' && --depth == 0)
-            break;
-    }
-    std::smatch m;
-    const std::string rest = text.substr(i + 1, 200);
-    return std::regex_search(rest, m, std::regex(R"(^\s*(\w+))")) ? m[1].str() : std::string();
-}
-
-std::set<std::string> DeclaredSeams() {
-    const std::filesystem::path root = std::filesystem::path(QUL_TEST_DATA).parent_path().parent_path();
-    std::map<std::filesystem::path, std::string> headers;
-    for (const char* library : kLibraries)
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(root / library))
-            if (entry.path().extension() == ".h")
-                headers[entry.path()] = ReadText(entry.path());
-
-    std::set<std::string> aliases;
-    const std::regex alias(R"(using (T\w+) = std::function<)");
-    for (const auto& [path, text] : headers)
-        for (std::sregex_iterator it(text.begin(), text.end(), alias), end; it != end; ++it)
-            aliases.insert((*it)[1].str());
-
-    std::set<std::string> seams;
-    const std::regex service(R"(\nstruct (T\w+(?:Services|Hooks)) \{([^]*?)\n\};)");
-    const std::regex setter(R"(\nvoid (Set\w+)\((std::function<|T\w+ ))");
-    for (const auto& [path, text] : headers) {
-        for (std::sregex_iterator it(text.begin(), text.end(), service), end; it != end; ++it) {
-            const std::string name = (*it)[1].str();
-            const std::string body = (*it)[2].str();
-            for (size_t at = body.find("std::function<"); at != std::string::npos;
-                 at = body.find("std::function<", at + 1))
-                seams.insert(name + "." + NameAfterTemplate(body, at + 13));
-            for (const std::string& a : aliases) {
-                const std::regex member("\\n\\s+" + a + R"(\s+(\w+)\s*[;=])");
-                for (std::sregex_iterator m(body.begin(), body.end(), member), e; m != e; ++m)
-                    seams.insert(name + "." + (*m)[1].str());
-            }
-        }
-        for (std::sregex_iterator it(text.begin(), text.end(), setter), end; it != end; ++it) {
-            const std::string type = (*it)[2].str();
-            if (type.starts_with("std::function") || aliases.count(type.substr(0, type.size() - 1)))
-                seams.insert((*it)[1].str());
-        }
-    }
-    return seams;
-}
-
 class ProgramConfigurationTest : public SharedServicesTest {};
 
 TEST_F(ProgramConfigurationTest, EverySeamIsInstalledOrFilledByALaterLibrary) {
@@ -265,8 +204,9 @@ TEST_F(ProgramConfigurationTest, EverySeamIsInstalledOrFilledByALaterLibrary) {
     StartDocumentEngine();
     InstallEditing();
     InstallFileFormats();
+    InstallLanguage();
     InstallCommands();
-    const std::set<std::string> declared = DeclaredSeams();
+    const std::set<std::string> declared = DeclaredSeams(kLibraries);
     ASSERT_GT(declared.size(), 50u) << "the headers were found and read";
     const std::set<std::string>& installed = InstalledSeams();
     for (const std::string& seam : installed)

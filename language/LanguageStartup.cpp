@@ -1,0 +1,27 @@
+#include "language/LanguageStartup.h"
+
+#include "document/Paragraph.h"
+#include "foundation/base/Seams.h"
+#include "foundation/text/Languages.h"
+#include "language/SpellcheckManager.h"
+
+void InstallLanguage() {
+    // Paragraph marks belong to one generation of the dictionaries: a change
+    // of lexicons makes every paragraph check its words again.
+    ParServices().ActiveSpellChecker = [] { return SpellcheckManagerExists() ? GetSpellcheckManager().Generation() : 0; };
+    ParServices().SpellCheckerCount = [] {
+        return SpellcheckManagerExists() ? static_cast<int32_t>(GetSpellcheckManager().Checkers().size()) : 0;
+    };
+    SetSpellCheckerLanguagesSource([] {
+        std::vector<int32_t> languages;
+        for (const auto& checker : GetSpellcheckManager().Checkers()) {
+            if (!checker->IsReady())
+                checker->ReadPackageInfo();
+            if (checker->IsReady())
+                languages.push_back(checker->LanguageId());
+        }
+        return languages;
+    });
+    ResetSpellcheckShellServices();
+    RecordSeams({"TParServices.ActiveSpellChecker", "TParServices.SpellCheckerCount", "SetSpellCheckerLanguagesSource"});
+}

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "document/TextPos.h"
+#include "language/Spellchecker.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TDoc;
+
+// What the spell checker asks of the shell. The default offers nothing: a
+// program without a main window has no idle moment to ask in.
+struct TSpellcheckShellServices {
+    // A language was found without a spell checker; the main window calls
+    // OfferSpellcheckerDownload when the program is idle.
+    std::function<void()> OfferMissingSpellchecker;
+};
+TSpellcheckShellServices& SpellcheckShellServices();
+void ResetSpellcheckShellServices();
+
+// The result of the last check of the word at the caret.
+struct TCaretCheck {
+    TTextSpan Word;
+    bool IsAddress = false;
+    std::string Text;
+    std::string DoubledPhrase;
+    int32_t Language = 0;
+    TSpellchecker* Checker = nullptr;
+    bool Misspelt = false;
+    bool Doubled = false;
+    bool NoChecker = false;
+    std::vector<std::string> Suggestions;
+};
+
+class TSpellcheckManager {
+public:
+    TSpellcheckManager();
+    ~TSpellcheckManager();
+    TSpellcheckManager(const TSpellcheckManager&) = delete;
+    TSpellcheckManager& operator=(const TSpellcheckManager&) = delete;
+
+    // Writes the packages of the lexicons and dictionaries this machine has,
+    // then reads every package of the spell-checker folder.
+    void DiscoverPackages();
+    bool HasSpellchecker(int32_t language);
+    TSpellchecker* FindSpellchecker(int32_t language, bool load);
+    void CheckWordAtCaret();
+    void CheckWordAtCaret(TDoc& doc);
+    void LexiconsChanged();
+    void ReloadAll();
+    bool GoToNextSpellingProblem();
+    // Frees the checkers, which write their packages; the manager must
+    // still be reachable while they do.
+    void FreeCheckers();
+
+    const std::vector<std::unique_ptr<TSpellchecker>>& Checkers() const { return m_checkers; }
+    int32_t Generation() const { return m_generation; }
+    const TCaretCheck& CaretCheck() const { return m_caret; }
+    std::vector<std::string>& ScratchList() { return m_scratch; }
+    // The languages recorded for the download offer, in recording order.
+    const std::vector<int32_t>& LanguagesLacking() const { return m_lacking; }
+    size_t OfferedCount() const { return m_offered; }
+    void CountOffered() { ++m_offered; }
+
+    // The loaded lexicons, shared between checkers by file name.
+    TSpellcheckLexicon* FindLoadedLexicon(const std::string& path);
+    TSpellcheckLexicon* AddLoadedLexicon(std::unique_ptr<TSpellcheckLexicon> lexicon);
+    void FreeLoadedLexicon(TSpellcheckLexicon* lexicon);
+    size_t LoadedLexiconCount() const { return m_lexicons.size(); }
+
+    // The as-you-type check of a typed word: words checked in that range are
+    // counted for word completion, except in encrypted documents.
+    void BeginPendingWordCheck(TDoc& doc, const TFragment& range);
+    void EndPendingWordCheck();
+    bool IsPendingWordCheck(const TFragment& range) const;
+
+    // Counters of the suggestion steps: dictionary forms and AutoCorrect
+    // replacements (D), corrections of compressed lexicons (C).
+    int32_t DirectSuggestions = 0;
+    int32_t CorrectionSuggestions = 0;
+    bool WildcardMode = false;
+    bool LigaturesExpanded = false;
+
+private:
+    void ProvisionPackages();
+    void DisablePackage(size_t index);
+    bool ServesLanguage(const TSpellchecker& checker, int32_t language) const;
+    void RecordLacking(int32_t language);
+
+    int32_t m_generation = 1;
+    std::vector<std::unique_ptr<TSpellchecker>> m_checkers;
+    std::map<std::string, std::unique_ptr<TSpellcheckLexicon>> m_lexicons;
+    TCaretCheck m_caret;
+    std::vector<std::string> m_scratch;
+    std::vector<int32_t> m_lacking;
+    size_t m_offered = 0;
+    TDoc* m_pendingDoc = nullptr;
+    TFragment m_pendingRange{};
+};
+
+// Repaints the active document, when there is one, after its words' verdicts changed.
+void RepaintActiveDocument();
+
+// Made on first use, which discovers the packages.
+TSpellcheckManager& GetSpellcheckManager();
+bool SpellcheckManagerExists();
+void FreeSpellcheckModule();
+
+// Whether the second word repeats the first after nothing but spaces.
+bool IsDoubledWord(TDoc& doc, const TTextSpan& previous, const TTextSpan& word, std::string& phrase,
+                   std::string& wordText, std::string& previousText);
+
+// Tells the user, once per language and run, which package brings a missing
+// spell checker. Nothing is downloaded, so the program never has to close:
+// the answer is always false.
+bool OfferSpellcheckerDownload();
+int32_t LanguageDownloadIndex(int32_t language);
+// The system package that brings a spell checker for the language; empty
+// when none is known.
+std::string SpellcheckPackageName(int32_t language);

@@ -1,0 +1,82 @@
+#pragma once
+
+// The seams the headers of some libraries declare: a seam is a
+// std::function member of a service struct (T...Services, T...Hooks) or a
+// setter that takes one function. The program-configuration tests compare
+// them with the seams the start-up calls record.
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <span>
+#include <sstream>
+#include <string>
+
+namespace seams_detail {
+
+inline std::string ReadSeamHeader(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The identifier after the template argument list that starts at `open`.
+inline std::string NameAfterTemplate(const std::string& text, size_t open) {
+    int depth = 0;
+    size_t i = open;
+    for (; i < text.size(); ++i) {
+        if (text[i] == '<')
+            ++depth;
+        else if (text[i] == '>' && --depth == 0)
+            break;
+    }
+    std::smatch m;
+    const std::string rest = text.substr(i + 1, 200);
+    return std::regex_search(rest, m, std::regex(R"(^\s*(\w+))")) ? m[1].str() : std::string();
+}
+
+inline std::set<std::string> DeclaredSeams(std::span<const char* const> libraries) {
+    const std::filesystem::path root = std::filesystem::path(QUL_TEST_DATA).parent_path().parent_path();
+    std::map<std::filesystem::path, std::string> headers;
+    for (const char* library : libraries)
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root / library))
+            if (entry.path().extension() == ".h")
+                headers[entry.path()] = ReadSeamHeader(entry.path());
+
+    std::set<std::string> aliases;
+    const std::regex alias(R"(using (T\w+) = std::function<)");
+    for (const auto& [path, text] : headers)
+        for (std::sregex_iterator it(text.begin(), text.end(), alias), end; it != end; ++it)
+            aliases.insert((*it)[1].str());
+
+    std::set<std::string> seams;
+    const std::regex service(R"(\nstruct (T\w+(?:Services|Hooks)) \{([^]*?)\n\};)");
+    const std::regex setter(R"(\nvoid (Set\w+)\((std::function<|T\w+ ))");
+    for (const auto& [path, text] : headers) {
+        for (std::sregex_iterator it(text.begin(), text.end(), service), end; it != end; ++it) {
+            const std::string name = (*it)[1].str();
+            const std::string body = (*it)[2].str();
+            for (size_t at = body.find("std::function<"); at != std::string::npos;
+                 at = body.find("std::function<", at + 1))
+                seams.insert(name + "." + NameAfterTemplate(body, at + 13));
+            for (const std::string& a : aliases) {
+                const std::regex member("\\n\\s+" + a + R"(\s+(\w+)\s*[;=])");
+                for (std::sregex_iterator m(body.begin(), body.end(), member), e; m != e; ++m)
+                    seams.insert(name + "." + (*m)[1].str());
+            }
+        }
+        for (std::sregex_iterator it(text.begin(), text.end(), setter), end; it != end; ++it) {
+            const std::string type = (*it)[2].str();
+            if (type.starts_with("std::function") || aliases.count(type.substr(0, type.size() - 1)))
+                seams.insert((*it)[1].str());
+        }
+    }
+    return seams;
+}
+
+} // namespace seams_detail
+
+using seams_detail::DeclaredSeams;
