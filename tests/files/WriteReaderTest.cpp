@@ -383,15 +383,9 @@ TEST_F(WriteReaderTest, CorpusFilesMatchTheirReferenceText) {
         // Both carry a page count of 0, which the probe refuses, so they are
         // read as Write by naming the format for their bytes.
         const std::string bytes = ReadFile(entry.path().string());
-        TDoc& doc = NewDoc();
-        TDocOpeningOptions o;
-        o.Source = kSourceMemory;
-        o.Format = kFormatWrite;
-        o.Buffer = reinterpret_cast<const uint8_t*>(bytes.data());
-        o.Length = static_cast<int32_t>(bytes.size());
-        o.FileName = name;
         Shown.clear();
-        const bool ok = OpenDocument(doc, o);
+        bool ok = false;
+        TDoc& doc = OpenMemory(bytes, kFormatWrite, ok, name);
         if (expected != kWriExpected.end() && expected->Refused) {
             SCOPED_TRACE(expected->Refused);
             EXPECT_FALSE(ok);
