@@ -99,9 +99,10 @@ public:
             const int32_t n = m_file[prop];
             if (prop + 1 + n > PageStart() + kPageSize - 1)
                 Damaged("property outside its page", prop);
-            // The stored bytes follow the reserved first byte of the record.
-            const int32_t take = std::min<int32_t>(n, static_cast<int32_t>(N) - 1);
-            std::copy_n(m_file.data() + prop + 1, take, props.begin() + 1);
+            // The stored bytes are a prefix of the record, its first byte
+            // included; the rest keeps the defaults.
+            const int32_t take = std::min<int32_t>(n, static_cast<int32_t>(N));
+            std::copy_n(m_file.data() + prop + 1, take, props.begin());
         }
         return true;
     }

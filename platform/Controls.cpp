@@ -143,6 +143,34 @@ protected:
 
 QWidget* W(const TControl* control) { return static_cast<QWidget*>(control->Widget()); }
 
+// A label's caption marks its access key with "&" and writes a "&" of its
+// own as "&&". The label keeps the caption as given and shows it without the
+// marks: every "&" goes, except one right after a "&" that went.
+class TLabelWidget : public TBound<QLabel> {
+public:
+    using TBound<QLabel>::TBound;
+
+    const QString& Caption() const { return m_caption; }
+    void SetCaption(const QString& caption) {
+        m_caption = caption;
+        QString shown;
+        shown.reserve(caption.size());
+        bool removed = false;
+        for (const QChar c : caption) {
+            if (c == u'&' && !removed) {
+                removed = true;
+                continue;
+            }
+            shown += c;
+            removed = false;
+        }
+        setText(shown);
+    }
+
+private:
+    QString m_caption;
+};
+
 } // namespace
 
 void SetVirtualKeyTranslator(TVirtualKeyTranslator translator) { g_translator = std::move(translator); }
@@ -323,8 +351,8 @@ std::u16string TControl::WideText() const {
         return FromQt(m->toPlainText());
     if (auto* c = qobject_cast<QComboBox*>(w))
         return FromQt(c->currentText());
-    if (auto* l = qobject_cast<QLabel*>(w))
-        return FromQt(l->text());
+    if (auto* l = dynamic_cast<TLabelWidget*>(w))
+        return FromQt(l->Caption());
     if (auto* b = qobject_cast<QAbstractButton*>(w))
         return FromQt(b->text());
     if (auto* sheet = dynamic_cast<const TTabSheet*>(this); sheet && sheet->PageControl()) {
@@ -351,8 +379,8 @@ void TControl::SetWideText(const std::u16string& text) {
             c->setEditText(s);
         else
             c->setCurrentIndex(c->findText(s));
-    } else if (auto* l = qobject_cast<QLabel*>(w)) {
-        l->setText(s);
+    } else if (auto* l = dynamic_cast<TLabelWidget*>(w)) {
+        l->SetCaption(s);
     } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
         b->setText(s);
     } else if (auto* sheet = dynamic_cast<TTabSheet*>(this); sheet && sheet->PageControl()) {
@@ -473,9 +501,11 @@ void TWinControl::RemoveChild(TControl* child) {
 
 TPanel::TPanel(TComponent* owner) : TWinControl(owner, new QFrame) {}
 
-TLabel::TLabel(TComponent* owner) : TControl(owner, new TBound<QLabel>(this)) {
+TLabel::TLabel(TComponent* owner) : TControl(owner, new TLabelWidget(this)) {
     static_cast<QLabel*>(Widget())->setTextFormat(Qt::PlainText);
 }
+
+std::u16string TLabel::ShownText() const { return FromQt(static_cast<QLabel*>(Widget())->text()); }
 
 void TLabel::SetAlignment(TAlignment alignment) {
     m_alignment = alignment;

@@ -195,9 +195,12 @@ public:
     uint32_t Color = 0x8000000Fu;
 };
 
+// The caption, and so Text, keeps its access-key marks ("Sound sche&me:");
+// the label shows it without them ("Sound scheme:"), a doubled "&&" as "&".
 class TLabel : public TControl {
 public:
     explicit TLabel(TComponent* owner);
+    std::u16string ShownText() const;
     std::string Caption() const { return Text(); }
     void SetCaption(const std::string& caption) { SetText(caption); }
     TAlignment Alignment() const { return m_alignment; }

@@ -93,13 +93,22 @@ protected:
     }
 
     TDoc& OpenMemory(const std::string& bytes, int32_t format, TDocOpeningOptions* out = nullptr) {
+        bool ok = false;
+        TDoc& doc = OpenMemory(bytes, format, ok, {}, out);
+        EXPECT_TRUE(ok);
+        return doc;
+    }
+    // The same where the open may fail; the name is what messages show.
+    TDoc& OpenMemory(const std::string& bytes, int32_t format, bool& ok, const std::string& name,
+                     TDocOpeningOptions* out = nullptr) {
         TDoc& doc = NewDoc();
         TDocOpeningOptions o;
         o.Source = kSourceMemory;
         o.Format = format;
         o.Buffer = reinterpret_cast<const uint8_t*>(bytes.data());
         o.Length = static_cast<int32_t>(bytes.size());
-        EXPECT_TRUE(OpenDocument(doc, o));
+        o.FileName = name;
+        ok = OpenDocument(doc, o);
         if (out)
             *out = o;
         return doc;

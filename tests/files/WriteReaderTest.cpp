@@ -32,7 +32,7 @@ void Put32(TBytes& b, size_t at, uint32_t v) {
 }
 
 // One run of properties: where it ends (0: the end of the text) and the
-// stored bytes after the reserved first one (none: the defaults).
+// stored prefix of the record, from its first byte (none: the defaults).
 struct TRun {
     TRun(uint32_t limit, TBytes props, bool isDefault = false)
         : Limit(limit), Props(std::move(props)), Default(isDefault) {}
@@ -41,17 +41,19 @@ struct TRun {
     bool Default;
 };
 
-// Character bytes 1 and 2: bold, italic and font code, then half points.
+// Character bytes 0 to 2: the reserved byte, bold, italic and font code,
+// then half points.
 TBytes CharProps(bool bold, bool italic, uint8_t font, uint8_t halfPoints) {
-    return {static_cast<char>((bold ? 1 : 0) | (italic ? 2 : 0) | font << 2), static_cast<char>(halfPoints)};
+    return {'\x01', static_cast<char>((bold ? 1 : 0) | (italic ? 2 : 0) | font << 2), static_cast<char>(halfPoints)};
 }
 
-// Paragraph bytes 1 up to the given offset, zero unless set.
+// Paragraph bytes 0 up to the given offset: the reserved bytes as files
+// store them, zero unless set.
 struct TParBytes {
-    TBytes Bytes = TBytes(77, '\0');
-    TParBytes& Set(size_t offset, uint8_t v) { Bytes[offset - 1] = static_cast<char>(v); return *this; }
+    TBytes Bytes = TBytes{61, 0, 30} + TBytes(75, '\0');
+    TParBytes& Set(size_t offset, uint8_t v) { Bytes[offset] = static_cast<char>(v); return *this; }
     TParBytes& Set16(size_t offset, uint16_t v) { Set(offset, v & 0xFF); return Set(offset + 1, v >> 8); }
-    TBytes Upto(size_t offset) const { return Bytes.substr(0, offset); }
+    TBytes Upto(size_t offset) const { return Bytes.substr(0, offset + 1); }
 };
 
 TBytes Picture(uint16_t mapping, const TBytes& data, uint16_t width = 1440, uint16_t height = 720) {
@@ -200,7 +202,9 @@ TEST_F(WriteReaderTest, CharacterRuns) {
         {CharProps(false, false, 0, 20) + '\x01', {{kCharUnderline, kUnderlineSingle}, {kCharBold, 0}}, "underline"},
         {CharProps(false, false, 0, 24) + TBytes("\0\0\x06", 3), {{kCharScript, 1}}, "raised: superscript"},
         {CharProps(false, false, 0, 24) + TBytes("\0\0\xFA", 3), {{kCharScript, 2}}, "lowered: subscript"},
-        {TBytes("\x01", 1), {{kCharSize, 24}, {kCharBold, 1}}, "short property keeps the default size"},
+        {TBytes("\x01\x01", 2), {{kCharSize, 24}, {kCharBold, 1}}, "short property keeps the default size"},
+        {TBytes("\x00\x61\x14", 3), {{kCharSize, 20}, {kCharBold, 1}, {kCharItalic, 0}},
+         "regression: the stored prefix starts at the reserved byte, not after it"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Why);
@@ -337,52 +341,28 @@ TEST_F(WriteReaderTest, DamagedMetafileCostsOnlyThePicture) {
 
 namespace {
 
-// The corpus's two files are Word for DOS documents, which the reader takes
-// by the Write rules when the format is named; LibreOffice reads them with
-// its Word for DOS filter. Each difference below is what one rule gives,
-// and it is undone on our side before the texts are compared in full.
+// The corpus's two files are Word for DOS documents (their page count is 0),
+// which the reader takes by the Write rules when the format is named;
+// LibreOffice reads them with its Word for DOS filter. Both start with running
+// heads, which their paragraph properties mark as Write marks them: they are
+// left out on both sides.
 enum TWriDifference : uint8_t {
     // Word for DOS keeps its text in the OEM code page 437 (box drawing, "▒");
     // Write text, and so our reading, is in the ANSI code page.
     kOemText = 1,
-    // Word for DOS marks its running heads otherwise than Write's paragraph
-    // bits, so they stay in our main text; LibreOffice leaves them out.
-    kRunningHeads = 2,
-    // Byte 11 is Word for DOS's new line; Write has no such byte and the
-    // reader drops it, where LibreOffice breaks the line: ours may lack a
-    // blank that theirs has.
-    kNewLineDropped = 4,
 };
 
 struct TWriExpected {
     const char* File;
     unsigned Differences;
-    const char* RunningHeads; // our text's start, as normalised, with kRunningHeads
+    const char* Refused; // why the Write rules cannot read it, or null
 };
 
 const std::vector<TWriExpected> kWriExpected = {
-    {"tika__testMSWriteFile.wri", kOemText | kRunningHeads, "Document Date of Title Requestor Number Request"},
-    {"poi__MSWriteOld.wri", kOemText | kRunningHeads | kNewLineDropped,
-     "Page GSM 03.20 - version 3.3.2 : January 1991 Page GSM 03.20 - version 3.3.2 : January 1991"},
+    {"tika__testMSWriteFile.wri", kOemText, nullptr},
+    {"poi__MSWriteOld.wri", kOemText,
+     "its line-drawing figures carry the bit of a Write picture paragraph, and their text is no picture header"},
 };
-
-// Theirs without the blanks at the places where ours has none.
-std::string WithoutBlanksOursLacks(const std::string& ours, const std::string& theirs) {
-    std::string out;
-    size_t i = 0, j = 0;
-    while (j < theirs.size()) {
-        if (i < ours.size() && ours[i] == theirs[j]) {
-            out += theirs[j++];
-            ++i;
-        } else if (theirs[j] == ' ') {
-            ++j;
-        } else {
-            out += theirs.substr(j);
-            break;
-        }
-    }
-    return out;
-}
 
 } // namespace
 
@@ -397,28 +377,31 @@ TEST_F(WriteReaderTest, CorpusFilesMatchTheirReferenceText) {
         SCOPED_TRACE(name);
         const fs::path reference = corpus / "_reference_txt" / "wri" / (entry.path().stem().string() + ".txt");
         ASSERT_TRUE(fs::exists(reference)) << "every corpus file has its reference text";
-        // Both carry a page count of 0, which the probe refuses, so they are
-        // read as Write by naming the format for their bytes.
-        TDoc& doc = OpenMemory(ReadFile(entry.path().string()), kFormatWrite);
         const auto expected = std::find_if(kWriExpected.begin(), kWriExpected.end(),
                                            [&](const TWriExpected& e) { return name == e.File; });
         const unsigned differences = expected == kWriExpected.end() ? 0 : expected->Differences;
+        // Both carry a page count of 0, which the probe refuses, so they are
+        // read as Write by naming the format for their bytes.
+        const std::string bytes = ReadFile(entry.path().string());
+        Shown.clear();
+        bool ok = false;
+        TDoc& doc = OpenMemory(bytes, kFormatWrite, ok, name);
+        if (expected != kWriExpected.end() && expected->Refused) {
+            SCOPED_TRACE(expected->Refused);
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(Shown, std::vector<std::string>{"Error opening document \"" + name + "\"."});
+            continue;
+        }
+        ASSERT_TRUE(ok);
 
         std::u16string body = corpus_text::BodyText(doc);
         if (differences & kOemText) {
-            std::string bytes;
-            WideToAnsi(body, 1252, bytes);
-            body = AnsiToWide(bytes, 437);
+            std::string ansi;
+            WideToAnsi(body, 1252, ansi);
+            body = AnsiToWide(ansi, 437);
         }
-        std::string ours = corpus_text::Normalize(body);
-        std::string theirs = corpus_text::Normalize(corpus_text::Utf8ToUtf16(ReadFile(reference.string())));
-        if (differences & kRunningHeads) {
-            const std::string heads = std::string(expected->RunningHeads) + " ";
-            ASSERT_EQ(ours.substr(0, heads.size()), heads) << "our text starts with the running heads";
-            ours.erase(0, heads.size());
-        }
-        if (differences & kNewLineDropped)
-            theirs = WithoutBlanksOursLacks(ours, theirs);
+        const std::string ours = corpus_text::Normalize(body);
+        const std::string theirs = corpus_text::Normalize(corpus_text::Utf8ToUtf16(ReadFile(reference.string())));
         EXPECT_EQ(corpus_text::FirstDifference(ours, theirs), "");
     }
 }

@@ -169,3 +169,25 @@ TEST(FormsTest, ScrollBarKeepsItsPositionInRange) {
     EXPECT_EQ(bar.Position(), 50);
     EXPECT_EQ(changes, 2);
 }
+
+TEST(FormsTest, LabelsShowTheirCaptionWithoutAccessKeyMarks) {
+    struct Case { std::u16string Caption, Shown; const char* Why; };
+    for (const Case& c : std::vector<Case>{
+             {u"&Folders:", u"Folders:", "mark before the first letter"},
+             {u"Sound sche&me:", u"Sound scheme:", "mark inside a word"},
+             {u"Fish && Chips", u"Fish & Chips", "a doubled mark is one ampersand"},
+             {u"&&&Next", u"&Next", "a literal ampersand, then a marked letter"},
+             {u"Trailing&", u"Trailing", "a mark with no letter after it"},
+             {u"No marks", u"No marks", "plain text as it is"}}) {
+        SCOPED_TRACE(c.Why);
+        TLabel label(nullptr);
+        label.SetWideText(c.Caption);
+        EXPECT_EQ(label.ShownText(), c.Shown);
+        EXPECT_EQ(label.WideText(), c.Caption) << "the caption keeps its marks";
+    }
+    TLabel label(nullptr);
+    label.SetCaption("&Open");
+    label.SetCaption("&&Open");
+    EXPECT_EQ(label.ShownText(), u"&Open") << "a new caption replaces what is shown";
+    EXPECT_EQ(label.Caption(), "&&Open");
+}
