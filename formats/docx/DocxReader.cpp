@@ -45,8 +45,6 @@ constexpr int32_t kToggleOn = 129;
 constexpr size_t kMaxFieldNesting = 64;
 // The largest lengths a format record takes from a file, as for RTF.
 constexpr int32_t kMaxLength = 31680;
-// A package file beginning like this is an encrypted compound file.
-constexpr uint8_t kCompoundSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 
 std::string Narrow(std::u16string_view text) {
     std::string out;
@@ -1123,11 +1121,14 @@ void TDocxReader::ReadRun(const TXML& r) {
         case kDxFootnoteReference: ReadNoteReference(e, 1); break;
         case kDxEndnoteReference: ReadNoteReference(e, 2); break;
         case kDxFldChar: ReadFieldChar(e); break;
-        case kDxInstrText:
-            if (m_depth > 0 && std::find(m_inInstruction.begin(), m_inInstruction.begin() + m_depth, 1) !=
-                                   m_inInstruction.begin() + m_depth)
-                m_instructions[m_depth - 1] += Narrow(e.Text());
+        case kDxInstrText: {
+            // A nested field's code stays in the code of the field around it.
+            const size_t open = std::min(m_depth, m_inInstruction.size());
+            const auto outer = std::find(m_inInstruction.begin(), m_inInstruction.begin() + open, 1);
+            if (outer != m_inInstruction.begin() + open)
+                m_instructions[static_cast<size_t>(outer - m_inInstruction.begin())] += Narrow(e.Text());
             break;
+        }
         case kDxPgNum:
             if (TField* field = CreateFieldFromCode("PAGE", kFieldTypePage, m_c)) {
                 const TObjectHandle handle = m_doc.Fields.End() - 1;
@@ -1274,9 +1275,11 @@ void TDocxReader::ReadFieldChar(const TXML& e) {
             return;
         const size_t at = std::min(m_depth, kMaxFieldNesting + 1) - 1;
         m_inInstruction[at] = 0;
-        if (m_depth <= kMaxFieldNesting && !outerInInstruction() && !m_fieldStack.empty()) {
+        // Every "begin" pushed an entry, so every "end" takes one off, also
+        // one inside an outer field's code.
+        if (m_depth <= kMaxFieldNesting && !m_fieldStack.empty()) {
             const TOpenComplexField top = m_fieldStack.back();
-            if (top.Field) {
+            if (top.Field && !outerInInstruction()) {
                 if (m_c.CurrentPar == top.StartPar && Current().PlainText.Size() == top.StartLength)
                     ReadText(u" ");
                 const bool here = Current().PlainText.Size() > 0 || m_pars->size() == 1;
@@ -1621,13 +1624,6 @@ bool TDocxReader::Read() {
     return true;
 }
 
-bool IsCompoundFile(const TDocReadContext& c) {
-    uint8_t head[8] = {};
-    if (c.Options->Source == kSourceMemory)
-        return c.BufferLength >= 8 && std::equal(kCompoundSignature, kCompoundSignature + 8, c.Buffer);
-    return c.Fd >= 0 && ::pread(c.Fd, head, 8, 0) == 8 && std::equal(kCompoundSignature, kCompoundSignature + 8, head);
-}
-
 } // namespace
 
 bool ReadDocx(TDocReadContext& c) {
@@ -1643,10 +1639,9 @@ bool ReadDocx(TDocReadContext& c) {
             zip = std::make_unique<TUnpackedZip>(c.Fd, std::string());
         else
             throw EFormatError("package cannot be read", 0);
-        if (!IsCompoundFile(c)) {
-            TDocxReader reader(c, *zip);
-            ok = reader.Read();
-        }
+        // An encrypted package is a compound file: no entries, no content.
+        TDocxReader reader(c, *zip);
+        ok = reader.Read();
     } catch (const EDocumentTooLarge&) {
         throw;
     } catch (const EAbort&) {
