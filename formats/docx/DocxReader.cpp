@@ -1,6 +1,7 @@
 #include "formats/docx/DocxReader.h"
 
 #include "document/AutoLists.h"
+#include "document/DocObjects.h"
 #include "document/DocWindowServices.h"
 #include "document/Document.h"
 #include "document/Fields.h"
@@ -15,6 +16,7 @@
 #include "foundation/base/DateTime.h"
 #include "foundation/base/Errors.h"
 #include "foundation/drawing/FontManager.h"
+#include "foundation/pictures/Metafile.h"
 #include "foundation/text/CharTables.h"
 #include "foundation/text/CodePages.h"
 #include "foundation/text/LanguageTags.h"
@@ -24,6 +26,7 @@
 #include "formats/docx/DocxVocabulary.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -233,6 +236,10 @@ private:
     void ReadSectionProps(const TXML& sectPr);
     void EmitRunFormat();
     void ClosePendingNote();
+    TDocObject* ReadBlipPicture(const TXML& e);
+    TDocObject* ReadVmlPicture(const TXML& e);
+    void ReadDrawing(const TXML& drawing);
+    void AppendPicture(TDocObject* picture);
 
     TPar& Current() { return *m_c.CurrentPar; }
     bool InMainPart() const { return m_part == m_main; }
@@ -1139,9 +1146,182 @@ void TDocxReader::ReadRun(const TXML& r) {
             }
             break;
         case kDxSym: ReadSymbol(e); break;
+        case kDxDrawing: ReadDrawing(e); break;
+        case kDxPict:
+        case kDxObject: AppendPicture(ReadVmlPicture(e)); break;
         default: break;
         }
     }
+}
+
+// --- Pictures -----------------------------------------------------------------------
+
+int32_t ScaleFor(int64_t emu, int32_t naturalTwips) {
+    if (emu <= 0 || naturalTwips <= 0)
+        return 100;
+    return static_cast<int32_t>(std::clamp<int64_t>(emu * 1440 / (int64_t{naturalTwips} * 9144), 1, 1000));
+}
+
+void TDocxReader::AppendPicture(TDocObject* picture) {
+    if (!picture)
+        return;
+    for (TObjectHandle h = m_doc.Objects.End() - 1; h >= 1; --h)
+        if (m_doc.Objects.Get(h) == picture) {
+            AppendChar(kItemPicture, h, kCodePicture);
+            return;
+        }
+}
+
+TDocObject* TDocxReader::ReadBlipPicture(const TXML& e) {
+    std::u16string id;
+    const bool blip = e.Name() == "a:blip";
+    if (!(blip ? (e.FindAttribute("r:embed", id) || e.FindAttribute("r:link", id)) : e.FindAttribute("r:id", id)))
+        return nullptr;
+    const TXML& rel = RelationshipById(*m_part, Narrow(id));
+    std::u16string target, mode;
+    if (!rel.FindAttribute("Target", target))
+        return nullptr;
+    if (rel.FindAttribute("TargetMode", mode) && mode == u"External") {
+        // A linked picture is never fetched: it stays a field naming it.
+        std::string name = Narrow(target);
+        for (size_t at = name.find("%20"); at != std::string::npos; at = name.find("%20", at + 1))
+            name.replace(at, 3, " ");
+        auto field = std::make_unique<TField>();
+        field->Kind = kFieldOrdinary;
+        field->Type = kFieldTypeIncludePicture;
+        field->Instruction = "INCLUDEPICTURE \"" + name + "\"";
+        const TObjectHandle handle = AddField(std::move(field));
+        AppendItem(kItemRangeStart, handle);
+        AppendBytes(" ", 1);
+        AppendItem(kItemRangeEnd, handle);
+        return nullptr;
+    }
+    std::vector<uint8_t> bytes;
+    const std::string name = ResolvePackageName(FolderOf(m_part->FileName()), Narrow(target));
+    if (name.empty() || !m_zip.Find(name) || !m_zip.ReadEntry(name, bytes) || bytes.size() < 8)
+        return nullptr;
+    uint8_t kind;
+    bool wmf = false;
+    if (bytes[0] == 0x89 && bytes[1] == 'P' && bytes[2] == 'N' && bytes[3] == 'G')
+        kind = kImagePng;
+    else if (bytes[0] == 0xFF && bytes[1] == 0xD8)
+        kind = kImageJpeg;
+    else if (bytes.size() > 44 && bytes[0] == 1 && bytes[1] == 0 && bytes[40] == ' ' && bytes[41] == 'E')
+        kind = kImageMetafile;
+    else if ((bytes[0] == 0xD7 && bytes[1] == 0xCD && bytes[2] == 0xC6 && bytes[3] == 0x9A) ||
+             (bytes[0] == 1 && bytes[1] == 0 && bytes[2] == 9 && bytes[3] == 0))
+        kind = kImageMetafile, wmf = true;
+    else
+        return nullptr;
+    ChargeDocumentMemory(m_c, static_cast<int64_t>(sizeof(TDocPicture)) + 256);
+    auto picture = std::make_unique<TDocPicture>(m_doc);
+    auto image = std::make_unique<TDocObjectImage>(*picture);
+    image->Kind = kind;
+    image->WindowsMetafile = wmf;
+    image->StoreData(bytes.data(), bytes.size());
+    picture->Picture = std::move(image);
+    picture->Picture->SetReleased(false);
+    if (picture->Picture->Released())
+        return nullptr; // the picture readers refused the data
+    int32_t w = 0, h = 0;
+    if (const TBitmap* bitmap = picture->Picture->LoadedBitmap()) {
+        w = bitmap->Width();
+        h = bitmap->Height();
+    } else if (const TMetafile* metafile = picture->Picture->Metafile()) {
+        w = metafile->Bounds().Width();
+        h = metafile->Bounds().Height();
+    }
+    picture->Width = std::max(1, m_doc.PixelsToTwips(w));
+    picture->Height = std::max(1, m_doc.PixelsToTwips(h));
+    if (PictureMemory().OverLimit())
+        picture->Picture->SetReleased(true);
+    TDocObject* result = picture.get();
+    m_doc.Objects.Add(std::move(picture));
+    return result;
+}
+
+void TDocxReader::ReadDrawing(const TXML& drawing) {
+    const TXML* frame = nullptr;
+    for (size_t i = 0; i < drawing.Count() && !frame; ++i)
+        if (drawing.Child(i).Name() == "wp:inline" || drawing.Child(i).Name() == "wp:anchor")
+            frame = &drawing.Child(i);
+    if (!frame)
+        return;
+    const TXML& extent = frame->FindChild("wp:extent");
+    std::u16string value;
+    int64_t cx = 0, cy = 0;
+    if (extent.FindAttribute("cx", value))
+        ParseNumber(Narrow(value), cx);
+    value.clear();
+    if (extent.FindAttribute("cy", value))
+        ParseNumber(Narrow(value), cy);
+    const TXML& blip = frame->FindChild("a:graphic").FindChild("a:graphicData").FindChild("pic:pic")
+                           .FindChild("pic:blipFill").FindChild("a:blip");
+    TDocObject* picture = ReadBlipPicture(blip);
+    if (!picture)
+        return;
+    if (cx != 0)
+        picture->HorizontalScale = ScaleFor(cx, picture->Width);
+    if (cy != 0)
+        picture->VerticalScale = ScaleFor(cy, picture->Height);
+    if (&frame->FindChild("qwp:zoomToFitPage") != &EmptyXMLElement())
+        picture->Flag |= 4;
+    AppendPicture(picture);
+}
+
+// A VML length: "72pt", "1in"; anything but inches is points.
+bool VmlLengthToEmu(std::string_view text, int64_t& emu) {
+    std::string number(text);
+    const bool inches = number.size() >= 2 && number.substr(number.size() - 2) == "in";
+    while (!number.empty() && (std::isalpha(static_cast<unsigned char>(number.back())) || number.back() == ' '))
+        number.pop_back();
+    char* end = nullptr;
+    const double value = std::strtod(number.c_str(), &end);
+    if (number.empty() || !end || *end != 0 || !(value > -1e9 && value < 1e9))
+        return false;
+    emu = static_cast<int64_t>(value * (inches ? 914400.0 : 12700.0));
+    return true;
+}
+
+TDocObject* TDocxReader::ReadVmlPicture(const TXML& e) {
+    const TXML* shape = &e.FindChild("v:shape");
+    if (shape == &EmptyXMLElement())
+        shape = &e.FindChild("v:rect");
+    std::u16string style;
+    shape->FindAttribute("style", style);
+    int64_t width = 0, height = 0;
+    bool hasWidth = false, hasHeight = false;
+    const std::string text = Narrow(style);
+    size_t from = 0;
+    while (from <= text.size()) {
+        const size_t semicolon = std::min(text.find(';', from), text.size());
+        const std::string pair = text.substr(from, semicolon - from);
+        const size_t colon = pair.find(':');
+        if (colon != std::string::npos) {
+            std::string key = pair.substr(0, colon);
+            key.erase(0, key.find_first_not_of(' '));
+            const std::string value = pair.substr(colon + 1);
+            if (key == "width")
+                hasWidth = VmlLengthToEmu(value, width);
+            else if (key == "height")
+                hasHeight = VmlLengthToEmu(value, height);
+        }
+        from = semicolon + 1;
+    }
+    TDocObject* picture = ReadBlipPicture(shape->FindChild("v:imagedata"));
+    if (!picture)
+        return nullptr;
+    if (hasWidth) {
+        picture->HorizontalScale = ScaleFor(width, picture->Width);
+        if (hasHeight)
+            picture->VerticalScale = ScaleFor(height, picture->Height);
+    }
+    std::u16string aspect;
+    if (shape->FindChild("o:lock").FindAttribute("aspectratio", aspect) && aspect == u"t") {
+        picture->UniformScale = 1;
+        picture->CommonScale = picture->HorizontalScale;
+    }
+    return picture;
 }
 
 void TDocxReader::ReadBreak(const TXML& br) {

@@ -457,6 +457,82 @@ TEST_F(DocxReaderTest, TwoSectionPropertiesMakeConsecutiveSections) {
     EXPECT_EQ(MainText(doc), "one two");
 }
 
+// --- Pictures -----------------------------------------------------------------------
+
+// A grey PNG of 96 by 96 pixels: 1440 twips each way on the tests' 96 ppi.
+TBytes GreyPng() {
+    auto chunk = [](const std::string& type, const TBytes& data) {
+        TBytes c;
+        for (int i = 3; i >= 0; --i)
+            c += static_cast<char>(data.size() >> (8 * i) & 0xFF);
+        const TBytes body = type + data;
+        c += body;
+        const uint32_t crc = Crc(body);
+        for (int i = 3; i >= 0; --i)
+            c += static_cast<char>(crc >> (8 * i) & 0xFF);
+        return c;
+    };
+    TBytes header("\0\0\0\x60\0\0\0\x60\x08\x00\x00\x00\x00", 13);
+    TBytes rows;
+    for (int y = 0; y < 96; ++y)
+        rows += '\0' + TBytes(96, '\x80');
+    uLongf size = compressBound(static_cast<uLong>(rows.size()));
+    TBytes packed(size, '\0');
+    compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(rows.data()),
+             static_cast<uLong>(rows.size()));
+    packed.resize(size);
+    return TBytes("\x89PNG\r\n\x1A\n", 8) + chunk("IHDR", header) + chunk("IDAT", packed) + chunk("IEND", "");
+}
+
+TEST_F(DocxReaderTest, PicturesTakeTheirScalesFromTheirFrames) {
+    struct TCase {
+        const char* Name;
+        std::string Run;
+        int32_t Horizontal, Vertical;
+    } cases[] = {
+        {"DrawingML", "<w:drawing><wp:inline><wp:extent cx=\"914400\" cy=\"457200\"/><a:graphic><a:graphicData>"
+                      "<pic:pic><pic:blipFill><a:blip r:embed=\"img\"/></pic:blipFill></pic:pic>"
+                      "</a:graphicData></a:graphic></wp:inline></w:drawing>", 100, 50},
+        {"VML", "<w:pict><v:shape style=\"position:absolute; width:72pt;height:1in\"><v:imagedata r:id=\"img\"/>"
+                "</v:shape></w:pict>", 100, 100},
+        {"VML in inches", "<w:pict><v:shape style=\"width:0.5in\"><v:imagedata r:id=\"img\"/></v:shape></w:pict>",
+         50, 100},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDocxParts p;
+        p.Rels = "<Relationship Id=\"img\" Target=\"media/image1.png\"/>";
+        p.Extra["word/media/image1.png"] = GreyPng();
+        p.Body = Para("<w:r>" + c.Run + "</w:r>");
+        TDoc& doc = Open(p);
+        ASSERT_EQ(PlainOf(doc.Par(0)), "\x0A\x02");
+        const TDocObject* picture = nullptr;
+        for (const TStreamElement& e : Elements(doc.Par(0)))
+            if (e.IsItem && e.Kind == kItemPicture)
+                picture = doc.Objects.Get(e.Value);
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->Width, 1440);
+        EXPECT_EQ(picture->Height, 1440);
+        EXPECT_EQ(picture->HorizontalScale, c.Horizontal);
+        EXPECT_EQ(picture->VerticalScale, c.Vertical);
+    }
+}
+
+TEST_F(DocxReaderTest, LinkedPictureBecomesAFieldAndIsNotFetched) {
+    std::ofstream(Folder + "linked.png", std::ios::binary) << GreyPng();
+    TDocxParts p;
+    p.Rels = "<Relationship Id=\"img\" TargetMode=\"External\" Target=\"file:///" + Folder + "linked%20pic.png\"/>";
+    p.Body = Para("<w:r><w:drawing><wp:inline><a:graphic><a:graphicData><pic:pic><pic:blipFill>"
+                  "<a:blip r:link=\"img\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline>"
+                  "</w:drawing></w:r>");
+    TDoc& doc = Open(p);
+    const TField* field = doc.Fields.Get(1);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->Type, kFieldTypeIncludePicture);
+    EXPECT_EQ(field->Instruction, "INCLUDEPICTURE \"file:///" + Folder + "linked pic.png\"");
+    EXPECT_EQ(doc.Objects.Get(1), nullptr);
+}
+
 // --- Hostile packages ----------------------------------------------------------------
 
 TEST_F(DocxReaderTest, HostilePackagesOpenOrFailCleanly) {
