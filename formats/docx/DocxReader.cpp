@@ -13,6 +13,7 @@
 #include "files/FileServices.h"
 #include "files/OpenDriver.h"
 #include "files/ReaderServices.h"
+#include "files/RtfReader.h"
 #include "foundation/base/DateTime.h"
 #include "foundation/base/Errors.h"
 #include "foundation/drawing/FontManager.h"
@@ -46,8 +47,8 @@ constexpr uint8_t kTabClear = 5;
 constexpr int32_t kToggleOn = 129;
 // Open complex fields that still make fields; deeper ones are only counted.
 constexpr size_t kMaxFieldNesting = 64;
-// The largest lengths a format record takes from a file, as for RTF.
-constexpr int32_t kMaxLength = 31680;
+// Numbers that reach format records take the RTF reader's ranges.
+constexpr int32_t kMaxLength = kMaxRtfLength;
 
 std::string Narrow(std::u16string_view text) {
     std::string out;
@@ -81,7 +82,7 @@ int32_t NumberOr(std::string_view text, int32_t fallback) {
     return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN + 1, INT32_MAX));
 }
 
-int32_t Length(int32_t n) { return std::clamp(n, -kMaxLength, kMaxLength); }
+int32_t Length(int32_t n) { return RtfLength(n); }
 
 // "a/b/../c" against the folder: the archive name, or empty when the name
 // leaves the package, is a URL or names no entry.
@@ -442,7 +443,7 @@ void TDocxReader::ReadSettings() {
         case kDxEndnotePr: ReadNoteProps(e, m_endnoteSettings); break;
         case kDxEvenAndOddHeaders: first.PageParams.DifferentOddEven = OnOff(e); break;
         case kDxFootnotePr: ReadNoteProps(e, m_footnoteSettings); break;
-        case kDxHyphenationZone: m_doc.HyphenationZone = std::clamp(NumberOr(WVal(e), 360), 0, kMaxLength); break;
+        case kDxHyphenationZone: m_doc.HyphenationZone = RtfPositiveLength(NumberOr(WVal(e), 360)); break;
         case kDxMirrorMargins: first.PageParams.MirrorMargins = OnOff(e); break;
         case kDxZoom: {
             const TDocxValue v = DocxValueIndex(WVal(e));
@@ -520,7 +521,7 @@ void TDocxReader::ReadTabs(TParFormat& f, const TXML& tabs) {
         const TDocxValue l = DocxValueIndex(leader);
         const uint8_t lead = (l == kDvDot || l == kDvMiddleDot) ? kLeaderDots : l == kDvHyphen ? kLeaderHyphens
                            : (l == kDvUnderscore || l == kDvHeavy) ? kLeaderUnderline : kLeaderNone;
-        table.Add(PackTabStop(std::clamp(NumberOr(pos, 0), 0, kMaxLength), type, lead));
+        table.Add(PackTabStop(RtfPositiveLength(NumberOr(pos, 0)), type, lead));
     }
     if (table.Count() > 0 && TabManager()) {
         table.Sort();
@@ -573,13 +574,13 @@ void TDocxReader::ReadParProps(TParFormat& f, const TXML& pPr) {
             if (automatic)
                 f[kParSpaceBefore] = kAutoParSpace;
             else if (e.FindWAttribute("before", a))
-                f[kParSpaceBefore] = std::clamp(NumberOr(a, 0), 0, kMaxLength);
+                f[kParSpaceBefore] = RtfPositiveLength(NumberOr(a, 0));
             automatic = false;
             OnOffAttr(e, "afterAutospacing", automatic);
             if (automatic)
                 f[kParSpaceAfter] = kAutoParSpace;
             else if (e.FindWAttribute("after", a))
-                f[kParSpaceAfter] = std::clamp(NumberOr(a, 0), 0, kMaxLength);
+                f[kParSpaceAfter] = RtfPositiveLength(NumberOr(a, 0));
             if (e.FindWAttribute("line", a)) {
                 int32_t line = Length(NumberOr(a, 0));
                 if (line == 0)
@@ -617,7 +618,7 @@ void TDocxReader::ReadRunProps(TCharFormat& f, const TXML& rPr) {
         case kDxHighlight: f[kCharHighlight] = static_cast<int32_t>(HighlightToRgb(WVal(e))); break;
         case kDxI: f[kCharItalic] = OnOffValue(e); break;
         case kDxImprint: f[kCharEngrave] = OnOffValue(e); break;
-        case kDxKerning: f[kCharKerning] = std::clamp(NumberOr(WVal(e), 0), 0, 2000); break;
+        case kDxKerning: f[kCharKerning] = std::clamp(NumberOr(WVal(e), 0), 0, kMaxRtfKerning); break;
         case kDxLang: {
             const int32_t id = LanguageTagToLcid(WVal(e));
             if (id > 1024)
@@ -629,7 +630,7 @@ void TDocxReader::ReadRunProps(TCharFormat& f, const TXML& rPr) {
                 f[kCharLanguage] = kLangNoProof;
             break;
         case kDxOutline: f[kCharOutline] = OnOffValue(e); break;
-        case kDxPosition: f[kCharVerticalOffset] = std::clamp(NumberOr(WVal(e), 0) / 2, -1584, 1584); break;
+        case kDxPosition: f[kCharVerticalOffset] = std::clamp(NumberOr(WVal(e), 0) / 2, -kMaxRtfVerticalOffset, kMaxRtfVerticalOffset); break;
         case kDxRFonts: {
             if (!FontManagerExists())
                 break;
@@ -1674,7 +1675,7 @@ void TDocxReader::ReadSectionProps(const TXML& sectPr) {
             OnOffAttr(e, "sep", line);
             f.LineBetween = line;
             if (e.FindWAttribute("space", a))
-                f.Spacing = std::clamp(NumberOr(a, 720), 0, kMaxLength);
+                f.Spacing = RtfPositiveLength(NumberOr(a, 720));
             if (!equal) {
                 int32_t count = 0;
                 for (size_t k = 0; k < e.Count() && count < kMaxColumns; ++k) {
@@ -1683,8 +1684,8 @@ void TDocxReader::ReadSectionProps(const TXML& sectPr) {
                     if (DocxElementIndex(col.Name()) != kDxCol || !col.FindWAttribute("w", w) || NumberOr(w, 0) == 0)
                         continue;
                     col.FindWAttribute("space", space);
-                    f.Columns[static_cast<size_t>(count)].Width = std::clamp(NumberOr(w, 0), 0, kMaxLength);
-                    f.Columns[static_cast<size_t>(count)].SpaceAfter = std::clamp(NumberOr(space, 720), 0, kMaxLength);
+                    f.Columns[static_cast<size_t>(count)].Width = RtfPositiveLength(NumberOr(w, 0));
+                    f.Columns[static_cast<size_t>(count)].SpaceAfter = RtfPositiveLength(NumberOr(space, 720));
                     ++count;
                 }
                 f.ColumnCount = std::max(1, count);
@@ -1714,12 +1715,12 @@ void TDocxReader::ReadSectionProps(const TXML& sectPr) {
             attr("right", 1800, page.RightMargin);
             attr("header", 720, page.HeaderDistance);
             attr("footer", 720, page.FooterDistance);
-            page.TopMargin = std::clamp(std::abs(Length(page.TopMargin)), 0, kMaxLength);
-            page.BottomMargin = std::clamp(std::abs(Length(page.BottomMargin)), 0, kMaxLength);
-            page.LeftMargin = std::clamp(Length(page.LeftMargin), 0, kMaxLength);
-            page.RightMargin = std::clamp(Length(page.RightMargin), 0, kMaxLength);
-            page.HeaderDistance = std::clamp(Length(page.HeaderDistance), 0, kMaxLength);
-            page.FooterDistance = std::clamp(Length(page.FooterDistance), 0, kMaxLength);
+            page.TopMargin = RtfPositiveLength(std::abs(Length(page.TopMargin)));
+            page.BottomMargin = RtfPositiveLength(std::abs(Length(page.BottomMargin)));
+            page.LeftMargin = RtfPositiveLength(Length(page.LeftMargin));
+            page.RightMargin = RtfPositiveLength(Length(page.RightMargin));
+            page.HeaderDistance = RtfPositiveLength(Length(page.HeaderDistance));
+            page.FooterDistance = RtfPositiveLength(Length(page.FooterDistance));
             break;
         case kDxPgNumType: {
             if (e.FindWAttribute("start", a))
@@ -1733,9 +1734,9 @@ void TDocxReader::ReadSectionProps(const TXML& sectPr) {
         }
         case kDxPgSz:
             if (e.FindWAttribute("w", a))
-                page.PageWidth = std::clamp(NumberOr(a, 12240), 720, kMaxLength);
+                page.PageWidth = RtfPositiveLength(NumberOr(a, 12240));
             if (e.FindWAttribute("h", a))
-                page.PageHeight = std::clamp(NumberOr(a, 15840), 720, kMaxLength);
+                page.PageHeight = RtfPositiveLength(NumberOr(a, 15840));
             if (e.FindWAttribute("orient", a))
                 page.Orientation = a == "landscape";
             break;
