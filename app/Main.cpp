@@ -4,6 +4,7 @@
 #include "document/SharedServices.h"
 #include "editing/EditingStartup.h"
 #include "files/FilesStartup.h"
+#include "formats/FormatsStartup.h"
 #include "foundation/base/Errors.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/sound/Sounds.h"
@@ -37,6 +38,7 @@ void StartUp() {
     StartDocumentEngine();
     InstallEditing();
     InstallFileFormats();
+    InstallFormats();
     InstallLanguage();
     InstallCommands();
     LoadOptions();

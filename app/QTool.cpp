@@ -18,6 +18,7 @@
 #include "files/Encryption.h"
 #include "files/FileServices.h"
 #include "files/FilesStartup.h"
+#include "formats/FormatsStartup.h"
 #include "files/OpenDriver.h"
 #include "files/PasswordDialogs.h"
 #include "files/SaveDriver.h"
@@ -238,6 +239,7 @@ public:
         StartDocumentEngine();
         InstallEditing();
         InstallFileFormats();
+        InstallFormats();
         InstallLanguage();
         InstallCommands();
         InstallToolPassword();

@@ -17,7 +17,7 @@
 
 namespace {
 
-int32_t Length(int32_t n) { return std::clamp(n, -kMaxRtfLength, kMaxRtfLength); }
+int32_t Length(int32_t n) { return RtfLength(n); }
 int32_t PositiveLength(int32_t n) { return RtfPositiveLength(n); }
 
 
@@ -207,9 +207,9 @@ bool HandleCharacterWord(int32_t word, int32_t n, int32_t n1, const TRtfToken& t
         return true;
     case kRtfExpnd: SetChar(cf, kCharSpacing, Length(static_cast<int32_t>(std::clamp<int64_t>(int64_t{n} * 5, INT32_MIN, INT32_MAX))), TFilter::Yes, s); return true;
     case kRtfExpndtw: SetChar(cf, kCharSpacing, Length(n), TFilter::Yes, s); return true;
-    case kRtfUp: SetChar(cf, kCharVerticalOffset, std::clamp(n / 2, -1584, 1584), TFilter::Yes, s); return true;
-    case kRtfDn: SetChar(cf, kCharVerticalOffset, -std::clamp(n / 2, -1584, 1584), TFilter::Yes, s); return true;
-    case kRtfKerning: SetChar(cf, kCharKerning, std::clamp(n, 0, 2000), TFilter::Yes, s); return true;
+    case kRtfUp: SetChar(cf, kCharVerticalOffset, std::clamp(n / 2, -kMaxRtfVerticalOffset, kMaxRtfVerticalOffset), TFilter::Yes, s); return true;
+    case kRtfDn: SetChar(cf, kCharVerticalOffset, -std::clamp(n / 2, -kMaxRtfVerticalOffset, kMaxRtfVerticalOffset), TFilter::Yes, s); return true;
+    case kRtfKerning: SetChar(cf, kCharKerning, std::clamp(n, 0, kMaxRtfKerning), TFilter::Yes, s); return true;
     case kRtfLang: SetChar(cf, kCharLanguage, NormalizeLanguage(n), TFilter::No, s); return true;
     case kRtfDeflang:
         s.Doc.DefaultCharFormat[kCharLanguage] = NormalizeLanguage(n);

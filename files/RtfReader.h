@@ -96,6 +96,10 @@ constexpr int32_t kMaxRtfGroupDepth = 200;
 // overflows.
 constexpr int32_t kMaxRtfLength = 31680;
 inline int32_t RtfPositiveLength(int32_t n) { return n < 0 ? 0 : n > kMaxRtfLength ? kMaxRtfLength : n; }
+inline int32_t RtfLength(int32_t n) { return n < -kMaxRtfLength ? -kMaxRtfLength : n > kMaxRtfLength ? kMaxRtfLength : n; }
+// A raised or lowered text in points, and the kerning threshold in half-points.
+constexpr int32_t kMaxRtfVerticalOffset = 1584;
+constexpr int32_t kMaxRtfKerning = 2000;
 
 struct TRtfSavedState {
     TCharFormat CharFormat;

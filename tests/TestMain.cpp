@@ -10,8 +10,11 @@
 #if QUL_TEST_TOP_LIBRARY >= 3
 #include "files/FilesStartup.h"
 #endif
-// Library levels: 0 platform, 1 core, 2 editing, 3 files, 4 formats (no
-// start-up of its own), 5 language, 6 commands.
+// Library levels: 0 platform, 1 core, 2 editing, 3 files, 4 formats, 5
+// language, 6 commands.
+#if QUL_TEST_TOP_LIBRARY >= 4
+#include "formats/FormatsStartup.h"
+#endif
 #if QUL_TEST_TOP_LIBRARY >= 5
 #include "language/LanguageStartup.h"
 #endif
@@ -53,6 +56,9 @@ class TProgramConfiguration : public testing::EmptyTestEventListener {
 #endif
 #if QUL_TEST_TOP_LIBRARY >= 3
         InstallFileFormats();
+#endif
+#if QUL_TEST_TOP_LIBRARY >= 4
+        InstallFormats();
 #endif
 #if QUL_TEST_TOP_LIBRARY >= 5
         InstallLanguage();

@@ -2,6 +2,7 @@
 #include "document/Document.h"
 #include "editing/EditingStartup.h"
 #include "files/FilesStartup.h"
+#include "formats/FormatsStartup.h"
 #include "foundation/base/Seams.h"
 #include "language/LanguageStartup.h"
 #include "support/DeclaredSeams.h"
@@ -106,7 +107,6 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
     {"TFileServices.InsertingContent", "shell"},
     {"TFileServices.IsInClipLibraryFolder", "shell"},
     {"TFileServices.OpenReadOnlyRequested", "shell"},
-    {"TFileServices.ReadDocx", "formats"},
     {"TFileServices.ReadOdt", "formats"},
     {"TFileServices.ReadWordDoc", "formats"},
     {"TFileServices.ShortenPathForDisplay", "shell"},
@@ -204,6 +204,7 @@ TEST_F(ProgramConfigurationTest, EverySeamIsInstalledOrFilledByALaterLibrary) {
     StartDocumentEngine();
     InstallEditing();
     InstallFileFormats();
+    InstallFormats();
     InstallLanguage();
     InstallCommands();
     const std::set<std::string> declared = DeclaredSeams(kLibraries);

@@ -1,7 +1,7 @@
 // Real RTF files open through the open driver, and their body text matches
 // what LibreOffice extracts from them.
 
-#include "CorpusText.h"
+#include "support/CorpusText.h"
 #include "FilesTestSupport.h"
 
 #include "document/Fields.h"

@@ -2,7 +2,7 @@
 // fixture and corpus file is opened, written as a saved file and as a copy,
 // and all results go through one headless LibreOffice run.
 
-#include "CorpusText.h"
+#include "support/CorpusText.h"
 #include "FilesTestSupport.h"
 
 #include "files/RtfReader.h"

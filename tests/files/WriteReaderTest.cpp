@@ -1,7 +1,7 @@
 // The Windows Write reader on files built here from the byte layout, on
 // damaged variants of them, and on the real files of the shared corpus.
 
-#include "CorpusText.h"
+#include "support/CorpusText.h"
 #include "FilesTestSupport.h"
 
 #include "document/DocObjects.h"

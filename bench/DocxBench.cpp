@@ -1,0 +1,79 @@
+// Opening the 2,000-page document as DOCX, as the program opens a file:
+// format detection, the reader, the post-load steps and the headless layout
+// state. LibreOffice converts the RTF document to DOCX once; the package is
+// kept in the working folder. Without soffice the benchmark is skipped.
+#include "BigRtf.h"
+#include "document/Document.h"
+#include "document/SharedServices.h"
+#include "editing/EditingStartup.h"
+#include "files/DocumentFiles.h"
+#include "files/FilesStartup.h"
+#include "files/OpenDriver.h"
+#include "formats/FormatsStartup.h"
+#include "foundation/text/CharTables.h"
+#include "foundation/text/LanguageTags.h"
+#include "platform/Application.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace {
+
+// Empty when there is no package and LibreOffice cannot make one.
+std::string BigDocxPath() {
+    const std::string path = "big_2000_pages.docx";
+    if (std::ifstream(path))
+        return path;
+    const std::string rtf = BigRtfPath();
+    if (rtf.empty() || std::system("command -v soffice >/dev/null 2>&1") != 0)
+        return {};
+    const std::string command = "soffice --headless -env:UserInstallation=file://$PWD/lo-profile --convert-to docx "
+                                "--outdir . " + rtf + " >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0 || !std::ifstream(path))
+        return {};
+    return path;
+}
+
+void BM_OpenBigDocxFile(benchmark::State& state) {
+    const std::string path = BigDocxPath();
+    if (path.empty()) {
+        state.SkipWithError("no big DOCX file (soffice makes it)");
+        return;
+    }
+    for (auto _ : state) {
+        TDoc doc(THeadless::Yes);
+        TDocOpeningOptions open;
+        open.Source = kSourceFile;
+        open.Format = kFormatDetect;
+        open.FileName = path;
+        if (!OpenDocument(doc, open) || doc.DocFormat != kFormatDocx) {
+            state.SkipWithError("the big document did not open as DOCX");
+            return;
+        }
+        benchmark::DoNotOptimize(doc.ParCount());
+        ForgetDocumentFile(doc);
+    }
+}
+BENCHMARK(BM_OpenBigDocxFile)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    platform::StartApplication(argc, argv, platform::TDisplay::Offscreen);
+    BuildCharTables(UserDefaultLangId());
+    StartSharedServices();
+    // The start-up of every library this program links, as the program's.
+    StartDocumentEngine();
+    InstallEditing();
+    InstallFileFormats();
+    InstallFormats();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    FreeDocumentEngine();
+    FreeSharedServices();
+    platform::StopApplication();
+    return 0;
+}

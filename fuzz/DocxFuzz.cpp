@@ -1,0 +1,130 @@
+// A DOCX package is untrusted: any bytes end in a loaded document or a failed
+// open, never in a crash, a hang or unbounded memory. An input that is not a
+// ZIP archive is taken as the parts of one, split at "\n----\n", and packed
+// here, so that the fuzzer works on the XML rather than on the archive.
+#include "document/Document.h"
+#include "document/TabManager.h"
+#include "editing/EditingStartup.h"
+#include "files/FilesStartup.h"
+#include "files/FormatCodes.h"
+#include "files/OpenDriver.h"
+#include "formats/FormatsStartup.h"
+#include "foundation/text/CharTables.h"
+#include "foundation/text/LanguageTags.h"
+#include "foundation/ui/MessageBoxes.h"
+
+#include <zlib.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr const char* kPartNames[] = {
+    "word/document.xml", "word/styles.xml", "word/numbering.xml", "word/settings.xml",
+    "word/footnotes.xml", "word/_rels/document.xml.rels", "word/header1.xml", "docProps/core.xml",
+};
+
+constexpr const char* kContentTypes =
+    "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+    "<Override PartName=\"/word/document.xml\" ContentType=\"application/vnd.openxmlformats-officedocument."
+    "wordprocessingml.document.main+xml\"/>"
+    "<Override PartName=\"/word/styles.xml\" ContentType=\"application/vnd.openxmlformats-officedocument."
+    "wordprocessingml.styles+xml\"/>"
+    "<Override PartName=\"/word/numbering.xml\" ContentType=\"application/vnd.openxmlformats-officedocument."
+    "wordprocessingml.numbering+xml\"/>"
+    "<Override PartName=\"/word/settings.xml\" ContentType=\"application/vnd.openxmlformats-officedocument."
+    "wordprocessingml.settings+xml\"/>"
+    "<Override PartName=\"/word/footnotes.xml\" ContentType=\"application/vnd.openxmlformats-officedocument."
+    "wordprocessingml.footnotes+xml\"/>"
+    "<Override PartName=\"/docProps/core.xml\" ContentType=\"application/vnd.openxmlformats-package."
+    "core-properties+xml\"/></Types>";
+
+void Put16(std::string& out, uint32_t v) {
+    out += static_cast<char>(v & 0xFF);
+    out += static_cast<char>(v >> 8 & 0xFF);
+}
+void Put32(std::string& out, uint32_t v) {
+    Put16(out, v & 0xFFFF);
+    Put16(out, v >> 16);
+}
+
+// The entries stored, without compression.
+std::string PackStored(const std::vector<std::pair<std::string, std::string_view>>& entries) {
+    std::string out, directory;
+    for (const auto& [name, data] : entries) {
+        const uint32_t crc = static_cast<uint32_t>(
+            crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+        const uint32_t offset = static_cast<uint32_t>(out.size());
+        Put32(out, 0x04034B50);
+        Put16(out, 20), Put16(out, 0), Put16(out, 0), Put16(out, 0), Put16(out, 0);
+        Put32(out, crc), Put32(out, static_cast<uint32_t>(data.size())), Put32(out, static_cast<uint32_t>(data.size()));
+        Put16(out, static_cast<uint32_t>(name.size())), Put16(out, 0);
+        out += name;
+        out += data;
+        Put32(directory, 0x02014B50);
+        Put16(directory, 20), Put16(directory, 20), Put16(directory, 0), Put16(directory, 0);
+        Put16(directory, 0), Put16(directory, 0);
+        Put32(directory, crc), Put32(directory, static_cast<uint32_t>(data.size()));
+        Put32(directory, static_cast<uint32_t>(data.size()));
+        Put16(directory, static_cast<uint32_t>(name.size()));
+        Put16(directory, 0), Put16(directory, 0), Put16(directory, 0), Put16(directory, 0);
+        Put32(directory, 0), Put32(directory, offset);
+        directory += name;
+    }
+    const uint32_t at = static_cast<uint32_t>(out.size());
+    out += directory;
+    Put32(out, 0x06054B50);
+    Put16(out, 0), Put16(out, 0);
+    Put16(out, static_cast<uint32_t>(entries.size())), Put16(out, static_cast<uint32_t>(entries.size()));
+    Put32(out, static_cast<uint32_t>(directory.size())), Put32(out, at);
+    Put16(out, 0);
+    return out;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    BuildCharTables(UserDefaultLangId());
+    CreateTabManager();
+    // The start-up of every library linked, as the program's.
+    StartDocumentEngine();
+    InstallEditing();
+    InstallFileFormats();
+    InstallFormats();
+    SetMessageDialog([](const TShownMessage&) { return TMessageAnswer(kResultCancel); });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > static_cast<size_t>(std::numeric_limits<int32_t>::max() / 2))
+        return 0;
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    std::string package;
+    if (input.substr(0, 2) == "PK") {
+        package.assign(input);
+    } else {
+        std::vector<std::pair<std::string, std::string_view>> entries = {{"[Content_Types].xml", kContentTypes}};
+        size_t from = 0;
+        for (const char* name : kPartNames) {
+            if (from > input.size())
+                break;
+            const size_t end = std::min(input.find("\n----\n", from), input.size());
+            entries.emplace_back(name, input.substr(from, end - from));
+            from = end + 6;
+        }
+        package = PackStored(entries);
+    }
+    TDoc doc(THeadless::Yes);
+    TDocOpeningOptions options;
+    options.Source = kSourceMemory;
+    options.Format = kFormatDocx;
+    options.Buffer = reinterpret_cast<const uint8_t*>(package.data());
+    options.Length = static_cast<int32_t>(package.size());
+    OpenDocument(doc, options);
+    return 0;
+}
