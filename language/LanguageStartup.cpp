@@ -34,5 +34,5 @@ void InstallLanguage() {
     };
     SetHyphenationPatternsSaver([](TSettingsStorage& store) { GetHyphManager().Save(store); });
     RecordSeams({"TParServices.ActiveSpellChecker", "TParServices.SpellCheckerCount", "SetSpellCheckerLanguagesSource",
-                 "THyphenationData.HasData", "THyphenationData.Hyphenate", "SetHyphenationPatternsSaver"});
+                 "SetHyphenationPatternsSaver"});
 }
