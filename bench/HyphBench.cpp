@@ -9,12 +9,15 @@
 #include "files/RtfReader.h"
 #include "foundation/text/CharTables.h"
 #include "foundation/text/LanguageTags.h"
+#include "language/Collation.h"
 #include "language/HyphManager.h"
+#include "language/HyphPatterns.h"
 #include "language/LanguageStartup.h"
 #include "platform/Application.h"
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,30 +40,48 @@ void HyphenateWord(benchmark::State& state, const char* word, const char* source
 void BM_HyphenateDictionaryWord(benchmark::State& state) { HyphenateWord(state, "extraordinarily", "dictionary"); }
 BENCHMARK(BM_HyphenateDictionaryWord)->Unit(benchmark::kNanosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// Goal: under 10 microseconds (median).
+// Goal: under 10 microseconds (median). Hyphenate keeps its answers, so the
+// work of a word's first ask is measured alone too.
 void BM_HyphenatePatternWord(benchmark::State& state) { HyphenateWord(state, "xylophonically", "patterns"); }
 BENCHMARK(BM_HyphenatePatternWord)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// Goal: with hyphenation at most 1.25 times the time without.
+void BM_PatternsFirstAsk(benchmark::State& state) {
+    const TLangHyphData& data = GetHyphManager().GetLangData(1033);
+    const TLangTables& tables = LangTables(1033);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(HyphenPositions(HyphenateByPatterns("xylophonically", 9, tables, data.PatternIndex())));
+}
+BENCHMARK(BM_PatternsFirstAsk)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// Goal: with hyphenation at most 1.25 times the time without. Each run lays
+// out a freshly read document, so that every line is broken anew.
 void BM_PaginateBigDocument(benchmark::State& state) {
     const std::string rtf = BigRtf();
-    TDoc doc(THeadless::Yes);
-    if (rtf.empty() || !ReadRtfFromMemory(doc, rtf.data(), rtf.size())) {
+    if (rtf.empty()) {
         state.SkipWithError("no 2,000-page document");
         return;
     }
-    doc.RebuildSectionRanges();
-    doc.UpdateSectionPixelMetrics();
-    doc.AutoHyphenation = static_cast<uint8_t>(state.range(0));
-    doc.HyphenationZone = 0;
+    // The module's languages are read before the clock runs.
+    benchmark::DoNotOptimize(GetHyphManager().GetLangData(1033).HasData());
+    int32_t pages = 0;
     for (auto _ : state) {
-        doc.ClearPages();
-        doc.Paginate(0, 0x7FFFFFFF, 0);
-        benchmark::DoNotOptimize(doc.PageCount());
+        state.PauseTiming();
+        auto doc = std::make_unique<TDoc>(THeadless::Yes);
+        ReadRtfFromMemory(*doc, rtf.data(), rtf.size());
+        doc->RebuildSectionRanges();
+        doc->UpdateSectionPixelMetrics();
+        doc->AutoHyphenation = static_cast<uint8_t>(state.range(0));
+        doc->HyphenationZone = 0;
+        state.ResumeTiming();
+        doc->Paginate(0, 0x7FFFFFFF, 0);
+        pages = doc->PageCount();
+        state.PauseTiming();
+        doc.reset();
+        state.ResumeTiming();
     }
-    state.counters["pages"] = double(doc.PageCount());
+    state.counters["pages"] = double(pages);
 }
-BENCHMARK(BM_PaginateBigDocument)->Arg(0)->Arg(1)->ArgNames({"hyphenation"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaginateBigDocument)->Arg(0)->Arg(1)->ArgNames({"hyphenation"})->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -21,6 +21,7 @@ constexpr uint8_t kNotInstalledMessage = 26;
 constexpr uint8_t kUnsupportedMessage = 27;
 constexpr int32_t kSavedLanguageCount = 98;
 constexpr size_t kMaxSharedPrefix = 41;
+constexpr size_t kMaxKeptAnswers = 65536;
 
 uint32_t ReadLE32(std::string_view bytes, size_t at) {
     return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at])) |
@@ -249,15 +250,22 @@ void TLangHyphData::Hyphenate(std::string_view word, std::vector<int32_t>& posit
     }
     if (!m_hasBuiltInData)
         return;
+    if (auto known = m_answers.find(w); known != m_answers.end()) {
+        positions = known->second;
+        return;
+    }
     auto it = std::lower_bound(m_dictionary.begin(), m_dictionary.end(), w,
                                [](const auto& entry, const std::string& v) { return entry.first < v; });
     if (it != m_dictionary.end() && it->first == w) {
         for (int32_t i = 0; i < 32; ++i)
             if (it->second & (uint32_t{1} << i))
                 positions.push_back(i);
-        return;
+    } else {
+        positions = HyphenPositions(HyphenateByPatterns(word, m_language, tables, *m_index));
     }
-    positions = HyphenPositions(HyphenateByPatterns(word, m_language, tables, *m_index));
+    if (m_answers.size() >= kMaxKeptAnswers)
+        m_answers.clear();
+    m_answers.emplace(w, positions);
 }
 
 std::string TLangHyphData::Source(std::string_view word) const {

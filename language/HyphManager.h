@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class TSettingsStorage;
@@ -80,6 +81,10 @@ private:
     std::vector<std::string> m_patterns;
     std::vector<std::pair<std::string, uint32_t>> m_dictionary;
     std::unique_ptr<THyphPatternIndex> m_index;
+    // Layout asks for the same words again at every re-layout: the module's
+    // answers are kept. The user's words are looked up before it, so editing
+    // them never leaves a stale answer.
+    mutable std::unordered_map<std::string, std::vector<int32_t>> m_answers;
 };
 
 // The owner of every language's hyphenation data, reading the module file.
