@@ -15,6 +15,7 @@
 #include "foundation/system/Instances.h"
 #include "foundation/system/Uninstall.h"
 #include "foundation/ui/MessageBoxes.h"
+#include "language/HyphManager.h"
 #include "language/LanguageStartup.h"
 #include "language/SpellcheckManager.h"
 #include "platform/Application.h"
@@ -64,6 +65,7 @@ void ShutDown() {
         ShowError("The settings could not be saved: " + error);
     FreeCommands();
     FreeSpellcheckModule();
+    FreeHyphManager();
     FreeDocumentEngine();
     FreeSharedServices();
     // The exit sound is heard to its end.

@@ -36,6 +36,8 @@
 #include "foundation/text/TextUtils.h"
 #include "foundation/ui/KeyRouting.h"
 #include "foundation/ui/MessageBoxes.h"
+#include "language/HyphManager.h"
+#include "language/HyphPatterns.h"
 #include "language/LanguageStartup.h"
 #include "language/SpellcheckManager.h"
 #include "platform/Application.h"
@@ -94,6 +96,8 @@ int Usage() {
                  "                    and save dialogs start in FOLDER and print the chosen file\n"
                  "  spell LANG WORD... check each word with the spell checker of LANG (a tag such as\n"
                  "                    de-DE, or a language id) and print its suggestions\n"
+                 "  hyphenate LANG WORD...  print each word with its hyphenation points in the\n"
+                 "                    data of LANG, and where they came from\n"
                  "option of dump, layout, paginate, render and convert:\n"
                  "  --password-stdin  read the password of an encrypted document (*.cod) as one line\n"
                  "                    from standard input; convert to a .cod OUT saves under it\n"
@@ -248,6 +252,7 @@ public:
         FreeCommands();
         ResetEncryptedOpenServices();
         FreeSpellcheckModule();
+        FreeHyphManager();
         FreeDocumentEngine();
         FreeSharedServices();
         platform::StopApplication();
@@ -1112,6 +1117,46 @@ int RunSpell(int count, char** args, int& appArgc, char** appArgv) {
     }
     return 0;
 }
+
+// One line per word: "WORD: hy-phen-ation (points 2 6, from the dictionary)".
+int RunHyphenate(int count, char** args, int& appArgc, char** appArgv) {
+    if (count < 2)
+        return Usage();
+    TToolSession session(appArgc, appArgv, platform::TDisplay::Offscreen);
+    const int32_t language = LanguageTagToLcid(args[0]);
+    if (language == 0) {
+        std::fprintf(stderr, "qtool: unknown language %s\n", args[0]);
+        return 2;
+    }
+    THyphManager& manager = GetHyphManager();
+    if (!manager.ModuleReady())
+        std::fprintf(stderr, "qtool: no hyphenation module at %s\n", manager.FileName().c_str());
+    const TLangHyphData& data = manager.GetLangData(language);
+    const uint32_t codePage = LocaleAnsiCodePage(language);
+    for (int i = 1; i < count; ++i) {
+        std::string word;
+        WideToAnsi(Utf8ToWide(args[i]), codePage, word);
+        std::vector<int32_t> points;
+        data.Hyphenate(word, points);
+        std::string shown;
+        size_t next = 0;
+        for (size_t k = 0; k < word.size(); ++k) {
+            while (next < points.size() && points[next] == static_cast<int32_t>(k)) {
+                if (k > 0)
+                    shown += '-';
+                ++next;
+            }
+            shown += word[k];
+        }
+        std::string line = std::string(args[i]) + ": " + WideToUtf8(AnsiToWide(shown, codePage)) + " (points";
+        for (int32_t p : points)
+            line += " " + std::to_string(p);
+        const std::string source = data.Source(word);
+        line += source.empty() ? ", no data)" : ", from the " + source + ")";
+        std::printf("%s\n", line.c_str());
+    }
+    return 0;
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -1150,5 +1195,7 @@ int main(int argc, char** argv) {
         return RunDialog(argc - 2, argv + 2, argc, argv);
     if (verb == "spell")
         return RunSpell(argc - 2, argv + 2, argc, argv);
+    if (verb == "hyphenate")
+        return RunHyphenate(argc - 2, argv + 2, argc, argv);
     return Usage();
 }

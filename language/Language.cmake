@@ -45,3 +45,56 @@ foreach(spec "english;1033" "american;1033" "british;2057")
   list(APPEND QUL_LEXICONS ${QUL_LEXICON_DIR}/${name}.zlx)
 endforeach()
 add_custom_target(lexicons ALL DEPENDS ${QUL_LEXICONS})
+
+# The hyphenation module, made at build time by the host tool qul_makehyph
+# from Debian's pattern lists (hyphen-*) through libhyphen, with English words
+# from scowl and the other languages' words from their hunspell dictionaries.
+find_path(HYPHEN_INCLUDE_DIR hyphen.h)
+find_library(HYPHEN_LIBRARY NAMES hyphen)
+set(QUL_HYPH_MODULE ${CMAKE_BINARY_DIR}/app/Hyphenation.dat)
+target_compile_definitions(language PRIVATE QUL_BUILT_HYPH_MODULE="${QUL_HYPH_MODULE}")
+if(HYPHEN_INCLUDE_DIR AND HYPHEN_LIBRARY)
+  add_executable(qul_makehyph ${PROJECT_SOURCE_DIR}/resources/MakeHyph.cpp)
+  target_include_directories(qul_makehyph PRIVATE ${HYPHEN_INCLUDE_DIR})
+  target_link_libraries(qul_makehyph PRIVATE language ${HYPHEN_LIBRARY})
+  set(hyph_args)
+  set(hyph_inputs)
+  set(scowl_words)
+  foreach(variety english american)
+    foreach(size IN LISTS QUL_SCOWL_SIZES)
+      if(EXISTS ${QUL_SCOWL_DIR}/${variety}-words.${size})
+        list(APPEND scowl_words ${QUL_SCOWL_DIR}/${variety}-words.${size})
+      endif()
+    endforeach()
+  endforeach()
+  # Language number, pattern list, hunspell dictionary.
+  foreach(spec "9;en_US;" "7;de_DE;de_DE" "12;fr;fr" "10;es_ES;es_ES" "16;it_IT;it_IT")
+    list(GET spec 0 number)
+    list(GET spec 1 patterns)
+    list(GET spec 2 dictionary)
+    set(pattern_file /usr/share/hyphen/hyph_${patterns}.dic)
+    if(NOT EXISTS ${pattern_file})
+      message(WARNING "${pattern_file} is missing (tools/setup installs it): Hyphenation.dat lacks language ${number}")
+      continue()
+    endif()
+    list(APPEND hyph_args --lang ${number} ${pattern_file})
+    list(APPEND hyph_inputs ${pattern_file})
+    if(number EQUAL 9 AND scowl_words)
+      list(APPEND hyph_args --plain ${scowl_words})
+      list(APPEND hyph_inputs ${scowl_words})
+    elseif(dictionary AND EXISTS /usr/share/hunspell/${dictionary}.dic)
+      list(APPEND hyph_args --hunspell /usr/share/hunspell/${dictionary}.dic)
+      list(APPEND hyph_inputs /usr/share/hunspell/${dictionary}.dic)
+    endif()
+  endforeach()
+  add_custom_command(
+    OUTPUT ${QUL_HYPH_MODULE}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/app
+    COMMAND qul_makehyph ${QUL_HYPH_MODULE} ${hyph_args}
+    DEPENDS qul_makehyph ${hyph_inputs}
+    COMMENT "Making the hyphenation module Hyphenation.dat"
+    VERBATIM)
+  add_custom_target(hyphenation_module ALL DEPENDS ${QUL_HYPH_MODULE})
+else()
+  message(WARNING "libhyphen-dev is missing (tools/setup installs it): no Hyphenation.dat")
+endif()

@@ -1,8 +1,11 @@
 #include "language/LanguageStartup.h"
 
+#include "document/Hyphenation.h"
 #include "document/Paragraph.h"
 #include "foundation/base/Seams.h"
+#include "foundation/settings/OptionsHolder.h"
 #include "foundation/text/Languages.h"
+#include "language/HyphManager.h"
 #include "language/SpellcheckManager.h"
 
 void InstallLanguage() {
@@ -23,5 +26,13 @@ void InstallLanguage() {
         return languages;
     });
     ResetSpellcheckShellServices();
-    RecordSeams({"TParServices.ActiveSpellChecker", "TParServices.SpellCheckerCount", "SetSpellCheckerLanguagesSource"});
+    HyphenationData().HasData = [](int32_t language) { return GetHyphManager().GetLangData(language).HasData(); };
+    HyphenationData().Hyphenate = [](int32_t language, const std::string& word) {
+        std::vector<int32_t> positions;
+        GetHyphManager().GetLangData(language).Hyphenate(word, positions);
+        return positions;
+    };
+    SetHyphenationPatternsSaver([](TSettingsStorage& store) { GetHyphManager().Save(store); });
+    RecordSeams({"TParServices.ActiveSpellChecker", "TParServices.SpellCheckerCount", "SetSpellCheckerLanguagesSource",
+                 "SetHyphenationPatternsSaver"});
 }

@@ -195,6 +195,15 @@ void LoadOptions() {
     s.RootPath = kSettingsRootPath;
 }
 
+static std::function<void(TSettingsStorage&)>& HyphenationPatternsSaver() {
+    static std::function<void(TSettingsStorage&)> saver;
+    return saver;
+}
+
+void SetHyphenationPatternsSaver(std::function<void(TSettingsStorage&)> saver) {
+    HyphenationPatternsSaver() = std::move(saver);
+}
+
 void SaveOptions(const TOptions& o, TSettingsStorage& s) {
     TOptionsHolder& h = OptionsHolder();
     h.Flags |= TOptionsHolder::kSaving;
@@ -233,6 +242,8 @@ void SaveOptions(const TOptions& o, TSettingsStorage& s) {
     s.WriteBinary("EbookMeta", block.data(), block.size());
     if (TSoundManager* sounds = SoundManager())
         sounds->Settings.Save(s);
+    if (HyphenationPatternsSaver())
+        HyphenationPatternsSaver()(s);
     s.RootPath = kSettingsRootPath;
     h.Flags &= static_cast<uint8_t>(~TOptionsHolder::kSaving);
 }

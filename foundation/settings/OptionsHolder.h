@@ -6,6 +6,7 @@
 #include "foundation/settings/SettingsStorage.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,6 +75,9 @@ bool SaveOptionsToChosenStorage(std::string* error = nullptr);
 bool SaveOptionsToRegistry(const TOptions& options, std::string* error = nullptr);
 bool SaveOptionsToIniFile(const TOptions& options, const std::string& fileName, std::string* error = nullptr);
 void SaveOptions(const TOptions& options, TSettingsStorage& store);
+// The language tools write the user's hyphenation patterns in every save;
+// until they install it nothing is written.
+void SetHyphenationPatternsSaver(std::function<void(TSettingsStorage&)> saver);
 
 std::string GetBackupFolder();
 std::string GetDocumentFolder();
