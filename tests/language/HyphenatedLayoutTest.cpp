@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,34 @@ TEST_F(HyphenatedLayoutTest, TwoColumnsBreakLongWordsAtModulePoints) {
     for (const auto& line : par.Lines)
         lines += text.substr(static_cast<size_t>(line->FirstChar), static_cast<size_t>(line->CharCount)) + "|";
     EXPECT_GT(hyphenated, 0) << lines << " auto " << int(doc.AutoHyphenation);
+}
+
+} // namespace
+
+namespace {
+
+std::string RunTool(const std::string& args) {
+    std::string out;
+    FILE* pipe = ::popen((std::string(QUL_QTOOL_FILE) + " " + args + " 2>&1").c_str(), "r");
+    if (!pipe)
+        return out;
+    char buffer[512];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+        out.append(buffer, n);
+    ::pclose(pipe);
+    return out;
+}
+
+TEST(HyphenateToolTest, PrintsThePointsAndTheirSource) {
+    if (::access(QUL_QTOOL_FILE, X_OK) != 0)
+        GTEST_SKIP() << "qtool is not built";
+    const std::string out = RunTool("hyphenate en-US hyphenation xylophonically");
+    EXPECT_NE(out.find("hyphenation: hy-phen-ation (points 2 6, from the dictionary)\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("xylophonically: "), std::string::npos) << out;
+    EXPECT_NE(out.find(", from the patterns)"), std::string::npos) << out;
+    const std::string german = RunTool("hyphenate de-DE Silbentrennung");
+    EXPECT_NE(german.find("Sil-ben-tren-nung"), std::string::npos) << german;
+    EXPECT_NE(RunTool("hyphenate xx-nowhere word").find("unknown language"), std::string::npos);
 }
 
 } // namespace
