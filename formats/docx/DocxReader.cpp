@@ -817,6 +817,10 @@ void TDocxReader::ReadStyles() {
         if (DocxElementIndex(e.Name()) == kDxDocDefaults) {
             ReadParProps(m_defaultPar, e.FindChild("w:pPrDefault").FindChild("w:pPr"));
             ReadRunProps(m_defaultChar, e.FindChild("w:rPrDefault").FindChild("w:rPr"));
+            const TXML& language = e.FindChild("qwp:defLang");
+            if (&language != &EmptyXMLElement())
+                m_doc.DefaultCharFormat[kCharLanguage] =
+                    NormalizeLanguageId(std::clamp(NumberOr(Narrow(language.Text()), 0), 0, 0xFFFF));
             continue;
         }
         if (DocxElementIndex(e.Name()) != kDxStyle)

@@ -14,6 +14,7 @@
 #include "files/FilesStartup.h"
 #include "files/OpenDriver.h"
 #include "formats/FormatsStartup.h"
+#include "foundation/base/DateTime.h"
 #include "foundation/drawing/FontManager.h"
 #include "foundation/text/CodePages.h"
 #include "foundation/ui/MessageBoxes.h"
@@ -233,6 +234,27 @@ TEST_F(DocxReaderTest, PackagesWithoutContentFailWithAMessage) {
     EXPECT_FALSE(ok);
     ASSERT_FALSE(Shown.empty());
     EXPECT_NE(Shown.back().find("Error opening document"), std::string::npos) << Shown.back();
+}
+
+TEST_F(DocxReaderTest, CorePropertiesAndTheCaret) {
+    TDocxParts p;
+    p.Body = Para(TextRun("x"));
+    p.Extra["docProps/core.xml"] =
+        "<cp:coreProperties xmlns:cp=\"c\" xmlns:dc=\"d\" xmlns:dcterms=\"t\"><dc:title>The title</dc:title>"
+        "<dc:creator>Ann</dc:creator><dcterms:created>2024-05-01T10:20:30Z</dcterms:created>"
+        "<dcterms:modified>2024-05-01T10:20:30</dcterms:modified><cp:lastPrinted>garbage</cp:lastPrinted>"
+        "</cp:coreProperties>";
+    p.ExtraTypes.push_back({"/docProps/core.xml", "application/vnd.openxmlformats-package.core-properties+xml"});
+    TDoc& doc = Open(p);
+    EXPECT_EQ(doc.Props.Title, "The title");
+    EXPECT_EQ(doc.Props.Author, "Ann");
+    // A time in UTC is kept as local time; one without a zone is local already.
+    EXPECT_DOUBLE_EQ(doc.Props.Created, UnixTimeToLocalDateTime(1714558830));
+    TDateParts local;
+    local.Year = 2024, local.Month = 5, local.Day = 1, local.Hour = 10, local.Minute = 20, local.Second = 30;
+    TDateTime saved = 0;
+    ASSERT_TRUE(TryEncodeDateTime(local, saved));
+    EXPECT_DOUBLE_EQ(doc.Props.Saved, saved);
 }
 
 // --- Paragraph and run properties -------------------------------------------------------
