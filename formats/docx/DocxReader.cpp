@@ -27,6 +27,7 @@
 #include "formats/docx/DocxVocabulary.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -52,8 +53,25 @@ constexpr int32_t kMaxLength = kMaxRtfLength;
 
 std::string Narrow(std::u16string_view text) {
     std::string out;
-    WideToAnsi(text, 0, out);
+    // ASCII is the same in every code page: no conversion for it.
+    if (std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; }))
+        out.assign(text.begin(), text.end());
+    else
+        WideToAnsi(text, 0, out);
     return out;
+}
+
+// The code page of printable ASCII when one code page holds all of it, else
+// kNoCodePage; text of nothing else needs no splitting into runs.
+uint32_t PrintableAsciiCodePage() {
+    static const uint32_t codePage = [] {
+        const uint32_t first = CodePageForChar(u' ', kNoCodePage);
+        for (char16_t c = u' '; c < 0x7F; ++c)
+            if (CodePageForChar(c, kNoCodePage) != first)
+                return kNoCodePage;
+        return first;
+    }();
+    return codePage;
 }
 
 // The number at the start of the text; false when there is none.
@@ -295,6 +313,10 @@ private:
     // Lists that take their levels from a numbering style, with its id.
     std::vector<std::pair<TAutoListHandle, std::string>> m_styleLinks;
     size_t m_elementDepth = 0;
+    // Scratch of the text conversion, kept between runs.
+    std::string m_textBytes;
+    std::vector<size_t> m_runEnds;
+    std::vector<uint32_t> m_runCodePages;
 };
 
 // --- Parts ------------------------------------------------------------------------
@@ -1113,7 +1135,10 @@ void TDocxReader::ClosePendingNote() {
 
 void TDocxReader::ReadRun(const TXML& r) {
     m_runFormat = m_baseChar;
-    EmitRunFormat();
+    // Properties that come first are emitted at once: the base format's
+    // items would only be overwritten.
+    if (r.Count() == 0 || DocxElementIndex(r.Child(0).Name()) != kDxRPr)
+        EmitRunFormat();
     for (size_t i = 0; i < r.Count(); ++i) {
         const TXML& e = r.Child(i);
         switch (DocxElementIndex(e.Name())) {
@@ -1349,10 +1374,19 @@ void TDocxReader::ReadText(std::u16string_view text) {
     if (text.empty())
         return;
     ChargeDocumentMemory(m_c, static_cast<int64_t>(text.size()) * 2);
-    std::string bytes(text.size(), '\0');
-    std::vector<size_t> ends;
-    std::vector<uint32_t> codePages;
-    WideToAnsiRuns(text.data(), bytes.data(), text.size(), ends, codePages);
+    std::string& bytes = m_textBytes;
+    std::vector<size_t>& ends = m_runEnds;
+    std::vector<uint32_t>& codePages = m_runCodePages;
+    const uint32_t ascii = PrintableAsciiCodePage();
+    if (ascii != kNoCodePage &&
+        std::all_of(text.begin(), text.end(), [](char16_t c) { return c >= 0x20 && c < 0x7F; })) {
+        bytes.assign(text.begin(), text.end());
+        ends.assign(1, text.size());
+        codePages.assign(1, ascii);
+    } else {
+        bytes.assign(text.size(), '\0');
+        WideToAnsiRuns(text.data(), bytes.data(), text.size(), ends, codePages);
+    }
     size_t from = 0;
     for (size_t run = 0; run < ends.size(); ++run) {
         const size_t to = std::min(ends[run], text.size());
@@ -1372,18 +1406,28 @@ void TDocxReader::ReadText(std::u16string_view text) {
             int32_t font = m_runFormat[kCharFont] != kUndefinedAttr ? m_runFormat[kCharFont] : m_baseChar[kCharFont];
             if (font == kUndefinedAttr || font < 0 || font >= static_cast<int32_t>(FontManager().Registry().size()))
                 font = 0;
-            const int32_t entry = FontManager().FontIndexWithCharset(FontManager().Entry(font).FaceId,
-                                                                     CodePageToCharset(codePage));
-            if (entry >= 0) {
+            // The font already in the code page's character set stays.
+            const TRegFont& current = FontManager().Entry(font);
+            const int32_t entry =
+                CharsetToCodePage(static_cast<uint8_t>(current.Charset)) == codePage
+                    ? font
+                    : FontManager().FontIndexWithCharset(current.FaceId, CodePageToCharset(codePage));
+            if (entry >= 0 && entry != m_runFormat[kCharFont]) {
                 m_runFormat[kCharFont] = entry;
                 EmitRunFormat();
             }
         }
         // Bytes that stand for codes of the stream become their items.
+        static const std::array<bool, 256> plainByte = [] {
+            std::array<bool, 256> table{};
+            for (int b = 0; b < 256; ++b)
+                table[static_cast<size_t>(b)] = IsPlainTextByte(static_cast<uint8_t>(b));
+            return table;
+        }();
         size_t k = from;
         while (k < to) {
             size_t plain = k;
-            while (plain < to && IsPlainTextByte(static_cast<uint8_t>(bytes[plain])))
+            while (plain < to && plainByte[static_cast<uint8_t>(bytes[plain])])
                 ++plain;
             if (plain > k)
                 AppendBytes(bytes.data() + k, static_cast<int32_t>(plain - k));
