@@ -259,6 +259,7 @@ private:
     TDocObject* ReadVmlPicture(const TXML& e);
     void ReadDrawing(const TXML& drawing);
     void AppendPicture(TDocObject* picture);
+    TObjectHandle HandleOf(const TDocObject* picture) const;
 
     TPar& Current() { return *m_c.CurrentPar; }
     bool InMainPart() const { return m_part == m_main; }
@@ -724,6 +725,23 @@ void TDocxReader::ReadListLevel(TAutoList& list, const TXML& lvl) {
         case kDxLvlJc: {
             const TDocxValue j = DocxValueIndex(v);
             level.Alignment = j == kDvCenter ? kMarkerCentre : j == kDvRight ? kMarkerRight : kMarkerLeft;
+            break;
+        }
+        case kDxLvlPicBulletId: {
+            const TXML* bullet = &EmptyXMLElement();
+            for (size_t k = m_numbering->Count(); k-- > 0 && bullet == &EmptyXMLElement();) {
+                const TXML& candidate = m_numbering->Child(k);
+                std::string id;
+                if (candidate.Name() == "w:numPicBullet" && candidate.FindWAttribute("numPicBulletId", id) && id == v)
+                    bullet = &candidate;
+            }
+            // The bullet's picture is named in the numbering part's relationships.
+            const TXML* const savedPart = m_part;
+            m_part = m_numbering;
+            TDocObject* picture = ReadVmlPicture(bullet->FindChild("w:pict"));
+            m_part = savedPart;
+            if (picture)
+                level.PictureBullet = HandleOf(picture);
             break;
         }
         case kDxLvlRestart: level.NoRestart = v == "0"; break;
@@ -1192,14 +1210,17 @@ int32_t ScaleFor(int64_t emu, int32_t naturalTwips) {
     return static_cast<int32_t>(std::clamp<int64_t>(emu * 1440 / (int64_t{naturalTwips} * 9144), 1, 1000));
 }
 
-void TDocxReader::AppendPicture(TDocObject* picture) {
-    if (!picture)
-        return;
+TObjectHandle TDocxReader::HandleOf(const TDocObject* picture) const {
+    // The object was just added: the search ends at once.
     for (TObjectHandle h = m_doc.Objects.End() - 1; h >= 1; --h)
-        if (m_doc.Objects.Get(h) == picture) {
-            AppendChar(kItemPicture, h, kCodePicture);
-            return;
-        }
+        if (m_doc.Objects.Get(h) == picture)
+            return h;
+    return kNoObject;
+}
+
+void TDocxReader::AppendPicture(TDocObject* picture) {
+    if (const TObjectHandle handle = picture ? HandleOf(picture) : kNoObject; handle != kNoObject)
+        AppendChar(kItemPicture, handle, kCodePicture);
 }
 
 TDocObject* TDocxReader::ReadBlipPicture(const TXML& e) {

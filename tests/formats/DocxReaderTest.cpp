@@ -540,6 +540,25 @@ TEST_F(DocxReaderTest, PicturesTakeTheirScalesFromTheirFrames) {
     }
 }
 
+TEST_F(DocxReaderTest, PictureBulletComesFromTheNumberingPartsRelationships) {
+    TDocxParts p;
+    p.Numbering = "<w:numPicBullet w:numPicBulletId=\"0\"><w:pict><v:shape style=\"width:9pt;height:9pt\">"
+                  "<v:imagedata r:id=\"bullet\"/></v:shape></w:pict></w:numPicBullet>"
+                  "<w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"bullet\"/>"
+                  "<w:lvlPicBulletId w:val=\"0\"/></w:lvl></w:abstractNum>"
+                  "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>";
+    p.Extra["word/_rels/numbering.xml.rels"] =
+        "<Relationships><Relationship Id=\"bullet\" Target=\"media/bullet.png\"/></Relationships>";
+    p.Extra["word/media/bullet.png"] = GreyPng();
+    p.Body = Para(TextRun("item"), "<w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr>");
+    TDoc& doc = Open(p);
+    const TAutoList* list = doc.Lists.Get(doc.Par(0).Format[kParList]);
+    ASSERT_NE(list, nullptr);
+    const TDocObject* bullet = doc.Objects.Get(list->Levels[0].PictureBullet);
+    ASSERT_NE(bullet, nullptr);
+    EXPECT_EQ(bullet->HorizontalScale, 12) << "9pt of a 1-inch picture";
+}
+
 TEST_F(DocxReaderTest, LinkedPictureBecomesAFieldAndIsNotFetched) {
     std::ofstream(Folder + "linked.png", std::ios::binary) << GreyPng();
     TDocxParts p;
