@@ -559,8 +559,8 @@ TEST_F(DocxReaderTest, PictureBulletComesFromTheNumberingPartsRelationships) {
     EXPECT_EQ(bullet->HorizontalScale, 12) << "9pt of a 1-inch picture";
 }
 
-TEST_F(DocxReaderTest, LinkedPictureBecomesAFieldAndIsNotFetched) {
-    std::ofstream(Folder + "linked.png", std::ios::binary) << GreyPng();
+// The reader reads no linked file itself; the field keeps the link.
+TEST_F(DocxReaderTest, LinkedPictureBecomesAnIncludePictureField) {
     TDocxParts p;
     p.Rels = "<Relationship Id=\"img\" TargetMode=\"External\" Target=\"file:///" + Folder + "linked%20pic.png\"/>";
     p.Body = Para("<w:r><w:drawing><wp:inline><a:graphic><a:graphicData><pic:pic><pic:blipFill>"
