@@ -32,6 +32,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -286,6 +287,7 @@ private:
     TUnpackedZip& m_zip;
     TXMLContext m_xml;
     TXMLRoots m_roots;
+    std::map<std::string, const TXML*> m_parts;
     std::vector<uint8_t> m_bytes;
     const TXML* m_types = &EmptyXMLElement();
     const TXML* m_part = &EmptyXMLElement();
@@ -329,7 +331,11 @@ const TXML& TDocxReader::LoadEntry(const std::string& name) {
 }
 
 const TXML& TDocxReader::LoadPart(const std::string& name) {
+    // A part named again (one header for many sections) is parsed once.
+    if (const auto loaded = m_parts.find(name); loaded != m_parts.end())
+        return *loaded->second;
     const TXML& root = LoadEntry(name);
+    m_parts.emplace(name, &root);
     if (&root == &EmptyXMLElement())
         return root;
     const size_t slash = name.rfind('/');

@@ -610,6 +610,12 @@ TEST_F(DocxReaderTest, HostilePackagesOpenOrFailCleanly) {
              p.Body = Para(TextRun("main")) + "<w:sectPr><w:cols w:num=\"100000\"/></w:sectPr>";
          }},
         {"1,000 nested fields", [&](TDocxParts& p) { p.Body = Para(fields) + Para(TextRun("after")); }},
+        {"one header for 2,000 sections", [](TDocxParts& p) {
+             p.Rels = "<Relationship Id=\"h1\" Target=\"header1.xml\"/>";
+             p.Extra["word/header1.xml"] = Wrap("hdr", Para(TextRun(std::string(20000, 'h'))));
+             for (int i = 0; i < 2000; ++i)
+                 p.Body += Para(TextRun("s"), "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"h1\"/></w:sectPr>");
+         }},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
