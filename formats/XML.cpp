@@ -6,6 +6,7 @@
 #include "foundation/text/TextUtils.h"
 #include "platform/AtomicFile.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -754,7 +755,12 @@ bool TXML::FindWAttribute(std::string_view name, std::string& value) const {
     for (size_t k = 0; k < AttributeCount(); ++k) {
         const std::string_view n = AttributeName(k);
         if (n.size() == name.size() + 2 && n.starts_with("w:") && n.substr(2) == name) {
-            WideToAnsi(AttributeValue(k), UserCodePage, value);
+            // Nearly every value is ASCII, which every code page keeps as it is.
+            const std::u16string_view wide = AttributeValue(k);
+            if (std::all_of(wide.begin(), wide.end(), [](char16_t c) { return c < 0x80; }))
+                value.assign(wide.begin(), wide.end());
+            else
+                WideToAnsi(wide, UserCodePage, value);
             return true;
         }
     }

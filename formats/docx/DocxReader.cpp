@@ -27,10 +27,12 @@
 #include "formats/docx/DocxVocabulary.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -52,8 +54,25 @@ constexpr int32_t kMaxLength = kMaxRtfLength;
 
 std::string Narrow(std::u16string_view text) {
     std::string out;
-    WideToAnsi(text, 0, out);
+    // ASCII is the same in every code page: no conversion for it.
+    if (std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; }))
+        out.assign(text.begin(), text.end());
+    else
+        WideToAnsi(text, 0, out);
     return out;
+}
+
+// The code page of printable ASCII when one code page holds all of it, else
+// kNoCodePage; text of nothing else needs no splitting into runs.
+uint32_t PrintableAsciiCodePage() {
+    static const uint32_t codePage = [] {
+        const uint32_t first = CodePageForChar(u' ', kNoCodePage);
+        for (char16_t c = u' '; c < 0x7F; ++c)
+            if (CodePageForChar(c, kNoCodePage) != first)
+                return kNoCodePage;
+        return first;
+    }();
+    return codePage;
 }
 
 // The number at the start of the text; false when there is none.
@@ -241,6 +260,7 @@ private:
     TDocObject* ReadVmlPicture(const TXML& e);
     void ReadDrawing(const TXML& drawing);
     void AppendPicture(TDocObject* picture);
+    TObjectHandle HandleOf(const TDocObject* picture) const;
 
     TPar& Current() { return *m_c.CurrentPar; }
     bool InMainPart() const { return m_part == m_main; }
@@ -267,6 +287,7 @@ private:
     TUnpackedZip& m_zip;
     TXMLContext m_xml;
     TXMLRoots m_roots;
+    std::map<std::string, const TXML*> m_parts;
     std::vector<uint8_t> m_bytes;
     const TXML* m_types = &EmptyXMLElement();
     const TXML* m_part = &EmptyXMLElement();
@@ -295,6 +316,10 @@ private:
     // Lists that take their levels from a numbering style, with its id.
     std::vector<std::pair<TAutoListHandle, std::string>> m_styleLinks;
     size_t m_elementDepth = 0;
+    // Scratch of the text conversion, kept between runs.
+    std::string m_textBytes;
+    std::vector<size_t> m_runEnds;
+    std::vector<uint32_t> m_runCodePages;
 };
 
 // --- Parts ------------------------------------------------------------------------
@@ -306,7 +331,11 @@ const TXML& TDocxReader::LoadEntry(const std::string& name) {
 }
 
 const TXML& TDocxReader::LoadPart(const std::string& name) {
+    // A part named again (one header for many sections) is parsed once.
+    if (const auto loaded = m_parts.find(name); loaded != m_parts.end())
+        return *loaded->second;
     const TXML& root = LoadEntry(name);
+    m_parts.emplace(name, &root);
     if (&root == &EmptyXMLElement())
         return root;
     const size_t slash = name.rfind('/');
@@ -704,6 +733,23 @@ void TDocxReader::ReadListLevel(TAutoList& list, const TXML& lvl) {
             level.Alignment = j == kDvCenter ? kMarkerCentre : j == kDvRight ? kMarkerRight : kMarkerLeft;
             break;
         }
+        case kDxLvlPicBulletId: {
+            const TXML* bullet = &EmptyXMLElement();
+            for (size_t k = m_numbering->Count(); k-- > 0 && bullet == &EmptyXMLElement();) {
+                const TXML& candidate = m_numbering->Child(k);
+                std::string id;
+                if (candidate.Name() == "w:numPicBullet" && candidate.FindWAttribute("numPicBulletId", id) && id == v)
+                    bullet = &candidate;
+            }
+            // The bullet's picture is named in the numbering part's relationships.
+            const TXML* const savedPart = m_part;
+            m_part = m_numbering;
+            TDocObject* picture = ReadVmlPicture(bullet->FindChild("w:pict"));
+            m_part = savedPart;
+            if (picture)
+                level.PictureBullet = HandleOf(picture);
+            break;
+        }
         case kDxLvlRestart: level.NoRestart = v == "0"; break;
         case kDxLvlText: {
             std::u16string text;
@@ -817,6 +863,10 @@ void TDocxReader::ReadStyles() {
         if (DocxElementIndex(e.Name()) == kDxDocDefaults) {
             ReadParProps(m_defaultPar, e.FindChild("w:pPrDefault").FindChild("w:pPr"));
             ReadRunProps(m_defaultChar, e.FindChild("w:rPrDefault").FindChild("w:rPr"));
+            const TXML& language = e.FindChild("qwp:defLang");
+            if (&language != &EmptyXMLElement())
+                m_doc.DefaultCharFormat[kCharLanguage] =
+                    NormalizeLanguageId(std::clamp(NumberOr(Narrow(language.Text()), 0), 0, 0xFFFF));
             continue;
         }
         if (DocxElementIndex(e.Name()) != kDxStyle)
@@ -1109,7 +1159,10 @@ void TDocxReader::ClosePendingNote() {
 
 void TDocxReader::ReadRun(const TXML& r) {
     m_runFormat = m_baseChar;
-    EmitRunFormat();
+    // Properties that come first are emitted at once: the base format's
+    // items would only be overwritten.
+    if (r.Count() == 0 || DocxElementIndex(r.Child(0).Name()) != kDxRPr)
+        EmitRunFormat();
     for (size_t i = 0; i < r.Count(); ++i) {
         const TXML& e = r.Child(i);
         switch (DocxElementIndex(e.Name())) {
@@ -1163,14 +1216,17 @@ int32_t ScaleFor(int64_t emu, int32_t naturalTwips) {
     return static_cast<int32_t>(std::clamp<int64_t>(emu * 1440 / (int64_t{naturalTwips} * 9144), 1, 1000));
 }
 
-void TDocxReader::AppendPicture(TDocObject* picture) {
-    if (!picture)
-        return;
+TObjectHandle TDocxReader::HandleOf(const TDocObject* picture) const {
+    // The object was just added: the search ends at once.
     for (TObjectHandle h = m_doc.Objects.End() - 1; h >= 1; --h)
-        if (m_doc.Objects.Get(h) == picture) {
-            AppendChar(kItemPicture, h, kCodePicture);
-            return;
-        }
+        if (m_doc.Objects.Get(h) == picture)
+            return h;
+    return kNoObject;
+}
+
+void TDocxReader::AppendPicture(TDocObject* picture) {
+    if (const TObjectHandle handle = picture ? HandleOf(picture) : kNoObject; handle != kNoObject)
+        AppendChar(kItemPicture, handle, kCodePicture);
 }
 
 TDocObject* TDocxReader::ReadBlipPicture(const TXML& e) {
@@ -1345,10 +1401,19 @@ void TDocxReader::ReadText(std::u16string_view text) {
     if (text.empty())
         return;
     ChargeDocumentMemory(m_c, static_cast<int64_t>(text.size()) * 2);
-    std::string bytes(text.size(), '\0');
-    std::vector<size_t> ends;
-    std::vector<uint32_t> codePages;
-    WideToAnsiRuns(text.data(), bytes.data(), text.size(), ends, codePages);
+    std::string& bytes = m_textBytes;
+    std::vector<size_t>& ends = m_runEnds;
+    std::vector<uint32_t>& codePages = m_runCodePages;
+    const uint32_t ascii = PrintableAsciiCodePage();
+    if (ascii != kNoCodePage &&
+        std::all_of(text.begin(), text.end(), [](char16_t c) { return c >= 0x20 && c < 0x7F; })) {
+        bytes.assign(text.begin(), text.end());
+        ends.assign(1, text.size());
+        codePages.assign(1, ascii);
+    } else {
+        bytes.assign(text.size(), '\0');
+        WideToAnsiRuns(text.data(), bytes.data(), text.size(), ends, codePages);
+    }
     size_t from = 0;
     for (size_t run = 0; run < ends.size(); ++run) {
         const size_t to = std::min(ends[run], text.size());
@@ -1368,18 +1433,28 @@ void TDocxReader::ReadText(std::u16string_view text) {
             int32_t font = m_runFormat[kCharFont] != kUndefinedAttr ? m_runFormat[kCharFont] : m_baseChar[kCharFont];
             if (font == kUndefinedAttr || font < 0 || font >= static_cast<int32_t>(FontManager().Registry().size()))
                 font = 0;
-            const int32_t entry = FontManager().FontIndexWithCharset(FontManager().Entry(font).FaceId,
-                                                                     CodePageToCharset(codePage));
-            if (entry >= 0) {
+            // The font already in the code page's character set stays.
+            const TRegFont& current = FontManager().Entry(font);
+            const int32_t entry =
+                CharsetToCodePage(static_cast<uint8_t>(current.Charset)) == codePage
+                    ? font
+                    : FontManager().FontIndexWithCharset(current.FaceId, CodePageToCharset(codePage));
+            if (entry >= 0 && entry != m_runFormat[kCharFont]) {
                 m_runFormat[kCharFont] = entry;
                 EmitRunFormat();
             }
         }
         // Bytes that stand for codes of the stream become their items.
+        static const std::array<bool, 256> plainByte = [] {
+            std::array<bool, 256> table{};
+            for (int b = 0; b < 256; ++b)
+                table[static_cast<size_t>(b)] = IsPlainTextByte(static_cast<uint8_t>(b));
+            return table;
+        }();
         size_t k = from;
         while (k < to) {
             size_t plain = k;
-            while (plain < to && IsPlainTextByte(static_cast<uint8_t>(bytes[plain])))
+            while (plain < to && plainByte[static_cast<uint8_t>(bytes[plain])])
                 ++plain;
             if (plain > k)
                 AppendBytes(bytes.data() + k, static_cast<int32_t>(plain - k));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_map>
 
 namespace {
 
@@ -38,9 +39,18 @@ int32_t Lookup(const std::array<std::string_view, N>& table, std::string_view ke
 } // namespace
 
 TDocxElement DocxElementIndex(std::string_view name) {
-    if (name.size() <= 2 || name.substr(0, 2) != "w:")
+    if (name.size() <= 2 || name[0] != 'w' || name[1] != ':')
         return kDxNone;
-    return static_cast<TDocxElement>(Lookup(kElementNames, name.substr(2)));
+    // Every element of a part is looked up, some several times: a hash
+    // beats the sorted table's seven comparisons.
+    static const std::unordered_map<std::string_view, TDocxElement> index = [] {
+        std::unordered_map<std::string_view, TDocxElement> map;
+        for (size_t i = 1; i < kElementNames.size(); ++i)
+            map.emplace(kElementNames[i], static_cast<TDocxElement>(i));
+        return map;
+    }();
+    const auto it = index.find(name.substr(2));
+    return it == index.end() ? kDxNone : it->second;
 }
 
 TDocxValue DocxValueIndex(std::string_view value) { return static_cast<TDocxValue>(Lookup(kValueNames, value)); }

@@ -14,6 +14,7 @@
 #include "files/FilesStartup.h"
 #include "files/OpenDriver.h"
 #include "formats/FormatsStartup.h"
+#include "foundation/base/DateTime.h"
 #include "foundation/drawing/FontManager.h"
 #include "foundation/text/CodePages.h"
 #include "foundation/ui/MessageBoxes.h"
@@ -233,6 +234,27 @@ TEST_F(DocxReaderTest, PackagesWithoutContentFailWithAMessage) {
     EXPECT_FALSE(ok);
     ASSERT_FALSE(Shown.empty());
     EXPECT_NE(Shown.back().find("Error opening document"), std::string::npos) << Shown.back();
+}
+
+TEST_F(DocxReaderTest, CorePropertiesAndTheCaret) {
+    TDocxParts p;
+    p.Body = Para(TextRun("x"));
+    p.Extra["docProps/core.xml"] =
+        "<cp:coreProperties xmlns:cp=\"c\" xmlns:dc=\"d\" xmlns:dcterms=\"t\"><dc:title>The title</dc:title>"
+        "<dc:creator>Ann</dc:creator><dcterms:created>2024-05-01T10:20:30Z</dcterms:created>"
+        "<dcterms:modified>2024-05-01T10:20:30</dcterms:modified><cp:lastPrinted>garbage</cp:lastPrinted>"
+        "</cp:coreProperties>";
+    p.ExtraTypes.push_back({"/docProps/core.xml", "application/vnd.openxmlformats-package.core-properties+xml"});
+    TDoc& doc = Open(p);
+    EXPECT_EQ(doc.Props.Title, "The title");
+    EXPECT_EQ(doc.Props.Author, "Ann");
+    // A time in UTC is kept as local time; one without a zone is local already.
+    EXPECT_DOUBLE_EQ(doc.Props.Created, UnixTimeToLocalDateTime(1714558830));
+    TDateParts local;
+    local.Year = 2024, local.Month = 5, local.Day = 1, local.Hour = 10, local.Minute = 20, local.Second = 30;
+    TDateTime saved = 0;
+    ASSERT_TRUE(TryEncodeDateTime(local, saved));
+    EXPECT_DOUBLE_EQ(doc.Props.Saved, saved);
 }
 
 // --- Paragraph and run properties -------------------------------------------------------
@@ -518,8 +540,27 @@ TEST_F(DocxReaderTest, PicturesTakeTheirScalesFromTheirFrames) {
     }
 }
 
-TEST_F(DocxReaderTest, LinkedPictureBecomesAFieldAndIsNotFetched) {
-    std::ofstream(Folder + "linked.png", std::ios::binary) << GreyPng();
+TEST_F(DocxReaderTest, PictureBulletComesFromTheNumberingPartsRelationships) {
+    TDocxParts p;
+    p.Numbering = "<w:numPicBullet w:numPicBulletId=\"0\"><w:pict><v:shape style=\"width:9pt;height:9pt\">"
+                  "<v:imagedata r:id=\"bullet\"/></v:shape></w:pict></w:numPicBullet>"
+                  "<w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"bullet\"/>"
+                  "<w:lvlPicBulletId w:val=\"0\"/></w:lvl></w:abstractNum>"
+                  "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>";
+    p.Extra["word/_rels/numbering.xml.rels"] =
+        "<Relationships><Relationship Id=\"bullet\" Target=\"media/bullet.png\"/></Relationships>";
+    p.Extra["word/media/bullet.png"] = GreyPng();
+    p.Body = Para(TextRun("item"), "<w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr>");
+    TDoc& doc = Open(p);
+    const TAutoList* list = doc.Lists.Get(doc.Par(0).Format[kParList]);
+    ASSERT_NE(list, nullptr);
+    const TDocObject* bullet = doc.Objects.Get(list->Levels[0].PictureBullet);
+    ASSERT_NE(bullet, nullptr);
+    EXPECT_EQ(bullet->HorizontalScale, 12) << "9pt of a 1-inch picture";
+}
+
+// The reader reads no linked file itself; the field keeps the link.
+TEST_F(DocxReaderTest, LinkedPictureBecomesAnIncludePictureField) {
     TDocxParts p;
     p.Rels = "<Relationship Id=\"img\" TargetMode=\"External\" Target=\"file:///" + Folder + "linked%20pic.png\"/>";
     p.Body = Para("<w:r><w:drawing><wp:inline><a:graphic><a:graphicData><pic:pic><pic:blipFill>"
@@ -569,6 +610,12 @@ TEST_F(DocxReaderTest, HostilePackagesOpenOrFailCleanly) {
              p.Body = Para(TextRun("main")) + "<w:sectPr><w:cols w:num=\"100000\"/></w:sectPr>";
          }},
         {"1,000 nested fields", [&](TDocxParts& p) { p.Body = Para(fields) + Para(TextRun("after")); }},
+        {"one header for 2,000 sections", [](TDocxParts& p) {
+             p.Rels = "<Relationship Id=\"h1\" Target=\"header1.xml\"/>";
+             p.Extra["word/header1.xml"] = Wrap("hdr", Para(TextRun(std::string(20000, 'h'))));
+             for (int i = 0; i < 2000; ++i)
+                 p.Body += Para(TextRun("s"), "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"h1\"/></w:sectPr>");
+         }},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
