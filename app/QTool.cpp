@@ -41,6 +41,7 @@
 #include "platform/Caret.h"
 #include "platform/Controls.h"
 #include "platform/DocViewWindow.h"
+#include "shell/ShellStartup.h"
 #include "platform/Forms.h"
 #include "platform/Image.h"
 #include "platform/PdfDevice.h"
@@ -240,9 +241,11 @@ public:
         InstallFileFormats();
         InstallLanguage();
         InstallCommands();
+        InstallShell();
         InstallToolPassword();
     }
     ~TToolSession() {
+        FreeShell();
         FreeCommands();
         ResetEncryptedOpenServices();
         FreeSpellcheckModule();

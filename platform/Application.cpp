@@ -3,14 +3,21 @@
 #include "platform/Instances.h"
 
 #include <QApplication>
+#include <QTimer>
+
+#include <exception>
 
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace platform {
 namespace {
 std::unique_ptr<QApplication> g_app;
+// An exception that a posted call let escape; the toolkit's loop cannot
+// carry it, so the loop ends and RunEventLoop rethrows it.
+std::exception_ptr g_escaped;
 
 // The toolkit looks for a runtime folder of its own and complains on stderr
 // when the environment names none. The program's private folder, where its
@@ -47,5 +54,35 @@ void StopApplication() {
 }
 
 bool ApplicationExists() { return QCoreApplication::instance() != nullptr; }
+
+void RunEventLoop() {
+    if (!QCoreApplication::instance())
+        return;
+    g_escaped = nullptr;
+    QCoreApplication::exec();
+    if (std::exception_ptr escaped = std::exchange(g_escaped, nullptr))
+        std::rethrow_exception(escaped);
+}
+
+void QuitEventLoop() {
+    if (QCoreApplication::instance())
+        QCoreApplication::quit();
+}
+
+void PostToEventLoop(std::function<void()> call) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || !call)
+        return;
+    QTimer::singleShot(0, app, [call = std::move(call)] {
+        if (g_escaped)
+            return;
+        try {
+            call();
+        } catch (...) {
+            g_escaped = std::current_exception();
+            QCoreApplication::exit(1);
+        }
+    });
+}
 
 } // namespace platform

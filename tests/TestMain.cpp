@@ -11,12 +11,15 @@
 #include "files/FilesStartup.h"
 #endif
 // Library levels: 0 platform, 1 core, 2 editing, 3 files, 4 formats (no
-// start-up of its own), 5 language, 6 commands.
+// start-up of its own), 5 language, 6 commands, 7 shell.
 #if QUL_TEST_TOP_LIBRARY >= 5
 #include "language/LanguageStartup.h"
 #endif
 #if QUL_TEST_TOP_LIBRARY >= 6
 #include "commands/CommandsStartup.h"
+#endif
+#if QUL_TEST_TOP_LIBRARY >= 7
+#include "shell/ShellStartup.h"
 #endif
 
 #include <gtest/gtest.h>
@@ -59,6 +62,9 @@ class TProgramConfiguration : public testing::EmptyTestEventListener {
 #endif
 #if QUL_TEST_TOP_LIBRARY >= 6
         InstallCommands();
+#endif
+#if QUL_TEST_TOP_LIBRARY >= 7
+        InstallShell();
 #endif
     }
 };

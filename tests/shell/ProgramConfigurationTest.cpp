@@ -4,6 +4,7 @@
 #include "files/FilesStartup.h"
 #include "foundation/base/Seams.h"
 #include "language/LanguageStartup.h"
+#include "shell/ShellStartup.h"
 #include "support/DeclaredSeams.h"
 #include "support/SharedServicesFixture.h"
 
@@ -24,9 +25,9 @@
 // unless a library above this test's fills it.
 namespace {
 
-const char* const kLibraries[] = {"foundation", "document", "editing", "files", "formats", "language", "commands"};
+const char* const kLibraries[] = {"foundation", "document", "editing", "files", "formats", "language", "commands", "shell"};
 
-// Seams that a library above commands fills, with that library.
+// Seams that the shell fills once its parts are built, or a library above it, with that library.
 const std::map<std::string, std::string> kFilledByLaterLibraries = {
     {"SetAnotherInstanceCheck", "shell"},
     {"SetFieldDateFormats", "language"},
@@ -73,15 +74,9 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
     {"TCommandShellServices.StyleHighlighted", "shell"},
     {"TCommandShellServices.WindowShowState", "shell"},
     {"TDocEditingServices.RestartBackgroundSpellcheck", "language"},
-    {"TDocShellServices.ActiveDocument", "shell"},
-    {"TDocShellServices.BeginSensitiveOperation", "shell"},
     {"TDocShellServices.CloseGoToWindows", "shell"},
     {"TDocShellServices.CreateDocWindow", "shell"},
-    {"TDocShellServices.EndSensitiveOperation", "shell"},
-    {"TDocShellServices.ForgetDocument", "shell"},
     {"TDocShellServices.InvalidateUI", "shell"},
-    {"TDocShellServices.IsDocumentOpen", "shell"},
-    {"TDocShellServices.IsInTemplatesFolder", "shell"},
     {"TDocShellServices.PopStatus", "shell"},
     {"TDocShellServices.PushStatus", "shell"},
     {"TDocShellServices.SetCursorRestorePending", "shell"},
@@ -89,7 +84,6 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
     {"TDocShellServices.SetNoPaint", "shell"},
     {"TDocShellServices.SetStatusMode", "shell"},
     {"TDocShellServices.SetStatusText", "shell"},
-    {"TDocShellServices.ShuttingDown", "shell"},
     {"TDocShellServices.StartProgress", "shell"},
     {"TDocShellServices.UpdateProgress", "shell"},
     {"TEditingShellHooks.InsertFilesAtCaret", "shell"},
@@ -206,6 +200,7 @@ TEST_F(ProgramConfigurationTest, EverySeamIsInstalledOrFilledByALaterLibrary) {
     InstallFileFormats();
     InstallLanguage();
     InstallCommands();
+    InstallShell();
     const std::set<std::string> declared = DeclaredSeams(kLibraries);
     ASSERT_GT(declared.size(), 50u) << "the headers were found and read";
     const std::set<std::string>& installed = InstalledSeams();
