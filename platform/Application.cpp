@@ -1,6 +1,7 @@
 #include "platform/Application.h"
 
 #include "platform/Instances.h"
+#include "platform/MessageDialog.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -59,6 +60,12 @@ void RunEventLoop() {
     if (!QCoreApplication::instance())
         return;
     g_escaped = nullptr;
+    // The program ends its loop itself when the main window closes; a closed
+    // message box or a tool window must not end it, nor a quit left over
+    // from an earlier loop.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QCoreApplication::removePostedEvents(nullptr, QEvent::Quit);
+    SetApplicationTerminating(false);
     QCoreApplication::exec();
     if (std::exception_ptr escaped = std::exchange(g_escaped, nullptr))
         std::rethrow_exception(escaped);

@@ -48,6 +48,10 @@ public:
     TDocViewWindow(const TDocViewWindow&) = delete;
     TDocViewWindow& operator=(const TDocViewWindow&) = delete;
 
+    // Makes the window a sub-window of a main frame's document area
+    // (TMainFrame::DocumentArea), which then frees it with the window.
+    void PlaceInFrame(void* documentArea);
+    void SetTitle(const std::string& title);
     void Show();
     void Close();
     bool IsVisible() const;

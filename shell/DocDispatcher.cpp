@@ -1,5 +1,9 @@
 #include "shell/DocDispatcher.h"
 
+#include "foundation/system/CommandLine.h"
+#include "shell/MainForm.h"
+#include "shell/PlainDocWindow.h"
+
 #include "document/Document.h"
 #include "editing/Operations.h"
 #include "files/FileServices.h"
@@ -193,6 +197,23 @@ void TDocDispatcher::Append(std::unique_ptr<TDoc> doc) {
     TDoc* raw = doc.get();
     m_documents.push_back(std::move(doc));
     m_active = raw;
+    UpdateDocumentCaptions();
+    if (auto* window = dynamic_cast<TPlainDocWindow*>(raw->Window())) {
+        raw->ArrangePagesInView();
+        raw->SetCaretAt(0, 0, 0, 0);
+        window->Native().Show();
+        window->Native().SetFocus();
+    }
+}
+
+void TDocDispatcher::OpenCommandLineDocuments() {
+    const uint16_t saved = Flags;
+    Flags |= kDispOpeningAtStartup;
+    for (const std::string& file : CommandLineFiles)
+        OpenPath(file);
+    Flags = saved;
+    if (m_documents.empty() && !IsSwitchPresent(TSwitch::DontCreateNewDoc) && Options().General.NewDocAtStartUp)
+        NewDocument("", kFormatRtf, false);
 }
 
 std::unique_ptr<TDoc> TDocDispatcher::MakeFromTemplate(const std::string& templateName) {

@@ -49,6 +49,9 @@ public:
     // A picture, a project or a document, as the user named it.
     bool OpenPath(const std::string& path);
     void CloseDocument(TDoc& doc, bool silent);
+    // Start-up: the command line's files, else the first empty document
+    // (none with the switch that asks for none).
+    void OpenCommandLineDocuments();
 
     // --- Templates ---
     static std::string GetTemplatesFolder();

@@ -3,7 +3,11 @@
 #include "document/Document.h"
 #include "files/FileServices.h"
 #include "foundation/base/Seams.h"
+#include "commands/CommandShellServices.h"
+#include "foundation/system/CommandLine.h"
 #include "shell/DocDispatcher.h"
+#include "shell/MainForm.h"
+#include "shell/PlainDocWindow.h"
 
 #include <memory>
 
@@ -21,6 +25,13 @@ void InstallShell() {
     Registry() = std::make_unique<TDocDispatcher>();
 
     TDocShellServices& shell = DocShellServices();
+    // Inside the main window's frame once there is one; a tool session's
+    // documents keep the recording window.
+    shell.CreateDocWindow = [](TDoc& doc) -> std::unique_ptr<TDocWindow> {
+        if (TMainForm* form = GetMainForm())
+            return std::make_unique<TPlainDocWindow>(doc, 500, 350, "", form->Frame().DocumentArea());
+        return std::make_unique<TRecordingDocWindow>();
+    };
     shell.IsDocumentOpen = [](const std::string& path, const TDoc* except) {
         TDocDispatcher* registry = GetDocDispatcher();
         return registry && registry->IsDocumentOpen(path, except);
@@ -47,7 +58,57 @@ void InstallShell() {
             registry->LeaveSensitiveOperation();
     };
 
-    RecordSeams({"TDocShellServices.IsDocumentOpen", "TDocShellServices.IsInTemplatesFolder",
+    // The main window's calls do nothing while there is none (before start-up
+    // made it, in a tool session).
+    shell.InvalidateUI = [] {
+        if (TMainForm* form = GetMainForm())
+            form->InvalidateUI();
+    };
+    shell.PushStatus = [] {
+        if (TMainForm* form = GetMainForm())
+            form->PushStatus();
+    };
+    shell.PopStatus = [] {
+        if (TMainForm* form = GetMainForm())
+            form->PopStatus();
+    };
+    shell.SetStatusMode = [](int32_t mode) {
+        if (TMainForm* form = GetMainForm())
+            form->SetStatusMode(static_cast<uint8_t>(mode));
+    };
+    shell.SetStatusText = [](const std::string& text) {
+        if (TMainForm* form = GetMainForm())
+            form->SetStatusText(text);
+    };
+    shell.StartProgress = [](int32_t total) {
+        if (TMainForm* form = GetMainForm())
+            form->StartProgress(total, form->GetStatusText());
+    };
+    shell.UpdateProgress = [](int32_t done) {
+        if (TMainForm* form = GetMainForm())
+            form->UpdateProgress(done);
+    };
+    TFileServices& files = FileServices();
+    files.UpdateUI = [] {
+        if (TMainForm* form = GetMainForm())
+            form->UpdateUI();
+    };
+    files.EndProgress = [](bool completed) {
+        if (TMainForm* form = GetMainForm())
+            form->EndProgress(completed);
+    };
+    files.ShutDownSwitch = [] { return IsSwitchPresent(TSwitch::ShutDown); };
+    CommandShellServices().OpenDocumentCount = [] {
+        TDocDispatcher* registry = GetDocDispatcher();
+        return registry ? registry->Count() : 0;
+    };
+
+    RecordSeams({"TDocShellServices.InvalidateUI", "TDocShellServices.PushStatus", "TDocShellServices.PopStatus",
+                 "TDocShellServices.SetStatusMode", "TDocShellServices.SetStatusText",
+                 "TDocShellServices.StartProgress", "TDocShellServices.UpdateProgress", "TFileServices.UpdateUI",
+                 "TFileServices.EndProgress", "TFileServices.ShutDownSwitch",
+                 "TCommandShellServices.OpenDocumentCount"});
+    RecordSeams({"TDocShellServices.CreateDocWindow", "TDocShellServices.IsDocumentOpen", "TDocShellServices.IsInTemplatesFolder",
                  "TDocShellServices.ActiveDocument", "TDocShellServices.ForgetDocument",
                  "TDocShellServices.ShuttingDown", "TDocShellServices.BeginSensitiveOperation",
                  "TDocShellServices.EndSensitiveOperation"});
