@@ -142,8 +142,10 @@ void TDocViewWindow::PlaceInFrame(void* documentArea) {
     auto* area = static_cast<QMdiArea*>(documentArea);
     if (!area || !m_impl->Widget || m_impl->Sub)
         return;
+    const QSize size = m_impl->Widget->size();
     m_impl->Sub = area->addSubWindow(m_impl->Widget);
     m_impl->Sub->setWindowTitle(m_impl->Widget->windowTitle());
+    m_impl->Sub->resize(m_impl->Sub->sizeHint().expandedTo(size));
 }
 
 void TDocViewWindow::SetTitle(const std::string& title) {
@@ -157,6 +159,15 @@ void TDocViewWindow::SetTitle(const std::string& title) {
 void TDocViewWindow::Show() {
     if (m_impl->Sub)
         m_impl->Sub->show();
+    if (m_impl->Widget)
+        m_impl->Widget->show();
+}
+
+void TDocViewWindow::ShowMaximized() {
+    if (m_impl->Sub)
+        m_impl->Sub->showMaximized();
+    else if (m_impl->Widget)
+        m_impl->Widget->showMaximized();
     if (m_impl->Widget)
         m_impl->Widget->show();
 }

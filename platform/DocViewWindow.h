@@ -53,6 +53,7 @@ public:
     void PlaceInFrame(void* documentArea);
     void SetTitle(const std::string& title);
     void Show();
+    void ShowMaximized();
     void Close();
     bool IsVisible() const;
     TRect ClientRect() const;

@@ -67,6 +67,20 @@ void TMainFrame::MinimumSize(int32_t& width, int32_t& height) const {
 }
 void TMainFrame::Show() { m_impl->Window->show(); }
 void TMainFrame::ShowMinimized() { m_impl->Window->showMinimized(); }
+void TMainFrame::ShowMaximized() { m_impl->Window->showMaximized(); }
+bool TMainFrame::IsMaximized() const { return m_impl->Window->isMaximized(); }
+bool TMainFrame::IsMinimized() const { return m_impl->Window->isMinimized(); }
+void TMainFrame::SetNormalBounds(int32_t x, int32_t y, int32_t width, int32_t height) {
+    m_impl->Window->setGeometry(x, y, width, height);
+}
+void TMainFrame::NormalBounds(int32_t& x, int32_t& y, int32_t& width, int32_t& height) const {
+    const QRect r = m_impl->Window->normalGeometry().isValid() ? m_impl->Window->normalGeometry()
+                                                                : m_impl->Window->geometry();
+    x = r.x();
+    y = r.y();
+    width = r.width();
+    height = r.height();
+}
 bool TMainFrame::Visible() const { return m_impl->Window->isVisible(); }
 void TMainFrame::Close() {
     if (m_impl->Window->isVisible()) {

@@ -28,7 +28,13 @@ public:
     void SetMinimumSize(int32_t width, int32_t height);
     void MinimumSize(int32_t& width, int32_t& height) const;
     void Show();
+    void ShowMaximized();
     void ShowMinimized();
+    bool IsMaximized() const;
+    bool IsMinimized() const;
+    // The normal (not maximised) position and size of the window.
+    void SetNormalBounds(int32_t x, int32_t y, int32_t width, int32_t height);
+    void NormalBounds(int32_t& x, int32_t& y, int32_t& width, int32_t& height) const;
     bool Visible() const;
     // Asks OnCloseQuery, then hides the window and reports OnClosed.
     void Close();

@@ -201,7 +201,10 @@ void TDocDispatcher::Append(std::unique_ptr<TDoc> doc) {
     if (auto* window = dynamic_cast<TPlainDocWindow*>(raw->Window())) {
         raw->ArrangePagesInView();
         raw->SetCaretAt(0, 0, 0, 0);
-        window->Native().Show();
+        if (Options().Maximize)
+            window->Native().ShowMaximized();
+        else
+            window->Native().Show();
         window->Native().SetFocus();
     }
 }

@@ -23,6 +23,27 @@ std::unique_ptr<TMainForm>& Owned() {
 constexpr int32_t kDefaultPanelWidths[kPanelKindCount] = {50, 50, 52, 30, 50, 100, 35, 60, 60, 60, 50, 50, 50};
 constexpr int32_t kFillerWidth = 10000;
 constexpr int32_t kProgressSteps = 50;
+constexpr int32_t kFavoritesList = 1250;
+constexpr int32_t kRecentList = 1300;
+constexpr int32_t kWindowList = 90300;
+
+// The favourites, recent-documents and window lists are not generated yet:
+// their placeholders go, with the separators left at an edge or doubled.
+void DropUnbuiltLists(TMenuItem& item) {
+    for (int i = item.Count() - 1; i >= 0; --i) {
+        const int32_t tag = item.Item(i).Tag;
+        if (tag == kFavoritesList || tag == kRecentList || tag == kWindowList)
+            item.Delete(i);
+        else
+            DropUnbuiltLists(item.Item(i));
+    }
+    for (int i = item.Count() - 1; i >= 0; --i) {
+        if (!item.Item(i).IsSeparator())
+            continue;
+        if (i == 0 || i == item.Count() - 1 || item.Item(i - 1).IsSeparator())
+            item.Delete(i);
+    }
+}
 
 } // namespace
 
@@ -57,6 +78,7 @@ void TMainForm::BuildMenus() {
     m_menuView.reset();
     m_mainMenu.Items().Clear();
     LoadMenuFromResource(m_mainMenu, "MAIN", false);
+    DropUnbuiltLists(m_mainMenu.Items());
     RefreshMenuStates(m_mainMenu.Items());
     m_menuView = std::make_unique<TMenuView>(m_mainMenu, m_frame.NativeWidget());
     m_menuView->OnClick = [](TMenuItem& item) {
@@ -216,7 +238,25 @@ bool TMainForm::FormCloseQuery() {
     return CloseAccepted;
 }
 
-void TMainForm::Show() { m_frame.Show(); }
+// The stored state and normal bounds, unless the command line asks for a
+// state; a stored size below the least one is not taken.
+void TMainForm::Show() {
+    const TLooseSettings& o = Options().Loose;
+    if (o.MainWndCX >= kMainFormMinSize && o.MainWndCY >= kMainFormMinSize)
+        m_frame.SetNormalBounds(o.MainWndX, o.MainWndY, o.MainWndCX, o.MainWndCY);
+    const bool maximized = IsSwitchPresent(TSwitch::Maximized) ||
+                           (!IsSwitchPresent(TSwitch::Restored) && o.MainWndState == 2);
+    if (maximized)
+        m_frame.ShowMaximized();
+    else
+        m_frame.Show();
+}
+
+void TMainForm::RememberPlacement() {
+    TLooseSettings& o = Options().Loose;
+    o.MainWndState = m_frame.IsMaximized() ? 2 : 0;
+    m_frame.NormalBounds(o.MainWndX, o.MainWndY, o.MainWndCX, o.MainWndCY);
+}
 void TMainForm::Close() { m_frame.Close(); }
 
 std::string DocumentCaption(const TDoc& doc) {

@@ -58,6 +58,8 @@ public:
     bool FormCloseQuery();
     void Show();
     void Close();
+    // Into the options before they are saved.
+    void RememberPlacement();
 
     platform::TMainFrame& Frame() { return m_frame; }
 

@@ -97,6 +97,8 @@ bool RunStartupTask() {
 }
 
 void ShutDown() {
+    if (TMainForm* form = GetMainForm())
+        form->RememberPlacement();
     std::string error;
     if (!SaveOptionsToChosenStorage(&error))
         ShowError("The settings could not be saved: " + error);
