@@ -6,6 +6,7 @@
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QScreen>
 #include <QStatusBar>
 
 namespace platform {
@@ -92,6 +93,14 @@ void TMainFrame::Close() {
         return;
     if (OnClosed)
         OnClosed();
+}
+
+TScreenRect TMainFrame::ScreenRect() const {
+    const QScreen* screen = m_impl->Window->screen();
+    if (!screen)
+        return {};
+    const QRect r = screen->geometry();
+    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
 
 void* TMainFrame::NativeWidget() const { return m_impl->Window.get(); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/WorkArea.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -41,6 +43,8 @@ public:
 
     // The parent for the menu bar (TNativeMenu of kind Bar), which the
     // frame then shows.
+    // The whole screen the window lies on.
+    TScreenRect ScreenRect() const;
     void* NativeWidget() const;
     void SetMenuBar(void* menuBar);
     // The parent of the document sub-windows.

@@ -357,6 +357,17 @@ bool TDocDispatcher::OpenPath(const std::string& path) {
     return OpenDocument(path, kFormatDetect, (Flags & kDispReloadingPrevious) ? 5 : kOpenFromUser);
 }
 
+bool TDocDispatcher::ActivateDocument(const std::string& path) {
+    TDoc* doc = FindDocument(path, true);
+    if (!doc)
+        return false;
+    m_active = doc;
+    doc->Activate();
+    if (TDocWindow* window = doc->Window())
+        window->BringToFront();
+    return true;
+}
+
 void TDocDispatcher::CloseDocument(TDoc& doc, bool silent) {
     auto it = std::find_if(m_documents.begin(), m_documents.end(), [&doc](const auto& d) { return d.get() == &doc; });
     if (it == m_documents.end())

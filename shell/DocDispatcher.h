@@ -48,6 +48,8 @@ public:
     bool OpenDocument(const std::string& path, int32_t format, uint32_t flags);
     // A picture, a project or a document, as the user named it.
     bool OpenPath(const std::string& path);
+    // Brings the open document of that exact name to the front.
+    bool ActivateDocument(const std::string& path);
     void CloseDocument(TDoc& doc, bool silent);
     // Start-up: the command line's files, else the first empty document
     // (none with the switch that asks for none).

@@ -4,7 +4,13 @@
 #include "files/FileServices.h"
 #include "foundation/base/Seams.h"
 #include "commands/CommandShellServices.h"
+#include "foundation/settings/OptionsHolder.h"
 #include "foundation/system/CommandLine.h"
+#include "foundation/system/Files.h"
+#include "foundation/system/WebLinks.h"
+#include "foundation/ui/FormBase.h"
+#include "platform/Screen.h"
+#include "platform/WorkArea.h"
 #include "shell/DocDispatcher.h"
 #include "shell/MainForm.h"
 #include "shell/PlainDocWindow.h"
@@ -98,15 +104,57 @@ void InstallShell() {
             form->EndProgress(completed);
     };
     files.ShutDownSwitch = [] { return IsSwitchPresent(TSwitch::ShutDown); };
+    files.TemplateDocument = [](int32_t format, bool& ownedByRegistry) -> TDoc* {
+        ownedByRegistry = false;
+        TDocDispatcher* registry = GetDocDispatcher();
+        if (!registry)
+            return nullptr;
+        TDoc* doc = registry->GetTemplateDocument(GetTemplateNameForFormat(format));
+        ownedByRegistry = registry->IsRegistered(doc);
+        return doc;
+    };
+    // 350 pixels of the status bar's font, or the plain name without a window.
+    files.ShortenPathForDisplay = [](const std::string& path) {
+        const TPathDisplay display = Options().General.FullPaths ? TPathDisplay::FullPath : TPathDisplay::FileName;
+        TMainForm* form = GetMainForm();
+        TTextWidth measure = [form](const std::string& text) {
+            return form ? form->Frame().StatusTextWidth(text) : static_cast<int>(text.size()) * 7;
+        };
+        return ShortenPathToWidth(path, measure, 350, display);
+    };
     CommandShellServices().OpenDocumentCount = [] {
         TDocDispatcher* registry = GetDocDispatcher();
         return registry ? registry->Count() : 0;
     };
 
+    shell.SetNoPaint = [](bool on) {
+        if (TDocDispatcher* registry = GetDocDispatcher())
+            registry->Flags = on ? registry->Flags | kDispNoPaint : registry->Flags & ~kDispNoPaint;
+    };
+    // Links to a document: the registry's, exact names.
+    TLinkServices links;
+    links.ActivateOpenDocument = [](const std::string& fileName) {
+        TDocDispatcher* registry = GetDocDispatcher();
+        return registry && registry->ActivateDocument(fileName);
+    };
+    links.OpenPathInProgram = [](const std::string& fileName) {
+        if (TDocDispatcher* registry = GetDocDispatcher())
+            registry->OpenPath(fileName);
+    };
+    SetLinkServices(std::move(links));
+    FormServices().MainWindowScreen = []() -> platform::TScreenRect {
+        if (TMainForm* form = GetMainForm())
+            return form->Frame().ScreenRect();
+        return platform::TScreenRect{0, 0, platform::ScreenWidth(), platform::ScreenHeight()};
+    };
+
+    RecordSeams({"TDocShellServices.SetNoPaint", "TLinkServices.ActivateOpenDocument",
+                 "TLinkServices.OpenPathInProgram", "TFormServices.MainWindowScreen"});
     RecordSeams({"TDocShellServices.InvalidateUI", "TDocShellServices.PushStatus", "TDocShellServices.PopStatus",
                  "TDocShellServices.SetStatusMode", "TDocShellServices.SetStatusText",
                  "TDocShellServices.StartProgress", "TDocShellServices.UpdateProgress", "TFileServices.UpdateUI",
-                 "TFileServices.EndProgress", "TFileServices.ShutDownSwitch",
+                 "TFileServices.EndProgress", "TFileServices.ShutDownSwitch", "TFileServices.TemplateDocument",
+                 "TFileServices.ShortenPathForDisplay",
                  "TCommandShellServices.OpenDocumentCount"});
     RecordSeams({"TDocShellServices.CreateDocWindow", "TDocShellServices.IsDocumentOpen", "TDocShellServices.IsInTemplatesFolder",
                  "TDocShellServices.ActiveDocument", "TDocShellServices.ForgetDocument",

@@ -223,3 +223,23 @@ TEST_F(DocDispatcherTest, SensitiveOperationsNestAndReachTheRegistry) {
 }
 
 } // namespace
+
+namespace {
+
+// A plain-text file takes its defaults from the text format's template, here
+// a user's Plain.rtf with a style of its own.
+TEST_F(DocDispatcherTest, PlainTextTakesTheTextTemplatesStyles) {
+    const std::string templ = TDocDispatcher::GetTemplatesFolder() + "Plain.rtf";
+    fs::create_directories(TDocDispatcher::GetTemplatesFolder());
+    std::ofstream(templ) << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\stylesheet{\\s0 Normal;}"
+                            "{\\s15\\f0\\fs20 Distinct;}}\\f0 x\\par}";
+    const std::string path = Folder + "note.txt";
+    std::ofstream(path) << "plain words";
+    ASSERT_TRUE(Registry().OpenDocument(path, 7, kOpenFromUser));
+    TDoc& doc = *Registry().ActiveDocument();
+    fs::remove(templ);
+    EXPECT_EQ(doc.DocFormat, 6);
+    EXPECT_GE(doc.Styles->IndexOfName("Distinct"), 0);
+}
+
+} // namespace
