@@ -175,6 +175,17 @@ void TMainForm::RefreshPanels() {
         m_frame.SetPanels(panels);
         m_shownPanelSet = set;
     }
+    // The values this window can give so far; without a document every panel is empty.
+    TDoc* doc = GetActiveDocument();
+    for (int32_t kind : m_panelKinds) {
+        std::string text;
+        if (doc && kind == 2 && doc->Modified)
+            text = "Modified";
+        else if (doc && kind == 3)
+            text = InsertMode == 0 ? "Ins" : "Ovr";
+        if (kind != kFillerPanel)
+            SetPanelText(kind, text);
+    }
     m_frame.SetStatusBarVisible(true);
 }
 

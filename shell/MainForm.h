@@ -66,6 +66,8 @@ public:
     std::string BaseCaption;
     // The current document project's file; empty without one.
     std::string ProjectFileName;
+    // 0 insert, 1 overwrite.
+    uint8_t InsertMode = 0;
     bool UIRefreshNeeded = false;
     bool UISuspended = false;
     bool ProgressShown = false;

@@ -1,6 +1,8 @@
 #include "commands/CommandManager.h"
 #include "commands/CommandsStartup.h"
 #include "foundation/settings/OptionsHolder.h"
+#include "document/Document.h"
+#include "shell/DocDispatcher.h"
 #include "shell/MainForm.h"
 
 #include <gtest/gtest.h>
@@ -116,6 +118,21 @@ TEST_F(MainFormTest, StatusBarPanelsFollowTheChosenSet) {
         EXPECT_EQ(Form->PanelKinds(), c.Kinds) << c.Set;
         EXPECT_EQ(Form->Frame().PanelCount(), static_cast<int32_t>(c.Kinds.size()));
     }
+}
+
+TEST_F(MainFormTest, PanelsShowTheActiveDocumentsState) {
+    Options().SBarPanels = (1 << 2) | (1 << 3);
+    Form->UpdateUI();
+    EXPECT_EQ(Form->Frame().PanelText(0), "");
+    EXPECT_EQ(Form->Frame().PanelText(1), "") << "no document, no values";
+    ASSERT_TRUE(GetDocDispatcher()->NewDocument("", 0, false));
+    GetActiveDocument()->SetModified(true);
+    Form->UpdateUI();
+    EXPECT_EQ(Form->Frame().PanelText(0), " Modified");
+    EXPECT_EQ(Form->Frame().PanelText(1), " Ins");
+    GetDocDispatcher()->CloseDocument(*GetActiveDocument(), true);
+    Form->UpdateUI();
+    EXPECT_EQ(Form->Frame().PanelText(0), "");
 }
 
 TEST_F(MainFormTest, AWideStatusTextWidensItsPanel) {
