@@ -3,6 +3,8 @@
 #include "foundation/system/Files.h"
 #include "foundation/system/Instances.h"
 #include "foundation/ui/MessageBoxes.h"
+#include "shell/DocDispatcher.h"
+#include "shell/MainForm.h"
 #include "shell/Program.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +48,40 @@ TEST_F(ProgramTest, TheShutDownSwitchEndsTheLoopAtTheEndOfStartUp) {
     RecordMessages();
     EXPECT_EQ(RunProgram({"quillane", "-dls", "-dss", "-sd"}), 0);
     EXPECT_TRUE(Shown.empty());
+}
+
+// What the window holds once start-up is over.
+TEST_F(ProgramTest, StartUpOpensTheCommandLineFilesOrOneEmptyDocument) {
+    RecordMessages();
+    const std::string folder = fs::temp_directory_path() / ("qul-start-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const std::string a = folder + "/a.rtf", b = folder + "/b.rtf";
+    std::ofstream(a) << "{\\rtf1 a\\par}";
+    std::ofstream(b) << "{\\rtf1 b\\par}";
+    struct TCase {
+        std::vector<std::string> Files;
+        std::vector<std::string> Switches;
+        int32_t Documents;
+    };
+    for (const TCase& c : {TCase{{a, b}, {}, 2}, TCase{{}, {}, 1}, TCase{{}, {"-n"}, 0}}) {
+        std::vector<std::string> args{"quillane"};
+        args.insert(args.end(), c.Files.begin(), c.Files.end());
+        args.insert(args.end(), {"-dls", "-dss"});
+        args.insert(args.end(), c.Switches.begin(), c.Switches.end());
+        int32_t documents = -1;
+        bool shown = false;
+        TProgramHooks hooks;
+        hooks.InLoop = [&] {
+            documents = GetDocDispatcher()->Count();
+            shown = GetMainForm()->Frame().Visible();
+            GetMainForm()->Close();
+        };
+        EXPECT_EQ(RunProgram(args, hooks), 0);
+        EXPECT_EQ(documents, c.Documents) << args.size();
+        EXPECT_TRUE(shown);
+    }
+    EXPECT_TRUE(Shown.empty());
+    fs::remove_all(folder);
 }
 
 // An exception inside the loop reaches the outer handler; the final steps
