@@ -1,6 +1,7 @@
 #include "shell/Program.h"
 
 #include "commands/CommandsStartup.h"
+#include "commands/HotKeys.h"
 #include "document/Document.h"
 #include "document/SharedServices.h"
 #include "editing/EditingStartup.h"
@@ -28,6 +29,8 @@
 #include <vector>
 
 namespace {
+
+constexpr int32_t kShowNextMisspelling = 845;
 
 void StartUp() {
     // The store is chosen and, on a first run, replaced by the all-users
@@ -79,7 +82,10 @@ void RunMainWindow(const TProgramHooks& hooks) {
         form.Show();
         form.UpdateUI();
     }
+    // "Show next misspelling" works while the program is active.
+    HotKeyManager().RegisterGlobalHotKeys({kShowNextMisspelling});
     platform::RunEventLoop();
+    HotKeyManager().UnregisterGlobalHotKeys();
 }
 
 // The tasks after which the program ends silently, before a main window
