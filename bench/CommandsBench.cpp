@@ -6,8 +6,10 @@
 #include "editing/EditingStartup.h"
 #include "files/FilesStartup.h"
 #include "files/RtfReader.h"
+#include "formats/FormatsStartup.h"
 #include "foundation/text/CharTables.h"
 #include "foundation/text/LanguageTags.h"
+#include "language/LanguageStartup.h"
 #include "platform/Application.h"
 
 #include <benchmark/benchmark.h>
@@ -61,6 +63,8 @@ int main(int argc, char** argv) {
     StartDocumentEngine();
     InstallEditing();
     InstallFileFormats();
+    InstallFormats();
+    InstallLanguage();
     InstallCommands();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

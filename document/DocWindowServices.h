@@ -101,8 +101,8 @@ private:
 struct TDocShellServices {
     // The document window of a new document; none leaves the document headless.
     std::function<std::unique_ptr<TDocWindow>(TDoc& doc)> CreateDocWindow;
-    // Whether an open document other than `except` has this file name
-    // (letter case ignored).
+    // Whether an open document other than `except` has exactly this file
+    // name: on Linux names that differ in letter case are two files.
     std::function<bool(const std::string& path, const TDoc* except)> IsDocumentOpen;
     std::function<bool(const std::string& path)> IsInTemplatesFolder;
     std::function<TDoc*()> ActiveDocument;

@@ -1,16 +1,24 @@
 #include "platform/Application.h"
 
 #include "platform/Instances.h"
+#include "platform/MessageDialog.h"
 
 #include <QApplication>
+#include <QTimer>
+
+#include <exception>
 
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace platform {
 namespace {
 std::unique_ptr<QApplication> g_app;
+// An exception that a posted call let escape; the toolkit's loop cannot
+// carry it, so the loop ends and RunEventLoop rethrows it.
+std::exception_ptr g_escaped;
 
 // The toolkit looks for a runtime folder of its own and complains on stderr
 // when the environment names none. The program's private folder, where its
@@ -47,5 +55,41 @@ void StopApplication() {
 }
 
 bool ApplicationExists() { return QCoreApplication::instance() != nullptr; }
+
+void RunEventLoop() {
+    if (!QCoreApplication::instance())
+        return;
+    g_escaped = nullptr;
+    // The program ends its loop itself when the main window closes; a closed
+    // message box or a tool window must not end it, nor a quit left over
+    // from an earlier loop.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QCoreApplication::removePostedEvents(nullptr, QEvent::Quit);
+    SetApplicationTerminating(false);
+    QCoreApplication::exec();
+    if (std::exception_ptr escaped = std::exchange(g_escaped, nullptr))
+        std::rethrow_exception(escaped);
+}
+
+void QuitEventLoop() {
+    if (QCoreApplication::instance())
+        QCoreApplication::quit();
+}
+
+void PostToEventLoop(std::function<void()> call) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || !call)
+        return;
+    QTimer::singleShot(0, app, [call = std::move(call)] {
+        if (g_escaped)
+            return;
+        try {
+            call();
+        } catch (...) {
+            g_escaped = std::current_exception();
+            QCoreApplication::exit(1);
+        }
+    });
+}
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 // The process-wide application object of the platform layer. It must exist
 // before any window, font or clipboard service is used.
 namespace platform {
@@ -15,5 +17,14 @@ void StartApplication(int& argc, char** argv, TDisplay display);
 void StopApplication();
 
 bool ApplicationExists();
+
+// Runs the application's message loop until QuitEventLoop. An exception that
+// escapes a call posted with PostToEventLoop ends the loop and is rethrown
+// here, so that the program's outer handler sees it.
+void RunEventLoop();
+void QuitEventLoop();
+// Runs the call once the loop is idle again (after the messages queued so
+// far). Without a loop running, it waits for the next one.
+void PostToEventLoop(std::function<void()> call);
 
 } // namespace platform

@@ -8,6 +8,8 @@
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QRegion>
 #include <QResizeEvent>
@@ -111,8 +113,14 @@ struct TDocViewWindow::TImpl {
     TImage Surface{1, 1, TImageFormat::Argb32};
     std::unique_ptr<TMemoryDC> DC;
     QPointer<TViewWidget> Widget;
+    QPointer<QMdiSubWindow> Sub;
     QTimer CaretTimer;
-    ~TImpl() { delete Widget.data(); }
+    ~TImpl() {
+        if (Sub)
+            delete Sub.data();
+        else
+            delete Widget.data();
+    }
 };
 
 TDocViewWindow::TDocViewWindow(TDocViewHandler& handler, int32_t width, int32_t height, const std::string& title)
@@ -130,7 +138,36 @@ TDocViewWindow::~TDocViewWindow() {
         m_impl->DC->SelectImage(nullptr);
 }
 
+void TDocViewWindow::PlaceInFrame(void* documentArea) {
+    auto* area = static_cast<QMdiArea*>(documentArea);
+    if (!area || !m_impl->Widget || m_impl->Sub)
+        return;
+    const QSize size = m_impl->Widget->size();
+    m_impl->Sub = area->addSubWindow(m_impl->Widget);
+    m_impl->Sub->setWindowTitle(m_impl->Widget->windowTitle());
+    m_impl->Sub->resize(m_impl->Sub->sizeHint().expandedTo(size));
+}
+
+void TDocViewWindow::SetTitle(const std::string& title) {
+    const QString text = QString::fromStdString(title);
+    if (m_impl->Widget)
+        m_impl->Widget->setWindowTitle(text);
+    if (m_impl->Sub)
+        m_impl->Sub->setWindowTitle(text);
+}
+
 void TDocViewWindow::Show() {
+    if (m_impl->Sub)
+        m_impl->Sub->show();
+    if (m_impl->Widget)
+        m_impl->Widget->show();
+}
+
+void TDocViewWindow::ShowMaximized() {
+    if (m_impl->Sub)
+        m_impl->Sub->showMaximized();
+    else if (m_impl->Widget)
+        m_impl->Widget->showMaximized();
     if (m_impl->Widget)
         m_impl->Widget->show();
 }

@@ -48,7 +48,12 @@ public:
     TDocViewWindow(const TDocViewWindow&) = delete;
     TDocViewWindow& operator=(const TDocViewWindow&) = delete;
 
+    // Makes the window a sub-window of a main frame's document area
+    // (TMainFrame::DocumentArea), which then frees it with the window.
+    void PlaceInFrame(void* documentArea);
+    void SetTitle(const std::string& title);
     void Show();
+    void ShowMaximized();
     void Close();
     bool IsVisible() const;
     TRect ClientRect() const;

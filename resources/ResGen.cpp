@@ -27,7 +27,14 @@
 // above. Each row becomes a length byte, the name and 88 32-bit slots, the
 // unused ones 0.
 //
-// Every command id of those two files except 0 needs a hint: an entry of
+// A ".menu" file is a menu tree: one item a line, "CAPTION<TAB>ID", each
+// leading tab one level deeper below the item above; "-" alone is a
+// separator and an item without an id opens a submenu (id 0). It becomes the
+// menu description the program reads: per item a length byte, the caption
+// in code page 1252 and the 32-bit id; byte 254 before an item's children and
+// 255 after them.
+//
+// Every command id of those files except 0 needs a hint: an entry of
 // COMMANDHINTS/COMMANDHINTS.idtable among the same inputs, or a place on a
 // "%runtime-hints<TAB>IDS" line of its file (hints the program makes itself).
 #include <cstdint>
@@ -382,6 +389,49 @@ std::set<int32_t> IdsOfTable(const std::string& table) {
     return ids;
 }
 
+std::string BuildMenu(const std::string& path, std::vector<TNamedCommand>& named) {
+    std::istringstream in(ReadWholeFile(path));
+    std::string text;
+    std::string out;
+    int line = 0;
+    size_t depth = 0;
+    bool hasItem = false;
+    while (std::getline(in, text)) {
+        ++line;
+        if (!text.empty() && text.back() == '\r')
+            text.pop_back();
+        if (text.empty() || text[0] == '#')
+            continue;
+        size_t level = 0;
+        while (level < text.size() && text[level] == '\t')
+            ++level;
+        if (level > depth + 1 || (level == depth + 1 && !hasItem))
+            Fail(path, line, "is deeper than one level below the item above");
+        if (level == depth + 1)
+            out += char(254);
+        for (; depth > level; --depth)
+            out += char(255);
+        depth = level;
+        std::string item = text.substr(level);
+        size_t tab = item.find('\t');
+        std::string caption = EncodeText(item.substr(0, tab), path, line);
+        int32_t id = tab == std::string::npos ? 0 : ParseId(item.substr(tab + 1), path, line);
+        if (caption.empty())
+            Fail(path, line, "has an item without a caption");
+        if (caption.size() > 253)
+            Fail(path, line, "has a caption of more than 253 bytes");
+        out += char(caption.size());
+        out += caption;
+        AppendDWord(out, uint32_t(id));
+        if (id != 0)
+            named.push_back({path, line, id});
+        hasItem = true;
+    }
+    for (; depth > 0; --depth)
+        out += char(255);
+    return out;
+}
+
 int Run(int argc, char** argv) {
     if (argc < 2) {
         std::cerr << "usage: qul_resgen OUTPUT.cpp FILE...\n";
@@ -406,6 +456,8 @@ int Run(int argc, char** argv) {
             r.Bytes = BuildIdTable(path);
         else if (EndsWith(file, ".hotkeys"))
             r.Bytes = BuildHotKeyTable(path, named, runtimeHints[path]);
+        else if (EndsWith(file, ".menu"))
+            r.Bytes = BuildMenu(path, named);
         else if (EndsWith(file, ".rows"))
             r.Bytes = BuildCategoryRows(path, named, runtimeHints[path]);
         else

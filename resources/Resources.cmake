@@ -29,7 +29,8 @@ set(QUL_RESGEN_CASES
   "bigid/T/T.idtable|beyond 32 bits"
   "nocp1252/T/T.idtable|code page 1252 lacks"
   "badescape/T/T.idtable|unknown escape"
-  "lowercase/t/T.bin|other characters than A-Z")
+  "lowercase/t/T.bin|other characters than A-Z"
+  "menudeep/T/T.menu|deeper than one level")
 foreach(case IN LISTS QUL_RESGEN_CASES)
   string(REPLACE "|" ";" parts "${case}")
   list(GET parts 0 file)

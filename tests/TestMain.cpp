@@ -11,7 +11,7 @@
 #include "files/FilesStartup.h"
 #endif
 // Library levels: 0 platform, 1 core, 2 editing, 3 files, 4 formats, 5
-// language, 6 commands.
+// language, 6 commands, 7 shell.
 #if QUL_TEST_TOP_LIBRARY >= 4
 #include "formats/FormatsStartup.h"
 #endif
@@ -20,6 +20,9 @@
 #endif
 #if QUL_TEST_TOP_LIBRARY >= 6
 #include "commands/CommandsStartup.h"
+#endif
+#if QUL_TEST_TOP_LIBRARY >= 7
+#include "shell/ShellStartup.h"
 #endif
 
 #include <gtest/gtest.h>
@@ -65,6 +68,9 @@ class TProgramConfiguration : public testing::EmptyTestEventListener {
 #endif
 #if QUL_TEST_TOP_LIBRARY >= 6
         InstallCommands();
+#endif
+#if QUL_TEST_TOP_LIBRARY >= 7
+        InstallShell();
 #endif
     }
 };

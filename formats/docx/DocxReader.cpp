@@ -14,6 +14,9 @@
 #include "files/OpenDriver.h"
 #include "files/ReaderServices.h"
 #include "files/RtfReader.h"
+#include "formats/XML.h"
+#include "formats/Zip.h"
+#include "formats/docx/DocxVocabulary.h"
 #include "foundation/base/DateTime.h"
 #include "foundation/base/Errors.h"
 #include "foundation/drawing/FontManager.h"
@@ -22,9 +25,6 @@
 #include "foundation/text/CodePages.h"
 #include "foundation/text/LanguageTags.h"
 #include "foundation/ui/MessageBoxes.h"
-#include "formats/XML.h"
-#include "formats/Zip.h"
-#include "formats/docx/DocxVocabulary.h"
 
 #include <algorithm>
 #include <array>

@@ -1,8 +1,8 @@
 // Real RTF files open through the open driver, and their body text matches
 // what LibreOffice extracts from them.
 
-#include "support/CorpusText.h"
 #include "FilesTestSupport.h"
+#include "support/CorpusText.h"
 
 #include "document/Fields.h"
 #include "document/ParStream.h"

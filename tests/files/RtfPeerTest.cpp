@@ -2,8 +2,8 @@
 // fixture and corpus file is opened, written as a saved file and as a copy,
 // and all results go through one headless LibreOffice run.
 
-#include "support/CorpusText.h"
 #include "FilesTestSupport.h"
+#include "support/CorpusText.h"
 
 #include "files/RtfReader.h"
 #include "files/RtfWriter.h"

@@ -1,8 +1,8 @@
 // The Windows Write reader on files built here from the byte layout, on
 // damaged variants of them, and on the real files of the shared corpus.
 
-#include "support/CorpusText.h"
 #include "FilesTestSupport.h"
+#include "support/CorpusText.h"
 
 #include "document/DocObjects.h"
 #include "document/TabManager.h"

@@ -234,7 +234,8 @@ TEST_F(InstancesTest, ProgramOpensItsFilesItselfWhenNobodyTakesThem) {
     TReceiver second({{kRequestIsMinimized, 1}});
     ASSERT_TRUE(first.Listening() && second.Listening());
 
-    EXPECT_EQ(RunProgram({m_document}), 0);
+    // The ShutDown switch closes the window at the end of start-up.
+    EXPECT_EQ(RunProgram({m_document, "-sd"}), 0);
     EXPECT_EQ(first.Requests(), "1:\n");
     EXPECT_EQ(second.Requests(), "1:\n");
     EXPECT_EQ(SocketsLeft().size(), 2u) << "the program removed its own socket when it ended";
@@ -280,7 +281,7 @@ TEST_F(InstancesTest, SocketOfAKilledInstanceIsNotCountedAndIsRemoved) {
     // one, not the one of the tests beside it.
     const std::string leftOver = m_root + "home/XDG_CACHE_HOME/quillane/tmp/~Qul1.tmp";
     WriteTextFile(leftOver, "");
-    EXPECT_EQ(RunProgram({m_document}), 0) << "the next start goes on by itself";
+    EXPECT_EQ(RunProgram({m_document, "-sd"}), 0) << "the next start goes on by itself";
     EXPECT_EQ(SocketsLeft().size(), 0u);
     EXPECT_FALSE(fs::exists(leftOver));
 }

@@ -1,3 +1,4 @@
+#include "MemoryStore.h"
 #include "document/Hyphenation.h"
 #include "foundation/base/ZlibStream.h"
 #include "foundation/settings/SettingsStorage.h"
@@ -5,7 +6,6 @@
 #include "language/Collation.h"
 #include "language/HyphManager.h"
 #include "language/HyphPatterns.h"
-#include "MemoryStore.h"
 
 #include <gtest/gtest.h>
 

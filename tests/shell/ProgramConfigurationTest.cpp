@@ -5,6 +5,7 @@
 #include "formats/FormatsStartup.h"
 #include "foundation/base/Seams.h"
 #include "language/LanguageStartup.h"
+#include "shell/ShellStartup.h"
 #include "support/DeclaredSeams.h"
 #include "support/SharedServicesFixture.h"
 
@@ -25,9 +26,9 @@
 // unless a library above this test's fills it.
 namespace {
 
-const char* const kLibraries[] = {"foundation", "document", "editing", "files", "formats", "language", "commands"};
+const char* const kLibraries[] = {"foundation", "document", "editing", "files", "formats", "language", "commands", "shell"};
 
-// Seams that a library above commands fills, with that library.
+// Seams that the shell fills once its parts are built, or a library above it, with that library.
 const std::map<std::string, std::string> kFilledByLaterLibraries = {
     {"SetAnotherInstanceCheck", "shell"},
     {"SetFieldDateFormats", "language"},
@@ -63,7 +64,6 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
     {"TCommandShellServices.IsRezudiDudeDocument", "shell"},
     {"TCommandShellServices.ListPanelExists", "shell"},
     {"TCommandShellServices.MainWindowEnabled", "shell"},
-    {"TCommandShellServices.OpenDocumentCount", "shell"},
     {"TCommandShellServices.PastingDataObject", "shell"},
     {"TCommandShellServices.RezudiDudeCollects", "shell"},
     {"TCommandShellServices.RezudiDudeEmpty", "shell"},
@@ -74,25 +74,9 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
     {"TCommandShellServices.StyleHighlighted", "shell"},
     {"TCommandShellServices.WindowShowState", "shell"},
     {"TDocEditingServices.RestartBackgroundSpellcheck", "language"},
-    {"TDocShellServices.ActiveDocument", "shell"},
-    {"TDocShellServices.BeginSensitiveOperation", "shell"},
     {"TDocShellServices.CloseGoToWindows", "shell"},
-    {"TDocShellServices.CreateDocWindow", "shell"},
-    {"TDocShellServices.EndSensitiveOperation", "shell"},
-    {"TDocShellServices.ForgetDocument", "shell"},
-    {"TDocShellServices.InvalidateUI", "shell"},
-    {"TDocShellServices.IsDocumentOpen", "shell"},
-    {"TDocShellServices.IsInTemplatesFolder", "shell"},
-    {"TDocShellServices.PopStatus", "shell"},
-    {"TDocShellServices.PushStatus", "shell"},
     {"TDocShellServices.SetCursorRestorePending", "shell"},
     {"TDocShellServices.SetHeaderFooterScrollPending", "shell"},
-    {"TDocShellServices.SetNoPaint", "shell"},
-    {"TDocShellServices.SetStatusMode", "shell"},
-    {"TDocShellServices.SetStatusText", "shell"},
-    {"TDocShellServices.ShuttingDown", "shell"},
-    {"TDocShellServices.StartProgress", "shell"},
-    {"TDocShellServices.UpdateProgress", "shell"},
     {"TEditingShellHooks.InsertFilesAtCaret", "shell"},
     {"TEditingShellHooks.OverwriteMode", "shell"},
     {"TEditingShellHooks.UpdateToolbars", "shell"},
@@ -103,28 +87,20 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
     {"TFileServices.BatchConversion", "formats"},
     {"TFileServices.ClipLibraryChanged", "shell"},
     {"TFileServices.ClipStorePath", "shell"},
-    {"TFileServices.EndProgress", "shell"},
     {"TFileServices.InsertingContent", "shell"},
     {"TFileServices.IsInClipLibraryFolder", "shell"},
     {"TFileServices.OpenReadOnlyRequested", "shell"},
     {"TFileServices.ReadOdt", "formats"},
     {"TFileServices.ReadWordDoc", "formats"},
-    {"TFileServices.ShortenPathForDisplay", "shell"},
-    {"TFileServices.ShutDownSwitch", "shell"},
     {"TFileServices.SilentOpening", "shell"},
-    {"TFileServices.TemplateDocument", "shell"},
-    {"TFileServices.UpdateUI", "shell"},
     {"TFileServices.WriteDocx", "formats"},
     {"TFileServices.WriteHtml", "formats"},
     {"TFileServices.WriteWordDoc", "formats"},
-    {"TFormServices.MainWindowScreen", "shell"},
     {"TFormServices.PlaceFormAtBottom", "shell"},
     {"TFormServices.VerifyDownloadedProgram", "shell"},
     {"TLanguageServices.AutocorrectOptionWord", "language"},
     {"TLineDrawingServices.RunSpellcheck", "language"},
     {"TLineDrawingServices.SpellingMarksShown", "language"},
-    {"TLinkServices.ActivateOpenDocument", "shell"},
-    {"TLinkServices.OpenPathInProgram", "shell"},
     {"TLinkServices.PutTextOnClipboard", "shell"},
     {"TMessageBoxServices.MainWindowScreen", "shell"},
     {"TMessageBoxServices.MessageShown", "shell"},
@@ -195,6 +171,7 @@ const std::map<std::string, std::string> kNotSeams = {
     {"TMarkServices.MarkRange", "an argument of TField::FindReferencedNote"},
     {"TOutputWriteHooks.Fault", "a test's write fault"},
     {"TOutputWriteHooks.Observer", "a test's count of writes"},
+    {"TProgramHooks.InLoop", "a test's call inside the program's loop"},
 };
 
 class ProgramConfigurationTest : public SharedServicesTest {};
@@ -207,6 +184,7 @@ TEST_F(ProgramConfigurationTest, EverySeamIsInstalledOrFilledByALaterLibrary) {
     InstallFormats();
     InstallLanguage();
     InstallCommands();
+    InstallShell();
     const std::set<std::string> declared = DeclaredSeams(kLibraries);
     ASSERT_GT(declared.size(), 50u) << "the headers were found and read";
     const std::set<std::string>& installed = InstalledSeams();

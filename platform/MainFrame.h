@@ -1,0 +1,81 @@
+#pragma once
+
+#include "platform/WorkArea.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The program's main window: a frame holding one sub-window per document, a
+// menu bar, and a status bar of panels with a progress bar.
+namespace platform {
+
+struct TFramePanel {
+    int32_t Width = 50;
+    bool OwnerDrawn = false;
+};
+
+class TMainFrame {
+public:
+    TMainFrame();
+    ~TMainFrame();
+    TMainFrame(const TMainFrame&) = delete;
+    TMainFrame& operator=(const TMainFrame&) = delete;
+
+    void SetCaption(const std::string& text);
+    std::string Caption() const;
+    void SetClientSize(int32_t width, int32_t height);
+    void SetMinimumSize(int32_t width, int32_t height);
+    void MinimumSize(int32_t& width, int32_t& height) const;
+    void Show();
+    void ShowMaximized();
+    void ShowMinimized();
+    bool IsMaximized() const;
+    bool IsMinimized() const;
+    // The normal (not maximised) position and size of the window.
+    void SetNormalBounds(int32_t x, int32_t y, int32_t width, int32_t height);
+    void NormalBounds(int32_t& x, int32_t& y, int32_t& width, int32_t& height) const;
+    bool Visible() const;
+    // Asks OnCloseQuery, then hides the window and reports OnClosed.
+    void Close();
+
+    // The parent for the menu bar (TNativeMenu of kind Bar), which the
+    // frame then shows.
+    // The whole screen the window lies on.
+    TScreenRect ScreenRect() const;
+    void* NativeWidget() const;
+    void SetMenuBar(void* menuBar);
+    // The parent of the document sub-windows.
+    void* DocumentArea() const;
+
+    // Panels, left to right; SetPanels replaces them all.
+    void SetPanels(const std::vector<TFramePanel>& panels);
+    int32_t PanelCount() const;
+    void SetPanelText(int32_t index, const std::string& text);
+    std::string PanelText(int32_t index) const;
+    int32_t PanelWidth(int32_t index) const;
+    // Simple mode: one text part in place of the panels.
+    void SetSimpleText(bool simple, const std::string& text);
+    std::string SimpleText() const;
+    void SetStatusBarVisible(bool visible);
+    bool StatusBarVisible() const;
+    int32_t StatusTextWidth(const std::string& text) const;
+    // The progress bar, left at `left` pixels in the status bar.
+    void ShowProgress(bool visible, int32_t left);
+    void SetProgressRange(int32_t minimum, int32_t maximum);
+    void SetProgressPosition(int32_t position);
+    int32_t ProgressPosition() const;
+    bool ProgressVisible() const;
+
+    // False refuses the close.
+    std::function<bool()> OnCloseQuery;
+    std::function<void()> OnClosed;
+
+private:
+    struct TImpl;
+    std::unique_ptr<TImpl> m_impl;
+};
+
+} // namespace platform

@@ -1,0 +1,470 @@
+#include "shell/DocDispatcher.h"
+
+#include "foundation/system/CommandLine.h"
+#include "shell/MainForm.h"
+#include "shell/PlainDocWindow.h"
+
+#include "document/Document.h"
+#include "editing/Operations.h"
+#include "files/FileServices.h"
+#include "files/FormatCodes.h"
+#include "files/OpenDriver.h"
+#include "files/SaveDriver.h"
+#include "foundation/base/Errors.h"
+#include "foundation/base/Memory.h"
+#include "foundation/settings/OptionsHolder.h"
+#include "foundation/system/Files.h"
+#include "foundation/system/Resources.h"
+#include "foundation/ui/MessageBoxes.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <string_view>
+
+namespace {
+
+TDocDispatcher* g_dispatcher = nullptr;
+
+const char* const kLimitMessage =
+    "In order to spare your system resources and to ensure that editing in Quillane remains fluid, no more than "
+    "%d documents can be opened together. Please close some of the presently opened documents before opening or "
+    "creating any new document.";
+const char* const kRevertMessage =
+    "You are trying to open \"%s\". This document is already being edited in Quillane.\rDo you want to ignore all "
+    "possible changes made to the currently open document and revert to the version of \"%s\" that was last saved "
+    "on your hard drive?";
+constexpr uint8_t kRevertOptionalMessage = 1;
+
+const char* const kFormatNames[] = {"RTF", "DOC", "DOCX", "ODT", "COD", "WRI", "TXT"};
+const char* const kDocumentExtensions[] = {"rtf", "doc", "docx", "odt", "cod", "wri", "txt"};
+
+std::string Lower(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The extension without its dot, lower case; "" when there is none.
+std::string LowerExtension(const std::string& path) {
+    std::filesystem::path p(path);
+    std::string ext = p.extension().string();
+    return ext.empty() ? ext : Lower(ext.substr(1));
+}
+
+std::string FileNameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+std::string FolderOf(const std::string& path) {
+    std::string folder = std::filesystem::path(path).parent_path().string();
+    return folder.empty() || folder.back() == '/' ? folder : folder + "/";
+}
+
+bool IsUntitled(const TDoc& doc) { return doc.Flag(kFlagUntitled); }
+
+// The built-in template a path's file part names; "" for any other name.
+std::string BuiltInTemplateResource(const std::string& path) {
+    const std::string name = FileNameOf(path);
+    if (name == "Normal.rtf")
+        return "NORMAL";
+    if (name == "Plain.rtf")
+        return "PLAIN";
+    return "";
+}
+
+// Fills the document from RTF bytes held in memory.
+bool OpenFromMemory(TDoc& doc, const uint8_t* data, int32_t size) {
+    TFreshReadBuffer buffer;
+    TDocOpeningOptions open;
+    open.Source = kSourceMemory;
+    open.Format = kFormatRtf;
+    open.Buffer = data;
+    open.Length = size;
+    return ::OpenDocument(doc, open);
+}
+
+bool OpenBuiltInTemplate(const std::string& name, TDoc& doc) {
+    const std::string resource = BuiltInTemplateResource(name);
+    TResourceBlock block;
+    if (!resource.empty())
+        block = LoadResourceData(resource, "DOCTEMPLATE");
+    static const uint8_t kEmptyRtf[] = "{\\rtf1}";
+    const bool found = block.Data && block.Size > 0;
+    if (!OpenFromMemory(doc, found ? block.Data : kEmptyRtf,
+                        found ? static_cast<int32_t>(block.Size) : static_cast<int32_t>(sizeof kEmptyRtf - 1)))
+        return false;
+    doc.FileName = name;
+    return true;
+}
+
+} // namespace
+
+TDocDispatcher* GetDocDispatcher() { return g_dispatcher; }
+TDoc* GetActiveDocument() { return g_dispatcher ? g_dispatcher->ActiveDocument() : nullptr; }
+
+TDocDispatcher::TDocDispatcher() {
+    for (int32_t format = 0; format < kFormatCount; ++format)
+        OpenFilter += DocumentFormatFilter(format) + "|";
+    OpenFilter += "All Document Types|*.rtf;*.doc;*.docx;*.dot;*.odt;*.cod;*.wri;*.txt|All Files (*.*)|*.*";
+    for (int32_t format = 0; format < kFormatCount; ++format)
+        if (IsSaveableFormat(format))
+            SaveFilter += (SaveFilter.empty() ? "" : "|") + DocumentFormatFilter(format);
+    g_dispatcher = this;
+}
+
+TDocDispatcher::~TDocDispatcher() {
+    Terminating = true;
+    while (!m_documents.empty())
+        CloseDocument(*m_documents.back(), true);
+    if (g_dispatcher == this)
+        g_dispatcher = nullptr;
+}
+
+bool TDocDispatcher::CanOpenMore() {
+    if (Count() < kMaxOpenDocuments)
+        return true;
+    std::string text = kLimitMessage;
+    text.replace(text.find("%d"), 2, std::to_string(kMaxOpenDocuments));
+    ShowInfo(text);
+    return false;
+}
+
+// Names are compared exactly: on Linux "a.rtf" and "A.rtf" are two files, and
+// taking one for the other would offer to revert the wrong document.
+TDoc* TDocDispatcher::FindDocument(const std::string& path, bool expand) {
+    const std::string name = expand ? ExpandToLongPath(path) : path;
+    for (auto it = m_documents.rbegin(); it != m_documents.rend(); ++it)
+        if ((*it)->FileName == name)
+            return it->get();
+    return nullptr;
+}
+
+bool TDocDispatcher::IsDocumentOpen(const std::string& path, const TDoc* except) const {
+    for (const auto& doc : m_documents)
+        if (doc.get() != except && doc->FileName == path)
+            return true;
+    return false;
+}
+
+bool TDocDispatcher::IsRegistered(const TDoc* doc) const {
+    return std::any_of(m_documents.begin(), m_documents.end(), [doc](const auto& d) { return d.get() == doc; });
+}
+
+std::string TDocDispatcher::GetTemplatesFolder() { return GetDataFolder(4) + "Templates/"; }
+
+bool TDocDispatcher::IsBuiltInTemplatePath(const std::string& path) const {
+    const std::string folder = GetTemplatesFolder();
+    return path == folder + "Normal.rtf" || path == folder + "Plain.rtf";
+}
+
+bool TDocDispatcher::IsInTemplatesFolder(const std::string& path) const {
+    const std::string folder = GetTemplatesFolder();
+    return FolderOf(path).compare(0, folder.size(), folder) == 0;
+}
+
+TDoc* TDocDispatcher::GetTemplateDocument(const std::string& requested) {
+    const std::string name = requested.empty() ? "Normal.rtf" : requested;
+    const std::string inFolder = name.find('/') == std::string::npos ? GetTemplatesFolder() + name : name;
+    for (const std::string& candidate : {name, inFolder})
+        if (TDoc* doc = FindDocument(candidate, false))
+            return doc;
+    const uint16_t saved = Flags;
+    Flags |= kDispLoadingTemplate;
+    std::unique_ptr<TDoc> doc;
+    std::error_code error;
+    if (std::filesystem::is_regular_file(inFolder, error)) {
+        doc = std::make_unique<TDoc>(THeadless::Yes);
+        TDocOpeningOptions open;
+        open.Source = kSourceFile;
+        open.Format = kFormatDetect;
+        open.FileName = inFolder;
+        TFreshReadBuffer buffer;
+        if (!::OpenDocument(*doc, open))
+            doc.reset();
+    } else if (!IsBuiltInTemplatePath(inFolder)) {
+        ShowError(FillMessage("Cannot open file \"%s\".", {inFolder}));
+    }
+    if (!doc) {
+        // A missing template falls back to the built-in one of that name, or Normal.
+        doc = std::make_unique<TDoc>(THeadless::Yes);
+        const std::string builtIn = IsBuiltInTemplatePath(inFolder) ? inFolder : GetTemplatesFolder() + "Normal.rtf";
+        if (!OpenBuiltInTemplate(builtIn, *doc))
+            doc.reset();
+    }
+    Flags = saved;
+    return doc.release();
+}
+
+void TDocDispatcher::Append(std::unique_ptr<TDoc> doc) {
+    TDoc* raw = doc.get();
+    m_documents.push_back(std::move(doc));
+    m_active = raw;
+    UpdateDocumentCaptions();
+    if (auto* window = dynamic_cast<TPlainDocWindow*>(raw->Window())) {
+        raw->ArrangePagesInView();
+        raw->SetCaretAt(0, 0, 0, 0);
+        if (Options().Maximize)
+            window->Native().ShowMaximized();
+        else
+            window->Native().Show();
+        window->Native().SetFocus();
+    }
+}
+
+void TDocDispatcher::OpenCommandLineDocuments() {
+    const uint16_t saved = Flags;
+    Flags |= kDispOpeningAtStartup;
+    for (const std::string& file : CommandLineFiles)
+        OpenPath(file);
+    Flags = saved;
+    if (m_documents.empty() && !IsSwitchPresent(TSwitch::DontCreateNewDoc) && Options().General.NewDocAtStartUp)
+        NewDocument("", kFormatRtf, false);
+}
+
+std::unique_ptr<TDoc> TDocDispatcher::MakeFromTemplate(const std::string& templateName) {
+    TDoc* source = GetTemplateDocument(templateName);
+    if (!source)
+        throw EAbort();
+    std::unique_ptr<TDoc> owned(IsRegistered(source) ? nullptr : source);
+    TMemory buffer;
+    TDocSavingOptions save;
+    save.Target = kTargetMemory;
+    save.Format = kFormatRtf;
+    save.MemoryTarget = &buffer;
+    save.Range = source->MainTextRange();
+    if (WriteDocumentFile(*source, save) != kSaveDone)
+        throw EAbort();
+    auto doc = std::make_unique<TDoc>();
+    doc->SetViewMode(Options().ViewMode);
+    if (!OpenFromMemory(*doc, buffer.Data(), buffer.Size()))
+        throw EAbort();
+    return doc;
+}
+
+bool TDocDispatcher::NewDocument(const std::string& templateFile, int32_t format, bool explicitTemplate) {
+    if (!CanOpenMore())
+        return false;
+    try {
+        const std::string name = explicitTemplate ? templateFile : GetTemplateNameForFormat(format);
+        std::unique_ptr<TDoc> doc = MakeFromTemplate(name);
+        doc->DocFormat = explicitTemplate ? (IsSaveableFormat(doc->DocFormat) ? doc->DocFormat : kFormatRtf) : format;
+        doc->FileName = doc->MakeUntitledFileName();
+        if (explicitTemplate && std::filesystem::is_regular_file(templateFile)) {
+            const std::string ext = std::filesystem::path(templateFile).extension().string();
+            if (!ext.empty())
+                doc->FileName = RemoveFileExt(doc->FileName) + ext;
+        }
+        InitNewDocument(*doc);
+        doc->SetFlag(kFlagUntitled, true);
+        ClearUndoHistory(*doc);
+        doc->SavedUndoPos = -1;
+        doc->SetModified(false);
+        Append(std::move(doc));
+        ++OpenedCount;
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void TDocDispatcher::AddHistory(const std::string& path) {
+    if (FileServices().AddRecentDocument)
+        FileServices().AddRecentDocument(path);
+}
+
+bool TDocDispatcher::OpenDocument(const std::string& requested, int32_t format, uint32_t flags) {
+    const std::string path = requested.empty() ? requested : ExpandToLongPath(requested);
+    if (TDoc* open = FindDocument(path, false)) {
+        m_active = open;
+        open->Activate();
+        const bool untouched = !open->Modified && !IsUntitled(*open) && !open->Flag(kFlagRestoredFromSafeCopy);
+        if ((Flags & kDispOpeningAtStartup) || untouched) {
+            if (!(flags & kOpenNoHistory))
+                AddHistory(path);
+            return false;
+        }
+        const std::string text = FillMessage(kRevertMessage, {FileNameOf(path), FileNameOf(path)});
+        if (ShowOptionalMessage(text, kMsgConfirm, kRevertOptionalMessage) != kResultYes)
+            return false;
+        try {
+            CloseDocument(*open, true);
+        } catch (const std::exception&) {
+        }
+    }
+    if (!(flags & kOpenRestoredSafeCopy) && !CanOpenMore())
+        return false;
+    auto doc = std::make_unique<TDoc>();
+    doc->SetViewMode(Options().ViewMode);
+    if (flags & kOpenRestoredSafeCopy)
+        doc->SetFlag(kFlagRestoredFromSafeCopy, true);
+    const uint16_t saved = Flags;
+    Flags |= kDispOpeningDocument;
+    bool opened = false;
+    try {
+        std::error_code error;
+        if (std::filesystem::exists(path, error) || !IsBuiltInTemplatePath(path)) {
+            TDocOpeningOptions open;
+            open.Source = kSourceFile;
+            open.Format = format;
+            open.FileName = path;
+            opened = ::OpenDocument(*doc, open);
+        } else {
+            opened = OpenBuiltInTemplate(path, *doc);
+        }
+    } catch (const EAbort&) {
+        opened = false;
+    }
+    Flags = saved;
+    if (!opened)
+        return false;
+    if (!(flags & (kOpenRestoredSafeCopy | kOpenNoHistory)))
+        AddHistory(path);
+    Append(std::move(doc));
+    // The untouched empty document of start-up makes room for the first file;
+    // one the user typed into, or one restored from a safe copy, stays.
+    if (OpenedCount == 1 && Options().General.NewDocAtStartUp && m_documents.size() > 1) {
+        TDoc& first = *m_documents.front();
+        if (IsUntitled(first) && UndoList(first).empty() && !first.Modified &&
+            !first.Flag(kFlagRestoredFromSafeCopy)) {
+            try {
+                CloseDocument(first, true);
+            } catch (const std::exception&) {
+            }
+        }
+    }
+    ++OpenedCount;
+    return true;
+}
+
+bool TDocDispatcher::OpenPath(const std::string& path) {
+    if (IsProjectFile(path)) {
+        // Document projects are not held here yet: their files open one by one.
+        return false;
+    }
+    if (!CanOpenMore())
+        return false;
+    if (PictureTypeByExtension(path) != 255) {
+        if (!NewDocument("", kFormatRtf, false))
+            return false;
+        TDoc& doc = *m_documents.back();
+        const std::string untitled = doc.FileName;
+        std::string ext = std::filesystem::path(untitled).extension().string();
+        std::string renamed = FolderOf(untitled) + RemoveFileExt(FileNameOf(path)) + ext;
+        if (!FindDocument(renamed, false))
+            doc.FileName = renamed;
+        ClearUndoHistory(doc);
+        doc.SetModified(false);
+        return true;
+    }
+    return OpenDocument(path, kFormatDetect, (Flags & kDispReloadingPrevious) ? 5 : kOpenFromUser);
+}
+
+bool TDocDispatcher::ActivateDocument(const std::string& path) {
+    TDoc* doc = FindDocument(path, true);
+    if (!doc)
+        return false;
+    m_active = doc;
+    doc->Activate();
+    if (TDocWindow* window = doc->Window())
+        window->BringToFront();
+    return true;
+}
+
+void TDocDispatcher::CloseDocument(TDoc& doc, bool silent) {
+    auto it = std::find_if(m_documents.begin(), m_documents.end(), [&doc](const auto& d) { return d.get() == &doc; });
+    if (it == m_documents.end())
+        return;
+    std::unique_ptr<TDoc> owned = std::move(*it);
+    m_documents.erase(it);
+    if (SensitiveDocument == &doc)
+        SensitiveDocument = nullptr;
+    if (silent)
+        doc.SetFlag(kFlagSilent, true);
+    if (m_active == &doc)
+        m_active = m_documents.empty() ? nullptr : m_documents.back().get();
+    owned.reset();
+}
+
+void TDocDispatcher::ForgetDocument(TDoc& doc) {
+    if (m_active == &doc)
+        m_active = nullptr;
+    if (SensitiveDocument == &doc)
+        SensitiveDocument = nullptr;
+}
+
+void TDocDispatcher::EnterSensitiveOperation(TDoc& doc) {
+    SensitiveDocument = &doc;
+    ++SensitiveCount;
+}
+
+void TDocDispatcher::LeaveSensitiveOperation() {
+    if (SensitiveCount > 0)
+        --SensitiveCount;
+}
+
+int32_t FormatToSaveFilterIndex(int32_t format) {
+    int32_t index = format + 1;
+    for (int32_t code = 0; code < format && code < kFormatCount; ++code)
+        if (!IsSaveableFormat(code))
+            --index;
+    return index;
+}
+
+int32_t SaveFilterIndexToFormat(int32_t index) {
+    for (int32_t format = 0; format < kFormatCount; ++format)
+        if (IsSaveableFormat(format) && FormatToSaveFilterIndex(format) == index)
+            return format;
+    return kFormatRtf;
+}
+
+int32_t FormatIndexByName(const std::string& name) {
+    for (int32_t format = 0; format < kFormatCount; ++format)
+        if (name == kFormatNames[format])
+            return format;
+    return static_cast<int32_t>(0x80000000u);
+}
+
+bool IsDocumentExtension(const std::string& ext) {
+    const std::string lower = Lower(ext);
+    return std::any_of(std::begin(kDocumentExtensions), std::end(kDocumentExtensions),
+                       [&lower](const char* e) { return lower == e; });
+}
+
+bool HasDocumentExtension(const std::string& path) {
+    const std::string ext = LowerExtension(path);
+    return !ext.empty() && IsDocumentExtension(ext);
+}
+
+uint8_t PictureTypeByExtension(const std::string& path) {
+    static const std::pair<const char*, uint8_t> kTypes[] = {
+        {"bmp", 0}, {"emf", 1}, {"wmf", 2}, {"jpg", 3}, {"jpeg", 3}, {"gif", 4},
+        {"png", 5}, {"tif", 6}, {"tiff", 6}, {"pcd", 7}, {"pcx", 8}, {"tga", 9}};
+    const std::string ext = LowerExtension(path);
+    for (const auto& [name, type] : kTypes)
+        if (ext == name)
+            return type;
+    return 255;
+}
+
+bool IsWebOrMediaFile(const std::string& path) {
+    static const char* const kExts[] = {"htm", "html", "shtml", "xml", "cgi", "pl",  "php", "asp",
+                                        "wav", "midi", "wmv",  "avi", "mp3", "mpg", "mpeg"};
+    const std::string ext = LowerExtension(path);
+    return std::any_of(std::begin(kExts), std::end(kExts), [&ext](const char* e) { return ext == e; });
+}
+
+bool IsProjectFile(const std::string& path) { return LowerExtension(path) == "qdpr"; }
+
+std::string GetTemplateNameForFormat(int32_t format) {
+    const TDefDocTemplates& t = Options().General.DefDocTemplates;
+    switch (format) {
+    case kFormatWordDoc:
+        return t.Template_DOC;
+    case kFormatDocx:
+        return t.Template_DOCX;
+    case kFormatEncrypted:
+        return t.Template_COD;
+    case kFormatPlainText:
+        return t.Template_TXT;
+    default:
+        return t.Template_RTF;
+    }
+}

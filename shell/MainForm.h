@@ -1,0 +1,107 @@
+#pragma once
+
+#include "foundation/ui/Menus.h"
+#include "platform/MainFrame.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class TDoc;
+
+constexpr int32_t kMainFormMinSize = 370;
+constexpr int32_t kPanelKindCount = 13;
+// The panel kind of the filler after the chosen panels.
+constexpr int32_t kFillerPanel = -1;
+
+enum TStatusMode : uint8_t { kStatusPanels = 0, kStatusProgress = 1, kStatusText = 2 };
+
+// The main window: the frame that holds every document window, its menus,
+// the status bar with its panels and progress bar, and the title.
+class TMainForm {
+public:
+    TMainForm();
+    ~TMainForm();
+    TMainForm(const TMainForm&) = delete;
+    TMainForm& operator=(const TMainForm&) = delete;
+
+    // The main menu from the "_MENU" resource "MAIN"; choosing an item runs
+    // its command.
+    void BuildMenus();
+    TMenu& MainMenu() { return m_mainMenu; }
+    TMenuView* MainMenuView() { return m_menuView.get(); }
+
+    // --- Status bar ---
+    void SetStatusMode(uint8_t mode);
+    uint8_t StatusMode() const { return m_statusMode; }
+    std::string GetStatusText() const;
+    void SetStatusText(const std::string& text);
+    void PushStatus();
+    void PopStatus();
+    // The panel of a kind, or -1.
+    int32_t FindPanel(int32_t kind) const;
+    void SetPanelText(int32_t kind, const std::string& text);
+    const std::vector<int32_t>& PanelKinds() const { return m_panelKinds; }
+
+    // --- Progress ---
+    void StartProgress(int32_t total, const std::string& message);
+    void UpdateProgress(int32_t done);
+    void EndProgress(bool fill);
+
+    // --- Caption and refresh ---
+    // The base caption, or with a current document project its name in brackets.
+    void UpdateCaption();
+    void InvalidateUI() { UIRefreshNeeded = true; }
+    void UpdateUI();
+    // The frame's close query; false keeps the window open.
+    bool FormCloseQuery();
+    void Show();
+    void Close();
+    // Into the options before they are saved.
+    void RememberPlacement();
+
+    platform::TMainFrame& Frame() { return m_frame; }
+
+    std::string BaseCaption;
+    // The current document project's file; empty without one.
+    std::string ProjectFileName;
+    // 0 insert, 1 overwrite.
+    uint8_t InsertMode = 0;
+    bool UIRefreshNeeded = false;
+    bool UISuspended = false;
+    bool ProgressShown = false;
+    bool Closing = false;
+    bool CloseAccepted = false;
+    // Set by the application's termination; UpdateUI does nothing then.
+    bool Terminating = false;
+
+private:
+    void RefreshMenuStates(TMenuItem& item);
+    void RefreshPanels();
+
+    platform::TMainFrame m_frame;
+    TMenu m_mainMenu{TMenu::TKind::Main};
+    std::unique_ptr<TMenuView> m_menuView;
+    uint8_t m_statusMode = kStatusPanels;
+    std::string m_statusText;
+    int32_t m_pushCount = 0;
+    uint8_t m_pushedMode = kStatusPanels;
+    std::string m_pushedText;
+    uint16_t m_shownPanelSet = 0xFFFF;
+    std::array<int32_t, kPanelKindCount> m_panelWidths{};
+    std::vector<int32_t> m_panelKinds;
+    int32_t m_progressTotal = 0;
+    int32_t m_progressPosition = 0;
+};
+
+// Every document window's caption: its name ("FullPaths": the whole path)
+// with "(copy)", "(read-only)" or "(restored)" as the document is.
+std::string DocumentCaption(const TDoc& doc);
+void UpdateDocumentCaptions();
+
+// Null before the main window is made and after it is freed.
+TMainForm* GetMainForm();
+// Made by the program's start-up, freed at shutdown.
+TMainForm& CreateMainForm();
+void FreeMainForm();

@@ -1,0 +1,165 @@
+#include "shell/Program.h"
+
+#include "commands/CommandsStartup.h"
+#include "commands/HotKeys.h"
+#include "document/Document.h"
+#include "document/SharedServices.h"
+#include "editing/EditingStartup.h"
+#include "files/FilesStartup.h"
+#include "formats/FormatsStartup.h"
+#include "foundation/base/Errors.h"
+#include "foundation/settings/OptionsHolder.h"
+#include "foundation/sound/Sounds.h"
+#include "foundation/system/CommandLine.h"
+#include "foundation/system/FileAssociations.h"
+#include "foundation/system/Files.h"
+#include "foundation/system/Help.h"
+#include "foundation/system/Instances.h"
+#include "foundation/system/Uninstall.h"
+#include "foundation/ui/FormBase.h"
+#include "foundation/ui/MessageBoxes.h"
+#include "language/HyphManager.h"
+#include "language/LanguageStartup.h"
+#include "language/SpellcheckManager.h"
+#include "platform/Application.h"
+#include "shell/DocDispatcher.h"
+#include "shell/MainForm.h"
+#include "shell/ShellStartup.h"
+
+#include <exception>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kShowNextMisspelling = 845;
+
+void StartUp() {
+    // The store is chosen and, on a first run, replaced by the all-users
+    // settings before anything is read from it.
+    GetSettingsStorage();
+    UseAllUsersSettingsOnFirstRun();
+    LoadStartupSettings();
+    CreateSoundManager();
+    PlayEvent(kEventStart);
+    StartSharedServices();
+    StartDocumentEngine();
+    InstallEditing();
+    InstallFileFormats();
+    InstallFormats();
+    InstallLanguage();
+    InstallCommands();
+    InstallShell();
+    LoadOptions();
+}
+
+// The main window, its menus and the first documents; the loop until the
+// window closes.
+void RunMainWindow(const TProgramHooks& hooks) {
+    TMainForm& form = CreateMainForm();
+    form.BuildMenus();
+    form.BaseCaption = form.Frame().Caption();
+    const bool printTo = IsSwitchPresent(TSwitch::PrintTo);
+    bool deferred = false;
+    if (printTo) {
+        form.Frame().ShowMinimized();
+    } else if (CommandLineFileMode == 1 || CommandLineFileMode == 2) {
+        form.UpdateUI();
+        form.Show();
+    } else {
+        // The window first appears with its first document.
+        deferred = true;
+    }
+    GetDocDispatcher()->OpenCommandLineDocuments();
+    // The end of start-up, once the loop runs: the ShutDown switch closes
+    // the window there, which ends the loop.
+    platform::PostToEventLoop([] {
+        if (IsSwitchPresent(TSwitch::ShutDown))
+            if (TMainForm* main = GetMainForm())
+                main->Close();
+    });
+    if (hooks.InLoop)
+        platform::PostToEventLoop(hooks.InLoop);
+    form.UpdateUI();
+    if (deferred) {
+        form.Show();
+        form.UpdateUI();
+    }
+    // "Show next misspelling" works while the program is active.
+    HotKeyManager().RegisterGlobalHotKeys({kShowNextMisspelling});
+    platform::RunEventLoop();
+    HotKeyManager().UnregisterGlobalHotKeys();
+}
+
+// The tasks after which the program ends silently, before a main window
+// would exist: true when one of them ran.
+bool RunStartupTask() {
+    if (IsSwitchPresent(TSwitch::Associate)) {
+        AssociateFromCommandLine(AssociateSwitchValue());
+        return true;
+    }
+    if (IsSwitchPresent(TSwitch::Uninstall)) {
+        Uninstall();
+        return true;
+    }
+    return HandOffToRunningInstance();
+}
+
+void ShutDown() {
+    if (TMainForm* form = GetMainForm())
+        form->RememberPlacement();
+    std::string error;
+    if (!SaveOptionsToChosenStorage(&error))
+        ShowError("The settings could not be saved: " + error);
+    if (TMainForm* form = GetMainForm())
+        form->Terminating = true;
+    // The registry closes every document before the main window goes.
+    FreeShell();
+    FreeMainForm();
+    FreeCommands();
+    FreeSpellcheckModule();
+    FreeHyphManager();
+    FreeDocumentEngine();
+    FreeSharedServices();
+    // The exit sound is heard to its end.
+    if (TSoundManager* sounds = SoundManager())
+        sounds->Asynchronous = false;
+    PlayEvent(kEventExit);
+    FreeHelpManager();
+    FreeTipManager();
+    FreeSoundManager();
+}
+
+} // namespace
+
+int RunProgram(const std::vector<std::string>& args, const TProgramHooks& hooks) {
+    // The switches decide which store holds the settings.
+    ParseCommandLine(args);
+    SetAnotherInstanceCheck([] { return FindOtherInstance(kFindAnyInstance).has_value(); });
+    try {
+        StartUp();
+        if (RunStartupTask()) {
+            FreeShell();
+            FreeCommands();
+            FreeDocumentEngine();
+            FreeSharedServices();
+            FreeSoundManager();
+        } else {
+            StartInstanceReceiver();
+            RunMainWindow(hooks);
+            ShutDown();
+        }
+    } catch (const EAbort&) {
+    } catch (const std::exception& e) {
+        ShowMessageBox(std::string("Exception:\r") + e.what(), kMsgError, kButtonsOK);
+    }
+    // Whatever the outer handler skipped: windows must go before the
+    // application object does.
+    FreeShell();
+    FreeMainForm();
+    StopInstanceReceiver();
+    if (CanStartPendingProgram())
+        StartPendingProgram();
+    DeleteTempFiles();
+    return 0;
+}

@@ -1,0 +1,168 @@
+#include "shell/ShellStartup.h"
+
+#include "commands/CommandShellServices.h"
+#include "document/Document.h"
+#include "files/FileServices.h"
+#include "foundation/base/Seams.h"
+#include "foundation/settings/OptionsHolder.h"
+#include "foundation/system/CommandLine.h"
+#include "foundation/system/Files.h"
+#include "foundation/system/WebLinks.h"
+#include "foundation/ui/FormBase.h"
+#include "platform/Screen.h"
+#include "platform/WorkArea.h"
+#include "shell/DocDispatcher.h"
+#include "shell/MainForm.h"
+#include "shell/PlainDocWindow.h"
+
+#include <memory>
+
+namespace {
+
+std::unique_ptr<TDocDispatcher>& Registry() {
+    static std::unique_ptr<TDocDispatcher> registry;
+    return registry;
+}
+
+} // namespace
+
+void InstallShell() {
+    FreeShell();
+    Registry() = std::make_unique<TDocDispatcher>();
+
+    TDocShellServices& shell = DocShellServices();
+    // Inside the main window's frame once there is one; a tool session's
+    // documents keep the recording window.
+    shell.CreateDocWindow = [](TDoc& doc) -> std::unique_ptr<TDocWindow> {
+        if (TMainForm* form = GetMainForm())
+            return std::make_unique<TPlainDocWindow>(doc, 500, 350, "", form->Frame().DocumentArea());
+        return std::make_unique<TRecordingDocWindow>();
+    };
+    shell.IsDocumentOpen = [](const std::string& path, const TDoc* except) {
+        TDocDispatcher* registry = GetDocDispatcher();
+        return registry && registry->IsDocumentOpen(path, except);
+    };
+    shell.IsInTemplatesFolder = [](const std::string& path) {
+        TDocDispatcher* registry = GetDocDispatcher();
+        return registry && registry->IsInTemplatesFolder(path);
+    };
+    shell.ActiveDocument = [] { return GetActiveDocument(); };
+    shell.ForgetDocument = [](TDoc& doc) {
+        if (TDocDispatcher* registry = GetDocDispatcher())
+            registry->ForgetDocument(doc);
+    };
+    shell.ShuttingDown = [] {
+        TDocDispatcher* registry = GetDocDispatcher();
+        return !registry || registry->Terminating;
+    };
+    shell.BeginSensitiveOperation = [](TDoc& doc) {
+        if (TDocDispatcher* registry = GetDocDispatcher())
+            registry->EnterSensitiveOperation(doc);
+    };
+    shell.EndSensitiveOperation = [](TDoc&) {
+        if (TDocDispatcher* registry = GetDocDispatcher())
+            registry->LeaveSensitiveOperation();
+    };
+
+    // The main window's calls do nothing while there is none (before start-up
+    // made it, in a tool session).
+    shell.InvalidateUI = [] {
+        if (TMainForm* form = GetMainForm())
+            form->InvalidateUI();
+    };
+    shell.PushStatus = [] {
+        if (TMainForm* form = GetMainForm())
+            form->PushStatus();
+    };
+    shell.PopStatus = [] {
+        if (TMainForm* form = GetMainForm())
+            form->PopStatus();
+    };
+    shell.SetStatusMode = [](int32_t mode) {
+        if (TMainForm* form = GetMainForm())
+            form->SetStatusMode(static_cast<uint8_t>(mode));
+    };
+    shell.SetStatusText = [](const std::string& text) {
+        if (TMainForm* form = GetMainForm())
+            form->SetStatusText(text);
+    };
+    shell.StartProgress = [](int32_t total) {
+        if (TMainForm* form = GetMainForm())
+            form->StartProgress(total, form->GetStatusText());
+    };
+    shell.UpdateProgress = [](int32_t done) {
+        if (TMainForm* form = GetMainForm())
+            form->UpdateProgress(done);
+    };
+    TFileServices& files = FileServices();
+    files.UpdateUI = [] {
+        if (TMainForm* form = GetMainForm())
+            form->UpdateUI();
+    };
+    files.EndProgress = [](bool completed) {
+        if (TMainForm* form = GetMainForm())
+            form->EndProgress(completed);
+    };
+    files.ShutDownSwitch = [] { return IsSwitchPresent(TSwitch::ShutDown); };
+    files.TemplateDocument = [](int32_t format, bool& ownedByRegistry) -> TDoc* {
+        ownedByRegistry = false;
+        TDocDispatcher* registry = GetDocDispatcher();
+        if (!registry)
+            return nullptr;
+        TDoc* doc = registry->GetTemplateDocument(GetTemplateNameForFormat(format));
+        ownedByRegistry = registry->IsRegistered(doc);
+        return doc;
+    };
+    // 350 pixels of the status bar's font, or the plain name without a window.
+    files.ShortenPathForDisplay = [](const std::string& path) {
+        const TPathDisplay display = Options().General.FullPaths ? TPathDisplay::FullPath : TPathDisplay::FileName;
+        TMainForm* form = GetMainForm();
+        TTextWidth measure = [form](const std::string& text) {
+            return form ? form->Frame().StatusTextWidth(text) : static_cast<int>(text.size()) * 7;
+        };
+        return ShortenPathToWidth(path, measure, 350, display);
+    };
+    CommandShellServices().OpenDocumentCount = [] {
+        TDocDispatcher* registry = GetDocDispatcher();
+        return registry ? registry->Count() : 0;
+    };
+
+    shell.SetNoPaint = [](bool on) {
+        if (TDocDispatcher* registry = GetDocDispatcher())
+            registry->Flags = on ? registry->Flags | kDispNoPaint : registry->Flags & ~kDispNoPaint;
+    };
+    // Links to a document: the registry's, exact names.
+    TLinkServices links;
+    links.ActivateOpenDocument = [](const std::string& fileName) {
+        TDocDispatcher* registry = GetDocDispatcher();
+        return registry && registry->ActivateDocument(fileName);
+    };
+    links.OpenPathInProgram = [](const std::string& fileName) {
+        if (TDocDispatcher* registry = GetDocDispatcher())
+            registry->OpenPath(fileName);
+    };
+    SetLinkServices(std::move(links));
+    FormServices().MainWindowScreen = []() -> platform::TScreenRect {
+        if (TMainForm* form = GetMainForm())
+            return form->Frame().ScreenRect();
+        return platform::TScreenRect{0, 0, platform::ScreenWidth(), platform::ScreenHeight()};
+    };
+
+    RecordSeams({"TDocShellServices.SetNoPaint", "TLinkServices.ActivateOpenDocument",
+                 "TLinkServices.OpenPathInProgram", "TFormServices.MainWindowScreen"});
+    RecordSeams({"TDocShellServices.InvalidateUI", "TDocShellServices.PushStatus", "TDocShellServices.PopStatus",
+                 "TDocShellServices.SetStatusMode", "TDocShellServices.SetStatusText",
+                 "TDocShellServices.StartProgress", "TDocShellServices.UpdateProgress", "TFileServices.UpdateUI",
+                 "TFileServices.EndProgress", "TFileServices.ShutDownSwitch", "TFileServices.TemplateDocument",
+                 "TFileServices.ShortenPathForDisplay",
+                 "TCommandShellServices.OpenDocumentCount"});
+    RecordSeams({"TDocShellServices.CreateDocWindow", "TDocShellServices.IsDocumentOpen", "TDocShellServices.IsInTemplatesFolder",
+                 "TDocShellServices.ActiveDocument", "TDocShellServices.ForgetDocument",
+                 "TDocShellServices.ShuttingDown", "TDocShellServices.BeginSensitiveOperation",
+                 "TDocShellServices.EndSensitiveOperation"});
+}
+
+void FreeShell() {
+    Registry().reset();
+    ResetDocShellServices();
+}

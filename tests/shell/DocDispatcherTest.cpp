@@ -1,0 +1,245 @@
+#include "document/Document.h"
+#include "editing/Operations.h"
+#include "foundation/settings/OptionsHolder.h"
+#include "foundation/system/Files.h"
+#include "foundation/ui/MessageBoxes.h"
+#include "shell/DocDispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Each test works in a fresh folder of its own; the registry is the one the
+// shell's start-up made.
+class DocDispatcherTest : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/qul-registry-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        Folder = pattern;
+        Folder += "/";
+        ClearShownMessages();
+        ASSERT_NE(GetDocDispatcher(), nullptr);
+    }
+    void TearDown() override {
+        SetMessageDialog(nullptr);
+        while (Registry().Count() > 0)
+            Registry().CloseDocument(*Registry().Documents().back(), true);
+        fs::remove_all(Folder);
+    }
+
+    TDocDispatcher& Registry() { return *GetDocDispatcher(); }
+
+    std::string WriteRtf(const std::string& name, const std::string& text) {
+        const std::string path = Folder + name;
+        std::ofstream(path, std::ios::binary) << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 " << text << "\\par}";
+        return path;
+    }
+
+    std::string Folder;
+};
+
+TEST_F(DocDispatcherTest, TheHundredthDocumentOpensAndTheNextShowsTheLimit) {
+    for (int i = 0; i < kMaxOpenDocuments; ++i)
+        ASSERT_TRUE(Registry().NewDocument("", 0, false)) << i;
+    EXPECT_TRUE(ShownMessages().empty());
+    const std::string path = WriteRtf("more.rtf", "more");
+    EXPECT_FALSE(Registry().OpenDocument(path, 7, kOpenFromUser));
+    EXPECT_FALSE(Registry().NewDocument("", 0, false));
+    EXPECT_EQ(Registry().Count(), kMaxOpenDocuments);
+    ASSERT_EQ(ShownMessages().size(), 2u);
+    EXPECT_NE(ShownMessages()[0].Text.find("no more than 100 documents can be opened together"), std::string::npos);
+    // A restored safe copy is let past the limit.
+    EXPECT_TRUE(Registry().OpenDocument(path, 7, kOpenRestoredSafeCopy));
+    EXPECT_EQ(Registry().Count(), kMaxOpenDocuments + 1);
+}
+
+TEST_F(DocDispatcherTest, AnOpenUnchangedFileIsOnlyActivated) {
+    const std::string a = WriteRtf("a.rtf", "alpha");
+    const std::string b = WriteRtf("b.rtf", "beta");
+    ASSERT_TRUE(Registry().OpenDocument(a, 7, kOpenFromUser));
+    TDoc* first = Registry().ActiveDocument();
+    ASSERT_TRUE(Registry().OpenDocument(b, 7, kOpenFromUser));
+    EXPECT_FALSE(Registry().OpenDocument(a, 7, kOpenFromUser));
+    EXPECT_EQ(Registry().Count(), 2);
+    EXPECT_EQ(Registry().ActiveDocument(), first);
+    EXPECT_TRUE(ShownMessages().empty());
+}
+
+TEST_F(DocDispatcherTest, AnOpenModifiedFileAsksBeforeReverting) {
+    for (uint16_t answer : {kResultNo, kResultYes}) {
+        const std::string a = WriteRtf("a.rtf", "saved");
+        ASSERT_TRUE(Registry().OpenDocument(a, 7, kOpenFromUser));
+        TDoc* edited = Registry().ActiveDocument();
+        edited->SetModified(true);
+        std::vector<std::string> asked;
+        SetMessageDialog([&](const TShownMessage& m) {
+            asked.push_back(m.Text);
+            return TMessageAnswer(answer);
+        });
+        const bool reopened = Registry().OpenDocument(a, 7, kOpenFromUser);
+        EXPECT_EQ(reopened, answer == kResultYes);
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_NE(asked[0].find("You are trying to open \"a.rtf\". This document is already being edited"),
+                  std::string::npos);
+        ASSERT_EQ(Registry().Count(), 1);
+        // No keeps the edited document; Yes replaces it with the saved file.
+        EXPECT_EQ(Registry().ActiveDocument()->Modified, answer == kResultNo);
+        if (answer == kResultNo)
+            EXPECT_EQ(Registry().ActiveDocument(), edited);
+        TearDown();
+        SetUp();
+    }
+}
+
+// On Linux the two names are two files: opening the second must not offer
+// to revert the first.
+TEST_F(DocDispatcherTest, NamesThatDifferInCaseAreTwoDocuments) {
+    const std::string lower = WriteRtf("a.rtf", "lower");
+    const std::string upper = WriteRtf("A.rtf", "upper");
+    ASSERT_TRUE(Registry().OpenDocument(lower, 7, kOpenFromUser));
+    Registry().ActiveDocument()->SetModified(true);
+    EXPECT_TRUE(Registry().OpenDocument(upper, 7, kOpenFromUser));
+    EXPECT_EQ(Registry().Count(), 2);
+    EXPECT_TRUE(ShownMessages().empty());
+    EXPECT_EQ(Registry().FindDocument(lower, true), Registry().Documents()[0].get());
+    EXPECT_EQ(Registry().FindDocument(upper, true), Registry().Documents()[1].get());
+}
+
+TEST_F(DocDispatcherTest, TheEmptyStartDocumentMakesRoomOnlyWhenUntouched) {
+    struct TCase {
+        const char* Name;
+        bool Modify;
+        bool Restored;
+        int32_t Count;
+    };
+    for (const TCase& c : {TCase{"untouched", false, false, 1}, TCase{"modified", true, false, 2},
+                           TCase{"restored", false, true, 2}}) {
+        SCOPED_TRACE(c.Name);
+        Registry().OpenedCount = 0;
+        ASSERT_TRUE(Registry().NewDocument("", 0, false));
+        TDoc& first = *Registry().ActiveDocument();
+        if (c.Modify)
+            first.SetModified(true);
+        if (c.Restored)
+            first.SetFlag(kFlagRestoredFromSafeCopy, true);
+        ASSERT_TRUE(Registry().OpenDocument(WriteRtf("x.rtf", "x"), 7, kOpenFromUser));
+        EXPECT_EQ(Registry().Count(), c.Count);
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(DocDispatcherTest, APictureOpensAsAnUntitledDocumentNamedAfterIt) {
+    const std::string photo = Folder + "Photo.jpg";
+    std::ofstream(photo, std::ios::binary) << "\xFF\xD8\xFF";
+    ASSERT_TRUE(Registry().OpenPath(photo));
+    ASSERT_EQ(Registry().Count(), 1);
+    TDoc& doc = *Registry().ActiveDocument();
+    EXPECT_EQ(fs::path(doc.FileName).stem(), "Photo");
+    EXPECT_EQ(fs::path(doc.FileName).extension(), ".rtf");
+    EXPECT_NE(fs::path(doc.FileName).parent_path(), fs::path(Folder).parent_path());
+    EXPECT_FALSE(doc.Modified);
+    EXPECT_TRUE(doc.Flag(kFlagUntitled));
+}
+
+TEST_F(DocDispatcherTest, NewDocumentsComeFromTheFormatsTemplate) {
+    ASSERT_TRUE(Registry().NewDocument("", 6, false));
+    TDoc& text = *Registry().ActiveDocument();
+    EXPECT_EQ(text.DocFormat, 6);
+    EXPECT_FALSE(text.Modified);
+    EXPECT_TRUE(UndoList(text).empty());
+    ASSERT_TRUE(Registry().NewDocument("", 0, false));
+    EXPECT_NE(Registry().ActiveDocument()->FileName, text.FileName);
+    // A missing template of the user's falls back to Normal, after saying so.
+    Options().General.DefDocTemplates.Template_DOC = "Missing.rtf";
+    EXPECT_TRUE(Registry().NewDocument("", 1, false));
+    ASSERT_EQ(ShownMessages().size(), 1u);
+    EXPECT_NE(ShownMessages()[0].Text.find("Cannot open file"), std::string::npos);
+}
+
+TEST_F(DocDispatcherTest, DialogFiltersListTheFormats) {
+    EXPECT_EQ(Registry().OpenFilter,
+              "Rich Text Format (*.rtf)|*.rtf|MS Word DOC (*.doc)|*.doc|MS Word DOCX (*.docx)|*.docx|"
+              "OpenDocument ODF (*.odt)|*.odt|Encrypted Documents (*.cod)|*.cod|Windows Write (*.wri)|*.wri|"
+              "Text Files (*.txt)|*.txt|All Document Types|*.rtf;*.doc;*.docx;*.dot;*.odt;*.cod;*.wri;*.txt|"
+              "All Files (*.*)|*.*");
+    EXPECT_EQ(Registry().SaveFilter,
+              "Rich Text Format (*.rtf)|*.rtf|MS Word DOC (*.doc)|*.doc|MS Word DOCX (*.docx)|*.docx|"
+              "Encrypted Documents (*.cod)|*.cod|Text Files (*.txt)|*.txt");
+}
+
+TEST(DocFormatHelpers, SaveFilterIndexesSkipTheReadOnlyFormats) {
+    const std::pair<int32_t, int32_t> rows[] = {{0, 1}, {1, 2}, {2, 3}, {4, 4}, {6, 5}};
+    for (auto [format, index] : rows) {
+        EXPECT_EQ(FormatToSaveFilterIndex(format), index) << format;
+        EXPECT_EQ(SaveFilterIndexToFormat(index), format) << index;
+    }
+    EXPECT_EQ(FormatIndexByName("DOCX"), 2);
+    EXPECT_EQ(FormatIndexByName("docx"), static_cast<int32_t>(0x80000000u));
+}
+
+TEST(DocFormatHelpers, ExtensionsAreClassified) {
+    struct TCase {
+        const char* Path;
+        bool Document;
+        uint8_t Picture;
+        bool WebOrMedia;
+        bool Project;
+    };
+    const TCase cases[] = {
+        {"/d/a.RTF", true, 255, false, false},  {"/d/a.docx", true, 255, false, false},
+        {"/d/a.JPEG", false, 3, false, false},  {"/d/a.tif", false, 6, false, false},
+        {"/d/a.html", false, 255, true, false}, {"/d/Book.QDPR", false, 255, false, true},
+        {"/d/noext", false, 255, false, false}, {"/d/.rtf", false, 255, false, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Path);
+        EXPECT_EQ(HasDocumentExtension(c.Path), c.Document);
+        EXPECT_EQ(PictureTypeByExtension(c.Path), c.Picture);
+        EXPECT_EQ(IsWebOrMediaFile(c.Path), c.WebOrMedia);
+        EXPECT_EQ(IsProjectFile(c.Path), c.Project);
+    }
+}
+
+TEST_F(DocDispatcherTest, SensitiveOperationsNestAndReachTheRegistry) {
+    ASSERT_TRUE(Registry().NewDocument("", 0, false));
+    TDoc& doc = *Registry().ActiveDocument();
+    DocShellServices().BeginSensitiveOperation(doc);
+    DocShellServices().BeginSensitiveOperation(doc);
+    DocShellServices().EndSensitiveOperation(doc);
+    EXPECT_TRUE(Registry().IsInSensitiveOperation());
+    EXPECT_EQ(Registry().SensitiveDocument, &doc);
+    DocShellServices().EndSensitiveOperation(doc);
+    EXPECT_FALSE(Registry().IsInSensitiveOperation());
+}
+
+} // namespace
+
+namespace {
+
+// A plain-text file takes its defaults from the text format's template, here
+// a user's Plain.rtf with a style of its own.
+TEST_F(DocDispatcherTest, PlainTextTakesTheTextTemplatesStyles) {
+    const std::string templ = TDocDispatcher::GetTemplatesFolder() + "Plain.rtf";
+    fs::create_directories(TDocDispatcher::GetTemplatesFolder());
+    std::ofstream(templ) << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\stylesheet{\\s0 Normal;}"
+                            "{\\s15\\f0\\fs20 Distinct;}}\\f0 x\\par}";
+    const std::string path = Folder + "note.txt";
+    std::ofstream(path) << "plain words";
+    ASSERT_TRUE(Registry().OpenDocument(path, 7, kOpenFromUser));
+    TDoc& doc = *Registry().ActiveDocument();
+    fs::remove(templ);
+    EXPECT_EQ(doc.DocFormat, 6);
+    EXPECT_GE(doc.Styles->IndexOfName("Distinct"), 0);
+}
+
+} // namespace

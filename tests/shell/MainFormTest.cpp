@@ -1,0 +1,175 @@
+#include "commands/CommandManager.h"
+#include "commands/CommandsStartup.h"
+#include "document/Document.h"
+#include "foundation/settings/OptionsHolder.h"
+#include "shell/DocDispatcher.h"
+#include "shell/MainForm.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The main window as start-up makes it, offscreen.
+class MainFormTest : public testing::Test {
+protected:
+    void SetUp() override {
+        m_saved = Options();
+        Form = &CreateMainForm();
+        Form->BuildMenus();
+        Form->UpdateUI();
+    }
+    void TearDown() override {
+        FreeMainForm();
+        Options() = m_saved;
+    }
+
+    static std::vector<std::string> TopCaptions(TMenu& menu) {
+        std::vector<std::string> captions;
+        for (int i = 0; i < menu.Items().Count(); ++i)
+            captions.push_back(menu.Items().Item(i).Caption);
+        return captions;
+    }
+
+    TMainForm* Form = nullptr;
+
+private:
+    TOptions m_saved;
+};
+
+TEST_F(MainFormTest, TitleSizeAndTopMenus) {
+    EXPECT_EQ(GetMainForm(), Form);
+    EXPECT_EQ(Form->Frame().Caption(), "Quillane Word Processor");
+    int32_t width = 0, height = 0;
+    Form->Frame().MinimumSize(width, height);
+    EXPECT_EQ(width, 370);
+    EXPECT_EQ(height, 370);
+    EXPECT_EQ(TopCaptions(Form->MainMenu()), (std::vector<std::string>{"&File", "&Edit", "&View", "&Insert",
+                                                                        "F&ormat", "&Tools", "&Window", "&Help"}));
+    // The toolkit shows the same bar.
+    const std::string dump = Form->MainMenuView()->Native().Dump();
+    EXPECT_EQ(dump.rfind("&File", 0), 0u) << dump;
+    EXPECT_NE(dump.find("\n  &New Document"), std::string::npos) << dump;
+}
+
+// Every item shows what the command manager answers for its command.
+TEST_F(MainFormTest, MenuItemsTakeTheCommandManagersStates) {
+    int checked = 0;
+    std::vector<TMenuItem*> pending{&Form->MainMenu().Items()};
+    while (!pending.empty()) {
+        TMenuItem& item = *pending.back();
+        pending.pop_back();
+        for (int i = 0; i < item.Count(); ++i) {
+            TMenuItem& child = item.Item(i);
+            pending.push_back(&child);
+            if (child.Tag == 0 || IsPlaceholderCommand(child.Tag))
+                continue;
+            EXPECT_EQ(child.Enabled, CommandManager().IsCommandEnabled(child.Tag)) << child.Caption;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 200);
+    EXPECT_FALSE(CommandManager().IsCommandEnabled(180)) << "Save needs a document";
+}
+
+// A fake on top: the file commands' handler writes down what it runs.
+class TRecordingFileCommands final : public TCommandHandler {
+public:
+    explicit TRecordingFileCommands(std::vector<int32_t>& ran) : m_ran(ran) {}
+    void Execute(TCommandManager&, int32_t id) override { m_ran.push_back(id); }
+
+private:
+    std::vector<int32_t>& m_ran;
+};
+
+TEST_F(MainFormTest, ChoosingAnItemRunsItsCommand) {
+    std::vector<int32_t> ran;
+    CommandManager().SetHandler(TCommandBlock::File, std::make_unique<TRecordingFileCommands>(ran));
+    Form->UpdateUI();
+    TMenuItem* item = nullptr;
+    TMenuItem& file = Form->MainMenu().Items().Item(0);
+    for (int i = 0; i < file.Count(); ++i)
+        if (file.Item(i).Tag == 100)
+            item = &file.Item(i);
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->Enabled);
+    ASSERT_TRUE(Form->MainMenuView()->Native().Trigger(Form->MainMenuView()->IdOf(*item)));
+    EXPECT_EQ(ran, std::vector<int32_t>{100});
+}
+
+TEST_F(MainFormTest, StatusBarPanelsFollowTheChosenSet) {
+    struct TCase {
+        uint16_t Set;
+        std::vector<int32_t> Kinds;
+    };
+    const TCase cases[] = {
+        {(1 << 0) | (1 << 1) | (1 << 2) | (1 << 3) | (1 << 4) | (1 << 5) | (1 << 6) | (1 << 9),
+         {0, 1, 2, 3, 4, 5, 6, 9, kFillerPanel}},
+        {1 << 12, {12, kFillerPanel}},
+        // No panel chosen: no filler either.
+        {0, {}},
+    };
+    for (const TCase& c : cases) {
+        Options().SBarPanels = c.Set;
+        Form->UpdateUI();
+        EXPECT_EQ(Form->PanelKinds(), c.Kinds) << c.Set;
+        EXPECT_EQ(Form->Frame().PanelCount(), static_cast<int32_t>(c.Kinds.size()));
+    }
+}
+
+TEST_F(MainFormTest, PanelsShowTheActiveDocumentsState) {
+    Options().SBarPanels = (1 << 2) | (1 << 3);
+    Form->UpdateUI();
+    EXPECT_EQ(Form->Frame().PanelText(0), "");
+    EXPECT_EQ(Form->Frame().PanelText(1), "") << "no document, no values";
+    ASSERT_TRUE(GetDocDispatcher()->NewDocument("", 0, false));
+    GetActiveDocument()->SetModified(true);
+    Form->UpdateUI();
+    EXPECT_EQ(Form->Frame().PanelText(0), " Modified");
+    EXPECT_EQ(Form->Frame().PanelText(1), " Ins");
+    GetDocDispatcher()->CloseDocument(*GetActiveDocument(), true);
+    Form->UpdateUI();
+    EXPECT_EQ(Form->Frame().PanelText(0), "");
+}
+
+TEST_F(MainFormTest, AWideStatusTextWidensItsPanel) {
+    Options().SBarPanels = 1 << 5;
+    Form->UpdateUI();
+    const int32_t before = Form->Frame().PanelWidth(0);
+    Form->SetPanelText(5, "A language name much wider than the panel");
+    // The next refresh rebuilds the panels wider and sets the text again.
+    Form->UpdateUI();
+    Form->SetPanelText(5, "A language name much wider than the panel");
+    EXPECT_GT(Form->Frame().PanelWidth(0), before);
+    EXPECT_EQ(Form->Frame().PanelText(0), " A language name much wider than the panel");
+}
+
+TEST_F(MainFormTest, ProgressMovesOnlyForwardAndPopRestoresTheStatus) {
+    Form->PushStatus();
+    Form->StartProgress(200, "Opening...");
+    EXPECT_EQ(Form->StatusMode(), kStatusProgress);
+    EXPECT_TRUE(Form->Frame().ProgressVisible());
+    Form->UpdateProgress(100);
+    EXPECT_EQ(Form->Frame().ProgressPosition(), 25);
+    Form->UpdateProgress(40);
+    EXPECT_EQ(Form->Frame().ProgressPosition(), 25);
+    Form->EndProgress(true);
+    EXPECT_EQ(Form->Frame().ProgressPosition(), 49);
+    EXPECT_EQ(Form->StatusMode(), kStatusPanels);
+    Form->PopStatus();
+    EXPECT_EQ(Form->StatusMode(), kStatusPanels);
+}
+
+TEST_F(MainFormTest, TheTitleNamesTheCurrentProject) {
+    Form->ProjectFileName = "/home/u/Books/Book.qdpr";
+    Form->UpdateCaption();
+    EXPECT_EQ(Form->Frame().Caption(), "Quillane Word Processor - [Project \"Book\"]");
+    Form->ProjectFileName.clear();
+    Form->UpdateCaption();
+    EXPECT_EQ(Form->Frame().Caption(), "Quillane Word Processor");
+}
+
+} // namespace

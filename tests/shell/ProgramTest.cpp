@@ -1,0 +1,158 @@
+#include "document/SharedServices.h"
+#include "foundation/system/CommandLine.h"
+#include "foundation/system/Files.h"
+#include "foundation/system/Instances.h"
+#include "foundation/ui/MessageBoxes.h"
+#include "shell/DocDispatcher.h"
+#include "shell/MainForm.h"
+#include "shell/Program.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The whole run in this process, settings neither read nor written. The run
+// frees the shared services at its end; they are made again for the tests
+// that follow.
+// Each test gets runtime and cache folders of its own, so that programs other
+// tests start at the same time are neither taken for another running instance
+// nor hold the temporary folder.
+class ProgramTest : public testing::Test {
+protected:
+    void SetUp() override {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        m_oldRuntime = runtime ? runtime : "";
+        std::string folder = (fs::temp_directory_path() / "qul-runtime-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+        m_runtime = folder;
+        ::setenv("XDG_RUNTIME_DIR", m_runtime.c_str(), 1);
+        const char* cache = std::getenv("XDG_CACHE_HOME");
+        m_oldCache = cache ? cache : "";
+        ::setenv("XDG_CACHE_HOME", (m_runtime + "/cache").c_str(), 1);
+        ResetFolderCaches();
+    }
+    void TearDown() override {
+        SetMessageDialog(nullptr);
+        ParseCommandLine({"quillane"});
+        StartSharedServices();
+        if (m_oldRuntime.empty())
+            ::unsetenv("XDG_RUNTIME_DIR");
+        else
+            ::setenv("XDG_RUNTIME_DIR", m_oldRuntime.c_str(), 1);
+        if (m_oldCache.empty())
+            ::unsetenv("XDG_CACHE_HOME");
+        else
+            ::setenv("XDG_CACHE_HOME", m_oldCache.c_str(), 1);
+        ResetFolderCaches();
+        std::error_code ignored;
+        fs::remove_all(m_runtime, ignored);
+    }
+    std::vector<std::string> Shown;
+    std::string m_oldRuntime;
+    std::string m_oldCache;
+    std::string m_runtime;
+    void RecordMessages() {
+        SetMessageDialog([this](const TShownMessage& m) {
+            Shown.push_back(m.Text);
+            return TMessageAnswer(kResultOK);
+        });
+    }
+};
+
+TEST_F(ProgramTest, TheShutDownSwitchEndsTheLoopAtTheEndOfStartUp) {
+    RecordMessages();
+    EXPECT_EQ(RunProgram({"quillane", "-dls", "-dss", "-sd"}), 0);
+    EXPECT_TRUE(Shown.empty());
+}
+
+// What the window holds once start-up is over.
+TEST_F(ProgramTest, StartUpOpensTheCommandLineFilesOrOneEmptyDocument) {
+    RecordMessages();
+    const std::string folder = fs::temp_directory_path() / ("qul-start-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const std::string a = folder + "/a.rtf", b = folder + "/b.rtf";
+    std::ofstream(a) << "{\\rtf1 a\\par}";
+    std::ofstream(b) << "{\\rtf1 b\\par}";
+    struct TCase {
+        std::vector<std::string> Files;
+        std::vector<std::string> Switches;
+        int32_t Documents;
+    };
+    for (const TCase& c : {TCase{{a, b}, {}, 2}, TCase{{}, {}, 1}, TCase{{}, {"-n"}, 0}}) {
+        std::vector<std::string> args{"quillane"};
+        args.insert(args.end(), c.Files.begin(), c.Files.end());
+        args.insert(args.end(), {"-dls", "-dss"});
+        args.insert(args.end(), c.Switches.begin(), c.Switches.end());
+        int32_t documents = -1;
+        bool shown = false;
+        TProgramHooks hooks;
+        hooks.InLoop = [&] {
+            documents = GetDocDispatcher()->Count();
+            shown = GetMainForm()->Frame().Visible();
+            GetMainForm()->Close();
+        };
+        EXPECT_EQ(RunProgram(args, hooks), 0);
+        EXPECT_EQ(documents, c.Documents) << args.size();
+        EXPECT_TRUE(shown);
+    }
+    EXPECT_TRUE(Shown.empty());
+    fs::remove_all(folder);
+}
+
+// An exception inside the loop reaches the outer handler; the final steps
+// still run and clean this instance's temporary files.
+TEST_F(ProgramTest, AnExceptionInTheLoopIsShownAndTheFinalStepsRun) {
+    RecordMessages();
+    const std::string leftover = GetTempFolder() + "~QulLeftOver.tmp";
+    std::ofstream(leftover) << "x";
+    ASSERT_TRUE(fs::exists(leftover));
+    TProgramHooks hooks;
+    hooks.InLoop = [] { throw std::runtime_error("boom"); };
+    ClearShownMessages();
+    EXPECT_EQ(RunProgram({"quillane", "-dls", "-dss", "-n"}, hooks), 0);
+    // The loop has ended: the message is the plain one of a terminating program.
+    ASSERT_EQ(ShownMessages().size(), 1u);
+    EXPECT_EQ(ShownMessages()[0].Text, "Exception:\rboom");
+    EXPECT_FALSE(fs::exists(leftover));
+}
+
+// While another instance runs, the temporary files may be its own.
+TEST_F(ProgramTest, AnotherRunningInstanceKeepsTheTemporaryFiles) {
+    RecordMessages();
+    char program[] = QUL_PROGRAM_FILE;
+    char noDocument[] = "-n";
+    char* argv[] = {program, noDocument, nullptr};
+    pid_t other = 0;
+    ASSERT_EQ(posix_spawn(&other, program, nullptr, nullptr, argv, environ), 0);
+    for (int i = 0; i < 100 && !FindOtherInstance(kFindAnyInstance); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const bool running = FindOtherInstance(kFindAnyInstance).has_value();
+    const std::string leftover = GetTempFolder() + "~QulOfTheOther.tmp";
+    std::ofstream(leftover) << "x";
+    TProgramHooks hooks;
+    hooks.InLoop = [] { throw std::runtime_error("boom"); };
+    RunProgram({"quillane", "-dls", "-dss", "-n"}, hooks);
+    ::kill(other, SIGTERM);
+    int status = 0;
+    ::waitpid(other, &status, 0);
+    ASSERT_TRUE(running) << "the other instance never listened";
+    EXPECT_TRUE(fs::exists(leftover));
+    fs::remove(leftover);
+}
+
+} // namespace
