@@ -93,8 +93,9 @@ TEST_F(DocDispatcherTest, AnOpenModifiedFileAsksBeforeReverting) {
         ASSERT_EQ(Registry().Count(), 1);
         // No keeps the edited document; Yes replaces it with the saved file.
         EXPECT_EQ(Registry().ActiveDocument()->Modified, answer == kResultNo);
-        if (answer == kResultNo)
+        if (answer == kResultNo) {
             EXPECT_EQ(Registry().ActiveDocument(), edited);
+        }
         TearDown();
         SetUp();
     }
