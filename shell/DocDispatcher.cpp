@@ -354,7 +354,7 @@ bool TDocDispatcher::OpenPath(const std::string& path) {
         doc.SetModified(false);
         return true;
     }
-    return OpenDocument(path, kFormatDetect, (Flags & kDispReloadingPrevious) ? 5 : kOpenFromUser);
+    return OpenDocument(path, kFormatDetect, (Flags & kDispReloadingPrevious) ? 5u : uint32_t(kOpenFromUser));
 }
 
 bool TDocDispatcher::ActivateDocument(const std::string& path) {

@@ -632,8 +632,9 @@ TEST_F(DocxReaderTest, HostilePackagesOpenOrFailCleanly) {
         doc.RebuildSectionRanges();
         for (const TSection* s : doc.SectionRanges())
             EXPECT_LE(s->Format.ColumnCount, kMaxColumns);
-        if (std::string(c.Name) == "1,000 nested fields")
+        if (std::string(c.Name) == "1,000 nested fields") {
             EXPECT_LE(doc.Fields.End(), 65);
+        }
     }
 }
 
@@ -700,8 +701,9 @@ TEST_F(DocxReaderTest, DamagedAndProtectedFilesOpenOrFailWithAMessage) {
         TDocOpeningOptions o;
         o.Format = kFormatDocx;
         o.FileName = file.string();
-        if (!OpenDocument(*Docs.back(), o))
+        if (!OpenDocument(*Docs.back(), o)) {
             EXPECT_FALSE(Shown.empty()) << "a failure says so";
+        }
     }
 }
 
