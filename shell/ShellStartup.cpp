@@ -111,6 +111,18 @@ void InstallShell() {
         if (TMainForm* form = GetMainForm())
             form->EndProgress(completed);
     };
+    files.OpenReadOnlyRequested = [] {
+        TDocDispatcher* registry = GetDocDispatcher();
+        return registry && registry->OpenReadOnly;
+    };
+    files.SilentOpening = [] {
+        TDocDispatcher* registry = GetDocDispatcher();
+        return registry && (registry->Flags & kDispInsertingFile);
+    };
+    files.AddRecentDocument = [](const std::string& path) {
+        if (TDocDispatcher* registry = GetDocDispatcher())
+            registry->AddRecentDocument(path);
+    };
     files.ShutDownSwitch = [] { return IsSwitchPresent(TSwitch::ShutDown); };
     files.TemplateDocument = [](int32_t format, bool& ownedByRegistry) -> TDoc* {
         ownedByRegistry = false;
@@ -181,7 +193,8 @@ void InstallShell() {
                  "TDocShellServices.SetStatusMode", "TDocShellServices.SetStatusText",
                  "TDocShellServices.StartProgress", "TDocShellServices.UpdateProgress", "TFileServices.UpdateUI",
                  "TFileServices.EndProgress", "TFileServices.ShutDownSwitch", "TFileServices.TemplateDocument",
-                 "TFileServices.ShortenPathForDisplay",
+                 "TFileServices.ShortenPathForDisplay", "TFileServices.OpenReadOnlyRequested",
+                 "TFileServices.SilentOpening", "TFileServices.AddRecentDocument",
                  "TCommandShellServices.OpenDocumentCount"});
     RecordSeams({"TDocShellServices.CreateDocWindow", "TDocShellServices.IsDocumentOpen", "TDocShellServices.IsInTemplatesFolder",
                  "TDocShellServices.ActiveDocument", "TDocShellServices.ForgetDocument",
