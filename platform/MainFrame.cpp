@@ -103,6 +103,24 @@ TScreenRect TMainFrame::ScreenRect() const {
     return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
 
+TScreenRect TMainFrame::WorkArea() const {
+    const QScreen* screen = m_impl->Window->screen();
+    if (!screen)
+        return {};
+    const QRect r = screen->availableGeometry();
+    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+TScreenRect TMainFrame::WindowRect() const {
+    const QRect r = m_impl->Window->frameGeometry();
+    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+int32_t TMainFrame::StatusBarHeight() const {
+    const QStatusBar* bar = m_impl->Window->statusBar();
+    return bar->isHidden() ? 0 : bar->height();
+}
+
 void* TMainFrame::NativeWidget() const { return m_impl->Window.get(); }
 void TMainFrame::SetMenuBar(void* menuBar) {
     if (auto* bar = static_cast<QMenuBar*>(menuBar))

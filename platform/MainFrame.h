@@ -45,6 +45,12 @@ public:
     // frame then shows.
     // The whole screen the window lies on.
     TScreenRect ScreenRect() const;
+    // That screen without the desktop's panels.
+    TScreenRect WorkArea() const;
+    // The window with its frame, in screen pixels.
+    TScreenRect WindowRect() const;
+    // 0 while the status bar is hidden.
+    int32_t StatusBarHeight() const;
     void* NativeWidget() const;
     void SetMenuBar(void* menuBar);
     // The parent of the document sub-windows.

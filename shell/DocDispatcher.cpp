@@ -100,7 +100,10 @@ bool OpenBuiltInTemplate(const std::string& name, TDoc& doc) {
 TDocDispatcher* GetDocDispatcher() { return g_dispatcher; }
 TDoc* GetActiveDocument() { return g_dispatcher ? g_dispatcher->ActiveDocument() : nullptr; }
 
-TDocDispatcher::TDocDispatcher() {
+TDocDispatcher::TDocDispatcher()
+    : RecentDocs(OptionsHolder().RecentDocs), OpenFolders(OptionsHolder().OpenDoc_Files),
+      SaveFolders(OptionsHolder().SaveDocAs_Files), InsertDocFiles(OptionsHolder().InsertDoc_Files),
+      PictureFolders(OptionsHolder().InsertPicture_Folders), PictureFiles(OptionsHolder().InsertPicture_Files) {
     for (int32_t format = 0; format < kFormatCount; ++format)
         OpenFilter += DocumentFormatFilter(format) + "|";
     OpenFilter += "All Document Types|*.rtf;*.doc;*.docx;*.dot;*.odt;*.cod;*.wri;*.txt|All Files (*.*)|*.*";
@@ -265,9 +268,17 @@ bool TDocDispatcher::NewDocument(const std::string& templateFile, int32_t format
     }
 }
 
+void TDocDispatcher::AddRecentDocument(const std::string& path) {
+    if (!path.empty())
+        RecentDocs.Add(path, Options().General.DocsToKeep);
+}
+
 void TDocDispatcher::AddHistory(const std::string& path) {
-    if (FileServices().AddRecentDocument)
-        FileServices().AddRecentDocument(path);
+    if (path.empty())
+        return;
+    AddRecentDocument(path);
+    OpenFolders.Add(FolderOf(path), Options().General.DocsToKeep);
+    FileServices().SetRecentDocumentsChanged();
 }
 
 bool TDocDispatcher::OpenDocument(const std::string& requested, int32_t format, uint32_t flags) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 class TDoc;
+class TFileList;
 
 // The most documents held together.
 constexpr int32_t kMaxOpenDocuments = 100;
@@ -24,6 +25,9 @@ enum TDispatcherFlag : uint16_t {
     kDispReloadingPrevious = 1 << 2,
     kDispNoPaint = 1 << 4,
     kDispLoadingTemplate = 1 << 5,
+    // A file is read to be inserted into a document: no offer to copy a
+    // file another program holds.
+    kDispInsertingFile = 1 << 6,
 };
 
 // The registry of open documents: every document that has a window in the
@@ -76,6 +80,21 @@ public:
     void SetActiveDocument(TDoc* doc) { m_active = doc; }
     // Forget a document freed elsewhere.
     void ForgetDocument(TDoc& doc);
+
+    // A file opened or saved: first in the recent documents.
+    void AddRecentDocument(const std::string& path);
+
+    // The six file and folder histories. The options load and save them with
+    // the other settings, so they live in the options holder.
+    TFileList& RecentDocs;
+    TFileList& OpenFolders;
+    TFileList& SaveFolders;
+    TFileList& InsertDocFiles;
+    TFileList& PictureFolders;
+    TFileList& PictureFiles;
+
+    // The Open dialog's read-only box for the files being opened.
+    bool OpenReadOnly = false;
 
     // The filters of the Open Document and Save As dialogs.
     std::string OpenFilter;

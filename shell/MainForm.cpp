@@ -6,6 +6,7 @@
 #include "files/FileServices.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/system/CommandLine.h"
+#include "foundation/ui/MessageBoxes.h"
 #include "platform/Application.h"
 #include "shell/DocDispatcher.h"
 #include "shell/PlainDocWindow.h"
@@ -135,6 +136,32 @@ int32_t TMainForm::FindPanel(int32_t kind) const {
         if (m_panelKinds[i] == kind)
             return static_cast<int32_t>(i);
     return -1;
+}
+
+void TMainForm::MessageShown() {
+    SetPanelText(6, "");
+    InvalidateUI();
+}
+
+bool TMainForm::ShowQueuedMessage() {
+    std::deque<TQueuedMessage>& queue = MessageQueue();
+    if (queue.empty() || MessageShowing)
+        return false;
+    const TQueuedMessage message = queue.front();
+    MessageShowing = true;
+    try {
+        if (message.OptionalId == kNoButton)
+            ShowMessageBox(message.Text, message.Kind, message.Buttons);
+        else
+            ShowOptionalMessage(message.Text, message.Kind, message.OptionalId);
+    } catch (...) {
+        MessageShowing = false;
+        queue.pop_front();
+        throw;
+    }
+    MessageShowing = false;
+    queue.pop_front();
+    return true;
 }
 
 // A text wider than its panel widens the panel for the rest of the run.

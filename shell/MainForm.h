@@ -53,6 +53,12 @@ public:
     // The base caption, or with a current document project its name in brackets.
     void UpdateCaption();
     void InvalidateUI() { UIRefreshNeeded = true; }
+    // After every message box: panel 6 cleared, the interface marked for refresh.
+    void MessageShown();
+    // The idle work's message step: the first queued message, unless one is
+    // showing already (a message box runs its own loop, which idles too).
+    // True when one was shown.
+    bool ShowQueuedMessage();
     void UpdateUI();
     // The frame's close query; false keeps the window open.
     bool FormCloseQuery();
@@ -71,6 +77,7 @@ public:
     bool UIRefreshNeeded = false;
     bool UISuspended = false;
     bool ProgressShown = false;
+    bool MessageShowing = false;
     bool Closing = false;
     bool CloseAccepted = false;
     // Set by the application's termination; UpdateUI does nothing then.

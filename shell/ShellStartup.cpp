@@ -7,8 +7,10 @@
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/system/CommandLine.h"
 #include "foundation/system/Files.h"
+#include "foundation/system/Resources.h"
 #include "foundation/system/WebLinks.h"
 #include "foundation/ui/FormBase.h"
+#include "foundation/ui/MessageBoxes.h"
 #include "platform/Screen.h"
 #include "platform/WorkArea.h"
 #include "shell/DocDispatcher.h"
@@ -22,6 +24,12 @@ namespace {
 std::unique_ptr<TDocDispatcher>& Registry() {
     static std::unique_ptr<TDocDispatcher> registry;
     return registry;
+}
+
+platform::TScreenRect MainWindowScreen() {
+    if (TMainForm* form = GetMainForm())
+        return form->Frame().ScreenRect();
+    return platform::TScreenRect{0, 0, platform::ScreenWidth(), platform::ScreenHeight()};
 }
 
 } // namespace
@@ -103,6 +111,18 @@ void InstallShell() {
         if (TMainForm* form = GetMainForm())
             form->EndProgress(completed);
     };
+    files.OpenReadOnlyRequested = [] {
+        TDocDispatcher* registry = GetDocDispatcher();
+        return registry && registry->OpenReadOnly;
+    };
+    files.SilentOpening = [] {
+        TDocDispatcher* registry = GetDocDispatcher();
+        return registry && (registry->Flags & kDispInsertingFile);
+    };
+    files.AddRecentDocument = [](const std::string& path) {
+        if (TDocDispatcher* registry = GetDocDispatcher())
+            registry->AddRecentDocument(path);
+    };
     files.ShutDownSwitch = [] { return IsSwitchPresent(TSwitch::ShutDown); };
     files.TemplateDocument = [](int32_t format, bool& ownedByRegistry) -> TDoc* {
         ownedByRegistry = false;
@@ -142,19 +162,39 @@ void InstallShell() {
             registry->OpenPath(fileName);
     };
     SetLinkServices(std::move(links));
-    FormServices().MainWindowScreen = []() -> platform::TScreenRect {
+    FormServices().MainWindowScreen = MainWindowScreen;
+    // Centred on the main window, its bottom on the window's bottom or on the
+    // status bar's top; without a main window at the bottom of the screen.
+    FormServices().PlaceFormAtBottom = [](platform::TForm& form, bool aboveStatusBar) {
+        TMainForm* main = GetMainForm();
+        const platform::TScreenRect area = main ? main->Frame().WindowRect() : MainWindowScreen();
+        int32_t bottom = area.Bottom;
+        if (main && aboveStatusBar)
+            bottom -= main->Frame().StatusBarHeight();
+        const int32_t left = area.Left + (area.Right - area.Left - form.Width()) / 2;
+        form.SetBounds(left, bottom - form.Height(), form.Width(), form.Height());
+    };
+    SetWorkAreaSource([]() -> platform::TScreenRect {
         if (TMainForm* form = GetMainForm())
-            return form->Frame().ScreenRect();
-        return platform::TScreenRect{0, 0, platform::ScreenWidth(), platform::ScreenHeight()};
+            return form->Frame().WorkArea();
+        return platform::PrimaryWorkArea();
+    });
+    MessageBoxServices().MainWindowScreen = MainWindowScreen;
+    MessageBoxServices().MessageShown = [] {
+        if (TMainForm* form = GetMainForm())
+            form->MessageShown();
     };
 
     RecordSeams({"TDocShellServices.SetNoPaint", "TLinkServices.ActivateOpenDocument",
                  "TLinkServices.OpenPathInProgram", "TFormServices.MainWindowScreen"});
+    RecordSeams({"TMessageBoxServices.MainWindowScreen", "TMessageBoxServices.MessageShown",
+                 "TFormServices.PlaceFormAtBottom", "SetWorkAreaSource"});
     RecordSeams({"TDocShellServices.InvalidateUI", "TDocShellServices.PushStatus", "TDocShellServices.PopStatus",
                  "TDocShellServices.SetStatusMode", "TDocShellServices.SetStatusText",
                  "TDocShellServices.StartProgress", "TDocShellServices.UpdateProgress", "TFileServices.UpdateUI",
                  "TFileServices.EndProgress", "TFileServices.ShutDownSwitch", "TFileServices.TemplateDocument",
-                 "TFileServices.ShortenPathForDisplay",
+                 "TFileServices.ShortenPathForDisplay", "TFileServices.OpenReadOnlyRequested",
+                 "TFileServices.SilentOpening", "TFileServices.AddRecentDocument",
                  "TCommandShellServices.OpenDocumentCount"});
     RecordSeams({"TDocShellServices.CreateDocWindow", "TDocShellServices.IsDocumentOpen", "TDocShellServices.IsInTemplatesFolder",
                  "TDocShellServices.ActiveDocument", "TDocShellServices.ForgetDocument",

@@ -118,7 +118,20 @@ void LoadIdTable(const TResourceBlock& table, std::vector<TIdText>& list) {
 
 int32_t MulDivPercent(int32_t value, int32_t percent) { return MulDiv(value, percent, 100); }
 
-void GetWorkArea(platform::TScreenRect& rect) { rect = platform::PrimaryWorkArea(); }
+namespace {
+
+std::function<platform::TScreenRect()>& WorkAreaSource() {
+    static std::function<platform::TScreenRect()> source;
+    return source;
+}
+
+} // namespace
+
+void GetWorkArea(platform::TScreenRect& rect) {
+    rect = WorkAreaSource() ? WorkAreaSource()() : platform::PrimaryWorkArea();
+}
+
+void SetWorkAreaSource(std::function<platform::TScreenRect()> source) { WorkAreaSource() = std::move(source); }
 
 int32_t ThemedPaddedBorderWidth() { return 0; }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,10 +55,11 @@ void LoadIdTable(const TResourceBlock& table, std::vector<TIdText>& list);
 // zero; -1 when the result does not fit 32 bits, as the system routine does.
 int32_t MulDivPercent(int32_t value, int32_t percent);
 
-// The work area: the screen without the desktop's panels.
-// FIXME: the work area of the main window's monitor once the main window
-// exists; until then the primary screen's.
+// The work area of the main window's monitor: that screen without the
+// desktop's panels; the primary screen's while there is no main window.
 void GetWorkArea(platform::TScreenRect& rect);
+// The main window installs its monitor's work area here.
+void SetWorkAreaSource(std::function<platform::TScreenRect()> source);
 
 // The window manager draws the frames here, so no themed padded border is
 // added to window sizes: always 0.

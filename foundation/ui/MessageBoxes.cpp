@@ -381,7 +381,9 @@ std::deque<TQueuedMessage>& MessageQueue() {
     return queue;
 }
 
-void SetMessageBoxServices(TMessageBoxServices services) { Services() = std::move(services); }
+TMessageBoxServices& MessageBoxServices() { return Services(); }
+
+void ResetMessageBoxServices() { Services() = TMessageBoxServices{}; }
 
 void SetMessageDialog(TMessageDialog dialog) { Script() = std::move(dialog); }
 

@@ -92,7 +92,7 @@ uint16_t ExecuteMessageDlg();
 extern bool MessagesSuppressed;
 
 // Messages raised where no window may open wait here for the main window,
-// which shows them one at a time and removes each.
+// which shows them one at a time from its idle work and removes each.
 struct TQueuedMessage {
     std::string Text;
     uint8_t Kind = 0;
@@ -100,7 +100,6 @@ struct TQueuedMessage {
     uint8_t OptionalId = kNoButton; // kNoButton: a plain message
 };
 void QueueMessage(const std::string& text, uint8_t kind, uint16_t buttons, uint8_t optionalId = kNoButton);
-// FIXME: the main window owns this queue once it exists.
 std::deque<TQueuedMessage>& MessageQueue();
 
 // What ShowMessageBox needs of the main window, the active document and the
@@ -116,7 +115,10 @@ struct TMessageBoxServices {
     // The screen area of the main window; the message window centres on it.
     std::function<platform::TScreenRect()> MainWindowScreen;
 };
-void SetMessageBoxServices(TMessageBoxServices services);
+// Each library installs its own members; the others keep theirs.
+TMessageBoxServices& MessageBoxServices();
+// The defaults again (tests).
+void ResetMessageBoxServices();
 
 // --- The window behind the messages, replaceable by a script -------------------
 

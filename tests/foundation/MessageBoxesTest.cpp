@@ -31,7 +31,7 @@ protected:
     }
     void TearDown() override {
         SetMessageDialog(nullptr);
-        SetMessageBoxServices({});
+        ResetMessageBoxServices();
         platform::SetApplicationTerminating(false);
         MessagesSuppressed = false;
     }
@@ -129,7 +129,7 @@ TEST_F(MessageBoxesTest, SoundsAndSuppression) {
     ClearPlayedEvents();
     m_asked.clear();
     int shownHooks = 0;
-    SetMessageBoxServices({nullptr, [&] { ++shownHooks; }, nullptr});
+    MessageBoxServices().MessageShown = [&] { ++shownHooks; };
     MessagesSuppressed = true;
     EXPECT_EQ(ShowMessageBox("x", kMsgError, kButtonsYesNo), kResultCancel);
     QueueMessage("queued", kMsgWarning, kButtonsOK);
@@ -296,7 +296,7 @@ TEST_F(MessageBoxesTest, OptionalMessageTable) {
 
 TEST_F(MessageBoxesTest, SpellCheckingPausesWhileTheMessageIsUp) {
     std::vector<bool> paused;
-    SetMessageBoxServices({[&](bool p) { paused.push_back(p); }, nullptr, nullptr});
+    MessageBoxServices().SetSpellCheckPausedByMessage = [&](bool p) { paused.push_back(p); };
     uint16_t duringFlags = 0;
     SetMessageDialog([&](const TShownMessage&) {
         duringFlags = Options().Flags2;

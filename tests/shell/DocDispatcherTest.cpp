@@ -1,5 +1,7 @@
 #include "document/Document.h"
 #include "editing/Operations.h"
+#include "files/FileServices.h"
+#include "foundation/settings/FileList.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/system/Files.h"
 #include "foundation/ui/MessageBoxes.h"
@@ -241,6 +243,48 @@ TEST_F(DocDispatcherTest, PlainTextTakesTheTextTemplatesStyles) {
     fs::remove(templ);
     EXPECT_EQ(doc.DocFormat, 6);
     EXPECT_GE(doc.Styles->IndexOfName("Distinct"), 0);
+}
+
+// Opening fills the recent documents and the Open dialog's folders, most
+// recent first; a save goes through the file services; no-history opens and
+// a kept length of 0 leave the lists alone.
+TEST_F(DocDispatcherTest, OpeningAndSavingFillTheHistories) {
+    const int32_t savedKeep = Options().General.DocsToKeep;
+    Registry().RecentDocs.Items.clear();
+    Registry().OpenFolders.Items.clear();
+    fs::create_directory(Folder + "sub");
+    const std::string a = WriteRtf("a.rtf", "alpha");
+    const std::string b = WriteRtf("sub/b.rtf", "beta");
+    const std::string c = WriteRtf("c.rtf", "gamma");
+    ASSERT_TRUE(Registry().OpenDocument(a, 7, kOpenFromUser));
+    ASSERT_TRUE(Registry().OpenDocument(b, 7, kOpenFromUser));
+    ASSERT_TRUE(Registry().OpenDocument(c, 7, kOpenNoHistory));
+    EXPECT_EQ(Registry().RecentDocs.Items, (std::vector<std::string>{b, a}));
+    EXPECT_EQ(Registry().OpenFolders.Items, (std::vector<std::string>{Folder + "sub/", Folder}));
+    EXPECT_EQ(&Registry().RecentDocs, &OptionsHolder().RecentDocs) << "saved with the options";
+
+    FileServices().AddRecentDocument(a);
+    EXPECT_EQ(Registry().RecentDocs.Items, (std::vector<std::string>{a, b}));
+    Options().General.DocsToKeep = 0;
+    FileServices().AddRecentDocument(c);
+    EXPECT_TRUE(Registry().RecentDocs.Items.empty());
+    Options().General.DocsToKeep = savedKeep;
+}
+
+TEST_F(DocDispatcherTest, TheReadOnlyBoxAndInsertingReachTheOpenDriver) {
+    const std::string a = WriteRtf("a.rtf", "alpha");
+    EXPECT_FALSE(FileServices().OpenReadOnlyRequested());
+    Registry().OpenReadOnly = true;
+    EXPECT_TRUE(FileServices().OpenReadOnlyRequested());
+    const bool opened = Registry().OpenDocument(a, 7, kOpenFromUser);
+    Registry().OpenReadOnly = false;
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(Registry().ActiveDocument()->Flag(kFlagOpenedReadOnly));
+
+    EXPECT_FALSE(FileServices().SilentOpening());
+    Registry().Flags |= kDispInsertingFile;
+    EXPECT_TRUE(FileServices().SilentOpening());
+    Registry().Flags &= ~kDispInsertingFile;
 }
 
 } // namespace

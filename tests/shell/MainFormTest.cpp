@@ -2,6 +2,9 @@
 #include "commands/CommandsStartup.h"
 #include "document/Document.h"
 #include "foundation/settings/OptionsHolder.h"
+#include "foundation/system/Resources.h"
+#include "foundation/ui/FormBase.h"
+#include "foundation/ui/MessageBoxes.h"
 #include "shell/DocDispatcher.h"
 #include "shell/MainForm.h"
 
@@ -12,6 +15,8 @@
 #include <vector>
 
 namespace {
+
+using platform::TScreenRect;
 
 // The main window as start-up makes it, offscreen.
 class MainFormTest : public testing::Test {
@@ -170,6 +175,69 @@ TEST_F(MainFormTest, TheTitleNamesTheCurrentProject) {
     Form->ProjectFileName.clear();
     Form->UpdateCaption();
     EXPECT_EQ(Form->Frame().Caption(), "Quillane Word Processor");
+}
+
+// Messages meet the main window: a shown one clears panel 6 and asks for a
+// refresh; queued ones come out one at a time, in order, and none while
+// another is up. The message window is a script on top.
+TEST_F(MainFormTest, MessagesClearPanelSixAndQueuedOnesShowOneAtATime) {
+    Options().SBarPanels = 1 << 6;
+    Form->UpdateUI();
+    Form->SetPanelText(6, "17");
+    ASSERT_EQ(Form->Frame().PanelText(0), "17");
+    std::vector<std::string> shown;
+    bool nestedShown = true;
+    SetMessageDialog([&](const TShownMessage& m) {
+        shown.push_back(m.Text + (m.OptionalId == kNoButton ? "" : "#" + std::to_string(m.OptionalId)));
+        nestedShown = Form->ShowQueuedMessage();
+        return TMessageAnswer(kResultOK);
+    });
+    MessageQueue().clear();
+    ShowInfo("now");
+    EXPECT_EQ(Form->Frame().PanelText(0), "");
+    EXPECT_TRUE(Form->UIRefreshNeeded);
+
+    shown.clear();
+    QueueMessage("first", kMsgWarning, kButtonsOK);
+    QueueMessage("second", kMsgWarning, kButtonsOK, 26);
+    EXPECT_TRUE(Form->ShowQueuedMessage());
+    EXPECT_FALSE(nestedShown) << "the step does not re-enter while a message is up";
+    EXPECT_EQ(shown, (std::vector<std::string>{"first"}));
+    EXPECT_TRUE(Form->ShowQueuedMessage());
+    EXPECT_FALSE(Form->ShowQueuedMessage());
+    EXPECT_EQ(shown, (std::vector<std::string>{"first", "second#26"}));
+    EXPECT_TRUE(MessageQueue().empty());
+    SetMessageDialog(nullptr);
+}
+
+// Messages, forms and popups take the main window's monitor.
+TEST_F(MainFormTest, MessagesAndFormsArePlacedOnTheMainWindow) {
+    const TScreenRect screen = Form->Frame().ScreenRect();
+    TShownMessage message;
+    message.Text = "x";
+    message.Buttons = kButtonsOK;
+    const TScreenRect messageScreen = MessageDlgRequest(message).Screen;
+    EXPECT_EQ(messageScreen.Right - messageScreen.Left, screen.Right - screen.Left);
+    EXPECT_EQ(messageScreen.Bottom - messageScreen.Top, screen.Bottom - screen.Top);
+
+    TScreenRect work;
+    GetWorkArea(work);
+    const TScreenRect frameWork = Form->Frame().WorkArea();
+    EXPECT_EQ(work.Right, frameWork.Right);
+    EXPECT_EQ(work.Bottom, frameWork.Bottom);
+
+    Form->Frame().SetNormalBounds(100, 50, 600, 400);
+    const TScreenRect window = Form->Frame().WindowRect();
+    for (bool above : {false, true}) {
+        SCOPED_TRACE(above);
+        TFormEx form(nullptr);
+        form.SetBounds(0, 0, 200, 100);
+        FormServices().PlaceFormAtBottom(form, above);
+        EXPECT_EQ(form.Left(), window.Left + (window.Right - window.Left - 200) / 2);
+        const int32_t bottom = window.Bottom - (above ? Form->Frame().StatusBarHeight() : 0);
+        EXPECT_EQ(form.Top(), bottom - 100);
+    }
+    EXPECT_GT(Form->Frame().StatusBarHeight(), 0);
 }
 
 } // namespace
