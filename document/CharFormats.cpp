@@ -261,10 +261,33 @@ void TDoc::CharFormatAt(const TTextPos& pos, TCharFormat& format) {
 }
 
 int32_t TDoc::LanguageAt(int32_t par, int32_t offset) const {
-    // Finding the format only reads the document.
-    TCharFormat format;
-    const_cast<TDoc&>(*this).CharFormatInParagraph(par, offset, format);
-    return format[kCharLanguage];
+    // The marks' corrections of CharFormatInParagraph never touch the
+    // language, so only the language items before the character are read:
+    // layout asks this for every word it tries to hyphenate.
+    TPar& p = const_cast<TDoc&>(*this).Par(par);
+    p.Normalize();
+    int32_t language = DefaultCharFormat[kCharLanguage];
+    const int32_t count = p.CharCount();
+    if (count == 0)
+        return language;
+    // One walk up to the character, in place of finding its offset first.
+    int32_t remaining = std::clamp(offset - 1, 0, count - 1);
+    TStreamWalker walker(p.Stream);
+    TStreamElement element;
+    while (walker.Next(element)) {
+        if (!element.IsItem) {
+            if (remaining < element.Length)
+                break;
+            remaining -= element.Length;
+        } else if (IsCharacterKind(element.Kind)) {
+            if (remaining == 0)
+                break;
+            --remaining;
+        } else if (element.Kind == kCharLanguage) {
+            language = static_cast<int32_t>(element.Value);
+        }
+    }
+    return language;
 }
 
 bool TDoc::IsItalicAt(int32_t par, int32_t offset) {

@@ -160,9 +160,14 @@ public:
     // the typographic spaces read as blanks, the dashes as their code-page
     // characters, other codes below 32 are left out.
     std::string SpanText(int32_t start, int32_t length) const {
+        // Read in place: the finders ask this for every word they test.
+        start = std::clamp(start, 0, m_count);
+        length = std::clamp(length, 0, m_count - start);
         std::string text;
-        for (char ch : Bytes(start, length)) {
-            const uint8_t c = static_cast<uint8_t>(ch);
+        text.reserve(static_cast<size_t>(length));
+        for (int32_t i = start; i < start + length; ++i) {
+            const uint8_t c = m_text[i];
+            const char ch = static_cast<char>(c);
             if ((c >= 6 && c <= 9) || c == 12 || (c >= 19 && c <= 21))
                 text += ' ';
             else if (c == kCodeNonBreakingHyphen)
