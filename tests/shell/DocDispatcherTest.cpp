@@ -3,6 +3,7 @@
 #include "files/FileServices.h"
 #include "foundation/settings/FileList.h"
 #include "foundation/settings/OptionsHolder.h"
+#include "foundation/settings/OptionsIo.h"
 #include "foundation/system/Files.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "shell/DocDispatcher.h"
@@ -285,6 +286,26 @@ TEST_F(DocDispatcherTest, TheReadOnlyBoxAndInsertingReachTheOpenDriver) {
     Registry().Flags |= kDispInsertingFile;
     EXPECT_TRUE(FileServices().SilentOpening());
     Registry().Flags &= ~kDispInsertingFile;
+}
+
+// The options read stored format names through the registry's table: exact
+// upper-case names, read-only formats not savable.
+TEST_F(DocDispatcherTest, StoredFormatNamesAreTheRegistrysNames) {
+    struct TCase {
+        const char* Name;
+        int32_t Format;
+        bool Savable;
+    };
+    const TFormatNameServices& s = FormatNameServices();
+    for (const TCase& c : {TCase{"RTF", 0, true}, TCase{"DOCX", 2, true}, TCase{"COD", 4, true},
+                           TCase{"ODT", 3, false}, TCase{"WRI", 5, false}, TCase{"docx", int32_t(0x80000000u), false}}) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(s.FormatIndexByName(c.Name), FormatIndexByName(c.Name));
+        EXPECT_EQ(s.FormatIndexByName(c.Name), c.Format);
+        if (c.Format >= 0) {
+            EXPECT_EQ(s.IsSavableFormat(c.Format), c.Savable);
+        }
+    }
 }
 
 } // namespace
