@@ -251,8 +251,8 @@ TEST_F(DocDispatcherTest, PlainTextTakesTheTextTemplatesStyles) {
 // a kept length of 0 leave the lists alone.
 TEST_F(DocDispatcherTest, OpeningAndSavingFillTheHistories) {
     const int32_t savedKeep = Options().General.DocsToKeep;
-    Registry().RecentDocs.Items.clear();
-    Registry().OpenFolders.Items.clear();
+    Registry().RecentDocs().Items.clear();
+    Registry().OpenFolders().Items.clear();
     fs::create_directory(Folder + "sub");
     const std::string a = WriteRtf("a.rtf", "alpha");
     const std::string b = WriteRtf("sub/b.rtf", "beta");
@@ -260,15 +260,15 @@ TEST_F(DocDispatcherTest, OpeningAndSavingFillTheHistories) {
     ASSERT_TRUE(Registry().OpenDocument(a, 7, kOpenFromUser));
     ASSERT_TRUE(Registry().OpenDocument(b, 7, kOpenFromUser));
     ASSERT_TRUE(Registry().OpenDocument(c, 7, kOpenNoHistory));
-    EXPECT_EQ(Registry().RecentDocs.Items, (std::vector<std::string>{b, a}));
-    EXPECT_EQ(Registry().OpenFolders.Items, (std::vector<std::string>{Folder + "sub/", Folder}));
-    EXPECT_EQ(&Registry().RecentDocs, &OptionsHolder().RecentDocs) << "saved with the options";
+    EXPECT_EQ(Registry().RecentDocs().Items, (std::vector<std::string>{b, a}));
+    EXPECT_EQ(Registry().OpenFolders().Items, (std::vector<std::string>{Folder + "sub/", Folder}));
+    EXPECT_EQ(&Registry().RecentDocs(), &OptionsHolder().RecentDocs) << "saved with the options";
 
     FileServices().AddRecentDocument(a);
-    EXPECT_EQ(Registry().RecentDocs.Items, (std::vector<std::string>{a, b}));
+    EXPECT_EQ(Registry().RecentDocs().Items, (std::vector<std::string>{a, b}));
     Options().General.DocsToKeep = 0;
     FileServices().AddRecentDocument(c);
-    EXPECT_TRUE(Registry().RecentDocs.Items.empty());
+    EXPECT_TRUE(Registry().RecentDocs().Items.empty());
     Options().General.DocsToKeep = savedKeep;
 }
 
