@@ -100,10 +100,14 @@ bool OpenBuiltInTemplate(const std::string& name, TDoc& doc) {
 TDocDispatcher* GetDocDispatcher() { return g_dispatcher; }
 TDoc* GetActiveDocument() { return g_dispatcher ? g_dispatcher->ActiveDocument() : nullptr; }
 
-TDocDispatcher::TDocDispatcher()
-    : RecentDocs(OptionsHolder().RecentDocs), OpenFolders(OptionsHolder().OpenDoc_Files),
-      SaveFolders(OptionsHolder().SaveDocAs_Files), InsertDocFiles(OptionsHolder().InsertDoc_Files),
-      PictureFolders(OptionsHolder().InsertPicture_Folders), PictureFiles(OptionsHolder().InsertPicture_Files) {
+TFileList& TDocDispatcher::RecentDocs() const { return OptionsHolder().RecentDocs; }
+TFileList& TDocDispatcher::OpenFolders() const { return OptionsHolder().OpenDoc_Files; }
+TFileList& TDocDispatcher::SaveFolders() const { return OptionsHolder().SaveDocAs_Files; }
+TFileList& TDocDispatcher::InsertDocFiles() const { return OptionsHolder().InsertDoc_Files; }
+TFileList& TDocDispatcher::PictureFolders() const { return OptionsHolder().InsertPicture_Folders; }
+TFileList& TDocDispatcher::PictureFiles() const { return OptionsHolder().InsertPicture_Files; }
+
+TDocDispatcher::TDocDispatcher() {
     for (int32_t format = 0; format < kFormatCount; ++format)
         OpenFilter += DocumentFormatFilter(format) + "|";
     OpenFilter += "All Document Types|*.rtf;*.doc;*.docx;*.dot;*.odt;*.cod;*.wri;*.txt|All Files (*.*)|*.*";
@@ -270,14 +274,14 @@ bool TDocDispatcher::NewDocument(const std::string& templateFile, int32_t format
 
 void TDocDispatcher::AddRecentDocument(const std::string& path) {
     if (!path.empty())
-        RecentDocs.Add(path, Options().General.DocsToKeep);
+        RecentDocs().Add(path, Options().General.DocsToKeep);
 }
 
 void TDocDispatcher::AddHistory(const std::string& path) {
     if (path.empty())
         return;
     AddRecentDocument(path);
-    OpenFolders.Add(FolderOf(path), Options().General.DocsToKeep);
+    OpenFolders().Add(FolderOf(path), Options().General.DocsToKeep);
     FileServices().SetRecentDocumentsChanged();
 }
 

@@ -85,13 +85,14 @@ public:
     void AddRecentDocument(const std::string& path);
 
     // The six file and folder histories. The options load and save them with
-    // the other settings, so they live in the options holder.
-    TFileList& RecentDocs;
-    TFileList& OpenFolders;
-    TFileList& SaveFolders;
-    TFileList& InsertDocFiles;
-    TFileList& PictureFolders;
-    TFileList& PictureFiles;
+    // the other settings, so they live in the options holder (which tests
+    // replace: they are looked up on each call).
+    TFileList& RecentDocs() const;
+    TFileList& OpenFolders() const;
+    TFileList& SaveFolders() const;
+    TFileList& InsertDocFiles() const;
+    TFileList& PictureFolders() const;
+    TFileList& PictureFiles() const;
 
     // The Open dialog's read-only box for the files being opened.
     bool OpenReadOnly = false;

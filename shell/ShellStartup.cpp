@@ -3,8 +3,10 @@
 #include "commands/CommandShellServices.h"
 #include "document/Document.h"
 #include "files/FileServices.h"
+#include "files/FormatCodes.h"
 #include "foundation/base/Seams.h"
 #include "foundation/settings/OptionsHolder.h"
+#include "foundation/settings/OptionsIo.h"
 #include "foundation/system/CommandLine.h"
 #include "foundation/system/Files.h"
 #include "foundation/system/Resources.h"
@@ -179,6 +181,8 @@ void InstallShell() {
             return form->Frame().WorkArea();
         return platform::PrimaryWorkArea();
     });
+    FormatNameServices().FormatIndexByName = FormatIndexByName;
+    FormatNameServices().IsSavableFormat = IsSaveableFormat;
     MessageBoxServices().MainWindowScreen = MainWindowScreen;
     MessageBoxServices().MessageShown = [] {
         if (TMainForm* form = GetMainForm())
@@ -188,7 +192,8 @@ void InstallShell() {
     RecordSeams({"TDocShellServices.SetNoPaint", "TLinkServices.ActivateOpenDocument",
                  "TLinkServices.OpenPathInProgram", "TFormServices.MainWindowScreen"});
     RecordSeams({"TMessageBoxServices.MainWindowScreen", "TMessageBoxServices.MessageShown",
-                 "TFormServices.PlaceFormAtBottom", "SetWorkAreaSource"});
+                 "TFormServices.PlaceFormAtBottom", "SetWorkAreaSource", "TFormatNameServices.FormatIndexByName",
+                 "TFormatNameServices.IsSavableFormat"});
     RecordSeams({"TDocShellServices.InvalidateUI", "TDocShellServices.PushStatus", "TDocShellServices.PopStatus",
                  "TDocShellServices.SetStatusMode", "TDocShellServices.SetStatusText",
                  "TDocShellServices.StartProgress", "TDocShellServices.UpdateProgress", "TFileServices.UpdateUI",

@@ -285,8 +285,8 @@ struct TLooseSettings {
     // FIXME: becomes the current folder at load, taken from it at save.
     std::string InitDir;
 
-    // FIXME: the main window ("Internal\MainWnd"); bounds set at load from
-    // the screen.
+    // The main window ("Internal\MainWnd"): applied when it is shown, taken
+    // from it before the options are saved; bounds default from the screen.
     int32_t MainWndState = 2; // 0 normal, 1 minimized, 2 maximized
     int32_t MainWndX = 0;
     int32_t MainWndY = 0;

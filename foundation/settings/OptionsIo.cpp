@@ -121,21 +121,32 @@ void WriteBinaryBelow(TSettingsStorage& store, const std::string& section,
 
 namespace {
 
-// FIXME: the document registry's FormatIndexByName and IsSavableFormat take
-// over once it exists.
 const char* const kFormatNames[] = {"RTF", "DOC", "DOCX", "ODT", "COD", "WRI", "TXT"};
 constexpr int32_t kFormatCount = 7;
 
-bool IsSavable(int32_t format) { return format != 3 && format != 5; }
+TFormatNameServices DefaultFormatNameServices() {
+    TFormatNameServices s;
+    s.FormatIndexByName = [](const std::string& name) {
+        for (int32_t format = 0; format < kFormatCount; ++format)
+            if (name == kFormatNames[format])
+                return format;
+        return static_cast<int32_t>(0x80000000u);
+    };
+    s.IsSavableFormat = [](int32_t format) { return format != 3 && format != 5; };
+    return s;
+}
 
 } // namespace
 
+TFormatNameServices& FormatNameServices() {
+    static TFormatNameServices services = DefaultFormatNameServices();
+    return services;
+}
+
 int32_t ReadSavableFormat(TSettingsStorage& store, const std::string& name) {
-    std::string text = store.ReadString(name, "");
-    for (int32_t format = 0; format < kFormatCount; ++format)
-        if (text == kFormatNames[format])
-            return IsSavable(format) ? format : 0;
-    return 0;
+    const TFormatNameServices& s = FormatNameServices();
+    const int32_t format = s.FormatIndexByName(store.ReadString(name, ""));
+    return format >= 0 && format < kFormatCount && s.IsSavableFormat(format) ? format : 0;
 }
 
 void WriteFormatName(TSettingsStorage& store, const std::string& name, int32_t format) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,15 @@ std::vector<uint8_t> ReadBinaryBelow(TSettingsStorage& store, const std::string&
                                      const std::string& name);
 void WriteBinaryBelow(TSettingsStorage& store, const std::string& section,
                       const std::string& name, const std::vector<uint8_t>& data);
+
+// The document registry's reading of a stored format name; until it
+// installs its own the same table answers here.
+struct TFormatNameServices {
+    // The code of an exact upper-case name; 0x80000000 when none has it.
+    std::function<int32_t(const std::string& name)> FormatIndexByName;
+    std::function<bool(int32_t format)> IsSavableFormat;
+};
+TFormatNameServices& FormatNameServices();
 
 // A document format kept as its code and stored by its name ("RTF", "DOC",
 // "DOCX", "ODT", "COD", "WRI", "TXT"): an unknown name, or a format that is

@@ -3,6 +3,7 @@
 #include "files/FileServices.h"
 #include "foundation/settings/FileList.h"
 #include "foundation/settings/OptionsHolder.h"
+#include "foundation/settings/OptionsIo.h"
 #include "foundation/system/Files.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "shell/DocDispatcher.h"
@@ -250,8 +251,8 @@ TEST_F(DocDispatcherTest, PlainTextTakesTheTextTemplatesStyles) {
 // a kept length of 0 leave the lists alone.
 TEST_F(DocDispatcherTest, OpeningAndSavingFillTheHistories) {
     const int32_t savedKeep = Options().General.DocsToKeep;
-    Registry().RecentDocs.Items.clear();
-    Registry().OpenFolders.Items.clear();
+    Registry().RecentDocs().Items.clear();
+    Registry().OpenFolders().Items.clear();
     fs::create_directory(Folder + "sub");
     const std::string a = WriteRtf("a.rtf", "alpha");
     const std::string b = WriteRtf("sub/b.rtf", "beta");
@@ -259,15 +260,15 @@ TEST_F(DocDispatcherTest, OpeningAndSavingFillTheHistories) {
     ASSERT_TRUE(Registry().OpenDocument(a, 7, kOpenFromUser));
     ASSERT_TRUE(Registry().OpenDocument(b, 7, kOpenFromUser));
     ASSERT_TRUE(Registry().OpenDocument(c, 7, kOpenNoHistory));
-    EXPECT_EQ(Registry().RecentDocs.Items, (std::vector<std::string>{b, a}));
-    EXPECT_EQ(Registry().OpenFolders.Items, (std::vector<std::string>{Folder + "sub/", Folder}));
-    EXPECT_EQ(&Registry().RecentDocs, &OptionsHolder().RecentDocs) << "saved with the options";
+    EXPECT_EQ(Registry().RecentDocs().Items, (std::vector<std::string>{b, a}));
+    EXPECT_EQ(Registry().OpenFolders().Items, (std::vector<std::string>{Folder + "sub/", Folder}));
+    EXPECT_EQ(&Registry().RecentDocs(), &OptionsHolder().RecentDocs) << "saved with the options";
 
     FileServices().AddRecentDocument(a);
-    EXPECT_EQ(Registry().RecentDocs.Items, (std::vector<std::string>{a, b}));
+    EXPECT_EQ(Registry().RecentDocs().Items, (std::vector<std::string>{a, b}));
     Options().General.DocsToKeep = 0;
     FileServices().AddRecentDocument(c);
-    EXPECT_TRUE(Registry().RecentDocs.Items.empty());
+    EXPECT_TRUE(Registry().RecentDocs().Items.empty());
     Options().General.DocsToKeep = savedKeep;
 }
 
@@ -285,6 +286,26 @@ TEST_F(DocDispatcherTest, TheReadOnlyBoxAndInsertingReachTheOpenDriver) {
     Registry().Flags |= kDispInsertingFile;
     EXPECT_TRUE(FileServices().SilentOpening());
     Registry().Flags &= ~kDispInsertingFile;
+}
+
+// The options read stored format names through the registry's table: exact
+// upper-case names, read-only formats not savable.
+TEST_F(DocDispatcherTest, StoredFormatNamesAreTheRegistrysNames) {
+    struct TCase {
+        const char* Name;
+        int32_t Format;
+        bool Savable;
+    };
+    const TFormatNameServices& s = FormatNameServices();
+    for (const TCase& c : {TCase{"RTF", 0, true}, TCase{"DOCX", 2, true}, TCase{"COD", 4, true},
+                           TCase{"ODT", 3, false}, TCase{"WRI", 5, false}, TCase{"docx", int32_t(0x80000000u), false}}) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(s.FormatIndexByName(c.Name), FormatIndexByName(c.Name));
+        EXPECT_EQ(s.FormatIndexByName(c.Name), c.Format);
+        if (c.Format >= 0) {
+            EXPECT_EQ(s.IsSavableFormat(c.Format), c.Savable);
+        }
+    }
 }
 
 } // namespace
