@@ -85,6 +85,17 @@ TEST(TipsTest, EveryTipIsShownOnceBeforeOneRepeats) {
     EXPECT_EQ(tips.History().size(), 40u) << "a new round";
 }
 
+// A tip's "More..." button is enabled by its help id: each id must have a page.
+TEST(TipsTest, EveryTipsHelpIdHasAPage) {
+    TTipManager tips(1);
+    THelpManager help;
+    for (int n = 0; n < tips.TipCount(); ++n) {
+        const TTip tip = tips.ReadTip(n);
+        if (tip.HelpContext != 0)
+            EXPECT_FALSE(help.PageOf(tip.HelpContext).empty()) << "tip " << n << ", help id " << tip.HelpContext;
+    }
+}
+
 TEST(TipsTest, PreviousWalksBackAndNextReplaysTheHistory) {
     TTipManager tips("a\rb\rc\rd", 7);
     TTip first, second, third, back;
