@@ -1,3 +1,4 @@
+#include "bench/BenchStartup.h"
 #include "commands/CommandManager.h"
 #include "commands/CommandsStartup.h"
 #include "document/DocWindowServices.h"
@@ -56,21 +57,10 @@ BENCHMARK(BM_MenuRefresh)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    platform::StartApplication(argc, argv, platform::TDisplay::Offscreen);
-    BuildCharTables(UserDefaultLangId());
-    StartSharedServices();
-    // The start-up of every library this program links, as the program's.
-    StartDocumentEngine();
-    InstallEditing();
-    InstallFileFormats();
-    InstallFormats();
-    InstallLanguage();
-    InstallCommands();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    FreeCommands();
-    FreeDocumentEngine();
-    FreeSharedServices();
-    platform::StopApplication();
+    {
+        TBenchEngine engine(argc, argv);
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+    }
     return 0;
 }

@@ -3,6 +3,7 @@
 // state. LibreOffice converts the RTF document to DOCX once; the package is
 // kept in the working folder. Without soffice the benchmark is skipped.
 #include "BigRtf.h"
+#include "bench/BenchStartup.h"
 #include "document/Document.h"
 #include "document/SharedServices.h"
 #include "editing/EditingStartup.h"
@@ -62,18 +63,10 @@ BENCHMARK(BM_OpenBigDocxFile)->Unit(benchmark::kMillisecond)->Repetitions(5)->Re
 } // namespace
 
 int main(int argc, char** argv) {
-    platform::StartApplication(argc, argv, platform::TDisplay::Offscreen);
-    BuildCharTables(UserDefaultLangId());
-    StartSharedServices();
-    // The start-up of every library this program links, as the program's.
-    StartDocumentEngine();
-    InstallEditing();
-    InstallFileFormats();
-    InstallFormats();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    FreeDocumentEngine();
-    FreeSharedServices();
-    platform::StopApplication();
+    {
+        TBenchEngine engine(argc, argv);
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+    }
     return 0;
 }

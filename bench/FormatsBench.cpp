@@ -2,6 +2,7 @@
 // at least 200 MB/s), reading the part deflated from an archive beside
 // zlib's raw inflate of the same bytes alone (goal within 1.2 times), and
 // packing a folder that holds it (reported). Medians of five runs.
+#include "bench/BenchStartup.h"
 #include "document/Document.h"
 #include "document/SharedServices.h"
 #include "editing/EditingStartup.h"
@@ -143,18 +144,11 @@ BENCHMARK(BM_ZipFolder)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAg
 } // namespace
 
 int main(int argc, char** argv) {
-    platform::StartApplication(argc, argv, platform::TDisplay::Offscreen);
-    BuildCharTables(UserDefaultLangId());
-    StartSharedServices();
-    // The start-up of every library this program links, as the program's.
-    StartDocumentEngine();
-    InstallEditing();
-    InstallFileFormats();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    fs::remove_all(Data().Folder);
-    FreeDocumentEngine();
-    FreeSharedServices();
-    platform::StopApplication();
+    {
+        TBenchEngine engine(argc, argv);
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        fs::remove_all(Data().Folder);
+    }
     return 0;
 }

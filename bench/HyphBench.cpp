@@ -2,6 +2,7 @@
 // patterns, and pagination of the 2,000-page document with automatic
 // hyphenation on against off. The module is the one the build made.
 #include "BigRtf.h"
+#include "bench/BenchStartup.h"
 #include "document/Document.h"
 #include "document/SharedServices.h"
 #include "editing/EditingStartup.h"
@@ -86,19 +87,10 @@ BENCHMARK(BM_PaginateBigDocument)->Arg(0)->Arg(1)->ArgNames({"hyphenation"})->It
 } // namespace
 
 int main(int argc, char** argv) {
-    platform::StartApplication(argc, argv, platform::TDisplay::Offscreen);
-    BuildCharTables(UserDefaultLangId());
-    StartSharedServices();
-    // The start-up of every library this program links, as the program's.
-    StartDocumentEngine();
-    InstallEditing();
-    InstallFileFormats();
-    InstallLanguage();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    FreeHyphManager();
-    FreeDocumentEngine();
-    FreeSharedServices();
-    platform::StopApplication();
+    {
+        TBenchEngine engine(argc, argv);
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+    }
     return 0;
 }

@@ -1,6 +1,7 @@
 // Reading the 2,000-page RTF document. The file comes from QUL_BIG_RTF, or
 // is generated into the working folder on first use.
 #include "BigRtf.h"
+#include "bench/BenchStartup.h"
 #include "document/Document.h"
 #include "document/SharedServices.h"
 #include "editing/EditingStartup.h"
@@ -46,17 +47,10 @@ BENCHMARK(BM_ReadDeepNesting)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    platform::StartApplication(argc, argv, platform::TDisplay::Offscreen);
-    BuildCharTables(UserDefaultLangId());
-    StartSharedServices();
-    // The start-up of every library this program links, as the program's.
-    StartDocumentEngine();
-    InstallEditing();
-    InstallFileFormats();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    FreeDocumentEngine();
-    FreeSharedServices();
-    platform::StopApplication();
+    {
+        TBenchEngine engine(argc, argv);
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+    }
     return 0;
 }

@@ -3,6 +3,7 @@
 // The checkers come from a private spell-checker folder, provided as on a
 // first run, over the lexicons the build made.
 #include "BigRtf.h"
+#include "bench/BenchStartup.h"
 #include "document/DocScript.h"
 #include "document/Document.h"
 #include "document/SharedServices.h"
@@ -152,20 +153,11 @@ BENCHMARK(BM_HunspellWords)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
     char folder[] = "/tmp/qul-spellbench-XXXXXX";
     setenv("XDG_DOCUMENTS_DIR", mkdtemp(folder), 1);
-    platform::StartApplication(argc, argv, platform::TDisplay::Offscreen);
-    BuildCharTables(UserDefaultLangId());
-    StartSharedServices();
-    // The start-up of every library this program links, as the program's.
-    StartDocumentEngine();
-    InstallEditing();
-    InstallFileFormats();
-    InstallLanguage();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    FreeSpellcheckModule();
-    FreeDocumentEngine();
-    FreeSharedServices();
-    platform::StopApplication();
+    {
+        TBenchEngine engine(argc, argv);
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+    }
     std::filesystem::remove_all(folder);
     return 0;
 }
