@@ -903,17 +903,24 @@ int RunDialog(int argc, char** argv, int& appArgc, char** appArgv) {
 }
 
 
+// The language id of a tag such as de-DE (or a language id); 0, said on
+// standard error, for an unknown one.
+int32_t LanguageArgument(const char* tag) {
+    const int32_t language = LanguageTagToLcid(tag);
+    if (language == 0)
+        std::fprintf(stderr, "qtool: unknown language %s\n", tag);
+    return language;
+}
+
 // One line per word: "WORD: correct", or "WORD: misspelt" and the
 // suggestions after a colon, comma-separated, all in UTF-8.
 int RunSpell(int count, char** args, int& appArgc, char** appArgv) {
     if (count < 2)
         return Usage();
     TToolSession session(appArgc, appArgv, platform::TDisplay::Offscreen);
-    const int32_t language = LanguageTagToLcid(args[0]);
-    if (language == 0) {
-        std::fprintf(stderr, "qtool: unknown language %s\n", args[0]);
+    const int32_t language = LanguageArgument(args[0]);
+    if (language == 0)
         return 2;
-    }
     TSpellcheckManager& manager = GetSpellcheckManager();
     TSpellchecker* checker = manager.HasSpellchecker(language) ? manager.FindSpellchecker(language, true) : nullptr;
     if (!checker) {
@@ -940,11 +947,9 @@ int RunHyphenate(int count, char** args, int& appArgc, char** appArgv) {
     if (count < 2)
         return Usage();
     TToolSession session(appArgc, appArgv, platform::TDisplay::Offscreen);
-    const int32_t language = LanguageTagToLcid(args[0]);
-    if (language == 0) {
-        std::fprintf(stderr, "qtool: unknown language %s\n", args[0]);
+    const int32_t language = LanguageArgument(args[0]);
+    if (language == 0)
         return 2;
-    }
     THyphManager& manager = GetHyphManager();
     if (!manager.ModuleReady())
         std::fprintf(stderr, "qtool: no hyphenation module at %s\n", manager.FileName().c_str());
