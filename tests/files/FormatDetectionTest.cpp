@@ -2,6 +2,7 @@
 // documents of the shared corpus, and the bounded package readers.
 
 #include "FilesTestSupport.h"
+#include "support/RawDeflate.h"
 
 #include "files/EncryptedDocument.h"
 #include "files/FormatDetection.h"
@@ -36,20 +37,6 @@ void Put32(TBytes& b, size_t at, uint32_t v) {
 void Add16(TBytes& b, uint16_t v) { Put16(b, b.size(), v); }
 void Add32(TBytes& b, uint32_t v) { Put32(b, b.size(), v); }
 
-TBytes Deflate(const TBytes& data) {
-    z_stream z{};
-    deflateInit2(&z, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    TBytes out(deflateBound(&z, data.size()), '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    z.avail_in = static_cast<uInt>(data.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
-
 struct TZipMember {
     TZipMember(std::string name, TBytes content, bool deflated = false, uint32_t claimedSize = 0)
         : Name(std::move(name)), Content(std::move(content)), Deflated(deflated), ClaimedSize(claimedSize) {}
@@ -63,7 +50,7 @@ struct TZipMember {
 TBytes MakeZip(const std::vector<TZipMember>& members) {
     TBytes zip, dir;
     for (const TZipMember& m : members) {
-        const TBytes data = m.Deflated ? Deflate(m.Content) : m.Content;
+        const TBytes data = m.Deflated ? RawDeflate(m.Content) : m.Content;
         const uint32_t crc = static_cast<uint32_t>(
             crc32(0, reinterpret_cast<const Bytef*>(m.Content.data()), static_cast<uInt>(m.Content.size())));
         const uint32_t size = m.ClaimedSize ? m.ClaimedSize : static_cast<uint32_t>(m.Content.size());

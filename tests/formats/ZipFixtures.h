@@ -3,6 +3,8 @@
 // Archives built byte by byte, so that tests can make every kind of damage a
 // hostile archive carries.
 
+#include "support/RawDeflate.h"
+
 #include <zlib.h>
 
 #include <cstdint>
@@ -27,20 +29,6 @@ inline uint32_t Get16(const TBytes& b, size_t at) {
     return static_cast<uint8_t>(b[at]) | static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 8;
 }
 inline uint32_t Get32(const TBytes& b, size_t at) { return Get16(b, at) | Get16(b, at + 2) << 16; }
-
-inline TBytes RawDeflate(const TBytes& data) {
-    z_stream z{};
-    deflateInit2(&z, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    TBytes out(deflateBound(&z, static_cast<uLong>(data.size())), '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    z.avail_in = static_cast<uInt>(data.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
 
 inline uint32_t Crc(const TBytes& data) {
     return static_cast<uint32_t>(
