@@ -2,13 +2,13 @@
 // documents of the shared corpus, and the bounded package readers.
 
 #include "FilesTestSupport.h"
-#include "support/RawDeflate.h"
 
 #include "files/EncryptedDocument.h"
 #include "files/FormatDetection.h"
 #include "files/PasswordDialogs.h"
 #include "files/RtfReader.h"
 #include "files/WriteReader.h"
+#include "support/RawDeflate.h"
 
 #include <zlib.h>
 
