@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QScreen>
@@ -127,6 +128,10 @@ void TMainFrame::SetMenuBar(void* menuBar) {
         m_impl->Window->setMenuBar(bar);
 }
 void* TMainFrame::DocumentArea() const { return m_impl->Area; }
+bool TMainFrame::ActiveSubWindowMaximized() const {
+    const QMdiSubWindow* sub = m_impl->Area->activeSubWindow();
+    return sub && sub->isMaximized();
+}
 
 void TMainFrame::SetPanels(const std::vector<TFramePanel>& panels) {
     QStatusBar* bar = m_impl->Window->statusBar();

@@ -55,6 +55,7 @@ public:
     void SetMenuBar(void* menuBar);
     // The parent of the document sub-windows.
     void* DocumentArea() const;
+    bool ActiveSubWindowMaximized() const;
 
     // Panels, left to right; SetPanels replaces them all.
     void SetPanels(const std::vector<TFramePanel>& panels);

@@ -1,14 +1,19 @@
 #include "shell/MainForm.h"
 
+#include "commands/CommandIds.h"
 #include "commands/CommandManager.h"
 #include "commands/CommandsStartup.h"
 #include "document/Document.h"
 #include "files/FileServices.h"
+#include "files/FormatCodes.h"
+#include "foundation/system/Files.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/system/CommandLine.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "platform/Application.h"
+#include "shell/ClipboardManager.h"
 #include "shell/DocDispatcher.h"
+#include "shell/DocProject.h"
 #include "shell/PlainDocWindow.h"
 
 #include <filesystem>
@@ -27,6 +32,27 @@ constexpr int32_t kProgressSteps = 50;
 constexpr int32_t kFavoritesList = 1250;
 constexpr int32_t kRecentList = 1300;
 constexpr int32_t kWindowList = 90300;
+
+const char* const kOpenPictureFilter =
+    "Bitmaps (*.bmp)|*.bmp|Enhanced Metafiles (*.emf)|*.emf|Windows Metafiles (*.wmf)|*.wmf|"
+    "JPEG Pictures (*.jpg; *.jpeg)|*.jpg;*.jpeg|GIF Pictures (*.gif)|*.gif|PNG Pictures (*.png)|*.png|"
+    "TIFF Pictures (*.tif; *.tiff)|*.tif;*.tiff|Photo CD Pictures (*.pcd)|*.pcd|PCX Pictures (*.pcx)|*.pcx|"
+    "Targa Pictures (*.tga)|*.tga|"
+    "All Picture Types|*.bmp;*.emf;*.wmf;*.jpg;*.jpeg;*.gif;*.png;*.tif;*.tiff;*.pcd;*.pcx;*.tga|"
+    "All Files (*.*)|*.*";
+const char* const kSavePictureFilter =
+    "Bitmaps (*.bmp)|*.bmp|Enhanced Metafiles (*.emf)|*.emf|Windows Metafiles (*.wmf)|*.wmf|"
+    "JPEG Pictures (*.jpg)|*.jpg|GIF Pictures (*.gif)|*.gif|PNG Pictures (*.png)|*.png|TIFF Pictures (*.tif)|*.tif";
+const char* const kSavePictureExtensions[] = {"bmp", "emf", "wmf", "jpg", "gif", "png", "tif"};
+const char* const kProjectFilter = "Quillane Document Project (*.qdpr)|*.qdpr";
+
+// The typed name with the extension, without its folder.
+std::string NameWithExtension(const std::string& typed, const std::string& ext) {
+    std::string name = std::filesystem::path(typed).filename().string();
+    if (name.empty())
+        return name;
+    return RemoveFileExt(name) + "." + ext;
+}
 
 // The favourites, recent-documents and window lists are not generated yet:
 // their placeholders go, with the separators left at an edge or doubled.
@@ -66,6 +92,72 @@ TMainForm::TMainForm() {
     m_frame.OnCloseQuery = [this] { return FormCloseQuery(); };
     m_frame.OnClosed = [] { platform::QuitEventLoop(); };
     BaseCaption = m_frame.Caption();
+    SetUpDialogs();
+}
+
+void TMainForm::SetUpDialogs() {
+    TDocDispatcher* registry = GetDocDispatcher();
+    const TLooseSettings& o = Options().Loose;
+    OpenDocDlg.DefaultExt = "rtf";
+    OpenDocDlg.Options = kOfnAllowMultiSelect | kOfnPathMustExist | kOfnFileMustExist;
+    OpenDocDlg.Title = "Open Document";
+    OpenDocDlg.FilterIndex = o.OpenDocDlgFilter;
+    OpenPicDlg.Filter = kOpenPictureFilter;
+    OpenPicDlg.Options = kOfnAllowMultiSelect | kOfnPathMustExist | kOfnFileMustExist;
+    OpenPicDlg.Title = "Open Picture";
+    OpenPicDlg.FilterIndex = o.OpenPictDlgFilter;
+    SaveAsDlg.DefaultExt = "rtf";
+    SaveAsDlg.OnTypeChange = [this](platform::TFileDialogHandle& d, int32_t i) { SaveAsDlgTypeChange(d, i); };
+    SavePictDlg.DefaultExt = "bmp";
+    SavePictDlg.Filter = kSavePictureFilter;
+    SavePictDlg.Title = "Save Picture As";
+    SavePictDlg.OnTypeChange = [this](platform::TFileDialogHandle& d, int32_t i) { SavePictDlgTypeChange(d, i); };
+    SaveAsZipDlg.DefaultExt = "zip";
+    SaveAsZipDlg.Filter = "Zip Files (*.zip)|*.zip|";
+    SaveAsZipDlg.Title = "Save Document(s) As Zip...";
+    SaveAsWebDlg.DefaultExt = "htm";
+    SaveAsWebDlg.Filter = "Web Page (*.htm; *.html)|*.htm;*.html";
+    SaveAsWebDlg.Title = "Save Document As Web Page...";
+    SaveAsEbookDlg.DefaultExt = "epub";
+    SaveAsEbookDlg.Filter = "eBook (*.epub)|*.epub";
+    SaveAsEbookDlg.Title = "Save Document As eBook...";
+    OpenDocProjectDlg.DefaultExt = "qdpr";
+    OpenDocProjectDlg.Filter = kProjectFilter;
+    OpenDocProjectDlg.Options = kOfnAllowMultiSelect | kOfnPathMustExist;
+    OpenDocProjectDlg.Title = "Open Document Project";
+    SaveDocProjectDlg.DefaultExt = "qdpr";
+    SaveDocProjectDlg.Filter = kProjectFilter;
+    SaveDocProjectDlg.Title = "Save Document Project As...";
+    for (TExOpenDialog* d : {static_cast<TExOpenDialog*>(&SaveAsZipDlg), static_cast<TExOpenDialog*>(&SaveAsWebDlg),
+                             static_cast<TExOpenDialog*>(&SaveAsEbookDlg), &OpenDocProjectDlg,
+                             static_cast<TExOpenDialog*>(&SaveDocProjectDlg)})
+        d->ShowPreview = false;
+    if (!registry)
+        return;
+    // The registry builds the document filters and keeps the folder histories.
+    OpenDocDlg.Filter = registry->OpenFilter;
+    SaveAsDlg.Filter = registry->SaveFilter;
+    OpenDocDlg.FolderHistory = OpenDocProjectDlg.FolderHistory = &registry->OpenFolders();
+    for (TExOpenDialog* d : {static_cast<TExOpenDialog*>(&SaveAsDlg), static_cast<TExOpenDialog*>(&SaveAsZipDlg),
+                             static_cast<TExOpenDialog*>(&SaveAsWebDlg), static_cast<TExOpenDialog*>(&SaveAsEbookDlg),
+                             static_cast<TExOpenDialog*>(&SaveDocProjectDlg)})
+        d->FolderHistory = &registry->SaveFolders();
+    OpenPicDlg.FolderHistory = SavePictDlg.FolderHistory = &registry->PictureFolders();
+}
+
+void TMainForm::SaveAsDlgTypeChange(platform::TFileDialogHandle& dialog, int32_t filterIndex) {
+    const std::string ext = DocumentFormatExt(SaveFilterIndexToFormat(filterIndex));
+    const std::string name = NameWithExtension(dialog.FileNameText(), ext);
+    if (!name.empty())
+        dialog.SetFileNameText(name);
+}
+
+void TMainForm::SavePictDlgTypeChange(platform::TFileDialogHandle& dialog, int32_t filterIndex) {
+    if (filterIndex < 1 || filterIndex > int32_t(std::size(kSavePictureExtensions)))
+        return;
+    const std::string name = NameWithExtension(dialog.FileNameText(), kSavePictureExtensions[filterIndex - 1]);
+    if (!name.empty())
+        dialog.SetFileNameText(name);
 }
 
 TMainForm::~TMainForm() {
@@ -271,7 +363,16 @@ bool TMainForm::FormCloseQuery() {
     if (IsSwitchPresent(TSwitch::ShutDown))
         return CloseAccepted = true;
     Closing = true;
-    CloseAccepted = true;
+    bool allowed = ClipboardManager().CanQuit();
+    if (allowed)
+        if (TDocProject* project = CurrentDocProject())
+            allowed = project->SaveToFile();
+    // FIXME: the periodic update check, once it exists, runs here when due.
+    if (allowed) {
+        if (FullScreen)
+            CommandManager().ExecuteCommand(kCmdFullScreen);
+        CloseAccepted = true;
+    }
     Closing = false;
     return CloseAccepted;
 }
@@ -292,6 +393,8 @@ void TMainForm::Show() {
 
 void TMainForm::RememberPlacement() {
     TLooseSettings& o = Options().Loose;
+    o.OpenDocDlgFilter = OpenDocDlg.FilterIndex;
+    o.OpenPictDlgFilter = OpenPicDlg.FilterIndex;
     o.MainWndState = m_frame.IsMaximized() ? 2 : 0;
     m_frame.NormalBounds(o.MainWndX, o.MainWndY, o.MainWndCX, o.MainWndCY);
 }
@@ -307,6 +410,11 @@ std::string DocumentCaption(const TDoc& doc) {
     if (doc.Flag(kFlagRestoredFromSafeCopy))
         return FillMessage("%s (restored)", {name});
     return name;
+}
+
+bool IsActiveDocWindowMaximized() {
+    TMainForm* form = GetMainForm();
+    return form && form->Frame().ActiveSubWindowMaximized();
 }
 
 void UpdateDocumentCaptions() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/dialogs/ExtDialogs.h"
+#include "foundation/dialogs/ExtDlgs.h"
 #include "foundation/ui/Menus.h"
 #include "platform/MainFrame.h"
 
@@ -60,6 +62,10 @@ public:
     // True when one was shown.
     bool ShowQueuedMessage();
     void UpdateUI();
+    // The save dialogs' file types: the typed name takes the chosen type's
+    // extension.
+    void SaveAsDlgTypeChange(platform::TFileDialogHandle& dialog, int32_t filterIndex);
+    void SavePictDlgTypeChange(platform::TFileDialogHandle& dialog, int32_t filterIndex);
     // The frame's close query; false keeps the window open.
     bool FormCloseQuery();
     void Show();
@@ -69,21 +75,36 @@ public:
 
     platform::TMainFrame& Frame() { return m_frame; }
 
+    // The common dialogs of the main window.
+    TExOpenDialog OpenDocDlg;
+    TOpenPictureDialog OpenPicDlg;
+    TExSaveDialog SaveAsDlg;
+    TSavePictureDialog SavePictDlg;
+    TExSaveDialog SaveAsZipDlg;
+    TExSaveDialog SaveAsWebDlg;
+    TExSaveDialog SaveAsEbookDlg;
+    TExOpenDialog OpenDocProjectDlg;
+    TExSaveDialog SaveDocProjectDlg;
+
     std::string BaseCaption;
     // The current document project's file; empty without one.
     std::string ProjectFileName;
     // 0 insert, 1 overwrite.
     uint8_t InsertMode = 0;
+    bool FullScreen = false;
     bool UIRefreshNeeded = false;
     bool UISuspended = false;
     bool ProgressShown = false;
     bool MessageShowing = false;
     bool Closing = false;
+    bool DocBarRebuildNeeded = false;
+    bool DocBarSelectNeeded = false;
     bool CloseAccepted = false;
     // Set by the application's termination; UpdateUI does nothing then.
     bool Terminating = false;
 
 private:
+    void SetUpDialogs();
     void RefreshMenuStates(TMenuItem& item);
     void RefreshPanels();
 
@@ -106,6 +127,8 @@ private:
 // with "(copy)", "(read-only)" or "(restored)" as the document is.
 std::string DocumentCaption(const TDoc& doc);
 void UpdateDocumentCaptions();
+// Whether the frame's active document window fills the document area.
+bool IsActiveDocWindowMaximized();
 
 // Null before the main window is made and after it is freed.
 TMainForm* GetMainForm();

@@ -5,6 +5,8 @@
 #include "files/FileServices.h"
 #include "files/FormatCodes.h"
 #include "foundation/base/Seams.h"
+#include "foundation/drawing/Colors.h"
+#include "foundation/drawing/FontManager.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/settings/OptionsIo.h"
 #include "foundation/system/CommandLine.h"
@@ -181,6 +183,13 @@ void InstallShell() {
             return form->Frame().WorkArea();
         return platform::PrimaryWorkArea();
     });
+    // Fonts or colours changed: every document lays out its text again.
+    auto relayoutDocuments = [] {
+        if (TDocDispatcher* registry = GetDocDispatcher())
+            registry->RelayoutAllDocuments();
+    };
+    SetRelayoutAllDocuments(relayoutDocuments);
+    SetFontChangeRelayout(relayoutDocuments);
     FormatNameServices().FormatIndexByName = FormatIndexByName;
     FormatNameServices().IsSavableFormat = IsSaveableFormat;
     MessageBoxServices().MainWindowScreen = MainWindowScreen;
@@ -189,6 +198,7 @@ void InstallShell() {
             form->MessageShown();
     };
 
+    RecordSeams({"SetRelayoutAllDocuments", "SetFontChangeRelayout"});
     RecordSeams({"TDocShellServices.SetNoPaint", "TLinkServices.ActivateOpenDocument",
                  "TLinkServices.OpenPathInProgram", "TFormServices.MainWindowScreen"});
     RecordSeams({"TMessageBoxServices.MainWindowScreen", "TMessageBoxServices.MessageShown",

@@ -6,6 +6,7 @@
 #include "foundation/ui/FormBase.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "shell/DocDispatcher.h"
+#include "foundation/dialogs/ExtDialogs.h"
 #include "shell/MainForm.h"
 
 #include <gtest/gtest.h>
@@ -238,6 +239,86 @@ TEST_F(MainFormTest, MessagesAndFormsArePlacedOnTheMainWindow) {
         EXPECT_EQ(form.Top(), bottom - 100);
     }
     EXPECT_GT(Form->Frame().StatusBarHeight(), 0);
+}
+
+// A running dialog's file-name box, for the type-change handlers.
+class TFakeDialogHandle final : public platform::TFileDialogHandle {
+public:
+    std::string CurrentFolder() const override { return "/home/u/"; }
+    std::string FileNameText() const override { return Name; }
+    void SetFileNameText(const std::string& text) override { Name = text; }
+    void GoToFolder(const std::string&) override {}
+    int FilterIndex() const override { return 0; }
+    int Width() const override { return 600; }
+    int Height() const override { return 400; }
+    std::string Name;
+};
+
+// Choosing a type in a save dialog gives the typed name that type's
+// extension, without its folder; an empty name stays empty.
+TEST_F(MainFormTest, SaveDialogsGiveTheTypedNameTheChosenExtension) {
+    struct TCase {
+        bool Picture;
+        const char* Typed;
+        int32_t Index;
+        const char* Shown;
+    };
+    for (const TCase& c : {TCase{false, "/home/u/Letter.rtf", 2, "Letter.doc"},
+                           TCase{false, "Letter", 3, "Letter.docx"},
+                           TCase{false, "report.v2.txt", 4, "report.v2.cod"},
+                           TCase{false, "notes.rtf", 5, "notes.txt"},
+                           TCase{false, "", 2, ""},
+                           TCase{true, "shot.bmp", 6, "shot.png"},
+                           TCase{true, "/tmp/shot", 4, "shot.jpg"},
+                           TCase{true, "shot.bmp", 8, "shot.bmp"}}) {
+        SCOPED_TRACE(c.Typed);
+        TFakeDialogHandle handle;
+        handle.Name = c.Typed;
+        TExOpenDialog& dialog = c.Picture ? static_cast<TExOpenDialog&>(Form->SavePictDlg) : Form->SaveAsDlg;
+        ASSERT_TRUE(dialog.OnTypeChange);
+        dialog.OnTypeChange(handle, c.Index);
+        EXPECT_EQ(handle.Name, c.Shown);
+    }
+}
+
+TEST_F(MainFormTest, TheCommonDialogsAsTheWindowMakesThem) {
+    EXPECT_EQ(Form->OpenDocDlg.Title, "Open Document");
+    EXPECT_EQ(Form->OpenDocDlg.Filter, GetDocDispatcher()->OpenFilter);
+    EXPECT_EQ(Form->SaveAsDlg.Filter, GetDocDispatcher()->SaveFilter);
+    EXPECT_EQ(ParseFilter(Form->OpenPicDlg.Filter).size(), 12u);
+    EXPECT_EQ(ParseFilter(Form->OpenPicDlg.Filter)[10].Name, "All Picture Types");
+    EXPECT_EQ(ParseFilter(Form->SavePictDlg.Filter).size(), 7u);
+    EXPECT_EQ(Form->SaveAsEbookDlg.Filter, "eBook (*.epub)|*.epub");
+    EXPECT_FALSE(Form->SaveAsZipDlg.ShowPreview);
+    EXPECT_TRUE(Form->OpenDocDlg.ShowPreview);
+    EXPECT_TRUE(Form->SaveAsWebDlg.Options & kOfnOverwritePrompt);
+    EXPECT_EQ(Form->OpenDocDlg.FolderHistory, &GetDocDispatcher()->OpenFolders());
+    EXPECT_EQ(Form->SaveAsDlg.FolderHistory, &GetDocDispatcher()->SaveFolders());
+    EXPECT_EQ(Form->SavePictDlg.FolderHistory, &GetDocDispatcher()->PictureFolders());
+}
+
+// The open dialogs' chosen types come back at the next start; a save
+// dialog's folder goes into the save history.
+TEST_F(MainFormTest, DialogTypesAreRememberedAndSaveFoldersKept) {
+    EXPECT_EQ(Form->OpenDocDlg.FilterIndex, 8) << "All Document Types";
+    EXPECT_EQ(Form->OpenPicDlg.FilterIndex, 11) << "All Picture Types";
+    SetFileDialogScript([](const TFileDialogRequest& r) {
+        TFileDialogAnswer a;
+        a.Ok = true;
+        a.Files = {r.Kind == TFileDialogKind::Save ? "/srv/out/saved.rtf" : "/srv/in/a.txt"};
+        a.FilterIndex = 7;
+        return a;
+    });
+    GetDocDispatcher()->SaveFolders().Items.clear();
+    ASSERT_TRUE(Form->OpenDocDlg.Execute());
+    ASSERT_TRUE(Form->SaveAsDlg.Execute());
+    SetFileDialogScript(nullptr);
+    EXPECT_EQ(GetDocDispatcher()->SaveFolders().Items, (std::vector<std::string>{"/srv/out/"}));
+    Form->RememberPlacement();
+    EXPECT_EQ(Options().Loose.OpenDocDlgFilter, 7);
+    FreeMainForm();
+    Form = &CreateMainForm();
+    EXPECT_EQ(Form->OpenDocDlg.FilterIndex, 7);
 }
 
 } // namespace
