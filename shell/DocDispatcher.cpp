@@ -342,6 +342,7 @@ bool TDocDispatcher::OpenDocument(const std::string& requested, int32_t format, 
     Flags = saved;
     if (!opened)
         return false;
+    ApplyWritingData(*doc, path);
     if (!(flags & (kOpenRestoredSafeCopy | kOpenNoHistory)))
         AddHistory(path);
     Append(std::move(doc));
@@ -561,6 +562,21 @@ bool TDocDispatcher::IsPictureMemoryOverLimit() const { return PictureMemory().O
 bool TDocDispatcher::ReleasePictureMemory(TDocObjectImage& picture) { return PictureMemory().MakeRoom(picture); }
 
 // --- Per-file data -----------------------------------------------------------------------
+
+// The stored record: editing time in whole seconds, then the typed characters.
+void TDocDispatcher::ApplyWritingData(TDoc& doc, const std::string& path) const {
+    const TWritingDataEntry* entry = WritingDataFor(path);
+    if (!entry)
+        return;
+    auto word = [&entry](size_t at) {
+        uint32_t v = 0;
+        for (size_t i = 0; i < 4; ++i)
+            v |= uint32_t(entry->Record[at + i]) << (8 * i);
+        return static_cast<int32_t>(v);
+    };
+    doc.EditingTime = double(word(0)) * 1000.0;
+    doc.TypedChars = word(4);
+}
 
 TWritingDataEntry* TDocDispatcher::WritingDataFor(const std::string& path) const {
     for (TWritingDataEntry& entry : OptionsHolder().WritingData)

@@ -159,6 +159,7 @@ private:
     std::unique_ptr<TDoc> MakeFromTemplate(const std::string& templateName);
     void Append(std::unique_ptr<TDoc> doc);
     void AddHistory(const std::string& path);
+    void ApplyWritingData(TDoc& doc, const std::string& path) const;
 
     struct TSavedMarks {
         bool Saved = false;

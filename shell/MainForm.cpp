@@ -3,6 +3,7 @@
 #include "commands/CommandIds.h"
 #include "commands/CommandManager.h"
 #include "commands/CommandsStartup.h"
+#include "commands/HotKeys.h"
 #include "document/Document.h"
 #include "files/FileServices.h"
 #include "files/FormatCodes.h"
@@ -32,6 +33,9 @@ constexpr int32_t kProgressSteps = 50;
 constexpr int32_t kFavoritesList = 1250;
 constexpr int32_t kRecentList = 1300;
 constexpr int32_t kWindowList = 90300;
+constexpr uint8_t kFullScreenMenu = 0x01, kFullScreenStatusBar = 0x40;
+// What Go To looks for, with command 203600.
+constexpr int32_t kGoToPage = 0, kGoToSection = 1, kGoToLine = 3;
 
 const char* const kOpenPictureFilter =
     "Bitmaps (*.bmp)|*.bmp|Enhanced Metafiles (*.emf)|*.emf|Windows Metafiles (*.wmf)|*.wmf|"
@@ -91,6 +95,11 @@ TMainForm::TMainForm() {
     m_frame.SetMinimumSize(kMainFormMinSize, kMainFormMinSize);
     m_frame.OnCloseQuery = [this] { return FormCloseQuery(); };
     m_frame.OnClosed = [] { platform::QuitEventLoop(); };
+    m_frame.OnDrawPanel = [this](int32_t index, platform::TDeviceContext& dc, const platform::TRect& rect) {
+        StatusBarDrawPanel(index, dc, rect);
+    };
+    m_frame.OnStatusBarDblClick = [this](int32_t x, int32_t y) { StatusBarDblClick(x, y); };
+    m_frame.OnStatusBarContextMenu = [this](int32_t x, int32_t y) { StatusBarPopup(x, y); };
     BaseCaption = m_frame.Caption();
     SetUpDialogs();
 }
@@ -272,9 +281,16 @@ void TMainForm::SetPanelText(int32_t kind, const std::string& text) {
 }
 
 void TMainForm::RefreshPanels() {
-    if (!Options().Loose.ViewFlags.StatusBar) {
+    if (!Options().Loose.ViewFlags.StatusBar || (FullScreen && !(Options().FS_GUI & kFullScreenStatusBar))) {
         m_frame.SetStatusBarVisible(false);
         return;
+    }
+    TDoc* doc = GetActiveDocument();
+    // Another view mode measures other things: the position panels start narrow.
+    if (doc && doc->ViewMode != m_shownViewMode) {
+        m_panelWidths[kPanelPageSection] = m_panelWidths[kPanelLineColumn] = 0;
+        m_shownViewMode = doc->ViewMode;
+        m_shownPanelSet = 0xFFFF;
     }
     const uint16_t set = Options().SBarPanels;
     if (set != m_shownPanelSet) {
@@ -284,7 +300,7 @@ void TMainForm::RefreshPanels() {
             if (!(set & (1u << kind)))
                 continue;
             const int32_t width = std::max(kDefaultPanelWidths[kind], m_panelWidths[size_t(kind)]);
-            panels.push_back({width, kind == 4 || kind == 6});
+            panels.push_back({width, kind == kPanelStatusIcons || kind == kPanelSpellcheck});
             m_panelKinds.push_back(kind);
         }
         if (!panels.empty()) {
@@ -294,18 +310,193 @@ void TMainForm::RefreshPanels() {
         m_frame.SetPanels(panels);
         m_shownPanelSet = set;
     }
-    // The values this window can give so far; without a document every panel is empty.
-    TDoc* doc = GetActiveDocument();
-    for (int32_t kind : m_panelKinds) {
-        std::string text;
-        if (doc && kind == 2 && doc->Modified)
-            text = "Modified";
-        else if (doc && kind == 3)
-            text = InsertMode == 0 ? "Ins" : "Ovr";
+    m_panelState.InsertMode = InsertMode;
+    for (int32_t kind : m_panelKinds)
         if (kind != kFillerPanel)
-            SetPanelText(kind, text);
-    }
+            SetPanelText(kind, doc ? StatusPanelText(*doc, kind, m_panelState) : std::string());
+    // A text that widened its panel rebuilds the panels once.
+    if (m_shownPanelSet != set)
+        RefreshPanels();
     m_frame.SetStatusBarVisible(true);
+}
+
+uint8_t TMainForm::PanelAtPoint(int32_t x, int32_t y) const {
+    const int32_t index = m_frame.PanelAtPoint(x, y);
+    if (index < 0 || index >= int32_t(m_panelKinds.size()) || m_panelKinds[size_t(index)] < 0)
+        return 255;
+    return static_cast<uint8_t>(m_panelKinds[size_t(index)]);
+}
+
+bool TMainForm::IsStatusIconOn(int32_t icon) const {
+    const int32_t index = FindPanel(kPanelStatusIcons);
+    const std::string text = m_frame.PanelText(index);
+    return index >= 0 && icon >= 0 && icon < int32_t(text.size()) && text[size_t(icon)] == '1';
+}
+
+namespace {
+
+constexpr int32_t kIconCell = 15;
+constexpr int32_t kSpellCell = 21;
+
+// The status icons: a disk for the safe copy, a circular arrow for the
+// restored copy, a padlock for encryption; each in an 11-pixel square.
+void DrawStatusIcon(platform::TDeviceContext& dc, int32_t icon, int32_t left, int32_t top) {
+    using platform::Rgb;
+    const platform::TRect box{left + 2, top + 2, left + 13, top + 13};
+    switch (icon) {
+    case kIconSafeCopy:
+        dc.FillRect(box, Rgb(40, 80, 170));
+        dc.FillRect({box.Left + 3, box.Top + 1, box.Right - 3, box.Top + 4}, Rgb(230, 230, 230));
+        dc.FillRect({box.Left + 2, box.Bottom - 4, box.Right - 2, box.Bottom - 1}, Rgb(255, 255, 255));
+        break;
+    case kIconRestored:
+        dc.SetPen({platform::TPenStyle::Solid, 2, Rgb(20, 140, 60)});
+        dc.SetBrush({platform::TBrushStyle::Null, 0});
+        dc.Ellipse(box);
+        dc.FillRect({box.Right - 4, box.Top, box.Right, box.Top + 4}, Rgb(20, 140, 60));
+        break;
+    default:
+        dc.SetPen({platform::TPenStyle::Solid, 2, Rgb(150, 110, 20)});
+        dc.SetBrush({platform::TBrushStyle::Null, 0});
+        dc.Ellipse({box.Left + 2, box.Top, box.Right - 2, box.Top + 8});
+        dc.FillRect({box.Left, box.Top + 5, box.Right, box.Bottom}, Rgb(200, 150, 30));
+        break;
+    }
+}
+
+// The spelling icon: an open book whose colour tells the background check's
+// state (grey off, blue waiting, green done, amber unknown words, red
+// misspellings, and while checking a band that moves with the frame).
+void DrawSpellIcon(platform::TDeviceContext& dc, int32_t state, int32_t frame, int32_t left, int32_t top) {
+    using platform::Rgb;
+    static const platform::TColorRef kColors[] = {Rgb(150, 150, 150), Rgb(60, 110, 200), Rgb(30, 150, 60),
+                                                  Rgb(210, 150, 20),  Rgb(200, 40, 40),  Rgb(60, 110, 200)};
+    const platform::TColorRef color = kColors[std::clamp(state, 0, 5)];
+    dc.FillRect({left + 2, top + 3, left + 10, top + 13}, color);
+    dc.FillRect({left + 11, top + 3, left + 19, top + 13}, color);
+    dc.FillRect({left + 10, top + 2, left + 11, top + 14}, Rgb(60, 60, 60));
+    for (int32_t y = top + 5; y < top + 12; y += 2) {
+        dc.FillRect({left + 3, y, left + 9, y + 1}, Rgb(255, 255, 255));
+        dc.FillRect({left + 12, y, left + 18, y + 1}, Rgb(255, 255, 255));
+    }
+    if (state == 5)
+        dc.FillRect({left + 2 + (frame % 6) * 3, top + 13, left + 5 + (frame % 6) * 3, top + 15}, Rgb(0, 0, 0));
+}
+
+} // namespace
+
+void TMainForm::StatusBarDrawPanel(int32_t index, platform::TDeviceContext& dc, const platform::TRect& rect) {
+    if (index < 0 || index >= int32_t(m_panelKinds.size()))
+        return;
+    const std::string text = m_frame.PanelText(index);
+    const int32_t top = rect.Top + (rect.Height() - kIconCell) / 2;
+    if (m_panelKinds[size_t(index)] == kPanelStatusIcons) {
+        for (int32_t icon = 0; icon < 3 && icon < int32_t(text.size()); ++icon)
+            if (text[size_t(icon)] == '1')
+                DrawStatusIcon(dc, icon, rect.Left + kIconCell * icon, top);
+        return;
+    }
+    TDoc* doc = GetActiveDocument();
+    if (m_panelKinds[size_t(index)] != kPanelSpellcheck || !doc || doc->PrintPreview)
+        return;
+    const bool checking = Options().Flags2 & (1u << 7);
+    const int32_t state = checking ? doc->SpellCheckState : 0;
+    DrawSpellIcon(dc, state, m_panelState.SpellAnimFrame, rect.Left + (rect.Width() - kSpellCell) / 2,
+                  rect.Top + (rect.Height() - 16) / 2);
+}
+
+void TMainForm::StatusBarDblClick(int32_t x, int32_t y) {
+    TDoc* doc = GetActiveDocument();
+    if (!doc)
+        return;
+    TCommandManager& commands = CommandManager();
+    switch (PanelAtPoint(x, y)) {
+    case kPanelPageSection: {
+        // Print layout: the left half goes to a page, the right half to a
+        // section (a page when there is one section).
+        int32_t kind = kGoToSection;
+        if (doc->ViewMode != kViewDraft) {
+            const platform::TRect r = m_frame.PanelRect(m_frame.PanelAtPoint(x, y));
+            kind = x < r.Left + r.Width() / 2 || doc->SectionCount() <= 1 ? kGoToPage : kGoToSection;
+        }
+        commands.ExecuteCommandWithParam(kCmdGoToValue, TVarCommand_Param{"", kind});
+        break;
+    }
+    case kPanelLineColumn:
+        commands.ExecuteCommandWithParam(kCmdGoToValue, TVarCommand_Param{"", kGoToLine});
+        break;
+    case kPanelModified:
+        if (doc->Modified)
+            commands.ExecuteCommand(kCmdSave);
+        break;
+    case kPanelInsertMode:
+        commands.ExecuteCommand(kCmdToggleInsert);
+        break;
+    case kPanelLanguage:
+        commands.ExecuteCommand(kCmdLanguage);
+        break;
+    case kPanelSpellcheck:
+        if (!doc->PrintPreview) {
+            HotKeyManager().UnregisterEscapeHotKey();
+            commands.ExecuteCommand(kCmdShowNextMisspelling);
+        }
+        break;
+    case kPanelCharsWithoutSpaces:
+    case kPanelCharsWithSpaces:
+    case kPanelWords:
+    case kPanelFileSize:
+        commands.ExecuteCommand(kCmdWordCount);
+        break;
+    default:
+        break;
+    }
+}
+
+std::string TMainForm::StatusBarMenuName(uint8_t kind) const {
+    switch (kind) {
+    // FIXME: the navigation history list (kinds 0 and 1) and the language
+    // menu (kind 5) come with their owners.
+    case kPanelPageSection:
+    case kPanelLineColumn:
+    case kPanelLanguage:
+        return "";
+    case kPanelSpellcheck: {
+        const TDoc* doc = GetActiveDocument();
+        return doc && doc->PrintPreview ? "" : "STATBAR_SPLCHCK";
+    }
+    case kPanelWritingTime:
+    case kPanelWritingSpeed:
+        return "STATBAR_WRITINGDATA";
+    default:
+        return "STATBAR";
+    }
+}
+
+TMenuView* TMainForm::StatusBarPopup(int32_t x, int32_t y) {
+    const std::string name = StatusBarMenuName(PanelAtPoint(x, y));
+    if (name.empty())
+        return nullptr;
+    TMenuView& view = GetPopupMenu(name);
+    const platform::TPoint at = m_frame.StatusBarToScreen(x, y);
+    view.Native().Popup(at.X, at.Y);
+    return &view;
+}
+
+TMenuView& TMainForm::GetPopupMenu(const std::string& name) {
+    auto& slot = m_popupMenus[name];
+    if (!slot.first) {
+        slot.first = std::make_unique<TMenu>(TMenu::TKind::Popup);
+        LoadMenuFromResource(*slot.first, name, false);
+        slot.second = std::make_unique<TMenuView>(*slot.first, m_frame.NativeWidget());
+        slot.second->OnClick = [](TMenuItem& item) {
+            if (item.Tag != 0)
+                CommandManager().ExecuteCommand(item.Tag);
+        };
+    }
+    // The items' states as the commands stand now.
+    RefreshMenuStates(slot.first->Items());
+    slot.second->Build();
+    return *slot.second;
 }
 
 void TMainForm::StartProgress(int32_t total, const std::string& message) {

@@ -5,7 +5,10 @@
 #include "foundation/ui/Menus.h"
 #include "platform/MainFrame.h"
 
+#include "shell/StatusPanels.h"
+
 #include <array>
+#include <map>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -45,6 +48,21 @@ public:
     int32_t FindPanel(int32_t kind) const;
     void SetPanelText(int32_t kind, const std::string& text);
     const std::vector<int32_t>& PanelKinds() const { return m_panelKinds; }
+    // The kind of the panel under a status bar point; 255 for none.
+    uint8_t PanelAtPoint(int32_t x, int32_t y) const;
+    bool IsStatusIconOn(int32_t icon) const;
+    // The owner-drawn panels: the status icons and the spelling icon.
+    void StatusBarDrawPanel(int32_t index, platform::TDeviceContext& dc, const platform::TRect& rect);
+    // By the panel under the point: Go To, save, insert mode, language, next
+    // misspelling, word count.
+    void StatusBarDblClick(int32_t x, int32_t y);
+    // The pop-up menu's resource for a panel kind ("" for none).
+    std::string StatusBarMenuName(uint8_t kind) const;
+    // Shows the status bar's pop-up menu for the point; null when none shows.
+    TMenuView* StatusBarPopup(int32_t x, int32_t y);
+    // A pop-up menu from the "_MENU" resource, made on first use; choosing
+    // an item runs its command.
+    TMenuView& GetPopupMenu(const std::string& name);
 
     // --- Progress ---
     void StartProgress(int32_t total, const std::string& message);
@@ -109,6 +127,8 @@ private:
     void RefreshPanels();
 
     platform::TMainFrame m_frame;
+    std::map<std::string, std::pair<std::unique_ptr<TMenu>, std::unique_ptr<TMenuView>>> m_popupMenus;
+    TPanelState m_panelState;
     TMenu m_mainMenu{TMenu::TKind::Main};
     std::unique_ptr<TMenuView> m_menuView;
     uint8_t m_statusMode = kStatusPanels;
@@ -117,6 +137,7 @@ private:
     uint8_t m_pushedMode = kStatusPanels;
     std::string m_pushedText;
     uint16_t m_shownPanelSet = 0xFFFF;
+    uint8_t m_shownViewMode = 0;
     std::array<int32_t, kPanelKindCount> m_panelWidths{};
     std::vector<int32_t> m_panelKinds;
     int32_t m_progressTotal = 0;

@@ -1,16 +1,22 @@
+#include "commands/CommandIds.h"
 #include "commands/CommandManager.h"
 #include "commands/CommandsStartup.h"
 #include "document/Document.h"
+#include "foundation/dialogs/ExtDialogs.h"
 #include "foundation/settings/OptionsHolder.h"
+#include "foundation/settings/SettingsBlocks.h"
 #include "foundation/system/Resources.h"
 #include "foundation/ui/FormBase.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "shell/DocDispatcher.h"
-#include "foundation/dialogs/ExtDialogs.h"
 #include "shell/MainForm.h"
+#include "shell/StatusPanels.h"
+#include "platform/Controls.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,6 +35,9 @@ protected:
         Form->UpdateUI();
     }
     void TearDown() override {
+        // Document windows live in the frame: they go first, as at shutdown.
+        while (GetDocDispatcher()->Count() > 0)
+            GetDocDispatcher()->CloseDocument(*GetDocDispatcher()->Documents().back(), true);
         FreeMainForm();
         Options() = m_saved;
     }
@@ -319,6 +328,187 @@ TEST_F(MainFormTest, DialogTypesAreRememberedAndSaveFoldersKept) {
     FreeMainForm();
     Form = &CreateMainForm();
     EXPECT_EQ(Form->OpenDocDlg.FilterIndex, 7);
+}
+
+// Every panel's value for one document, in both views.
+TEST_F(MainFormTest, PanelValuesOfTheActiveDocument) {
+    const std::string path = std::filesystem::temp_directory_path() / "qul-panels.rtf";
+    std::ofstream(path) << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 one two  three\\par}";
+    ASSERT_TRUE(GetDocDispatcher()->OpenDocument(path, 7, kOpenFromUser));
+    TDoc& doc = *GetActiveDocument();
+    Options().SBarPanels = 0x1FFF;
+    struct TCase {
+        int32_t Kind;
+        uint8_t View;
+        std::string Text;
+    };
+    const std::string size = std::to_string(std::filesystem::file_size(path)) + " bytes";
+    for (const TCase& c : {TCase{kPanelPageSection, kViewPrintLayout, " Page 1/1   Sec 1/1"},
+                           TCase{kPanelPageSection, kViewDraft, " Sec 1/1"},
+                           TCase{kPanelLineColumn, kViewDraft, " Line 1   Col 1"},
+                           TCase{kPanelModified, kViewDraft, ""},
+                           TCase{kPanelInsertMode, kViewDraft, " Ins"},
+                           TCase{kPanelStatusIcons, kViewDraft, "000"},
+                           TCase{kPanelCharsWithoutSpaces, kViewDraft, " Chars: 11"},
+                           TCase{kPanelCharsWithSpaces, kViewDraft, " Chars: 14"},
+                           TCase{kPanelWords, kViewDraft, " Words: 3"},
+                           TCase{kPanelFileSize, kViewDraft, " " + size},
+                           TCase{kPanelWritingTime, kViewDraft, " 00:00:00"},
+                           TCase{kPanelWritingSpeed, kViewDraft, ""}}) {
+        SCOPED_TRACE(c.Kind);
+        doc.SetViewMode(c.View);
+        Form->UpdateUI();
+        EXPECT_EQ(Form->Frame().PanelText(Form->FindPanel(c.Kind)), c.Text);
+    }
+    doc.SetViewMode(kViewPrintLayout);
+    Form->UpdateUI();
+    const std::string at = Form->Frame().PanelText(Form->FindPanel(kPanelLineColumn));
+    EXPECT_EQ(at.rfind(" At ", 0), 0u) << at;
+    EXPECT_NE(at.find("  Line 1  Col 1"), std::string::npos) << at;
+    // An untitled document has no file size.
+    ASSERT_TRUE(GetDocDispatcher()->NewDocument("", 0, false));
+    Form->UpdateUI();
+    EXPECT_EQ(Form->Frame().PanelText(Form->FindPanel(kPanelFileSize)), "");
+    std::filesystem::remove(path);
+}
+
+TEST(StatusPanelTextTest, WritingTimeAndSpeed) {
+    struct TCase {
+        double Ms;
+        int32_t Typed;
+        const char* Time;
+        const char* Speed;
+    };
+    for (const TCase& c : {TCase{0, 0, "00:00:00", ""},
+                           TCase{3723999, 100, "01:02:03", "1 chars/min"},
+                           TCase{14999, 500, "00:00:14", ""},
+                           TCase{15000, 500, "00:00:15", "2000 chars/min"},
+                           TCase{90000, 0, "00:01:30", ""}}) {
+        SCOPED_TRACE(c.Ms);
+        EXPECT_EQ(WritingTimeText(c.Ms), c.Time);
+        EXPECT_EQ(WritingSpeedText(c.Typed, c.Ms), c.Speed);
+    }
+}
+
+// A file's stored writing statistics come back when it is opened.
+TEST_F(MainFormTest, StoredWritingDataShowsForTheOpenedFile) {
+    const std::string path = std::filesystem::temp_directory_path() / "qul-writing.rtf";
+    std::ofstream(path) << "{\\rtf1 text\\par}";
+    TWritingDataEntry entry;
+    entry.FileName = path;
+    entry.Record = {90, 0, 0, 0, 0xD2, 0x04, 0, 0, 0, 0, 0, 0}; // 90 s, 1234 characters
+    OptionsHolder().WritingData = {entry};
+    ASSERT_TRUE(GetDocDispatcher()->OpenDocument(path, 7, kOpenFromUser));
+    EXPECT_EQ(GetActiveDocument()->EditingTime, 90000);
+    EXPECT_EQ(GetActiveDocument()->TypedChars, 1234);
+    Options().SBarPanels = (1 << kPanelWritingTime) | (1 << kPanelWritingSpeed);
+    Form->UpdateUI();
+    EXPECT_EQ(Form->Frame().PanelText(0), " 00:01:30");
+    EXPECT_EQ(Form->Frame().PanelText(1), " 822 chars/min");
+    OptionsHolder().WritingData.clear();
+    std::filesystem::remove(path);
+}
+
+// The status icons are drawn in 15-pixel cells, only those that are on.
+TEST_F(MainFormTest, TheStatusIconsPanelDrawsTheIconsThatAreOn) {
+    ASSERT_TRUE(GetDocDispatcher()->NewDocument("", 0, false));
+    GetActiveDocument()->DocFormat = 4; // encrypted
+    Options().SBarPanels = 1 << kPanelStatusIcons;
+    Form->Show();
+    Form->UpdateUI();
+    platform::ProcessPendingEvents();
+    EXPECT_FALSE(Form->IsStatusIconOn(kIconSafeCopy));
+    EXPECT_TRUE(Form->IsStatusIconOn(kIconEncrypted));
+    const platform::TImage image = Form->Frame().PaintPanel(0);
+    ASSERT_GT(image.Width(), 45);
+    auto cellDrawn = [&image](int cell) {
+        const uint32_t background = image.Pixel(image.Width() - 1, 0);
+        for (int y = 0; y < image.Height(); ++y)
+            for (int x = cell * 15; x < cell * 15 + 15; ++x)
+                if (image.Pixel(x, y) != background)
+                    return true;
+        return false;
+    };
+    EXPECT_FALSE(cellDrawn(0));
+    EXPECT_FALSE(cellDrawn(1));
+    EXPECT_TRUE(cellDrawn(2));
+}
+
+// A fake on top: every block's handler writes down what it runs, with the value.
+class TRecordingCommands final : public TCommandHandler {
+public:
+    explicit TRecordingCommands(std::vector<std::pair<int32_t, int32_t>>& ran) : m_ran(ran) {}
+    void Execute(TCommandManager&, int32_t id) override { m_ran.push_back({id, -1}); }
+    void ExecuteWithParam(TCommandManager&, int32_t id, const TVarCommand_Param& p) override {
+        m_ran.push_back({id, p.number});
+    }
+
+private:
+    std::vector<std::pair<int32_t, int32_t>>& m_ran;
+};
+
+TEST_F(MainFormTest, DoubleClicksOnThePanelsRunTheirCommands) {
+    std::vector<std::pair<int32_t, int32_t>> ran;
+    for (TCommandBlock block : {TCommandBlock::File, TCommandBlock::Editing, TCommandBlock::Character,
+                                TCommandBlock::Value})
+        CommandManager().SetHandler(block, std::make_unique<TRecordingCommands>(ran));
+    ASSERT_TRUE(GetDocDispatcher()->NewDocument("", 0, false));
+    TDoc& doc = *GetActiveDocument();
+    doc.SetModified(true);
+    Options().SBarPanels = 0x1FFF;
+    Form->Show();
+    Form->UpdateUI();
+    platform::ProcessPendingEvents();
+    auto click = [&](int32_t kind, bool rightHalf = false) {
+        const platform::TRect r = Form->Frame().PanelRect(Form->FindPanel(kind));
+        ran.clear();
+        Form->StatusBarDblClick(rightHalf ? r.Right - 2 : r.Left + 2, (r.Top + r.Bottom) / 2);
+        return ran;
+    };
+    using TRan = std::vector<std::pair<int32_t, int32_t>>;
+    EXPECT_EQ(click(kPanelPageSection), (TRan{{kCmdGoToValue, 0}})) << "left half: a page";
+    EXPECT_EQ(click(kPanelPageSection, true), (TRan{{kCmdGoToValue, 0}})) << "one section: a page all the same";
+    EXPECT_EQ(click(kPanelLineColumn), (TRan{{kCmdGoToValue, 3}}));
+    EXPECT_EQ(click(kPanelModified), (TRan{{kCmdSave, -1}}));
+    EXPECT_EQ(click(kPanelInsertMode), (TRan{{kCmdToggleInsert, -1}}));
+    EXPECT_EQ(click(kPanelWords), (TRan{{kCmdWordCount, -1}}));
+    EXPECT_EQ(click(kPanelWritingTime), TRan{});
+    doc.SetModified(false);
+    EXPECT_EQ(click(kPanelModified), TRan{}) << "an unmodified document is not saved";
+    doc.SetViewMode(kViewDraft);
+    Form->UpdateUI();
+    platform::ProcessPendingEvents();
+    EXPECT_EQ(click(kPanelPageSection), (TRan{{kCmdGoToValue, 1}})) << "draft: a section";
+}
+
+TEST_F(MainFormTest, TheStatusBarsPopupMenuFollowsThePanel) {
+    struct TCase {
+        uint8_t Kind;
+        const char* Menu;
+    };
+    for (const TCase& c : {TCase{kPanelPageSection, ""}, TCase{kPanelModified, "STATBAR"},
+                           TCase{kPanelSpellcheck, "STATBAR_SPLCHCK"}, TCase{kPanelWritingTime, "STATBAR_WRITINGDATA"},
+                           TCase{kPanelWritingSpeed, "STATBAR_WRITINGDATA"}, TCase{255, "STATBAR"}}) {
+        SCOPED_TRACE(int(c.Kind));
+        EXPECT_EQ(Form->StatusBarMenuName(c.Kind), c.Menu);
+    }
+    // The captions; the states are the command manager's.
+    std::string statusBar = Form->GetPopupMenu("STATBAR").Native().Dump();
+    for (size_t at; (at = statusBar.find(" [-]")) != std::string::npos;)
+        statusBar.erase(at, 4);
+    EXPECT_EQ(statusBar, "&Customize Status Bar...\n-\n&Status Bar [x]\n");
+    const std::string docBar = Form->GetPopupMenu("DOCBAR").Native().Dump();
+    EXPECT_EQ(docBar.rfind("&Hide Document Bar", 0), 0u) << docBar;
+    EXPECT_NE(docBar.find("&Position\n  &Top"), std::string::npos) << docBar;
+
+    Options().SBarPanels = 1 << kPanelModified;
+    Form->Show();
+    Form->UpdateUI();
+    platform::ProcessPendingEvents();
+    const platform::TRect r = Form->Frame().PanelRect(0);
+    TMenuView* shown = Form->StatusBarPopup(r.Left + 2, r.Top + 2);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->Native().IsPoppedUp());
 }
 
 } // namespace
