@@ -8,6 +8,7 @@
 #include "files/FileServices.h"
 #include "files/FormatCodes.h"
 #include "foundation/system/Files.h"
+#include "foundation/base/Errors.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/system/CommandLine.h"
 #include "foundation/ui/MessageBoxes.h"
@@ -176,10 +177,65 @@ TMainForm::~TMainForm() {
         g_mainForm = nullptr;
 }
 
+namespace {
+
+// Commands that came with a release, placed next to an anchor in a
+// customised menu that an older release stored.
+struct TMenuUpgrade {
+    int32_t Release;
+    int32_t Command;
+    int32_t Anchor;
+    bool After;
+};
+constexpr TMenuUpgrade kMenuUpgrades[] = {
+    {10605001, 8100, 6000, true}, {10605001, 8101, 6020, false}, {10605001, 233, 231, true},
+    {10605008, 660, 650, true},   {10606001, 647, 660, true},
+};
+
+// True when anything was inserted.
+bool InsertNewCommands(TMenu& menu, int32_t lastRun) {
+    bool inserted = false;
+    for (const TMenuUpgrade& u : kMenuUpgrades) {
+        if (u.Release <= lastRun)
+            continue;
+        TMenuItem* anchor = FindMenuItemByTag(menu, u.Anchor);
+        if (!anchor || !anchor->Parent())
+            continue;
+        TMenuItem& level = *anchor->Parent();
+        const int index = anchor->IndexInParent();
+        const int neighbour = u.After ? index + 1 : index - 1;
+        if (neighbour >= 0 && neighbour < level.Count() && level.Item(neighbour).Tag == u.Command)
+            continue;
+        const std::string caption =
+            HotKeyManager().CaptionWithHotKey(u.Command, CommandManager().GetMenuCaption(u.Command, TAmpersands::Keep));
+        level.Insert(u.After ? index + 1 : index, std::make_unique<TMenuItem>(caption, u.Command));
+        inserted = true;
+    }
+    return inserted;
+}
+
+} // namespace
+
 void TMainForm::BuildMenus() {
     m_menuView.reset();
     m_mainMenu.Items().Clear();
-    LoadMenuFromResource(m_mainMenu, "MAIN", false);
+    std::vector<uint8_t>& stored = Options().Internal.MainMenu;
+    bool built = false;
+    if (!stored.empty()) {
+        try {
+            MenuServices().SetMenuImages(m_mainMenu, false);
+            const bool changed = BuildMenuFromData(m_mainMenu, stored.data(), stored.size());
+            const bool inserted = StartupInProgress && InsertNewCommands(m_mainMenu, Options().Internal.LastRunVer);
+            if (changed || inserted)
+                stored = MenuToData(m_mainMenu);
+            built = true;
+        } catch (const EFormatError&) {
+            // A damaged customised menu stays stored; the built-in one shows.
+            m_mainMenu.Items().Clear();
+        }
+    }
+    if (!built)
+        LoadMenuFromResource(m_mainMenu, "MAIN", false);
     DropUnbuiltLists(m_mainMenu.Items());
     RefreshMenuStates(m_mainMenu.Items());
     m_menuView = std::make_unique<TMenuView>(m_mainMenu, m_frame.NativeWidget());
@@ -189,6 +245,31 @@ void TMainForm::BuildMenus() {
     };
     m_menuView->Build();
     m_frame.SetMenuBar(m_menuView->Native().NativeWidget());
+    m_frame.SetMenuBarVisible(!FullScreen || (Options().FS_GUI & kFullScreenMenu));
+    // Made now, so the document bar and the status bar have them at hand.
+    GetPopupMenu("DOCBAR");
+    GetPopupMenu("STATBAR");
+}
+
+void TMainForm::EndOfStartUp() {
+    StartupInProgress = false;
+    if (IsSwitchPresent(TSwitch::ShutDown)) {
+        Close();
+        return;
+    }
+    const TInternalOptions& o = Options().Internal;
+    if (o.AdviseAtStartUp && CommandLineFiles.empty() && o.RunCount > 5)
+        TipsRequested = true;
+    CommandManager().ShowNewCommands();
+}
+
+// FIXME: command 7000 calls this once the view commands exist; the document
+// windows' placements are kept by the document window.
+void TMainForm::ToggleFullScreen() {
+    FullScreen = !FullScreen;
+    m_frame.SetFullScreen(FullScreen);
+    m_frame.SetMenuBarVisible(!FullScreen || (Options().FS_GUI & kFullScreenMenu));
+    UpdateUI();
 }
 
 void TMainForm::RefreshMenuStates(TMenuItem& item) {
@@ -561,7 +642,7 @@ bool TMainForm::FormCloseQuery() {
     // FIXME: the periodic update check, once it exists, runs here when due.
     if (allowed) {
         if (FullScreen)
-            CommandManager().ExecuteCommand(kCmdFullScreen);
+            ToggleFullScreen();
         CloseAccepted = true;
     }
     Closing = false;

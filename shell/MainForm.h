@@ -31,8 +31,9 @@ public:
     TMainForm(const TMainForm&) = delete;
     TMainForm& operator=(const TMainForm&) = delete;
 
-    // The main menu from the "_MENU" resource "MAIN"; choosing an item runs
-    // its command.
+    // The main menu: the user's customised one ("MainMenu"), else the
+    // "_MENU" resource "MAIN"; choosing an item runs its command. During
+    // start-up a customised menu takes the commands added since the last run.
     void BuildMenus();
     TMenu& MainMenu() { return m_mainMenu; }
     TMenuView* MainMenuView() { return m_menuView.get(); }
@@ -84,6 +85,12 @@ public:
     // extension.
     void SaveAsDlgTypeChange(platform::TFileDialogHandle& dialog, int32_t filterIndex);
     void SavePictDlgTypeChange(platform::TFileDialogHandle& dialog, int32_t filterIndex);
+    // Once the loop runs: start-up is over; with the ShutDown switch the
+    // window closes, else tips may be due and new commands are shown.
+    void EndOfStartUp();
+    // The window part of full screen: the whole screen, the menu and the
+    // status bar only when "FS_GUI" keeps them.
+    void ToggleFullScreen();
     // The frame's close query; false keeps the window open.
     bool FormCloseQuery();
     void Show();
@@ -115,6 +122,8 @@ public:
     bool ProgressShown = false;
     bool MessageShowing = false;
     bool Closing = false;
+    bool StartupInProgress = true;
+    bool TipsRequested = false;
     bool DocBarRebuildNeeded = false;
     bool DocBarSelectNeeded = false;
     bool CloseAccepted = false;

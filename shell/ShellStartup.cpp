@@ -146,6 +146,10 @@ void InstallShell() {
         };
         return ShortenPathToWidth(path, measure, 350, display);
     };
+    CommandShellServices().FullScreen = [] {
+        TMainForm* form = GetMainForm();
+        return form && form->FullScreen;
+    };
     CommandShellServices().OpenDocumentCount = [] {
         TDocDispatcher* registry = GetDocDispatcher();
         return registry ? registry->Count() : 0;
@@ -210,7 +214,7 @@ void InstallShell() {
                  "TFileServices.EndProgress", "TFileServices.ShutDownSwitch", "TFileServices.TemplateDocument",
                  "TFileServices.ShortenPathForDisplay", "TFileServices.OpenReadOnlyRequested",
                  "TFileServices.SilentOpening", "TFileServices.AddRecentDocument",
-                 "TCommandShellServices.OpenDocumentCount"});
+                 "TCommandShellServices.OpenDocumentCount", "TCommandShellServices.FullScreen"});
     RecordSeams({"TDocShellServices.CreateDocWindow", "TDocShellServices.IsDocumentOpen", "TDocShellServices.IsInTemplatesFolder",
                  "TDocShellServices.ActiveDocument", "TDocShellServices.ForgetDocument",
                  "TDocShellServices.ShuttingDown", "TDocShellServices.BeginSensitiveOperation",

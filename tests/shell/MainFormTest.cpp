@@ -1,6 +1,8 @@
 #include "commands/CommandIds.h"
 #include "commands/CommandManager.h"
+#include "commands/CommandShellServices.h"
 #include "commands/CommandsStartup.h"
+#include "commands/HotKeys.h"
 #include "document/Document.h"
 #include "foundation/dialogs/ExtDialogs.h"
 #include "foundation/settings/OptionsHolder.h"
@@ -509,6 +511,118 @@ TEST_F(MainFormTest, TheStatusBarsPopupMenuFollowsThePanel) {
     TMenuView* shown = Form->StatusBarPopup(r.Left + 2, r.Top + 2);
     ASSERT_NE(shown, nullptr);
     EXPECT_TRUE(shown->Native().IsPoppedUp());
+}
+
+// The customised menu's items, one "id" per item and "[...]" around a submenu.
+std::string MenuShape(const TMenuItem& level) {
+    std::string out;
+    for (int i = 0; i < level.Count(); ++i) {
+        out += (out.empty() ? "" : " ") + std::to_string(level.Item(i).Tag);
+        if (level.Item(i).Count() > 0)
+            out += " [" + MenuShape(level.Item(i)) + "]";
+    }
+    return out;
+}
+
+// A menu that a release before 1.6.5.1 stored: File with Save As eBook and
+// File Associations, View with Show Special Symbols and Page Margin Borders.
+std::vector<uint8_t> OldCustomisedMenu() {
+    TMenu menu(TMenu::TKind::Main);
+    TMenuItem& file = menu.Items().Add(std::make_unique<TMenuItem>("&File", 0));
+    file.Add(std::make_unique<TMenuItem>("Save As &eBook...", 231));
+    file.Add(std::make_unique<TMenuItem>("File &Associations...", 650));
+    TMenuItem& view = menu.Items().Add(std::make_unique<TMenuItem>("&View", 0));
+    view.Add(std::make_unique<TMenuItem>("Show Special &Symbols", 6000));
+    view.Add(std::make_unique<TMenuItem>("Page &Margin Borders", 6020));
+    return MenuToData(menu);
+}
+
+TEST_F(MainFormTest, ACustomisedMenuTakesTheCommandsNewSinceItsRelease) {
+    struct TCase {
+        int32_t LastRun;
+        bool Startup;
+        const char* Shape;
+        bool Rewritten;
+    };
+    for (const TCase& c : {TCase{10605000, true, "0 [231 233 650 660 647] 0 [6000 8100 8101 6020]", true},
+                           TCase{10605005, true, "0 [231 650 660 647] 0 [6000 6020]", true},
+                           TCase{10606004, true, "0 [231 650] 0 [6000 6020]", false},
+                           TCase{10605000, false, "0 [231 650] 0 [6000 6020]", false}}) {
+        SCOPED_TRACE(c.LastRun);
+        const std::vector<uint8_t> old = OldCustomisedMenu();
+        Options().Internal.MainMenu = old;
+        Options().Internal.LastRunVer = c.LastRun;
+        Form->StartupInProgress = c.Startup;
+        Form->BuildMenus();
+        EXPECT_EQ(MenuShape(Form->MainMenu().Items()), c.Shape);
+        EXPECT_EQ(Options().Internal.MainMenu != old, c.Rewritten);
+        // The stored menu reads back as shown, and a second start adds nothing.
+        Form->BuildMenus();
+        EXPECT_EQ(MenuShape(Form->MainMenu().Items()), c.Shape);
+    }
+    TMenuItem* added = FindMenuItemByTag(Form->MainMenu(), 660);
+    EXPECT_EQ(added, nullptr) << "the last case inserted nothing";
+    Options().Internal.MainMenu = OldCustomisedMenu();
+    Options().Internal.LastRunVer = 10605000;
+    Form->StartupInProgress = true;
+    Form->BuildMenus();
+    ASSERT_NE(FindMenuItemByTag(Form->MainMenu(), 8100), nullptr);
+    EXPECT_EQ(FindMenuItemByTag(Form->MainMenu(), 8100)->Caption,
+              HotKeyManager().CaptionWithHotKey(8100, CommandManager().GetMenuCaption(8100, TAmpersands::Keep)));
+
+    // Damaged data leaves the stored menu and shows the built-in one.
+    Options().Internal.MainMenu = {5, 'a', 'b'};
+    Form->BuildMenus();
+    EXPECT_EQ(Options().Internal.MainMenu, (std::vector<uint8_t>{5, 'a', 'b'}));
+    EXPECT_EQ(TopCaptions(Form->MainMenu()).size(), 8u);
+    Options().Internal.MainMenu.clear();
+}
+
+TEST_F(MainFormTest, FullScreenHidesWhatTheSettingDoesNotKeep) {
+    struct TCase {
+        uint8_t Keep;
+        bool Menu;
+        bool StatusBar;
+    };
+    Options().SBarPanels = 1 << kPanelInsertMode;
+    Form->Show();
+    for (const TCase& c : {TCase{0x80, false, false}, TCase{0x80 | 0x01 | 0x40, true, true}}) {
+        SCOPED_TRACE(int(c.Keep));
+        Options().FS_GUI = c.Keep;
+        Form->ToggleFullScreen();
+        platform::ProcessPendingEvents();
+        EXPECT_TRUE(Form->FullScreen);
+        EXPECT_TRUE(CommandShellServices().FullScreen());
+        EXPECT_TRUE(Form->Frame().IsFullScreen());
+        EXPECT_EQ(Form->Frame().MenuBarVisible(), c.Menu);
+        EXPECT_EQ(Form->Frame().StatusBarVisible(), c.StatusBar);
+        // Closing leaves full screen first.
+        EXPECT_TRUE(Form->FormCloseQuery());
+        platform::ProcessPendingEvents();
+        EXPECT_FALSE(Form->FullScreen);
+        EXPECT_FALSE(Form->Frame().IsFullScreen());
+        EXPECT_TRUE(Form->Frame().MenuBarVisible());
+        EXPECT_TRUE(Form->Frame().StatusBarVisible());
+    }
+}
+
+TEST_F(MainFormTest, TheEndOfStartUpAsksForTipsAfterFiveRuns) {
+    struct TCase {
+        int32_t Runs;
+        bool Advise;
+        bool Tips;
+    };
+    Options().Internal.LastRunVer = kCurrentRunVersion;
+    for (const TCase& c : {TCase{5, true, false}, TCase{6, true, true}, TCase{6, false, false}}) {
+        SCOPED_TRACE(c.Runs);
+        Options().Internal.RunCount = c.Runs;
+        Options().Internal.AdviseAtStartUp = c.Advise;
+        Form->StartupInProgress = true;
+        Form->TipsRequested = false;
+        Form->EndOfStartUp();
+        EXPECT_FALSE(Form->StartupInProgress);
+        EXPECT_EQ(Form->TipsRequested, c.Tips);
+    }
 }
 
 } // namespace

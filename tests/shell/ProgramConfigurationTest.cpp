@@ -53,7 +53,6 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
     {"TCommandShellServices.ContextHyperlinkCount", "shell"},
     {"TCommandShellServices.DocumentMapListsHeadings", "shell"},
     {"TCommandShellServices.DocumentProjectOpen", "shell"},
-    {"TCommandShellServices.FullScreen", "shell"},
     {"TCommandShellServices.HighlightedList", "shell"},
     {"TCommandShellServices.HighlightedSection", "shell"},
     {"TCommandShellServices.InsertCharacterByCode", "shell"},
