@@ -67,10 +67,13 @@ protected:
             QLabel::paintEvent(event);
             return;
         }
-        QFrame::paintEvent(event);
         const TImage image = PaintToImage();
-        QPainter painter(this);
-        painter.drawImage(0, 0, AsQImage(image));
+        {
+            QPainter painter(this);
+            painter.drawImage(0, 0, AsQImage(image));
+        }
+        // The panel's frame over the owner's drawing.
+        QFrame::paintEvent(event);
     }
 
 private:

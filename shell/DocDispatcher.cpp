@@ -635,6 +635,15 @@ void TDocDispatcher::RestoreFormattingMarks() {
     m_savedMarks.Saved = false;
 }
 
+void TDocDispatcher::ApplyViewOptions(TDoc& doc) {
+    TCommandManager& commands = CommandManager();
+    TDoc* saved = commands.CommandDocument;
+    commands.CommandDocument = &doc;
+    const TLooseSettings& o = Options().Loose;
+    OptionsHolder().ApplyViewFlags(doc.PrintPreview ? o.PreviewViewFlags : o.ViewFlags);
+    commands.CommandDocument = saved;
+}
+
 void TDocDispatcher::RelayoutAll() {
     for (const auto& doc : m_documents) {
         if (TDocWindow* window = doc->Window())

@@ -122,6 +122,9 @@ public:
     // or rendering; back as they were after.
     void HideFormattingMarks();
     void RestoreFormattingMarks();
+    // The view elements (rulers, scroll bars, status bar) of the document's
+    // mode: print preview or normal.
+    void ApplyViewOptions(TDoc& doc);
     // Every document window lays out its view again, then the
     // interface is refreshed.
     void RelayoutAll();

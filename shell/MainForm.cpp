@@ -362,11 +362,13 @@ void TMainForm::SetPanelText(int32_t kind, const std::string& text) {
 }
 
 void TMainForm::RefreshPanels() {
-    if (!Options().Loose.ViewFlags.StatusBar || (FullScreen && !(Options().FS_GUI & kFullScreenStatusBar))) {
+    TDoc* doc = GetActiveDocument();
+    const TLooseSettings& o = Options().Loose;
+    const bool shown = (doc && doc->PrintPreview ? o.PreviewViewFlags : o.ViewFlags).StatusBar;
+    if (!shown || (FullScreen && !(Options().FS_GUI & kFullScreenStatusBar))) {
         m_frame.SetStatusBarVisible(false);
         return;
     }
-    TDoc* doc = GetActiveDocument();
     // Another view mode measures other things: the position panels start narrow.
     if (doc && doc->ViewMode != m_shownViewMode) {
         m_panelWidths[kPanelPageSection] = m_panelWidths[kPanelLineColumn] = 0;
@@ -624,6 +626,9 @@ void TMainForm::UpdateUI() {
     if (Terminating || UISuspended)
         return;
     UIRefreshNeeded = false;
+    if (TDoc* doc = GetActiveDocument())
+        if (TDocDispatcher* registry = GetDocDispatcher())
+            registry->ApplyViewOptions(*doc);
     RefreshMenuStates(m_mainMenu.Items());
     if (m_menuView)
         m_menuView->Build();

@@ -497,4 +497,25 @@ TEST_F(DocDispatcherTest, FormattingMarksComeBackAsTheyWere) {
     EXPECT_TRUE(o.SpecSymbols) << "a second restore changes nothing";
 }
 
+// Print preview and the normal view each keep their own view elements.
+TEST_F(DocDispatcherTest, ViewOptionsFollowTheDocumentsMode) {
+    ASSERT_TRUE(Registry().NewDocument("", 0, false));
+    TDoc& doc = *Registry().ActiveDocument();
+    TLooseSettings& o = Options().Loose;
+    const TLooseSettings saved = o;
+    o.ViewFlags = TViewFlags{true, false, 3, true, 0};
+    o.PreviewViewFlags = TViewFlags{false, false, 0, false, 3};
+    for (bool preview : {true, false}) {
+        SCOPED_TRACE(preview);
+        doc.PrintPreview = preview;
+        Registry().ApplyViewOptions(doc);
+        const TViewFlags& wanted = preview ? o.PreviewViewFlags : o.ViewFlags;
+        EXPECT_EQ(AppliedViewFlags.Ruler, wanted.Ruler);
+        EXPECT_EQ(AppliedViewFlags.ScrollBars, wanted.ScrollBars);
+        EXPECT_EQ(AppliedViewFlags.StatusBar, wanted.StatusBar);
+    }
+    o = saved;
+    OptionsHolder().ApplyViewFlags(o.ViewFlags);
+}
+
 } // namespace
