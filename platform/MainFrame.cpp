@@ -215,6 +215,11 @@ void TMainFrame::SetMenuBar(void* menuBar) {
         m_impl->Window->setMenuBar(bar);
 }
 void* TMainFrame::DocumentArea() const { return m_impl->Area; }
+TRect TMainFrame::DocumentAreaRect() const {
+    const QRect r = m_impl->Area->geometry();
+    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
 bool TMainFrame::ActiveSubWindowMaximized() const {
     const QMdiSubWindow* sub = m_impl->Area->activeSubWindow();
     return sub && sub->isMaximized();

@@ -58,6 +58,8 @@ public:
     // The parent of the document sub-windows.
     void* DocumentArea() const;
     bool ActiveSubWindowMaximized() const;
+    // The document area's rectangle in the window's client pixels.
+    TRect DocumentAreaRect() const;
 
     // Panels, left to right; SetPanels replaces them all.
     void SetPanels(const std::vector<TFramePanel>& panels);

@@ -99,6 +99,9 @@ public:
     void RememberPlacement();
 
     platform::TMainFrame& Frame() { return m_frame; }
+    // The area left for document windows: the client area without the menu,
+    // the toolbars, the document bar and the status bar.
+    platform::TRect GetDocumentArea() const { return m_frame.DocumentAreaRect(); }
 
     // The common dialogs of the main window.
     TExOpenDialog OpenDocDlg;

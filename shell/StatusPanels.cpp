@@ -9,6 +9,7 @@
 #include "files/DocumentFiles.h"
 #include "files/FormatCodes.h"
 #include "foundation/settings/OptionsHolder.h"
+#include "foundation/text/CodePages.h"
 #include "foundation/text/Languages.h"
 #include "foundation/text/TextUtils.h"
 #include "foundation/ui/MessageBoxes.h"
@@ -98,7 +99,10 @@ std::string LanguageText(TDoc& doc, const TTextPos& caret) {
     const int32_t language = doc.LanguageAt(caret.Par, caret.Offset);
     if (language == kNoLanguage || language == int32_t(kUndefinedAttr))
         return "";
-    return GetLangManager().LanguageName(language);
+    // The locale's name at once: the whole sorted list of names is only made
+    // for the odd language it does not name.
+    const std::string name = LocaleLanguageName(language);
+    return name.empty() ? GetLangManager().LanguageName(language) : name;
 }
 
 // Unsaved, restored and encrypted documents have no file size to show.

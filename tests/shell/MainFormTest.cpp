@@ -8,6 +8,7 @@
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/settings/SettingsBlocks.h"
 #include "foundation/system/Resources.h"
+#include "foundation/text/Languages.h"
 #include "foundation/ui/FormBase.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "shell/DocDispatcher.h"
@@ -367,6 +368,10 @@ TEST_F(MainFormTest, PanelValuesOfTheActiveDocument) {
     const std::string at = Form->Frame().PanelText(Form->FindPanel(kPanelLineColumn));
     EXPECT_EQ(at.rfind(" At ", 0), 0u) << at;
     EXPECT_NE(at.find("  Line 1  Col 1"), std::string::npos) << at;
+    // The language at the caret, named as the language lists name it.
+    const std::string language = GetLangManager().LanguageName(doc.LanguageAt(0, 0));
+    EXPECT_FALSE(language.empty());
+    EXPECT_EQ(Form->Frame().PanelText(Form->FindPanel(kPanelLanguage)), " " + language);
     // An untitled document has no file size.
     ASSERT_TRUE(GetDocDispatcher()->NewDocument("", 0, false));
     Form->UpdateUI();
@@ -623,6 +628,25 @@ TEST_F(MainFormTest, TheEndOfStartUpAsksForTipsAfterFiveRuns) {
         EXPECT_FALSE(Form->StartupInProgress);
         EXPECT_EQ(Form->TipsRequested, c.Tips);
     }
+}
+
+// Closing the last document remembers whether its window was maximised, so
+// that the next new document opens the same way.
+TEST_F(MainFormTest, TheLastClosedWindowDecidesHowTheNextOpens) {
+    Form->Show();
+    for (bool maximized : {true, false}) {
+        SCOPED_TRACE(maximized);
+        Options().Maximize = maximized;
+        ASSERT_TRUE(GetDocDispatcher()->NewDocument("", 0, false));
+        platform::ProcessPendingEvents();
+        EXPECT_EQ(IsActiveDocWindowMaximized(), maximized);
+        Options().Maximize = !maximized;
+        GetDocDispatcher()->CloseDocument(*GetActiveDocument(), true);
+        EXPECT_EQ(Options().Maximize, maximized);
+    }
+    const platform::TRect area = Form->GetDocumentArea();
+    EXPECT_GT(area.Width(), 0);
+    EXPECT_GT(area.Top, 0) << "below the menu bar";
 }
 
 } // namespace
