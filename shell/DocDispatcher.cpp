@@ -22,8 +22,6 @@
 #include "foundation/system/WebLinks.h"
 #include "foundation/ui/MessageBoxes.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -452,10 +450,8 @@ void TDocDispatcher::LeaveSensitiveOperation() {
 
 bool TDocDispatcher::EnsureTemplatesFolder() {
     const std::string folder = GetTemplatesFolder();
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    return std::filesystem::is_directory(folder, error) &&
-           ::access(folder.c_str(), R_OK | X_OK) == 0;
+    CreateFolderTree(folder);
+    return FolderExists(folder);
 }
 
 void TDocDispatcher::ListTemplates(std::vector<std::string>& list) const {
@@ -489,7 +485,7 @@ bool TDocDispatcher::ChooseTemplateFile(std::string& relativeName, const std::st
     TExOpenDialog& dialog = form ? form->OpenDocDlg : own;
     const std::string savedTitle = dialog.Title, savedName = dialog.FileName, savedDir = dialog.InitialDir;
     const bool savedPreview = dialog.ShowPreview;
-    const std::string savedFolder = GetCurrentFolder();
+    PushCurrentFolder();
     dialog.Title = title;
     dialog.ShowPreview = Options().Internal.TemplateDlgPreview != 0;
     const std::string current = relativeName.empty() ? std::string() : folder + relativeName;
@@ -512,7 +508,7 @@ bool TDocDispatcher::ChooseTemplateFile(std::string& relativeName, const std::st
     dialog.FileName = savedName;
     dialog.InitialDir = savedDir;
     dialog.ShowPreview = savedPreview;
-    ::chdir(savedFolder.c_str());
+    PopCurrentFolder();
     return chosen;
 }
 

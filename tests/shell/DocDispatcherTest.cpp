@@ -390,6 +390,23 @@ TEST_F(DocDispatcherTest, AChosenTemplateMustLieInTheTemplatesFolder) {
     fs::remove_all(templates);
 }
 
+TEST_F(DocDispatcherTest, ATemplatesFolderThatCannotBeMadeIsReported) {
+    // A file where the folder should be.
+    std::string templates = TDocDispatcher::GetTemplatesFolder();
+    templates.pop_back();
+    fs::create_directories(fs::path(templates).parent_path());
+    std::ofstream(templates) << "x";
+    SetFileDialogScript([](const TFileDialogRequest&) -> TFileDialogAnswer {
+        ADD_FAILURE() << "no dialog without the folder";
+        return {};
+    });
+    std::string name = "Letter.rtf";
+    EXPECT_FALSE(Registry().ChooseTemplateFile(name, "Choose Template"));
+    EXPECT_EQ(name, "Letter.rtf");
+    ASSERT_EQ(ShownMessages().size(), 1u);
+    EXPECT_EQ(ShownMessages()[0].Text, "Cannot create folder \"" + TDocDispatcher::GetTemplatesFolder() + "\".");
+}
+
 // No leaves the template alone; Yes changes the default format's template
 // and writes it, the built-in one into the templates folder.
 TEST_F(DocDispatcherTest, AChangeGoesIntoTheDefaultTemplateOnlyOnYes) {
