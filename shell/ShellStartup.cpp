@@ -5,6 +5,8 @@
 #include "files/FileServices.h"
 #include "files/FormatCodes.h"
 #include "foundation/base/Seams.h"
+#include "foundation/drawing/Colors.h"
+#include "foundation/drawing/FontManager.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/settings/OptionsIo.h"
 #include "foundation/system/CommandLine.h"
@@ -144,6 +146,10 @@ void InstallShell() {
         };
         return ShortenPathToWidth(path, measure, 350, display);
     };
+    CommandShellServices().FullScreen = [] {
+        TMainForm* form = GetMainForm();
+        return form && form->FullScreen;
+    };
     CommandShellServices().OpenDocumentCount = [] {
         TDocDispatcher* registry = GetDocDispatcher();
         return registry ? registry->Count() : 0;
@@ -181,6 +187,13 @@ void InstallShell() {
             return form->Frame().WorkArea();
         return platform::PrimaryWorkArea();
     });
+    // Fonts or colours changed: every document lays out its text again.
+    auto relayoutDocuments = [] {
+        if (TDocDispatcher* registry = GetDocDispatcher())
+            registry->RelayoutAllDocuments();
+    };
+    SetRelayoutAllDocuments(relayoutDocuments);
+    SetFontChangeRelayout(relayoutDocuments);
     FormatNameServices().FormatIndexByName = FormatIndexByName;
     FormatNameServices().IsSavableFormat = IsSaveableFormat;
     MessageBoxServices().MainWindowScreen = MainWindowScreen;
@@ -189,6 +202,7 @@ void InstallShell() {
             form->MessageShown();
     };
 
+    RecordSeams({"SetRelayoutAllDocuments", "SetFontChangeRelayout"});
     RecordSeams({"TDocShellServices.SetNoPaint", "TLinkServices.ActivateOpenDocument",
                  "TLinkServices.OpenPathInProgram", "TFormServices.MainWindowScreen"});
     RecordSeams({"TMessageBoxServices.MainWindowScreen", "TMessageBoxServices.MessageShown",
@@ -200,7 +214,7 @@ void InstallShell() {
                  "TFileServices.EndProgress", "TFileServices.ShutDownSwitch", "TFileServices.TemplateDocument",
                  "TFileServices.ShortenPathForDisplay", "TFileServices.OpenReadOnlyRequested",
                  "TFileServices.SilentOpening", "TFileServices.AddRecentDocument",
-                 "TCommandShellServices.OpenDocumentCount"});
+                 "TCommandShellServices.OpenDocumentCount", "TCommandShellServices.FullScreen"});
     RecordSeams({"TDocShellServices.CreateDocWindow", "TDocShellServices.IsDocumentOpen", "TDocShellServices.IsInTemplatesFolder",
                  "TDocShellServices.ActiveDocument", "TDocShellServices.ForgetDocument",
                  "TDocShellServices.ShuttingDown", "TDocShellServices.BeginSensitiveOperation",
