@@ -2,6 +2,7 @@
 
 #include "files/OpenDriver.h"
 #include "foundation/settings/OptionsHolder.h"
+#include "foundation/system/Files.h"
 #include "foundation/ui/MessageBoxes.h"
 
 #include <cctype>
@@ -40,6 +41,11 @@ TFileServices MakeDefaults() {
         return slash == std::string::npos ? path : path.substr(slash + 1);
     };
     s.SetRecentDocumentsChanged = [] {};
+    s.CopyingSelectionAsFile = [] { return false; };
+    s.RememberedSaveAsName = [](const TDoc*) {};
+    s.TemplatesFolder = [] { return GetDataFolder(4) + "Templates/"; };
+    s.ShowDocPropertiesDialog = [](TDoc&) { return true; };
+    s.ShowBackupFilesDialog = [] {};
     s.ReadWordDoc = ReaderNotAvailable;
     s.ReadDocx = ReaderNotAvailable;
     s.ReadOdt = ReaderNotAvailable;

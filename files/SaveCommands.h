@@ -1,0 +1,61 @@
+#pragma once
+
+#include "document/TextPos.h"
+
+#include <cstdint>
+#include <string>
+
+class TDoc;
+class TExSaveDialog;
+
+// The operations behind Save, Save As, Save Copy As and Save As Template, the
+// copy that a document writes without adopting the file, and the periodic
+// safe copy. Each save command returns a TSaveResult: 0 saved, 1 cancelled
+// (by the user, or nothing was needed), 2 failed. Every write goes through
+// the save driver, so an existing file is replaced only by a complete new one.
+
+// The Save As dialog of the main window: it keeps its last file name and
+// filter between commands.
+TExSaveDialog& SaveAsDialog();
+// The Save As filter: the formats that can be written, in code order.
+std::string SaveAsFilter();
+// The filter index (1-based) of a writable format, and back (RTF for an
+// index that names none).
+int32_t FormatToSaveFilterIndex(int32_t format);
+int32_t SaveFilterIndexToFormat(int32_t index);
+
+int32_t SaveDocument(TDoc& doc);
+// `folder` (empty: none) replaces the folder of the proposed name.
+int32_t SaveDocumentAs(TDoc& doc, const std::string& fileName, bool showDialog, const std::string& folder);
+int32_t SaveCopyAs(TDoc& doc);
+int32_t SaveAsTemplate(TDoc& doc);
+
+enum TCopyFlag : uint8_t { kCopyAsWebPage = 1 };
+// Writes the document into a new file that it does not adopt; 0 or 2.
+int32_t SaveCopyToFile(TDoc& doc, const std::string& fileName, uint8_t flags);
+// Writes a range into a file of its own (Save Selection As, clips).
+bool WriteRangeToFile(TDoc& doc, const TFragment& range, const std::string& fileName, int32_t format);
+
+// The auto-save step: writes or rewrites the document's safe copy when it
+// changed since the last one.
+void WriteSafeCopy(TDoc& doc);
+// Deletes the safe copy: after a successful save it has nothing to recover.
+void DropSafeCopy(TDoc& doc);
+
+// False when the user cancelled the document properties.
+bool OfferDocProperties(TDoc& doc, bool forced);
+// The first sentence of the main text as a title, or as a file name with
+// the default name's extension; the default name when there is none.
+std::string TitleFromFirstText(TDoc& doc, const std::string& defaultName, bool asTitle);
+enum class TTitleUse { Title, FileName };
+std::string SanitizeTitleText(const std::string& text, TTitleUse use);
+
+// Whether the document's file lies in the program's temporary folder or the
+// system's one (compared as canonical paths).
+bool IsInTemporaryFolder(const TDoc& doc);
+
+// The name with its extension (from the last "." of the file name part)
+// replaced by `ext` (without the dot).
+std::string ChangeFileExt(const std::string& name, const std::string& ext);
+// The whole main text.
+TFragment MainTextRange(const TDoc& doc);
