@@ -230,16 +230,12 @@ bool MakeBackupCopy(TDoc& doc, const std::string& docName, const std::string& fi
     }
 
     RemoveEmptyBackupSubfolders(entries, folder);
-    std::string target = folder;
-    if (o.Backup_SepFolders && copiesIndex > 0) {
-        target += docFile + "/";
-        CreateFolderTree(target);
-    }
-    doc.FurtherUndoPos = doc.UndoPos;
-
+    const bool subfolder = o.Backup_SepFolders && copiesIndex > 0;
+    const std::string target = subfolder ? folder + docFile + "/" : folder;
     const std::string ext = ExtensionOf(docFile);
     const std::string backup =
         target + docFile.substr(0, docFile.size() - ext.size()) + FormatBackupStamp(fileToCopy) + ext;
+    doc.FurtherUndoPos = doc.UndoPos;
     if (backup.size() >= kMaxBackupNameLength) {
         ShowInfo(FillMessage(
             "Quillane cannot back up\r\"%s\"\rbecause this filename is too long.\r\rPlease either disable the "
@@ -248,6 +244,8 @@ bool MakeBackupCopy(TDoc& doc, const std::string& docName, const std::string& fi
             {docName}));
         return false;
     }
+    if (subfolder)
+        CreateFolderTree(target);
     while (!CopyWithTime(fileToCopy, backup)) {
         if (ShowMessageBox(FillMessage("Error creating backup file (%s) for document \"%s\". Please, check whether "
                                        "file \"%s\" is not locked by another application and there is enough free "
