@@ -98,7 +98,7 @@ bool CreateTargetFile(const std::string& name, bool& created) {
 TDocSavingOptions FileSave(const TDoc& doc, int32_t format, uint8_t flags) {
     TDocSavingOptions o;
     o.Target = kTargetFile;
-    o.Range = MainTextRange(doc);
+    o.Range = doc.MainTextRange();
     o.Format = format;
     o.Flags = flags;
     return o;
@@ -266,14 +266,6 @@ std::string ChangeFileExt(const std::string& name, const std::string& ext) {
     const auto dot = name.rfind('.');
     const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
     return (hasExt ? name.substr(0, dot) : name) + "." + ext;
-}
-
-TFragment MainTextRange(const TDoc& doc) {
-    TFragment range;
-    const int32_t last = std::max(0, doc.StoryCounts[kStoryMain] - 1);
-    range.Start = {0, 0, 0, 0};
-    range.End = {last, doc.ParCount() > last ? doc.Par(last).CharCount() : 0, 0, 0};
-    return range;
 }
 
 std::string SanitizeTitleText(const std::string& text, TTitleUse use) {

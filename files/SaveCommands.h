@@ -57,5 +57,3 @@ bool IsInTemporaryFolder(const TDoc& doc);
 // The name with its extension (from the last "." of the file name part)
 // replaced by `ext` (without the dot).
 std::string ChangeFileExt(const std::string& name, const std::string& ext);
-// The whole main text.
-TFragment MainTextRange(const TDoc& doc);
