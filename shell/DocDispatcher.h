@@ -121,7 +121,8 @@ TDocDispatcher* GetDocDispatcher();
 TDoc* GetActiveDocument();
 
 // --- Format helpers ---
-// The Save As filter index (1-based) of a saveable format, and back.
+// The Save As filter index (1-based) of a saveable format, and back (the save
+// commands' own, files/SaveCommands.h).
 int32_t FormatToSaveFilterIndex(int32_t format);
 int32_t SaveFilterIndexToFormat(int32_t index);
 // The exact upper-case name ("RTF" ... "TXT"); 0x80000000 when absent.
