@@ -40,10 +40,6 @@ constexpr std::array<const char*, kPictureFileTypeCount> kPictureFilters{
 constexpr std::array<const char*, kPictureFileTypeCount> kPictureExts{"bmp", "emf", "wmf", "jpg", "gif", "png", "tif"};
 
 constexpr const char* kDefaultPicturePattern = "Picture%s.%s";
-constexpr const char* kOpenDocumentWarning =
-    "You cannot overwrite open documents. A document with same name (\"%s\") is already open from the same "
-    "folder. You can either save the present document to a different name, or retain the same name for this "
-    "second document by saving it to a different folder.";
 constexpr const char* kOutsideClipLibrary = "Clips must be saved to the \"%s\" folder, or any of its subfolders.";
 
 bool FileExists(const std::string& name) { return GetFileSizeByName(name) != kNoFileSize; }
@@ -58,17 +54,6 @@ bool RefuseMultipleSelection(TDoc& doc, const char* operation) {
                          "fragment and try again.",
                          {operation}));
     return true;
-}
-
-int32_t WritableOrRtf(int32_t format) {
-    return format >= 0 && format < kFormatCount && IsSaveableFormat(format) ? format : kFormatRtf;
-}
-
-void CopySecret(TSecretText& to, const TSecretText& from) {
-    if (from.Empty())
-        to.Clear();
-    else
-        to.Assign(from.Reveal());
 }
 
 std::string WithSlash(std::string folder) {
@@ -272,11 +257,6 @@ void LearnPictureName(TDoc& doc, const std::string& fileName, bool showDialog) {
     o.SavePict_Template = name.empty() ? kDefaultPicturePattern : name + "%s.%s";
 }
 
-struct TFolderScope {
-    TFolderScope() { PushCurrentFolder(); }
-    ~TFolderScope() { PopCurrentFolder(); }
-};
-
 int32_t ClampedPictureType(int32_t filterIndex) {
     return std::clamp(filterIndex - 1, 0, kPictureFileTypeCount - 1);
 }
@@ -397,9 +377,9 @@ std::string ClipNameFromSelection(TDoc& doc) {
 void SaveSelectionAs(TDoc& doc) {
     if (RefuseMultipleSelection(doc, "save selection to file"))
         return;
-    TFolderScope folderScope;
+    TCurrentFolderScope folderScope;
     TExSaveDialog& dialog = SaveAsDialog();
-    const int32_t format = WritableOrRtf(Options().Internal.SaveSelAs_DefDocFmt);
+    const int32_t format = WritableFormatOrRtf(Options().Internal.SaveSelAs_DefDocFmt);
     std::string folder = dialog.FileName.empty() ? GetCurrentFolder() : platform::FolderOf(dialog.FileName);
     if (Options().LoadSave.UseDocFolder)
         folder = GetDocumentFolder();
@@ -414,29 +394,27 @@ void SaveSelectionAs(TDoc& doc) {
     if (!chosen)
         return;
     const std::string name = ExpandToLongPath(dialog.FileName);
-    if (name == doc.FileName || DocShellServices().IsDocumentOpen(name, nullptr)) {
-        ShowWarning(FillMessage(kOpenDocumentWarning, {name}));
+    if (RefuseOpenDocumentName(name, doc, TOwnName::Refused))
         return;
-    }
     const int32_t chosenFormat = SaveFilterIndexToFormat(dialog.FilterIndex);
     const TFragment range = doc.Selection.GetSpan();
     if (WarnFormatLoss(doc, &range, chosenFormat)) {
-        dialog.FilterIndex = FormatToSaveFilterIndex(WritableOrRtf(Options().General.DefDocTemplates.DefDocFmt));
-        Options().Internal.SaveSelAs_DefDocFmt = WritableOrRtf(Options().General.DefDocTemplates.DefDocFmt);
+        dialog.FilterIndex = FormatToSaveFilterIndex(DefaultDocumentFormat());
+        Options().Internal.SaveSelAs_DefDocFmt = DefaultDocumentFormat();
         SaveSelectionAs(doc);
         doc.SetFlag(kFlagFormatWarningShown, false);
         return;
     }
 
     TSecretText password;
-    CopySecret(password, doc.Password);
+    CopyPassword(password, doc.Password);
     const TDocProps props = doc.Props;
     struct TRestore {
         TDoc& Doc;
         const TSecretText& Password;
         const TDocProps& Props;
         ~TRestore() {
-            CopySecret(Doc.Password, Password);
+            CopyPassword(Doc.Password, Password);
             Doc.Props = Props;
             FileServices().ClipLibraryChanged();
             DocShellServices().InvalidateUI();
@@ -462,7 +440,7 @@ void SaveSelectionAs(TDoc& doc) {
 }
 
 bool SavePictureAs(TDoc& doc, TDocObject& picture, bool showDialog) {
-    TFolderScope folderScope;
+    TCurrentFolderScope folderScope;
     TSavePictureDialog& dialog = SavePictureDialog();
     dialog.Filter = PictureFileFilter();
     if (dialog.FilterIndex < 1 || dialog.FilterIndex > kPictureFileTypeCount)
@@ -517,7 +495,7 @@ void AddToClipLibrary(TDoc& doc) {
     const std::string root = ClipLibraryFolder();
     CreateFolderTree(root);
     CreateFolderTree(root + "Images");
-    TFolderScope folderScope;
+    TCurrentFolderScope folderScope;
     doc.MergeAdjacentFragments(doc.Selection);
     TClipLibraryOptions& clips = Options().ClipLib;
 
@@ -561,10 +539,10 @@ void AddToClipLibrary(TDoc& doc) {
     TExSaveDialog& dialog = SaveAsDialog();
     const std::string oldName = dialog.FileName, oldTitle = dialog.Title;
     TSecretText password;
-    CopySecret(password, doc.Password);
+    CopyPassword(password, doc.Password);
     dialog.Title = "Add To Clip Library";
     dialog.Filter = SaveAsFilter();
-    dialog.FilterIndex = FormatToSaveFilterIndex(WritableOrRtf(Options().Internal.SaveSelAs_DefDocFmt));
+    dialog.FilterIndex = FormatToSaveFilterIndex(WritableFormatOrRtf(Options().Internal.SaveSelAs_DefDocFmt));
     if (!clips.AddTextClip_RecentFolder.empty() && !FolderExists(root + clips.AddTextClip_RecentFolder))
         clips.AddTextClip_RecentFolder.clear();
     std::string folder = WithSlash(root + clips.AddTextClip_RecentFolder);
@@ -581,12 +559,10 @@ void AddToClipLibrary(TDoc& doc) {
             ShowInfo(FillMessage(kOutsideClipLibrary, {root}));
             continue;
         }
-        if (name == doc.FileName || DocShellServices().IsDocumentOpen(name, nullptr)) {
-            ShowWarning(FillMessage(kOpenDocumentWarning, {name}));
+        if (RefuseOpenDocumentName(name, doc, TOwnName::Refused))
             continue;
-        }
         if (WarnFormatLoss(doc, &range, format)) {
-            dialog.FilterIndex = FormatToSaveFilterIndex(WritableOrRtf(Options().General.DefDocTemplates.DefDocFmt));
+            dialog.FilterIndex = FormatToSaveFilterIndex(DefaultDocumentFormat());
             clips.AddTextClip_RecentFolder = RelativeClipFolder(name);
             folder = WithSlash(root + clips.AddTextClip_RecentFolder);
             doc.SetFlag(kFlagFormatWarningShown, false);
@@ -602,7 +578,7 @@ void AddToClipLibrary(TDoc& doc) {
         }
         break;
     }
-    CopySecret(doc.Password, password);
+    CopyPassword(doc.Password, password);
     dialog.FileName = oldName;
     dialog.Title = oldTitle;
 }

@@ -61,12 +61,6 @@ std::string WithFolder(const std::string& folder, const std::string& name) {
     return path + platform::NameOf(name);
 }
 
-// Another open document's name is compared as the registry compares: the
-// exact canonical path.
-bool IsOtherDocumentOpen(const std::string& name, const TDoc* except) {
-    return DocShellServices().IsDocumentOpen(ExpandToLongPath(name), except);
-}
-
 void UpdateCaptions() {
     DocShellServices().InvalidateUI();
     FileServices().UpdateUI();
@@ -104,21 +98,6 @@ TDocSavingOptions FileSave(const TDoc& doc, int32_t format, uint8_t flags) {
     return o;
 }
 
-void CopySecret(TSecretText& to, const TSecretText& from) {
-    if (from.Empty())
-        to.Clear();
-    else
-        to.Assign(from.Reveal());
-}
-
-// The format a stored format name stands for, RTF for one that cannot be
-// written.
-int32_t WritableOrRtf(int32_t format) {
-    return format >= 0 && format < kFormatCount && IsSaveableFormat(format) ? format : kFormatRtf;
-}
-
-int32_t DefaultDocumentFormat() { return WritableOrRtf(Options().General.DefDocTemplates.DefDocFmt); }
-
 std::string CanonicalFolder(const std::string& folder) {
     char* real = ::realpath(folder.c_str(), nullptr);
     if (!real)
@@ -138,10 +117,8 @@ int32_t RunSaveAsDialogLoop(TDoc& doc, TExSaveDialog& dialog, std::string& chose
         if (!dialog.Execute())
             return kSaveCancelled;
         chosen = ExpandToLongPath(dialog.FileName);
-        if (IsOtherDocumentOpen(chosen, &doc)) {
-            ShowWarning(FillMessage(kOpenDocumentWarning, {chosen}));
+        if (RefuseOpenDocumentName(chosen, doc, TOwnName::Allowed))
             continue;
-        }
         const bool own = chosen == doc.FileName;
         if (own && doc.Flag(kFlagOpenedFromCopy)) {
             ShowWarning(FillMessage(kUsedByAnother, {chosen}));
@@ -204,7 +181,7 @@ std::string FilePart(const TDoc& doc) {
 // password kept aside.
 int32_t WriteCopyInFormat(TDoc& doc, const std::string& name, int32_t format) {
     TSecretText password;
-    CopySecret(password, doc.Password);
+    CopyPassword(password, doc.Password);
     if (format == kFormatEncrypted && !AskPasswordForSaving(doc.Password))
         return kSaveCancelled;
     const int32_t oldFormat = doc.DocFormat;
@@ -214,7 +191,7 @@ int32_t WriteCopyInFormat(TDoc& doc, const std::string& name, int32_t format) {
         result = SaveCopyToFile(doc, name, 0);
     } catch (...) {
         doc.DocFormat = oldFormat;
-        CopySecret(doc.Password, password);
+        CopyPassword(doc.Password, password);
         throw;
     }
     if (result == kSaveDone) {
@@ -222,16 +199,36 @@ int32_t WriteCopyInFormat(TDoc& doc, const std::string& name, int32_t format) {
         FileServices().SetRecentDocumentsChanged();
     }
     doc.DocFormat = oldFormat;
-    CopySecret(doc.Password, password);
+    CopyPassword(doc.Password, password);
     return result;
 }
 
-struct TFolderScope {
-    TFolderScope() { PushCurrentFolder(); }
-    ~TFolderScope() { PopCurrentFolder(); }
-};
-
 } // namespace
+
+int32_t WritableFormatOrRtf(int32_t format) {
+    return format >= 0 && format < kFormatCount && IsSaveableFormat(format) ? format : kFormatRtf;
+}
+
+int32_t DefaultDocumentFormat() { return WritableFormatOrRtf(Options().General.DefDocTemplates.DefDocFmt); }
+
+bool RefuseOpenDocumentName(const std::string& name, const TDoc& doc, TOwnName own) {
+    const std::string canonical = ExpandToLongPath(name);
+    const bool itself = own == TOwnName::Refused && canonical == doc.FileName;
+    if (!itself && !DocShellServices().IsDocumentOpen(canonical, own == TOwnName::Refused ? nullptr : &doc))
+        return false;
+    ShowWarning(FillMessage(kOpenDocumentWarning, {canonical}));
+    return true;
+}
+
+void CopyPassword(TSecretText& to, const TSecretText& from) {
+    if (from.Empty())
+        to.Clear();
+    else
+        to.Assign(from.Reveal());
+}
+
+TCurrentFolderScope::TCurrentFolderScope() { PushCurrentFolder(); }
+TCurrentFolderScope::~TCurrentFolderScope() { PopCurrentFolder(); }
 
 TExSaveDialog& SaveAsDialog() {
     static TExSaveDialog dialog;
@@ -418,7 +415,7 @@ int32_t SaveDocumentAs(TDoc& doc, const std::string& fileName, bool showDialog, 
         TExSaveDialog& dialog = SaveAsDialog();
         dialog.Filter = SaveAsFilter();
         if (doc.Flag(kFlagIsClipStore)) {
-            const int32_t clipFormat = WritableOrRtf(Options().Internal.SaveSelAs_DefDocFmt);
+            const int32_t clipFormat = WritableFormatOrRtf(Options().Internal.SaveSelAs_DefDocFmt);
             name = ChangeFileExt(doc.MakeUntitledFileName(), DocumentFormatExt(clipFormat));
             dialog.FilterIndex = FormatToSaveFilterIndex(clipFormat);
         } else if (!doc.Flag(kFlagFormatChangePending)) {
@@ -483,19 +480,19 @@ int32_t SaveDocumentAs(TDoc& doc, const std::string& fileName, bool showDialog, 
         return kSaveCancelled;
 
     TSecretText oldPassword;
-    CopySecret(oldPassword, doc.Password);
+    CopyPassword(oldPassword, doc.Password);
     if (showDialog && format == kFormatEncrypted &&
         !(doc.DocFormat == kFormatEncrypted && IsUntitled(doc) && !doc.Password.Empty()) &&
         !AskPasswordForSaving(doc.Password))
         return kSaveCancelled;
     const int32_t result = WriteUnderName(doc, name, format);
     if (result != kSaveDone)
-        CopySecret(doc.Password, oldPassword);
+        CopyPassword(doc.Password, oldPassword);
     return result;
 }
 
 int32_t SaveCopyAs(TDoc& doc) {
-    TFolderScope folderScope;
+    TCurrentFolderScope folderScope;
     TExSaveDialog& dialog = SaveAsDialog();
     const std::string oldTitle = dialog.Title;
     dialog.Title = "Save Copy As...";
@@ -503,14 +500,12 @@ int32_t SaveCopyAs(TDoc& doc) {
     int32_t result = kSaveCancelled;
     for (;;) {
         dialog.FileName = WithFolder(GetDocumentFolder(), FilePart(doc));
-        dialog.FilterIndex = FormatToSaveFilterIndex(WritableOrRtf(doc.DocFormat));
+        dialog.FilterIndex = FormatToSaveFilterIndex(WritableFormatOrRtf(doc.DocFormat));
         if (!dialog.Execute())
             break;
         const std::string chosen = ExpandToLongPath(dialog.FileName);
-        if (chosen == doc.FileName || IsOtherDocumentOpen(chosen, nullptr)) {
-            ShowWarning(FillMessage(kOpenDocumentWarning, {chosen}));
+        if (RefuseOpenDocumentName(chosen, doc, TOwnName::Refused))
             continue;
-        }
         result = WriteCopyInFormat(doc, chosen, SaveFilterIndexToFormat(dialog.FilterIndex));
         break;
     }
@@ -558,59 +553,20 @@ int32_t SaveAsTemplate(TDoc& doc) {
         }
         if (chosen == doc.FileName)
             return SaveDocument(doc);
-        if (IsOtherDocumentOpen(chosen, &doc)) {
-            ShowWarning(FillMessage(kOpenDocumentWarning, {chosen}));
+        if (RefuseOpenDocumentName(chosen, doc, TOwnName::Allowed))
             continue;
-        }
         break;
     }
     return WriteCopyInFormat(doc, chosen, SaveFilterIndexToFormat(dialog.FilterIndex));
 }
 
-int32_t SaveCopyToFile(TDoc& doc, const std::string& fileName, uint8_t flags) {
-    doc.PushFlags(kFlagWritingCopy);
-    TDocFileState& file = DocumentFile(doc);
-    const std::string oldName = doc.FileName;
-    const std::string oldPath = file.Path;
-    const uint64_t oldSize = file.SizeAtOpening;
-    bool created = false;
-    int32_t result = kSaveFailed;
-    try {
-        if (!CreateTargetFile(fileName, created)) {
-            doc.PopFlags();
-            return kSaveFailed;
-        }
-        TDocSavingOptions o = FileSave(doc, doc.DocFormat, kSaveCopy);
-        if (FileServices().CopyingSelectionAsFile() && doc.HasSelection()) {
-            o.Range = doc.Selection.GetSpan();
-        }
-        o.DocumentName = oldName;
-        if (flags & kCopyAsWebPage) {
-            o.Flags = kSaveCopy | kSaveHtml;
-            o.Format = kFormatPlainText;
-        }
-        doc.FileName = fileName;
-        result = WriteDocumentToFile(doc, o, fileName);
-    } catch (...) {
-        doc.FileName = oldName;
-        file.Path = oldPath;
-        file.SizeAtOpening = oldSize;
-        if (created)
-            ::unlink(fileName.c_str());
-        doc.PopFlags();
-        throw;
-    }
-    if (result != kSaveDone && created)
-        ::unlink(fileName.c_str());
-    doc.FileName = oldName;
-    file.Path = oldPath;
-    file.SizeAtOpening = oldSize;
-    doc.PopFlags();
-    return result;
-}
+namespace {
 
-bool WriteRangeToFile(TDoc& doc, const TFragment& range, const std::string& fileName, int32_t format) {
-    doc.PushFlags(kFlagWritingPart);
+// Writes into a new file that the document does not adopt, under the flag
+// that says why; the document's name and file are its own again afterwards,
+// and a file made for a failed write is gone.
+int32_t WriteToNewFile(TDoc& doc, TDocSavingOptions options, const std::string& fileName, int transientFlag) {
+    doc.PushFlags(transientFlag);
     TDocFileState& file = DocumentFile(doc);
     const std::string oldName = doc.FileName;
     const std::string oldPath = file.Path;
@@ -626,24 +582,39 @@ bool WriteRangeToFile(TDoc& doc, const TFragment& range, const std::string& file
         doc.PopFlags();
     };
     try {
-        if (!CreateTargetFile(fileName, created)) {
-            doc.PopFlags();
-            return false;
+        if (CreateTargetFile(fileName, created)) {
+            options.DocumentName = oldName;
+            doc.FileName = fileName;
+            result = WriteDocumentToFile(doc, options, fileName);
         }
-        TDocSavingOptions o;
-        o.Target = kTargetFile;
-        o.Range = range;
-        o.Format = format;
-        o.Flags = kSaveCopy;
-        o.DocumentName = oldName;
-        doc.FileName = fileName;
-        result = WriteDocumentToFile(doc, o, fileName);
     } catch (...) {
         restore();
         throw;
     }
     restore();
-    return result == kSaveDone;
+    return result;
+}
+
+} // namespace
+
+int32_t SaveCopyToFile(TDoc& doc, const std::string& fileName, uint8_t flags) {
+    TDocSavingOptions o = FileSave(doc, doc.DocFormat, kSaveCopy);
+    if (FileServices().CopyingSelectionAsFile() && doc.HasSelection())
+        o.Range = doc.Selection.GetSpan();
+    if (flags & kCopyAsWebPage) {
+        o.Flags = kSaveCopy | kSaveHtml;
+        o.Format = kFormatPlainText;
+    }
+    return WriteToNewFile(doc, o, fileName, kFlagWritingCopy);
+}
+
+bool WriteRangeToFile(TDoc& doc, const TFragment& range, const std::string& fileName, int32_t format) {
+    TDocSavingOptions o;
+    o.Target = kTargetFile;
+    o.Range = range;
+    o.Format = format;
+    o.Flags = kSaveCopy;
+    return WriteToNewFile(doc, o, fileName, kFlagWritingPart) == kSaveDone;
 }
 
 void WriteSafeCopy(TDoc& doc) {

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "document/TextPos.h"
+#include "files/FormatCodes.h"
 
 #include <cstdint>
 #include <string>
 
 class TDoc;
 class TExSaveDialog;
+class TSecretText;
 
 // The operations behind Save, Save As, Save Copy As and Save As Template, the
 // copy that a document writes without adopting the file, and the periodic
@@ -53,6 +55,26 @@ std::string SanitizeTitleText(const std::string& text, TTitleUse use);
 // Whether the document's file lies in the program's temporary folder or the
 // system's one (compared as canonical paths).
 bool IsInTemporaryFolder(const TDoc& doc);
+
+// Shared by the commands that write a file under a name the user chose.
+// The format itself when it can be written, else RTF.
+int32_t WritableFormatOrRtf(int32_t format);
+// The default format of new documents ("DefDocFmt"), one that can be written.
+int32_t DefaultDocumentFormat();
+// True, after the warning that open documents cannot be overwritten, when
+// the name is that of another open document, or of any, this one included
+// (the registry's exact canonical comparison).
+enum class TOwnName { Allowed, Refused };
+bool RefuseOpenDocumentName(const std::string& name, const TDoc& doc, TOwnName own);
+void CopyPassword(TSecretText& to, const TSecretText& from);
+// The current folder as it was when the scope began comes back at its end.
+class TCurrentFolderScope {
+public:
+    TCurrentFolderScope();
+    ~TCurrentFolderScope();
+    TCurrentFolderScope(const TCurrentFolderScope&) = delete;
+    TCurrentFolderScope& operator=(const TCurrentFolderScope&) = delete;
+};
 
 // The name with its extension (from the last "." of the file name part)
 // replaced by `ext` (without the dot).

@@ -102,6 +102,31 @@ TEST_F(SaveCommandsTest, SaveOfAnUnchangedPathRewritesTheKeptFile) {
     EXPECT_NE(now.st_ino, before.st_ino) << "the file was replaced, not overwritten";
 }
 
+TEST_F(SaveCommandsTest, DocumentInATemporaryFolderIsSavedAsIntoTheDocumentFolder) {
+    struct Case {
+        std::string Place;
+        bool Dialog;
+    };
+    for (const Case& c : std::vector<Case>{{"systmp/", true}, {GetTempFolder(), true}, {"kept/", false}}) {
+        SCOPED_TRACE(c.Place);
+        Requests.clear();
+        const std::string folder = c.Place[0] == '/' ? c.Place : Folder + c.Place;
+        CreateFolderTree(folder);
+        SaveStringToFile(folder + "draft.rtf", "{\\rtf1\\ansi draft\\par}");
+        bool ok = false;
+        TDoc& doc = Open(folder + "draft.rtf", kFormatRtf, ok);
+        ASSERT_TRUE(ok);
+        doc.SetModified(true);
+        EXPECT_EQ(SaveDocument(doc), c.Dialog ? kSaveCancelled : kSaveDone);
+        ASSERT_EQ(Requests.size(), c.Dialog ? 1u : 0u);
+        if (c.Dialog) {
+            EXPECT_EQ(Requests[0].FileName, Folder + "draft.rtf");
+        }
+        ForgetDocumentFile(doc);
+        ::unlink((folder + "draft.rtf").c_str());
+    }
+}
+
 TEST_F(SaveCommandsTest, OdtDocumentIsRefusedAndSavedAsTheDefaultFormat) {
     TDoc& doc = Saved("report.odt", "odt text");
     doc.DocFormat = kFormatOdt;
