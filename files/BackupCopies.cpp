@@ -138,11 +138,15 @@ void DeleteOldestUntil(std::vector<TBackupEntry>& entries, const std::string& fo
             byStamp.emplace_back(FormatBackupStamp(e.FullName), &e);
     std::stable_sort(byStamp.begin(), byStamp.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
+    uint64_t size = FolderSize(folder);
     for (auto& [stamp, e] : byStamp) {
-        if (FolderSize(folder) <= allowed)
+        if (size <= allowed)
             break;
-        ::unlink(e->FullName.c_str());
+        const uint64_t freed = FileSizeOnDisk(e->FullName);
+        if (::unlink(e->FullName.c_str()) != 0)
+            continue;
         e->Deleted = true;
+        size -= std::min(size, freed);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "files/FileServices.h"
 
 #include "files/OpenDriver.h"
+#include "files/OutputWriter.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/system/Files.h"
 #include "foundation/ui/MessageBoxes.h"
@@ -15,7 +16,11 @@ bool ReaderNotAvailable(TDocReadContext& context) {
     return false;
 }
 
-int32_t WriterNotAvailable(TDocWriteContext&) { return kSaveFailed; }
+// Told like any failed write, so that a save never ends without a word.
+int32_t WriterNotAvailable(TDocWriteContext& context) {
+    ShowError(FillMessage("Error writing file \"%s\".", {context.FileName}));
+    return kSaveFailed;
+}
 
 TFileServices MakeDefaults() {
     TFileServices s;

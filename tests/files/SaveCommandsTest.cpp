@@ -222,6 +222,20 @@ TEST_F(SaveCommandsTest, FailedWriteLeavesNoFileAndTheDocumentAsBefore) {
     EXPECT_FALSE(doc.Flag(kFlagUntitled));
 }
 
+// Here the Word and DOCX writers are the files library's stand-ins: a save in
+// their formats must still say that it failed.
+TEST_F(SaveCommandsTest, FormatWithoutAWriterTellsTheFailure) {
+    TDoc& doc = Saved("story.rtf", "text");
+    doc.SetModified(true);
+    Dialog = {{"story.docx", FormatToSaveFilterIndex(kFormatDocx)}};
+    Answers = {kResultCancel};
+    EXPECT_EQ(SaveDocumentAs(doc, doc.FileName, true, ""), kSaveFailed);
+    EXPECT_EQ(Shown, std::vector<std::string>{With("Error writing file \"%s\".", Folder + "story.docx")});
+    EXPECT_EQ(GetFileSizeByName(Folder + "story.docx"), kNoFileSize);
+    EXPECT_EQ(doc.FileName, Folder + "story.rtf");
+    EXPECT_EQ(doc.DocFormat, kFormatRtf);
+}
+
 TEST_F(SaveCommandsTest, SafeCopiesFollowChangesAndGoWithTheSave) {
     TDoc& doc = Saved("safe.rtf", "first");
     WriteSafeCopy(doc);
