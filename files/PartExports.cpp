@@ -374,12 +374,13 @@ std::string ClipNameFromSelection(TDoc& doc) {
     return SanitizeTitleText(text, TTitleUse::FileName);
 }
 
-void SaveSelectionAs(TDoc& doc) {
-    if (RefuseMultipleSelection(doc, "save selection to file"))
-        return;
+namespace {
+
+// The dialog proposes the format; after a format-loss warning it runs again
+// with the default format.
+void SaveSelectionIn(TDoc& doc, int32_t format) {
     TCurrentFolderScope folderScope;
     TExSaveDialog& dialog = SaveAsDialog();
-    const int32_t format = WritableFormatOrRtf(Options().Internal.SaveSelAs_DefDocFmt);
     std::string folder = dialog.FileName.empty() ? GetCurrentFolder() : platform::FolderOf(dialog.FileName);
     if (Options().LoadSave.UseDocFolder)
         folder = GetDocumentFolder();
@@ -399,9 +400,7 @@ void SaveSelectionAs(TDoc& doc) {
     const int32_t chosenFormat = SaveFilterIndexToFormat(dialog.FilterIndex);
     const TFragment range = doc.Selection.GetSpan();
     if (WarnFormatLoss(doc, &range, chosenFormat)) {
-        dialog.FilterIndex = FormatToSaveFilterIndex(DefaultDocumentFormat());
-        Options().Internal.SaveSelAs_DefDocFmt = DefaultDocumentFormat();
-        SaveSelectionAs(doc);
+        SaveSelectionIn(doc, DefaultDocumentFormat());
         doc.SetFlag(kFlagFormatWarningShown, false);
         return;
     }
@@ -437,6 +436,14 @@ void SaveSelectionAs(TDoc& doc) {
         Options().Internal.SaveSelAs_DefDocFmt = chosenFormat;
         PlayEvent(kEventSaveDocument);
     }
+}
+
+} // namespace
+
+void SaveSelectionAs(TDoc& doc) {
+    if (RefuseMultipleSelection(doc, "save selection to file"))
+        return;
+    SaveSelectionIn(doc, WritableFormatOrRtf(Options().Internal.SaveSelAs_DefDocFmt));
 }
 
 bool SavePictureAs(TDoc& doc, TDocObject& picture, bool showDialog) {

@@ -266,4 +266,23 @@ TEST_F(PartExportsTest, SaveSelectionAsWritesThePartAndRefusesSeveralPieces) {
     EXPECT_EQ(doc.DocFormat, kFormatRtf);
 }
 
+TEST_F(PartExportsTest, SelectionThatWouldLoseFormattingGoesBackToTheDefaultFormat) {
+    TDoc& doc = OpenMemory("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1 Courier New;}}\\f0 One {\\f1 two}\\par}",
+                           kFormatRtf);
+    Select(doc, 0, 0, 7);
+    Options().General.DefDocTemplates.DefDocFmt = kFormatRtf;
+    Options().Internal.SaveSelAs_DefDocFmt = kFormatPlainText;
+    Dialog = {{"part.txt"}, {"part.rtf"}};
+    Answers = {kResultNo};
+    SaveSelectionAs(doc);
+    ASSERT_EQ(Requests.size(), 2u);
+    EXPECT_EQ(Requests[0].FilterIndex, FormatToSaveFilterIndex(kFormatPlainText));
+    EXPECT_EQ(Requests[1].FilterIndex, FormatToSaveFilterIndex(kFormatRtf));
+    ASSERT_EQ(Shown.size(), 1u);
+    EXPECT_NE(Shown[0].find("* Font formatting."), std::string::npos) << Shown[0];
+    EXPECT_EQ(GetFileSizeByName(Folder + "part.txt"), kNoFileSize);
+    EXPECT_NE(ReadFile(Folder + "part.rtf").find("two"), std::string::npos);
+    EXPECT_EQ(Options().Internal.SaveSelAs_DefDocFmt, kFormatRtf);
+}
+
 } // namespace
