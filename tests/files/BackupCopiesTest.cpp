@@ -22,6 +22,8 @@ protected:
         o.Backup_SepFolders = true;
         o.Backup_MinDiff = 2; // 5 minutes
         o.Backup_MaxAmount = 100;
+        // The Backup Files dialog belongs to the formatting dialogs, not
+        // linked here: a fake on top counts its showings.
         FileServices().ShowBackupFilesDialog = [this] { ++OptionsShown; };
     }
 

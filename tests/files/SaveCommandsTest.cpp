@@ -328,6 +328,8 @@ TEST_F(SaveCommandsTest, SafeCopyOfAnEncryptedDocumentNeedsItsPassword) {
 }
 
 TEST_F(SaveCommandsTest, SaveAsTemplateStaysInTheTemplatesFolder) {
+    // The registry's templates folder lies in the user's document folder; a
+    // fake on top puts it in the test's folder.
     const std::string templates = Folder + "Templates/";
     FileServices().TemplatesFolder = [templates] { return templates; };
     TDoc& doc = Saved("letter.rtf", "Dear");
