@@ -654,21 +654,6 @@ void TDocDispatcher::RelayoutAllDocuments() {
         doc->RelayoutAll();
 }
 
-int32_t FormatToSaveFilterIndex(int32_t format) {
-    int32_t index = format + 1;
-    for (int32_t code = 0; code < format && code < kFormatCount; ++code)
-        if (!IsSaveableFormat(code))
-            --index;
-    return index;
-}
-
-int32_t SaveFilterIndexToFormat(int32_t index) {
-    for (int32_t format = 0; format < kFormatCount; ++format)
-        if (IsSaveableFormat(format) && FormatToSaveFilterIndex(format) == index)
-            return format;
-    return kFormatRtf;
-}
-
 int32_t FormatIndexByName(const std::string& name) {
     for (int32_t format = 0; format < kFormatCount; ++format)
         if (name == kFormatNames[format])

@@ -179,9 +179,6 @@ TDocDispatcher* GetDocDispatcher();
 TDoc* GetActiveDocument();
 
 // --- Format helpers ---
-// The Save As filter index (1-based) of a saveable format, and back.
-int32_t FormatToSaveFilterIndex(int32_t format);
-int32_t SaveFilterIndexToFormat(int32_t index);
 // The exact upper-case name ("RTF" ... "TXT"); 0x80000000 when absent.
 int32_t FormatIndexByName(const std::string& name);
 bool HasDocumentExtension(const std::string& path);

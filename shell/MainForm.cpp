@@ -7,6 +7,7 @@
 #include "document/Document.h"
 #include "files/FileServices.h"
 #include "files/FormatCodes.h"
+#include "files/SaveCommands.h"
 #include "foundation/system/Files.h"
 #include "foundation/base/Errors.h"
 #include "foundation/settings/OptionsHolder.h"

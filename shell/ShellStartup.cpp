@@ -2,6 +2,7 @@
 
 #include "commands/CommandShellServices.h"
 #include "document/Document.h"
+#include "files/EncryptedDocument.h"
 #include "files/FileServices.h"
 #include "files/FormatCodes.h"
 #include "foundation/base/Seams.h"
@@ -24,6 +25,16 @@
 #include <memory>
 
 namespace {
+
+// The name and password of the document whose Save As dialog is open.
+struct TRememberedSaveAs {
+    std::string Name;
+    TSecretText Password;
+};
+TRememberedSaveAs& RememberedSaveAs() {
+    static TRememberedSaveAs remembered;
+    return remembered;
+}
 
 std::unique_ptr<TDocDispatcher>& Registry() {
     static std::unique_ptr<TDocDispatcher> registry;
@@ -150,6 +161,26 @@ void InstallShell() {
         TMainForm* form = GetMainForm();
         return form && form->FullScreen;
     };
+    files.RememberedSaveAsName = [](const TDoc* doc) {
+        TRememberedSaveAs& r = RememberedSaveAs();
+        r.Name = doc ? doc->FileName : std::string();
+        if (doc && !doc->Password.Empty())
+            r.Password.Assign(doc->Password.Reveal());
+        else
+            r.Password.Clear();
+    };
+    EncryptedOpenServices().SaveAsPassword = [](const std::string& fileName, TSecretText& scrambled) {
+        const TRememberedSaveAs& r = RememberedSaveAs();
+        if (r.Name.empty() || r.Name != fileName || r.Password.Empty())
+            return false;
+        scrambled.Assign(r.Password.Reveal());
+        return true;
+    };
+    files.TemplatesFolder = [] { return TDocDispatcher::GetTemplatesFolder(); };
+    files.MainSaveAsDialog = []() -> TExSaveDialog* {
+        TMainForm* form = GetMainForm();
+        return form ? &form->SaveAsDlg : nullptr;
+    };
     CommandShellServices().OpenDocumentCount = [] {
         TDocDispatcher* registry = GetDocDispatcher();
         return registry ? registry->Count() : 0;
@@ -214,7 +245,9 @@ void InstallShell() {
                  "TFileServices.EndProgress", "TFileServices.ShutDownSwitch", "TFileServices.TemplateDocument",
                  "TFileServices.ShortenPathForDisplay", "TFileServices.OpenReadOnlyRequested",
                  "TFileServices.SilentOpening", "TFileServices.AddRecentDocument",
-                 "TCommandShellServices.OpenDocumentCount", "TCommandShellServices.FullScreen"});
+                 "TCommandShellServices.OpenDocumentCount", "TCommandShellServices.FullScreen",
+                 "TFileServices.RememberedSaveAsName", "TEncryptedOpenServices.SaveAsPassword",
+                 "TFileServices.TemplatesFolder", "TFileServices.MainSaveAsDialog"});
     RecordSeams({"TDocShellServices.CreateDocWindow", "TDocShellServices.IsDocumentOpen", "TDocShellServices.IsInTemplatesFolder",
                  "TDocShellServices.ActiveDocument", "TDocShellServices.ForgetDocument",
                  "TDocShellServices.ShuttingDown", "TDocShellServices.BeginSensitiveOperation",

@@ -1,6 +1,7 @@
 #include "document/Document.h"
 #include "editing/Operations.h"
 #include "files/FileServices.h"
+#include "files/SaveCommands.h"
 #include "commands/CommandManager.h"
 #include "foundation/dialogs/ExtDialogs.h"
 #include "foundation/settings/FileList.h"
