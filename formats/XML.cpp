@@ -788,6 +788,13 @@ TXML& TXML::AddChild(std::string_view name) {
 
 TXML& TXML::AddWChild(std::string_view name) { return AddChild("w:" + std::string(name)); }
 
+TXML& TXML::InsertChild(size_t index, std::string_view name) {
+    TXML& child = AddChild(name);
+    index = std::min<size_t>(index, m_childCount - 1);
+    std::rotate(m_children + index, m_children + m_childCount - 1, m_children + m_childCount);
+    return child;
+}
+
 int32_t TXML::NextAttributeIndex() const {
     const int32_t index = static_cast<int32_t>(m_context->XMLAttrNames.size());
     if (m_firstAttribute >= 0 && m_lastAttribute != index - 1)

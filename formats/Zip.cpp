@@ -200,6 +200,8 @@ bool TZipFile::Open(const std::string& archiveName) {
     m_error.clear();
     m_position = 0;
     m_outCount = 0;
+    m_inMemory = false;
+    m_memory.clear();
     int error = 0;
     if (!platform::ResolveLinks(archiveName, m_target, error)) {
         m_failed = true;
@@ -212,6 +214,24 @@ bool TZipFile::Open(const std::string& archiveName) {
         m_error = Quoted("Cannot create file \"%s\".", archiveName);
         return false;
     }
+    return true;
+}
+
+bool TZipFile::OpenInMemory(const std::string& archiveName) {
+    if (m_fd >= 0) {
+        ::unlink(m_tempName.c_str());
+        CloseArchive();
+    }
+    m_archiveName = archiveName;
+    m_names.clear();
+    m_centralDirectory.clear();
+    m_entryCount = 0;
+    m_failed = false;
+    m_error.clear();
+    m_position = 0;
+    m_outCount = 0;
+    m_inMemory = true;
+    m_memory.clear();
     return true;
 }
 
@@ -248,14 +268,15 @@ bool TZipFile::WriteOut(const uint8_t* data, size_t length) {
 bool TZipFile::FlushOut() {
     if (m_outCount == 0)
         return true;
-    const bool ok = WriteAll(m_fd, m_out, m_outCount);
+    const bool ok = m_inMemory ? (m_memory.insert(m_memory.end(), m_out, m_out + m_outCount), true)
+                               : WriteAll(m_fd, m_out, m_outCount);
     m_position += m_outCount;
     m_outCount = 0;
     return ok;
 }
 
 bool TZipFile::BeginEntry(const std::string& name, uint32_t dosDateTime, TEntry& entry) {
-    if (m_fd < 0)
+    if (m_fd < 0 && !m_inMemory)
         return Fail(Quoted("Error writing file \"%s\".", m_archiveName));
     if (m_entryCount >= kZipMaxEntries)
         return Fail("Too many files for one archive.");
@@ -350,7 +371,11 @@ bool TZipFile::EndEntry(TEntry& entry) {
     Put32(c + 24, static_cast<uint32_t>(entry.Size));
     // The local header was written with zeros; its fields are patched in
     // place, so the data is never held whole.
-    if (!FlushOut() || !PWriteAll(m_fd, c + 16, 12, entry.HeaderOffset + 14))
+    if (!FlushOut())
+        return Fail(writeError);
+    if (m_inMemory)
+        std::memcpy(m_memory.data() + entry.HeaderOffset + 14, c + 16, 12);
+    else if (!PWriteAll(m_fd, c + 16, 12, entry.HeaderOffset + 14))
         return Fail(writeError);
     m_centralDirectory.insert(m_centralDirectory.end(), entry.Central.begin(), entry.Central.end());
     ++m_entryCount;
@@ -413,7 +438,7 @@ bool TZipFile::AddData(const std::string& nameInArchive, std::string_view bytes)
 }
 
 bool TZipFile::Finish() {
-    if (m_fd < 0)
+    if (m_fd < 0 && !m_inMemory)
         return Fail(Quoted("Error writing file \"%s\".", m_archiveName));
     const std::string writeError = Quoted("Error writing file \"%s\".", m_archiveName);
     if (m_failed)
@@ -430,6 +455,8 @@ bool TZipFile::Finish() {
     if (!WriteOut(m_centralDirectory.data(), m_centralDirectory.size()) || !WriteOut(end, sizeof end) ||
         !FlushOut())
         return Abandon(writeError);
+    if (m_inMemory)
+        return true;
     while (::fsync(m_fd) != 0)
         if (errno != EINTR)
             return Abandon(writeError);
