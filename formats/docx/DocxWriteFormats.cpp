@@ -377,6 +377,12 @@ void PrepareDocxStyles(DocxWriteState& s) {
         // that a reader with other defaults reads it the same.
         styles[i].EffectiveFormats(&c, &p, kEffectiveFromUndefined | kEffectiveKeepLanguage);
         FillUndefinedCharAttrs(c, s.DefaultChar);
+        // What a package leaves out has its off value; the font has no
+        // default and is written on every run.
+        TCharFormat off = WriterCharDefaults();
+        off[kCharFont] = kUndefinedAttr;
+        off[kCharStyle] = kUndefinedAttr;
+        FillUndefinedCharAttrs(c, off);
         FillUndefinedParAttrs(p, defaultPar);
     }
 }
