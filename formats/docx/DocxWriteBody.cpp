@@ -400,6 +400,12 @@ void WriteDocxParagraph(int32_t parIndex, int32_t start, int32_t end, size_t ope
     s.ParStyle = style;
     ClearEqualParAttrs(format, DocxStylePars(s, style));
     format[kParStyle] = par.Format[kParStyle];
+    // The list and its level go together, as the indents do: a level alone
+    // would read as no list.
+    if (Defined(format[kParList]) != Defined(format[kParListLevel])) {
+        format[kParList] = par.Format[kParList];
+        format[kParListLevel] = par.Format[kParListLevel];
+    }
     s.Tabs = {TDocxTabsOwner::Paragraph, style};
     s.PPr = WriteDocxParProps(format, *s.Para, s);
     s.Tabs = {};
