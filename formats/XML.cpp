@@ -554,6 +554,20 @@ private:
     // XML 1.0 does not allow are left out; a lone surrogate becomes U+FFFD.
     void AppendUtf8(std::u16string_view text, const char* escapeQuotes) {
         for (size_t i = 0; i < text.size(); ++i) {
+            // Plain ASCII, the bulk of any part, goes in one piece.
+            size_t plain = i;
+            while (plain < text.size() && text[plain] >= 32 && text[plain] < 0x80 && text[plain] != '&' &&
+                   text[plain] != '<' && text[plain] != '>' && text[plain] != '"' && text[plain] != '\'')
+                ++plain;
+            if (plain > i) {
+                const size_t at = m_out.size();
+                m_out.resize(at + (plain - i));
+                for (size_t k = i; k < plain; ++k)
+                    m_out[at + k - i] = static_cast<char>(text[k]);
+                i = plain;
+                if (i == text.size())
+                    break;
+            }
             uint32_t c = text[i];
             if (c < 0x80) {
                 if (c < 32 && c != '\t' && c != '\n' && c != '\r')

@@ -231,11 +231,14 @@ void WriteDocxRunProps(const TCharFormat& f, TXML& parent, DocxWriteState& s) {
         AddAsciiAttribute(rPr.AddWChild("rStyle"), "w:val", StyleIdOf(s, f[kCharStyle]));
     if (Defined(f[kCharFont]) && FontManagerExists() && f[kCharFont] >= 0 &&
         f[kCharFont] < static_cast<int32_t>(FontManager().Registry().size())) {
-        const std::string name = FontManager().GetName(FontManager().Entry(f[kCharFont]));
+        // Every run names its font: each name is widened once.
+        std::u16string& name = s.FontNames[f[kCharFont]];
+        if (name.empty())
+            name = AnsiToWide(FontManager().GetName(FontManager().Entry(f[kCharFont])), 0);
         TXML& fonts = rPr.AddWChild("rFonts");
-        fonts.AddAttribute("w:ascii", name);
-        fonts.AddAttribute("w:hAnsi", name);
-        fonts.AddAttribute("w:eastAsia", name);
+        fonts.AddAttributeW("w:ascii", name);
+        fonts.AddAttributeW("w:hAnsi", name);
+        fonts.AddAttributeW("w:eastAsia", name);
     }
     OnOffChild(rPr, "b", f[kCharBold]);
     OnOffChild(rPr, "i", f[kCharItalic]);

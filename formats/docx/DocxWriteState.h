@@ -92,6 +92,8 @@ struct DocxWriteState {
     std::vector<TParFormat> ResolvedPars;
     // The owner of the format whose "tabs" are being written.
     TDocxTabsContext Tabs;
+    // The face names of the fonts written, by registry entry.
+    std::map<int32_t, std::u16string> FontNames;
     // Picture bullets by list handle and level: their numPicBulletId.
     std::map<std::pair<int32_t, int32_t>, int32_t> PictureBullets;
 

@@ -91,7 +91,12 @@ protected:
         SharedServicesTest::TearDown();
     }
 
-    TDoc* Open(const fs::path& path) {
+    // A copy: an open document locks its file, and other tests open the
+    // same corpus files at the same time.
+    TDoc* Open(const fs::path& source) {
+        const fs::path path = fs::path(Folder) / ("src-" + std::to_string(Docs.size()) + "-" + source.filename().string());
+        fs::copy_file(source, path);
+        fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
         Docs.push_back(std::make_unique<TDoc>(THeadless::Yes));
         TDocOpeningOptions o;
         o.Source = kSourceFile;

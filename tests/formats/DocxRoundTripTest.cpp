@@ -320,7 +320,15 @@ protected:
         SharedServicesTest::TearDown();
     }
 
-    TDoc* Open(const std::string& path) {
+    // A copy: an open document locks its file, and other tests open the
+    // same corpus files at the same time.
+    TDoc* Open(const std::string& source) {
+        std::string path = source;
+        if (!source.starts_with(Folder)) {
+            path = Folder + "src-" + std::to_string(m_count++) + "-" + fs::path(source).filename().string();
+            fs::copy_file(source, path);
+            fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+        }
         Docs.push_back(std::make_unique<TDoc>(THeadless::Yes));
         TDocOpeningOptions o;
         o.Source = kSourceFile;

@@ -90,7 +90,6 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
     {"TFileServices.IsInClipLibraryFolder", "shell"},
     {"TFileServices.ReadOdt", "formats"},
     {"TFileServices.ReadWordDoc", "formats"},
-    {"TFileServices.WriteDocx", "formats"},
     {"TFileServices.WriteHtml", "formats"},
     {"TFileServices.WriteWordDoc", "formats"},
     {"TFormServices.VerifyDownloadedProgram", "shell"},
