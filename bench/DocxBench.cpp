@@ -12,7 +12,6 @@
 #include "files/DocumentFiles.h"
 #include "files/FilesStartup.h"
 #include "files/OpenDriver.h"
-#include "files/RtfReader.h"
 #include "files/SaveDriver.h"
 #include "formats/Zip.h"
 #include "formats/FormatsStartup.h"
@@ -83,14 +82,19 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Parts(const std::strin
 }
 
 void BM_SaveBigDocx(benchmark::State& state) {
-    const std::string source = BigRtf();
+    const std::string source = BigRtfPath();
     if (source.empty()) {
         state.SkipWithError("no big RTF file");
         return;
     }
+    // Opened as the program opens it.
     TDoc doc(THeadless::Yes);
-    if (!ReadRtfFromMemory(doc, source.data(), source.size())) {
-        state.SkipWithError("the reader refused the big document");
+    TDocOpeningOptions open;
+    open.Source = kSourceFile;
+    open.Format = kFormatDetect;
+    open.FileName = source;
+    if (!OpenDocument(doc, open)) {
+        state.SkipWithError("the big document did not open");
         return;
     }
     const std::string path = "big_2000_pages.saved.docx";
@@ -129,6 +133,7 @@ void BM_SaveBigDocx(benchmark::State& state) {
     state.counters["package_MB"] = static_cast<double>(zip.Bytes().size()) / 1e6;
     state.counters["deflate_share"] = seconds > 0 ? deflate / (seconds / static_cast<double>(state.iterations())) : 0;
     std::remove(path.c_str());
+    ForgetDocumentFile(doc);
 }
 BENCHMARK(BM_SaveBigDocx)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 

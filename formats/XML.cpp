@@ -836,8 +836,25 @@ void TXML::AddAttributeW(std::string_view name, std::u16string_view value) {
     TakeAttribute(index);
 }
 
+namespace {
+
+// A little more than the tree writes, so that a large part is written into
+// one block.
+size_t WrittenSizeEstimate(const TXML& e) {
+    size_t size = 2 * e.Name().size() + 5 + 3 * e.Text().size();
+    for (size_t k = 0; k < e.AttributeCount(); ++k)
+        size += e.AttributeName(k).size() + 4 + 3 * e.AttributeValue(k).size();
+    for (size_t i = 0; i < e.Count(); ++i)
+        size += WrittenSizeEstimate(e.Child(i));
+    return size;
+}
+
+} // namespace
+
 std::string TXML::SaveToString(std::string_view header) const {
-    std::string out(header);
+    std::string out;
+    out.reserve(header.size() + WrittenSizeEstimate(*this));
+    out = header;
     TXMLWriter(m_context, out).Write(*this);
     return out;
 }

@@ -74,8 +74,8 @@ void AppendChar(DocxWriteState& s, char16_t c) { AppendText(s, std::u16string_vi
 void AppendBytes(DocxWriteState& s, const uint8_t* bytes, size_t count) {
     // ASCII is the same in every code page.
     if (std::all_of(bytes, bytes + count, [](uint8_t b) { return b < 0x80; })) {
-        std::u16string text(bytes, bytes + count);
-        AppendText(s, text);
+        AppendText(s, {});
+        s.PendingText.append(bytes, bytes + count);
         return;
     }
     AppendText(s, AnsiToWide(std::string_view(reinterpret_cast<const char*>(bytes), count), s.CodePage));

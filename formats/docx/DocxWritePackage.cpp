@@ -88,6 +88,14 @@ TXML& AddExtension(TXML& parent, std::string_view name, const std::string& text)
 DocxWriteState::DocxWriteState(TDocWriteContext& context, TDoc& doc) : Context(context), Doc(doc) {}
 
 void AddAsciiAttribute(TXML& element, std::string_view name, std::string_view value) {
+    // Most values are short numbers: the widened text is built without a
+    // heap block of its own.
+    char16_t buffer[32];
+    if (value.size() <= std::size(buffer)) {
+        std::copy(value.begin(), value.end(), buffer);
+        element.AddAttributeW(name, std::u16string_view(buffer, value.size()));
+        return;
+    }
     element.AddAttributeW(name, std::u16string(value.begin(), value.end()));
 }
 
