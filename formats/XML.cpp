@@ -8,12 +8,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -539,8 +541,11 @@ public:
         }
         m_out += '>';
         AppendUtf8(e.m_text, "");
-        for (uint32_t i = 0; i < e.m_childCount; ++i)
-            Write(*e.m_children[i]);
+        if (m_parallel && e.m_childCount >= kParallelChildren)
+            WriteChildrenInBlocks(e);
+        else
+            for (uint32_t i = 0; i < e.m_childCount; ++i)
+                Write(*e.m_children[i]);
         if (e.m_childCount > 0 && lineBreaks)
             m_out += "\r\n";
         m_out += "</";
@@ -617,8 +622,41 @@ private:
         }
     }
 
+    // The children of an element with very many (the body of a long
+    // document) are written in blocks on several threads, then joined in
+    // order: the tree is only read, and the bytes are those of one writer.
+    static constexpr uint32_t kParallelChildren = 4096;
+
+    void WriteChildrenInBlocks(const TXML& e) {
+        const uint32_t threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+        const uint32_t blocks = threads * 4;
+        std::vector<std::string> out(blocks);
+        std::atomic<uint32_t> next{0};
+        auto work = [&] {
+            for (uint32_t b = next++; b < blocks; b = next++) {
+                const uint32_t from = static_cast<uint32_t>(uint64_t{e.m_childCount} * b / blocks);
+                const uint32_t to = static_cast<uint32_t>(uint64_t{e.m_childCount} * (b + 1) / blocks);
+                TXMLWriter writer(m_context, out[b]);
+                for (uint32_t i = from; i < to; ++i)
+                    writer.Write(*e.m_children[i]);
+            }
+        };
+        std::vector<std::thread> helpers;
+        for (uint32_t t = 1; t < threads; ++t)
+            helpers.emplace_back(work);
+        work();
+        for (std::thread& helper : helpers)
+            helper.join();
+        for (const std::string& block : out)
+            m_out += block;
+    }
+
     const TXMLContext* m_context;
     std::string& m_out;
+    bool m_parallel = false;
+
+public:
+    void AllowParallel() { m_parallel = true; }
 };
 
 // --- The element -----------------------------------------------------------------
@@ -855,7 +893,9 @@ std::string TXML::SaveToString(std::string_view header) const {
     std::string out;
     out.reserve(header.size() + WrittenSizeEstimate(*this));
     out = header;
-    TXMLWriter(m_context, out).Write(*this);
+    TXMLWriter writer(m_context, out);
+    writer.AllowParallel();
+    writer.Write(*this);
     return out;
 }
 
