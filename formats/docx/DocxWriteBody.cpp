@@ -267,6 +267,8 @@ void WriteDocxDrawing(TDocObject& picture, DocxWriteState& s) {
     // The image's relationship first: its attributes are written before the
     // drawing's own.
     const std::string id = WriteDocxImagePart(picture, s);
+    if (id.empty())
+        return;
     TXML& inline_ = AddRunChild(s, "drawing").AddChild("wp:inline");
     TXML& extent = inline_.AddChild("wp:extent");
     AddAsciiAttribute(extent, "cx", cx);
@@ -623,6 +625,8 @@ void WriteDocxVmlPicture(TDocObject& picture, TXML& parent, DocxWriteState& s) {
     int64_t width = 0, height = 0;
     DisplayedSize(picture, width, height);
     const std::string id = WriteDocxImagePart(picture, s);
+    if (id.empty())
+        return;
     // Points with "." whatever the locale: %g of the C locale.
     char style[96];
     std::snprintf(style, sizeof style, "width:%gpt;height:%gpt", static_cast<double>(width) * 0.05,

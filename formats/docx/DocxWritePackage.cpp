@@ -286,11 +286,7 @@ void WriteDocxProperties(DocxWriteState& s) {
 }
 
 std::string WriteDocxImagePart(TDocObject& picture, DocxWriteState& s) {
-    ++s.ImageCounter;
     TDocObjectImage* image = picture.Picture.get();
-    const bool jpeg = image && image->Kind == kImageJpeg;
-    const std::string name = "image" + std::to_string(s.ImageCounter) + (jpeg ? ".jpeg" : ".png");
-    AddDocxDefaultType(jpeg ? kDocxMediaJpeg : kDocxMediaPng, s);
     std::vector<uint8_t> bytes;
     if (image) {
         if (image->Kind == kImageMetafile) {
@@ -305,6 +301,13 @@ std::string WriteDocxImagePart(TDocObject& picture, DocxWriteState& s) {
             bytes.assign(data.Data(), data.Data() + data.Size());
         }
     }
+    // A picture whose data is gone has nothing to show: no empty media file.
+    if (bytes.empty())
+        return {};
+    ++s.ImageCounter;
+    const bool jpeg = image->Kind == kImageJpeg;
+    const std::string name = "image" + std::to_string(s.ImageCounter) + (jpeg ? ".jpeg" : ".png");
+    AddDocxDefaultType(jpeg ? kDocxMediaJpeg : kDocxMediaPng, s);
     // Media are packed as they are; no tree stands for them.
     s.Media.emplace_back("word/media/" + name, std::move(bytes));
     return AddDocxRelationship(*s.CurrentPart, RelationshipType("image"), "media/" + name, false, s);

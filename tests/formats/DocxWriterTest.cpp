@@ -268,6 +268,17 @@ TEST_F(DocxWriterTest, TwoPicturesOfOneImageAreTwoFilesWithTheirOwnIds) {
     EXPECT_NE(p.Files["[Content_Types].xml"].find("Extension=\"png\""), std::string::npos);
 }
 
+TEST_F(DocxWriterTest, APictureWithoutDataWritesNoEmptyMediaFile) {
+    TDoc& doc = FromRtf(Rtf("\\pard " + PictRtf(100) + PictRtf(100) + "\\par"));
+    ASSERT_NE(doc.Objects.Get(1), nullptr);
+    doc.Objects.Get(1)->Picture.reset();
+    TPackage p = Save(doc);
+    EXPECT_TRUE(p.Has("word/media/image1.png"));
+    EXPECT_FALSE(p.Has("word/media/image2.png"));
+    EXPECT_EQ(All(p.Body(), "w:drawing").size(), 1u);
+    EXPECT_EQ(Attr(*All(p.Body(), "wp:docPr").at(0), "id"), "1");
+}
+
 TEST_F(DocxWriterTest, ARelationshipTargetUsedTwiceInOnePartKeepsItsId) {
     TDoc& doc = FromRtf(Rtf("\\pard x\\par"));
     TDirect d(doc);
