@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -715,19 +716,29 @@ TEST_F(DocxWriterTest, AFailedWriteLeavesThePreviousFileAndTheDocumentModified) 
     EXPECT_FALSE(Shown.empty()) << "the save driver reports the write error";
 }
 
-TEST_F(DocxWriterTest, AReadOnlyFolderLeavesThePreviousFile) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "folder modes do not bind the superuser";
-    const std::string folder = Folder + "ro/";
-    fs::create_directories(folder);
-    const std::string path = folder + "kept.docx";
-    std::ofstream(path, std::ios::binary) << "old";
-    ::chmod(folder.c_str(), 0555);
-    TDoc& doc = FromRtf(Rtf("\\pard new\\par"));
-    doc.SetModified(true);
-    EXPECT_EQ(WriteDocumentToFile(doc, DocxSave(doc, 0), path), kSaveFailed);
-    ::chmod(folder.c_str(), 0755);
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "old");
-    EXPECT_TRUE(doc.Modified);
+TEST_F(DocxWriterTest, AReadOnlyTargetLeavesThePreviousFile) {
+    struct TCase {
+        const char* What;
+        bool Folder; // else the file itself is read-only
+    } cases[] = {{"a read-only file", false}, {"a read-only folder", true}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        if (c.Folder && ::geteuid() == 0) {
+            std::printf("note: folder modes do not bind the superuser; %s is not tried\n", c.What);
+            continue;
+        }
+        const std::string folder = Folder + (c.Folder ? "ro-folder/" : "ro-file/");
+        fs::create_directories(folder);
+        const std::string path = folder + "kept.docx";
+        std::ofstream(path, std::ios::binary) << "old";
+        ::chmod(c.Folder ? folder.c_str() : path.c_str(), c.Folder ? 0555 : 0444);
+        TDoc& doc = FromRtf(Rtf("\\pard new\\par"));
+        doc.SetModified(true);
+        EXPECT_EQ(WriteDocumentToFile(doc, DocxSave(doc, 0), path), kSaveFailed);
+        ::chmod(folder.c_str(), 0755);
+        ::chmod(path.c_str(), 0644);
+        std::ifstream in(path, std::ios::binary);
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "old");
+        EXPECT_TRUE(doc.Modified);
+    }
 }
