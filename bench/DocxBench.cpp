@@ -2,6 +2,8 @@
 // format detection, the reader, the post-load steps and the headless layout
 // state. LibreOffice converts the RTF document to DOCX once; the package is
 // kept in the working folder. Without soffice the benchmark is skipped.
+// Saving the same document, read from its RTF, as DOCX through the save
+// driver, as Save As does.
 #include "BigRtf.h"
 #include "bench/BenchStartup.h"
 #include "document/Document.h"
@@ -10,6 +12,8 @@
 #include "files/DocumentFiles.h"
 #include "files/FilesStartup.h"
 #include "files/OpenDriver.h"
+#include "files/SaveDriver.h"
+#include "formats/Zip.h"
 #include "formats/FormatsStartup.h"
 #include "foundation/text/CharTables.h"
 #include "foundation/text/LanguageTags.h"
@@ -17,9 +21,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -59,6 +67,75 @@ void BM_OpenBigDocxFile(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OpenBigDocxFile)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The parts of the written package, inflated.
+std::vector<std::pair<std::string, std::vector<uint8_t>>> Parts(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    TUnpackedZip zip(std::move(image), std::string());
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> parts;
+    for (size_t i = 0; i < zip.Count(); ++i) {
+        parts.emplace_back(zip.File(i).Name, std::vector<uint8_t>());
+        zip.ReadEntry(zip.File(i).Name, parts.back().second);
+    }
+    return parts;
+}
+
+void BM_SaveBigDocx(benchmark::State& state) {
+    const std::string source = BigRtfPath();
+    if (source.empty()) {
+        state.SkipWithError("no big RTF file");
+        return;
+    }
+    // Opened as the program opens it.
+    TDoc doc(THeadless::Yes);
+    TDocOpeningOptions open;
+    open.Source = kSourceFile;
+    open.Format = kFormatDetect;
+    open.FileName = source;
+    if (!OpenDocument(doc, open)) {
+        state.SkipWithError("the big document did not open");
+        return;
+    }
+    const std::string path = "big_2000_pages.saved.docx";
+    TDocSavingOptions save;
+    save.Target = kTargetFile;
+    save.Format = kFormatDocx;
+    save.Range = doc.MainTextRange();
+    save.Flags = kSaveCopy;
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto started = std::chrono::steady_clock::now();
+        if (WriteDocumentToFile(doc, save, path) != kSaveDone) {
+            state.SkipWithError("the save failed");
+            return;
+        }
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    }
+    // The main part's size, and the share of a save that deflating its
+    // parts at the writer's level takes.
+    const auto parts = Parts(path);
+    double documentXml = 0, packageBytes = 0;
+    for (const auto& [name, bytes] : parts) {
+        packageBytes += static_cast<double>(bytes.size());
+        if (name == "word/document.xml")
+            documentXml = static_cast<double>(bytes.size());
+    }
+    const auto started = std::chrono::steady_clock::now();
+    TZipFile zip;
+    zip.OpenInMemory("deflate.zip");
+    for (const auto& [name, bytes] : parts)
+        zip.AddData(name, bytes);
+    zip.Finish();
+    const double deflate = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    state.counters["document_xml_MB"] = documentXml / 1e6;
+    state.counters["parts_MB"] = packageBytes / 1e6;
+    state.counters["package_MB"] = static_cast<double>(zip.Bytes().size()) / 1e6;
+    state.counters["deflate_share"] = seconds > 0 ? deflate / (seconds / static_cast<double>(state.iterations())) : 0;
+    std::remove(path.c_str());
+    ForgetDocumentFile(doc);
+}
+BENCHMARK(BM_SaveBigDocx)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 } // namespace
 

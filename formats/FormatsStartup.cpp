@@ -2,9 +2,11 @@
 
 #include "files/FileServices.h"
 #include "formats/docx/DocxReader.h"
+#include "formats/docx/DocxWriter.h"
 #include "foundation/base/Seams.h"
 
 void InstallFormats() {
     FileServices().ReadDocx = ReadDocx;
-    RecordSeams({"TFileServices.ReadDocx"});
+    FileServices().WriteDocx = WriteDocx;
+    RecordSeams({"TFileServices.ReadDocx", "TFileServices.WriteDocx"});
 }

@@ -8,12 +8,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -539,8 +541,11 @@ public:
         }
         m_out += '>';
         AppendUtf8(e.m_text, "");
-        for (uint32_t i = 0; i < e.m_childCount; ++i)
-            Write(*e.m_children[i]);
+        if (m_parallel && e.m_childCount >= kParallelChildren)
+            WriteChildrenInBlocks(e);
+        else
+            for (uint32_t i = 0; i < e.m_childCount; ++i)
+                Write(*e.m_children[i]);
         if (e.m_childCount > 0 && lineBreaks)
             m_out += "\r\n";
         m_out += "</";
@@ -554,6 +559,20 @@ private:
     // XML 1.0 does not allow are left out; a lone surrogate becomes U+FFFD.
     void AppendUtf8(std::u16string_view text, const char* escapeQuotes) {
         for (size_t i = 0; i < text.size(); ++i) {
+            // Plain ASCII, the bulk of any part, goes in one piece.
+            size_t plain = i;
+            while (plain < text.size() && text[plain] >= 32 && text[plain] < 0x80 && text[plain] != '&' &&
+                   text[plain] != '<' && text[plain] != '>' && text[plain] != '"' && text[plain] != '\'')
+                ++plain;
+            if (plain > i) {
+                const size_t at = m_out.size();
+                m_out.resize(at + (plain - i));
+                for (size_t k = i; k < plain; ++k)
+                    m_out[at + k - i] = static_cast<char>(text[k]);
+                i = plain;
+                if (i == text.size())
+                    break;
+            }
             uint32_t c = text[i];
             if (c < 0x80) {
                 if (c < 32 && c != '\t' && c != '\n' && c != '\r')
@@ -603,8 +622,41 @@ private:
         }
     }
 
+    // The children of an element with very many (the body of a long
+    // document) are written in blocks on several threads, then joined in
+    // order: the tree is only read, and the bytes are those of one writer.
+    static constexpr uint32_t kParallelChildren = 4096;
+
+    void WriteChildrenInBlocks(const TXML& e) {
+        const uint32_t threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+        const uint32_t blocks = threads * 4;
+        std::vector<std::string> out(blocks);
+        std::atomic<uint32_t> next{0};
+        auto work = [&] {
+            for (uint32_t b = next++; b < blocks; b = next++) {
+                const uint32_t from = static_cast<uint32_t>(uint64_t{e.m_childCount} * b / blocks);
+                const uint32_t to = static_cast<uint32_t>(uint64_t{e.m_childCount} * (b + 1) / blocks);
+                TXMLWriter writer(m_context, out[b]);
+                for (uint32_t i = from; i < to; ++i)
+                    writer.Write(*e.m_children[i]);
+            }
+        };
+        std::vector<std::thread> helpers;
+        for (uint32_t t = 1; t < threads; ++t)
+            helpers.emplace_back(work);
+        work();
+        for (std::thread& helper : helpers)
+            helper.join();
+        for (const std::string& block : out)
+            m_out += block;
+    }
+
     const TXMLContext* m_context;
     std::string& m_out;
+    bool m_parallel = false;
+
+public:
+    void AllowParallel() { m_parallel = true; }
 };
 
 // --- The element -----------------------------------------------------------------
@@ -788,6 +840,13 @@ TXML& TXML::AddChild(std::string_view name) {
 
 TXML& TXML::AddWChild(std::string_view name) { return AddChild("w:" + std::string(name)); }
 
+TXML& TXML::InsertChild(size_t index, std::string_view name) {
+    TXML& child = AddChild(name);
+    index = std::min<size_t>(index, m_childCount - 1);
+    std::rotate(m_children + index, m_children + m_childCount - 1, m_children + m_childCount);
+    return child;
+}
+
 int32_t TXML::NextAttributeIndex() const {
     const int32_t index = static_cast<int32_t>(m_context->XMLAttrNames.size());
     if (m_firstAttribute >= 0 && m_lastAttribute != index - 1)
@@ -815,9 +874,28 @@ void TXML::AddAttributeW(std::string_view name, std::u16string_view value) {
     TakeAttribute(index);
 }
 
+namespace {
+
+// A little more than the tree writes, so that a large part is written into
+// one block.
+size_t WrittenSizeEstimate(const TXML& e) {
+    size_t size = 2 * e.Name().size() + 5 + 3 * e.Text().size();
+    for (size_t k = 0; k < e.AttributeCount(); ++k)
+        size += e.AttributeName(k).size() + 4 + 3 * e.AttributeValue(k).size();
+    for (size_t i = 0; i < e.Count(); ++i)
+        size += WrittenSizeEstimate(e.Child(i));
+    return size;
+}
+
+} // namespace
+
 std::string TXML::SaveToString(std::string_view header) const {
-    std::string out(header);
-    TXMLWriter(m_context, out).Write(*this);
+    std::string out;
+    out.reserve(header.size() + WrittenSizeEstimate(*this));
+    out = header;
+    TXMLWriter writer(m_context, out);
+    writer.AllowParallel();
+    writer.Write(*this);
     return out;
 }
 

@@ -123,6 +123,8 @@ public:
     // element gets one: they must stay one range in the pools.
     TXML& AddChild(std::string_view name);
     TXML& AddWChild(std::string_view name);
+    // A new child before the child at the index (at the end past the last).
+    TXML& InsertChild(size_t index, std::string_view name);
     // An 8-bit value is widened through the program's code page.
     void AddAttribute(std::string_view name, std::string_view value);
     void AddWAttribute(std::string_view name, std::string_view value);

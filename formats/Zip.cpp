@@ -13,6 +13,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -20,6 +21,7 @@
 #include <filesystem>
 #include <numeric>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -114,6 +116,66 @@ int OpenSource(const std::string& name, struct stat& st) {
     return fd;
 }
 
+// Large data is deflated in pieces of a fixed size on several threads: each
+// piece starts with the window before it as its dictionary and ends byte
+// aligned (a sync flush), the last one with the final block, so the pieces
+// joined are one deflate stream. The size of the pieces, not the number of
+// threads, decides the bytes, which are the same on every machine.
+constexpr size_t kDeflatePiece = size_t{1} << 20;
+constexpr size_t kDeflateInPiecesFrom = size_t{4} << 20;
+constexpr size_t kDeflateWindow = size_t{1} << 15;
+
+bool DeflatePiece(const uint8_t* data, size_t begin, size_t end, bool last, std::vector<uint8_t>& out) {
+    z_stream z{};
+    if (deflateInit2(&z, kDeflateLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return false;
+    const size_t from = begin > kDeflateWindow ? begin - kDeflateWindow : 0;
+    bool ok = begin == 0 || deflateSetDictionary(&z, data + from, static_cast<uInt>(begin - from)) == Z_OK;
+    out.resize(deflateBound(&z, static_cast<uLong>(end - begin)) + 64);
+    z.next_in = const_cast<Bytef*>(data + begin);
+    z.avail_in = static_cast<uInt>(end - begin);
+    size_t produced = 0;
+    while (ok) {
+        z.next_out = out.data() + produced;
+        z.avail_out = static_cast<uInt>(out.size() - produced);
+        const int result = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
+        produced = out.size() - z.avail_out;
+        if (result == Z_STREAM_END || (!last && result == Z_OK && z.avail_in == 0 && z.avail_out > 0))
+            break;
+        if (result != Z_OK && result != Z_BUF_ERROR) {
+            ok = false;
+            break;
+        }
+        out.resize(out.size() * 2);
+    }
+    out.resize(produced);
+    deflateEnd(&z);
+    return ok;
+}
+
+bool DeflateInPieces(std::span<const uint8_t> bytes, std::vector<std::vector<uint8_t>>& pieces) {
+    const size_t count = (bytes.size() + kDeflatePiece - 1) / kDeflatePiece;
+    pieces.assign(count, {});
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    auto work = [&] {
+        for (size_t i = next++; i < count; i = next++) {
+            const size_t begin = i * kDeflatePiece;
+            const size_t end = std::min(bytes.size(), begin + kDeflatePiece);
+            if (!DeflatePiece(bytes.data(), begin, end, i + 1 == count, pieces[i]))
+                failed = true;
+        }
+    };
+    const size_t threads = std::min<size_t>({count, std::max(1u, std::thread::hardware_concurrency()), 8});
+    std::vector<std::thread> helpers;
+    for (size_t t = 1; t < threads; ++t)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
+    return !failed;
+}
+
 class TProgress {
 public:
     TProgress(bool on, const std::string& archiveName, int64_t total) : m_on(on) {
@@ -200,6 +262,8 @@ bool TZipFile::Open(const std::string& archiveName) {
     m_error.clear();
     m_position = 0;
     m_outCount = 0;
+    m_inMemory = false;
+    m_memory.clear();
     int error = 0;
     if (!platform::ResolveLinks(archiveName, m_target, error)) {
         m_failed = true;
@@ -212,6 +276,24 @@ bool TZipFile::Open(const std::string& archiveName) {
         m_error = Quoted("Cannot create file \"%s\".", archiveName);
         return false;
     }
+    return true;
+}
+
+bool TZipFile::OpenInMemory(const std::string& archiveName) {
+    if (m_fd >= 0) {
+        ::unlink(m_tempName.c_str());
+        CloseArchive();
+    }
+    m_archiveName = archiveName;
+    m_names.clear();
+    m_centralDirectory.clear();
+    m_entryCount = 0;
+    m_failed = false;
+    m_error.clear();
+    m_position = 0;
+    m_outCount = 0;
+    m_inMemory = true;
+    m_memory.clear();
     return true;
 }
 
@@ -248,14 +330,15 @@ bool TZipFile::WriteOut(const uint8_t* data, size_t length) {
 bool TZipFile::FlushOut() {
     if (m_outCount == 0)
         return true;
-    const bool ok = WriteAll(m_fd, m_out, m_outCount);
+    const bool ok = m_inMemory ? (m_memory.insert(m_memory.end(), m_out, m_out + m_outCount), true)
+                               : WriteAll(m_fd, m_out, m_outCount);
     m_position += m_outCount;
     m_outCount = 0;
     return ok;
 }
 
 bool TZipFile::BeginEntry(const std::string& name, uint32_t dosDateTime, TEntry& entry) {
-    if (m_fd < 0)
+    if (m_fd < 0 && !m_inMemory)
         return Fail(Quoted("Error writing file \"%s\".", m_archiveName));
     if (m_entryCount >= kZipMaxEntries)
         return Fail("Too many files for one archive.");
@@ -350,7 +433,11 @@ bool TZipFile::EndEntry(TEntry& entry) {
     Put32(c + 24, static_cast<uint32_t>(entry.Size));
     // The local header was written with zeros; its fields are patched in
     // place, so the data is never held whole.
-    if (!FlushOut() || !PWriteAll(m_fd, c + 16, 12, entry.HeaderOffset + 14))
+    if (!FlushOut())
+        return Fail(writeError);
+    if (m_inMemory)
+        std::memcpy(m_memory.data() + entry.HeaderOffset + 14, c + 16, 12);
+    else if (!PWriteAll(m_fd, c + 16, 12, entry.HeaderOffset + 14))
         return Fail(writeError);
     m_centralDirectory.insert(m_centralDirectory.end(), entry.Central.begin(), entry.Central.end());
     ++m_entryCount;
@@ -397,6 +484,25 @@ bool TZipFile::AddData(const std::string& nameInArchive, std::span<const uint8_t
     const std::string name = UniqueName(nameInArchive);
     TEntry entry;
     bool ok = BeginEntry(name, DosDateTime(::time(nullptr)), entry);
+    if (ok && entry.Deflated && bytes.size() >= kDeflateInPiecesFrom) {
+        // The entry's own stream is not used: its pieces are made apart.
+        deflateEnd(m_deflate.get());
+        std::vector<std::vector<uint8_t>> pieces;
+        ok = DeflateInPieces(bytes, pieces) || Fail("Out of memory.");
+        entry.Crc = ZipCrc32(0, bytes.data(), bytes.size());
+        entry.Size = bytes.size();
+        for (size_t i = 0; ok && i < pieces.size(); ++i) {
+            entry.CompressedSize += pieces[i].size();
+            ok = WriteOut(pieces[i].data(), pieces[i].size()) || Fail(Quoted("Error writing file \"%s\".", m_archiveName));
+        }
+        // Nothing is left to finish in the entry's stream.
+        entry.Deflated = false;
+        if (ok)
+            ok = EndEntry(entry);
+        if (ok)
+            m_names.insert(FoldCase(name));
+        return ok;
+    }
     for (size_t at = 0; ok && at < bytes.size(); at += kChunkSize)
         ok = WriteEntryData(entry, bytes.data() + at, std::min(kChunkSize, bytes.size() - at));
     if (ok)
@@ -413,7 +519,7 @@ bool TZipFile::AddData(const std::string& nameInArchive, std::string_view bytes)
 }
 
 bool TZipFile::Finish() {
-    if (m_fd < 0)
+    if (m_fd < 0 && !m_inMemory)
         return Fail(Quoted("Error writing file \"%s\".", m_archiveName));
     const std::string writeError = Quoted("Error writing file \"%s\".", m_archiveName);
     if (m_failed)
@@ -430,6 +536,8 @@ bool TZipFile::Finish() {
     if (!WriteOut(m_centralDirectory.data(), m_centralDirectory.size()) || !WriteOut(end, sizeof end) ||
         !FlushOut())
         return Abandon(writeError);
+    if (m_inMemory)
+        return true;
     while (::fsync(m_fd) != 0)
         if (errno != EINTR)
             return Abandon(writeError);

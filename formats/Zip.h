@@ -53,6 +53,10 @@ public:
 
     // False when the new file cannot be created. Forgets a previous archive.
     bool Open(const std::string& archiveName);
+    // The archive is built in memory instead; `archiveName` is only what
+    // messages show. After Finish the bytes are in Bytes().
+    bool OpenInMemory(const std::string& archiveName);
+    const std::vector<uint8_t>& Bytes() const { return m_memory; }
     // Adds the file as one entry under the name (which may hold "/" for
     // folders); a name already taken, letter case ignored, becomes
     // "NAME (2).EXT", "NAME (3).EXT" ... False on failure, with the reason in
@@ -101,6 +105,8 @@ private:
     uint32_t m_entryCount = 0;
     std::unique_ptr<z_stream_s> m_deflate;
     uint64_t m_position = 0;
+    bool m_inMemory = false;
+    std::vector<uint8_t> m_memory;
     size_t m_outCount = 0;
     uint8_t m_out[16384];
 };

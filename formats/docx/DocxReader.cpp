@@ -190,6 +190,20 @@ bool ParseIsoDateTime(std::string_view text, TDateTime& out) {
     return TryEncodeDateTime(parts, out);
 }
 
+// The values of the run properties that a package leaves out; font, size
+// and language come from the package's own defaults.
+const TCharFormat& RunPropertyDefaults() {
+    static const TCharFormat defaults = [] {
+        TCharFormat f = WriterCharDefaults();
+        f[kCharFont] = kUndefinedAttr;
+        f[kCharSize] = kUndefinedAttr;
+        f[kCharLanguage] = kUndefinedAttr;
+        f[kCharStyle] = kUndefinedAttr;
+        return f;
+    }();
+    return defaults;
+}
+
 struct TOpenComplexField {
     TField* Field = nullptr;
     TObjectHandle Handle = kNoObject;
@@ -1119,6 +1133,9 @@ void TDocxReader::ReadParagraph(const TXML& p) {
     if (style)
         m_baseChar = style->CharFormatAsRead;
     FillUndefinedCharAttrs(m_baseChar, m_defaultChar);
+    // A property that no run, style or default sets has its off value: a
+    // run without "u" is not underlined, whatever the run before it was.
+    FillUndefinedCharAttrs(m_baseChar, RunPropertyDefaults());
     ResetCharFormat(m_lastWritten);
     m_runFormat = m_baseChar;
     EmitRunFormat();

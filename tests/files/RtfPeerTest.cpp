@@ -4,6 +4,7 @@
 
 #include "FilesTestSupport.h"
 #include "support/CorpusText.h"
+#include "support/LibreOffice.h"
 
 #include "files/RtfReader.h"
 #include "files/RtfWriter.h"
@@ -29,27 +30,6 @@ std::vector<fs::path> RtfFiles(const fs::path& folder) {
     return files;
 }
 
-bool HaveLibreOffice() { return std::system("command -v soffice >/dev/null 2>&1") == 0; }
-
-std::string ShellQuote(const std::string& text) {
-    std::string out = "'";
-    for (const char c : text)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-// LibreOffice gives a byte that its code page leaves undefined a character
-// of the private-use area (U+F100 + byte); we keep it as the C1 control of
-// the same number, as the system's code page conversion does. The five holes
-// of the Western code page are the ones met: until the reader reads the font
-// table, text in other code pages is read in the Western one.
-std::u16string UndefinedBytesAsControls(std::u16string text) {
-    for (char16_t& c : text)
-        if (c == 0xF181 || c == 0xF18D || c == 0xF18F || c == 0xF190 || c == 0xF19D)
-            c = static_cast<char16_t>(c - 0xF100);
-    return text;
-}
-
 struct TPeerCase {
     std::string Label;   // source file and the way it was written
     std::string Stem;    // name of the written file without extension
@@ -71,7 +51,7 @@ TEST_F(RtfPeerTest, LibreOfficeReadsOurRtfWithOurText) {
     files.insert(files.end(), corpus.begin(), corpus.end());
     if (files.empty())
         GTEST_SKIP() << "no RTF files";
-    if (!HaveLibreOffice())
+    if (!libre_office::Installed())
         GTEST_SKIP() << "LibreOffice (soffice) is not installed";
 
     const fs::path in = fs::path(Folder) / "in";
@@ -96,15 +76,11 @@ TEST_F(RtfPeerTest, LibreOfficeReadsOurRtfWithOurText) {
         }
     }
 
-    // One run for all files: LibreOffice's start-up costs seconds. The
-    // private profile keeps parallel test processes and HOME apart.
-    std::string command = "timeout 120 soffice --headless --norestore -env:UserInstallation=" +
-                          ShellQuote("file://" + (fs::path(Folder) / "profile").string()) +
-                          " --convert-to txt:Text --outdir " + ShellQuote(out.string());
+    std::vector<fs::path> written;
     for (const TPeerCase& c : cases)
-        command += " " + ShellQuote((in / (c.Stem + ".rtf")).string());
-    command += " >/dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << "LibreOffice did not convert the files";
+        written.push_back(in / (c.Stem + ".rtf"));
+    ASSERT_TRUE(libre_office::Convert(written, out, "txt:Text", fs::path(Folder) / "profile"))
+        << "LibreOffice did not convert the files";
 
     int matched = 0;
     for (const TPeerCase& c : cases) {
@@ -115,7 +91,7 @@ TEST_F(RtfPeerTest, LibreOfficeReadsOurRtfWithOurText) {
             std::cout << "[peer] " << c.Label << ": no text from LibreOffice\n";
             continue;
         }
-        const std::string theirs = Normalize(UndefinedBytesAsControls(Utf8ToUtf16(ReadFile(text.string()))));
+        const std::string theirs = Normalize(libre_office::UndefinedBytesAsControls(Utf8ToUtf16(ReadFile(text.string()))));
         const std::string difference = FirstDifference(c.Ours, theirs);
         EXPECT_EQ(difference, "");
         matched += difference.empty();

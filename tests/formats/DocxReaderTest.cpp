@@ -109,12 +109,16 @@ std::vector<TStreamElement> Elements(const TPar& par) {
     return out;
 }
 
-// The last value the stream gives the slot; kUndefinedAttr when none.
-int32_t LastSlotValue(const TPar& par, int slot) {
+// The value the stream gives the slot at its first text; kUndefinedAttr
+// when no item sets it.
+int32_t SlotValueAtText(const TPar& par, int slot) {
     int32_t value = kUndefinedAttr;
-    for (const TStreamElement& e : Elements(par))
-        if (e.IsItem && e.Kind == slot)
+    for (const TStreamElement& e : Elements(par)) {
+        if (!e.IsItem)
+            return value;
+        if (e.Kind == slot)
             value = static_cast<int32_t>(e.Value);
+    }
     return value;
 }
 
@@ -220,7 +224,8 @@ TEST_F(DocxReaderTest, UnknownHighlightIsNoHighlight) {
     for (const TStreamElement& e : Elements(doc.Par(0)))
         if (e.IsItem && e.Kind == kCharHighlight)
             values.push_back(e.Value);
-    EXPECT_EQ(values, (std::vector<uint32_t>{0x00FFFF, 0xFF000000u}));
+    // The paragraph starts without highlight: no run, style or default sets one.
+    EXPECT_EQ(values, (std::vector<uint32_t>{0xFF000000u, 0x00FFFF, 0xFF000000u}));
 }
 
 TEST_F(DocxReaderTest, PackagesWithoutContentFailWithAMessage) {
@@ -310,7 +315,7 @@ TEST_F(DocxReaderTest, RunSizesAndScalesOutOfRangeAreLeftUndefined) {
         {"<w:sz w:val=\"1\"/>", kCharSize, kUndefinedAttr},
         {"<w:sz w:val=\"2001\"/>", kCharSize, kUndefinedAttr},
         {"<w:sz w:val=\"28\"/>", kCharSize, 28},
-        {"<w:w w:val=\"700\"/>", kCharScale, kUndefinedAttr},
+        {"<w:w w:val=\"700\"/>", kCharScale, 100}, // refused: the default scale
         {"<w:w w:val=\"150\"/>", kCharScale, 150},
         {"<w:u w:val=\"wavyDouble\"/>", kCharUnderline, 43},
         {"<w:color w:val=\"FF0000\"/>", kCharColor, 0x0000FF},
@@ -321,7 +326,7 @@ TEST_F(DocxReaderTest, RunSizesAndScalesOutOfRangeAreLeftUndefined) {
         TDocxParts p;
         p.Body = Para(TextRun("x", c.RPr));
         TDoc& doc = Open(p);
-        EXPECT_EQ(LastSlotValue(doc.Par(0), c.Slot), c.Value);
+        EXPECT_EQ(SlotValueAtText(doc.Par(0), c.Slot), c.Value);
     }
 }
 

@@ -263,3 +263,23 @@ TEST(XMLTest, XmllintAcceptsWrittenFiles) {
     EXPECT_EQ(std::system(command.c_str()), 0) << ReadTextFile(file);
     fs::remove(file);
 }
+
+// An element with very many children is written in blocks on several
+// threads; the bytes are those of one writer, in order.
+TEST(XMLTest, VeryManyChildrenAreWrittenInOrder) {
+    TXMLContext context;
+    context.XMLWritePreserveSpace = true;
+    TXML root(context, "w:body");
+    std::string expected = "<w:body>";
+    for (int i = 0; i < 20000; ++i) {
+        TXML& p = root.AddChild("w:p");
+        p.AddAttribute("n", std::to_string(i));
+        p.AddChild("w:t").SetText(i % 7 == 0 ? u" a&b " : u"caf\u00E9");
+        expected += "<w:p n=\"" + std::to_string(i) + "\"><w:t" +
+                    (i % 7 == 0 ? std::string(" xml:space=\"preserve\"> a&amp;b </w:t>") : std::string(">caf\xC3\xA9</w:t>")) +
+                    "</w:p>";
+    }
+    expected += "</w:body>";
+    EXPECT_TRUE(root.SaveToString("") == expected);
+    EXPECT_EQ(root.SaveToString("<?xml?>").substr(0, 15), "<?xml?><w:body>");
+}

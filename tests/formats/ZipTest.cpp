@@ -495,3 +495,37 @@ TEST_F(ZipTest, OutsideToolsAcceptPackedFolders) {
         }
     }
 }
+
+// Large data is deflated in pieces on several threads; the pieces must join
+// into one stream that every reader takes, across the pieces' seams.
+TEST_F(ZipTest, LargeDataDeflatedInPiecesReadsBackWhole) {
+    TBytes large;
+    const TBytes noise = RandomBytes(3000, 7);
+    for (uint32_t i = 0; large.size() < (size_t{13} << 19); ++i)
+        large += "<w:p><w:r><w:t>paragraph " + std::to_string(i) + "</w:t></w:r></w:p>" + noise.substr(i % 2000, 40);
+    const std::string archive = Folder + "large.zip";
+    TZipFile zip;
+    ASSERT_TRUE(zip.Open(archive));
+    ASSERT_TRUE(zip.AddData("word/document.xml", large));
+    ASSERT_TRUE(zip.AddData("small.xml", "<small/>"));
+    ASSERT_TRUE(zip.Finish());
+    const TBytes bytes = ReadTextFile(archive);
+    const std::vector<TZipDirectoryEntry> dir = Directory(bytes);
+    ASSERT_EQ(dir.size(), 2u);
+    EXPECT_EQ(dir[0].Crc32, Crc(large));
+    EXPECT_LT(dir[0].CompressedSize, large.size() / 4);
+    TUnpackedZip reader(ToImage(bytes), Folder + "out");
+    EXPECT_TRUE(Read(reader, "word/document.xml") == large) << "the inflated entry differs";
+    EXPECT_EQ(Read(reader, "small.xml"), "<small/>");
+    TZipFile memory;
+    ASSERT_TRUE(memory.OpenInMemory("large.zip"));
+    ASSERT_TRUE(memory.AddData("word/document.xml", large));
+    ASSERT_TRUE(memory.AddData("small.xml", "<small/>"));
+    ASSERT_TRUE(memory.Finish());
+    const TBytes inMemory(memory.Bytes().begin(), memory.Bytes().end());
+    // Only the entries' times may differ from the file's bytes.
+    EXPECT_EQ(inMemory.size(), bytes.size());
+    if (std::system("command -v python3 >/dev/null 2>&1") == 0) {
+        EXPECT_EQ(std::system(("python3 -m zipfile -t '" + archive + "' >/dev/null 2>&1").c_str()), 0);
+    }
+}
