@@ -220,4 +220,21 @@ TEST_F(ProgramTest, StoredHotKeysAndMenuReachTheRunningProgram) {
     fs::remove_all(folder);
 }
 
+// The full-screen switch starts the window in full screen, without the
+// menu and status bar the default setting does not keep.
+TEST_F(ProgramTest, TheFullScreenSwitchStartsInFullScreen) {
+    RecordMessages();
+    bool fullScreen = false, menu = true;
+    TProgramHooks hooks;
+    hooks.InLoop = [&] {
+        fullScreen = GetMainForm()->FullScreen;
+        menu = GetMainForm()->Frame().MenuBarVisible();
+        GetMainForm()->Close();
+    };
+    EXPECT_EQ(RunProgram({"quillane", "-dls", "-dss", "-fs"}, hooks), 0);
+    EXPECT_TRUE(fullScreen);
+    EXPECT_FALSE(menu);
+    EXPECT_TRUE(Shown.empty());
+}
+
 } // namespace
