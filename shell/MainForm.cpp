@@ -8,10 +8,10 @@
 #include "files/FileServices.h"
 #include "files/FormatCodes.h"
 #include "files/SaveCommands.h"
-#include "foundation/system/Files.h"
 #include "foundation/base/Errors.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/system/CommandLine.h"
+#include "foundation/system/Files.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "platform/Application.h"
 #include "shell/ClipboardManager.h"
@@ -139,9 +139,8 @@ void TMainForm::SetUpDialogs() {
     SaveDocProjectDlg.DefaultExt = "qdpr";
     SaveDocProjectDlg.Filter = kProjectFilter;
     SaveDocProjectDlg.Title = "Save Document Project As...";
-    for (TExOpenDialog* d : {static_cast<TExOpenDialog*>(&SaveAsZipDlg), static_cast<TExOpenDialog*>(&SaveAsWebDlg),
-                             static_cast<TExOpenDialog*>(&SaveAsEbookDlg), &OpenDocProjectDlg,
-                             static_cast<TExOpenDialog*>(&SaveDocProjectDlg)})
+    using TDialogs = std::initializer_list<TExOpenDialog*>;
+    for (TExOpenDialog* d : TDialogs{&SaveAsZipDlg, &SaveAsWebDlg, &SaveAsEbookDlg, &OpenDocProjectDlg, &SaveDocProjectDlg})
         d->ShowPreview = false;
     if (!registry)
         return;
@@ -149,9 +148,7 @@ void TMainForm::SetUpDialogs() {
     OpenDocDlg.Filter = registry->OpenFilter;
     SaveAsDlg.Filter = registry->SaveFilter;
     OpenDocDlg.FolderHistory = OpenDocProjectDlg.FolderHistory = &registry->OpenFolders();
-    for (TExOpenDialog* d : {static_cast<TExOpenDialog*>(&SaveAsDlg), static_cast<TExOpenDialog*>(&SaveAsZipDlg),
-                             static_cast<TExOpenDialog*>(&SaveAsWebDlg), static_cast<TExOpenDialog*>(&SaveAsEbookDlg),
-                             static_cast<TExOpenDialog*>(&SaveDocProjectDlg)})
+    for (TExOpenDialog* d : TDialogs{&SaveAsDlg, &SaveAsZipDlg, &SaveAsWebDlg, &SaveAsEbookDlg, &SaveDocProjectDlg})
         d->FolderHistory = &registry->SaveFolders();
     OpenPicDlg.FolderHistory = SavePictDlg.FolderHistory = &registry->PictureFolders();
 }
@@ -174,6 +171,9 @@ void TMainForm::SavePictDlgTypeChange(platform::TFileDialogHandle& dialog, int32
 TMainForm::~TMainForm() {
     m_frame.OnCloseQuery = nullptr;
     m_frame.OnClosed = nullptr;
+    m_frame.OnDrawPanel = nullptr;
+    m_frame.OnStatusBarDblClick = nullptr;
+    m_frame.OnStatusBarContextMenu = nullptr;
     if (g_mainForm == this)
         g_mainForm = nullptr;
 }

@@ -1,5 +1,5 @@
-#include "formats/docx/DocxWriter.h"
 #include "formats/docx/DocxWriteState.h"
+#include "formats/docx/DocxWriter.h"
 
 #include "document/DocObjects.h"
 #include "document/Document.h"

@@ -11,10 +11,10 @@
 #include "foundation/text/Languages.h"
 #include "foundation/ui/FormBase.h"
 #include "foundation/ui/MessageBoxes.h"
+#include "platform/Controls.h"
 #include "shell/DocDispatcher.h"
 #include "shell/MainForm.h"
 #include "shell/StatusPanels.h"
-#include "platform/Controls.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 #include "document/SharedServices.h"
 #include "foundation/settings/IniFile.h"
 #include "foundation/settings/OptionsHolder.h"
-#include "foundation/ui/Menus.h"
 #include "foundation/system/CommandLine.h"
 #include "foundation/system/Files.h"
 #include "foundation/system/Instances.h"
+#include "foundation/ui/Menus.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "shell/DocDispatcher.h"
 #include "shell/MainForm.h"
@@ -218,6 +218,23 @@ TEST_F(ProgramTest, StoredHotKeysAndMenuReachTheRunningProgram) {
     EXPECT_TRUE(Shown.empty());
     ResetOptionsHolder();
     fs::remove_all(folder);
+}
+
+// The full-screen switch starts the window in full screen, without the
+// menu and status bar the default setting does not keep.
+TEST_F(ProgramTest, TheFullScreenSwitchStartsInFullScreen) {
+    RecordMessages();
+    bool fullScreen = false, menu = true;
+    TProgramHooks hooks;
+    hooks.InLoop = [&] {
+        fullScreen = GetMainForm()->FullScreen;
+        menu = GetMainForm()->Frame().MenuBarVisible();
+        GetMainForm()->Close();
+    };
+    EXPECT_EQ(RunProgram({"quillane", "-dls", "-dss", "-fs"}, hooks), 0);
+    EXPECT_TRUE(fullScreen);
+    EXPECT_FALSE(menu);
+    EXPECT_TRUE(Shown.empty());
 }
 
 } // namespace
