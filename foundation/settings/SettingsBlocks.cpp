@@ -112,7 +112,7 @@ bool ShouldTest(const std::string& name) {
 int32_t TWritingDataEntry::DayNumber() const {
     uint32_t v = 0;
     for (int i = 0; i < 4; ++i)
-        v |= uint32_t(Record[4 + i]) << (8 * i);
+        v |= uint32_t(Record[8 + i]) << (8 * i);
     return static_cast<int32_t>(v);
 }
 

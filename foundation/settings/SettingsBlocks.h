@@ -12,7 +12,9 @@
 struct TWritingDataEntry {
     std::string FileName;
     std::array<uint8_t, 12> Record{};
-    int32_t DayNumber() const; // the record's second 32-bit word
+    // Editing seconds, typed characters, then the day of the last save: the
+    // day is the third 32-bit word.
+    int32_t DayNumber() const;
 };
 
 struct TEbookMetaEntry {

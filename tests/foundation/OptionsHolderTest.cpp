@@ -177,10 +177,11 @@ TEST_F(OptionsHolderTest, FileListsAndBlocksRoundTrip) {
     OptionsHolder().LangCustomData = {1, 2, 3};
     TWritingDataEntry w;
     w.FileName = a;
-    w.Record[4] = 0xFF; // far in the future: never too old
-    w.Record[5] = 0xFF;
-    w.Record[6] = 0xFF;
-    w.Record[7] = 0x7F;
+    w.Record[4] = 0x01; // typed characters: not the day
+    w.Record[8] = 0xFF; // far in the future: never too old
+    w.Record[9] = 0xFF;
+    w.Record[10] = 0xFF;
+    w.Record[11] = 0x7F;
     OptionsHolder().WritingData = {w};
     Finish();
     Run({});

@@ -18,7 +18,7 @@ TWritingDataEntry Writing(const std::string& name, int32_t day, uint8_t first = 
     e.FileName = name;
     e.Record[0] = first;
     for (int i = 0; i < 4; ++i)
-        e.Record[4 + i] = static_cast<uint8_t>(static_cast<uint32_t>(day) >> (8 * i));
+        e.Record[8 + i] = static_cast<uint8_t>(static_cast<uint32_t>(day) >> (8 * i));
     return e;
 }
 } // namespace
