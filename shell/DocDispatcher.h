@@ -67,6 +67,9 @@ public:
     TDoc* GetTemplateDocument(const std::string& name);
     bool IsRegistered(const TDoc* doc) const;
 
+    // Every document window is laid out again once the current event is done.
+    void RequestRelayoutAll();
+
     // --- Sensitive operations ---
     void EnterSensitiveOperation(TDoc& doc);
     void LeaveSensitiveOperation();
@@ -115,6 +118,7 @@ private:
 
     std::vector<std::unique_ptr<TDoc>> m_documents;
     TDoc* m_active = nullptr;
+    bool m_relayoutPending = false;
 };
 
 TDocDispatcher* GetDocDispatcher();

@@ -9,7 +9,7 @@
 #include "foundation/ui/MessageBoxes.h"
 #include "platform/Application.h"
 #include "shell/DocDispatcher.h"
-#include "shell/PlainDocWindow.h"
+#include "shell/DocForm.h"
 
 #include <filesystem>
 
@@ -314,7 +314,7 @@ void UpdateDocumentCaptions() {
     if (!registry)
         return;
     for (const auto& doc : registry->Documents())
-        if (auto* window = dynamic_cast<TPlainDocWindow*>(doc->Window()))
+        if (TDocForm* window = TDocForm::Of(*doc))
             window->Native().SetTitle(DocumentCaption(*doc));
     if (TMainForm* form = GetMainForm())
         form->InvalidateUI();
