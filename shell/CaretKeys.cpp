@@ -248,6 +248,12 @@ bool HitTestPoint(TDoc& doc, platform::TPoint at, TTextPos& hit) {
 void TDocForm::PageKey(bool up, bool plain) {
     TDoc& doc = *Doc;
     const uint16_t key = up ? platform::kVkPrior : platform::kVkNext;
+    // The bottom of what is laid out is not the story's end: the pages the
+    // step can reach are laid out first.
+    if (!up && !doc.Flag(kFlagPaginationComplete)) {
+        PaginateToPageCount(doc, doc.LastVisiblePage() + 2);
+        doc.ArrangePagesInView();
+    }
     const int32_t bottom = std::max(0, doc.ScrollExtent.Y - ViewHeight);
     if ((!up && doc.ScrollPos.Y >= bottom) || (up && doc.ScrollPos.Y <= 0)) {
         const TFragment story = doc.CurrentStoryRange();

@@ -98,8 +98,10 @@ protected:
         return std::string(reinterpret_cast<const char*>(p.PlainText.Data()), size_t(p.CharCount() - 1));
     }
 
+    // As a click puts it: no column is remembered.
     static void CaretAt(TDoc& doc, int32_t par, int32_t offset) {
         doc.SetCaretAt(par, offset, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
+        Form(doc).RememberedX = TDocForm::kNoColumn;
     }
 
     std::string Folder;
