@@ -9,9 +9,11 @@
 #include <QFocusEvent>
 #include <QImage>
 #include <QInputMethodEvent>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMimeDatabase>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPolygon>
@@ -271,6 +273,7 @@ struct TDocViewWindow::TImpl {
     std::unique_ptr<THostControl> Host;
     QTimer CaretTimer;
     QMetaObject::Connection Activation;
+    std::string IconName;
 };
 
 TDocViewWindow::TDocViewWindow(TDocViewHandler& handler, int32_t width, int32_t height, const std::string& title)
@@ -372,6 +375,23 @@ void TDocViewWindow::SetTitle(const std::string& title) {
     if (m_impl->Sub)
         m_impl->Sub->setWindowTitle(text);
 }
+
+void TDocViewWindow::SetFileIcon(const std::string& fileName) {
+    const QMimeType type =
+        QMimeDatabase().mimeTypeForFile(QString::fromStdString(fileName), QMimeDatabase::MatchExtension);
+    QIcon icon = QIcon::fromTheme(type.iconName());
+    if (icon.isNull())
+        icon = QIcon::fromTheme(type.genericIconName());
+    m_impl->IconName = icon.isNull() ? type.genericIconName().toStdString() : icon.name().toStdString();
+    if (m_impl->IconName.empty())
+        m_impl->IconName = type.iconName().toStdString();
+    if (m_impl->Sub)
+        m_impl->Sub->setWindowIcon(icon);
+    if (m_impl->Widget)
+        m_impl->Widget->setWindowIcon(icon);
+}
+
+std::string TDocViewWindow::IconName() const { return m_impl->IconName; }
 
 std::string TDocViewWindow::Title() const {
     return m_impl->Widget ? m_impl->Widget->windowTitle().toStdString() : std::string();

@@ -91,6 +91,11 @@ public:
 
     void SetTitle(const std::string& title);
     std::string Title() const;
+    // The desktop's icon for files of this name's type (by its extension;
+    // the file need not exist).
+    void SetFileIcon(const std::string& fileName);
+    // The name of the icon shown; empty without one.
+    std::string IconName() const;
     void Show();
     void ShowMaximized();
     bool IsVisible() const;

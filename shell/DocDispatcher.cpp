@@ -210,6 +210,7 @@ void TDocDispatcher::Append(std::unique_ptr<TDoc> doc) {
         raw->ArrangePagesInView();
         raw->SetCaretAt(0, 0, 0, 0);
         window->ShowWindow(Options().Maximize);
+        window->UpdateIcon();
     }
 }
 

@@ -179,6 +179,14 @@ void TDocForm::ShowWindow(bool maximized) {
     m_window.SetFocus();
 }
 
+void TDocForm::UpdateIcon() {
+    if (!Doc)
+        return;
+    TCommandShellServices& commands = CommandShellServices();
+    const bool dude = commands.IsRezudiDudeDocument && commands.IsRezudiDudeDocument(*Doc);
+    m_window.SetFileIcon(dude || Doc->FileName.empty() ? std::string("clips.rtf") : Doc->FileName);
+}
+
 // --- Layout -------------------------------------------------------------------------------
 
 TRect TDocForm::ClientRect() const { return m_window.ClientRect(); }

@@ -74,6 +74,8 @@ public:
 
     // Shows the window, maximised or at its cascaded place, and focuses it.
     void ShowWindow(bool maximized);
+    // The icon of the document's file type.
+    void UpdateIcon();
 
     // --- TDocWindow ---
     platform::TRect ClientRect() const override;

@@ -195,7 +195,9 @@ bool TDocForm::CNKeyDown(TKeyMessage& message, bool autoRepeat) {
     // FIXME: Backspace at the start of a list paragraph steps its list level
     // once list formats can be edited.
 
-    NotifyKey(*this, message);
+    // The window has no dialog keys, and Enter and Delete are the hot-key
+    // manager's here like any other key.
+    HotKeyServices().CNKeyDown(message);
     if (message.Result != 0)
         return true;
     if (!IsAlive())
@@ -455,6 +457,10 @@ void TDocForm::InsertCharacterByCode(const std::string& typed) {
     if (value < 32 && (mode != TMode::Oem || value == 0))
         return;
     if ((mode != TMode::Unicode && value >= 256) || value >= 0xFFFE)
+        return;
+    // Half a surrogate pair is no character: inserted alone it would leave
+    // text that no file format can hold.
+    if (value >= 0xD800 && value <= 0xDFFF)
         return;
 
     TDoc& doc = *Doc;

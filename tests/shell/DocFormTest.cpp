@@ -65,6 +65,13 @@ TEST_F(DocWindowTest, ANewDocumentGetsItsWindowInTheFrame) {
     EXPECT_EQ(form.VerScrlBar95().PageSize(), form.ViewHeight);
 }
 
+TEST_F(DocWindowTest, TheWindowShowsTheIconOfItsFileType) {
+    TDoc& doc = Open("text");
+    // The theme's own icon for RTF, else its generic office document.
+    const std::string name = Form(doc).Native().IconName();
+    EXPECT_TRUE(name == "application-rtf" || name == "x-office-document") << name;
+}
+
 TEST_F(DocWindowTest, TheWindowIsNeverSmallerThanAHundredPixels) {
     TDoc& doc = Open("small");
     TDocForm& form = Form(doc);

@@ -109,6 +109,7 @@ TEST_F(NumericEntryTest, TheLeadingZerosChooseTheCodePage) {
              {"300", 0x012C, 0, "256 and above are Unicode whatever the zeros"},
              {"65535", std::nullopt, 0, "0xFFFE and above are no characters"},
              {"0065535", std::nullopt, 0, "not with zeros either"},
+             {"0055357", std::nullopt, 0, "nor half of a surrogate pair"},
          }) {
         SCOPED_TRACE(c.Why);
         Inserted.clear();
@@ -141,6 +142,11 @@ TEST_F(NumericEntryTest, TheInputMethodsCharactersGoInByTheirCodes) {
         EXPECT_FALSE(i.Font.empty());
         EXPECT_NE(i.Font, kTestFontName) << "the test font has no CJK characters";
     }
+    // A character beyond the 16-bit range comes as a surrogate pair, whose
+    // halves are no characters of their own.
+    Inserted.clear();
+    platform::SendInputMethodText(Widget(doc), u"", u"😀");
+    EXPECT_TRUE(Inserted.empty());
 }
 
 // The Caps Lock warning needs a sound for its event and a desktop that tells
