@@ -31,9 +31,12 @@ protected:
         SharedServicesTest::SetUp();
         m_saved = Options();
         Options().Maximize = false;
-        // The colours the program reads with its options.
-        if (ColorManager())
-            ColorManager()->UseDefaultPalette();
+        // The colours the program's start-up takes from its options.
+        if (TColorManager* colors = ColorManager()) {
+            TColorScheme scheme;
+            scheme.LoadFromText(Options().Colors);
+            colors->ApplyOptionsScheme(scheme);
+        }
         ASSERT_TRUE(LoadTestFont());
         char pattern[] = "/tmp/qul-docform-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
