@@ -153,6 +153,9 @@ protected:
         });
     }
 
+    // Tab is a key of the document, not a step to the next control.
+    bool focusNextPrevChild(bool) override { return false; }
+
     void keyPressEvent(QKeyEvent* event) override { Key(event, true); }
     void keyReleaseEvent(QKeyEvent* event) override { Key(event, false); }
 
@@ -434,6 +437,13 @@ void TDocViewWindow::SetFocus() {
 }
 
 TWinControl& TDocViewWindow::Host() { return *m_impl->Host; }
+
+void TDocViewWindow::KeepFocusOnView() {
+    if (!m_impl->Widget)
+        return;
+    for (QWidget* child : m_impl->Widget->findChildren<QWidget*>())
+        child->setFocusPolicy(Qt::NoFocus);
+}
 
 void* TDocViewWindow::NativeWidget() const { return m_impl->Widget.data(); }
 

@@ -107,6 +107,9 @@ public:
 
     // The control on which child controls of the window are placed.
     TWinControl& Host();
+    // The child controls placed so far never take the keyboard from the
+    // view: clicking a scroll bar or a button leaves the focus where it is.
+    void KeepFocusOnView();
     // The view's widget (for key routing and tests).
     void* NativeWidget() const;
 

@@ -124,6 +124,8 @@ TDocForm::TDocForm(TDoc& doc, void* frameArea) : Doc(&doc), m_window(*this, 500,
     }
     m_viewPanel->SetVisible(false);
     m_navPanel->SetVisible(false);
+    // The document keeps the keyboard when a bar or a button is used.
+    m_window.KeepFocusOnView();
 
     const TRect client = m_window.ClientRect();
     LayoutControls(client);

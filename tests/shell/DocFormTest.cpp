@@ -65,6 +65,16 @@ TEST_F(DocWindowTest, ANewDocumentGetsItsWindowInTheFrame) {
     EXPECT_EQ(form.VerScrlBar95().PageSize(), form.ViewHeight);
 }
 
+TEST_F(DocWindowTest, TabStaysInTheDocument) {
+    TDoc& doc = Open("text");
+    TDocForm& form = Form(doc);
+    form.SetFocus();
+    platform::ProcessPendingEvents();
+    ASSERT_TRUE(form.HasFocus());
+    Press(doc, platform::kVkTab);
+    EXPECT_TRUE(form.HasFocus()) << "not handed to a scroll bar or a button";
+}
+
 TEST_F(DocWindowTest, TheWindowShowsTheIconOfItsFileType) {
     TDoc& doc = Open("text");
     // The theme's own icon for RTF, else its generic office document.
