@@ -17,6 +17,9 @@
 #include "platform/Application.h"
 #include "platform/Caret.h"
 #include "platform/Controls.h"
+#include "platform/FontEngine.h"
+#include "platform/FormFont.h"
+#include "platform/Screen.h"
 #include "shell/DocDispatcher.h"
 #include "shell/MainForm.h"
 
@@ -565,6 +568,20 @@ std::u16string HeadingText(TDoc& doc, int32_t par) {
     return text;
 }
 
+// The hint's bold font.
+platform::TFontRef HintFont() {
+    static platform::TFontRef font = [] {
+        platform::TFontRequest request;
+        request.Height = -platform::FormFontPixelSize();
+        request.Weight = 700;
+        const std::vector<std::string>& families = platform::FormFontFamilies();
+        if (!families.empty())
+            request.FaceName = families.front();
+        return platform::MakeFont(request);
+    }();
+    return font;
+}
+
 } // namespace
 
 std::u16string TDocForm::ThumbHintFor(int32_t pageIndex) {
@@ -647,9 +664,30 @@ std::u16string TDocForm::ThumbHintFor(int32_t pageIndex) {
     }
     if (!text.empty() && text[0] == u'\r')
         text.erase(0, 1);
-    // FIXME: lines wider than two fifths of the screen are cut once the hint
-    // measures its bold font.
-    return text;
+    // Lines wider than two fifths of the screen are cut, and the hint is as
+    // wide as its widest line.
+    const platform::TFontRef font = HintFont();
+    const int32_t most = platform::ScreenWidth() * 2 / 5;
+    std::u16string fitted;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(u'\r', start);
+        if (end == std::u16string::npos)
+            end = text.size();
+        std::u16string line = text.substr(start, end - start);
+        if (font && font->TextWidth(line) + 6 > most) {
+            while (!line.empty() && font->TextWidth(line + u"\u2026") + 6 > most)
+                line.pop_back();
+            line += u"\u2026";
+        }
+        const int32_t width = font ? font->TextWidth(line) : int32_t(line.size()) * 7;
+        ThumbHintWidth = std::max(ThumbHintWidth, width + 6);
+        if (start > 0)
+            fitted += u'\r';
+        fitted += line;
+        start = end + 1;
+    }
+    return fitted;
 }
 
 void TDocForm::ThumbDragged(int32_t position) {
@@ -664,6 +702,10 @@ void TDocForm::ThumbDragged(int32_t position) {
         m_thumbHint->OnPaint = [this](platform::THintWindow&, platform::TDeviceContext& dc) {
             dc.SetTextColor(0);
             dc.SetBkMode(platform::TBkMode::Transparent);
+            const platform::TFontRef font = HintFont();
+            if (font)
+                dc.SelectFont(font);
+            const int32_t step = font ? font->Metrics().Height : 16;
             int32_t y = 2;
             size_t start = 0;
             while (start <= m_thumbHintText.size()) {
@@ -671,7 +713,7 @@ void TDocForm::ThumbDragged(int32_t position) {
                 if (end == std::u16string::npos)
                     end = m_thumbHintText.size();
                 dc.ExtTextOut(2, y, std::u16string_view(m_thumbHintText).substr(start, end - start));
-                y += 16;
+                y += step;
                 start = end + 1;
             }
         };
@@ -702,21 +744,13 @@ void TDocForm::ThumbDragged(int32_t position) {
         m_thumbHint->Hide();
         return;
     }
-    int32_t lines = 1;
-    size_t longest = 0, run = 0;
-    for (char16_t c : text) {
-        if (c == u'\r') {
-            ++lines;
-            run = 0;
-        } else {
-            longest = std::max(longest, ++run);
-        }
-    }
-    ThumbHintWidth = std::max(ThumbHintWidth, int32_t(longest) * 7 + 6);
+    const int32_t lines = 1 + int32_t(std::count(text.begin(), text.end(), u'\r'));
+    const platform::TFontRef font = HintFont();
+    const int32_t lineHeight = font ? font->Metrics().Height : 16;
     int x = 0, y = 0;
     platform::ClientOriginOnScreen(m_window.Host(), x, y);
     const int32_t left = std::max(0, x + ViewRight - ThumbHintWidth);
-    m_thumbHint->SetBounds(left, y + ViewTop, ThumbHintWidth, lines * 16 + 4);
+    m_thumbHint->SetBounds(left, y + ViewTop, ThumbHintWidth, lines * lineHeight + 4 + 4);
     m_thumbHint->ShowNoActivate();
     m_thumbHint->Repaint();
 }

@@ -5,6 +5,7 @@
 #include "document/Page.h"
 #include "foundation/ui/ScrollBars.h"
 #include "platform/DocViewWindow.h"
+#include "platform/Screen.h"
 
 #include <string>
 #include <vector>
@@ -149,6 +150,34 @@ TEST_F(DocWindowTest, TheThumbHintNamesThePageAndItsHeading) {
     form.ThumbDragEnded();
     EXPECT_FALSE(form.Has(TDocForm::ThumbHintShown));
     EXPECT_EQ(form.ThumbHintWidth, 0);
+}
+
+TEST_F(DocWindowTest, ALongHeadingIsCutInTheThumbHint) {
+    TDoc& doc = Open("\\outlinelevel1 " + std::string(150, 'h') + "\\par\\pard\\plain\\f0\\fs24 " +
+                     Paragraphs(200, "body"));
+    TDocForm& form = Form(doc);
+    PaginateToPageCount(doc, 3);
+    doc.ArrangePagesInView();
+    form.ThumbDragged(0);
+    const std::u16string text = form.ThumbHintText();
+    const size_t line = text.rfind(u'\r');
+    ASSERT_NE(line, std::u16string::npos);
+    const std::u16string heading = text.substr(line + 1);
+    EXPECT_EQ(heading.back(), u'\u2026');
+    EXPECT_LE(heading.size(), 101u) << "at most 100 characters and the ellipsis";
+    EXPECT_LE(form.ThumbHintWidth, platform::ScreenWidth() * 2 / 5);
+    form.ThumbDragEnded();
+}
+
+TEST_F(DocWindowTest, InDraftViewWithoutHeadingsTheThumbHintIsEmpty) {
+    TDoc& doc = Open(Paragraphs(300, "body"));
+    doc.SetViewMode(kViewDraft);
+    doc.ArrangePagesInView();
+    PaginateToPageCount(doc, 3);
+    ASSERT_GT(doc.PageCount(), 1);
+    Form(doc).ThumbDragged(100);
+    EXPECT_TRUE(Form(doc).ThumbHintText().empty());
+    Form(doc).ThumbDragEnded();
 }
 
 class DocFormCloseTest : public DocWindowTest {
