@@ -10,6 +10,7 @@
 #include "editing/Operations.h"
 #include "files/FormatCodes.h"
 #include "files/SaveDriver.h"
+#include "foundation/pictures/Bitmaps.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/sound/Sounds.h"
 #include "foundation/ui/MessageBoxes.h"
@@ -448,6 +449,10 @@ void TDocForm::Resized(int32_t width, int32_t height) {
     if (!IsAlive())
         return;
     const TRect client{0, 0, width, height};
+    // The shared off-screen bitmaps may grow to the window's size.
+    for (TServiceBitmap* bitmap : {ServiceBitmap(), ServiceBitmap2()})
+        if (bitmap)
+            bitmap->RaiseMaxSize(std::max(100, width), std::max(100, height));
     const bool shown = m_window.IsVisible();
     if (!shown)
         Doc->PushFlagsOff(kFlagPagesLaidOut);
@@ -516,7 +521,20 @@ void TDocForm::Activated() {
     if (TDocDispatcher* registry = GetDocDispatcher())
         registry->SetActiveDocument(Doc);
     DocShellServices().InvalidateUI();
+    TCommandShellServices& commands = CommandShellServices();
+    const bool dude = commands.IsRezudiDudeDocument && commands.IsRezudiDudeDocument(*Doc);
+    if (TMainForm* main = GetMainForm(); main && !dude && main->StatusMode() == kStatusText)
+        main->SetStatusMode(kStatusPanels);
     m_window.SetFocus();
+    // The view options follow the active document.
+    TOptions& options = Options();
+    if (Doc->PrintPreview) {
+        options.Loose.PreviewZoomFactor = Doc->Zoom;
+        options.Loose.PreviewZoomKind = Doc->ZoomKind;
+        options.ViewMode = Doc->ViewModeBeforePreview;
+    } else {
+        options.ViewMode = Doc->ViewMode;
+    }
 }
 
 // --- Coordinates --------------------------------------------------------------------------
