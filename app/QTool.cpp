@@ -20,6 +20,7 @@
 #include "files/FilesStartup.h"
 #include "files/OpenDriver.h"
 #include "files/PasswordDialogs.h"
+#include "files/SaveCommands.h"
 #include "files/SaveDriver.h"
 #include "formats/FormatsStartup.h"
 #include "foundation/dialogs/About.h"
@@ -41,14 +42,19 @@
 #include "language/LanguageStartup.h"
 #include "language/SpellcheckManager.h"
 #include "platform/Application.h"
+#include "platform/AtomicFile.h"
 #include "platform/Caret.h"
 #include "platform/Controls.h"
 #include "platform/DocViewWindow.h"
+#include "platform/Environment.h"
 #include "platform/Forms.h"
 #include "platform/Image.h"
 #include "platform/PdfDevice.h"
 #include "platform/Screen.h"
+#include "shell/DocDispatcher.h"
 #include "shell/DocForm.h"
+#include "shell/MainForm.h"
+#include "shell/Program.h"
 #include "shell/ShellStartup.h"
 
 #include <algorithm>
@@ -96,6 +102,8 @@ int Usage() {
                  "                    lay out, paginate and draw one page into a picture or a PDF page\n"
                  "  dialog open|save|sounds|about [FOLDER]  show one of the program's dialogs; the open\n"
                  "                    and save dialogs start in FOLDER and print the chosen file\n"
+                 "  saveas FILE OUT   open FILE in the main window and run Save As on it with the\n"
+                 "                    program's dialog, which proposes OUT; prints the name saved under\n"
                  "  spell LANG WORD... check each word with the spell checker of LANG (a tag such as\n"
                  "                    de-DE, or a language id) and print its suggestions\n"
                  "  hyphenate LANG WORD...  print each word with its hyphenation points in the\n"
@@ -903,6 +911,37 @@ int RunDialog(int argc, char** argv, int& appArgc, char** appArgv) {
 }
 
 
+// The program itself with FILE open, then its Save As command; the user's
+// settings are neither read nor written.
+int RunSaveAs(int argc, char** argv, int& appArgc, char** appArgv) {
+    if (argc != 2)
+        return Usage();
+    const std::string in = ExpandToLongPath(argv[0]);
+    const std::string out = ExpandToLongPath(argv[1]);
+    const bool display = !platform::GetEnvironmentVariable("DISPLAY").empty() ||
+                         !platform::GetEnvironmentVariable("WAYLAND_DISPLAY").empty();
+    platform::StartApplication(appArgc, appArgv, display ? platform::TDisplay::Screen : platform::TDisplay::Offscreen);
+    int32_t result = -1;
+    std::string saved;
+    TProgramHooks hooks;
+    hooks.InLoop = [&] {
+        if (TDoc* doc = GetActiveDocument()) {
+            result = SaveDocumentAs(*doc, out, true, platform::FolderOf(out));
+            saved = doc->FileName + " (" + DocumentFormatName(doc->DocFormat) + ")";
+        }
+        if (TMainForm* main = GetMainForm())
+            main->Close();
+    };
+    RunProgram({"quillane", in, "-dls", "-dss"}, hooks);
+    platform::StopApplication();
+    switch (result) {
+    case kSaveDone: std::printf("saved as %s\n", saved.c_str()); return 0;
+    case kSaveCancelled: std::printf("cancelled\n"); return 1;
+    case -1: std::fprintf(stderr, "qtool: %s was not opened\n", in.c_str()); return 1;
+    default: std::fprintf(stderr, "qtool: the save failed\n"); return 1;
+    }
+}
+
 // The language id of a tag such as de-DE (or a language id); 0, said on
 // standard error, for an unknown one.
 int32_t LanguageArgument(const char* tag) {
@@ -1015,6 +1054,8 @@ int main(int argc, char** argv) {
         return RunKeys(argc - 2, argv + 2, argc, argv);
     if (verb == "dialog")
         return RunDialog(argc - 2, argv + 2, argc, argv);
+    if (verb == "saveas")
+        return RunSaveAs(argc - 2, argv + 2, argc, argv);
     if (verb == "spell")
         return RunSpell(argc - 2, argv + 2, argc, argv);
     if (verb == "hyphenate")

@@ -325,6 +325,9 @@ public:
     uint8_t SpellCheckState = 1;
     uint8_t LastTypedChar = 255;
     TDateTime CreationTime = 0;
+    // Writing statistics: milliseconds spent editing and characters typed.
+    double EditingTime = 0;
+    int32_t TypedChars = 0;
     TObjectHandle EditedHeaderFooter = kNoObject;
     int32_t EditedPage = 0;
     TTextPos CaretBeforeHeaderFooter;

@@ -104,8 +104,8 @@ bool CheckEncryptedFile(int fd, const std::string& fileName, const TSecretText& 
 
 // What the password loop needs of the document registry.
 struct TEncryptedOpenServices {
-    // The scrambled password that an open Save As dialog holds for this file
-    // name (letter case ignored); false when there is none.
+    // The scrambled password that an open Save As dialog holds for this exact
+    // file name; false when there is none.
     std::function<bool(const std::string& fileName, TSecretText& scrambled)> SaveAsPassword;
     // The password dialog; true with the typed password, scrambled, on OK.
     std::function<bool(TSecretText& scrambled)> AskPasswordForOpening;

@@ -1,7 +1,9 @@
 #include "files/FileServices.h"
 
 #include "files/OpenDriver.h"
+#include "files/OutputWriter.h"
 #include "foundation/settings/OptionsHolder.h"
+#include "foundation/system/Files.h"
 #include "foundation/ui/MessageBoxes.h"
 
 #include <cctype>
@@ -14,7 +16,11 @@ bool ReaderNotAvailable(TDocReadContext& context) {
     return false;
 }
 
-int32_t WriterNotAvailable(TDocWriteContext&) { return kSaveFailed; }
+// Told like any failed write, so that a save never ends without a word.
+int32_t WriterNotAvailable(TDocWriteContext& context) {
+    ShowError(FillMessage("Error writing file \"%s\".", {context.FileName}));
+    return kSaveFailed;
+}
 
 TFileServices MakeDefaults() {
     TFileServices s;
@@ -40,6 +46,11 @@ TFileServices MakeDefaults() {
         return slash == std::string::npos ? path : path.substr(slash + 1);
     };
     s.SetRecentDocumentsChanged = [] {};
+    s.CopyingSelectionAsFile = [] { return false; };
+    s.RememberedSaveAsName = [](const TDoc*) {};
+    s.TemplatesFolder = [] { return GetDataFolder(4) + "Templates/"; };
+    s.ShowDocPropertiesDialog = [](TDoc&) { return true; };
+    s.ShowBackupFilesDialog = [] {};
     s.ReadWordDoc = ReaderNotAvailable;
     s.ReadDocx = ReaderNotAvailable;
     s.ReadOdt = ReaderNotAvailable;

@@ -8,6 +8,7 @@
 #include <string>
 
 class TDoc;
+class TExSaveDialog;
 struct TDocReadContext;
 struct TDocWriteContext;
 
@@ -39,9 +40,27 @@ struct TFileServices {
     std::function<void()> UpdateUI;
     std::function<void(bool completed)> EndProgress;
     std::function<std::string(const std::string& path)> ShortenPathForDisplay;
+    // While the Save As dialog is open the registry remembers the document
+    // (its name and password), so that the dialog's preview opens the
+    // encrypted file being replaced without asking; null forgets.
+    std::function<void(const TDoc* doc)> RememberedSaveAsName;
+    // The templates folder (ending in "/"); Save As Template makes it.
+    std::function<std::string()> TemplatesFolder;
+    // The main window's Save As dialog, which keeps its folder, name and type
+    // between commands; null: the save commands' own.
+    std::function<TExSaveDialog*()> MainSaveAsDialog;
+
+    // --- Dialogs of the formatting library ---
+    // The document properties; true on OK.
+    std::function<bool(TDoc& doc)> ShowDocPropertiesDialog;
+    // The Backup Files options (command 123).
+    std::function<void()> ShowBackupFilesDialog;
 
     // --- Command manager: the recent-documents list changed ---
     std::function<void()> SetRecentDocumentsChanged;
+    // The selection is being copied to the clipboard as a file: a copy
+    // writes the selection, not the whole text.
+    std::function<bool()> CopyingSelectionAsFile;
 
     // --- The formats of the Word, OpenDocument and HTML library ---
     std::function<bool(TDocReadContext& context)> ReadWordDoc;

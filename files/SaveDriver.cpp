@@ -139,8 +139,8 @@ bool WriteReplacingFile(TDocWriteContext& c, const std::string& path, int32_t& w
     TDoc& doc = *c.Doc;
     TDocFileState& file = DocumentFile(doc);
     if (IsReadOnlyTarget(path)) {
-        // FIXME: the save commands offer Save As here; until they exist the
-        // save fails with the message alone.
+        // The save commands offer Save As before it comes to this; a write
+        // that reaches it fails with the message alone.
         ShowInfo(FillMessage("Document \"%s\" was opened as read-only.", {path}));
         return false;
     }

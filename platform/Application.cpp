@@ -4,6 +4,9 @@
 #include "platform/MessageDialog.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QTimer>
 
 #include <exception>
@@ -55,6 +58,17 @@ void StopApplication() {
 }
 
 bool ApplicationExists() { return QCoreApplication::instance() != nullptr; }
+
+void SetApplicationTitle(const std::string& title) {
+    QGuiApplication::setApplicationDisplayName(QString::fromStdString(title));
+}
+
+void SetApplicationIcon(const uint8_t* png, size_t size) {
+    QImage image;
+    if (!png || size == 0 || size > (size_t(1) << 24) || !image.loadFromData(png, int(size), "PNG"))
+        return;
+    QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(image)));
+}
 
 void RunEventLoop() {
     if (!QCoreApplication::instance())

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <string>
 
 // The process-wide application object of the platform layer. It must exist
 // before any window, font or clipboard service is used.
@@ -17,6 +20,11 @@ void StartApplication(int& argc, char** argv, TDisplay display);
 void StopApplication();
 
 bool ApplicationExists();
+
+// The application's name in window titles and its icon (PNG bytes); a
+// damaged picture leaves the icon as it was.
+void SetApplicationTitle(const std::string& title);
+void SetApplicationIcon(const uint8_t* png, size_t size);
 
 // Runs the application's message loop until QuitEventLoop. An exception that
 // escapes a call posted with PostToEventLoop ends the loop and is rethrown

@@ -1,9 +1,17 @@
 #include "platform/MainFrame.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QIcon>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QScreen>
@@ -31,6 +39,81 @@ private:
     TMainFrame& m_owner;
 };
 
+// A 32-bit image's pixels as Qt's, without a copy.
+QImage AsQImage(const TImage& image) {
+    return QImage(image.Bits(), image.Width(), image.Height(), image.BytesPerLine(),
+                  QImage::Format_ARGB32_Premultiplied);
+}
+
+// A panel; an owner-drawn one is painted by its owner through a device context.
+class TPanelLabel final : public QLabel {
+public:
+    TPanelLabel(TMainFrame& owner, int32_t index, bool ownerDrawn, QWidget* parent)
+        : QLabel(parent), m_owner(owner), m_index(index), m_ownerDrawn(ownerDrawn) {}
+
+    TImage PaintToImage() {
+        TImage image(std::max(1, width()), std::max(1, height()), TImageFormat::Argb32);
+        image.Fill(palette().window().color().rgba());
+        if (m_owner.OnDrawPanel) {
+            auto dc = CreateMemoryDC(&image);
+            m_owner.OnDrawPanel(m_index, *dc, TRect{0, 0, image.Width(), image.Height()});
+        }
+        return image;
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        if (!m_ownerDrawn) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        const TImage image = PaintToImage();
+        {
+            QPainter painter(this);
+            painter.drawImage(0, 0, AsQImage(image));
+        }
+        // The panel's frame over the owner's drawing.
+        QFrame::paintEvent(event);
+    }
+
+private:
+    TMainFrame& m_owner;
+    int32_t m_index;
+    bool m_ownerDrawn;
+};
+
+// The status bar reports double and right clicks at its own points.
+class TFrameStatusBar final : public QStatusBar {
+public:
+    TFrameStatusBar(TMainFrame& owner, QWidget* parent) : QStatusBar(parent), m_owner(owner) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonDblClick || event->type() == QEvent::ContextMenu) {
+            auto* widget = static_cast<QWidget*>(watched);
+            const QPoint local = event->type() == QEvent::ContextMenu
+                                     ? static_cast<QContextMenuEvent*>(event)->pos()
+                                     : static_cast<QMouseEvent*>(event)->position().toPoint();
+            Report(event->type(), widget->mapTo(this, local));
+            return true;
+        }
+        return QStatusBar::eventFilter(watched, event);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* event) override {
+        Report(QEvent::MouseButtonDblClick, event->position().toPoint());
+    }
+    void contextMenuEvent(QContextMenuEvent* event) override { Report(QEvent::ContextMenu, event->pos()); }
+
+private:
+    void Report(QEvent::Type type, QPoint point) {
+        if (type == QEvent::ContextMenu && m_owner.OnStatusBarContextMenu)
+            m_owner.OnStatusBarContextMenu(point.x(), point.y());
+        else if (type == QEvent::MouseButtonDblClick && m_owner.OnStatusBarDblClick)
+            m_owner.OnStatusBarDblClick(point.x(), point.y());
+    }
+    TMainFrame& m_owner;
+};
+
 } // namespace
 
 struct TMainFrame::TImpl {
@@ -38,14 +121,19 @@ struct TMainFrame::TImpl {
     QMdiArea* Area = nullptr;
     QLabel* Simple = nullptr;
     QProgressBar* Progress = nullptr;
-    std::vector<QLabel*> Panels;
+    std::vector<TPanelLabel*> Panels;
+    QStatusBar* Bar = nullptr;
+    // The state full screen left.
+    bool WasMaximized = false;
 };
 
 TMainFrame::TMainFrame() : m_impl(std::make_unique<TImpl>()) {
     m_impl->Window = std::make_unique<TFrameWindow>(*this);
     m_impl->Area = new QMdiArea(m_impl->Window.get());
     m_impl->Window->setCentralWidget(m_impl->Area);
-    QStatusBar* bar = m_impl->Window->statusBar();
+    m_impl->Bar = new TFrameStatusBar(*this, m_impl->Window.get());
+    m_impl->Window->setStatusBar(m_impl->Bar);
+    QStatusBar* bar = m_impl->Bar;
     bar->setSizeGripEnabled(true);
     m_impl->Simple = new QLabel(bar);
     m_impl->Simple->hide();
@@ -127,6 +215,15 @@ void TMainFrame::SetMenuBar(void* menuBar) {
         m_impl->Window->setMenuBar(bar);
 }
 void* TMainFrame::DocumentArea() const { return m_impl->Area; }
+TRect TMainFrame::DocumentAreaRect() const {
+    const QRect r = m_impl->Area->geometry();
+    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+bool TMainFrame::ActiveSubWindowMaximized() const {
+    const QMdiSubWindow* sub = m_impl->Area->activeSubWindow();
+    return sub && sub->isMaximized();
+}
 
 void TMainFrame::SetPanels(const std::vector<TFramePanel>& panels) {
     QStatusBar* bar = m_impl->Window->statusBar();
@@ -136,7 +233,8 @@ void TMainFrame::SetPanels(const std::vector<TFramePanel>& panels) {
     }
     m_impl->Panels.clear();
     for (const TFramePanel& panel : panels) {
-        auto* label = new QLabel(bar);
+        auto* label = new TPanelLabel(*this, PanelCount(), panel.OwnerDrawn, bar);
+        label->installEventFilter(bar);
         label->setFixedWidth(panel.Width);
         label->setFrameShape(QFrame::StyledPanel);
         label->setFrameShadow(QFrame::Sunken);
@@ -179,5 +277,64 @@ void TMainFrame::SetProgressRange(int32_t minimum, int32_t maximum) { m_impl->Pr
 void TMainFrame::SetProgressPosition(int32_t position) { m_impl->Progress->setValue(position); }
 int32_t TMainFrame::ProgressPosition() const { return m_impl->Progress->value(); }
 bool TMainFrame::ProgressVisible() const { return !m_impl->Progress->isHidden(); }
+
+int32_t TMainFrame::PanelAtPoint(int32_t x, int32_t y) const {
+    for (size_t i = 0; i < m_impl->Panels.size(); ++i) {
+        const QLabel* label = m_impl->Panels[i];
+        if (!label->isHidden() && label->geometry().contains(x, y))
+            return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+TRect TMainFrame::PanelRect(int32_t index) const {
+    if (index < 0 || index >= PanelCount())
+        return {};
+    const QRect r = m_impl->Panels[size_t(index)]->geometry();
+    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+TImage TMainFrame::PaintPanel(int32_t index) {
+    if (index < 0 || index >= PanelCount())
+        return TImage();
+    return m_impl->Panels[size_t(index)]->PaintToImage();
+}
+
+TPoint TMainFrame::StatusBarToScreen(int32_t x, int32_t y) const {
+    const QPoint p = m_impl->Bar->mapToGlobal(QPoint(x, y));
+    return {p.x(), p.y()};
+}
+
+void TMainFrame::SetFullScreen(bool on) {
+    QMainWindow* window = m_impl->Window.get();
+    if (on == window->isFullScreen())
+        return;
+    if (on) {
+        m_impl->WasMaximized = window->isMaximized();
+        window->showFullScreen();
+    } else if (m_impl->WasMaximized) {
+        window->showMaximized();
+    } else {
+        window->showNormal();
+    }
+}
+bool TMainFrame::IsFullScreen() const { return m_impl->Window->isFullScreen(); }
+
+void TMainFrame::SetMenuBarVisible(bool visible) {
+    if (QWidget* bar = m_impl->Window->menuWidget())
+        bar->setVisible(visible);
+}
+bool TMainFrame::MenuBarVisible() const {
+    const QWidget* bar = m_impl->Window->menuWidget();
+    return bar && !bar->isHidden();
+}
+
+void TMainFrame::SetIcon(const TImage& icon) {
+    if (icon.Width() <= 0)
+        return;
+    const QIcon qicon(QPixmap::fromImage(AsQImage(icon).copy()));
+    m_impl->Window->setWindowIcon(qicon);
+    QApplication::setWindowIcon(qicon);
+}
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/DeviceContext.h"
+#include "platform/Image.h"
 #include "platform/WorkArea.h"
 
 #include <cstdint>
@@ -55,6 +57,9 @@ public:
     void SetMenuBar(void* menuBar);
     // The parent of the document sub-windows.
     void* DocumentArea() const;
+    bool ActiveSubWindowMaximized() const;
+    // The document area's rectangle in the window's client pixels.
+    TRect DocumentAreaRect() const;
 
     // Panels, left to right; SetPanels replaces them all.
     void SetPanels(const std::vector<TFramePanel>& panels);
@@ -75,9 +80,32 @@ public:
     int32_t ProgressPosition() const;
     bool ProgressVisible() const;
 
+    // The panel under a point of the status bar (its own pixels); -1 for none.
+    int32_t PanelAtPoint(int32_t x, int32_t y) const;
+    // A panel's rectangle in the status bar's pixels.
+    TRect PanelRect(int32_t index) const;
+    // Has an owner-drawn panel painted into an image of its size, as the
+    // screen would show it; for tests and screenshots.
+    TImage PaintPanel(int32_t index);
+    // The status bar's point in screen pixels.
+    TPoint StatusBarToScreen(int32_t x, int32_t y) const;
+
+    // Full screen: the whole screen without a frame; off restores the state before.
+    void SetFullScreen(bool on);
+    bool IsFullScreen() const;
+    void SetMenuBarVisible(bool visible);
+    bool MenuBarVisible() const;
+    void SetIcon(const TImage& icon);
+
     // False refuses the close.
     std::function<bool()> OnCloseQuery;
     std::function<void()> OnClosed;
+    // An owner-drawn panel is painted: the rectangle is the panel's, in the
+    // device context's pixels.
+    std::function<void(int32_t index, TDeviceContext& dc, const TRect& rect)> OnDrawPanel;
+    // A double click or a right click at a point of the status bar.
+    std::function<void(int32_t x, int32_t y)> OnStatusBarDblClick;
+    std::function<void(int32_t x, int32_t y)> OnStatusBarContextMenu;
 
 private:
     struct TImpl;

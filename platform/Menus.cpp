@@ -318,6 +318,16 @@ void TNativeMenu::SetOnClick(std::function<void(int32_t)> onClick) { m_impl->OnC
 
 void* TNativeMenu::NativeWidget() const { return m_impl->Widget.data(); }
 
+void TNativeMenu::Popup(int32_t screenX, int32_t screenY) {
+    if (auto* menu = qobject_cast<QMenu*>(m_impl->Widget.data()))
+        menu->popup(QPoint(screenX, screenY));
+}
+
+bool TNativeMenu::IsPoppedUp() const {
+    const auto* menu = qobject_cast<QMenu*>(m_impl->Widget.data());
+    return menu && menu->isVisible();
+}
+
 std::string TNativeMenu::Dump() const {
     std::string out;
     if (m_impl->Widget)

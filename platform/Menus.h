@@ -89,6 +89,10 @@ public:
     void SetOnClick(std::function<void(int32_t id)> onClick);
 
     void* NativeWidget() const;
+    // Shows a pop-up menu at the screen point and returns at once; the
+    // choice comes through the click handler.
+    void Popup(int32_t screenX, int32_t screenY);
+    bool IsPoppedUp() const;
     // The items as the toolkit holds them, one line each, two blanks deeper
     // per level: the text (tab as "\t"), then " [-]" disabled, " [x]"
     // checked, " [d]" default, separators as "-".

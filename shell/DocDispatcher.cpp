@@ -5,6 +5,9 @@
 #include "platform/Application.h"
 #include "shell/DocForm.h"
 
+#include "commands/CommandIds.h"
+#include "commands/CommandManager.h"
+#include "document/DocObjects.h"
 #include "document/Document.h"
 #include "editing/Operations.h"
 #include "files/FileServices.h"
@@ -13,9 +16,11 @@
 #include "files/SaveDriver.h"
 #include "foundation/base/Errors.h"
 #include "foundation/base/Memory.h"
+#include "foundation/dialogs/ExtDialogs.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/system/Files.h"
 #include "foundation/system/Resources.h"
+#include "foundation/system/WebLinks.h"
 #include "foundation/ui/MessageBoxes.h"
 
 #include <algorithm>
@@ -36,6 +41,11 @@ const char* const kRevertMessage =
     "possible changes made to the currently open document and revert to the version of \"%s\" that was last saved "
     "on your hard drive?";
 constexpr uint8_t kRevertOptionalMessage = 1;
+
+const char* const kTemplateOutsideMessage =
+    "Document templates should be stored under this folder (or any of its subfolders):\r\r%s";
+const char* const kApplyToTemplateMessage = "%s\r\rThis change will affect all new documents created from the \"%s\" template.";
+const char* const kTemplateMasks[] = {"*.rtf", "*.doc", "*.docx", "*.cod", "*.wri", "*.txt"};
 
 const char* const kFormatNames[] = {"RTF", "DOC", "DOCX", "ODT", "COD", "WRI", "TXT"};
 const char* const kDocumentExtensions[] = {"rtf", "doc", "docx", "odt", "cod", "wri", "txt"};
@@ -328,6 +338,7 @@ bool TDocDispatcher::OpenDocument(const std::string& requested, int32_t format, 
     Flags = saved;
     if (!opened)
         return false;
+    ApplyWritingData(*doc, path);
     if (!(flags & (kOpenRestoredSafeCopy | kOpenNoHistory)))
         AddHistory(path);
     Append(std::move(doc));
@@ -385,8 +396,19 @@ void TDocDispatcher::CloseDocument(TDoc& doc, bool silent) {
     auto it = std::find_if(m_documents.begin(), m_documents.end(), [&doc](const auto& d) { return d.get() == &doc; });
     if (it == m_documents.end())
         return;
+    // The last document's window decides how the next new one opens.
+    if (!Terminating && m_documents.size() == 1 && m_active == &doc) {
+        if (doc.PrintPreview)
+            CommandManager().ExecuteCommand(kCmdPreview);
+        if (doc.Window() && GetMainForm())
+            Options().Maximize = IsActiveDocWindowMaximized();
+    }
     std::unique_ptr<TDoc> owned = std::move(*it);
     m_documents.erase(it);
+    CommandManager().State |= kCmdStateWindowsChanged;
+    // No document bar yet: it rebuilds from the list when there is one.
+    if (TMainForm* form = GetMainForm())
+        form->DocBarRebuildNeeded = true;
     if (SensitiveDocument == &doc)
         SensitiveDocument = nullptr;
     if (silent)
@@ -394,6 +416,15 @@ void TDocDispatcher::CloseDocument(TDoc& doc, bool silent) {
     if (m_active == &doc)
         m_active = m_documents.empty() ? nullptr : m_documents.back().get();
     owned.reset();
+    if (m_documents.empty()) {
+        m_active = nullptr;
+        if (TMainForm* form = GetMainForm())
+            form->UpdateUI();
+    }
+    if (TMainForm* form = GetMainForm()) {
+        form->DocBarSelectNeeded = true;
+        form->InvalidateUI();
+    }
 }
 
 void TDocDispatcher::ForgetDocument(TDoc& doc) {
@@ -412,9 +443,7 @@ void TDocDispatcher::RequestRelayoutAll() {
         if (!registry)
             return;
         registry->m_relayoutPending = false;
-        for (const auto& doc : registry->m_documents)
-            if (TDocWindow* window = doc->Window())
-                window->Relayout();
+        registry->RelayoutAll();
     });
 }
 
@@ -428,19 +457,212 @@ void TDocDispatcher::LeaveSensitiveOperation() {
         --SensitiveCount;
 }
 
-int32_t FormatToSaveFilterIndex(int32_t format) {
-    int32_t index = format + 1;
-    for (int32_t code = 0; code < format && code < kFormatCount; ++code)
-        if (!IsSaveableFormat(code))
-            --index;
-    return index;
+// --- Templates -------------------------------------------------------------------
+
+bool TDocDispatcher::EnsureTemplatesFolder() {
+    const std::string folder = GetTemplatesFolder();
+    CreateFolderTree(folder);
+    return FolderExists(folder);
 }
 
-int32_t SaveFilterIndexToFormat(int32_t index) {
-    for (int32_t format = 0; format < kFormatCount; ++format)
-        if (IsSaveableFormat(format) && FormatToSaveFilterIndex(format) == index)
-            return format;
-    return kFormatRtf;
+void TDocDispatcher::ListTemplates(std::vector<std::string>& list) const {
+    const std::string folder = GetTemplatesFolder();
+    std::error_code error;
+    if (std::filesystem::is_directory(folder, error))
+        for (const char* mask : kTemplateMasks)
+            ListFilesRecursive(folder, mask, list, TEmptyFolders::Skip);
+    for (const char* name : {"Normal.rtf", "Plain.rtf"}) {
+        const std::string path = folder + name;
+        if (std::find(list.begin(), list.end(), path) == list.end())
+            list.push_back(path);
+    }
+}
+
+void TDocDispatcher::ListTemplatesAndDocuments(std::vector<std::string>& list) const {
+    ListTemplates(list);
+    for (const auto& doc : m_documents)
+        if (std::find(list.begin(), list.end(), doc->FileName) == list.end())
+            list.push_back(doc->FileName);
+}
+
+bool TDocDispatcher::ChooseTemplateFile(std::string& relativeName, const std::string& title) {
+    const std::string folder = GetTemplatesFolder();
+    if (!EnsureTemplatesFolder()) {
+        ShowError(FillMessage("Cannot create folder \"%s\".", {folder}));
+        return false;
+    }
+    TMainForm* form = GetMainForm();
+    TExOpenDialog own;
+    TExOpenDialog& dialog = form ? form->OpenDocDlg : own;
+    const std::string savedTitle = dialog.Title, savedName = dialog.FileName, savedDir = dialog.InitialDir;
+    const bool savedPreview = dialog.ShowPreview;
+    PushCurrentFolder();
+    dialog.Title = title;
+    dialog.ShowPreview = Options().Internal.TemplateDlgPreview != 0;
+    const std::string current = relativeName.empty() ? std::string() : folder + relativeName;
+    std::error_code error;
+    const bool exists = !current.empty() && std::filesystem::is_regular_file(current, error);
+    dialog.FileName = exists ? current : std::string();
+    dialog.InitialDir = exists ? FolderOf(current) : folder;
+    bool chosen = false;
+    while (dialog.Execute()) {
+        const std::string file = dialog.FileName;
+        if (FolderOf(file).compare(0, folder.size(), folder) == 0) {
+            relativeName = file.substr(folder.size());
+            chosen = true;
+            break;
+        }
+        ShowInfo(FillMessage(kTemplateOutsideMessage, {folder}));
+        dialog.InitialDir = folder;
+    }
+    dialog.Title = savedTitle;
+    dialog.FileName = savedName;
+    dialog.InitialDir = savedDir;
+    dialog.ShowPreview = savedPreview;
+    PopCurrentFolder();
+    return chosen;
+}
+
+bool TDocDispatcher::ApplyToDefaultTemplate(const std::string& message, const std::function<void(TDoc&)>& change) {
+    const std::string name = GetTemplateNameForFormat(Options().General.DefDocTemplates.DefDocFmt);
+    const std::string question = FillMessage(kApplyToTemplateMessage, {message, FileNameOf(name)});
+    if (ShowMessageBox(question, kMsgConfirm, kButtonsYesNo) != kResultYes)
+        return false;
+    TDoc* doc = GetTemplateDocument(name);
+    if (!doc)
+        return false;
+    std::unique_ptr<TDoc> owned(IsRegistered(doc) ? nullptr : doc);
+    change(*doc);
+    // A built-in template read from the resources gets its file now.
+    const std::string path = doc->FileName.find('/') == std::string::npos ? GetTemplatesFolder() + doc->FileName
+                                                                           : doc->FileName;
+    if (!EnsureTemplatesFolder())
+        return false;
+    TDocSavingOptions save;
+    save.Target = kTargetFile;
+    save.Format = doc->DocFormat;
+    return WriteDocumentToFile(*doc, save, path) == kSaveDone;
+}
+
+// --- Dropped files -------------------------------------------------------------------
+
+void TDocDispatcher::OpenDroppedFiles(const std::vector<std::string>& files, TDropMode mode) {
+    for (const std::string& dropped : files) {
+        std::string file = dropped;
+        // A desktop link stands for the file it names.
+        if (IsShellLinkFile(dropped))
+            ReadShellLinkTarget(dropped, file);
+        if (mode == kDropOpen) {
+            if (!CanOpenMore())
+                return;
+            OpenPath(file);
+        }
+        // FIXME: inserting dropped files as content or as hyperlinks waits for
+        // the insert-file and picture commands.
+    }
+}
+
+// --- Picture memory --------------------------------------------------------------------
+
+bool TDocDispatcher::IsPictureMemoryOverLimit() const { return PictureMemory().OverLimit(); }
+
+bool TDocDispatcher::ReleasePictureMemory(TDocObjectImage& picture) { return PictureMemory().MakeRoom(picture); }
+
+// --- Per-file data -----------------------------------------------------------------------
+
+// The stored record: editing time in whole seconds, then the typed characters.
+void TDocDispatcher::ApplyWritingData(TDoc& doc, const std::string& path) const {
+    const TWritingDataEntry* entry = WritingDataFor(path);
+    if (!entry)
+        return;
+    auto word = [&entry](size_t at) {
+        uint32_t v = 0;
+        for (size_t i = 0; i < 4; ++i)
+            v |= uint32_t(entry->Record[at + i]) << (8 * i);
+        return static_cast<int32_t>(v);
+    };
+    doc.EditingTime = double(word(0)) * 1000.0;
+    doc.TypedChars = word(4);
+}
+
+TWritingDataEntry* TDocDispatcher::WritingDataFor(const std::string& path) const {
+    for (TWritingDataEntry& entry : OptionsHolder().WritingData)
+        if (entry.FileName == path)
+            return &entry;
+    return nullptr;
+}
+
+void TDocDispatcher::ForgetWritingData(const std::string& path) {
+    std::vector<TWritingDataEntry>& list = OptionsHolder().WritingData;
+    list.erase(std::remove_if(list.begin(), list.end(), [&path](const auto& e) { return e.FileName == path; }),
+               list.end());
+}
+
+TEbookMetaEntry* TDocDispatcher::EbookMetaFor(const std::string& path) const {
+    for (TEbookMetaEntry& entry : OptionsHolder().EbookMeta)
+        if (entry.FileName == path)
+            return &entry;
+    return nullptr;
+}
+
+// Kept sorted by name, as the settings store the list.
+void TDocDispatcher::SetEbookMeta(const std::string& path, const std::vector<uint8_t>& data) {
+    std::vector<TEbookMetaEntry>& list = OptionsHolder().EbookMeta;
+    auto it = std::lower_bound(list.begin(), list.end(), path,
+                               [](const TEbookMetaEntry& e, const std::string& name) { return e.FileName < name; });
+    const bool found = it != list.end() && it->FileName == path;
+    if (data.empty()) {
+        if (found)
+            list.erase(it);
+        return;
+    }
+    if (found)
+        it->Data = data;
+    else
+        list.insert(it, TEbookMetaEntry{path, data});
+}
+
+// --- View helpers ----------------------------------------------------------------------
+
+void TDocDispatcher::HideFormattingMarks() {
+    TOptions& o = Options();
+    m_savedMarks = {true, o.SpecSymbols, o.MarginBorders, o.FldShading};
+    o.SpecSymbols = false;
+    o.MarginBorders = false;
+    o.FldShading = 0;
+}
+
+void TDocDispatcher::RestoreFormattingMarks() {
+    if (!m_savedMarks.Saved)
+        return;
+    TOptions& o = Options();
+    o.SpecSymbols = m_savedMarks.SpecSymbols;
+    o.MarginBorders = m_savedMarks.MarginBorders;
+    o.FldShading = m_savedMarks.FldShading;
+    m_savedMarks.Saved = false;
+}
+
+void TDocDispatcher::ApplyViewOptions(TDoc& doc) {
+    TCommandManager& commands = CommandManager();
+    TDoc* saved = commands.CommandDocument;
+    commands.CommandDocument = &doc;
+    const TLooseSettings& o = Options().Loose;
+    OptionsHolder().ApplyViewFlags(doc.PrintPreview ? o.PreviewViewFlags : o.ViewFlags);
+    commands.CommandDocument = saved;
+}
+
+void TDocDispatcher::RelayoutAll() {
+    for (const auto& doc : m_documents) {
+        if (TDocWindow* window = doc->Window())
+            window->Relayout();
+    }
+    if (TMainForm* form = GetMainForm())
+        form->UpdateUI();
+}
+
+void TDocDispatcher::RelayoutAllDocuments() {
+    for (const auto& doc : m_documents)
+        doc->RelayoutAll();
 }
 
 int32_t FormatIndexByName(const std::string& name) {

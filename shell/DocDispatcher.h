@@ -1,12 +1,16 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 class TDoc;
+class TDocObjectImage;
 class TFileList;
+struct TEbookMetaEntry;
+struct TWritingDataEntry;
 
 // The most documents held together.
 constexpr int32_t kMaxOpenDocuments = 100;
@@ -55,6 +59,11 @@ public:
     // Brings the open document of that exact name to the front.
     bool ActivateDocument(const std::string& path);
     void CloseDocument(TDoc& doc, bool silent);
+    // Files dropped on the main window (kDropOpen) or on a document window:
+    // inserted as documents and pictures (kDropInsert) or as hyperlinks to
+    // them (kDropHyperlinks).
+    enum TDropMode : uint8_t { kDropOpen = 0, kDropInsert = 1, kDropHyperlinks = 2 };
+    void OpenDroppedFiles(const std::vector<std::string>& files, TDropMode mode);
     // Start-up: the command line's files, else the first empty document
     // (none with the switch that asks for none).
     void OpenCommandLineDocuments();
@@ -66,6 +75,19 @@ public:
     // The caller frees the result when it is not a registered document.
     TDoc* GetTemplateDocument(const std::string& name);
     bool IsRegistered(const TDoc* doc) const;
+    // Makes the templates folder; false when it cannot be made or entered.
+    static bool EnsureTemplatesFolder();
+    // Every template file below the templates folder, then the built-in
+    // templates' paths when their files are missing.
+    void ListTemplates(std::vector<std::string>& list) const;
+    // The templates, then the open documents not among them.
+    void ListTemplatesAndDocuments(std::vector<std::string>& list) const;
+    // The Open dialog on the templates folder; the chosen file must lie in
+    // it. On OK the name becomes the path relative to that folder.
+    bool ChooseTemplateFile(std::string& relativeName, const std::string& title);
+    // Asks whether the change goes into the default format's template; on
+    // Yes runs it there and saves the template. True when it was saved.
+    bool ApplyToDefaultTemplate(const std::string& message, const std::function<void(TDoc&)>& change);
 
     // Every document window is laid out again once the current event is done.
     void RequestRelayoutAll();
@@ -83,6 +105,34 @@ public:
     void SetActiveDocument(TDoc* doc) { m_active = doc; }
     // Forget a document freed elsewhere.
     void ForgetDocument(TDoc& doc);
+
+    // --- Picture memory (every document's decoded pictures share one limit) ---
+    bool IsPictureMemoryOverLimit() const;
+    // After the picture was drawn: false when the picture itself must be
+    // released; otherwise a less used one may have been released for it.
+    bool ReleasePictureMemory(TDocObjectImage& picture);
+
+    // --- Per-file data the settings keep: writing statistics, eBook details ---
+    // Null when none is stored for the file.
+    TWritingDataEntry* WritingDataFor(const std::string& path) const;
+    void ForgetWritingData(const std::string& path);
+    TEbookMetaEntry* EbookMetaFor(const std::string& path) const;
+    // Replaces (or with empty data removes) the file's eBook details.
+    void SetEbookMeta(const std::string& path, const std::vector<uint8_t>& data);
+
+    // --- View helpers ---
+    // Special symbols, margin borders and field shading off before printing
+    // or rendering; back as they were after.
+    void HideFormattingMarks();
+    void RestoreFormattingMarks();
+    // The view elements (rulers, scroll bars, status bar) of the document's
+    // mode: print preview or normal.
+    void ApplyViewOptions(TDoc& doc);
+    // Every document window lays out its view again, then the
+    // interface is refreshed.
+    void RelayoutAll();
+    // Every document lays out its text again (fonts or colours changed).
+    void RelayoutAllDocuments();
 
     // A file opened or saved: first in the recent documents.
     void AddRecentDocument(const std::string& path);
@@ -115,6 +165,14 @@ private:
     std::unique_ptr<TDoc> MakeFromTemplate(const std::string& templateName);
     void Append(std::unique_ptr<TDoc> doc);
     void AddHistory(const std::string& path);
+    void ApplyWritingData(TDoc& doc, const std::string& path) const;
+
+    struct TSavedMarks {
+        bool Saved = false;
+        bool SpecSymbols = false;
+        bool MarginBorders = false;
+        uint8_t FldShading = 0;
+    } m_savedMarks;
 
     std::vector<std::unique_ptr<TDoc>> m_documents;
     TDoc* m_active = nullptr;
@@ -125,9 +183,6 @@ TDocDispatcher* GetDocDispatcher();
 TDoc* GetActiveDocument();
 
 // --- Format helpers ---
-// The Save As filter index (1-based) of a saveable format, and back.
-int32_t FormatToSaveFilterIndex(int32_t format);
-int32_t SaveFilterIndexToFormat(int32_t index);
 // The exact upper-case name ("RTF" ... "TXT"); 0x80000000 when absent.
 int32_t FormatIndexByName(const std::string& name);
 bool HasDocumentExtension(const std::string& path);

@@ -9,7 +9,7 @@
 #include "document/Paragraph.h"
 #include "editing/Operations.h"
 #include "files/FormatCodes.h"
-#include "files/SaveDriver.h"
+#include "files/SaveCommands.h"
 #include "foundation/pictures/Bitmaps.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/sound/Sounds.h"
@@ -48,23 +48,6 @@ std::string FillName(const std::string& format, const std::string& name) {
     if (at != std::string::npos)
         text.replace(at, 2, name);
     return text;
-}
-
-// Saves the document to its file for the close question's Yes; false when
-// it was not saved.
-bool SaveForClose(TDoc& doc) {
-    // FIXME: an untitled document needs the Save As dialog of the save commands.
-    if (doc.Flag(kFlagUntitled) || doc.FileName.empty())
-        return false;
-    TDocSavingOptions options;
-    options.Target = kTargetFile;
-    options.Format = doc.DocFormat;
-    options.Range = doc.WholeRange();
-    if (WriteDocumentFile(doc, options) != kSaveDone)
-        return false;
-    doc.SavedUndoPos = doc.UndoPos;
-    doc.SetModified(false);
-    return true;
 }
 
 } // namespace
@@ -802,7 +785,7 @@ bool TDocForm::FormCloseQuery() {
     if (answer == kResultCancel)
         return false;
     if (answer == kResultYes)
-        return SaveForClose(*Doc);
+        return SaveDocument(*Doc) == kSaveDone;
     return true;
 }
 

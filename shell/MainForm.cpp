@@ -1,15 +1,23 @@
 #include "shell/MainForm.h"
 
+#include "commands/CommandIds.h"
 #include "commands/CommandManager.h"
 #include "commands/CommandsStartup.h"
+#include "commands/HotKeys.h"
 #include "document/Document.h"
 #include "files/FileServices.h"
+#include "files/FormatCodes.h"
+#include "files/SaveCommands.h"
+#include "foundation/system/Files.h"
+#include "foundation/base/Errors.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/system/CommandLine.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "platform/Application.h"
+#include "shell/ClipboardManager.h"
 #include "shell/DocDispatcher.h"
 #include "shell/DocForm.h"
+#include "shell/DocProject.h"
 
 #include <filesystem>
 
@@ -27,6 +35,30 @@ constexpr int32_t kProgressSteps = 50;
 constexpr int32_t kFavoritesList = 1250;
 constexpr int32_t kRecentList = 1300;
 constexpr int32_t kWindowList = 90300;
+constexpr uint8_t kFullScreenMenu = 0x01, kFullScreenStatusBar = 0x40;
+// What Go To looks for, with command 203600.
+constexpr int32_t kGoToPage = 0, kGoToSection = 1, kGoToLine = 3;
+
+const char* const kOpenPictureFilter =
+    "Bitmaps (*.bmp)|*.bmp|Enhanced Metafiles (*.emf)|*.emf|Windows Metafiles (*.wmf)|*.wmf|"
+    "JPEG Pictures (*.jpg; *.jpeg)|*.jpg;*.jpeg|GIF Pictures (*.gif)|*.gif|PNG Pictures (*.png)|*.png|"
+    "TIFF Pictures (*.tif; *.tiff)|*.tif;*.tiff|Photo CD Pictures (*.pcd)|*.pcd|PCX Pictures (*.pcx)|*.pcx|"
+    "Targa Pictures (*.tga)|*.tga|"
+    "All Picture Types|*.bmp;*.emf;*.wmf;*.jpg;*.jpeg;*.gif;*.png;*.tif;*.tiff;*.pcd;*.pcx;*.tga|"
+    "All Files (*.*)|*.*";
+const char* const kSavePictureFilter =
+    "Bitmaps (*.bmp)|*.bmp|Enhanced Metafiles (*.emf)|*.emf|Windows Metafiles (*.wmf)|*.wmf|"
+    "JPEG Pictures (*.jpg)|*.jpg|GIF Pictures (*.gif)|*.gif|PNG Pictures (*.png)|*.png|TIFF Pictures (*.tif)|*.tif";
+const char* const kSavePictureExtensions[] = {"bmp", "emf", "wmf", "jpg", "gif", "png", "tif"};
+const char* const kProjectFilter = "Quillane Document Project (*.qdpr)|*.qdpr";
+
+// The typed name with the extension, without its folder.
+std::string NameWithExtension(const std::string& typed, const std::string& ext) {
+    std::string name = std::filesystem::path(typed).filename().string();
+    if (name.empty())
+        return name;
+    return RemoveFileExt(name) + "." + ext;
+}
 
 // The favourites, recent-documents and window lists are not generated yet:
 // their placeholders go, with the separators left at an edge or doubled.
@@ -65,7 +97,78 @@ TMainForm::TMainForm() {
     m_frame.SetMinimumSize(kMainFormMinSize, kMainFormMinSize);
     m_frame.OnCloseQuery = [this] { return FormCloseQuery(); };
     m_frame.OnClosed = [] { platform::QuitEventLoop(); };
+    m_frame.OnDrawPanel = [this](int32_t index, platform::TDeviceContext& dc, const platform::TRect& rect) {
+        StatusBarDrawPanel(index, dc, rect);
+    };
+    m_frame.OnStatusBarDblClick = [this](int32_t x, int32_t y) { StatusBarDblClick(x, y); };
+    m_frame.OnStatusBarContextMenu = [this](int32_t x, int32_t y) { StatusBarPopup(x, y); };
     BaseCaption = m_frame.Caption();
+    SetUpDialogs();
+}
+
+void TMainForm::SetUpDialogs() {
+    TDocDispatcher* registry = GetDocDispatcher();
+    const TLooseSettings& o = Options().Loose;
+    OpenDocDlg.DefaultExt = "rtf";
+    OpenDocDlg.Options = kOfnAllowMultiSelect | kOfnPathMustExist | kOfnFileMustExist;
+    OpenDocDlg.Title = "Open Document";
+    OpenDocDlg.FilterIndex = o.OpenDocDlgFilter;
+    OpenPicDlg.Filter = kOpenPictureFilter;
+    OpenPicDlg.Options = kOfnAllowMultiSelect | kOfnPathMustExist | kOfnFileMustExist;
+    OpenPicDlg.Title = "Open Picture";
+    OpenPicDlg.FilterIndex = o.OpenPictDlgFilter;
+    SaveAsDlg.DefaultExt = "rtf";
+    SaveAsDlg.OnTypeChange = [this](platform::TFileDialogHandle& d, int32_t i) { SaveAsDlgTypeChange(d, i); };
+    SavePictDlg.DefaultExt = "bmp";
+    SavePictDlg.Filter = kSavePictureFilter;
+    SavePictDlg.Title = "Save Picture As";
+    SavePictDlg.OnTypeChange = [this](platform::TFileDialogHandle& d, int32_t i) { SavePictDlgTypeChange(d, i); };
+    SaveAsZipDlg.DefaultExt = "zip";
+    SaveAsZipDlg.Filter = "Zip Files (*.zip)|*.zip|";
+    SaveAsZipDlg.Title = "Save Document(s) As Zip...";
+    SaveAsWebDlg.DefaultExt = "htm";
+    SaveAsWebDlg.Filter = "Web Page (*.htm; *.html)|*.htm;*.html";
+    SaveAsWebDlg.Title = "Save Document As Web Page...";
+    SaveAsEbookDlg.DefaultExt = "epub";
+    SaveAsEbookDlg.Filter = "eBook (*.epub)|*.epub";
+    SaveAsEbookDlg.Title = "Save Document As eBook...";
+    OpenDocProjectDlg.DefaultExt = "qdpr";
+    OpenDocProjectDlg.Filter = kProjectFilter;
+    OpenDocProjectDlg.Options = kOfnAllowMultiSelect | kOfnPathMustExist;
+    OpenDocProjectDlg.Title = "Open Document Project";
+    SaveDocProjectDlg.DefaultExt = "qdpr";
+    SaveDocProjectDlg.Filter = kProjectFilter;
+    SaveDocProjectDlg.Title = "Save Document Project As...";
+    for (TExOpenDialog* d : {static_cast<TExOpenDialog*>(&SaveAsZipDlg), static_cast<TExOpenDialog*>(&SaveAsWebDlg),
+                             static_cast<TExOpenDialog*>(&SaveAsEbookDlg), &OpenDocProjectDlg,
+                             static_cast<TExOpenDialog*>(&SaveDocProjectDlg)})
+        d->ShowPreview = false;
+    if (!registry)
+        return;
+    // The registry builds the document filters and keeps the folder histories.
+    OpenDocDlg.Filter = registry->OpenFilter;
+    SaveAsDlg.Filter = registry->SaveFilter;
+    OpenDocDlg.FolderHistory = OpenDocProjectDlg.FolderHistory = &registry->OpenFolders();
+    for (TExOpenDialog* d : {static_cast<TExOpenDialog*>(&SaveAsDlg), static_cast<TExOpenDialog*>(&SaveAsZipDlg),
+                             static_cast<TExOpenDialog*>(&SaveAsWebDlg), static_cast<TExOpenDialog*>(&SaveAsEbookDlg),
+                             static_cast<TExOpenDialog*>(&SaveDocProjectDlg)})
+        d->FolderHistory = &registry->SaveFolders();
+    OpenPicDlg.FolderHistory = SavePictDlg.FolderHistory = &registry->PictureFolders();
+}
+
+void TMainForm::SaveAsDlgTypeChange(platform::TFileDialogHandle& dialog, int32_t filterIndex) {
+    const std::string ext = DocumentFormatExt(SaveFilterIndexToFormat(filterIndex));
+    const std::string name = NameWithExtension(dialog.FileNameText(), ext);
+    if (!name.empty())
+        dialog.SetFileNameText(name);
+}
+
+void TMainForm::SavePictDlgTypeChange(platform::TFileDialogHandle& dialog, int32_t filterIndex) {
+    if (filterIndex < 1 || filterIndex > int32_t(std::size(kSavePictureExtensions)))
+        return;
+    const std::string name = NameWithExtension(dialog.FileNameText(), kSavePictureExtensions[filterIndex - 1]);
+    if (!name.empty())
+        dialog.SetFileNameText(name);
 }
 
 TMainForm::~TMainForm() {
@@ -75,10 +178,65 @@ TMainForm::~TMainForm() {
         g_mainForm = nullptr;
 }
 
+namespace {
+
+// Commands that came with a release, placed next to an anchor in a
+// customised menu that an older release stored.
+struct TMenuUpgrade {
+    int32_t Release;
+    int32_t Command;
+    int32_t Anchor;
+    bool After;
+};
+constexpr TMenuUpgrade kMenuUpgrades[] = {
+    {10605001, 8100, 6000, true}, {10605001, 8101, 6020, false}, {10605001, 233, 231, true},
+    {10605008, 660, 650, true},   {10606001, 647, 660, true},
+};
+
+// True when anything was inserted.
+bool InsertNewCommands(TMenu& menu, int32_t lastRun) {
+    bool inserted = false;
+    for (const TMenuUpgrade& u : kMenuUpgrades) {
+        if (u.Release <= lastRun)
+            continue;
+        TMenuItem* anchor = FindMenuItemByTag(menu, u.Anchor);
+        if (!anchor || !anchor->Parent())
+            continue;
+        TMenuItem& level = *anchor->Parent();
+        const int index = anchor->IndexInParent();
+        const int neighbour = u.After ? index + 1 : index - 1;
+        if (neighbour >= 0 && neighbour < level.Count() && level.Item(neighbour).Tag == u.Command)
+            continue;
+        const std::string caption =
+            HotKeyManager().CaptionWithHotKey(u.Command, CommandManager().GetMenuCaption(u.Command, TAmpersands::Keep));
+        level.Insert(u.After ? index + 1 : index, std::make_unique<TMenuItem>(caption, u.Command));
+        inserted = true;
+    }
+    return inserted;
+}
+
+} // namespace
+
 void TMainForm::BuildMenus() {
     m_menuView.reset();
     m_mainMenu.Items().Clear();
-    LoadMenuFromResource(m_mainMenu, "MAIN", false);
+    std::vector<uint8_t>& stored = Options().Internal.MainMenu;
+    bool built = false;
+    if (!stored.empty()) {
+        try {
+            MenuServices().SetMenuImages(m_mainMenu, false);
+            const bool changed = BuildMenuFromData(m_mainMenu, stored.data(), stored.size());
+            const bool inserted = StartupInProgress && InsertNewCommands(m_mainMenu, Options().Internal.LastRunVer);
+            if (changed || inserted)
+                stored = MenuToData(m_mainMenu);
+            built = true;
+        } catch (const EFormatError&) {
+            // A damaged customised menu stays stored; the built-in one shows.
+            m_mainMenu.Items().Clear();
+        }
+    }
+    if (!built)
+        LoadMenuFromResource(m_mainMenu, "MAIN", false);
     DropUnbuiltLists(m_mainMenu.Items());
     RefreshMenuStates(m_mainMenu.Items());
     m_menuView = std::make_unique<TMenuView>(m_mainMenu, m_frame.NativeWidget());
@@ -88,6 +246,31 @@ void TMainForm::BuildMenus() {
     };
     m_menuView->Build();
     m_frame.SetMenuBar(m_menuView->Native().NativeWidget());
+    m_frame.SetMenuBarVisible(!FullScreen || (Options().FS_GUI & kFullScreenMenu));
+    // Made now, so the document bar and the status bar have them at hand.
+    GetPopupMenu("DOCBAR");
+    GetPopupMenu("STATBAR");
+}
+
+void TMainForm::EndOfStartUp() {
+    StartupInProgress = false;
+    if (IsSwitchPresent(TSwitch::ShutDown)) {
+        Close();
+        return;
+    }
+    const TInternalOptions& o = Options().Internal;
+    if (o.AdviseAtStartUp && CommandLineFiles.empty() && o.RunCount > 5)
+        TipsRequested = true;
+    CommandManager().ShowNewCommands();
+}
+
+// FIXME: command 7000 calls this once the view commands exist; the document
+// windows' placements are kept by the document window.
+void TMainForm::ToggleFullScreen() {
+    FullScreen = !FullScreen;
+    m_frame.SetFullScreen(FullScreen);
+    m_frame.SetMenuBarVisible(!FullScreen || (Options().FS_GUI & kFullScreenMenu));
+    UpdateUI();
 }
 
 void TMainForm::RefreshMenuStates(TMenuItem& item) {
@@ -180,9 +363,18 @@ void TMainForm::SetPanelText(int32_t kind, const std::string& text) {
 }
 
 void TMainForm::RefreshPanels() {
-    if (!Options().Loose.ViewFlags.StatusBar) {
+    TDoc* doc = GetActiveDocument();
+    const TLooseSettings& o = Options().Loose;
+    const bool shown = (doc && doc->PrintPreview ? o.PreviewViewFlags : o.ViewFlags).StatusBar;
+    if (!shown || (FullScreen && !(Options().FS_GUI & kFullScreenStatusBar))) {
         m_frame.SetStatusBarVisible(false);
         return;
+    }
+    // Another view mode measures other things: the position panels start narrow.
+    if (doc && doc->ViewMode != m_shownViewMode) {
+        m_panelWidths[kPanelPageSection] = m_panelWidths[kPanelLineColumn] = 0;
+        m_shownViewMode = doc->ViewMode;
+        m_shownPanelSet = 0xFFFF;
     }
     const uint16_t set = Options().SBarPanels;
     if (set != m_shownPanelSet) {
@@ -192,7 +384,7 @@ void TMainForm::RefreshPanels() {
             if (!(set & (1u << kind)))
                 continue;
             const int32_t width = std::max(kDefaultPanelWidths[kind], m_panelWidths[size_t(kind)]);
-            panels.push_back({width, kind == 4 || kind == 6});
+            panels.push_back({width, kind == kPanelStatusIcons || kind == kPanelSpellcheck});
             m_panelKinds.push_back(kind);
         }
         if (!panels.empty()) {
@@ -202,18 +394,193 @@ void TMainForm::RefreshPanels() {
         m_frame.SetPanels(panels);
         m_shownPanelSet = set;
     }
-    // The values this window can give so far; without a document every panel is empty.
-    TDoc* doc = GetActiveDocument();
-    for (int32_t kind : m_panelKinds) {
-        std::string text;
-        if (doc && kind == 2 && doc->Modified)
-            text = "Modified";
-        else if (doc && kind == 3)
-            text = InsertMode == 0 ? "Ins" : "Ovr";
+    m_panelState.InsertMode = InsertMode;
+    for (int32_t kind : m_panelKinds)
         if (kind != kFillerPanel)
-            SetPanelText(kind, text);
-    }
+            SetPanelText(kind, doc ? StatusPanelText(*doc, kind, m_panelState) : std::string());
+    // A text that widened its panel rebuilds the panels once.
+    if (m_shownPanelSet != set)
+        RefreshPanels();
     m_frame.SetStatusBarVisible(true);
+}
+
+uint8_t TMainForm::PanelAtPoint(int32_t x, int32_t y) const {
+    const int32_t index = m_frame.PanelAtPoint(x, y);
+    if (index < 0 || index >= int32_t(m_panelKinds.size()) || m_panelKinds[size_t(index)] < 0)
+        return 255;
+    return static_cast<uint8_t>(m_panelKinds[size_t(index)]);
+}
+
+bool TMainForm::IsStatusIconOn(int32_t icon) const {
+    const int32_t index = FindPanel(kPanelStatusIcons);
+    const std::string text = m_frame.PanelText(index);
+    return index >= 0 && icon >= 0 && icon < int32_t(text.size()) && text[size_t(icon)] == '1';
+}
+
+namespace {
+
+constexpr int32_t kIconCell = 15;
+constexpr int32_t kSpellCell = 21;
+
+// The status icons: a disk for the safe copy, a circular arrow for the
+// restored copy, a padlock for encryption; each in an 11-pixel square.
+void DrawStatusIcon(platform::TDeviceContext& dc, int32_t icon, int32_t left, int32_t top) {
+    using platform::Rgb;
+    const platform::TRect box{left + 2, top + 2, left + 13, top + 13};
+    switch (icon) {
+    case kIconSafeCopy:
+        dc.FillRect(box, Rgb(40, 80, 170));
+        dc.FillRect({box.Left + 3, box.Top + 1, box.Right - 3, box.Top + 4}, Rgb(230, 230, 230));
+        dc.FillRect({box.Left + 2, box.Bottom - 4, box.Right - 2, box.Bottom - 1}, Rgb(255, 255, 255));
+        break;
+    case kIconRestored:
+        dc.SetPen({platform::TPenStyle::Solid, 2, Rgb(20, 140, 60)});
+        dc.SetBrush({platform::TBrushStyle::Null, 0});
+        dc.Ellipse(box);
+        dc.FillRect({box.Right - 4, box.Top, box.Right, box.Top + 4}, Rgb(20, 140, 60));
+        break;
+    default:
+        dc.SetPen({platform::TPenStyle::Solid, 2, Rgb(150, 110, 20)});
+        dc.SetBrush({platform::TBrushStyle::Null, 0});
+        dc.Ellipse({box.Left + 2, box.Top, box.Right - 2, box.Top + 8});
+        dc.FillRect({box.Left, box.Top + 5, box.Right, box.Bottom}, Rgb(200, 150, 30));
+        break;
+    }
+}
+
+// The spelling icon: an open book whose colour tells the background check's
+// state (grey off, blue waiting, green done, amber unknown words, red
+// misspellings, and while checking a band that moves with the frame).
+void DrawSpellIcon(platform::TDeviceContext& dc, int32_t state, int32_t frame, int32_t left, int32_t top) {
+    using platform::Rgb;
+    static const platform::TColorRef kColors[] = {Rgb(150, 150, 150), Rgb(60, 110, 200), Rgb(30, 150, 60),
+                                                  Rgb(210, 150, 20),  Rgb(200, 40, 40),  Rgb(60, 110, 200)};
+    const platform::TColorRef color = kColors[std::clamp(state, 0, 5)];
+    dc.FillRect({left + 2, top + 3, left + 10, top + 13}, color);
+    dc.FillRect({left + 11, top + 3, left + 19, top + 13}, color);
+    dc.FillRect({left + 10, top + 2, left + 11, top + 14}, Rgb(60, 60, 60));
+    for (int32_t y = top + 5; y < top + 12; y += 2) {
+        dc.FillRect({left + 3, y, left + 9, y + 1}, Rgb(255, 255, 255));
+        dc.FillRect({left + 12, y, left + 18, y + 1}, Rgb(255, 255, 255));
+    }
+    if (state == 5)
+        dc.FillRect({left + 2 + (frame % 6) * 3, top + 13, left + 5 + (frame % 6) * 3, top + 15}, Rgb(0, 0, 0));
+}
+
+} // namespace
+
+void TMainForm::StatusBarDrawPanel(int32_t index, platform::TDeviceContext& dc, const platform::TRect& rect) {
+    if (index < 0 || index >= int32_t(m_panelKinds.size()))
+        return;
+    const std::string text = m_frame.PanelText(index);
+    const int32_t top = rect.Top + (rect.Height() - kIconCell) / 2;
+    if (m_panelKinds[size_t(index)] == kPanelStatusIcons) {
+        for (int32_t icon = 0; icon < 3 && icon < int32_t(text.size()); ++icon)
+            if (text[size_t(icon)] == '1')
+                DrawStatusIcon(dc, icon, rect.Left + kIconCell * icon, top);
+        return;
+    }
+    TDoc* doc = GetActiveDocument();
+    if (m_panelKinds[size_t(index)] != kPanelSpellcheck || !doc || doc->PrintPreview)
+        return;
+    const bool checking = Options().Flags2 & (1u << 7);
+    const int32_t state = checking ? doc->SpellCheckState : 0;
+    DrawSpellIcon(dc, state, m_panelState.SpellAnimFrame, rect.Left + (rect.Width() - kSpellCell) / 2,
+                  rect.Top + (rect.Height() - 16) / 2);
+}
+
+void TMainForm::StatusBarDblClick(int32_t x, int32_t y) {
+    TDoc* doc = GetActiveDocument();
+    if (!doc)
+        return;
+    TCommandManager& commands = CommandManager();
+    switch (PanelAtPoint(x, y)) {
+    case kPanelPageSection: {
+        // Print layout: the left half goes to a page, the right half to a
+        // section (a page when there is one section).
+        int32_t kind = kGoToSection;
+        if (doc->ViewMode != kViewDraft) {
+            const platform::TRect r = m_frame.PanelRect(m_frame.PanelAtPoint(x, y));
+            kind = x < r.Left + r.Width() / 2 || doc->SectionCount() <= 1 ? kGoToPage : kGoToSection;
+        }
+        commands.ExecuteCommandWithParam(kCmdGoToValue, TVarCommand_Param{"", kind});
+        break;
+    }
+    case kPanelLineColumn:
+        commands.ExecuteCommandWithParam(kCmdGoToValue, TVarCommand_Param{"", kGoToLine});
+        break;
+    case kPanelModified:
+        if (doc->Modified)
+            commands.ExecuteCommand(kCmdSave);
+        break;
+    case kPanelInsertMode:
+        commands.ExecuteCommand(kCmdToggleInsert);
+        break;
+    case kPanelLanguage:
+        commands.ExecuteCommand(kCmdLanguage);
+        break;
+    case kPanelSpellcheck:
+        if (!doc->PrintPreview) {
+            HotKeyManager().UnregisterEscapeHotKey();
+            commands.ExecuteCommand(kCmdShowNextMisspelling);
+        }
+        break;
+    case kPanelCharsWithoutSpaces:
+    case kPanelCharsWithSpaces:
+    case kPanelWords:
+    case kPanelFileSize:
+        commands.ExecuteCommand(kCmdWordCount);
+        break;
+    default:
+        break;
+    }
+}
+
+std::string TMainForm::StatusBarMenuName(uint8_t kind) const {
+    switch (kind) {
+    // FIXME: the navigation history list (kinds 0 and 1) and the language
+    // menu (kind 5) come with their owners.
+    case kPanelPageSection:
+    case kPanelLineColumn:
+    case kPanelLanguage:
+        return "";
+    case kPanelSpellcheck: {
+        const TDoc* doc = GetActiveDocument();
+        return doc && doc->PrintPreview ? "" : "STATBAR_SPLCHCK";
+    }
+    case kPanelWritingTime:
+    case kPanelWritingSpeed:
+        return "STATBAR_WRITINGDATA";
+    default:
+        return "STATBAR";
+    }
+}
+
+TMenuView* TMainForm::StatusBarPopup(int32_t x, int32_t y) {
+    const std::string name = StatusBarMenuName(PanelAtPoint(x, y));
+    if (name.empty())
+        return nullptr;
+    TMenuView& view = GetPopupMenu(name);
+    const platform::TPoint at = m_frame.StatusBarToScreen(x, y);
+    view.Native().Popup(at.X, at.Y);
+    return &view;
+}
+
+TMenuView& TMainForm::GetPopupMenu(const std::string& name) {
+    auto& slot = m_popupMenus[name];
+    if (!slot.first) {
+        slot.first = std::make_unique<TMenu>(TMenu::TKind::Popup);
+        LoadMenuFromResource(*slot.first, name, false);
+        slot.second = std::make_unique<TMenuView>(*slot.first, m_frame.NativeWidget());
+        slot.second->OnClick = [](TMenuItem& item) {
+            if (item.Tag != 0)
+                CommandManager().ExecuteCommand(item.Tag);
+        };
+    }
+    // The items' states as the commands stand now.
+    RefreshMenuStates(slot.first->Items());
+    slot.second->Build();
+    return *slot.second;
 }
 
 void TMainForm::StartProgress(int32_t total, const std::string& message) {
@@ -260,6 +627,9 @@ void TMainForm::UpdateUI() {
     if (Terminating || UISuspended)
         return;
     UIRefreshNeeded = false;
+    if (TDoc* doc = GetActiveDocument())
+        if (TDocDispatcher* registry = GetDocDispatcher())
+            registry->ApplyViewOptions(*doc);
     RefreshMenuStates(m_mainMenu.Items());
     if (m_menuView)
         m_menuView->Build();
@@ -271,7 +641,16 @@ bool TMainForm::FormCloseQuery() {
     if (IsSwitchPresent(TSwitch::ShutDown))
         return CloseAccepted = true;
     Closing = true;
-    CloseAccepted = true;
+    bool allowed = ClipboardManager().CanQuit();
+    if (allowed)
+        if (TDocProject* project = CurrentDocProject())
+            allowed = project->SaveToFile();
+    // FIXME: the periodic update check, once it exists, runs here when due.
+    if (allowed) {
+        if (FullScreen)
+            ToggleFullScreen();
+        CloseAccepted = true;
+    }
     Closing = false;
     return CloseAccepted;
 }
@@ -292,6 +671,8 @@ void TMainForm::Show() {
 
 void TMainForm::RememberPlacement() {
     TLooseSettings& o = Options().Loose;
+    o.OpenDocDlgFilter = OpenDocDlg.FilterIndex;
+    o.OpenPictDlgFilter = OpenPicDlg.FilterIndex;
     o.MainWndState = m_frame.IsMaximized() ? 2 : 0;
     m_frame.NormalBounds(o.MainWndX, o.MainWndY, o.MainWndCX, o.MainWndCY);
 }
@@ -307,6 +688,11 @@ std::string DocumentCaption(const TDoc& doc) {
     if (doc.Flag(kFlagRestoredFromSafeCopy))
         return FillMessage("%s (restored)", {name});
     return name;
+}
+
+bool IsActiveDocWindowMaximized() {
+    TMainForm* form = GetMainForm();
+    return form && form->Frame().ActiveSubWindowMaximized();
 }
 
 void UpdateDocumentCaptions() {

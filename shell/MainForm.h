@@ -1,9 +1,14 @@
 #pragma once
 
+#include "foundation/dialogs/ExtDialogs.h"
+#include "foundation/dialogs/ExtDlgs.h"
 #include "foundation/ui/Menus.h"
 #include "platform/MainFrame.h"
 
+#include "shell/StatusPanels.h"
+
 #include <array>
+#include <map>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,8 +31,9 @@ public:
     TMainForm(const TMainForm&) = delete;
     TMainForm& operator=(const TMainForm&) = delete;
 
-    // The main menu from the "_MENU" resource "MAIN"; choosing an item runs
-    // its command.
+    // The main menu: the user's customised one ("MainMenu"), else the
+    // "_MENU" resource "MAIN"; choosing an item runs its command. During
+    // start-up a customised menu takes the commands added since the last run.
     void BuildMenus();
     TMenu& MainMenu() { return m_mainMenu; }
     TMenuView* MainMenuView() { return m_menuView.get(); }
@@ -43,6 +49,21 @@ public:
     int32_t FindPanel(int32_t kind) const;
     void SetPanelText(int32_t kind, const std::string& text);
     const std::vector<int32_t>& PanelKinds() const { return m_panelKinds; }
+    // The kind of the panel under a status bar point; 255 for none.
+    uint8_t PanelAtPoint(int32_t x, int32_t y) const;
+    bool IsStatusIconOn(int32_t icon) const;
+    // The owner-drawn panels: the status icons and the spelling icon.
+    void StatusBarDrawPanel(int32_t index, platform::TDeviceContext& dc, const platform::TRect& rect);
+    // By the panel under the point: Go To, save, insert mode, language, next
+    // misspelling, word count.
+    void StatusBarDblClick(int32_t x, int32_t y);
+    // The pop-up menu's resource for a panel kind ("" for none).
+    std::string StatusBarMenuName(uint8_t kind) const;
+    // Shows the status bar's pop-up menu for the point; null when none shows.
+    TMenuView* StatusBarPopup(int32_t x, int32_t y);
+    // A pop-up menu from the "_MENU" resource, made on first use; choosing
+    // an item runs its command.
+    TMenuView& GetPopupMenu(const std::string& name);
 
     // --- Progress ---
     void StartProgress(int32_t total, const std::string& message);
@@ -60,6 +81,16 @@ public:
     // True when one was shown.
     bool ShowQueuedMessage();
     void UpdateUI();
+    // The save dialogs' file types: the typed name takes the chosen type's
+    // extension.
+    void SaveAsDlgTypeChange(platform::TFileDialogHandle& dialog, int32_t filterIndex);
+    void SavePictDlgTypeChange(platform::TFileDialogHandle& dialog, int32_t filterIndex);
+    // Once the loop runs: start-up is over; with the ShutDown switch the
+    // window closes, else tips may be due and new commands are shown.
+    void EndOfStartUp();
+    // The window part of full screen: the whole screen, the menu and the
+    // status bar only when "FS_GUI" keeps them.
+    void ToggleFullScreen();
     // The frame's close query; false keeps the window open.
     bool FormCloseQuery();
     void Show();
@@ -68,26 +99,48 @@ public:
     void RememberPlacement();
 
     platform::TMainFrame& Frame() { return m_frame; }
+    // The area left for document windows: the client area without the menu,
+    // the toolbars, the document bar and the status bar.
+    platform::TRect GetDocumentArea() const { return m_frame.DocumentAreaRect(); }
+
+    // The common dialogs of the main window.
+    TExOpenDialog OpenDocDlg;
+    TOpenPictureDialog OpenPicDlg;
+    TExSaveDialog SaveAsDlg;
+    TSavePictureDialog SavePictDlg;
+    TExSaveDialog SaveAsZipDlg;
+    TExSaveDialog SaveAsWebDlg;
+    TExSaveDialog SaveAsEbookDlg;
+    TExOpenDialog OpenDocProjectDlg;
+    TExSaveDialog SaveDocProjectDlg;
 
     std::string BaseCaption;
     // The current document project's file; empty without one.
     std::string ProjectFileName;
     // 0 insert, 1 overwrite.
     uint8_t InsertMode = 0;
+    bool FullScreen = false;
     bool UIRefreshNeeded = false;
     bool UISuspended = false;
     bool ProgressShown = false;
     bool MessageShowing = false;
     bool Closing = false;
+    bool StartupInProgress = true;
+    bool TipsRequested = false;
+    bool DocBarRebuildNeeded = false;
+    bool DocBarSelectNeeded = false;
     bool CloseAccepted = false;
     // Set by the application's termination; UpdateUI does nothing then.
     bool Terminating = false;
 
 private:
+    void SetUpDialogs();
     void RefreshMenuStates(TMenuItem& item);
     void RefreshPanels();
 
     platform::TMainFrame m_frame;
+    std::map<std::string, std::pair<std::unique_ptr<TMenu>, std::unique_ptr<TMenuView>>> m_popupMenus;
+    TPanelState m_panelState;
     TMenu m_mainMenu{TMenu::TKind::Main};
     std::unique_ptr<TMenuView> m_menuView;
     uint8_t m_statusMode = kStatusPanels;
@@ -96,6 +149,7 @@ private:
     uint8_t m_pushedMode = kStatusPanels;
     std::string m_pushedText;
     uint16_t m_shownPanelSet = 0xFFFF;
+    uint8_t m_shownViewMode = 0;
     std::array<int32_t, kPanelKindCount> m_panelWidths{};
     std::vector<int32_t> m_panelKinds;
     int32_t m_progressTotal = 0;
@@ -106,6 +160,8 @@ private:
 // with "(copy)", "(read-only)" or "(restored)" as the document is.
 std::string DocumentCaption(const TDoc& doc);
 void UpdateDocumentCaptions();
+// Whether the frame's active document window fills the document area.
+bool IsActiveDocWindowMaximized();
 
 // Null before the main window is made and after it is freed.
 TMainForm* GetMainForm();

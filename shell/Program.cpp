@@ -16,6 +16,7 @@
 #include "foundation/system/Files.h"
 #include "foundation/system/Help.h"
 #include "foundation/system/Instances.h"
+#include "foundation/system/Resources.h"
 #include "foundation/system/Uninstall.h"
 #include "foundation/ui/FormBase.h"
 #include "foundation/ui/MessageBoxes.h"
@@ -52,6 +53,9 @@ void StartUp() {
     InstallCommands();
     InstallShell();
     LoadOptions();
+    // A first run counts as the current release.
+    if (Options().Internal.LastRunVer == 0)
+        Options().Internal.LastRunVer = kCurrentRunVersion;
     // The views paint in the options' colour scheme.
     if (TColorManager* colors = ColorManager()) {
         TColorScheme scheme;
@@ -63,6 +67,10 @@ void StartUp() {
 // The main window, its menus and the first documents; the loop until the
 // window closes.
 void RunMainWindow(const TProgramHooks& hooks) {
+    platform::SetApplicationTitle("Quillane Word Processor");
+    const TResourceBlock icon = LoadResourceData("MAIN", "ICON");
+    if (icon.Data)
+        platform::SetApplicationIcon(icon.Data, icon.Size);
     TMainForm& form = CreateMainForm();
     form.BuildMenus();
     form.BaseCaption = form.Frame().Caption();
@@ -77,13 +85,20 @@ void RunMainWindow(const TProgramHooks& hooks) {
         // The window first appears with its first document.
         deferred = true;
     }
+    if (IsSwitchPresent(TSwitch::FullScreen)) {
+        TSoundManager* sounds = SoundManager();
+        if (sounds)
+            sounds->DisableSounds();
+        form.ToggleFullScreen();
+        if (sounds)
+            sounds->EnableSounds();
+    }
     GetDocDispatcher()->OpenCommandLineDocuments();
     // The end of start-up, once the loop runs: the ShutDown switch closes
     // the window there, which ends the loop.
     platform::PostToEventLoop([] {
-        if (IsSwitchPresent(TSwitch::ShutDown))
-            if (TMainForm* main = GetMainForm())
-                main->Close();
+        if (TMainForm* main = GetMainForm())
+            main->EndOfStartUp();
     });
     if (hooks.InLoop)
         platform::PostToEventLoop(hooks.InLoop);

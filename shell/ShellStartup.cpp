@@ -4,9 +4,12 @@
 #include "editing/ShellHooks.h"
 #include "foundation/sound/Sounds.h"
 #include "document/Document.h"
+#include "files/EncryptedDocument.h"
 #include "files/FileServices.h"
 #include "files/FormatCodes.h"
 #include "foundation/base/Seams.h"
+#include "foundation/drawing/Colors.h"
+#include "foundation/drawing/FontManager.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/settings/OptionsIo.h"
 #include "foundation/system/CommandLine.h"
@@ -24,6 +27,16 @@
 #include <memory>
 
 namespace {
+
+// The name and password of the document whose Save As dialog is open.
+struct TRememberedSaveAs {
+    std::string Name;
+    TSecretText Password;
+};
+TRememberedSaveAs& RememberedSaveAs() {
+    static TRememberedSaveAs remembered;
+    return remembered;
+}
 
 std::unique_ptr<TDocDispatcher>& Registry() {
     static std::unique_ptr<TDocDispatcher> registry;
@@ -171,6 +184,30 @@ void InstallShell() {
         if (TDocDispatcher* registry = GetDocDispatcher())
             registry->RequestRelayoutAll();
     };
+    CommandShellServices().FullScreen = [] {
+        TMainForm* form = GetMainForm();
+        return form && form->FullScreen;
+    };
+    files.RememberedSaveAsName = [](const TDoc* doc) {
+        TRememberedSaveAs& r = RememberedSaveAs();
+        r.Name = doc ? doc->FileName : std::string();
+        if (doc && !doc->Password.Empty())
+            r.Password.Assign(doc->Password.Reveal());
+        else
+            r.Password.Clear();
+    };
+    EncryptedOpenServices().SaveAsPassword = [](const std::string& fileName, TSecretText& scrambled) {
+        const TRememberedSaveAs& r = RememberedSaveAs();
+        if (r.Name.empty() || r.Name != fileName || r.Password.Empty())
+            return false;
+        scrambled.Assign(r.Password.Reveal());
+        return true;
+    };
+    files.TemplatesFolder = [] { return TDocDispatcher::GetTemplatesFolder(); };
+    files.MainSaveAsDialog = []() -> TExSaveDialog* {
+        TMainForm* form = GetMainForm();
+        return form ? &form->SaveAsDlg : nullptr;
+    };
     CommandShellServices().OpenDocumentCount = [] {
         TDocDispatcher* registry = GetDocDispatcher();
         return registry ? registry->Count() : 0;
@@ -208,6 +245,13 @@ void InstallShell() {
             return form->Frame().WorkArea();
         return platform::PrimaryWorkArea();
     });
+    // Fonts or colours changed: every document lays out its text again.
+    auto relayoutDocuments = [] {
+        if (TDocDispatcher* registry = GetDocDispatcher())
+            registry->RelayoutAllDocuments();
+    };
+    SetRelayoutAllDocuments(relayoutDocuments);
+    SetFontChangeRelayout(relayoutDocuments);
     FormatNameServices().FormatIndexByName = FormatIndexByName;
     FormatNameServices().IsSavableFormat = IsSaveableFormat;
     MessageBoxServices().MainWindowScreen = MainWindowScreen;
@@ -216,6 +260,7 @@ void InstallShell() {
             form->MessageShown();
     };
 
+    RecordSeams({"SetRelayoutAllDocuments", "SetFontChangeRelayout"});
     RecordSeams({"TDocShellServices.SetNoPaint", "TLinkServices.ActivateOpenDocument",
                  "TLinkServices.OpenPathInProgram", "TFormServices.MainWindowScreen"});
     RecordSeams({"TMessageBoxServices.MainWindowScreen", "TMessageBoxServices.MessageShown",
@@ -227,7 +272,9 @@ void InstallShell() {
                  "TFileServices.EndProgress", "TFileServices.ShutDownSwitch", "TFileServices.TemplateDocument",
                  "TFileServices.ShortenPathForDisplay", "TFileServices.OpenReadOnlyRequested",
                  "TFileServices.SilentOpening", "TFileServices.AddRecentDocument",
-                 "TCommandShellServices.OpenDocumentCount"});
+                 "TCommandShellServices.OpenDocumentCount", "TCommandShellServices.FullScreen",
+                 "TFileServices.RememberedSaveAsName", "TEncryptedOpenServices.SaveAsPassword",
+                 "TFileServices.TemplatesFolder", "TFileServices.MainSaveAsDialog"});
     RecordSeams({"TCommandShellServices.IsDocWindowAlive", "TCommandShellServices.InsertCharacterByCode",
                  "SetHeldKeyRepeatSource", "TEditingShellHooks.OverwriteMode",
                  "TEditingShellHooks.WindowResizedDuringOperation"});

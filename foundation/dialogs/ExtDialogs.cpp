@@ -247,6 +247,8 @@ struct TDialogPanels {
         };
         e.FilterChanged = [this](platform::TFileDialogHandle& h, int index) {
             Handle = &h;
+            if (Dialog.OnTypeChange)
+                Dialog.OnTypeChange(h, index + 1);
             if (Preview) {
                 Preview->ForgetFile();
                 if (!Preview->SaveDialog && !Preview->PictureMode)

@@ -2,6 +2,7 @@
 
 #include "foundation/dialogs/FilePreview.h"
 #include "foundation/settings/FileList.h"
+#include "platform/FileDialog.h"
 
 #include <cstdint>
 #include <functional>
@@ -89,6 +90,8 @@ public:
     // Before Execute: offer the read-only box; after it: the user asked for it.
     bool ReadOnly = false;
     TFileList* FolderHistory = nullptr; // not owned
+    // The user chose another file type (1-based index) in the shown dialog.
+    std::function<void(platform::TFileDialogHandle& dialog, int32_t filterIndex)> OnTypeChange;
 
     virtual bool Execute();
     TFileDialogKind Kind() const { return m_kind; }

@@ -19,6 +19,7 @@ class TSettingsStorage;
 constexpr int32_t kEventStart = 200;
 constexpr int32_t kEventExit = 220;
 constexpr int32_t kEventMessageBase = 1000; // + message kind 0 to 3
+constexpr int32_t kEventSaveDocument = 2060;
 constexpr int32_t kEventAutoSave = 2065;
 constexpr int32_t kEventMisspelledWord = 2180;
 constexpr int32_t kEventWordCompletion = 2190;

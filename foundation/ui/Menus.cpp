@@ -50,6 +50,21 @@ TMenuItem& TMenuItem::Add(std::unique_ptr<TMenuItem> item) {
     return *m_items.back();
 }
 
+TMenuItem& TMenuItem::Insert(int index, std::unique_ptr<TMenuItem> item) {
+    item->m_parent = this;
+    const size_t at = std::min(m_items.size(), size_t(std::max(0, index)));
+    return **m_items.insert(m_items.begin() + std::ptrdiff_t(at), std::move(item));
+}
+
+int TMenuItem::IndexInParent() const {
+    if (!m_parent)
+        return -1;
+    for (size_t i = 0; i < m_parent->m_items.size(); ++i)
+        if (m_parent->m_items[i].get() == this)
+            return int(i);
+    return -1;
+}
+
 std::unique_ptr<TMenuItem> TMenuItem::Extract(int index) {
     std::unique_ptr<TMenuItem> item = std::move(m_items.at(size_t(index)));
     m_items.erase(m_items.begin() + index);
@@ -67,6 +82,34 @@ TMenuServices& MenuServices() {
 }
 
 // --- Building --------------------------------------------------------------
+
+namespace {
+
+void WriteMenuLevel(const TMenuItem& level, std::vector<uint8_t>& out) {
+    for (int i = 0; i < level.Count(); ++i) {
+        const TMenuItem& item = level.Item(i);
+        const size_t length = std::min<size_t>(item.Caption.size(), kSubmenuStart - 1);
+        out.push_back(uint8_t(length));
+        out.insert(out.end(), item.Caption.begin(), item.Caption.begin() + std::ptrdiff_t(length));
+        const uint32_t id = static_cast<uint32_t>(item.Tag);
+        for (int b = 0; b < 4; ++b)
+            out.push_back(uint8_t(id >> (8 * b)));
+        // The project and toolbar lists are filled when the menu is built.
+        if (item.Count() == 0 || item.Tag == kDocProjectCommand || item.Tag == kToolbarsCommand)
+            continue;
+        out.push_back(kSubmenuStart);
+        WriteMenuLevel(item, out);
+        out.push_back(kLevelEnd);
+    }
+}
+
+} // namespace
+
+std::vector<uint8_t> MenuToData(const TMenu& menu) {
+    std::vector<uint8_t> out;
+    WriteMenuLevel(menu.Items(), out);
+    return out;
+}
 
 bool BuildMenuFromData(TMenu& menu, const uint8_t* data, size_t size) {
     const TMenuServices& services = MenuServices();

@@ -64,6 +64,10 @@ public:
     // The menu of the tree the item is in; null while it is in none.
     TMenu* Menu() const;
     TMenuItem& Add(std::unique_ptr<TMenuItem> item);
+    // At the index (the end when it is past the last item).
+    TMenuItem& Insert(int index, std::unique_ptr<TMenuItem> item);
+    // The item's index among its parent's items; -1 without a parent.
+    int IndexInParent() const;
     std::unique_ptr<TMenuItem> Extract(int index);
     void Delete(int index) { Extract(index); }
     void Clear() { m_items.clear(); }
@@ -127,6 +131,11 @@ TMenuServices& MenuServices();
 // submenu filled at run time were dropped. A description that is cut short
 // or starts a level with 254 throws EFormatError, with the menu unchanged.
 bool BuildMenuFromData(TMenu& menu, const uint8_t* data, size_t size);
+
+// The description of the menu's items, which BuildMenuFromData reads back.
+// The submenus filled at run time are written without their items; a
+// caption is cut to 253 bytes.
+std::vector<uint8_t> MenuToData(const TMenu& menu);
 
 // Sets the images for the flag, then builds the menu resource of type "_MENU"
 // with that name (nothing when there is none).

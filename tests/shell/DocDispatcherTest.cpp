@@ -1,7 +1,12 @@
 #include "document/Document.h"
 #include "editing/Operations.h"
 #include "files/FileServices.h"
+#include "files/SaveCommands.h"
+#include "commands/CommandManager.h"
+#include "foundation/dialogs/ExtDialogs.h"
 #include "foundation/settings/FileList.h"
+#include "foundation/settings/SettingsBlocks.h"
+#include "foundation/system/WebLinks.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/settings/OptionsIo.h"
 #include "foundation/system/Files.h"
@@ -10,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -29,14 +35,27 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         Folder = pattern;
         Folder += "/";
+        // The templates folder lies in the user's documents: one per test, as
+        // tests run side by side.
+        const char* documents = std::getenv("XDG_DOCUMENTS_DIR");
+        m_savedDocuments = documents ? documents : "";
+        m_hadDocuments = documents != nullptr;
+        setenv("XDG_DOCUMENTS_DIR", (Folder + "Documents").c_str(), 1);
+        ResetFolderCaches();
         ClearShownMessages();
         ASSERT_NE(GetDocDispatcher(), nullptr);
     }
     void TearDown() override {
         SetMessageDialog(nullptr);
+        SetFileDialogScript(nullptr);
         while (Registry().Count() > 0)
             Registry().CloseDocument(*Registry().Documents().back(), true);
         fs::remove_all(Folder);
+        if (m_hadDocuments)
+            setenv("XDG_DOCUMENTS_DIR", m_savedDocuments.c_str(), 1);
+        else
+            unsetenv("XDG_DOCUMENTS_DIR");
+        ResetFolderCaches();
     }
 
     TDocDispatcher& Registry() { return *GetDocDispatcher(); }
@@ -48,6 +67,10 @@ protected:
     }
 
     std::string Folder;
+
+private:
+    std::string m_savedDocuments;
+    bool m_hadDocuments = false;
 };
 
 TEST_F(DocDispatcherTest, TheHundredthDocumentOpensAndTheNextShowsTheLimit) {
@@ -306,6 +329,211 @@ TEST_F(DocDispatcherTest, StoredFormatNamesAreTheRegistrysNames) {
             EXPECT_EQ(s.IsSavableFormat(c.Format), c.Savable);
         }
     }
+}
+
+// The templates folder and below, each listed mask, then the built-in
+// templates' paths that have no file; the open documents after them.
+TEST_F(DocDispatcherTest, TemplatesAreListedFromTheFolderAndItsSubfolders) {
+    const std::string templates = TDocDispatcher::GetTemplatesFolder();
+    fs::remove_all(templates);
+    fs::create_directories(templates + "Letters");
+    for (const char* name : {"Normal.rtf", "Letters/Formal.docx", "Letters/notes.txt", "picture.png"})
+        std::ofstream(templates + name) << "x";
+    std::vector<std::string> list;
+    Registry().ListTemplates(list);
+    fs::remove_all(templates);
+    std::sort(list.begin(), list.end());
+    EXPECT_EQ(list, (std::vector<std::string>{templates + "Letters/Formal.docx", templates + "Letters/notes.txt",
+                                              templates + "Normal.rtf", templates + "Plain.rtf"}));
+
+    const std::string open = WriteRtf("open.rtf", "open");
+    ASSERT_TRUE(Registry().OpenDocument(open, 7, kOpenFromUser));
+    list.clear();
+    Registry().ListTemplatesAndDocuments(list);
+    EXPECT_EQ(list, (std::vector<std::string>{templates + "Normal.rtf", templates + "Plain.rtf", open}));
+}
+
+// A file outside the templates folder is refused with the folder named and
+// the dialog asks again; the chosen name is relative to the folder.
+TEST_F(DocDispatcherTest, AChosenTemplateMustLieInTheTemplatesFolder) {
+    const std::string templates = TDocDispatcher::GetTemplatesFolder();
+    fs::create_directories(templates + "Letters");
+    std::ofstream(templates + "Letters/Formal.rtf") << "x";
+    std::vector<TFileDialogRequest> asked;
+    SetFileDialogScript([&](const TFileDialogRequest& r) {
+        asked.push_back(r);
+        TFileDialogAnswer a;
+        a.Ok = true;
+        a.Files = {asked.size() == 1 ? WriteRtf("outside.rtf", "x") : templates + "Letters/Formal.rtf"};
+        return a;
+    });
+    std::string name;
+    EXPECT_TRUE(Registry().ChooseTemplateFile(name, "Choose Template"));
+    EXPECT_EQ(name, "Letters/Formal.rtf");
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].Title, "Choose Template");
+    EXPECT_EQ(asked[0].InitialDir, templates);
+    ASSERT_EQ(ShownMessages().size(), 1u);
+    EXPECT_EQ(ShownMessages()[0].Text, "Document templates should be stored under this folder (or any of its "
+                                       "subfolders):\r\r" + templates);
+
+    // Cancel leaves the name; the dialog starts in the current template's folder.
+    asked.clear();
+    SetFileDialogScript([&](const TFileDialogRequest& r) {
+        asked.push_back(r);
+        return TFileDialogAnswer{};
+    });
+    EXPECT_FALSE(Registry().ChooseTemplateFile(name, "Choose Template"));
+    EXPECT_EQ(name, "Letters/Formal.rtf");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].InitialDir, templates + "Letters/");
+    EXPECT_EQ(asked[0].FileName, templates + "Letters/Formal.rtf");
+    fs::remove_all(templates);
+}
+
+TEST_F(DocDispatcherTest, ATemplatesFolderThatCannotBeMadeIsReported) {
+    // A file where the folder should be.
+    std::string templates = TDocDispatcher::GetTemplatesFolder();
+    templates.pop_back();
+    fs::create_directories(fs::path(templates).parent_path());
+    std::ofstream(templates) << "x";
+    SetFileDialogScript([](const TFileDialogRequest&) -> TFileDialogAnswer {
+        ADD_FAILURE() << "no dialog without the folder";
+        return {};
+    });
+    std::string name = "Letter.rtf";
+    EXPECT_FALSE(Registry().ChooseTemplateFile(name, "Choose Template"));
+    EXPECT_EQ(name, "Letter.rtf");
+    ASSERT_EQ(ShownMessages().size(), 1u);
+    EXPECT_EQ(ShownMessages()[0].Text, "Cannot create folder \"" + TDocDispatcher::GetTemplatesFolder() + "\".");
+}
+
+// No leaves the template alone; Yes changes the default format's template
+// and writes it, the built-in one into the templates folder.
+TEST_F(DocDispatcherTest, AChangeGoesIntoTheDefaultTemplateOnlyOnYes) {
+    const std::string normal = TDocDispatcher::GetTemplatesFolder() + "Normal.rtf";
+    fs::remove_all(TDocDispatcher::GetTemplatesFolder());
+    for (uint16_t answer : {kResultNo, kResultYes}) {
+        std::vector<std::string> asked;
+        SetMessageDialog([&](const TShownMessage& m) {
+            asked.push_back(m.Text);
+            return TMessageAnswer(answer);
+        });
+        int changed = 0;
+        const bool saved = Registry().ApplyToDefaultTemplate("Default font: Arial.", [&](TDoc& doc) {
+            ++changed;
+            doc.Props.Title = "Changed template";
+        });
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0], "Default font: Arial.\r\rThis change will affect all new documents created from the "
+                            "\"Normal.rtf\" template.");
+        EXPECT_EQ(saved, answer == kResultYes);
+        EXPECT_EQ(changed, answer == kResultYes ? 1 : 0);
+        EXPECT_EQ(fs::exists(normal), answer == kResultYes);
+    }
+    std::ifstream in(normal);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Changed template"), std::string::npos);
+    fs::remove_all(TDocDispatcher::GetTemplatesFolder());
+}
+
+// Closing marks the window list for rebuilding; the last close leaves no
+// active document.
+TEST_F(DocDispatcherTest, ClosingMarksTheWindowListAndTheLastLeavesNoActiveDocument) {
+    ASSERT_TRUE(Registry().NewDocument("", 0, false));
+    ASSERT_TRUE(Registry().NewDocument("", 0, false));
+    CommandManager().State &= ~kCmdStateWindowsChanged;
+    Registry().CloseDocument(*Registry().ActiveDocument(), true);
+    EXPECT_TRUE(CommandManager().State & kCmdStateWindowsChanged);
+    EXPECT_NE(Registry().ActiveDocument(), nullptr);
+    Registry().CloseDocument(*Registry().ActiveDocument(), true);
+    EXPECT_EQ(Registry().ActiveDocument(), nullptr);
+    EXPECT_EQ(Registry().Count(), 0);
+}
+
+// Files dropped on the main window open one by one, a desktop link as the
+// file it names, until the limit stops them.
+TEST_F(DocDispatcherTest, DroppedFilesOpenAndALinkOpensItsTarget) {
+    const std::string a = WriteRtf("a.rtf", "alpha");
+    const std::string b = WriteRtf("b.rtf", "beta");
+    const std::string link = Folder + "b.desktop";
+    ASSERT_TRUE(CreateShellLink(link, b, "", Folder, "b"));
+    Registry().OpenDroppedFiles({a, link}, TDocDispatcher::kDropOpen);
+    ASSERT_EQ(Registry().Count(), 2);
+    EXPECT_EQ(Registry().Documents()[0]->FileName, a);
+    EXPECT_EQ(Registry().Documents()[1]->FileName, b);
+
+    while (Registry().Count() < kMaxOpenDocuments)
+        ASSERT_TRUE(Registry().NewDocument("", 0, false));
+    Registry().OpenDroppedFiles({WriteRtf("c.rtf", "c"), WriteRtf("d.rtf", "d")}, TDocDispatcher::kDropOpen);
+    EXPECT_EQ(Registry().Count(), kMaxOpenDocuments);
+    EXPECT_EQ(ShownMessages().size(), 1u) << "one limit message stops the drop";
+}
+
+// The eBook details stay sorted by file name, as the settings write them; an
+// empty block removes a file's entry.
+TEST_F(DocDispatcherTest, EbookDetailsAndWritingDataAreKeptPerFile) {
+    std::vector<TEbookMetaEntry>& meta = OptionsHolder().EbookMeta;
+    meta.clear();
+    Registry().SetEbookMeta("/b.rtf", {2});
+    Registry().SetEbookMeta("/a.rtf", {1});
+    Registry().SetEbookMeta("/c.rtf", {3});
+    Registry().SetEbookMeta("/b.rtf", {4, 4});
+    ASSERT_EQ(meta.size(), 3u);
+    EXPECT_EQ(meta[0].FileName, "/a.rtf");
+    EXPECT_EQ(meta[1].Data, (std::vector<uint8_t>{4, 4}));
+    Registry().SetEbookMeta("/a.rtf", {});
+    ASSERT_EQ(meta.size(), 2u);
+    EXPECT_EQ(Registry().EbookMetaFor("/a.rtf"), nullptr);
+    ASSERT_NE(Registry().EbookMetaFor("/c.rtf"), nullptr);
+    meta.clear();
+
+    std::vector<TWritingDataEntry>& writing = OptionsHolder().WritingData;
+    writing.clear();
+    writing.push_back({"/a.rtf", {}});
+    writing.push_back({"/b.rtf", {}});
+    EXPECT_EQ(Registry().WritingDataFor("/b.rtf"), &writing[1]);
+    Registry().ForgetWritingData("/a.rtf");
+    ASSERT_EQ(writing.size(), 1u);
+    EXPECT_EQ(Registry().WritingDataFor("/a.rtf"), nullptr);
+    writing.clear();
+}
+
+TEST_F(DocDispatcherTest, FormattingMarksComeBackAsTheyWere) {
+    TOptions& o = Options();
+    o.SpecSymbols = true;
+    o.MarginBorders = false;
+    o.FldShading = 1;
+    Registry().HideFormattingMarks();
+    EXPECT_FALSE(o.SpecSymbols);
+    EXPECT_EQ(o.FldShading, 0);
+    Registry().RestoreFormattingMarks();
+    EXPECT_TRUE(o.SpecSymbols);
+    EXPECT_FALSE(o.MarginBorders);
+    EXPECT_EQ(o.FldShading, 1);
+    Registry().RestoreFormattingMarks();
+    EXPECT_TRUE(o.SpecSymbols) << "a second restore changes nothing";
+}
+
+// Print preview and the normal view each keep their own view elements.
+TEST_F(DocDispatcherTest, ViewOptionsFollowTheDocumentsMode) {
+    ASSERT_TRUE(Registry().NewDocument("", 0, false));
+    TDoc& doc = *Registry().ActiveDocument();
+    TLooseSettings& o = Options().Loose;
+    const TLooseSettings saved = o;
+    o.ViewFlags = TViewFlags{true, false, 3, true, 0};
+    o.PreviewViewFlags = TViewFlags{false, false, 0, false, 3};
+    for (bool preview : {true, false}) {
+        SCOPED_TRACE(preview);
+        doc.PrintPreview = preview;
+        Registry().ApplyViewOptions(doc);
+        const TViewFlags& wanted = preview ? o.PreviewViewFlags : o.ViewFlags;
+        EXPECT_EQ(AppliedViewFlags.Ruler, wanted.Ruler);
+        EXPECT_EQ(AppliedViewFlags.ScrollBars, wanted.ScrollBars);
+        EXPECT_EQ(AppliedViewFlags.StatusBar, wanted.StatusBar);
+    }
+    o = saved;
+    OptionsHolder().ApplyViewFlags(o.ViewFlags);
 }
 
 } // namespace

@@ -208,6 +208,19 @@ TEST_F(DocFormCloseTest, CancelKeepsAModifiedDocumentAndNoClosesIt) {
     EXPECT_EQ(Registry().Count(), 0);
 }
 
+// Offscreen nobody fills in the Save As dialog that a file in a temporary
+// folder gets, so the save is cancelled.
+TEST_F(DocFormCloseTest, YesWithACancelledSaveKeepsTheWindow) {
+    TDoc& doc = Open("text");
+    Type(doc, "new");
+    Answer(kResultYes);
+    EXPECT_FALSE(Form(doc).Close());
+    EXPECT_EQ(Registry().Count(), 1);
+    EXPECT_TRUE(doc.Modified);
+    Answer(kResultNo);
+    EXPECT_TRUE(Form(doc).Close());
+}
+
 TEST_F(DocFormCloseTest, AnUnmodifiedDocumentClosesWithoutAQuestion) {
     TDoc& doc = Open("text");
     Answer(kResultCancel);

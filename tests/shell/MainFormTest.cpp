@@ -1,15 +1,25 @@
+#include "commands/CommandIds.h"
 #include "commands/CommandManager.h"
+#include "commands/CommandShellServices.h"
 #include "commands/CommandsStartup.h"
+#include "commands/HotKeys.h"
 #include "document/Document.h"
+#include "foundation/dialogs/ExtDialogs.h"
 #include "foundation/settings/OptionsHolder.h"
+#include "foundation/settings/SettingsBlocks.h"
 #include "foundation/system/Resources.h"
+#include "foundation/text/Languages.h"
 #include "foundation/ui/FormBase.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "shell/DocDispatcher.h"
 #include "shell/MainForm.h"
+#include "shell/StatusPanels.h"
+#include "platform/Controls.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,6 +38,9 @@ protected:
         Form->UpdateUI();
     }
     void TearDown() override {
+        // Document windows live in the frame: they go first, as at shutdown.
+        while (GetDocDispatcher()->Count() > 0)
+            GetDocDispatcher()->CloseDocument(*GetDocDispatcher()->Documents().back(), true);
         FreeMainForm();
         Options() = m_saved;
     }
@@ -238,6 +251,402 @@ TEST_F(MainFormTest, MessagesAndFormsArePlacedOnTheMainWindow) {
         EXPECT_EQ(form.Top(), bottom - 100);
     }
     EXPECT_GT(Form->Frame().StatusBarHeight(), 0);
+}
+
+// A running dialog's file-name box, for the type-change handlers.
+class TFakeDialogHandle final : public platform::TFileDialogHandle {
+public:
+    std::string CurrentFolder() const override { return "/home/u/"; }
+    std::string FileNameText() const override { return Name; }
+    void SetFileNameText(const std::string& text) override { Name = text; }
+    void GoToFolder(const std::string&) override {}
+    int FilterIndex() const override { return 0; }
+    int Width() const override { return 600; }
+    int Height() const override { return 400; }
+    std::string Name;
+};
+
+// Choosing a type in a save dialog gives the typed name that type's
+// extension, without its folder; an empty name stays empty.
+TEST_F(MainFormTest, SaveDialogsGiveTheTypedNameTheChosenExtension) {
+    struct TCase {
+        bool Picture;
+        const char* Typed;
+        int32_t Index;
+        const char* Shown;
+    };
+    for (const TCase& c : {TCase{false, "/home/u/Letter.rtf", 2, "Letter.doc"},
+                           TCase{false, "Letter", 3, "Letter.docx"},
+                           TCase{false, "report.v2.txt", 4, "report.v2.cod"},
+                           TCase{false, "notes.rtf", 5, "notes.txt"},
+                           TCase{false, "", 2, ""},
+                           TCase{true, "shot.bmp", 6, "shot.png"},
+                           TCase{true, "/tmp/shot", 4, "shot.jpg"},
+                           TCase{true, "shot.bmp", 8, "shot.bmp"}}) {
+        SCOPED_TRACE(c.Typed);
+        TFakeDialogHandle handle;
+        handle.Name = c.Typed;
+        TExOpenDialog& dialog = c.Picture ? static_cast<TExOpenDialog&>(Form->SavePictDlg) : Form->SaveAsDlg;
+        ASSERT_TRUE(dialog.OnTypeChange);
+        dialog.OnTypeChange(handle, c.Index);
+        EXPECT_EQ(handle.Name, c.Shown);
+    }
+}
+
+TEST_F(MainFormTest, TheCommonDialogsAsTheWindowMakesThem) {
+    EXPECT_EQ(Form->OpenDocDlg.Title, "Open Document");
+    EXPECT_EQ(Form->OpenDocDlg.Filter, GetDocDispatcher()->OpenFilter);
+    EXPECT_EQ(Form->SaveAsDlg.Filter, GetDocDispatcher()->SaveFilter);
+    EXPECT_EQ(ParseFilter(Form->OpenPicDlg.Filter).size(), 12u);
+    EXPECT_EQ(ParseFilter(Form->OpenPicDlg.Filter)[10].Name, "All Picture Types");
+    EXPECT_EQ(ParseFilter(Form->SavePictDlg.Filter).size(), 7u);
+    EXPECT_EQ(Form->SaveAsEbookDlg.Filter, "eBook (*.epub)|*.epub");
+    EXPECT_FALSE(Form->SaveAsZipDlg.ShowPreview);
+    EXPECT_TRUE(Form->OpenDocDlg.ShowPreview);
+    EXPECT_TRUE(Form->SaveAsWebDlg.Options & kOfnOverwritePrompt);
+    EXPECT_EQ(Form->OpenDocDlg.FolderHistory, &GetDocDispatcher()->OpenFolders());
+    EXPECT_EQ(Form->SaveAsDlg.FolderHistory, &GetDocDispatcher()->SaveFolders());
+    EXPECT_EQ(Form->SavePictDlg.FolderHistory, &GetDocDispatcher()->PictureFolders());
+}
+
+// The open dialogs' chosen types come back at the next start; a save
+// dialog's folder goes into the save history.
+TEST_F(MainFormTest, DialogTypesAreRememberedAndSaveFoldersKept) {
+    EXPECT_EQ(Form->OpenDocDlg.FilterIndex, 8) << "All Document Types";
+    EXPECT_EQ(Form->OpenPicDlg.FilterIndex, 11) << "All Picture Types";
+    SetFileDialogScript([](const TFileDialogRequest& r) {
+        TFileDialogAnswer a;
+        a.Ok = true;
+        a.Files = {r.Kind == TFileDialogKind::Save ? "/srv/out/saved.rtf" : "/srv/in/a.txt"};
+        a.FilterIndex = 7;
+        return a;
+    });
+    GetDocDispatcher()->SaveFolders().Items.clear();
+    ASSERT_TRUE(Form->OpenDocDlg.Execute());
+    ASSERT_TRUE(Form->SaveAsDlg.Execute());
+    SetFileDialogScript(nullptr);
+    EXPECT_EQ(GetDocDispatcher()->SaveFolders().Items, (std::vector<std::string>{"/srv/out/"}));
+    Form->RememberPlacement();
+    EXPECT_EQ(Options().Loose.OpenDocDlgFilter, 7);
+    FreeMainForm();
+    Form = &CreateMainForm();
+    EXPECT_EQ(Form->OpenDocDlg.FilterIndex, 7);
+}
+
+// Every panel's value for one document, in both views.
+TEST_F(MainFormTest, PanelValuesOfTheActiveDocument) {
+    const std::string path = std::filesystem::temp_directory_path() / "qul-panels.rtf";
+    std::ofstream(path) << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 one two  three\\par}";
+    ASSERT_TRUE(GetDocDispatcher()->OpenDocument(path, 7, kOpenFromUser));
+    TDoc& doc = *GetActiveDocument();
+    Options().SBarPanels = 0x1FFF;
+    struct TCase {
+        int32_t Kind;
+        uint8_t View;
+        std::string Text;
+    };
+    const std::string size = std::to_string(std::filesystem::file_size(path)) + " bytes";
+    for (const TCase& c : {TCase{kPanelPageSection, kViewPrintLayout, " Page 1/1   Sec 1/1"},
+                           TCase{kPanelPageSection, kViewDraft, " Sec 1/1"},
+                           TCase{kPanelLineColumn, kViewDraft, " Line 1   Col 1"},
+                           TCase{kPanelModified, kViewDraft, ""},
+                           TCase{kPanelInsertMode, kViewDraft, " Ins"},
+                           TCase{kPanelStatusIcons, kViewDraft, "000"},
+                           TCase{kPanelCharsWithoutSpaces, kViewDraft, " Chars: 11"},
+                           TCase{kPanelCharsWithSpaces, kViewDraft, " Chars: 14"},
+                           TCase{kPanelWords, kViewDraft, " Words: 3"},
+                           TCase{kPanelFileSize, kViewDraft, " " + size},
+                           TCase{kPanelWritingTime, kViewDraft, " 00:00:00"},
+                           TCase{kPanelWritingSpeed, kViewDraft, ""}}) {
+        SCOPED_TRACE(c.Kind);
+        doc.SetViewMode(c.View);
+        Form->UpdateUI();
+        EXPECT_EQ(Form->Frame().PanelText(Form->FindPanel(c.Kind)), c.Text);
+    }
+    doc.SetViewMode(kViewPrintLayout);
+    Form->UpdateUI();
+    const std::string at = Form->Frame().PanelText(Form->FindPanel(kPanelLineColumn));
+    EXPECT_EQ(at.rfind(" At ", 0), 0u) << at;
+    EXPECT_NE(at.find("  Line 1  Col 1"), std::string::npos) << at;
+    // The language at the caret, named as the language lists name it.
+    const std::string language = GetLangManager().LanguageName(doc.LanguageAt(0, 0));
+    EXPECT_FALSE(language.empty());
+    EXPECT_EQ(Form->Frame().PanelText(Form->FindPanel(kPanelLanguage)), " " + language);
+    // An untitled document has no file size.
+    ASSERT_TRUE(GetDocDispatcher()->NewDocument("", 0, false));
+    Form->UpdateUI();
+    EXPECT_EQ(Form->Frame().PanelText(Form->FindPanel(kPanelFileSize)), "");
+    std::filesystem::remove(path);
+}
+
+TEST(StatusPanelTextTest, WritingTimeAndSpeed) {
+    struct TCase {
+        double Ms;
+        int32_t Typed;
+        const char* Time;
+        const char* Speed;
+    };
+    for (const TCase& c : {TCase{0, 0, "00:00:00", ""},
+                           TCase{3723999, 100, "01:02:03", "1 chars/min"},
+                           TCase{14999, 500, "00:00:14", ""},
+                           TCase{15000, 500, "00:00:15", "2000 chars/min"},
+                           TCase{90000, 0, "00:01:30", ""}}) {
+        SCOPED_TRACE(c.Ms);
+        EXPECT_EQ(WritingTimeText(c.Ms), c.Time);
+        EXPECT_EQ(WritingSpeedText(c.Typed, c.Ms), c.Speed);
+    }
+}
+
+// A file's stored writing statistics come back when it is opened.
+TEST_F(MainFormTest, StoredWritingDataShowsForTheOpenedFile) {
+    const std::string path = std::filesystem::temp_directory_path() / "qul-writing.rtf";
+    std::ofstream(path) << "{\\rtf1 text\\par}";
+    TWritingDataEntry entry;
+    entry.FileName = path;
+    entry.Record = {90, 0, 0, 0, 0xD2, 0x04, 0, 0, 0, 0, 0, 0}; // 90 s, 1234 characters
+    OptionsHolder().WritingData = {entry};
+    ASSERT_TRUE(GetDocDispatcher()->OpenDocument(path, 7, kOpenFromUser));
+    EXPECT_EQ(GetActiveDocument()->EditingTime, 90000);
+    EXPECT_EQ(GetActiveDocument()->TypedChars, 1234);
+    Options().SBarPanels = (1 << kPanelWritingTime) | (1 << kPanelWritingSpeed);
+    Form->UpdateUI();
+    EXPECT_EQ(Form->Frame().PanelText(0), " 00:01:30");
+    EXPECT_EQ(Form->Frame().PanelText(1), " 822 chars/min");
+    OptionsHolder().WritingData.clear();
+    std::filesystem::remove(path);
+}
+
+// The status icons are drawn in 15-pixel cells, only those that are on.
+TEST_F(MainFormTest, TheStatusIconsPanelDrawsTheIconsThatAreOn) {
+    ASSERT_TRUE(GetDocDispatcher()->NewDocument("", 0, false));
+    GetActiveDocument()->DocFormat = 4; // encrypted
+    Options().SBarPanels = 1 << kPanelStatusIcons;
+    Form->Show();
+    Form->UpdateUI();
+    platform::ProcessPendingEvents();
+    EXPECT_FALSE(Form->IsStatusIconOn(kIconSafeCopy));
+    EXPECT_TRUE(Form->IsStatusIconOn(kIconEncrypted));
+    const platform::TImage image = Form->Frame().PaintPanel(0);
+    ASSERT_GT(image.Width(), 45);
+    auto cellDrawn = [&image](int cell) {
+        const uint32_t background = image.Pixel(image.Width() - 1, 0);
+        for (int y = 0; y < image.Height(); ++y)
+            for (int x = cell * 15; x < cell * 15 + 15; ++x)
+                if (image.Pixel(x, y) != background)
+                    return true;
+        return false;
+    };
+    EXPECT_FALSE(cellDrawn(0));
+    EXPECT_FALSE(cellDrawn(1));
+    EXPECT_TRUE(cellDrawn(2));
+}
+
+// A fake on top: every block's handler writes down what it runs, with the value.
+class TRecordingCommands final : public TCommandHandler {
+public:
+    explicit TRecordingCommands(std::vector<std::pair<int32_t, int32_t>>& ran) : m_ran(ran) {}
+    void Execute(TCommandManager&, int32_t id) override { m_ran.push_back({id, -1}); }
+    void ExecuteWithParam(TCommandManager&, int32_t id, const TVarCommand_Param& p) override {
+        m_ran.push_back({id, p.number});
+    }
+
+private:
+    std::vector<std::pair<int32_t, int32_t>>& m_ran;
+};
+
+TEST_F(MainFormTest, DoubleClicksOnThePanelsRunTheirCommands) {
+    std::vector<std::pair<int32_t, int32_t>> ran;
+    for (TCommandBlock block : {TCommandBlock::File, TCommandBlock::Editing, TCommandBlock::Character,
+                                TCommandBlock::Value})
+        CommandManager().SetHandler(block, std::make_unique<TRecordingCommands>(ran));
+    ASSERT_TRUE(GetDocDispatcher()->NewDocument("", 0, false));
+    TDoc& doc = *GetActiveDocument();
+    doc.SetModified(true);
+    Options().SBarPanels = 0x1FFF;
+    Form->Show();
+    Form->UpdateUI();
+    platform::ProcessPendingEvents();
+    auto click = [&](int32_t kind, bool rightHalf = false) {
+        const platform::TRect r = Form->Frame().PanelRect(Form->FindPanel(kind));
+        ran.clear();
+        Form->StatusBarDblClick(rightHalf ? r.Right - 2 : r.Left + 2, (r.Top + r.Bottom) / 2);
+        return ran;
+    };
+    using TRan = std::vector<std::pair<int32_t, int32_t>>;
+    EXPECT_EQ(click(kPanelPageSection), (TRan{{kCmdGoToValue, 0}})) << "left half: a page";
+    EXPECT_EQ(click(kPanelPageSection, true), (TRan{{kCmdGoToValue, 0}})) << "one section: a page all the same";
+    EXPECT_EQ(click(kPanelLineColumn), (TRan{{kCmdGoToValue, 3}}));
+    EXPECT_EQ(click(kPanelModified), (TRan{{kCmdSave, -1}}));
+    EXPECT_EQ(click(kPanelInsertMode), (TRan{{kCmdToggleInsert, -1}}));
+    EXPECT_EQ(click(kPanelWords), (TRan{{kCmdWordCount, -1}}));
+    EXPECT_EQ(click(kPanelWritingTime), TRan{});
+    doc.SetModified(false);
+    EXPECT_EQ(click(kPanelModified), TRan{}) << "an unmodified document is not saved";
+    doc.SetViewMode(kViewDraft);
+    Form->UpdateUI();
+    platform::ProcessPendingEvents();
+    EXPECT_EQ(click(kPanelPageSection), (TRan{{kCmdGoToValue, 1}})) << "draft: a section";
+}
+
+TEST_F(MainFormTest, TheStatusBarsPopupMenuFollowsThePanel) {
+    struct TCase {
+        uint8_t Kind;
+        const char* Menu;
+    };
+    for (const TCase& c : {TCase{kPanelPageSection, ""}, TCase{kPanelModified, "STATBAR"},
+                           TCase{kPanelSpellcheck, "STATBAR_SPLCHCK"}, TCase{kPanelWritingTime, "STATBAR_WRITINGDATA"},
+                           TCase{kPanelWritingSpeed, "STATBAR_WRITINGDATA"}, TCase{255, "STATBAR"}}) {
+        SCOPED_TRACE(int(c.Kind));
+        EXPECT_EQ(Form->StatusBarMenuName(c.Kind), c.Menu);
+    }
+    // The captions; the states are the command manager's.
+    std::string statusBar = Form->GetPopupMenu("STATBAR").Native().Dump();
+    for (size_t at; (at = statusBar.find(" [-]")) != std::string::npos;)
+        statusBar.erase(at, 4);
+    EXPECT_EQ(statusBar, "&Customize Status Bar...\n-\n&Status Bar [x]\n");
+    const std::string docBar = Form->GetPopupMenu("DOCBAR").Native().Dump();
+    EXPECT_EQ(docBar.rfind("&Hide Document Bar", 0), 0u) << docBar;
+    EXPECT_NE(docBar.find("&Position\n  &Top"), std::string::npos) << docBar;
+
+    Options().SBarPanels = 1 << kPanelModified;
+    Form->Show();
+    Form->UpdateUI();
+    platform::ProcessPendingEvents();
+    const platform::TRect r = Form->Frame().PanelRect(0);
+    TMenuView* shown = Form->StatusBarPopup(r.Left + 2, r.Top + 2);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->Native().IsPoppedUp());
+}
+
+// The customised menu's items, one "id" per item and "[...]" around a submenu.
+std::string MenuShape(const TMenuItem& level) {
+    std::string out;
+    for (int i = 0; i < level.Count(); ++i) {
+        out += (out.empty() ? "" : " ") + std::to_string(level.Item(i).Tag);
+        if (level.Item(i).Count() > 0)
+            out += " [" + MenuShape(level.Item(i)) + "]";
+    }
+    return out;
+}
+
+// A menu that a release before 1.6.5.1 stored: File with Save As eBook and
+// File Associations, View with Show Special Symbols and Page Margin Borders.
+std::vector<uint8_t> OldCustomisedMenu() {
+    TMenu menu(TMenu::TKind::Main);
+    TMenuItem& file = menu.Items().Add(std::make_unique<TMenuItem>("&File", 0));
+    file.Add(std::make_unique<TMenuItem>("Save As &eBook...", 231));
+    file.Add(std::make_unique<TMenuItem>("File &Associations...", 650));
+    TMenuItem& view = menu.Items().Add(std::make_unique<TMenuItem>("&View", 0));
+    view.Add(std::make_unique<TMenuItem>("Show Special &Symbols", 6000));
+    view.Add(std::make_unique<TMenuItem>("Page &Margin Borders", 6020));
+    return MenuToData(menu);
+}
+
+TEST_F(MainFormTest, ACustomisedMenuTakesTheCommandsNewSinceItsRelease) {
+    struct TCase {
+        int32_t LastRun;
+        bool Startup;
+        const char* Shape;
+        bool Rewritten;
+    };
+    for (const TCase& c : {TCase{10605000, true, "0 [231 233 650 660 647] 0 [6000 8100 8101 6020]", true},
+                           TCase{10605005, true, "0 [231 650 660 647] 0 [6000 6020]", true},
+                           TCase{10606004, true, "0 [231 650] 0 [6000 6020]", false},
+                           TCase{10605000, false, "0 [231 650] 0 [6000 6020]", false}}) {
+        SCOPED_TRACE(c.LastRun);
+        const std::vector<uint8_t> old = OldCustomisedMenu();
+        Options().Internal.MainMenu = old;
+        Options().Internal.LastRunVer = c.LastRun;
+        Form->StartupInProgress = c.Startup;
+        Form->BuildMenus();
+        EXPECT_EQ(MenuShape(Form->MainMenu().Items()), c.Shape);
+        EXPECT_EQ(Options().Internal.MainMenu != old, c.Rewritten);
+        // The stored menu reads back as shown, and a second start adds nothing.
+        Form->BuildMenus();
+        EXPECT_EQ(MenuShape(Form->MainMenu().Items()), c.Shape);
+    }
+    TMenuItem* added = FindMenuItemByTag(Form->MainMenu(), 660);
+    EXPECT_EQ(added, nullptr) << "the last case inserted nothing";
+    Options().Internal.MainMenu = OldCustomisedMenu();
+    Options().Internal.LastRunVer = 10605000;
+    Form->StartupInProgress = true;
+    Form->BuildMenus();
+    ASSERT_NE(FindMenuItemByTag(Form->MainMenu(), 8100), nullptr);
+    EXPECT_EQ(FindMenuItemByTag(Form->MainMenu(), 8100)->Caption,
+              HotKeyManager().CaptionWithHotKey(8100, CommandManager().GetMenuCaption(8100, TAmpersands::Keep)));
+
+    // Damaged data leaves the stored menu and shows the built-in one.
+    Options().Internal.MainMenu = {5, 'a', 'b'};
+    Form->BuildMenus();
+    EXPECT_EQ(Options().Internal.MainMenu, (std::vector<uint8_t>{5, 'a', 'b'}));
+    EXPECT_EQ(TopCaptions(Form->MainMenu()).size(), 8u);
+    Options().Internal.MainMenu.clear();
+}
+
+TEST_F(MainFormTest, FullScreenHidesWhatTheSettingDoesNotKeep) {
+    struct TCase {
+        uint8_t Keep;
+        bool Menu;
+        bool StatusBar;
+    };
+    Options().SBarPanels = 1 << kPanelInsertMode;
+    Form->Show();
+    for (const TCase& c : {TCase{0x80, false, false}, TCase{0x80 | 0x01 | 0x40, true, true}}) {
+        SCOPED_TRACE(int(c.Keep));
+        Options().FS_GUI = c.Keep;
+        Form->ToggleFullScreen();
+        platform::ProcessPendingEvents();
+        EXPECT_TRUE(Form->FullScreen);
+        EXPECT_TRUE(CommandShellServices().FullScreen());
+        EXPECT_TRUE(Form->Frame().IsFullScreen());
+        EXPECT_EQ(Form->Frame().MenuBarVisible(), c.Menu);
+        EXPECT_EQ(Form->Frame().StatusBarVisible(), c.StatusBar);
+        // Closing leaves full screen first.
+        EXPECT_TRUE(Form->FormCloseQuery());
+        platform::ProcessPendingEvents();
+        EXPECT_FALSE(Form->FullScreen);
+        EXPECT_FALSE(Form->Frame().IsFullScreen());
+        EXPECT_TRUE(Form->Frame().MenuBarVisible());
+        EXPECT_TRUE(Form->Frame().StatusBarVisible());
+    }
+}
+
+TEST_F(MainFormTest, TheEndOfStartUpAsksForTipsAfterFiveRuns) {
+    struct TCase {
+        int32_t Runs;
+        bool Advise;
+        bool Tips;
+    };
+    Options().Internal.LastRunVer = kCurrentRunVersion;
+    for (const TCase& c : {TCase{5, true, false}, TCase{6, true, true}, TCase{6, false, false}}) {
+        SCOPED_TRACE(c.Runs);
+        Options().Internal.RunCount = c.Runs;
+        Options().Internal.AdviseAtStartUp = c.Advise;
+        Form->StartupInProgress = true;
+        Form->TipsRequested = false;
+        Form->EndOfStartUp();
+        EXPECT_FALSE(Form->StartupInProgress);
+        EXPECT_EQ(Form->TipsRequested, c.Tips);
+    }
+}
+
+// Closing the last document remembers whether its window was maximised, so
+// that the next new document opens the same way.
+TEST_F(MainFormTest, TheLastClosedWindowDecidesHowTheNextOpens) {
+    Form->Show();
+    for (bool maximized : {true, false}) {
+        SCOPED_TRACE(maximized);
+        Options().Maximize = maximized;
+        ASSERT_TRUE(GetDocDispatcher()->NewDocument("", 0, false));
+        platform::ProcessPendingEvents();
+        EXPECT_EQ(IsActiveDocWindowMaximized(), maximized);
+        Options().Maximize = !maximized;
+        GetDocDispatcher()->CloseDocument(*GetActiveDocument(), true);
+        EXPECT_EQ(Options().Maximize, maximized);
+    }
+    const platform::TRect area = Form->GetDocumentArea();
+    EXPECT_GT(area.Width(), 0);
+    EXPECT_GT(area.Top, 0) << "below the menu bar";
 }
 
 } // namespace

@@ -1,4 +1,9 @@
+#include "commands/CommandManager.h"
+#include "commands/HotKeys.h"
 #include "document/SharedServices.h"
+#include "foundation/settings/IniFile.h"
+#include "foundation/settings/OptionsHolder.h"
+#include "foundation/ui/Menus.h"
 #include "foundation/system/CommandLine.h"
 #include "foundation/system/Files.h"
 #include "foundation/system/Instances.h"
@@ -153,6 +158,66 @@ TEST_F(ProgramTest, AnotherRunningInstanceKeepsTheTemporaryFiles) {
     ASSERT_TRUE(running) << "the other instance never listened";
     EXPECT_TRUE(fs::exists(leftover));
     fs::remove(leftover);
+}
+
+// What the store holds reaches the running program: the user's hot keys,
+// the customised menu with the commands new since its release, and the new
+// commands are listed once the loop runs. A first run counts as the current
+// release and lists none.
+TEST_F(ProgramTest, StoredHotKeysAndMenuReachTheRunningProgram) {
+    RecordMessages();
+    const std::string folder = fs::temp_directory_path() / ("qul-stored-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const std::string ini = folder + "/Quillane.ini";
+    constexpr uint32_t kF7 = 0x7600;
+    {
+        const TOptions saved = Options();
+        Options().Loose.HotKeyOverridesEx = {180, 0, 0, 0, 1, 0, 0, 0, 0x00, 0x76, 0, 0, 0, 0, 0, 0};
+        TMenu menu(TMenu::TKind::Main);
+        TMenuItem& view = menu.Items().Add(std::make_unique<TMenuItem>("&View", 0));
+        view.Add(std::make_unique<TMenuItem>("Show Special &Symbols", 6000));
+        Options().Internal.MainMenu = MenuToData(menu);
+        TIniFile store(ini, true);
+        store.RootPath = kSettingsRootPath;
+        SaveOptions(Options(), store);
+        ASSERT_TRUE(store.Save());
+        Options() = saved;
+    }
+    auto setLastRun = [&ini](const std::string& line) {
+        std::ifstream in(ini);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t at = text.find("LastRunVer=");
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, text.find('\n', at) - at, line);
+        std::ofstream(ini, std::ios::trunc) << text;
+    };
+    struct TCase {
+        const char* LastRun;
+        bool NewCommands;
+    };
+    for (const TCase& c : {TCase{"LastRunVer=10605000", true}, TCase{"LastRunVer=0", false}}) {
+        SCOPED_TRACE(c.LastRun);
+        setLastRun(c.LastRun);
+        int32_t command = 0;
+        bool draftView = false;
+        size_t newCommands = 0;
+        TProgramHooks hooks;
+        hooks.InLoop = [&] {
+            command = HotKeyManager().FindCommandByKey(kF7);
+            draftView = FindMenuItemByTag(GetMainForm()->MainMenu(), 8100) != nullptr;
+            newCommands = CommandManager().NewCommands.size();
+            GetMainForm()->Close();
+        };
+        // The run chooses its store from its switches.
+        ResetOptionsHolder();
+        EXPECT_EQ(RunProgram({"quillane", "-lsi", "-sfn", ini, "-dss"}, hooks), 0);
+        EXPECT_EQ(command, 180);
+        EXPECT_EQ(draftView, c.NewCommands);
+        EXPECT_EQ(newCommands > 0, c.NewCommands);
+    }
+    EXPECT_TRUE(Shown.empty());
+    ResetOptionsHolder();
+    fs::remove_all(folder);
 }
 
 } // namespace
