@@ -16,13 +16,6 @@ namespace {
 using platform::kShiftByteCtrl;
 using platform::kShiftByteShift;
 
-std::string Paragraphs(int count, const std::string& text) {
-    std::string body;
-    for (int i = 0; i < count; ++i)
-        body += (i ? "\\par " : "") + text;
-    return body;
-}
-
 // The caret and selection as "par:offset" or "par:offset-par:offset".
 std::string Where(TDoc& doc) {
     auto at = [](const TTextPos& p) { return std::to_string(p.Par) + ":" + std::to_string(p.Offset); };

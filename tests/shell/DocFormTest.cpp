@@ -15,13 +15,6 @@ namespace {
 using platform::TPoint;
 using platform::TRect;
 
-std::string Paragraphs(int count, const std::string& text) {
-    std::string body;
-    for (int i = 0; i < count; ++i)
-        body += (i ? "\\par " : "") + text;
-    return body;
-}
-
 TEST(DocFormCascadeTest, EachWindowMovesByTheStepUntilTooLittleIsLeft) {
     struct Case {
         TCascadePlace Last;

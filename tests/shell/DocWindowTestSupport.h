@@ -21,6 +21,14 @@
 #include <fstream>
 #include <string>
 
+// `count` RTF paragraphs of the text.
+inline std::string Paragraphs(int count, const std::string& text) {
+    std::string body;
+    for (int i = 0; i < count; ++i)
+        body += (i ? "\\par " : "") + text;
+    return body;
+}
+
 // Documents opened by the registry into the main window's frame, offscreen,
 // as the program opens them; the documents are set in the fixed-metrics
 // test font (8 pixels a character at 12 points and 100 %, 16-pixel lines).
