@@ -52,8 +52,8 @@
 #include "platform/PdfDevice.h"
 #include "platform/Screen.h"
 #include "shell/DocDispatcher.h"
+#include "shell/DocForm.h"
 #include "shell/MainForm.h"
-#include "shell/PlainDocWindow.h"
 #include "shell/Program.h"
 #include "shell/ShellStartup.h"
 
@@ -553,9 +553,11 @@ int RunView(int argc, char** argv, int& appArgc, char** appArgv) {
     int result = 0;
     {
         TToolSession session(appArgc, appArgv, platform::TDisplay::Screen);
-        TPlainDocWindow* window = nullptr;
+        TDocForm* window = nullptr;
         DocShellServices().CreateDocWindow = [&window](TDoc& doc) {
-            auto made = std::make_unique<TPlainDocWindow>(doc, 900, 700, "qtool view");
+            auto made = std::make_unique<TDocForm>(doc, nullptr);
+            made->Native().SetTitle("qtool view");
+            made->Native().SetFrameGeometry({0, 0, 900, 700});
             window = made.get();
             return made;
         };
@@ -566,11 +568,9 @@ int RunView(int argc, char** argv, int& appArgc, char** appArgv) {
             doc.RebuildSectionRanges();
             doc.UpdateSectionPixelMetrics();
             if (window) {
-                window->Native().Show();
-                window->Native().SetFocus();
-                window->Native().SetCaretTimer(platform::CaretBlinkTime());
                 doc.ArrangePagesInView();
                 doc.SetCaretAt(0, 0, 0, 0);
+                window->ShowWindow(false);
                 result = window->Native().Run(quitAfter);
                 window->Native().SetCaretTimer(0);
             }

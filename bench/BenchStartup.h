@@ -3,7 +3,7 @@
 // The start-up of every library a benchmark program links, in the program's
 // order, and its shutdown. QUL_BENCH_TOP_LIBRARY is the highest library the
 // program links, with the test main's levels: 3 files, 4 formats, 5 language,
-// 6 commands.
+// 6 commands, 7 shell.
 
 #include "document/Document.h"
 #include "document/SharedServices.h"
@@ -22,6 +22,9 @@
 #endif
 #if QUL_BENCH_TOP_LIBRARY >= 6
 #include "commands/CommandsStartup.h"
+#endif
+#if QUL_BENCH_TOP_LIBRARY >= 7
+#include "shell/ShellStartup.h"
 #endif
 
 class TBenchEngine {
@@ -42,8 +45,14 @@ public:
 #if QUL_BENCH_TOP_LIBRARY >= 6
         InstallCommands();
 #endif
+#if QUL_BENCH_TOP_LIBRARY >= 7
+        InstallShell();
+#endif
     }
     ~TBenchEngine() {
+#if QUL_BENCH_TOP_LIBRARY >= 7
+        FreeShell();
+#endif
 #if QUL_BENCH_TOP_LIBRARY >= 6
         FreeCommands();
 #endif

@@ -33,11 +33,16 @@ constexpr int32_t kCmdCut = 3420;
 constexpr int32_t kCmdToggleInsert = 3720;
 constexpr int32_t kCmdPreviousBrowseObject = 4225;
 constexpr int32_t kCmdNextBrowseObject = 4226;
+constexpr int32_t kCmdSelectBrowseObject = 4227;
 
 constexpr int32_t kCmdZoomList = 6160;
 constexpr int32_t kCmdSwitchToolbars = 6263;
 constexpr int32_t kCmdFullScreen = 7000;
+constexpr int32_t kCmdDraftView = 8100;
+constexpr int32_t kCmdPrintLayoutView = 8101;
 constexpr int32_t kCmdStyleList = 9060;
+constexpr int32_t kCmdPromoteListItem = 9340;
+constexpr int32_t kCmdDemoteListItem = 9341;
 constexpr int32_t kCmdFontList = 12060;
 constexpr int32_t kCmdFontSizeList = 12080;
 constexpr int32_t kCmdLanguage = 12440;

@@ -363,6 +363,19 @@ void TDoc::ResolvePosition(TTextPos& pos, bool preferLineEnd) {
     PopFlags();
 }
 
+int32_t LineOriginX(TDoc& doc, TLine& line) {
+    if (!line.Page)
+        return 0;
+    int32_t x = line.Page->ViewRect.Left + PageLeftMargin(doc, *line.Page);
+    if (line.Column >= 0)
+        x += ColumnLeft(doc, line);
+    return x;
+}
+
+int32_t LineTopY(TDoc& doc, const TLine& line) {
+    return line.Page ? line.Page->ViewRect.Top + doc.ApplyZoom(line.Y) : 0;
+}
+
 void TDoc::CalcCaretPoint() {
     TLine* line = LineOf(*this, Caret);
     TPage* page = PageOf(*this, Caret.Page);

@@ -26,6 +26,12 @@ void PaginateToPageCount(TDoc& doc, int32_t pageCount);
 // The zoomed x of the line's character n from the text's left edge, where
 // the line painter draws it.
 int32_t ZoomedCharX(TLine& line, int32_t n);
+// Where a laid-out line's text starts in the view (page, margin, column and
+// indent, zoomed), the origin that ZoomedCharX counts from; the caret point
+// uses the same. 0 for a line without a page.
+int32_t LineOriginX(TDoc& doc, TLine& line);
+// The view y of the line's top; 0 for a line without a page.
+int32_t LineTopY(TDoc& doc, const TLine& line);
 
 // The one caret of the program, drawn by the view: its shape (solid, or the
 // caret bitmap for a slanted caret), where it stands in window pixels and

@@ -1,18 +1,26 @@
 #include "platform/DocViewWindow.h"
 
+#include "platform/Controls.h"
 #include "platform/Image.h"
+#include "platform/Keyboard.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFocusEvent>
 #include <QImage>
+#include <QInputMethodEvent>
+#include <QIcon>
 #include <QKeyEvent>
-#include <QPaintEvent>
-#include <QPainter>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMimeDatabase>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPolygon>
 #include <QPointer>
 #include <QRegion>
 #include <QResizeEvent>
+#include <QStyle>
 #include <QTimer>
 #include <QWidget>
 
@@ -21,121 +29,285 @@
 namespace platform {
 namespace {
 
-int32_t ViewKey(int key) {
-    switch (key) {
-    case Qt::Key_End: return kViewKeyEnd;
-    case Qt::Key_Home: return kViewKeyHome;
-    case Qt::Key_Left: return kViewKeyLeft;
-    case Qt::Key_Up: return kViewKeyUp;
-    case Qt::Key_Right: return kViewKeyRight;
-    case Qt::Key_Down: return kViewKeyDown;
-    case Qt::Key_PageUp: return kViewKeyPageUp;
-    case Qt::Key_PageDown: return kViewKeyPageDown;
-    default: break;
-    }
-    if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z))
-        return key; // the same codes as ASCII
-    return 0;
-}
+QRect ToQt(const TRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
 
+// The view's widget. It owns the backing surface; the handler is cleared when
+// the window object goes, so that events still queued for a widget that is
+// about to be deleted reach nobody.
 class TViewWidget final : public QWidget {
 public:
-    TViewWidget(TDocViewHandler& handler, TImage& surface, std::unique_ptr<TMemoryDC>& dc)
-        : m_handler(handler), m_surface(surface), m_dc(dc) {
+    explicit TViewWidget(TDocViewHandler& handler) : m_handler(&handler) {
         setAttribute(Qt::WA_OpaquePaintEvent);
         setAttribute(Qt::WA_NoSystemBackground);
+        setAttribute(Qt::WA_InputMethodEnabled);
         setFocusPolicy(Qt::StrongFocus);
+        DC = CreateMemoryDC(&Surface);
+    }
+    ~TViewWidget() override {
+        if (DC)
+            DC->SelectImage(nullptr);
     }
 
+    void Detach() { m_handler = nullptr; }
+    TDocViewHandler* Handler() const { return m_handler; }
+
+    void EnsureSurface() {
+        if (Surface.Width() == std::max(1, width()) && Surface.Height() == std::max(1, height()))
+            return;
+        DC->SelectImage(nullptr);
+        Surface = TImage(std::max(1, width()), std::max(1, height()), TImageFormat::Argb32);
+        DC->SelectImage(&Surface);
+        Stale = QRegion(rect());
+        if (m_handler)
+            m_handler->Resized(width(), height());
+    }
+
+    // Paints the stale parts of the region through the handler.
+    void PaintStale(const QRegion& region) {
+        const QRegion todo = Stale.intersected(region);
+        Stale -= todo;
+        if (!m_handler)
+            return;
+        for (const QRect& r : todo)
+            m_handler->Paint(*DC, {r.left(), r.top(), r.right() + 1, r.bottom() + 1});
+    }
+
+    TImage Surface{1, 1, TImageFormat::Argb32};
+    std::unique_ptr<TMemoryDC> DC;
     // Parts of the surface the handler must paint before they are shown.
     QRegion Stale;
+    std::u16string Preedit;
+    QRect Caret;
+    int Slant = 0;
+    bool CaretOn = false;
 
 protected:
+    bool event(QEvent* event) override {
+        // Keys belong to the window's own key handling (and through it to
+        // the hot-key manager) before any menu shortcut sees them.
+        if (event->type() == QEvent::ShortcutOverride && m_handler) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            const TKeyMessage message = MakeKeyMessage(key->key(), int(key->modifiers()), true);
+            if (message.Key != 0 && m_handler->WantsShortcutKey(message)) {
+                event->accept();
+                return true;
+            }
+        }
+        return QWidget::event(event);
+    }
+
     void resizeEvent(QResizeEvent* event) override {
         QWidget::resizeEvent(event);
-        Resize();
+        EnsureSurface();
     }
 
     void paintEvent(QPaintEvent* event) override {
         if (width() <= 0 || height() <= 0)
             return;
-        if (m_surface.Width() != width() || m_surface.Height() != height())
-            Resize();
-        const QRegion todo = Stale.intersected(event->region());
-        Stale -= todo;
-        for (const QRect& r : todo)
-            m_handler.Paint(*m_dc, {r.left(), r.top(), r.right() + 1, r.bottom() + 1});
-        const QImage view(m_surface.Bits(), m_surface.Width(), m_surface.Height(), m_surface.BytesPerLine(),
+        EnsureSurface();
+        PaintStale(event->region());
+        const QImage view(Surface.Bits(), Surface.Width(), Surface.Height(), Surface.BytesPerLine(),
                           QImage::Format_ARGB32_Premultiplied);
         QPainter painter(this);
         for (const QRect& r : event->region())
             painter.drawImage(r.topLeft(), view, r);
+        if (CaretOn && !Caret.isEmpty()) {
+            // Inverting keeps the caret visible on any background.
+            painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(Qt::white);
+            if (Slant == 0) {
+                painter.drawRect(Caret);
+            } else {
+                const QPolygon shape({QPoint(Caret.left() + Slant, Caret.top()),
+                                      QPoint(Caret.right() + 1 + Slant, Caret.top()),
+                                      QPoint(Caret.right() + 1, Caret.bottom() + 1),
+                                      QPoint(Caret.left(), Caret.bottom() + 1)});
+                painter.drawPolygon(shape);
+            }
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        }
+        if (!Preedit.empty() && m_handler) {
+            // The composition is shown where it will go in, underlined, until
+            // the input method commits it.
+            const QRect at = ToQt(m_handler->InputCursorRect());
+            const QString text = QString::fromStdU16String(Preedit);
+            QFont font = painter.font();
+            font.setPixelSize(std::max(8, at.height() * 3 / 4));
+            font.setUnderline(true);
+            painter.setFont(font);
+            const QRect box(at.left(), at.top(), painter.fontMetrics().horizontalAdvance(text) + 2, at.height());
+            painter.fillRect(box, Qt::white);
+            painter.setPen(Qt::black);
+            painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, text);
+        }
     }
 
-    void keyPressEvent(QKeyEvent* event) override {
-        const int32_t key = ViewKey(event->key());
-        if (key == 0) {
-            QWidget::keyPressEvent(event);
+    void closeEvent(QCloseEvent* event) override {
+        // A top-level view asks its handler, later: the handler may free it.
+        event->ignore();
+        QPointer<TViewWidget> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self && self->Handler())
+                self->Handler()->CloseRequested();
+        });
+    }
+
+    // Tab is a key of the document, not a step to the next control.
+    bool focusNextPrevChild(bool) override { return false; }
+
+    void keyPressEvent(QKeyEvent* event) override { Key(event, true); }
+    void keyReleaseEvent(QKeyEvent* event) override { Key(event, false); }
+
+    void inputMethodEvent(QInputMethodEvent* event) override {
+        if (!m_handler) {
+            event->ignore();
             return;
         }
-        const Qt::KeyboardModifiers m = event->modifiers();
-        m_handler.KeyDown(key, (m & Qt::ShiftModifier) != 0, (m & Qt::ControlModifier) != 0);
+        const std::u16string preedit = event->preeditString().toStdU16String();
+        if (preedit != Preedit) {
+            Preedit = preedit;
+            update();
+        }
+        if (!event->commitString().isEmpty())
+            m_handler->InputMethodCommit(event->commitString().toStdU16String());
+        event->accept();
+    }
+
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override {
+        switch (query) {
+        case Qt::ImEnabled: return true;
+        case Qt::ImCursorRectangle:
+            return m_handler ? ToQt(m_handler->InputCursorRect()) : QRect();
+        default: return QWidget::inputMethodQuery(query);
+        }
     }
 
     void focusInEvent(QFocusEvent* event) override {
         QWidget::focusInEvent(event);
-        m_handler.FocusChanged(true);
+        if (m_handler)
+            m_handler->FocusChanged(true);
     }
     void focusOutEvent(QFocusEvent* event) override {
         QWidget::focusOutEvent(event);
-        m_handler.FocusChanged(false);
+        if (m_handler)
+            m_handler->FocusChanged(false);
     }
 
 private:
-    void Resize() {
-        if (m_surface.Width() == width() && m_surface.Height() == height())
+    void Key(QKeyEvent* event, bool press) {
+        TrackNativeModifiers(event->key(), event->nativeModifiers(), press);
+        TKeyMessage message = MakeKeyMessage(event->key(), int(event->modifiers()), press);
+        if (!m_handler || message.Key == 0) {
+            event->ignore();
             return;
-        m_dc->SelectImage(nullptr);
-        m_surface = TImage(std::max(1, width()), std::max(1, height()), TImageFormat::Argb32);
-        m_dc->SelectImage(&m_surface);
-        Stale = QRegion(rect());
-        m_handler.Resized(width(), height());
+        }
+        TKeyEventInfo info;
+        info.AutoRepeat = event->isAutoRepeat();
+        info.Text = event->text().toStdU16String();
+        QPointer<TViewWidget> alive(this);
+        m_handler->KeyMessage(message, info);
+        if (message.Result != 0 || !press || !alive || !m_handler) {
+            event->accept();
+            return;
+        }
+        // A key that types a character also sends the character.
+        if (info.Text.size() == 1 && info.Text[0] >= 32 && info.Text[0] != 127) {
+            TKeyMessage character;
+            character.Kind = message.Kind == TKeyNotification::SysKeyDown ? TKeyNotification::SysChar
+                                                                           : TKeyNotification::Char;
+            character.Key = info.Text[0];
+            character.Shift = message.Shift;
+            m_handler->KeyMessage(character, info);
+        }
+        event->accept();
     }
 
-    TDocViewHandler& m_handler;
-    TImage& m_surface;
-    std::unique_ptr<TMemoryDC>& m_dc;
+    TDocViewHandler* m_handler;
+};
+
+// The frame's sub-window: its close button asks the handler, and the
+// window is never made smaller than the least size.
+class TSubWindow final : public QMdiSubWindow {
+public:
+    explicit TSubWindow(TViewWidget& view) : m_view(&view) {
+        setMinimumSize(TDocViewWindow::kMinimumSize, TDocViewWindow::kMinimumSize);
+        setAttribute(Qt::WA_DeleteOnClose, false);
+    }
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        event->ignore();
+        // The handler may free the window, which must not happen inside its
+        // own event.
+        QPointer<TViewWidget> view(m_view);
+        QTimer::singleShot(0, this, [view] {
+            if (view && view->Handler())
+                view->Handler()->CloseRequested();
+        });
+    }
+
+private:
+    QPointer<TViewWidget> m_view;
+};
+
+// The host control of the child controls is the view widget itself: the
+// controls cover the edges that the view rectangle leaves out.
+class THostControl final : public TWinControl {
+public:
+    explicit THostControl(QWidget* widget) : TWinControl(nullptr, widget) {}
 };
 
 } // namespace
 
+void SendInputMethodText(void* widget, const std::u16string& preedit, const std::u16string& commit) {
+    auto* w = static_cast<QWidget*>(widget);
+    if (!w)
+        return;
+    QInputMethodEvent event(QString::fromStdU16String(preedit), {});
+    event.setCommitString(QString::fromStdU16String(commit));
+    QCoreApplication::sendEvent(w, &event);
+}
+
 struct TDocViewWindow::TImpl {
-    TImage Surface{1, 1, TImageFormat::Argb32};
-    std::unique_ptr<TMemoryDC> DC;
     QPointer<TViewWidget> Widget;
-    QPointer<QMdiSubWindow> Sub;
+    QPointer<TSubWindow> Sub;
+    QPointer<QMdiArea> Area;
+    std::unique_ptr<THostControl> Host;
     QTimer CaretTimer;
-    ~TImpl() {
-        if (Sub)
-            delete Sub.data();
-        else
-            delete Widget.data();
-    }
+    QMetaObject::Connection Activation;
+    std::string IconName;
 };
 
 TDocViewWindow::TDocViewWindow(TDocViewHandler& handler, int32_t width, int32_t height, const std::string& title)
     : m_impl(std::make_unique<TImpl>()) {
-    m_impl->DC = CreateMemoryDC(&m_impl->Surface);
-    m_impl->Widget = new TViewWidget(handler, m_impl->Surface, m_impl->DC);
-    m_impl->Widget->setWindowTitle(QString::fromStdString(title));
-    m_impl->Widget->resize(std::max(1, width), std::max(1, height));
+    auto* widget = new TViewWidget(handler);
+    m_impl->Widget = widget;
+    widget->setWindowTitle(QString::fromStdString(title));
+    widget->resize(std::max(1, width), std::max(1, height));
+    widget->setMinimumSize(1, 1);
+    m_impl->Host = std::make_unique<THostControl>(widget);
     QObject::connect(&m_impl->CaretTimer, &QTimer::timeout, [&handler] { handler.CaretTimer(); });
 }
 
 TDocViewWindow::~TDocViewWindow() {
     m_impl->CaretTimer.stop();
-    if (m_impl->DC)
-        m_impl->DC->SelectImage(nullptr);
+    QObject::disconnect(m_impl->Activation);
+    TViewWidget* widget = m_impl->Widget;
+    if (widget)
+        widget->Detach();
+    QPointer<QWidget> top = m_impl->Sub ? static_cast<QWidget*>(m_impl->Sub.data()) : widget;
+    THostControl* host = m_impl->Host.release();
+    if (!top) {
+        delete host;
+        return;
+    }
+    // Deleted once the current event is done: this may run inside one of the
+    // window's own events. The host control goes with the widget it wraps.
+    QObject::connect(top, &QObject::destroyed, [host] { delete host; });
+    top->hide();
+    top->setParent(nullptr);
+    top->deleteLater();
 }
 
 void TDocViewWindow::PlaceInFrame(void* documentArea) {
@@ -143,9 +315,60 @@ void TDocViewWindow::PlaceInFrame(void* documentArea) {
     if (!area || !m_impl->Widget || m_impl->Sub)
         return;
     const QSize size = m_impl->Widget->size();
-    m_impl->Sub = area->addSubWindow(m_impl->Widget);
-    m_impl->Sub->setWindowTitle(m_impl->Widget->windowTitle());
-    m_impl->Sub->resize(m_impl->Sub->sizeHint().expandedTo(size));
+    auto* sub = new TSubWindow(*m_impl->Widget);
+    sub->setWidget(m_impl->Widget);
+    area->addSubWindow(sub);
+    m_impl->Sub = sub;
+    m_impl->Area = area;
+    sub->setWindowTitle(m_impl->Widget->windowTitle());
+    sub->resize(sub->sizeHint().expandedTo(size));
+    QPointer<TViewWidget> view(m_impl->Widget);
+    m_impl->Activation = QObject::connect(area, &QMdiArea::subWindowActivated, sub, [view, sub](QMdiSubWindow* w) {
+        if (w == sub && view && view->Handler())
+            view->Handler()->Activated();
+    });
+}
+
+int32_t TDocViewWindow::ScrollBarExtent() {
+    QStyle* style = QApplication::style();
+    return style ? style->pixelMetric(QStyle::PM_ScrollBarExtent) : 16;
+}
+
+bool TDocViewWindow::InFrame() const { return m_impl->Sub != nullptr; }
+
+TPoint TDocViewWindow::FrameAreaSize() const {
+    if (!m_impl->Area)
+        return {};
+    const QSize size = m_impl->Area->viewport() ? m_impl->Area->viewport()->size() : m_impl->Area->size();
+    return {size.width(), size.height()};
+}
+
+int32_t TDocViewWindow::FrameWindowCount() const {
+    return m_impl->Area ? static_cast<int32_t>(m_impl->Area->subWindowList().size()) : 1;
+}
+
+int32_t TDocViewWindow::CascadeStep() const {
+    QStyle* style = m_impl->Sub ? m_impl->Sub->style() : QApplication::style();
+    if (!style)
+        return 24;
+    return style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, m_impl->Sub) +
+           style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, m_impl->Sub);
+}
+
+void TDocViewWindow::SetFrameGeometry(const TRect& rect) {
+    QWidget* top = m_impl->Sub ? static_cast<QWidget*>(m_impl->Sub.data()) : m_impl->Widget.data();
+    if (!top)
+        return;
+    const int32_t least = m_impl->Sub ? kMinimumSize : 1;
+    top->setGeometry(rect.Left, rect.Top, std::max(least, rect.Width()), std::max(least, rect.Height()));
+}
+
+TRect TDocViewWindow::FrameGeometry() const {
+    QWidget* top = m_impl->Sub ? static_cast<QWidget*>(m_impl->Sub.data()) : m_impl->Widget.data();
+    if (!top)
+        return {};
+    const QRect g = top->geometry();
+    return {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
 }
 
 void TDocViewWindow::SetTitle(const std::string& title) {
@@ -154,6 +377,27 @@ void TDocViewWindow::SetTitle(const std::string& title) {
         m_impl->Widget->setWindowTitle(text);
     if (m_impl->Sub)
         m_impl->Sub->setWindowTitle(text);
+}
+
+void TDocViewWindow::SetFileIcon(const std::string& fileName) {
+    const QMimeType type =
+        QMimeDatabase().mimeTypeForFile(QString::fromStdString(fileName), QMimeDatabase::MatchExtension);
+    QIcon icon = QIcon::fromTheme(type.iconName());
+    if (icon.isNull())
+        icon = QIcon::fromTheme(type.genericIconName());
+    m_impl->IconName = icon.isNull() ? type.genericIconName().toStdString() : icon.name().toStdString();
+    if (m_impl->IconName.empty())
+        m_impl->IconName = type.iconName().toStdString();
+    if (m_impl->Sub)
+        m_impl->Sub->setWindowIcon(icon);
+    if (m_impl->Widget)
+        m_impl->Widget->setWindowIcon(icon);
+}
+
+std::string TDocViewWindow::IconName() const { return m_impl->IconName; }
+
+std::string TDocViewWindow::Title() const {
+    return m_impl->Widget ? m_impl->Widget->windowTitle().toStdString() : std::string();
 }
 
 void TDocViewWindow::Show() {
@@ -172,12 +416,12 @@ void TDocViewWindow::ShowMaximized() {
         m_impl->Widget->show();
 }
 
-void TDocViewWindow::Close() {
-    if (m_impl->Widget)
-        m_impl->Widget->close();
-}
-
 bool TDocViewWindow::IsVisible() const { return m_impl->Widget && m_impl->Widget->isVisible(); }
+
+void TDocViewWindow::RequestClose() {
+    if (m_impl->Widget && m_impl->Widget->Handler())
+        m_impl->Widget->Handler()->CloseRequested();
+}
 
 TRect TDocViewWindow::ClientRect() const {
     if (!m_impl->Widget)
@@ -192,38 +436,91 @@ void TDocViewWindow::SetFocus() {
         m_impl->Widget->setFocus();
 }
 
+TWinControl& TDocViewWindow::Host() { return *m_impl->Host; }
+
+void TDocViewWindow::KeepFocusOnView() {
+    if (!m_impl->Widget)
+        return;
+    for (QWidget* child : m_impl->Widget->findChildren<QWidget*>())
+        child->setFocusPolicy(Qt::NoFocus);
+}
+
+void* TDocViewWindow::NativeWidget() const { return m_impl->Widget.data(); }
+
 void TDocViewWindow::Invalidate(const TRect* rect) {
     TViewWidget* w = m_impl->Widget;
     if (!w)
         return;
-    const QRect r = rect ? QRect(rect->Left, rect->Top, rect->Width(), rect->Height()) : w->rect();
+    const QRect r = rect ? ToQt(*rect) : w->rect();
     w->Stale += r.intersected(w->rect());
     w->update(r);
 }
 
-void TDocViewWindow::Scroll(int32_t dx, int32_t dy) {
+void TDocViewWindow::Scroll(int32_t dx, int32_t dy, const TRect* rect) {
     TViewWidget* w = m_impl->Widget;
     if (!w)
         return;
-    const int32_t width = m_impl->Surface.Width();
-    const int32_t height = m_impl->Surface.Height();
-    if (std::abs(dx) >= width || std::abs(dy) >= height) {
-        Invalidate(nullptr);
+    w->EnsureSurface();
+    const QRect area = (rect ? ToQt(*rect) : w->rect()).intersected(w->rect());
+    if (area.isEmpty())
+        return;
+    if (std::abs(dx) >= area.width() || std::abs(dy) >= area.height()) {
+        w->Stale += area;
+        w->update(area);
         return;
     }
-    m_impl->DC->BitBlt(dx, dy, width, height, *m_impl->DC, 0, 0, TRop::SrcCopy);
-    QRegion uncovered(w->rect());
-    uncovered -= QRegion(QRect(dx, dy, width, height));
-    w->Stale.translate(dx, dy);
-    w->Stale += uncovered;
-    w->update();
+    // The pixels that stay visible move; what they leave is painted anew.
+    const QRect source = area.translated(-dx, -dy).intersected(area);
+    const QRect target = source.translated(dx, dy);
+    w->DC->BitBlt(target.left(), target.top(), target.width(), target.height(), *w->DC, source.left(),
+                  source.top(), TRop::SrcCopy);
+    QRegion staleInside = w->Stale.intersected(area);
+    w->Stale -= staleInside;
+    staleInside.translate(dx, dy);
+    w->Stale += staleInside.intersected(area);
+    w->Stale += QRegion(area).subtracted(QRegion(target));
+    w->update(area);
 }
 
-TDeviceContext& TDocViewWindow::Surface() { return *m_impl->DC; }
+void TDocViewWindow::PaintNow() {
+    if (TViewWidget* w = m_impl->Widget) {
+        w->EnsureSurface();
+        w->PaintStale(w->Stale);
+    }
+}
+
+TDeviceContext& TDocViewWindow::Surface() {
+    m_impl->Widget->EnsureSurface();
+    return *m_impl->Widget->DC;
+}
+
+void TDocViewWindow::SetCaret(const TRect& rect, int32_t slant, bool visible) {
+    TViewWidget* w = m_impl->Widget;
+    if (!w)
+        return;
+    const QRect r = ToQt(rect);
+    if (r == w->Caret && slant == w->Slant && visible == w->CaretOn)
+        return;
+    const QRect before = w->Caret.adjusted(0, 0, std::abs(w->Slant), 0);
+    w->Caret = r;
+    w->Slant = slant;
+    w->CaretOn = visible;
+    w->update(before);
+    w->update(r.adjusted(0, 0, std::abs(slant), 0));
+}
+
+bool TDocViewWindow::CaretVisible() const { return m_impl->Widget && m_impl->Widget->CaretOn; }
+
+TRect TDocViewWindow::CaretRect() const {
+    if (!m_impl->Widget)
+        return {};
+    const QRect& r = m_impl->Widget->Caret;
+    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
 
 void TDocViewWindow::Update(const TRect& rect) {
     if (m_impl->Widget)
-        m_impl->Widget->update(QRect(rect.Left, rect.Top, rect.Width(), rect.Height()));
+        m_impl->Widget->update(ToQt(rect));
 }
 
 void TDocViewWindow::SetCaretTimer(int32_t ms) {
@@ -233,13 +530,23 @@ void TDocViewWindow::SetCaretTimer(int32_t ms) {
         m_impl->CaretTimer.start(ms);
 }
 
+const std::u16string& TDocViewWindow::PreeditText() const {
+    static const std::u16string none;
+    return m_impl->Widget ? m_impl->Widget->Preedit : none;
+}
+
 int TDocViewWindow::Run(int32_t quitAfterMs) {
     if (!QApplication::instance() || !m_impl->Widget)
         return 0;
+    QPointer<TViewWidget> widget = m_impl->Widget;
     if (quitAfterMs >= 0)
-        QTimer::singleShot(quitAfterMs, m_impl->Widget, [w = m_impl->Widget] { w->close(); });
-    QObject::connect(m_impl->Widget, &QObject::destroyed, QApplication::instance(), &QApplication::quit);
-    QApplication::setQuitOnLastWindowClosed(true);
+        QTimer::singleShot(quitAfterMs, widget, [widget] {
+            widget->window()->hide();
+            QApplication::quit();
+        });
+    // Closing the top-level window ends the loop once the handler let it go.
+    QObject::connect(widget, &QObject::destroyed, QApplication::instance(), &QApplication::quit);
+    QApplication::setQuitOnLastWindowClosed(false);
     QApplication::exec();
     return 0;
 }

@@ -1,30 +1,28 @@
 #pragma once
 
 #include "platform/DeviceContext.h"
+#include "platform/Keys.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-// A bare top-level window that shows a document view. Its pixels live in a
-// backing surface the size of the window: the handler paints the parts the
-// window asks for into it, the caret is drawn onto it by XOR, and the window
-// copies it to the screen. The document engine sits above this layer, so the
-// window reaches it only through the handler.
+// The window that shows a document view, top-level or as a sub-window of
+// the main frame. Its pixels live in a backing surface the size of the
+// window: the handler paints the parts the window asks for into it, and the
+// window copies it to the screen with the caret inverted on top.
+// Child controls (scroll bars, panels) sit on its host control on top of
+// the view. The document engine sits above this layer, so the window
+// reaches it only through the handler.
 namespace platform {
 
-// Key codes the handler receives: those of the desktop's virtual keys for
-// the keys a view needs.
-enum TViewKey : int32_t {
-    kViewKeyEnd = 35,
-    kViewKeyHome = 36,
-    kViewKeyLeft = 37,
-    kViewKeyUp = 38,
-    kViewKeyRight = 39,
-    kViewKeyDown = 40,
-    kViewKeyPageUp = 33,
-    kViewKeyPageDown = 34,
-    // Digits and letters are their upper-case ASCII codes.
+class TWinControl;
+
+// What came with a key besides its message.
+struct TKeyEventInfo {
+    bool AutoRepeat = false;
+    // The characters the key types (empty for keys that type nothing).
+    std::u16string Text;
 };
 
 class TDocViewHandler {
@@ -34,14 +32,41 @@ public:
     virtual void Resized(int32_t width, int32_t height) = 0;
     // Paints the rectangle of the surface (window pixels) anew.
     virtual void Paint(TDeviceContext& surface, const TRect& rect) = 0;
-    virtual void KeyDown(int32_t key, bool shift, bool control) = 0;
+    // Every key the window receives, as the key notifications see it: key
+    // down and up, system keys and typed characters (Kind Char or SysChar,
+    // sent after a key down that the handler left unconsumed). A non-zero
+    // Result consumes the key.
+    virtual void KeyMessage(TKeyMessage& message, const TKeyEventInfo& info) = 0;
+    // Whether the window, rather than a menu shortcut, gets this key down.
+    virtual bool WantsShortcutKey(const TKeyMessage& message) = 0;
+    // The input method finished composing this text.
+    virtual void InputMethodCommit(const std::u16string& text) = 0;
+    // Where the input method's candidate window should appear: the caret,
+    // in window pixels.
+    virtual TRect InputCursorRect() = 0;
     virtual void FocusChanged(bool focused) = 0;
     // The caret timer's period passed.
     virtual void CaretTimer() = 0;
+    // The user asked to close the window (its frame's close button). The
+    // handler decides; the window stays open unless the handler frees it.
+    virtual void CloseRequested() = 0;
+    // The frame made this window the active one.
+    virtual void Activated() = 0;
 };
+
+// Delivers an input method's event to a view widget (NativeWidget()) as the
+// desktop's input method would: the text being composed and the text it
+// commits. For tests and for replaying input.
+void SendInputMethodText(void* widget, const std::u16string& preedit, const std::u16string& commit);
 
 class TDocViewWindow {
 public:
+    // The smallest window size, frame included.
+    static constexpr int32_t kMinimumSize = 100;
+    // The desktop's width of a vertical scroll bar (and height of a
+    // horizontal one).
+    static int32_t ScrollBarExtent();
+
     // The handler must outlive the window.
     TDocViewWindow(TDocViewHandler& handler, int32_t width, int32_t height, const std::string& title);
     ~TDocViewWindow();
@@ -49,28 +74,67 @@ public:
     TDocViewWindow& operator=(const TDocViewWindow&) = delete;
 
     // Makes the window a sub-window of a main frame's document area
-    // (TMainFrame::DocumentArea), which then frees it with the window.
+    // (TMainFrame::DocumentArea).
     void PlaceInFrame(void* documentArea);
+    bool InFrame() const;
+    // The frame's document area, in pixels; (0, 0) outside a frame.
+    TPoint FrameAreaSize() const;
+    // How many sub-windows the frame holds, this one included.
+    int32_t FrameWindowCount() const;
+    // The step between two cascaded sub-windows: the frame's border plus
+    // its title bar.
+    int32_t CascadeStep() const;
+    // Position and size of the window with its frame, in the frame's
+    // document area (on the screen for a top-level window).
+    void SetFrameGeometry(const TRect& rect);
+    TRect FrameGeometry() const;
+
     void SetTitle(const std::string& title);
+    std::string Title() const;
+    // The desktop's icon for files of this name's type (by its extension;
+    // the file need not exist).
+    void SetFileIcon(const std::string& fileName);
+    // The name of the icon shown; empty without one.
+    std::string IconName() const;
     void Show();
     void ShowMaximized();
-    void Close();
     bool IsVisible() const;
+    // Asks the handler, as the frame's close button does.
+    void RequestClose();
     TRect ClientRect() const;
     bool HasFocus() const;
     void SetFocus();
 
+    // The control on which child controls of the window are placed.
+    TWinControl& Host();
+    // The child controls placed so far never take the keyboard from the
+    // view: clicking a scroll bar or a button leaves the focus where it is.
+    void KeepFocusOnView();
+    // The view's widget (for key routing and tests).
+    void* NativeWidget() const;
+
     // Marks the rectangle (none: the whole window) for painting through the
     // handler at the next paint event.
     void Invalidate(const TRect* rect);
-    // Moves the surface's pixels by (dx, dy) and marks what was uncovered.
-    void Scroll(int32_t dx, int32_t dy);
-    // Drawing on the surface shows at the next paint event; for the caret.
+    // Moves the pixels of the rectangle by (dx, dy) and marks what was
+    // uncovered; without a rectangle the whole window.
+    void Scroll(int32_t dx, int32_t dy, const TRect* rect = nullptr);
+    // Paints what is marked now instead of at the next paint event.
+    void PaintNow();
+    // Drawing on the surface shows at the next paint event.
     TDeviceContext& Surface();
+    // The caret: a rectangle (window pixels) shown inverted over the view,
+    // its top moved right by `slant` pixels for italic text. Only the parts
+    // it leaves and enters are shown again.
+    void SetCaret(const TRect& rect, int32_t slant, bool visible);
+    bool CaretVisible() const;
+    TRect CaretRect() const;
     // Shows the part of the surface again without asking the handler.
     void Update(const TRect& rect);
     // Calls the handler's CaretTimer every `ms` milliseconds; 0 stops it.
     void SetCaretTimer(int32_t ms);
+    // The input method's text being composed, drawn at the cursor rectangle.
+    const std::u16string& PreeditText() const;
 
     // Runs the event loop until the window closes, or until `quitAfterMs`
     // milliseconds passed when it is not negative. Returns 0.

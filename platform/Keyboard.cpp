@@ -7,7 +7,21 @@ namespace {
 std::optional<TInputState> g_override;
 bool g_altGr = false;
 bool g_numLock = true;
+TLockState g_capsLock = TLockState::Unknown;
+// The X11 core protocol's Lock modifier bit.
+constexpr uint32_t kX11LockMask = 0x2;
 } // namespace
+
+void TrackNativeModifiers(int key, uint32_t nativeModifiers, bool press) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    // The bits are the state before the event: pressing Caps Lock turns the
+    // light the other way.
+    bool on = nativeModifiers & kX11LockMask;
+    if (key == Qt::Key_CapsLock && press)
+        on = !on;
+    g_capsLock = on ? TLockState::On : TLockState::Off;
+}
 
 void TrackLockKeys(int key, int modifiers, bool press) {
     if (key == Qt::Key_AltGr) {
@@ -30,6 +44,7 @@ TInputState CurrentInputState() {
     TInputState state;
     state.AltGr = g_altGr;
     state.NumLock = g_numLock;
+    state.CapsLock = g_capsLock;
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return state;
     const Qt::KeyboardModifiers keys = QGuiApplication::queryKeyboardModifiers();

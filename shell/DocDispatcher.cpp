@@ -2,7 +2,8 @@
 
 #include "foundation/system/CommandLine.h"
 #include "shell/MainForm.h"
-#include "shell/PlainDocWindow.h"
+#include "platform/Application.h"
+#include "shell/DocForm.h"
 
 #include "commands/CommandIds.h"
 #include "commands/CommandManager.h"
@@ -215,14 +216,11 @@ void TDocDispatcher::Append(std::unique_ptr<TDoc> doc) {
     m_documents.push_back(std::move(doc));
     m_active = raw;
     UpdateDocumentCaptions();
-    if (auto* window = dynamic_cast<TPlainDocWindow*>(raw->Window())) {
+    if (TDocForm* window = TDocForm::Of(*raw)) {
         raw->ArrangePagesInView();
         raw->SetCaretAt(0, 0, 0, 0);
-        if (Options().Maximize)
-            window->Native().ShowMaximized();
-        else
-            window->Native().Show();
-        window->Native().SetFocus();
+        window->ShowWindow(Options().Maximize);
+        window->UpdateIcon();
     }
 }
 
@@ -434,6 +432,19 @@ void TDocDispatcher::ForgetDocument(TDoc& doc) {
         m_active = nullptr;
     if (SensitiveDocument == &doc)
         SensitiveDocument = nullptr;
+}
+
+void TDocDispatcher::RequestRelayoutAll() {
+    if (m_relayoutPending)
+        return;
+    m_relayoutPending = true;
+    platform::PostToEventLoop([] {
+        TDocDispatcher* registry = GetDocDispatcher();
+        if (!registry)
+            return;
+        registry->m_relayoutPending = false;
+        registry->RelayoutAll();
+    });
 }
 
 void TDocDispatcher::EnterSensitiveOperation(TDoc& doc) {

@@ -89,6 +89,9 @@ public:
     // Yes runs it there and saves the template. True when it was saved.
     bool ApplyToDefaultTemplate(const std::string& message, const std::function<void(TDoc&)>& change);
 
+    // Every document window is laid out again once the current event is done.
+    void RequestRelayoutAll();
+
     // --- Sensitive operations ---
     void EnterSensitiveOperation(TDoc& doc);
     void LeaveSensitiveOperation();
@@ -173,6 +176,7 @@ private:
 
     std::vector<std::unique_ptr<TDoc>> m_documents;
     TDoc* m_active = nullptr;
+    bool m_relayoutPending = false;
 };
 
 TDocDispatcher* GetDocDispatcher();

@@ -16,8 +16,8 @@
 #include "platform/Application.h"
 #include "shell/ClipboardManager.h"
 #include "shell/DocDispatcher.h"
+#include "shell/DocForm.h"
 #include "shell/DocProject.h"
-#include "shell/PlainDocWindow.h"
 
 #include <filesystem>
 
@@ -700,7 +700,7 @@ void UpdateDocumentCaptions() {
     if (!registry)
         return;
     for (const auto& doc : registry->Documents())
-        if (auto* window = dynamic_cast<TPlainDocWindow*>(doc->Window()))
+        if (TDocForm* window = TDocForm::Of(*doc))
             window->Native().SetTitle(DocumentCaption(*doc));
     if (TMainForm* form = GetMainForm())
         form->InvalidateUI();

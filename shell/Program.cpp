@@ -8,6 +8,7 @@
 #include "files/FilesStartup.h"
 #include "formats/FormatsStartup.h"
 #include "foundation/base/Errors.h"
+#include "foundation/drawing/Colors.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/sound/Sounds.h"
 #include "foundation/system/CommandLine.h"
@@ -55,6 +56,12 @@ void StartUp() {
     // A first run counts as the current release.
     if (Options().Internal.LastRunVer == 0)
         Options().Internal.LastRunVer = kCurrentRunVersion;
+    // The views paint in the options' colour scheme.
+    if (TColorManager* colors = ColorManager()) {
+        TColorScheme scheme;
+        scheme.LoadFromText(Options().Colors);
+        colors->ApplyOptionsScheme(scheme);
+    }
 }
 
 // The main window, its menus and the first documents; the loop until the

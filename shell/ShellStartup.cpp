@@ -1,6 +1,8 @@
 #include "shell/ShellStartup.h"
 
 #include "commands/CommandShellServices.h"
+#include "editing/ShellHooks.h"
+#include "foundation/sound/Sounds.h"
 #include "document/Document.h"
 #include "files/EncryptedDocument.h"
 #include "files/FileServices.h"
@@ -20,7 +22,7 @@
 #include "platform/WorkArea.h"
 #include "shell/DocDispatcher.h"
 #include "shell/MainForm.h"
-#include "shell/PlainDocWindow.h"
+#include "shell/DocForm.h"
 
 #include <memory>
 
@@ -58,7 +60,7 @@ void InstallShell() {
     // documents keep the recording window.
     shell.CreateDocWindow = [](TDoc& doc) -> std::unique_ptr<TDocWindow> {
         if (TMainForm* form = GetMainForm())
-            return std::make_unique<TPlainDocWindow>(doc, 500, 350, "", form->Frame().DocumentArea());
+            return std::make_unique<TDocForm>(doc, form->Frame().DocumentArea());
         return std::make_unique<TRecordingDocWindow>();
     };
     shell.IsDocumentOpen = [](const std::string& path, const TDoc* except) {
@@ -157,6 +159,31 @@ void InstallShell() {
         };
         return ShortenPathToWidth(path, measure, 350, display);
     };
+    TCommandShellServices& commands = CommandShellServices();
+    commands.IsDocWindowAlive = [](TDoc& doc) {
+        TDocForm* form = TDocForm::Of(doc);
+        return !form || form->IsAlive();
+    };
+    commands.InsertCharacterByCode = [](TDoc& doc, const std::string& code) {
+        if (TDocForm* form = TDocForm::Of(doc))
+            form->InsertCharacterByCode(code);
+    };
+    // A held key repeats in the active document's window.
+    SetHeldKeyRepeatSource([] {
+        TDoc* doc = GetActiveDocument();
+        TDocForm* form = doc ? TDocForm::Of(*doc) : nullptr;
+        return form ? form->KeyRepeatCount : 0;
+    });
+    TEditingShellHooks& editing = EditingShellHooks();
+    editing.OverwriteMode = [] {
+        TMainForm* form = GetMainForm();
+        return form && form->InsertMode == 1;
+    };
+    // Every window is laid out again at the main window's next upkeep.
+    editing.WindowResizedDuringOperation = [](TDoc&) {
+        if (TDocDispatcher* registry = GetDocDispatcher())
+            registry->RequestRelayoutAll();
+    };
     CommandShellServices().FullScreen = [] {
         TMainForm* form = GetMainForm();
         return form && form->FullScreen;
@@ -248,6 +275,9 @@ void InstallShell() {
                  "TCommandShellServices.OpenDocumentCount", "TCommandShellServices.FullScreen",
                  "TFileServices.RememberedSaveAsName", "TEncryptedOpenServices.SaveAsPassword",
                  "TFileServices.TemplatesFolder", "TFileServices.MainSaveAsDialog"});
+    RecordSeams({"TCommandShellServices.IsDocWindowAlive", "TCommandShellServices.InsertCharacterByCode",
+                 "SetHeldKeyRepeatSource", "TEditingShellHooks.OverwriteMode",
+                 "TEditingShellHooks.WindowResizedDuringOperation"});
     RecordSeams({"TDocShellServices.CreateDocWindow", "TDocShellServices.IsDocumentOpen", "TDocShellServices.IsInTemplatesFolder",
                  "TDocShellServices.ActiveDocument", "TDocShellServices.ForgetDocument",
                  "TDocShellServices.ShuttingDown", "TDocShellServices.BeginSensitiveOperation",
@@ -255,6 +285,7 @@ void InstallShell() {
 }
 
 void FreeShell() {
+    SetHeldKeyRepeatSource(nullptr);
     Registry().reset();
     ResetDocShellServices();
 }

@@ -38,10 +38,9 @@ protected:
 
     // One operation that inserts one character, committed, then marked by
     // hand as a word or a space character. The undo list only groups
-    // operations so marked; setting the marks after the commit belongs to
-    // the key handling of the document window and to the Delete and
-    // Backspace commands, which are not built yet. These tests therefore
-    // check the grouping that given marks lead to, not that typing sets them.
+    // operations so marked; the document window's key handling sets the
+    // marks after each typed character (tested with the window), these tests
+    // check the grouping that given marks lead to.
     void InsertMarked(char c) {
         TDoc& doc = *m_doc;
         auto op = std::make_unique<TOperation>(doc, 15);

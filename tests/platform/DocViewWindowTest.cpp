@@ -13,9 +13,14 @@ struct TRecordingHandler : platform::TDocViewHandler {
         surface.FillRect(rect, platform::Rgb(255, 0, 0));
         Painted.push_back(rect);
     }
-    void KeyDown(int32_t, bool, bool) override {}
+    void KeyMessage(platform::TKeyMessage&, const platform::TKeyEventInfo&) override {}
+    bool WantsShortcutKey(const platform::TKeyMessage&) override { return true; }
+    void InputMethodCommit(const std::u16string&) override {}
+    platform::TRect InputCursorRect() override { return {}; }
     void FocusChanged(bool) override {}
     void CaretTimer() override { ++Ticks; }
+    void CloseRequested() override {}
+    void Activated() override {}
 
     std::vector<platform::TPoint> Sizes;
     std::vector<platform::TRect> Painted;

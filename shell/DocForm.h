@@ -1,0 +1,230 @@
+#pragma once
+
+#include "document/DocWindowServices.h"
+#include "document/TextPos.h"
+#include "platform/DocViewWindow.h"
+#include "platform/Keys.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TDoc;
+class TScrollBar95;
+namespace platform {
+class TButton;
+class THintWindow;
+class TPanel;
+} // namespace platform
+
+// The window of one open document: the view with its caret, the two scroll
+// bars, the panel of view buttons above the vertical bar and the panel of
+// browse buttons below it. It routes the keyboard into its document; the
+// painting, layout, caret geometry and scrolling are the document's.
+class TDocForm final : public TDocWindow, public platform::TDocViewHandler, private platform::TKeyTarget {
+public:
+    // Window state flags.
+    enum TState : uint32_t {
+        BareRender = 1u << 0,
+        AutoScrollTimer = 1u << 1,
+        TextDrag = 1u << 2,
+        DragCopy = 1u << 3,
+        OleDragOver = 1u << 4,
+        MouseSelecting = 1u << 5,
+        DragStatusShown = 1u << 6,
+        ShiftSelecting = 1u << 7,
+        ResizingPicture = 1u << 8,
+        CaretPending = 1u << 9,
+        CaretShown = 1u << 10,
+        DropCaretShown = 1u << 11,
+        ScrollBarsUpdating = 1u << 12,
+        ThumbHintShown = 1u << 13,
+        Panning = 1u << 14,
+        CapsLockPressed = 1u << 15,
+        NumLockPressed = 1u << 16,
+        // The mouse handling's.
+        ColumnSelecting = 1u << 17,
+        ClickPending = 1u << 18,
+        HandScrolling = 1u << 19,
+        HyperlinkClickPending = 1u << 20,
+        OleDragOut = 1u << 21,
+    };
+
+    static constexpr int32_t kNoColumn = static_cast<int32_t>(0x80000000);
+    // The optional message of the close question.
+    static constexpr uint8_t kSaveChangesMessage = 6;
+    // The undo name "Header and Footer".
+    static constexpr uint8_t kHeaderFooterUndoName = 53;
+
+    // Inside the main frame's document area, or top-level without one.
+    TDocForm(TDoc& doc, void* frameArea);
+    ~TDocForm() override;
+    TDocForm(const TDocForm&) = delete;
+    TDocForm& operator=(const TDocForm&) = delete;
+
+    // The form of a document's window; none for another kind of window.
+    static TDocForm* Of(const TDoc& doc);
+
+    platform::TDocViewWindow& Native() { return m_window; }
+    bool IsAlive() const;
+    bool Has(uint32_t flags) const { return (State & flags) != 0; }
+    void Set(uint32_t flags, bool on) { State = on ? State | flags : State & ~flags; }
+
+    // Shows the window, maximised or at its cascaded place, and focuses it.
+    void ShowWindow(bool maximized);
+    // The icon of the document's file type.
+    void UpdateIcon();
+
+    // --- TDocWindow ---
+    platform::TRect ClientRect() const override;
+    platform::TRect ViewRect() const override;
+    bool HasFocus() const override;
+    void LayoutControls(const platform::TRect& client) override;
+    void SetViewRect(const platform::TRect& client) override;
+    void Relayout() override;
+    void UpdateRulers() override;
+    void UpdateViewButtons() override;
+    void SetScrollPositions(int32_t x, int32_t y) override;
+    void SetScrollRanges(int32_t maxX, int32_t maxY, int32_t largeX, int32_t largeY) override;
+    void SetScrollBarsVisible(bool visible) override;
+    void UpdateScrollPageSizes() override;
+    void HideCaret() override;
+    bool ShouldShowCaret() override;
+    bool MarkCaretPending() override;
+    void RecreateCaret() override;
+    void HideTransientMarks() override;
+    void Invalidate(const platform::TRect* rect) override;
+    void Scroll(int32_t dx, int32_t dy) override;
+    void SetFocus() override;
+    void BringToFront() override;
+    void DetachDocument() override;
+
+    // The view rectangle that the client rectangle leaves for the document.
+    platform::TRect GetViewRect(const platform::TRect& client) const;
+    void ShowCaret();
+    // Window and document view coordinates.
+    platform::TPoint WindowToDoc(platform::TPoint p) const;
+    platform::TPoint DocToWindow(platform::TPoint p) const;
+    // Clips the rectangle to the view; false when nothing is left.
+    bool IntersectsView(platform::TRect& rect) const;
+
+    // --- Scroll bars ---
+    void HorScrlBar95Change();
+    void VerScrlBar95Change();
+    void ControlsEnter();
+    TScrollBar95& HorScrlBar95() { return *m_horBar; }
+    TScrollBar95& VerScrlBar95() { return *m_verBar; }
+    platform::TPanel& ViewPanel() { return *m_viewPanel; }
+    platform::TPanel& NavPanel() { return *m_navPanel; }
+
+    // --- Thumb hint ---
+    void ThumbDragged(int32_t position);
+    void ThumbDragEnded();
+    const std::u16string& ThumbHintText() const { return m_thumbHintText; }
+
+    // --- Closing ---
+    // True when the window may close; asks about unsaved changes.
+    bool FormCloseQuery();
+    // The registry closes the document, which frees this window.
+    void FormClose();
+    // The close query, then the close; false when the window stayed.
+    bool Close();
+
+    // --- Keyboard ---
+    // A key down that the key notifications left over, in the order of the
+    // window's own handling; true when it was consumed.
+    bool CNKeyDown(platform::TKeyMessage& message, bool autoRepeat);
+    void WMKeyDown(platform::TKeyMessage& message);
+    void WMKeyUp(platform::TKeyMessage& message);
+    // A typed character (16-bit); true when it was consumed.
+    bool CNChar(char16_t character);
+    // Characters from the input method, one at a time by their codes.
+    void ImeChars(const std::u16string& text);
+    // The numeric code entry of Alt and the numeric pad ("0169", "X3A9").
+    void InsertCharacterByCode(const std::string& text);
+
+    // The caret movement keys (virtual keys 33 to 40); true when consumed.
+    bool MoveCaretByKey(uint16_t key, uint8_t shift);
+
+    TDoc* Doc = nullptr;
+    int32_t RememberedX = kNoColumn;
+    int32_t RememberedLineX = 0;
+    int32_t ThumbHintPage = kNoColumn;
+    int32_t ThumbHintWidth = 0;
+    int32_t ViewLeft = 0, ViewTop = 0, ViewRight = 0, ViewBottom = 0;
+    int32_t ViewWidth = 0, ViewHeight = 0;
+    platform::TRect PageKeyCaretRect{};
+    int32_t KeyRepeatCount = 0;
+    uint32_t LastKeyDown = 0;
+    uint32_t PreviousTypedKey = 0;
+    int32_t SoundFailureCount = 0;
+    uint32_t State = 0;
+
+private:
+    // --- TDocViewHandler ---
+    void Resized(int32_t width, int32_t height) override;
+    void Paint(platform::TDeviceContext& surface, const platform::TRect& rect) override;
+    void KeyMessage(platform::TKeyMessage& message, const platform::TKeyEventInfo& info) override;
+    bool WantsShortcutKey(const platform::TKeyMessage& message) override;
+    void InputMethodCommit(const std::u16string& text) override;
+    platform::TRect InputCursorRect() override;
+    void FocusChanged(bool focused) override;
+    void CaretTimer() override;
+    void CloseRequested() override;
+    void Activated() override;
+
+    // --- TKeyTarget: the window wants every key itself ---
+    bool RouteKeys() const override { return true; }
+    bool TakesAsChildKey(const platform::TKeyMessage&) override { return false; }
+    bool WantsSpecialKey(uint16_t) override { return true; }
+    uint32_t DialogCode() override;
+    bool OfferDialogKey(const platform::TKeyMessage&) override { return false; }
+    bool OfferDialogChar(const platform::TKeyMessage&) override { return false; }
+
+    void PlaceCascaded();
+    void FlipCaret();
+    void SyncScrollBars();
+    // Typing: the keystroke sound and the lock and end-of-line warnings.
+    void PlayKeystroke(uint32_t key, bool& soundsDisabled);
+    bool LockWarning(char16_t character, bool& soundsDisabled);
+    void EndOfLineWarning(bool& soundsDisabled);
+    std::u16string ThumbHintFor(int32_t page);
+
+    // Caret keys.
+    bool VerticalTarget(bool up, TTextPos& target);
+    bool TextOrderLine(bool up, TTextPos& target);
+    bool GeometricLine(bool up, TTextPos& target);
+    void PageKey(bool up, bool plain);
+    void RememberColumn();
+
+    platform::TDocViewWindow m_window;
+    std::unique_ptr<TScrollBar95> m_horBar;
+    std::unique_ptr<TScrollBar95> m_verBar;
+    std::unique_ptr<platform::TPanel> m_viewPanel;
+    std::unique_ptr<platform::TPanel> m_navPanel;
+    std::array<std::unique_ptr<platform::TButton>, 5> m_buttons;
+    std::unique_ptr<platform::THintWindow> m_thumbHint;
+    std::u16string m_thumbHintText;
+    platform::TRect m_view{};
+    bool m_horBarShown = false;
+    bool m_verBarShown = true;
+    bool m_panelsShown = true;
+};
+
+// Where the next document window of the frame goes: the main window keeps
+// the place of the last one.
+struct TCascadePlace {
+    int32_t X = 0, Y = 0;
+};
+// The place after `last` for a window that is the frame's `count`th, with the
+// given step, in an area of the given size.
+TCascadePlace NextCascadePlace(TCascadePlace last, int32_t count, int32_t step, platform::TPoint area);
+// The character set of word separators, of the quote characters and of
+// the AutoCorrect triggers (byte values of 8-bit text).
+bool IsWordSeparator(uint8_t c);
+bool IsQuoteCharacter(uint8_t c);
+bool IsAutoCorrectTrigger(uint8_t c);
+// The characters that type with state flag 43 pushed.
+bool IsPlainInsertCharacter(uint8_t c);
