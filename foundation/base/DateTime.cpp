@@ -1,6 +1,7 @@
 #include "foundation/base/DateTime.h"
 
-#include <chrono>
+#include "platform/Clock.h"
+
 #include <cmath>
 #include <ctime>
 
@@ -111,7 +112,6 @@ TDateTime UnixTimeToLocalDateTime(int64_t seconds, int32_t nanoseconds) {
 }
 
 TDateTime Now() {
-    auto now = std::chrono::system_clock::now().time_since_epoch();
-    auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
+    const int64_t ns = platform::WallClockNanoseconds();
     return UnixTimeToLocalDateTime(ns / 1000000000, static_cast<int32_t>(ns % 1000000000));
 }

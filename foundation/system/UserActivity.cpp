@@ -1,21 +1,16 @@
 #include "foundation/system/UserActivity.h"
 
-#include <chrono>
+#include "platform/Clock.h"
+
 #include <utility>
 
 namespace {
-std::function<uint64_t()> g_clock;
 uint64_t g_lastActivity = 0;
 } // namespace
 
-uint64_t TickCount() {
-    if (g_clock)
-        return g_clock();
-    using namespace std::chrono;
-    return uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
+uint64_t TickCount() { return platform::TickCount(); }
 
-void SetTickCountOverride(std::function<uint64_t()> clock) { g_clock = std::move(clock); }
+void SetTickCountOverride(std::function<uint64_t()> clock) { platform::SetTickSource(std::move(clock)); }
 
 void NoteUserActivity() { g_lastActivity = TickCount(); }
 
