@@ -62,8 +62,12 @@ void BM_PaginateBigDocument(benchmark::State& state) {
         state.SkipWithError("no 2,000-page document");
         return;
     }
-    // The module's languages are read before the clock runs.
-    benchmark::DoNotOptimize(GetHyphManager().GetLangData(1033).HasData());
+    // The module's languages are read before the clock runs. Without the
+    // module nothing is hyphenated and the figure would mean nothing.
+    if (!GetHyphManager().GetLangData(1033).HasData()) {
+        state.SkipWithError("no Hyphenation.dat: build the hyphenation_module target");
+        return;
+    }
     int32_t pages = 0;
     for (auto _ : state) {
         state.PauseTiming();

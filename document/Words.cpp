@@ -10,6 +10,7 @@
 #include "foundation/text/NumberText.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -128,6 +129,14 @@ public:
     // where a character is read.
     int32_t Last() const { return std::max(0, m_count - 1); }
     uint8_t At(int32_t i) const { return i >= 0 && i < m_count ? m_text[i] : 0; }
+    // Whether a character in [start, end) is a full stop. SpanText makes a full
+    // stop of nothing else, so a text without one is no address or file name,
+    // and the finders reject it without copying it.
+    bool HasFullStop(int32_t start, int32_t end) const {
+        start = std::clamp(start, 0, m_count);
+        end = std::clamp(end, start, m_count);
+        return std::memchr(m_text + start, '.', static_cast<size_t>(end - start)) != nullptr;
+    }
 
     bool IsSymbol(int32_t i) const {
         return !m_symbol.empty() && i >= 0 && i < m_count && m_symbol[static_cast<size_t>(i)];
@@ -238,7 +247,8 @@ TSpan WebAddressIn(const TScan& s, int32_t p) {
         --end;
     while (start < end && s.At(start) != '+' && kAddressTrimChars.Contains(s.At(start)))
         ++start;
-    if (end > start && start <= p && p <= end && IsInternetAddress(s.SpanText(start, end - start)))
+    if (end > start && start <= p && p <= end && s.HasFullStop(start, end) &&
+        IsInternetAddress(s.SpanText(start, end - start)))
         return {start, end - start};
     return {p, 0};
 }
@@ -274,7 +284,8 @@ TSpan FilePathIn(const TScan& s, int32_t p) {
         --end;
     while (start < end && kPathTrimChars.Contains(s.At(start)))
         ++start;
-    if (end > start && start <= p && p <= end && IsFilePathText(s.SpanText(start, end - start)))
+    if (end > start && start <= p && p <= end && s.HasFullStop(start, end) &&
+        IsFilePathText(s.SpanText(start, end - start)))
         return {start, end - start};
     return {p, 0};
 }
@@ -618,10 +629,14 @@ void TDoc::FilePathAt(const TTextPos& pos, TTextSpan& span) {
     span.Length = path.Length;
 }
 
+// One scan serves both finders: layout asks this for every word it hyphenates.
 void TDoc::LinkAt(const TTextPos& pos, TTextSpan& span) {
-    WebAddressAt(pos, span);
-    if (span.Length == 0)
-        FilePathAt(pos, span);
+    const TScan s(*this, pos.Par);
+    TSpan link = WebAddressIn(s, pos.Offset);
+    if (link.Length == 0)
+        link = FilePathIn(s, pos.Offset);
+    MakeTextPos(pos.Par, link.Start, span.Pos);
+    span.Length = link.Length;
 }
 
 void TDoc::LinkOrWordAt(const TTextPos& pos, TTextSpan& span) {

@@ -327,6 +327,41 @@ TEST_F(WordsTest, LinkAtPrefersAnAddressAndLinkOrWordFallsBackToTheWord) {
     EXPECT_EQ(SpanString(doc, span), "plain");
 }
 
+// LinkAt reads the paragraph once for both finders and rejects a text without
+// a full stop before copying it: at every offset it answers as the address
+// finder, then the path finder, each on its own.
+TEST_F(WordsTest, LinkAtAnswersAsTheAddressThenThePathFinder) {
+    struct Case { const char* Text; int32_t At; const char* Link; const char* Why; };
+    for (const Case& c : std::vector<Case>{
+             {"see www.site.org/a.b, then", 6, "www.site.org/a.b", "an address, its comma trimmed"},
+             {"mail me@host.de.", 7, "me@host.de", "a mail address, the full stop trimmed"},
+             {"open notes.txt now", 7, "notes.txt", "a file name"},
+             {"(report.doc)", 3, "report.doc", "a file name in brackets"},
+             {"extraordinarily long words.", 3, "", "a word before a sentence's full stop"},
+             {"word. next", 2, "", "only a trimmed full stop"},
+             {"a\x0D" "b.txt", 3, "b.txt", "a non-breaking hyphen bounds a file name"},
+             {"x\x0E.doc", 1, "", "an em dash before the dot leaves no name before it"},
+             {"e.g. plain", 1, "", "an abbreviation is neither"},
+             {"3.14 and v1.2.3", 12, "", "numbers are neither"},
+             {"http://x.org/\x07next", 3, "http://x.org/", "a line break ends an address"}}) {
+        SCOPED_TRACE(c.Why);
+        TDoc fresh{THeadless::Yes};
+        Fill(fresh.Par(0), Text(c.Text));
+        TTextSpan link;
+        fresh.LinkAt(At(0, c.At), link);
+        EXPECT_EQ(SpanString(fresh, link), c.Link) << c.Text;
+        for (int32_t i = 0; i <= fresh.Par(0).CharCount(); ++i) {
+            TTextSpan expected;
+            fresh.WebAddressAt(At(0, i), expected);
+            if (expected.Length == 0)
+                fresh.FilePathAt(At(0, i), expected);
+            fresh.LinkAt(At(0, i), link);
+            EXPECT_EQ(link.Pos.Offset, expected.Pos.Offset) << c.Text << " at " << i;
+            EXPECT_EQ(link.Length, expected.Length) << c.Text << " at " << i;
+        }
+    }
+}
+
 // --- Typed list numbers --------------------------------------------------------------
 
 TEST_F(WordsTest, ListNumberTokens) {
