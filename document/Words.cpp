@@ -29,11 +29,17 @@ TWordServices DefaultWordServices() {
 TWordServices g_wordServices = DefaultWordServices();
 
 // What a web or mail address may hold: the printable characters but the
-// brackets, the caret, the grave accent and the double quotes.
-bool IsAddressChar(uint8_t c) {
-    return c >= 33 && c != 91 && c != 93 && c != 94 && c != 96 && (c < 123 || c > 125) && c != 127 &&
-           c != 132 && c != 147 && c != 148 && c != 171 && c != 187;
-}
+// brackets, the caret, the grave accent and the double quotes. A table, since
+// the finders test every character of each word that layout hyphenates.
+constexpr TCharTable kAddressChars = [] {
+    TCharTable table{};
+    for (int c = 33; c < 256; ++c)
+        table[static_cast<size_t>(c)] = c != 91 && c != 93 && c != 94 && c != 96 && (c < 123 || c > 125) &&
+                                        c != 127 && c != 132 && c != 147 && c != 148 && c != 171 && c != 187;
+    return table;
+}();
+
+bool IsAddressChar(uint8_t c) { return kAddressChars[c] != 0; }
 
 constexpr TCharSet kAddressTrimChars{33, 34, 37, 38, 40, 41, 43, 44, 45, 46, 58, 59, 60, 62, 63, 64, 130};
 constexpr TCharSet kPathTrimChars{33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 58, 59, 60,
