@@ -296,6 +296,23 @@ TSpan FilePathIn(const TScan& s, int32_t p) {
     return {p, 0};
 }
 
+// Both an address and a file name lie within the characters around the
+// offset that the word delimiters below 33 bound, and both hold a full stop:
+// without one there, neither finder needs to run.
+bool MayHoldLink(const TScan& s, int32_t p) {
+    p = std::clamp(p, 0, s.Last());
+    auto bounds = [&](int32_t i) {
+        const uint8_t c = s.At(i);
+        return c < 33 && WordDelimiterChars[c];
+    };
+    int32_t start = p, end = p;
+    while (end < s.Last() && !bounds(end))
+        ++end;
+    while (start > 0 && !bounds(start - 1))
+        --start;
+    return s.HasFullStop(start, end);
+}
+
 // Steps within the paragraph from an offset after its start.
 int32_t PrevWordStartIn(const TScan& s, int32_t start, TUrlWords urls) {
     int32_t p = start - 1;
@@ -638,9 +655,12 @@ void TDoc::FilePathAt(const TTextPos& pos, TTextSpan& span) {
 // One scan serves both finders: layout asks this for every word it hyphenates.
 void TDoc::LinkAt(const TTextPos& pos, TTextSpan& span) {
     const TScan s(*this, pos.Par);
-    TSpan link = WebAddressIn(s, pos.Offset);
-    if (link.Length == 0)
-        link = FilePathIn(s, pos.Offset);
+    TSpan link{std::clamp(pos.Offset, 0, s.Last()), 0};
+    if (MayHoldLink(s, pos.Offset)) {
+        link = WebAddressIn(s, pos.Offset);
+        if (link.Length == 0)
+            link = FilePathIn(s, pos.Offset);
+    }
     MakeTextPos(pos.Par, link.Start, span.Pos);
     span.Length = link.Length;
 }

@@ -340,6 +340,7 @@ TEST_F(WordsTest, LinkAtAnswersAsTheAddressThenThePathFinder) {
              {"extraordinarily long words.", 3, "", "a word before a sentence's full stop"},
              {"word. next", 2, "", "only a trimmed full stop"},
              {"a\x0D" "b.txt", 3, "b.txt", "a non-breaking hyphen bounds a file name"},
+             {"ab\x10" "cd.txt", 0, "ab\x10" "cd.txt", "an optional hyphen inside a file name"},
              {"x\x0E.doc", 1, "", "an em dash before the dot leaves no name before it"},
              {"e.g. plain", 1, "", "an abbreviation is neither"},
              {"3.14 and v1.2.3", 12, "", "numbers are neither"},
