@@ -5,6 +5,7 @@
 #include "document/Line.h"
 #include "document/Paragraph.h"
 #include "document/TextPos.h"
+#include "document/Words.h"
 #include "foundation/text/CharTables.h"
 #include "foundation/text/LanguageTags.h"
 #include "foundation/text/TextUtils.h"
@@ -168,18 +169,20 @@ void TrimEnglishEnding(std::string& text) {
 }
 
 // Tries one word; true when the pass starts.
-bool TryWord(TDoc& doc, TPar& par, const TLine& line, int32_t pos, TTextSpan span, int32_t lineEnd,
-             int32_t lastBreakAt, bool manual) {
+bool TryWord(TDoc& doc, TPar& par, const TLine& line, int32_t pos, TTextSpan span, bool mayHoldLink,
+             int32_t lineEnd, int32_t lastBreakAt, bool manual) {
     const int32_t start = span.Pos.Offset;
     const int32_t end = start + span.Length;
     if (span.Length <= 1 || start >= lineEnd || end <= lastBreakAt)
         return false;
-    TTextPos startPos;
-    MakeTextPos(par.Index, start, startPos);
-    TTextSpan link;
-    doc.LinkAt(startPos, link);
-    if (link.Length > 0 && link.Pos.Offset < end && start < link.Pos.Offset + link.Length)
-        return false;
+    if (mayHoldLink) {
+        TTextPos startPos;
+        MakeTextPos(par.Index, start, startPos);
+        TTextSpan link;
+        doc.LinkAt(startPos, link);
+        if (link.Length > 0 && link.Pos.Offset < end && start < link.Pos.Offset + link.Length)
+            return false;
+    }
     if (!manual) {
         // An optional hyphen the writer put in the word decides alone.
         const int32_t to = std::min(end, lineEnd);
@@ -258,10 +261,11 @@ bool HyphenateOverflowingWord(TLine& line, int32_t count, int32_t lastBreak) {
         TTextPos at;
         MakeTextPos(par.Index, pos, at);
         TTextSpan span;
-        doc.WordAt(at, span);
+        bool mayHoldLink = true;
+        WordAtForHyphenation(doc, at, span, mayHoldLink);
         doc.HyphWordStart = span.Pos.Offset;
         doc.HyphWordLength = span.Length;
-        if (TryWord(doc, par, line, pos, span, lineEnd, lastBreakAt, manual))
+        if (TryWord(doc, par, line, pos, span, mayHoldLink, lineEnd, lastBreakAt, manual))
             return true;
         if (manual)
             return false;

@@ -638,6 +638,16 @@ void TDoc::WordAt(const TTextPos& pos, TTextSpan& span) {
     span.Length = word.Length;
 }
 
+// Without a full stop around the position there is no address to find, so the
+// word finder need not look for one.
+void WordAtForHyphenation(TDoc& doc, const TTextPos& pos, TTextSpan& span, bool& mayHoldLink) {
+    const TScan s(doc, pos.Par);
+    mayHoldLink = MayHoldLink(s, pos.Offset);
+    const TSpan word = WordAtIn(s, pos.Offset, WordDelimiterChars, mayHoldLink ? UrlWordsOption() : TUrlWords::Off);
+    MakeTextPos(pos.Par, word.Start, span.Pos);
+    span.Length = word.Length;
+}
+
 void TDoc::WebAddressAt(const TTextPos& pos, TTextSpan& span) {
     const TScan s(*this, pos.Par);
     const TSpan address = WebAddressIn(s, pos.Offset);

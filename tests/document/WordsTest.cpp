@@ -363,6 +363,34 @@ TEST_F(WordsTest, LinkAtAnswersAsTheAddressThenThePathFinder) {
     }
 }
 
+// The word layout hyphenates is WordAt's, addresses read as words or not; a
+// word said to hold no link has none at any of its characters.
+TEST_F(WordsTest, WordForHyphenationIsWordAtsAndItsLinkHintHolds) {
+    for (const char* text : {"see www.site.org/a.b, then extraordinarily", "open notes.txt now",
+                             "extra\x10" "ordinary words, no dots", "ab\x10" "cd.txt and\x0D" "x.doc",
+                             "mail me@host.de.", "word. next", "(brackets) and \x07lines"}) {
+        for (bool urlsAsWords : {true, false}) {
+            SCOPED_TRACE(testing::Message() << text << (urlsAsWords ? ", addresses as words" : ""));
+            Options().TreatURLsAsWords = urlsAsWords;
+            TDoc fresh{THeadless::Yes};
+            Fill(fresh.Par(0), Text(text));
+            for (int32_t i = 0; i <= fresh.Par(0).CharCount(); ++i) {
+                TTextSpan expected, word;
+                bool mayHoldLink = true;
+                fresh.WordAt(At(0, i), expected);
+                WordAtForHyphenation(fresh, At(0, i), word, mayHoldLink);
+                EXPECT_EQ(word.Pos.Offset, expected.Pos.Offset) << "at " << i;
+                EXPECT_EQ(word.Length, expected.Length) << "at " << i;
+                for (int32_t k = word.Pos.Offset; !mayHoldLink && k < word.Pos.Offset + word.Length; ++k) {
+                    TTextSpan link;
+                    fresh.LinkAt(At(0, k), link);
+                    EXPECT_EQ(link.Length, 0) << "at " << i << ", character " << k;
+                }
+            }
+        }
+    }
+}
+
 // --- Typed list numbers --------------------------------------------------------------
 
 TEST_F(WordsTest, ListNumberTokens) {
