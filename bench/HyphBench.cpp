@@ -18,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,25 +55,42 @@ void BM_PatternsFirstAsk(benchmark::State& state) {
 }
 BENCHMARK(BM_PatternsFirstAsk)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// Goal: with hyphenation at most 1.25 times the time without. Each run lays
-// out a freshly read document, so that every line is broken anew.
-void BM_PaginateBigDocument(benchmark::State& state) {
-    const std::string rtf = BigRtf();
+// A freshly read copy of the 2,000-page document, ready to paginate, so that
+// every line is broken anew.
+std::unique_ptr<TDoc> FreshBigDocument(const std::string& rtf, uint8_t hyphenation) {
+    auto doc = std::make_unique<TDoc>(THeadless::Yes);
+    ReadRtfFromMemory(*doc, rtf.data(), rtf.size());
+    doc->RebuildSectionRanges();
+    doc->UpdateSectionPixelMetrics();
+    doc->AutoHyphenation = hyphenation;
+    doc->HyphenationZone = 0;
+    return doc;
+}
+
+// The document and the module, or why the figures would mean nothing.
+bool ReadyToPaginate(benchmark::State& state, const std::string& rtf) {
     if (rtf.empty()) {
         state.SkipWithError("no 2,000-page document");
-        return;
+        return false;
     }
-    // The module's languages are read before the clock runs.
-    benchmark::DoNotOptimize(GetHyphManager().GetLangData(1033).HasData());
+    // The module's languages are read before the clock runs. Without the
+    // module nothing is hyphenated.
+    if (!GetHyphManager().GetLangData(1033).HasData()) {
+        state.SkipWithError("no Hyphenation.dat: build the hyphenation_module target");
+        return false;
+    }
+    return true;
+}
+
+// Goal: with hyphenation at most 1.25 times the time without.
+void BM_PaginateBigDocument(benchmark::State& state) {
+    const std::string rtf = BigRtf();
+    if (!ReadyToPaginate(state, rtf))
+        return;
     int32_t pages = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto doc = std::make_unique<TDoc>(THeadless::Yes);
-        ReadRtfFromMemory(*doc, rtf.data(), rtf.size());
-        doc->RebuildSectionRanges();
-        doc->UpdateSectionPixelMetrics();
-        doc->AutoHyphenation = static_cast<uint8_t>(state.range(0));
-        doc->HyphenationZone = 0;
+        auto doc = FreshBigDocument(rtf, static_cast<uint8_t>(state.range(0)));
         state.ResumeTiming();
         doc->Paginate(0, 0x7FFFFFFF, 0);
         pages = doc->PageCount();
@@ -83,6 +101,34 @@ void BM_PaginateBigDocument(benchmark::State& state) {
     state.counters["pages"] = double(pages);
 }
 BENCHMARK(BM_PaginateBigDocument)->Arg(0)->Arg(1)->ArgNames({"hyphenation"})->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The same goal as one figure: each iteration paginates the document without
+// and then with hyphenation, so that a loaded machine slows both alike, and
+// "ratio" is the time with over the time without.
+void BM_PaginateHyphenationRatio(benchmark::State& state) {
+    const std::string rtf = BigRtf();
+    if (!ReadyToPaginate(state, rtf))
+        return;
+    double milliseconds[2] = {0, 0};
+    for (auto _ : state) {
+        for (uint8_t hyphenation : {0, 1}) {
+            state.PauseTiming();
+            auto doc = FreshBigDocument(rtf, hyphenation);
+            state.ResumeTiming();
+            const auto start = std::chrono::steady_clock::now();
+            doc->Paginate(0, 0x7FFFFFFF, 0);
+            milliseconds[hyphenation] += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            state.PauseTiming();
+            doc.reset();
+            state.ResumeTiming();
+        }
+    }
+    const double n = double(state.iterations());
+    state.counters["without_ms"] = milliseconds[0] / n;
+    state.counters["with_ms"] = milliseconds[1] / n;
+    state.counters["ratio"] = milliseconds[0] > 0 ? milliseconds[1] / milliseconds[0] : 0;
+}
+BENCHMARK(BM_PaginateHyphenationRatio)->Iterations(4)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -5,11 +5,13 @@
 #include "document/Line.h"
 #include "document/Paragraph.h"
 #include "document/TextPos.h"
+#include "document/Words.h"
 #include "foundation/text/CharTables.h"
 #include "foundation/text/LanguageTags.h"
 #include "foundation/text/TextUtils.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -26,6 +28,67 @@ struct THyphenationState {
     int32_t Room = 0;
 };
 THyphenationState g_state;
+
+// The language of a paragraph's characters, read as TDoc::LanguageAt reads it.
+// Layout tries the words of a paragraph in order, so each walk resumes where
+// the last one stopped, as long as the stream bytes before that point and the
+// default language are unchanged: the walk's state there depends on nothing
+// else.
+class TLanguageCursor {
+public:
+    int32_t LanguageAt(const TDoc& doc, TPar& par, int32_t offset) {
+        par.Normalize();
+        const int32_t fallback = doc.DefaultCharFormat[kCharLanguage];
+        const int32_t count = par.CharCount();
+        if (count == 0)
+            return fallback;
+        const int32_t target = std::clamp(offset - 1, 0, count - 1);
+        if (!Resumes(par, fallback, target)) {
+            m_walked.clear();
+            m_fallback = fallback;
+            m_chars = 0;
+            m_language = fallback;
+        }
+        // The state before each element, so that the next walk starts at a
+        // boundary that the bytes before it fix.
+        int32_t elementStart = static_cast<int32_t>(m_walked.size());
+        int32_t chars = m_chars;
+        int32_t language = m_language;
+        TStreamWalker walker(par.Stream, elementStart);
+        TStreamElement element;
+        while (walker.Next(element)) {
+            elementStart = element.Offset;
+            m_chars = chars;
+            m_language = language;
+            if (!element.IsItem) {
+                if (target < chars + element.Length)
+                    break;
+                chars += element.Length;
+            } else if (IsCharacterKind(element.Kind)) {
+                if (target == chars)
+                    break;
+                ++chars;
+            } else if (element.Kind == kCharLanguage) {
+                language = static_cast<int32_t>(element.Value);
+            }
+        }
+        const uint8_t* bytes = par.Stream.Data();
+        m_walked.insert(m_walked.end(), bytes + m_walked.size(), bytes + std::max<size_t>(m_walked.size(), elementStart));
+        return language;
+    }
+
+private:
+    bool Resumes(const TPar& par, int32_t fallback, int32_t target) const {
+        return fallback == m_fallback && target >= m_chars && static_cast<size_t>(par.Stream.Size()) >= m_walked.size() &&
+               (m_walked.empty() || std::memcmp(par.Stream.Data(), m_walked.data(), m_walked.size()) == 0);
+    }
+
+    std::vector<uint8_t> m_walked; // the stream bytes before the resume point
+    int32_t m_fallback = 0;
+    int32_t m_chars = 0;    // the characters before the resume point
+    int32_t m_language = 0; // the language there
+};
+TLanguageCursor g_languages;
 
 constexpr int32_t kNoProofingLanguage = 1024;
 constexpr int32_t kPrimaryEnglish = 9;
@@ -106,18 +169,20 @@ void TrimEnglishEnding(std::string& text) {
 }
 
 // Tries one word; true when the pass starts.
-bool TryWord(TDoc& doc, TPar& par, const TLine& line, int32_t pos, TTextSpan span, int32_t lineEnd,
-             int32_t lastBreakAt, bool manual) {
+bool TryWord(TDoc& doc, TPar& par, const TLine& line, int32_t pos, TTextSpan span, bool mayHoldLink,
+             int32_t lineEnd, int32_t lastBreakAt, bool manual) {
     const int32_t start = span.Pos.Offset;
     const int32_t end = start + span.Length;
     if (span.Length <= 1 || start >= lineEnd || end <= lastBreakAt)
         return false;
-    TTextPos startPos;
-    MakeTextPos(par.Index, start, startPos);
-    TTextSpan link;
-    doc.LinkAt(startPos, link);
-    if (link.Length > 0 && link.Pos.Offset < end && start < link.Pos.Offset + link.Length)
-        return false;
+    if (mayHoldLink) {
+        TTextPos startPos;
+        MakeTextPos(par.Index, start, startPos);
+        TTextSpan link;
+        doc.LinkAt(startPos, link);
+        if (link.Length > 0 && link.Pos.Offset < end && start < link.Pos.Offset + link.Length)
+            return false;
+    }
     if (!manual) {
         // An optional hyphen the writer put in the word decides alone.
         const int32_t to = std::min(end, lineEnd);
@@ -125,7 +190,7 @@ bool TryWord(TDoc& doc, TPar& par, const TLine& line, int32_t pos, TTextSpan spa
             if (CharAt(par, i) == kCodeOptionalHyphen)
                 return false;
     }
-    const int32_t language = doc.LanguageAt(par.Index, std::min(start + 1, par.CharCount()));
+    const int32_t language = g_languages.LanguageAt(doc, par, std::min(start + 1, par.CharCount()));
     doc.HyphLanguage = language;
     if (language == kNoProofingLanguage)
         return false;
@@ -196,10 +261,11 @@ bool HyphenateOverflowingWord(TLine& line, int32_t count, int32_t lastBreak) {
         TTextPos at;
         MakeTextPos(par.Index, pos, at);
         TTextSpan span;
-        doc.WordAt(at, span);
+        bool mayHoldLink = true;
+        WordAtForHyphenation(doc, at, span, mayHoldLink);
         doc.HyphWordStart = span.Pos.Offset;
         doc.HyphWordLength = span.Length;
-        if (TryWord(doc, par, line, pos, span, lineEnd, lastBreakAt, manual))
+        if (TryWord(doc, par, line, pos, span, mayHoldLink, lineEnd, lastBreakAt, manual))
             return true;
         if (manual)
             return false;

@@ -10,6 +10,7 @@
 #include "foundation/text/NumberText.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -28,11 +29,17 @@ TWordServices DefaultWordServices() {
 TWordServices g_wordServices = DefaultWordServices();
 
 // What a web or mail address may hold: the printable characters but the
-// brackets, the caret, the grave accent and the double quotes.
-bool IsAddressChar(uint8_t c) {
-    return c >= 33 && c != 91 && c != 93 && c != 94 && c != 96 && (c < 123 || c > 125) && c != 127 &&
-           c != 132 && c != 147 && c != 148 && c != 171 && c != 187;
-}
+// brackets, the caret, the grave accent and the double quotes. A table, since
+// the finders test every character of each word that layout hyphenates.
+constexpr TCharTable kAddressChars = [] {
+    TCharTable table{};
+    for (int c = 33; c < 256; ++c)
+        table[static_cast<size_t>(c)] = c != 91 && c != 93 && c != 94 && c != 96 && (c < 123 || c > 125) &&
+                                        c != 127 && c != 132 && c != 147 && c != 148 && c != 171 && c != 187;
+    return table;
+}();
+
+bool IsAddressChar(uint8_t c) { return kAddressChars[c] != 0; }
 
 constexpr TCharSet kAddressTrimChars{33, 34, 37, 38, 40, 41, 43, 44, 45, 46, 58, 59, 60, 62, 63, 64, 130};
 constexpr TCharSet kPathTrimChars{33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 58, 59, 60,
@@ -128,6 +135,14 @@ public:
     // where a character is read.
     int32_t Last() const { return std::max(0, m_count - 1); }
     uint8_t At(int32_t i) const { return i >= 0 && i < m_count ? m_text[i] : 0; }
+    // Whether a character in [start, end) is a full stop. SpanText makes a full
+    // stop of nothing else, so a text without one is no address or file name,
+    // and the finders reject it without copying it.
+    bool HasFullStop(int32_t start, int32_t end) const {
+        start = std::clamp(start, 0, m_count);
+        end = std::clamp(end, start, m_count);
+        return std::memchr(m_text + start, '.', static_cast<size_t>(end - start)) != nullptr;
+    }
 
     bool IsSymbol(int32_t i) const {
         return !m_symbol.empty() && i >= 0 && i < m_count && m_symbol[static_cast<size_t>(i)];
@@ -238,7 +253,8 @@ TSpan WebAddressIn(const TScan& s, int32_t p) {
         --end;
     while (start < end && s.At(start) != '+' && kAddressTrimChars.Contains(s.At(start)))
         ++start;
-    if (end > start && start <= p && p <= end && IsInternetAddress(s.SpanText(start, end - start)))
+    if (end > start && start <= p && p <= end && s.HasFullStop(start, end) &&
+        IsInternetAddress(s.SpanText(start, end - start)))
         return {start, end - start};
     return {p, 0};
 }
@@ -274,9 +290,27 @@ TSpan FilePathIn(const TScan& s, int32_t p) {
         --end;
     while (start < end && kPathTrimChars.Contains(s.At(start)))
         ++start;
-    if (end > start && start <= p && p <= end && IsFilePathText(s.SpanText(start, end - start)))
+    if (end > start && start <= p && p <= end && s.HasFullStop(start, end) &&
+        IsFilePathText(s.SpanText(start, end - start)))
         return {start, end - start};
     return {p, 0};
+}
+
+// Both an address and a file name lie within the characters around the
+// offset that the word delimiters below 33 bound, and both hold a full stop:
+// without one there, neither finder needs to run.
+bool MayHoldLink(const TScan& s, int32_t p) {
+    p = std::clamp(p, 0, s.Last());
+    auto bounds = [&](int32_t i) {
+        const uint8_t c = s.At(i);
+        return c < 33 && WordDelimiterChars[c];
+    };
+    int32_t start = p, end = p;
+    while (end < s.Last() && !bounds(end))
+        ++end;
+    while (start > 0 && !bounds(start - 1))
+        --start;
+    return s.HasFullStop(start, end);
 }
 
 // Steps within the paragraph from an offset after its start.
@@ -604,6 +638,16 @@ void TDoc::WordAt(const TTextPos& pos, TTextSpan& span) {
     span.Length = word.Length;
 }
 
+// Without a full stop around the position there is no address to find, so the
+// word finder need not look for one.
+void WordAtForHyphenation(TDoc& doc, const TTextPos& pos, TTextSpan& span, bool& mayHoldLink) {
+    const TScan s(doc, pos.Par);
+    mayHoldLink = MayHoldLink(s, pos.Offset);
+    const TSpan word = WordAtIn(s, pos.Offset, WordDelimiterChars, mayHoldLink ? UrlWordsOption() : TUrlWords::Off);
+    MakeTextPos(pos.Par, word.Start, span.Pos);
+    span.Length = word.Length;
+}
+
 void TDoc::WebAddressAt(const TTextPos& pos, TTextSpan& span) {
     const TScan s(*this, pos.Par);
     const TSpan address = WebAddressIn(s, pos.Offset);
@@ -618,10 +662,17 @@ void TDoc::FilePathAt(const TTextPos& pos, TTextSpan& span) {
     span.Length = path.Length;
 }
 
+// One scan serves both finders: layout asks this for every word it hyphenates.
 void TDoc::LinkAt(const TTextPos& pos, TTextSpan& span) {
-    WebAddressAt(pos, span);
-    if (span.Length == 0)
-        FilePathAt(pos, span);
+    const TScan s(*this, pos.Par);
+    TSpan link{std::clamp(pos.Offset, 0, s.Last()), 0};
+    if (MayHoldLink(s, pos.Offset)) {
+        link = WebAddressIn(s, pos.Offset);
+        if (link.Length == 0)
+            link = FilePathIn(s, pos.Offset);
+    }
+    MakeTextPos(pos.Par, link.Start, span.Pos);
+    span.Length = link.Length;
 }
 
 void TDoc::LinkOrWordAt(const TTextPos& pos, TTextSpan& span) {

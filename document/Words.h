@@ -20,7 +20,10 @@ struct TWordServices {
 TWordServices& WordServices();
 void ResetWordServices();
 
+class TDoc;
 class TPar;
+struct TTextPos;
+struct TTextSpan;
 
 // The spans of the paragraph's sentences, as (first character, length); the
 // whole paragraph for one outside a document.
@@ -32,3 +35,9 @@ bool IsInLink(const TPar& par, int32_t charIndex);
 // "Autocorrect" option FileExts): its extension, without the dot, is longer
 // than one character and in that list, letter case ignored.
 bool IsFilePathText(const std::string& text);
+
+// The word at the position as TDoc::WordAt finds it, for line layout, which
+// asks for a word at every line it hyphenates. `mayHoldLink` is false when no
+// full stop stands in the characters around it: TDoc::LinkAt then finds no web
+// address or file name at any of the word's characters.
+void WordAtForHyphenation(TDoc& doc, const TTextPos& pos, TTextSpan& span, bool& mayHoldLink);

@@ -189,7 +189,7 @@ std::string BuildHyphBlock(const std::vector<std::string>& patterns,
 // --- One language ---------------------------------------------------------------
 
 TLangHyphData::TLangHyphData(int32_t language, const THyphBlock* builtIn, TSettingsStorage* store)
-    : m_language(language) {
+    : m_language(language), m_tables(&LangTables(LanguageLcid(language))) {
     if (builtIn) {
         m_hasBuiltInData = true;
         m_patterns = builtIn->Patterns;
@@ -211,7 +211,7 @@ TLangHyphData::TLangHyphData(int32_t language, const THyphBlock* builtIn, TSetti
 TLangHyphData::~TLangHyphData() = default;
 
 void TLangHyphData::SetUserPatterns(const std::vector<std::string>& patterns) {
-    const TLangTables& tables = LangTables(LanguageLcid(m_language));
+    const TLangTables& tables = *m_tables;
     std::vector<std::pair<std::string, std::string>> pairs;
     for (const std::string& p : patterns) {
         std::string word = p;
@@ -229,7 +229,7 @@ void TLangHyphData::SetUserPatterns(const std::vector<std::string>& patterns) {
 }
 
 int32_t TLangHyphData::FindUserWord(std::string_view word) const {
-    const TLangTables& tables = LangTables(LanguageLcid(m_language));
+    const TLangTables& tables = *m_tables;
     auto it = std::lower_bound(UserWords.begin(), UserWords.end(), word,
                                [&](const std::string& a, std::string_view b) { return tables.Compare(a, b) < 0; });
     if (it == UserWords.end() || tables.Compare(*it, word) != 0)
@@ -239,7 +239,7 @@ int32_t TLangHyphData::FindUserWord(std::string_view word) const {
 
 void TLangHyphData::Hyphenate(std::string_view word, std::vector<int32_t>& positions) const {
     positions.clear();
-    const TLangTables& tables = LangTables(LanguageLcid(m_language));
+    const TLangTables& tables = *m_tables;
     const std::string w = tables.Lower(word);
     if (!UserWords.empty()) {
         const int32_t user = FindUserWord(w);
@@ -269,7 +269,7 @@ void TLangHyphData::Hyphenate(std::string_view word, std::vector<int32_t>& posit
 }
 
 std::string TLangHyphData::Source(std::string_view word) const {
-    const std::string w = LangTables(LanguageLcid(m_language)).Lower(word);
+    const std::string w = m_tables->Lower(word);
     if (FindUserWord(w) >= 0)
         return "user";
     if (!m_hasBuiltInData)

@@ -10,6 +10,7 @@
 
 class TSettingsStorage;
 class THyphPatternIndex;
+class TLangTables;
 
 // "Hyphenation.dat": a version word, one zlib stream per language, then a
 // directory of (language, offset, compressed size) entries and its size.
@@ -77,6 +78,8 @@ public:
 
 private:
     int32_t m_language;
+    // The language's case tables, which live as long as the program.
+    const TLangTables* m_tables;
     bool m_hasBuiltInData = false;
     std::vector<std::string> m_patterns;
     std::vector<std::pair<std::string, uint32_t>> m_dictionary;

@@ -205,6 +205,36 @@ TEST_F(HyphenationTest, WordInsideAWebAddressIsNeverHyphenated) {
         EXPECT_FALSE(line->Hyphenated);
 }
 
+// Layout reads each word's language where its first character stands, also
+// when the words before it were read in an earlier layout of another text.
+TEST_F(HyphenationTest, EachWordIsHyphenatedInItsOwnLanguage) {
+    std::vector<int32_t> languages;
+    HyphenationData().Hyphenate = [&](int32_t language, const std::string&) {
+        languages.push_back(language);
+        return std::vector<int32_t>{};
+    };
+    // In lines of 8 characters each of the three words overflows a line.
+    auto text = [this](uint32_t second, uint32_t third) {
+        TStreamText s = TestFontLayoutTest::Mono();
+        s.Item(kCharLanguage, kEnglish).Text("xx abcdef ");
+        s.Item(kCharLanguage, second).Text("ijklmn ");
+        s.Text("q").Item(kCharLanguage, third).Text("rstuv y");
+        return s.End();
+    };
+    // The rows run in order: the second asks first for the word that the
+    // first asked for last, after a change before it.
+    struct Case { uint32_t Second, Third; int32_t Width; std::vector<int32_t> Expected; const char* Why; };
+    for (const Case& c : std::vector<Case>{
+             {1031, 1036, 8, {kEnglish, 1031, 1031}, "a word takes the language of its first letter"},
+             {1040, 1036, 20, {1040}, "a language changed in place, the stream as long"},
+             {1040, 1034, 8, {kEnglish, 1040, 1040}, "a change inside a word after its first letter"}}) {
+        SCOPED_TRACE(c.Why);
+        languages.clear();
+        Layout(text(c.Second, c.Third), Chars(c.Width));
+        EXPECT_EQ(languages, c.Expected);
+    }
+}
+
 TEST_F(HyphenationTest, PreviousWordBehindDelimitersIsTried) {
     m_points["abc"] = {2};
     // "defghijk" has no points; the word before the full stop has.

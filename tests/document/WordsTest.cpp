@@ -327,6 +327,70 @@ TEST_F(WordsTest, LinkAtPrefersAnAddressAndLinkOrWordFallsBackToTheWord) {
     EXPECT_EQ(SpanString(doc, span), "plain");
 }
 
+// LinkAt reads the paragraph once for both finders and rejects a text without
+// a full stop before copying it: at every offset it answers as the address
+// finder, then the path finder, each on its own.
+TEST_F(WordsTest, LinkAtAnswersAsTheAddressThenThePathFinder) {
+    struct Case { const char* Text; int32_t At; const char* Link; const char* Why; };
+    for (const Case& c : std::vector<Case>{
+             {"see www.site.org/a.b, then", 6, "www.site.org/a.b", "an address, its comma trimmed"},
+             {"mail me@host.de.", 7, "me@host.de", "a mail address, the full stop trimmed"},
+             {"open notes.txt now", 7, "notes.txt", "a file name"},
+             {"(report.doc)", 3, "report.doc", "a file name in brackets"},
+             {"extraordinarily long words.", 3, "", "a word before a sentence's full stop"},
+             {"word. next", 2, "", "only a trimmed full stop"},
+             {"a\x0D" "b.txt", 3, "b.txt", "a non-breaking hyphen bounds a file name"},
+             {"ab\x10" "cd.txt", 0, "ab\x10" "cd.txt", "an optional hyphen inside a file name"},
+             {"x\x0E.doc", 1, "", "an em dash before the dot leaves no name before it"},
+             {"e.g. plain", 1, "", "an abbreviation is neither"},
+             {"3.14 and v1.2.3", 12, "", "numbers are neither"},
+             {"http://x.org/\x07next", 3, "http://x.org/", "a line break ends an address"}}) {
+        SCOPED_TRACE(c.Why);
+        TDoc fresh{THeadless::Yes};
+        Fill(fresh.Par(0), Text(c.Text));
+        TTextSpan link;
+        fresh.LinkAt(At(0, c.At), link);
+        EXPECT_EQ(SpanString(fresh, link), c.Link) << c.Text;
+        for (int32_t i = 0; i <= fresh.Par(0).CharCount(); ++i) {
+            TTextSpan expected;
+            fresh.WebAddressAt(At(0, i), expected);
+            if (expected.Length == 0)
+                fresh.FilePathAt(At(0, i), expected);
+            fresh.LinkAt(At(0, i), link);
+            EXPECT_EQ(link.Pos.Offset, expected.Pos.Offset) << c.Text << " at " << i;
+            EXPECT_EQ(link.Length, expected.Length) << c.Text << " at " << i;
+        }
+    }
+}
+
+// The word layout hyphenates is WordAt's, addresses read as words or not; a
+// word said to hold no link has none at any of its characters.
+TEST_F(WordsTest, WordForHyphenationIsWordAtsAndItsLinkHintHolds) {
+    for (const char* text : {"see www.site.org/a.b, then extraordinarily", "open notes.txt now",
+                             "extra\x10" "ordinary words, no dots", "ab\x10" "cd.txt and\x0D" "x.doc",
+                             "mail me@host.de.", "word. next", "(brackets) and \x07lines"}) {
+        for (bool urlsAsWords : {true, false}) {
+            SCOPED_TRACE(testing::Message() << text << (urlsAsWords ? ", addresses as words" : ""));
+            Options().TreatURLsAsWords = urlsAsWords;
+            TDoc fresh{THeadless::Yes};
+            Fill(fresh.Par(0), Text(text));
+            for (int32_t i = 0; i <= fresh.Par(0).CharCount(); ++i) {
+                TTextSpan expected, word;
+                bool mayHoldLink = true;
+                fresh.WordAt(At(0, i), expected);
+                WordAtForHyphenation(fresh, At(0, i), word, mayHoldLink);
+                EXPECT_EQ(word.Pos.Offset, expected.Pos.Offset) << "at " << i;
+                EXPECT_EQ(word.Length, expected.Length) << "at " << i;
+                for (int32_t k = word.Pos.Offset; !mayHoldLink && k < word.Pos.Offset + word.Length; ++k) {
+                    TTextSpan link;
+                    fresh.LinkAt(At(0, k), link);
+                    EXPECT_EQ(link.Length, 0) << "at " << i << ", character " << k;
+                }
+            }
+        }
+    }
+}
+
 // --- Typed list numbers --------------------------------------------------------------
 
 TEST_F(WordsTest, ListNumberTokens) {
