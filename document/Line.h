@@ -28,6 +28,27 @@ struct TStreamCursor {
     int32_t Remaining = 0;
 };
 
+// The page a line lies on, as its readers see it: none while that page is set
+// aside by pagination (waiting to be taken back or dropped), so that setting
+// a page aside need not touch each of its lines. Written through
+// TLine::SetPage.
+class TLinePage {
+public:
+    TLinePage() = default;
+    TLinePage(const TLinePage&) = delete;
+    TLinePage& operator=(const TLinePage&) = delete;
+
+    operator TPage*() const { return Get(); }
+    TPage* operator->() const { return Get(); }
+    TPage* Get() const;
+    // The page that lists the line, even while it is set aside.
+    TPage* Listing() const { return m_page; }
+
+private:
+    friend class TLine;
+    TPage* m_page = nullptr;
+};
+
 // One laid-out line of a paragraph. Layout works in layout units (eighths of
 // an unzoomed pixel); once a line is finished its vertical metrics are in
 // unzoomed pixels. Only line layout creates lines; the paragraph owns them.
@@ -58,7 +79,7 @@ public:
     int32_t SpacingOverlap = 0;
     int32_t FirstChar = 0;
     int32_t CharCount = 0;
-    TPage* Page = nullptr;      // not owned
+    TLinePage Page;             // not owned
     int32_t LineIndex = 0;
     int32_t PageSlot = 0;
     TObjectHandle LastFootnoteRef = kNoObject;
@@ -70,6 +91,10 @@ public:
     // Position k is the x of the left edge of character k in layout units;
     // there are CharCount + 1 of them.
     std::vector<int32_t> Positions;
+
+    // A line that leaves a page set aside stops being listed there, so that
+    // such a page only ever lists lines that still lie on it.
+    void SetPage(TPage* page);
 
     // A new line that starts where the paragraph's last line ends.
     static std::unique_ptr<TLine> Create(TPar& paragraph);

@@ -266,9 +266,9 @@ TEST_F(ParagraphTest, LineOfCharFindsTheLineAndKeepsTheCaretOnWrappedLines) {
     par.Flags |= TPar::kLinesValid;
     EXPECT_FALSE(par.IsPaginated());
     TPage page(nullptr, 0);
-    par.Lines.back()->Page = &page;
+    par.Lines.back()->SetPage(&page);
     EXPECT_TRUE(par.IsPaginated());
-    par.Lines.back()->Page = nullptr;
+    par.Lines.back()->SetPage(nullptr);
 }
 
 TEST_F(ParagraphTest, LeadingFormatAndEndingSection) {
