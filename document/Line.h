@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/LinePositions.h"
 #include "foundation/text/Formats.h"
 
 #include <cstdint>
@@ -61,7 +62,7 @@ public:
 
     int32_t XOrigin = 0;        // unzoomed pixels, set with the display widths
     int32_t TextAscent = 0;     // text runs only, objects excluded
-    std::vector<int32_t> DisplayWidths; // device pixels at the display key's zoom
+    TDisplayWidths DisplayWidths; // device pixels at the display key's zoom
     int32_t DisplayKey = kNoDisplayKey; // horizontal zoom * 65536 + zoom
     TPar* Par = nullptr;
     int32_t FormatIndex = 0;    // of the format at the line's first character
@@ -90,7 +91,7 @@ public:
     uint8_t ObjectFitted = 0;
     // Position k is the x of the left edge of character k in layout units;
     // there are CharCount + 1 of them.
-    std::vector<int32_t> Positions;
+    TLinePositions Positions;
 
     // A line that leaves a page set aside stops being listed there, so that
     // such a page only ever lists lines that still lie on it.

@@ -301,6 +301,10 @@ int FillColumn(TPaginationState& s, int32_t column, int32_t width, int32_t heigh
     auto page = std::make_unique<TPage>(&doc, doc.PageCount());
     page->Column = column;
     if (const TPage* before = LastPageOf(s)) {
+        // Pages mostly hold about as many lines as the one before: room for
+        // them once, instead of growth by doubling that a finished page keeps.
+        page->Lines.reserve(before->Lines.size() + 2);
+        page->MainLines.reserve(before->MainLines.size() + 2);
         page->FootnoteQueue.Assign(before->FootnoteQueue);
         page->EndnoteQueue.Assign(before->EndnoteQueue);
     }
