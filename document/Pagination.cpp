@@ -793,7 +793,7 @@ int32_t PlaceParagraph(TPaginationState& s, int32_t p) {
     if (!QueuesEmpty(page))
         return result;
 
-    if (s.NoNoteRefsPar != p) {
+    if (s.NoteReferences && s.NoNoteRefsPar != p) {
         bool found = false;
         if (NumberNoteReferences(s, par, first, &found)) {
             BreakLinesFrom(par, first, s.ColumnWidth);
@@ -1213,6 +1213,10 @@ void TDoc::Paginate(int32_t from, int32_t to, int32_t startCount) {
 
         TPaginationState s(*this);
         s.StartCount = startCount;
+        s.NoteReferences = false;
+        for (TObjectHandle h = 1; h < Fields.End() && !s.NoteReferences; ++h)
+            if (const TField* field = Fields.Get(h))
+                s.NoteReferences = field->Kind == kFieldNoteReference && field->Automatic;
         s.HighWater = PageCount();
         for (auto it = Pages.rbegin(); it != Pages.rend(); ++it) {
             if (const TLine* last = LastMainLine(**it)) {
