@@ -11,7 +11,7 @@
 namespace {
 
 // Shared by every line re-measured: one line at a time.
-std::vector<int32_t> g_zoomedPositions;
+TLinePositions g_zoomedPositions;
 std::vector<int32_t> g_measured;
 std::vector<uint8_t> g_bumped;
 

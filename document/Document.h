@@ -388,6 +388,9 @@ public:
     int32_t BlockRight = 0;
     // --- Pages ---
     std::vector<std::unique_ptr<TPage>> Pages;
+    // Pages after the last one pagination reached that a later run may take
+    // back, in order; their lines read as on no page.
+    std::vector<std::unique_ptr<TPage>> SetAsidePages;
     int32_t PageCount() const { return static_cast<int32_t>(Pages.size()); }
     int32_t LastCompletePageCount = 0;
 

@@ -932,10 +932,10 @@ void TLine::Build(TStreamCursor& cursor) {
     // longest line so far and then copied into a block of their own size,
     // so that a laid-out document holds no growth room in its lines. A build
     // nested in another takes the scratch in turn.
-    static std::vector<int32_t> scratch;
+    static TLinePositions scratch;
     struct TScratchSwap {
-        std::vector<int32_t>& Positions;
-        explicit TScratchSwap(std::vector<int32_t>& positions) : Positions(positions) { Positions.swap(scratch); }
+        TLinePositions& Positions;
+        explicit TScratchSwap(TLinePositions& positions) : Positions(positions) { Positions.swap(scratch); }
         ~TScratchSwap() { Positions.swap(scratch); }
     };
     {
@@ -943,7 +943,7 @@ void TLine::Build(TStreamCursor& cursor) {
         TLineBuilder builder(*this, cursor);
         builder.Run();
     }
-    Positions = std::vector<int32_t>(scratch.begin(), scratch.end());
+    Positions.AssignCompact(scratch);
 }
 
 void TLine::ApplyAlignment() {
@@ -1217,7 +1217,7 @@ void BreakLinesAgain(TPar& par, int32_t firstLine, int32_t width, TLineResync& r
     BreakParagraphLines(par, firstLine, width, &resync);
 }
 
-bool RemeasureLine(TLine& line, std::vector<int32_t>& zoomed) {
+bool RemeasureLine(TLine& line, TLinePositions& zoomed) {
     zoomed.clear();
     TPar* par = line.Par;
     if (g_state.Active || !par || !par->Document)
@@ -1234,7 +1234,7 @@ bool RemeasureLine(TLine& line, std::vector<int32_t>& zoomed) {
     } saved{line.TextAscent, line.AvailWidth, line.Ascent, line.Descent, line.LayoutAscent, line.StreamLength,
             line.Height, line.CharCount, line.LastFootnoteRef, line.LastEndnoteRef, line.ExtendedRepaint,
             line.Hyphenated, line.ObjectFitted};
-    std::vector<int32_t> displayWidths;
+    TDisplayWidths displayWidths;
     displayWidths.swap(line.DisplayWidths);
     const int32_t displayKey = line.DisplayKey;
     const int32_t xOrigin = line.XOrigin;

@@ -66,7 +66,7 @@ void ResetLayoutServices();
 // applies, and leaves the measured positions in `zoomed`. The line itself
 // keeps its layout.
 // False when layout is busy with another paragraph.
-bool RemeasureLine(TLine& line, std::vector<int32_t>& zoomed);
+bool RemeasureLine(TLine& line, TLinePositions& zoomed);
 
 // Exact line spacing: a line may be shorter than its text and draw over the
 // line above.

@@ -20,7 +20,39 @@ uint8_t CharAt(const TPar& par, int32_t index) {
 
 bool IsColumnOrPageBreak(uint8_t c) { return c == kCodeColumnBreak || c == kCodePageBreak; }
 
+// Empties the entries of a set-aside page that list the line: its page slot
+// in the page's list and, a main line being at the same index in the main
+// list unless the page holds notes, the story list.
+void ForgetListing(TPage& page, const TLine& line) {
+    const size_t slot = static_cast<size_t>(line.PageSlot);
+    const auto forget = [&line](std::vector<TLine*>& list, size_t at) {
+        if (at < list.size() && list[at] == &line) {
+            list[at] = nullptr;
+            return true;
+        }
+        auto it = std::find(list.begin(), list.end(), &line);
+        if (it == list.end())
+            return false;
+        *it = nullptr;
+        return true;
+    };
+    forget(page.Lines, slot);
+    if (!forget(page.MainLines, slot) && !forget(page.FootnoteLines, SIZE_MAX))
+        forget(page.EndnoteLines, SIZE_MAX);
+}
+
 } // namespace
+
+TPage* TLinePage::Get() const { return m_page && !m_page->SetAside ? m_page : nullptr; }
+
+void TLine::SetPage(TPage* page) {
+    TPage* old = Page.m_page;
+    if (old == page)
+        return;
+    if (old && old->SetAside)
+        ForgetListing(*old, *this);
+    Page.m_page = page;
+}
 
 TLine::TLine(TPar* paragraph) : Par(paragraph) {}
 
@@ -29,11 +61,16 @@ TLine::TLine(TPar* paragraph) : Par(paragraph) {}
 // holds a freed line. The lines after it move up, and their page slots with
 // them: an in-place reflow puts its new lines back by slot.
 TLine::~TLine() {
-    if (!Page)
+    TPage* page = Page.Listing();
+    if (!page)
         return;
-    std::vector<TLine*>& lines = Page->Lines;
+    if (page->SetAside) {
+        ForgetListing(*page, *this);
+        return;
+    }
+    std::vector<TLine*>& lines = page->Lines;
     const size_t from = static_cast<size_t>(std::find(lines.begin(), lines.end(), this) - lines.begin());
-    for (std::vector<TLine*>* list : {&Page->Lines, &Page->MainLines, &Page->FootnoteLines, &Page->EndnoteLines})
+    for (std::vector<TLine*>* list : {&page->Lines, &page->MainLines, &page->FootnoteLines, &page->EndnoteLines})
         list->erase(std::remove(list->begin(), list->end(), this), list->end());
     // An entry may stand empty while a reflow replaces its line.
     for (size_t i = from; i < lines.size(); ++i)
@@ -89,7 +126,7 @@ TLineOnPageInfo::TLineOnPageInfo(const TLine& line)
       ObjectFitted(line.ObjectFitted), Column(line.Column), Height(line.Height), CharCount(line.CharCount) {}
 
 void TLineOnPageInfo::RestoreTo(TLine& line) const {
-    line.Page = Page;
+    line.SetPage(Page);
     line.PageSlot = PageSlot;
     line.Y = Y;
     line.Column = Column;

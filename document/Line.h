@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/LinePositions.h"
 #include "foundation/text/Formats.h"
 
 #include <cstdint>
@@ -28,6 +29,27 @@ struct TStreamCursor {
     int32_t Remaining = 0;
 };
 
+// The page a line lies on, as its readers see it: none while that page is set
+// aside by pagination (waiting to be taken back or dropped), so that setting
+// a page aside need not touch each of its lines. Written through
+// TLine::SetPage.
+class TLinePage {
+public:
+    TLinePage() = default;
+    TLinePage(const TLinePage&) = delete;
+    TLinePage& operator=(const TLinePage&) = delete;
+
+    operator TPage*() const { return Get(); }
+    TPage* operator->() const { return Get(); }
+    TPage* Get() const;
+    // The page that lists the line, even while it is set aside.
+    TPage* Listing() const { return m_page; }
+
+private:
+    friend class TLine;
+    TPage* m_page = nullptr;
+};
+
 // One laid-out line of a paragraph. Layout works in layout units (eighths of
 // an unzoomed pixel); once a line is finished its vertical metrics are in
 // unzoomed pixels. Only line layout creates lines; the paragraph owns them.
@@ -40,7 +62,7 @@ public:
 
     int32_t XOrigin = 0;        // unzoomed pixels, set with the display widths
     int32_t TextAscent = 0;     // text runs only, objects excluded
-    std::vector<int32_t> DisplayWidths; // device pixels at the display key's zoom
+    TDisplayWidths DisplayWidths; // device pixels at the display key's zoom
     int32_t DisplayKey = kNoDisplayKey; // horizontal zoom * 65536 + zoom
     TPar* Par = nullptr;
     int32_t FormatIndex = 0;    // of the format at the line's first character
@@ -58,7 +80,7 @@ public:
     int32_t SpacingOverlap = 0;
     int32_t FirstChar = 0;
     int32_t CharCount = 0;
-    TPage* Page = nullptr;      // not owned
+    TLinePage Page;             // not owned
     int32_t LineIndex = 0;
     int32_t PageSlot = 0;
     TObjectHandle LastFootnoteRef = kNoObject;
@@ -69,7 +91,11 @@ public:
     uint8_t ObjectFitted = 0;
     // Position k is the x of the left edge of character k in layout units;
     // there are CharCount + 1 of them.
-    std::vector<int32_t> Positions;
+    TLinePositions Positions;
+
+    // A line that leaves a page set aside stops being listed there, so that
+    // such a page only ever lists lines that still lie on it.
+    void SetPage(TPage* page);
 
     // A new line that starts where the paragraph's last line ends.
     static std::unique_ptr<TLine> Create(TPar& paragraph);

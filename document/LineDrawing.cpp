@@ -857,7 +857,7 @@ class TBorrowedPlacement {
 public:
     TBorrowedPlacement(TLine& marker, const TLine& line) : m_marker(marker) {
         Swap(marker, m_saved);
-        marker.Page = line.Page;
+        marker.SetPage(line.Page);
         marker.PageSlot = line.PageSlot;
         marker.Column = line.Column;
         marker.LineIndex = line.LineIndex;
@@ -885,7 +885,7 @@ private:
               from.TopExtra2, from.Ascent,   from.Descent, from.TextAscent, from.Height, from.SpacingOverlap};
     }
     static void Swap(const TPlacement& from, TLine& to) {
-        to.Page = from.Page;
+        to.SetPage(from.Page);
         to.PageSlot = from.PageSlot;
         to.Column = from.Column;
         to.LineIndex = from.LineIndex;

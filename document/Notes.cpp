@@ -259,7 +259,7 @@ int32_t PlaceNotes(TPaginationState& s, int story, int32_t reserve, bool force) 
         firstHandled = false;
         for (int32_t k = 0; k < n; ++k) {
             TLine* line = placed[static_cast<size_t>(k)];
-            line->Page = &page;
+            line->SetPage(&page);
             storyLines.push_back(line);
             area += heights[static_cast<size_t>(k)];
         }
@@ -379,7 +379,7 @@ void StackNotes(TPaginationState& s, TPage& page) {
         for (TLine* line : lines) {
             line->Y = y - line->SpacingOverlap;
             y += line->Height - line->SpacingOverlap;
-            line->Page = &page;
+            line->SetPage(&page);
             line->PageSlot = static_cast<int32_t>(page.Lines.size());
             page.Lines.push_back(line);
         }

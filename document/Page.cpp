@@ -200,7 +200,7 @@ void PlaceRangeLines(TDoc& doc, TPage& page, const std::vector<TLine*>& lines, c
     }
     for (TLine* line : lines) {
         line->Column = -1;
-        line->Page = &page;
+        line->SetPage(&page);
     }
 }
 
@@ -211,7 +211,7 @@ void RemoveLinesIf(TPage& page, const TParRange& range) {
                                    if (!InRange(range, line))
                                        return false;
                                    if (line->Page == &page)
-                                       line->Page = nullptr;
+                                       line->SetPage(nullptr);
                                    return true;
                                }),
                 lines.end());
@@ -338,9 +338,11 @@ void ResetPageServices() { InstallDefaults(Services()); }
 TPage::TPage(TDoc* document, int32_t pageIndex) : Document(document), PageIndex(pageIndex) {}
 
 TPage::~TPage() {
+    // The lines are not taken off a list that is going anyway.
+    SetAside = false;
     for (TLine* line : Lines)
-        if (line && line->Page == this)
-            line->Page = nullptr;
+        if (line && line->Page.Listing() == this)
+            line->SetPage(nullptr);
 }
 
 TSection* TPage::Section() const {

@@ -51,6 +51,9 @@ public:
     TMemory FootnoteQueue;         // 32-byte fragments of note paragraphs to place
     TMemory EndnoteQueue;
     int32_t WhiteSpaceOffset = 0;
+    // Out of the page list, waiting for pagination to take it back or drop
+    // it: its lines read as on no page, though it still lists them.
+    bool SetAside = false;
 
     TSection* Section() const;
 

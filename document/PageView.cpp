@@ -384,11 +384,12 @@ void TDoc::PageRect(int32_t page, platform::TRect& out) const {
 // --- Dropping the layout -----------------------------------------------------------------
 
 void TDoc::DropParagraphLines() {
+    SetAsidePages.clear();
     // The pages must not go on listing lines that are freed here.
     for (auto& page : Pages) {
         for (TLine* line : page->Lines)
             if (line && line->Page == page.get())
-                line->Page = nullptr;
+                line->SetPage(nullptr);
         page->Lines.clear();
         page->MainLines.clear();
         page->FootnoteLines.clear();

@@ -301,6 +301,10 @@ int FillColumn(TPaginationState& s, int32_t column, int32_t width, int32_t heigh
     auto page = std::make_unique<TPage>(&doc, doc.PageCount());
     page->Column = column;
     if (const TPage* before = LastPageOf(s)) {
+        // Pages mostly hold about as many lines as the one before: room for
+        // them once, instead of growth by doubling that a finished page keeps.
+        page->Lines.reserve(before->Lines.size() + 2);
+        page->MainLines.reserve(before->MainLines.size() + 2);
         page->FootnoteQueue.Assign(before->FootnoteQueue);
         page->EndnoteQueue.Assign(before->EndnoteQueue);
     }
@@ -355,7 +359,7 @@ int FillColumn(TPaginationState& s, int32_t column, int32_t width, int32_t heigh
                     const TLine* prevLast = LastMainLine(*prev);
                     const TPar& chainPar = doc.Par(s.ChainPar);
                     const TLine* chainFirst = chainPar.Lines.empty() ? nullptr : chainPar.Lines.front().get();
-                    const TPage* chainFirstPage = chainFirst ? chainFirst->Page : nullptr;
+                    const TPage* chainFirstPage = chainFirst ? chainFirst->Page.Get() : nullptr;
                     stays = !(prevLast && prevLast->EndsWithForcedBreak()) && par.Format[kParPageBreakBefore] != 1 &&
                             !sectionFirst &&
                             !(chainFirst && chainFirstPage && FirstMainLine(*chainFirstPage) == chainFirst);
@@ -659,7 +663,7 @@ void ReleasePageLines(TPage& page) {
     for (auto* list : {&page.Lines, &page.MainLines, &page.FootnoteLines, &page.EndnoteLines})
         for (TLine* line : *list)
             if (line && line->Page == &page)
-                line->Page = nullptr;
+                line->SetPage(nullptr);
 }
 
 void ResolveParagraphSpacing(TPaginationState& s, const TPar& par, bool pageEmpty, int32_t& before,
@@ -709,7 +713,7 @@ void RestoreSnapshot(TPage& page, const TLineSnapshot& snap) {
     page.BodyHeight = snap.BodyHeight;
     for (size_t i = snap.FootnoteLines; i < page.FootnoteLines.size(); ++i)
         if (page.FootnoteLines[i]->Page == &page)
-            page.FootnoteLines[i]->Page = nullptr;
+            page.FootnoteLines[i]->SetPage(nullptr);
     page.FootnoteLines.resize(snap.FootnoteLines);
     page.FootnoteAreaHeight = snap.FootnoteArea;
     page.FootnoteQueue.SetData(snap.Queue.data(), static_cast<int32_t>(snap.Queue.size()));
@@ -789,7 +793,7 @@ int32_t PlaceParagraph(TPaginationState& s, int32_t p) {
     if (!QueuesEmpty(page))
         return result;
 
-    if (s.NoNoteRefsPar != p) {
+    if (s.NoteReferences && s.NoNoteRefsPar != p) {
         bool found = false;
         if (NumberNoteReferences(s, par, first, &found)) {
             BreakLinesFrom(par, first, s.ColumnWidth);
@@ -808,9 +812,11 @@ int32_t PlaceParagraph(TPaginationState& s, int32_t p) {
     const TLine* prevLast = prev && !prev->Lines.empty() ? prev->Lines.back().get() : nullptr;
     const int32_t stopLine = (s.StopPar == p && s.StopLine != kNoStop) ? s.StopLine : count;
 
-    std::vector<TLine*> placed;
-    std::vector<int32_t> overlaps;
-    std::vector<TLineSnapshot> snaps;
+    // Kept from call to call: a paragraph is placed once a page.
+    static std::vector<TLine*> placed;
+    static std::vector<TLineSnapshot> snaps;
+    placed.clear();
+    snaps.clear();
     for (int32_t i = first; i < std::min(count, stopLine); ++i) {
         TLine& line = *par.Lines[static_cast<size_t>(i)];
         if (i > first && par.Lines[static_cast<size_t>(i) - 1]->ObjectFitted)
@@ -872,7 +878,6 @@ int32_t PlaceParagraph(TPaginationState& s, int32_t p) {
         line.Y = bodyTop + page.BodyHeight - overlap;
         page.BodyHeight += line.Height - overlap;
         placed.push_back(&line);
-        overlaps.push_back(overlap);
         if (line.EndsWithForcedBreak())
             break;
     }
@@ -916,7 +921,7 @@ int32_t PlaceParagraph(TPaginationState& s, int32_t p) {
     s.ResumePar = p;
     s.ResumeLine = first + n;
     for (TLine* line : placed) {
-        line->Page = &page;
+        line->SetPage(&page);
         line->PageSlot = static_cast<int32_t>(page.Lines.size());
         page.Lines.push_back(line);
         page.MainLines.push_back(line);
@@ -973,7 +978,7 @@ void FinishPage(TPaginationState& s) {
         page->Header = s.Start.Header;
         page->Footer = s.Start.Footer;
         for (size_t i = 0; i < page->Lines.size(); ++i) {
-            page->Lines[i]->Page = page.get();
+            page->Lines[i]->SetPage(page.get());
             page->Lines[i]->PageSlot = static_cast<int32_t>(i);
         }
     }
@@ -1049,11 +1054,13 @@ void RestoreEditedHeaderFooter(TDoc& doc, TEditedHeaderFooter& edited) {
     g_hooks.RebuildMarksIndex(doc);
 }
 
-// The pages an earlier run laid out from where this run starts. Their lines
-// are released, as freeing the pages would, but the pages wait: when this
-// run starts a page exactly where one of them started, in the same state,
-// that page and all after it are what the run would lay out again, and they
-// are taken back renumbered instead.
+// The pages an earlier run laid out from where this run starts, and those
+// that earlier runs set aside after where they stopped. They are set aside,
+// not freed: when this run starts a page exactly where one of them started,
+// in the same state, that page and all after it are what the run would lay
+// out again, and they are taken back renumbered instead. Those left when the
+// run stops early wait for the next run in the document; setting a page
+// aside and keeping it costs nothing per line.
 struct TEarlierPages {
     std::vector<std::unique_ptr<TPage>> Pages;
     // Each page's first main line as it was when the run started: its
@@ -1061,15 +1068,6 @@ struct TEarlierPages {
     std::vector<std::pair<int32_t, int32_t>> FirstLines;
     size_t Next = 0; // the first page not yet passed
     bool HeadersOrFooters = false;
-
-    ~TEarlierPages() {
-        // Their lines may have been broken again meanwhile: the pages must
-        // not look at them.
-        for (auto& page : Pages)
-            if (page)
-                for (auto* list : {&page->Lines, &page->MainLines, &page->FootnoteLines, &page->EndnoteLines})
-                    list->clear();
-    }
 };
 
 // Pages laid out beyond the requested one while looking for where the
@@ -1077,18 +1075,21 @@ struct TEarlierPages {
 constexpr int32_t kResyncPagesBeyond = 2;
 
 void SetAsideEarlierPages(TDoc& doc, int32_t from, TEarlierPages& earlier) {
-    earlier.Pages.reserve(doc.Pages.size() - static_cast<size_t>(from));
+    earlier.Pages.reserve(doc.Pages.size() - static_cast<size_t>(from) + doc.SetAsidePages.size());
     for (size_t i = static_cast<size_t>(from); i < doc.Pages.size(); ++i) {
-        TPage& page = *doc.Pages[i];
-        for (TLine* line : page.Lines)
-            if (line && line->Page == &page)
-                line->Page = nullptr;
-        const TLine* first = FirstMainLine(page);
-        earlier.FirstLines.emplace_back(first && first->Par ? first->Par->Index : -1, first ? first->LineIndex : -1);
-        earlier.HeadersOrFooters = earlier.HeadersOrFooters || page.Header != kNoObject || page.Footer != kNoObject;
+        doc.Pages[i]->SetAside = true;
         earlier.Pages.push_back(std::move(doc.Pages[i]));
     }
     doc.Pages.resize(static_cast<size_t>(from));
+    for (auto& page : doc.SetAsidePages)
+        earlier.Pages.push_back(std::move(page));
+    doc.SetAsidePages.clear();
+    earlier.FirstLines.reserve(earlier.Pages.size());
+    for (const auto& page : earlier.Pages) {
+        const TLine* first = FirstMainLine(*page);
+        earlier.FirstLines.emplace_back(first && first->Par ? first->Par->Index : -1, first ? first->LineIndex : -1);
+        earlier.HeadersOrFooters = earlier.HeadersOrFooters || page->Header != kNoObject || page->Footer != kNoObject;
+    }
 }
 
 // Takes the earlier pages back from the one that starts where the page just
@@ -1176,11 +1177,11 @@ bool TakeBackEarlierPages(TPaginationState& s, TEarlierPages& earlier) {
         if (body != page.BodyHeight)
             return false;
     }
+    // Every line the pages list still lies on them.
     for (size_t i = from; i < earlier.Pages.size(); ++i) {
         std::unique_ptr<TPage>& page = earlier.Pages[i];
+        page->SetAside = false;
         page->PageIndex = doc.PageCount();
-        for (TLine* l : page->Lines)
-            l->Page = page.get();
         doc.Pages.push_back(std::move(page));
     }
     earlier.Pages.resize(from);
@@ -1205,11 +1206,17 @@ void TDoc::Paginate(int32_t from, int32_t to, int32_t startCount) {
         TEarlierPages earlier;
         if (edited.Range == kNoObject && !IsEditingHeaderFooter())
             SetAsideEarlierPages(*this, a, earlier);
+        else
+            SetAsidePages.clear();
         while (PageCount() > a)
             Pages.pop_back();
 
         TPaginationState s(*this);
         s.StartCount = startCount;
+        s.NoteReferences = false;
+        for (TObjectHandle h = 1; h < Fields.End() && !s.NoteReferences; ++h)
+            if (const TField* field = Fields.Get(h))
+                s.NoteReferences = field->Kind == kFieldNoteReference && field->Automatic;
         s.HighWater = PageCount();
         for (auto it = Pages.rbegin(); it != Pages.rend(); ++it) {
             if (const TLine* last = LastMainLine(**it)) {
@@ -1260,6 +1267,11 @@ void TDoc::Paginate(int32_t from, int32_t to, int32_t startCount) {
 
         RestoreEditedHeaderFooter(*this, edited);
         const bool complete = IsPaginationComplete(*this);
+        // The pages this run did not reach wait for the next one.
+        if (!complete)
+            for (size_t i = earlier.Next; i < earlier.Pages.size(); ++i)
+                if (earlier.Pages[i])
+                    SetAsidePages.push_back(std::move(earlier.Pages[i]));
         SetFlag(kFlagPaginationComplete, complete);
         if (complete)
             SetFlag(kFlagKeepPageCount, false);
@@ -1309,6 +1321,7 @@ void TDoc::ClearPages() {
         e.TextWidthTwips = std::max(e.TextWidthTwips, p.PageWidth - p.LeftMargin - p.RightMargin);
     }
     PageExtents = e;
+    SetAsidePages.clear();
     Pages.clear();
     SetFlag(kFlagPaginationComplete, false);
 }

@@ -83,6 +83,9 @@ struct TPaginationState {
     // A paragraph found to hold no numbered note reference from its next
     // line to place on: its later pages need no numbering walk.
     int32_t NoNoteRefsPar = -1;
+    // Whether the document has any automatic note reference to number: a
+    // document without one is not walked for them paragraph by paragraph.
+    bool NoteReferences = true;
     // The last main-text paragraph whose lines this run broken again or
     // changed in height: pages of an earlier run that hold its lines are stale.
     int32_t LastRebuiltPar = -1;

@@ -171,6 +171,24 @@ void TPar::StreamChanged() {
     StreamFilled();
 }
 
+void TPar::InsertStreamBytes(int32_t streamOffset, int32_t charIndex, const TMemory& bytes) {
+    const int32_t length = bytes.Size();
+    const bool plain = (Flags & kNormalized) && length > 0 && charIndex >= 0 && charIndex <= CharCount() &&
+                       !std::memchr(bytes.Data(), 0, static_cast<size_t>(length));
+    Stream.Insert(bytes.Data(), streamOffset, length);
+    if (!plain) {
+        StreamChanged();
+        return;
+    }
+    try {
+        PlainText.Insert(bytes.Data(), charIndex, length);
+    } catch (...) {
+        Stream.Delete(streamOffset, length);
+        throw;
+    }
+    Flags &= static_cast<uint8_t>(~(kWideTextValid | kWordListValid));
+}
+
 void TPar::StreamFilled() { Flags &= static_cast<uint8_t>(~(kNormalized | kWideTextValid | kWordListValid)); }
 
 void TPar::Normalize() {

@@ -161,6 +161,11 @@ public:
     // The same for a stream filled together with its plain text (a reader
     // that appends both): only what depended on the old stream is dropped.
     void StreamFilled();
+    // Puts stream bytes in at the stream offset of the character. Plain
+    // characters (no item among them) put into a normalised stream leave it
+    // normalised, and their plain text goes in beside them: a key typed into
+    // a paragraph pages long is not paid for by the whole paragraph.
+    void InsertStreamBytes(int32_t streamOffset, int32_t charIndex, const TMemory& bytes);
 
     // Drops repeated and overridden attribute items and those after the end
     // character, and orders the range marks; also removes damaged items (see

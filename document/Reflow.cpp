@@ -201,7 +201,7 @@ void TDoc::ReflowParagraph(int32_t p, int32_t f) {
                     if (kept.Page) {
                         pages.insert(kept.Page);
                         taken.push_back(&kept);
-                        kept.Page = nullptr;
+                        kept.SetPage(nullptr);
                     }
                 }
                 std::sort(taken.begin(), taken.end());

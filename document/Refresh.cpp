@@ -131,7 +131,7 @@ void RemoveRangeLines(TDoc& doc, TPage& page, TObjectHandle field) {
         if (!line || !line->Par || line->Par->Index < first || line->Par->Index > last)
             return false;
         if (line->Page == &page)
-            line->Page = nullptr;
+            line->SetPage(nullptr);
         return true;
     };
     std::erase_if(page.Lines, inRange);

@@ -161,7 +161,7 @@ bool SameStream(const TMemory& memory, const std::vector<uint8_t>& bytes) {
 int32_t LabelShift(const TPar& label, int32_t textLength) {
     if (label.MarkerAlignment == kMarkerLeft || textLength == 0 || label.Lines.empty())
         return 0;
-    const std::vector<int32_t>& positions = label.Lines[0]->Positions;
+    const TLinePositions& positions = label.Lines[0]->Positions;
     if (positions.size() <= static_cast<size_t>(textLength))
         return 0;
     const int32_t width = positions[static_cast<size_t>(textLength)] - positions.front();

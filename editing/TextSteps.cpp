@@ -377,8 +377,7 @@ void TInsDelOperation::InsertSingle() {
     MarkCount = marks;
     TMemory plain;
     BuildPlainText(Content, plain);
-    par.Stream.Insert(Content.Data(), at, Content.Size());
-    par.StreamChanged();
+    par.InsertStreamBytes(at, StartOffset, Content);
     Length = plain.Size();
     EndParagraph = StartParagraph;
     EndOffset = StartOffset + Length;

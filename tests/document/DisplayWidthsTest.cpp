@@ -85,7 +85,7 @@ TEST_F(DisplayWidthsTest, AZoomChangeMovesNoBreak) {
     std::vector<int32_t> counts;
     for (const auto& line : par.Lines)
         counts.push_back(line->CharCount);
-    const std::vector<int32_t> positions = par.Lines[0]->Positions;
+    const std::vector<int32_t> positions = par.Lines[0]->Positions.ToVector();
     for (int32_t zoom : {50, 133, 300}) {
         SetZoom(zoom);
         for (const auto& line : par.Lines)

@@ -352,7 +352,7 @@ inline void LayOutByHand(TDoc& doc, int32_t perLine, int32_t perPage,
             if (positions)
                 for (int32_t k = 0; k <= line->CharCount; ++k)
                     line->Positions.push_back(k * 80);
-            line->Page = &page;
+            line->SetPage(&page);
             page.Lines.push_back(line.get());
             par.Lines.push_back(std::move(line));
         }

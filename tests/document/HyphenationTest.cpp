@@ -79,7 +79,7 @@ TEST_F(HyphenationTest, DisplayMeasuringKeepsTheHyphenAtTheLineEnd) {
     m_points["abcdefgh"] = {4};
     TPar& par = Layout("xx abcdefgh", Chars(8));
     ASSERT_EQ(LineTexts(par), (Lines{"xx abcd-", "efgh|"}));
-    std::vector<int32_t> zoomed;
+    TLinePositions zoomed;
     ASSERT_TRUE(RemeasureLine(*par.Lines[0], zoomed));
     // At 100 % every character is 8 pixels: seven of them and the hyphen.
     ASSERT_FALSE(zoomed.empty());

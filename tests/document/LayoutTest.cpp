@@ -147,7 +147,7 @@ TEST_F(LayoutTest, Alignment) {
         Layout(Mono().Text(c.Text).End(), Chars(10));
         ASSERT_EQ(par.LineCount(), int32_t(c.Starts.size()));
         for (size_t l = 0; l < c.Starts.size(); ++l) {
-            const std::vector<int32_t>& p = par.Lines[l]->Positions;
+            const TLinePositions& p = par.Lines[l]->Positions;
             EXPECT_EQ(std::vector<int32_t>(p.begin(), p.end() - 1), c.Starts[l]) << "line " << l;
         }
     }
@@ -160,7 +160,7 @@ TEST_F(LayoutTest, JustifiedSlackRoundsToEven) {
     // 804 layout units: 11 counted characters (704) and 100 to share.
     Layout(Mono().Text("a b c defgh ijkl").End(), 1508);
     ASSERT_EQ(par.LineCount(), 2);
-    const std::vector<int32_t>& p = par.Lines[0]->Positions;
+    const TLinePositions& p = par.Lines[0]->Positions;
     ASSERT_EQ(LineTexts(par)[0], "a b c defgh ");
     EXPECT_EQ(p[2], 128 + 33);
     EXPECT_EQ(p[4], 256 + 67);
@@ -235,7 +235,7 @@ TEST_F(LayoutTest, SpecialCharacterWidths) {
              {kCodeNoteMark, 64, "a note mark without a reference: a question mark"}}) {
         SCOPED_TRACE(c.Why);
         const TPar& par = Layout(Mono().Text("a").Special(c.Code).Text("b").End(), Chars(20));
-        const std::vector<int32_t>& p = par.Lines[0]->Positions;
+        const TLinePositions& p = par.Lines[0]->Positions;
         EXPECT_EQ(p[2] - p[1], c.Width);
     }
 }
@@ -282,7 +282,7 @@ TEST_F(LayoutTest, BreakingAgainFromAMiddleLineGivesTheSameLines) {
         std::vector<TShape> out;
         for (const auto& l : par.Lines)
             out.push_back({l->FirstChar, l->CharCount, l->StreamOffset, l->StreamLength, l->FormatIndex, l->Ascent,
-                           l->Height, l->Positions});
+                           l->Height, l->Positions.ToVector()});
         return out;
     };
     const std::vector<TShape> full = shapes();

@@ -97,7 +97,7 @@ protected:
         for (auto& line : p.Lines) {
             line->Y = y;
             y += line->Height;
-            line->Page = &page;
+            line->SetPage(&page);
             page.Lines.push_back(line.get());
             page.MainLines.push_back(line.get());
         }
@@ -467,7 +467,7 @@ TEST(PageLinesTest, AFreedLineLeavesItsPage) {
     auto kept = std::make_unique<TLine>(nullptr);
     auto freed = std::make_unique<TLine>(nullptr);
     for (TLine* line : {kept.get(), freed.get()}) {
-        line->Page = &page;
+        line->SetPage(&page);
         page.Lines.push_back(line);
         page.MainLines.push_back(line);
     }

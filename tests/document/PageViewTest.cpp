@@ -250,7 +250,7 @@ protected:
         line.Column = column;
         line.CharCount = p.CharCount();
         TPage& page = *doc->Pages[0];
-        line.Page = &page;
+        line.SetPage(&page);
         line.PageSlot = static_cast<int32_t>(page.Lines.size());
         page.Lines.push_back(&line);
         return line;

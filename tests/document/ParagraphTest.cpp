@@ -206,6 +206,38 @@ TEST_F(ParagraphTest, NormalizeRunsOnceUntilTheStreamChanges) {
     EXPECT_EQ(par.Stream.Size(), 9);
 }
 
+// Characters put into a normalised stream keep it as normalising it again
+// would leave it, with the plain text the stream gives; bytes with an item
+// among them are normalised again.
+TEST_F(ParagraphTest, InsertedStreamBytesLeaveWhatNormalizingWould) {
+    const TBytes bold1 = Item(kCharBold, 1), bold0 = Item(kCharBold, 0);
+    const TBytes stream = Join({Text("ab"), bold1, Item(kItemRangeStart, kOrdinaryField), Text("cd"),
+                                Item(kItemRangeEnd, kOrdinaryField), bold0, Text("e"), ParEnd()});
+    struct Case { int32_t Char; TBytes Bytes; bool StaysNormalized; const char* Why; };
+    for (const Case& c : std::vector<Case>{
+             {0, Text("xy"), true, "at the start"},
+             {2, Text("x"), true, "between a run and the items before the next character"},
+             {3, Text("x"), true, "inside a run in a field"},
+             {5, Text("x"), true, "before the end character"},
+             {2, Join({Text("x"), bold0, Text("y")}), false, "an item among the bytes"},
+             {2, Join({bold1, Text("x")}), false, "an item the stream already has in force"}}) {
+        SCOPED_TRACE(c.Why);
+        TPar par(Doc());
+        Fill(par, stream);
+        par.Normalize();
+        TMemory bytes;
+        bytes.SetData(c.Bytes.data(), static_cast<int32_t>(c.Bytes.size()));
+        par.InsertStreamBytes(par.StreamOffsetOfChar(c.Char), c.Char, bytes);
+        EXPECT_EQ((par.Flags & TPar::kNormalized) != 0, c.StaysNormalized);
+        TPar again(Doc());
+        Fill(again, Bytes(par.Stream));
+        again.Normalize();
+        par.Normalize();
+        EXPECT_EQ(Bytes(par.Stream), Bytes(again.Stream));
+        EXPECT_EQ(Bytes(par.PlainText), Bytes(again.PlainText));
+    }
+}
+
 TEST_F(ParagraphTest, WideTextConvertsRunsInTheirFontsCodePage) {
     TPar par(Doc());
     Fill(par, Join({Text("\xE9"), Item(kCharFont, m_greekFont), Text("\xE1"),
@@ -266,9 +298,9 @@ TEST_F(ParagraphTest, LineOfCharFindsTheLineAndKeepsTheCaretOnWrappedLines) {
     par.Flags |= TPar::kLinesValid;
     EXPECT_FALSE(par.IsPaginated());
     TPage page(nullptr, 0);
-    par.Lines.back()->Page = &page;
+    par.Lines.back()->SetPage(&page);
     EXPECT_TRUE(par.IsPaginated());
-    par.Lines.back()->Page = nullptr;
+    par.Lines.back()->SetPage(nullptr);
 }
 
 TEST_F(ParagraphTest, LeadingFormatAndEndingSection) {

@@ -192,6 +192,35 @@ TEST_F(IncrementalLayoutTest, EditsLeaveTheLayoutOfOneMadeFromNothing) {
              const int32_t p = EndsFirstPage(d);
              Type(d, p, End(d, p), " " + Words(14, 7));
          }},
+        // The pages after the first run's stop wait, listing lines that
+        // later edits move or free, until the page count takes them back or
+        // drops them.
+        {"a line added and taken away again before the page count",
+         [](TDoc& d) {
+             const int32_t at = Middle(d, kLong);
+             const std::string words = Words(14, 7) + " ";
+             Type(d, kLong, at, words);
+             EXPECT_FALSE(d.SetAsidePages.empty()) << "pages wait for the page count";
+             Delete(d, kLong, at, kLong, at + int32_t(words.size()));
+         }},
+        {"a line added, then a paragraph on a waiting page broken again",
+         [](TDoc& d) {
+             Type(d, kLong, Middle(d, kLong), Words(14, 7) + " ");
+             EXPECT_FALSE(d.SetAsidePages.empty()) << "pages wait for the page count";
+             Type(d, 30, Middle(d, 30), Words(30, 3) + " ");
+         }},
+        {"a line added, then paragraphs on waiting pages deleted",
+         [](TDoc& d) {
+             Type(d, kLong, Middle(d, kLong), Words(14, 7) + " ");
+             EXPECT_FALSE(d.SetAsidePages.empty()) << "pages wait for the page count";
+             Delete(d, 28, 0, 32, 0);
+         }},
+        {"a line added, then one taken away further on",
+         [](TDoc& d) {
+             Type(d, kLong, Middle(d, kLong), Words(14, 7) + " ");
+             EXPECT_FALSE(d.SetAsidePages.empty()) << "pages wait for the page count";
+             Delete(d, 20, 0, 20, Middle(d, 20));
+         }},
         {"a paragraph split in the middle", [](TDoc& d) { Type(d, kLong, Middle(d, kLong), "\r"); }},
         {"two paragraphs joined",
          [](TDoc& d) { Delete(d, kLong, End(d, kLong), kLong + 1, 0); }},

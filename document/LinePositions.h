@@ -1,0 +1,162 @@
+#pragma once
+
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <vector>
+
+// The x positions of a line's characters (layout units). Line building grows
+// them one by one at full width; a finished line keeps them in 16 bits from
+// its smallest position whenever they span less than 65,536 units (about
+// 8,000 pixels, wider than any page), which halves what a laid-out document
+// holds for them. A write that leaves that span widens them again.
+class TLinePositions {
+public:
+    TLinePositions() = default;
+    TLinePositions(const TLinePositions& other);
+    TLinePositions& operator=(const TLinePositions& other);
+    TLinePositions(TLinePositions&& other) noexcept { Swap(other); }
+    TLinePositions& operator=(TLinePositions&& other) noexcept;
+    ~TLinePositions() { Free(); }
+
+    // One position, read and written through the container.
+    class TRef {
+    public:
+        TRef(TLinePositions& owner, size_t index) : m_owner(owner), m_index(index) {}
+        operator int32_t() const { return m_owner.At(m_index); }
+        TRef& operator=(int32_t value) {
+            m_owner.Set(m_index, value);
+            return *this;
+        }
+        TRef& operator=(const TRef& other) { return *this = static_cast<int32_t>(other); }
+        TRef& operator+=(int32_t delta) { return *this = m_owner.At(m_index) + delta; }
+        TRef& operator-=(int32_t delta) { return *this = m_owner.At(m_index) - delta; }
+
+    private:
+        TLinePositions& m_owner;
+        size_t m_index;
+    };
+
+    class const_iterator {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = int32_t;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const int32_t*;
+        using reference = int32_t;
+
+        const_iterator() = default;
+        const_iterator(const TLinePositions* owner, size_t index) : m_owner(owner), m_index(index) {}
+        int32_t operator*() const { return m_owner->At(m_index); }
+        const_iterator& operator++() {
+            ++m_index;
+            return *this;
+        }
+        const_iterator operator++(int) {
+            const_iterator before = *this;
+            ++m_index;
+            return before;
+        }
+        const_iterator& operator--() {
+            --m_index;
+            return *this;
+        }
+        const_iterator& operator+=(difference_type n) {
+            m_index = static_cast<size_t>(static_cast<difference_type>(m_index) + n);
+            return *this;
+        }
+        const_iterator operator+(difference_type n) const { return const_iterator(*this) += n; }
+        const_iterator operator-(difference_type n) const { return const_iterator(*this) += -n; }
+        difference_type operator-(const const_iterator& other) const {
+            return static_cast<difference_type>(m_index) - static_cast<difference_type>(other.m_index);
+        }
+        int32_t operator[](difference_type n) const { return *(*this + n); }
+        bool operator==(const const_iterator& other) const { return m_index == other.m_index; }
+        auto operator<=>(const const_iterator& other) const { return m_index <=> other.m_index; }
+
+    private:
+        const TLinePositions* m_owner = nullptr;
+        size_t m_index = 0;
+    };
+    using iterator = const_iterator;
+    using value_type = int32_t;
+    using size_type = size_t;
+
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    int32_t operator[](size_t index) const { return At(index); }
+    TRef operator[](size_t index) { return TRef(*this, index); }
+    int32_t front() const { return At(0); }
+    int32_t back() const { return At(m_size - 1); }
+    TRef back() { return TRef(*this, m_size - 1); }
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, m_size); }
+
+    void clear() { m_size = 0; }
+    void push_back(int32_t value);
+    void resize(size_t count, int32_t value = 0);
+    void assign(size_t count, int32_t value);
+    void swap(TLinePositions& other) noexcept { Swap(other); }
+
+    // The other's positions in a block of their own size, narrow if they fit.
+    void AssignCompact(const TLinePositions& other);
+    std::vector<int32_t> ToVector() const { return std::vector<int32_t>(begin(), end()); }
+    // The heap bytes the positions take.
+    size_t HeapBytes() const { return m_capacity * (m_narrow ? sizeof(uint16_t) : sizeof(int32_t)); }
+
+    bool operator==(const TLinePositions& other) const;
+    bool operator==(const std::vector<int32_t>& other) const;
+
+private:
+    int32_t At(size_t index) const {
+        return m_narrow ? m_base + static_cast<int32_t>(m_data.Narrow[index]) : m_data.Wide[index];
+    }
+    void Set(size_t index, int32_t value);
+    void Widen(size_t capacity);
+    void Free();
+    void Swap(TLinePositions& other) noexcept;
+
+    union {
+        int32_t* Wide;
+        uint16_t* Narrow;
+    } m_data{nullptr};
+    uint32_t m_size = 0;
+    uint32_t m_capacity = 0;
+    int32_t m_base = 0;
+    bool m_narrow = false;
+};
+
+// The device-pixel widths of a line's characters at the zoom it was last
+// drawn at. Most lines of a long document are never drawn: they hold one
+// pointer, and a drawn line one block with the count in front.
+class TDisplayWidths {
+public:
+    TDisplayWidths() = default;
+    TDisplayWidths(const TDisplayWidths&) = delete;
+    TDisplayWidths& operator=(const TDisplayWidths&) = delete;
+    TDisplayWidths& operator=(const std::vector<int32_t>& widths);
+    ~TDisplayWidths() { delete[] m_block; }
+
+    size_t size() const { return m_block ? static_cast<size_t>(m_block[0]) : 0; }
+    bool empty() const { return size() == 0; }
+    int32_t* data() { return m_block ? m_block + 1 : nullptr; }
+    const int32_t* data() const { return m_block ? m_block + 1 : nullptr; }
+    int32_t& operator[](size_t index) { return m_block[index + 1]; }
+    int32_t operator[](size_t index) const { return m_block[index + 1]; }
+    int32_t* begin() { return data(); }
+    int32_t* end() { return data() + size(); }
+    const int32_t* begin() const { return data(); }
+    const int32_t* end() const { return data() + size(); }
+
+    void clear();
+    void assign(size_t count, int32_t value);
+    void swap(TDisplayWidths& other) noexcept {
+        int32_t* block = m_block;
+        m_block = other.m_block;
+        other.m_block = block;
+    }
+
+private:
+    int32_t* m_block = nullptr;
+};
