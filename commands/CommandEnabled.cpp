@@ -8,6 +8,7 @@
 #include "document/AutoLists.h"
 #include "document/CharFormats.h"
 #include "document/Document.h"
+#include "editing/OperationEntry.h"
 #include "editing/Operations.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/ui/Menus.h"
@@ -127,6 +128,12 @@ bool EditingCommandEnabled(TCommandManager& manager, int32_t id, TDoc* doc) {
     case 3680: return !headerFooter && doc->HasSelection();
     case 3700: return doc->IsObjectSelected();
     case 3840: case 3880: return doc->UndoPos >= 0;
+    // Their operations come with the paragraph-order routines.
+    case 3500: return bool(CommandRoutine(kOpDuplicateText));
+    case 3920: return bool(CommandRoutine(kOpJoinParagraphs));
+    case 3925: return bool(CommandRoutine(kOpSplitParagraphs));
+    case 3930: case 3931: return bool(CommandRoutine(kOpSortParagraphs));
+    case 3935: case 3936: return bool(CommandRoutine(kOpMoveParagraphs));
     case 3860: case 3900: return doc->UndoPos < LastOperationIndex(*doc);
     case kCmdPreviousBrowseObject:
     case kCmdNextBrowseObject: return !(doc->ViewMode == kViewDraft && Options().Internal.NavObjType == 4);
@@ -321,7 +328,7 @@ bool TCommandManager::IsCommandEnabled(int32_t id) {
     const std::optional<TCommandBlock> block = CommandBlockOf(id);
     if (!block)
         return true;
-    if (!Handler(*block).Built())
+    if (!Handler(*block).Built() || !Handler(*block).Handles(id))
         return false;
     return IsEnabledInBlock(id, doc);
 }

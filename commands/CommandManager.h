@@ -81,6 +81,9 @@ public:
     virtual void ExecuteWithParam(TCommandManager&, int32_t, const TVarCommand_Param&) {}
     // FIXME: false only for the stand-in of a block not built yet.
     virtual bool Built() const { return true; }
+    // Whether the id is one of the block's commands built so far; the others
+    // stay disabled until their handlers exist.
+    virtual bool Handles(int32_t) const { return true; }
 };
 
 // Flags of GetCommandHint.

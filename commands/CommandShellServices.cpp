@@ -45,6 +45,28 @@ TCommandShellServices Defaults() {
     s.HighlightedSection = [] { return -1; };
     s.DocumentMapListsHeadings = [] { return false; };
     s.InternetAvailable = [] { return false; };
+    s.InvalidateUI = [] {};
+    s.UpdateUI = [] {};
+    s.ToggleOverwriteMode = [] {};
+    s.UpdateDocumentCaptions = [] {};
+    s.CloseMainWindow = [] {};
+    s.EmptyRezudiDude = [] {};
+    s.Documents = [] {
+        TDoc* doc = RegistryActiveDocument();
+        return doc ? std::vector<TDoc*>{doc} : std::vector<TDoc*>{};
+    };
+    s.CanOpenMore = [] { return false; };
+    s.NewDocument = [](const std::string&, int32_t, bool) { return false; };
+    s.OpenDocument = [](const std::string&, int32_t, uint32_t) { return false; };
+    s.ChooseTemplateFile = [](std::string&, const std::string&) { return false; };
+    s.TemplatesFolder = [] { return std::string(); };
+    s.ForgetDialogFolder = [] {};
+    s.ChooseDocumentsToOpen = [](std::vector<std::string>&, int32_t&) { return false; };
+    s.CloseQuery = [](TDoc&) { return true; };
+    s.CloseDocument = [](TDoc&) {};
+    s.RecentList = [](TRecentList) -> TFileList* { return nullptr; };
+    s.ForgetWritingData = [](const std::string&) {};
+    s.ClearWritingData = [] {};
     return s;
 }
 

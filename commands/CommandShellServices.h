@@ -3,8 +3,13 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class TDoc;
+class TFileList;
+
+// The lists of recent names that the File menu's cleaners work on.
+enum class TRecentList : uint8_t { Documents, InsertedFiles, InsertedPictures, OpenFolders };
 
 // What the commands ask of the main window, the document registry, the
 // document windows, the clipboard manager and the Rezudi Dude. The shell
@@ -61,6 +66,36 @@ struct TCommandShellServices {
     std::function<bool()> DocumentMapListsHeadings;
     // The download library is there (update check).
     std::function<bool()> InternetAvailable;
+
+    // The main window: its refresh, now or at the next upkeep; its insert
+    // and overwrite mode; closing it ends the program.
+    std::function<void()> InvalidateUI;
+    std::function<void()> UpdateUI;
+    std::function<void()> ToggleOverwriteMode;
+    std::function<void()> UpdateDocumentCaptions;
+    std::function<void()> CloseMainWindow;
+    std::function<void()> EmptyRezudiDude;
+
+    // The document registry.
+    std::function<std::vector<TDoc*>()> Documents;
+    std::function<bool()> CanOpenMore;
+    std::function<bool(const std::string& templateFile, int32_t format, bool explicitTemplate)> NewDocument;
+    // Flags as the registry's OpenDocument takes them.
+    std::function<bool(const std::string& path, int32_t format, uint32_t flags)> OpenDocument;
+    // The template chooser: a name relative to the templates folder.
+    std::function<bool(std::string& relativeName, const std::string& title)> ChooseTemplateFile;
+    std::function<std::string()> TemplatesFolder;
+    std::function<void()> ForgetDialogFolder;
+    // The main window's Open Document dialog: the chosen files and the
+    // 1-based filter index; false when cancelled.
+    std::function<bool(std::vector<std::string>& files, int32_t& filterIndex)> ChooseDocumentsToOpen;
+    // The window's close query, which offers to save; false keeps it open.
+    std::function<bool(TDoc& doc)> CloseQuery;
+    std::function<void(TDoc& doc)> CloseDocument;
+    std::function<TFileList*(TRecentList list)> RecentList;
+    // The writing data kept per file name.
+    std::function<void(const std::string& path)> ForgetWritingData;
+    std::function<void()> ClearWritingData;
 };
 
 TCommandShellServices& CommandShellServices();

@@ -3,10 +3,14 @@
 #include "commands/CommandDialogServices.h"
 #include "commands/CommandManager.h"
 #include "commands/CommandShellServices.h"
+#include "commands/EditCommands.h"
+#include "commands/FileCommands.h"
+#include "commands/TextClipboard.h"
 #include "commands/HotKeys.h"
 #include "commands/Toolbars.h"
 #include "document/Styles.h"
 #include "editing/ShellHooks.h"
+#include "editing/ClipboardServices.h"
 #include "files/FileServices.h"
 #include "foundation/base/Seams.h"
 #include "foundation/settings/OptionsHolder.h"
@@ -52,6 +56,16 @@ void InstallCommands() {
     HotKeyManager().LoadFromSettings(Options().Loose);
     CommandManager();
     ToolbarManager();
+    CommandManager().SetHandler(TCommandBlock::File, MakeFileCommandHandler());
+    CommandManager().SetHandler(TCommandBlock::Editing, MakeEditCommandHandler());
+
+    // Text goes through the desktop's clipboard; the paste commands ask it
+    // afresh each time, since another program may change it at any moment.
+    SetClipboardService(MakeTextClipboardService());
+    CommandShellServices().CanPaste = [](bool& current) {
+        current = false;
+        return ClipboardService().ContentKind() != kClipNothing;
+    };
 
     THotKeyServices& keys = HotKeyServices();
     keys.CNKeyDown = [](platform::TKeyMessage& m) { HotKeyManager().CNKeyDown(m); };
@@ -76,7 +90,8 @@ void InstallCommands() {
                  "THotKeyServices.WMSysKeyUp", "THotKeyServices.WMSysChar", "THotKeyServices.IsPrefixKey",
                  "THotKeyServices.KeyCodeToText", "TStyleServices.HotKeyText", "TMenuServices.CommandHint",
                  "TFormServices.HandleClipboardMessage", "TCommandServices.ExportingSettings",
-                 "TEditingShellHooks.SelectPastedText", "TFileServices.SetRecentDocumentsChanged"});
+                 "TEditingShellHooks.SelectPastedText", "TFileServices.SetRecentDocumentsChanged",
+                 "TCommandShellServices.CanPaste"});
 }
 
 void FreeCommands() {

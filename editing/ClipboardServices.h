@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 // Clipboard format numbers as the paste code compares them: the system's
 // standard ones, then the formats the clipboard manager registers.
@@ -53,6 +54,12 @@ public:
     // not be read.
     virtual bool PasteInto(int32_t format, bool plain, TMemory& memory, int32_t& paragraphs,
                            int32_t& formatRead) = 0;
+
+    // The copy side, between Open and Close: the new content replaces what
+    // the clipboard held. 8-bit text is in the Windows code page 1252; UTF-16
+    // text ends paragraphs with CR LF. A service that cannot copy ignores them.
+    virtual void SetText(const std::string&) {}
+    virtual void SetUnicodeText(const std::u16string&) {}
 };
 
 TClipboardService& ClipboardService();

@@ -1,6 +1,7 @@
 #include "shell/ShellStartup.h"
 
 #include "commands/CommandShellServices.h"
+#include "commands/TextClipboard.h"
 #include "editing/ShellHooks.h"
 #include "foundation/sound/Sounds.h"
 #include "document/Document.h"
@@ -47,6 +48,96 @@ platform::TScreenRect MainWindowScreen() {
     if (TMainForm* form = GetMainForm())
         return form->Frame().ScreenRect();
     return platform::TScreenRect{0, 0, platform::ScreenWidth(), platform::ScreenHeight()};
+}
+
+// What the file and editing commands ask of the main window and the registry.
+void InstallFileCommandServices() {
+    TCommandShellServices& c = CommandShellServices();
+    c.InvalidateUI = [] {
+        if (TMainForm* form = GetMainForm())
+            form->InvalidateUI();
+    };
+    c.UpdateUI = [] {
+        if (TMainForm* form = GetMainForm())
+            form->UpdateUI();
+    };
+    c.ToggleOverwriteMode = [] {
+        if (TMainForm* form = GetMainForm())
+            form->InsertMode = form->InsertMode ? 0 : 1;
+    };
+    c.UpdateDocumentCaptions = [] { UpdateDocumentCaptions(); };
+    c.CloseMainWindow = [] {
+        if (TMainForm* form = GetMainForm())
+            form->Close();
+    };
+    c.Documents = [] {
+        std::vector<TDoc*> list;
+        if (TDocDispatcher* registry = GetDocDispatcher())
+            for (const auto& doc : registry->Documents())
+                list.push_back(doc.get());
+        return list;
+    };
+    c.CanOpenMore = [] { return GetDocDispatcher() && GetDocDispatcher()->CanOpenMore(); };
+    c.NewDocument = [](const std::string& templateFile, int32_t format, bool explicitTemplate) {
+        TDocDispatcher* registry = GetDocDispatcher();
+        return registry && registry->NewDocument(templateFile, format, explicitTemplate);
+    };
+    c.OpenDocument = [](const std::string& path, int32_t format, uint32_t flags) {
+        TDocDispatcher* registry = GetDocDispatcher();
+        return registry && registry->OpenDocument(path, format, flags);
+    };
+    c.ChooseTemplateFile = [](std::string& name, const std::string& title) {
+        TDocDispatcher* registry = GetDocDispatcher();
+        return registry && registry->ChooseTemplateFile(name, title);
+    };
+    c.TemplatesFolder = [] { return TDocDispatcher::GetTemplatesFolder(); };
+    c.ChooseDocumentsToOpen = [](std::vector<std::string>& files, int32_t& filterIndex) {
+        TMainForm* form = GetMainForm();
+        if (!form)
+            return false;
+        form->OpenDocDlg.FileName.clear();
+        if (!form->OpenDocDlg.Execute())
+            return false;
+        files = form->OpenDocDlg.Files;
+        if (files.empty() && !form->OpenDocDlg.FileName.empty())
+            files.push_back(form->OpenDocDlg.FileName);
+        filterIndex = form->OpenDocDlg.FilterIndex;
+        return true;
+    };
+    c.CloseQuery = [](TDoc& doc) {
+        TDocForm* form = TDocForm::Of(doc);
+        return !form || form->FormCloseQuery();
+    };
+    c.CloseDocument = [](TDoc& doc) {
+        if (TDocDispatcher* registry = GetDocDispatcher())
+            registry->CloseDocument(doc, true);
+    };
+    c.RecentList = [](TRecentList which) -> TFileList* {
+        TDocDispatcher* registry = GetDocDispatcher();
+        if (!registry)
+            return nullptr;
+        switch (which) {
+        case TRecentList::Documents: return &registry->RecentDocs();
+        case TRecentList::InsertedFiles: return &registry->InsertDocFiles();
+        case TRecentList::InsertedPictures: return &registry->PictureFiles();
+        case TRecentList::OpenFolders: return &registry->OpenFolders();
+        }
+        return nullptr;
+    };
+    c.ForgetWritingData = [](const std::string& path) {
+        if (TDocDispatcher* registry = GetDocDispatcher())
+            registry->ForgetWritingData(path);
+    };
+    c.ClearWritingData = [] { OptionsHolder().WritingData.clear(); };
+    RecordSeams({"TLinkServices.PutTextOnClipboard", "TCommandShellServices.InvalidateUI",
+                 "TCommandShellServices.UpdateUI", "TCommandShellServices.ToggleOverwriteMode",
+                 "TCommandShellServices.UpdateDocumentCaptions", "TCommandShellServices.CloseMainWindow",
+                 "TCommandShellServices.Documents", "TCommandShellServices.CanOpenMore",
+                 "TCommandShellServices.NewDocument", "TCommandShellServices.OpenDocument",
+                 "TCommandShellServices.ChooseTemplateFile", "TCommandShellServices.TemplatesFolder",
+                 "TCommandShellServices.ChooseDocumentsToOpen", "TCommandShellServices.CloseQuery",
+                 "TCommandShellServices.CloseDocument", "TCommandShellServices.RecentList",
+                 "TCommandShellServices.ForgetWritingData", "TCommandShellServices.ClearWritingData"});
 }
 
 } // namespace
@@ -227,7 +318,9 @@ void InstallShell() {
         if (TDocDispatcher* registry = GetDocDispatcher())
             registry->OpenPath(fileName);
     };
+    links.PutTextOnClipboard = PutTextOnTextClipboard;
     SetLinkServices(std::move(links));
+    InstallFileCommandServices();
     FormServices().MainWindowScreen = MainWindowScreen;
     // Centred on the main window, its bottom on the window's bottom or on the
     // status bar's top; without a main window at the bottom of the screen.

@@ -65,9 +65,11 @@ TEST_F(CommandDispatchTest, EditingAndFormattingCommandsDropClickAndType) {
 }
 
 TEST_F(CommandDispatchTest, UnbuiltBlocksAreDisabled) {
-    InstallCommands(); // the program's own handlers: none built yet
+    InstallCommands(); // the program's own handlers
     OpenActive("{\\rtf1 text\\par}");
-    EXPECT_FALSE(CommandManager().IsCommandEnabled(120));
+    EXPECT_TRUE(CommandManager().IsCommandEnabled(120)) << "the file commands are built";
+    EXPECT_FALSE(CommandManager().IsCommandEnabled(640)) << "a row of a built block whose handler waits";
+    EXPECT_FALSE(CommandManager().IsCommandEnabled(6000)) << "the view block is not built";
     EXPECT_FALSE(CommandManager().IsCommandEnabled(206100));
     EXPECT_TRUE(CommandManager().IsCommandEnabled(99)) << "ids outside the blocks are enabled";
 }

@@ -1,0 +1,265 @@
+#include "commands/FileCommands.h"
+
+#include "commands/CommandShellServices.h"
+#include "commands/HotKeys.h"
+#include "document/Document.h"
+#include "files/BackupCopies.h"
+#include "files/FormatCodes.h"
+#include "files/SaveCommands.h"
+#include "foundation/settings/FileList.h"
+#include "foundation/settings/OptionsHolder.h"
+#include "foundation/sound/Sounds.h"
+#include "foundation/system/Files.h"
+#include "platform/DesktopOpen.h"
+#include "platform/Keyboard.h"
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kEventNewDocument = 2000;
+constexpr int32_t kEventOpenDocument = 2020;
+constexpr int32_t kEventCloseDocument = 2040;
+
+// A save result: 0 saved, 1 cancelled, 2 failed.
+constexpr int32_t kSaved = 0;
+
+// The registry's open flag that keeps a file out of the recent documents.
+constexpr uint32_t kOpenNoRecentEntry = 4;
+constexpr int32_t kFormatByContent = kFormatDetect;
+
+// The formats a new document can be made in: those that can be written.
+bool IsNewDocumentFormat(int32_t format) {
+    return format >= 0 && format < kFormatCount && format != kFormatOdt && format != kFormatWrite;
+}
+
+constexpr int32_t kCmdCloseProject = 1315;
+
+class TFileCommandHandler final : public TCommandHandler {
+public:
+    void Execute(TCommandManager& manager, int32_t id) override;
+    bool Handles(int32_t id) const override;
+
+private:
+    void NewFromTemplate(const std::string& title, bool forEditing);
+    void Open();
+    void Close(TDoc& doc);
+    void CloseAll(TDoc* active);
+    void SaveAll();
+    void SaveToBackups(TDoc& doc);
+    void CleanList(TCommandManager& manager, int32_t id);
+    void ResetWritingData(TDoc* doc, bool all);
+};
+
+bool SavedSound(int32_t result) {
+    if (result != kSaved)
+        return false;
+    PlayEvent(kEventSaveDocument);
+    return true;
+}
+
+bool TFileCommandHandler::Handles(int32_t id) const {
+    static const std::set<int32_t> kRows = {100, 105, 120, 122, 125, 140, 160, 180, 200, 203, 205, 220, 235,
+                                            340, 343, 345, 346, 349, 350, 351, 352, 360, 1400, 1401};
+    if (id >= 1000 && id <= 1099)
+        return IsNewDocumentFormat(id - 1000);
+    return kRows.count(id) != 0;
+}
+
+void TFileCommandHandler::Execute(TCommandManager& manager, int32_t id) {
+    TCommandShellServices& shell = CommandShellServices();
+    TDoc* doc = manager.ActiveDoc();
+    if (id >= 1000 && id <= 1099) {
+        if (IsNewDocumentFormat(id - 1000) && shell.NewDocument("", id - 1000, false))
+            PlayEvent(kEventNewDocument);
+        shell.InvalidateUI();
+        return;
+    }
+    switch (id) {
+    case 100:
+        if (Options().General.AlwaysShowTemplWnd) {
+            NewFromTemplate("Create Document From Template", false);
+            break;
+        }
+        if (shell.NewDocument("", DefaultDocumentFormat(), false))
+            PlayEvent(kEventNewDocument);
+        break;
+    case 105: NewFromTemplate("Create Document From Template", false); break;
+    case 120: Open(); break;
+    case 122: {
+        std::string folder = GetBackupFolder();
+        CreateFolderTree(folder);
+        platform::OpenWithDesktop("file://" + folder);
+        break;
+    }
+    case 125: NewFromTemplate("Choose Document Template", true); break;
+    case 140:
+        if (doc)
+            Close(*doc);
+        break;
+    case 160: CloseAll(doc); break;
+    case 180:
+        if (doc)
+            SavedSound(SaveDocument(*doc));
+        break;
+    case 200:
+        if (doc)
+            SavedSound(SaveDocumentAs(*doc, doc->FileName, true, ""));
+        break;
+    case 203:
+        if (doc)
+            SavedSound(SaveCopyAs(*doc));
+        break;
+    case 205:
+        if (doc)
+            SavedSound(SaveAsTemplate(*doc));
+        break;
+    case 220: SaveAll(); break;
+    case 235:
+        if (doc)
+            SaveToBackups(*doc);
+        break;
+    case 340: case 343: case 345: case 346: case 349: case 350: case 351: case 352: CleanList(manager, id); break;
+    case 360: shell.CloseMainWindow(); return;
+    case 1400: ResetWritingData(doc, false); break;
+    case 1401: ResetWritingData(doc, true); break;
+    default: return;
+    }
+    shell.InvalidateUI();
+}
+
+void TFileCommandHandler::NewFromTemplate(const std::string& title, bool forEditing) {
+    TCommandShellServices& shell = CommandShellServices();
+    std::string name = forEditing ? std::string() : Options().Internal.LastUsedDocTemplate;
+    if (!shell.ChooseTemplateFile(name, title))
+        return;
+    if (forEditing) {
+        if (shell.OpenDocument(shell.TemplatesFolder() + name, kFormatByContent, kOpenNoRecentEntry))
+            PlayEvent(kEventOpenDocument);
+        return;
+    }
+    Options().Internal.LastUsedDocTemplate = name;
+    if (shell.NewDocument(name, kFormatByContent, true))
+        PlayEvent(kEventNewDocument);
+    shell.ForgetDialogFolder();
+}
+
+void TFileCommandHandler::Open() {
+    TCommandShellServices& shell = CommandShellServices();
+    if (!shell.CanOpenMore())
+        return;
+    std::vector<std::string> files;
+    int32_t filterIndex = 1;
+    if (!shell.ChooseDocumentsToOpen(files, filterIndex))
+        return;
+    for (const std::string& file : files) {
+        if (!shell.CanOpenMore())
+            break;
+        if (shell.OpenDocument(file, filterIndex - 1, 0))
+            PlayEvent(kEventOpenDocument);
+    }
+    shell.UpdateDocumentCaptions();
+}
+
+void TFileCommandHandler::Close(TDoc& doc) {
+    TCommandShellServices& shell = CommandShellServices();
+    if (!shell.CloseQuery(doc))
+        return;
+    shell.CloseDocument(doc);
+    PlayEvent(kEventCloseDocument);
+    // FIXME: ask whether to close the open document project (1315) once
+    // projects exist; until then none is ever open.
+}
+
+void TFileCommandHandler::CloseAll(TDoc* active) {
+    TCommandShellServices& shell = CommandShellServices();
+    // Ctrl keeps the active document, unless the command came from a hot key
+    // (which holds Ctrl itself).
+    const bool fromHotKey = (HotKeyManager().State & THotKeyManager::kDispatching) != 0;
+    const bool keepActive = platform::CurrentInputState().Control && !fromHotKey;
+    std::vector<TDoc*> closing;
+    for (TDoc* doc : shell.Documents())
+        if (!(keepActive && doc == active))
+            closing.push_back(doc);
+    for (TDoc* doc : closing)
+        if (!shell.CloseQuery(*doc))
+            return;
+    for (auto doc = closing.rbegin(); doc != closing.rend(); ++doc)
+        shell.CloseDocument(**doc);
+    if (!closing.empty())
+        PlayEvent(kEventCloseDocument);
+    shell.UpdateUI();
+}
+
+void TFileCommandHandler::SaveAll() {
+    bool saved = false;
+    for (TDoc* doc : CommandShellServices().Documents())
+        if (doc->NeedsSaving() && SaveDocument(*doc) == kSaved)
+            saved = true;
+    if (saved)
+        PlayEvent(kEventSaveDocument);
+    // FIXME: the open document project is written here once projects exist.
+}
+
+void TFileCommandHandler::SaveToBackups(TDoc& doc) {
+    const std::string temporary = MakeTempFileNameOfKind(0);
+    doc.PushFlags(kFlagBackupInProgress);
+    const int32_t written = SaveCopyToFile(doc, temporary, 0);
+    doc.PopFlags();
+    if (written != kSaved) {
+        std::error_code error;
+        std::filesystem::remove(temporary, error);
+        return;
+    }
+    std::string name = doc.FileName;
+    if (CommandShellServices().IsRezudiDudeDocument(doc))
+        name = "Rezudi Dude.rtf";
+    else if (doc.DocFormat == kFormatOdt || doc.DocFormat == kFormatWrite)
+        name = ChangeFileExt(name, "rtf");
+    doc.PushFlags(kFlagForcedBackup);
+    MakeBackupCopy(doc, name, temporary);
+    doc.PopFlags();
+    std::error_code error;
+    std::filesystem::remove(temporary, error);
+}
+
+void TFileCommandHandler::CleanList(TCommandManager& manager, int32_t id) {
+    const TRecentList which = id <= 343   ? TRecentList::Documents
+                              : id <= 346 ? TRecentList::InsertedFiles
+                              : id <= 350 ? TRecentList::InsertedPictures
+                                          : TRecentList::OpenFolders;
+    TFileList* list = CommandShellServices().RecentList(which);
+    if (!list)
+        return;
+    const bool all = id == 343 || id == 346 || id == 350 || id == 352;
+    if (all)
+        list->Items.clear();
+    else
+        list->RemoveMissing();
+    if (which == TRecentList::Documents)
+        manager.SetState(kCmdStateRecentChanged, true);
+}
+
+void TFileCommandHandler::ResetWritingData(TDoc* doc, bool all) {
+    TCommandShellServices& shell = CommandShellServices();
+    if (!all) {
+        if (!doc)
+            return;
+        doc->EditingTime = 0;
+        doc->TypedChars = 0;
+        shell.ForgetWritingData(doc->FileName);
+        return;
+    }
+    for (TDoc* open : shell.Documents()) {
+        open->EditingTime = 0;
+        open->TypedChars = 0;
+    }
+    shell.ClearWritingData();
+}
+
+} // namespace
+
+std::unique_ptr<TCommandHandler> MakeFileCommandHandler() { return std::make_unique<TFileCommandHandler>(); }

@@ -1,0 +1,249 @@
+// The editing commands as the program runs them: through the command manager
+// on documents in the main window.
+#include "DocWindowTestSupport.h"
+
+#include "commands/CommandManager.h"
+#include "editing/ClipboardServices.h"
+#include "editing/OperationEntry.h"
+#include "editing/Operations.h"
+#include "editing/Primitives.h"
+#include "foundation/sound/Sounds.h"
+#include "foundation/text/TextUtils.h"
+#include "platform/Application.h"
+#include "platform/Clipboard.h"
+
+namespace {
+
+constexpr uint16_t kVkBack = 8, kVkReturn = 13, kVkDelete = 46;
+
+class EditCommandsTest : public DocWindowTest {
+protected:
+    static void Run(int32_t id) { CommandManager().ExecuteCommand(id); }
+    static std::u16string WideText(TDoc& doc, int32_t par) {
+        std::u16string text;
+        doc.RangeText({{par, 0, 0, 0}, doc.Par(par).CharCount() - 1}, TDoc::TLineMode::Normal, text);
+        return text;
+    }
+    static void Select(TDoc& doc, int32_t par, int32_t from, int32_t to) {
+        doc.SetSelection(par, from, TDoc::kSelReplace, to, par);
+    }
+};
+
+TEST_F(EditCommandsTest, EnterBackspaceDeleteAndUndoByKeys) {
+    TDoc& doc = Open("abc def");
+    CaretAt(doc, 0, 3);
+    Press(doc, kVkReturn);
+    ASSERT_EQ(doc.ParCount(), 2);
+    EXPECT_EQ(Text(doc, 0), "abc");
+    EXPECT_EQ(Text(doc, 1), " def");
+    Press(doc, kVkBack);
+    ASSERT_EQ(doc.ParCount(), 1) << "Backspace at a paragraph start joins it with the one before";
+    EXPECT_EQ(Text(doc, 0), "abc def");
+    Press(doc, kVkDelete);
+    EXPECT_EQ(Text(doc, 0), "abcdef");
+    Press(doc, 'Z', platform::kShiftByteCtrl);
+    EXPECT_EQ(Text(doc, 0), "abc def");
+    Press(doc, 'Y', platform::kShiftByteCtrl);
+    EXPECT_EQ(Text(doc, 0), "abcdef");
+}
+
+TEST_F(EditCommandsTest, BreaksAndSpecialCharacters) {
+    struct Case {
+        int32_t Id;
+        int32_t Offset;
+        int32_t Pars;         // paragraphs afterwards
+        const char16_t* First; // text of the first paragraph afterwards
+        const char* Why;
+    };
+    for (const Case& c : std::vector<Case>{
+             {3002, 2, 2, u"ab", "a page break in mid-paragraph ends the paragraph first"},
+             {3002, 0, 1, u"\fabcd", "at a paragraph start only the page break"},
+             {3000, 2, 2, u"ab", "paragraph end"},
+             {3025, 2, 1, u"ab\u2003cd", "the em space is a 16-bit character"},
+             {3004, 4, 1, u"abcd\u00a9", "copyright sign"},
+         }) {
+        SCOPED_TRACE(c.Why);
+        TDoc& doc = Open("abcd");
+        CaretAt(doc, 0, c.Offset);
+        Run(c.Id);
+        EXPECT_EQ(doc.ParCount(), c.Pars);
+        EXPECT_EQ(WideText(doc, 0), c.First);
+        if (c.Id == 3002 && c.Pars == 2)
+            EXPECT_EQ(WideText(doc, 1), u"\fcd");
+        Run(3840);
+        EXPECT_EQ(doc.ParCount(), 1) << "one undo step";
+        EXPECT_EQ(Text(doc, 0), "abcd");
+    }
+}
+
+TEST_F(EditCommandsTest, DeletionRowsMarkTheirOperationsForUndo) {
+    struct Case {
+        int32_t Id;
+        int32_t Offset;
+        const char* After;
+        uint8_t IsDeletion, WordChar, SpaceChar;
+        const char* Why;
+    };
+    for (const Case& c : std::vector<Case>{
+             {3200, 3, "abcdef", 1, 0, 1, "Delete of a space"},
+             {3200, 0, "bc def", 1, 1, 0, "Delete of a letter"},
+             {3220, 3, "ab def", 1, 1, 0, "Backspace of a letter"},
+             {3220, 4, "abcdef", 1, 0, 1, "Backspace of a space"},
+             {3260, 0, "def", 0, 0, 0, "delete next word"},
+             {3240, 7, "abc", 0, 0, 0, "delete previous word, with smart spacing"},
+             {3300, 4, "def", 0, 0, 0, "delete to the line's start"},
+             {3320, 4, "abc", 0, 0, 0, "delete to the line's end keeps the paragraph mark"},
+         }) {
+        SCOPED_TRACE(c.Why);
+        TDoc& doc = Open("abc def");
+        CaretAt(doc, 0, c.Offset);
+        Run(c.Id);
+        EXPECT_EQ(Text(doc, 0), c.After);
+        ASSERT_FALSE(UndoList(doc).empty());
+        const TOperation& op = *UndoList(doc).back();
+        EXPECT_EQ(op.IsDeletion, c.IsDeletion);
+        EXPECT_EQ(op.WordChar, c.WordChar);
+        EXPECT_EQ(op.SpaceChar, c.SpaceChar);
+    }
+}
+
+TEST_F(EditCommandsTest, TwoBackspacesOverAWordUndoAsOneStep) {
+    Options().GroupUndo = true;
+    TDoc& doc = Open("abc de");
+    CaretAt(doc, 0, 6);
+    Run(3220);
+    Run(3220);
+    EXPECT_EQ(Text(doc, 0), "abc ");
+    Run(3840);
+    EXPECT_EQ(Text(doc, 0), "abc de");
+    EXPECT_FALSE(CanUndo(doc));
+}
+
+TEST_F(EditCommandsTest, BackspaceAtTheDocumentStartDoesNothing) {
+    TDoc& doc = Open("abc");
+    CaretAt(doc, 0, 0);
+    Run(3220);
+    EXPECT_EQ(Text(doc, 0), "abc");
+    EXPECT_TRUE(UndoList(doc).empty());
+}
+
+TEST_F(EditCommandsTest, DeletingASelectionAndSelectionRows) {
+    TDoc& doc = Open("one two. Three four\\par next");
+    Select(doc, 0, 4, 8);
+    Run(3200);
+    EXPECT_EQ(Text(doc, 0), "one Three four");
+    CaretAt(doc, 0, 5);
+    Run(3760);
+    EXPECT_EQ(doc.Selection.First().Start.Offset, 4);
+    EXPECT_EQ(doc.Selection.First().End.Offset, 9);
+    CaretAt(doc, 1, 1);
+    Run(3800);
+    EXPECT_EQ(doc.Selection.First().Start.Offset, 0);
+    EXPECT_EQ(doc.Selection.First().End.Offset, 4);
+    Run(3740);
+    EXPECT_EQ(doc.Selection.First().Start.Par, 0);
+    EXPECT_EQ(doc.Selection.Last().End.Par, 1);
+}
+
+TEST_F(EditCommandsTest, InsertOverwriteFlips) {
+    Open("abc");
+    ASSERT_EQ(Main->InsertMode, 0);
+    Run(3720);
+    EXPECT_EQ(Main->InsertMode, 1);
+    Run(3720);
+    EXPECT_EQ(Main->InsertMode, 0);
+}
+
+TEST_F(EditCommandsTest, DuplicateAndParagraphOrderWaitForTheirOperations) {
+    TDoc& doc = Open("abc");
+    for (int32_t id : {3500, 3920, 3925, 3930, 3931, 3935, 3936})
+        EXPECT_FALSE(CommandManager().IsCommandEnabled(id)) << id;
+    // Their refusals come before the operation is asked for.
+    SetCommandRoutine(kOpDuplicateText, [](TCommandContext&) {});
+    CaretAt(doc, 0, 1);
+    ClearShownMessages();
+    Run(3500);
+    ASSERT_EQ(ShownMessages().size(), 1u);
+    EXPECT_NE(ShownMessages()[0].Text.find("\"duplicate text\" operation can only be applied"), std::string::npos);
+}
+
+TEST_F(EditCommandsTest, MultipleSelectionRefusalsNameTheirOperation) {
+    TDoc& doc = Open("abc def\\par ghi");
+    for (uint8_t code : {kOpDuplicateText, kOpJoinParagraphs, kOpSortParagraphs})
+        SetCommandRoutine(code, [](TCommandContext&) {});
+    struct Case {
+        int32_t Id;
+        const char* Name;
+    };
+    for (const Case& c : std::vector<Case>{{3500, "duplicate text"}, {3920, "join paragraphs"},
+                                           {3930, "sort paragraphs"}}) {
+        SCOPED_TRACE(c.Name);
+        doc.SetSelection(0, 0, TDoc::kSelReplace, 1, 0);
+        doc.SetSelection(1, 1, TDoc::kSelAdd, 2, 1);
+        ASSERT_EQ(doc.Selection.Count(), 2);
+        ClearShownMessages();
+        Run(c.Id);
+        ASSERT_EQ(ShownMessages().size(), 1u);
+        EXPECT_NE(ShownMessages()[0].Text.find(std::string("The \"") + c.Name + "\" operation cannot be applied"),
+                  std::string::npos);
+    }
+}
+
+TEST_F(EditCommandsTest, UndoAndRedoRestoreTheTextExactly) {
+    TDoc& doc = Open("alpha beta\\par gamma");
+    CaretAt(doc, 0, 5);
+    Run(3000);
+    Run(3003);
+    CaretAt(doc, 2, 0);
+    Run(3220);
+    Select(doc, 0, 0, 2);
+    Run(3200);
+    const std::vector<std::string> after = {Text(doc, 0), Text(doc, 1)};
+    Run(3880);
+    ASSERT_EQ(doc.ParCount(), 2);
+    EXPECT_EQ(Text(doc, 0), "alpha beta");
+    EXPECT_EQ(Text(doc, 1), "gamma");
+    Run(3900);
+    ASSERT_EQ(doc.ParCount(), 2);
+    EXPECT_EQ(Text(doc, 0), after[0]);
+    EXPECT_EQ(Text(doc, 1), after[1]);
+}
+
+TEST_F(EditCommandsTest, CopyAndPasteTextBetweenDocumentsAndOtherPrograms) {
+    const std::u16string sample = u"Gr\u00fc\u00dfe \u03b5\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac \u6f22\u5b57";
+    TDoc& from = Open("x");
+    CaretAt(from, 0, 0);
+    TMemory text;
+    for (char16_t c : sample)
+        text.AppendWord(c);
+    ExecuteCommand(from, TInputTextArgs{&text, kInsertUtf16});
+    ASSERT_EQ(WideText(from, 0), sample + u"x");
+    Select(from, 0, 0, int32_t(sample.size()));
+    Run(3340);
+    EXPECT_EQ(platform::ClipboardText(), WideToUtf8(sample)) << "other programs see UTF-8";
+
+    TDoc& to = Open("");
+    ASSERT_TRUE(CommandManager().IsCommandEnabled(3360));
+    Run(3360);
+    EXPECT_EQ(WideText(to, 0), sample);
+
+    // From another program, with its line ends.
+    platform::SetClipboardText("one\ntwo");
+    TDoc& third = Open("");
+    Run(3380);
+    ASSERT_EQ(third.ParCount(), 2);
+    EXPECT_EQ(Text(third, 0), "one");
+    EXPECT_EQ(Text(third, 1), "two");
+}
+
+TEST_F(EditCommandsTest, CutLeavesTheTextOnTheClipboard) {
+    TDoc& doc = Open("abc def");
+    Select(doc, 0, 0, 4);
+    ClearPlayedEvents();
+    Run(3420);
+    EXPECT_EQ(Text(doc, 0), "def");
+    EXPECT_EQ(platform::ClipboardText(), "abc ");
+    EXPECT_FALSE(CommandManager().HasState(kCmdStateCopyHtml));
+}
+
+} // namespace
