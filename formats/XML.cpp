@@ -512,6 +512,10 @@ public:
     TXMLWriter(const TXMLContext* context, std::string& out) : m_context(context), m_out(out) {}
 
     void Write(const TXML& e) {
+        if (e.m_serialized) {
+            m_out.append(*e.m_serialized);
+            return;
+        }
         const bool lineBreaks = m_context && m_context->XMLWriteLineBreaks;
         if (lineBreaks)
             m_out += "\r\n";
@@ -657,6 +661,19 @@ private:
 
 public:
     void AllowParallel() { m_parallel = true; }
+
+    // A little more than the tree writes, so that a large part is written
+    // into one block.
+    static size_t SizeEstimate(const TXML& e) {
+        if (e.m_serialized)
+            return e.m_serialized->size();
+        size_t size = 2 * e.Name().size() + 5 + 3 * e.Text().size();
+        for (size_t k = 0; k < e.AttributeCount(); ++k)
+            size += e.AttributeName(k).size() + 4 + 3 * e.AttributeValue(k).size();
+        for (size_t i = 0; i < e.Count(); ++i)
+            size += SizeEstimate(e.Child(i));
+        return size;
+    }
 };
 
 // --- The element -----------------------------------------------------------------
@@ -696,6 +713,13 @@ std::pmr::memory_resource* HugeBlocks() {
 
 TXMLContext::TXMLContext() : m_arena(size_t{64} << 10, HugeBlocks()) {}
 TXMLContext::~TXMLContext() = default;
+
+void TXMLContext::Reset() {
+    Roots.clear();
+    XMLAttrNames.clear();
+    XMLAttrValues.clear();
+    m_arena.release();
+}
 
 std::string_view TXMLContext::Keep(std::string_view text) {
     if (text.empty())
@@ -847,6 +871,14 @@ TXML& TXML::InsertChild(size_t index, std::string_view name) {
     return child;
 }
 
+void TXML::AddSerializedChild(std::string_view utf8) {
+    CheckWritable();
+    TXML* child = NewInArena(*m_context, {});
+    void* place = m_context->m_arena.allocate(sizeof(std::string_view), alignof(std::string_view));
+    child->m_serialized = new (place) std::string_view(utf8);
+    AppendChild(child);
+}
+
 int32_t TXML::NextAttributeIndex() const {
     const int32_t index = static_cast<int32_t>(m_context->XMLAttrNames.size());
     if (m_firstAttribute >= 0 && m_lastAttribute != index - 1)
@@ -874,29 +906,20 @@ void TXML::AddAttributeW(std::string_view name, std::u16string_view value) {
     TakeAttribute(index);
 }
 
-namespace {
-
-// A little more than the tree writes, so that a large part is written into
-// one block.
-size_t WrittenSizeEstimate(const TXML& e) {
-    size_t size = 2 * e.Name().size() + 5 + 3 * e.Text().size();
-    for (size_t k = 0; k < e.AttributeCount(); ++k)
-        size += e.AttributeName(k).size() + 4 + 3 * e.AttributeValue(k).size();
-    for (size_t i = 0; i < e.Count(); ++i)
-        size += WrittenSizeEstimate(e.Child(i));
-    return size;
-}
-
-} // namespace
 
 std::string TXML::SaveToString(std::string_view header) const {
     std::string out;
-    out.reserve(header.size() + WrittenSizeEstimate(*this));
+    out.reserve(header.size() + TXMLWriter::SizeEstimate(*this));
     out = header;
     TXMLWriter writer(m_context, out);
     writer.AllowParallel();
     writer.Write(*this);
     return out;
+}
+
+void TXML::AppendTo(std::string& out) const {
+    TXMLWriter writer(m_context, out);
+    writer.Write(*this);
 }
 
 void TXML::SaveToFile(std::string_view header) const {

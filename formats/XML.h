@@ -60,6 +60,11 @@ public:
     // Declared last: freed before the pools.
     TXMLRoots Roots;
 
+    // Forgets every tree, string and attribute of the context at once, its
+    // switches kept: a writer that serialises small trees one after another
+    // reuses one context. No root built in it may be left.
+    void Reset();
+
 private:
     std::string_view Keep(std::string_view text);
     std::u16string_view Keep(std::u16string_view text);
@@ -130,6 +135,13 @@ public:
     void AddWAttribute(std::string_view name, std::string_view value);
     void AddAttributeW(std::string_view name, std::u16string_view value);
 
+    // A child that is written as these bytes, already serialised (a start
+    // tag's line break included); they are not kept, so they must outlive the
+    // tree. It has no name, text, children or attributes of its own.
+    void AddSerializedChild(std::string_view utf8);
+    // The element as UTF-8 after what `out` holds, as SaveToString writes it.
+    void AppendTo(std::string& out) const;
+
     // The header text unchanged (the caller's XML declaration), then the tree
     // as UTF-8.
     std::string SaveToString(std::string_view header) const;
@@ -165,6 +177,8 @@ private:
     const TXML* m_relationships = nullptr;
     // Only roots have one; kept in the arena.
     const std::string_view* m_fileName = nullptr;
+    // Only a serialised child has it.
+    const std::string_view* m_serialized = nullptr;
 };
 
 // The one shared element that lookups return when they find nothing: no

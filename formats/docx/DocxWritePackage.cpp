@@ -393,7 +393,11 @@ int32_t WriteDocx(TDocWriteContext& context) {
     WriteDocxStyles(s);
     AddDocxNamespaces(*s.Document);
     TXML& body = s.Document->AddWChild("body");
+    s.ParagraphXml.XMLWritePreserveSpace = s.Xml.XMLWritePreserveSpace;
+    s.ParagraphXml.XMLWriteLineBreaks = s.Xml.XMLWriteLineBreaks;
+    s.StreamedBody = &body;
     WriteDocxRange(s.Range, body, *s.Document, s);
+    s.StreamedBody = nullptr;
     RemoveDocxNoteStyles(s);
 
     std::vector<uint8_t> archive;

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -66,6 +67,15 @@ struct DocxWriteState {
     TXML* CurrentPart = nullptr;
     TXML* Footnotes = nullptr;
     TXML* Endnotes = nullptr;
+
+    // The main part's body is written a paragraph at a time: each paragraph
+    // is built in a context of its own, serialised at once and forgotten, so
+    // the largest part never stands as a tree. The serialised paragraphs are
+    // the body's children, in blocks the state keeps.
+    TXML* StreamedBody = nullptr;
+    TXMLContext ParagraphXml;
+    std::string BodyBlock;
+    std::deque<std::string> BodyBlocks;
 
     int32_t RelationshipCounter = 0;
     int32_t ImageCounter = 0;
