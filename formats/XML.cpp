@@ -512,10 +512,6 @@ public:
     TXMLWriter(const TXMLContext* context, std::string& out) : m_context(context), m_out(out) {}
 
     void Write(const TXML& e) {
-        if (e.m_serialized) {
-            m_out.append(*e.m_serialized);
-            return;
-        }
         const bool lineBreaks = m_context && m_context->XMLWriteLineBreaks;
         if (lineBreaks)
             m_out += "\r\n";
@@ -527,6 +523,40 @@ public:
             m_out += " -->";
             return;
         }
+        WriteOpening(e);
+        if (e.m_text.empty() && e.m_childCount == 0) {
+            m_out += "/>";
+            return;
+        }
+        m_out += '>';
+        AppendUtf8(e.m_text, "");
+        if (m_parallel && e.m_childCount >= kParallelChildren)
+            WriteChildrenInBlocks(e);
+        else
+            for (uint32_t i = 0; i < e.m_childCount; ++i)
+                Write(*e.m_children[i]);
+        WriteEndTag(e);
+    }
+
+    void WriteStartTag(const TXML& e) {
+        if (m_context && m_context->XMLWriteLineBreaks)
+            m_out += "\r\n";
+        WriteOpening(e);
+        m_out += '>';
+        AppendUtf8(e.m_text, "");
+    }
+
+    void WriteEndTag(const TXML& e) {
+        if (e.m_childCount > 0 && m_context && m_context->XMLWriteLineBreaks)
+            m_out += "\r\n";
+        m_out += "</";
+        m_out.append(e.m_name);
+        m_out += '>';
+    }
+
+private:
+    // The start tag up to its closing bracket.
+    void WriteOpening(const TXML& e) {
         m_out += '<';
         m_out.append(e.m_name);
         for (int32_t k = e.m_firstAttribute; k >= 0 && k <= e.m_lastAttribute; ++k) {
@@ -539,22 +569,6 @@ public:
         if (m_context && m_context->XMLWritePreserveSpace && !e.m_text.empty() &&
             (e.m_text.front() == u' ' || e.m_text.back() == u' '))
             m_out += " xml:space=\"preserve\"";
-        if (e.m_text.empty() && e.m_childCount == 0) {
-            m_out += "/>";
-            return;
-        }
-        m_out += '>';
-        AppendUtf8(e.m_text, "");
-        if (m_parallel && e.m_childCount >= kParallelChildren)
-            WriteChildrenInBlocks(e);
-        else
-            for (uint32_t i = 0; i < e.m_childCount; ++i)
-                Write(*e.m_children[i]);
-        if (e.m_childCount > 0 && lineBreaks)
-            m_out += "\r\n";
-        m_out += "</";
-        m_out.append(e.m_name);
-        m_out += '>';
     }
 
 private:
@@ -665,8 +679,6 @@ public:
     // A little more than the tree writes, so that a large part is written
     // into one block.
     static size_t SizeEstimate(const TXML& e) {
-        if (e.m_serialized)
-            return e.m_serialized->size();
         size_t size = 2 * e.Name().size() + 5 + 3 * e.Text().size();
         for (size_t k = 0; k < e.AttributeCount(); ++k)
             size += e.AttributeName(k).size() + 4 + 3 * e.AttributeValue(k).size();
@@ -871,14 +883,6 @@ TXML& TXML::InsertChild(size_t index, std::string_view name) {
     return child;
 }
 
-void TXML::AddSerializedChild(std::string_view utf8) {
-    CheckWritable();
-    TXML* child = NewInArena(*m_context, {});
-    void* place = m_context->m_arena.allocate(sizeof(std::string_view), alignof(std::string_view));
-    child->m_serialized = new (place) std::string_view(utf8);
-    AppendChild(child);
-}
-
 int32_t TXML::NextAttributeIndex() const {
     const int32_t index = static_cast<int32_t>(m_context->XMLAttrNames.size());
     if (m_firstAttribute >= 0 && m_lastAttribute != index - 1)
@@ -920,6 +924,16 @@ std::string TXML::SaveToString(std::string_view header) const {
 void TXML::AppendTo(std::string& out) const {
     TXMLWriter writer(m_context, out);
     writer.Write(*this);
+}
+
+void TXML::AppendStartTag(std::string& out) const {
+    TXMLWriter writer(m_context, out);
+    writer.WriteStartTag(*this);
+}
+
+void TXML::AppendEndTag(std::string& out) const {
+    TXMLWriter writer(m_context, out);
+    writer.WriteEndTag(*this);
 }
 
 void TXML::SaveToFile(std::string_view header) const {

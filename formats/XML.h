@@ -135,12 +135,13 @@ public:
     void AddWAttribute(std::string_view name, std::string_view value);
     void AddAttributeW(std::string_view name, std::u16string_view value);
 
-    // A child that is written as these bytes, already serialised (a start
-    // tag's line break included); they are not kept, so they must outlive the
-    // tree. It has no name, text, children or attributes of its own.
-    void AddSerializedChild(std::string_view utf8);
     // The element as UTF-8 after what `out` holds, as SaveToString writes it.
     void AppendTo(std::string& out) const;
+    // Its start tag and text, and its end tag, as SaveToString writes them
+    // around its children: a part can be written a piece at a time, its
+    // children in between. For an element that has children by then.
+    void AppendStartTag(std::string& out) const;
+    void AppendEndTag(std::string& out) const;
 
     // The header text unchanged (the caller's XML declaration), then the tree
     // as UTF-8.
@@ -177,8 +178,6 @@ private:
     const TXML* m_relationships = nullptr;
     // Only roots have one; kept in the arena.
     const std::string_view* m_fileName = nullptr;
-    // Only a serialised child has it.
-    const std::string_view* m_serialized = nullptr;
 };
 
 // The one shared element that lookups return when they find nothing: no

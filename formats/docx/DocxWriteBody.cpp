@@ -524,9 +524,17 @@ constexpr size_t kBodyBlockSize = size_t{1} << 20;
 void FlushBodyBlock(TXML& body, DocxWriteState& s) {
     if (s.BodyBlock.empty())
         return;
-    body.AddSerializedChild(s.BodyBlocks.emplace_back(std::move(s.BodyBlock)));
-    s.BodyBlock = std::string();
-    s.BodyBlock.reserve(kBodyBlockSize + (kBodyBlockSize >> 2));
+    if (!s.DocumentBytes) {
+        // The part's start: nothing is added to the root or the body's start
+        // tag once paragraphs are written.
+        s.DocumentBytes = std::make_unique<TDeflatingEntry>();
+        std::string head(kDocxXmlHeader);
+        s.Document->AppendStartTag(head);
+        body.AppendStartTag(head);
+        s.DocumentBytes->Append(head);
+    }
+    s.DocumentBytes->Append(s.BodyBlock);
+    s.BodyBlock.clear();
 }
 
 } // namespace

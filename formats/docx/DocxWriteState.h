@@ -7,11 +7,11 @@
 #include "document/Sections.h"
 #include "document/TextPos.h"
 #include "formats/XML.h"
+#include "formats/Zip.h"
 #include "foundation/text/Formats.h"
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -33,6 +33,8 @@ enum TDocxMediaType : int32_t {
     kDocxMediaTypeCount = 6,
 };
 
+// Before the root of every part.
+inline constexpr std::string_view kDocxXmlHeader = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r";
 inline constexpr std::string_view kDocxContentTypePrefix = "application/vnd.openxmlformats-officedocument.";
 inline constexpr std::string_view kDocxRelationshipPrefix =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
@@ -70,12 +72,13 @@ struct DocxWriteState {
 
     // The main part's body is written a paragraph at a time: each paragraph
     // is built in a context of its own, serialised at once and forgotten, so
-    // the largest part never stands as a tree. The serialised paragraphs are
-    // the body's children, in blocks the state keeps.
+    // the largest part never stands as a tree. The part's bytes are deflated
+    // while the rest is written; the tree keeps only what follows the
+    // paragraphs.
     TXML* StreamedBody = nullptr;
     TXMLContext ParagraphXml;
     std::string BodyBlock;
-    std::deque<std::string> BodyBlocks;
+    std::unique_ptr<TDeflatingEntry> DocumentBytes;
 
     int32_t RelationshipCounter = 0;
     int32_t ImageCounter = 0;
