@@ -191,32 +191,57 @@ TDeflatingEntry::~TDeflatingEntry() {
 
 void TDeflatingEntry::Append(std::string_view bytes) {
     m_crc = ZipCrc32(m_crc, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    m_size += bytes.size();
-    m_window.append(bytes);
-    // An entry smaller than kDeflateInPiecesFrom is deflated whole; a piece is
-    // not the last while bytes follow it.
-    if (m_size < kDeflateInPiecesFrom)
-        return;
-    while (m_size > m_nextPiece + kDeflatePiece)
-        Cut(false);
+    while (!bytes.empty()) {
+        // An entry smaller than kDeflateInPiecesFrom is deflated whole, so
+        // everything is kept until it is that large. Then the window is
+        // filled up to the next piece's end, and the piece is cut once
+        // bytes follow it: a piece is not the last while bytes follow.
+        size_t take = bytes.size();
+        if (m_size >= kDeflateInPiecesFrom)
+            take = std::min<uint64_t>(take, m_nextPiece + kDeflatePiece - m_size);
+        if (take == 0) {
+            Cut(false);
+            continue;
+        }
+        m_window.append(bytes.substr(0, take));
+        m_size += take;
+        bytes.remove_prefix(take);
+        if (m_size >= kDeflateInPiecesFrom)
+            while (m_size > m_nextPiece + kDeflatePiece)
+                Cut(false);
+    }
 }
 
 void TDeflatingEntry::Cut(bool last) {
     const uint64_t begin = m_nextPiece;
     const uint64_t end = std::min<uint64_t>(m_size, begin + kDeflatePiece);
     const uint64_t from = begin > kDeflateWindow ? begin - kDeflateWindow : 0;
+    // What the next piece's dictionary needs is kept.
+    const uint64_t keep = end > kDeflateWindow ? end - kDeflateWindow : 0;
     TPiece* piece = nullptr;
+    std::string spare;
     {
         std::lock_guard lock(m_mutex);
         piece = &m_pieces.emplace_back();
+        if (!m_spare.empty()) {
+            spare = std::move(m_spare.back());
+            m_spare.pop_back();
+        }
     }
-    piece->Bytes.assign(m_window, static_cast<size_t>(from - m_windowStart), static_cast<size_t>(end - from));
+    if (m_windowStart == from && m_window.size() == end - from) {
+        // The window is the piece: it is handed over whole, and a buffer a
+        // piece gave back becomes the window.
+        piece->Bytes = std::move(m_window);
+        m_window = std::move(spare);
+        m_window.reserve(kDeflatePiece + kDeflateWindow);
+        m_window.assign(piece->Bytes, static_cast<size_t>(keep - from), static_cast<size_t>(end - keep));
+    } else {
+        piece->Bytes.assign(m_window, static_cast<size_t>(from - m_windowStart), static_cast<size_t>(end - from));
+        m_window.erase(0, static_cast<size_t>(keep - m_windowStart));
+    }
     piece->Dictionary = static_cast<size_t>(begin - from);
     piece->Last = last;
     m_nextPiece = end;
-    // What the next piece's dictionary needs is kept.
-    const uint64_t keep = end > kDeflateWindow ? end - kDeflateWindow : 0;
-    m_window.erase(0, static_cast<size_t>(keep - m_windowStart));
     m_windowStart = keep;
     if (m_helpers.empty())
         StartHelpers();
@@ -247,11 +272,11 @@ void TDeflatingEntry::Work() {
         }
         const auto* data = reinterpret_cast<const uint8_t*>(piece->Bytes.data());
         const bool ok = DeflatePiece(data, piece->Dictionary, piece->Bytes.size(), piece->Last, piece->Out);
-        piece->Bytes = std::string();
-        if (!ok) {
-            std::lock_guard lock(m_mutex);
+        piece->Bytes.clear();
+        std::lock_guard lock(m_mutex);
+        m_spare.push_back(std::move(piece->Bytes));
+        if (!ok)
             m_failed = true;
-        }
     }
 }
 

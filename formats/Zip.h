@@ -89,6 +89,8 @@ private:
     uint64_t m_nextPiece = 0;
     std::deque<TPiece> m_pieces;
     std::deque<TPiece*> m_queue;
+    // Buffers of pieces deflated, for the window to reuse.
+    std::vector<std::string> m_spare;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_closed = false;
