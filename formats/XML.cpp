@@ -535,7 +535,7 @@ public:
         else
             for (uint32_t i = 0; i < e.m_childCount; ++i)
                 Write(*e.m_children[i]);
-        WriteEndTag(e);
+        WriteEndTag(e, e.m_childCount > 0);
     }
 
     void WriteStartTag(const TXML& e) {
@@ -546,8 +546,8 @@ public:
         AppendUtf8(e.m_text, "");
     }
 
-    void WriteEndTag(const TXML& e) {
-        if (e.m_childCount > 0 && m_context && m_context->XMLWriteLineBreaks)
+    void WriteEndTag(const TXML& e, bool children) {
+        if (children && m_context && m_context->XMLWriteLineBreaks)
             m_out += "\r\n";
         m_out += "</";
         m_out.append(e.m_name);
@@ -933,7 +933,7 @@ void TXML::AppendStartTag(std::string& out) const {
 
 void TXML::AppendEndTag(std::string& out) const {
     TXMLWriter writer(m_context, out);
-    writer.WriteEndTag(*this);
+    writer.WriteEndTag(*this, true);
 }
 
 void TXML::SaveToFile(std::string_view header) const {

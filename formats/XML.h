@@ -138,8 +138,8 @@ public:
     // The element as UTF-8 after what `out` holds, as SaveToString writes it.
     void AppendTo(std::string& out) const;
     // Its start tag and text, and its end tag, as SaveToString writes them
-    // around its children: a part can be written a piece at a time, its
-    // children in between. For an element that has children by then.
+    // around children: a part can be written a piece at a time, its children
+    // in between, whether or not they stand in the tree.
     void AppendStartTag(std::string& out) const;
     void AppendEndTag(std::string& out) const;
 

@@ -44,9 +44,6 @@ constexpr size_t kZipMaxNameLength = 475;
 
 // --- Writing ---------------------------------------------------------------------
 
-// Writes one archive: open, add entries, finish. The bytes go to a new file
-// beside the target, which replaces the target only when Finish succeeds;
-// a pack that fails anywhere leaves the old file as it was.
 // The bytes of one entry, deflated on helper threads while they are still
 // being made: a large entry is cut into the same pieces TZipFile::AddData
 // makes of the whole, and each piece is deflated as soon as the bytes after
@@ -98,6 +95,9 @@ private:
     std::vector<std::thread> m_helpers;
 };
 
+// Writes one archive: open, add entries, finish. The bytes go to a new file
+// beside the target, which replaces the target only when Finish succeeds;
+// a pack that fails anywhere leaves the old file as it was.
 class TZipFile {
 public:
     explicit TZipFile(TZipSwitches switches = {});
