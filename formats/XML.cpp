@@ -523,6 +523,40 @@ public:
             m_out += " -->";
             return;
         }
+        WriteOpening(e);
+        if (e.m_text.empty() && e.m_childCount == 0) {
+            m_out += "/>";
+            return;
+        }
+        m_out += '>';
+        AppendUtf8(e.m_text, "");
+        if (m_parallel && e.m_childCount >= kParallelChildren)
+            WriteChildrenInBlocks(e);
+        else
+            for (uint32_t i = 0; i < e.m_childCount; ++i)
+                Write(*e.m_children[i]);
+        WriteEndTag(e, e.m_childCount > 0);
+    }
+
+    void WriteStartTag(const TXML& e) {
+        if (m_context && m_context->XMLWriteLineBreaks)
+            m_out += "\r\n";
+        WriteOpening(e);
+        m_out += '>';
+        AppendUtf8(e.m_text, "");
+    }
+
+    void WriteEndTag(const TXML& e, bool children) {
+        if (children && m_context && m_context->XMLWriteLineBreaks)
+            m_out += "\r\n";
+        m_out += "</";
+        m_out.append(e.m_name);
+        m_out += '>';
+    }
+
+private:
+    // The start tag up to its closing bracket.
+    void WriteOpening(const TXML& e) {
         m_out += '<';
         m_out.append(e.m_name);
         for (int32_t k = e.m_firstAttribute; k >= 0 && k <= e.m_lastAttribute; ++k) {
@@ -535,22 +569,6 @@ public:
         if (m_context && m_context->XMLWritePreserveSpace && !e.m_text.empty() &&
             (e.m_text.front() == u' ' || e.m_text.back() == u' '))
             m_out += " xml:space=\"preserve\"";
-        if (e.m_text.empty() && e.m_childCount == 0) {
-            m_out += "/>";
-            return;
-        }
-        m_out += '>';
-        AppendUtf8(e.m_text, "");
-        if (m_parallel && e.m_childCount >= kParallelChildren)
-            WriteChildrenInBlocks(e);
-        else
-            for (uint32_t i = 0; i < e.m_childCount; ++i)
-                Write(*e.m_children[i]);
-        if (e.m_childCount > 0 && lineBreaks)
-            m_out += "\r\n";
-        m_out += "</";
-        m_out.append(e.m_name);
-        m_out += '>';
     }
 
 private:
@@ -657,6 +675,17 @@ private:
 
 public:
     void AllowParallel() { m_parallel = true; }
+
+    // A little more than the tree writes, so that a large part is written
+    // into one block.
+    static size_t SizeEstimate(const TXML& e) {
+        size_t size = 2 * e.Name().size() + 5 + 3 * e.Text().size();
+        for (size_t k = 0; k < e.AttributeCount(); ++k)
+            size += e.AttributeName(k).size() + 4 + 3 * e.AttributeValue(k).size();
+        for (size_t i = 0; i < e.Count(); ++i)
+            size += SizeEstimate(e.Child(i));
+        return size;
+    }
 };
 
 // --- The element -----------------------------------------------------------------
@@ -696,6 +725,13 @@ std::pmr::memory_resource* HugeBlocks() {
 
 TXMLContext::TXMLContext() : m_arena(size_t{64} << 10, HugeBlocks()) {}
 TXMLContext::~TXMLContext() = default;
+
+void TXMLContext::Reset() {
+    Roots.clear();
+    XMLAttrNames.clear();
+    XMLAttrValues.clear();
+    m_arena.release();
+}
 
 std::string_view TXMLContext::Keep(std::string_view text) {
     if (text.empty())
@@ -874,29 +910,30 @@ void TXML::AddAttributeW(std::string_view name, std::u16string_view value) {
     TakeAttribute(index);
 }
 
-namespace {
-
-// A little more than the tree writes, so that a large part is written into
-// one block.
-size_t WrittenSizeEstimate(const TXML& e) {
-    size_t size = 2 * e.Name().size() + 5 + 3 * e.Text().size();
-    for (size_t k = 0; k < e.AttributeCount(); ++k)
-        size += e.AttributeName(k).size() + 4 + 3 * e.AttributeValue(k).size();
-    for (size_t i = 0; i < e.Count(); ++i)
-        size += WrittenSizeEstimate(e.Child(i));
-    return size;
-}
-
-} // namespace
 
 std::string TXML::SaveToString(std::string_view header) const {
     std::string out;
-    out.reserve(header.size() + WrittenSizeEstimate(*this));
+    out.reserve(header.size() + TXMLWriter::SizeEstimate(*this));
     out = header;
     TXMLWriter writer(m_context, out);
     writer.AllowParallel();
     writer.Write(*this);
     return out;
+}
+
+void TXML::AppendTo(std::string& out) const {
+    TXMLWriter writer(m_context, out);
+    writer.Write(*this);
+}
+
+void TXML::AppendStartTag(std::string& out) const {
+    TXMLWriter writer(m_context, out);
+    writer.WriteStartTag(*this);
+}
+
+void TXML::AppendEndTag(std::string& out) const {
+    TXMLWriter writer(m_context, out);
+    writer.WriteEndTag(*this, true);
 }
 
 void TXML::SaveToFile(std::string_view header) const {

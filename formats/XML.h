@@ -60,6 +60,11 @@ public:
     // Declared last: freed before the pools.
     TXMLRoots Roots;
 
+    // Forgets every tree, string and attribute of the context at once, its
+    // switches kept: a writer that serialises small trees one after another
+    // reuses one context. No root built in it may be left.
+    void Reset();
+
 private:
     std::string_view Keep(std::string_view text);
     std::u16string_view Keep(std::u16string_view text);
@@ -129,6 +134,14 @@ public:
     void AddAttribute(std::string_view name, std::string_view value);
     void AddWAttribute(std::string_view name, std::string_view value);
     void AddAttributeW(std::string_view name, std::u16string_view value);
+
+    // The element as UTF-8 after what `out` holds, as SaveToString writes it.
+    void AppendTo(std::string& out) const;
+    // Its start tag and text, and its end tag, as SaveToString writes them
+    // around children: a part can be written a piece at a time, its children
+    // in between, whether or not they stand in the tree.
+    void AppendStartTag(std::string& out) const;
+    void AppendEndTag(std::string& out) const;
 
     // The header text unchanged (the caller's XML declaration), then the tree
     // as UTF-8.

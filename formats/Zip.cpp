@@ -176,6 +176,127 @@ bool DeflateInPieces(std::span<const uint8_t> bytes, std::vector<std::vector<uin
     return !failed;
 }
 
+} // namespace
+
+TDeflatingEntry::~TDeflatingEntry() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_closed = true;
+        m_queue.clear();
+    }
+    m_wake.notify_all();
+    for (std::thread& helper : m_helpers)
+        helper.join();
+}
+
+void TDeflatingEntry::Append(std::string_view bytes) {
+    m_crc = ZipCrc32(m_crc, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    while (!bytes.empty()) {
+        // An entry smaller than kDeflateInPiecesFrom is deflated whole, so
+        // everything is kept until it is that large. Then the window is
+        // filled up to the next piece's end, and the piece is cut once
+        // bytes follow it: a piece is not the last while bytes follow.
+        size_t take = bytes.size();
+        if (m_size >= kDeflateInPiecesFrom)
+            take = std::min<uint64_t>(take, m_nextPiece + kDeflatePiece - m_size);
+        if (take == 0) {
+            Cut(false);
+            continue;
+        }
+        m_window.append(bytes.substr(0, take));
+        m_size += take;
+        bytes.remove_prefix(take);
+        if (m_size >= kDeflateInPiecesFrom)
+            while (m_size > m_nextPiece + kDeflatePiece)
+                Cut(false);
+    }
+}
+
+void TDeflatingEntry::Cut(bool last) {
+    const uint64_t begin = m_nextPiece;
+    const uint64_t end = std::min<uint64_t>(m_size, begin + kDeflatePiece);
+    const uint64_t from = begin > kDeflateWindow ? begin - kDeflateWindow : 0;
+    // What the next piece's dictionary needs is kept.
+    const uint64_t keep = end > kDeflateWindow ? end - kDeflateWindow : 0;
+    TPiece* piece = nullptr;
+    std::string spare;
+    {
+        std::lock_guard lock(m_mutex);
+        piece = &m_pieces.emplace_back();
+        if (!m_spare.empty()) {
+            spare = std::move(m_spare.back());
+            m_spare.pop_back();
+        }
+    }
+    if (m_windowStart == from && m_window.size() == end - from) {
+        // The window is the piece: it is handed over whole, and a buffer a
+        // piece gave back becomes the window.
+        piece->Bytes = std::move(m_window);
+        m_window = std::move(spare);
+        m_window.reserve(kDeflatePiece + kDeflateWindow);
+        m_window.assign(piece->Bytes, static_cast<size_t>(keep - from), static_cast<size_t>(end - keep));
+    } else {
+        piece->Bytes.assign(m_window, static_cast<size_t>(from - m_windowStart), static_cast<size_t>(end - from));
+        m_window.erase(0, static_cast<size_t>(keep - m_windowStart));
+    }
+    piece->Dictionary = static_cast<size_t>(begin - from);
+    piece->Last = last;
+    m_nextPiece = end;
+    m_windowStart = keep;
+    if (m_helpers.empty())
+        StartHelpers();
+    {
+        std::lock_guard lock(m_mutex);
+        m_queue.push_back(piece);
+    }
+    m_wake.notify_one();
+}
+
+void TDeflatingEntry::StartHelpers() {
+    // The caller goes on making bytes meanwhile, and joins in at the end.
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
+    for (unsigned t = 1; t < threads; ++t)
+        m_helpers.emplace_back([this] { Work(); });
+}
+
+void TDeflatingEntry::Work() {
+    for (;;) {
+        TPiece* piece = nullptr;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [&] { return m_closed || !m_queue.empty(); });
+            if (m_queue.empty())
+                return;
+            piece = m_queue.front();
+            m_queue.pop_front();
+        }
+        const auto* data = reinterpret_cast<const uint8_t*>(piece->Bytes.data());
+        const bool ok = DeflatePiece(data, piece->Dictionary, piece->Bytes.size(), piece->Last, piece->Out);
+        piece->Bytes.clear();
+        std::lock_guard lock(m_mutex);
+        m_spare.push_back(std::move(piece->Bytes));
+        if (!ok)
+            m_failed = true;
+    }
+}
+
+bool TDeflatingEntry::Finish() {
+    while (m_nextPiece < m_size)
+        Cut(m_nextPiece + kDeflatePiece >= m_size);
+    {
+        std::lock_guard lock(m_mutex);
+        m_closed = true;
+    }
+    m_wake.notify_all();
+    Work();
+    for (std::thread& helper : m_helpers)
+        helper.join();
+    m_helpers.clear();
+    return !m_failed;
+}
+
+namespace {
+
 class TProgress {
 public:
     TProgress(bool on, const std::string& archiveName, int64_t total) : m_on(on) {
@@ -509,6 +630,37 @@ bool TZipFile::AddData(const std::string& nameInArchive, std::span<const uint8_t
         ok = EndEntry(entry);
     else if (m_deflate->state)
         deflateEnd(m_deflate.get());
+    if (ok)
+        m_names.insert(FoldCase(name));
+    return ok;
+}
+
+bool TZipFile::AddData(const std::string& nameInArchive, TDeflatingEntry& bytes) {
+    if (m_store)
+        throw std::logic_error("an entry deflated while it was made cannot be stored");
+    if (bytes.m_size < kDeflateInPiecesFrom)
+        return AddData(nameInArchive, std::string_view(bytes.m_window));
+    const std::string name = UniqueName(nameInArchive);
+    TEntry entry;
+    if (!BeginEntry(name, DosDateTime(::time(nullptr)), entry)) {
+        if (m_deflate->state)
+            deflateEnd(m_deflate.get());
+        return false;
+    }
+    // The entry's own stream is not used: its pieces were made apart.
+    deflateEnd(m_deflate.get());
+    bool ok = bytes.Finish() || Fail("Out of memory.");
+    entry.Crc = bytes.m_crc;
+    entry.Size = bytes.m_size;
+    for (auto it = bytes.m_pieces.begin(); ok && it != bytes.m_pieces.end(); ++it) {
+        entry.CompressedSize += it->Out.size();
+        ok = WriteOut(it->Out.data(), it->Out.size()) || Fail(Quoted("Error writing file \"%s\".", m_archiveName));
+    }
+    bytes.m_pieces.clear();
+    // Nothing is left to finish in the entry's stream.
+    entry.Deflated = false;
+    if (ok)
+        ok = EndEntry(entry);
     if (ok)
         m_names.insert(FoldCase(name));
     return ok;

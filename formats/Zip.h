@@ -10,6 +10,10 @@
 #include <string_view>
 #include <unordered_set>
 #include <memory>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 struct z_stream_s;
@@ -40,6 +44,57 @@ constexpr size_t kZipMaxNameLength = 475;
 
 // --- Writing ---------------------------------------------------------------------
 
+// The bytes of one entry, deflated on helper threads while they are still
+// being made: a large entry is cut into the same pieces TZipFile::AddData
+// makes of the whole, and each piece is deflated as soon as the bytes after
+// it are known. Bytes are given in order; TZipFile::AddData takes the entry
+// when the last are given.
+class TDeflatingEntry {
+public:
+    TDeflatingEntry() = default;
+    // Helpers still working are stopped and waited for.
+    ~TDeflatingEntry();
+    TDeflatingEntry(const TDeflatingEntry&) = delete;
+    TDeflatingEntry& operator=(const TDeflatingEntry&) = delete;
+
+    void Append(std::string_view bytes);
+    uint64_t Size() const { return m_size; }
+
+private:
+    friend class TZipFile;
+    struct TPiece {
+        // The piece's bytes after as much of what comes before as the
+        // dictionary takes.
+        std::string Bytes;
+        size_t Dictionary = 0;
+        bool Last = false;
+        std::vector<uint8_t> Out;
+    };
+    void Cut(bool last);
+    void StartHelpers();
+    void Work();
+    // The rest of the pieces, the last one finishing the stream; false when
+    // one could not be deflated.
+    bool Finish();
+
+    uint64_t m_size = 0;
+    uint32_t m_crc = 0;
+    // The bytes not yet cut, with the dictionary the next piece needs; from
+    // the entry's start until it is large enough to be cut at all.
+    std::string m_window;
+    uint64_t m_windowStart = 0;
+    uint64_t m_nextPiece = 0;
+    std::deque<TPiece> m_pieces;
+    std::deque<TPiece*> m_queue;
+    // Buffers of pieces deflated, for the window to reuse.
+    std::vector<std::string> m_spare;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_closed = false;
+    bool m_failed = false;
+    std::vector<std::thread> m_helpers;
+};
+
 // Writes one archive: open, add entries, finish. The bytes go to a new file
 // beside the target, which replaces the target only when Finish succeeds;
 // a pack that fails anywhere leaves the old file as it was.
@@ -67,6 +122,9 @@ public:
     // writes a file.
     bool AddData(const std::string& nameInArchive, std::span<const uint8_t> bytes);
     bool AddData(const std::string& nameInArchive, std::string_view bytes);
+    // The same for bytes deflated while they were made; the archive must
+    // deflate (not SetStore). The entry is used up.
+    bool AddData(const std::string& nameInArchive, TDeflatingEntry& bytes);
     // Writes the central directory and the end record and puts the archive
     // in place. True only when the whole archive was written and replaced
     // the target; after any failure the new file is removed.

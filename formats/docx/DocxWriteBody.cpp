@@ -517,6 +517,26 @@ void WriteDocxParagraph(int32_t parIndex, int32_t start, int32_t end, size_t ope
         WriteDocxSectionProps(*s.PendingSection, *s.PPr, s);
 }
 
+// Large enough that the body has few children, small enough to stay in the
+// caches while it grows.
+constexpr size_t kBodyBlockSize = size_t{1} << 20;
+
+void FlushBodyBlock(TXML& body, DocxWriteState& s) {
+    if (s.BodyBlock.empty())
+        return;
+    if (!s.DocumentBytes) {
+        // The part's start: nothing is added to the root or the body's start
+        // tag once paragraphs are written.
+        s.DocumentBytes = std::make_unique<TDeflatingEntry>();
+        std::string head(kDocxXmlHeader);
+        s.Document->AppendStartTag(head);
+        body.AppendStartTag(head);
+        s.DocumentBytes->Append(head);
+    }
+    s.DocumentBytes->Append(s.BodyBlock);
+    s.BodyBlock.clear();
+}
+
 } // namespace
 
 void WriteDocxRange(const TFragment& range, TXML& container, TXML& partRoot, DocxWriteState& s) {
@@ -531,17 +551,36 @@ void WriteDocxRange(const TFragment& range, TXML& container, TXML& partRoot, Doc
     const int story = doc.StoryOfParagraph(first);
     s.LastParOfRange = last;
     const size_t openMarksBase = s.OpenMarks.size();
+    const bool streamed = &container == s.StreamedBody;
     for (int32_t p = first; p <= last; ++p) {
         const int32_t from = p == first ? std::max(0, range.Start.Offset) : 0;
         const int32_t to = p == last ? std::min(range.End.Offset, doc.Par(p).CharCount()) : doc.Par(p).CharCount();
-        s.Container = &container;
         s.LastParOfRange = last;
-        WriteDocxParagraph(p, from, to, openMarksBase, s);
+        if (streamed) {
+            {
+                TXML paragraphs(s.ParagraphXml, container.Name());
+                s.Container = &paragraphs;
+                WriteDocxParagraph(p, from, to, openMarksBase, s);
+                for (size_t i = 0; i < paragraphs.Count(); ++i)
+                    paragraphs.Child(i).AppendTo(s.BodyBlock);
+            }
+            // Nothing may point into the forgotten tree.
+            s.Container = &container;
+            s.Para = s.PPr = s.Run = s.TextElement = nullptr;
+            s.ParagraphXml.Reset();
+            if (s.BodyBlock.size() >= kBodyBlockSize)
+                FlushBodyBlock(container, s);
+        } else {
+            s.Container = &container;
+            WriteDocxParagraph(p, from, to, openMarksBase, s);
+        }
         if (story == kStoryMain) {
             ++s.Context.ProgressCount;
             ReportSaveProgress(s.Context);
         }
     }
+    if (streamed)
+        FlushBodyBlock(container, s);
     if (story == kStoryMain && doc.SectionCount() > 0) {
         const TSection& section = doc.SectionOfParagraph(last);
         if (section.LastPar == last && section.RangeReachesEnd(range))

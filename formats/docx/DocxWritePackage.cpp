@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr const char* kXmlHeader = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r";
 constexpr const char* kApplicationName = "Quillane Word Processor";
 constexpr const char* kApplicationVersion = "1.6.6.4";
 
@@ -319,8 +318,16 @@ namespace {
 bool PackDocx(DocxWriteState& s, std::vector<uint8_t>& archive) {
     std::vector<std::pair<std::string, std::string>> parts;
     parts.reserve(s.Roots.size() + s.Media.size());
-    for (const auto& root : s.Roots)
-        parts.emplace_back(std::string(root->FileName()), root->SaveToString(kXmlHeader));
+    // The main part was deflated while it was written.
+    size_t streamed = SIZE_MAX;
+    for (const auto& root : s.Roots) {
+        if (root.get() == s.Document && s.DocumentBytes) {
+            streamed = parts.size();
+            parts.emplace_back(std::string(root->FileName()), std::string());
+        } else {
+            parts.emplace_back(std::string(root->FileName()), root->SaveToString(kDocxXmlHeader));
+        }
+    }
     for (auto& [name, bytes] : s.Media)
         parts.emplace_back(name, std::string(bytes.begin(), bytes.end()));
     const std::string tag = platform::UserLocaleTag();
@@ -337,7 +344,7 @@ bool PackDocx(DocxWriteState& s, std::vector<uint8_t>& archive) {
     TZipFile zip(switches);
     zip.OpenInMemory(s.Context.FileName);
     for (const size_t i : order)
-        if (!zip.AddData(parts[i].first, parts[i].second))
+        if (!(i == streamed ? zip.AddData(parts[i].first, *s.DocumentBytes) : zip.AddData(parts[i].first, parts[i].second)))
             return false;
     if (!zip.Finish())
         return false;
@@ -393,7 +400,20 @@ int32_t WriteDocx(TDocWriteContext& context) {
     WriteDocxStyles(s);
     AddDocxNamespaces(*s.Document);
     TXML& body = s.Document->AddWChild("body");
+    s.ParagraphXml.XMLWritePreserveSpace = s.Xml.XMLWritePreserveSpace;
+    s.ParagraphXml.XMLWriteLineBreaks = s.Xml.XMLWriteLineBreaks;
+    s.StreamedBody = &body;
     WriteDocxRange(s.Range, body, *s.Document, s);
+    s.StreamedBody = nullptr;
+    if (s.DocumentBytes) {
+        // What follows the paragraphs is still a tree.
+        std::string tail;
+        for (size_t i = 0; i < body.Count(); ++i)
+            body.Child(i).AppendTo(tail);
+        body.AppendEndTag(tail);
+        s.Document->AppendEndTag(tail);
+        s.DocumentBytes->Append(tail);
+    }
     RemoveDocxNoteStyles(s);
 
     std::vector<uint8_t> archive;

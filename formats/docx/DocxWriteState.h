@@ -7,6 +7,7 @@
 #include "document/Sections.h"
 #include "document/TextPos.h"
 #include "formats/XML.h"
+#include "formats/Zip.h"
 #include "foundation/text/Formats.h"
 
 #include <array>
@@ -32,6 +33,8 @@ enum TDocxMediaType : int32_t {
     kDocxMediaTypeCount = 6,
 };
 
+// Before the root of every part.
+inline constexpr std::string_view kDocxXmlHeader = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r";
 inline constexpr std::string_view kDocxContentTypePrefix = "application/vnd.openxmlformats-officedocument.";
 inline constexpr std::string_view kDocxRelationshipPrefix =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
@@ -66,6 +69,16 @@ struct DocxWriteState {
     TXML* CurrentPart = nullptr;
     TXML* Footnotes = nullptr;
     TXML* Endnotes = nullptr;
+
+    // The main part's body is written a paragraph at a time: each paragraph
+    // is built in a context of its own, serialised at once and forgotten, so
+    // the largest part never stands as a tree. The part's bytes are deflated
+    // while the rest is written; the tree keeps only what follows the
+    // paragraphs.
+    TXML* StreamedBody = nullptr;
+    TXMLContext ParagraphXml;
+    std::string BodyBlock;
+    std::unique_ptr<TDeflatingEntry> DocumentBytes;
 
     int32_t RelationshipCounter = 0;
     int32_t ImageCounter = 0;

@@ -742,3 +742,41 @@ TEST_F(DocxWriterTest, AReadOnlyTargetLeavesThePreviousFile) {
         EXPECT_TRUE(doc.Modified);
     }
 }
+
+// --- The body, written a paragraph at a time --------------------------------------------
+
+// The parts of a varied document byte for byte as the writer wrote them when
+// it built the whole body as one tree: notes, header and footer written in
+// the middle of a paragraph, fields, a bookmark, a picture, escapes, spaces
+// to preserve, two sections.
+TEST_F(DocxWriterTest, AVariedDocumentIsWrittenByteForByte) {
+    const std::string folder = QUL_TEST_DATA "/docx-golden/";
+    TPackage p = Save(Reopen(folder + "varied.rtf"));
+    for (const char* part : {"document", "footnotes", "header1", "footer1", "styles"}) {
+        SCOPED_TRACE(part);
+        std::ifstream golden(folder + "varied/" + part + ".xml", std::ios::binary);
+        ASSERT_TRUE(golden.good());
+        const std::string expected((std::istreambuf_iterator<char>(golden)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(p.Files[std::string("word/") + part + ".xml"], expected);
+    }
+}
+
+// A body of several megabytes is joined from blocks: no paragraph is lost,
+// doubled or moved at a block's edge, and the final section still ends it.
+TEST_F(DocxWriterTest, ALongBodyKeepsEveryParagraphInOrder) {
+    constexpr int kParagraphs = 12000;
+    std::string body;
+    for (int i = 0; i < kParagraphs; ++i)
+        body += "\\pard " + std::string(i % 7 == 0 ? "{\\b " : "{") + "Paragraph " + std::to_string(i) + "}\\par\n";
+    TPackage p = Save(FromRtf(Rtf(body)));
+    ASSERT_GT(p.Files["word/document.xml"].size(), size_t{3} << 20) << "long enough for several blocks";
+    const TXML& b = p.Body();
+    const std::vector<const TXML*> pars = All(b, "w:p");
+    ASSERT_EQ(pars.size(), static_cast<size_t>(kParagraphs) + 1) << "with the document's final empty paragraph";
+    for (int i = 0; i < kParagraphs; ++i) {
+        const std::vector<const TXML*> texts = All(*pars[static_cast<size_t>(i)], "w:t");
+        ASSERT_EQ(texts.size(), 1u) << i;
+        ASSERT_EQ(Narrow(texts[0]->Text()), "Paragraph " + std::to_string(i));
+    }
+    EXPECT_EQ(b.Child(b.Count() - 1).Name(), "w:sectPr");
+}

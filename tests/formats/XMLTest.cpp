@@ -283,3 +283,48 @@ TEST(XMLTest, VeryManyChildrenAreWrittenInOrder) {
     EXPECT_TRUE(root.SaveToString("") == expected);
     EXPECT_EQ(root.SaveToString("<?xml?>").substr(0, 15), "<?xml?><w:body>");
 }
+
+// A part written a piece at a time: the start tags, each child on its own
+// (built in a context that is then reset) and the end tags give the bytes
+// SaveToString gives of the whole tree, under each writing switch.
+TEST(XMLTest, APartWrittenAPieceAtATimeIsTheWholeTree) {
+    for (const int mode : {0, 1, 2}) {
+        SCOPED_TRACE(mode);
+        TXMLContext context;
+        context.XMLWriteLineBreaks = mode == 1;
+        context.XMLWritePreserveSpace = mode == 2;
+        TXMLContext pieces;
+        pieces.XMLWriteLineBreaks = context.XMLWriteLineBreaks;
+        pieces.XMLWritePreserveSpace = context.XMLWritePreserveSpace;
+        auto fill = [](TXML& p, int i) {
+            p.AddAttribute("n", std::to_string(i));
+            p.AddChild("w:t").SetText(i % 2 ? u" spaced & <odd> " : u"caf\u00E9");
+            p.AddChild("qwp:x").SetExtensionComment(true);
+        };
+        TXML whole(context, "w:document");
+        whole.AddAttribute("xmlns:w", "urn:w");
+        TXML& body = whole.AddChild("w:body");
+        for (int i = 0; i < 3; ++i)
+            fill(body.AddChild("w:p"), i);
+        body.AddChild("w:sectPr");
+
+        TXML root(context, "w:document");
+        root.AddAttribute("xmlns:w", "urn:w");
+        TXML& rest = root.AddChild("w:body");
+        std::string out = "<?xml?>";
+        root.AppendStartTag(out);
+        rest.AppendStartTag(out);
+        for (int i = 0; i < 3; ++i) {
+            {
+                TXML holder(pieces, "w:body");
+                fill(holder.AddChild("w:p"), i);
+                holder.Child(0).AppendTo(out);
+            }
+            pieces.Reset();
+        }
+        rest.AddChild("w:sectPr").AppendTo(out);
+        rest.AppendEndTag(out);
+        root.AppendEndTag(out);
+        EXPECT_EQ(out, whole.SaveToString("<?xml?>"));
+    }
+}

@@ -529,3 +529,64 @@ TEST_F(ZipTest, LargeDataDeflatedInPiecesReadsBackWhole) {
         EXPECT_EQ(std::system(("python3 -m zipfile -t '" + archive + "' >/dev/null 2>&1").c_str()), 0);
     }
 }
+
+// Bytes deflated while they are made, given in blocks of any size, become
+// the very entry AddData makes of the whole: the same pieces at the same
+// seams, the same last piece, the same small-entry stream below the pieces.
+TEST_F(ZipTest, DataDeflatedWhileMadeIsTheEntryOfTheWhole) {
+    const TBytes noise = RandomBytes(3000, 11);
+    TBytes all;
+    for (uint32_t i = 0; all.size() < (size_t{19} << 19); ++i)
+        all += "<w:p><w:t>line " + std::to_string(i) + "</w:t></w:p>" + noise.substr(i % 2000, 30);
+    struct TCase {
+        const char* What;
+        size_t Size;
+        size_t Block;
+    } cases[] = {
+        {"small, deflated as one stream", 300000, 4096},
+        {"one byte short of the pieces", (size_t{4} << 20) - 1, 65536},
+        {"exactly four pieces", size_t{4} << 20, size_t{1} << 20},
+        {"one byte past a seam", (size_t{5} << 20) + 1, 777777},
+        {"a block far larger than a piece", (size_t{9} << 20) + 12345, size_t{3} << 20},
+    };
+    // The entry's times are the only bytes that may differ.
+    auto withoutTimes = [](TBytes archive) {
+        const size_t end = archive.size() - 22;
+        const size_t directory = static_cast<uint8_t>(archive[end + 16]) |
+                                 static_cast<size_t>(static_cast<uint8_t>(archive[end + 17])) << 8 |
+                                 static_cast<size_t>(static_cast<uint8_t>(archive[end + 18])) << 16 |
+                                 static_cast<size_t>(static_cast<uint8_t>(archive[end + 19])) << 24;
+        std::fill_n(archive.begin() + 10, 4, '\0');
+        std::fill_n(archive.begin() + static_cast<std::ptrdiff_t>(directory) + 12, 4, '\0');
+        return archive;
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        const std::string_view data(all.data(), c.Size);
+        TZipFile whole;
+        ASSERT_TRUE(whole.OpenInMemory("whole.zip"));
+        ASSERT_TRUE(whole.AddData("word/document.xml", data));
+        ASSERT_TRUE(whole.Finish());
+        TZipFile made;
+        ASSERT_TRUE(made.OpenInMemory("made.zip"));
+        TDeflatingEntry entry;
+        for (size_t at = 0; at < data.size(); at += c.Block)
+            entry.Append(data.substr(at, c.Block));
+        EXPECT_EQ(entry.Size(), c.Size);
+        ASSERT_TRUE(made.AddData("word/document.xml", entry));
+        ASSERT_TRUE(made.Finish());
+        const TBytes a(whole.Bytes().begin(), whole.Bytes().end());
+        const TBytes b(made.Bytes().begin(), made.Bytes().end());
+        ASSERT_EQ(a.size(), b.size());
+        EXPECT_TRUE(withoutTimes(a) == withoutTimes(b)) << "the archives differ";
+    }
+}
+
+// An entry given up before it is packed stops its helpers.
+TEST_F(ZipTest, AnEntryGivenUpWhileDeflatingStopsItsHelpers) {
+    const TBytes noise = RandomBytes(1 << 20, 5);
+    auto entry = std::make_unique<TDeflatingEntry>();
+    for (int i = 0; i < 12; ++i)
+        entry->Append(noise);
+    entry.reset();
+}
