@@ -25,9 +25,9 @@ std::string LayoutOf(TDoc& doc) {
         out << "par " << p << " lines " << par.LineCount() << " space " << par.EffectiveSpaceBefore << "/"
             << par.EffectiveSpaceAfter << "\n";
         for (const auto& line : par.Lines) {
-            int64_t positions = 0;
+            uint64_t positions = 0; // a hash: wrapping is fine
             for (int32_t x : line->Positions)
-                positions = positions * 31 + x;
+                positions = positions * 31 + uint64_t(int64_t(x));
             out << "  line " << line->LineIndex << " chars " << line->FirstChar << "+" << line->CharCount << " stream "
                 << line->StreamOffset << "+" << line->StreamLength << " format " << line->FormatIndex << " width "
                 << line->AvailWidth << " ascent " << line->Ascent << " descent " << line->Descent << " height "
