@@ -127,7 +127,17 @@ void InsertSymbolOnce(TDoc& doc, int32_t code, const std::string& fontName, bool
     doc.PopFlags();
 }
 
-// --- Operation 46 ----------------------------------------------------------------------
+// --- Operations 46 and 48 ---------------------------------------------------------------
+
+// Applies the step and adds it; the caret and the selection stay.
+void ApplyKeepingSelection(TDoc& doc, std::unique_ptr<TSubOperation> step) {
+    step->Redo();
+    TPostActions& request = doc.LatestPostActions();
+    request.Caret = doc.Caret;
+    request.Selection.Assign(doc.Selection);
+    doc.MergePostActions();
+    AddSubOperation(doc, std::move(step));
+}
 
 TFragment PageNumberRange(TDoc& doc) {
     if (doc.IsEditingHeaderFooter() && doc.EditedPage >= 0 && doc.EditedPage < doc.PageCount()) {
@@ -367,23 +377,11 @@ void InsertSymbol(TDoc& doc, int32_t code, const std::string& fontName, bool inL
 
 void FormatPageNumbers(TDoc& doc, int32_t format, int32_t start) {
     const TFragment range = PageNumberRange(doc);
-    auto step = std::make_unique<TFormatPageNumberOperation>(doc, std::pair{format, start}, range);
-    step->Redo();
-    TPostActions& request = doc.LatestPostActions();
-    request.Caret = doc.Caret;
-    request.Selection.Assign(doc.Selection);
-    doc.MergePostActions();
-    AddSubOperation(doc, std::move(step));
+    ApplyKeepingSelection(doc, std::make_unique<TFormatPageNumberOperation>(doc, std::pair{format, start}, range));
 }
 
 void ChangeHyphenationOptions(TDoc& doc, const std::array<int32_t, 3>& options) {
-    auto step = std::make_unique<TChangeHyphOptionsOperation>(doc, options);
-    step->Redo();
-    TPostActions& request = doc.LatestPostActions();
-    request.Caret = doc.Caret;
-    request.Selection.Assign(doc.Selection);
-    doc.MergePostActions();
-    AddSubOperation(doc, std::move(step));
+    ApplyKeepingSelection(doc, std::make_unique<TChangeHyphOptionsOperation>(doc, options));
 }
 
 TManualHyphenationServices& ManualHyphenationServices() {
