@@ -345,8 +345,12 @@ struct TInsertSymbolArgs {
     uint8_t InLayoutCodePage = 0;
 };
 
-// FIXME: the numbering record, once page numbering is built.
-using TPageNumbersArgs = TNoArgs<kOpPageNumbers>;
+// The page-numbering pair each section keeps.
+struct TPageNumbersArgs {
+    static constexpr TEditOperation kCode = kOpPageNumbers;
+    int32_t Format = 0; // a number style
+    int32_t Start = -1; // -1 continues from the previous section
+};
 
 struct TEnvelopeArgs {
     static constexpr TEditOperation kCode = kOpEnvelope;
@@ -355,8 +359,13 @@ struct TEnvelopeArgs {
     uint8_t ForPrinting = 0;   // 1 a document made for printing or preview, 0 the user's
 };
 
-// FIXME: the hyphenation options, once that command is built.
-using THyphenationArgs = TNoArgs<kOpHyphenation>;
+// The document's three hyphenation settings: the first holds the automatic
+// switch in its low byte and the capitals switch in the next, the second the
+// hyphenation zone in twips, the third the limit of consecutive hyphens.
+struct THyphenationArgs {
+    static constexpr TEditOperation kCode = kOpHyphenation;
+    std::array<int32_t, 3> Options{0, 360, 0};
+};
 
 // FIXME: the fields, their kind and switch texts, once that command is built.
 using TChangeFieldPropertiesArgs = TNoArgs<kOpChangeFieldProperties>;

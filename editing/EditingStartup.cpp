@@ -7,6 +7,7 @@
 #include "editing/PageCommands.h"
 #include "editing/Primitives.h"
 #include "editing/StyleCommands.h"
+#include "editing/SymbolCommands.h"
 
 void InstallEditing() {
     // The primitives install the undo list's brackets first.
@@ -17,4 +18,5 @@ void InstallEditing() {
     InstallStyleCommands();
     InstallPageCommands();
     InstallListNumbering();
+    InstallSymbolCommands();
 }

@@ -206,6 +206,12 @@ void TFormatFontOperation::Finish() {
     Doc.SetFlag(kFlagHeadingsStale, true);
 }
 
+TFormatFontOperation::TFormatFontOperation(TDoc& doc)
+    : TSubOperation(doc), KeepsCharset(doc.Flag(kFlagInsertingSymbol) ? 1 : 0) {
+    ResetCharFormat(NewFormat);
+    ResetCharFormat(EndFormat);
+}
+
 void TFormatFontOperation::Redo() {
     Prepare();
     Removed.Clear();
@@ -223,7 +229,7 @@ void TFormatFontOperation::ApplyToPiece(int32_t p, int32_t from, int32_t to) {
     const int32_t newFont = NewFormat[kCharFont];
     const bool setsFont = newFont != kUndefinedAttr;
     const int32_t newFace = setsFont ? FaceOf(newFont) : 0;
-    const bool insertingSymbol = Doc.Flag(kFlagInsertingSymbol);
+    const bool insertingSymbol = KeepsCharset != 0;
 
     TCharFormat current = Doc.DefaultCharFormat;
     TMemory out;

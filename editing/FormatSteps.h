@@ -41,7 +41,7 @@ public:
 // they stood before, each with its place among the attribute items there.
 class TFormatFontOperation : public TSubOperation {
 public:
-    explicit TFormatFontOperation(TDoc& doc) : TSubOperation(doc) { ResetCharFormat(NewFormat); ResetCharFormat(EndFormat); }
+    explicit TFormatFontOperation(TDoc& doc);
     void Undo() override;
     void Redo() override;
 
@@ -54,6 +54,9 @@ public:
     // The format of the character just behind the range before the change,
     // worked out by Redo.
     TCharFormat EndFormat{};
+    // The new font keeps its own character set: noted when the step is made
+    // (a symbol is being inserted), so that a redo applies the same font.
+    uint8_t KeepsCharset = 0;
 
 private:
     void Prepare();

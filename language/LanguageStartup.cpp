@@ -2,10 +2,13 @@
 
 #include "document/Hyphenation.h"
 #include "document/Paragraph.h"
+#include "editing/SymbolCommands.h"
 #include "foundation/base/Seams.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/text/Languages.h"
+#include "language/HyphDialogs.h"
 #include "language/HyphManager.h"
+#include "language/Spellchecker.h"
 #include "language/SpellcheckManager.h"
 
 void InstallLanguage() {
@@ -33,6 +36,13 @@ void InstallLanguage() {
         return positions;
     };
     SetHyphenationPatternsSaver([](TSettingsStorage& store) { GetHyphManager().Save(store); });
+    ManualHyphenationServices().AskHyphenation = ShowManualHyphenation;
+    ManualHyphenationServices().SetSpellcheckAsYouType = [](bool on) {
+        const bool was = (SpellOptions() & kSpellAsYouType) != 0;
+        SpellOptions() = static_cast<uint16_t>(on ? SpellOptions() | kSpellAsYouType : SpellOptions() & ~kSpellAsYouType);
+        return was;
+    };
     RecordSeams({"TParServices.ActiveSpellChecker", "TParServices.SpellCheckerCount", "SetSpellCheckerLanguagesSource",
-                 "SetHyphenationPatternsSaver"});
+                 "SetHyphenationPatternsSaver", "TManualHyphenationServices.AskHyphenation",
+                 "TManualHyphenationServices.SetSpellcheckAsYouType"});
 }

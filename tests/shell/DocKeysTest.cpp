@@ -3,7 +3,9 @@
 #include "editing/EditOperations.h"
 #include "editing/OperationEntry.h"
 #include "editing/Operations.h"
+#include "foundation/drawing/FontManager.h"
 #include "foundation/sound/Sounds.h"
+#include "foundation/text/CodePages.h"
 #include "foundation/text/LanguageTags.h"
 #include "platform/DocViewWindow.h"
 #include "platform/Keyboard.h"
@@ -68,10 +70,12 @@ protected:
         platform::TInputState state;
         state.NumLock = true;
         platform::SetInputStateOverride(state);
-        SetCommandRoutine<kOpInsertSymbol>([this](TCommandContext&, const TInsertSymbolArgs& a) {
-            Inserted.push_back({a.Code, a.Font, a.InLayoutCodePage});
-        });
+        if (RecordsInsertions())
+            SetCommandRoutine<kOpInsertSymbol>([this](TCommandContext&, const TInsertSymbolArgs& a) {
+                Inserted.push_back({a.Code, a.Font, a.InLayoutCodePage});
+            });
     }
+    virtual bool RecordsInsertions() const { return true; }
     void TearDown() override {
         platform::SetInputStateOverride(std::nullopt);
         DocWindowTest::TearDown();
@@ -147,6 +151,32 @@ TEST_F(NumericEntryTest, TheInputMethodsCharactersGoInByTheirCodes) {
     Inserted.clear();
     platform::SendInputMethodText(Widget(doc), u"", u"😀");
     EXPECT_TRUE(Inserted.empty());
+}
+
+// The same keys through the program's own insert-symbol operation.
+class SymbolEntryTest : public NumericEntryTest {
+protected:
+    bool RecordsInsertions() const override { return false; }
+};
+
+TEST_F(SymbolEntryTest, TheCharacterTypedByItsCodeIsInsertedAndUndoneAsOne) {
+    TDoc& doc = Open("cell");
+    doc.SetCaretAt(0, 4, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
+    AltCode(doc, "0169");
+    EXPECT_EQ(Text(doc, 0), "cell\xA9") << "the copyright sign of code page 1252";
+    AltCode(doc, "X3A9");
+    ASSERT_EQ(doc.Par(0).CharCount(), 7);
+    TCharFormat format;
+    doc.CharFormatInParagraph(0, 6, format);
+    EXPECT_EQ(FontManager().Entry(format[kCharFont]).Charset, kGreekCharset) << "omega in a Greek font";
+    platform::SendInputMethodText(Widget(doc), u"", u"\u4E2D");
+    doc.Par(0).BuildWideText();
+    ASSERT_EQ(doc.Par(0).CharCount(), 8);
+    EXPECT_EQ(doc.Par(0).WideChar(6), u'\u4E2D');
+    Undo(doc);
+    Undo(doc);
+    Undo(doc);
+    EXPECT_EQ(Text(doc, 0), "cell");
 }
 
 // The Caps Lock warning needs a sound for its event and a desktop that tells
