@@ -231,6 +231,9 @@ void THotKeyManager::WMSysKeyDown(TKeyMessage& message) {
 
 void THotKeyManager::WMSysKeyUp(TKeyMessage& message) {
     if (message.Key == platform::kVkAltKey) {
+        // The desktop sends no character for the code: the next character
+        // is a key of its own.
+        AltNumpadDigit = false;
         if (AltCodeEntry) {
             AltCodeEntry = false;
             if (TDoc* doc = CommandManager().ActiveDoc())

@@ -179,6 +179,14 @@ TEST_F(SymbolEntryTest, TheCharacterTypedByItsCodeIsInsertedAndUndoneAsOne) {
     EXPECT_EQ(Text(doc, 0), "cell");
 }
 
+TEST_F(SymbolEntryTest, TheKeyAfterACodeIsTypedAsItself) {
+    TDoc& doc = Open("cell");
+    doc.SetCaretAt(0, 4, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
+    AltCode(doc, "0169");
+    Type(doc, "x");
+    EXPECT_EQ(Text(doc, 0), "cell\xA9x") << "no character follows the code's release to be dropped";
+}
+
 // The Caps Lock warning needs a sound for its event and a desktop that tells
 // the light's state.
 class LockWarningTest : public DocWindowTest {
