@@ -31,8 +31,28 @@ constexpr char kCursorProperty[] = "quillaneCursor";
 
 QWidget* WidgetOf(const TControl& control) { return static_cast<QWidget*>(control.Widget()); }
 
+// The program's own cursors (8 and up) as the nearest shape the desktop has.
+Qt::CursorShape ProgramShapeOf(TCursorId cursor) {
+    switch (cursor) {
+    case 8: case 44: return Qt::DragMoveCursor;
+    case 12: return Qt::DragCopyCursor;
+    case 9: case 10: case 13: case 14: case 21: case 22: case 25: case 26: return Qt::IBeamCursor;
+    case 17: return Qt::OpenHandCursor;
+    case 18: return Qt::ClosedHandCursor;
+    case 20: case 47: return Qt::PointingHandCursor;
+    case 19: case 33: return Qt::CrossCursor;
+    case 45: return Qt::SizeHorCursor;
+    case 48: case 49: return Qt::SplitVCursor;
+    case 34: case 35: case 36: case 37: case 38: case 39: case 40: case 41: case 42: case 43:
+        return Qt::SizeAllCursor;
+    default: return Qt::ArrowCursor;
+    }
+}
+
 Qt::CursorShape ShapeOf(TCursorId cursor) {
-    if (cursor < 0 || static_cast<size_t>(cursor) >= kSystemCursors.size())
+    if (cursor >= static_cast<TCursorId>(kSystemCursors.size()))
+        return ProgramShapeOf(cursor);
+    if (cursor < 0)
         return Qt::ArrowCursor;
     return kSystemCursors[static_cast<size_t>(cursor)];
 }
