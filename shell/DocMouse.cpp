@@ -1177,7 +1177,8 @@ void TDocForm::SelectColumnBlock(const TTextPos& corner, int32_t cornerX) {
     const TTextPos lower = startFirst ? ColumnEnd : ColumnStart;
     const int32_t left = std::min(ColumnStartX, ColumnEndX), right = std::max(ColumnStartX, ColumnEndX);
     TCompoundFragment block;
-    block.Clear();
+    // It starts as one caret, which goes once the rows are in.
+    const int32_t initial = block.Count();
     std::vector<int32_t> edges;
     auto nearest = [&](int32_t x) {
         int32_t best = 0;
@@ -1204,6 +1205,8 @@ void TDocForm::SelectColumnBlock(const TTextPos& corner, int32_t cornerX) {
             block.Insert(block.Count(), f);
         }
     }
+    for (int32_t k = 0; k < initial && block.Count() > 0; ++k)
+        block.Delete(0);
     if (block.Count() == 0) {
         doc.PlaceCaret(corner, TDoc::kCaretClearSelection);
         return;

@@ -4,6 +4,8 @@
 #include "document/Line.h"
 #include "document/Page.h"
 #include "platform/Clock.h"
+#include "editing/EditOperations.h"
+#include "editing/OperationEntry.h"
 #include "shell/HitTest.h"
 
 using platform::TMouseMessage;
@@ -236,6 +238,78 @@ TEST_F(DocMouseTest, HoverCursorPerSpot) {
     doc.SetSelection(0, 2, 0, 12, 0);
     Send(doc, TMouseMessage::Move, PointAt(doc, 0, 5), 0);
     EXPECT_EQ(form.MouseCursor(), 1);
+}
+
+// A recording routine for operation 17 on top of the installed one, put back after.
+class DropTest : public DocMouseTest {
+protected:
+    void SetUp() override {
+        DocMouseTest::SetUp();
+        m_saved = CommandRoutine(kOpDragMoveText);
+        SetCommandRoutine(kOpDragMoveText, [this](TCommandContext& c) {
+            const auto& args = c.Args.Of<kOpDragMoveText>();
+            ++Calls;
+            Flags = args.Flags;
+            Target = *args.Target;
+            Start = *args.Start;
+            End = *args.End;
+        });
+    }
+    void TearDown() override {
+        SetCommandRoutine(kOpDragMoveText, m_saved);
+        DocMouseTest::TearDown();
+    }
+    // Presses on the selection, moves to `to` and releases there.
+    void Drag(TDoc& doc, platform::TPoint from, platform::TPoint to) {
+        Send(doc, TMouseMessage::LeftDown, from, TMouseMessage::kLeft);
+        Send(doc, TMouseMessage::Move, {from.X + 5, from.Y}, TMouseMessage::kLeft);
+        Send(doc, TMouseMessage::Move, to, TMouseMessage::kLeft);
+        Send(doc, TMouseMessage::LeftUp, to, 0);
+    }
+    int Calls = 0;
+    uint16_t Flags = 0;
+    TTextPos Target, Start, End;
+
+private:
+    TCommandRoutine m_saved;
+};
+
+TEST_F(DropTest, ADropElsewhereRunsTheMoveWithItsFlags) {
+    TDoc& doc = Open("Hello big world again");
+    Options().WiseCutPaste = true;
+    doc.SetSelection(0, 0, 0, 5, 0);
+    Drag(doc, PointAt(doc, 0, 2), PointAt(doc, 0, 17));
+    ASSERT_EQ(Calls, 1);
+    // 130, and a single range on word bounds.
+    EXPECT_EQ(Flags, 130 | 0x20);
+    EXPECT_EQ(Start.Offset, 0);
+    EXPECT_EQ(End.Offset, 5);
+    // "SelWholeWords" takes the nearer edge of the word under the drop.
+    EXPECT_EQ(Target.Offset, 16);
+    EXPECT_FALSE(Form(doc).Has(TDocForm::TextDrag));
+}
+
+TEST_F(DropTest, ADropOntoTheSelectionMovesNothing) {
+    TDoc& doc = Open("Hello big world again");
+    doc.SetSelection(0, 0, 0, 9, 0);
+    Drag(doc, PointAt(doc, 0, 2), PointAt(doc, 0, 7));
+    EXPECT_EQ(Calls, 0);
+    EXPECT_FALSE(doc.HasSelection());
+}
+
+TEST_F(DocMouseTest, AltDragMakesAColumnBlock) {
+    TDoc& doc = Open(Paragraphs(4, "abcdefghij"));
+    Send(doc, TMouseMessage::LeftDown, PointAt(doc, 0, 2), TMouseMessage::kLeft | TMouseMessage::kAlt);
+    ASSERT_TRUE(Form(doc).Has(TDocForm::ColumnSelecting));
+    Send(doc, TMouseMessage::Move, PointAt(doc, 2, 5), TMouseMessage::kLeft | TMouseMessage::kAlt);
+    Send(doc, TMouseMessage::LeftUp, PointAt(doc, 2, 5), 0);
+    EXPECT_TRUE(doc.Selection.ColumnBlock);
+    ASSERT_EQ(doc.Selection.Count(), 3);
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(doc.Selection.Item(i).Start.Par, i);
+        EXPECT_EQ(doc.Selection.Item(i).Start.Offset, 2);
+        EXPECT_EQ(doc.Selection.Item(i).End.Offset, 5) << i;
+    }
 }
 
 TEST(AutoScrollStepTest, FiveNinthsRounded) {
