@@ -171,6 +171,9 @@ public:
     // One tick of the drag timer.
     void DragTimer() override;
     void ShowDragStatus();
+    // The hit of the latest double click that asked for Click and Type
+    // formatting: the record the formatting operation reads.
+    THitInfo ClickAndTypeRecord;
     // The cursor id the window shows now.
     int32_t MouseCursor() const { return m_mouseCursor; }
 

@@ -126,6 +126,171 @@ uint8_t ResizeHandleAt(const TRect& r, TPoint p) {
 
 int32_t AutoScrollStep(int32_t overshoot) { return int32_t((int64_t(overshoot) * 5 * 2 + 9) / 18); }
 
+namespace {
+
+void AddAction(THitInfo& hit, uint8_t kind, int32_t value, int32_t value2 = 0) {
+    if (hit.ClickAndTypeCount >= int32_t(hit.ClickAndTypeActions.size()))
+        return;
+    hit.ClickAndTypeActions[size_t(hit.ClickAndTypeCount++)] = {kind, value, value2};
+}
+
+} // namespace
+
+// The formatting a double click would apply where nothing is typed yet.
+// X is the point's x from the page's left margin, y from the page's top.
+static void ComputeClickAndType(TDoc& doc, TPage& page, TLine& line, const std::vector<int32_t>& edges, THitInfo& hit,
+                         int32_t X, int32_t y) {
+    const TPageParams& params = page.Params();
+    const int32_t H = doc.TwipsToZoomedY(params.PageHeight);
+    const int32_t W = doc.TwipsToZoomedX(params.PageWidth);
+    const int32_t lm = doc.TwipsToZoomedX(params.LeftMargin), rm = doc.TwipsToZoomedX(params.RightMargin);
+    const int32_t tm = doc.TwipsToZoomedY(params.TopMargin), bm = doc.TwipsToZoomedY(params.BottomMargin);
+    const int32_t x = X + lm;
+    TPar& par = *line.Par;
+    const int32_t P = par.Index;
+    const bool hf = doc.StoryOfParagraph(P) == kStoryHeadersFooters;
+    const int32_t lineTop = doc.ApplyZoom(line.Y), lineBottom = lineTop + doc.ApplyZoom(line.Height);
+    if (!Options().ClickType || doc.ViewMode != kViewPrintLayout || !IsTextArea(hit.Area) || hit.OnSelection)
+        return;
+    if (x < lm || x > W - rm || par.Format[kParList] != 0)
+        return;
+    if (hf ? !(y >= lineTop && y < lineBottom) : !(Options().HideWhiteSpace || (y >= tm && y <= H - bm)))
+        return;
+    auto d = [&](int32_t hundredths) { return doc.TwipsToZoomedY((hundredths * 1440 + 50) / 100); };
+    const int32_t FI = par.Format[kParFirstIndent], LI = par.Format[kParLeftIndent], RI = par.Format[kParRightIndent];
+    const int32_t A = par.Format[kParAlignment];
+    auto space = [&](int slot) { return std::max(0, par.Format[slot] == kAutoParSpace ? 0 : par.Format[slot]); };
+    const int32_t E1 = doc.ApplyZoom(line.Height) + doc.TwipsToZoomedY(space(kParSpaceBefore));
+    const int32_t E = E1 + doc.TwipsToZoomedY(space(kParSpaceAfter));
+
+    int32_t n = 0;
+    const bool lastOfPar = line.LineIndex == int32_t(par.Lines.size()) - 1;
+    const bool lastOfPage = !page.MainLines.empty() && page.MainLines.back() == &line;
+    if (!hf && ((P == doc.StoryLastParagraph(kStoryMain) && lastOfPar) ||
+                (lastOfPage && (lastOfPar || line.EndsWithBreak())))) {
+        int32_t B = lineBottom;
+        const int32_t notes = doc.ApplyZoom(page.FootnoteAreaHeight);
+        while (y >= B) {
+            if (H - bm - notes < B + E1)
+                break;
+            ++n;
+            B += E;
+        }
+        if (n > 0)
+            AddAction(hit, 0, n);
+    }
+    hit.ClickAndTypePar = P + n;
+
+    const int32_t L = doc.TwipsToZoomedX(std::min(FI, 0) + LI);
+    const int32_t R = doc.TwipsToZoomedX(params.TextWidth - RI);
+    const int32_t F = edges.front();
+    const int32_t M = L + (R - L) / 2;
+    const int32_t A2 = (A == 0 || A == 3) ? A : 0;
+    const bool inFirstLineZone = X >= L + d(37) && X <= L + d(62);
+    const bool centreOrRight = A == 1 || A == 2;
+    const int32_t d19 = d(19), d25 = d(25), d50 = d(50), d12 = d(12);
+    const int32_t Xtw = doc.ZoomedXToTwips(X), Rtw = doc.ZoomedXToTwips(R);
+    int32_t& cursor = hit.ClickAndTypeCursor;
+    if (n > 0 || par.CharCount() <= 1) {
+        if (inFirstLineZone && (centreOrRight || FI == 0) &&
+            (n > 0 || (std::abs(X - L) >= d19 && std::abs(X - R) >= d19 && (centreOrRight || std::abs(X - F) >= d19)))) {
+            cursor = 30;
+            AddAction(hit, 1, A2);
+            AddAction(hit, 2, 720);
+        } else if (X >= R - d50 && X <= R && A != 2 &&
+                   (n > 0 || (std::abs(X - L) >= d19 && (A == 1 || std::abs(X - F) >= d19)))) {
+            cursor = 32;
+            AddAction(hit, 1, 2);
+        } else if (X >= M - d25 && X <= M + d25 &&
+                   (n > 0 || (A != 1 && std::abs(X - L) >= d19 && std::abs(X - R) >= d19))) {
+            cursor = 31;
+            AddAction(hit, 1, 1);
+        } else if (X >= L && X <= R - d50 && (n > 0 || std::abs(X - F) >= d19)) {
+            cursor = 29;
+            AddAction(hit, 1, A2);
+            if (X - L >= d19) {
+                AddAction(hit, 4, 0);
+                AddAction(hit, 5, Xtw, 0);
+                AddAction(hit, 3, 0);
+                if (FI < 0)
+                    AddAction(hit, 3, 1);
+            }
+        }
+    } else if (X >= L && X <= R) {
+        const uint8_t* text = par.PlainText.Data();
+        const bool hasTab = std::find(text, text + par.CharCount(), uint8_t(9)) != text + par.CharCount();
+        const bool hasStops = par.Format[kParTabTable] != -1;
+        const int32_t EOL = edges.back();
+        const int32_t lineEnd = line.FirstChar + line.CharCount;
+        const bool oneLine = par.Lines.size() == 1;
+        const bool nearCentre = X >= M - d25 && X <= M + d25;
+        auto tail = [&](int32_t G, int32_t type) {
+            AddAction(hit, 5, G, type);
+            AddAction(hit, 3, 0);
+            if (X - L < d12) {
+                AddAction(hit, 6, 0);
+            } else {
+                AddAction(hit, 5, Xtw, 0);
+                AddAction(hit, 3, 0);
+                AddAction(hit, 6, 1);
+            }
+        };
+        const int32_t centreTw = doc.ZoomedXToTwips(F + (EOL - F) / 2);
+        // Text with tabs is left alone unless the tabs are Click and Type's own.
+        const bool free = !hasTab || doc.Flag(kFlagClickAndTypeApplied);
+        if (!free) {
+            // nothing is offered
+        } else if (A == 0 || A == 3) {
+            if ((lastOfPar || line.EndsWithBreak()) && X - EOL >= d19 && !hasStops) {
+                if (X < R - d50) {
+                    cursor = nearCentre ? 31 : 29;
+                    AddAction(hit, 5, Xtw, nearCentre ? 1 : 0);
+                } else {
+                    cursor = 32;
+                    AddAction(hit, 5, Rtw, 2);
+                }
+                AddAction(hit, 3, lineEnd - 1);
+            }
+        } else if (A == 1) {
+            if (oneLine && !hasStops) {
+                if (F - X >= d19) {
+                    cursor = 29;
+                    AddAction(hit, 1, 0);
+                    tail(centreTw, 1);
+                } else if (X - EOL >= d19) {
+                    AddAction(hit, 1, 0);
+                    AddAction(hit, 5, centreTw, 1);
+                    AddAction(hit, 3, 0);
+                    if (X < R - d50) {
+                        cursor = 29;
+                        AddAction(hit, 5, Xtw, 0);
+                    } else {
+                        cursor = 32;
+                        AddAction(hit, 5, Rtw, 2);
+                    }
+                    AddAction(hit, 3, lineEnd);
+                }
+            }
+        } else if (A == 2) {
+            if (oneLine && !hasStops && F - X >= d19) {
+                AddAction(hit, 1, 0);
+                if (!nearCentre) {
+                    cursor = 29;
+                    tail(Rtw, 2);
+                } else {
+                    cursor = 31;
+                    AddAction(hit, 5, Xtw, 1);
+                    AddAction(hit, 3, 0);
+                    AddAction(hit, 5, Rtw, 2);
+                    AddAction(hit, 3, 0);
+                    AddAction(hit, 6, 1);
+                }
+            }
+        }
+    }
+    hit.ClickAndType = hit.ClickAndTypeCount > 0;
+}
+
 // --- Hit testing --------------------------------------------------------------------------
 
 void TDocForm::HitTest(int32_t x, int32_t y, THitInfo& hit) {
@@ -420,6 +585,9 @@ void TDocForm::HitTest(int32_t x, int32_t y, THitInfo& hit) {
         if (story == kStoryFootnotes || story == kStoryEndnotes)
             hit.NoteNumber = doc.MarkAtPosition(at, nullptr, {}, kAnyFieldType, kMarkNoteNumber);
     }
+
+    if (line.Column == -1 && MouseMode() == 0 && !doc.PrintPreview && !doc.IsParagraphInactive(hit.CaretPos.Par))
+        ComputeClickAndType(doc, page, line, edges, hit, hit.LineX, y0);
 }
 
 // --- Messages -----------------------------------------------------------------------------
@@ -540,6 +708,11 @@ void TDocForm::WMLButtonDown(const TMouseMessage& message) {
     };
     const bool area4 = hit.Area == kHitSelectionBar;
     LastDoubleClickTick = triple ? LastDoubleClickTick : 0;
+    // The view keeps still under a click that offers Click and Type.
+    if (hit.ClickAndType) {
+        doc.PushFlags(kFlagKeepView);
+        doc.SetFlag(kFlagKeepView, true);
+    }
 
     if (alt && plain && !doc.IsEditingHeaderFooter()) {
         doc.PlaceCaret(hit.CaretPos, TDoc::kCaretClearSelection);
@@ -635,7 +808,9 @@ void TDocForm::WMLButtonDown(const TMouseMessage& message) {
                 characterSelect();
             }
         } else {
-            if (triple) {
+            if (hit.ClickAndType) {
+                characterSelect();
+            } else if (triple) {
                 doc.SelectAll();
                 setAnchor(doc.Selection.Item(0).Start);
                 PlaceCaretQuietly(doc.SelectionAnchor);
@@ -653,6 +828,8 @@ void TDocForm::WMLButtonDown(const TMouseMessage& message) {
             }
         }
     }
+    if (hit.ClickAndType)
+        doc.PopFlags();
     RememberedX = kNoColumn;
     PageKeyCaretRect = {};
 }
@@ -679,6 +856,14 @@ void TDocForm::WMLButtonDblClk(const TMouseMessage& message) {
     }
     if (IsTextArea(hit.Area) && doc.IsParagraphInactive(hit.CaretPos.Par)) {
         doc.ToggleHeaderFooterMode(kNoObject, hit.CaretPos.Page, &hit.CaretPos);
+        return;
+    }
+    if (hit.ClickAndType) {
+        doc.ClearSelection(0);
+        ClickAndTypeRecord = hit;
+        ExecuteCommand(doc, TClickAndTypeArgs{});
+        RememberedX = kNoColumn;
+        PageKeyCaretRect = {};
         return;
     }
     const bool ctrl = (message.Keys & TMouseMessage::kControl) != 0;
@@ -828,6 +1013,8 @@ void TDocForm::SetMouseCursor(int32_t id) {
 int32_t TDocForm::HoverCursor(const THitInfo& hit, uint32_t keys) const {
     const int32_t mode = MouseMode();
     TDoc& doc = *Doc;
+    if (hit.ClickAndType && mode == 0)
+        return hit.ClickAndTypeCursor;
     if (hit.Area == kHitSelectionBar) {
         switch (mode) {
         case 2: return 16;

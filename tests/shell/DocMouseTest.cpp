@@ -350,3 +350,66 @@ TEST_F(DocMouseTest, TextDragAutoScrollWaitsThenGrowsAndNeverWraps) {
 }
 
 } // namespace
+
+namespace {
+
+// Click and Type over an empty left-aligned paragraph of the test font.
+class ClickAndTypeTest : public DocMouseTest {
+protected:
+    void SetUp() override {
+        DocMouseTest::SetUp();
+        Options().ClickType = true;
+    }
+    // The hit at `inches` right of the left margin on the paragraph's line.
+    THitInfo HitAt(TDoc& doc, int32_t par, double inches) {
+        TLine& line = *doc.Par(par).Lines.front();
+        const int32_t x = LineOriginX(doc, line) + doc.TwipsToZoomedX(int32_t(inches * 1440));
+        const platform::TPoint at = Form(doc).DocToWindow({x, LineTopY(doc, line) + 4});
+        THitInfo hit;
+        Form(doc).HitTest(at.X, at.Y, hit);
+        return hit;
+    }
+};
+
+TEST_F(ClickAndTypeTest, FirstLineIndentZoneOfAnEmptyParagraph) {
+    TDoc& doc = Open("Text\\par ");
+    const THitInfo hit = HitAt(doc, 1, 0.5);
+    ASSERT_TRUE(hit.ClickAndType);
+    EXPECT_EQ(hit.ClickAndTypeCursor, 30);
+    ASSERT_EQ(hit.ClickAndTypeCount, 2);
+    EXPECT_EQ(hit.ClickAndTypeActions[1].Kind, 2);
+    EXPECT_EQ(hit.ClickAndTypeActions[1].Value, 720);
+    // Further right: a left tab at the point.
+    const THitInfo left = HitAt(doc, 1, 2.0);
+    EXPECT_EQ(left.ClickAndTypeCursor, 29);
+    EXPECT_EQ(left.ClickAndTypeActions[2].Kind, 5);
+}
+
+TEST_F(ClickAndTypeTest, NeverOfferedWhereItDoesNotBelong) {
+    struct Case {
+        const char* why;
+        std::function<void(TDoc&)> setUp;
+    } cases[] = {
+        {"option off", [](TDoc&) { Options().ClickType = false; }},
+        {"draft view", [](TDoc& doc) { doc.SetViewMode(kViewDraft); }},
+        {"over a selection", [](TDoc& doc) { doc.SetSelection(1, 0, 0, 1, 1); }},
+        {"in a list paragraph", [](TDoc& doc) { doc.Par(1).Format[kParList] = 1; }},
+    };
+    for (const Case& c : cases) {
+        TDoc& doc = Open("Text\\par ");
+        c.setUp(doc);
+        platform::ProcessPendingEvents();
+        EXPECT_FALSE(HitAt(doc, 1, 0.5).ClickAndType) << c.why;
+        Options().ClickType = true;
+    }
+}
+
+TEST_F(ClickAndTypeTest, TheNextClickUndoesAnUntypedFormatting) {
+    TDoc& doc = Open("Text");
+    doc.SetFlag(kFlagClickAndTypeApplied, true);
+    Click(doc, PointAt(doc, 0, 2));
+    EXPECT_FALSE(doc.Flag(kFlagClickAndTypeApplied));
+    EXPECT_EQ(doc.Caret.Offset, 2);
+}
+
+} // namespace
