@@ -4,11 +4,13 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QPixmap>
 #include <QVariant>
 #include <QWidget>
 #include <QWindow>
 
 #include <array>
+#include <map>
 #include <optional>
 
 namespace platform {
@@ -64,6 +66,16 @@ std::optional<TCursorId> IdOf(Qt::CursorShape shape) {
     return std::nullopt;
 }
 
+std::map<TCursorId, QCursor>& ProgramCursors() {
+    static std::map<TCursorId, QCursor> cursors;
+    return cursors;
+}
+
+QCursor CursorOf(TCursorId cursor) {
+    const auto found = ProgramCursors().find(cursor);
+    return found != ProgramCursors().end() ? found->second : QCursor(ShapeOf(cursor));
+}
+
 bool PointerIsOver(const QWidget& widget) {
     return widget.isVisible() && widget.rect().contains(widget.mapFromGlobal(QCursor::pos()));
 }
@@ -86,13 +98,24 @@ void SetCursorNow(TControl& control, TCursorId cursor) {
     if (cursor == crDefault)
         widget->unsetCursor();
     else
-        widget->setCursor(ShapeOf(cursor));
+        widget->setCursor(CursorOf(cursor));
     // The toolkit changes a window's cursor when the pointer next enters or
     // moves; a control under the pointer shows its new one now.
     if (!PointerIsOver(*widget))
         return;
     if (QWindow* window = widget->window()->windowHandle())
-        window->setCursor(ShapeOf(cursor));
+        window->setCursor(CursorOf(cursor));
+}
+
+void SetProgramCursorImage(TCursorId cursor, const uint8_t* png, size_t size, int32_t hotX, int32_t hotY) {
+    if (cursor < static_cast<TCursorId>(kSystemCursors.size()) || !png || size == 0)
+        return;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return;
+    QPixmap picture;
+    if (!picture.loadFromData(png, static_cast<uint32_t>(size), "PNG"))
+        return;
+    ProgramCursors()[cursor] = QCursor(picture, hotX, hotY);
 }
 
 TCursorId ControlCursor(const TControl& control) {

@@ -16,6 +16,7 @@
 #include "editing/OperationEntry.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/sound/Sounds.h"
+#include "foundation/system/Resources.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "platform/Clock.h"
 #include "platform/Controls.h"
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <sstream>
 
 using platform::TMouseMessage;
 using platform::TPoint;
@@ -1005,7 +1007,30 @@ void TDocForm::HideTransientMarks() {
 
 // --- Moves --------------------------------------------------------------------------------
 
+namespace {
+
+// The program's cursor pictures, given to the platform on first use.
+void LoadCursorImages() {
+    static bool loaded = false;
+    if (loaded)
+        return;
+    loaded = true;
+    const TResourceBlock table = LoadResourceData("HOTSPOTS", "CURSOR");
+    if (!table.Data)
+        return;
+    std::istringstream lines(std::string(reinterpret_cast<const char*>(table.Data), table.Size));
+    int32_t id = 0, hotX = 0, hotY = 0;
+    std::string name;
+    while (lines >> id >> name >> hotX >> hotY) {
+        const TResourceBlock png = LoadResourceData(name, "CURSOR");
+        platform::SetProgramCursorImage(id, png.Data, png.Size, hotX, hotY);
+    }
+}
+
+} // namespace
+
 void TDocForm::SetMouseCursor(int32_t id) {
+    LoadCursorImages();
     m_mouseCursor = id;
     platform::SetCursorNow(m_window.Host(), id);
 }

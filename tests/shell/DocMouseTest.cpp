@@ -6,7 +6,10 @@
 #include "platform/Clock.h"
 #include "editing/EditOperations.h"
 #include "editing/OperationEntry.h"
+#include "foundation/system/Resources.h"
 #include "shell/HitTest.h"
+
+#include <sstream>
 
 using platform::TMouseMessage;
 
@@ -410,6 +413,25 @@ TEST_F(ClickAndTypeTest, TheNextClickUndoesAnUntypedFormatting) {
     Click(doc, PointAt(doc, 0, 2));
     EXPECT_FALSE(doc.Flag(kFlagClickAndTypeApplied));
     EXPECT_EQ(doc.Caret.Offset, 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST(CursorPicturesTest, EveryProgramCursorHasAPictureAndAHotSpotInside) {
+    const TResourceBlock table = LoadResourceData("HOTSPOTS", "CURSOR");
+    ASSERT_NE(table.Data, nullptr);
+    std::istringstream lines(std::string(reinterpret_cast<const char*>(table.Data), table.Size));
+    int32_t id = 0, x = 0, y = 0, expected = 8;
+    std::string name;
+    while (lines >> id >> name >> x >> y) {
+        EXPECT_EQ(id, expected++) << name;
+        const TResourceBlock png = LoadResourceData(name, "CURSOR");
+        EXPECT_NE(png.Data, nullptr) << name;
+        EXPECT_TRUE(x >= 0 && x < 32 && y >= 0 && y < 32) << name;
+    }
+    EXPECT_EQ(expected, 50);
 }
 
 } // namespace
