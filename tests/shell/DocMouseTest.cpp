@@ -435,3 +435,53 @@ TEST(CursorPicturesTest, EveryProgramCursorHasAPictureAndAHotSpotInside) {
 }
 
 } // namespace
+
+namespace {
+
+// A recording FollowHyperlink on top of the installed one, put back after.
+class HyperlinkClickTest : public DocMouseTest {
+protected:
+    void SetUp() override {
+        DocMouseTest::SetUp();
+        m_saved = MouseServices().FollowHyperlink;
+        MouseServices().FollowHyperlink = [this](TDoc&, TObjectHandle) { ++Followed; };
+    }
+    void TearDown() override {
+        MouseServices().FollowHyperlink = m_saved;
+        DocMouseTest::TearDown();
+    }
+    int Followed = 0;
+
+private:
+    std::function<void(TDoc&, TObjectHandle)> m_saved;
+};
+
+TEST_F(HyperlinkClickTest, FollowedOnlyAtTheSamePixelAndWithCtrl) {
+    TDoc& doc = Open("See {\\field{\\*\\fldinst HYPERLINK \"http://example.org/\"}{\\fldrslt the link}} here");
+    const platform::TPoint on = PointAt(doc, 0, 7);
+    THitInfo hit;
+    Form(doc).HitTest(on.X, on.Y, hit);
+    ASSERT_FALSE(Form(doc).HitLists().Hyperlinks.empty());
+    struct Case {
+        const char* why;
+        uint32_t keys;
+        int32_t upDx;
+        bool followed;
+    } cases[] = {
+        {"a plain click", TMouseMessage::kLeft, 0, false},
+        {"Ctrl, moved a pixel", TMouseMessage::kLeft | TMouseMessage::kControl, 1, false},
+        {"Ctrl at the same pixel", TMouseMessage::kLeft | TMouseMessage::kControl, 0, true},
+    };
+    Options().CtrlClkToFollowHLink = true;
+    for (const Case& c : cases) {
+        Followed = 0;
+        doc.PlaceCaret(doc.Caret, TDoc::kCaretClearSelection);
+        const bool ctrl = c.keys & TMouseMessage::kControl;
+        // Ctrl+click on a link is no sentence selection: it arms the link.
+        Send(doc, TMouseMessage::LeftDown, on, c.keys);
+        Send(doc, TMouseMessage::LeftUp, {on.X + c.upDx, on.Y}, ctrl ? TMouseMessage::kControl : 0);
+        EXPECT_EQ(Followed, c.followed ? 1 : 0) << c.why;
+    }
+}
+
+} // namespace
