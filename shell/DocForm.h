@@ -183,7 +183,7 @@ public:
     TFragment AnchorSentence{};
     TTextPos AnchorCopy, AnchorEnd, DownPos;
     int32_t DownScreenX = 0, DownScreenY = 0;
-    uint32_t LastDoubleClickTick = 0;
+    uint64_t LastDoubleClickTick = 0;
     int32_t MoveCountdown = 0;
     platform::TPoint HyperlinkPoint;
     TTextPos ColumnStart, ColumnEnd;

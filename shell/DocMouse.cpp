@@ -883,7 +883,7 @@ void TDocForm::WMLButtonDblClk(const TMouseMessage& message) {
         PlaceCaretQuietly(doc.SelectionAnchor);
         Set(MouseSelecting, true);
         SelectionUnit = kUnitParagraph;
-        LastDoubleClickTick = uint32_t(platform::TickCount());
+        LastDoubleClickTick = platform::TickCount();
         MoveCountdown = 3;
     } else if (IsTextArea(hit.Area)) {
         if (hit.OnObject) {
@@ -940,7 +940,7 @@ void TDocForm::WMLButtonDblClk(const TMouseMessage& message) {
         PlaceCaretQuietly(doc.SelectionAnchor);
         Set(MouseSelecting, true);
         SelectionUnit = kUnitWord;
-        LastDoubleClickTick = uint32_t(platform::TickCount());
+        LastDoubleClickTick = platform::TickCount();
         MoveCountdown = 3;
     }
     RememberedX = kNoColumn;

@@ -485,3 +485,17 @@ TEST_F(HyperlinkClickTest, FollowedOnlyAtTheSamePixelAndWithCtrl) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DocMouseTest, DoubleClickInALinkSelectsTheWord) {
+    TDoc& doc = Open("See {\\field{\\*\\fldinst HYPERLINK \"http://example.org/\"}{\\fldrslt the link}} here");
+    const platform::TPoint on = PointAt(doc, 0, 7);
+    Send(doc, TMouseMessage::LeftDown, on, TMouseMessage::kLeft);
+    Send(doc, TMouseMessage::LeftUp, on, 0);
+    Send(doc, TMouseMessage::LeftDouble, on, TMouseMessage::kLeft);
+    Send(doc, TMouseMessage::LeftUp, on, 0);
+    EXPECT_TRUE(doc.HasSelection()) << doc.Caret.Offset;
+}
+
+} // namespace
