@@ -309,7 +309,32 @@ void TDocForm::HitTest(int32_t x, int32_t y, THitInfo& hit) {
 
     int32_t pageIndex = -1;
     TRect r{};
-    for (int32_t i = 0;; ++i) {
+    // Pages stand in rows from the top: start at the row of the last page
+    // whose top is not below the point, so that a move costs no walk over
+    // thousands of pages.
+    int32_t firstPage = 0;
+    if (doc.PageCount() > 8) {
+        int32_t lo = 0, hi = doc.PageCount() - 1;
+        TRect t{};
+        while (lo < hi) {
+            const int32_t mid = lo + (hi - lo + 1) / 2;
+            doc.PageRect(mid, t);
+            if (t.Top <= p.Y)
+                lo = mid;
+            else
+                hi = mid - 1;
+        }
+        doc.PageRect(lo, t);
+        const int32_t rowTop = t.Top;
+        while (lo > 0) {
+            doc.PageRect(lo - 1, t);
+            if (t.Top != rowTop)
+                break;
+            --lo;
+        }
+        firstPage = lo;
+    }
+    for (int32_t i = firstPage;; ++i) {
         if (i >= doc.PageCount()) {
             if (i == 0 || doc.Flag(kFlagPaginationComplete))
                 break;
@@ -1031,6 +1056,9 @@ void LoadCursorImages() {
 
 void TDocForm::SetMouseCursor(int32_t id) {
     LoadCursorImages();
+    // Giving the same cursor again would only cost the move its time.
+    if (id == m_mouseCursor && platform::ControlCursor(m_window.Host()) == id)
+        return;
     m_mouseCursor = id;
     platform::SetCursorNow(m_window.Host(), id);
 }
