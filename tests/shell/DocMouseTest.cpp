@@ -499,3 +499,30 @@ TEST_F(DocMouseTest, DoubleClickInALinkSelectsTheWord) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DocMouseTest, HitTestFindsALineManyPagesDown) {
+    TDoc& doc = Open(Paragraphs(900, "Line of text"));
+    PaginateToPageCount(doc, 100);
+    doc.ArrangePagesInView();
+    ASSERT_GT(doc.PageCount(), 9);
+    TLine& line = *doc.Par(800).Lines.front();
+    doc.ScrollTo(doc.ClampScrollPos({doc.ScrollPos.X, LineTopY(doc, line) - 100}));
+    platform::ProcessPendingEvents();
+    const platform::TPoint at = PointAt(doc, 800, 3);
+    THitInfo hit;
+    Form(doc).HitTest(at.X, at.Y, hit);
+    EXPECT_EQ(hit.Area, kHitText);
+    EXPECT_EQ(hit.CaretPos.Par, 800);
+    EXPECT_EQ(hit.CaretPos.Offset, 3);
+    EXPECT_EQ(hit.CaretPos.Page, line.Page->PageIndex);
+    // The gap above that page.
+    platform::TRect page{};
+    doc.PageRect(line.Page->PageIndex, page);
+    const platform::TPoint gap = Form(doc).DocToWindow({page.Left + 40, page.Top - 2});
+    Form(doc).HitTest(gap.X, gap.Y, hit);
+    EXPECT_TRUE(hit.OnPageGap);
+}
+
+} // namespace
