@@ -10,6 +10,7 @@
 #include "document/Document.h"
 #include "document/Line.h"
 #include "document/Page.h"
+#include "document/ParStream.h"
 #include "document/Paragraph.h"
 #include "editing/EditOperations.h"
 #include "editing/Marks.h"
@@ -1226,6 +1227,51 @@ void TDocForm::ShowDragStatus() {
         main->SetStatusText(Has(DragCopy) ? "Copy to where?" : "Move to where?   Hold the Ctrl key down to copy");
 }
 
+namespace {
+
+// A section, column or page break in a selected range, or a note reference
+// that overlaps the selection: none of them may go into a note.
+bool SelectionHasBreaksOrNoteRefs(TDoc& doc) {
+    for (int32_t i = 0; i < doc.Selection.Count(); ++i) {
+        const TFragment f = doc.Selection.Item(i);
+        for (int32_t par = f.Start.Par; par <= f.End.Par && par < doc.ParCount(); ++par) {
+            const TPar& p = doc.Par(par);
+            const int32_t from = par == f.Start.Par ? f.Start.Offset : 0;
+            const int32_t to = par == f.End.Par ? f.End.Offset : p.CharCount();
+            for (int32_t k = std::max(0, from); k < std::min(to, p.CharCount()); ++k) {
+                const uint8_t c = p.PlainText.Data()[k];
+                if (c == kCodeSectionBreak || c == kCodeColumnBreak || c == kCodePageBreak)
+                    return true;
+            }
+        }
+    }
+    std::vector<TObjectHandle> refs;
+    CollectMarks(doc, doc.Selection, kMarkNoteRef, refs);
+    return !refs.empty();
+}
+
+// The selection holds the paragraph mark that ends a note's text.
+bool SelectionHasNoteEndMark(TDoc& doc) {
+    std::vector<TObjectHandle> notes;
+    CollectMarks(doc, doc.Selection, kMarkNoteText, notes);
+    for (const TObjectHandle note : notes) {
+        TFragment range{};
+        if (!doc.MarkRange(note, range))
+            continue;
+        // The note's last paragraph mark: the character before its end.
+        TTextPos mark = range.End;
+        if (mark.Offset > 0)
+            --mark.Offset;
+        else if (mark.Par > 0)
+            mark = {mark.Par - 1, doc.Par(mark.Par - 1).CharCount() - 1, 0, 0};
+        if (doc.IsInSelection(mark))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void TDocForm::Drop(uint32_t state) {
     TDoc& doc = *Doc;
     const TTextPos caret = doc.Caret;
@@ -1239,7 +1285,13 @@ void TDocForm::Drop(uint32_t state) {
         }
     }
     if (state & DropCaretShown) {
-        if (doc.StoryOfParagraph(caret.Par) != kStoryMain && doc.SelectionTouchesNotes()) {
+        const int caretStory = doc.StoryOfParagraph(caret.Par);
+        if (SelectionHasNoteEndMark(doc)) {
+            ShowInfo("Sorry, but this action is not possible when the selection includes the last paragraph mark "
+                     "of a footnote/endnote.");
+            return;
+        }
+        if ((caretStory == kStoryFootnotes || caretStory == kStoryEndnotes) && SelectionHasBreaksOrNoteRefs(doc)) {
             ShowInfo("Sorry, but this action is not possible in footnotes/endnotes.");
             return;
         }

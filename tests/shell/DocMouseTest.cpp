@@ -526,3 +526,23 @@ TEST_F(DocMouseTest, HitTestFindsALineManyPagesDown) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DropTest, TheNoteEndMarkIsRefused) {
+    TDoc& doc = Open("Main text here{\\super\\chftn}{\\footnote\\pard\\plain\\f0\\fs24{\\super\\chftn} Note text} more words");
+    const int32_t notePar = doc.StoryFirstParagraph(kStoryFootnotes);
+    ASSERT_GE(notePar, 0);
+    ASSERT_LT(notePar, doc.ParCount());
+    ClearShownMessages();
+    // The whole note paragraph, its end mark included.
+    doc.SetSelection(notePar, 0, 0, doc.Par(notePar).CharCount(), notePar);
+    Form(doc).Set(TDocForm::TextDrag | TDocForm::DropCaretShown, true);
+    doc.Caret = {0, 2, 0, 0};
+    Send(doc, TMouseMessage::LeftUp, PointAt(doc, 0, 2), 0);
+    EXPECT_EQ(Calls, 0);
+    ASSERT_FALSE(ShownMessages().empty());
+    EXPECT_NE(ShownMessages().back().Text.find("last paragraph mark"), std::string::npos);
+}
+
+} // namespace
