@@ -4,11 +4,13 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QPixmap>
 #include <QVariant>
 #include <QWidget>
 #include <QWindow>
 
 #include <array>
+#include <map>
 #include <optional>
 
 namespace platform {
@@ -31,8 +33,28 @@ constexpr char kCursorProperty[] = "quillaneCursor";
 
 QWidget* WidgetOf(const TControl& control) { return static_cast<QWidget*>(control.Widget()); }
 
+// The program's own cursors (8 and up) as the nearest shape the desktop has.
+Qt::CursorShape ProgramShapeOf(TCursorId cursor) {
+    switch (cursor) {
+    case 8: case 44: return Qt::DragMoveCursor;
+    case 12: return Qt::DragCopyCursor;
+    case 9: case 10: case 13: case 14: case 21: case 22: case 25: case 26: return Qt::IBeamCursor;
+    case 17: return Qt::OpenHandCursor;
+    case 18: return Qt::ClosedHandCursor;
+    case 20: case 47: return Qt::PointingHandCursor;
+    case 19: case 33: return Qt::CrossCursor;
+    case 45: return Qt::SizeHorCursor;
+    case 48: case 49: return Qt::SplitVCursor;
+    case 34: case 35: case 36: case 37: case 38: case 39: case 40: case 41: case 42: case 43:
+        return Qt::SizeAllCursor;
+    default: return Qt::ArrowCursor;
+    }
+}
+
 Qt::CursorShape ShapeOf(TCursorId cursor) {
-    if (cursor < 0 || static_cast<size_t>(cursor) >= kSystemCursors.size())
+    if (cursor >= static_cast<TCursorId>(kSystemCursors.size()))
+        return ProgramShapeOf(cursor);
+    if (cursor < 0)
         return Qt::ArrowCursor;
     return kSystemCursors[static_cast<size_t>(cursor)];
 }
@@ -42,6 +64,16 @@ std::optional<TCursorId> IdOf(Qt::CursorShape shape) {
         if (kSystemCursors[static_cast<size_t>(id)] == shape)
             return id;
     return std::nullopt;
+}
+
+std::map<TCursorId, QCursor>& ProgramCursors() {
+    static std::map<TCursorId, QCursor> cursors;
+    return cursors;
+}
+
+QCursor CursorOf(TCursorId cursor) {
+    const auto found = ProgramCursors().find(cursor);
+    return found != ProgramCursors().end() ? found->second : QCursor(ShapeOf(cursor));
 }
 
 bool PointerIsOver(const QWidget& widget) {
@@ -66,13 +98,24 @@ void SetCursorNow(TControl& control, TCursorId cursor) {
     if (cursor == crDefault)
         widget->unsetCursor();
     else
-        widget->setCursor(ShapeOf(cursor));
+        widget->setCursor(CursorOf(cursor));
     // The toolkit changes a window's cursor when the pointer next enters or
     // moves; a control under the pointer shows its new one now.
     if (!PointerIsOver(*widget))
         return;
     if (QWindow* window = widget->window()->windowHandle())
-        window->setCursor(ShapeOf(cursor));
+        window->setCursor(CursorOf(cursor));
+}
+
+void SetProgramCursorImage(TCursorId cursor, const uint8_t* png, size_t size, int32_t hotX, int32_t hotY) {
+    if (cursor < static_cast<TCursorId>(kSystemCursors.size()) || !png || size == 0)
+        return;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return;
+    QPixmap picture;
+    if (!picture.loadFromData(png, static_cast<uint32_t>(size), "PNG"))
+        return;
+    ProgramCursors()[cursor] = QCursor(picture, hotX, hotY);
 }
 
 TCursorId ControlCursor(const TControl& control) {

@@ -2,6 +2,7 @@
 
 #include "platform/DeviceContext.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace platform {
@@ -23,6 +24,10 @@ constexpr TCursorId crDefault = 0, crArrow = 1, crSizeNESW = 2, crSizeNS = 3, cr
 // shows it at once instead of at the next move of the mouse. An id that
 // the table does not hold shows the arrow.
 void SetCursorNow(TControl& control, TCursorId cursor);
+
+// Gives a program cursor (8 and up) its picture: PNG bytes and the hot
+// spot within it. Without a picture the id shows the nearest system shape.
+void SetProgramCursorImage(TCursorId cursor, const uint8_t* png, size_t size, int32_t hotX, int32_t hotY);
 
 // The id last given to the control (crDefault when none was).
 TCursorId ControlCursor(const TControl& control);

@@ -11,6 +11,9 @@
 #include <QInputMethodEvent>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMimeDatabase>
@@ -41,6 +44,7 @@ public:
         setAttribute(Qt::WA_NoSystemBackground);
         setAttribute(Qt::WA_InputMethodEnabled);
         setFocusPolicy(Qt::StrongFocus);
+        setMouseTracking(true);
         DC = CreateMemoryDC(&Surface);
     }
     ~TViewWidget() override {
@@ -155,6 +159,57 @@ protected:
 
     // Tab is a key of the document, not a step to the next control.
     bool focusNextPrevChild(bool) override { return false; }
+
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton)
+            Mouse(event, TMouseMessage::LeftDown);
+        else if (event->button() == Qt::MiddleButton)
+            Mouse(event, TMouseMessage::MiddleDown);
+        else if (event->button() == Qt::RightButton)
+            Mouse(event, TMouseMessage::RightDown);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton)
+            Mouse(event, TMouseMessage::LeftUp);
+        else if (event->button() == Qt::MiddleButton)
+            Mouse(event, TMouseMessage::MiddleUp);
+        else if (event->button() == Qt::RightButton)
+            Mouse(event, TMouseMessage::RightUp);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton)
+            Mouse(event, TMouseMessage::LeftDouble);
+        else if (event->button() == Qt::RightButton)
+            Mouse(event, TMouseMessage::RightDouble);
+    }
+    void mouseMoveEvent(QMouseEvent* event) override { Mouse(event, TMouseMessage::Move); }
+
+    void Mouse(QMouseEvent* event, TMouseMessage::TKind kind) {
+        event->accept();
+        if (!m_handler)
+            return;
+        TMouseMessage message;
+        message.Kind = kind;
+        const QPoint at = event->position().toPoint();
+        // The key field carries 16-bit signed coordinates.
+        message.X = std::clamp(at.x(), -32768, 32767);
+        message.Y = std::clamp(at.y(), -32768, 32767);
+        const Qt::MouseButtons buttons = event->buttons();
+        const Qt::KeyboardModifiers mods = event->modifiers();
+        if (buttons & Qt::LeftButton)
+            message.Keys |= TMouseMessage::kLeft;
+        if (buttons & Qt::RightButton)
+            message.Keys |= TMouseMessage::kRight;
+        if (buttons & Qt::MiddleButton)
+            message.Keys |= TMouseMessage::kMiddle;
+        if (mods & Qt::ShiftModifier)
+            message.Keys |= TMouseMessage::kShift;
+        if (mods & Qt::ControlModifier)
+            message.Keys |= TMouseMessage::kControl;
+        if (mods & Qt::AltModifier)
+            message.Keys |= TMouseMessage::kAlt;
+        m_handler->MouseMessage(message);
+    }
 
     void keyPressEvent(QKeyEvent* event) override { Key(event, true); }
     void keyReleaseEvent(QKeyEvent* event) override { Key(event, false); }
@@ -275,6 +330,7 @@ struct TDocViewWindow::TImpl {
     QPointer<QMdiArea> Area;
     std::unique_ptr<THostControl> Host;
     QTimer CaretTimer;
+    QTimer DragTimer;
     QMetaObject::Connection Activation;
     std::string IconName;
 };
@@ -288,10 +344,12 @@ TDocViewWindow::TDocViewWindow(TDocViewHandler& handler, int32_t width, int32_t 
     widget->setMinimumSize(1, 1);
     m_impl->Host = std::make_unique<THostControl>(widget);
     QObject::connect(&m_impl->CaretTimer, &QTimer::timeout, [&handler] { handler.CaretTimer(); });
+    QObject::connect(&m_impl->DragTimer, &QTimer::timeout, [&handler] { handler.DragTimer(); });
 }
 
 TDocViewWindow::~TDocViewWindow() {
     m_impl->CaretTimer.stop();
+    m_impl->DragTimer.stop();
     QObject::disconnect(m_impl->Activation);
     TViewWidget* widget = m_impl->Widget;
     if (widget)
@@ -549,6 +607,28 @@ int TDocViewWindow::Run(int32_t quitAfterMs) {
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::exec();
     return 0;
+}
+
+
+void TDocViewWindow::SetDragTimer(int32_t ms) {
+    if (ms <= 0)
+        m_impl->DragTimer.stop();
+    else
+        m_impl->DragTimer.start(ms);
+}
+
+bool TDocViewWindow::DragTimerActive() const { return m_impl->DragTimer.isActive(); }
+
+int32_t DoubleClickTime() {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return 500;
+    return QGuiApplication::styleHints()->mouseDoubleClickInterval();
+}
+
+bool AltKeyDown() {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return false;
+    return (QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier) != 0;
 }
 
 } // namespace platform

@@ -25,6 +25,22 @@ struct TKeyEventInfo {
     std::u16string Text;
 };
 
+// A mouse message: the point in window pixels and the key field of the
+// button and modifier bits below (Alt included, as the pointer saw it).
+struct TMouseMessage {
+    enum TKind : uint8_t { Move, LeftDown, LeftUp, LeftDouble, MiddleDown, MiddleUp, RightDown, RightUp, RightDouble };
+    static constexpr uint32_t kLeft = 1, kRight = 2, kShift = 4, kControl = 8, kMiddle = 16, kAlt = 32;
+    TKind Kind = Move;
+    int32_t X = 0;
+    int32_t Y = 0;
+    uint32_t Keys = 0;
+};
+
+// The desktop's double-click time in milliseconds.
+int32_t DoubleClickTime();
+// Whether Alt is held now, asked of the keyboard rather than of an event.
+bool AltKeyDown();
+
 class TDocViewHandler {
 public:
     virtual ~TDocViewHandler() = default;
@@ -52,6 +68,11 @@ public:
     virtual void CloseRequested() = 0;
     // The frame made this window the active one.
     virtual void Activated() = 0;
+    // Buttons and moves over the view. A button press grabs the pointer
+    // until every button is up, so the moves and the release come here.
+    virtual void MouseMessage(const TMouseMessage&) {}
+    // The drag timer's period passed.
+    virtual void DragTimer() {}
 };
 
 // Delivers an input method's event to a view widget (NativeWidget()) as the
@@ -133,6 +154,9 @@ public:
     void Update(const TRect& rect);
     // Calls the handler's CaretTimer every `ms` milliseconds; 0 stops it.
     void SetCaretTimer(int32_t ms);
+    // Calls the handler's DragTimer every `ms` milliseconds; 0 stops it.
+    void SetDragTimer(int32_t ms);
+    bool DragTimerActive() const;
     // The input method's text being composed, drawn at the cursor rectangle.
     const std::u16string& PreeditText() const;
 

@@ -399,7 +399,6 @@ void TDocForm::RecreateCaret() {
     }
 }
 
-void TDocForm::HideTransientMarks() {}
 
 void TDocForm::CaretTimer() {
     if (IsAlive() && HasFocus())

@@ -2,6 +2,7 @@
 
 #include "document/DocWindowServices.h"
 #include "document/TextPos.h"
+#include "shell/HitTest.h"
 #include "platform/DocViewWindow.h"
 #include "platform/Keys.h"
 
@@ -148,6 +149,55 @@ public:
     // The caret movement keys (virtual keys 33 to 40); true when consumed.
     bool MoveCaretByKey(uint16_t key, uint8_t shift);
 
+    // --- Mouse ---
+    // What lies under the window point; refills the hit lists.
+    void HitTest(int32_t x, int32_t y, THitInfo& hit);
+    const THitLists& HitLists() const { return m_hitLists; }
+    void MouseMessage(const platform::TMouseMessage& message) override;
+    void WMLButtonDown(const platform::TMouseMessage& message);
+    void WMLButtonDblClk(const platform::TMouseMessage& message);
+    void WMLButtonUp(const platform::TMouseMessage& message);
+    void WMMouseMove(const platform::TMouseMessage& message);
+    void WMMButtonDown(const platform::TMouseMessage& message);
+    // Ends every mouse action: flags, auto-scroll and the drop caret.
+    void CancelMouseMode();
+    void ExtendMouseSelection(const THitInfo& hit, uint32_t keys);
+    void ExtendSelectionTo(const TTextPos& position, uint32_t keys);
+    void SelectColumnBlock(const TTextPos& corner, int32_t cornerX);
+    void PlaceCaretQuietly(const TTextPos& position);
+    void ClickInMouseMode();
+    void ZoomAtPoint(int32_t x, int32_t y, bool enlarge, uint32_t keys);
+    void StartDragAutoScroll(int32_t x, int32_t y, uint32_t keys);
+    // One tick of the drag timer.
+    void DragTimer() override;
+    void ShowDragStatus();
+    // The hit of the latest double click that asked for Click and Type
+    // formatting: the record the formatting operation reads.
+    THitInfo ClickAndTypeRecord;
+    // The cursor id the window shows now.
+    int32_t MouseCursor() const { return m_mouseCursor; }
+
+    enum TSelectionUnit : uint8_t { kUnitCharacter = 0, kUnitSentence = 1, kUnitLine = 2, kUnitParagraph = 3, kUnitWord = 4 };
+    uint8_t SelectionUnit = kUnitCharacter;
+    int32_t AnchorPar = 0, AnchorLine = 0, AnchorParagraph = 0;
+    TFragment AnchorSentence{};
+    TTextPos AnchorCopy, AnchorEnd, DownPos;
+    int32_t DownScreenX = 0, DownScreenY = 0;
+    uint64_t LastDoubleClickTick = 0;
+    int32_t MoveCountdown = 0;
+    platform::TPoint HyperlinkPoint;
+    TTextPos ColumnStart, ColumnEnd;
+    int32_t ColumnStartX = 0, ColumnEndX = 0;
+    int32_t PanOriginX = 0, PanOriginY = 0;
+    uint32_t DragKeys = 0;
+    // The remembered drag point, pushed outward by every auto-scroll step;
+    // 32 bits and saturated so that a resting pointer never wraps it.
+    int32_t LastMouseX = 0, LastMouseY = 0;
+    uint64_t LastMouseTick = 0;
+    // The latest move's point, for the drag threshold.
+    int32_t LastMoveX = 0, LastMoveY = 0;
+    platform::TPoint HandPoint, HandScrollOrigin;
+
     TDoc* Doc = nullptr;
     int32_t RememberedX = kNoColumn;
     int32_t RememberedLineX = 0;
@@ -183,6 +233,12 @@ private:
     bool OfferDialogKey(const platform::TKeyMessage&) override { return false; }
     bool OfferDialogChar(const platform::TKeyMessage&) override { return false; }
 
+    void SetMouseCursor(int32_t id);
+    int32_t HoverCursor(const THitInfo& hit, uint32_t keys) const;
+    void TextDragMove(const THitInfo& hit, uint32_t keys);
+    void Drop(uint32_t state);
+    bool OnHyperlink() const;
+
     void PlaceCascaded();
     void FlipCaret();
     void SyncScrollBars();
@@ -211,6 +267,10 @@ private:
     bool m_horBarShown = false;
     bool m_verBarShown = true;
     bool m_panelsShown = true;
+    THitLists m_hitLists;
+    int32_t m_mouseCursor = 0;
+    // One re-run of a click that switched the edited header or footer.
+    bool m_clickRerun = false;
 };
 
 // Where the next document window of the frame goes: the main window keeps

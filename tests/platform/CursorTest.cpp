@@ -40,7 +40,7 @@ TEST_F(CursorTest, TheControlUnderThePointerShowsItsCursorAtOnce) {
                                            {crArrow, crArrow, "arrow"},
                                            {crWait, crWait, "wait again"},
                                            {crDefault, crArrow, "the control's default is the arrow"},
-                                           {20, crArrow, "an id the table does not hold"}}) {
+                                           {50, crArrow, "an id the table does not hold"}}) {
         SCOPED_TRACE(c.Why);
         SetCursorNow(m_under, c.Set);
         EXPECT_EQ(ControlCursor(m_under), c.Set);

@@ -121,6 +121,7 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
 // when it is.
 const std::map<std::string, std::string> kFilledWhenBuilt = {
     {"TDocEditingServices.ChangeSectionBreak", "editing"},
+    {"TMouseServices.FollowHyperlink", "editing"},
     {"TDocEditingServices.ChangeSectionHeaders", "editing"},
     {"TDocEditingServices.EnsureHeaderFooterStyles", "editing"},
     {"TDocEditingServices.FormatNotes", "editing"},

@@ -1,0 +1,1607 @@
+// The mouse in the document window: what lies under a point, the clicks
+// that place the caret and select, the selection by dragging, the cursor of
+// each spot, the start of a text drag and the auto-scroll while a drag
+// leaves the view.
+#include "commands/CommandIds.h"
+#include "commands/CommandManager.h"
+#include "document/CharFormats.h"
+#include "document/DocFlags.h"
+#include "document/DocView.h"
+#include "document/Document.h"
+#include "document/Line.h"
+#include "document/Page.h"
+#include "document/ParStream.h"
+#include "document/Paragraph.h"
+#include "editing/EditOperations.h"
+#include "editing/Marks.h"
+#include "editing/OperationEntry.h"
+#include "foundation/settings/OptionsHolder.h"
+#include "foundation/sound/Sounds.h"
+#include "foundation/system/Resources.h"
+#include "foundation/ui/MessageBoxes.h"
+#include "platform/Clock.h"
+#include "platform/Controls.h"
+#include "platform/Cursor.h"
+#include "shell/DocForm.h"
+#include "shell/MainForm.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <sstream>
+
+using platform::TMouseMessage;
+using platform::TPoint;
+using platform::TRect;
+
+namespace {
+
+constexpr int32_t kEventDoubleClick = 13100;
+constexpr int32_t kEventHyperlinkClick = 10140;
+constexpr int32_t kEventDragStart = 10000;
+constexpr int32_t kEventDrop = 10020;
+constexpr int32_t kEventViruDodoCapture = 10040;
+constexpr int32_t kEventZoomIn = 10120;
+constexpr int32_t kEventZoomOut = 10100;
+constexpr int32_t kCmdUndo = 3840;
+constexpr int32_t kCmdFormatBrush = 15550;
+constexpr int32_t kCmdOpenLink = 202500;
+constexpr int32_t kCmdZoomAtPoint = 206200;
+constexpr int32_t kAutoScrollWaitMs = 200;
+// The drag timer's period: the display's frame, not a busy 1 ms loop.
+constexpr int32_t kDragTimerMs = 16;
+constexpr int32_t kFieldHyperlink = 88;
+constexpr int32_t kFieldContents = 13;
+constexpr int32_t kMarkField = 0;
+constexpr int32_t kMarkNoteText = 2;
+constexpr int32_t kMarkNoteRef = 3;
+constexpr int32_t kMarkNoteNumber = 4;
+
+int32_t MouseMode() {
+    const auto& mode = TypingServices().MouseToolMode;
+    return mode ? mode() : 0;
+}
+
+// The key field of a plain, Shift and Ctrl left click.
+uint32_t ClickKeys(uint32_t keys) { return keys & (TMouseMessage::kLeft | TMouseMessage::kShift | TMouseMessage::kControl); }
+
+bool IsItalicAt(TDoc& doc, const TTextPos& pos) {
+    if (pos.Par < 0 || pos.Par >= doc.ParCount())
+        return false;
+    return doc.IsItalicAt(pos.Par, pos.Offset);
+}
+
+uint8_t CharAt(const TDoc& doc, int32_t par, int32_t offset) {
+    if (par < 0 || par >= doc.ParCount())
+        return 0;
+    const TPar& p = doc.Par(par);
+    if (offset < 0 || offset >= p.CharCount())
+        return 0;
+    return p.PlainText.Data()[offset];
+}
+
+// The x of every character edge of the line, from ZoomedCharX's origin.
+void LineEdges(TLine& line, std::vector<int32_t>& edges) {
+    line.ComputeDisplayWidths();
+    const TDoc* doc = line.Par ? line.Par->Document : nullptr;
+    int32_t x = doc ? doc->ApplyZoom(line.XOrigin) : line.XOrigin;
+    edges.clear();
+    edges.push_back(x);
+    int32_t n = std::min<int32_t>(line.CharCount, int32_t(line.DisplayWidths.size()));
+    // The paragraph mark is no place for the caret to go past.
+    if (line.Par && n > 0 && line.FirstChar + line.CharCount >= line.Par->CharCount())
+        --n;
+    for (int32_t i = 0; i < n; ++i) {
+        x += line.DisplayWidths[size_t(i)];
+        edges.push_back(x);
+    }
+}
+
+int32_t Saturate16(int64_t v) { return int32_t(std::clamp<int64_t>(v, -32767, 32767)); }
+
+} // namespace
+
+TMouseServices& MouseServices() {
+    static TMouseServices services;
+    return services;
+}
+
+uint8_t ResizeHandleAt(const TRect& r, TPoint p) {
+    const int32_t xs[3] = {r.Left - 6, r.Left + (r.Right - r.Left) / 2 - 9, r.Right - 12};
+    const int32_t ys[3] = {r.Top - 6, r.Top + (r.Bottom - r.Top) / 2 - 9, r.Bottom - 6};
+    // Column and row of handles 1 to 8.
+    constexpr int kCol[8] = {0, 1, 2, 0, 2, 0, 1, 2};
+    constexpr int kRow[8] = {0, 0, 0, 1, 1, 2, 2, 2};
+    uint8_t best = 0;
+    int32_t bestDistance = INT32_MAX;
+    for (int k = 0; k < 8; ++k) {
+        const int32_t left = xs[kCol[k]], top = ys[kRow[k]];
+        if (p.X < left || p.X >= left + 12 || p.Y < top || p.Y >= top + 12)
+            continue;
+        const int32_t distance = std::abs(p.X - (left + 6)) + std::abs(p.Y - (top + 6));
+        if (distance <= bestDistance) {
+            bestDistance = distance;
+            best = uint8_t(k + 1);
+        }
+    }
+    return best;
+}
+
+int32_t AutoScrollStep(int32_t overshoot) { return int32_t((int64_t(overshoot) * 5 * 2 + 9) / 18); }
+
+namespace {
+
+void AddAction(THitInfo& hit, uint8_t kind, int32_t value, int32_t value2 = 0) {
+    if (hit.ClickAndTypeCount >= int32_t(hit.ClickAndTypeActions.size()))
+        return;
+    hit.ClickAndTypeActions[size_t(hit.ClickAndTypeCount++)] = {kind, value, value2};
+}
+
+} // namespace
+
+// The formatting a double click would apply where nothing is typed yet.
+// X is the point's x from the page's left margin, y from the page's top.
+static void ComputeClickAndType(TDoc& doc, TPage& page, TLine& line, const std::vector<int32_t>& edges, THitInfo& hit,
+                         int32_t X, int32_t y) {
+    const TPageParams& params = page.Params();
+    const int32_t H = doc.TwipsToZoomedY(params.PageHeight);
+    const int32_t W = doc.TwipsToZoomedX(params.PageWidth);
+    const int32_t lm = doc.TwipsToZoomedX(params.LeftMargin), rm = doc.TwipsToZoomedX(params.RightMargin);
+    const int32_t tm = doc.TwipsToZoomedY(params.TopMargin), bm = doc.TwipsToZoomedY(params.BottomMargin);
+    const int32_t x = X + lm;
+    TPar& par = *line.Par;
+    const int32_t P = par.Index;
+    const bool hf = doc.StoryOfParagraph(P) == kStoryHeadersFooters;
+    const int32_t lineTop = doc.ApplyZoom(line.Y), lineBottom = lineTop + doc.ApplyZoom(line.Height);
+    if (!Options().ClickType || doc.ViewMode != kViewPrintLayout || !IsTextArea(hit.Area) || hit.OnSelection)
+        return;
+    if (x < lm || x > W - rm || par.Format[kParList] != 0)
+        return;
+    if (hf ? !(y >= lineTop && y < lineBottom) : !(Options().HideWhiteSpace || (y >= tm && y <= H - bm)))
+        return;
+    auto d = [&](int32_t hundredths) { return doc.TwipsToZoomedY((hundredths * 1440 + 50) / 100); };
+    const int32_t FI = par.Format[kParFirstIndent], LI = par.Format[kParLeftIndent], RI = par.Format[kParRightIndent];
+    const int32_t A = par.Format[kParAlignment];
+    auto space = [&](int slot) { return std::max(0, par.Format[slot] == kAutoParSpace ? 0 : par.Format[slot]); };
+    const int32_t E1 = doc.ApplyZoom(line.Height) + doc.TwipsToZoomedY(space(kParSpaceBefore));
+    const int32_t E = E1 + doc.TwipsToZoomedY(space(kParSpaceAfter));
+
+    int32_t n = 0;
+    const bool lastOfPar = line.LineIndex == int32_t(par.Lines.size()) - 1;
+    const bool lastOfPage = !page.MainLines.empty() && page.MainLines.back() == &line;
+    if (!hf && ((P == doc.StoryLastParagraph(kStoryMain) && lastOfPar) ||
+                (lastOfPage && (lastOfPar || line.EndsWithBreak())))) {
+        int32_t B = lineBottom;
+        const int32_t notes = doc.ApplyZoom(page.FootnoteAreaHeight);
+        while (y >= B) {
+            if (H - bm - notes < B + E1)
+                break;
+            ++n;
+            B += E;
+        }
+        if (n > 0)
+            AddAction(hit, 0, n);
+    }
+    hit.ClickAndTypePar = P + n;
+
+    const int32_t L = doc.TwipsToZoomedX(std::min(FI, 0) + LI);
+    const int32_t R = doc.TwipsToZoomedX(params.TextWidth - RI);
+    const int32_t F = edges.front();
+    const int32_t M = L + (R - L) / 2;
+    const int32_t A2 = (A == 0 || A == 3) ? A : 0;
+    const bool inFirstLineZone = X >= L + d(37) && X <= L + d(62);
+    const bool centreOrRight = A == 1 || A == 2;
+    const int32_t d19 = d(19), d25 = d(25), d50 = d(50), d12 = d(12);
+    const int32_t Xtw = doc.ZoomedXToTwips(X), Rtw = doc.ZoomedXToTwips(R);
+    int32_t& cursor = hit.ClickAndTypeCursor;
+    if (n > 0 || par.CharCount() <= 1) {
+        if (inFirstLineZone && (centreOrRight || FI == 0) &&
+            (n > 0 || (std::abs(X - L) >= d19 && std::abs(X - R) >= d19 && (centreOrRight || std::abs(X - F) >= d19)))) {
+            cursor = 30;
+            AddAction(hit, 1, A2);
+            AddAction(hit, 2, 720);
+        } else if (X >= R - d50 && X <= R && A != 2 &&
+                   (n > 0 || (std::abs(X - L) >= d19 && (A == 1 || std::abs(X - F) >= d19)))) {
+            cursor = 32;
+            AddAction(hit, 1, 2);
+        } else if (X >= M - d25 && X <= M + d25 &&
+                   (n > 0 || (A != 1 && std::abs(X - L) >= d19 && std::abs(X - R) >= d19))) {
+            cursor = 31;
+            AddAction(hit, 1, 1);
+        } else if (X >= L && X <= R - d50 && (n > 0 || std::abs(X - F) >= d19)) {
+            cursor = 29;
+            AddAction(hit, 1, A2);
+            if (X - L >= d19) {
+                AddAction(hit, 4, 0);
+                AddAction(hit, 5, Xtw, 0);
+                AddAction(hit, 3, 0);
+                if (FI < 0)
+                    AddAction(hit, 3, 1);
+            }
+        }
+    } else if (X >= L && X <= R) {
+        const uint8_t* text = par.PlainText.Data();
+        const bool hasTab = std::find(text, text + par.CharCount(), uint8_t(9)) != text + par.CharCount();
+        const bool hasStops = par.Format[kParTabTable] != -1;
+        const int32_t EOL = edges.back();
+        const int32_t lineEnd = line.FirstChar + line.CharCount;
+        const bool oneLine = par.Lines.size() == 1;
+        const bool nearCentre = X >= M - d25 && X <= M + d25;
+        auto tail = [&](int32_t G, int32_t type) {
+            AddAction(hit, 5, G, type);
+            AddAction(hit, 3, 0);
+            if (X - L < d12) {
+                AddAction(hit, 6, 0);
+            } else {
+                AddAction(hit, 5, Xtw, 0);
+                AddAction(hit, 3, 0);
+                AddAction(hit, 6, 1);
+            }
+        };
+        const int32_t centreTw = doc.ZoomedXToTwips(F + (EOL - F) / 2);
+        // Text with tabs is left alone unless the tabs are Click and Type's own.
+        const bool free = !hasTab || doc.Flag(kFlagClickAndTypeApplied);
+        if (!free) {
+            // nothing is offered
+        } else if (A == 0 || A == 3) {
+            if ((lastOfPar || line.EndsWithBreak()) && X - EOL >= d19 && !hasStops) {
+                if (X < R - d50) {
+                    cursor = nearCentre ? 31 : 29;
+                    AddAction(hit, 5, Xtw, nearCentre ? 1 : 0);
+                } else {
+                    cursor = 32;
+                    AddAction(hit, 5, Rtw, 2);
+                }
+                AddAction(hit, 3, lineEnd - 1);
+            }
+        } else if (A == 1) {
+            if (oneLine && !hasStops) {
+                if (F - X >= d19) {
+                    cursor = 29;
+                    AddAction(hit, 1, 0);
+                    tail(centreTw, 1);
+                } else if (X - EOL >= d19) {
+                    AddAction(hit, 1, 0);
+                    AddAction(hit, 5, centreTw, 1);
+                    AddAction(hit, 3, 0);
+                    if (X < R - d50) {
+                        cursor = 29;
+                        AddAction(hit, 5, Xtw, 0);
+                    } else {
+                        cursor = 32;
+                        AddAction(hit, 5, Rtw, 2);
+                    }
+                    AddAction(hit, 3, lineEnd);
+                }
+            }
+        } else if (A == 2) {
+            if (oneLine && !hasStops && F - X >= d19) {
+                AddAction(hit, 1, 0);
+                if (!nearCentre) {
+                    cursor = 29;
+                    tail(Rtw, 2);
+                } else {
+                    cursor = 31;
+                    AddAction(hit, 5, Xtw, 1);
+                    AddAction(hit, 3, 0);
+                    AddAction(hit, 5, Rtw, 2);
+                    AddAction(hit, 3, 0);
+                    AddAction(hit, 6, 1);
+                }
+            }
+        }
+    }
+    hit.ClickAndType = hit.ClickAndTypeCount > 0;
+}
+
+// --- Hit testing --------------------------------------------------------------------------
+
+void TDocForm::HitTest(int32_t x, int32_t y, THitInfo& hit) {
+    hit = THitInfo{};
+    m_hitLists.Clear();
+    hit.CaretPos.Page = -1;
+    hit.Area = kHitOutside;
+    if (!Doc)
+        return;
+    TDoc& doc = *Doc;
+    const TPoint p = WindowToDoc({x, y});
+    const bool draft = doc.ViewMode == kViewDraft;
+    const bool print = doc.ViewMode == kViewPrintLayout;
+
+    int32_t pageIndex = -1;
+    TRect r{};
+    // Pages stand in rows from the top: start at the row of the last page
+    // whose top is not below the point, so that a move costs no walk over
+    // thousands of pages.
+    int32_t firstPage = 0;
+    if (doc.PageCount() > 8) {
+        int32_t lo = 0, hi = doc.PageCount() - 1;
+        TRect t{};
+        while (lo < hi) {
+            const int32_t mid = lo + (hi - lo + 1) / 2;
+            doc.PageRect(mid, t);
+            if (t.Top <= p.Y)
+                lo = mid;
+            else
+                hi = mid - 1;
+        }
+        doc.PageRect(lo, t);
+        const int32_t rowTop = t.Top;
+        while (lo > 0) {
+            doc.PageRect(lo - 1, t);
+            if (t.Top != rowTop)
+                break;
+            --lo;
+        }
+        firstPage = lo;
+    }
+    for (int32_t i = firstPage;; ++i) {
+        if (i >= doc.PageCount()) {
+            if (i == 0 || doc.Flag(kFlagPaginationComplete))
+                break;
+            TRect last{};
+            doc.PageRect(i - 1, last);
+            if (p.Y < last.Bottom)
+                break;
+            // One page more, the status text kept around it.
+            TMainForm* main = GetMainForm();
+            if (main)
+                main->PushStatus();
+            PaginateToPageCount(doc, i + 1);
+            doc.ArrangePagesInView();
+            if (main)
+                main->PopStatus();
+            if (i >= doc.PageCount())
+                break;
+        }
+        doc.PageRect(i, r);
+        if (print && !doc.PrintPreview) {
+            const int32_t g = (!Options().HideWhiteSpace && r.Top <= 10) ? 1 : 0;
+            if (p.X >= r.Left && p.X < r.Right && p.Y >= r.Top - 5 - 5 * g && p.Y <= r.Top) {
+                hit.OnPageGap = true;
+                return;
+            }
+        }
+        const int32_t px = draft ? r.Left : print ? p.X : 0;
+        if (px >= r.Left && px < r.Right && p.Y >= r.Top && p.Y < r.Bottom) {
+            pageIndex = i;
+            break;
+        }
+        if (p.Y < r.Top)
+            break; // pages lie top to bottom: no later page holds the point
+    }
+    if (pageIndex < 0 && draft && doc.PageCount() > 0) {
+        TRect first{}, last{};
+        doc.PageRect(0, first);
+        doc.PageRect(doc.PageCount() - 1, last);
+        if (p.Y <= first.Top)
+            pageIndex = 0;
+        else if (p.Y <= last.Bottom)
+            pageIndex = doc.PageCount() - 1;
+        if (pageIndex >= 0)
+            doc.PageRect(pageIndex, r);
+    }
+    if (pageIndex < 0 || pageIndex >= doc.PageCount())
+        return;
+    TPage& page = *doc.Pages[size_t(pageIndex)];
+    hit.CaretPos.Page = pageIndex;
+    if (page.Lines.empty())
+        return;
+
+    hit.Area = kHitText;
+    const int32_t xp = p.X - r.Left;
+    int32_t yp = p.Y - r.Top;
+    const int32_t y0 = yp;
+    const TPageParams& params = page.Params();
+    const bool editingHere = doc.IsEditingHeaderFooter() && doc.EditedPage == pageIndex;
+
+    // The header and footer lines of the page: those above the body are the header's.
+    int32_t headerBottom = INT32_MIN, footerTop = INT32_MAX;
+    const int32_t H = r.Height();
+    for (TLine* line : page.Lines) {
+        if (!line || !line->Par || doc.StoryOfParagraph(line->Par->Index) != kStoryHeadersFooters)
+            continue;
+        const int32_t top = doc.ApplyZoom(line->Y), bottom = top + doc.ApplyZoom(line->Height);
+        if (top < H / 2)
+            headerBottom = std::max(headerBottom, bottom);
+        else
+            footerTop = std::min(footerTop, top);
+    }
+    bool inEditedZone = false;
+    if (!Options().HideWhiteSpace || doc.PrintPreview) {
+        const int32_t hd = doc.TwipsToZoomedY(params.HeaderDistance);
+        const int32_t fd = doc.TwipsToZoomedY(params.FooterDistance);
+        const int32_t tm = doc.TwipsToZoomedY(params.TopMargin);
+        const int32_t bm = doc.TwipsToZoomedY(params.BottomMargin);
+        const bool hasHeader = page.Header != kNoObject;
+        const bool hasFooter = page.Footer != kNoObject;
+        if (hasHeader && yp >= 0 && yp < hd) {
+            hit.Area = kHitTopMargin;
+            yp = hd + 1;
+        } else if (!hasHeader && print && yp >= 0 && yp < tm) {
+            hit.Area = kHitTopMargin;
+            yp = tm + 1;
+        }
+        if (hasFooter && yp >= H - fd && yp < H) {
+            hit.Area = kHitBottomMargin;
+            yp = H - fd - 2;
+        } else if (!hasFooter && print && yp >= H - bm && yp < H) {
+            hit.Area = kHitBottomMargin;
+            yp = H - bm - 2;
+        }
+        const int32_t headerEnd = headerBottom == INT32_MIN ? tm : headerBottom;
+        const int32_t footerStart = footerTop == INT32_MAX ? H - bm : footerTop;
+        if (hasHeader && y0 >= hd && y0 < headerEnd) {
+            if (editingHere && doc.EditedHeaderFooter == page.Header)
+                inEditedZone = true;
+            else
+                hit.Area = kHitHeader;
+        }
+        if (hasFooter && y0 >= footerStart && y0 < H - fd) {
+            if (editingHere && doc.EditedHeaderFooter == page.Footer)
+                inEditedZone = true;
+            else
+                hit.Area = kHitFooter;
+        }
+        if (hit.Area == kHitHeader || hit.Area == kHitFooter)
+            return;
+    }
+
+    // The line: the lowest at or above the point, in the nearest column.
+    std::vector<TLine*> lines;
+    lines.reserve(page.Lines.size());
+    for (TLine* line : page.Lines) {
+        if (!line || !line->Par)
+            continue;
+        const bool hf = doc.StoryOfParagraph(line->Par->Index) == kStoryHeadersFooters;
+        if (hf == inEditedZone)
+            lines.push_back(line);
+    }
+    if (lines.empty()) {
+        hit.Area = kHitOutside;
+        return;
+    }
+    auto columnDistance = [&](TLine& line) {
+        const int32_t left = LineOriginX(doc, line) - r.Left - doc.ApplyZoom(line.XOrigin);
+        const int32_t right = left + doc.ApplyZoom(line.AvailWidth / 8) + doc.ApplyZoom(line.XOrigin);
+        return xp < left ? left - xp : xp > right ? xp - right : 0;
+    };
+    size_t taken = SIZE_MAX;
+    int32_t takenDistance = 0;
+    for (size_t k = lines.size(); k-- > 0;) {
+        TLine& line = *lines[k];
+        if (!(doc.ApplyZoom(line.Y) <= yp || k == 0))
+            continue;
+        if (taken == SIZE_MAX) {
+            taken = k;
+            if (line.Column != -1)
+                takenDistance = columnDistance(line);
+            continue;
+        }
+        TLine& current = *lines[taken];
+        if (current.Column == -1)
+            break;
+        TSection& section = doc.SectionOfParagraph(current.Par->Index);
+        if (line.Par->Index < section.FirstPar)
+            break;
+        if (line.Column != current.Column) {
+            const int32_t d = columnDistance(line);
+            if (d < takenDistance) {
+                taken = k;
+                takenDistance = d;
+            }
+        }
+    }
+    // A drag-selection stays in the story where it started.
+    if (Has(MouseSelecting)) {
+        const TTextPos& anchor = doc.SelectionAnchor;
+        const int story = anchor.Par >= 0 && anchor.Par < doc.ParCount() ? doc.StoryOfParagraph(anchor.Par) : 0;
+        const bool back = anchor.Par < lines[taken]->Par->Index;
+        while (doc.StoryOfParagraph(lines[taken]->Par->Index) != story) {
+            if (back ? taken == 0 : taken + 1 >= lines.size())
+                break;
+            taken += back ? -1 : 1;
+        }
+    }
+    TLine& line = *lines[taken];
+    hit.Line = &line;
+    hit.CaretPos.Par = line.Par->Index;
+    hit.CaretPos.Line = line.LineIndex;
+
+    // Across: x from where the line's characters are counted.
+    std::vector<int32_t> edges;
+    LineEdges(line, edges);
+    int32_t lx = xp - (LineOriginX(doc, line) - r.Left);
+    hit.LineX = lx;
+    const int32_t top = doc.ApplyZoom(line.Y);
+    hit.InLineHeight = y0 >= top && y0 < top + doc.ApplyZoom(line.Height);
+    hit.InLineWidth = true;
+    const int32_t start = edges.front(), end = edges.back();
+    if (lx > end) {
+        hit.Area = kHitBeyondLineEnd;
+        lx = end;
+        hit.InLineWidth = false;
+    } else if (lx < start) {
+        const int32_t m = line.ShowsListMarker() ? 1 : 0;
+        if (lx < start - 10 / (m + 1))
+            hit.Area = kHitSelectionBar;
+        lx = start;
+        hit.InLineWidth = false;
+    }
+    const int32_t n = int32_t(edges.size()) - 1;
+    int32_t i = int32_t(std::lower_bound(edges.begin(), edges.end(), lx) - edges.begin());
+    i = std::min(i, n);
+
+    const int32_t first = line.FirstChar;
+    hit.HitCharPos = {line.Par->Index, (i > 0 && lx < edges[size_t(i)]) ? i + first - 1 : i + first, pageIndex,
+                      line.LineIndex};
+    // Nearer boundary; exactly half-way goes to the later one.
+    int32_t offset = i + first;
+    if (i > 0 && lx - edges[size_t(i - 1)] < edges[size_t(i)] - lx)
+        offset = i + first - 1;
+    hit.CaretPos.Offset = offset;
+    hit.CharPos = hit.CaretPos;
+    hit.CharPos.Offset = i < 1 ? first : i + first - 1;
+    if (CharAt(doc, hit.CharPos.Par, hit.CharPos.Offset) == ' ')
+        hit.CharPos.Offset = kBlankOffset;
+    if (hit.InLineHeight && hit.InLineWidth && doc.IsInSelection(hit.HitCharPos))
+        hit.OnSelection = true;
+
+    doc.WebAddressAt(hit.CaretPos, hit.WebAddress);
+    hit.OnWebAddress = hit.InLineHeight && hit.InLineWidth && hit.WebAddress.Length > 0 &&
+                       hit.CaretPos.Offset < hit.WebAddress.Pos.Offset + hit.WebAddress.Length;
+
+    const int32_t hitIndex = hit.HitCharPos.Offset - first;
+    const uint8_t hitChar = CharAt(doc, hit.HitCharPos.Par, hit.HitCharPos.Offset);
+    if (hit.InLineHeight && hit.InLineWidth && hitIndex >= 0 && hitIndex < n && edges[size_t(hitIndex)] < lx &&
+        (hitChar == 10 || hitChar == 11)) {
+        hit.OnObject = true;
+        // The object's box: its character's advance, up to the baseline.
+        const int32_t baseline = top + doc.ApplyZoom(line.TextTop() + line.Ascent);
+        TRect box{edges[size_t(hitIndex)], baseline - doc.ApplyZoom(line.Ascent), edges[size_t(hitIndex) + 1],
+                  baseline};
+        const int32_t dx = LineOriginX(doc, line) - r.Left;
+        if (box.Width() > 0 && box.Height() > 0 && hit.OnSelection && doc.IsObjectSelected())
+            hit.Handle = ResizeHandleAt(box, {lx, y0});
+        hit.ObjectRect = {box.Left + dx + r.Left, box.Top + r.Top, box.Right + dx + r.Left, box.Bottom + r.Top};
+    }
+
+    if (hit.InLineHeight && hit.InLineWidth) {
+        const bool leftEdgeRight = hitIndex >= 0 && hitIndex <= n && edges[size_t(std::max(0, hitIndex))] >= lx;
+        auto markAt = [&](int32_t kind, int32_t fieldType, const TFieldTypeSet& excluded) {
+            TFragment range{};
+            const TObjectHandle mark = doc.MarkAtPosition(hit.HitCharPos, &range, excluded, fieldType, kind);
+            if (mark != kNoObject && range.Start == hit.HitCharPos && leftEdgeRight)
+                return kNoObject;
+            return mark;
+        };
+        TFieldTypeSet notLinks;
+        notLinks.set(kFieldContents);
+        notLinks.set(kFieldHyperlink);
+        const TObjectHandle field = markAt(kMarkField, kAnyFieldType, notLinks);
+        const TObjectHandle link = markAt(kMarkField, kFieldHyperlink, {});
+        const TObjectHandle contents = markAt(kMarkField, kFieldContents, {});
+        const TObjectHandle noteRef = markAt(kMarkNoteRef, kAnyFieldType, {});
+        const TObjectHandle noteText = markAt(kMarkNoteText, kAnyFieldType, {});
+        auto fill = [&](std::vector<TObjectHandle>& list, TObjectHandle found, int32_t kind, int32_t type) {
+            if (doc.HasSelection() && doc.IsInSelection(hit.HitCharPos)) {
+                CollectMarks(doc, doc.Selection, kind, list, type);
+                if (found != kNoObject) {
+                    list.erase(std::remove(list.begin(), list.end(), found), list.end());
+                    list.insert(list.begin(), found);
+                }
+            } else if (found != kNoObject) {
+                list.push_back(found);
+            }
+        };
+        fill(m_hitLists.Fields, field, kMarkField, -1);
+        fill(m_hitLists.Hyperlinks, link, kMarkField, kFieldHyperlink);
+        if (contents != kNoObject)
+            m_hitLists.Contents.push_back(contents);
+        fill(m_hitLists.NoteRefs, noteRef, kMarkNoteRef, -1);
+        fill(m_hitLists.NoteTexts, noteText, kMarkNoteText, -1);
+        std::stable_sort(m_hitLists.NoteTexts.begin(), m_hitLists.NoteTexts.end(),
+                         [&](TObjectHandle a, TObjectHandle b) {
+                             TFragment ra{}, rb{};
+                             doc.MarkRange(a, ra);
+                             doc.MarkRange(b, rb);
+                             return CompareTextPos(ra.Start, rb.Start) < 0;
+                         });
+        const TTextPos at = hit.CharPos.Offset == kBlankOffset ? hit.HitCharPos : hit.CharPos;
+        hit.NoteRef = doc.MarkAtPosition(at, nullptr, {}, kAnyFieldType, kMarkNoteRef);
+        const int story = doc.StoryOfParagraph(hit.CaretPos.Par);
+        if (story == kStoryFootnotes || story == kStoryEndnotes)
+            hit.NoteNumber = doc.MarkAtPosition(at, nullptr, {}, kAnyFieldType, kMarkNoteNumber);
+    }
+
+    if (line.Column == -1 && MouseMode() == 0 && !doc.PrintPreview && !doc.IsParagraphInactive(hit.CaretPos.Par))
+        ComputeClickAndType(doc, page, line, edges, hit, hit.LineX, y0);
+}
+
+// --- Messages -----------------------------------------------------------------------------
+
+void TDocForm::MouseMessage(const TMouseMessage& message) {
+    switch (message.Kind) {
+    case TMouseMessage::Move: WMMouseMove(message); break;
+    case TMouseMessage::LeftDown: WMLButtonDown(message); break;
+    case TMouseMessage::LeftUp: WMLButtonUp(message); break;
+    case TMouseMessage::LeftDouble: WMLButtonDblClk(message); break;
+    case TMouseMessage::MiddleDown: WMMButtonDown(message); break;
+    case TMouseMessage::MiddleUp: CancelMouseMode(); break;
+    case TMouseMessage::RightUp:
+        if (Has(MouseSelecting | ColumnSelecting | TextDrag | ResizingPicture | Panning | HandScrolling))
+            CancelMouseMode();
+        break;
+    case TMouseMessage::RightDouble:
+        if (MouseMode() == 3)
+            ZoomAtPoint(message.X, message.Y, false, message.Keys);
+        break;
+    default: break;
+    }
+}
+
+bool TDocForm::OnHyperlink() const { return !m_hitLists.Hyperlinks.empty(); }
+
+void TDocForm::PlaceCaretQuietly(const TTextPos& position) {
+    TDoc& doc = *Doc;
+    doc.PushFlags(kFlagKeepView);
+    doc.SetFlag(kFlagKeepView, true);
+    TTextPos pos = position;
+    doc.ResolvePosition(pos, false);
+    doc.PlaceCaret(pos, 0);
+    doc.PopFlags();
+}
+
+void TDocForm::WMLButtonDown(const TMouseMessage& message) {
+    if (!IsAlive())
+        return;
+    TDoc& doc = *Doc;
+    doc.ResetFindStart();
+    SetFocus();
+    if (doc.Flag(kFlagClickAndTypeApplied)) {
+        // A Click and Type formatting nobody typed into is taken back.
+        doc.PushFlags(kFlagKeepView);
+        doc.SetFlag(kFlagKeepView, true);
+        CommandManager().ExecuteCommand(kCmdUndo);
+        doc.PopFlags();
+        doc.SetFlag(kFlagClickAndTypeApplied, false);
+        if (!IsAlive())
+            return;
+    }
+    const int32_t mode = MouseMode();
+    if (mode == 1) {
+        Set(HandScrolling, true);
+        HandPoint = {message.X, message.Y};
+        HandScrollOrigin = doc.ScrollPos;
+        SetMouseCursor(18);
+        PlayEvent(kEventViruDodoCapture);
+        return;
+    }
+    if (mode == 3) {
+        ZoomAtPoint(message.X, message.Y, true, message.Keys);
+        return;
+    }
+    THitInfo hit;
+    HitTest(message.X, message.Y, hit);
+    if (mode == 6) {
+        if (IsTextArea(hit.Area) && !doc.IsParagraphInactive(hit.CaretPos.Par))
+            CommandManager().ExecuteCommand(kCmdMouseModeBase);
+        return;
+    }
+    if (!IsTextArea(hit.Area) || doc.IsParagraphInactive(hit.CaretPos.Par)) {
+        // A click into another page's header or footer switches the edited one.
+        if ((hit.Area == kHitHeader || hit.Area == kHitFooter) && doc.IsEditingHeaderFooter() && !m_clickRerun) {
+            TPage& page = *doc.Pages[size_t(hit.CaretPos.Page)];
+            const TObjectHandle range = hit.Area == kHitHeader ? page.Header : page.Footer;
+            if (range != kNoObject && range != doc.EditedHeaderFooter) {
+                doc.ToggleHeaderFooterMode(kNoObject, hit.CaretPos.Page, nullptr);
+                doc.ToggleHeaderFooterMode(range, hit.CaretPos.Page, nullptr);
+                m_clickRerun = true;
+                WMLButtonDown(message);
+                m_clickRerun = false;
+            }
+        }
+        return;
+    }
+    const uint32_t keys = ClickKeys(message.Keys);
+    const bool ctrlClick = keys == (TMouseMessage::kLeft | TMouseMessage::kControl);
+    const bool shiftClick = keys == (TMouseMessage::kLeft | TMouseMessage::kShift);
+    const bool plain = keys == TMouseMessage::kLeft;
+    const bool alt = (message.Keys & TMouseMessage::kAlt) || platform::AltKeyDown();
+    const bool triple = LastDoubleClickTick != 0 &&
+                        platform::TickCount() - LastDoubleClickTick <= uint64_t(platform::DoubleClickTime());
+    auto setAnchor = [&](const TTextPos& pos) {
+        doc.SelectionAnchor = pos;
+        AnchorCopy = pos;
+    };
+    auto lineRange = [&](TLine& line, TTextPos& from, TTextPos& to) {
+        from = {line.Par->Index, line.FirstChar, hit.CaretPos.Page, line.LineIndex};
+        to = {line.Par->Index, line.FirstChar + line.CharCount, hit.CaretPos.Page, line.LineIndex};
+    };
+    auto selectParagraph = [&](int32_t flags) {
+        const int32_t par = hit.CaretPos.Par;
+        doc.SetSelection(par, 0, flags, doc.Par(par).CharCount(), par);
+        setAnchor({par, 0, 0, 0});
+        AnchorParagraph = par;
+        PlaceCaretQuietly(doc.SelectionAnchor);
+        SelectionUnit = kUnitParagraph;
+        Set(MouseSelecting, true);
+    };
+    auto characterSelect = [&] {
+        doc.PlaceCaret(hit.CaretPos, TDoc::kCaretClearSelection);
+        SelectionUnit = kUnitCharacter;
+        Set(MouseSelecting, true);
+        setAnchor(doc.Caret);
+        DownPos = hit.CaretPos;
+    };
+    const bool area4 = hit.Area == kHitSelectionBar;
+    LastDoubleClickTick = triple ? LastDoubleClickTick : 0;
+    // The view keeps still under a click that offers Click and Type.
+    if (hit.ClickAndType) {
+        doc.PushFlags(kFlagKeepView);
+        doc.SetFlag(kFlagKeepView, true);
+    }
+
+    if (alt && plain && !doc.IsEditingHeaderFooter()) {
+        doc.PlaceCaret(hit.CaretPos, TDoc::kCaretClearSelection);
+        ColumnStart = ColumnEnd = hit.CaretPos;
+        ColumnStartX = ColumnEndX = hit.LineX;
+        Set(ColumnSelecting, true);
+    } else {
+        if (mode == 0)
+            PlayEvent(kEventMouseClick);
+        if (ctrlClick && !hit.OnSelection && !hit.OnListMarker && !OnHyperlink()) {
+            if (area4 && hit.Line) {
+                TTextPos from, to;
+                lineRange(*hit.Line, from, to);
+                if (doc.HasSelection()) {
+                    doc.SetSelection(from.Par, from.Offset, TDoc::kSelAdd, to.Offset, to.Par);
+                    AnchorPar = from.Par;
+                    AnchorLine = from.Line;
+                    setAnchor(from);
+                    PlaceCaretQuietly(from);
+                    SelectionUnit = kUnitLine;
+                    Set(MouseSelecting, true);
+                } else {
+                    doc.SelectAll();
+                    setAnchor(doc.Selection.Item(0).Start);
+                    PlaceCaretQuietly(doc.SelectionAnchor);
+                    ClickInMouseMode();
+                    CancelMouseMode();
+                }
+            } else if (doc.HasSelection()) {
+                doc.PlaceCaret(hit.CaretPos, 0);
+                SelectionUnit = kUnitCharacter;
+                setAnchor(doc.Caret);
+                DownPos = hit.CaretPos;
+                Set(MouseSelecting, true);
+            } else if (hit.OnWebAddress) {
+                doc.PlaceCaret(hit.CaretPos, 0);
+                PlayEvent(kEventHyperlinkClick);
+                std::string address;
+                doc.SpanText(hit.WebAddress, address);
+                TVarCommand_Param param;
+                param.text = address;
+                CommandManager().ExecuteCommandWithParam(kCmdOpenLink, param);
+            } else {
+                TFragment sentence{};
+                doc.SentenceAt(hit.CaretPos, sentence);
+                doc.SetSelection(sentence.Start.Par, sentence.Start.Offset, 0, sentence.End.Offset, sentence.End.Par);
+                AnchorSentence = sentence;
+                setAnchor(sentence.Start);
+                PlaceCaretQuietly(sentence.Start);
+                SelectionUnit = kUnitSentence;
+                Set(MouseSelecting, true);
+            }
+        } else if (ctrlClick && hit.OnSelection && triple) {
+            selectParagraph(TDoc::kSelAdd);
+        } else if (shiftClick) {
+            if (!doc.HasSelection())
+                setAnchor(doc.Caret);
+            AnchorCopy = doc.SelectionAnchor;
+            ExtendSelectionTo(hit.CaretPos, message.Keys);
+            ClickInMouseMode();
+        } else if (!area4) {
+            if (!doc.HasSelection() && OnHyperlink()) {
+                Set(HyperlinkClickPending, true);
+                HyperlinkPoint = {message.X, message.Y};
+            }
+            if (hit.OnSelection && triple) {
+                selectParagraph(0);
+            } else if (hit.OnSelection && hit.OnObject && hit.Handle) {
+                Set(ResizingPicture, true);
+                HideCaret();
+            } else if (hit.OnSelection && !Options().DragDrop && doc.Selection.Count() == 1) {
+                doc.PlaceCaret(hit.CaretPos, TDoc::kCaretClearSelection);
+            } else if (hit.OnSelection) {
+                if (doc.Selection.ColumnBlock) {
+                    Set(ClickPending, true);
+                } else {
+                    Set(TextDrag, true);
+                    DownScreenX = message.X;
+                    DownScreenY = message.Y;
+                    Set(DragStatusShown, false);
+                    if (message.Keys & TMouseMessage::kControl)
+                        Set(DragCopy, true);
+                    else
+                        Set(ClickPending, true);
+                }
+                doc.PlaceCaret(hit.CaretPos, 0);
+            } else if (hit.OnObject) {
+                doc.SetSelection(hit.HitCharPos.Par, hit.HitCharPos.Offset, 0, hit.HitCharPos.Offset + 1,
+                                 hit.HitCharPos.Par);
+                setAnchor(hit.HitCharPos);
+                PlaceCaretQuietly(hit.HitCharPos);
+            } else {
+                characterSelect();
+            }
+        } else {
+            if (hit.ClickAndType) {
+                characterSelect();
+            } else if (triple) {
+                doc.SelectAll();
+                setAnchor(doc.Selection.Item(0).Start);
+                PlaceCaretQuietly(doc.SelectionAnchor);
+                ClickInMouseMode();
+            } else if (hit.Line) {
+                TTextPos from, to;
+                lineRange(*hit.Line, from, to);
+                doc.SetSelection(from.Par, from.Offset, 0, to.Offset, to.Par);
+                AnchorPar = from.Par;
+                AnchorLine = from.Line;
+                setAnchor(from);
+                PlaceCaretQuietly(from);
+                SelectionUnit = kUnitLine;
+                Set(MouseSelecting, true);
+            }
+        }
+    }
+    if (hit.ClickAndType)
+        doc.PopFlags();
+    RememberedX = kNoColumn;
+    PageKeyCaretRect = {};
+}
+
+void TDocForm::WMLButtonDblClk(const TMouseMessage& message) {
+    if (!IsAlive())
+        return;
+    TDoc& doc = *Doc;
+    const int32_t mode = MouseMode();
+    if (mode == 1 || mode == 6)
+        return;
+    if (mode == 3) {
+        ZoomAtPoint(message.X, message.Y, true, message.Keys);
+        return;
+    }
+    THitInfo hit;
+    HitTest(message.X, message.Y, hit);
+    if (mode != 2 && mode != 4 && mode != 5)
+        PlayEvent(kEventDoubleClick);
+    if ((hit.Area == kHitHeader || hit.Area == kHitFooter) && !doc.IsEditingHeaderFooter()) {
+        TPage& page = *doc.Pages[size_t(hit.CaretPos.Page)];
+        doc.ToggleHeaderFooterMode(hit.Area == kHitHeader ? page.Header : page.Footer, hit.CaretPos.Page, nullptr);
+        return;
+    }
+    if (IsTextArea(hit.Area) && doc.IsParagraphInactive(hit.CaretPos.Par)) {
+        doc.ToggleHeaderFooterMode(kNoObject, hit.CaretPos.Page, &hit.CaretPos);
+        return;
+    }
+    if (hit.ClickAndType) {
+        doc.ClearSelection(0);
+        ClickAndTypeRecord = hit;
+        ExecuteCommand(doc, TClickAndTypeArgs{});
+        RememberedX = kNoColumn;
+        PageKeyCaretRect = {};
+        return;
+    }
+    const bool ctrl = (message.Keys & TMouseMessage::kControl) != 0;
+    const int32_t addFlag = ctrl ? TDoc::kSelAdd : 0;
+    if (hit.Area == kHitOutside) {
+        if (doc.ViewMode == kViewPrintLayout && hit.OnPageGap)
+            CommandManager().ExecuteCommand(8110);
+        else if (doc.ViewMode == kViewPrintLayout && !hit.OnNoteBand)
+            CommandManager().ExecuteCommand(260);
+    } else if (hit.Area == kHitSelectionBar) {
+        const int32_t par = hit.CaretPos.Par;
+        doc.SetSelection(par, 0, addFlag, doc.Par(par).CharCount(), par);
+        doc.SelectionAnchor = AnchorCopy = {par, 0, 0, 0};
+        AnchorParagraph = par;
+        PlaceCaretQuietly(doc.SelectionAnchor);
+        Set(MouseSelecting, true);
+        SelectionUnit = kUnitParagraph;
+        LastDoubleClickTick = platform::TickCount();
+        MoveCountdown = 3;
+    } else if (IsTextArea(hit.Area)) {
+        if (hit.OnObject) {
+            if (!doc.IsObjectSelected())
+                doc.SetSelection(hit.HitCharPos.Par, hit.HitCharPos.Offset, 0, hit.HitCharPos.Offset + 1,
+                                 hit.HitCharPos.Par);
+            CommandManager().ExecuteCommand(15000);
+            return;
+        }
+        if (!ctrl && hit.NoteRef != kNoObject) {
+            // The reference leads to its note text.
+            TFragment range{};
+            if (doc.MarkRange(hit.NoteRef, range)) {
+                TObjectHandle text = kNoObject;
+                TField* ref = doc.LocatedField(hit.NoteRef);
+                if (ref)
+                    text = ref->Note;
+                TFragment textRange{};
+                if (text != kNoObject && doc.MarkRange(text, textRange)) {
+                    doc.SetCaretAt(textRange.Start.Par, textRange.Start.Offset, TDoc::kCaretClearSelection,
+                                   TDoc::kNoLineHint);
+                    doc.ScrollCaretIntoView(1);
+                    return;
+                }
+            }
+        }
+        if (!ctrl && hit.NoteNumber != kNoObject) {
+            // The note's number leads back to its reference.
+            const TObjectHandle text =
+                doc.MarkAtPosition(hit.CaretPos, nullptr, {}, kAnyFieldType, kMarkNoteText);
+            TField* note = text != kNoObject ? doc.LocatedField(text) : nullptr;
+            TFragment refRange{};
+            if (note && note->Reference != kNoObject && doc.MarkRange(note->Reference, refRange)) {
+                doc.SetCaretAt(refRange.Start.Par, refRange.Start.Offset, TDoc::kCaretClearSelection,
+                               TDoc::kNoLineHint);
+                doc.ScrollCaretIntoView(1);
+                return;
+            }
+        }
+        TTextSpan word{};
+        doc.WordAt(hit.CaretPos, word);
+        const int32_t c = hit.CharPos.Offset;
+        if (c == kBlankOffset || (word.Length > 0 && word.Pos.Par == hit.CharPos.Par && c >= word.Pos.Offset &&
+                                  c <= word.Pos.Offset + word.Length - 1)) {
+            doc.SetSelection(word.Pos.Par, word.Pos.Offset, addFlag, word.Pos.Offset + word.Length, word.Pos.Par);
+            doc.SelectionAnchor = AnchorCopy = word.Pos;
+            AnchorEnd = {word.Pos.Par, word.Pos.Offset + word.Length, 0, 0};
+        } else {
+            doc.SetSelection(hit.CharPos.Par, c, addFlag, c + 1, hit.CharPos.Par);
+            doc.SelectionAnchor = AnchorCopy = hit.CharPos;
+            AnchorEnd = {hit.CharPos.Par, c + 1, 0, 0};
+        }
+        doc.SelectionAnchor.Line = hit.CaretPos.Line;
+        PlaceCaretQuietly(doc.SelectionAnchor);
+        Set(MouseSelecting, true);
+        SelectionUnit = kUnitWord;
+        LastDoubleClickTick = platform::TickCount();
+        MoveCountdown = 3;
+    }
+    RememberedX = kNoColumn;
+    PageKeyCaretRect = {};
+}
+
+void TDocForm::WMLButtonUp(const TMouseMessage& message) {
+    if (!IsAlive())
+        return;
+    TDoc& doc = *Doc;
+    const uint32_t state = State;
+    THitInfo hit;
+    HitTest(message.X, message.Y, hit);
+    if (OnHyperlink() && (state & HyperlinkClickPending) &&
+        (!Options().CtrlClkToFollowHLink || (message.Keys & TMouseMessage::kControl)) &&
+        HyperlinkPoint.X == message.X && HyperlinkPoint.Y == message.Y) {
+        CancelMouseMode();
+        if (MouseServices().FollowHyperlink)
+            MouseServices().FollowHyperlink(doc, m_hitLists.Hyperlinks.front());
+        if (!IsAlive())
+            return;
+    }
+    if (Has(ClickPending)) {
+        doc.ClearSelection(0);
+        Set(ClickPending, false);
+    }
+    CancelMouseMode();
+    if ((state & TextDrag) && doc.HasSelection())
+        Drop(state);
+    if (state & (MouseSelecting | ColumnSelecting))
+        ClickInMouseMode();
+}
+
+void TDocForm::WMMButtonDown(const TMouseMessage& message) {
+    if (!IsAlive())
+        return;
+    CancelMouseMode();
+    SetFocus();
+    Set(Panning, true);
+    PanOriginX = message.X;
+    PanOriginY = message.Y;
+}
+
+void TDocForm::CancelMouseMode() {
+    if (Has(AutoScrollTimer))
+        m_window.SetDragTimer(0);
+    HideTransientMarks();
+    if (Has(DragStatusShown))
+        if (TMainForm* main = GetMainForm())
+            main->SetStatusMode(kStatusPanels);
+    Set(AutoScrollTimer | TextDrag | DragCopy | OleDragOver | MouseSelecting | ColumnSelecting | ResizingPicture |
+            HandScrolling | Panning | HyperlinkClickPending,
+        false);
+}
+
+void TDocForm::HideTransientMarks() {
+    if (Has(DropCaretShown) && Doc) {
+        // The drop caret is the document's caret drawn in its own place; the
+        // next paint shows the view without it.
+        Set(DropCaretShown, false);
+        Invalidate(nullptr);
+    }
+}
+
+// --- Moves --------------------------------------------------------------------------------
+
+namespace {
+
+// The program's cursor pictures, given to the platform on first use.
+void LoadCursorImages() {
+    static bool loaded = false;
+    if (loaded)
+        return;
+    loaded = true;
+    const TResourceBlock table = LoadResourceData("HOTSPOTS", "CURSOR");
+    if (!table.Data)
+        return;
+    std::istringstream lines(std::string(reinterpret_cast<const char*>(table.Data), table.Size));
+    int32_t id = 0, hotX = 0, hotY = 0;
+    std::string name;
+    while (lines >> id >> name >> hotX >> hotY) {
+        const TResourceBlock png = LoadResourceData(name, "CURSOR");
+        platform::SetProgramCursorImage(id, png.Data, png.Size, hotX, hotY);
+    }
+}
+
+} // namespace
+
+void TDocForm::SetMouseCursor(int32_t id) {
+    LoadCursorImages();
+    // Giving the same cursor again would only cost the move its time.
+    if (id == m_mouseCursor && platform::ControlCursor(m_window.Host()) == id)
+        return;
+    m_mouseCursor = id;
+    platform::SetCursorNow(m_window.Host(), id);
+}
+
+int32_t TDocForm::HoverCursor(const THitInfo& hit, uint32_t keys) const {
+    const int32_t mode = MouseMode();
+    TDoc& doc = *Doc;
+    if (hit.ClickAndType && mode == 0)
+        return hit.ClickAndTypeCursor;
+    if (hit.Area == kHitSelectionBar) {
+        switch (mode) {
+        case 2: return 16;
+        case 4: return 24;
+        case 5: return 28;
+        case 6: return 33;
+        default: return hit.OnListMarker ? 46 : 11;
+        }
+    }
+    const bool ctrl = (keys & TMouseMessage::kControl) != 0;
+    if (OnHyperlink()) {
+        if (Options().CtrlClkToFollowHLink ? ctrl : !(doc.HasSelection() && ctrl))
+            return 20;
+    }
+    if (hit.NoteRef != kNoObject || hit.NoteNumber != kNoObject)
+        return 47;
+    if (hit.OnSelection) {
+        if (mode == 6)
+            return 33;
+        if (hit.OnObject) {
+            switch (hit.Handle) {
+            case 1: case 8: return 4;
+            case 2: case 7: return 3;
+            case 3: case 6: return 2;
+            case 4: case 5: return 5;
+            default: return 1;
+            }
+        }
+        return 1;
+    }
+    if (hit.OnObject)
+        return 1;
+    if (hit.OnWebAddress && (keys == 8 || keys == 9) && !doc.HasSelection())
+        return 20;
+    const int32_t italic = IsItalicAt(doc, hit.CaretPos) ? 1 : 0;
+    switch (mode) {
+    case 2: return 13 + italic;
+    case 4: return 21 + italic;
+    case 5: return 25 + italic;
+    case 6: return 33;
+    default: return 9 + italic;
+    }
+}
+
+void TDocForm::WMMouseMove(const TMouseMessage& message) {
+    if (!IsAlive() || Has(OleDragOut))
+        return;
+    TDoc& doc = *Doc;
+    const int32_t mode = MouseMode();
+    const int32_t x = message.X, y = message.Y;
+    if (Has(Panning)) {
+        const int32_t dx = x - PanOriginX, dy = y - PanOriginY;
+        const int row = std::abs(dy) < 17 ? 1 : dy > 16 ? 2 : 0;
+        const bool sideways = ViewWidth < doc.ScrollExtent.X && doc.ZoomKind == kZoomPercent;
+        const int column = (std::abs(dx) < 17 || !sideways) ? 1 : dx > 16 ? 2 : 0;
+        SetMouseCursor(34 + 3 * row + column);
+        return;
+    }
+    if (mode == 1) {
+        if (Has(HandScrolling)) {
+            // The scroll position follows the grab, within the document.
+            const TPoint target = doc.ClampScrollPos(
+                {HandScrollOrigin.X - (x - HandPoint.X), HandScrollOrigin.Y - (y - HandPoint.Y)});
+            if (target.X != doc.ScrollPos.X || target.Y != doc.ScrollPos.Y)
+                doc.ScrollTo(target);
+        }
+        SetMouseCursor(Has(HandScrolling) ? 18 : 17);
+        return;
+    }
+    if (mode == 3) {
+        SetMouseCursor(19);
+        return;
+    }
+    LastMoveX = x;
+    LastMoveY = y;
+    THitInfo hit;
+    HitTest(x, y, hit);
+    const bool inText = IsTextArea(hit.Area) && !doc.IsParagraphInactive(hit.CaretPos.Par);
+    if (!inText && !Has(TextDrag | ResizingPicture)) {
+        if (Has(MouseSelecting | ColumnSelecting)) {
+            StartDragAutoScroll(x, y, message.Keys);
+            return;
+        }
+        if ((hit.Area == kHitHeader || hit.Area == kHitFooter) && doc.IsEditingHeaderFooter())
+            SetMouseCursor(9);
+        else if (hit.OnPageGap)
+            SetMouseCursor(Options().HideWhiteSpace ? 49 : 48);
+        else
+            SetMouseCursor(1);
+        return;
+    }
+    if (Has(ClickPending) && (std::abs(x - DownScreenX) >= 2 || std::abs(y - DownScreenY) >= 2))
+        Set(ClickPending, false);
+    if (MoveCountdown > 0 && --MoveCountdown == 0)
+        LastDoubleClickTick = 0;
+    if (Has(MouseSelecting)) {
+        StartDragAutoScroll(x, y, message.Keys);
+        if (doc.StoryOfParagraph(hit.CaretPos.Par) == doc.StoryOfParagraph(doc.SelectionAnchor.Par))
+            ExtendMouseSelection(hit, message.Keys);
+        const int32_t italic = IsItalicAt(doc, hit.CaretPos) ? 1 : 0;
+        SetMouseCursor((mode == 2 ? 13 : mode == 4 ? 21 : mode == 5 ? 25 : 9) + italic);
+    } else if (Has(TextDrag)) {
+        StartDragAutoScroll(x, y, message.Keys);
+        TextDragMove(hit, message.Keys);
+    } else if (Has(ResizingPicture)) {
+        StartDragAutoScroll(x, y, message.Keys);
+    } else if (Has(ColumnSelecting)) {
+        StartDragAutoScroll(x, y, message.Keys);
+        SelectColumnBlock(hit.CaretPos, hit.LineX);
+        SetMouseCursor(mode == 2 ? 15 : mode == 4 ? 23 : mode == 5 ? 27 : 1);
+    } else {
+        SetMouseCursor(HoverCursor(hit, message.Keys & ~TMouseMessage::kAlt));
+    }
+}
+
+void TDocForm::TextDragMove(const THitInfo& hit, uint32_t keys) {
+    (void)keys;
+    if (!Options().DragDrop)
+        return;
+    // A pointer that stayed within a pixel of the button-down does not drag.
+    if (std::abs(LastMoveX - DownScreenX) < 2 && std::abs(LastMoveY - DownScreenY) < 2)
+        return;
+    TDoc& doc = *Doc;
+    ShowDragStatus();
+    TTextPos p = IsTextArea(hit.Area) && !doc.IsParagraphInactive(hit.CaretPos.Par) ? hit.CaretPos : doc.Caret;
+    if (!(p == doc.Caret) || p.Line != doc.Caret.Line || !Has(DropCaretShown)) {
+        TTextSpan word{};
+        if (Options().SelWholeWords) {
+            doc.WordAt(p, word);
+            if (word.Length >= 1 && doc.AreFragmentsOnWordBounds(doc.Selection) && !doc.IsObjectSelected()) {
+                const int32_t end = word.Pos.Offset + word.Length;
+                p.Offset = p.Offset - word.Pos.Offset >= end - p.Offset ? end : word.Pos.Offset;
+            }
+        }
+        doc.PushFlags(kFlagKeepView);
+        doc.SetFlag(kFlagKeepView, true);
+        doc.ResolvePosition(p, false);
+        doc.Caret = p;
+        doc.CalcCaretPoint();
+        doc.PopFlags();
+        Set(DropCaretShown, true);
+        Invalidate(nullptr);
+    }
+    SetMouseCursor(Has(DragCopy) ? 12 : 8);
+}
+
+void TDocForm::ShowDragStatus() {
+    TMainForm* main = GetMainForm();
+    if (main && main->StatusMode() != kStatusText)
+        main->SetStatusMode(kStatusText);
+    if (!Has(DragStatusShown)) {
+        PlayEvent(kEventDragStart);
+        Set(DragStatusShown, true);
+    }
+    if (main)
+        main->SetStatusText(Has(DragCopy) ? "Copy to where?" : "Move to where?   Hold the Ctrl key down to copy");
+}
+
+namespace {
+
+// A section, column or page break in a selected range, or a note reference
+// that overlaps the selection: none of them may go into a note.
+bool SelectionHasBreaksOrNoteRefs(TDoc& doc) {
+    for (int32_t i = 0; i < doc.Selection.Count(); ++i) {
+        const TFragment f = doc.Selection.Item(i);
+        for (int32_t par = f.Start.Par; par <= f.End.Par && par < doc.ParCount(); ++par) {
+            const TPar& p = doc.Par(par);
+            const int32_t from = par == f.Start.Par ? f.Start.Offset : 0;
+            const int32_t to = par == f.End.Par ? f.End.Offset : p.CharCount();
+            for (int32_t k = std::max(0, from); k < std::min(to, p.CharCount()); ++k) {
+                const uint8_t c = p.PlainText.Data()[k];
+                if (c == kCodeSectionBreak || c == kCodeColumnBreak || c == kCodePageBreak)
+                    return true;
+            }
+        }
+    }
+    std::vector<TObjectHandle> refs;
+    CollectMarks(doc, doc.Selection, kMarkNoteRef, refs);
+    return !refs.empty();
+}
+
+// The selection holds the paragraph mark that ends a note's text.
+bool SelectionHasNoteEndMark(TDoc& doc) {
+    std::vector<TObjectHandle> notes;
+    CollectMarks(doc, doc.Selection, kMarkNoteText, notes);
+    for (const TObjectHandle note : notes) {
+        TFragment range{};
+        if (!doc.MarkRange(note, range))
+            continue;
+        // The note's last paragraph mark: the character before its end.
+        TTextPos mark = range.End;
+        if (mark.Offset > 0)
+            --mark.Offset;
+        else if (mark.Par > 0)
+            mark = {mark.Par - 1, doc.Par(mark.Par - 1).CharCount() - 1, 0, 0};
+        if (doc.IsInSelection(mark))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void TDocForm::Drop(uint32_t state) {
+    TDoc& doc = *Doc;
+    const TTextPos caret = doc.Caret;
+    if (doc.Selection.Count() == 1) {
+        const TFragment f = doc.Selection.Item(0);
+        const bool copy = (state & DragCopy) != 0;
+        const bool inside = copy ? (f.Start < caret && caret < f.End) : (f.Start <= caret && caret <= f.End);
+        if (inside) {
+            doc.ClearSelection(0);
+            return;
+        }
+    }
+    if (state & DropCaretShown) {
+        const int caretStory = doc.StoryOfParagraph(caret.Par);
+        if (SelectionHasNoteEndMark(doc)) {
+            ShowInfo("Sorry, but this action is not possible when the selection includes the last paragraph mark "
+                     "of a footnote/endnote.");
+            return;
+        }
+        if ((caretStory == kStoryFootnotes || caretStory == kStoryEndnotes) && SelectionHasBreaksOrNoteRefs(doc)) {
+            ShowInfo("Sorry, but this action is not possible in footnotes/endnotes.");
+            return;
+        }
+        uint16_t flags = 130;
+        if (Options().WiseCutPaste) {
+            if (doc.Selection.Count() == 1 && doc.AreFragmentsOnWordBounds(doc.Selection))
+                flags |= 0x20;
+            else if (doc.Selection.Count() > 1)
+                flags |= 0x40;
+        }
+        TCompoundFragment selection;
+        selection.Assign(doc.Selection);
+        const TTextPos start = selection.Item(0).Start;
+        const TTextPos end = selection.Item(selection.Count() - 1).End;
+        if (state & DragCopy)
+            ExecuteCommand(doc, TDuplicateTextArgs{&selection, &start, &end, &caret, flags});
+        else
+            ExecuteCommand(doc, TDragMoveTextArgs{&selection, &start, &end, &caret, flags});
+        if (state & DragStatusShown)
+            PlayEvent(kEventDrop);
+    }
+}
+
+// --- Extending the selection --------------------------------------------------------------
+
+void TDocForm::ExtendMouseSelection(const THitInfo& hit, uint32_t keys) {
+    TDoc& doc = *Doc;
+    doc.PushFlags(kFlagKeepView);
+    doc.SetFlag(kFlagKeepView, true);
+    const TTextPos pos = hit.CaretPos;
+    switch (SelectionUnit) {
+    case kUnitCharacter:
+        if (pos == DownPos && doc.SelectionAnchor < DownPos)
+            ExtendSelectionTo(doc.SelectionAnchor, keys);
+        else
+            ExtendSelectionTo(pos, keys);
+        break;
+    case kUnitWord: ExtendSelectionTo(pos, keys); break;
+    case kUnitSentence: {
+        TFragment s{};
+        doc.SentenceAt(pos, s);
+        TTextPos from, to, anchor;
+        bool caretAtStart;
+        if (s.Start <= AnchorSentence.Start) {
+            from = s.Start;
+            to = AnchorSentence.End;
+            anchor = to;
+            caretAtStart = true;
+        } else {
+            from = AnchorSentence.Start;
+            to = s.End;
+            anchor = from;
+            caretAtStart = false;
+        }
+        const TFragment now = doc.Selection.Item(0);
+        if (!(doc.Selection.Count() == 1 && now.Start == from && now.End == to)) {
+            doc.SetSelection(from.Par, from.Offset, 0, to.Offset, to.Par);
+            doc.SelectionAnchor = anchor;
+            PlaceCaretQuietly(caretAtStart ? from : to);
+            doc.SelectionAnchor = anchor;
+        }
+        break;
+    }
+    case kUnitLine: {
+        TLine* anchorLine = nullptr;
+        if (AnchorPar >= 0 && AnchorPar < doc.ParCount() && AnchorLine < int32_t(doc.Par(AnchorPar).Lines.size()))
+            anchorLine = doc.Par(AnchorPar).Lines[size_t(AnchorLine)].get();
+        TLine* line = hit.Line;
+        if (!anchorLine || !line)
+            break;
+        const int32_t flags = keys == 9 ? TDoc::kSelAdd : 0;
+        const bool forwards = AnchorPar < pos.Par || (AnchorPar == pos.Par && AnchorLine < line->LineIndex);
+        TLine& a = forwards ? *anchorLine : *line;
+        TLine& b = forwards ? *line : *anchorLine;
+        const TTextPos from{a.Par->Index, a.FirstChar, 0, a.LineIndex};
+        const TTextPos to{b.Par->Index, b.FirstChar + b.CharCount, 0, b.LineIndex};
+        doc.SetSelection(from.Par, from.Offset, flags, to.Offset, to.Par);
+        doc.SelectionAnchor = forwards ? from : to;
+        PlaceCaretQuietly(forwards ? to : from);
+        doc.SelectionAnchor = forwards ? from : to;
+        break;
+    }
+    case kUnitParagraph: {
+        const int32_t a = AnchorParagraph, h = pos.Par;
+        if (h > a) {
+            doc.SetSelection(a, 0, 0, doc.Par(h).CharCount(), h);
+            doc.SelectionAnchor = {a, 0, 0, 0};
+            PlaceCaretQuietly({h, doc.Par(h).CharCount() - 1, 0, 0});
+            doc.SelectionAnchor = {a, 0, 0, 0};
+        } else {
+            const TTextPos end{a, doc.Par(a).CharCount(), 0, 0};
+            doc.SetSelection(h, 0, 0, end.Offset, a);
+            doc.SelectionAnchor = end;
+            PlaceCaretQuietly({h, 0, 0, 0});
+            doc.SelectionAnchor = end;
+        }
+        break;
+    }
+    default: break;
+    }
+    RememberedX = kNoColumn;
+    PageKeyCaretRect = {};
+    doc.PopFlags();
+}
+
+void TDocForm::ExtendSelectionTo(const TTextPos& position, uint32_t keys) {
+    TDoc& doc = *Doc;
+    const int32_t add = (keys & TMouseMessage::kControl) ? TDoc::kSelAdd : 0;
+    const bool wholeWords = SelectionUnit == kUnitWord || Options().SelWholeWords;
+    const TTextPos a = SelectionUnit == kUnitWord ? AnchorCopy : doc.SelectionAnchor;
+    TTextPos s = std::min(a, position), e = std::max(a, position);
+    s.Line = e.Line = 0;
+    if (SelectionUnit == kUnitWord) {
+        // The double-clicked word stays selected whole.
+        TTextSpan word{};
+        if (!(AnchorEnd == a) && AnchorEnd.Par == a.Par)
+            word = {a, AnchorEnd.Offset - a.Offset};
+        else
+            doc.WordAt(a, word);
+        const TTextPos ws{word.Pos.Par, word.Pos.Offset, 0, 0}, we{word.Pos.Par, word.Pos.Offset + word.Length, 0, 0};
+        if (word.Length > 0) {
+            if (s > ws)
+                s = ws;
+            if (e < we)
+                e = we;
+        }
+    }
+    if (wholeWords && s < e) {
+        if (e.Offset == 0 && e.Par > s.Par)
+            e = {e.Par - 1, doc.Par(e.Par - 1).CharCount() - 1, 0, 0};
+        if (s.Offset >= doc.Par(s.Par).CharCount() - 1 && s.Par + 1 < doc.ParCount() && s < e)
+            s = {s.Par + 1, 0, 0, 0};
+        TTextPos ns = s, ne = e;
+        TTextSpan word{};
+        doc.WordAt(s, word);
+        if (word.Length > 0 && word.Pos.Par == s.Par && s.Offset > word.Pos.Offset &&
+            s.Offset < word.Pos.Offset + word.Length)
+            ns.Offset = word.Pos.Offset;
+        if (e.Offset > 0 && !IsWordSeparator(CharAt(doc, e.Par, e.Offset - 1))) {
+            doc.WordAt({e.Par, e.Offset - 1, 0, 0}, word);
+            if (word.Length > 0 && word.Pos.Par == e.Par && e.Offset > word.Pos.Offset &&
+                e.Offset < word.Pos.Offset + word.Length)
+                ne.Offset = word.Pos.Offset + word.Length;
+        }
+        if (ns < ne) {
+            s = ns;
+            e = ne;
+        }
+    }
+    if (doc.Selection.Count() <= 1 && !add) {
+        const TFragment now = doc.Selection.Item(0);
+        if (now.Start == s && now.End == e)
+            return;
+    }
+    doc.SetSelection(s.Par, s.Offset, add, e.Offset, e.Par);
+    if (doc.HasSelection()) {
+        const TTextPos anchor = a < position ? s : e;
+        PlaceCaretQuietly(a < position ? e : s);
+        doc.SelectionAnchor = anchor;
+    } else {
+        PlaceCaretQuietly(a);
+        doc.SelectionAnchor = a;
+    }
+}
+
+void TDocForm::SelectColumnBlock(const TTextPos& corner, int32_t cornerX) {
+    TDoc& doc = *Doc;
+    if (corner == ColumnEnd && corner.Line == ColumnEnd.Line && cornerX == ColumnEndX)
+        return;
+    ColumnEnd = corner;
+    ColumnEndX = cornerX;
+    const bool startFirst =
+        ColumnStart.Par < ColumnEnd.Par || (ColumnStart.Par == ColumnEnd.Par && ColumnStart.Line <= ColumnEnd.Line);
+    const TTextPos upper = startFirst ? ColumnStart : ColumnEnd;
+    const TTextPos lower = startFirst ? ColumnEnd : ColumnStart;
+    const int32_t left = std::min(ColumnStartX, ColumnEndX), right = std::max(ColumnStartX, ColumnEndX);
+    TCompoundFragment block;
+    // It starts as one caret, which goes once the rows are in.
+    const int32_t initial = block.Count();
+    std::vector<int32_t> edges;
+    auto nearest = [&](int32_t x) {
+        int32_t best = 0;
+        for (int32_t k = 1; k < int32_t(edges.size()); ++k)
+            if (std::abs(edges[size_t(k)] - x) < std::abs(edges[size_t(best)] - x))
+                best = k;
+        return best;
+    };
+    for (int32_t par = upper.Par; par <= lower.Par && par < doc.ParCount(); ++par) {
+        TPar& p = doc.Par(par);
+        const int32_t firstLine = par == upper.Par ? std::max(0, upper.Line) : 0;
+        const int32_t lastLine = par == lower.Par ? std::min<int32_t>(lower.Line, int32_t(p.Lines.size()) - 1)
+                                                  : int32_t(p.Lines.size()) - 1;
+        for (int32_t l = firstLine; l <= lastLine; ++l) {
+            TLine& line = *p.Lines[size_t(l)];
+            LineEdges(line, edges);
+            int32_t from = nearest(left), to = nearest(right);
+            const int32_t count = int32_t(edges.size()) - 1;
+            if (l == int32_t(p.Lines.size()) - 1 && to >= count)
+                to = std::max(0, count - 1); // never the paragraph mark
+            if (to <= from)
+                continue;
+            TFragment f{{par, line.FirstChar + from, 0, l}, {par, line.FirstChar + to, 0, l}};
+            block.Insert(block.Count(), f);
+        }
+    }
+    for (int32_t k = 0; k < initial && block.Count() > 0; ++k)
+        block.Delete(0);
+    if (block.Count() == 0) {
+        doc.PlaceCaret(corner, TDoc::kCaretClearSelection);
+        return;
+    }
+    doc.Selection.Assign(block);
+    doc.Selection.ColumnBlock = true;
+    doc.UpdateSelectionFormats();
+    Invalidate(nullptr);
+}
+
+void TDocForm::ClickInMouseMode() {
+    switch (MouseMode()) {
+    case 2: CommandManager().ExecuteCommand(kCmdFormatBrush); break;
+    case 4:
+    case 5:
+        CommandManager().ExecuteCommand(MouseMode() == 4 ? kCmdApplyHighlight : kCmdApplyFontColor);
+        if (IsAlive())
+            Doc->PlaceCaret(Doc->Caret, TDoc::kCaretClearSelection);
+        break;
+    default: break;
+    }
+}
+
+void TDocForm::ZoomAtPoint(int32_t x, int32_t y, bool enlarge, uint32_t keys) {
+    if (x == kNoColumn) {
+        x = ViewLeft + ViewWidth / 2;
+        y = ViewTop + ViewHeight / 2;
+    }
+    THitInfo hit;
+    HitTest(x, y, hit);
+    const int32_t step = (keys & TMouseMessage::kControl) ? 10 : (keys & TMouseMessage::kShift) ? 100 : 25;
+    TVarCommand_Param param;
+    param.number = step;
+    // The text carries direction, view point and page for the zoom command.
+    param.text = std::to_string(enlarge ? 1 : 0) + " " + std::to_string(x - ViewLeft) + " " +
+                 std::to_string(y - ViewTop) + " " +
+                 std::to_string(hit.CaretPos.Page < 0 ? kNoColumn : hit.CaretPos.Page);
+    CommandManager().ExecuteCommandWithParam(kCmdZoomAtPoint, param);
+    PlayEvent(enlarge ? kEventZoomIn : kEventZoomOut);
+}
+
+// --- Auto-scroll --------------------------------------------------------------------------
+
+void TDocForm::StartDragAutoScroll(int32_t x, int32_t y, uint32_t keys) {
+    if (Has(AutoScrollTimer))
+        m_window.SetDragTimer(0);
+    Set(AutoScrollTimer, false);
+    const TRect inner{ViewLeft + 10, ViewTop + 10, ViewRight - 10, ViewBottom - 10};
+    if (x < inner.Left || x >= inner.Right || y < inner.Top || y >= inner.Bottom) {
+        m_window.SetDragTimer(kDragTimerMs);
+        Set(AutoScrollTimer, true);
+    }
+    LastMouseX = x;
+    LastMouseY = y;
+    LastMouseTick = platform::TickCount();
+    DragKeys = TMouseMessage::kLeft | (keys & TMouseMessage::kControl);
+}
+
+void TDocForm::DragTimer() {
+    if (!IsAlive() || !Has(AutoScrollTimer))
+        return;
+    TDoc& doc = *Doc;
+    if (Has(TextDrag) && platform::TickCount() - LastMouseTick < kAutoScrollWaitMs)
+        return;
+    const int32_t savedX = LastMouseX, savedY = LastMouseY;
+    const TRect inner{ViewLeft + 10, ViewTop + 10, ViewRight - 10, ViewBottom - 10};
+    TPoint target = doc.ScrollPos;
+    int32_t mx = LastMouseX, my = LastMouseY;
+    if (mx <= inner.Left) {
+        const int32_t f = AutoScrollStep(inner.Left - mx);
+        target.X -= f;
+        mx = Saturate16(int64_t(mx) - f);
+    } else if (mx >= inner.Right) {
+        const int32_t f = AutoScrollStep(mx - inner.Right);
+        target.X += f;
+        mx = Saturate16(int64_t(mx) + f);
+    }
+    if (my <= inner.Top) {
+        const int32_t f = AutoScrollStep(inner.Top - my);
+        target.Y -= f;
+        my = Saturate16(int64_t(my) - f);
+    } else if (my >= inner.Bottom) {
+        const int32_t f = AutoScrollStep(my - inner.Bottom);
+        target.Y += f;
+        my = Saturate16(int64_t(my) + f);
+    }
+    target = doc.ClampScrollPos(target);
+    if (target.X == doc.ScrollPos.X && target.Y == doc.ScrollPos.Y) {
+        LastMouseX = savedX;
+        LastMouseY = savedY;
+        return;
+    }
+    HideTransientMarks();
+    doc.ScrollTo(target);
+    const uint64_t tick = LastMouseTick;
+    TMouseMessage move;
+    move.Kind = TMouseMessage::Move;
+    move.X = mx;
+    move.Y = my;
+    move.Keys = DragKeys;
+    WMMouseMove(move);
+    // The drag goes on as if the mouse had moved, from the pushed point.
+    LastMouseX = mx;
+    LastMouseY = my;
+    LastMouseTick = tick;
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "document/Line.h"
+#include "document/TextPos.h"
+#include "platform/DeviceContext.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class TDocObject;
+class TLine;
+struct TField;
+
+// What lies under a point of the document window.
+enum THitArea : uint8_t {
+    kHitText = 0,
+    kHitHeader = 1,
+    kHitFooter = 2,
+    kHitTopMargin = 3,
+    kHitSelectionBar = 4,
+    kHitBeyondLineEnd = 5,
+    kHitBottomMargin = 6,
+    kHitOutside = 7,
+};
+
+// Areas that a click treats as a click into the text.
+inline bool IsTextArea(uint8_t area) {
+    return area == kHitText || area == kHitTopMargin || area == kHitSelectionBar || area == kHitBeyondLineEnd ||
+           area == kHitBottomMargin;
+}
+
+// A caret offset that names a blank character.
+constexpr int32_t kBlankOffset = static_cast<int32_t>(0x80000000);
+
+struct TClickAndTypeAction {
+    uint8_t Kind = 0;
+    int32_t Value = 0;
+    int32_t Value2 = 0;
+};
+
+struct THitInfo {
+    uint8_t Area = kHitText;
+    TTextPos CaretPos;
+    int32_t LineX = 0;
+    TTextPos CharPos;
+    bool OnSelection = false;
+    bool OnWebAddress = false;
+    TTextSpan WebAddress;
+    bool OnObject = false;
+    bool InLineHeight = false;
+    bool InLineWidth = false;
+    TDocObject* Object = nullptr;
+    TTextPos HitCharPos;
+    platform::TRect ObjectRect{};
+    uint8_t Handle = 0;
+    bool OnListMarker = false;
+    bool OnNoteBand = false;
+    bool OnPageGap = false;
+    TLine* NoteBandLine = nullptr;
+    TObjectHandle NoteRef = kNoObject;
+    TObjectHandle NoteNumber = kNoObject;
+    bool ClickAndType = false;
+    int32_t ClickAndTypeCursor = 0;
+    int32_t ClickAndTypePar = 0;
+    int32_t ClickAndTypeCount = 0;
+    std::array<TClickAndTypeAction, 8> ClickAndTypeActions{};
+    // The taken line, for the handlers (not part of the record's meaning).
+    TLine* Line = nullptr;
+};
+
+// The marks under the point of the latest hit test.
+struct THitLists {
+    std::vector<TObjectHandle> Fields;
+    std::vector<TObjectHandle> Hyperlinks;
+    std::vector<TObjectHandle> Contents;
+    std::vector<TObjectHandle> NoteRefs;
+    std::vector<TObjectHandle> NoteTexts;
+    void Clear() {
+        Fields.clear();
+        Hyperlinks.clear();
+        Contents.clear();
+        NoteRefs.clear();
+        NoteTexts.clear();
+    }
+};
+
+class TDoc;
+// What the mouse asks of the link handling; the default follows nothing.
+struct TMouseServices {
+    std::function<void(TDoc& doc, TObjectHandle hyperlink)> FollowHyperlink;
+};
+TMouseServices& MouseServices();
+
+// Which of the eight 12-pixel handle boxes of the rectangle holds the point
+// (1 top-left .. 8 bottom-right, 0 none); of overlapping boxes the one whose
+// centre is nearest, a later one on a tie.
+uint8_t ResizeHandleAt(const platform::TRect& object, platform::TPoint point);
+// One auto-scroll step for an overshoot of `overshoot` pixels: 5/9, rounded.
+int32_t AutoScrollStep(int32_t overshoot);
