@@ -226,6 +226,15 @@ TEST_F(EditCommandsTest, CopyAndPasteTextBetweenDocumentsAndOtherPrograms) {
     ASSERT_TRUE(CommandManager().IsCommandEnabled(3360));
     Run(3360);
     EXPECT_EQ(WideText(to, 0), sample);
+    // Each script is kept in a font of its own code page.
+    auto fontAt = [&to](int32_t offset) {
+        TCharFormat format;
+        to.CharFormatInParagraph(0, offset + 1, format);
+        return format[kCharFont];
+    };
+    EXPECT_NE(fontAt(0), fontAt(7)) << "Latin and Greek";
+    EXPECT_NE(fontAt(7), fontAt(16)) << "Greek and Han";
+    EXPECT_EQ(fontAt(7), fontAt(10)) << "one run for the Greek word";
 
     // From another program, with its line ends.
     platform::SetClipboardText("one\ntwo");
