@@ -344,13 +344,13 @@ void TEditCommandHandler::DeleteSelection(TCommandManager& manager, TDoc& doc) {
 
 void TEditCommandHandler::DeleteForward(TDoc& doc) {
     const TTextPos at = doc.Caret;
-    TFragment range{at, at};
-    if (!doc.NextCharPos(range.End.Par, range.End.Offset))
-        return;
-    if (HoldsLastNoteMark(doc, range)) {
+    if (HoldsLastNoteMark(doc, TFragment{at, Pos(at.Par, at.Offset + 1)})) {
         ShowInfo(kNoteMarkDeletion);
         return;
     }
+    TFragment range{at, at};
+    if (!doc.NextCharPos(range.End.Par, range.End.Offset))
+        return;
     // The paragraph mark at the end of a story is never deleted.
     if (range.End.Par != at.Par && doc.StoryOfParagraph(range.End.Par) != doc.StoryOfParagraph(at.Par))
         return;

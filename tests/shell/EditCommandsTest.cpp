@@ -119,6 +119,24 @@ TEST_F(EditCommandsTest, TwoBackspacesOverAWordUndoAsOneStep) {
     EXPECT_FALSE(CanUndo(doc));
 }
 
+TEST_F(EditCommandsTest, TheLastParagraphMarkOfANoteStays) {
+    TDoc& doc = Open("ab{\\super\\chftn{\\footnote\\pard\\plain\\f0 \\chftn note}} cd");
+    const int32_t note = doc.StoryLastParagraph(kStoryFootnotes);
+    ASSERT_GE(note, 0);
+    const int32_t end = doc.Par(note).CharCount() - 1;
+    CaretAt(doc, note, end);
+    ClearShownMessages();
+    Run(3200);
+    ASSERT_EQ(ShownMessages().size(), 1u);
+    EXPECT_NE(ShownMessages()[0].Text.find("deleting the last paragraph mark of a footnote/endnote is not allowed"),
+              std::string::npos);
+    Select(doc, note, end - 2, end + 1);
+    ClearShownMessages();
+    Run(3200);
+    EXPECT_EQ(ShownMessages().size(), 1u) << "nor within a selection";
+    EXPECT_EQ(doc.Par(note).CharCount() - 1, end);
+}
+
 TEST_F(EditCommandsTest, BackspaceAtTheDocumentStartDoesNothing) {
     TDoc& doc = Open("abc");
     CaretAt(doc, 0, 0);
