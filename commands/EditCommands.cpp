@@ -1,6 +1,7 @@
 #include "commands/EditCommands.h"
 
 #include "commands/CommandShellServices.h"
+#include "document/DocWindowServices.h"
 #include "document/Document.h"
 #include "document/Line.h"
 #include "document/Paragraph.h"
@@ -29,6 +30,7 @@ constexpr int32_t kEventUndo = 2540;
 constexpr int32_t kEventRedo = 2560;
 
 // Undo names (indexes of OperationNames) the refusals quote.
+constexpr uint8_t kNameInsertSymbol = 16;
 constexpr uint8_t kNameDuplicate = 24;
 constexpr uint8_t kNameJoin = 25;
 constexpr uint8_t kNameSplit = 26;
@@ -132,6 +134,8 @@ public:
 
 private:
     void InsertSpecialChar(TDoc& doc, int32_t code);
+    void InsertIntoEachFragment(TDoc& doc, int32_t code, const std::vector<TFragment>& fragments);
+    void InsertSpecialCharOnce(TDoc& doc, int32_t code, bool single);
     void InsertSectionBreak(TDoc& doc, int32_t kind);
     void DeleteSelection(TCommandManager& manager, TDoc& doc);
     void DeleteForward(TDoc& doc);
@@ -261,6 +265,44 @@ void TEditCommandHandler::Execute(TCommandManager& manager, int32_t id) {
 }
 
 void TEditCommandHandler::InsertSpecialChar(TDoc& doc, int32_t code) {
+    const std::vector<TFragment> fragments = NonEmptyFragments(doc);
+    if (fragments.size() > 1 && Options().ReplaceSel) {
+        InsertIntoEachFragment(doc, code, fragments);
+        return;
+    }
+    InsertSpecialCharOnce(doc, code, true);
+}
+
+// Every fragment, the last first, gets the character; one undo step takes
+// them all back to the selection the command began with.
+void TEditCommandHandler::InsertIntoEachFragment(TDoc& doc, int32_t code, const std::vector<TFragment>& fragments) {
+    TCompoundFragment before;
+    before.Assign(doc.Selection);
+    const TDocShellServices& status = DocShellServices();
+    status.PushStatus();
+    status.SetStatusText("Performing " + std::string(OperationNames[kNameInsertSymbol]) + " ...");
+    status.StartProgress(int32_t(fragments.size()));
+    TOperation* first = nullptr;
+    int32_t done = 0;
+    for (auto f = fragments.rbegin(); f != fragments.rend(); ++f) {
+        doc.SetSelection(f->Start.Par, f->Start.Offset, TDoc::kSelReplace, f->End.Offset, f->End.Par);
+        InsertSpecialCharOnce(doc, code, false);
+        if (doc.Flag(kFlagOperationCommitted)) {
+            TOperation& op = *UndoList(doc)[size_t(doc.UndoPos)];
+            if (first)
+                op.JoinedWithPrevious = 1;
+            else
+                first = &op;
+        }
+        status.UpdateProgress(++done);
+    }
+    status.PopStatus();
+    doc.Selection.Assign(before);
+    if (first)
+        first->SelectionAfter.Assign(before);
+}
+
+void TEditCommandHandler::InsertSpecialCharOnce(TDoc& doc, int32_t code, bool single) {
     const char16_t c = kSpecialChars[code];
     const bool wide = code >= kFirstWideCode;
     const bool isBreak = code == kCodePageBreak || code == kCodeColumnBreak;
@@ -279,10 +321,10 @@ void TEditCommandHandler::InsertSpecialChar(TDoc& doc, int32_t code) {
     ExecuteCommand(doc, TInputTextArgs{&text, uint16_t(wide ? kFlagsText16 : 0)});
     doc.PopFlags();
     const bool committed = doc.Flag(kFlagOperationCommitted);
-    if (committed && (code <= kCodePageBreak || code == kCodeColumnBreak) && SoundManager() &&
+    if (committed && single && (code <= kCodePageBreak || code == kCodeColumnBreak) && SoundManager() &&
         SoundManager()->KeystrokeSoundsEnabled())
         PlayEvent(kEventBreak);
-    if (!committed || !Options().AsYouType || code == kCodeOptionalHyphen || wide)
+    if (!committed || !single || !Options().AsYouType || code == kCodeOptionalHyphen || wide)
         return;
     const TTextPos position = code <= kCodePageBreak || code == kCodeColumnBreak ? before : doc.Caret;
     ExecuteCommand(doc, TAutoCorrectTypedCharArgs{uint8_t(c), &position});

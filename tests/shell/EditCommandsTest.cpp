@@ -76,6 +76,19 @@ TEST_F(EditCommandsTest, BreaksAndSpecialCharacters) {
     }
 }
 
+TEST_F(EditCommandsTest, ACharacterReplacesEachSelectedFragmentInOneStep) {
+    TDoc& doc = Open("abc def ghi");
+    doc.SetSelection(0, 0, TDoc::kSelReplace, 1, 0);
+    doc.SetSelection(0, 4, TDoc::kSelAdd, 5, 0);
+    ASSERT_EQ(doc.Selection.Count(), 2);
+    Run(3004);
+    EXPECT_EQ(WideText(doc, 0), u"\u00a9bc \u00a9ef ghi");
+    EXPECT_EQ(doc.Selection.Count(), 2) << "the fragments stay selected";
+    Run(3840);
+    EXPECT_EQ(Text(doc, 0), "abc def ghi");
+    EXPECT_FALSE(CanUndo(doc));
+}
+
 TEST_F(EditCommandsTest, DeletionRowsMarkTheirOperationsForUndo) {
     struct Case {
         int32_t Id;
