@@ -154,7 +154,7 @@ private:
 bool TEditCommandHandler::Handles(int32_t id) const {
     static const std::set<int32_t> kRows = {
         3080, 3081, 3082, 3083, 3200, 3220, 3240, 3260, 3280, 3300, 3320, 3340, 3345, 3360, 3380, 3420,
-        3460, 3500, 3680, 3700, 3720, 3740, 3760, 3780, 3785, 3800, 3810, 3840, 3860, 3880, 3900,
+        3460, 3500, 3680, 3700, 3720, 3740, 3745, 3760, 3780, 3785, 3800, 3810, 3840, 3860, 3880, 3900,
         3920, 3925, 3930, 3931, 3935, 3936};
     if (InRange(id, 3000, 3027))
         return id != 3013 && id != 3023 && id != 3024;
@@ -218,6 +218,7 @@ void TEditCommandHandler::Execute(TCommandManager& manager, int32_t id) {
         PlayEvent(kEventInsertMode);
         break;
     case 3740: doc.SelectAll(); break;
+    case 3745: doc.InvertSelection(); break;
     case 3760: SelectWord(doc); break;
     case 3780: SelectLine(doc); break;
     case 3785: {

@@ -174,6 +174,11 @@ TEST_F(EditCommandsTest, DeletingASelectionAndSelectionRows) {
     Run(3740);
     EXPECT_EQ(doc.Selection.First().Start.Par, 0);
     EXPECT_EQ(doc.Selection.Last().End.Par, 1);
+    Select(doc, 0, 4, 10);
+    Run(3745);
+    ASSERT_GE(doc.Selection.Count(), 2) << "the text around the old selection";
+    EXPECT_EQ(doc.Selection.First().End.Offset, 4);
+    EXPECT_EQ(doc.Selection.Item(1).Start.Offset, 10);
 }
 
 TEST_F(EditCommandsTest, InsertOverwriteFlips) {
