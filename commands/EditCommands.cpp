@@ -1,6 +1,7 @@
 #include "commands/EditCommands.h"
 
 #include "commands/CommandShellServices.h"
+#include "document/DocWindowServices.h"
 #include "document/Document.h"
 #include "document/Line.h"
 #include "document/Paragraph.h"
@@ -29,6 +30,7 @@ constexpr int32_t kEventUndo = 2540;
 constexpr int32_t kEventRedo = 2560;
 
 // Undo names (indexes of OperationNames) the refusals quote.
+constexpr uint8_t kNameInsertSymbol = 16;
 constexpr uint8_t kNameDuplicate = 24;
 constexpr uint8_t kNameJoin = 25;
 constexpr uint8_t kNameSplit = 26;
@@ -132,6 +134,8 @@ public:
 
 private:
     void InsertSpecialChar(TDoc& doc, int32_t code);
+    void InsertIntoEachFragment(TDoc& doc, int32_t code, const std::vector<TFragment>& fragments);
+    void InsertSpecialCharOnce(TDoc& doc, int32_t code, bool single);
     void InsertSectionBreak(TDoc& doc, int32_t kind);
     void DeleteSelection(TCommandManager& manager, TDoc& doc);
     void DeleteForward(TDoc& doc);
@@ -150,7 +154,7 @@ private:
 bool TEditCommandHandler::Handles(int32_t id) const {
     static const std::set<int32_t> kRows = {
         3080, 3081, 3082, 3083, 3200, 3220, 3240, 3260, 3280, 3300, 3320, 3340, 3345, 3360, 3380, 3420,
-        3460, 3500, 3680, 3700, 3720, 3740, 3760, 3780, 3785, 3800, 3810, 3840, 3860, 3880, 3900,
+        3460, 3500, 3680, 3700, 3720, 3740, 3745, 3760, 3780, 3785, 3800, 3810, 3840, 3860, 3880, 3900,
         3920, 3925, 3930, 3931, 3935, 3936};
     if (InRange(id, 3000, 3027))
         return id != 3013 && id != 3023 && id != 3024;
@@ -214,6 +218,7 @@ void TEditCommandHandler::Execute(TCommandManager& manager, int32_t id) {
         PlayEvent(kEventInsertMode);
         break;
     case 3740: doc.SelectAll(); break;
+    case 3745: doc.InvertSelection(); break;
     case 3760: SelectWord(doc); break;
     case 3780: SelectLine(doc); break;
     case 3785: {
@@ -261,6 +266,44 @@ void TEditCommandHandler::Execute(TCommandManager& manager, int32_t id) {
 }
 
 void TEditCommandHandler::InsertSpecialChar(TDoc& doc, int32_t code) {
+    const std::vector<TFragment> fragments = NonEmptyFragments(doc);
+    if (fragments.size() > 1 && Options().ReplaceSel) {
+        InsertIntoEachFragment(doc, code, fragments);
+        return;
+    }
+    InsertSpecialCharOnce(doc, code, true);
+}
+
+// Every fragment, the last first, gets the character; one undo step takes
+// them all back to the selection the command began with.
+void TEditCommandHandler::InsertIntoEachFragment(TDoc& doc, int32_t code, const std::vector<TFragment>& fragments) {
+    TCompoundFragment before;
+    before.Assign(doc.Selection);
+    const TDocShellServices& status = DocShellServices();
+    status.PushStatus();
+    status.SetStatusText("Performing " + std::string(OperationNames[kNameInsertSymbol]) + " ...");
+    status.StartProgress(int32_t(fragments.size()));
+    TOperation* first = nullptr;
+    int32_t done = 0;
+    for (auto f = fragments.rbegin(); f != fragments.rend(); ++f) {
+        doc.SetSelection(f->Start.Par, f->Start.Offset, TDoc::kSelReplace, f->End.Offset, f->End.Par);
+        InsertSpecialCharOnce(doc, code, false);
+        if (doc.Flag(kFlagOperationCommitted)) {
+            TOperation& op = *UndoList(doc)[size_t(doc.UndoPos)];
+            if (first)
+                op.JoinedWithPrevious = 1;
+            else
+                first = &op;
+        }
+        status.UpdateProgress(++done);
+    }
+    status.PopStatus();
+    doc.Selection.Assign(before);
+    if (first)
+        first->SelectionAfter.Assign(before);
+}
+
+void TEditCommandHandler::InsertSpecialCharOnce(TDoc& doc, int32_t code, bool single) {
     const char16_t c = kSpecialChars[code];
     const bool wide = code >= kFirstWideCode;
     const bool isBreak = code == kCodePageBreak || code == kCodeColumnBreak;
@@ -279,10 +322,10 @@ void TEditCommandHandler::InsertSpecialChar(TDoc& doc, int32_t code) {
     ExecuteCommand(doc, TInputTextArgs{&text, uint16_t(wide ? kFlagsText16 : 0)});
     doc.PopFlags();
     const bool committed = doc.Flag(kFlagOperationCommitted);
-    if (committed && (code <= kCodePageBreak || code == kCodeColumnBreak) && SoundManager() &&
+    if (committed && single && (code <= kCodePageBreak || code == kCodeColumnBreak) && SoundManager() &&
         SoundManager()->KeystrokeSoundsEnabled())
         PlayEvent(kEventBreak);
-    if (!committed || !Options().AsYouType || code == kCodeOptionalHyphen || wide)
+    if (!committed || !single || !Options().AsYouType || code == kCodeOptionalHyphen || wide)
         return;
     const TTextPos position = code <= kCodePageBreak || code == kCodeColumnBreak ? before : doc.Caret;
     ExecuteCommand(doc, TAutoCorrectTypedCharArgs{uint8_t(c), &position});
@@ -344,13 +387,13 @@ void TEditCommandHandler::DeleteSelection(TCommandManager& manager, TDoc& doc) {
 
 void TEditCommandHandler::DeleteForward(TDoc& doc) {
     const TTextPos at = doc.Caret;
-    TFragment range{at, at};
-    if (!doc.NextCharPos(range.End.Par, range.End.Offset))
-        return;
-    if (HoldsLastNoteMark(doc, range)) {
+    if (HoldsLastNoteMark(doc, TFragment{at, Pos(at.Par, at.Offset + 1)})) {
         ShowInfo(kNoteMarkDeletion);
         return;
     }
+    TFragment range{at, at};
+    if (!doc.NextCharPos(range.End.Par, range.End.Offset))
+        return;
     // The paragraph mark at the end of a story is never deleted.
     if (range.End.Par != at.Par && doc.StoryOfParagraph(range.End.Par) != doc.StoryOfParagraph(at.Par))
         return;

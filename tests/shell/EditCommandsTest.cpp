@@ -76,6 +76,19 @@ TEST_F(EditCommandsTest, BreaksAndSpecialCharacters) {
     }
 }
 
+TEST_F(EditCommandsTest, ACharacterReplacesEachSelectedFragmentInOneStep) {
+    TDoc& doc = Open("abc def ghi");
+    doc.SetSelection(0, 0, TDoc::kSelReplace, 1, 0);
+    doc.SetSelection(0, 4, TDoc::kSelAdd, 5, 0);
+    ASSERT_EQ(doc.Selection.Count(), 2);
+    Run(3004);
+    EXPECT_EQ(WideText(doc, 0), u"\u00a9bc \u00a9ef ghi");
+    EXPECT_EQ(doc.Selection.Count(), 2) << "the fragments stay selected";
+    Run(3840);
+    EXPECT_EQ(Text(doc, 0), "abc def ghi");
+    EXPECT_FALSE(CanUndo(doc));
+}
+
 TEST_F(EditCommandsTest, DeletionRowsMarkTheirOperationsForUndo) {
     struct Case {
         int32_t Id;
@@ -119,6 +132,24 @@ TEST_F(EditCommandsTest, TwoBackspacesOverAWordUndoAsOneStep) {
     EXPECT_FALSE(CanUndo(doc));
 }
 
+TEST_F(EditCommandsTest, TheLastParagraphMarkOfANoteStays) {
+    TDoc& doc = Open("ab{\\super\\chftn{\\footnote\\pard\\plain\\f0 \\chftn note}} cd");
+    const int32_t note = doc.StoryLastParagraph(kStoryFootnotes);
+    ASSERT_GE(note, 0);
+    const int32_t end = doc.Par(note).CharCount() - 1;
+    CaretAt(doc, note, end);
+    ClearShownMessages();
+    Run(3200);
+    ASSERT_EQ(ShownMessages().size(), 1u);
+    EXPECT_NE(ShownMessages()[0].Text.find("deleting the last paragraph mark of a footnote/endnote is not allowed"),
+              std::string::npos);
+    Select(doc, note, end - 2, end + 1);
+    ClearShownMessages();
+    Run(3200);
+    EXPECT_EQ(ShownMessages().size(), 1u) << "nor within a selection";
+    EXPECT_EQ(doc.Par(note).CharCount() - 1, end);
+}
+
 TEST_F(EditCommandsTest, BackspaceAtTheDocumentStartDoesNothing) {
     TDoc& doc = Open("abc");
     CaretAt(doc, 0, 0);
@@ -143,6 +174,11 @@ TEST_F(EditCommandsTest, DeletingASelectionAndSelectionRows) {
     Run(3740);
     EXPECT_EQ(doc.Selection.First().Start.Par, 0);
     EXPECT_EQ(doc.Selection.Last().End.Par, 1);
+    Select(doc, 0, 4, 10);
+    Run(3745);
+    ASSERT_GE(doc.Selection.Count(), 2) << "the text around the old selection";
+    EXPECT_EQ(doc.Selection.First().End.Offset, 4);
+    EXPECT_EQ(doc.Selection.Item(1).Start.Offset, 10);
 }
 
 TEST_F(EditCommandsTest, InsertOverwriteFlips) {
@@ -226,6 +262,15 @@ TEST_F(EditCommandsTest, CopyAndPasteTextBetweenDocumentsAndOtherPrograms) {
     ASSERT_TRUE(CommandManager().IsCommandEnabled(3360));
     Run(3360);
     EXPECT_EQ(WideText(to, 0), sample);
+    // Each script is kept in a font of its own code page.
+    auto fontAt = [&to](int32_t offset) {
+        TCharFormat format;
+        to.CharFormatInParagraph(0, offset + 1, format);
+        return format[kCharFont];
+    };
+    EXPECT_NE(fontAt(0), fontAt(7)) << "Latin and Greek";
+    EXPECT_NE(fontAt(7), fontAt(16)) << "Greek and Han";
+    EXPECT_EQ(fontAt(7), fontAt(10)) << "one run for the Greek word";
 
     // From another program, with its line ends.
     platform::SetClipboardText("one\ntwo");

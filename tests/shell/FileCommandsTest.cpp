@@ -127,6 +127,34 @@ TEST_F(FileCommandsTest, SaveSoundsOnlyWhenItSaved) {
     EXPECT_TRUE(std::filesystem::exists(Folder + "saved.rtf"));
 }
 
+TEST_F(FileCommandsTest, SaveToBackupsCopiesTheDocumentIntoTheBackupFolder) {
+    TDoc& doc = Open("text");
+    // The program's settings name the folder; here it lies in the test folder.
+    Options().Loose.BackupFolder = Folder + "Backup/";
+    const std::string folder = GetBackupFolder();
+    std::error_code error;
+    Run(235);
+    int copies = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error))
+        if (entry.is_regular_file())
+            copies += entry.path().filename().string().find("doc1") != std::string::npos;
+    EXPECT_EQ(copies, 1);
+    EXPECT_FALSE(doc.Flag(kFlagForcedBackup));
+    EXPECT_FALSE(doc.Flag(kFlagBackupInProgress));
+}
+
+TEST_F(FileCommandsTest, ResetWritingTime) {
+    TDoc& one = Open("one");
+    TDoc& two = Open("two");
+    one.TypedChars = 5;
+    two.TypedChars = 7;
+    Run(1400);
+    EXPECT_EQ(two.TypedChars, 0) << "the active document";
+    EXPECT_EQ(one.TypedChars, 5);
+    Run(1401);
+    EXPECT_EQ(one.TypedChars, 0);
+}
+
 TEST_F(FileCommandsTest, RecentListCleaners) {
     TFileList& recent = Registry().RecentDocs();
     const std::string kept = Folder + "kept.rtf";
