@@ -3,6 +3,7 @@
 
 #include "foundation/base/DateTime.h"
 #include "foundation/settings/IniFile.h"
+#include "foundation/settings/OptionsIo.h"
 #include "foundation/system/CommandLine.h"
 #include "foundation/system/Files.h"
 #include "foundation/system/ProgramLocation.h"
@@ -292,7 +293,12 @@ void TOptionsHolder::ApplyViewFlags(const TViewFlags& flags) {
     // The mouse mode goes to the command manager once it exists.
 }
 
-std::string GetBackupFolder() { return Options().Loose.BackupFolder; }
+// Empty stands for the default folder, as in the stored setting: backups
+// must never land in the current folder.
+std::string GetBackupFolder() {
+    const std::string& folder = Options().Loose.BackupFolder;
+    return folder.empty() ? DefaultBackupFolder() : folder;
+}
 
 std::string GetDocumentFolder() {
     const TLoadSaveOptions& g = Options().LoadSave;

@@ -47,6 +47,8 @@ std::string OptionsUserName() {
     return platform::GetEnvironmentVariable("USER");
 }
 
+std::string DefaultBackupFolder() { return OptionsDocumentFolder() + "Backup"; }
+
 int32_t OptionsTodayDayNumber() { return ApproxDayNumber(Now()); }
 
 // FIXME: ask the locale services once they report the measurement system.

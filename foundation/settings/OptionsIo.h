@@ -11,6 +11,8 @@ class TSettingsStorage;
 
 // The program's document folder, with its trailing "/".
 std::string OptionsDocumentFolder();
+// Where backups go while the setting "BackupFolder" is empty.
+std::string DefaultBackupFolder();
 // The user's login name.
 std::string OptionsUserName();
 // Today's approximate day number (year * 365 + month * 31 + day).

@@ -109,7 +109,6 @@ std::string FileExtsText(const std::vector<std::string>& exts) {
     return EscapeLineBreaks(text);
 }
 
-std::string DefaultBackupFolder() { return OptionsDocumentFolder() + "Backup"; }
 std::string DefaultDocFolder() { return OptionsDocumentFolder() + "Documents/"; }
 
 using K = TKeys<TOptions>;

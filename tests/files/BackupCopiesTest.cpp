@@ -1,6 +1,8 @@
 #include "SaveCommandsFixture.h"
 
 #include "files/BackupCopies.h"
+#include "foundation/settings/OptionsHolder.h"
+#include "foundation/settings/OptionsIo.h"
 #include "foundation/system/Files.h"
 
 #include <algorithm>
@@ -121,6 +123,12 @@ TEST_F(BackupCopiesTest, SaveToBackupsIgnoresTheSettingAndTheInterval) {
     doc.SetFlag(kFlagForcedBackup, true);
     EXPECT_TRUE(MakeBackupCopy(doc, file, file));
     EXPECT_EQ(Listed().size(), 2u);
+}
+
+TEST_F(BackupCopiesTest, AnEmptyFolderSettingIsTheDefaultFolderNeverTheCurrentOne) {
+    Options().Loose.BackupFolder.clear();
+    EXPECT_EQ(GetBackupFolder(), DefaultBackupFolder());
+    EXPECT_EQ(GetBackupFolder().front(), '/');
 }
 
 TEST_F(BackupCopiesTest, NameOfTheBackupStaysInsideTheFolder) {
