@@ -526,6 +526,10 @@ std::unique_ptr<TSharedFont> TFontManager::CreateSharedFont(const TCharFormat& f
         font = make();
     }
 
+    // The document's bytes stay in the requested character set's code page
+    // even when a face the system lacks is asked again without it: the
+    // substitute draws them in that page.
+    const int32_t textCharset = request.Charset;
     // The system reports at most a face field's length.
     if (SameTextAscii(font->FaceName(), std::string_view(face).substr(0, kMaxFaceLength))) {
         if (!known) {
@@ -552,7 +556,7 @@ std::unique_ptr<TSharedFont> TFontManager::CreateSharedFont(const TCharFormat& f
     }
 
     shared->Font = font;
-    shared->CodePage = CodePageOfLogFontCharset(request.Charset);
+    shared->CodePage = CodePageOfLogFontCharset(textCharset);
     shared->Metrics = font->Metrics();
     const int32_t halfLeading = shared->Metrics.ExternalLeading / 2;
     shared->Ascent = shared->Metrics.Ascent + halfLeading;

@@ -341,6 +341,20 @@ TEST_F(FontsTest, SharedFontWidthsAndMetricsOfTimesNewRoman) {
     EXPECT_EQ(fm.ObservedFaces().size(), 1u);
 }
 
+TEST_F(FontsTest, ASubstitutedFaceDrawsTheBytesOfItsCharacterSet) {
+    CreateInstalled();
+    TFontManager& fm = FontManager();
+    // Greek lambda, Cyrillic zhe, Latin ae.
+    struct Case { int32_t Charset; uint32_t Page; uint8_t Byte; };
+    for (const Case& c : std::vector<Case>{{161, 1253, 0xEB}, {204, 1251, 0xE6}, {0, 1252, 0xE6}}) {
+        SCOPED_TRACE(c.Charset);
+        const int32_t entry = fm.FontIndex("Times New Roman", c.Charset, TShortening::No);
+        const TSharedFont& font = fm.SelectFont(Format(entry), -16, TPreview::No, TSelect::Yes, *m_dc);
+        EXPECT_EQ(font.CodePage, c.Page) << "the bytes are in the set's page whichever face draws them";
+        EXPECT_EQ(font.Widths[c.Byte], font.Font->ByteWidths(c.Page)[c.Byte]);
+    }
+}
+
 TEST_F(FontsTest, PreviewFontsRecordNoObservedFace) {
     CreateInstalled();
     TFontManager& fm = FontManager();
