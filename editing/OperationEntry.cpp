@@ -281,9 +281,14 @@ void RunEntry(TDoc& doc, const TCommandArgs* args) {
                 routine(*context);
         }
     } catch (...) {
-        // The changes made so far stay and cannot be undone; the sensitive
+        // The steps already applied are taken back (each is self-inverting),
+        // so a failed command leaves no half change behind; the sensitive
         // operation stays entered for the emergency save of the exception hook.
         EndOperation(doc);
+        try {
+            op->Undo();
+        } catch (...) {
+        }
         op.reset();
         throw;
     }

@@ -172,6 +172,10 @@ std::string FormatBackupStamp(const std::string& file) {
     return text;
 }
 
+int32_t BackupIntervalMinutes(int32_t index) {
+    return kIntervalMinutes[static_cast<size_t>(std::clamp<int32_t>(index, 0, 16))];
+}
+
 bool MakeBackupCopy(TDoc& doc, const std::string& docName, const std::string& fileToCopy) {
     TLoadSaveOptions& o = Options().LoadSave;
     const bool forced = doc.Flag(kFlagForcedBackup);

@@ -17,11 +17,36 @@
 #include <utility>
 
 namespace platform {
+
+// Beside the hooks that install them.
+bool DeliverEventException(std::exception_ptr error);
+void CountDeliveredEvent();
+
 namespace {
-std::unique_ptr<QApplication> g_app;
 // An exception that a posted call let escape; the toolkit's loop cannot
 // carry it, so the loop ends and RunEventLoop rethrows it.
 std::exception_ptr g_escaped;
+
+// Every event passes here, so an exception that escapes its handler is
+// caught before it would unwind through the toolkit.
+class TApplication final : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        CountDeliveredEvent();
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (...) {
+            std::exception_ptr error = std::current_exception();
+            if (!DeliverEventException(error) && !g_escaped) {
+                g_escaped = error;
+                QCoreApplication::exit(1);
+            }
+            return false;
+        }
+    }
+};
+std::unique_ptr<QApplication> g_app;
 
 // The toolkit looks for a runtime folder of its own and complains on stderr
 // when the environment names none. The program's private folder, where its
@@ -46,7 +71,7 @@ void StartApplication(int& argc, char** argv, TDisplay display) {
     if (display == TDisplay::Offscreen && !std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
     NameRuntimeFolder();
-    g_app = std::make_unique<QApplication>(argc, argv);
+    g_app = std::make_unique<TApplication>(argc, argv);
 }
 
 // Defined beside the drawing code that fills it.

@@ -42,8 +42,6 @@ namespace {
 TVirtualKeyTranslator g_translator;
 TKeyRouteHook g_routeHook;
 uint32_t g_codePage = 1252;
-std::function<void()> g_idleHandler;
-QTimer* g_idleTimer = nullptr;
 
 QString ToQt(const std::u16string& text) {
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
@@ -1249,26 +1247,7 @@ void ClientOriginOnScreen(const TControl& control, int& x, int& y) {
     y = p.y();
 }
 
-void SetIdleHandler(std::function<void()> handler) {
-    g_idleHandler = std::move(handler);
-    if (!QCoreApplication::instance())
-        return;
-    if (!g_idleTimer) {
-        g_idleTimer = new QTimer(QCoreApplication::instance());
-        // Often enough to follow a highlighted item, rarely enough not to spin.
-        g_idleTimer->setInterval(15);
-        QObject::connect(g_idleTimer, &QTimer::timeout, [] {
-            if (g_idleHandler)
-                g_idleHandler();
-        });
-    }
-    if (g_idleHandler)
-        g_idleTimer->start();
-    else
-        g_idleTimer->stop();
-}
-
-const std::function<void()>& IdleHandler() { return g_idleHandler; }
+// SetIdleHandler and IdleHandler live beside the other event-loop hooks.
 
 void ProcessPendingEvents() {
     if (!QCoreApplication::instance())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/EventLoopHooks.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -493,10 +495,6 @@ private:
 // Screen position of a control's client origin.
 void ClientOriginOnScreen(const TControl& control, int& x, int& y);
 
-// Calls the routine whenever the event loop has nothing else to do; a new
-// routine replaces the previous one, an empty one stops the calls.
-void SetIdleHandler(std::function<void()> handler);
-const std::function<void()>& IdleHandler();
 
 // Handles the events that are waiting, then returns.
 void ProcessPendingEvents();

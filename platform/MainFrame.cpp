@@ -3,6 +3,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QIcon>
 #include <QImage>
 #include <QMouseEvent>
@@ -25,6 +29,24 @@ public:
     explicit TFrameWindow(TMainFrame& owner) : m_owner(owner) {}
 
 protected:
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::PaletteChange && m_owner.OnPaletteChanged)
+            m_owner.OnPaletteChanged();
+        QMainWindow::changeEvent(event);
+    }
+    void dragEnterEvent(QDragEnterEvent* event) override {
+        if (m_owner.OnFilesDropped && event->mimeData()->hasUrls())
+            event->acceptProposedAction();
+    }
+    void dropEvent(QDropEvent* event) override {
+        std::vector<std::string> files;
+        for (const QUrl& url : event->mimeData()->urls())
+            if (url.isLocalFile())
+                files.push_back(url.toLocalFile().toStdString());
+        event->acceptProposedAction();
+        if (!files.empty() && m_owner.OnFilesDropped)
+            m_owner.OnFilesDropped(files);
+    }
     void closeEvent(QCloseEvent* event) override {
         if (m_owner.OnCloseQuery && !m_owner.OnCloseQuery()) {
             event->ignore();
@@ -145,6 +167,21 @@ TMainFrame::TMainFrame() : m_impl(std::make_unique<TImpl>()) {
 }
 
 TMainFrame::~TMainFrame() = default;
+
+void TMainFrame::SetAcceptsDrops(bool accept) { m_impl->Window->setAcceptDrops(accept); }
+
+void TMainFrame::BringToFront() {
+    QMainWindow* w = m_impl->Window.get();
+    if (w->isMinimized())
+        w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+    // A compositor may refuse to hand over the focus; the request is all we can do.
+    w->raise();
+    w->activateWindow();
+}
+
+bool TMainFrame::IsEnabled() const {
+    return m_impl->Window->isEnabled() && !QApplication::activeModalWidget();
+}
 
 void TMainFrame::SetCaption(const std::string& text) { m_impl->Window->setWindowTitle(QString::fromStdString(text)); }
 std::string TMainFrame::Caption() const { return m_impl->Window->windowTitle().toStdString(); }

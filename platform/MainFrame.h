@@ -97,8 +97,18 @@ public:
     bool MenuBarVisible() const;
     void SetIcon(const TImage& icon);
 
+    // Files dropped on the window arrive at OnFilesDropped while it accepts drops.
+    void SetAcceptsDrops(bool accept);
+    // Restores a minimised window and asks for it to be raised and activated.
+    void BringToFront();
+    // False while a modal window keeps the user from the main window.
+    bool IsEnabled() const;
+
     // False refuses the close.
     std::function<bool()> OnCloseQuery;
+    std::function<void(const std::vector<std::string>& files)> OnFilesDropped;
+    // The desktop's colours or theme changed.
+    std::function<void()> OnPaletteChanged;
     std::function<void()> OnClosed;
     // An owner-drawn panel is painted: the rectangle is the panel's, in the
     // device context's pixels.

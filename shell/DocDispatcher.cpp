@@ -224,16 +224,6 @@ void TDocDispatcher::Append(std::unique_ptr<TDoc> doc) {
     }
 }
 
-void TDocDispatcher::OpenCommandLineDocuments() {
-    const uint16_t saved = Flags;
-    Flags |= kDispOpeningAtStartup;
-    for (const std::string& file : CommandLineFiles)
-        OpenPath(file);
-    Flags = saved;
-    if (m_documents.empty() && !IsSwitchPresent(TSwitch::DontCreateNewDoc) && Options().General.NewDocAtStartUp)
-        NewDocument("", kFormatRtf, false);
-}
-
 std::unique_ptr<TDoc> TDocDispatcher::MakeFromTemplate(const std::string& templateName) {
     TDoc* source = GetTemplateDocument(templateName);
     if (!source)

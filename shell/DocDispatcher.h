@@ -64,9 +64,20 @@ public:
     // them (kDropHyperlinks).
     enum TDropMode : uint8_t { kDropOpen = 0, kDropInsert = 1, kDropHyperlinks = 2 };
     void OpenDroppedFiles(const std::vector<std::string>& files, TDropMode mode);
-    // Start-up: the command line's files, else the first empty document
-    // (none with the switch that asks for none).
+    // Start-up: the templates' standard files, the safe copies found, the
+    // previous run's documents, the command line's files, else the first
+    // empty document (none with the switch that asks for none).
     void OpenCommandLineDocuments();
+    // The orphaned safe copies of the temporary folder (none another running
+    // instance holds open) into FoundSafeCopies; an empty one is deleted.
+    bool FindSafeCopies();
+    // Asks whether to reopen the safe copies found; No deletes them.
+    void RestoreSafeCopies();
+    // The documents of "DocsToReload", then "ReloadDoc_ToActivate" activated.
+    void ReloadPreviousDocuments();
+    // At shutdown: what the next start reloads.
+    void RememberDocumentsToReload() const;
+    std::vector<std::string> FoundSafeCopies;
 
     // --- Templates ---
     static std::string GetTemplatesFolder();

@@ -14,6 +14,10 @@
 #include "foundation/system/Files.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "platform/Application.h"
+#include "platform/Clipboard.h"
+#include "platform/EventLoopHooks.h"
+#include "foundation/system/Instances.h"
+#include "foundation/system/UserActivity.h"
 #include "shell/ClipboardManager.h"
 #include "shell/DocDispatcher.h"
 #include "shell/DocForm.h"
@@ -104,6 +108,40 @@ TMainForm::TMainForm() {
     m_frame.OnStatusBarContextMenu = [this](int32_t x, int32_t y) { StatusBarPopup(x, y); };
     BaseCaption = m_frame.Caption();
     SetUpDialogs();
+    InstallHooks();
+    StartTimers();
+}
+
+void TMainForm::InstallHooks() {
+    m_frame.SetAcceptsDrops(Options().DragDrop);
+    m_frame.OnFilesDropped = [this](const std::vector<std::string>& files) { FilesDropped(files); };
+    m_frame.OnPaletteChanged = [this] { SystemColorsChanged(); };
+    platform::SetIdleHandler([this] { DoIdleWork(); });
+    platform::SetEventExceptionHandler([this](std::exception_ptr error) { HandleException(error); });
+    platform::SetActivationHandler([this](bool active) { ApplicationActivated(active); });
+    platform::SetEndSessionHandler([this] { return QueryEndSession(); });
+    SetInstanceRequestHandler(
+        [this](uint32_t code, const std::string& fileName) { return HandleInstanceRequest(code, fileName); });
+    platform::SetClipboardChangeHandler([this] {
+        if (Terminating || EmergencySaveRunning)
+            return;
+        CommandManager().State |= kCmdStatePasteStale;
+        ClipboardChanged = true;
+        ClipboardChangeTick = 0;
+        NoteUserActivity();
+        InvalidateUI();
+    });
+}
+
+void TMainForm::RemoveHooks() {
+    platform::SetClipboardChangeHandler(nullptr);
+    SetInstanceRequestHandler(nullptr);
+    platform::SetEndSessionHandler(nullptr);
+    platform::SetActivationHandler(nullptr);
+    platform::SetEventExceptionHandler(nullptr);
+    platform::SetIdleHandler(nullptr);
+    m_frame.OnFilesDropped = nullptr;
+    m_frame.OnPaletteChanged = nullptr;
 }
 
 void TMainForm::SetUpDialogs() {
@@ -169,6 +207,8 @@ void TMainForm::SavePictDlgTypeChange(platform::TFileDialogHandle& dialog, int32
 }
 
 TMainForm::~TMainForm() {
+    StopTimers();
+    RemoveHooks();
     m_frame.OnCloseQuery = nullptr;
     m_frame.OnClosed = nullptr;
     m_frame.OnDrawPanel = nullptr;
@@ -254,7 +294,7 @@ void TMainForm::BuildMenus() {
 
 void TMainForm::EndOfStartUp() {
     StartupInProgress = false;
-    if (IsSwitchPresent(TSwitch::ShutDown)) {
+    if (IsSwitchPresent(TSwitch::ShutDown) || CloseWhenStarted) {
         Close();
         return;
     }

@@ -8,12 +8,34 @@
 #include "shell/StatusPanels.h"
 
 #include <array>
+#include <exception>
 #include <map>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class TDoc;
+namespace platform {
+class TIntervalTimer;
+}
+
+// The main window's timers by id, with their intervals in milliseconds.
+enum TMainTimer : int32_t {
+    kTimerUpkeep = 1,
+    kTimerFontSort = 2,
+    kTimerSpellStep = 9,
+    kTimerSpellAnim = 10,
+    kTimerAutoScroll = 11,
+    kTimerCallback = 12,
+    kTimerDocBarHover = 13,
+    kTimerPeriodic = 100,
+};
+
+// Set while the exception hook saves and closes the document whose sensitive
+// operation failed; timers, idle work and other instances wait meanwhile.
+extern bool EmergencySaveRunning;
 
 constexpr int32_t kMainFormMinSize = 370;
 constexpr int32_t kPanelKindCount = 13;
@@ -98,6 +120,33 @@ public:
     // Into the options before they are saved.
     void RememberPlacement();
 
+    // --- Timers, hooks and messages from other instances ---
+    // Every timer of the window starts with it; their jobs wait for the end
+    // of start-up.
+    void StartTimers();
+    void StopTimers();
+    bool IsTimerRunning(int32_t id) const;
+    void OnTimer(int32_t id);
+    // Timer 100: backups, then safe copies when "AutoSave" minutes passed.
+    void PeriodicPass();
+    void BackupPass();
+    void SafeCopyPass();
+    // An exception that escaped an event handler. Inside a sensitive
+    // operation its document is saved as far as the user wants, then closed.
+    void HandleException(std::exception_ptr error);
+    // Requests from another instance (TInstanceRequest codes).
+    int32_t HandleInstanceRequest(uint32_t code, const std::string& fileName);
+    void BringToFront();
+    void ApplicationActivated(bool active);
+    // The session ends: true when every document could be closed.
+    bool QueryEndSession();
+    void FilesDropped(const std::vector<std::string>& files);
+    void SystemColorsChanged();
+    // Called when the message queue runs empty, in a fixed order of steps.
+    void DoIdleWork();
+    // How many times the idle work refreshed the interface.
+    int32_t UIRefreshCount = 0;
+
     platform::TMainFrame& Frame() { return m_frame; }
     // The area left for document windows: the client area without the menu,
     // the toolbars, the document bar and the status bar.
@@ -130,11 +179,37 @@ public:
     bool DocBarRebuildNeeded = false;
     bool DocBarSelectNeeded = false;
     bool CloseAccepted = false;
+    // A printing run ends once its documents are printed.
+    bool CloseWhenStarted = false;
     // Set by the application's termination; UpdateUI does nothing then.
     bool Terminating = false;
+    // Deferred work for the idle pass.
+    bool ClipboardChanged = false;
+    uint64_t ClipboardChangeTick = 0;
+    bool StyleBoxRefreshNeeded = false;
+    bool RestoreCursorNeeded = false;
+    bool SideBySideRestoreNeeded = false;
+    bool NoteScrollNeeded = false;
+    bool RezudiDudeRequested = false;
+    bool ClipLibraryRefreshNeeded = false;
+    bool RelayoutAllNeeded = false;
+    bool SpellMenuPending = false;
+    bool DocButtonDropRefused = false;
+    bool SendDownKeyPending = false;
+    bool BackupPassRunning = false;
+    TDoc* DocToActivate = nullptr;
+    uint64_t LastSafeCopyTick = 0;
+    uint8_t SpellAnimFrame = 0;
+    // A control's optional call every 150 ms.
+    std::function<void()> Timer12Callback;
 
 private:
     void SetUpDialogs();
+    void InstallHooks();
+    void RemoveHooks();
+    void DocumentUpkeep(TDoc& doc);
+    // False when the copy could not be written.
+    bool BackUpDocument(TDoc& doc);
     void RefreshMenuStates(TMenuItem& item);
     void RefreshPanels();
 
@@ -154,6 +229,9 @@ private:
     std::vector<int32_t> m_panelKinds;
     int32_t m_progressTotal = 0;
     int32_t m_progressPosition = 0;
+    std::map<int32_t, std::unique_ptr<platform::TIntervalTimer>> m_timers;
+    // Per document: the tick of its last backup.
+    std::map<const TDoc*, uint64_t> m_lastBackup;
 };
 
 // Every document window's caption: its name ("FullPaths": the whole path)

@@ -75,10 +75,14 @@ void RunMainWindow(const TProgramHooks& hooks) {
     form.BuildMenus();
     form.BaseCaption = form.Frame().Caption();
     const bool printTo = IsSwitchPresent(TSwitch::PrintTo);
+    const bool safeCopies = GetDocDispatcher()->FindSafeCopies();
+    const bool reloading = Options().LoadSave.ReloadDocs && !Options().Loose.DocsToReload.empty() &&
+                           CommandLineFileMode != kFileModePrint;
     bool deferred = false;
     if (printTo) {
         form.Frame().ShowMinimized();
-    } else if (CommandLineFileMode == 1 || CommandLineFileMode == 2) {
+    } else if (safeCopies || reloading || CommandLineFileMode == kFileModeOpen ||
+               CommandLineFileMode == kFileModePrint) {
         form.UpdateUI();
         form.Show();
     } else {
@@ -130,6 +134,8 @@ bool RunStartupTask() {
 void ShutDown() {
     if (TMainForm* form = GetMainForm())
         form->RememberPlacement();
+    if (TDocDispatcher* registry = GetDocDispatcher(); registry && CommandLineFileMode != kFileModePrint)
+        registry->RememberDocumentsToReload();
     std::string error;
     if (!SaveOptionsToChosenStorage(&error))
         ShowError("The settings could not be saved: " + error);

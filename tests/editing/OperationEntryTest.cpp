@@ -176,7 +176,7 @@ TEST_F(OperationEntryTest, EmptyTextRecordsNothing) {
     EXPECT_TRUE(UndoList(*m_doc).empty());
 }
 
-TEST_F(OperationEntryTest, FailingCommandKeepsItsChangeWithoutUndo) {
+TEST_F(OperationEntryTest, FailingCommandTakesBackItsSteps) {
     SetCommandRoutine(kOpFormatTabs, [](TCommandContext& c) {
         TMemory x;
         x.SetData("Z", 1);
@@ -185,7 +185,7 @@ TEST_F(OperationEntryTest, FailingCommandKeepsItsChangeWithoutUndo) {
         throw std::runtime_error("command failed");
     });
     EXPECT_THROW(ExecuteCommand(*m_doc, TFormatTabsArgs{}), std::runtime_error);
-    EXPECT_EQ(Text(*m_doc, 0), "HelloZ world");
+    EXPECT_EQ(Text(*m_doc, 0), "Hello world");
     EXPECT_TRUE(UndoList(*m_doc).empty());
     EXPECT_EQ(CurrentOperation(*m_doc), nullptr);
     // Left entered for the emergency save of the exception hook.

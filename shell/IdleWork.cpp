@@ -1,0 +1,93 @@
+// The main window's work for when the message queue runs empty: the deferred
+// requests that other parts of the program leave in its flags, carried out
+// in a fixed order, once per burst of messages.
+#include "shell/MainForm.h"
+
+#include "commands/CommandManager.h"
+#include "document/Document.h"
+#include "foundation/system/UserActivity.h"
+#include "foundation/ui/MessageBoxes.h"
+#include "language/SpellcheckManager.h"
+#include "platform/Application.h"
+#include "shell/DocDispatcher.h"
+#include "shell/DocForm.h"
+
+namespace {
+
+constexpr int32_t kCmdTips = 101100;
+constexpr int32_t kCmdRezudiDude = 6400;
+
+const char* const kDropOnDocButton =
+    "Sorry, but you cannot drop an item onto a document button.\r\rBut if you drag the item over a document button "
+    "without releasing the mouse button for about a second, the corresponding document window will be activated "
+    "and you can then drag the item into the document window.";
+
+} // namespace
+
+void TMainForm::DoIdleWork() {
+    if (Terminating || StartupInProgress || EmergencySaveRunning || GetMainForm() != this)
+        return;
+    TDocDispatcher* registry = GetDocDispatcher();
+
+    // 1. The clipboard changed: the history and the collecting of the Rezudi
+    // Dude have nothing to take yet; the paste commands' states follow.
+    if (ClipboardChanged && TimeSinceUserActivity(50)) {
+        ClipboardChanged = false;
+        InvalidateUI();
+    }
+    // 3. Per document: a window waiting to show its caret shows it.
+    if (registry)
+        for (auto it = registry->Documents().rbegin(); it != registry->Documents().rend(); ++it)
+            if (TDocForm* window = TDocForm::Of(**it))
+                if (window->Has(TDocForm::CaretPending))
+                    window->ShowCaret();
+    // 4. However many changes asked for it, one refresh.
+    if (UIRefreshNeeded || StyleBoxRefreshNeeded) {
+        StyleBoxRefreshNeeded = false;
+        UpdateUI();
+        ++UIRefreshCount;
+    }
+    RestoreCursorNeeded = false;
+    SideBySideRestoreNeeded = false;
+    NoteScrollNeeded = false;
+    // 8, 9. Cleared first: a command not available must not be asked for again.
+    if (TipsRequested) {
+        TipsRequested = false;
+        CommandManager().ExecuteCommand(kCmdTips);
+    }
+    if (RezudiDudeRequested) {
+        RezudiDudeRequested = false;
+        CommandManager().ExecuteCommand(kCmdRezudiDude);
+    }
+    // 12. One queued message at a time; a message box's own loop idles too.
+    ShowQueuedMessage();
+    if (RelayoutAllNeeded) {
+        RelayoutAllNeeded = false;
+        if (registry)
+            registry->RelayoutAll();
+    }
+    if (m_frame.IsEnabled())
+        ProgressShown = false;
+    // 16. The next misspelling, once the user pauses.
+    if (SpellMenuPending && TimeSinceUserActivity(10)) {
+        SpellMenuPending = false;
+        if (registry && registry->ActiveDocument())
+            GetSpellcheckManager().GoToNextSpellingProblem();
+        NoteUserActivity();
+    }
+    // 18. Waits until the document can be activated.
+    if (DocToActivate && registry) {
+        TDoc* doc = DocToActivate;
+        DocToActivate = nullptr;
+        if (registry->IsRegistered(doc)) {
+            registry->SetActiveDocument(doc);
+            doc->Activate();
+            if (TDocWindow* window = doc->Window())
+                window->BringToFront();
+        }
+    }
+    if (DocButtonDropRefused) {
+        DocButtonDropRefused = false;
+        ShowInfo(kDropOnDocButton);
+    }
+}
