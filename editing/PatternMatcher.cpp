@@ -427,6 +427,13 @@ bool CannotStartAt(TFrame& f, const TTextPos& pos) {
     return !CharMatches(f.Doc, first.Code, c, f.Exact || first.FromCaretCode, pos.Par, pos.Offset);
 }
 
+void KeepMatch(const TFrame& f, TSearchState& state, const TFragment& whole) {
+    state.LastMatch = whole;
+    state.ChildRanges.resize(f.ChildStart.size());
+    for (size_t i = 0; i < f.ChildStart.size(); ++i)
+        state.ChildRanges[i] = {f.ChildStart[i], f.ChildEnd[i]};
+}
+
 } // namespace
 
 TSearchHooks& SearchHooks() { return g_hooks; }
@@ -493,7 +500,7 @@ void SearchFrom(TDoc& doc, TSearchState& state, TTextPos& pos, const TTextPos& l
             break;
         TFragment match;
         if (pos.Offset >= 0 && !CannotStartAt(f, pos) && TryAt(f, pos, result, match)) {
-            state.LastMatch = match;
+            KeepMatch(f, state, match);
             return;
         }
         result = {};
@@ -524,6 +531,6 @@ bool MatchAt(TDoc& doc, TSearchState& state, const TTextPos& start, TSearchResul
     TFragment whole;
     if (!TryAt(f, start, result, whole))
         return false;
-    state.LastMatch = whole;
+    KeepMatch(f, state, whole);
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class TDoc;
 
@@ -38,6 +39,8 @@ struct TSearchResult {
 struct TSearchState {
     TSearchScope Scope;
     TFragment LastMatch;
+    // What each child of the find root matched in the last match.
+    std::vector<TFragment> ChildRanges;
 };
 
 bool CharMatches(TDoc& doc, uint16_t code, char16_t c, bool exact, int32_t par, int32_t offset);
