@@ -231,9 +231,8 @@ int32_t FindAndSelectAll(TDoc& doc, TSearchState& state, std::string& message) {
     TCompoundFragment before;
     before.Assign(doc.Selection);
     const TTextPos caretBefore = doc.Caret;
-    TCompoundFragment found;
-    found.SetCount(0);
-    while (found.Count() <= kMaxSelectedMatches) {
+    std::vector<TFragment> ranges;
+    while (static_cast<int32_t>(ranges.size()) <= kMaxSelectedMatches) {
         TSearchResult result;
         TTextPos from = pos;
         if (FindOptions.Backward)
@@ -241,20 +240,23 @@ int32_t FindAndSelectAll(TDoc& doc, TSearchState& state, std::string& message) {
         SearchFrom(doc, state, from, pos, result, 0, false);
         if (!result.Found)
             break;
-        found.Insert(found.Count(), {result.Start, result.End});
+        ranges.push_back({result.Start, result.End});
         pos = FindOptions.Backward ? result.Start : result.End;
     }
     if (SearchHooks().StopRequested())
-        return found.Count();
-    if (found.Count() == 0) {
+        return static_cast<int32_t>(ranges.size());
+    if (ranges.empty()) {
         doc.Selection.Assign(before);
         doc.Caret = caretBefore;
         message = "No (other) instance of the search item could be found.";
         return 0;
     }
-    doc.Selection.Assign(found);
-    doc.Caret = found.First().Start;
-    const int32_t count = found.Count();
+    // Filled at once: growing the selection one fragment at a time copies it each time.
+    const int32_t count = static_cast<int32_t>(ranges.size());
+    doc.Selection.SetCount(count);
+    for (int32_t i = 0; i < count; ++i)
+        doc.Selection.SetItem(i, ranges[static_cast<size_t>(i)]);
+    doc.Caret = ranges.front().Start;
     if (count > kMaxSelectedMatches)
         message = "Quillane found too many items. They cannot all be selected together.\rOnly the first " +
                   std::to_string(count) + " items were actually selected.";
@@ -301,9 +303,10 @@ int32_t ReplaceAll(TDoc& doc, TSearchState& state, const TAskToContinue& askToCo
             pos = backward ? replaced.Start : replaced.End;
         }
         EndOperation(doc);
-        if (!op->IsEmpty() && !doc.Flag(kFlagHeadless)) {
+        if (!op->IsEmpty()) {
             op->Finish();
-            doc.RefreshAfterChange();
+            if (!doc.Flag(kFlagHeadless))
+                doc.RefreshAfterChange();
             CommitOperation(doc, std::move(op));
             committedAny = true;
         }

@@ -409,22 +409,40 @@ bool TryAt(TFrame& f, const TTextPos& pos, TSearchResult& result, TFragment& who
     return true;
 }
 
-// Whether the character at a start position cannot begin a match: lets a
-// search for a word skip most positions without trying the pattern.
-bool CannotStartAt(TFrame& f, const TTextPos& pos) {
+// Answers per character for the first token, when the pattern starts with
+// a plain character: lets a search for a word skip the positions that cannot
+// start it without trying the pattern. Null when no such filter applies.
+struct TFirstCharFilter {
+    uint16_t Code = 0;
+    bool Exact = false;
+    std::vector<int8_t> Known;
+};
+
+TFirstCharFilter* FirstCharFilter(TFrame& f) {
     const TToken& root = FindPatternRoot;
     if (root.Children.empty() || root.FirstBar != kNoBar)
-        return false;
+        return nullptr;
     const TToken& first = *root.Children[0];
     if (first.Kind != kTokenChar || first.Minimum < 1 || first.Code < 32 || f.SearchChars || f.SearchPars)
-        return false;
-    const TPar& par = f.Doc.Par(pos.Par);
-    if (pos.Offset >= par.CharCount())
-        return false;
-    const char16_t c = CharAt(f.Doc, pos);
+        return nullptr;
+    // Loose comparison costs a collation lookup, so the answers are kept.
+    static TFirstCharFilter filter;
+    const bool exact = f.Exact || first.FromCaretCode;
+    if (filter.Known.empty() || filter.Code != first.Code || filter.Exact != exact) {
+        filter.Known.assign(0x10000, -1);
+        filter.Code = first.Code;
+        filter.Exact = exact;
+    }
+    return &filter;
+}
+
+bool Rejects(TFrame& f, TFirstCharFilter& filter, char16_t c, int32_t par, int32_t offset) {
     if (c == kCodeOptionalHyphen)
         return false;
-    return !CharMatches(f.Doc, first.Code, c, f.Exact || first.FromCaretCode, pos.Par, pos.Offset);
+    int8_t& known = filter.Known[c];
+    if (known < 0)
+        known = CharMatches(f.Doc, filter.Code, c, filter.Exact, par, offset) ? 1 : 0;
+    return known == 0;
 }
 
 void KeepMatch(const TFrame& f, TSearchState& state, const TFragment& whole) {
@@ -495,11 +513,28 @@ void SearchFrom(TDoc& doc, TSearchState& state, TTextPos& pos, const TTextPos& l
     const bool whole = state.Scope.Mode == 0 || state.Scope.Fragments.Count() == 0;
     const int32_t firstPar = whole ? f.Body.Start.Par : state.Scope.Fragments.First().Start.Par;
     const int32_t lastPar = whole ? f.Body.End.Par : state.Scope.Fragments.Last().End.Par;
+    TFirstCharFilter* filter = FirstCharFilter(f);
     while (f.Backward ? pos.Par >= firstPar : pos.Par <= lastPar) {
         if (pos.Par < 0 || pos.Par >= doc.ParCount())
             break;
+        bool tryHere = pos.Offset >= 0;
+        if (filter && tryHere) {
+            TPar& par = doc.Par(pos.Par);
+            par.BuildWideText();
+            const int32_t count = par.CharCount();
+            if (!f.Backward) {
+                while (pos.Offset < count && Rejects(f, *filter, par.WideChar(pos.Offset), pos.Par, pos.Offset))
+                    ++pos.Offset;
+                if (pos.Offset >= count) {
+                    pos.Offset = std::max(0, count - 1);
+                    tryHere = false;
+                }
+            } else if (pos.Offset < count) {
+                tryHere = !Rejects(f, *filter, par.WideChar(pos.Offset), pos.Par, pos.Offset);
+            }
+        }
         TFragment match;
-        if (pos.Offset >= 0 && !CannotStartAt(f, pos) && TryAt(f, pos, result, match)) {
+        if (tryHere && TryAt(f, pos, result, match)) {
             KeepMatch(f, state, match);
             return;
         }
