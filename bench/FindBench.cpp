@@ -39,7 +39,7 @@ void BM_FindAndSelectAllWord(benchmark::State& state) {
     }
     state.counters["found"] = found;
 }
-BENCHMARK(BM_FindAndSelectAllWord)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FindAndSelectAllWord)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // Replace all of that word, as one undo step, then its undo.
 void BM_ReplaceAllWord(benchmark::State& state) {

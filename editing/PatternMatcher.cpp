@@ -95,7 +95,8 @@ struct TFrame {
 
 char16_t CharAt(TDoc& doc, const TTextPos& pos) {
     TPar& par = doc.Par(pos.Par);
-    par.BuildWideText();
+    if (!(par.Flags & TPar::kWideTextValid) || !par.WideText())
+        par.BuildWideText();
     return par.WideChar(pos.Offset);
 }
 
@@ -216,7 +217,9 @@ TContOf<F> Cont(F fn) {
 bool MatchSequence(TFrame& f, TToken& seq, size_t index, const TTextPos& pos, int depth, const TCont& k);
 
 bool Stopped() {
-    if (TickCount() - g_lastResponsive >= 1000)
+    // The clock is read every 256 calls: reading it costs more than a match step.
+    static uint32_t calls = 0;
+    if ((++calls & 255) == 0 && TickCount() - g_lastResponsive >= 1000)
         KeepResponsive();
     return g_hooks.StopRequested();
 }
@@ -520,11 +523,20 @@ void SearchFrom(TDoc& doc, TSearchState& state, TTextPos& pos, const TTextPos& l
         bool tryHere = pos.Offset >= 0;
         if (filter && tryHere) {
             TPar& par = doc.Par(pos.Par);
-            par.BuildWideText();
+            if (!(par.Flags & TPar::kWideTextValid) || !par.WideText())
+                par.BuildWideText();
             const int32_t count = par.CharCount();
             if (!f.Backward) {
-                while (pos.Offset < count && Rejects(f, *filter, par.WideChar(pos.Offset), pos.Par, pos.Offset))
+                const TMemory* wide = par.WideText();
+                const uint8_t* units = wide ? wide->Data() : nullptr;
+                const int32_t unitCount = wide ? std::min(count, wide->Size() / 2) : 0;
+                const std::vector<int8_t>& known = filter->Known;
+                while (pos.Offset < unitCount) {
+                    const char16_t c = static_cast<char16_t>(units[2 * pos.Offset] | units[2 * pos.Offset + 1] << 8);
+                    if (known[c] == 1 || !Rejects(f, *filter, c, pos.Par, pos.Offset))
+                        break;
                     ++pos.Offset;
+                }
                 if (pos.Offset >= count) {
                     pos.Offset = std::max(0, count - 1);
                     tryHere = false;
