@@ -153,3 +153,27 @@ TEST_F(FindReplaceTest, StopRequestEndsWithoutMessage) {
 }
 
 } // namespace
+
+#include "editing/Statistics.h"
+
+namespace {
+
+TEST_F(FindReplaceTest, CountStatisticsOfARange) {
+    struct Case {
+        std::string Text;
+        int32_t From, To, Words, Chars;
+    };
+    for (const Case& c : std::vector<Case>{{"one two  three", 0, 14, 3, 11},
+                                           {"one two  three", 4, 7, 1, 3},
+                                           {"a b c d e", 0, 9, 5, 5},
+                                           {"   ", 0, 3, 0, 0}}) {
+        SCOPED_TRACE(c.Text);
+        BuildFromScript("par\ntext \"" + c.Text + "\"\n");
+        TFragment range{{0, c.From, 0, 0}, {0, c.To, 0, 0}};
+        const TStatisticsCounts counts = CountStatistics(*m_doc, range);
+        EXPECT_EQ(counts.Words, c.Words);
+        EXPECT_EQ(counts.CharsWithoutSpaces, c.Chars);
+    }
+}
+
+} // namespace
