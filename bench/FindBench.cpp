@@ -32,12 +32,22 @@ void BM_FindAndSelectAllWord(benchmark::State& state) {
     FindOptions = {};
     CompileFindPattern(u"veniam");
     int32_t found = 0;
+    // The first run also builds each paragraph's UTF-16 copy, which later
+    // runs (and every other search) reuse.
+    double firstSeconds = 0, laterSeconds = 0;
+    int64_t run = 0;
+    using TClock = std::chrono::steady_clock;
     for (auto _ : state) {
+        const auto start = TClock::now();
         TSearchState search;
         std::string message;
         found = FindAndSelectAll(*doc, search, message);
+        const double seconds = std::chrono::duration<double>(TClock::now() - start).count();
+        (run++ == 0 ? firstSeconds : laterSeconds) += seconds;
     }
     state.counters["found"] = found;
+    state.counters["first_ms"] = firstSeconds * 1e3;
+    state.counters["later_ms"] = run > 1 ? laterSeconds * 1e3 / static_cast<double>(run - 1) : 0;
 }
 BENCHMARK(BM_FindAndSelectAllWord)->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -530,13 +530,17 @@ void SearchFrom(TDoc& doc, TSearchState& state, TTextPos& pos, const TTextPos& l
                 const TMemory* wide = par.WideText();
                 const uint8_t* units = wide ? wide->Data() : nullptr;
                 const int32_t unitCount = wide ? std::min(count, wide->Size() / 2) : 0;
-                const std::vector<int8_t>& known = filter->Known;
-                while (pos.Offset < unitCount) {
-                    const char16_t c = static_cast<char16_t>(units[2 * pos.Offset] | units[2 * pos.Offset + 1] << 8);
-                    if (known[c] == 1 || !Rejects(f, *filter, c, pos.Par, pos.Offset))
+                const int8_t* known = filter->Known.data();
+                int32_t o = pos.Offset;
+                for (; o < unitCount; ++o) {
+                    const char16_t c = static_cast<char16_t>(units[2 * o] | units[2 * o + 1] << 8);
+                    const int8_t answer = known[c];
+                    if (answer == 0 && c != kCodeOptionalHyphen)
+                        continue;
+                    if (answer == 1 || !Rejects(f, *filter, c, pos.Par, o))
                         break;
-                    ++pos.Offset;
                 }
+                pos.Offset = o;
                 if (pos.Offset >= count) {
                     pos.Offset = std::max(0, count - 1);
                     tryHere = false;
