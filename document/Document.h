@@ -427,8 +427,9 @@ public:
     TCharFormat RangeStartFormat{};
     TCharFormat RangeEndFormat{};
 
-    // Single-line text turns breaks, tabs and end marks into blanks.
-    enum class TLineMode { Normal, SingleLine };
+    // Single-line text turns breaks, tabs and end marks into blanks; find
+    // codes write them as the find box's caret codes (^p, ^t ...).
+    enum class TLineMode { Normal, SingleLine, FindCodes };
     // 8-bit text from the plain text, special characters mapped for the
     // word finders and the spell checker.
     void SpanText(const TTextSpan& span, std::string& text);

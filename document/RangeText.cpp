@@ -116,7 +116,7 @@ void TDoc::RangeText(const TTextSpan& span, TLineMode mode, std::u16string& text
     int32_t font = FormatOfChar(*this, span.Pos.Par, first)[kCharFont];
     const int32_t from = par.StreamOffsetOfChar(first);
     const int32_t to = end >= count ? par.Stream.Size() : par.StreamOffsetOfChar(end);
-    const bool findCodes = Flag(kFlagFindCodeText);
+    const bool findCodes = mode == TLineMode::FindCodes || Flag(kFlagFindCodeText);
 
     TStreamWalker walker(par.Stream, from);
     TStreamElement element;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -56,8 +57,9 @@ std::unique_ptr<icu::Collator> MakeCollator(const std::string& tag, TCaseSense c
     std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(ToIcu(tag), status));
     if (U_FAILURE(status) || !collator)
         return nullptr;
-    collator->setStrength(caseSense == TCaseSense::Insensitive ? icu::Collator::SECONDARY
-                                                              : icu::Collator::TERTIARY);
+    collator->setStrength(caseSense == TCaseSense::Loose         ? icu::Collator::PRIMARY
+                          : caseSense == TCaseSense::Insensitive ? icu::Collator::SECONDARY
+                                                                 : icu::Collator::TERTIARY);
     collator->setAttribute(UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, status);
     return collator;
 }
@@ -103,6 +105,38 @@ int CompareText(std::u16string_view a, std::u16string_view b, const std::string&
         return a.compare(b);
     return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
 }
+
+int32_t LooseCharKey(char16_t c, const std::string& tag) {
+    struct TKeys {
+        std::unique_ptr<icu::Collator> Collator;
+        std::vector<int32_t> ByChar = std::vector<int32_t>(0x10000, -1);
+        std::map<std::string, int32_t> Ids;
+    };
+    static std::mutex lock;
+    static std::map<std::string, TKeys> cache;
+    std::lock_guard<std::mutex> guard(lock);
+    TKeys& keys = cache[tag];
+    int32_t& id = keys.ByChar[c];
+    if (id >= 0)
+        return id;
+    if (!keys.Collator)
+        keys.Collator = MakeCollator(tag, TCaseSense::Loose);
+    // Without a collator each character is only itself.
+    if (!keys.Collator || U16_IS_SURROGATE(c))
+        return id = 0x10000 + c;
+    uint8_t buffer[64];
+    const UChar text = c;
+    const int32_t length = keys.Collator->getSortKey(&text, 1, buffer, sizeof buffer);
+    if (length <= 0 || length > static_cast<int32_t>(sizeof buffer))
+        return id = 0x10000 + c;
+    auto [it, added] = keys.Ids.try_emplace(std::string(reinterpret_cast<char*>(buffer), length),
+                                           static_cast<int32_t>(keys.Ids.size()));
+    return id = it->second;
+}
+
+bool IsLetterChar(char16_t c) { return u_isalpha(c); }
+
+bool IsLetterOrDigitChar(char16_t c) { return u_isalnum(c); }
 
 std::string LocaleDisplayName(const std::string& tag) {
     if (tag.empty())

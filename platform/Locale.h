@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,12 +14,22 @@ namespace platform {
 std::u16string UpperCase(std::u16string_view text, const std::string& tag);
 std::u16string LowerCase(std::u16string_view text, const std::string& tag);
 
-enum class TCaseSense { Sensitive, Insensitive };
+// Loose ignores case and non-spacing marks too (e matches é).
+enum class TCaseSense { Sensitive, Insensitive, Loose };
 
 // Locale-aware order of two texts: negative, 0 or positive. Punctuation
 // counts as a symbol; ignoring case still tells accents apart.
 int CompareText(std::u16string_view a, std::u16string_view b, const std::string& tag,
                 TCaseSense caseSense);
+
+// A number per character that is equal for two characters exactly when the
+// locale's loose comparison calls them equal; cached per character, so that
+// a matcher comparing one character at a time builds no collation per pair.
+int32_t LooseCharKey(char16_t c, const std::string& tag);
+
+// Character classes of the system's character database.
+bool IsLetterChar(char16_t c);
+bool IsLetterOrDigitChar(char16_t c);
 
 // The English name of a locale, "English (United States)"; UTF-8, empty for a
 // tag that names no language.

@@ -95,6 +95,7 @@ TEST_F(RangeTextTest, RangeTextMapsItemsByMode) {
     m_doc->SetFlag(kFlagFindCodeText, true);
     EXPECT_EQ(Range(0, 0, all), u"a^t^l^n^m^+^=\u2002\u2005^g\u3042- z^p");
     m_doc->SetFlag(kFlagFindCodeText, false);
+    EXPECT_EQ(Range(0, 0, all, TDoc::TLineMode::FindCodes), u"a^t^l^n^m^+^=\u2002\u2005^g\u3042- z^p");
     EXPECT_EQ(Range(0, 16, 1), u"z") << "a span short of the end has no end mark";
     EXPECT_EQ(Range(0, 16, 2), u"z\r\n");
     EXPECT_EQ(Range(0, 16, 2, TDoc::TLineMode::SingleLine), u"z ");
