@@ -26,6 +26,20 @@ TEST(LocaleTest, CompareWithAndWithoutCase) {
     EXPECT_LT(platform::CompareText(u"apple", u"Banana", "en-US", TCaseSense::Sensitive), 0);
 }
 
+TEST(LocaleTest, LooseComparisonIgnoresCaseAndMarks) {
+    EXPECT_EQ(platform::CompareText(u"Caf\u00E9", u"cafe", "fr-FR", TCaseSense::Loose), 0);
+    EXPECT_NE(platform::CompareText(u"cafe", u"cafi", "fr-FR", TCaseSense::Loose), 0);
+    struct Case { char16_t A, B; bool Same; };
+    for (const Case& c : std::vector<Case>{{u'e', u'\u00E9', true},
+                                           {u'E', u'\u00E9', true},
+                                           {u'i', u'\u00EF', true},
+                                           {u'e', u'f', false},
+                                           {u'a', u'\u00E6', false}}) {
+        SCOPED_TRACE(static_cast<int>(c.B));
+        EXPECT_EQ(platform::LooseCharKey(c.A, "en-US") == platform::LooseCharKey(c.B, "en-US"), c.Same);
+    }
+}
+
 TEST(LocaleTest, DisplayNamesInEnglish) {
     EXPECT_EQ(platform::LocaleDisplayName("en-US"), "English (United States)");
     EXPECT_EQ(platform::LocaleDisplayName("fr-FR"), "French (France)");
