@@ -78,6 +78,8 @@ public:
     // At shutdown: what the next start reloads.
     void RememberDocumentsToReload() const;
     std::vector<std::string> FoundSafeCopies;
+    // The active document when the main window's close was accepted.
+    TDoc* ActiveAtClose = nullptr;
 
     // --- Templates ---
     static std::string GetTemplatesFolder();

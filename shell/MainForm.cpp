@@ -690,6 +690,9 @@ bool TMainForm::FormCloseQuery() {
         if (FullScreen)
             ToggleFullScreen();
         CloseAccepted = true;
+        // Taken now: hiding the window moves the activation among its documents.
+        if (TDocDispatcher* registry = GetDocDispatcher())
+            registry->ActiveAtClose = registry->ActiveDocument();
     }
     Closing = false;
     return CloseAccepted;

@@ -24,6 +24,7 @@
 #include "language/LanguageStartup.h"
 #include "language/SpellcheckManager.h"
 #include "platform/Application.h"
+#include "platform/MessageDialog.h"
 #include "shell/DocDispatcher.h"
 #include "shell/MainForm.h"
 #include "shell/ShellStartup.h"
@@ -161,6 +162,8 @@ void ShutDown() {
 } // namespace
 
 int RunProgram(const std::vector<std::string>& args, const TProgramHooks& hooks) {
+    // A run in a process that ran the program before starts live again.
+    platform::SetApplicationTerminating(false);
     // The switches decide which store holds the settings.
     ParseCommandLine(args);
     SetAnotherInstanceCheck([] { return FindOtherInstance(kFindAnyInstance).has_value(); });

@@ -177,9 +177,10 @@ void TDocDispatcher::ReloadPreviousDocuments() {
         OpenPath(ec ? path : full.lexically_normal().string());
     }
     Flags = saved;
-    if (!loose.ReloadDoc_ToActivate.empty() && FindDocument(loose.ReloadDoc_ToActivate, true)) {
+    if (TDoc* doc = loose.ReloadDoc_ToActivate.empty() ? nullptr : FindDocument(loose.ReloadDoc_ToActivate, true)) {
         TSoundsSilenced silenced;
-        ActivateDocument(loose.ReloadDoc_ToActivate);
+        m_active = doc;
+        doc->Activate();
     } else {
         loose.ReloadDoc_ToActivate.clear();
     }
@@ -202,8 +203,9 @@ void TDocDispatcher::RememberDocumentsToReload() const {
             loose.DocsToReload += ";" + EncodeStoredFileName(doc->FileName);
         }
     }
-    if (m_active && !m_active->Flag(kFlagUntitled))
-        loose.ReloadDoc_ToActivate = m_active->FileName;
+    const TDoc* active = IsRegistered(ActiveAtClose) ? ActiveAtClose : m_active;
+    if (active && !active->Flag(kFlagUntitled))
+        loose.ReloadDoc_ToActivate = active->FileName;
 }
 
 void TDocDispatcher::OpenCommandLineDocuments() {
