@@ -11,48 +11,51 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The whole run in this process, settings neither read nor written. The run
 // frees the shared services at its end; they are made again for the tests
 // that follow.
-// Each test gets runtime and cache folders of its own, so that programs other
-// tests start at the same time are neither taken for another running instance
-// nor hold the temporary folder.
+// Each test gets a home, documents, data, runtime and cache folders of its
+// own, so that programs other tests start at the same time are neither taken
+// for another running instance, nor hold the temporary folder, nor have the
+// templates this run writes and opens open themselves.
 class ProgramTest : public testing::Test {
 protected:
     void SetUp() override {
-        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-        m_oldRuntime = runtime ? runtime : "";
         std::string folder = (std::filesystem::temp_directory_path() / "qul-runtime-XXXXXX").string();
         ASSERT_NE(::mkdtemp(folder.data()), nullptr);
         m_runtime = folder;
-        ::setenv("XDG_RUNTIME_DIR", m_runtime.c_str(), 1);
-        const char* cache = std::getenv("XDG_CACHE_HOME");
-        m_oldCache = cache ? cache : "";
-        ::setenv("XDG_CACHE_HOME", (m_runtime + "/cache").c_str(), 1);
+        for (const auto& [name, sub] : kPrivateFolders) {
+            const char* old = std::getenv(name);
+            m_saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+            ::setenv(name, (m_runtime + sub).c_str(), 1);
+        }
+        std::filesystem::create_directories(m_runtime + "/home");
         ResetFolderCaches();
     }
     void TearDown() override {
         SetMessageDialog(nullptr);
         ParseCommandLine({"quillane"});
         StartSharedServices();
-        if (m_oldRuntime.empty())
-            ::unsetenv("XDG_RUNTIME_DIR");
-        else
-            ::setenv("XDG_RUNTIME_DIR", m_oldRuntime.c_str(), 1);
-        if (m_oldCache.empty())
-            ::unsetenv("XDG_CACHE_HOME");
-        else
-            ::setenv("XDG_CACHE_HOME", m_oldCache.c_str(), 1);
+        for (const auto& [name, old] : m_saved) {
+            if (old)
+                ::setenv(name, old->c_str(), 1);
+            else
+                ::unsetenv(name);
+        }
         ResetFolderCaches();
         std::error_code ignored;
         std::filesystem::remove_all(m_runtime, ignored);
     }
+    static constexpr std::pair<const char*, const char*> kPrivateFolders[] = {
+        {"XDG_RUNTIME_DIR", ""},         {"XDG_CACHE_HOME", "/cache"}, {"HOME", "/home"},
+        {"XDG_DOCUMENTS_DIR", "/home/Documents"}, {"XDG_DATA_HOME", "/data"}, {"XDG_CONFIG_HOME", "/config"}};
+    std::vector<std::pair<const char*, std::optional<std::string>>> m_saved;
     std::vector<std::string> Shown;
-    std::string m_oldRuntime;
-    std::string m_oldCache;
     std::string m_runtime;
     void RecordMessages() {
         SetMessageDialog([this](const TShownMessage& m) {
