@@ -2,6 +2,7 @@
 
 #include "document/ParStream.h"
 #include "foundation/text/CodePages.h"
+#include "foundation/text/TextUtils.h"
 #include "platform/CodePage.h"
 #include "platform/Environment.h"
 #include "platform/Locale.h"
@@ -63,23 +64,6 @@ constexpr char16_t kWhiteSpaceSet[] = {kCodeTab, kCodeNoBreakSpace, kCodeEnSpace
 // The compile's root, where groups are listed, while a group compiles.
 TToken* g_root = nullptr;
 bool g_replaceMode = false;
-
-std::string Utf8(std::u16string_view text) {
-    std::string out;
-    for (char16_t c : text) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
 
 bool Fail(const std::string& message) {
     PatternError = message;
@@ -151,7 +135,7 @@ bool ParseSpecialChar(std::u16string_view text, size_t& i, uint16_t& code, bool&
             number = std::min<uint64_t>(number * 10 + (text[i] - u'0'), 0x100000000ull);
             ++i;
         }
-        const std::string written = "^" + Utf8(text.substr(after, i - after));
+        const std::string written = "^" + WideToUtf8(text.substr(after, i - after));
         if (number > 0xFFFF)
             return NotAllowed(written);
         if (number < 32) {
@@ -179,7 +163,7 @@ bool ParseSpecialChar(std::u16string_view text, size_t& i, uint16_t& code, bool&
         return code != 0 || Fail({});
     }
     const char16_t letter = text[i++];
-    const std::string written = "^" + Utf8(std::u16string_view(&letter, 1));
+    const std::string written = "^" + WideToUtf8(std::u16string_view(&letter, 1));
     if (letter < 256) {
         for (const TCaretCode& entry : CaretCodes) {
             if (entry.Letter != static_cast<char>(letter))
@@ -225,7 +209,7 @@ bool IsSeparator(char16_t c) {
 
 std::string BraceText(std::u16string_view text, size_t brace) {
     const size_t close = text.find(u'}', brace);
-    return Utf8(text.substr(brace, close == std::u16string_view::npos ? std::u16string_view::npos
+    return WideToUtf8(text.substr(brace, close == std::u16string_view::npos ? std::u16string_view::npos
                                                                     : close - brace + 1));
 }
 
@@ -534,7 +518,7 @@ bool TToken::Compile(std::u16string_view textIn, int32_t& position, bool wildcar
             return Fail("Closing bracket \")\" with no opening bracket.");
         case u']':
         case u'}':
-            return Fail("Closing bracket \"" + Utf8(std::u16string_view(&c, 1)) + "\" with no opening bracket.");
+            return Fail("Closing bracket \"" + WideToUtf8(std::u16string_view(&c, 1)) + "\" with no opening bracket.");
         case u'<': {
             if (prevOperator == u'>')
                 return NotAllowed("><");
