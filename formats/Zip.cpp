@@ -370,7 +370,8 @@ bool TZipFile::Abandon(std::string reason) {
     return false;
 }
 
-bool TZipFile::Open(const std::string& archiveName) {
+// Drops an unfinished archive and starts a new one, on disk or in memory.
+void TZipFile::Restart(const std::string& archiveName, bool inMemory) {
     if (m_fd >= 0) {
         ::unlink(m_tempName.c_str());
         CloseArchive();
@@ -383,8 +384,12 @@ bool TZipFile::Open(const std::string& archiveName) {
     m_error.clear();
     m_position = 0;
     m_outCount = 0;
-    m_inMemory = false;
+    m_inMemory = inMemory;
     m_memory.clear();
+}
+
+bool TZipFile::Open(const std::string& archiveName) {
+    Restart(archiveName, false);
     int error = 0;
     if (!platform::ResolveLinks(archiveName, m_target, error)) {
         m_failed = true;
@@ -401,20 +406,7 @@ bool TZipFile::Open(const std::string& archiveName) {
 }
 
 bool TZipFile::OpenInMemory(const std::string& archiveName) {
-    if (m_fd >= 0) {
-        ::unlink(m_tempName.c_str());
-        CloseArchive();
-    }
-    m_archiveName = archiveName;
-    m_names.clear();
-    m_centralDirectory.clear();
-    m_entryCount = 0;
-    m_failed = false;
-    m_error.clear();
-    m_position = 0;
-    m_outCount = 0;
-    m_inMemory = true;
-    m_memory.clear();
+    Restart(archiveName, true);
     return true;
 }
 

@@ -148,6 +148,7 @@ private:
     bool WriteOut(const uint8_t* data, size_t length);
     bool FlushOut();
     void CloseArchive();
+    void Restart(const std::string& archiveName, bool inMemory);
 
     TZipSwitches m_switches;
     std::string m_archiveName;
