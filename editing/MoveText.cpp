@@ -1,15 +1,18 @@
 #include "editing/MoveText.h"
 
 #include "document/Document.h"
+#include "document/ParStream.h"
 #include "document/PostActions.h"
 #include "editing/Marks.h"
 #include "editing/OperationEntry.h"
 #include "editing/Operations.h"
 #include "editing/Primitives.h"
 #include "editing/TextSteps.h"
+#include "foundation/ui/MessageBoxes.h"
 
 #include <algorithm>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -114,6 +117,159 @@ void DragMoveRange(TDoc& doc, TTextPos a, TTextPos b, const TTextPos& t, uint16_
     doc.MergePostActions();
 }
 
+
+std::string OperationMessage(const char* text, const char* operation) {
+    std::string out = text;
+    const size_t at = out.find("%s");
+    if (at != std::string::npos)
+        out.replace(at, 2, operation);
+    return out;
+}
+
+const char* const kNeedsParagraphs = "The \"%s\" operation can only be applied to a multiple selection of "
+                                     "paragraphs.\rMake a selection of paragraphs and try again.";
+const char* const kComplexMarks =
+    "The \"%s\" operation cannot be applied to a selection containing complex bookmarks and fields.";
+const char* const kSortBreaks =
+    "The \"Sort paragraphs\" operation cannot be applied to paragraphs containing page, column or section breaks.";
+
+bool TextHolds(const TDoc& doc, int32_t par, uint8_t code) {
+    const TMemory& t = doc.Par(par).PlainText;
+    const uint8_t* bytes = t.Data();
+    return std::find(bytes, bytes + t.Size(), code) != bytes + t.Size();
+}
+
+uint8_t LastChar(const TDoc& doc, int32_t par) {
+    const TMemory& t = doc.Par(par).PlainText;
+    return t.Size() >= 2 ? t.Data()[t.Size() - 2] : 0;
+}
+
+bool InTable(const TDoc& doc, int32_t par) {
+    return TextHolds(doc, par, kCodeCellEnd) || TextHolds(doc, par, kCodeRowEnd);
+}
+
+// A mark over more than one paragraph that starts or ends among the
+// paragraphs would be torn apart by reordering them.
+bool RangeHasComplexMarks(TDoc& doc, int32_t first, int32_t last) {
+    for (TObjectHandle mark : doc.FieldsByStart()) {
+        TFragment range;
+        if (!doc.MarkRange(mark, range) || range.Start.Par == range.End.Par)
+            continue;
+        const bool startsIn = range.Start.Par >= first && range.Start.Par <= last;
+        const bool endsIn = range.End.Par >= first && range.End.Par <= last;
+        if (startsIn || endsIn)
+            return true;
+    }
+    return false;
+}
+
+bool SortParagraphs(TDoc& doc, int32_t first, int32_t last, bool descending) {
+    if (first >= last) {
+        ShowInfo(OperationMessage(kNeedsParagraphs, "sort paragraphs"));
+        return false;
+    }
+    if (first < 0 || last >= doc.ParCount())
+        return false;
+    if (RangeHasComplexMarks(doc, first, last)) {
+        ShowInfo(OperationMessage(kComplexMarks, "sort paragraphs"));
+        return false;
+    }
+    for (int32_t p = first; p <= last; ++p)
+        if (TextHolds(doc, p, kCodeSectionBreak) || TextHolds(doc, p, kCodeColumnBreak) ||
+            TextHolds(doc, p, kCodePageBreak)) {
+            ShowInfo(kSortBreaks);
+            return false;
+        }
+    bool sorted = false;
+    for (int32_t p = first; p <= last;) {
+        const uint8_t end = LastChar(doc, p);
+        if (end == kCodeCellEnd || end == kCodeRowEnd) {
+            ++p;
+            continue;
+        }
+        int32_t runEnd = p;
+        if (InTable(doc, p)) {
+            while (runEnd < last && LastChar(doc, runEnd) != kCodeCellEnd)
+                ++runEnd;
+        } else {
+            while (runEnd < last && !InTable(doc, runEnd + 1))
+                ++runEnd;
+        }
+        if (runEnd > p) {
+            auto step = std::make_unique<TSortParsOperation>(doc, p, runEnd, descending);
+            step->Redo();
+            AddSubOperation(doc, std::move(step));
+            sorted = true;
+        }
+        p = runEnd + 1;
+    }
+    if (sorted) {
+        const TTextPos caret = At(doc.Caret.Par, 0);
+        doc.Selection.Clear();
+        doc.Selection.SetSingle(first, 0, last, CharCount(doc, last));
+        doc.Caret = caret;
+        doc.LatestPostActions().Selection.Assign(doc.Selection);
+        doc.LatestPostActions().Caret = caret;
+        doc.MergePostActions();
+    }
+    return sorted;
+}
+
+bool EndsSection(TDoc& doc, int32_t par) {
+    if (doc.StoryOfParagraph(par) != kStoryMain || doc.SectionCount() <= 1)
+        return false;
+    return doc.SectionOfParagraph(par).LastPar == par;
+}
+
+void MoveParagraphs(TDoc& doc, int32_t direction) {
+    if (direction != -1 && direction != 1)
+        return;
+    const bool selected = doc.HasSelection();
+    int32_t first = doc.Caret.Par;
+    int32_t last = doc.Caret.Par;
+    if (selected) {
+        first = doc.Selection.First().Start.Par;
+        last = doc.Selection.Last().End.Par;
+    }
+    if (first < 0 || last >= doc.ParCount())
+        return;
+    const int story = doc.StoryOfParagraph(first);
+    const int32_t storyFirst = doc.StoryFirstParagraph(story);
+    const int32_t storyLast = doc.StoryLastParagraph(story);
+    // The story's last paragraph keeps its mark, and a section end keeps its
+    // place before the story's last paragraph.
+    if (direction < 0 && (first <= storyFirst || (EndsSection(doc, first - 1) && last >= storyLast)))
+        return;
+    if (direction > 0 && (last >= storyLast || (EndsSection(doc, last) && last >= storyLast - 1)))
+        return;
+
+    auto step = std::make_unique<TMoveParsOperation>(doc, first, last - first + 1,
+                                                     direction < 0 ? first - 1 : last + 2);
+    step->Redo();
+    AddSubOperation(doc, std::move(step));
+
+    TCompoundFragment moved;
+    moved.Assign(doc.Selection);
+    for (int32_t i = 0; i < moved.Count(); ++i) {
+        TFragment f = moved.Item(i);
+        f.Start.Par += direction;
+        f.End.Par += direction;
+        moved.SetItem(i, f);
+    }
+    TTextPos caret = doc.Caret;
+    caret.Par += direction;
+    if (selected) {
+        caret = direction < 0 ? moved.First().Start : moved.Last().End;
+        doc.SetFlag(kFlagCaretKeepsPlace, true);
+    }
+    doc.SetFlag(kFlagScrollAroundCaret, true);
+    doc.Selection.Assign(moved);
+    doc.Caret = caret;
+    doc.LatestPostActions().Selection.Assign(moved);
+    doc.LatestPostActions().Caret = caret;
+    doc.MergePostActions();
+}
+
 } // namespace
 
 void InstallMoveTextCommands() {
@@ -127,5 +283,11 @@ void InstallMoveTextCommands() {
         if (!a.Start || !a.End)
             return;
         DragMoveRange(c.Doc, *a.Start, *a.End, *a.Target, a.Flags);
+    });
+    SetCommandRoutine<kOpSortParagraphs>([](TCommandContext& c, const TSortParagraphsArgs& a) {
+        SortParagraphs(c.Doc, a.First, a.Last, a.Descending != 0);
+    });
+    SetCommandRoutine<kOpMoveParagraphs>([](TCommandContext& c, const TMoveParagraphsArgs& a) {
+        MoveParagraphs(c.Doc, a.Direction);
     });
 }

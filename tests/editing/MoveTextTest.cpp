@@ -1,11 +1,28 @@
 #include "tests/editing/EditingTestSupport.h"
 
+#include "foundation/ui/MessageBoxes.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
 class MoveTextTest : public EditingTest {
 protected:
+    void SetUp() override {
+        EditingTest::SetUp();
+        ClearShownMessages();
+        SetMessageDialog([](const TShownMessage&) { return TMessageAnswer(kResultOK); });
+    }
+    void TearDown() override {
+        SetMessageDialog(nullptr);
+        EditingTest::TearDown();
+    }
+    std::vector<std::string> Messages() {
+        std::vector<std::string> out;
+        for (const TShownMessage& m : ShownMessages())
+            out.push_back(m.Text);
+        return out;
+    }
     void Move(TTextPos a, TTextPos b, TTextPos t, uint16_t flags) {
         TDragMoveTextArgs args;
         args.Start = &a;
@@ -97,6 +114,98 @@ TEST_F(MoveTextTest, LastParagraphMarkStaysInPlace) {
     Move(P(1, 0), P(1, 5), P(0, 0), 0);
     EXPECT_EQ(Texts(*m_doc), (std::vector<std::string>{"ghijabcdef", ""}));
     ExpectUndoRedo(before);
+}
+
+std::string ParsScript(std::initializer_list<const char*> texts) {
+    std::string script;
+    for (const char* t : texts)
+        script += std::string("par\ntext \"") + t + "\"\n";
+    return script;
+}
+
+TEST_F(MoveTextTest, SortsParagraphsAscendingAndDescending) {
+    for (const uint8_t descending : {uint8_t(0), uint8_t(1)}) {
+        SCOPED_TRACE(int(descending));
+        BuildFromScript(ParsScript({"b", "a", "c", "end"}));
+        const TModelSnapshot before = SnapshotOf(*m_doc);
+        ExecuteCommand(*m_doc, TSortParagraphsArgs{0, 2, descending});
+        EXPECT_EQ(Texts(*m_doc), descending ? (std::vector<std::string>{"c", "b", "a", "end"})
+                                            : (std::vector<std::string>{"a", "b", "c", "end"}));
+        EXPECT_EQ(m_doc->Selection.First().Start.Par, 0);
+        EXPECT_EQ(m_doc->Selection.Last().End.Par, 2);
+        ExpectUndoRedo(before);
+    }
+}
+
+TEST_F(MoveTextTest, SortRefusals) {
+    struct TCase {
+        const char* Name;
+        std::string Script;
+        int32_t First, Last;
+        std::string Message;
+    } cases[] = {
+        {"one paragraph", ParsScript({"b", "a"}), 1, 1,
+         "The \"sort paragraphs\" operation can only be applied to a multiple selection of paragraphs.\rMake a "
+         "selection of paragraphs and try again."},
+        {"a page break", ParsScript({"b", "xy", "a"}), 0, 2,
+         "The \"Sort paragraphs\" operation cannot be applied to paragraphs containing page, column or section "
+         "breaks."},
+        {"a bookmark across paragraphs",
+         "par\ntext \"b\"\nbookmark Span\ntext \"x\"\npar\ntext \"a\"\nendbookmark Span\npar\ntext \"c\"\n", 0, 2,
+         "The \"sort paragraphs\" operation cannot be applied to a selection containing complex bookmarks and "
+         "fields."},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ClearShownMessages();
+        BuildFromScript(c.Script);
+        if (std::string(c.Name) == "a page break") {
+            Caret(1, 1);
+            Type("\f"); // a form feed types a page break
+        }
+        const size_t undoCount = UndoCount();
+        const TModelSnapshot before = SnapshotOf(*m_doc);
+        ExecuteCommand(*m_doc, TSortParagraphsArgs{c.First, c.Last, 0});
+        EXPECT_EQ(Messages(), std::vector<std::string>{c.Message});
+        EXPECT_EQ(SnapshotOf(*m_doc), before);
+        EXPECT_EQ(UndoCount(), undoCount);
+    }
+}
+
+TEST_F(MoveTextTest, MovesParagraphsUpAndDown) {
+    BuildFromScript(ParsScript({"one", "two", "three", "four"}));
+    const TModelSnapshot before = SnapshotOf(*m_doc);
+    Select(1, 1, 2, 2);
+    ExecuteCommand(*m_doc, TMoveParagraphsArgs{-1});
+    EXPECT_EQ(Texts(*m_doc), (std::vector<std::string>{"two", "three", "one", "four"}));
+    EXPECT_EQ(m_doc->Selection.First().Start.Par, 0);
+    EXPECT_EQ(m_doc->Selection.First().End.Par, 1);
+    EXPECT_EQ(m_doc->Caret.Par, 0);
+    ExpectUndoRedo(before);
+
+    BuildFromScript(ParsScript({"one", "two", "three", "four"}));
+    Caret(1, 2);
+    ExecuteCommand(*m_doc, TMoveParagraphsArgs{1});
+    EXPECT_EQ(Texts(*m_doc), (std::vector<std::string>{"one", "three", "two", "four"}));
+    EXPECT_EQ(m_doc->Caret.Par, 2);
+    EXPECT_EQ(m_doc->Caret.Offset, 2);
+}
+
+TEST_F(MoveTextTest, RefusedParagraphMovesRecordNothing) {
+    struct TCase {
+        const char* Name;
+        int32_t CaretPar, Direction;
+    } cases[] = {{"first paragraph up", 0, -1}, {"last paragraph down", 2, 1}, {"into the last paragraph", 1, 1}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        BuildFromScript(ParsScript({"one", "two", "three"}));
+        Caret(c.CaretPar, 0);
+        const TModelSnapshot before = SnapshotOf(*m_doc);
+        ExecuteCommand(*m_doc, TMoveParagraphsArgs{c.Direction});
+        EXPECT_EQ(SnapshotOf(*m_doc) == before, std::string(c.Name) != "into the last paragraph");
+        if (std::string(c.Name) != "into the last paragraph")
+            EXPECT_EQ(UndoCount(), 0u);
+    }
 }
 
 } // namespace

@@ -192,8 +192,10 @@ TEST_F(EditCommandsTest, InsertOverwriteFlips) {
 
 TEST_F(EditCommandsTest, DuplicateAndParagraphOrderWaitForTheirOperations) {
     TDoc& doc = Open("abc");
-    for (int32_t id : {3500, 3920, 3925, 3930, 3931, 3935, 3936})
+    for (int32_t id : {3500, 3920, 3925})
         EXPECT_FALSE(CommandManager().IsCommandEnabled(id)) << id;
+    for (int32_t id : {3930, 3931, 3935, 3936})
+        EXPECT_TRUE(CommandManager().IsCommandEnabled(id)) << id;
     // Their refusals come before the operation is asked for.
     SetCommandRoutine(kOpDuplicateText, [](TCommandContext&) {});
     CaretAt(doc, 0, 1);
@@ -201,6 +203,19 @@ TEST_F(EditCommandsTest, DuplicateAndParagraphOrderWaitForTheirOperations) {
     Run(3500);
     ASSERT_EQ(ShownMessages().size(), 1u);
     EXPECT_NE(ShownMessages()[0].Text.find("\"duplicate text\" operation can only be applied"), std::string::npos);
+}
+
+TEST_F(EditCommandsTest, ParagraphMoveAndSortRunThroughTheirCommands) {
+    TDoc& doc = Open("b\\par a\\par c");
+    CaretAt(doc, 1, 0);
+    Run(3935);
+    ASSERT_EQ(doc.ParCount(), 3);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(doc.Par(0).PlainText.Data()), 1), "a");
+    EXPECT_EQ(doc.Caret.Par, 0);
+    doc.SetSelection(0, 0, TDoc::kSelReplace, 1, 1);
+    Run(3931);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(doc.Par(0).PlainText.Data()), 1), "b");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(doc.Par(1).PlainText.Data()), 1), "a");
 }
 
 TEST_F(EditCommandsTest, MultipleSelectionRefusalsNameTheirOperation) {
