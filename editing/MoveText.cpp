@@ -215,6 +215,76 @@ bool SortParagraphs(TDoc& doc, int32_t first, int32_t last, bool descending) {
     return sorted;
 }
 
+bool IsBlankChar(uint8_t c) {
+    return c == ' ' || c == kCodeNoBreakSpace || c == kCodeEnSpace || c == kCodeEmSpace ||
+           c == kCodeQuarterEmSpace;
+}
+
+bool IsBlankParagraph(const TDoc& doc, int32_t par) {
+    const TMemory& t = doc.Par(par).PlainText;
+    for (int32_t i = 0; i + 1 < t.Size(); ++i)
+        if (!IsBlankChar(t.Data()[i]))
+            return false;
+    return true;
+}
+
+void SelectParagraphs(TDoc& doc, int32_t first, int32_t last) {
+    doc.Selection.Clear();
+    doc.Selection.SetSingle(first, 0, last, CharCount(doc, last) - 1);
+    doc.Caret = At(last, CharCount(doc, last) - 1);
+    doc.LatestPostActions().Selection.Assign(doc.Selection);
+    doc.LatestPostActions().Caret = doc.Caret;
+    doc.MergePostActions();
+}
+
+// Deletes every line break of the paragraph that stands alone; a double one
+// separates blocks and stays.
+bool JoinLinesOf(TDoc& doc, int32_t par) {
+    bool changed = false;
+    for (int32_t i = CharCount(doc, par) - 2; i >= 0; --i) {
+        const uint8_t* t = doc.Par(par).PlainText.Data();
+        const int32_t size = doc.Par(par).PlainText.Size();
+        if (t[i] != kCodeLineBreak || (i > 0 && t[i - 1] == kCodeLineBreak) ||
+            (i + 1 < size && t[i + 1] == kCodeLineBreak))
+            continue;
+        if (!changed) {
+            doc.Selection.Clear();
+            doc.Selection.SetSingle(doc.Caret.Par, doc.Caret.Offset, doc.Caret.Par, doc.Caret.Offset);
+        }
+        DeleteText(doc, nullptr, At(par, i), kDeleteSmartSpacing, At(par, i + 1));
+        changed = true;
+    }
+    return changed;
+}
+
+void JoinParagraphs(TDoc& doc, int32_t first, int32_t last) {
+    if (first < 0 || last >= doc.ParCount() || first > last)
+        return;
+    bool changed = false;
+    if (doc.HasSelection())
+        for (int32_t p = last; p >= first; --p)
+            changed |= JoinLinesOf(doc, p);
+    if (first == last) {
+        if (!changed)
+            ShowInfo(OperationMessage(kNeedsParagraphs, "join paragraphs"));
+        else
+            SelectParagraphs(doc, first, first);
+        return;
+    }
+    // Blank paragraphs separate the blocks that become one paragraph each.
+    for (int32_t p = first; p < last;) {
+        if (IsBlankParagraph(doc, p) || IsBlankParagraph(doc, p + 1)) {
+            ++p;
+            continue;
+        }
+        DeleteText(doc, nullptr, At(p, CharCount(doc, p) - 1), kDeleteSmartSpacing, At(p + 1, 0));
+        changed = true;
+        --last;
+    }
+    if (changed)
+        SelectParagraphs(doc, first, last);
+}
+
 bool EndsSection(TDoc& doc, int32_t par) {
     if (doc.StoryOfParagraph(par) != kStoryMain || doc.SectionCount() <= 1)
         return false;
@@ -283,6 +353,9 @@ void InstallMoveTextCommands() {
         if (!a.Start || !a.End)
             return;
         DragMoveRange(c.Doc, *a.Start, *a.End, *a.Target, a.Flags);
+    });
+    SetCommandRoutine<kOpJoinParagraphs>([](TCommandContext& c, const TJoinParagraphsArgs& a) {
+        JoinParagraphs(c.Doc, a.First, a.Last);
     });
     SetCommandRoutine<kOpSortParagraphs>([](TCommandContext& c, const TSortParagraphsArgs& a) {
         SortParagraphs(c.Doc, a.First, a.Last, a.Descending != 0);

@@ -123,6 +123,36 @@ std::string ParsScript(std::initializer_list<const char*> texts) {
     return script;
 }
 
+TEST_F(MoveTextTest, JoinKeepsBlankParagraphsBetweenBlocks) {
+    BuildFromScript(ParsScript({"one", "two", "", "three", "four", "end"}));
+    const TModelSnapshot before = SnapshotOf(*m_doc);
+    Select(0, 0, 4, 4);
+    ExecuteCommand(*m_doc, TJoinParagraphsArgs{0, 4});
+    EXPECT_EQ(Texts(*m_doc), (std::vector<std::string>{"one two", "", "three four", "end"}));
+    EXPECT_EQ(m_doc->Selection.First().Start.Par, 0);
+    EXPECT_EQ(m_doc->Selection.First().End.Par, 2);
+    ExpectUndoRedo(before);
+}
+
+TEST_F(MoveTextTest, JoinInsideOneParagraphKeepsDoubleLineBreaks) {
+    BuildFromScript(ParsScript({"a\\nb\\n\\nc"}));
+    const TModelSnapshot before = SnapshotOf(*m_doc);
+    Select(0, 0, 0, 6);
+    ExecuteCommand(*m_doc, TJoinParagraphsArgs{0, 0});
+    EXPECT_EQ(Texts(*m_doc), (std::vector<std::string>{"a b\x07\x07" "c"}));
+    ExpectUndoRedo(before);
+}
+
+TEST_F(MoveTextTest, JoinOfOneParagraphWithoutLineBreaksIsRefused) {
+    BuildFromScript(ParsScript({"abc", "def"}));
+    Select(0, 0, 0, 2);
+    ExecuteCommand(*m_doc, TJoinParagraphsArgs{0, 0});
+    EXPECT_EQ(Messages(), std::vector<std::string>{"The \"join paragraphs\" operation can only be applied to a "
+                                                   "multiple selection of paragraphs.\rMake a selection of "
+                                                   "paragraphs and try again."});
+    EXPECT_EQ(UndoCount(), 0u);
+}
+
 TEST_F(MoveTextTest, SortsParagraphsAscendingAndDescending) {
     for (const uint8_t descending : {uint8_t(0), uint8_t(1)}) {
         SCOPED_TRACE(int(descending));

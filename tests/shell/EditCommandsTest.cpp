@@ -192,9 +192,9 @@ TEST_F(EditCommandsTest, InsertOverwriteFlips) {
 
 TEST_F(EditCommandsTest, DuplicateAndParagraphOrderWaitForTheirOperations) {
     TDoc& doc = Open("abc");
-    for (int32_t id : {3500, 3920, 3925})
+    for (int32_t id : {3500, 3925})
         EXPECT_FALSE(CommandManager().IsCommandEnabled(id)) << id;
-    for (int32_t id : {3930, 3931, 3935, 3936})
+    for (int32_t id : {3920, 3930, 3931, 3935, 3936})
         EXPECT_TRUE(CommandManager().IsCommandEnabled(id)) << id;
     // Their refusals come before the operation is asked for.
     SetCommandRoutine(kOpDuplicateText, [](TCommandContext&) {});
