@@ -340,6 +340,99 @@ void MoveParagraphs(TDoc& doc, int32_t direction) {
     doc.MergePostActions();
 }
 
+// The range as an insertion stream of its own, or false when it holds
+// something a copy cannot own by itself (a section break, a picture or object,
+// a note reference). Marks stay with the original. The range is taken out
+// and put straight back, so the text is as it was.
+bool CopyRange(TDoc& doc, const TTextPos& a, const TTextPos& b, TMemory& stream, int32_t& breaks) {
+    TCompoundFragment selection;
+    selection.Assign(doc.Selection);
+    const TTextPos caret = doc.Caret;
+    doc.StoreRangeEdgeFormats(TFragment{a, b});
+    const TCharFormat startFormat = doc.RangeStartFormat;
+
+    TOperation scratch(doc, 0);
+    BeginOperation(doc, &scratch);
+    doc.PushFlags(kFlagDeleteKeepsMarks);
+    DeleteText(doc, nullptr, a, kDeleteKeepParFormats | kDeleteKeepNoteTexts, b);
+    doc.PopFlags();
+    EndOperation(doc);
+    TMemory content;
+    breaks = 0;
+    for (auto it = scratch.Steps.rbegin(); it != scratch.Steps.rend(); ++it)
+        if (auto* removed = dynamic_cast<TInsDelOperation*>(it->get())) {
+            content.Assign(removed->Content);
+            breaks = removed->ParagraphBreaks;
+            break;
+        }
+    for (auto it = scratch.Steps.rbegin(); it != scratch.Steps.rend(); ++it)
+        (*it)->Undo();
+    doc.PushFlags(kFlagKeepStepObjects);
+    scratch.Steps.clear();
+    doc.PopFlags();
+    doc.Selection.Assign(selection);
+    doc.Caret = caret;
+    doc.LatestPostActions().Selection.Clear();
+    doc.LatestPostActions().Caret = caret;
+    if (content.Size() == 0)
+        return false;
+
+    stream.SetSize(0);
+    for (int slot = 0; slot < kCharSlotCount; ++slot)
+        AppendObjectRecord(stream, static_cast<uint8_t>(slot), static_cast<uint32_t>(startFormat[slot]));
+    const uint8_t* bytes = content.Data();
+    const int32_t size = content.Size();
+    for (int32_t i = 0; i < size;) {
+        if (bytes[i] == kStreamParEnd) {
+            int32_t n = 1;
+            if (i + 1 < size && bytes[i + 1] == kStreamParFormat)
+                n += 1 + kStreamParFormatSize;
+            if (i + n > size)
+                return false;
+            stream.Append(bytes + i, n);
+            i += n;
+            continue;
+        }
+        if (bytes[i] != 0) {
+            stream.Append(bytes + i, 1);
+            ++i;
+            continue;
+        }
+        if (i + kItemSize > size)
+            return false;
+        const uint8_t kind = bytes[i + 1];
+        const uint32_t value = bytes[i + 3] | (bytes[i + 4] << 8) | (bytes[i + 5] << 16) | (uint32_t(bytes[i + 6]) << 24);
+        if (kind == kItemSectionBreak || kind == kItemPicture || kind == kItemOleObject ||
+            (kind == kItemSpecialChar && value == kCodeNoteMark))
+            return false;
+        if (kind != kItemRangeStart && kind != kItemRangeEnd)
+            stream.Append(bytes + i, kItemSize);
+        i += kItemSize;
+    }
+    return true;
+}
+
+void DuplicateRange(TDoc& doc, TTextPos a, TTextPos b, TTextPos t, uint16_t flags) {
+    if (doc.ParCount() == 0 || a.Par < 0 || b.Par >= doc.ParCount() || t.Par < 0 || t.Par >= doc.ParCount())
+        return;
+    if (CompareTextPos(b, a) < 0)
+        std::swap(a, b);
+    const int32_t storyLast = doc.StoryLastParagraph(doc.StoryOfParagraph(a.Par));
+    if (b.Par > storyLast || (b.Par == storyLast && b.Offset >= CharCount(doc, storyLast)))
+        b = At(storyLast, CharCount(doc, storyLast) - 1);
+    if (b.Offset >= CharCount(doc, b.Par))
+        b = At(b.Par + 1, 0);
+    if (CompareTextPos(a, b) >= 0)
+        return;
+    TMemory stream;
+    int32_t breaks = 0;
+    if (!CopyRange(doc, a, b, stream, breaks))
+        return; // nothing to copy on its own: the operation stays empty
+    doc.PrepareTypingFormat(t, TDoc::TTypingStart::Fresh);
+    InsertContentAt(doc, stream, t, flags & (kInsertSelect | kInsertSmartSpacing), doc.StoryOfParagraph(t.Par),
+                    breaks);
+}
+
 } // namespace
 
 void InstallMoveTextCommands() {
@@ -353,6 +446,12 @@ void InstallMoveTextCommands() {
         if (!a.Start || !a.End)
             return;
         DragMoveRange(c.Doc, *a.Start, *a.End, *a.Target, a.Flags);
+    });
+    SetCommandRoutine<kOpDuplicateText>([](TCommandContext& c, const TDuplicateTextArgs& a) {
+        // Several ranges need the clip collector, as for the move.
+        if (!a.Target || !a.Start || !a.End || (a.Selection && a.Selection->Count() > 1))
+            return;
+        DuplicateRange(c.Doc, *a.Start, *a.End, *a.Target, a.Flags);
     });
     SetCommandRoutine<kOpJoinParagraphs>([](TCommandContext& c, const TJoinParagraphsArgs& a) {
         JoinParagraphs(c.Doc, a.First, a.Last);

@@ -123,6 +123,40 @@ std::string ParsScript(std::initializer_list<const char*> texts) {
     return script;
 }
 
+TEST_F(MoveTextTest, DuplicatesTextAndUndoRestoresStreams) {
+    const TMoveCase cases[] = {
+        {"after itself", P(0, 1), P(0, 3), P(0, 3), 0, {"abcbcdef", "ghij"}},
+        {"into another paragraph", P(0, 0), P(0, 2), P(1, 2), 0, {"abcdef", "ghabij"}},
+        {"a paragraph mark with it", P(0, 4), P(1, 1), P(1, 4), 0, {"abcdef", "ghijef", "g"}},
+        {"the story's last mark stays single", P(1, 0), P(1, 5), P(0, 0), 0, {"ghijabcdef", "ghij"}},
+    };
+    for (const TMoveCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        BuildFromScript(kTwoPars);
+        const TModelSnapshot before = SnapshotOf(*m_doc);
+        TTextPos a = c.A, b = c.B, t = c.T;
+        ExecuteCommand(*m_doc, TDuplicateTextArgs{nullptr, &a, &b, &t, c.Flags});
+        EXPECT_EQ(Texts(*m_doc), c.Expected);
+        EXPECT_EQ(UndoCount(), 1u);
+        ExpectUndoRedo(before);
+    }
+}
+
+TEST_F(MoveTextTest, DuplicateKeepsTheCopysFormatAndLeavesMarksWithTheOriginal) {
+    BuildFromScript("par\ntext \"ab\"\nbookmark Here\ntext \"cd\" bold\nendbookmark Here\ntext \"ef\"\n");
+    const TModelSnapshot before = SnapshotOf(*m_doc);
+    const size_t marks = m_doc->FieldsByStart().size();
+    TTextPos a = P(0, 2), b = P(0, 4), t = P(0, 6);
+    ExecuteCommand(*m_doc, TDuplicateTextArgs{nullptr, &a, &b, &t, 0x0002});
+    EXPECT_EQ(Texts(*m_doc), (std::vector<std::string>{"abcdefcd"}));
+    EXPECT_NE(CharSlot(0, 6, kCharBold), 0);
+    EXPECT_EQ(CharSlot(0, 5, kCharBold), 0);
+    EXPECT_EQ(m_doc->FieldsByStart().size(), marks);
+    EXPECT_EQ(m_doc->Selection.First().Start.Offset, 6);
+    EXPECT_EQ(m_doc->Selection.First().End.Offset, 8);
+    ExpectUndoRedo(before);
+}
+
 TEST_F(MoveTextTest, JoinKeepsBlankParagraphsBetweenBlocks) {
     BuildFromScript(ParsScript({"one", "two", "", "three", "four", "end"}));
     const TModelSnapshot before = SnapshotOf(*m_doc);

@@ -192,9 +192,9 @@ TEST_F(EditCommandsTest, InsertOverwriteFlips) {
 
 TEST_F(EditCommandsTest, DuplicateAndParagraphOrderWaitForTheirOperations) {
     TDoc& doc = Open("abc");
-    for (int32_t id : {3500, 3925})
+    for (int32_t id : {3925})
         EXPECT_FALSE(CommandManager().IsCommandEnabled(id)) << id;
-    for (int32_t id : {3920, 3930, 3931, 3935, 3936})
+    for (int32_t id : {3500, 3920, 3930, 3931, 3935, 3936})
         EXPECT_TRUE(CommandManager().IsCommandEnabled(id)) << id;
     // Their refusals come before the operation is asked for.
     SetCommandRoutine(kOpDuplicateText, [](TCommandContext&) {});
@@ -216,6 +216,16 @@ TEST_F(EditCommandsTest, ParagraphMoveAndSortRunThroughTheirCommands) {
     Run(3931);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(doc.Par(0).PlainText.Data()), 1), "b");
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(doc.Par(1).PlainText.Data()), 1), "a");
+}
+
+TEST_F(EditCommandsTest, DuplicateCopiesTheSelectionAfterItselfWithSmartSpacing) {
+    TDoc& doc = Open("abc def");
+    doc.SetSelection(0, 0, TDoc::kSelReplace, 3, 0);
+    Run(3500);
+    const TMemory& text = doc.Par(0).PlainText;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.Data()), text.Size() - 1), "abc abc def"); // a whole word gets its blank
+    Undo(doc);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(doc.Par(0).PlainText.Data()), 7), "abc def");
 }
 
 TEST_F(EditCommandsTest, MultipleSelectionRefusalsNameTheirOperation) {
