@@ -1,6 +1,7 @@
 #include "editing/MoveText.h"
 
 #include "document/Document.h"
+#include "document/Line.h"
 #include "document/ParStream.h"
 #include "document/PostActions.h"
 #include "editing/Marks.h"
@@ -8,11 +9,13 @@
 #include "editing/Operations.h"
 #include "editing/Primitives.h"
 #include "editing/TextSteps.h"
+#include "foundation/settings/OptionsHolder.h"
 #include "foundation/ui/MessageBoxes.h"
 
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -285,6 +288,48 @@ void JoinParagraphs(TDoc& doc, int32_t first, int32_t last) {
         SelectParagraphs(doc, first, last);
 }
 
+void SplitParagraphs(TDoc& doc, int32_t first, int32_t last) {
+    if (first < 0 || last >= doc.ParCount() || first > last)
+        return;
+    if (first == last && doc.Par(first).LineCount() == 0)
+        return;
+    TCompoundFragment remembered;
+    remembered.Assign(doc.Selection);
+    doc.Selection.Clear();
+    doc.Selection.SetSingle(doc.Caret.Par, doc.Caret.Offset, doc.Caret.Par, doc.Caret.Offset);
+    // Lays the paragraphs out as far as the last one.
+    TTextPos end = At(last, CharCount(doc, last) - 1);
+    doc.ResolvePosition(end, false);
+
+    const int32_t flags = Options().WiseCutPaste ? kInsertSmartSpacing : 0;
+    TMemory breakChar;
+    breakChar.AppendByte('\r');
+    int32_t added = 0;
+    for (int32_t p = last; p >= first; --p) {
+        const TPar& par = doc.Par(p);
+        std::vector<int32_t> starts;
+        for (int32_t i = 1; i < par.LineCount(); ++i)
+            starts.push_back(par.Lines[i]->FirstChar);
+        for (auto it = starts.rbegin(); it != starts.rend(); ++it) {
+            const TTextPos at = At(p, *it);
+            doc.PrepareTypingFormat(at, TDoc::TTypingStart::Fresh);
+            InsertPlainText(doc, breakChar, at, flags);
+            ++added;
+        }
+    }
+    if (added == 0) {
+        doc.Selection.Assign(remembered);
+        return;
+    }
+    const int32_t newLast = last + added;
+    doc.Selection.Clear();
+    doc.Selection.SetSingle(first, 0, newLast, CharCount(doc, newLast) - 1);
+    doc.Caret = At(newLast, CharCount(doc, newLast) - 1);
+    doc.LatestPostActions().Selection.Assign(doc.Selection);
+    doc.LatestPostActions().Caret = doc.Caret;
+    doc.MergePostActions();
+}
+
 bool EndsSection(TDoc& doc, int32_t par) {
     if (doc.StoryOfParagraph(par) != kStoryMain || doc.SectionCount() <= 1)
         return false;
@@ -455,6 +500,9 @@ void InstallMoveTextCommands() {
     });
     SetCommandRoutine<kOpJoinParagraphs>([](TCommandContext& c, const TJoinParagraphsArgs& a) {
         JoinParagraphs(c.Doc, a.First, a.Last);
+    });
+    SetCommandRoutine<kOpSplitParagraphs>([](TCommandContext& c, const TSplitParagraphsArgs& a) {
+        SplitParagraphs(c.Doc, a.First, a.Last);
     });
     SetCommandRoutine<kOpSortParagraphs>([](TCommandContext& c, const TSortParagraphsArgs& a) {
         SortParagraphs(c.Doc, a.First, a.Last, a.Descending != 0);

@@ -187,6 +187,35 @@ TEST_F(MoveTextTest, JoinOfOneParagraphWithoutLineBreaksIsRefused) {
     EXPECT_EQ(UndoCount(), 0u);
 }
 
+TEST_F(MoveTextTest, SplitMakesEachDisplayedLineAParagraph) {
+    std::string words;
+    for (int i = 0; i < 40; ++i)
+        words += "word" + std::to_string(i) + " ";
+    words += "last";
+    BuildFromScript(ParsScript({words.c_str(), "end"}));
+    const int32_t lines = m_doc->Par(0).LineCount();
+    ASSERT_GE(lines, 3);
+    const TModelSnapshot before = SnapshotOf(*m_doc);
+    ExecuteCommand(*m_doc, TSplitParagraphsArgs{0, 0});
+    ASSERT_EQ(m_doc->ParCount(), lines + 1);
+    std::string joined;
+    for (int32_t p = 0; p < lines; ++p) {
+        const std::string t = Text(*m_doc, p);
+        EXPECT_FALSE(t.empty() || t.back() == ' ' || t.front() == ' ') << p << ": " << t;
+        joined += (p ? " " : "") + t;
+    }
+    EXPECT_EQ(joined, words);
+    EXPECT_EQ(m_doc->Selection.Last().End.Par, lines - 1);
+    ExpectUndoRedo(before);
+}
+
+TEST_F(MoveTextTest, SplitOfAOneLineParagraphChangesNothing) {
+    BuildFromScript(ParsScript({"short", "end"}));
+    ExecuteCommand(*m_doc, TSplitParagraphsArgs{0, 0});
+    EXPECT_EQ(Texts(*m_doc), (std::vector<std::string>{"short", "end"}));
+    EXPECT_EQ(UndoCount(), 0u);
+}
+
 TEST_F(MoveTextTest, SortsParagraphsAscendingAndDescending) {
     for (const uint8_t descending : {uint8_t(0), uint8_t(1)}) {
         SCOPED_TRACE(int(descending));

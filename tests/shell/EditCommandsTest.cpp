@@ -190,11 +190,9 @@ TEST_F(EditCommandsTest, InsertOverwriteFlips) {
     EXPECT_EQ(Main->InsertMode, 0);
 }
 
-TEST_F(EditCommandsTest, DuplicateAndParagraphOrderWaitForTheirOperations) {
+TEST_F(EditCommandsTest, DuplicateAndParagraphOrderRunOnceTheirOperationsExist) {
     TDoc& doc = Open("abc");
-    for (int32_t id : {3925})
-        EXPECT_FALSE(CommandManager().IsCommandEnabled(id)) << id;
-    for (int32_t id : {3500, 3920, 3930, 3931, 3935, 3936})
+    for (int32_t id : {3500, 3920, 3925, 3930, 3931, 3935, 3936})
         EXPECT_TRUE(CommandManager().IsCommandEnabled(id)) << id;
     // Their refusals come before the operation is asked for.
     SetCommandRoutine(kOpDuplicateText, [](TCommandContext&) {});
