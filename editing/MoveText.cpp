@@ -240,6 +240,57 @@ void SelectParagraphs(TDoc& doc, int32_t first, int32_t last) {
     doc.MergePostActions();
 }
 
+void DropSelection(TDoc& doc) {
+    doc.Selection.Clear();
+    doc.Selection.SetSingle(doc.Caret.Par, doc.Caret.Offset, doc.Caret.Par, doc.Caret.Offset);
+}
+
+// Replaces the line break at the offset, and the blanks before it when given,
+// by a paragraph break.
+void LineBreakToParagraphBreak(TDoc& doc, int32_t par, int32_t from, int32_t lineBreak) {
+    DeleteText(doc, nullptr, At(par, from), 0, At(par, lineBreak + 1));
+    const TTextPos at = At(par, from);
+    doc.PrepareTypingFormat(at, TDoc::TTypingStart::Fresh);
+    TMemory breakChar;
+    breakChar.AppendByte('\r');
+    doc.PushFlags(kFlagPlainInsert);
+    InsertPlainText(doc, breakChar, at, 0);
+    doc.PopFlags();
+}
+
+// The selected lines of one paragraph become a paragraph of their own; par
+// then names it.
+bool SplitOffSelectedLines(TDoc& doc, int32_t& par) {
+    if (doc.Selection.Count() != 1)
+        return false;
+    const TFragment range = doc.Selection.First();
+    if (range.Start.Par != par || range.End.Par != par || IsFragmentEmpty(range))
+        return false;
+    const uint8_t* t = doc.Par(par).PlainText.Data();
+    const int32_t length = CharCount(doc, par) - 1;
+    int32_t lineStart = std::clamp(range.Start.Offset, 0, length);
+    while (lineStart > 0 && t[lineStart - 1] != kCodeLineBreak)
+        --lineStart;
+    int32_t lineEnd = std::clamp(range.End.Offset, 0, length);
+    while (lineEnd < length && t[lineEnd] != kCodeLineBreak)
+        ++lineEnd;
+    if (lineStart == 0 && lineEnd == length)
+        return false;
+    DropSelection(doc);
+    if (lineEnd < length) {
+        int32_t from = lineEnd;
+        if (Options().WiseCutPaste)
+            while (from > lineStart && IsBlankChar(t[from - 1]))
+                --from;
+        LineBreakToParagraphBreak(doc, par, from, lineEnd);
+    }
+    if (lineStart > 0) {
+        LineBreakToParagraphBreak(doc, par, lineStart - 1, lineStart - 1);
+        ++par;
+    }
+    return true;
+}
+
 // Deletes every line break of the paragraph that stands alone; a double one
 // separates blocks and stays.
 bool JoinLinesOf(TDoc& doc, int32_t par) {
@@ -264,9 +315,14 @@ void JoinParagraphs(TDoc& doc, int32_t first, int32_t last) {
     if (first < 0 || last >= doc.ParCount() || first > last)
         return;
     bool changed = false;
-    if (doc.HasSelection())
+    if (doc.HasSelection()) {
+        if (first == last && SplitOffSelectedLines(doc, first)) {
+            changed = true;
+            last = first;
+        }
         for (int32_t p = last; p >= first; --p)
             changed |= JoinLinesOf(doc, p);
+    }
     if (first == last) {
         if (!changed)
             ShowInfo(OperationMessage(kNeedsParagraphs, "join paragraphs"));

@@ -177,6 +177,16 @@ TEST_F(MoveTextTest, JoinInsideOneParagraphKeepsDoubleLineBreaks) {
     ExpectUndoRedo(before);
 }
 
+TEST_F(MoveTextTest, JoinOfSelectedLinesMakesThemAParagraph) {
+    BuildFromScript(ParsScript({"a\\nb\\n\\nc"}));
+    const TModelSnapshot before = SnapshotOf(*m_doc);
+    Select(0, 2, 0, 3);
+    ExecuteCommand(*m_doc, TJoinParagraphsArgs{0, 0});
+    EXPECT_EQ(Texts(*m_doc), (std::vector<std::string>{"a", "b", "\x07" "c"}));
+    EXPECT_EQ(m_doc->Selection.First().Start.Par, 1);
+    ExpectUndoRedo(before);
+}
+
 TEST_F(MoveTextTest, JoinOfOneParagraphWithoutLineBreaksIsRefused) {
     BuildFromScript(ParsScript({"abc", "def"}));
     Select(0, 0, 0, 2);
