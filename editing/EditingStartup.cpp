@@ -3,6 +3,7 @@
 #include "editing/FormatCommands.h"
 #include "editing/ListNumbers.h"
 #include "editing/Marks.h"
+#include "editing/MoveText.h"
 #include "editing/OperationEntry.h"
 #include "editing/PageCommands.h"
 #include "editing/Primitives.h"
@@ -14,6 +15,7 @@ void InstallEditing() {
     InstallPrimitiveEditingServices();
     InstallMarkServices();
     InstallOperationEntry();
+    InstallMoveTextCommands();
     InstallFormattingCommands();
     InstallStyleCommands();
     InstallPageCommands();

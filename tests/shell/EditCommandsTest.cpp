@@ -190,10 +190,10 @@ TEST_F(EditCommandsTest, InsertOverwriteFlips) {
     EXPECT_EQ(Main->InsertMode, 0);
 }
 
-TEST_F(EditCommandsTest, DuplicateAndParagraphOrderWaitForTheirOperations) {
+TEST_F(EditCommandsTest, DuplicateAndParagraphOrderRunOnceTheirOperationsExist) {
     TDoc& doc = Open("abc");
     for (int32_t id : {3500, 3920, 3925, 3930, 3931, 3935, 3936})
-        EXPECT_FALSE(CommandManager().IsCommandEnabled(id)) << id;
+        EXPECT_TRUE(CommandManager().IsCommandEnabled(id)) << id;
     // Their refusals come before the operation is asked for.
     SetCommandRoutine(kOpDuplicateText, [](TCommandContext&) {});
     CaretAt(doc, 0, 1);
@@ -201,6 +201,29 @@ TEST_F(EditCommandsTest, DuplicateAndParagraphOrderWaitForTheirOperations) {
     Run(3500);
     ASSERT_EQ(ShownMessages().size(), 1u);
     EXPECT_NE(ShownMessages()[0].Text.find("\"duplicate text\" operation can only be applied"), std::string::npos);
+}
+
+TEST_F(EditCommandsTest, ParagraphMoveAndSortRunThroughTheirCommands) {
+    TDoc& doc = Open("b\\par a\\par c");
+    CaretAt(doc, 1, 0);
+    Run(3935);
+    ASSERT_EQ(doc.ParCount(), 3);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(doc.Par(0).PlainText.Data()), 1), "a");
+    EXPECT_EQ(doc.Caret.Par, 0);
+    doc.SetSelection(0, 0, TDoc::kSelReplace, 1, 1);
+    Run(3931);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(doc.Par(0).PlainText.Data()), 1), "b");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(doc.Par(1).PlainText.Data()), 1), "a");
+}
+
+TEST_F(EditCommandsTest, DuplicateCopiesTheSelectionAfterItselfWithSmartSpacing) {
+    TDoc& doc = Open("abc def");
+    doc.SetSelection(0, 0, TDoc::kSelReplace, 3, 0);
+    Run(3500);
+    const TMemory& text = doc.Par(0).PlainText;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.Data()), text.Size() - 1), "abc abc def"); // a whole word gets its blank
+    Undo(doc);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(doc.Par(0).PlainText.Data()), 7), "abc def");
 }
 
 TEST_F(EditCommandsTest, MultipleSelectionRefusalsNameTheirOperation) {

@@ -1,0 +1,4 @@
+#pragma once
+
+// Installs the routines that move existing text to another place.
+void InstallMoveTextCommands();
