@@ -296,7 +296,7 @@ std::string TCommandManager::GetCommandHint(int32_t id, uint8_t flags) {
     std::string text = LookUpHint(id);
     if (!text.empty()) {
         if (id == kCmdSwitchToolbars) {
-            const bool suffix = (flags & kHintWithHotKey) && ToolbarManager().SwitchByCtrlTwice;
+            const bool suffix = (flags & kHintWithHotKey) && ToolbarManager().Settings.DblCtrl;
             text = Format1(text.c_str(), suffix ? " (press Ctrl twice)" : "");
         } else if (flags & kHintWithHotKey) {
             const std::vector<uint32_t> keys = HotKeyManager().GetCommandKeys(HotKeyCommandOf(id));

@@ -101,9 +101,9 @@ TCheckState TCommandManager::GetCommandState(int32_t id) {
     case 6130: return Check(o.FlatDocBar);
     case 6131: return Check(o.DocBarFileExts);
     case 6140: return Check(AppliedViewFlags.StatusBar);
-    case 6250: return Check(ToolbarManager().LargeButtons);
-    case 6270: return Check(ToolbarManager().DropDownMenus);
-    case 6280: return Check(ToolbarManager().ComboBoxHints);
+    case 6250: return Check(ToolbarManager().Settings.LargeButtons);
+    case 6270: return Check(ToolbarManager().Settings.DropDownMenus);
+    case 6280: return Check(ToolbarManager().Settings.ComboBoxHints);
     case 6400: return Check(shell.RezudiDudeVisible());
     case 6500: return Check(o.ControlBoard);
     case kCmdFullScreen: return Check(shell.FullScreen());
@@ -132,7 +132,7 @@ TCheckState TCommandManager::GetCommandState(int32_t id) {
     if (InRange(id, 4230, 4241))
         return Check(o.Internal.NavObjType == id - 4230);
     if (InRange(id, 6040, 6042))
-        return Check(ToolbarManager().Visible[size_t(id - 6040)]);
+        return Check(ToolbarManager().Settings.Slots[size_t(id - 6040)].Visible);
     if (InRange(id, 6120, 6125))
         return Check(o.DocBarAlign == id - 6120);
     if (InRange(id, 6520, 6528))

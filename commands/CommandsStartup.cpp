@@ -56,6 +56,10 @@ void InstallCommands() {
     HotKeyManager().LoadFromSettings(Options().Loose);
     CommandManager();
     ToolbarManager();
+    SetToolbarSettingsSaver([](TSettingsStorage& store) {
+        if (Globals().Toolbars)
+            Globals().Toolbars->Settings.Save(store);
+    });
     CommandManager().SetHandler(TCommandBlock::File, MakeFileCommandHandler());
     CommandManager().SetHandler(TCommandBlock::Editing, MakeEditCommandHandler());
 
@@ -91,7 +95,7 @@ void InstallCommands() {
                  "THotKeyServices.KeyCodeToText", "TStyleServices.HotKeyText", "TMenuServices.CommandHint",
                  "TFormServices.HandleClipboardMessage", "TCommandServices.ExportingSettings",
                  "TEditingShellHooks.SelectPastedText", "TFileServices.SetRecentDocumentsChanged",
-                 "TCommandShellServices.CanPaste"});
+                 "TCommandShellServices.CanPaste", "SetToolbarSettingsSaver"});
 }
 
 void FreeCommands() {
@@ -100,6 +104,7 @@ void FreeCommands() {
         platform::UnregisterApplicationHotKey(id);
     if (g.HotKeys)
         g.HotKeys->UnregisterEscapeHotKey();
+    SetToolbarSettingsSaver(nullptr);
     g.Toolbars.reset();
     g.Commands.reset();
     g.HotKeys.reset();

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "commands/ToolbarSettings.h"
 #include "platform/Keys.h"
 
-#include <array>
 #include <cstdint>
 
 // The toolbars as the command manager and the hot keys see them.
@@ -10,6 +10,12 @@
 // observers, the drop-down panels and the repaints do nothing.
 class TToolbarManager {
 public:
+    // Loads the layout from the settings (the built-in one when none was
+    // saved or settings are not to be loaded).
+    TToolbarManager();
+    TToolbarManager(const TToolbarManager&) = delete;
+    TToolbarManager& operator=(const TToolbarManager&) = delete;
+
     // Every key-down and key-up, for switching toolbars by pressing Ctrl twice.
     void KeyDown(const platform::TKeyMessage&) {}
     void KeyUp(const platform::TKeyMessage&) {}
@@ -19,12 +25,10 @@ public:
     // Brush then shows the brush's format).
     bool ShowsFormat(int32_t) const { return false; }
 
-    // Toolbar settings.
-    bool SwitchByCtrlTwice = false;
-    bool LargeButtons = false;
-    bool DropDownMenus = true;
-    bool ComboBoxHints = true;
-    std::array<bool, 3> Visible{true, true, false}; // Standard, Formatting, Extended
+    // The live layout.
+    TToolbarSettings Settings{this};
+    // The alternative sets are shown instead of the main ones.
+    bool AlternativeSet = false;
 };
 
 TToolbarManager& ToolbarManager();

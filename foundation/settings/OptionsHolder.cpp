@@ -205,6 +205,15 @@ void SetHyphenationPatternsSaver(std::function<void(TSettingsStorage&)> saver) {
     HyphenationPatternsSaver() = std::move(saver);
 }
 
+static std::function<void(TSettingsStorage&)>& ToolbarSettingsSaver() {
+    static std::function<void(TSettingsStorage&)> saver;
+    return saver;
+}
+
+void SetToolbarSettingsSaver(std::function<void(TSettingsStorage&)> saver) {
+    ToolbarSettingsSaver() = std::move(saver);
+}
+
 void SaveOptions(const TOptions& o, TSettingsStorage& s) {
     TOptionsHolder& h = OptionsHolder();
     h.Flags |= TOptionsHolder::kSaving;
@@ -245,6 +254,8 @@ void SaveOptions(const TOptions& o, TSettingsStorage& s) {
         sounds->Settings.Save(s);
     if (HyphenationPatternsSaver())
         HyphenationPatternsSaver()(s);
+    if (ToolbarSettingsSaver())
+        ToolbarSettingsSaver()(s);
     s.RootPath = kSettingsRootPath;
     h.Flags &= static_cast<uint8_t>(~TOptionsHolder::kSaving);
 }

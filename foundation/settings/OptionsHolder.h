@@ -78,6 +78,8 @@ void SaveOptions(const TOptions& options, TSettingsStorage& store);
 // The language tools write the user's hyphenation patterns in every save;
 // until they install it nothing is written.
 void SetHyphenationPatternsSaver(std::function<void(TSettingsStorage&)> saver);
+// The toolbars write their layout in every save once the commands install it.
+void SetToolbarSettingsSaver(std::function<void(TSettingsStorage&)> saver);
 
 std::string GetBackupFolder();
 std::string GetDocumentFolder();

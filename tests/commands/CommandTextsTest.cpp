@@ -44,10 +44,10 @@ TEST_F(CommandTextsTest, HintsAndCaptions) {
 
 TEST_F(CommandTextsTest, SwitchToolbarsNamesTheDoubleCtrlOnlyWithTheHotKey) {
     TCommandManager& m = CommandManager();
-    ToolbarManager().SwitchByCtrlTwice = true;
+    ToolbarManager().Settings.DblCtrl = true;
     EXPECT_EQ(m.GetCommandHint(6263, kHintWithHotKey), "Switch toolbars (press Ctrl twice)");
     EXPECT_EQ(m.GetCommandHint(6263), "Switch toolbars");
-    ToolbarManager().SwitchByCtrlTwice = false;
+    ToolbarManager().Settings.DblCtrl = false;
     EXPECT_EQ(m.GetCommandHint(6263, kHintWithHotKey), "Switch toolbars");
 }
 
