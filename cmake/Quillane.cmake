@@ -46,7 +46,7 @@ function(qul_add_test name)
     QUL_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
     QUL_SHARED_DIR="${PROJECT_SOURCE_DIR}/../shared")
   # Discovery runs under ctest, with the test environment, not at build time.
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
 
 # Qt stays inside platform/: no other source may include a Qt header, and no

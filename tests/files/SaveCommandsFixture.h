@@ -7,10 +7,12 @@
 #include "files/SaveCommands.h"
 #include "foundation/dialogs/ExtDialogs.h"
 #include "foundation/settings/OptionsHolder.h"
+#include "foundation/system/Files.h"
 #include "platform/AtomicFile.h"
 
 #include <cstdlib>
 #include <deque>
+#include <optional>
 #include <sys/stat.h>
 
 // The program's start-up with the file dialogs answered by a script and the
@@ -33,6 +35,13 @@ protected:
         HadTmpDir = tmp != nullptr;
         ::mkdir((Folder + "systmp").c_str(), 0700);
         ::setenv("TMPDIR", (Folder + "systmp").c_str(), 1);
+        // Safe copies are numbered in the program's temporary folder: one of
+        // the test's own, so that tests running beside it take no number of
+        // a copy this test deletes.
+        const char* cache = std::getenv("XDG_CACHE_HOME");
+        OldCache = cache ? std::optional<std::string>(cache) : std::nullopt;
+        ::setenv("XDG_CACHE_HOME", (Folder + "cache").c_str(), 1);
+        ResetFolderCaches();
         Options().LoadSave.UseDocFolder = true;
         Options().LoadSave.DocFolder = Folder;
         Options().LoadSave.CreateBackup = false;
@@ -61,6 +70,11 @@ protected:
             ::setenv("TMPDIR", OldTmpDir.c_str(), 1);
         else
             ::unsetenv("TMPDIR");
+        if (OldCache)
+            ::setenv("XDG_CACHE_HOME", OldCache->c_str(), 1);
+        else
+            ::unsetenv("XDG_CACHE_HOME");
+        ResetFolderCaches();
         ProgramFilesTest::TearDown();
     }
 
@@ -91,4 +105,5 @@ protected:
     std::vector<TFileDialogRequest> Requests;
     std::string OldTmpDir;
     bool HadTmpDir = false;
+    std::optional<std::string> OldCache;
 };

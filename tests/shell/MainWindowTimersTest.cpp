@@ -70,6 +70,12 @@ protected:
         ProgramTest::SetUp();
         Folder = m_runtime + "/docs/";
         fs::create_directories(Folder);
+        // An unexpected question is cancelled and recorded, never retried
+        // for ever; tests that expect one put their own answers on top.
+        SetMessageDialog([this](const TShownMessage& m) {
+            Shown.push_back(m.Text);
+            return TMessageAnswer(kResultCancel);
+        });
     }
     void TearDown() override {
         OutputWriteHooks() = {};
