@@ -512,6 +512,10 @@ public:
     TXMLWriter(const TXMLContext* context, std::string& out) : m_context(context), m_out(out) {}
 
     void Write(const TXML& e) {
+        if (e.m_serialised) {
+            m_out.append(e.m_name);
+            return;
+        }
         const bool lineBreaks = m_context && m_context->XMLWriteLineBreaks;
         if (lineBreaks)
             m_out += "\r\n";
@@ -724,6 +728,8 @@ std::pmr::memory_resource* HugeBlocks() {
 } // namespace
 
 TXMLContext::TXMLContext() : m_arena(size_t{64} << 10, HugeBlocks()) {}
+TXMLContext::TXMLContext(size_t keptBlock)
+    : m_keptBlock(new std::byte[keptBlock]), m_arena(m_keptBlock.get(), keptBlock, HugeBlocks()) {}
 TXMLContext::~TXMLContext() = default;
 
 void TXMLContext::Reset() {
@@ -875,6 +881,10 @@ TXML& TXML::AddChild(std::string_view name) {
 }
 
 TXML& TXML::AddWChild(std::string_view name) { return AddChild("w:" + std::string(name)); }
+
+void TXML::AddSerialisedChild(std::string_view xml) {
+    AddChild(xml).m_serialised = true;
+}
 
 TXML& TXML::InsertChild(size_t index, std::string_view name) {
     TXML& child = AddChild(name);

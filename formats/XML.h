@@ -26,6 +26,9 @@ using TXMLRoots = std::vector<std::unique_ptr<TXML>>;
 class TXMLContext {
 public:
     TXMLContext();
+    // A context reset after every small tree keeps a first block of this
+    // size across resets instead of going back to the allocator each time.
+    explicit TXMLContext(size_t keptBlock);
     ~TXMLContext();
     TXMLContext(const TXMLContext&) = delete;
     TXMLContext& operator=(const TXMLContext&) = delete;
@@ -37,6 +40,7 @@ private:
     // of all trees, live here and are given back at once when the context
     // ends: a part of a million elements costs no million frees. Declared
     // first, so freed last.
+    std::unique_ptr<std::byte[]> m_keptBlock;
     std::pmr::monotonic_buffer_resource m_arena;
 
 public:
@@ -128,6 +132,10 @@ public:
     // element gets one: they must stay one range in the pools.
     TXML& AddChild(std::string_view name);
     TXML& AddWChild(std::string_view name);
+    // A child written as these bytes, which are serialised XML already (as
+    // AppendTo writes them, line break included): a writer that repeats one
+    // subtree many times serialises it once. Lookups never find it.
+    void AddSerialisedChild(std::string_view xml);
     // A new child before the child at the index (at the end past the last).
     TXML& InsertChild(size_t index, std::string_view name);
     // An 8-bit value is widened through the program's code page.
@@ -175,6 +183,8 @@ private:
     int32_t m_lastAttribute = -1;
     bool m_preserveSpace = false;
     bool m_extensionComment = false;
+    // m_name holds the serialised bytes.
+    bool m_serialised = false;
     const TXML* m_relationships = nullptr;
     // Only roots have one; kept in the arena.
     const std::string_view* m_fileName = nullptr;

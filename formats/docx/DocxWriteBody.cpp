@@ -52,7 +52,7 @@ TXML& CurrentDocxRun(DocxWriteState& s) {
     TCharFormat format = s.CharFormat;
     ClearEqualCharAttrs(format, base);
     format[kCharStyle] = reference >= 0 ? reference : kUndefinedAttr;
-    WriteDocxRunProps(format, run, s);
+    WriteDocxRunPropsOnce(format, run, s);
     return run;
 }
 
@@ -512,7 +512,7 @@ void WriteDocxParagraph(int32_t parIndex, int32_t start, int32_t end, size_t ope
     if ((markProps || s.PendingSection) && !s.PPr)
         s.PPr = &s.Para->InsertChild(0, "w:pPr");
     if (markProps)
-        WriteDocxRunProps(mark, *s.PPr, s);
+        WriteDocxRunPropsOnce(mark, *s.PPr, s);
     if (s.PendingSection)
         WriteDocxSectionProps(*s.PendingSection, *s.PPr, s);
 }

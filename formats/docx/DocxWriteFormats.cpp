@@ -295,6 +295,22 @@ void WriteDocxRunProps(const TCharFormat& f, TXML& parent, DocxWriteState& s) {
         AddAsciiAttribute(rPr.AddWChild("lang"), "w:val", LcidToLanguageTag(f[kCharLanguage]));
 }
 
+void WriteDocxRunPropsOnce(const TCharFormat& f, TXML& parent, DocxWriteState& s) {
+    auto [entry, added] =
+        s.RunPropsXml.try_emplace(std::string(reinterpret_cast<const char*>(f.Slot.data()), sizeof(f.Slot)));
+    if (added) {
+        TXMLContext scratch;
+        scratch.XMLWritePreserveSpace = s.Xml.XMLWritePreserveSpace;
+        scratch.XMLWriteLineBreaks = s.Xml.XMLWriteLineBreaks;
+        TXML holder(scratch, "holder");
+        WriteDocxRunProps(f, holder, s);
+        for (size_t i = 0; i < holder.Count(); ++i)
+            holder.Child(i).AppendTo(entry->second);
+    }
+    if (!entry->second.empty())
+        parent.AddSerialisedChild(entry->second);
+}
+
 void WriteDocxNoteProps(const TNoteSettings& n, TXML& parent) {
     AddWVal(parent.AddWChild("pos"), TableName(kNotePositions, n.Position));
     const char* format = n.NumberFormat == 1   ? "upperRoman"

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class TDoc;
@@ -76,7 +77,7 @@ struct DocxWriteState {
     // while the rest is written; the tree keeps only what follows the
     // paragraphs.
     TXML* StreamedBody = nullptr;
-    TXMLContext ParagraphXml;
+    TXMLContext ParagraphXml{size_t{64} << 10};
     std::string BodyBlock;
     std::unique_ptr<TDeflatingEntry> DocumentBytes;
 
@@ -107,6 +108,9 @@ struct DocxWriteState {
     TDocxTabsContext Tabs;
     // The face names of the fonts written, by registry entry.
     std::map<int32_t, std::u16string> FontNames;
+    // Runs repeat a handful of formats: the serialised properties of each
+    // one met in the text, by the format's bytes.
+    std::unordered_map<std::string, std::string> RunPropsXml;
     // Picture bullets by list handle and level: their numPicBulletId.
     std::map<std::pair<int32_t, int32_t>, int32_t> PictureBullets;
 
@@ -155,6 +159,8 @@ std::string WriteDocxImagePart(TDocObject& picture, DocxWriteState& s);
 // --- Formats (DocxWriteFormats.cpp) ---
 TXML* WriteDocxParProps(const TParFormat& format, TXML& parent, DocxWriteState& s);
 void WriteDocxRunProps(const TCharFormat& format, TXML& parent, DocxWriteState& s);
+// The same, serialised once per format and writing.
+void WriteDocxRunPropsOnce(const TCharFormat& format, TXML& parent, DocxWriteState& s);
 void PrepareDocxStyles(DocxWriteState& s);
 void WriteDocxNumbering(DocxWriteState& s);
 void WriteDocxStyles(DocxWriteState& s);

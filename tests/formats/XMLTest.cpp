@@ -293,19 +293,42 @@ TEST(XMLTest, APartWrittenAPieceAtATimeIsTheWholeTree) {
         TXMLContext context;
         context.XMLWriteLineBreaks = mode == 1;
         context.XMLWritePreserveSpace = mode == 2;
-        TXMLContext pieces;
+        // Small enough that a piece outgrows the kept block and comes back
+        // to it after the reset.
+        TXMLContext pieces(256);
         pieces.XMLWriteLineBreaks = context.XMLWriteLineBreaks;
         pieces.XMLWritePreserveSpace = context.XMLWritePreserveSpace;
-        auto fill = [](TXML& p, int i) {
+        auto props = [](TXML& parent) {
+            TXML& rPr = parent.AddChild("w:rPr");
+            rPr.AddChild("w:sz").AddAttribute("w:val", "48");
+            rPr.AddChild("w:b");
+        };
+        // The repeated subtree, serialised once as the pieces write it.
+        std::string serialised;
+        {
+            TXMLContext scratch;
+            scratch.XMLWriteLineBreaks = context.XMLWriteLineBreaks;
+            scratch.XMLWritePreserveSpace = context.XMLWritePreserveSpace;
+            TXML holder(scratch, "holder");
+            props(holder);
+            holder.Child(0).AppendTo(serialised);
+        }
+        auto fill = [&](TXML& p, int i, bool once) {
             p.AddAttribute("n", std::to_string(i));
-            p.AddChild("w:t").SetText(i % 2 ? u" spaced & <odd> " : u"caf\u00E9");
+            TXML& run = p.AddChild("w:r");
+            if (once)
+                run.AddSerialisedChild(serialised);
+            else
+                props(run);
+            run.AddChild("w:t").SetText(i % 2 ? u" spaced & <odd> " : u"caf\u00E9");
             p.AddChild("qwp:x").SetExtensionComment(true);
+            EXPECT_EQ(&run.FindChild("w:rPr"), once ? &EmptyXMLElement() : &run.Child(0));
         };
         TXML whole(context, "w:document");
         whole.AddAttribute("xmlns:w", "urn:w");
         TXML& body = whole.AddChild("w:body");
-        for (int i = 0; i < 3; ++i)
-            fill(body.AddChild("w:p"), i);
+        for (int i = 0; i < 40; ++i)
+            fill(body.AddChild("w:p"), i, false);
         body.AddChild("w:sectPr");
 
         TXML root(context, "w:document");
@@ -314,11 +337,13 @@ TEST(XMLTest, APartWrittenAPieceAtATimeIsTheWholeTree) {
         std::string out = "<?xml?>";
         root.AppendStartTag(out);
         rest.AppendStartTag(out);
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 40; i += 4) {
             {
                 TXML holder(pieces, "w:body");
-                fill(holder.AddChild("w:p"), i);
-                holder.Child(0).AppendTo(out);
+                for (int k = i; k < i + 4; ++k)
+                    fill(holder.AddChild("w:p"), k, true);
+                for (size_t k = 0; k < holder.Count(); ++k)
+                    holder.Child(k).AppendTo(out);
             }
             pieces.Reset();
         }
