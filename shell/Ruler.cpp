@@ -202,6 +202,8 @@ void TRuler::BuildState(TRulerState& s) const {
         doc.GetPageParams(s.Page);
     if (s.Page.MirrorMargins && page % 2 == 1)
         std::swap(s.Page.LeftMargin, s.Page.RightMargin);
+    // The stored text width is a cache that a file's margins may not have set.
+    s.Page.TextWidth = s.Page.PageWidth - s.Page.LeftMargin - s.Page.RightMargin;
     doc.PageRect(page, s.PageRect);
     s.Zoom = doc.Zoom;
     s.ViewRect = m_form.ViewRect();
@@ -574,6 +576,7 @@ void TRuler::WMLButtonDown(const TMouseMessage& m) {
             break;
         }
         MarginNew = MarginOld;
+        BeginDrag(m.X, m.Y);
         ShowDragFeedback(FeedbackPosition());
         return;
     }
@@ -593,6 +596,7 @@ void TRuler::WMLButtonDown(const TMouseMessage& m) {
                                  : merged[kParFirstIndent] == kUndefinedAttr || merged[kParLeftIndent] == kUndefinedAttr;
         IndentOld = mixed ? s.OwnParFormat : merged;
         IndentNew = IndentOld;
+        BeginDrag(m.X, m.Y);
         ShowDragFeedback(FeedbackPosition());
         return;
     }
@@ -604,6 +608,7 @@ void TRuler::WMLButtonDown(const TMouseMessage& m) {
         TabIndex = hit.Tab;
         TabOldPos = TabNewPos = TabStopPosition(tabs->Stop(hit.Tab));
         TabRemoved = false;
+        BeginDrag(m.X, m.Y);
         ShowDragFeedback(FeedbackPosition());
         return;
     }
@@ -619,6 +624,7 @@ void TRuler::WMLButtonDown(const TMouseMessage& m) {
         OldSpacing = NewSpacing = n.SpaceAfter;
         OldWidth = NewWidth = n.Width;
         OldNextWidth = NewNextWidth = next.Width;
+        BeginDrag(m.X, m.Y);
         ShowDragFeedback(FeedbackPosition());
         return;
     }
@@ -627,6 +633,10 @@ void TRuler::WMLButtonDown(const TMouseMessage& m) {
         return;
     }
 }
+
+// The document window learns of the drag at once, so that Esc and the
+// refresh see the mouse tracking before the first move.
+void TRuler::BeginDrag(int32_t x, int32_t y) { m_form.StartRulerDragAutoScroll(*this, x, y); }
 
 void TRuler::AddTabAt(int32_t x) {
     TDoc& doc = *m_form.Doc;
@@ -648,6 +658,8 @@ void TRuler::AddTabAt(int32_t x) {
     change.TabTable = TabManager()->Intern(table);
     ExecuteCommand(doc, TFormatTabsArgs{&change});
     PlayEvent(kEventPlaceTab);
+    m_haveState = false;
+    Update();
 }
 
 void TRuler::WMMouseMove(const TMouseMessage& m) {
@@ -974,8 +986,8 @@ void TRuler::CommitMargin() {
     // Only the dragged margin is defined; the page's flags go as they are.
     TSectionSettings settings;
     TPageParams& p = settings.PageParams;
-    TPageParams current;
-    doc.GetPageParams(current);
+    const int32_t par = doc.IsEditingHeaderFooter() ? doc.CaretBeforeHeaderFooter.Par : doc.Caret.Par;
+    const TPageParams current = doc.FirstSectionOfSequence(par).PageParams;
     p = current;
     p.PageWidth = p.PageHeight = p.LeftMargin = p.RightMargin = p.TopMargin = p.BottomMargin = kUndefinedAttr;
     p.HeaderDistance = p.FooterDistance = kUndefinedAttr;
@@ -1007,7 +1019,6 @@ void TRuler::CommitMargin() {
         break;
     }
     RunDocWindowCancelMode();
-    const int32_t par = doc.IsEditingHeaderFooter() ? doc.CaretBeforeHeaderFooter.Par : doc.Caret.Par;
     const TFragment caret{{par, 0, 0, 0}, {par, 0, 0, 0}};
     TFragment range;
     ExpandRangeToSections(doc, caret, range);

@@ -227,6 +227,7 @@ private:
     void AddTabAt(int32_t x);
     void UpdateTabPreview(int32_t x, int32_t y);
     void ClearTabPreview();
+    void BeginDrag(int32_t x, int32_t y);
     void EndDrag();
     void RunDocWindowCancelMode();
     bool Alt() const { return m_alt; }
