@@ -1,5 +1,6 @@
 #include "DocWindowTestSupport.h"
 
+#include "commands/CommandManager.h"
 #include "document/ColumnGeometry.h"
 #include "document/Sections.h"
 #include "document/TabManager.h"
@@ -436,6 +437,51 @@ TEST_F(RulerTest, UnchangedUpdateDoesNotRender) {
     doc.SetZoom(50);
     r.Update();
     EXPECT_EQ(r.RenderCount(), renders + 1);
+}
+
+// A fake on top: every block's handler writes down what it runs, with the value.
+class TRecordingCommands final : public TCommandHandler {
+public:
+    explicit TRecordingCommands(std::vector<std::pair<int32_t, int32_t>>& ran) : m_ran(ran) {}
+    void Execute(TCommandManager&, int32_t id) override { m_ran.push_back({id, -1}); }
+    void ExecuteWithParam(TCommandManager&, int32_t id, const TVarCommand_Param& p) override {
+        m_ran.push_back({id, p.number});
+    }
+
+private:
+    std::vector<std::pair<int32_t, int32_t>>& m_ran;
+};
+
+TEST_F(RulerTest, DoubleClicksRunTheirCommands) {
+    std::vector<std::pair<int32_t, int32_t>> ran;
+    for (int b = 0; b < kCommandBlockCount; ++b)
+        CommandManager().SetHandler(TCommandBlock(b), std::make_unique<TRecordingCommands>(ran));
+    TDoc& doc = OpenRuled("\\tx1440 Text", std::string(kInchMargins) + "\\cols2\\colsx720");
+    TRuler& r = Ruler(doc);
+    const int32_t L = r.TextArea.Left, y = Mid(r);
+    using TRan = std::vector<std::pair<int32_t, int32_t>>;
+    struct Case {
+        int32_t X, Y;
+        TRan Expected;
+        const char* Why;
+    };
+    for (const Case& c : std::vector<Case>{
+             {L + 150, y, {{209100, TRuler::kNone}}, "text part: the tabs dialog"},
+             {L + 97, r.TextArea.Bottom - 2, {{209100, 0}}, "a stop: the tabs dialog with it"},
+             {L + 150, 1, {{209100, TRuler::kNone}}, "above the strip"},
+             {L, r.PageStrip.Bottom + 2, {{9000, -1}}, "a marker: the paragraph format"},
+             {L + 310, y, {{15600, -1}}, "a column gap"},
+             {r.PageStrip.Left + 20, y, {{260, -1}}, "the margin: page settings"},
+             {r.PageStrip.Right + 20, y, {{260, -1}}, "nothing: page settings"}}) {
+        SCOPED_TRACE(c.Why);
+        ran.clear();
+        Send(r, TMouseMessage::LeftDouble, c.X, c.Y, TMouseMessage::kLeft);
+        EXPECT_EQ(ran, c.Expected);
+    }
+    ran.clear();
+    Send(r, TMouseMessage::LeftDouble, 5, 5, TMouseMessage::kLeft);
+    EXPECT_TRUE(ran.empty());
+    EXPECT_EQ(CurrentRulerTabKind(), 1) << "the switch advances as a click does";
 }
 
 // --- Drawing ----------------------------------------------------------------------------
