@@ -17,14 +17,18 @@
 #include "foundation/ui/ScrollBars.h"
 #include "platform/Application.h"
 #include "platform/Caret.h"
+#include "platform/Clock.h"
+#include "platform/RulerControl.h"
 #include "platform/Controls.h"
 #include "platform/FontEngine.h"
 #include "platform/FormFont.h"
 #include "platform/Screen.h"
 #include "shell/DocDispatcher.h"
 #include "shell/MainForm.h"
+#include "shell/Ruler.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 using platform::TPoint;
@@ -33,7 +37,8 @@ using platform::TRect;
 namespace {
 
 constexpr int32_t kEventClosingDocument = 2040;
-constexpr int32_t kRulerSize = 24;
+// "FS_GUI": the rulers stay in full-screen mode.
+constexpr uint8_t kFullScreenKeepsRulers = 0x04;
 constexpr int32_t kScrollSmallChange = 16;
 constexpr int32_t kThumbHintHeadingLength = 100;
 
@@ -111,6 +116,10 @@ TDocForm::TDocForm(TDoc& doc, void* frameArea) : Doc(&doc), m_window(*this, 500,
     }
     m_viewPanel->SetVisible(false);
     m_navPanel->SetVisible(false);
+    m_ruler = std::make_unique<TRuler>(*this, host, false);
+    m_verRuler = std::make_unique<TRuler>(*this, host, true);
+    m_ruler->SetVisible(false);
+    m_verRuler->SetVisible(false);
     // The document keeps the keyboard when a bar or a button is used.
     m_window.KeepFocusOnView();
 
@@ -123,6 +132,8 @@ TDocForm::TDocForm(TDoc& doc, void* frameArea) : Doc(&doc), m_window(*this, 500,
 TDocForm::~TDocForm() {
     // The controls go before the window that hosts them.
     m_thumbHint.reset();
+    m_ruler.reset();
+    m_verRuler.reset();
     for (auto& button : m_buttons)
         button.reset();
     m_viewPanel.reset();
@@ -232,8 +243,10 @@ void TDocForm::LayoutControls(const TRect& client) {
         const int32_t top = m_panelsShown ? 2 * v : 0;
         m_verBar->SetBounds(right - v, top, v, std::max(0, navTop - top));
     }
-    // FIXME: the rulers take their places along the top and the left edge
-    // once they are built; until then they are never shown.
+    const bool keepRulers = !fullScreen || (Options().FS_GUI & kFullScreenKeepsRulers);
+    const bool horRuler = flags.Ruler && keepRulers && !Has(BareRender);
+    const bool verRuler = flags.VerRuler && !draft && keepRulers && !Has(BareRender);
+    PlaceRulers(client, horRuler, verRuler, m_verBarShown ? v : 0, horBottom);
 }
 
 TRect TDocForm::GetViewRect(const TRect& client) const {
@@ -241,6 +254,10 @@ TRect TDocForm::GetViewRect(const TRect& client) const {
         return client;
     const int32_t v = platform::TDocViewWindow::ScrollBarExtent();
     TRect view = client;
+    if (m_verRulerShown)
+        view.Left += TRuler::kThickness;
+    if (m_rulerShown)
+        view.Top += TRuler::kThickness;
     if (m_verBarShown)
         view.Right -= v;
     if (m_horBarShown)
@@ -279,7 +296,120 @@ void TDocForm::Relayout() {
     Invalidate(nullptr);
 }
 
-void TDocForm::UpdateRulers() {}
+// --- Rulers -------------------------------------------------------------------------------
+
+void TDocForm::PlaceRulers(const TRect& client, bool horizontal, bool vertical, int32_t verBarWidth, int32_t horBottom) {
+    const int32_t thickness = TRuler::kThickness;
+    if (m_rulerShown != horizontal || m_verRulerShown != vertical)
+        ResetRulers();
+    m_rulerShown = horizontal;
+    m_verRulerShown = vertical;
+    m_ruler->SetVisible(horizontal);
+    m_verRuler->SetVisible(vertical);
+    if (horizontal)
+        m_ruler->SetBounds(0, 0, std::max(0, client.Right - verBarWidth), thickness);
+    if (vertical) {
+        const int32_t top = horizontal ? thickness : 0;
+        m_verRuler->SetBounds(0, top, thickness, std::max(0, horBottom - top));
+    }
+}
+
+void TDocForm::UpdateRulers() {
+    if (!IsAlive())
+        return;
+    if (m_rulerShown)
+        m_ruler->Update();
+    if (m_verRulerShown)
+        m_verRuler->Update();
+}
+
+void TDocForm::ResetRulers() {
+    if (m_ruler)
+        m_ruler->Reset();
+    if (m_verRuler)
+        m_verRuler->Reset();
+}
+
+void TDocForm::StartRulerDragAutoScroll(TRuler& ruler, int32_t x, int32_t y) {
+    m_draggedRuler = &ruler;
+    if (Has(AutoScrollTimer))
+        m_window.SetDragTimer(0);
+    Set(AutoScrollTimer, false);
+    const bool outside = ruler.IsVertical() ? (y < 0 || y >= ruler.Height()) : (x < 0 || x >= ruler.Width());
+    if (outside) {
+        m_window.SetDragTimer(1);
+        Set(AutoScrollTimer, true);
+    }
+    LastMouseX = x;
+    LastMouseY = y;
+    LastMouseTick = platform::TickCount();
+    DragKeys = platform::TMouseMessage::kLeft;
+}
+
+void TDocForm::EndRulerDrag(TRuler& ruler) {
+    if (m_draggedRuler != &ruler)
+        return;
+    m_draggedRuler = nullptr;
+    if (Has(AutoScrollTimer))
+        m_window.SetDragTimer(0);
+    Set(AutoScrollTimer, false);
+}
+
+void TDocForm::CancelRulerDrags() {
+    if (m_ruler)
+        m_ruler->WMCancelMode();
+    if (m_verRuler)
+        m_verRuler->WMCancelMode();
+}
+
+// One auto-scroll step of a ruler drag: the overshoot beyond the ruler
+// scrolls the view, and the drag goes on from the pushed point.
+void TDocForm::RulerDragTimer() {
+    TRuler& ruler = *m_draggedRuler;
+    TDoc& doc = *Doc;
+    auto step = [](int32_t overshoot) { return int32_t(std::lround(overshoot * 5.0 / 9.0)); };
+    TPoint target = doc.ScrollPos;
+    int32_t mx = LastMouseX, my = LastMouseY;
+    if (!ruler.IsVertical()) {
+        if (mx < 0) {
+            target.X -= step(-mx);
+            mx -= step(-mx);
+        } else if (mx >= ruler.Width()) {
+            target.X += step(mx - ruler.Width());
+            mx += step(mx - ruler.Width());
+        }
+    } else {
+        // Only while the margin band the drag needs is not in view yet.
+        if (my < 0 && ruler.TopMarginArea.Top < 20) {
+            target.Y -= step(-my);
+            my -= step(-my);
+        } else if (my >= ruler.Height() && ruler.BottomMarginArea.Bottom > ruler.Height() - 20) {
+            target.Y += step(my - ruler.Height());
+            my += step(my - ruler.Height());
+        }
+    }
+    target = doc.ClampScrollPos(target);
+    if (target.X == doc.ScrollPos.X && target.Y == doc.ScrollPos.Y)
+        return;
+    HideTransientMarks();
+    doc.ScrollTo(target);
+    ruler.Update();
+    platform::TMouseMessage move;
+    move.Kind = platform::TMouseMessage::Move;
+    move.X = mx;
+    move.Y = my;
+    move.Keys = DragKeys;
+    ruler.MouseMessage(move);
+}
+
+void TDocForm::ShowRulerMenu(TRuler& ruler, int32_t x, int32_t y) {
+    TMainForm* main = GetMainForm();
+    if (!main)
+        return;
+    int32_t ox = 0, oy = 0;
+    platform::ClientOriginOnScreen(ruler.Control(), ox, oy);
+    main->GetPopupMenu(ruler.IsVertical() ? "VERRULER" : "RULER").Native().Popup(ox + x, oy + y);
+}
 
 void TDocForm::UpdateViewButtons() {}
 

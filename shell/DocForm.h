@@ -13,6 +13,7 @@
 #include <vector>
 
 class TDoc;
+class TRuler;
 class TScrollBar95;
 namespace platform {
 class TButton;
@@ -119,6 +120,22 @@ public:
     TScrollBar95& VerScrlBar95() { return *m_verBar; }
     platform::TPanel& ViewPanel() { return *m_viewPanel; }
     platform::TPanel& NavPanel() { return *m_navPanel; }
+
+    // --- Rulers ---
+    TRuler* HorizontalRuler() { return m_ruler.get(); }
+    TRuler* VerticalRuler() { return m_verRuler.get(); }
+    // Both rulers forget what they last showed and render at the next update.
+    void ResetRulers();
+    // The ruler whose marker is being dragged; none without a drag.
+    TRuler* DraggedRuler() const { return m_draggedRuler; }
+    // A ruler drag moved to the ruler point: the view scrolls while it lies
+    // outside the ruler.
+    void StartRulerDragAutoScroll(TRuler& ruler, int32_t x, int32_t y);
+    void EndRulerDrag(TRuler& ruler);
+    // Abandons a ruler drag (Esc, focus loss): the rulers show the document again.
+    void CancelRulerDrags();
+    // The ruler's pop-up menu at the ruler point.
+    void ShowRulerMenu(TRuler& ruler, int32_t x, int32_t y);
 
     // --- Thumb hint ---
     void ThumbDragged(int32_t position);
@@ -242,6 +259,8 @@ private:
     void PlaceCascaded();
     void FlipCaret();
     void SyncScrollBars();
+    void PlaceRulers(const platform::TRect& client, bool horizontal, bool vertical, int32_t verBarWidth, int32_t horBottom);
+    void RulerDragTimer();
     // Typing: the keystroke sound and the lock and end-of-line warnings.
     void PlayKeystroke(uint32_t key, bool& soundsDisabled);
     bool LockWarning(char16_t character, bool& soundsDisabled);
@@ -262,6 +281,11 @@ private:
     std::unique_ptr<platform::TPanel> m_navPanel;
     std::array<std::unique_ptr<platform::TButton>, 5> m_buttons;
     std::unique_ptr<platform::THintWindow> m_thumbHint;
+    std::unique_ptr<TRuler> m_ruler;
+    std::unique_ptr<TRuler> m_verRuler;
+    TRuler* m_draggedRuler = nullptr;
+    bool m_rulerShown = false;
+    bool m_verRulerShown = false;
     std::u16string m_thumbHintText;
     platform::TRect m_view{};
     bool m_horBarShown = false;

@@ -231,8 +231,10 @@ void TDocForm::WMKeyDown(TKeyMessage& message) {
     TDoc& doc = *Doc;
     if (key == platform::kVkEscape) {
         TCommandManager& commands = CommandManager();
-        if (doc.IsMouseTracking())
+        if (doc.IsMouseTracking()) {
             Set(TextDrag | DragCopy | OleDragOver | MouseSelecting | ResizingPicture | Panning, false);
+            CancelRulerDrags();
+        }
         else if (TypingServices().MouseToolMode() != 0)
             commands.ExecuteCommand(kCmdEscapeMouseMode);
         else if (CommandShellServices().FullScreen())

@@ -23,6 +23,7 @@
 #include "platform/Controls.h"
 #include "platform/Cursor.h"
 #include "shell/DocForm.h"
+#include "shell/Ruler.h"
 #include "shell/MainForm.h"
 
 #include <algorithm>
@@ -1020,6 +1021,7 @@ void TDocForm::CancelMouseMode() {
     Set(AutoScrollTimer | TextDrag | DragCopy | OleDragOver | MouseSelecting | ColumnSelecting | ResizingPicture |
             HandScrolling | Panning | HyperlinkClickPending,
         false);
+    CancelRulerDrags();
 }
 
 void TDocForm::HideTransientMarks() {
@@ -1029,6 +1031,9 @@ void TDocForm::HideTransientMarks() {
         Set(DropCaretShown, false);
         Invalidate(nullptr);
     }
+    for (TRuler* ruler : {m_ruler.get(), m_verRuler.get()})
+        if (ruler && ruler->Dragging())
+            ruler->HideDragFeedback();
 }
 
 // --- Moves --------------------------------------------------------------------------------
@@ -1560,6 +1565,10 @@ void TDocForm::StartDragAutoScroll(int32_t x, int32_t y, uint32_t keys) {
 void TDocForm::DragTimer() {
     if (!IsAlive() || !Has(AutoScrollTimer))
         return;
+    if (m_draggedRuler) {
+        RulerDragTimer();
+        return;
+    }
     TDoc& doc = *Doc;
     if (Has(TextDrag) && platform::TickCount() - LastMouseTick < kAutoScrollWaitMs)
         return;

@@ -5,6 +5,7 @@
 #include "editing/ShellHooks.h"
 #include "foundation/sound/Sounds.h"
 #include "document/Document.h"
+#include "document/PostActions.h"
 #include "files/EncryptedDocument.h"
 #include "files/FileServices.h"
 #include "files/FormatCodes.h"
@@ -271,9 +272,17 @@ void InstallShell() {
         return form && form->InsertMode == 1;
     };
     // Every window is laid out again at the main window's next upkeep.
-    editing.WindowResizedDuringOperation = [](TDoc&) {
+    editing.WindowResizedDuringOperation = [](TDoc& doc) {
+        if (TDocForm* form = TDocForm::Of(doc))
+            form->ResetRulers();
         if (TDocDispatcher* registry = GetDocDispatcher())
             registry->RequestRelayoutAll();
+    };
+    // A ruler drag counts as the mouse tracking in its document.
+    RefreshServices().RulerMarkerDragging = [] {
+        TDoc* doc = GetActiveDocument();
+        TDocForm* form = doc ? TDocForm::Of(*doc) : nullptr;
+        return form && form->DraggedRuler() != nullptr;
     };
     CommandShellServices().FullScreen = [] {
         TMainForm* form = GetMainForm();
@@ -369,7 +378,7 @@ void InstallShell() {
                  "TFileServices.RememberedSaveAsName", "TEncryptedOpenServices.SaveAsPassword",
                  "TFileServices.TemplatesFolder", "TFileServices.MainSaveAsDialog"});
     RecordSeams({"TCommandShellServices.IsDocWindowAlive", "TCommandShellServices.InsertCharacterByCode",
-                 "SetHeldKeyRepeatSource", "TEditingShellHooks.OverwriteMode",
+                 "SetHeldKeyRepeatSource", "TEditingShellHooks.OverwriteMode", "TRefreshServices.RulerMarkerDragging",
                  "TEditingShellHooks.WindowResizedDuringOperation"});
     RecordSeams({"TDocShellServices.CreateDocWindow", "TDocShellServices.IsDocumentOpen", "TDocShellServices.IsInTemplatesFolder",
                  "TDocShellServices.ActiveDocument", "TDocShellServices.ForgetDocument",

@@ -100,7 +100,6 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
     {"TPostLoadServices.PasteSourceAddress", "shell"},
     {"TRefreshServices.CancelMouseMode", "shell"},
     {"TRefreshServices.ForgetPositionCache", "shell"},
-    {"TRefreshServices.RulerMarkerDragging", "shell"},
     {"TRefreshServices.WindowModeBits", "shell"},
     {"TSelectionServices.HideTypingPopups", "shell"},
     {"TSelectionServices.ResetMisspeltTracking", "language"},
