@@ -36,7 +36,7 @@ namespace fs = std::filesystem;
 TEST_F(ProgramTest, TheShutDownSwitchEndsTheLoopAtTheEndOfStartUp) {
     RecordMessages();
     EXPECT_EQ(RunProgram({"quillane", "-dls", "-dss", "-sd"}), 0);
-    EXPECT_TRUE(Shown.empty());
+    EXPECT_TRUE(Shown.empty()) << (Shown.empty() ? std::string() : Shown.front());
 }
 
 // What the window holds once start-up is over.
