@@ -2,6 +2,7 @@
 
 #include "commands/CommandManager.h"
 #include "document/ColumnGeometry.h"
+#include "document/DocView.h"
 #include "document/Document.h"
 #include "document/Line.h"
 #include "document/Page.h"
@@ -248,7 +249,8 @@ void TRuler::Update() {
 }
 
 void TRuler::Paint() {
-    if (!m_form.Doc)
+    // While no view may paint the ruler keeps the face it has.
+    if (!m_form.Doc || (ViewServices().NoPaint && ViewServices().NoPaint()))
         return;
     if (Painted && m_haveState)
         Render(m_state);

@@ -276,6 +276,51 @@ TEST_F(RulerTest, HeaderEditingMovesTheHeaderDistance) {
     EXPECT_EQ(p.TopMargin, 1440);
 }
 
+// The footer's band ends at the footer distance; its top edge moves the
+// bottom margin, which never comes inside the footer.
+TEST_F(RulerTest, FooterEditingMovesTheBottomMarginAndTheFooterDistance) {
+    struct Case {
+        bool TopEdge;
+        int32_t Dy;
+        int32_t Bottom, Footer;
+        const char* Why;
+    };
+    for (const Case& c : std::vector<Case>{
+             {true, -24, 1800, 720, "the top edge moves the bottom margin"},
+             {true, 48, 1440, 720, "not into the footer"},
+             {false, -24, 1440, 1080, "the bottom edge moves the footer distance"}}) {
+        SCOPED_TRACE(c.Why);
+        TDoc& doc = OpenRuled("{\\footer Foot}Body");
+        const TObjectHandle footer = doc.SectionOfParagraph(doc.StoryFirstParagraph(kStoryMain)).Slots[kSlotFooter];
+        ASSERT_NE(footer, kNoObject);
+        doc.ToggleHeaderFooterMode(footer, 0, nullptr);
+        Refresh(doc);
+        TRuler& v = VerRuler(doc);
+        ASSERT_TRUE(v.State().EditingFooter);
+        EXPECT_EQ(v.PageStrip.Bottom - v.TextArea.Bottom, 48) << "the band ends at the footer distance";
+        const int32_t x = (v.PageStrip.Left + v.PageStrip.Right) / 2;
+        const int32_t y = c.TopEdge ? v.TextArea.Top - 1 : v.TextArea.Bottom + 1;
+        ASSERT_EQ(v.HitTest(x, y).Kind, c.TopEdge ? kRulerHitTopEdge : kRulerHitBottomEdge);
+        Drag(v, x, y, x, y + c.Dy);
+        const TPageParams& p = doc.FirstSectionOfSequence(0).PageParams;
+        EXPECT_EQ(p.BottomMargin, c.Bottom);
+        EXPECT_EQ(p.FooterDistance, c.Footer);
+        Registry().CloseDocument(doc, true);
+    }
+}
+
+TEST_F(RulerTest, HiddenWhiteSpaceHasNoVerticalMargins) {
+    Options().HideWhiteSpace = true;
+    TDoc& doc = OpenRuled("Text");
+    TRuler& v = VerRuler(doc);
+    EXPECT_TRUE(v.TopMarginArea.IsEmpty());
+    EXPECT_TRUE(v.BottomMarginArea.IsEmpty());
+    int32_t again = 0;
+    const int32_t x = (v.PageStrip.Left + v.PageStrip.Right) / 2;
+    EXPECT_EQ(v.HitTest(x, v.PageStrip.Top + 2).Kind, kRulerHitNone);
+    EXPECT_TRUE(v.HintText(x, v.PageStrip.Top + 2, again).empty());
+}
+
 TEST_F(RulerTest, ClickingAddsTabStops) {
     TDoc& doc = OpenRuled("Text");
     TRuler& r = Ruler(doc);
@@ -409,16 +454,21 @@ TEST_F(RulerTest, TheDragBoxKeepsHalfAnInchPerColumn) {
     struct Case {
         int32_t ToDx;
         int32_t First, Second;
+        const char* Hint;
         const char* Why;
     };
-    for (const Case& c : std::vector<Case>{{-300, 720, 7920, "the first column"}, {400, 7920, 720, "the second"}}) {
+    for (const Case& c : std::vector<Case>{{-300, 720, 7920, "0.5\"     5.5\"", "the first column"},
+                                           {400, 7920, 720, "5.5\"     0.5\"", "the second"}}) {
         SCOPED_TRACE(c.Why);
         TDoc& doc = OpenRuled("Text", std::string(kInchMargins) + "\\cols2\\colno1\\colw4320\\colsr720\\colno2\\colw4320");
         TRuler& r = Ruler(doc);
         const int32_t x = r.TextArea.Left + 312;
         ASSERT_EQ(r.HitTest(x, Mid(r)).Kind, kRulerHitGapBox);
         const int32_t breakKind = doc.SectionOfParagraph(0).Format.BreakKind;
-        Drag(r, x, Mid(r), x + c.ToDx, Mid(r));
+        Send(r, TMouseMessage::LeftDown, x, Mid(r), TMouseMessage::kLeft);
+        Send(r, TMouseMessage::Move, x + c.ToDx, Mid(r), TMouseMessage::kLeft);
+        EXPECT_EQ(Narrow(r.GuideText), c.Hint) << "both widths, five blanks apart";
+        Send(r, TMouseMessage::LeftUp, x + c.ToDx, Mid(r), 0);
         const TSectionFormat& f = doc.SectionOfParagraph(0).Format;
         EXPECT_EQ(f.Columns[0].Width, c.First);
         EXPECT_EQ(f.Columns[1].Width, c.Second);
