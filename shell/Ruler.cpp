@@ -76,16 +76,6 @@ int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, 
 
 bool Contains(const TRect& r, int32_t x, int32_t y) { return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom; }
 
-// Whether a section slot of a header holds the range.
-bool IsHeaderRange(TDoc& doc, TObjectHandle handle) {
-    doc.RebuildSectionRanges();
-    for (const TSection* section : doc.SectionRanges())
-        for (int slot = 0; slot < kHeaderFooterSlotCount; ++slot)
-            if (section->Slots[static_cast<size_t>(slot)] == handle)
-                return IsHeaderSlot(slot);
-    return true;
-}
-
 // The laid-out height of a header or footer range, in twips.
 int32_t RangeHeight(TDoc& doc, TObjectHandle handle) {
     TFragment range;
@@ -217,7 +207,7 @@ void TRuler::BuildState(TRulerState& s) const {
         s.Section = doc.SectionOfParagraph(doc.CaretBeforeHeaderFooter.Par).Format;
         s.Section.ColumnCount = 1;
         s.Column = -1;
-        s.EditingHeader = IsHeaderRange(doc, doc.EditedHeaderFooter);
+        s.EditingHeader = IsHeaderField(doc, doc.EditedHeaderFooter);
         s.EditingFooter = !s.EditingHeader;
     } else {
         s.Section = doc.SectionOfParagraph(std::clamp(doc.Caret.Par, 0, doc.ParCount() - 1)).Format;
@@ -958,21 +948,22 @@ void TRuler::WMLButtonUp(const TMouseMessage&) {
         }
     } catch (...) {
         Flags &= uint8_t(~1);
-        EndDrag();
+        EndDrag(kind != kDragNone);
         throw;
     }
     Flags &= uint8_t(~1);
-    EndDrag();
+    EndDrag(kind != kDragNone);
 }
 
-void TRuler::EndDrag() {
-    const bool was = DragKind != kDragNone;
+// The commit's own cancel mode kept the dragged state; after a drag the
+// ruler shows the document as the commit left it.
+void TRuler::EndDrag(bool rebuild) {
     DragKind = kDragNone;
     HideDragFeedback();
     DragHint.reset();
     m_control->ReleaseCapture();
     m_form.EndRulerDrag(*this);
-    if (was) {
+    if (rebuild) {
         m_haveState = false;
         Update();
     }

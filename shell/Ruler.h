@@ -228,7 +228,7 @@ private:
     void UpdateTabPreview(int32_t x, int32_t y);
     void ClearTabPreview();
     void BeginDrag(int32_t x, int32_t y);
-    void EndDrag();
+    void EndDrag(bool rebuild);
     void RunDocWindowCancelMode();
     bool Alt() const { return m_alt; }
 

@@ -431,6 +431,7 @@ TEST_F(RulerTest, MixedIndentsStartFromTheCaretParagraphAndApplyToAll) {
               "Left indent (0.5\") (selected paragraphs have not the same value of left indent each)");
     ASSERT_EQ(r.HitTest(x, y).Kind, kRulerHitLeftIndent);
     Drag(r, x, y, x + 48, y);
+    EXPECT_EQ(r.State().ParFormat[kParLeftIndent], 1440) << "after the commit the ruler shows the document";
     for (int32_t p : {0, 1}) {
         SCOPED_TRACE(p);
         EXPECT_EQ(doc.Par(p).Format[kParLeftIndent], 1440);
