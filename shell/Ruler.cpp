@@ -88,14 +88,12 @@ int32_t RangeHeight(TDoc& doc, TObjectHandle handle) {
     return doc.PixelsToTwips(Clamp32(pixels));
 }
 
-struct TTabGlyph {
-    int32_t Width, Height, Anchor;
-};
-constexpr TTabGlyph kTabGlyphs[5] = {{6, 6, 0}, {8, 6, 3}, {6, 6, 4}, {8, 6, 3}, {2, 6, 0}};
-
-const TTabGlyph& TabGlyph(uint8_t type) { return kTabGlyphs[std::min<uint8_t>(type, 4)]; }
-
 } // namespace
+
+const TTabGlyphBox& TabGlyphBox(uint8_t type) {
+    static constexpr TTabGlyphBox kBoxes[5] = {{6, 6, 0}, {8, 6, 3}, {6, 6, 4}, {8, 6, 3}, {2, 6, 0}};
+    return kBoxes[std::min<uint8_t>(type, 4)];
+}
 
 uint8_t CurrentRulerTabKind() { return g_tabKind; }
 void SetCurrentRulerTabKind(uint8_t kind) { g_tabKind = kind % 5; }
@@ -482,7 +480,7 @@ TRulerHit TRuler::HitTest(int32_t x, int32_t y) const {
     if (const TTabTable* tabs = ParagraphTabs()) {
         for (int32_t k = 0; k < tabs->Count(); ++k) {
             const TTabStop stop = UnpackTabStop(tabs->Stop(k));
-            const TTabGlyph& g = TabGlyph(stop.Type);
+            const TTabGlyphBox& g = TabGlyphBox(stop.Type);
             const int32_t left = TextLeft() + colLeft + ZoomedX(stop.Position) - g.Anchor;
             if (x >= left && x < left + g.Width && y >= TextArea.Bottom - g.Height && y < TextArea.Bottom) {
                 hit.Kind = kRulerHitTabStop;
@@ -533,7 +531,6 @@ void TRuler::MouseInsideChanged(bool inside) {
 void TRuler::RunDocWindowCancelMode() { m_form.CancelMouseMode(); }
 
 void TRuler::WMLButtonDown(const TMouseMessage& m) {
-    TDoc& doc = *m_form.Doc;
     m_form.Native().PaintNow();
     m_form.HideCaret();
     ClearTabPreview();
@@ -621,7 +618,6 @@ void TRuler::WMLButtonDown(const TMouseMessage& m) {
         return;
     }
     default:
-        (void)doc;
         return;
     }
 }
@@ -686,7 +682,7 @@ void TRuler::WMMouseMove(const TMouseMessage& m) {
     case kDragTab: {
         const TTabTable* tabs = ParagraphTabs();
         const uint8_t type = tabs && TabIndex < tabs->Count() ? TabStopType(tabs->Stop(TabIndex)) : 0;
-        DragTab(m.X - GrabOffset + TabGlyph(type).Anchor, m.Y);
+        DragTab(m.X - GrabOffset + TabGlyphBox(type).Anchor, m.Y);
         break;
     }
     case kDragColumnEdge: DragColumnEdge(along); break;
