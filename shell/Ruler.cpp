@@ -47,10 +47,6 @@ constexpr int32_t kMinTextExtent = 180;
 // The drag box never makes a column narrower than half an inch.
 constexpr int32_t kMinColumnWidth = 720;
 
-constexpr int32_t kCursorArrow = 1;
-constexpr int32_t kCursorSizeNS = 3;
-constexpr int32_t kCursorSizeWE = 5;
-
 uint8_t g_tabKind = 0;
 
 struct TUnitScale {
@@ -655,15 +651,15 @@ void TRuler::WMMouseMove(const TMouseMessage& m) {
         return;
     if (DragKind == kDragNone) {
         const TRulerHit hit = HitTest(m.X, m.Y);
-        int32_t cursor = kCursorArrow;
+        platform::TCursorId cursor = platform::crArrow;
         switch (hit.Kind) {
         case kRulerHitLeftEdge:
         case kRulerHitRightEdge:
         case kRulerHitGapLeft:
         case kRulerHitGapBox:
-        case kRulerHitGapRight: cursor = kCursorSizeWE; break;
+        case kRulerHitGapRight: cursor = platform::crSizeWE; break;
         case kRulerHitTopEdge:
-        case kRulerHitBottomEdge: cursor = kCursorSizeNS; break;
+        case kRulerHitBottomEdge: cursor = platform::crSizeNS; break;
         default: break;
         }
         platform::SetCursorNow(*m_control, cursor);

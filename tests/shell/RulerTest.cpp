@@ -5,6 +5,7 @@
 #include "document/Sections.h"
 #include "document/TabManager.h"
 #include "foundation/drawing/Colors.h"
+#include "platform/Cursor.h"
 #include "platform/RulerControl.h"
 #include "shell/Ruler.h"
 
@@ -117,6 +118,30 @@ TEST_F(RulerTest, HorizontalHitKinds) {
         EXPECT_EQ(r.HitTest(c.X, c.Y).Kind, c.Kind);
     }
     EXPECT_EQ(r.HitTest(L - 2, y).Offset, -2);
+}
+
+TEST_F(RulerTest, CursorsOverTheEdges) {
+    TDoc& doc = OpenRuled("Text", std::string(kInchMargins) + "\\cols2\\colsx720");
+    TRuler& r = Ruler(doc);
+    TRuler& v = VerRuler(doc);
+    const int32_t vx = (v.PageStrip.Left + v.PageStrip.Right) / 2;
+    struct Case {
+        TRuler* Ruler;
+        int32_t X, Y;
+        platform::TCursorId Cursor;
+        const char* Why;
+    };
+    for (const Case& c : std::vector<Case>{
+             {&r, r.TextArea.Left - 2, Mid(r), platform::crSizeWE, "left margin edge"},
+             {&r, r.TextArea.Right + 1, Mid(r), platform::crSizeWE, "right margin edge"},
+             {&r, r.TextArea.Left + 287, Mid(r), platform::crSizeWE, "column gap edge"},
+             {&r, r.TextArea.Left + 100, Mid(r), platform::crArrow, "text part"},
+             {&v, vx, v.TextArea.Top - 2, platform::crSizeNS, "top margin edge"},
+             {&v, vx, v.TextArea.Top + 40, platform::crArrow, "vertical text part"}}) {
+        SCOPED_TRACE(c.Why);
+        Send(*c.Ruler, TMouseMessage::Move, c.X, c.Y);
+        EXPECT_EQ(platform::ControlCursor(c.Ruler->Control()), c.Cursor);
+    }
 }
 
 TEST_F(RulerTest, DraftViewHasNoMarginKinds) {
