@@ -281,6 +281,29 @@ TEST_F(RulerTest, EscapeDiscardsADrag) {
     EXPECT_EQ(doc.UndoPos, undo);
 }
 
+// Past the ruler's end the view scrolls by 5/9 of the overshoot a tick, and
+// the drag follows from the pushed point.
+TEST_F(RulerTest, DraggingPastTheRulerScrollsTheView) {
+    TDoc& doc = OpenRuled("Text");
+    doc.SetZoom(400);
+    Refresh(doc);
+    TRuler& r = Ruler(doc);
+    TDocForm& form = Form(doc);
+    const int32_t before = doc.ScrollPos.X;
+    const int32_t x = r.TextArea.Left - 1;
+    ASSERT_EQ(r.HitTest(x, Mid(r)).Kind, kRulerHitLeftEdge);
+    Send(r, TMouseMessage::LeftDown, x, Mid(r), TMouseMessage::kLeft);
+    Send(r, TMouseMessage::Move, r.Width() + 45, Mid(r), TMouseMessage::kLeft);
+    ASSERT_EQ(form.DraggedRuler(), &r);
+    EXPECT_TRUE(doc.IsMouseTracking()) << "a ruler drag tracks the mouse";
+    const int32_t margin = r.MarginNew;
+    form.DragTimer();
+    EXPECT_EQ(doc.ScrollPos.X, before + 25);
+    EXPECT_GT(r.MarginNew, margin) << "the margin follows the scrolled view";
+    Press(doc, platform::kVkEscape);
+    EXPECT_EQ(form.DraggedRuler(), nullptr);
+}
+
 TEST_F(RulerTest, HeaderEditingMovesTheHeaderDistance) {
     TDoc& doc = OpenRuled("{\\header Head}Body");
     TSection& section = doc.SectionOfParagraph(doc.StoryFirstParagraph(kStoryMain));
