@@ -70,17 +70,6 @@ bool InRange(const TParRange& range, const TLine* line) {
     return line && line->Par && line->Par->Index >= range.First && line->Par->Index <= range.Last;
 }
 
-// Whether a section slot of a header holds the range; an unknown range
-// counts as a header.
-bool IsHeaderField(TDoc& doc, TObjectHandle handle) {
-    doc.RebuildSectionRanges();
-    for (const TSection* section : doc.SectionRanges())
-        for (int slot = 0; slot < kHeaderFooterSlotCount; ++slot)
-            if (section->Slots[static_cast<size_t>(slot)] == handle)
-                return IsHeaderSlot(slot);
-    return true;
-}
-
 bool AnyLinePlaced(const TPar& par) {
     return std::any_of(par.Lines.begin(), par.Lines.end(), [](const auto& line) { return line->Page != nullptr; });
 }
@@ -329,6 +318,17 @@ void FillColumnArea(TDoc& doc, platform::TDeviceContext& dc, const TPaintFrame& 
 }
 
 } // namespace
+
+// Whether a section slot of a header holds the range; an unknown range
+// counts as a header.
+bool IsHeaderField(TDoc& doc, TObjectHandle handle) {
+    doc.RebuildSectionRanges();
+    for (const TSection* section : doc.SectionRanges())
+        for (int slot = 0; slot < kHeaderFooterSlotCount; ++slot)
+            if (section->Slots[static_cast<size_t>(slot)] == handle)
+                return IsHeaderSlot(slot);
+    return true;
+}
 
 TPageServices& PageServices() { return Services(); }
 void ResetPageServices() { InstallDefaults(Services()); }

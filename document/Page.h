@@ -105,6 +105,10 @@ struct TPageHeaderFooterState {
     TObjectHandle Footer = kNoObject;
 };
 
+// Whether a section slot of a header holds the range; an unknown range
+// counts as a header.
+bool IsHeaderField(TDoc& doc, TObjectHandle handle);
+
 // Chooses the header and footer slots of a new page and measures them.
 void StartPageHeaderFooter(TPageHeaderFooterState& state);
 // How far the header (or footer) of the slot reaches past the top (bottom)

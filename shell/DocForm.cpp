@@ -13,15 +13,16 @@
 #include "foundation/pictures/Bitmaps.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/sound/Sounds.h"
+#include "foundation/system/SystemInfo.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "foundation/ui/ScrollBars.h"
 #include "platform/Application.h"
 #include "platform/Caret.h"
 #include "platform/Clock.h"
-#include "platform/RulerControl.h"
 #include "platform/Controls.h"
 #include "platform/FontEngine.h"
 #include "platform/FormFont.h"
+#include "platform/RulerControl.h"
 #include "platform/Screen.h"
 #include "shell/DocDispatcher.h"
 #include "shell/MainForm.h"
@@ -255,9 +256,9 @@ TRect TDocForm::GetViewRect(const TRect& client) const {
     const int32_t v = platform::TDocViewWindow::ScrollBarExtent();
     TRect view = client;
     if (m_verRulerShown)
-        view.Left += TRuler::kThickness;
+        view.Left += ScaleByDpi(TRuler::kThickness);
     if (m_rulerShown)
-        view.Top += TRuler::kThickness;
+        view.Top += ScaleByDpi(TRuler::kThickness);
     if (m_verBarShown)
         view.Right -= v;
     if (m_horBarShown)
@@ -299,7 +300,7 @@ void TDocForm::Relayout() {
 // --- Rulers -------------------------------------------------------------------------------
 
 void TDocForm::PlaceRulers(const TRect& client, bool horizontal, bool vertical, int32_t verBarWidth, int32_t horBottom) {
-    const int32_t thickness = TRuler::kThickness;
+    const int32_t thickness = ScaleByDpi(TRuler::kThickness);
     if (m_rulerShown != horizontal || m_verRulerShown != vertical)
         ResetRulers();
     m_rulerShown = horizontal;

@@ -23,8 +23,8 @@
 #include "platform/Controls.h"
 #include "platform/Cursor.h"
 #include "shell/DocForm.h"
-#include "shell/Ruler.h"
 #include "shell/MainForm.h"
+#include "shell/Ruler.h"
 
 #include <algorithm>
 #include <climits>

@@ -2,6 +2,7 @@
 
 #include "commands/CommandManager.h"
 #include "document/ColumnGeometry.h"
+#include "document/DocView.h"
 #include "document/Document.h"
 #include "document/Line.h"
 #include "document/Page.h"
@@ -46,10 +47,6 @@ constexpr int32_t kMinTextExtent = 180;
 // The drag box never makes a column narrower than half an inch.
 constexpr int32_t kMinColumnWidth = 720;
 
-constexpr int32_t kCursorArrow = 1;
-constexpr int32_t kCursorSizeNS = 3;
-constexpr int32_t kCursorSizeWE = 5;
-
 uint8_t g_tabKind = 0;
 
 struct TUnitScale {
@@ -75,16 +72,6 @@ int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, 
 
 bool Contains(const TRect& r, int32_t x, int32_t y) { return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom; }
 
-// Whether a section slot of a header holds the range.
-bool IsHeaderRange(TDoc& doc, TObjectHandle handle) {
-    doc.RebuildSectionRanges();
-    for (const TSection* section : doc.SectionRanges())
-        for (int slot = 0; slot < kHeaderFooterSlotCount; ++slot)
-            if (section->Slots[static_cast<size_t>(slot)] == handle)
-                return IsHeaderSlot(slot);
-    return true;
-}
-
 // The laid-out height of a header or footer range, in twips.
 int32_t RangeHeight(TDoc& doc, TObjectHandle handle) {
     TFragment range;
@@ -97,14 +84,12 @@ int32_t RangeHeight(TDoc& doc, TObjectHandle handle) {
     return doc.PixelsToTwips(Clamp32(pixels));
 }
 
-struct TTabGlyph {
-    int32_t Width, Height, Anchor;
-};
-constexpr TTabGlyph kTabGlyphs[5] = {{6, 6, 0}, {8, 6, 3}, {6, 6, 4}, {8, 6, 3}, {2, 6, 0}};
-
-const TTabGlyph& TabGlyph(uint8_t type) { return kTabGlyphs[std::min<uint8_t>(type, 4)]; }
-
 } // namespace
+
+const TTabGlyphBox& TabGlyphBox(uint8_t type) {
+    static constexpr TTabGlyphBox kBoxes[5] = {{6, 6, 0}, {8, 6, 3}, {6, 6, 4}, {8, 6, 3}, {2, 6, 0}};
+    return kBoxes[std::min<uint8_t>(type, 4)];
+}
 
 uint8_t CurrentRulerTabKind() { return g_tabKind; }
 void SetCurrentRulerTabKind(uint8_t kind) { g_tabKind = kind % 5; }
@@ -216,7 +201,7 @@ void TRuler::BuildState(TRulerState& s) const {
         s.Section = doc.SectionOfParagraph(doc.CaretBeforeHeaderFooter.Par).Format;
         s.Section.ColumnCount = 1;
         s.Column = -1;
-        s.EditingHeader = IsHeaderRange(doc, doc.EditedHeaderFooter);
+        s.EditingHeader = IsHeaderField(doc, doc.EditedHeaderFooter);
         s.EditingFooter = !s.EditingHeader;
     } else {
         s.Section = doc.SectionOfParagraph(std::clamp(doc.Caret.Par, 0, doc.ParCount() - 1)).Format;
@@ -248,7 +233,8 @@ void TRuler::Update() {
 }
 
 void TRuler::Paint() {
-    if (!m_form.Doc)
+    // While no view may paint the ruler keeps the face it has.
+    if (!m_form.Doc || (ViewServices().NoPaint && ViewServices().NoPaint()))
         return;
     if (Painted && m_haveState)
         Render(m_state);
@@ -490,7 +476,7 @@ TRulerHit TRuler::HitTest(int32_t x, int32_t y) const {
     if (const TTabTable* tabs = ParagraphTabs()) {
         for (int32_t k = 0; k < tabs->Count(); ++k) {
             const TTabStop stop = UnpackTabStop(tabs->Stop(k));
-            const TTabGlyph& g = TabGlyph(stop.Type);
+            const TTabGlyphBox& g = TabGlyphBox(stop.Type);
             const int32_t left = TextLeft() + colLeft + ZoomedX(stop.Position) - g.Anchor;
             if (x >= left && x < left + g.Width && y >= TextArea.Bottom - g.Height && y < TextArea.Bottom) {
                 hit.Kind = kRulerHitTabStop;
@@ -541,7 +527,6 @@ void TRuler::MouseInsideChanged(bool inside) {
 void TRuler::RunDocWindowCancelMode() { m_form.CancelMouseMode(); }
 
 void TRuler::WMLButtonDown(const TMouseMessage& m) {
-    TDoc& doc = *m_form.Doc;
     m_form.Native().PaintNow();
     m_form.HideCaret();
     ClearTabPreview();
@@ -629,7 +614,6 @@ void TRuler::WMLButtonDown(const TMouseMessage& m) {
         return;
     }
     default:
-        (void)doc;
         return;
     }
 }
@@ -667,15 +651,15 @@ void TRuler::WMMouseMove(const TMouseMessage& m) {
         return;
     if (DragKind == kDragNone) {
         const TRulerHit hit = HitTest(m.X, m.Y);
-        int32_t cursor = kCursorArrow;
+        platform::TCursorId cursor = platform::crArrow;
         switch (hit.Kind) {
         case kRulerHitLeftEdge:
         case kRulerHitRightEdge:
         case kRulerHitGapLeft:
         case kRulerHitGapBox:
-        case kRulerHitGapRight: cursor = kCursorSizeWE; break;
+        case kRulerHitGapRight: cursor = platform::crSizeWE; break;
         case kRulerHitTopEdge:
-        case kRulerHitBottomEdge: cursor = kCursorSizeNS; break;
+        case kRulerHitBottomEdge: cursor = platform::crSizeNS; break;
         default: break;
         }
         platform::SetCursorNow(*m_control, cursor);
@@ -694,7 +678,7 @@ void TRuler::WMMouseMove(const TMouseMessage& m) {
     case kDragTab: {
         const TTabTable* tabs = ParagraphTabs();
         const uint8_t type = tabs && TabIndex < tabs->Count() ? TabStopType(tabs->Stop(TabIndex)) : 0;
-        DragTab(m.X - GrabOffset + TabGlyph(type).Anchor, m.Y);
+        DragTab(m.X - GrabOffset + TabGlyphBox(type).Anchor, m.Y);
         break;
     }
     case kDragColumnEdge: DragColumnEdge(along); break;
@@ -956,21 +940,22 @@ void TRuler::WMLButtonUp(const TMouseMessage&) {
         }
     } catch (...) {
         Flags &= uint8_t(~1);
-        EndDrag();
+        EndDrag(kind != kDragNone);
         throw;
     }
     Flags &= uint8_t(~1);
-    EndDrag();
+    EndDrag(kind != kDragNone);
 }
 
-void TRuler::EndDrag() {
-    const bool was = DragKind != kDragNone;
+// The commit's own cancel mode kept the dragged state; after a drag the
+// ruler shows the document as the commit left it.
+void TRuler::EndDrag(bool rebuild) {
     DragKind = kDragNone;
     HideDragFeedback();
     DragHint.reset();
     m_control->ReleaseCapture();
     m_form.EndRulerDrag(*this);
-    if (was) {
+    if (rebuild) {
         m_haveState = false;
         Update();
     }

@@ -88,6 +88,13 @@ struct TRulerHit {
 
 enum TRulerDrag : uint8_t { kDragNone = 0, kDragMargin = 1, kDragIndent = 2, kDragTab = 3, kDragColumnEdge = 4, kDragColumnGap = 5 };
 
+// The box of a tab stop's glyph by its type: the stop's position lies
+// `Anchor` pixels right of the box's left edge.
+struct TTabGlyphBox {
+    int32_t Width, Height, Anchor;
+};
+const TTabGlyphBox& TabGlyphBox(uint8_t type);
+
 // The kind of tab stop a click adds, shared by every ruler: 0 left, 1
 // centre, 2 right, 3 decimal, 4 bar.
 uint8_t CurrentRulerTabKind();
@@ -228,7 +235,7 @@ private:
     void UpdateTabPreview(int32_t x, int32_t y);
     void ClearTabPreview();
     void BeginDrag(int32_t x, int32_t y);
-    void EndDrag();
+    void EndDrag(bool rebuild);
     void RunDocWindowCancelMode();
     bool Alt() const { return m_alt; }
 

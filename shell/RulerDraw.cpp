@@ -32,11 +32,6 @@ TColorRef RulerColor(int element) {
     return static_cast<TColorRef>(TColorScheme().GetColor(element)) & 0xFFFFFF;
 }
 
-struct TTabGlyphBox {
-    int32_t Width, Height, Anchor;
-};
-constexpr TTabGlyphBox kGlyphs[5] = {{6, 6, 0}, {8, 6, 3}, {6, 6, 4}, {8, 6, 3}, {2, 6, 0}};
-
 std::u16string Widen(const std::string& text) {
     std::u16string out;
     out.reserve(text.size());
@@ -116,7 +111,7 @@ void FillBox(platform::TDeviceContext& dc, int32_t l, int32_t t, int32_t r, int3
 
 // A tab stop's glyph with its box's top-left at (a, b); strokes 2 pixels thick.
 void DrawTabGlyph(platform::TDeviceContext& dc, uint8_t type, int32_t a, int32_t b, TColorRef color) {
-    const TTabGlyphBox& g = kGlyphs[std::min<uint8_t>(type, 4)];
+    const TTabGlyphBox& g = TabGlyphBox(type);
     const int32_t w = g.Width, h = g.Height;
     switch (type) {
     case 0:
@@ -205,7 +200,7 @@ void TRuler::DrawHorizontal(platform::TDeviceContext& dc) {
     FillBox(dc, bx + 1, by + 1, bx + bs - 1, by + 2, core);
     FillBox(dc, bx + 1, by + 1, bx + 2, by + bs - 1, core);
     const uint8_t kind = CurrentRulerTabKind();
-    const TTabGlyphBox& g = kGlyphs[kind];
+    const TTabGlyphBox& g = TabGlyphBox(kind);
     DrawTabGlyph(dc, kind, (cell - g.Width) / 2, (cell - g.Height) / 2, RulerColor(kSchemeRulerText));
 
     dc.IntersectClipRect({cell, 0, Width(), Height()});
@@ -373,7 +368,7 @@ void TRuler::DrawTabs(platform::TDeviceContext& dc) {
     if (const TTabTable* tabs = ParagraphTabs()) {
         for (int32_t k = 0; k < tabs->Count(); ++k) {
             const TTabStop stop = UnpackTabStop(tabs->Stop(k));
-            const TTabGlyphBox& g = kGlyphs[std::min<uint8_t>(stop.Type, 4)];
+            const TTabGlyphBox& g = TabGlyphBox(stop.Type);
             const int32_t top = TextArea.Bottom - g.Height;
             last = std::max(last, stop.Position);
             if (DragKind == kDragTab && k == TabIndex) {
@@ -388,7 +383,7 @@ void TRuler::DrawTabs(platform::TDeviceContext& dc) {
     }
     if (GhostShown) {
         const uint8_t kind = CurrentRulerTabKind();
-        const TTabGlyphBox& g = kGlyphs[kind];
+        const TTabGlyphBox& g = TabGlyphBox(kind);
         DrawTabGlyph(dc, kind, origin + ZoomedX(GhostPos) - g.Anchor, TextArea.Bottom - g.Height,
                      RulerColor(kSchemeRulerNewTabPosition));
     }

@@ -5,6 +5,7 @@
 #include "document/Sections.h"
 #include "document/TabManager.h"
 #include "foundation/drawing/Colors.h"
+#include "platform/Cursor.h"
 #include "platform/RulerControl.h"
 #include "shell/Ruler.h"
 
@@ -117,6 +118,30 @@ TEST_F(RulerTest, HorizontalHitKinds) {
         EXPECT_EQ(r.HitTest(c.X, c.Y).Kind, c.Kind);
     }
     EXPECT_EQ(r.HitTest(L - 2, y).Offset, -2);
+}
+
+TEST_F(RulerTest, CursorsOverTheEdges) {
+    TDoc& doc = OpenRuled("Text", std::string(kInchMargins) + "\\cols2\\colsx720");
+    TRuler& r = Ruler(doc);
+    TRuler& v = VerRuler(doc);
+    const int32_t vx = (v.PageStrip.Left + v.PageStrip.Right) / 2;
+    struct Case {
+        TRuler* Ruler;
+        int32_t X, Y;
+        platform::TCursorId Cursor;
+        const char* Why;
+    };
+    for (const Case& c : std::vector<Case>{
+             {&r, r.TextArea.Left - 2, Mid(r), platform::crSizeWE, "left margin edge"},
+             {&r, r.TextArea.Right + 1, Mid(r), platform::crSizeWE, "right margin edge"},
+             {&r, r.TextArea.Left + 287, Mid(r), platform::crSizeWE, "column gap edge"},
+             {&r, r.TextArea.Left + 100, Mid(r), platform::crArrow, "text part"},
+             {&v, vx, v.TextArea.Top - 2, platform::crSizeNS, "top margin edge"},
+             {&v, vx, v.TextArea.Top + 40, platform::crArrow, "vertical text part"}}) {
+        SCOPED_TRACE(c.Why);
+        Send(*c.Ruler, TMouseMessage::Move, c.X, c.Y);
+        EXPECT_EQ(platform::ControlCursor(c.Ruler->Control()), c.Cursor);
+    }
 }
 
 TEST_F(RulerTest, DraftViewHasNoMarginKinds) {
@@ -256,6 +281,29 @@ TEST_F(RulerTest, EscapeDiscardsADrag) {
     EXPECT_EQ(doc.UndoPos, undo);
 }
 
+// Past the ruler's end the view scrolls by 5/9 of the overshoot a tick, and
+// the drag follows from the pushed point.
+TEST_F(RulerTest, DraggingPastTheRulerScrollsTheView) {
+    TDoc& doc = OpenRuled("Text");
+    doc.SetZoom(400);
+    Refresh(doc);
+    TRuler& r = Ruler(doc);
+    TDocForm& form = Form(doc);
+    const int32_t before = doc.ScrollPos.X;
+    const int32_t x = r.TextArea.Left - 1;
+    ASSERT_EQ(r.HitTest(x, Mid(r)).Kind, kRulerHitLeftEdge);
+    Send(r, TMouseMessage::LeftDown, x, Mid(r), TMouseMessage::kLeft);
+    Send(r, TMouseMessage::Move, r.Width() + 45, Mid(r), TMouseMessage::kLeft);
+    ASSERT_EQ(form.DraggedRuler(), &r);
+    EXPECT_TRUE(doc.IsMouseTracking()) << "a ruler drag tracks the mouse";
+    const int32_t margin = r.MarginNew;
+    form.DragTimer();
+    EXPECT_EQ(doc.ScrollPos.X, before + 25);
+    EXPECT_GT(r.MarginNew, margin) << "the margin follows the scrolled view";
+    Press(doc, platform::kVkEscape);
+    EXPECT_EQ(form.DraggedRuler(), nullptr);
+}
+
 TEST_F(RulerTest, HeaderEditingMovesTheHeaderDistance) {
     TDoc& doc = OpenRuled("{\\header Head}Body");
     TSection& section = doc.SectionOfParagraph(doc.StoryFirstParagraph(kStoryMain));
@@ -274,6 +322,51 @@ TEST_F(RulerTest, HeaderEditingMovesTheHeaderDistance) {
     const TPageParams& p = doc.FirstSectionOfSequence(0).PageParams;
     EXPECT_EQ(p.HeaderDistance, 1080);
     EXPECT_EQ(p.TopMargin, 1440);
+}
+
+// The footer's band ends at the footer distance; its top edge moves the
+// bottom margin, which never comes inside the footer.
+TEST_F(RulerTest, FooterEditingMovesTheBottomMarginAndTheFooterDistance) {
+    struct Case {
+        bool TopEdge;
+        int32_t Dy;
+        int32_t Bottom, Footer;
+        const char* Why;
+    };
+    for (const Case& c : std::vector<Case>{
+             {true, -24, 1800, 720, "the top edge moves the bottom margin"},
+             {true, 48, 1440, 720, "not into the footer"},
+             {false, -24, 1440, 1080, "the bottom edge moves the footer distance"}}) {
+        SCOPED_TRACE(c.Why);
+        TDoc& doc = OpenRuled("{\\footer Foot}Body");
+        const TObjectHandle footer = doc.SectionOfParagraph(doc.StoryFirstParagraph(kStoryMain)).Slots[kSlotFooter];
+        ASSERT_NE(footer, kNoObject);
+        doc.ToggleHeaderFooterMode(footer, 0, nullptr);
+        Refresh(doc);
+        TRuler& v = VerRuler(doc);
+        ASSERT_TRUE(v.State().EditingFooter);
+        EXPECT_EQ(v.PageStrip.Bottom - v.TextArea.Bottom, 48) << "the band ends at the footer distance";
+        const int32_t x = (v.PageStrip.Left + v.PageStrip.Right) / 2;
+        const int32_t y = c.TopEdge ? v.TextArea.Top - 1 : v.TextArea.Bottom + 1;
+        ASSERT_EQ(v.HitTest(x, y).Kind, c.TopEdge ? kRulerHitTopEdge : kRulerHitBottomEdge);
+        Drag(v, x, y, x, y + c.Dy);
+        const TPageParams& p = doc.FirstSectionOfSequence(0).PageParams;
+        EXPECT_EQ(p.BottomMargin, c.Bottom);
+        EXPECT_EQ(p.FooterDistance, c.Footer);
+        Registry().CloseDocument(doc, true);
+    }
+}
+
+TEST_F(RulerTest, HiddenWhiteSpaceHasNoVerticalMargins) {
+    Options().HideWhiteSpace = true;
+    TDoc& doc = OpenRuled("Text");
+    TRuler& v = VerRuler(doc);
+    EXPECT_TRUE(v.TopMarginArea.IsEmpty());
+    EXPECT_TRUE(v.BottomMarginArea.IsEmpty());
+    int32_t again = 0;
+    const int32_t x = (v.PageStrip.Left + v.PageStrip.Right) / 2;
+    EXPECT_EQ(v.HitTest(x, v.PageStrip.Top + 2).Kind, kRulerHitNone);
+    EXPECT_TRUE(v.HintText(x, v.PageStrip.Top + 2, again).empty());
 }
 
 TEST_F(RulerTest, ClickingAddsTabStops) {
@@ -386,6 +479,7 @@ TEST_F(RulerTest, MixedIndentsStartFromTheCaretParagraphAndApplyToAll) {
               "Left indent (0.5\") (selected paragraphs have not the same value of left indent each)");
     ASSERT_EQ(r.HitTest(x, y).Kind, kRulerHitLeftIndent);
     Drag(r, x, y, x + 48, y);
+    EXPECT_EQ(r.State().ParFormat[kParLeftIndent], 1440) << "after the commit the ruler shows the document";
     for (int32_t p : {0, 1}) {
         SCOPED_TRACE(p);
         EXPECT_EQ(doc.Par(p).Format[kParLeftIndent], 1440);
@@ -409,16 +503,21 @@ TEST_F(RulerTest, TheDragBoxKeepsHalfAnInchPerColumn) {
     struct Case {
         int32_t ToDx;
         int32_t First, Second;
+        const char* Hint;
         const char* Why;
     };
-    for (const Case& c : std::vector<Case>{{-300, 720, 7920, "the first column"}, {400, 7920, 720, "the second"}}) {
+    for (const Case& c : std::vector<Case>{{-300, 720, 7920, "0.5\"     5.5\"", "the first column"},
+                                           {400, 7920, 720, "5.5\"     0.5\"", "the second"}}) {
         SCOPED_TRACE(c.Why);
         TDoc& doc = OpenRuled("Text", std::string(kInchMargins) + "\\cols2\\colno1\\colw4320\\colsr720\\colno2\\colw4320");
         TRuler& r = Ruler(doc);
         const int32_t x = r.TextArea.Left + 312;
         ASSERT_EQ(r.HitTest(x, Mid(r)).Kind, kRulerHitGapBox);
         const int32_t breakKind = doc.SectionOfParagraph(0).Format.BreakKind;
-        Drag(r, x, Mid(r), x + c.ToDx, Mid(r));
+        Send(r, TMouseMessage::LeftDown, x, Mid(r), TMouseMessage::kLeft);
+        Send(r, TMouseMessage::Move, x + c.ToDx, Mid(r), TMouseMessage::kLeft);
+        EXPECT_EQ(Narrow(r.GuideText), c.Hint) << "both widths, five blanks apart";
+        Send(r, TMouseMessage::LeftUp, x + c.ToDx, Mid(r), 0);
         const TSectionFormat& f = doc.SectionOfParagraph(0).Format;
         EXPECT_EQ(f.Columns[0].Width, c.First);
         EXPECT_EQ(f.Columns[1].Width, c.Second);
