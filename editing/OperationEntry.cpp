@@ -220,8 +220,12 @@ void RunFollowUpsAfterCommit(TDoc& doc, TCommandContext& context, const TCharFor
     case kOpTableOfContents: {
         if (context.HeadingsFound == 0)
             break;
+        // The character before the caret, which may end the paragraph before.
         TTextPos before = doc.Caret;
-        before.Offset = std::max(0, before.Offset - 1);
+        if (before.Offset > 0)
+            --before.Offset;
+        else if (before.Par > 0)
+            before = TTextPos{before.Par - 1, doc.Par(before.Par - 1).CharCount() - 1, 0, 0};
         TFragment range;
         if (doc.MarkAtPosition(before, &range, {}, kFieldTypeTOC, kFieldOrdinary) == kNoObject)
             break;

@@ -81,7 +81,8 @@ void CopyHeadingText(TDoc& doc, int32_t heading, int32_t working) {
 TObjectHandle HeadingBookmark(TDoc& doc, int32_t heading) {
     for (TObjectHandle h : doc.FieldsByStart()) {
         const TField* f = doc.Fields.Get(h);
-        if (f && f->Kind == kFieldBookmark && f->StartPar == heading)
+        TFragment range;
+        if (f && f->Kind == kFieldBookmark && MarkRange(doc, h, range) && range.Start.Par == heading)
             return h;
     }
     int32_t start = 0;
@@ -197,8 +198,10 @@ int32_t NextTocStart(TDoc& doc, int32_t from) {
     int32_t next = doc.StoryLastParagraph(kStoryMain) + 1;
     for (TObjectHandle h : doc.FieldsByStart()) {
         const TField* f = doc.Fields.Get(h);
-        if (f && f->Kind == kFieldOrdinary && f->Type == kFieldTypeTOC && f->StartPar >= from && f->StartPar < next)
-            next = f->StartPar;
+        TFragment range;
+        if (f && f->Kind == kFieldOrdinary && f->Type == kFieldTypeTOC && MarkRange(doc, h, range) &&
+            range.Start.Par >= from && range.Start.Par < next)
+            next = range.Start.Par;
     }
     return next;
 }
