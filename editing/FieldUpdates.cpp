@@ -642,9 +642,37 @@ bool RunUpdate(TDoc& doc, const TCompoundFragment& fragments, const TFieldTypeSe
         SetMarksRebuildRange(doc, span.Start.Par, span.End.Par);
     }
     // Records were collected last fragment first, each from the last field
-    // back: applying in that order keeps the earlier ranges valid.
-    for (TField_UpdatedValue_Info& r : kept)
-        ApplyRecord(doc, r);
+    // back: applying in that order keeps the earlier ranges valid. A result
+    // within one paragraph changes no other paragraph, so the marks index
+    // rescans only that one meanwhile.
+    bool partial = false;
+    auto wholeAgain = [&] {
+        if (!partial)
+            return;
+        SetMarksRebuildRange(doc, kUndefinedAttr, kSlotLast);
+        MarkMarksIndexDirty(doc);
+        partial = false;
+    };
+    try {
+        for (TField_UpdatedValue_Info& r : kept) {
+            TFragment range;
+            const bool onePar = !headerLayout && MarkRange(doc, r.Field, range) && range.Start.Par == range.End.Par;
+            if (!onePar)
+                wholeAgain();
+            else {
+                SetMarksRebuildRange(doc, range.Start.Par, range.Start.Par);
+                partial = true;
+            }
+            ApplyRecord(doc, r);
+            // The paragraph's last changes are read before the range moves on.
+            if (partial)
+                RebuildMarksIndex(doc);
+        }
+    } catch (...) {
+        wholeAgain();
+        throw;
+    }
+    wholeAgain();
     state.PassCounts.reset();
 
     if (!kept.empty() && !doc.Flag(kFlagFieldsKeepSelection)) {

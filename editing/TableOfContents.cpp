@@ -1,6 +1,7 @@
 #include "editing/TableOfContents.h"
 
 #include "document/ColumnGeometry.h"
+#include "document/ParStream.h"
 #include "document/Document.h"
 #include "document/Fields.h"
 #include "document/PostActions.h"
@@ -57,53 +58,108 @@ void SetStyle(TDoc& doc, int32_t par, int32_t style) {
     FormatParagraphByStep(doc, par, format);
 }
 
-// The copy of the heading's text, without note numbers (which would be
-// dropped anyway) and at most 256 characters.
+// The heading's first characters with their character formatting, as the
+// duplicate command copies text, at the end of the working paragraph. Marks
+// stay with the heading; note numbers, pictures and objects, which a copy
+// cannot own by itself, are left out.
 void CopyHeadingText(TDoc& doc, int32_t heading, int32_t working) {
+    const TPar& par = doc.Par(heading);
     const int32_t length = std::min<int32_t>(TextLength(doc, heading), kMaxEntryChars);
-    const TCommandRoutine& copy = CommandRoutine(kOpDuplicateText);
-    if (!copy)
+    if (length <= 0)
         return;
-    int32_t from = 0;
-    for (int32_t i = 0; i <= length; ++i) {
-        if (i < length && CharAt(doc, heading, i) != kCodeNoteMark)
+    TCharFormat start;
+    doc.PushFlags(kFlagPlainFormats);
+    doc.CharFormatInParagraph(heading, 1, start);
+    doc.PopFlags();
+    TMemory stream;
+    for (int slot = 0; slot < kCharSlotCount; ++slot)
+        AppendObjectRecord(stream, static_cast<uint8_t>(slot), static_cast<uint32_t>(start[slot]));
+    const int32_t from = par.StreamOffsetOfChar(0);
+    const int32_t to = par.StreamOffsetOfChar(length);
+    TStreamWalker walker(par.Stream, from);
+    TStreamElement e;
+    while (walker.Next(e) && e.Offset < to) {
+        if (!e.IsItem) {
+            stream.Append(par.Stream.Data() + e.Offset, std::min(e.Length, to - e.Offset));
             continue;
-        if (i > from) {
-            TTextPos a = At(heading, from), b = At(heading, i), t = At(working, TextLength(doc, working));
-            const TCommandArgs args = TDuplicateTextArgs{nullptr, &a, &b, &t, 0};
-            TCommandContext context(doc, args);
-            copy(context);
         }
-        from = i + 1;
+        const bool skipped = IsRangeMarkKind(e.Kind) || e.Kind == kItemPicture || e.Kind == kItemOleObject ||
+                             e.Kind == kItemSectionBreak || !IsKnownKind(e.Kind) ||
+                             (e.Kind == kItemSpecialChar && (e.Value == kCodeNoteMark || e.Value == kCodeParEnd));
+        if (!skipped)
+            stream.Append(par.Stream.Data() + e.Offset, kItemSize);
     }
+    const TTextPos at = At(working, TextLength(doc, working));
+    doc.PrepareTypingFormat(at, TDoc::TTypingStart::Fresh);
+    InsertContentAt(doc, stream, at, 0, kStoryMain, 0);
 }
 
-TObjectHandle HeadingBookmark(TDoc& doc, int32_t heading) {
+// The bookmark an entry links to: the heading's own, or one planned over
+// its text, named before anything changes so that naming looks at the
+// document once.
+struct THeadingBookmark {
+    TObjectHandle Existing = kNoObject;
+    int32_t Start = 0;
+    int32_t End = 0;
+    std::string Name;
+};
+
+std::vector<THeadingBookmark> PlanHeadingBookmarks(TDoc& doc, const std::vector<int32_t>& headings) {
+    std::vector<THeadingBookmark> plans(headings.size());
+    std::vector<std::pair<int32_t, TObjectHandle>> firstBookmark; // paragraph, bookmark
     for (TObjectHandle h : doc.FieldsByStart()) {
         const TField* f = doc.Fields.Get(h);
         TFragment range;
-        if (f && f->Kind == kFieldBookmark && MarkRange(doc, h, range) && range.Start.Par == heading)
-            return h;
+        if (f && f->Kind == kFieldBookmark && MarkRange(doc, h, range))
+            if (firstBookmark.empty() || firstBookmark.back().first != range.Start.Par)
+                firstBookmark.emplace_back(range.Start.Par, h);
     }
-    int32_t start = 0;
-    const int32_t end = TextLength(doc, heading);
-    while (start < end && CharAt(doc, heading, start) >= kCodeParEnd && CharAt(doc, heading, start) <= kCodePageBreak)
-        ++start;
-    TFragment range{At(heading, start), At(heading, end)};
-    if (start >= end)
-        range = TFragment{At(heading, 0), At(heading, 0)};
-    const std::string name = DeriveBookmarkName(doc, range);
-    doc.Selection.SetSingle(range.Start.Par, range.Start.Offset, range.End.Par, range.End.Offset);
-    doc.Caret = range.End;
-    const TObjectHandle made = AddBookmark(doc, name);
-    doc.Selection.SetSingle(range.End.Par, range.End.Offset, range.End.Par, range.End.Offset);
-    return made;
+    std::vector<std::string> planned;
+    for (size_t k = 0; k < headings.size(); ++k) {
+        const int32_t heading = headings[k];
+        const auto it = std::lower_bound(firstBookmark.begin(), firstBookmark.end(),
+                                         std::pair<int32_t, TObjectHandle>{heading, 0});
+        if (it != firstBookmark.end() && it->first == heading) {
+            plans[k].Existing = it->second;
+            continue;
+        }
+        int32_t start = 0;
+        const int32_t end = TextLength(doc, heading);
+        while (start < end && CharAt(doc, heading, start) >= kCodeParEnd && CharAt(doc, heading, start) <= kCodePageBreak)
+            ++start;
+        if (start >= end)
+            start = 0;
+        plans[k].Start = start;
+        plans[k].End = start >= end ? 0 : end;
+        std::string name = DeriveBookmarkName(doc, TFragment{At(heading, plans[k].Start), At(heading, plans[k].End)});
+        // Two headings of one text get names of their own.
+        if (std::find(planned.begin(), planned.end(), name) != planned.end()) {
+            std::string base = name;
+            for (int n = 2; std::find(planned.begin(), planned.end(), name) != planned.end() ||
+                            BookmarkNameExists(doc, name);
+                 ++n)
+                name = base + "_" + std::to_string(n);
+        }
+        planned.push_back(name);
+        plans[k].Name = std::move(name);
+    }
+    return plans;
 }
 
-void BuildEntry(TDoc& doc, const TGenerateTOC_Options& options, int32_t heading, int32_t working, int32_t tocStyle) {
-    const TObjectHandle bookmark = HeadingBookmark(doc, heading);
-    const TField* mark = doc.Fields.Get(bookmark);
-    const std::string name = mark ? mark->Instruction : std::string();
+std::string HeadingBookmark(TDoc& doc, int32_t heading, const THeadingBookmark& plan) {
+    if (const TField* f = doc.Fields.Get(plan.Existing))
+        return f->Instruction;
+    auto field = std::make_unique<TField>();
+    field->Kind = kFieldBookmark;
+    field->Instruction = plan.Name;
+    const TObjectHandle mark = doc.Fields.Add(std::move(field));
+    InsertFieldMarks(doc, mark, heading, plan.Start, heading, plan.End);
+    return plan.Name;
+}
+
+void BuildEntry(TDoc& doc, const TGenerateTOC_Options& options, int32_t heading, int32_t working, int32_t tocStyle,
+                const THeadingBookmark& plan) {
+    const std::string name = HeadingBookmark(doc, heading, plan);
 
     TOptions& settings = Options();
     const bool smart = settings.WiseCutPaste;
@@ -395,6 +451,7 @@ int32_t BuildTableOfContents(TDoc& doc, const TGenerateTOC_Options& given, TDoc*
             continue;
         headings.push_back(p);
     }
+    const std::vector<THeadingBookmark> plans = PlanHeadingBookmarks(doc, headings);
     int32_t working = ins;
     int32_t first = ins;
     for (size_t k = 0; k < headings.size(); ++k) {
@@ -417,7 +474,7 @@ int32_t BuildTableOfContents(TDoc& doc, const TGenerateTOC_Options& given, TDoc*
         }
         const int32_t heading = headings[k] + (working + 1 - ins);
         const int32_t level = HeadingLevel(doc, heading);
-        BuildEntry(doc, options, heading, working, doc.Styles->IndexOfBuiltIn(TocStyleId(level)));
+        BuildEntry(doc, options, heading, working, doc.Styles->IndexOfBuiltIn(TocStyleId(level)), plans[k]);
         ++working;
     }
     if (headings.empty())
