@@ -224,11 +224,17 @@ void ShowHyperlinkAddresses(TDoc& doc, const std::vector<TObjectHandle>& hyperli
         TMemory text;
         for (char16_t c : Widen(target))
             text.AppendWord(c);
+        // The link's own items step aside while its text is replaced, so that
+        // it spans exactly the new text.
+        RecordMarkItemStep(doc, *it, range.End.Par, range.End.Offset, true, TMarkItemMode::Remove, 0);
+        RecordMarkItemStep(doc, *it, range.Start.Par, range.Start.Offset, false, TMarkItemMode::Remove, 0);
         doc.PushFlags(kFlagPlainInsert);
-        doc.PushFlags(kFlagKeepCollapsedMarks);
         doc.PushFlags(kFlagReplaceKeepsHyperlink);
         ReplaceRangeWithText(doc, range.Start, range.End, kInsertUtf16, text);
-        doc.PopFlagsN(3);
+        doc.PopFlagsN(2);
+        const TTextPos end = doc.Caret;
+        RecordMarkItemStep(doc, *it, range.Start.Par, range.Start.Offset, false, TMarkItemMode::Insert, kSlotLast);
+        RecordMarkItemStep(doc, *it, end.Par, end.Offset, true, TMarkItemMode::Insert, 0);
     }
 }
 

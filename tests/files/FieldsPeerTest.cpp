@@ -7,6 +7,7 @@
 
 #include "editing/FieldUpdates.h"
 #include "editing/OperationEntry.h"
+#include "editing/Operations.h"
 #include "editing/TableOfContents.h"
 #include "files/RtfReader.h"
 #include "files/RtfWriter.h"
@@ -14,6 +15,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <iterator>
 #include <sstream>
 
 namespace {
@@ -80,6 +83,64 @@ TEST_F(FieldsPeerTest, LibreOfficeShowsOurTableOfContentsAndPageNumbers) {
         return std::any_of(theirs.begin(), theirs.end(), [&s](const std::string& l) { return l.find(s) != std::string::npos; });
     };
     EXPECT_TRUE(has("See the site and page 2.")) << "the hyperlink's text and the page reference";
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::string> AllParagraphText(TDoc& doc) {
+    std::vector<std::string> out;
+    for (int32_t p = 0; p < doc.ParCount(); ++p) {
+        doc.Par(p).Normalize();
+        out.emplace_back(reinterpret_cast<const char*>(doc.Par(p).Stream.Data()), doc.Par(p).Stream.Size());
+    }
+    return out;
+}
+
+// The real documents get a table of contents and every field updated, all
+// taken back: the streams are as they were.
+TEST_F(FieldsPeerTest, FieldCommandsOnTheCorpusAreUndoneExactly) {
+    const fs::path folder = fs::path(QUL_SHARED_DIR) / "corpus" / "rtf";
+    if (!fs::is_directory(folder))
+        GTEST_SKIP() << "no corpus";
+    int updated = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().extension() != ".rtf")
+            continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        TDoc& doc = NewDoc();
+        if (!ReadRtfFromMemory(doc, bytes.data(), bytes.size()))
+            continue;
+        doc.RebuildSectionRanges();
+        doc.RepaginateAll();
+        const std::vector<std::string> before = AllParagraphText(doc);
+        auto op = std::make_unique<TOperation>(doc, 51);
+        BeginOperation(doc, op.get());
+        doc.SetCaretAt(0, 0, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
+        TGenerateTOC_Options options;
+        BuildTableOfContents(doc, options, nullptr, false);
+        const TFragment all = doc.WholeRange();
+        UpdateFields(doc, nullptr, &all, StandardFieldTypes());
+        EndOperation(doc);
+        updated += op->IsEmpty() ? 0 : 1;
+        op->Undo();
+        {
+            const auto now = AllParagraphText(doc);
+            EXPECT_EQ(now.size(), before.size());
+            for (size_t i = 0; i < std::min(now.size(), before.size()); ++i)
+                if (now[i] != before[i]) {
+                    ADD_FAILURE() << "paragraph " << i << " differs";
+                    break;
+                }
+        }
+        op->Redo();
+        op->Undo();
+        EXPECT_EQ(AllParagraphText(doc), before);
+    }
+    std::cout << "[fields] corpus documents changed: " << updated << "\n";
 }
 
 } // namespace
