@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <utility>
 #include <variant>
+#include <vector>
 
 class TField;
 class TFormatStyleListInfo;
@@ -20,6 +21,8 @@ struct TPageParams;
 struct TParFormat;
 struct TSectionFormat;
 struct TTabChange;
+class TDoc;
+class TSection;
 
 // The numbered editing operations: every change the user interface, the
 // dialogs and the other subsystems make to a document is one of them.
@@ -286,46 +289,7 @@ struct TFormatSectionsArgs {
 using TAddBookmarkArgs = TBookmarkArgs<kOpAddBookmark>;
 using TDeleteBookmarkArgs = TBookmarkArgs<kOpDeleteBookmark>;
 
-// A field's instruction or a bookmark's name.
-struct TChangeMarkTextArgs {
-    static constexpr TEditOperation kCode = kOpChangeMarkText;
-    TField* Mark = nullptr;
-    std::string Text;
-};
-
 using TRemoveHyperlinkAtCaretArgs = TNoArgs<kOpRemoveHyperlinkAtCaret>;
-
-using TDeactivateHyperlinksArgs = TNoArgs<kOpDeactivateHyperlinks>;
-
-struct TInsertHyperlinkArgs {
-    static constexpr TEditOperation kCode = kOpInsertHyperlink;
-    std::string Instruction;
-    std::string DisplayText; // may be empty
-};
-
-using TShowHyperlinkAddressesArgs = TNoArgs<kOpShowHyperlinkAddresses>;
-
-struct TTableOfContentsArgs {
-    static constexpr TEditOperation kCode = kOpTableOfContents;
-    const TGenerateTOC_Options* Options = nullptr;
-};
-
-using TRemoveTableOfContentsArgs = TNoArgs<kOpRemoveTableOfContents>;
-
-struct TInsertFieldArgs {
-    static constexpr TEditOperation kCode = kOpInsertField;
-    uint8_t Kind = 0;
-    std::string Instruction;
-};
-
-struct TUpdateFieldsArgs {
-    static constexpr TEditOperation kCode = kOpUpdateFields;
-    // FIXME: the list of fields to update (null for all), once the field update is built.
-    const TFragment* Range = nullptr;
-    std::array<uint8_t, 12> Kinds{}; // bit n for field kind n
-};
-
-using TRemoveFieldsArgs = TNoArgs<kOpRemoveFields>;
 
 struct TChangeSectionBreakArgs {
     static constexpr TEditOperation kCode = kOpChangeSectionBreak;
@@ -334,9 +298,6 @@ struct TChangeSectionBreakArgs {
 };
 
 using TSameAsPreviousArgs = TNoArgs<kOpSameAsPrevious>;
-
-// FIXME: the two section records, once the section commands are built.
-using TMergeSectionsArgs = TNoArgs<kOpMergeSections>;
 
 struct TInsertSymbolArgs {
     static constexpr TEditOperation kCode = kOpInsertSymbol;
@@ -366,9 +327,6 @@ struct THyphenationArgs {
     static constexpr TEditOperation kCode = kOpHyphenation;
     std::array<int32_t, 3> Options{0, 360, 0};
 };
-
-// FIXME: the fields, their kind and switch texts, once that command is built.
-using TChangeFieldPropertiesArgs = TNoArgs<kOpChangeFieldProperties>;
 
 // FIXME: the list record, once the list commands are built.
 using TApplyListArgs = TNoArgs<kOpApplyList>;
@@ -402,6 +360,79 @@ using TInsertNoteArgs = TNoArgs<kOpInsertNote>;
 
 // FIXME: the notes to convert, once the note commands are built.
 using TConvertNotesArgs = TNoArgs<kOpConvertNotes>;
+
+// --- Fields, hyperlinks, table of contents and sections ------------------------
+// The document window's lists (the fields or hyperlinks at the hit point or
+// in the selection) are handed over by the caller as mark handles.
+
+// A field's instruction or a bookmark's name.
+struct TChangeMarkTextArgs {
+    static constexpr TEditOperation kCode = kOpChangeMarkText;
+    TField* Mark = nullptr;
+    std::string Text;
+};
+
+// The listed hyperlinks, last one acted on first.
+template <TEditOperation Code> struct THyperlinkListArgs {
+    static constexpr TEditOperation kCode = Code;
+    std::vector<uint32_t> Hyperlinks;
+};
+using TDeactivateHyperlinksArgs = THyperlinkListArgs<kOpDeactivateHyperlinks>;
+using TShowHyperlinkAddressesArgs = THyperlinkListArgs<kOpShowHyperlinkAddresses>;
+
+struct TInsertHyperlinkArgs {
+    static constexpr TEditOperation kCode = kOpInsertHyperlink;
+    std::string Instruction;
+    std::string DisplayText; // may be empty
+};
+
+struct TTableOfContentsArgs {
+    static constexpr TEditOperation kCode = kOpTableOfContents;
+    const TGenerateTOC_Options* Options = nullptr;
+    // A document whose whole style list is taken first (the dialog's preview); may be null.
+    TDoc* StyleSource = nullptr;
+    // Rebuilds the table at the caret keeping its look.
+    uint8_t Update = 0;
+};
+
+// The table-of-contents field the window lists.
+struct TRemoveTableOfContentsArgs {
+    static constexpr TEditOperation kCode = kOpRemoveTableOfContents;
+    uint32_t Field = 0;
+};
+
+// Kind is the field type; the instruction is the argument text after the keyword.
+struct TInsertFieldArgs {
+    static constexpr TEditOperation kCode = kOpInsertField;
+    uint8_t Kind = 0;
+    std::string Instruction;
+};
+
+struct TUpdateFieldsArgs {
+    static constexpr TEditOperation kCode = kOpUpdateFields;
+    const TFragment* Range = nullptr; // null: the selection
+    std::array<uint8_t, 12> Kinds{};  // bit n for field kind n
+};
+
+struct TRemoveFieldsArgs {
+    static constexpr TEditOperation kCode = kOpRemoveFields;
+    std::vector<uint32_t> Fields;
+};
+
+// A is given B's formatting and the break between them goes.
+struct TMergeSectionsArgs {
+    static constexpr TEditOperation kCode = kOpMergeSections;
+    TSection* A = nullptr;
+    TSection* B = nullptr;
+};
+
+// One argument text per field.
+struct TChangeFieldPropertiesArgs {
+    static constexpr TEditOperation kCode = kOpChangeFieldProperties;
+    std::vector<uint32_t> Fields;
+    uint8_t Kind = 0;
+    std::vector<std::string> Arguments;
+};
 
 // Every argument struct, in code order: an alternative's index is its code.
 using TCommandArgsVariant = std::variant<

@@ -1,14 +1,18 @@
 #include "editing/EditingStartup.h"
 
+#include "editing/FieldUpdates.h"
 #include "editing/FormatCommands.h"
+#include "editing/Hyperlinks.h"
 #include "editing/ListNumbers.h"
 #include "editing/Marks.h"
 #include "editing/MoveText.h"
 #include "editing/OperationEntry.h"
 #include "editing/PageCommands.h"
+#include "editing/SectionCommands.h"
 #include "editing/Primitives.h"
 #include "editing/StyleCommands.h"
 #include "editing/SymbolCommands.h"
+#include "editing/TableOfContents.h"
 
 void InstallEditing() {
     // The primitives install the undo list's brackets first.
@@ -21,4 +25,8 @@ void InstallEditing() {
     InstallPageCommands();
     InstallListNumbering();
     InstallSymbolCommands();
+    InstallFieldCommands();
+    InstallHyperlinkCommands();
+    InstallTableOfContentsCommands();
+    InstallSectionCommands();
 }

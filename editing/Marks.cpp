@@ -143,6 +143,16 @@ void Rebuild(TDoc& doc) {
     } else if (HasAnyMark(doc) && doc.ParCount() > 0) {
         const int32_t first = std::clamp(state.RebuildFirst, 0, doc.ParCount() - 1);
         const int32_t last = std::clamp(state.RebuildLast, first, doc.ParCount() - 1);
+        // Items that were in the range and are gone from it leave their marks without a place.
+        for (auto& [handle, place] : state.Places) {
+            const TField* field = doc.Fields.Get(handle);
+            if (!field)
+                continue;
+            if (place.HasStart && field->StartPar >= first && field->StartPar <= last)
+                place.HasStart = false;
+            if (place.HasEnd && field->EndPar >= first && field->EndPar <= last)
+                place.HasEnd = false;
+        }
         Scan(doc, state, first, last, false);
         state.NeedsSort = true;
     }

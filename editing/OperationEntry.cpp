@@ -2,7 +2,10 @@
 
 #include "document/Document.h"
 #include "document/PostActions.h"
+#include "editing/FieldUpdates.h"
+#include "editing/Marks.h"
 #include "editing/Operations.h"
+#include "document/Page.h"
 #include "editing/ShellHooks.h"
 #include "editing/StyleSteps.h"
 #include "editing/Typing.h"
@@ -10,6 +13,7 @@
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/ui/MessageBoxes.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -139,6 +143,39 @@ void ResetCommandRoutines() {
 
 namespace {
 
+// Code 40 as a second operation that one undo takes back with the first.
+void RunJoinedFieldUpdate(TDoc& doc, const TFragment& range, const TFieldTypeSet& types, uint8_t name) {
+    TUndoStore& store = UndoStoreOf(doc);
+    store.UndoNameOverride = name;
+    const uint32_t before = LastOperationSerial(doc);
+    const TFragment target = range;
+    ExecuteCommand(doc, TUpdateFieldsArgs{&target, KindsOfFieldTypes(types)});
+    if (LastOperationSerial(doc) != before)
+        UndoList(doc).back()->JoinedWithPrevious = 1;
+    else
+        store.UndoNameOverride = kNoNameOverride;
+}
+
+// The sections whose page numbers changed: the edited header's page, the
+// selection's sections or the caret's, to the end of their last paragraph.
+TFragment PageNumberSectionsRange(TDoc& doc) {
+    doc.RebuildSectionRanges();
+    int32_t firstPar = doc.Caret.Par;
+    int32_t lastPar = doc.Caret.Par;
+    if (doc.IsEditingHeaderFooter() && doc.EditedPage < doc.PageCount()) {
+        const TSection* s = doc.Pages[static_cast<size_t>(doc.EditedPage)]->Section();
+        firstPar = lastPar = s ? s->FirstPar : 0;
+    } else if (doc.HasSelection()) {
+        firstPar = doc.Selection.First().Start.Par;
+        lastPar = doc.Selection.First().End.Par;
+    }
+    const int32_t lastMain = doc.StoryLastParagraph(kStoryMain);
+    const TSection& first = doc.SectionOfParagraph(std::min(firstPar, lastMain));
+    const TSection& last = doc.SectionOfParagraph(std::min(lastPar, lastMain));
+    const int32_t end = std::min(last.LastPar, lastMain);
+    return TFragment{{first.FirstPar, 0, 0, 0}, {end, std::max(0, doc.Par(end).CharCount() - 1), 0, 0}};
+}
+
 void RunFollowUpsAfterCommit(TDoc& doc, TCommandContext& context, const TCharFormat& pendingBefore) {
     switch (context.Code) {
     case kOpFormatCharacters:
@@ -166,9 +203,46 @@ void RunFollowUpsAfterCommit(TDoc& doc, TCommandContext& context, const TCharFor
         options.FmtWithoutSel = saved;
         break;
     }
+    case kOpInsertField: {
+        const TObjectHandle field = HandleOfField(doc, context.NewField);
+        TFragment range;
+        if (!field || !MarkRange(doc, field, range))
+            break;
+        TFieldTypeSet types;
+        types.set(context.NewField->Type);
+        RunJoinedFieldUpdate(doc, range, types, 49);
+        if (MarkRange(doc, field, range)) {
+            UndoList(doc).back()->CaretAfter = TTextPos{range.End.Par, range.End.Offset, 0, 0};
+            doc.SetCaretAt(range.End.Par, range.End.Offset, 0, TDoc::kNoLineHint);
+        }
+        break;
+    }
+    case kOpTableOfContents: {
+        if (context.HeadingsFound == 0)
+            break;
+        // The character before the caret, which may end the paragraph before.
+        TTextPos before = doc.Caret;
+        if (before.Offset > 0)
+            --before.Offset;
+        else if (before.Par > 0)
+            before = TTextPos{before.Par - 1, doc.Par(before.Par - 1).CharCount() - 1, 0, 0};
+        TFragment range;
+        if (doc.MarkAtPosition(before, &range, {}, kFieldTypeTOC, kFieldOrdinary) == kNoObject)
+            break;
+        doc.RepaginateAll();
+        TFieldTypeSet types;
+        types.set(kFieldTypePageRef);
+        RunJoinedFieldUpdate(doc, range, types, 48);
+        break;
+    }
+    case kOpPageNumbers: {
+        TFieldTypeSet types;
+        types.set(kFieldTypePage);
+        types.set(kFieldTypePageRef);
+        RunJoinedFieldUpdate(doc, PageNumberSectionsRange(doc), types, 55);
+        break;
+    }
     default:
-        // FIXME: codes 37, 39 and 46 update the fields of the new range through
-        // code 40 once the marks index can name a field's range.
         break;
     }
 }
@@ -372,6 +446,8 @@ void InstallShellDefaults(TEditingShellHooks& h) {
     h.WindowResizedDuringOperation = [](TDoc&) {};
     h.UpdateToolbars = [] {};
     h.InsertFilesAtCaret = [](TDoc&, const std::vector<std::string>&) {};
+    h.TemplateDocument = [](TDoc&, const std::string&) { return std::shared_ptr<TDoc>(); };
+    h.FindOpenDocument = [](const std::string&) -> TDoc* { return nullptr; };
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,13 @@ struct TEditingShellHooks {
     std::function<void()> UpdateToolbars;
     // The document registry's drop handling inserts the files at the caret.
     std::function<void(TDoc& doc, const std::vector<std::string>& files)> InsertFilesAtCaret;
+    // The document whose styles a file name names (empty: the template of the
+    // document's format), opened without a window when it is not open; the
+    // pointer closes a document opened for this when released. Null when
+    // there is none or it cannot be opened.
+    std::function<std::shared_ptr<TDoc>(TDoc& doc, const std::string& fileName)> TemplateDocument;
+    // The open document of that file name; null when none is open.
+    std::function<TDoc*(const std::string& fileName)> FindOpenDocument;
 };
 
 TEditingShellHooks& EditingShellHooks();

@@ -1,5 +1,7 @@
 #include "editing/Typing.h"
 
+#include "editing/Hyperlinks.h"
+
 #include "document/CharFormats.h"
 #include "document/Document.h"
 #include "document/PostActions.h"
@@ -316,8 +318,10 @@ void ReplaceRangeWithText(TDoc& doc, const TTextPos& startIn, const TTextPos& en
         }
     }
 
-    // FIXME: a range that is exactly a hyperlink's text removes the link
-    // first (unless kFlagReplaceKeepsHyperlink) once the hyperlink commands exist.
+    // Text typed over exactly a link's text is no longer the link.
+    if (!doc.Flag(kFlagReplaceKeepsHyperlink))
+        if (const TObjectHandle link = HyperlinkSpanning(doc, TFragment{S, E}); link != kNoObject)
+            RemoveHyperlink(doc, link);
 
     // The format is taken before the deletion; the deletion and the insertion
     // leave the marks to the one cut around both.
@@ -446,10 +450,14 @@ void PasteOneRange(TDoc& doc, TClipboardService& clipboard, bool plain, int32_t 
         return;
     doc.PushFlags(kFlagCommandInsert);
     if (formatRead == kClipFormatFileGroupDescriptor) {
-        // FIXME: a dropped link becomes a HYPERLINK field once the hyperlink
-        // commands exist; until then its address is pasted as text.
-        formatRead = kClipFormatText;
-        plain = true;
+        // A dropped link becomes a link showing its address.
+        std::string address(reinterpret_cast<const char*>(memory.Data()), static_cast<size_t>(memory.Size()));
+        while (!address.empty() && static_cast<unsigned char>(address.back()) <= ' ')
+            address.pop_back();
+        if (!address.empty())
+            InsertHyperlink(doc, BuildHyperlinkField(address, "", ""), address);
+        doc.PopFlags();
+        return;
     }
     doc.PrepareTypingFormat(doc.Caret, TDoc::TTypingStart::Continue);
     uint16_t flags = 0;

@@ -1,5 +1,7 @@
 #include "shell/DocDispatcher.h"
 
+#include "editing/OperationEntry.h"
+
 #include "foundation/system/CommandLine.h"
 #include "shell/MainForm.h"
 #include "platform/Application.h"
@@ -547,8 +549,11 @@ void TDocDispatcher::OpenDroppedFiles(const std::vector<std::string>& files, TDr
                 return;
             OpenPath(file);
         }
-        // FIXME: inserting dropped files as content or as hyperlinks waits for
-        // the insert-file and picture commands.
+        // A file dropped with Ctrl becomes a link to it in the active document.
+        if (mode == kDropHyperlinks && m_active)
+            ExecuteCommand(*m_active, TInsertHyperlinkArgs{BuildHyperlinkField(file, "", ""), file});
+        // FIXME: inserting dropped files as content waits for the insert-file
+        // and picture commands.
     }
 }
 

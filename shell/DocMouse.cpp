@@ -13,6 +13,7 @@
 #include "document/ParStream.h"
 #include "document/Paragraph.h"
 #include "editing/EditOperations.h"
+#include "editing/Hyperlinks.h"
 #include "editing/Marks.h"
 #include "editing/OperationEntry.h"
 #include "foundation/settings/OptionsHolder.h"
@@ -101,11 +102,6 @@ void LineEdges(TLine& line, std::vector<int32_t>& edges) {
 int32_t Saturate16(int64_t v) { return int32_t(std::clamp<int64_t>(v, -32767, 32767)); }
 
 } // namespace
-
-TMouseServices& MouseServices() {
-    static TMouseServices services;
-    return services;
-}
 
 uint8_t ResizeHandleAt(const TRect& r, TPoint p) {
     const int32_t xs[3] = {r.Left - 6, r.Left + (r.Right - r.Left) / 2 - 9, r.Right - 12};
@@ -985,8 +981,7 @@ void TDocForm::WMLButtonUp(const TMouseMessage& message) {
         (!Options().CtrlClkToFollowHLink || (message.Keys & TMouseMessage::kControl)) &&
         HyperlinkPoint.X == message.X && HyperlinkPoint.Y == message.Y) {
         CancelMouseMode();
-        if (MouseServices().FollowHyperlink)
-            MouseServices().FollowHyperlink(doc, m_hitLists.Hyperlinks.front());
+        FollowHyperlink(doc, m_hitLists.Hyperlinks.front());
         if (!IsAlive())
             return;
     }

@@ -86,12 +86,6 @@ struct THitLists {
     }
 };
 
-class TDoc;
-// What the mouse asks of the link handling; the default follows nothing.
-struct TMouseServices {
-    std::function<void(TDoc& doc, TObjectHandle hyperlink)> FollowHyperlink;
-};
-TMouseServices& MouseServices();
 
 // Which of the eight 12-pixel handle boxes of the rectangle holds the point
 // (1 top-left .. 8 bottom-right, 0 none); of overlapping boxes the one whose

@@ -271,6 +271,21 @@ void InstallShell() {
         TMainForm* form = GetMainForm();
         return form && form->InsertMode == 1;
     };
+    // A template opened only to lend its styles is freed with the pointer.
+    editing.TemplateDocument = [](TDoc& doc, const std::string& name) -> std::shared_ptr<TDoc> {
+        TDocDispatcher* registry = GetDocDispatcher();
+        TDoc* found = registry ? registry->GetTemplateDocument(name) : nullptr;
+        if (!found || found == &doc)
+            return nullptr;
+        if (registry->IsRegistered(found))
+            return std::shared_ptr<TDoc>(found, [](TDoc*) {});
+        return std::shared_ptr<TDoc>(found);
+    };
+    editing.FindOpenDocument = [](const std::string& name) -> TDoc* {
+        TDocDispatcher* registry = GetDocDispatcher();
+        return registry ? registry->FindDocument(name, false) : nullptr;
+    };
+    RecordSeams({"TEditingShellHooks.TemplateDocument", "TEditingShellHooks.FindOpenDocument"});
     // Every window is laid out again at the main window's next upkeep.
     editing.WindowResizedDuringOperation = [](TDoc& doc) {
         if (TDocForm* form = TDocForm::Of(doc))

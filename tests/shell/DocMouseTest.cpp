@@ -7,6 +7,7 @@
 #include "editing/EditOperations.h"
 #include "editing/OperationEntry.h"
 #include "foundation/system/Resources.h"
+#include "platform/DesktopOpen.h"
 #include "shell/HitTest.h"
 
 #include <sstream>
@@ -438,22 +439,22 @@ TEST(CursorPicturesTest, EveryProgramCursorHasAPictureAndAHotSpotInside) {
 
 namespace {
 
-// A recording FollowHyperlink on top of the installed one, put back after.
+// A recording desktop opener in place of the desktop: a followed web link
+// reaches it once.
 class HyperlinkClickTest : public DocMouseTest {
 protected:
     void SetUp() override {
         DocMouseTest::SetUp();
-        m_saved = MouseServices().FollowHyperlink;
-        MouseServices().FollowHyperlink = [this](TDoc&, TObjectHandle) { ++Followed; };
+        platform::SetDesktopOpener([this](const std::string&) {
+            ++Followed;
+            return platform::TDesktopOpenResult::Opened;
+        });
     }
     void TearDown() override {
-        MouseServices().FollowHyperlink = m_saved;
+        platform::SetDesktopOpener(nullptr);
         DocMouseTest::TearDown();
     }
     int Followed = 0;
-
-private:
-    std::function<void(TDoc&, TObjectHandle)> m_saved;
 };
 
 TEST_F(HyperlinkClickTest, FollowedOnlyAtTheSamePixelAndWithCtrl) {

@@ -119,17 +119,11 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
 // Seams whose answering code is not built yet, with the library whose start-up installs each
 // when it is.
 const std::map<std::string, std::string> kFilledWhenBuilt = {
-    {"TDocEditingServices.ChangeSectionBreak", "editing"},
-    {"TMouseServices.FollowHyperlink", "editing"},
-    {"TDocEditingServices.ChangeSectionHeaders", "editing"},
-    {"TDocEditingServices.EnsureHeaderFooterStyles", "editing"},
     {"TDocEditingServices.FormatNotes", "editing"},
-    {"TDocEditingServices.FormatSections", "editing"},
     {"TFileServices.CopyingSelectionAsFile", "commands"},
     {"TMenuServices.ButtonImageIndex", "commands"},
     {"TMenuServices.CustomizingMenus", "commands"},
     {"TMenuServices.SetMenuImages", "commands"},
-    {"TPageServices.UpdateFields", "editing"},
     {"TSearchHooks.KeepResponsive", "shell"},
     {"TSearchHooks.StopRequested", "commands"},
     {"TSearchHooks.UpdateProgress", "shell"},
