@@ -6,6 +6,7 @@
 #include "editing/MoveText.h"
 #include "editing/OperationEntry.h"
 #include "editing/PageCommands.h"
+#include "editing/PictureCommands.h"
 #include "editing/Primitives.h"
 #include "editing/StyleCommands.h"
 #include "editing/SymbolCommands.h"
@@ -21,4 +22,5 @@ void InstallEditing() {
     InstallPageCommands();
     InstallListNumbering();
     InstallSymbolCommands();
+    InstallPictureCommands();
 }

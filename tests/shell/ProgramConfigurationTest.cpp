@@ -131,6 +131,8 @@ const std::map<std::string, std::string> kFilledWhenBuilt = {
     {"TMenuServices.CustomizingMenus", "commands"},
     {"TMenuServices.SetMenuImages", "commands"},
     {"TPageServices.UpdateFields", "editing"},
+    {"TPictureCommandHooks.AddRecentPicture", "shell"},
+    {"TPictureCommandHooks.InsertingClip", "shell"},
     {"TSearchHooks.KeepResponsive", "shell"},
     {"TSearchHooks.StopRequested", "commands"},
     {"TSearchHooks.UpdateProgress", "shell"},
