@@ -145,6 +145,7 @@ const std::map<std::string, std::string> kFilledWhenBuilt = {
     {"TToolbarListServices.ListPreviewsOn", "commands"},
     {"TTypingServices.FormatBrush", "commands"},
     {"TTypingServices.ToolColor", "commands"},
+    {"TWordFrequencyHooks.IsUnwanted", "language"},
 };
 
 // FIXME: calls within one library that still go through a hook, with the library; each
