@@ -121,7 +121,6 @@ struct TGroup {
     bool Unwanted = false;
     uint64_t Key = 0;
     std::string Text;
-    std::u16string Wide;
 };
 
 class TBuilder {
@@ -164,6 +163,7 @@ private:
         if (last < 0 || last >= m_doc.ParCount())
             last = m_doc.ParCount() - 1;
         std::vector<std::vector<TToken>> byParagraph(static_cast<size_t>(last + 1));
+        std::vector<int32_t> separators;
         for (int32_t p = last; p >= 0; --p) {
             if (p % 50 == 0) {
                 CheckStop();
@@ -173,6 +173,9 @@ private:
             m_doc.Par(p).WalkSentenceWords([&](const TSentenceWords& sentence) {
                 const int32_t first = static_cast<int32_t>(tokens.size());
                 const int32_t end = first + static_cast<int32_t>(sentence.Words.size());
+                separators.clear();
+                for (const std::string& separator : sentence.Separators)
+                    separators.push_back(Separator(separator));
                 for (size_t i = 0; i < sentence.Words.size(); ++i) {
                     const TWordEntry& w = sentence.Words[i];
                     TToken t;
@@ -182,9 +185,11 @@ private:
                     t.IsNumber = w.IsNumber;
                     const std::string& text = sentence.Texts[i];
                     t.Text = m_texts.Id(text);
-                    t.Word = text.empty() ? 0 : m_words.Id(Folded(text));
-                    t.SeparatorBefore = Separator(sentence.Separators[i]);
-                    t.SeparatorAfter = Separator(sentence.Separators[i + 1]);
+                    if (static_cast<size_t>(t.Text) >= m_wordOfText.size())
+                        m_wordOfText.push_back(text.empty() ? 0 : m_words.Id(Folded(text)));
+                    t.Word = m_wordOfText[static_cast<size_t>(t.Text)];
+                    t.SeparatorBefore = separators[i];
+                    t.SeparatorAfter = separators[i + 1];
                     t.SentenceStart = first;
                     t.SentenceEnd = end;
                     tokens.push_back(t);
@@ -249,13 +254,15 @@ private:
         }
 
         std::vector<std::pair<uint64_t, int32_t>> level;
+        // Runs after a "-" start no phrase, but they count as repeated runs
+        // for the search of longer phrases.
         for (int32_t k = 0; k < static_cast<int32_t>(m_tokens.size()); ++k)
-            if (MayStart(k))
-                level.emplace_back(WordKey(k), k);
+            level.emplace_back(WordKey(k), k);
         for (int32_t words = 1; !level.empty(); ++words) {
             CheckStop();
             std::sort(level.begin(), level.end());
             std::vector<std::pair<uint64_t, int32_t>> next;
+            next.reserve(level.size());
             for (size_t i = 0; i < level.size();) {
                 size_t j = i;
                 while (j < level.size() && level[j].first == level[i].first)
@@ -284,7 +291,7 @@ private:
         g.Key = level[from].first;
         for (size_t r = from; r < to; ++r) {
             const int32_t k = level[r].second;
-            if (!EndsPhraseEntry(k + words - 1))
+            if (!MayStart(k) || !EndsPhraseEntry(k + words - 1))
                 continue;
             g.Starts.push_back(k);
             for (int32_t m = k; m < k + words; ++m)
@@ -307,40 +314,52 @@ private:
     }
 
     void SortGroups() {
-        for (TGroup& g : m_groups) {
-            g.Text = TextOf(g.FirstToken, g.Words);
-            g.Wide = AnsiToWide(g.Text, 1252);
+        const std::string tag = platform::UserLocaleTag();
+        std::vector<std::string> keys(m_groups.size());
+        for (size_t g = 0; g < m_groups.size(); ++g) {
+            TGroup& group = m_groups[g];
+            group.Text = TextOf(group.FirstToken, group.Words);
+            keys[g] = platform::CollationKey(AnsiToWide(group.Text, 1252), tag, platform::TCaseSense::Insensitive);
         }
         m_order.resize(m_groups.size());
         std::iota(m_order.begin(), m_order.end(), 0);
-        const std::string tag = platform::UserLocaleTag();
         std::stable_sort(m_order.begin(), m_order.end(), [&](int32_t a, int32_t b) {
-            return platform::CompareText(m_groups[static_cast<size_t>(a)].Wide, m_groups[static_cast<size_t>(b)].Wide,
-                                         tag, platform::TCaseSense::Insensitive) < 0;
+            return keys[static_cast<size_t>(a)] < keys[static_cast<size_t>(b)];
         });
     }
 
     // Whether a longer repeated phrase of E's first sentence holds every
-    // occurrence of E in its occurrence of the same rank.
+    // occurrence of E in its occurrence of the same rank. Such a phrase
+    // repeats, and so does every run of words inside it: the walk to the
+    // left ends at the first start from which the words up to E's end do not
+    // repeat, and the walk to the right at the first end that does not.
     bool HeldByLongerPhrase(const TGroup& e) const {
         const int32_t k0 = e.FirstToken;
         const int32_t j0 = k0 + e.Words - 1;
         const int32_t sentenceStart = m_tokens[k0].SentenceStart;
         for (int32_t i = k0; i >= sentenceStart && j0 - i < kMaxPhraseWords; --i) {
+            uint64_t key = WordKey(i);
+            bool reaches = m_repeated.count(key) != 0;
+            for (int32_t j = i; reaches && j < j0; ++j) {
+                reaches = MayJoin(i, j);
+                if (reaches) {
+                    key = Extend(key, j + 1);
+                    reaches = m_repeated.count(key) != 0;
+                }
+            }
+            if (!reaches)
+                return false;
             if (!MayStart(i))
                 continue;
-            uint64_t key = WordKey(i);
-            if (!m_repeated.count(key))
-                continue;
-            for (int32_t j = i;; ++j) {
-                if (j >= j0 && !(i == k0 && j == j0)) {
+            for (int32_t j = j0;;) {
+                if (j > j0 || i < k0) {
                     auto found = m_phraseGroups.find(key);
                     if (found != m_phraseGroups.end() && Holds(m_groups[static_cast<size_t>(found->second)], e))
                         return true;
                 }
                 if (!MayJoin(i, j))
                     break;
-                key = Extend(key, j + 1);
+                key = Extend(key, ++j);
                 if (!m_repeated.count(key))
                     break;
             }
@@ -383,11 +402,20 @@ private:
     }
 
     void Fill(TWordFrequencyList& list) {
+        size_t entries = 0;
+        size_t occurrences = 0;
+        for (const TGroup& group : m_groups)
+            if (!group.Dropped) {
+                ++entries;
+                occurrences += group.Starts.size();
+            }
+        list.Entries.reserve(entries);
+        list.Occurrences.reserve(occurrences);
         for (int32_t g : m_order) {
-            const TGroup& group = m_groups[static_cast<size_t>(g)];
+            TGroup& group = m_groups[static_cast<size_t>(g)];
             if (group.Dropped)
                 continue;
-            list.Entries.push_back({group.Text, static_cast<int32_t>(list.Occurrences.size())});
+            list.Entries.push_back({std::move(group.Text), static_cast<int32_t>(list.Occurrences.size())});
             for (size_t r = 0; r < group.Starts.size(); ++r) {
                 const TToken& first = m_tokens[group.Starts[r]];
                 const TToken& last = m_tokens[group.Starts[r] + group.Words - 1];
@@ -410,6 +438,7 @@ private:
     std::vector<TToken> m_tokens;
     TInterned m_words;
     TInterned m_texts;
+    std::vector<int32_t> m_wordOfText{0}; // by text id; text 0 is the empty one
     TInterned m_separators;
     std::vector<bool> m_dash;
     std::vector<bool> m_endsPhrases;
