@@ -317,7 +317,7 @@ bool TCommandManager::CanPasteNow() {
 bool TCommandManager::IsCommandEnabled(int32_t id) {
     TDoc* doc = ActiveDoc();
     if (id >= kCmdValueFirst) {
-        if (!Handler(TCommandBlock::Value).Built())
+        if (!Handler(TCommandBlock::Value).Built() || !Handler(TCommandBlock::Value).Handles(id))
             return false;
         if (id == kCmdPasteInFormat)
             return IsCommandEnabled(kCmdPaste);

@@ -58,6 +58,7 @@ constexpr int32_t kCmdSideBySide = 90400;
 constexpr int32_t kCmdValueFirst = 200000;
 constexpr int32_t kCmdPasteInFormat = 203500;
 constexpr int32_t kCmdGoToValue = 203600; // the value: 0 page, 1 section, 3 line
+constexpr int32_t kCmdInsertPictureFiles = 204500; // the value: the folder to browse, or empty
 constexpr int32_t kCmdZoomValue = 206100;
 constexpr int32_t kCmdStyleValue = 209050;
 constexpr int32_t kCmdFontValue = 212100;

@@ -1,19 +1,23 @@
 #include "commands/CommandsStartup.h"
 
 #include "commands/CommandDialogServices.h"
+#include "commands/CommandIds.h"
 #include "commands/CommandManager.h"
 #include "commands/CommandShellServices.h"
 #include "commands/EditCommands.h"
 #include "commands/FileCommands.h"
-#include "commands/TextClipboard.h"
 #include "commands/HotKeys.h"
+#include "commands/TextClipboard.h"
 #include "commands/Toolbars.h"
 #include "document/Styles.h"
-#include "editing/ShellHooks.h"
 #include "editing/ClipboardServices.h"
+#include "editing/PictureCommands.h"
+#include "editing/ShellHooks.h"
 #include "files/FileServices.h"
 #include "foundation/base/Seams.h"
+#include "foundation/dialogs/ExtDlgs.h"
 #include "foundation/settings/OptionsHolder.h"
+#include "foundation/system/Files.h"
 #include "foundation/ui/CommandServices.h"
 #include "foundation/ui/FormBase.h"
 #include "foundation/ui/KeyRouting.h"
@@ -35,6 +39,25 @@ TCommandsGlobals& Globals() {
     static TCommandsGlobals globals;
     return globals;
 }
+
+// FIXME: the value commands other than inserting picture files, once they are built.
+class TValueCommandHandler final : public TCommandHandler {
+public:
+    void Execute(TCommandManager&, int32_t) override {}
+    void ExecuteWithParam(TCommandManager& manager, int32_t id, const TVarCommand_Param& param) override {
+        TDoc* doc = manager.ActiveDoc();
+        if (id != kCmdInsertPictureFiles || !doc)
+            return;
+        TOpenPictureDialog dialog;
+        dialog.InitialDir = param.text.empty() ? GetSpecialFolderPath(TSpecialFolder::Pictures) : param.text;
+        PushCurrentFolder();
+        if (dialog.Execute())
+            for (const std::string& file : dialog.Files.empty() ? std::vector{dialog.FileName} : dialog.Files)
+                LoadPictureFile(*doc, file, static_cast<uint8_t>(dialog.FilterIndex - 1), kLoadFitAndInsert);
+        PopCurrentFolder();
+    }
+    bool Handles(int32_t id) const override { return id == kCmdInsertPictureFiles; }
+};
 
 template <class T>
 T& Made(std::unique_ptr<T>& owner) {
@@ -62,6 +85,7 @@ void InstallCommands() {
     });
     CommandManager().SetHandler(TCommandBlock::File, MakeFileCommandHandler());
     CommandManager().SetHandler(TCommandBlock::Editing, MakeEditCommandHandler());
+    CommandManager().SetHandler(TCommandBlock::Value, std::make_unique<TValueCommandHandler>());
 
     // Text goes through the desktop's clipboard; the paste commands ask it
     // afresh each time, since another program may change it at any moment.

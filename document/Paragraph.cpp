@@ -755,6 +755,9 @@ bool EndsPhrases(const std::string& separator) {
 class TWordListBuilder {
 public:
     TWordListBuilder(TPar& par, TWordList& list) : m_par(par), m_list(list) {}
+    // Hands each sentence's words to `visit` instead of adding entries.
+    TWordListBuilder(TPar& par, TWordList& list, const std::function<void(const TSentenceWords&)>& visit)
+        : m_par(par), m_list(list), m_visit(&visit) {}
 
     void Run() {
         const auto spans = SentenceSpans(m_par);
@@ -861,8 +864,9 @@ private:
             word = g_services.NormalizeApostrophes(word);
             entry.IsNumber = IsNumberText(word) || g_services.SplitOrdinal(language, word);
             entry.Text = g_services.WordBaseForm(language, word);
-            m_list.Add(entry.Text, {m_par.Index, entry.Start, entry.End, entry.IsNumber, false});
-        } else {
+            if (!m_visit)
+                m_list.Add(entry.Text, {m_par.Index, entry.Start, entry.End, entry.IsNumber, false});
+        } else if (!m_visit) {
             m_list.Add(std::string(), {m_par.Index, entry.Start, entry.End, false, false});
         }
         m_separators.push_back(std::move(m_separator));
@@ -875,6 +879,10 @@ private:
         EndWord();
         m_separators.push_back(std::move(m_separator));
         m_separator.clear();
+        if (m_visit) {
+            VisitSentence();
+            return;
+        }
         const size_t n = m_words.size();
         for (size_t i = 0; i < n; ++i) {
             if (Contains(m_separators[i], '-'))
@@ -895,8 +903,23 @@ private:
         m_separators.clear();
     }
 
+    void VisitSentence() {
+        m_sentence.Words.clear();
+        m_sentence.Texts.clear();
+        for (TListWord& word : m_words) {
+            m_sentence.Words.push_back({m_par.Index, word.Start, word.End, word.IsNumber, false});
+            m_sentence.Texts.push_back(std::move(word.Text));
+        }
+        m_sentence.Separators = std::move(m_separators);
+        (*m_visit)(m_sentence);
+        m_words.clear();
+        m_separators.clear();
+    }
+
     TPar& m_par;
     TWordList& m_list;
+    const std::function<void(const TSentenceWords&)>* m_visit = nullptr;
+    TSentenceWords m_sentence;
     std::string m_word;
     int32_t m_wordStart = 0;
     int32_t m_wordEnd = 0;
@@ -907,6 +930,12 @@ private:
 };
 
 } // namespace
+
+void TPar::WalkSentenceWords(const std::function<void(const TSentenceWords&)>& visit) {
+    Normalize();
+    TWordList unused;
+    TWordListBuilder(*this, unused, visit).Run();
+}
 
 void TPar::BuildWordList() {
     Normalize();

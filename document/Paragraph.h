@@ -117,6 +117,16 @@ private:
     TMemory m_records;
 };
 
+// One sentence as the word list walks it: its words in text order (an empty
+// text keeps the place of a link or "&", the entry its offsets) and the
+// separator texts around them: Separators[i] stands before word i, the last
+// one after the last word.
+struct TSentenceWords {
+    std::vector<TWordEntry> Words;
+    std::vector<std::string> Texts;
+    std::vector<std::string> Separators;
+};
+
 class TPar {
 public:
     static constexpr uint8_t kLinesValid = 1;
@@ -228,6 +238,9 @@ public:
     void BuildWordList();
     // Null before BuildWordList.
     const TWordList* WordList() const { return m_wordList.get(); }
+    // The walk of BuildWordList, sentence by sentence, without joining
+    // phrases or keeping anything: for callers that join them their own way.
+    void WalkSentenceWords(const std::function<void(const TSentenceWords&)>& visit);
 
 private:
     int32_t LanguageAt(int32_t charIndex) const;

@@ -12,11 +12,13 @@
 #include <variant>
 #include <vector>
 
+class TDocObject;
 class TField;
 class TFormatStyleListInfo;
 class TMemory;
 struct TCharFormat;
 struct TGenerateTOC_Options;
+struct TObjectDisplayFormat;
 struct TPageParams;
 struct TParFormat;
 struct TSectionFormat;
@@ -248,9 +250,6 @@ struct TMoveParagraphsArgs {
     int32_t Direction = 0; // -1 up by one, +1 down by one
 };
 
-// FIXME: the display formats and the objects, once the picture commands are built.
-using TFormatPicturesArgs = TNoArgs<kOpFormatPictures>;
-
 struct TConvertTextArgs {
     static constexpr TEditOperation kCode = kOpConvertText;
     const TCompoundFragment* Fragments = nullptr;
@@ -433,6 +432,18 @@ struct TChangeFieldPropertiesArgs {
     uint8_t Kind = 0;
     std::vector<std::string> Arguments;
 };
+
+// --- Pictures ---------------------------------------------------------------------
+
+// One display format per object, in the list's order; null Objects means the
+// pictures in the selection.
+struct TFormatPicturesArgs {
+    static constexpr TEditOperation kCode = kOpFormatPictures;
+    const std::vector<TObjectDisplayFormat>* Formats = nullptr;
+    const std::vector<TDocObject*>* Objects = nullptr;
+};
+
+// --- End of pictures -----------------------------------------------------------------
 
 // Every argument struct, in code order: an alternative's index is its code.
 using TCommandArgsVariant = std::variant<

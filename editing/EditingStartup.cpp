@@ -8,8 +8,9 @@
 #include "editing/MoveText.h"
 #include "editing/OperationEntry.h"
 #include "editing/PageCommands.h"
-#include "editing/SectionCommands.h"
+#include "editing/PictureCommands.h"
 #include "editing/Primitives.h"
+#include "editing/SectionCommands.h"
 #include "editing/StyleCommands.h"
 #include "editing/SymbolCommands.h"
 #include "editing/TableOfContents.h"
@@ -29,4 +30,5 @@ void InstallEditing() {
     InstallHyperlinkCommands();
     InstallTableOfContentsCommands();
     InstallSectionCommands();
+    InstallPictureCommands();
 }

@@ -5,10 +5,11 @@
 #include "document/ParStream.h"
 #include "document/PostActions.h"
 #include "document/Styles.h"
+#include "editing/Bookmarks.h"
 #include "editing/EditOperations.h"
 #include "editing/FieldSteps.h"
+#include "editing/FormatCommands.h"
 #include "editing/Marks.h"
-#include "editing/Bookmarks.h"
 #include "editing/OperationEntry.h"
 #include "editing/Operations.h"
 #include "editing/Statistics.h"
@@ -18,7 +19,6 @@
 #include "foundation/base/Seams.h"
 #include "foundation/settings/Options.h"
 #include "foundation/settings/OptionsHolder.h"
-#include "editing/FormatCommands.h"
 #include "foundation/text/NumberText.h"
 
 #include <algorithm>

@@ -1,11 +1,11 @@
 #include "editing/OperationEntry.h"
 
 #include "document/Document.h"
+#include "document/Page.h"
 #include "document/PostActions.h"
 #include "editing/FieldUpdates.h"
 #include "editing/Marks.h"
 #include "editing/Operations.h"
-#include "document/Page.h"
 #include "editing/ShellHooks.h"
 #include "editing/StyleSteps.h"
 #include "editing/Typing.h"

@@ -3,14 +3,53 @@
 #include "document/TextPos.h"
 
 #include <cstdint>
+#include <string>
 
 class TDoc;
+
+// The result of one count; every field starts at zero.
+struct TDocStatistics {
+    int32_t Pages = 0;
+    int32_t Words = 0;
+    int32_t Sentences = 0;
+    int32_t CharsWithoutSpaces = 0;
+    int32_t CharsWithSpaces = 0;
+    int32_t Paragraphs = 0;
+    int32_t Lines = 0;
+    int32_t Footnotes = 0;
+    int32_t Endnotes = 0;
+    int32_t Pictures = 0;
+    int32_t FileSize = 0; // bytes, as last loaded or saved
+    int32_t Format = 0;   // the document format code
+};
+
+// How much a count does. CountsOnly keeps layout and progress but leaves
+// paragraphs, lines and sentences at 0; Quiet lays nothing out, shows no
+// progress and counts only words, characters and pictures.
+enum class TStatisticsDetail { Full, CountsOnly, Quiet };
+
+// Counts the selection, or main text, footnotes and endnotes when there is
+// no selection.
+void CountStatistics(TDoc& doc, TDocStatistics& statistics,
+                     TStatisticsDetail detail = TStatisticsDetail::Full);
+// Counts the fragments, which ascend and do not overlap.
+void CountFragmentStatistics(TDoc& doc, const TCompoundFragment& fragments, TDocStatistics& statistics,
+                             TStatisticsDetail detail);
 
 struct TStatisticsCounts {
     int32_t Words = 0;
     int32_t CharsWithoutSpaces = 0;
 };
 
-// Words and characters of a range, counted quietly (no repagination, no
-// progress): words where Ctrl+Right would stop on a word character.
+// Words and characters of one range, counted quietly.
 TStatisticsCounts CountStatistics(TDoc& doc, const TFragment& range);
+
+// The statistics command: counts in full and shows the result.
+void ShowStatistics(TDoc& doc);
+// The message text and caption ShowStatistics shows.
+void BuildStatisticsMessage(TDoc& doc, const TDocStatistics& statistics, std::string& text,
+                            std::string& caption);
+
+// The language most paragraphs start with; on a tie, the one whose last
+// paragraph comes first.
+int32_t DominantLanguage(const TDoc& doc);

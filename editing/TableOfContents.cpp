@@ -1,9 +1,9 @@
 #include "editing/TableOfContents.h"
 
 #include "document/ColumnGeometry.h"
-#include "document/ParStream.h"
 #include "document/Document.h"
 #include "document/Fields.h"
+#include "document/ParStream.h"
 #include "document/PostActions.h"
 #include "document/Styles.h"
 #include "document/TabManager.h"

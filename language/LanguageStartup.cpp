@@ -8,8 +8,8 @@
 #include "foundation/text/Languages.h"
 #include "language/HyphDialogs.h"
 #include "language/HyphManager.h"
-#include "language/Spellchecker.h"
 #include "language/SpellcheckManager.h"
+#include "language/Spellchecker.h"
 
 void InstallLanguage() {
     // Paragraph marks belong to one generation of the dictionaries: a change

@@ -106,6 +106,29 @@ int CompareText(std::u16string_view a, std::u16string_view b, const std::string&
     return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
 }
 
+std::string CollationKey(std::u16string_view text, const std::string& tag, TCaseSense caseSense) {
+    static std::mutex lock;
+    static std::map<std::pair<std::string, TCaseSense>, std::unique_ptr<icu::Collator>> cache;
+    std::lock_guard<std::mutex> guard(lock);
+    auto& collator = cache[{tag, caseSense}];
+    if (!collator)
+        collator = MakeCollator(tag, caseSense);
+    if (!collator)
+        return std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+    const UChar* chars = reinterpret_cast<const UChar*>(text.data());
+    const int32_t length = static_cast<int32_t>(text.size());
+    std::string key(64, '\0');
+    int32_t needed = collator->getSortKey(chars, length, reinterpret_cast<uint8_t*>(key.data()),
+                                          static_cast<int32_t>(key.size()));
+    if (needed > static_cast<int32_t>(key.size())) {
+        key.resize(static_cast<size_t>(needed));
+        needed = collator->getSortKey(chars, length, reinterpret_cast<uint8_t*>(key.data()), needed);
+    }
+    // The key ends with its terminating zero, which takes no part in the order.
+    key.resize(needed > 0 ? static_cast<size_t>(needed - 1) : 0);
+    return key;
+}
+
 int32_t LooseCharKey(char16_t c, const std::string& tag) {
     struct TKeys {
         std::unique_ptr<icu::Collator> Collator;

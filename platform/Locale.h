@@ -22,6 +22,10 @@ enum class TCaseSense { Sensitive, Insensitive, Loose };
 int CompareText(std::u16string_view a, std::u16string_view b, const std::string& tag,
                 TCaseSense caseSense);
 
+// Bytes whose plain byte order is CompareText's order of the texts (equal
+// bytes for texts it calls equal): for sorting many texts, each keyed once.
+std::string CollationKey(std::u16string_view text, const std::string& tag, TCaseSense caseSense);
+
 // A number per character that is equal for two characters exactly when the
 // locale's loose comparison calls them equal; cached per character, so that
 // a matcher comparing one character at a time builds no collation per pair.

@@ -3,9 +3,9 @@
 #include "editing/OperationEntry.h"
 
 #include "foundation/system/CommandLine.h"
-#include "shell/MainForm.h"
 #include "platform/Application.h"
 #include "shell/DocForm.h"
+#include "shell/MainForm.h"
 
 #include "commands/CommandIds.h"
 #include "commands/CommandManager.h"

@@ -2,9 +2,9 @@
 
 #include "document/DocWindowServices.h"
 #include "document/TextPos.h"
-#include "shell/HitTest.h"
 #include "platform/DocViewWindow.h"
 #include "platform/Keys.h"
+#include "shell/HitTest.h"
 
 #include <array>
 #include <cstdint>

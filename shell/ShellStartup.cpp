@@ -2,10 +2,9 @@
 
 #include "commands/CommandShellServices.h"
 #include "commands/TextClipboard.h"
-#include "editing/ShellHooks.h"
-#include "foundation/sound/Sounds.h"
 #include "document/Document.h"
 #include "document/PostActions.h"
+#include "editing/ShellHooks.h"
 #include "files/EncryptedDocument.h"
 #include "files/FileServices.h"
 #include "files/FormatCodes.h"
@@ -14,6 +13,7 @@
 #include "foundation/drawing/FontManager.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/settings/OptionsIo.h"
+#include "foundation/sound/Sounds.h"
 #include "foundation/system/CommandLine.h"
 #include "foundation/system/Files.h"
 #include "foundation/system/Resources.h"
@@ -23,8 +23,8 @@
 #include "platform/Screen.h"
 #include "platform/WorkArea.h"
 #include "shell/DocDispatcher.h"
-#include "shell/MainForm.h"
 #include "shell/DocForm.h"
+#include "shell/MainForm.h"
 
 #include <memory>
 

@@ -1,5 +1,5 @@
-#include "editing/FieldUpdates.h"
 #include "editing/FieldSteps.h"
+#include "editing/FieldUpdates.h"
 #include "editing/Hyperlinks.h"
 #include "editing/SectionCommands.h"
 #include "editing/SectionSteps.h"

@@ -26,6 +26,21 @@ TEST(LocaleTest, CompareWithAndWithoutCase) {
     EXPECT_LT(platform::CompareText(u"apple", u"Banana", "en-US", TCaseSense::Sensitive), 0);
 }
 
+TEST(LocaleTest, CollationKeysOrderAsCompareText) {
+    const std::vector<std::u16string> texts{u"apple", u"Apple", u"\u00E4pple", u"banana", u"apple pie", u"b",
+                                            u"", u"Zebra", u"zebra crossing", u"1st"};
+    for (TCaseSense sense : {TCaseSense::Sensitive, TCaseSense::Insensitive}) {
+        for (const std::u16string& a : texts)
+            for (const std::u16string& b : texts) {
+                const int compared = platform::CompareText(a, b, "en-US", sense);
+                const std::string ka = platform::CollationKey(a, "en-US", sense);
+                const std::string kb = platform::CollationKey(b, "en-US", sense);
+                EXPECT_EQ(compared < 0, ka < kb);
+                EXPECT_EQ(compared == 0, ka == kb);
+            }
+    }
+}
+
 TEST(LocaleTest, LooseComparisonIgnoresCaseAndMarks) {
     EXPECT_EQ(platform::CompareText(u"Caf\u00E9", u"cafe", "fr-FR", TCaseSense::Loose), 0);
     EXPECT_NE(platform::CompareText(u"cafe", u"cafi", "fr-FR", TCaseSense::Loose), 0);

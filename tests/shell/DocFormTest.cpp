@@ -1,8 +1,8 @@
 #include "DocWindowTestSupport.h"
 
-#include "editing/Operations.h"
 #include "document/DocView.h"
 #include "document/Page.h"
+#include "editing/Operations.h"
 #include "foundation/ui/ScrollBars.h"
 #include "platform/DocViewWindow.h"
 #include "platform/Screen.h"

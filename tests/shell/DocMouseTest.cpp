@@ -3,10 +3,10 @@
 #include "document/DocView.h"
 #include "document/Line.h"
 #include "document/Page.h"
-#include "platform/Clock.h"
 #include "editing/EditOperations.h"
 #include "editing/OperationEntry.h"
 #include "foundation/system/Resources.h"
+#include "platform/Clock.h"
 #include "platform/DesktopOpen.h"
 #include "shell/HitTest.h"
 

@@ -1,3 +1,4 @@
+#include "ProgramTestSupport.h"
 #include "document/Document.h"
 #include "document/Paragraph.h"
 #include "editing/EditOperations.h"
@@ -5,18 +6,17 @@
 #include "editing/Primitives.h"
 #include "files/FormatCodes.h"
 #include "files/OutputWriter.h"
+#include "foundation/dialogs/ExtDialogs.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/system/Files.h"
 #include "foundation/system/Instances.h"
 #include "foundation/system/UserActivity.h"
-#include "foundation/dialogs/ExtDialogs.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "platform/Clock.h"
 #include "platform/EventLoopHooks.h"
 #include "shell/DocDispatcher.h"
 #include "shell/MainForm.h"
 #include "shell/Program.h"
-#include "ProgramTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -124,6 +124,8 @@ const std::map<std::string, std::string> kFilledWhenBuilt = {
     {"TMenuServices.ButtonImageIndex", "commands"},
     {"TMenuServices.CustomizingMenus", "commands"},
     {"TMenuServices.SetMenuImages", "commands"},
+    {"TPictureCommandHooks.AddRecentPicture", "shell"},
+    {"TPictureCommandHooks.InsertingClip", "shell"},
     {"TSearchHooks.KeepResponsive", "shell"},
     {"TSearchHooks.StopRequested", "commands"},
     {"TSearchHooks.UpdateProgress", "shell"},
@@ -136,6 +138,7 @@ const std::map<std::string, std::string> kFilledWhenBuilt = {
     {"TToolbarListServices.ListPreviewsOn", "commands"},
     {"TTypingServices.FormatBrush", "commands"},
     {"TTypingServices.ToolColor", "commands"},
+    {"TWordFrequencyHooks.IsUnwanted", "language"},
 };
 
 // FIXME: calls within one library that still go through a hook, with the library; each

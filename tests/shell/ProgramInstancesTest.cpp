@@ -1,13 +1,13 @@
 // The built program run as separate processes: handing files to a running
 // instance, a crashed instance's leftovers, and what the next start makes of
 // them. Every process a test starts is killed and reaped when the test ends.
+#include "ProgramTestSupport.h"
 #include "foundation/system/Files.h"
 #include "foundation/system/Instances.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "platform/FileLocks.h"
 #include "shell/MainForm.h"
 #include "shell/Program.h"
-#include "ProgramTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+#include "ProgramTestSupport.h"
 #include "commands/CommandManager.h"
 #include "commands/HotKeys.h"
 #include "document/SharedServices.h"
@@ -11,7 +12,6 @@
 #include "shell/DocDispatcher.h"
 #include "shell/MainForm.h"
 #include "shell/Program.h"
-#include "ProgramTestSupport.h"
 
 #include <gtest/gtest.h>
 

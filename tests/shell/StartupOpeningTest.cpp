@@ -1,3 +1,4 @@
+#include "ProgramTestSupport.h"
 #include "document/Document.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/system/Files.h"
@@ -7,7 +8,6 @@
 #include "shell/MainForm.h"
 #include "shell/Program.h"
 #include "shell/StartupOpening.h"
-#include "ProgramTestSupport.h"
 
 #include <gtest/gtest.h>
 
