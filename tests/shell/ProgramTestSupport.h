@@ -4,6 +4,7 @@
 #include "foundation/system/CommandLine.h"
 #include "foundation/system/Files.h"
 #include "foundation/ui/MessageBoxes.h"
+#include "platform/UserRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,9 @@ protected:
         }
         std::filesystem::create_directories(m_runtime + "/home");
         ResetFolderCaches();
+        // The settings file is named once per process: a run that writes
+        // settings would otherwise write them where every other test reads.
+        platform::ResetCurrentUserRegistry();
     }
     void TearDown() override {
         SetMessageDialog(nullptr);
@@ -48,6 +52,7 @@ protected:
                 ::unsetenv(name);
         }
         ResetFolderCaches();
+        platform::ResetCurrentUserRegistry();
         std::error_code ignored;
         std::filesystem::remove_all(m_runtime, ignored);
     }

@@ -42,6 +42,7 @@ protected:
             ::setenv(name, folder.c_str(), 1);
         }
         ResetFolderCaches();
+        platform::ResetCurrentUserRegistry();
         Folder = m_runtime + "/docs/";
         fs::create_directories(Folder);
         SetMessageDialog([this](const TShownMessage& m) {
