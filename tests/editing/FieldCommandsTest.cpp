@@ -431,6 +431,45 @@ TEST_F(FieldCommandsTest, BuildingTwiceReplacesTheTableAndLongHeadingsAreCut) {
     EXPECT_EQ(FindBookmarkByName(doc, "_Table_Of_Contents_2"), kNoObject);
 }
 
+TEST_F(FieldCommandsTest, AHeadingsOwnBookmarkIsReusedAndRemovalLeavesTheText) {
+    TDoc& doc = BuildFromScript(std::string(kHeadings) + "par\ntext \"x\"\npar style=\"Heading 1\"\n"
+                                "bookmark Mine\ntext \"Own\"\nendbookmark Mine\n",
+                                kBindHeadings);
+    TGenerateTOC_Options options;
+    options.ShowTitle = false;
+    ExecuteCommand(doc, TTableOfContentsArgs{&options});
+    const TObjectHandle link = OnlyField(kFieldTypeHyperlink);
+    ASSERT_NE(link, kNoObject);
+    EXPECT_NE(doc.Fields.Get(link)->Instruction.find("Mine"), std::string::npos);
+    EXPECT_EQ(BookmarksInDocumentOrder(doc).size(), 2u) << "Mine and the table's own";
+
+    const std::string entry = Text(doc, 0);
+    ExecuteCommand(doc, TRemoveTableOfContentsArgs{OnlyField(kFieldTypeTOC)});
+    EXPECT_EQ(Text(doc, 0), entry) << "the entry stays as text";
+    EXPECT_EQ(OnlyField(kFieldTypeTOC), kNoObject);
+    EXPECT_EQ(OnlyField(kFieldTypeHyperlink), kNoObject);
+    EXPECT_EQ(OnlyField(kFieldTypePageRef), kNoObject);
+}
+
+TEST_F(FieldCommandsTest, ASecondTableLimitsTheFirst) {
+    TDoc& doc = BuildFromScript(std::string(kHeadings) + "par\ntext \"top\"\npar style=\"Heading 1\"\ntext \"A\"\n"
+                                "par\ntext \"mid\"\npar style=\"Heading 1\"\ntext \"B\"\n",
+                                kBindHeadings);
+    TGenerateTOC_Options options;
+    options.ShowTitle = false;
+    options.PageNum = false;
+    doc.SetCaretAt(2, 0, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
+    ExecuteCommand(doc, TTableOfContentsArgs{&options});
+    EXPECT_EQ(Text(doc, 2), "B");
+    doc.SetCaretAt(0, 0, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
+    ExecuteCommand(doc, TTableOfContentsArgs{&options});
+    EXPECT_EQ(Text(doc, 0), "A") << "only the heading before the second table";
+    EXPECT_EQ(Text(doc, 1), "");
+    EXPECT_EQ(Text(doc, 2), "top");
+    EXPECT_EQ(FieldsOfType(kFieldTypeTOC).size(), 2u);
+    EXPECT_NE(FindBookmarkByName(doc, "_Table_Of_Contents_2"), kNoObject);
+}
+
 TEST_F(FieldCommandsTest, TocStylesMadeFromNothingIndentByLevel) {
     TDoc& doc = BuildFromScript("par\n");
     TGenerateTOC_Options options;
@@ -456,6 +495,26 @@ TEST_F(FieldCommandsTest, ABreakChangedToItsOwnKindRecordsNothing) {
     EXPECT_EQ(UndoCount(), count);
     ExecuteCommand(doc, TChangeSectionBreakArgs{0, kBreakContinuous});
     EXPECT_EQ(UndoCount(), count + 1);
+}
+
+TEST_F(FieldCommandsTest, ABreakMadeContinuousReflowsFromTheSectionStart) {
+    struct Case { int32_t From, To; int32_t ReflowFrom; const char* Why; };
+    for (const Case& c : std::vector<Case>{{kBreakNextPage, kBreakContinuous, 2, "next page to continuous"},
+                                           {kBreakOddPage, kBreakNextPage, 3, "between page-starting kinds"}}) {
+        SCOPED_TRACE(c.Why);
+        TDoc& doc = BuildFromScript("par\ntext \"a\"\npar\ntext \"b\"\nsection break=next\npar\ntext \"c\"\n"
+                                    "par\ntext \"d\"\nsection break=next\npar\ntext \"e\"\n");
+        doc.RebuildSectionRanges();
+        doc.SectionRanges()[1]->Format.BreakKind = c.From;
+        doc.RepaginateAll();
+        doc.LatestPostActions().Reset();
+        TChangeSectBreakOperation step(doc, static_cast<uint8_t>(c.To), 3);
+        step.Redo();
+        EXPECT_EQ(doc.LatestPostActions().ReflowFrom, c.ReflowFrom);
+        doc.LatestPostActions().Reset();
+        step.Undo();
+        EXPECT_EQ(doc.LatestPostActions().ReflowFrom, c.ReflowFrom) << "and back";
+    }
 }
 
 TEST_F(FieldCommandsTest, MergingSectionsAndUndoing) {
