@@ -6,6 +6,7 @@
 #include "editing/TableOfContents.h"
 
 #include "EditingTestSupport.h"
+#include "document/Page.h"
 #include "document/TabManager.h"
 #include "editing/Bookmarks.h"
 #include "editing/TextSteps.h"
@@ -213,7 +214,7 @@ TEST_F(FieldCommandsTest, UpdatesReplaceSimplyOnlyForEqualLengths) {
 }
 
 TEST_F(FieldCommandsTest, AnUpdateThatComputesTheSameTextRecordsNothing) {
-    TDoc& doc = BuildFromScript("par\nfield \"DATE \\\\@ \\\"yyyy-MM-dd\\\"\" \"?\"\n");
+    BuildFromScript("par\nfield \"DATE \\\\@ \\\"yyyy-MM-dd\\\"\" \"?\"\n");
     const TObjectHandle date = OnlyField(kFieldTypeDate);
     Update(kFieldTypeDate);
     EXPECT_EQ(ResultOf(date), "2026-03-04");
@@ -248,7 +249,7 @@ TEST_F(FieldCommandsTest, FileSizeInBytesKilobytesAndMegabytes) {
 }
 
 TEST_F(FieldCommandsTest, PageReferencesAboveBelowAndOnAnotherPage) {
-    TDoc& doc = BuildFromScript("par\nbookmark Top\ntext \"Top\"\nendbookmark Top\n"
+    BuildFromScript("par\nbookmark Top\ntext \"Top\"\nendbookmark Top\n"
                                 "par\nfield \"PAGEREF Top \\\\p\" \"?\"\ntext \" \"\nfield \"PAGEREF Low \\\\p\" \"?\"\n"
                                 "field \"PAGEREF Far \\\\p\" \"?\"\nfield \"PAGEREF Far\" \"?\"\n"
                                 "par\nbookmark Low\ntext \"Low\"\nendbookmark Low\n"
@@ -528,6 +529,67 @@ TEST_F(FieldCommandsTest, MergingSectionsAndUndoing) {
     EXPECT_EQ(Texts(doc), (std::vector<std::string>{"a", "b"}));
     Undo(doc);
     EXPECT_EQ(SnapshotOf(doc), before);
+}
+
+TEST_F(FieldCommandsTest, UnlinkingAHeaderCopiesItAndLinkingDeletesTheCopy) {
+    TDoc& doc = BuildFromScript("par\ntext \"one\"\nsection break=next\npar\ntext \"two\"\n");
+    doc.ToggleHeaderFooterMode(kNoObject, 0, nullptr);
+    Type("Head ");
+    ExecuteCommand(doc, TInsertFieldArgs{kFieldTypePage, ""});
+    const TObjectHandle first = doc.EditedHeaderFooter;
+    doc.ToggleHeaderFooterMode(kNoObject, 0, nullptr);
+    doc.RepaginateAll();
+    ASSERT_GE(doc.PageCount(), 2);
+    doc.RebuildSectionRanges();
+    TSection& second = *doc.SectionRanges()[1];
+    ASSERT_EQ(second.Slots[kSlotHeader], kNoObject) << "the second section shows the first one's header";
+
+    // Editing the header on the second page, which it inherits.
+    doc.ToggleHeaderFooterMode(first, 1, nullptr);
+    auto allText = [&doc] {
+        std::vector<std::string> out;
+        for (int32_t p = 0; p < doc.ParCount(); ++p)
+            out.push_back(Bytes(doc.Par(p).PlainText));
+        return out;
+    };
+    const std::vector<std::string> linked = allText();
+    const size_t undoBefore = UndoCount();
+    ExecuteCommand(doc, kOpSameAsPrevious);
+    EXPECT_EQ(UndoCount(), undoBefore + 1) << "laying the pages out again records nothing";
+    const TObjectHandle copy = second.Slots[kSlotHeader];
+    ASSERT_NE(copy, kNoObject);
+    ASSERT_NE(copy, first);
+    EXPECT_EQ(doc.EditedHeaderFooter, copy);
+    TFragment a, b;
+    ASSERT_TRUE(MarkRange(doc, first, a));
+    ASSERT_TRUE(MarkRange(doc, copy, b));
+    std::u16string ta, tb;
+    doc.FragmentTextMulti(a, TDoc::TLineMode::Normal, ta);
+    doc.FragmentTextMulti(b, TDoc::TLineMode::Normal, tb);
+    EXPECT_EQ(tb, ta) << "the copy has the header's text";
+    size_t pageFields = 0;
+    for (TObjectHandle h : doc.FieldsByStart())
+        if (const TField* f = doc.Fields.Get(h); f && f->Type == kFieldTypePage && f->Kind == kFieldOrdinary)
+            pageFields += MarkRange(doc, h, a) ? 1 : 0;
+    EXPECT_EQ(pageFields, 2u) << "and a PAGE field of its own";
+
+    // Typing in the copy leaves the first section's header as it was.
+    doc.SetCaretAt(b.Start.Par, 0, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
+    Type("New ");
+    ASSERT_TRUE(MarkRange(doc, first, a));
+    std::u16string after;
+    doc.FragmentTextMulti(a, TDoc::TLineMode::Normal, after);
+    EXPECT_EQ(after, ta);
+
+    // Linking again deletes the copy.
+    ExecuteCommand(doc, kOpSameAsPrevious);
+    EXPECT_EQ(second.Slots[kSlotHeader], kNoObject);
+    EXPECT_EQ(doc.EditedHeaderFooter, first);
+    EXPECT_FALSE(MarkRange(doc, copy, b));
+    for (size_t n = UndoCount() - undoBefore; n > 0; --n)
+        Undo(doc);
+    EXPECT_EQ(allText(), linked) << "undone to the linked header";
+    EXPECT_EQ(second.Slots[kSlotHeader], kNoObject);
 }
 
 TEST_F(FieldCommandsTest, HeaderAndFooterStylesFromTheDefaultsWithCentreAndRightTabs) {
