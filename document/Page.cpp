@@ -412,8 +412,9 @@ int32_t MeasureHeaderFooter(TPageHeaderFooterState& state, int slot) {
     const auto& ranges = doc.SectionRanges();
     auto it = std::find(ranges.begin(), ranges.end(), &section);
     TObjectHandle field = kNoObject;
-    // The nearest section at or before the page's that defines the slot.
-    for (auto i = it; field == kNoObject && i != ranges.begin();) {
+    // The nearest section at or before the page's that defines the slot: the
+    // page's own first.
+    for (auto i = it == ranges.end() ? it : std::next(it); field == kNoObject && i != ranges.begin();) {
         --i;
         const TObjectHandle h = (*i)->Slots[static_cast<size_t>(slot)];
         if (h != kNoObject && doc.Fields.Get(h))

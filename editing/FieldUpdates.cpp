@@ -878,7 +878,17 @@ void InstallFieldCommands() {
         const int32_t first = doc.StoryFirstParagraph(kStoryHeadersFooters);
         const int32_t last = doc.StoryLastParagraph(kStoryHeadersFooters);
         const TFragment range{{first, 0, 0, 0}, {last, doc.Par(last).CharCount(), 0, 0}};
-        return UpdateFields(doc, nullptr, &range, StandardFieldTypes());
+        // A page's values are shown, not edited: nothing of it is undone.
+        BeginOperation(doc, nullptr);
+        bool changed = false;
+        try {
+            changed = UpdateFields(doc, nullptr, &range, StandardFieldTypes());
+        } catch (...) {
+            EndOperation(doc);
+            throw;
+        }
+        EndOperation(doc);
+        return changed;
     };
     RecordSeams({"TPageServices.UpdateFields"});
 }

@@ -83,14 +83,17 @@ void UnlinkHeaderFooter(TDoc& doc, TSection& section, int slot) {
     const std::vector<TFieldCopy> fields = FieldsWithin(doc, source);
 
     // An empty paragraph to hold the copy, first in the story; its mark ends the copy.
+    // The areas that start the story stay with their paragraph.
     TMemory enter;
     enter.AppendByte(13);
+    const TTextPos at{storyStart, 0, 0, 0};
+    const TTextPos below{storyStart + 1, 0, 0, 0};
     doc.PushFlags(kFlagInsertHeaderFooter);
     doc.PushFlags(kFlagInsertKeepsMarks);
-    InsertPlainText(doc, enter, TTextPos{storyStart, 0, 0, 0}, 0);
+    BeginMarkCut(doc, at, at, TMarkCutMode::AllMarks);
+    InsertPlainText(doc, enter, at, 0);
+    EndMarkCut(doc, below, below);
     doc.PopFlagsN(2);
-    const int32_t shift = doc.StoryFirstParagraph(kStoryHeadersFooters) == storyStart ? paragraphs : 0;
-    (void)shift;
     // The original moved down by the paragraph just made.
     TFragment moved = source;
     moved.Start.Par += 1;
@@ -231,6 +234,8 @@ void ToggleSameAsPrevious(TDoc& doc) {
     } else {
         UnlinkHeaderFooter(doc, caretSection, slot);
     }
+    // The pages choose their header and footer again: the edited one follows its page.
+    doc.ClearPages();
     TFragment edited;
     if (MarkRange(doc, doc.EditedHeaderFooter, edited)) {
         doc.Caret = TTextPos{edited.Start.Par, 0, 0, 0};

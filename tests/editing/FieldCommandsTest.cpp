@@ -6,6 +6,7 @@
 #include "editing/TableOfContents.h"
 
 #include "EditingTestSupport.h"
+#include "document/Page.h"
 #include "document/TabManager.h"
 #include "editing/Bookmarks.h"
 #include "editing/TextSteps.h"
@@ -213,7 +214,7 @@ TEST_F(FieldCommandsTest, UpdatesReplaceSimplyOnlyForEqualLengths) {
 }
 
 TEST_F(FieldCommandsTest, AnUpdateThatComputesTheSameTextRecordsNothing) {
-    TDoc& doc = BuildFromScript("par\nfield \"DATE \\\\@ \\\"yyyy-MM-dd\\\"\" \"?\"\n");
+    BuildFromScript("par\nfield \"DATE \\\\@ \\\"yyyy-MM-dd\\\"\" \"?\"\n");
     const TObjectHandle date = OnlyField(kFieldTypeDate);
     Update(kFieldTypeDate);
     EXPECT_EQ(ResultOf(date), "2026-03-04");
@@ -248,7 +249,7 @@ TEST_F(FieldCommandsTest, FileSizeInBytesKilobytesAndMegabytes) {
 }
 
 TEST_F(FieldCommandsTest, PageReferencesAboveBelowAndOnAnotherPage) {
-    TDoc& doc = BuildFromScript("par\nbookmark Top\ntext \"Top\"\nendbookmark Top\n"
+    BuildFromScript("par\nbookmark Top\ntext \"Top\"\nendbookmark Top\n"
                                 "par\nfield \"PAGEREF Top \\\\p\" \"?\"\ntext \" \"\nfield \"PAGEREF Low \\\\p\" \"?\"\n"
                                 "field \"PAGEREF Far \\\\p\" \"?\"\nfield \"PAGEREF Far\" \"?\"\n"
                                 "par\nbookmark Low\ntext \"Low\"\nendbookmark Low\n"
@@ -431,6 +432,45 @@ TEST_F(FieldCommandsTest, BuildingTwiceReplacesTheTableAndLongHeadingsAreCut) {
     EXPECT_EQ(FindBookmarkByName(doc, "_Table_Of_Contents_2"), kNoObject);
 }
 
+TEST_F(FieldCommandsTest, AHeadingsOwnBookmarkIsReusedAndRemovalLeavesTheText) {
+    TDoc& doc = BuildFromScript(std::string(kHeadings) + "par\ntext \"x\"\npar style=\"Heading 1\"\n"
+                                "bookmark Mine\ntext \"Own\"\nendbookmark Mine\n",
+                                kBindHeadings);
+    TGenerateTOC_Options options;
+    options.ShowTitle = false;
+    ExecuteCommand(doc, TTableOfContentsArgs{&options});
+    const TObjectHandle link = OnlyField(kFieldTypeHyperlink);
+    ASSERT_NE(link, kNoObject);
+    EXPECT_NE(doc.Fields.Get(link)->Instruction.find("Mine"), std::string::npos);
+    EXPECT_EQ(BookmarksInDocumentOrder(doc).size(), 2u) << "Mine and the table's own";
+
+    const std::string entry = Text(doc, 0);
+    ExecuteCommand(doc, TRemoveTableOfContentsArgs{OnlyField(kFieldTypeTOC)});
+    EXPECT_EQ(Text(doc, 0), entry) << "the entry stays as text";
+    EXPECT_EQ(OnlyField(kFieldTypeTOC), kNoObject);
+    EXPECT_EQ(OnlyField(kFieldTypeHyperlink), kNoObject);
+    EXPECT_EQ(OnlyField(kFieldTypePageRef), kNoObject);
+}
+
+TEST_F(FieldCommandsTest, ASecondTableLimitsTheFirst) {
+    TDoc& doc = BuildFromScript(std::string(kHeadings) + "par\ntext \"top\"\npar style=\"Heading 1\"\ntext \"A\"\n"
+                                "par\ntext \"mid\"\npar style=\"Heading 1\"\ntext \"B\"\n",
+                                kBindHeadings);
+    TGenerateTOC_Options options;
+    options.ShowTitle = false;
+    options.PageNum = false;
+    doc.SetCaretAt(2, 0, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
+    ExecuteCommand(doc, TTableOfContentsArgs{&options});
+    EXPECT_EQ(Text(doc, 2), "B");
+    doc.SetCaretAt(0, 0, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
+    ExecuteCommand(doc, TTableOfContentsArgs{&options});
+    EXPECT_EQ(Text(doc, 0), "A") << "only the heading before the second table";
+    EXPECT_EQ(Text(doc, 1), "");
+    EXPECT_EQ(Text(doc, 2), "top");
+    EXPECT_EQ(FieldsOfType(kFieldTypeTOC).size(), 2u);
+    EXPECT_NE(FindBookmarkByName(doc, "_Table_Of_Contents_2"), kNoObject);
+}
+
 TEST_F(FieldCommandsTest, TocStylesMadeFromNothingIndentByLevel) {
     TDoc& doc = BuildFromScript("par\n");
     TGenerateTOC_Options options;
@@ -458,6 +498,26 @@ TEST_F(FieldCommandsTest, ABreakChangedToItsOwnKindRecordsNothing) {
     EXPECT_EQ(UndoCount(), count + 1);
 }
 
+TEST_F(FieldCommandsTest, ABreakMadeContinuousReflowsFromTheSectionStart) {
+    struct Case { int32_t From, To; int32_t ReflowFrom; const char* Why; };
+    for (const Case& c : std::vector<Case>{{kBreakNextPage, kBreakContinuous, 2, "next page to continuous"},
+                                           {kBreakOddPage, kBreakNextPage, 3, "between page-starting kinds"}}) {
+        SCOPED_TRACE(c.Why);
+        TDoc& doc = BuildFromScript("par\ntext \"a\"\npar\ntext \"b\"\nsection break=next\npar\ntext \"c\"\n"
+                                    "par\ntext \"d\"\nsection break=next\npar\ntext \"e\"\n");
+        doc.RebuildSectionRanges();
+        doc.SectionRanges()[1]->Format.BreakKind = c.From;
+        doc.RepaginateAll();
+        doc.LatestPostActions().Reset();
+        TChangeSectBreakOperation step(doc, static_cast<uint8_t>(c.To), 3);
+        step.Redo();
+        EXPECT_EQ(doc.LatestPostActions().ReflowFrom, c.ReflowFrom);
+        doc.LatestPostActions().Reset();
+        step.Undo();
+        EXPECT_EQ(doc.LatestPostActions().ReflowFrom, c.ReflowFrom) << "and back";
+    }
+}
+
 TEST_F(FieldCommandsTest, MergingSectionsAndUndoing) {
     TDoc& doc = BuildFromScript("par\ntext \"a\"\nsection break=next columns=2\npar\ntext \"b\"\nfinal columns=3\n");
     const TModelSnapshot before = SnapshotOf(doc);
@@ -469,6 +529,67 @@ TEST_F(FieldCommandsTest, MergingSectionsAndUndoing) {
     EXPECT_EQ(Texts(doc), (std::vector<std::string>{"a", "b"}));
     Undo(doc);
     EXPECT_EQ(SnapshotOf(doc), before);
+}
+
+TEST_F(FieldCommandsTest, UnlinkingAHeaderCopiesItAndLinkingDeletesTheCopy) {
+    TDoc& doc = BuildFromScript("par\ntext \"one\"\nsection break=next\npar\ntext \"two\"\n");
+    doc.ToggleHeaderFooterMode(kNoObject, 0, nullptr);
+    Type("Head ");
+    ExecuteCommand(doc, TInsertFieldArgs{kFieldTypePage, ""});
+    const TObjectHandle first = doc.EditedHeaderFooter;
+    doc.ToggleHeaderFooterMode(kNoObject, 0, nullptr);
+    doc.RepaginateAll();
+    ASSERT_GE(doc.PageCount(), 2);
+    doc.RebuildSectionRanges();
+    TSection& second = *doc.SectionRanges()[1];
+    ASSERT_EQ(second.Slots[kSlotHeader], kNoObject) << "the second section shows the first one's header";
+
+    // Editing the header on the second page, which it inherits.
+    doc.ToggleHeaderFooterMode(first, 1, nullptr);
+    auto allText = [&doc] {
+        std::vector<std::string> out;
+        for (int32_t p = 0; p < doc.ParCount(); ++p)
+            out.push_back(Bytes(doc.Par(p).PlainText));
+        return out;
+    };
+    const std::vector<std::string> linked = allText();
+    const size_t undoBefore = UndoCount();
+    ExecuteCommand(doc, kOpSameAsPrevious);
+    EXPECT_EQ(UndoCount(), undoBefore + 1) << "laying the pages out again records nothing";
+    const TObjectHandle copy = second.Slots[kSlotHeader];
+    ASSERT_NE(copy, kNoObject);
+    ASSERT_NE(copy, first);
+    EXPECT_EQ(doc.EditedHeaderFooter, copy);
+    TFragment a, b;
+    ASSERT_TRUE(MarkRange(doc, first, a));
+    ASSERT_TRUE(MarkRange(doc, copy, b));
+    std::u16string ta, tb;
+    doc.FragmentTextMulti(a, TDoc::TLineMode::Normal, ta);
+    doc.FragmentTextMulti(b, TDoc::TLineMode::Normal, tb);
+    EXPECT_EQ(tb, ta) << "the copy has the header's text";
+    size_t pageFields = 0;
+    for (TObjectHandle h : doc.FieldsByStart())
+        if (const TField* f = doc.Fields.Get(h); f && f->Type == kFieldTypePage && f->Kind == kFieldOrdinary)
+            pageFields += MarkRange(doc, h, a) ? 1 : 0;
+    EXPECT_EQ(pageFields, 2u) << "and a PAGE field of its own";
+
+    // Typing in the copy leaves the first section's header as it was.
+    doc.SetCaretAt(b.Start.Par, 0, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
+    Type("New ");
+    ASSERT_TRUE(MarkRange(doc, first, a));
+    std::u16string after;
+    doc.FragmentTextMulti(a, TDoc::TLineMode::Normal, after);
+    EXPECT_EQ(after, ta);
+
+    // Linking again deletes the copy.
+    ExecuteCommand(doc, kOpSameAsPrevious);
+    EXPECT_EQ(second.Slots[kSlotHeader], kNoObject);
+    EXPECT_EQ(doc.EditedHeaderFooter, first);
+    EXPECT_FALSE(MarkRange(doc, copy, b));
+    for (size_t n = UndoCount() - undoBefore; n > 0; --n)
+        Undo(doc);
+    EXPECT_EQ(allText(), linked) << "undone to the linked header";
+    EXPECT_EQ(second.Slots[kSlotHeader], kNoObject);
 }
 
 TEST_F(FieldCommandsTest, HeaderAndFooterStylesFromTheDefaultsWithCentreAndRightTabs) {
