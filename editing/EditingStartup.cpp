@@ -1,6 +1,7 @@
 #include "editing/EditingStartup.h"
 
 #include "editing/FormatCommands.h"
+#include "editing/ListCommands.h"
 #include "editing/ListNumbers.h"
 #include "editing/Marks.h"
 #include "editing/MoveText.h"
@@ -20,5 +21,7 @@ void InstallEditing() {
     InstallStyleCommands();
     InstallPageCommands();
     InstallListNumbering();
+    InstallListCommands();
+    InstallListNumberCommands();
     InstallSymbolCommands();
 }

@@ -9,6 +9,11 @@
 #include "document/Layout.h"
 #include "document/ParStream.h"
 #include "document/Paragraph.h"
+#include "document/PostActions.h"
+#include "editing/EditOperations.h"
+#include "editing/ListCommands.h"
+#include "editing/OperationEntry.h"
+#include "editing/Primitives.h"
 #include "platform/CodePage.h"
 
 #include <algorithm>
@@ -342,4 +347,60 @@ void RenumberLists(TDoc& doc) {
     }
     if (changed)
         DocShellServices().InvalidateUI();
+}
+
+void ConvertListNumbersToText(TDoc& doc, int32_t list) {
+    if (!doc.Lists.Get(list))
+        return;
+    const std::vector<TFragment> pars = ParagraphsOfList(doc, list, kListScopeAll);
+    TTextPos caret = doc.Caret;
+    TCompoundFragment selection;
+    selection.Assign(doc.Selection);
+    for (auto it = pars.rbegin(); it != pars.rend(); ++it) {
+        const int32_t p = it->Start.Par;
+        const TPar* label = doc.Par(p).ListMarker.get();
+        if (!label || label->Stream.Size() == 0)
+            continue;
+        // The label's items start from the default format.
+        TMemory stream;
+        const TCharFormat& defaults = ::DefaultCharFormat();
+        for (int slot = 0; slot < kCharSlotCount; ++slot)
+            AppendObjectRecord(stream, static_cast<uint8_t>(slot), static_cast<uint32_t>(defaults[slot]));
+        int32_t added = 0;
+        TStreamWalker walker(label->Stream);
+        TStreamElement e;
+        while (walker.Next(e)) {
+            // FIXME: a picture bullet becomes a copy of its picture once
+            // objects can be copied; until then it is left out.
+            if (e.IsItem && e.Kind == kItemPicture)
+                continue;
+            stream.Append(label->Stream.Data() + e.Offset, e.Length);
+            added += e.IsItem ? (IsCharacterKind(e.Kind) ? 1 : 0) : e.Length;
+        }
+        if (added == 0)
+            continue;
+        TTextPos at;
+        MakeTextPos(p, 0, at);
+        InsertContentAt(doc, stream, at, 0, doc.StoryOfParagraph(p), 0);
+        if (caret.Par == p)
+            caret.Offset += added;
+        for (int32_t i = 0; i < selection.Count(); ++i) {
+            TFragment f = selection.Item(i);
+            if (f.Start.Par == p)
+                f.Start.Offset += added;
+            if (f.End.Par == p)
+                f.End.Offset += added;
+            selection.SetItem(i, f);
+        }
+    }
+    RemoveList(doc, list, TListIndents::Keep);
+    TPostActions& latest = doc.LatestPostActions();
+    latest.Selection.Assign(selection);
+    latest.Caret = caret;
+    doc.MergePostActions();
+}
+
+void InstallListNumberCommands() {
+    SetCommandRoutine<kOpListNumbersToText>(
+        [](TCommandContext& c, const TListNumbersToTextArgs& a) { ConvertListNumbersToText(c.Doc, a.List); });
 }
