@@ -381,6 +381,8 @@ void ConvertListNumbersToText(TDoc& doc, int32_t list) {
             continue;
         TTextPos at;
         MakeTextPos(p, 0, at);
+        // The text after the label keeps its own format.
+        doc.PrepareTypingFormat(at, TDoc::TTypingStart::Fresh);
         InsertContentAt(doc, stream, at, 0, doc.StoryOfParagraph(p), 0);
         if (caret.Par == p)
             caret.Offset += added;
