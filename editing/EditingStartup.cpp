@@ -5,6 +5,7 @@
 #include "editing/ListNumbers.h"
 #include "editing/Marks.h"
 #include "editing/MoveText.h"
+#include "editing/NoteCommands.h"
 #include "editing/OperationEntry.h"
 #include "editing/PageCommands.h"
 #include "editing/Primitives.h"
@@ -23,5 +24,6 @@ void InstallEditing() {
     InstallListNumbering();
     InstallListCommands();
     InstallListNumberCommands();
+    InstallNoteCommands();
     InstallSymbolCommands();
 }

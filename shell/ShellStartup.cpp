@@ -2,6 +2,7 @@
 
 #include "commands/CommandShellServices.h"
 #include "commands/TextClipboard.h"
+#include "editing/NoteCommands.h"
 #include "editing/ShellHooks.h"
 #include "foundation/sound/Sounds.h"
 #include "document/Document.h"
@@ -241,6 +242,19 @@ void InstallShell() {
         ownedByRegistry = registry->IsRegistered(doc);
         return doc;
     };
+    // Note styles missing from a document come from its format's template.
+    SetTemplateStyles([](TDoc& doc, const std::function<void(const TStyleList& styles)>& use) {
+        TDocDispatcher* registry = GetDocDispatcher();
+        if (!registry)
+            return;
+        TDoc* source = registry->GetTemplateDocument(GetTemplateNameForFormat(doc.DocFormat));
+        if (!source || source == &doc)
+            return;
+        const std::unique_ptr<TDoc> owned(registry->IsRegistered(source) ? nullptr : source);
+        if (source->Styles)
+            use(*source->Styles);
+    });
+    RecordSeams({"SetTemplateStyles"});
     // 350 pixels of the status bar's font, or the plain name without a window.
     files.ShortenPathForDisplay = [](const std::string& path) {
         const TPathDisplay display = Options().General.FullPaths ? TPathDisplay::FullPath : TPathDisplay::FileName;
