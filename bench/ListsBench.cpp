@@ -15,8 +15,9 @@ constexpr int32_t kListParagraphs = 20000;
 
 // The 2,000-page document with its first 20,000 main-text paragraphs made
 // items of one outline list on three levels ("1.", "1.1.", "1.1.1."), in a
-// pattern that restarts the deeper levels often; null when there is none.
-std::unique_ptr<TDoc> BigListDocument() {
+// pattern that restarts the deeper levels often, or as one first-level item
+// with all the others below it; null when there is none.
+std::unique_ptr<TDoc> BigListDocument(bool oneLongSublist = false) {
     const std::string rtf = BigRtf();
     auto doc = std::make_unique<TDoc>(THeadless::Yes);
     if (rtf.empty() || !ReadRtfFromMemory(*doc, rtf.data(), rtf.size()))
@@ -33,7 +34,7 @@ std::unique_ptr<TDoc> BigListDocument() {
     const int32_t count = std::min(kListParagraphs, doc->StoryCounts[kStoryMain]);
     for (int32_t p = 0; p < count; ++p) {
         doc->Par(p).Format[kParList] = handle;
-        doc->Par(p).Format[kParListLevel] = kPattern[p % std::size(kPattern)];
+        doc->Par(p).Format[kParListLevel] = oneLongSublist ? (p == 0 ? 0 : 1) : kPattern[p % std::size(kPattern)];
     }
     RenumberLists(*doc);
     return doc;
@@ -54,8 +55,8 @@ BENCHMARK(BM_RenumberUnchangedLists)->Unit(benchmark::kMillisecond)->Iterations(
 
 // The first level starts one higher and back: every number changes, and
 // each label is built and laid out again.
-void BM_RenumberAfterTheStartNumberChanged(benchmark::State& state) {
-    std::unique_ptr<TDoc> doc = BigListDocument();
+void RenumberAfterStartNumberChanges(benchmark::State& state, bool oneLongSublist) {
+    std::unique_ptr<TDoc> doc = BigListDocument(oneLongSublist);
     if (!doc) {
         state.SkipWithError("no big RTF file");
         return;
@@ -68,6 +69,13 @@ void BM_RenumberAfterTheStartNumberChanged(benchmark::State& state) {
     }
     state.counters["list_paragraphs"] = std::min(kListParagraphs, doc->StoryCounts[kStoryMain]);
 }
+
+void BM_RenumberAfterTheStartNumberChanged(benchmark::State& state) { RenumberAfterStartNumberChanges(state, false); }
 BENCHMARK(BM_RenumberAfterTheStartNumberChanged)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+// One item, then 19,999 items a level below it that all show its number: a
+// walk back from each to it would make the whole run quadratic.
+void BM_RenumberOneLongSublist(benchmark::State& state) { RenumberAfterStartNumberChanges(state, true); }
+BENCHMARK(BM_RenumberOneLongSublist)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 } // namespace

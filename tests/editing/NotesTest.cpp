@@ -2,6 +2,7 @@
 
 #include "editing/EditingTime.h"
 #include "editing/NoteSteps.h"
+#include "document/Styles.h"
 #include "foundation/base/DateTime.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/settings/SettingsBlocks.h"
@@ -21,6 +22,7 @@ class NotesTest : public EditingTest {
 protected:
     void TearDown() override {
         SetTickCountOverride(nullptr);
+        SetTemplateStyles(nullptr);
         OptionsHolder().WritingData.clear();
         EditingTest::TearDown();
     }
@@ -169,6 +171,31 @@ TEST_F(NotesTest, InsertingANoteUndoesExactly) {
     const TModelSnapshot redone = SnapshotOf(*m_doc);
     EXPECT_EQ(redone.Streams, after.Streams);
     EXPECT_EQ(redone.Model, after.Model);
+}
+
+TEST_F(NotesTest, AMissingNoteStyleComesFromTheTemplateFirst) {
+    // A fake template in place of the document registry's: its Footnote Text
+    // is 8 points.
+    TStyleList templateStyles;
+    templateStyles.Assign(StyleManager()->DefaultStyles());
+    const int32_t footnoteText = templateStyles.IndexOfBuiltIn(kStyleFootnoteText);
+    ASSERT_GE(footnoteText, 0);
+    templateStyles[footnoteText].CharFormat[kCharSize] = 16;
+    int asked = 0;
+    SetTemplateStyles([&](TDoc&, const std::function<void(const TStyleList&)>& use) {
+        ++asked;
+        use(templateStyles);
+    });
+    BuildFromScript("par\ntext \"Body\"\n");
+    ASSERT_LT(Styles().IndexOfBuiltIn(kStyleFootnoteText), 0);
+    Caret(0, 4);
+    Insert();
+    const int32_t imported = Styles().IndexOfBuiltIn(kStyleFootnoteText);
+    ASSERT_GE(imported, 0);
+    EXPECT_EQ(Styles()[imported].CharFormat[kCharSize], 16);
+    EXPECT_EQ(CharSlot(m_doc->StoryFirstParagraph(kStoryFootnotes), 2, kCharSize), 16) << "the note text takes it";
+    Insert();
+    EXPECT_EQ(asked, 1) << "a style the document has is not imported again";
 }
 
 // --- Converting notes ------------------------------------------------------------------------
