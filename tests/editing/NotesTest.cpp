@@ -285,6 +285,36 @@ TEST_F(NotesTest, NoteSettingsSwapAndTheEndnotePlaceIsOneForTheDocument) {
     EXPECT_FALSE(same.Changed);
 }
 
+TEST_F(NotesTest, WhereEndnotesGoIsGivenToEverySectionAndTakenBackOnUndo) {
+    BuildFromScript("par\ntext \"one\"\nsection break=next\npar\ntext \"two\"\nsection break=next\npar\ntext \"three\"\n");
+    m_doc->RebuildSectionRanges();
+    ASSERT_EQ(m_doc->SectionRanges().size(), 3u);
+    TSection& second = *m_doc->SectionRanges()[1];
+    TNoteSettings endnotes = second.Endnotes;
+    endnotes.Position = kNotesEndOfSection;
+    endnotes.StartNumber = 5;
+    TFragment range;
+    MakeFragment(1, 0, 1, 1, range);
+    TOperation op(*m_doc, 62);
+    BeginOperation(*m_doc, &op);
+    EXPECT_TRUE(FormatNotes(*m_doc, range, second.Footnotes, endnotes,
+                            {m_doc->FootnoteRefFormat, m_doc->EndnoteRefFormat}));
+    EndOperation(*m_doc);
+    std::vector<int32_t> positions, starts;
+    for (const TSection* s : m_doc->SectionRanges()) {
+        positions.push_back(s->Endnotes.Position);
+        starts.push_back(s->Endnotes.StartNumber);
+    }
+    EXPECT_EQ(positions, std::vector<int32_t>(3, kNotesEndOfSection)) << "one place for the whole document";
+    EXPECT_EQ(starts, (std::vector<int32_t>{1, 5, 1})) << "the rest stays the section's own";
+    op.Undo();
+    positions.clear();
+    for (const TSection* s : m_doc->SectionRanges())
+        positions.push_back(s->Endnotes.Position);
+    EXPECT_EQ(positions, std::vector<int32_t>(3, kNotesEndOfDocument));
+    EXPECT_EQ(second.Endnotes.StartNumber, 1);
+}
+
 // --- Editing time ----------------------------------------------------------------------------------
 
 TEST_F(NotesTest, EditingTimeCountsShortGapsAndOneSecondForLongOnes) {
