@@ -9,6 +9,7 @@
 #include "document/Document.h"
 #include "document/Page.h"
 #include "document/Selection.h"
+#include "editing/EditingTime.h"
 #include "foundation/drawing/Colors.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/system/ProgramLocation.h"
@@ -229,6 +230,8 @@ void TCommandManager::ExecuteCommand(int32_t id) {
         const bool editing = (id >= 3000 && id <= 5999) || (id >= 9000 && id <= 17999);
         if (editing && doc)
             CommandShellServices().ClearClickAndType(*doc);
+        if (block && doc)
+            AddEditingTime(*doc);
         if (block)
             Handler(*block).Execute(*this, id);
     }
@@ -239,8 +242,11 @@ void TCommandManager::ExecuteCommand(int32_t id) {
 void TCommandManager::ExecuteCommandWithParam(int32_t id, const TVarCommand_Param& param) {
     if (SelectionServices().HideTypingPopups)
         SelectionServices().HideTypingPopups();
-    if (id >= kCmdValueFirst && IsCommandEnabled(id))
+    if (id >= kCmdValueFirst && IsCommandEnabled(id)) {
+        if (TDoc* doc = ActiveDoc())
+            AddEditingTime(*doc);
         Handler(TCommandBlock::Value).ExecuteWithParam(*this, id, param);
+    }
     NoteUserActivity();
     ToolbarManager().CloseDropDownPanels();
 }

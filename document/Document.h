@@ -328,6 +328,8 @@ public:
     // Writing statistics: milliseconds spent editing and characters typed.
     double EditingTime = 0;
     int32_t TypedChars = 0;
+    // The 32-bit tick count when editing time was last counted; 0 for none yet.
+    uint32_t PreviousTick = 0;
     TObjectHandle EditedHeaderFooter = kNoObject;
     int32_t EditedPage = 0;
     TTextPos CaretBeforeHeaderFooter;

@@ -13,12 +13,14 @@
 #include <vector>
 
 class TDocObject;
+class TAutoList;
 class TField;
 class TFormatStyleListInfo;
 class TMemory;
 struct TCharFormat;
 struct TGenerateTOC_Options;
 struct TObjectDisplayFormat;
+struct TInsertNote_Options;
 struct TPageParams;
 struct TParFormat;
 struct TSectionFormat;
@@ -327,19 +329,8 @@ struct THyphenationArgs {
     std::array<int32_t, 3> Options{0, 360, 0};
 };
 
-// FIXME: the list record, once the list commands are built.
-using TApplyListArgs = TNoArgs<kOpApplyList>;
 
 using TRemoveListFromSelectionArgs = TNoArgs<kOpRemoveListFromSelection>;
-
-// FIXME: the list, once the list commands are built.
-using TRemoveListArgs = TNoArgs<kOpRemoveList>;
-
-// FIXME: the list, once the list commands are built.
-using TStartNewListArgs = TNoArgs<kOpStartNewList>;
-
-// FIXME: the list, once the list commands are built.
-using TListNumbersToTextArgs = TNoArgs<kOpListNumbersToText>;
 
 struct TReducePictureColorsArgs {
     static constexpr TEditOperation kCode = kOpReducePictureColors;
@@ -351,14 +342,35 @@ struct TChangeListNumberSizeArgs {
     uint8_t Larger = 0; // 0 smaller, 1 larger
 };
 
-// FIXME: the list and its new definition, once the list commands are built.
-using TFormatAutoListArgs = TNoArgs<kOpFormatAutoList>;
+// --- Lists and notes ---
 
-// FIXME: the note options, once the note commands are built.
-using TInsertNoteArgs = TNoArgs<kOpInsertNote>;
+// Codes 50, 52, 53 and 54 name one of the document's lists.
+template <TEditOperation Code> struct TListArgs {
+    static constexpr TEditOperation kCode = Code;
+    int32_t List = 0; // a TAutoListHandle; 0 names none
+};
+using TApplyListArgs = TListArgs<kOpApplyList>;
+using TRemoveListArgs = TListArgs<kOpRemoveList>;
+using TStartNewListArgs = TListArgs<kOpStartNewList>;
+using TListNumbersToTextArgs = TListArgs<kOpListNumbersToText>;
 
-// FIXME: the notes to convert, once the note commands are built.
-using TConvertNotesArgs = TNoArgs<kOpConvertNotes>;
+struct TFormatAutoListArgs {
+    static constexpr TEditOperation kCode = kOpFormatAutoList;
+    int32_t List = 0;
+    const TAutoList* Definition = nullptr; // null changes nothing
+};
+
+struct TInsertNoteArgs {
+    static constexpr TEditOperation kCode = kOpInsertNote;
+    const TInsertNote_Options* Options = nullptr; // null inserts nothing
+};
+
+struct TConvertNotesArgs {
+    static constexpr TEditOperation kCode = kOpConvertNotes;
+    const std::vector<uint32_t>* Notes = nullptr; // note-text marks; null converts nothing
+};
+
+// --- End of lists and notes ---
 
 // --- Fields, hyperlinks, table of contents and sections ------------------------
 // The document window's lists (the fields or hyperlinks at the hit point or

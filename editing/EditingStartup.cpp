@@ -3,9 +3,11 @@
 #include "editing/FieldUpdates.h"
 #include "editing/FormatCommands.h"
 #include "editing/Hyperlinks.h"
+#include "editing/ListCommands.h"
 #include "editing/ListNumbers.h"
 #include "editing/Marks.h"
 #include "editing/MoveText.h"
+#include "editing/NoteCommands.h"
 #include "editing/OperationEntry.h"
 #include "editing/PageCommands.h"
 #include "editing/PictureCommands.h"
@@ -25,6 +27,9 @@ void InstallEditing() {
     InstallStyleCommands();
     InstallPageCommands();
     InstallListNumbering();
+    InstallListCommands();
+    InstallListNumberCommands();
+    InstallNoteCommands();
     InstallSymbolCommands();
     InstallFieldCommands();
     InstallHyperlinkCommands();

@@ -9,9 +9,15 @@
 #include "document/Layout.h"
 #include "document/ParStream.h"
 #include "document/Paragraph.h"
+#include "document/PostActions.h"
+#include "editing/EditOperations.h"
+#include "editing/ListCommands.h"
+#include "editing/OperationEntry.h"
+#include "editing/Primitives.h"
 #include "platform/CodePage.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <unordered_map>
 
@@ -21,12 +27,29 @@ constexpr int32_t kWholeParagraph = INT32_MIN;
 // Wide enough that a label is always one line.
 constexpr int32_t kLabelWidth = 100000;
 
-// A paragraph already counted, as later items of its list look back at it.
-struct TCounted {
-    int32_t Level = 0;
-    int32_t Number = 0;
+// What later items of a list need of the items counted before them: for
+// each level, where its last item stood (-1 for none) and its number. The
+// numbers follow from these as a walk back over all earlier items would
+// give them, in constant time per item.
+struct TCountedItems {
+    TCountedItems() { LastIndex.fill(-1); }
+
+    std::array<int32_t, kListLevelCount> LastIndex{};
+    std::array<int32_t, kListLevelCount> LastNumber{};
+    int32_t Count = 0;
+
+    // The most recent item of a level in [from, to); -1 for none.
+    int32_t LastOfLevels(int32_t from, int32_t to) const {
+        int32_t last = -1;
+        for (int32_t l = std::max(0, from); l < std::min(to, kListLevelCount); ++l)
+            last = std::max(last, LastIndex[static_cast<size_t>(l)]);
+        return last;
+    }
+    void Add(int32_t level, int32_t number) {
+        LastIndex[static_cast<size_t>(level)] = Count++;
+        LastNumber[static_cast<size_t>(level)] = number;
+    }
 };
-using TCountedItems = std::vector<TCounted>;
 
 // The types whose numbers legal numbering shows in decimal: every number
 // type but the one that is decimal already (with its leading zero).
@@ -48,28 +71,20 @@ std::u16string NumberText(int32_t number, int32_t type, int32_t language) {
 // second: the deeper items stood for the first.
 int32_t NumberAtOwnLevel(const TAutoList& list, const TCountedItems& counted, int32_t level) {
     const TListLevel& own = list.Levels[static_cast<size_t>(level)];
-    bool deeper = false;
-    for (auto it = counted.rbegin(); it != counted.rend(); ++it) {
-        if (it->Level == level)
-            return it->Number + 1;
-        if (it->Level > level)
-            deeper = true;
-        else if (own.NoRestart == 0)
-            break;
-    }
+    const int32_t higher = own.NoRestart == 0 ? counted.LastOfLevels(0, level) : -1;
+    const int32_t same = counted.LastIndex[static_cast<size_t>(level)];
+    if (same > higher)
+        return counted.LastNumber[static_cast<size_t>(level)] + 1;
+    const bool deeper = counted.LastOfLevels(level + 1, kListLevelCount) > higher;
     return deeper ? own.StartNumber + 1 : own.StartNumber;
 }
 
 // The current number of another level, as an item shows it in its text.
 int32_t NumberOfLevel(const TAutoList& list, const TCountedItems& counted, int32_t level) {
     const TListLevel& other = list.Levels[static_cast<size_t>(level)];
-    for (auto it = counted.rbegin(); it != counted.rend(); ++it) {
-        if (it->Level == level)
-            return it->Number;
-        if (it->Level < level && other.NoRestart == 0)
-            break;
-    }
-    return other.StartNumber;
+    const int32_t higher = other.NoRestart == 0 ? counted.LastOfLevels(0, level) : -1;
+    const int32_t same = counted.LastIndex[static_cast<size_t>(level)];
+    return same > higher ? counted.LastNumber[static_cast<size_t>(level)] : other.StartNumber;
 }
 
 // The character format in force at the paragraph's last character (its
@@ -114,13 +129,12 @@ void AppendFormatChange(std::vector<uint8_t>& stream, TCharFormat& current, cons
 
 // The label's content stream: the text in the level's marker format, then
 // the follow character in the paragraph's own format.
-std::vector<uint8_t> LabelStream(const TPar& par, const TAutoList& list, int32_t level,
+std::vector<uint8_t> LabelStream(const TCharFormat& own, const TAutoList& list, int32_t level,
                                  const std::u16string& text, bool picture) {
     const TListLevel& l = list.Levels[static_cast<size_t>(level)];
     std::vector<uint8_t> stream;
     if (text.empty() && !picture && l.Follow == kFollowNothing)
         return stream;
-    const TCharFormat own = FormatAtEnd(par);
     TCharFormat label = own;
     label[kCharUnderline] = kUnderlineNone;
     // A bullet is a symbol: the emphasis of the text does not suit it.
@@ -330,16 +344,76 @@ void RenumberLists(TDoc& doc) {
         const TListLevel& l = list->Levels[static_cast<size_t>(level)];
         int32_t number = l.StartNumber;
         const bool picture = l.PictureBullet != kNoObject;
+        // The label starts from the format at the paragraph's mark.
+        const TCharFormat atEnd = FormatAtEnd(par);
         const std::u16string text =
-            picture ? std::u16string() : ItemText(*list, level, items, LanguageAtEnd(par), number);
-        const std::vector<uint8_t> stream = LabelStream(par, *list, level, text, picture);
+            picture ? std::u16string() : ItemText(*list, level, items, atEnd[kCharLanguage], number);
+        const std::vector<uint8_t> stream = LabelStream(atEnd, *list, level, text, picture);
         if (StoreLabel(doc, par, stream, picture ? 1 : static_cast<int32_t>(text.size()), l.Alignment)) {
             doc.ReflowParagraph(p, kWholeParagraph);
             changed = true;
         }
-        items.push_back({level, number});
+        items.Add(level, number);
         list->NumberedParagraphs.push_back(&par);
     }
     if (changed)
         DocShellServices().InvalidateUI();
+}
+
+void ConvertListNumbersToText(TDoc& doc, int32_t list) {
+    if (!doc.Lists.Get(list))
+        return;
+    const std::vector<TFragment> pars = ParagraphsOfList(doc, list, kListScopeAll);
+    TTextPos caret = doc.Caret;
+    TCompoundFragment selection;
+    selection.Assign(doc.Selection);
+    for (auto it = pars.rbegin(); it != pars.rend(); ++it) {
+        const int32_t p = it->Start.Par;
+        const TPar* label = doc.Par(p).ListMarker.get();
+        if (!label || label->Stream.Size() == 0)
+            continue;
+        // The label's items start from the default format.
+        TMemory stream;
+        const TCharFormat& defaults = ::DefaultCharFormat();
+        for (int slot = 0; slot < kCharSlotCount; ++slot)
+            AppendObjectRecord(stream, static_cast<uint8_t>(slot), static_cast<uint32_t>(defaults[slot]));
+        int32_t added = 0;
+        TStreamWalker walker(label->Stream);
+        TStreamElement e;
+        while (walker.Next(e)) {
+            // FIXME: a picture bullet becomes a copy of its picture once
+            // objects can be copied; until then it is left out.
+            if (e.IsItem && e.Kind == kItemPicture)
+                continue;
+            stream.Append(label->Stream.Data() + e.Offset, e.Length);
+            added += e.IsItem ? (IsCharacterKind(e.Kind) ? 1 : 0) : e.Length;
+        }
+        if (added == 0)
+            continue;
+        TTextPos at;
+        MakeTextPos(p, 0, at);
+        // The text after the label keeps its own format.
+        doc.PrepareTypingFormat(at, TDoc::TTypingStart::Fresh);
+        InsertContentAt(doc, stream, at, 0, doc.StoryOfParagraph(p), 0);
+        if (caret.Par == p)
+            caret.Offset += added;
+        for (int32_t i = 0; i < selection.Count(); ++i) {
+            TFragment f = selection.Item(i);
+            if (f.Start.Par == p)
+                f.Start.Offset += added;
+            if (f.End.Par == p)
+                f.End.Offset += added;
+            selection.SetItem(i, f);
+        }
+    }
+    RemoveList(doc, list, TListIndents::Keep);
+    TPostActions& latest = doc.LatestPostActions();
+    latest.Selection.Assign(selection);
+    latest.Caret = caret;
+    doc.MergePostActions();
+}
+
+void InstallListNumberCommands() {
+    SetCommandRoutine<kOpListNumbersToText>(
+        [](TCommandContext& c, const TListNumbersToTextArgs& a) { ConvertListNumbersToText(c.Doc, a.List); });
 }

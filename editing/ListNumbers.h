@@ -35,3 +35,10 @@ using TNumberReplacement = std::pair<char16_t, std::u16string>;
 // replacement is also added to `replacements` when given.
 std::u16string BuildListNumberText(const TAutoList& list, int32_t level,
                                    std::vector<TNumberReplacement>* replacements = nullptr);
+
+// Operation 54: every paragraph of the list gets its label as ordinary text
+// at its start, and the list is removed with the indents kept.
+void ConvertListNumbersToText(TDoc& doc, int32_t list);
+
+// Installs the routine of operation 54.
+void InstallListNumberCommands();

@@ -360,11 +360,11 @@ void TInsDelOperation::Undo() {
             InsertSingle();
     }
     IsPresent = IsPresent ? 0 : 1;
-    if (!marksWereStale) {
-        Doc.SetFlag(kFlagMarksStale, true);
-        if (ParagraphBreaks == 0 && (IsPresent ? movedMarks : CountMarkItems(Content)) == 0)
-            RebuildMarksIndexForParagraph(Doc, StartParagraph);
-    }
+    // A lookup made while the text changed may have rebuilt the index from
+    // the text half done: it is stale again either way.
+    Doc.SetFlag(kFlagMarksStale, true);
+    if (!marksWereStale && ParagraphBreaks == 0 && (IsPresent ? movedMarks : CountMarkItems(Content)) == 0)
+        RebuildMarksIndexForParagraph(Doc, StartParagraph);
     DocEditingServices().RestartBackgroundSpellcheck(Doc);
 }
 

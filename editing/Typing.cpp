@@ -7,6 +7,7 @@
 #include "document/PostActions.h"
 #include "document/Styles.h"
 #include "editing/ClipboardServices.h"
+#include "editing/ListCommands.h"
 #include "editing/Marks.h"
 #include "editing/OperationEntry.h"
 #include "editing/Operations.h"
@@ -446,6 +447,8 @@ void PasteOneRange(TDoc& doc, TClipboardService& clipboard, bool plain, int32_t 
     TMemory memory;
     int32_t paragraphs = 0;
     int32_t formatRead = 0;
+    // Reading the clipboard adds the lists it brings behind the document's own.
+    const TAutoListHandle firstAdded = doc.Lists.End();
     if (!clipboard.PasteInto(format, plain, memory, paragraphs, formatRead))
         return;
     doc.PushFlags(kFlagCommandInsert);
@@ -476,7 +479,7 @@ void PasteOneRange(TDoc& doc, TClipboardService& clipboard, bool plain, int32_t 
     } else {
         InputContentStream(doc, memory, paragraphs, flags);
     }
-    // FIXME: equivalent lists are merged once the list commands exist.
+    MergeEquivalentLists(doc, nullptr, firstAdded);
     doc.PopFlags();
 }
 

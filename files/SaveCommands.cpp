@@ -2,6 +2,7 @@
 
 #include "document/DocWindowServices.h"
 #include "document/Document.h"
+#include "editing/EditingTime.h"
 #include "editing/Operations.h"
 #include "files/BackupCopies.h"
 #include "files/DocumentFiles.h"
@@ -168,7 +169,9 @@ int32_t WriteUnderName(TDoc& doc, const std::string& name, int32_t format) {
         CloseFileHandle(doc);
         doc.FileName = oldName;
         Options().Internal.SaveSelAs_DefDocFmt = format;
+        return kSaveDone;
     }
+    RecordEditingStats(doc);
     return kSaveDone;
 }
 

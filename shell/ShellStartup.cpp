@@ -4,6 +4,7 @@
 #include "commands/TextClipboard.h"
 #include "document/Document.h"
 #include "document/PostActions.h"
+#include "editing/NoteCommands.h"
 #include "editing/ShellHooks.h"
 #include "files/EncryptedDocument.h"
 #include "files/FileServices.h"
@@ -242,6 +243,19 @@ void InstallShell() {
         ownedByRegistry = registry->IsRegistered(doc);
         return doc;
     };
+    // Note styles missing from a document come from its format's template.
+    SetTemplateStyles([](TDoc& doc, const std::function<void(const TStyleList& styles)>& use) {
+        TDocDispatcher* registry = GetDocDispatcher();
+        if (!registry)
+            return;
+        TDoc* source = registry->GetTemplateDocument(GetTemplateNameForFormat(doc.DocFormat));
+        if (!source || source == &doc)
+            return;
+        const std::unique_ptr<TDoc> owned(registry->IsRegistered(source) ? nullptr : source);
+        if (source->Styles)
+            use(*source->Styles);
+    });
+    RecordSeams({"SetTemplateStyles"});
     // 350 pixels of the status bar's font, or the plain name without a window.
     files.ShortenPathForDisplay = [](const std::string& path) {
         const TPathDisplay display = Options().General.FullPaths ? TPathDisplay::FullPath : TPathDisplay::FileName;

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "editing/ListCommands.h"
+
 namespace {
 
 class ListNumbersTest : public EditingTest {
@@ -116,6 +118,146 @@ TEST_F(ListNumbersTest, NumberTextOfALevelShowsTheStartNumbers) {
     list.SingleLevel = 1;
     EXPECT_EQ(BuildListNumberText(list, 0), u"III.");
     EXPECT_EQ(BuildListNumberText(list, 2), u"V.") << "a single-level list previews its later items";
+}
+
+// --- Counting over levels ------------------------------------------------------------
+
+// An outline list whose level n shows "<n>." in decimal.
+struct TLevelSpec {
+    int32_t Level;
+    std::u16string Label;
+};
+
+TEST_F(ListNumbersTest, LevelsCountAndRestartAsTheirSettingsSay) {
+    struct Case {
+        std::vector<TLevelSpec> Items;
+        bool Level2Continues;
+        const char* Why;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{{2, u"1.\t"}, {1, u"2.\t"}}, false, "a first item at level 2, then one at level 1"},
+             {{{1, u"1.\t"}, {2, u"1.\t"}, {2, u"2.\t"}, {1, u"2.\t"}, {2, u"1.\t"}}, false,
+              "level 2 restarts after level 1"},
+             {{{1, u"1.\t"}, {2, u"1.\t"}, {2, u"2.\t"}, {1, u"2.\t"}, {2, u"3.\t"}}, true,
+              "unless it continues after higher levels"}}) {
+        SCOPED_TRACE(c.Why);
+        std::string script;
+        for (const TLevelSpec& item : c.Items)
+            script += "par list=number level=" + std::to_string(item.Level) + "\ntext \"x\"\n";
+        BuildFromScript(script);
+        TAutoList& list = *m_doc->Lists.Get(m_doc->Par(0).Format[kParList]);
+        list.Levels[2].NoRestart = c.Level2Continues ? 1 : 0;
+        RenumberLists(*m_doc);
+        std::vector<std::u16string> expected;
+        for (const TLevelSpec& item : c.Items)
+            expected.push_back(item.Label);
+        EXPECT_EQ(Labels(), expected);
+    }
+}
+
+TEST_F(ListNumbersTest, NumberTypesAndLegalNumberingInLabels) {
+    BuildFromScript("par list=number\ntext \"a\"\npar list=number level=1\ntext \"b\"\n");
+    TAutoList& list = *m_doc->Lists.Get(m_doc->Par(0).Format[kParList]);
+    list.Levels[0].NumberFormat = kFormatUpperRoman;
+    list.Levels[0].StartNumber = 4;
+    list.Levels[1].LevelText = {0, u'.', 1, u')'};
+    list.Levels[1].NumberFormat = kFormatLowerLetters;
+    RenumberLists(*m_doc);
+    EXPECT_EQ(Labels(), (std::vector<std::u16string>{u"IV.\t", u"IV.a)\t"}));
+    list.Levels[1].Legal = 1;
+    RenumberLists(*m_doc);
+    EXPECT_EQ(Labels(), (std::vector<std::u16string>{u"IV.\t", u"4.1)\t"})) << "legal numbering is decimal";
+
+    list.Levels[1].NumberFormat = kFormatLeadingZero;
+    list.Levels[1].LevelText = {1};
+    list.Levels[1].Follow = kFollowSpace;
+    std::string script = "par list=number\ntext \"top\"\n";
+    for (int i = 0; i < 11; ++i)
+        script += "par list=number level=1\ntext \"x\"\n";
+    BuildFromScript(script);
+    TAutoList& zero = *m_doc->Lists.Get(m_doc->Par(0).Format[kParList]);
+    zero.Levels[1].NumberFormat = kFormatLeadingZero;
+    zero.Levels[1].LevelText = {1};
+    zero.Levels[1].Follow = kFollowSpace;
+    RenumberLists(*m_doc);
+    const std::vector<std::u16string> labels = Labels();
+    EXPECT_EQ(labels[1], u"01 ");
+    EXPECT_EQ(labels[9], u"09 ");
+    EXPECT_EQ(labels[10], u"10 ");
+    EXPECT_EQ(labels[11], u"11 ");
+}
+
+TEST_F(ListNumbersTest, OrdinalsFollowTheParagraphsLanguage) {
+    BuildFromScript("par list=number\ntext \"a\"\npar list=number\ntext \"b\"\n");
+    TAutoList& list = *m_doc->Lists.Get(m_doc->Par(0).Format[kParList]);
+    list.Levels[0].NumberFormat = kFormatOrdinal;
+    list.Levels[0].LevelText = {0};
+    const auto german = TStreamText().Item(kCharLanguage, 1031).Text("b").End().Bytes();
+    m_doc->Par(1).SetStream(german.data(), static_cast<int32_t>(german.size()));
+    RenumberLists(*m_doc);
+    EXPECT_EQ(Labels(), (std::vector<std::u16string>{u"1st\t", u"2.\t"}));
+}
+
+TEST_F(ListNumbersTest, FollowNothingWithAnEmptyTextGivesAnEmptyLabel) {
+    BuildFromScript("par list=number\ntext \"a\"\n");
+    TAutoList& list = *m_doc->Lists.Get(m_doc->Par(0).Format[kParList]);
+    list.Levels[0].LevelText.clear();
+    list.Levels[0].Follow = kFollowNothing;
+    RenumberLists(*m_doc);
+    ASSERT_TRUE(m_doc->Par(0).ListMarker);
+    EXPECT_EQ(m_doc->Par(0).ListMarker->Stream.Size(), 0);
+    EXPECT_EQ(Labels(), (std::vector<std::u16string>{u"-"}));
+}
+
+TEST_F(ListNumbersTest, RenumberingAgainLeavesEveryLabelUntouched) {
+    BuildFromScript("par list=number\ntext \"a\"\npar list=number level=1\ntext \"b\"\npar list=bullet\ntext \"c\"\n");
+    RenumberLists(*m_doc);
+    std::vector<const TPar*> labels;
+    std::vector<const TLine*> lines;
+    for (int32_t p = 0; p < 3; ++p) {
+        labels.push_back(m_doc->Par(p).ListMarker.get());
+        lines.push_back(m_doc->Par(p).ListMarker->Lines.front().get());
+    }
+    DocShellServices().Calls.clear();
+    RenumberLists(*m_doc);
+    for (int32_t p = 0; p < 3; ++p) {
+        EXPECT_EQ(m_doc->Par(p).ListMarker.get(), labels[static_cast<size_t>(p)]);
+        EXPECT_EQ(m_doc->Par(p).ListMarker->Lines.front().get(), lines[static_cast<size_t>(p)])
+            << "the label was not laid out again";
+    }
+    EXPECT_EQ(ShellCalls("InvalidateUI"), 0);
+}
+
+// --- Numbers into text ---------------------------------------------------------------
+
+TEST_F(ListNumbersTest, ConvertingNumbersToTextRemovesTheListAndUndoesExactly) {
+    BuildFromScript("par list=number left=720 first=-360\ntext \"alpha\"\npar list=number left=720 first=-360\n"
+                    "text \"beta\"\npar\ntext \"plain\"\n");
+    const TAutoListHandle list = m_doc->Par(0).Format[kParList];
+    RenumberLists(*m_doc);
+    Caret(1, 2);
+    const TModelSnapshot before = SnapshotOf(*m_doc);
+    ExecuteCommand(*m_doc, TListNumbersToTextArgs{list});
+    m_doc->Par(0).BuildWideText();
+    std::u16string first;
+    for (int32_t i = 0; i < m_doc->Par(0).CharCount() - 1; ++i)
+        first += m_doc->Par(0).WideChar(i);
+    EXPECT_EQ(first, u"1.\talpha");
+    EXPECT_EQ(Text(*m_doc, 2), "plain");
+    EXPECT_EQ(m_doc->Par(1).Format[kParList], kNoAutoList);
+    EXPECT_EQ(m_doc->Par(1).Format[kParLeftIndent], 720) << "the indents stay";
+    EXPECT_EQ(Labels(), (std::vector<std::u16string>{u"-", u"-", u"-"}));
+    EXPECT_EQ(m_doc->Caret.Par, 1);
+    EXPECT_EQ(m_doc->Caret.Offset, 5) << "the caret keeps its place in the text";
+    EXPECT_EQ(UndoCount(), 1u);
+    const TModelSnapshot after = SnapshotOf(*m_doc);
+    Undo(*m_doc);
+    const TModelSnapshot undone = SnapshotOf(*m_doc);
+    EXPECT_EQ(undone.Streams, before.Streams);
+    EXPECT_EQ(undone.Model, before.Model);
+    EXPECT_EQ(Labels(), (std::vector<std::u16string>{u"1.\t", u"2.\t", u"-"}));
+    Redo(*m_doc);
+    EXPECT_EQ(SnapshotOf(*m_doc), after);
 }
 
 } // namespace
