@@ -613,3 +613,17 @@ TEST_F(FieldCommandsTest, HeaderAndFooterStylesFromTheDefaultsWithCentreAndRight
 }
 
 } // namespace
+
+namespace {
+TEST_F(FieldCommandsTest, AnUpdateBeforeDifferentlyFormattedTextIsUndoneExactly) {
+    TDoc& doc = BuildFromScript("par\ntext \"a \"\nfield \"TITLE\" \"x\"\ntext \" tail\" bold\n");
+    doc.Props.Title = "Longer title";
+    const TModelSnapshot before = SnapshotOf(doc);
+    Update(kFieldTypeTitle);
+    EXPECT_EQ(Text(doc, 0), "a Longer title tail");
+    EXPECT_EQ(CharSlot(0, 15, kCharBold), 1);
+    EXPECT_NE(CharSlot(0, 3, kCharBold), 1);
+    Undo(doc);
+    EXPECT_EQ(SnapshotOf(doc).Streams, before.Streams);
+}
+} // namespace
