@@ -627,3 +627,34 @@ TEST_F(FieldCommandsTest, AnUpdateBeforeDifferentlyFormattedTextIsUndoneExactly)
     EXPECT_EQ(SnapshotOf(doc).Streams, before.Streams);
 }
 } // namespace
+
+namespace {
+
+TEST_F(FieldCommandsTest, HeaderFieldsOverTwoParagraphsAreNeverUpdated) {
+    TDoc& doc = BuildFromScript("par\ntext \"body\"\n");
+    doc.ToggleHeaderFooterMode(kNoObject, 0, nullptr);
+    Type("one\rtwo");
+    const TFragment header = doc.EditedHeaderFooterRange();
+    auto field = std::make_unique<TField>();
+    field->Type = kFieldTypeTitle;
+    field->Instruction = "TITLE";
+    const TObjectHandle h = doc.Fields.Add(std::move(field));
+    InsertFieldMarks(doc, h, header.Start.Par, 1, header.Start.Par + 1, 2);
+    doc.Props.Title = "T";
+    const TFragment range = doc.WholeRange();
+    EXPECT_FALSE(UpdateFields(doc, nullptr, &range, StandardFieldTypes()));
+    EXPECT_EQ(ResultOf(h), "ne\r\ntw") << "the result kept as it was";
+}
+
+TEST_F(FieldCommandsTest, HeadingLevelsByStyleOrByOutlineLevel) {
+    TDoc& doc = BuildFromScript(std::string(kHeadings) + "par style=\"Heading 1\"\ntext \"H\"\npar\ntext \"body\"\n",
+                                kBindHeadings);
+    SetHeadingLevel(doc, 0, 0, 2);
+    EXPECT_EQ((*doc.Styles)[doc.Par(0).Format[kParStyle]].BuiltInId, kStyleHeading1 + 2) << "Heading 3";
+    SetHeadingLevel(doc, 1, 1, 4);
+    EXPECT_EQ(doc.Par(1).Format[kParOutlineLevel], 4) << "a plain paragraph takes the outline level";
+    SetHeadingLevel(doc, 0, 1, kBodyTextLevel);
+    EXPECT_EQ(doc.Par(1).Format[kParOutlineLevel], kBodyTextLevel);
+}
+
+} // namespace
