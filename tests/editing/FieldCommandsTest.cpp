@@ -350,6 +350,12 @@ TEST_F(FieldCommandsTest, BrokenLinksOutsideHeadersAndShowingAddressesTwice) {
     ExecuteCommand(doc, TShowHyperlinkAddressesArgs{FieldsOfType(kFieldTypeHyperlink)});
     EXPECT_EQ(UndoCount(), count) << "the second time changes nothing";
     EXPECT_EQ(FieldsOfType(kFieldTypeHyperlink).size(), 2u) << "the links survive their new text";
+    // A header's link to a missing bookmark is never offered.
+    doc.ToggleHeaderFooterMode(kNoObject, 0, nullptr);
+    ExecuteCommand(doc, TInsertHyperlinkArgs{BuildHyperlinkField("", "Gone", ""), "h"});
+    doc.ToggleHeaderFooterMode(kNoObject, 0, nullptr);
+    EXPECT_EQ(FieldsOfType(kFieldTypeHyperlink).size(), 3u);
+    EXPECT_EQ(BrokenHyperlinks(doc), std::vector<TObjectHandle>{links[0]});
 }
 
 TEST_F(FieldCommandsTest, ARelativeFileTargetOpensByItsFullNameWithTheFolderUnchanged) {
