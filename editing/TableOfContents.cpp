@@ -18,6 +18,7 @@
 #include "editing/SectionCommands.h"
 #include "editing/ShellHooks.h"
 #include "editing/StyleCommands.h"
+#include "editing/TextSteps.h"
 #include "foundation/settings/Options.h"
 #include "foundation/settings/OptionsHolder.h"
 
@@ -202,10 +203,20 @@ void BuildEntry(TDoc& doc, const TGenerateTOC_Options& options, int32_t heading,
         const TObjectHandle ref = doc.Fields.Add(std::move(field));
         InsertFieldMarks(doc, ref, working, q, working, q + 1);
     }
+    // The entry links to its heading. The link's look would be reset with
+    // the entry's characters at once, so only its field is made.
     const int32_t length = TextLength(doc, working);
-    doc.Selection.SetSingle(working, 0, working, length);
-    doc.Caret = At(working, length);
-    InsertHyperlink(doc, BuildHyperlinkField("", name, ""), "");
+    auto link = std::make_unique<TField>();
+    link->Kind = kFieldOrdinary;
+    link->Type = kFieldTypeHyperlink;
+    link->Instruction = BuildHyperlinkField("", name, "");
+    const TObjectHandle handle = doc.Fields.Add(std::move(link));
+    TMarkItemChange changes[2];
+    changes[0] = {handle, working, 0, false, TMarkItemMode::Insert, kSlotLast, 0};
+    changes[1] = {handle, working, length, true, TMarkItemMode::Insert, kSlotLast, 0};
+    auto step = std::make_unique<TMarkItemsOperation>(doc, changes, true);
+    step->Redo();
+    AddSubOperation(doc, std::move(step));
     SetStyle(doc, working, tocStyle);
     doc.Selection.SetSingle(working + 1, 0, working + 1, 0);
     doc.Caret = At(working + 1, 0);

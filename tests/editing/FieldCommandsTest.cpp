@@ -350,6 +350,12 @@ TEST_F(FieldCommandsTest, BrokenLinksOutsideHeadersAndShowingAddressesTwice) {
     ExecuteCommand(doc, TShowHyperlinkAddressesArgs{FieldsOfType(kFieldTypeHyperlink)});
     EXPECT_EQ(UndoCount(), count) << "the second time changes nothing";
     EXPECT_EQ(FieldsOfType(kFieldTypeHyperlink).size(), 2u) << "the links survive their new text";
+    // A header's link to a missing bookmark is never offered.
+    doc.ToggleHeaderFooterMode(kNoObject, 0, nullptr);
+    ExecuteCommand(doc, TInsertHyperlinkArgs{BuildHyperlinkField("", "Gone", ""), "h"});
+    doc.ToggleHeaderFooterMode(kNoObject, 0, nullptr);
+    EXPECT_EQ(FieldsOfType(kFieldTypeHyperlink).size(), 3u);
+    EXPECT_EQ(BrokenHyperlinks(doc), std::vector<TObjectHandle>{links[0]});
 }
 
 TEST_F(FieldCommandsTest, ARelativeFileTargetOpensByItsFullNameWithTheFolderUnchanged) {
@@ -610,6 +616,51 @@ TEST_F(FieldCommandsTest, HeaderAndFooterStylesFromTheDefaultsWithCentreAndRight
         EXPECT_EQ(UnpackTabStop(tabs->Stop(1)).Position, width);
         EXPECT_EQ(UnpackTabStop(tabs->Stop(1)).Type, kTabRight);
     }
+}
+
+} // namespace
+
+namespace {
+TEST_F(FieldCommandsTest, AnUpdateBeforeDifferentlyFormattedTextIsUndoneExactly) {
+    TDoc& doc = BuildFromScript("par\ntext \"a \"\nfield \"TITLE\" \"x\"\ntext \" tail\" bold\n");
+    doc.Props.Title = "Longer title";
+    const TModelSnapshot before = SnapshotOf(doc);
+    Update(kFieldTypeTitle);
+    EXPECT_EQ(Text(doc, 0), "a Longer title tail");
+    EXPECT_EQ(CharSlot(0, 15, kCharBold), 1);
+    EXPECT_NE(CharSlot(0, 3, kCharBold), 1);
+    Undo(doc);
+    EXPECT_EQ(SnapshotOf(doc).Streams, before.Streams);
+}
+} // namespace
+
+namespace {
+
+TEST_F(FieldCommandsTest, HeaderFieldsOverTwoParagraphsAreNeverUpdated) {
+    TDoc& doc = BuildFromScript("par\ntext \"body\"\n");
+    doc.ToggleHeaderFooterMode(kNoObject, 0, nullptr);
+    Type("one\rtwo");
+    const TFragment header = doc.EditedHeaderFooterRange();
+    auto field = std::make_unique<TField>();
+    field->Type = kFieldTypeTitle;
+    field->Instruction = "TITLE";
+    const TObjectHandle h = doc.Fields.Add(std::move(field));
+    InsertFieldMarks(doc, h, header.Start.Par, 1, header.Start.Par + 1, 2);
+    doc.Props.Title = "T";
+    const TFragment range = doc.WholeRange();
+    EXPECT_FALSE(UpdateFields(doc, nullptr, &range, StandardFieldTypes()));
+    EXPECT_EQ(ResultOf(h), "ne\r\ntw") << "the result kept as it was";
+}
+
+TEST_F(FieldCommandsTest, HeadingLevelsByStyleOrByOutlineLevel) {
+    TDoc& doc = BuildFromScript(std::string(kHeadings) + "par style=\"Heading 1\"\ntext \"H\"\npar\ntext \"body\"\n",
+                                kBindHeadings);
+    SetHeadingLevel(doc, 0, 0, 2);
+    EXPECT_EQ((*doc.Styles)[doc.Par(0).Format[kParStyle]].BuiltInId, kStyleHeading1 + 2) << "Heading 3";
+    SetHeadingLevel(doc, 1, 1, 4);
+    EXPECT_EQ(doc.Par(1).Format[kParOutlineLevel], 4) << "a plain paragraph takes the outline level";
+    SetHeadingLevel(doc, 0, 1, kBodyTextLevel);
+    EXPECT_EQ(doc.Par(1).Format[kParOutlineLevel], kBodyTextLevel);
 }
 
 } // namespace
