@@ -7,6 +7,7 @@
 #include "commands/FileCommands.h"
 #include "commands/TextClipboard.h"
 #include "commands/HotKeys.h"
+#include "commands/ToolbarShellServices.h"
 #include "commands/Toolbars.h"
 #include "document/Styles.h"
 #include "editing/ShellHooks.h"
@@ -18,6 +19,8 @@
 #include "foundation/ui/FormBase.h"
 #include "foundation/ui/KeyRouting.h"
 #include "foundation/ui/Menus.h"
+#include "foundation/ui/ScrollBars.h"
+#include "platform/Toolbar.h"
 #include "platform/Keys.h"
 
 #include <memory>
@@ -53,6 +56,7 @@ void InstallCommands() {
     FreeCommands();
     ResetCommandShellServices();
     ResetCommandDialogServices();
+    ResetToolbarShellServices();
     HotKeyManager().LoadFromSettings(Options().Loose);
     CommandManager();
     ToolbarManager();
@@ -83,6 +87,8 @@ void InstallCommands() {
     platform::SetApplicationHotKeyHandler(&THotKeyManager::HandleGlobalHotKey);
 
     MenuServices().CommandHint = [](int32_t id) { return CommandManager().GetCommandHint(id); };
+    MenuServices().ButtonImageIndex = [](int32_t id) { return ToolbarManager().GetButtonImages().ButtonImageIndex(id); };
+    InstallToolbarListServices();
     FormServices().HandleClipboardMessage = [](platform::TClipboardRequest request) {
         return CommandManager().HandleClipboardMessage(request);
     };
@@ -92,7 +98,9 @@ void InstallCommands() {
 
     RecordSeams({"THotKeyServices.CNKeyDown", "THotKeyServices.CNKeyUp", "THotKeyServices.WMSysKeyDown",
                  "THotKeyServices.WMSysKeyUp", "THotKeyServices.WMSysChar", "THotKeyServices.IsPrefixKey",
-                 "THotKeyServices.KeyCodeToText", "TStyleServices.HotKeyText", "TMenuServices.CommandHint",
+                 "THotKeyServices.KeyCodeToText", "TStyleServices.HotKeyText", "TMenuServices.CommandHint", "TMenuServices.ButtonImageIndex",
+                 "TToolbarListServices.IsOnToolbar", "TToolbarListServices.IsOnPopupToolbar",
+                 "TToolbarListServices.KeepPopupToolbarOpen", "TToolbarListServices.ListPreviewsOn",
                  "TFormServices.HandleClipboardMessage", "TCommandServices.ExportingSettings",
                  "TEditingShellHooks.SelectPastedText", "TFileServices.SetRecentDocumentsChanged",
                  "TCommandShellServices.CanPaste", "SetToolbarSettingsSaver"});

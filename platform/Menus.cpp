@@ -213,6 +213,8 @@ void DumpActions(const QList<QAction*>& actions, int depth, std::string& out) {
             out += " [x]";
         if (action->font().bold())
             out += " [d]";
+        if (action->property("columnBreak").toBool())
+            out += " [|]";
         out += "\n";
         if (QMenu* sub = action->menu())
             DumpActions(sub->actions(), depth + 1, out);
@@ -272,6 +274,7 @@ struct TNativeMenu::TImpl {
                 });
             }
             action->setData(entry.Id);
+            action->setProperty("columnBreak", entry.BreakColumn);
             action->setEnabled(entry.Enabled);
             action->setCheckable(entry.Checked);
             action->setChecked(entry.Checked);

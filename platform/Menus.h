@@ -26,6 +26,8 @@ struct TNativeMenuEntry {
     int32_t Id = 0; // the owner's number of the item, reported on a click
     std::vector<TNativeMenuEntry> Children;
     bool HasSubmenu = false; // also when it has no children yet
+    // The item starts a new column of the pop-up (galleries, palettes).
+    bool BreakColumn = false;
 };
 
 // Owner-draw states of an item.
@@ -95,7 +97,7 @@ public:
     bool IsPoppedUp() const;
     // The items as the toolkit holds them, one line each, two blanks deeper
     // per level: the text (tab as "\t"), then " [-]" disabled, " [x]"
-    // checked, " [d]" default, separators as "-".
+    // checked, " [d]" default, " [|]" starting a column, separators as "-".
     std::string Dump() const;
     // Clicks the item with that owner's number, as the user would.
     bool Trigger(int32_t id);

@@ -187,6 +187,8 @@ public:
     bool ClipboardChanged = false;
     uint64_t ClipboardChangeTick = 0;
     bool StyleBoxRefreshNeeded = false;
+    // A toolbar's drop-down panel is open.
+    bool ToolbarDropDownOpen = false;
     bool RestoreCursorNeeded = false;
     bool SideBySideRestoreNeeded = false;
     bool NoteScrollNeeded = false;

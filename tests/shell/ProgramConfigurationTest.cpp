@@ -127,7 +127,6 @@ const std::map<std::string, std::string> kFilledWhenBuilt = {
     {"TDocEditingServices.FormatNotes", "editing"},
     {"TDocEditingServices.FormatSections", "editing"},
     {"TFileServices.CopyingSelectionAsFile", "commands"},
-    {"TMenuServices.ButtonImageIndex", "commands"},
     {"TMenuServices.CustomizingMenus", "commands"},
     {"TMenuServices.SetMenuImages", "commands"},
     {"TPageServices.UpdateFields", "editing"},
@@ -137,10 +136,6 @@ const std::map<std::string, std::string> kFilledWhenBuilt = {
     {"TSelectionServices.ClearFindMarks", "editing"},
     {"TStyleServices.DocumentDefaults", "editing"},
     {"TStyleServices.ImportedList", "editing"},
-    {"TToolbarListServices.IsOnPopupToolbar", "commands"},
-    {"TToolbarListServices.IsOnToolbar", "commands"},
-    {"TToolbarListServices.KeepPopupToolbarOpen", "commands"},
-    {"TToolbarListServices.ListPreviewsOn", "commands"},
     {"TTypingServices.FormatBrush", "commands"},
     {"TTypingServices.ToolColor", "commands"},
 };
