@@ -176,5 +176,8 @@ void InstallToolbarListServices();
 
 // The drop-down ids: buttons that get an arrow when DropDownMenus is on.
 const std::vector<int32_t>& ToolbarDropDownIds();
+// Where a tall drop-down menu of that many items breaks into columns, given
+// the room beside its button: equal columns, each as long as fits.
+std::vector<int32_t> MenuColumnStarts(int32_t count, int32_t itemHeight, int32_t space);
 // The 40 ids whose buttons and boxes work on the Format Brush in its mode.
 const std::vector<int32_t>& FormatBrushIds();
