@@ -184,6 +184,8 @@ bool TToolbarManager::AddToolbarBox(int32_t id, TToolbarRow& row, int rowIndex, 
     auto* box = new TAdvComboBox(panel, spec->Style);
     box->SetParent(panel);
     box->RouteKeys = true;
+    platform::SetControlHint(*box, HintOf(id));
+    platform::SetComboListRows(*box, 25);
     const int32_t boxHeight = std::min(row.Bar->Height(), ScaleByDpi(24));
     box->SetBounds(ScaleByDpi(5), (row.Bar->Height() - boxHeight) / 2, width, boxHeight);
     box->OnSelect = [this](platform::TComponent* sender) { BoxChange(*static_cast<TAdvComboBox*>(sender)); };
@@ -375,6 +377,16 @@ void TToolbarManager::RefreshBox(TAdvComboBox& box) {
         SelectByData(box, underline, underline != kUndefinedAttr);
         break;
     }
+    }
+    if (ShowsFormat(id)) {
+        // In the Format Brush's mode its boxes say whether the brush sets their value.
+        constexpr platform::TColorRef kRed = 0x0000FF, kWhite = 0xFFFFFF, kAqua = 0xFFFF00;
+        if (!FormatBrushMode())
+            platform::SetControlColors(box, platform::kInvalidColor, platform::kInvalidColor);
+        else if (!box.GetText().empty())
+            platform::SetControlColors(box, kRed, kWhite);
+        else
+            platform::SetControlColors(box, kAqua, platform::kInvalidColor);
     }
 }
 

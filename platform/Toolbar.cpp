@@ -3,7 +3,9 @@
 #include "platform/ImageList.h"
 #include "platform/Screen.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QIcon>
 #include <QImage>
@@ -218,6 +220,27 @@ private:
 
 } // namespace
 
+void SetControlColors(TControl& control, TColorRef face, TColorRef text) {
+    auto* w = static_cast<QWidget*>(control.Widget());
+    if (!w)
+        return;
+    QPalette palette = w->palette();
+    const QPalette standard = QApplication::palette(w);
+    palette.setColor(QPalette::Base, face == kInvalidColor ? standard.color(QPalette::Base) : FromColorRef(face));
+    palette.setColor(QPalette::Text, text == kInvalidColor ? standard.color(QPalette::Text) : FromColorRef(text));
+    w->setPalette(palette);
+}
+
+void SetControlHint(TControl& control, const std::string& hint) {
+    if (auto* w = static_cast<QWidget*>(control.Widget()))
+        w->setToolTip(QString::fromStdString(hint));
+}
+
+void SetComboListRows(TComboBox& combo, int rows) {
+    if (auto* c = qobject_cast<QComboBox*>(static_cast<QWidget*>(combo.Widget())))
+        c->setMaxVisibleItems(rows);
+}
+
 int32_t ScaleByDpi(int32_t value) { return value * ScreenPixelsPerInch() / 96; }
 
 // --- TToolBar ---------------------------------------------------------------
@@ -339,6 +362,8 @@ void TDropDownPanel::Hide() {
         w->hide();
     SetVisible(false);
 }
+
+TImage TDropDownPanel::Grab() { return FromQImage(static_cast<QWidget*>(Widget())->grab().toImage()); }
 
 bool TDropDownPanel::IsShown() const { return static_cast<QWidget*>(Widget())->isVisible(); }
 

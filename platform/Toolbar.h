@@ -112,7 +112,16 @@ public:
     std::function<bool()> CanHide;
     TNotifyEvent OnHide;
     intptr_t Tag = 0;
+    TImage Grab();
 };
+
+// A control's face and text colours; kInvalidColor puts the desktop's back.
+void SetControlColors(TControl& control, TColorRef face, TColorRef text);
+
+// A control's tool tip.
+void SetControlHint(TControl& control, const std::string& hint);
+// How many rows a combo box's open list shows at most.
+void SetComboListRows(TComboBox& combo, int rows);
 
 // The scale of measures given at 96 dots per inch.
 int32_t ScaleByDpi(int32_t value);
