@@ -518,8 +518,18 @@ void TToolbarManager::UpdateButtonStates() {
                     if (c.Box)
                         c.Control->Parent()->SetEnabled(enabled);
                 }
-                if ((c.Id == 3840 || c.Id == 3860) && c.Button) {
-                    const std::string caption = commands.GetMenuCaption(c.Id);
+                if ((c.Id == 3840 || c.Id == 3860) && c.Button && g_shell.MainMenuCaption) {
+                    // The main menu's item names the operation that would be undone.
+                    std::string caption;
+                    const std::string marked = g_shell.MainMenuCaption(c.Id);
+                    for (size_t i = 0; i < marked.size(); ++i) {
+                        if (marked[i] == '&') {
+                            if (i + 1 < marked.size() && marked[i + 1] == '&')
+                                caption += marked[++i];
+                            continue;
+                        }
+                        caption += marked[i];
+                    }
                     if (!caption.empty() && caption != c.Button->Hint())
                         c.Button->SetHint(caption);
                 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 // What the toolbars ask of the main window. The shell installs its own
 // functions; until then there is no main window: the rows sit nowhere, the
@@ -24,6 +25,9 @@ struct TToolbarShellServices {
     std::function<void(int32_t x, int32_t y)> ShowToolbarMenu;
     // The program's flag that a toolbar's drop-down panel is open.
     std::function<void(bool open)> SetDropDownOpen;
+    // The caption of the main menu's item of a command ("&Undo Typing"); empty
+    // when the menu has none.
+    std::function<std::string(int32_t command)> MainMenuCaption;
     // The window the toolbars' pop-up menus belong to.
     std::function<void*()> MenuParent;
 };

@@ -178,13 +178,18 @@ void InstallToolbarShellServices() {
         if (TMainForm* form = GetMainForm())
             form->ToolbarDropDownOpen = open;
     };
+    t.MainMenuCaption = [](int32_t command) {
+        TMainForm* form = GetMainForm();
+        TMenuItem* item = form ? FindMenuItemByTag(form->MainMenu(), command) : nullptr;
+        return item ? item->Caption : std::string();
+    };
     t.MenuParent = []() -> void* { return GetMainForm() ? GetMainForm()->Frame().NativeWidget() : nullptr; };
     RecordSeams({"TToolbarShellServices.ToolbarArea", "TToolbarShellServices.SetToolbarAreaHeight",
                  "TToolbarShellServices.ClientWidth", "TToolbarShellServices.ToolbarsHiddenByFullScreen",
                  "TToolbarShellServices.MouseCaptured", "TToolbarShellServices.FocusActiveControl",
                  "TToolbarShellServices.StyleBoxRefreshRequested", "TToolbarShellServices.ClearStyleBoxRefresh",
                  "TToolbarShellServices.ShowToolbarMenu", "TToolbarShellServices.SetDropDownOpen",
-                 "TToolbarShellServices.MenuParent"});
+                 "TToolbarShellServices.MenuParent", "TToolbarShellServices.MainMenuCaption"});
 }
 
 } // namespace

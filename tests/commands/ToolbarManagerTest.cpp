@@ -205,6 +205,36 @@ TEST_F(ToolbarManagerTest, ButtonStatesFollowTheCommands) {
     EXPECT_TRUE(M().HasDropDown(705));
 }
 
+TEST_F(ToolbarManagerTest, UndoButtonsTakeTheMenusCaption) {
+    OpenActive(kRtf);
+    ToolbarShellServices().MainMenuCaption = [](int32_t id) {
+        return std::string(id == 3840 ? "&Undo Typing" : "Re&do Bold && Italic");
+    };
+    M().RebuildToolbars();
+    M().UpdateButtonStates();
+    EXPECT_EQ(M().FindControl(kToolbarStandard, 3840)->Button->Hint(), "Undo Typing");
+    EXPECT_EQ(M().FindControl(kToolbarStandard, 3860)->Button->Hint(), "Redo Bold & Italic");
+}
+
+TEST_F(ToolbarManagerTest, MorePanelStaysWhileAPopupOpensAndHidesAfter) {
+    OpenActive(kRtf);
+    Width = 300;
+    M().RebuildToolbars();
+    const TToolbarControl& more = M().Rows(kToolbarStandard)[0].Controls.back();
+    ASSERT_EQ(more.Id, kMoreButtonsId);
+    more.Speed->Click();
+    platform::TDropDownPanel* panel = M().Panel(kToolbarStandard);
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->IsShown());
+    EXPECT_TRUE(more.Speed->Down());
+    M().HideDropDownForms();
+    EXPECT_TRUE(panel->IsShown()) << "flag bit 2 keeps it while it opens";
+    M().Flags &= ~kTbOpeningPopup;
+    M().HideDropDownForms();
+    EXPECT_FALSE(panel->IsShown());
+    EXPECT_FALSE(more.Speed->Down()) << "its button comes up again";
+}
+
 // --- Value boxes ---------------------------------------------------------------
 
 class ToolbarBoxesTest : public ToolbarManagerTest {
