@@ -11,6 +11,7 @@
 #include "editing/EditOperations.h"
 #include "editing/OperationEntry.h"
 #include "foundation/base/DateTime.h"
+#include "foundation/drawing/Drawing.h"
 #include "foundation/settings/FileList.h"
 #include "foundation/system/Files.h"
 #include "foundation/settings/OptionsHolder.h"
@@ -217,10 +218,41 @@ void TToolbarManager::DropDownMenuPopup(TDropDownMenu which, int32_t droppedId) 
             current = typing.FormatBrush()[kCharUnderline];
         else if (TDoc* doc = commands.ActiveDoc())
             current = doc->CurCharFormat[kCharUnderline];
+        menu.OwnerDraw = true;
         for (const TUnderlineChoice& u : kUnderlineChoices) {
             TMenuItem& item = AddItem(menu.Items(), u.Caption, kUnderlineStyleCommand);
             item.Checked = u.Code == current;
             const int32_t code = u.Code;
+            item.OnMeasureItem = [](TMenuItem& self, platform::TMenuSurface& surface, int32_t& width, int32_t& height) {
+                width = 100;
+                height = std::max(surface.TextHeight(self.ShownText(), false) + 6, 20);
+            };
+            item.OnDrawItem = [code](TMenuItem& self, platform::TMenuSurface& surface, const platform::TRect& rect,
+                                     uint32_t state) {
+                // The kind itself, drawn as a sample; the current one framed.
+                const platform::TMenuColors colors = platform::MenuColors();
+                const bool selected = state & platform::kOdsSelected;
+                platform::TDeviceContext& dc = surface.DC();
+                dc.FillRect(rect, selected ? colors.Highlight : colors.Menu);
+                dc.SetTextColor(selected ? colors.HighlightText : colors.MenuText);
+                const platform::TColorRef ink = selected ? colors.HighlightText : colors.MenuText;
+                dc.SetPen(platform::TPen{platform::TPenStyle::Solid, 1, ink});
+                dc.SetBrush(platform::TBrush{platform::TBrushStyle::Solid, ink});
+                const platform::TRect inner{rect.Left + 6, rect.Top + 6, rect.Right - 6, rect.Bottom - 6};
+                DrawUnderlineSample(dc, inner, code, true);
+                if (self.Checked) {
+                    const platform::TRect frame{rect.Left + 2, rect.Top + 2, rect.Right - 2, rect.Bottom - 2};
+                    if (selected) {
+                        const platform::TColorRef ink = colors.HighlightText;
+                        dc.FillRect({frame.Left, frame.Top, frame.Right, frame.Top + 1}, ink);
+                        dc.FillRect({frame.Left, frame.Bottom - 1, frame.Right, frame.Bottom}, ink);
+                        dc.FillRect({frame.Left, frame.Top, frame.Left + 1, frame.Bottom}, ink);
+                        dc.FillRect({frame.Right - 1, frame.Top, frame.Right, frame.Bottom}, ink);
+                    } else {
+                        dc.DrawFocusRect(frame);
+                    }
+                }
+            };
             act(item, [code] { CommandManager().ExecuteCommandWithParam(kUnderlineStyleCommand, {std::string(), code}); });
         }
         break;

@@ -335,6 +335,14 @@ TEST_F(ToolbarManagerTest, UnderlineMenuChecksTheCurrentKindAndSetsOne) {
     EXPECT_TRUE(menu.Items().Item(3).Checked) << "double";
     TMenuView& view = M().MenuView(TDropDownMenu::Underline);
     view.Build();
+    const platform::TImage single = view.Native().PaintItem(view.IdOf(menu.Items().Item(2)), false);
+    ASSERT_FALSE(single.IsNull());
+    EXPECT_EQ(single.Width() >= 100, true);
+    int ink = 0;
+    for (int x = 0; x < single.Width(); ++x)
+        for (int y = 0; y < single.Height(); ++y)
+            ink += (single.Pixel(x, y) & 0xFF) < 0x60;
+    EXPECT_GT(ink, 20) << "the item is drawn as a sample";
     ASSERT_TRUE(view.OnClick);
     view.OnClick(menu.Items().Item(15));
     EXPECT_EQ(Ran, std::vector<int32_t>{212400});
