@@ -7,12 +7,15 @@
 #include "commands/ToolbarShellServices.h"
 #include "document/CharFormats.h"
 #include "document/Document.h"
+#include "foundation/drawing/Colors.h"
 #include "foundation/drawing/FontManager.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/text/Formats.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "foundation/ui/NumericInput.h"
 #include "foundation/ui/ScrollBars.h"
+#include "platform/FontEngine.h"
+#include "platform/Screen.h"
 #include "platform/Toolbar.h"
 
 #include <algorithm>
@@ -392,11 +395,56 @@ void TToolbarManager::RefreshBox(TAdvComboBox& box) {
 
 void TToolbarManager::PaintBoxPreview(TComboBoxHint& hint, platform::TDeviceContext& dc, int itemIndex) {
     TAdvComboBox& box = hint.ComboBox();
+    int32_t id = 0;
+    for (const auto& rows : m_rows)
+        for (const TToolbarRow& row : rows)
+            for (const TToolbarControl& c : row.Controls)
+                if (c.Box == &box)
+                    id = c.Id;
     const platform::TRect r{1, 1, dc.Width() - 1, dc.Height() - 1};
-    dc.FillRect(r, platform::TColorRef(uint32_t(SystemColor(TSystemColor::Window)) & 0xFFFFFF));
+    TColor background = SystemColor(TSystemColor::Window);
+    TColor textColor = SystemColor(TSystemColor::WindowText);
+    if (TColorManager* colors = ColorManager()) {
+        background = colors->CurrentPalette().Color(kSchemePageBackground);
+        textColor = colors->CurrentPalette().Color(kSchemeAutoText);
+    }
+    dc.FillRect(r, platform::TColorRef(uint32_t(background) & 0xFFFFFF));
     if (itemIndex < 0 || itemIndex >= box.ItemCount())
         return;
+    if (id == kStyleBox && ToolbarShellServices().StyleBoxRefreshRequested &&
+        ToolbarShellServices().StyleBoxRefreshRequested())
+        return;
+    const std::optional<TCharFormat> format = ShownCharFormat();
+    auto slot = [&](int s) { return format ? (*format)[s] : kUndefinedAttr; };
+    platform::TFontRequest request;
+    std::u16string text = box.ItemText(itemIndex);
+    int32_t points = 10;
+    if (id == kFontBox) {
+        // The font's name in the font itself.
+        request.FaceName = U8(text);
+        const int32_t size = slot(kCharSize);
+        points = size != kUndefinedAttr && size > 33 ? size / 2 : 16;
+    } else if (id == kSizeBox) {
+        const int32_t font = slot(kCharFont);
+        if (font != kUndefinedAttr && FontManagerExists() && font >= 0 && size_t(font) < FontManager().Registry().size())
+            request.FaceName = FontManager().GetName(FontManager().Entry(font));
+        points = std::min<int32_t>(72, int32_t(box.ItemData(itemIndex)) / 2);
+    }
+    if (id == kFontBox || id == kSizeBox) {
+        if (slot(kCharBold) == 1)
+            request.Weight = 700;
+        request.Italic = slot(kCharItalic) == 1;
+        const int32_t color = slot(kCharColor);
+        if (color != kUndefinedAttr && color != 0 && color != kColorAuto)
+            textColor = color;
+    }
+    request.Height = -std::max(1, points * platform::ScreenPixelsPerInch() / 72);
+    const platform::TFontRef font = platform::MakeFont(request);
+    dc.SelectFont(font);
     dc.SetBkMode(platform::TBkMode::Transparent);
-    dc.SetTextColor(platform::TColorRef(uint32_t(SystemColor(TSystemColor::WindowText)) & 0xFFFFFF));
-    dc.ExtTextOut(10, r.Top + 4, box.ItemText(itemIndex));
+    dc.SetTextColor(platform::TColorRef(uint32_t(textColor) & 0xFFFFFF));
+    const int32_t width = font->TextWidth(text);
+    const int32_t height = font->Metrics().Ascent + font->Metrics().Descent;
+    const int32_t x = id == kStyleBox ? 10 : std::max(r.Left, (r.Left + r.Right - width) / 2);
+    dc.ExtTextOut(x, std::max(r.Top, (r.Top + r.Bottom - height) / 2), text);
 }

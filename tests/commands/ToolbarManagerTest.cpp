@@ -1,6 +1,7 @@
 #include "CommandsTestSupport.h"
 #include "commands/ToolbarShellServices.h"
 #include "commands/Toolbars.h"
+#include "foundation/drawing/Colors.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "foundation/ui/ScrollBars.h"
 #include "platform/DocViewWindow.h"
@@ -302,6 +303,35 @@ TEST_F(ToolbarBoxesTest, BoxesShowTheDocumentsValues) {
     uint16_t esc = platform::kVkEscape;
     M().BoxKeyPress(size, esc);
     EXPECT_EQ(esc, 0) << "Esc is swallowed";
+}
+
+TEST_F(ToolbarBoxesTest, SizePreviewDrawsTheSizeLarger) {
+    OpenActive(kRtf);
+    // The program's main window takes the options' colour scheme at start-up.
+    TColorScheme scheme;
+    scheme.LoadFromText(Options().Colors);
+    ASSERT_TRUE(ColorManager());
+    ColorManager()->ApplyOptionsScheme(scheme);
+    TAdvComboBox& size = Box(212200);
+    TComboBoxHint* hint = nullptr;
+    for (platform::TComponent* c : size.Components())
+        if (auto* h = dynamic_cast<TComboBoxHint*>(c))
+            hint = h;
+    ASSERT_TRUE(hint) << "the size box has a preview";
+    auto inkOf = [&](int item) {
+        platform::TImage image(200, 120, platform::TImageFormat::Argb32);
+        auto dc = platform::CreateMemoryDC(&image);
+        M().PaintBoxPreview(*hint, *dc, item);
+        int ink = 0;
+        const uint32_t page = image.Pixel(3, 3);
+        for (int y = 0; y < image.Height(); ++y)
+            for (int x = 0; x < image.Width(); ++x)
+                ink += image.Pixel(x, y) != page;
+        return ink;
+    };
+    const int small = inkOf(0), large = inkOf(size.ItemCount() - 1);
+    EXPECT_GT(small, 0);
+    EXPECT_GT(large, small * 4) << "drawn at its own size";
 }
 
 // --- Drop-down menus -------------------------------------------------------------
