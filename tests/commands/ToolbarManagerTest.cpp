@@ -379,6 +379,18 @@ TEST_F(ToolbarManagerTest, UnderlineMenuChecksTheCurrentKindAndSetsOne) {
     EXPECT_EQ(ValueHandler->LastParam.number, 11) << "wave";
 }
 
+TEST_F(ToolbarManagerTest, ColumnsMenuOpensInTwoColumns) {
+    OpenActive(kRtf);
+    M().DropDownMenuPopup(TDropDownMenu::Columns, 15600);
+    TMenuView& view = M().MenuView(TDropDownMenu::Columns);
+    view.Build();
+    view.Native().Popup(100, 100);
+    EXPECT_TRUE(view.Native().IsPoppedUp());
+    EXPECT_EQ(view.Native().PopupColumnCount(), 2) << "\"2 columns\" starts the second";
+    const platform::TImage shot = view.Native().GrabPopup();
+    EXPECT_GT(shot.Width(), shot.Height() / 2);
+}
+
 TEST(ToolbarMenuColumnsTest, TallMenusSplitIntoEqualColumns) {
     // 40 palette entries of 23 pixels in 300 pixels of room: 12 rows fit,
     // so four columns of ten.
