@@ -219,6 +219,13 @@ void TToolbarManager::RebuildToolbars() {
     if (Flags & kTbRebuilding)
         return;
     Flags |= kTbRebuilding;
+    // An open panel would keep the button it was opened by, which goes now.
+    for (auto& panel : m_panels)
+        if (panel && panel->IsShown()) {
+            panel->CanHide = nullptr;
+            panel->Hide();
+            panel->CanHide = [this] { return !(Flags & kTbOpeningPopup); };
+        }
     const bool handling = m_handlingClicks;
     m_handlingClicks = false;
     m_shownSlots = 0;

@@ -114,7 +114,12 @@ TMainForm::TMainForm() {
     // The toolbar rows under the menu bar, refitted whenever the width changes.
     ToolbarManager().CreateDropDownMenus();
     ToolbarManager().RebuildToolbars();
-    m_frame.OnResized = [] { ToolbarManager().RebuildToolbars(); };
+    m_frame.OnResized = [this] {
+        if (m_frame.ClientWidth() != m_toolbarWidth) {
+            m_toolbarWidth = m_frame.ClientWidth();
+            ToolbarManager().RebuildToolbars();
+        }
+    };
 }
 
 void TMainForm::InstallHooks() {
