@@ -309,7 +309,7 @@ void TToolbarManager::RebuildToolbars() {
             customize->SetCaption(CommandManager().GetCommandHint(kCustomizeToolbarsCommand));
             customize->SetBounds(2, height - 19, width - 4, 17);
             customize->OnClick = [this](platform::TComponent* sender) {
-                (void)static_cast<TSpeedButton*>(sender)->Tag; // the slot the dialog opens with
+                CustomizeSlot = static_cast<TSpeedButton*>(sender)->Tag;
                 HideDropDownForms();
                 CommandManager().ExecuteCommand(kCustomizeToolbarsCommand);
                 if (g_shell.FocusActiveControl)

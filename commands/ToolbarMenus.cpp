@@ -434,12 +434,24 @@ void TToolbarManager::OpenDropDown(platform::TToolButton& button) {
 }
 
 void TToolbarManager::ColorPicked(int32_t color) {
-    // The palette window is not there to pick from; the tool's colour is set
-    // and the tool's command runs as a click on the button would.
-    TInternalOptions& internal = Options().Internal;
-    if (DroppedId == 704)
-        internal.HiliteCol = color;
-    else if (DroppedId == 705)
-        internal.FontCol = color;
+    TCommandManager& commands = CommandManager();
+    TDoc* doc = commands.ActiveDoc();
+    if (DroppedId == 12150) {
+        // The underline colour; text without an underline gets a single one.
+        commands.ExecuteCommandWithParam(212500, {std::string(), color});
+        if (doc && doc->CurCharFormat[kCharUnderline] == 0)
+            commands.ExecuteCommandWithParam(kUnderlineStyleCommand, {std::string(), 1});
+        return;
+    }
+    if (DroppedId != 704 && DroppedId != 705)
+        return;
+    const bool highlight = DroppedId == 704;
+    (highlight ? Options().Internal.HiliteCol : Options().Internal.FontCol) = color;
     InvalidateToolbars();
+    TTypingServices& typing = TypingServices();
+    const int32_t marker = highlight ? kMouseToolHighlight : kMouseToolFontColor;
+    if (!typing.MouseToolMode || typing.MouseToolMode() != marker)
+        commands.ExecuteCommand(DroppedId); // turns the marker on
+    else if (doc && doc->HasSelection())
+        commands.ExecuteCommand(highlight ? 12500 : 12520);
 }

@@ -123,6 +123,7 @@ public:
     void OpenDropDown(platform::TToolButton& button);
     TMenu& Menu(TDropDownMenu which);
     TMenuView& MenuView(TDropDownMenu which);
+    // A colour chosen for the dropped button (704, 705, 12150).
     void ColorPicked(int32_t color);
 
     // --- Read by others and by tests ---
@@ -133,6 +134,8 @@ public:
     uint8_t ShownSlots() const { return m_shownSlots; }
     int32_t ButtonSize() const;
     int32_t DroppedId = 0;
+    // The slot the Customize Toolbars dialog opens with.
+    int32_t CustomizeSlot = 0;
     uint32_t Flags = 0;
     int CtrlState = 0;
     uint64_t CtrlTime = 0;

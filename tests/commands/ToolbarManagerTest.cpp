@@ -1,5 +1,6 @@
 #include "CommandsTestSupport.h"
 #include "commands/ToolbarShellServices.h"
+#include "document/CharFormats.h"
 #include "commands/Toolbars.h"
 #include "foundation/drawing/Colors.h"
 #include "foundation/ui/MessageBoxes.h"
@@ -396,6 +397,28 @@ TEST(ToolbarMenuColumnsTest, TallMenusSplitIntoEqualColumns) {
     // so four columns of ten.
     EXPECT_EQ(MenuColumnStarts(40, 23, 300), (std::vector<int32_t>{10, 20, 30}));
     EXPECT_TRUE(MenuColumnStarts(5, 23, 300).empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ToolbarManagerTest, PickedHighlightTurnsTheMarkerOnOrAppliesIt) {
+    TDoc& doc = OpenActive(kRtf);
+    // A fake on top: the main window's mouse tool.
+    const TTypingServices saved = TypingServices();
+    int32_t mode = 0;
+    TypingServices().MouseToolMode = [&] { return mode; };
+    M().DroppedId = 704;
+    M().ColorPicked(0x00FF00);
+    EXPECT_EQ(Options().Internal.HiliteCol, 0x00FF00);
+    EXPECT_EQ(Ran, std::vector<int32_t>{704}) << "the marker mode goes on";
+    Ran.clear();
+    mode = kMouseToolHighlight;
+    doc.SelectAll();
+    M().ColorPicked(0x0000FF);
+    EXPECT_EQ(Ran, std::vector<int32_t>{12500}) << "in the marker mode the selection is highlighted at once";
+    TypingServices() = saved;
 }
 
 } // namespace
