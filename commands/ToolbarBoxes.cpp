@@ -48,19 +48,6 @@ const TBoxSpec* SpecOf(int32_t id) {
     return nullptr;
 }
 
-// The underline codes of the MS Word binary format, in the list's order.
-struct TUnderlineItem {
-    int32_t Code;
-    const char16_t* Name;
-};
-constexpr TUnderlineItem kUnderlines[] = {
-    {0, u"(none)"},        {2, u"Words only"},         {1, u"Single"},          {3, u"Double"},
-    {6, u"Thick"},         {4, u"Dotted"},             {20, u"Thick dotted"},   {7, u"Dash"},
-    {23, u"Thick dash"},   {39, u"Long dash"},         {55, u"Thick long dash"}, {9, u"Dash-dot"},
-    {25, u"Thick dash-dot"}, {10, u"Dash-dot-dot"},    {26, u"Thick dash-dot-dot"}, {11, u"Wave"},
-    {27, u"Heavy wave"},   {43, u"Double wave"},
-};
-
 constexpr int32_t kZoomPercents[] = {500, 250, 200, 150, 100, 75, 50, 25, 10};
 
 std::u16string U16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
@@ -154,6 +141,19 @@ void SelectByData(TAdvComboBox& box, intptr_t value, bool defined) {
 
 } // namespace
 
+const std::vector<TUnderlineKind>& ToolbarUnderlineKinds() {
+    static const std::vector<TUnderlineKind> kinds = {
+        {0, "(none)"},          {2, "Words only"},      {1, "Single"},          {3, "Double"},
+        {6, "Thick"},           {4, "Dotted"},          {20, "Thick dotted"},   {7, "Dash"},
+        {23, "Thick dash"},     {39, "Long dash"},      {55, "Thick long dash"}, {9, "Dash-dot"},
+        {25, "Thick dash-dot"}, {10, "Dash-dot-dot"},   {26, "Thick dash-dot-dot"}, {11, "Wave"},
+        {27, "Heavy wave"},     {43, "Double wave"},
+    };
+    return kinds;
+}
+
+namespace {
+
 // The text of a size in half-points: points in their shortest decimal form.
 std::string HalfPointsText(int32_t halfPoints) {
     return std::to_string(halfPoints / 2) + (halfPoints % 2 ? ".5" : "");
@@ -171,6 +171,8 @@ TSizeParse ParseFontSize(const std::string& text, int32_t& halfPoints) {
         halfPoints = int32_t((int64_t(*tenths) * 2 - 5) / 10);
     return halfPoints < 2 || halfPoints > 2000 ? TSizeParse::OutOfRange : TSizeParse::Ok;
 }
+
+} // namespace
 
 bool TToolbarManager::AddToolbarBox(int32_t id, TToolbarRow& row, int rowIndex, int32_t usedWidth, int32_t rowWidth) {
     (void)rowIndex;
@@ -216,8 +218,8 @@ bool TToolbarManager::AddToolbarBox(int32_t id, TToolbarRow& row, int rowIndex, 
     }
     case kUnderlineBox: {
         std::vector<platform::TListItem> items;
-        for (const TUnderlineItem& u : kUnderlines)
-            items.push_back({u.Name, u.Code});
+        for (const TUnderlineKind& u : ToolbarUnderlineKinds())
+            items.push_back({U16(u.Name), u.Code});
         box->SetItems(items);
         break;
     }

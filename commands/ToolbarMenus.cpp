@@ -49,18 +49,6 @@ constexpr TMenuByDrop kResourceMenus[] = {
 // The placeholders of lists that the menu upkeep fills.
 constexpr int32_t kRecentDocumentsPlaceholder = 1300, kFavoritesPlaceholder = 1250;
 
-struct TUnderlineChoice {
-    int32_t Code;
-    const char* Caption;
-};
-constexpr TUnderlineChoice kUnderlineChoices[] = {
-    {0, "(none)"},         {2, "Words only"},         {1, "Single"},          {3, "Double"},
-    {6, "Thick"},          {4, "Dotted"},             {20, "Thick dotted"},   {7, "Dash"},
-    {23, "Thick dash"},    {39, "Long dash"},         {55, "Thick long dash"}, {9, "Dash-dot"},
-    {25, "Thick dash-dot"}, {10, "Dash-dot-dot"},     {26, "Thick dash-dot-dot"}, {11, "Wave"},
-    {27, "Heavy wave"},    {43, "Double wave"},
-};
-
 struct TColumnPreset {
     const char* Caption;
     int32_t Columns;
@@ -219,8 +207,8 @@ void TToolbarManager::DropDownMenuPopup(TDropDownMenu which, int32_t droppedId) 
         else if (TDoc* doc = commands.ActiveDoc())
             current = doc->CurCharFormat[kCharUnderline];
         menu.OwnerDraw = true;
-        for (const TUnderlineChoice& u : kUnderlineChoices) {
-            TMenuItem& item = AddItem(menu.Items(), u.Caption, kUnderlineStyleCommand);
+        for (const TUnderlineKind& u : ToolbarUnderlineKinds()) {
+            TMenuItem& item = AddItem(menu.Items(), u.Name, kUnderlineStyleCommand);
             item.Checked = u.Code == current;
             const int32_t code = u.Code;
             item.OnMeasureItem = [](TMenuItem& self, platform::TMenuSurface& surface, int32_t& width, int32_t& height) {

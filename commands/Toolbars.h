@@ -179,6 +179,13 @@ void InstallToolbarListServices();
 
 // The drop-down ids: buttons that get an arrow when DropDownMenus is on.
 const std::vector<int32_t>& ToolbarDropDownIds();
+// The underline kinds the underline box and menu offer, in their order, by
+// the codes of the MS Word binary format.
+struct TUnderlineKind {
+    int32_t Code;
+    const char* Name;
+};
+const std::vector<TUnderlineKind>& ToolbarUnderlineKinds();
 // Where a tall drop-down menu of that many items breaks into columns, given
 // the room beside its button: equal columns, each as long as fits.
 std::vector<int32_t> MenuColumnStarts(int32_t count, int32_t itemHeight, int32_t space);
