@@ -8,6 +8,7 @@
 #include "commands/FileCommands.h"
 #include "commands/HotKeys.h"
 #include "commands/TextClipboard.h"
+#include "commands/ToolbarShellServices.h"
 #include "commands/Toolbars.h"
 #include "document/Styles.h"
 #include "editing/ClipboardServices.h"
@@ -22,7 +23,9 @@
 #include "foundation/ui/FormBase.h"
 #include "foundation/ui/KeyRouting.h"
 #include "foundation/ui/Menus.h"
+#include "foundation/ui/ScrollBars.h"
 #include "platform/Keys.h"
+#include "platform/Toolbar.h"
 
 #include <memory>
 
@@ -76,6 +79,7 @@ void InstallCommands() {
     FreeCommands();
     ResetCommandShellServices();
     ResetCommandDialogServices();
+    ResetToolbarShellServices();
     HotKeyManager().LoadFromSettings(Options().Loose);
     CommandManager();
     ToolbarManager();
@@ -107,6 +111,8 @@ void InstallCommands() {
     platform::SetApplicationHotKeyHandler(&THotKeyManager::HandleGlobalHotKey);
 
     MenuServices().CommandHint = [](int32_t id) { return CommandManager().GetCommandHint(id); };
+    MenuServices().ButtonImageIndex = [](int32_t id) { return ToolbarManager().GetButtonImages().ButtonImageIndex(id); };
+    InstallToolbarListServices();
     FormServices().HandleClipboardMessage = [](platform::TClipboardRequest request) {
         return CommandManager().HandleClipboardMessage(request);
     };
@@ -116,7 +122,9 @@ void InstallCommands() {
 
     RecordSeams({"THotKeyServices.CNKeyDown", "THotKeyServices.CNKeyUp", "THotKeyServices.WMSysKeyDown",
                  "THotKeyServices.WMSysKeyUp", "THotKeyServices.WMSysChar", "THotKeyServices.IsPrefixKey",
-                 "THotKeyServices.KeyCodeToText", "TStyleServices.HotKeyText", "TMenuServices.CommandHint",
+                 "THotKeyServices.KeyCodeToText", "TStyleServices.HotKeyText", "TMenuServices.CommandHint", "TMenuServices.ButtonImageIndex",
+                 "TToolbarListServices.IsOnToolbar", "TToolbarListServices.IsOnPopupToolbar",
+                 "TToolbarListServices.KeepPopupToolbarOpen", "TToolbarListServices.ListPreviewsOn",
                  "TFormServices.HandleClipboardMessage", "TCommandServices.ExportingSettings",
                  "TEditingShellHooks.SelectPastedText", "TFileServices.SetRecentDocumentsChanged",
                  "TCommandShellServices.CanPaste", "SetToolbarSettingsSaver"});

@@ -373,10 +373,14 @@ void TControl::SetWideText(const std::u16string& text) {
         m->setPlainText(s);
     } else if (auto* c = qobject_cast<QComboBox*>(w)) {
         QSignalBlocker block(c);
-        if (c->isEditable())
+        if (c->isEditable()) {
             c->setEditText(s);
-        else
+            // A narrow box shows the start of a text the program wrote.
+            if (c->lineEdit() && !c->hasFocus())
+                c->lineEdit()->setCursorPosition(0);
+        } else {
             c->setCurrentIndex(c->findText(s));
+        }
     } else if (auto* l = dynamic_cast<TLabelWidget*>(w)) {
         l->SetCaption(s);
     } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {

@@ -19,7 +19,11 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QScreen>
+#include <QResizeEvent>
 #include <QStatusBar>
+#include <QVBoxLayout>
+
+#include <cstring>
 
 namespace platform {
 namespace {
@@ -46,6 +50,11 @@ protected:
         event->acceptProposedAction();
         if (!files.empty() && m_owner.OnFilesDropped)
             m_owner.OnFilesDropped(files);
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QMainWindow::resizeEvent(event);
+        if (m_owner.OnResized)
+            m_owner.OnResized();
     }
     void closeEvent(QCloseEvent* event) override {
         if (m_owner.OnCloseQuery && !m_owner.OnCloseQuery()) {
@@ -141,6 +150,7 @@ private:
 struct TMainFrame::TImpl {
     std::unique_ptr<TFrameWindow> Window;
     QMdiArea* Area = nullptr;
+    QWidget* Toolbars = nullptr;
     QLabel* Simple = nullptr;
     QProgressBar* Progress = nullptr;
     std::vector<TPanelLabel*> Panels;
@@ -151,8 +161,19 @@ struct TMainFrame::TImpl {
 
 TMainFrame::TMainFrame() : m_impl(std::make_unique<TImpl>()) {
     m_impl->Window = std::make_unique<TFrameWindow>(*this);
-    m_impl->Area = new QMdiArea(m_impl->Window.get());
-    m_impl->Window->setCentralWidget(m_impl->Area);
+    auto* central = new QWidget(m_impl->Window.get());
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_impl->Toolbars = new QWidget(central);
+    m_impl->Toolbars->setFixedHeight(0);
+    // The rows are fitted to the window, never the other way round.
+    m_impl->Toolbars->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_impl->Toolbars->setMinimumWidth(0);
+    m_impl->Area = new QMdiArea(central);
+    column->addWidget(m_impl->Toolbars);
+    column->addWidget(m_impl->Area, 1);
+    m_impl->Window->setCentralWidget(central);
     m_impl->Bar = new TFrameStatusBar(*this, m_impl->Window.get());
     m_impl->Window->setStatusBar(m_impl->Bar);
     QStatusBar* bar = m_impl->Bar;
@@ -252,8 +273,19 @@ void TMainFrame::SetMenuBar(void* menuBar) {
         m_impl->Window->setMenuBar(bar);
 }
 void* TMainFrame::DocumentArea() const { return m_impl->Area; }
+void* TMainFrame::ToolbarArea() const { return m_impl->Toolbars; }
+int32_t TMainFrame::ClientWidth() const { return m_impl->Window->width(); }
+TImage TMainFrame::Grab() {
+    const QImage shot = m_impl->Window->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    TImage image(shot.width(), shot.height(), TImageFormat::Argb32);
+    for (int y = 0; y < shot.height(); ++y)
+        std::memcpy(image.Bits() + size_t(y) * size_t(image.BytesPerLine()), shot.constScanLine(y),
+                    size_t(std::min(int(image.BytesPerLine()), int(shot.bytesPerLine()))));
+    return image;
+}
+void TMainFrame::SetToolbarAreaHeight(int32_t height) { m_impl->Toolbars->setFixedHeight(std::max(0, height)); }
 TRect TMainFrame::DocumentAreaRect() const {
-    const QRect r = m_impl->Area->geometry();
+    const QRect r(m_impl->Area->mapTo(m_impl->Window.get(), QPoint(0, 0)), m_impl->Area->size());
     return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
 

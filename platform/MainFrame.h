@@ -57,6 +57,14 @@ public:
     void SetMenuBar(void* menuBar);
     // The parent of the document sub-windows.
     void* DocumentArea() const;
+    // The strip between the menu bar and the document area where the
+    // toolbar rows sit; its owner places them and sets its height.
+    void* ToolbarArea() const;
+    void SetToolbarAreaHeight(int32_t height);
+    // The client area's width.
+    int32_t ClientWidth() const;
+    // The window's client area as the screen shows it; for tests and screenshots.
+    TImage Grab();
     bool ActiveSubWindowMaximized() const;
     // The document area's rectangle in the window's client pixels.
     TRect DocumentAreaRect() const;
@@ -110,6 +118,8 @@ public:
     // The desktop's colours or theme changed.
     std::function<void()> OnPaletteChanged;
     std::function<void()> OnClosed;
+    // The window's size changed.
+    std::function<void()> OnResized;
     // An owner-drawn panel is painted: the rectangle is the panel's, in the
     // device context's pixels.
     std::function<void(int32_t index, TDeviceContext& dc, const TRect& rect)> OnDrawPanel;

@@ -3,6 +3,11 @@
 #include "platform/FormFont.h"
 
 #include <QAction>
+#include <cstring>
+#include <algorithm>
+#include <QMouseEvent>
+#include <QKeyEvent>
+#include <QFrame>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QImage>
@@ -213,6 +218,8 @@ void DumpActions(const QList<QAction*>& actions, int depth, std::string& out) {
             out += " [x]";
         if (action->font().bold())
             out += " [d]";
+        if (action->property("columnBreak").toBool())
+            out += " [|]";
         out += "\n";
         if (QMenu* sub = action->menu())
             DumpActions(sub->actions(), depth + 1, out);
@@ -241,13 +248,164 @@ int32_t MenuItemHeight() { return QFontMetrics(MenuFont(false)).height() + 6; }
 
 std::unique_ptr<TMenuSurface> CreateMeasuringSurface() { return std::make_unique<TQtMenuSurface>(nullptr); }
 
+namespace {
+
+// A pop-up menu that breaks into columns where its items say: the toolkit's
+// menu cannot. Items are drawn by the menu's painter, or as plain text.
+class TColumnPopup final : public QFrame {
+public:
+    struct TCell {
+        TNativeMenuEntry Entry;
+        QRect Rect;
+    };
+    TColumnPopup(const std::vector<TNativeMenuEntry>& entries, TMenuPainter* painter,
+                 std::function<void(int32_t)> onClick)
+        : QFrame(nullptr, Qt::Popup | Qt::FramelessWindowHint), m_painter(painter), m_onClick(std::move(onClick)) {
+        setAttribute(Qt::WA_DeleteOnClose);
+        setFrameStyle(QFrame::Box | QFrame::Plain);
+        setMouseTracking(true);
+        std::unique_ptr<TMenuSurface> measuring = CreateMeasuringSurface();
+        const QFontMetrics metrics(font());
+        int x = 2, y = 2, columnWidth = 0, height = 0;
+        std::vector<size_t> column;
+        auto closeColumn = [&] {
+            for (size_t i : column)
+                m_cells[i].Rect.setWidth(columnWidth);
+            x += columnWidth;
+            column.clear();
+            columnWidth = 0;
+        };
+        for (const TNativeMenuEntry& e : entries) {
+            if (e.BreakColumn && !column.empty()) {
+                closeColumn();
+                y = 2;
+            }
+            int32_t w = 0, h = 0;
+            if (e.Separator) {
+                h = 8;
+            } else if (m_painter) {
+                m_painter->Measure(e.Id, *measuring, false, w, h);
+            } else {
+                int accel;
+                w = metrics.horizontalAdvance(StripPrefix(e.Text, accel)) + 40;
+                h = std::max(metrics.height() + 6, 20);
+            }
+            m_cells.push_back({e, QRect(x, y, w, h)});
+            column.push_back(m_cells.size() - 1);
+            columnWidth = std::max(columnWidth, int(w));
+            y += h;
+            height = std::max(height, y);
+        }
+        closeColumn();
+        resize(x + 2, height + 2);
+    }
+    int Hovered = -1;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QFrame::paintEvent(event);
+        QPainter p(this);
+        const TMenuColors colors = MenuColors();
+        for (size_t i = 0; i < m_cells.size(); ++i) {
+            const TCell& c = m_cells[i];
+            const bool selected = int(i) == Hovered && c.Entry.Enabled && !c.Entry.Separator;
+            if (m_painter && !c.Entry.Separator) {
+                TImage image(std::max(1, c.Rect.width()), std::max(1, c.Rect.height()), TImageFormat::Argb32);
+                TQtMenuSurface surface(&image);
+                uint32_t state = (selected ? kOdsSelected : 0) | (c.Entry.Enabled ? 0 : kOdsDisabled) |
+                                 (c.Entry.Checked ? kOdsChecked : 0);
+                m_painter->Paint(c.Entry.Id, surface, TRect{0, 0, image.Width(), image.Height()}, state, false);
+                p.drawImage(c.Rect.topLeft(), QImage(image.Bits(), image.Width(), image.Height(),
+                                                     image.BytesPerLine(), QImage::Format_ARGB32_Premultiplied));
+                continue;
+            }
+            p.fillRect(c.Rect, ToQColor(selected ? colors.Highlight : colors.Menu));
+            if (c.Entry.Separator) {
+                p.setPen(ToQColor(colors.BtnShadow));
+                p.drawLine(c.Rect.left() + 2, c.Rect.center().y(), c.Rect.right() - 2, c.Rect.center().y());
+                continue;
+            }
+            QFont f = font();
+            f.setBold(c.Entry.Default);
+            p.setFont(f);
+            p.setPen(ToQColor(!c.Entry.Enabled ? colors.BtnShadow : selected ? colors.HighlightText : colors.MenuText));
+            int accel;
+            p.drawText(c.Rect.adjusted(20, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft, StripPrefix(c.Entry.Text, accel));
+            if (c.Entry.Checked)
+                p.drawText(QRect(c.Rect.left() + 4, c.Rect.top(), 16, c.Rect.height()), Qt::AlignVCenter, QString(QChar(0x2713)));
+        }
+    }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        const int at = CellAt(event->position().toPoint());
+        if (at != Hovered) {
+            Hovered = at;
+            update();
+        }
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        const int at = CellAt(event->position().toPoint());
+        if (at < 0)
+            return;
+        Choose(at);
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        switch (event->key()) {
+        case Qt::Key_Escape: close(); return;
+        case Qt::Key_Down: Step(1); return;
+        case Qt::Key_Up: Step(-1); return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (Hovered >= 0)
+                Choose(Hovered);
+            return;
+        default: QFrame::keyPressEvent(event);
+        }
+    }
+
+private:
+    int CellAt(QPoint point) const {
+        for (size_t i = 0; i < m_cells.size(); ++i)
+            if (m_cells[i].Rect.contains(point))
+                return int(i);
+        return -1;
+    }
+    void Step(int delta) {
+        for (size_t tries = 0, n = m_cells.size(); tries < n; ++tries) {
+            Hovered = int((Hovered + delta + int(n)) % int(n));
+            if (!m_cells[size_t(Hovered)].Entry.Separator && m_cells[size_t(Hovered)].Entry.Enabled)
+                break;
+        }
+        update();
+    }
+    void Choose(int index) {
+        const TNativeMenuEntry& e = m_cells[size_t(index)].Entry;
+        if (e.Separator || !e.Enabled)
+            return;
+        const int32_t id = e.Id;
+        std::function<void(int32_t)> onClick = m_onClick;
+        close();
+        if (onClick)
+            onClick(id);
+    }
+
+    TMenuPainter* m_painter;
+    std::function<void(int32_t)> m_onClick;
+    std::vector<TCell> m_cells;
+};
+
+} // namespace
+
 struct TNativeMenu::TImpl {
     TMenuKind Kind;
     QPointer<QWidget> Widget; // QMenuBar or QMenu
     TOwnerDrawStyle* Style = nullptr;
     std::function<void(int32_t)> OnClick;
+    // The items of the last build, for a pop-up that breaks into columns.
+    std::vector<TNativeMenuEntry> Entries;
+    QPointer<QWidget> Columns;
 
     ~TImpl() {
+        delete Columns.data();
         delete Widget.data();
         delete Style;
     }
@@ -272,6 +430,7 @@ struct TNativeMenu::TImpl {
                 });
             }
             action->setData(entry.Id);
+            action->setProperty("columnBreak", entry.BreakColumn);
             action->setEnabled(entry.Enabled);
             action->setCheckable(entry.Checked);
             action->setChecked(entry.Checked);
@@ -299,6 +458,7 @@ TNativeMenu::TNativeMenu(TMenuKind kind, void* parent) : m_impl(std::make_unique
 TNativeMenu::~TNativeMenu() = default;
 
 void TNativeMenu::Build(const std::vector<TNativeMenuEntry>& entries) {
+    m_impl->Entries = entries;
     QWidget* widget = m_impl->Widget;
     if (!widget)
         return;
@@ -319,13 +479,50 @@ void TNativeMenu::SetOnClick(std::function<void(int32_t)> onClick) { m_impl->OnC
 void* TNativeMenu::NativeWidget() const { return m_impl->Widget.data(); }
 
 void TNativeMenu::Popup(int32_t screenX, int32_t screenY) {
+    const std::vector<TNativeMenuEntry>& entries = m_impl->Entries;
+    const bool columns = std::any_of(entries.begin(), entries.end(), [](const TNativeMenuEntry& e) { return e.BreakColumn; });
+    const bool nested = std::any_of(entries.begin(), entries.end(), [](const TNativeMenuEntry& e) { return e.HasSubmenu; });
+    if (columns && !nested && m_impl->Kind == TMenuKind::Popup) {
+        delete m_impl->Columns.data();
+        auto* popup = new TColumnPopup(entries, m_impl->Style->Painter, [this](int32_t id) {
+            if (m_impl->OnClick)
+                m_impl->OnClick(id);
+        });
+        m_impl->Columns = popup;
+        popup->move(screenX, screenY);
+        popup->show();
+        return;
+    }
     if (auto* menu = qobject_cast<QMenu*>(m_impl->Widget.data()))
         menu->popup(QPoint(screenX, screenY));
 }
 
 bool TNativeMenu::IsPoppedUp() const {
+    if (m_impl->Columns && m_impl->Columns->isVisible())
+        return true;
     const auto* menu = qobject_cast<QMenu*>(m_impl->Widget.data());
     return menu && menu->isVisible();
+}
+
+TImage TNativeMenu::GrabPopup() const {
+    QWidget* shown = m_impl->Columns ? m_impl->Columns.data() : m_impl->Widget.data();
+    if (!shown)
+        return TImage();
+    const QImage shot = shown->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    TImage image(shot.width(), shot.height(), TImageFormat::Argb32);
+    for (int y = 0; y < shot.height(); ++y)
+        std::memcpy(image.Bits() + size_t(y) * size_t(image.BytesPerLine()), shot.constScanLine(y),
+                    size_t(std::min(int(image.BytesPerLine()), int(shot.bytesPerLine()))));
+    return image;
+}
+
+int32_t TNativeMenu::PopupColumnCount() const {
+    if (!m_impl->Columns || !m_impl->Columns->isVisible())
+        return 0;
+    int32_t count = 0;
+    for (const TNativeMenuEntry& e : m_impl->Entries)
+        count += e.BreakColumn;
+    return count + 1;
 }
 
 std::string TNativeMenu::Dump() const {

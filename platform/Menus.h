@@ -26,6 +26,8 @@ struct TNativeMenuEntry {
     int32_t Id = 0; // the owner's number of the item, reported on a click
     std::vector<TNativeMenuEntry> Children;
     bool HasSubmenu = false; // also when it has no children yet
+    // The item starts a new column of the pop-up (galleries, palettes).
+    bool BreakColumn = false;
 };
 
 // Owner-draw states of an item.
@@ -90,12 +92,17 @@ public:
 
     void* NativeWidget() const;
     // Shows a pop-up menu at the screen point and returns at once; the
-    // choice comes through the click handler.
+    // choice comes through the click handler. Items that start a column
+    // make it a drawn pop-up of columns.
     void Popup(int32_t screenX, int32_t screenY);
     bool IsPoppedUp() const;
+    // The shown pop-up as the screen has it, and how many columns it has
+    // (0 unless it breaks into columns); for tests and screenshots.
+    TImage GrabPopup() const;
+    int32_t PopupColumnCount() const;
     // The items as the toolkit holds them, one line each, two blanks deeper
     // per level: the text (tab as "\t"), then " [-]" disabled, " [x]"
-    // checked, " [d]" default, separators as "-".
+    // checked, " [d]" default, " [|]" starting a column, separators as "-".
     std::string Dump() const;
     // Clicks the item with that owner's number, as the user would.
     bool Trigger(int32_t id);

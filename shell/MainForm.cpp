@@ -4,6 +4,7 @@
 #include "commands/CommandManager.h"
 #include "commands/CommandsStartup.h"
 #include "commands/HotKeys.h"
+#include "commands/Toolbars.h"
 #include "document/Document.h"
 #include "files/FileServices.h"
 #include "files/FormatCodes.h"
@@ -110,6 +111,15 @@ TMainForm::TMainForm() {
     SetUpDialogs();
     InstallHooks();
     StartTimers();
+    // The toolbar rows under the menu bar, refitted whenever the width changes.
+    ToolbarManager().CreateDropDownMenus();
+    ToolbarManager().RebuildToolbars();
+    m_frame.OnResized = [this] {
+        if (m_frame.ClientWidth() != m_toolbarWidth) {
+            m_toolbarWidth = m_frame.ClientWidth();
+            ToolbarManager().RebuildToolbars();
+        }
+    };
 }
 
 void TMainForm::InstallHooks() {
@@ -207,6 +217,8 @@ void TMainForm::SavePictDlgTypeChange(platform::TFileDialogHandle& dialog, int32
 }
 
 TMainForm::~TMainForm() {
+    m_frame.OnResized = nullptr;
+    ToolbarManager().FreeToolbars();
     StopTimers();
     RemoveHooks();
     m_frame.OnCloseQuery = nullptr;
@@ -673,6 +685,9 @@ void TMainForm::UpdateUI() {
     RefreshMenuStates(m_mainMenu.Items());
     if (m_menuView)
         m_menuView->Build();
+    // A toolbar pop-up opened since the last update may hide again.
+    ToolbarManager().Flags &= ~kTbOpeningPopup;
+    ToolbarManager().UpdateToolbars();
     RefreshPanels();
 }
 

@@ -187,6 +187,8 @@ public:
     bool ClipboardChanged = false;
     uint64_t ClipboardChangeTick = 0;
     bool StyleBoxRefreshNeeded = false;
+    // A toolbar's drop-down panel is open.
+    bool ToolbarDropDownOpen = false;
     bool RestoreCursorNeeded = false;
     bool SideBySideRestoreNeeded = false;
     bool NoteScrollNeeded = false;
@@ -230,6 +232,8 @@ private:
     int32_t m_progressTotal = 0;
     int32_t m_progressPosition = 0;
     std::map<int32_t, std::unique_ptr<platform::TIntervalTimer>> m_timers;
+    // The width the toolbar rows were last fitted to.
+    int32_t m_toolbarWidth = -1;
     // Per document: the tick of its last backup.
     std::map<const TDoc*, uint64_t> m_lastBackup;
 };

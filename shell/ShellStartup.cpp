@@ -2,6 +2,7 @@
 
 #include "commands/CommandShellServices.h"
 #include "commands/TextClipboard.h"
+#include "commands/ToolbarShellServices.h"
 #include "document/Document.h"
 #include "document/PostActions.h"
 #include "editing/NoteCommands.h"
@@ -144,9 +145,61 @@ void InstallFileCommandServices() {
 
 } // namespace
 
+namespace {
+
+// The toolbars sit in the main window's strip under the menu bar.
+void InstallToolbarShellServices() {
+    TToolbarShellServices& t = ToolbarShellServices();
+    t.ToolbarArea = []() -> void* { return GetMainForm() ? GetMainForm()->Frame().ToolbarArea() : nullptr; };
+    t.SetToolbarAreaHeight = [](int32_t height) {
+        if (TMainForm* form = GetMainForm())
+            form->Frame().SetToolbarAreaHeight(height);
+    };
+    t.ClientWidth = [] { return GetMainForm() ? GetMainForm()->Frame().ClientWidth() : 0; };
+    t.ToolbarsHiddenByFullScreen = [] {
+        constexpr uint8_t kFullScreenToolbars = 0x02;
+        TMainForm* form = GetMainForm();
+        return form && form->FullScreen && !(Options().FS_GUI & kFullScreenToolbars);
+    };
+    t.MouseCaptured = [] { return false; };
+    t.FocusActiveControl = [] {
+        if (TDoc* doc = GetActiveDocument())
+            if (TDocForm* form = TDocForm::Of(*doc))
+                form->SetFocus();
+    };
+    t.StyleBoxRefreshRequested = [] { return GetMainForm() && GetMainForm()->StyleBoxRefreshNeeded; };
+    t.ClearStyleBoxRefresh = [] {
+        if (TMainForm* form = GetMainForm())
+            form->StyleBoxRefreshNeeded = false;
+    };
+    t.ShowToolbarMenu = [](int32_t x, int32_t y) {
+        if (TMainForm* form = GetMainForm())
+            form->GetPopupMenu("TLBAR").Native().Popup(x, y);
+    };
+    t.SetDropDownOpen = [](bool open) {
+        if (TMainForm* form = GetMainForm())
+            form->ToolbarDropDownOpen = open;
+    };
+    t.MainMenuCaption = [](int32_t command) {
+        TMainForm* form = GetMainForm();
+        TMenuItem* item = form ? FindMenuItemByTag(form->MainMenu(), command) : nullptr;
+        return item ? item->Caption : std::string();
+    };
+    t.MenuParent = []() -> void* { return GetMainForm() ? GetMainForm()->Frame().NativeWidget() : nullptr; };
+    RecordSeams({"TToolbarShellServices.ToolbarArea", "TToolbarShellServices.SetToolbarAreaHeight",
+                 "TToolbarShellServices.ClientWidth", "TToolbarShellServices.ToolbarsHiddenByFullScreen",
+                 "TToolbarShellServices.MouseCaptured", "TToolbarShellServices.FocusActiveControl",
+                 "TToolbarShellServices.StyleBoxRefreshRequested", "TToolbarShellServices.ClearStyleBoxRefresh",
+                 "TToolbarShellServices.ShowToolbarMenu", "TToolbarShellServices.SetDropDownOpen",
+                 "TToolbarShellServices.MenuParent", "TToolbarShellServices.MainMenuCaption"});
+}
+
+} // namespace
+
 void InstallShell() {
     FreeShell();
     Registry() = std::make_unique<TDocDispatcher>();
+    InstallToolbarShellServices();
 
     TDocShellServices& shell = DocShellServices();
     // Inside the main window's frame once there is one; a tool session's

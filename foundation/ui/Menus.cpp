@@ -408,6 +408,7 @@ void TMenuView::Build() {
             entry.Enabled = item.Enabled;
             entry.Checked = item.Checked;
             entry.Default = item.Default;
+            entry.BreakColumn = item.BreakColumn;
             entry.Id = int32_t(m_items.size());
             entry.HasSubmenu = item.Count() > 0;
             entry.Children = entries(item);

@@ -55,6 +55,7 @@ public:
     bool Enabled = true;
     bool Visible = true; // a hidden item stays in the tree but is not shown
     bool Default = false;
+    bool BreakColumn = false; // starts a new column of its menu
     TMeasureItemEvent OnMeasureItem;
     TDrawItemEvent OnDrawItem; // the item's own drawing
 

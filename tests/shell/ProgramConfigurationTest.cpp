@@ -121,7 +121,6 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
 const std::map<std::string, std::string> kFilledWhenBuilt = {
     {"SetListDialog", "dialogs"},
     {"TFileServices.CopyingSelectionAsFile", "commands"},
-    {"TMenuServices.ButtonImageIndex", "commands"},
     {"TMenuServices.CustomizingMenus", "commands"},
     {"TMenuServices.SetMenuImages", "commands"},
     {"TPictureCommandHooks.AddRecentPicture", "shell"},
@@ -132,10 +131,6 @@ const std::map<std::string, std::string> kFilledWhenBuilt = {
     {"TSelectionServices.ClearFindMarks", "editing"},
     {"TStyleServices.DocumentDefaults", "editing"},
     {"TStyleServices.ImportedList", "editing"},
-    {"TToolbarListServices.IsOnPopupToolbar", "commands"},
-    {"TToolbarListServices.IsOnToolbar", "commands"},
-    {"TToolbarListServices.KeepPopupToolbarOpen", "commands"},
-    {"TToolbarListServices.ListPreviewsOn", "commands"},
     {"TTypingServices.FormatBrush", "commands"},
     {"TTypingServices.ToolColor", "commands"},
     {"TWordFrequencyHooks.IsUnwanted", "language"},
