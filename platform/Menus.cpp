@@ -2,6 +2,8 @@
 
 #include "platform/FormFont.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QFontMetrics>
@@ -12,6 +14,8 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QScreen>
+#include <QGuiApplication>
 #include <QStyleOption>
 
 namespace platform {
@@ -246,6 +250,7 @@ struct TNativeMenu::TImpl {
     QPointer<QWidget> Widget; // QMenuBar or QMenu
     TOwnerDrawStyle* Style = nullptr;
     std::function<void(int32_t)> OnClick;
+    TPoint Position;
 
     ~TImpl() {
         delete Widget.data();
@@ -318,10 +323,44 @@ void TNativeMenu::SetOnClick(std::function<void(int32_t)> onClick) { m_impl->OnC
 
 void* TNativeMenu::NativeWidget() const { return m_impl->Widget.data(); }
 
-void TNativeMenu::Popup(int32_t screenX, int32_t screenY) {
-    if (auto* menu = qobject_cast<QMenu*>(m_impl->Widget.data()))
-        menu->popup(QPoint(screenX, screenY));
+TPoint PlacePopupMenu(TPoint size, TPoint point, const TRect* exclusion, const TRect& screen) {
+    TPoint at = point;
+    if (exclusion && at.Y < exclusion->Bottom && at.Y + size.Y > exclusion->Top)
+        at.Y = exclusion->Bottom + size.Y <= screen.Bottom ? exclusion->Bottom : exclusion->Top - size.Y;
+    else if (at.Y + size.Y > screen.Bottom)
+        at.Y = point.Y - size.Y;
+    if (at.X + size.X > screen.Right)
+        at.X = point.X - size.X;
+    at.X = std::max(at.X, screen.Left);
+    at.Y = std::max(at.Y, screen.Top);
+    return at;
 }
+
+void TNativeMenu::Popup(int32_t screenX, int32_t screenY) { Popup(screenX, screenY, nullptr); }
+
+void TNativeMenu::Popup(int32_t screenX, int32_t screenY, const TRect* exclusion) {
+    auto* menu = qobject_cast<QMenu*>(m_impl->Widget.data());
+    if (!menu)
+        return;
+    const QPoint point(screenX, screenY);
+    QScreen* screen = QGuiApplication::screenAt(point);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    QPoint at = point;
+    if (screen) {
+        const QRect area = screen->availableGeometry();
+        const QSize size = menu->sizeHint();
+        const TPoint placed = PlacePopupMenu({size.width(), size.height()}, {screenX, screenY}, exclusion,
+                                             {area.left(), area.top(), area.right() + 1, area.bottom() + 1});
+        at = QPoint(placed.X, placed.Y);
+    }
+    m_impl->Position = {at.x(), at.y()};
+    // Placed already: the toolkit would move it again for its own reasons.
+    menu->popup(at);
+    menu->move(at);
+}
+
+TPoint TNativeMenu::PopupPosition() const { return m_impl->Position; }
 
 bool TNativeMenu::IsPoppedUp() const {
     const auto* menu = qobject_cast<QMenu*>(m_impl->Widget.data());

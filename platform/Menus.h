@@ -74,6 +74,12 @@ public:
 
 enum class TMenuKind { Bar, Popup };
 
+// Where a pop-up menu of the size goes for a screen point: its top-left at
+// the point, flipped above or to the left of it where the screen area ends.
+// With an exclusion band the menu never covers the band's rows: a menu that
+// would is moved below the band, or above it when there is no room below.
+TPoint PlacePopupMenu(TPoint size, TPoint point, const TRect* exclusion, const TRect& screen);
+
 class TNativeMenu {
 public:
     explicit TNativeMenu(TMenuKind kind, void* parent = nullptr);
@@ -92,7 +98,12 @@ public:
     // Shows a pop-up menu at the screen point and returns at once; the
     // choice comes through the click handler.
     void Popup(int32_t screenX, int32_t screenY);
+    // The same, kept off the exclusion band's rows (PlacePopupMenu) on the
+    // screen that holds the point.
+    void Popup(int32_t screenX, int32_t screenY, const TRect* exclusion);
     bool IsPoppedUp() const;
+    // The top-left corner of the last pop-up.
+    TPoint PopupPosition() const;
     // The items as the toolkit holds them, one line each, two blanks deeper
     // per level: the text (tab as "\t"), then " [-]" disabled, " [x]"
     // checked, " [d]" default, separators as "-".

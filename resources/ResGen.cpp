@@ -36,7 +36,8 @@
 //
 // Every command id of those files except 0 needs a hint: an entry of
 // COMMANDHINTS/COMMANDHINTS.idtable among the same inputs, or a place on a
-// "%runtime-hints<TAB>IDS" line of its file (hints the program makes itself).
+// "%runtime-hints<TAB>IDS" line of its file (hints the program makes itself,
+// and in menus the tags of places and submenus that the program fills).
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -389,7 +390,7 @@ std::set<int32_t> IdsOfTable(const std::string& table) {
     return ids;
 }
 
-std::string BuildMenu(const std::string& path, std::vector<TNamedCommand>& named) {
+std::string BuildMenu(const std::string& path, std::vector<TNamedCommand>& named, std::set<int32_t>& runtimeHints) {
     std::istringstream in(ReadWholeFile(path));
     std::string text;
     std::string out;
@@ -402,6 +403,11 @@ std::string BuildMenu(const std::string& path, std::vector<TNamedCommand>& named
             text.pop_back();
         if (text.empty() || text[0] == '#')
             continue;
+        if (text.rfind("%runtime-hints\t", 0) == 0) {
+            for (const std::string& id : SplitBlanks(text.substr(15)))
+                runtimeHints.insert(ParseId(id, path, line));
+            continue;
+        }
         size_t level = 0;
         while (level < text.size() && text[level] == '\t')
             ++level;
@@ -457,7 +463,7 @@ int Run(int argc, char** argv) {
         else if (EndsWith(file, ".hotkeys"))
             r.Bytes = BuildHotKeyTable(path, named, runtimeHints[path]);
         else if (EndsWith(file, ".menu"))
-            r.Bytes = BuildMenu(path, named);
+            r.Bytes = BuildMenu(path, named, runtimeHints[path]);
         else if (EndsWith(file, ".rows"))
             r.Bytes = BuildCategoryRows(path, named, runtimeHints[path]);
         else
