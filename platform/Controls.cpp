@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -1068,6 +1069,12 @@ protected:
         int delta = event->angleDelta().y() != 0 ? event->angleDelta().y() : event->angleDelta().x();
         m_control->DoMouseWheel(delta);
         event->accept();
+    }
+    // The program's menu in place of the toolkit's scrolling menu.
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        event->accept();
+        if (m_control->OnContextPopup)
+            m_control->OnContextPopup(event->globalPos().x(), event->globalPos().y());
     }
 };
 

@@ -370,6 +370,17 @@ void TDocForm::WMContextMenu() {
     PopupExclusion = nullptr;
 }
 
+void TDocForm::AttachScrollBarMenus() {
+    auto attach = [](TScrollBar95& bar, const char* menu) {
+        bar.OnContextPopup = [menu](int32_t x, int32_t y) {
+            if (TMainForm* main = GetMainForm())
+                main->GetPopupMenu(menu).Native().Popup(x, y);
+        };
+    };
+    attach(*m_horBar, "HSCRLBAR");
+    attach(*m_verBar, "VSCRLBAR");
+}
+
 // --- Wheel ---------------------------------------------------------------------------------
 
 void TDocForm::WMMouseWheel(const platform::TWheelMessage& message) {

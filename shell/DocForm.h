@@ -260,6 +260,8 @@ private:
     // A right click with `reruns` repeats left for the moves that ask for one.
     void RightButtonDown(const platform::TMouseMessage& message, int reruns);
     bool SwitchEditedHeaderFooter(const THitInfo& hit);
+    // The scroll bars' own menus, "HSCRLBAR" and "VSCRLBAR".
+    void AttachScrollBarMenus();
     int32_t HoverCursor(const THitInfo& hit, uint32_t keys) const;
     void TextDragMove(const THitInfo& hit, uint32_t keys);
     void Drop(uint32_t state);

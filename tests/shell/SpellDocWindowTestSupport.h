@@ -3,11 +3,14 @@
 #include "DocWindowTestSupport.h"
 
 #include "foundation/system/Files.h"
+#include "foundation/text/LanguageTags.h"
+#include "language/LexiconFiles.h"
 #include "language/LexiconBuilder.h"
 #include "language/SpellcheckManager.h"
 #include "language/Spellchecker.h"
 #include "support/TestFiles.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -29,9 +32,19 @@ protected:
         SpellFolder = GetDataFolder(5);
         m_savedOptions = SpellOptions();
         SpellOptions() = 0x01F0;
-        // The packages the manager would build for English stay out.
+        // The packages the manager would make for English and for the
+        // machine's dictionaries stay out.
         WriteTextFile(SpellFolder + "en-US._sc", "");
         WriteTextFile(SpellFolder + "en-GB._sc", "");
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(kSystemHunspellFolder, ec)) {
+            if (entry.path().extension() != ".dic")
+                continue;
+            std::string tag = entry.path().stem().string();
+            std::replace(tag.begin(), tag.end(), '_', '-');
+            if (const int32_t language = LanguageTagToLcid(tag))
+                WriteTextFile(SpellFolder + LcidToLanguageTag(language) + "._sc", "");
+        }
     }
     void TearDown() override {
         FreeSpellcheckModule();
