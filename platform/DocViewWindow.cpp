@@ -28,6 +28,7 @@
 #include <QPointer>
 #include <QRegion>
 #include <QResizeEvent>
+#include <QShowEvent>
 #include <QStyle>
 #include <QTimer>
 #include <QWidget>
@@ -116,6 +117,13 @@ protected:
             }
         }
         return QWidget::event(event);
+    }
+
+    void showEvent(QShowEvent* event) override {
+        QWidget::showEvent(event);
+        // Hints show over the view whether or not its window is the active
+        // one; the toolkit asks the top-level window.
+        window()->setAttribute(Qt::WA_AlwaysShowToolTips);
     }
 
     void resizeEvent(QResizeEvent* event) override {
@@ -267,8 +275,8 @@ protected:
         const std::u16string text = m_handler->HintAt(at.x(), at.y(), again);
         if (text.empty())
             QToolTip::hideText();
-        else
-            QToolTip::showText(mapToGlobal(at), QString::fromStdU16String(text), this);
+        else // the program breaks lines with CR
+            QToolTip::showText(mapToGlobal(at), QString::fromStdU16String(text).replace(u'\r', u'\n'), this);
         if (again > 0)
             HintTimer.start(again);
     }

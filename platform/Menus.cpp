@@ -325,10 +325,10 @@ void* TNativeMenu::NativeWidget() const { return m_impl->Widget.data(); }
 
 TPoint PlacePopupMenu(TPoint size, TPoint point, const TRect* exclusion, const TRect& screen) {
     TPoint at = point;
+    if (at.Y + size.Y > screen.Bottom)
+        at.Y = point.Y - size.Y;
     if (exclusion && at.Y < exclusion->Bottom && at.Y + size.Y > exclusion->Top)
         at.Y = exclusion->Bottom + size.Y <= screen.Bottom ? exclusion->Bottom : exclusion->Top - size.Y;
-    else if (at.Y + size.Y > screen.Bottom)
-        at.Y = point.Y - size.Y;
     if (at.X + size.X > screen.Right)
         at.X = point.X - size.X;
     at.X = std::max(at.X, screen.Left);
@@ -349,6 +349,8 @@ void TNativeMenu::Popup(int32_t screenX, int32_t screenY, const TRect* exclusion
     QPoint at = point;
     if (screen) {
         const QRect area = screen->availableGeometry();
+        menu->ensurePolished();
+        menu->adjustSize();
         const QSize size = menu->sizeHint();
         const TPoint placed = PlacePopupMenu({size.width(), size.height()}, {screenX, screenY}, exclusion,
                                              {area.left(), area.top(), area.right() + 1, area.bottom() + 1});

@@ -196,6 +196,7 @@ TEST(PopupPlacementTest, TheExclusionBandIsNeverCovered) {
              {{200, 100}, {50, 310}, &band, {50, 320}, "below the band"},
              {{200, 600}, {50, 310}, &band, {50, 0}, "too tall below: above it, clipped"},
              {{200, 100}, {50, 100}, &band, {50, 100}, "clear of the band already"},
+             {{200, 600}, {50, 321}, &band, {50, 0}, "flipped up from below the band: above it, not over it"},
              {{200, 100}, {900, 750}, nullptr, {700, 650}, "flipped at the screen's corner"},
          }) {
         SCOPED_TRACE(c.Why);

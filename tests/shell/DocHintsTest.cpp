@@ -143,7 +143,7 @@ TEST_F(DocHintsTest, PageGapTellsHowToHideOrShowWhiteSpace) {
 TEST_F(DocHintsTest, TheToolTipShowsTheHint) {
     TDoc& doc = OpenEnglish("see {\\field{\\*\\fldinst HYPERLINK \"http://x/\"}{\\fldrslt link}} text");
     platform::SendHintRequestToWidget(Widget(doc), PointAt(doc, 0, 5));
-    EXPECT_EQ(platform::ShownToolTip(), u"http://x/" + kCtrlClick);
+    EXPECT_EQ(platform::ShownToolTip(), u"http://x/\n\nUse Ctrl+Click to follow hyperlink") << "lines broken as the toolkit breaks them";
 }
 
 // --- The spelling menu ---------------------------------------------------------------------
