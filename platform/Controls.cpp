@@ -12,6 +12,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QMouseEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -1069,6 +1070,21 @@ protected:
         int delta = event->angleDelta().y() != 0 ? event->angleDelta().y() : event->angleDelta().x();
         m_control->DoMouseWheel(delta);
         event->accept();
+    }
+    // A right press stays with the bar: its menu follows, not the view's.
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::RightButton) {
+            event->accept();
+            return;
+        }
+        QScrollBar::mousePressEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::RightButton) {
+            event->accept();
+            return;
+        }
+        QScrollBar::mouseReleaseEvent(event);
     }
     // The program's menu in place of the toolkit's scrolling menu.
     void contextMenuEvent(QContextMenuEvent* event) override {
