@@ -50,7 +50,6 @@ constexpr int32_t kTagReduceColorsMenu = 150205;
 constexpr int32_t kTagListLevelSeparator = 150215;
 // Tags from here on name submenus and places, not commands.
 constexpr int32_t kFirstMenuTag = 150000;
-constexpr int32_t kFieldTypeSymbolChar = kFieldTypeSymbol;
 constexpr int32_t kLanguageNone = 1024;
 // The view's small scroll step in pixels.
 constexpr int32_t kWheelSmallChange = 16;
@@ -251,7 +250,7 @@ void TDocForm::RightButtonDown(const TMouseMessage& message, int reruns) {
 
     if (!m_hitLists.Fields.empty()) {
         const TField* field = doc.LocatedField(m_hitLists.Fields.front());
-        if (field && field->Type != kFieldTypeSymbolChar) {
+        if (field && field->Type != kFieldTypeSymbol) {
             const TTextPos at = hit.HitCharPos;
             if (doc.HasSelection() && !doc.IsInSelection(at)) {
                 doc.SetCaretAt(at.Par, at.Offset, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
