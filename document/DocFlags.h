@@ -15,6 +15,7 @@
     X(NoHeadersFooters, 5)                                                                                      \
     X(ItemDrawing, 6)              /* lines drawn straight into a list item or control */                       \
     X(NoScrollApply, 8)                                                                                         \
+    X(WheelScroll, 10)             /* the view scrolls by the wheel */                                          \
     X(PagesLaidOut, 11)            /* the view's RecreateCaret: the caret and interface follow changes */       \
     X(AnticipatoryScroll, 12)                                                                                   \
     X(ScrollSilently, 13)          /* ScrollTo only records the position */                                     \

@@ -15,6 +15,7 @@
 #include "platform/DeviceContext.h"
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -114,6 +115,29 @@ struct TDocEditingServices {
 };
 TDocEditingServices& DocEditingServices();
 void ResetDocEditingServices();
+
+// How far the background spell check of a document came and what it saw.
+struct TSpellProgress {
+    TTextPos Reached;
+    int32_t LastPar = 0;
+    bool SeenMisspelling = false;
+    bool SeenNoChecker = false;
+    // The word being typed, judged once the user left it or after a while.
+    bool PendingWordSet = false;
+    TFragment PendingWord{};
+    uint64_t PendingWordTick = 0;
+    // The language question was asked for this document.
+    bool Warned = false;
+    bool ScanRequested = false;
+    // The paragraph the language scan reached; the largest value while the
+    // spell checkers are still being made ready.
+    int32_t ScanPar = INT32_MAX;
+    // How many spell checkers, from the last listed, the scan made ready.
+    int32_t ScanCheckersReady = 0;
+    // Paragraphs whose spelling marks changed since they were painted.
+    int32_t RepaintFrom = -1;
+    int32_t RepaintTo = -1;
+};
 
 class TPage;
 class TPostActions;
@@ -322,7 +346,10 @@ public:
     int32_t FieldPageCount = 1;
     int32_t FieldWordCount = 1;
     int32_t FieldCharCount = 1;
+    // Background spell check state: 1 off, 2 clean, 3 only words of
+    // languages without a spell checker, 4 misspellings found, 5 checking.
     uint8_t SpellCheckState = 1;
+    TSpellProgress SpellProgress;
     uint8_t LastTypedChar = 255;
     TDateTime CreationTime = 0;
     // Writing statistics: milliseconds spent editing and characters typed.

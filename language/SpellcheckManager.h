@@ -35,6 +35,12 @@ struct TCaretCheck {
     std::vector<std::string> Suggestions;
 };
 
+// Modes of TSpellcheckManager::RunSpellcheck.
+enum TSpellRunMode : int32_t {
+    kSpellRunBackground = 1, // the next piece of a document's background check
+    kSpellRunRange = 2,      // the words of a range within one paragraph
+};
+
 class TSpellcheckManager {
 public:
     TSpellcheckManager();
@@ -52,6 +58,13 @@ public:
     void LexiconsChanged();
     void ReloadAll();
     bool GoToNextSpellingProblem();
+    // Judges words of the document and records the misspelt ones in their
+    // paragraphs, tagged with the active dictionaries. Background mode checks
+    // the next piece from the document's reached position and moves it on;
+    // range mode checks the range. With a forced checker, range mode only
+    // counts what that checker would report and leaves the paragraph's
+    // records as they were. Returns the number of misspelt words.
+    int32_t RunSpellcheck(TDoc& doc, int32_t mode, const TFragment* range, TSpellchecker* forced = nullptr);
     // Frees the checkers, which write their packages; the manager must
     // still be reachable while they do.
     void FreeCheckers();

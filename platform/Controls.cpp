@@ -11,6 +11,8 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QMouseEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -1072,6 +1074,27 @@ protected:
         int delta = event->angleDelta().y() != 0 ? event->angleDelta().y() : event->angleDelta().x();
         m_control->DoMouseWheel(delta);
         event->accept();
+    }
+    // A right press stays with the bar: its menu follows, not the view's.
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::RightButton) {
+            event->accept();
+            return;
+        }
+        QScrollBar::mousePressEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::RightButton) {
+            event->accept();
+            return;
+        }
+        QScrollBar::mouseReleaseEvent(event);
+    }
+    // The program's menu in place of the toolkit's scrolling menu.
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        event->accept();
+        if (m_control->OnContextPopup)
+            m_control->OnContextPopup(event->globalPos().x(), event->globalPos().y());
     }
 };
 

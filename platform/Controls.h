@@ -443,6 +443,9 @@ public:
     // Where the thumb is being dragged to.
     int32_t TrackPosition() const { return m_track; }
     TNotifyEvent OnChange;
+    // A right click on the bar, at a screen point; without a handler the bar
+    // shows no menu.
+    std::function<void(int32_t screenX, int32_t screenY)> OnContextPopup;
 
     // What the user does, also callable without a message loop: a scroll
     // action (with the thumb's position for the thumb codes), a wheel turn

@@ -6,6 +6,11 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QHelpEvent>
+#include <QToolTip>
+#include <QWheelEvent>
 #include <QFocusEvent>
 #include <QImage>
 #include <QInputMethodEvent>
@@ -23,6 +28,7 @@
 #include <QPointer>
 #include <QRegion>
 #include <QResizeEvent>
+#include <QShowEvent>
 #include <QStyle>
 #include <QTimer>
 #include <QWidget>
@@ -46,6 +52,14 @@ public:
         setFocusPolicy(Qt::StrongFocus);
         setMouseTracking(true);
         DC = CreateMemoryDC(&Surface);
+        HintTimer.setSingleShot(true);
+        QObject::connect(&HintTimer, &QTimer::timeout, this, [this] {
+            const QPoint at = mapFromGlobal(QCursor::pos());
+            if (rect().contains(at))
+                ShowHint(at);
+            else
+                QToolTip::hideText();
+        });
     }
     ~TViewWidget() override {
         if (DC)
@@ -81,12 +95,17 @@ public:
     // Parts of the surface the handler must paint before they are shown.
     QRegion Stale;
     std::u16string Preedit;
+    QTimer HintTimer;
     QRect Caret;
     int Slant = 0;
     bool CaretOn = false;
 
 protected:
     bool event(QEvent* event) override {
+        if (event->type() == QEvent::ToolTip) {
+            ShowHint(static_cast<QHelpEvent*>(event)->pos());
+            return true;
+        }
         // Keys belong to the window's own key handling (and through it to
         // the hot-key manager) before any menu shortcut sees them.
         if (event->type() == QEvent::ShortcutOverride && m_handler) {
@@ -98,6 +117,13 @@ protected:
             }
         }
         return QWidget::event(event);
+    }
+
+    void showEvent(QShowEvent* event) override {
+        QWidget::showEvent(event);
+        // Hints show over the view whether or not its window is the active
+        // one; the toolkit asks the top-level window.
+        window()->setAttribute(Qt::WA_AlwaysShowToolTips);
     }
 
     void resizeEvent(QResizeEvent* event) override {
@@ -194,21 +220,65 @@ protected:
         // The key field carries 16-bit signed coordinates.
         message.X = std::clamp(at.x(), -32768, 32767);
         message.Y = std::clamp(at.y(), -32768, 32767);
-        const Qt::MouseButtons buttons = event->buttons();
-        const Qt::KeyboardModifiers mods = event->modifiers();
-        if (buttons & Qt::LeftButton)
-            message.Keys |= TMouseMessage::kLeft;
-        if (buttons & Qt::RightButton)
-            message.Keys |= TMouseMessage::kRight;
-        if (buttons & Qt::MiddleButton)
-            message.Keys |= TMouseMessage::kMiddle;
-        if (mods & Qt::ShiftModifier)
-            message.Keys |= TMouseMessage::kShift;
-        if (mods & Qt::ControlModifier)
-            message.Keys |= TMouseMessage::kControl;
-        if (mods & Qt::AltModifier)
-            message.Keys |= TMouseMessage::kAlt;
+        message.Keys = KeysOf(event->buttons(), event->modifiers());
         m_handler->MouseMessage(message);
+    }
+
+    static uint32_t KeysOf(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
+        uint32_t keys = 0;
+        if (buttons & Qt::LeftButton)
+            keys |= TMouseMessage::kLeft;
+        if (buttons & Qt::RightButton)
+            keys |= TMouseMessage::kRight;
+        if (buttons & Qt::MiddleButton)
+            keys |= TMouseMessage::kMiddle;
+        if (mods & Qt::ShiftModifier)
+            keys |= TMouseMessage::kShift;
+        if (mods & Qt::ControlModifier)
+            keys |= TMouseMessage::kControl;
+        if (mods & Qt::AltModifier)
+            keys |= TMouseMessage::kAlt;
+        return keys;
+    }
+
+    void wheelEvent(QWheelEvent* event) override {
+        event->accept();
+        if (!m_handler)
+            return;
+        TWheelMessage message;
+        // A wheel tilted sideways has no use here.
+        message.Delta = event->angleDelta().y();
+        if (message.Delta == 0)
+            return;
+        message.Keys = KeysOf(event->buttons(), event->modifiers());
+        const QPoint global = event->globalPosition().toPoint();
+        message.ScreenX = global.x();
+        message.ScreenY = global.y();
+        m_handler->MouseWheel(message);
+    }
+
+    // The pointer's context menu comes with its right button press; only the
+    // keyboard's is a message of its own.
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        event->accept();
+        if (event->reason() == QContextMenuEvent::Keyboard && m_handler)
+            m_handler->ContextMenuKey();
+    }
+
+    // Shows the handler's hint for the point and, when it asks, evaluates it
+    // again later at wherever the pointer rests then.
+    void ShowHint(const QPoint& at) {
+        HintTimer.stop();
+        if (!m_handler)
+            return;
+        int32_t again = 0;
+        const std::u16string text = m_handler->HintAt(at.x(), at.y(), again);
+        if (text.empty())
+            QToolTip::hideText();
+        else // the program breaks lines with CR
+            QToolTip::showText(mapToGlobal(at), QString::fromStdU16String(text).replace(u'\r', u'\n'), this);
+        if (again > 0)
+            HintTimer.start(again);
     }
 
     void keyPressEvent(QKeyEvent* event) override { Key(event, true); }
@@ -324,6 +394,45 @@ void SendInputMethodText(void* widget, const std::u16string& preedit, const std:
     QCoreApplication::sendEvent(w, &event);
 }
 
+void SendWheelToWidget(void* widget, TPoint at, int32_t delta, uint32_t keys) {
+    auto* w = static_cast<QWidget*>(widget);
+    if (!w)
+        return;
+    Qt::MouseButtons buttons;
+    if (keys & TMouseMessage::kLeft)
+        buttons |= Qt::LeftButton;
+    if (keys & TMouseMessage::kRight)
+        buttons |= Qt::RightButton;
+    Qt::KeyboardModifiers mods;
+    if (keys & TMouseMessage::kShift)
+        mods |= Qt::ShiftModifier;
+    if (keys & TMouseMessage::kControl)
+        mods |= Qt::ControlModifier;
+    const QPointF local(at.X, at.Y);
+    QWheelEvent event(local, w->mapToGlobal(local), QPoint(), QPoint(0, delta), buttons, mods, Qt::NoScrollPhase,
+                      false);
+    QCoreApplication::sendEvent(w, &event);
+}
+
+void SendContextMenuKeyToWidget(void* widget) {
+    auto* w = static_cast<QWidget*>(widget);
+    if (!w)
+        return;
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(0, 0), w->mapToGlobal(QPoint(0, 0)));
+    QCoreApplication::sendEvent(w, &event);
+}
+
+void SendHintRequestToWidget(void* widget, TPoint at) {
+    auto* w = static_cast<QWidget*>(widget);
+    if (!w)
+        return;
+    const QPoint local(at.X, at.Y);
+    QHelpEvent event(QEvent::ToolTip, local, w->mapToGlobal(local));
+    QCoreApplication::sendEvent(w, &event);
+}
+
+std::u16string ShownToolTip() { return QToolTip::isVisible() ? QToolTip::text().toStdU16String() : std::u16string(); }
+
 struct TDocViewWindow::TImpl {
     QPointer<TViewWidget> Widget;
     QPointer<TSubWindow> Sub;
@@ -385,6 +494,27 @@ void TDocViewWindow::PlaceInFrame(void* documentArea) {
         if (w == sub && view && view->Handler())
             view->Handler()->Activated();
     });
+}
+
+TPoint TDocViewWindow::ClientToScreen(TPoint p) const {
+    if (!m_impl->Widget)
+        return p;
+    const QPoint g = m_impl->Widget->mapToGlobal(QPoint(p.X, p.Y));
+    return {g.x(), g.y()};
+}
+
+TPoint TDocViewWindow::ScreenToClient(TPoint p) const {
+    if (!m_impl->Widget)
+        return p;
+    const QPoint l = m_impl->Widget->mapFromGlobal(QPoint(p.X, p.Y));
+    return {l.x(), l.y()};
+}
+
+TDocViewHandler* TDocViewWindow::HandlerAt(TPoint screen) {
+    for (QWidget* w = QApplication::widgetAt(screen.X, screen.Y); w; w = w->parentWidget())
+        if (auto* view = dynamic_cast<TViewWidget*>(w))
+            return view->Handler();
+    return nullptr;
 }
 
 int32_t TDocViewWindow::ScrollBarExtent() {

@@ -36,6 +36,16 @@ struct TMouseMessage {
     uint32_t Keys = 0;
 };
 
+// A wheel message: the wheel's delta (120 a notch, less for a smooth wheel
+// or a touchpad, positive away from the user), the buttons and modifiers
+// held (TMouseMessage bits) and the pointer on the screen.
+struct TWheelMessage {
+    int32_t Delta = 0;
+    uint32_t Keys = 0;
+    int32_t ScreenX = 0;
+    int32_t ScreenY = 0;
+};
+
 // The desktop's double-click time in milliseconds.
 int32_t DoubleClickTime();
 // Whether Alt is held now, asked of the keyboard rather than of an event.
@@ -73,7 +83,26 @@ public:
     virtual void MouseMessage(const TMouseMessage&) {}
     // The drag timer's period passed.
     virtual void DragTimer() {}
+    // The wheel turned over the view.
+    virtual void MouseWheel(const TWheelMessage&) {}
+    // The keyboard asked for the context menu (the menu key, Shift+F10).
+    virtual void ContextMenuKey() {}
+    // The hint for a window point (empty: none), and after how many
+    // milliseconds it is asked for again while the pointer rests (0: not).
+    virtual std::u16string HintAt(int32_t, int32_t, int32_t& reevaluateMs) {
+        reevaluateMs = 0;
+        return {};
+    }
 };
+
+// Deliver events to a view widget (NativeWidget()) as the desktop would: a
+// wheel turn at a window point, the context-menu key, and the tool-tip
+// request of a pointer resting at a window point. For tests and replay.
+void SendWheelToWidget(void* widget, TPoint at, int32_t delta, uint32_t keys);
+void SendContextMenuKeyToWidget(void* widget);
+void SendHintRequestToWidget(void* widget, TPoint at);
+// The text of the tool tip shown now; empty when none shows.
+std::u16string ShownToolTip();
 
 // Delivers an input method's event to a view widget (NativeWidget()) as the
 // desktop's input method would: the text being composed and the text it
@@ -125,6 +154,13 @@ public:
     TRect ClientRect() const;
     bool HasFocus() const;
     void SetFocus();
+
+    // Window pixels to the screen and back.
+    TPoint ClientToScreen(TPoint p) const;
+    TPoint ScreenToClient(TPoint p) const;
+    // The handler of the view window under the screen point; null when no
+    // view window is there.
+    static TDocViewHandler* HandlerAt(TPoint screen);
 
     // The control on which child controls of the window are placed.
     TWinControl& Host();

@@ -2,6 +2,8 @@
 
 #include "platform/FormFont.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <cstring>
 #include <algorithm>
@@ -17,6 +19,8 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QScreen>
+#include <QGuiApplication>
 #include <QStyleOption>
 
 namespace platform {
@@ -403,6 +407,7 @@ struct TNativeMenu::TImpl {
     // The items of the last build, for a pop-up that breaks into columns.
     std::vector<TNativeMenuEntry> Entries;
     QPointer<QWidget> Columns;
+    TPoint Position;
 
     ~TImpl() {
         delete Columns.data();
@@ -478,7 +483,22 @@ void TNativeMenu::SetOnClick(std::function<void(int32_t)> onClick) { m_impl->OnC
 
 void* TNativeMenu::NativeWidget() const { return m_impl->Widget.data(); }
 
-void TNativeMenu::Popup(int32_t screenX, int32_t screenY) {
+TPoint PlacePopupMenu(TPoint size, TPoint point, const TRect* exclusion, const TRect& screen) {
+    TPoint at = point;
+    if (at.Y + size.Y > screen.Bottom)
+        at.Y = point.Y - size.Y;
+    if (exclusion && at.Y < exclusion->Bottom && at.Y + size.Y > exclusion->Top)
+        at.Y = exclusion->Bottom + size.Y <= screen.Bottom ? exclusion->Bottom : exclusion->Top - size.Y;
+    if (at.X + size.X > screen.Right)
+        at.X = point.X - size.X;
+    at.X = std::max(at.X, screen.Left);
+    at.Y = std::max(at.Y, screen.Top);
+    return at;
+}
+
+void TNativeMenu::Popup(int32_t screenX, int32_t screenY) { Popup(screenX, screenY, nullptr); }
+
+void TNativeMenu::Popup(int32_t screenX, int32_t screenY, const TRect* exclusion) {
     const std::vector<TNativeMenuEntry>& entries = m_impl->Entries;
     const bool columns = std::any_of(entries.begin(), entries.end(), [](const TNativeMenuEntry& e) { return e.BreakColumn; });
     const bool nested = std::any_of(entries.begin(), entries.end(), [](const TNativeMenuEntry& e) { return e.HasSubmenu; });
@@ -490,12 +510,34 @@ void TNativeMenu::Popup(int32_t screenX, int32_t screenY) {
         });
         m_impl->Columns = popup;
         popup->move(screenX, screenY);
+        m_impl->Position = {screenX, screenY};
         popup->show();
         return;
     }
-    if (auto* menu = qobject_cast<QMenu*>(m_impl->Widget.data()))
-        menu->popup(QPoint(screenX, screenY));
+    auto* menu = qobject_cast<QMenu*>(m_impl->Widget.data());
+    if (!menu)
+        return;
+    const QPoint point(screenX, screenY);
+    QScreen* screen = QGuiApplication::screenAt(point);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    QPoint at = point;
+    if (screen) {
+        const QRect area = screen->availableGeometry();
+        menu->ensurePolished();
+        menu->adjustSize();
+        const QSize size = menu->sizeHint();
+        const TPoint placed = PlacePopupMenu({size.width(), size.height()}, {screenX, screenY}, exclusion,
+                                             {area.left(), area.top(), area.right() + 1, area.bottom() + 1});
+        at = QPoint(placed.X, placed.Y);
+    }
+    m_impl->Position = {at.x(), at.y()};
+    // Placed already: the toolkit would move it again for its own reasons.
+    menu->popup(at);
+    menu->move(at);
 }
+
+TPoint TNativeMenu::PopupPosition() const { return m_impl->Position; }
 
 bool TNativeMenu::IsPoppedUp() const {
     if (m_impl->Columns && m_impl->Columns->isVisible())

@@ -76,6 +76,12 @@ public:
 
 enum class TMenuKind { Bar, Popup };
 
+// Where a pop-up menu of the size goes for a screen point: its top-left at
+// the point, flipped above or to the left of it where the screen area ends.
+// With an exclusion band the menu never covers the band's rows: a menu that
+// would is moved below the band, or above it when there is no room below.
+TPoint PlacePopupMenu(TPoint size, TPoint point, const TRect* exclusion, const TRect& screen);
+
 class TNativeMenu {
 public:
     explicit TNativeMenu(TMenuKind kind, void* parent = nullptr);
@@ -95,11 +101,16 @@ public:
     // choice comes through the click handler. Items that start a column
     // make it a drawn pop-up of columns.
     void Popup(int32_t screenX, int32_t screenY);
+    // The same, kept off the exclusion band's rows (PlacePopupMenu) on the
+    // screen that holds the point.
+    void Popup(int32_t screenX, int32_t screenY, const TRect* exclusion);
     bool IsPoppedUp() const;
     // The shown pop-up as the screen has it, and how many columns it has
     // (0 unless it breaks into columns); for tests and screenshots.
     TImage GrabPopup() const;
     int32_t PopupColumnCount() const;
+    // The top-left corner of the last pop-up.
+    TPoint PopupPosition() const;
     // The items as the toolkit holds them, one line each, two blanks deeper
     // per level: the text (tab as "\t"), then " [-]" disabled, " [x]"
     // checked, " [d]" default, " [|]" starting a column, separators as "-".

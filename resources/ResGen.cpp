@@ -36,7 +36,8 @@
 //
 // Every command id of those files except 0 needs a hint: an entry of
 // COMMANDHINTS/COMMANDHINTS.idtable among the same inputs, or a place on a
-// "%runtime-hints<TAB>IDS" line of its file (hints the program makes itself).
+// "%runtime-hints<TAB>IDS" line of its file (hints the program makes itself,
+// and in menus the tags of places and submenus that the program fills).
 #include <cstdint>
 #include <cstdio>
 #include <fstream>

@@ -86,6 +86,7 @@ TDocForm::TDocForm(TDoc& doc, void* frameArea) : Doc(&doc), m_window(*this, 500,
     m_verBar->OnChange = [this](platform::TComponent*) { VerScrlBar95Change(); };
     m_verBar->OnTrackBarDragEvent = [this](platform::TComponent*, int32_t position) { ThumbDragged(position); };
     m_verBar->OnCancelMode = [this](platform::TComponent*) { ThumbDragEnded(); };
+    AttachScrollBarMenus();
 
     m_viewPanel = std::make_unique<platform::TPanel>(nullptr);
     m_navPanel = std::make_unique<platform::TPanel>(nullptr);

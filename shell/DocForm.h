@@ -194,6 +194,24 @@ public:
     // The cursor id the window shows now.
     int32_t MouseCursor() const { return m_mouseCursor; }
 
+    // --- Context menus and the wheel ---
+    void WMRButtonDown(const platform::TMouseMessage& message);
+    // The keyboard's context menu, for the caret.
+    void WMContextMenu();
+    void WMMouseWheel(const platform::TWheelMessage& message);
+    // Composes the parts (TContextPart bits) into one pop-up at the screen point.
+    void ShowContextMenu(platform::TPoint screen, uint32_t parts);
+    // The caret position of the last right click, which the menu's commands act on.
+    TTextPos ContextPos;
+    // While the keyboard's menu is on its way: the band the menu must not cover.
+    const platform::TRect* PopupExclusion = nullptr;
+
+    // --- Hints and the spelling menu ---
+    // The hint for a window point; `reevaluateMs` says when to ask again.
+    std::u16string HintText(int32_t x, int32_t y, int32_t& reevaluateMs);
+    bool IsCaretOnMisspeltWord();
+    void ShowSpellingMenu(const TTextPos& position);
+
     enum TSelectionUnit : uint8_t { kUnitCharacter = 0, kUnitSentence = 1, kUnitLine = 2, kUnitParagraph = 3, kUnitWord = 4 };
     uint8_t SelectionUnit = kUnitCharacter;
     int32_t AnchorPar = 0, AnchorLine = 0, AnchorParagraph = 0;
@@ -241,6 +259,11 @@ private:
     void CaretTimer() override;
     void CloseRequested() override;
     void Activated() override;
+    void MouseWheel(const platform::TWheelMessage& message) override { WMMouseWheel(message); }
+    void ContextMenuKey() override { WMContextMenu(); }
+    std::u16string HintAt(int32_t x, int32_t y, int32_t& reevaluateMs) override {
+        return HintText(x, y, reevaluateMs);
+    }
 
     // --- TKeyTarget: the window wants every key itself ---
     bool RouteKeys() const override { return true; }
@@ -251,6 +274,11 @@ private:
     bool OfferDialogChar(const platform::TKeyMessage&) override { return false; }
 
     void SetMouseCursor(int32_t id);
+    // A right click with `reruns` repeats left for the moves that ask for one.
+    void RightButtonDown(const platform::TMouseMessage& message, int reruns);
+    bool SwitchEditedHeaderFooter(const THitInfo& hit);
+    // The scroll bars' own menus, "HSCRLBAR" and "VSCRLBAR".
+    void AttachScrollBarMenus();
     int32_t HoverCursor(const THitInfo& hit, uint32_t keys) const;
     void TextDragMove(const THitInfo& hit, uint32_t keys);
     void Drop(uint32_t state);

@@ -12,6 +12,7 @@
 #include "document/Page.h"
 #include "document/ParStream.h"
 #include "document/Paragraph.h"
+#include "document/PostActions.h"
 #include "editing/EditOperations.h"
 #include "editing/Hyperlinks.h"
 #include "editing/Marks.h"
@@ -625,6 +626,7 @@ void TDocForm::MouseMessage(const TMouseMessage& message) {
     case TMouseMessage::LeftDouble: WMLButtonDblClk(message); break;
     case TMouseMessage::MiddleDown: WMMButtonDown(message); break;
     case TMouseMessage::MiddleUp: CancelMouseMode(); break;
+    case TMouseMessage::RightDown: WMRButtonDown(message); break;
     case TMouseMessage::RightUp:
         if (Has(MouseSelecting | ColumnSelecting | TextDrag | ResizingPicture | Panning | HandScrolling))
             CancelMouseMode();
@@ -638,6 +640,26 @@ void TDocForm::MouseMessage(const TMouseMessage& message) {
 }
 
 bool TDocForm::OnHyperlink() const { return !m_hitLists.Hyperlinks.empty(); }
+
+// A click into another page's header or footer while one is edited moves
+// the editing there; false when nothing changed.
+bool TDocForm::SwitchEditedHeaderFooter(const THitInfo& hit) {
+    TDoc& doc = *Doc;
+    if ((hit.Area != kHitHeader && hit.Area != kHitFooter) || !doc.IsEditingHeaderFooter())
+        return false;
+    TPage& page = *doc.Pages[size_t(hit.CaretPos.Page)];
+    const TObjectHandle range = hit.Area == kHitHeader ? page.Header : page.Footer;
+    // One header serves many pages: another page is another place to edit it.
+    if (range == kNoObject || (range == doc.EditedHeaderFooter && hit.CaretPos.Page == doc.EditedPage))
+        return false;
+    doc.ToggleHeaderFooterMode(kNoObject, hit.CaretPos.Page, nullptr);
+    doc.ToggleHeaderFooterMode(range, hit.CaretPos.Page, nullptr);
+    // The page's header lines are laid out now, so that the click that
+    // follows finds them.
+    doc.LatestPostActions().FullRefresh = true;
+    RefreshAfterDirectChange(doc);
+    return true;
+}
 
 void TDocForm::PlaceCaretQuietly(const TTextPos& position) {
     TDoc& doc = *Doc;
@@ -687,16 +709,10 @@ void TDocForm::WMLButtonDown(const TMouseMessage& message) {
     }
     if (!IsTextArea(hit.Area) || doc.IsParagraphInactive(hit.CaretPos.Par)) {
         // A click into another page's header or footer switches the edited one.
-        if ((hit.Area == kHitHeader || hit.Area == kHitFooter) && doc.IsEditingHeaderFooter() && !m_clickRerun) {
-            TPage& page = *doc.Pages[size_t(hit.CaretPos.Page)];
-            const TObjectHandle range = hit.Area == kHitHeader ? page.Header : page.Footer;
-            if (range != kNoObject && range != doc.EditedHeaderFooter) {
-                doc.ToggleHeaderFooterMode(kNoObject, hit.CaretPos.Page, nullptr);
-                doc.ToggleHeaderFooterMode(range, hit.CaretPos.Page, nullptr);
-                m_clickRerun = true;
-                WMLButtonDown(message);
-                m_clickRerun = false;
-            }
+        if (!m_clickRerun && SwitchEditedHeaderFooter(hit)) {
+            m_clickRerun = true;
+            WMLButtonDown(message);
+            m_clickRerun = false;
         }
         return;
     }

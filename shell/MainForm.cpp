@@ -618,6 +618,14 @@ TMenuView* TMainForm::StatusBarPopup(int32_t x, int32_t y) {
     return &view;
 }
 
+TMenu& TMainForm::PopupMenuTree(const std::string& name) {
+    const auto it = m_popupMenus.find(name);
+    if (it != m_popupMenus.end() && it->second.first)
+        return *it->second.first;
+    GetPopupMenu(name);
+    return *m_popupMenus[name].first;
+}
+
 TMenuView& TMainForm::GetPopupMenu(const std::string& name) {
     auto& slot = m_popupMenus[name];
     if (!slot.first) {

@@ -86,6 +86,8 @@ public:
     // A pop-up menu from the "_MENU" resource, made on first use; choosing
     // an item runs its command.
     TMenuView& GetPopupMenu(const std::string& name);
+    // The item tree of such a menu, made on first use and kept.
+    TMenu& PopupMenuTree(const std::string& name);
 
     // --- Progress ---
     void StartProgress(int32_t total, const std::string& message);
@@ -142,6 +144,12 @@ public:
     bool QueryEndSession();
     void FilesDropped(const std::vector<std::string>& files);
     void SystemColorsChanged();
+    // Timer 9: one step of the active document's background spell check or
+    // of its language scan. Timer 10: the spelling icon's next frame.
+    void SpellCheckStep();
+    void SpellAnimationStep();
+    // Set while the spell-check dialog runs.
+    bool SpellCheckPaused = false;
     // Called when the message queue runs empty, in a fixed order of steps.
     void DoIdleWork();
     // How many times the idle work refreshed the interface.

@@ -95,14 +95,13 @@ void TMainForm::OnTimer(int32_t id) {
             FontManager().SortSharedFonts();
         break;
     case kTimerSpellStep:
-        // The background check has no step of its own yet; the synthetic
-        // Down key it asks for waits for it too.
+        // The synthetic Down key waits until the user rests.
         if (SendDownKeyPending && TimeSinceUserActivity(100))
             SendDownKeyPending = false;
+        SpellCheckStep();
         break;
     case kTimerSpellAnim:
-        if (GetActiveDocument())
-            SpellAnimFrame = static_cast<uint8_t>((SpellAnimFrame + 1) % 6);
+        SpellAnimationStep();
         break;
     case kTimerCallback:
         if (Timer12Callback)

@@ -24,6 +24,7 @@
 #include "foundation/ui/MessageBoxes.h"
 #include "platform/Screen.h"
 #include "platform/WorkArea.h"
+#include "shell/BackgroundSpelling.h"
 #include "shell/DocDispatcher.h"
 #include "shell/DocForm.h"
 #include "shell/MainForm.h"
@@ -444,7 +445,9 @@ void InstallShell() {
             form->MessageShown();
     };
 
-    RecordSeams({"SetRelayoutAllDocuments", "SetFontChangeRelayout"});
+    DocEditingServices().RestartBackgroundSpellcheck = RestartBackgroundSpellcheck;
+
+    RecordSeams({"SetRelayoutAllDocuments", "SetFontChangeRelayout", "TDocEditingServices.RestartBackgroundSpellcheck"});
     RecordSeams({"TDocShellServices.SetNoPaint", "TLinkServices.ActivateOpenDocument",
                  "TLinkServices.OpenPathInProgram", "TFormServices.MainWindowScreen"});
     RecordSeams({"TMessageBoxServices.MainWindowScreen", "TMessageBoxServices.MessageShown",

@@ -366,6 +366,8 @@ uint16_t ShowOptionalMessage(const std::string& text, uint8_t kind, uint8_t numb
     return result;
 }
 
+uint8_t RememberedOptionalAnswer(uint8_t number) { return RememberedButton(number); }
+
 uint16_t ShowInfo(const std::string& text) { return ShowMessageBox(text, kMsgInformation, kButtonsOK); }
 uint16_t ShowWarning(const std::string& text) { return ShowMessageBox(text, kMsgWarning, kButtonsOK); }
 uint16_t ShowError(const std::string& text) { return ShowMessageBox(text, kMsgError, kButtonsOK); }

@@ -66,6 +66,9 @@ uint16_t ShowError(const std::string& text);
 // calls return it without showing anything. A number outside 0 to 50
 // throws std::out_of_range.
 uint16_t ShowOptionalMessage(const std::string& text, uint8_t kind, uint8_t number);
+// The button kind the user silenced the optional message with (kBtnYes ...);
+// kNoButton while it is asked.
+uint8_t RememberedOptionalAnswer(uint8_t number);
 
 // The request that ShowMessageBox hands to the message window. Callers may
 // preset Caption, DefaultButton and LastButton just before a call: the next

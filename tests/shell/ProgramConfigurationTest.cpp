@@ -68,7 +68,6 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
     {"TCommandShellServices.SomeWindowNotMinimized", "shell"},
     {"TCommandShellServices.StyleHighlighted", "shell"},
     {"TCommandShellServices.WindowShowState", "shell"},
-    {"TDocEditingServices.RestartBackgroundSpellcheck", "language"},
     {"TDocShellServices.CloseGoToWindows", "shell"},
     {"TDocShellServices.SetCursorRestorePending", "shell"},
     {"TDocShellServices.SetHeaderFooterScrollPending", "shell"},

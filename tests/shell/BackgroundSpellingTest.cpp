@@ -1,0 +1,180 @@
+#include "SpellDocWindowTestSupport.h"
+
+#include "editing/Operations.h"
+#include "foundation/system/UserActivity.h"
+#include "platform/Clock.h"
+#include "shell/BackgroundSpelling.h"
+
+namespace {
+
+const std::vector<std::string> kEnglish = {"the", "quick", "brown", "fox", "jumps", "over", "lazy", "dog"};
+// German words, which the English checker reports one and all.
+const std::vector<std::string> kGerman = {"das", "ist", "ein", "haus", "und", "der", "hund", "im", "garten",
+                                          "mit", "dem", "baum", "vor", "tor"};
+const std::string kGermanText =
+    "das ist ein haus und der hund im garten mit dem baum vor dem tor das ist ein haus und der hund im garten";
+
+class BackgroundSpellingTest : public SpellDocWindowTest {
+protected:
+    void SetUp() override {
+        SpellDocWindowTest::SetUp();
+        platform::SetTickSource([this] { return Now; });
+        NoteUserActivity();
+        SetMessageDialog([this](const TShownMessage& m) {
+            Asked.push_back(m.Text);
+            return TMessageAnswer(Answer);
+        });
+    }
+    void TearDown() override {
+        platform::SetTickSource({});
+        SpellDocWindowTest::TearDown();
+    }
+    // Steps until the pass ends (or `limit` steps went by).
+    void Pass(TDoc& doc, int limit = 200) {
+        Main->SpellCheckStep();
+        for (int i = 0; i < limit && doc.SpellCheckState == 5; ++i)
+            Main->SpellCheckStep();
+    }
+    // Steps the language scan to its end, the user resting meanwhile.
+    void Scan(TDoc& doc, int limit = 400) {
+        for (int i = 0; i < limit && doc.SpellProgress.ScanRequested; ++i) {
+            Now += 6000;
+            Main->SpellCheckStep();
+        }
+    }
+    static int32_t UndoCount(TDoc& doc) { return static_cast<int32_t>(UndoList(doc).size()); }
+
+    uint64_t Now = 1000000;
+    uint16_t Answer = kResultYes;
+    std::vector<std::string> Asked;
+};
+
+TEST_F(BackgroundSpellingTest, APassEndsCleanWithMisspellingsOrWithoutAChecker) {
+    English(kEnglish);
+    struct Case {
+        std::string Body;
+        uint8_t State;
+        const char* Why;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"\\lang1033 the quick brown fox", 2, "every word known"},
+             {"\\lang1033 the qwick brown fox", 4, "a misspelt word"},
+             {"\\lang1031 das haus", 3, "German, and no German checker"},
+             {"\\lang1024 qwick brwn", 2, "text marked for no proofing is never judged"},
+         }) {
+        SCOPED_TRACE(c.Why);
+        TDoc& doc = Open(c.Body);
+        Pass(doc);
+        EXPECT_EQ(doc.SpellCheckState, c.State);
+    }
+}
+
+TEST_F(BackgroundSpellingTest, EveryStepIsOnePieceAndSkipsCheckedParagraphs) {
+    English(kEnglish);
+    TDoc& doc = OpenEnglish(Paragraphs(40, "the quick brown fox"));
+    Pass(doc);
+    ASSERT_EQ(doc.SpellCheckState, 2);
+    RestartBackgroundSpellcheck(doc);
+    ASSERT_EQ(doc.SpellCheckState, 5);
+    Main->SpellCheckStep();
+    EXPECT_EQ(doc.SpellProgress.Reached.Par, 40) << "checked paragraphs are skipped in one step";
+    Main->SpellCheckStep();
+    EXPECT_EQ(doc.SpellCheckState, 2);
+}
+
+TEST_F(BackgroundSpellingTest, APendingWordIsCheckedFiveSecondsLater) {
+    English(kEnglish);
+    TDoc& doc = OpenEnglish("the qwick fox");
+    Pass(doc);
+    ASSERT_EQ(doc.SpellCheckState, 4);
+    doc.Par(0).ResetSpellState();
+    RestartBackgroundSpellcheck(doc);
+    TFragment word{{0, 4, 0, 0}, {0, 9, 0, 0}};
+    SetPendingWord(doc, word);
+    Now += 4999;
+    Pass(doc, 50);
+    EXPECT_TRUE(doc.SpellProgress.PendingWordSet) << "not yet";
+    EXPECT_EQ(doc.SpellCheckState, 5) << "a pass never ends on a pending word";
+    Now += 1;
+    Pass(doc, 50);
+    EXPECT_FALSE(doc.SpellProgress.PendingWordSet);
+    EXPECT_EQ(doc.SpellCheckState, 4);
+    ASSERT_GT(doc.Par(0).MisspellingCount(), 0);
+    EXPECT_EQ(doc.Par(0).Misspelling(0).Start, 4);
+}
+
+TEST_F(BackgroundSpellingTest, OneCheckerNeverStartsTheLanguageScan) {
+    English(kEnglish);
+    TDoc& doc = OpenEnglish(kGermanText);
+    Pass(doc);
+    EXPECT_EQ(doc.SpellCheckState, 4);
+    EXPECT_FALSE(doc.SpellProgress.ScanRequested);
+}
+
+TEST_F(BackgroundSpellingTest, TheBestLanguageIsOfferedOnceAndAppliedAsOneUndoStep) {
+    English(kEnglish);
+    German(kGerman);
+    TDoc& doc = OpenEnglish(kGermanText + " " + kGermanText + "\\par {\\lang1024 qwick brwn} the fox");
+    Pass(doc);
+    ASSERT_EQ(doc.SpellCheckState, 4);
+    ASSERT_TRUE(doc.SpellProgress.ScanRequested) << "two checkers and more than 9 problems";
+    const int32_t undo = UndoCount(doc);
+    Scan(doc);
+    EXPECT_FALSE(doc.SpellProgress.ScanRequested);
+    ASSERT_EQ(Asked.size(), 1u);
+    EXPECT_EQ(Asked[0], WrongLanguageQuestion("German (Germany)"));
+    EXPECT_EQ(doc.LanguageAt(0, 1), 1031) << "the body takes the language";
+    EXPECT_EQ(doc.LanguageAt(1, 1), 1024) << "no proofing stays";
+    EXPECT_EQ(doc.LanguageAt(1, 13), 1031);
+    EXPECT_EQ(UndoCount(doc), undo + 1);
+
+    doc.Par(0).ResetSpellState();
+    RestartBackgroundSpellcheck(doc);
+    Pass(doc);
+    Scan(doc);
+    EXPECT_EQ(Asked.size(), 1u) << "asked once per document";
+}
+
+TEST_F(BackgroundSpellingTest, TheRememberedAnswerDecides) {
+    English(kEnglish);
+    German(kGerman);
+    struct Case {
+        uint8_t Remembered;
+        bool Scans, Applied;
+        const char* Why;
+    };
+    for (const Case& c : std::vector<Case>{
+             {kBtnNo, false, false, "silenced with No: never a scan"},
+             {kBtnYes, true, true, "silenced with Yes: applied unasked"},
+         }) {
+        SCOPED_TRACE(c.Why);
+        auto& answers = Options().Internal.OptMsgs;
+        answers.resize(std::max<size_t>(answers.size(), kWrongLanguageMessage + 1), 0);
+        answers[kWrongLanguageMessage] = static_cast<uint8_t>(c.Remembered | 0x80);
+        Asked.clear();
+        TDoc& doc = OpenEnglish(kGermanText);
+        Pass(doc);
+        EXPECT_EQ(doc.SpellProgress.ScanRequested, c.Scans);
+        Scan(doc);
+        EXPECT_TRUE(Asked.empty());
+        EXPECT_EQ(doc.LanguageAt(0, 1), c.Applied ? 1031 : 1033);
+        answers[kWrongLanguageMessage] = 0;
+    }
+}
+
+TEST_F(BackgroundSpellingTest, TheAnimationRunsWhileChecking) {
+    English(kEnglish);
+    TDoc& doc = OpenEnglish("the fox");
+    RestartBackgroundSpellcheck(doc);
+    Main->UIRefreshNeeded = false;
+    const uint8_t frame = Main->SpellAnimFrame;
+    Main->SpellAnimationStep();
+    EXPECT_EQ(Main->SpellAnimFrame, (frame + 1) % 6);
+    EXPECT_TRUE(Main->UIRefreshNeeded) << "the status bar shows the next frame";
+    Pass(doc);
+    Main->UIRefreshNeeded = false;
+    Main->SpellAnimationStep();
+    EXPECT_FALSE(Main->UIRefreshNeeded) << "a finished pass shows no animation";
+}
+
+} // namespace
