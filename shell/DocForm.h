@@ -236,6 +236,11 @@ private:
     void SetMouseCursor(int32_t id);
     int32_t HoverCursor(const THitInfo& hit, uint32_t keys) const;
     void TextDragMove(const THitInfo& hit, uint32_t keys);
+    // The drop caret is the window's caret overlay at the document's caret
+    // point: painting and scrolling leave it alone, so it stays shown (and the
+    // drop position chosen) until the drag ends.
+    void DrawDropCaret();
+    void EraseDropCaret();
     void Drop(uint32_t state);
     bool OnHyperlink() const;
 

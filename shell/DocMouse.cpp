@@ -1013,7 +1013,7 @@ void TDocForm::WMMButtonDown(const TMouseMessage& message) {
 void TDocForm::CancelMouseMode() {
     if (Has(AutoScrollTimer))
         m_window.SetDragTimer(0);
-    HideTransientMarks();
+    EraseDropCaret();
     if (Has(DragStatusShown))
         if (TMainForm* main = GetMainForm())
             main->SetStatusMode(kStatusPanels);
@@ -1023,12 +1023,27 @@ void TDocForm::CancelMouseMode() {
 }
 
 void TDocForm::HideTransientMarks() {
-    if (Has(DropCaretShown) && Doc) {
-        // The drop caret is the document's caret drawn in its own place; the
-        // next paint shows the view without it.
-        Set(DropCaretShown, false);
-        Invalidate(nullptr);
-    }
+    // Called before every paint and scroll. The drop caret lies on top of the
+    // view rather than in it, and it also records that a drop position was
+    // chosen, so it is not taken down here: the paint puts it back.
+}
+
+void TDocForm::DrawDropCaret() {
+    if (!Doc)
+        return;
+    const TRect view = ViewRect();
+    const TDoc& doc = *Doc;
+    const int32_t x = doc.CaretPoint.X + view.Left - doc.ScrollPos.X;
+    const int32_t y = doc.CaretPoint.Y + view.Top - doc.ScrollPos.Y;
+    m_window.SetCaret({x, y, x + std::max(1, doc.CaretSize.X), y + std::max(1, doc.CaretSize.Y)}, 0, true);
+    Set(CaretShown, true);
+}
+
+void TDocForm::EraseDropCaret() {
+    if (!Has(DropCaretShown))
+        return;
+    Set(DropCaretShown, false);
+    HideCaret();
 }
 
 // --- Moves --------------------------------------------------------------------------------
@@ -1210,7 +1225,7 @@ void TDocForm::TextDragMove(const THitInfo& hit, uint32_t keys) {
         doc.CalcCaretPoint();
         doc.PopFlags();
         Set(DropCaretShown, true);
-        Invalidate(nullptr);
+        DrawDropCaret();
     }
     SetMouseCursor(Has(DragCopy) ? 12 : 8);
 }
@@ -1591,7 +1606,6 @@ void TDocForm::DragTimer() {
         LastMouseY = savedY;
         return;
     }
-    HideTransientMarks();
     doc.ScrollTo(target);
     const uint64_t tick = LastMouseTick;
     TMouseMessage move;
@@ -1600,6 +1614,9 @@ void TDocForm::DragTimer() {
     move.Y = my;
     move.Keys = DragKeys;
     WMMouseMove(move);
+    // The overlay sits in window pixels; the text under it moved.
+    if (Has(DropCaretShown))
+        DrawDropCaret();
     // The drag goes on as if the mouse had moved, from the pushed point.
     LastMouseX = mx;
     LastMouseY = my;
