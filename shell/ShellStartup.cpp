@@ -21,6 +21,7 @@
 #include "foundation/ui/MessageBoxes.h"
 #include "platform/Screen.h"
 #include "platform/WorkArea.h"
+#include "shell/ClipboardManager.h"
 #include "shell/DocDispatcher.h"
 #include "shell/MainForm.h"
 #include "shell/DocForm.h"
@@ -321,6 +322,10 @@ void InstallShell() {
     links.PutTextOnClipboard = PutTextOnTextClipboard;
     SetLinkServices(std::move(links));
     InstallFileCommandServices();
+    // The manager replaces the plain-text clipboard of the commands.
+    InstallClipboardManager();
+    EditingShellHooks().InsertFilesAtCaret = InsertFilesAtCaret;
+    RecordSeams({"TEditingShellHooks.InsertFilesAtCaret"});
     FormServices().MainWindowScreen = MainWindowScreen;
     // Centred on the main window, its bottom on the window's bottom or on the
     // status bar's top; without a main window at the bottom of the screen.
