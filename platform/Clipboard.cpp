@@ -81,6 +81,12 @@ void SetClipboardChangeHandler(std::function<void()> handler) {
         });
 }
 
+std::unique_ptr<TMimeSource> MimeSourceOf(const void* mimeData) {
+    if (!mimeData)
+        return nullptr;
+    return std::make_unique<TClipboardSource>(static_cast<const QMimeData*>(mimeData));
+}
+
 std::unique_ptr<TMimeSource> ClipboardSource() {
     QClipboard* clipboard = SystemClipboard();
     const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;

@@ -36,6 +36,9 @@ struct TMimeItem {
     std::string Bytes;
 };
 
+// A desktop data object (a QMimeData) as a source, for as long as it lives.
+std::unique_ptr<TMimeSource> MimeSourceOf(const void* mimeData);
+
 // The clipboard as a source; null without a clipboard.
 std::unique_ptr<TMimeSource> ClipboardSource();
 // Replaces the clipboard's content with these formats, in this order.

@@ -1206,6 +1206,14 @@ void TDocForm::TextDragMove(const THitInfo& hit, uint32_t keys) {
     // A pointer that stayed within a pixel of the button-down does not drag.
     if (std::abs(LastMoveX - DownScreenX) < 2 && std::abs(LastMoveY - DownScreenY) < 2)
         return;
+    // Past the window's edge the drag goes to the desktop, unless it is a
+    // drag from outside passing over this window.
+    const TRect client = ClientRect();
+    if (!Has(OleDragOver) && !m_scrollMove && (LastMoveX < client.Left - 3 || LastMoveX >= client.Right + 3 ||
+                              LastMoveY < client.Top - 3 || LastMoveY >= client.Bottom + 3)) {
+        DragOut();
+        return;
+    }
     TDoc& doc = *Doc;
     ShowDragStatus();
     TTextPos p = IsTextArea(hit.Area) && !doc.IsParagraphInactive(hit.CaretPos.Par) ? hit.CaretPos : doc.Caret;
@@ -1613,7 +1621,10 @@ void TDocForm::DragTimer() {
     move.X = mx;
     move.Y = my;
     move.Keys = DragKeys;
+    // The pushed point is no pointer leaving the window.
+    m_scrollMove = true;
     WMMouseMove(move);
+    m_scrollMove = false;
     // The overlay sits in window pixels; the text under it moved.
     if (Has(DropCaretShown))
         DrawDropCaret();
