@@ -6,10 +6,13 @@
 #include "shell/ClipboardManager.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -63,9 +66,16 @@ void DeleteStaleHistoryFiles() {
     if (folder.empty())
         return;
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
-        if (entry.path().filename().string().rfind("~Qul", 0) == 0)
-            std::filesystem::remove(entry.path(), ec);
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("~Qul", 0) != 0)
+            continue;
+        // Another running copy of the program still uses its files.
+        const long pid = std::strtol(name.c_str() + 4, nullptr, 10);
+        if (pid > 0 && pid != long(::getpid()) && (::kill(pid_t(pid), 0) == 0 || errno == EPERM))
+            continue;
+        std::filesystem::remove(entry.path(), ec);
+    }
 }
 
 std::string HistoryCaption(const std::u16string& full) {

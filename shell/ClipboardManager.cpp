@@ -8,6 +8,7 @@
 #include "editing/InsertDocument.h"
 #include "editing/OperationEntry.h"
 #include "editing/Primitives.h"
+#include "editing/Typing.h"
 #include "files/FormatCodes.h"
 #include "files/OpenDriver.h"
 #include "files/SaveDriver.h"
@@ -15,6 +16,7 @@
 #include "foundation/text/TextUtils.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "shell/ClipHistory.h"
+#include "shell/RezudiDude.h"
 
 #include <algorithm>
 #include <chrono>
@@ -534,7 +536,44 @@ bool TClipboardManager::HasChanged() {
     return changed;
 }
 
+TRezudiDude& TClipboardManager::GetRezudiDude() {
+    if (!m_rezudiDude)
+        m_rezudiDude = std::make_unique<TRezudiDude>(nullptr);
+    return *m_rezudiDude;
+}
+
+void TClipboardManager::FreeHeldContent() {
+    m_rezudiDude.reset();
+    ClearHistory();
+}
+
+void TClipboardManager::CollectIntoRezudiDude() {
+    // Nothing copied from an encrypted document goes into the plain bank.
+    if (platform::ClipboardOwned() && CopiedDocFormat == kFormatEncrypted)
+        return;
+    if (Source() && Source()->Data(mime::kPasswordHint) == "secret")
+        return;
+    TRezudiDude& bank = GetRezudiDude();
+    TDoc& doc = *bank.Doc;
+    const TTextPos end{doc.StoryLastParagraph(kStoryMain),
+                       std::max(0, doc.Par(doc.StoryLastParagraph(kStoryMain)).CharCount() - 1), 0, 0};
+    doc.Selection.SetSingle(end.Par, end.Offset, end.Par, end.Offset);
+    doc.Caret = end;
+    if (end.Offset > 0) {
+        TMemory enter;
+        enter.AppendByte('\r');
+        doc.PrepareTypingFormat(end, TDoc::TTypingStart::Fresh);
+        InsertPlainText(doc, enter, end, 0);
+        doc.Caret = {end.Par + 1, 0, 0, 0};
+        doc.Selection.SetSingle(end.Par + 1, 0, end.Par + 1, 0);
+    }
+    PasteClipboard(doc, Options().RezudiDudeCollectsPlainText ? TPastePlain::Yes : TPastePlain::No, 0);
+    doc.Modified = true;
+}
+
 bool TClipboardManager::CanQuit() {
+    if (m_rezudiDude)
+        m_rezudiDude->SaveIfModified();
     if (platform::ClipboardOwned() && CopiedDocFormat == kFormatEncrypted) {
         const uint16_t answer = ShowOptionalMessage(
             "The Windows clipboard contains uncoded data copied from an encrypted document. Do you want to leave "
@@ -609,6 +648,9 @@ TClipboardManager& ClipboardManager() {
 void InstallClipboardManager() {
     DeleteStaleHistoryFiles();
     SetClipboardService(std::make_unique<TClipboardManager>());
+    SetCommandRoutine<kOpPasteRezudiDude>([](TCommandContext& c, const TPasteRezudiDudeArgs&) {
+        ClipboardManager().GetRezudiDude().InsertInto(c.Doc);
+    });
 }
 
 // --- Dropped and pasted files ----------------------------------------------------------------

@@ -11,6 +11,7 @@
 
 class TDoc;
 class TClipHistoryItem;
+class TRezudiDude;
 
 // MIME types of the formats the manager offers and reads.
 namespace mime {
@@ -92,8 +93,17 @@ public:
     void ApplyHistoryOptions();
     const std::vector<std::unique_ptr<TClipHistoryItem>>& History() const { return m_history; }
 
+    // --- The Rezudi Dude ---
+    TRezudiDude& GetRezudiDude();
+    bool HasRezudiDude() const { return m_rezudiDude != nullptr; }
+    // At shutdown, while the document engine still runs: the bank and the
+    // history go (the history's files with it).
+    void FreeHeldContent();
     // Whether copies go into the Rezudi Dude rather than to the history.
     bool Collecting = false;
+    // With the source open and collecting: its content goes to the end of the
+    // bank (as plain text with "RezudiDudeCollectsPlainText").
+    void CollectIntoRezudiDude();
 
     // The document format the program last copied from.
     int32_t CopiedDocFormat = -1;
@@ -122,6 +132,7 @@ private:
     void Scan(const platform::TMimeSource* source, TScan& out) const;
     static TClipContentKind Classify(const TScan& scan, bool dataObject);
     TScan m_scan;
+    std::unique_ptr<TRezudiDude> m_rezudiDude;
     int32_t m_snapshotFormat = 0;
     std::string m_snapshot;
     std::vector<std::unique_ptr<TClipHistoryItem>> m_history;

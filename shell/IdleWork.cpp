@@ -36,9 +36,13 @@ void TMainForm::DoIdleWork() {
     if (ClipboardChanged && TimeSinceUserActivity(50)) {
         ClipboardChanged = false;
         TClipboardManager& clipboard = ClipboardManager();
-        if (Options().ClprdHstr && !clipboard.Collecting && clipboard.Open(0)) {
-            if (clipboard.HasChanged())
-                clipboard.AddHistoryItem();
+        if ((clipboard.Collecting || Options().ClprdHstr) && clipboard.Open(0)) {
+            if (clipboard.HasChanged()) {
+                if (clipboard.Collecting)
+                    clipboard.CollectIntoRezudiDude();
+                else
+                    clipboard.AddHistoryItem();
+            }
             clipboard.Close();
         }
         InvalidateUI();

@@ -385,5 +385,6 @@ void InstallShell() {
 void FreeShell() {
     SetHeldKeyRepeatSource(nullptr);
     Registry().reset();
+    ClipboardManager().FreeHeldContent();
     ResetDocShellServices();
 }

@@ -336,3 +336,76 @@ TEST_F(ClipboardManagerTest, HistorySkipsSecretsAndEncryptedCopiesAndCountsPictu
 }
 
 } // namespace
+
+// --- The Rezudi Dude ---------------------------------------------------------------------------
+
+#include "editing/Operations.h"
+#include "shell/RezudiDude.h"
+
+namespace {
+
+std::string BankText(TRezudiDude& bank) {
+    std::string out;
+    for (int32_t p = 0; p < bank.Doc->ParCount(); ++p) {
+        const TPar& par = bank.Doc->Par(p);
+        if (p)
+            out += '|';
+        out.append(reinterpret_cast<const char*>(par.PlainText.Data()), size_t(std::max(0, par.CharCount() - 1)));
+    }
+    return out;
+}
+
+TEST_F(ClipboardManagerTest, TwoAppendedRangesAreTwoTextInputSteps) {
+    TRezudiDude bank(nullptr);
+    EXPECT_TRUE(bank.IsEmpty());
+    TDoc& doc = Open("alpha beta gamma");
+    doc.SetSelection(0, 0, TDoc::kSelReplace, 5, 0);
+    bank.AppendSelection(doc);
+    doc.SetSelection(0, 6, TDoc::kSelReplace, 10, 0);
+    doc.SetSelection(0, 11, TDoc::kSelAdd, 16, 0);
+    const size_t before = UndoList(*bank.Doc).size();
+    bank.AppendSelection(doc);
+    EXPECT_EQ(BankText(bank), "alpha|beta|gamma");
+    const auto& undo = UndoList(*bank.Doc);
+    ASSERT_EQ(undo.size(), before + 2);
+    EXPECT_EQ(undo[undo.size() - 1]->NameIndex, 15);
+    EXPECT_EQ(undo[undo.size() - 2]->NameIndex, 15);
+
+    bank.Clear();
+    EXPECT_TRUE(bank.IsEmpty());
+    EXPECT_EQ(UndoList(*bank.Doc).back()->NameIndex, 20);
+}
+
+TEST_F(ClipboardManagerTest, TheBankPastedOverThreeRangesIsOnePasteStep) {
+    TRezudiDude bank(nullptr);
+    TDoc& from = Open("XY");
+    from.SetSelection(0, 0, TDoc::kSelReplace, 2, 0);
+    bank.AppendSelection(from);
+    TDoc& doc = Open("aa bb cc dd");
+    doc.SetSelection(0, 0, TDoc::kSelReplace, 2, 0);
+    doc.SetSelection(0, 3, TDoc::kSelAdd, 5, 0);
+    doc.SetSelection(0, 9, TDoc::kSelAdd, 11, 0);
+    Options().ReplaceSel = true;
+    const size_t before = UndoList(doc).size();
+    bank.PasteInto(doc);
+    EXPECT_EQ(Text(doc, 0), "XY XY cc XY");
+    ASSERT_EQ(UndoList(doc).size(), before + 1);
+    EXPECT_EQ(UndoList(doc).back()->NameIndex, 13);
+}
+
+TEST_F(ClipboardManagerTest, AModifiedBankIsSavedAtExitAndReadBack) {
+    const std::string path = GetRezudiDudePath();
+    std::filesystem::remove(path);
+    TDoc& doc = Open("kept words");
+    doc.SetSelection(0, 0, TDoc::kSelReplace, 4, 0);
+    ClipboardManager().GetRezudiDude().AppendSelection(doc);
+    EXPECT_TRUE(ClipboardManager().CanQuit());
+    ASSERT_TRUE(std::filesystem::exists(path));
+    TRezudiDude again(nullptr);
+    EXPECT_EQ(BankText(again), "kept");
+    std::filesystem::remove(path);
+    // The program frees the bank at shutdown, before the document engine.
+    ClipboardManager().FreeHeldContent();
+}
+
+} // namespace
