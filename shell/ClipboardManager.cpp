@@ -108,38 +108,6 @@ std::string PictureRtf(const std::string& png) {
     return rtf;
 }
 
-bool OpenHeadless(TDoc& doc, const std::string& bytes, int32_t format) {
-    TFreshReadBuffer buffer;
-    TDocOpeningOptions open;
-    open.Source = kSourceMemory;
-    open.Format = format;
-    open.Buffer = reinterpret_cast<const uint8_t*>(bytes.data());
-    open.Length = static_cast<int32_t>(bytes.size());
-    try {
-        return OpenDocument(doc, open);
-    } catch (...) {
-        return false;
-    }
-}
-
-// The range of the document written in that format; empty when the writer failed.
-std::string WriteRange(TDoc& doc, const TFragment& range, int32_t format) {
-    TMemory out;
-    TDocSavingOptions save;
-    save.Target = kTargetMemory;
-    save.Format = format;
-    save.MemoryTarget = &out;
-    save.Range = range;
-    save.Flags = kSaveCopy;
-    try {
-        if (WriteDocumentFile(doc, save) != kSaveDone)
-            return {};
-    } catch (...) {
-        return {};
-    }
-    return std::string(reinterpret_cast<const char*>(out.Data()), size_t(out.Size()));
-}
-
 std::vector<TFragment> NonEmptyRanges(const TDoc& doc) {
     std::vector<TFragment> out;
     for (int32_t i = 0; i < doc.Selection.Count(); ++i) {
@@ -229,6 +197,38 @@ std::unique_ptr<TDoc> GatherRanges(TDoc& doc, const std::vector<TFragment>& rang
 }
 
 } // namespace
+
+bool OpenHeadless(TDoc& doc, const std::string& bytes, int32_t format) {
+    TFreshReadBuffer buffer;
+    TDocOpeningOptions open;
+    open.Source = kSourceMemory;
+    open.Format = format;
+    open.Buffer = reinterpret_cast<const uint8_t*>(bytes.data());
+    open.Length = static_cast<int32_t>(bytes.size());
+    try {
+        return OpenDocument(doc, open);
+    } catch (...) {
+        return false;
+    }
+}
+
+// The range of the document written in that format; empty when the writer failed.
+std::string WriteRange(TDoc& doc, const TFragment& range, int32_t format) {
+    TMemory out;
+    TDocSavingOptions save;
+    save.Target = kTargetMemory;
+    save.Format = format;
+    save.MemoryTarget = &out;
+    save.Range = range;
+    save.Flags = kSaveCopy;
+    try {
+        if (WriteDocumentFile(doc, save) != kSaveDone)
+            return {};
+    } catch (...) {
+        return {};
+    }
+    return std::string(reinterpret_cast<const char*>(out.Data()), size_t(out.Size()));
+}
 
 // --- Opening and the formats offered -------------------------------------------------
 

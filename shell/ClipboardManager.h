@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/TextPos.h"
 #include "editing/ClipboardServices.h"
 #include "platform/Clipboard.h"
 
@@ -145,3 +146,8 @@ void InstallClipboardManager();
 // The files' contents at the caret, one editing operation each: pictures as
 // pictures, documents as their text.
 void InsertFilesAtCaret(TDoc& doc, const std::vector<std::string>& files);
+
+// Fills an empty document from bytes in that format; false when unreadable.
+bool OpenHeadless(TDoc& doc, const std::string& bytes, int32_t format);
+// The range of the document written in that format; empty when the writer failed.
+std::string WriteRange(TDoc& doc, const TFragment& range, int32_t format);

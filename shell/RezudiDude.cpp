@@ -10,6 +10,7 @@
 #include "files/SaveDriver.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/system/Files.h"
+#include "shell/ClipboardManager.h"
 
 #include <filesystem>
 
@@ -18,37 +19,6 @@ namespace {
 constexpr uint8_t kNamePaste = 13;
 constexpr uint8_t kNameTextInput = 15;
 constexpr uint8_t kNameDeleteText = 20;
-
-bool OpenFrom(TDoc& doc, const std::string& bytes) {
-    TFreshReadBuffer buffer;
-    TDocOpeningOptions open;
-    open.Source = kSourceMemory;
-    open.Format = kFormatRtf;
-    open.Buffer = reinterpret_cast<const uint8_t*>(bytes.data());
-    open.Length = static_cast<int32_t>(bytes.size());
-    try {
-        return OpenDocument(doc, open);
-    } catch (...) {
-        return false;
-    }
-}
-
-std::string RangeAsRtf(TDoc& doc, const TFragment& range) {
-    TMemory out;
-    TDocSavingOptions save;
-    save.Target = kTargetMemory;
-    save.Format = kFormatRtf;
-    save.MemoryTarget = &out;
-    save.Range = range;
-    save.Flags = kSaveCopy;
-    try {
-        if (WriteDocumentFile(doc, save) != kSaveDone)
-            return {};
-    } catch (...) {
-        return {};
-    }
-    return std::string(reinterpret_cast<const char*>(out.Data()), size_t(out.Size()));
-}
 
 TTextPos EndOfText(TDoc& doc) {
     const int32_t last = doc.StoryLastParagraph(kStoryMain);
@@ -102,7 +72,7 @@ TRezudiDude::TRezudiDude(TDoc* source) : SourceDoc(source), Doc(std::make_unique
             Doc = std::make_unique<TDoc>(THeadless::Yes);
         }
     }
-    OpenFrom(*Doc, bytes);
+    OpenHeadless(*Doc, bytes, kFormatRtf);
     Doc->FileName = source ? std::string() : GetRezudiDudePath();
     Doc->DocFormat = kFormatRtf;
     Doc->Modified = false;
@@ -121,9 +91,9 @@ void TRezudiDude::AppendSelection(TDoc& doc) {
         const TFragment range = doc.Selection.Item(i);
         if (!(range.Start < range.End))
             continue;
-        const std::string rtf = RangeAsRtf(doc, range);
+        const std::string rtf = WriteRange(doc, range, kFormatRtf);
         TDoc part(THeadless::Yes);
-        if (rtf.empty() || !OpenFrom(part, rtf))
+        if (rtf.empty() || !OpenHeadless(part, rtf, kFormatRtf))
             return;
         TMemory stream;
         int32_t breaks = 0;
