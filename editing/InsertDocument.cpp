@@ -149,7 +149,16 @@ private:
     std::map<TObjectHandle, TObjectHandle> m_objects;
 };
 
-bool ConvertDocument(TDoc& target, TDoc& source, bool wholeParagraphs, TMemory& stream, int32_t& breaks) {
+bool HasParagraphMark(const TPar& par) {
+    TStreamWalker walker(par.Stream);
+    TStreamElement e;
+    while (walker.Next(e))
+        if (e.IsItem && e.Kind == kItemSpecialChar && e.Value == kCodeParEnd)
+            return true;
+    return false;
+}
+
+bool ConvertDocument(TDoc& target, TDoc& source, TLastParagraph lastParagraph, TMemory& stream, int32_t& breaks) {
     stream.SetSize(0);
     breaks = 0;
     const int32_t last = source.StoryLastParagraph(kStoryMain);
@@ -159,7 +168,8 @@ bool ConvertDocument(TDoc& target, TDoc& source, bool wholeParagraphs, TMemory& 
     for (int32_t p = 0; p <= last; ++p) {
         TPar& par = source.Par(p);
         par.Normalize();
-        const bool whole = p < last || wholeParagraphs;
+        const bool whole = p < last || lastParagraph == TLastParagraph::Whole ||
+                           (lastParagraph == TLastParagraph::AsMarked && HasParagraphMark(par));
         conversion.AppendParagraph(par, whole, stream);
         if (whole) {
             stream.AppendByte(kStreamParEnd);

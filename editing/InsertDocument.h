@@ -12,16 +12,18 @@ class TDoc;
 // character and paragraph formats, the styles matched by their key names, the
 // lists copied as new lists of the target and the pictures copied into the
 // target's object table. Marks, notes, headers and section breaks stay
-// behind. With wholeParagraphs off the source's last paragraph mark is left
-// out, so that the content ends in the target's paragraph. Returns false when
+// behind. The source's last paragraph goes in whole (with its mark and
+// format), or ends in the target's paragraph, or (AsMarked) goes in whole only
+// when the source closed it with its mark, as a copy of whole paragraphs does. Returns false when
 // the source holds nothing; breaks receives the stream's paragraph ends.
+enum class TLastParagraph { Partial, Whole, AsMarked };
 using TInsertDocumentService =
-    std::function<bool(TDoc& target, TDoc& source, bool wholeParagraphs, TMemory& stream, int32_t& breaks)>;
+    std::function<bool(TDoc& target, TDoc& source, TLastParagraph last, TMemory& stream, int32_t& breaks)>;
 
 TInsertDocumentService& InsertDocumentService();
 // Null puts the built-in conversion back.
 void SetInsertDocumentService(TInsertDocumentService service);
 
-inline bool InsertDocument(TDoc& target, TDoc& source, bool wholeParagraphs, TMemory& stream, int32_t& breaks) {
-    return InsertDocumentService()(target, source, wholeParagraphs, stream, breaks);
+inline bool InsertDocument(TDoc& target, TDoc& source, TLastParagraph last, TMemory& stream, int32_t& breaks) {
+    return InsertDocumentService()(target, source, last, stream, breaks);
 }

@@ -183,7 +183,7 @@ std::unique_ptr<TDoc> GatherRanges(TDoc& doc, const std::vector<TFragment>& rang
         TMemory stream;
         int32_t breaks = 0;
         // Each range a paragraph of its own.
-        if (!InsertDocument(*bank, part, true, stream, breaks))
+        if (!InsertDocument(*bank, part, TLastParagraph::Whole, stream, breaks))
             continue;
         all.AppendMemory(stream);
         allBreaks += breaks;
@@ -447,7 +447,8 @@ bool TClipboardManager::PasteIntoDocument(TDoc& target, int32_t format, bool pla
     TDoc content(THeadless::Yes);
     if (!OpenHeadless(content, rtf, kFormatRtf))
         return false;
-    return InsertDocument(target, content, false, memory, paragraphs);
+    return InsertDocument(target, content, IsPictureFormat(f) ? TLastParagraph::Partial : TLastParagraph::AsMarked,
+                          memory, paragraphs);
 }
 
 // --- Copying -------------------------------------------------------------------------------
@@ -679,7 +680,7 @@ void InsertFilesAtCaret(TDoc& doc, const std::vector<std::string>& files) {
         }
         TMemory stream;
         int32_t breaks = 0;
-        if (!opened || !InsertDocument(doc, content, false, stream, breaks))
+        if (!opened || !InsertDocument(doc, content, TLastParagraph::Partial, stream, breaks))
             continue;
         ExecuteCommand(doc, TInputContentStreamArgs{&stream, breaks, 0});
     }

@@ -97,7 +97,7 @@ void TRezudiDude::AppendSelection(TDoc& doc) {
             return;
         TMemory stream;
         int32_t breaks = 0;
-        if (!InsertDocument(*Doc, part, false, stream, breaks))
+        if (!InsertDocument(*Doc, part, TLastParagraph::AsMarked, stream, breaks))
             continue;
         TDoc& bank = *Doc;
         AsOperation(bank, kNameTextInput, [&] {
@@ -141,7 +141,7 @@ void TRezudiDude::InsertInto(TDoc& target) {
     for (size_t i = 0; i < times; ++i) {
         TMemory stream;
         int32_t breaks = 0;
-        if (!InsertDocument(target, *Doc, false, stream, breaks))
+        if (!InsertDocument(target, *Doc, TLastParagraph::Partial, stream, breaks))
             return;
         TTextPos at = target.Caret;
         if (replaceEach) {

@@ -112,6 +112,29 @@ TEST_F(ClipboardManagerTest, RichTextTravelsWithItsFormatting) {
     EXPECT_EQ(f[kCharItalic], 1);
 }
 
+// Whole paragraphs keep their own format; part of one takes the target's.
+TEST_F(ClipboardManagerTest, WholeParagraphsKeepTheirFormatWhenPasted) {
+    TDoc& from = Open("\\qc centred");
+    ASSERT_EQ(from.Par(0).Format[kParAlignment], 1);
+    TDoc& partTo = Open("");
+    from.SetSelection(0, 0, TDoc::kSelReplace, 6, 0);
+    Registry().SetActiveDocument(&from);
+    Run(kCmdCopy);
+    Registry().SetActiveDocument(&partTo);
+    Run(kCmdPaste);
+    EXPECT_EQ(Text(partTo, 0), "centre");
+    EXPECT_EQ(partTo.Par(0).Format[kParAlignment], 0);
+
+    TDoc& wholeTo = Open("");
+    from.SetSelection(0, 0, TDoc::kSelReplace, 8, 0); // with the mark
+    Registry().SetActiveDocument(&from);
+    Run(kCmdCopy);
+    Registry().SetActiveDocument(&wholeTo);
+    Run(kCmdPaste);
+    EXPECT_EQ(Text(wholeTo, 0), "centred");
+    EXPECT_EQ(wholeTo.Par(0).Format[kParAlignment], 1);
+}
+
 TEST_F(ClipboardManagerTest, APictureCopiesAsRichTextAndPngAndPastesBack) {
     TDoc& doc = Open("ab");
     const std::string png = SmallPng(4, 3);
