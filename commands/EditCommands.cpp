@@ -614,6 +614,10 @@ bool CopySelectionToClipboard(TDoc& doc) {
     TClipboardService& clipboard = ClipboardService();
     if (!clipboard.Open(kClipboardWaitMs))
         return false;
+    if (clipboard.CopySelection(doc)) {
+        clipboard.Close();
+        return true;
+    }
     std::u16string all;
     for (const TFragment& f : NonEmptyFragments(doc)) {
         std::u16string part;

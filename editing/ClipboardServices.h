@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
+
+class TDoc;
 
 // Clipboard format numbers as the paste code compares them: the system's
 // standard ones, then the formats the clipboard manager registers.
@@ -19,6 +22,8 @@ enum TClipFormat : int32_t {
     kClipFormatColumnBlock = 0xC002,
     kClipFormatNonWholeWords = 0xC003,
     kClipFormatFileGroupDescriptor = 0xC004,
+    kClipFormatClipLib = 0xC005,   // a clip of this program's clip library is dragged
+    kClipFormatHtml = 0xC006,
 };
 
 // What the clipboard holds, as the clipboard manager classes it.
@@ -54,6 +59,17 @@ public:
     // not be read.
     virtual bool PasteInto(int32_t format, bool plain, TMemory& memory, int32_t& paragraphs,
                            int32_t& formatRead) = 0;
+    // The same for a paste into that document: rich text and pictures come as
+    // an insertion stream made for it.
+    virtual bool PasteIntoDocument(TDoc&, int32_t format, bool plain, TMemory& memory, int32_t& paragraphs,
+                                   int32_t& formatRead) {
+        return PasteInto(format, plain, memory, paragraphs, formatRead);
+    }
+    // The local files of a file list, between Open and Close.
+    virtual std::vector<std::string> FileList() { return {}; }
+    // Puts the document's selection on the clipboard in every format offered;
+    // false when this service copies text only (the caller then does).
+    virtual bool CopySelection(TDoc&) { return false; }
 
     // The copy side, between Open and Close: the new content replaces what
     // the clipboard held. 8-bit text is in the Windows code page 1252; UTF-16

@@ -4,6 +4,8 @@
 
 #include "document/CharFormats.h"
 #include "document/Document.h"
+#include "document/Line.h"
+#include "document/Paragraph.h"
 #include "document/PostActions.h"
 #include "document/Styles.h"
 #include "editing/ClipboardServices.h"
@@ -449,7 +451,7 @@ void PasteOneRange(TDoc& doc, TClipboardService& clipboard, bool plain, int32_t 
     int32_t formatRead = 0;
     // Reading the clipboard adds the lists it brings behind the document's own.
     const TAutoListHandle firstAdded = doc.Lists.End();
-    if (!clipboard.PasteInto(format, plain, memory, paragraphs, formatRead))
+    if (!clipboard.PasteIntoDocument(doc, format, plain, memory, paragraphs, formatRead))
         return;
     doc.PushFlags(kFlagCommandInsert);
     if (formatRead == kClipFormatFileGroupDescriptor) {
@@ -483,6 +485,142 @@ void PasteOneRange(TDoc& doc, TClipboardService& clipboard, bool plain, int32_t 
     doc.PopFlags();
 }
 
+// The document registry's drop handling inserts the files in place of the
+// selection.
+void PasteFiles(TDoc& doc, const std::vector<std::string>& files) {
+    if (files.empty() || !EditingShellHooks().InsertFilesAtCaret)
+        return;
+    EditingShellHooks().InsertFilesAtCaret(doc, files);
+}
+
+// The pieces of a column block: one per copied row, each an insertion stream
+// of its own (or 8-bit/UTF-16 text in plain mode).
+std::vector<std::unique_ptr<TMemory>> SplitRows(const TMemory& content, bool text, bool wide) {
+    std::vector<std::unique_ptr<TMemory>> rows;
+    rows.push_back(std::make_unique<TMemory>());
+    const uint8_t* bytes = content.Data();
+    const int32_t size = content.Size();
+    if (text) {
+        const int32_t unit = wide ? 2 : 1;
+        for (int32_t i = 0; i + unit <= size; i += unit) {
+            const uint32_t c = wide ? uint32_t(bytes[i] | (bytes[i + 1] << 8)) : bytes[i];
+            if (c == '\r' || c == '\n') {
+                const int32_t next = i + unit;
+                const bool pair = next + unit <= size &&
+                                  (wide ? uint32_t(bytes[next] | (bytes[next + 1] << 8)) : bytes[next]) ==
+                                      (c == '\r' ? '\n' : '\r');
+                if (pair)
+                    i += unit;
+                rows.push_back(std::make_unique<TMemory>());
+                continue;
+            }
+            rows.back()->Append(bytes + i, unit);
+        }
+        return rows;
+    }
+    for (int32_t i = 0; i < size;) {
+        if (bytes[i] == kStreamParEnd) {
+            i += (i + 1 < size && bytes[i + 1] == kStreamParFormat) ? 2 + kStreamParFormatSize : 1;
+            rows.push_back(std::make_unique<TMemory>());
+            continue;
+        }
+        const int32_t n = bytes[i] == 0 ? kItemSize : 1;
+        rows.back()->Append(bytes + i, std::min(n, size - i));
+        i += n;
+    }
+    return rows;
+}
+
+// A copied column block goes in as a block: each row into the next line
+// down, at the character nearest to the caret's column; rows past the end of
+// the main text get new paragraphs.
+void PasteColumnBlock(TDoc& doc, TClipboardService& clipboard, bool plain, int32_t format) {
+    TMemory content;
+    int32_t paragraphs = 0, formatRead = 0;
+    if (!clipboard.PasteIntoDocument(doc, plain ? kClipFormatUnicodeText : format, plain, content, paragraphs,
+                                     formatRead))
+        return;
+    const bool text = plain || IsTextFormat(formatRead) || formatRead == kClipFormatFileGroupDescriptor;
+    const bool wide = formatRead == kClipFormatUnicodeText;
+    std::vector<std::unique_ptr<TMemory>> rows = SplitRows(content, text, wide);
+    while (!rows.empty() && rows.back()->Size() == 0)
+        rows.pop_back();
+    if (rows.empty())
+        return;
+    DropSelectionAt(doc, doc.Caret);
+    const TTextPos caret = doc.Caret;
+    const int story = doc.StoryOfParagraph(caret.Par);
+    const int32_t storyLast = doc.StoryLastParagraph(story);
+    int32_t x = 0;
+    {
+        TPar& par = doc.Par(caret.Par);
+        const int32_t li = std::clamp(caret.Line, 0, std::max(0, int32_t(par.Lines.size()) - 1));
+        if (!par.Lines.empty())
+            x = par.Lines[size_t(li)]->CharX(caret.Offset - par.Lines[size_t(li)]->FirstChar);
+    }
+    // Where each row goes, worked out on the layout as it stands.
+    std::vector<TTextPos> targets;
+    int32_t par = caret.Par;
+    int32_t line = caret.Line;
+    while (targets.size() < rows.size() && par <= storyLast) {
+        TPar& p = doc.Par(par);
+        if (p.Lines.empty()) {
+            targets.push_back(Pos(par, 0));
+            ++par;
+            line = 0;
+            continue;
+        }
+        if (line >= int32_t(p.Lines.size())) {
+            ++par;
+            line = 0;
+            continue;
+        }
+        TLine& l = *p.Lines[size_t(line)];
+        int32_t offset = l.FirstChar + std::clamp(l.CharIndexAtX(x), 0, l.CharCount);
+        offset = std::min(offset, p.CharCount() - 1);
+        targets.push_back(Pos(par, offset));
+        ++line;
+    }
+    doc.BeginSensitiveOperation();
+    auto op = std::make_unique<TOperation>(doc, kNamePaste);
+    BeginOperation(doc, op.get());
+    try {
+        if (targets.size() < rows.size() && story == kStoryMain) {
+            const int32_t missing = int32_t(rows.size() - targets.size());
+            const int32_t last = doc.StoryLastParagraph(kStoryMain);
+            TMemory breaks;
+            for (int32_t i = 0; i < missing; ++i)
+                breaks.AppendByte('\r');
+            doc.PrepareTypingFormat(Pos(last, doc.Par(last).CharCount() - 1), TDoc::TTypingStart::Fresh);
+            InsertPlainText(doc, breaks, Pos(last, doc.Par(last).CharCount() - 1), 0);
+            for (int32_t i = 0; i < missing; ++i)
+                targets.push_back(Pos(last + 1 + i, 0));
+        }
+        // The last row first, so that the places worked out above stay valid.
+        for (size_t i = std::min(rows.size(), targets.size()); i-- > 0;) {
+            if (rows[i]->Size() == 0)
+                continue;
+            doc.PrepareTypingFormat(targets[i], TDoc::TTypingStart::Fresh);
+            if (text)
+                InsertPlainText(doc, *rows[i], targets[i], wide ? kInsertUtf16 : 0);
+            else
+                InsertContentAt(doc, *rows[i], targets[i], 0, doc.StoryOfParagraph(targets[i].Par), 0);
+        }
+    } catch (...) {
+        EndOperation(doc);
+        doc.EndSensitiveOperation();
+        throw;
+    }
+    EndOperation(doc);
+    if (!op->IsEmpty() && !doc.Flag(kFlagHeadless)) {
+        op->Finish();
+        doc.RefreshAfterChange();
+        CommitOperation(doc, std::move(op));
+    }
+    doc.EndSensitiveOperation();
+    PlayEvent(kPasteSound);
+}
+
 } // namespace
 
 void PasteClipboard(TDoc& doc, TPastePlain asPlainText, int32_t format) {
@@ -510,12 +648,14 @@ void PasteClipboard(TDoc& doc, TPastePlain asPlainText, int32_t format) {
         return;
     const bool insideOperation = doc.Flag(kFlagPasteInsideOperation);
     const bool columnBlock = clipboard.HasFormat(kClipFormatColumnBlock);
-    // FIXME: file lists and column blocks are pasted once the document
-    // registry's drop handling and the headless documents of the file readers
-    // exist; until then a file list pastes nothing and a column block pastes as
-    // ordinary content.
-    if (kind == kClipFiles)
+    if (kind == kClipFiles && !clipboard.PastingHistoryItem()) {
+        PasteFiles(doc, clipboard.FileList());
         return;
+    }
+    if (columnBlock && !doc.IsEditingHeaderFooter() && !insideOperation && !clipboard.PastingHistoryItem()) {
+        PasteColumnBlock(doc, clipboard, plain, format);
+        return;
+    }
 
     // Several ranges with "ReplaceSel" are each replaced, the last first, in
     // one operation that undoes to the selection the paste began with.

@@ -16,6 +16,10 @@
 #include <QInputMethodEvent>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QGuiApplication>
 #include <QStyleHints>
@@ -51,6 +55,7 @@ public:
         setAttribute(Qt::WA_InputMethodEnabled);
         setFocusPolicy(Qt::StrongFocus);
         setMouseTracking(true);
+        setAcceptDrops(true);
         DC = CreateMemoryDC(&Surface);
         HintTimer.setSingleShot(true);
         QObject::connect(&HintTimer, &QTimer::timeout, this, [this] {
@@ -279,6 +284,51 @@ protected:
             QToolTip::showText(mapToGlobal(at), QString::fromStdU16String(text).replace(u'\r', u'\n'), this);
         if (again > 0)
             HintTimer.start(again);
+    }
+
+    void dragEnterEvent(QDragEnterEvent* event) override { DragEvent(event, TDragMessage::Enter); }
+    void dragMoveEvent(QDragMoveEvent* event) override { DragEvent(event, TDragMessage::Move); }
+    void dragLeaveEvent(QDragLeaveEvent* event) override {
+        event->accept();
+        if (m_handler) {
+            TDragMessage message;
+            message.Kind = TDragMessage::Leave;
+            m_handler->DragMessage(message);
+        }
+    }
+    void dropEvent(QDropEvent* event) override { DragEvent(event, TDragMessage::Drop); }
+
+    void DragEvent(QDropEvent* event, TDragMessage::TKind kind) {
+        if (!m_handler) {
+            event->ignore();
+            return;
+        }
+        TDragMessage message;
+        message.Kind = kind;
+        const QPoint at = event->position().toPoint();
+        message.X = std::clamp(at.x(), -32768, 32767);
+        message.Y = std::clamp(at.y(), -32768, 32767);
+        const Qt::KeyboardModifiers mods = event->modifiers();
+        if (mods & Qt::ShiftModifier)
+            message.Keys |= TMouseMessage::kShift;
+        if (mods & Qt::ControlModifier)
+            message.Keys |= TMouseMessage::kControl;
+        if (event->buttons() & Qt::LeftButton)
+            message.Keys |= TMouseMessage::kLeft;
+        const Qt::DropActions actions = event->possibleActions();
+        message.Allowed = (actions & Qt::CopyAction ? kDropCopy : 0) | (actions & Qt::MoveAction ? kDropMove : 0);
+        const std::unique_ptr<TMimeSource> data = MimeSourceOf(event->mimeData());
+        message.Data = data.get();
+        message.FromThisWindow = event->source() == this;
+        const uint32_t effect = m_handler->DragMessage(message);
+        if (effect == kDropNone) {
+            event->ignore();
+            if (kind == TDragMessage::Drop)
+                event->setDropAction(Qt::IgnoreAction);
+            return;
+        }
+        event->setDropAction(effect == kDropMove ? Qt::MoveAction : Qt::CopyAction);
+        event->accept();
     }
 
     void keyPressEvent(QKeyEvent* event) override { Key(event, true); }
@@ -760,5 +810,56 @@ bool AltKeyDown() {
         return false;
     return (QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier) != 0;
 }
+
+} // namespace platform
+
+namespace platform {
+namespace {
+
+// Renders a format only when the drop target asks for it.
+class TLazyMimeData final : public QMimeData {
+public:
+    TLazyMimeData(std::vector<std::string> types, std::function<std::string(const std::string&)> render)
+        : m_types(std::move(types)), m_render(std::move(render)) {}
+    QStringList formats() const override {
+        QStringList out;
+        for (const std::string& t : m_types)
+            out << QString::fromStdString(t);
+        return out;
+    }
+    bool hasFormat(const QString& type) const override { return formats().contains(type); }
+
+protected:
+    QVariant retrieveData(const QString& type, QMetaType) const override {
+        if (!hasFormat(type) || !m_render)
+            return {};
+        const std::string bytes = m_render(type.toStdString());
+        return QByteArray(bytes.data(), qsizetype(bytes.size()));
+    }
+
+private:
+    std::vector<std::string> m_types;
+    std::function<std::string(const std::string&)> m_render;
+};
+
+} // namespace
+
+uint32_t TDocViewWindow::StartDrag(const std::vector<std::string>& types,
+                                   std::function<std::string(const std::string&)> render, uint32_t allowed) {
+    TViewWidget* widget = m_impl->Widget;
+    if (!widget)
+        return kDropNone;
+    auto* drag = new QDrag(widget);
+    drag->setMimeData(new TLazyMimeData(types, std::move(render)));
+    Qt::DropActions actions;
+    if (allowed & kDropCopy)
+        actions |= Qt::CopyAction;
+    if (allowed & kDropMove)
+        actions |= Qt::MoveAction;
+    const Qt::DropAction done = drag->exec(actions, (allowed & kDropMove) ? Qt::MoveAction : Qt::CopyAction);
+    return done == Qt::MoveAction ? kDropMove : done == Qt::CopyAction ? kDropCopy : kDropNone;
+}
+
+void TDocViewWindow::CancelDrag() { QDrag::cancel(); }
 
 } // namespace platform

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "platform/Clipboard.h"
 #include "platform/DeviceContext.h"
 #include "platform/Keys.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -44,6 +46,19 @@ struct TWheelMessage {
     uint32_t Keys = 0;
     int32_t ScreenX = 0;
     int32_t ScreenY = 0;
+// A drag over the view: the pointer in window pixels, the modifier keys as
+// in a mouse message, the effects the source allows and what it offers.
+constexpr uint32_t kDropNone = 0, kDropCopy = 1, kDropMove = 2;
+struct TDragMessage {
+    enum TKind : uint8_t { Enter, Move, Leave, Drop };
+    TKind Kind = Enter;
+    int32_t X = 0;
+    int32_t Y = 0;
+    uint32_t Keys = 0;
+    uint32_t Allowed = kDropCopy | kDropMove;
+    const TMimeSource* Data = nullptr;
+    // The drag started in this very window.
+    bool FromThisWindow = false;
 };
 
 // The desktop's double-click time in milliseconds.
@@ -93,6 +108,9 @@ public:
         reevaluateMs = 0;
         return {};
     }
+    // A drag entered, moved over, left or was dropped on the view; the
+    // answer is the effect a drop would have (kDropNone refuses).
+    virtual uint32_t DragMessage(const TDragMessage&) { return kDropNone; }
 };
 
 // Deliver events to a view widget (NativeWidget()) as the desktop would: a
@@ -184,6 +202,14 @@ public:
     // its top moved right by `slant` pixels for italic text. Only the parts
     // it leaves and enters are shown again.
     void SetCaret(const TRect& rect, int32_t slant, bool visible);
+
+    // Runs the desktop's drag of the types until it ends. A type's bytes are
+    // made only when a target asks for them. Returns the effect the target
+    // took (kDropNone when it was cancelled or refused).
+    uint32_t StartDrag(const std::vector<std::string>& types, std::function<std::string(const std::string&)> render,
+                       uint32_t allowed);
+    // Ends the running drag as cancelled.
+    static void CancelDrag();
     bool CaretVisible() const;
     TRect CaretRect() const;
     // Shows the part of the surface again without asking the handler.

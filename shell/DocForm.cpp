@@ -506,6 +506,9 @@ void TDocForm::HideCaret() {
 
 // The blink: the caret goes off and comes back at its current place.
 void TDocForm::FlipCaret() {
+    // The drop caret of a drag stays on until the drag ends.
+    if (Has(DropCaretShown))
+        return;
     if (Has(CaretShown))
         HideCaret();
     else if (ShouldShowCaret())
@@ -555,7 +558,9 @@ void TDocForm::Paint(platform::TDeviceContext& surface, const TRect& rect) {
     Doc->SetPaintRegion(rect);
     Doc->PaintView(&surface);
     SyncScrollBars();
-    if (Has(CaretPending) || MarkCaretPending())
+    if (Has(DropCaretShown))
+        DrawDropCaret();
+    else if (Has(CaretPending) || MarkCaretPending())
         ShowCaret();
 }
 

@@ -187,6 +187,22 @@ public:
     void StartDragAutoScroll(int32_t x, int32_t y, uint32_t keys);
     // One tick of the drag timer.
     void DragTimer() override;
+
+    // --- Drag and drop with other windows and programs (DocDragDrop.cpp) ---
+    uint32_t DragMessage(const platform::TDragMessage& message) override;
+    // The selection handed to the desktop's drag when the pointer leaves the
+    // window; a move into another window deletes it here.
+    void DragOut();
+    // After the desktop's drag: a move deletes the selection as one "Drag &
+    // Drop" step, linked to the drop's step when that went into this program.
+    void FinishDragOut(uint32_t effect);
+    // The drop target's state for the drag over this window.
+    bool DropAccepted = false;
+    bool DropOffersClip = false;
+    uint32_t DropAllowed = 0;
+    uint32_t DropLastEffect = 0;
+    // The auto-scroll is moving the drag, not the pointer.
+    bool m_scrollMove = false;
     void ShowDragStatus();
     // The hit of the latest double click that asked for Click and Type
     // formatting: the record the formatting operation reads.
@@ -281,6 +297,11 @@ private:
     void AttachScrollBarMenus();
     int32_t HoverCursor(const THitInfo& hit, uint32_t keys) const;
     void TextDragMove(const THitInfo& hit, uint32_t keys);
+    // The drop caret is the window's caret overlay at the document's caret
+    // point: painting and scrolling leave it alone, so it stays shown (and the
+    // drop position chosen) until the drag ends.
+    void DrawDropCaret();
+    void EraseDropCaret();
     void Drop(uint32_t state);
     bool OnHyperlink() const;
 

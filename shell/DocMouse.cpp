@@ -1025,7 +1025,7 @@ void TDocForm::WMMButtonDown(const TMouseMessage& message) {
 void TDocForm::CancelMouseMode() {
     if (Has(AutoScrollTimer))
         m_window.SetDragTimer(0);
-    HideTransientMarks();
+    EraseDropCaret();
     if (Has(DragStatusShown))
         if (TMainForm* main = GetMainForm())
             main->SetStatusMode(kStatusPanels);
@@ -1036,15 +1036,30 @@ void TDocForm::CancelMouseMode() {
 }
 
 void TDocForm::HideTransientMarks() {
-    if (Has(DropCaretShown) && Doc) {
-        // The drop caret is the document's caret drawn in its own place; the
-        // next paint shows the view without it.
-        Set(DropCaretShown, false);
-        Invalidate(nullptr);
-    }
+    // Called before every paint and scroll. The drop caret lies on top of the
+    // view rather than in it, and it also records that a drop position was
+    // chosen, so it is not taken down here: the paint puts it back.
     for (TRuler* ruler : {m_ruler.get(), m_verRuler.get()})
         if (ruler && ruler->Dragging())
             ruler->HideDragFeedback();
+}
+
+void TDocForm::DrawDropCaret() {
+    if (!Doc)
+        return;
+    const TRect view = ViewRect();
+    const TDoc& doc = *Doc;
+    const int32_t x = doc.CaretPoint.X + view.Left - doc.ScrollPos.X;
+    const int32_t y = doc.CaretPoint.Y + view.Top - doc.ScrollPos.Y;
+    m_window.SetCaret({x, y, x + std::max(1, doc.CaretSize.X), y + std::max(1, doc.CaretSize.Y)}, 0, true);
+    Set(CaretShown, true);
+}
+
+void TDocForm::EraseDropCaret() {
+    if (!Has(DropCaretShown))
+        return;
+    Set(DropCaretShown, false);
+    HideCaret();
 }
 
 // --- Moves --------------------------------------------------------------------------------
@@ -1207,6 +1222,14 @@ void TDocForm::TextDragMove(const THitInfo& hit, uint32_t keys) {
     // A pointer that stayed within a pixel of the button-down does not drag.
     if (std::abs(LastMoveX - DownScreenX) < 2 && std::abs(LastMoveY - DownScreenY) < 2)
         return;
+    // Past the window's edge the drag goes to the desktop, unless it is a
+    // drag from outside passing over this window.
+    const TRect client = ClientRect();
+    if (!Has(OleDragOver) && !m_scrollMove && (LastMoveX < client.Left - 3 || LastMoveX >= client.Right + 3 ||
+                              LastMoveY < client.Top - 3 || LastMoveY >= client.Bottom + 3)) {
+        DragOut();
+        return;
+    }
     TDoc& doc = *Doc;
     ShowDragStatus();
     TTextPos p = IsTextArea(hit.Area) && !doc.IsParagraphInactive(hit.CaretPos.Par) ? hit.CaretPos : doc.Caret;
@@ -1226,7 +1249,7 @@ void TDocForm::TextDragMove(const THitInfo& hit, uint32_t keys) {
         doc.CalcCaretPoint();
         doc.PopFlags();
         Set(DropCaretShown, true);
-        Invalidate(nullptr);
+        DrawDropCaret();
     }
     SetMouseCursor(Has(DragCopy) ? 12 : 8);
 }
@@ -1611,7 +1634,6 @@ void TDocForm::DragTimer() {
         LastMouseY = savedY;
         return;
     }
-    HideTransientMarks();
     doc.ScrollTo(target);
     const uint64_t tick = LastMouseTick;
     TMouseMessage move;
@@ -1619,7 +1641,13 @@ void TDocForm::DragTimer() {
     move.X = mx;
     move.Y = my;
     move.Keys = DragKeys;
+    // The pushed point is no pointer leaving the window.
+    m_scrollMove = true;
     WMMouseMove(move);
+    m_scrollMove = false;
+    // The overlay sits in window pixels; the text under it moved.
+    if (Has(DropCaretShown))
+        DrawDropCaret();
     // The drag goes on as if the mouse had moved, from the pushed point.
     LastMouseX = mx;
     LastMouseY = my;

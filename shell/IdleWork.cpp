@@ -5,10 +5,12 @@
 
 #include "commands/CommandManager.h"
 #include "document/Document.h"
+#include "foundation/settings/OptionsHolder.h"
 #include "foundation/system/UserActivity.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "language/SpellcheckManager.h"
 #include "platform/Application.h"
+#include "shell/ClipboardManager.h"
 #include "shell/DocDispatcher.h"
 #include "shell/DocForm.h"
 
@@ -29,10 +31,20 @@ void TMainForm::DoIdleWork() {
         return;
     TDocDispatcher* registry = GetDocDispatcher();
 
-    // 1. The clipboard changed: the history and the collecting of the Rezudi
-    // Dude have nothing to take yet; the paste commands' states follow.
+    // 1. The clipboard changed: a new content goes to the history; the paste
+    // commands' states follow.
     if (ClipboardChanged && TimeSinceUserActivity(50)) {
         ClipboardChanged = false;
+        TClipboardManager& clipboard = ClipboardManager();
+        if ((clipboard.Collecting || Options().ClprdHstr) && clipboard.Open(0)) {
+            if (clipboard.HasChanged()) {
+                if (clipboard.Collecting)
+                    clipboard.CollectIntoRezudiDude();
+                else
+                    clipboard.AddHistoryItem();
+            }
+            clipboard.Close();
+        }
         InvalidateUI();
     }
     // 3. Per document: a window waiting to show its caret shows it.

@@ -25,6 +25,7 @@
 #include "platform/Screen.h"
 #include "platform/WorkArea.h"
 #include "shell/BackgroundSpelling.h"
+#include "shell/ClipboardManager.h"
 #include "shell/DocDispatcher.h"
 #include "shell/DocForm.h"
 #include "shell/MainForm.h"
@@ -413,6 +414,10 @@ void InstallShell() {
     links.PutTextOnClipboard = PutTextOnTextClipboard;
     SetLinkServices(std::move(links));
     InstallFileCommandServices();
+    // The manager replaces the plain-text clipboard of the commands.
+    InstallClipboardManager();
+    EditingShellHooks().InsertFilesAtCaret = InsertFilesAtCaret;
+    RecordSeams({"TEditingShellHooks.InsertFilesAtCaret"});
     FormServices().MainWindowScreen = MainWindowScreen;
     // Centred on the main window, its bottom on the window's bottom or on the
     // status bar's top; without a main window at the bottom of the screen.
@@ -474,5 +479,6 @@ void InstallShell() {
 void FreeShell() {
     SetHeldKeyRepeatSource(nullptr);
     Registry().reset();
+    ClipboardManager().FreeHeldContent();
     ResetDocShellServices();
 }

@@ -4,8 +4,8 @@
 #include "document/DocView.h"
 #include "document/Line.h"
 #include "document/Page.h"
-#include "platform/Menus.h"
 #include "foundation/ui/ScrollBars.h"
+#include "platform/Menus.h"
 #include "platform/Screen.h"
 #include "shell/ContextMenus.h"
 

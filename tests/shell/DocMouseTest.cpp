@@ -263,11 +263,17 @@ protected:
         SetCommandRoutine(kOpDragMoveText, m_saved);
         DocMouseTest::TearDown();
     }
-    // Presses on the selection, moves to `to` and releases there.
-    void Drag(TDoc& doc, platform::TPoint from, platform::TPoint to) {
+    // Presses on the selection, moves to `to` and releases there; with
+    // `paint` the window paints after every move, as it does on a display.
+    void Drag(TDoc& doc, platform::TPoint from, platform::TPoint to, bool paint = false) {
         Send(doc, TMouseMessage::LeftDown, from, TMouseMessage::kLeft);
-        Send(doc, TMouseMessage::Move, {from.X + 5, from.Y}, TMouseMessage::kLeft);
-        Send(doc, TMouseMessage::Move, to, TMouseMessage::kLeft);
+        for (const platform::TPoint at : {platform::TPoint{from.X + 5, from.Y}, to}) {
+            Send(doc, TMouseMessage::Move, at, TMouseMessage::kLeft);
+            if (paint) {
+                Form(doc).Native().Invalidate(nullptr);
+                Form(doc).Native().PaintNow();
+            }
+        }
         Send(doc, TMouseMessage::LeftUp, to, 0);
     }
     int Calls = 0;
@@ -291,6 +297,17 @@ TEST_F(DropTest, ADropElsewhereRunsTheMoveWithItsFlags) {
     // "SelWholeWords" takes the nearer edge of the word under the drop.
     EXPECT_EQ(Target.Offset, 16);
     EXPECT_FALSE(Form(doc).Has(TDocForm::TextDrag));
+}
+
+// Painting the view between the moves must not forget the drop position.
+TEST_F(DropTest, ARepaintDuringTheDragKeepsTheDrop) {
+    TDoc& doc = Open("Hello big world again");
+    doc.SetSelection(0, 0, 0, 5, 0);
+    Drag(doc, PointAt(doc, 0, 2), PointAt(doc, 0, 17), true);
+    ASSERT_EQ(Calls, 1);
+    EXPECT_EQ(Start.Offset, 0);
+    EXPECT_EQ(End.Offset, 5);
+    EXPECT_FALSE(Form(doc).Has(TDocForm::DropCaretShown));
 }
 
 TEST_F(DropTest, ADropOntoTheSelectionMovesNothing) {

@@ -71,7 +71,6 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
     {"TDocShellServices.CloseGoToWindows", "shell"},
     {"TDocShellServices.SetCursorRestorePending", "shell"},
     {"TDocShellServices.SetHeaderFooterScrollPending", "shell"},
-    {"TEditingShellHooks.InsertFilesAtCaret", "shell"},
     {"TEditingShellHooks.UpdateToolbars", "shell"},
     {"TEncryptedOpenServices.AskPasswordForOpening", "dialogs"},
     {"TFileServices.BatchConversion", "formats"},

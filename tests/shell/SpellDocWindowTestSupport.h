@@ -4,8 +4,8 @@
 
 #include "foundation/system/Files.h"
 #include "foundation/text/LanguageTags.h"
-#include "language/LexiconFiles.h"
 #include "language/LexiconBuilder.h"
+#include "language/LexiconFiles.h"
 #include "language/SpellcheckManager.h"
 #include "language/Spellchecker.h"
 #include "support/TestFiles.h"

@@ -1,0 +1,194 @@
+#include "editing/InsertDocument.h"
+
+#include "document/AutoLists.h"
+#include "document/DocObjects.h"
+#include "document/Document.h"
+#include "document/ParStream.h"
+#include "document/Paragraph.h"
+#include "document/Styles.h"
+#include "editing/Marks.h"
+#include "editing/TextSteps.h"
+
+#include <map>
+#include <memory>
+
+namespace {
+
+// The copy lives in the target; the source document is freed after the paste.
+TObjectHandle CopyObject(TDoc& target, TDoc& source, TObjectHandle handle, std::map<TObjectHandle, TObjectHandle>& done) {
+    if (auto it = done.find(handle); it != done.end())
+        return it->second;
+    TDocObject* from = source.Objects.Get(handle);
+    if (!from || !from->Picture)
+        return done[handle] = kNoObject;
+    std::unique_ptr<TDocObject> copy;
+    if (from->IsOLEObject()) {
+        auto ole = std::make_unique<TDocOLEObject>(target);
+        const auto& src = static_cast<const TDocOLEObject&>(*from);
+        ole->ClassText = src.ClassText;
+        ole->NameText = src.NameText;
+        ole->NativeData = src.NativeData;
+        copy = std::move(ole);
+    } else {
+        copy = std::make_unique<TDocPicture>(target);
+    }
+    copy->Width = from->Width;
+    copy->Height = from->Height;
+    copy->HorizontalScale = from->HorizontalScale;
+    copy->VerticalScale = from->VerticalScale;
+    copy->Flag = from->Flag;
+    copy->UniformScale = from->UniformScale;
+    copy->CommonScale = from->CommonScale;
+    copy->Picture = std::make_unique<TDocObjectImage>(*copy);
+    TDocObjectImage& image = *copy->Picture;
+    image.Kind = from->Picture->Kind;
+    image.WindowsMetafile = from->Picture->WindowsMetafile;
+    image.WindowsMetafileHeader = from->Picture->WindowsMetafileHeader;
+    try {
+        if (!from->Picture->DataFileName().empty())
+            image.StoreData(from->Picture->DataFileName());
+    } catch (...) {
+        return done[handle] = kNoObject;
+    }
+    return done[handle] = target.Objects.Add(std::move(copy));
+}
+
+class TConversion {
+public:
+    TConversion(TDoc& target, TDoc& source) : m_target(target), m_source(source) {}
+
+    int32_t ParagraphStyle(int32_t index) {
+        const int32_t mapped = Style(index);
+        return mapped < 0 ? 0 : mapped;
+    }
+    int32_t Style(int32_t index) {
+        if (!m_source.Styles || !m_target.Styles || !m_source.Styles->ValidIndex(index))
+            return -1;
+        auto it = m_styles.find(index);
+        if (it == m_styles.end())
+            it = m_styles.emplace(index, m_target.Styles->IndexOfKeyName((*m_source.Styles)[index].KeyName)).first;
+        return it->second;
+    }
+    TAutoListHandle List(TAutoListHandle handle) {
+        if (handle == kNoAutoList)
+            return kNoAutoList;
+        if (auto it = m_lists.find(handle); it != m_lists.end())
+            return it->second;
+        const TAutoList* from = m_source.Lists.Get(handle);
+        if (!from)
+            return m_lists[handle] = kNoAutoList;
+        auto copy = std::make_unique<TAutoList>();
+        copy->AssignWithPictures(*from, [this](TObjectHandle h) { return Object(h); });
+        return m_lists[handle] = m_target.Lists.Add(std::move(copy));
+    }
+    TObjectHandle Object(TObjectHandle handle) { return CopyObject(m_target, m_source, handle, m_objects); }
+
+    // The paragraph's content with every item made valid in the target.
+    void AppendParagraph(const TPar& par, bool withMark, TMemory& stream) {
+        const TCharFormat leading = par.LeadingCharFormat();
+        for (int slot = 0; slot < kCharSlotCount; ++slot) {
+            int32_t value = leading[slot];
+            if (slot == kCharStyle)
+                value = Style(value);
+            AppendObjectRecord(stream, static_cast<uint8_t>(slot), static_cast<uint32_t>(value));
+        }
+        TStreamWalker walker(par.Stream);
+        TStreamElement e;
+        bool sawMark = false;
+        while (walker.Next(e)) {
+            if (!e.IsItem) {
+                stream.Append(par.Stream.Data() + e.Offset, e.Length);
+                HasText = HasText || e.Length > 0;
+                continue;
+            }
+            if (IsCharacterKind(e.Kind) && e.Kind != kItemSectionBreak &&
+                !(e.Kind == kItemSpecialChar && e.Value == kCodeParEnd))
+                HasText = true;
+            switch (e.Kind) {
+            case kItemRangeStart:
+            case kItemRangeEnd:
+            case kItemSectionBreak:
+                break;
+            case kItemSpecialChar:
+                sawMark = sawMark || e.Value == kCodeParEnd;
+                if (e.Value != kCodeNoteMark && (withMark || e.Value != kCodeParEnd))
+                    AppendObjectRecord(stream, e.Kind, e.Value);
+                break;
+            case kItemPicture:
+            case kItemOleObject:
+                if (const TObjectHandle h = Object(e.Value); h != kNoObject)
+                    AppendObjectRecord(stream, e.Kind, h);
+                break;
+            case kCharStyle:
+                AppendObjectRecord(stream, e.Kind, static_cast<uint32_t>(Style(static_cast<int32_t>(e.Value))));
+                break;
+            default:
+                if (IsKnownKind(e.Kind))
+                    AppendObjectRecord(stream, e.Kind, e.Value);
+                break;
+            }
+        }
+        // A document read from a range may end without its last mark.
+        if (withMark && !sawMark)
+            AppendObjectRecord(stream, kItemSpecialChar, kCodeParEnd);
+    }
+    TParFormat Format(const TParFormat& from) {
+        TParFormat f = from;
+        f[kParStyle] = ParagraphStyle(from[kParStyle]);
+        f[kParList] = List(from[kParList]);
+        return f;
+    }
+
+    bool HasText = false;
+
+private:
+    TDoc& m_target;
+    TDoc& m_source;
+    std::map<int32_t, int32_t> m_styles;
+    std::map<TAutoListHandle, TAutoListHandle> m_lists;
+    std::map<TObjectHandle, TObjectHandle> m_objects;
+};
+
+bool HasParagraphMark(const TPar& par) {
+    TStreamWalker walker(par.Stream);
+    TStreamElement e;
+    while (walker.Next(e))
+        if (e.IsItem && e.Kind == kItemSpecialChar && e.Value == kCodeParEnd)
+            return true;
+    return false;
+}
+
+bool ConvertDocument(TDoc& target, TDoc& source, TLastParagraph lastParagraph, TMemory& stream, int32_t& breaks) {
+    stream.SetSize(0);
+    breaks = 0;
+    const int32_t last = source.StoryLastParagraph(kStoryMain);
+    if (last < 0)
+        return false;
+    TConversion conversion(target, source);
+    for (int32_t p = 0; p <= last; ++p) {
+        TPar& par = source.Par(p);
+        par.Normalize();
+        const bool whole = p < last || lastParagraph == TLastParagraph::Whole ||
+                           (lastParagraph == TLastParagraph::AsMarked && HasParagraphMark(par));
+        conversion.AppendParagraph(par, whole, stream);
+        if (whole) {
+            stream.AppendByte(kStreamParEnd);
+            AppendStoredParFormat(stream, conversion.Format(par.Format));
+            ++breaks;
+        }
+    }
+    return breaks > 0 || conversion.HasText;
+}
+
+TInsertDocumentService& Installed() {
+    static TInsertDocumentService service = ConvertDocument;
+    return service;
+}
+
+} // namespace
+
+TInsertDocumentService& InsertDocumentService() { return Installed(); }
+
+void SetInsertDocumentService(TInsertDocumentService service) {
+    Installed() = service ? std::move(service) : TInsertDocumentService(ConvertDocument);
+}

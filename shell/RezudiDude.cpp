@@ -1,0 +1,192 @@
+#include "shell/RezudiDude.h"
+
+#include "document/Document.h"
+#include "document/Paragraph.h"
+#include "editing/InsertDocument.h"
+#include "editing/Operations.h"
+#include "editing/Primitives.h"
+#include "files/FormatCodes.h"
+#include "files/OpenDriver.h"
+#include "files/SaveDriver.h"
+#include "foundation/settings/OptionsHolder.h"
+#include "foundation/system/Files.h"
+#include "shell/ClipboardManager.h"
+
+#include <filesystem>
+
+namespace {
+
+constexpr uint8_t kNamePaste = 13;
+constexpr uint8_t kNameTextInput = 15;
+constexpr uint8_t kNameDeleteText = 20;
+
+TTextPos EndOfText(TDoc& doc) {
+    const int32_t last = doc.StoryLastParagraph(kStoryMain);
+    return {last, std::max(0, doc.Par(last).CharCount() - 1), 0, 0};
+}
+
+// Runs the change as one operation of the document with that undo name.
+template <typename F>
+void AsOperation(TDoc& doc, uint8_t name, F change) {
+    auto op = std::make_unique<TOperation>(doc, name);
+    op->SelectionBefore.Assign(doc.Selection);
+    op->CaretBefore = doc.Caret;
+    BeginOperation(doc, op.get());
+    try {
+        change();
+    } catch (...) {
+        EndOperation(doc);
+        throw;
+    }
+    EndOperation(doc);
+    if (op->IsEmpty())
+        return;
+    op->Finish();
+    doc.RefreshAfterChange();
+    CommitOperation(doc, std::move(op));
+}
+
+} // namespace
+
+std::string GetRezudiDudePath() { return GetDataFolder(4) + "Rezudi Dude.rtf"; }
+
+TRezudiDude::TRezudiDude(TDoc* source) : SourceDoc(source), Doc(std::make_unique<TDoc>(THeadless::Yes)) {
+    std::string bytes = "{\\rtf1\\ansi\\par}";
+    if (!source) {
+        std::error_code ec;
+        const std::string path = GetRezudiDudePath();
+        if (std::filesystem::is_regular_file(path, ec)) {
+            TFreshReadBuffer buffer;
+            TDocOpeningOptions open;
+            open.FileName = path;
+            open.Format = kFormatDetect;
+            try {
+                if (OpenDocument(*Doc, open)) {
+                    Doc->FileName = path;
+                    Doc->DocFormat = kFormatRtf;
+                    Doc->Modified = false;
+                    return;
+                }
+            } catch (...) {
+            }
+            Doc = std::make_unique<TDoc>(THeadless::Yes);
+        }
+    }
+    OpenHeadless(*Doc, bytes, kFormatRtf);
+    Doc->FileName = source ? std::string() : GetRezudiDudePath();
+    Doc->DocFormat = kFormatRtf;
+    Doc->Modified = false;
+}
+
+TRezudiDude::~TRezudiDude() = default;
+
+bool TRezudiDude::IsEmpty() const {
+    return Doc->StoryLastParagraph(kStoryMain) == 0 && Doc->Par(0).CharCount() <= 1;
+}
+
+bool TRezudiDude::HasContent() const { return !IsEmpty() || Doc->Par(0).Format[kParList] != kNoAutoList; }
+
+void TRezudiDude::AppendSelection(TDoc& doc) {
+    for (int32_t i = 0; i < doc.Selection.Count(); ++i) {
+        const TFragment range = doc.Selection.Item(i);
+        if (!(range.Start < range.End))
+            continue;
+        const std::string rtf = WriteRange(doc, range, kFormatRtf);
+        TDoc part(THeadless::Yes);
+        if (rtf.empty() || !OpenHeadless(part, rtf, kFormatRtf))
+            return;
+        TMemory stream;
+        int32_t breaks = 0;
+        if (!InsertDocument(*Doc, part, TLastParagraph::AsMarked, stream, breaks))
+            continue;
+        TDoc& bank = *Doc;
+        AsOperation(bank, kNameTextInput, [&] {
+            TTextPos end = EndOfText(bank);
+            // A range starts a paragraph of its own.
+            if (end.Offset > 0) {
+                TMemory enter;
+                enter.AppendByte('\r');
+                bank.PrepareTypingFormat(end, TDoc::TTypingStart::Fresh);
+                InsertPlainText(bank, enter, end, 0);
+                end = EndOfText(bank);
+            }
+            bank.PrepareTypingFormat(end, TDoc::TTypingStart::Fresh);
+            InsertContentAt(bank, stream, end, Options().WiseCutPaste ? kInsertSmartSpacing : 0, kStoryMain, breaks);
+        });
+        bank.Modified = true;
+    }
+}
+
+void TRezudiDude::Clear() {
+    if (!HasContent())
+        return;
+    TDoc& bank = *Doc;
+    AsOperation(bank, kNameDeleteText, [&] {
+        DeleteText(bank, nullptr, TTextPos{0, 0, 0, 0}, kDeleteLastParMark, EndOfText(bank));
+    });
+    bank.Modified = true;
+}
+
+void TRezudiDude::InsertInto(TDoc& target) {
+    if (IsEmpty())
+        return;
+    std::vector<TFragment> ranges;
+    for (int32_t i = target.Selection.Count() - 1; i >= 0; --i) {
+        const TFragment f = target.Selection.Item(i);
+        if (f.Start < f.End)
+            ranges.push_back(f);
+    }
+    const bool replaceEach = ranges.size() > 1 && Options().ReplaceSel;
+    const size_t times = replaceEach ? ranges.size() : 1;
+    for (size_t i = 0; i < times; ++i) {
+        TMemory stream;
+        int32_t breaks = 0;
+        if (!InsertDocument(target, *Doc, TLastParagraph::Partial, stream, breaks))
+            return;
+        TTextPos at = target.Caret;
+        if (replaceEach) {
+            // The last range first, so that the earlier ones stay where they are.
+            DeleteText(target, nullptr, ranges[i].Start, 0, ranges[i].End);
+            at = ranges[i].Start;
+        } else if (target.HasSelection()) {
+            at = target.Selection.First().Start;
+            TCompoundFragment selection;
+            selection.Assign(target.Selection);
+            DeleteText(target, &selection, selection.First().Start, 0, selection.Last().End);
+        }
+        target.Selection.SetSingle(at.Par, at.Offset, at.Par, at.Offset);
+        target.Caret = at;
+        target.PrepareTypingFormat(at, TDoc::TTypingStart::Fresh);
+        InsertContentAt(target, stream, at, (Options().WiseCutPaste && !replaceEach) ? kInsertSmartSpacing : 0,
+                        target.StoryOfParagraph(at.Par), breaks);
+    }
+}
+
+void TRezudiDude::PasteInto(TDoc& target) {
+    target.BeginSensitiveOperation();
+    try {
+        AsOperation(target, kNamePaste, [&] { InsertInto(target); });
+    } catch (...) {
+        target.EndSensitiveOperation();
+        throw;
+    }
+    target.EndSensitiveOperation();
+}
+
+bool TRezudiDude::SaveIfModified() {
+    if (SourceDoc || !Doc->Modified)
+        return true;
+    TDocSavingOptions save;
+    save.Target = kTargetFile;
+    save.Format = kFormatRtf;
+    save.Range = Doc->MainTextRange();
+    save.Flags = kSaveCopy;
+    try {
+        if (WriteDocumentToFile(*Doc, save, GetRezudiDudePath()) != kSaveDone)
+            return false;
+    } catch (...) {
+        return false;
+    }
+    Doc->Modified = false;
+    return true;
+}

@@ -1,0 +1,434 @@
+// The clipboard manager on the offscreen platform's in-process clipboard,
+// installed as the program installs it.
+#include "DocWindowTestSupport.h"
+
+#include "commands/CommandManager.h"
+#include "document/Fields.h"
+#include "editing/ClipboardServices.h"
+#include "foundation/text/TextUtils.h"
+#include "platform/Clipboard.h"
+#include "shell/ClipHistory.h"
+#include "shell/ClipboardManager.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+constexpr int32_t kCmdCopy = 3340;
+constexpr int32_t kCmdPaste = 3360;
+
+// A red picture as PNG, made from a 24-bit BMP the desktop converts.
+std::string SmallPng(int w = 3, int h = 2) {
+    const int row = (w * 3 + 3) / 4 * 4;
+    std::string bmp;
+    auto le = [&bmp](uint32_t v, int n) {
+        for (int i = 0; i < n; ++i)
+            bmp += char((v >> (8 * i)) & 0xFF);
+    };
+    bmp += "BM";
+    le(54 + row * h, 4);
+    le(0, 4);
+    le(54, 4);
+    le(40, 4);
+    le(uint32_t(w), 4);
+    le(uint32_t(h), 4);
+    le(1, 2);
+    le(24, 2);
+    le(0, 4);
+    le(uint32_t(row * h), 4);
+    le(2835, 4);
+    le(2835, 4);
+    le(0, 4);
+    le(0, 4);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x)
+            bmp += std::string("\x0a\x0a\xc8", 3);
+        bmp += std::string(size_t(row - w * 3), '\0');
+    }
+    return platform::PictureToPng(bmp);
+}
+
+uint32_t PngDimension(const std::string& png, size_t at) {
+    return png.size() < at + 4 ? 0
+                               : uint32_t(uint8_t(png[at])) << 24 | uint32_t(uint8_t(png[at + 1])) << 16 |
+                                     uint32_t(uint8_t(png[at + 2])) << 8 | uint32_t(uint8_t(png[at + 3]));
+}
+
+std::vector<std::string> Offered() {
+    auto source = platform::ClipboardSource();
+    return source ? source->Formats() : std::vector<std::string>{};
+}
+
+class ClipboardManagerTest : public DocWindowTest {
+protected:
+    static void Run(int32_t id) { CommandManager().ExecuteCommand(id); }
+    static TClipboardManager& Manager() { return ClipboardManager(); }
+    static int32_t PictureCount(TDoc& doc) {
+        int32_t n = 0;
+        for (int32_t p = 0; p < doc.ParCount(); ++p)
+            for (int32_t i = 0; i < doc.Par(p).CharCount(); ++i)
+                n += doc.Par(p).PlainText.Data()[i] == kCodePicture;
+        return n;
+    }
+};
+
+TEST_F(ClipboardManagerTest, TheProgramInstallsTheManager) {
+    EXPECT_NE(dynamic_cast<TClipboardManager*>(&ClipboardService()), nullptr);
+}
+
+TEST_F(ClipboardManagerTest, CopiedTextOffersRichTextFirstAndMarksCutWords) {
+    struct Case {
+        int32_t from, to;
+        bool nonWhole;
+    } cases[] = {{0, 5, false}, {1, 5, true}, {0, 11, false}, {2, 8, true}};
+    for (const Case& c : cases) {
+        TDoc& doc = Open("Hello world");
+        doc.SetSelection(0, c.from, TDoc::kSelReplace, c.to, 0);
+        Run(kCmdCopy);
+        std::vector<std::string> want = {mime::kRtf, mime::kRtfAlt, mime::kText, mime::kPlain};
+        if (c.nonWhole)
+            want.push_back(mime::kNonWholeWords);
+        EXPECT_EQ(Offered(), want) << c.from << ".." << c.to;
+    }
+}
+
+TEST_F(ClipboardManagerTest, RichTextTravelsWithItsFormatting) {
+    TDoc& from = Open("plain {\\b bold} {\\i italic}");
+    from.SetSelection(0, 0, TDoc::kSelReplace, 17, 0);
+    Run(kCmdCopy);
+    const std::string rtf = platform::ClipboardSource()->Data(mime::kRtf);
+    EXPECT_EQ(rtf.rfind("{\\rtf", 0), 0u);
+    EXPECT_EQ(platform::ClipboardText(), "plain bold italic");
+
+    TDoc& to = Open("");
+    Run(kCmdPaste);
+    EXPECT_EQ(Text(to, 0), "plain bold italic");
+    TCharFormat f;
+    to.CharFormatInParagraph(0, 8, f);
+    EXPECT_EQ(f[kCharBold], 1);
+    to.CharFormatInParagraph(0, 2, f);
+    EXPECT_EQ(f[kCharBold], 0);
+    to.CharFormatInParagraph(0, 14, f);
+    EXPECT_EQ(f[kCharItalic], 1);
+}
+
+// Whole paragraphs keep their own format; part of one takes the target's.
+TEST_F(ClipboardManagerTest, WholeParagraphsKeepTheirFormatWhenPasted) {
+    TDoc& from = Open("\\qc centred");
+    ASSERT_EQ(from.Par(0).Format[kParAlignment], 1);
+    TDoc& partTo = Open("");
+    from.SetSelection(0, 0, TDoc::kSelReplace, 6, 0);
+    Registry().SetActiveDocument(&from);
+    Run(kCmdCopy);
+    Registry().SetActiveDocument(&partTo);
+    Run(kCmdPaste);
+    EXPECT_EQ(Text(partTo, 0), "centre");
+    EXPECT_EQ(partTo.Par(0).Format[kParAlignment], 0);
+
+    TDoc& wholeTo = Open("");
+    from.SetSelection(0, 0, TDoc::kSelReplace, 8, 0); // with the mark
+    Registry().SetActiveDocument(&from);
+    Run(kCmdCopy);
+    Registry().SetActiveDocument(&wholeTo);
+    Run(kCmdPaste);
+    EXPECT_EQ(Text(wholeTo, 0), "centred");
+    EXPECT_EQ(wholeTo.Par(0).Format[kParAlignment], 1);
+}
+
+TEST_F(ClipboardManagerTest, APictureCopiesAsRichTextAndPngAndPastesBack) {
+    TDoc& doc = Open("ab");
+    const std::string png = SmallPng(4, 3);
+    ASSERT_FALSE(png.empty());
+    platform::SetClipboardItems({{mime::kPng, png}});
+    CaretAt(doc, 0, 1);
+    Run(kCmdPaste);
+    ASSERT_EQ(PictureCount(doc), 1);
+    ASSERT_EQ(doc.Par(0).PlainText.Data()[1], kCodePicture);
+
+    doc.SetSelection(0, 1, TDoc::kSelReplace, 2, 0);
+    Run(kCmdCopy);
+    std::vector<std::string> offered = Offered();
+    offered.resize(std::min<size_t>(offered.size(), 3));
+    EXPECT_EQ(offered, (std::vector<std::string>{mime::kRtf, mime::kRtfAlt, mime::kPng}));
+    const std::string back = platform::ClipboardSource()->Data(mime::kPng);
+    EXPECT_EQ(PngDimension(back, 16), 4u);
+    EXPECT_EQ(PngDimension(back, 20), 3u);
+
+    TDoc& other = Open("");
+    Run(kCmdPaste);
+    EXPECT_EQ(PictureCount(other), 1);
+}
+
+TEST_F(ClipboardManagerTest, TwoRangesCopyJoinedAsParagraphs) {
+    TDoc& doc = Open("one two three");
+    doc.SetSelection(0, 0, TDoc::kSelReplace, 3, 0);
+    doc.SetSelection(0, 8, TDoc::kSelAdd, 13, 0);
+    Run(kCmdCopy);
+    const std::vector<std::string> offered = Offered();
+    EXPECT_EQ(offered.front(), mime::kRtf);
+    EXPECT_EQ(offered.back(), mime::kNonWholeWords);
+    EXPECT_EQ(platform::ClipboardText(), "one\nthree");
+
+    TDoc& to = Open("");
+    Run(kCmdPaste);
+    ASSERT_GE(to.ParCount(), 2);
+    EXPECT_EQ(Text(to, 0), "one");
+    EXPECT_EQ(Text(to, 1), "three");
+}
+
+TEST_F(ClipboardManagerTest, FormatChoiceByWhatTheSourceOffers) {
+    const std::string png = SmallPng();
+    struct Case {
+        const char* name;
+        std::vector<platform::TMimeItem> items;
+        TClipContentKind kind;
+        int32_t preferred;
+    } cases[] = {
+        {"text", {{mime::kPlain, "x"}}, kClipTextOnly, kClipFormatText},
+        {"utf-8 text wins over 8-bit", {{mime::kPlain, "x"}, {mime::kText, "x"}}, kClipTextOnly,
+         kClipFormatUnicodeText},
+        {"rtf over a picture", {{mime::kPng, png}, {mime::kRtf, "{\\rtf1 x}"}}, kClipRich, kClipFormatRichText},
+        {"a picture over text", {{mime::kText, "x"}, {mime::kPng, png}}, kClipPicture, kClipFormatBitmap},
+        {"html alone pastes nothing", {{mime::kHtml, "<b>x</b>"}}, kClipNothing, kClipFormatNone},
+    };
+    for (const Case& c : cases) {
+        platform::SetClipboardItems(c.items);
+        TClipboardManager& m = Manager();
+        ASSERT_TRUE(m.Open(0));
+        EXPECT_EQ(m.ContentKind(), c.kind) << c.name;
+        EXPECT_EQ(m.PreferredFormat(), c.preferred) << c.name;
+        m.Close();
+        EXPECT_EQ(m.ContentKind(), c.kind) << c.name << " (closed)";
+    }
+}
+
+TEST_F(ClipboardManagerTest, AFileListIsOnlyOfExistingRegularFiles) {
+    const std::string file = Folder + "part.rtf";
+    std::ofstream(file) << "{\\rtf1 inserted text\\par}";
+    const std::string list = "file://" + file + "\r\nfile://" + Folder + "missing.rtf\r\nfile://" + Folder + "\r\n";
+    platform::SetClipboardItems({{mime::kUriList, list}, {mime::kPlain, "ignored"}});
+    TClipboardManager& m = Manager();
+    ASSERT_TRUE(m.Open(0));
+    EXPECT_EQ(m.ContentKind(), kClipFiles);
+    EXPECT_EQ(m.FileList(), std::vector<std::string>{file});
+    m.Close();
+
+    TDoc& doc = Open("ab");
+    CaretAt(doc, 0, 1);
+    Run(kCmdPaste);
+    EXPECT_EQ(Text(doc, 0), "ainserted textb");
+
+    // A web address alone is a link, pasted as its text and never fetched.
+    platform::SetClipboardItems({{mime::kUriList, "https://example.org/a\r\n"}});
+    ASSERT_TRUE(m.Open(0));
+    EXPECT_EQ(m.ContentKind(), kClipNothing) << "a link counts only when dropped";
+    m.Close();
+}
+
+TEST_F(ClipboardManagerTest, HyperlinkCopyGivesAddressAndLocation) {
+    TDoc& doc = Open("see {\\field{\\*\\fldinst HYPERLINK \"http://example.org/\" \\\\l \"part\"}{\\fldrslt here}} now");
+    std::vector<uint32_t> links;
+    for (TObjectHandle h = 1; h < doc.Fields.End(); ++h)
+        if (const TField* f = doc.Fields.Get(h); f && f->Instruction.find("HYPERLINK") != std::string::npos)
+            links.push_back(h);
+    ASSERT_EQ(links.size(), 1u);
+    doc.SetSelection(0, 4, TDoc::kSelReplace, 8, 0);
+    TClipboardManager& m = Manager();
+    m.HyperlinkMarks = &links;
+    ASSERT_TRUE(m.Open(0));
+    m.CopySelection(doc);
+    m.Close();
+    m.HyperlinkMarks = nullptr;
+    EXPECT_EQ(platform::ClipboardText(), "http://example.org/#part");
+}
+
+TEST_F(ClipboardManagerTest, LeavingAfterAnEncryptedCopyAsksOnceAndNoEmptiesTheClipboard) {
+    TDoc& doc = Open("secret words");
+    doc.SetSelection(0, 0, TDoc::kSelReplace, 6, 0);
+    Run(kCmdCopy);
+    Manager().CopiedDocFormat = kFormatEncrypted;
+    int asked = 0;
+    SetMessageDialog([&](const TShownMessage& m) {
+        ++asked;
+        EXPECT_NE(m.Text.find("encrypted document"), std::string::npos);
+        return TMessageAnswer(kResultNo);
+    });
+    EXPECT_TRUE(Manager().CanQuit());
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(platform::ClipboardHasText());
+    EXPECT_TRUE(Manager().CanQuit());
+    EXPECT_EQ(asked, 1) << "nothing left to warn about";
+
+    Run(kCmdCopy);
+    Manager().CopiedDocFormat = kFormatEncrypted;
+    SetMessageDialog([](const TShownMessage&) { return TMessageAnswer(kResultCancel); });
+    EXPECT_FALSE(Manager().CanQuit());
+    EXPECT_TRUE(platform::ClipboardHasText());
+}
+
+TEST_F(ClipboardManagerTest, AColumnBlockPastesRowByRow) {
+    TDoc& doc = Open("aaaa\\line bbbb");
+    platform::SetClipboardItems({{mime::kText, "1\n2\n3"}, {mime::kColumnBlock, "\1"}});
+    CaretAt(doc, 0, 2);
+    Run(kCmdPaste);
+    // Two lines in the paragraph, the third row in a new paragraph.
+    EXPECT_EQ(Text(doc, 0), "aa1aa\x07" "bb2bb");
+    ASSERT_EQ(doc.ParCount(), 2);
+    EXPECT_EQ(Text(doc, 1), "3");
+}
+
+// --- The history ----------------------------------------------------------------------------
+
+TEST_F(ClipboardManagerTest, HistoryCaptions) {
+    struct Case {
+        std::u16string text;
+        std::string caption;
+    } cases[] = {
+        {u"  \r\n two words\r\nmore", "\"two words\""},
+        {u"\t two words \r\nmore", "\"two words\""},
+        {u"line\nnext", "\"line\""},
+        {std::u16string(200, u'x'), "\"" + std::string(75, 'x') + "...\""},
+        {u"   ", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HistoryCaption(c.text), c.caption) << WideToUtf8(c.text);
+}
+
+TEST_F(ClipboardManagerTest, HistoryKeepsTheNewestAndMovesAPastedItemToTheFront) {
+    Options().ClprdHstr = true;
+    Options().General.DocsToKeep = 3;
+    TClipboardManager& m = Manager();
+    m.ClearHistory();
+    for (const char* text : {"first", "second", "third", "fourth"}) {
+        platform::SetClipboardItems({{mime::kText, text}});
+        ASSERT_TRUE(m.Open(0));
+        m.AddHistoryItem();
+        m.Close();
+    }
+    ASSERT_EQ(m.History().size(), 3u);
+    EXPECT_EQ(m.History()[0]->Caption, "\"fourth\"");
+    EXPECT_EQ(m.History()[2]->Caption, "\"second\"");
+    struct stat st {};
+    ASSERT_EQ(stat(m.History()[0]->FileName.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    TDoc& doc = Open("");
+    m.PasteHistoryItem(2, [] { Run(kCmdPaste); });
+    EXPECT_EQ(Text(doc, 0), "second");
+    EXPECT_EQ(m.History()[0]->Caption, "\"second\"");
+    EXPECT_FALSE(m.PastingHistoryItem());
+
+    const std::string gone = m.History()[2]->FileName;
+    Options().General.DocsToKeep = 2;
+    m.ApplyHistoryOptions();
+    EXPECT_EQ(m.History().size(), 2u);
+    EXPECT_NE(stat(gone.c_str(), &st), 0) << "a dropped item's file goes with it";
+    m.ClearHistory();
+}
+
+TEST_F(ClipboardManagerTest, HistorySkipsSecretsAndEncryptedCopiesAndCountsPictures) {
+    Options().ClprdHstr = true;
+    TClipboardManager& m = Manager();
+    m.ClearHistory();
+    m.ClipCounter = 0;
+    auto add = [&m](const std::vector<platform::TMimeItem>& items) {
+        platform::SetClipboardItems(items);
+        ASSERT_TRUE(m.Open(0));
+        m.AddHistoryItem();
+        m.Close();
+    };
+    add({{mime::kText, "hunter2"}, {mime::kPasswordHint, "secret"}});
+    EXPECT_TRUE(m.History().empty());
+
+    TDoc& doc = Open("classified");
+    doc.SetSelection(0, 0, TDoc::kSelReplace, 10, 0);
+    Run(kCmdCopy);
+    m.CopiedDocFormat = kFormatEncrypted;
+    ASSERT_TRUE(m.Open(0));
+    m.AddHistoryItem();
+    m.Close();
+    EXPECT_TRUE(m.History().empty());
+    m.CopiedDocFormat = kFormatRtf;
+
+    add({{mime::kPng, SmallPng()}});
+    add({{mime::kPng, SmallPng()}});
+    ASSERT_EQ(m.History().size(), 2u);
+    EXPECT_EQ(m.History()[1]->Caption, "Clip 1 (picture)");
+    EXPECT_EQ(m.History()[0]->Caption, "Clip 2 (picture)");
+    m.ClearHistory();
+}
+
+} // namespace
+
+// --- The Rezudi Dude ---------------------------------------------------------------------------
+
+#include "editing/Operations.h"
+#include "shell/RezudiDude.h"
+
+namespace {
+
+std::string BankText(TRezudiDude& bank) {
+    std::string out;
+    for (int32_t p = 0; p < bank.Doc->ParCount(); ++p) {
+        const TPar& par = bank.Doc->Par(p);
+        if (p)
+            out += '|';
+        out.append(reinterpret_cast<const char*>(par.PlainText.Data()), size_t(std::max(0, par.CharCount() - 1)));
+    }
+    return out;
+}
+
+TEST_F(ClipboardManagerTest, TwoAppendedRangesAreTwoTextInputSteps) {
+    TRezudiDude bank(nullptr);
+    EXPECT_TRUE(bank.IsEmpty());
+    TDoc& doc = Open("alpha beta gamma");
+    doc.SetSelection(0, 0, TDoc::kSelReplace, 5, 0);
+    bank.AppendSelection(doc);
+    doc.SetSelection(0, 6, TDoc::kSelReplace, 10, 0);
+    doc.SetSelection(0, 11, TDoc::kSelAdd, 16, 0);
+    const size_t before = UndoList(*bank.Doc).size();
+    bank.AppendSelection(doc);
+    EXPECT_EQ(BankText(bank), "alpha|beta|gamma");
+    const auto& undo = UndoList(*bank.Doc);
+    ASSERT_EQ(undo.size(), before + 2);
+    EXPECT_EQ(undo[undo.size() - 1]->NameIndex, 15);
+    EXPECT_EQ(undo[undo.size() - 2]->NameIndex, 15);
+
+    bank.Clear();
+    EXPECT_TRUE(bank.IsEmpty());
+    EXPECT_EQ(UndoList(*bank.Doc).back()->NameIndex, 20);
+}
+
+TEST_F(ClipboardManagerTest, TheBankPastedOverThreeRangesIsOnePasteStep) {
+    TRezudiDude bank(nullptr);
+    TDoc& from = Open("XY");
+    from.SetSelection(0, 0, TDoc::kSelReplace, 2, 0);
+    bank.AppendSelection(from);
+    TDoc& doc = Open("aa bb cc dd");
+    doc.SetSelection(0, 0, TDoc::kSelReplace, 2, 0);
+    doc.SetSelection(0, 3, TDoc::kSelAdd, 5, 0);
+    doc.SetSelection(0, 9, TDoc::kSelAdd, 11, 0);
+    Options().ReplaceSel = true;
+    const size_t before = UndoList(doc).size();
+    bank.PasteInto(doc);
+    EXPECT_EQ(Text(doc, 0), "XY XY cc XY");
+    ASSERT_EQ(UndoList(doc).size(), before + 1);
+    EXPECT_EQ(UndoList(doc).back()->NameIndex, 13);
+}
+
+TEST_F(ClipboardManagerTest, AModifiedBankIsSavedAtExitAndReadBack) {
+    const std::string path = GetRezudiDudePath();
+    std::filesystem::remove(path);
+    TDoc& doc = Open("kept words");
+    doc.SetSelection(0, 0, TDoc::kSelReplace, 4, 0);
+    ClipboardManager().GetRezudiDude().AppendSelection(doc);
+    EXPECT_TRUE(ClipboardManager().CanQuit());
+    ASSERT_TRUE(std::filesystem::exists(path));
+    TRezudiDude again(nullptr);
+    EXPECT_EQ(BankText(again), "kept");
+    std::filesystem::remove(path);
+    // The program frees the bank at shutdown, before the document engine.
+    ClipboardManager().FreeHeldContent();
+}
+
+} // namespace

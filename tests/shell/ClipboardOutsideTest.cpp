@@ -1,0 +1,180 @@
+// The clipboard as other programs see it: the built program runs on its own
+// X server (Xvfb), keys come from xdotool, and xclip and LibreOffice read and
+// fill the clipboard. Skipped where those programs are missing.
+#include "ProgramTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+bool Installed(const char* tool) { return fs::exists(std::string("/usr/bin/") + tool); }
+
+// Runs a command line with the display set; its standard output.
+std::string RunOn(const std::string& display, const std::string& command) {
+    const std::string line = "DISPLAY=" + display + " timeout 20 " + command + " 2>/dev/null";
+    std::string out;
+    if (FILE* pipe = ::popen(line.c_str(), "r")) {
+        std::array<char, 4096> buffer{};
+        size_t n = 0;
+        while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+            out.append(buffer.data(), n);
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+pid_t Spawn(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return 0;
+    return pid;
+}
+
+void Stop(pid_t& pid) {
+    if (pid <= 0)
+        return;
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    pid = 0;
+}
+
+class ClipboardOutsideTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        for (const char* tool : {"Xvfb", "xclip", "xdotool"})
+            if (!Installed(tool))
+                GTEST_SKIP() << tool << " is not installed (tools/setup --tests installs it)";
+        // A display number nobody uses.
+        for (int n = 60 + getpid() % 200; n < 400 && m_display.empty(); ++n)
+            if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) && !fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
+                m_display = ":" + std::to_string(n);
+        ASSERT_FALSE(m_display.empty());
+        m_server = Spawn({"/usr/bin/Xvfb", m_display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+        ASSERT_GT(m_server, 0);
+        const std::string socket = "/tmp/.X11-unix/X" + m_display.substr(1);
+        for (int i = 0; i < 100 && !fs::exists(socket); ++i)
+            std::this_thread::sleep_for(50ms);
+        if (!fs::exists(socket))
+            GTEST_SKIP() << "Xvfb did not start";
+    }
+    void TearDown() override {
+        Stop(m_program);
+        Stop(m_server);
+        ProgramTest::TearDown();
+    }
+    // The program on the display with the document, its window clicked.
+    bool StartProgram(const std::string& file) {
+        ::setenv("DISPLAY", m_display.c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        m_program = Spawn({QUL_PROGRAM_FILE, file, "-dls", "-dss"});
+        ::unsetenv("QT_QPA_PLATFORM");
+        if (m_program <= 0)
+            return false;
+        const std::string window = RunOn(m_display, "xdotool search --sync --onlyvisible --name Quillane");
+        if (window.empty())
+            return false;
+        std::this_thread::sleep_for(1500ms);
+        RunOn(m_display, "xdotool mousemove 512 300 click 1");
+        return true;
+    }
+    void Keys(const std::string& keys) {
+        RunOn(m_display, "xdotool key --delay 60 " + keys);
+        std::this_thread::sleep_for(500ms);
+    }
+    std::string Clip(const std::string& type) {
+        return RunOn(m_display, "xclip -selection clipboard -o -t '" + type + "'");
+    }
+    // xclip stays behind to serve the selection; nothing waits for it.
+    void SetClip(const std::string& type, const std::string& file) {
+        const std::string line = "DISPLAY=" + m_display + " xclip -selection clipboard -i -t '" + type + "' '" + file +
+                                 "' </dev/null >/dev/null 2>&1";
+        EXPECT_EQ(std::system(line.c_str()), 0);
+        std::this_thread::sleep_for(300ms);
+    }
+    // The text without the line end of the last paragraph mark.
+    std::string ClipText() {
+        std::string text = Clip("text/plain");
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        return text;
+    }
+
+    std::string m_display;
+    pid_t m_server = 0;
+    pid_t m_program = 0;
+};
+
+TEST_F(ClipboardOutsideTest, OtherProgramsReadOurFormatsAndWeReadTheirs) {
+    const std::string doc = m_runtime + "/outside.rtf";
+    std::ofstream(doc) << "{\\rtf1\\ansi{\\fonttbl{\\f0 Liberation Serif;}}\\f0\\fs48 Hello {\\b outside} world\\par}";
+    ASSERT_TRUE(StartProgram(doc));
+    Keys("ctrl+a ctrl+c");
+    const std::string targets = Clip("TARGETS");
+    EXPECT_NE(targets.find("text/rtf"), std::string::npos) << targets;
+    EXPECT_NE(targets.find("text/plain;charset=utf-8"), std::string::npos) << targets;
+    EXPECT_EQ(ClipText(), "Hello outside world");
+    const std::string rtf = Clip("text/rtf");
+    ASSERT_EQ(rtf.rfind("{\\rtf", 0), 0u);
+
+    if (Installed("soffice")) {
+        const std::string copied = m_runtime + "/copied.rtf";
+        std::ofstream(copied, std::ios::binary) << rtf;
+        RunOn(m_display, "soffice -env:UserInstallation=file://" + m_runtime + "/lo --headless --convert-to txt:Text --outdir " +
+                           m_runtime + "/lo-out " + copied);
+        std::ifstream in(m_runtime + "/lo-out/copied.txt", std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string read = text.str();
+        if (read.rfind("\xEF\xBB\xBF", 0) == 0)
+            read.erase(0, 3);
+        while (!read.empty() && (read.back() == '\n' || read.back() == '\r'))
+            read.pop_back();
+        EXPECT_EQ(read, "Hello outside world") << "LibreOffice reads our rich text";
+    }
+
+    // Text and a picture that xclip offers paste in; HTML alone does not yet.
+    const std::string text = m_runtime + "/text.txt";
+    std::ofstream(text) << " pasted";
+    SetClip("text/plain", text);
+    Keys("ctrl+End ctrl+v");
+    const std::string html = m_runtime + "/page.html";
+    std::ofstream(html) << "<b>not yet</b>";
+    SetClip("text/html", html);
+    Keys("ctrl+v");
+    Keys("ctrl+a ctrl+c");
+    EXPECT_EQ(ClipText(), "Hello outside world pasted");
+
+    const std::string png = m_runtime + "/red.png";
+    if (Installed("convert") && std::system(("convert -size 8x6 xc:red " + png + " 2>/dev/null").c_str()) == 0) {
+        SetClip("image/png", png);
+        Keys("ctrl+End ctrl+v ctrl+a ctrl+c");
+        EXPECT_NE(Clip("text/rtf").find("\\pict"), std::string::npos) << "the picture was pasted";
+    }
+}
+
+} // namespace
