@@ -46,6 +46,8 @@ struct TWheelMessage {
     uint32_t Keys = 0;
     int32_t ScreenX = 0;
     int32_t ScreenY = 0;
+};
+
 // A drag over the view: the pointer in window pixels, the modifier keys as
 // in a mouse message, the effects the source allows and what it offers.
 constexpr uint32_t kDropNone = 0, kDropCopy = 1, kDropMove = 2;
