@@ -67,6 +67,12 @@ TCommandShellServices Defaults() {
     s.RecentList = [](TRecentList) -> TFileList* { return nullptr; };
     s.ForgetWritingData = [](const std::string&) {};
     s.ClearWritingData = [] {};
+    s.ShowGoTo = [](uint8_t) {};
+    s.ChoosePictureFiles = [](const std::string&, std::vector<std::string>&, int32_t&) { return false; };
+    s.SideBySide = [](TDoc*&, TDoc*&, bool&) { return false; };
+    s.SetSideBySideBit = [](bool) {};
+    s.EditTabStops = [](TDoc&, int32_t, TTabChange&) { return false; };
+    s.RefreshStyleBox = [] {};
     return s;
 }
 

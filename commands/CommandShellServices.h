@@ -7,6 +7,7 @@
 
 class TDoc;
 class TFileList;
+struct TTabChange;
 
 // The lists of recent names that the File menu's cleaners work on.
 enum class TRecentList : uint8_t { Documents, InsertedFiles, InsertedPictures, OpenFolders };
@@ -96,6 +97,26 @@ struct TCommandShellServices {
     // The writing data kept per file name.
     std::function<void(const std::string& path)> ForgetWritingData;
     std::function<void()> ClearWritingData;
+
+    // What the value commands ask of the registry and the windows.
+    // The Go To window, opened on the entry of a target kind.
+    std::function<void(uint8_t kind)> ShowGoTo;
+    // The Open Picture dialog: opens at the folder when one is given; the
+    // chosen files in the dialog's order and its 1-based filter index.
+    std::function<bool(const std::string& folder, std::vector<std::string>& files, int32_t& filterIndex)>
+        ChoosePictureFiles;
+    // The documents viewed side by side and whether their zoom is kept in
+    // step; false when nothing is viewed side by side.
+    std::function<bool(TDoc*& first, TDoc*& second, bool& synchronousZoom)> SideBySide;
+    // Switches the registry's side-by-side bit off (false) and on again, so
+    // that a zoom passed to the other document does not come back.
+    std::function<void(bool on)> SetSideBySideBit;
+    // The tab-stop dialog on the document's default tab width and the caret
+    // paragraph's tab table with one stop preselected (0x80000000 for none);
+    // true on OK with the change it made.
+    std::function<bool(TDoc& doc, int32_t preselect, TTabChange& change)> EditTabStops;
+    // The main window's style box shows the document's styles again.
+    std::function<void()> RefreshStyleBox;
 };
 
 TCommandShellServices& CommandShellServices();

@@ -6,6 +6,7 @@
 #include "commands/EditCommands.h"
 #include "commands/FileCommands.h"
 #include "commands/TextClipboard.h"
+#include "commands/ValueCommands.h"
 #include "commands/HotKeys.h"
 #include "commands/Toolbars.h"
 #include "document/Styles.h"
@@ -62,6 +63,7 @@ void InstallCommands() {
     });
     CommandManager().SetHandler(TCommandBlock::File, MakeFileCommandHandler());
     CommandManager().SetHandler(TCommandBlock::Editing, MakeEditCommandHandler());
+    CommandManager().SetHandler(TCommandBlock::Value, MakeValueCommandHandler());
 
     // Text goes through the desktop's clipboard; the paste commands ask it
     // afresh each time, since another program may change it at any moment.

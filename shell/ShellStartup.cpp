@@ -129,6 +129,25 @@ void InstallFileCommandServices() {
             registry->ForgetWritingData(path);
     };
     c.ClearWritingData = [] { OptionsHolder().WritingData.clear(); };
+    c.ChoosePictureFiles = [](const std::string& folder, std::vector<std::string>& files, int32_t& filterIndex) {
+        TMainForm* form = GetMainForm();
+        if (!form)
+            return false;
+        TOpenPictureDialog& dialog = form->OpenPicDlg;
+        if (!folder.empty()) {
+            dialog.InitialDir = folder;
+            dialog.FileName.clear();
+        } else if (dialog.FileName.empty()) {
+            dialog.InitialDir = GetSpecialFolderPath(TSpecialFolder::Pictures);
+        }
+        if (!dialog.Execute())
+            return false;
+        files = dialog.Files;
+        if (files.empty() && !dialog.FileName.empty())
+            files.push_back(dialog.FileName);
+        filterIndex = dialog.FilterIndex;
+        return true;
+    };
     RecordSeams({"TLinkServices.PutTextOnClipboard", "TCommandShellServices.InvalidateUI",
                  "TCommandShellServices.UpdateUI", "TCommandShellServices.ToggleOverwriteMode",
                  "TCommandShellServices.UpdateDocumentCaptions", "TCommandShellServices.CloseMainWindow",
@@ -137,7 +156,8 @@ void InstallFileCommandServices() {
                  "TCommandShellServices.ChooseTemplateFile", "TCommandShellServices.TemplatesFolder",
                  "TCommandShellServices.ChooseDocumentsToOpen", "TCommandShellServices.CloseQuery",
                  "TCommandShellServices.CloseDocument", "TCommandShellServices.RecentList",
-                 "TCommandShellServices.ForgetWritingData", "TCommandShellServices.ClearWritingData"});
+                 "TCommandShellServices.ForgetWritingData", "TCommandShellServices.ClearWritingData",
+                 "TCommandShellServices.ChoosePictureFiles"});
 }
 
 } // namespace
