@@ -15,6 +15,7 @@
 
 class TDoc;
 class TSection;
+class TMenu;
 class TMenuItem;
 class TCommandManager;
 
@@ -67,6 +68,7 @@ enum TCommandStateBit : uint32_t {
     kCmdStateWindowsChanged = 1u << 7,    // rebuild the window list
     kCmdStateFromPopup = 1u << 8,         // the running command came from a context menu
     kCmdStateApplyListAnyway = 1u << 9,   // a list command applies even over the same list
+    kCmdStateHideCustomizeItem = 1u << 10, // the toolbar menu shows no "Customize..." item
     kCmdStateBrushAtOnce = 1u << 11,      // the Format Brush applies on entering its mode
     kCmdStateExporting = 1u << 14,        // the settings are exported for a portable copy
     kCmdStateOneListPar = 1u << 15,       // the List dialog opened for one list paragraph
@@ -182,6 +184,23 @@ public:
     // 3420, 3340, 3360 and 3200; true (the message's result 1) always.
     bool HandleClipboardMessage(platform::TClipboardRequest request);
 
+    // --- Menus ---
+    // Prepares a menu after it is built: every command item runs its command
+    // when clicked and, with "ShowHotKeys", shows its first hot key.
+    void AttachMenu(TMenu& menu);
+    // The states and run-time captions as the commands stand now; called
+    // before a menu opens and at every user-interface update.
+    void UpdateMenu(TMenu& menu);
+    void MenuItemClick(TMenuItem& item);
+    // Each acts only when its state bit says the list changed, on the main
+    // menu (CommandShellServices().MainMenu).
+    void RebuildFavoritesMenu();
+    void RebuildRecentMenu();
+    void RebuildWindowMenu();
+    // The generated items inserted among the item's children at the position.
+    void InsertFavorites(TMenuItem& item, int position);
+    void InsertRecentDocuments(TMenuItem& item, int position);
+
     // Repaints every toolbar (and the format palette's list once it exists).
     void RepaintToolbars();
     // A style name and attributes of their own cannot both be brushed on: once
@@ -222,6 +241,18 @@ private:
 
 // Made by the start-up of the commands library.
 TCommandManager& CommandManager();
+
+// The checks of the input prompts for a new bookmark name and a clip's new
+// name: false, after telling the user why, when the name cannot be taken.
+// A bookmark name's blanks become "_" in the text.
+bool ValidateBookmarkName(std::string& text);
+bool ValidateClipName(std::string& text);
+
+// Handlers of generated context-menu entries: the tag gives the entry.
+// The selection takes the language -Tag (added to the language history).
+void SetSelectionLanguage(TMenuItem& item);
+// The caret goes to the active document's bookmark of that index in name order.
+void GoToBookmarkByIndex(int32_t index);
 
 // The placeholders of items whose caption or children are made at run time:
 // the ids of the row "Special Menu Commands", 660 and 90400.

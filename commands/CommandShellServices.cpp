@@ -73,6 +73,11 @@ TCommandShellServices Defaults() {
     s.SetSideBySideBit = [](bool) {};
     s.EditTabStops = [](TDoc&, int32_t, TTabChange&) { return false; };
     s.RefreshStyleBox = [] {};
+    s.MainMenu = []() -> TMenu* { return nullptr; };
+    s.MenuTextWidth = [](const std::string& text) { return static_cast<int>(text.size()) * 7; };
+    s.WindowCaption = [](TDoc& doc) { return doc.FileName; };
+    s.ContextMarks = [](TDoc&, TContextMarks&) {};
+    s.CurrentClipFile = [] { return std::string(); };
     return s;
 }
 

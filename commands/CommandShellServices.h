@@ -7,6 +7,23 @@
 
 class TDoc;
 class TFileList;
+class TMenu;
+
+// The marks under the pointer when a document's context menu opened.
+struct TContextMarks {
+    struct TFieldMark {
+        int32_t Kind = 0;
+        std::string Name; // the kind's name, or the instruction's first word
+        std::string Detail; // the style or bookmark a reference names; empty for none
+    };
+    std::vector<TFieldMark> Fields;
+    int32_t Hyperlinks = 0;
+    // Notes whose text is under the pointer, and note references.
+    int32_t Footnotes = 0;
+    int32_t Endnotes = 0;
+    int32_t FootnoteReferences = 0;
+    int32_t EndnoteReferences = 0;
+};
 struct TTabChange;
 
 // The lists of recent names that the File menu's cleaners work on.
@@ -117,6 +134,18 @@ struct TCommandShellServices {
     std::function<bool(TDoc& doc, int32_t preselect, TTabChange& change)> EditTabStops;
     // The main window's style box shows the document's styles again.
     std::function<void()> RefreshStyleBox;
+
+    // What the menus' upkeep asks of the main window and the document window.
+    // The main menu; null without a main window.
+    std::function<TMenu*()> MainMenu;
+    // The width in pixels of a caption in the main window's menu font.
+    std::function<int(const std::string& text)> MenuTextWidth;
+    std::function<std::string(TDoc& doc)> WindowCaption;
+    // What lies under the pointer where the document's context menu opened:
+    // the field kinds and names, notes and note references.
+    std::function<void(TDoc& doc, TContextMarks& marks)> ContextMarks;
+    // The clip library's current clip file; empty when none is chosen.
+    std::function<std::string()> CurrentClipFile;
 };
 
 TCommandShellServices& CommandShellServices();

@@ -210,7 +210,8 @@ private:
     void DocumentUpkeep(TDoc& doc);
     // False when the copy could not be written.
     bool BackUpDocument(TDoc& doc);
-    void RefreshMenuStates(TMenuItem& item);
+    // The generated lists (of the main menu) and the items' states.
+    void RefreshMenuStates(TMenu& menu);
     void RefreshPanels();
 
     platform::TMainFrame m_frame;

@@ -129,6 +129,15 @@ void InstallFileCommandServices() {
             registry->ForgetWritingData(path);
     };
     c.ClearWritingData = [] { OptionsHolder().WritingData.clear(); };
+    c.MainMenu = []() -> TMenu* {
+        TMainForm* form = GetMainForm();
+        return form ? &form->MainMenu() : nullptr;
+    };
+    c.MenuTextWidth = [](const std::string& text) {
+        TMainForm* form = GetMainForm();
+        return form ? form->Frame().StatusTextWidth(text) : static_cast<int>(text.size()) * 7;
+    };
+    c.WindowCaption = [](TDoc& doc) { return DocumentCaption(doc); };
     c.ChoosePictureFiles = [](const std::string& folder, std::vector<std::string>& files, int32_t& filterIndex) {
         TMainForm* form = GetMainForm();
         if (!form)
@@ -157,7 +166,8 @@ void InstallFileCommandServices() {
                  "TCommandShellServices.ChooseDocumentsToOpen", "TCommandShellServices.CloseQuery",
                  "TCommandShellServices.CloseDocument", "TCommandShellServices.RecentList",
                  "TCommandShellServices.ForgetWritingData", "TCommandShellServices.ClearWritingData",
-                 "TCommandShellServices.ChoosePictureFiles"});
+                 "TCommandShellServices.ChoosePictureFiles", "TCommandShellServices.MainMenu",
+                 "TCommandShellServices.MenuTextWidth", "TCommandShellServices.WindowCaption"});
 }
 
 } // namespace

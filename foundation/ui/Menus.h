@@ -57,6 +57,7 @@ public:
     bool Default = false;
     TMeasureItemEvent OnMeasureItem;
     TDrawItemEvent OnDrawItem; // the item's own drawing
+    std::function<void(TMenuItem& item)> OnClick;
 
     int Count() const { return int(m_items.size()); }
     TMenuItem& Item(int index) const { return *m_items.at(size_t(index)); }

@@ -73,6 +73,8 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
     {"TCommandShellServices.SetSideBySideBit", "shell"},
     {"TCommandShellServices.EditTabStops", "dialogs"},
     {"TCommandShellServices.RefreshStyleBox", "shell"},
+    {"TCommandShellServices.ContextMarks", "shell"},
+    {"TCommandShellServices.CurrentClipFile", "shell"},
     {"TDocEditingServices.RestartBackgroundSpellcheck", "language"},
     {"TDocShellServices.CloseGoToWindows", "shell"},
     {"TDocShellServices.SetCursorRestorePending", "shell"},
