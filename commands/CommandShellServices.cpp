@@ -78,6 +78,8 @@ TCommandShellServices Defaults() {
     s.WindowCaption = [](TDoc& doc) { return doc.FileName; };
     s.ContextMarks = [](TDoc&, TContextMarks&) {};
     s.CurrentClipFile = [] { return std::string(); };
+    s.ShowFindReplace = [](uint8_t) {};
+    s.RunFindCommand = [](int32_t) {};
     return s;
 }
 

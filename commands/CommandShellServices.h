@@ -146,6 +146,12 @@ struct TCommandShellServices {
     std::function<void(TDoc& doc, TContextMarks& marks)> ContextMarks;
     // The clip library's current clip file; empty when none is chosen.
     std::function<std::string()> CurrentClipFile;
+
+    // The find and replace window: shown on its Find (0) or Replace (1)
+    // page, and its commands by kind (0 find next, 1 replace, 2 the last
+    // command again, 3 replace all).
+    std::function<void(uint8_t page)> ShowFindReplace;
+    std::function<void(int32_t kind)> RunFindCommand;
 };
 
 TCommandShellServices& CommandShellServices();

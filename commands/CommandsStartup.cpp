@@ -12,6 +12,7 @@
 #include "document/Styles.h"
 #include "editing/ShellHooks.h"
 #include "editing/ClipboardServices.h"
+#include "editing/PatternMatcher.h"
 #include "files/FileServices.h"
 #include "foundation/base/Seams.h"
 #include "foundation/settings/OptionsHolder.h"
@@ -91,13 +92,14 @@ void InstallCommands() {
     CommandServices().ExportingSettings = [] { return CommandManager().HasState(kCmdStateExporting); };
     EditingShellHooks().SelectPastedText = [] { return CommandManager().HasState(kCmdStateSelectPasted); };
     FileServices().SetRecentDocumentsChanged = [] { CommandManager().SetState(kCmdStateRecentChanged, true); };
+    SearchHooks().StopRequested = [] { return CommandManager().HasState(kCmdStateStopRequested); };
 
     RecordSeams({"THotKeyServices.CNKeyDown", "THotKeyServices.CNKeyUp", "THotKeyServices.WMSysKeyDown",
                  "THotKeyServices.WMSysKeyUp", "THotKeyServices.WMSysChar", "THotKeyServices.IsPrefixKey",
                  "THotKeyServices.KeyCodeToText", "TStyleServices.HotKeyText", "TMenuServices.CommandHint",
                  "TFormServices.HandleClipboardMessage", "TCommandServices.ExportingSettings",
                  "TEditingShellHooks.SelectPastedText", "TFileServices.SetRecentDocumentsChanged",
-                 "TCommandShellServices.CanPaste", "SetToolbarSettingsSaver"});
+                 "TCommandShellServices.CanPaste", "SetToolbarSettingsSaver", "TSearchHooks.StopRequested"});
 }
 
 void FreeCommands() {

@@ -5,6 +5,7 @@
 #include "editing/ShellHooks.h"
 #include "foundation/sound/Sounds.h"
 #include "document/Document.h"
+#include "editing/PatternMatcher.h"
 #include "files/EncryptedDocument.h"
 #include "files/FileServices.h"
 #include "files/FormatCodes.h"
@@ -22,6 +23,7 @@
 #include "platform/Screen.h"
 #include "platform/WorkArea.h"
 #include "shell/DocDispatcher.h"
+#include "shell/FindReplaceForm.h"
 #include "shell/MainForm.h"
 #include "shell/DocForm.h"
 
@@ -138,6 +140,20 @@ void InstallFileCommandServices() {
         return form ? form->Frame().StatusTextWidth(text) : static_cast<int>(text.size()) * 7;
     };
     c.WindowCaption = [](TDoc& doc) { return DocumentCaption(doc); };
+    // Long searches let the window breathe (Esc among others) and show progress.
+    SearchHooks().KeepResponsive = [] { platform::ProcessPendingEvents(); };
+    SearchHooks().UpdateProgress = [](int32_t value) {
+        if (TMainForm* form = GetMainForm())
+            form->UpdateProgress(value);
+    };
+    c.ShowFindReplace = [](uint8_t page) {
+        CreateFindReplaceForm();
+        FindReplaceForm()->ShowFindReplace(page);
+    };
+    c.RunFindCommand = [](int32_t kind) {
+        CreateFindReplaceForm();
+        FindReplaceForm()->RunFindCommand(kind);
+    };
     c.ChoosePictureFiles = [](const std::string& folder, std::vector<std::string>& files, int32_t& filterIndex) {
         TMainForm* form = GetMainForm();
         if (!form)
@@ -167,7 +183,9 @@ void InstallFileCommandServices() {
                  "TCommandShellServices.CloseDocument", "TCommandShellServices.RecentList",
                  "TCommandShellServices.ForgetWritingData", "TCommandShellServices.ClearWritingData",
                  "TCommandShellServices.ChoosePictureFiles", "TCommandShellServices.MainMenu",
-                 "TCommandShellServices.MenuTextWidth", "TCommandShellServices.WindowCaption"});
+                 "TCommandShellServices.MenuTextWidth", "TCommandShellServices.WindowCaption",
+                 "TCommandShellServices.ShowFindReplace", "TCommandShellServices.RunFindCommand",
+                 "TSearchHooks.KeepResponsive", "TSearchHooks.UpdateProgress"});
 }
 
 } // namespace
