@@ -471,17 +471,23 @@ bool TFindReplaceForm::CompileFind(bool silent) {
     }
     if (ok)
         return true;
-    if (!silent) {
-        ShowFindReplace(Page);
+    // The window comes up with the text as it stands, for the user to mend.
+    UpdateLayout(!m_shownOnce);
+    m_shownOnce = true;
+    ShowFloating();
+    FindCmbBx->SetFocus();
+    if (!silent)
         ShowInfo(message);
-    }
     return false;
 }
 
 bool TFindReplaceForm::CompileReplace() {
     if (CompileReplacePattern(ReplaceCmbBx->WideText()))
         return true;
-    ShowFindReplace(1);
+    Page = 1;
+    UpdateLayout(!m_shownOnce);
+    m_shownOnce = true;
+    ShowFloating();
     ReplaceCmbBx->SetFocus();
     std::string message = "The \"Replace with\" pattern is invalid.";
     if (!PatternError.empty())
