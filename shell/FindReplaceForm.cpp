@@ -140,36 +140,38 @@ TFindReplaceForm::TFindReplaceForm() : TFloatingNonModalForm(nullptr) {
     PageControl = Make<platform::TPageControl>(this, Scaled(4), Scaled(4), Scaled(445), Scaled(130));
     FindPage = new platform::TTabSheet(this, PageControl, "Find");
     ReplacePage = new platform::TTabSheet(this, PageControl, "Replace");
-    PageControl->OnClick = [this](TComponent*) { PageControlChange(); };
+    PageControl->OnChange = [this](TComponent*) { PageControlChange(); };
     Panel = Make<platform::TPanel>(this, Scaled(10), Scaled(34), Scaled(433), Scaled(97));
 
     FindLbl = MakeLabel(Panel, "&Find what:", Scaled(4), Scaled(6), Scaled(90));
-    FindCmbBx = Make<platform::TComboBox>(this, Scaled(104), Scaled(36), Scaled(240), Scaled(22));
+    FindCmbBx = Make<platform::TComboBox>(this, Scaled(104), Scaled(36), Scaled(214), Scaled(22));
     FindCmbBx->OnChange = [this](TComponent*) { TextChanged(*FindCmbBx); };
-    AddSymbToFindSpdBtn = MakeButton(Panel, "^", Scaled(338), Scaled(2), Scaled(22), [this] { AddSymbolClick(false); });
+    AddSymbToFindSpdBtn = MakeButton(Panel, "^", Scaled(312), Scaled(2), Scaled(22), [this] { AddSymbolClick(false); });
     FindFmtChkBx = MakeCheck(Panel, "For&mat", Scaled(4), Scaled(28), Scaled(90));
-    FindFmtPanel = Make<platform::TPanel>(Panel, Scaled(104), Scaled(26), Scaled(240), Scaled(24));
+    FindFmtPanel = Make<platform::TPanel>(Panel, Scaled(94), Scaled(26), Scaled(214), Scaled(24));
 
     ReplaceLbl = MakeLabel(Panel, "&Replace with:", Scaled(4), Scaled(52), Scaled(90));
-    ReplaceCmbBx = Make<platform::TComboBox>(this, Scaled(104), Scaled(103), Scaled(240), Scaled(22));
+    ReplaceCmbBx = Make<platform::TComboBox>(this, Scaled(104), Scaled(103), Scaled(214), Scaled(22));
     ReplaceCmbBx->OnChange = [this](TComponent*) { TextChanged(*ReplaceCmbBx); };
-    AddSymbToRplcSpdBtn = MakeButton(Panel, "^", Scaled(338), Scaled(69), Scaled(22), [this] { AddSymbolClick(true); });
+    AddSymbToRplcSpdBtn = MakeButton(Panel, "^", Scaled(312), Scaled(69), Scaled(22), [this] { AddSymbolClick(true); });
     RplcFmtChkBx = MakeCheck(Panel, "Forma&t", Scaled(4), Scaled(100), Scaled(90));
-    RplcFmtPanel = Make<platform::TPanel>(Panel, Scaled(104), Scaled(98), Scaled(240), Scaled(24));
+    RplcFmtPanel = Make<platform::TPanel>(Panel, Scaled(94), Scaled(98), Scaled(214), Scaled(24));
     AddSymbToFindSpdBtn->OnClick = [this](TComponent*) { AddSymbolClick(false); };
 
-    const int buttonsLeft = Scaled(352);
-    FindNextBtn = MakeButton(Panel, "Find &Next", buttonsLeft, Scaled(0), Scaled(80), [this] { FindNextBtnClick(); });
+    // The command buttons in a column beside the boxes; More/Less and Close
+    // sit on the scope line below the pages.
+    const int buttonsLeft = Scaled(344);
+    FindNextBtn = MakeButton(Panel, "Find &Next", buttonsLeft, Scaled(0), Scaled(86), [this] { FindNextBtnClick(); });
     FindNextBtn->SetDefault(true);
     FindAllBtn =
-        MakeButton(Panel, "Find && &Select All", buttonsLeft, Scaled(26), Scaled(80), [this] { FindAllBtnClick(); });
-    RplcBtn = MakeButton(Panel, "Re&place", buttonsLeft, Scaled(52), Scaled(80), [this] { RplcBtnClick(); });
-    RplcAllBtn = MakeButton(Panel, "Replace &All", buttonsLeft, Scaled(78), Scaled(80), [this] { RplcAllBtnClick(); });
-    MoreLessSpdBtn = MakeButton(Panel, "More", buttonsLeft, Scaled(104), Scaled(80), [this] { MoreLessSpdBtnClick(); });
-    CloseBtn = MakeButton(Panel, "Close", buttonsLeft, Scaled(130), Scaled(80), [this] { CloseBtnClick(); });
+        MakeButton(Panel, "Find && &Select All", buttonsLeft, Scaled(24), Scaled(86), [this] { FindAllBtnClick(); });
+    RplcBtn = MakeButton(Panel, "Re&place", buttonsLeft, Scaled(48), Scaled(86), [this] { RplcBtnClick(); });
+    RplcAllBtn = MakeButton(Panel, "Replace &All", buttonsLeft, Scaled(72), Scaled(86), [this] { RplcAllBtnClick(); });
+    MoreLessSpdBtn = MakeButton(this, "More", Scaled(8), Scaled(142), Scaled(60), [this] { MoreLessSpdBtnClick(); });
+    CloseBtn = MakeButton(this, "Close", Scaled(369), Scaled(142), Scaled(80), [this] { CloseBtnClick(); });
     CloseBtn->SetCancel(true);
 
-    OptPanel = Make<platform::TPanel>(Panel, Scaled(4), Scaled(130), Scaled(340), Scaled(34));
+    OptPanel = Make<platform::TPanel>(Panel, Scaled(4), Scaled(126), Scaled(340), Scaled(40));
     WholeWordsChkBx = MakeCheck(OptPanel, "&Whole words", Scaled(4), Scaled(2), Scaled(110));
     MatchChkBx = MakeCheck(OptPanel, "&Exact match", Scaled(118), Scaled(2), Scaled(110));
     WildcardChkBx = MakeCheck(OptPanel, "&Use wildcards", Scaled(232), Scaled(2), Scaled(110));
@@ -183,15 +185,15 @@ TFindReplaceForm::TFindReplaceForm() : TFloatingNonModalForm(nullptr) {
         box->OnClick = [this](TComponent*) { OptionControlChange(); };
     DirectionCmbBx->OnChange = [this](TComponent*) { OptionControlChange(); };
 
-    SearchScopeLbl = MakeLabel(this, "", Scaled(10), Scaled(148), Scaled(330));
+    SearchScopeLbl = MakeLabel(this, "", Scaled(76), Scaled(146), Scaled(286));
     SearchScopeLbl->SetAlignment(platform::TAlignment::RightJustify);
     platform::TFontSpec bold = SearchScopeLbl->Font();
     bold.Style |= 1;
     SearchScopeLbl->SetFont(bold);
-    SearchScopeLbl2 = MakeLabel(this, "Search:", Scaled(10), Scaled(148), Scaled(60));
-    SelRadBtn = Make<platform::TRadioButton>(this, Scaled(72), Scaled(146), Scaled(100), Scaled(18));
+    SearchScopeLbl2 = MakeLabel(this, "Search:", Scaled(76), Scaled(146), Scaled(50));
+    SelRadBtn = Make<platform::TRadioButton>(this, Scaled(128), Scaled(144), Scaled(100), Scaled(18));
     SelRadBtn->SetText("se&lection");
-    WholeDocRadBtn = Make<platform::TRadioButton>(this, Scaled(176), Scaled(146), Scaled(130), Scaled(18));
+    WholeDocRadBtn = Make<platform::TRadioButton>(this, Scaled(232), Scaled(144), Scaled(130), Scaled(18));
     WholeDocRadBtn->SetText("w&hole document");
 
     OnCloseQuery = [this](TComponent*, bool& canClose) {
@@ -377,10 +379,10 @@ void TFindReplaceForm::UpdateLayout(bool resize) {
         else if (!expanded && Top() + Height() >= screen.Bottom)
             top += Scaled(70);
         SetBounds(Left(), top, Width(), height);
-        const int32_t scopeTop = Scaled(expanded ? 218 : 148);
-        for (platform::TControl* c : std::initializer_list<platform::TControl*>{SearchScopeLbl, SearchScopeLbl2,
-                                                                               SelRadBtn, WholeDocRadBtn})
-            c->SetTop(scopeTop);
+        const int32_t scopeTop = Scaled(expanded ? 212 : 142);
+        for (platform::TControl* c : std::initializer_list<platform::TControl*>{
+                 SearchScopeLbl, SearchScopeLbl2, SelRadBtn, WholeDocRadBtn, MoreLessSpdBtn, CloseBtn})
+            c->SetTop(c == SearchScopeLbl || c == SearchScopeLbl2 ? scopeTop + Scaled(4) : scopeTop);
     }
     MoreLessSpdBtn->SetCaption(expanded ? "Less" : "More");
     MoreLessImage = MoreLessGlyph(expanded);
