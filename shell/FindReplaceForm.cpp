@@ -714,6 +714,9 @@ void TFindReplaceForm::FindNext() {
             }
             if (result.Found) {
                 doc.SetSelection(result.Start.Par, result.Start.Offset, 0, result.End.Offset, result.End.Par);
+                // Centred while the window is hidden, which then covers nothing.
+                if (!doc.IsHeadless())
+                    doc.ScrollCaretIntoView(Showing() ? 2 : 1);
                 s.HasFound = true;
                 s.Found = Fragment(result.Start, result.End);
                 PlayEvent(kEventFound);

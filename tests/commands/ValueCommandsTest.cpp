@@ -251,6 +251,22 @@ TEST_F(FavoritesTest, SubfolderMayNotLeaveTheFavoritesFolder) {
     EXPECT_EQ(Asked.size(), 1u) << "the user is told";
 }
 
+TEST_F(ValueCommandsTest, EditingBlocksDropClickAndType) {
+    OpenActive(kStyledRtf);
+    int cleared = 0;
+    CommandShellServices().ClearClickAndType = [&](TDoc&) { ++cleared; };
+    struct Case { int32_t Id; TVarCommand_Param Param; int Cleared; };
+    for (const Case& c : std::vector<Case>{{kCmdZoomValue, Zoom(120, kZoomPercent), 0},
+                                           {kCmdOutlineLevelValue, TVarCommand_Param("", 3), 1},
+                                           {kCmdFontSizeValue, TVarCommand_Param("", 24), 1},
+                                           {kCmdGoToValue, TVarCommand_Param("", 0), 1}}) {
+        SCOPED_TRACE(c.Id);
+        cleared = 0;
+        Run(c.Id, c.Param);
+        EXPECT_EQ(cleared, c.Cleared);
+    }
+}
+
 TEST_F(ValueCommandsTest, DisabledOrUnknownIdsDoNothing) {
     Now = 4000;
     Run(kCmdZoomValue, Zoom(200, kZoomPercent)); // no document: disabled
