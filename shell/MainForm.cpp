@@ -298,6 +298,17 @@ void TMainForm::ToggleFullScreen() {
 void TMainForm::RefreshMenuStates(TMenu& menu) {
     TCommandManager& commands = CommandManager();
     if (&menu == &m_mainMenu) {
+        // The window list follows the open documents, the active one and
+        // their captions.
+        std::vector<std::string> windows;
+        if (TDocDispatcher* registry = GetDocDispatcher()) {
+            for (const auto& doc : registry->Documents())
+                windows.push_back((doc.get() == registry->ActiveDocument() ? "*" : "") + DocumentCaption(*doc));
+        }
+        if (windows != m_listedWindows) {
+            m_listedWindows = std::move(windows);
+            commands.SetState(kCmdStateWindowsChanged, true);
+        }
         commands.RebuildFavoritesMenu();
         commands.RebuildRecentMenu();
         commands.RebuildWindowMenu();

@@ -218,6 +218,8 @@ private:
     std::map<std::string, std::pair<std::unique_ptr<TMenu>, std::unique_ptr<TMenuView>>> m_popupMenus;
     TPanelState m_panelState;
     TMenu m_mainMenu{TMenu::TKind::Main};
+    // The documents the window list was built for ("*" marks the active one).
+    std::vector<std::string> m_listedWindows;
     std::unique_ptr<TMenuView> m_menuView;
     uint8_t m_statusMode = kStatusPanels;
     std::string m_statusText;
