@@ -724,8 +724,9 @@ void TFindReplaceForm::FindNext() {
                 if (!beforeWasResult && !beforeCaretOnly)
                     doc.Selection.Assign(before);
                 if (!Running()) {
-                    if (doc.FindStart.First().Start.Par != INT32_MIN)
-                        doc.PlaceCaret(doc.FindStart.First().Start, TDoc::kCaretClearSelection);
+                    // The caret only: a selection brought back stays.
+                    if (const TTextPos start = doc.FindStart.First().Start; start.Par != INT32_MIN)
+                        doc.SetCaretAt(start.Par, start.Offset, 0, TDoc::kNoLineHint);
                     if (!StopRequested())
                         ShowInfo("No (other) instance of the search item could be found.");
                 }

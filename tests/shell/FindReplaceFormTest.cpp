@@ -222,6 +222,18 @@ TEST_F(FindReplaceFormTest, ReplaceAllIsOneUndoStepAndTheCommandsReachTheWindow)
         << testing::PrintToString(Shown);
 }
 
+TEST_F(FindReplaceFormTest, NothingFoundBringsTheSelectionBack) {
+    TDoc& doc = Open("alpha beta gamma");
+    doc.SetSelection(0, 6, TDoc::kSelReplace, 10, 0); // "beta"
+    Search(u"zzz");
+    Answers = {kResultNo};
+    Find->FindNext();
+    EXPECT_EQ(Shown.back(), "No (other) instance of the search item could be found.");
+    ASSERT_TRUE(doc.HasSelection());
+    EXPECT_EQ(doc.Selection.First().Start.Offset, 6);
+    EXPECT_EQ(doc.Selection.First().End.Offset, 10);
+}
+
 TEST_F(FindReplaceFormTest, FindAndSelectAllSelectsEveryMatch) {
     TDoc& doc = Open("x y x y x");
     Search(u"x");
