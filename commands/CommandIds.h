@@ -56,13 +56,23 @@ constexpr int32_t kCmdSideBySide = 90400;
 
 // Value commands, run with a value.
 constexpr int32_t kCmdValueFirst = 200000;
+constexpr int32_t kCmdValueLast = 214999;
+constexpr int32_t kCmdAddToFavorites = 200600;
+constexpr int32_t kCmdOpenLinkValue = 202500;
 constexpr int32_t kCmdPasteInFormat = 203500;
 constexpr int32_t kCmdGoToValue = 203600; // the value: 0 page, 1 section, 3 line
-constexpr int32_t kCmdInsertPictureFiles = 204500; // the value: the folder to browse, or empty
+constexpr int32_t kCmdConvertLayoutValue = 204000;
+constexpr int32_t kCmdInsertPicturesValue = 204500;
 constexpr int32_t kCmdZoomValue = 206100;
+constexpr int32_t kCmdZoomStepValue = 206200;
 constexpr int32_t kCmdStyleValue = 209050;
+constexpr int32_t kCmdTabStopsValue = 209100;
+constexpr int32_t kCmdOutlineLevelValue = 209150;
 constexpr int32_t kCmdFontValue = 212100;
 constexpr int32_t kCmdFontSizeValue = 212200;
+constexpr int32_t kCmdFontColorValue = 212300;
+constexpr int32_t kCmdUnderlineValue = 212400;
+constexpr int32_t kCmdUnderlineColorValue = 212500;
 
 // The toolbars' overflow button.
 constexpr int32_t kCmdMoreButtons = 2000000000;

@@ -206,6 +206,19 @@ const std::vector<int32_t>& NewCommandsShown() { return g_newCommandsShown; }
 TCommandManager::TCommandManager() {
     for (auto& handler : m_handlers)
         handler = std::make_unique<TUnbuiltHandler>();
+    ResetCharFormat(FormatBrush.Chars);
+    ResetParFormat(FormatBrush.Pars);
+}
+
+void TCommandManager::RepaintToolbars() { ToolbarManager().RepaintToolbars(); }
+
+void TCommandManager::UpdateBrushStyleName() {
+    if (FormatBrush.StyleName.empty())
+        return;
+    if (IsCharFormatUndefined(FormatBrush.Chars) && IsParFormatUndefined(FormatBrush.Pars))
+        return;
+    FormatBrush.StyleName.clear();
+    RepaintToolbars();
 }
 
 TCommandManager::~TCommandManager() = default;
@@ -242,9 +255,13 @@ void TCommandManager::ExecuteCommand(int32_t id) {
 void TCommandManager::ExecuteCommandWithParam(int32_t id, const TVarCommand_Param& param) {
     if (SelectionServices().HideTypingPopups)
         SelectionServices().HideTypingPopups();
-    if (id >= kCmdValueFirst && IsCommandEnabled(id)) {
-        if (TDoc* doc = ActiveDoc())
+    if (id >= kCmdValueFirst && id <= kCmdValueLast && IsCommandEnabled(id)) {
+        const bool editing = (id >= 203000 && id <= 205999) || (id >= 209000 && id <= 217999);
+        if (TDoc* doc = ActiveDoc()) {
             AddEditingTime(*doc);
+            if (editing)
+                CommandShellServices().ClearClickAndType(*doc);
+        }
         Handler(TCommandBlock::Value).ExecuteWithParam(*this, id, param);
     }
     NoteUserActivity();

@@ -2,6 +2,7 @@
 
 #include "foundation/base/Memory.h"
 #include "foundation/system/Resources.h"
+#include "foundation/text/Formats.h"
 #include "platform/Forms.h"
 
 #include <array>
@@ -14,14 +15,29 @@
 
 class TDoc;
 class TSection;
+class TMenu;
 class TMenuItem;
 class TCommandManager;
 
 // The value of a value command as the hot keys and the format palette give
 // it: a font name (kind 0), or a size in half-points or a colour (kinds 1 to 3).
 struct TVarCommand_Param {
+    TVarCommand_Param(std::string value = std::string(), int32_t count = 0) : text(std::move(value)), number(count) {}
+
     std::string text;
-    int32_t number = 0;
+    int32_t number;
+    // The fields of the value commands whose value is a record; each says
+    // which command reads it.
+    std::string folder; // 200600: the favourites subfolder (text: the document's file name)
+    uint8_t mode = 0;   // 206100: the zoom mode (number: percent); 206200: non-zero zooms in (number: step)
+    // 206200: the window point under the pointer, relative to the view, and
+    // the page under it (-1 for none).
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t page = -1;
+    // 204000: the source and target keyboard layouts.
+    int32_t fromLayout = 0;
+    int32_t toLayout = 0;
 };
 
 // Value kinds of the value-command hot keys.
@@ -30,6 +46,14 @@ constexpr int kValueKindCount = 4;
 
 // The colour that means automatic (font colour) or none (highlight).
 constexpr int32_t kAutoColor = int32_t(0xFF000000u);
+
+// What the Format Brush holds and brushes on: undefined slots and an empty
+// style name are left as they are.
+struct TFormatBrushStore {
+    TCharFormat Chars;
+    TParFormat Pars;
+    std::string StyleName;
+};
 
 // State bits of the command manager that other subsystems test and set. The
 // manager starts with bits 0, 5, 6 and 7 set.
@@ -44,6 +68,7 @@ enum TCommandStateBit : uint32_t {
     kCmdStateWindowsChanged = 1u << 7,    // rebuild the window list
     kCmdStateFromPopup = 1u << 8,         // the running command came from a context menu
     kCmdStateApplyListAnyway = 1u << 9,   // a list command applies even over the same list
+    kCmdStateHideCustomizeItem = 1u << 10, // the toolbar menu shows no "Customize..." item
     kCmdStateBrushAtOnce = 1u << 11,      // the Format Brush applies on entering its mode
     kCmdStateExporting = 1u << 14,        // the settings are exported for a portable copy
     kCmdStateOneListPar = 1u << 15,       // the List dialog opened for one list paragraph
@@ -159,6 +184,29 @@ public:
     // 3420, 3340, 3360 and 3200; true (the message's result 1) always.
     bool HandleClipboardMessage(platform::TClipboardRequest request);
 
+    // --- Menus ---
+    // Prepares a menu after it is built: every command item runs its command
+    // when clicked and, with "ShowHotKeys", shows its first hot key.
+    void AttachMenu(TMenu& menu);
+    // The states and run-time captions as the commands stand now; called
+    // before a menu opens and at every user-interface update.
+    void UpdateMenu(TMenu& menu);
+    void MenuItemClick(TMenuItem& item);
+    // Each acts only when its state bit says the list changed, on the main
+    // menu (CommandShellServices().MainMenu).
+    void RebuildFavoritesMenu();
+    void RebuildRecentMenu();
+    void RebuildWindowMenu();
+    // The generated items inserted among the item's children at the position.
+    void InsertFavorites(TMenuItem& item, int position);
+    void InsertRecentDocuments(TMenuItem& item, int position);
+
+    // Repaints every toolbar (and the format palette's list once it exists).
+    void RepaintToolbars();
+    // A style name and attributes of their own cannot both be brushed on: once
+    // the brush holds any defined attribute, its style name is dropped.
+    void UpdateBrushStyleName();
+
     void SetHandler(TCommandBlock block, std::unique_ptr<TCommandHandler> handler);
     TCommandHandler& Handler(TCommandBlock block) { return *m_handlers[size_t(block)]; }
 
@@ -175,6 +223,7 @@ public:
     // The document windows' placements kept over full-screen mode.
     TMemory WindowPlacements;
     std::vector<std::string> FavoriteLinks;
+    TFormatBrushStore FormatBrush;
     std::vector<int32_t> NewCommands;
 
 private:
@@ -192,6 +241,18 @@ private:
 
 // Made by the start-up of the commands library.
 TCommandManager& CommandManager();
+
+// The checks of the input prompts for a new bookmark name and a clip's new
+// name: false, after telling the user why, when the name cannot be taken.
+// A bookmark name's blanks become "_" in the text.
+bool ValidateBookmarkName(std::string& text);
+bool ValidateClipName(std::string& text);
+
+// Handlers of generated context-menu entries: the tag gives the entry.
+// The selection takes the language -Tag (added to the language history).
+void SetSelectionLanguage(TMenuItem& item);
+// The caret goes to the active document's bookmark of that index in name order.
+void GoToBookmarkByIndex(int32_t index);
 
 // The placeholders of items whose caption or children are made at run time:
 // the ids of the row "Special Menu Commands", 660 and 90400.

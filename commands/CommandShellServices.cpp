@@ -67,6 +67,19 @@ TCommandShellServices Defaults() {
     s.RecentList = [](TRecentList) -> TFileList* { return nullptr; };
     s.ForgetWritingData = [](const std::string&) {};
     s.ClearWritingData = [] {};
+    s.ShowGoTo = [](uint8_t) {};
+    s.ChoosePictureFiles = [](const std::string&, std::vector<std::string>&, int32_t&) { return false; };
+    s.SideBySide = [](TDoc*&, TDoc*&, bool&) { return false; };
+    s.SetSideBySideBit = [](bool) {};
+    s.EditTabStops = [](TDoc&, int32_t, TTabChange&) { return false; };
+    s.RefreshStyleBox = [] {};
+    s.MainMenu = []() -> TMenu* { return nullptr; };
+    s.MenuTextWidth = [](const std::string& text) { return static_cast<int>(text.size()) * 7; };
+    s.WindowCaption = [](TDoc& doc) { return doc.FileName; };
+    s.ContextMarks = [](TDoc&, TContextMarks&) {};
+    s.CurrentClipFile = [] { return std::string(); };
+    s.ShowFindReplace = [](uint8_t) {};
+    s.RunFindCommand = [](int32_t) {};
     return s;
 }
 

@@ -7,6 +7,24 @@
 
 class TDoc;
 class TFileList;
+class TMenu;
+
+// The marks under the pointer when a document's context menu opened.
+struct TContextMarks {
+    struct TFieldMark {
+        int32_t Kind = 0;
+        std::string Name; // the kind's name, or the instruction's first word
+        std::string Detail; // the style or bookmark a reference names; empty for none
+    };
+    std::vector<TFieldMark> Fields;
+    int32_t Hyperlinks = 0;
+    // Notes whose text is under the pointer, and note references.
+    int32_t Footnotes = 0;
+    int32_t Endnotes = 0;
+    int32_t FootnoteReferences = 0;
+    int32_t EndnoteReferences = 0;
+};
+struct TTabChange;
 
 // The lists of recent names that the File menu's cleaners work on.
 enum class TRecentList : uint8_t { Documents, InsertedFiles, InsertedPictures, OpenFolders };
@@ -96,6 +114,44 @@ struct TCommandShellServices {
     // The writing data kept per file name.
     std::function<void(const std::string& path)> ForgetWritingData;
     std::function<void()> ClearWritingData;
+
+    // What the value commands ask of the registry and the windows.
+    // The Go To window, opened on the entry of a target kind.
+    std::function<void(uint8_t kind)> ShowGoTo;
+    // The Open Picture dialog: opens at the folder when one is given; the
+    // chosen files in the dialog's order and its 1-based filter index.
+    std::function<bool(const std::string& folder, std::vector<std::string>& files, int32_t& filterIndex)>
+        ChoosePictureFiles;
+    // The documents viewed side by side and whether their zoom is kept in
+    // step; false when nothing is viewed side by side.
+    std::function<bool(TDoc*& first, TDoc*& second, bool& synchronousZoom)> SideBySide;
+    // Switches the registry's side-by-side bit off (false) and on again, so
+    // that a zoom passed to the other document does not come back.
+    std::function<void(bool on)> SetSideBySideBit;
+    // The tab-stop dialog on the document's default tab width and the caret
+    // paragraph's tab table with one stop preselected (0x80000000 for none);
+    // true on OK with the change it made.
+    std::function<bool(TDoc& doc, int32_t preselect, TTabChange& change)> EditTabStops;
+    // The main window's style box shows the document's styles again.
+    std::function<void()> RefreshStyleBox;
+
+    // What the menus' upkeep asks of the main window and the document window.
+    // The main menu; null without a main window.
+    std::function<TMenu*()> MainMenu;
+    // The width in pixels of a caption in the main window's menu font.
+    std::function<int(const std::string& text)> MenuTextWidth;
+    std::function<std::string(TDoc& doc)> WindowCaption;
+    // What lies under the pointer where the document's context menu opened:
+    // the field kinds and names, notes and note references.
+    std::function<void(TDoc& doc, TContextMarks& marks)> ContextMarks;
+    // The clip library's current clip file; empty when none is chosen.
+    std::function<std::string()> CurrentClipFile;
+
+    // The find and replace window: shown on its Find (0) or Replace (1)
+    // page, and its commands by kind (0 find next, 1 replace, 2 the last
+    // command again, 3 replace all).
+    std::function<void(uint8_t page)> ShowFindReplace;
+    std::function<void(int32_t kind)> RunFindCommand;
 };
 
 TCommandShellServices& CommandShellServices();

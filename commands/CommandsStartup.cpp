@@ -10,8 +10,10 @@
 #include "commands/TextClipboard.h"
 #include "commands/ToolbarShellServices.h"
 #include "commands/Toolbars.h"
+#include "commands/ValueCommands.h"
 #include "document/Styles.h"
 #include "editing/ClipboardServices.h"
+#include "editing/PatternMatcher.h"
 #include "editing/PictureCommands.h"
 #include "editing/ShellHooks.h"
 #include "files/FileServices.h"
@@ -43,25 +45,6 @@ TCommandsGlobals& Globals() {
     return globals;
 }
 
-// FIXME: the value commands other than inserting picture files, once they are built.
-class TValueCommandHandler final : public TCommandHandler {
-public:
-    void Execute(TCommandManager&, int32_t) override {}
-    void ExecuteWithParam(TCommandManager& manager, int32_t id, const TVarCommand_Param& param) override {
-        TDoc* doc = manager.ActiveDoc();
-        if (id != kCmdInsertPictureFiles || !doc)
-            return;
-        TOpenPictureDialog dialog;
-        dialog.InitialDir = param.text.empty() ? GetSpecialFolderPath(TSpecialFolder::Pictures) : param.text;
-        PushCurrentFolder();
-        if (dialog.Execute())
-            for (const std::string& file : dialog.Files.empty() ? std::vector{dialog.FileName} : dialog.Files)
-                LoadPictureFile(*doc, file, static_cast<uint8_t>(dialog.FilterIndex - 1), kLoadFitAndInsert);
-        PopCurrentFolder();
-    }
-    bool Handles(int32_t id) const override { return id == kCmdInsertPictureFiles; }
-};
-
 template <class T>
 T& Made(std::unique_ptr<T>& owner) {
     if (!owner)
@@ -89,7 +72,7 @@ void InstallCommands() {
     });
     CommandManager().SetHandler(TCommandBlock::File, MakeFileCommandHandler());
     CommandManager().SetHandler(TCommandBlock::Editing, MakeEditCommandHandler());
-    CommandManager().SetHandler(TCommandBlock::Value, std::make_unique<TValueCommandHandler>());
+    CommandManager().SetHandler(TCommandBlock::Value, MakeValueCommandHandler());
 
     // Text goes through the desktop's clipboard; the paste commands ask it
     // afresh each time, since another program may change it at any moment.
@@ -119,6 +102,7 @@ void InstallCommands() {
     CommandServices().ExportingSettings = [] { return CommandManager().HasState(kCmdStateExporting); };
     EditingShellHooks().SelectPastedText = [] { return CommandManager().HasState(kCmdStateSelectPasted); };
     FileServices().SetRecentDocumentsChanged = [] { CommandManager().SetState(kCmdStateRecentChanged, true); };
+    SearchHooks().StopRequested = [] { return CommandManager().HasState(kCmdStateStopRequested); };
 
     RecordSeams({"THotKeyServices.CNKeyDown", "THotKeyServices.CNKeyUp", "THotKeyServices.WMSysKeyDown",
                  "THotKeyServices.WMSysKeyUp", "THotKeyServices.WMSysChar", "THotKeyServices.IsPrefixKey",
@@ -127,7 +111,7 @@ void InstallCommands() {
                  "TToolbarListServices.KeepPopupToolbarOpen", "TToolbarListServices.ListPreviewsOn",
                  "TFormServices.HandleClipboardMessage", "TCommandServices.ExportingSettings",
                  "TEditingShellHooks.SelectPastedText", "TFileServices.SetRecentDocumentsChanged",
-                 "TCommandShellServices.CanPaste", "SetToolbarSettingsSaver"});
+                 "TCommandShellServices.CanPaste", "SetToolbarSettingsSaver", "TSearchHooks.StopRequested"});
 }
 
 void FreeCommands() {

@@ -154,7 +154,7 @@ private:
 bool TEditCommandHandler::Handles(int32_t id) const {
     static const std::set<int32_t> kRows = {
         3080, 3081, 3082, 3083, 3200, 3220, 3240, 3260, 3280, 3300, 3320, 3340, 3345, 3360, 3380, 3420,
-        3460, 3500, 3680, 3700, 3720, 3740, 3745, 3760, 3780, 3785, 3800, 3810, 3840, 3860, 3880, 3900,
+        3460, 3500, 3640, 3641, 3645, 3646, 3647, 3648, 3680, 3700, 3720, 3740, 3745, 3760, 3780, 3785, 3800, 3810, 3840, 3860, 3880, 3900,
         3920, 3925, 3930, 3931, 3935, 3936};
     if (InRange(id, 3000, 3027))
         return id != 3013 && id != 3023 && id != 3024;
@@ -204,6 +204,12 @@ void TEditCommandHandler::Execute(TCommandManager& manager, int32_t id) {
             PlayEvent(kEventCut);
         break;
     case 3460: CommandShellServices().EmptyRezudiDude(); break;
+    case 3640:
+    case 3641: CommandShellServices().ShowFindReplace(uint8_t(id - 3640)); break;
+    case 3645:
+    case 3646:
+    case 3647:
+    case 3648: CommandShellServices().RunFindCommand(id - 3645); break;
     case 3500: Duplicate(doc); break;
     case 3680: SaveSelectionAs(doc); break;
     case 3700: {

@@ -14,6 +14,7 @@
 #include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QCheckBox>
+#include <QRadioButton>
 #include <QComboBox>
 #include <QFrame>
 #include <QKeyEvent>
@@ -545,6 +546,17 @@ TCheckBox::TCheckBox(TComponent* owner) : TControl(owner, new TBound<QCheckBox>(
 
 bool TCheckBox::Checked() const { return static_cast<QCheckBox*>(Widget())->isChecked(); }
 void TCheckBox::SetChecked(bool checked) { static_cast<QCheckBox*>(Widget())->setChecked(checked); }
+
+TRadioButton::TRadioButton(TComponent* owner) : TControl(owner, new TBound<QRadioButton>(this)) {
+    auto* b = static_cast<QRadioButton*>(Widget());
+    QObject::connect(b, &QRadioButton::toggled, b, [this](bool on) {
+        if (on)
+            TControl::Click();
+    });
+}
+
+bool TRadioButton::Checked() const { return static_cast<QRadioButton*>(Widget())->isChecked(); }
+void TRadioButton::SetChecked(bool checked) { static_cast<QRadioButton*>(Widget())->setChecked(checked); }
 
 // ---------------------------------------------------------------- edits
 

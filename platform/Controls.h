@@ -241,6 +241,16 @@ public:
     void SetChecked(bool checked);
 };
 
+// Radio buttons with one parent form one group: checking one unchecks the
+// others.
+class TRadioButton : public TControl {
+public:
+    explicit TRadioButton(TComponent* owner);
+    bool Checked() const;
+    // A change fires OnClick.
+    void SetChecked(bool checked);
+};
+
 class TCustomEdit : public TControl {
 public:
     TNotifyEvent OnChange;

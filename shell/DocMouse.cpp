@@ -1571,10 +1571,10 @@ void TDocForm::ZoomAtPoint(int32_t x, int32_t y, bool enlarge, uint32_t keys) {
     const int32_t step = (keys & TMouseMessage::kControl) ? 10 : (keys & TMouseMessage::kShift) ? 100 : 25;
     TVarCommand_Param param;
     param.number = step;
-    // The text carries direction, view point and page for the zoom command.
-    param.text = std::to_string(enlarge ? 1 : 0) + " " + std::to_string(x - ViewLeft) + " " +
-                 std::to_string(y - ViewTop) + " " +
-                 std::to_string(hit.CaretPos.Page < 0 ? kNoColumn : hit.CaretPos.Page);
+    param.mode = enlarge ? 1 : 0;
+    param.x = x - ViewLeft;
+    param.y = y - ViewTop;
+    param.page = hit.CaretPos.Page;
     CommandManager().ExecuteCommandWithParam(kCmdZoomAtPoint, param);
     PlayEvent(enlarge ? kEventZoomIn : kEventZoomOut);
 }

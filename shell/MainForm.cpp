@@ -37,9 +37,6 @@ std::unique_ptr<TMainForm>& Owned() {
 constexpr int32_t kDefaultPanelWidths[kPanelKindCount] = {50, 50, 52, 30, 50, 100, 35, 60, 60, 60, 50, 50, 50};
 constexpr int32_t kFillerWidth = 10000;
 constexpr int32_t kProgressSteps = 50;
-constexpr int32_t kFavoritesList = 1250;
-constexpr int32_t kRecentList = 1300;
-constexpr int32_t kWindowList = 90300;
 constexpr uint8_t kFullScreenMenu = 0x01, kFullScreenStatusBar = 0x40;
 // What Go To looks for, with command 203600.
 constexpr int32_t kGoToPage = 0, kGoToSection = 1, kGoToLine = 3;
@@ -63,24 +60,6 @@ std::string NameWithExtension(const std::string& typed, const std::string& ext) 
     if (name.empty())
         return name;
     return RemoveFileExt(name) + "." + ext;
-}
-
-// The favourites, recent-documents and window lists are not generated yet:
-// their placeholders go, with the separators left at an edge or doubled.
-void DropUnbuiltLists(TMenuItem& item) {
-    for (int i = item.Count() - 1; i >= 0; --i) {
-        const int32_t tag = item.Item(i).Tag;
-        if (tag == kFavoritesList || tag == kRecentList || tag == kWindowList)
-            item.Delete(i);
-        else
-            DropUnbuiltLists(item.Item(i));
-    }
-    for (int i = item.Count() - 1; i >= 0; --i) {
-        if (!item.Item(i).IsSeparator())
-            continue;
-        if (i == 0 || i == item.Count() - 1 || item.Item(i - 1).IsSeparator())
-            item.Delete(i);
-    }
 }
 
 } // namespace
@@ -289,12 +268,15 @@ void TMainForm::BuildMenus() {
     }
     if (!built)
         LoadMenuFromResource(m_mainMenu, "MAIN", false);
-    DropUnbuiltLists(m_mainMenu.Items());
-    RefreshMenuStates(m_mainMenu.Items());
+    TCommandManager& commands = CommandManager();
+    commands.AttachMenu(m_mainMenu);
+    // The generated lists are made afresh for the new menu.
+    commands.SetState(kCmdStateFavoritesChanged | kCmdStateRecentChanged | kCmdStateWindowsChanged, true);
+    RefreshMenuStates(m_mainMenu);
     m_menuView = std::make_unique<TMenuView>(m_mainMenu, m_frame.NativeWidget());
     m_menuView->OnClick = [](TMenuItem& item) {
-        if (item.Tag != 0)
-            CommandManager().ExecuteCommand(item.Tag);
+        if (item.OnClick)
+            item.OnClick(item);
     };
     m_menuView->Build();
     m_frame.SetMenuBar(m_menuView->Native().NativeWidget());
@@ -325,15 +307,25 @@ void TMainForm::ToggleFullScreen() {
     UpdateUI();
 }
 
-void TMainForm::RefreshMenuStates(TMenuItem& item) {
-    for (int i = 0; i < item.Count(); ++i) {
-        TMenuItem& child = item.Item(i);
-        if (child.Tag != 0 && child.Caption != "-" && !IsPlaceholderCommand(child.Tag)) {
-            child.Enabled = CommandManager().IsCommandEnabled(child.Tag);
-            child.Checked = CommandManager().IsCommandChecked(child.Tag);
+void TMainForm::RefreshMenuStates(TMenu& menu) {
+    TCommandManager& commands = CommandManager();
+    if (&menu == &m_mainMenu) {
+        // The window list follows the open documents, the active one and
+        // their captions.
+        std::vector<std::string> windows;
+        if (TDocDispatcher* registry = GetDocDispatcher()) {
+            for (const auto& doc : registry->Documents())
+                windows.push_back((doc.get() == registry->ActiveDocument() ? "*" : "") + DocumentCaption(*doc));
         }
-        RefreshMenuStates(child);
+        if (windows != m_listedWindows) {
+            m_listedWindows = std::move(windows);
+            commands.SetState(kCmdStateWindowsChanged, true);
+        }
+        commands.RebuildFavoritesMenu();
+        commands.RebuildRecentMenu();
+        commands.RebuildWindowMenu();
     }
+    commands.UpdateMenu(menu);
 }
 
 void TMainForm::SetStatusMode(uint8_t mode) {
@@ -631,14 +623,15 @@ TMenuView& TMainForm::GetPopupMenu(const std::string& name) {
     if (!slot.first) {
         slot.first = std::make_unique<TMenu>(TMenu::TKind::Popup);
         LoadMenuFromResource(*slot.first, name, false);
+        CommandManager().AttachMenu(*slot.first);
         slot.second = std::make_unique<TMenuView>(*slot.first, m_frame.NativeWidget());
         slot.second->OnClick = [](TMenuItem& item) {
-            if (item.Tag != 0)
-                CommandManager().ExecuteCommand(item.Tag);
+            if (item.OnClick)
+                item.OnClick(item);
         };
     }
     // The items' states as the commands stand now.
-    RefreshMenuStates(slot.first->Items());
+    RefreshMenuStates(*slot.first);
     slot.second->Build();
     return *slot.second;
 }
@@ -690,7 +683,7 @@ void TMainForm::UpdateUI() {
     if (TDoc* doc = GetActiveDocument())
         if (TDocDispatcher* registry = GetDocDispatcher())
             registry->ApplyViewOptions(*doc);
-    RefreshMenuStates(m_mainMenu.Items());
+    RefreshMenuStates(m_mainMenu);
     if (m_menuView)
         m_menuView->Build();
     // A toolbar pop-up opened since the last update may hide again.

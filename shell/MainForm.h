@@ -220,13 +220,16 @@ private:
     void DocumentUpkeep(TDoc& doc);
     // False when the copy could not be written.
     bool BackUpDocument(TDoc& doc);
-    void RefreshMenuStates(TMenuItem& item);
+    // The generated lists (of the main menu) and the items' states.
+    void RefreshMenuStates(TMenu& menu);
     void RefreshPanels();
 
     platform::TMainFrame m_frame;
     std::map<std::string, std::pair<std::unique_ptr<TMenu>, std::unique_ptr<TMenuView>>> m_popupMenus;
     TPanelState m_panelState;
     TMenu m_mainMenu{TMenu::TKind::Main};
+    // The documents the window list was built for ("*" marks the active one).
+    std::vector<std::string> m_listedWindows;
     std::unique_ptr<TMenuView> m_menuView;
     uint8_t m_statusMode = kStatusPanels;
     std::string m_statusText;

@@ -26,6 +26,7 @@
 #include "platform/Application.h"
 #include "platform/MessageDialog.h"
 #include "shell/DocDispatcher.h"
+#include "shell/FindReplaceForm.h"
 #include "shell/MainForm.h"
 #include "shell/ShellStartup.h"
 
@@ -74,6 +75,7 @@ void RunMainWindow(const TProgramHooks& hooks) {
         platform::SetApplicationIcon(icon.Data, icon.Size);
     TMainForm& form = CreateMainForm();
     form.BuildMenus();
+    CreateFindReplaceForm();
     form.BaseCaption = form.Frame().Caption();
     const bool printTo = IsSwitchPresent(TSwitch::PrintTo);
     const bool safeCopies = GetDocDispatcher()->FindSafeCopies();
@@ -137,6 +139,8 @@ void ShutDown() {
         form->RememberPlacement();
     if (TDocDispatcher* registry = GetDocDispatcher(); registry && CommandLineFileMode != kFileModePrint)
         registry->RememberDocumentsToReload();
+    if (TFindReplaceForm* find = FindReplaceForm())
+        find->SaveState();
     std::string error;
     if (!SaveOptionsToChosenStorage(&error))
         ShowError("The settings could not be saved: " + error);
@@ -144,6 +148,7 @@ void ShutDown() {
         form->Terminating = true;
     // The registry closes every document before the main window goes.
     FreeShell();
+    FreeFindReplaceForm();
     FreeMainForm();
     FreeCommands();
     FreeSpellcheckModule();
@@ -187,6 +192,7 @@ int RunProgram(const std::vector<std::string>& args, const TProgramHooks& hooks)
     // Whatever the outer handler skipped: windows must go before the
     // application object does.
     FreeShell();
+    FreeFindReplaceForm();
     FreeMainForm();
     StopInstanceReceiver();
     if (CanStartPendingProgram())

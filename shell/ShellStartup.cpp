@@ -6,6 +6,7 @@
 #include "document/Document.h"
 #include "document/PostActions.h"
 #include "editing/NoteCommands.h"
+#include "editing/PatternMatcher.h"
 #include "editing/ShellHooks.h"
 #include "files/EncryptedDocument.h"
 #include "files/FileServices.h"
@@ -28,6 +29,7 @@
 #include "shell/ClipboardManager.h"
 #include "shell/DocDispatcher.h"
 #include "shell/DocForm.h"
+#include "shell/FindReplaceForm.h"
 #include "shell/MainForm.h"
 
 #include <memory>
@@ -134,6 +136,48 @@ void InstallFileCommandServices() {
             registry->ForgetWritingData(path);
     };
     c.ClearWritingData = [] { OptionsHolder().WritingData.clear(); };
+    c.MainMenu = []() -> TMenu* {
+        TMainForm* form = GetMainForm();
+        return form ? &form->MainMenu() : nullptr;
+    };
+    c.MenuTextWidth = [](const std::string& text) {
+        TMainForm* form = GetMainForm();
+        return form ? form->Frame().StatusTextWidth(text) : static_cast<int>(text.size()) * 7;
+    };
+    c.WindowCaption = [](TDoc& doc) { return DocumentCaption(doc); };
+    // Long searches let the window breathe (Esc among others) and show progress.
+    SearchHooks().KeepResponsive = [] { platform::ProcessPendingEvents(); };
+    SearchHooks().UpdateProgress = [](int32_t value) {
+        if (TMainForm* form = GetMainForm())
+            form->UpdateProgress(value);
+    };
+    c.ShowFindReplace = [](uint8_t page) {
+        CreateFindReplaceForm();
+        FindReplaceForm()->ShowFindReplace(page);
+    };
+    c.RunFindCommand = [](int32_t kind) {
+        CreateFindReplaceForm();
+        FindReplaceForm()->RunFindCommand(kind);
+    };
+    c.ChoosePictureFiles = [](const std::string& folder, std::vector<std::string>& files, int32_t& filterIndex) {
+        TMainForm* form = GetMainForm();
+        if (!form)
+            return false;
+        TOpenPictureDialog& dialog = form->OpenPicDlg;
+        if (!folder.empty()) {
+            dialog.InitialDir = folder;
+            dialog.FileName.clear();
+        } else if (dialog.FileName.empty()) {
+            dialog.InitialDir = GetSpecialFolderPath(TSpecialFolder::Pictures);
+        }
+        if (!dialog.Execute())
+            return false;
+        files = dialog.Files;
+        if (files.empty() && !dialog.FileName.empty())
+            files.push_back(dialog.FileName);
+        filterIndex = dialog.FilterIndex;
+        return true;
+    };
     RecordSeams({"TLinkServices.PutTextOnClipboard", "TCommandShellServices.InvalidateUI",
                  "TCommandShellServices.UpdateUI", "TCommandShellServices.ToggleOverwriteMode",
                  "TCommandShellServices.UpdateDocumentCaptions", "TCommandShellServices.CloseMainWindow",
@@ -142,7 +186,11 @@ void InstallFileCommandServices() {
                  "TCommandShellServices.ChooseTemplateFile", "TCommandShellServices.TemplatesFolder",
                  "TCommandShellServices.ChooseDocumentsToOpen", "TCommandShellServices.CloseQuery",
                  "TCommandShellServices.CloseDocument", "TCommandShellServices.RecentList",
-                 "TCommandShellServices.ForgetWritingData", "TCommandShellServices.ClearWritingData"});
+                 "TCommandShellServices.ForgetWritingData", "TCommandShellServices.ClearWritingData",
+                 "TCommandShellServices.ChoosePictureFiles", "TCommandShellServices.MainMenu",
+                 "TCommandShellServices.MenuTextWidth", "TCommandShellServices.WindowCaption",
+                 "TCommandShellServices.ShowFindReplace", "TCommandShellServices.RunFindCommand",
+                 "TSearchHooks.KeepResponsive", "TSearchHooks.UpdateProgress"});
 }
 
 } // namespace

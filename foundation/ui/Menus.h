@@ -58,6 +58,7 @@ public:
     bool BreakColumn = false; // starts a new column of its menu
     TMeasureItemEvent OnMeasureItem;
     TDrawItemEvent OnDrawItem; // the item's own drawing
+    std::function<void(TMenuItem& item)> OnClick;
 
     int Count() const { return int(m_items.size()); }
     TMenuItem& Item(int index) const { return *m_items.at(size_t(index)); }

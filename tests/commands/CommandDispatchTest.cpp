@@ -70,7 +70,7 @@ TEST_F(CommandDispatchTest, UnbuiltBlocksAreDisabled) {
     EXPECT_TRUE(CommandManager().IsCommandEnabled(120)) << "the file commands are built";
     EXPECT_FALSE(CommandManager().IsCommandEnabled(640)) << "a row of a built block whose handler waits";
     EXPECT_FALSE(CommandManager().IsCommandEnabled(6000)) << "the view block is not built";
-    EXPECT_FALSE(CommandManager().IsCommandEnabled(206100));
+    EXPECT_TRUE(CommandManager().IsCommandEnabled(206100)) << "the value commands are built";
     EXPECT_TRUE(CommandManager().IsCommandEnabled(99)) << "ids outside the blocks are enabled";
 }
 

@@ -1,9 +1,11 @@
 // The value command that inserts picture files, with the program's own
-// handlers: the file dialog is answered by a script in the person's place.
+// handlers. The main window's picture dialog is the shell's; a fake answers
+// in its place.
 
 #include "CommandsTestSupport.h"
 
 #include "commands/CommandIds.h"
+#include "commands/CommandShellServices.h"
 #include "document/ParStream.h"
 #include "foundation/dialogs/ExtDialogs.h"
 #include "foundation/pictures/Png.h"
@@ -25,7 +27,6 @@ protected:
         InstallCommands();
     }
     void TearDown() override {
-        SetFileDialogScript(nullptr);
         CommandsTest::TearDown();
     }
     static int32_t PictureItems(const TDoc& doc) {
@@ -38,11 +39,10 @@ protected:
     }
 };
 
-TEST_F(PictureValueCommandTest, InsertsEveryChosenFileAndIsTheOnlyValueCommandEnabled) {
-    EXPECT_FALSE(CommandManager().IsCommandEnabled(kCmdInsertPictureFiles)) << "no document";
+TEST_F(PictureValueCommandTest, InsertsEveryChosenFile) {
+    EXPECT_FALSE(CommandManager().IsCommandEnabled(kCmdInsertPicturesValue)) << "no document";
     TDoc& doc = OpenActive("{\\rtf1 ab\\par}");
-    EXPECT_TRUE(CommandManager().IsCommandEnabled(kCmdInsertPictureFiles));
-    EXPECT_FALSE(CommandManager().IsCommandEnabled(kCmdZoomValue)) << "the other value commands are not built";
+    EXPECT_TRUE(CommandManager().IsCommandEnabled(kCmdInsertPicturesValue));
 
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "qul-picture-command";
     std::filesystem::create_directories(folder);
@@ -54,26 +54,26 @@ TEST_F(PictureValueCommandTest, InsertsEveryChosenFileAndIsTheOnlyValueCommandEn
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                 static_cast<std::streamsize>(bytes.size()));
 
-    std::vector<TFileDialogRequest> asked;
-    SetFileDialogScript([&](const TFileDialogRequest& request) {
-        asked.push_back(request);
-        TFileDialogAnswer answer;
-        answer.Ok = true;
-        answer.Files = {file, file};
-        answer.FilterIndex = 1;
-        return answer;
-    });
+    std::vector<std::string> asked;
+    bool choose = true;
+    CommandShellServices().ChoosePictureFiles = [&](const std::string& from, std::vector<std::string>& files,
+                                                     int32_t& filterIndex) {
+        asked.push_back(from);
+        files = {file, file};
+        filterIndex = 1;
+        return choose;
+    };
     TVarCommand_Param param;
     param.text = folder.string();
-    CommandManager().ExecuteCommandWithParam(kCmdInsertPictureFiles, param);
+    CommandManager().ExecuteCommandWithParam(kCmdInsertPicturesValue, param);
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0].Kind, TFileDialogKind::OpenPicture);
-    EXPECT_EQ(asked[0].InitialDir, folder.string());
+    EXPECT_EQ(asked[0], folder.string());
     EXPECT_EQ(PictureItems(doc), 2) << "each chosen file is inserted";
 
-    CommandManager().ExecuteCommandWithParam(kCmdInsertPictureFiles, TVarCommand_Param{});
-    ASSERT_EQ(asked.size(), 2u);
-    EXPECT_EQ(asked[1].InitialDir, GetSpecialFolderPath(TSpecialFolder::Pictures)) << "the user's picture folder";
+    choose = false;
+    CommandManager().ExecuteCommandWithParam(kCmdInsertPicturesValue, TVarCommand_Param{});
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(PictureItems(doc), 2) << "a cancelled dialog inserts nothing";
     std::filesystem::remove_all(folder);
 }
 

@@ -503,7 +503,8 @@ TEST_F(MainFormTest, TheStatusBarsPopupMenuFollowsThePanel) {
     std::string statusBar = Form->GetPopupMenu("STATBAR").Native().Dump();
     for (size_t at; (at = statusBar.find(" [-]")) != std::string::npos;)
         statusBar.erase(at, 4);
-    EXPECT_EQ(statusBar, "&Customize Status Bar...\n-\n&Status Bar [x]\n");
+    // In a context menu the item hides the status bar: it is never checked there.
+    EXPECT_EQ(statusBar, "&Customize Status Bar...\n-\n&Status Bar\n");
     const std::string docBar = Form->GetPopupMenu("DOCBAR").Native().Dump();
     EXPECT_EQ(docBar.rfind("&Hide Document Bar", 0), 0u) << docBar;
     EXPECT_NE(docBar.find("&Position\n  &Top"), std::string::npos) << docBar;

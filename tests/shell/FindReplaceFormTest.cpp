@@ -1,0 +1,261 @@
+// The find and replace window in the main window, offscreen: its controls,
+// layout, histories, scope and commands as the program runs them.
+#include "DocWindowTestSupport.h"
+
+#include "commands/CommandManager.h"
+#include "commands/CommandShellServices.h"
+#include "editing/Operations.h"
+#include "editing/SearchPattern.h"
+#include "foundation/settings/OptionsHolder.h"
+#include "foundation/ui/Menus.h"
+#include "foundation/ui/MessageBoxes.h"
+#include "shell/FindReplaceForm.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace {
+
+// Questions are answered by a script and recorded with every message.
+class FindReplaceFormTest : public DocWindowTest {
+protected:
+    void SetUp() override {
+        DocWindowTest::SetUp();
+        Options().Loose.FindHistory.clear();
+        Options().Loose.ReplaceHistory.clear();
+        Options().Loose.FindTextFlags = 0;
+        Options().Loose.FindReplaceSize = 0;
+        CreateFindReplaceForm();
+        Find = FindReplaceForm();
+        SetMessageDialog([this](const TShownMessage& m) {
+            Shown.push_back(m.Text);
+            if (Answers.empty())
+                return TMessageAnswer(kResultOK);
+            const uint16_t answer = Answers.front();
+            Answers.pop_front();
+            return TMessageAnswer(answer);
+        });
+    }
+    void TearDown() override {
+        FreeFindReplaceForm();
+        DocWindowTest::TearDown();
+    }
+    void Search(const std::u16string& find, const std::u16string& replace = u"") {
+        Find->FindCmbBx->SetWideText(find);
+        Find->ReplaceCmbBx->SetWideText(replace);
+    }
+    int32_t Questions() const {
+        int32_t n = 0;
+        for (const std::string& text : Shown)
+            n += text.find("Would you like") != std::string::npos;
+        return n;
+    }
+
+    TFindReplaceForm* Find = nullptr;
+    std::vector<std::string> Shown;
+    std::deque<uint16_t> Answers;
+};
+
+TEST_F(FindReplaceFormTest, ControlsAndTheTwoHeights) {
+    Open("alpha beta");
+    EXPECT_EQ(Find->Caption(), "Find / Replace");
+    EXPECT_EQ(Find->HelpContext(), 6000);
+    EXPECT_TRUE(Find->FindNextBtn->Default());
+    EXPECT_TRUE(Find->CloseBtn->Cancel());
+    EXPECT_EQ(Find->LastCommand, 4);
+    Find->ShowFindReplace(1);
+    EXPECT_TRUE(Find->Showing());
+    EXPECT_EQ(Find->Height(), 172) << "the short form";
+    EXPECT_EQ(Find->MoreLessSpdBtn->Caption(), "More");
+    EXPECT_TRUE(Find->RplcBtn->Visible()) << "the Replace page shows the replace controls";
+    EXPECT_FALSE(Find->OptPanel->Visible());
+    Find->MoreLessSpdBtnClick();
+    EXPECT_EQ(Find->Height(), 242) << "the expanded form";
+    EXPECT_EQ(Find->MoreLessSpdBtn->Caption(), "Less");
+    EXPECT_TRUE(Find->OptPanel->Visible());
+    EXPECT_EQ(Find->ReplaceCmbBx->Top(), 130);
+    Find->PageControl->SetActivePageIndex(0);
+    Find->PageControlChange();
+    EXPECT_FALSE(Find->RplcBtn->Visible());
+    EXPECT_FALSE(Find->ReplaceCmbBx->Visible());
+    Find->MoreLessSpdBtnClick();
+    EXPECT_EQ(Find->Height(), 172);
+}
+
+TEST_F(FindReplaceFormTest, MoreAndLessGlyphs) {
+    // Rows of each picture as text, "#" for black.
+    auto rows = [](const platform::TImage& image) {
+        std::vector<std::string> out;
+        for (int32_t y = 0; y < image.Height(); ++y) {
+            std::string row;
+            for (int32_t x = 0; x < image.Width(); ++x)
+                row += image.Pixel(x, y) == 0xFF000000u ? '#' : '.';
+            out.push_back(row);
+        }
+        return out;
+    };
+    EXPECT_EQ(rows(MoreLessGlyph(false)),
+              (std::vector<std::string>{".......", ".......", ".......", "#######", ".#####.", "..###..", "...#...",
+                                        "#######", ".#####.", "..###..", "...#...", "......."}));
+    EXPECT_EQ(rows(MoreLessGlyph(true)),
+              (std::vector<std::string>{".......", ".......", ".......", "...#...", "..###..", ".#####.", "#######",
+                                        "...#...", "..###..", ".#####.", "#######", ".......", ".......", "......."}));
+}
+
+TEST_F(FindReplaceFormTest, HistoryKeepsDocsToKeepEntries) {
+    Options().General.DocsToKeep = 3;
+    Main->StartupInProgress = false; // while starting, the list only grows
+    for (const char16_t* text : {u"one", u"two", u"three", u"four"})
+        Find->AddToHistory(*Find->FindCmbBx, text);
+    ASSERT_EQ(Find->FindCmbBx->ItemCount(), 3);
+    EXPECT_EQ(Find->FindCmbBx->ItemText(0), u"four");
+    EXPECT_EQ(Find->FindCmbBx->ItemText(2), u"two") << "the oldest went";
+    Find->AddToHistory(*Find->FindCmbBx, u"TWO");
+    EXPECT_EQ(Find->FindCmbBx->ItemText(0), u"two") << "found without case: moved to the top";
+    EXPECT_EQ(Find->FindCmbBx->ItemCount(), 3);
+    Find->AddToHistory(*Find->FindCmbBx, u"");
+    EXPECT_EQ(Find->FindCmbBx->ItemCount(), 3) << "an empty text is ignored";
+    Find->FindCmbBx->SetWideText(u"a\tb");
+    EXPECT_EQ(Find->FindCmbBx->WideText(), u"a^tb") << "a typed tab becomes ^t";
+}
+
+TEST_F(FindReplaceFormTest, SettingsAreWrittenAndReadBack) {
+    Find->AddToHistory(*Find->FindCmbBx, u"first");
+    Find->AddToHistory(*Find->FindCmbBx, u"second");
+    Find->AddToHistory(*Find->ReplaceCmbBx, u"other");
+    Find->MatchChkBx->SetChecked(true);
+    Find->OptionControlChange();
+    Find->MoreLessSpdBtnClick();
+    FreeFindReplaceForm();
+    EXPECT_EQ(Options().Loose.FindHistory, (std::vector<std::u16string>{u"second", u"first"}));
+    EXPECT_EQ(Options().Loose.ReplaceHistory, std::vector<std::u16string>{u"other"});
+    EXPECT_EQ(Options().Loose.FindTextFlags & 1, 1);
+    EXPECT_EQ(Options().Loose.FindReplaceSize, 1);
+    CreateFindReplaceForm();
+    Find = FindReplaceForm();
+    ASSERT_EQ(Find->FindCmbBx->ItemCount(), 2);
+    EXPECT_EQ(Find->FindCmbBx->ItemText(0), u"second") << "the order survives";
+    EXPECT_EQ(Find->Expanded, 1);
+    EXPECT_TRUE(FindOptions.ExactMatch);
+}
+
+TEST_F(FindReplaceFormTest, SymbolMenuPerBox) {
+    Find->AddSymbolClick(false);
+    ASSERT_NE(Find->SymbolMenu(), nullptr);
+    const int findEntries = Find->SymbolMenu()->Items().Count();
+    Find->AddSymbolClick(true);
+    const int replaceEntries = Find->SymbolMenu()->Items().Count();
+    int both = 0, findOnly = 0, replaceOnly = 0;
+    for (const TCaretCode& code : CaretCodes) {
+        both += code.Use == TCaretCodeUse::Both;
+        findOnly += code.Use == TCaretCodeUse::Find;
+        replaceOnly += code.Use == TCaretCodeUse::Replace;
+    }
+    EXPECT_EQ(findEntries, both + findOnly);
+    EXPECT_EQ(replaceEntries, both + replaceOnly);
+    Find->ReplaceCmbBx->SetWideText(u"x");
+    TMenuItem& first = Find->SymbolMenu()->Items().Item(0);
+    first.OnClick(first);
+    EXPECT_EQ(Find->ReplaceCmbBx->WideText().substr(0, 2), u"x^") << "the caret code goes into the replace box";
+}
+
+TEST_F(FindReplaceFormTest, ScopeFollowsTheSizeOfTheSelection) {
+    TDoc& doc = Open("one two three four five six seven eight");
+    Search(u"zzz");
+    doc.SetSelection(0, 0, TDoc::kSelReplace, 23, 0); // five words
+    EXPECT_EQ(Find->DetermineScope(doc), 0) << "five words stay document scope";
+    doc.SetSelection(0, 0, TDoc::kSelReplace, 27, 0); // six words
+    EXPECT_EQ(Find->DetermineScope(doc), 1) << "six differing words become the scope";
+    Find->UpdateScopeLabel();
+    EXPECT_TRUE(Find->SelRadBtn->Visible());
+    EXPECT_TRUE(Find->SelRadBtn->Checked());
+    Search(u"one two three four five six");
+    EXPECT_EQ(Find->DetermineScope(doc), 0) << "the selection is the find text itself";
+}
+
+TEST_F(FindReplaceFormTest, FindNextAsksOnceAndReplaceAllAtMostSixteenTimes) {
+    TDoc& doc = Open("a cat and a cat");
+    Search(u"cat");
+    doc.PlaceCaret(TTextPos{0, 14, 0, 0}, TDoc::kCaretClearSelection);
+    Answers = {kResultYes, kResultYes, kResultYes};
+    Find->FindNext();
+    EXPECT_EQ(Questions(), 1) << "one question, then the search from the start finds the first cat";
+    ASSERT_TRUE(doc.HasSelection());
+    EXPECT_EQ(doc.Selection.First().Start.Offset, 2);
+    EXPECT_EQ(Find->LastCommand, 0);
+
+    // Every pass replaces something, so each asks; the count stops at 16.
+    Shown.clear();
+    Answers.assign(40, kResultYes);
+    Search(u"a", u"a");
+    doc.PlaceCaret(TTextPos{0, 0, 0, 0}, TDoc::kCaretClearSelection);
+    Find->FindOrReplaceAll(true);
+    EXPECT_EQ(Questions(), 16);
+    EXPECT_EQ(Find->LastCommand, 3);
+}
+
+TEST_F(FindReplaceFormTest, ReplaceAllIsOneUndoStepAndTheCommandsReachTheWindow) {
+    TDoc& doc = Open("red green red");
+    Find->ShowFindReplace(1);
+    Search(u"red", u"blue");
+    doc.PlaceCaret(TTextPos{0, 0, 0, 0}, TDoc::kCaretClearSelection);
+    const size_t before = UndoList(doc).size();
+    Find->FindOrReplaceAll(true);
+    EXPECT_EQ(Text(doc, 0), "blue green blue");
+    EXPECT_NE(std::find(Shown.begin(), Shown.end(), "Search complete. Replaced 2 occurrence(s)."), Shown.end());
+    EXPECT_TRUE(Find->Showing()) << "shown again after replace all";
+    ASSERT_GT(UndoList(doc).size(), before);
+    Undo(doc);
+    EXPECT_EQ(Text(doc, 0), "red green red") << "one undo takes back the command";
+
+    // Command 3648 runs replace all once a replacement was done.
+    CommandManager().ExecuteCommand(3648);
+    EXPECT_EQ(Text(doc, 0), "blue green blue");
+    // Command 3645 runs Find next once a find was done in the window.
+    Search(u"missing");
+    Find->FindNext();
+    Shown.clear();
+    CommandManager().ExecuteCommand(3645);
+    EXPECT_NE(std::find(Shown.begin(), Shown.end(), "No (other) instance of the search item could be found."),
+              Shown.end())
+        << testing::PrintToString(Shown);
+}
+
+TEST_F(FindReplaceFormTest, NothingFoundBringsTheSelectionBack) {
+    TDoc& doc = Open("alpha beta gamma");
+    doc.SetSelection(0, 6, TDoc::kSelReplace, 10, 0); // "beta"
+    Search(u"zzz");
+    Answers = {kResultNo};
+    Find->FindNext();
+    EXPECT_EQ(Shown.back(), "No (other) instance of the search item could be found.");
+    ASSERT_TRUE(doc.HasSelection());
+    EXPECT_EQ(doc.Selection.First().Start.Offset, 6);
+    EXPECT_EQ(doc.Selection.First().End.Offset, 10);
+}
+
+TEST_F(FindReplaceFormTest, FindAndSelectAllSelectsEveryMatch) {
+    TDoc& doc = Open("x y x y x");
+    Search(u"x");
+    Find->FindOrReplaceAll(false);
+    EXPECT_EQ(doc.Selection.Count(), 3);
+    EXPECT_NE(std::find(Shown.begin(), Shown.end(), "Search complete. Quillane found and selected 3 occurrence(s)."),
+              Shown.end());
+    EXPECT_FALSE(Find->Showing()) << "the window stays hidden with the matches selected";
+    EXPECT_EQ(Find->LastCommand, 4) << "nor does it count as the last command";
+}
+
+TEST_F(FindReplaceFormTest, PatternErrorsAreShownWithTheBox) {
+    Open("text");
+    Search(u"");
+    EXPECT_FALSE(Find->CompileFind(false));
+    EXPECT_EQ(Shown.back(), "Please specify text to find.");
+    Search(u"^&"); // the whole match has no place in "Find what"
+    EXPECT_FALSE(Find->CompileFind(false));
+    EXPECT_EQ(Shown.back().rfind("The \"Find what\" pattern is invalid.", 0), 0u) << Shown.back();
+    const size_t shown = Shown.size();
+    EXPECT_FALSE(Find->CompileFind(true));
+    EXPECT_EQ(Shown.size(), shown) << "silent";
+}
+
+} // namespace
