@@ -154,6 +154,15 @@ const std::vector<TUnderlineKind>& ToolbarUnderlineKinds() {
 
 namespace {
 
+// The zoom items keep the zoom mode above the percent, as one number; the
+// zoom command reads them apart.
+TVarCommand_Param ZoomParam(int32_t packed) {
+    TVarCommand_Param param;
+    param.number = packed % 65536;
+    param.mode = static_cast<uint8_t>(packed / 65536);
+    return param;
+}
+
 // The text of a size in half-points: points in their shortest decimal form.
 std::string HalfPointsText(int32_t halfPoints) {
     return std::to_string(halfPoints / 2) + (halfPoints % 2 ? ".5" : "");
@@ -254,7 +263,7 @@ void TToolbarManager::BoxChange(TAdvComboBox& box) {
     switch (id) {
     case kZoomBox:
         if (itemChosen) {
-            commands.ExecuteCommandWithParam(id, {std::string(), int32_t(box.ItemData(index))});
+            commands.ExecuteCommandWithParam(id, ZoomParam(int32_t(box.ItemData(index))));
         } else {
             std::string typed = text;
             while (!typed.empty() && (typed.back() == ' ' || typed.back() == '%'))
@@ -265,7 +274,7 @@ void TToolbarManager::BoxChange(TAdvComboBox& box) {
             else if (*percent < kMinZoom || *percent > kMaxZoom)
                 RangeWarning("10%", "500%");
             else
-                commands.ExecuteCommandWithParam(id, {std::string(), *percent + kZoomPercent * 65536});
+                commands.ExecuteCommandWithParam(id, ZoomParam(*percent + kZoomPercent * 65536));
         }
         break;
     case kStyleBox:
@@ -274,7 +283,7 @@ void TToolbarManager::BoxChange(TAdvComboBox& box) {
         break;
     case kOutlineBox:
         if (index >= 0)
-            commands.ExecuteCommandWithParam(id, {std::string(), int32_t(box.ItemData(index))});
+            commands.ExecuteCommandWithParam(id, ZoomParam(int32_t(box.ItemData(index))));
         break;
     case kFontBox: commands.ExecuteCommandWithParam(id, {text, 0}); break;
     case kSizeBox: {

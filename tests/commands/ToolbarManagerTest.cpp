@@ -290,6 +290,24 @@ TEST_F(ToolbarBoxesTest, TypedNumbersRunTheirCommandOrAreRefused) {
     }
 }
 
+TEST_F(ToolbarBoxesTest, AChosenZoomItemPassesItsModeApartFromThePercent) {
+    OpenActive(kRtf);
+    TAdvComboBox& zoom = Box(206100);
+    M().UpdateButtonStates();
+    int pageWidth = -1;
+    for (int i = 0; i < zoom.ItemCount(); ++i)
+        if (zoom.ItemText(i) == u"Page Width")
+            pageWidth = i;
+    ASSERT_GE(pageWidth, 0);
+    zoom.SetItemIndex(pageWidth);
+    Ran.clear();
+    uint16_t enter = platform::kVkReturn;
+    M().BoxKeyPress(zoom, enter);
+    ASSERT_EQ(Ran, std::vector<int32_t>{206100});
+    EXPECT_EQ(ValueHandler->LastParam.mode, kZoomPageWidth);
+    EXPECT_EQ(ValueHandler->LastParam.number, 100);
+}
+
 TEST_F(ToolbarBoxesTest, BoxesShowTheDocumentsValues) {
     TDoc& doc = OpenActive(kRtf);
     doc.Zoom = 150;
