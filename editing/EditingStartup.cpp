@@ -1,5 +1,6 @@
 #include "editing/EditingStartup.h"
 
+#include "editing/ConvertText.h"
 #include "editing/FormatCommands.h"
 #include "editing/ListNumbers.h"
 #include "editing/Marks.h"
@@ -21,4 +22,5 @@ void InstallEditing() {
     InstallPageCommands();
     InstallListNumbering();
     InstallSymbolCommands();
+    InstallConvertText();
 }

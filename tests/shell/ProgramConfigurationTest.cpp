@@ -119,6 +119,7 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
 // Seams whose answering code is not built yet, with the library whose start-up installs each
 // when it is.
 const std::map<std::string, std::string> kFilledWhenBuilt = {
+    {"TConvertTextServices.ChooseKeyLayouts", "language"},
     {"TDocEditingServices.ChangeSectionBreak", "editing"},
     {"TMouseServices.FollowHyperlink", "editing"},
     {"TDocEditingServices.ChangeSectionHeaders", "editing"},
