@@ -96,6 +96,19 @@ const TCaseTable& CaseTable(uint32_t codePage, int32_t language) {
 
 // --- One paragraph ------------------------------------------------------------------
 
+// The default format with the paragraph's attribute items before the
+// character applied, the zero-width ones right before it included.
+TCharFormat FormatOfCharAt(const TDoc& doc, int32_t p, int32_t charIndex) {
+    const TPar& par = doc.Par(p);
+    TCharFormat format = doc.DefaultCharFormat;
+    TStreamWalker walker(par.Stream.Data(), par.StreamOffsetOfChar(charIndex));
+    TStreamElement e;
+    while (walker.Next(e))
+        if (e.IsItem && IsAttributeKind(e.Kind))
+            format[e.Kind] = static_cast<int32_t>(e.Value);
+    return format;
+}
+
 // A character of the paragraph as the conversion sees it.
 struct TCharInfo {
     uint8_t Code = 0;     // the plain-text byte
@@ -316,16 +329,9 @@ void TConverter::AppendPart(TMemory& out, int32_t p, int32_t a, int32_t z) {
     const TPar& par = m_doc.Par(p);
     const int32_t from = a <= z ? par.StreamOffsetOfChar(a) : 0;
 
-    TCharFormat format = m_doc.DefaultCharFormat;
-    if (a <= z) {
-        TStreamWalker walker(par.Stream.Data(), from);
-        TStreamElement e;
-        while (walker.Next(e))
-            if (e.IsItem && IsAttributeKind(e.Kind))
-                format[e.Kind] = static_cast<int32_t>(e.Value);
-    } else {
+    TCharFormat format = a <= z ? FormatOfCharAt(m_doc, p, a) : TCharFormat{};
+    if (a > z)
         m_doc.CharFormatInParagraph(p, a, format);
-    }
     if (m_kind == kConvertKeyboardLayout || m_kind == kConvertCharset)
         format[kCharFont] = MoveFont(format[kCharFont]);
     for (int slot = 0; slot < kCharSlotCount; ++slot)
@@ -468,6 +474,14 @@ void BuildStream(TDoc& doc, TConverter& converter, const TFragment& range, TMemo
     converter.AppendPart(stream, e.Par, 0, e.Offset - 1);
 }
 
+// The text after the range goes on in the format it had: the replacement
+// takes the items before it away with the converted text.
+void AppendFormatAfter(const TDoc& doc, const TTextPos& end, TMemory& stream) {
+    const TCharFormat format = FormatOfCharAt(doc, end.Par, end.Offset);
+    for (int slot = 0; slot < kCharSlotCount; ++slot)
+        AppendObjectRecord(stream, static_cast<uint8_t>(slot), static_cast<uint32_t>(format[slot]));
+}
+
 TConvertTextServices DefaultConvertTextServices() {
     TConvertTextServices s;
     s.ChooseKeyLayouts = [](int32_t&, int32_t&) { return true; };
@@ -529,9 +543,14 @@ void ConvertText(TDoc& doc, const TCompoundFragment* fragments, const TFragment*
         int32_t breaks = 0;
         TMemory stream;
         BuildStream(doc, converter, r, stream, breaks);
+        AppendFormatAfter(doc, r.End, stream);
+        // The marks, notes and sections come back with the stream's items,
+        // so the replacement must neither free nor move them.
+        constexpr int32_t kFlags = int32_t{kInsertOwnFormats} | int32_t{kInsertKeepObjects} | int32_t{kDeleteKeepParFormats} |
+                                   int32_t{kDeleteKeepNoteTexts} | int32_t{kDeleteKeepSections};
         doc.PushFlags(kFlagReplaceKeepsMarks);
         try {
-            ReplaceRangeWithContent(doc, r.Start, r.End, int32_t{kInsertKeepObjects} | int32_t{kDeleteKeepParFormats}, breaks, stream);
+            ReplaceRangeWithContent(doc, r.Start, r.End, kFlags, breaks, stream);
         } catch (...) {
             doc.PopFlags();
             throw;

@@ -107,6 +107,8 @@ TEST_F(ConvertTextTest, FormatsMarksAndParagraphsStay) {
     EXPECT_EQ(CharSlot(0, 1, kCharBold), 1) << "bold stays";
     EXPECT_EQ(CharSlot(0, 2, kCharBold), 0);
     EXPECT_EQ(CharSlot(1, 0, kCharItalic), 1) << "italic stays";
+    EXPECT_EQ(CharSlot(1, 2, kCharBold), 0) << "the mark after the range keeps its own format";
+    EXPECT_EQ(CharSlot(1, 2, kCharItalic), 0);
     EXPECT_EQ(m_doc->Par(0).Format[kParAlignment], 1);
     EXPECT_EQ(m_doc->Par(1).Format[kParAlignment], 2) << "the paragraph mark was not converted away";
     EXPECT_EQ(m_doc->ParCount(), 3);
