@@ -125,6 +125,27 @@ TEST_F(ConvertTextTest, FormatsMarksAndParagraphsStay) {
     EXPECT_EQ(SnapshotOf(*m_doc), after);
 }
 
+TEST_F(ConvertTextTest, TextAfterTheRangeKeepsItsFormat) {
+    struct Case { int32_t From, To; const char* Why; };
+    for (const Case& c : std::vector<Case>{{0, 4, "from the paragraph's start to its mark"},
+                                           {1, 3, "inside the paragraph"},
+                                           {0, 2, "the first run alone"}}) {
+        SCOPED_TRACE(c.Why);
+        BuildFromScript("par\ntext \"ab\" bold\ntext \"cd\" italic\n");
+        std::vector<std::vector<int32_t>> before;
+        for (int32_t i = 0; i <= 4; ++i) {
+            const TCharFormat f = FormatOfChar(*m_doc, 0, i);
+            before.emplace_back(f.Slot.begin(), f.Slot.end());
+        }
+        Select(0, c.From, 0, c.To);
+        Convert(kConvertUpperCase);
+        for (int32_t i = 0; i <= 4; ++i) {
+            const TCharFormat f = FormatOfChar(*m_doc, 0, i);
+            EXPECT_EQ(std::vector<int32_t>(f.Slot.begin(), f.Slot.end()), before[size_t(i)]) << "character " << i;
+        }
+    }
+}
+
 TEST_F(ConvertTextTest, WithoutSelection) {
     BuildFromScript("par\ntext \"one two. three four\"\n");
     Options().FmtWithoutSel = true;
