@@ -5,7 +5,9 @@
 #include "document/Document.h"
 #include "document/Line.h"
 #include "document/Paragraph.h"
+#include "editing/Calculator.h"
 #include "editing/ClipboardServices.h"
+#include "editing/ConvertText.h"
 #include "editing/OperationEntry.h"
 #include "editing/Operations.h"
 #include "editing/Primitives.h"
@@ -147,6 +149,7 @@ private:
     void Duplicate(TDoc& doc);
     bool RefuseMultipleSelection(TDoc& doc, uint8_t name);
     void ParagraphOrder(TDoc& doc, int32_t id);
+    void ConvertCase(TDoc& doc, int32_t id);
     void SelectWord(TDoc& doc);
     void SelectLine(TDoc& doc);
 };
@@ -155,7 +158,7 @@ bool TEditCommandHandler::Handles(int32_t id) const {
     static const std::set<int32_t> kRows = {
         3080, 3081, 3082, 3083, 3200, 3220, 3240, 3260, 3280, 3300, 3320, 3340, 3345, 3360, 3380, 3420,
         3460, 3500, 3640, 3641, 3645, 3646, 3647, 3648, 3680, 3700, 3720, 3740, 3745, 3760, 3780, 3785, 3800, 3810, 3840, 3860, 3880, 3900,
-        3920, 3925, 3930, 3931, 3935, 3936};
+        3920, 3925, 3930, 3931, 3935, 3936, 3940, 3960, 3980, 4000, 4020, 4025, 4030, 4120};
     if (InRange(id, 3000, 3027))
         return id != 3013 && id != 3023 && id != 3024;
     return kRows.count(id) != 0;
@@ -267,8 +270,31 @@ void TEditCommandHandler::Execute(TCommandManager& manager, int32_t id) {
     case 3931:
     case 3935:
     case 3936: ParagraphOrder(doc, id); break;
+    case 3940:
+    case 3960:
+    case 3980:
+    case 4000:
+    case 4020:
+    case 4025:
+    case 4030: ConvertCase(doc, id); break;
+    case 4120: CalculateSelection(doc); break;
     default: break;
     }
+}
+
+void TEditCommandHandler::ConvertCase(TDoc& doc, int32_t id) {
+    uint8_t kind = kConvertKeyboardLayout;
+    switch (id) {
+    case 3980: kind = kConvertUpperCase; break;
+    case 4000: kind = kConvertLowerCase; break;
+    case 4020: kind = kConvertInvertCase; break;
+    case 4025: kind = kConvertSentenceCase; break;
+    case 4030: kind = kConvertHeadingCase; break;
+    default: break;
+    }
+    // 3960 lets the user choose the layouts.
+    const TConvertTextChoice choice{uint8_t(id == 3960 ? 1 : 0), 0, 0, 0};
+    ExecuteCommand(doc, TConvertTextArgs{nullptr, nullptr, kind, kConvertRestoreSelection, &choice});
 }
 
 void TEditCommandHandler::InsertSpecialChar(TDoc& doc, int32_t code) {

@@ -76,6 +76,8 @@ public:
     // text ends paragraphs with CR LF. A service that cannot copy ignores them.
     virtual void SetText(const std::string&) {}
     virtual void SetUnicodeText(const std::u16string&) {}
+    // Adds an empty item of a marker format (kClipFormatNonWholeWords ...).
+    virtual void SetMarker(int32_t) {}
 };
 
 TClipboardService& ClipboardService();

@@ -256,9 +256,9 @@ struct TConvertTextArgs {
     static constexpr TEditOperation kCode = kOpConvertText;
     const TCompoundFragment* Fragments = nullptr;
     const TFragment* Range = nullptr;
-    uint8_t Kind = 0; // 0 to 7
+    uint8_t Kind = 0; // 0 to 6
     uint16_t Flags = 0;
-    // FIXME: the optional conversion object, once the conversion command is built.
+    const struct TConvertTextChoice* Choice = nullptr; // kinds 0 and 6; null: mode 0, no character set
 };
 
 struct TSetDefaultLanguageArgs {
@@ -503,3 +503,14 @@ private:
     TCommandArgsVariant m_args;
 };
 
+// --- The conversion's choice --------------------------------------------------------
+
+// Kind 0: the layouts, as a mode and two indexes into the layout manager's
+// list. Kind 6: the character set, as -C for the set of code page C or L for
+// that of locale L.
+struct TConvertTextChoice {
+    uint8_t LayoutMode = 0; // 0 active to previous, 1 let the user choose, 2 the indexes given
+    int32_t SourceLayout = 0;
+    int32_t TargetLayout = 0;
+    int32_t Charset = 0;
+};

@@ -1,5 +1,6 @@
 #include "editing/EditingStartup.h"
 
+#include "editing/ConvertText.h"
 #include "editing/FieldUpdates.h"
 #include "editing/FormatCommands.h"
 #include "editing/Hyperlinks.h"
@@ -36,4 +37,5 @@ void InstallEditing() {
     InstallTableOfContentsCommands();
     InstallSectionCommands();
     InstallPictureCommands();
+    InstallConvertText();
 }

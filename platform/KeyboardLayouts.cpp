@@ -71,6 +71,7 @@ struct TCompiled {
 
 std::mutex g_mutex;
 std::optional<std::string> g_layoutsOverride, g_variantsOverride;
+int32_t g_activated = 0; // 0: none activated
 
 xkb_context* Context() {
     // The desktop's XKB_DEFAULT_* settings name its own layouts; a language's
@@ -200,8 +201,26 @@ std::vector<int32_t> DesktopLayoutLanguages() {
     return ids;
 }
 
+void ActivateLayoutLanguage(int32_t langId) {
+    std::lock_guard lock(g_mutex);
+    g_activated = langId;
+}
+
+int32_t ActiveLayoutLanguage() {
+    const std::vector<int32_t> desktop = DesktopLayoutLanguages();
+    int32_t activated = 0;
+    {
+        std::lock_guard lock(g_mutex);
+        activated = g_activated;
+    }
+    if (activated != 0 && std::find(desktop.begin(), desktop.end(), activated) != desktop.end())
+        return activated;
+    return desktop.front();
+}
+
 void SetDesktopLayoutsOverride(std::optional<std::string> layouts, std::optional<std::string> variants) {
     std::lock_guard lock(g_mutex);
+    g_activated = 0;
     g_layoutsOverride = std::move(layouts);
     g_variantsOverride = std::move(variants);
 }

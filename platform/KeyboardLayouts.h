@@ -40,8 +40,14 @@ char32_t KeyboardLayoutChar(int32_t langId, uint8_t key, bool shift);
 // that serve no language are left out; "us" when none is left.
 std::vector<int32_t> DesktopLayoutLanguages();
 
+// The layout that typing in the program goes on in: the one last activated
+// while it is among the desktop's layouts, else the desktop's first. The
+// program cannot switch the desktop's own layout, so activation is its own.
+void ActivateLayoutLanguage(int32_t langId);
+int32_t ActiveLayoutLanguage();
+
 // Tests pin the desktop's layouts as XKB_DEFAULT_LAYOUT would ("us,ru");
-// none goes back to the environment.
+// none goes back to the environment. Either forgets the activated layout.
 void SetDesktopLayoutsOverride(std::optional<std::string> layouts,
                                std::optional<std::string> variants = std::nullopt);
 

@@ -68,8 +68,7 @@ int32_t TLayoutManager::IndexOfLanguage(int32_t langId) const {
 }
 
 uint32_t TLayoutManager::ActiveLayout() const {
-    // The desktop lists its current layout first.
-    return MakeLayoutHandle(platform::DesktopLayoutLanguages().front());
+    return MakeLayoutHandle(platform::ActiveLayoutLanguage());
 }
 
 char TLayoutManager::ConvertChar(char c, const TLayout& source, const TLayout& target) {
@@ -82,6 +81,13 @@ char TLayoutManager::ConvertChar(char c, const TLayout& source, const TLayout& t
     if (!CharToAnsi(typed, target.CodePage(), result) || static_cast<uint8_t>(result) < 32)
         return ' ';
     return result;
+}
+
+void TLayoutManager::Activate(int32_t index) {
+    if (index < 0 || index >= static_cast<int32_t>(m_layouts.size()))
+        return;
+    platform::ActivateLayoutLanguage(m_layouts[static_cast<size_t>(index)]->Language());
+    m_activeIndex = index;
 }
 
 void CreateLayoutManager() { g_layoutManager = std::make_unique<TLayoutManager>(); }

@@ -45,8 +45,10 @@ public:
     // The last layout of the language; the active index when none.
     int32_t IndexOfLanguage(int32_t langId) const;
 
-    // The handle of the desktop's current layout.
+    // The handle of the current layout.
     uint32_t ActiveLayout() const;
+    // Makes the listed layout the current one, so that typing goes on in it.
+    void Activate(int32_t index);
 
     // The character the same key types in the target layout, in the target's
     // code page; a character without a key in the source stays itself; a key

@@ -125,6 +125,7 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
 // when it is.
 const std::map<std::string, std::string> kFilledWhenBuilt = {
     {"SetListDialog", "dialogs"},
+    {"TConvertTextServices.ChooseKeyLayouts", "language"},
     {"TFileServices.CopyingSelectionAsFile", "commands"},
     {"TMenuServices.CustomizingMenus", "commands"},
     {"TMenuServices.SetMenuImages", "commands"},
