@@ -4,6 +4,7 @@
 #include "commands/TextClipboard.h"
 #include "commands/ToolbarShellServices.h"
 #include "document/Document.h"
+#include "document/Fields.h"
 #include "document/PostActions.h"
 #include "editing/NoteCommands.h"
 #include "editing/PatternMatcher.h"
@@ -178,7 +179,37 @@ void InstallFileCommandServices() {
         filterIndex = dialog.FilterIndex;
         return true;
     };
-    RecordSeams({"TLinkServices.PutTextOnClipboard", "TCommandShellServices.InvalidateUI",
+    // The marks under the pointer, as the last hit test of the document's
+    // window found them.
+    c.ContextMarks = [](TDoc& doc, TContextMarks& marks) {
+        const TDocForm* form = TDocForm::Of(doc);
+        if (!form)
+            return;
+        const THitLists& lists = form->HitLists();
+        for (const TObjectHandle handle : lists.Fields) {
+            const TField* field = doc.Fields.Get(handle);
+            if (!field)
+                continue;
+            TContextMarks::TFieldMark mark;
+            mark.Kind = field->Type;
+            mark.Name = field->DisplayName();
+            // REF, STYLEREF, PAGEREF and NOTEREF name what they refer to.
+            if (field->Type == 3 || field->Type == 10 || field->Type == 37 || field->Type == 72) {
+                const std::vector<std::string> arguments = SplitFieldArguments(field->Instruction);
+                if (!arguments.empty() && arguments[0].front() != '\\')
+                    mark.Detail = arguments[0];
+            }
+            marks.Fields.push_back(std::move(mark));
+        }
+        marks.Hyperlinks = static_cast<int32_t>(lists.Hyperlinks.size());
+        for (const TObjectHandle handle : lists.NoteTexts)
+            if (const TField* note = doc.Fields.Get(handle))
+                ++(note->Endnote ? marks.Endnotes : marks.Footnotes);
+        for (const TObjectHandle handle : lists.NoteRefs)
+            if (const TField* reference = doc.Fields.Get(handle))
+                ++(reference->Endnote ? marks.EndnoteReferences : marks.FootnoteReferences);
+    };
+    RecordSeams({"TLinkServices.PutTextOnClipboard", "TCommandShellServices.InvalidateUI", "TCommandShellServices.ContextMarks",
                  "TCommandShellServices.UpdateUI", "TCommandShellServices.ToggleOverwriteMode",
                  "TCommandShellServices.UpdateDocumentCaptions", "TCommandShellServices.CloseMainWindow",
                  "TCommandShellServices.Documents", "TCommandShellServices.CanOpenMore",

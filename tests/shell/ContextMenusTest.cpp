@@ -40,7 +40,8 @@ protected:
         m.Keys = keys | TMouseMessage::kRight;
         Form(doc).MouseMessage(m);
     }
-    // The top-level lines of the pop-up shown last.
+    // The top-level lines of the pop-up shown last, without the hot-key
+    // texts menu upkeep adds.
     static std::vector<std::string> TopLevel() {
         std::vector<std::string> lines;
         TMenuView* view = LastCompositePopup();
@@ -49,12 +50,16 @@ protected:
         std::istringstream in(view->Native().Dump());
         for (std::string line; std::getline(in, line);)
             if (!line.empty() && line[0] != ' ')
-                lines.push_back(line.substr(0, line.find(" [")));
+                lines.push_back(line.substr(0, std::min(line.find(" ["), line.find("\\t"))));
         return lines;
     }
+    // A line with that caption; menu upkeep may add what the item is about
+    // in brackets ("&Field (PAGEREF ...)").
     static bool Shows(const std::string& caption) {
-        const std::vector<std::string> lines = TopLevel();
-        return std::find(lines.begin(), lines.end(), caption) != lines.end();
+        for (const std::string& line : TopLevel())
+            if (line == caption || line.rfind(caption + " (", 0) == 0)
+                return true;
+        return false;
     }
     static TMenuView* Popup() { return LastCompositePopup(); }
 };
@@ -74,10 +79,12 @@ TEST_F(ContextMenusTest, PartsAreJoinedWithSeparatorsExceptInsideTheFieldGroup) 
         all.insert(all.end(), tail.begin(), tail.end());
         return all;
     };
+    // No hit test ran, so menu upkeep counts no link under the pointer.
     for (const Case& c : std::vector<Case>{
              {kPartClipboard | kPartField | kPartHyperlink | kPartContents,
-              with({"-", "&Field", "&Hyperlink", "Tab&le Of Contents"}), "field, link and contents read as one group"},
-             {kPartClipboard | kPartHyperlink | kPartContents, with({"-", "&Hyperlink", "Tab&le Of Contents"}),
+              with({"-", "&Field", "&Hyperlinks (0)", "Tab&le Of Contents"}),
+              "field, link and contents read as one group"},
+             {kPartClipboard | kPartHyperlink | kPartContents, with({"-", "&Hyperlinks (0)", "Tab&le Of Contents"}),
               "no separator before TOC after HLINK"},
              {kPartClipboard | kPartNoteRef | kPartNote, with({"-", "&Footnote Reference", "-", "&Footnote"}),
               "notes stand apart"},

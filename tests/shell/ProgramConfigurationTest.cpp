@@ -73,7 +73,6 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
     {"TCommandShellServices.SetSideBySideBit", "shell"},
     {"TCommandShellServices.EditTabStops", "dialogs"},
     {"TCommandShellServices.RefreshStyleBox", "shell"},
-    {"TCommandShellServices.ContextMarks", "shell"},
     {"TCommandShellServices.CurrentClipFile", "shell"},
     {"TDocShellServices.CloseGoToWindows", "shell"},
     {"TDocShellServices.SetCursorRestorePending", "shell"},
