@@ -4,6 +4,7 @@
 #include "document/ColumnGeometry.h"
 #include "document/Sections.h"
 #include "document/TabManager.h"
+#include "editing/Operations.h"
 #include "foundation/drawing/Colors.h"
 #include "platform/Cursor.h"
 #include "platform/RulerControl.h"
@@ -492,11 +493,15 @@ TEST_F(RulerTest, EqualColumnsChangeOnlyTheSpacing) {
     TRuler& r = Ruler(doc);
     const int32_t x = r.TextArea.Left + 287;
     ASSERT_EQ(r.HitTest(x, Mid(r)).Kind, kRulerHitGapLeft);
+    const int32_t undo = doc.UndoPos;
     Drag(r, x, Mid(r), x - 24, Mid(r));
     const TSectionFormat& f = doc.SectionOfParagraph(0).Format;
     EXPECT_EQ(f.ColumnCount, 2);
     EXPECT_EQ(f.EqualWidth, 1);
     EXPECT_EQ(f.Spacing, 1440);
+    EXPECT_EQ(doc.UndoPos, undo + 1) << "one undo step";
+    Undo(doc);
+    EXPECT_EQ(doc.SectionOfParagraph(0).Format.Spacing, 720);
 }
 
 TEST_F(RulerTest, TheDragBoxKeepsHalfAnInchPerColumn) {
