@@ -338,9 +338,11 @@ void ReplaceRangeWithText(TDoc& doc, const TTextPos& startIn, const TTextPos& en
 
     DeleteText(doc, nullptr, S, static_cast<uint16_t>(flags & ~kInsertSmartSpacing), E);
 
-    // The new text continues in the format of the replaced text's start.
+    // The new text continues in the format of the replaced text's start; the
+    // text after it keeps its own, which the deletion may have left implied
+    // by the replaced text's items.
     const TCharFormat start = replaced;
-    doc.TypingAfterFormat = start;
+    doc.TypingAfterFormat = FormatOfChar(doc, S.Par, S.Offset);
     if (S.Offset == 0)
         doc.TypingBeforeFormat = start;
     if (!doc.Flag(kFlagTypeAtParEnd)) {

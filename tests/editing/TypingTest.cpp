@@ -274,6 +274,36 @@ TEST_F(TypingTest, ReplaceRangeWithTextIsOperation16) {
     EXPECT_EQ(Streams(*m_doc), before);
 }
 
+TEST_F(TypingTest, UndoingAReplacedFormattedWordKeepsTheTextAfterItPlain) {
+    Build("par\ntext \"a \"\ntext \"blue\" bold\ntext \" c\"\n");
+    const std::vector<std::string> before = Streams(*m_doc);
+    TTextPos s{0, 2, 0, 0}, e{0, 6, 0, 0};
+    TMemory text;
+    for (char16_t c : std::u16string(u"x"))
+        text.AppendWord(c);
+    ExecuteCommand(*m_doc, TReplaceRangeWithTextArgs{&s, &e, &text, kInsertUtf16});
+    EXPECT_EQ(Text(*m_doc, 0), "a x c");
+    TCharFormat after;
+    m_doc->CharFormatInParagraph(0, 5, after); // the "c" after the replacement
+    EXPECT_NE(after[kCharBold], 1);
+    Undo(*m_doc);
+    EXPECT_EQ(Text(*m_doc, 0), "a blue c");
+    TCharFormat format;
+    m_doc->CharFormatInParagraph(0, 8, format); // the "c"
+    EXPECT_NE(format[kCharBold], 1);
+    EXPECT_EQ(Streams(*m_doc), before);
+}
+
+TEST_F(TypingTest, UndoingADeletedFormattedWordKeepsTheTextAfterItPlain) {
+    Build("par\ntext \"a \"\ntext \"blue\" bold\ntext \" c\"\n");
+    const std::vector<std::string> before = Streams(*m_doc);
+    const TFragment range{{0, 2, 0, 0}, {0, 6, 0, 0}};
+    ExecuteCommand(*m_doc, TDeleteTextArgs{nullptr, &range, 0});
+    EXPECT_EQ(Text(*m_doc, 0), "a  c");
+    Undo(*m_doc);
+    EXPECT_EQ(Streams(*m_doc), before);
+}
+
 TEST_F(TypingTest, PasteAddsSpacesAtTheSeamsOfWholeWords) {
     struct Case {
         bool NonWholeWords;
