@@ -159,6 +159,8 @@ TEST_F(TypingTest, ReplacedLetterTakesTheFormatOfTheReplacedText) {
     TCharFormat format;
     m_doc->CharFormatInParagraph(0, 5, format); // the format of character 4
     EXPECT_EQ(format[kCharBold], 1);
+    m_doc->CharFormatInParagraph(0, 7, format); // the "t" after it
+    EXPECT_NE(format[kCharBold], 1) << "the text after keeps its own format";
 }
 
 TEST_F(TypingTest, SeveralRangesTypeOnceAtTheFirstRangesEnd) {
