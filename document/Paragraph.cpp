@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <numeric>
 #include <string_view>
 #include <unordered_set>
@@ -828,6 +829,14 @@ public:
     }
 
 private:
+    // Made at the first word: the paragraph is normalized by then and stays
+    // as it is for the walk.
+    const TParagraphWords& Links() {
+        if (!m_links)
+            m_links = std::make_unique<TParagraphWords>(static_cast<const TPar&>(m_par));
+        return *m_links;
+    }
+
     void WordChar(uint8_t c, int32_t index, int32_t language) {
         if (m_word.empty()) {
             m_wordStart = index;
@@ -854,7 +863,7 @@ private:
         TListWord entry;
         entry.Start = m_wordStart;
         entry.End = m_wordEnd;
-        if (word != "&" && !IsInLink(m_par, m_wordStart)) {
+        if (word != "&" && !Links().IsInLink(m_wordStart)) {
             while (!word.empty() && word[0] == '\'' && !g_services.CheckWord(language, word))
                 word.erase(0, 1);
             if (!word.empty() && word.back() == '\'')
@@ -917,6 +926,7 @@ private:
     }
 
     TPar& m_par;
+    std::unique_ptr<TParagraphWords> m_links;
     TWordList& m_list;
     const std::function<void(const TSentenceWords&)>* m_visit = nullptr;
     TSentenceWords m_sentence;

@@ -10,8 +10,12 @@
 #include "foundation/text/NumberText.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -109,6 +113,23 @@ char16_t ByteToWide(uint8_t byte, uint32_t codePage) {
     if (wide.size() != 1)
         wide = AnsiToWide(std::string_view(&c, 1), 1252);
     return wide.size() == 1 ? wide[0] : static_cast<char16_t>(byte);
+}
+
+using TWideTable = std::array<char16_t, 256>;
+
+// ByteToWide for every byte of a code page, made once per page: the finders
+// convert whole paragraphs.
+const TWideTable& WideTable(uint32_t codePage) {
+    static std::mutex mutex;
+    static std::unordered_map<uint32_t, std::unique_ptr<TWideTable>> tables;
+    const std::lock_guard<std::mutex> lock(mutex);
+    std::unique_ptr<TWideTable>& table = tables[codePage];
+    if (!table) {
+        table = std::make_unique<TWideTable>();
+        for (int b = 0; b < 256; ++b)
+            (*table)[static_cast<size_t>(b)] = ByteToWide(static_cast<uint8_t>(b), codePage);
+    }
+    return *table;
 }
 
 bool IsSpanish(int32_t language) { return PrimaryLanguage(language) == kLangSpanishPrimary; }
@@ -215,9 +236,9 @@ private:
                 if (element.IsItem && !IsCharacterKind(element.Kind))
                     continue;
                 const int32_t length = element.IsItem ? 1 : element.Length;
-                const uint32_t codePage = FontCodePage(font);
+                const TWideTable& table = WideTable(FontCodePage(font));
                 for (int32_t k = 0; k < length && index < m_count; ++k, ++index)
-                    m_wide[static_cast<size_t>(index)] = ByteToWide(m_text[index], codePage);
+                    m_wide[static_cast<size_t>(index)] = table[m_text[index]];
             }
         }
         return m_wide[static_cast<size_t>(i)];
@@ -695,4 +716,91 @@ void TDoc::SentenceAt(const TTextPos& pos, TFragment& sentence) {
     const TScan s(*this, pos.Par);
     const auto [start, end] = SentenceIn(s, pos.Offset);
     MakeFragment(pos.Par, start, pos.Par, end, sentence);
+}
+
+// --- TParagraphWords -------------------------------------------------------------
+
+struct TParagraphWords::TState {
+    TState(TDoc& doc, int32_t par) : Scan(doc, par), Urls(UrlWordsOption()) {
+        if (Urls == TUrlWords::On)
+            FindAddressRanges();
+    }
+
+    // How the finders look for a web address at p: WebAddressIn takes the
+    // address characters around p and wants a full stop among them, so
+    // where there is none the search is left out.
+    TUrlWords UrlsAt(int32_t p) const {
+        if (Urls == TUrlWords::Off)
+            return TUrlWords::Off;
+        p = std::clamp(p, 0, Scan.Last());
+        auto after = std::upper_bound(AddressRanges.begin(), AddressRanges.end(), p,
+                                      [](int32_t value, const TSpan& range) { return value < range.Start; });
+        if (after == AddressRanges.begin())
+            return TUrlWords::Off;
+        return p <= std::prev(after)->End() ? TUrlWords::On : TUrlWords::Off;
+    }
+
+    TScan Scan;
+    TUrlWords Urls;
+    // The offsets (each range up to and with its end) whose address
+    // characters around them, as WebAddressIn gathers them, hold a full stop:
+    // a run of address characters with one, and the offset behind the run.
+    std::vector<TSpan> AddressRanges;
+
+private:
+    void FindAddressRanges() {
+        const int32_t last = Scan.Last();
+        // WebAddressIn reads no further than the end mark, and not the mark.
+        const uint8_t* text = Scan.Paragraph().PlainText.Data();
+        for (int32_t d = 0; d < last; ++d) {
+            const void* stop = std::memchr(text + d, '.', static_cast<size_t>(last - d));
+            if (stop == nullptr)
+                break;
+            d = static_cast<int32_t>(static_cast<const uint8_t*>(stop) - text);
+            int32_t start = d;
+            while (start > 0 && IsAddressChar(Scan.At(start - 1)))
+                --start;
+            int32_t end = d + 1;
+            while (end < last && IsAddressChar(Scan.At(end)))
+                ++end;
+            AddressRanges.push_back({start, end - start});
+            d = end;
+        }
+    }
+};
+
+TParagraphWords::TParagraphWords(TDoc& doc, int32_t par) : m_state(std::make_unique<TState>(doc, par)) {}
+
+TParagraphWords::TParagraphWords(const TPar& par) {
+    TDoc* doc = par.Document;
+    if (doc != nullptr && par.Index >= 0 && par.Index < doc->ParCount() && &doc->Par(par.Index) == &par)
+        m_state = std::make_unique<TState>(*doc, par.Index);
+}
+
+TParagraphWords::~TParagraphWords() = default;
+
+std::pair<int32_t, int32_t> TParagraphWords::WordAt(int32_t offset) const {
+    if (!m_state)
+        return {std::max(0, offset), 0};
+    const TSpan word = WordAtIn(m_state->Scan, offset, WordDelimiterChars, m_state->UrlsAt(offset));
+    return {word.Start, word.Length};
+}
+
+int32_t TParagraphWords::NextWordStart(int32_t offset) const {
+    if (!m_state)
+        return -1;
+    const TScan& s = m_state->Scan;
+    const int32_t p = std::clamp(offset, 0, s.Count());
+    if (p >= s.Count() - 1)
+        return -1;
+    return NextWordStartIn(s, p, m_state->UrlsAt(p));
+}
+
+bool TParagraphWords::IsInLink(int32_t charIndex) const {
+    if (!m_state)
+        return false;
+    const TScan& s = m_state->Scan;
+    if (!MayHoldLink(s, charIndex))
+        return false;
+    return WebAddressIn(s, charIndex).Length > 0 || FilePathIn(s, charIndex).Length > 0;
 }
