@@ -13,10 +13,8 @@
 
 #include <algorithm>
 #include <memory>
-#include <numeric>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace {
 
@@ -74,6 +72,66 @@ uint64_t Mix(uint64_t x) {
     x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
     return x ^ (x >> 31);
 }
+
+// Phrase keys to group indexes, by open addressing: the keys are mixed
+// already, so their low bits choose the slot. The build asks this several
+// times for each phrase it keeps.
+class TKeyTable {
+public:
+    // Adds the key unless it is there; the first value stays.
+    void Insert(uint64_t key, int32_t value) {
+        if (key == 0) {
+            if (!m_hasZero)
+                m_zeroValue = value;
+            m_hasZero = true;
+            return;
+        }
+        if ((m_size + 1) * 2 > m_keys.size())
+            Grow();
+        size_t slot = key & m_mask;
+        while (m_keys[slot] != 0) {
+            if (m_keys[slot] == key)
+                return;
+            slot = (slot + 1) & m_mask;
+        }
+        m_keys[slot] = key;
+        m_values[slot] = value;
+        ++m_size;
+    }
+    // The key's value, or -1.
+    int32_t Find(uint64_t key) const {
+        if (key == 0)
+            return m_hasZero ? m_zeroValue : -1;
+        if (m_keys.empty())
+            return -1;
+        for (size_t slot = key & m_mask; m_keys[slot] != 0; slot = (slot + 1) & m_mask)
+            if (m_keys[slot] == key)
+                return m_values[slot];
+        return -1;
+    }
+    bool Contains(uint64_t key) const { return Find(key) >= 0; }
+
+private:
+    void Grow() {
+        std::vector<uint64_t> keys = std::move(m_keys);
+        std::vector<int32_t> values = std::move(m_values);
+        const size_t capacity = std::max<size_t>(1024, keys.size() * 2);
+        m_keys.assign(capacity, 0);
+        m_values.assign(capacity, 0);
+        m_mask = capacity - 1;
+        m_size = 0;
+        for (size_t i = 0; i < keys.size(); ++i)
+            if (keys[i] != 0)
+                Insert(keys[i], values[i]);
+    }
+
+    std::vector<uint64_t> m_keys; // 0 marks a free slot
+    std::vector<int32_t> m_values;
+    size_t m_mask = 0;
+    size_t m_size = 0;
+    bool m_hasZero = false;
+    int32_t m_zeroValue = -1;
+};
 
 struct TToken {
     int32_t Par = 0;
@@ -224,62 +282,99 @@ private:
         const TToken& t = m_tokens[k];
         return Mix(key * 31 + (static_cast<uint64_t>(t.SeparatorBefore) << 32 | static_cast<uint32_t>(t.Word)));
     }
-    bool MayStart(int32_t k) const { return !m_dash[m_tokens[k].SeparatorBefore]; }
+    bool MayStart(int32_t k) const { return !(m_flags[k] & kDashBefore); }
     // Whether the phrase of tokens k .. j extends by token j + 1.
     bool MayJoin(int32_t k, int32_t j) const {
-        return j + 1 < m_tokens[k].SentenceEnd && j + 1 - k < kMaxPhraseWords &&
-               !m_endsPhrases[m_tokens[j + 1].SeparatorBefore];
+        return j + 1 < m_sentenceEnd[k] && j + 1 - k < kMaxPhraseWords && !(m_flags[j + 1] & kEndsPhrasesBefore);
     }
-    bool EndsPhraseEntry(int32_t j) const { return !m_dash[m_tokens[j].SeparatorAfter]; }
+    bool EndsPhraseEntry(int32_t j) const { return !(m_flags[j] & kDashAfter); }
+
+    // What the phrase search reads of each token, packed small: it reads them
+    // in the order of the phrase keys, all over the text.
+    void PackTokens() {
+        const size_t n = m_tokens.size();
+        m_flags.assign(n, 0);
+        m_sentenceEnd.resize(n);
+        for (size_t k = 0; k < n; ++k) {
+            const TToken& t = m_tokens[k];
+            uint8_t flags = 0;
+            if (m_dash[t.SeparatorBefore])
+                flags |= kDashBefore;
+            if (m_dash[t.SeparatorAfter])
+                flags |= kDashAfter;
+            if (m_endsPhrases[t.SeparatorBefore])
+                flags |= kEndsPhrasesBefore;
+            if (t.IsNumber)
+                flags |= kNumber;
+            m_flags[k] = flags;
+            m_sentenceEnd[k] = t.SentenceEnd;
+        }
+    }
 
     // Words, and phrases of two words or more that occur at least twice:
     // a phrase repeats only where its first words repeat, so each length
     // extends only the repeated sequences of the length before.
     void FindGroups() {
-        std::unordered_map<int32_t, int32_t> wordGroups;
-        for (int32_t k = 0; k < static_cast<int32_t>(m_tokens.size()); ++k) {
+        PackTokens();
+        const int32_t n = static_cast<int32_t>(m_tokens.size());
+        std::vector<int32_t> wordGroups(static_cast<size_t>(m_words.Count()), -1);
+        for (int32_t k = 0; k < n; ++k) {
             const TToken& t = m_tokens[k];
             if (t.Word == 0)
                 continue;
-            auto [it, added] = wordGroups.try_emplace(t.Word, static_cast<int32_t>(m_groups.size()));
-            if (added) {
+            int32_t& group = wordGroups[static_cast<size_t>(t.Word)];
+            if (group < 0) {
+                group = static_cast<int32_t>(m_groups.size());
                 TGroup g;
                 g.FirstToken = k;
                 g.Key = WordKey(k);
                 m_groups.push_back(std::move(g));
             }
-            TGroup& g = m_groups[static_cast<size_t>(it->second)];
+            TGroup& g = m_groups[static_cast<size_t>(group)];
             g.Starts.push_back(k);
             g.IsNumber = g.IsNumber || t.IsNumber;
         }
 
+        // The key of the phrase that starts at each token, of the current
+        // length; a token whose phrase did not repeat drops out for good.
+        std::vector<uint64_t> keys(static_cast<size_t>(n));
+        std::vector<uint8_t> repeated(static_cast<size_t>(n), 0);
         std::vector<std::pair<uint64_t, int32_t>> level;
+        level.reserve(static_cast<size_t>(n));
         // Runs after a "-" start no phrase, but they count as repeated runs
         // for the search of longer phrases.
-        for (int32_t k = 0; k < static_cast<int32_t>(m_tokens.size()); ++k)
-            level.emplace_back(WordKey(k), k);
+        for (int32_t k = 0; k < n; ++k) {
+            keys[static_cast<size_t>(k)] = WordKey(k);
+            level.emplace_back(keys[static_cast<size_t>(k)], k);
+        }
         for (int32_t words = 1; !level.empty(); ++words) {
             CheckStop();
             std::sort(level.begin(), level.end());
-            std::vector<std::pair<uint64_t, int32_t>> next;
-            next.reserve(level.size());
             for (size_t i = 0; i < level.size();) {
                 size_t j = i;
                 while (j < level.size() && level[j].first == level[i].first)
                     ++j;
                 if (j - i >= 2) {
-                    m_repeated.insert(level[i].first);
+                    m_repeated.Insert(level[i].first, 0);
                     if (words >= 2)
                         AddPhraseGroup(level, i, j, words);
-                    for (size_t r = i; r < j; ++r) {
-                        const int32_t k = level[r].second;
-                        if (MayJoin(k, k + words - 1))
-                            next.emplace_back(Extend(level[r].first, k + words), k);
-                    }
+                    for (size_t r = i; r < j; ++r)
+                        repeated[static_cast<size_t>(level[r].second)] = 1;
                 }
                 i = j;
             }
-            level = std::move(next);
+            // Extended in text order, which reads the tokens in sequence.
+            level.clear();
+            for (int32_t k = 0; k < n; ++k) {
+                if (!repeated[static_cast<size_t>(k)])
+                    continue;
+                repeated[static_cast<size_t>(k)] = 0;
+                if (!MayJoin(k, k + words - 1))
+                    continue;
+                uint64_t& key = keys[static_cast<size_t>(k)];
+                key = Extend(key, k + words);
+                level.emplace_back(key, k);
+            }
         }
     }
 
@@ -294,13 +389,13 @@ private:
             if (!MayStart(k) || !EndsPhraseEntry(k + words - 1))
                 continue;
             g.Starts.push_back(k);
-            for (int32_t m = k; m < k + words; ++m)
-                g.IsNumber = g.IsNumber || m_tokens[m].IsNumber;
+            for (int32_t m = k; m < k + words && !g.IsNumber; ++m)
+                g.IsNumber = (m_flags[m] & kNumber) != 0;
         }
         if (g.Starts.size() < 2)
             return;
         g.FirstToken = g.Starts.front();
-        m_phraseGroups.emplace(g.Key, static_cast<int32_t>(m_groups.size()));
+        m_phraseGroups.Insert(g.Key, static_cast<int32_t>(m_groups.size()));
         m_groups.push_back(std::move(g));
     }
 
@@ -321,11 +416,25 @@ private:
             group.Text = TextOf(group.FirstToken, group.Words);
             keys[g] = platform::CollationKey(AnsiToWide(group.Text, 1252), tag, platform::TCaseSense::Insensitive);
         }
-        m_order.resize(m_groups.size());
-        std::iota(m_order.begin(), m_order.end(), 0);
-        std::stable_sort(m_order.begin(), m_order.end(), [&](int32_t a, int32_t b) {
-            return keys[static_cast<size_t>(a)] < keys[static_cast<size_t>(b)];
+        // By key, equal keys in group order; the keys' first eight bytes,
+        // held beside the index, settle most comparisons without a string.
+        std::vector<std::pair<uint64_t, int32_t>> order(m_groups.size());
+        for (size_t g = 0; g < m_groups.size(); ++g) {
+            uint64_t prefix = 0;
+            const std::string& key = keys[g];
+            for (size_t i = 0; i < 8; ++i)
+                prefix = prefix << 8 | (i < key.size() ? static_cast<uint8_t>(key[i]) : 0);
+            order[g] = {prefix, static_cast<int32_t>(g)};
+        }
+        std::sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
+            if (a.first != b.first)
+                return a.first < b.first;
+            const int compared = keys[static_cast<size_t>(a.second)].compare(keys[static_cast<size_t>(b.second)]);
+            return compared != 0 ? compared < 0 : a.second < b.second;
         });
+        m_order.resize(order.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            m_order[i] = order[i].second;
     }
 
     // Whether a longer repeated phrase of E's first sentence holds every
@@ -339,12 +448,12 @@ private:
         const int32_t sentenceStart = m_tokens[k0].SentenceStart;
         for (int32_t i = k0; i >= sentenceStart && j0 - i < kMaxPhraseWords; --i) {
             uint64_t key = WordKey(i);
-            bool reaches = m_repeated.count(key) != 0;
+            bool reaches = m_repeated.Contains(key);
             for (int32_t j = i; reaches && j < j0; ++j) {
                 reaches = MayJoin(i, j);
                 if (reaches) {
                     key = Extend(key, j + 1);
-                    reaches = m_repeated.count(key) != 0;
+                    reaches = m_repeated.Contains(key);
                 }
             }
             if (!reaches)
@@ -353,14 +462,14 @@ private:
                 continue;
             for (int32_t j = j0;;) {
                 if (j > j0 || i < k0) {
-                    auto found = m_phraseGroups.find(key);
-                    if (found != m_phraseGroups.end() && Holds(m_groups[static_cast<size_t>(found->second)], e))
+                    const int32_t found = m_phraseGroups.Find(key);
+                    if (found >= 0 && Holds(m_groups[static_cast<size_t>(found)], e))
                         return true;
                 }
                 if (!MayJoin(i, j))
                     break;
                 key = Extend(key, ++j);
-                if (!m_repeated.count(key))
+                if (!m_repeated.Contains(key))
                     break;
             }
         }
@@ -443,8 +552,14 @@ private:
     std::vector<bool> m_dash;
     std::vector<bool> m_endsPhrases;
     std::vector<TGroup> m_groups;
-    std::unordered_set<uint64_t> m_repeated;
-    std::unordered_map<uint64_t, int32_t> m_phraseGroups;
+    static constexpr uint8_t kDashBefore = 1;
+    static constexpr uint8_t kDashAfter = 2;
+    static constexpr uint8_t kEndsPhrasesBefore = 4;
+    static constexpr uint8_t kNumber = 8;
+    std::vector<uint8_t> m_flags;        // by token
+    std::vector<int32_t> m_sentenceEnd;  // by token
+    TKeyTable m_repeated;                // keys of the runs that occur twice or more
+    TKeyTable m_phraseGroups;
     std::vector<int32_t> m_order;
 };
 
