@@ -192,6 +192,20 @@ public:
         return std::string(reinterpret_cast<const char*>(m_text) + start, static_cast<size_t>(length));
     }
 
+    // Whether SpanText gives nothing for the span: it keeps every character
+    // but the codes below 32 that it neither turns into a blank nor a dash.
+    bool IsSpanTextEmpty(int32_t start, int32_t length) const {
+        start = std::clamp(start, 0, m_count);
+        length = std::clamp(length, 0, m_count - start);
+        for (int32_t i = start; i < start + length; ++i) {
+            const uint8_t c = m_text[i];
+            if (c >= 32 || (c >= 6 && c <= 9) || c == 12 || (c >= 19 && c <= 21) || c == kCodeNonBreakingHyphen ||
+                c == kCodeEmDash || c == kCodeEnDash)
+                return false;
+        }
+        return true;
+    }
+
     // The text of a span as the range-text routines give it: breaks, tabs and
     // the typographic spaces read as blanks, the dashes as their code-page
     // characters, other codes below 32 are left out.
@@ -388,12 +402,18 @@ int32_t NextWordStartIn(const TScan& s, int32_t start, TUrlWords urls) {
     return p;
 }
 
-bool IsListNumberIn(const TScan& s, const TSpan& span, const std::string& text) {
-    if (span.Length <= 0 || text.empty())
+// Where a typed list number may stand: at the paragraph's start or after an
+// object code, and followed by ")" or ".".
+bool IsListNumberPlace(const TScan& s, const TSpan& span) {
+    if (span.Length <= 0)
         return false;
     if (span.Start > 0 && !ObjectCodeChars[s.At(span.Start - 1)])
         return false;
-    if (span.End() >= s.Count() || !kNumberingDelimiters.Contains(s.At(span.End())))
+    return span.End() < s.Count() && kNumberingDelimiters.Contains(s.At(span.End()));
+}
+
+bool IsListNumberIn(const TScan& s, const TSpan& span, const std::string& text) {
+    if (text.empty() || !IsListNumberPlace(s, span))
         return false;
     if (text.size() == 1 && s.IsLetter(span.Start))
         return true;
@@ -444,9 +464,19 @@ bool IsDottedAbbreviation(const std::string& t) {
 
 bool IsSentenceStartIn(const TScan& s, int32_t p) {
     p = std::clamp(p, 0, s.Count());
-    const int32_t language = s.Doc().LanguageAt(s.Par(), p);
-    const bool spanish = IsSpanish(language);
-    while (p > 0 && IsQuoteOrInverted(s.At(p - 1), spanish))
+    // The language walks the paragraph's formats; most positions are
+    // settled before it is needed.
+    int32_t language = -1;
+    const int32_t languageAt = p;
+    auto languageHere = [&] {
+        if (language < 0)
+            language = s.Doc().LanguageAt(s.Par(), languageAt);
+        return language;
+    };
+    auto quoteOrInverted = [&](uint8_t c) {
+        return QuoteChars.Contains(c) || (InvertedMarks.Contains(c) && IsSpanish(languageHere()));
+    };
+    while (p > 0 && quoteOrInverted(s.At(p - 1)))
         --p;
     if (p == 0 || (p == 2 && StartsWithBullet(s)))
         return true;
@@ -469,10 +499,10 @@ bool IsSentenceStartIn(const TScan& s, int32_t p) {
         ++tEnd;
     while (tEnd < s.Count() && SentenceEndChars[s.At(tEnd)])
         ++tEnd;
-    const std::string t = s.SpanText(word.Start, tEnd - word.Start);
-    if (t.empty())
+    // The texts are made only where the cheaper tests leave the answer open.
+    if (s.IsSpanTextEmpty(word.Start, tEnd - word.Start))
         return true;
-    if (IsListNumberIn(s, word, s.SpanText(word.Start, word.Length)))
+    if (IsListNumberPlace(s, word) && IsListNumberIn(s, word, s.SpanText(word.Start, word.Length)))
         return true;
     bool firstWord = true;
     for (int32_t i = 0; i < word.Start && firstWord; ++i)
@@ -482,13 +512,14 @@ bool IsSentenceStartIn(const TScan& s, int32_t p) {
 
     if (!SentenceEndChars[s.At(p - 1)])
         return false;
+    const std::string t = s.SpanText(word.Start, tEnd - word.Start);
     const uint8_t lastMark = s.At(tEnd - 1);
     if (tEnd > word.Start && tEnd < s.Count() && QuoteChars.Contains(s.At(tEnd)) &&
         SentenceEndChars[lastMark] && lastMark != '.')
         return false;
     if (p >= 3 && s.Bytes(p - 3, 3) == "...")
         return false;
-    if (PrimaryLanguage(language) == kLangEnglish && p > 4 && s.Bytes(p - 5, 5) == ". . .")
+    if (p > 4 && PrimaryLanguage(languageHere()) == kLangEnglish && s.Bytes(p - 5, 5) == ". . .")
         return false;
     if (IsDottedAbbreviation(t))
         return false;

@@ -133,6 +133,34 @@ private:
     int32_t m_zeroValue = -1;
 };
 
+using TKeyedRun = std::pair<uint64_t, int32_t>; // a run's key and its first token
+
+// Sorts runs by key and token. The runs come in token order, so a stable
+// sort by key alone gives that order: four passes of a 16-bit radix sort,
+// much faster than comparisons on the million runs of a long document.
+void SortRuns(std::vector<TKeyedRun>& runs, std::vector<TKeyedRun>& buffer) {
+    if (runs.size() < 4096) {
+        std::sort(runs.begin(), runs.end());
+        return;
+    }
+    buffer.resize(runs.size());
+    std::vector<uint32_t> starts(65536);
+    for (int shift = 0; shift < 64; shift += 16) {
+        std::fill(starts.begin(), starts.end(), 0);
+        for (const TKeyedRun& run : runs)
+            ++starts[(run.first >> shift) & 0xFFFF];
+        uint32_t total = 0;
+        for (uint32_t& start : starts) {
+            const uint32_t count = start;
+            start = total;
+            total += count;
+        }
+        for (const TKeyedRun& run : runs)
+            buffer[starts[(run.first >> shift) & 0xFFFF]++] = run;
+        runs.swap(buffer);
+    }
+}
+
 struct TToken {
     int32_t Par = 0;
     int32_t Start = 0;
@@ -339,7 +367,9 @@ private:
         // length; a token whose phrase did not repeat drops out for good.
         std::vector<uint64_t> keys(static_cast<size_t>(n));
         std::vector<uint8_t> repeated(static_cast<size_t>(n), 0);
-        std::vector<std::pair<uint64_t, int32_t>> level;
+        m_repeatedWords.assign(static_cast<size_t>(n), 0);
+        std::vector<TKeyedRun> level;
+        std::vector<TKeyedRun> buffer;
         level.reserve(static_cast<size_t>(n));
         // Runs after a "-" start no phrase, but they count as repeated runs
         // for the search of longer phrases.
@@ -349,17 +379,18 @@ private:
         }
         for (int32_t words = 1; !level.empty(); ++words) {
             CheckStop();
-            std::sort(level.begin(), level.end());
+            SortRuns(level, buffer);
             for (size_t i = 0; i < level.size();) {
                 size_t j = i;
                 while (j < level.size() && level[j].first == level[i].first)
                     ++j;
                 if (j - i >= 2) {
-                    m_repeated.Insert(level[i].first, 0);
                     if (words >= 2)
                         AddPhraseGroup(level, i, j, words);
-                    for (size_t r = i; r < j; ++r)
+                    for (size_t r = i; r < j; ++r) {
                         repeated[static_cast<size_t>(level[r].second)] = 1;
+                        m_repeatedWords[static_cast<size_t>(level[r].second)] = static_cast<uint8_t>(words);
+                    }
                 }
                 i = j;
             }
@@ -378,7 +409,7 @@ private:
         }
     }
 
-    void AddPhraseGroup(const std::vector<std::pair<uint64_t, int32_t>>& level, size_t from, size_t to,
+    void AddPhraseGroup(const std::vector<TKeyedRun>& level, size_t from, size_t to,
                         int32_t words) {
         TGroup g;
         g.Phrase = true;
@@ -447,30 +478,23 @@ private:
         const int32_t j0 = k0 + e.Words - 1;
         const int32_t sentenceStart = m_tokens[k0].SentenceStart;
         for (int32_t i = k0; i >= sentenceStart && j0 - i < kMaxPhraseWords; --i) {
-            uint64_t key = WordKey(i);
-            bool reaches = m_repeated.Contains(key);
-            for (int32_t j = i; reaches && j < j0; ++j) {
-                reaches = MayJoin(i, j);
-                if (reaches) {
-                    key = Extend(key, j + 1);
-                    reaches = m_repeated.Contains(key);
-                }
-            }
-            if (!reaches)
+            const int32_t repeatedWords = m_repeatedWords[static_cast<size_t>(i)];
+            if (repeatedWords < j0 - i + 1)
                 return false;
             if (!MayStart(i))
                 continue;
+            uint64_t key = WordKey(i);
+            for (int32_t j = i; j < j0; ++j)
+                key = Extend(key, j + 1);
             for (int32_t j = j0;;) {
                 if (j > j0 || i < k0) {
                     const int32_t found = m_phraseGroups.Find(key);
                     if (found >= 0 && Holds(m_groups[static_cast<size_t>(found)], e))
                         return true;
                 }
-                if (!MayJoin(i, j))
+                if (!MayJoin(i, j) || repeatedWords < j + 2 - i)
                     break;
                 key = Extend(key, ++j);
-                if (!m_repeated.Contains(key))
-                    break;
             }
         }
         return false;
@@ -558,7 +582,10 @@ private:
     static constexpr uint8_t kNumber = 8;
     std::vector<uint8_t> m_flags;        // by token
     std::vector<int32_t> m_sentenceEnd;  // by token
-    TKeyTable m_repeated;                // keys of the runs that occur twice or more
+    // By token: the most words of a run from it that occurs twice or more.
+    // Runs extend only while they repeat, so every shorter run from the
+    // token repeats as well.
+    std::vector<uint8_t> m_repeatedWords;
     TKeyTable m_phraseGroups;
     std::vector<int32_t> m_order;
 };
