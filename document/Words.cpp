@@ -95,9 +95,16 @@ bool IsWideDigit(char16_t c) {
            InRange(c, 0xE50, 0xE59) || InRange(c, 0xFF10, 0xFF19);
 }
 
-bool IsAsciiAlphaNumeric(uint8_t c) {
+constexpr bool IsAsciiAlphaNumeric(uint8_t c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
+
+constexpr std::array<bool, 128> kAsciiAlphaNumeric = [] {
+    std::array<bool, 128> table{};
+    for (int c = 0; c < 128; ++c)
+        table[static_cast<size_t>(c)] = IsAsciiAlphaNumeric(static_cast<uint8_t>(c));
+    return table;
+}();
 
 // Text in a symbol font reads as 1252.
 uint32_t FontCodePage(int32_t font) {
@@ -165,6 +172,7 @@ public:
         return std::memchr(m_text + start, '.', static_cast<size_t>(end - start)) != nullptr;
     }
 
+    bool HasSymbols() const { return !m_symbol.empty(); }
     bool IsSymbol(int32_t i) const {
         return !m_symbol.empty() && i >= 0 && i < m_count && m_symbol[static_cast<size_t>(i)];
     }
@@ -755,6 +763,7 @@ struct TParagraphWords::TState {
     TState(TDoc& doc, int32_t par) : Scan(doc, par), Urls(UrlWordsOption()) {
         if (Urls == TUrlWords::On)
             FindAddressRanges();
+        ClassifyCharacters();
     }
 
     // How the finders look for a web address at p: WebAddressIn takes the
@@ -771,14 +780,75 @@ struct TParagraphWords::TState {
         return p <= std::prev(after)->End() ? TUrlWords::On : TUrlWords::Off;
     }
 
+    // WordAtIn with the word delimiters, read from the tables below where
+    // no address is looked for.
+    TSpan WordAt(int32_t p) const {
+        p = std::clamp(p, 0, Scan.Last());
+        if (UrlsAt(p) == TUrlWords::On)
+            return WordAtIn(Scan, p, WordDelimiterChars, TUrlWords::On);
+        const int32_t end = std::min(NextDelimiter[static_cast<size_t>(p)], Scan.Last());
+        int32_t start = p;
+        while (start > 0 && !Scan.IsDelimiter(start - 1))
+            --start;
+        while (start < end && Scan.At(start) >= 128 && !Scan.IsAlphaNumeric(start))
+            ++start;
+        if (start > p)
+            return {p, 0};
+        return {start, end - start};
+    }
+
+    // NextWordStartIn from an offset before the end mark, the same way.
+    int32_t NextWordStart(int32_t start) const {
+        const int32_t last = Scan.Last();
+        if (UrlsAt(start) == TUrlWords::On || Scan.IsDelimiter(start))
+            return NextWordStartIn(Scan, start, UrlsAt(start));
+        // The word's characters up to a delimiter, or through the first one
+        // that is no letter or digit.
+        const int32_t delimiter = std::min(NextDelimiter[static_cast<size_t>(start)], last);
+        const int32_t other = NextNonAlphaNumeric[static_cast<size_t>(start)];
+        int32_t p = other < delimiter ? other + 1 : delimiter;
+        while (p < last && Scan.At(p) == ' ')
+            ++p;
+        return p;
+    }
+
     TScan Scan;
     TUrlWords Urls;
+    // By offset up to the end mark: the first word delimiter and the first
+    // character other than a letter or digit from it on.
+    std::vector<int32_t> NextDelimiter;
+    std::vector<int32_t> NextNonAlphaNumeric;
     // The offsets (each range up to and with its end) whose address
     // characters around them, as WebAddressIn gathers them, hold a full stop:
     // a run of address characters with one, and the offset behind the run.
     std::vector<TSpan> AddressRanges;
 
 private:
+    // One pass from the end mark back, on the bytes themselves: it is the
+    // only reading of most characters.
+    void ClassifyCharacters() {
+        const int32_t last = Scan.Last();
+        const size_t size = static_cast<size_t>(last) + 1;
+        NextDelimiter.resize(size);
+        NextNonAlphaNumeric.resize(size);
+        const uint8_t* text = Scan.Paragraph().PlainText.Data();
+        const bool symbols = Scan.HasSymbols();
+        int32_t delimiter = last + 1, other = last + 1;
+        for (int32_t i = std::min(last, Scan.Count() - 1); i >= 0; --i) {
+            const uint8_t c = text[i];
+            if (WordDelimiterChars[c] || (symbols && Scan.IsSymbol(i)))
+                delimiter = i;
+            if (c < 128 ? !kAsciiAlphaNumeric[c] : !Scan.IsAlphaNumeric(i))
+                other = i;
+            NextDelimiter[static_cast<size_t>(i)] = delimiter;
+            NextNonAlphaNumeric[static_cast<size_t>(i)] = other;
+        }
+        if (Scan.Count() == 0) {
+            NextDelimiter[0] = WordDelimiterChars[0] ? 0 : 1;
+            NextNonAlphaNumeric[0] = 0;
+        }
+    }
+
     void FindAddressRanges() {
         const int32_t last = Scan.Last();
         // WebAddressIn reads no further than the end mark, and not the mark.
@@ -813,7 +883,7 @@ TParagraphWords::~TParagraphWords() = default;
 std::pair<int32_t, int32_t> TParagraphWords::WordAt(int32_t offset) const {
     if (!m_state)
         return {std::max(0, offset), 0};
-    const TSpan word = WordAtIn(m_state->Scan, offset, WordDelimiterChars, m_state->UrlsAt(offset));
+    const TSpan word = m_state->WordAt(offset);
     return {word.Start, word.Length};
 }
 
@@ -824,7 +894,7 @@ int32_t TParagraphWords::NextWordStart(int32_t offset) const {
     const int32_t p = std::clamp(offset, 0, s.Count());
     if (p >= s.Count() - 1)
         return -1;
-    return NextWordStartIn(s, p, m_state->UrlsAt(p));
+    return m_state->NextWordStart(p);
 }
 
 bool TParagraphWords::IsInLink(int32_t charIndex) const {
