@@ -12,6 +12,7 @@
 #include "platform/Locale.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
@@ -372,12 +373,24 @@ private:
         std::vector<TKeyedRun> buffer;
         level.reserve(static_cast<size_t>(n));
         // Runs after a "-" start no phrase, but they count as repeated runs
-        // for the search of longer phrases.
+        // for the search of longer phrases. A one-word run's key is its
+        // word's, so counting the words finds the repeated ones unsorted.
+        CheckStop();
+        std::vector<int32_t> wordCounts(static_cast<size_t>(m_words.Count()), 0);
+        for (const TToken& t : m_tokens)
+            ++wordCounts[static_cast<size_t>(t.Word)];
         for (int32_t k = 0; k < n; ++k) {
-            keys[static_cast<size_t>(k)] = WordKey(k);
-            level.emplace_back(keys[static_cast<size_t>(k)], k);
+            uint64_t& key = keys[static_cast<size_t>(k)];
+            key = WordKey(k);
+            if (wordCounts[static_cast<size_t>(m_tokens[k].Word)] < 2)
+                continue;
+            m_repeatedWords[static_cast<size_t>(k)] = 1;
+            if (!MayJoin(k, k))
+                continue;
+            key = Extend(key, k + 1);
+            level.emplace_back(key, k);
         }
-        for (int32_t words = 1; !level.empty(); ++words) {
+        for (int32_t words = 2; !level.empty(); ++words) {
             CheckStop();
             SortRuns(level, buffer);
             for (size_t i = 0; i < level.size();) {
@@ -385,8 +398,7 @@ private:
                 while (j < level.size() && level[j].first == level[i].first)
                     ++j;
                 if (j - i >= 2) {
-                    if (words >= 2)
-                        AddPhraseGroup(level, i, j, words);
+                    AddPhraseGroup(level, i, j, words);
                     for (size_t r = i; r < j; ++r) {
                         repeated[static_cast<size_t>(level[r].second)] = 1;
                         m_repeatedWords[static_cast<size_t>(level[r].second)] = static_cast<uint8_t>(words);
@@ -447,25 +459,34 @@ private:
             group.Text = TextOf(group.FirstToken, group.Words);
             keys[g] = platform::CollationKey(AnsiToWide(group.Text, 1252), tag, platform::TCaseSense::Insensitive);
         }
-        // By key, equal keys in group order; the keys' first eight bytes,
-        // held beside the index, settle most comparisons without a string.
-        std::vector<std::pair<uint64_t, int32_t>> order(m_groups.size());
+        // By key, equal keys in group order. Phrases share their first words,
+        // so the keys' first 24 bytes are held beside the index: they settle
+        // most comparisons without reading the strings.
+        struct TSortEntry {
+            std::array<uint64_t, 3> Prefix;
+            int32_t Group;
+        };
+        std::vector<TSortEntry> order(m_groups.size());
         for (size_t g = 0; g < m_groups.size(); ++g) {
-            uint64_t prefix = 0;
             const std::string& key = keys[g];
-            for (size_t i = 0; i < 8; ++i)
-                prefix = prefix << 8 | (i < key.size() ? static_cast<uint8_t>(key[i]) : 0);
-            order[g] = {prefix, static_cast<int32_t>(g)};
+            TSortEntry& entry = order[g];
+            for (size_t part = 0; part < 3; ++part) {
+                uint64_t value = 0;
+                for (size_t i = part * 8; i < part * 8 + 8; ++i)
+                    value = value << 8 | (i < key.size() ? static_cast<uint8_t>(key[i]) : 0);
+                entry.Prefix[part] = value;
+            }
+            entry.Group = static_cast<int32_t>(g);
         }
-        std::sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
-            if (a.first != b.first)
-                return a.first < b.first;
-            const int compared = keys[static_cast<size_t>(a.second)].compare(keys[static_cast<size_t>(b.second)]);
-            return compared != 0 ? compared < 0 : a.second < b.second;
+        std::sort(order.begin(), order.end(), [&](const TSortEntry& a, const TSortEntry& b) {
+            if (a.Prefix != b.Prefix)
+                return a.Prefix < b.Prefix;
+            const int compared = keys[static_cast<size_t>(a.Group)].compare(keys[static_cast<size_t>(b.Group)]);
+            return compared != 0 ? compared < 0 : a.Group < b.Group;
         });
         m_order.resize(order.size());
         for (size_t i = 0; i < order.size(); ++i)
-            m_order[i] = order[i].second;
+            m_order[i] = order[i].Group;
     }
 
     // Whether a longer repeated phrase of E's first sentence holds every
@@ -550,6 +571,10 @@ private:
                 continue;
             list.Entries.push_back({std::move(group.Text), static_cast<int32_t>(list.Occurrences.size())});
             for (size_t r = 0; r < group.Starts.size(); ++r) {
+                // The occurrences lie all over the text: ask for the tokens
+                // a few occurrences ahead.
+                if (r + 8 < group.Starts.size())
+                    __builtin_prefetch(&m_tokens[group.Starts[r + 8]]);
                 const TToken& first = m_tokens[group.Starts[r]];
                 const TToken& last = m_tokens[group.Starts[r] + group.Words - 1];
                 TWordOccurrence o;
