@@ -779,11 +779,23 @@ public:
                 ++sentence;
             }
         };
+        // The apostrophe test of each byte, asked once per paragraph and
+        // language: the walk would ask it of every character.
+        std::array<int8_t, 256> apostrophes;
+        apostrophes.fill(-1);
+        auto isApostrophe = [&](uint8_t c) {
+            int8_t& known = apostrophes[c];
+            if (known < 0)
+                known = g_services.IsApostropheChar(c, language) ? 1 : 0;
+            return known == 1;
+        };
         TStreamWalker walker(m_par.Stream);
         TStreamElement element;
         while (walker.Next(element)) {
             if (element.IsItem) {
                 if (element.Kind == kCharLanguage) {
+                    if (static_cast<int32_t>(element.Value) != language)
+                        apostrophes.fill(-1);
                     language = static_cast<int32_t>(element.Value);
                 } else if (element.Kind == kCharFont) {
                     symbolFont = IsSymbolFont(static_cast<int32_t>(element.Value));
@@ -805,7 +817,7 @@ public:
                     Separator(' ');
                     continue;
                 }
-                if (g_services.IsApostropheChar(c, language))
+                if (isApostrophe(c))
                     c = '\'';
                 else if (c == 132 || c == 147 || c == 148 || c == 171 || c == 187)
                     c = '"';
@@ -919,7 +931,8 @@ private:
             m_sentence.Words.push_back({m_par.Index, word.Start, word.End, word.IsNumber, false});
             m_sentence.Texts.push_back(std::move(word.Text));
         }
-        m_sentence.Separators = std::move(m_separators);
+        // Swapped, so that both keep their room for the next sentence.
+        m_sentence.Separators.swap(m_separators);
         (*m_visit)(m_sentence);
         m_words.clear();
         m_separators.clear();

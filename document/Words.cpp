@@ -141,6 +141,12 @@ const TWideTable& WideTable(uint32_t codePage) {
 
 bool IsSpanish(int32_t language) { return PrimaryLanguage(language) == kLangSpanishPrimary; }
 
+struct TSpan {
+    int32_t Start = 0;
+    int32_t Length = 0;
+    int32_t End() const { return Start + Length; }
+};
+
 // The characters of one paragraph as the finders read them.
 class TScan {
 public:
@@ -170,6 +176,21 @@ public:
         start = std::clamp(start, 0, m_count);
         end = std::clamp(end, start, m_count);
         return std::memchr(m_text + start, '.', static_cast<size_t>(end - start)) != nullptr;
+    }
+
+    // Whether WebAddressIn may find an address at p: the address characters
+    // it gathers around p must hold a full stop. The runs of address
+    // characters with one (each with the offset behind it) are found at the
+    // first question.
+    bool MayHoldAddress(int32_t p) const {
+        if (!m_addressRangesKnown) {
+            FindAddressRanges();
+            m_addressRangesKnown = true;
+        }
+        p = std::clamp(p, 0, Last());
+        auto after = std::upper_bound(m_addressRanges.begin(), m_addressRanges.end(), p,
+                                      [](int32_t value, const TSpan& range) { return value < range.Start; });
+        return after != m_addressRanges.begin() && p <= std::prev(after)->End();
     }
 
     bool HasSymbols() const { return !m_symbol.empty(); }
@@ -266,6 +287,25 @@ private:
         return m_wide[static_cast<size_t>(i)];
     }
 
+    void FindAddressRanges() const {
+        const int32_t last = Last();
+        // WebAddressIn reads no further than the end mark, and not the mark.
+        for (int32_t d = 0; d < last; ++d) {
+            const void* stop = std::memchr(m_text + d, '.', static_cast<size_t>(last - d));
+            if (stop == nullptr)
+                break;
+            d = static_cast<int32_t>(static_cast<const uint8_t*>(stop) - m_text);
+            int32_t start = d;
+            while (start > 0 && IsAddressChar(At(start - 1)))
+                --start;
+            int32_t end = d + 1;
+            while (end < last && IsAddressChar(At(end)))
+                ++end;
+            m_addressRanges.push_back({start, end - start});
+            d = end;
+        }
+    }
+
     TDoc& m_doc;
     int32_t m_par;
     const TPar& m_p;
@@ -273,12 +313,8 @@ private:
     int32_t m_count = 0;
     std::vector<bool> m_symbol; // empty when the paragraph has no symbol positions
     mutable std::u16string m_wide;
-};
-
-struct TSpan {
-    int32_t Start = 0;
-    int32_t Length = 0;
-    int32_t End() const { return Start + Length; }
+    mutable std::vector<TSpan> m_addressRanges;
+    mutable bool m_addressRangesKnown = false;
 };
 
 enum class TUrlWords { Off, On };
@@ -287,6 +323,8 @@ TUrlWords UrlWordsOption() { return Options().TreatURLsAsWords ? TUrlWords::On :
 
 TSpan WebAddressIn(const TScan& s, int32_t p) {
     p = std::clamp(p, 0, s.Last());
+    if (!s.MayHoldAddress(p))
+        return {p, 0};
     int32_t start = p, end = p;
     while (end < s.Last() && IsAddressChar(s.At(end)))
         ++end;
@@ -761,23 +799,13 @@ void TDoc::SentenceAt(const TTextPos& pos, TFragment& sentence) {
 
 struct TParagraphWords::TState {
     TState(TDoc& doc, int32_t par) : Scan(doc, par), Urls(UrlWordsOption()) {
-        if (Urls == TUrlWords::On)
-            FindAddressRanges();
         ClassifyCharacters();
     }
 
-    // How the finders look for a web address at p: WebAddressIn takes the
-    // address characters around p and wants a full stop among them, so
-    // where there is none the search is left out.
+    // How the finders look for a web address at p: where WebAddressIn
+    // cannot find one the search is left out.
     TUrlWords UrlsAt(int32_t p) const {
-        if (Urls == TUrlWords::Off)
-            return TUrlWords::Off;
-        p = std::clamp(p, 0, Scan.Last());
-        auto after = std::upper_bound(AddressRanges.begin(), AddressRanges.end(), p,
-                                      [](int32_t value, const TSpan& range) { return value < range.Start; });
-        if (after == AddressRanges.begin())
-            return TUrlWords::Off;
-        return p <= std::prev(after)->End() ? TUrlWords::On : TUrlWords::Off;
+        return Urls == TUrlWords::On && Scan.MayHoldAddress(p) ? TUrlWords::On : TUrlWords::Off;
     }
 
     // WordAtIn with the word delimiters, read from the tables below where
@@ -818,10 +846,6 @@ struct TParagraphWords::TState {
     // character other than a letter or digit from it on.
     std::vector<int32_t> NextDelimiter;
     std::vector<int32_t> NextNonAlphaNumeric;
-    // The offsets (each range up to and with its end) whose address
-    // characters around them, as WebAddressIn gathers them, hold a full stop:
-    // a run of address characters with one, and the offset behind the run.
-    std::vector<TSpan> AddressRanges;
 
 private:
     // One pass from the end mark back, on the bytes themselves: it is the
@@ -846,26 +870,6 @@ private:
         if (Scan.Count() == 0) {
             NextDelimiter[0] = WordDelimiterChars[0] ? 0 : 1;
             NextNonAlphaNumeric[0] = 0;
-        }
-    }
-
-    void FindAddressRanges() {
-        const int32_t last = Scan.Last();
-        // WebAddressIn reads no further than the end mark, and not the mark.
-        const uint8_t* text = Scan.Paragraph().PlainText.Data();
-        for (int32_t d = 0; d < last; ++d) {
-            const void* stop = std::memchr(text + d, '.', static_cast<size_t>(last - d));
-            if (stop == nullptr)
-                break;
-            d = static_cast<int32_t>(static_cast<const uint8_t*>(stop) - text);
-            int32_t start = d;
-            while (start > 0 && IsAddressChar(Scan.At(start - 1)))
-                --start;
-            int32_t end = d + 1;
-            while (end < last && IsAddressChar(Scan.At(end)))
-                ++end;
-            AddressRanges.push_back({start, end - start});
-            d = end;
         }
     }
 };
