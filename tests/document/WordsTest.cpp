@@ -270,6 +270,9 @@ TEST_F(WordsTest, WebAddressAtDropsTrimCharacters) {
              {"<{user@exam|ple.org}>", "angle brackets go"},
              {"{www.example.com}| next", "the position just after the address still finds it"},
              {"at {www.example.|com}", "up to the end mark"},
+             {"{www.a.com}|[www.b.org]", "a bracket just after an address still finds the one before it"},
+             {"{|www.example.com} x", "from the address's first character"},
+             {"www.a.com and {}bo|ok", "a word away from the address"},
              {"{}a|.b", "no address"},
              {"{}x@|y", "an at sign without a dot is none"},
              {"{}word|", "a plain word is none"}}) {
