@@ -137,32 +137,27 @@ private:
 using TKeyedRun = std::pair<uint64_t, int32_t>; // a run's key and its first token
 
 // Sorts runs by key and token. The runs come in token order, so a stable
-// sort by key alone gives that order: eight passes of a byte-wise radix
-// sort, much faster than comparisons on the million runs of a long document.
+// sort by key alone gives that order: four passes of a 16-bit radix sort,
+// much faster than comparisons on the million runs of a long document.
 void SortRuns(std::vector<TKeyedRun>& runs, std::vector<TKeyedRun>& buffer) {
     if (runs.size() < 4096) {
         std::sort(runs.begin(), runs.end());
         return;
     }
     buffer.resize(runs.size());
-    // The counts of every pass in one reading.
-    std::vector<std::array<uint32_t, 256>> starts(8);
-    for (auto& pass : starts)
-        pass.fill(0);
-    for (const TKeyedRun& run : runs)
-        for (size_t pass = 0; pass < 8; ++pass)
-            ++starts[pass][(run.first >> (pass * 8)) & 0xFF];
-    for (size_t pass = 0; pass < 8; ++pass) {
+    std::vector<uint32_t> starts(65536);
+    for (int shift = 0; shift < 64; shift += 16) {
+        std::fill(starts.begin(), starts.end(), 0);
+        for (const TKeyedRun& run : runs)
+            ++starts[(run.first >> shift) & 0xFFFF];
         uint32_t total = 0;
-        for (uint32_t& start : starts[pass]) {
+        for (uint32_t& start : starts) {
             const uint32_t count = start;
             start = total;
             total += count;
         }
-        std::array<uint32_t, 256>& next = starts[pass];
-        const int shift = static_cast<int>(pass * 8);
         for (const TKeyedRun& run : runs)
-            buffer[next[(run.first >> shift) & 0xFF]++] = run;
+            buffer[starts[(run.first >> shift) & 0xFFFF]++] = run;
         runs.swap(buffer);
     }
 }
