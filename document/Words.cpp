@@ -340,16 +340,11 @@ TSpan WebAddressIn(const TScan& s, int32_t p) {
     return {p, 0};
 }
 
-TSpan WordAtIn(const TScan& s, int32_t p, const TCharTable& delimiters, TUrlWords urls) {
-    p = std::clamp(p, 0, s.Last());
-    if (urls == TUrlWords::On) {
-        TSpan address = WebAddressIn(s, p);
-        if (address.Length > 0)
-            return address;
-    }
-    int32_t start = p, end = p;
-    while (end < s.Last() && !s.IsDelimiter(end, delimiters))
-        ++end;
+// The word around p that ends at `end`: it starts behind the delimiter
+// before p, past leading characters from 128 on that are no letters or
+// digits.
+TSpan WordEndingAt(const TScan& s, int32_t p, int32_t end, const TCharTable& delimiters) {
+    int32_t start = p;
     while (start > 0 && !s.IsDelimiter(start - 1, delimiters))
         --start;
     while (start < end && s.At(start) >= 128 && !s.IsAlphaNumeric(start))
@@ -357,6 +352,19 @@ TSpan WordAtIn(const TScan& s, int32_t p, const TCharTable& delimiters, TUrlWord
     if (start > p)
         return {p, 0};
     return {start, end - start};
+}
+
+TSpan WordAtIn(const TScan& s, int32_t p, const TCharTable& delimiters, TUrlWords urls) {
+    p = std::clamp(p, 0, s.Last());
+    if (urls == TUrlWords::On) {
+        TSpan address = WebAddressIn(s, p);
+        if (address.Length > 0)
+            return address;
+    }
+    int32_t end = p;
+    while (end < s.Last() && !s.IsDelimiter(end, delimiters))
+        ++end;
+    return WordEndingAt(s, p, end, delimiters);
 }
 
 TSpan FilePathIn(const TScan& s, int32_t p) {
@@ -815,14 +823,7 @@ struct TParagraphWords::TState {
         if (UrlsAt(p) == TUrlWords::On)
             return WordAtIn(Scan, p, WordDelimiterChars, TUrlWords::On);
         const int32_t end = std::min(NextDelimiter[static_cast<size_t>(p)], Scan.Last());
-        int32_t start = p;
-        while (start > 0 && !Scan.IsDelimiter(start - 1))
-            --start;
-        while (start < end && Scan.At(start) >= 128 && !Scan.IsAlphaNumeric(start))
-            ++start;
-        if (start > p)
-            return {p, 0};
-        return {start, end - start};
+        return WordEndingAt(Scan, p, end, WordDelimiterChars);
     }
 
     // NextWordStartIn from an offset before the end mark, the same way.
