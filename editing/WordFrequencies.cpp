@@ -298,7 +298,11 @@ private:
     }
 
     int32_t Separator(const std::string& text) {
+        // Most separators are the one blank: compared, not looked up.
+        if (m_lastSeparator >= 0 && text == m_separators.Text(m_lastSeparator))
+            return m_lastSeparator;
         const int32_t id = m_separators.Id(text);
+        m_lastSeparator = id;
         if (static_cast<size_t>(id) >= m_dash.size()) {
             m_dash.push_back(HoldsDash(text));
             m_endsPhrases.push_back(EndsPhrases(text));
@@ -598,6 +602,7 @@ private:
     TInterned m_texts;
     std::vector<int32_t> m_wordOfText{0}; // by text id; text 0 is the empty one
     TInterned m_separators;
+    int32_t m_lastSeparator = -1;
     std::vector<bool> m_dash;
     std::vector<bool> m_endsPhrases;
     std::vector<TGroup> m_groups;
