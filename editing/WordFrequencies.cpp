@@ -310,11 +310,10 @@ private:
         return id;
     }
 
-    uint64_t WordKey(int32_t k) const { return Mix(static_cast<uint64_t>(m_tokens[k].Word) + 1); }
-    uint64_t Extend(uint64_t key, int32_t k) const {
-        const TToken& t = m_tokens[k];
-        return Mix(key * 31 + (static_cast<uint64_t>(t.SeparatorBefore) << 32 | static_cast<uint32_t>(t.Word)));
+    uint64_t WordKey(int32_t k) const {
+        return Mix(static_cast<uint64_t>(static_cast<uint32_t>(m_keyParts[static_cast<size_t>(k)])) + 1);
     }
+    uint64_t Extend(uint64_t key, int32_t k) const { return Mix(key * 31 + m_keyParts[static_cast<size_t>(k)]); }
     bool MayStart(int32_t k) const { return !(m_flags[k] & kDashBefore); }
     // Whether the phrase of tokens k .. j extends by token j + 1.
     bool MayJoin(int32_t k, int32_t j) const {
@@ -327,7 +326,10 @@ private:
     void PackTokens() {
         const size_t n = m_tokens.size();
         m_flags.assign(n, 0);
+        m_sentenceStart.resize(n);
         m_sentenceEnd.resize(n);
+        m_keyParts.resize(n);
+        m_places.resize(n);
         for (size_t k = 0; k < n; ++k) {
             const TToken& t = m_tokens[k];
             uint8_t flags = 0;
@@ -340,7 +342,10 @@ private:
             if (t.IsNumber)
                 flags |= kNumber;
             m_flags[k] = flags;
+            m_sentenceStart[k] = t.SentenceStart;
             m_sentenceEnd[k] = t.SentenceEnd;
+            m_keyParts[k] = static_cast<uint64_t>(t.SeparatorBefore) << 32 | static_cast<uint32_t>(t.Word);
+            m_places[k] = {t.Par, t.Start, t.End};
         }
     }
 
@@ -501,7 +506,7 @@ private:
     bool HeldByLongerPhrase(const TGroup& e) const {
         const int32_t k0 = e.FirstToken;
         const int32_t j0 = k0 + e.Words - 1;
-        const int32_t sentenceStart = m_tokens[k0].SentenceStart;
+        const int32_t sentenceStart = m_sentenceStart[static_cast<size_t>(k0)];
         for (int32_t i = k0; i >= sentenceStart && j0 - i < kMaxPhraseWords; --i) {
             const int32_t repeatedWords = m_repeatedWords[static_cast<size_t>(i)];
             if (repeatedWords < j0 - i + 1)
@@ -529,10 +534,10 @@ private:
         if (q.Dropped || q.Starts.size() < e.Starts.size() || q.Words <= e.Words)
             return false;
         for (size_t r = 0; r < e.Starts.size(); ++r) {
-            const TToken& qs = m_tokens[q.Starts[r]];
-            const TToken& qe = m_tokens[q.Starts[r] + q.Words - 1];
-            const TToken& es = m_tokens[e.Starts[r]];
-            const TToken& ee = m_tokens[e.Starts[r] + e.Words - 1];
+            const TPlace& qs = m_places[static_cast<size_t>(q.Starts[r])];
+            const TPlace& qe = m_places[static_cast<size_t>(q.Starts[r] + q.Words - 1)];
+            const TPlace& es = m_places[static_cast<size_t>(e.Starts[r])];
+            const TPlace& ee = m_places[static_cast<size_t>(e.Starts[r] + e.Words - 1)];
             const bool startOk = qs.Par < es.Par || (qs.Par == es.Par && qs.Start <= es.Start);
             const bool endOk = qe.Par > ee.Par || (qe.Par == ee.Par && qe.End >= ee.End);
             if (!startOk || !endOk)
@@ -578,9 +583,9 @@ private:
                 // The occurrences lie all over the text: ask for the tokens
                 // a few occurrences ahead.
                 if (r + 8 < group.Starts.size())
-                    __builtin_prefetch(&m_tokens[group.Starts[r + 8]]);
-                const TToken& first = m_tokens[group.Starts[r]];
-                const TToken& last = m_tokens[group.Starts[r] + group.Words - 1];
+                    __builtin_prefetch(&m_places[static_cast<size_t>(group.Starts[r + 8])]);
+                const TPlace& first = m_places[static_cast<size_t>(group.Starts[r])];
+                const TPlace& last = m_places[static_cast<size_t>(group.Starts[r] + group.Words - 1)];
                 TWordOccurrence o;
                 o.Paragraph = first.Par;
                 o.Start = first.Start;
@@ -611,7 +616,16 @@ private:
     static constexpr uint8_t kEndsPhrasesBefore = 4;
     static constexpr uint8_t kNumber = 8;
     std::vector<uint8_t> m_flags;        // by token
+    // Where a token stands, packed small for the reading of occurrences.
+    struct TPlace {
+        int32_t Par = 0;
+        int32_t Start = 0;
+        int32_t End = 0;
+    };
+    std::vector<int32_t> m_sentenceStart; // by token
     std::vector<int32_t> m_sentenceEnd;  // by token
+    std::vector<uint64_t> m_keyParts;    // by token: its separator before and its word, as a key extends
+    std::vector<TPlace> m_places;        // by token
     // By token: the most words of a run from it that occurs twice or more.
     // Runs extend only while they repeat, so every shorter run from the
     // token repeats as well.
