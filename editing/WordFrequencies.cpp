@@ -303,6 +303,7 @@ private:
             return m_lastSeparator;
         const int32_t id = m_separators.Id(text);
         m_lastSeparator = id;
+        // Ids are handed out in turn, so a new one is the next place.
         if (static_cast<size_t>(id) >= m_dash.size()) {
             m_dash.push_back(HoldsDash(text));
             m_endsPhrases.push_back(EndsPhrases(text));
@@ -608,8 +609,10 @@ private:
     std::vector<int32_t> m_wordOfText{0}; // by text id; text 0 is the empty one
     TInterned m_separators;
     int32_t m_lastSeparator = -1;
-    std::vector<bool> m_dash;
-    std::vector<bool> m_endsPhrases;
+    // By separator id; id 0 is the empty separator, which the interning
+    // holds from the start.
+    std::vector<bool> m_dash{false};
+    std::vector<bool> m_endsPhrases{false};
     std::vector<TGroup> m_groups;
     static constexpr uint8_t kDashBefore = 1;
     static constexpr uint8_t kDashAfter = 2;
