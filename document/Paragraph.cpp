@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <numeric>
 #include <string_view>
 #include <unordered_set>
@@ -778,11 +779,23 @@ public:
                 ++sentence;
             }
         };
+        // The apostrophe test of each byte, asked once per paragraph and
+        // language: the walk would ask it of every character.
+        std::array<int8_t, 256> apostrophes;
+        apostrophes.fill(-1);
+        auto isApostrophe = [&](uint8_t c) {
+            int8_t& known = apostrophes[c];
+            if (known < 0)
+                known = g_services.IsApostropheChar(c, language) ? 1 : 0;
+            return known == 1;
+        };
         TStreamWalker walker(m_par.Stream);
         TStreamElement element;
         while (walker.Next(element)) {
             if (element.IsItem) {
                 if (element.Kind == kCharLanguage) {
+                    if (static_cast<int32_t>(element.Value) != language)
+                        apostrophes.fill(-1);
                     language = static_cast<int32_t>(element.Value);
                 } else if (element.Kind == kCharFont) {
                     symbolFont = IsSymbolFont(static_cast<int32_t>(element.Value));
@@ -804,7 +817,7 @@ public:
                     Separator(' ');
                     continue;
                 }
-                if (g_services.IsApostropheChar(c, language))
+                if (isApostrophe(c))
                     c = '\'';
                 else if (c == 132 || c == 147 || c == 148 || c == 171 || c == 187)
                     c = '"';
@@ -828,6 +841,14 @@ public:
     }
 
 private:
+    // Made at the first word: the paragraph is normalized by then and stays
+    // as it is for the walk.
+    const TParagraphWords& Links() {
+        if (!m_links)
+            m_links = std::make_unique<TParagraphWords>(static_cast<const TPar&>(m_par));
+        return *m_links;
+    }
+
     void WordChar(uint8_t c, int32_t index, int32_t language) {
         if (m_word.empty()) {
             m_wordStart = index;
@@ -854,7 +875,7 @@ private:
         TListWord entry;
         entry.Start = m_wordStart;
         entry.End = m_wordEnd;
-        if (word != "&" && !IsInLink(m_par, m_wordStart)) {
+        if (word != "&" && !Links().IsInLink(m_wordStart)) {
             while (!word.empty() && word[0] == '\'' && !g_services.CheckWord(language, word))
                 word.erase(0, 1);
             if (!word.empty() && word.back() == '\'')
@@ -910,13 +931,15 @@ private:
             m_sentence.Words.push_back({m_par.Index, word.Start, word.End, word.IsNumber, false});
             m_sentence.Texts.push_back(std::move(word.Text));
         }
-        m_sentence.Separators = std::move(m_separators);
+        // Swapped, so that both keep their room for the next sentence.
+        m_sentence.Separators.swap(m_separators);
         (*m_visit)(m_sentence);
         m_words.clear();
         m_separators.clear();
     }
 
     TPar& m_par;
+    std::unique_ptr<TParagraphWords> m_links;
     TWordList& m_list;
     const std::function<void(const TSentenceWords&)>* m_visit = nullptr;
     TSentenceWords m_sentence;

@@ -10,8 +10,12 @@
 #include "foundation/text/NumberText.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -91,9 +95,16 @@ bool IsWideDigit(char16_t c) {
            InRange(c, 0xE50, 0xE59) || InRange(c, 0xFF10, 0xFF19);
 }
 
-bool IsAsciiAlphaNumeric(uint8_t c) {
+constexpr bool IsAsciiAlphaNumeric(uint8_t c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
+
+constexpr std::array<bool, 128> kAsciiAlphaNumeric = [] {
+    std::array<bool, 128> table{};
+    for (int c = 0; c < 128; ++c)
+        table[static_cast<size_t>(c)] = IsAsciiAlphaNumeric(static_cast<uint8_t>(c));
+    return table;
+}();
 
 // Text in a symbol font reads as 1252.
 uint32_t FontCodePage(int32_t font) {
@@ -111,7 +122,30 @@ char16_t ByteToWide(uint8_t byte, uint32_t codePage) {
     return wide.size() == 1 ? wide[0] : static_cast<char16_t>(byte);
 }
 
+using TWideTable = std::array<char16_t, 256>;
+
+// ByteToWide for every byte of a code page, made once per page: the finders
+// convert whole paragraphs.
+const TWideTable& WideTable(uint32_t codePage) {
+    static std::mutex mutex;
+    static std::unordered_map<uint32_t, std::unique_ptr<TWideTable>> tables;
+    const std::lock_guard<std::mutex> lock(mutex);
+    std::unique_ptr<TWideTable>& table = tables[codePage];
+    if (!table) {
+        table = std::make_unique<TWideTable>();
+        for (int b = 0; b < 256; ++b)
+            (*table)[static_cast<size_t>(b)] = ByteToWide(static_cast<uint8_t>(b), codePage);
+    }
+    return *table;
+}
+
 bool IsSpanish(int32_t language) { return PrimaryLanguage(language) == kLangSpanishPrimary; }
+
+struct TSpan {
+    int32_t Start = 0;
+    int32_t Length = 0;
+    int32_t End() const { return Start + Length; }
+};
 
 // The characters of one paragraph as the finders read them.
 class TScan {
@@ -144,6 +178,22 @@ public:
         return std::memchr(m_text + start, '.', static_cast<size_t>(end - start)) != nullptr;
     }
 
+    // Whether WebAddressIn may find an address at p: the address characters
+    // it gathers around p must hold a full stop. The runs of address
+    // characters with one (each with the offset behind it) are found at the
+    // first question.
+    bool MayHoldAddress(int32_t p) const {
+        if (!m_addressRangesKnown) {
+            FindAddressRanges();
+            m_addressRangesKnown = true;
+        }
+        p = std::clamp(p, 0, Last());
+        auto after = std::upper_bound(m_addressRanges.begin(), m_addressRanges.end(), p,
+                                      [](int32_t value, const TSpan& range) { return value < range.Start; });
+        return after != m_addressRanges.begin() && p <= std::prev(after)->End();
+    }
+
+    bool HasSymbols() const { return !m_symbol.empty(); }
     bool IsSymbol(int32_t i) const {
         return !m_symbol.empty() && i >= 0 && i < m_count && m_symbol[static_cast<size_t>(i)];
     }
@@ -169,6 +219,20 @@ public:
         start = std::clamp(start, 0, m_count);
         length = std::clamp(length, 0, m_count - start);
         return std::string(reinterpret_cast<const char*>(m_text) + start, static_cast<size_t>(length));
+    }
+
+    // Whether SpanText gives nothing for the span: it keeps every character
+    // but the codes below 32 that it neither turns into a blank nor a dash.
+    bool IsSpanTextEmpty(int32_t start, int32_t length) const {
+        start = std::clamp(start, 0, m_count);
+        length = std::clamp(length, 0, m_count - start);
+        for (int32_t i = start; i < start + length; ++i) {
+            const uint8_t c = m_text[i];
+            if (c >= 32 || (c >= 6 && c <= 9) || c == 12 || (c >= 19 && c <= 21) || c == kCodeNonBreakingHyphen ||
+                c == kCodeEmDash || c == kCodeEnDash)
+                return false;
+        }
+        return true;
     }
 
     // The text of a span as the range-text routines give it: breaks, tabs and
@@ -215,12 +279,31 @@ private:
                 if (element.IsItem && !IsCharacterKind(element.Kind))
                     continue;
                 const int32_t length = element.IsItem ? 1 : element.Length;
-                const uint32_t codePage = FontCodePage(font);
+                const TWideTable& table = WideTable(FontCodePage(font));
                 for (int32_t k = 0; k < length && index < m_count; ++k, ++index)
-                    m_wide[static_cast<size_t>(index)] = ByteToWide(m_text[index], codePage);
+                    m_wide[static_cast<size_t>(index)] = table[m_text[index]];
             }
         }
         return m_wide[static_cast<size_t>(i)];
+    }
+
+    void FindAddressRanges() const {
+        const int32_t last = Last();
+        // WebAddressIn reads no further than the end mark, and not the mark.
+        for (int32_t d = 0; d < last; ++d) {
+            const void* stop = std::memchr(m_text + d, '.', static_cast<size_t>(last - d));
+            if (stop == nullptr)
+                break;
+            d = static_cast<int32_t>(static_cast<const uint8_t*>(stop) - m_text);
+            int32_t start = d;
+            while (start > 0 && IsAddressChar(At(start - 1)))
+                --start;
+            int32_t end = d + 1;
+            while (end < last && IsAddressChar(At(end)))
+                ++end;
+            m_addressRanges.push_back({start, end - start});
+            d = end;
+        }
     }
 
     TDoc& m_doc;
@@ -230,12 +313,8 @@ private:
     int32_t m_count = 0;
     std::vector<bool> m_symbol; // empty when the paragraph has no symbol positions
     mutable std::u16string m_wide;
-};
-
-struct TSpan {
-    int32_t Start = 0;
-    int32_t Length = 0;
-    int32_t End() const { return Start + Length; }
+    mutable std::vector<TSpan> m_addressRanges;
+    mutable bool m_addressRangesKnown = false;
 };
 
 enum class TUrlWords { Off, On };
@@ -244,6 +323,8 @@ TUrlWords UrlWordsOption() { return Options().TreatURLsAsWords ? TUrlWords::On :
 
 TSpan WebAddressIn(const TScan& s, int32_t p) {
     p = std::clamp(p, 0, s.Last());
+    if (!s.MayHoldAddress(p))
+        return {p, 0};
     int32_t start = p, end = p;
     while (end < s.Last() && IsAddressChar(s.At(end)))
         ++end;
@@ -259,16 +340,11 @@ TSpan WebAddressIn(const TScan& s, int32_t p) {
     return {p, 0};
 }
 
-TSpan WordAtIn(const TScan& s, int32_t p, const TCharTable& delimiters, TUrlWords urls) {
-    p = std::clamp(p, 0, s.Last());
-    if (urls == TUrlWords::On) {
-        TSpan address = WebAddressIn(s, p);
-        if (address.Length > 0)
-            return address;
-    }
-    int32_t start = p, end = p;
-    while (end < s.Last() && !s.IsDelimiter(end, delimiters))
-        ++end;
+// The word around p that ends at `end`: it starts behind the delimiter
+// before p, past leading characters from 128 on that are no letters or
+// digits.
+TSpan WordEndingAt(const TScan& s, int32_t p, int32_t end, const TCharTable& delimiters) {
+    int32_t start = p;
     while (start > 0 && !s.IsDelimiter(start - 1, delimiters))
         --start;
     while (start < end && s.At(start) >= 128 && !s.IsAlphaNumeric(start))
@@ -276,6 +352,19 @@ TSpan WordAtIn(const TScan& s, int32_t p, const TCharTable& delimiters, TUrlWord
     if (start > p)
         return {p, 0};
     return {start, end - start};
+}
+
+TSpan WordAtIn(const TScan& s, int32_t p, const TCharTable& delimiters, TUrlWords urls) {
+    p = std::clamp(p, 0, s.Last());
+    if (urls == TUrlWords::On) {
+        TSpan address = WebAddressIn(s, p);
+        if (address.Length > 0)
+            return address;
+    }
+    int32_t end = p;
+    while (end < s.Last() && !s.IsDelimiter(end, delimiters))
+        ++end;
+    return WordEndingAt(s, p, end, delimiters);
 }
 
 TSpan FilePathIn(const TScan& s, int32_t p) {
@@ -367,12 +456,18 @@ int32_t NextWordStartIn(const TScan& s, int32_t start, TUrlWords urls) {
     return p;
 }
 
-bool IsListNumberIn(const TScan& s, const TSpan& span, const std::string& text) {
-    if (span.Length <= 0 || text.empty())
+// Where a typed list number may stand: at the paragraph's start or after an
+// object code, and followed by ")" or ".".
+bool IsListNumberPlace(const TScan& s, const TSpan& span) {
+    if (span.Length <= 0)
         return false;
     if (span.Start > 0 && !ObjectCodeChars[s.At(span.Start - 1)])
         return false;
-    if (span.End() >= s.Count() || !kNumberingDelimiters.Contains(s.At(span.End())))
+    return span.End() < s.Count() && kNumberingDelimiters.Contains(s.At(span.End()));
+}
+
+bool IsListNumberIn(const TScan& s, const TSpan& span, const std::string& text) {
+    if (text.empty() || !IsListNumberPlace(s, span))
         return false;
     if (text.size() == 1 && s.IsLetter(span.Start))
         return true;
@@ -423,9 +518,19 @@ bool IsDottedAbbreviation(const std::string& t) {
 
 bool IsSentenceStartIn(const TScan& s, int32_t p) {
     p = std::clamp(p, 0, s.Count());
-    const int32_t language = s.Doc().LanguageAt(s.Par(), p);
-    const bool spanish = IsSpanish(language);
-    while (p > 0 && IsQuoteOrInverted(s.At(p - 1), spanish))
+    // The language walks the paragraph's formats; most positions are
+    // settled before it is needed.
+    int32_t language = -1;
+    const int32_t languageAt = p;
+    auto languageHere = [&] {
+        if (language < 0)
+            language = s.Doc().LanguageAt(s.Par(), languageAt);
+        return language;
+    };
+    auto quoteOrInverted = [&](uint8_t c) {
+        return QuoteChars.Contains(c) || (InvertedMarks.Contains(c) && IsSpanish(languageHere()));
+    };
+    while (p > 0 && quoteOrInverted(s.At(p - 1)))
         --p;
     if (p == 0 || (p == 2 && StartsWithBullet(s)))
         return true;
@@ -448,10 +553,10 @@ bool IsSentenceStartIn(const TScan& s, int32_t p) {
         ++tEnd;
     while (tEnd < s.Count() && SentenceEndChars[s.At(tEnd)])
         ++tEnd;
-    const std::string t = s.SpanText(word.Start, tEnd - word.Start);
-    if (t.empty())
+    // The texts are made only where the cheaper tests leave the answer open.
+    if (s.IsSpanTextEmpty(word.Start, tEnd - word.Start))
         return true;
-    if (IsListNumberIn(s, word, s.SpanText(word.Start, word.Length)))
+    if (IsListNumberPlace(s, word) && IsListNumberIn(s, word, s.SpanText(word.Start, word.Length)))
         return true;
     bool firstWord = true;
     for (int32_t i = 0; i < word.Start && firstWord; ++i)
@@ -461,13 +566,14 @@ bool IsSentenceStartIn(const TScan& s, int32_t p) {
 
     if (!SentenceEndChars[s.At(p - 1)])
         return false;
+    const std::string t = s.SpanText(word.Start, tEnd - word.Start);
     const uint8_t lastMark = s.At(tEnd - 1);
     if (tEnd > word.Start && tEnd < s.Count() && QuoteChars.Contains(s.At(tEnd)) &&
         SentenceEndChars[lastMark] && lastMark != '.')
         return false;
     if (p >= 3 && s.Bytes(p - 3, 3) == "...")
         return false;
-    if (PrimaryLanguage(language) == kLangEnglish && p > 4 && s.Bytes(p - 5, 5) == ". . .")
+    if (p > 4 && PrimaryLanguage(languageHere()) == kLangEnglish && s.Bytes(p - 5, 5) == ". . .")
         return false;
     if (IsDottedAbbreviation(t))
         return false;
@@ -695,4 +801,112 @@ void TDoc::SentenceAt(const TTextPos& pos, TFragment& sentence) {
     const TScan s(*this, pos.Par);
     const auto [start, end] = SentenceIn(s, pos.Offset);
     MakeFragment(pos.Par, start, pos.Par, end, sentence);
+}
+
+// --- TParagraphWords -------------------------------------------------------------
+
+struct TParagraphWords::TState {
+    TState(TDoc& doc, int32_t par) : Scan(doc, par), Urls(UrlWordsOption()) {
+        ClassifyCharacters();
+    }
+
+    // How the finders look for a web address at p: where WebAddressIn
+    // cannot find one the search is left out.
+    TUrlWords UrlsAt(int32_t p) const {
+        return Urls == TUrlWords::On && Scan.MayHoldAddress(p) ? TUrlWords::On : TUrlWords::Off;
+    }
+
+    // WordAtIn with the word delimiters, read from the tables below where
+    // no address is looked for.
+    TSpan WordAt(int32_t p) const {
+        p = std::clamp(p, 0, Scan.Last());
+        if (UrlsAt(p) == TUrlWords::On)
+            return WordAtIn(Scan, p, WordDelimiterChars, TUrlWords::On);
+        const int32_t end = std::min(NextDelimiter[static_cast<size_t>(p)], Scan.Last());
+        return WordEndingAt(Scan, p, end, WordDelimiterChars);
+    }
+
+    // NextWordStartIn from an offset before the end mark, the same way.
+    int32_t NextWordStart(int32_t start) const {
+        const int32_t last = Scan.Last();
+        if (UrlsAt(start) == TUrlWords::On || Scan.IsDelimiter(start))
+            return NextWordStartIn(Scan, start, UrlsAt(start));
+        // The word's characters up to a delimiter, or through the first one
+        // that is no letter or digit.
+        const int32_t delimiter = std::min(NextDelimiter[static_cast<size_t>(start)], last);
+        const int32_t other = NextNonAlphaNumeric[static_cast<size_t>(start)];
+        int32_t p = other < delimiter ? other + 1 : delimiter;
+        while (p < last && Scan.At(p) == ' ')
+            ++p;
+        return p;
+    }
+
+    TScan Scan;
+    TUrlWords Urls;
+    // By offset up to the end mark: the first word delimiter and the first
+    // character other than a letter or digit from it on.
+    std::vector<int32_t> NextDelimiter;
+    std::vector<int32_t> NextNonAlphaNumeric;
+
+private:
+    // One pass from the end mark back, on the bytes themselves: it is the
+    // only reading of most characters.
+    void ClassifyCharacters() {
+        const int32_t last = Scan.Last();
+        const size_t size = static_cast<size_t>(last) + 1;
+        NextDelimiter.resize(size);
+        NextNonAlphaNumeric.resize(size);
+        const uint8_t* text = Scan.Paragraph().PlainText.Data();
+        const bool symbols = Scan.HasSymbols();
+        int32_t delimiter = last + 1, other = last + 1;
+        for (int32_t i = std::min(last, Scan.Count() - 1); i >= 0; --i) {
+            const uint8_t c = text[i];
+            if (WordDelimiterChars[c] || (symbols && Scan.IsSymbol(i)))
+                delimiter = i;
+            if (c < 128 ? !kAsciiAlphaNumeric[c] : !Scan.IsAlphaNumeric(i))
+                other = i;
+            NextDelimiter[static_cast<size_t>(i)] = delimiter;
+            NextNonAlphaNumeric[static_cast<size_t>(i)] = other;
+        }
+        if (Scan.Count() == 0) {
+            NextDelimiter[0] = WordDelimiterChars[0] ? 0 : 1;
+            NextNonAlphaNumeric[0] = 0;
+        }
+    }
+};
+
+TParagraphWords::TParagraphWords(TDoc& doc, int32_t par) : m_state(std::make_unique<TState>(doc, par)) {}
+
+TParagraphWords::TParagraphWords(const TPar& par) {
+    TDoc* doc = par.Document;
+    if (doc != nullptr && par.Index >= 0 && par.Index < doc->ParCount() && &doc->Par(par.Index) == &par)
+        m_state = std::make_unique<TState>(*doc, par.Index);
+}
+
+TParagraphWords::~TParagraphWords() = default;
+
+std::pair<int32_t, int32_t> TParagraphWords::WordAt(int32_t offset) const {
+    if (!m_state)
+        return {std::max(0, offset), 0};
+    const TSpan word = m_state->WordAt(offset);
+    return {word.Start, word.Length};
+}
+
+int32_t TParagraphWords::NextWordStart(int32_t offset) const {
+    if (!m_state)
+        return -1;
+    const TScan& s = m_state->Scan;
+    const int32_t p = std::clamp(offset, 0, s.Count());
+    if (p >= s.Count() - 1)
+        return -1;
+    return m_state->NextWordStart(p);
+}
+
+bool TParagraphWords::IsInLink(int32_t charIndex) const {
+    if (!m_state)
+        return false;
+    const TScan& s = m_state->Scan;
+    if (!MayHoldLink(s, charIndex))
+        return false;
+    return WebAddressIn(s, charIndex).Length > 0 || FilePathIn(s, charIndex).Length > 0;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,3 +42,29 @@ bool IsFilePathText(const std::string& text);
 // full stop stands in the characters around it: TDoc::LinkAt then finds no web
 // address or file name at any of the word's characters.
 void WordAtForHyphenation(TDoc& doc, const TTextPos& pos, TTextSpan& span, bool& mayHoldLink);
+
+// The words and links of one paragraph, for callers that ask of many of its
+// offsets (the word count, the word lists): the characters are read once
+// instead of at every question. Each answer is the one TDoc::WordAt,
+// TDoc::NextWordStart and IsInLink give; the paragraph must not change while
+// the finder lives.
+class TParagraphWords {
+public:
+    TParagraphWords(TDoc& doc, int32_t par);
+    // For a paragraph that may lie outside a document: it then holds no link.
+    explicit TParagraphWords(const TPar& par);
+    ~TParagraphWords();
+    TParagraphWords(const TParagraphWords&) = delete;
+    TParagraphWords& operator=(const TParagraphWords&) = delete;
+
+    // The word at the offset as (start, length).
+    std::pair<int32_t, int32_t> WordAt(int32_t offset) const;
+    // The next word start after the offset, or -1 where TDoc::NextWordStart
+    // leaves the paragraph's text: into another paragraph or to its end mark.
+    int32_t NextWordStart(int32_t offset) const;
+    bool IsInLink(int32_t charIndex) const;
+
+private:
+    struct TState;
+    std::unique_ptr<TState> m_state;
+};

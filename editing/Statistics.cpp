@@ -3,6 +3,7 @@
 #include "document/Document.h"
 #include "document/ParStream.h"
 #include "document/Paragraph.h"
+#include "document/Words.h"
 #include "editing/Marks.h"
 #include "editing/UndoServices.h"
 #include "foundation/sound/Sounds.h"
@@ -113,17 +114,22 @@ private:
             CountLines(par, p, s, e);
         }
         CountWords(p, s, e);
+        // Local sums: the text's bytes may alias the statistics' fields.
         const uint8_t* text = par.PlainText.Data();
+        int32_t withSpaces = 0, withoutSpaces = 0, pictures = 0;
         for (int32_t i = s; i < e; ++i) {
             const uint8_t c = text[i];
             if (IsCountable(c)) {
-                ++m_stats.CharsWithSpaces;
+                ++withSpaces;
                 if (!IsSpace(c))
-                    ++m_stats.CharsWithoutSpaces;
+                    ++withoutSpaces;
             } else if (c == kCodePicture) {
-                ++m_stats.Pictures;
+                ++pictures;
             }
         }
+        m_stats.CharsWithSpaces += withSpaces;
+        m_stats.CharsWithoutSpaces += withoutSpaces;
+        m_stats.Pictures += pictures;
         if (Detailed())
             CountSentences(p, s, e);
     }
@@ -139,40 +145,35 @@ private:
             m_lines.Add({p, line});
     }
 
-    // The next word start after `from` in paragraph p, or -1 at a stop.
-    int32_t NextStart(int32_t p, int32_t from, int32_t e, int32_t lastChar) {
-        TTextPos next;
-        m_doc.NextWordStart(TTextPos{p, from, 0, 0}, next);
-        if (next.Par != p || next.Offset >= e || next.Offset >= lastChar || next.Offset <= from)
-            return -1;
-        return next.Offset;
-    }
-
     void CountWords(int32_t p, int32_t s, int32_t e) {
+        // One reading of the paragraph serves every step of the walk.
+        const TParagraphWords words(m_doc, p);
         const int32_t lastChar = m_doc.Par(p).CharCount() - 1;
-        TTextSpan w;
-        m_doc.WordAt(TTextPos{p, s, 0, 0}, w);
-        int32_t start = w.Pos.Offset;
-        int32_t length = w.Length;
+        // The next word start after `from`, or -1 at a stop.
+        auto nextStart = [&](int32_t from) {
+            const int32_t next = words.NextWordStart(from);
+            return next < 0 || next >= e || next >= lastChar || next <= from ? -1 : next;
+        };
+        auto [start, length] = words.WordAt(s);
         if (length > 0 && start + length > s && start < e)
             m_words.Add({p, start});
         if (length == 0)
             start = s;
         for (;;) {
-            int32_t n = NextStart(p, start, e, lastChar);
+            int32_t n = nextStart(start);
             if (n < 0)
                 return;
             if (start + length >= n) {
-                n = NextStart(p, start + length, e, lastChar);
+                n = nextStart(start + length);
                 if (n < 0)
                     return;
             }
-            m_doc.WordAt(TTextPos{p, n, 0, 0}, w);
-            if (w.Length > 0)
-                m_words.Add({p, w.Pos.Offset});
+            const auto [wordStart, wordLength] = words.WordAt(n);
+            if (wordLength > 0)
+                m_words.Add({p, wordStart});
             // The walk goes on from the word found, never backwards.
-            start = std::max(n, w.Pos.Offset);
-            length = w.Length > 0 ? w.Pos.Offset + w.Length - start : 0;
+            start = std::max(n, wordStart);
+            length = wordLength > 0 ? wordStart + wordLength - start : 0;
         }
     }
 

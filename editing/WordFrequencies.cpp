@@ -12,11 +12,10 @@
 #include "platform/Locale.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
-#include <numeric>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace {
 
@@ -73,6 +72,94 @@ uint64_t Mix(uint64_t x) {
     x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
     x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
     return x ^ (x >> 31);
+}
+
+// Phrase keys to group indexes, by open addressing: the keys are mixed
+// already, so their low bits choose the slot. The build asks this several
+// times for each phrase it keeps.
+class TKeyTable {
+public:
+    // Adds the key unless it is there; the first value stays.
+    void Insert(uint64_t key, int32_t value) {
+        if (key == 0) {
+            if (!m_hasZero)
+                m_zeroValue = value;
+            m_hasZero = true;
+            return;
+        }
+        if ((m_size + 1) * 2 > m_keys.size())
+            Grow();
+        size_t slot = key & m_mask;
+        while (m_keys[slot] != 0) {
+            if (m_keys[slot] == key)
+                return;
+            slot = (slot + 1) & m_mask;
+        }
+        m_keys[slot] = key;
+        m_values[slot] = value;
+        ++m_size;
+    }
+    // The key's value, or -1.
+    int32_t Find(uint64_t key) const {
+        if (key == 0)
+            return m_hasZero ? m_zeroValue : -1;
+        if (m_keys.empty())
+            return -1;
+        for (size_t slot = key & m_mask; m_keys[slot] != 0; slot = (slot + 1) & m_mask)
+            if (m_keys[slot] == key)
+                return m_values[slot];
+        return -1;
+    }
+    bool Contains(uint64_t key) const { return Find(key) >= 0; }
+
+private:
+    void Grow() {
+        std::vector<uint64_t> keys = std::move(m_keys);
+        std::vector<int32_t> values = std::move(m_values);
+        const size_t capacity = std::max<size_t>(1024, keys.size() * 2);
+        m_keys.assign(capacity, 0);
+        m_values.assign(capacity, 0);
+        m_mask = capacity - 1;
+        m_size = 0;
+        for (size_t i = 0; i < keys.size(); ++i)
+            if (keys[i] != 0)
+                Insert(keys[i], values[i]);
+    }
+
+    std::vector<uint64_t> m_keys; // 0 marks a free slot
+    std::vector<int32_t> m_values;
+    size_t m_mask = 0;
+    size_t m_size = 0;
+    bool m_hasZero = false;
+    int32_t m_zeroValue = -1;
+};
+
+using TKeyedRun = std::pair<uint64_t, int32_t>; // a run's key and its first token
+
+// Sorts runs by key and token. The runs come in token order, so a stable
+// sort by key alone gives that order: four passes of a 16-bit radix sort,
+// much faster than comparisons on the million runs of a long document.
+void SortRuns(std::vector<TKeyedRun>& runs, std::vector<TKeyedRun>& buffer) {
+    if (runs.size() < 4096) {
+        std::sort(runs.begin(), runs.end());
+        return;
+    }
+    buffer.resize(runs.size());
+    std::vector<uint32_t> starts(65536);
+    for (int shift = 0; shift < 64; shift += 16) {
+        std::fill(starts.begin(), starts.end(), 0);
+        for (const TKeyedRun& run : runs)
+            ++starts[(run.first >> shift) & 0xFFFF];
+        uint32_t total = 0;
+        for (uint32_t& start : starts) {
+            const uint32_t count = start;
+            start = total;
+            total += count;
+        }
+        for (const TKeyedRun& run : runs)
+            buffer[starts[(run.first >> shift) & 0xFFFF]++] = run;
+        runs.swap(buffer);
+    }
 }
 
 struct TToken {
@@ -211,7 +298,12 @@ private:
     }
 
     int32_t Separator(const std::string& text) {
+        // Most separators are the one blank: compared, not looked up.
+        if (m_lastSeparator >= 0 && text == m_separators.Text(m_lastSeparator))
+            return m_lastSeparator;
         const int32_t id = m_separators.Id(text);
+        m_lastSeparator = id;
+        // Ids are handed out in turn, so a new one is the next place.
         if (static_cast<size_t>(id) >= m_dash.size()) {
             m_dash.push_back(HoldsDash(text));
             m_endsPhrases.push_back(EndsPhrases(text));
@@ -219,71 +311,127 @@ private:
         return id;
     }
 
-    uint64_t WordKey(int32_t k) const { return Mix(static_cast<uint64_t>(m_tokens[k].Word) + 1); }
-    uint64_t Extend(uint64_t key, int32_t k) const {
-        const TToken& t = m_tokens[k];
-        return Mix(key * 31 + (static_cast<uint64_t>(t.SeparatorBefore) << 32 | static_cast<uint32_t>(t.Word)));
+    uint64_t WordKey(int32_t k) const {
+        return Mix(static_cast<uint64_t>(static_cast<uint32_t>(m_keyParts[static_cast<size_t>(k)])) + 1);
     }
-    bool MayStart(int32_t k) const { return !m_dash[m_tokens[k].SeparatorBefore]; }
+    uint64_t Extend(uint64_t key, int32_t k) const { return Mix(key * 31 + m_keyParts[static_cast<size_t>(k)]); }
+    bool MayStart(int32_t k) const { return !(m_flags[k] & kDashBefore); }
     // Whether the phrase of tokens k .. j extends by token j + 1.
     bool MayJoin(int32_t k, int32_t j) const {
-        return j + 1 < m_tokens[k].SentenceEnd && j + 1 - k < kMaxPhraseWords &&
-               !m_endsPhrases[m_tokens[j + 1].SeparatorBefore];
+        return j + 1 < m_sentenceEnd[k] && j + 1 - k < kMaxPhraseWords && !(m_flags[j + 1] & kEndsPhrasesBefore);
     }
-    bool EndsPhraseEntry(int32_t j) const { return !m_dash[m_tokens[j].SeparatorAfter]; }
+    bool EndsPhraseEntry(int32_t j) const { return !(m_flags[j] & kDashAfter); }
+
+    // What the phrase search reads of each token, packed small: it reads them
+    // in the order of the phrase keys, all over the text.
+    void PackTokens() {
+        const size_t n = m_tokens.size();
+        m_flags.assign(n, 0);
+        m_sentenceStart.resize(n);
+        m_sentenceEnd.resize(n);
+        m_keyParts.resize(n);
+        m_places.resize(n);
+        for (size_t k = 0; k < n; ++k) {
+            const TToken& t = m_tokens[k];
+            uint8_t flags = 0;
+            if (m_dash[t.SeparatorBefore])
+                flags |= kDashBefore;
+            if (m_dash[t.SeparatorAfter])
+                flags |= kDashAfter;
+            if (m_endsPhrases[t.SeparatorBefore])
+                flags |= kEndsPhrasesBefore;
+            if (t.IsNumber)
+                flags |= kNumber;
+            m_flags[k] = flags;
+            m_sentenceStart[k] = t.SentenceStart;
+            m_sentenceEnd[k] = t.SentenceEnd;
+            m_keyParts[k] = static_cast<uint64_t>(t.SeparatorBefore) << 32 | static_cast<uint32_t>(t.Word);
+            m_places[k] = {t.Par, t.Start, t.End};
+        }
+    }
 
     // Words, and phrases of two words or more that occur at least twice:
     // a phrase repeats only where its first words repeat, so each length
     // extends only the repeated sequences of the length before.
     void FindGroups() {
-        std::unordered_map<int32_t, int32_t> wordGroups;
-        for (int32_t k = 0; k < static_cast<int32_t>(m_tokens.size()); ++k) {
+        PackTokens();
+        const int32_t n = static_cast<int32_t>(m_tokens.size());
+        std::vector<int32_t> wordGroups(static_cast<size_t>(m_words.Count()), -1);
+        for (int32_t k = 0; k < n; ++k) {
             const TToken& t = m_tokens[k];
             if (t.Word == 0)
                 continue;
-            auto [it, added] = wordGroups.try_emplace(t.Word, static_cast<int32_t>(m_groups.size()));
-            if (added) {
+            int32_t& group = wordGroups[static_cast<size_t>(t.Word)];
+            if (group < 0) {
+                group = static_cast<int32_t>(m_groups.size());
                 TGroup g;
                 g.FirstToken = k;
                 g.Key = WordKey(k);
                 m_groups.push_back(std::move(g));
             }
-            TGroup& g = m_groups[static_cast<size_t>(it->second)];
+            TGroup& g = m_groups[static_cast<size_t>(group)];
             g.Starts.push_back(k);
             g.IsNumber = g.IsNumber || t.IsNumber;
         }
 
-        std::vector<std::pair<uint64_t, int32_t>> level;
+        // The key of the phrase that starts at each token, of the current
+        // length; a token whose phrase did not repeat drops out for good.
+        std::vector<uint64_t> keys(static_cast<size_t>(n));
+        std::vector<uint8_t> repeated(static_cast<size_t>(n), 0);
+        m_repeatedWords.assign(static_cast<size_t>(n), 0);
+        std::vector<TKeyedRun> level;
+        std::vector<TKeyedRun> buffer;
+        level.reserve(static_cast<size_t>(n));
         // Runs after a "-" start no phrase, but they count as repeated runs
-        // for the search of longer phrases.
-        for (int32_t k = 0; k < static_cast<int32_t>(m_tokens.size()); ++k)
-            level.emplace_back(WordKey(k), k);
-        for (int32_t words = 1; !level.empty(); ++words) {
+        // for the search of longer phrases. A one-word run's key is its
+        // word's, so counting the words finds the repeated ones unsorted.
+        CheckStop();
+        std::vector<int32_t> wordCounts(static_cast<size_t>(m_words.Count()), 0);
+        for (const TToken& t : m_tokens)
+            ++wordCounts[static_cast<size_t>(t.Word)];
+        for (int32_t k = 0; k < n; ++k) {
+            uint64_t& key = keys[static_cast<size_t>(k)];
+            key = WordKey(k);
+            if (wordCounts[static_cast<size_t>(m_tokens[k].Word)] < 2)
+                continue;
+            m_repeatedWords[static_cast<size_t>(k)] = 1;
+            if (!MayJoin(k, k))
+                continue;
+            key = Extend(key, k + 1);
+            level.emplace_back(key, k);
+        }
+        for (int32_t words = 2; !level.empty(); ++words) {
             CheckStop();
-            std::sort(level.begin(), level.end());
-            std::vector<std::pair<uint64_t, int32_t>> next;
-            next.reserve(level.size());
+            SortRuns(level, buffer);
             for (size_t i = 0; i < level.size();) {
                 size_t j = i;
                 while (j < level.size() && level[j].first == level[i].first)
                     ++j;
                 if (j - i >= 2) {
-                    m_repeated.insert(level[i].first);
-                    if (words >= 2)
-                        AddPhraseGroup(level, i, j, words);
+                    AddPhraseGroup(level, i, j, words);
                     for (size_t r = i; r < j; ++r) {
-                        const int32_t k = level[r].second;
-                        if (MayJoin(k, k + words - 1))
-                            next.emplace_back(Extend(level[r].first, k + words), k);
+                        repeated[static_cast<size_t>(level[r].second)] = 1;
+                        m_repeatedWords[static_cast<size_t>(level[r].second)] = static_cast<uint8_t>(words);
                     }
                 }
                 i = j;
             }
-            level = std::move(next);
+            // Extended in text order, which reads the tokens in sequence.
+            level.clear();
+            for (int32_t k = 0; k < n; ++k) {
+                if (!repeated[static_cast<size_t>(k)])
+                    continue;
+                repeated[static_cast<size_t>(k)] = 0;
+                if (!MayJoin(k, k + words - 1))
+                    continue;
+                uint64_t& key = keys[static_cast<size_t>(k)];
+                key = Extend(key, k + words);
+                level.emplace_back(key, k);
+            }
         }
     }
 
-    void AddPhraseGroup(const std::vector<std::pair<uint64_t, int32_t>>& level, size_t from, size_t to,
+    void AddPhraseGroup(const std::vector<TKeyedRun>& level, size_t from, size_t to,
                         int32_t words) {
         TGroup g;
         g.Phrase = true;
@@ -294,13 +442,13 @@ private:
             if (!MayStart(k) || !EndsPhraseEntry(k + words - 1))
                 continue;
             g.Starts.push_back(k);
-            for (int32_t m = k; m < k + words; ++m)
-                g.IsNumber = g.IsNumber || m_tokens[m].IsNumber;
+            for (int32_t m = k; m < k + words && !g.IsNumber; ++m)
+                g.IsNumber = (m_flags[m] & kNumber) != 0;
         }
         if (g.Starts.size() < 2)
             return;
         g.FirstToken = g.Starts.front();
-        m_phraseGroups.emplace(g.Key, static_cast<int32_t>(m_groups.size()));
+        m_phraseGroups.Insert(g.Key, static_cast<int32_t>(m_groups.size()));
         m_groups.push_back(std::move(g));
     }
 
@@ -321,11 +469,34 @@ private:
             group.Text = TextOf(group.FirstToken, group.Words);
             keys[g] = platform::CollationKey(AnsiToWide(group.Text, 1252), tag, platform::TCaseSense::Insensitive);
         }
-        m_order.resize(m_groups.size());
-        std::iota(m_order.begin(), m_order.end(), 0);
-        std::stable_sort(m_order.begin(), m_order.end(), [&](int32_t a, int32_t b) {
-            return keys[static_cast<size_t>(a)] < keys[static_cast<size_t>(b)];
+        // By key, equal keys in group order. Phrases share their first words,
+        // so the keys' first 24 bytes are held beside the index: they settle
+        // most comparisons without reading the strings.
+        struct TSortEntry {
+            std::array<uint64_t, 3> Prefix;
+            int32_t Group;
+        };
+        std::vector<TSortEntry> order(m_groups.size());
+        for (size_t g = 0; g < m_groups.size(); ++g) {
+            const std::string& key = keys[g];
+            TSortEntry& entry = order[g];
+            for (size_t part = 0; part < 3; ++part) {
+                uint64_t value = 0;
+                for (size_t i = part * 8; i < part * 8 + 8; ++i)
+                    value = value << 8 | (i < key.size() ? static_cast<uint8_t>(key[i]) : 0);
+                entry.Prefix[part] = value;
+            }
+            entry.Group = static_cast<int32_t>(g);
+        }
+        std::sort(order.begin(), order.end(), [&](const TSortEntry& a, const TSortEntry& b) {
+            if (a.Prefix != b.Prefix)
+                return a.Prefix < b.Prefix;
+            const int compared = keys[static_cast<size_t>(a.Group)].compare(keys[static_cast<size_t>(b.Group)]);
+            return compared != 0 ? compared < 0 : a.Group < b.Group;
         });
+        m_order.resize(order.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            m_order[i] = order[i].Group;
     }
 
     // Whether a longer repeated phrase of E's first sentence holds every
@@ -336,32 +507,25 @@ private:
     bool HeldByLongerPhrase(const TGroup& e) const {
         const int32_t k0 = e.FirstToken;
         const int32_t j0 = k0 + e.Words - 1;
-        const int32_t sentenceStart = m_tokens[k0].SentenceStart;
+        const int32_t sentenceStart = m_sentenceStart[static_cast<size_t>(k0)];
         for (int32_t i = k0; i >= sentenceStart && j0 - i < kMaxPhraseWords; --i) {
-            uint64_t key = WordKey(i);
-            bool reaches = m_repeated.count(key) != 0;
-            for (int32_t j = i; reaches && j < j0; ++j) {
-                reaches = MayJoin(i, j);
-                if (reaches) {
-                    key = Extend(key, j + 1);
-                    reaches = m_repeated.count(key) != 0;
-                }
-            }
-            if (!reaches)
+            const int32_t repeatedWords = m_repeatedWords[static_cast<size_t>(i)];
+            if (repeatedWords < j0 - i + 1)
                 return false;
             if (!MayStart(i))
                 continue;
+            uint64_t key = WordKey(i);
+            for (int32_t j = i; j < j0; ++j)
+                key = Extend(key, j + 1);
             for (int32_t j = j0;;) {
                 if (j > j0 || i < k0) {
-                    auto found = m_phraseGroups.find(key);
-                    if (found != m_phraseGroups.end() && Holds(m_groups[static_cast<size_t>(found->second)], e))
+                    const int32_t found = m_phraseGroups.Find(key);
+                    if (found >= 0 && Holds(m_groups[static_cast<size_t>(found)], e))
                         return true;
                 }
-                if (!MayJoin(i, j))
+                if (!MayJoin(i, j) || repeatedWords < j + 2 - i)
                     break;
                 key = Extend(key, ++j);
-                if (!m_repeated.count(key))
-                    break;
             }
         }
         return false;
@@ -371,10 +535,10 @@ private:
         if (q.Dropped || q.Starts.size() < e.Starts.size() || q.Words <= e.Words)
             return false;
         for (size_t r = 0; r < e.Starts.size(); ++r) {
-            const TToken& qs = m_tokens[q.Starts[r]];
-            const TToken& qe = m_tokens[q.Starts[r] + q.Words - 1];
-            const TToken& es = m_tokens[e.Starts[r]];
-            const TToken& ee = m_tokens[e.Starts[r] + e.Words - 1];
+            const TPlace& qs = m_places[static_cast<size_t>(q.Starts[r])];
+            const TPlace& qe = m_places[static_cast<size_t>(q.Starts[r] + q.Words - 1)];
+            const TPlace& es = m_places[static_cast<size_t>(e.Starts[r])];
+            const TPlace& ee = m_places[static_cast<size_t>(e.Starts[r] + e.Words - 1)];
             const bool startOk = qs.Par < es.Par || (qs.Par == es.Par && qs.Start <= es.Start);
             const bool endOk = qe.Par > ee.Par || (qe.Par == ee.Par && qe.End >= ee.End);
             if (!startOk || !endOk)
@@ -417,8 +581,12 @@ private:
                 continue;
             list.Entries.push_back({std::move(group.Text), static_cast<int32_t>(list.Occurrences.size())});
             for (size_t r = 0; r < group.Starts.size(); ++r) {
-                const TToken& first = m_tokens[group.Starts[r]];
-                const TToken& last = m_tokens[group.Starts[r] + group.Words - 1];
+                // The occurrences lie all over the text: ask for the tokens
+                // a few occurrences ahead.
+                if (r + 8 < group.Starts.size())
+                    __builtin_prefetch(&m_places[static_cast<size_t>(group.Starts[r + 8])]);
+                const TPlace& first = m_places[static_cast<size_t>(group.Starts[r])];
+                const TPlace& last = m_places[static_cast<size_t>(group.Starts[r] + group.Words - 1)];
                 TWordOccurrence o;
                 o.Paragraph = first.Par;
                 o.Start = first.Start;
@@ -440,11 +608,32 @@ private:
     TInterned m_texts;
     std::vector<int32_t> m_wordOfText{0}; // by text id; text 0 is the empty one
     TInterned m_separators;
-    std::vector<bool> m_dash;
-    std::vector<bool> m_endsPhrases;
+    int32_t m_lastSeparator = -1;
+    // By separator id; id 0 is the empty separator, which the interning
+    // holds from the start.
+    std::vector<bool> m_dash{false};
+    std::vector<bool> m_endsPhrases{false};
     std::vector<TGroup> m_groups;
-    std::unordered_set<uint64_t> m_repeated;
-    std::unordered_map<uint64_t, int32_t> m_phraseGroups;
+    static constexpr uint8_t kDashBefore = 1;
+    static constexpr uint8_t kDashAfter = 2;
+    static constexpr uint8_t kEndsPhrasesBefore = 4;
+    static constexpr uint8_t kNumber = 8;
+    std::vector<uint8_t> m_flags;        // by token
+    // Where a token stands, packed small for the reading of occurrences.
+    struct TPlace {
+        int32_t Par = 0;
+        int32_t Start = 0;
+        int32_t End = 0;
+    };
+    std::vector<int32_t> m_sentenceStart; // by token
+    std::vector<int32_t> m_sentenceEnd;  // by token
+    std::vector<uint64_t> m_keyParts;    // by token: its separator before and its word, as a key extends
+    std::vector<TPlace> m_places;        // by token
+    // By token: the most words of a run from it that occurs twice or more.
+    // Runs extend only while they repeat, so every shorter run from the
+    // token repeats as well.
+    std::vector<uint8_t> m_repeatedWords;
+    TKeyTable m_phraseGroups;
     std::vector<int32_t> m_order;
 };
 

@@ -270,6 +270,9 @@ TEST_F(WordsTest, WebAddressAtDropsTrimCharacters) {
              {"<{user@exam|ple.org}>", "angle brackets go"},
              {"{www.example.com}| next", "the position just after the address still finds it"},
              {"at {www.example.|com}", "up to the end mark"},
+             {"{www.a.com}|[www.b.org]", "a bracket just after an address still finds the one before it"},
+             {"{|www.example.com} x", "from the address's first character"},
+             {"www.a.com and {}bo|ok", "a word away from the address"},
              {"{}a|.b", "no address"},
              {"{}x@|y", "an at sign without a dot is none"},
              {"{}word|", "a plain word is none"}}) {
@@ -549,3 +552,64 @@ TEST_F(WordsTest, StoryRangesFollowTheCaretAndTheEditedHeader) {
 }
 
 } // namespace
+
+// --- One paragraph's words asked many times -----------------------------------------
+
+// The paragraph finder reads the paragraph once and skips the address search
+// where no full stop is near; each answer must still be the one of the
+// finders that read the paragraph at every question.
+TEST_F(WordsTest, ParagraphWordsAnswerAsTheDocumentFinders) {
+    Options().FileExts = {"docx", "txt"};
+    const std::vector<std::pair<const char*, TBytes>> cases = {
+        {"web address and a full stop after it", Text("see www.example.com. Next")},
+        {"address in brackets, query and dashes", Text("http://x.y/a-b?c=d&e (www.test.com).")},
+        {"mail address and a comma", Text("mail jane.doe@example.org, or not")},
+        {"file names", Text("file report.docx and /dir/a.txt. End")},
+        {"hyphens and dashes", Text("well-known re-use -- x - y \x0e z\x0f" "9")},
+        {"apostrophes", Text("don't 'quoted' rock'n'roll l'homme")},
+        {"numbers with separators", Text("1,234.56 and 10.5 m 3/4 12:30 -7")},
+        {"dots without an address", Text("e.g. i.e. U.S.A. ...a.b.c... ..x .")},
+        {"Latin letters of the code page", Text("caf\xe9 na\xefve \x80 \x97 end.")},
+        {"a bullet and a tab", Text("\x12\tItem one.\tTwo.")},
+        {"Greek page", Join({Item(kCharFont, m_greekFont), Text("\xa2\xe8\xe7 \xe1\xe2.\xe3 w.x.com")})},
+        {"symbol font inside words", Join({Text("one.two "), Item(kCharFont, m_symbolFont), Text("a.b"),
+                                           Item(kCharFont, 0), Text("cd.ef ghi")})},
+        {"only the end mark", Text("")},
+    };
+    for (const bool urls : {true, false}) {
+        Options().TreatURLsAsWords = urls;
+        for (const auto& [why, stream] : cases) {
+            SCOPED_TRACE(std::string(why) + (urls ? ", addresses as words" : ", addresses split"));
+            TDoc fresh{THeadless::Yes};
+            const TBytes withEnd = Join({stream, Item(kItemSpecialChar, kCodeParEnd)});
+            fresh.Par(0).SetStream(withEnd.data(), static_cast<int32_t>(withEnd.size()));
+            fresh.Par(0).Normalize();
+            const int32_t count = fresh.Par(0).CharCount();
+            const TParagraphWords words(fresh, 0);
+            const TParagraphWords byParagraph(static_cast<const TPar&>(fresh.Par(0)));
+            for (int32_t offset = 0; offset <= count + 1; ++offset) {
+                SCOPED_TRACE(offset);
+                TTextSpan span;
+                fresh.WordAt(At(0, offset), span);
+                EXPECT_EQ(words.WordAt(offset), std::make_pair(span.Pos.Offset, span.Length));
+                TTextPos next;
+                fresh.NextWordStart(At(0, offset), next);
+                const int32_t fast = words.NextWordStart(offset);
+                if (fast < 0)
+                    EXPECT_TRUE(next.Par != 0 || next.Offset >= count - 1) << next.Offset;
+                else
+                    EXPECT_EQ(fast, next.Offset);
+                EXPECT_EQ(byParagraph.IsInLink(offset), IsInLink(fresh.Par(0), offset));
+            }
+        }
+    }
+}
+
+TEST_F(WordsTest, ParagraphWordsOutsideADocumentHoldNoLink) {
+    TPar loose(nullptr);
+    const TBytes stream = Join({Text("www.example.com"), Item(kItemSpecialChar, kCodeParEnd)});
+    loose.SetStream(stream.data(), static_cast<int32_t>(stream.size()));
+    const TParagraphWords words(loose);
+    EXPECT_FALSE(words.IsInLink(3));
+    EXPECT_EQ(words.NextWordStart(0), -1);
+}

@@ -145,3 +145,25 @@ TEST_F(WordFrequenciesTest, UnwantedWordsAreMarked) {
 }
 
 } // namespace
+
+namespace {
+
+// Regression: the dash test of each separator was kept by the order in which
+// the separators were first seen, so a text opening with "(" made "(" count
+// as a dash and "-" as none, and "red-fox" lost its occurrence after "(".
+TEST_F(WordFrequenciesTest, SeparatorsKeepTheirOwnDashTest) {
+    struct Case {
+        std::string Text;
+        const char* Phrase;
+        int32_t Count;
+    };
+    for (const Case& c : std::vector<Case>{{"(red-fox. red-fox. x", "red-fox", 2},
+                                           {"red-fox. red-fox. x", "red-fox", 2},
+                                           {"(big cat. the-end big cat.", "big cat", 2}}) {
+        SCOPED_TRACE(c.Text);
+        Build({c.Text}, kGerman);
+        EXPECT_EQ(Counts()[c.Phrase], c.Count);
+    }
+}
+
+} // namespace
