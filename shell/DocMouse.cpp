@@ -1046,7 +1046,11 @@ void TDocForm::WMLButtonDblClk(const TMouseMessage& message) {
         MoveCountdown = 3;
     } else if (IsTextArea(hit.Area)) {
         if (hit.OnObject) {
-            if (!doc.IsObjectSelected())
+            // Another object selected is no reason to keep the selection.
+            const bool selected = doc.IsObjectSelected() && doc.Selection.Item(0).Start.Par == hit.HitCharPos.Par &&
+                                  std::min(doc.Selection.Item(0).Start.Offset, doc.Selection.Item(0).End.Offset) ==
+                                      hit.HitCharPos.Offset;
+            if (!selected)
                 doc.SetSelection(hit.HitCharPos.Par, hit.HitCharPos.Offset, 0, hit.HitCharPos.Offset + 1,
                                  hit.HitCharPos.Par);
             CommandManager().ExecuteCommand(15000);
@@ -1806,7 +1810,6 @@ void TDocForm::SelectListMarkers(const THitInfo& hit, int32_t mode, int32_t para
     const int32_t hitPar = hit.CaretPos.Par;
     auto hasList = [&](int32_t par) { return doc.Par(par).Format[kParList] != 0; };
     auto isMarked = [&](int32_t par) { return std::find(marked.begin(), marked.end(), par) != marked.end(); };
-    const int32_t countBefore = int32_t(marked.size());
     if (paragraph == kNoColumn) {
         bool added = false;
         if (doc.HasSelection() && !bulletMode && mode == 1) {
@@ -1859,7 +1862,6 @@ void TDocForm::SelectListMarkers(const THitInfo& hit, int32_t mode, int32_t para
         }
         doc.PlaceCaret(hit.CaretPos, 0);
     }
-    (void)countBefore;
     if (marked.empty()) {
         doc.SetFlag(kFlagListMarkerSelection, false);
         doc.PlaceCaret(doc.Caret, TDoc::kCaretClearSelection);
