@@ -264,7 +264,7 @@ public:
     // Picture resizing: the object, its place, the handle, the edges that
     // stay, the frame shown (document view pixels) and the size limits.
     TDocObject* ResizeObject = nullptr;
-    int32_t ResizePar = 0, ResizeLine = 0;
+    int32_t ResizePar = 0, ResizeLine = 0, ResizeOffset = 0;
     uint8_t ResizeHandle = 0;
     int32_t GrabOffsetX = 0, GrabOffsetY = 0;
     int32_t MinWidth = 0, MinHeight = 0, MaxWidth = 0, MaxHeight = 0;

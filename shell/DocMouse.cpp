@@ -1891,6 +1891,7 @@ void TDocForm::StartPictureResize(const THitInfo& hit, int32_t x, int32_t y) {
     ResizeObject = hit.Object;
     ResizePar = hit.HitCharPos.Par;
     ResizeLine = hit.HitCharPos.Line;
+    ResizeOffset = hit.HitCharPos.Offset;
     ResizeHandle = hit.Handle;
     const TRect& r = hit.ObjectRect;
     FixedLeft = FrameLeft = r.Left;
@@ -1987,6 +1988,15 @@ void TDocForm::CommitPictureResize() {
     format.VerticalScale = hp;
     const std::vector<TObjectDisplayFormat> formats{format};
     ExecuteCommand(doc, TFormatPicturesArgs{&formats, nullptr});
+    // The resized picture stays the selection, to be resized again.
+    if (IsAlive() && !doc.IsObjectSelected() && ResizePar < doc.ParCount() &&
+        ObjectAtChar(doc, ResizePar, ResizeOffset) == object) {
+        doc.SetSelection(ResizePar, ResizeOffset, 0, ResizeOffset + 1, ResizePar);
+        doc.SelectionAnchor = AnchorCopy = {ResizePar, ResizeOffset, 0, 0};
+        PlaceCaretQuietly(doc.SelectionAnchor);
+        doc.UpdateSelectionFormats();
+        Invalidate(nullptr);
+    }
 }
 
 void TDocForm::InvertResizeFrame() {

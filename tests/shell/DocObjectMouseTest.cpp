@@ -140,6 +140,7 @@ TEST_F(DocObjectMouseTest, ResizingByAHandleCommitsTheNewPercentsAsOneStep) {
     EXPECT_EQ(v, 100);
     EXPECT_EQ(UndoList(doc).size(), steps + 1);
     EXPECT_FALSE(Form(doc).Has(TDocForm::ResizingPicture));
+    EXPECT_TRUE(doc.IsObjectSelected()) << "the resized picture stays selected";
 }
 
 TEST_F(DocObjectMouseTest, ACornerKeepsTheProportionsAndTheLimitsHold) {
