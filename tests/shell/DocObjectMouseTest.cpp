@@ -255,6 +255,14 @@ TEST_F(ListMarkerMouseTest, ClicksOnMarkersSelectOneLevelOrTheWholeList) {
     EXPECT_EQ(doc.Caret.Par, 3);
 }
 
+TEST_F(ListMarkerMouseTest, AMarkerClickInsideTheSelectionMarksItsListedParagraphs) {
+    TDoc& doc = Open(ListBody(), ListTable());
+    doc.SetSelection(0, 1, 0, 2, 3);
+    Click(doc, LeftOfText(doc, 1, 8));
+    EXPECT_EQ(Marked(doc), (std::vector<int32_t>{0, 1, 2})) << "the plain paragraph has no marker to mark";
+    EXPECT_EQ(doc.Selection.Count(), 3);
+}
+
 class NoteBandMouseTest : public DocObjectMouseTest {};
 
 TEST_F(NoteBandMouseTest, TheBandAboveTheNotesIsOutsideAndItsGapBelongsToTheText) {
