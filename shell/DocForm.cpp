@@ -555,8 +555,16 @@ void TDocForm::Paint(platform::TDeviceContext& surface, const TRect& rect) {
         return;
     if (DocShellServices().ShuttingDown && DocShellServices().ShuttingDown())
         return;
+    // The resize frame is inverted over the view: taken off first so that
+    // drawing it again after the paint leaves one frame everywhere.
+    const TPoint a = DocToWindow({FrameLeft, FrameTop}), b = DocToWindow({FrameRight, FrameBottom});
+    const TRect frame{a.X, a.Y, b.X, b.Y};
+    if (FrameShown)
+        surface.DrawFocusRect(frame);
     Doc->SetPaintRegion(rect);
     Doc->PaintView(&surface);
+    if (FrameShown)
+        surface.DrawFocusRect(frame);
     SyncScrollBars();
     if (Has(DropCaretShown))
         DrawDropCaret();

@@ -185,6 +185,17 @@ public:
     void ClickInMouseMode();
     void ZoomAtPoint(int32_t x, int32_t y, bool enlarge, uint32_t keys);
     void StartDragAutoScroll(int32_t x, int32_t y, uint32_t keys);
+    // Bullet selection: mode 1 a click, 2 a double click, 3 a triple click;
+    // `paragraph` (kNoColumn: none) is toggled by a Ctrl+click.
+    void SelectListMarkers(const THitInfo& hit, int32_t mode, int32_t paragraph);
+    // Leaves bullet selection: no marked paragraph, the caret alone.
+    void EndBulletSelection();
+    bool InBulletSelection() const;
+    // Picture resizing by one of the selected object's handles.
+    void StartPictureResize(const THitInfo& hit, int32_t x, int32_t y);
+    void TrackPictureResize(int32_t x, int32_t y);
+    void CommitPictureResize();
+    void InvertResizeFrame();
     // One tick of the drag timer.
     void DragTimer() override;
 
@@ -248,6 +259,18 @@ public:
     // The latest move's point, for the drag threshold.
     int32_t LastMoveX = 0, LastMoveY = 0;
     platform::TPoint HandPoint, HandScrollOrigin;
+    // The paragraphs whose list markers are selected, in order.
+    std::vector<int32_t> MarkedListParagraphs;
+    // Picture resizing: the object, its place, the handle, the edges that
+    // stay, the frame shown (document view pixels) and the size limits.
+    TDocObject* ResizeObject = nullptr;
+    int32_t ResizePar = 0, ResizeLine = 0, ResizeOffset = 0;
+    uint8_t ResizeHandle = 0;
+    int32_t GrabOffsetX = 0, GrabOffsetY = 0;
+    int32_t MinWidth = 0, MinHeight = 0, MaxWidth = 0, MaxHeight = 0;
+    int32_t FixedLeft = 0, FixedTop = 0, FixedRight = 0, FixedBottom = 0;
+    int32_t FrameLeft = 0, FrameTop = 0, FrameRight = 0, FrameBottom = 0;
+    bool FrameShown = false;
 
     TDoc* Doc = nullptr;
     int32_t RememberedX = kNoColumn;

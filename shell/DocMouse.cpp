@@ -4,7 +4,9 @@
 // leaves the view.
 #include "commands/CommandIds.h"
 #include "commands/CommandManager.h"
+#include "document/AutoLists.h"
 #include "document/CharFormats.h"
+#include "document/DocObjects.h"
 #include "document/DocFlags.h"
 #include "document/DocView.h"
 #include "document/Document.h"
@@ -16,6 +18,7 @@
 #include "editing/EditOperations.h"
 #include "editing/Hyperlinks.h"
 #include "editing/Marks.h"
+#include "editing/ObjectSteps.h"
 #include "editing/OperationEntry.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/sound/Sounds.h"
@@ -30,6 +33,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 
@@ -47,6 +51,7 @@ constexpr int32_t kEventViruDodoCapture = 10040;
 constexpr int32_t kEventZoomIn = 10120;
 constexpr int32_t kEventZoomOut = 10100;
 constexpr int32_t kCmdUndo = 3840;
+constexpr int32_t kCmdFootnote = 5050;
 constexpr int32_t kCmdFormatBrush = 15550;
 constexpr int32_t kCmdOpenLink = 202500;
 constexpr int32_t kCmdZoomAtPoint = 206200;
@@ -98,6 +103,57 @@ void LineEdges(TLine& line, std::vector<int32_t>& edges) {
         x += line.DisplayWidths[size_t(i)];
         edges.push_back(x);
     }
+}
+
+// The object that the character at the offset names; null for none.
+TDocObject* ObjectAtChar(TDoc& doc, int32_t par, int32_t offset) {
+    if (par < 0 || par >= doc.ParCount())
+        return nullptr;
+    TStreamWalker walker(doc.Par(par).Stream);
+    TStreamElement e;
+    int32_t at = 0;
+    while (walker.Next(e)) {
+        if (!e.IsItem) {
+            if (offset < at + e.Length)
+                return nullptr;
+            at += e.Length;
+            continue;
+        }
+        if (!IsCharacterKind(e.Kind))
+            continue;
+        if (at == offset)
+            return (e.Kind == kItemPicture || e.Kind == kItemOleObject) ? doc.Objects.Get(e.Value) : nullptr;
+        ++at;
+    }
+    return nullptr;
+}
+
+// How far the text's vertical offset at the position lifts an object, in
+// zoomed pixels; exact line spacing keeps it on the baseline.
+int32_t ObjectRaise(TDoc& doc, const TPar& par, int32_t offset) {
+    if (par.Format[kParLineSpacingMultiple] == 0 && par.Format[kParLineSpacing] < 0)
+        return 0;
+    TCharFormat format;
+    doc.PushFlags(kFlagPlainFormats);
+    doc.SetFlag(kFlagPlainFormats, true);
+    doc.CharFormatInParagraph(par.Index, std::min(offset, par.CharCount() - 1), format);
+    doc.PopFlags();
+    const int32_t points = format[kCharVerticalOffset];
+    if (points == 0 || points == kUndefinedAttr)
+        return 0;
+    return doc.TwipsToZoomedY(int32_t(std::clamp<int64_t>(int64_t(points) * 20, -31680, 31680)));
+}
+
+// The drawn width of the line's list marker, in zoomed pixels.
+int32_t ListMarkerWidth(TLine& line) {
+    if (!line.Par || !line.Par->ListMarker || line.Par->ListMarker->Lines.empty())
+        return 0;
+    TLine& marker = *line.Par->ListMarker->Lines[0];
+    marker.ComputeDisplayWidths();
+    int32_t width = 0;
+    for (const int32_t w : marker.DisplayWidths)
+        width += w;
+    return width;
 }
 
 int32_t Saturate16(int64_t v) { return int32_t(std::clamp<int64_t>(v, -32767, 32767)); }
@@ -501,6 +557,12 @@ void TDocForm::HitTest(int32_t x, int32_t y, THitInfo& hit) {
             taken += back ? -1 : 1;
         }
     }
+    // The gap above a page's notes belongs to the text before it.
+    if (lines[taken]->TopExtra > 0 && taken > 0 && lines[taken - 1]->Column == lines[taken]->Column) {
+        const int32_t rel = y0 - doc.ApplyZoom(lines[taken]->Y);
+        if (rel >= 0 && rel < doc.ApplyZoom(lines[taken]->TopExtra2))
+            --taken;
+    }
     TLine& line = *lines[taken];
     hit.Line = &line;
     hit.CaretPos.Par = line.Par->Index;
@@ -521,14 +583,30 @@ void TDocForm::HitTest(int32_t x, int32_t y, THitInfo& hit) {
         hit.InLineWidth = false;
     } else if (lx < start) {
         const int32_t m = line.ShowsListMarker() ? 1 : 0;
-        if (lx < start - 10 / (m + 1))
+        if (lx < start - 10 / (m + 1)) {
             hit.Area = kHitSelectionBar;
+            if (m)
+                hit.OnListMarker = start - ListMarkerWidth(line) < lx;
+        }
         lx = start;
         hit.InLineWidth = false;
     }
     const int32_t n = int32_t(edges.size()) - 1;
     int32_t i = int32_t(std::lower_bound(edges.begin(), edges.end(), lx) - edges.begin());
     i = std::min(i, n);
+
+    // The separator band above a page's notes: its lower part is the notes' own.
+    if (line.TopExtra > 0) {
+        const int32_t rel = y0 - top;
+        const int32_t gap = doc.ApplyZoom(line.TopExtra2), band = doc.ApplyZoom(line.TopExtra);
+        if (rel >= 0 && rel < gap + band * 7 / 10) {
+            hit.Area = kHitOutside;
+            hit.OnNoteBand = rel >= gap;
+            if (hit.OnNoteBand)
+                hit.NoteBandLine = &line;
+            return;
+        }
+    }
 
     const int32_t first = line.FirstChar;
     hit.HitCharPos = {line.Par->Index, (i > 0 && lx < edges[size_t(i)]) ? i + first - 1 : i + first, pageIndex,
@@ -542,7 +620,8 @@ void TDocForm::HitTest(int32_t x, int32_t y, THitInfo& hit) {
     hit.CharPos.Offset = i < 1 ? first : i + first - 1;
     if (CharAt(doc, hit.CharPos.Par, hit.CharPos.Offset) == ' ')
         hit.CharPos.Offset = kBlankOffset;
-    if (hit.InLineHeight && hit.InLineWidth && doc.IsInSelection(hit.HitCharPos))
+    if (hit.InLineHeight && hit.InLineWidth && !doc.Flag(kFlagListMarkerSelection) &&
+        doc.IsInSelection(hit.HitCharPos))
         hit.OnSelection = true;
 
     doc.WebAddressAt(hit.CaretPos, hit.WebAddress);
@@ -554,12 +633,24 @@ void TDocForm::HitTest(int32_t x, int32_t y, THitInfo& hit) {
     if (hit.InLineHeight && hit.InLineWidth && hitIndex >= 0 && hitIndex < n && edges[size_t(hitIndex)] < lx &&
         (hitChar == 10 || hitChar == 11)) {
         hit.OnObject = true;
-        // The object's box: its character's advance, up to the baseline.
-        const int32_t baseline = top + doc.ApplyZoom(line.TextTop() + line.Ascent);
-        TRect box{edges[size_t(hitIndex)], baseline - doc.ApplyZoom(line.Ascent), edges[size_t(hitIndex) + 1],
-                  baseline};
+        hit.Object = ObjectAtChar(doc, hit.HitCharPos.Par, hit.HitCharPos.Offset);
+        TRect box{};
+        if (hit.Object) {
+            int32_t hs = hit.Object->HorizontalScale, vs = hit.Object->VerticalScale;
+            hit.Object->GetScale(hs, vs);
+            const int32_t width = doc.ScaledTwipsToZoomedX(hit.Object->Width, hs);
+            const int32_t height = doc.ScaledTwipsToZoomedY(hit.Object->Height, vs);
+            // Where the line's drawing puts it: on the text bottom, raised
+            // by the vertical offset of the text that follows.
+            const int32_t bottom = top + doc.ApplyZoom(line.TextTop() + line.Ascent + line.Descent) -
+                                   ObjectRaise(doc, *line.Par, hit.HitCharPos.Offset + 1);
+            box = {edges[size_t(hitIndex)], bottom - height, edges[size_t(hitIndex)] + width, bottom};
+        }
         const int32_t dx = LineOriginX(doc, line) - r.Left;
-        if (box.Width() > 0 && box.Height() > 0 && hit.OnSelection && doc.IsObjectSelected())
+        // An object without extent has nothing to pull; one of uniform scale
+        // is fitted by layout and takes no handles.
+        if (hit.Object && box.Width() > 0 && box.Height() > 0 && hit.OnSelection && doc.IsObjectSelected() &&
+            !hit.Object->UniformScale)
             hit.Handle = ResizeHandleAt(box, {lx, y0});
         hit.ObjectRect = {box.Left + dx + r.Left, box.Top + r.Top, box.Right + dx + r.Left, box.Bottom + r.Top};
     }
@@ -716,6 +807,9 @@ void TDocForm::WMLButtonDown(const TMouseMessage& message) {
         }
         return;
     }
+    // Any other click leaves bullet selection.
+    if (InBulletSelection() && !(hit.Area == kHitSelectionBar && hit.OnListMarker && mode == 0))
+        EndBulletSelection();
     const uint32_t keys = ClickKeys(message.Keys);
     const bool ctrlClick = keys == (TMouseMessage::kLeft | TMouseMessage::kControl);
     const bool shiftClick = keys == (TMouseMessage::kLeft | TMouseMessage::kShift);
@@ -822,8 +916,7 @@ void TDocForm::WMLButtonDown(const TMouseMessage& message) {
             if (hit.OnSelection && triple) {
                 selectParagraph(0);
             } else if (hit.OnSelection && hit.OnObject && hit.Handle) {
-                Set(ResizingPicture, true);
-                HideCaret();
+                StartPictureResize(hit, message.X, message.Y);
             } else if (hit.OnSelection && !Options().DragDrop && doc.Selection.Count() == 1) {
                 doc.PlaceCaret(hit.CaretPos, TDoc::kCaretClearSelection);
             } else if (hit.OnSelection) {
@@ -849,7 +942,17 @@ void TDocForm::WMLButtonDown(const TMouseMessage& message) {
                 characterSelect();
             }
         } else {
-            if (hit.ClickAndType) {
+            if (hit.OnListMarker && mode == 0) {
+                if (!triple && ctrlClick && InBulletSelection()) {
+                    SelectListMarkers(hit, 1, hit.CaretPos.Par);
+                } else {
+                    if (InBulletSelection()) {
+                        MarkedListParagraphs.clear();
+                        Invalidate(nullptr);
+                    }
+                    SelectListMarkers(hit, triple ? 3 : 1, kNoColumn);
+                }
+            } else if (hit.ClickAndType) {
                 characterSelect();
             } else if (triple) {
                 doc.SelectAll();
@@ -910,10 +1013,27 @@ void TDocForm::WMLButtonDblClk(const TMouseMessage& message) {
     const bool ctrl = (message.Keys & TMouseMessage::kControl) != 0;
     const int32_t addFlag = ctrl ? TDoc::kSelAdd : 0;
     if (hit.Area == kHitOutside) {
-        if (doc.ViewMode == kViewPrintLayout && hit.OnPageGap)
+        if (doc.ViewMode == kViewPrintLayout && hit.OnNoteBand && hit.NoteBandLine && hit.NoteBandLine->Par) {
+            // The band above the notes opens them at their first line.
+            const TLine& band = *hit.NoteBandLine;
+            TTextPos start{band.Par->Index, band.FirstChar, hit.CaretPos.Page, band.LineIndex};
+            if (doc.IsEditingHeaderFooter()) {
+                doc.ToggleHeaderFooterMode(kNoObject, hit.CaretPos.Page, &start);
+            } else {
+                doc.PlaceCaret(start, TDoc::kCaretClearSelection);
+                CommandManager().ExecuteCommand(kCmdFootnote);
+            }
+        } else if (doc.ViewMode == kViewPrintLayout && hit.OnPageGap)
             CommandManager().ExecuteCommand(8110);
         else if (doc.ViewMode == kViewPrintLayout && !hit.OnNoteBand)
             CommandManager().ExecuteCommand(260);
+    } else if (hit.Area == kHitSelectionBar && hit.OnListMarker && mode == 0) {
+        if (InBulletSelection()) {
+            MarkedListParagraphs.clear();
+            Invalidate(nullptr);
+        }
+        SelectListMarkers(hit, 2, kNoColumn);
+        LastDoubleClickTick = platform::TickCount();
     } else if (hit.Area == kHitSelectionBar) {
         const int32_t par = hit.CaretPos.Par;
         doc.SetSelection(par, 0, addFlag, doc.Par(par).CharCount(), par);
@@ -926,7 +1046,11 @@ void TDocForm::WMLButtonDblClk(const TMouseMessage& message) {
         MoveCountdown = 3;
     } else if (IsTextArea(hit.Area)) {
         if (hit.OnObject) {
-            if (!doc.IsObjectSelected())
+            // Another object selected is no reason to keep the selection.
+            const bool selected = doc.IsObjectSelected() && doc.Selection.Item(0).Start.Par == hit.HitCharPos.Par &&
+                                  std::min(doc.Selection.Item(0).Start.Offset, doc.Selection.Item(0).End.Offset) ==
+                                      hit.HitCharPos.Offset;
+            if (!selected)
                 doc.SetSelection(hit.HitCharPos.Par, hit.HitCharPos.Offset, 0, hit.HitCharPos.Offset + 1,
                                  hit.HitCharPos.Par);
             CommandManager().ExecuteCommand(15000);
@@ -1006,6 +1130,8 @@ void TDocForm::WMLButtonUp(const TMouseMessage& message) {
         Set(ClickPending, false);
     }
     CancelMouseMode();
+    if (!(state & TextDrag) && (state & ResizingPicture))
+        CommitPictureResize();
     if ((state & TextDrag) && doc.HasSelection())
         Drop(state);
     if (state & (MouseSelecting | ColumnSelecting))
@@ -1029,6 +1155,11 @@ void TDocForm::CancelMouseMode() {
     if (Has(DragStatusShown))
         if (TMainForm* main = GetMainForm())
             main->SetStatusMode(kStatusPanels);
+    if (FrameShown)
+        InvertResizeFrame();
+    if (Has(ResizingPicture))
+        if (TMainForm* main = GetMainForm())
+            main->SetStatusMode(kStatusPanels);
     Set(AutoScrollTimer | TextDrag | DragCopy | OleDragOver | MouseSelecting | ColumnSelecting | ResizingPicture |
             HandScrolling | Panning | HyperlinkClickPending,
         false);
@@ -1042,6 +1173,8 @@ void TDocForm::HideTransientMarks() {
     for (TRuler* ruler : {m_ruler.get(), m_verRuler.get()})
         if (ruler && ruler->Dragging())
             ruler->HideDragFeedback();
+    if (FrameShown)
+        InvertResizeFrame();
 }
 
 void TDocForm::DrawDropCaret() {
@@ -1206,6 +1339,9 @@ void TDocForm::WMMouseMove(const TMouseMessage& message) {
         TextDragMove(hit, message.Keys);
     } else if (Has(ResizingPicture)) {
         StartDragAutoScroll(x, y, message.Keys);
+        if (TMainForm* main = GetMainForm(); main && main->StatusMode() != kStatusText)
+            main->SetStatusMode(kStatusText);
+        TrackPictureResize(x, y);
     } else if (Has(ColumnSelecting)) {
         StartDragAutoScroll(x, y, message.Keys);
         SelectColumnBlock(hit.CaretPos, hit.LineX);
@@ -1634,6 +1770,7 @@ void TDocForm::DragTimer() {
         LastMouseY = savedY;
         return;
     }
+    HideTransientMarks();
     doc.ScrollTo(target);
     const uint64_t tick = LastMouseTick;
     TMouseMessage move;
@@ -1652,4 +1789,220 @@ void TDocForm::DragTimer() {
     LastMouseX = mx;
     LastMouseY = my;
     LastMouseTick = tick;
+}
+
+// --- Bullet selection -----------------------------------------------------------------------
+
+bool TDocForm::InBulletSelection() const { return Doc && Doc->Flag(kFlagListMarkerSelection); }
+
+void TDocForm::EndBulletSelection() {
+    TDoc& doc = *Doc;
+    MarkedListParagraphs.clear();
+    doc.SetFlag(kFlagListMarkerSelection, false);
+    doc.PlaceCaret(doc.Caret, TDoc::kCaretClearSelection);
+    Invalidate(nullptr);
+}
+
+void TDocForm::SelectListMarkers(const THitInfo& hit, int32_t mode, int32_t paragraph) {
+    TDoc& doc = *Doc;
+    std::vector<int32_t>& marked = MarkedListParagraphs;
+    const bool bulletMode = InBulletSelection();
+    const int32_t hitPar = hit.CaretPos.Par;
+    auto hasList = [&](int32_t par) { return doc.Par(par).Format[kParList] != 0; };
+    auto isMarked = [&](int32_t par) { return std::find(marked.begin(), marked.end(), par) != marked.end(); };
+    if (paragraph == kNoColumn) {
+        bool added = false;
+        if (doc.HasSelection() && !bulletMode && mode == 1) {
+            bool within = false;
+            for (int32_t i = 0; i < doc.Selection.Count(); ++i) {
+                const TFragment f = doc.Selection.Item(i);
+                within = within || (f.Start.Par <= hitPar && hitPar <= f.End.Par);
+            }
+            // A click on a marker inside the selection marks every listed
+            // paragraph of the selection.
+            if (within)
+                for (int32_t i = 0; i < doc.Selection.Count(); ++i) {
+                    const TFragment f = doc.Selection.Item(i);
+                    for (int32_t p = f.Start.Par; p <= f.End.Par && p < doc.ParCount(); ++p)
+                        if (hasList(p) && !isMarked(p)) {
+                            marked.push_back(p);
+                            added = true;
+                        }
+                }
+        }
+        doc.PlaceCaret(hit.CaretPos, doc.HasSelection() && !bulletMode ? TDoc::kCaretClearSelection : 0);
+        if (!added && hitPar >= 0 && hitPar < doc.ParCount() && hasList(hitPar)) {
+            if (mode == 1) {
+                if (!isMarked(hitPar))
+                    marked.push_back(hitPar);
+            } else {
+                const TParFormat& own = doc.Par(hitPar).Format;
+                const TAutoList* list = doc.Lists.Get(TAutoListHandle(own[kParList]));
+                const bool simple = list && list->Kind() != 2;
+                const int story = doc.StoryOfParagraph(hitPar);
+                const int32_t from = doc.StoryFirstParagraph(story), to = doc.StoryLastParagraph(story);
+                for (int32_t p = from; p <= to && p < doc.ParCount(); ++p) {
+                    const TParFormat& f = doc.Par(p).Format;
+                    if (f[kParList] != own[kParList] || isMarked(p))
+                        continue;
+                    if (mode == 2 && !simple && f[kParListLevel] != own[kParListLevel])
+                        continue;
+                    marked.push_back(p);
+                }
+            }
+        }
+        std::sort(marked.begin(), marked.end());
+    } else {
+        const auto at = std::find(marked.begin(), marked.end(), paragraph);
+        if (at != marked.end())
+            marked.erase(at);
+        else {
+            marked.push_back(paragraph);
+            std::sort(marked.begin(), marked.end());
+        }
+        doc.PlaceCaret(hit.CaretPos, 0);
+    }
+    if (marked.empty()) {
+        doc.SetFlag(kFlagListMarkerSelection, false);
+        doc.PlaceCaret(doc.Caret, TDoc::kCaretClearSelection);
+        Invalidate(nullptr);
+        return;
+    }
+    doc.SetFlag(kFlagListMarkerSelection, true);
+    // One range per marked paragraph, each the whole paragraph.
+    TCompoundFragment selection;
+    const int32_t initial = selection.Count();
+    for (const int32_t p : marked)
+        selection.Insert(selection.Count(), TFragment{{p, 0, 0, 0}, {p, doc.Par(p).CharCount(), 0, 0}});
+    for (int32_t k = 0; k < initial && selection.Count() > 1; ++k)
+        selection.Delete(0);
+    doc.Selection.Assign(selection);
+    doc.UpdateSelectionFormats();
+    Invalidate(nullptr);
+}
+
+// --- Picture resizing -----------------------------------------------------------------------
+
+void TDocForm::StartPictureResize(const THitInfo& hit, int32_t x, int32_t y) {
+    TDoc& doc = *Doc;
+    if (!hit.Object || hit.Object->Width <= 0 || hit.Object->Height <= 0)
+        return;
+    HideCaret();
+    ResizeObject = hit.Object;
+    ResizePar = hit.HitCharPos.Par;
+    ResizeLine = hit.HitCharPos.Line;
+    ResizeOffset = hit.HitCharPos.Offset;
+    ResizeHandle = hit.Handle;
+    const TRect& r = hit.ObjectRect;
+    FixedLeft = FrameLeft = r.Left;
+    FixedTop = FrameTop = r.Top;
+    FixedRight = FrameRight = r.Right;
+    FixedBottom = FrameBottom = r.Bottom;
+    FrameShown = false;
+    MinWidth = std::max(1, doc.ScaledTwipsToZoomedX(ResizeObject->Width, 5));
+    MinHeight = std::max(1, doc.ScaledTwipsToZoomedY(ResizeObject->Height, 5));
+    MaxWidth = std::max(MinWidth, doc.ScaledTwipsToZoomedX(ResizeObject->Width, 1000));
+    MaxHeight = std::max(MinHeight, doc.ScaledTwipsToZoomedY(ResizeObject->Height, 1000));
+    const uint8_t h = ResizeHandle;
+    const TPoint topLeft = DocToWindow({r.Left, r.Top}), bottomRight = DocToWindow({r.Right, r.Bottom});
+    GrabOffsetX = (h == 1 || h == 4 || h == 6) ? topLeft.X - x : (h == 3 || h == 5 || h == 8) ? bottomRight.X - x : 0;
+    GrabOffsetY = (h == 1 || h == 2 || h == 3) ? topLeft.Y - y : (h == 6 || h == 7 || h == 8) ? bottomRight.Y - y : 0;
+    Set(ResizingPicture, true);
+}
+
+namespace {
+
+// The percent of the object's unscaled extent that a frame extent is.
+int32_t FramePercent(int32_t frame, int32_t unscaled) {
+    if (unscaled <= 0)
+        return 100;
+    return int32_t(std::clamp<int64_t>((int64_t(frame) * 100 + unscaled / 2) / unscaled, 5, 1000));
+}
+
+} // namespace
+
+void TDocForm::TrackPictureResize(int32_t x, int32_t y) {
+    if (!ResizeObject)
+        return;
+    TDoc& doc = *Doc;
+    if (FrameShown)
+        InvertResizeFrame();
+    const TPoint p = WindowToDoc({x + GrabOffsetX, y + GrabOffsetY});
+    int32_t hs = ResizeObject->HorizontalScale, vs = ResizeObject->VerticalScale;
+    ResizeObject->GetScale(hs, vs);
+    const double ratio = double(int64_t(ResizeObject->Width) * hs) / double(std::max<int64_t>(1, int64_t(ResizeObject->Height) * vs));
+    const uint8_t h = ResizeHandle;
+    const bool left = h == 1 || h == 4 || h == 6, right = h == 3 || h == 5 || h == 8;
+    const bool topEdge = h == 1 || h == 2 || h == 3, bottomEdge = h == 6 || h == 7 || h == 8;
+    FrameLeft = FixedLeft;
+    FrameTop = FixedTop;
+    FrameRight = FixedRight;
+    FrameBottom = FixedBottom;
+    if (left)
+        FrameLeft = FixedRight - std::clamp(FixedRight - p.X, MinWidth, MaxWidth);
+    if (right)
+        FrameRight = FixedLeft + std::clamp(p.X - FixedLeft, MinWidth, MaxWidth);
+    if (topEdge)
+        FrameTop = FixedBottom - std::clamp(FixedBottom - p.Y, MinHeight, MaxHeight);
+    if (bottomEdge)
+        FrameBottom = FixedTop + std::clamp(p.Y - FixedTop, MinHeight, MaxHeight);
+    // A corner keeps the picture's proportions as they stand.
+    if ((left || right) && (topEdge || bottomEdge)) {
+        const int32_t w = FrameRight - FrameLeft, hgt = FrameBottom - FrameTop;
+        if (double(w) / double(hgt) < ratio) {
+            const int32_t nw = int32_t(std::lround(ratio * hgt));
+            if (left)
+                FrameLeft = FrameRight - nw;
+            else
+                FrameRight = FrameLeft + nw;
+        } else if (double(w) / double(hgt) > ratio) {
+            const int32_t nh = int32_t(std::lround(w / ratio));
+            if (topEdge)
+                FrameTop = FrameBottom - nh;
+            else
+                FrameBottom = FrameTop + nh;
+        }
+    }
+    InvertResizeFrame();
+    const int32_t wp = FramePercent(FrameRight - FrameLeft, doc.ScaledTwipsToZoomedX(ResizeObject->Width, 100));
+    const int32_t hp = FramePercent(FrameBottom - FrameTop, doc.ScaledTwipsToZoomedY(ResizeObject->Height, 100));
+    if (TMainForm* main = GetMainForm())
+        main->SetStatusText("Picture size: " + std::to_string(wp) + "% on width, " + std::to_string(hp) +
+                            "% on height");
+}
+
+void TDocForm::CommitPictureResize() {
+    TDocObject* object = ResizeObject;
+    ResizeObject = nullptr;
+    if (!object || !IsAlive())
+        return;
+    TDoc& doc = *Doc;
+    const int32_t wp = FramePercent(FrameRight - FrameLeft, doc.ScaledTwipsToZoomedX(object->Width, 100));
+    const int32_t hp = FramePercent(FrameBottom - FrameTop, doc.ScaledTwipsToZoomedY(object->Height, 100));
+    int32_t hs = object->HorizontalScale, vs = object->VerticalScale;
+    object->GetScale(hs, vs);
+    if (wp == hs && hp == vs)
+        return;
+    TObjectDisplayFormat format = DisplayFormatOf(*object);
+    format.HorizontalScale = wp;
+    format.VerticalScale = hp;
+    const std::vector<TObjectDisplayFormat> formats{format};
+    ExecuteCommand(doc, TFormatPicturesArgs{&formats, nullptr});
+    // The resized picture stays the selection, to be resized again.
+    if (IsAlive() && !doc.IsObjectSelected() && ResizePar < doc.ParCount() &&
+        ObjectAtChar(doc, ResizePar, ResizeOffset) == object) {
+        doc.SetSelection(ResizePar, ResizeOffset, 0, ResizeOffset + 1, ResizePar);
+        doc.SelectionAnchor = AnchorCopy = {ResizePar, ResizeOffset, 0, 0};
+        PlaceCaretQuietly(doc.SelectionAnchor);
+        doc.UpdateSelectionFormats();
+        Invalidate(nullptr);
+    }
+}
+
+void TDocForm::InvertResizeFrame() {
+    const TPoint a = DocToWindow({FrameLeft, FrameTop}), b = DocToWindow({FrameRight, FrameBottom});
+    const TRect frame{a.X, a.Y, b.X, b.Y};
+    m_window.Surface().DrawFocusRect(frame);
+    m_window.Update({frame.Left - 1, frame.Top - 1, frame.Right + 1, frame.Bottom + 1});
+    FrameShown = !FrameShown;
 }
