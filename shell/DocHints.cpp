@@ -371,15 +371,7 @@ void TDocForm::ShowSpellingMenu(const TTextPos& position) {
     m_hitLists.Clear();
     const bool inSelection = doc.HasSelection() && doc.IsInSelection(position);
     auto fill = [&](std::vector<TObjectHandle>& list, TObjectHandle found, int32_t kind, int32_t type) {
-        if (inSelection) {
-            CollectMarks(doc, doc.Selection, kind, list, type);
-            if (found != kNoObject) {
-                list.erase(std::remove(list.begin(), list.end(), found), list.end());
-                list.insert(list.begin(), found);
-            }
-        } else if (found != kNoObject) {
-            list.push_back(found);
-        }
+        FillHitList(doc, inSelection, list, found, kind, type);
     };
     fill(m_hitLists.Fields, field, kMarkField, -1);
     fill(m_hitLists.Hyperlinks, link, kMarkField, kFieldTypeHyperlink);

@@ -672,16 +672,9 @@ void TDocForm::HitTest(int32_t x, int32_t y, THitInfo& hit) {
         const TObjectHandle contents = markAt(kMarkField, kFieldContents, {});
         const TObjectHandle noteRef = markAt(kMarkNoteRef, kAnyFieldType, {});
         const TObjectHandle noteText = markAt(kMarkNoteText, kAnyFieldType, {});
+        const bool inSelection = doc.HasSelection() && doc.IsInSelection(hit.HitCharPos);
         auto fill = [&](std::vector<TObjectHandle>& list, TObjectHandle found, int32_t kind, int32_t type) {
-            if (doc.HasSelection() && doc.IsInSelection(hit.HitCharPos)) {
-                CollectMarks(doc, doc.Selection, kind, list, type);
-                if (found != kNoObject) {
-                    list.erase(std::remove(list.begin(), list.end(), found), list.end());
-                    list.insert(list.begin(), found);
-                }
-            } else if (found != kNoObject) {
-                list.push_back(found);
-            }
+            FillHitList(doc, inSelection, list, found, kind, type);
         };
         fill(m_hitLists.Fields, field, kMarkField, -1);
         fill(m_hitLists.Hyperlinks, link, kMarkField, kFieldHyperlink);
@@ -2005,4 +1998,17 @@ void TDocForm::InvertResizeFrame() {
     m_window.Surface().DrawFocusRect(frame);
     m_window.Update({frame.Left - 1, frame.Top - 1, frame.Right + 1, frame.Bottom + 1});
     FrameShown = !FrameShown;
+}
+
+void FillHitList(TDoc& doc, bool inSelection, std::vector<TObjectHandle>& list, TObjectHandle found, int32_t kind,
+                 int32_t fieldType) {
+    if (inSelection) {
+        CollectMarks(doc, doc.Selection, kind, list, fieldType);
+        if (found != kNoObject) {
+            list.erase(std::remove(list.begin(), list.end(), found), list.end());
+            list.insert(list.begin(), found);
+        }
+    } else if (found != kNoObject) {
+        list.push_back(found);
+    }
 }

@@ -9,6 +9,8 @@
 #include <functional>
 #include <vector>
 
+class TDoc;
+
 class TDocObject;
 class TLine;
 struct TField;
@@ -85,6 +87,12 @@ struct THitLists {
         NoteTexts.clear();
     }
 };
+
+// One list of the marks under a point: with the point inside the selection,
+// every mark of that kind in the selection, the one under the point first;
+// otherwise the one under the point, if any.
+void FillHitList(TDoc& doc, bool inSelection, std::vector<TObjectHandle>& list, TObjectHandle found, int32_t kind,
+                 int32_t fieldType);
 
 
 // Which of the eight 12-pixel handle boxes of the rectangle holds the point
