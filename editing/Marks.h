@@ -59,6 +59,22 @@ void SetMarksRebuildRange(TDoc& doc, int32_t first, int32_t last);
 // rescans that paragraph only (the whole document when the index was never
 // built) and clears kFlagMarksStale.
 void RebuildMarksIndexForParagraph(TDoc& doc, int32_t par);
+// A step that changes paragraphs tells the index which, so that the next
+// rebuild rescans only those: BeginParagraphChange before the change,
+// EndParagraphChange after it with the paragraphs first..end-1 (numbered as
+// they are now) that are new or changed. The paragraphs before them stand as
+// they were; those from end on are the ones that followed the changed ones
+// before, moved. Any stale flag set without saying where makes the next
+// rebuild scan the whole document.
+struct TParagraphChange {
+    bool Nested = false;
+    bool Followed = false;
+    uint32_t Rebuilds = 0;
+    int32_t ParCount = 0;
+};
+TParagraphChange BeginParagraphChange(TDoc& doc);
+// Sets kFlagMarksStale.
+void EndParagraphChange(TDoc& doc, const TParagraphChange& change, int32_t first, int32_t end);
 // The name index in document order for one use, then stale again so that the
 // next rebuild restores the chosen order.
 void RebuildMarksIndexInDocumentOrder(TDoc& doc);
