@@ -19,9 +19,9 @@ namespace {
 
 constexpr int32_t kWholeDocument = INT32_MIN; // 0x80000000
 
-// Where the last rebuild found a mark's items. Order is the item's index
-// among the elements of its paragraph, so that marks starting at one offset
-// sort in document order.
+// Where the last rebuild found a mark's items. Order is the start item's
+// index among the range-mark items of its paragraph, so that marks starting
+// at one offset sort in document order.
 struct TMarkPlace {
     bool HasStart = false;
     bool HasEnd = false;
@@ -29,7 +29,8 @@ struct TMarkPlace {
 };
 
 // One range-mark item of a paragraph: its character offset and its index
-// among the paragraph's elements.
+// among the paragraph's range-mark items (a format change elsewhere in the
+// paragraph leaves both as they are).
 struct TMarkItem {
     TObjectHandle Mark = kNoObject;
     bool End = false;
@@ -118,10 +119,9 @@ void ScanParagraphItems(TDoc& doc, int32_t p, std::vector<TMarkItem>& items) {
     TPar& par = doc.Par(p);
     par.Normalize();
     int32_t chars = 0;
-    int32_t order = 0;
     TStreamWalker walker(par.Stream);
     TStreamElement element;
-    for (; walker.Next(element); ++order) {
+    while (walker.Next(element)) {
         if (!element.IsItem) {
             chars += element.Length;
             continue;
@@ -131,7 +131,7 @@ void ScanParagraphItems(TDoc& doc, int32_t p, std::vector<TMarkItem>& items) {
             continue;
         }
         if (IsRangeMarkKind(element.Kind))
-            items.push_back({element.Value, element.Kind == kItemRangeEnd, chars, order});
+            items.push_back({element.Value, element.Kind == kItemRangeEnd, chars, static_cast<int32_t>(items.size())});
     }
 }
 
