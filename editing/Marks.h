@@ -47,11 +47,14 @@ bool MarkKindMatches(int32_t markKind, int32_t kind);
 
 // --- The index ---------------------------------------------------------------
 
-// Sets kFlagMarksStale: the next lookup rescans. Every change of a
-// paragraph's content and every insertion or removal of mark items calls it.
+// Sets kFlagMarksStale: the next lookup rescans the whole document. A change
+// of paragraph content or of mark items that does not tell its paragraphs
+// (BeginParagraphChange below) calls it.
 void MarkMarksIndexDirty(TDoc& doc);
 // Rescans when stale: the whole document, or only the rebuild range when one
-// is set (positions only; nesting and the name index stay as they are).
+// is set (positions only; nesting and the name index stay as they are). A
+// whole rebuild after changes that all told their paragraphs rescans only
+// those and gives what a rescan of every paragraph would.
 void RebuildMarksIndex(TDoc& doc);
 // first 0x80000000 = the whole document; last kSlotLast = to the last paragraph.
 void SetMarksRebuildRange(TDoc& doc, int32_t first, int32_t last);
