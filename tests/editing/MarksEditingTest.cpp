@@ -413,14 +413,16 @@ TEST_F(MarksEditingTest, AnIndexFollowingItsStepsEqualsAWholeRescan) {
     auto op = std::make_unique<TOperation>(*m_doc, 1);
     BeginOperation(*m_doc, op.get());
     RebuildMarksIndex(*m_doc);
-    for (int round = 0; round < 200; ++round) {
+    for (int round = 0; round < 400; ++round) {
         const std::string when = "round " + std::to_string(round);
         for (int step = 1 + pick(3); step > 0; --step) {
             const int kind = pick(7);
             if (kind < 2) {
-                std::string text(static_cast<size_t>(1 + pick(3)), static_cast<char>('A' + pick(26)));
-                if (pick(3) == 0)
-                    text.insert(static_cast<size_t>(pick(static_cast<int32_t>(text.size()))), "\r");
+                const int32_t length = 1 + pick(3);
+                const int32_t breakAt = pick(3) == 0 ? pick(length) : -1;
+                std::string text;
+                for (int32_t i = 0; i < length; ++i)
+                    text += i == breakAt ? '\r' : static_cast<char>('A' + pick(26));
                 Insert(text, mainPos());
             } else if (kind < 4) {
                 const TFragment r = range();
@@ -435,9 +437,10 @@ TEST_F(MarksEditingTest, AnIndexFollowingItsStepsEqualsAWholeRescan) {
                     RemoveMark(*m_doc, marks[static_cast<size_t>(pick(static_cast<int32_t>(marks.size())))]);
             }
         }
-        if (pick(4) == 0 && !op->Steps.empty()) {
-            // The last steps taken back and done again, as undo and redo run them.
-            const size_t back = std::min(op->Steps.size(), static_cast<size_t>(1 + pick(4)));
+        if (pick(2) == 0 && !op->Steps.empty()) {
+            // The last steps taken back and done again, as undo and redo run
+            // them: several changes in a row with no lookup between them.
+            const size_t back = std::min(op->Steps.size(), static_cast<size_t>(1 + pick(8)));
             const size_t from = op->Steps.size() - back;
             for (size_t i = op->Steps.size(); i > from; --i)
                 op->Steps[i - 1]->Undo();
@@ -464,6 +467,56 @@ TEST_F(MarksEditingTest, AnIndexFollowingItsStepsEqualsAWholeRescan) {
     Redo(*m_doc);
     EXPECT_EQ(Snapshot(), done);
     ExpectIndexMatchesStreams("redone");
+}
+
+// Steps taken back in a row with no lookup between them: each change must
+// move the paragraphs told by the ones before it.
+TEST_F(MarksEditingTest, ChangesInARowMoveTheParagraphsToldBeforeThem) {
+    struct Case {
+        const char* Why;
+        std::function<void(MarksEditingTest&, TObjectHandle)> Steps;
+    };
+    const std::vector<Case> cases = {
+        {"a split above a mark put in",
+         [](MarksEditingTest& t, TObjectHandle h) {
+             t.Insert("x\ry", Pos(0, 1));
+             InsertFieldMarks(*t.m_doc, h, 4, 0, 4, 2);
+         }},
+        {"a join above a mark put in",
+         [](MarksEditingTest& t, TObjectHandle h) {
+             t.Delete(Pos(0, 1), Pos(1, 1));
+             InsertFieldMarks(*t.m_doc, h, 3, 0, 4, 1);
+         }},
+        {"marks far apart, then a break between them",
+         [](MarksEditingTest& t, TObjectHandle h) {
+             InsertFieldMarks(*t.m_doc, h, 1, 0, 1, 1);
+             InsertFieldMarks(*t.m_doc, t.AddMark(kFieldOrdinary, kFieldTypePage), 5, 0, 5, 2);
+             t.Insert("\r", Pos(3, 1));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Why);
+        m_doc = std::make_unique<TDoc>(THeadless::Yes);
+        AddMark(kFieldBookmark);
+        Build({{kStoryMain, "p0"}, {kStoryMain, "p1"}, {kStoryMain, "p2"}, {kStoryMain, "p3"},
+               {kStoryMain, "p4"}, {kStoryMain, "p5"}, {kStoryMain, "[1p6]1"}});
+        const TObjectHandle h = AddMark(kFieldBookmark);
+        auto op = std::make_unique<TOperation>(*m_doc, 1);
+        BeginOperation(*m_doc, op.get());
+        RebuildMarksIndex(*m_doc);
+        c.Steps(*this, h);
+        for (size_t i = op->Steps.size(); i > 0; --i)
+            op->Steps[i - 1]->Undo();
+        const std::string undone = IndexView(*m_doc);
+        MarkMarksIndexDirty(*m_doc);
+        EXPECT_EQ(undone, IndexView(*m_doc)) << "taken back";
+        for (const auto& step : op->Steps)
+            step->Redo();
+        const std::string redone = IndexView(*m_doc);
+        MarkMarksIndexDirty(*m_doc);
+        EXPECT_EQ(redone, IndexView(*m_doc)) << "done again";
+        EndOperation(*m_doc);
+    }
 }
 
 // Empty fields at the seam of an edit never come out turned round.
