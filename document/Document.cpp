@@ -127,6 +127,7 @@ TDoc::TDoc(THeadless headless) {
     ResetFindStart();
     for (int n : {kFlagSectionRangesStale, kFlagColumnWidthsStale, kFlagMarksStale, kFlagHeadingsStale})
         m_flags[n] = 1;
+    ++m_marksStaleCount;
     m_flags[kFlagUnderConstruction] = 0;
 }
 
@@ -199,6 +200,7 @@ TPar& TDoc::InsertParagraph(int32_t index, int story) {
     RenumberParagraphs(index);
     m_flags[kFlagSectionRangesStale] = 1;
     m_flags[kFlagMarksStale] = 1;
+    ++m_marksStaleCount;
     return result;
 }
 
@@ -214,6 +216,7 @@ void TDoc::DeleteParagraph(int32_t index) {
     RenumberParagraphs(index);
     m_flags[kFlagSectionRangesStale] = 1;
     m_flags[kFlagMarksStale] = 1;
+    ++m_marksStaleCount;
 }
 
 void TDoc::RenumberParagraphs(int32_t from) {
@@ -232,11 +235,15 @@ uint8_t TDoc::FlagValue(int n) const {
 void TDoc::SetFlag(int n, bool on) {
     FlagValue(n);
     m_flags[static_cast<size_t>(n)] = on ? 1 : 0;
+    if (on && n == kFlagMarksStale)
+        ++m_marksStaleCount;
 }
 
 void TDoc::PushFlags(int n) {
     m_flagStack.push_back(n + 65536 * FlagValue(n));
     m_flags[static_cast<size_t>(n)] = 1;
+    if (n == kFlagMarksStale)
+        ++m_marksStaleCount;
 }
 
 void TDoc::PushFlagsOff(int n) {
@@ -252,6 +259,8 @@ void TDoc::PopFlags() {
     const int32_t entry = m_flagStack.back();
     m_flagStack.pop_back();
     m_flags[static_cast<size_t>(entry & 0xFFFF)] = static_cast<uint8_t>(entry >> 16);
+    if ((entry & 0xFFFF) == kFlagMarksStale && (entry >> 16) != 0)
+        ++m_marksStaleCount;
 }
 
 void TDoc::PopFlagsN(int count) {

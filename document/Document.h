@@ -395,6 +395,9 @@ public:
     // The index's own state, made on first use by the index, which alone
     // knows the type.
     std::shared_ptr<TMarksIndexState> MarksIndex;
+    // How often kFlagMarksStale was set: the index tells its own precise
+    // changes apart from a stale flag that says nothing of where.
+    uint32_t MarksStaleCount() const { return m_marksStaleCount; }
     // --- End of the marks index ---
 
     // --- Layout ---
@@ -664,6 +667,7 @@ private:
 
     std::vector<int32_t> m_flagStack;
     std::array<uint8_t, kDocFlagCount> m_flags{};
+    uint32_t m_marksStaleCount = 0;
     std::unique_ptr<TDocWindow> m_window;
     TScaleCache m_scale;
     std::vector<std::unique_ptr<TSection>> m_sections;

@@ -19,13 +19,39 @@ namespace {
 
 constexpr int32_t kWholeDocument = INT32_MIN; // 0x80000000
 
-// Where the last rebuild found a mark's items. Order is the item's index
-// among the elements of its paragraph, so that marks starting at one offset
-// sort in document order.
+// Where the last rebuild found a mark's items. Order is the start item's
+// index among the range-mark items of its paragraph, so that marks starting
+// at one offset sort in document order.
 struct TMarkPlace {
     bool HasStart = false;
     bool HasEnd = false;
     int32_t StartOrder = 0;
+};
+
+// One range-mark item of a paragraph: its character offset and its index
+// among the paragraph's range-mark items (a format change elsewhere in the
+// paragraph leaves both as they are).
+struct TMarkItem {
+    TObjectHandle Mark = kNoObject;
+    bool End = false;
+    int32_t Offset = 0;
+    int32_t Order = 0;
+};
+
+// Paragraphs First..End-1 are new or changed; before the change they were
+// End - First - Delta paragraphs.
+struct TChangedRun {
+    int32_t First = 0;
+    int32_t End = 0;
+    int32_t Delta = 0;
+};
+
+// More runs than this between two rebuilds, and the next one scans everything.
+constexpr size_t kMaxChangedRuns = 256;
+
+struct TParMarkItems {
+    int32_t Par = 0;
+    std::vector<TMarkItem> Items;
 };
 
 // One mark item taken out of the text by BeginMarkCut.
@@ -39,6 +65,24 @@ struct TCutRecord {
 
 struct TMarksIndexState {
     bool HasNameIndex = false;
+    // The range-mark items of every paragraph that has some, as the last
+    // rebuild found them, in paragraph order: a whole rebuild rescans only
+    // the paragraphs that changed since, and replays the rest from here.
+    std::vector<TParMarkItems> Items;
+    bool ItemsValid = false;
+    int32_t ItemsParCount = 0;
+    // The paragraphs changed since the last rebuild, as the steps told them:
+    // disjoint runs in today's numbering, in order, each with the change in
+    // the paragraph count it made; the paragraphs between them stand as they
+    // were, moved. Valid only while no stale flag was set that did not say
+    // where (the document's stale count is still PendingStaleCount).
+    bool PendingValid = false;
+    std::vector<TChangedRun> Pending;
+    uint32_t PendingStaleCount = 0;
+    // Open steps (BeginParagraphChange without its end) and rebuilds: a
+    // rebuild in the middle of a step saw the text half changed.
+    int32_t OpenChanges = 0;
+    uint32_t Rebuilds = 0;
     std::vector<std::pair<std::string, TObjectHandle>> NameIndex;
     int32_t RebuildFirst = kWholeDocument;
     int32_t RebuildLast = kSlotLast;
@@ -70,59 +114,158 @@ bool HasAnyMark(const TDoc& doc) {
 
 std::string NameKey(const std::string& name) { return UpperCaseForLanguage(UserDefaultLangId(), name); }
 
-// Scans paragraphs first..last. A whole rebuild also recomputes nesting, the
-// marks list and the name index; a partial one moves positions only.
-void Scan(TDoc& doc, TMarksIndexState& state, int32_t first, int32_t last, bool whole) {
+// The range-mark items of one paragraph, normalised first.
+void ScanParagraphItems(TDoc& doc, int32_t p, std::vector<TMarkItem>& items) {
+    TPar& par = doc.Par(p);
+    par.Normalize();
+    int32_t chars = 0;
+    TStreamWalker walker(par.Stream);
+    TStreamElement element;
+    while (walker.Next(element)) {
+        if (!element.IsItem) {
+            chars += element.Length;
+            continue;
+        }
+        if (IsCharacterKind(element.Kind)) {
+            ++chars;
+            continue;
+        }
+        if (IsRangeMarkKind(element.Kind))
+            items.push_back({element.Value, element.Kind == kItemRangeEnd, chars, static_cast<int32_t>(items.size())});
+    }
+}
+
+void ScanParagraphsInto(TDoc& doc, int32_t first, int32_t end, std::vector<TParMarkItems>& out) {
+    for (int32_t p = first; p < end; ++p) {
+        std::vector<TMarkItem> items;
+        ScanParagraphItems(doc, p, items);
+        if (!items.empty())
+            out.push_back({p, std::move(items)});
+    }
+}
+
+void RescanAllItems(TDoc& doc, TMarksIndexState& state) {
+    state.Items.clear();
+    ScanParagraphsInto(doc, 0, doc.ParCount(), state.Items);
+    state.ItemsValid = true;
+    state.ItemsParCount = doc.ParCount();
+}
+
+// Rescans the paragraphs the steps told of and moves the items between
+// them by the change in the paragraph count before them. False when the
+// record does not fit the document, which then needs a whole rescan.
+bool RescanPendingItems(TDoc& doc, TMarksIndexState& state) {
+    std::vector<TParMarkItems> items;
+    items.reserve(state.Items.size());
+    auto old = state.Items.begin();
+    int32_t moved = 0; // the change in the paragraph count before the run
+    int32_t scanned = 0;
+    for (const TChangedRun& run : state.Pending) {
+        const int32_t oldFirst = run.First - moved;
+        const int32_t oldEnd = oldFirst + (run.End - run.First - run.Delta);
+        if (run.First < scanned || oldEnd < oldFirst || run.End > doc.ParCount())
+            return false;
+        for (; old != state.Items.end() && old->Par < oldFirst; ++old) {
+            items.push_back(std::move(*old));
+            items.back().Par += moved;
+        }
+        while (old != state.Items.end() && old->Par < oldEnd)
+            ++old;
+        ScanParagraphsInto(doc, run.First, run.End, items);
+        moved += run.Delta;
+        scanned = run.End;
+    }
+    if (state.ItemsParCount + moved != doc.ParCount())
+        return false;
+    for (; old != state.Items.end(); ++old) {
+        items.push_back(std::move(*old));
+        items.back().Par += moved;
+    }
+    state.Items = std::move(items);
+    state.ItemsParCount = doc.ParCount();
+    return true;
+}
+
+// Derives every mark's range, nesting, the marks list and the name index
+// from the items, as a scan of the whole document in order finds them.
+void ReplayItems(TDoc& doc, TMarksIndexState& state) {
     int32_t open = 0;
-    for (int32_t p = first; p <= last; ++p) {
-        TPar& par = doc.Par(p);
-        par.Normalize();
-        int32_t chars = 0;
-        int32_t order = 0;
-        TStreamWalker walker(par.Stream);
-        TStreamElement element;
-        for (; walker.Next(element); ++order) {
-            if (!element.IsItem) {
-                chars += element.Length;
-                continue;
-            }
-            if (IsCharacterKind(element.Kind)) {
-                ++chars;
-                continue;
-            }
-            if (!IsRangeMarkKind(element.Kind))
-                continue;
-            TField* field = doc.Fields.Get(element.Value);
+    for (const TParMarkItems& entry : state.Items) {
+        const int32_t p = entry.Par;
+        for (const TMarkItem& item : entry.Items) {
+            TField* field = doc.Fields.Get(item.Mark);
             if (field == nullptr) // an item naming no mark: damage, ignored
                 continue;
-            TMarkPlace& place = state.Places[element.Value];
-            if (element.Kind == kItemRangeStart) {
+            TMarkPlace& place = state.Places[item.Mark];
+            if (!item.End) {
                 // A second start item of one mark is damage: the first counts.
-                if (whole && place.HasStart)
+                if (place.HasStart)
                     continue;
                 place.HasStart = true;
-                place.StartOrder = order;
+                place.StartOrder = item.Order;
                 field->StartPar = p;
-                field->StartOffset = chars;
-                if (whole) {
-                    field->StartsNested = open > 0;
-                    ++open;
-                    state.Sorted.push_back(element.Value);
-                    if (field->Kind == kFieldBookmark)
-                        state.NameIndex.emplace_back(field->Instruction, element.Value);
-                }
+                field->StartOffset = item.Offset;
+                field->StartsNested = open > 0;
+                ++open;
+                state.Sorted.push_back(item.Mark);
+                if (field->Kind == kFieldBookmark)
+                    state.NameIndex.emplace_back(field->Instruction, item.Mark);
                 continue;
             }
             // An end item before its start item, or a second one, is damage.
-            if (!place.HasStart || (whole && place.HasEnd))
+            if (!place.HasStart || place.HasEnd)
                 continue;
             place.HasEnd = true;
             field->EndPar = p;
-            field->EndOffset = chars;
-            if (whole) {
-                field->EndsNested = open >= 2;
-                --open;
+            field->EndOffset = item.Offset;
+            field->EndsNested = open >= 2;
+            --open;
+        }
+    }
+}
+
+// Puts one paragraph's items in place of those kept for it.
+void KeepParagraphItems(TMarksIndexState& state, int32_t par, const std::vector<TMarkItem>& items) {
+    auto& kept = state.Items;
+    auto it = std::lower_bound(kept.begin(), kept.end(), par,
+                               [](const TParMarkItems& entry, int32_t p) { return entry.Par < p; });
+    const bool there = it != kept.end() && it->Par == par;
+    if (items.empty()) {
+        if (there)
+            kept.erase(it);
+    } else if (there) {
+        it->Items = items;
+    } else {
+        kept.insert(it, TParMarkItems{par, items});
+    }
+}
+
+// Scans paragraphs first..last for positions only: nesting, the marks list
+// and the name index stay as they are. With keep, the kept items of those
+// paragraphs follow.
+void ScanPositions(TDoc& doc, TMarksIndexState& state, int32_t first, int32_t last, bool keep) {
+    for (int32_t p = first; p <= last; ++p) {
+        std::vector<TMarkItem> items;
+        ScanParagraphItems(doc, p, items);
+        if (keep)
+            KeepParagraphItems(state, p, items);
+        for (const TMarkItem& item : items) {
+            TField* field = doc.Fields.Get(item.Mark);
+            if (field == nullptr)
+                continue;
+            TMarkPlace& place = state.Places[item.Mark];
+            if (!item.End) {
+                place.HasStart = true;
+                place.StartOrder = item.Order;
+                field->StartPar = p;
+                field->StartOffset = item.Offset;
+                continue;
             }
+            if (!place.HasStart)
+                continue;
+            place.HasEnd = true;
+            field->EndPar = p;
+            field->EndOffset = item.Offset;
         }
     }
 }
@@ -132,14 +275,24 @@ void Rebuild(TDoc& doc) {
     if (!doc.Flag(kFlagMarksStale) && state.HasNameIndex)
         return;
     state.HasNameIndex = true;
+    ++state.Rebuilds;
     const bool whole = state.RebuildFirst == kWholeDocument;
     if (whole) {
         state.NameIndex.clear();
         state.Sorted.clear();
         state.Places.clear();
         state.NeedsSort = false;
-        if (HasAnyMark(doc) && doc.ParCount() > 0)
-            Scan(doc, state, 0, doc.ParCount() - 1, true);
+        if (HasAnyMark(doc) && doc.ParCount() > 0) {
+            const bool followed = state.OpenChanges == 0 && state.ItemsValid && state.PendingValid &&
+                                  state.PendingStaleCount == doc.MarksStaleCount();
+            if (!followed || !RescanPendingItems(doc, state))
+                RescanAllItems(doc, state);
+            ReplayItems(doc, state);
+        } else {
+            // Items naming no mark are not kept: a mark added later may take their handle.
+            state.Items.clear();
+            state.ItemsValid = false;
+        }
     } else if (HasAnyMark(doc) && doc.ParCount() > 0) {
         const int32_t first = std::clamp(state.RebuildFirst, 0, doc.ParCount() - 1);
         const int32_t last = std::clamp(state.RebuildLast, first, doc.ParCount() - 1);
@@ -153,9 +306,16 @@ void Rebuild(TDoc& doc) {
             if (place.HasEnd && field->EndPar >= first && field->EndPar <= last)
                 place.HasEnd = false;
         }
-        Scan(doc, state, first, last, false);
+        // The kept items follow when every change since the last rebuild was told.
+        const bool keep = state.OpenChanges == 0 && state.ItemsValid && state.PendingValid &&
+                          state.PendingStaleCount == doc.MarksStaleCount() && RescanPendingItems(doc, state);
+        ScanPositions(doc, state, first, last, keep);
         state.NeedsSort = true;
+        state.ItemsValid = keep;
+    } else {
+        state.ItemsValid = false;
     }
+    state.PendingValid = false;
     // A start item without an end item (damage) gives an empty range there.
     for (TObjectHandle h : whole ? state.Sorted : std::vector<TObjectHandle>{}) {
         const TMarkPlace& place = state.Places[h];
@@ -353,6 +513,71 @@ void RebuildMarksIndexForParagraph(TDoc& doc, int32_t par) {
     Rebuild(doc);
     state.RebuildFirst = kWholeDocument;
     state.RebuildLast = kSlotLast;
+}
+
+TParagraphChange BeginParagraphChange(TDoc& doc) {
+    TMarksIndexState& state = State(doc);
+    TParagraphChange change;
+    const bool clean = !doc.Flag(kFlagMarksStale) && !state.PendingValid;
+    change.ParCount = doc.ParCount();
+    const bool followed = doc.Flag(kFlagMarksStale) && state.PendingValid &&
+                          state.PendingStaleCount == doc.MarksStaleCount();
+    change.Nested = state.OpenChanges > 0;
+    change.Followed = !change.Nested && state.ItemsValid && state.HasNameIndex &&
+                      state.RebuildFirst == kWholeDocument && (clean || followed);
+    change.Rebuilds = state.Rebuilds;
+    ++state.OpenChanges;
+    return change;
+}
+
+void EndParagraphChange(TDoc& doc, const TParagraphChange& change, int32_t first, int32_t end) {
+    TMarksIndexState& state = State(doc);
+    state.OpenChanges = std::max(0, state.OpenChanges - 1);
+    if (change.Nested) {
+        // The enclosing change covers these paragraphs.
+        doc.SetFlag(kFlagMarksStale, true);
+        return;
+    }
+    const int32_t count = doc.ParCount();
+    const bool followed = change.Followed && state.Rebuilds == change.Rebuilds && first >= 0 && first <= count;
+    // The stale flags the step set on its way belong to this change.
+    doc.SetFlag(kFlagMarksStale, true);
+    if (!followed) {
+        state.PendingValid = false;
+        return;
+    }
+    if (!state.PendingValid)
+        state.Pending.clear();
+    state.PendingValid = true;
+    // The change replaced paragraphs first..before-1 as they were numbered.
+    TChangedRun merged{first, std::clamp(end, first, count), count - change.ParCount};
+    const int32_t delta = merged.Delta;
+    int32_t before = merged.End - delta;
+    std::vector<TChangedRun> runs;
+    runs.reserve(state.Pending.size() + 1);
+    bool placed = false;
+    for (const TChangedRun& run : state.Pending) {
+        if (run.End < merged.First) {
+            runs.push_back(run);
+        } else if (run.First > before) {
+            if (!placed)
+                runs.push_back(merged);
+            placed = true;
+            runs.push_back({run.First + delta, run.End + delta, run.Delta});
+        } else {
+            // Touching or overlapping runs become one.
+            before = std::max(before, run.End);
+            merged.First = std::min(merged.First, run.First);
+            merged.Delta += run.Delta;
+            merged.End = before + delta;
+        }
+    }
+    if (!placed)
+        runs.push_back(merged);
+    state.Pending = std::move(runs);
+    if (state.Pending.size() > kMaxChangedRuns || merged.End < merged.First)
+        state.PendingValid = false;
+    state.PendingStaleCount = doc.MarksStaleCount();
 }
 
 void RebuildMarksIndexInDocumentOrder(TDoc& doc) {
@@ -559,6 +784,7 @@ bool ApplyMarkItemChange(TDoc& doc, TMarkItemChange& change) {
     if (change.Par < 0 || change.Par >= doc.ParCount())
         return false;
     TPar& par = doc.Par(change.Par);
+    const TParagraphChange marksChange = BeginParagraphChange(doc);
     if (change.Mode == TMarkItemMode::Insert) {
         const int32_t offset = std::clamp(change.Offset, 0, par.CharCount());
         InsertObjectRecord(par.Stream, ItemInsertPosition(par.Stream, offset, change.Slot),
@@ -566,12 +792,14 @@ bool ApplyMarkItemChange(TDoc& doc, TMarkItemChange& change) {
     } else {
         int32_t bytePos = 0;
         if (!FindMarkItem(par.Stream, change.Mark, change.End, change.Offset, bytePos, change.Offset,
-                          change.FoundSlot))
+                          change.FoundSlot)) {
+            EndParagraphChange(doc, marksChange, change.Par, change.Par);
             return false;
+        }
         par.Stream.Delete(bytePos, kItemSize);
     }
     par.StreamChanged();
-    MarkMarksIndexDirty(doc);
+    EndParagraphChange(doc, marksChange, change.Par, change.Par + 1);
     doc.MarkParagraphDirty(change.Par);
     return true;
 }

@@ -47,11 +47,14 @@ bool MarkKindMatches(int32_t markKind, int32_t kind);
 
 // --- The index ---------------------------------------------------------------
 
-// Sets kFlagMarksStale: the next lookup rescans. Every change of a
-// paragraph's content and every insertion or removal of mark items calls it.
+// Sets kFlagMarksStale: the next lookup rescans the whole document. A change
+// of paragraph content or of mark items that does not tell its paragraphs
+// (BeginParagraphChange below) calls it.
 void MarkMarksIndexDirty(TDoc& doc);
 // Rescans when stale: the whole document, or only the rebuild range when one
-// is set (positions only; nesting and the name index stay as they are).
+// is set (positions only; nesting and the name index stay as they are). A
+// whole rebuild after changes that all told their paragraphs rescans only
+// those and gives what a rescan of every paragraph would.
 void RebuildMarksIndex(TDoc& doc);
 // first 0x80000000 = the whole document; last kSlotLast = to the last paragraph.
 void SetMarksRebuildRange(TDoc& doc, int32_t first, int32_t last);
@@ -59,6 +62,22 @@ void SetMarksRebuildRange(TDoc& doc, int32_t first, int32_t last);
 // rescans that paragraph only (the whole document when the index was never
 // built) and clears kFlagMarksStale.
 void RebuildMarksIndexForParagraph(TDoc& doc, int32_t par);
+// A step that changes paragraphs tells the index which, so that the next
+// rebuild rescans only those: BeginParagraphChange before the change,
+// EndParagraphChange after it with the paragraphs first..end-1 (numbered as
+// they are now) that are new or changed. The paragraphs before them stand as
+// they were; those from end on are the ones that followed the changed ones
+// before, moved. Any stale flag set without saying where makes the next
+// rebuild scan the whole document.
+struct TParagraphChange {
+    bool Nested = false;
+    bool Followed = false;
+    uint32_t Rebuilds = 0;
+    int32_t ParCount = 0;
+};
+TParagraphChange BeginParagraphChange(TDoc& doc);
+// Sets kFlagMarksStale.
+void EndParagraphChange(TDoc& doc, const TParagraphChange& change, int32_t first, int32_t end);
 // The name index in document order for one use, then stale again so that the
 // next rebuild restores the chosen order.
 void RebuildMarksIndexInDocumentOrder(TDoc& doc);

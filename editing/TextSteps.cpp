@@ -343,6 +343,7 @@ void TInsDelOperation::RegisterObjects(bool inserting) {
 void TInsDelOperation::Undo() {
     const bool marksWereStale = Doc.Flag(kFlagMarksStale);
     const int32_t movedMarks = CountMarkItems(Content);
+    const TParagraphChange marksChange = BeginParagraphChange(Doc);
     if (IsPresent) {
         const int32_t storyEnd = StoryEnd(Doc, Story);
         TTextPos end{EndParagraph, EndOffset, 0, 0};
@@ -360,9 +361,8 @@ void TInsDelOperation::Undo() {
             InsertSingle();
     }
     IsPresent = IsPresent ? 0 : 1;
-    // A lookup made while the text changed may have rebuilt the index from
-    // the text half done: it is stale again either way.
-    Doc.SetFlag(kFlagMarksStale, true);
+    // The inserted paragraphs, or the one the removal left.
+    EndParagraphChange(Doc, marksChange, StartParagraph, IsPresent ? EndParagraph + 1 : StartParagraph + 1);
     if (!marksWereStale && ParagraphBreaks == 0 && (IsPresent ? movedMarks : CountMarkItems(Content)) == 0)
         RebuildMarksIndexForParagraph(Doc, StartParagraph);
     DocEditingServices().RestartBackgroundSpellcheck(Doc);
@@ -650,7 +650,6 @@ void TMarkItemsOperation::Undo() {
                 RevertMarkItemChange(Doc, Changes[i - 1]);
     }
     IsApplied = IsApplied ? 0 : 1;
-    MarkMarksIndexDirty(Doc);
 }
 
 // --- TFastReplaceTextOperation ---------------------------------------------------

@@ -373,6 +373,152 @@ TEST_F(MarksEditingTest, RandomEditsKeepTheIndexTrue) {
     ExpectIndexMatchesStreams("all undone");
 }
 
+// What the index tells of every mark: its range, nesting, its place in the
+// sorted marks list and the name index, as one text to compare.
+std::string IndexView(TDoc& doc) {
+    std::string view;
+    for (TObjectHandle h : SortedMarks(doc)) {
+        const TField& f = *doc.Fields.Get(h);
+        TFragment r;
+        MarkRange(doc, h, r);
+        view += std::to_string(h) + "@" + std::to_string(r.Start.Par) + ":" + std::to_string(r.Start.Offset) + "-" +
+                std::to_string(r.End.Par) + ":" + std::to_string(r.End.Offset) + (f.StartsNested ? "s" : "") +
+                (f.EndsNested ? "e" : "") + " ";
+    }
+    view += "| names";
+    for (const auto& [name, h] : BookmarkNameIndex(doc))
+        view += " " + name + "=" + std::to_string(h);
+    return view;
+}
+
+// The index follows the steps of an open operation paragraph by paragraph:
+// after every few of them, and after taking some back and doing them again,
+// it tells the same as a rescan of the whole document.
+TEST_F(MarksEditingTest, AnIndexFollowingItsStepsEqualsAWholeRescan) {
+    BuildMarkedDocument(*this);
+    const std::string initial = Snapshot();
+    std::mt19937 random(4711);
+    auto pick = [&](int32_t n) { return n <= 0 ? 0 : static_cast<int32_t>(random() % static_cast<uint32_t>(n)); };
+    auto mainPos = [&] {
+        const int32_t p = pick(m_doc->StoryCounts[kStoryMain]);
+        return Pos(p, pick(m_doc->Par(p).CharCount()));
+    };
+    auto range = [&] {
+        TTextPos a = mainPos();
+        TTextPos b = mainPos();
+        if (CompareTextPos(b, a) < 0)
+            std::swap(a, b);
+        return TFragment{a, b};
+    };
+    auto op = std::make_unique<TOperation>(*m_doc, 1);
+    BeginOperation(*m_doc, op.get());
+    RebuildMarksIndex(*m_doc);
+    for (int round = 0; round < 400; ++round) {
+        const std::string when = "round " + std::to_string(round);
+        for (int step = 1 + pick(3); step > 0; --step) {
+            const int kind = pick(7);
+            if (kind < 2) {
+                const int32_t length = 1 + pick(3);
+                const int32_t breakAt = pick(3) == 0 ? pick(length) : -1;
+                std::string text;
+                for (int32_t i = 0; i < length; ++i)
+                    text += i == breakAt ? '\r' : static_cast<char>('A' + pick(26));
+                Insert(text, mainPos());
+            } else if (kind < 4) {
+                const TFragment r = range();
+                Delete(r.Start, r.End, static_cast<uint16_t>(pick(2) ? kDeleteKeepNoteTexts : 0));
+            } else if (kind < 6) {
+                const TFragment r = range();
+                const TObjectHandle h = AddMark(pick(2) ? kFieldBookmark : kFieldOrdinary);
+                InsertFieldMarks(*m_doc, h, r.Start.Par, r.Start.Offset, r.End.Par, r.End.Offset);
+            } else {
+                const std::vector<TObjectHandle> marks = SortedMarks(*m_doc);
+                if (!marks.empty())
+                    RemoveMark(*m_doc, marks[static_cast<size_t>(pick(static_cast<int32_t>(marks.size())))]);
+            }
+        }
+        if (pick(2) == 0 && !op->Steps.empty()) {
+            // The last steps taken back and done again, as undo and redo run
+            // them: several changes in a row with no lookup between them.
+            const size_t back = std::min(op->Steps.size(), static_cast<size_t>(1 + pick(8)));
+            const size_t from = op->Steps.size() - back;
+            for (size_t i = op->Steps.size(); i > from; --i)
+                op->Steps[i - 1]->Undo();
+            const std::string undone = IndexView(*m_doc);
+            MarkMarksIndexDirty(*m_doc);
+            ASSERT_EQ(undone, IndexView(*m_doc)) << when << ", steps taken back";
+            for (size_t i = from; i < op->Steps.size(); ++i)
+                op->Steps[i]->Redo();
+        }
+        const std::string followed = IndexView(*m_doc);
+        MarkMarksIndexDirty(*m_doc);
+        ASSERT_EQ(followed, IndexView(*m_doc)) << when;
+        ExpectIndexMatchesStreams(when);
+        if (HasFailure())
+            return;
+    }
+    EndOperation(*m_doc);
+    op->Finish();
+    CommitOperation(*m_doc, std::move(op));
+    const std::string done = Snapshot();
+    Undo(*m_doc, TUndoRefresh::No);
+    EXPECT_EQ(Snapshot(), initial);
+    ExpectIndexMatchesStreams("undone");
+    Redo(*m_doc);
+    EXPECT_EQ(Snapshot(), done);
+    ExpectIndexMatchesStreams("redone");
+}
+
+// Steps taken back in a row with no lookup between them: each change must
+// move the paragraphs told by the ones before it.
+TEST_F(MarksEditingTest, ChangesInARowMoveTheParagraphsToldBeforeThem) {
+    struct Case {
+        const char* Why;
+        std::function<void(MarksEditingTest&, TObjectHandle)> Steps;
+    };
+    const std::vector<Case> cases = {
+        {"a split above a mark put in",
+         [](MarksEditingTest& t, TObjectHandle h) {
+             t.Insert("x\ry", Pos(0, 1));
+             InsertFieldMarks(*t.m_doc, h, 4, 0, 4, 2);
+         }},
+        {"a join above a mark put in",
+         [](MarksEditingTest& t, TObjectHandle h) {
+             t.Delete(Pos(0, 1), Pos(1, 1));
+             InsertFieldMarks(*t.m_doc, h, 3, 0, 4, 1);
+         }},
+        {"marks far apart, then a break between them",
+         [](MarksEditingTest& t, TObjectHandle h) {
+             InsertFieldMarks(*t.m_doc, h, 1, 0, 1, 1);
+             InsertFieldMarks(*t.m_doc, t.AddMark(kFieldOrdinary, kFieldTypePage), 5, 0, 5, 2);
+             t.Insert("\r", Pos(3, 1));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Why);
+        m_doc = std::make_unique<TDoc>(THeadless::Yes);
+        AddMark(kFieldBookmark);
+        Build({{kStoryMain, "p0"}, {kStoryMain, "p1"}, {kStoryMain, "p2"}, {kStoryMain, "p3"},
+               {kStoryMain, "p4"}, {kStoryMain, "p5"}, {kStoryMain, "[1p6]1"}});
+        const TObjectHandle h = AddMark(kFieldBookmark);
+        auto op = std::make_unique<TOperation>(*m_doc, 1);
+        BeginOperation(*m_doc, op.get());
+        RebuildMarksIndex(*m_doc);
+        c.Steps(*this, h);
+        for (size_t i = op->Steps.size(); i > 0; --i)
+            op->Steps[i - 1]->Undo();
+        const std::string undone = IndexView(*m_doc);
+        MarkMarksIndexDirty(*m_doc);
+        EXPECT_EQ(undone, IndexView(*m_doc)) << "taken back";
+        for (const auto& step : op->Steps)
+            step->Redo();
+        const std::string redone = IndexView(*m_doc);
+        MarkMarksIndexDirty(*m_doc);
+        EXPECT_EQ(redone, IndexView(*m_doc)) << "done again";
+        EndOperation(*m_doc);
+    }
+}
+
 // Empty fields at the seam of an edit never come out turned round.
 TEST_F(MarksEditingTest, EmptyMarksAtTheSeamKeepTheirOrder) {
     struct Case {
