@@ -645,7 +645,8 @@ void TPage::Paint(platform::TDeviceContext& dc, int32_t x, int32_t fromParagraph
                 break;
             }
     }
-    const int32_t clientBottom = doc.Window() ? doc.Window()->ViewRect().Height() : INT32_MAX;
+    // Lines are placed in window coordinates; the view starts below the ruler.
+    const int32_t clientBottom = doc.Window() ? doc.Window()->ViewRect().Bottom : INT32_MAX;
     const TLine* lastMain = MainLines.empty() ? nullptr : MainLines.back();
     const bool columns = f.PrintLayout && std::clamp(section.Format.ColumnCount, 1, kMaxColumns) > 1;
 

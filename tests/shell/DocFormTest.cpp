@@ -7,6 +7,7 @@
 #include "platform/DocViewWindow.h"
 #include "platform/Screen.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,33 @@ TEST_F(DocWindowTest, ThePaintedViewShowsThePageAndTheText) {
     EXPECT_EQ(surface.GetPixel(origin.X + 5, origin.Y + 5) & 0xFFFFFF, platform::Rgb(255, 255, 255));
     if (origin.X > 3)
         EXPECT_NE(surface.GetPixel(origin.X - 3, origin.Y + 5) & 0xFFFFFF, platform::Rgb(255, 255, 255));
+}
+
+// The view starts below the ruler, so its last lines lie lower in the window
+// than the view is high.
+TEST_F(DocWindowTest, TheLastLinesOfTheViewAreDrawn) {
+    TDoc& doc = Open(Paragraphs(200, "line"));
+    TDocForm& form = Form(doc);
+    form.Native().PaintNow();
+    platform::TDeviceContext& surface = form.Native().Surface();
+    const TRect view = form.ViewRect();
+    ASSERT_GT(view.Top, 0) << "the ruler above the view";
+    int32_t checked = 0;
+    for (int32_t p = 0; p < doc.ParCount(); ++p) {
+        for (const std::unique_ptr<TLine>& line : doc.Par(p).Lines) {
+            const TPoint at = form.DocToWindow({LineOriginX(doc, *line), LineTopY(doc, *line)});
+            const int32_t bottom = at.Y + line->DrawHeight();
+            if (at.Y < view.Bottom - view.Top || bottom > view.Bottom)
+                continue;
+            int32_t ink = 0;
+            for (int32_t y = at.Y; y < bottom; ++y)
+                for (int32_t x = at.X; x < at.X + 40; ++x)
+                    ink += (surface.GetPixel(x, y) & 0xFFFFFF) != platform::Rgb(255, 255, 255);
+            EXPECT_GT(ink, 0) << "paragraph " << p;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 0) << "a line in the view's last band";
 }
 
 TEST_F(DocWindowTest, DraggingTheThumbIntoTheLastTenthPaginatesAQuarterMore) {
