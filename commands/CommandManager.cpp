@@ -10,6 +10,7 @@
 #include "document/Page.h"
 #include "document/Selection.h"
 #include "editing/EditingTime.h"
+#include "files/FileServices.h"
 #include "foundation/drawing/Colors.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/system/ProgramLocation.h"
@@ -35,19 +36,6 @@ const char* const kBrowseObjectNames[] = {
 
 const char* const kValueHintFormats[kValueKindCount] = {"Font (%s)", "Font size (%s pt)", "Font color (%s)",
                                                         "Highlight color (%s)"};
-
-std::string Format1(const char* format, const std::string& a) {
-    std::string out;
-    for (const char* p = format; *p; ++p) {
-        if (p[0] == '%' && p[1] == 's') {
-            out += a;
-            ++p;
-        } else {
-            out += *p;
-        }
-    }
-    return out;
-}
 
 // The id whose hot keys a hint shows: the value commands show the keys of
 // the commands that open their boxes.
@@ -320,7 +308,7 @@ std::string TCommandManager::GetCommandHint(int32_t id, uint8_t flags) {
     if (!text.empty()) {
         if (id == kCmdSwitchToolbars) {
             const bool suffix = (flags & kHintWithHotKey) && ToolbarManager().Settings.DblCtrl;
-            text = Format1(text.c_str(), suffix ? " (press Ctrl twice)" : "");
+            text = FillMessage(text.c_str(), {suffix ? " (press Ctrl twice)" : ""});
         } else if (flags & kHintWithHotKey) {
             const std::vector<uint32_t> keys = HotKeyManager().GetCommandKeys(HotKeyCommandOf(id));
             if (!keys.empty())
@@ -384,7 +372,7 @@ std::string TCommandManager::GetValueCommandHint(int kind, const TVarCommand_Par
             value = TColorManager::ColorName(param.number);
         break;
     }
-    return Format1(kValueHintFormats[kind], value);
+    return FillMessage(kValueHintFormats[kind], {value});
 }
 
 void TCommandManager::ListCommands(std::vector<std::pair<std::string, int32_t>>& list, uint32_t rows) {

@@ -61,19 +61,6 @@ void ForEachItem(TMenuItem& parent, Visit& visit) {
     }
 }
 
-std::string Format(const char* format, const std::string& a) {
-    std::string out;
-    for (const char* p = format; *p; ++p) {
-        if (p[0] == '%' && p[1] == 's') {
-            out += a;
-            ++p;
-        } else {
-            out += *p;
-        }
-    }
-    return out;
-}
-
 std::string FormatNumber(const char* format, int32_t n) {
     char buffer[160];
     std::snprintf(buffer, sizeof buffer, format, n);

@@ -6,9 +6,6 @@
 
 #include <string>
 
-namespace {
-
-// Other programs on this desktop end lines with LF alone.
 std::u16string ToDesktopLines(const std::u16string& text) {
     std::u16string out;
     out.reserve(text.size());
@@ -23,6 +20,8 @@ std::u16string ToDesktopLines(const std::u16string& text) {
     }
     return out;
 }
+
+namespace {
 
 class TTextClipboard final : public TClipboardService {
 public:

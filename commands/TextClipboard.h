@@ -11,5 +11,9 @@
 // not kept.
 std::unique_ptr<TClipboardService> MakeTextClipboardService();
 
+// Text with its line ends as other programs on this desktop write them: LF
+// alone for CR and for CR LF.
+std::u16string ToDesktopLines(const std::u16string& text);
+
 // Leaves UTF-8 text on the installed clipboard (the links' copy address).
 void PutTextOnTextClipboard(const std::string& utf8);

@@ -4,6 +4,7 @@
 #include "commands/Toolbars.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/settings/SettingsStorage.h"
+#include "foundation/text/TextUtils.h"
 
 #include <algorithm>
 
@@ -43,16 +44,6 @@ const std::vector<int32_t>* const kBuiltInAlternative[kToolbarSlotCount] = {
     &kStandardAlternative, &kFormattingAlternative, &kExtendedAlternative, &kPreview, &kHeaderFooter};
 
 const char* const kSlotSections[kStoredToolbarSlots] = {"STANDARD", "FORMATTING", "EXTENDED"};
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 // A stored list as the toolbars may show it: the text is the user's file, so
 // an entry that names nothing a toolbar can show is dropped.

@@ -3,6 +3,7 @@
 #include "document/DocObjects.h"
 #include "document/DocWindowServices.h"
 #include "document/Document.h"
+#include "editing/PictureCommands.h"
 #include "files/FileServices.h"
 #include "files/FormatCodes.h"
 #include "files/PasswordDialogs.h"
@@ -292,33 +293,7 @@ std::string ClipLibraryFolder() {
     return WithSlash(folder.empty() ? GetDataFolder(4) + "Clip Library" : folder);
 }
 
-std::vector<TDocObject*> CollectSelectedObjects(TDoc& doc) {
-    std::vector<TDocObject*> objects;
-    for (int32_t i = 0; i < doc.Selection.Count(); ++i) {
-        const TFragment f = doc.Selection.Item(i);
-        for (int32_t p = std::max(0, f.Start.Par); p <= f.End.Par && p < doc.ParCount(); ++p) {
-            const TPar& par = doc.Par(p);
-            int32_t offset = 0;
-            TStreamWalker walker(par.Stream);
-            TStreamElement e;
-            while (walker.Next(e)) {
-                if (!e.IsItem) {
-                    offset += e.Length;
-                    continue;
-                }
-                if (!IsCharacterKind(e.Kind))
-                    continue;
-                const bool inside = (p > f.Start.Par || offset >= f.Start.Offset) &&
-                                    (p < f.End.Par || offset < f.End.Offset);
-                if (inside && (e.Kind == kItemPicture || e.Kind == kItemOleObject))
-                    if (TDocObject* object = doc.Objects.Get(e.Value); object && object->Picture)
-                        objects.push_back(object);
-                ++offset;
-            }
-        }
-    }
-    return objects;
-}
+std::vector<TDocObject*> CollectSelectedObjects(TDoc& doc) { return SelectedPictures(doc); }
 
 bool ExportPictureFile(TDoc& doc, TDocObject& picture, const std::string& fileName, int32_t type) {
     (void)doc;

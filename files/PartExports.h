@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editing/PictureCommands.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,17 +13,9 @@ class TSavePictureDialog;
 // Save Selection As, Save Pictures and Add To Clip Library: a part of a
 // document written to a file of its own.
 
-// The picture types of the Save Picture dialog, in its filter order.
-enum TPictureFileType : int32_t {
-    kPictureBmp = 0,
-    kPictureEmf = 1,
-    kPictureWmf = 2,
-    kPictureJpeg = 3,
-    kPictureGif = 4,
-    kPicturePng = 5,
-    kPictureTiff = 6,
-};
-constexpr int32_t kPictureFileTypeCount = 7;
+// The Save Picture dialog offers the first seven picture types
+// (editing/PictureCommands.h), kPictureBmp to kPictureTiff, in that order.
+constexpr int32_t kPictureFileTypeCount = kPictureTiff + 1;
 // "bmp" ... "tif"; "bmp" outside the table.
 std::string PictureFileExt(int32_t type);
 // The seven filters joined with "|".

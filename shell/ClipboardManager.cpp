@@ -1,5 +1,6 @@
 #include "shell/ClipboardManager.h"
 
+#include "commands/TextClipboard.h"
 #include "document/DocObjects.h"
 #include "document/Document.h"
 #include "document/Fields.h"
@@ -60,21 +61,7 @@ int32_t FormatOfMime(const std::string& type) {
     return 0;
 }
 
-std::string Utf8OfWide(const std::u16string& text) {
-    // Other programs on this desktop end lines with LF alone.
-    std::u16string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\r') {
-            out += u'\n';
-            if (i + 1 < text.size() && text[i + 1] == u'\n')
-                ++i;
-        } else {
-            out += text[i];
-        }
-    }
-    return WideToUtf8(out);
-}
+std::string Utf8OfWide(const std::u16string& text) { return WideToUtf8(ToDesktopLines(text)); }
 
 // The width and height of a PNG; false when the bytes are no PNG.
 bool PngSize(const std::string& png, uint32_t& width, uint32_t& height) {

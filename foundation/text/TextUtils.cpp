@@ -73,16 +73,6 @@ const std::array<TMacRomanChar, 256>& MacRomanTable() {
     return kTable;
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 int HexPair(char high, char low) {
     return std::max(HexDigit(high), 0) * 16 + std::max(HexDigit(low), 0);
 }
@@ -120,6 +110,16 @@ bool PutUtf8(uint32_t cp, char* out, size_t& used, size_t size) {
 }
 
 } // namespace
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
 
 int CompareBytes(std::string_view a, const char* b, size_t length) {
     for (size_t i = 0; i < length; ++i) {

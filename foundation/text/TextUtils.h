@@ -82,6 +82,8 @@ void MacRomanToAnsi(const char* source, char* destination, size_t count);
 // Hexadecimal codings.
 
 // Four upper-case digits per character, low byte first: U+00E9 gives "E900".
+// The value of a hexadecimal digit in either case; -1 for any other character.
+int HexDigit(char c);
 std::string WideToHex(std::u16string_view text);
 // The inverse: length div 4 characters; a digit that is not hexadecimal counts 0.
 std::u16string HexToWide(std::string_view text);
