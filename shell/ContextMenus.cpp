@@ -58,11 +58,6 @@ constexpr int32_t kWheelNotch = 120;
 const char* const kPartMenus[kContextPartCount] = {"CLIPBRD", "TXTFMT", "OBJ",     "FIELD", "HLINK",
                                                    "TOC",     "NOTEREF", "NOTE",   "LIST"};
 
-int32_t MouseMode() {
-    const auto& mode = TypingServices().MouseToolMode;
-    return mode ? mode() : 0;
-}
-
 // Entries made at run time: their tags are indexes, not commands.
 std::unordered_set<const TMenuItem*> g_entrySources, g_entries;
 

@@ -49,11 +49,6 @@ constexpr int32_t kTagAutoCorrectSuggestions = 818;
 constexpr int32_t kTagLanguages = 820;
 constexpr int32_t kClipboardCommands[] = {3420, 3340, 3360, 3200};
 
-int32_t MouseMode() {
-    const auto& mode = TypingServices().MouseToolMode;
-    return mode ? mode() : 0;
-}
-
 std::u16string Trim(std::u16string text) {
     auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c < 32; };
     while (!text.empty() && blank(text.back()))

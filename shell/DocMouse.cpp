@@ -65,11 +65,6 @@ constexpr int32_t kMarkNoteText = 2;
 constexpr int32_t kMarkNoteRef = 3;
 constexpr int32_t kMarkNoteNumber = 4;
 
-int32_t MouseMode() {
-    const auto& mode = TypingServices().MouseToolMode;
-    return mode ? mode() : 0;
-}
-
 // The key field of a plain, Shift and Ctrl left click.
 uint32_t ClickKeys(uint32_t keys) { return keys & (TMouseMessage::kLeft | TMouseMessage::kShift | TMouseMessage::kControl); }
 
@@ -2011,4 +2006,9 @@ void FillHitList(TDoc& doc, bool inSelection, std::vector<TObjectHandle>& list, 
     } else if (found != kNoObject) {
         list.push_back(found);
     }
+}
+
+int32_t MouseMode() {
+    const auto& mode = TypingServices().MouseToolMode;
+    return mode ? mode() : 0;
 }

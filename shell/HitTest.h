@@ -88,6 +88,9 @@ struct THitLists {
     }
 };
 
+// The mouse tool mode (0 the normal pointer).
+int32_t MouseMode();
+
 // One list of the marks under a point: with the point inside the selection,
 // every mark of that kind in the selection, the one under the point first;
 // otherwise the one under the point, if any.
