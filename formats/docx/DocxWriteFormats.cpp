@@ -296,8 +296,7 @@ void WriteDocxRunProps(const TCharFormat& f, TXML& parent, DocxWriteState& s) {
 }
 
 void WriteDocxRunPropsOnce(const TCharFormat& f, TXML& parent, DocxWriteState& s) {
-    auto [entry, added] =
-        s.RunPropsXml.try_emplace(std::string(reinterpret_cast<const char*>(f.Slot.data()), sizeof(f.Slot)));
+    auto [entry, added] = s.RunPropsXml.try_emplace(f.Slot);
     if (added) {
         TXMLContext scratch;
         scratch.XMLWritePreserveSpace = s.Xml.XMLWritePreserveSpace;

@@ -109,8 +109,16 @@ struct DocxWriteState {
     // The face names of the fonts written, by registry entry.
     std::map<int32_t, std::u16string> FontNames;
     // Runs repeat a handful of formats: the serialised properties of each
-    // one met in the text, by the format's bytes.
-    std::unordered_map<std::string, std::string> RunPropsXml;
+    // one met in the text, by the format's slots.
+    struct TSlotsHash {
+        size_t operator()(const std::array<int32_t, kCharSlotCount>& slots) const {
+            size_t h = 0;
+            for (const int32_t v : slots)
+                h = h * 1000003u ^ static_cast<uint32_t>(v);
+            return h;
+        }
+    };
+    std::unordered_map<std::array<int32_t, kCharSlotCount>, std::string, TSlotsHash> RunPropsXml;
     // Picture bullets by list handle and level: their numPicBulletId.
     std::map<std::pair<int32_t, int32_t>, int32_t> PictureBullets;
 
