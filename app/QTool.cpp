@@ -4,6 +4,7 @@
 #include "commands/CommandShellServices.h"
 #include "commands/CommandsStartup.h"
 #include "commands/HotKeys.h"
+#include "dialogs/DialogsStartup.h"
 #include "document/DocScript.h"
 #include "document/DocView.h"
 #include "document/Document.h"
@@ -256,11 +257,13 @@ public:
         InstallFormats();
         InstallLanguage();
         InstallCommands();
+        InstallDialogs();
         InstallShell();
         InstallToolPassword();
     }
     ~TToolSession() {
         FreeShell();
+        FreeDialogs();
         FreeCommands();
         ResetEncryptedOpenServices();
         FreeSpellcheckModule();

@@ -52,7 +52,7 @@ endfunction()
 # Qt stays inside platform/: no other source may include a Qt header, and no
 # other target may be compiled with Qt's include paths.
 function(qul_add_qt_boundary_check)
-  foreach(target core editing files formats language commands shell quillane qtool)
+  foreach(target core editing files formats language commands dialogs shell quillane qtool)
     if(TARGET ${target})
       get_target_property(dirs ${target} INCLUDE_DIRECTORIES)
       get_target_property(idirs ${target} INTERFACE_INCLUDE_DIRECTORIES)

@@ -2,6 +2,7 @@
 
 #include "commands/CommandsStartup.h"
 #include "commands/HotKeys.h"
+#include "dialogs/DialogsStartup.h"
 #include "document/Document.h"
 #include "document/SharedServices.h"
 #include "editing/EditingStartup.h"
@@ -53,6 +54,7 @@ void StartUp() {
     InstallFormats();
     InstallLanguage();
     InstallCommands();
+    InstallDialogs();
     InstallShell();
     LoadOptions();
     // A first run counts as the current release.
@@ -150,6 +152,7 @@ void ShutDown() {
     FreeShell();
     FreeFindReplaceForm();
     FreeMainForm();
+    FreeDialogs();
     FreeCommands();
     FreeSpellcheckModule();
     FreeHyphManager();
@@ -176,6 +179,7 @@ int RunProgram(const std::vector<std::string>& args, const TProgramHooks& hooks)
         StartUp();
         if (RunStartupTask()) {
             FreeShell();
+            FreeDialogs();
             FreeCommands();
             FreeDocumentEngine();
             FreeSharedServices();

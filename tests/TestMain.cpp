@@ -11,7 +11,7 @@
 #include "files/FilesStartup.h"
 #endif
 // Library levels: 0 platform, 1 core, 2 editing, 3 files, 4 formats, 5
-// language, 6 commands, 7 shell.
+// language, 6 commands, 7 dialogs, 8 shell.
 #if QUL_TEST_TOP_LIBRARY >= 4
 #include "formats/FormatsStartup.h"
 #endif
@@ -22,6 +22,9 @@
 #include "commands/CommandsStartup.h"
 #endif
 #if QUL_TEST_TOP_LIBRARY >= 7
+#include "dialogs/DialogsStartup.h"
+#endif
+#if QUL_TEST_TOP_LIBRARY >= 8
 #include "shell/ShellStartup.h"
 #endif
 
@@ -70,6 +73,9 @@ class TProgramConfiguration : public testing::EmptyTestEventListener {
         InstallCommands();
 #endif
 #if QUL_TEST_TOP_LIBRARY >= 7
+        InstallDialogs();
+#endif
+#if QUL_TEST_TOP_LIBRARY >= 8
         InstallShell();
 #endif
     }

@@ -1,4 +1,5 @@
 #include "commands/CommandsStartup.h"
+#include "dialogs/DialogsStartup.h"
 #include "document/Document.h"
 #include "editing/EditingStartup.h"
 #include "files/FilesStartup.h"
@@ -168,6 +169,7 @@ TEST_F(ProgramConfigurationTest, EverySeamIsInstalledOrFilledByALaterLibrary) {
     InstallFormats();
     InstallLanguage();
     InstallCommands();
+    InstallDialogs();
     InstallShell();
     const std::set<std::string> declared = DeclaredSeams(kLibraries);
     ASSERT_GT(declared.size(), 50u) << "the headers were found and read";

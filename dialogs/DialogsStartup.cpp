@@ -1,0 +1,5 @@
+#include "dialogs/DialogsStartup.h"
+
+void InstallDialogs() {}
+
+void FreeDialogs() {}
