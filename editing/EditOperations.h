@@ -266,8 +266,10 @@ struct TSetDefaultLanguageArgs {
     int32_t Language = 0;
 };
 
-// FIXME: the Click and Type record, once that command is built.
-using TClickAndTypeArgs = TNoArgs<kOpClickAndType>;
+struct TClickAndTypeArgs {
+    static constexpr TEditOperation kCode = kOpClickAndType;
+    const struct TClickAndTypeRecord* Record = nullptr;
+};
 
 struct TAutoCorrectTypedCharArgs {
     static constexpr TEditOperation kCode = kOpAutoCorrectTypedChar;

@@ -1,5 +1,6 @@
 #include "editing/EditingStartup.h"
 
+#include "editing/ClickAndType.h"
 #include "editing/ConvertText.h"
 #include "editing/FieldUpdates.h"
 #include "editing/FormatCommands.h"
@@ -38,4 +39,5 @@ void InstallEditing() {
     InstallSectionCommands();
     InstallPictureCommands();
     InstallConvertText();
+    InstallClickAndType();
 }

@@ -993,7 +993,11 @@ void TDocForm::WMLButtonDblClk(const TMouseMessage& message) {
     if (hit.ClickAndType) {
         doc.ClearSelection(0);
         ClickAndTypeRecord = hit;
-        ExecuteCommand(doc, TClickAndTypeArgs{});
+        TClickAndTypeRecord record;
+        record.TargetPar = hit.ClickAndTypePar;
+        record.Count = hit.ClickAndTypeCount;
+        record.Actions = hit.ClickAndTypeActions;
+        ExecuteCommand(doc, TClickAndTypeArgs{&record});
         RememberedX = kNoColumn;
         PageKeyCaretRect = {};
         return;

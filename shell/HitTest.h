@@ -2,6 +2,7 @@
 
 #include "document/Line.h"
 #include "document/TextPos.h"
+#include "editing/ClickAndType.h"
 #include "platform/DeviceContext.h"
 
 #include <array>
@@ -35,12 +36,6 @@ inline bool IsTextArea(uint8_t area) {
 
 // A caret offset that names a blank character.
 constexpr int32_t kBlankOffset = static_cast<int32_t>(0x80000000);
-
-struct TClickAndTypeAction {
-    uint8_t Kind = 0;
-    int32_t Value = 0;
-    int32_t Value2 = 0;
-};
 
 struct THitInfo {
     uint8_t Area = kHitText;
