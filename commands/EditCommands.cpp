@@ -13,7 +13,9 @@
 #include "editing/Operations.h"
 #include "editing/Primitives.h"
 #include "editing/Typing.h"
+#include "files/InsertFile.h"
 #include "files/PartExports.h"
+#include "foundation/settings/FileList.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/sound/Sounds.h"
 #include "foundation/text/CharTables.h"
@@ -153,12 +155,13 @@ private:
     void ConvertCase(TDoc& doc, int32_t id);
     void SelectWord(TDoc& doc);
     void SelectLine(TDoc& doc);
+    void InsertFiles(TDoc& doc);
 };
 
 bool TEditCommandHandler::Handles(int32_t id) const {
     static const std::set<int32_t> kRows = {
         3080, 3081, 3082, 3083, 3200, 3220, 3240, 3260, 3280, 3300, 3320, 3340, 3345, 3360, 3380, 3420,
-        3460, 3500, 3640, 3641, 3645, 3646, 3647, 3648, 3680, 3700, 3720, 3740, 3745, 3760, 3780, 3785, 3800, 3810, 3820, 3840, 3860, 3880, 3900,
+        3460, 3500, 3620, 3640, 3641, 3645, 3646, 3647, 3648, 3680, 3700, 3720, 3740, 3745, 3760, 3780, 3785, 3800, 3810, 3820, 3840, 3860, 3880, 3900,
         3920, 3925, 3930, 3931, 3935, 3936, 3940, 3960, 3980, 4000, 4020, 4025, 4030, 4120};
     if (InRange(id, 3000, 3027))
         return id != 3013 && id != 3023 && id != 3024;
@@ -215,6 +218,7 @@ void TEditCommandHandler::Execute(TCommandManager& manager, int32_t id) {
     case 3647:
     case 3648: CommandShellServices().RunFindCommand(id - 3645); break;
     case 3500: Duplicate(doc); break;
+    case 3620: InsertFiles(doc); break;
     case 3680: SaveSelectionAs(doc); break;
     case 3700: {
         const std::vector<TDocObject*> pictures = CollectSelectedObjects(doc);
@@ -282,6 +286,24 @@ void TEditCommandHandler::Execute(TCommandManager& manager, int32_t id) {
     case 4120: CalculateSelection(doc); break;
     default: break;
     }
+}
+
+void TEditCommandHandler::InsertFiles(TDoc& doc) {
+    TCommandShellServices& shell = CommandShellServices();
+    std::vector<std::string> files;
+    int32_t filterIndex = 1;
+    if (!shell.ChooseDocumentsToOpen(files, filterIndex) || files.empty())
+        return;
+    // Each replaced range would take every file in turn: only the first goes in.
+    if (NonEmptyFragments(doc).size() > 1 && Options().ReplaceSel)
+        files.resize(1);
+    for (const std::string& file : files) {
+        if (!InsertFileIntoDocument(doc, file, filterIndex - 1))
+            continue;
+        if (TFileList* recent = shell.RecentList(TRecentList::InsertedFiles))
+            recent->Add(file, Options().General.DocsToKeep);
+    }
+    shell.UpdateDocumentCaptions();
 }
 
 void TEditCommandHandler::ConvertCase(TDoc& doc, int32_t id) {

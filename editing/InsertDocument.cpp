@@ -7,9 +7,13 @@
 #include "document/Paragraph.h"
 #include "document/Styles.h"
 #include "editing/Marks.h"
+#include "editing/StyleCommands.h"
+#include "editing/StyleSteps.h"
 #include "editing/TextSteps.h"
 
 #include <map>
+#include <set>
+#include <vector>
 #include <memory>
 
 namespace {
@@ -53,6 +57,13 @@ TObjectHandle CopyObject(TDoc& target, TDoc& source, TObjectHandle handle, std::
     return done[handle] = target.Objects.Add(std::move(copy));
 }
 
+// The target's style of the source style's key name, else of its display
+// name; -1 when neither is there.
+int32_t MatchingStyle(const TStyleList& target, const TStyle& style) {
+    const int32_t byKey = target.IndexOfKeyName(style.KeyName);
+    return byKey >= 0 ? byKey : target.IndexOfName(style.DisplayName);
+}
+
 class TConversion {
 public:
     TConversion(TDoc& target, TDoc& source) : m_target(target), m_source(source) {}
@@ -66,8 +77,46 @@ public:
             return -1;
         auto it = m_styles.find(index);
         if (it == m_styles.end())
-            it = m_styles.emplace(index, m_target.Styles->IndexOfKeyName((*m_source.Styles)[index].KeyName)).first;
+            it = m_styles.emplace(index, MatchingStyle(*m_target.Styles, (*m_source.Styles)[index])).first;
         return it->second;
+    }
+    // The styles of the source's paragraphs and runs without a match in the
+    // target go into a copy of its style list, which then replaces the
+    // target's as one undoable step; their lists come along.
+    void ImportMissingStyles(int32_t firstPar) {
+        if (!m_source.Styles || !m_target.Styles)
+            return;
+        std::set<int32_t> used;
+        for (int32_t p = firstPar; p < m_source.ParCount(); ++p) {
+            const TPar& par = m_source.Par(p);
+            used.insert(par.Format[kParStyle]);
+            TStreamWalker walker(par.Stream);
+            TStreamElement e;
+            while (walker.Next(e))
+                if (e.IsItem && e.Kind == kCharStyle)
+                    used.insert(static_cast<int32_t>(e.Value));
+        }
+        std::vector<int32_t> missing;
+        for (const int32_t index : used)
+            if (m_source.Styles->ValidIndex(index) && MatchingStyle(*m_target.Styles, (*m_source.Styles)[index]) < 0)
+                missing.push_back(index);
+        if (missing.empty())
+            return;
+        auto copy = std::make_unique<TStyleList>(&m_target);
+        copy->Assign(*m_target.Styles);
+        TImportStylesInfo import(*m_source.Styles);
+        import.StylesToImport = missing;
+        if (!copy->Import(import, false) || (import.StylesAdded.empty() && import.StylesReplaced.empty()))
+            return;
+        for (const int32_t index : import.StylesAdded) {
+            TParFormat& format = (*copy)[index].ParFormat;
+            if (format[kParList] != kNoAutoList && format[kParList] != kUndefinedAttr)
+                format[kParList] = List(format[kParList]);
+        }
+        auto info = std::make_unique<TFormatStyleListInfo>();
+        info->NewStyles = copy.release();
+        FormatStyleList(m_target, nullptr, nullptr, std::move(info));
+        m_styles.clear();
     }
     TAutoListHandle List(TAutoListHandle handle) {
         if (handle == kNoAutoList)
@@ -165,6 +214,11 @@ bool ConvertDocument(TDoc& target, TDoc& source, TLastParagraph lastParagraph, T
     if (last < 0)
         return false;
     TConversion conversion(target, source);
+    // A source that is only the start of the target's paragraph brings no styles.
+    const bool paragraphs = last > 0 || lastParagraph == TLastParagraph::Whole ||
+                            (lastParagraph == TLastParagraph::AsMarked && HasParagraphMark(source.Par(0)));
+    if (paragraphs)
+        conversion.ImportMissingStyles(0);
     for (int32_t p = 0; p <= last; ++p) {
         TPar& par = source.Par(p);
         par.Normalize();

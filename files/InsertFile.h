@@ -1,0 +1,21 @@
+#pragma once
+
+#include "foundation/base/Memory.h"
+
+#include <cstdint>
+#include <string>
+
+class TDoc;
+
+// The text of a plain-text document's first paragraphs in the 8-bit form that
+// text input reads back: the special characters as their input bytes, the
+// en, em and four-per-em spaces as plain spaces, each paragraph ended by
+// CR LF; the last paragraph goes in without its end when withLast is false.
+void PlainTextForInsertion(const TDoc& source, bool withLast, TMemory& text);
+
+// "Insert file": opens the named document (in the format given, or detected)
+// and inserts it at the selection of doc as one undoable operation; an open
+// document of that name is taken from memory. With several ranges selected
+// and "ReplaceSel" on, each range is replaced by the document. Returns false
+// when nothing was inserted.
+bool InsertFileIntoDocument(TDoc& doc, const std::string& fileName, int32_t format);

@@ -1,0 +1,109 @@
+#include "FilesTestSupport.h"
+
+#include "document/DocScript.h"
+#include "document/Styles.h"
+#include "editing/Operations.h"
+#include "editing/Primitives.h"
+#include "editing/ShellHooks.h"
+#include "files/InsertFile.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kTargetRtf =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}"
+    "{\\stylesheet{\\s0 Normal;}{\\s1\\b\\fs40 heading 1;}}"
+    "\\pard\\plain\\s0 first\\par\\pard\\plain\\s0 last}";
+constexpr const char* kSourceRtf =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}"
+    "{\\stylesheet{\\s0 Normal;}{\\s1\\i\\fs20 heading 1;}{\\s2\\li720 My Quote;}}"
+    "\\pard\\plain\\s1 Title\\par\\pard\\plain\\s2 Quoted\\par}";
+
+class InsertFileTest : public ProgramFilesTest {
+protected:
+    void TearDown() override {
+        ResetEditingShellHooks();
+        ProgramFilesTest::TearDown();
+    }
+    // A document with a window, as the program opens one.
+    TDoc& OpenTarget(const std::string& rtf) {
+        const std::string path = WriteFile("target.rtf", rtf);
+        Docs.push_back(std::make_unique<TDoc>());
+        TDoc& doc = *Docs.back();
+        TDocOpeningOptions o;
+        o.FileName = path;
+        EXPECT_TRUE(OpenDocument(doc, o));
+        doc.SetCaretAt(1, 0, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
+        return doc;
+    }
+    static std::vector<std::string> Texts(const TDoc& doc) {
+        std::vector<std::string> out;
+        for (int32_t p = 0; p <= doc.StoryLastParagraph(kStoryMain); ++p) {
+            std::string text = PlainOf(doc.Par(p));
+            text.pop_back();
+            out.push_back(text);
+        }
+        return out;
+    }
+    static std::string StyleOf(const TDoc& doc, int32_t par) {
+        return (*doc.Styles)[doc.Par(par).Format[kParStyle]].DisplayName;
+    }
+};
+
+TEST_F(InsertFileTest, AMissingStyleIsImportedAndAnExistingOneKeepsTheTargetsDefinition) {
+    TDoc& doc = OpenTarget(kTargetRtf);
+    const int32_t styles = doc.Styles->Count();
+    const auto heading = (*doc.Styles)[doc.Styles->IndexOfName("heading 1")].CharFormat.Slot;
+    ASSERT_TRUE(InsertFileIntoDocument(doc, WriteFile("source.rtf", kSourceRtf), kFormatDetect));
+    EXPECT_EQ(Texts(doc), (std::vector<std::string>{"first", "Title", "Quoted", "last"}));
+    EXPECT_EQ(doc.Styles->Count(), styles + 1);
+    EXPECT_EQ(StyleOf(doc, 1), "Heading 1");
+    EXPECT_EQ(StyleOf(doc, 2), "My Quote");
+    EXPECT_EQ((*doc.Styles)[doc.Styles->IndexOfName("heading 1")].CharFormat.Slot, heading)
+        << "the target's definition holds";
+    EXPECT_EQ((*doc.Styles)[doc.Styles->IndexOfName("My Quote")].ParFormat[kParLeftIndent], 720);
+    ASSERT_EQ(UndoList(doc).size(), 1u) << "one undo step";
+    Undo(doc);
+    EXPECT_EQ(Texts(doc), (std::vector<std::string>{"first", "last"}));
+    EXPECT_EQ(doc.Styles->Count(), styles) << "undo takes the imported style away";
+}
+
+TEST_F(InsertFileTest, PlainTextKeepsItsSpecialCharactersAndItsWideSpacesBecomePlain) {
+    TDoc& doc = OpenTarget(kTargetRtf);
+    // Tab, no-break space (160), line break (11); an em space written by a
+    // rich document read as text becomes a blank.
+    const std::string text = "a\tb\xA0" "c\x0B" "d\r\n";
+    ASSERT_TRUE(InsertFileIntoDocument(doc, WriteFile("plain.txt", text), kFormatPlainText));
+    const std::string inserted = PlainOf(doc.Par(1));
+    EXPECT_EQ(inserted.substr(0, 7), std::string("a\tb") + char(kCodeNoBreakSpace) + "c" + char(kCodeLineBreak) + "d");
+
+    // Typed wide spaces become the special characters.
+    TDoc& source = NewDoc();
+    BuildDocumentFromScript("par\ntext \"\"\n", source);
+    TMemory typed;
+    for (char16_t c : std::u16string(u"x\u2003y\u2002z"))
+        typed.AppendWord(c);
+    source.PrepareTypingFormat({0, 0, 0, 0}, TDoc::TTypingStart::Fresh);
+    InsertPlainText(source, typed, {0, 0, 0, 0}, kInsertUtf16);
+    TMemory out;
+    PlainTextForInsertion(source, false, out);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.Data()), out.Size()), "x y z");
+}
+
+TEST_F(InsertFileTest, AnOpenDocumentIsTakenFromMemoryAndAMissingFileChangesNothing) {
+    TDoc& doc = OpenTarget(kTargetRtf);
+    TDoc& other = OpenMemory(std::string(kSourceRtf), kFormatRtf);
+    const std::string name = Folder + "unsaved-elsewhere.rtf";
+    EditingShellHooks().FindOpenDocument = [&](const std::string& file) { return file == name ? &other : nullptr; };
+    ASSERT_TRUE(InsertFileIntoDocument(doc, name, kFormatDetect)) << "no such file, but it is open";
+    EXPECT_EQ(Texts(doc), (std::vector<std::string>{"first", "Title", "Quoted", "last"}));
+
+    const auto undo = UndoList(doc).size();
+    EXPECT_FALSE(InsertFileIntoDocument(doc, Folder + "missing.rtf", kFormatDetect));
+    EXPECT_EQ(UndoList(doc).size(), undo);
+    EXPECT_EQ(Texts(doc).size(), 4u);
+}
+
+} // namespace
