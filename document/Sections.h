@@ -87,6 +87,9 @@ public:
     int32_t PageNumberStart = -1;  // -1 continues from the previous section
     TNoteSettings Footnotes{kNotesBottomOfPage, 0, 1, 0};
     TNoteSettings Endnotes{kNotesEndOfDocument, 2, 1, 0};
+    // Read from a file that wrote every setting of the section (its own RTF),
+    // so that inserting the file may take them over. Not part of the format.
+    uint8_t FullySaved = 0;
 };
 
 // The "Apply to" choices of the page, section and note dialogs.

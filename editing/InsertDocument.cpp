@@ -1,12 +1,18 @@
 #include "editing/InsertDocument.h"
 
 #include "document/AutoLists.h"
+#include "document/DocFlags.h"
 #include "document/DocObjects.h"
 #include "document/Document.h"
 #include "document/ParStream.h"
 #include "document/Paragraph.h"
+#include "document/Sections.h"
 #include "document/Styles.h"
 #include "editing/Marks.h"
+#include "editing/NoteCommands.h"
+#include "editing/PageCommands.h"
+#include "editing/Primitives.h"
+#include "editing/SectionCommands.h"
 #include "editing/StyleCommands.h"
 #include "editing/StyleSteps.h"
 #include "editing/TextSteps.h"
@@ -132,6 +138,33 @@ public:
     }
     TObjectHandle Object(TObjectHandle handle) { return CopyObject(m_target, m_source, handle, m_objects); }
 
+    // The source's mark as a new mark of the target, made on first use; its
+    // items in the stream make it live there. Header and footer ranges stay
+    // behind, and so does a bookmark whose name the target has already.
+    TObjectHandle Mark(TObjectHandle handle) {
+        if (auto it = m_marks.find(handle); it != m_marks.end())
+            return it->second;
+        const TField* from = m_source.Fields.Get(handle);
+        if (!from || from->Kind == kFieldHeaderFooter ||
+            (from->Kind == kFieldBookmark && m_target.Fields.FindBookmark(from->Instruction) != kNoObject))
+            return m_marks[handle] = kNoObject;
+        auto copy = std::make_unique<TField>(*from);
+        copy->StartPar = copy->StartOffset = copy->EndPar = copy->EndOffset = 0;
+        copy->Reference = copy->Note = kNoObject;
+        const TObjectHandle made = m_target.Fields.Add(std::move(copy));
+        m_marks[handle] = made;
+        TField& to = *m_target.Fields.Get(made);
+        if (from->Kind == kFieldNoteReference && from->Note != kNoObject) {
+            to.Note = Mark(from->Note);
+            m_notes.push_back(from->Note);
+        } else if (from->Kind == kFieldNote && from->Reference != kNoObject) {
+            to.Reference = Mark(from->Reference);
+        }
+        return made;
+    }
+    // The notes whose references went into the stream, in reference order.
+    const std::vector<TObjectHandle>& Notes() const { return m_notes; }
+
     // The paragraph's content with every item made valid in the target.
     void AppendParagraph(const TPar& par, bool withMark, TMemory& stream) {
         const TCharFormat leading = par.LeadingCharFormat();
@@ -156,11 +189,18 @@ public:
             switch (e.Kind) {
             case kItemRangeStart:
             case kItemRangeEnd:
+                if (const TObjectHandle h = Mark(e.Value); h != kNoObject) {
+                    AppendObjectRecord(stream, e.Kind, h);
+                    if (IsNoteMarkHolder(h))
+                        m_noteMarkDepth += e.Kind == kItemRangeStart ? 1 : -1;
+                }
+                break;
             case kItemSectionBreak:
                 break;
             case kItemSpecialChar:
                 sawMark = sawMark || e.Value == kCodeParEnd;
-                if (e.Value != kCodeNoteMark && (withMark || e.Value != kCodeParEnd))
+                // A note mark means something only inside its reference or note.
+                if ((e.Value != kCodeNoteMark || m_noteMarkDepth > 0) && (withMark || e.Value != kCodeParEnd))
                     AppendObjectRecord(stream, e.Kind, e.Value);
                 break;
             case kItemPicture:
@@ -191,8 +231,16 @@ public:
     bool HasText = false;
 
 private:
+    bool IsNoteMarkHolder(TObjectHandle targetHandle) const {
+        const TField* f = m_target.Fields.Get(targetHandle);
+        return f && (f->Kind == kFieldNoteReference || f->Kind == kFieldNoteMark);
+    }
+
     TDoc& m_target;
     TDoc& m_source;
+    std::map<TObjectHandle, TObjectHandle> m_marks;
+    std::vector<TObjectHandle> m_notes;
+    int32_t m_noteMarkDepth = 0;
     std::map<int32_t, int32_t> m_styles;
     std::map<TAutoListHandle, TAutoListHandle> m_lists;
     std::map<TObjectHandle, TObjectHandle> m_objects;
@@ -207,6 +255,72 @@ bool HasParagraphMark(const TPar& par) {
     return false;
 }
 
+// A document of our own inserted into an empty one gives it its page,
+// section and note settings.
+void TakeOverPageSettings(TDoc& target, TDoc& source) {
+    if (target.IsEditingHeaderFooter() || target.StoryCounts[kStoryMain] != 1 || target.Par(0).CharCount() > 1)
+        return;
+    source.RebuildSectionRanges();
+    if (source.SectionRanges().empty())
+        return;
+    const TSection& from = *source.SectionRanges().back();
+    if (!from.FullySaved)
+        return;
+    const TFragment all{{0, 0, 0, 0}, {0, std::max(0, target.Par(0).CharCount() - 1), 0, 0}};
+    FormatSections(target, all, from.Format);
+    ChangePageSettings(target, from.PageParams, all);
+    FormatNotes(target, all, from.Footnotes, from.Endnotes, {target.FootnoteRefFormat, target.EndnoteRefFormat});
+}
+
+// The texts of the notes whose references the stream carries go to the start
+// of the target's note stories; the insertion of the references puts them
+// into the order of their references.
+void InsertNoteTexts(TDoc& target, TDoc& source, TConversion& conversion) {
+    for (const int story : {kStoryFootnotes, kStoryEndnotes}) {
+        TMemory text;
+        int32_t paragraphs = 0;
+        for (const TObjectHandle note : conversion.Notes()) {
+            TFragment range;
+            if (!MarkRange(source, note, range) || source.StoryOfParagraph(range.Start.Par) != story)
+                continue;
+            int32_t last = range.End.Par;
+            if (range.End.Offset == 0 && last > range.Start.Par)
+                --last;
+            for (int32_t p = range.Start.Par; p <= last; ++p) {
+                TPar& par = source.Par(p);
+                par.Normalize();
+                conversion.AppendParagraph(par, true, text);
+                text.AppendByte(kStreamParEnd);
+                AppendStoredParFormat(text, conversion.Format(par.Format));
+                ++paragraphs;
+            }
+        }
+        if (paragraphs == 0)
+            continue;
+        const int32_t first = target.StoryFirstParagraph(story);
+        const bool empty = target.StoryCounts[static_cast<size_t>(story)] == 0;
+        const TCharFormat current = target.InsertionFormat;
+        const TTextPos caret = target.Caret;
+        if (!empty)
+            target.PrepareTypingFormat(TTextPos{first, 0, 0, 0}, TDoc::TTypingStart::Fresh);
+        if (empty) {
+            target.PushFlags(kFlagInsertKeepsMarks);
+        } else {
+            target.PushFlags(kFlagInsertHeaderFooter);
+            target.PushFlags(kFlagCutBookmarks);
+        }
+        try {
+            InsertContentAt(target, text, TTextPos{first, 0, 0, 0}, 0, story, paragraphs);
+        } catch (...) {
+            target.PopFlagsN(empty ? 1 : 2);
+            throw;
+        }
+        target.PopFlagsN(empty ? 1 : 2);
+        target.InsertionFormat = current;
+        target.Caret = caret;
+    }
+}
+
 bool ConvertDocument(TDoc& target, TDoc& source, TLastParagraph lastParagraph, TMemory& stream, int32_t& breaks) {
     stream.SetSize(0);
     breaks = 0;
@@ -217,8 +331,10 @@ bool ConvertDocument(TDoc& target, TDoc& source, TLastParagraph lastParagraph, T
     // A source that is only the start of the target's paragraph brings no styles.
     const bool paragraphs = last > 0 || lastParagraph == TLastParagraph::Whole ||
                             (lastParagraph == TLastParagraph::AsMarked && HasParagraphMark(source.Par(0)));
-    if (paragraphs)
+    if (paragraphs) {
         conversion.ImportMissingStyles(0);
+        TakeOverPageSettings(target, source);
+    }
     for (int32_t p = 0; p <= last; ++p) {
         TPar& par = source.Par(p);
         par.Normalize();
@@ -231,6 +347,8 @@ bool ConvertDocument(TDoc& target, TDoc& source, TLastParagraph lastParagraph, T
             ++breaks;
         }
     }
+    if (!conversion.Notes().empty() && &target != &source)
+        InsertNoteTexts(target, source, conversion);
     return breaks > 0 || conversion.HasText;
 }
 
@@ -242,6 +360,7 @@ TInsertDocumentService& Installed() {
 } // namespace
 
 TInsertDocumentService& InsertDocumentService() { return Installed(); }
+
 
 void SetInsertDocumentService(TInsertDocumentService service) {
     Installed() = service ? std::move(service) : TInsertDocumentService(ConvertDocument);

@@ -396,9 +396,7 @@ bool HandleSectionWord(int32_t word, int32_t n, TRtfReaderState& s) {
     case kRtfPgnlcrm: section.PageNumberFormat = 3; return true;
     case kRtfPgnucrm: section.PageNumberFormat = 4; return true;
     case kRtfEndnhere: page.SuppressEndnotes = 0; return true;
-    case kRtfSectfullsaved:
-        // FIXME: the section record has no saved-whole flag yet.
-        return true;
+    case kRtfSectfullsaved: section.FullySaved = 1; return true;
     case kRtfFtnbj: case kRtfSftnbj: section.Footnotes.Position = kNotesBottomOfPage; return true;
     case kRtfFtntj: case kRtfSftntj: section.Footnotes.Position = kNotesBeneathText; return true;
     case kRtfFtnnar: case kRtfSftnnar: noteFormat(section.Footnotes, 0); return true;

@@ -2,6 +2,7 @@
 
 #include "document/DocScript.h"
 #include "document/Styles.h"
+#include "editing/Marks.h"
 #include "editing/Operations.h"
 #include "editing/Primitives.h"
 #include "editing/ShellHooks.h"
@@ -29,7 +30,8 @@ protected:
     }
     // A document with a window, as the program opens one.
     TDoc& OpenTarget(const std::string& rtf) {
-        const std::string path = WriteFile("target.rtf", rtf);
+        // Each its own file: an open document keeps its file locked.
+        const std::string path = WriteFile("target" + std::to_string(Docs.size()) + ".rtf", rtf);
         Docs.push_back(std::make_unique<TDoc>());
         TDoc& doc = *Docs.back();
         TDocOpeningOptions o;
@@ -104,6 +106,54 @@ TEST_F(InsertFileTest, AnOpenDocumentIsTakenFromMemoryAndAMissingFileChangesNoth
     EXPECT_FALSE(InsertFileIntoDocument(doc, Folder + "missing.rtf", kFormatDetect));
     EXPECT_EQ(UndoList(doc).size(), undo);
     EXPECT_EQ(Texts(doc).size(), 4u);
+}
+
+TEST_F(InsertFileTest, NotesBookmarksAndLinksComeAlongAndTheNotesFollowTheirReferences) {
+    TDoc& doc = OpenTarget(
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard first\\par\\pard "
+        "later{\\chftn{\\footnote\\pard\\plain{\\chftn} Target note.}}\\par}");
+    const std::string source = WriteFile(
+        "notes.rtf",
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard A{\\chftn{\\footnote\\pard\\plain{\\chftn} Alpha.}} "
+        "{\\*\\bkmkstart here}B{\\*\\bkmkend here}"
+        "{\\field{\\*\\fldinst HYPERLINK \\\"https://example.org/\\\"}{\\fldrslt site}}"
+        "{\\chftn{\\footnote\\pard\\plain{\\chftn} Beta.}}\\par}");
+    ASSERT_TRUE(InsertFileIntoDocument(doc, source, kFormatDetect));
+    std::vector<std::string> notes;
+    for (int32_t p = doc.StoryFirstParagraph(kStoryFootnotes); p <= doc.StoryLastParagraph(kStoryFootnotes); ++p)
+        notes.push_back(PlainOf(doc.Par(p)));
+    ASSERT_EQ(notes.size(), 3u);
+    EXPECT_NE(notes[0].find("Alpha."), std::string::npos);
+    EXPECT_NE(notes[1].find("Beta."), std::string::npos);
+    EXPECT_NE(notes[2].find("Target note."), std::string::npos) << "the note after the insertion point comes last";
+    EXPECT_NE(doc.Fields.FindBookmark("here"), kNoObject);
+    bool link = false;
+    for (TObjectHandle h = 1; h < doc.Fields.End(); ++h)
+        if (const TField* f = doc.Fields.Get(h); f && f->Instruction.find("example.org") != std::string::npos)
+            link = true;
+    EXPECT_TRUE(link) << "the hyperlink stays a link";
+    Undo(doc);
+    EXPECT_EQ(doc.StoryCounts[kStoryFootnotes], 1);
+    TFragment range;
+    const TObjectHandle bookmark = doc.Fields.FindBookmark("here");
+    EXPECT_TRUE(bookmark == kNoObject || !MarkRange(doc, bookmark, range)) << "the bookmark left the text";
+}
+
+TEST_F(InsertFileTest, AnEmptyDocumentTakesOverThePageOfAFullySavedFileAndOneWithTextDoesNot) {
+    const std::string source = WriteFile(
+        "wide.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\sectd\\sectfullsaved\\pgwsxn16838\\pghsxn11906"
+                    "\\marglsxn720\\margrsxn720\\margtsxn720\\margbsxn720\\pard Wide\\par}");
+    struct Case { const char* Target; int32_t Width; const char* Why; };
+    for (const Case& c : {Case{"{\\rtf1\\ansi \\pard\\par}", 16838, "an empty document takes the page"},
+                          Case{"{\\rtf1\\ansi \\pard text\\par}", 12240, "a document with text keeps its own"}}) {
+        TDoc& doc = OpenTarget(c.Target);
+        doc.SetCaretAt(0, 0, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
+        ASSERT_TRUE(InsertFileIntoDocument(doc, source, kFormatDetect)) << c.Why;
+        doc.RebuildSectionRanges();
+        EXPECT_EQ(doc.SectionRanges().front()->PageParams.PageWidth, c.Width) << c.Why;
+        if (c.Width == 16838)
+            EXPECT_EQ(doc.SectionRanges().front()->PageParams.LeftMargin, 720) << c.Why;
+    }
 }
 
 } // namespace
