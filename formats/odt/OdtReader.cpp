@@ -1068,7 +1068,8 @@ void TOdtReader::AppendText(std::u16string_view input) {
         size_t k = from;
         while (k < to) {
             size_t plain = k;
-            while (plain < to && IsPlainTextByte(static_cast<uint8_t>(bytes[plain])))
+            // A soft hyphen is the stream's optional hyphen, never its byte.
+            while (plain < to && IsPlainTextByte(static_cast<uint8_t>(bytes[plain])) && static_cast<uint8_t>(bytes[plain]) != 0xAD)
                 ++plain;
             if (plain > k)
                 AppendBytes(bytes.data() + k, static_cast<int32_t>(plain - k));
@@ -2027,7 +2028,8 @@ void TOdtReader::ReadColumns(const TXML& properties, TSection& section) {
     }
     for (int32_t i = 0; i < count; ++i) {
         TColumnEntry& c = f.Columns[static_cast<size_t>(i)];
-        int32_t width = static_cast<int32_t>(relative[static_cast<size_t>(i)] * int64_t{w} / sum);
+        const int64_t share = relative[static_cast<size_t>(i)] * int64_t{w};
+        int32_t width = static_cast<int32_t>((share + sum / 2) / sum);
         if (i + 1 < count)
             width -= c.SpaceAfter >> 1;
         if (i > 0)
