@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -900,6 +901,50 @@ TEST_F(OdtReaderTest, EncryptedPackageSaysSo) {
     EXPECT_TRUE(ok);
     ASSERT_EQ(Shown.size(), 1u);
     EXPECT_NE(Shown[0].find("Error opening document"), std::string::npos);
+}
+
+// The fuzz target's seeds are made here from a fixture with a little of
+// everything; QUL_WRITE_FUZZ_SEEDS=1 writes them anew, and otherwise they must
+// be what the fixture makes and open without a message.
+TEST_F(OdtReaderTest, FuzzSeedsAreTheFixturesPackages) {
+    TOdtParts p;
+    p.AutoStyles = std::string(kNumbered) + TextStyle("T1", "fo:font-weight=\"bold\" fo:font-size=\"120%\"") +
+                   ParStyle("P1", "<style:paragraph-properties fo:margin-left=\"1cm\"/>", " style:parent-style-name=\"Standard\"");
+    p.Styles = ParStyle("Standard", "<style:text-properties fo:font-size=\"11pt\"/>");
+    p.StylesAuto = kLayouts;
+    p.MasterStyles = "<style:master-page style:name=\"Standard\" style:page-layout-name=\"pm1\"><style:header>" +
+                     P("head <text:page-number>1</text:page-number>") + "</style:header></style:master-page>";
+    p.Settings = ViewSettings("3", "120");
+    p.Meta = "<dc:title>Seed</dc:title>";
+    p.Body = "<text:h text:outline-level=\"1\">Title</text:h>" +
+             P("a <text:span text:style-name=\"T1\">b</text:span><text:s text:c=\"2\"/><text:a xlink:href=\"#x\">c</text:a>"
+               "<text:note text:note-class=\"footnote\"><text:note-citation>1</text:note-citation><text:note-body>" +
+               P("note") + "</text:note-body></text:note>", "P1") +
+             "<text:list text:style-name=\"L1\">" + Item(P("one")) + Item(P("two")) + "</text:list>" +
+             "<text:section text:name=\"S\">" + P("in") + "</text:section>" + P("end");
+    const std::string parts = "<office:document-content" + std::string(kNamespaces) + "><office:automatic-styles>" +
+                              p.AutoStyles + "</office:automatic-styles><office:body><office:text>" + p.Body +
+                              "</office:text></office:body></office:document-content>\n----\n<office:document-styles" +
+                              kNamespaces + "><office:styles>" + p.Styles + "</office:styles><office:automatic-styles>" +
+                              p.StylesAuto + "</office:automatic-styles><office:master-styles>" + p.MasterStyles +
+                              "</office:master-styles></office:document-styles>";
+    const std::string package = BuildOdt(p);
+    const fs::path folder = fs::path(QUL_TEST_DATA) / "fuzz" / "odt";
+    if (std::getenv("QUL_WRITE_FUZZ_SEEDS")) {
+        fs::create_directories(folder);
+        std::ofstream(folder / "parts.txt", std::ios::binary) << parts;
+        std::ofstream(folder / "package.odt", std::ios::binary) << package;
+    }
+    for (const auto& [name, bytes] : {std::pair<const char*, std::string>{"parts.txt", parts}, {"package.odt", package}}) {
+        SCOPED_TRACE(name);
+        std::ifstream in(folder / name, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), bytes);
+    }
+    bool ok = false;
+    TDoc& doc = OpenBytes(package, ok);
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(Shown.empty());
+    EXPECT_EQ(MainText(doc), "Title a b c one two in end");
 }
 
 // --- The corpus ---------------------------------------------------------------------
