@@ -1074,7 +1074,7 @@ void TOdtReader::AppendText(std::u16string_view input) {
             if (plain > k)
                 AppendBytes(bytes.data() + k, static_cast<int32_t>(plain - k));
             if (plain < to) {
-                const uint8_t code = static_cast<uint8_t>(bytes[plain]) == 0xAD ? kCodeOptionalHyphen : SpecialCharCode(text[plain]);
+                const uint8_t code = static_cast<uint8_t>(bytes[plain]) == 0xAD ? static_cast<uint8_t>(kCodeOptionalHyphen) : SpecialCharCode(text[plain]);
                 if (code != 255)
                     AppendSpecial(code);
                 else if (text[plain] >= 32)
@@ -1701,33 +1701,20 @@ void TOdtReader::ReadField(const TXML& e, int name) {
 
 void TOdtReader::ReadToc(const TXML& e) {
     const TXML& source = e.FindChild("text:table-of-content-source");
-    const int32_t savedLevel = m_tocLevel;
     const bool savedInToc = m_inToc;
     if (HasAttr(source, "text:outline-level"))
         m_tocLevel = std::min(9, IntOr(Attr(source, "text:outline-level"), 9));
     const TObjectHandle field = BeginField(kFieldTypeTOC, "TOC \\h \\o \"1-9\"");
     m_inToc = true;
-    // The index body holds whole paragraphs: the field's end goes after the
-    // last of them, into the paragraph that follows.
     TPar* startPar = m_c.CurrentPar;
     const int32_t startLength = Current().PlainText.Size();
-    for (size_t i = 0; i < e.Count(); ++i)
-        if (e.Child(i).Name() != "text:table-of-content-source")
-            ReadElement(e.Child(i));
+    ReadElements(e);
     m_inToc = savedInToc;
-    m_tocLevel = savedLevel;
     if (field == kNoObject)
         return;
-    if (m_c.CurrentPar == startPar && Current().PlainText.Size() == startLength) {
+    if (m_c.CurrentPar == startPar && Current().PlainText.Size() == startLength)
         AppendBytes(" ", 1);
-        AppendItem(kItemRangeEnd, field);
-    } else if (TPar* previous = Current().CharCount() == 0 ? PreviousParagraph() : nullptr) {
-        // Before the end of the last entry.
-        TMemory& stream = previous->Stream;
-        InsertObjectRecord(stream, stream.Size() - kItemSize, kItemRangeEnd, field);
-    } else {
-        AppendItem(kItemRangeEnd, field);
-    }
+    AppendItem(kItemRangeEnd, field);
     ForgetOpenMark(field);
 }
 
