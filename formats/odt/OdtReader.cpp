@@ -319,7 +319,6 @@ private:
     bool m_listHeader = false;
     bool m_inSection = false;
     bool m_flushing = false;
-    bool m_meta = false;
     TCharFormat m_base{}, m_run{}, m_last{};
     TCharFormat m_defaultChar{};
     TParFormat m_defaultPar{};
@@ -2169,9 +2168,7 @@ void TOdtReader::Read() {
     ReadElements(m_content->FindChild("office:body").FindChild("office:text"), true);
     m_autoPar.reset();
     m_autoText.reset();
-    m_meta = true;
     ReadElements(LoadEntry("meta.xml").FindChild("office:meta"));
-    m_meta = false;
 }
 
 void TOdtReader::Finish() {
