@@ -13,7 +13,7 @@
 #include "foundation/text/LanguageTags.h"
 #include "foundation/ui/MessageBoxes.h"
 
-#include <zlib.h>
+#include "StoredZip.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -43,48 +43,6 @@ constexpr const char* kContentTypes =
     "wordprocessingml.footnotes+xml\"/>"
     "<Override PartName=\"/docProps/core.xml\" ContentType=\"application/vnd.openxmlformats-package."
     "core-properties+xml\"/></Types>";
-
-void Put16(std::string& out, uint32_t v) {
-    out += static_cast<char>(v & 0xFF);
-    out += static_cast<char>(v >> 8 & 0xFF);
-}
-void Put32(std::string& out, uint32_t v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
-
-// The entries stored, without compression.
-std::string PackStored(const std::vector<std::pair<std::string, std::string_view>>& entries) {
-    std::string out, directory;
-    for (const auto& [name, data] : entries) {
-        const uint32_t crc = static_cast<uint32_t>(
-            crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
-        const uint32_t offset = static_cast<uint32_t>(out.size());
-        Put32(out, 0x04034B50);
-        Put16(out, 20), Put16(out, 0), Put16(out, 0), Put16(out, 0), Put16(out, 0);
-        Put32(out, crc), Put32(out, static_cast<uint32_t>(data.size())), Put32(out, static_cast<uint32_t>(data.size()));
-        Put16(out, static_cast<uint32_t>(name.size())), Put16(out, 0);
-        out += name;
-        out += data;
-        Put32(directory, 0x02014B50);
-        Put16(directory, 20), Put16(directory, 20), Put16(directory, 0), Put16(directory, 0);
-        Put16(directory, 0), Put16(directory, 0);
-        Put32(directory, crc), Put32(directory, static_cast<uint32_t>(data.size()));
-        Put32(directory, static_cast<uint32_t>(data.size()));
-        Put16(directory, static_cast<uint32_t>(name.size()));
-        Put16(directory, 0), Put16(directory, 0), Put16(directory, 0), Put16(directory, 0);
-        Put32(directory, 0), Put32(directory, offset);
-        directory += name;
-    }
-    const uint32_t at = static_cast<uint32_t>(out.size());
-    out += directory;
-    Put32(out, 0x06054B50);
-    Put16(out, 0), Put16(out, 0);
-    Put16(out, static_cast<uint32_t>(entries.size())), Put16(out, static_cast<uint32_t>(entries.size()));
-    Put32(out, static_cast<uint32_t>(directory.size())), Put32(out, at);
-    Put16(out, 0);
-    return out;
-}
 
 } // namespace
 
@@ -117,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             entries.emplace_back(name, input.substr(from, end - from));
             from = end + 6;
         }
-        package = PackStored(entries);
+        package = fuzz_zip::PackStored(entries);
     }
     TDoc doc(THeadless::Yes);
     TDocOpeningOptions options;

@@ -486,31 +486,6 @@ TEST_F(DocxReaderTest, TwoSectionPropertiesMakeConsecutiveSections) {
 
 // --- Pictures -----------------------------------------------------------------------
 
-// A grey PNG of 96 by 96 pixels: 1440 twips each way on the tests' 96 ppi.
-TBytes GreyPng() {
-    auto chunk = [](const std::string& type, const TBytes& data) {
-        TBytes c;
-        for (int i = 3; i >= 0; --i)
-            c += static_cast<char>(data.size() >> (8 * i) & 0xFF);
-        const TBytes body = type + data;
-        c += body;
-        const uint32_t crc = Crc(body);
-        for (int i = 3; i >= 0; --i)
-            c += static_cast<char>(crc >> (8 * i) & 0xFF);
-        return c;
-    };
-    TBytes header("\0\0\0\x60\0\0\0\x60\x08\x00\x00\x00\x00", 13);
-    TBytes rows;
-    for (int y = 0; y < 96; ++y)
-        rows += '\0' + TBytes(96, '\x80');
-    uLongf size = compressBound(static_cast<uLong>(rows.size()));
-    TBytes packed(size, '\0');
-    compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(rows.data()),
-             static_cast<uLong>(rows.size()));
-    packed.resize(size);
-    return TBytes("\x89PNG\r\n\x1A\n", 8) + chunk("IHDR", header) + chunk("IDAT", packed) + chunk("IEND", "");
-}
-
 TEST_F(DocxReaderTest, PicturesTakeTheirScalesFromTheirFrames) {
     struct TCase {
         const char* Name;

@@ -85,7 +85,6 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
     {"TFileServices.ClipStorePath", "shell"},
     {"TFileServices.InsertingContent", "shell"},
     {"TFileServices.IsInClipLibraryFolder", "shell"},
-    {"TFileServices.ReadOdt", "formats"},
     {"TFileServices.ShowBackupFilesDialog", "dialogs"},
     {"TFileServices.ShowDocPropertiesDialog", "dialogs"},
     {"TFileServices.ReadWordDoc", "formats"},
