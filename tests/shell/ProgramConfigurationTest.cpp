@@ -89,7 +89,6 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
     {"TFileServices.ShowBackupFilesDialog", "dialogs"},
     {"TFileServices.ShowDocPropertiesDialog", "dialogs"},
     {"TFileServices.ReadWordDoc", "formats"},
-    {"TFileServices.WriteHtml", "formats"},
     {"TFileServices.WriteWordDoc", "formats"},
     {"TFormServices.VerifyDownloadedProgram", "shell"},
     {"TLanguageServices.AutocorrectOptionWord", "language"},
