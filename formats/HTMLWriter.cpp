@@ -567,9 +567,11 @@ void THtmlWriter::WriteMark(bool start, TObjectHandle handle, int32_t parIndex) 
             const TCharFormat f = Doc.MarkRange(handle, range) ? formatAfter(range.Start.Par, range.Start.Offset + 1)
                                                                : RunFormat;
             RunFormat = f;
-            OpenRun();
+            // The anchors stand between runs, so that a change of format
+            // inside the anchor cannot cross them.
             Put(std::string("<a name=\"_") + kNoteKindWords[kind] + "noteref" + std::to_string(n) + "\"><a href=\"#_" +
                 kNoteKindWords[kind] + "note" + std::to_string(n) + "\">");
+            OpenRun();
             if (!IsSymbolFont(f[kCharFont]))
                 Put("[");
             NumberField = field;
@@ -582,7 +584,9 @@ void THtmlWriter::WriteMark(bool start, TObjectHandle handle, int32_t parIndex) 
             const TCharFormat f = Doc.MarkRange(handle, range) ? formatAfter(range.End.Par, range.End.Offset) : RunFormat;
             if (!IsSymbolFont(f[kCharFont]))
                 Put("]");
+            CloseRun();
             Put("</a></a>");
+            OpenRun();
             NumberField = nullptr;
         }
         return;
@@ -593,16 +597,18 @@ void THtmlWriter::WriteMark(bool start, TObjectHandle handle, int32_t parIndex) 
         if (start) {
             CloseRun();
             RunFormat = formatAfter(parIndex, 1);
-            OpenRun();
             Put(std::string("<a href=\"#_") + kNoteKindWords[CurrentNoteKind] + "noteref" +
                 std::to_string(NoteNumber(CurrentNoteKind, CurrentNote)) + "\">");
+            OpenRun();
             if (!IsSymbolFont(RunFormat[kCharFont]))
                 Put("[");
             NumberField = Doc.Fields.Get(CurrentNote);
         } else {
             if (!IsSymbolFont(RunFormat[kCharFont]))
                 Put("]");
+            CloseRun();
             Put("</a>");
+            OpenRun();
             NumberField = nullptr;
         }
         return;
@@ -825,8 +831,10 @@ void THtmlWriter::WriteParagraph(int32_t index) {
                 } else if (WritingNotes && CurrentNote != kNoObject && index == CurrentNoteFirstPar) {
                     // The note's own number leads back to its anchor.
                     const TField* reference = Doc.Fields.Get(CurrentNote);
+                    CloseRun();
                     Put(std::string("<a href=\"#_") + kNoteKindWords[CurrentNoteKind] + "noteref" +
                         std::to_string(NoteNumber(CurrentNoteKind, CurrentNote)) + "\">");
+                    OpenRun();
                     const bool symbol = IsSymbolFont(RunFormat[kCharFont]);
                     if (!symbol)
                         Put("[");
@@ -834,6 +842,7 @@ void THtmlWriter::WriteParagraph(int32_t index) {
                         PutText(AnsiToWide(reference->NumberText, CodePage));
                     if (!symbol)
                         Put("]");
+                    CloseRun();
                     Put("</a>");
                 }
                 break;

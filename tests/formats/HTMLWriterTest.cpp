@@ -219,7 +219,7 @@ TEST_F(HtmlWriterTest, LinkTargetCannotEndTheAttribute) {
 TEST_F(HtmlWriterTest, FootnoteAnchorsAndNotesSection) {
     const std::string body = SaveBody("\\pard Text{\\super\\chftn{\\footnote\\pard{\\super\\chftn} The note.}} more.\\par");
     EXPECT_NE(body.find("<a name=\"_footnoteref1\"><a href=\"#_footnote1\">"), std::string::npos) << body;
-    EXPECT_NE(body.find("[1]</a></a>"), std::string::npos) << body;
+    EXPECT_NE(body.find("[1]</span></sup></a></a>"), std::string::npos) << body;
     EXPECT_NE(body.find("<p>&nbsp;\r\n<hr align=left size=1 width=\"33%\">"), std::string::npos) << body;
     EXPECT_NE(body.find("id=\"_footnote1\""), std::string::npos) << body;
     EXPECT_NE(body.find("<a href=\"#_footnoteref1\">"), std::string::npos) << body;
