@@ -821,6 +821,9 @@ void THtmlWriter::WriteParagraph(int32_t index) {
             case kCodeEmDash: Put("&mdash;"); break;
             case kCodeEnDash: Put("&ndash;"); break;
             case kCodeOptionalHyphen: Put("&shy;"); break;
+            // Cells of a table would otherwise run into one word.
+            case kCodeCellEnd:
+            case kCodeRowEnd:
             case kCodeEnSpace:
             case kCodeEmSpace:
             case kCodeQuarterEmSpace: Put(" "); break;
@@ -851,10 +854,24 @@ void THtmlWriter::WriteParagraph(int32_t index) {
             break;
         case kItemWideChar: {
             const auto c = static_cast<char16_t>(e.Value & 0xFFFF);
-            if (IsSymbolFont(RunFormat[kCharFont]))
+            if (IsSymbolFont(RunFormat[kCharFont])) {
                 WriteGlyph(c);
-            else
-                PutText(std::u16string_view(&c, 1));
+                break;
+            }
+            // A character beyond U+FFFF stands as two items: its halves are
+            // encoded together.
+            const bool high = c >= 0xD800 && c <= 0xDBFF;
+            if (high && i + 1 < pieces.size() && pieces[i + 1].E.IsItem && pieces[i + 1].E.Kind == kItemWideChar) {
+                const auto low = static_cast<char16_t>(pieces[i + 1].E.Value & 0xFFFF);
+                if (low >= 0xDC00 && low <= 0xDFFF) {
+                    const char16_t pair[2] = {c, low};
+                    PutText(std::u16string_view(pair, 2));
+                    ++i;
+                    charIndex += 2;
+                    continue;
+                }
+            }
+            PutText(std::u16string_view(&c, 1));
             break;
         }
         case kItemPicture:

@@ -147,7 +147,8 @@ TEST_F(HtmlWriterTest, RunsAndText) {
               "superscript at 80 percent"},
              {"\\pard \\u20013?\\u25991?\\par", "<p>\xE4\xB8\xAD\xE6\x96\x87</p>", "CJK as UTF-8"},
              {"\\pard \\rtlpar \\u1513?\\u1500?\\par", "<p>\xD7\xA9\xD7\x9C</p>", "right-to-left text"},
-             {"\\pard a\\emdash b\\endash c\\par", "<p>a&mdash;b&ndash;c</p>", "dashes"}}) {
+             {"\\pard a\\emdash b\\endash c\\par", "<p>a&mdash;b&ndash;c</p>", "dashes"},
+             {"\\pard \\u-10240?\\u-8398?\\par", "<p>\xF0\x90\x8C\xB2</p>", "a character beyond U+FFFF"}}) {
         SCOPED_TRACE(c.Why);
         EXPECT_NE(SaveBody(c.Rtf).find(c.Expected), std::string::npos) << SaveBody(c.Rtf);
     }
