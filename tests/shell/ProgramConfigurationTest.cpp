@@ -125,7 +125,6 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
 const std::map<std::string, std::string> kFilledWhenBuilt = {
     {"SetListDialog", "dialogs"},
     {"TConvertTextServices.ChooseKeyLayouts", "language"},
-    {"TFileServices.CopyingSelectionAsFile", "commands"},
     {"TMenuServices.CustomizingMenus", "commands"},
     {"TMenuServices.SetMenuImages", "commands"},
     {"TPictureCommandHooks.AddRecentPicture", "shell"},
