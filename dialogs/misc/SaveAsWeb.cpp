@@ -10,6 +10,8 @@
 #include "foundation/dialogs/StrEdit.h"
 #include "foundation/drawing/Colors.h"
 #include "foundation/drawing/Drawing.h"
+#include "foundation/pictures/Graphics.h"
+#include "foundation/pictures/Resample.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/system/Files.h"
 #include "foundation/system/WebLinks.h"
@@ -101,6 +103,42 @@ private:
 };
 
 bool CopyingAsHtml() { return CommandManager().HasState(kCmdStateCopyHtml); }
+
+// The background picture over the background colour, at the size it has on
+// a page as wide as the preview; null when there is none or it cannot be read.
+platform::TImage PreviewTile(const std::string& file, TColor background, int32_t previewWidth, TDoc& doc) {
+    if (file.empty() || !fs::is_regular_file(file))
+        return {};
+    try {
+        const std::unique_ptr<TPicture> picture = LoadPictureFile(file);
+        const auto* bitmap = dynamic_cast<const TBitmap*>(picture.get());
+        if (!bitmap || bitmap->Empty())
+            return {};
+        TBitmap over(bitmap->Width(), bitmap->Height(), TPixelFormat::pf24bit);
+        const platform::TImage source = bitmap->ToImage();
+        for (int32_t y = 0; y < over.Height(); ++y) {
+            uint8_t* row = over.ScanLine(y);
+            for (int32_t x = 0; x < over.Width(); ++x) {
+                const uint32_t p = source.Pixel(x, y);
+                const uint32_t alpha = p >> 24;
+                auto mix = [&](int shift, uint32_t back) {
+                    return static_cast<uint8_t>((((p >> shift) & 0xFF) * alpha + back * (255 - alpha)) / 255);
+                };
+                row[3 * x] = mix(0, BlueOf(background));
+                row[3 * x + 1] = mix(8, GreenOf(background));
+                row[3 * x + 2] = mix(16, RedOf(background));
+            }
+        }
+        const int32_t pageWidth = std::max(1, doc.TwipsToZoomedX(12240));
+        const int32_t w = std::max(2, static_cast<int32_t>(int64_t{over.Width()} * previewWidth / pageWidth));
+        const int32_t h = std::max(2, static_cast<int32_t>(int64_t{over.Height()} * previewWidth / pageWidth));
+        TBitmap scaled(w, h, TPixelFormat::pf24bit);
+        ResampleBitmap(over, scaled);
+        return scaled.ToImage();
+    } catch (...) {
+        return {};
+    }
+}
 
 } // namespace
 
@@ -354,7 +392,13 @@ void TSaveAsWebForm::PaintPreview(platform::TDeviceContext& dc) {
     const TColor window = SystemColor(TSystemColor::Window);
     const TColor fill = background == kNoColor ? window : background;
     dc.FillRect({0, 0, width, height}, static_cast<platform::TColorRef>(fill));
-    const TColor text = BlendColorOnBackground(SystemColor(TSystemColor::WindowText), fill);
+    TColor text = BlendColorOnBackground(SystemColor(TSystemColor::WindowText), fill);
+    if (const platform::TImage tile = PreviewTile(Options().SaveAsWeb.BkImg, fill, width, Doc); !tile.IsNull()) {
+        for (int32_t y = 0; y < height; y += tile.Height())
+            for (int32_t x = 0; x < width; x += tile.Width())
+                dc.DrawImage(x, y, tile, {0, 0, tile.Width(), tile.Height()}, platform::TRop::SrcCopy);
+        text = SystemColor(TSystemColor::WindowText);
+    }
     platform::TFontRequest request;
     request.FaceName = "Arial";
     request.Height = -11; // 8 points at 96 pixels per inch

@@ -40,6 +40,13 @@ std::string ReadAll(const std::string& path) {
     return s.str();
 }
 
+// As the user picks an entry from the list.
+void ChooseColor(platform::TComboBox& box, int index) {
+    box.DoDropDown();
+    box.DoHighlight(index);
+    box.DoEndChoice(true);
+}
+
 class SaveAsWebTest : public SharedServicesTest {
 protected:
     void SetUp() override {
@@ -120,8 +127,9 @@ TEST_F(SaveAsWebTest, CancelLeavesTheOptionsAsTheyWere) {
     const TSaveAsWebOptions before = Options().SaveAsWeb;
     AnswerForm([](TSaveAsWebForm& f) {
         f.SeparateFolderCheck->SetChecked(!f.SeparateFolderCheck->Checked());
-        f.ColorCombo->SetItemIndex(3);
+        ChooseColor(*f.ColorCombo, 3);
         f.KeywordsEdit->SetText("changed");
+        EXPECT_NE(Options().SaveAsWeb.BkClr, kUndefinedAttr) << "the colour takes effect at once";
     }, 2);
     EXPECT_EQ(SaveAsWebPage(doc), "");
     EXPECT_EQ(Options().SaveAsWeb, before);
@@ -175,6 +183,16 @@ TEST_F(SaveAsWebTest, ClipboardModeWritesClipHtmWithoutDialogsOrBackground) {
     EXPECT_NE(page.find("<body>\r\n<!--StartFragment-->"), std::string::npos) << page;
     EXPECT_EQ(Options().SaveAsWeb.BkClr, 0x000000) << "put back afterwards";
     EXPECT_TRUE(Options().SmrtClrs);
+}
+
+TEST_F(SaveAsWebTest, PreviewShowsTheBackgroundColourOrTheWindow) {
+    TDoc& doc = Open("\\pard x\\par");
+    TSaveAsWebForm form(doc, Folder + "Report.htm");
+    EXPECT_EQ(form.PreviewBox->Render().Pixel(3, 3) & 0xFFFFFF, 0xFFFFFFu) << "none: the window colour";
+    ChooseColor(*form.ColorCombo, 5); // red
+    EXPECT_EQ(Options().SaveAsWeb.BkClr, 0x0000FF);
+    EXPECT_EQ(form.PreviewBox->Render().Pixel(3, 3) & 0xFFFFFF, 0xFF0000u) << "red, as the image stores it";
+    EXPECT_FALSE(form.ClearButton->Enabled()) << "no picture to clear";
 }
 
 } // namespace
