@@ -195,6 +195,19 @@ TEST_F(HtmlWriterTest, ListLabelIsTheParagraphsFirstText) {
     EXPECT_LT(body.find(">2."), body.find("<b>second</b>")) << body;
 }
 
+TEST_F(HtmlWriterTest, TabsFillTheirLaidOutWidth) {
+    // Three inches to the stop at 12 points: a dot is a few pixels wide.
+    const std::string dots = SaveBody("\\pard\\tldot\\tx4320 a\\tab b\\par");
+    const size_t from = dots.find("a"), to = dots.find("b</p>");
+    ASSERT_NE(to, std::string::npos) << dots;
+    const std::string filler = dots.substr(from + 1, to - from - 1);
+    EXPECT_GT(filler.size(), 40u) << filler;
+    EXPECT_EQ(filler.find_first_not_of('.'), std::string::npos) << filler;
+
+    const std::string blank = SaveBody("\\pard\\tx4320 a\\tab b\\par");
+    EXPECT_NE(blank.find("a&nbsp;&nbsp;&nbsp;"), std::string::npos) << "no leader: no-break spaces";
+}
+
 TEST_F(HtmlWriterTest, HyperlinksBookmarksAndFileTargets) {
     fs::create_directories(Folder + "out");
     TDoc& doc = FromRtf(Rtf("\\pard {\\*\\bkmkstart here}{\\*\\bkmkend here}"
