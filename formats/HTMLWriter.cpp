@@ -3,6 +3,7 @@
 #include "document/DocObjects.h"
 #include "document/Document.h"
 #include "document/Fields.h"
+#include "document/Layout.h"
 #include "document/Line.h"
 #include "document/ParStream.h"
 #include "files/OutputWriter.h"
@@ -189,7 +190,7 @@ struct THtmlWriter {
     void StartLink(const TField& field);
     void WriteTab(const TPar& par, int32_t charIndex, uint32_t leader, const TPar* label);
     void WriteGlyph(uint32_t key);
-    void WritePicture(TDocObject& object);
+    void WritePicture(TDocObject& object, const TPar* labelOwner);
     std::string LinkTarget(const std::string& target) const;
     int32_t NoteNumber(int kind, TObjectHandle note) const;
 };
@@ -384,7 +385,7 @@ void THtmlWriter::WriteGlyph(uint32_t key) {
     Put("\">");
 }
 
-void THtmlWriter::WritePicture(TDocObject& object) {
+void THtmlWriter::WritePicture(TDocObject& object, const TPar* labelOwner) {
     THtmlPictureNames& names = HtmlPictureNames();
     const auto at = names.Index.find(&object);
     if (at == names.Index.end() || !object.Picture)
@@ -414,6 +415,9 @@ void THtmlWriter::WritePicture(TDocObject& object) {
     }
     int32_t horizontal = 100, vertical = 100;
     object.GetScale(horizontal, vertical);
+    // A picture bullet takes its scale from the paragraph it marks.
+    if (labelOwner && LayoutServices().MarkerPictureScale)
+        LayoutServices().MarkerPictureScale(*labelOwner, horizontal, vertical);
     const int64_t width = int64_t{object.Width} * horizontal / 100 * 96 / 1440;
     const int64_t height = int64_t{object.Height} * vertical / 100 * 96 / 1440;
     Put("<img border=0 src=\"");
@@ -877,7 +881,7 @@ void THtmlWriter::WriteParagraph(int32_t index) {
         case kItemPicture:
         case kItemOleObject:
             if (TDocObject* object = Doc.Objects.Get(e.Value))
-                WritePicture(*object);
+                WritePicture(*object, inLabel ? &par : nullptr);
             break;
         default: break;
         }
