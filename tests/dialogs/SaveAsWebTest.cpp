@@ -10,6 +10,7 @@
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "platform/Controls.h"
+#include "support/PictureSupport.h"
 #include "support/SharedServicesFixture.h"
 
 #include <gtest/gtest.h>
@@ -25,13 +26,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A 192 by 96 pixel PNG.
-constexpr const char* kPngHex =
-    "89504e470d0a1a0a0000000d49484452000000c0000000600802000000c4a2eabe000000c14944415478daedd2310d00000cc3b0"
-    "22297f2883350e7bf6583282289916ce220106c2401808038181301006c24060200c8481301018080361200c0406c240180803612"
-    "0301006c24018080c8481301006020361200c8481c04018080361200c0406c2401808038181301006c24060200c84813010180803"
-    "61200c0406c2401808036120301006c24018080c8481301006020361200c8481c04018080361200c0406c2401808038181301006c"
-    "24060200c8481301018080361200c8481c040fc58528a24484e20ecee0000000049454e44ae426082";
 
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -106,7 +100,7 @@ protected:
 };
 
 TEST_F(SaveAsWebTest, SaveWritesThePageWithTheFormsTitleAndPicturesFolder) {
-    TDoc& doc = Open(std::string("\\pard First line\\par\\pard {\\pict\\pngblip\\picw192\\pich96 ") + kPngHex + "}\\par");
+    TDoc& doc = Open(std::string("\\pard First line\\par\\pard {\\pict\\pngblip\\picw192\\pich96 ") + kSmallPngHex + "}\\par");
     AnswerForm([](TSaveAsWebForm& f) {
         EXPECT_EQ(f.TitleEdit->Text(), "First line") << "the suggested title";
         f.KeywordsEdit->SetText("alpha, beta");

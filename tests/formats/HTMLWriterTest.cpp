@@ -12,6 +12,7 @@
 #include "formats/HTML.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/ui/MessageBoxes.h"
+#include "support/PictureSupport.h"
 #include "support/SharedServicesFixture.h"
 
 #include <gtest/gtest.h>
@@ -29,13 +30,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A 192 by 96 pixel PNG: 2880 by 1440 twips at 96 pixels per inch.
-constexpr const char* kPngHex =
-    "89504e470d0a1a0a0000000d49484452000000c0000000600802000000c4a2eabe000000c14944415478daedd2310d00000cc3b0"
-    "22297f2883350e7bf6583282289916ce220106c2401808038181301006c24060200c8481301018080361200c0406c240180803612"
-    "0301006c24018080c8481301006020361200c8481c04018080361200c0406c2401808038181301006c24060200c84813010180803"
-    "61200c0406c2401808036120301006c24018080c8481301006020361200c8481c04018080361200c0406c2401808038181301006c"
-    "24060200c8481301018080361200c8481c040fc58528a24484e20ecee0000000049454e44ae426082";
 
 std::string Rtf(const std::string& body) {
     return "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}{\\f1 Arial;}{\\f2\\fcharset2 Symbol;}}" + body + "}";
@@ -243,12 +237,12 @@ TEST_F(HtmlWriterTest, FootnoteAnchorsAndNotesSection) {
 
 TEST_F(HtmlWriterTest, PicturesAreFilesBesideThePage) {
     TDoc& doc = FromRtf(Rtf(std::string("\\pard a{\\pict\\pngblip\\picw192\\pich96\\picwgoal2880\\pichgoal1440 ") +
-                            kPngHex + "}b\\par"));
+                            kSmallPngHex + "}b\\par"));
     const std::string body = Body(Save(doc, "Report.htm", true));
     EXPECT_NE(body.find("<img border=0 src=\"Report_files/Img000001.png\" width=192 height=96>"), std::string::npos)
         << body;
     EXPECT_TRUE(fs::exists(Folder + "Report_files/Img000001.png"));
-    EXPECT_EQ(fs::file_size(Folder + "Report_files/Img000001.png"), std::string(kPngHex).size() / 2);
+    EXPECT_EQ(fs::file_size(Folder + "Report_files/Img000001.png"), std::string(kSmallPngHex).size() / 2);
 
     // Without the separate folder, and with the first name taken.
     std::ofstream(Folder + "Img000001.png") << "taken";
@@ -274,7 +268,7 @@ TEST_F(HtmlWriterTest, SymbolCharactersArePicturesDrawnOnce) {
 
 TEST_F(HtmlWriterTest, ClipboardFragmentUsesAbsolutePictureAddresses) {
     SetHtmlFragmentMode(true);
-    TDoc& doc = FromRtf(Rtf(std::string("\\pard a{\\pict\\pngblip\\picw192\\pich96 ") + kPngHex + "}\\par"));
+    TDoc& doc = FromRtf(Rtf(std::string("\\pard a{\\pict\\pngblip\\picw192\\pich96 ") + kSmallPngHex + "}\\par"));
     const std::string page = Save(doc, "clip.htm", false);
     EXPECT_NE(page.find("<body>\r\n<!--StartFragment-->\r\n\r\n<p>"), std::string::npos) << page;
     EXPECT_NE(page.find("\r\n<!--EndFragment-->\r\n</body>"), std::string::npos) << page;
@@ -284,7 +278,7 @@ TEST_F(HtmlWriterTest, ClipboardFragmentUsesAbsolutePictureAddresses) {
 TEST_F(HtmlWriterTest, FolderFromThePageNameStaysBesideThePage) {
     // The only folder taken from a name is the page's own stem; the picture
     // names are counters, whatever the document holds.
-    TDoc& doc = FromRtf(Rtf(std::string("\\pard {\\pict\\pngblip\\picw192\\pich96 ") + kPngHex + "}\\par"));
+    TDoc& doc = FromRtf(Rtf(std::string("\\pard {\\pict\\pngblip\\picw192\\pich96 ") + kSmallPngHex + "}\\par"));
     NameWebPagePictures(doc, Folder + "a b.htm", doc.MainTextRange(), true);
     ASSERT_EQ(HtmlPictureNames().Names.size(), 1u);
     EXPECT_EQ(HtmlPictureNames().Names[0], "a b_files/Img000001.png");
@@ -293,7 +287,7 @@ TEST_F(HtmlWriterTest, FolderFromThePageNameStaysBesideThePage) {
 }
 
 TEST_F(HtmlWriterTest, FailedPictureEndsThePageWithResultTwo) {
-    TDoc& doc = FromRtf(Rtf(std::string("\\pard {\\pict\\pngblip\\picw192\\pich96 ") + kPngHex + "}\\par"));
+    TDoc& doc = FromRtf(Rtf(std::string("\\pard {\\pict\\pngblip\\picw192\\pich96 ") + kSmallPngHex + "}\\par"));
     const std::string path = Folder + "page.htm";
     NameWebPagePictures(doc, path, doc.MainTextRange(), true);
     // A file where the pictures folder should be.
