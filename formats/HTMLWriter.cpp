@@ -23,6 +23,7 @@
 #include "platform/Screen.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
