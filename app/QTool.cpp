@@ -24,10 +24,12 @@
 #include "files/SaveCommands.h"
 #include "files/SaveDriver.h"
 #include "formats/FormatsStartup.h"
+#include "formats/HTMLWriter.h"
 #include "foundation/dialogs/About.h"
 #include "foundation/dialogs/ExtDialogs.h"
 #include "foundation/drawing/Colors.h"
 #include "foundation/pictures/Png.h"
+#include "foundation/settings/OptionsHolder.h"
 #include "foundation/sound/SoundSettingsFrm.h"
 #include "foundation/system/CommandLine.h"
 #include "foundation/system/Files.h"
@@ -65,6 +67,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -91,7 +94,8 @@ int Usage() {
                  "  paginate SCRIPT [--width TWIPS]  paginate the script's document and print its pages\n"
                  "  convert IN OUT [--utf16]  open IN (its format detected) and save it as OUT in the\n"
                  "                    format of OUT's extension; --utf16 writes a .txt OUT as UTF-16\n"
-                 "                    (little-endian, no byte-order mark) instead of each font's code page\n"
+                 "                    (little-endian, no byte-order mark) instead of each font's code page;\n"
+                 "                    a .htm or .html OUT is a web page with its pictures beside it\n"
                  "  view SCRIPT [--quit-after-ms MS]  show the script's document in a window: arrows move\n"
                  "                    the caret, Shift+arrows select, Ctrl+1..5 choose the zoom kind\n"
                  "  command ID [SCRIPT]  print a command's caption, hint with hot key and category, check\n"
@@ -679,6 +683,13 @@ int RunRender(int argc, char** argv, int& appArgc, char** appArgv) {
     });
 }
 
+bool IsWebPageName(const std::string& name) {
+    std::string extension = std::filesystem::path(name).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension == ".htm" || extension == ".html";
+}
+
 // Opens a file as the program would and saves it in the format its new name
 // asks for. Messages go to stderr and are answered with Cancel or No.
 int RunConvert(int argc, char** argv, int& appArgc, char** appArgv) {
@@ -687,7 +698,8 @@ int RunConvert(int argc, char** argv, int& appArgc, char** appArgv) {
     const std::string in = argv[0];
     const std::string out = argv[1];
     const bool wide = argc == 3;
-    const int32_t format = FormatFromExtension(out);
+    const bool webPage = IsWebPageName(out);
+    const int32_t format = webPage ? kFormatPlainText : FormatFromExtension(out);
     if (format < 0 || !IsSaveableFormat(format)) {
         std::fprintf(stderr, "qtool: cannot tell a saveable format from %s\n", out.c_str());
         return 2;
@@ -721,7 +733,13 @@ int RunConvert(int argc, char** argv, int& appArgc, char** appArgv) {
             save.Flags = kSaveCopy | (wide ? kSaveWideText : 0);
             if (encrypted && g_password.Given)
                 doc.Password.Assign(g_password.Scrambled.Reveal());
-            if (WriteDocumentToFile(doc, save, out) != kSaveDone) {
+            if (webPage) {
+                NameWebPagePictures(doc, out, save.Range, Options().SaveAsWeb.SepFldr);
+                save.Flags |= kSaveHtml;
+            }
+            const int32_t written = webPage ? SaveCopyToFile(doc, out, kCopyAsWebPage) : WriteDocumentToFile(doc, save, out);
+            HtmlPictureNames() = {};
+            if (written != kSaveDone) {
                 std::fprintf(stderr, "qtool: cannot write %s\n", out.c_str());
                 if (encrypted && doc.Password.Empty())
                     std::fprintf(stderr, "qtool: give the password on standard input with --password-stdin\n");

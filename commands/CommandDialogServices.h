@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <functional>
 
+class TDoc;
+
 // What the commands ask of the formatting dialogs: the Format Palette. The
 // dialogs install their own functions; until then the palette is empty.
 struct TCommandDialogServices {
@@ -12,6 +14,8 @@ struct TCommandDialogServices {
     // The item whose hot key the code is; -1 when none.
     std::function<int32_t(uint32_t keyCode)> FormatPaletteItemOfKey;
     std::function<void(int32_t index)> ApplyFormatPaletteItem;
+    // Save As Web Page (command 230) for the document.
+    std::function<void(TDoc& doc)> SaveAsWebPage;
 };
 
 TCommandDialogServices& CommandDialogServices();

@@ -103,6 +103,9 @@ void InstallCommands() {
     EditingShellHooks().SelectPastedText = [] { return CommandManager().HasState(kCmdStateSelectPasted); };
     FileServices().SetRecentDocumentsChanged = [] { CommandManager().SetState(kCmdStateRecentChanged, true); };
     SearchHooks().StopRequested = [] { return CommandManager().HasState(kCmdStateStopRequested); };
+    // Copy as HTML writes the selection, not the whole document.
+    FileServices().CopyingSelectionAsFile = [] { return CommandManager().HasState(kCmdStateCopyHtml); };
+    RecordSeams({"TFileServices.CopyingSelectionAsFile"});
 
     RecordSeams({"THotKeyServices.CNKeyDown", "THotKeyServices.CNKeyUp", "THotKeyServices.WMSysKeyDown",
                  "THotKeyServices.WMSysKeyUp", "THotKeyServices.WMSysChar", "THotKeyServices.IsPrefixKey",

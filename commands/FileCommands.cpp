@@ -1,5 +1,6 @@
 #include "commands/FileCommands.h"
 
+#include "commands/CommandDialogServices.h"
 #include "commands/CommandShellServices.h"
 #include "commands/HotKeys.h"
 #include "document/Document.h"
@@ -62,7 +63,7 @@ bool SavedSound(int32_t result) {
 }
 
 bool TFileCommandHandler::Handles(int32_t id) const {
-    static const std::set<int32_t> kRows = {100, 105, 120, 122, 125, 140, 160, 180, 200, 203, 205, 220, 235,
+    static const std::set<int32_t> kRows = {100, 105, 120, 122, 125, 140, 160, 180, 200, 203, 205, 220, 230, 235,
                                             340, 343, 345, 346, 349, 350, 351, 352, 360, 1400, 1401};
     if (id >= 1000 && id <= 1099)
         return IsNewDocumentFormat(id - 1000);
@@ -118,6 +119,10 @@ void TFileCommandHandler::Execute(TCommandManager& manager, int32_t id) {
             SavedSound(SaveAsTemplate(*doc));
         break;
     case 220: SaveAll(); break;
+    case 230:
+        if (doc && CommandDialogServices().SaveAsWebPage)
+            CommandDialogServices().SaveAsWebPage(*doc);
+        break;
     case 235:
         if (doc)
             SaveToBackups(*doc);

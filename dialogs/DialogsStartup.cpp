@@ -1,5 +1,12 @@
 #include "dialogs/DialogsStartup.h"
 
-void InstallDialogs() {}
+#include "commands/CommandDialogServices.h"
+#include "dialogs/misc/SaveAsWeb.h"
+#include "foundation/base/Seams.h"
+
+void InstallDialogs() {
+    CommandDialogServices().SaveAsWebPage = [](TDoc& doc) { SaveAsWebPage(doc); };
+    RecordSeams({"TCommandDialogServices.SaveAsWebPage"});
+}
 
 void FreeDialogs() {}

@@ -58,6 +58,14 @@ private:
     size_t m_size = 0;
 };
 
+// What a web page made of the document says of itself; the Save As Web Page
+// dialog fills it.
+struct TSaveAsWeb_Info {
+    std::u16string Title;
+    std::u16string Keywords;
+    std::u16string Author;
+};
+
 // Title, subject and the other properties that files carry, and three times.
 struct TDocProps {
     std::string Title;
@@ -310,6 +318,7 @@ public:
     int32_t DocFormat = 0;
     TSecretText Password;
     TDocProps Props;
+    TSaveAsWeb_Info WebPageInfo;
     std::unique_ptr<TStyleList> Styles;
     TCharFormat DefaultCharFormat{};
     uint8_t AutoHyphenation = 0;

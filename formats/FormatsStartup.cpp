@@ -1,6 +1,7 @@
 #include "formats/FormatsStartup.h"
 
 #include "files/FileServices.h"
+#include "formats/HTMLWriter.h"
 #include "formats/docx/DocxReader.h"
 #include "formats/docx/DocxWriter.h"
 #include "formats/odt/OdtReader.h"
@@ -12,4 +13,6 @@ void InstallFormats() {
     RecordSeams({"TFileServices.ReadDocx", "TFileServices.WriteDocx"});
     FileServices().ReadOdt = ReadOdt;
     RecordSeams({"TFileServices.ReadOdt"});
+    FileServices().WriteHtml = WriteHtml;
+    RecordSeams({"TFileServices.WriteHtml"});
 }

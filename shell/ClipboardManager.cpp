@@ -1,6 +1,8 @@
 #include "shell/ClipboardManager.h"
 
+#include "commands/CommandManager.h"
 #include "commands/TextClipboard.h"
+#include "dialogs/misc/SaveAsWeb.h"
 #include "document/DocObjects.h"
 #include "document/Document.h"
 #include "document/Fields.h"
@@ -440,6 +442,19 @@ bool TClipboardManager::PasteIntoDocument(TDoc& target, int32_t format, bool pla
 
 // --- Copying -------------------------------------------------------------------------------
 
+std::string BuildHtmlClip(TDoc& doc) {
+    const std::string file = SaveAsWebPage(doc);
+    if (file.empty())
+        return {};
+    std::ifstream in(file, std::ios::binary);
+    std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    // The pictures stay in the folder: the page names them by address.
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+    return page;
+}
+
 std::vector<platform::TMimeItem> TClipboardManager::RenderSelection(TDoc& doc) {
     std::vector<platform::TMimeItem> items;
     const std::vector<TFragment> ranges = NonEmptyRanges(doc);
@@ -449,11 +464,23 @@ std::vector<platform::TMimeItem> TClipboardManager::RenderSelection(TDoc& doc) {
     std::unique_ptr<TDoc> gathered;
     TDoc* source = &doc;
     TFragment range = ranges.front();
-    if (ranges.size() > 1) {
+    // A page holds whole paragraphs: part of one is gathered first.
+    const bool html = CommandManager().HasState(kCmdStateCopyHtml);
+    const bool partial = range.Start.Offset > 0 || range.End.Offset < doc.Par(range.End.Par).CharCount() - 1;
+    if (ranges.size() > 1 || (html && partial)) {
         gathered = GatherRanges(doc, ranges, range);
         if (!gathered)
             return items;
         source = gathered.get();
+    }
+    if (html) {
+        // The gathered document's page covers what was gathered, not its
+        // final paragraph mark.
+        if (gathered)
+            gathered->Selection.SetSingle(range.Start.Par, range.Start.Offset, range.End.Par, range.End.Offset);
+        std::string page = BuildHtmlClip(*source);
+        if (!page.empty())
+            items.push_back({mime::kHtml, std::move(page)});
     }
     std::string rtf = WriteRange(*source, range, kFormatRtf);
     if (!rtf.empty()) {

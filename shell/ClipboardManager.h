@@ -149,5 +149,9 @@ void InsertFilesAtCaret(TDoc& doc, const std::vector<std::string>& files);
 
 // Fills an empty document from bytes in that format; false when unreadable.
 bool OpenHeadless(TDoc& doc, const std::string& bytes, int32_t format);
+// The clipboard's HTML form of the document (the whole of it, or its
+// selection while Copy as HTML runs): the page itself, as text/html carries
+// it on the desktop. Empty when no page was written.
+std::string BuildHtmlClip(TDoc& doc);
 // The range of the document written in that format; empty when the writer failed.
 std::string WriteRange(TDoc& doc, const TFragment& range, int32_t format);

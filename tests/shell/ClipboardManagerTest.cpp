@@ -9,6 +9,9 @@
 #include "platform/Clipboard.h"
 #include "shell/ClipHistory.h"
 #include "shell/ClipboardManager.h"
+#include "dialogs/misc/SaveAsWeb.h"
+
+#include <filesystem>
 
 #include <sys/stat.h>
 
@@ -90,6 +93,32 @@ TEST_F(ClipboardManagerTest, CopiedTextOffersRichTextFirstAndMarksCutWords) {
             want.push_back(mime::kNonWholeWords);
         EXPECT_EQ(Offered(), want) << c.from << ".." << c.to;
     }
+}
+
+TEST_F(ClipboardManagerTest, CopyAsHtmlOffersTheSelectionAsAPageFragmentFirst) {
+    constexpr int32_t kCmdCopyAsHtml = 3345;
+    TDoc& doc = Open("Hello {\\b bold} world\\par second");
+    doc.SetSelection(0, 6, TDoc::kSelReplace, 16, 0);
+    Run(kCmdCopyAsHtml);
+    const std::vector<std::string> offered = Offered();
+    ASSERT_FALSE(offered.empty());
+    EXPECT_EQ(offered.front(), mime::kHtml);
+    const std::string page = platform::ClipboardSource()->Data(mime::kHtml);
+    const size_t start = page.find("<!--StartFragment-->\r\n\r\n");
+    const size_t end = page.find("\r\n<!--EndFragment-->\r\n</body>");
+    ASSERT_NE(start, std::string::npos) << page;
+    ASSERT_NE(end, std::string::npos) << page;
+    const std::string fragment = page.substr(start, end - start);
+    EXPECT_NE(fragment.find("<b>bold</b>"), std::string::npos) << fragment;
+    EXPECT_NE(fragment.find("</b> world</p>"), std::string::npos) << fragment;
+    EXPECT_EQ(fragment.find("Hello"), std::string::npos) << "only the selection";
+    EXPECT_EQ(fragment.find("&nbsp;"), std::string::npos) << "no paragraph beyond the selection";
+    EXPECT_EQ(fragment.find("second"), std::string::npos) << "only the selection";
+    EXPECT_FALSE(std::filesystem::exists(HtmlClipboardFolder() + "clip.htm")) << "read back and deleted";
+    EXPECT_FALSE(CommandManager().HasState(kCmdStateCopyHtml));
+
+    Run(kCmdCopy);
+    EXPECT_NE(Offered().front(), mime::kHtml) << "a plain copy offers no page";
 }
 
 TEST_F(ClipboardManagerTest, RichTextTravelsWithItsFormatting) {

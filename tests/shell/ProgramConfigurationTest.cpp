@@ -88,7 +88,6 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
     {"TFileServices.ShowBackupFilesDialog", "dialogs"},
     {"TFileServices.ShowDocPropertiesDialog", "dialogs"},
     {"TFileServices.ReadWordDoc", "formats"},
-    {"TFileServices.WriteHtml", "formats"},
     {"TFileServices.WriteWordDoc", "formats"},
     {"TFormServices.VerifyDownloadedProgram", "shell"},
     {"TLanguageServices.AutocorrectOptionWord", "language"},
@@ -125,7 +124,6 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
 const std::map<std::string, std::string> kFilledWhenBuilt = {
     {"SetListDialog", "dialogs"},
     {"TConvertTextServices.ChooseKeyLayouts", "language"},
-    {"TFileServices.CopyingSelectionAsFile", "commands"},
     {"TMenuServices.CustomizingMenus", "commands"},
     {"TMenuServices.SetMenuImages", "commands"},
     {"TPictureCommandHooks.AddRecentPicture", "shell"},

@@ -1,0 +1,192 @@
+// Save As Web Page as the command runs it: the save dialog and the form are
+// answered by scripts in the user's place.
+#include "dialogs/misc/SaveAsWeb.h"
+
+#include "commands/CommandManager.h"
+#include "document/Document.h"
+#include "files/OpenDriver.h"
+#include "foundation/dialogs/ExtDialogs.h"
+#include "foundation/dialogs/StrEdit.h"
+#include "foundation/settings/OptionsHolder.h"
+#include "foundation/ui/MessageBoxes.h"
+#include "platform/Controls.h"
+#include "support/PictureSupport.h"
+#include "support/SharedServicesFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// As the user picks an entry from the list.
+void ChooseColor(platform::TComboBox& box, int index) {
+    box.DoDropDown();
+    box.DoHighlight(index);
+    box.DoEndChoice(true);
+}
+
+class SaveAsWebTest : public SharedServicesTest {
+protected:
+    void SetUp() override {
+        SharedServicesTest::SetUp();
+        char pattern[] = "/tmp/qul-web-XXXXXX";
+        Folder = std::string(::mkdtemp(pattern)) + "/";
+        Saved = Options();
+        SetMessageDialog([this](const TShownMessage& m) {
+            Shown.push_back(m.Text);
+            return TMessageAnswer(kResultOK);
+        });
+        SetFileDialogScript([this](const TFileDialogRequest&) {
+            TFileDialogAnswer a;
+            a.Ok = true;
+            a.Files = {Folder + "Report.htm"};
+            return a;
+        });
+    }
+    void TearDown() override {
+        SetFileDialogScript(nullptr);
+        SetDialogFormScript(nullptr);
+        SetMessageDialog(nullptr);
+        Options() = Saved;
+        Docs.clear();
+        fs::remove_all(Folder);
+        SharedServicesTest::TearDown();
+    }
+    TDoc& Open(const std::string& body) {
+        const std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}" + body + "}";
+        Docs.push_back(std::make_unique<TDoc>(THeadless::Yes));
+        TDocOpeningOptions o;
+        o.Source = kSourceMemory;
+        o.Format = kFormatRtf;
+        o.Buffer = reinterpret_cast<const uint8_t*>(rtf.data());
+        o.Length = static_cast<int32_t>(rtf.size());
+        EXPECT_TRUE(OpenDocument(*Docs.back(), o));
+        return *Docs.back();
+    }
+    // The form's controls set by the test, then the button pressed.
+    void AnswerForm(std::function<void(TSaveAsWebForm&)> fill, uint16_t button) {
+        SetDialogFormScript([fill, button](platform::TForm& form) -> uint16_t {
+            auto& web = dynamic_cast<TSaveAsWebForm&>(form);
+            if (fill)
+                fill(web);
+            if (button != 1)
+                return button;
+            web.SetModalResult(1);
+            web.DlgButtonClick(web.ButtonRow->ButtonsByKind[kDlgOK]);
+            return web.ModalResult();
+        });
+    }
+
+    std::string Folder;
+    TOptions Saved;
+    std::vector<std::string> Shown;
+    std::vector<std::unique_ptr<TDoc>> Docs;
+};
+
+TEST_F(SaveAsWebTest, SaveWritesThePageWithTheFormsTitleAndPicturesFolder) {
+    TDoc& doc = Open(std::string("\\pard First line\\par\\pard {\\pict\\pngblip\\picw192\\pich96 ") + kSmallPngHex + "}\\par");
+    AnswerForm([](TSaveAsWebForm& f) {
+        EXPECT_EQ(f.TitleEdit->Text(), "First line") << "the suggested title";
+        f.KeywordsEdit->SetText("alpha, beta");
+        f.AuthorEdit->SetText("Ann");
+    }, 1);
+    EXPECT_EQ(SaveAsWebPage(doc), Folder + "Report.htm");
+    const std::string page = ReadAll(Folder + "Report.htm");
+    EXPECT_NE(page.find("<title>First line</title>"), std::string::npos) << page;
+    EXPECT_NE(page.find("content=\"alpha, beta\""), std::string::npos);
+    EXPECT_NE(page.find("src=\"Report_files/Img000001.png\""), std::string::npos) << page;
+    EXPECT_TRUE(fs::exists(Folder + "Report_files/Img000001.png"));
+    EXPECT_EQ(Options().SaveAsWeb.KWrds, "alpha, beta") << "remembered";
+    EXPECT_EQ(Options().SaveAsWeb.Author, "Ann");
+}
+
+TEST_F(SaveAsWebTest, CancelLeavesTheOptionsAsTheyWere) {
+    TDoc& doc = Open("\\pard x\\par");
+    const TSaveAsWebOptions before = Options().SaveAsWeb;
+    AnswerForm([](TSaveAsWebForm& f) {
+        f.SeparateFolderCheck->SetChecked(!f.SeparateFolderCheck->Checked());
+        ChooseColor(*f.ColorCombo, 3);
+        f.KeywordsEdit->SetText("changed");
+        EXPECT_NE(Options().SaveAsWeb.BkClr, kUndefinedAttr) << "the colour takes effect at once";
+    }, 2);
+    EXPECT_EQ(SaveAsWebPage(doc), "");
+    EXPECT_EQ(Options().SaveAsWeb, before);
+    EXPECT_FALSE(fs::exists(Folder + "Report.htm"));
+}
+
+TEST_F(SaveAsWebTest, AMissingBackgroundPictureStopsSave) {
+    TDoc& doc = Open("\\pard x\\par");
+    Options().SaveAsWeb.BkImg = Folder + "gone.png";
+    bool stayed = false;
+    SetDialogFormScript([&stayed](platform::TForm& form) -> uint16_t {
+        auto& web = dynamic_cast<TSaveAsWebForm&>(form);
+        web.SetModalResult(1);
+        web.DlgButtonClick(web.ButtonRow->ButtonsByKind[kDlgOK]);
+        stayed = web.ModalResult() == 0;
+        return 2;
+    });
+    SaveAsWebPage(doc);
+    EXPECT_TRUE(stayed);
+    ASSERT_EQ(Shown.size(), 1u);
+    EXPECT_EQ(Shown[0], "Cannot open file \"" + Folder + "gone.png\".");
+}
+
+TEST_F(SaveAsWebTest, BackgroundColourAndPictureGoOnThePage) {
+    TDoc& doc = Open("\\pard x\\par");
+    std::ofstream(Folder + "Tile.PNG", std::ios::binary) << "png bytes";
+    Options().SaveAsWeb.BkImg = Folder + "Tile.PNG";
+    Options().SaveAsWeb.BkClr = 0xFFFF00;
+    AnswerForm(nullptr, 1);
+    ASSERT_EQ(SaveAsWebPage(doc), Folder + "Report.htm");
+    const std::string page = ReadAll(Folder + "Report.htm");
+    EXPECT_NE(page.find("<body bgcolor=aqua background=\"Report_files/Img000001.png\">"), std::string::npos) << page;
+    EXPECT_EQ(ReadAll(Folder + "Report_files/Img000001.png"), "png bytes");
+}
+
+TEST_F(SaveAsWebTest, ClipboardModeWritesClipHtmWithoutDialogsOrBackground) {
+    TDoc& doc = Open("\\pard x\\par");
+    Options().SaveAsWeb.BkClr = 0x000000;
+    Options().SmrtClrs = true;
+    bool formShown = false;
+    SetDialogFormScript([&formShown](platform::TForm&) -> uint16_t {
+        formShown = true;
+        return 2;
+    });
+    CommandManager().SetState(kCmdStateCopyHtml, true);
+    const std::string file = SaveAsWebPage(doc);
+    CommandManager().SetState(kCmdStateCopyHtml, false);
+    EXPECT_FALSE(formShown);
+    EXPECT_EQ(file, HtmlClipboardFolder() + "clip.htm");
+    const std::string page = ReadAll(file);
+    EXPECT_NE(page.find("<body>\r\n<!--StartFragment-->"), std::string::npos) << page;
+    EXPECT_EQ(Options().SaveAsWeb.BkClr, 0x000000) << "put back afterwards";
+    EXPECT_TRUE(Options().SmrtClrs);
+}
+
+TEST_F(SaveAsWebTest, PreviewShowsTheBackgroundColourOrTheWindow) {
+    TDoc& doc = Open("\\pard x\\par");
+    TSaveAsWebForm form(doc, Folder + "Report.htm");
+    EXPECT_EQ(form.PreviewBox->Render().Pixel(3, 3) & 0xFFFFFF, 0xFFFFFFu) << "none: the window colour";
+    ChooseColor(*form.ColorCombo, 5); // red
+    EXPECT_EQ(Options().SaveAsWeb.BkClr, 0x0000FF);
+    EXPECT_EQ(form.PreviewBox->Render().Pixel(3, 3) & 0xFFFFFF, 0xFF0000u) << "red, as the image stores it";
+    EXPECT_FALSE(form.ClearButton->Enabled()) << "no picture to clear";
+}
+
+} // namespace
