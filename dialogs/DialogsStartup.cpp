@@ -1,5 +1,9 @@
 #include "dialogs/DialogsStartup.h"
 
-void InstallDialogs() {}
+#include "dialogs/printing/PrintingStartup.h"
+
+void InstallDialogs() {
+    InstallPrinting();
+}
 
 void FreeDialogs() {}
