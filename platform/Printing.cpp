@@ -92,6 +92,7 @@ public:
     int32_t PixelsPerInchY() const override { return kPrinterResolution; }
 
     void SetUpPaper(const TPrinterPaper& paper) override {
+        m_paper = paper;
         m_layout = LayoutOf(paper);
         m_duplex = paper.Duplex;
         const QRect full = m_layout.fullRectPixels(kPrinterResolution);
@@ -103,6 +104,12 @@ public:
     // The surface covers the whole sheet.
     int32_t PhysicalOffsetX() const override { return 0; }
     int32_t PhysicalOffsetY() const override { return 0; }
+    TPrinterMargins MinMargins() const override {
+        TPrinterMargins margins;
+        if (!IsFilePrinter(m_name))
+            PrinterMinMargins(m_name, m_paper.Width, m_paper.Height, m_paper.Landscape, margins);
+        return margins;
+    }
 
     bool StartDoc(const std::string& title) override {
         m_title = title;
@@ -160,6 +167,7 @@ private:
     QPrinter m_printer{QPrinter::HighResolution};
     std::unique_ptr<TPdfDevice> m_dc;
     QPageLayout m_layout;
+    TPrinterPaper m_paper;
     TDuplexMode m_duplex = TDuplexMode::Unchanged;
     int32_t m_width = 0;
     int32_t m_height = 0;

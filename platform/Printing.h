@@ -80,6 +80,8 @@ public:
     virtual int32_t PhysicalHeight() const = 0;
     virtual int32_t PhysicalOffsetX() const = 0;
     virtual int32_t PhysicalOffsetY() const = 0;
+    // The printer's minimum margins on the paper set up last.
+    virtual TPrinterMargins MinMargins() const = 0;
     // Touches no window: it may run on a worker thread.
     virtual bool StartDoc(const std::string& title) = 0;
     // The drawing surface of the new page; null when the printer cannot

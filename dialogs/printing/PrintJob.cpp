@@ -199,7 +199,7 @@ void TPrintJob::SetUpPrinterPage(int32_t w, int32_t h, bool landscape) {
         if (fit.NotFound || (std::abs(pw - w) < 5 && std::abs(ph - h) < 5))
             break;
     }
-    m_minMargins = GetPrinterMinMargins(Printer.PrinterName(), request);
+    m_minMargins = MinMarginsInTwips(Printer.MinMargins());
     m_lastSetUp = request;
     m_haveSetUp = true;
     m_sheetWidth = w;

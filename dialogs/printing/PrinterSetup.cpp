@@ -70,12 +70,15 @@ TMinMargins QueryMinMargins(const std::string& printer, int32_t width, int32_t h
     platform::TPrinterMargins m;
     if (!platform::PrinterMinMargins(printer, width, height, landscape, m))
         return {};
-    // Hundredths of an inch, as the page set-up gives them, then twips.
-    auto twips = [](int32_t thousandths) { return thousandths / 10 * 1440 / 100; };
-    return {twips(m.Left), twips(m.Top), twips(m.Right), twips(m.Bottom)};
+    return MinMarginsInTwips(m);
 }
 
 } // namespace
+
+TMinMargins MinMarginsInTwips(const platform::TPrinterMargins& m) {
+    auto twips = [](int32_t thousandths) { return thousandths / 10 * 1440 / 100; };
+    return {twips(m.Left), twips(m.Top), twips(m.Right), twips(m.Bottom)};
+}
 
 TMinMargins GetPrinterMinMargins(const std::string& printer, const TPaperRequest& paper) {
     const int32_t small = TwipsToHundredthCm(std::min(paper.Width, paper.Height));

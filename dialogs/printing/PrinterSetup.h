@@ -51,6 +51,10 @@ void RemoveTemporaryForms(const std::string& printer, std::vector<std::string>& 
 // The duplex mode a page gets from the recorded settings.
 platform::TDuplexMode DuplexModeFor(const TTwoSidedSettings& printer, bool twoSided, bool landscape);
 
+// Thousandths of an inch to twips, by way of hundredths of an inch as the
+// printers' page set-up gives them.
+TMinMargins MinMarginsInTwips(const platform::TPrinterMargins& margins);
+
 // The minimum margins of the paper on `printer`, or with an empty name on
 // the default printer (cached per paper until the default printer changes).
 // Zero when no printer can be reached.
