@@ -558,6 +558,9 @@ TPrintResult RunPrintJob(TDoc& doc, const TPrintSettings& settings, platform::TP
 }
 
 void PrintDocument(TDoc& doc) {
+    // One job at a time: the job's own waits handle events.
+    if (IsPrinting())
+        return;
     TOptions& options = Options();
     const TPrintShellServices& shell = PrintShellServices();
     if (options.General.UpdFlds)

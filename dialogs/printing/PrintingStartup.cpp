@@ -4,6 +4,7 @@
 #include "dialogs/printing/PageSettingsDialog.h"
 #include "dialogs/printing/PrintJob.h"
 #include "dialogs/printing/PrintShellServices.h"
+#include "foundation/base/Seams.h"
 
 void InstallPrinting() {
     SetTwoSidedPromptHandler(nullptr);
@@ -11,4 +12,5 @@ void InstallPrinting() {
     TCommandPrintServices& services = CommandPrintServices();
     services.PrintDocument = [](TDoc& doc) { PrintDocument(doc); };
     services.PageSettings = [](TDoc& doc) { RunPageSettingsCommand(doc); };
+    RecordSeams({"TCommandPrintServices.PrintDocument", "TCommandPrintServices.PageSettings"});
 }
