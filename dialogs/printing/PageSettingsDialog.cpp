@@ -153,10 +153,13 @@ TPageFormatForm::TPageFormatForm(TDoc& doc, const TPageParams& params, uint8_t a
 
 uint8_t TPageFormatForm::ApplyTo() const {
     const int index = ApplyToCmbBx->ItemIndex();
-    return index >= 0 ? uint8_t(ApplyToCmbBx->ItemData(index)) : kApplyWholeDocument;
+    return index >= 0 ? uint8_t(ApplyToCmbBx->ItemData(index)) : uint8_t(kApplyWholeDocument);
 }
 
 void TPageFormatForm::SetDataToControls() {
+    // The controls' own change events do not read them back half-filled.
+    const bool updating = m_updating;
+    m_updating = true;
     TopMarginUpDnEdt->Max = TwipsToMeasureUnit(Params.PageHeight - kMinTextExtent);
     BottomMarginUpDnEdt->Max = TopMarginUpDnEdt->Max;
     LeftMarginUpDnEdt->Max = TwipsToMeasureUnit(Params.PageWidth - kMinTextExtent);
@@ -196,6 +199,7 @@ void TPageFormatForm::SetDataToControls() {
     SuppressEndnotesChkBx->SetChecked(Params.SuppressEndnotes != 0);
     PasteBtn->SetEnabled(Run().ClipboardFull);
     PreviewImg->Invalidate();
+    m_updating = updating;
 }
 
 void TPageFormatForm::GetDataFromControls() {
@@ -214,12 +218,14 @@ void TPageFormatForm::GetDataFromControls() {
 }
 
 void TPageFormatForm::ControlChange(platform::TControl* control) {
-    if (!DlgFormManager->Active)
+    if (!DlgFormManager->Active || m_updating)
         return;
     DlgFormManager->ControlChanged(control);
 }
 
 void TPageFormatForm::PredefPageInfoCmbBxChange() {
+    if (m_updating)
+        return;
     const int row = PredefPageInfoCmbBx->ItemIndex();
     if (row < 0 || row >= kCustomPaperRow)
         return;
@@ -233,7 +239,7 @@ void TPageFormatForm::PredefPageInfoCmbBxChange() {
 }
 
 void TPageFormatForm::OrientRadBtnsClick(uint8_t orientation) {
-    if (orientation == Params.Orientation)
+    if (m_updating || orientation == Params.Orientation)
         return;
     GetDataFromControls();
     const bool suits = orientation == 0 ? Params.PageWidth <= Params.PageHeight : Params.PageWidth >= Params.PageHeight;

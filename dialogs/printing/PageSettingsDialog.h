@@ -71,6 +71,7 @@ private:
                            platform::TLabel** label = nullptr);
     TDoc& m_doc;
     std::vector<uint8_t> m_choices;
+    bool m_updating = false;
 };
 
 // True on OK; then the record, the apply-to code and the sequence range

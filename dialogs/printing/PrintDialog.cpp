@@ -320,6 +320,10 @@ void TPrintDlgForm::UpdateCollate() {
 
 void TPrintDlgForm::BookletsChkBxClick() {
     const bool on = BookletsChkBx->Checked();
+    // A click on the box that is already in this state changes nothing.
+    if (on == m_bookletsShown)
+        return;
+    m_bookletsShown = on;
     BookletSizeCmbBx->SetEnabled(on);
     CutLinesChkBx->SetEnabled(on);
     const int index = PagesPerSheetCmbBx->ItemIndex();

@@ -106,4 +106,5 @@ private:
     int32_t m_rememberedIndex = 0;
     bool m_rememberedTwoSided = false;
     bool m_rememberedCollate = true;
+    bool m_bookletsShown = false;
 };
