@@ -83,10 +83,9 @@ void ComposeDuplexPicture(platform::TImage& bitmap, uint8_t bits) {
     }
 }
 
-// --- The wizard ------------------------------------------------------------------
+namespace {
 
-platform::TPaintBox* TTwoSidePrnOptFrm::Picture(platform::TWinControl* parent, uint8_t bits, int left, int top,
-                                                std::function<void()> click) {
+platform::TPaintBox* PictureBox(platform::TWinControl* parent, uint8_t bits, int left, int top) {
     auto* box = new platform::TPaintBox(parent);
     box->SetParent(parent);
     box->SetBounds(left, top, kPictureSize, kPictureSize);
@@ -95,6 +94,16 @@ platform::TPaintBox* TTwoSidePrnOptFrm::Picture(platform::TWinControl* parent, u
     box->OnPaint = [picture](platform::TPaintBox&, platform::TDeviceContext& dc) {
         dc.DrawImage(0, 0, picture, {0, 0, picture.Width(), picture.Height()}, platform::TRop::SrcCopy);
     };
+    return box;
+}
+
+} // namespace
+
+// --- The wizard ------------------------------------------------------------------
+
+platform::TPaintBox* TTwoSidePrnOptFrm::Picture(platform::TWinControl* parent, uint8_t bits, int left, int top,
+                                                std::function<void()> click) {
+    platform::TPaintBox* box = PictureBox(parent, bits, left, top);
     box->OnMouseDown = [click](platform::TPaintBox&, int, int) { click(); };
     return box;
 }
@@ -249,17 +258,7 @@ TTwoSidePrintFrm::TTwoSidePrintFrm(const std::string& printer, int32_t sheets, i
     PageCtrl = Place<platform::TPageControl>(this, "", 8, 8, 404, 140);
     auto* pageA = new platform::TTabSheet(this, PageCtrl, "");
     auto* pageB = new platform::TTabSheet(this, PageCtrl, "");
-    auto picture = [](platform::TWinControl* parent, uint8_t bits) {
-        auto* box = new platform::TPaintBox(parent);
-        box->SetParent(parent);
-        box->SetBounds(8, 8, kPictureSize, kPictureSize);
-        platform::TImage image;
-        ComposeDuplexPicture(image, bits);
-        box->OnPaint = [image](platform::TPaintBox&, platform::TDeviceContext& dc) {
-            dc.DrawImage(0, 0, image, {0, 0, image.Width(), image.Height()}, platform::TRop::SrcCopy);
-        };
-    };
-    picture(pageA, 16);
+    PictureBox(pageA, 16, 8, 8);
     char buffer[256];
     std::snprintf(buffer, sizeof buffer,
                   "Please place %d blank paper sheet(s) in the input tray of your printer, then click OK.",
@@ -267,7 +266,7 @@ TTwoSidePrintFrm::TTwoSidePrintFrm(const std::string& printer, int32_t sheets, i
     Step1Lbl = Label(pageA, buffer, 84, 8, 300);
     Step1Lbl->SetWordWrap(true);
     Step1Lbl->SetHeight(80);
-    picture(pageB, (settings.Feed & 1) != 0 ? 20 : 24);
+    PictureBox(pageB, (settings.Feed & 1) != 0 ? 20 : 24, 8, 8);
     Step2Lbl = Label(pageB, SecondPassText(sheets, settings), 84, 8, 300);
     Step2Lbl->SetWordWrap(true);
     Step2Lbl->SetHeight(80);
