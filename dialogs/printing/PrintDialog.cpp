@@ -223,7 +223,7 @@ TPrintDlgForm::TPrintDlgForm(TDoc& doc, const TPrintSettings& settings)
     auto* hint = Label(this, "Enter page numbers and/or page ranges separated by commas. For example, 1,3,7-14", 16,
                        178, 220);
     hint->SetWordWrap(true);
-    hint->SetHeight(32);
+    hint->SetHeight(44);
     ReverseChkBx = CheckBox(this, "Re&verse page order (... 3, 2, 1)", 16, 214, 220);
     ReverseChkBx->SetChecked(settings.Reverse);
     Label(this, "Pr&int:", 16, 240, 50);
