@@ -60,6 +60,11 @@ std::string Formatted(const char* format, int32_t value) {
     return buffer;
 }
 
+// Without a dialog the file printer writes beside the document.
+std::string BesideTheDocument(const TDoc& doc) {
+    return std::filesystem::path(doc.FileName).replace_extension(".pdf").string();
+}
+
 // The file the file printer writes, chosen by the user.
 bool ChooseOutputFile(const TDoc& doc, std::string& file) {
     platform::TFileDialogSpec spec;
@@ -395,7 +400,9 @@ bool TPrintDlgForm::Accept() {
     }
     std::string output;
     const bool toFile = PrintToFileChkBx->Checked() || Settings.PrinterName == platform::kFilePrinterName;
-    if (toFile && !ChooseOutputFile(m_doc, output))
+    if (toFile && Unattended)
+        output = BesideTheDocument(m_doc);
+    else if (toFile && !ChooseOutputFile(m_doc, output))
         return false;
     TPrintOptions& options = Options().Print;
     Settings.Ranges = ranges;
@@ -446,9 +453,8 @@ TPrintDialogResult ShowPrintDialog(TDoc& doc, TPrintSettings& settings) {
             return TPrintDialogResult::NoPrinter;
         settings = TPrintSettings();
         settings.PrinterName = printer;
-        // Without a dialog the file printer writes beside the document.
         if (printer == platform::kFilePrinterName)
-            settings.OutputFile = std::filesystem::path(doc.FileName).replace_extension(".pdf").string();
+            settings.OutputFile = BesideTheDocument(doc);
         settings.Collate = Options().Print.Collate;
         settings.CutLines = Options().Print.CutGrid;
         Options().Print.TwoSided = false;
@@ -456,8 +462,10 @@ TPrintDialogResult ShowPrintDialog(TDoc& doc, TPrintSettings& settings) {
     }
     TPrintDlgForm form(doc, settings);
     bool accepted = false;
-    if (CommandLineFileMode == kFileModePrint && IsSwitchPresent(TSwitch::NoPrintDialog))
+    if (CommandLineFileMode == kFileModePrint && IsSwitchPresent(TSwitch::NoPrintDialog)) {
+        form.Unattended = true;
         accepted = form.Accept();
+    }
     else
         accepted = form.ShowModal() == 1;
     if (!accepted)

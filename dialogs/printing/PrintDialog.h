@@ -85,6 +85,9 @@ public:
 
     TPrintSettings Settings;
     TDuplexRecords Records;
+    // Pressed by the program itself (printing from the command line): the
+    // file printer asks no file name.
+    bool Unattended = false;
 
     void BookletsChkBxClick();
     void ApplyPagesPerSheetCollate();
