@@ -148,6 +148,58 @@ TEST_F(PrintJobTest, SeveralPagesPerSheetLandOnOneLandscapeSheet) {
     EXPECT_EQ(inkIn(printer.Pages[1], half, sheet.Width()), 0);
 }
 
+// The bounds of the ink within columns [from, to) of the picture.
+platform::TRect InkBounds(const platform::TImage& image, int32_t from, int32_t to) {
+    platform::TRect r{to, image.Height(), from, 0};
+    for (int32_t y = 0; y < image.Height(); ++y)
+        for (int32_t x = from; x < to; ++x)
+            if ((image.Pixel(x, y) & 0xFFFFFF) != 0xFFFFFF) {
+                r.Left = std::min(r.Left, x);
+                r.Right = std::max(r.Right, x + 1);
+                r.Top = std::min(r.Top, y);
+                r.Bottom = std::max(r.Bottom, y + 1);
+            }
+    return r;
+}
+
+TEST_F(PrintJobTest, ALandscapePageAmongPortraitOnesIsTurned) {
+    struct Case {
+        const char* Script;
+        bool Turned;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"par\ntext \"Portrait page\"\nsection break=next width=11906 height=16838\npar\n"
+              "text \"Landscape page here\"\nfinal width=16838 height=11906\n",
+              true},
+             {"par\ntext \"Landscape one\"\nsection break=next width=16838 height=11906\npar\n"
+              "text \"Landscape page here\"\nfinal width=16838 height=11906\n",
+              false}}) {
+        SCOPED_TRACE(c.Turned ? "mixed" : "all landscape");
+        auto doc = Document(c.Script);
+        TRecordingPrinter printer;
+        TPrintSettings settings;
+        settings.PagesPerSheetIndex = 1;
+        EXPECT_EQ(RunPrintJob(*doc, settings, printer), TPrintResult::Printed);
+        ASSERT_EQ(printer.Pages.size(), 1u);
+        const platform::TImage& sheet = printer.Pages[0];
+        // The second cell: the right half of a landscape sheet, or the lower
+        // half of a portrait one.
+        platform::TRect ink;
+        if (sheet.Width() > sheet.Height()) {
+            ink = InkBounds(sheet, sheet.Width() / 2, sheet.Width());
+        } else {
+            platform::TImage lower(sheet.Width(), sheet.Height() / 2, platform::TImageFormat::Argb32);
+            for (int32_t y = 0; y < lower.Height(); ++y)
+                for (int32_t x = 0; x < lower.Width(); ++x)
+                    lower.SetPixel(x, y, sheet.Pixel(x, y + sheet.Height() / 2));
+            ink = InkBounds(lower, 0, lower.Width());
+        }
+        ASSERT_LT(ink.Left, ink.Right) << "the page left ink";
+        const bool vertical = ink.Bottom - ink.Top > ink.Right - ink.Left;
+        EXPECT_EQ(vertical, c.Turned) << "a turned page's line runs up the sheet";
+    }
+}
+
 TEST_F(PrintJobTest, ManualTwoSidedPassesAndTheirPrompts) {
     auto doc = Document(PagesScript(3));
     TRecordingPrinter printer;
