@@ -596,15 +596,19 @@ void PrintDocument(TDoc& doc) {
         } else {
             if (shell.BeginPrinting)
                 shell.BeginPrinting();
+            TPrintResult result = TPrintResult::Printed;
             try {
-                RunPrintJob(*printed, settings, *printer);
+                result = RunPrintJob(*printed, settings, *printer);
             } catch (...) {
                 printer->Close();
                 if (shell.EndPrinting)
                     shell.EndPrinting(doc);
                 throw;
             }
-            if (!printer->Close())
+            // A printer document that could not be started or written is
+            // said, not taken for printed.
+            const bool written = printer->Close();
+            if (result == TPrintResult::PrinterFailed || !written)
                 ShowError("Cannot initialize printer.");
             if (shell.EndPrinting)
                 shell.EndPrinting(doc);
