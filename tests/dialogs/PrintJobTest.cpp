@@ -1,6 +1,7 @@
 #include "dialogs/printing/PrintJob.h"
 #include "document/DocScript.h"
 #include "document/Document.h"
+#include "foundation/system/CommandLine.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "platform/Image.h"
 #include "platform/Printing.h"
@@ -409,6 +410,40 @@ TEST_F(PrintJobTest, FilePrinterNeedsAWritableFile) {
     auto printer = platform::OpenPrinterDocument(platform::kFilePrinterName, "/nonexistent-folder/out.pdf");
     ASSERT_TRUE(printer);
     EXPECT_EQ(RunPrintJob(*doc, TPrintSettings(), *printer), TPrintResult::PrinterFailed);
+}
+
+// The print-to switch prints with no dialog; the file printer writes
+// beside the document, and a file that cannot be made is said.
+TEST_F(PrintJobTest, PrintToTheFilePrinterBesideTheDocument) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "qul-print-to";
+    std::filesystem::create_directories(folder);
+    struct Case {
+        std::filesystem::path Document;
+        bool Written;
+    };
+    for (const Case& c : std::vector<Case>{{folder / "doc.rtf", true}, {"/nonexistent-folder/doc.rtf", false}}) {
+        SCOPED_TRACE(c.Document.string());
+        ParseCommandLine({"quillane", "-pt", c.Document.string(), "Print to file"});
+        std::vector<std::string> shown;
+        SetMessageDialog([&](const TShownMessage& m) {
+            shown.push_back(m.Text);
+            return TMessageAnswer(kResultOK);
+        });
+        auto doc = Document(PagesScript(2));
+        doc->FileName = c.Document.string();
+        PrintDocument(*doc);
+        const std::filesystem::path pdf = std::filesystem::path(c.Document).replace_extension(".pdf");
+        EXPECT_EQ(std::filesystem::exists(pdf), c.Written);
+        if (c.Written) {
+            EXPECT_EQ(ReadPdfPages(pdf.string()).Count, 2);
+            EXPECT_TRUE(shown.empty());
+        } else {
+            EXPECT_EQ(shown, std::vector<std::string>{"Cannot initialize printer."});
+        }
+        doc->FileName.clear();
+    }
+    ParseCommandLine({"quillane"});
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace
