@@ -11,6 +11,7 @@
 #include "document/Page.h"
 #include "document/PaperSizes.h"
 #include "editing/FieldUpdates.h"
+#include "editing/Marks.h"
 #include "editing/UndoServices.h"
 #include "foundation/base/DateTime.h"
 #include "foundation/drawing/Colors.h"
@@ -570,6 +571,7 @@ void PrintDocument(TDoc& doc) {
     const bool hideWhiteSpace = options.HideWhiteSpace;
     if (hideWhiteSpace)
         CommandManager().ExecuteCommand(kCmdHideWhiteSpace);
+    RefreshDependentFields(doc);
     const bool twoSidedBefore = options.Print.TwoSided;
     const bool collateBefore = options.Print.Collate;
     TPrintSettings settings = PrintState().Last;
@@ -588,6 +590,13 @@ void PrintDocument(TDoc& doc) {
             }
         } else {
             doc.Props.Printed = Now();
+            // A print date in the headers or footers shows this print's.
+            TFieldTypeSet printDate;
+            printDate.set(kFieldTypePrintDate);
+            if (HeaderFooterHasFieldOfTypes(doc, printDate)) {
+                doc.SetFlag(kFlagFieldsStale, true);
+                RefreshDependentFields(doc);
+            }
         }
         std::unique_ptr<platform::TPrinterDocument> printer =
             platform::OpenPrinterDocument(settings.PrinterName, settings.OutputFile);
