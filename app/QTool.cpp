@@ -40,6 +40,9 @@
 #include "foundation/text/TextUtils.h"
 #include "foundation/ui/KeyRouting.h"
 #include "foundation/ui/MessageBoxes.h"
+#include "dialogs/printing/PrintDialog.h"
+#include "dialogs/printing/PrintJob.h"
+#include "document/PaperSizes.h"
 #include "language/HyphManager.h"
 #include "language/HyphPatterns.h"
 #include "language/LanguageStartup.h"
@@ -53,6 +56,7 @@
 #include "platform/Forms.h"
 #include "platform/Image.h"
 #include "platform/PdfDevice.h"
+#include "platform/Printing.h"
 #include "platform/Screen.h"
 #include "shell/DocDispatcher.h"
 #include "shell/DocForm.h"
@@ -105,6 +109,12 @@ int Usage() {
                  "                    name each command, value and Alt+numeric-pad code they run\n"
                  "  render SCRIPT [--page N] [--zoom PERCENT] --out FILE.png|FILE.pdf\n"
                  "                    lay out, paginate and draw one page into a picture or a PDF page\n"
+                 "  print FILE --pdf OUT.pdf [--per-sheet 1|2|4|6|8|16] [--paper ROW] [--pages RANGES]\n"
+                 "        [--odd|--even] [--reverse] [--copies N] [--no-collate] [--two-sided FEED]\n"
+                 "        [--duplex] [--booklet 4..64|max]  print the document with the print job on the\n"
+                 "                    file printer: FEED 0-3 is the feed code of manual two-sided printing\n"
+                 "                    (its prompts are answered OK), --duplex a printer that prints both\n"
+                 "                    sides, --booklet two-sided booklets; the margin question gets Yes\n"
                  "  dialog open|save|sounds|about [FOLDER]  show one of the program's dialogs; the open\n"
                  "                    and save dialogs start in FOLDER and print the chosen file\n"
                  "  saveas FILE OUT   open FILE in the main window and run Save As on it with the\n"
@@ -113,7 +123,7 @@ int Usage() {
                  "                    de-DE, or a language id) and print its suggestions\n"
                  "  hyphenate LANG WORD...  print each word with its hyphenation points in the\n"
                  "                    data of LANG, and where they came from\n"
-                 "option of dump, layout, paginate, render and convert:\n"
+                 "option of dump, layout, paginate, render, convert and print:\n"
                  "  --password-stdin  read the password of an encrypted document (*.cod) as one line\n"
                  "                    from standard input; convert to a .cod OUT saves under it\n"
                  "                    (at least 8 characters)\n");
@@ -690,6 +700,96 @@ bool IsWebPageName(const std::string& name) {
     return extension == ".htm" || extension == ".html";
 }
 
+// Prints a document through the print job onto the file printer, with the
+// choices the print dialog would make given as options.
+int RunPrint(int argc, char** argv, int& appArgc, char** appArgv) {
+    if (argc < 1)
+        return Usage();
+    TPrintSettings settings;
+    settings.PrinterName = platform::kFilePrinterName;
+    std::string pagesText;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        int32_t number = 0;
+        if (option == "--reverse") {
+            settings.Reverse = true;
+        } else if (option == "--odd" || option == "--even") {
+            settings.Filter = option == "--odd" ? kPrintOddPages : kPrintEvenPages;
+        } else if (option == "--no-collate") {
+            settings.Collate = false;
+        } else if (option == "--duplex") {
+            settings.Printer.Duplex = 1;
+        } else if (!value) {
+            return Usage();
+        } else if (option == "--pdf") {
+            settings.OutputFile = argv[++i];
+        } else if (option == "--pages") {
+            pagesText = argv[++i];
+        } else if (option == "--per-sheet") {
+            static const int32_t kPerSheet[] = {1, 2, 4, 6, 8, 16};
+            const auto found = std::find(std::begin(kPerSheet), std::end(kPerSheet), std::atoi(argv[++i]));
+            if (found == std::end(kPerSheet)) {
+                std::fprintf(stderr, "qtool: pages per sheet are 1, 2, 4, 6, 8 or 16\n");
+                return 2;
+            }
+            settings.PagesPerSheetIndex = int32_t(found - std::begin(kPerSheet));
+        } else if (option == "--paper" && ParseBounded(argv[++i], 0, kCustomPaperRow, number)) {
+            settings.ActualPaperIndex = number;
+        } else if (option == "--copies" && ParseBounded(argv[++i], 1, 9999, number)) {
+            settings.Copies = settings.TypedCopies = number;
+        } else if (option == "--two-sided" && ParseBounded(argv[++i], 0, 3, number)) {
+            settings.TwoSided = true;
+            settings.Printer.Feed = uint8_t(number);
+        } else if (option == "--booklet") {
+            const std::string size = argv[++i];
+            settings.TwoSided = settings.Booklets = true;
+            if (size == "max")
+                settings.BookletSize = kUnlimitedBooklet;
+            else if (ParseBounded(size.c_str(), 4, 64, number) && number % 4 == 0)
+                settings.BookletSize = number;
+            else
+                return Usage();
+        } else {
+            return Usage();
+        }
+    }
+    if (!EndsWith(settings.OutputFile, ".pdf")) {
+        std::fprintf(stderr, "qtool: --pdf must name a .pdf file\n");
+        return 2;
+    }
+    return WithScriptDocument(argv[0], appArgc, appArgv, [&](TDoc& doc) {
+        doc.RebuildSectionRanges();
+        doc.UpdateSectionPixelMetrics();
+        doc.Paginate(0, INT32_MAX, 0);
+        if (!ParsePageRange(pagesText, doc.PageCount(), settings.Ranges)) {
+            std::fprintf(stderr, "qtool: Page range is invalid.\n");
+            return 2;
+        }
+        SetMessageDialog([](const TShownMessage& m) {
+            std::string text = m.Text;
+            std::replace(text.begin(), text.end(), '\r', '\n');
+            std::fprintf(stderr, "qtool: %s\n", text.c_str());
+            return TMessageAnswer(kResultYes);
+        });
+        SetTwoSidedPromptHandler([](const std::string&, int32_t sheets, int32_t pass, const TTwoSidedSettings&) {
+            std::fprintf(stderr, "qtool: two-sided pass %d of 2, %d sheet(s)\n", pass + 1, static_cast<int>(sheets));
+            return true;
+        });
+        auto printer = platform::OpenPrinterDocument(settings.PrinterName, settings.OutputFile);
+        const TPrintResult result = printer ? RunPrintJob(doc, settings, *printer) : TPrintResult::PrinterFailed;
+        const bool written = printer && printer->Close();
+        SetTwoSidedPromptHandler(nullptr);
+        if (result != TPrintResult::Printed || !written) {
+            std::fprintf(stderr, "qtool: nothing printed to %s\n", settings.OutputFile.c_str());
+            return 1;
+        }
+        std::printf("%d sheet side(s) in %d job(s)\n", static_cast<int>(printer->PageCount()),
+                    static_cast<int>(printer->JobCount()));
+        return 0;
+    });
+}
+
 // Opens a file as the program would and saves it in the format its new name
 // asks for. Messages go to stderr and are answered with Cancel or No.
 int RunConvert(int argc, char** argv, int& appArgc, char** appArgv) {
@@ -1046,7 +1146,8 @@ int main(int argc, char** argv) {
         return Usage();
     std::string verb = argv[1];
     const bool opensDocuments =
-        verb == "dump" || verb == "layout" || verb == "paginate" || verb == "render" || verb == "convert";
+        verb == "dump" || verb == "layout" || verb == "paginate" || verb == "render" || verb == "convert" ||
+                                verb == "print";
     if (opensDocuments && TakeFlag(argc, argv, "--password-stdin")) {
         if (const int failed = ReadToolPassword())
             return failed;
@@ -1069,6 +1170,8 @@ int main(int argc, char** argv) {
         return RunView(argc - 2, argv + 2, argc, argv);
     if (verb == "render")
         return RunRender(argc - 2, argv + 2, argc, argv);
+    if (verb == "print")
+        return RunPrint(argc - 2, argv + 2, argc, argv);
     if (verb == "command")
         return RunCommand(argc - 2, argv + 2, argc, argv);
     if (verb == "keys")

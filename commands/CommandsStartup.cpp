@@ -1,6 +1,7 @@
 #include "commands/CommandsStartup.h"
 
 #include "commands/CommandDialogServices.h"
+#include "commands/CommandPrintServices.h"
 #include "commands/CommandIds.h"
 #include "commands/CommandManager.h"
 #include "commands/CommandShellServices.h"
@@ -62,6 +63,7 @@ void InstallCommands() {
     FreeCommands();
     ResetCommandShellServices();
     ResetCommandDialogServices();
+    ResetCommandPrintServices();
     ResetToolbarShellServices();
     HotKeyManager().LoadFromSettings(Options().Loose);
     CommandManager();

@@ -1,6 +1,7 @@
 #include "commands/FileCommands.h"
 
 #include "commands/CommandDialogServices.h"
+#include "commands/CommandPrintServices.h"
 #include "commands/CommandShellServices.h"
 #include "commands/HotKeys.h"
 #include "document/Document.h"
@@ -24,6 +25,7 @@ namespace {
 constexpr int32_t kEventNewDocument = 2000;
 constexpr int32_t kEventOpenDocument = 2020;
 constexpr int32_t kEventCloseDocument = 2040;
+constexpr int32_t kEventPrintDocument = 2080;
 
 // A save result: 0 saved, 1 cancelled, 2 failed.
 constexpr int32_t kSaved = 0;
@@ -64,7 +66,7 @@ bool SavedSound(int32_t result) {
 
 bool TFileCommandHandler::Handles(int32_t id) const {
     static const std::set<int32_t> kRows = {100, 105, 120, 122, 125, 140, 160, 180, 200, 203, 205, 220, 230, 235,
-                                            340, 343, 345, 346, 349, 350, 351, 352, 360, 1400, 1401};
+                                            260, 280, 340, 343, 345, 346, 349, 350, 351, 352, 360, 1400, 1401};
     if (id >= 1000 && id <= 1099)
         return IsNewDocumentFormat(id - 1000);
     return kRows.count(id) != 0;
@@ -126,6 +128,17 @@ void TFileCommandHandler::Execute(TCommandManager& manager, int32_t id) {
     case 235:
         if (doc)
             SaveToBackups(*doc);
+        break;
+    case 260:
+        if (doc && CommandPrintServices().PageSettings)
+            CommandPrintServices().PageSettings(*doc);
+        break;
+    case 280:
+        if (doc) {
+            PlayEvent(kEventPrintDocument);
+            if (CommandPrintServices().PrintDocument)
+                CommandPrintServices().PrintDocument(*doc);
+        }
         break;
     case 340: case 343: case 345: case 346: case 349: case 350: case 351: case 352: CleanList(manager, id); break;
     case 360: shell.CloseMainWindow(); return;

@@ -2,11 +2,13 @@
 
 #include "commands/CommandDialogServices.h"
 #include "dialogs/misc/SaveAsWeb.h"
+#include "dialogs/printing/PrintingStartup.h"
 #include "foundation/base/Seams.h"
 
 void InstallDialogs() {
     CommandDialogServices().SaveAsWebPage = [](TDoc& doc) { SaveAsWebPage(doc); };
     RecordSeams({"TCommandDialogServices.SaveAsWebPage"});
+    InstallPrinting();
 }
 
 void FreeDialogs() {}

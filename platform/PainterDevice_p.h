@@ -7,11 +7,14 @@
 #include "platform/PdfDevice.h"
 
 #include <QColor>
+#include <QPagedPaintDevice>
 #include <QPainter>
 #include <QRect>
 #include <QRegion>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -157,6 +160,12 @@ protected:
     std::optional<QRegion> m_clip;
     TPoint m_position;
 };
+
+// A device drawing on `device` (a PDF writer or a printer set up by the
+// caller, which keeps it until the device is freed); `resize` gives it the
+// paper of a page of a new size. Null when painting cannot start.
+std::unique_ptr<TPdfDevice> CreatePagedDevice(QPagedPaintDevice& device, int32_t width, int32_t height,
+                                              std::function<void(int32_t, int32_t)> resize);
 
 extern template class TPainterDevice<TMemoryDC>;
 extern template class TPainterDevice<TPdfDevice>;

@@ -6,10 +6,12 @@
 #include <QImage>
 #include <QPageSize>
 #include <QPainter>
+#include <QPagedPaintDevice>
 #include <QPdfWriter>
 #include <QRegion>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -63,25 +65,32 @@ QPainter::CompositionMode BlendOf(TRop rop) {
     }
 }
 
-class TPdfDC final : public TPainterDevice<TPdfDevice> {
+// Draws on a paged device (a PDF writer, a printer) that its owner has set
+// up and keeps until this ends; `resize` gives the device the paper of a
+// page of a new size.
+class TPagedDC : public TPainterDevice<TPdfDevice> {
 public:
-    TPdfDC(const std::string& fileName, int32_t width, int32_t height, int32_t ppi)
-        : m_writer(QString::fromStdString(fileName)), m_width(width), m_height(height) {
-        m_writer.setResolution(ppi);
-        m_writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        // The paper in points, so that `width` pixels span it at `ppi`.
-        const QSizeF points(double(width) * 72.0 / ppi, double(height) * 72.0 / ppi);
-        m_writer.setPageSize(QPageSize(points, QPageSize::Point, QString(), QPageSize::ExactMatch));
-        m_writer.setCreator(QStringLiteral("Quillane"));
-        m_ok = m_painter.begin(&m_writer);
-    }
-    ~TPdfDC() override { Finish(); }
+    TPagedDC(QPagedPaintDevice& device, int32_t width, int32_t height, std::function<void(int32_t, int32_t)> resize)
+        : m_device(device), m_resize(std::move(resize)), m_width(width), m_height(height) {}
+    ~TPagedDC() override { Finish(); }
 
-    bool Started() const { return m_ok; }
+    bool Begin() {
+        m_ok = m_painter.begin(&m_device);
+        return m_ok;
+    }
 
     void NewPage() override {
         if (m_painter.isActive())
-            m_writer.newPage();
+            m_device.newPage();
+    }
+    void NewPage(int32_t width, int32_t height) override {
+        if (!m_painter.isActive() || width <= 0 || height <= 0)
+            return;
+        if (m_resize)
+            m_resize(width, height);
+        m_width = width;
+        m_height = height;
+        m_device.newPage();
     }
     bool Finish() override {
         if (m_painter.isActive())
@@ -176,14 +185,55 @@ protected:
     }
 
 private:
-    QPdfWriter m_writer;
+    QPagedPaintDevice& m_device;
+    std::function<void(int32_t, int32_t)> m_resize;
     QPainter m_painter;
     int32_t m_width = 0;
     int32_t m_height = 0;
+
+protected:
     bool m_ok = false;
 };
 
+// The paper in points, so that `width` pixels span it at `ppi`.
+QPageSize PaperOfPixels(int32_t width, int32_t height, int32_t ppi) {
+    const QSizeF points(double(width) * 72.0 / ppi, double(height) * 72.0 / ppi);
+    return QPageSize(points, QPageSize::Point, QString(), QPageSize::ExactMatch);
+}
+
+// The writer is a base made before the drawing device and freed after it.
+struct TPdfWriterHolder {
+    explicit TPdfWriterHolder(const std::string& fileName) : Writer(QString::fromStdString(fileName)) {}
+    QPdfWriter Writer;
+};
+
+class TPdfDC final : private TPdfWriterHolder, public TPagedDC {
+public:
+    TPdfDC(const std::string& fileName, int32_t width, int32_t height, int32_t ppi)
+        : TPdfWriterHolder(fileName), TPagedDC(Writer, width, height, [this, ppi](int32_t w, int32_t h) {
+              Writer.setPageSize(PaperOfPixels(w, h, ppi));
+          }) {
+        Writer.setResolution(ppi);
+        Writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        Writer.setPageSize(PaperOfPixels(width, height, ppi));
+        Writer.setCreator(QStringLiteral("Quillane"));
+        Begin();
+    }
+    ~TPdfDC() override { Finish(); }
+    bool Started() const { return m_ok; }
+};
+
 } // namespace
+
+std::unique_ptr<TPdfDevice> CreatePagedDevice(QPagedPaintDevice& device, int32_t width, int32_t height,
+                                              std::function<void(int32_t, int32_t)> resize) {
+    if (width <= 0 || height <= 0)
+        return nullptr;
+    auto dc = std::make_unique<TPagedDC>(device, width, height, std::move(resize));
+    if (!dc->Begin())
+        return nullptr;
+    return dc;
+}
 
 std::unique_ptr<TPdfDevice> CreatePdfDevice(const std::string& fileName, int32_t width, int32_t height,
                                             int32_t pixelsPerInch) {

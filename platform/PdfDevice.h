@@ -17,6 +17,9 @@ class TPdfDevice : public TDeviceContext {
 public:
     // Ends the page being drawn and starts an empty one of the same size.
     virtual void NewPage() = 0;
+    // Ends the page being drawn and starts an empty one of width x height
+    // device pixels at the same resolution.
+    virtual void NewPage(int32_t width, int32_t height) = 0;
     // Writes the file out and closes it; nothing can be drawn afterwards.
     // False when the file could not be written.
     virtual bool Finish() = 0;

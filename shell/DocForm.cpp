@@ -1,5 +1,7 @@
 #include "shell/DocForm.h"
 
+#include "dialogs/printing/PrintJob.h"
+
 #include "commands/CommandIds.h"
 #include "commands/CommandManager.h"
 #include "commands/CommandShellServices.h"
@@ -550,9 +552,24 @@ void TDocForm::Scroll(int32_t dx, int32_t dy) {
     SyncScrollBars();
 }
 
+void TDocForm::TakePrintSnapshot() {
+    const int32_t width = std::max(1, ViewWidth);
+    const int32_t height = std::max(1, ViewHeight);
+    m_printSnapshot = std::make_unique<platform::TImage>(width, height, platform::TImageFormat::Argb32);
+    m_printSnapshot->Fill(0xFFFFFFFF);
+    auto dc = platform::CreateMemoryDC(m_printSnapshot.get());
+    Doc->SetPaintRegion({0, 0, width, height});
+    Doc->PaintView(dc.get());
+}
+
 void TDocForm::Paint(platform::TDeviceContext& surface, const TRect& rect) {
     if (!IsAlive())
         return;
+    if (m_printSnapshot && IsPrinting()) {
+        surface.DrawImage(0, 0, *m_printSnapshot, {0, 0, m_printSnapshot->Width(), m_printSnapshot->Height()},
+                          platform::TRop::SrcCopy);
+        return;
+    }
     if (DocShellServices().ShuttingDown && DocShellServices().ShuttingDown())
         return;
     // The resize frame is inverted over the view: taken off first so that

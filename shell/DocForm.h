@@ -3,6 +3,7 @@
 #include "document/DocWindowServices.h"
 #include "document/TextPos.h"
 #include "platform/DocViewWindow.h"
+#include "platform/Image.h"
 #include "platform/Keys.h"
 #include "shell/HitTest.h"
 
@@ -27,6 +28,10 @@ class TPanel;
 // painting, layout, caret geometry and scrolling are the document's.
 class TDocForm final : public TDocWindow, public platform::TDocViewHandler, private platform::TKeyTarget {
 public:
+    // While a print job runs the document is drawn at the printer's zoom:
+    // the view shows what it showed before the job.
+    void TakePrintSnapshot();
+    void DropPrintSnapshot() { m_printSnapshot.reset(); }
     // Window state flags.
     enum TState : uint32_t {
         BareRender = 1u << 0,
@@ -279,6 +284,7 @@ public:
     int32_t ThumbHintWidth = 0;
     int32_t ViewLeft = 0, ViewTop = 0, ViewRight = 0, ViewBottom = 0;
     int32_t ViewWidth = 0, ViewHeight = 0;
+    std::unique_ptr<platform::TImage> m_printSnapshot;
     platform::TRect PageKeyCaretRect{};
     int32_t KeyRepeatCount = 0;
     uint32_t LastKeyDown = 0;

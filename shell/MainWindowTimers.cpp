@@ -2,6 +2,9 @@
 // requests other instances send it.
 #include "shell/MainForm.h"
 
+#include "dialogs/printing/PrintDialog.h"
+#include "dialogs/printing/PrintJob.h"
+
 #include "commands/CommandIds.h"
 #include "commands/CommandManager.h"
 #include "commands/HotKeys.h"
@@ -87,6 +90,10 @@ void TMainForm::OnTimer(int32_t id) {
         return;
     switch (id) {
     case kTimerUpkeep:
+        UpdatePrintDialogCollate();
+        // The document is drawn at the printer's zoom while a job runs.
+        if (IsPrinting())
+            break;
         if (TDoc* doc = GetActiveDocument())
             DocumentUpkeep(*doc);
         break;

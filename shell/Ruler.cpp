@@ -1,6 +1,7 @@
 #include "shell/Ruler.h"
 
 #include "commands/CommandManager.h"
+#include "dialogs/printing/PrintJob.h"
 #include "document/ColumnGeometry.h"
 #include "document/DocView.h"
 #include "document/Document.h"
@@ -236,6 +237,13 @@ void TRuler::Paint() {
     // While no view may paint the ruler keeps the face it has.
     if (!m_form.Doc || (ViewServices().NoPaint && ViewServices().NoPaint()))
         return;
+    // A print job draws the document at the printer's zoom: the ruler shows
+    // what it showed before.
+    if (IsPrinting()) {
+        if (m_haveState)
+            Render(m_state);
+        return;
+    }
     if (Painted && m_haveState)
         Render(m_state);
     else

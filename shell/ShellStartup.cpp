@@ -1,6 +1,7 @@
 #include "shell/ShellStartup.h"
 
 #include "commands/CommandShellServices.h"
+#include "shell/PrintShellLink.h"
 #include "commands/TextClipboard.h"
 #include "commands/ToolbarShellServices.h"
 #include "document/Document.h"
@@ -281,6 +282,7 @@ void InstallShell() {
     FreeShell();
     Registry() = std::make_unique<TDocDispatcher>();
     InstallToolbarShellServices();
+    InstallPrintShellServices();
 
     TDocShellServices& shell = DocShellServices();
     // Inside the main window's frame once there is one; a tool session's

@@ -1,0 +1,8 @@
+#include "dialogs/printing/PrintShellServices.h"
+
+TPrintShellServices& PrintShellServices() {
+    static TPrintShellServices services;
+    return services;
+}
+
+void ResetPrintShellServices() { PrintShellServices() = TPrintShellServices(); }

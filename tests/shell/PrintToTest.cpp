@@ -1,0 +1,41 @@
+#include "ProgramTestSupport.h"
+#include "shell/Program.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The print-to switch prints the file on the named printer without a
+// dialog and ends the program; the file printer writes beside the file.
+TEST_F(ProgramTest, ThePrintToSwitchPrintsTheFileAndCloses) {
+    RecordMessages();
+    const fs::path folder = fs::temp_directory_path() / ("qul-printto-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const std::string file = (folder / "two.rtf").string();
+    std::ofstream(file) << "{\\rtf1 one\\page two\\par}";
+    EXPECT_EQ(RunProgram({"quillane", "-dls", "-dss", "-pt", file, "Print to file"}), 0);
+    const fs::path pdf = folder / "two.pdf";
+    ASSERT_TRUE(fs::exists(pdf));
+    std::ifstream in(pdf, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    const std::string text = bytes.str();
+    size_t pages = 0;
+    for (size_t at = text.find("/Type /Page\n"); at != std::string::npos; at = text.find("/Type /Page\n", at + 1))
+        ++pages;
+    EXPECT_EQ(text.rfind("%PDF", 0), 0u);
+    EXPECT_EQ(pages, 2u);
+    EXPECT_TRUE(Shown.empty()) << (Shown.empty() ? std::string() : Shown.front());
+    fs::remove_all(folder);
+}
+
+} // namespace
