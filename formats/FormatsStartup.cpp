@@ -3,9 +3,11 @@
 #include "files/FileServices.h"
 #include "formats/docx/DocxReader.h"
 #include "formats/docx/DocxWriter.h"
+#include "formats/msword/WinWord.h"
 #include "foundation/base/Seams.h"
 
 void InstallFormats() {
+    InitWinWord();
     FileServices().ReadDocx = ReadDocx;
     FileServices().WriteDocx = WriteDocx;
     RecordSeams({"TFileServices.ReadDocx", "TFileServices.WriteDocx"});
