@@ -4,11 +4,14 @@
 #include "formats/docx/DocxReader.h"
 #include "formats/docx/DocxWriter.h"
 #include "formats/msword/WinWord.h"
+#include "formats/msword/WordWriter.h"
 #include "foundation/base/Seams.h"
 
 void InstallFormats() {
     InitWinWord();
     FileServices().ReadDocx = ReadDocx;
     FileServices().WriteDocx = WriteDocx;
+    FileServices().WriteWordDoc = WriteWordDoc;
     RecordSeams({"TFileServices.ReadDocx", "TFileServices.WriteDocx"});
+    RecordSeams({"TFileServices.WriteWordDoc"});
 }

@@ -90,7 +90,6 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
     {"TFileServices.ShowDocPropertiesDialog", "dialogs"},
     {"TFileServices.ReadWordDoc", "formats"},
     {"TFileServices.WriteHtml", "formats"},
-    {"TFileServices.WriteWordDoc", "formats"},
     {"TFormServices.VerifyDownloadedProgram", "shell"},
     {"TLanguageServices.AutocorrectOptionWord", "language"},
     {"TLineDrawingServices.RunSpellcheck", "language"},
