@@ -4,6 +4,7 @@
 #include "formats/docx/DocxReader.h"
 #include "formats/docx/DocxWriter.h"
 #include "formats/msword/WinWord.h"
+#include "formats/msword/WordReader.h"
 #include "formats/msword/WordWriter.h"
 #include "foundation/base/Seams.h"
 
@@ -11,7 +12,9 @@ void InstallFormats() {
     InitWinWord();
     FileServices().ReadDocx = ReadDocx;
     FileServices().WriteDocx = WriteDocx;
+    FileServices().ReadWordDoc = ReadWordDoc;
     FileServices().WriteWordDoc = WriteWordDoc;
     RecordSeams({"TFileServices.ReadDocx", "TFileServices.WriteDocx"});
+    RecordSeams({"TFileServices.ReadWordDoc"});
     RecordSeams({"TFileServices.WriteWordDoc"});
 }

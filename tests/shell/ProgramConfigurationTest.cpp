@@ -88,7 +88,6 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
     {"TFileServices.ReadOdt", "formats"},
     {"TFileServices.ShowBackupFilesDialog", "dialogs"},
     {"TFileServices.ShowDocPropertiesDialog", "dialogs"},
-    {"TFileServices.ReadWordDoc", "formats"},
     {"TFileServices.WriteHtml", "formats"},
     {"TFormServices.VerifyDownloadedProgram", "shell"},
     {"TLanguageServices.AutocorrectOptionWord", "language"},
