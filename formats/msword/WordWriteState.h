@@ -149,6 +149,10 @@ struct WordWriteState {
 };
 
 // --- Text and runs (WordWriteText.cpp) ---
+// A sprm with its operand of one, two or four bytes.
+void PutSprm8(TWordSprms& grpprl, uint16_t sprm, uint32_t value);
+void PutSprm16(TWordSprms& grpprl, uint16_t sprm, uint32_t value);
+void PutSprm32(TWordSprms& grpprl, uint16_t sprm, uint32_t value);
 bool NeedsWordUnicodeText(TDoc& doc);
 void WriteWordText(WordWriteState& s);
 uint32_t WriteWordRange(const TFragment& range, WordWriteState& s);

@@ -25,15 +25,6 @@ constexpr uint16_t kFldEnd = 0x8095;
 constexpr uint16_t kSprmCPicLocation = 0x6A03;
 constexpr uint16_t kSprmCFVanish = 0x083C;
 
-void PutSprm8(TWordSprms& g, uint16_t sprm, uint32_t value) {
-    AppendWord16(g, sprm);
-    g.push_back(static_cast<uint8_t>(value));
-}
-void PutSprm16(TWordSprms& g, uint16_t sprm, uint32_t value) {
-    AppendWord16(g, sprm);
-    AppendWord16(g, value);
-}
-
 int32_t LastParagraphOfStory(const TDoc& doc, int story, int32_t fallback) {
     const int32_t first = doc.StoryFirstParagraph(story);
     const int32_t end = story + 1 < kStoryCount ? doc.StoryFirstParagraph(story + 1) : doc.ParCount();

@@ -32,19 +32,6 @@ constexpr size_t kHugePapxSize = 481;
 // The most bytes a sprm's length byte can state.
 constexpr size_t kMaxTabOperand = 255;
 
-void PutSprm8(TWordSprms& g, uint16_t sprm, uint32_t value) {
-    AppendWord16(g, sprm);
-    g.push_back(static_cast<uint8_t>(value));
-}
-void PutSprm16(TWordSprms& g, uint16_t sprm, uint32_t value) {
-    AppendWord16(g, sprm);
-    AppendWord16(g, value);
-}
-void PutSprm32(TWordSprms& g, uint16_t sprm, uint32_t value) {
-    AppendWord16(g, sprm);
-    AppendWord32(g, value);
-}
-
 int32_t WrittenFontIndex(int32_t font) {
     if (!FontManagerExists() || font < 0 || font >= static_cast<int32_t>(FontManager().Registry().size()))
         return 0;
@@ -399,6 +386,19 @@ void WriteLvcTable(WordWriteState& s) {
 }
 
 } // namespace
+
+void PutSprm8(TWordSprms& g, uint16_t sprm, uint32_t value) {
+    AppendWord16(g, sprm);
+    g.push_back(static_cast<uint8_t>(value));
+}
+void PutSprm16(TWordSprms& g, uint16_t sprm, uint32_t value) {
+    AppendWord16(g, sprm);
+    AppendWord16(g, value);
+}
+void PutSprm32(TWordSprms& g, uint16_t sprm, uint32_t value) {
+    AppendWord16(g, sprm);
+    AppendWord32(g, value);
+}
 
 // --- Characters ------------------------------------------------------------------
 

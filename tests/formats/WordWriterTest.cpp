@@ -311,6 +311,7 @@ TEST_F(WordWriterTest, ListTablesAndTheParagraphsThatUseThem) {
     EXPECT_TRUE(HasSprm(item, 0x460B, {1, 0}, 2));
     EXPECT_TRUE(HasSprm(item, 0x260A, {0}, 2));
     EXPECT_TRUE(HasSprm(item, 0xC60D, {5, 0, 1, 0xD0, 0x02, 6}, 2)) << "a list tab at the hanging text";
+    EXPECT_TRUE(HasSprm(item, 0x840F, {0xD0, 0x02}, 2)) << "the indents the list level defines stay";
     EXPECT_FALSE(HasSprm(f.PropsAt(true, 4), 0x460B, {1, 0}, 2));
 }
 
@@ -432,26 +433,39 @@ TEST_F(WordWriterTest, CaretBookmarkOnlyAwayFromTheStart) {
 TEST_F(WordWriterTest, PictureInTheDataStream) {
     const std::string pict = std::string("{\\pict\\pngblip\\picw5080\\pich2540\\picwgoal2880\\pichgoal1440"
                                          "\\picscalex50\\picscaley50 ") + kPngHex + "}";
-    TDoc& doc = FromRtf(Rtf("\\pard a" + pict + "b"));
-    const TWordFile f = Save(doc);
-    EXPECT_EQ(f.Fib16(0x0A) & kFibHasPic, kFibHasPic);
-    EXPECT_EQ(f.MainText(), u"a\x01" u"b\r");
-    ASSERT_TRUE(f.HasData);
-    const std::vector<uint8_t> props = f.PropsAt(false, 1);
-    EXPECT_TRUE(HasSprm(props, 0x6A03, {0, 0, 0, 0})) << "the picture starts the data stream";
-    EXPECT_TRUE(HasSprm(props, 0x0855, {1}));
-    EXPECT_EQ(U32(f.Data, 0), f.Data.size());
-    EXPECT_EQ(U16(f.Data, 4), 68);
-    EXPECT_EQ(U16(f.Data, 28), 2880);
-    EXPECT_EQ(U16(f.Data, 32), 500) << "scale in tenths of a percent";
-    EXPECT_EQ(U16(f.Data, 70), 0xF004);
-    const size_t opt = 68 + 8 + 16;
-    const uint16_t properties = U16(f.Data, opt) >> 4;
-    EXPECT_EQ(U16(f.Data, opt + 2), 0xF00B);
-    // The blip: its PNG bytes close the data.
-    const std::string png(kPngHex);
-    EXPECT_EQ(f.Data.size(), 68 + 8 + 36 + 6 * properties + 8 + 36 + 8 + 17 + png.size() / 2);
-    EXPECT_EQ(f.Data[f.Data.size() - png.size() / 2], 0x89);
+    struct Case {
+        uint8_t Flag;
+        uint16_t OptVerInstance;
+        const char* Why;
+    };
+    for (const Case& c : std::vector<Case>{{1, 0x23, "keeps its aspect ratio"},
+                                           {0, 0x33, "the aspect lock is turned off explicitly"}}) {
+        SCOPED_TRACE(c.Why);
+        TDoc& doc = FromRtf(Rtf("\\pard a" + pict + "b"));
+        for (TObjectHandle h = 1; h < doc.Objects.End(); ++h)
+            if (TDocObject* o = doc.Objects.Get(h))
+                o->Flag = c.Flag;
+        const TWordFile f = Save(doc);
+        EXPECT_EQ(f.Fib16(0x0A) & kFibHasPic, kFibHasPic);
+        EXPECT_EQ(f.MainText(), u"a\x01" u"b\r");
+        ASSERT_TRUE(f.HasData);
+        const std::vector<uint8_t> props = f.PropsAt(false, 1);
+        EXPECT_TRUE(HasSprm(props, 0x6A03, {0, 0, 0, 0})) << "the picture starts the data stream";
+        EXPECT_TRUE(HasSprm(props, 0x0855, {1}));
+        EXPECT_EQ(U32(f.Data, 0), f.Data.size());
+        EXPECT_EQ(U16(f.Data, 4), 68);
+        EXPECT_EQ(U16(f.Data, 28), 2880);
+        EXPECT_EQ(U16(f.Data, 32), 500) << "scale in tenths of a percent";
+        EXPECT_EQ(U16(f.Data, 70), 0xF004);
+        const size_t opt = 68 + 8 + 16;
+        EXPECT_EQ(U16(f.Data, opt), c.OptVerInstance);
+        EXPECT_EQ(U16(f.Data, opt + 2), 0xF00B);
+        // The blip: its PNG bytes close the data.
+        const size_t properties = c.OptVerInstance >> 4;
+        const size_t png = std::string(kPngHex).size() / 2;
+        EXPECT_EQ(f.Data.size(), 68 + 8 + 36 + 6 * properties + 8 + 36 + 8 + 17 + png);
+        EXPECT_EQ(f.Data[f.Data.size() - png], 0x89);
+    }
 }
 
 // --- Fonts, properties and failure ------------------------------------------------------------------
