@@ -419,17 +419,18 @@ void AppendWordBytes(const uint8_t* bytes, size_t count, uint32_t codePage, Word
         s.FcMac += static_cast<uint32_t>(count);
         return;
     }
-    const bool ascii = std::all_of(bytes, bytes + count, [](uint8_t b) { return b < 0x80; });
-    if (ascii) {
-        for (size_t i = 0; i < count; ++i)
-            s.WordDocument.WriteU16(bytes[i]);
-        s.FcMac += static_cast<uint32_t>(2 * count);
-        return;
+    std::u16string wide;
+    if (std::all_of(bytes, bytes + count, [](uint8_t b) { return b < 0x80; }))
+        wide.assign(bytes, bytes + count); // ASCII is the same in every code page
+    else
+        wide = AnsiToWide(std::string_view(reinterpret_cast<const char*>(bytes), count), codePage);
+    std::vector<uint8_t> units(2 * wide.size());
+    for (size_t i = 0; i < wide.size(); ++i) {
+        units[2 * i] = static_cast<uint8_t>(wide[i]);
+        units[2 * i + 1] = static_cast<uint8_t>(wide[i] >> 8);
     }
-    const std::u16string wide = AnsiToWide(std::string_view(reinterpret_cast<const char*>(bytes), count), codePage);
-    for (const char16_t c : wide)
-        s.WordDocument.WriteU16(c);
-    s.FcMac += static_cast<uint32_t>(2 * wide.size());
+    s.WordDocument.Write(units);
+    s.FcMac += static_cast<uint32_t>(units.size());
 }
 
 void CloseWordCharRun(WordWriteState& s, const TWordSprms* extra) {

@@ -235,6 +235,12 @@ void TWordStream::Write(const void* bytes, size_t count) {
     const uint8_t* b = static_cast<const uint8_t*>(bytes);
     if (m_position + count > UINT32_MAX)
         throw EAbort();
+    // The text is written a character at a time at the end.
+    if (m_position == m_bytes.size()) {
+        m_bytes.insert(m_bytes.end(), b, b + count);
+        m_position += static_cast<uint32_t>(count);
+        return;
+    }
     const size_t overlap = std::min(count, m_bytes.size() - m_position);
     std::copy(b, b + overlap, m_bytes.begin() + m_position);
     m_bytes.insert(m_bytes.end(), b + overlap, b + count);
