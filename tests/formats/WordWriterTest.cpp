@@ -4,7 +4,9 @@
 #include "document/DocObjects.h"
 #include "document/Document.h"
 #include "editing/EditingStartup.h"
+#include "document/ParStream.h"
 #include "files/FileServices.h"
+#include "files/OpenDriver.h"
 #include "files/FilesStartup.h"
 #include "files/OutputWriter.h"
 #include "files/RtfReader.h"
@@ -224,6 +226,25 @@ TEST_F(WordWriterTest, TextIsEightBitUnlessSomethingNeedsSixteen) {
         EXPECT_EQ(f.MainText(), c.Text);
         EXPECT_EQ(f.Fib32(kFibOffsetFcMac), 1536u + f.Text().size() * (c.Wide ? 2 : 1));
     }
+}
+
+TEST_F(WordWriterTest, ASavingRangeWritesItsCharactersOnly) {
+    TDoc& doc = FromRtf(Rtf("\\pard abcdef\\par\\pard gh{\\b ij}kl"));
+    TDocSavingOptions o = WordSave(doc);
+    o.Range = TFragment{{0, 2, 0, 0}, {1, 3, 0, 0}};
+    const std::string path = Folder + "range.doc";
+    ASSERT_EQ(WriteDocumentToFile(doc, o, path), kSaveDone);
+    TDoc& read = *Docs.emplace_back(std::make_unique<TDoc>(THeadless::Yes));
+    TDocOpeningOptions open;
+    open.Source = kSourceFile;
+    open.Format = kFormatDetect;
+    open.FileName = path;
+    ASSERT_TRUE(OpenDocument(read, open));
+    ASSERT_GE(read.ParCount(), 2);
+    EXPECT_EQ(read.Par(1).CharCount(), 4) << "ghi and the mark that ends the range";
+    TMemory plain;
+    BuildPlainText(read.Par(0).Stream, plain);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(plain.Data()), 4), "cdef");
 }
 
 TEST_F(WordWriterTest, SpecialCharactersAndBreaks) {
