@@ -280,7 +280,9 @@ int32_t WriteWordDoc(TDocWriteContext& context) {
         file = BuildWordFile(s);
     } catch (const EAbort&) {
         return kSaveFailed;
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception&) {
+        // Any failure of a step is the writing's failure; the save driver
+        // tells the user.
         return kSaveFailed;
     }
     RemoveWordStyles(s);

@@ -549,3 +549,39 @@ TEST_F(WordWriterTest, AFailedWriteReportsFailureAndLeavesThePreviousFile) {
     std::ifstream in(path, std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), old);
 }
+
+TEST_F(WordWriterTest, PictureBulletsTravelInTheirBookmark) {
+    const std::string rtf = std::string("{\\rtf1{\\fonttbl{\\f0 Times New Roman;}}"
+                                        "{\\*\\listtable{\\list\\listid3\\listsimple{\\listlevel\\levelnfc23"
+                                        "\\levelpicture0{\\leveltext\\'01\\u-3913 ?;}}\\listid3}}"
+                                        "{\\*\\listoverridetable{\\listoverride\\listid3\\listoverridecount0\\ls1}}"
+                                        "\\pard\\ls1 Item\\par"
+                                        "\\pard{\\*\\bkmkstart _PictureBullets}{\\pict\\pngblip\\picwgoal200"
+                                        "\\pichgoal200 ") + kPngHex + "}{\\*\\bkmkend _PictureBullets}\\par}";
+    TDoc& doc = *Docs.emplace_back(std::make_unique<TDoc>(THeadless::Yes));
+    TDocOpeningOptions o;
+    o.Source = kSourceMemory;
+    o.Format = kFormatRtf;
+    o.Buffer = reinterpret_cast<const uint8_t*>(rtf.data());
+    o.Length = static_cast<int32_t>(rtf.size());
+    ASSERT_TRUE(OpenDocument(doc, o));
+    ASSERT_EQ(doc.Fields.FindBookmark("_PictureBullets"), kNoObject) << "the bullet lives in its list";
+    const TWordFile f = Save(doc);
+    const TWordBytes names = f.FromTable(kWordFib97.FcSttbfbkmk);
+    ASSERT_EQ(WordSttbCount(names, true), 1);
+    EXPECT_EQ(ReadWordSttbString(names, 0, true).Wide, u"_PictureBullets");
+    const TWordPlcf starts(f.FromTable(kWordFib97.FcPlcfbkf), kWordBkfSize);
+    const TWordPlcf ends(f.FromTable(kWordFib97.FcPlcfbkl), 0);
+    const int32_t at = starts.Cp(0);
+    EXPECT_EQ(ends.Cp(0), at + 1) << "one picture inside";
+    EXPECT_EQ(f.MainText()[size_t(at)], u'\x01');
+    EXPECT_TRUE(HasSprm(f.PropsAt(false, at), 0x083C, {1})) << "hidden";
+    // The level refers to picture bullet 0.
+    const TWordBytes lst = f.FromTable(kWordFib97.FcPlcfLst);
+    const size_t lvl = 2 + 28;
+    const uint8_t chpxLength = lst.U8(lvl + 24), papxLength = lst.U8(lvl + 25);
+    const TWordBytes chpx = lst.Slice(lvl + 28 + papxLength, chpxLength);
+    const std::vector<uint8_t> props(chpx.Data(), chpx.Data() + chpx.Size());
+    EXPECT_TRUE(HasSprm(props, 0x4888, {1, 0}));
+    EXPECT_TRUE(HasSprm(props, 0x6887, {0, 0, 0, 0}));
+}
