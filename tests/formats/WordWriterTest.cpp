@@ -266,7 +266,7 @@ TEST_F(WordWriterTest, CharacterRunsHoldOnlyWhatDiffersFromTheStyle) {
 }
 
 TEST_F(WordWriterTest, ParagraphRunsCarryTheStyleAndItsDifferences) {
-    TDoc& doc = FromRtf(Rtf("\\pard\\qc\\sb120 centred\\par\\pard\\s1 head\\par",
+    TDoc& doc = FromRtf(Rtf("\\pard\\qc\\sb120 centred\\par\\pard\\s1 head\\par\\pard\\sbauto1 auto\\par",
                             "{\\s1 heading 1;}"));
     const TWordFile f = Save(doc);
     const std::vector<uint8_t> centred = f.PropsAt(true, 0);
@@ -279,6 +279,9 @@ TEST_F(WordWriterTest, ParagraphRunsCarryTheStyleAndItsDifferences) {
     ASSERT_GE(head.size(), 2u);
     EXPECT_EQ(U16(head, 0), 1) << "Heading 1 keeps istd 1";
     EXPECT_FALSE(HasSprm(head, 0x2403, {}, 2));
+    const std::vector<uint8_t> automatic = f.PropsAt(true, 13);
+    EXPECT_TRUE(HasSprm(automatic, 0xA413, {0x18, 0x01}, 2)) << "automatic space before as 280 twips";
+    EXPECT_TRUE(HasSprm(automatic, 0x245B, {1}, 2));
 }
 
 // --- Styles and lists -----------------------------------------------------------------------------
