@@ -104,7 +104,6 @@ struct WordWriteState {
     uint32_t RunStartFc = kWordFibSize;
     TCharFormat LastFormat{};
     TCharFormat GroupChar{};
-    TParFormat GroupPar{};
     int32_t GroupStyle = 0;
     // Where the next paragraph run starts.
     uint32_t PapStartFc = kWordFibSize;

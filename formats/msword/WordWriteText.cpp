@@ -180,7 +180,7 @@ uint32_t WriteParagraphEnd(char16_t c, WordWriteState& s) {
     return s.FcMac;
 }
 
-void WriteSpecial(uint32_t code, bool lastOfRange, uint32_t& markEnd, WordWriteState& s) {
+void WriteSpecial(uint32_t code, uint32_t& markEnd, WordWriteState& s) {
     switch (code) {
     case kCodeParEnd:
     // Table cells and rows end paragraphs too; without a mark their text
@@ -202,7 +202,6 @@ void WriteSpecial(uint32_t code, bool lastOfRange, uint32_t& markEnd, WordWriteS
     case kCodeNoteMark: WriteWordSpecialChar(2, s); break;
     default: break;
     }
-    (void)lastOfRange;
 }
 
 // The format the characters after a mark start take: the current one with
@@ -283,7 +282,7 @@ void WriteParagraph(int32_t parIndex, int32_t first, int32_t end, bool lastOfRan
         if (IsCharacterKind(e.Kind))
             writeSpecialsAt(piece.Char);
         switch (e.Kind) {
-        case kItemSpecialChar: WriteSpecial(e.Value, lastOfRange, markEnd, s); break;
+        case kItemSpecialChar: WriteSpecial(e.Value, markEnd, s); break;
         case kItemWideChar: AppendWordChar(static_cast<char16_t>(e.Value & 0xFFFF), s); break;
         case kItemSectionBreak: {
             // The last section ends with the text; its pair comes last.
@@ -334,7 +333,6 @@ void UseGroupStyle(int32_t style, WordWriteState& s) {
     CloseWordCharRun(s);
     s.GroupStyle = style;
     s.GroupChar = WordStyleChars(s, style);
-    s.GroupPar = WordStylePars(s, style);
 }
 
 void WriteBinTable(const std::vector<TWordFkpRun>& runs, bool paragraphs, uint32_t fcOffset, uint32_t cpnOffset,
