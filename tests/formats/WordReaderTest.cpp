@@ -142,12 +142,6 @@ struct TDocExpected {
 };
 const TDocExpected kDocExpected[] = {
     {"poi__word2.doc", "a Word 2 file: not one of the versions read"},
-    {"poi__Lists.doc", "list numbers are drawn by the layout, not kept in the text"},
-    {"tika__testWORD_numbered_list.doc", "list numbers are drawn by the layout, not kept in the text"},
-    {"tika__testWORD_override_list_numbering.doc", "list numbers are drawn by the layout, not kept in the text"},
-    {"poi__o_kurs.doc", "list numbers are drawn by the layout, not kept in the text"},
-    {"poi__au.edu.utas.www___data_assets_word_doc_0003_154335_International-Travel-Approval-Request-Form.doc",
-     "form fields and tables are laid out apart"},
 };
 
 TEST_F(WordReaderTest, CorpusFilesOpenWithTheirText) {
@@ -182,8 +176,12 @@ TEST_F(WordReaderTest, CorpusFilesOpenWithTheirText) {
         const std::string difference = corpus_text::FirstDifference(ours, theirs);
         if (difference.empty())
             ++matched;
-        if (!expected)
-            EXPECT_EQ(difference, "");
+        if (expected)
+            EXPECT_NE(difference, "") << "matches now: take it off the table";
+
+        else if (!difference.empty())
+            ADD_FAILURE() << difference;
+
     }
     RecordProperty("matched", matched);
     RecordProperty("total", total);
