@@ -142,6 +142,11 @@ struct TDocExpected {
 };
 const TDocExpected kDocExpected[] = {
     {"poi__word2.doc", "a Word 2 file: not one of the versions read"},
+    // LibreOffice writes the labels of deeper levels ("1.1.1.", "Some-1-"),
+    // which the normalisation keeps; ours come from the layout.
+    {"poi__Lists.doc", "multi-level list labels"},
+    {"tika__testWORD_numbered_list.doc", "multi-level list labels"},
+    {"tika__testWORD_override_list_numbering.doc", "multi-level list labels"},
 };
 
 TEST_F(WordReaderTest, CorpusFilesOpenWithTheirText) {
