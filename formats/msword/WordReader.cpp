@@ -692,8 +692,8 @@ void TWordReader::ReadStyleSheet() {
     if (stsh.Size() >= 2) {
         const uint16_t cbStshi = stsh.U16(0);
         const TWordBytes stshi = stsh.Clip(2, cbStshi);
-        const uint16_t cstd = stshi.Has(2, 2) ? stshi.U16(2) : 0;
-        const uint16_t cbBase = stshi.Has(4, 2) ? stshi.U16(4) : (m_w97 ? 10 : 4);
+        const uint16_t cstd = stshi.Has(0, 2) ? stshi.U16(0) : 0;
+        const uint16_t cbBase = stshi.Has(2, 2) ? stshi.U16(2) : (m_w97 ? 10 : 4);
         // Each STD with its bytes; empty for an empty slot.
         std::vector<TWordBytes> stds;
         size_t at = 2 + size_t(cbStshi);
