@@ -13,6 +13,7 @@
 #include "files/OpenDriver.h"
 #include "files/ReaderServices.h"
 #include "formats/msword/WinWord.h"
+#include "formats/msword/WordReadPictures.h"
 #include "foundation/base/CompoundFile.h"
 #include "foundation/base/Errors.h"
 #include "foundation/drawing/FontManager.h"
@@ -413,6 +414,7 @@ private:
     void FieldBegin(int32_t cp, const uint8_t* rest, size_t restCount, size_t& skip);
     void FieldSeparator();
     void FieldEnd(int32_t cp);
+    void AppendPicture(TDocObject* picture);
     bool EnclosingInInstruction() const;
     int32_t FieldType(int32_t cp) const;
 
@@ -1870,13 +1872,35 @@ void TWordReader::FieldEnd(int32_t cp) {
         m_pendingEnd = cp + 1;
 }
 
-void TWordReader::HandleSpecial(uint16_t ch, int32_t, bool wide, const uint8_t* rest, size_t restCount) {
+void TWordReader::AppendPicture(TDocObject* picture) {
+    if (!picture)
+        return;
+    // The object was just added: the search ends at once.
+    for (TObjectHandle h = m_doc.Objects.End() - 1; h >= 1; --h)
+        if (m_doc.Objects.Get(h) == picture) {
+            AppendChar(kItemPicture, static_cast<uint32_t>(h), kCodePicture);
+            return;
+        }
+}
+
+void TWordReader::HandleSpecial(uint16_t ch, int32_t cp, bool wide, const uint8_t* rest, size_t restCount) {
     (void)rest;
     (void)restCount;
     switch (ch) {
     case 1:
+        if (m_curX.Ole2 != 1 && m_curX.PicLocation >= 0) {
+            const TWordPictureSource source{DataStream(), TWordBytes(m_main), m_w97};
+            AppendPicture(ReadWordInlinePicture(m_doc, source, static_cast<uint32_t>(m_curX.PicLocation), m_curPic.X,
+                                                m_curPic.Y));
+        }
+        return;
     case 8:
-        // FIXME: pictures are not read yet.
+        if (m_w97) {
+            const TWordPictureSource source{DataStream(), TWordBytes(m_main), m_w97};
+            const bool header = m_story->Story == kStoryHeadersFooters;
+            AppendPicture(ReadWordShapePicture(m_doc, source, TableAt(header ? m_fo->FcPlcspaHdr : m_fo->FcPlcspaMom),
+                                               TableAt(m_fo->FcDggInfo), cp - m_story->Base));
+        }
         return;
     case 2: AppendSpecial(kCodeNoteMark); return;
     case 9: case 13: case 17: case 18: case 31: case 32: case 40: break;
