@@ -354,7 +354,12 @@ enum TMarkKind : int { kMarkBkf, kMarkBkl, kMarkFtnRef, kMarkFtnTxt, kMarkEdnRef
 
 class TWordReader {
 public:
-    explicit TWordReader(TDocReadContext& c) : m_c(c), m_doc(*c.Doc) {}
+    explicit TWordReader(TDocReadContext& c) : m_c(c), m_doc(*c.Doc) {
+        // Until a disk page says otherwise a run has no properties of its own.
+        m_runPar.Reset();
+        m_runChar.Reset();
+        ResetCharFormat(m_styleChar);
+    }
     // False with the message shown.
     bool Read();
 

@@ -1,5 +1,8 @@
 #include "document/Document.h"
+#include "document/DocObjects.h"
 #include "document/Fields.h"
+#include "document/ParStream.h"
+#include "document/Sections.h"
 #include "editing/EditingStartup.h"
 #include "files/FilesStartup.h"
 #include "files/FormatCodes.h"
@@ -7,6 +10,7 @@
 #include "formats/FormatsStartup.h"
 #include "formats/msword/WinWord.h"
 #include "foundation/base/CompoundFile.h"
+#include "foundation/pictures/Png.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "support/CorpusText.h"
 #include "support/SharedServicesFixture.h"
@@ -14,7 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -25,34 +31,99 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A Word 97 file of one 8-bit piece, no formatting tables; `damage` may
-// change the FIB or the table stream before the file is built.
+// A Word 97 file of one 8-bit piece. Tables go into the table stream at
+// their FIB pair; character runs (fcs counted from the text's start) into one
+// disk page behind the text.
 struct TWordFixture {
     std::string Text = "Hello world\r";
     uint16_t Flags = kFibWhichTblStm;
-    std::vector<std::pair<std::string, std::string>> Bookmarks; // not used yet
-    std::vector<uint8_t> Build(const std::function<void(std::vector<uint8_t>& fib, std::vector<uint8_t>& table)>&
-                                   damage = nullptr) const {
+    std::vector<std::pair<uint16_t, std::vector<uint8_t>>> Tables;
+    std::vector<TWordFkpRun> CharRuns;
+    std::vector<uint8_t> Data;
+    std::vector<TPropertyValue> Summary;
+    using TDamage = std::function<void(std::vector<uint8_t>& fib, std::vector<uint8_t>& table)>;
+
+    void AddTable(uint16_t fibOffset, std::vector<uint8_t> bytes) { Tables.emplace_back(fibOffset, std::move(bytes)); }
+
+    std::vector<uint8_t> Build(const TDamage& damage = nullptr) const {
         std::vector<uint8_t> fib = NewWordFib();
         PutWord16(fib, 0x0A, Flags);
         std::vector<uint8_t> main = fib;
         main.insert(main.end(), Text.begin(), Text.end());
         const int32_t ccp = static_cast<int32_t>(Text.size());
-        const std::vector<uint8_t> clx =
-            WriteWordPieceTable({TWordPiece{0, ccp, static_cast<uint32_t>(kWordFibSize), true, 0}});
-        std::vector<uint8_t> table = clx;
+        std::vector<uint8_t> table = WriteWordPieceTable({TWordPiece{0, ccp, static_cast<uint32_t>(kWordFibSize), true, 0}});
         PutWord32(fib, kWordFib97.CcpText, static_cast<uint32_t>(ccp));
         PutWord32(fib, kWordFib97.FcClx, 0);
-        PutWord32(fib, kWordFib97.FcClx + kWordLcb, static_cast<uint32_t>(clx.size()));
+        PutWord32(fib, kWordFib97.FcClx + kWordLcb, static_cast<uint32_t>(table.size()));
+        auto place = [&](uint16_t offset, const std::vector<uint8_t>& bytes) {
+            PutWord32(fib, offset, static_cast<uint32_t>(table.size()));
+            PutWord32(fib, offset + kWordLcb, static_cast<uint32_t>(bytes.size()));
+            table.insert(table.end(), bytes.begin(), bytes.end());
+        };
+        for (const auto& [offset, bytes] : Tables)
+            place(offset, bytes);
+        if (!CharRuns.empty()) {
+            std::vector<TWordFkpRun> runs = CharRuns;
+            for (TWordFkpRun& r : runs) {
+                r.FcStart += kWordFibSize;
+                r.FcEnd += kWordFibSize;
+            }
+            main.resize((main.size() + kWordFkpSize - 1) / kWordFkpSize * kWordFkpSize, 0);
+            const uint32_t page = static_cast<uint32_t>(main.size() / kWordFkpSize);
+            std::vector<uint8_t> fkp;
+            WriteWordFkp(runs, 0, false, fkp);
+            main.insert(main.end(), fkp.begin(), fkp.end());
+            std::vector<uint8_t> pages;
+            AppendWord32(pages, page);
+            place(kWordFib97.FcPlcfbteChpx, WriteWordPlcf({static_cast<int32_t>(runs.front().FcStart),
+                                                           static_cast<int32_t>(runs.back().FcEnd)}, pages));
+        }
         if (damage)
             damage(fib, table);
         std::copy(fib.begin(), fib.end(), main.begin());
         TCompoundWriter writer;
         writer.AddStream(u"WordDocument", main);
         writer.AddStream(u"1Table", table);
+        if (!Data.empty())
+            writer.AddStream(u"Data", Data);
+        if (!Summary.empty())
+            writer.AddStream(kSummaryInformationName, WriteSummaryInformation(Summary));
         return writer.Build();
     }
 };
+
+std::vector<uint8_t> Sprm(uint16_t op, std::initializer_list<uint8_t> operand) {
+    std::vector<uint8_t> out;
+    AppendWord16(out, op);
+    out.insert(out.end(), operand);
+    return out;
+}
+std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> parts) {
+    std::vector<uint8_t> out;
+    for (const auto& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+// The value of a character slot in force at each character of the first
+// paragraph (kUndefinedAttr until an item sets it).
+std::vector<int32_t> SlotPerChar(const TPar& par, int slot) {
+    std::vector<int32_t> out;
+    int32_t value = kUndefinedAttr;
+    TStreamWalker walker(par.Stream);
+    TStreamElement e;
+    while (walker.Next(e)) {
+        if (!e.IsItem) {
+            out.insert(out.end(), static_cast<size_t>(e.Length), value);
+            continue;
+        }
+        if (e.Kind == slot)
+            value = static_cast<int32_t>(e.Value);
+        else if (IsCharacterKind(e.Kind))
+            out.push_back(value);
+    }
+    return out;
+}
 
 class WordReaderTest : public SharedServicesTest {
 protected:
@@ -132,6 +203,221 @@ TEST_F(WordReaderTest, EncryptedAndDamagedFilesFailWithTheirMessage) {
         EXPECT_FALSE(ok);
         ASSERT_FALSE(Shown.empty());
         EXPECT_NE(Shown.front().find(c.Message), std::string::npos) << Shown.front();
+    }
+}
+
+TEST_F(WordReaderTest, CharacterRunsTakeToggleUnderlineAndScaleRules) {
+    TWordFixture f;
+    f.Text = "aabbccddee\r";
+    f.CharRuns = {
+        {0, 2, Sprm(0x0835, {1})},                             // bold
+        {2, 4, Concat({Sprm(0x0835, {129}), Sprm(0x0835, {129})})}, // two inversions cancel
+        {4, 6, Sprm(0x2A3E, {5})},                             // an underline kind not in the list
+        {6, 8, Sprm(0x4852, {0xBC, 0x02})},                    // scale 700: outside 1..600
+        {8, 11, Sprm(0x4852, {150, 0})},
+    };
+    bool ok = false;
+    TDoc& doc = OpenBytes(f.Build(), ok);
+    ASSERT_TRUE(ok);
+    const std::vector<int32_t> bold = SlotPerChar(doc.Par(0), kCharBold);
+    const std::vector<int32_t> underline = SlotPerChar(doc.Par(0), kCharUnderline);
+    const std::vector<int32_t> scale = SlotPerChar(doc.Par(0), kCharScale);
+    ASSERT_GE(bold.size(), 10u);
+    EXPECT_EQ(bold[0], 1);
+    EXPECT_EQ(bold[2], 0) << "129 twice leaves the style's value";
+    EXPECT_EQ(underline[4], kUnderlineSingle);
+    EXPECT_EQ(underline[0], kUnderlineNone);
+    EXPECT_EQ(scale[6], 100) << "a scale of 700 leaves the default";
+    EXPECT_EQ(scale[8], 150);
+}
+
+TEST_F(WordReaderTest, DocumentPropertiesBlock) {
+    struct TCase {
+        const char* Why;
+        std::vector<uint8_t> Dop;
+        int32_t Zoom, ZoomKind, Tab;
+    };
+    std::vector<uint8_t> zoom5(kWordDopSize, 0), zoom150(kWordDopSize, 0), shortDop(12, 0), longDop(700, 0xFF);
+    PutWord16(zoom5, kDopZoom, 5 << 3);
+    PutWord16(zoom150, kDopZoom, 150 << 3 | 2 << 12);
+    PutWord16(zoom150, kDopDxaTab, 360);
+    PutWord16(shortDop, kDopDxaTab, 500);
+    for (const TCase& c : std::vector<TCase>{{"zoom 5 opens at 100", zoom5, 100, 0, 720},
+                                             {"zoom 150, page width, tab 360", zoom150, 150, 1, 360},
+                                             {"a short block reads as padded", shortDop, 100, 0, 500},
+                                             {"a long block is cut at 500 bytes", longDop, 100, 2, 0xFFFF}}) {
+        SCOPED_TRACE(c.Why);
+        TWordFixture f;
+        f.AddTable(kWordFib97.FcDop, c.Dop);
+        bool ok = false;
+        TDoc& doc = OpenBytes(f.Build(), ok);
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(doc.Zoom, c.Zoom);
+        EXPECT_EQ(doc.ZoomKind, c.ZoomKind);
+        EXPECT_EQ(doc.DefaultTabWidth, c.Tab);
+    }
+}
+
+TEST_F(WordReaderTest, BookmarksNeedTwoEndCps) {
+    for (const int ends : {1, 2}) {
+        SCOPED_TRACE(ends);
+        TWordFixture f;
+        f.Text = "one two\r";
+        f.AddTable(kWordFib97.FcSttbfbkmk, WriteWordSttb({u"Mark"}));
+        f.AddTable(kWordFib97.FcPlcfbkf, WriteWordPlcf({0, 8}, {0, 0, 0, 0}));
+        f.AddTable(kWordFib97.FcPlcfbkl, ends == 1 ? WriteWordPlcf({3}, {}) : WriteWordPlcf({3, 8}, {}));
+        bool ok = false;
+        TDoc& doc = OpenBytes(f.Build(), ok);
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(doc.Fields.FindBookmark("Mark") != kNoObject, ends == 2);
+    }
+}
+
+TEST_F(WordReaderTest, SummaryInformationCodePages) {
+    struct TCase {
+        int32_t CodePage;
+        std::string Title, Expected;
+    };
+    for (const TCase& c : std::vector<TCase>{{932, "\x93\xfa", "From the table"},
+                                             {65001, "Caf\xC3\xA9", "Caf\xE9"},
+                                             {1252, "Plain", "Plain"}}) {
+        SCOPED_TRACE(c.CodePage);
+        TWordFixture f;
+        f.AddTable(kWordFib97.FcSttbfAssoc,
+                   WriteWordSttb({u"", u"", u"From the table", u"", u"", u"", u"", u""}));
+        f.Summary.resize(2);
+        f.Summary[0].Id = kPidCodePage;
+        f.Summary[0].Type = kVtI2;
+        f.Summary[0].Int = c.CodePage;
+        f.Summary[1].Id = kPidTitle;
+        f.Summary[1].Type = kVtLpstr;
+        f.Summary[1].Text = c.Title;
+        bool ok = false;
+        TDoc& doc = OpenBytes(f.Build(), ok);
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(doc.Props.Title, c.Expected);
+    }
+}
+
+// A PICF of 68 bytes with mapping mode 100 (Office Art follows), then a BSE
+// whose blip is the picture.
+std::vector<uint8_t> InlinePicture(uint16_t blipType, uint16_t instance, const std::vector<uint8_t>& image,
+                                   int32_t mx, bool metafileHeader = false, uint8_t compression = 0xFE) {
+    std::vector<uint8_t> blip;
+    blip.insert(blip.end(), 16, 0x11); // the UID
+    if (metafileHeader) {
+        std::vector<uint8_t> header(34, 0);
+        header[32] = compression;
+        blip.insert(blip.end(), header.begin(), header.end());
+    } else {
+        blip.push_back(0xFF); // the tag
+    }
+    blip.insert(blip.end(), image.begin(), image.end());
+    std::vector<uint8_t> blipRecord;
+    AppendWord16(blipRecord, static_cast<uint32_t>(instance << 4));
+    AppendWord16(blipRecord, blipType);
+    AppendWord32(blipRecord, static_cast<uint32_t>(blip.size()));
+    blipRecord.insert(blipRecord.end(), blip.begin(), blip.end());
+    std::vector<uint8_t> bse(36, 0);
+    PutWord32(bse, 20, static_cast<uint32_t>(blipRecord.size()));
+    bse.insert(bse.end(), blipRecord.begin(), blipRecord.end());
+    std::vector<uint8_t> bseRecord;
+    AppendWord16(bseRecord, 0x0002);
+    AppendWord16(bseRecord, 0xF007);
+    AppendWord32(bseRecord, static_cast<uint32_t>(bse.size()));
+    bseRecord.insert(bseRecord.end(), bse.begin(), bse.end());
+    std::vector<uint8_t> picf(68, 0);
+    PutWord32(picf, 0, static_cast<uint32_t>(68 + bseRecord.size()));
+    PutWord16(picf, 4, 68);
+    PutWord16(picf, 6, 100);
+    PutWord16(picf, 28, 1440);
+    PutWord16(picf, 30, 720);
+    PutWord16(picf, 32, static_cast<uint32_t>(mx));
+    PutWord16(picf, 34, 1000);
+    picf.insert(picf.end(), bseRecord.begin(), bseRecord.end());
+    return picf;
+}
+
+TEST_F(WordReaderTest, InlinePicturesTakeTheirScaleAndKind) {
+    TPNGImage png(2, 2);
+    std::vector<uint8_t> pngBytes;
+    png.SaveToStream(pngBytes);
+    struct TCase {
+        const char* Why;
+        int32_t Mx;
+        bool Ole;
+        int32_t Scale;
+    };
+    for (const TCase& c : std::vector<TCase>{{"200 percent", 2000, false, 200},
+                                             {"clamped at 1000 percent", 20000, false, 1000},
+                                             {"an embedded object gives no picture", 1000, true, 0}}) {
+        SCOPED_TRACE(c.Why);
+        TWordFixture f;
+        f.Text = "x\x01y\r";
+        f.Data = InlinePicture(0xF01E, 0x6E0, pngBytes, c.Mx);
+        std::vector<uint8_t> props = Concat({Sprm(0x0855, {1}), Sprm(0x6A03, {0, 0, 0, 0})});
+        if (c.Ole)
+            props = Concat({props, Sprm(0x080A, {1})});
+        f.CharRuns = {{0, 1, {}}, {1, 2, props}, {2, 4, {}}};
+        bool ok = false;
+        TDoc& doc = OpenBytes(f.Build(), ok);
+        ASSERT_TRUE(ok);
+        const TDocObject* picture = nullptr;
+        for (TObjectHandle h = 1; h < doc.Objects.End(); ++h)
+            if (doc.Objects.Get(h))
+                picture = doc.Objects.Get(h);
+        if (c.Scale == 0) {
+            EXPECT_EQ(picture, nullptr);
+            continue;
+        }
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->Picture->Kind, kImagePng);
+        EXPECT_EQ(picture->HorizontalScale, c.Scale);
+        EXPECT_EQ(picture->VerticalScale, 100);
+        EXPECT_EQ(picture->Width, 1440);
+        EXPECT_EQ(picture->Height, 720);
+    }
+}
+
+TEST_F(WordReaderTest, FuzzSeedsAreTheFixtures) {
+    // The fuzz target packs "WordDocument" and "1Table" split at "\n----\n";
+    // its seeds are these fixtures, written again when asked.
+    struct TSeed {
+        const char* Name;
+        TWordFixture Fixture;
+    };
+    TWordFixture text;
+    text.Text = "Seed text\rSecond\r";
+    TWordFixture runs;
+    runs.Text = "bold plain\r";
+    runs.CharRuns = {{0, 4, Sprm(0x0835, {1})}, {4, 11, {}}};
+    runs.AddTable(kWordFib97.FcSttbfbkmk, WriteWordSttb({u"Mark"}));
+    runs.AddTable(kWordFib97.FcPlcfbkf, WriteWordPlcf({0, 8}, {0, 0, 0, 0}));
+    runs.AddTable(kWordFib97.FcPlcfbkl, WriteWordPlcf({3, 8}, {}));
+    const fs::path folder = fs::path(QUL_TEST_DATA) / "fuzz" / "doc";
+    for (const TSeed& seed : std::vector<TSeed>{{"text.bin", text}, {"runs.bin", runs}}) {
+        SCOPED_TRACE(seed.Name);
+        const std::vector<uint8_t> file = seed.Fixture.Build();
+        TCompoundReader reader;
+        TByteSource source;
+        source.Bytes = file.data();
+        source.Size = static_cast<int64_t>(file.size());
+        ASSERT_TRUE(reader.Open(source));
+        std::vector<uint8_t> main, table;
+        ASSERT_TRUE(reader.ReadStream(u"WordDocument", main));
+        ASSERT_TRUE(reader.ReadStream(u"1Table", table));
+        std::vector<uint8_t> packed = main;
+        const std::string split = "\n----\n";
+        packed.insert(packed.end(), split.begin(), split.end());
+        packed.insert(packed.end(), table.begin(), table.end());
+        if (std::getenv("QUL_WRITE_FUZZ_SEEDS")) {
+            fs::create_directories(folder);
+            std::ofstream(folder / seed.Name, std::ios::binary)
+                .write(reinterpret_cast<const char*>(packed.data()), static_cast<std::streamsize>(packed.size()));
+        }
+        std::ifstream in(folder / seed.Name, std::ios::binary);
+        const std::vector<uint8_t> stored{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        EXPECT_EQ(stored, packed) << "run with QUL_WRITE_FUZZ_SEEDS=1 to write the seeds again";
     }
 }
 
