@@ -577,11 +577,13 @@ void TWordReader::ReadDop() {
 
 void TWordReader::ReadBookmarks() {
     const TWordBytes names = TableAt(m_fo->FcSttbfbkmk);
-    const uint32_t lcbEnds = Lcb(m_fo->FcPlcfbkl);
+    // The end table must lie in the table stream before its count is used.
+    const size_t lcbEnds = TableAt(m_fo->FcPlcfbkl).Size();
     if (lcbEnds <= 7)
         return;
     const size_t count = lcbEnds / 4 - 1;
     for (size_t i = 0; i < count; ++i) {
+        ChargeDocumentMemory(m_c, static_cast<int64_t>(sizeof(TField)) + 32);
         const TWordString s = ReadWordSttbString(names, static_cast<int32_t>(i), m_w97);
         auto mark = std::make_unique<TField>();
         mark->Kind = kFieldBookmark;
