@@ -1579,6 +1579,7 @@ void TWordReader::LoadMarkTables(const TStoryInfo& story) {
     m_marks[kMarkFtnTxt] = TMarkTable{};
     m_marks[kMarkEdnTxt] = TMarkTable{};
     m_marks[kMarkHdd] = TMarkTable{};
+    m_marks[kMarkHdd].Base = m_ccpText + m_ccpFtn;
     if (story.Story == kStoryFootnotes)
         load(kMarkFtnTxt, m_fo->FcPlcffndTxt, 0, m_ccpText, false);
     if (story.Story == kStoryEndnotes)
@@ -1640,7 +1641,7 @@ void TWordReader::HandleNoteText(int kind, size_t j) {
 void TWordReader::HandleHeaderBoundary(int32_t cp) {
     const int32_t base = m_marks[kMarkHdd].Base;
     if (m_openHeader != kNoObject) {
-        if (Current().Index - m_headerStartPars > 2)
+        if (Current().Index - m_headerStartPars >= 2)
             if (TPar* previous = Previous(); previous && previous->PlainText.Size() <= 1) {
                 // Word ends every header story with a paragraph of its own.
                 const int32_t at = previous->Index;
@@ -2225,16 +2226,22 @@ void TWordReader::ReadText() {
         }
     }
     // The paragraph still open: the driver drops an empty one at the end of
-    // the main text; behind the other stories it goes unless it holds marks.
+    // the main text; behind the other stories its marks go to the paragraph
+    // before it.
     TPar& open = Current();
     if (lastStory == kStoryMain) {
         ++m_doc.StoryCounts[kStoryMain];
-    } else if (open.PlainText.Size() == 0 && open.Stream.Size() == 0 && m_doc.ParCount() > 1) {
+    } else if (open.PlainText.Size() == 0 && m_doc.ParCount() > 1) {
+        TPar& before = *m_doc.Paragraphs[m_doc.Paragraphs.size() - 2];
+        TStreamWalker walker(open.Stream);
+        TStreamElement e;
+        while (walker.Next(e))
+            if (e.IsItem && IsRangeMarkKind(e.Kind))
+                AppendObjectRecord(before.Stream, e.Kind, e.Value);
         m_doc.Paragraphs.pop_back();
-        m_c.CurrentPar = m_doc.Paragraphs.back().get();
+        m_c.CurrentPar = &before;
     } else {
-        if (open.PlainText.Size() == 0 || open.PlainText.Data()[open.PlainText.Size() - 1] != kCodeParEnd)
-            AppendSpecial(kCodeParEnd);
+        AppendSpecial(kCodeParEnd);
         ++m_doc.StoryCounts[static_cast<size_t>(lastStory)];
     }
 }
