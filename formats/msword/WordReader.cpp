@@ -217,9 +217,12 @@ struct TCharRecord {
 struct TParRecord {
     TParFormat F;
     int32_t TableEnd = kU;
+    // Word 6/95: the paragraph's level says it has no number.
+    bool Unnumbered = false;
     void Reset() {
         ResetParFormat(F);
         TableEnd = kU;
+        Unnumbered = false;
     }
 };
 
@@ -387,6 +390,7 @@ private:
     void ApplySepSprm(uint16_t op, const TWordBytes& s);
     void ApplyTabs(uint16_t op, const TWordBytes& s);
     void ApplyList(int32_t ilfo);
+    void ApplyAnld(const TWordBytes& anld);
     void ApplyCharStyle(int32_t istd);
     void ApplyPapx(const TWordBytes& b, TParRecord& record, bool styleDefinition);
     void ReadCharGrpprl(const TWordBytes& b, TCharRecord& record);
@@ -448,7 +452,7 @@ private:
     TDocReadContext& m_c;
     TDoc& m_doc;
     TCompoundReader m_storage;
-    std::vector<uint8_t> m_main, m_table, m_data;
+    std::vector<uint8_t> m_main, m_table, m_data, m_fibCopy;
     TWordBytes m_fib;
     const TWordFibOffsets* m_fo = &kWordFib97;
     bool m_w97 = true;
@@ -852,7 +856,7 @@ void TWordReader::ApplySprm(const TWordBytes& b, size_t at, size_t length, TGrpp
         const bool variable = Word6SprmSizes()[b.U8(at)] == kVar;
         // Word 97 variable operands keep their size byte; so do ours.
         operand = b.Slice(at + 1, length - 1);
-        if (op == 0)
+        if (op == 0 && b.U8(at) != 12 && b.U8(at) != 13 && b.U8(at) != 153)
             return;
         if (!variable && (op == 0x6A03 || op == 0x6A09 || op == 0xCE01))
             return;
@@ -875,6 +879,19 @@ void TWordReader::ApplySprm(const TWordBytes& b, size_t at, size_t length, TGrpp
                 if (static_cast<size_t>(font) < m_fonts.size())
                     m_charRecord->F[kCharFont] = m_fonts[static_cast<size_t>(font)];
                 m_charRecord->X.Spec = 1;
+            }
+            return;
+        }
+        if (b.U8(at) == 12 || b.U8(at) == 13) {
+            if (m_parRecord && kind == TGrpprl::Paragraph) {
+                if (b.U8(at) == 13) {
+                    const uint8_t v = operand.U8(0);
+                    m_parRecord->F[kParListLevel] = v >= 1 && v <= 9 ? v - 1 : 0;
+                    if (v == 12)
+                        m_parRecord->Unnumbered = true;
+                } else if (!m_parRecord->Unnumbered) {
+                    ApplyAnld(operand.Clip(1, operand.Size()));
+                }
             }
             return;
         }
@@ -1045,6 +1062,52 @@ void TWordReader::ApplyList(int32_t ilfo) {
         f[kParList] = h;
         return;
     }
+}
+
+void TWordReader::ApplyAnld(const TWordBytes& a) {
+    TParFormat& f = m_parRecord->F;
+    const int32_t levelIndex = f[kParListLevel] == kU ? 0 : std::clamp(f[kParListLevel], 0, 8);
+    auto list = std::make_unique<TAutoList>();
+    TListLevel& level = list->Levels[static_cast<size_t>(levelIndex)];
+    level.NumberFormat = a.U8(0);
+    const uint8_t b3 = a.U8(3), b4 = a.U8(4), b5 = a.U8(5);
+    level.Alignment = static_cast<uint8_t>(std::min(b3 & 3, 2));
+    level.Legal = (b3 >> 2) & 1;
+    ResetCharFormat(level.MarkerFormat);
+    TCharFormat& m = level.MarkerFormat;
+    if (b3 & 0x10)
+        m[kCharBold] = (b4 >> 3) & 1;
+    if (b3 & 0x20)
+        m[kCharItalic] = (b4 >> 4) & 1;
+    if (b3 & 0x40)
+        m[kCharSmallCaps] = (b4 >> 5) & 1;
+    if (b3 & 0x80)
+        m[kCharAllCaps] = (b4 >> 6) & 1;
+    if (b4 & 0x01)
+        m[kCharStrikeout] = (b4 >> 7) & 1;
+    if (b4 & 0x02)
+        m[kCharUnderline] = b5 & 7;
+    if ((b5 >> 3) <= 16)
+        m[kCharColor] = static_cast<int32_t>(kColorIndex[b5 >> 3]);
+    const uint16_t ftc = a.U16(6);
+    if (ftc < m_fonts.size())
+        m[kCharFont] = m_fonts[ftc];
+    if (a.U16(8) != 0)
+        m[kCharSize] = a.U16(8);
+    level.StartNumber = a.U16(10);
+    const size_t before = a.U8(1), after = a.U8(2);
+    const TWordBytes chars = a.Clip(20, before + after);
+    const std::string text(reinterpret_cast<const char*>(chars.Data()), chars.Size());
+    level.TextBefore = AnsiToWide(text.substr(0, before), UserCodePage);
+    level.TextAfter = AnsiToWide(text.substr(std::min(before, text.size())), UserCodePage);
+    if (level.TextAfter == std::u16string(1, u'\0'))
+        level.TextAfter = u".";
+    ResetParFormat(level.LevelParFormat);
+    level.LevelParFormat[kParFirstIndent] = f[kParFirstIndent];
+    level.LevelParFormat[kParLeftIndent] = f[kParLeftIndent];
+    list->SingleLevel = levelIndex == 0;
+    ChargeDocumentMemory(m_c, static_cast<int64_t>(sizeof(TAutoList)));
+    f[kParList] = m_doc.Lists.Add(std::move(list));
 }
 
 void TWordReader::ApplyCharStyle(int32_t istd) {
@@ -2408,9 +2471,12 @@ bool TWordReader::Read() {
         source.Fd = m_c.Fd;
         source.Size = m_c.FileSize;
     }
-    if (!m_storage.Open(source) || !m_storage.ReadStream(u"WordDocument", m_main) || m_main.size() < kWordFibSize)
+    // A Word 6/95 header is shorter than 1536 bytes: the copy is padded.
+    if (!m_storage.Open(source) || !m_storage.ReadStream(u"WordDocument", m_main) || m_main.size() < 0x200)
         throw EWordFormat("no Word document stream");
-    m_fib = TWordBytes(m_main.data(), kWordFibSize);
+    m_fibCopy.assign(kWordFibSize, 0);
+    std::copy_n(m_main.begin(), std::min(m_main.size(), kWordFibSize), m_fibCopy.begin());
+    m_fib = TWordBytes(m_fibCopy);
     const uint16_t flags = m_fib.U16(0x0A);
     if (flags & kFibEncrypted) {
         ShowInfo(FillMessage("Document \"%s\" cannot be opened because Quillane does not support MS Word encrypted "

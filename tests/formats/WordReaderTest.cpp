@@ -1,4 +1,5 @@
 #include "document/Document.h"
+#include "document/AutoLists.h"
 #include "document/DocObjects.h"
 #include "document/Fields.h"
 #include "document/ParStream.h"
@@ -418,6 +419,86 @@ TEST_F(WordReaderTest, FuzzSeedsAreTheFixtures) {
         std::ifstream in(folder / seed.Name, std::ios::binary);
         const std::vector<uint8_t> stored{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         EXPECT_EQ(stored, packed) << "run with QUL_WRITE_FUZZ_SEEDS=1 to write the seeds again";
+    }
+}
+
+// A non-complex Word 6 file: the text at fcMin, the tables in "WordDocument",
+// and one paragraph disk page whose single run carries `papx` (the style
+// index and sprms).
+std::vector<uint8_t> Word6File(const std::string& text, uint16_t flags, const std::vector<uint8_t>& papx) {
+    std::vector<uint8_t> main(kWordFibSize, 0);
+    PutWord16(main, 0, kWordIdent95);
+    PutWord16(main, 2, 104);
+    PutWord16(main, 0x0A, flags);
+    PutWord32(main, kWordFib95.FcMin, kWordFibSize);
+    PutWord32(main, kWordFib95.CcpText, static_cast<uint32_t>(text.size()));
+    main.insert(main.end(), text.begin(), text.end());
+    if (!papx.empty()) {
+        main.resize((main.size() + kWordFkpSize - 1) / kWordFkpSize * kWordFkpSize, 0);
+        const uint32_t page = static_cast<uint32_t>(main.size() / kWordFkpSize);
+        std::vector<uint8_t> fkp(kWordFkpSize, 0);
+        PutWord32(fkp, 0, kWordFibSize);
+        PutWord32(fkp, 4, static_cast<uint32_t>(kWordFibSize + text.size()));
+        fkp[8] = 0x80; // the PAPX at word 128
+        fkp[256] = static_cast<uint8_t>((papx.size() + 1) / 2);
+        std::copy(papx.begin(), papx.end(), fkp.begin() + 257);
+        fkp[kWordFkpSize - 1] = 1;
+        main.insert(main.end(), fkp.begin(), fkp.end());
+        std::vector<uint8_t> pages;
+        AppendWord16(pages, page);
+        const std::vector<uint8_t> bin =
+            WriteWordPlcf({static_cast<int32_t>(kWordFibSize), static_cast<int32_t>(kWordFibSize + text.size())}, pages);
+        PutWord32(main, kWordFib95.FcPlcfbtePapx, static_cast<uint32_t>(main.size()));
+        PutWord32(main, kWordFib95.FcPlcfbtePapx + kWordLcb, static_cast<uint32_t>(bin.size()));
+        main.insert(main.end(), bin.begin(), bin.end());
+    }
+    TCompoundWriter writer;
+    writer.AddStream(u"WordDocument", main);
+    return writer.Build();
+}
+
+TEST_F(WordReaderTest, Word6FilesOpenOrAreRefusedAsWord97Files) {
+    bool ok = false;
+    TDoc& doc = OpenBytes(Word6File("Old text\r", 0, {}), ok, "old.doc");
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(MainText(doc), "Old text");
+
+    Shown.clear();
+    OpenBytes(Word6File("Secret\r", kFibEncrypted, {}), ok, "secret.doc");
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(Shown.size(), 1u);
+    EXPECT_NE(Shown[0].find("does not support MS Word encrypted documents"), std::string::npos);
+}
+
+TEST_F(WordReaderTest, Word6AutomaticNumbering) {
+    // An ANLD: arabic, one character after the number, bold set, start 3.
+    std::vector<uint8_t> anld(84, 0);
+    anld[0] = 0;     // nfc
+    anld[2] = 1;     // cxchTextAfter
+    anld[3] = 0x10;  // bold is given
+    anld[4] = 0x08;  // bold
+    anld[10] = 3;    // start
+    anld[20] = ')';
+    std::vector<uint8_t> numbered{0, 0, 13, 1, 12, static_cast<uint8_t>(anld.size())};
+    numbered.insert(numbered.end(), anld.begin(), anld.end());
+    std::vector<uint8_t> unnumbered{0, 0, 13, 12, 12, static_cast<uint8_t>(anld.size())};
+    unnumbered.insert(unnumbered.end(), anld.begin(), anld.end());
+    for (const bool withNumber : {true, false}) {
+        SCOPED_TRACE(withNumber);
+        bool ok = false;
+        TDoc& doc = OpenBytes(Word6File("Item\r", 0, withNumber ? numbered : unnumbered), ok, "list.doc");
+        ASSERT_TRUE(ok);
+        const int32_t list = doc.Par(0).Format[kParList];
+        if (!withNumber) {
+            EXPECT_EQ(list, kNoAutoList) << "level 12 means no number";
+            continue;
+        }
+        ASSERT_NE(list, kNoAutoList);
+        const TAutoList* l = doc.Lists.Get(list);
+        ASSERT_NE(l, nullptr);
+        EXPECT_EQ(l->Levels[0].StartNumber, 3);
+        EXPECT_EQ(l->Levels[0].TextAfter, u")");
+        EXPECT_EQ(l->Levels[0].MarkerFormat[kCharBold], 1);
     }
 }
 
