@@ -70,14 +70,16 @@ struct TWordFixture {
                 r.FcEnd += kWordFibSize;
             }
             main.resize((main.size() + kWordFkpSize - 1) / kWordFkpSize * kWordFkpSize, 0);
-            const uint32_t page = static_cast<uint32_t>(main.size() / kWordFkpSize);
-            std::vector<uint8_t> fkp;
-            WriteWordFkp(runs, 0, false, fkp);
-            main.insert(main.end(), fkp.begin(), fkp.end());
+            std::vector<int32_t> fcs{static_cast<int32_t>(runs.front().FcStart)};
             std::vector<uint8_t> pages;
-            AppendWord32(pages, page);
-            place(kWordFib97.FcPlcfbteChpx, WriteWordPlcf({static_cast<int32_t>(runs.front().FcStart),
-                                                           static_cast<int32_t>(runs.back().FcEnd)}, pages));
+            for (size_t first = 0; first < runs.size();) {
+                std::vector<uint8_t> fkp;
+                AppendWord32(pages, static_cast<uint32_t>(main.size() / kWordFkpSize));
+                first += WriteWordFkp(runs, first, false, fkp);
+                fcs.push_back(static_cast<int32_t>(runs[first - 1].FcEnd));
+                main.insert(main.end(), fkp.begin(), fkp.end());
+            }
+            place(kWordFib97.FcPlcfbteChpx, WriteWordPlcf(fcs, pages));
         }
         if (damage)
             damage(fib, table);
@@ -161,6 +163,32 @@ protected:
         return *Docs.back();
     }
     static std::string MainText(const TDoc& doc) { return corpus_text::Normalize(corpus_text::BodyText(doc)); }
+    // The characters 19, 20 and 21 of the text carry the special flag;
+    // `types` gives the FLD type of a field begin at a CP.
+    TDoc& OpenWithFields(const std::string& text, const std::vector<std::pair<int32_t, uint8_t>>& types) {
+        TWordFixture f;
+        f.Text = text;
+        for (size_t i = 0; i < text.size(); ++i) {
+            const bool special = text[i] == 19 || text[i] == 20 || text[i] == 21;
+            f.CharRuns.push_back({static_cast<uint32_t>(i), static_cast<uint32_t>(i + 1),
+                                  special ? Sprm(0x0855, {1}) : std::vector<uint8_t>{}});
+        }
+        std::vector<int32_t> cps;
+        std::vector<uint8_t> flds;
+        for (const auto& [cp, type] : types) {
+            cps.push_back(cp);
+            flds.push_back(19);
+            flds.push_back(type);
+        }
+        if (!cps.empty()) {
+            cps.push_back(static_cast<int32_t>(text.size()));
+            f.AddTable(kWordFib97.FcPlcffldMom, WriteWordPlcf(cps, flds));
+        }
+        bool ok = false;
+        TDoc& doc = OpenBytes(f.Build(), ok);
+        EXPECT_TRUE(ok);
+        return doc;
+    }
     std::string Folder;
     std::vector<std::string> Shown;
     std::vector<std::unique_ptr<TDoc>> Docs;
@@ -500,6 +528,57 @@ TEST_F(WordReaderTest, Word6AutomaticNumbering) {
         EXPECT_EQ(l->Levels[0].TextAfter, u")");
         EXPECT_EQ(l->Levels[0].MarkerFormat[kCharBold], 1);
     }
+}
+
+// The fields of a text whose characters 19, 20 and 21 carry the special
+// flag; `types` gives the FLD type at each field begin.
+
+TEST_F(WordReaderTest, FieldsFromTheirCharacters) {
+    struct TCase {
+        const char* Why;
+        std::string Text;
+        std::vector<std::pair<int32_t, uint8_t>> Types;
+        std::vector<std::string> Instructions;
+        std::string Plain;
+    };
+    const std::vector<TCase> cases{
+        {"a result", "a\x13 PAGE \x14" "7\x15" "b\r", {{1, 33}}, {"PAGE"}, "a7b"},
+        {"an empty result reads as a space", "\x13 DATE \x14\x15\r", {{0, 31}}, {"DATE"}, " "},
+        {"a field inside an instruction makes none of its own",
+         "\x13 IF \x13 PAGE \x14" "1\x15 = 1 \"x\" \x14x\x15\r", {{0, 7}, {5, 33}}, {"IF  = 1 \"x\""}, "x"},
+        {"no separator: no field", "\x13 TC \"entry\" \x15" "z\r", {{0, 9}}, {}, "z"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Why);
+        TDoc& doc = OpenWithFields(c.Text, c.Types);
+        std::vector<std::string> instructions;
+        for (TObjectHandle h = 1; h < doc.Fields.End(); ++h)
+            if (const TField* f = doc.Fields.Get(h); f && f->Kind == kFieldOrdinary)
+                instructions.push_back(f->Instruction);
+        EXPECT_EQ(instructions, c.Instructions);
+        const TPar& par = doc.Par(0);
+        std::string plain(reinterpret_cast<const char*>(par.PlainText.Data()), static_cast<size_t>(par.PlainText.Size()));
+        if (!plain.empty() && plain.back() == kCodeParEnd)
+            plain.pop_back();
+        EXPECT_EQ(plain, c.Plain);
+    }
+}
+
+TEST_F(WordReaderTest, DeepFieldNestingStaysBounded) {
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "\x13 QUOTE \x14";
+    text += "deep";
+    for (int i = 0; i < 40; ++i)
+        text += "\x15";
+    text += "\r";
+    TDoc& doc = OpenWithFields(text, {});
+    int32_t fields = 0;
+    for (TObjectHandle h = 1; h < doc.Fields.End(); ++h)
+        if (const TField* f = doc.Fields.Get(h); f && f->Kind == kFieldOrdinary)
+            ++fields;
+    EXPECT_LE(fields, 17);
+    EXPECT_GT(fields, 0);
 }
 
 // Where our text differs from LibreOffice's by a rule of the reader.
