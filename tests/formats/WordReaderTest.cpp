@@ -42,6 +42,8 @@ struct TWordFixture {
     std::vector<TWordFkpRun> CharRuns;
     std::vector<uint8_t> Data;
     std::vector<TPropertyValue> Summary;
+    // Each section's end CP and its SEPX sprms.
+    std::vector<std::pair<int32_t, std::vector<uint8_t>>> Sections;
     using TDamage = std::function<void(std::vector<uint8_t>& fib, std::vector<uint8_t>& table)>;
 
     void AddTable(uint16_t fibOffset, std::vector<uint8_t> bytes) { Tables.emplace_back(fibOffset, std::move(bytes)); }
@@ -80,6 +82,20 @@ struct TWordFixture {
                 main.insert(main.end(), fkp.begin(), fkp.end());
             }
             place(kWordFib97.FcPlcfbteChpx, WriteWordPlcf(fcs, pages));
+        }
+        if (!Sections.empty()) {
+            std::vector<int32_t> cps{0};
+            std::vector<uint8_t> seds;
+            for (const auto& [end, sprms] : Sections) {
+                cps.push_back(end);
+                AppendWord16(seds, 0);
+                AppendWord32(seds, static_cast<uint32_t>(main.size()));
+                AppendWord16(seds, 0);
+                AppendWord32(seds, 0xFFFFFFFF);
+                AppendWord16(main, static_cast<uint32_t>(sprms.size()));
+                main.insert(main.end(), sprms.begin(), sprms.end());
+            }
+            place(kWordFib97.FcPlcfsed, WriteWordPlcf(cps, seds));
         }
         if (damage)
             damage(fib, table);
@@ -579,6 +595,36 @@ TEST_F(WordReaderTest, DeepFieldNestingStaysBounded) {
             ++fields;
     EXPECT_LE(fields, 17);
     EXPECT_GT(fields, 0);
+}
+
+TEST_F(WordReaderTest, SectionsTakeTheirPropertiesAndBreaks) {
+    TWordFixture f;
+    f.Text = "one\x0Ctwo\r";
+    f.Sections = {{4, Concat({Sprm(0x301D, {2}), Sprm(0xB01F, {0xD0, 0x3D})})}, // landscape, 15824 wide
+                  {8, Sprm(0x3009, {0})}};                                      // the second starts continuous
+    bool ok = false;
+    TDoc& doc = OpenBytes(f.Build(), ok);
+    ASSERT_TRUE(ok);
+    doc.RebuildSectionRanges();
+    ASSERT_EQ(doc.SectionRanges().size(), 2u);
+    const TSection& first = *doc.SectionRanges()[0];
+    const TSection& second = *doc.SectionRanges()[1];
+    EXPECT_EQ(first.PageParams.Orientation, 1);
+    EXPECT_EQ(first.PageParams.PageWidth, 15824);
+    EXPECT_EQ(first.Format.BreakKind, kBreakContinuous) << "the kind of the section after the break";
+    EXPECT_EQ(second.PageParams.Orientation, 0) << "no orientation sprm: portrait";
+    EXPECT_EQ(second.PageParams.PageWidth, 12240);
+
+    // A break just before the closing mark leaves no empty section behind.
+    TWordFixture last;
+    last.Text = "one\x0C\r";
+    last.Sections = {{4, Sprm(0x301D, {2})}, {5, {}}};
+    TDoc& single = OpenBytes(last.Build(), ok);
+    ASSERT_TRUE(ok);
+    single.RebuildSectionRanges();
+    ASSERT_EQ(single.SectionRanges().size(), 1u);
+    EXPECT_EQ(single.SectionRanges()[0]->PageParams.Orientation, 1);
+    EXPECT_EQ(MainText(single), "one");
 }
 
 // Where our text differs from LibreOffice's by a rule of the reader.
