@@ -11,6 +11,7 @@
 #include "formats/FormatsStartup.h"
 #include "formats/msword/WinWord.h"
 #include "foundation/base/CompoundFile.h"
+#include "foundation/drawing/FontManager.h"
 #include "foundation/pictures/Png.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "support/CorpusText.h"
@@ -625,6 +626,37 @@ TEST_F(WordReaderTest, SectionsTakeTheirPropertiesAndBreaks) {
     ASSERT_EQ(single.SectionRanges().size(), 1u);
     EXPECT_EQ(single.SectionRanges()[0]->PageParams.Orientation, 1);
     EXPECT_EQ(MainText(single), "one");
+}
+
+TEST_F(WordReaderTest, FontsFallBackToTheirAlternativeName) {
+    struct TCase {
+        std::u16string Name, Alternative;
+        std::string Face;
+    };
+    for (const TCase& c : std::vector<TCase>{{u"NoSuchFaceAnywhere", u"Arial", "Arial"},
+                                             {u"Times New Roman", u"Arial", "Times New Roman"}}) {
+        SCOPED_TRACE(c.Face);
+        std::u16string names = c.Name + u'\0' + c.Alternative + u'\0';
+        std::vector<uint8_t> ffn(40, 0);
+        ffn[5] = static_cast<uint8_t>(c.Name.size() + 1); // the alternative name's character offset
+        for (char16_t ch : names)
+            AppendWord16(ffn, ch);
+        ffn[0] = static_cast<uint8_t>(ffn.size() - 1);
+        std::vector<uint8_t> table;
+        AppendWord32(table, 1);
+        table.insert(table.end(), ffn.begin(), ffn.end());
+        TWordFixture f;
+        f.Text = "x\r";
+        f.AddTable(kWordFib97.FcSttbfffn, table);
+        f.CharRuns = {{0, 2, Sprm(0x4A4F, {0, 0})}};
+        bool ok = false;
+        TDoc& doc = OpenBytes(f.Build(), ok);
+        ASSERT_TRUE(ok);
+        const std::vector<int32_t> fonts = SlotPerChar(doc.Par(0), kCharFont);
+        ASSERT_FALSE(fonts.empty());
+        ASSERT_GE(fonts[0], 0);
+        EXPECT_EQ(FontManager().Entry(fonts[0]).FaceName, c.Face);
+    }
 }
 
 // Where our text differs from LibreOffice's by a rule of the reader.
