@@ -13,6 +13,7 @@
 #include "files/OpenDriver.h"
 #include "files/ReaderServices.h"
 #include "formats/msword/WinWord.h"
+#include "formats/msword/WordReadPictures.h"
 #include "foundation/base/CompoundFile.h"
 #include "foundation/base/Errors.h"
 #include "foundation/drawing/FontManager.h"
@@ -216,9 +217,12 @@ struct TCharRecord {
 struct TParRecord {
     TParFormat F;
     int32_t TableEnd = kU;
+    // Word 6/95: the paragraph's level says it has no number.
+    bool Unnumbered = false;
     void Reset() {
         ResetParFormat(F);
         TableEnd = kU;
+        Unnumbered = false;
     }
 };
 
@@ -353,7 +357,12 @@ enum TMarkKind : int { kMarkBkf, kMarkBkl, kMarkFtnRef, kMarkFtnTxt, kMarkEdnRef
 
 class TWordReader {
 public:
-    explicit TWordReader(TDocReadContext& c) : m_c(c), m_doc(*c.Doc) {}
+    explicit TWordReader(TDocReadContext& c) : m_c(c), m_doc(*c.Doc) {
+        // Until a disk page says otherwise a run has no properties of its own.
+        m_runPar.Reset();
+        m_runChar.Reset();
+        ResetCharFormat(m_styleChar);
+    }
     // False with the message shown.
     bool Read();
 
@@ -381,6 +390,7 @@ private:
     void ApplySepSprm(uint16_t op, const TWordBytes& s);
     void ApplyTabs(uint16_t op, const TWordBytes& s);
     void ApplyList(int32_t ilfo);
+    void ApplyAnld(const TWordBytes& anld);
     void ApplyCharStyle(int32_t istd);
     void ApplyPapx(const TWordBytes& b, TParRecord& record, bool styleDefinition);
     void ReadCharGrpprl(const TWordBytes& b, TCharRecord& record);
@@ -413,6 +423,7 @@ private:
     void FieldBegin(int32_t cp, const uint8_t* rest, size_t restCount, size_t& skip);
     void FieldSeparator();
     void FieldEnd(int32_t cp);
+    void AppendPicture(TDocObject* picture);
     bool EnclosingInInstruction() const;
     int32_t FieldType(int32_t cp) const;
 
@@ -441,7 +452,7 @@ private:
     TDocReadContext& m_c;
     TDoc& m_doc;
     TCompoundReader m_storage;
-    std::vector<uint8_t> m_main, m_table, m_data;
+    std::vector<uint8_t> m_main, m_table, m_data, m_fibCopy;
     TWordBytes m_fib;
     const TWordFibOffsets* m_fo = &kWordFib97;
     bool m_w97 = true;
@@ -570,11 +581,13 @@ void TWordReader::ReadDop() {
 
 void TWordReader::ReadBookmarks() {
     const TWordBytes names = TableAt(m_fo->FcSttbfbkmk);
-    const uint32_t lcbEnds = Lcb(m_fo->FcPlcfbkl);
+    // The end table must lie in the table stream before its count is used.
+    const size_t lcbEnds = TableAt(m_fo->FcPlcfbkl).Size();
     if (lcbEnds <= 7)
         return;
     const size_t count = lcbEnds / 4 - 1;
     for (size_t i = 0; i < count; ++i) {
+        ChargeDocumentMemory(m_c, static_cast<int64_t>(sizeof(TField)) + 32);
         const TWordString s = ReadWordSttbString(names, static_cast<int32_t>(i), m_w97);
         auto mark = std::make_unique<TField>();
         mark->Kind = kFieldBookmark;
@@ -692,8 +705,8 @@ void TWordReader::ReadStyleSheet() {
     if (stsh.Size() >= 2) {
         const uint16_t cbStshi = stsh.U16(0);
         const TWordBytes stshi = stsh.Clip(2, cbStshi);
-        const uint16_t cstd = stshi.Has(2, 2) ? stshi.U16(2) : 0;
-        const uint16_t cbBase = stshi.Has(4, 2) ? stshi.U16(4) : (m_w97 ? 10 : 4);
+        const uint16_t cstd = stshi.Has(0, 2) ? stshi.U16(0) : 0;
+        const uint16_t cbBase = stshi.Has(2, 2) ? stshi.U16(2) : (m_w97 ? 10 : 4);
         // Each STD with its bytes; empty for an empty slot.
         std::vector<TWordBytes> stds;
         size_t at = 2 + size_t(cbStshi);
@@ -843,7 +856,7 @@ void TWordReader::ApplySprm(const TWordBytes& b, size_t at, size_t length, TGrpp
         const bool variable = Word6SprmSizes()[b.U8(at)] == kVar;
         // Word 97 variable operands keep their size byte; so do ours.
         operand = b.Slice(at + 1, length - 1);
-        if (op == 0)
+        if (op == 0 && b.U8(at) != 12 && b.U8(at) != 13 && b.U8(at) != 153)
             return;
         if (!variable && (op == 0x6A03 || op == 0x6A09 || op == 0xCE01))
             return;
@@ -866,6 +879,19 @@ void TWordReader::ApplySprm(const TWordBytes& b, size_t at, size_t length, TGrpp
                 if (static_cast<size_t>(font) < m_fonts.size())
                     m_charRecord->F[kCharFont] = m_fonts[static_cast<size_t>(font)];
                 m_charRecord->X.Spec = 1;
+            }
+            return;
+        }
+        if (b.U8(at) == 12 || b.U8(at) == 13) {
+            if (m_parRecord && kind == TGrpprl::Paragraph) {
+                if (b.U8(at) == 13) {
+                    const uint8_t v = operand.U8(0);
+                    m_parRecord->F[kParListLevel] = v >= 1 && v <= 9 ? v - 1 : 0;
+                    if (v == 12)
+                        m_parRecord->Unnumbered = true;
+                } else if (!m_parRecord->Unnumbered) {
+                    ApplyAnld(operand.Clip(1, operand.Size()));
+                }
             }
             return;
         }
@@ -1036,6 +1062,52 @@ void TWordReader::ApplyList(int32_t ilfo) {
         f[kParList] = h;
         return;
     }
+}
+
+void TWordReader::ApplyAnld(const TWordBytes& a) {
+    TParFormat& f = m_parRecord->F;
+    const int32_t levelIndex = f[kParListLevel] == kU ? 0 : std::clamp(f[kParListLevel], 0, 8);
+    auto list = std::make_unique<TAutoList>();
+    TListLevel& level = list->Levels[static_cast<size_t>(levelIndex)];
+    level.NumberFormat = a.U8(0);
+    const uint8_t b3 = a.U8(3), b4 = a.U8(4), b5 = a.U8(5);
+    level.Alignment = static_cast<uint8_t>(std::min(b3 & 3, 2));
+    level.Legal = (b3 >> 2) & 1;
+    ResetCharFormat(level.MarkerFormat);
+    TCharFormat& m = level.MarkerFormat;
+    if (b3 & 0x10)
+        m[kCharBold] = (b4 >> 3) & 1;
+    if (b3 & 0x20)
+        m[kCharItalic] = (b4 >> 4) & 1;
+    if (b3 & 0x40)
+        m[kCharSmallCaps] = (b4 >> 5) & 1;
+    if (b3 & 0x80)
+        m[kCharAllCaps] = (b4 >> 6) & 1;
+    if (b4 & 0x01)
+        m[kCharStrikeout] = (b4 >> 7) & 1;
+    if (b4 & 0x02)
+        m[kCharUnderline] = b5 & 7;
+    if ((b5 >> 3) <= 16)
+        m[kCharColor] = static_cast<int32_t>(kColorIndex[b5 >> 3]);
+    const uint16_t ftc = a.U16(6);
+    if (ftc < m_fonts.size())
+        m[kCharFont] = m_fonts[ftc];
+    if (a.U16(8) != 0)
+        m[kCharSize] = a.U16(8);
+    level.StartNumber = a.U16(10);
+    const size_t before = a.U8(1), after = a.U8(2);
+    const TWordBytes chars = a.Clip(20, before + after);
+    const std::string text(reinterpret_cast<const char*>(chars.Data()), chars.Size());
+    level.TextBefore = AnsiToWide(text.substr(0, before), UserCodePage);
+    level.TextAfter = AnsiToWide(text.substr(std::min(before, text.size())), UserCodePage);
+    if (level.TextAfter == std::u16string(1, u'\0'))
+        level.TextAfter = u".";
+    ResetParFormat(level.LevelParFormat);
+    level.LevelParFormat[kParFirstIndent] = f[kParFirstIndent];
+    level.LevelParFormat[kParLeftIndent] = f[kParLeftIndent];
+    list->SingleLevel = levelIndex == 0;
+    ChargeDocumentMemory(m_c, static_cast<int64_t>(sizeof(TAutoList)));
+    f[kParList] = m_doc.Lists.Add(std::move(list));
 }
 
 void TWordReader::ApplyCharStyle(int32_t istd) {
@@ -1570,6 +1642,7 @@ void TWordReader::LoadMarkTables(const TStoryInfo& story) {
     m_marks[kMarkFtnTxt] = TMarkTable{};
     m_marks[kMarkEdnTxt] = TMarkTable{};
     m_marks[kMarkHdd] = TMarkTable{};
+    m_marks[kMarkHdd].Base = m_ccpText + m_ccpFtn;
     if (story.Story == kStoryFootnotes)
         load(kMarkFtnTxt, m_fo->FcPlcffndTxt, 0, m_ccpText, false);
     if (story.Story == kStoryEndnotes)
@@ -1631,7 +1704,7 @@ void TWordReader::HandleNoteText(int kind, size_t j) {
 void TWordReader::HandleHeaderBoundary(int32_t cp) {
     const int32_t base = m_marks[kMarkHdd].Base;
     if (m_openHeader != kNoObject) {
-        if (Current().Index - m_headerStartPars > 2)
+        if (Current().Index - m_headerStartPars >= 2)
             if (TPar* previous = Previous(); previous && previous->PlainText.Size() <= 1) {
                 // Word ends every header story with a paragraph of its own.
                 const int32_t at = previous->Index;
@@ -1870,13 +1943,35 @@ void TWordReader::FieldEnd(int32_t cp) {
         m_pendingEnd = cp + 1;
 }
 
-void TWordReader::HandleSpecial(uint16_t ch, int32_t, bool wide, const uint8_t* rest, size_t restCount) {
+void TWordReader::AppendPicture(TDocObject* picture) {
+    if (!picture)
+        return;
+    // The object was just added: the search ends at once.
+    for (TObjectHandle h = m_doc.Objects.End() - 1; h >= 1; --h)
+        if (m_doc.Objects.Get(h) == picture) {
+            AppendChar(kItemPicture, static_cast<uint32_t>(h), kCodePicture);
+            return;
+        }
+}
+
+void TWordReader::HandleSpecial(uint16_t ch, int32_t cp, bool wide, const uint8_t* rest, size_t restCount) {
     (void)rest;
     (void)restCount;
     switch (ch) {
     case 1:
+        if (m_curX.Ole2 != 1 && m_curX.PicLocation >= 0) {
+            const TWordPictureSource source{DataStream(), TWordBytes(m_main), m_w97};
+            AppendPicture(ReadWordInlinePicture(m_doc, source, static_cast<uint32_t>(m_curX.PicLocation), m_curPic.X,
+                                                m_curPic.Y));
+        }
+        return;
     case 8:
-        // FIXME: pictures are not read yet.
+        if (m_w97) {
+            const TWordPictureSource source{DataStream(), TWordBytes(m_main), m_w97};
+            const bool header = m_story->Story == kStoryHeadersFooters;
+            AppendPicture(ReadWordShapePicture(m_doc, source, TableAt(header ? m_fo->FcPlcspaHdr : m_fo->FcPlcspaMom),
+                                               TableAt(m_fo->FcDggInfo), cp - m_story->Base));
+        }
         return;
     case 2: AppendSpecial(kCodeNoteMark); return;
     case 9: case 13: case 17: case 18: case 31: case 32: case 40: break;
@@ -2194,16 +2289,22 @@ void TWordReader::ReadText() {
         }
     }
     // The paragraph still open: the driver drops an empty one at the end of
-    // the main text; behind the other stories it goes unless it holds marks.
+    // the main text; behind the other stories its marks go to the paragraph
+    // before it.
     TPar& open = Current();
     if (lastStory == kStoryMain) {
         ++m_doc.StoryCounts[kStoryMain];
-    } else if (open.PlainText.Size() == 0 && open.Stream.Size() == 0 && m_doc.ParCount() > 1) {
+    } else if (open.PlainText.Size() == 0 && m_doc.ParCount() > 1) {
+        TPar& before = *m_doc.Paragraphs[m_doc.Paragraphs.size() - 2];
+        TStreamWalker walker(open.Stream);
+        TStreamElement e;
+        while (walker.Next(e))
+            if (e.IsItem && IsRangeMarkKind(e.Kind))
+                AppendObjectRecord(before.Stream, e.Kind, e.Value);
         m_doc.Paragraphs.pop_back();
-        m_c.CurrentPar = m_doc.Paragraphs.back().get();
+        m_c.CurrentPar = &before;
     } else {
-        if (open.PlainText.Size() == 0 || open.PlainText.Data()[open.PlainText.Size() - 1] != kCodeParEnd)
-            AppendSpecial(kCodeParEnd);
+        AppendSpecial(kCodeParEnd);
         ++m_doc.StoryCounts[static_cast<size_t>(lastStory)];
     }
 }
@@ -2370,9 +2471,12 @@ bool TWordReader::Read() {
         source.Fd = m_c.Fd;
         source.Size = m_c.FileSize;
     }
-    if (!m_storage.Open(source) || !m_storage.ReadStream(u"WordDocument", m_main) || m_main.size() < kWordFibSize)
+    // A Word 6/95 header is shorter than 1536 bytes: the copy is padded.
+    if (!m_storage.Open(source) || !m_storage.ReadStream(u"WordDocument", m_main) || m_main.size() < 0x200)
         throw EWordFormat("no Word document stream");
-    m_fib = TWordBytes(m_main.data(), kWordFibSize);
+    m_fibCopy.assign(kWordFibSize, 0);
+    std::copy_n(m_main.begin(), std::min(m_main.size(), kWordFibSize), m_fibCopy.begin());
+    m_fib = TWordBytes(m_fibCopy);
     const uint16_t flags = m_fib.U16(0x0A);
     if (flags & kFibEncrypted) {
         ShowInfo(FillMessage("Document \"%s\" cannot be opened because Quillane does not support MS Word encrypted "
