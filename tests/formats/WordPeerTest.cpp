@@ -2,14 +2,15 @@
 // structure, and by LibreOffice (the corpus documents and small fixtures of
 // each construct, converted in one headless run), with the same body text.
 #include "document/AutoLists.h"
+#include "document/CharFormats.h"
 #include "document/Document.h"
 #include "document/Fields.h"
+#include "document/Sections.h"
 #include "document/Styles.h"
 #include "editing/EditingStartup.h"
 #include "files/FileServices.h"
 #include "files/FilesStartup.h"
 #include "files/OpenDriver.h"
-#include "files/RtfReader.h"
 #include "files/SaveDriver.h"
 #include "formats/FormatsStartup.h"
 #include "foundation/ui/MessageBoxes.h"
@@ -34,7 +35,8 @@ namespace {
 
 std::string Doc(const std::string& body, const std::string& head = "") {
     return "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}{\\f1\\fcharset161 Arial Greek;}"
-           "{\\f2\\fcharset204 Arial Cyr;}}{\\stylesheet{\\s0 Normal;}{\\s1 heading 1;}}" + head + body + "}";
+           "{\\f2\\fcharset204 Arial Cyr;}}{\\stylesheet{\\s0 Normal;}{\\s1 heading 1;}{\\s30 Mine;}}" + head +
+           body + "}";
 }
 
 const std::string kListHead = "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1"
@@ -76,6 +78,18 @@ std::vector<TFixture> Fixtures() {
          }},
         {"header", Doc("{\\header \\pard Top line\\par}\\pard Body text"), [](TDoc& d) {
              EXPECT_GE(d.StoryCounts[kStoryHeadersFooters], 1);
+             ASSERT_GE(d.SectionCount(), 1);
+             const TObjectHandle header = d.SectionRanges().front()->Slots[kSlotHeader];
+             const TField* story = d.Fields.Get(header);
+             ASSERT_NE(story, nullptr) << "the section has its header";
+             EXPECT_EQ(story->Kind, kFieldHeaderFooter);
+         }},
+        {"character formats", Doc("\\pard plain {\\b bold} {\\i\\fs40 big}"), [](TDoc& d) {
+             TCharFormat plain = FormatOfChar(d, 0, 0), bold = FormatOfChar(d, 0, 6), big = FormatOfChar(d, 0, 11);
+             EXPECT_EQ(plain[kCharBold], 0);
+             EXPECT_EQ(bold[kCharBold], 1);
+             EXPECT_EQ(big[kCharItalic], 1);
+             EXPECT_EQ(big[kCharSize], 40);
          }},
         {"field", Doc("\\pard Page {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}} of the text"), [](TDoc& d) {
              bool found = false;
@@ -96,10 +110,12 @@ std::vector<TFixture> Fixtures() {
              EXPECT_EQ(d.Par(1).Format[kParListLevel], 1);
              EXPECT_EQ(d.Par(2).Format[kParList], kNoAutoList);
          }},
-        {"sections and styles", Doc("\\pard\\s1 Heading\\par\\pard one\\sect\\sectd\\pard two"), [](TDoc& d) {
+        {"sections and styles", Doc("\\pard\\s1 Heading\\par\\pard\\s30 one\\sect\\sectd\\pard two"),
+         [](TDoc& d) {
              EXPECT_EQ(d.SectionCount(), 2);
-             ASSERT_GE(d.ParCount(), 1);
+             ASSERT_GE(d.ParCount(), 2);
              EXPECT_EQ((*d.Styles)[d.Par(0).Format[kParStyle]].BuiltInId, 1);
+             EXPECT_EQ((*d.Styles)[d.Par(1).Format[kParStyle]].DisplayName, "Mine") << "a style of our own";
          }},
     };
 }
@@ -141,9 +157,15 @@ protected:
         SharedServicesTest::TearDown();
     }
 
+    // Read as the program opens a document, post-load steps included.
     TDoc& FromRtf(const std::string& rtf) {
         Docs.push_back(std::make_unique<TDoc>(THeadless::Yes));
-        EXPECT_TRUE(ReadRtfFromMemory(*Docs.back(), rtf.data(), rtf.size()));
+        TDocOpeningOptions o;
+        o.Source = kSourceMemory;
+        o.Format = kFormatRtf;
+        o.Buffer = reinterpret_cast<const uint8_t*>(rtf.data());
+        o.Length = static_cast<int32_t>(rtf.size());
+        EXPECT_TRUE(OpenDocument(*Docs.back(), o));
         return *Docs.back();
     }
     TDoc* Open(const fs::path& path) {
