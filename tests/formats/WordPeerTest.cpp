@@ -3,6 +3,7 @@
 // each construct, converted in one headless run), with the same body text.
 #include "document/AutoLists.h"
 #include "document/CharFormats.h"
+#include "document/DocObjects.h"
 #include "document/Document.h"
 #include "document/Fields.h"
 #include "document/Sections.h"
@@ -66,7 +67,16 @@ std::vector<TFixture> Fixtures() {
          [](TDoc&) {}},
         {"picture", Doc(std::string("\\pard A picture {\\pict\\pngblip\\picw5080\\pich2540\\picwgoal2880"
                                     "\\pichgoal1440 ") + kPngHex + "} in a line."),
-         [](TDoc&) {}},
+         [](TDoc& d) {
+             int pictures = 0;
+             for (TObjectHandle h = 1; h < d.Objects.End(); ++h)
+                 if (const TDocObject* o = d.Objects.Get(h)) {
+                     ++pictures;
+                     EXPECT_EQ(o->Width, 2880);
+                     EXPECT_EQ(o->Height, 1440);
+                 }
+             EXPECT_EQ(pictures, 1);
+         }},
         {"footnote", Doc("\\pard Text with a note{\\super\\chftn}{\\footnote\\pard{\\super\\chftn} The note.}."),
          [](TDoc& d) {
              EXPECT_GE(d.StoryCounts[kStoryFootnotes], 1);
