@@ -87,8 +87,6 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
     {"TFileServices.IsInClipLibraryFolder", "shell"},
     {"TFileServices.ShowBackupFilesDialog", "dialogs"},
     {"TFileServices.ShowDocPropertiesDialog", "dialogs"},
-    {"TFileServices.ReadWordDoc", "formats"},
-    {"TFileServices.WriteWordDoc", "formats"},
     {"TFormServices.VerifyDownloadedProgram", "shell"},
     {"TLanguageServices.AutocorrectOptionWord", "language"},
     {"TLineDrawingServices.RunSpellcheck", "language"},

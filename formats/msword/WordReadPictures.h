@@ -1,0 +1,35 @@
+#pragma once
+
+#include "formats/msword/WinWord.h"
+
+#include <cstdint>
+
+class TDoc;
+class TDocObject;
+
+// The streams pictures are read from: the data stream ("WordDocument" in
+// Word 6/95), the main stream (delayed blips of floating shapes) and the
+// table stream.
+struct TWordPictureSource {
+    TWordBytes Data;
+    TWordBytes Main;
+    bool Word97 = true;
+};
+
+// What a picture takes of its PICF header (or, for a floating shape, of its
+// anchor).
+struct TWordPictureHeader {
+    int32_t MapMode = 0, ExtentX = 0, ExtentY = 0;
+    int32_t DxaGoal = 0, DyaGoal = 0, Mx = 1000, My = 1000, Brcl = 0;
+};
+
+// Each adds the picture to the document's objects and returns it; null when
+// there is none or its data cannot be decoded. Damage to the records never
+// throws.
+TDocObject* ReadWordInlinePicture(TDoc& doc, const TWordPictureSource& source, uint32_t location, int32_t scaleX,
+                                  int32_t scaleY);
+TDocObject* ReadWordShapePicture(TDoc& doc, const TWordPictureSource& source, const TWordBytes& anchors,
+                                 const TWordBytes& drawing, int32_t storyCp);
+// Office Art records (a shape container's properties, then a BSE).
+TDocObject* ReadWordBlipStore(TDoc& doc, const TWordPictureSource& source, const TWordBytes& records,
+                              const TWordPictureHeader& header, bool floating);
