@@ -1,9 +1,9 @@
 #include "commands/CommandsStartup.h"
 
 #include "commands/CommandDialogServices.h"
-#include "commands/CommandPrintServices.h"
 #include "commands/CommandIds.h"
 #include "commands/CommandManager.h"
+#include "commands/CommandPrintServices.h"
 #include "commands/CommandShellServices.h"
 #include "commands/EditCommands.h"
 #include "commands/FileCommands.h"

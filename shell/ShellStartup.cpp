@@ -1,7 +1,6 @@
 #include "shell/ShellStartup.h"
 
 #include "commands/CommandShellServices.h"
-#include "shell/PrintShellLink.h"
 #include "commands/TextClipboard.h"
 #include "commands/ToolbarShellServices.h"
 #include "document/Document.h"
@@ -33,6 +32,7 @@
 #include "shell/DocForm.h"
 #include "shell/FindReplaceForm.h"
 #include "shell/MainForm.h"
+#include "shell/PrintShellLink.h"
 
 #include <memory>
 

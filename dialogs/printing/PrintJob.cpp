@@ -1,11 +1,11 @@
 #include "dialogs/printing/PrintJob.h"
 
+#include "commands/CommandManager.h"
 #include "dialogs/printing/PrintDialog.h"
 #include "dialogs/printing/PrintShellServices.h"
 #include "dialogs/printing/PrinterSetup.h"
 #include "dialogs/printing/SheetLayout.h"
 #include "dialogs/printing/TwoSidedForms.h"
-#include "commands/CommandManager.h"
 #include "document/DocFlags.h"
 #include "document/Document.h"
 #include "document/Page.h"

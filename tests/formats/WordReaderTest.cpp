@@ -1,6 +1,6 @@
-#include "document/Document.h"
 #include "document/AutoLists.h"
 #include "document/DocObjects.h"
+#include "document/Document.h"
 #include "document/Fields.h"
 #include "document/ParStream.h"
 #include "document/Sections.h"

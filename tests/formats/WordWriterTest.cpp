@@ -3,11 +3,11 @@
 // Word layout forms, so that every table is checked where a reader finds it.
 #include "document/DocObjects.h"
 #include "document/Document.h"
-#include "editing/EditingStartup.h"
 #include "document/ParStream.h"
+#include "editing/EditingStartup.h"
 #include "files/FileServices.h"
-#include "files/OpenDriver.h"
 #include "files/FilesStartup.h"
+#include "files/OpenDriver.h"
 #include "files/OutputWriter.h"
 #include "files/RtfReader.h"
 #include "files/SaveDriver.h"

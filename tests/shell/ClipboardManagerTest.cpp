@@ -3,13 +3,13 @@
 #include "DocWindowTestSupport.h"
 
 #include "commands/CommandManager.h"
+#include "dialogs/misc/SaveAsWeb.h"
 #include "document/Fields.h"
 #include "editing/ClipboardServices.h"
 #include "foundation/text/TextUtils.h"
 #include "platform/Clipboard.h"
 #include "shell/ClipHistory.h"
 #include "shell/ClipboardManager.h"
-#include "dialogs/misc/SaveAsWeb.h"
 
 #include <filesystem>
 
