@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <functional>
 
+struct TCharFormat;
+struct TParFormat;
+struct TPageParams;
+
 // What the commands ask of the formatting dialogs: the Format Palette. The
 // dialogs install their own functions; until then the palette is empty.
 struct TCommandDialogServices {
@@ -12,6 +16,12 @@ struct TCommandDialogServices {
     // The item whose hot key the code is; -1 when none.
     std::function<int32_t(uint32_t keyCode)> FormatPaletteItemOfKey;
     std::function<void(int32_t index)> ApplyFormatPaletteItem;
+
+    // The font and paragraph format dialogs edit the record in place and
+    // answer true for OK; a help context of 0 shows no help button. Empty
+    // until the dialogs install them, and their commands are greyed then.
+    std::function<bool(TCharFormat& format, uint8_t flags, int32_t helpContext)> ShowFontFormatDialog;
+    std::function<bool(TParFormat& format, const TPageParams& page, uint8_t flags, int32_t help)> ShowParagraphFormatDialog;
 };
 
 TCommandDialogServices& CommandDialogServices();

@@ -1,5 +1,9 @@
 #include "dialogs/DialogsStartup.h"
 
-void InstallDialogs() {}
+#include "dialogs/formatting/FormattingDialogs.h"
+
+void InstallDialogs() {
+    InstallFormattingDialogs();
+}
 
 void FreeDialogs() {}
