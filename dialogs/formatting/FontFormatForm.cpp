@@ -7,6 +7,7 @@
 #include "document/Line.h"
 #include "document/LineDrawing.h"
 #include "document/PaperSizes.h"
+#include "document/Sections.h"
 #include "document/Paragraph.h"
 #include "editing/EditOperations.h"
 #include "editing/OperationEntry.h"
@@ -27,7 +28,6 @@ using namespace platform;
 
 constexpr int kPreviewWidth = 380;
 constexpr int kPreviewHeight = 66;
-constexpr int32_t kPreviewPageWidth = 31680;
 // The input option of operation 13 for 16-bit text.
 constexpr uint16_t kInputWideText = 0x0400;
 constexpr int32_t kDefaultKerningHalfPoints = 20;
@@ -108,13 +108,13 @@ std::u16string& FontPreviewText() {
 }
 
 TFontFormatForm::TFontFormatForm(const TCharFormat& format, uint8_t flags, int32_t helpContext)
-    : TStdDlgForm(nullptr, 440, 420), m_format(format), m_flags(flags) {
+    : TStdDlgForm(nullptr, 440, 446), m_format(format), m_flags(flags) {
     SetCaption("Font Format");
     SetHelpContext(helpContext);
     m_face = FaceOfEntry(m_format[kCharFont]);
     const bool undefinedAllowed = flags & kFontDlgUndefinedAllowed;
 
-    PageControl = Place(new TPageControl(this), this, 8, 8, 424, 290);
+    PageControl = Place(new TPageControl(this), this, 8, 8, 424, 316);
     auto* fontPage = new TTabSheet(this, PageControl, "Font");
     auto* spacingPage = new TTabSheet(this, PageControl, "Spacing");
 
@@ -160,18 +160,15 @@ TFontFormatForm::TFontFormatForm(const TCharFormat& format, uint8_t flags, int32
     KerningUpDnEdt = Place(new TUpDownEdit(this), spacingPage, 110, 106, 80, 22);
     AddLabel(this, spacingPage, "&points and greater", 200, 108, 140);
 
-    PreviewBox = Place(new TPaintBox(this), this, 30, 304, kPreviewWidth, kPreviewHeight);
-    PreviewBox->OnPaint = [this](TPaintBox&, TDeviceContext& dc) {
-        const TImage image = RenderPreview();
-        dc.DrawImage(0, 0, image, TRect{0, 0, image.Width(), image.Height()}, TRop::SrcCopy);
-    };
-    CopyFrmtBtn = Place(new TButton(this), this, 8, 384, 60, 24);
+    PreviewBox = Place(new TPaintBox(this), this, 30, 330, kPreviewWidth, kPreviewHeight);
+    PreviewBox->OnPaint = [this](TPaintBox&, TDeviceContext& dc) { PaintPreview(dc); };
+    CopyFrmtBtn = Place(new TButton(this), this, 8, 408, 60, 24);
     CopyFrmtBtn->SetCaption("Cop&y");
     CopyFrmtBtn->OnClick = [this](TComponent* s) { CopyFrmtBtnClick(s); };
-    PasteFrmtBtn = Place(new TButton(this), this, 72, 384, 60, 24);
+    PasteFrmtBtn = Place(new TButton(this), this, 72, 408, 60, 24);
     PasteFrmtBtn->SetCaption("P&aste");
     PasteFrmtBtn->OnClick = [this](TComponent* s) { PasteFrmtBtnClick(s); };
-    DefBtn = Place(new TButton(this), this, 136, 384, 80, 24);
+    DefBtn = Place(new TButton(this), this, 136, 408, 80, 24);
     DefBtn->SetCaption("&Default...");
     DefBtn->OnClick = [this](TComponent* s) { DefBtnClick(s); };
 
@@ -660,15 +657,17 @@ std::u16string TFontFormatForm::PreviewLine() const {
 TImage TFontFormatForm::RenderPreview() const {
     TImage image(kPreviewWidth, kPreviewHeight, TImageFormat::Argb32);
     auto dc = CreateMemoryDC(&image);
+    PaintPreview(*dc);
+    dc.reset();
+    return image;
+}
+
+void TFontFormatForm::PaintPreview(TDeviceContext& canvas) const {
+    TDeviceContext* dc = &canvas;
     const TRect all{0, 0, kPreviewWidth, kPreviewHeight};
     dc->FillRect(all, SchemeColor(kSchemePageBackground));
     try {
         TDoc doc(THeadless::Yes);
-        TPageParams page;
-        InitPageParams(page);
-        page.PageWidth = kPreviewPageWidth;
-        page.LeftMargin = page.RightMargin = page.TopMargin = page.BottomMargin = 0;
-        ExecuteCommand(doc, TChangePageSettingsArgs{&page, nullptr});
         const std::u16string line = PreviewLine();
         TMemory text;
         text.SetData(reinterpret_cast<const uint8_t*>(line.data()), int32_t(line.size() * sizeof(char16_t)));
@@ -680,20 +679,49 @@ TImage TFontFormatForm::RenderPreview() const {
         ExecuteCommand(doc, TFormatParagraphsArgs{nullptr, &par, &centred});
         TCharFormat format = m_format;
         format[kCharLanguage] = kUndefinedAttr;
+        // Mixed values are previewed as the default text has them.
+        FillUndefinedCharAttrs(format, DefaultCharFormat());
         if (format[kCharHighlight] == kAnyHighlight)
             format[kCharHighlight] = kAutoColor;
         // The underscores keep the default format.
         const TFragment sample{TTextPos{0, 10, 0, 0}, TTextPos{0, int32_t(line.size()) - 10, 0, 0}};
         ExecuteCommand(doc, TFormatCharactersArgs{nullptr, &sample, &format, 0});
+        // A document without a window is laid out only when asked.
+        doc.RelayoutAll();
         TPar& first = doc.Par(0);
         if (!first.Lines.empty()) {
             TLine& laidOut = *first.Lines.front();
-            const int32_t pageWidth = doc.TwipsToPixels(kPreviewPageWidth);
-            int32_t top = (kPreviewHeight - laidOut.Height) / 2;
-            if (format[kCharUnderline] != 0 && format[kCharUnderline] != kUndefinedAttr &&
-                laidOut.Ascent * 14 / 10 > kPreviewHeight)
-                top = kPreviewHeight - laidOut.Ascent * 14 / 10;
-            PaintLineOnDevice(laidOut, *dc, (kPreviewWidth - pageWidth) / 2, top);
+            TPageParams page;
+            doc.GetPageParams(page);
+            // The line is drawn apart and its ink centred in the box, wherever
+            // the layout placed it within the text width.
+            const int32_t width = doc.TwipsToPixels(page.PageWidth) + 2 * kPreviewWidth;
+            const int32_t height = std::max<int32_t>(laidOut.Height, 1) + 2;
+            TImage strip(width, height, TImageFormat::Argb32);
+            const TColorRef background = SchemeColor(kSchemePageBackground);
+            {
+                // The drawing reaches the image when its device closes.
+                auto stripDc = CreateMemoryDC(&strip);
+                stripDc->FillRect(TRect{0, 0, width, height}, background);
+                PaintLineOnDevice(laidOut, *stripDc, kPreviewWidth, 1);
+            }
+            const uint32_t backgroundArgb =
+                ((background & 0xFF) << 16) | (background & 0xFF00) | ((background >> 16) & 0xFF);
+            int32_t left = width, right = -1;
+            for (int32_t x = 0; x < width; ++x)
+                for (int32_t y = 0; y < height; ++y)
+                    if ((strip.Pixel(x, y) & 0xFFFFFF) != backgroundArgb) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                        break;
+                    }
+            if (right >= left) {
+                int32_t top = (kPreviewHeight - height) / 2;
+                if (format[kCharUnderline] != 0 && laidOut.Ascent * 14 / 10 > kPreviewHeight)
+                    top = kPreviewHeight - laidOut.Ascent * 14 / 10;
+                const int32_t x = (kPreviewWidth - (right - left + 1)) / 2;
+                dc->DrawImage(x, top, strip, TRect{left, 0, right + 1, height}, TRop::SrcCopy);
+            }
         }
     } catch (const std::exception&) {
         // A preview that cannot be made leaves the box empty.
@@ -705,7 +733,6 @@ TImage TFontFormatForm::RenderPreview() const {
     dc->LineTo(kPreviewWidth - 1, kPreviewHeight - 1);
     dc->LineTo(0, kPreviewHeight - 1);
     dc->LineTo(0, 0);
-    return image;
 }
 
 bool ShowFontFormatDialog(TCharFormat& format, uint8_t flags, int32_t helpContext) {

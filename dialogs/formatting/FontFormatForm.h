@@ -3,6 +3,7 @@
 #include "foundation/text/Formats.h"
 #include "foundation/ui/FormBase.h"
 #include "foundation/ui/NumericInput.h"
+#include "platform/DeviceContext.h"
 #include "platform/Image.h"
 #include "platform/PaintBox.h"
 
@@ -80,6 +81,7 @@ public:
     std::u16string PreviewLine() const;
     // The preview drawn into an image of the box's size.
     platform::TImage RenderPreview() const;
+    void PaintPreview(platform::TDeviceContext& dc) const;
 
 private:
     void WriteControls();

@@ -44,6 +44,8 @@ protected:
         CommandManager().ParFormatCopied = CommandManager().CharFormatCopied = false;
         ResetCharFormat(CommandManager().FormatBrush.Chars);
         ResetParFormat(CommandManager().FormatBrush.Pars);
+        // Rows a rebuild made go before the application does.
+        ToolbarManager().FreeToolbars();
         CommandsTest::TearDown();
     }
 
