@@ -703,7 +703,14 @@ void TFontFormatForm::PaintPreview(TDeviceContext& canvas) const {
                 // The drawing reaches the image when its device closes.
                 auto stripDc = CreateMemoryDC(&strip);
                 stripDc->FillRect(TRect{0, 0, width, height}, background);
-                PaintLineOnDevice(laidOut, *stripDc, kPreviewWidth, 1);
+                // Formatting marks and field shading stay out of the sample.
+                TOptions& o = Options();
+                const bool symbols = o.SpecSymbols, borders = o.MarginBorders;
+                o.SpecSymbols = o.MarginBorders = false;
+                laidOut.ComputeDisplayWidths();
+                laidOut.Paint(*stripDc, kPreviewWidth, 1);
+                o.SpecSymbols = symbols;
+                o.MarginBorders = borders;
             }
             const uint32_t backgroundArgb =
                 ((background & 0xFF) << 16) | (background & 0xFF00) | ((background >> 16) & 0xFF);

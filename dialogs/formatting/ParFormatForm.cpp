@@ -101,7 +101,7 @@ TParFormatForm::TParFormatForm(const TParFormat& format, const TPageParams& page
     for (const char16_t* name : {u"(none)", u"Indent", u"Outdent"})
         FICmbBx->AddItem(name);
     AddLabel(this, indents, "a&t:", 220, 76, 80);
-    FIUpDnEdt = Place(new TUpDownEdit(this), indents, 300, 74, 90, 22);
+    FIUpDnEdt = Place(new TUpDownEdit(this), indents, 300, 74, 80, 22);
 
     AddLabel(this, indents, "&Before:", 8, 120);
     SpaceBeforeUpDnEdt = Place(new TUpDownEdit(this), indents, 100, 118, 90, 22);
@@ -111,7 +111,7 @@ TParFormatForm::TParFormatForm(const TParFormat& format, const TPageParams& page
     LineSpacingCmbBx = Place(new TComboBox(this, TComboStyle::DropDownList), indents, 300, 118, 90, 22);
     for (const char16_t* name : {u"Single", u"1.5 lines", u"Double", u"At least", u"Exactly", u"Multiple"})
         LineSpacingCmbBx->AddItem(name);
-    LineSpacingValUpDnEdt = Place(new TUpDownEdit(this), indents, 300, 146, 90, 22);
+    LineSpacingValUpDnEdt = Place(new TUpDownEdit(this), indents, 300, 146, 80, 22);
     ContextSpaceChkBx =
         AddCheck(this, indents, "Don't add space between paragraphs of the same st&yle", 8, 186, 380);
 
