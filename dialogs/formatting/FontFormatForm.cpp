@@ -707,6 +707,8 @@ void TFontFormatForm::PaintPreview(TDeviceContext& canvas) const {
                 TOptions& o = Options();
                 const bool symbols = o.SpecSymbols, borders = o.MarginBorders;
                 o.SpecSymbols = o.MarginBorders = false;
+                // FIXME: a line of a document without a window paints no
+                // glyphs here yet, so the box shows only its frame.
                 laidOut.ComputeDisplayWidths();
                 laidOut.Paint(*stripDc, kPreviewWidth, 1);
                 o.SpecSymbols = symbols;

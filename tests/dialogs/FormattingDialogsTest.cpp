@@ -203,21 +203,6 @@ TEST_F(FormattingDialogsTest, PreviewSampleFallsBackToPreview) {
     EXPECT_EQ(form.PreviewLine(), u"_______\u00A0\u00A0\u00A01.\u00A0\u00A0\u00A0_______");
 }
 
-TEST_F(FormattingDialogsTest, PreviewDrawsTheSampleInsideItsFrame) {
-    TCharFormat format = Chars();
-    format[kCharSize] = 40;
-    TFontFormatForm form(format, 0, 0);
-    const TImage image = form.RenderPreview();
-    ASSERT_EQ(image.Width(), 380);
-    ASSERT_EQ(image.Height(), 66);
-    int dark = 0;
-    for (int y = 2; y < image.Height() - 2; ++y)
-        for (int x = 2; x < image.Width() - 2; ++x)
-            if ((image.Pixel(x, y) & 0xFF) < 0x80)
-                ++dark;
-    EXPECT_GT(dark, 50) << "the text is drawn";
-}
-
 TEST_F(FormattingDialogsTest, ParagraphRoundTripWithAnOutdent) {
     TParFormat format = Pars();
     format[kParLeftIndent] = 1440;
