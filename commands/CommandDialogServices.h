@@ -4,6 +4,9 @@
 #include <functional>
 
 class TDoc;
+struct TCharFormat;
+struct TParFormat;
+struct TPageParams;
 
 // What the commands ask of the formatting dialogs: the Format Palette. The
 // dialogs install their own functions; until then the palette is empty.
@@ -16,6 +19,12 @@ struct TCommandDialogServices {
     std::function<void(int32_t index)> ApplyFormatPaletteItem;
     // Save As Web Page (command 230) for the document.
     std::function<void(TDoc& doc)> SaveAsWebPage;
+
+    // The font and paragraph format dialogs edit the record in place and
+    // answer true for OK; a help context of 0 shows no help button. Empty
+    // until the dialogs install them, and their commands are greyed then.
+    std::function<bool(TCharFormat& format, uint8_t flags, int32_t helpContext)> ShowFontFormatDialog;
+    std::function<bool(TParFormat& format, const TPageParams& page, uint8_t flags, int32_t help)> ShowParagraphFormatDialog;
 };
 
 TCommandDialogServices& CommandDialogServices();

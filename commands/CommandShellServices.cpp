@@ -80,6 +80,8 @@ TCommandShellServices Defaults() {
     s.CurrentClipFile = [] { return std::string(); };
     s.ShowFindReplace = [](uint8_t) {};
     s.RunFindCommand = [](int32_t) {};
+    s.ToggleFullScreen = [] {};
+    s.ApplyToDefaultTemplate = [](const std::string&, const std::function<void(TDoc&)>&) { return false; };
     return s;
 }
 

@@ -26,6 +26,9 @@ struct TContextMarks {
 };
 struct TTabChange;
 
+// A change run on the default template document.
+using TTemplateChange = std::function<void(TDoc& doc)>;
+
 // The lists of recent names that the File menu's cleaners work on.
 enum class TRecentList : uint8_t { Documents, InsertedFiles, InsertedPictures, OpenFolders };
 
@@ -152,6 +155,20 @@ struct TCommandShellServices {
     // command again, 3 replace all).
     std::function<void(uint8_t page)> ShowFindReplace;
     std::function<void(int32_t kind)> RunFindCommand;
+
+    // What the view, window and help commands ask of the main window and
+    // the registry.
+    std::function<void()> ToggleFullScreen;
+    // Asks with the message whether the change goes into the default
+    // format's template; on Yes runs it there and saves the template.
+    std::function<bool(const std::string& message, const TTemplateChange& change)> ApplyToDefaultTemplate;
+    // These stay empty, and their commands greyed, until the main window
+    // can arrange its document windows: cascade (0), tile horizontally (1)
+    // or vertically (2); a window's show state (0 normal, 1 minimized,
+    // 2 maximized); two documents side by side, or none (nulls).
+    std::function<void(uint8_t arrangement)> ArrangeWindows;
+    std::function<void(TDoc& doc, int32_t state)> SetWindowShowState;
+    std::function<void(TDoc* first, TDoc* second)> SetSideBySide;
 };
 
 TCommandShellServices& CommandShellServices();

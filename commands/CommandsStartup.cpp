@@ -5,13 +5,17 @@
 #include "commands/CommandManager.h"
 #include "commands/CommandPrintServices.h"
 #include "commands/CommandShellServices.h"
+#include "commands/CharacterCommands.h"
 #include "commands/EditCommands.h"
 #include "commands/FileCommands.h"
 #include "commands/HotKeys.h"
 #include "commands/TextClipboard.h"
 #include "commands/ToolbarShellServices.h"
 #include "commands/Toolbars.h"
+#include "commands/ParagraphCommands.h"
 #include "commands/ValueCommands.h"
+#include "commands/ViewCommands.h"
+#include "commands/WindowCommands.h"
 #include "document/Styles.h"
 #include "editing/ClipboardServices.h"
 #include "editing/PatternMatcher.h"
@@ -75,6 +79,12 @@ void InstallCommands() {
     CommandManager().SetHandler(TCommandBlock::File, MakeFileCommandHandler());
     CommandManager().SetHandler(TCommandBlock::Editing, MakeEditCommandHandler());
     CommandManager().SetHandler(TCommandBlock::Value, MakeValueCommandHandler());
+    CommandManager().SetHandler(TCommandBlock::View, MakeViewCommandHandler());
+    CommandManager().SetHandler(TCommandBlock::Paragraph, MakeParagraphCommandHandler());
+    CommandManager().SetHandler(TCommandBlock::Character, MakeCharacterCommandHandler());
+    CommandManager().SetHandler(TCommandBlock::PictureSection, MakePictureSectionCommandHandler());
+    CommandManager().SetHandler(TCommandBlock::Window, MakeWindowCommandHandler());
+    CommandManager().SetHandler(TCommandBlock::Help, MakeHelpCommandHandler());
 
     // Text goes through the desktop's clipboard; the paste commands ask it
     // afresh each time, since another program may change it at any moment.

@@ -1,6 +1,7 @@
 #include "dialogs/DialogsStartup.h"
 
 #include "commands/CommandDialogServices.h"
+#include "dialogs/formatting/FormattingDialogs.h"
 #include "dialogs/misc/SaveAsWeb.h"
 #include "dialogs/printing/PrintingStartup.h"
 #include "foundation/base/Seams.h"
@@ -9,6 +10,7 @@ void InstallDialogs() {
     CommandDialogServices().SaveAsWebPage = [](TDoc& doc) { SaveAsWebPage(doc); };
     RecordSeams({"TCommandDialogServices.SaveAsWebPage"});
     InstallPrinting();
+    InstallFormattingDialogs();
 }
 
 void FreeDialogs() {}

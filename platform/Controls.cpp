@@ -541,11 +541,28 @@ void TButton::Click() {
 
 TCheckBox::TCheckBox(TComponent* owner) : TControl(owner, new TBound<QCheckBox>(this)) {
     auto* b = static_cast<QCheckBox*>(Widget());
-    QObject::connect(b, &QCheckBox::toggled, b, [this] { TControl::Click(); });
+    QObject::connect(b, &QCheckBox::stateChanged, b, [this](int) { TControl::Click(); });
 }
 
-bool TCheckBox::Checked() const { return static_cast<QCheckBox*>(Widget())->isChecked(); }
-void TCheckBox::SetChecked(bool checked) { static_cast<QCheckBox*>(Widget())->setChecked(checked); }
+bool TCheckBox::Checked() const { return static_cast<QCheckBox*>(Widget())->checkState() == Qt::Checked; }
+void TCheckBox::SetChecked(bool checked) { SetState(checked ? TCheckBoxState::Checked : TCheckBoxState::Unchecked); }
+bool TCheckBox::AllowGrayed() const { return static_cast<QCheckBox*>(Widget())->isTristate(); }
+void TCheckBox::SetAllowGrayed(bool allow) { static_cast<QCheckBox*>(Widget())->setTristate(allow); }
+
+TCheckBoxState TCheckBox::State() const {
+    switch (static_cast<QCheckBox*>(Widget())->checkState()) {
+    case Qt::Checked: return TCheckBoxState::Checked;
+    case Qt::PartiallyChecked: return TCheckBoxState::Grayed;
+    default: return TCheckBoxState::Unchecked;
+    }
+}
+
+void TCheckBox::SetState(TCheckBoxState state) {
+    auto* b = static_cast<QCheckBox*>(Widget());
+    b->setCheckState(state == TCheckBoxState::Checked ? Qt::Checked
+                     : state == TCheckBoxState::Grayed ? Qt::PartiallyChecked
+                                                        : Qt::Unchecked);
+}
 
 TRadioButton::TRadioButton(TComponent* owner) : TControl(owner, new TBound<QRadioButton>(this)) {
     auto* b = static_cast<QRadioButton*>(Widget());

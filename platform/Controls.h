@@ -233,12 +233,21 @@ private:
     bool m_cancel = false;
 };
 
+// The grey state stands for a value that is mixed or left as it is.
+enum class TCheckBoxState : uint8_t { Unchecked, Checked, Grayed };
+
 class TCheckBox : public TControl {
 public:
     explicit TCheckBox(TComponent* owner);
     bool Checked() const;
     // A change fires OnClick.
     void SetChecked(bool checked);
+    // Whether a click may also lead to the grey state.
+    bool AllowGrayed() const;
+    void SetAllowGrayed(bool allow);
+    TCheckBoxState State() const;
+    // A change fires OnClick; the grey state may be set in any case.
+    void SetState(TCheckBoxState state);
 };
 
 // Radio buttons with one parent form one group: checking one unchecks the

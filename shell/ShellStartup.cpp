@@ -225,6 +225,20 @@ void InstallFileCommandServices() {
                  "TSearchHooks.KeepResponsive", "TSearchHooks.UpdateProgress"});
 }
 
+// What the view and formatting commands ask of the main window and the registry.
+void InstallViewCommandServices() {
+    TCommandShellServices& c = CommandShellServices();
+    c.ToggleFullScreen = [] {
+        if (TMainForm* form = GetMainForm())
+            form->ToggleFullScreen();
+    };
+    c.ApplyToDefaultTemplate = [](const std::string& message, const std::function<void(TDoc&)>& change) {
+        TDocDispatcher* registry = GetDocDispatcher();
+        return registry && registry->ApplyToDefaultTemplate(message, change);
+    };
+    RecordSeams({"TCommandShellServices.ToggleFullScreen", "TCommandShellServices.ApplyToDefaultTemplate"});
+}
+
 } // namespace
 
 namespace {
@@ -495,6 +509,7 @@ void InstallShell() {
     links.PutTextOnClipboard = PutTextOnTextClipboard;
     SetLinkServices(std::move(links));
     InstallFileCommandServices();
+    InstallViewCommandServices();
     // The manager replaces the plain-text clipboard of the commands.
     InstallClipboardManager();
     EditingShellHooks().InsertFilesAtCaret = InsertFilesAtCaret;

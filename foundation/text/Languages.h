@@ -34,6 +34,7 @@ public:
 
     std::string LanguageName(int32_t id) const;
     void AddToHistory(int32_t id);
+    void ClearHistory() { m_history.clear(); }
 
     // The first record of the language's primary language that has a flag;
     // -1 when none.

@@ -69,7 +69,10 @@ TEST_F(CommandDispatchTest, UnbuiltBlocksAreDisabled) {
     OpenActive("{\\rtf1 text\\par}");
     EXPECT_TRUE(CommandManager().IsCommandEnabled(120)) << "the file commands are built";
     EXPECT_FALSE(CommandManager().IsCommandEnabled(640)) << "a row of a built block whose handler waits";
-    EXPECT_FALSE(CommandManager().IsCommandEnabled(6000)) << "the view block is not built";
+    EXPECT_TRUE(CommandManager().IsCommandEnabled(6000)) << "the view block is built";
+    EXPECT_FALSE(CommandManager().IsCommandEnabled(6220)) << "the Customize Toolbars dialog waits";
+    EXPECT_FALSE(CommandManager().IsCommandEnabled(12000)) << "the font dialog comes with the dialogs library";
+    EXPECT_FALSE(CommandManager().IsCommandEnabled(90000)) << "no window arrangement is installed";
     EXPECT_TRUE(CommandManager().IsCommandEnabled(206100)) << "the value commands are built";
     EXPECT_TRUE(CommandManager().IsCommandEnabled(99)) << "ids outside the blocks are enabled";
 }

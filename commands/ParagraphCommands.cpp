@@ -1,0 +1,258 @@
+#include "commands/ParagraphCommands.h"
+
+#include "commands/CommandDialogServices.h"
+#include "commands/CommandIds.h"
+#include "commands/CommandShellServices.h"
+#include "commands/Toolbars.h"
+#include "document/AutoLists.h"
+#include "document/CharFormats.h"
+#include "document/DocWindowServices.h"
+#include "document/Document.h"
+#include "document/Paragraph.h"
+#include "document/Sections.h"
+#include "document/Styles.h"
+#include "editing/EditOperations.h"
+#include "editing/ListCommands.h"
+#include "editing/OperationEntry.h"
+#include "foundation/sound/Sounds.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int32_t kIndentStep = 360;
+constexpr int32_t kFirstLineIndent = 720;
+constexpr int32_t kSpacingStep = 240;
+constexpr int32_t kHelpParagraph = 10000;
+constexpr int32_t kHelpParagraphBrush = 10100;
+// Sound of the alignment commands: 4000 + the alignment.
+constexpr int32_t kEventAlignLeft = 4000;
+
+// Flags of the paragraph format dialog.
+constexpr uint8_t kParDlgUndefinedAllowed = 1;
+constexpr uint8_t kParDlgOutlineFixed = 2;
+
+// The kinds of operation 8 by the commands that step them.
+struct TStepRow {
+    int32_t Id;
+    uint8_t Kind;
+    int32_t Amount;
+};
+constexpr TStepRow kStepRows[] = {
+    {9100, 0, kIndentStep}, {9120, 0, -kIndentStep}, {9140, 1, kIndentStep}, {9160, 1, -kIndentStep},
+    {9250, 2, 0},           {9251, 3, 0},            {9255, 4, 0},           {9256, 5, 0},
+    {kCmdPromoteListItem, 6, 0}, {kCmdDemoteListItem, 7, 0}};
+
+// The slots of the paragraph options 9270-9274.
+constexpr int kOptionSlots[] = {kParKeepWithNext, kParKeepIntact, kParPageBreakBefore, kParWidowControl,
+                                kParNoSpaceSameStyle};
+
+bool InRange(int32_t id, int32_t from, int32_t to) { return id >= from && id <= to; }
+
+void Repaint(TDoc& doc) {
+    if (TDocWindow* window = doc.Window())
+        window->Invalidate(nullptr);
+}
+
+bool BrushMode() { return TypingServices().MouseToolMode() == kMouseToolFormatBrush; }
+
+// Whether any paragraph of the selection has a heading style: its outline
+// level is then the style's.
+bool SelectionHasHeadingStyle(TDoc& doc) {
+    if (!doc.Styles)
+        return false;
+    std::unique_ptr<TCompoundFragment> fragments = doc.SelectionFragments();
+    for (int32_t i = 0; i < fragments->Count(); ++i) {
+        const TFragment f = fragments->Item(i);
+        const int32_t last = std::min(std::max(f.Start.Par, f.End.Par), doc.ParCount() - 1);
+        for (int32_t p = std::max(0, std::min(f.Start.Par, f.End.Par)); p <= last; ++p) {
+            const int32_t style = doc.Par(p).Format[kParStyle];
+            if (doc.Styles->ValidIndex(style) && (*doc.Styles)[style].IsHeading())
+                return true;
+        }
+    }
+    return false;
+}
+
+// A slot that the command switches: mixed becomes on; in the brush's mode an
+// off slot stops being carried; else the low bit flips.
+int32_t SwitchedSlot(int32_t current, bool brush) {
+    if (current == kUndefinedAttr)
+        return 1;
+    if (brush && current == 0)
+        return kUndefinedAttr;
+    return current ^ 1;
+}
+
+class TParagraphCommandHandler final : public TCommandHandler {
+public:
+    void Execute(TCommandManager& manager, int32_t id) override;
+    bool Handles(int32_t id) const override;
+
+private:
+    // False when the row ends the command (no format to apply).
+    bool Run(TCommandManager& manager, TDoc& doc, int32_t id, bool brush, TParFormat& current, TParFormat& format,
+             const TCompoundFragment& fragments);
+};
+
+bool TParagraphCommandHandler::Handles(int32_t id) const {
+    if (id == 9000)
+        return bool(CommandDialogServices().ShowParagraphFormatDialog);
+    if (id == 9020 || id == 9040 || id == kCmdStyleList || id == 9170 || id == 9180 || id == 9200 || id == 9220 ||
+        id == 9240 || id == 9243 || id == 9246 || id == 9260 || id == 9280 || id == 9310 || id == 9360 ||
+        id == 9361 || id == 9380 || id == 9535 || id == 9370 || id == 9371)
+        return true;
+    if (InRange(id, 9080, 9083) || InRange(id, 9270, 9274))
+        return true;
+    return std::any_of(std::begin(kStepRows), std::end(kStepRows), [id](const TStepRow& r) { return r.Id == id; });
+}
+
+void TParagraphCommandHandler::Execute(TCommandManager& manager, int32_t id) {
+    TDoc* doc = manager.ActiveDoc();
+    if (!doc)
+        return;
+    const bool brush = BrushMode() && ToolbarManager().ShowsFormat(id);
+    std::unique_ptr<TCompoundFragment> fragments = doc->SelectionFragments();
+    TParFormat current = doc->CurParFormat;
+    TParFormat format;
+    ResetParFormat(format);
+    if (brush) {
+        current = manager.FormatBrush.Pars;
+        format = manager.FormatBrush.Pars;
+    }
+    if (!Run(manager, *doc, id, brush, current, format, *fragments))
+        return;
+    if (brush) {
+        StoreParFormatClipboard(format, std::string());
+        manager.FormatBrush.Pars = format;
+        CommandShellServices().InvalidateUI();
+        manager.UpdateBrushStyleName();
+        return;
+    }
+    ClearEqualParAttrs(format, doc->CurParFormat);
+    if (IsParFormatUndefined(format))
+        return;
+    ExecuteCommand(*doc, TFormatParagraphsArgs{fragments.get(), nullptr, &format});
+}
+
+bool TParagraphCommandHandler::Run(TCommandManager& manager, TDoc& doc, int32_t id, bool brush, TParFormat& current,
+                                   TParFormat& format, const TCompoundFragment& fragments) {
+    for (const TStepRow& row : kStepRows)
+        if (row.Id == id) {
+            ExecuteCommand(doc, TStepParAttributeArgs{&fragments, nullptr, row.Kind, row.Amount});
+            return false;
+        }
+    if (InRange(id, 9080, 9083)) {
+        const int32_t alignment = id - 9080;
+        format[kParAlignment] = brush && current[kParAlignment] == alignment ? kUndefinedAttr : alignment;
+        PlayEvent(kEventAlignLeft + alignment);
+        return true;
+    }
+    if (InRange(id, 9270, 9274)) {
+        const int slot = kOptionSlots[id - 9270];
+        format[slot] = SwitchedSlot(current[slot], brush);
+        return true;
+    }
+    switch (id) {
+    case 9000: {
+        format = doc.CurParFormat;
+        const TPageParams params = doc.ParCount() > 0
+                                       ? doc.SectionOfParagraph(std::clamp(doc.Caret.Par, 0, doc.ParCount() - 1)).PageParams
+                                       : TPageParams{};
+        const uint8_t flags = BrushMode()                   ? uint8_t(kParDlgUndefinedAllowed | kParDlgOutlineFixed)
+                              : SelectionHasHeadingStyle(doc) ? kParDlgOutlineFixed
+                                                              : 0;
+        if (brush)
+            format = manager.FormatBrush.Pars;
+        return CommandDialogServices().ShowParagraphFormatDialog(format, params, flags,
+                                                                 BrushMode() ? kHelpParagraphBrush : kHelpParagraph);
+    }
+    case 9020:
+        StoreParFormatClipboard(doc.CurParFormat, std::string());
+        manager.FormatBrush.Pars = ParFormatClipboard().Format;
+        manager.ParFormatCopied = true;
+        CommandShellServices().InvalidateUI();
+        manager.UpdateBrushStyleName();
+        return false;
+    case 9040:
+        if (!ParFormatClipboard().Full)
+            return false;
+        format = ParFormatClipboard().Format;
+        return true;
+    case kCmdStyleList: ToolbarManager().OpenToolbarControl(kCmdStyleValue); return false;
+    case 9170: format[kParFirstIndent] = current[kParFirstIndent] < 1 ? kFirstLineIndent : 0; return true;
+    case 9180:
+    case 9200:
+    case 9220: {
+        const int32_t spacing = id == 9180 ? 240 : id == 9200 ? 360 : 480;
+        if (brush && current[kParLineSpacing] == spacing) {
+            format[kParLineSpacing] = kUndefinedAttr;
+            format[kParLineSpacingMultiple] = kUndefinedAttr;
+        } else {
+            format[kParLineSpacing] = spacing;
+            format[kParLineSpacingMultiple] = 1;
+        }
+        return true;
+    }
+    case 9240: format[kParSpaceBefore] = current[kParSpaceBefore] == kSpacingStep ? 0 : kSpacingStep; return true;
+    case 9243: format[kParSpaceAfter] = current[kParSpaceAfter] == kSpacingStep ? 0 : kSpacingStep; return true;
+    case 9246: {
+        const bool both = current[kParSpaceBefore] == kSpacingStep && current[kParSpaceAfter] == kSpacingStep;
+        format[kParSpaceBefore] = format[kParSpaceAfter] = both ? 0 : kSpacingStep;
+        return true;
+    }
+    case 9260: ExecuteCommand(doc, TResetToStyleFormatArgs{&fragments, nullptr, 0}); return false;
+    case 9280: {
+        TVarCommand_Param param;
+        param.number = kUndefinedAttr;
+        manager.ExecuteCommandWithParam(kCmdTabStopsValue, param);
+        return false;
+    }
+    case 9310: ExecuteCommand(doc, TUpdateStyleArgs{-1}); return false;
+    case 9360:
+    case 9361: SelectWholeList(doc, id == 9361); return false;
+    case 9380: {
+        const int32_t list = doc.CurParFormat[kParList];
+        if (list != kUndefinedAttr && list != kNoAutoList)
+            ExecuteCommand(doc, TListNumbersToTextArgs{list});
+        return false;
+    }
+    case 9370:
+    case 9371:
+        if (ListFormatEditable(doc))
+            ExecuteCommand(doc, TChangeListNumberSizeArgs{uint8_t(id == 9371)});
+        return false;
+    case 9535:
+        if (ListFormatEditable(doc))
+            ExecuteCommand(doc, TRemoveListFromSelectionArgs{});
+        return false;
+    default: return false;
+    }
+}
+
+} // namespace
+
+void SelectWholeList(TDoc& doc, bool caretLevelOnly) {
+    const TParFormat& caretFormat = doc.Par(std::clamp(doc.Caret.Par, 0, doc.ParCount() - 1)).Format;
+    const TAutoListHandle list = caretFormat[kParList];
+    if (list == kUndefinedAttr || list == kNoAutoList)
+        return;
+    const int32_t level = caretFormat[kParListLevel];
+    const TFragment body = doc.BodyRange();
+    TCompoundFragment selection;
+    for (int32_t p = body.Start.Par; p <= body.End.Par && p < doc.ParCount(); ++p) {
+        const TParFormat& f = doc.Par(p).Format;
+        if (f[kParList] != list || (caretLevelOnly && f[kParListLevel] != level))
+            continue;
+        selection.Insert(selection.Count(), TFragment{TTextPos{p, 0, 0, 0}, TTextPos{p, doc.Par(p).CharCount(), 0, 0}});
+    }
+    if (selection.Count() < 2)
+        return;
+    selection.Delete(0); // the caret it starts with
+    doc.Selection.Assign(selection);
+    doc.Caret = selection.Item(selection.Count() - 1).End;
+    doc.UpdateSelectionFormats();
+    Repaint(doc);
+}
+
+std::unique_ptr<TCommandHandler> MakeParagraphCommandHandler() { return std::make_unique<TParagraphCommandHandler>(); }

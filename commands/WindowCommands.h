@@ -1,0 +1,13 @@
+#pragma once
+
+#include "commands/CommandManager.h"
+
+#include <memory>
+
+// The handler of the window block (90000-92999): arranging and activating
+// document windows and viewing two side by side.
+std::unique_ptr<TCommandHandler> MakeWindowCommandHandler();
+
+// The handler of the help block (100000-102999): help pages, tips, the
+// program's web page and the About box.
+std::unique_ptr<TCommandHandler> MakeHelpCommandHandler();
