@@ -198,8 +198,8 @@ void TPar::Normalize() {
     Flags &= static_cast<uint8_t>(~(kHasSymbols | kWideTextValid | kWordListValid | kHasVerticalOffset));
 
     std::vector<TNormElement> elements;
-    // Runs lie between items: about one element per item is the usual need.
-    elements.reserve(static_cast<size_t>(Stream.Size()) / kItemSize + 2);
+    // Short streams (list labels, most paragraphs) in one allocation.
+    elements.reserve(std::min<size_t>(static_cast<size_t>(Stream.Size()) / kItemSize + 2, 64));
     bool changed = false;
     {
         TStreamWalker walker(Stream);
