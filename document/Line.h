@@ -60,12 +60,19 @@ public:
     TLine(const TLine&) = delete;
     TLine& operator=(const TLine&) = delete;
 
-    // What placing a line on a page reads and writes comes first, together:
-    // pagination goes over many lines and little else of each.
+    int32_t XOrigin = 0;        // unzoomed pixels, set with the display widths
+    int32_t TextAscent = 0;     // text runs only, objects excluded
+    TDisplayWidths DisplayWidths; // device pixels at the display key's zoom
+    int32_t DisplayKey = kNoDisplayKey; // horizontal zoom * 65536 + zoom
     TPar* Par = nullptr;
-    TLinePage Page;             // not owned
+    int32_t FormatIndex = 0;    // of the format at the line's first character
+    int32_t AvailWidth = 0;     // layout units
+    int32_t Column = -1;
     int32_t Ascent = 0;
     int32_t Descent = 0;
+    int32_t LayoutAscent = 0;   // the ascent before the conversion to pixels
+    int32_t StreamOffset = 0;
+    int32_t StreamLength = 0;
     int32_t TopExtra = 0;
     int32_t TopExtra2 = 0;
     int32_t Height = 0;
@@ -73,24 +80,15 @@ public:
     int32_t SpacingOverlap = 0;
     int32_t FirstChar = 0;
     int32_t CharCount = 0;
+    TLinePage Page;             // not owned
     int32_t LineIndex = 0;
     int32_t PageSlot = 0;
-    int32_t Column = -1;
     TObjectHandle LastFootnoteRef = kNoObject;
-    uint8_t ObjectFitted = 0;
+    TObjectHandle LastEndnoteRef = kNoObject;
     uint8_t ExtendedRepaint = 0; // drawing may reach outside the line's box
     uint8_t Hyphenated = 0;
     uint8_t PaintFlag = 0;
-    TObjectHandle LastEndnoteRef = kNoObject;
-    int32_t XOrigin = 0;        // unzoomed pixels, set with the display widths
-    int32_t TextAscent = 0;     // text runs only, objects excluded
-    TDisplayWidths DisplayWidths; // device pixels at the display key's zoom
-    int32_t DisplayKey = kNoDisplayKey; // horizontal zoom * 65536 + zoom
-    int32_t FormatIndex = 0;    // of the format at the line's first character
-    int32_t AvailWidth = 0;     // layout units
-    int32_t LayoutAscent = 0;   // the ascent before the conversion to pixels
-    int32_t StreamOffset = 0;
-    int32_t StreamLength = 0;
+    uint8_t ObjectFitted = 0;
     // Position k is the x of the left edge of character k in layout units;
     // there are CharCount + 1 of them.
     TLinePositions Positions;
