@@ -71,6 +71,25 @@ void RenumberAfterStartNumberChanges(benchmark::State& state, bool oneLongSublis
 }
 
 void BM_RenumberAfterTheStartNumberChanged(benchmark::State& state) { RenumberAfterStartNumberChanges(state, false); }
+
+// As above in a document laid out and paginated whole, as an open window
+// has it: labels that keep the text where it started leave the lines alone.
+void BM_RenumberLaidOutListAfterTheStartNumberChanged(benchmark::State& state) {
+    std::unique_ptr<TDoc> doc = BigListDocument();
+    if (!doc) {
+        state.SkipWithError("no big RTF file");
+        return;
+    }
+    doc->Paginate(0, 0x7FFFFFFF, 0);
+    TAutoList& list = *doc->Lists.Get(doc->Par(0).Format[kParList]);
+    for (auto _ : state) {
+        int32_t& start = list.Levels[0].StartNumber;
+        start = start == 1 ? 2 : 1;
+        RenumberLists(*doc);
+    }
+    state.counters["pages"] = doc->PageCount();
+}
+BENCHMARK(BM_RenumberLaidOutListAfterTheStartNumberChanged)->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_RenumberAfterTheStartNumberChanged)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 // One item, then 19,999 items a level below it that all show its number: a

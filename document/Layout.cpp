@@ -81,15 +81,6 @@ uint8_t DecimalSeparator() {
     return separator;
 }
 
-int32_t MarkerTextLength(const TPar& marker) {
-    int32_t n = marker.CharCount();
-    if (n > 0) {
-        const uint8_t last = marker.PlainText.Data()[n - 1];
-        if (last == kCodeParEnd || last == kCodeSectionBreak)
-            --n;
-    }
-    return n;
-}
 
 // The per-paragraph part of the layout state: what every line of the
 // paragraph being broken shares.
@@ -876,6 +867,16 @@ int32_t LayoutByteWidth(uint8_t c) { return ByteWidth(c); }
 
 TLayoutServices& LayoutServices() { return g_services; }
 void ResetLayoutServices() { g_services = TLayoutServices{}; }
+
+int32_t MarkerTextLength(const TPar& marker) {
+    int32_t n = marker.CharCount();
+    if (n > 0) {
+        const uint8_t last = marker.PlainText.Data()[n - 1];
+        if (last == kCodeParEnd || last == kCodeSectionBreak)
+            --n;
+    }
+    return n;
+}
 
 const TPar* ListMarkerOwner(const TPar& par) {
     const TDoc* doc = par.Document;

@@ -92,3 +92,6 @@ void BreakLinesAgain(TPar& par, int32_t firstLine, int32_t width, TLineResync& r
 // The paragraph whose list marker the given paragraph is, or null when it is
 // an ordinary paragraph.
 const TPar* ListMarkerOwner(const TPar& par);
+// A list label's characters without a closing paragraph mark: none means
+// no label is shown.
+int32_t MarkerTextLength(const TPar& marker);

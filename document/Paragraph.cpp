@@ -198,6 +198,8 @@ void TPar::Normalize() {
     Flags &= static_cast<uint8_t>(~(kHasSymbols | kWideTextValid | kWordListValid | kHasVerticalOffset));
 
     std::vector<TNormElement> elements;
+    // Short streams (list labels, most paragraphs) in one allocation.
+    elements.reserve(std::min<size_t>(static_cast<size_t>(Stream.Size()) / kItemSize + 2, 64));
     bool changed = false;
     {
         TStreamWalker walker(Stream);

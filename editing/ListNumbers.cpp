@@ -7,6 +7,7 @@
 #include "document/DocWindowServices.h"
 #include "document/Document.h"
 #include "document/Layout.h"
+#include "document/Page.h"
 #include "document/ParStream.h"
 #include "document/Paragraph.h"
 #include "document/PostActions.h"
@@ -135,6 +136,7 @@ std::vector<uint8_t> LabelStream(const TCharFormat& own, const TAutoList& list, 
     std::vector<uint8_t> stream;
     if (text.empty() && !picture && l.Follow == kFollowNothing)
         return stream;
+    stream.reserve(kItemSize * (2 * kCharSlotCount + text.size() + 2));
     TCharFormat label = own;
     label[kCharUnderline] = kUnderlineNone;
     // A bullet is a symbol: the emphasis of the text does not suit it.
@@ -234,6 +236,59 @@ bool ClearLabel(TPar& par) {
     return true;
 }
 
+// What of a label the lines of its paragraph take in: how far the first
+// line's text starts after it, and the heights it lends that line.
+struct TLabelGeometry {
+    bool Shown = false;
+    int32_t Extent = 0;
+    int32_t Ascent = 0;
+    int32_t TextAscent = 0;
+    int32_t LayoutAscent = 0;
+
+    bool operator==(const TLabelGeometry&) const = default;
+};
+
+TLabelGeometry GeometryOf(const TPar& par) {
+    TLabelGeometry g;
+    const TPar* label = par.ListMarker.get();
+    if (!label || MarkerTextLength(*label) == 0)
+        return g;
+    g.Shown = true;
+    g.Extent = -label->MarkerShift;
+    if (!label->Lines.empty()) {
+        const TLine& first = *label->Lines[0];
+        if (!first.Positions.empty())
+            g.Extent += first.Positions.back() - first.Positions.front();
+        g.Ascent = first.Ascent;
+        g.TextAscent = first.TextAscent;
+        g.LayoutAscent = first.LayoutAscent;
+    }
+    return g;
+}
+
+// After the label changed: a paragraph not laid out has nothing to redo,
+// and lines the label leaves where they were only need the label drawn
+// again; anything else is broken again.
+void LabelChanged(TDoc& doc, int32_t p, const TLabelGeometry& before, int32_t firstVisible, int32_t lastVisible) {
+    TPar& par = doc.Par(p);
+    const bool laidOut = (par.Flags & TPar::kLinesValid) || !par.Lines.empty();
+    if (!laidOut && doc.StoryOfParagraph(p) != kStoryHeadersFooters)
+        return;
+    if (!laidOut || !par.IsPaginated() || GeometryOf(par) != before) {
+        doc.ReflowParagraph(p, kWholeParagraph);
+        return;
+    }
+    // Lines off the screen are drawn afresh when they come into view.
+    for (int32_t i = 0; i < par.LineCount(); ++i) {
+        const TLine& line = *par.Lines[static_cast<size_t>(i)];
+        if (!line.ShowsListMarker())
+            continue;
+        if (line.Page && line.Page->PageIndex >= firstVisible && line.Page->PageIndex <= lastVisible)
+            doc.MarkLineDirty(p, i);
+        break;
+    }
+}
+
 int32_t LanguageAtEnd(const TPar& par) { return FormatAtEnd(par)[kCharLanguage]; }
 
 // The text of the item's label at its effective level; `number` becomes
@@ -329,13 +384,16 @@ void RenumberLists(TDoc& doc) {
             list->NumberedParagraphs.clear();
     std::unordered_map<const TAutoList*, TCountedItems> counted;
     bool changed = false;
+    const int32_t firstVisible = doc.PageCount() > 0 ? doc.FirstVisiblePage() : 0;
+    const int32_t lastVisible = doc.PageCount() > 0 ? doc.LastVisiblePage() : -1;
     for (int32_t p = 0; p < doc.ParCount(); ++p) {
         TPar& par = doc.Par(p);
         TAutoList* list = doc.Lists.Get(par.Format[kParList]);
         const int32_t level = list == nullptr ? -1 : list->IsSingleLevel() ? 0 : par.Format[kParListLevel];
         if (list == nullptr || list->UsedLevel(level) == nullptr || par.CharCount() == 0) {
+            const TLabelGeometry before = GeometryOf(par);
             if (ClearLabel(par)) {
-                doc.ReflowParagraph(p, kWholeParagraph);
+                LabelChanged(doc, p, before, firstVisible, lastVisible);
                 changed = true;
             }
             continue;
@@ -349,8 +407,9 @@ void RenumberLists(TDoc& doc) {
         const std::u16string text =
             picture ? std::u16string() : ItemText(*list, level, items, atEnd[kCharLanguage], number);
         const std::vector<uint8_t> stream = LabelStream(atEnd, *list, level, text, picture);
+        const TLabelGeometry before = GeometryOf(par);
         if (StoreLabel(doc, par, stream, picture ? 1 : static_cast<int32_t>(text.size()), l.Alignment)) {
-            doc.ReflowParagraph(p, kWholeParagraph);
+            LabelChanged(doc, p, before, firstVisible, lastVisible);
             changed = true;
         }
         items.Add(level, number);

@@ -5,7 +5,9 @@
 
 #include "FilesTestSupport.h"
 
+#include "document/AutoLists.h"
 #include "document/Page.h"
+#include "editing/ListNumbers.h"
 #include "editing/OperationEntry.h"
 #include "editing/Operations.h"
 #include "foundation/text/Formats.h"
@@ -162,6 +164,35 @@ int32_t EndsFirstPage(TDoc& doc) {
     return last->Par->Index;
 }
 
+// Makes paragraphs [first, last] items of a new numbered list on the first
+// level and lays the document out again; returns the list.
+TAutoList& MakeList(TDoc& doc, int32_t first, int32_t last) {
+    auto list = std::make_unique<TAutoList>();
+    TListLevel& level = list->Levels[0];
+    level.NumberFormat = kFormatArabic;
+    level.LevelText = {u'\0', u'.'};
+    const TAutoListHandle handle = doc.Lists.Add(std::move(list));
+    for (int32_t p = first; p <= last; ++p) {
+        doc.Par(p).Format[kParList] = handle;
+        doc.Par(p).Format[kParListLevel] = 0;
+    }
+    RenumberLists(doc);
+    RefreshAfterDirectChange(doc);
+    doc.RepaginateAll();
+    return *doc.Lists.Get(handle);
+}
+
+// Renumbers after the list's first number became `start`; `kept` says
+// whether the first line of paragraph `p` is the line it was (labels as wide
+// as before leave their paragraphs' lines alone).
+void Renumber(TDoc& doc, TAutoList& list, int32_t start, int32_t p, bool kept) {
+    const TLine* before = doc.Par(p).Lines.front().get();
+    list.Levels[0].StartNumber = start;
+    RenumberLists(doc);
+    RefreshAfterDirectChange(doc);
+    EXPECT_EQ(doc.Par(p).Lines.front().get() == before, kept) << "paragraph " << p;
+}
+
 TEST_F(IncrementalLayoutTest, EditsLeaveTheLayoutOfOneMadeFromNothing) {
     struct Edit {
         const char* Name;
@@ -221,6 +252,22 @@ TEST_F(IncrementalLayoutTest, EditsLeaveTheLayoutOfOneMadeFromNothing) {
              EXPECT_FALSE(d.SetAsidePages.empty()) << "pages wait for the page count";
              Delete(d, 20, 0, 20, Middle(d, 20));
          }},
+        // Every label changes; where the text still starts at the same place
+        // (the label's tab reaches the same stop) the lines are kept.
+        {"list numbers changed, labels as wide as before",
+         [](TDoc& d) { Renumber(d, MakeList(d, 0, 7), 2, 3, true); }},
+        {"list numbers changed, labels past their tab stop",
+         [](TDoc& d) { Renumber(d, MakeList(d, 0, 7), 88888888, 3, false); }},
+        {"list numbers changed on several pages",
+         [](TDoc& d) { Renumber(d, MakeList(d, 2, 32), 2, 20, true); }},
+        {"a list's labels taken away",
+         [](TDoc& d) {
+             MakeList(d, 0, 7);
+             for (int32_t p = 0; p <= 7; ++p)
+                 d.Par(p).Format[kParList] = 0;
+             RenumberLists(d);
+             RefreshAfterDirectChange(d);
+         }},
         {"a paragraph split in the middle", [](TDoc& d) { Type(d, kLong, Middle(d, kLong), "\r"); }},
         {"two paragraphs joined",
          [](TDoc& d) { Delete(d, kLong, End(d, kLong), kLong + 1, 0); }},
@@ -238,6 +285,8 @@ TEST_F(IncrementalLayoutTest, EditsLeaveTheLayoutOfOneMadeFromNothing) {
         doc.RepaginateAll();
         const std::string incremental = LayoutOf(doc);
         doc.DropParagraphLines();
+        // List labels go with the lines; renumbering builds them again.
+        RenumberLists(doc);
         doc.ClearPages();
         doc.Paginate(0, INT32_MAX, 0);
         EXPECT_EQ(FirstDifference(LayoutOf(doc), incremental), "");
