@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 enum class THeadless { No, Yes };
@@ -541,6 +542,9 @@ private:
     // Made on first use by PostActions.cpp, which alone knows the type.
     std::shared_ptr<TPostActionStore> m_postActions;
     TMemory m_dirtyLines;
+    // The same pairs, for the duplicate check: a reflow of a long list marks
+    // tens of thousands of lines.
+    std::unordered_set<uint64_t> m_dirtyLineKeys;
 
 public:
     // --- End of pagination ---

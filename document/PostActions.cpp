@@ -189,13 +189,9 @@ void TDoc::MergePostActions() {
 
 void TDoc::MarkLineDirty(int32_t p, int32_t line) {
     auto add = [this](int32_t par, int32_t ln) {
-        const int32_t n = m_dirtyLines.Size() / 8;
-        for (int32_t i = 0; i < n; ++i) {
-            int32_t entry[2];
-            m_dirtyLines.ReadAt(entry, i * 8, 8);
-            if (entry[0] == par && entry[1] == ln)
-                return;
-        }
+        const uint64_t key = (uint64_t(uint32_t(par)) << 32) | uint32_t(ln);
+        if (!m_dirtyLineKeys.insert(key).second)
+            return;
         m_dirtyLines.AppendDWord(static_cast<uint32_t>(par));
         m_dirtyLines.AppendDWord(static_cast<uint32_t>(ln));
     };
@@ -215,12 +211,15 @@ void TDoc::MarkLineDirty(int32_t p, int32_t line) {
 
 void TDoc::DropDirtyLinesFrom(int32_t p) {
     TMemory kept;
+    m_dirtyLineKeys.clear();
     const int32_t n = m_dirtyLines.Size() / 8;
     for (int32_t i = 0; i < n; ++i) {
         int32_t entry[2];
         m_dirtyLines.ReadAt(entry, i * 8, 8);
-        if (entry[0] < p)
+        if (entry[0] < p) {
             kept.Append(entry, 8);
+            m_dirtyLineKeys.insert((uint64_t(uint32_t(entry[0])) << 32) | uint32_t(entry[1]));
+        }
     }
     m_dirtyLines.Assign(kept);
 }

@@ -387,6 +387,7 @@ void TDoc::RefreshAfterChange() {
             PopFlags();
         shell.PopStatus();
         m_dirtyLines.Clear();
+        m_dirtyLineKeys.clear();
         P.Reset();
         L.Reset();
         SetFlag(kFlagCaretFormatFollowsText, false);
@@ -400,6 +401,7 @@ void TDoc::RefreshAfterChange() {
     shell.InvalidateUI();
     shell.SetCursorRestorePending();
     m_dirtyLines.Clear();
+    m_dirtyLineKeys.clear();
     P.Reset();
     L.Reset();
     if (!Flag(kFlagKeepMisspeltTracking))
