@@ -2273,6 +2273,9 @@ void TWordReader::ReadText() {
     ReadStory(main);
     if (!m_lastSectionFilled)
         ApplySectionProps(*m_sections.back(), -1);
+    // The main text has a paragraph of its own, however empty.
+    if (m_doc.ParCount() == 1)
+        EndParagraph(true);
     m_doc.StoryCounts = {m_doc.ParCount() - 1, 0, 0, 0};
     int lastStory = kStoryMain;
     if (!Restricted()) {

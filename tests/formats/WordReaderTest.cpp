@@ -734,6 +734,20 @@ TEST_F(WordReaderTest, FloatingPictureFoundThroughItsDrawing) {
     }
 }
 
+TEST_F(WordReaderTest, AnEmptyMainTextBeforeOtherStoriesKeepsAParagraph) {
+    // Regression: the main story counted no paragraph, and the open driver
+    // looked at paragraph -1.
+    TWordFixture f;
+    f.Text = "note\r\r";
+    bool ok = false;
+    TDoc& doc = OpenBytes(f.Build([](std::vector<uint8_t>& fib, std::vector<uint8_t>&) {
+        PutWord32(fib, kWordFib97.CcpText, 0);
+        PutWord32(fib, kWordFib97.CcpFtn, 6);
+    }), ok);
+    ASSERT_TRUE(ok);
+    EXPECT_GE(doc.StoryCounts[kStoryMain], 1);
+}
+
 // Where our text differs from LibreOffice's by a rule of the reader.
 struct TDocExpected {
     const char* File;
