@@ -27,6 +27,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -129,9 +130,7 @@ const std::array<uint8_t, 256>& Word6SprmSizes() {
     return table;
 }
 
-// The Word 6/95 opcodes that the single-sprm piece properties of both
-// versions name, with their Word 97-2003 equivalents where the engine reads
-// them.
+// The operand length of a tab-change sprm from its first byte on.
 size_t ChgTabsOperandLength(const TWordBytes& b, size_t operand) {
     const uint8_t c = b.U8(operand);
     if (c != 255)
@@ -1005,9 +1004,8 @@ void TWordReader::ApplyTabs(uint16_t op, const TWordBytes& s) {
         if (own)
             m_tabs.Assign(*own);
     }
-    size_t at = op == 0xC615 ? 0 : 1;
-    if (op == 0xC615)
-        at = 1;
+    // Both operands start with their size byte.
+    size_t at = 1;
     const size_t deleted = s.U8(at);
     const size_t firstPos = at + 1;
     if (op == 0xC615) {
@@ -1097,9 +1095,10 @@ void TWordReader::ApplyAnld(const TWordBytes& a) {
     level.StartNumber = a.U16(10);
     const size_t before = a.U8(1), after = a.U8(2);
     const TWordBytes chars = a.Clip(20, before + after);
-    const std::string text(reinterpret_cast<const char*>(chars.Data()), chars.Size());
-    level.TextBefore = AnsiToWide(text.substr(0, before), UserCodePage);
-    level.TextAfter = AnsiToWide(text.substr(std::min(before, text.size())), UserCodePage);
+    const std::string_view text(reinterpret_cast<const char*>(chars.Data()), chars.Size());
+    const size_t split = std::min(before, text.size());
+    level.TextBefore = AnsiToWide(text.substr(0, split), UserCodePage);
+    level.TextAfter = AnsiToWide(text.substr(split), UserCodePage);
     if (level.TextAfter == std::u16string(1, u'\0'))
         level.TextAfter = u".";
     ResetParFormat(level.LevelParFormat);
@@ -1527,9 +1526,6 @@ void TWordReader::ReadSepAt(int32_t cp, TSepRecord& sep) {
         for (size_t k = 0; k < sizeof sep.S / sizeof(int32_t); ++k)
             if (values[k] == kU)
                 values[k] = defaults[k];
-        // The note settings stay undefined where the SEPX says nothing.
-        TSepRecord defined = sep;
-        (void)defined;
         m_sepRecord = nullptr;
     }
     if (!m_piecePrm.empty()) {
@@ -1626,27 +1622,25 @@ void TWordReader::StartSection(int32_t cp) {
 // --- Marks ------------------------------------------------------------------------------------------
 
 void TWordReader::LoadMarkTables(const TStoryInfo& story) {
-    auto load = [&](TMarkKind kind, uint16_t offset, size_t elementSize, int32_t base, bool references) {
+    auto load = [&](TMarkKind kind, uint16_t offset, size_t elementSize, int32_t base) {
         TMarkTable& t = m_marks[kind];
         t = TMarkTable{};
         t.Plcf = TWordPlcf(TableAt(offset), elementSize);
         t.Base = base;
         t.Count = t.Plcf.Count();
-        if (!references && elementSize == 0)
-            t.Count = t.Plcf.Count();
     };
-    load(kMarkBkf, m_fo->FcPlcfbkf, kWordBkfSize, 0, false);
-    load(kMarkBkl, m_fo->FcPlcfbkl, 0, 0, false);
-    load(kMarkFtnRef, m_fo->FcPlcffndRef, kWordFrdSize, 0, true);
-    load(kMarkEdnRef, m_fo->FcPlcfendRef, kWordFrdSize, 0, true);
+    load(kMarkBkf, m_fo->FcPlcfbkf, kWordBkfSize, 0);
+    load(kMarkBkl, m_fo->FcPlcfbkl, 0, 0);
+    load(kMarkFtnRef, m_fo->FcPlcffndRef, kWordFrdSize, 0);
+    load(kMarkEdnRef, m_fo->FcPlcfendRef, kWordFrdSize, 0);
     m_marks[kMarkFtnTxt] = TMarkTable{};
     m_marks[kMarkEdnTxt] = TMarkTable{};
     m_marks[kMarkHdd] = TMarkTable{};
     m_marks[kMarkHdd].Base = m_ccpText + m_ccpFtn;
     if (story.Story == kStoryFootnotes)
-        load(kMarkFtnTxt, m_fo->FcPlcffndTxt, 0, m_ccpText, false);
+        load(kMarkFtnTxt, m_fo->FcPlcffndTxt, 0, m_ccpText);
     if (story.Story == kStoryEndnotes)
-        load(kMarkEdnTxt, m_fo->FcPlcfendTxt, 0, m_ccpText + m_ccpFtn + m_ccpHdd + m_ccpAtn, false);
+        load(kMarkEdnTxt, m_fo->FcPlcfendTxt, 0, m_ccpText + m_ccpFtn + m_ccpHdd + m_ccpAtn);
     m_fields = TWordPlcf(TableAt(story.FieldTable), kWordFldSize);
 }
 
@@ -2050,8 +2044,8 @@ void TWordReader::ReadPiece(int32_t cp, uint32_t fc, int32_t count, bool compres
     }
     m_pieceWide = !compressed;
 
-    if (PropsAt(true, fc) | PropsAt(false, fc)) {
-    }
+    PropsAt(true, fc);
+    PropsAt(false, fc);
     ResetRunProps();
     if (Current().PlainText.Size() == 0 && Current().Stream.Size() == 0)
         StartParagraphFormat();
