@@ -1100,7 +1100,7 @@ void TWordReader::ApplyAnld(const TWordBytes& a) {
     level.TextBefore = AnsiToWide(text.substr(0, split), UserCodePage);
     level.TextAfter = AnsiToWide(text.substr(split), UserCodePage);
     if (level.TextAfter == std::u16string(1, u'\0'))
-        level.TextAfter = u".";
+        level.TextAfter.assign(1, u'.');
     ResetParFormat(level.LevelParFormat);
     level.LevelParFormat[kParFirstIndent] = f[kParFirstIndent];
     level.LevelParFormat[kParLeftIndent] = f[kParLeftIndent];
