@@ -805,4 +805,25 @@ TEST_F(WordReaderTest, CorpusFilesOpenWithTheirText) {
     RecordProperty("total", total);
 }
 
+TEST_F(WordReaderTest, DamagedAndProtectedFilesOpenOrFailWithAMessage) {
+    const fs::path corpus = fs::path(QUL_SHARED_DIR) / "corpus";
+    if (!fs::is_directory(corpus / "bad"))
+        GTEST_SKIP() << "no damaged files in " << corpus;
+    std::vector<fs::path> files = {corpus / "doc" / "tika__testWORD_protected_passtika.doc"};
+    for (const auto& entry : fs::directory_iterator(corpus / "bad"))
+        if (entry.path().extension() == ".doc")
+            files.push_back(entry.path());
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.filename().string());
+        Shown.clear();
+        std::ifstream in(file, std::ios::binary);
+        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        bool ok = false;
+        OpenBytes(bytes, ok, file.filename().string());
+        if (!ok) {
+            EXPECT_FALSE(Shown.empty()) << "a failure says so";
+        }
+    }
+}
+
 } // namespace
