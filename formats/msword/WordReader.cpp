@@ -1057,6 +1057,18 @@ void TWordReader::ApplyList(int32_t ilfo) {
         for (int slot = 0; slot < kParSlotCount; ++slot)
             if (slot != kParListLevel && slot != kParGroup && slot != kParTabTable && lf[slot] != kU)
                 f[slot] = lf[slot];
+        // The level's stops join the paragraph's own.
+        if (lf[kParTabTable] != kU && lf[kParTabTable] >= 0 && TabManager()) {
+            TTabTable merged;
+            if (f[kParTabTable] != kU && f[kParTabTable] >= 0)
+                if (const TTabTable* own = TabManager()->Table(f[kParTabTable]))
+                    merged.Assign(*own);
+            if (const TTabTable* level = TabManager()->Table(lf[kParTabTable]))
+                for (uint32_t stop : level->Stops())
+                    merged.Add(stop);
+            merged.Sort();
+            f[kParTabTable] = TabManager()->Intern(merged);
+        }
         f[kParList] = h;
         return;
     }
