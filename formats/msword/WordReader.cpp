@@ -523,6 +523,10 @@ private:
     int32_t m_progressStep = 0;
     bool m_progress = false;
     bool m_lastSectionFilled = false;
+    // What the character sprms of the list level being read say of a
+    // picture bullet.
+    bool m_pictureBullet = false;
+    int32_t m_pictureBulletIndex = 0;
     bool m_skipFinalMark = false;
 };
 
@@ -1204,6 +1208,8 @@ void TWordReader::ApplyCharSprm(uint16_t op, const TWordBytes& s) {
     case 0x0856: x.Obj = s.U8(0); break;
     case 0x680E: x.ObjLocation = s.S32(0); break;
     case 0x286F: x.ScriptHint = s.U8(0); break;
+    case 0x4888: m_pictureBullet = s.U16(0) & 1; break;
+    case 0x6887: m_pictureBulletIndex = s.S32(0); break;
     default: break;
     }
 }
@@ -2404,8 +2410,10 @@ void TWordReader::ReadLists() {
                 level.Alignment = o.Level.Alignment;
                 level.Legal = o.Level.Legal;
                 level.Follow = o.Level.Follow;
-                if (o.What & 1)
+                if (o.What & 1) {
                     level.MarkerFormat = o.Level.MarkerFormat;
+                    level.PendingPicture = o.Level.PendingPicture;
+                }
                 if (o.What & 2)
                     level.LevelParFormat = o.Level.LevelParFormat;
                 if (o.What & 4)
@@ -2447,8 +2455,12 @@ size_t TWordReader::ReadLevel(const TWordBytes& b, size_t at, TListLevel& level,
         has |= 2;
     at += cbPapx;
     TCharRecord chars;
+    m_pictureBullet = false;
+    m_pictureBulletIndex = 0;
     ReadCharGrpprl(b.Slice(at, cbChpx), chars);
     level.MarkerFormat = chars.F;
+    if (m_pictureBullet)
+        level.PendingPicture = m_pictureBulletIndex;
     if (cbChpx)
         has |= 1;
     at += cbChpx;
