@@ -27,6 +27,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -129,9 +130,7 @@ const std::array<uint8_t, 256>& Word6SprmSizes() {
     return table;
 }
 
-// The Word 6/95 opcodes that the single-sprm piece properties of both
-// versions name, with their Word 97-2003 equivalents where the engine reads
-// them.
+// The operand length of a tab-change sprm from its first byte on.
 size_t ChgTabsOperandLength(const TWordBytes& b, size_t operand) {
     const uint8_t c = b.U8(operand);
     if (c != 255)
@@ -524,6 +523,10 @@ private:
     int32_t m_progressStep = 0;
     bool m_progress = false;
     bool m_lastSectionFilled = false;
+    // What the character sprms of the list level being read say of a
+    // picture bullet.
+    bool m_pictureBullet = false;
+    int32_t m_pictureBulletIndex = 0;
     bool m_skipFinalMark = false;
 };
 
@@ -1005,9 +1008,8 @@ void TWordReader::ApplyTabs(uint16_t op, const TWordBytes& s) {
         if (own)
             m_tabs.Assign(*own);
     }
-    size_t at = op == 0xC615 ? 0 : 1;
-    if (op == 0xC615)
-        at = 1;
+    // Both operands start with their size byte.
+    size_t at = 1;
     const size_t deleted = s.U8(at);
     const size_t firstPos = at + 1;
     if (op == 0xC615) {
@@ -1059,6 +1061,18 @@ void TWordReader::ApplyList(int32_t ilfo) {
         for (int slot = 0; slot < kParSlotCount; ++slot)
             if (slot != kParListLevel && slot != kParGroup && slot != kParTabTable && lf[slot] != kU)
                 f[slot] = lf[slot];
+        // The level's stops join the paragraph's own.
+        if (lf[kParTabTable] != kU && lf[kParTabTable] >= 0 && TabManager()) {
+            TTabTable merged;
+            if (f[kParTabTable] != kU && f[kParTabTable] >= 0)
+                if (const TTabTable* own = TabManager()->Table(f[kParTabTable]))
+                    merged.Assign(*own);
+            if (const TTabTable* level = TabManager()->Table(lf[kParTabTable]))
+                for (uint32_t stop : level->Stops())
+                    merged.Add(stop);
+            merged.Sort();
+            f[kParTabTable] = TabManager()->Intern(merged);
+        }
         f[kParList] = h;
         return;
     }
@@ -1097,11 +1111,12 @@ void TWordReader::ApplyAnld(const TWordBytes& a) {
     level.StartNumber = a.U16(10);
     const size_t before = a.U8(1), after = a.U8(2);
     const TWordBytes chars = a.Clip(20, before + after);
-    const std::string text(reinterpret_cast<const char*>(chars.Data()), chars.Size());
-    level.TextBefore = AnsiToWide(text.substr(0, before), UserCodePage);
-    level.TextAfter = AnsiToWide(text.substr(std::min(before, text.size())), UserCodePage);
+    const std::string_view text(reinterpret_cast<const char*>(chars.Data()), chars.Size());
+    const size_t split = std::min(before, text.size());
+    level.TextBefore = AnsiToWide(text.substr(0, split), UserCodePage);
+    level.TextAfter = AnsiToWide(text.substr(split), UserCodePage);
     if (level.TextAfter == std::u16string(1, u'\0'))
-        level.TextAfter = u".";
+        level.TextAfter.assign(1, u'.');
     ResetParFormat(level.LevelParFormat);
     level.LevelParFormat[kParFirstIndent] = f[kParFirstIndent];
     level.LevelParFormat[kParLeftIndent] = f[kParLeftIndent];
@@ -1193,6 +1208,8 @@ void TWordReader::ApplyCharSprm(uint16_t op, const TWordBytes& s) {
     case 0x0856: x.Obj = s.U8(0); break;
     case 0x680E: x.ObjLocation = s.S32(0); break;
     case 0x286F: x.ScriptHint = s.U8(0); break;
+    case 0x4888: m_pictureBullet = s.U16(0) & 1; break;
+    case 0x6887: m_pictureBulletIndex = s.S32(0); break;
     default: break;
     }
 }
@@ -1527,9 +1544,6 @@ void TWordReader::ReadSepAt(int32_t cp, TSepRecord& sep) {
         for (size_t k = 0; k < sizeof sep.S / sizeof(int32_t); ++k)
             if (values[k] == kU)
                 values[k] = defaults[k];
-        // The note settings stay undefined where the SEPX says nothing.
-        TSepRecord defined = sep;
-        (void)defined;
         m_sepRecord = nullptr;
     }
     if (!m_piecePrm.empty()) {
@@ -1626,27 +1640,25 @@ void TWordReader::StartSection(int32_t cp) {
 // --- Marks ------------------------------------------------------------------------------------------
 
 void TWordReader::LoadMarkTables(const TStoryInfo& story) {
-    auto load = [&](TMarkKind kind, uint16_t offset, size_t elementSize, int32_t base, bool references) {
+    auto load = [&](TMarkKind kind, uint16_t offset, size_t elementSize, int32_t base) {
         TMarkTable& t = m_marks[kind];
         t = TMarkTable{};
         t.Plcf = TWordPlcf(TableAt(offset), elementSize);
         t.Base = base;
         t.Count = t.Plcf.Count();
-        if (!references && elementSize == 0)
-            t.Count = t.Plcf.Count();
     };
-    load(kMarkBkf, m_fo->FcPlcfbkf, kWordBkfSize, 0, false);
-    load(kMarkBkl, m_fo->FcPlcfbkl, 0, 0, false);
-    load(kMarkFtnRef, m_fo->FcPlcffndRef, kWordFrdSize, 0, true);
-    load(kMarkEdnRef, m_fo->FcPlcfendRef, kWordFrdSize, 0, true);
+    load(kMarkBkf, m_fo->FcPlcfbkf, kWordBkfSize, 0);
+    load(kMarkBkl, m_fo->FcPlcfbkl, 0, 0);
+    load(kMarkFtnRef, m_fo->FcPlcffndRef, kWordFrdSize, 0);
+    load(kMarkEdnRef, m_fo->FcPlcfendRef, kWordFrdSize, 0);
     m_marks[kMarkFtnTxt] = TMarkTable{};
     m_marks[kMarkEdnTxt] = TMarkTable{};
     m_marks[kMarkHdd] = TMarkTable{};
     m_marks[kMarkHdd].Base = m_ccpText + m_ccpFtn;
     if (story.Story == kStoryFootnotes)
-        load(kMarkFtnTxt, m_fo->FcPlcffndTxt, 0, m_ccpText, false);
+        load(kMarkFtnTxt, m_fo->FcPlcffndTxt, 0, m_ccpText);
     if (story.Story == kStoryEndnotes)
-        load(kMarkEdnTxt, m_fo->FcPlcfendTxt, 0, m_ccpText + m_ccpFtn + m_ccpHdd + m_ccpAtn, false);
+        load(kMarkEdnTxt, m_fo->FcPlcfendTxt, 0, m_ccpText + m_ccpFtn + m_ccpHdd + m_ccpAtn);
     m_fields = TWordPlcf(TableAt(story.FieldTable), kWordFldSize);
 }
 
@@ -2050,8 +2062,8 @@ void TWordReader::ReadPiece(int32_t cp, uint32_t fc, int32_t count, bool compres
     }
     m_pieceWide = !compressed;
 
-    if (PropsAt(true, fc) | PropsAt(false, fc)) {
-    }
+    PropsAt(true, fc);
+    PropsAt(false, fc);
     ResetRunProps();
     if (Current().PlainText.Size() == 0 && Current().Stream.Size() == 0)
         StartParagraphFormat();
@@ -2273,6 +2285,9 @@ void TWordReader::ReadText() {
     ReadStory(main);
     if (!m_lastSectionFilled)
         ApplySectionProps(*m_sections.back(), -1);
+    // The main text has a paragraph of its own, however empty.
+    if (m_doc.ParCount() == 1)
+        EndParagraph(true);
     m_doc.StoryCounts = {m_doc.ParCount() - 1, 0, 0, 0};
     int lastStory = kStoryMain;
     if (!Restricted()) {
@@ -2395,8 +2410,10 @@ void TWordReader::ReadLists() {
                 level.Alignment = o.Level.Alignment;
                 level.Legal = o.Level.Legal;
                 level.Follow = o.Level.Follow;
-                if (o.What & 1)
+                if (o.What & 1) {
                     level.MarkerFormat = o.Level.MarkerFormat;
+                    level.PendingPicture = o.Level.PendingPicture;
+                }
                 if (o.What & 2)
                     level.LevelParFormat = o.Level.LevelParFormat;
                 if (o.What & 4)
@@ -2438,8 +2455,12 @@ size_t TWordReader::ReadLevel(const TWordBytes& b, size_t at, TListLevel& level,
         has |= 2;
     at += cbPapx;
     TCharRecord chars;
+    m_pictureBullet = false;
+    m_pictureBulletIndex = 0;
     ReadCharGrpprl(b.Slice(at, cbChpx), chars);
     level.MarkerFormat = chars.F;
+    if (m_pictureBullet)
+        level.PendingPicture = m_pictureBulletIndex;
     if (cbChpx)
         has |= 1;
     at += cbChpx;

@@ -659,6 +659,95 @@ TEST_F(WordReaderTest, FontsFallBackToTheirAlternativeName) {
     }
 }
 
+std::vector<uint8_t> OfficeArtRecord(uint16_t verInst, uint16_t type, const std::vector<uint8_t>& body) {
+    std::vector<uint8_t> out;
+    AppendWord16(out, verInst);
+    AppendWord16(out, type);
+    AppendWord32(out, static_cast<uint32_t>(body.size()));
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+TEST_F(WordReaderTest, FloatingPictureFoundThroughItsDrawing) {
+    TPNGImage png(3, 2);
+    std::vector<uint8_t> pngBytes;
+    png.SaveToStream(pngBytes);
+    // The BSE of InlinePicture(), without its PICF.
+    const std::vector<uint8_t> picf = InlinePicture(0xF01E, 0x6E0, pngBytes, 1000);
+    const std::vector<uint8_t> bse(picf.begin() + 68, picf.end());
+    std::vector<uint8_t> sp(8, 0);
+    PutWord32(sp, 0, 2050);
+    std::vector<uint8_t> opt;
+    AppendWord16(opt, 0x4104); // the blip, by number
+    AppendWord32(opt, 1);
+    AppendWord16(opt, 127); // aspect lock off
+    AppendWord32(opt, 0);
+    const std::vector<uint8_t> drawing = Concat(
+        {OfficeArtRecord(0xF, 0xF000, OfficeArtRecord(0xF, 0xF001, bse)),
+         OfficeArtRecord(0xF, 0xF002,
+                         OfficeArtRecord(0xF, 0xF004, Concat({OfficeArtRecord(0x2, 0xF00A, sp),
+                                                              OfficeArtRecord(0x23, 0xF00B, opt)})))});
+    std::vector<uint8_t> spa(26, 0);
+    PutWord32(spa, 0, 3074); // found again as 2050
+    PutWord32(spa, 12, 2880);
+    PutWord32(spa, 16, 1440);
+    TWordFixture f;
+    f.Text = "a\x08" "b\r";
+    f.CharRuns = {{0, 1, {}}, {1, 2, Sprm(0x0855, {1})}, {2, 4, {}}};
+    f.AddTable(kWordFib97.FcPlcspaMom, WriteWordPlcf({1, 4}, spa));
+    f.AddTable(kWordFib97.FcDggInfo, drawing);
+    bool ok = false;
+    TDoc& doc = OpenBytes(f.Build(), ok);
+    ASSERT_TRUE(ok);
+    const TDocObject* picture = nullptr;
+    for (TObjectHandle h = 1; h < doc.Objects.End(); ++h)
+        if (doc.Objects.Get(h))
+            picture = doc.Objects.Get(h);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->Width, 2880);
+    EXPECT_EQ(picture->Height, 1440);
+    EXPECT_EQ(picture->HorizontalScale, 100);
+
+    // Inline, a shape container before the BSE turns the aspect lock off.
+    std::vector<uint8_t> unlocked(picf.begin(), picf.begin() + 68);
+    std::vector<uint8_t> aspect;
+    AppendWord16(aspect, 127);
+    AppendWord32(aspect, 0);
+    const std::vector<uint8_t> shape = OfficeArtRecord(0xF, 0xF004, OfficeArtRecord(0x13, 0xF00B, aspect));
+    unlocked.insert(unlocked.end(), shape.begin(), shape.end());
+    unlocked.insert(unlocked.end(), bse.begin(), bse.end());
+    PutWord32(unlocked, 0, static_cast<uint32_t>(unlocked.size()));
+    for (const bool locked : {true, false}) {
+        SCOPED_TRACE(locked);
+        TWordFixture inl;
+        inl.Text = "x\x01y\r";
+        inl.Data = locked ? picf : unlocked;
+        inl.CharRuns = {{0, 1, {}}, {1, 2, Concat({Sprm(0x0855, {1}), Sprm(0x6A03, {0, 0, 0, 0})})}, {2, 4, {}}};
+        TDoc& d = OpenBytes(inl.Build(), ok);
+        ASSERT_TRUE(ok);
+        const TDocObject* p = nullptr;
+        for (TObjectHandle h = 1; h < d.Objects.End(); ++h)
+            if (d.Objects.Get(h))
+                p = d.Objects.Get(h);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->UniformScale, locked ? 1 : 0);
+    }
+}
+
+TEST_F(WordReaderTest, AnEmptyMainTextBeforeOtherStoriesKeepsAParagraph) {
+    // Regression: the main story counted no paragraph, and the open driver
+    // looked at paragraph -1.
+    TWordFixture f;
+    f.Text = "note\r\r";
+    bool ok = false;
+    TDoc& doc = OpenBytes(f.Build([](std::vector<uint8_t>& fib, std::vector<uint8_t>&) {
+        PutWord32(fib, kWordFib97.CcpText, 0);
+        PutWord32(fib, kWordFib97.CcpFtn, 6);
+    }), ok);
+    ASSERT_TRUE(ok);
+    EXPECT_GE(doc.StoryCounts[kStoryMain], 1);
+}
+
 // Where our text differs from LibreOffice's by a rule of the reader.
 struct TDocExpected {
     const char* File;
@@ -714,6 +803,27 @@ TEST_F(WordReaderTest, CorpusFilesOpenWithTheirText) {
     }
     RecordProperty("matched", matched);
     RecordProperty("total", total);
+}
+
+TEST_F(WordReaderTest, DamagedAndProtectedFilesOpenOrFailWithAMessage) {
+    const fs::path corpus = fs::path(QUL_SHARED_DIR) / "corpus";
+    if (!fs::is_directory(corpus / "bad"))
+        GTEST_SKIP() << "no damaged files in " << corpus;
+    std::vector<fs::path> files = {corpus / "doc" / "tika__testWORD_protected_passtika.doc"};
+    for (const auto& entry : fs::directory_iterator(corpus / "bad"))
+        if (entry.path().extension() == ".doc")
+            files.push_back(entry.path());
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.filename().string());
+        Shown.clear();
+        std::ifstream in(file, std::ios::binary);
+        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        bool ok = false;
+        OpenBytes(bytes, ok, file.filename().string());
+        if (!ok) {
+            EXPECT_FALSE(Shown.empty()) << "a failure says so";
+        }
+    }
 }
 
 } // namespace
