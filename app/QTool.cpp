@@ -38,6 +38,7 @@
 #include "foundation/text/TextUtils.h"
 #include "foundation/ui/KeyRouting.h"
 #include "foundation/ui/MessageBoxes.h"
+#include "formats/ebook/Ebook.h"
 #include "language/HyphManager.h"
 #include "language/HyphPatterns.h"
 #include "language/LanguageStartup.h"
@@ -90,7 +91,8 @@ int Usage() {
                  "  layout SCRIPT [--width TWIPS]  break the script's paragraphs into lines and print them\n"
                  "  paginate SCRIPT [--width TWIPS]  paginate the script's document and print its pages\n"
                  "  convert IN OUT [--utf16]  open IN (its format detected) and save it as OUT in the\n"
-                 "                    format of OUT's extension; --utf16 writes a .txt OUT as UTF-16\n"
+                 "                    format of OUT's extension (.epub exports an eBook); --utf16 writes\n"
+                 "                    a .txt OUT as UTF-16\n"
                  "                    (little-endian, no byte-order mark) instead of each font's code page\n"
                  "  view SCRIPT [--quit-after-ms MS]  show the script's document in a window: arrows move\n"
                  "                    the caret, Shift+arrows select, Ctrl+1..5 choose the zoom kind\n"
@@ -679,6 +681,23 @@ int RunRender(int argc, char** argv, int& appArgc, char** appArgv) {
     });
 }
 
+// The eBook export of a file, with the details the batch conversion gives
+// a book.
+int ConvertToEbook(const std::string& in, const std::string& out, int& appArgc, char** appArgv) {
+    TToolSession session(appArgc, appArgv, platform::TDisplay::Offscreen);
+    TDoc doc(THeadless::Yes);
+    TOpenedFile file(doc, in);
+    if (!file.Opened)
+        return 1;
+    try {
+        ExportDocumentAsEpub(doc, out, DefaultEbookOptions(doc, out));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "qtool: cannot write %s: %s\n", out.c_str(), e.what());
+        return 1;
+    }
+    return 0;
+}
+
 // Opens a file as the program would and saves it in the format its new name
 // asks for. Messages go to stderr and are answered with Cancel or No.
 int RunConvert(int argc, char** argv, int& appArgc, char** appArgv) {
@@ -687,6 +706,8 @@ int RunConvert(int argc, char** argv, int& appArgc, char** appArgv) {
     const std::string in = argv[0];
     const std::string out = argv[1];
     const bool wide = argc == 3;
+    if (EndsWith(LowerAscii(out), ".epub") && !wide)
+        return ConvertToEbook(in, out, appArgc, appArgv);
     const int32_t format = FormatFromExtension(out);
     if (format < 0 || !IsSaveableFormat(format)) {
         std::fprintf(stderr, "qtool: cannot tell a saveable format from %s\n", out.c_str());
