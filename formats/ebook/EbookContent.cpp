@@ -108,6 +108,11 @@ private:
     // --- Marks, fields, notes and pictures ---
     void MarkStart(TObjectHandle handle, const TPar& par, int32_t streamOffset);
     void MarkEnd(TObjectHandle handle);
+    // The number at the start of a note's text: a link back to its reference.
+    // A note mark without a mark range of its own is its note's first note
+    // mark character; it stands for the handle of its note then.
+    void NoteMarkStart(TObjectHandle handle, const TPar& par, int32_t streamOffset);
+    void NoteMarkEnd(TObjectHandle handle);
     void ApplyFollowingFormatItems(const TPar& par, int32_t streamOffset);
     std::u16string NoteNumberText(const TField& reference) const;
     void WriteNumber(const TField& reference, const TPar& par, int32_t streamOffset);
@@ -141,6 +146,7 @@ private:
     TObjectHandle OpenSymbol = kNoObject;
     int32_t SymbolFont = kUndefinedAttr;
     TObjectHandle CurrentNote = kNoObject;
+    bool NoteMarkDone = false;
 };
 
 int TContentWriter::LookupCharFormat(const TCharFormat& format) const {
@@ -310,6 +316,45 @@ void TContentWriter::WriteNumber(const TField& reference, const TPar& par, int32
     OpenLink = link;
 }
 
+void TContentWriter::NoteMarkStart(TObjectHandle handle, const TPar& par, int32_t streamOffset) {
+    if (!InNotesFile())
+        return;
+    const TField* note = Doc.Fields.Get(CurrentNote);
+    const TField* reference = note ? Doc.Fields.Get(note->Reference) : nullptr;
+    if (!reference)
+        return;
+    NoteMarkDone = true;
+    FlushPendingText();
+    ApplyFollowingFormatItems(par, streamOffset);
+    const bool linkWasOpen = OpenLink != kNoObject;
+    if (!linkWasOpen)
+        Out += "<a href=\"" + MarkHref(P, note->Reference) + "\">";
+    if (reference->Automatic) {
+        WriteNumber(*reference, par, streamOffset);
+        if (!linkWasOpen)
+            Out += "</a>";
+    } else {
+        Out += "{";
+        if (!linkWasOpen)
+            OpenLink = handle;
+    }
+}
+
+void TContentWriter::NoteMarkEnd(TObjectHandle handle) {
+    if (!InNotesFile())
+        return;
+    const TField* note = Doc.Fields.Get(CurrentNote);
+    const TField* reference = note ? Doc.Fields.Get(note->Reference) : nullptr;
+    if (reference && !reference->Automatic) {
+        FlushPendingText();
+        Out += "}";
+    }
+    if (OpenLink == handle) {
+        Out += "</a>";
+        OpenLink = kNoObject;
+    }
+}
+
 void TContentWriter::MarkStart(TObjectHandle handle, const TPar& par, int32_t streamOffset) {
     TField* mark = Doc.Fields.Get(handle);
     if (!mark)
@@ -318,8 +363,10 @@ void TContentWriter::MarkStart(TObjectHandle handle, const TPar& par, int32_t st
     switch (mark->Kind) {
     case kFieldBookmark:
     case kFieldNote:
-        if (mark->Kind == kFieldNote)
+        if (mark->Kind == kFieldNote) {
             CurrentNote = handle;
+            NoteMarkDone = false;
+        }
         Out += OpenLink != kNoObject ? "<span id=\"" + id + "\"></span>" : "<a id=\"" + id + "\"></a>";
         return;
     case kFieldNoteReference: {
@@ -340,29 +387,9 @@ void TContentWriter::MarkStart(TObjectHandle handle, const TPar& par, int32_t st
         }
         return;
     }
-    case kFieldNoteMark: {
-        if (!InNotesFile())
-            return;
-        const TField* note = Doc.Fields.Get(CurrentNote);
-        const TField* reference = note ? Doc.Fields.Get(note->Reference) : nullptr;
-        if (!reference)
-            return;
-        FlushPendingText();
-        ApplyFollowingFormatItems(par, streamOffset);
-        const bool linkWasOpen = OpenLink != kNoObject;
-        if (!linkWasOpen)
-            Out += "<a href=\"" + MarkHref(P, note->Reference) + "\">";
-        if (reference->Automatic) {
-            WriteNumber(*reference, par, streamOffset);
-            if (!linkWasOpen)
-                Out += "</a>";
-        } else {
-            Out += "{";
-            if (!linkWasOpen)
-                OpenLink = handle;
-        }
+    case kFieldNoteMark:
+        NoteMarkStart(handle, par, streamOffset);
         return;
-    }
     default: break;
     }
     // A field proper.
@@ -444,21 +471,9 @@ void TContentWriter::MarkEnd(TObjectHandle handle) {
             OpenLink = kNoObject;
         }
         return;
-    case kFieldNoteMark: {
-        if (!InNotesFile())
-            return;
-        const TField* note = Doc.Fields.Get(CurrentNote);
-        const TField* reference = note ? Doc.Fields.Get(note->Reference) : nullptr;
-        if (reference && !reference->Automatic) {
-            FlushPendingText();
-            Out += "}";
-        }
-        if (OpenLink == handle) {
-            Out += "</a>";
-            OpenLink = kNoObject;
-        }
+    case kFieldNoteMark:
+        NoteMarkEnd(handle);
         return;
-    }
     case kFieldOrdinary: break;
     default: return;
     }
@@ -555,6 +570,15 @@ void TContentWriter::WriteContent(int32_t par) {
             case kCodeEmDash: AppendPendingMarkup("&mdash;"); break;
             case kCodeEnDash: AppendPendingMarkup("&ndash;"); break;
             case kCodeNoteMark: {
+                if (InNotesFile() && !NoteMarkDone && OpenLink == kNoObject && CurrentNote != kNoObject) {
+                    NoteMarkStart(CurrentNote, p, walker.Offset());
+                    if (OpenLink == CurrentNote) {
+                        const TField* note = Doc.Fields.Get(CurrentNote);
+                        AppendPendingText(AnsiToWide(Doc.Fields.Get(note->Reference)->NumberText, 1252));
+                    }
+                    NoteMarkEnd(CurrentNote);
+                    break;
+                }
                 // A custom note mark shows its own text inside the braces.
                 const TField* link = Doc.Fields.Get(OpenLink);
                 if (link && link->Kind == kFieldNoteReference)

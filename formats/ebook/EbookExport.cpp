@@ -266,7 +266,8 @@ TSaveDocAsEbook_Options DefaultEbookOptions(const TDoc& doc, const std::string& 
     TSaveDocAsEbook_Options o;
     auto wide = [](const std::string& text) { return AnsiToWide(text, UserCodePage); };
     o[F::kTitle] = wide(doc.Props.Title);
-    if (o[F::kTitle].empty())
+    // A title of blanks names nothing.
+    if (o[F::kTitle].find_first_not_of(u" \t") == std::u16string::npos)
         o[F::kTitle] = Utf8ToWide(std::filesystem::path(target).stem().string());
     o[F::kAuthor] = wide(doc.Props.Author.empty() ? Options().General.UsrName : doc.Props.Author);
     o[F::kSubject] = wide(doc.Props.Subject);
