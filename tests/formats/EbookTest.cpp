@@ -9,11 +9,17 @@
 #include "formats/XML.h"
 #include "formats/Zip.h"
 #include "formats/ebook/Ebook.h"
+#include "formats/ebook/EbookEmbed.h"
+#include "formats/ebook/EbookForm.h"
 #include "formats/ebook/EbookPass.h"
+#include "formats/ebook/EbookPgMarg.h"
+#include "foundation/dialogs/ExtDialogs.h"
+#include "foundation/dialogs/StrEdit.h"
 #include "foundation/drawing/FontManager.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/system/ProgramLocation.h"
 #include "foundation/text/TextUtils.h"
+#include "foundation/ui/MessageBoxes.h"
 #include "support/SharedServicesFixture.h"
 
 #include <gtest/gtest.h>
@@ -181,8 +187,9 @@ protected:
             book.Order.push_back(name);
             book.Methods.push_back(method);
         }
-        if (std::system("command -v xmllint >/dev/null 2>&1") == 0 && command.find('\'') != std::string::npos)
+        if (std::system("command -v xmllint >/dev/null 2>&1") == 0 && command.find('\'') != std::string::npos) {
             EXPECT_EQ(std::system((command + " 2>&1").c_str()), 0) << "xmllint rejected a part";
+        }
         return book;
     }
 
@@ -363,9 +370,11 @@ TEST_F(EbookTest, DivisionCutsBySizeAndNumbersFilesWithoutGaps) {
     EXPECT_EQ(std::vector<int32_t>(pass.FirstPars.begin(), pass.FirstPars.end() - 1),
               (std::vector<int32_t>{0, 3, 6, 9, 10, 11}))
         << "three paragraphs fit under 35; the long one stands alone";
-    for (size_t i = 0; i + 1 < pass.Names.size(); ++i)
-        if (pass.FirstPars[i] != 10)
+    for (size_t i = 0; i + 1 < pass.Names.size(); ++i) {
+        if (pass.FirstPars[i] != 10) {
             EXPECT_LE(pass.Sizes[i], 35) << i;
+        }
+    }
     EXPECT_TRUE(pass.Names.back().empty()) << "the sentinel";
     EXPECT_EQ(pass.FirstPars.back(), doc.ParCount());
 
@@ -632,4 +641,162 @@ TEST_F(EbookTest, ConverterGetsTheBookNameAsOneArgument) {
     std::string args((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(args, "1|" + name + "|");
     EXPECT_FALSE(fs::exists(Folder + "owned")) << "no shell read the name";
+}
+
+// --- The Save As eBook command and its dialogs ----------------------------------------------
+
+TEST(EbookDialogTest, PublicationDatesAndMarginsAreChecked) {
+    struct DateCase {
+        const char16_t* Text;
+        bool Valid;
+    };
+    for (const DateCase& c : std::vector<DateCase>{{u"2012", true},
+                                                   {u"2002-05", true},
+                                                   {u"2012-07-31", true},
+                                                   {u"2012-13", false},
+                                                   {u"12-07-31", false},
+                                                   {u"2012-00-10", false},
+                                                   {u"0000", false},
+                                                   {u"20x2", false},
+                                                   {u"2012/07/31", false}}) {
+        SCOPED_TRACE(Narrow(c.Text));
+        EXPECT_EQ(IsValidPublicationDate(c.Text), c.Valid);
+    }
+    struct MarginCase {
+        const char* Text;
+        bool Valid;
+    };
+    for (const MarginCase& c : std::vector<MarginCase>{
+             {"0.5", true}, {"0,5", true}, {"0", true}, {"-1", false}, {"abc", false}, {"", false}, {"1.5cm", false}}) {
+        SCOPED_TRACE(c.Text);
+        EXPECT_EQ(IsValidMarginText(c.Text), c.Valid);
+    }
+}
+
+TEST(EbookDialogTest, MetadataRecordsKeepNonEmptyFieldsInTagOrder) {
+    using F = TSaveDocAsEbook_Options;
+    TSaveDocAsEbook_Options o;
+    o[F::kTitle] = u"Été";
+    o[F::kPublisher] = u"Press";
+    o[F::kRights] = u"All rights";
+    const std::vector<uint8_t> block = EncodeEbookMetaRecord(o);
+    ASSERT_EQ(block.size(), 3 * 7 + 2 * (3 + 5 + 10));
+    EXPECT_EQ(std::string(block.begin(), block.begin() + 3), "TTL");
+    EXPECT_EQ(block[3], 6) << "the length counts bytes";
+    EXPECT_EQ(block[7], 0xC9) << "UTF-16, low byte first";
+    TSaveDocAsEbook_Options back;
+    DecodeEbookMetaRecord(block, back, false);
+    EXPECT_EQ(back.Fields, o.Fields);
+    // Another document takes only the publisher and the rights.
+    TSaveDocAsEbook_Options shared;
+    DecodeEbookMetaRecord(block, shared, true);
+    EXPECT_TRUE(shared[F::kTitle].empty());
+    EXPECT_EQ(shared[F::kPublisher], u"Press");
+    EXPECT_EQ(shared[F::kRights], u"All rights");
+    // A length running past the block ends it.
+    std::vector<uint8_t> damaged = block;
+    damaged[3] = 0xFF;
+    TSaveDocAsEbook_Options none;
+    DecodeEbookMetaRecord(damaged, none, false);
+    EXPECT_TRUE(none[F::kTitle].empty());
+}
+
+TEST_F(EbookTest, SaveAsEbookRemembersTheDetailsOfEachDocument) {
+    // The person's part is scripted: the save dialog names the book, the form
+    // is filled and saved; messages are recorded.
+    std::vector<std::string> shown;
+    SetMessageDialog([&](const TShownMessage& m) {
+        shown.push_back(m.Text);
+        return TMessageAnswer(kResultOK);
+    });
+    std::string target;
+    SetFileDialogScript([&](const TFileDialogRequest& request) {
+        EXPECT_EQ(request.Title, "Save Document As eBook...");
+        TFileDialogAnswer answer;
+        answer.Ok = true;
+        answer.Files = {target};
+        return answer;
+    });
+    std::vector<std::u16string> seenTitles, seenPublishers;
+    std::function<void(TEbookForm&)> fill;
+    SetDialogFormScript([&](platform::TForm& form) -> uint16_t {
+        auto* ebook = dynamic_cast<TEbookForm*>(&form);
+        if (!ebook)
+            return 2;
+        seenTitles.push_back(ebook->TitleEdt->WideText());
+        seenPublishers.push_back(ebook->Edits[TSaveDocAsEbook_Options::kPublisher]->WideText());
+        if (fill)
+            fill(*ebook);
+        return 1;
+    });
+    Options().LoadSave.UseDocFolder = false;
+    TDoc& first = FromRtf(Rtf("\\pard First\\par"));
+    first.FileName = Folder + "first.rtf";
+    target = Folder + "first.epub";
+    // An empty title is refused before anything is written.
+    fill = [](TEbookForm& form) {
+        form.TitleEdt->SetWideText(u"");
+        form.ButtonRow->ButtonsByKind[kDlgOK]->Click();
+        EXPECT_EQ(form.ModalResult(), 0);
+        form.TitleEdt->SetWideText(u"My Title");
+        form.Edits[TSaveDocAsEbook_Options::kPublisher]->SetWideText(u"Quill Press");
+    };
+    SaveDocumentAsEbook(first);
+    ASSERT_TRUE(fs::exists(target));
+    EXPECT_EQ(seenTitles.back(), u"first") << "without properties the file name is the title";
+    EXPECT_EQ(shown, (std::vector<std::string>{"Please specify book title."}));
+    TBook book = Unpack(target);
+    EXPECT_EQ(Narrow(book.Opf().FindChild("metadata").FindChild("dc:publisher").Text()), "Quill Press");
+
+    // The same document again: its own details come back.
+    fill = nullptr;
+    SaveDocumentAsEbook(first);
+    EXPECT_EQ(seenTitles.back(), u"My Title");
+    // Another document: only the publisher and rights of the last one.
+    TDoc& second = FromRtf(Rtf("\\pard Second\\par"));
+    second.FileName = Folder + "second.rtf";
+    target = Folder + "second.epub";
+    SaveDocumentAsEbook(second);
+    EXPECT_EQ(seenTitles.back(), u"second");
+    EXPECT_EQ(seenPublishers.back(), u"Quill Press");
+
+    SetDialogFormScript(nullptr);
+    SetFileDialogScript(nullptr);
+    SetMessageDialog(nullptr);
+}
+
+TEST_F(EbookTest, ChoosingNoCoverStoresAnEmptyCoverBookmark) {
+    TDoc& doc = FromRtf(Rtf("\\pard " + Picture() + "\\par\\pard Text\\par"));
+    TEbookForm form(doc);
+    form.Covers = CollectAvailableCovers(doc);
+    form.FillCoverComboBox();
+    ASSERT_EQ(form.CoverCmbBx->ItemCount(), 3) << "(None), the picture, load from file";
+    EXPECT_EQ(form.CoverCmbBx->ItemIndex(), 1) << "the large first picture is preselected";
+    EXPECT_FALSE(form.ApplyCoverChoice()) << "the preselected choice changes nothing";
+    form.CoverCmbBx->SetItemIndex(0);
+    EXPECT_TRUE(form.ApplyCoverChoice());
+    TBook book = Export(doc);
+    EXPECT_FALSE(book.Has("Ops/images/cover.jpg")) << "the book has no cover";
+    EXPECT_TRUE(book.Has("Ops/images/img1.png"));
+}
+
+TEST_F(EbookTest, EmbeddingExceptionsAreKeptWithTheirLineBreaksEscaped) {
+    Options().LoadSave.EbookFntEmbedEx = "Not Installed Family";
+    SetDialogFormScript([](platform::TForm& form) -> uint16_t {
+        auto* embed = dynamic_cast<TEbookEmbedForm*>(&form);
+        if (!embed)
+            return 2;
+        const auto it = std::find(embed->Names.begin(), embed->Names.end(), "Not Installed Family");
+        EXPECT_NE(it, embed->Names.end()) << "a stored family is listed even when not installed";
+        if (it != embed->Names.end()) {
+            EXPECT_TRUE(embed->Checked[static_cast<size_t>(it - embed->Names.begin())]);
+        }
+        embed->Names = {"Alpha", "Beta", "Gamma"};
+        embed->Checked = {true, false, false};
+        embed->Toggle(2);
+        return 1;
+    });
+    EXPECT_TRUE(ShowEbookEmbedExceptions());
+    SetDialogFormScript(nullptr);
+    EXPECT_EQ(Options().LoadSave.EbookFntEmbedEx, "Alpha||Gamma");
 }
