@@ -6,6 +6,7 @@
 #include "files/BackupCopies.h"
 #include "files/FormatCodes.h"
 #include "files/SaveCommands.h"
+#include "formats/BatConv.h"
 #include "formats/ebook/EbookForm.h"
 #include "foundation/settings/FileList.h"
 #include "foundation/settings/OptionsHolder.h"
@@ -63,7 +64,7 @@ bool SavedSound(int32_t result) {
 }
 
 bool TFileCommandHandler::Handles(int32_t id) const {
-    static const std::set<int32_t> kRows = {100, 105, 120, 122, 125, 140, 160, 180, 200, 203, 205, 220, 231, 235,
+    static const std::set<int32_t> kRows = {100, 105, 120, 122, 125, 140, 160, 180, 200, 203, 205, 220, 231, 233, 235,
                                             340, 343, 345, 346, 349, 350, 351, 352, 360, 1400, 1401};
     if (id >= 1000 && id <= 1099)
         return IsNewDocumentFormat(id - 1000);
@@ -123,6 +124,7 @@ void TFileCommandHandler::Execute(TCommandManager& manager, int32_t id) {
         if (doc)
             SaveDocumentAsEbook(*doc);
         break;
+    case 233: RunBatchConversion(); break;
     case 235:
         if (doc)
             SaveToBackups(*doc);

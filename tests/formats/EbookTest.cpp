@@ -5,7 +5,9 @@
 #include "document/DocObjects.h"
 #include "document/Document.h"
 #include "editing/ListNumbers.h"
+#include "document/Pagination.h"
 #include "files/RtfReader.h"
+#include "formats/BatConv.h"
 #include "formats/XML.h"
 #include "formats/Zip.h"
 #include "formats/ebook/Ebook.h"
@@ -799,4 +801,66 @@ TEST_F(EbookTest, EmbeddingExceptionsAreKeptWithTheirLineBreaksEscaped) {
     EXPECT_TRUE(ShowEbookEmbedExceptions());
     SetDialogFormScript(nullptr);
     EXPECT_EQ(Options().LoadSave.EbookFntEmbedEx, "Alpha||Gamma");
+}
+
+// --- Batch conversion ---------------------------------------------------------------------
+
+TEST_F(EbookTest, BatchFilesMatchTheirExtensionExactly) {
+    fs::create_directories(Folder + "src/Sub");
+    fs::create_directories(Folder + "src/.hidden");
+    for (const char* name : {"src/a.rtf", "src/b.doc", "src/c.docx", "src/Sub/d.RTF", "src/.hidden/e.rtf"})
+        std::ofstream(Folder + name) << "{\\rtf1 x\\par}";
+    std::vector<std::string> files;
+    CollectBatchFiles(Folder + "src", "*.doc", true, files);
+    EXPECT_EQ(files, (std::vector<std::string>{Folder + "src/b.doc"})) << "no .docx for *.doc";
+    files.clear();
+    CollectBatchFiles(Folder + "src", "*.rtf", true, files);
+    EXPECT_EQ(files, (std::vector<std::string>{Folder + "src/Sub/d.RTF", Folder + "src/a.rtf"}))
+        << "subfolders first, hidden ones left out, letter case ignored";
+    files.clear();
+    CollectBatchFiles(Folder + "src", "*.rtf", false, files);
+    EXPECT_EQ(files, (std::vector<std::string>{Folder + "src/a.rtf"}));
+}
+
+TEST_F(EbookTest, BatchConversionKeepsRelativePathsAndTitlesBooksByFileName) {
+    fs::create_directories(Folder + "src/Sub");
+    std::ofstream(Folder + "src/a.rtf") << Rtf("\\pard Alpha\\par");
+    std::ofstream(Folder + "src/Sub/b.rtf") << Rtf("\\pard Beta\\par");
+    std::vector<std::string> files;
+    CollectBatchFiles(Folder + "src", "*.rtf", true, files);
+    const int docx = 2, epub = 5;
+    ASSERT_STREQ(kBatchTargets[docx].Name, "DOCX");
+    ASSERT_STREQ(kBatchTargets[epub].Name, "EPUB");
+    EXPECT_EQ(ConvertBatchFiles(files, Folder + "src", Folder + "out", docx), 2);
+    EXPECT_TRUE(fs::exists(Folder + "out/a.docx"));
+    EXPECT_TRUE(fs::exists(Folder + "out/Sub/b.docx")) << "the subfolder is made";
+    EXPECT_FALSE(BatchConversionRunning());
+
+    // A file deleted after the list was made is skipped.
+    fs::remove(Folder + "src/a.rtf");
+    EXPECT_EQ(ConvertBatchFiles(files, Folder + "src", Folder + "books", epub), 1);
+    TBook book = Unpack(Folder + "books/Sub/b.epub");
+    EXPECT_EQ(Narrow(book.Opf().FindChild("metadata").FindChild("dc:title").Text()), "b");
+}
+
+TEST_F(EbookTest, BatchDialogWantsATypeAndFiles) {
+    std::vector<std::string> shown;
+    SetMessageDialog([&](const TShownMessage& m) {
+        shown.push_back(m.Text);
+        return TMessageAnswer(kResultOK);
+    });
+    TBatConvForm form;
+    for (platform::TCheckBox* box : form.TypeChkBxs)
+        box->SetChecked(false);
+    form.ButtonRow->ButtonsByKind[kDlgOK]->Click();
+    EXPECT_EQ(form.ModalResult(), 0);
+    form.TypeChkBxs[3]->SetChecked(true); // ODT
+    form.SrcPathEdt->SetText(Folder);
+    form.ButtonRow->ButtonsByKind[kDlgOK]->Click();
+    EXPECT_EQ(form.ModalResult(), 0);
+    SetMessageDialog(nullptr);
+    EXPECT_EQ(shown, (std::vector<std::string>{
+                         "Please choose at least one document type to convert.",
+                         "Sorry, but the specified source folder does not contain document files of the requested "
+                         "type."}));
 }
