@@ -27,6 +27,8 @@
 namespace {
 
 constexpr char16_t kMarkupMarker = 0x0001;
+// A stream offset that ApplyFollowingFormatItems reads nothing from.
+constexpr int32_t kNoFollowingItems = -1;
 constexpr char16_t kNoBreakSpace = 0x00A0;
 constexpr const char* kXhtmlDoctype =
     "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.1//EN\" \"http://www.w3.org/TR/xhtml11/DTD/xhtml11.dtd\">";
@@ -297,6 +299,8 @@ std::u16string TContentWriter::NoteNumberText(const TField& reference) const {
 }
 
 void TContentWriter::ApplyFollowingFormatItems(const TPar& par, int32_t streamOffset) {
+    if (streamOffset < 0)
+        return;
     TStreamWalker walker(par.Stream, streamOffset);
     TStreamElement e;
     while (walker.Next(e) && e.IsItem && IsAttributeKind(e.Kind)) {
@@ -571,7 +575,8 @@ void TContentWriter::WriteContent(int32_t par) {
             case kCodeEnDash: AppendPendingMarkup("&ndash;"); break;
             case kCodeNoteMark: {
                 if (InNotesFile() && !NoteMarkDone && OpenLink == kNoObject && CurrentNote != kNoObject) {
-                    NoteMarkStart(CurrentNote, p, walker.Offset());
+                    // The character is in its own format already.
+                    NoteMarkStart(CurrentNote, p, kNoFollowingItems);
                     if (OpenLink == CurrentNote) {
                         const TField* note = Doc.Fields.Get(CurrentNote);
                         AppendPendingText(AnsiToWide(Doc.Fields.Get(note->Reference)->NumberText, 1252));
