@@ -1,29 +1,12 @@
 #include "formats/ebook/EbookEmbed.h"
 
+#include "formats/ebook/EbookPass.h"
 #include "foundation/dialogs/StrEdit.h"
 #include "foundation/drawing/FontManager.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/text/TextUtils.h"
 
 #include <algorithm>
-
-namespace {
-
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string::npos)
-            end = text.size();
-        if (end > start)
-            lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
-} // namespace
 
 TEbookEmbedForm::TEbookEmbedForm() : TStdDlgForm(nullptr, 300, 300) {
     SetCaption("Font Embedding Exceptions");
@@ -42,7 +25,7 @@ TEbookEmbedForm::TEbookEmbedForm() : TStdDlgForm(nullptr, 300, 300) {
         FontManager().FillFontList(fonts);
     for (const TFontListItem& font : fonts)
         Names.push_back(font.Name);
-    const std::vector<std::string> stored = SplitLines(UnescapeLineBreaks(Options().LoadSave.EbookFntEmbedEx));
+    const std::vector<std::string> stored = EbookFontExceptions();
     for (const std::string& name : stored)
         if (std::find(Names.begin(), Names.end(), name) == Names.end())
             Names.push_back(name);

@@ -160,6 +160,8 @@ std::string CharFormatToEbookCss(const TEbookPass& pass, const TEbookCharRecord&
 TCharFormat EbookStartFormat(TDoc& doc, int32_t par);
 void CollectEbookFormats(TEbookPass& pass);
 void EmbedEbookFonts(TEbookPass& pass);
+// The families of "EbookFntEmbedEx", one per stored line.
+std::vector<std::string> EbookFontExceptions();
 void WriteEbookStyleSheets(TEbookPass& pass);
 // The paragraph's list marker as text; empty without one.
 std::u16string ListMarkerTextOf(TDoc& doc, int32_t par);

@@ -375,23 +375,28 @@ void CollectEbookFormats(TEbookPass& pass) {
     }
 }
 
+std::vector<std::string> EbookFontExceptions() {
+    std::vector<std::string> names;
+    const std::string text = UnescapeLineBreaks(Options().LoadSave.EbookFntEmbedEx);
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos)
+            end = text.size();
+        if (end > start)
+            names.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return names;
+}
+
 void EmbedEbookFonts(TEbookPass& pass) {
     std::vector<TFontNameEntry> names;
     std::vector<TFontFileEntry> files;
     ListInstalledFontFiles(names, files);
-    std::vector<std::string> exceptions;
-    {
-        const std::string text = UnescapeLineBreaks(Options().LoadSave.EbookFntEmbedEx);
-        size_t start = 0;
-        while (start <= text.size()) {
-            size_t end = text.find_first_of("\r\n", start);
-            if (end == std::string::npos)
-                end = text.size();
-            if (end > start)
-                exceptions.push_back(LowerAscii(text.substr(start, end - start)));
-            start = end + 1;
-        }
-    }
+    std::vector<std::string> exceptions = EbookFontExceptions();
+    for (std::string& name : exceptions)
+        name = LowerAscii(name);
     std::vector<int32_t> embedded;
     std::vector<std::string> copied;
     for (const TEbookContext& context : pass.Contexts) {
