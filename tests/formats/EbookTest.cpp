@@ -5,6 +5,7 @@
 #include "document/DocObjects.h"
 #include "document/Document.h"
 #include "editing/ListNumbers.h"
+#include "editing/Operations.h"
 #include "document/Pagination.h"
 #include "files/RtfReader.h"
 #include "formats/BatConv.h"
@@ -863,4 +864,29 @@ TEST_F(EbookTest, BatchDialogWantsATypeAndFiles) {
                          "Please choose at least one document type to convert.",
                          "Sorry, but the specified source folder does not contain document files of the requested "
                          "type."}));
+}
+
+// --- The preparation of a document in a window ---------------------------------------------
+
+TEST_F(EbookTest, ExportOfADocumentInAWindowLeavesNoTrace) {
+    Docs.push_back(std::make_unique<TDoc>(THeadless::No));
+    TDoc& doc = *Docs.back();
+    ASSERT_FALSE(doc.IsHeadless());
+    const std::string rtf = Rtf("\\pard " + Picture() + "\\par\\pard One\\page Two\\par");
+    ASSERT_TRUE(ReadRtfFromMemory(doc, rtf.data(), rtf.size()));
+    doc.RebuildSectionRanges();
+    const int32_t paragraphs = doc.ParCount();
+    const size_t steps = UndoList(doc).size();
+    Options().LoadSave.Ebook300KB = false;
+    TBook book = Export(doc);
+    // The book was cut at the page break and has its cover page ...
+    EXPECT_TRUE(book.Has("Ops/images/cover.jpg"));
+    EXPECT_EQ(book.ContentFiles().size(), 3u);
+    // ... and the document is as it was, with nothing to undo or redo.
+    EXPECT_EQ(doc.ParCount(), paragraphs);
+    EXPECT_EQ(UndoList(doc).size(), steps);
+    EXPECT_FALSE(CanRedo(doc));
+    const TDocObject* picture = ObjectAtChar(doc, 0, 0);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_FALSE(IsPagePicture(*picture));
 }
