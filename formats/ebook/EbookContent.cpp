@@ -764,6 +764,8 @@ void TContentWriter::WritePicture(TObjectHandle handle) {
     bytes = stored();
     if (jpeg && image.Kind != kImageJpeg && !bytes.empty())
         bytes = PngBytesToJpeg(bytes);
+    else if (!jpeg && image.Kind == kImagePng)
+        bytes = RepackFourBitPng(bytes);
     if (wasReleased && PictureMemory().OverLimit())
         image.SetReleased(true);
     if (bytes.empty())

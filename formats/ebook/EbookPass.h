@@ -182,6 +182,8 @@ std::string EbookUtf8(std::u16string_view text);
 std::string BookmarkHref(TEbookPass& pass, const std::string& name, int32_t currentPiece);
 std::string MarkHref(TEbookPass& pass, TObjectHandle mark);
 
+// A 4-bit PNG picture as an 8-bit one; other bytes unchanged.
+std::vector<uint8_t> RepackFourBitPng(const std::vector<uint8_t>& png);
 // The bytes of a PNG picture as a JPEG file; empty when they cannot be read.
 std::vector<uint8_t> PngBytesToJpeg(const std::vector<uint8_t>& png);
 // The picture file of a symbol-font character in the format, drawn once per

@@ -1,6 +1,7 @@
 #include "formats/ebook/EbookPass.h"
 
 #include "foundation/base/Errors.h"
+#include "foundation/pictures/ColorReduction.h"
 #include "foundation/pictures/Graphics.h"
 #include "foundation/pictures/Jpeg.h"
 #include "foundation/pictures/Png.h"
@@ -9,6 +10,30 @@
 const char* EbookEntity(char16_t c) { return HtmlReservedEntity(c); }
 
 std::string EbookColorText(int32_t color) { return ColorToHtml(static_cast<uint32_t>(color)); }
+
+std::vector<uint8_t> RepackFourBitPng(const std::vector<uint8_t>& png) {
+    // IHDR: width, height, then the bit depth at byte 24.
+    if (png.size() < 26 || png[0] != 0x89 || png[24] != 4)
+        return png;
+    try {
+        TPNGImage picture;
+        TByteReader reader(png);
+        picture.LoadFromStream(reader);
+        picture.SetPixelFormat(TPixelFormat::pf24bit);
+        // Small palettes are padded to 8 bits: some readers show no 4-bit PNG.
+        const bool wasForced = ForceEightBitPalette();
+        SetForceEightBitPalette(true);
+        ReduceBitmapToExactPalette(picture);
+        SetForceEightBitPalette(wasForced);
+        std::vector<uint8_t> bytes;
+        picture.SaveToStream(bytes);
+        return bytes;
+    } catch (const EAbort&) {
+        return png;
+    } catch (const EFormatError&) {
+        return png;
+    }
+}
 
 std::vector<uint8_t> PngBytesToJpeg(const std::vector<uint8_t>& png) {
     try {

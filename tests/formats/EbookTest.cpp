@@ -890,3 +890,17 @@ TEST_F(EbookTest, ExportOfADocumentInAWindowLeavesNoTrace) {
     ASSERT_NE(picture, nullptr);
     EXPECT_FALSE(IsPagePicture(*picture));
 }
+
+TEST_F(EbookTest, FourBitPictureIsWrittenWithEightBits) {
+    // 4 by 2 pixels in three palette colours, 4 bits per pixel.
+    const std::string fourBit =
+        "89504e470d0a1a0a0000000d49484452000000040000000204030000008d86605000000009504c5445ff000000ff000000ff2d4acd"
+        "8a0000000e49444154789c636054601062000000af0034a84f99dd0000000049454e44ae426082";
+    TBook book = Export(FromRtf(Rtf("\\pard Text {\\pict\\pngblip\\picw106\\pich53\\picwgoal60\\pichgoal30 " + fourBit +
+                                    "}\\par")));
+    ASSERT_TRUE(book.Has("Ops/images/img1.png"));
+    const std::string& png = book.Files["Ops/images/img1.png"];
+    ASSERT_GT(png.size(), 26u);
+    EXPECT_EQ(static_cast<int>(static_cast<uint8_t>(png[24])), 8) << "bit depth";
+    EXPECT_EQ(static_cast<int>(static_cast<uint8_t>(png[25])), 3) << "still a palette picture";
+}
