@@ -43,6 +43,7 @@
 #include "foundation/text/TextUtils.h"
 #include "foundation/ui/KeyRouting.h"
 #include "foundation/ui/MessageBoxes.h"
+#include "formats/ebook/Ebook.h"
 #include "language/HyphManager.h"
 #include "language/HyphPatterns.h"
 #include "language/LanguageStartup.h"
@@ -97,9 +98,10 @@ int Usage() {
                  "  layout SCRIPT [--width TWIPS]  break the script's paragraphs into lines and print them\n"
                  "  paginate SCRIPT [--width TWIPS]  paginate the script's document and print its pages\n"
                  "  convert IN OUT [--utf16]  open IN (its format detected) and save it as OUT in the\n"
-                 "                    format of OUT's extension; --utf16 writes a .txt OUT as UTF-16\n"
-                 "                    (little-endian, no byte-order mark) instead of each font's code page;\n"
-                 "                    a .htm or .html OUT is a web page with its pictures beside it\n"
+                 "                    format of OUT's extension (.epub exports an eBook); --utf16 writes\n"
+                 "                    a .txt OUT as UTF-16 (little-endian, no byte-order mark) instead of\n"
+                 "                    each font's code page; a .htm or .html OUT is a web page with its\n"
+                 "                    pictures beside it\n"
                  "  view SCRIPT [--quit-after-ms MS]  show the script's document in a window: arrows move\n"
                  "                    the caret, Shift+arrows select, Ctrl+1..5 choose the zoom kind\n"
                  "  command ID [SCRIPT]  print a command's caption, hint with hot key and category, check\n"
@@ -790,6 +792,23 @@ int RunPrint(int argc, char** argv, int& appArgc, char** appArgv) {
     });
 }
 
+// The eBook export of a file, with the details the batch conversion gives
+// a book.
+int ConvertToEbook(const std::string& in, const std::string& out, int& appArgc, char** appArgv) {
+    TToolSession session(appArgc, appArgv, platform::TDisplay::Offscreen);
+    TDoc doc(THeadless::Yes);
+    TOpenedFile file(doc, in);
+    if (!file.Opened)
+        return 1;
+    try {
+        ExportDocumentAsEpub(doc, out, DefaultEbookOptions(doc, out));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "qtool: cannot write %s: %s\n", out.c_str(), e.what());
+        return 1;
+    }
+    return 0;
+}
+
 // Opens a file as the program would and saves it in the format its new name
 // asks for. Messages go to stderr and are answered with Cancel or No.
 int RunConvert(int argc, char** argv, int& appArgc, char** appArgv) {
@@ -798,6 +817,8 @@ int RunConvert(int argc, char** argv, int& appArgc, char** appArgv) {
     const std::string in = argv[0];
     const std::string out = argv[1];
     const bool wide = argc == 3;
+    if (EndsWith(LowerAscii(out), ".epub") && !wide)
+        return ConvertToEbook(in, out, appArgc, appArgv);
     const bool webPage = IsWebPageName(out);
     const int32_t format = webPage ? kFormatPlainText : FormatFromExtension(out);
     if (format < 0 || !IsSaveableFormat(format)) {

@@ -8,6 +8,8 @@
 #include "files/BackupCopies.h"
 #include "files/FormatCodes.h"
 #include "files/SaveCommands.h"
+#include "formats/BatConv.h"
+#include "formats/ebook/EbookForm.h"
 #include "foundation/settings/FileList.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/sound/Sounds.h"
@@ -65,8 +67,8 @@ bool SavedSound(int32_t result) {
 }
 
 bool TFileCommandHandler::Handles(int32_t id) const {
-    static const std::set<int32_t> kRows = {100, 105, 120, 122, 125, 140, 160, 180, 200, 203, 205, 220, 230, 235,
-                                            260, 280, 340, 343, 345, 346, 349, 350, 351, 352, 360, 1400, 1401};
+    static const std::set<int32_t> kRows = {100, 105, 120, 122, 125, 140, 160, 180, 200, 203, 205, 220, 230, 231, 233,
+                                            235, 260, 280, 340, 343, 345, 346, 349, 350, 351, 352, 360, 1400, 1401};
     if (id >= 1000 && id <= 1099)
         return IsNewDocumentFormat(id - 1000);
     return kRows.count(id) != 0;
@@ -125,6 +127,11 @@ void TFileCommandHandler::Execute(TCommandManager& manager, int32_t id) {
         if (doc && CommandDialogServices().SaveAsWebPage)
             CommandDialogServices().SaveAsWebPage(*doc);
         break;
+    case 231:
+        if (doc)
+            SaveDocumentAsEbook(*doc);
+        break;
+    case 233: RunBatchConversion(); break;
     case 235:
         if (doc)
             SaveToBackups(*doc);

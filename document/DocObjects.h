@@ -122,6 +122,11 @@ private:
     bool m_scaledDimmed = false;
 };
 
+// A bit of a picture's TDocObject::Flag (an OLE object keeps its kind
+// there): the picture is a page of its own in an eBook (the cover, or a
+// full-page illustration).
+constexpr uint8_t kObjectPagePicture = 4;
+
 class TDocObject {
 public:
     explicit TDocObject(TDoc& document);
@@ -142,7 +147,7 @@ public:
     int32_t Height = 0;
     int32_t HorizontalScale = 100; // percent
     int32_t VerticalScale = 100;
-    uint8_t Flag = 1; // kept for the RTF reader and writer
+    uint8_t Flag = 1; // kept for the RTF reader and writer; see kObjectPagePicture
     // One common scale in both directions; the selected object shows a plain
     // frame instead of sizing handles.
     uint8_t UniformScale = 0;

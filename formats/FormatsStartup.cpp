@@ -1,5 +1,6 @@
 #include "formats/FormatsStartup.h"
 
+#include "document/Pagination.h"
 #include "files/FileServices.h"
 #include "formats/HTMLWriter.h"
 #include "formats/docx/DocxReader.h"
@@ -23,4 +24,7 @@ void InstallFormats() {
     RecordSeams({"TFileServices.WriteHtml"});
     RecordSeams({"TFileServices.ReadWordDoc"});
     RecordSeams({"TFileServices.WriteWordDoc"});
+    // The batch conversion of this library sets the flag the readers and writers ask.
+    FileServices().BatchConversion = [] { return BatchConversionRunning(); };
+    RecordSeams({"TFileServices.BatchConversion"});
 }

@@ -83,7 +83,6 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
     {"TDocShellServices.SetHeaderFooterScrollPending", "shell"},
     {"TEditingShellHooks.UpdateToolbars", "shell"},
     {"TEncryptedOpenServices.AskPasswordForOpening", "dialogs"},
-    {"TFileServices.BatchConversion", "formats"},
     {"TFileServices.ClipLibraryChanged", "shell"},
     {"TFileServices.ClipStorePath", "shell"},
     {"TFileServices.InsertingContent", "shell"},
