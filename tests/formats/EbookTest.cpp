@@ -625,13 +625,16 @@ TEST_F(EbookTest, TwipsBecomeEmOfTheBaseSize) {
 
 TEST_F(EbookTest, ConverterGetsTheBookNameAsOneArgument) {
     EXPECT_FALSE(RunKindlegen(Folder + "book.epub")) << "nothing is started without the converter";
-    // A stand-in converter in the program's folder records its arguments.
+    // A stand-in converter in the program's folder records its arguments;
+    // the exports of tests running beside this one start it too, so it
+    // records only books of this test's folder.
     const std::string converter = ProgramFolder() + "kindlegen";
     const std::string record = Folder + "args.txt";
     {
         std::ofstream script(converter);
-        script << "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > '" << record << ".tmp'\nmv '" << record << ".tmp' '"
-               << record << "'\n";
+        script << "#!/bin/sh\ncase \"$1\" in '" << Folder << "'*) ;; *) exit 0 ;; esac\n"
+               << "printf '%s|' \"$#\" \"$@\" > '" << record << ".tmp'\nmv '" << record << ".tmp' '" << record
+               << "'\n";
     }
     fs::permissions(converter, fs::perms::owner_all);
     const std::string name = Folder + "my \"book\" $(touch " + Folder + "owned).epub";
