@@ -169,6 +169,21 @@ void CloseOpenFields(TDocReadContext& context) {
     context.OpenFields.clear();
 }
 
+void ForgetOpenField(TDocReadContext& context, TObjectHandle mark) {
+    for (auto it = context.OpenFields.rbegin(); it != context.OpenFields.rend(); ++it)
+        if (*it == mark) {
+            *it = kNoObject;
+            return;
+        }
+}
+
+TObjectHandle AddReadField(TDocReadContext& context, std::unique_ptr<TField> field) {
+    ChargeDocumentMemory(context, static_cast<int64_t>(sizeof(TField) + field->Instruction.size()) + 32);
+    field->StartPar = context.CurrentPar->Index;
+    field->StartOffset = context.CurrentPar->PlainText.Size();
+    return context.Doc->Fields.Add(std::move(field));
+}
+
 const char* FieldKeyword(int32_t type) {
     if (type < 0 || type >= static_cast<int32_t>(kFieldKeywords.size()))
         return "?";

@@ -3,6 +3,7 @@
 #include "document/Line.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class TField;
@@ -29,6 +30,12 @@ void FixUpLoadedStyles(TDocReadContext& context);
 bool MarkStartsCurrentParagraph(TObjectHandle mark, TDocReadContext& context);
 // Ends every mark still open, the last first.
 void CloseOpenFields(TDocReadContext& context);
+// The mark leaves the list of open marks (its entry becomes empty), so that
+// closing them does not end it again.
+void ForgetOpenField(TDocReadContext& context, TObjectHandle mark);
+// Adds the mark to the document being read, starting where the current
+// paragraph ends, and charges its memory to the reading.
+TObjectHandle AddReadField(TDocReadContext& context, std::unique_ptr<TField> field);
 // Starts a field from its code; type 255 takes the type from the code's
 // first word. Null when the code is empty or names no field.
 TField* CreateFieldFromCode(const std::string& code, int32_t type, TDocReadContext& context);

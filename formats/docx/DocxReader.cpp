@@ -1031,19 +1031,10 @@ void TDocxReader::AppendMarkEnd(TObjectHandle mark, bool here) {
     AppendObjectRecord(par->Stream, kItemRangeEnd, mark);
 }
 
-void TDocxReader::ForgetOpenMark(TObjectHandle mark) {
-    for (auto it = m_c.OpenFields.rbegin(); it != m_c.OpenFields.rend(); ++it)
-        if (*it == mark) {
-            *it = kNoObject;
-            return;
-        }
-}
+void TDocxReader::ForgetOpenMark(TObjectHandle mark) { ForgetOpenField(m_c, mark); }
 
 TObjectHandle TDocxReader::AddField(std::unique_ptr<TField> field) {
-    ChargeDocumentMemory(m_c, static_cast<int64_t>(sizeof(TField) + field->Instruction.size()) + 32);
-    field->StartPar = Current().Index;
-    field->StartOffset = Current().PlainText.Size();
-    return m_doc.Fields.Add(std::move(field));
+    return AddReadField(m_c, std::move(field));
 }
 
 bool TDocxReader::InsideTocField() const {

@@ -972,19 +972,10 @@ TPar* TOdtReader::PreviousParagraph() {
 }
 
 TObjectHandle TOdtReader::AddMark(std::unique_ptr<TField> field) {
-    ChargeDocumentMemory(m_c, static_cast<int64_t>(sizeof(TField) + field->Instruction.size()) + 32);
-    field->StartPar = Current().Index;
-    field->StartOffset = Current().PlainText.Size();
-    return m_doc.Fields.Add(std::move(field));
+    return AddReadField(m_c, std::move(field));
 }
 
-void TOdtReader::ForgetOpenMark(TObjectHandle mark) {
-    for (auto it = m_c.OpenFields.rbegin(); it != m_c.OpenFields.rend(); ++it)
-        if (*it == mark) {
-            *it = kNoObject;
-            return;
-        }
-}
+void TOdtReader::ForgetOpenMark(TObjectHandle mark) { ForgetOpenField(m_c, mark); }
 
 bool TOdtReader::EndsSection(const TPar& par) const {
     const int32_t n = par.CharCount();
