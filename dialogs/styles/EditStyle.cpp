@@ -118,6 +118,13 @@ TEditStyleForm::TEditStyleForm(const TStyle& style, int32_t index, uint8_t flags
     BasedOnCmbBx->SetEnabled(m_index != 0);
     NextStyleCmbBx->SetItems(Sorted(std::move(nexts)));
     FillControls();
+    // Typing goes to the first box the user may change.
+    if (StyleNameEdt->Enabled()) {
+        StyleNameEdt->SetFocus();
+        StyleNameEdt->SelectAll();
+    } else {
+        NextStyleCmbBx->SetFocus();
+    }
 
     StyleNameEdt->OnChange = [this](TComponent*) { NameChanged(); };
     BasedOnCmbBx->OnSelect = [this](TComponent*) { BasedOnChosen(); };

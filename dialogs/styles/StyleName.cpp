@@ -47,6 +47,7 @@ TStyleNameForm::TStyleNameForm(const TStyleList* styles, const std::string& name
     }
     Edt->SetWideText(AnsiToWide(name, 0));
     EdtChange();
+    Edt->SetFocus();
 
     Edt->OnChange = [this](TComponent*) { EdtChange(); };
     Edt->OnKeyDown = [this](TComponent*, uint16_t& key, TShiftState shift) { EdtKeyDown(key, shift); };
