@@ -640,4 +640,23 @@ TEST_F(ImportStylesTest, StyleNameLooksUpIgnoringCase) {
                                                   "choose a style from the list, or clear the \"Style\" box."}));
 }
 
+TEST_F(ImportStylesTest, TheStyleBoxMovesTheListWithItsKeys) {
+    TStyleNameForm form(Destination->Styles.get(), "");
+    ASSERT_EQ(form.LstBx->ItemCount(), 4);
+    struct Case {
+        uint16_t Key;
+        int Item;
+    };
+    for (const Case& c : std::vector<Case>{{kVkDown, 0}, {kVkDown, 1}, {kVkEnd, 3}, {kVkUp, 2}, {kVkHome, 0}}) {
+        uint16_t key = c.Key;
+        form.EdtKeyDown(key, 0);
+        EXPECT_EQ(key, 0) << "the list takes the key";
+        EXPECT_EQ(form.LstBx->ItemIndex(), c.Item);
+        EXPECT_EQ(form.Edt->WideText(), form.LstBx->ItemText(c.Item));
+    }
+    uint16_t letter = 'A';
+    form.EdtKeyDown(letter, 0);
+    EXPECT_EQ(letter, 'A') << "typing stays the edit's";
+}
+
 } // namespace

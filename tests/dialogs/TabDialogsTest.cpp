@@ -97,6 +97,16 @@ TEST_F(TabDialogsTest, OkWithoutChangesGivesTheSameTableAndWidth) {
     EXPECT_EQ(change.DefaultTab, 720);
 }
 
+TEST_F(TabDialogsTest, AGivenStopIsSelected) {
+    TTabChange change;
+    change.TabTable = Table({PackTabStop(720, kTabLeft, kLeaderNone), PackTabStop(1440, kTabCenter, kLeaderNone)});
+    Run(change, false, [](TEditTabsForm& f) {
+        EXPECT_EQ(f.SelectedIndex(), 1);
+        EXPECT_TRUE(f.CenterAlignRadBtn->Checked());
+        return uint16_t(kResultCancel);
+    }, 1);
+}
+
 TEST_F(TabDialogsTest, CancelLeavesTheSettings) {
     TTabChange change;
     change.DefaultTab = 720;
