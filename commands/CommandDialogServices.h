@@ -25,6 +25,9 @@ struct TCommandDialogServices {
     // until the dialogs install them, and their commands are greyed then.
     std::function<bool(TCharFormat& format, uint8_t flags, int32_t helpContext)> ShowFontFormatDialog;
     std::function<bool(TParFormat& format, const TPageParams& page, uint8_t flags, int32_t help)> ShowParagraphFormatDialog;
+    // The "&Style..." dialog on the document's styles, applied as one
+    // undoable change; empty until the dialogs install it.
+    std::function<void(TDoc& doc)> EditStyleList;
 };
 
 TCommandDialogServices& CommandDialogServices();

@@ -368,6 +368,23 @@ void THotKeyManager::AddComplexHotKey(int kind, const TVarCommand_Param& param, 
     StoreComplexHotKeys();
 }
 
+void THotKeyManager::DeleteComplexHotKey(int kind, int line) {
+    if (kind < 0 || kind >= kValueKindCount || line < 0 || line >= int(ComplexHotKeys[size_t(kind)].size()))
+        return;
+    ComplexHotKeys[size_t(kind)].erase(ComplexHotKeys[size_t(kind)].begin() + line);
+    StoreComplexHotKeys();
+}
+
+void THotKeyManager::DeleteSymbolHotKey(int line) {
+    if (line < 0 || line >= int(SymbolHotKeys.size()))
+        return;
+    SymbolHotKeys.erase(SymbolHotKeys.begin() + line);
+    std::string stored;
+    for (size_t k = 0; k < SymbolHotKeys.size(); ++k)
+        stored += (k ? "||" : "") + SymbolHotKeys[k];
+    Options().Loose.SymbolHotKeys = stored;
+}
+
 void THotKeyManager::RestoreDefaults() {
     m_overrides.Clear();
     for (auto& lines : ComplexHotKeys)

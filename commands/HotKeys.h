@@ -74,6 +74,9 @@ public:
     void RemoveCommandKey(int32_t command, uint32_t key);
     void DeleteOverride(int32_t command);
     void AddComplexHotKey(int kind, const TVarCommand_Param& param, uint32_t key);
+    // The line that FindComplexCommandByKey or FindSymbolByKey returned.
+    void DeleteComplexHotKey(int kind, int line);
+    void DeleteSymbolHotKey(int line);
     // "Restore All": no overrides and no value-command hot keys.
     void RestoreDefaults();
 

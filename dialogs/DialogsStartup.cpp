@@ -4,6 +4,7 @@
 #include "dialogs/formatting/FormattingDialogs.h"
 #include "dialogs/misc/SaveAsWeb.h"
 #include "dialogs/printing/PrintingStartup.h"
+#include "dialogs/styles/StyleDialogs.h"
 #include "foundation/base/Seams.h"
 
 void InstallDialogs() {
@@ -11,6 +12,7 @@ void InstallDialogs() {
     RecordSeams({"TCommandDialogServices.SaveAsWebPage"});
     InstallPrinting();
     InstallFormattingDialogs();
+    InstallStyleDialogs();
 }
 
 void FreeDialogs() {}

@@ -573,7 +573,18 @@ TRadioButton::TRadioButton(TComponent* owner) : TControl(owner, new TBound<QRadi
 }
 
 bool TRadioButton::Checked() const { return static_cast<QRadioButton*>(Widget())->isChecked(); }
-void TRadioButton::SetChecked(bool checked) { static_cast<QRadioButton*>(Widget())->setChecked(checked); }
+void TRadioButton::SetChecked(bool checked) {
+    auto* button = static_cast<QRadioButton*>(Widget());
+    // The toolkit keeps one button of a group checked; clearing the checked
+    // one must leave the whole group clear.
+    if (!checked && button->isChecked() && button->autoExclusive()) {
+        button->setAutoExclusive(false);
+        button->setChecked(false);
+        button->setAutoExclusive(true);
+        return;
+    }
+    button->setChecked(checked);
+}
 
 // ---------------------------------------------------------------- edits
 
@@ -922,6 +933,32 @@ void TListBox::SetItemHeight(int height) {
     l->setStyleSheet(QStringLiteral("QListView::item { height: %1px; }").arg(height));
 }
 
+intptr_t TListBox::ItemData(int index) const {
+    QListWidgetItem* item = static_cast<QListWidget*>(Widget())->item(index);
+    return item ? static_cast<intptr_t>(item->data(Qt::UserRole).toLongLong()) : 0;
+}
+
+bool TListBox::MultiSelect() const {
+    return static_cast<QListWidget*>(Widget())->selectionMode() == QAbstractItemView::ExtendedSelection;
+}
+
+void TListBox::SetMultiSelect(bool on) {
+    static_cast<QListWidget*>(Widget())->setSelectionMode(on ? QAbstractItemView::ExtendedSelection
+                                                             : QAbstractItemView::SingleSelection);
+}
+
+bool TListBox::Selected(int index) const {
+    QListWidgetItem* item = static_cast<QListWidget*>(Widget())->item(index);
+    return item && item->isSelected();
+}
+
+void TListBox::SetSelected(int index, bool selected) {
+    auto* l = static_cast<QListWidget*>(Widget());
+    QSignalBlocker block(l);
+    if (QListWidgetItem* item = l->item(index))
+        item->setSelected(selected);
+}
+
 void TListBox::SetEmptyAreaColor(uint32_t rgb) {
     m_emptyColor = rgb;
     auto* l = static_cast<QListWidget*>(Widget());
@@ -1011,8 +1048,68 @@ struct TTreeView::TNodes {
     TNodeId Next = 1;
 };
 
+namespace {
+
+// Tracks a left-button drag itself rather than through the toolkit's drag and
+// drop, which would move the items: the control's owner decides what a drop
+// means.
+class TTreeWidget : public TBound<QTreeWidget> {
+public:
+    TTreeWidget(TTreeView* tree) : TBound<QTreeWidget>(tree), m_tree(tree) {}
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        TBound<QTreeWidget>::mousePressEvent(event);
+        m_dragging = false;
+        m_source = nullptr;
+        if (event->button() == Qt::LeftButton) {
+            m_source = itemAt(event->position().toPoint());
+            m_start = event->position().toPoint();
+        }
+    }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (!m_source || !(event->buttons() & Qt::LeftButton)) {
+            TBound<QTreeWidget>::mouseMoveEvent(event);
+            return;
+        }
+        if (!m_dragging &&
+            (event->position().toPoint() - m_start).manhattanLength() < QApplication::startDragDistance())
+            return;
+        m_dragging = true;
+        m_target = nullptr;
+        QTreeWidgetItem* over = itemAt(event->position().toPoint());
+        if (over && m_tree->OnDragOver && m_tree->OnDragOver(Id(m_source), Id(over))) {
+            m_target = over;
+            setCurrentItem(over);
+        }
+        viewport()->setCursor(m_target ? Qt::DragMoveCursor : Qt::ForbiddenCursor);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        const bool dropped = m_dragging && m_target && event->button() == Qt::LeftButton;
+        QTreeWidgetItem* source = m_source;
+        QTreeWidgetItem* target = m_target;
+        m_dragging = false;
+        m_source = m_target = nullptr;
+        viewport()->unsetCursor();
+        TBound<QTreeWidget>::mouseReleaseEvent(event);
+        if (dropped && m_tree->OnDragDrop)
+            m_tree->OnDragDrop(Id(source), Id(target));
+    }
+
+private:
+    static TTreeView::TNodeId Id(QTreeWidgetItem* item) { return item->data(0, Qt::UserRole + 1).toInt(); }
+
+    TTreeView* m_tree;
+    QTreeWidgetItem* m_source = nullptr;
+    QTreeWidgetItem* m_target = nullptr;
+    QPoint m_start;
+    bool m_dragging = false;
+};
+
+} // namespace
+
 TTreeView::TTreeView(TComponent* owner)
-    : TControl(owner, new TBound<QTreeWidget>(this)), m_nodes(std::make_unique<TNodes>()) {
+    : TControl(owner, new TTreeWidget(this)), m_nodes(std::make_unique<TNodes>()) {
     auto* t = static_cast<QTreeWidget*>(Widget());
     t->setHeaderHidden(true);
     QObject::connect(t, &QTreeWidget::currentItemChanged, t, [this] {
@@ -1064,6 +1161,19 @@ void TTreeView::SetSelected(TNodeId node) {
     auto it = m_nodes->Items.find(node);
     static_cast<QTreeWidget*>(Widget())->setCurrentItem(it == m_nodes->Items.end() ? nullptr : it->second);
 }
+
+TTreeView::TNodeId TTreeView::ParentNode(TNodeId node) const {
+    auto it = m_nodes->Items.find(node);
+    if (it == m_nodes->Items.end() || !it->second->parent())
+        return 0;
+    return it->second->parent()->data(0, Qt::UserRole + 1).toInt();
+}
+
+void TTreeView::FullExpand() { static_cast<QTreeWidget*>(Widget())->expandAll(); }
+
+void TTreeView::SetShowLines(bool on) { static_cast<QTreeWidget*>(Widget())->setRootIsDecorated(on); }
+
+void TTreeView::SetIndent(int pixels) { static_cast<QTreeWidget*>(Widget())->setIndentation(pixels); }
 
 // ---------------------------------------------------------------- up-down
 

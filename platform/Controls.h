@@ -363,6 +363,12 @@ public:
     void SetTopIndex(int index);
     int ItemHeight() const;
     void SetItemHeight(int height);
+    intptr_t ItemData(int index) const;
+    // With several selected items the item index is the focused one.
+    bool MultiSelect() const;
+    void SetMultiSelect(bool on);
+    bool Selected(int index) const;
+    void SetSelected(int index, bool selected);
     // Background of the part of the list that no item covers; 0x80000000
     // is the system window colour.
     void SetEmptyAreaColor(uint32_t rgb);
@@ -416,7 +422,18 @@ public:
     intptr_t NodeData(TNodeId node) const;
     TNodeId Selected() const;
     void SetSelected(TNodeId node);
+    TNodeId ParentNode(TNodeId node) const;
+    // Every node shows its children.
+    void FullExpand();
+    // Lines and expand marks at the top level; off for a flat list.
+    void SetShowLines(bool on);
+    void SetIndent(int pixels);
     TNotifyEvent OnChange;
+    // Dragging a node with the left button: asked for each node the pointer
+    // passes over (true accepts it as the target), told of the drop on an
+    // accepted one.
+    std::function<bool(TNodeId source, TNodeId target)> OnDragOver;
+    std::function<void(TNodeId source, TNodeId target)> OnDragDrop;
 
 private:
     struct TNodes;

@@ -33,6 +33,7 @@
 #include "shell/FindReplaceForm.h"
 #include "shell/MainForm.h"
 #include "shell/PrintShellLink.h"
+#include "shell/StyleShellLink.h"
 
 #include <memory>
 
@@ -297,6 +298,7 @@ void InstallShell() {
     Registry() = std::make_unique<TDocDispatcher>();
     InstallToolbarShellServices();
     InstallPrintShellServices();
+    InstallStyleShellServices();
 
     TDocShellServices& shell = DocShellServices();
     // Inside the main window's frame once there is one; a tool session's

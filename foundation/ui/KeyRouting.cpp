@@ -206,4 +206,6 @@ void THotKey::FocusLost() {
     }
     if (m_shownKeyCode == 0)
         ShowText(m_noneText, false);
+    if (OnExit)
+        OnExit();
 }

@@ -88,6 +88,8 @@ public:
     std::string Text() const;
     int32_t CaretPosition() const;
     platform::TKeyEdit& Edit() { return *m_edit; }
+    // The box lost the focus, its key settled.
+    std::function<void()> OnExit;
     void* NativeWidget() const { return m_edit->NativeWidget(); }
 
 private:

@@ -72,7 +72,6 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
     {"TCommandShellServices.ShowGoTo", "shell"},
     {"TCommandShellServices.SideBySide", "shell"},
     {"TCommandShellServices.SetSideBySideBit", "shell"},
-    {"TCommandShellServices.EditTabStops", "dialogs"},
     {"TCommandShellServices.RefreshStyleBox", "shell"},
     {"TCommandShellServices.CurrentClipFile", "shell"},
     {"TCommandShellServices.ArrangeWindows", "shell"},
