@@ -4,6 +4,7 @@
 #include "dialogs/formatting/FormattingDialogs.h"
 #include "dialogs/misc/SaveAsWeb.h"
 #include "dialogs/printing/PrintingStartup.h"
+#include "dialogs/styles/ListDialogs.h"
 #include "foundation/base/Seams.h"
 
 void InstallDialogs() {
@@ -11,6 +12,7 @@ void InstallDialogs() {
     RecordSeams({"TCommandDialogServices.SaveAsWebPage"});
     InstallPrinting();
     InstallFormattingDialogs();
+    InstallListDialogs();
 }
 
-void FreeDialogs() {}
+void FreeDialogs() { FreeListDialogs(); }
