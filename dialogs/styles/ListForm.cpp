@@ -102,8 +102,6 @@ TUpDownEdit* AddIndentEdit(TComponent* owner, TWinControl* parent, int left, int
 
 int32_t OrZero(int32_t v) { return v == kUndefinedAttr ? 0 : v; }
 
-bool IsNumberCode(int32_t code) { return code != kNoNumber && !IsBulletFormat(code); }
-
 // Punctuation and blanks: a placeholder goes before a closing one.
 bool IsSeparatorChar(char16_t c) {
     if (c < 9 || c > 255)
@@ -174,7 +172,7 @@ TListForm::TListForm(TListDialogChoice& choice, TDoc& doc, const std::string& ca
     };
 
     // The bullet panel.
-    BulLvlPanel = Place(new TPanel(this), this, 212, 56, 312, 160);
+    BulLvlPanel = Place(new TPanel(this), this, 212, 52, 312, 160);
     AddLabel(this, BulLvlPanel, "Bullet:", 0, 0, 60);
     BulPntBx = Place(new TPaintBox(this), BulLvlPanel, 0, 18, 48, 48);
     BulPntBx->OnPaint = [this](TPaintBox&, TDeviceContext& dc) { PaintBullet(dc); };
@@ -209,7 +207,7 @@ TListForm::TListForm(TListDialogChoice& choice, TDoc& doc, const std::string& ca
     IndentTextUpDnEdt = AddIndentEdit(this, BulLvlPanel, 150, 134);
 
     // The number panel.
-    NumLvlPanel = Place(new TPanel(this), this, 212, 56, 312, 170);
+    NumLvlPanel = Place(new TPanel(this), this, 212, 52, 312, 188);
     AddLabel(this, NumLvlPanel, "Number st&yle:", 0, 2, 90);
     std::vector<std::u16string> styles = {u"(None)", u"1, 2, 3, ...", u"I, II, III, ...", u"i, ii, iii, ...",
                                           u"A, B, C, ...", u"a, b, c, ..."};
@@ -236,15 +234,15 @@ TListForm::TListForm(TListDialogChoice& choice, TDoc& doc, const std::string& ca
     PrevLvlNumCmbBx = AddCombo(this, NumLvlPanel, 248, 56, 62, {});
     AddLabel(this, NumLvlPanel, "Follo&w text with:", 0, 86, 90);
     FollowNumCmbBx = AddCombo(this, NumLvlPanel, 92, 84, 90, {u"Tab", u"Space", u"Nothing"});
-    RestartChkBx = Place(new TCheckBox(this), NumLvlPanel, 188, 84, 124, 20);
+    RestartChkBx = Place(new TCheckBox(this), NumLvlPanel, 0, 108, 170, 20);
     RestartChkBx->SetText("&Restart after higher level");
-    LegalNumChkBx = Place(new TCheckBox(this), NumLvlPanel, 188, 106, 124, 20);
+    LegalNumChkBx = Place(new TCheckBox(this), NumLvlPanel, 172, 108, 140, 20);
     LegalNumChkBx->SetText("Le&gal style numbering");
-    NumAlignCmbBx = AddCombo(this, NumLvlPanel, 0, 114, 180,
+    NumAlignCmbBx = AddCombo(this, NumLvlPanel, 0, 134, 180,
                              {u"Number left-aligned at:", u"Number center-aligned at:", u"Number right-aligned at:"});
-    NumAlignUpDnEdt = AddIndentEdit(this, NumLvlPanel, 188, 130);
-    AddLabel(this, NumLvlPanel, "Indent paragraph te&xt at:", 0, 148, 180);
-    IndentParTextUpDnEdt = AddIndentEdit(this, NumLvlPanel, 188, 152);
+    NumAlignUpDnEdt = AddIndentEdit(this, NumLvlPanel, 188, 134);
+    AddLabel(this, NumLvlPanel, "Indent paragraph te&xt at:", 0, 164, 180);
+    IndentParTextUpDnEdt = AddIndentEdit(this, NumLvlPanel, 188, 162);
 
     NoListPanel = Place(new TPanel(this), this, 168, 34, 356, 190);
     NoListLbl = AddLabel(this, NoListPanel, "", 4, 4, 348, 182);
@@ -252,11 +250,11 @@ TListForm::TListForm(TListDialogChoice& choice, TDoc& doc, const std::string& ca
     StyleHintLbl = AddLabel(this, this,
                             "Note: It is of paramount importance to specify which level of the list format is to be "
                             "associated with the current style (use the Level box).",
-                            8, 226, 516, 30);
+                            8, 240, 516, 18);
     StyleHintLbl->SetWordWrap(true);
 
     if (m_flags & kListDlgLowerHalf) {
-        TabCtrl2 = Place(new TPageControl(this), this, 8, 258, 516, 24);
+        TabCtrl2 = Place(new TPageControl(this), this, 8, 260, 412, 24);
         new TTabSheet(this, TabCtrl2, "   List Gallery   ");
         if (!choice.StyleControlled.empty())
             new TTabSheet(this, TabCtrl2, "   Style-controlled list formats  ");
@@ -264,16 +262,21 @@ TListForm::TListForm(TListDialogChoice& choice, TDoc& doc, const std::string& ca
             if (!m_refreshing)
                 ShowLowerTab(TabCtrl2->ActivePageIndex());
         };
-        LstBx = Place(new TPaintBox(this), this, 8, 284, kCellWidth * kVisibleCells, 150);
+        LstBx = Place(new TPaintBox(this), this, 8, 286, kCellWidth * kVisibleCells, 136);
+        LstScroll = Place(new TScrollBar(this), this, 8, 424, kCellWidth * kVisibleCells, 16);
+        LstScroll->OnChange = [this](TComponent*) {
+            m_firstCell = LstScroll->Position();
+            LstBx->Invalidate();
+        };
         LstBx->OnPaint = [this](TPaintBox&, TDeviceContext& dc) { PaintCells(dc); };
         LstBx->OnMouseDown = [this](TPaintBox&, int x, int) { SelectCell(m_firstCell + x / kCellWidth); };
         LstBx->OnDblClick = [this](TComponent*) {
             RunCommand(m_lowerTab == 0 ? kCmdLoadFormat : kCmdAssociate);
         };
-        auto* add = Place(new TButton(this), this, 8 + kCellWidth * kVisibleCells + 4, 258, 96, 22);
+        auto* add = Place(new TButton(this), this, 8 + kCellWidth * kVisibleCells + 4, 260, 96, 22);
         add->SetCaption("Add to Gallery");
         CommandBtns.push_back({kCmdAddToGallery, add});
-        int y = 284;
+        int y = 286;
         for (const TCommandRow& row : kGalleryCommands) {
             auto* button = Place(new TButton(this), this, 8 + kCellWidth * kVisibleCells + 4, y, 96, 20);
             button->SetCaption(row.Caption);
@@ -288,8 +291,9 @@ TListForm::TListForm(TListDialogChoice& choice, TDoc& doc, const std::string& ca
             m_lowerTab = 1;
     }
 
-    ApplyLbl = AddLabel(this, this, "&Apply changes to:", 8, 454, 110);
-    ApplyCmbBx = AddCombo(this, this, 120, 450, 150, {});
+    const int applyTop = (m_flags & kListDlgLowerHalf) ? 450 : 230;
+    ApplyLbl = AddLabel(this, this, "&Apply changes to:", 8, applyTop + 4, 110);
+    ApplyCmbBx = AddCombo(this, this, 120, applyTop, 150, {});
     const bool apply = m_flags & kListDlgApplyTo;
     ApplyLbl->SetVisible(apply);
     ApplyCmbBx->SetVisible(apply);
@@ -496,7 +500,7 @@ void TListForm::Refresh() {
     LegalNumChkBx->SetVisible(outline);
     RestartChkBx->SetVisible(outline && m_level >= 1);
     // Single-level lists sit higher, beside the preview.
-    const int top = outline ? 56 : 34;
+    const int top = outline ? 52 : 30;
     BulLvlPanel->SetTop(top);
     NumLvlPanel->SetTop(top);
 
@@ -721,6 +725,10 @@ void TListForm::RefreshLowerHalf() {
         button->SetEnabled(CommandEnabled(id));
     }
     m_previews.resize(m_cells.size() + 1);
+    const int32_t last = std::max(0, int32_t(m_cells.size()) - kVisibleCells);
+    m_firstCell = std::clamp(m_firstCell, 0, last);
+    LstScroll->SetControlPageSize(kVisibleCells);
+    LstScroll->SetParams(m_firstCell, 0, last);
     LstBx->Invalidate();
 }
 
@@ -729,6 +737,7 @@ void TListForm::SelectCell(int32_t cell) {
         return;
     m_selectedCell = cell;
     m_firstCell = std::clamp(m_firstCell, std::max(0, cell - kVisibleCells + 1), cell);
+    LstScroll->SetPosition(m_firstCell);
     for (auto& [id, button] : CommandBtns)
         button->SetEnabled(CommandEnabled(id));
     LstBx->Invalidate();

@@ -114,6 +114,7 @@ public:
     platform::TLabel* StyleHintLbl;
     platform::TPageControl* TabCtrl2 = nullptr;
     platform::TPaintBox* LstBx = nullptr;
+    platform::TScrollBar* LstScroll = nullptr;
     std::vector<std::pair<int32_t, platform::TButton*>> CommandBtns;
     platform::TLabel* ApplyLbl;
     platform::TComboBox* ApplyCmbBx;

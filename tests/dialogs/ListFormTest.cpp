@@ -361,8 +361,9 @@ TEST_F(ListFormTest, BulletSymbolAndPictureSize) {
         });
         EXPECT_EQ(ShowBulletPictureSizeDialog(list, 0, *Doc, nullptr, kPreviewSingleSymbol), accepted);
         EXPECT_EQ(stayed, !accepted);
-        if (accepted)
+        if (accepted) {
             EXPECT_EQ(list.Levels[0].MarkerFormat[kCharSize], 4000);
+        }
     }
 }
 
