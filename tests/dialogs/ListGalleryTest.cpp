@@ -1,7 +1,10 @@
 #include "dialogs/ListPreview.h"
 #include "dialogs/styles/ListGallery.h"
 
+#include "commands/Toolbars.h"
 #include "document/Document.h"
+#include "foundation/ui/Menus.h"
+#include "platform/Menus.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "support/SharedServicesFixture.h"
 
@@ -152,6 +155,32 @@ TEST_F(ListGalleryTest, PictureBulletSizeKeepsItsAspectWithinTheBox) {
     const auto [w2, h2] = PictureBulletDisplaySize(doc, 8000, 10, 24, 60, 60);
     EXPECT_LE(w2, 60);
     EXPECT_GE(h2, 2) << "never smaller than 2 pixels";
+}
+
+} // namespace
+
+namespace {
+
+// The toolbar's list drop-downs show the gallery through the commands' seams.
+TEST_F(ListGalleryTest, ToolbarDropDownShowsTheKindsEntries) {
+    TToolbarManager& toolbars = ToolbarManager();
+    toolbars.DropDownMenuPopup(TDropDownMenu::General, 9321);
+    TMenu& menu = toolbars.Menu(TDropDownMenu::General);
+    ASSERT_EQ(menu.Items().Count(), 8) << "no list, then the seven numbered lists";
+    EXPECT_EQ(menu.Items().Item(0).Tag, -1);
+    EXPECT_EQ(menu.Items().Item(7).Tag, 6);
+    TMenuView& view = toolbars.MenuView(TDropDownMenu::General);
+    view.Build();
+    const TImage item = view.Native().PaintItem(view.IdOf(menu.Items().Item(3)), false);
+    ASSERT_FALSE(item.IsNull());
+    EXPECT_EQ(item.Width(), 90);
+    EXPECT_EQ(item.Height(), 120);
+    EXPECT_GT(InkPixels(item, TRect{0, 0, item.Width(), item.Height()}), 100) << "a preview of the list";
+    // A click lends the entry to the command and gives the choice back.
+    Options().Internal.DefNumList = 2;
+    ASSERT_TRUE(view.OnClick);
+    view.OnClick(menu.Items().Item(5));
+    EXPECT_EQ(Options().Internal.DefNumList, 2);
 }
 
 } // namespace
