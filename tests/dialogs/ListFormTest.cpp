@@ -396,3 +396,35 @@ TEST_F(ListFormTest, ListCommandAppliesTheChoiceAsOneUndoStep) {
 }
 
 } // namespace
+
+namespace {
+
+// The style editor's "List..." on a style that shares its list with another:
+// the shared list is the association, and its edited levels reach the
+// document's list as one undoable change.
+TEST_F(ListFormTest, StyleSharingAListEditsTheSharedList) {
+    Doc = std::make_unique<TDoc>();
+    BuildDocumentFromScript("style Alpha\nstyle Beta\npar style=Alpha\ntext \"a\"\n", *Doc);
+    Doc->RebuildSectionRanges();
+    Doc->RefreshAfterChange();
+    const TAutoListHandle shared = Doc->Lists.Add(CopyListLevels(ListGallery().Entry(15)));
+    TStyleList& styles = *Doc->Styles;
+    const int32_t alpha = styles.IndexOfName("Alpha"), beta = styles.IndexOfName("Beta");
+    for (int32_t s : {alpha, beta}) {
+        styles[s].ParFormat[kParList] = shared;
+        styles[s].ParFormat[kParListLevel] = s == alpha ? 0 : 1;
+    }
+    SetDialogFormScript([](TForm& form) {
+        auto& f = dynamic_cast<TListForm&>(form);
+        EXPECT_NE(f.AssociatedList(), nullptr) << "Beta's list is Alpha's own";
+        EXPECT_EQ(f.CurrentLevel(), 0);
+        f.ChooseNumberStyle(3);
+        f.ButtonRow->ButtonsByKind[kDlgOK]->Click();
+        return f.ModalResult();
+    });
+    EditStyleListFormat(*Doc, alpha);
+    EXPECT_EQ(Doc->Lists.Get(shared)->Levels[0].NumberFormat, 3) << "Beta's list took the edit";
+    EXPECT_EQ(UndoList(*Doc).size(), 1u);
+}
+
+} // namespace
