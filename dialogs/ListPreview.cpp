@@ -61,23 +61,70 @@ TCharFormat FollowingTextFormat(const TAutoList& list, int32_t h, const TDoc& do
                                 const TGenerateListPreviewOptions* options) {
     TCharFormat format = doc.DefaultCharFormat;
     FillUndefinedCharAttrs(format, DefaultCharFormat());
+    TDoc& source = const_cast<TDoc&>(doc); // reading a paragraph's format caches nothing the caller sees
+    const bool single = list.IsSingleLevel();
+    auto endFormat = [&](int32_t p) {
+        TCharFormat found;
+        source.CharFormatInParagraph(p, source.Par(p).CharCount(), found);
+        FillUndefinedCharAttrs(found, format);
+        return found;
+    };
+    if (!options || !options->Style) {
+        TAutoListHandle documentList = kNoAutoList;
+        if (options && options->DocumentList)
+            for (TAutoListHandle l = 1; l < doc.Lists.End(); ++l)
+                if (doc.Lists.Get(l) == options->DocumentList)
+                    documentList = l;
+        if (documentList != kNoAutoList) {
+            for (int32_t p = 0; p < doc.ParCount(); ++p) {
+                const TParFormat& f = doc.Par(p).Format;
+                if (f[kParList] == documentList && (single || f[kParListLevel] == h)) {
+                    format = endFormat(p);
+                    break;
+                }
+            }
+        } else if (doc.ParCount() > 0) {
+            const int32_t current = doc.CurParFormat[kParList];
+            const bool anyParagraph = current == kUndefinedAttr || current == kNoAutoList;
+            const std::unique_ptr<TCompoundFragment> fragments = doc.SelectionFragments();
+            for (int32_t i = 0; i < fragments->Count(); ++i) {
+                TFragment fragment = fragments->Item(i);
+                if (fragment.End < fragment.Start)
+                    std::swap(fragment.Start, fragment.End);
+                const int32_t last = std::min(fragment.End.Par, doc.ParCount() - 1);
+                for (int32_t p = std::max(0, fragment.Start.Par); p <= last; ++p) {
+                    const TParFormat& f = doc.Par(p).Format;
+                    const bool inList = f[kParList] != kUndefinedAttr && f[kParList] != kNoAutoList &&
+                                        (single || f[kParListLevel] == h);
+                    if (inList || anyParagraph) {
+                        format = endFormat(p);
+                        break;
+                    }
+                }
+            }
+        }
+    }
     if (!options)
         return format;
-    // FIXME: the formats of the document list's paragraphs and of the
-    // selection are not consulted yet; the styles named for the level are.
     for (const auto& [name, level] : options->StyleNames) {
-        if (level != h && !list.IsSingleLevel())
+        if (level != h && !single)
             continue;
-        const TStyleList* styles = options->Style ? nullptr : doc.Styles.get();
+        const TStyleList* styles = doc.Styles.get();
         if (!styles)
             break;
-        for (int32_t i = 0; i < styles->Count(); ++i)
-            if ((*styles)[i].DisplayName == name) {
-                TCharFormat effective;
-                (*styles)[i].EffectiveFormats(&effective, nullptr, 0);
-                FillUndefinedCharAttrs(effective, format);
-                return effective;
-            }
+        const TStyle* chosen = nullptr;
+        for (int32_t i = 0; i < styles->Count() && !chosen; ++i)
+            if ((*styles)[i].DisplayName == name)
+                chosen = &(*styles)[i];
+        // A style dialog previews its own, edited formats.
+        if (options->Style && (!chosen || chosen->KeyName == options->Style->KeyName))
+            chosen = options->Style;
+        if (chosen) {
+            TCharFormat effective;
+            chosen->EffectiveFormats(&effective, nullptr, 0);
+            FillUndefinedCharAttrs(effective, format);
+            return effective;
+        }
         break;
     }
     return format;

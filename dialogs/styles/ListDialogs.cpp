@@ -43,8 +43,7 @@ bool EditListOfStyle(TDoc& doc, TListDialogRequest& request) {
         if (list && std::find(choice.StyleControlled.begin(), choice.StyleControlled.end(), list) ==
                         choice.StyleControlled.end())
             choice.StyleControlled.push_back(list);
-        if (list == own)
-            options.StyleNames.push_back({other.DisplayName, std::max(0, other.ParFormat[kParListLevel])});
+        choice.OtherStyles.push_back({other.DisplayName, list, std::max(0, other.ParFormat[kParListLevel])});
     }
     if (!ShowListDialog(choice, doc, request.Caption, &options, kListDlgLowerHalf | kListDlgNoListCell))
         return false;

@@ -969,11 +969,31 @@ void TListForm::RunCommand(int32_t command) {
 
 // --- Painting ----------------------------------------------------------------------
 
+TGenerateListPreviewOptions TListForm::OptionsFor(const TAutoList* drawn, bool current) const {
+    TGenerateListPreviewOptions out;
+    if (m_options)
+        out = *m_options;
+    if (!m_options || !m_options->Style)
+        return out;
+    out.StyleNames.clear();
+    const TAutoList* enclosing = m_options->AssociatedList;
+    for (const TStyleOfList& other : m_choice.OtherStyles) {
+        const bool tied = other.List == drawn ||
+                          (current && other.List && (other.List == m_associated || other.List == enclosing));
+        if (tied)
+            out.StyleNames.push_back({other.Name, other.Level});
+    }
+    if (current)
+        out.StyleNames.push_back({m_choice.StyleName, m_options->UseOpeningLevel ? m_openingLevel : m_level});
+    return out;
+}
+
 void TListForm::PaintPreview(TDeviceContext& dc) {
     const TRect all{0, 0, PreviewPntBx->Width(), PreviewPntBx->Height()};
     if (m_previews.empty())
         m_previews.resize(1);
-    DrawListPreview(m_current, m_level, m_doc, &m_previews[0], m_options, 0, kFitPreviewRows, all, dc);
+    const TGenerateListPreviewOptions options = OptionsFor(m_current, true);
+    DrawListPreview(m_current, m_level, m_doc, &m_previews[0], &options, 0, kFitPreviewRows, all, dc);
     dc.SetBrush(TBrush{TBrushStyle::Null});
     dc.SetPen(TPen{TPenStyle::Solid, 1, static_cast<TColorRef>(SystemColor(TSystemColor::ButtonShadow)) & 0xFFFFFF});
     dc.Rectangle(all);
@@ -1000,11 +1020,12 @@ void TListForm::PaintCells(TDeviceContext& dc) {
         const bool defaultEntry = m_lowerTab == 0 && index >= 0 && gallery.IsDefault(index);
         ListPreviewInfo& info = m_previews[size_t(c + 1)];
         info.ItemIndex = c;
-        TGenerateListPreviewOptions cellOptions;
-        if (m_options)
-            cellOptions = *m_options;
+        const TAutoList* drawn = CellList(c);
+        const bool isCurrent = m_lowerTab == 1 && drawn == m_current;
+        TGenerateListPreviewOptions cellOptions =
+            OptionsFor(m_lowerTab == 1 ? m_choice.StyleControlled[size_t(index)] : drawn, isCurrent);
         cellOptions.HideStyleNames = m_lowerTab == 0;
-        DrawListPreview(CellList(c), m_level, m_lowerTab == 0 ? gallery.Document() : m_doc, &info, &cellOptions,
+        DrawListPreview(drawn, m_level, m_lowerTab == 0 ? gallery.Document() : m_doc, &info, &cellOptions,
                         defaultEntry ? kPreviewDefaultMarker : 0, kFitPreviewRows,
                         TRect{r.Left + 3, r.Top + 3, r.Right - 3, r.Bottom - 3}, dc);
         const TColorRef frame = c == m_selectedCell ? Rgb(0, 120, 215) : face;

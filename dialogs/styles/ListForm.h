@@ -22,6 +22,13 @@ constexpr uint8_t kListDlgNoListCell = 2; // the gallery starts with a "no list"
 constexpr uint8_t kListDlgFixedKind = 4;  // only the given list's kind can be chosen
 constexpr uint8_t kListDlgApplyTo = 8;    // "Apply changes to:" is offered
 
+// Another style of the edited style's list that carries a list.
+struct TStyleOfList {
+    std::string Name;
+    const TAutoList* List = nullptr;
+    int32_t Level = 0;
+};
+
 // The list the dialog edits and what it chose.
 struct TListDialogChoice {
     // In: the list to edit (copied, never changed), null or kMixedList.
@@ -41,6 +48,7 @@ struct TListDialogChoice {
     std::vector<TAutoList*> StyleControlled;
     TAutoList* StyleList = nullptr;
     std::string StyleName; // its display name, for the association's caution
+    std::vector<TStyleOfList> OtherStyles;
     // In, with kListDlgApplyTo: the selection's situation.
     bool HasSelection = false;
     bool StyleUsesList = false;
@@ -136,6 +144,8 @@ private:
     std::pair<platform::TColorRef, std::u16string> PlaceholderShown(char16_t placeholder) const;
     void InsertPlaceholderForStyle(TListLevel& level);
     void WriteResult();
+    // The preview options of a drawn list, with the styles tied to it.
+    TGenerateListPreviewOptions OptionsFor(const TAutoList* drawn, bool current) const;
 
     TListDialogChoice& m_choice;
     TDoc& m_doc;
