@@ -52,6 +52,7 @@ struct TLevelLook {
     int32_t TextWidth = 0;
     int32_t TextHeight = 0;
     bool Picture = false;
+    TDocObject* PictureObject = nullptr;
     int32_t PictureWidth = 0;
     int32_t PictureHeight = 0;
 };
@@ -145,6 +146,17 @@ TCharFormat NumberTextFormat(const TListLevel& level, const TCharFormat& followi
     return out;
 }
 
+// A picture bullet at its display size; a picture that cannot be drawn
+// leaves a grey box in its place.
+void DrawPicture(TDeviceContext& dc, const TLevelLook& look, int32_t x, int32_t y) {
+    const TRect target{x, y, x + look.PictureWidth, y + look.PictureHeight};
+    if (look.PictureObject && look.PictureObject->Picture) {
+        look.PictureObject->Draw(TDocObjectDrawRequest{look.PictureObject, &dc, target, 0, 0});
+        return;
+    }
+    dc.FillRect(target, Smart(Rgb(128, 128, 128)));
+}
+
 std::string FaceOf(int32_t entry) {
     TFontManager& fonts = FontManager();
     if (entry == kUndefinedAttr || entry < 0 || entry >= int32_t(fonts.Registry().size()))
@@ -201,8 +213,9 @@ void DrawListPreview(const TAutoList* list, int32_t currentLevel, const TDoc& do
                 look.TextHeight = look.Font->Metrics().Height;
                 lineHeight = std::max(lineHeight, look.TextHeight);
                 if (level.PictureBullet != kNoObject) {
-                    if (const TDocObject* object = doc.Objects.Get(level.PictureBullet)) {
+                    if (TDocObject* object = doc.Objects.Get(level.PictureBullet)) {
                         look.Picture = true;
+                        look.PictureObject = object;
                         const int32_t box = symbolMode ? 0 : 60;
                         const auto size = PictureBulletDisplaySize(
                             doc, object->Width, object->Height, OrZero(look.Number[kCharSize]),
@@ -288,18 +301,14 @@ void DrawListPreview(const TAutoList* list, int32_t currentLevel, const TDoc& do
                 dc->SelectFont(look.Font);
                 if (symbolMode) {
                     if (look.Picture)
-                        // FIXME: the picture itself is not drawn yet; its box stands for it.
-                        dc->FillRect(TRect{(width - look.PictureWidth) / 2, (height - look.PictureHeight) / 2,
-                                           (width + look.PictureWidth) / 2, (height + look.PictureHeight) / 2},
-                                     Smart(Rgb(128, 128, 128)));
+                        DrawPicture(*dc, look, (width - look.PictureWidth) / 2, (height - look.PictureHeight) / 2);
                     else
                         dc->ExtTextOut((width - textWidth) / 2, (height - look.TextHeight) / 2, text);
                     break;
                 }
                 if (look.Picture) {
                     const int32_t top = y + above + lineHeight - (lineHeight - look.PictureHeight) / 2 - look.PictureHeight;
-                    dc->FillRect(TRect{xn + 7, top, xn + 7 + look.PictureWidth, top + look.PictureHeight},
-                                 Smart(Rgb(128, 128, 128)));
+                    DrawPicture(*dc, look, xn + 7, top);
                 } else {
                     dc->ExtTextOut(xn + 7, y + above + (lineHeight - look.TextHeight) / 2, text);
                 }

@@ -9,13 +9,17 @@
 #include "document/Document.h"
 #include "editing/ListCommands.h"
 #include "editing/Operations.h"
+#include "foundation/dialogs/ExtDialogs.h"
 #include "foundation/dialogs/StrEdit.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/ui/MessageBoxes.h"
+#include "support/PictureSupport.h"
 #include "support/SharedServicesFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -425,6 +429,61 @@ TEST_F(ListFormTest, StyleSharingAListEditsTheSharedList) {
     EditStyleListFormat(*Doc, alpha);
     EXPECT_EQ(Doc->Lists.Get(shared)->Levels[0].NumberFormat, 3) << "Beta's list took the edit";
     EXPECT_EQ(UndoList(*Doc).size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+std::string WriteSmallPng() {
+    const std::string path = (std::filesystem::temp_directory_path() / "list-bullet-test.png").string();
+    std::ofstream out(path, std::ios::binary);
+    const std::string hex = kSmallPngHex;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out.put(char(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return path;
+}
+
+TEST_F(ListFormTest, PictureBulletComesFromTheFileAndIsDrawn) {
+    const std::string png = WriteSmallPng();
+    TListLevel level;
+    level.NumberFormat = 23;
+    level.LevelText = u"\u00B7";
+    Options().Internal.LastBulPic = "/nonexistent/old.png";
+    std::string offered = "unset";
+    SetFileDialogScript([&offered](const TFileDialogRequest& r) {
+        offered = r.FileName;
+        return TFileDialogAnswer{};
+    });
+    EXPECT_FALSE(ChooseLevelBulletPicture(level, *Doc));
+    EXPECT_EQ(offered, "") << "a remembered file that is gone is not offered";
+    EXPECT_EQ(level.PictureBullet, kNoObject);
+    EXPECT_EQ(Options().Internal.LastBulPic, "") << "the vanished file is forgotten";
+
+    SetFileDialogScript([&png](const TFileDialogRequest&) {
+        TFileDialogAnswer a;
+        a.Ok = true;
+        a.Files = {png};
+        a.FilterIndex = 6; // PNG
+        return a;
+    });
+    ASSERT_TRUE(ChooseLevelBulletPicture(level, *Doc));
+    SetFileDialogScript(nullptr);
+    EXPECT_EQ(Options().Internal.LastBulPic, png);
+    ASSERT_NE(level.PictureBullet, kNoObject);
+
+    TAutoList list;
+    list.SingleLevel = 1;
+    list.Levels[0] = level;
+    list.Levels[0].MarkerFormat[kCharSize] = 24;
+    TImage image(60, 60, TImageFormat::Argb32);
+    auto dc = CreateMemoryDC(&image);
+    DrawListPreview(&list, 0, *Doc, nullptr, nullptr, kPreviewSingleSymbol, 1, TRect{0, 0, 60, 60}, *dc);
+    dc.reset();
+    const uint32_t centre = image.Pixel(30, 30) & 0xFFFFFF;
+    EXPECT_NE(centre, image.Pixel(1, 1) & 0xFFFFFF) << "the picture covers the centre";
+    EXPECT_NE(centre, 0x808080u) << "the picture itself, not its stand-in box";
+    std::filesystem::remove(png);
 }
 
 } // namespace
