@@ -311,7 +311,7 @@ TEST_F(ListFormTest, LevelTextEditorEditsWholeCharacters) {
     editor.TypeChar(u'\u0001');
     EXPECT_EQ(editor.Chars(), u"ab") << "placeholders are never typed";
 
-    editor.SetChars(std::u16string(u"\u0000") + u"-wide-text-that-overflows");
+    editor.SetChars(std::u16string(1, u'\0') + u"-wide-text-that-overflows");
     editor.KeyDown(kVkEnd, 0);
     EXPECT_GT(editor.FirstVisible(), 0) << "the end scrolls into view";
     editor.KeyDown(kVkHome, 0);
@@ -448,7 +448,7 @@ TEST_F(ListFormTest, PictureBulletComesFromTheFileAndIsDrawn) {
     const std::string png = WriteSmallPng();
     TListLevel level;
     level.NumberFormat = 23;
-    level.LevelText = u"\u00B7";
+    level.LevelText.assign(1, u'\u00B7');
     Options().Internal.LastBulPic = "/nonexistent/old.png";
     std::string offered = "unset";
     SetFileDialogScript([&offered](const TFileDialogRequest& r) {
