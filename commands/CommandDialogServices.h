@@ -7,6 +7,10 @@ class TDoc;
 struct TCharFormat;
 struct TParFormat;
 struct TPageParams;
+namespace platform {
+class TDeviceContext;
+struct TRect;
+} // namespace platform
 
 // What the commands ask of the formatting dialogs: the Format Palette. The
 // dialogs install their own functions; until then the palette is empty.
@@ -28,6 +32,17 @@ struct TCommandDialogServices {
     // The "&Style..." dialog on the document's styles, applied as one
     // undoable change; empty until the dialogs install it.
     std::function<void(TDoc& doc)> EditStyleList;
+
+    // The Lists dialog on the document's selection (command 9315).
+    std::function<void(TDoc& doc)> ListDialogCommand;
+    // The list gallery of the toolbar's list drop-downs, by kind (0 bulleted,
+    // 1 numbered, 2 outline): the entries of the kind; an entry drawn as a
+    // preview (-1 for "no list"); the kind's chosen entry swapped for
+    // another, which answers the one it had.
+    std::function<int32_t(int32_t kind)> ListGalleryCount;
+    std::function<void(int32_t kind, int32_t entry, platform::TDeviceContext& dc, const platform::TRect& rect)>
+        DrawListGalleryEntry;
+    std::function<int32_t(int32_t kind, int32_t entry)> SwapListGalleryChoice;
 };
 
 TCommandDialogServices& CommandDialogServices();

@@ -100,6 +100,8 @@ bool TParagraphCommandHandler::Handles(int32_t id) const {
         return bool(CommandDialogServices().ShowParagraphFormatDialog);
     if (id == 9300)
         return bool(CommandDialogServices().EditStyleList);
+    if (id == 9315)
+        return bool(CommandDialogServices().ListDialogCommand);
     if (id == 9020 || id == 9040 || id == kCmdStyleList || id == 9170 || id == 9180 || id == 9200 || id == 9220 ||
         id == 9240 || id == 9243 || id == 9246 || id == 9260 || id == 9280 || id == 9310 || id == 9360 ||
         id == 9361 || id == 9380 || id == 9535 || id == 9370 || id == 9371)
@@ -212,6 +214,7 @@ bool TParagraphCommandHandler::Run(TCommandManager& manager, TDoc& doc, int32_t 
     }
     case 9300: CommandDialogServices().EditStyleList(doc); return false;
     case 9310: ExecuteCommand(doc, TUpdateStyleArgs{-1}); return false;
+    case 9315: CommandDialogServices().ListDialogCommand(doc); return false;
     case 9360:
     case 9361: SelectWholeList(doc, id == 9361); return false;
     case 9380: {

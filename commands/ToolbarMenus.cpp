@@ -1,6 +1,7 @@
 // The menus of the toolbars' drop-down arrows, built afresh each time one opens.
 #include "commands/Toolbars.h"
 
+#include "commands/CommandDialogServices.h"
 #include "commands/CommandManager.h"
 #include "commands/CommandShellServices.h"
 #include "commands/ToolbarShellServices.h"
@@ -379,12 +380,37 @@ void TToolbarManager::DropDownMenuPopup(TDropDownMenu which, int32_t droppedId) 
         case 9320:
         case 9321:
         case 9322: {
-            // The list gallery: no list, then the gallery's one list of the kind.
-            AddItem(general.Items(), "(None)", -1);
-            AddItem(general.Items(), droppedId == 9320 ? "Bulleted list" : droppedId == 9321 ? "Numbered list" : "Outline list", 0);
-            for (int i = 0; i < general.Items().Count(); ++i) {
+            // The list gallery: "no list" (tag -1), then the gallery's lists of the kind.
+            const TCommandDialogServices& lists = CommandDialogServices();
+            if (!lists.ListGalleryCount || !lists.DrawListGalleryEntry || !lists.SwapListGalleryChoice)
+                break;
+            const int32_t kind = droppedId - 9320;
+            static constexpr int32_t kWidths[] = {70, 90, 120}, kHeights[] = {50, 120, 200};
+            menu.OwnerDraw = true;
+            for (int32_t entry = -1; entry < lists.ListGalleryCount(kind); ++entry) {
+                TMenuItem& item = AddItem(general.Items(), entry < 0 ? "(None)" : "List", entry);
+                item.OnMeasureItem = [kind](TMenuItem&, platform::TMenuSurface&, int32_t& width, int32_t& height) {
+                    width = kWidths[kind];
+                    height = kHeights[kind];
+                };
+                item.OnDrawItem = [kind, entry](TMenuItem&, platform::TMenuSurface& surface,
+                                                const platform::TRect& rect, uint32_t state) {
+                    const platform::TMenuColors colors = platform::MenuColors();
+                    platform::TDeviceContext& dc = surface.DC();
+                    dc.FillRect(rect, (state & platform::kOdsSelected) ? colors.Highlight : colors.Menu);
+                    CommandDialogServices().DrawListGalleryEntry(
+                        kind, entry, dc, {rect.Left + 3, rect.Top + 3, rect.Right - 3, rect.Bottom - 3});
+                };
                 const int32_t command = droppedId;
-                act(general.Items().Item(i), [command] { CommandManager().ExecuteCommand(command); });
+                act(item, [command, kind, entry] {
+                    // The chosen entry stands as the kind's choice while the command runs.
+                    TCommandManager& manager = CommandManager();
+                    const int32_t before = CommandDialogServices().SwapListGalleryChoice(kind, entry);
+                    manager.SetState(kCmdStateApplyListAnyway, true);
+                    manager.ExecuteCommand(command);
+                    manager.SetState(kCmdStateApplyListAnyway, false);
+                    CommandDialogServices().SwapListGalleryChoice(kind, before);
+                });
             }
             break;
         }

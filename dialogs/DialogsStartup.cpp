@@ -4,6 +4,7 @@
 #include "dialogs/formatting/FormattingDialogs.h"
 #include "dialogs/misc/SaveAsWeb.h"
 #include "dialogs/printing/PrintingStartup.h"
+#include "dialogs/styles/ListDialogs.h"
 #include "dialogs/styles/StyleDialogs.h"
 #include "foundation/base/Seams.h"
 
@@ -13,6 +14,7 @@ void InstallDialogs() {
     InstallPrinting();
     InstallFormattingDialogs();
     InstallStyleDialogs();
+    InstallListDialogs();
 }
 
-void FreeDialogs() {}
+void FreeDialogs() { FreeListDialogs(); }

@@ -567,6 +567,7 @@ void EditStyleListFormat(TDoc& doc, int32_t styleIndex) {
     const TStyle& style = (*doc.Styles)[styleIndex];
     TListDialogRequest request;
     request.Caption = "\"" + style.DisplayName + "\" Style - List Format";
+    request.StyleIndex = styleIndex;
     if (style.HasList() && style.ParFormat[kParListLevel] != kUndefinedAttr)
         request.Level = style.ParFormat[kParListLevel];
     else if (style.IsHeading())

@@ -53,6 +53,7 @@ bool ListFormatEditable(TDoc& doc);
 struct TListDialogRequest {
     std::string Caption;
     int32_t Level = 0; // the level shown first
+    int32_t StyleIndex = -1; // the style whose list is edited
     std::vector<std::unique_ptr<TAutoList>> Lists; // by position: handle - 1
     int32_t ChosenList = -1; // a position in Lists; -1 for no list
     int32_t ChosenLevel = 0;

@@ -473,6 +473,10 @@ void PrepareRtfWriterTables(TRtfWriteRequest& request) {
         if (doc.Par(p).ListMarker)
             scanPar(*doc.Par(p).ListMarker);
     }
+    // The list gallery keeps lists that no paragraph uses.
+    if (doc.Flag(kFlagAllLists))
+        for (TAutoListHandle h = 1; h < doc.Lists.End(); ++h)
+            markList(h);
     // Lists in list order: by handle.
     std::sort(usedLists.begin(), usedLists.end());
     for (const int32_t handle : usedLists) {

@@ -121,7 +121,6 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
 // Seams whose answering code is not built yet, with the library whose start-up installs each
 // when it is.
 const std::map<std::string, std::string> kFilledWhenBuilt = {
-    {"SetListDialog", "dialogs"},
     {"TConvertTextServices.ChooseKeyLayouts", "language"},
     {"TMenuServices.CustomizingMenus", "commands"},
     {"TMenuServices.SetMenuImages", "commands"},

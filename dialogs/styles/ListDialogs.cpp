@@ -1,0 +1,141 @@
+#include "dialogs/styles/ListDialogs.h"
+
+#include "commands/CommandDialogServices.h"
+#include "dialogs/ListPreview.h"
+#include "dialogs/styles/ListForm.h"
+#include "dialogs/styles/ListGallery.h"
+#include "document/Document.h"
+#include "document/Styles.h"
+#include "editing/EditOperations.h"
+#include "editing/OperationEntry.h"
+#include "editing/ListCommands.h"
+#include "foundation/base/Seams.h"
+#include "foundation/settings/OptionsHolder.h"
+
+#include <algorithm>
+
+namespace {
+
+// The style dialog's request: the style's list among the copies of the
+// document's lists, tied to other styles' lists when it shares one.
+bool EditListOfStyle(TDoc& doc, TListDialogRequest& request) {
+    if (!doc.Styles || !doc.Styles->ValidIndex(request.StyleIndex))
+        return false;
+    const TStyle& style = (*doc.Styles)[request.StyleIndex];
+    auto listAt = [&request](int32_t handle) -> TAutoList* {
+        const int32_t p = handle - 1;
+        return p >= 0 && p < int32_t(request.Lists.size()) ? request.Lists[size_t(p)].get() : nullptr;
+    };
+    TListDialogChoice choice;
+    TAutoList* own = style.HasList() ? listAt(style.ParFormat[kParList]) : nullptr;
+    choice.List = own;
+    choice.Level = request.Level;
+    choice.StyleList = own;
+    choice.StyleName = style.DisplayName;
+    TGenerateListPreviewOptions options;
+    options.Style = &style;
+    options.StyleIndex = request.StyleIndex;
+    for (int32_t i = 0; i < doc.Styles->Count(); ++i) {
+        const TStyle& other = (*doc.Styles)[i];
+        if (i == request.StyleIndex || !other.HasList())
+            continue;
+        TAutoList* list = listAt(other.ParFormat[kParList]);
+        if (list && std::find(choice.StyleControlled.begin(), choice.StyleControlled.end(), list) ==
+                        choice.StyleControlled.end())
+            choice.StyleControlled.push_back(list);
+        choice.OtherStyles.push_back({other.DisplayName, list, std::max(0, other.ParFormat[kParListLevel])});
+    }
+    if (!ShowListDialog(choice, doc, request.Caption, &options, kListDlgLowerHalf | kListDlgNoListCell))
+        return false;
+    request.ChosenLevel = choice.Level;
+    request.ChosenList = -1;
+    if (choice.Associated) {
+        for (size_t i = 0; i < request.Lists.size(); ++i)
+            if (request.Lists[i].get() == choice.Associated)
+                request.ChosenList = int32_t(i);
+    } else if (choice.Chosen) {
+        request.Lists.push_back(std::move(choice.Chosen));
+        request.ChosenList = int32_t(request.Lists.size()) - 1;
+    }
+    return true;
+}
+
+int32_t KindCount(int32_t kind) { return int32_t(ListGallery().KindIndexes(kind).size()); }
+
+void DrawGalleryEntry(int32_t kind, int32_t entry, platform::TDeviceContext& dc, const platform::TRect& rect) {
+    TListGallery& gallery = ListGallery();
+    const std::vector<int32_t> indexes = gallery.KindIndexes(kind);
+    const TAutoList* list =
+        entry >= 0 && entry < int32_t(indexes.size()) ? &gallery.Entry(indexes[size_t(entry)]) : nullptr;
+    DrawListPreview(list, 0, gallery.Document(), nullptr, nullptr, 0, kFitPreviewRows, rect, dc);
+}
+
+int32_t SwapChoice(int32_t kind, int32_t entry) {
+    int32_t& slot = kind == 0 ? Options().Internal.DefBulList
+                    : kind == 1 ? Options().Internal.DefNumList
+                                : Options().Internal.DefOutlList;
+    const int32_t before = slot;
+    slot = entry;
+    return before;
+}
+
+} // namespace
+
+void RunListDialogCommand(TDoc& doc) {
+    const int32_t handle = doc.CurParFormat[kParList];
+    TAutoList* list = handle == kUndefinedAttr ? nullptr : doc.Lists.Get(handle);
+    const bool mixed = handle == kUndefinedAttr;
+    if (!ListFormatEditable(doc))
+        return;
+    // The levels show the indents that the list's paragraphs share.
+    std::unique_ptr<TAutoList> shown;
+    if (list) {
+        shown = CopyListLevels(*list);
+        std::array<TParFormat, 9> pars;
+        std::array<TCharFormat, 9> chars;
+        GetListLevelFormats(doc, handle, pars, chars);
+        for (int32_t i = 0; i < shown->LevelCount(); ++i)
+            for (int slot : {kParFirstIndent, kParLeftIndent})
+                if (pars[size_t(i)][slot] != kUndefinedAttr)
+                    shown->Levels[size_t(i)].LevelParFormat[slot] = pars[size_t(i)][slot];
+    }
+    TListDialogChoice choice;
+    choice.List = shown ? shown.get() : mixed ? kMixedList : nullptr;
+    choice.Level = doc.CurParFormat[kParListLevel] == kUndefinedAttr ? 0 : doc.CurParFormat[kParListLevel];
+    choice.HasSelection = doc.HasSelection();
+    choice.StyleUsesList = list && StyleUsesList(doc, handle);
+    choice.ListInSelection = list && ListInSelection(doc, handle, kUndefinedAttr);
+    TGenerateListPreviewOptions options;
+    options.DocumentList = list;
+    if (!ShowListDialog(choice, doc, "List", &options, kListDlgLowerHalf | kListDlgNoListCell | kListDlgApplyTo))
+        return;
+    if (choice.Chosen) {
+        if (list && choice.ApplyChoice == 1) {
+            ExecuteCommand(doc, TFormatAutoListArgs{handle, choice.Chosen.get()});
+            return;
+        }
+        TAutoListHandle target = kNoAutoList;
+        for (TAutoListHandle h = 1; h < doc.Lists.End() && target == kNoAutoList; ++h)
+            if (const TAutoList* other = doc.Lists.Get(h);
+                other && !StyleUsesList(doc, h) && AutoListsEqual(*other, *choice.Chosen, TStartNumbers::Compare))
+                target = h;
+        if (target == kNoAutoList)
+            target = doc.Lists.Add(std::move(choice.Chosen));
+        ExecuteCommand(doc, TApplyListArgs{target});
+    } else if (!choice.Mixed) {
+        ExecuteCommand(doc, TRemoveListFromSelectionArgs{});
+    }
+}
+
+void InstallListDialogs() {
+    SetListDialog(EditListOfStyle);
+    TCommandDialogServices& s = CommandDialogServices();
+    s.ListDialogCommand = RunListDialogCommand;
+    s.ListGalleryCount = KindCount;
+    s.DrawListGalleryEntry = DrawGalleryEntry;
+    s.SwapListGalleryChoice = SwapChoice;
+    RecordSeams({"SetListDialog", "TCommandDialogServices.ListDialogCommand", "TCommandDialogServices.ListGalleryCount",
+                 "TCommandDialogServices.DrawListGalleryEntry", "TCommandDialogServices.SwapListGalleryChoice"});
+}
+
+void FreeListDialogs() { FreeListGallery(); }

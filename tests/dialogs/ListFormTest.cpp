@@ -1,0 +1,489 @@
+// The Lists dialog as the program installs it, worked by a script in the
+// user's place; messages are recorded and answered by the test.
+#include "dialogs/styles/ListDialogs.h"
+#include "dialogs/styles/ListForm.h"
+#include "dialogs/styles/ListGallery.h"
+
+#include "commands/CommandDialogServices.h"
+#include "document/DocScript.h"
+#include "document/Document.h"
+#include "editing/ListCommands.h"
+#include "editing/Operations.h"
+#include "foundation/dialogs/ExtDialogs.h"
+#include "foundation/dialogs/StrEdit.h"
+#include "foundation/settings/OptionsHolder.h"
+#include "foundation/ui/MessageBoxes.h"
+#include "support/PictureSupport.h"
+#include "support/SharedServicesFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace platform;
+
+class ListFormTest : public SharedServicesTest {
+protected:
+    void SetUp() override {
+        SharedServicesTest::SetUp();
+        FreeListGallery();
+        Options().Loose.ListGallery.clear();
+        Options().Internal.DefBulList = Options().Internal.DefNumList = Options().Internal.DefOutlList = 0;
+        Options().Internal.LstGal_Modified = false;
+        SetMessageDialog([this](const TShownMessage& m) {
+            Messages.push_back(m.Text);
+            return TMessageAnswer(Answer);
+        });
+        Doc = std::make_unique<TDoc>(THeadless::Yes);
+    }
+    void TearDown() override {
+        SetDialogFormScript(nullptr);
+        SetMessageDialog(nullptr);
+        Doc.reset();
+        FreeListGallery();
+        SharedServicesTest::TearDown();
+    }
+
+    // Opens the dialog, lets `work` act on it, then presses OK unless `work`
+    // answered a modal result of its own.
+    bool Run(TListDialogChoice& choice, uint8_t flags, const std::function<uint16_t(TListForm&)>& work,
+             const TGenerateListPreviewOptions* options = nullptr) {
+        SetDialogFormScript([work](TForm& form) {
+            auto& f = dynamic_cast<TListForm&>(form);
+            if (const uint16_t result = work(f))
+                return result;
+            f.ButtonRow->ButtonsByKind[kDlgOK]->Click();
+            return f.ModalResult();
+        });
+        return ShowListDialog(choice, *Doc, "List", options, flags);
+    }
+
+    std::unique_ptr<TDoc> Doc;
+    std::vector<std::string> Messages;
+    uint16_t Answer = kResultYes;
+};
+
+constexpr uint8_t kFull = kListDlgLowerHalf | kListDlgNoListCell;
+
+TEST_F(ListFormTest, OkReturnsTheEditedCopyAndCancelWritesNothing) {
+    auto given = CopyListLevels(ListGallery().Entry(7)); // "1."
+    TListDialogChoice choice;
+    choice.List = given.get();
+    ASSERT_TRUE(Run(choice, kFull, [](TListForm& f) {
+        f.StartAtUpDnEdt->SetText("4");
+        return uint16_t(0);
+    }));
+    ASSERT_TRUE(choice.Chosen);
+    EXPECT_NE(choice.Chosen.get(), given.get()) << "the given list is never changed";
+    EXPECT_EQ(choice.Chosen->Levels[0].StartNumber, 4);
+    EXPECT_EQ(given->Levels[0].StartNumber, 1);
+    EXPECT_TRUE(AutoListsEqual(*given, ListGallery().Entry(7), TStartNumbers::Compare));
+
+    TListDialogChoice cancelled;
+    cancelled.List = given.get();
+    cancelled.Level = 3;
+    EXPECT_FALSE(Run(cancelled, kFull, [](TListForm& f) {
+        f.ChooseNumberStyle(1);
+        return uint16_t(2);
+    }));
+    EXPECT_FALSE(cancelled.Chosen);
+    EXPECT_EQ(cancelled.Level, 3);
+}
+
+TEST_F(ListFormTest, InvalidEditKeepsTheDialogOpen) {
+    auto given = CopyListLevels(ListGallery().Entry(9)); // upper Roman: start at least 1
+    TListDialogChoice choice;
+    choice.List = given.get();
+    bool stayed = false;
+    ASSERT_TRUE(Run(choice, kFull, [&stayed](TListForm& f) {
+        f.StartAtUpDnEdt->SetText("40000");
+        f.ButtonRow->ButtonsByKind[kDlgOK]->Click();
+        stayed = f.ModalResult() == 0;
+        f.StartAtUpDnEdt->SetText("VII"); // shown in the level's own number style
+        return uint16_t(0);
+    }));
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(Messages.size(), 1u) << "the edit's validation message";
+    EXPECT_EQ(choice.Chosen->Levels[0].StartNumber, 7);
+}
+
+TEST_F(ListFormTest, MixedSelectionShowsItsTextAndAKindStartsFromTheGallery) {
+    TListDialogChoice choice;
+    choice.List = kMixedList;
+    ASSERT_TRUE(Run(choice, kFull, [](TListForm& f) {
+        EXPECT_EQ(f.ShownNoListText(), 2);
+        EXPECT_EQ(f.ShownPanel(), 3);
+        for (TRadioButton* kind : f.KindBtns)
+            EXPECT_FALSE(kind->Checked()) << "no kind without a current list";
+        f.ChooseKind(1);
+        EXPECT_EQ(f.ShownPanel(), 2);
+        EXPECT_TRUE(AutoListsEqual(*f.Current(), ListGallery().Entry(ListGallery().DefaultEntry(1)),
+                                   TStartNumbers::Compare));
+        return uint16_t(0);
+    }));
+    ASSERT_TRUE(choice.Chosen);
+    EXPECT_EQ(choice.Chosen->Kind(), 1);
+
+    TListDialogChoice untouched;
+    untouched.List = kMixedList;
+    ASSERT_TRUE(Run(untouched, kFull, [](TListForm&) { return uint16_t(0); }));
+    EXPECT_FALSE(untouched.Chosen);
+    EXPECT_TRUE(untouched.Mixed) << "a mixed selection stays mixed when nothing was chosen";
+}
+
+TEST_F(ListFormTest, NumberStyleAndLevelNumbersKeepTheirPlaceholder) {
+    struct Case {
+        std::u16string Text;
+        std::u16string After;
+        const char* Why;
+    };
+    for (const Case& c : std::vector<Case>{
+             {u")", std::u16string(u"\u0000)", 2), "before a lone closing mark"},
+             {u"a)", std::u16string(u"a)\u0000", 3), "after a letter and its mark"},
+             {u"", std::u16string(u"\u0000", 1), "an empty text"}}) {
+        SCOPED_TRACE(c.Why);
+        auto given = CopyListLevels(ListGallery().Entry(7));
+        given->Levels[0].LevelText = c.Text;
+        given->Levels[0].NumberFormat = 255;
+        TListDialogChoice choice;
+        choice.List = given.get();
+        ASSERT_TRUE(Run(choice, kFull, [](TListForm& f) {
+            f.ChooseNumberStyle(0);
+            return uint16_t(0);
+        }));
+        EXPECT_EQ(choice.Chosen->Levels[0].LevelText, c.After);
+    }
+
+    auto outline = CopyListLevels(ListGallery().Entry(15)); // 1. 1.1. ...
+    TListDialogChoice choice;
+    choice.List = outline.get();
+    choice.Level = 1;
+    ASSERT_TRUE(Run(choice, kFull, [](TListForm& f) {
+        f.ChooseNumberStyle(255);
+        EXPECT_EQ(f.CurrentLevelRecord()->LevelText, std::u16string(u"\u0000..", 3)) << "its own number goes";
+        EXPECT_FALSE(f.StartAtUpDnEdt->Enabled());
+        f.LevelText->SetCaret(1);
+        f.InsertLevelNumber(1);
+        EXPECT_EQ(f.CurrentLevelRecord()->NumberFormat, 0) << "back to 1, 2, 3";
+        EXPECT_TRUE(f.StartAtUpDnEdt->Enabled());
+        // Typing away the own placeholder turns the style to "(None)".
+        f.LevelText->SetCaret(2);
+        f.LevelText->KeyDown(kVkBack, 0);
+        EXPECT_EQ(f.CurrentLevelRecord()->NumberFormat, 255);
+        return uint16_t(0);
+    }));
+    EXPECT_EQ(choice.Level, 1);
+    EXPECT_EQ(choice.Chosen->Levels[1].LevelText, std::u16string(u"\u0000..", 3));
+}
+
+TEST_F(ListFormTest, OutlineLevelsSwitchKindAndIndentsKeepTheMarker) {
+    auto outline = CopyListLevels(ListGallery().Entry(15));
+    const TListLevel numbered = outline->Levels[2];
+    TListDialogChoice choice;
+    choice.List = outline.get();
+    choice.Level = 2;
+    ASSERT_TRUE(Run(choice, kFull, [](TListForm& f) {
+        f.ChooseLevelType(false);
+        EXPECT_EQ(f.ShownPanel(), 1);
+        // The text indent moves; the bullet stays where it was.
+        TParFormat& p = f.CurrentLevelRecord()->LevelParFormat;
+        const int32_t marker = p[kParLeftIndent] + p[kParFirstIndent];
+        f.IndentTextUpDnEdt->SetText("2");
+        EXPECT_NE(p[kParLeftIndent], 1080);
+        EXPECT_EQ(p[kParLeftIndent] + p[kParFirstIndent], marker);
+        f.ChooseLevelType(true);
+        return uint16_t(0);
+    }));
+    const TListLevel& back = choice.Chosen->Levels[2];
+    EXPECT_EQ(back.LevelText, numbered.LevelText) << "the level's numbered format comes back";
+    EXPECT_EQ(back.NumberFormat, numbered.NumberFormat);
+}
+
+TEST_F(ListFormTest, FlagsFixTheKindAndGuardOk) {
+    auto given = CopyListLevels(ListGallery().Entry(0));
+    TListDialogChoice fixed;
+    fixed.List = given.get();
+    ASSERT_TRUE(Run(fixed, kListDlgFixedKind, [](TListForm& f) {
+        EXPECT_TRUE(f.KindBtns[0]->Visible());
+        EXPECT_FALSE(f.KindBtns[1]->Visible());
+        EXPECT_FALSE(f.KindBtns[2]->Visible());
+        return uint16_t(0);
+    }));
+    TListDialogChoice none;
+    EXPECT_FALSE(Run(none, 0, [](TListForm& f) {
+        EXPECT_FALSE(f.ButtonRow->ButtonsByKind[kDlgOK]->Enabled()) << "no list and no lower half";
+        f.ChooseKind(2);
+        EXPECT_TRUE(f.ButtonRow->ButtonsByKind[kDlgOK]->Enabled());
+        return uint16_t(2);
+    }));
+}
+
+TEST_F(ListFormTest, GalleryCommandsOfTheLowerHalf) {
+    auto given = CopyListLevels(ListGallery().Entry(8));
+    TListDialogChoice choice;
+    choice.List = given.get();
+    Answer = kResultYes;
+    EXPECT_FALSE(Run(choice, kFull, [this](TListForm& f) {
+        EXPECT_EQ(f.Cells().size(), 8u) << "no-list cell and the seven numbered lists";
+        f.RunCommand(9500);
+        EXPECT_NE(Messages.back().find("already contains a list with identical formatting"), std::string::npos);
+        EXPECT_EQ(ListGallery().Count(), 20);
+        EXPECT_EQ(f.ButtonRow->ButtonsByKind[kDlgCancel]->Caption(), "Close");
+
+        // The default entry cannot be deleted.
+        f.SelectCell(1);
+        EXPECT_TRUE(ListGallery().IsDefault(f.Cells()[1]));
+        EXPECT_FALSE(f.CommandEnabled(9507)) << "already the default";
+        EXPECT_FALSE(f.CommandEnabled(9505)) << "the first of its kind";
+        f.RunCommand(9504);
+        EXPECT_EQ(Messages.back(),
+                  "The selected list cannot be deleted because it is the default simple numbered list in the List "
+                  "Gallery.");
+        EXPECT_EQ(ListGallery().Count(), 20);
+
+        // Loading an entry makes it the current list.
+        f.SelectCell(4);
+        f.RunCommand(9501);
+        EXPECT_TRUE(AutoListsEqual(*f.Current(), ListGallery().Entry(f.Cells()[4]), TStartNumbers::Compare));
+        f.SelectCell(0);
+        f.RunCommand(9501);
+        EXPECT_EQ(f.Current(), nullptr) << "the no-list cell";
+
+        f.RunCommand(9508);
+        EXPECT_EQ(ListGallery().Count(), 19);
+        EXPECT_FALSE(ListGallery().Changed());
+        return uint16_t(2);
+    }));
+    EXPECT_FALSE(choice.Chosen);
+}
+
+TEST_F(ListFormTest, AssociatedStyleListTakesTheEditedLevels) {
+    auto shared = CopyListLevels(ListGallery().Entry(15));
+    auto other = CopyListLevels(ListGallery().Entry(17));
+    TListDialogChoice choice;
+    choice.StyleControlled = {shared.get(), other.get()};
+    choice.StyleName = "Heading 1";
+    TStyle style(nullptr);
+    TGenerateListPreviewOptions options;
+    options.Style = &style;
+    ASSERT_TRUE(Run(
+        choice, kFull,
+        [this](TListForm& f) {
+            EXPECT_EQ(f.ShownNoListText(), 4) << "a style with style-controlled lists";
+            f.ShowLowerTab(1);
+            f.SelectCell(0);
+            f.RunCommand(9520);
+            EXPECT_NE(Messages.back().find("A word of caution. You have associated the \"Heading 1\" style"),
+                      std::string::npos);
+            EXPECT_NE(f.AssociatedList(), nullptr);
+            EXPECT_FALSE(f.CommandEnabled(9520)) << "already associated";
+            EXPECT_TRUE(f.CommandEnabled(9521));
+            f.ChooseLevel(0);
+            f.ChooseNumberStyle(1);
+            return uint16_t(0);
+        },
+        &options));
+    EXPECT_EQ(choice.Associated, shared.get());
+    EXPECT_FALSE(choice.Chosen);
+    EXPECT_EQ(shared->Levels[0].NumberFormat, 1) << "the shared list holds the edited format";
+}
+
+TEST_F(ListFormTest, LevelTextEditorEditsWholeCharacters) {
+    TPaintBox box(nullptr);
+    box.SetBounds(0, 0, 60, 22);
+    TLevelTextEdit editor(box);
+    int changes = 0;
+    editor.OnChange = [&changes](TLevelTextEdit&) { ++changes; };
+    editor.PlaceholderSource = [](char16_t) { return std::pair<TColorRef, std::u16string>{0, u"1"}; };
+
+    editor.KeyDown(kVkBack, 0);
+    editor.KeyDown(kVkDelete, 0);
+    EXPECT_EQ(changes, 0) << "nothing to delete at either end";
+
+    editor.Paste(u"ab\ncd");
+    EXPECT_EQ(editor.Chars(), u"ab") << "the first line only";
+    editor.TypeChar(u'\u0001');
+    EXPECT_EQ(editor.Chars(), u"ab") << "placeholders are never typed";
+
+    editor.SetChars(std::u16string(1, u'\0') + u"-wide-text-that-overflows");
+    editor.KeyDown(kVkEnd, 0);
+    EXPECT_GT(editor.FirstVisible(), 0) << "the end scrolls into view";
+    editor.KeyDown(kVkHome, 0);
+    EXPECT_EQ(editor.FirstVisible(), 0);
+
+    editor.SetChars(std::u16string(255, u'x'));
+    editor.SetCaret(255);
+    const int before = changes;
+    editor.TypeChar(u'y');
+    editor.Paste(u"zz");
+    EXPECT_EQ(editor.Chars().size(), 255u);
+    EXPECT_EQ(editor.Chars().find(u'y'), std::u16string::npos);
+    EXPECT_LE(changes - before, 1);
+}
+
+TEST_F(ListFormTest, BulletSymbolAndPictureSize) {
+    TListLevel level;
+    level.NumberFormat = 23;
+    level.PictureBullet = 3;
+    std::string shown;
+    SetDialogFormScript([&shown](TForm& form) {
+        auto& input = dynamic_cast<TStrEditForm&>(form);
+        shown = input.StrEdt->Text();
+        input.StrEdt->SetText("U+2022");
+        input.ButtonRow->ButtonsByKind[kDlgOK]->Click();
+        return input.ModalResult();
+    });
+    ASSERT_TRUE(ChooseLevelBulletSymbol(level));
+    EXPECT_EQ(shown, "U+0020") << "an empty text starts at the space";
+    EXPECT_EQ(level.LevelText, u"\u2022");
+    EXPECT_EQ(level.PictureBullet, kNoObject) << "back to a character bullet";
+
+    TAutoList list;
+    list.SingleLevel = 1;
+    list.Levels[0] = level;
+    for (const auto& [text, accepted] : std::vector<std::pair<std::string, bool>>{{"2000", true}, {"2001", false}}) {
+        SCOPED_TRACE(text);
+        Messages.clear();
+        bool stayed = false;
+        SetDialogFormScript([&, text = text](TForm& form) {
+            auto& f = dynamic_cast<TStdDlgForm&>(form);
+            for (TComponent* c : f.Components())
+                if (auto* radio = dynamic_cast<TRadioButton*>(c); radio && radio->Text() == "&Fixed size:")
+                    radio->SetChecked(true);
+            for (TComponent* c : f.Components())
+                if (auto* edit = dynamic_cast<TUpDownEdit*>(c))
+                    edit->SetText(text);
+            f.ButtonRow->ButtonsByKind[kDlgOK]->Click();
+            stayed = f.ModalResult() == 0;
+            return stayed ? uint16_t(2) : f.ModalResult();
+        });
+        EXPECT_EQ(ShowBulletPictureSizeDialog(list, 0, *Doc, nullptr, kPreviewSingleSymbol), accepted);
+        EXPECT_EQ(stayed, !accepted);
+        if (accepted) {
+            EXPECT_EQ(list.Levels[0].MarkerFormat[kCharSize], 4000);
+        }
+    }
+}
+
+// The List command on a document: one operation, undone as one.
+TEST_F(ListFormTest, ListCommandAppliesTheChoiceAsOneUndoStep) {
+    Doc = std::make_unique<TDoc>();
+    BuildDocumentFromScript("par\ntext \"one\"\npar\ntext \"two\"\n", *Doc);
+    Doc->RebuildSectionRanges();
+    Doc->RefreshAfterChange();
+    Doc->SetSelection(0, 0, TDoc::kSelReplace, 3, 1);
+    SetDialogFormScript([](TForm& form) {
+        auto& f = dynamic_cast<TListForm&>(form);
+        EXPECT_EQ(f.ShownNoListText(), 1);
+        f.ChooseKind(1);
+        f.ButtonRow->ButtonsByKind[kDlgOK]->Click();
+        return f.ModalResult();
+    });
+    ASSERT_TRUE(CommandDialogServices().ListDialogCommand);
+    CommandDialogServices().ListDialogCommand(*Doc);
+    ASSERT_NE(Doc->Par(0).Format[kParList], kUndefinedAttr);
+    EXPECT_EQ(Doc->Par(0).Format[kParList], Doc->Par(1).Format[kParList]);
+    EXPECT_EQ(UndoList(*Doc).size(), 1u);
+    Undo(*Doc);
+    EXPECT_TRUE(Doc->Par(0).Format[kParList] == kUndefinedAttr || Doc->Par(0).Format[kParList] == kNoAutoList);
+
+    // Cancel leaves the document as it was.
+    SetDialogFormScript([](TForm&) { return uint16_t(2); });
+    CommandDialogServices().ListDialogCommand(*Doc);
+    EXPECT_TRUE(Doc->Par(0).Format[kParList] == kUndefinedAttr || Doc->Par(0).Format[kParList] == kNoAutoList);
+}
+
+} // namespace
+
+namespace {
+
+// The style editor's "List..." on a style that shares its list with another:
+// the shared list is the association, and its edited levels reach the
+// document's list as one undoable change.
+TEST_F(ListFormTest, StyleSharingAListEditsTheSharedList) {
+    Doc = std::make_unique<TDoc>();
+    BuildDocumentFromScript("style Alpha\nstyle Beta\npar style=Alpha\ntext \"a\"\n", *Doc);
+    Doc->RebuildSectionRanges();
+    Doc->RefreshAfterChange();
+    const TAutoListHandle shared = Doc->Lists.Add(CopyListLevels(ListGallery().Entry(15)));
+    TStyleList& styles = *Doc->Styles;
+    const int32_t alpha = styles.IndexOfName("Alpha"), beta = styles.IndexOfName("Beta");
+    for (int32_t s : {alpha, beta}) {
+        styles[s].ParFormat[kParList] = shared;
+        styles[s].ParFormat[kParListLevel] = s == alpha ? 0 : 1;
+    }
+    SetDialogFormScript([](TForm& form) {
+        auto& f = dynamic_cast<TListForm&>(form);
+        EXPECT_NE(f.AssociatedList(), nullptr) << "Beta's list is Alpha's own";
+        EXPECT_EQ(f.CurrentLevel(), 0);
+        f.ChooseNumberStyle(3);
+        f.ButtonRow->ButtonsByKind[kDlgOK]->Click();
+        return f.ModalResult();
+    });
+    EditStyleListFormat(*Doc, alpha);
+    EXPECT_EQ(Doc->Lists.Get(shared)->Levels[0].NumberFormat, 3) << "Beta's list took the edit";
+    EXPECT_EQ(UndoList(*Doc).size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+std::string WriteSmallPng() {
+    const std::string path = (std::filesystem::temp_directory_path() / "list-bullet-test.png").string();
+    std::ofstream out(path, std::ios::binary);
+    const std::string hex = kSmallPngHex;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out.put(char(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return path;
+}
+
+TEST_F(ListFormTest, PictureBulletComesFromTheFileAndIsDrawn) {
+    const std::string png = WriteSmallPng();
+    TListLevel level;
+    level.NumberFormat = 23;
+    level.LevelText.assign(1, u'\u00B7');
+    Options().Internal.LastBulPic = "/nonexistent/old.png";
+    std::string offered = "unset";
+    SetFileDialogScript([&offered](const TFileDialogRequest& r) {
+        offered = r.FileName;
+        return TFileDialogAnswer{};
+    });
+    EXPECT_FALSE(ChooseLevelBulletPicture(level, *Doc));
+    EXPECT_EQ(offered, "") << "a remembered file that is gone is not offered";
+    EXPECT_EQ(level.PictureBullet, kNoObject);
+    EXPECT_EQ(Options().Internal.LastBulPic, "") << "the vanished file is forgotten";
+
+    SetFileDialogScript([&png](const TFileDialogRequest&) {
+        TFileDialogAnswer a;
+        a.Ok = true;
+        a.Files = {png};
+        a.FilterIndex = 6; // PNG
+        return a;
+    });
+    ASSERT_TRUE(ChooseLevelBulletPicture(level, *Doc));
+    SetFileDialogScript(nullptr);
+    EXPECT_EQ(Options().Internal.LastBulPic, png);
+    ASSERT_NE(level.PictureBullet, kNoObject);
+
+    TAutoList list;
+    list.SingleLevel = 1;
+    list.Levels[0] = level;
+    list.Levels[0].MarkerFormat[kCharSize] = 24;
+    TImage image(60, 60, TImageFormat::Argb32);
+    auto dc = CreateMemoryDC(&image);
+    DrawListPreview(&list, 0, *Doc, nullptr, nullptr, kPreviewSingleSymbol, 1, TRect{0, 0, 60, 60}, *dc);
+    dc.reset();
+    const uint32_t centre = image.Pixel(30, 30) & 0xFFFFFF;
+    EXPECT_NE(centre, image.Pixel(1, 1) & 0xFFFFFF) << "the picture covers the centre";
+    EXPECT_NE(centre, 0x808080u) << "the picture itself, not its stand-in box";
+    std::filesystem::remove(png);
+}
+
+} // namespace
