@@ -7,8 +7,8 @@
 #include "document/Document.h"
 #include "document/Styles.h"
 #include "editing/EditOperations.h"
-#include "editing/OperationEntry.h"
 #include "editing/ListCommands.h"
+#include "editing/OperationEntry.h"
 #include "foundation/base/Seams.h"
 #include "foundation/settings/OptionsHolder.h"
 

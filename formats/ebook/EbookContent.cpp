@@ -17,8 +17,8 @@
 #include "foundation/text/CodePages.h"
 #include "foundation/text/NumberText.h"
 #include "foundation/text/TextUtils.h"
-#include "platform/FontEngine.h"
 #include "platform/Environment.h"
+#include "platform/FontEngine.h"
 #include "platform/Locale.h"
 
 #include <algorithm>

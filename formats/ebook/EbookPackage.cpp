@@ -2,12 +2,12 @@
 
 #include "document/Document.h"
 #include "document/Fields.h"
+#include "formats/Zip.h"
 #include "foundation/base/Errors.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/system/Files.h"
 #include "foundation/text/LanguageTags.h"
 #include "foundation/text/TextUtils.h"
-#include "formats/Zip.h"
 #include "platform/Locale.h"
 
 #include <algorithm>

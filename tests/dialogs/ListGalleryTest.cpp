@@ -3,9 +3,9 @@
 
 #include "commands/Toolbars.h"
 #include "document/Document.h"
+#include "foundation/settings/OptionsHolder.h"
 #include "foundation/ui/Menus.h"
 #include "platform/Menus.h"
-#include "foundation/settings/OptionsHolder.h"
 #include "support/SharedServicesFixture.h"
 
 #include <gtest/gtest.h>

@@ -4,9 +4,9 @@
 // installed).
 #include "document/DocObjects.h"
 #include "document/Document.h"
+#include "document/Pagination.h"
 #include "editing/ListNumbers.h"
 #include "editing/Operations.h"
-#include "document/Pagination.h"
 #include "files/RtfReader.h"
 #include "formats/BatConv.h"
 #include "formats/XML.h"
