@@ -88,6 +88,8 @@ private:
 bool TCharacterCommandHandler::Handles(int32_t id) const {
     if (id == 12000)
         return bool(CommandDialogServices().ShowFontFormatDialog);
+    if (id == 12300)
+        return bool(CommandDialogServices().AskFontScaleFactor);
     if (InRange(id, 12160, 12168))
         return true;
     for (const TSwitchRow& row : kSwitchRows)
@@ -200,6 +202,12 @@ bool TCharacterCommandHandler::Run(TCommandManager& manager, TDoc& doc, int32_t 
         else
             format[kCharScript] = value == script ? 0 : script;
         return true;
+    }
+    case 12300: {
+        int32_t percent = 0;
+        if (CommandDialogServices().AskFontScaleFactor(percent))
+            ExecuteCommand(doc, TStepCharAttributeArgs{kCharSize, kNextPredefinedSize + percent});
+        return false;
     }
     case 12310: ExecuteCommand(doc, TShrinkPageCountArgs{}); return false;
     case 12320: {

@@ -25,6 +25,9 @@ struct TCommandDialogServices {
     // until the dialogs install them, and their commands are greyed then.
     std::function<bool(TCharFormat& format, uint8_t flags, int32_t helpContext)> ShowFontFormatDialog;
     std::function<bool(TParFormat& format, const TPageParams& page, uint8_t flags, int32_t help)> ShowParagraphFormatDialog;
+    // The percentage by which the selection's font sizes are scaled; true
+    // only for OK with a percentage other than 100.
+    std::function<bool(int32_t& percent)> AskFontScaleFactor;
 };
 
 TCommandDialogServices& CommandDialogServices();

@@ -2,6 +2,7 @@
 
 #include "commands/CommandDialogServices.h"
 #include "dialogs/formatting/FormattingDialogs.h"
+#include "dialogs/misc/MiscDialogs.h"
 #include "dialogs/misc/SaveAsWeb.h"
 #include "dialogs/printing/PrintingStartup.h"
 #include "foundation/base/Seams.h"
@@ -11,6 +12,7 @@ void InstallDialogs() {
     RecordSeams({"TCommandDialogServices.SaveAsWebPage"});
     InstallPrinting();
     InstallFormattingDialogs();
+    InstallMiscDialogs();
 }
 
 void FreeDialogs() {}

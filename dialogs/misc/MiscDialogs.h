@@ -1,0 +1,4 @@
+#pragma once
+
+// Puts the font scaling dialog behind the commands' seam.
+void InstallMiscDialogs();
