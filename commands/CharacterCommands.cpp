@@ -37,6 +37,11 @@ constexpr int32_t kNextPredefinedSize = 2000;
 
 bool InRange(int32_t id, int32_t from, int32_t to) { return id >= from && id <= to; }
 
+bool IsDocumentDialog(int32_t id) {
+    const TCommandDialogServices& s = CommandDialogServices();
+    return s.HasDocumentDialog && s.RunDocumentDialog && s.HasDocumentDialog(id);
+}
+
 bool BrushMode() { return TypingServices().MouseToolMode() == kMouseToolFormatBrush; }
 
 // The switched attributes and the slot each clears when it comes on.
@@ -255,6 +260,10 @@ public:
         TDoc* doc = manager.ActiveDoc();
         if (!doc)
             return;
+        if (IsDocumentDialog(id)) {
+            CommandDialogServices().RunDocumentDialog(id, *doc);
+            return;
+        }
         if (InRange(id, 15050, 15057))
             ExecuteCommand(*doc, TReducePictureColorsArgs{uint8_t(id - 15050)});
         else if (InRange(id, 15650, 15653))
@@ -264,7 +273,7 @@ public:
         CommandShellServices().InvalidateUI();
     }
     bool Handles(int32_t id) const override {
-        return InRange(id, 15050, 15057) || InRange(id, 15650, 15653) || id == 15550;
+        return InRange(id, 15050, 15057) || InRange(id, 15650, 15653) || id == 15550 || IsDocumentDialog(id);
     }
 
 private:

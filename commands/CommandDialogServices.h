@@ -28,6 +28,10 @@ struct TCommandDialogServices {
     // The percentage by which the selection's font sizes are scaled; true
     // only for OK with a percentage other than 100.
     std::function<bool(int32_t& percent)> AskFontScaleFactor;
+    // The commands that run one dialog on the active document (columns,
+    // notes, fields ...): whether the id is one, and running it.
+    std::function<bool(int32_t id)> HasDocumentDialog;
+    std::function<void(int32_t id, TDoc& doc)> RunDocumentDialog;
 };
 
 TCommandDialogServices& CommandDialogServices();

@@ -1,10 +1,41 @@
 #include "dialogs/misc/MiscDialogs.h"
 
 #include "commands/CommandDialogServices.h"
+#include "dialogs/formatting/ColumnsForm.h"
 #include "dialogs/misc/FontScaleForm.h"
+#include "dialogs/misc/NoteForms.h"
+#include "dialogs/misc/PageNumForms.h"
 #include "foundation/base/Seams.h"
 
+namespace {
+
+constexpr int32_t kCmdFootnote = 5050;
+constexpr int32_t kCmdColumns = 15600;
+constexpr int32_t kCmdPageNumberFormat = 15700;
+
+bool HasDocumentDialog(int32_t id) {
+    switch (id) {
+    case kCmdFootnote: case kCmdColumns: case kCmdPageNumberFormat: return true;
+    default: return false;
+    }
+}
+
+void RunDocumentDialog(int32_t id, TDoc& doc) {
+    switch (id) {
+    case kCmdFootnote: RunInsertNoteCommand(doc); break;
+    case kCmdColumns: ShowColumnsDialog(doc); break;
+    case kCmdPageNumberFormat: RunPageNumberFormatCommand(doc); break;
+    default: break;
+    }
+}
+
+} // namespace
+
 void InstallMiscDialogs() {
-    CommandDialogServices().AskFontScaleFactor = AskFontScaleFactor;
-    RecordSeams({"TCommandDialogServices.AskFontScaleFactor"});
+    TCommandDialogServices& s = CommandDialogServices();
+    s.AskFontScaleFactor = AskFontScaleFactor;
+    s.HasDocumentDialog = HasDocumentDialog;
+    s.RunDocumentDialog = RunDocumentDialog;
+    RecordSeams({"TCommandDialogServices.AskFontScaleFactor", "TCommandDialogServices.HasDocumentDialog",
+                 "TCommandDialogServices.RunDocumentDialog"});
 }

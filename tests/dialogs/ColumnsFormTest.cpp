@@ -1,7 +1,9 @@
 // The columns dialog on small documents, worked by a script in the user's place.
 #include "dialogs/formatting/ColumnsForm.h"
 
+#include "commands/CommandManager.h"
 #include "document/ColumnGeometry.h"
+#include "document/DocWindowServices.h"
 #include "document/Document.h"
 #include "document/PaperSizes.h"
 #include "editing/Operations.h"
@@ -185,6 +187,23 @@ TEST_F(ColumnsFormTest, InvalidEntryKeepsTheDialogOpen) {
     EXPECT_FALSE(ShowColumnsDialog(*Doc));
     EXPECT_EQ(result, 0);
     EXPECT_EQ(Messages.size(), 1u);
+}
+
+TEST_F(ColumnsFormTest, ColumnsCommandOpensTheDialog) {
+    TDoc& doc = Open("\\pard One\\par");
+    const auto active = DocShellServices().ActiveDocument;
+    DocShellServices().ActiveDocument = [&doc] { return &doc; };
+    SetDialogFormScript([](TForm& form) -> uint16_t {
+        auto& f = dynamic_cast<TColumnEditForm&>(form);
+        f.LoadPreset(1);
+        f.SetModalResult(1);
+        f.DlgButtonClick(f.ButtonRow->ButtonsByKind[kDlgOK]);
+        return f.ModalResult();
+    });
+    EXPECT_TRUE(CommandManager().IsCommandEnabled(15600));
+    CommandManager().ExecuteCommand(15600);
+    DocShellServices().ActiveDocument = active;
+    EXPECT_EQ(doc.SectionOfParagraph(0).Format.ColumnCount, 2);
 }
 
 TEST(ColumnPresetsTest, SidePresetsSplitTheTextWidth) {
