@@ -2,6 +2,7 @@
 
 #include "commands/CommandDialogServices.h"
 #include "dialogs/formatting/ColumnsForm.h"
+#include "dialogs/misc/FieldForm.h"
 #include "dialogs/misc/FontScaleForm.h"
 #include "dialogs/misc/NoteForms.h"
 #include "dialogs/misc/PageNumForms.h"
@@ -9,19 +10,21 @@
 
 namespace {
 
+constexpr int32_t kCmdInsertField = 3630;
 constexpr int32_t kCmdFootnote = 5050;
 constexpr int32_t kCmdColumns = 15600;
 constexpr int32_t kCmdPageNumberFormat = 15700;
 
 bool HasDocumentDialog(int32_t id) {
     switch (id) {
-    case kCmdFootnote: case kCmdColumns: case kCmdPageNumberFormat: return true;
+    case kCmdInsertField: case kCmdFootnote: case kCmdColumns: case kCmdPageNumberFormat: return true;
     default: return false;
     }
 }
 
 void RunDocumentDialog(int32_t id, TDoc& doc) {
     switch (id) {
+    case kCmdInsertField: RunInsertFieldCommand(doc); break;
     case kCmdFootnote: RunInsertNoteCommand(doc); break;
     case kCmdColumns: ShowColumnsDialog(doc); break;
     case kCmdPageNumberFormat: RunPageNumberFormatCommand(doc); break;
