@@ -90,7 +90,7 @@ uint8_t& ColumnsApplyTo() {
     return choice;
 }
 
-TColumnEditForm::TColumnEditForm(TDoc& doc, bool thisSectionOnly) : TStdDlgForm(nullptr, 440, 330), m_doc(doc) {
+TColumnEditForm::TColumnEditForm(TDoc& doc, bool thisSectionOnly) : TStdDlgForm(nullptr, 470, 330), m_doc(doc) {
     SetCaption("Columns");
     SetHelpContext(kHelpColumns);
     doc.RebuildSectionRanges();
@@ -105,7 +105,7 @@ TColumnEditForm::TColumnEditForm(TDoc& doc, bool thisSectionOnly) : TStdDlgForm(
     AddLabel(this, "Presets", 8, 8, 300);
     static const char* const kPresetNames[] = {"&One", "T&wo", "&Three", "&Left", "&Right"};
     for (int i = 0; i < 5; ++i) {
-        auto* box = Place(new TPaintBox(this), this, 8 + i * 60, 26, 52, 56);
+        auto* box = Place(new TPaintBox(this), this, 8 + i * 56, 26, 50, 56);
         box->Color = kWindowColor;
         box->OnPaint = [this, i](TPaintBox& b, TDeviceContext& dc) {
             // Thumbnails on the default page, cut to three quarters of its
@@ -127,7 +127,7 @@ TColumnEditForm::TColumnEditForm(TDoc& doc, bool thisSectionOnly) : TStdDlgForm(
             DlgButtonClick(PresetBoxes[size_t(i)]);
         };
         PresetBoxes[size_t(i)] = box;
-        AddLabel(this, kPresetNames[i], 8 + i * 60, 84, 52);
+        AddLabel(this, kPresetNames[i], 8 + i * 56, 84, 50);
     }
 
     AddLabel(this, "&Number of columns:", 8, 112, 120);
@@ -177,8 +177,8 @@ TColumnEditForm::TColumnEditForm(TDoc& doc, bool thisSectionOnly) : TStdDlgForm(
     ApplyToCmbBx->SetItemIndex(selected);
     ApplyToCmbBx->SetEnabled(!thisSectionOnly);
 
-    AddLabel(this, "Preview", 300, 8, 130);
-    PreviewImg = Place(new TPaintBox(this), this, 300, 26, 132, 160);
+    AddLabel(this, "Preview", 330, 8, 130);
+    PreviewImg = Place(new TPaintBox(this), this, 330, 26, 132, 160);
     PreviewImg->Color = kButtonFace;
     PreviewImg->OnPaint = [this](TPaintBox& b, TDeviceContext& dc) {
         DrawPagePreview(dc, {0, 0, b.Width(), b.Height()}, m_params, kPreviewFrame, ApplyTo(), nullptr, &m_format);

@@ -114,6 +114,8 @@ TFootnoteFrm::TFootnoteFrm(TDoc& doc, const TNoteSettings& footnotes, const TNot
     CustomMarkEdt->SetWideText(options.CustomMark);
     FontBtn = Place(new TButton(this), this, 250, 162, 80, 24);
     FontBtn->SetCaption("F&ont...");
+    // The note operations take the reference format from the document.
+    FontBtn->SetEnabled(false);
     AddLabel(this, "S&tart at:", 8, 194, 100);
     StartUpDnEdt = Place(new TUpDownEdit(this), this, 110, 192, 80, 22);
     StartUpDnEdt->SetFont(Arial(StartUpDnEdt->Font()));
@@ -162,7 +164,6 @@ TFootnoteFrm::TFootnoteFrm(TDoc& doc, const TNoteSettings& footnotes, const TNot
     for (TComboBox* b : {FtnLocCmbBx, EndLocCmbBx, NumFmtCmbBx, NumberingCmbBx})
         b->OnChange = change;
     StartUpDnEdt->OnValueChanged = change;
-    FontBtn->OnClick = [this](TComponent* s) { FontBtnClick(s); };
     ConvertBtn->OnClick = [this](TComponent* s) { ConvertBtnClick(s); };
     auto insertOnDouble = [this](TComponent*) {
         TDlgButton* insert = ButtonRow->ButtonsByKind[kDlgOK];
@@ -220,8 +221,6 @@ void TFootnoteFrm::ControlChange(TComponent* sender) {
     m_guard = false;
     RefreshControls();
 }
-
-void TFootnoteFrm::FontBtnClick(TComponent*) {}
 
 void TFootnoteFrm::ConvertBtnClick(TComponent*) {
     if (!ShowConvertNotesDialog(m_doc))

@@ -45,7 +45,6 @@ public:
     platform::TComboBox* ApplyToCmbBx;
 
     void ControlChange(platform::TComponent* sender);
-    void FontBtnClick(platform::TComponent* sender);
     void ConvertBtnClick(platform::TComponent* sender);
     void DlgButtonClick(platform::TComponent* sender) override;
 
