@@ -322,7 +322,7 @@ TFieldForm::TFieldForm(TDoc& doc, uint8_t kind, const std::vector<std::string>& 
     RelativeChkBx->SetText("Display &relative position");
     RelativeChkBx->SetEnabled(!doc.IsEditingHeaderFooter());
 
-    AddLabel(this, "Reference to:", 248, 78, 90)->SetVisible(false);
+    NoteKindLbl = AddLabel(this, "Reference to:", 248, 78, 90);
     NoteKindCmbBx = Place(new TComboBox(this, TComboStyle::DropDownList), this, 340, 76, 120, 22);
     NoteKindCmbBx->AddItem(u"footnote");
     NoteKindCmbBx->AddItem(u"endnote");
@@ -534,7 +534,7 @@ void TFieldForm::FieldLstBxClick(TComponent*) {
     HyperlinkChkBx->SetVisible(entry == kEntryPageReference || entry == kEntryNoteReference);
     RelativeChkBx->SetVisible(entry == kEntryPageReference);
     const bool notes = entry == kEntryNoteReference;
-    for (TControl* c : std::initializer_list<TControl*>{NoteKindCmbBx, NoteLbl, NoteLstBx, FormattedChkBx})
+    for (TControl* c : std::initializer_list<TControl*>{NoteKindLbl, NoteKindCmbBx, NoteLbl, NoteLstBx, FormattedChkBx})
         c->SetVisible(notes);
     if (e.Options & kFieldOptDate) {
         // Each picture shown on the date the field would show.

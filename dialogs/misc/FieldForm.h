@@ -87,6 +87,7 @@ public:
     platform::TListBox* BookmarkLstBx;
     platform::TCheckBox* HyperlinkChkBx;
     platform::TCheckBox* RelativeChkBx;
+    platform::TLabel* NoteKindLbl;
     platform::TComboBox* NoteKindCmbBx;
     platform::TLabel* NoteLbl;
     platform::TListBox* NoteLstBx;

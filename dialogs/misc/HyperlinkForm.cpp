@@ -107,9 +107,9 @@ THyperlinkForm::THyperlinkForm(TDoc& doc, TObjectHandle hyperlink)
     TargetEdt = Place(new TEdit(this), this, 8, 86, 444, 22);
     FileBtn = Place(new TButton(this), this, 8, 116, 90, 24);
     FileBtn->SetCaption("&File...");
-    BookmarkBtn = Place(new TButton(this), this, 104, 116, 200, 24);
+    BookmarkBtn = Place(new TButton(this), this, 104, 116, 250, 24);
     BookmarkBtn->SetCaption("&Bookmark from the active document...");
-    OtherDocBtn = Place(new TButton(this), this, 104, 144, 200, 24);
+    OtherDocBtn = Place(new TButton(this), this, 104, 144, 250, 24);
     OtherDocBtn->SetCaption("Book&mark from another document...");
     RelativeChkBx = Place(new TCheckBox(this), this, 8, 176, 250, 20);
     RelativeChkBx->SetText("S&uggest relative file paths");
