@@ -290,18 +290,23 @@ bool THyperlinkForm::CheckAndApply() {
     }
     const std::string instruction = BuildHyperlinkField(address, location, ScreenTipEdt->Text());
     if (m_hyperlink != kNoObject) {
-        ExecuteCommand(m_doc, TChangeMarkTextArgs{m_doc.Fields.Get(m_hyperlink), instruction});
-        const bool committed = m_doc.Flag(kFlagOperationCommitted);
-        if (!m_textFixed && Wide(display) != m_shownText) {
-            TMemory typed;
-            const std::u16string wide = TextEdt->WideText().empty() ? Wide(display) : TextEdt->WideText();
-            for (char16_t c : wide)
-                typed.AppendWord(c);
-            const uint32_t before = LastOperationSerial(m_doc);
-            ExecuteCommand(m_doc, TInputTextArgs{&typed, kInsertUtf16});
-            if (committed && m_doc.Flag(kFlagOperationCommitted) && LastOperationSerial(m_doc) != before)
-                UndoList(m_doc).back()->JoinedWithPrevious = 1;
+        const std::u16string typed = TextEdt->WideText();
+        if (m_textFixed || typed.empty() || typed == m_shownText) {
+            ExecuteCommand(m_doc, TChangeMarkTextArgs{m_doc.Fields.Get(m_hyperlink), instruction});
+            return true;
         }
+        // A new display text: the link goes and a new one is typed over its
+        // text, both in one undo step, so the marks never lose their text.
+        TFragment result;
+        if (!MarkRange(m_doc, m_hyperlink, result))
+            return true;
+        ExecuteCommand(m_doc, TDeactivateHyperlinksArgs{{m_hyperlink}});
+        const bool removed = m_doc.Flag(kFlagOperationCommitted);
+        m_doc.SetSelection(result.Start.Par, result.Start.Offset, TDoc::kSelReplace, result.End.Offset, result.End.Par);
+        const uint32_t before = LastOperationSerial(m_doc);
+        ExecuteCommand(m_doc, TInsertHyperlinkArgs{instruction, display});
+        if (removed && m_doc.Flag(kFlagOperationCommitted) && LastOperationSerial(m_doc) != before)
+            UndoList(m_doc).back()->JoinedWithPrevious = 1;
         return true;
     }
     const bool several = m_doc.Selection.Count() > 1;

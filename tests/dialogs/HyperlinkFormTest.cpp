@@ -199,6 +199,30 @@ TEST_F(HyperlinkFormTest, EditingChangesTheTargetInOneStep) {
     EXPECT_EQ(Instruction(Links()[0]), before);
 }
 
+TEST_F(HyperlinkFormTest, EditedDisplayTextReplacesTheResultInTheSameStep) {
+    TDoc& doc = Open("\\pard Text\\par");
+    doc.SetCaretAt(0, 4, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
+    ASSERT_TRUE(PressOK("http://old.example/", [](THyperlinkForm& f) { f.TextEdt->SetText("Link"); }));
+    const size_t steps = UndoList(doc).size();
+    doc.SetCaretAt(0, 5, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
+    EXPECT_TRUE(PressOK("http://new.example/", [](THyperlinkForm& f) { f.TextEdt->SetText("Other"); }, true));
+    ASSERT_EQ(Links().size(), 1u);
+    std::u16string text;
+    TFragment range;
+    ASSERT_TRUE(MarkRange(doc, Links()[0], range));
+    doc.FragmentTextW(range, TDoc::TLineMode::Normal, text);
+    EXPECT_EQ(text, u"Other");
+    EXPECT_EQ(Instruction(Links()[0]), BuildHyperlinkField("http://new.example/", "", ""));
+    Undo(doc);
+    ASSERT_EQ(Links().size(), 1u);
+    EXPECT_EQ(Instruction(Links()[0]), BuildHyperlinkField("http://old.example/", "", ""));
+    ASSERT_TRUE(MarkRange(doc, Links()[0], range));
+    text.clear();
+    doc.FragmentTextW(range, TDoc::TLineMode::Normal, text);
+    EXPECT_EQ(text, u"Link") << "one undo takes both back";
+    EXPECT_LE(UndoList(doc).size(), steps + 2);
+}
+
 TEST_F(HyperlinkFormTest, CancelPutsTheCaretAfterAFoundAddress) {
     TDoc& doc = Open("\\pard see www.example.com now\\par");
     doc.SetCaretAt(0, 6, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
