@@ -1,5 +1,6 @@
 #include "dialogs/formatting/ColumnsForm.h"
 
+#include "dialogs/misc/FormPlacing.h"
 #include "document/ColumnGeometry.h"
 #include "document/Document.h"
 #include "document/PageView.h"
@@ -13,6 +14,7 @@
 namespace {
 
 using namespace platform;
+using namespace form_placing;
 
 constexpr int32_t kHelpColumns = 15100;
 constexpr int32_t kPresetSpacing = 720;
@@ -20,21 +22,6 @@ constexpr int32_t kShownRows = 3;
 constexpr uint32_t kButtonFace = 0xF0F0F0;
 constexpr uint32_t kWindowColor = 0xFFFFFF;
 constexpr TColorRef kHighlight = 0xD77800;
-
-template <class T>
-T* Place(T* control, TWinControl* parent, int left, int top, int width, int height) {
-    control->SetParent(parent);
-    control->SetBounds(left, top, width, height);
-    return control;
-}
-
-TLabel* AddLabel(TForm* form, const std::string& caption, int left, int top, int width) {
-    auto* label = Place(new TLabel(form), form, left, top, width, 16);
-    label->SetCaption(caption);
-    return label;
-}
-
-std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
 TSectionFormat EqualPreset(int32_t count) {
     TSectionFormat f;

@@ -1,10 +1,12 @@
 #include "dialogs/misc/FieldForm.h"
 
+#include "dialogs/misc/FormPlacing.h"
 #include "document/Document.h"
 #include "document/Fields.h"
 #include "document/Styles.h"
 #include "editing/Bookmarks.h"
 #include "editing/EditOperations.h"
+#include "editing/FieldUpdates.h"
 #include "editing/Marks.h"
 #include "editing/OperationEntry.h"
 #include "foundation/base/DateTime.h"
@@ -17,6 +19,7 @@
 namespace {
 
 using namespace platform;
+using namespace form_placing;
 
 constexpr int32_t kHelpField = 8050;
 constexpr int32_t kHeading1 = 1;
@@ -64,48 +67,7 @@ const std::array<TFieldEntry, kFieldEntryCount> kEntries{{
     {kFieldTypeNoteRef, "", kFieldOptNoCase, "Note Reference", "Number of a footnote or endnote"},
 }};
 
-template <class T>
-T* Place(T* control, TWinControl* parent, int left, int top, int width, int height) {
-    control->SetParent(parent);
-    control->SetBounds(left, top, width, height);
-    return control;
-}
-
-TLabel* AddLabel(TForm* form, const std::string& caption, int left, int top, int width) {
-    auto* label = Place(new TLabel(form), form, left, top, width, 16);
-    label->SetCaption(caption);
-    return label;
-}
-
-std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
-
-std::string Narrow(const std::u16string& text) {
-    std::string out;
-    for (char16_t c : text)
-        out += c < 256 ? char(c) : '?';
-    return out;
-}
-
 std::string Quoted(const std::string& text) { return "\"" + EscapeFieldArgument(text) + "\""; }
-
-class TDocStyleNames final : public TStyleNames {
-public:
-    explicit TDocStyleNames(const TStyleList& list) : m_list(list) {}
-    int32_t FindByName(const std::string& name) const override { return m_list.IndexOfName(name); }
-    int32_t FindBySecondName(const std::string& name) const override { return m_list.IndexOfKeyName(name); }
-    int32_t FindByBuiltInName(const std::string& name) const override {
-        for (int32_t id = 0; id < kBuiltInStyleCount; ++id)
-            if (BuiltInStyleKeyName(id) == name)
-                return m_list.IndexOfBuiltIn(id);
-        return -1;
-    }
-    std::string StyleName(int32_t index) const override {
-        return m_list.ValidIndex(index) ? m_list[index].DisplayName : std::string();
-    }
-
-private:
-    const TStyleList& m_list;
-};
 
 std::string OwnStyleName(TDoc& doc, std::string_view own) {
     int32_t index = -1;
@@ -129,16 +91,6 @@ std::vector<std::string> LanguagePictures(int32_t language, bool dates) {
             pictures.push_back(picture);
     }
     return pictures;
-}
-
-std::vector<std::string> Bookmarks(TDoc& doc) {
-    std::vector<std::string> names;
-    for (TObjectHandle h : doc.FieldsByStart()) {
-        const TField* f = doc.Fields.Get(h);
-        if (f && f->Kind == kFieldBookmark)
-            names.push_back(f->Instruction);
-    }
-    return names;
 }
 
 // The bookmark whose range starts where the mark starts and covers it.
@@ -167,6 +119,16 @@ int SelectedIndex(const TListBox& box) { return box.ItemIndex(); }
 } // namespace
 
 const std::array<TFieldEntry, kFieldEntryCount>& FieldEntries() { return kEntries; }
+
+std::vector<std::string> DocumentBookmarks(TDoc& doc) {
+    std::vector<std::string> names;
+    for (TObjectHandle h : doc.FieldsByStart()) {
+        const TField* f = doc.Fields.Get(h);
+        if (f && f->Kind == kFieldBookmark)
+            names.push_back(f->Instruction);
+    }
+    return names;
+}
 const std::array<const char*, 5> kCaseSwitchWords{"", "Upper", "Lower", "FirstCap", "Caps"};
 const std::array<const char*, 5> kNumberSwitchWords{"Arabic", "alphabetic", "ALPHABETIC", "roman", "ROMAN"};
 
@@ -236,7 +198,7 @@ std::string GetNoteReferenceBookmark(TDoc& doc, TObjectHandle referenceMark) {
     std::string name = BookmarkOnMark(doc, referenceMark);
     if (!name.empty())
         return name;
-    const std::vector<std::string> names = Bookmarks(doc);
+    const std::vector<std::string> names = DocumentBookmarks(doc);
     for (int n = 1;; ++n) {
         name = "_Ref" + std::to_string(n);
         if (std::none_of(names.begin(), names.end(), [&](const std::string& b) { return SameNameIgnoringCase(b, name); }))
@@ -313,7 +275,7 @@ TFieldForm::TFieldForm(TDoc& doc, uint8_t kind, const std::vector<std::string>& 
     SearchCmbBx->SetItemIndex(0);
 
     BookmarkLstBx = Place(new TListBox(this), this, 248, 200, 304, 80);
-    for (const std::string& b : Bookmarks(doc))
+    for (const std::string& b : DocumentBookmarks(doc))
         BookmarkLstBx->AddItem(Wide(b));
     BookmarkLstBx->SetItemIndex(BookmarkLstBx->ItemCount() ? 0 : -1);
     HyperlinkChkBx = Place(new TCheckBox(this), this, 248, 286, 140, 20);

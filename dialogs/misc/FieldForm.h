@@ -57,6 +57,9 @@ struct TFieldSwitchChoice {
     bool Formatted = false;
 };
 
+// The document's bookmark names in text order.
+std::vector<std::string> DocumentBookmarks(TDoc& doc);
+
 // The switch text of one field; `own` is that field's current text, whose
 // style or bookmark stays where the dialog chose none.
 std::string ComposeFieldSwitches(const TFieldSwitchChoice& choice, std::string_view own, TDoc& doc);

@@ -1,5 +1,7 @@
 #include "dialogs/misc/HyperlinkForm.h"
 
+#include "dialogs/misc/FieldForm.h"
+#include "dialogs/misc/FormPlacing.h"
 #include "document/CharFormats.h"
 #include "document/Document.h"
 #include "document/Fields.h"
@@ -22,30 +24,11 @@
 namespace {
 
 using namespace platform;
+using namespace form_placing;
 
 constexpr int32_t kHelpHyperlink = 8150;
 constexpr uint8_t kMsgMissingBookmark = 32;
 constexpr char kFixedText[] = "<<< Current document selection >>>";
-
-template <class T>
-T* Place(T* control, TWinControl* parent, int left, int top, int width, int height) {
-    control->SetParent(parent);
-    control->SetBounds(left, top, width, height);
-    return control;
-}
-
-void AddLabel(TForm* form, const std::string& caption, int left, int top, int width) {
-    Place(new TLabel(form), form, left, top, width, 16)->SetCaption(caption);
-}
-
-std::string Narrow(const std::u16string& text) {
-    std::string out;
-    for (char16_t c : text)
-        out += c < 256 ? char(c) : '?';
-    return out;
-}
-
-std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
 std::string Replace(std::string text, const std::string& token, const std::string& value) {
     const size_t at = text.find(token);
@@ -54,16 +37,8 @@ std::string Replace(std::string text, const std::string& token, const std::strin
     return text;
 }
 
-std::vector<std::string> BookmarkNames(TDoc& doc) {
-    std::vector<std::string> names;
-    for (TObjectHandle h : doc.FieldsByStart())
-        if (const TField* f = doc.Fields.Get(h); f && f->Kind == kFieldBookmark)
-            names.push_back(f->Instruction);
-    return names;
-}
-
 bool IsBookmarkOf(TDoc& doc, const std::string& name) {
-    for (const std::string& b : BookmarkNames(doc))
+    for (const std::string& b : DocumentBookmarks(doc))
         if (b.size() == name.size() && std::equal(b.begin(), b.end(), name.begin(), [](char x, char y) {
                 return std::tolower(uint8_t(x)) == std::tolower(uint8_t(y));
             }))
@@ -117,7 +92,7 @@ THyperlinkForm::THyperlinkForm(TDoc& doc, TObjectHandle hyperlink)
     RelativeChkBx->OnClick = [this](TComponent*) { Options().Internal.InsHLink_RelPaths = RelativeChkBx->Checked(); };
     DeactivateBtn = Place(new TButton(this), this, 8, 214, 90, 24);
     DeactivateBtn->SetCaption("&Deactivate");
-    BookmarkBtn->SetEnabled(!BookmarkNames(doc).empty());
+    BookmarkBtn->SetEnabled(!DocumentBookmarks(doc).empty());
     // Reading another document's bookmarks needs the registry's headless loading.
     OtherDocBtn->SetEnabled(false);
 
@@ -213,7 +188,7 @@ THyperlinkForm::THyperlinkForm(TDoc& doc, TObjectHandle hyperlink)
 
 void THyperlinkForm::BookmarkBtnClick(TComponent*) {
     std::string name;
-    if (ChooseBookmark(BookmarkNames(m_doc), name))
+    if (ChooseBookmark(DocumentBookmarks(m_doc), name))
         TargetEdt->SetText("#" + name);
 }
 

@@ -1,5 +1,6 @@
 #include "dialogs/misc/NoteForms.h"
 
+#include "dialogs/misc/FormPlacing.h"
 #include "document/Document.h"
 #include "document/Fields.h"
 #include "editing/EditOperations.h"
@@ -14,22 +15,10 @@
 namespace {
 
 using namespace platform;
+using namespace form_placing;
 
 constexpr int32_t kHelpNotes = 37600;
 constexpr int32_t kMaxNoteStart = 16383;
-
-template <class T>
-T* Place(T* control, TWinControl* parent, int left, int top, int width, int height) {
-    control->SetParent(parent);
-    control->SetBounds(left, top, width, height);
-    return control;
-}
-
-void AddLabel(TForm* form, const std::string& caption, int left, int top, int width) {
-    Place(new TLabel(form), form, left, top, width, 16)->SetCaption(caption);
-}
-
-std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
 // The codes the start edit can show; any other is shown as note symbols.
 int32_t EditStyleOf(int32_t code) { return code >= 0 && code <= 4 ? code : kEditNoteSymbols; }

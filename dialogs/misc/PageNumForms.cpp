@@ -1,6 +1,7 @@
 #include "dialogs/misc/PageNumForms.h"
 
 #include "commands/CommandManager.h"
+#include "dialogs/misc/FormPlacing.h"
 #include "document/Document.h"
 #include "document/Page.h"
 #include "document/PageView.h"
@@ -15,24 +16,12 @@
 namespace {
 
 using namespace platform;
+using namespace form_placing;
 
 constexpr int32_t kHelpPageNumbers = 21000;
 constexpr int32_t kPageNumberFormatCount = 5;
 constexpr int32_t kMaxStart = 32766;
 constexpr uint32_t kButtonFaceColor = 0xF0F0F0;
-
-template <class T>
-T* Place(T* control, TWinControl* parent, int left, int top, int width, int height) {
-    control->SetParent(parent);
-    control->SetBounds(left, top, width, height);
-    return control;
-}
-
-void AddLabel(TForm* form, const std::string& caption, int left, int top, int width) {
-    Place(new TLabel(form), form, left, top, width, 16)->SetCaption(caption);
-}
-
-std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
 // "1, 2, 3, 4, 5, 6, 7, ..." in the number style.
 std::u16string SampleNumbers(int32_t style) {

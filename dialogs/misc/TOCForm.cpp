@@ -1,6 +1,7 @@
 #include "dialogs/misc/TOCForm.h"
 
 #include "commands/CommandShellServices.h"
+#include "dialogs/misc/FormPlacing.h"
 #include "document/Document.h"
 #include "document/Fields.h"
 #include "document/Styles.h"
@@ -20,18 +21,10 @@ namespace fs = std::filesystem;
 namespace {
 
 using namespace platform;
+using namespace form_placing;
 
 constexpr int32_t kHelpTOC = 8200;
 constexpr int32_t kLevelCount = 9;
-
-template <class T>
-T* Place(T* control, TWinControl* parent, int left, int top, int width, int height) {
-    control->SetParent(parent);
-    control->SetBounds(left, top, width, height);
-    return control;
-}
-
-std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
 std::unique_ptr<TDoc> LoadTemplate(const std::string& path) {
     auto doc = std::make_unique<TDoc>(THeadless::Yes);
