@@ -37,6 +37,11 @@ constexpr int32_t kNextPredefinedSize = 2000;
 
 bool InRange(int32_t id, int32_t from, int32_t to) { return id >= from && id <= to; }
 
+bool IsDocumentDialog(int32_t id) {
+    const TCommandDialogServices& s = CommandDialogServices();
+    return s.HasDocumentDialog && s.RunDocumentDialog && s.HasDocumentDialog(id);
+}
+
 bool BrushMode() { return TypingServices().MouseToolMode() == kMouseToolFormatBrush; }
 
 // The switched attributes and the slot each clears when it comes on.
@@ -88,6 +93,8 @@ private:
 bool TCharacterCommandHandler::Handles(int32_t id) const {
     if (id == 12000)
         return bool(CommandDialogServices().ShowFontFormatDialog);
+    if (id == 12300)
+        return bool(CommandDialogServices().AskFontScaleFactor);
     if (InRange(id, 12160, 12168))
         return true;
     for (const TSwitchRow& row : kSwitchRows)
@@ -201,6 +208,12 @@ bool TCharacterCommandHandler::Run(TCommandManager& manager, TDoc& doc, int32_t 
             format[kCharScript] = value == script ? 0 : script;
         return true;
     }
+    case 12300: {
+        int32_t percent = 0;
+        if (CommandDialogServices().AskFontScaleFactor(percent))
+            ExecuteCommand(doc, TStepCharAttributeArgs{kCharSize, kNextPredefinedSize + percent});
+        return false;
+    }
     case 12310: ExecuteCommand(doc, TShrinkPageCountArgs{}); return false;
     case 12320: {
         std::unique_ptr<TCompoundFragment> fragments = doc.SelectionFragments();
@@ -247,6 +260,10 @@ public:
         TDoc* doc = manager.ActiveDoc();
         if (!doc)
             return;
+        if (IsDocumentDialog(id)) {
+            CommandDialogServices().RunDocumentDialog(id, *doc);
+            return;
+        }
         if (InRange(id, 15050, 15057))
             ExecuteCommand(*doc, TReducePictureColorsArgs{uint8_t(id - 15050)});
         else if (InRange(id, 15650, 15653))
@@ -256,7 +273,7 @@ public:
         CommandShellServices().InvalidateUI();
     }
     bool Handles(int32_t id) const override {
-        return InRange(id, 15050, 15057) || InRange(id, 15650, 15653) || id == 15550;
+        return InRange(id, 15050, 15057) || InRange(id, 15650, 15653) || id == 15550 || IsDocumentDialog(id);
     }
 
 private:

@@ -43,6 +43,13 @@ struct TCommandDialogServices {
     std::function<void(int32_t kind, int32_t entry, platform::TDeviceContext& dc, const platform::TRect& rect)>
         DrawListGalleryEntry;
     std::function<int32_t(int32_t kind, int32_t entry)> SwapListGalleryChoice;
+    // The percentage by which the selection's font sizes are scaled; true
+    // only for OK with a percentage other than 100.
+    std::function<bool(int32_t& percent)> AskFontScaleFactor;
+    // The commands that run one dialog on the active document (columns,
+    // notes, fields ...): whether the id is one, and running it.
+    std::function<bool(int32_t id)> HasDocumentDialog;
+    std::function<void(int32_t id, TDoc& doc)> RunDocumentDialog;
 };
 
 TCommandDialogServices& CommandDialogServices();

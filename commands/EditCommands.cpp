@@ -1,5 +1,6 @@
 #include "commands/EditCommands.h"
 
+#include "commands/CommandDialogServices.h"
 #include "commands/CommandShellServices.h"
 #include "document/DocWindowServices.h"
 #include "document/Document.h"
@@ -165,6 +166,9 @@ bool TEditCommandHandler::Handles(int32_t id) const {
         3920, 3925, 3930, 3931, 3935, 3936, 3940, 3960, 3980, 4000, 4020, 4025, 4030, 4120};
     if (InRange(id, 3000, 3027))
         return id != 3013 && id != 3023 && id != 3024;
+    const TCommandDialogServices& dialogs = CommandDialogServices();
+    if (dialogs.HasDocumentDialog && dialogs.RunDocumentDialog && dialogs.HasDocumentDialog(id))
+        return true;
     return kRows.count(id) != 0;
 }
 
@@ -173,6 +177,11 @@ void TEditCommandHandler::Execute(TCommandManager& manager, int32_t id) {
     if (!active)
         return;
     TDoc& doc = *active;
+    const TCommandDialogServices& dialogs = CommandDialogServices();
+    if (dialogs.HasDocumentDialog && dialogs.RunDocumentDialog && dialogs.HasDocumentDialog(id)) {
+        dialogs.RunDocumentDialog(id, doc);
+        return;
+    }
     if (InRange(id, 3000, 3027)) {
         if (Handles(id))
             InsertSpecialChar(doc, id - 3000);

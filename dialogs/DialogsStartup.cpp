@@ -2,6 +2,7 @@
 
 #include "commands/CommandDialogServices.h"
 #include "dialogs/formatting/FormattingDialogs.h"
+#include "dialogs/misc/MiscDialogs.h"
 #include "dialogs/misc/SaveAsWeb.h"
 #include "dialogs/printing/PrintingStartup.h"
 #include "dialogs/styles/ListDialogs.h"
@@ -15,6 +16,7 @@ void InstallDialogs() {
     InstallFormattingDialogs();
     InstallStyleDialogs();
     InstallListDialogs();
+    InstallMiscDialogs();
 }
 
 void FreeDialogs() { FreeListDialogs(); }

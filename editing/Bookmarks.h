@@ -59,3 +59,6 @@ void GoToBookmark(TDoc& doc, const std::string& name, bool select, TObjectHandle
 // selection.
 void PreviousBookmark(TDoc& doc);
 void NextBookmark(TDoc& doc);
+
+// Installs the routines of operations 30 (add bookmark) and 31 (delete bookmark).
+void InstallBookmarkCommands();

@@ -1,5 +1,6 @@
 #include "editing/EditingStartup.h"
 
+#include "editing/Bookmarks.h"
 #include "editing/ClickAndType.h"
 #include "editing/ConvertText.h"
 #include "editing/FieldUpdates.h"
@@ -23,6 +24,7 @@ void InstallEditing() {
     // The primitives install the undo list's brackets first.
     InstallPrimitiveEditingServices();
     InstallMarkServices();
+    InstallBookmarkCommands();
     InstallOperationEntry();
     InstallMoveTextCommands();
     InstallFormattingCommands();

@@ -84,25 +84,6 @@ TFragment MainText(const TDoc& doc) {
     return TFragment{{0, 0, 0, 0}, {last, doc.Par(last).CharCount() - 1, 0, 0}};
 }
 
-class TDocStyleNames final : public TStyleNames {
-public:
-    explicit TDocStyleNames(const TStyleList& list) : m_list(list) {}
-    int32_t FindByName(const std::string& name) const override { return m_list.IndexOfName(name); }
-    int32_t FindBySecondName(const std::string& name) const override { return m_list.IndexOfKeyName(name); }
-    int32_t FindByBuiltInName(const std::string& name) const override {
-        for (int32_t id = 0; id < kBuiltInStyleCount; ++id)
-            if (BuiltInStyleKeyName(id) == name)
-                return m_list.IndexOfBuiltIn(id);
-        return -1;
-    }
-    std::string StyleName(int32_t index) const override {
-        return m_list.ValidIndex(index) ? m_list[index].DisplayName : std::string();
-    }
-
-private:
-    const TStyleList& m_list;
-};
-
 const TPage* PageOf(const TDoc& doc, int32_t index) {
     return index >= 0 && index < doc.PageCount() ? doc.Pages[static_cast<size_t>(index)].get() : nullptr;
 }
@@ -891,4 +872,21 @@ void InstallFieldCommands() {
         return changed;
     };
     RecordSeams({"TPageServices.UpdateFields"});
+}
+
+TDocStyleNames::TDocStyleNames(const TStyleList& list) : m_list(list) {}
+
+int32_t TDocStyleNames::FindByName(const std::string& name) const { return m_list.IndexOfName(name); }
+
+int32_t TDocStyleNames::FindBySecondName(const std::string& name) const { return m_list.IndexOfKeyName(name); }
+
+int32_t TDocStyleNames::FindByBuiltInName(const std::string& name) const {
+    for (int32_t id = 0; id < kBuiltInStyleCount; ++id)
+        if (BuiltInStyleKeyName(id) == name)
+            return m_list.IndexOfBuiltIn(id);
+    return -1;
+}
+
+std::string TDocStyleNames::StyleName(int32_t index) const {
+    return m_list.ValidIndex(index) ? m_list[index].DisplayName : std::string();
 }

@@ -2,6 +2,7 @@
 
 #include "document/Fields.h"
 #include "document/ObjectTable.h"
+#include "document/Styles.h"
 #include "document/TextPos.h"
 #include "foundation/text/Formats.h"
 
@@ -12,6 +13,19 @@
 
 class TDoc;
 class TSection;
+
+// The style reference parser's view of a document's style list.
+class TDocStyleNames final : public TStyleNames {
+public:
+    explicit TDocStyleNames(const TStyleList& list);
+    int32_t FindByName(const std::string& name) const override;
+    int32_t FindBySecondName(const std::string& name) const override;
+    int32_t FindByBuiltInName(const std::string& name) const override;
+    std::string StyleName(int32_t index) const override;
+
+private:
+    const TStyleList& m_list;
+};
 
 // Field types whose results have a rule (the standard set), those that follow
 // the pages, and those that follow the word count.
