@@ -1,0 +1,5 @@
+#include "language/AutocorrectRun.h"
+
+void BeginDecisionRun() {}
+void EndDecisionRun() {}
+void InstallAutocorrectRuns() {}
