@@ -5,6 +5,9 @@
 #include "language/AutocorrectData.h"
 #include "language/AutocorrectEngine.h"
 #include "language/AutocorrectManager.h"
+#include "language/AutocorrectRun.h"
+#include "foundation/dialogs/StrEdit.h"
+#include "foundation/ui/MessageBoxes.h"
 #include "platform/Keyboard.h"
 
 #include "tests/editing/EditingTestSupport.h"
@@ -197,6 +200,101 @@ TEST_F(AutocorrectTest, SpanishOrdinalLetters) {
     Build(3082);
     Type("el 1o ");
     EXPECT_EQ(Text0(), Cp1252(u"El 1\u00BA "));
+}
+
+// --- Runs over a document ------------------------------------------------------------------
+
+// The decision window runs offscreen: the small-dialog script answers it from
+// a list, and messages are recorded.
+class AutocorrectRunTest : public AutocorrectTest {
+protected:
+    void SetUp() override {
+        AutocorrectTest::SetUp();
+        SetDialogFormScript([this](platform::TForm&) {
+            ++Asked;
+            const uint16_t answer = Answers.empty() ? kAcAccept : Answers.front();
+            if (!Answers.empty())
+                Answers.erase(Answers.begin());
+            return answer;
+        });
+        SetMessageDialog([this](const TShownMessage& m) {
+            Shown.push_back(m.Text);
+            return TMessageAnswer(kResultOK);
+        });
+    }
+    void TearDown() override {
+        SetDialogFormScript(nullptr);
+        SetMessageDialog(nullptr);
+        AutocorrectTest::TearDown();
+    }
+    TDoc& BuildText(const std::string& text) {
+        m_doc = std::make_unique<TDoc>();
+        BuildDocumentFromScript("par\ntext \"" + text + "\"\n", *m_doc);
+        m_doc->RebuildSectionRanges();
+        m_doc->UpdateSectionPixelMetrics();
+        m_doc->RefreshAfterChange();
+        m_doc->SetCaretAt(0, 0, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
+        return *m_doc;
+    }
+    int Asked = 0;
+    std::vector<uint16_t> Answers;
+    std::vector<std::string> Shown;
+};
+
+TEST_F(AutocorrectRunTest, DecisionsAndTheCompletionMessage) {
+    struct Case {
+        const char* Text;
+        std::vector<uint16_t> Answers;
+        const char* Expected;
+        int Asked;
+        int32_t Changes;
+        const char* Why;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"The cat sat.", {}, "The cat sat.", 0, 0, "nothing to correct"},
+             {"The teh and teh.", {kAcAccept, kAcAccept}, "The the and the.", 2, 2, "each change asked"},
+             {"The teh and teh.", {kAcAcceptAll}, "The the and the.", 1, 2, "accept all for the key"},
+             {"The teh and teh.", {kAcRejectAll}, "The teh and teh.", 1, 0, "reject all for the key"},
+             {"The teh and teh.", {kAcReject, kAcAccept}, "The teh and the.", 2, 1, "one rejected"},
+             {"The teh, THe teh.", {kAcAutoCorrectAll}, "The the, The the.", 1, 3, "autocorrect all"},
+         }) {
+        SCOPED_TRACE(c.Why);
+        BuildText(c.Text);
+        Answers = c.Answers;
+        Asked = 0;
+        Shown.clear();
+        EXPECT_EQ(AutoCorrectDocument(*m_doc), c.Changes);
+        EXPECT_EQ(Text0(), c.Expected);
+        EXPECT_EQ(Asked, c.Asked);
+        ASSERT_EQ(Shown.size(), 1u);
+        EXPECT_EQ(Shown[0], "AutoCorrect complete.\r" + std::to_string(c.Changes) + " change(s) made.");
+    }
+}
+
+TEST_F(AutocorrectRunTest, OneUndoTakesBackTheWholeRunAndCancelStopsIt) {
+    BuildText("The teh and teh.");
+    AutoCorrectDocument(*m_doc);
+    ASSERT_EQ(Text0(), "The the and the.");
+    Undo(*m_doc);
+    EXPECT_EQ(Text0(), "The teh and teh.");
+
+    BuildText("The teh and teh.");
+    Shown.clear();
+    Answers = {kAcAccept, kAcCancel};
+    EXPECT_EQ(AutoCorrectDocument(*m_doc), -1);
+    EXPECT_EQ(Text0(), "The the and teh.");
+    EXPECT_TRUE(Shown.empty());
+}
+
+TEST_F(AutocorrectRunTest, RangeRunAsksNothing) {
+    BuildText("on the 1st and 2nd");
+    TFragment all;
+    MakeFragment(0, 0, 0, 18, all);
+    AutoCorrectRange(*m_doc, all, AcBit(kAcOrdinals));
+    EXPECT_EQ(Asked, 0);
+    EXPECT_EQ(ScriptAt(8), 1);
+    EXPECT_EQ(ScriptAt(16), 1);
+    EXPECT_EQ(ScriptAt(4), 0);
 }
 
 // --- Language data -----------------------------------------------------------------------
