@@ -512,6 +512,52 @@ void RunQuotes(TRun& r) {
     (void)spaceAdded;
 }
 
+// --- Kind 5: spare spaces ------------------------------------------------------------------------------
+
+bool IsBreakCode(uint8_t c) { return c >= 2 && c <= 8; }
+
+void RunSpareSpaces(TRun& r) {
+    if (!Options().RmvSpcs)
+        return;
+    const int32_t end = r.End();
+    const int32_t p = std::min(r.Pos.Offset, end);
+    int32_t j = p, k = p;
+    if (p < end && IsBreakCode(r.At(p))) {
+        // Before a break nothing blank is wanted.
+        while (j > 0 && (r.At(j - 1) == ' ' || r.At(j - 1) == kCodeTab || r.At(j - 1) == 16))
+            --j;
+    } else {
+        while (j > 0 && r.At(j - 1) == ' ')
+            --j;
+        while (k < end && r.At(k) == ' ')
+            ++k;
+        if (k < end && IsBreakCode(r.At(k)))
+            return;
+        const uint8_t sentenceEnd = j > 0 ? r.At(j - 1) : 0;
+        if (r.Options.TwoSentSpcs && k - j > 1 && (sentenceEnd == '.' || sentenceEnd == '!' || sentenceEnd == '?'))
+            j += 2;
+        TWordContext before, at;
+        ClassifyWordContext(r.Doc, r.Pos.Par, j, before, &r.Options);
+        ClassifyWordContext(r.Doc, r.Pos.Par, k, at, &r.Options);
+        if (j < k && (before.Before == kContextClosing || before.Before == kContextWord)) {
+            if (at.After == kContextOpening || at.After == kContextWord)
+                ++j;
+        }
+    }
+    if (j >= k)
+        return;
+    TAutocorrectAt_Report& report = AutocorrectReport();
+    report.SpacesStart = j;
+    report.SpacesEnd = k;
+    report.Word = r.Bytes(j, k);
+    DeleteText(r.Doc, nullptr, r.PosAt(j), 0, r.PosAt(k));
+    if (r.Pos.Offset >= k)
+        r.Pos.Offset -= k - j;
+    else if (r.Pos.Offset > j)
+        r.Pos.Offset = j;
+    r.Changed = true;
+}
+
 // --- Kinds 8 to 10: formatting ---------------------------------------------------------------------------
 
 void RunOrdinals(TRun& r) {
@@ -728,6 +774,7 @@ void AutoCorrectTyping(TDoc& doc, TTextPos& position, uint16_t kinds, int32_t la
         case kAcCapsLock: RunCapsLock(run); break;
         case kAcCapSentence: RunCapSentence(run); break;
         case kAcQuotes: RunQuotes(run); break;
+        case kAcSpareSpaces: RunSpareSpaces(run); break;
         case kAcOrdinals: RunOrdinals(run); break;
         case kAcFractions: RunFractions(run); break;
         case kAcHyperlinks: RunHyperlinks(run); break;

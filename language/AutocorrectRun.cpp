@@ -215,6 +215,9 @@ bool RunKindAt(TRunContext& run, int32_t par, int32_t& offset, int32_t kind) {
     case kAcRejectAll:
         Undo(doc);
         ClearRedoHistory(doc);
+        // The kept spaces are not looked at again.
+        if (kind == kAcSpareSpaces && report.SpacesEnd >= 0)
+            offset = report.SpacesEnd;
         if (decision == kAcRejectAll) {
             if (kind == kAcReplaceText)
                 options.RunDecisions[report.Key] = 2;

@@ -271,6 +271,24 @@ TEST_F(AutocorrectRunTest, DecisionsAndTheCompletionMessage) {
     }
 }
 
+TEST_F(AutocorrectRunTest, SpareSpacesGoInAnExplicitRun) {
+    struct Case {
+        const char* Text;
+        bool TwoSpaces;
+        const char* Expected;
+    };
+    for (const Case& c : std::vector<Case>{{"The cat   sat.", false, "The cat sat."},
+                                           {"The cat.  Sat.", true, "The cat.  Sat."},
+                                           {"The cat.   Sat.", true, "The cat.  Sat."},
+                                           {"The cat.  Sat.", false, "The cat. Sat."}}) {
+        SCOPED_TRACE(c.Text);
+        AutocorrectManager().LangOptions(kEnglishUs).TwoSentSpcs = c.TwoSpaces;
+        BuildText(c.Text);
+        AutoCorrectDocument(*m_doc);
+        EXPECT_EQ(Text0(), c.Expected);
+    }
+}
+
 TEST_F(AutocorrectRunTest, OneUndoTakesBackTheWholeRunAndCancelStopsIt) {
     BuildText("The teh and teh.");
     AutoCorrectDocument(*m_doc);
