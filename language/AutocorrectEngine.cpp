@@ -1,5 +1,6 @@
 #include "language/AutocorrectEngine.h"
 
+#include "document/DocFlags.h"
 #include "document/Document.h"
 #include "document/Fields.h"
 #include "document/ParStream.h"
@@ -558,6 +559,36 @@ void RunSpareSpaces(TRun& r) {
     r.Changed = true;
 }
 
+// --- Kind 7: no-break spaces -----------------------------------------------------------------------------
+
+void RunNoBreakSpaces(TRun& r) {
+    TAutocorrectLangOptions& o = r.Options;
+    if (!Options().RmvSpcs || !o.NonbrSpcs)
+        return;
+    const int32_t p = std::min(r.Pos.Offset, r.End());
+    if (p < 1 || r.At(p - 1) != ' ')
+        return;
+    const uint8_t at = r.At(p);
+    bool replace = false;
+    if (p - 1 > 0 && IsOpeningSign(o, r.At(p - 2))) {
+        replace = true;
+    } else if (p < r.End() && IsClosingSign(o, at)) {
+        replace = true;
+    } else if (p < r.End() && IsAutocorrectSeparator(at) && !IsOpeningSign(o, at)) {
+        TWordContext space, next;
+        ClassifyWordContext(r.Doc, r.Pos.Par, p - 1, space, &o);
+        ClassifyWordContext(r.Doc, r.Pos.Par, p, next, &o);
+        replace = space.Before != kContextBlank && next.After != kContextBlank && next.AfterNeither &&
+                  ((at != '"' && at != '\'') || IsClosingQuotePos(r, p));
+    }
+    if (!replace)
+        return;
+    AutocorrectReport().Word = r.Bytes(p - 1, std::min(p + 1, r.End()));
+    r.Doc.PushFlags(kFlagPlainInsert);
+    r.Replace(p - 1, p, std::u16string(1, kNoBreakSpaceW));
+    r.Doc.PopFlags();
+}
+
 // --- Kinds 8 to 10: formatting ---------------------------------------------------------------------------
 
 void RunOrdinals(TRun& r) {
@@ -775,6 +806,7 @@ void AutoCorrectTyping(TDoc& doc, TTextPos& position, uint16_t kinds, int32_t la
         case kAcCapSentence: RunCapSentence(run); break;
         case kAcQuotes: RunQuotes(run); break;
         case kAcSpareSpaces: RunSpareSpaces(run); break;
+        case kAcNoBreakSpaces: RunNoBreakSpaces(run); break;
         case kAcOrdinals: RunOrdinals(run); break;
         case kAcFractions: RunFractions(run); break;
         case kAcHyperlinks: RunHyperlinks(run); break;

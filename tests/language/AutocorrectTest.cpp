@@ -1,6 +1,7 @@
 #include "document/DocFlags.h"
 #include "editing/EditOperations.h"
 #include "foundation/settings/OptionsHolder.h"
+#include "foundation/system/Resources.h"
 #include "foundation/text/CodePages.h"
 #include "language/AutocorrectData.h"
 #include "language/AutocorrectEngine.h"
@@ -287,6 +288,22 @@ TEST_F(AutocorrectRunTest, SpareSpacesGoInAnExplicitRun) {
         AutoCorrectDocument(*m_doc);
         EXPECT_EQ(Text0(), c.Expected);
     }
+}
+
+TEST_F(AutocorrectRunTest, FrenchGetsNoBreakSpacesBeforeDoublePunctuation) {
+    BuildText("Oui ? Non.");
+    TFragment all;
+    MakeFragment(0, 0, 0, 10, all);
+    TCharFormat french;
+    FillUndefined(reinterpret_cast<uint32_t*>(french.Slot.data()), kCharSlotCount);
+    french[kCharLanguage] = 1036;
+    ExecuteCommand(*m_doc, TFormatCharactersArgs{nullptr, &all, &french, 0});
+    m_doc->SetCaretAt(0, 0, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
+    AutoCorrectDocument(*m_doc);
+    EXPECT_EQ(Text0(), "Oui\x0C? Non.");
+    BuildText("Yes ? No.");
+    AutoCorrectDocument(*m_doc);
+    EXPECT_EQ(Text0(), "Yes? No.") << "English wants no space before ?";
 }
 
 TEST_F(AutocorrectRunTest, OneUndoTakesBackTheWholeRunAndCancelStopsIt) {
