@@ -27,6 +27,7 @@ std::unique_ptr<TAutocorrectLangOptions> BuiltInOptions(int32_t language) {
     for (uint8_t c : kClosing)
         options->SepR[c] = 1;
     const int32_t primary = PrimaryLanguage(language);
+    options->Language = primary;
     options->Quotes = primary == kGermanPrimary ? 2 : primary == kFrenchPrimary ? 1 : 0;
     return options;
 }

@@ -3,21 +3,47 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <string>
+#include <vector>
 
 class TDoc;
 
-// The AutoCorrect facts of one language that the word context reads. The
-// language tools own and load these; until they install their own lookup,
-// a built-in set per language answers (see AutocorrectServices).
+// The AutoCorrect data of one language: what the word context reads, and the
+// lists and switches that the language tools load, change and save. The
+// language tools own the objects; until they install their own lookup, a
+// built-in set per language answers (see AutocorrectServices).
 struct TAutocorrectLangOptions {
-    // Non-zero for the 8-bit characters that open ("SepL") and that close
-    // ("SepR") a piece of text.
+    static constexpr int32_t kNoIndex = INT32_MIN; // 0x80000000
+
+    // The ordinal list is in matching order; cleared whenever it changes.
+    bool OrdinalsSorted = false;
+    int32_t Language = 0; // the language number (low 10 bits of the id)
+    // "CapSentEx" and "OtherEx", sorted, letter case ignored.
+    std::vector<std::string> CapSentEx;
+    std::vector<std::string> OtherEx;
+    // "RplcTxt": key, TAB, "^_#U" and the value in hex; sorted by key.
+    std::vector<std::string> RplcTxt;
+    // By lower-cased first byte of a key: its first and last entry.
+    std::array<int32_t, 256> FirstIndex{};
+    std::array<int32_t, 256> LastIndex{};
+    int32_t LongestKey = 0;
+    // Keys decided for a whole run: 1 accept all, 2 reject all.
+    std::map<std::string, uint8_t> RunDecisions;
+    std::vector<std::string> Ordinals;
+    bool OrdinalsEditable = false;
+    int32_t FlagsEntry = -1;
+    uint32_t Flags = 0x7FFFFFFF;
+    bool AllowQuotes = true;
+    // Non-zero for the 8-bit characters that want no space after them
+    // ("SepL") and before them ("SepR").
     std::array<uint8_t, 256> SepL{};
     std::array<uint8_t, 256> SepR{};
     // "Quotes", 0 to 3.
     uint8_t Quotes = 0;
     // "TwoSentSpcs": two spaces may stand between sentences.
     bool TwoSentSpcs = false;
+    bool NonbrSpcs = true;
 };
 
 // What the word context and smart spacing ask of the language tools.

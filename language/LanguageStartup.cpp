@@ -6,12 +6,14 @@
 #include "foundation/base/Seams.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/text/Languages.h"
+#include "language/AutocorrectManager.h"
 #include "language/HyphDialogs.h"
 #include "language/HyphManager.h"
 #include "language/SpellcheckManager.h"
 #include "language/Spellchecker.h"
 
 void InstallLanguage() {
+    InstallAutocorrect();
     // Paragraph marks belong to one generation of the dictionaries: a change
     // of lexicons makes every paragraph check its words again.
     ParServices().ActiveSpellChecker = [] { return SpellcheckManagerExists() ? GetSpellcheckManager().Generation() : 0; };

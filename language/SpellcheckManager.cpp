@@ -65,7 +65,11 @@ void ResetSpellcheckShellServices() { g_shell.OfferMissingSpellchecker = [] {}; 
 
 TSpellcheckManager::TSpellcheckManager() = default;
 
-TSpellcheckManager::~TSpellcheckManager() = default;
+TSpellcheckManager::~TSpellcheckManager() {
+    // A checker hands its lexicons back as it goes, so the checkers go while
+    // the lexicon map still stands.
+    m_checkers.clear();
+}
 
 void TSpellcheckManager::FreeCheckers() {
     while (!m_checkers.empty())

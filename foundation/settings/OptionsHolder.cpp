@@ -205,6 +205,13 @@ void SetHyphenationPatternsSaver(std::function<void(TSettingsStorage&)> saver) {
     HyphenationPatternsSaver() = std::move(saver);
 }
 
+static std::function<void(TSettingsStorage&)>& AutocorrectSaver() {
+    static std::function<void(TSettingsStorage&)> saver;
+    return saver;
+}
+
+void SetAutocorrectSaver(std::function<void(TSettingsStorage&)> saver) { AutocorrectSaver() = std::move(saver); }
+
 static std::function<void(TSettingsStorage&)>& ToolbarSettingsSaver() {
     static std::function<void(TSettingsStorage&)> saver;
     return saver;
@@ -254,6 +261,8 @@ void SaveOptions(const TOptions& o, TSettingsStorage& s) {
         sounds->Settings.Save(s);
     if (HyphenationPatternsSaver())
         HyphenationPatternsSaver()(s);
+    if (AutocorrectSaver())
+        AutocorrectSaver()(s);
     if (ToolbarSettingsSaver())
         ToolbarSettingsSaver()(s);
     s.RootPath = kSettingsRootPath;

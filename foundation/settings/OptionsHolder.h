@@ -78,6 +78,9 @@ void SaveOptions(const TOptions& options, TSettingsStorage& store);
 // The language tools write the user's hyphenation patterns in every save;
 // until they install it nothing is written.
 void SetHyphenationPatternsSaver(std::function<void(TSettingsStorage&)> saver);
+// AutoCorrect writes the data of its languages in every save once the
+// language tools install it.
+void SetAutocorrectSaver(std::function<void(TSettingsStorage&)> saver);
 // The toolbars write their layout in every save once the commands install it.
 void SetToolbarSettingsSaver(std::function<void(TSettingsStorage&)> saver);
 

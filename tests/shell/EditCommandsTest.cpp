@@ -30,6 +30,9 @@ protected:
 };
 
 TEST_F(EditCommandsTest, EnterBackspaceDeleteAndUndoByKeys) {
+    // The keys alone: AutoCorrect would capitalise the sentence at Enter.
+    const bool asYouType = Options().AsYouType;
+    Options().AsYouType = false;
     TDoc& doc = Open("abc def");
     CaretAt(doc, 0, 3);
     Press(doc, kVkReturn);
@@ -45,6 +48,7 @@ TEST_F(EditCommandsTest, EnterBackspaceDeleteAndUndoByKeys) {
     EXPECT_EQ(Text(doc, 0), "abc def");
     Press(doc, 'Y', platform::kShiftByteCtrl);
     EXPECT_EQ(Text(doc, 0), "abcdef");
+    Options().AsYouType = asYouType;
 }
 
 TEST_F(EditCommandsTest, BreaksAndSpecialCharacters) {
@@ -55,6 +59,9 @@ TEST_F(EditCommandsTest, BreaksAndSpecialCharacters) {
         const char16_t* First; // text of the first paragraph afterwards
         const char* Why;
     };
+    // The breaks alone: AutoCorrect would capitalise the sentence they end.
+    const bool asYouType = Options().AsYouType;
+    Options().AsYouType = false;
     for (const Case& c : std::vector<Case>{
              {3002, 2, 2, u"ab", "a page break in mid-paragraph ends the paragraph first"},
              {3002, 0, 1, u"\fabcd", "at a paragraph start only the page break"},
@@ -74,6 +81,7 @@ TEST_F(EditCommandsTest, BreaksAndSpecialCharacters) {
         EXPECT_EQ(doc.ParCount(), 1) << "one undo step";
         EXPECT_EQ(Text(doc, 0), "abcd");
     }
+    Options().AsYouType = asYouType;
 }
 
 TEST_F(EditCommandsTest, ACharacterReplacesEachSelectedFragmentInOneStep) {
@@ -312,6 +320,23 @@ TEST_F(EditCommandsTest, CutLeavesTheTextOnTheClipboard) {
     EXPECT_EQ(Text(doc, 0), "def");
     EXPECT_EQ(platform::ClipboardText(), "abc ");
     EXPECT_FALSE(CommandManager().HasState(kCmdStateCopyHtml));
+}
+
+} // namespace
+
+namespace {
+
+class TypedAutocorrectTest : public EditCommandsTest {};
+
+TEST_F(TypedAutocorrectTest, TypingInTheWindowCorrectsAndCtrlZTakesBackTheCorrectionAlone) {
+    TDoc& doc = Open("x");
+    CaretAt(doc, 0, 0);
+    Type(doc, "so teh ");
+    EXPECT_EQ(Text(doc, 0), "So the x");
+    Press(doc, 'Z', platform::kShiftByteCtrl);
+    EXPECT_EQ(Text(doc, 0), "So teh x");
+    Press(doc, 'Y', platform::kShiftByteCtrl);
+    EXPECT_EQ(Text(doc, 0), "So the x");
 }
 
 } // namespace

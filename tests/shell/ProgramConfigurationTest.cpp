@@ -39,8 +39,6 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
     {"SetReloadSymbolFonts", "dialogs"},
     {"SetSystemColorSource", "shell"},
     {"TSpellcheckShellServices.OfferMissingSpellchecker", "shell"},
-    {"TAutocorrectServices.ClosingQuoteContext", "language"},
-    {"TAutocorrectServices.LangOptions", "language"},
     {"TCommandDialogServices.ApplyFormatPaletteItem", "dialogs"},
     {"TCommandDialogServices.FormatPaletteChanged", "dialogs"},
     {"TCommandDialogServices.FormatPaletteCount", "dialogs"},
@@ -89,7 +87,6 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
     {"TFileServices.ShowBackupFilesDialog", "dialogs"},
     {"TFileServices.ShowDocPropertiesDialog", "dialogs"},
     {"TFormServices.VerifyDownloadedProgram", "shell"},
-    {"TLanguageServices.AutocorrectOptionWord", "language"},
     {"TLineDrawingServices.RunSpellcheck", "language"},
     {"TLineDrawingServices.SpellingMarksShown", "language"},
     {"TMessageBoxServices.SetSpellCheckPausedByMessage", "language"},
@@ -115,7 +112,6 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
     {"TUndoServices.UpdateProgress", "shell"},
     {"TUndoServices.UpdateUI", "shell"},
     {"TViewServices.NoPaint", "shell"},
-    {"TWordServices.IsSentenceCapException", "language"},
 };
 
 // Seams whose answering code is not built yet, with the library whose start-up installs each
