@@ -13,4 +13,4 @@ void InstallDialogs() {
     InstallFormattingDialogs();
 }
 
-void FreeDialogs() {}
+void FreeDialogs() { FreeFormattingDialogs(); }

@@ -80,6 +80,8 @@ void SaveOptions(const TOptions& options, TSettingsStorage& store);
 void SetHyphenationPatternsSaver(std::function<void(TSettingsStorage&)> saver);
 // The toolbars write their layout in every save once the commands install it.
 void SetToolbarSettingsSaver(std::function<void(TSettingsStorage&)> saver);
+// The format palette writes itself in every save once the dialogs install it.
+void SetFormatPaletteSaver(std::function<void(TSettingsStorage&)> saver);
 
 std::string GetBackupFolder();
 std::string GetDocumentFolder();
