@@ -478,10 +478,12 @@ void ShowSymbolInInsertSymbolForm(const std::string& font, int32_t code) {
     ShowInsertSymbolForm();
     TInsertSymbolForm& form = *Window();
     const std::string face = FontInstalled(font) ? font : kDefaultFont;
-    // Symbol fonts keep their characters in the private range.
-    if (code < 256 && ResolvesToSymbolFont(face))
-        code += kSymbolCharsetOffset;
     form.SelectSymbol(face, code);
+    // A symbol font may keep its characters in the private range only.
+    const std::vector<uint16_t>& codes = form.CharMap->Codes();
+    auto has = [&codes](int32_t c) { return std::find(codes.begin(), codes.end(), uint16_t(c)) != codes.end(); };
+    if (code < 256 && ResolvesToSymbolFont(face) && !has(code) && has(code + kSymbolCharsetOffset))
+        code += kSymbolCharsetOffset;
     form.CharMap->Box->SetFocus();
     form.MapActivated(*form.CharMap);
     form.CharMap->SelectChar(code, face, -1, true);

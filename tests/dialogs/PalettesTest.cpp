@@ -8,6 +8,8 @@
 #include "dialogs/formatting/FormatPalette.h"
 #include "dialogs/formatting/InsertSymbolFrm.h"
 #include "commands/HotKeys.h"
+#include "commands/Toolbars.h"
+#include "foundation/ui/Menus.h"
 #include "document/CharFormats.h"
 #include "document/DocWindowServices.h"
 #include "document/Document.h"
@@ -340,6 +342,17 @@ TEST_F(PalettesTest, FormatPaletteHotKeyFindsItsItem) {
     EXPECT_EQ(CommandDialogServices().FormatPaletteCount(), 22);
 }
 
+TEST_F(PalettesTest, FormatBrushMenuOffersThePalette) {
+    Open(kTwoWords);
+    TToolbarManager& toolbars = ToolbarManager();
+    toolbars.DropDownMenuPopup(TDropDownMenu::FormatPalette, 702);
+    TMenuItem& items = toolbars.Menu(TDropDownMenu::FormatPalette).Items();
+    ASSERT_EQ(items.Count(), 21);
+    EXPECT_EQ(items.Item(0).Caption, "Bold");
+    EXPECT_EQ(items.Item(20).Caption, "Engraved");
+    EXPECT_TRUE(items.Item(0).Enabled);
+}
+
 // --- Character map ---
 
 // A window that only records what the map tells it.
@@ -497,6 +510,24 @@ TEST_F(PalettesTest, InsertPutsTheSymbolInTheDocumentAsOneStep) {
     form.CodeEdt->SetWideText(u"zz");
     form.InsertBtnClick();
     EXPECT_EQ(Messages.back(), "The specified number is invalid.");
+}
+
+TEST_F(PalettesTest, SymbolFieldOpensTheWindowOnItsCharacter) {
+    struct Case {
+        const char* Font;
+        int32_t Code;
+        const char* Face;
+        int32_t Selected;
+    };
+    for (const Case& c : {Case{"Liberation Serif", 0x42, "Liberation Serif", 0x42},
+                          Case{"No Such Face At All", 0x61, "Symbol", 0x61}}) {
+        ShowSymbolInInsertSymbolForm(c.Font, c.Code);
+        TInsertSymbolForm& form = *InsertSymbolForm();
+        EXPECT_EQ(form.CharMap->FaceName, c.Face);
+        EXPECT_EQ(form.CharMap->SelectedCode(), c.Selected) << c.Font;
+        EXPECT_TRUE(form.CharMap->LargePreviewShowing());
+        EXPECT_EQ(form.CurrentMap(), form.CharMap.get());
+    }
 }
 
 TEST_F(PalettesTest, SpecialCharactersRunTheirCommands) {
