@@ -6,6 +6,11 @@
 #include "editing/EditOperations.h"
 #include "editing/OperationEntry.h"
 #include "editing/Primitives.h"
+#include "files/FileServices.h"
+#include "files/FormatCodes.h"
+#include "files/OpenDriver.h"
+#include "files/PartExports.h"
+#include "files/SaveCommands.h"
 #include "foundation/base/Constants.h"
 #include "foundation/drawing/FontManager.h"
 #include "foundation/settings/OptionsHolder.h"
@@ -15,6 +20,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -23,6 +29,7 @@ using namespace platform;
 constexpr int32_t kHelpInsertSymbol = 7000;
 constexpr const char* kDefaultFont = "Symbol";
 constexpr int32_t kSymbolCharsetOffset = 0xF000;
+constexpr int32_t kCmdCopy = 3340;
 
 std::unique_ptr<TInsertSymbolForm>& Window() {
     static std::unique_ptr<TInsertSymbolForm> form;
@@ -109,6 +116,12 @@ TInsertSymbolForm::TInsertSymbolForm() : TFormEx(nullptr) {
     CloseBtn = Place(new TButton(this), this, 454, 346, 78, 24);
     CloseBtn->SetCaption("Close");
     CloseBtn->SetCancel(true);
+    ClipLibBtn = Place(new TButton(this), this, 8, 346, 130, 24);
+    ClipLibBtn->SetCaption("Add to Clip Li&brary");
+    ClipboardBtn = Place(new TButton(this), this, 144, 346, 130, 24);
+    ClipboardBtn->SetCaption("S&end to Clipboard");
+    ClipLibBtn->OnClick = [this](TComponent*) { ExportBtnClick(true); };
+    ClipboardBtn->OnClick = [this](TComponent*) { ExportBtnClick(false); };
 
     FontCmbBx->OnChange = [this](TComponent*) { FontCmbBxChange(); };
     SubsetCmbBx->OnChange = [this](TComponent*) { SubsetCmbBxChange(); };
@@ -399,31 +412,22 @@ void TInsertSymbolForm::RefreshButtons() {
     DelFavBtn->SetEnabled(!FavCharMap->Empty());
 }
 
-void TInsertSymbolForm::InsertBtnClick() {
-    if (PageControl->ActivePageIndex() == 1) {
-        SpecSymbLstBxDblClick();
-        return;
-    }
+bool TInsertSymbolForm::TakeTypedCode(int32_t& code, std::string& face) {
     const int32_t typed = ParseCode();
     TCharMap* map = CharMap.get();
     if (m_current == FavCharMap.get() && !FavCharMap->Empty() && FavCharMap->SelectedCode() == typed)
         map = FavCharMap.get();
     if (map->Empty())
-        return;
-    const std::string face = map == FavCharMap.get() ? FavCharMap->SelectedFace() : CharMap->FaceName;
+        return false;
     if (map->SelectedCode() == typed) {
-        TDoc* doc = CommandManager().ActiveDoc();
-        // The symbol goes into a document; without one there is nowhere to put it.
-        if (!doc)
-            return;
-        ExecuteCommand(*doc, TInsertSymbolArgs{typed, face, 2});
-        SaveState();
-        return;
+        code = typed;
+        face = map == FavCharMap.get() ? FavCharMap->SelectedFace() : CharMap->FaceName;
+        return true;
     }
     if (typed == kInvalidCode) {
         ShowError("The specified number is invalid.");
         CodeEdt->SetFocus();
-        return;
+        return false;
     }
     const std::string codeText = Narrow(CodeEdt->WideText());
     char text[400];
@@ -432,7 +436,7 @@ void TInsertSymbolForm::InsertBtnClick() {
                   "a character with same code in your installed fonts?",
                   codeText.c_str());
     if (ShowMessageBox(text, kMsgConfirm, kButtonsYesNo) != kResultYes)
-        return;
+        return false;
     TDoc* doc = CommandManager().ActiveDoc();
     std::string found;
     if (doc)
@@ -443,11 +447,81 @@ void TInsertSymbolForm::InsertBtnClick() {
             FontCmbBxChange();
             CharMap->SelectChar(typed, CharMap->FaceName, -1, false);
             WriteCode(typed);
-            return;
+            return false;
         }
     std::snprintf(text, sizeof text, "Sorry but no font on your system has a character with code %s.",
                   codeText.c_str());
     ShowInfo(text);
+    return false;
+}
+
+void TInsertSymbolForm::InsertBtnClick() {
+    if (PageControl->ActivePageIndex() == 1) {
+        SpecSymbLstBxDblClick();
+        return;
+    }
+    int32_t code = 0;
+    std::string face;
+    if (!TakeTypedCode(code, face))
+        return;
+    // The symbol goes into a document; without one there is nowhere to put it.
+    TDoc* doc = CommandManager().ActiveDoc();
+    if (!doc)
+        return;
+    ExecuteCommand(*doc, TInsertSymbolArgs{code, face, 2});
+    SaveState();
+}
+
+std::string TInsertSymbolForm::ExportBtnClick(bool toClipLibrary) {
+    TDoc hidden(THeadless::Yes);
+    const std::string empty = "{\\rtf1\\ansi\\par}";
+    TFreshReadBuffer buffer;
+    TDocOpeningOptions open;
+    open.Source = kSourceMemory;
+    open.Format = kFormatRtf;
+    open.Buffer = reinterpret_cast<const uint8_t*>(empty.data());
+    open.Length = int32_t(empty.size());
+    if (!OpenDocument(hidden, open))
+        return std::string();
+    TCommandManager& commands = CommandManager();
+    TDoc* const aimed = commands.CommandDocument;
+    std::string name;
+    if (PageControl->ActivePageIndex() == 1) {
+        const int index = SpecSymbLstBx->ItemIndex();
+        if (index < 0 || index >= int(std::size(kSpecSymbols)))
+            return std::string();
+        commands.CommandDocument = &hidden;
+        commands.ExecuteCommand(kSpecSymbols[index].Command);
+        commands.CommandDocument = aimed;
+        name = kSpecSymbols[index].Name;
+        std::replace(name.begin(), name.end(), '/', '_');
+        name += ".rtf";
+    } else {
+        int32_t code = 0;
+        std::string face;
+        if (!TakeTypedCode(code, face))
+            return std::string();
+        ExecuteCommand(hidden, TInsertSymbolArgs{code, face, 2});
+        char text[300];
+        std::snprintf(text, sizeof text, "%s (#%05d).rtf", face.c_str(), code);
+        name = text;
+    }
+    if (toClipLibrary) {
+        const std::string folder = ClipLibraryFolder() + "Symbols/";
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        SaveCopyToFile(hidden, folder + name, 0);
+        if (!std::filesystem::exists(folder + name, ec))
+            return std::string();
+        if (FileServices().ClipLibraryChanged)
+            FileServices().ClipLibraryChanged();
+        return folder + name;
+    }
+    hidden.SetSelection(0, 0, 0, 1, 0);
+    commands.CommandDocument = &hidden;
+    commands.ExecuteCommand(kCmdCopy);
+    commands.CommandDocument = aimed;
+    return name;
 }
 
 void TInsertSymbolForm::SpecSymbLstBxDblClick() {

@@ -40,6 +40,8 @@ public:
     platform::TListBox* SpecSymbLstBx;
     platform::TButton* InsertBtn;
     platform::TButton* CloseBtn;
+    platform::TButton* ClipLibBtn;
+    platform::TButton* ClipboardBtn;
 
     void ReloadFonts();
     void SelectSymbol(const std::string& font, int32_t code);
@@ -53,6 +55,9 @@ public:
     void CodeEdtChange();
     void RadBtnClick();
     void InsertBtnClick();
+    // "Add to Clip Li&brary" (true) and "S&end to Clipboard" (false); the
+    // file name of the clip it made, empty when none.
+    std::string ExportBtnClick(bool toClipLibrary);
     void SpecSymbLstBxDblClick();
     void CloseBtnClick();
     // The favourites as the settings keep them: face, tab, code; CR LF between.
@@ -75,6 +80,10 @@ private:
     void RefreshButtons();
     void WriteCode(int32_t code);
     void LoadFavourites();
+    // The character Insert and the exports work on: true with its code and
+    // face when the map holds the typed code; otherwise the messages and
+    // the font search run and false comes back.
+    bool TakeTypedCode(int32_t& code, std::string& face);
     TCharMap* m_current = nullptr;
     bool m_updating = false;
     bool m_hex = false;

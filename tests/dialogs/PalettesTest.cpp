@@ -29,6 +29,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -510,6 +514,30 @@ TEST_F(PalettesTest, InsertPutsTheSymbolInTheDocumentAsOneStep) {
     form.CodeEdt->SetWideText(u"zz");
     form.InsertBtnClick();
     EXPECT_EQ(Messages.back(), "The specified number is invalid.");
+}
+
+TEST_F(PalettesTest, ExportedClipsAreNamedAfterTheirCharacter) {
+    char pattern[] = "/tmp/qul-clips-XXXXXX";
+    const std::string folder = std::string(::mkdtemp(pattern)) + "/";
+    const std::string saved = Options().ClipLib.ClipLibraryFolder;
+    Options().ClipLib.ClipLibraryFolder = folder;
+    Open(kTwoWords);
+    ShowInsertSymbolForm();
+    TInsertSymbolForm& form = *InsertSymbolForm();
+    form.PageControl->SetActivePageIndex(1);
+    form.SpecSymbLstBx->SetItemIndex(7);
+    EXPECT_EQ(form.ExportBtnClick(true), folder + "Symbols/1_4 Em Space.rtf");
+    form.PageControl->SetActivePageIndex(0);
+    form.SelectSymbol("Symbol", 169);
+    ASSERT_EQ(form.CharMap->SelectedCode(), 169);
+    const std::string clip = form.ExportBtnClick(true);
+    EXPECT_EQ(clip, folder + "Symbols/Symbol (#00169).rtf");
+    std::ifstream in(clip, std::ios::binary);
+    const std::string rtf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(rtf.find("Symbol"), std::string::npos) << "the clip keeps the character's font";
+    EXPECT_EQ(First(*Doc), u'p') << "the active document is left alone";
+    Options().ClipLib.ClipLibraryFolder = saved;
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(PalettesTest, SymbolFieldOpensTheWindowOnItsCharacter) {
