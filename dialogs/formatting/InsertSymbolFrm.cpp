@@ -12,6 +12,7 @@
 #include "files/PartExports.h"
 #include "files/SaveCommands.h"
 #include "foundation/base/Constants.h"
+#include "foundation/dialogs/StrEdit.h"
 #include "foundation/drawing/FontManager.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/ui/MessageBoxes.h"
@@ -90,8 +91,8 @@ TInsertSymbolForm::TInsertSymbolForm() : TFormEx(nullptr) {
     CharMap = std::make_unique<TCharMap>(this, symbols, this, 5, false);
     CharMap->Box->SetBounds(8, 34, 0, 0);
     CharMap->FitToGrid();
-    auto* favLabel = Place(new TLabel(this), symbols, 8, 200, 120, 16);
-    favLabel->SetCaption("Favorites:");
+    FavLbl = Place(new TLabel(this), symbols, 8, 200, 120, 16);
+    FavLbl->SetCaption("Favorites:");
     FavCharMap = std::make_unique<TCharMap>(this, symbols, this, 1, true);
     FavCharMap->Box->SetBounds(8, 218, 0, 0);
     FavCharMap->FitToGrid();
@@ -431,6 +432,12 @@ bool TInsertSymbolForm::TakeTypedCode(int32_t& code, std::string& face) {
     }
     const std::string codeText = Narrow(CodeEdt->WideText());
     char text[400];
+    if (m_mode == 2) {
+        std::snprintf(text, sizeof text, "Sorry but the selected font has no character with code %s.",
+                      codeText.c_str());
+        ShowError(text);
+        return false;
+    }
     std::snprintf(text, sizeof text,
                   "Sorry but the selected font has no character with code %s.\rWould you like Quillane to search for "
                   "a character with same code in your installed fonts?",
@@ -464,6 +471,10 @@ void TInsertSymbolForm::InsertBtnClick() {
     std::string face;
     if (!TakeTypedCode(code, face))
         return;
+    if (m_mode != 0) {
+        SetModalResult(1);
+        return;
+    }
     // The symbol goes into a document; without one there is nowhere to put it.
     TDoc* doc = CommandManager().ActiveDoc();
     if (!doc)
@@ -532,8 +543,103 @@ void TInsertSymbolForm::SpecSymbLstBxDblClick() {
 }
 
 void TInsertSymbolForm::CloseBtnClick() {
+    if (m_mode != 0) {
+        SetModalResult(2);
+        return;
+    }
     SaveState();
     Hide();
+}
+
+int32_t TInsertSymbolForm::RunPicker(std::string& font, int32_t initialCode, const std::vector<uint16_t>* allowed,
+                                     uint8_t mode) {
+    const int left = Left(), top = Top(), width = Width(), height = Height();
+    SetModalResult(0);
+    SetFormStyle(TFormStyle::Normal);
+    m_mode = mode;
+    if (allowed)
+        CharMap->AllowedCodes = *allowed;
+    InsertBtn->SetCaption("OK");
+    CloseBtn->SetCaption("Cancel");
+    // A font the box lacks is offered for the time of the call.
+    bool addedFont = false;
+    if (!font.empty()) {
+        bool listed = false;
+        for (int i = 0; i < FontCmbBx->ItemCount(); ++i)
+            listed = listed || FontCmbBx->ItemText(i) == Wide(font);
+        if (!listed) {
+            m_updating = true;
+            FontCmbBx->AddItem(Wide(font));
+            m_updating = false;
+            addedFont = true;
+        }
+    }
+    const int32_t savedCode = CharMap->SelectedCode();
+    const int32_t savedFirst = CharMap->FirstRow();
+    const std::string savedFace = CharMap->FaceName;
+    const int savedPage = PageControl->ActivePageIndex();
+    TCharMap* const savedCurrent = m_current;
+    if (!font.empty())
+        CharMap->FaceName = font;
+    CharMap->LoadFontGlyphs();
+    if (initialCode != 0)
+        CharMap->SelectChar(initialCode, CharMap->FaceName, -1, false);
+    else if (CharMap->SelectedCode() >= 0)
+        WriteCode(CharMap->SelectedCode());
+    PageControl->SetActivePageIndex(0);
+    std::vector<TControl*> hidden = {PageControl->Page(1), FavLbl, FavCharMap->Box, FavCharMap->ScrollBar,
+                                     AddToFavBtn, DelFavBtn, ClipLibBtn, ClipboardBtn};
+    if (mode == 2) {
+        hidden.push_back(FontLbl);
+        hidden.push_back(FontCmbBx);
+    }
+    for (TControl* control : hidden)
+        control->SetVisible(false);
+    m_current = CharMap.get();
+    RefreshFontControls();
+    RefreshButtons();
+
+    int32_t chosen = 0;
+    if (RunSmallDialog(*this) == 1 && m_current->SelectedCode() >= 0) {
+        chosen = m_current->SelectedCode();
+        font = m_current == FavCharMap.get() ? FavCharMap->SelectedFace() : CharMap->FaceName;
+    }
+
+    // Everything as it was before the call.
+    for (TControl* control : hidden)
+        control->SetVisible(true);
+    m_mode = 0;
+    CharMap->AllowedCodes.reset();
+    InsertBtn->SetCaption("&Insert");
+    CloseBtn->SetCaption("Close");
+    if (addedFont) {
+        m_updating = true;
+        std::vector<TListItem> items = FontCmbBx->Items();
+        items.pop_back();
+        FontCmbBx->SetItems(items);
+        m_updating = false;
+    }
+    CharMap->FaceName = savedFace;
+    CharMap->LoadFontGlyphs();
+    if (savedCode >= 0)
+        CharMap->SelectChar(savedCode, savedFace, -1, false);
+    CharMap->SetFirstRow(savedFirst);
+    m_current = savedCurrent;
+    PageControl->SetActivePageIndex(savedPage);
+    SetFormStyle(TFormStyle::StayOnTop);
+    SetBounds(left, top, width, height);
+    if (m_current && m_current->SelectedCode() >= 0)
+        WriteCode(m_current->SelectedCode());
+    RefreshFontControls();
+    RefreshButtons();
+    return chosen;
+}
+
+int32_t ChooseSymbol(std::string& font, int32_t initialCode, const std::vector<uint16_t>* allowed, uint8_t mode) {
+    std::unique_ptr<TInsertSymbolForm>& form = Window();
+    if (!form)
+        form = std::make_unique<TInsertSymbolForm>();
+    return form->RunPicker(font, initialCode, allowed, std::max<uint8_t>(1, mode));
 }
 
 TInsertSymbolForm* InsertSymbolForm() { return Window().get(); }

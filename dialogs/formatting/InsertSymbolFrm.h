@@ -31,6 +31,7 @@ public:
     platform::TLabel* SubsetLbl;
     platform::TComboBox* SubsetCmbBx;
     std::unique_ptr<TCharMap> CharMap;
+    platform::TLabel* FavLbl;
     std::unique_ptr<TCharMap> FavCharMap;
     platform::TButton* AddToFavBtn;
     platform::TButton* DelFavBtn;
@@ -65,6 +66,9 @@ public:
     void SaveState();
 
     TCharMap* CurrentMap() const { return m_current; }
+    // 0 the window, 1 a picker with the font box, 2 a picker without it.
+    uint8_t PickerMode() const { return m_mode; }
+    int32_t RunPicker(std::string& font, int32_t initialCode, const std::vector<uint16_t>* allowed, uint8_t mode);
 
     // TCharMapOwner
     bool HexCodes() const override;
@@ -87,11 +91,16 @@ private:
     TCharMap* m_current = nullptr;
     bool m_updating = false;
     bool m_hex = false;
+    uint8_t m_mode = 0;
 };
 
 // Brings the window up, made on first use.
 void ShowInsertSymbolForm();
 // Opens the window on the character of a Symbol field.
 void ShowSymbolInInsertSymbolForm(const std::string& font, int32_t code);
+// The window as a modal symbol picker for other dialogs: the chosen code
+// (and its font in `font`), 0 on cancel. Mode 1 shows the font box, mode 2
+// hides it; `allowed` (or none) limits the codes offered.
+int32_t ChooseSymbol(std::string& font, int32_t initialCode, const std::vector<uint16_t>* allowed, uint8_t mode);
 TInsertSymbolForm* InsertSymbolForm();
 void FreeInsertSymbolForm();

@@ -558,6 +558,53 @@ TEST_F(PalettesTest, SymbolFieldOpensTheWindowOnItsCharacter) {
     }
 }
 
+TEST_F(PalettesTest, ChooseSymbolPicksAndLeavesTheWindowAsItWas) {
+    ShowInsertSymbolForm();
+    TInsertSymbolForm& form = *InsertSymbolForm();
+    form.SelectSymbol("Liberation Serif", 0x3A9);
+    const int32_t code = form.CharMap->SelectedCode(), first = form.CharMap->FirstRow();
+    ASSERT_GT(first, 0);
+
+    SetDialogFormScript([](TForm& f) {
+        auto& w = dynamic_cast<TInsertSymbolForm&>(f);
+        EXPECT_FALSE(w.FavCharMap->Box->Visible());
+        EXPECT_FALSE(w.ClipLibBtn->Visible());
+        EXPECT_TRUE(w.FontCmbBx->Visible());
+        EXPECT_EQ(w.InsertBtn->Caption(), "OK");
+        EXPECT_EQ(w.CharMap->SelectedCode(), 0x41) << "the initial code";
+        w.CodeEdt->SetWideText(u"66");
+        w.InsertBtnClick();
+        return w.ModalResult();
+    });
+    std::string font = "Liberation Sans";
+    EXPECT_EQ(ChooseSymbol(font, 0x41, nullptr, 1), 66);
+    EXPECT_EQ(font, "Liberation Sans");
+    EXPECT_EQ(form.CharMap->FaceName, "Liberation Serif");
+    EXPECT_EQ(form.CharMap->SelectedCode(), code);
+    EXPECT_EQ(form.CharMap->FirstRow(), first);
+    EXPECT_EQ(form.InsertBtn->Caption(), "&Insert");
+    EXPECT_TRUE(form.FavCharMap->Box->Visible());
+    EXPECT_EQ(form.PickerMode(), 0);
+
+    // With allowed codes and no font box; a code outside them is refused.
+    const std::vector<uint16_t> allowed = {65, 66, 67};
+    SetDialogFormScript([&allowed](TForm& f) {
+        auto& w = dynamic_cast<TInsertSymbolForm&>(f);
+        EXPECT_EQ(w.CharMap->Codes(), allowed);
+        EXPECT_FALSE(w.FontCmbBx->Visible());
+        w.CodeEdt->SetWideText(u"68");
+        w.InsertBtnClick();
+        EXPECT_EQ(w.ModalResult(), 0) << "the picker stays open";
+        w.CloseBtnClick();
+        return w.ModalResult();
+    });
+    font = "Liberation Sans";
+    EXPECT_EQ(ChooseSymbol(font, 0, &allowed, 2), 0);
+    EXPECT_EQ(Messages, std::vector<std::string>{"Sorry but the selected font has no character with code 68."});
+    EXPECT_FALSE(form.CharMap->AllowedCodes.has_value());
+    EXPECT_TRUE(form.FontCmbBx->Visible());
+}
+
 TEST_F(PalettesTest, SpecialCharactersRunTheirCommands) {
     TDoc& doc = Open(kTwoWords);
     doc.SetCaretAt(0, 0, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
