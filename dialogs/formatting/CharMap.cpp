@@ -74,6 +74,8 @@ TCharMap::TCharMap(TComponent* owner, TWinControl* parent, TCharMapOwner* mapOwn
     Box->OnMouseMove = [this](TPaintBox&, int x, int y) { MouseMove(x, y); };
     Box->OnMouseUp = [this](TPaintBox&, int, int) { MouseUp(); };
     Box->OnDblClick = [this](TComponent*) { DoubleClick(); };
+    Box->OnMouseWheel = [this](TPaintBox&, int delta, TShiftState shift) { MouseWheel(delta, shift & ssShift); };
+    Box->OnFocusChange = [this](TPaintBox&, bool focused) { FocusChanged(focused); };
     Box->OnKeyDown = [this](TComponent*, uint16_t& key, TShiftState) {
         if (HandleKey(key))
             key = 0;
@@ -332,6 +334,27 @@ void TCharMap::DoubleClick() {
     if (m_selectedIndex >= 0)
         SelectChar(m_selectedCode, m_selectedFace, -1, false);
     m_owner->MapDoubleClicked(*this);
+}
+
+void TCharMap::MouseWheel(int delta, bool shift) {
+    const int32_t notches = delta / 120;
+    if (notches == 0 || TotalRows() <= m_visibleRows)
+        return;
+    const int32_t page = std::max(1, m_visibleRows - 1);
+    const int32_t lines = WheelScrollLines();
+    const int32_t step = shift || lines <= 0 || lines >= page ? page : lines;
+    SetFirstRow(m_firstRow - notches * step);
+}
+
+void TCharMap::FocusChanged(bool focused) {
+    if (focused) {
+        m_owner->MapActivated(*this);
+    } else {
+        m_largePreview = false;
+        m_preview->Hide();
+        m_captured = false;
+    }
+    Invalidate();
 }
 
 std::string TCharMap::CodeText(int32_t code) const {

@@ -88,6 +88,10 @@ public:
     void MouseMove(int32_t x, int32_t y);
     void MouseUp();
     void DoubleClick();
+    // A wheel turn: a page a notch with Shift (or when the system's lines
+    // reach a page), else the system's number of lines.
+    void MouseWheel(int delta, bool shift);
+    void FocusChanged(bool focused);
     // The favourites map's hint for a cell; empty past the end.
     std::string HintAt(int32_t x, int32_t y) const;
     std::string CodeText(int32_t code) const;

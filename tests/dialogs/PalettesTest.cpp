@@ -434,6 +434,10 @@ TEST_F(PalettesTest, CharMapMouseAndKeys) {
     EXPECT_EQ(map.FirstRow(), 4);
     map.SelectChar(32 + 199, "", -1, false);
     EXPECT_EQ(map.FirstRow(), 13 - 5) << "the selection is scrolled into view";
+    map.MouseWheel(-120, true);
+    EXPECT_EQ(map.FirstRow(), 8) << "a page down the wheel, held at the last page";
+    map.MouseWheel(240, true);
+    EXPECT_EQ(map.FirstRow(), 0) << "two pages up";
     map.SelectChar(5, "", -1, false);
     EXPECT_EQ(map.SelectedIndex(), 0) << "a code not in the list selects the first";
 }
