@@ -111,6 +111,14 @@ TInsertSymbolForm::TInsertSymbolForm() : TFormEx(nullptr) {
 
     SpecSymbLstBx = Place(new TListBox(this), special, 8, 8, 500, 280);
 
+    auto* hotKeyLabel = Place(new TLabel(this), symbols, 270, 206, 80, 16);
+    hotKeyLabel->SetCaption("Hot key:");
+    HotKeyEdt = Place(new TEdit(this), symbols, 270, 224, 140, 22);
+    HotKeyEdt->SetReadOnly(true);
+    HotKeyEdt->SetEnabled(false);
+    HotKeyBtn = Place(new TButton(this), symbols, 416, 224, 90, 22);
+    HotKeyBtn->SetCaption("Cha&nge...");
+
     InsertBtn = Place(new TButton(this), this, 370, 346, 78, 24);
     InsertBtn->SetCaption("&Insert");
     InsertBtn->SetDefault(true);
@@ -158,7 +166,8 @@ TInsertSymbolForm::TInsertSymbolForm() : TFormEx(nullptr) {
         case 0x99: sample = kHigh[8]; break;
         default: break;
         }
-        rows.push_back({std::u16string(1, sample) + u"\t" + Wide(s.Name), s.Command});
+        rows.push_back({std::u16string(1, sample) + u"\t" + Wide(HotKeyManager().CaptionWithHotKey(s.Command, s.Name)),
+                        s.Command});
     }
     SpecSymbLstBx->SetItems(rows);
     SpecSymbLstBx->SetItemIndex(0);
@@ -411,6 +420,28 @@ void TInsertSymbolForm::DelFavBtnClick() {
 void TInsertSymbolForm::RefreshButtons() {
     AddToFavBtn->SetEnabled(!CharMap->Empty());
     DelFavBtn->SetEnabled(!FavCharMap->Empty());
+    RefreshHotKey();
+}
+
+void TInsertSymbolForm::RefreshHotKey() {
+    const int32_t typed = ParseCode();
+    std::string face;
+    if (m_current == FavCharMap.get() && !FavCharMap->Empty() && FavCharMap->SelectedCode() == typed) {
+        face = FavCharMap->SelectedFace();
+    } else {
+        const auto& codes = CharMap->Codes();
+        if (typed != kInvalidCode && std::find(codes.begin(), codes.end(), uint16_t(typed)) != codes.end())
+            face = CharMap->FaceName;
+    }
+    // Keys are assigned in the hot-key dialog, which this program does not have.
+    HotKeyBtn->SetEnabled(false);
+    if (face.empty()) {
+        HotKeyEdt->SetWideText(u"");
+        return;
+    }
+    int line = -1;
+    const uint32_t key = HotKeyManager().FindSymbolHotKey(typed, face, line);
+    HotKeyEdt->SetWideText(Wide(key ? HotKeyManager().KeyCodeToText(key) : std::string("(None)")));
 }
 
 bool TInsertSymbolForm::TakeTypedCode(int32_t& code, std::string& face) {

@@ -39,6 +39,8 @@ public:
     platform::TRadioButton* DecRadBtn;
     platform::TRadioButton* HexRadBtn;
     platform::TListBox* SpecSymbLstBx;
+    platform::TEdit* HotKeyEdt;
+    platform::TButton* HotKeyBtn;
     platform::TButton* InsertBtn;
     platform::TButton* CloseBtn;
     platform::TButton* ClipLibBtn;
@@ -82,6 +84,7 @@ public:
 private:
     void RefreshFontControls();
     void RefreshButtons();
+    void RefreshHotKey();
     void WriteCode(int32_t code);
     void LoadFavourites();
     // The character Insert and the exports work on: true with its code and

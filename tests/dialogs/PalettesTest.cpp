@@ -472,6 +472,19 @@ TEST_F(PalettesTest, CodeBoxSelectsAndSwitchesBase) {
     EXPECT_EQ(form->CharMap->SelectedCode(), 0x41) << "an invalid code keeps the selection";
 }
 
+TEST_F(PalettesTest, HotKeyBoxShowsTheSymbolsKey) {
+    HotKeyManager().SymbolHotKeys = {"Liberation Sans\t169\t" + std::to_string(0x4104)};
+    ShowInsertSymbolForm();
+    TInsertSymbolForm& form = *InsertSymbolForm();
+    form.SelectSymbol("Liberation Sans", 169);
+    EXPECT_EQ(form.HotKeyEdt->WideText(), u"Ctrl+A");
+    form.CodeEdt->SetWideText(u"65");
+    EXPECT_EQ(form.HotKeyEdt->WideText(), u"(None)");
+    form.CodeEdt->SetWideText(u"1");
+    EXPECT_EQ(form.HotKeyEdt->WideText(), u"") << "no such character";
+    HotKeyManager().SymbolHotKeys.clear();
+}
+
 TEST_F(PalettesTest, FavouritesKeepEachPairOnce) {
     HotKeyManager().FavSymbols = {"Liberation Sans\t66", "\t67", "Symbol\tx", "Symbol\t10"};
     ShowInsertSymbolForm();
