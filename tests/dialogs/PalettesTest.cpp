@@ -8,7 +8,10 @@
 #include "dialogs/formatting/FormatPalette.h"
 #include "dialogs/formatting/InsertSymbolFrm.h"
 #include "commands/HotKeys.h"
+#include "commands/ToolbarSettings.h"
+#include "commands/ToolbarShellServices.h"
 #include "commands/Toolbars.h"
+#include "platform/Toolbar.h"
 #include "foundation/ui/Menus.h"
 #include "document/CharFormats.h"
 #include "document/DocWindowServices.h"
@@ -41,6 +44,13 @@
 namespace {
 
 using namespace platform;
+
+char16_t First(TDoc& doc) {
+    doc.Par(0).BuildWideText();
+    return doc.Par(0).WideChar(0);
+}
+
+constexpr const char* kTwoWords = "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}\\f0 plain words\\par}";
 
 class PalettesTest : public SharedServicesTest {
 protected:
@@ -148,6 +158,31 @@ TEST_F(PalettesTest, ToolbarPopupPicksAColourAndCloses) {
     EXPECT_TRUE(form.Buttons()[0].Down);
     form.PickButton(0);
     EXPECT_EQ(picked.back(), int32_t(0xFF000000u));
+}
+
+TEST_F(PalettesTest, FontColorButtonOpensThePaletteAndTakesThePick) {
+    Open(kTwoWords);
+    // A fake on top gives the rows a width and no main window to sit on.
+    std::function<int32_t()> savedWidth = ToolbarShellServices().ClientWidth;
+    ToolbarShellServices().ClientWidth = [] { return 1200; };
+    TToolbarManager& toolbars = ToolbarManager();
+    const auto savedSlots = toolbars.Settings.Slots;
+    for (int s = 0; s < kStoredToolbarSlots; ++s)
+        toolbars.Settings.Slots[s].Visible = s == 0;
+    toolbars.Settings.Slots[0].Commands = {705};
+    toolbars.RebuildToolbars();
+    const TToolbarControl* button = toolbars.FindControl(kToolbarStandard, 705);
+    ASSERT_TRUE(button && button->Button);
+    Options().ColPal = {0xFF000000u, 0x0000FF, 0x00FF00};
+    button->Button->ClickArrow();
+    ASSERT_NE(ToolbarColorPalette(), nullptr);
+    EXPECT_TRUE(ColorPaletteOpen());
+    ToolbarColorPalette()->PickButton(2);
+    EXPECT_EQ(Options().Internal.FontCol, 0x00FF00) << "the button takes the picked colour";
+    EXPECT_FALSE(ColorPaletteOpen());
+    toolbars.FreeToolbars();
+    toolbars.Settings.Slots = savedSlots;
+    ToolbarShellServices().ClientWidth = savedWidth;
 }
 
 TEST_F(PalettesTest, MoreColorsRemembersTheChoiceAndPicksIt) {
@@ -301,12 +336,6 @@ TEST_F(PalettesTest, ItemsAreDrawnReadable) {
     EXPECT_GT(palette.DrawItem(1, nullptr, 1, false, false, false, {}), 10);
 }
 
-char16_t First(TDoc& doc) {
-    doc.Par(0).BuildWideText();
-    return doc.Par(0).WideChar(0);
-}
-
-constexpr const char* kTwoWords = "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}\\f0 plain words\\par}";
 
 TEST_F(PalettesTest, ApplyingAnItemIsOneUndoStep) {
     TDoc& doc = Open(kTwoWords);
