@@ -8,6 +8,7 @@ TCommandDialogServices Defaults() {
     s.FormatPaletteChanged = [] { return false; };
     s.FormatPaletteItemOfKey = [](uint32_t) { return -1; };
     s.ApplyFormatPaletteItem = [](int32_t) {};
+    s.FormatPaletteItemName = [](int32_t) { return std::string(); };
     return s;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 class TDoc;
 struct TCharFormat;
@@ -12,6 +13,9 @@ class TDeviceContext;
 struct TRect;
 } // namespace platform
 
+// Gets the colour the user picked in a colour pop-up.
+using TColorPicked = std::function<void(int32_t color)>;
+
 // What the commands ask of the formatting dialogs: the Format Palette. The
 // dialogs install their own functions; until then the palette is empty.
 struct TCommandDialogServices {
@@ -21,6 +25,14 @@ struct TCommandDialogServices {
     // The item whose hot key the code is; -1 when none.
     std::function<int32_t(uint32_t keyCode)> FormatPaletteItemOfKey;
     std::function<void(int32_t index)> ApplyFormatPaletteItem;
+    // The name of a palette item (1 to count - 1), as the Format Brush menu lists it.
+    std::function<std::string(int32_t index)> FormatPaletteItemName;
+    // The colour pop-up below a toolbar button (704, 705, 12150) at a screen
+    // point; `picked` gets the colour the user picks. Empty: the button runs
+    // its command.
+    std::function<void(int32_t commandId, int32_t left, int32_t top, int32_t current, TColorPicked)> OpenColorPalette;
+    // "Symbols & Characters" (command 3580).
+    std::function<void()> ShowInsertSymbolForm;
     // Save As Web Page (command 230) for the document.
     std::function<void(TDoc& doc)> SaveAsWebPage;
 

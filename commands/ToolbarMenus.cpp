@@ -197,9 +197,16 @@ void TToolbarManager::DropDownMenuPopup(TDropDownMenu which, int32_t droppedId) 
     };
 
     switch (which) {
-    case TDropDownMenu::FormatPalette:
-        // No format palette yet: nothing to offer.
+    case TDropDownMenu::FormatPalette: {
+        // Each item of the format palette, to apply or load into the brush.
+        TCommandDialogServices& dialogs = CommandDialogServices();
+        const int32_t count = dialogs.FormatPaletteCount();
+        for (int32_t index = 1; index < count; ++index) {
+            TMenuItem& item = AddItem(menu.Items(), dialogs.FormatPaletteItemName(index), kEmptyItemTag);
+            act(item, [index] { CommandDialogServices().ApplyFormatPaletteItem(index); });
+        }
         break;
+    }
     case TDropDownMenu::Underline: {
         int32_t current = kUndefinedAttr;
         TTypingServices& typing = TypingServices();
@@ -426,8 +433,25 @@ void TToolbarManager::DropDownMenuPopup(TDropDownMenu which, int32_t droppedId) 
 void TToolbarManager::OpenDropDown(platform::TToolButton& button) {
     const int32_t id = button.Tag;
     if (id == 704 || id == 705 || id == 12150) {
-        // No colour palette window: the button runs its command.
-        ButtonClick(&button);
+        TCommandDialogServices& dialogs = CommandDialogServices();
+        if (!dialogs.OpenColorPalette) {
+            ButtonClick(&button);
+            return;
+        }
+        PlayEvent(kSoundToolbarDropDown);
+        DroppedId = id;
+        int32_t current = kUndefinedAttr;
+        if (id == 704)
+            current = Options().Internal.HiliteCol;
+        else if (id == 705)
+            current = Options().Internal.FontCol;
+        else if (TDoc* doc = CommandManager().ActiveDoc())
+            current = doc->CurCharFormat[kCharUnderlineColor];
+        const platform::TScreenRect r = button.ScreenRect();
+        dialogs.OpenColorPalette(id, r.Left, r.Bottom, current, [this, id](int32_t color) {
+            DroppedId = id;
+            ColorPicked(color);
+        });
         return;
     }
     TDropDownMenu which = TDropDownMenu::General;

@@ -19,4 +19,7 @@ void InstallDialogs() {
     InstallMiscDialogs();
 }
 
-void FreeDialogs() { FreeListDialogs(); }
+void FreeDialogs() {
+    FreeListDialogs();
+    FreeFormattingDialogs();
+}

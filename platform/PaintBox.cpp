@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <algorithm>
@@ -51,6 +52,26 @@ protected:
             m_box->OnMouseUp(*m_box, e->position().toPoint().x(), e->position().toPoint().y());
         if (m_box->OnClick)
             m_box->OnClick(m_box);
+    }
+    void wheelEvent(QWheelEvent* e) override {
+        if (!m_box || !m_box->OnMouseWheel) {
+            QWidget::wheelEvent(e);
+            return;
+        }
+        const Qt::KeyboardModifiers m = e->modifiers();
+        const TShiftState shift = TShiftState((m & Qt::ShiftModifier ? ssShift : 0) |
+                                              (m & Qt::AltModifier ? ssAlt : 0) | (m & Qt::ControlModifier ? ssCtrl : 0));
+        m_box->OnMouseWheel(*m_box, e->angleDelta().y(), shift);
+    }
+    void focusInEvent(QFocusEvent* e) override {
+        QWidget::focusInEvent(e);
+        if (m_box && m_box->OnFocusChange)
+            m_box->OnFocusChange(*m_box, true);
+    }
+    void focusOutEvent(QFocusEvent* e) override {
+        QWidget::focusOutEvent(e);
+        if (m_box && m_box->OnFocusChange)
+            m_box->OnFocusChange(*m_box, false);
     }
     void mouseDoubleClickEvent(QMouseEvent* e) override {
         if (m_box && e->button() == Qt::LeftButton && m_box->OnDblClick)

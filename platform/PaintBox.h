@@ -18,6 +18,10 @@ public:
     std::function<void(TPaintBox& box, int x, int y)> OnMouseDown;
     std::function<void(TPaintBox& box, int x, int y)> OnMouseMove;
     std::function<void(TPaintBox& box, int x, int y)> OnMouseUp;
+    // A wheel turn (120 units a notch, positive away from the user).
+    std::function<void(TPaintBox& box, int delta, TShiftState shift)> OnMouseWheel;
+    // The box gained (true) or lost the keyboard focus.
+    std::function<void(TPaintBox& box, bool focused)> OnFocusChange;
     uint32_t Color = 0xFFFFFF; // RGB, red in the low byte
     // Asks for a repaint.
     void Invalidate();

@@ -4,6 +4,7 @@
 // leaves the view.
 #include "commands/CommandIds.h"
 #include "commands/CommandManager.h"
+#include "dialogs/formatting/InsertSymbolFrm.h"
 #include "document/AutoLists.h"
 #include "document/CharFormats.h"
 #include "document/DocFlags.h"
@@ -13,6 +14,7 @@
 #include "document/Line.h"
 #include "document/Page.h"
 #include "document/ParStream.h"
+#include "document/Fields.h"
 #include "document/Paragraph.h"
 #include "document/PostActions.h"
 #include "editing/EditOperations.h"
@@ -966,6 +968,19 @@ void TDocForm::WMLButtonDown(const TMouseMessage& message) {
     PageKeyCaretRect = {};
 }
 
+// A Symbol field opens the symbols window on its character.
+static bool SymbolFieldDoubleClick(TDoc& doc, const TTextPos& pos) {
+    const TObjectHandle mark = doc.MarkAtPosition(pos, nullptr, {}, kFieldTypeSymbol, kMarkField);
+    const TField* field = mark != kNoObject ? doc.LocatedField(mark) : nullptr;
+    if (!field || field->Type != kFieldTypeSymbol)
+        return false;
+    int32_t code = 0;
+    std::string font;
+    ParseSymbolField(field->Instruction, code, font);
+    ShowSymbolInInsertSymbolForm(font.empty() ? "Symbol" : font, code);
+    return true;
+}
+
 void TDocForm::WMLButtonDblClk(const TMouseMessage& message) {
     if (!IsAlive())
         return;
@@ -1078,6 +1093,8 @@ void TDocForm::WMLButtonDblClk(const TMouseMessage& message) {
                 return;
             }
         }
+        if (!ctrl && SymbolFieldDoubleClick(doc, hit.CharPos))
+            return;
         TTextSpan word{};
         doc.WordAt(hit.CaretPos, word);
         const int32_t c = hit.CharPos.Offset;

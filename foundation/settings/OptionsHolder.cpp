@@ -221,6 +221,13 @@ void SetToolbarSettingsSaver(std::function<void(TSettingsStorage&)> saver) {
     ToolbarSettingsSaver() = std::move(saver);
 }
 
+static std::function<void(TSettingsStorage&)>& FormatPaletteSaver() {
+    static std::function<void(TSettingsStorage&)> saver;
+    return saver;
+}
+
+void SetFormatPaletteSaver(std::function<void(TSettingsStorage&)> saver) { FormatPaletteSaver() = std::move(saver); }
+
 void SaveOptions(const TOptions& o, TSettingsStorage& s) {
     TOptionsHolder& h = OptionsHolder();
     h.Flags |= TOptionsHolder::kSaving;
@@ -265,6 +272,8 @@ void SaveOptions(const TOptions& o, TSettingsStorage& s) {
         AutocorrectSaver()(s);
     if (ToolbarSettingsSaver())
         ToolbarSettingsSaver()(s);
+    if (FormatPaletteSaver())
+        FormatPaletteSaver()(s);
     s.RootPath = kSettingsRootPath;
     h.Flags &= static_cast<uint8_t>(~TOptionsHolder::kSaving);
 }

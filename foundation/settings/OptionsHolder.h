@@ -83,6 +83,8 @@ void SetHyphenationPatternsSaver(std::function<void(TSettingsStorage&)> saver);
 void SetAutocorrectSaver(std::function<void(TSettingsStorage&)> saver);
 // The toolbars write their layout in every save once the commands install it.
 void SetToolbarSettingsSaver(std::function<void(TSettingsStorage&)> saver);
+// The format palette writes itself in every save once the dialogs install it.
+void SetFormatPaletteSaver(std::function<void(TSettingsStorage&)> saver);
 
 std::string GetBackupFolder();
 std::string GetDocumentFolder();
