@@ -119,7 +119,8 @@ struct TCommandShellServices {
     std::function<void()> ClearWritingData;
 
     // What the value commands ask of the registry and the windows.
-    // The Go To window, opened on the entry of a target kind.
+    // The Go To window, opened on the entry of a target kind (255 keeps the
+    // kind it shows).
     std::function<void(uint8_t kind)> ShowGoTo;
     // The Open Picture dialog: opens at the folder when one is given; the
     // chosen files in the dialog's order and its 1-based filter index.

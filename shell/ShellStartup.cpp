@@ -31,6 +31,7 @@
 #include "shell/DocDispatcher.h"
 #include "shell/DocForm.h"
 #include "shell/FindReplaceForm.h"
+#include "shell/GoToForm.h"
 #include "shell/MainForm.h"
 #include "shell/PrintShellLink.h"
 
@@ -157,6 +158,15 @@ void InstallFileCommandServices() {
         CreateFindReplaceForm();
         FindReplaceForm()->ShowFindReplace(page);
     };
+    c.ShowGoTo = [](uint8_t kind) {
+        CreateGoToForm();
+        GoToForm()->ShowGoTo(kind);
+    };
+    DocShellServices().CloseGoToWindows = [] {
+        if (TGoToForm* goTo = GoToForm())
+            goTo->Hide();
+    };
+    RecordSeams({"TCommandShellServices.ShowGoTo", "TDocShellServices.CloseGoToWindows"});
     c.RunFindCommand = [](int32_t kind) {
         CreateFindReplaceForm();
         FindReplaceForm()->RunFindCommand(kind);
