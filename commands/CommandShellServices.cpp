@@ -68,6 +68,7 @@ TCommandShellServices Defaults() {
     s.ForgetWritingData = [](const std::string&) {};
     s.ClearWritingData = [] {};
     s.ShowGoTo = [](uint8_t) {};
+    s.RunBookmarkPanelCommand = [](int32_t) {};
     s.ChoosePictureFiles = [](const std::string&, std::vector<std::string>&, int32_t&) { return false; };
     s.SideBySide = [](TDoc*&, TDoc*&, bool&) { return false; };
     s.SetSideBySideBit = [](bool) {};

@@ -83,6 +83,9 @@ struct TCommandShellServices {
     std::function<int32_t()> HighlightedList;
     std::function<bool()> StyleHighlighted;
     std::function<int32_t()> HighlightedSection;
+    // The bookmark panel's commands 4530, 4532, 4533 and 4536 on its
+    // highlighted bookmark.
+    std::function<void(int32_t id)> RunBookmarkPanelCommand;
     // The document map: shown and listing headings.
     std::function<bool()> DocumentMapListsHeadings;
     // The download library is there (update check).

@@ -1,8 +1,10 @@
 #include "editing/Bookmarks.h"
 
 #include "document/Document.h"
+#include "editing/EditOperations.h"
 #include "editing/Hyperlinks.h"
 #include "editing/Marks.h"
+#include "editing/OperationEntry.h"
 #include "foundation/text/CharTables.h"
 #include "foundation/text/CodePages.h"
 #include "foundation/text/LanguageTags.h"
@@ -211,4 +213,10 @@ void NextBookmark(TDoc& doc) {
             break;
         }
     GoToMark(doc, target, false, kNoObject);
+}
+
+void InstallBookmarkCommands() {
+    SetCommandRoutine<kOpAddBookmark>([](TCommandContext& c, const TAddBookmarkArgs& a) { AddBookmark(c.Doc, a.Name); });
+    SetCommandRoutine<kOpDeleteBookmark>(
+        [](TCommandContext& c, const TDeleteBookmarkArgs& a) { DeleteBookmark(c.Doc, a.Name); });
 }

@@ -58,4 +58,6 @@ void GoToBookmark(TDoc& doc, const std::string& name, bool select, TObjectHandle
 // The bookmark before (after) the selection or caret, wrapping round; no
 // selection.
 void PreviousBookmark(TDoc& doc);
+// The routines of operations 30 (add) and 31 (delete by name).
+void InstallBookmarkCommands();
 void NextBookmark(TDoc& doc);

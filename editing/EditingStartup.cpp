@@ -12,6 +12,7 @@
 #include "editing/NoteCommands.h"
 #include "editing/OperationEntry.h"
 #include "editing/PageCommands.h"
+#include "editing/Bookmarks.h"
 #include "editing/PictureCommands.h"
 #include "editing/Primitives.h"
 #include "editing/SectionCommands.h"
@@ -34,6 +35,7 @@ void InstallEditing() {
     InstallNoteCommands();
     InstallSymbolCommands();
     InstallFieldCommands();
+    InstallBookmarkCommands();
     InstallHyperlinkCommands();
     InstallTableOfContentsCommands();
     InstallSectionCommands();

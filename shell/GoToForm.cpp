@@ -6,6 +6,7 @@
 #include "document/Line.h"
 #include "document/Page.h"
 #include "document/Paragraph.h"
+#include "dialogs/misc/BookmarkForm.h"
 #include "document/Sections.h"
 #include "editing/Bookmarks.h"
 #include "editing/Marks.h"
@@ -308,10 +309,7 @@ void TGoToForm::RefreshGoTo() {
     NumLbl->SetCaption(kKinds[kind].Prompt);
     const bool bookmarks = kind == kGoToBookmark;
     if (bookmarks) {
-        doc->RebuildMarksIndex();
-        std::vector<std::string> names;
-        for (const auto& entry : BookmarkNameIndex(*doc))
-            names.push_back(entry.first);
+        const std::vector<std::string> names = BookmarkNames(*doc);
         if (names != m_names) {
             m_names = names;
             NameCmbBx->ClearItems();
@@ -376,14 +374,7 @@ void TGoToForm::SetupForm(bool fromList) {
 void TGoToForm::SortByRadBtnClick() {
     if (Updating)
         return;
-    const TBookmarkOrder order = SortByLocatRadBtn->Checked() ? TBookmarkOrder::ByPosition : TBookmarkOrder::ByName;
-    Options().Internal.BkmkSort = order == TBookmarkOrder::ByPosition ? 1 : 0;
-    std::vector<TDoc*> docs;
-    if (TDoc* doc = GetActiveDocument())
-        docs.push_back(doc);
-    SetBookmarkOrder(order, docs);
-    if (TMainForm* main = GetMainForm())
-        main->UpdateUI();
+    CommandManager().ExecuteCommand(SortByLocatRadBtn->Checked() ? 4535 : 4534);
     RefreshGoTo();
 }
 

@@ -32,6 +32,7 @@
 #include "shell/DocForm.h"
 #include "shell/FindReplaceForm.h"
 #include "shell/GoToForm.h"
+#include "shell/BookmarkPanel.h"
 #include "shell/MainForm.h"
 #include "shell/PrintShellLink.h"
 
@@ -166,7 +167,12 @@ void InstallFileCommandServices() {
         if (TGoToForm* goTo = GoToForm())
             goTo->Hide();
     };
-    RecordSeams({"TCommandShellServices.ShowGoTo", "TDocShellServices.CloseGoToWindows"});
+    c.RunBookmarkPanelCommand = [](int32_t id) {
+        if (TBookmarkPanel* panel = BookmarkPanel())
+            panel->RunCommand(id);
+    };
+    RecordSeams({"TCommandShellServices.ShowGoTo", "TDocShellServices.CloseGoToWindows",
+                 "TCommandShellServices.RunBookmarkPanelCommand"});
     c.RunFindCommand = [](int32_t kind) {
         CreateFindReplaceForm();
         FindReplaceForm()->RunFindCommand(kind);
