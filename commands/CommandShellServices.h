@@ -86,8 +86,11 @@ struct TCommandShellServices {
     // The bookmark panel's commands 4530, 4532, 4533 and 4536 on its
     // highlighted bookmark.
     std::function<void(int32_t id)> RunBookmarkPanelCommand;
-    // The document map: shown and listing headings.
+    // The document map: shown and listing headings; its commands 6550,
+    // 6551, 6570 to 6585 on its selected headings, and whether one can run.
     std::function<bool()> DocumentMapListsHeadings;
+    std::function<void(int32_t id)> RunDocumentMapCommand;
+    std::function<bool(int32_t id)> DocumentMapCommandEnabled;
     // The download library is there (update check).
     std::function<bool()> InternetAvailable;
 

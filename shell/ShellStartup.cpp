@@ -33,6 +33,7 @@
 #include "shell/FindReplaceForm.h"
 #include "shell/GoToForm.h"
 #include "shell/BookmarkPanel.h"
+#include "shell/DocMap.h"
 #include "shell/MainForm.h"
 #include "shell/PrintShellLink.h"
 
@@ -171,8 +172,18 @@ void InstallFileCommandServices() {
         if (TBookmarkPanel* panel = BookmarkPanel())
             panel->RunCommand(id);
     };
+    c.DocumentMapListsHeadings = [] {
+        TDocMap* map = DocMap();
+        return map && Options().ControlBoard && Options().ControlBoardTab == 0 && !map->Rows().empty();
+    };
+    c.RunDocumentMapCommand = [](int32_t id) {
+        if (TDocMap* map = DocMap())
+            map->RunCommand(id);
+    };
+    c.DocumentMapCommandEnabled = [](int32_t id) { return DocMap() && DocMap()->CommandEnabled(id); };
     RecordSeams({"TCommandShellServices.ShowGoTo", "TDocShellServices.CloseGoToWindows",
-                 "TCommandShellServices.RunBookmarkPanelCommand"});
+                 "TCommandShellServices.RunBookmarkPanelCommand", "TCommandShellServices.DocumentMapListsHeadings",
+                 "TCommandShellServices.RunDocumentMapCommand", "TCommandShellServices.DocumentMapCommandEnabled"});
     c.RunFindCommand = [](int32_t kind) {
         CreateFindReplaceForm();
         FindReplaceForm()->RunFindCommand(kind);

@@ -50,7 +50,6 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
     {"TCommandShellServices.ClipChosen", "shell"},
     {"TCommandShellServices.ClipCount", "shell"},
     {"TCommandShellServices.ContextHyperlinkCount", "shell"},
-    {"TCommandShellServices.DocumentMapListsHeadings", "shell"},
     {"TCommandShellServices.DocumentProjectOpen", "shell"},
     {"TCommandShellServices.EmptyRezudiDude", "shell"},
     {"TCommandShellServices.ForgetDialogFolder", "shell"},
