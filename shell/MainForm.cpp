@@ -22,6 +22,7 @@
 #include "shell/ClipboardManager.h"
 #include "shell/DocDispatcher.h"
 #include "shell/DocForm.h"
+#include "shell/ControlBoard.h"
 #include "shell/DocProject.h"
 #include "shell/GoToForm.h"
 
@@ -71,7 +72,11 @@ TMainForm& CreateMainForm() {
     return *Owned();
 }
 
-void FreeMainForm() { Owned().reset(); }
+void FreeMainForm() {
+    // The board lives in the main window's frame.
+    FreeControlBoard();
+    Owned().reset();
+}
 
 TMainForm::TMainForm() {
     g_mainForm = this;
@@ -689,6 +694,7 @@ void TMainForm::UpdateUI() {
     ToolbarManager().Flags &= ~kTbOpeningPopup;
     ToolbarManager().UpdateToolbars();
     RefreshPanels();
+    UpdateControlBoard();
     if (TGoToForm* goTo = GoToForm(); goTo && goTo->Visible())
         goTo->RefreshGoTo();
 }
