@@ -222,6 +222,8 @@ TGoToForm::TGoToForm() : TFormEx(nullptr) {
     NumUpDnEdt->SetNrOfDigitsAfterSeparator(0);
     NumUpDnEdt->Min = 1;
     NumUpDnEdt->RangeCheck = false;
+    // An empty edit stands for the next item.
+    NumUpDnEdt->SetEmpty(true);
     NumUpDnEdt->OnChange = [this](platform::TComponent*) { SetupForm(false); };
     NameCmbBx = new platform::TComboBox(this, platform::TComboStyle::DropDownList);
     NameCmbBx->SetParent(this);
@@ -365,7 +367,7 @@ void TGoToForm::SetupForm(bool fromList) {
         return;
     if (fromList) {
         Updating = true;
-        NumUpDnEdt->SetText("");
+        NumUpDnEdt->SetEmpty(true);
         Updating = false;
     }
     RefreshGoTo();

@@ -152,6 +152,9 @@ TEST_F(GoToFormTest, CommandOpensTheWindowOnItsLastKind) {
     EXPECT_TRUE(GoToForm()->Visible());
     EXPECT_EQ(GoToForm()->Kind(), kGoToLine);
     EXPECT_EQ(GoToForm()->NumLbl->Caption(), "&Enter line number:");
+    // Nothing typed yet: the button goes to the next line.
+    EXPECT_EQ(GoToForm()->NumUpDnEdt->Text(), "");
+    EXPECT_EQ(GoToForm()->GoToBtn->Caption(), "&Next");
 }
 
 } // namespace
