@@ -1,8 +1,11 @@
 #include "shell/ControlBoard.h"
 
 #include "commands/CommandManager.h"
+#include "commands/CommandShellServices.h"
 #include "document/CharFormats.h"
 #include "document/Document.h"
+#include "document/Sections.h"
+#include "foundation/text/CodePages.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "platform/Screen.h"
 #include "shell/BookmarkPanel.h"
@@ -70,11 +73,22 @@ void TControlBoard::CreatePanel(uint8_t page) {
         m_bookmarks->SetBounds(2, 2, w, h);
         m_bookmarks->FocusBoard = [this] { Pages->SetFocus(); };
         SetBookmarkPanel(m_bookmarks.get());
-    } else if (page >= 2 && !Unavailable) {
+    } else if (page == 2 && !SectionList) {
+        auto* caption = new platform::TLabel(sheet);
+        caption->SetParent(sheet);
+        caption->SetBounds(2, 0, w, 16);
+        caption->SetCaption("Sections:");
+        SectionList = new platform::TListBox(sheet);
+        SectionList->SetParent(sheet);
+        SectionList->SetItemHeight(18);
+        SectionList->SetBounds(2, 17, w, std::min(100, h * 40 / 100));
+        SectionList->OnClick = [](platform::TComponent*) { CommandShellServices().InvalidateUI(); };
+        SectionList->OnDblClick = [](platform::TComponent*) { CommandManager().ExecuteCommand(15675); };
+    } else if (page >= 3 && !Unavailable) {
         Unavailable = new platform::TLabel(this);
         Unavailable->SetCaption("This page shows nothing yet.");
     }
-    if (page >= 2 && Unavailable) {
+    if (page >= 3 && Unavailable) {
         Unavailable->SetParent(sheet);
         Unavailable->SetBounds(4, 4, w, 18);
     }
@@ -123,6 +137,35 @@ void TControlBoard::Refresh() {
         RefreshHeadingMap(*doc);
     else if (m_page == 1 && m_bookmarks)
         m_bookmarks->RefreshBookmarks(doc);
+    else if (m_page == 2 && doc)
+        RefreshSections(*doc);
+}
+
+int32_t TControlBoard::HighlightedSection() const {
+    return SectionList && SectionList->Enabled() ? SectionList->ItemIndex() : -1;
+}
+
+void TControlBoard::RefreshSections(TDoc& doc) {
+    if (!SectionList)
+        return;
+    doc.RebuildSectionRanges();
+    const auto& sections = doc.SectionRanges();
+    std::vector<const TSection*> now(sections.begin(), sections.end());
+    int32_t selected = SectionList->ItemIndex();
+    if (&doc != m_sectionsDoc || now != m_sections) {
+        SectionList->ClearItems();
+        for (size_t i = 0; i < now.size(); ++i)
+            SectionList->AddItem(AnsiToWide("Section " + std::to_string(i + 1), 1252));
+        // A document shown anew highlights the caret's section.
+        if (&doc != m_sectionsDoc || selected >= int32_t(now.size())) {
+            const TSection* caret = &doc.SectionOfParagraph(doc.Caret.Par);
+            selected = int32_t(std::find(now.begin(), now.end(), caret) - now.begin());
+        }
+        m_sections = now;
+        m_sectionsDoc = &doc;
+    }
+    SectionList->SetEnabled(!now.empty());
+    SectionList->SetItemIndex(selected < int32_t(now.size()) ? selected : -1);
 }
 
 TControlBoard* ControlBoard() { return Instance().get(); }

@@ -5,10 +5,12 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class TDoc;
 class TDocMap;
 class TBookmarkPanel;
+class TSection;
 
 // The main window's side panel: one page each for the headings, the
 // bookmarks, the sections, the styles, the lists, the format palette and the
@@ -34,6 +36,10 @@ public:
     platform::TPageControl* Pages;
     std::array<platform::TTabSheet*, kPageCount> Sheets{};
     platform::TListBox* HeadingList = nullptr; // the map's rows
+    platform::TListBox* SectionList = nullptr; // "Section %d" for each section
+    // The highlighted section's 0-based index; -1 for none.
+    int32_t HighlightedSection() const;
+    void RefreshSections(TDoc& doc);
     platform::TLabel* Unavailable = nullptr;
 
     TDocMap& Map() { return *m_map; }
@@ -43,6 +49,8 @@ private:
     void CreatePanel(uint8_t page);
 
     uint8_t m_page = 0;
+    const TDoc* m_sectionsDoc = nullptr;
+    std::vector<const TSection*> m_sections;
     bool m_selecting = false;
     std::unique_ptr<TDocMap> m_map;
     std::unique_ptr<TBookmarkPanel> m_bookmarks;

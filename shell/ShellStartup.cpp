@@ -33,6 +33,7 @@
 #include "shell/FindReplaceForm.h"
 #include "shell/GoToForm.h"
 #include "shell/BookmarkPanel.h"
+#include "shell/ControlBoard.h"
 #include "shell/DocMap.h"
 #include "shell/MainForm.h"
 #include "shell/PrintShellLink.h"
@@ -181,9 +182,11 @@ void InstallFileCommandServices() {
             map->RunCommand(id);
     };
     c.DocumentMapCommandEnabled = [](int32_t id) { return DocMap() && DocMap()->CommandEnabled(id); };
+    c.HighlightedSection = [] { return ControlBoard() ? ControlBoard()->HighlightedSection() : -1; };
     RecordSeams({"TCommandShellServices.ShowGoTo", "TDocShellServices.CloseGoToWindows",
                  "TCommandShellServices.RunBookmarkPanelCommand", "TCommandShellServices.DocumentMapListsHeadings",
-                 "TCommandShellServices.RunDocumentMapCommand", "TCommandShellServices.DocumentMapCommandEnabled"});
+                 "TCommandShellServices.RunDocumentMapCommand", "TCommandShellServices.DocumentMapCommandEnabled",
+                 "TCommandShellServices.HighlightedSection"});
     c.RunFindCommand = [](int32_t kind) {
         CreateFindReplaceForm();
         FindReplaceForm()->RunFindCommand(kind);

@@ -54,6 +54,24 @@ TEST_F(ControlBoardTest, HeadingsPageListsTheOutline) {
     EXPECT_FALSE(CommandManager().IsCommandEnabled(6570));
 }
 
+TEST_F(ControlBoardTest, SectionsPageHighlightsTheCaretsSection) {
+    Options().ControlBoard = false;
+    Options().ControlBoardTab = 2;
+    TDoc& doc = Open("one\\sect two\\sect three");
+    CaretAt(doc, 1, 0);
+    Toggle();
+    ASSERT_NE(ControlBoard(), nullptr);
+    ASSERT_NE(ControlBoard()->SectionList, nullptr);
+    ASSERT_EQ(ControlBoard()->SectionList->ItemCount(), 3);
+    EXPECT_EQ(ControlBoard()->SectionList->ItemText(2), u"Section 3");
+    EXPECT_EQ(ControlBoard()->HighlightedSection(), 1);
+    // The user's highlight stays while the caret moves.
+    ControlBoard()->SectionList->SetItemIndex(2);
+    CaretAt(doc, 0, 0);
+    Main->UpdateUI();
+    EXPECT_EQ(ControlBoard()->HighlightedSection(), 2);
+}
+
 TEST(ControlBoardWidthTest, BetweenTheNarrowestAndHalfTheScreen) {
     EXPECT_EQ(TControlBoard::ClampWidth(10), 172);
     EXPECT_EQ(TControlBoard::ClampWidth(200), 200);

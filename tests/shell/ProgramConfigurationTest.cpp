@@ -54,7 +54,6 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
     {"TCommandShellServices.EmptyRezudiDude", "shell"},
     {"TCommandShellServices.ForgetDialogFolder", "shell"},
     {"TCommandShellServices.HighlightedList", "shell"},
-    {"TCommandShellServices.HighlightedSection", "shell"},
     {"TCommandShellServices.InternetAvailable", "shell"},
     {"TCommandShellServices.IsRezudiDudeDocument", "shell"},
     {"TCommandShellServices.ListPanelExists", "shell"},
