@@ -156,9 +156,8 @@ bool ViewCommandEnabled(int32_t id, TDoc* doc) {
     case 6040: case 6041: case 6042: case 6220: case kCmdSwitchToolbars:
         return FullScreenKeeps(kFullScreenToolbars) && !(doc && doc->PrintPreview);
     case 6250: case 6270: case 6280: return FullScreenKeeps(kFullScreenToolbars);
-    case 6570: case 6571: case 6575: case 6580: case 6581: case 6582: case 6583:
-        // FIXME: promote and demote also check the headings' levels once the map exists.
-        return shell.DocumentMapListsHeadings();
+    case 6570: case 6571: case 6575: case 6580: case 6581: case 6582: case 6583: case 6585:
+        return shell.DocumentMapListsHeadings() && shell.DocumentMapCommandEnabled(id);
     default: break;
     }
     if (!doc)

@@ -68,6 +68,9 @@ TCommandShellServices Defaults() {
     s.ForgetWritingData = [](const std::string&) {};
     s.ClearWritingData = [] {};
     s.ShowGoTo = [](uint8_t) {};
+    s.RunBookmarkPanelCommand = [](int32_t) {};
+    s.RunDocumentMapCommand = [](int32_t) {};
+    s.DocumentMapCommandEnabled = [](int32_t) { return false; };
     s.ChoosePictureFiles = [](const std::string&, std::vector<std::string>&, int32_t&) { return false; };
     s.SideBySide = [](TDoc*&, TDoc*&, bool&) { return false; };
     s.SetSideBySideBit = [](bool) {};

@@ -83,8 +83,14 @@ struct TCommandShellServices {
     std::function<int32_t()> HighlightedList;
     std::function<bool()> StyleHighlighted;
     std::function<int32_t()> HighlightedSection;
-    // The document map: shown and listing headings.
+    // The bookmark panel's commands 4530, 4532, 4533 and 4536 on its
+    // highlighted bookmark.
+    std::function<void(int32_t id)> RunBookmarkPanelCommand;
+    // The document map: shown and listing headings; its commands 6550,
+    // 6551, 6570 to 6585 on its selected headings, and whether one can run.
     std::function<bool()> DocumentMapListsHeadings;
+    std::function<void(int32_t id)> RunDocumentMapCommand;
+    std::function<bool(int32_t id)> DocumentMapCommandEnabled;
     // The download library is there (update check).
     std::function<bool()> InternetAvailable;
 
@@ -119,7 +125,8 @@ struct TCommandShellServices {
     std::function<void()> ClearWritingData;
 
     // What the value commands ask of the registry and the windows.
-    // The Go To window, opened on the entry of a target kind.
+    // The Go To window, opened on the entry of a target kind (255 keeps the
+    // kind it shows).
     std::function<void(uint8_t kind)> ShowGoTo;
     // The Open Picture dialog: opens at the folder when one is given; the
     // chosen files in the dialog's order and its 1-based filter index.

@@ -166,7 +166,8 @@ bool TViewCommandHandler::Handles(int32_t id) const {
     static constexpr int32_t kIds[] = {6000, 6020, 6060, 6065, 6080, 6081, 6100, 6130, 6131, 6140, kCmdZoomList,
                                        6195, 6196, 6250, kCmdSwitchToolbars, 6270, 6280, 6400, 6500,
                                        kCmdFullScreen, 7200, 7300, 7340, 7350, kCmdDraftView,
-                                       kCmdPrintLayoutView, kCmdHideWhiteSpace};
+                                       kCmdPrintLayoutView, kCmdHideWhiteSpace, 6550, 6551, 6570, 6571,
+                                       6575, 6580, 6581, 6582, 6583, 6585};
     if (std::find(std::begin(kIds), std::end(kIds), id) != std::end(kIds))
         return true;
     return InRange(id, 6040, 6042) || InRange(id, 6120, 6125) || InRange(id, 6170, 6174) ||
@@ -204,6 +205,16 @@ void TViewCommandHandler::Run(TCommandManager& manager, int32_t id) {
         return;
     }
     switch (id) {
+    case 6550:
+    case 6551:
+    case 6570:
+    case 6571:
+    case 6575:
+    case 6580:
+    case 6581:
+    case 6582:
+    case 6583:
+    case 6585: CommandShellServices().RunDocumentMapCommand(id); break;
     case 6000: o.SpecSymbols = !o.SpecSymbols; MarksChanged(doc); break;
     case 6020: o.MarginBorders = !o.MarginBorders; MarksChanged(doc); break;
     case 6060: ChangeViewFlags(doc, [](TViewFlags& f) { f.Ruler = !f.Ruler; }); break;

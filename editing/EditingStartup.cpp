@@ -13,6 +13,7 @@
 #include "editing/NoteCommands.h"
 #include "editing/OperationEntry.h"
 #include "editing/PageCommands.h"
+#include "editing/Bookmarks.h"
 #include "editing/PictureCommands.h"
 #include "editing/Primitives.h"
 #include "editing/SectionCommands.h"
@@ -24,7 +25,6 @@ void InstallEditing() {
     // The primitives install the undo list's brackets first.
     InstallPrimitiveEditingServices();
     InstallMarkServices();
-    InstallBookmarkCommands();
     InstallOperationEntry();
     InstallMoveTextCommands();
     InstallFormattingCommands();
@@ -36,6 +36,7 @@ void InstallEditing() {
     InstallNoteCommands();
     InstallSymbolCommands();
     InstallFieldCommands();
+    InstallBookmarkCommands();
     InstallHyperlinkCommands();
     InstallTableOfContentsCommands();
     InstallSectionCommands();

@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QResizeEvent>
 #include <QStatusBar>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include <cstring>
@@ -151,6 +152,7 @@ struct TMainFrame::TImpl {
     std::unique_ptr<TFrameWindow> Window;
     QMdiArea* Area = nullptr;
     QWidget* Toolbars = nullptr;
+    QWidget* Side = nullptr;
     QLabel* Simple = nullptr;
     QProgressBar* Progress = nullptr;
     std::vector<TPanelLabel*> Panels;
@@ -172,7 +174,16 @@ TMainFrame::TMainFrame() : m_impl(std::make_unique<TImpl>()) {
     m_impl->Toolbars->setMinimumWidth(0);
     m_impl->Area = new QMdiArea(central);
     column->addWidget(m_impl->Toolbars);
-    column->addWidget(m_impl->Area, 1);
+    auto* row = new QHBoxLayout();
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_impl->Side = new QWidget(central);
+    auto* sideColumn = new QVBoxLayout(m_impl->Side);
+    sideColumn->setContentsMargins(0, 0, 0, 0);
+    m_impl->Side->hide();
+    row->addWidget(m_impl->Side);
+    row->addWidget(m_impl->Area, 1);
+    column->addLayout(row, 1);
     m_impl->Window->setCentralWidget(central);
     m_impl->Bar = new TFrameStatusBar(*this, m_impl->Window.get());
     m_impl->Window->setStatusBar(m_impl->Bar);
@@ -274,6 +285,25 @@ void TMainFrame::SetMenuBar(void* menuBar) {
 }
 void* TMainFrame::DocumentArea() const { return m_impl->Area; }
 void* TMainFrame::ToolbarArea() const { return m_impl->Toolbars; }
+
+void TMainFrame::SetSidePanel(void* widget, int32_t width) {
+    QWidget* side = m_impl->Side;
+    auto* panel = static_cast<QWidget*>(widget);
+    if (panel && panel->parentWidget() != side) {
+        panel->setParent(side);
+        side->layout()->addWidget(panel);
+    }
+    if (width <= 0) {
+        side->hide();
+        return;
+    }
+    side->setFixedWidth(width);
+    if (panel)
+        panel->show();
+    side->show();
+}
+
+int32_t TMainFrame::SidePanelHeight() const { return m_impl->Side->isVisible() ? m_impl->Side->height() : 0; }
 int32_t TMainFrame::ClientWidth() const { return m_impl->Window->width(); }
 TImage TMainFrame::Grab() {
     const QImage shot = m_impl->Window->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);

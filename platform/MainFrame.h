@@ -61,6 +61,10 @@ public:
     // toolbar rows sit; its owner places them and sets its height.
     void* ToolbarArea() const;
     void SetToolbarAreaHeight(int32_t height);
+    // The side panel left of the document area: the widget fills it at the
+    // width; width 0 hides it.
+    void SetSidePanel(void* widget, int32_t width);
+    int32_t SidePanelHeight() const;
     // The client area's width.
     int32_t ClientWidth() const;
     // The window's client area as the screen shows it; for tests and screenshots.

@@ -22,7 +22,9 @@
 #include "shell/ClipboardManager.h"
 #include "shell/DocDispatcher.h"
 #include "shell/DocForm.h"
+#include "shell/ControlBoard.h"
 #include "shell/DocProject.h"
+#include "shell/GoToForm.h"
 
 #include <filesystem>
 
@@ -38,8 +40,6 @@ constexpr int32_t kDefaultPanelWidths[kPanelKindCount] = {50, 50, 52, 30, 50, 10
 constexpr int32_t kFillerWidth = 10000;
 constexpr int32_t kProgressSteps = 50;
 constexpr uint8_t kFullScreenMenu = 0x01, kFullScreenStatusBar = 0x40;
-// What Go To looks for, with command 203600.
-constexpr int32_t kGoToPage = 0, kGoToSection = 1, kGoToLine = 3;
 
 const char* const kOpenPictureFilter =
     "Bitmaps (*.bmp)|*.bmp|Enhanced Metafiles (*.emf)|*.emf|Windows Metafiles (*.wmf)|*.wmf|"
@@ -72,7 +72,11 @@ TMainForm& CreateMainForm() {
     return *Owned();
 }
 
-void FreeMainForm() { Owned().reset(); }
+void FreeMainForm() {
+    // The board lives in the main window's frame.
+    FreeControlBoard();
+    Owned().reset();
+}
 
 TMainForm::TMainForm() {
     g_mainForm = this;
@@ -690,6 +694,9 @@ void TMainForm::UpdateUI() {
     ToolbarManager().Flags &= ~kTbOpeningPopup;
     ToolbarManager().UpdateToolbars();
     RefreshPanels();
+    UpdateControlBoard();
+    if (TGoToForm* goTo = GoToForm(); goTo && goTo->Visible())
+        goTo->RefreshGoTo();
 }
 
 bool TMainForm::FormCloseQuery() {

@@ -28,6 +28,7 @@
 #include "platform/MessageDialog.h"
 #include "shell/DocDispatcher.h"
 #include "shell/FindReplaceForm.h"
+#include "shell/GoToForm.h"
 #include "shell/MainForm.h"
 #include "shell/ShellStartup.h"
 
@@ -150,6 +151,7 @@ void ShutDown() {
         form->Terminating = true;
     // The registry closes every document before the main window goes.
     FreeShell();
+    FreeGoToForm();
     FreeFindReplaceForm();
     FreeMainForm();
     FreeDialogs();
@@ -196,6 +198,7 @@ int RunProgram(const std::vector<std::string>& args, const TProgramHooks& hooks)
     // Whatever the outer handler skipped: windows must go before the
     // application object does.
     FreeShell();
+    FreeGoToForm();
     FreeFindReplaceForm();
     FreeMainForm();
     StopInstanceReceiver();

@@ -31,6 +31,10 @@
 #include "shell/DocDispatcher.h"
 #include "shell/DocForm.h"
 #include "shell/FindReplaceForm.h"
+#include "shell/GoToForm.h"
+#include "shell/BookmarkPanel.h"
+#include "shell/ControlBoard.h"
+#include "shell/DocMap.h"
 #include "shell/MainForm.h"
 #include "shell/PrintShellLink.h"
 #include "shell/StyleShellLink.h"
@@ -158,6 +162,32 @@ void InstallFileCommandServices() {
         CreateFindReplaceForm();
         FindReplaceForm()->ShowFindReplace(page);
     };
+    c.ShowGoTo = [](uint8_t kind) {
+        CreateGoToForm();
+        GoToForm()->ShowGoTo(kind);
+    };
+    DocShellServices().CloseGoToWindows = [] {
+        if (TGoToForm* goTo = GoToForm())
+            goTo->Hide();
+    };
+    c.RunBookmarkPanelCommand = [](int32_t id) {
+        if (TBookmarkPanel* panel = BookmarkPanel())
+            panel->RunCommand(id);
+    };
+    c.DocumentMapListsHeadings = [] {
+        TDocMap* map = DocMap();
+        return map && Options().ControlBoard && Options().ControlBoardTab == 0 && !map->Rows().empty();
+    };
+    c.RunDocumentMapCommand = [](int32_t id) {
+        if (TDocMap* map = DocMap())
+            map->RunCommand(id);
+    };
+    c.DocumentMapCommandEnabled = [](int32_t id) { return DocMap() && DocMap()->CommandEnabled(id); };
+    c.HighlightedSection = [] { return ControlBoard() ? ControlBoard()->HighlightedSection() : -1; };
+    RecordSeams({"TCommandShellServices.ShowGoTo", "TDocShellServices.CloseGoToWindows",
+                 "TCommandShellServices.RunBookmarkPanelCommand", "TCommandShellServices.DocumentMapListsHeadings",
+                 "TCommandShellServices.RunDocumentMapCommand", "TCommandShellServices.DocumentMapCommandEnabled",
+                 "TCommandShellServices.HighlightedSection"});
     c.RunFindCommand = [](int32_t kind) {
         CreateFindReplaceForm();
         FindReplaceForm()->RunFindCommand(kind);

@@ -1,0 +1,198 @@
+#include "shell/ControlBoard.h"
+
+#include "commands/CommandManager.h"
+#include "commands/CommandShellServices.h"
+#include "document/CharFormats.h"
+#include "document/Document.h"
+#include "document/Sections.h"
+#include "foundation/text/CodePages.h"
+#include "foundation/settings/OptionsHolder.h"
+#include "platform/Screen.h"
+#include "shell/BookmarkPanel.h"
+#include "shell/DocDispatcher.h"
+#include "shell/DocMap.h"
+#include "shell/MainForm.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr const char* kPageNames[TControlBoard::kPageCount] = {
+    "Headings", "Bookmarks", "Sections", "Styles", "Lists", "Format Palette", "Clip Library"};
+constexpr uint8_t kPageFormatPalette = 5;
+constexpr int32_t kMouseModePickFormat = 6;
+constexpr int32_t kNormalMouseMode = 700;
+
+std::unique_ptr<TControlBoard>& Instance() {
+    static std::unique_ptr<TControlBoard> board;
+    return board;
+}
+
+} // namespace
+
+TControlBoard::TControlBoard(platform::TComponent* owner)
+    : platform::TPanel(owner), m_map(std::make_unique<TDocMap>()) {
+    Pages = new platform::TPageControl(this);
+    Pages->SetParent(this);
+    for (int i = 0; i < kPageCount; ++i)
+        Sheets[size_t(i)] = new platform::TTabSheet(this, Pages, kPageNames[i]);
+    Pages->OnChange = [this](platform::TComponent*) {
+        if (!m_selecting)
+            SelectPage(uint8_t(Pages->ActivePageIndex()));
+    };
+    SetDocMap(m_map.get());
+}
+
+TControlBoard::~TControlBoard() {
+    SetDocMap(nullptr);
+    SetBookmarkPanel(nullptr);
+}
+
+int32_t TControlBoard::ClampWidth(int32_t width) {
+    return std::clamp(width, kNarrowest, std::max(kNarrowest, platform::ScreenWidth() / 2));
+}
+
+void TControlBoard::CreatePanel(uint8_t page) {
+    platform::TTabSheet* sheet = Sheets[page];
+    const int w = std::max(0, Width() - 8), h = std::max(0, Height() - 40);
+    if (page == 0 && !HeadingList) {
+        HeadingList = new platform::TListBox(sheet);
+        HeadingList->SetParent(sheet);
+        HeadingList->SetBounds(2, 2, w, h);
+        HeadingList->OnClick = [this](platform::TComponent*) {
+            m_map->ClickRow(HeadingList->ItemIndex(), false, false, false);
+        };
+        HeadingList->OnDblClick = [this](platform::TComponent*) {
+            m_map->ToggleCollapsed(HeadingList->ItemIndex());
+            if (TDoc* doc = GetActiveDocument())
+                RefreshHeadingMap(*doc);
+        };
+    } else if (page == 1 && !m_bookmarks) {
+        m_bookmarks = std::make_unique<TBookmarkPanel>(sheet);
+        m_bookmarks->SetParent(sheet);
+        m_bookmarks->SetBounds(2, 2, w, h);
+        m_bookmarks->FocusBoard = [this] { Pages->SetFocus(); };
+        SetBookmarkPanel(m_bookmarks.get());
+    } else if (page == 2 && !SectionList) {
+        auto* caption = new platform::TLabel(sheet);
+        caption->SetParent(sheet);
+        caption->SetBounds(2, 0, w, 16);
+        caption->SetCaption("Sections:");
+        SectionList = new platform::TListBox(sheet);
+        SectionList->SetParent(sheet);
+        SectionList->SetItemHeight(18);
+        SectionList->SetBounds(2, 17, w, std::min(100, h * 40 / 100));
+        SectionList->OnClick = [](platform::TComponent*) { CommandShellServices().InvalidateUI(); };
+        SectionList->OnDblClick = [](platform::TComponent*) { CommandManager().ExecuteCommand(15675); };
+    } else if (page >= 3 && !Unavailable) {
+        Unavailable = new platform::TLabel(this);
+        Unavailable->SetCaption("This page shows nothing yet.");
+    }
+    if (page >= 3 && Unavailable) {
+        Unavailable->SetParent(sheet);
+        Unavailable->SetBounds(4, 4, w, 18);
+    }
+}
+
+void TControlBoard::SelectPage(uint8_t page) {
+    if (page >= kPageCount)
+        page = 0;
+    if (page != kPageFormatPalette && TypingServices().MouseToolMode &&
+        TypingServices().MouseToolMode() == kMouseModePickFormat)
+        CommandManager().ExecuteCommand(kNormalMouseMode);
+    m_page = page;
+    Options().ControlBoardTab = page;
+    m_selecting = true;
+    Pages->SetActivePageIndex(page);
+    m_selecting = false;
+    Refresh();
+}
+
+void TControlBoard::RefreshHeadingMap(TDoc& doc) {
+    m_map->RefreshFrom(doc);
+    if (!HeadingList)
+        return;
+    const TDocMapItems& items = *m_map->Items();
+    HeadingList->ClearItems();
+    int selected = -1;
+    for (size_t r = 0; r < m_map->Rows().size(); ++r) {
+        const TDocMapItem& item = items.Items[size_t(m_map->Rows()[r])];
+        const bool folds = size_t(m_map->Rows()[r]) + 1 < items.Items.size() &&
+                           items.Items[size_t(m_map->Rows()[r]) + 1].Level > item.Level;
+        const std::u16string box = folds ? (item.Collapsed ? u"+ " : u"- ") : u"   ";
+        HeadingList->AddItem(std::u16string(size_t(item.Level) * 3, u' ') + box + item.Text);
+        if (m_map->Rows()[r] == items.Current)
+            selected = int(r);
+    }
+    if (m_map->Rows().empty())
+        HeadingList->AddItem(kNoHeading);
+    HeadingList->SetEnabled(!m_map->Rows().empty());
+    HeadingList->SetItemIndex(selected);
+}
+
+void TControlBoard::Refresh() {
+    CreatePanel(m_page);
+    TDoc* doc = GetActiveDocument();
+    if (m_page == 0 && doc)
+        RefreshHeadingMap(*doc);
+    else if (m_page == 1 && m_bookmarks)
+        m_bookmarks->RefreshBookmarks(doc);
+    else if (m_page == 2 && doc)
+        RefreshSections(*doc);
+}
+
+int32_t TControlBoard::HighlightedSection() const {
+    return SectionList && SectionList->Enabled() ? SectionList->ItemIndex() : -1;
+}
+
+void TControlBoard::RefreshSections(TDoc& doc) {
+    if (!SectionList)
+        return;
+    doc.RebuildSectionRanges();
+    const auto& sections = doc.SectionRanges();
+    std::vector<const TSection*> now(sections.begin(), sections.end());
+    int32_t selected = SectionList->ItemIndex();
+    if (&doc != m_sectionsDoc || now != m_sections) {
+        SectionList->ClearItems();
+        for (size_t i = 0; i < now.size(); ++i)
+            SectionList->AddItem(AnsiToWide("Section " + std::to_string(i + 1), 1252));
+        // A document shown anew highlights the caret's section.
+        if (&doc != m_sectionsDoc || selected >= int32_t(now.size())) {
+            const TSection* caret = &doc.SectionOfParagraph(doc.Caret.Par);
+            selected = int32_t(std::find(now.begin(), now.end(), caret) - now.begin());
+        }
+        m_sections = now;
+        m_sectionsDoc = &doc;
+    }
+    SectionList->SetEnabled(!now.empty());
+    SectionList->SetItemIndex(selected < int32_t(now.size()) ? selected : -1);
+}
+
+TControlBoard* ControlBoard() { return Instance().get(); }
+
+void UpdateControlBoard() {
+    TMainForm* main = GetMainForm();
+    if (!main)
+        return;
+    TOptions& o = Options();
+    if (!o.ControlBoard) {
+        if (Instance())
+            main->Frame().SetSidePanel(Instance()->Widget(), 0);
+        return;
+    }
+    const bool made = !Instance();
+    if (made)
+        Instance() = std::make_unique<TControlBoard>(nullptr);
+    TControlBoard& board = *Instance();
+    o.ControlBoardWidth = TControlBoard::ClampWidth(o.ControlBoardWidth);
+    main->Frame().SetSidePanel(board.Widget(), o.ControlBoardWidth);
+    const int32_t height = std::max(200, main->Frame().SidePanelHeight());
+    board.SetBounds(0, 0, o.ControlBoardWidth, height);
+    board.Pages->SetBounds(0, 0, o.ControlBoardWidth, height);
+    if (made)
+        board.SelectPage(o.ControlBoardTab);
+    else
+        board.Refresh();
+}
+
+void FreeControlBoard() { Instance().reset(); }

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/Controls.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TDoc;
+class TDocMap;
+class TBookmarkPanel;
+class TSection;
+
+// The main window's side panel: one page each for the headings, the
+// bookmarks, the sections, the styles, the lists, the format palette and the
+// clip library. Whenever the main window refreshes its interface, the shown
+// page follows the active document.
+class TControlBoard final : public platform::TPanel {
+public:
+    static constexpr int kPageCount = 7;
+    static constexpr int32_t kNarrowest = 172;
+
+    explicit TControlBoard(platform::TComponent* owner);
+    ~TControlBoard() override;
+
+    void SelectPage(uint8_t page);
+    uint8_t CurrentPage() const { return m_page; }
+    // The shown page's contents from the active document.
+    void Refresh();
+    // The headings page: the map's rows as the list shows them.
+    void RefreshHeadingMap(TDoc& doc);
+    // A width between the narrowest and half the screen.
+    static int32_t ClampWidth(int32_t width);
+
+    platform::TPageControl* Pages;
+    std::array<platform::TTabSheet*, kPageCount> Sheets{};
+    platform::TListBox* HeadingList = nullptr; // the map's rows
+    platform::TListBox* SectionList = nullptr; // "Section %d" for each section
+    // The highlighted section's 0-based index; -1 for none.
+    int32_t HighlightedSection() const;
+    void RefreshSections(TDoc& doc);
+    platform::TLabel* Unavailable = nullptr;
+
+    TDocMap& Map() { return *m_map; }
+    TBookmarkPanel* Bookmarks() { return m_bookmarks.get(); }
+
+private:
+    void CreatePanel(uint8_t page);
+
+    uint8_t m_page = 0;
+    const TDoc* m_sectionsDoc = nullptr;
+    std::vector<const TSection*> m_sections;
+    bool m_selecting = false;
+    std::unique_ptr<TDocMap> m_map;
+    std::unique_ptr<TBookmarkPanel> m_bookmarks;
+};
+
+// Made with the main window when the board is first shown; null before.
+TControlBoard* ControlBoard();
+// Shows or hides the board in the main window as "ControlBoard" says.
+void UpdateControlBoard();
+void FreeControlBoard();

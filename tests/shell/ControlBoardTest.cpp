@@ -1,0 +1,81 @@
+// The control board in the main window, offscreen: shown by its command, its
+// pages following the active document.
+#include "DocWindowTestSupport.h"
+
+#include "commands/CommandManager.h"
+#include "shell/BookmarkPanel.h"
+#include "shell/ControlBoard.h"
+#include "shell/DocMap.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ControlBoardTest : public DocWindowTest {
+protected:
+    void Toggle() {
+        CommandManager().ExecuteCommand(6500);
+        Main->UpdateUI();
+    }
+};
+
+TEST_F(ControlBoardTest, CommandShowsTheBoardOnItsRememberedPage) {
+    Options().ControlBoard = false;
+    Options().ControlBoardTab = 1;
+    Options().ControlBoardWidth = 100; // below the narrowest
+    TDoc& doc = Open("{\\*\\bkmkstart Here}x{\\*\\bkmkend Here}");
+    Toggle();
+    ASSERT_NE(ControlBoard(), nullptr);
+    EXPECT_TRUE(Options().ControlBoard);
+    EXPECT_EQ(ControlBoard()->CurrentPage(), 1);
+    EXPECT_EQ(Options().ControlBoardWidth, TControlBoard::kNarrowest);
+    ASSERT_NE(BookmarkPanel(), nullptr);
+    EXPECT_EQ(BookmarkPanel()->SelectedName(), "Here");
+    (void)doc;
+    Toggle();
+    EXPECT_FALSE(Options().ControlBoard);
+}
+
+TEST_F(ControlBoardTest, HeadingsPageListsTheOutline) {
+    Options().ControlBoard = false;
+    Options().ControlBoardTab = 0;
+    Open("\\outlinelevel0 Title\\par \\pard\\plain\\f0\\fs24\\outlinelevel1 Part\\par \\pard\\plain\\f0\\fs24 body");
+    Toggle();
+    ASSERT_NE(ControlBoard(), nullptr);
+    ASSERT_NE(ControlBoard()->HeadingList, nullptr);
+    ASSERT_EQ(ControlBoard()->HeadingList->ItemCount(), 2);
+    EXPECT_EQ(ControlBoard()->HeadingList->ItemText(1), u"      Part");
+    EXPECT_TRUE(CommandManager().IsCommandEnabled(6585));
+    // Another document without headings.
+    Open("plain");
+    Main->UpdateUI();
+    ASSERT_EQ(ControlBoard()->HeadingList->ItemCount(), 1);
+    EXPECT_EQ(ControlBoard()->HeadingList->ItemText(0), u"<No heading in document>");
+    EXPECT_FALSE(CommandManager().IsCommandEnabled(6570));
+}
+
+TEST_F(ControlBoardTest, SectionsPageHighlightsTheCaretsSection) {
+    Options().ControlBoard = false;
+    Options().ControlBoardTab = 2;
+    TDoc& doc = Open("one\\sect two\\sect three");
+    CaretAt(doc, 1, 0);
+    Toggle();
+    ASSERT_NE(ControlBoard(), nullptr);
+    ASSERT_NE(ControlBoard()->SectionList, nullptr);
+    ASSERT_EQ(ControlBoard()->SectionList->ItemCount(), 3);
+    EXPECT_EQ(ControlBoard()->SectionList->ItemText(2), u"Section 3");
+    EXPECT_EQ(ControlBoard()->HighlightedSection(), 1);
+    // The user's highlight stays while the caret moves.
+    ControlBoard()->SectionList->SetItemIndex(2);
+    CaretAt(doc, 0, 0);
+    Main->UpdateUI();
+    EXPECT_EQ(ControlBoard()->HighlightedSection(), 2);
+}
+
+TEST(ControlBoardWidthTest, BetweenTheNarrowestAndHalfTheScreen) {
+    EXPECT_EQ(TControlBoard::ClampWidth(10), 172);
+    EXPECT_EQ(TControlBoard::ClampWidth(200), 200);
+    EXPECT_EQ(TControlBoard::ClampWidth(100000), std::max(172, platform::ScreenWidth() / 2));
+}
+
+} // namespace
