@@ -2,6 +2,7 @@
 
 #include "editing/ClickAndType.h"
 #include "editing/ConvertText.h"
+#include "editing/Envelope.h"
 #include "editing/FieldUpdates.h"
 #include "editing/FormatCommands.h"
 #include "editing/Hyperlinks.h"
@@ -36,6 +37,7 @@ void InstallEditing() {
     InstallFieldCommands();
     InstallHyperlinkCommands();
     InstallTableOfContentsCommands();
+    InstallEnvelopeCommands();
     InstallSectionCommands();
     InstallPictureCommands();
     InstallConvertText();
