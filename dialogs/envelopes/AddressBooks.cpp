@@ -30,30 +30,6 @@ std::string Lower(const std::string& s) {
     return out;
 }
 
-// Lines ended by CR LF, lone CR or LF; each cut to the bound.
-std::vector<std::string> SplitLines(const std::string& bytes) {
-    std::vector<std::string> lines;
-    std::string line;
-    bool pending = false;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (c == '\r' || c == '\n') {
-            if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
-                ++i;
-            lines.push_back(std::move(line));
-            line.clear();
-            pending = false;
-            continue;
-        }
-        if (line.size() < kMaxBookLine)
-            line.push_back(c);
-        pending = true;
-    }
-    if (pending)
-        lines.push_back(std::move(line));
-    return lines;
-}
-
 // A title longer than 4 characters ending in " (digits)" loses that ending.
 std::string TitleBase(const std::string& title) {
     if (title.size() <= 4 || title.back() != ')')
@@ -70,6 +46,29 @@ std::string TitleBase(const std::string& title) {
 }
 
 } // namespace
+
+std::vector<std::string> SplitTextLines(const std::string& bytes, size_t maxLine) {
+    std::vector<std::string> lines;
+    std::string line;
+    bool pending = false;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+                ++i;
+            lines.push_back(std::move(line));
+            line.clear();
+            pending = false;
+            continue;
+        }
+        if (line.size() < maxLine)
+            line.push_back(c);
+        pending = true;
+    }
+    if (pending)
+        lines.push_back(std::move(line));
+    return lines;
+}
 
 bool SameTextIgnoringCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() && Lower(a) == Lower(b);
@@ -100,7 +99,7 @@ std::vector<std::string> ListAddressBooks() {
 std::string AddressBookName(const std::string& fileName) { return fs::path(fileName).stem().string(); }
 
 void ParseAddressBook(const std::string& bytes, TAddressList& list) {
-    const std::vector<std::string> lines = SplitLines(bytes);
+    const std::vector<std::string> lines = SplitTextLines(bytes, kMaxBookLine);
     size_t i = 0;
     while (i < lines.size()) {
         while (i < lines.size() && lines[i].empty())
@@ -148,7 +147,7 @@ std::string FormatAddressBook(const TAddressList& list) {
         if (k > 0)
             out += "\r\n";
         out += list[k]->Title + "\r\n";
-        const std::vector<std::string> lines = SplitLines(list[k]->Address);
+        const std::vector<std::string> lines = SplitTextLines(list[k]->Address, kMaxAddressText);
         for (const std::string& line : lines)
             out += line + "\r\n";
     }

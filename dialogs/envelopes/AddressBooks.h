@@ -37,5 +37,9 @@ void UniqueAddressTitles(TAddressList& list);
 // The first "My Address Book %d.txt" of the folder that does not exist.
 std::string NewAddressBookName();
 
+// The lines of 8-bit text ended by CR LF, lone CR or LF, each cut to
+// `maxLine` bytes; a last line without an end counts when it has text.
+std::vector<std::string> SplitTextLines(const std::string& bytes, size_t maxLine);
+
 // Case-insensitive comparison of 8-bit texts.
 bool SameTextIgnoringCase(const std::string& a, const std::string& b);

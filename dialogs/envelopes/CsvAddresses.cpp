@@ -79,26 +79,10 @@ const std::string& Field(const TCsvAddressFile& file, size_t record, const std::
 } // namespace
 
 std::optional<TCsvAddressFile> ParseCsvAddresses(const std::string& bytes, char listSeparator) {
-    std::vector<std::string> lines;
-    std::string line;
-    bool more = false;
-    for (size_t i = 0; i < bytes.size() && lines.size() < kMaxCsvLines; ++i) {
-        const char c = bytes[i];
-        if (c == '\r' || c == '\n') {
-            if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
-                ++i;
-            if (!line.empty())
-                lines.push_back(std::move(line));
-            line.clear();
-            more = false;
-            continue;
-        }
-        if (line.size() < kMaxCsvLine)
-            line.push_back(c);
-        more = true;
-    }
-    if (more && !line.empty() && lines.size() < kMaxCsvLines)
-        lines.push_back(std::move(line));
+    std::vector<std::string> lines = SplitTextLines(bytes, kMaxCsvLine);
+    std::erase_if(lines, [](const std::string& l) { return l.empty(); });
+    if (lines.size() > kMaxCsvLines)
+        lines.resize(kMaxCsvLines);
     if (lines.size() < 2)
         return std::nullopt;
     TCsvAddressFile file;
