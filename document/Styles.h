@@ -29,6 +29,8 @@ enum TBuiltInStyle : int32_t {
     kStyleFootnoteText = 29,
     kStyleHeader = 31,
     kStyleFooter = 32,
+    kStyleEnvelopeAddress = 36,
+    kStyleEnvelopeReturn = 37,
     kStyleEndnoteText = 43,
     kStyleMacroText = 45,
     kStyleTocTitle = 91,

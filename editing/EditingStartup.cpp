@@ -3,6 +3,7 @@
 #include "editing/Bookmarks.h"
 #include "editing/ClickAndType.h"
 #include "editing/ConvertText.h"
+#include "editing/Envelope.h"
 #include "editing/FieldUpdates.h"
 #include "editing/FormatCommands.h"
 #include "editing/Hyperlinks.h"
@@ -39,6 +40,7 @@ void InstallEditing() {
     InstallBookmarkCommands();
     InstallHyperlinkCommands();
     InstallTableOfContentsCommands();
+    InstallEnvelopeCommands();
     InstallSectionCommands();
     InstallPictureCommands();
     InstallConvertText();

@@ -447,6 +447,7 @@ void InstallShellDefaults(TEditingShellHooks& h) {
     h.UpdateToolbars = [] {};
     h.InsertFilesAtCaret = [](TDoc&, const std::vector<std::string>&) {};
     h.TemplateDocument = [](TDoc&, const std::string&) { return std::shared_ptr<TDoc>(); };
+    h.DocumentFromRtf = [](const std::string&) { return std::unique_ptr<TDoc>(); };
     h.FindOpenDocument = [](const std::string&) -> TDoc* { return nullptr; };
 }
 

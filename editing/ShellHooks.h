@@ -33,6 +33,9 @@ struct TEditingShellHooks {
     std::function<std::shared_ptr<TDoc>(TDoc& doc, const std::string& fileName)> TemplateDocument;
     // The open document of that file name; null when none is open.
     std::function<TDoc*(const std::string& fileName)> FindOpenDocument;
+    // A windowless document read from an RTF text in memory; null when the
+    // text cannot be read. The envelope takes its two address styles so.
+    std::function<std::unique_ptr<TDoc>(const std::string& rtf)> DocumentFromRtf;
 };
 
 TEditingShellHooks& EditingShellHooks();

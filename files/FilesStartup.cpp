@@ -1,7 +1,9 @@
 #include "files/FilesStartup.h"
 
 #include "document/Document.h"
+#include "editing/ShellHooks.h"
 #include "files/DocumentFiles.h"
+#include "files/RtfReader.h"
 #include "files/Encryption.h"
 #include "files/FormatCodes.h"
 #include "files/OpenDriver.h"
@@ -47,5 +49,13 @@ void InstallFileFormats() {
         CloseFileHandle(*doc);
         return doc;
     };
+    // The envelope's address fonts come as RTF text.
+    EditingShellHooks().DocumentFromRtf = [](const std::string& rtf) -> std::unique_ptr<TDoc> {
+        auto doc = std::make_unique<TDoc>(THeadless::Yes);
+        if (!ReadRtfFromMemory(*doc, rtf.data(), rtf.size()))
+            return nullptr;
+        return doc;
+    };
+    RecordSeams({"TEditingShellHooks.DocumentFromRtf"});
     RecordSeams({"SetFontEntropyFeed", "TFormServices.AddEntropy", "TPreviewServices.OpenPreviewDocument"});
 }
