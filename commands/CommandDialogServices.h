@@ -25,6 +25,13 @@ struct TCommandDialogServices {
     // until the dialogs install them, and their commands are greyed then.
     std::function<bool(TCharFormat& format, uint8_t flags, int32_t helpContext)> ShowFontFormatDialog;
     std::function<bool(TParFormat& format, const TPageParams& page, uint8_t flags, int32_t help)> ShowParagraphFormatDialog;
+
+    // The document-wide dialogs: Document Properties (command 240), Default
+    // Language (12445) and the Status Bar panels (644). Empty until the
+    // dialogs install them, and their commands are greyed then.
+    std::function<void(TDoc& doc)> ShowDocumentProperties;
+    std::function<void(TDoc& doc)> ShowDefaultLanguage;
+    std::function<void()> CustomizeStatusBar;
 };
 
 TCommandDialogServices& CommandDialogServices();

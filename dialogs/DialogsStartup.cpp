@@ -2,13 +2,32 @@
 
 #include "commands/CommandDialogServices.h"
 #include "dialogs/formatting/FormattingDialogs.h"
+#include "dialogs/misc/DocPropertiesForm.h"
+#include "dialogs/misc/OptionForms.h"
 #include "dialogs/misc/SaveAsWeb.h"
 #include "dialogs/printing/PrintingStartup.h"
+#include "document/Document.h"
+#include "files/FileServices.h"
 #include "foundation/base/Seams.h"
+
+namespace {
+
+void InstallDocumentDialogs() {
+    FileServices().ShowDocPropertiesDialog = [](TDoc& doc) { return ShowDocPropertiesDialog(doc.Props); };
+    TCommandDialogServices& c = CommandDialogServices();
+    c.ShowDocumentProperties = [](TDoc& doc) { EditDocumentProperties(doc); };
+    c.ShowDefaultLanguage = [](TDoc& doc) { ShowDefaultLanguageDialog(doc); };
+    c.CustomizeStatusBar = [] { ShowStatusBarDialog(); };
+    RecordSeams({"TFileServices.ShowDocPropertiesDialog", "TCommandDialogServices.ShowDocumentProperties",
+                 "TCommandDialogServices.ShowDefaultLanguage", "TCommandDialogServices.CustomizeStatusBar"});
+}
+
+} // namespace
 
 void InstallDialogs() {
     CommandDialogServices().SaveAsWebPage = [](TDoc& doc) { SaveAsWebPage(doc); };
     RecordSeams({"TCommandDialogServices.SaveAsWebPage"});
+    InstallDocumentDialogs();
     InstallPrinting();
     InstallFormattingDialogs();
 }

@@ -88,7 +88,6 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
     {"TFileServices.InsertingContent", "shell"},
     {"TFileServices.IsInClipLibraryFolder", "shell"},
     {"TFileServices.ShowBackupFilesDialog", "dialogs"},
-    {"TFileServices.ShowDocPropertiesDialog", "dialogs"},
     {"TFormServices.VerifyDownloadedProgram", "shell"},
     {"TLanguageServices.AutocorrectOptionWord", "language"},
     {"TLineDrawingServices.RunSpellcheck", "language"},
