@@ -7,6 +7,7 @@
 #include "commands/HotKeys.h"
 #include "document/Document.h"
 #include "files/BackupCopies.h"
+#include "files/FileServices.h"
 #include "files/FormatCodes.h"
 #include "files/SaveCommands.h"
 #include "formats/BatConv.h"
@@ -68,7 +69,7 @@ bool SavedSound(int32_t result) {
 }
 
 bool TFileCommandHandler::Handles(int32_t id) const {
-    static const std::set<int32_t> kRows = {100, 105, 120, 122, 125, 240, 644, 650, 140, 160, 180, 200, 203, 205, 220, 230, 231, 233,
+    static const std::set<int32_t> kRows = {100, 105, 120, 122, 123, 125, 240, 644, 650, 140, 160, 180, 200, 203, 205, 220, 230, 231, 233,
                                             235, 260, 280, 340, 343, 345, 346, 349, 350, 351, 352, 360, 1400, 1401};
     if (id >= 1000 && id <= 1099)
         return IsNewDocumentFormat(id - 1000);
@@ -105,6 +106,7 @@ void TFileCommandHandler::Execute(TCommandManager& manager, int32_t id) {
         platform::OpenWithDesktop("file://" + folder);
         break;
     }
+    case 123: FileServices().ShowBackupFilesDialog(); break;
     case 125: NewFromTemplate("Choose Document Template", true); break;
     case 140:
         if (doc)

@@ -2,6 +2,7 @@
 
 #include "commands/CommandDialogServices.h"
 #include "dialogs/formatting/FormattingDialogs.h"
+#include "dialogs/misc/BackupFilesForm.h"
 #include "dialogs/misc/DocPropertiesForm.h"
 #include "dialogs/misc/OptionForms.h"
 #include "dialogs/misc/SaveAsWeb.h"
@@ -9,16 +10,18 @@
 #include "document/Document.h"
 #include "files/FileServices.h"
 #include "foundation/base/Seams.h"
+#include "foundation/settings/OptionsHolder.h"
 
 namespace {
 
 void InstallDocumentDialogs() {
     FileServices().ShowDocPropertiesDialog = [](TDoc& doc) { return ShowDocPropertiesDialog(doc.Props); };
+    FileServices().ShowBackupFilesDialog = [] { ShowBackupFilesDialog(Options().LoadSave); };
     TCommandDialogServices& c = CommandDialogServices();
     c.ShowDocumentProperties = [](TDoc& doc) { EditDocumentProperties(doc); };
     c.ShowDefaultLanguage = [](TDoc& doc) { ShowDefaultLanguageDialog(doc); };
     c.CustomizeStatusBar = [] { ShowStatusBarDialog(); };
-    RecordSeams({"TFileServices.ShowDocPropertiesDialog", "TCommandDialogServices.ShowDocumentProperties",
+    RecordSeams({"TFileServices.ShowDocPropertiesDialog", "TFileServices.ShowBackupFilesDialog", "TCommandDialogServices.ShowDocumentProperties",
                  "TCommandDialogServices.ShowDefaultLanguage", "TCommandDialogServices.CustomizeStatusBar"});
 }
 

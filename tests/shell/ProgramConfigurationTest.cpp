@@ -87,7 +87,6 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
     {"TFileServices.ClipStorePath", "shell"},
     {"TFileServices.InsertingContent", "shell"},
     {"TFileServices.IsInClipLibraryFolder", "shell"},
-    {"TFileServices.ShowBackupFilesDialog", "dialogs"},
     {"TFormServices.VerifyDownloadedProgram", "shell"},
     {"TLanguageServices.AutocorrectOptionWord", "language"},
     {"TLineDrawingServices.RunSpellcheck", "language"},
