@@ -32,6 +32,8 @@ struct TCommandDialogServices {
     std::function<void(TDoc& doc)> ShowDocumentProperties;
     std::function<void(TDoc& doc)> ShowDefaultLanguage;
     std::function<void()> CustomizeStatusBar;
+    // The Clip Library Options dialog (command 5215).
+    std::function<void()> ShowClipLibraryOptions;
 };
 
 TCommandDialogServices& CommandDialogServices();

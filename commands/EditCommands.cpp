@@ -1,5 +1,7 @@
 #include "commands/EditCommands.h"
 
+#include "commands/CommandDialogServices.h"
+
 #include "commands/CommandShellServices.h"
 #include "document/DocWindowServices.h"
 #include "document/Document.h"
@@ -165,10 +167,16 @@ bool TEditCommandHandler::Handles(int32_t id) const {
         3920, 3925, 3930, 3931, 3935, 3936, 3940, 3960, 3980, 4000, 4020, 4025, 4030, 4120};
     if (InRange(id, 3000, 3027))
         return id != 3013 && id != 3023 && id != 3024;
+    if (id == 5215)
+        return bool(CommandDialogServices().ShowClipLibraryOptions);
     return kRows.count(id) != 0;
 }
 
 void TEditCommandHandler::Execute(TCommandManager& manager, int32_t id) {
+    if (id == 5215) {
+        CommandDialogServices().ShowClipLibraryOptions();
+        return;
+    }
     TDoc* active = manager.ActiveDoc();
     if (!active)
         return;

@@ -21,8 +21,10 @@ void InstallDocumentDialogs() {
     c.ShowDocumentProperties = [](TDoc& doc) { EditDocumentProperties(doc); };
     c.ShowDefaultLanguage = [](TDoc& doc) { ShowDefaultLanguageDialog(doc); };
     c.CustomizeStatusBar = [] { ShowStatusBarDialog(); };
+    c.ShowClipLibraryOptions = [] { ShowClipLibraryOptions(); };
     RecordSeams({"TFileServices.ShowDocPropertiesDialog", "TFileServices.ShowBackupFilesDialog", "TCommandDialogServices.ShowDocumentProperties",
-                 "TCommandDialogServices.ShowDefaultLanguage", "TCommandDialogServices.CustomizeStatusBar"});
+                 "TCommandDialogServices.ShowDefaultLanguage", "TCommandDialogServices.CustomizeStatusBar",
+                 "TCommandDialogServices.ShowClipLibraryOptions"});
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "dialogs/misc/OptionForms.h"
 
 #include "commands/CommandShellServices.h"
+#include "files/FileServices.h"
 #include "foundation/dialogs/StrEdit.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/system/Files.h"
@@ -124,4 +125,6 @@ TOrganizeClipLibForm::TOrganizeClipLibForm() : TStdDlgForm(nullptr, 360, 100) {
 void ShowClipLibraryOptions() {
     TOrganizeClipLibForm form;
     RunSmallDialog(form);
+    if (FileServices().ClipLibraryChanged)
+        FileServices().ClipLibraryChanged();
 }
