@@ -97,6 +97,8 @@ bool TCharacterCommandHandler::Handles(int32_t id) const {
         return bool(CommandDialogServices().AskFontScaleFactor);
     if (InRange(id, 12160, 12168))
         return true;
+    if (id == 12445)
+        return bool(CommandDialogServices().ShowDefaultLanguage);
     for (const TSwitchRow& row : kSwitchRows)
         if (row.Id == id)
             return true;
@@ -119,6 +121,10 @@ void TCharacterCommandHandler::Execute(TCommandManager& manager, int32_t id) {
     TDoc* doc = manager.ActiveDoc();
     if (!doc)
         return;
+    if (id == 12445) {
+        CommandDialogServices().ShowDefaultLanguage(*doc);
+        return;
+    }
     const bool brush = BrushMode() && ToolbarManager().ShowsFormat(id);
     const TCharFormat current = BrushMode() ? manager.FormatBrush.Chars : doc->CurCharFormat;
     TCharFormat format;

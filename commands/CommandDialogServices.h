@@ -62,6 +62,15 @@ struct TCommandDialogServices {
     // notes, fields ...): whether the id is one, and running it.
     std::function<bool(int32_t id)> HasDocumentDialog;
     std::function<void(int32_t id, TDoc& doc)> RunDocumentDialog;
+
+    // The document-wide dialogs: Document Properties (command 240), Default
+    // Language (12445) and the Status Bar panels (644). Empty until the
+    // dialogs install them, and their commands are greyed then.
+    std::function<void(TDoc& doc)> ShowDocumentProperties;
+    std::function<void(TDoc& doc)> ShowDefaultLanguage;
+    std::function<void()> CustomizeStatusBar;
+    // The Clip Library Options dialog (command 5215).
+    std::function<void()> ShowClipLibraryOptions;
 };
 
 TCommandDialogServices& CommandDialogServices();

@@ -170,6 +170,8 @@ bool TEditCommandHandler::Handles(int32_t id) const {
     const TCommandDialogServices& dialogs = CommandDialogServices();
     if (dialogs.HasDocumentDialog && dialogs.RunDocumentDialog && dialogs.HasDocumentDialog(id))
         return true;
+    if (id == 5215)
+        return bool(CommandDialogServices().ShowClipLibraryOptions);
     return kRows.count(id) != 0;
 }
 
@@ -177,6 +179,10 @@ void TEditCommandHandler::Execute(TCommandManager& manager, int32_t id) {
     if (id == 3580) {
         if (CommandDialogServices().ShowInsertSymbolForm)
             CommandDialogServices().ShowInsertSymbolForm();
+        return;
+    }
+    if (id == 5215) {
+        CommandDialogServices().ShowClipLibraryOptions();
         return;
     }
     TDoc* active = manager.ActiveDoc();

@@ -3,9 +3,11 @@
 #include "commands/CommandDialogServices.h"
 #include "commands/CommandPrintServices.h"
 #include "commands/CommandShellServices.h"
+#include "commands/FileAssociationsForm.h"
 #include "commands/HotKeys.h"
 #include "document/Document.h"
 #include "files/BackupCopies.h"
+#include "files/FileServices.h"
 #include "files/FormatCodes.h"
 #include "files/SaveCommands.h"
 #include "formats/BatConv.h"
@@ -67,10 +69,14 @@ bool SavedSound(int32_t result) {
 }
 
 bool TFileCommandHandler::Handles(int32_t id) const {
-    static const std::set<int32_t> kRows = {100, 105, 120, 122, 125, 140, 160, 180, 200, 203, 205, 220, 230, 231, 233,
+    static const std::set<int32_t> kRows = {100, 105, 120, 122, 123, 125, 240, 644, 650, 140, 160, 180, 200, 203, 205, 220, 230, 231, 233,
                                             235, 260, 280, 340, 343, 345, 346, 349, 350, 351, 352, 360, 1400, 1401};
     if (id >= 1000 && id <= 1099)
         return IsNewDocumentFormat(id - 1000);
+    if (id == 240)
+        return bool(CommandDialogServices().ShowDocumentProperties);
+    if (id == 644)
+        return bool(CommandDialogServices().CustomizeStatusBar);
     return kRows.count(id) != 0;
 }
 
@@ -100,6 +106,7 @@ void TFileCommandHandler::Execute(TCommandManager& manager, int32_t id) {
         platform::OpenWithDesktop("file://" + folder);
         break;
     }
+    case 123: FileServices().ShowBackupFilesDialog(); break;
     case 125: NewFromTemplate("Choose Document Template", true); break;
     case 140:
         if (doc)
@@ -126,6 +133,16 @@ void TFileCommandHandler::Execute(TCommandManager& manager, int32_t id) {
     case 230:
         if (doc && CommandDialogServices().SaveAsWebPage)
             CommandDialogServices().SaveAsWebPage(*doc);
+        break;
+    case 240:
+        if (doc)
+            CommandDialogServices().ShowDocumentProperties(*doc);
+        break;
+    case 644:
+        CommandDialogServices().CustomizeStatusBar();
+        break;
+    case 650:
+        ShowFileAssociationsDialog();
         break;
     case 231:
         if (doc)

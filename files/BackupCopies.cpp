@@ -264,3 +264,63 @@ bool MakeBackupCopy(TDoc& doc, const std::string& docName, const std::string& fi
     }
     return true;
 }
+
+std::string BuildBackupName(const std::string& fileName, const std::string& stampSource) {
+    const std::string ext = ExtensionOf(platform::NameOf(fileName));
+    return fileName.substr(0, fileName.size() - ext.size()) + FormatBackupStamp(stampSource) + ext;
+}
+
+std::string BackupNameToDocumentName(const std::string& backupFile) {
+    const std::string name = platform::NameOf(backupFile);
+    const std::string ext = ExtensionOf(name);
+    const size_t stem = name.size() - ext.size();
+    const size_t cut = std::min(kStampLength, stem > 0 ? stem - 1 : 0);
+    return name.substr(0, stem - cut) + ext;
+}
+
+std::vector<std::string> BackupDocumentNames(const std::string& folder) {
+    std::string root = folder;
+    AddTrailingBackslash(root);
+    std::vector<std::string> names;
+    for (const TBackupEntry& e : ListBackups(root))
+        if (names.empty() || !SameNameIgnoringCase(names.back(), e.DocName))
+            names.push_back(e.DocName);
+    return names;
+}
+
+void PruneBackups(const std::string& folder, int32_t maxFilesIndex) {
+    const int32_t index = std::clamp<int32_t>(maxFilesIndex, 0, kUnlimitedCopies);
+    if (index == kUnlimitedCopies)
+        return;
+    std::string root = folder;
+    AddTrailingBackslash(root);
+    const size_t keep = static_cast<size_t>(kCopiesKept[static_cast<size_t>(index)]);
+    std::vector<TBackupEntry> entries = ListBackups(root);
+    for (size_t first = 0; first < entries.size();) {
+        size_t end = first + 1;
+        while (end < entries.size() && SameNameIgnoringCase(entries[end].DocName, entries[first].DocName))
+            ++end;
+        // Within a document the stamps sort oldest first.
+        for (size_t i = first; end - i > keep; ++i)
+            entries[i].Deleted = ::unlink(entries[i].FullName.c_str()) == 0;
+        first = end;
+    }
+    RemoveEmptyBackupSubfolders(entries, root);
+}
+
+void DeleteBackupsOf(const std::string& folder, const std::vector<std::string>& documents) {
+    std::string root = folder;
+    AddTrailingBackslash(root);
+    std::vector<TBackupEntry> entries = ListBackups(root);
+    for (TBackupEntry& e : entries)
+        if (std::any_of(documents.begin(), documents.end(),
+                        [&](const std::string& d) { return SameNameIgnoringCase(d, e.DocName); }))
+            e.Deleted = ::unlink(e.FullName.c_str()) == 0;
+    RemoveEmptyBackupSubfolders(entries, root);
+}
+
+void ClearBackupFolder(const std::string& folder) {
+    if (FolderExists(folder))
+        DeleteFolderTree(folder);
+    CreateFolderTree(folder);
+}

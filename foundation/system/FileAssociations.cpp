@@ -553,3 +553,13 @@ void RemoveAllAssociations() {
     RestoreAssociation(kTypes[4].Extension);
     FlushRegistry();
 }
+
+bool IsAssociatedWithProgram(const std::string& extension) {
+    const std::string ext = NormalizeExtension(extension);
+    if (ext.empty())
+        return false;
+    std::string type;
+    if (!ReadRegString(AssociationKey(ext), kTypeValue, type) || type.empty())
+        type = MimeTypeOfExtension(ext);
+    return !type.empty() && FirstEntry(UserDefaultApplication(type)) == kDesktopFileId;
+}

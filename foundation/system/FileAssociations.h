@@ -59,6 +59,10 @@ void AssociateFromCommandLine(const std::string& list);
 // associated it, unless another program took it over since.
 void RestoreAssociation(const std::string& extension);
 
+// Whether the user's default application for the extension's type is the
+// program now (another program may have taken it over since).
+bool IsAssociatedWithProgram(const std::string& extension);
+
 // Undoes every association the program made.
 void RemoveAllAssociations();
 

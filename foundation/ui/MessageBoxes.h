@@ -34,6 +34,7 @@ constexpr uint8_t kNoButton = 255;
 constexpr uint16_t kButtonsOK = 4;
 constexpr uint16_t kButtonsYesNo = 3;
 constexpr uint16_t kButtonsYesNoCancel = 11;
+constexpr uint16_t kButtonsYesCancel = 9;
 constexpr uint16_t kButtonsCancelRetry = 40;
 constexpr uint16_t kButtonsNoIgnore = 66;
 constexpr uint16_t kButtonsYesNoYesToAll = 515;

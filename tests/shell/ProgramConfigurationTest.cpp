@@ -75,8 +75,6 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
     {"TFileServices.ClipStorePath", "shell"},
     {"TFileServices.InsertingContent", "shell"},
     {"TFileServices.IsInClipLibraryFolder", "shell"},
-    {"TFileServices.ShowBackupFilesDialog", "dialogs"},
-    {"TFileServices.ShowDocPropertiesDialog", "dialogs"},
     {"TFormServices.VerifyDownloadedProgram", "shell"},
     {"TLineDrawingServices.RunSpellcheck", "language"},
     {"TLineDrawingServices.SpellingMarksShown", "language"},
