@@ -3,7 +3,7 @@
 // The start-up of every library a benchmark program links, in the program's
 // order, and its shutdown. QUL_BENCH_TOP_LIBRARY is the highest library the
 // program links, with the test main's levels: 3 files, 4 formats, 5 language,
-// 6 commands, 7 shell.
+// 6 commands, 7 dialogs, 8 shell.
 
 #include "document/Document.h"
 #include "document/SharedServices.h"
@@ -24,6 +24,9 @@
 #include "commands/CommandsStartup.h"
 #endif
 #if QUL_BENCH_TOP_LIBRARY >= 7
+#include "dialogs/DialogsStartup.h"
+#endif
+#if QUL_BENCH_TOP_LIBRARY >= 8
 #include "shell/ShellStartup.h"
 #endif
 
@@ -46,12 +49,18 @@ public:
         InstallCommands();
 #endif
 #if QUL_BENCH_TOP_LIBRARY >= 7
+        InstallDialogs();
+#endif
+#if QUL_BENCH_TOP_LIBRARY >= 8
         InstallShell();
 #endif
     }
     ~TBenchEngine() {
-#if QUL_BENCH_TOP_LIBRARY >= 7
+#if QUL_BENCH_TOP_LIBRARY >= 8
         FreeShell();
+#endif
+#if QUL_BENCH_TOP_LIBRARY >= 7
+        FreeDialogs();
 #endif
 #if QUL_BENCH_TOP_LIBRARY >= 6
         FreeCommands();

@@ -3,7 +3,6 @@
 // page at the printer's resolution and the PDF writer.
 #include "BenchStartup.h"
 #include "BigRtf.h"
-#include "dialogs/DialogsStartup.h"
 #include "dialogs/printing/PrintJob.h"
 #include "document/Document.h"
 #include "files/OpenDriver.h"
@@ -63,12 +62,9 @@ BENCHMARK(BM_PrintHundredPagesFourUp)->Unit(benchmark::kMillisecond)->Iterations
 int main(int argc, char** argv) {
     {
         TBenchEngine engine(argc, argv);
-        // The dialogs library is above the commands the engine starts.
-        InstallDialogs();
         benchmark::Initialize(&argc, argv);
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
-        FreeDialogs();
     }
     return 0;
 }
