@@ -407,8 +407,11 @@ std::string BankText(TRezudiDude& bank) {
     return out;
 }
 
+// The bank file is shared with the test that saves it, which may run beside
+// these: they start from an emptied bank rather than from whatever it holds.
 TEST_F(ClipboardManagerTest, TwoAppendedRangesAreTwoTextInputSteps) {
     TRezudiDude bank(nullptr);
+    bank.Clear();
     EXPECT_TRUE(bank.IsEmpty());
     TDoc& doc = Open("alpha beta gamma");
     doc.SetSelection(0, 0, TDoc::kSelReplace, 5, 0);
@@ -430,6 +433,7 @@ TEST_F(ClipboardManagerTest, TwoAppendedRangesAreTwoTextInputSteps) {
 
 TEST_F(ClipboardManagerTest, TheBankPastedOverThreeRangesIsOnePasteStep) {
     TRezudiDude bank(nullptr);
+    bank.Clear();
     TDoc& from = Open("XY");
     from.SetSelection(0, 0, TDoc::kSelReplace, 2, 0);
     bank.AppendSelection(from);
