@@ -34,7 +34,7 @@ constexpr int32_t kCmdAddToGallery = 9500, kCmdLoadFormat = 9501, kCmdNewFormat 
                   kCmdRestoreGallery = 9508, kCmdAssociate = 9520, kCmdDissociate = 9521;
 
 const char* const kNoListTexts[] = {
-    "The current specification is \"no list\".\r\r\rIf desired, you can define a list format manually.\rPlease, "
+    "The current list format is \"no list\".\r\r\rIf desired, you can define a list format manually.\rPlease, "
     "click the relevant tab above.\r\r\rYou can also load a preset list format from the Quillane List Gallery below.",
     "The document selection contains multiple lists or a mix of lists\rand unlisted text.\r\r\rIf desired, you can "
     "define a list format manually.\rPlease, click the relevant tab above.\r\r\rYou can also load a preset list "
