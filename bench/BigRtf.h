@@ -21,6 +21,23 @@ inline std::string BigRtfPath() {
     return path;
 }
 
+// The big document converted by LibreOffice into the format of the extension
+// ("docx", "odt"), made once in the working folder; empty when there is none
+// and LibreOffice cannot make it.
+inline std::string BigConvertedPath(const std::string& extension) {
+    const std::string path = "big_2000_pages." + extension;
+    if (std::ifstream(path))
+        return path;
+    const std::string rtf = BigRtfPath();
+    if (rtf.empty() || std::system("command -v soffice >/dev/null 2>&1") != 0)
+        return {};
+    const std::string command = "soffice --headless -env:UserInstallation=file://$PWD/lo-profile --convert-to " +
+                                extension + " --outdir . " + rtf + " >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0 || !std::ifstream(path))
+        return {};
+    return path;
+}
+
 // The file's bytes; empty when there is none.
 inline std::string BigRtf() {
     const std::string path = BigRtfPath();

@@ -4,7 +4,7 @@
 // kept in the working folder. Without soffice the benchmark is skipped.
 // Saving the same document, read from its RTF, as DOCX through the save
 // driver, as Save As does.
-#include "BigRtf.h"
+#include "BigDocument.h"
 #include "bench/BenchStartup.h"
 #include "document/Document.h"
 #include "document/SharedServices.h"
@@ -31,23 +31,8 @@
 
 namespace {
 
-// Empty when there is no package and LibreOffice cannot make one.
-std::string BigDocxPath() {
-    const std::string path = "big_2000_pages.docx";
-    if (std::ifstream(path))
-        return path;
-    const std::string rtf = BigRtfPath();
-    if (rtf.empty() || std::system("command -v soffice >/dev/null 2>&1") != 0)
-        return {};
-    const std::string command = "soffice --headless -env:UserInstallation=file://$PWD/lo-profile --convert-to docx "
-                                "--outdir . " + rtf + " >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0 || !std::ifstream(path))
-        return {};
-    return path;
-}
-
 void BM_OpenBigDocxFile(benchmark::State& state) {
-    const std::string path = BigDocxPath();
+    const std::string path = BigConvertedPath("docx");
     if (path.empty()) {
         state.SkipWithError("no big DOCX file (soffice makes it)");
         return;
@@ -82,21 +67,10 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Parts(const std::strin
 }
 
 void BM_SaveBigDocx(benchmark::State& state) {
-    const std::string source = BigRtfPath();
-    if (source.empty()) {
-        state.SkipWithError("no big RTF file");
-        return;
-    }
     // Opened as the program opens it.
     TDoc doc(THeadless::Yes);
-    TDocOpeningOptions open;
-    open.Source = kSourceFile;
-    open.Format = kFormatDetect;
-    open.FileName = source;
-    if (!OpenDocument(doc, open)) {
-        state.SkipWithError("the big document did not open");
+    if (!OpenBigDocument(doc, state))
         return;
-    }
     const std::string path = "big_2000_pages.saved.docx";
     TDocSavingOptions save;
     save.Target = kTargetFile;

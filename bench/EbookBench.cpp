@@ -1,7 +1,7 @@
 // Exporting the 2,000-page document (20,000 paragraphs, read from its RTF as
 // the program opens it) as an EPUB book, all passes of the size rule
 // included, as Save As eBook does.
-#include "BigRtf.h"
+#include "BigDocument.h"
 #include "bench/BenchStartup.h"
 #include "document/Document.h"
 #include "files/DocumentFiles.h"
@@ -20,20 +20,9 @@
 namespace {
 
 void BM_ExportBigEpub(benchmark::State& state) {
-    const std::string source = BigRtfPath();
-    if (source.empty()) {
-        state.SkipWithError("no big RTF file");
-        return;
-    }
     TDoc doc(THeadless::Yes);
-    TDocOpeningOptions open;
-    open.Source = kSourceFile;
-    open.Format = kFormatDetect;
-    open.FileName = source;
-    if (!OpenDocument(doc, open)) {
-        state.SkipWithError("the big document did not open");
+    if (!OpenBigDocument(doc, state))
         return;
-    }
     const std::string path = "big_2000_pages.epub";
     const TSaveDocAsEbook_Options options = DefaultEbookOptions(doc, path);
     for (auto _ : state)

@@ -1,7 +1,7 @@
 // Saving the 2,000-page document, read from its RTF, as a web page through
 // the save driver, as Save As Web Page does: the page defaults over all
 // 20,000 paragraphs, then the walk of each one.
-#include "BigRtf.h"
+#include "BigDocument.h"
 #include "bench/BenchStartup.h"
 #include "document/Document.h"
 #include "files/DocumentFiles.h"
@@ -18,20 +18,9 @@
 namespace {
 
 void BM_SaveBigHtml(benchmark::State& state) {
-    const std::string source = BigRtfPath();
-    if (source.empty()) {
-        state.SkipWithError("no big RTF file");
-        return;
-    }
     TDoc doc(THeadless::Yes);
-    TDocOpeningOptions open;
-    open.Source = kSourceFile;
-    open.Format = kFormatDetect;
-    open.FileName = source;
-    if (!OpenDocument(doc, open)) {
-        state.SkipWithError("the big document did not open");
+    if (!OpenBigDocument(doc, state))
         return;
-    }
     const std::string path = std::filesystem::absolute("big_2000_pages.htm").string();
     for (auto _ : state) {
         NameWebPagePictures(doc, path, doc.MainTextRange(), true);

@@ -16,23 +16,8 @@
 
 namespace {
 
-// Empty when there is no package and LibreOffice cannot make one.
-std::string BigOdtPath() {
-    const std::string path = "big_2000_pages.odt";
-    if (std::ifstream(path))
-        return path;
-    const std::string rtf = BigRtfPath();
-    if (rtf.empty() || std::system("command -v soffice >/dev/null 2>&1") != 0)
-        return {};
-    const std::string command = "soffice --headless -env:UserInstallation=file://$PWD/lo-profile --convert-to odt "
-                                "--outdir . " + rtf + " >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0 || !std::ifstream(path))
-        return {};
-    return path;
-}
-
 void BM_OpenBigOdtFile(benchmark::State& state) {
-    const std::string path = BigOdtPath();
+    const std::string path = BigConvertedPath("odt");
     if (path.empty()) {
         state.SkipWithError("no big ODT file (soffice makes it)");
         return;

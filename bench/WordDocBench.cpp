@@ -1,6 +1,6 @@
 // Saving the 2,000-page document (20,000 paragraphs), read from its RTF, as
 // a Word 97-2003 binary file through the save driver, as Save As does.
-#include "BigRtf.h"
+#include "BigDocument.h"
 #include "bench/BenchStartup.h"
 #include "document/Document.h"
 #include "files/DocumentFiles.h"
@@ -16,20 +16,9 @@
 namespace {
 
 void BM_SaveBigWordDoc(benchmark::State& state) {
-    const std::string source = BigRtfPath();
-    if (source.empty()) {
-        state.SkipWithError("no big RTF file");
-        return;
-    }
     TDoc doc(THeadless::Yes);
-    TDocOpeningOptions open;
-    open.Source = kSourceFile;
-    open.Format = kFormatDetect;
-    open.FileName = source;
-    if (!OpenDocument(doc, open)) {
-        state.SkipWithError("the big document did not open");
+    if (!OpenBigDocument(doc, state))
         return;
-    }
     const std::string path = "big_2000_pages.saved.doc";
     TDocSavingOptions save;
     save.Target = kTargetFile;
