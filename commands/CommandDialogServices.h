@@ -69,6 +69,8 @@ struct TCommandDialogServices {
     std::function<void(TDoc& doc)> ShowDocumentProperties;
     std::function<void(TDoc& doc)> ShowDefaultLanguage;
     std::function<void()> CustomizeStatusBar;
+    // The Options dialog at a page (-1: the page shown last).
+    std::function<void(int32_t page)> ShowOptionsDialog;
     // The Clip Library Options dialog (command 5215).
     std::function<void()> ShowClipLibraryOptions;
 };

@@ -138,6 +138,10 @@ void TFileCommandHandler::Execute(TCommandManager& manager, int32_t id) {
         if (doc)
             CommandDialogServices().ShowDocumentProperties(*doc);
         break;
+    case 640:
+        if (CommandDialogServices().ShowOptionsDialog)
+            CommandDialogServices().ShowOptionsDialog(-1);
+        break;
     case 644:
         CommandDialogServices().CustomizeStatusBar();
         break;

@@ -5,6 +5,7 @@
 #include "dialogs/misc/BackupFilesForm.h"
 #include "dialogs/misc/DocPropertiesForm.h"
 #include "dialogs/misc/MiscDialogs.h"
+#include "dialogs/misc/OptionsEditor.h"
 #include "dialogs/misc/OptionForms.h"
 #include "dialogs/misc/SaveAsWeb.h"
 #include "dialogs/printing/PrintingStartup.h"
@@ -41,6 +42,7 @@ void InstallDialogs() {
     InstallStyleDialogs();
     InstallListDialogs();
     InstallMiscDialogs();
+    InstallOptionsDialog();
 }
 
 void FreeDialogs() {
