@@ -71,6 +71,8 @@ struct TCommandDialogServices {
     std::function<void()> CustomizeStatusBar;
     // The Options dialog at a page (-1: the page shown last).
     std::function<void(int32_t page)> ShowOptionsDialog;
+    // The default format and templates of new documents.
+    std::function<void()> ShowDocumentFormats;
     // The Clip Library Options dialog (command 5215).
     std::function<void()> ShowClipLibraryOptions;
 };

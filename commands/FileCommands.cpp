@@ -142,6 +142,10 @@ void TFileCommandHandler::Execute(TCommandManager& manager, int32_t id) {
         if (CommandDialogServices().ShowOptionsDialog)
             CommandDialogServices().ShowOptionsDialog(-1);
         break;
+    case 643:
+        if (CommandDialogServices().ShowDocumentFormats)
+            CommandDialogServices().ShowDocumentFormats();
+        break;
     case 644:
         CommandDialogServices().CustomizeStatusBar();
         break;

@@ -864,6 +864,30 @@ bool TComboBox::KeyDown(uint16_t& key, TShiftState shift) {
 TListBox::TListBox(TComponent* owner) : TControl(owner, new TBound<QListWidget>(this)) {
     auto* l = static_cast<QListWidget*>(Widget());
     QObject::connect(l, &QListWidget::currentRowChanged, l, [this] { TControl::Click(); });
+    QObject::connect(l, &QListWidget::itemChanged, l, [this, l](QListWidgetItem* item) {
+        CheckedIndex = l->row(item);
+        if (OnItemCheck)
+            OnItemCheck(this);
+    });
+}
+
+void TListBox::SetItemChecked(int index, bool checked) {
+    auto* l = static_cast<QListWidget*>(Widget());
+    QSignalBlocker block(l);
+    if (QListWidgetItem* item = l->item(index)) {
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+void TListBox::ClickItemCheck(int index) {
+    if (QListWidgetItem* item = static_cast<QListWidget*>(Widget())->item(index))
+        item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+}
+
+bool TListBox::ItemChecked(int index) const {
+    QListWidgetItem* item = static_cast<QListWidget*>(Widget())->item(index);
+    return item && item->checkState() == Qt::Checked;
 }
 
 int TListBox::ItemCount() const { return static_cast<QListWidget*>(Widget())->count(); }

@@ -369,6 +369,15 @@ public:
     void SetMultiSelect(bool on);
     bool Selected(int index) const;
     void SetSelected(int index, bool selected);
+    // Items with a check box: setting a state makes the item checkable. A
+    // click on the box fires OnItemCheck with CheckedIndex set; setting it
+    // from the program fires nothing.
+    void SetItemChecked(int index, bool checked);
+    bool ItemChecked(int index) const;
+    // What a click on the item's box does.
+    void ClickItemCheck(int index);
+    TNotifyEvent OnItemCheck;
+    int CheckedIndex = -1;
     // Background of the part of the list that no item covers; 0x80000000
     // is the system window colour.
     void SetEmptyAreaColor(uint32_t rgb);

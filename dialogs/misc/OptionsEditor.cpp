@@ -5,6 +5,7 @@
 #include "commands/CommandShellServices.h"
 #include "commands/Toolbars.h"
 #include "dialogs/misc/BackupFilesForm.h"
+#include "dialogs/misc/SettingsLists.h"
 #include "document/Document.h"
 #include "foundation/base/Seams.h"
 #include "foundation/dialogs/ExtDialogs.h"
@@ -799,4 +800,5 @@ void ShowOptionsDialog(int32_t page) {
 void InstallOptionsDialog() {
     CommandDialogServices().ShowOptionsDialog = ShowOptionsDialog;
     RecordSeams({"TCommandDialogServices.ShowOptionsDialog"});
+    InstallSettingsListDialogs();
 }
