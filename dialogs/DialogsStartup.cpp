@@ -1,6 +1,7 @@
 #include "dialogs/DialogsStartup.h"
 
 #include "commands/CommandDialogServices.h"
+#include "dialogs/envelopes/EnvelopeDialogs.h"
 #include "dialogs/formatting/FormattingDialogs.h"
 #include "dialogs/misc/BackupFilesForm.h"
 #include "dialogs/misc/DocPropertiesForm.h"
@@ -41,6 +42,7 @@ void InstallDialogs() {
     InstallStyleDialogs();
     InstallListDialogs();
     InstallMiscDialogs();
+    InstallEnvelopeDialogs();
 }
 
 void FreeDialogs() {
