@@ -418,6 +418,7 @@ TEnvelopeForm::TEnvelopeForm(TDoc* doc) : TFormEx(nullptr), m_doc(doc) {
     else
         AddresseeRadBtn3->SetEnabled(false);
     m_refreshing = false;
+    m_modeChanged = true; // placed in the middle of the work area once
     Refresh();
     if (!found)
         DelivAddrMemo->SetFocus();
@@ -496,6 +497,7 @@ void TEnvelopeForm::Refresh() {
         feed->Invalidate();
     PreviewPaintBx->Invalidate();
     if (m_modeChanged) {
+        // Centred anew when the mode changed the window's size.
         const TScreenRect area = PrimaryWorkArea();
         SetLeft(area.Left + (area.Right - area.Left - Width()) / 2);
         SetTop(area.Top + (area.Bottom - area.Top - Height()) / 2);
