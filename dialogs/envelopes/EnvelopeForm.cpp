@@ -143,6 +143,9 @@ TPrintEnvForm::TPrintEnvForm(const TEnvelopePrintSettings& settings)
     CopiesEdt = Place<TEdit>(this, "1", 130, 50, 60, 22);
     CollateChkBx = Place<TCheckBox>(this, "C&ollate", 210, 52, 100, 18);
     CollateChkBx->SetChecked(Settings.Collate);
+    const TScreenRect area = PrimaryWorkArea();
+    SetLeft(area.Left + (area.Right - area.Left - Width()) / 2);
+    SetTop(area.Top + (area.Bottom - area.Top - Height()) / 2);
 }
 
 void TPrintEnvForm::DlgButtonClick(TComponent* sender) {
