@@ -4,6 +4,7 @@
 
 #include "commands/CommandManager.h"
 #include "dialogs/envelopes/AddressBookForms.h"
+#include "dialogs/envelopes/EnvelopeDialogs.h"
 #include "dialogs/envelopes/Envelopes.h"
 #include "document/Document.h"
 #include "document/Paragraph.h"
@@ -282,6 +283,34 @@ TEST(EnvelopePrinting, FeedMethodsPlaceTheEnvelope) {
     EXPECT_EQ(EnvelopeFeedOffset(5, true, 1000, 800, 900, 400).Y, 0);
     EXPECT_TRUE(EnvelopeFeedIsLandscape(5));
     EXPECT_FALSE(EnvelopeFeedIsLandscape(2));
+}
+
+TEST_F(EnvelopeFormTest, InsertAddressesTypesTheChosenAddressesAsOneStep) {
+    fs::create_directories(Folder + "/books");
+    std::ofstream(Folder + "/books/Friends.txt", std::ios::binary) << "Ann\r\nAnn\r\n1 Road\r\n\r\nBob\r\nBob\r\n";
+    TDoc& doc = Open("{\\rtf1 \\par}");
+    SetDialogFormScript([](TForm& form) -> uint16_t {
+        auto* chooser = dynamic_cast<TEditAddrBookFrm*>(&form);
+        if (!chooser)
+            return kResultCancel;
+        chooser->FormKeyDown('A', ssCtrl);
+        chooser->SetModalResult(1);
+        chooser->DlgButtonClick(chooser->ButtonRow->ButtonsByKind[kDlgOK]);
+        return chooser->ModalResult();
+    });
+    InsertAddresses(doc);
+    Strings paragraphs;
+    for (int32_t p = 0; p <= doc.StoryLastParagraph(kStoryMain); ++p) {
+        TPar& par = doc.Par(p);
+        par.BuildWideText();
+        std::string text;
+        for (int32_t i = 0; i + 1 < par.CharCount(); ++i)
+            text.push_back(char(par.WideChar(i)));
+        paragraphs.push_back(text);
+    }
+    EXPECT_EQ(paragraphs, (Strings{"Ann", "1 Road", "", "Bob", ""}));
+    Undo(doc);
+    EXPECT_EQ(doc.StoryLastParagraph(kStoryMain), 0);
 }
 
 TEST_F(EnvelopeFormTest, EnvelopesCommandOpensTheDialog) {
