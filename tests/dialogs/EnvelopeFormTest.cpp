@@ -6,6 +6,8 @@
 #include "dialogs/envelopes/AddressBookForms.h"
 #include "dialogs/envelopes/EnvelopeDialogs.h"
 #include "dialogs/envelopes/Envelopes.h"
+#include "dialogs/printing/PrintJob.h"
+#include "foundation/system/CommandLine.h"
 #include "document/Document.h"
 #include "document/Paragraph.h"
 #include "document/PaperSizes.h"
@@ -274,6 +276,37 @@ TEST_F(EnvelopeFormTest, EnvelopesAtTheEndSelectTheThirdMode) {
     EXPECT_GT(doc.Caret.Par, 0) << "the caret went to the end of the main text";
     EXPECT_EQ(PrintDialogs, 1);
     EXPECT_EQ(PdfPageCount(Pdf()), 1);
+}
+
+// Printing the document leaves its attached envelopes out and then offers
+// them to the Envelopes dialog, which finds them selected.
+TEST_F(EnvelopeFormTest, PrintingTheDocumentOffersItsAttachedEnvelopes) {
+    TDoc& doc = Open("{\\rtf1 Letter\\par}");
+    InsertEnvelopes(doc, {"Ann\r\n"}, false);
+    doc.RepaginateAll();
+    ASSERT_EQ(doc.PageCount(), 2);
+    doc.FileName = Folder + "/letter.rtf";
+    ParseCommandLine({"quillane", "-pt", doc.FileName, "Print to file"});
+    SetMessageDialog([this](const TShownMessage& m) {
+        Messages.push_back(m.Text);
+        return TMessageAnswer(kResultYes);
+    });
+    bool thirdMode = false;
+    SetDialogFormScript([&](TForm& form) -> uint16_t {
+        if (auto* f = dynamic_cast<TEnvelopeForm*>(&form)) {
+            thirdMode = f->AddresseeRadBtn3->Checked();
+            EXPECT_TRUE(doc.HasSelection());
+        }
+        return kResultCancel;
+    });
+    PrintDocument(doc);
+    ParseCommandLine({"quillane"});
+    doc.FileName.clear();
+    EXPECT_EQ(PdfPageCount(Folder + "/letter.pdf"), 1) << "all pages stop before the envelope";
+    EXPECT_EQ(Messages, Strings{"The active document has envelope(s) attached. Would you like to print the attached "
+                                "envelope(s) too?"});
+    EXPECT_TRUE(thirdMode);
+    EXPECT_FALSE(doc.HasSelection()) << "the caret goes to the end afterwards";
 }
 
 TEST(EnvelopePrinting, FeedMethodsPlaceTheEnvelope) {
