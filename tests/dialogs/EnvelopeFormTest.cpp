@@ -6,6 +6,7 @@
 #include "dialogs/envelopes/AddressBookForms.h"
 #include "dialogs/envelopes/EnvelopeDialogs.h"
 #include "dialogs/envelopes/Envelopes.h"
+#include "dialogs/formatting/FontFormatForm.h"
 #include "dialogs/printing/PrintJob.h"
 #include "foundation/system/CommandLine.h"
 #include "document/Document.h"
@@ -189,6 +190,33 @@ TEST_F(EnvelopeFormTest, CloseLeavesTheDocumentButKeepsTheOptions) {
     EXPECT_EQ(Options().Internal.Envelopes.RetAddr, "Me");
     EXPECT_EQ(Options().Internal.Envelopes.FeedMethod, 2);
     EXPECT_TRUE(Options().Internal.Envelopes.FeedFace);
+}
+
+TEST_F(EnvelopeFormTest, AddressFontIsKeptAsOneLineOfRtf) {
+    int32_t chosen = 0;
+    Run(nullptr, [&](TEnvelopeForm& f) -> uint16_t {
+        SetDialogFormScript([&](TForm& form) -> uint16_t {
+            auto* font = dynamic_cast<TFontFormatForm*>(&form);
+            if (!font)
+                return kResultCancel;
+            font->FontSizeEdt->SetText("23");
+            font->SetModalResult(1);
+            font->DlgButtonClick(font->ButtonRow->ButtonsByKind[kDlgOK]);
+            chosen = font->Format()[kCharSize];
+            return font->ModalResult();
+        });
+        f.AddrFntBtnClick(kStyleEnvelopeAddress);
+        return kResultOK;
+    });
+    const std::string& rtf = Options().Internal.Envelopes.AddrFont;
+    ASSERT_FALSE(rtf.empty());
+    EXPECT_EQ(rtf.find_first_of("\r\n"), std::string::npos);
+    TDoc& fonts = Open(rtf);
+    const int32_t address = fonts.Styles->IndexOfBuiltIn(kStyleEnvelopeAddress);
+    ASSERT_GE(address, 0);
+    EXPECT_GE(fonts.Styles->IndexOfBuiltIn(kStyleEnvelopeReturn), 0);
+    EXPECT_NE(chosen, 0);
+    EXPECT_EQ((*fonts.Styles)[address].CharFormat[kCharSize], chosen);
 }
 
 TEST_F(EnvelopeFormTest, SizeListFollowsWidthAndHeight) {
