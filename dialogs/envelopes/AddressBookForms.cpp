@@ -11,6 +11,8 @@
 #include "foundation/ui/OptionalMessages.h"
 #include "platform/DesktopOpen.h"
 #include "platform/Keyboard.h"
+#include "platform/DeviceContext.h"
+#include "platform/FontEngine.h"
 #include "platform/Menus.h"
 #include "platform/Toolbar.h"
 
@@ -92,6 +94,31 @@ bool InAddressBookFolder(const std::string& file) {
 TShiftState HeldShift() {
     const TInputState state = CurrentInputState();
     return TShiftState((state.Shift ? ssShift : 0) | (state.Control ? ssCtrl : 0) | (state.Alt ? ssAlt : 0));
+}
+
+// The caption with a small black triangle after it: the button opens a menu.
+TImage ImportButtonGlyph(const std::string& caption) {
+    TFontRequest request;
+    request.FaceName = "MS Sans Serif";
+    request.Height = -11;
+    const TFontRef font = MakeFont(request);
+    const std::u16string text = Utf8ToWide(caption);
+    const int textWidth = font ? font->TextWidth(text) : int(text.size()) * 6;
+    const int height = font ? font->Metrics().Height : 13;
+    TImage glyph(textWidth + 14, std::max(height, 7), TImageFormat::Argb32);
+    glyph.Fill(0x00FFFFFF);
+    if (font) {
+        std::unique_ptr<TMemoryDC> dc = CreateMemoryDC(&glyph);
+        dc->SelectFont(font);
+        dc->SetBkMode(TBkMode::Transparent);
+        dc->SetTextColor(Rgb(0, 0, 0));
+        dc->ExtTextOut(0, 0, text);
+    }
+    const int top = (glyph.Height() - 4) / 2;
+    for (int y = 0; y < 4; ++y)
+        for (int x = y; x < 7 - y; ++x)
+            glyph.SetPixel(textWidth + 6 + x, top + y, 0xFF000000);
+    return glyph;
 }
 
 // Current folder kept and restored around a nested dialog.
@@ -303,8 +330,10 @@ TEditAddrForm::TEditAddrForm(const std::string& title, const std::string& addres
                                  90, 130, 80);
     sample->SetWordWrap(true);
     BookPanel->SetVisible(chooseBook);
-    if (!chooseBook)
+    if (!chooseBook) {
         SetHeight(Height() - 56);
+        ButtonRow->CreateButtons();
+    }
     RefreshBooks();
 }
 
@@ -374,7 +403,7 @@ bool EditAddressDialog(std::string& title, std::string& address, std::string& bo
 
 TEditAddrBookFrm::TEditAddrBookFrm(const std::string& fileName, bool multiple, TAddrBookMode mode,
                                    const std::string& leaveOut)
-    : TStdDlgForm(nullptr, 480, 340), Mode(mode), Multiple(multiple), CurrentBook(fileName), LeaveOut(leaveOut) {
+    : TStdDlgForm(nullptr, 480, 390), Mode(mode), Multiple(multiple), CurrentBook(fileName), LeaveOut(leaveOut) {
     BookPanel = Place<TPanel>(this, "", 0, 0, 480, 56);
     Label(BookPanel, "Address &Book:", 10, 8, 300);
     BookCmbBx = new TComboBox(BookPanel, TComboStyle::DropDownList);
@@ -382,7 +411,7 @@ TEditAddrBookFrm::TEditAddrBookFrm(const std::string& fileName, bool multiple, T
     BookCmbBx->SetBounds(10, 26, 300, 22);
     BookCmbBx->OnSelect = [this](TComponent*) { BookCmbBxChange(); };
     const bool edit = mode == TAddrBookMode::Edit;
-    AddrPanel = Place<TPanel>(this, "", 0, edit ? 0 : 56, 480, 284);
+    AddrPanel = Place<TPanel>(this, "", 0, edit ? 0 : 56, 480, 290);
     Label(AddrPanel, "&Addresses:", 10, 6, 200);
     AddrLstBx = Place<TListBox>(AddrPanel, "", 10, 24, 220, multiple ? 200 : 232);
     AddrLstBx->SetMultiSelect(multiple);
@@ -399,7 +428,7 @@ TEditAddrBookFrm::TEditAddrBookFrm(const std::string& fileName, bool multiple, T
     HintLbl = Place<TLabel>(AddrPanel,
                             "Hold Ctrl then click addresses to make multiple selections. Press Ctrl+A to select all "
                             "addresses.",
-                            10, 228, 220, 32);
+                            10, 228, 220, 48);
     HintLbl->SetWordWrap(true);
     HintLbl->SetVisible(multiple);
     Label(AddrPanel, "&Selected Address:", 240, 6, 200);
@@ -411,12 +440,7 @@ TEditAddrBookFrm::TEditAddrBookFrm(const std::string& fileName, bool multiple, T
     DelBtn = Button(AddrPanel, "&Delete", 396, 182, 74, [this] { DelBtnClick(); });
     AddBtn = Place<TSpeedButton>(AddrPanel, "", 240, 212, 230, 24);
     AddBtn->SetCaption("Import Addresses");
-    TImage triangle(7, 7, TImageFormat::Argb32);
-    triangle.Fill(0xFFFFFFFF);
-    for (int y = 0; y < 4; ++y)
-        for (int x = y; x < 7 - y; ++x)
-            triangle.SetPixel(x, y + 2, 0xFF000000);
-    AddBtn->SetGlyph(triangle);
+    AddBtn->SetGlyph(ImportButtonGlyph("Import Addresses"));
     m_addMenu = std::make_unique<TNativeMenu>(TMenuKind::Popup, AddBtn->Widget());
     m_addMenu->Build({{u"From another &Quillane Address Book...", false, true, false, false, kImportFromBook, {}, false,
                        false},
@@ -431,11 +455,12 @@ TEditAddrBookFrm::TEditAddrBookFrm(const std::string& fileName, bool multiple, T
         const TScreenRect r = AddBtn->ScreenRect();
         m_addMenu->Popup(r.Left, r.Bottom);
     };
-    EditMailListBtn = Button(AddrPanel, "&Manage Address Books...", 240, 244, 230, [this] { EditMailListBtnClick(); });
+    EditMailListBtn = Button(AddrPanel, "&Manage Address Books...", 240, 262, 230, [this] { EditMailListBtnClick(); });
     EditMailListBtn->SetVisible(!AddressBooksManagerOpen());
     if (edit) {
         BookPanel->SetVisible(false);
         SetHeight(Height() - 56);
+        ButtonRow->CreateButtons();
         SetCaption("Edit Address Book - " + AddressBookName(fileName));
         Books = {fileName};
         ReadAddressBook(fileName, Addresses);
@@ -445,8 +470,8 @@ TEditAddrBookFrm::TEditAddrBookFrm(const std::string& fileName, bool multiple, T
             c->SetVisible(false);
         LoadBookList(fileName);
     }
-    if (mode == TAddrBookMode::Choose)
-        SelectTitle(Options().Internal.Envelopes.LastAddr);
+    // Choose mode starts on the title chosen last; the editor on the first.
+    SelectTitle(mode == TAddrBookMode::Choose ? Options().Internal.Envelopes.LastAddr : std::string());
     Refresh();
 }
 
