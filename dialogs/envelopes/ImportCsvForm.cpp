@@ -100,7 +100,7 @@ void DropCsvColumn(TCsvArrangement& a, size_t dragged, int line, int count) {
         c = char(c - (first - '0'));
 }
 
-TImportCSVForm::TImportCSVForm(TCsvAddressFile file) : TStdDlgForm(nullptr, 600, 330), File(std::move(file)) {
+TImportCSVForm::TImportCSVForm(TCsvAddressFile file) : TStdDlgForm(nullptr, 600, 364), File(std::move(file)) {
     SetCaption("Import Addresses from CSV File");
     auto* label = new TLabel(this);
     label->SetParent(this);
