@@ -374,7 +374,7 @@ TEnvelopeForm::TEnvelopeForm(TDoc* doc) : TFormEx(nullptr), m_doc(doc) {
         params.PageHeight = e.Height;
         DrawPagePreview(dc, {0, 0, b.Width(), b.Height()}, params, kPreviewEnvelope, 0, nullptr, nullptr);
     };
-    PreviewPaintBx->OnMouseDown = [](TPaintBox&, int, int) {};
+    PreviewPaintBx->OnDblClick = [this](TComponent*) { PreviewSpdBtnClick(); };
 
     FeedPanel = Place<TPanel>(this, "", 8, 410, 624, 70);
     Label(FeedPanel, "Feed method:", 6, 4, 100);
@@ -690,7 +690,9 @@ void TEnvelopeForm::PreviewSpdBtnClick() {
     std::vector<std::string> addresses = DeliveryAddresses();
     addresses.resize(1);
     std::unique_ptr<TDoc> doc = EnvelopeDocument(addresses);
-    doc->PrintPreview = true;
+    doc->SetFlag(kFlagRendersPreview, true);
+    doc->SetZoom(100);
+    doc->UpdateSectionPixelMetrics();
     ShowDocPreview(*doc);
 }
 
