@@ -1,6 +1,7 @@
 #include "dialogs/envelopes/AddressBookForms.h"
 
 #include "dialogs/envelopes/ImportCsvForm.h"
+#include "dialogs/printing/DialogControls.h"
 #include "foundation/dialogs/ExtDialogs.h"
 #include "foundation/dialogs/StrEdit.h"
 #include "foundation/settings/OptionsHolder.h"
@@ -21,6 +22,8 @@
 
 namespace fs = std::filesystem;
 using namespace platform;
+using printing_controls::Button;
+using printing_controls::Place;
 
 namespace {
 
@@ -34,25 +37,8 @@ constexpr int32_t kImportFromCsv = 2;
 
 bool g_managerOpen = false;
 
-template <class T>
-T* Place(TWinControl* parent, const std::string& text, int left, int top, int width, int height) {
-    auto* control = new T(parent);
-    control->SetParent(parent);
-    if (!text.empty())
-        control->SetText(text);
-    control->SetBounds(left, top, width, height);
-    return control;
-}
-
-TButton* Button(TWinControl* parent, const std::string& text, int left, int top, int width,
-                std::function<void()> click) {
-    auto* button = Place<TButton>(parent, text, left, top, width, 24);
-    button->OnClick = [click](TComponent*) { click(); };
-    return button;
-}
-
 TLabel* Label(TWinControl* parent, const std::string& text, int left, int top, int width, bool bold = false) {
-    auto* label = Place<TLabel>(parent, text, left, top, width, 16);
+    TLabel* label = printing_controls::Label(parent, text, left, top, width);
     if (bold) {
         TFontSpec font = label->Font();
         font.Style |= 1;

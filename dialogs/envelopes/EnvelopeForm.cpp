@@ -4,6 +4,7 @@
 #include "dialogs/envelopes/AddressBookForms.h"
 #include "dialogs/envelopes/Envelopes.h"
 #include "dialogs/formatting/FontFormatForm.h"
+#include "dialogs/printing/DialogControls.h"
 #include "dialogs/printing/PrintJob.h"
 #include "dialogs/printing/PrintShellServices.h"
 #include "dialogs/printing/PrinterSetup.h"
@@ -34,6 +35,9 @@
 #include <filesystem>
 
 using namespace platform;
+using printing_controls::Button;
+using printing_controls::Label;
+using printing_controls::Place;
 
 namespace {
 
@@ -43,27 +47,6 @@ constexpr int32_t kMinSide = 1440;
 constexpr int32_t kMaxSide = 31680;
 constexpr int32_t kCmdNewDocument = 100;
 constexpr const char* kEnvelopeJobName = "Quillane - Envelopes";
-
-template <class T>
-T* Place(TWinControl* parent, const std::string& text, int left, int top, int width, int height) {
-    auto* control = new T(parent);
-    control->SetParent(parent);
-    if (!text.empty())
-        control->SetText(text);
-    control->SetBounds(left, top, width, height);
-    return control;
-}
-
-TLabel* Label(TWinControl* parent, const std::string& text, int left, int top, int width) {
-    return Place<TLabel>(parent, text, left, top, width, 16);
-}
-
-TButton* Button(TWinControl* parent, const std::string& text, int left, int top, int width,
-                std::function<void()> click) {
-    auto* button = Place<TButton>(parent, text, left, top, width, 24);
-    button->OnClick = [click](TComponent*) { click(); };
-    return button;
-}
 
 void UseArial(TControl& control) {
     TFontSpec font = control.Font();

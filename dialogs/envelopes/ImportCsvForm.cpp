@@ -1,5 +1,6 @@
 #include "dialogs/envelopes/ImportCsvForm.h"
 
+#include "dialogs/envelopes/AddressBookForms.h"
 #include "foundation/dialogs/StrEdit.h"
 #include "foundation/drawing/Colors.h"
 #include "foundation/settings/OptionsHolder.h"
@@ -34,12 +35,6 @@ TFontRef TemplateFont() {
 }
 
 std::u16string Wide(const std::string& text) { return AnsiToWide(text, ControlCodePage()); }
-
-std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
-    for (size_t i = 0; (i = text.find(from, i)) != std::string::npos; i += to.size())
-        text.replace(i, from.size(), to);
-    return text;
-}
 
 } // namespace
 
@@ -212,7 +207,7 @@ void TImportCSVForm::RebuildCsvTemplate() {
     if (it != marks.end())
         sample = size_t(it - marks.begin());
     std::string text = BuildCsvAddress(File, Arrangement, sample);
-    SampleMemo->SetText(ReplaceAll(text, "\r\n", "\n"));
+    SampleMemo->SetText(AddressToMemoText(text));
     if (TButton* ok = ButtonRow->ButtonsByKind[kDlgOK])
         ok->SetEnabled(!Arrangement.Names.empty());
     TemplatePaintBx->Invalidate();
