@@ -627,6 +627,10 @@ void TEnvelopeForm::AddrFntBtnClick(int32_t styleId) {
     PreviewPaintBx->Invalidate();
 }
 
+std::string TEnvelopeForm::ReturnAddress() const {
+    return MemoToAddress(*RetAddrMemo).substr(0, kMaxAddressText);
+}
+
 std::vector<std::string> TEnvelopeForm::DeliveryAddresses() const {
     std::vector<std::string> out;
     if (Mode() == TEnvelopeMode::Single)
@@ -669,7 +673,7 @@ bool TEnvelopeForm::Validate() {
 void TEnvelopeForm::PreviewSpdBtnClick() {
     if (Mode() == TEnvelopeMode::InDocument || !Validate())
         return;
-    Options().Internal.Envelopes.RetAddr = EscapeReturnAddress(MemoToAddress(*RetAddrMemo));
+    Options().Internal.Envelopes.RetAddr = EscapeReturnAddress(ReturnAddress());
     std::vector<std::string> addresses = DeliveryAddresses();
     addresses.resize(1);
     std::unique_ptr<TDoc> doc = EnvelopeDocument(addresses);
@@ -680,7 +684,7 @@ void TEnvelopeForm::PreviewSpdBtnClick() {
 }
 
 bool TEnvelopeForm::OKBtnClick(TButton* button) {
-    Options().Internal.Envelopes.RetAddr = EscapeReturnAddress(MemoToAddress(*RetAddrMemo));
+    Options().Internal.Envelopes.RetAddr = EscapeReturnAddress(ReturnAddress());
     const TEnvelopeMode mode = Mode();
     if (button == CloseBtn)
         return true;

@@ -107,6 +107,8 @@ public:
     // "Print" and "&Add to Document" (and Close): true when the dialog ends.
     bool OKBtnClick(platform::TButton* button);
     std::vector<std::string> DeliveryAddresses() const;
+    // The memo's text, at most as long as a book keeps an address.
+    std::string ReturnAddress() const;
 
 private:
     void DrawFeedBox(platform::TDeviceContext& dc, int method, int width, int height);
