@@ -75,6 +75,13 @@ struct TCommandDialogServices {
     std::function<void()> ShowDocumentFormats;
     // The Clip Library Options dialog (command 5215).
     std::function<void()> ShowClipLibraryOptions;
+
+    // The Envelopes dialog (command 1200) on the active document or none,
+    // the Address Books manager (5105), and Insert Addresses (5100), which
+    // types the addresses chosen from the books at the caret.
+    std::function<void(TDoc* doc)> ShowEnvelopes;
+    std::function<void()> ShowAddressBooks;
+    std::function<void(TDoc& doc)> InsertAddresses;
 };
 
 TCommandDialogServices& CommandDialogServices();

@@ -30,6 +30,10 @@
 
 namespace {
 
+// The address-book commands, run by the dialogs library.
+constexpr int32_t kCmdInsertAddresses = 5100;
+constexpr int32_t kCmdAddressBooks = 5105;
+
 // Sounds of the editing commands.
 constexpr int32_t kEventCut = 2360;
 constexpr int32_t kEventInsertMode = 2520;
@@ -172,6 +176,10 @@ bool TEditCommandHandler::Handles(int32_t id) const {
         return true;
     if (id == 5215)
         return bool(CommandDialogServices().ShowClipLibraryOptions);
+    if (id == kCmdAddressBooks)
+        return bool(CommandDialogServices().ShowAddressBooks);
+    if (id == kCmdInsertAddresses)
+        return bool(CommandDialogServices().InsertAddresses);
     return kRows.count(id) != 0;
 }
 
@@ -185,10 +193,18 @@ void TEditCommandHandler::Execute(TCommandManager& manager, int32_t id) {
         CommandDialogServices().ShowClipLibraryOptions();
         return;
     }
+    if (id == kCmdAddressBooks) {
+        CommandDialogServices().ShowAddressBooks();
+        return;
+    }
     TDoc* active = manager.ActiveDoc();
     if (!active)
         return;
     TDoc& doc = *active;
+    if (id == kCmdInsertAddresses) {
+        CommandDialogServices().InsertAddresses(doc);
+        return;
+    }
     const TCommandDialogServices& dialogs = CommandDialogServices();
     if (dialogs.HasDocumentDialog && dialogs.RunDocumentDialog && dialogs.HasDocumentDialog(id)) {
         dialogs.RunDocumentDialog(id, doc);

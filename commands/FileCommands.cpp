@@ -44,6 +44,7 @@ bool IsNewDocumentFormat(int32_t format) {
 }
 
 constexpr int32_t kCmdCloseProject = 1315;
+constexpr int32_t kCmdEnvelopes = 1200;
 
 class TFileCommandHandler final : public TCommandHandler {
 public:
@@ -77,6 +78,8 @@ bool TFileCommandHandler::Handles(int32_t id) const {
         return bool(CommandDialogServices().ShowDocumentProperties);
     if (id == 644)
         return bool(CommandDialogServices().CustomizeStatusBar);
+    if (id == kCmdEnvelopes)
+        return bool(CommandDialogServices().ShowEnvelopes);
     return kRows.count(id) != 0;
 }
 
@@ -172,6 +175,7 @@ void TFileCommandHandler::Execute(TCommandManager& manager, int32_t id) {
                 CommandPrintServices().PrintDocument(*doc);
         }
         break;
+    case kCmdEnvelopes: CommandDialogServices().ShowEnvelopes(doc); break;
     case 340: case 343: case 345: case 346: case 349: case 350: case 351: case 352: CleanList(manager, id); break;
     case 360: shell.CloseMainWindow(); return;
     case 1400: ResetWritingData(doc, false); break;

@@ -1,6 +1,7 @@
 #include "dialogs/DialogsStartup.h"
 
 #include "commands/CommandDialogServices.h"
+#include "dialogs/envelopes/EnvelopeDialogs.h"
 #include "dialogs/formatting/FormattingDialogs.h"
 #include "dialogs/misc/BackupFilesForm.h"
 #include "dialogs/misc/DocPropertiesForm.h"
@@ -43,6 +44,7 @@ void InstallDialogs() {
     InstallListDialogs();
     InstallMiscDialogs();
     InstallOptionsDialog();
+    InstallEnvelopeDialogs();
 }
 
 void FreeDialogs() {

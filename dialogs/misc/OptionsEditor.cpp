@@ -142,7 +142,7 @@ TOptionsEditorForm::TOptionsEditorForm() : TStdDlgForm(nullptr, 411, 318 + 40) {
     FntSizesBtn->SetEnabled(bool(services.EditFontSizes));
     OptionalMsgBtn->SetEnabled(bool(services.EditOptionalMessages));
     FormatsAndTemplatesBtn->SetEnabled(bool(services.EditFormatsAndTemplates));
-    AdrBkBtn->SetEnabled(bool(services.ShowAddressBooks));
+    AdrBkBtn->SetEnabled(bool(CommandDialogServices().ShowAddressBooks));
 
     AddLabel(this, view, "Special symbols:", 8, 8);
     const char* symbolCaptions[] = {"&Tab characters", "&Spaces", "&Paragraph end marks", "Optional h&yphens",
@@ -576,8 +576,8 @@ void TOptionsEditorForm::FormatsAndTemplatesBtnClick(TComponent*) {
 }
 
 void TOptionsEditorForm::AdrBkBtnClick(TComponent*) {
-    if (OptionsDialogServices().ShowAddressBooks)
-        OptionsDialogServices().ShowAddressBooks();
+    if (CommandDialogServices().ShowAddressBooks)
+        CommandDialogServices().ShowAddressBooks();
 }
 
 void TOptionsEditorForm::BackupFilesBtnClick(TComponent*) { ShowBackupFilesDialog(Data.LoadSave); }
