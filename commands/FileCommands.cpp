@@ -5,6 +5,7 @@
 #include "commands/CommandShellServices.h"
 #include "commands/FileAssociationsForm.h"
 #include "commands/HotKeys.h"
+#include "commands/MenuCustomize.h"
 #include "document/Document.h"
 #include "files/BackupCopies.h"
 #include "files/FileServices.h"
@@ -138,6 +139,7 @@ void TFileCommandHandler::Execute(TCommandManager& manager, int32_t id) {
         if (doc)
             CommandDialogServices().ShowDocumentProperties(*doc);
         break;
+    case 635: ShowMenusDialog(); break;
     case 644:
         CommandDialogServices().CustomizeStatusBar();
         break;
