@@ -135,6 +135,15 @@ TEST_F(MenuCustomizeTest, AClashingAccessKeyMovesToTheFirstFreeCharacter) {
     }
 }
 
+TEST_F(MenuCustomizeTest, MenusOfTheBarSharingAnAccessKeyAreToldApartWhenTheMenuIsUpdated) {
+    SetCustomizingMenus(false);
+    TMenu menu(TMenu::TKind::Main);
+    menu.Items().Add(std::make_unique<TMenuItem>("&File", 0));
+    menu.Items().Add(std::make_unique<TMenuItem>("&Format", 0));
+    CommandManager().UpdateMenu(menu);
+    EXPECT_EQ(Captions(menu.Items()), (std::vector<std::string>{"&File", "F&ormat"}));
+}
+
 // --- Edits ------------------------------------------------------------------------
 
 TEST_F(MenuCustomizeTest, ASeparatorReplacesTheEmptyPlaceholderAndItsDeletionBringsItBack) {

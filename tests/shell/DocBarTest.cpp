@@ -296,7 +296,20 @@ TEST_F(DocBarProgramTest, TheBarFollowsTheRegistryAndItsDragsReorderAndCloseDocu
         form.UpdateUI();
         EXPECT_EQ(bar.ButtonCount(), 2);
 
+        // Resting on another document's button brings it forward after a second.
+        TDoc* other = bar.Button(0).Doc == registry.ActiveDocument() ? bar.Button(1).Doc : bar.Button(0).Doc;
+        const platform::TRect b = bar.Button(bar.IndexOfDoc(other)).Bounds;
         platform::TBoxDragInfo text;
+        text.X = b.Left + 5;
+        text.Y = b.Top + 5;
+        text.CanCopy = true;
+        EXPECT_EQ(bar.DragOver(text), platform::TBoxDropEffect::Copy);
+        EXPECT_TRUE(form.IsTimerRunning(kTimerDocBarHover));
+        form.OnTimer(kTimerDocBarHover);
+        EXPECT_FALSE(form.IsTimerRunning(kTimerDocBarHover));
+        form.DoIdleWork();
+        EXPECT_EQ(registry.ActiveDocument(), other);
+        bar.DragOver(text);
         bar.Drop(text);
         form.DoIdleWork();
         form.DoIdleWork();
