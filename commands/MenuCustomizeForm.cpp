@@ -10,11 +10,13 @@
 #include "foundation/text/TextUtils.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "platform/Controls.h"
+#include "platform/Cursor.h"
 #include "platform/Menus.h"
 #include "platform/PaintBox.h"
 #include "platform/Screen.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 using platform::TRect;
 
@@ -23,6 +25,8 @@ namespace {
 constexpr int32_t kCategoryCount = 8;
 constexpr int32_t kListItemHeight = 24;
 constexpr int32_t kScrollBarSize = 16;
+// The program's cursor of a text drag shows where a command would go.
+constexpr platform::TCursorId kCursorDragCommand = 8;
 // The picture's background: the application-workspace grey.
 constexpr uint32_t kWorkspaceArgb = 0xFFABABABu;
 constexpr platform::TColorRef kBlack = platform::Rgb(0, 0, 0);
@@ -172,6 +176,37 @@ TCustomizeMenuFrm::TCustomizeMenuFrm() : TFormEx(nullptr) {
     ShowHotKeyChkBx->OnClick = [this](platform::TComponent*) { ShowHotKeyClick(); };
     CmdCmbBx->OnChange = [this](platform::TComponent*) { FillCommandList(); };
     CmdLstBx->OnDblClick = [this](platform::TComponent*) { AddBtnClick(); };
+    CmdLstBx->DragSource = true;
+    CmdLstBx->OnMouseDown = [this](platform::TListBox&, int x, int y) {
+        m_listPressed = true;
+        m_listDown = {x, y};
+    };
+    CmdLstBx->OnMouseMove = [this](platform::TListBox&, int x, int y) {
+        if (!m_listPressed)
+            return;
+        if (!m_listDragging) {
+            if (std::abs(x - m_listDown.X) < 5 && std::abs(y - m_listDown.Y) < 5)
+                return;
+            StartListDrag();
+        }
+        const platform::TPoint at = PaintBx->ScreenToClient(platform::CursorPosition());
+        if (at.X < 0 || at.Y < 0 || at.X >= PaintBx->Width() || at.Y >= PaintBx->Height())
+            ListDragOver(-1, -1);
+        else
+            ListDragOver(at.X + m_scroll.X, at.Y + m_scroll.Y);
+    };
+    CmdLstBx->OnKeyDown = [this](platform::TComponent*, uint16_t& key, platform::TShiftState) {
+        if (key == platform::kVkEscape && m_listDragging) {
+            m_listPressed = false;
+            PictureKeyDown(key);
+            key = 0;
+        }
+    };
+    CmdLstBx->OnMouseUp = [this](platform::TListBox&, int, int) {
+        m_listPressed = false;
+        if (m_listDragging)
+            EndListDrag();
+    };
     FillCommandList();
     Refresh();
 }
@@ -338,15 +373,13 @@ void TCustomizeMenuFrm::PictureMouseDown(int32_t x, int32_t y) {
     m_cancelled = false;
 }
 
-void TCustomizeMenuFrm::PictureMouseMove(int32_t x, int32_t y) {
-    if (!m_dragged)
-        return;
+TMenuItem* TCustomizeMenuFrm::TrackDropTarget(int32_t x, int32_t y, const TMenuItem* dragged) {
     TMenuItem* parent = nullptr;
     int index = -1;
     TMenuItem* under = x < 0 ? nullptr : Editor.ItemAt(x, y);
     if (under) {
         const TRect r = Editor.RectOf(*under);
-        if (!Editor.DropTarget(under, y > (r.Top + r.Bottom) / 2, m_dragged, parent, index))
+        if (!Editor.DropTarget(under, y > (r.Top + r.Bottom) / 2, dragged, parent, index))
             parent = nullptr;
     }
     if (!parent)
@@ -356,7 +389,13 @@ void TCustomizeMenuFrm::PictureMouseMove(int32_t x, int32_t y) {
         m_dropIndex = index;
         PaintBx->Invalidate();
     }
-    m_outside = under == nullptr;
+    return under;
+}
+
+void TCustomizeMenuFrm::PictureMouseMove(int32_t x, int32_t y) {
+    if (!m_dragged)
+        return;
+    m_outside = TrackDropTarget(x, y, m_dragged) == nullptr;
     if (x >= 0)
         m_moved = true;
 }
@@ -390,15 +429,53 @@ void TCustomizeMenuFrm::EndDrag(bool cancelled) {
     Refresh();
 }
 
+void TCustomizeMenuFrm::StartListDrag() {
+    if (!ChosenCommand())
+        return;
+    m_listDragging = true;
+    m_dropParent = nullptr;
+    m_dropIndex = -1;
+    m_outside = true;
+    m_cancelled = false;
+    platform::SetCursorNow(*CmdLstBx, platform::crNo);
+}
+
+void TCustomizeMenuFrm::ListDragOver(int32_t x, int32_t y) {
+    if (!m_listDragging)
+        return;
+    TrackDropTarget(x, y, nullptr);
+    platform::SetCursorNow(*CmdLstBx, m_dropParent ? kCursorDragCommand : platform::crNo);
+}
+
+void TCustomizeMenuFrm::EndListDrag() {
+    m_listDragging = false;
+    platform::SetCursorNow(*CmdLstBx, platform::crDefault);
+    TMenuItem* parent = m_dropParent;
+    const int index = m_dropIndex;
+    m_dropParent = nullptr;
+    m_dropIndex = -1;
+    const int32_t id = ChosenCommand();
+    if (!parent || !id) {
+        Refresh(false);
+        return;
+    }
+    Editor.DropCommand(id, *parent, index);
+    Refresh();
+    ShowDuplicates();
+}
+
 void TCustomizeMenuFrm::PictureKeyDown(uint16_t key) {
     if (key == platform::kVkEscape) {
-        if (m_dragged) {
+        if (m_listDragging) {
+            m_dropParent = nullptr;
+            EndListDrag();
+        } else if (m_dragged) {
             m_cancelled = true;
             EndDrag(true);
         }
         return;
     }
-    if (m_dragged)
+    if (DragRunning())
         return;
     Editor.NavigateKey(key);
     Refresh();

@@ -60,7 +60,12 @@ public:
     void PictureMouseMove(int32_t x, int32_t y);
     void PictureMouseUp(int32_t x, int32_t y);
     void PictureKeyDown(uint16_t key);
-    bool DragRunning() const { return m_dragged != nullptr; }
+    bool DragRunning() const { return m_dragged != nullptr || m_listDragging; }
+    // A command dragged from the list, over the picture at a point of it
+    // (-1, -1: beyond the view), then dropped.
+    void StartListDrag();
+    void ListDragOver(int32_t x, int32_t y);
+    void EndListDrag();
     // The picture as it is painted now.
     platform::TImage RenderPicture();
 
@@ -71,11 +76,16 @@ private:
     void Paint(platform::TDeviceContext& dc);
     void ShowDuplicates();
     void EndDrag(bool cancelled);
+    // The drop target and index under a picture point (-1: none); the item
+    // under the point, or null.
+    TMenuItem* TrackDropTarget(int32_t x, int32_t y, const TMenuItem* dragged);
 
     TMenuItem* m_dragged = nullptr;
     TMenuItem* m_dropParent = nullptr;
     int m_dropIndex = -1;
     bool m_moved = false, m_outside = false, m_cancelled = false;
+    bool m_listPressed = false, m_listDragging = false;
+    platform::TPoint m_listDown;
     platform::TPoint m_scroll;
     platform::TPoint m_minimumPicture{320, 390};
 };

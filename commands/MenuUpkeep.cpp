@@ -460,8 +460,9 @@ void TCommandManager::UpdateMenu(TMenu& menu) {
     };
     ForEachItem(menu.Items(), update);
     // A user's menu may give two menus of the bar one access key.
-    for (int i = 1; i < menu.Items().Count(); ++i)
-        FixAccelerator(menu.Items().Item(i));
+    if (menu.Kind() == TMenu::TKind::Main)
+        for (int i = 1; i < menu.Items().Count(); ++i)
+            FixAccelerator(menu.Items().Item(i));
 }
 
 // --- Generated lists -----------------------------------------------------------------------

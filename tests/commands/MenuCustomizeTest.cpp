@@ -398,6 +398,32 @@ TEST_F(MenuCustomizeTest, AnItemDraggedOutOfThePictureIsDeletedUnlessEscCancelle
     }
 }
 
+TEST_F(MenuCustomizeTest, ASeparatorDraggedFromTheListGoesWhereItIsDropped) {
+    SetCustomizingMenus(false);
+    SetDialogFormScript([](platform::TForm& f) -> uint16_t {
+        auto& form = dynamic_cast<TCustomizeMenuFrm&>(f);
+        TMenuItem& file = form.Editor.Menu().Items().Item(0);
+        const int count = file.Count();
+        const platform::TRect second = form.Editor.RectOf(file.Item(1));
+        form.CmdLstBx->SetItemIndex(0);
+        form.StartListDrag();
+        form.ListDragOver(second.Left + 2, second.Top + 1);
+        form.ListDragOver(-1, -1);
+        form.ListDragOver(second.Left + 2, second.Top + 1);
+        form.EndListDrag();
+        EXPECT_EQ(file.Count(), count + 1);
+        EXPECT_TRUE(file.Item(1).IsSeparator()) << "before the item in whose upper half it was dropped";
+        EXPECT_EQ(form.Editor.Selected(), &file.Item(1));
+
+        form.StartListDrag();
+        form.ListDragOver(-1, -1);
+        form.EndListDrag();
+        EXPECT_EQ(file.Count(), count + 1) << "dropped nowhere: nothing";
+        return kResultCancel;
+    });
+    ShowMenusDialog();
+}
+
 TEST_F(MenuCustomizeTest, ThePictureShowsTheSelectedPathOnTheWorkspaceColour) {
     SetCustomizingMenus(false);
     SetDialogFormScript([](platform::TForm& f) -> uint16_t {
