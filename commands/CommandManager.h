@@ -277,6 +277,4 @@ void RemoveSurplusSeparators(TMenuItem& item);
 std::vector<void*> FindThesaurusWindows();
 
 // The New Commands dialog with the commands found.
-// FIXME: records the list until the dialog exists.
 void ShowNewCommandsDialog(const std::vector<int32_t>& ids);
-const std::vector<int32_t>& NewCommandsShown();

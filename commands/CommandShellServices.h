@@ -148,6 +148,8 @@ struct TCommandShellServices {
     // What the menus' upkeep asks of the main window and the document window.
     // The main menu; null without a main window.
     std::function<TMenu*()> MainMenu;
+    // The main menu built again from the user's menu data or the built-in one.
+    std::function<void()> RebuildMainMenu;
     // The width in pixels of a caption in the main window's menu font.
     std::function<int(const std::string& text)> MenuTextWidth;
     std::function<std::string(TDoc& doc)> WindowCaption;

@@ -6,6 +6,7 @@
 #include "commands/CommandManager.h"
 #include "commands/CommandPrintServices.h"
 #include "commands/CommandShellServices.h"
+#include "commands/MenuCustomize.h"
 #include "commands/EditCommands.h"
 #include "commands/FileCommands.h"
 #include "commands/HotKeys.h"
@@ -106,6 +107,7 @@ void InstallCommands() {
     platform::SetApplicationHotKeyHandler(&THotKeyManager::HandleGlobalHotKey);
 
     MenuServices().CommandHint = [](int32_t id) { return CommandManager().GetCommandHint(id); };
+    MenuServices().CustomizingMenus = CustomizingMenus;
     MenuServices().ButtonImageIndex = [](int32_t id) { return ToolbarManager().GetButtonImages().ButtonImageIndex(id); };
     InstallToolbarListServices();
     FormServices().HandleClipboardMessage = [](platform::TClipboardRequest request) {
@@ -121,7 +123,7 @@ void InstallCommands() {
 
     RecordSeams({"THotKeyServices.CNKeyDown", "THotKeyServices.CNKeyUp", "THotKeyServices.WMSysKeyDown",
                  "THotKeyServices.WMSysKeyUp", "THotKeyServices.WMSysChar", "THotKeyServices.IsPrefixKey",
-                 "THotKeyServices.KeyCodeToText", "TStyleServices.HotKeyText", "TMenuServices.CommandHint", "TMenuServices.ButtonImageIndex",
+                 "THotKeyServices.KeyCodeToText", "TStyleServices.HotKeyText", "TMenuServices.CommandHint", "TMenuServices.CustomizingMenus", "TMenuServices.ButtonImageIndex",
                  "TToolbarListServices.IsOnToolbar", "TToolbarListServices.IsOnPopupToolbar",
                  "TToolbarListServices.KeepPopupToolbarOpen", "TToolbarListServices.ListPreviewsOn",
                  "TFormServices.HandleClipboardMessage", "TCommandServices.ExportingSettings",

@@ -382,6 +382,12 @@ public:
     // is the system window colour.
     void SetEmptyAreaColor(uint32_t rgb);
     uint32_t EmptyAreaColor() const { return m_emptyColor; }
+    // Items dragged out of the list: the left button's press, moves and
+    // release in client pixels.
+    bool DragSource = false;
+    std::function<void(TListBox& box, int x, int y)> OnMouseDown;
+    std::function<void(TListBox& box, int x, int y)> OnMouseMove;
+    std::function<void(TListBox& box, int x, int y)> OnMouseUp;
 
 private:
     uint32_t m_emptyColor = 0xFFFFFF;

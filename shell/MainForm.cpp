@@ -20,6 +20,7 @@
 #include "platform/Clipboard.h"
 #include "platform/EventLoopHooks.h"
 #include "shell/ClipboardManager.h"
+#include "shell/DocBar.h"
 #include "shell/DocDispatcher.h"
 #include "shell/DocForm.h"
 #include "shell/ControlBoard.h"
@@ -94,6 +95,7 @@ TMainForm::TMainForm() {
     SetUpDialogs();
     InstallHooks();
     StartTimers();
+    CreateDocBar();
     // The toolbar rows under the menu bar, refitted whenever the width changes.
     ToolbarManager().CreateDropDownMenus();
     ToolbarManager().RebuildToolbars();
@@ -694,6 +696,7 @@ void TMainForm::UpdateUI() {
     ToolbarManager().Flags &= ~kTbOpeningPopup;
     ToolbarManager().UpdateToolbars();
     RefreshPanels();
+    UpdateDocBar();
     UpdateControlBoard();
     if (TGoToForm* goTo = GoToForm(); goTo && goTo->Visible())
         goTo->RefreshGoTo();

@@ -147,6 +147,10 @@ void InstallFileCommandServices() {
         TMainForm* form = GetMainForm();
         return form ? &form->MainMenu() : nullptr;
     };
+    c.RebuildMainMenu = [] {
+        if (TMainForm* form = GetMainForm())
+            form->BuildMenus();
+    };
     c.MenuTextWidth = [](const std::string& text) {
         TMainForm* form = GetMainForm();
         return form ? form->Frame().StatusTextWidth(text) : static_cast<int>(text.size()) * 7;
@@ -250,7 +254,7 @@ void InstallFileCommandServices() {
                  "TCommandShellServices.ChooseDocumentsToOpen", "TCommandShellServices.CloseQuery",
                  "TCommandShellServices.CloseDocument", "TCommandShellServices.RecentList",
                  "TCommandShellServices.ForgetWritingData", "TCommandShellServices.ClearWritingData",
-                 "TCommandShellServices.ChoosePictureFiles", "TCommandShellServices.MainMenu",
+                 "TCommandShellServices.ChoosePictureFiles", "TCommandShellServices.MainMenu", "TCommandShellServices.RebuildMainMenu",
                  "TCommandShellServices.MenuTextWidth", "TCommandShellServices.WindowCaption",
                  "TCommandShellServices.ShowFindReplace", "TCommandShellServices.RunFindCommand",
                  "TSearchHooks.KeepResponsive", "TSearchHooks.UpdateProgress"});

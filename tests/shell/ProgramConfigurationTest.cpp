@@ -107,7 +107,6 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
 // when it is.
 const std::map<std::string, std::string> kFilledWhenBuilt = {
     {"TConvertTextServices.ChooseKeyLayouts", "language"},
-    {"TMenuServices.CustomizingMenus", "commands"},
     {"TMenuServices.SetMenuImages", "commands"},
     {"TPictureCommandHooks.AddRecentPicture", "shell"},
     {"TPictureCommandHooks.InsertingClip", "shell"},
