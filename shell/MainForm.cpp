@@ -1,3 +1,4 @@
+#include "shell/UpdateCheck.h"
 #include "shell/MainForm.h"
 
 #include "commands/CommandIds.h"
@@ -708,7 +709,8 @@ bool TMainForm::FormCloseQuery() {
     if (allowed)
         if (TDocProject* project = CurrentDocProject())
             allowed = project->SaveToFile();
-    // FIXME: the periodic update check, once it exists, runs here when due.
+    if (allowed && !IsProcessElevated() && PendingProgram.empty() && IsUpdateCheckDue())
+        RunUpdateCheck();
     if (allowed) {
         if (FullScreen)
             ToggleFullScreen();

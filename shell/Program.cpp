@@ -1,3 +1,4 @@
+#include "shell/UpdateCheck.h"
 #include "shell/Program.h"
 
 #include "commands/CommandsStartup.h"
@@ -15,6 +16,7 @@
 #include "foundation/system/CommandLine.h"
 #include "foundation/system/FileAssociations.h"
 #include "foundation/system/Files.h"
+#include "foundation/system/ProgramLocation.h"
 #include "foundation/system/Help.h"
 #include "foundation/system/Instances.h"
 #include "foundation/system/Resources.h"
@@ -134,6 +136,8 @@ bool RunStartupTask() {
         Uninstall();
         return true;
     }
+    if (!IsPortable())
+        PostUpdateActions();
     return HandOffToRunningInstance();
 }
 
