@@ -65,7 +65,11 @@ std::string DriveDisplayName(const TDriveEntry& drive) {
     return drive.Label.empty() ? std::string() : AsciiLower("[" + drive.Label + "]");
 }
 
-std::string ProgramFilesFolder() { return platform::HomeFolder() + "/.local/opt"; }
+std::string ProgramFilesFolder() {
+    const std::string folder = platform::HomeFolder() + "/.local/opt";
+    CreateFolderTree(folder + "/");
+    return folder;
+}
 
 // --- The drive box ------------------------------------------------------------------
 

@@ -27,8 +27,8 @@ std::string DriveOfPath(const std::string& path, const std::vector<TDriveEntry>&
 // square brackets (nothing without one), in lower case.
 std::string DriveDisplayName(const TDriveEntry& drive);
 
-// Where programs that one user installs go; the copy's own folder is this +
-// "/Quillane".
+// Where programs that one user installs go (created when missing); the
+// copy's own folder is this + "/Quillane".
 std::string ProgramFilesFolder();
 
 class TDirectoryListBox;

@@ -49,12 +49,18 @@ bool InsideRoot(const std::string& target, const std::string& root) {
     return t.compare(0, r.size(), r) == 0;
 }
 
+// The texts break their lines with CR; labels break them with LF.
+std::string Lines(std::string text) {
+    std::replace(text.begin(), text.end(), '\r', '\n');
+    return text;
+}
+
 platform::TLabel* NewLabel(platform::TForm* form, const std::string& caption, int left, int top, int width,
                            int height) {
     auto* label = new platform::TLabel(form);
     label->SetParent(form);
     label->SetWordWrap(true);
-    label->SetCaption(caption);
+    label->SetCaption(Lines(caption));
     label->SetBounds(left, top, width, height);
     return label;
 }
@@ -101,7 +107,11 @@ TInstallThreadStatus& InstallThreadStatus() {
     return status;
 }
 
-std::string UserDocumentsFolder() { return GetDataFolder(4); }
+std::string UserDocumentsFolder() {
+    std::string folder = GetSpecialFolderPath(TSpecialFolder::Documents) + "/Quillane/";
+    CreateFolderTree(folder);
+    return folder;
+}
 
 void TCopyList::AddCopy(const std::string& source, const std::string& target) {
     Sources.push_back(source);
@@ -286,7 +296,7 @@ void TInstallToForm::NextBtnClick() {
     IntroLbl->SetVisible(false);
     DestDirCmbBx->DriveFilter = ToPC ? 1 : 2;
     DestDirCmbBx->BuildList();
-    PSLbl->SetCaption(ToPC ? kPSToPC : kPSToRemovable);
+    PSLbl->SetCaption(Lines(ToPC ? kPSToPC : kPSToRemovable));
     UpdateDestination();
     DestLbl->SetVisible(true);
     NextBtn->SetVisible(false);
@@ -300,7 +310,7 @@ void TInstallToForm::NextBtnClick() {
 void TInstallToForm::UpdateDestination() {
     const bool none = DestDirCmbBx->Listed().empty();
     if (!ToPC && none) {
-        DestLbl->SetCaption("\r\rPlease connect a removable drive to your computer.");
+        DestLbl->SetCaption(Lines("\r\rPlease connect a removable drive to your computer."));
         SetBold(*DestLbl, true);
         for (platform::TControl* c : std::initializer_list<platform::TControl*>{DestDirCmbBx, DestDirEdt, DestDirLstBx, PSLbl})
             c->SetVisible(false);
@@ -329,8 +339,9 @@ void TInstallToForm::NormalizeDestination() {
                                                DestDirCmbBx->DriveMask()));
 }
 
-void TInstallToForm::DriveTimerTick() {
-    const std::vector<TDriveEntry> now = ListDrives();
+void TInstallToForm::DriveTimerTick() { DrivesChanged(ListDrives()); }
+
+void TInstallToForm::DrivesChanged(const std::vector<TDriveEntry>& now) {
     const std::vector<TDriveEntry>& before = DestDirCmbBx->DriveMask();
     auto roots = [](const std::vector<TDriveEntry>& drives) {
         std::vector<std::string> r;
@@ -376,15 +387,15 @@ void TInstallToForm::InstallBtnClick() {
     ProgressBar->SetVisible(true);
     InstallBtn->SetEnabled(false);
     DestFolder = folder + "/";
-    const std::string documents = UserDocumentsFolder();
     std::vector<std::string> roots{DestFolder};
     if (ToPC) {
+        const std::string documents = UserDocumentsFolder();
         m_list = CopyListToPC(ProgramFolder(), DestFolder, documents);
         roots.push_back(documents);
     } else {
         const std::string settings = MakeTempFileNameOfKind(0);
         SaveOptionsToIniFile(Options(), settings);
-        m_list = CopyListToRemovable(ProgramFolder(), DestFolder, documents, settings);
+        m_list = CopyListToRemovable(ProgramFolder(), DestFolder, GetDataFolder(4), settings);
     }
     ProgressBar->SetRange(0, static_cast<int64_t>(m_list.Sources.size()) * 11 / 10);
     MayClose = false;

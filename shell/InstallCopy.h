@@ -16,6 +16,7 @@ class TProgressBar;
 } // namespace platform
 class TDriveComboBox;
 class TDirectoryListBox;
+struct TDriveEntry;
 
 // Installing a copy of the program: an installed copy makes a portable copy
 // on a removable drive; a portable copy installs itself on this computer.
@@ -35,7 +36,8 @@ struct TCopyList {
     void AddFolderCopy(const std::string& sourceFolder, const std::string& targetFolder);
 };
 
-// The user's documents folder of the program, ending in "/".
+// The program's folder in the user's documents, ending in "/" (also for a
+// portable copy, whose own documents stay beside it).
 std::string UserDocumentsFolder();
 
 // folders end in "/": the program's, the destination, the user documents.
@@ -48,7 +50,7 @@ TCopyList CopyListToRemovable(const std::string& programFolder, const std::strin
 // (removable or fixed), and "/Quillane" below a drive root or the programs
 // folder.
 std::string NormalizeDestination(const std::string& typed, const std::string& chosenDrive, bool toPC,
-                                 const std::vector<struct TDriveEntry>& drives);
+                                 const std::vector<TDriveEntry>& drives);
 
 // Copies one entry, asking through the worker's protocol on failure; false
 // to abort. Targets stay inside the given folders: any other is refused.
@@ -85,6 +87,8 @@ public:
     // Timer 1: the worker's progress and questions; timer 2: drives coming and going.
     void CopyTimerTick();
     void DriveTimerTick();
+    // The drives as they are now against those listed.
+    void DrivesChanged(const std::vector<TDriveEntry>& now);
     void FormCloseQuery(bool& canClose);
 
 private:

@@ -21,6 +21,7 @@
 #include "shell/InstallCopy.h"
 #include "shell/MainForm.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -65,6 +66,12 @@ bool IsWebAddress(const std::string& url) {
     return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
 }
 
+// The texts break their lines with CR; labels break them with LF.
+std::string Lines(std::string text) {
+    std::replace(text.begin(), text.end(), '\r', '\n');
+    return text;
+}
+
 platform::TLabel* NewLabel(platform::TForm* form, const char* caption, int left, int top, int width, int height,
                            bool bold) {
     auto* label = new platform::TLabel(form);
@@ -75,7 +82,7 @@ platform::TLabel* NewLabel(platform::TForm* form, const char* caption, int left,
         font.Style |= 1;
         label->SetFont(font);
     }
-    label->SetCaption(caption);
+    label->SetCaption(Lines(caption));
     label->SetBounds(left, top, width, height);
     return label;
 }

@@ -9,11 +9,18 @@
 #include "foundation/text/LocaleDates.h"
 #include "foundation/system/ProgramLocation.h"
 #include "foundation/ui/MessageBoxes.h"
+#include "platform/Controls.h"
+#include "platform/EventLoopHooks.h"
+#include "platform/Folders.h"
 #include "shell/DriveLists.h"
 #include "shell/InstallCopy.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 
@@ -170,6 +177,137 @@ TEST(UpdateAndInstallCommandsTest, OpenTheirDialogs) {
     CommandManager().ExecuteCommand(kCmdInstallTo);
     SetDialogFormScript(nullptr);
     EXPECT_EQ(captions, (std::vector<std::string>{"Check for Updates", "Install to Removable Drive"}));
+}
+
+} // namespace
+
+namespace {
+
+// A portable copy in a folder of the test installs itself into another
+// folder of the test; the messages are answered with their first button.
+class InstallToPCTest : public InstallCopyTest {
+protected:
+    void SetUp() override {
+        InstallCopyTest::SetUp();
+        m_program = ProgramFileName();
+        // Documents, menu and desktop of a home of this test's own, so that
+        // tests running beside it keep theirs.
+        for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
+            const char* value = std::getenv(name);
+            m_environment.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        }
+        fs::create_directories(m_root + "/home");
+        ::setenv("HOME", (m_root + "/home").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (m_root + "/home/data").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (m_root + "/home/config").c_str(), 1);
+        m_folder = m_root + "/stick/";
+        fs::create_directories(m_folder + "Templates");
+        std::ofstream(m_folder + "quillane") << "program";
+        std::ofstream(m_folder + "Hyphenation.dat") << "patterns";
+        std::ofstream(m_folder + "Templates/letter.rtf") << "{\\rtf1 letter}";
+        SetProgramFileName(m_folder + "quillane");
+        SetPortable(true);
+        ResetFolderCaches();
+        SetMessageDialog([this](const TShownMessage& m) -> TMessageAnswer {
+            Messages.push_back(m.Text);
+            return ButtonResult(m.ButtonOrder.front());
+        });
+    }
+    void TearDown() override {
+        SetMessageDialog(nullptr);
+        SetProgramFileName(m_program);
+        SetPortable(false);
+        ResetFolderCaches();
+        for (const auto& [name, value] : m_environment) {
+            if (value)
+                ::setenv(name.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
+        }
+        ResetFolderCaches();
+        InstallCopyTest::TearDown();
+    }
+    static std::vector<std::string> Links() {
+        return {platform::XdgDataHome() + "/applications/Quillane Word Processor.desktop",
+                platform::XdgUserFolder("DESKTOP", platform::HomeFolder() + "/Desktop") +
+                    "/Quillane Word Processor.desktop"};
+    }
+    uint16_t Install(const std::string& destination) {
+        TInstallToForm form(nullptr);
+        EXPECT_EQ(form.Caption(), "Install to PC");
+        form.NextBtnClick();
+        form.DestDirEdt->SetText(destination);
+        form.InstallBtnClick();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (form.ModalResult() == 0 && std::chrono::steady_clock::now() < deadline)
+            platform::ProcessEventsWaiting(20);
+        return form.ModalResult();
+    }
+    std::string m_program, m_folder;
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_environment;
+    std::vector<std::string> Messages;
+};
+
+TEST_F(InstallToPCTest, CopiesProgramAndUserFilesAndLogsEachFileOnce) {
+    const std::string dest = m_root + "/installed";
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_EQ(Install(dest), kResultOK);
+        EXPECT_TRUE(fs::exists(dest + "/quillane"));
+        EXPECT_TRUE(fs::exists(dest + "/Hyphenation.dat"));
+        EXPECT_TRUE(fs::exists(UserDocumentsFolder() + "Templates/letter.rtf"));
+        EXPECT_FALSE(fs::exists(dest + "/Templates")) << "user files go to the documents folder";
+        for (const std::string& link : Links())
+            EXPECT_TRUE(fs::exists(link)) << link;
+        std::ifstream log(dest + "/Install.log");
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(log, line);)
+            lines.push_back(line.substr(0, line.find('\r')));
+        std::vector<std::string> sorted = lines;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "no line twice";
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "File Copy: " + dest + "/quillane"), lines.end());
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "File Copy: " + Links()[0]), lines.end());
+    }
+    ASSERT_FALSE(Messages.empty());
+    EXPECT_EQ(Messages.back().rfind("A non-portable copy of Quillane has been successfully installed", 0), 0u);
+}
+
+TEST_F(InstallToPCTest, AFolderThatCannotBeMadeKeepsTheDialogOpen) {
+    std::ofstream(m_root + "/file") << "x";
+    TInstallToForm form(nullptr);
+    form.NextBtnClick();
+    form.DestDirEdt->SetText(m_root + "/file/sub");
+    form.InstallBtnClick();
+    EXPECT_EQ(form.ModalResult(), 0);
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0], "Cannot create folder \"" + m_root + "/file/sub\".");
+    EXPECT_TRUE(form.InstallBtn->Enabled());
+}
+
+} // namespace
+
+namespace {
+
+// The drive box is fed made-up drives: a stick is plugged in while the page
+// asks for one.
+TEST_F(InstallCopyTest, APluggedInStickIsChosenAndEnablesInstall) {
+    TInstallToForm form(nullptr);
+    ASSERT_FALSE(form.ToPC);
+    form.NextBtnClick();
+    const std::vector<TDriveEntry> fixedOnly = {{"/", TDriveKind::Fixed, "", ""}};
+    form.DestDirCmbBx->BuildList(fixedOnly);
+    form.UpdateDestination();
+    EXPECT_FALSE(form.InstallBtn->Enabled());
+    EXPECT_EQ(form.DestLbl->Caption(), "\n\nPlease connect a removable drive to your computer.");
+    EXPECT_FALSE(form.DestDirCmbBx->Visible());
+
+    const std::string stick = m_root + "/stick";
+    fs::create_directories(stick);
+    form.DrivesChanged({{"/", TDriveKind::Fixed, "", ""}, {stick, TDriveKind::Removable, "USB", ""}});
+    EXPECT_TRUE(form.InstallBtn->Enabled());
+    EXPECT_EQ(form.DestDirCmbBx->Drive(), stick);
+    EXPECT_EQ(form.DestDirEdt->Text(), stick + "/Quillane");
 }
 
 } // namespace
