@@ -275,6 +275,8 @@ void TCheckUpdateForm::JoinWorker() {
 
 void TCheckUpdateForm::ContinueBtnClick() {
     CloseBtn->SetCaption("Cancel");
+    // The fetch runs events: a second click must not start another.
+    ContinueBtn->SetEnabled(false);
     const std::string file = MakeTempFileNameOfKind(0);
     uint8_t flags = 0;
     bool fetched = false;
@@ -288,6 +290,7 @@ void TCheckUpdateForm::ContinueBtnClick() {
         wait.OnCloseQuery = nullptr;
         wait.Hide();
     }
+    ContinueBtn->SetEnabled(true);
     if (!fetched) {
         std::remove(file.c_str());
         SetModalResult(kResultCancel);

@@ -4,6 +4,7 @@
 #include "../support/LocalHttpServer.h"
 
 #include "commands/CommandManager.h"
+#include "foundation/dialogs/StrEdit.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/system/Files.h"
 #include "foundation/text/LocaleDates.h"
@@ -11,6 +12,7 @@
 #include "platform/DesktopOpen.h"
 #include "platform/EventLoopHooks.h"
 #include "platform/ProgressBar.h"
+#include "shell/MainForm.h"
 #include "shell/UpdateCheck.h"
 
 #include <gtest/gtest.h>
@@ -396,6 +398,101 @@ TEST_F(PostUpdateTest, CopiesNewerFilesAndKeepsMarkedOnes) {
         EXPECT_FALSE(fs::exists(docs + "old.txt"));
         EXPECT_FALSE(fs::exists(docs + "hostname"));
     }
+}
+
+} // namespace
+
+namespace {
+
+// A copy fetched once is taken from the cache when the server is gone and
+// the caller allows it; without that option the download fails.
+TEST_F(HttpDownloadTest, TheCacheStandsInForAServerThatIsGone) {
+    const std::string path = "cached-" + std::to_string(::getpid()) + ".txt";
+    std::string host;
+    {
+        TLocalHttpServer server([](const THttpTestRequest&) {
+            return THttpTestResponse{200, {{"Cache-Control", "max-age=3600"}, {"Last-Modified", "Mon, 01 Jan 2024 00:00:00 GMT"}}, "kept copy"};
+        });
+        host = server.Host();
+        uint8_t flags = 0;
+        ASSERT_TRUE(DownloadHttpFile(host, path, Local("online"), flags, kDownloadSilent, nullptr));
+        EXPECT_EQ(flags, 0);
+    }
+    struct Case { uint8_t Options; bool Fetched; };
+    for (const Case& c : {Case{kDownloadSilent, false}, Case{kDownloadSilent | kDownloadCacheFallback, true},
+                          Case{kDownloadSilent | kDownloadCacheFallback | kDownloadNoOnline, true}}) {
+        SCOPED_TRACE(int(c.Options));
+        uint8_t flags = 0;
+        EXPECT_EQ(DownloadHttpFile(host, path, Local("offline"), flags, c.Options, nullptr), c.Fetched);
+        EXPECT_EQ(flags, c.Fetched ? kDownloadedFromCache : 0);
+        if (c.Fetched)
+            EXPECT_EQ(ReadAll(Local("offline")), "kept copy");
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Closing the main window offers the check when it is due; the script
+// stands in for the person and closes the dialog at once.
+TEST(UpdateCheckAtCloseTest, RunsWhenDueAndNothingWaits) {
+    const TOptions saved = Options();
+    TMainForm& main = CreateMainForm();
+    const int32_t today = ApproxDayNumber(Now());
+    struct Case { bool Remind; int32_t Last; const char* Pending; bool Shown; };
+    for (const Case& c : {Case{true, today - 31, "", true}, Case{true, today - 5, "", false},
+                          Case{false, today - 31, "", false}, Case{true, today - 31, "/bin/true", false}}) {
+        SCOPED_TRACE(std::to_string(c.Remind) + " " + std::to_string(today - c.Last) + " " + c.Pending);
+        Options().Internal.ChkForUpdts = c.Remind;
+        Options().Internal.LastChkForUpd = c.Last;
+        PendingProgram = c.Pending;
+        std::vector<std::string> shown;
+        SetDialogFormScript([&](platform::TForm& form) -> uint16_t {
+            shown.push_back(form.Caption());
+            return kResultCancel;
+        });
+        EXPECT_TRUE(main.FormCloseQuery());
+        SetDialogFormScript(nullptr);
+        EXPECT_EQ(shown == std::vector<std::string>{"Check for Updates"}, c.Shown);
+        EXPECT_EQ(shown.empty(), !c.Shown);
+        if (c.Shown)
+            EXPECT_EQ(Options().Internal.LastChkForUpd, today);
+    }
+    PendingProgram.clear();
+    FreeMainForm();
+    Options() = saved;
+}
+
+} // namespace
+
+namespace {
+
+// The worker's questions reach the person through the dialog's timer; an
+// Abort ends the dialog with Cancel and leaves no partial setup.
+TEST_F(CheckUpdateFormTest, ALostSetupDownloadAskedOnTheWorkerEndsTheDialog) {
+    TLocalHttpServer server([&](const THttpTestRequest& r) {
+        if (r.Path == "/dl/setup") {
+            THttpTestResponse cut{200, {}, Pattern(50'000)};
+            cut.CutAfter = 10'000;
+            return cut;
+        }
+        return THttpTestResponse{200, {},
+                                 "[General]\nUpdate_Count=1\nUpdate_URL=dl/setup\n[Update_1]\nVersion=1.7.0.0\n"};
+    });
+    SetUpdateServerHost(server.Host());
+    ScriptedMessages messages({{"The connection to", kResultAbort}});
+    TCheckUpdateForm form;
+    form.ContinueBtnClick();
+    form.UpdtBtnClick();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (form.ModalResult() == 0 && std::chrono::steady_clock::now() < deadline)
+        platform::ProcessEventsWaiting(20);
+    EXPECT_EQ(form.ModalResult(), kResultCancel);
+    EXPECT_TRUE(messages.Shown("The connection to " + server.Host() + " has been closed."));
+    EXPECT_TRUE(messages.Shown("You just canceled updating"));
+    EXPECT_FALSE(fs::exists(form.SetupFile));
+    EXPECT_TRUE(form.KeptSetupFile().empty());
 }
 
 } // namespace
