@@ -293,6 +293,18 @@ bool AnswerWorkerQuestion(TWorkerThreadStatus& status) {
     return true;
 }
 
+void JoinWorkerThread(TWorkerThreadStatus& status, std::thread& worker, const std::atomic<bool>& done) {
+    while (worker.joinable() && !done.load()) {
+        if (status.State.load() == kWorkerAsks) {
+            status.Answer = kResultAbort;
+            status.State = kWorkerAnswered;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (worker.joinable())
+        worker.join();
+}
+
 bool DownloadUrlToFile(const std::string& url, const std::string& host, const std::string& localFile,
                        uint8_t& flags, uint8_t options, TDownloadProgress* progress, const TDownloadLimits& limits) {
     return TDownload(url, host, localFile, flags, options, progress, limits).Run();

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 // The program's one way of fetching a file over the web. What comes back is
 // outside input: its size is capped, redirects are limited and the address
@@ -65,6 +66,11 @@ uint16_t MessageBoxFromAnyThread(const std::string& text, uint8_t kind, uint16_t
 // The user-interface thread's part of the protocol: with a question waiting,
 // pauses the worker, shows it and hands the answer back. True when it did.
 bool AnswerWorkerQuestion(TWorkerThreadStatus& status);
+
+// Waits for the worker to end (done is set as its last step) without running
+// events, so that a timer does not take a stopped worker for a finished one;
+// a question it asks meanwhile is answered Abort.
+void JoinWorkerThread(TWorkerThreadStatus& status, std::thread& worker, const std::atomic<bool>& done);
 
 struct TDownloadLimits {
     uint64_t MaxBytes = kDownloadSizeCap;

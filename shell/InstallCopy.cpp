@@ -279,18 +279,7 @@ TInstallToForm::~TInstallToForm() {
     }
 }
 
-void TInstallToForm::JoinWorker() {
-    TInstallThreadStatus& status = InstallThreadStatus();
-    while (m_worker.joinable() && !m_workerDone.load()) {
-        if (status.State.load() == kWorkerAsks) {
-            status.Answer = kResultAbort;
-            status.State = kWorkerAnswered;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (m_worker.joinable())
-        m_worker.join();
-}
+void TInstallToForm::JoinWorker() { JoinWorkerThread(InstallThreadStatus(), m_worker, m_workerDone); }
 
 void TInstallToForm::NextBtnClick() {
     IntroLbl->SetVisible(false);

@@ -257,21 +257,7 @@ TCheckUpdateForm::~TCheckUpdateForm() {
     Options().Internal.ChkForUpdts = AutoCheckChkBx->Checked();
 }
 
-// Waits for the worker without running events, so that the timer does not
-// take a stopped download for a finished one.
-void TCheckUpdateForm::JoinWorker() {
-    TDownloadThreadStatus& status = DownloadThreadStatus();
-    while (m_worker.joinable() && !m_workerDone.load()) {
-        // A question the worker asks now is answered Abort, so it can end.
-        if (status.State.load() == kWorkerAsks) {
-            status.Answer = kResultAbort;
-            status.State = kWorkerAnswered;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (m_worker.joinable())
-        m_worker.join();
-}
+void TCheckUpdateForm::JoinWorker() { JoinWorkerThread(DownloadThreadStatus(), m_worker, m_workerDone); }
 
 void TCheckUpdateForm::ContinueBtnClick() {
     CloseBtn->SetCaption("Cancel");
