@@ -244,11 +244,11 @@ TInstallToForm::TInstallToForm(platform::TComponent* owner) : TFormEx(owner), To
     DestDirEdt->SetVisible(false);
     DestDirLstBx = new TDirectoryListBox(this);
     DestDirLstBx->SetParent(this);
-    DestDirLstBx->SetBounds(130, 110, 360, 110);
+    DestDirLstBx->SetBounds(130, 110, 360, 86);
     DestDirLstBx->SetVisible(false);
     DestDirCmbBx->SetDirList(DestDirLstBx);
     DestDirLstBx->OnChange = [this](platform::TComponent*) { DestDirLstBxChange(); };
-    PSLbl = NewLabel(this, "", 130, 226, 360, 70);
+    PSLbl = NewLabel(this, "", 130, 202, 360, 98);
     PSLbl->SetVisible(false);
     ProgressLbl = NewLabel(this, "Installing. Please wait...", 130, 120, 360, 20);
     ProgressLbl->SetVisible(false);
