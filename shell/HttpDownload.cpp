@@ -176,6 +176,10 @@ private:
             if (n < 0)
                 return TReadEnd::Lost;
             if (n == 0) {
+                // A body shorter than announced was cut off, whatever the
+                // connection reported.
+                if (m_previousLength != kUnknownLength && m_done != m_previousLength)
+                    return TReadEnd::Lost;
                 if (m_worker)
                     Status().State = kWorkerFinished;
                 return TReadEnd::Complete;

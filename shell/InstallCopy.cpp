@@ -453,7 +453,7 @@ void TInstallToForm::FinishToPC() {
     // The user's own menu and desktop: the machine's folders are not ours to write.
     const std::string linkName = "Quillane Word Processor.desktop";
     for (const std::string& folder :
-         {platform::XdgDataHome() + "/applications/", platform::XdgUserFolder("DESKTOP", platform::HomeFolder() + "/Desktop") + "/"}) {
+         {platform::XdgDataHome() + "/applications/", platform::XdgUserFolder("DESKTOP", "Desktop") + "/"}) {
         CreateFolderTree(folder);
         if (CreateShellLink(folder + linkName, exe, "", DestFolder,
                             "Compact, fast-loading, but still powerful and efficient word processor"))

@@ -363,7 +363,7 @@ void TCheckUpdateForm::TimerTick() {
         // A downloaded program is never started on its own: the setup goes
         // to the user's download folder, which is shown, for the user to run.
         const std::string folder =
-            platform::XdgUserFolder("DOWNLOAD", platform::HomeFolder() + "/Downloads");
+            platform::XdgUserFolder("DOWNLOAD", "Downloads");
         std::error_code ec;
         fs::create_directories(folder, ec);
         const std::string kept = folder + "/" + kSetupName;

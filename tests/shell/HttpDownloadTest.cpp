@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <optional>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -251,6 +253,14 @@ class CheckUpdateFormTest : public HttpDownloadTest {
 protected:
     void SetUp() override {
         HttpDownloadTest::SetUp();
+        // The setup goes to the temporary and download folders: this test's
+        // own, as tests beside it download theirs.
+        for (const char* name : {"HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"}) {
+            const char* value = std::getenv(name);
+            m_environment.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+            ::setenv(name, Local(name).c_str(), 1);
+        }
+        ResetFolderCaches();
         m_host = UpdateServerHost();
         // The desktop opener is a recorder: nothing is opened for real.
         platform::SetDesktopOpener([this](const std::string& url) {
@@ -261,10 +271,18 @@ protected:
     void TearDown() override {
         SetUpdateServerHost(m_host);
         platform::SetDesktopOpener(nullptr);
+        for (const auto& [name, value] : m_environment) {
+            if (value)
+                ::setenv(name.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
+        }
+        ResetFolderCaches();
         HttpDownloadTest::TearDown();
     }
     std::vector<std::string> Opened;
     std::string m_host;
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_environment;
 };
 
 TEST_F(CheckUpdateFormTest, NothingNewerSaysSoOrOffersTheBeta) {
@@ -323,13 +341,12 @@ TEST_F(CheckUpdateFormTest, UpdateDownloadsTheSetupAndKeepsItForTheUser) {
         platform::ProcessEventsWaiting(20);
     EXPECT_EQ(form.ModalResult(), kResultOK);
     EXPECT_TRUE(messages.Shown("Quillane needs to be closed now"));
-    ASSERT_FALSE(form.KeptSetupFile().empty());
+    ASSERT_EQ(form.KeptSetupFile(), Local("HOME") + "/Downloads/Quillane Word Processor Setup.exe");
     EXPECT_EQ(ReadAll(form.KeptSetupFile()), setup);
     EXPECT_FALSE(fs::exists(form.SetupFile));
     EXPECT_TRUE(PendingProgram.empty());
     ASSERT_EQ(Opened.size(), 1u);
-    EXPECT_EQ(Opened[0], platform::LocalFileUrl(fs::path(form.KeptSetupFile()).parent_path().string()));
-    fs::remove(form.KeptSetupFile());
+    EXPECT_EQ(Opened[0], platform::LocalFileUrl(Local("HOME") + "/Downloads"));
 }
 
 TEST_F(CheckUpdateFormTest, DueOnlyMonthlyWhenReminding) {

@@ -229,7 +229,7 @@ protected:
     }
     static std::vector<std::string> Links() {
         return {platform::XdgDataHome() + "/applications/Quillane Word Processor.desktop",
-                platform::XdgUserFolder("DESKTOP", platform::HomeFolder() + "/Desktop") +
+                platform::XdgUserFolder("DESKTOP", "Desktop") +
                     "/Quillane Word Processor.desktop"};
     }
     uint16_t Install(const std::string& destination) {
