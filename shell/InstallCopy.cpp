@@ -468,7 +468,9 @@ void TInstallToForm::FinishToPC() {
 
     // The new copy moves the settings into its own storage and ends. Only a
     // byte-for-byte copy of this program is started.
-    const std::string settings = MakeTempFileNameOfKind(0);
+    // Outside the "~Qul" names, which this copy's shutdown may delete before
+    // the new copy has read the file.
+    const std::string settings = MakeTempFileNameNoTilde(".ini");
     if (SaveOptionsToIniFile(Options(), settings) && SameFileContents(exe, ProgramFileName())) {
         const std::string program = PendingProgram, parameters = PendingParameters;
         const TPendingOrigin origin = PendingOrigin;
