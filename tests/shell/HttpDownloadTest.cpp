@@ -4,6 +4,7 @@
 #include "../support/LocalHttpServer.h"
 
 #include "commands/CommandManager.h"
+#include "files/PictureDownloads.h"
 #include "foundation/dialogs/StrEdit.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/system/Files.h"
@@ -510,6 +511,31 @@ TEST_F(CheckUpdateFormTest, ALostSetupDownloadAskedOnTheWorkerEndsTheDialog) {
     EXPECT_TRUE(messages.Shown("You just canceled updating"));
     EXPECT_FALSE(fs::exists(form.SetupFile));
     EXPECT_TRUE(form.KeptSetupFile().empty());
+}
+
+} // namespace
+
+namespace {
+
+// The program's start-up installs the downloader that linked web pictures
+// use: it fetches over the web, keeps to the picture cap and stays silent.
+TEST_F(HttpDownloadTest, LinkedPicturesComeThroughTheProgramsDownloader) {
+    const std::string png = "\x89PNG\r\n\x1a\n" + Pattern(2000);
+    TLocalHttpServer server([&](const THttpTestRequest& r) {
+        if (r.Path == "/big.png")
+            return THttpTestResponse{200, {}, Pattern(kPictureDownloadSizeCap + 1)};
+        if (r.Path == "/gone.png")
+            return THttpTestResponse{404, {}, ""};
+        return THttpTestResponse{200, {}, png};
+    });
+    ScriptedMessages messages;
+    const std::optional<std::vector<uint8_t>> bytes =
+        DownloadPicture(server.Url("/red.png"), server.Host(), "red.png");
+    ASSERT_TRUE(bytes.has_value());
+    EXPECT_EQ(std::string(bytes->begin(), bytes->end()), png);
+    EXPECT_FALSE(DownloadPicture(server.Url("/big.png"), server.Host(), "big.png").has_value());
+    EXPECT_FALSE(DownloadPicture(server.Url("/gone.png"), server.Host(), "gone.png").has_value());
+    EXPECT_TRUE(messages.Texts.empty());
 }
 
 } // namespace
