@@ -1,7 +1,7 @@
 #include "commands/FileCommands.h"
-#include "commands/CommandIds.h"
 
 #include "commands/CommandDialogServices.h"
+#include "commands/CommandIds.h"
 #include "commands/CommandPrintServices.h"
 #include "commands/CommandShellServices.h"
 #include "commands/FileAssociationsForm.h"

@@ -1,4 +1,3 @@
-#include "shell/UpdateCheck.h"
 #include "shell/MainForm.h"
 
 #include "commands/CommandIds.h"
@@ -26,6 +25,7 @@
 #include "shell/ControlBoard.h"
 #include "shell/DocProject.h"
 #include "shell/GoToForm.h"
+#include "shell/UpdateCheck.h"
 
 #include <filesystem>
 

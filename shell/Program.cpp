@@ -1,4 +1,3 @@
-#include "shell/UpdateCheck.h"
 #include "shell/Program.h"
 
 #include "commands/CommandsStartup.h"
@@ -33,6 +32,7 @@
 #include "shell/GoToForm.h"
 #include "shell/MainForm.h"
 #include "shell/ShellStartup.h"
+#include "shell/UpdateCheck.h"
 
 #include <exception>
 #include <string>
