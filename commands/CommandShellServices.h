@@ -93,6 +93,10 @@ struct TCommandShellServices {
     std::function<bool(int32_t id)> DocumentMapCommandEnabled;
     // The download library is there (update check).
     std::function<bool()> InternetAvailable;
+    // The update check dialog (101210) and the dialog that installs a copy
+    // of the program (660).
+    std::function<void()> RunUpdateCheck;
+    std::function<void()> ShowInstallDialog;
 
     // The main window: its refresh, now or at the next upkeep; its insert
     // and overwrite mode; closing it ends the program.

@@ -1,6 +1,7 @@
 #include "commands/FileCommands.h"
 
 #include "commands/CommandDialogServices.h"
+#include "commands/CommandIds.h"
 #include "commands/CommandPrintServices.h"
 #include "commands/CommandShellServices.h"
 #include "commands/FileAssociationsForm.h"
@@ -71,7 +72,7 @@ bool SavedSound(int32_t result) {
 }
 
 bool TFileCommandHandler::Handles(int32_t id) const {
-    static const std::set<int32_t> kRows = {100, 105, 120, 122, 123, 125, 240, 635, 644, 650, 140, 160, 180, 200, 203, 205, 220, 230, 231, 233,
+    static const std::set<int32_t> kRows = {100, 105, 120, 122, 123, 125, 240, 635, 640, 643, 644, 650, kCmdInstallTo, 140, 160, 180, 200, 203, 205, 220, 230, 231, 233,
                                             235, 260, 280, 340, 343, 345, 346, 349, 350, 351, 352, 360, 1400, 1401};
     if (id >= 1000 && id <= 1099)
         return IsNewDocumentFormat(id - 1000);
@@ -156,6 +157,9 @@ void TFileCommandHandler::Execute(TCommandManager& manager, int32_t id) {
         break;
     case 650:
         ShowFileAssociationsDialog();
+        break;
+    case kCmdInstallTo:
+        shell.ShowInstallDialog();
         break;
     case 231:
         if (doc)

@@ -26,6 +26,7 @@
 #include "shell/ControlBoard.h"
 #include "shell/DocProject.h"
 #include "shell/GoToForm.h"
+#include "shell/UpdateCheck.h"
 
 #include <filesystem>
 
@@ -711,7 +712,8 @@ bool TMainForm::FormCloseQuery() {
     if (allowed)
         if (TDocProject* project = CurrentDocProject())
             allowed = project->SaveToFile();
-    // FIXME: the periodic update check, once it exists, runs here when due.
+    if (allowed && !IsProcessElevated() && PendingProgram.empty() && IsUpdateCheckDue())
+        RunUpdateCheck();
     if (allowed) {
         if (FullScreen)
             ToggleFullScreen();

@@ -15,6 +15,7 @@
 #include "foundation/system/CommandLine.h"
 #include "foundation/system/FileAssociations.h"
 #include "foundation/system/Files.h"
+#include "foundation/system/ProgramLocation.h"
 #include "foundation/system/Help.h"
 #include "foundation/system/Instances.h"
 #include "foundation/system/Resources.h"
@@ -31,6 +32,7 @@
 #include "shell/GoToForm.h"
 #include "shell/MainForm.h"
 #include "shell/ShellStartup.h"
+#include "shell/UpdateCheck.h"
 
 #include <exception>
 #include <string>
@@ -134,6 +136,8 @@ bool RunStartupTask() {
         Uninstall();
         return true;
     }
+    if (!IsPortable())
+        PostUpdateActions();
     return HandOffToRunningInstance();
 }
 

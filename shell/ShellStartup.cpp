@@ -38,6 +38,7 @@
 #include "shell/MainForm.h"
 #include "shell/PrintShellLink.h"
 #include "shell/StyleShellLink.h"
+#include "shell/UpdateCheck.h"
 
 #include <memory>
 
@@ -333,6 +334,7 @@ void InstallShell() {
     InstallToolbarShellServices();
     InstallPrintShellServices();
     InstallStyleShellServices();
+    InstallUpdateShellServices();
 
     TDocShellServices& shell = DocShellServices();
     // Inside the main window's frame once there is one; a tool session's
