@@ -1,5 +1,8 @@
 #include "dialogs/misc/OptionsEditor.h"
 
+#include "commands/CommandManager.h"
+#include "dialogs/misc/SettingsLists.h"
+
 #include "foundation/dialogs/ExtDialogs.h"
 #include "foundation/dialogs/StrEdit.h"
 #include "foundation/settings/OptionsHolder.h"
@@ -207,6 +210,33 @@ TEST_F(OptionsEditorTest, LoadFromFileRestartsWithoutApplying) {
     EXPECT_EQ(PendingParameters, "-lsi -sfn \"" + file + "\"");
     PendingProgram.clear();
     PendingParameters.clear();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(OptionsEditorTest, CommandsOpenTheDialogsAtTheLastPage) {
+    std::vector<int> pages;
+    auto count = [&pages](TOptionsEditorForm& f) {
+        pages.push_back(f.PageControl->ActivePageIndex());
+        f.PageControl->SetActivePageIndex(kOptionsEdit);
+        return Cancel(f);
+    };
+    ASSERT_TRUE(CommandManager().IsCommandEnabled(640));
+    Run(count, kOptionsLoadSave);
+    SetDialogFormScript([&count](TForm& form) { return count(dynamic_cast<TOptionsEditorForm&>(form)); });
+    CommandManager().ExecuteCommand(640);
+    EXPECT_EQ(pages, (std::vector<int>{kOptionsLoadSave, kOptionsEdit})) << "the page the dialog closed on";
+
+    bool formats = false;
+    SetDialogFormScript([&formats](TForm& form) {
+        formats = dynamic_cast<TDocFmtAssocForm*>(&form) != nullptr;
+        return uint16_t(2);
+    });
+    ASSERT_TRUE(CommandManager().IsCommandEnabled(643));
+    CommandManager().ExecuteCommand(643);
+    EXPECT_TRUE(formats);
 }
 
 } // namespace
