@@ -629,6 +629,11 @@ void TSpellchecker::IgnoreAll(const std::string& word) {
     RepaintActiveDocument();
 }
 
+void TSpellchecker::ClearIgnoreList() {
+    m_ignoreAll.reset();
+    ClearWordCaches();
+}
+
 void TSpellchecker::AddChangeAll(const std::string& misspelling, const std::string& replacement) {
     m_changeAll[misspelling] = replacement;
 }

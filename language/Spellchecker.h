@@ -126,6 +126,7 @@ public:
     std::string GetDictionaryForm(const std::string& word);
 
     void IgnoreAll(const std::string& word);
+    void ClearIgnoreList();
     bool AddWordToLexicon(const std::string& word, int32_t editableIndex);
     void AddChangeAll(const std::string& misspelling, const std::string& replacement);
     void UpdatePhraseLength(const std::string& entry);

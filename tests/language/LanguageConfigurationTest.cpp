@@ -16,6 +16,8 @@ namespace {
 // Seams of the language library that a library above it fills, with that library.
 const std::map<std::string, std::string> kFilledAboveLanguage = {
     {"TSpellcheckShellServices.OfferMissingSpellchecker", "shell"},
+    // FIXME: the overused-words window installs it at this library's start-up once it is built.
+    {"TLanguageToolServices.ShowOverusedWordsForm", "language"},
 };
 
 class LanguageConfigurationTest : public SharedServicesTest {};

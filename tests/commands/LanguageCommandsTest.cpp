@@ -1,0 +1,189 @@
+#include "commands/CommandManager.h"
+#include "commands/CommandsStartup.h"
+#include "commands/LanguageCommands.h"
+#include "document/CharFormats.h"
+#include "document/DocWindowServices.h"
+#include "document/Document.h"
+#include "document/Paragraph.h"
+#include "editing/Operations.h"
+#include "files/OpenDriver.h"
+#include "foundation/dialogs/StrEdit.h"
+#include "foundation/settings/OptionsHolder.h"
+#include "language/LanguageToolServices.h"
+#include "language/Thesaurus.h"
+#include "support/SharedServicesFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace {
+
+// The program's own handlers run the commands on a headless document made
+// the active one.
+class LanguageCommandsTest : public SharedServicesTest {
+protected:
+    void SetUp() override {
+        SharedServicesTest::SetUp();
+        m_saved = Options();
+        InstallCommands();
+    }
+    void TearDown() override {
+        SetDialogFormScript(nullptr);
+        ResetThesaurusBinding();
+        LanguageToolServices().ShowOverusedWordsForm = nullptr;
+        while (CurrentMouseMode() != 0)
+            CommandManager().ExecuteCommand(700 + CurrentMouseMode());
+        DocShellServices().ActiveDocument = [] { return static_cast<TDoc*>(nullptr); };
+        m_doc.reset();
+        Options() = m_saved;
+        if (!m_folder.empty())
+            std::filesystem::remove_all(m_folder);
+        SharedServicesTest::TearDown();
+    }
+    TDoc& Open(const std::string& text) {
+        const std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\lang1033 " + text + "\\par}";
+        m_doc = std::make_unique<TDoc>();
+        TDocOpeningOptions o;
+        o.Source = kSourceMemory;
+        o.Format = 0;
+        o.Buffer = reinterpret_cast<const uint8_t*>(rtf.data());
+        o.Length = static_cast<int32_t>(rtf.size());
+        EXPECT_TRUE(OpenDocument(*m_doc, o));
+        TDoc* doc = m_doc.get();
+        DocShellServices().ActiveDocument = [doc] { return doc; };
+        return *m_doc;
+    }
+    std::string Text() const {
+        const TMemory& t = m_doc->Par(0).PlainText;
+        return std::string(reinterpret_cast<const char*>(t.Data()), size_t(std::max(0, t.Size() - 1)));
+    }
+    void Thesaurus(const std::string& word, const std::string& line) {
+        char pattern[] = "/tmp/qul-thes-XXXXXX";
+        m_folder = mkdtemp(pattern);
+        const std::string head = word + "|1\n";
+        std::ofstream(m_folder + "/th_en_US_v2.dat", std::ios::binary) << "UTF-8\n" << head << line << "\n";
+        std::ofstream(m_folder + "/th_en_US_v2.idx", std::ios::binary) << "UTF-8\n1\n" << word << "|6\n";
+        ASSERT_TRUE(BindThesaurus(m_folder));
+    }
+
+    std::unique_ptr<TDoc> m_doc;
+    std::string m_folder;
+
+private:
+    TOptions m_saved;
+};
+
+TEST_F(LanguageCommandsTest, MouseModesSwitchAndToggleBack) {
+    TCommandManager& m = CommandManager();
+    Open("some text");
+    struct Step { int32_t Id; int32_t Mode; const char* Why; };
+    for (const Step& s : std::vector<Step>{{702, 2, "Format Brush"},
+                                          {702, 0, "the same mode again goes back to normal"},
+                                          {703, 3, "Magnifying Glass"},
+                                          {701, 1, "Viru Dodo"},
+                                          {700, 0, "normal"}}) {
+        SCOPED_TRACE(s.Why);
+        m.ExecuteCommand(s.Id);
+        EXPECT_EQ(CurrentMouseMode(), s.Mode);
+        EXPECT_EQ(Options().Loose.ViewFlags.MouseMode, s.Mode);
+    }
+    m_doc->PrintPreview = true;
+    m.ExecuteCommand(750);
+    EXPECT_EQ(CurrentMouseMode(), 3) << "from normal into the Magnifying Glass";
+    m.ExecuteCommand(750);
+    EXPECT_EQ(CurrentMouseMode(), 1) << "from the Magnifying Glass into Viru Dodo";
+    EXPECT_EQ(Options().Loose.PreviewViewFlags.MouseMode, 1) << "kept as the preview's mode";
+    m.ExecuteCommand(701);
+    m_doc->PrintPreview = false;
+}
+
+TEST_F(LanguageCommandsTest, ColourModesInsideTheBrushTakeColoursOut) {
+    TCommandManager& m = CommandManager();
+    Open("some text");
+    m.ExecuteCommand(702);
+    ASSERT_EQ(CurrentMouseMode(), 2);
+    m.ExecuteCommand(704);
+    EXPECT_EQ(CurrentMouseMode(), 2) << "no highlight in the brush: nothing changes";
+    m.FormatBrush.Chars[kCharHighlight] = 3;
+    m.FormatBrush.Chars[kCharColor] = 255;
+    m.FormatBrush.StyleName = "Heading 1";
+    m.ExecuteCommand(704);
+    EXPECT_EQ(m.FormatBrush.Chars[kCharHighlight], kUndefinedAttr);
+    EXPECT_EQ(m.FormatBrush.StyleName, "") << "the brush still holds a colour, so the style goes";
+    m.ExecuteCommand(705);
+    EXPECT_EQ(m.FormatBrush.Chars[kCharColor], kUndefinedAttr);
+    EXPECT_EQ(CurrentMouseMode(), 2);
+    EXPECT_EQ(TypingServices().MouseToolMode(), 2) << "typing sees the same mode";
+}
+
+TEST_F(LanguageCommandsTest, AutomaticHyphenationTogglesAsOneUndoStep) {
+    TDoc& doc = Open("some text");
+    ASSERT_EQ(doc.AutoHyphenation, 0);
+    CommandManager().ExecuteCommand(875);
+    EXPECT_EQ(doc.AutoHyphenation, 1);
+    Undo(doc);
+    EXPECT_EQ(doc.AutoHyphenation, 0);
+}
+
+TEST_F(LanguageCommandsTest, UnderliningMisspellingsFollowsItsOption) {
+    Open("some text");
+    Options().Flags2 = 0x01F0;
+    CommandManager().ExecuteCommand(828);
+    EXPECT_EQ(Options().Flags2 & (1u << 8), 0u);
+    CommandManager().ExecuteCommand(828);
+    EXPECT_NE(Options().Flags2 & (1u << 8), 0u);
+}
+
+TEST_F(LanguageCommandsTest, ThesaurusReplacesTheWordAtTheCaretInItsCase) {
+    Thesaurus("happy", "(adj)|glad|felicitous (similar term)");
+    TDoc& doc = Open("Very Happy today");
+    doc.SetCaretAt(0, 7, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
+    ASSERT_TRUE(CommandManager().IsCommandEnabled(880));
+    std::string looked;
+    SetDialogFormScript([&looked](platform::TForm& f) {
+        auto& form = dynamic_cast<TThesaurusForm&>(f);
+        looked = form.WordEdt->Text();
+        form.SynonymLstBx->SetItemIndex(0);
+        form.SynonymLstBx->Click();
+        form.ButtonRow->ButtonsByKind[kDlgOK]->Click();
+        return form.ModalResult();
+    });
+    CommandManager().ExecuteCommand(880);
+    EXPECT_EQ(looked, "Happy");
+    EXPECT_EQ(Text(), "Very Glad today") << "a capitalised word gets a capitalised replacement";
+    Undo(doc);
+    EXPECT_EQ(Text(), "Very Happy today");
+
+    doc.SetSelection(0, 5, TDoc::kSelReplace, 8, 0);
+    SetDialogFormScript([](platform::TForm&) { return uint16_t(2); });
+    CommandManager().ExecuteCommand(880);
+    EXPECT_EQ(Text(), "Very Happy today") << "Cancel; a selection inside a word is not looked up either";
+}
+
+TEST_F(LanguageCommandsTest, ThesaurusIsGreyedWithoutDataOrEnglish) {
+    BindThesaurus("/nonexistent");
+    Open("Very happy today");
+    EXPECT_FALSE(CommandManager().IsCommandEnabled(880));
+    Thesaurus("happy", "(adj)|glad");
+    EXPECT_TRUE(CommandManager().IsCommandEnabled(880));
+    m_doc->CurCharFormat[kCharLanguage] = 1031;
+    EXPECT_FALSE(CommandManager().IsCommandEnabled(880)) << "German text";
+}
+
+TEST_F(LanguageCommandsTest, OverusedWordsOpensTheToolWindowOnceItExists) {
+    Open("text");
+    EXPECT_FALSE(CommandManager().IsCommandEnabled(890));
+    // A fake window in place of the overused-words tool.
+    int shown = 0;
+    LanguageToolServices().ShowOverusedWordsForm = [&shown] { ++shown; };
+    ASSERT_TRUE(CommandManager().IsCommandEnabled(890));
+    CommandManager().ExecuteCommand(890);
+    EXPECT_EQ(shown, 1);
+}
+
+} // namespace
