@@ -9,6 +9,7 @@
 #include "editing/EditOperations.h"
 #include "editing/OperationEntry.h"
 #include "editing/SymbolCommands.h"
+#include "foundation/dialogs/StrListEdit.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/text/CodePages.h"
 #include "foundation/ui/MessageBoxes.h"
@@ -306,7 +307,7 @@ bool LanguageCommandBuilt(int32_t id) {
         return true;
     switch (id) {
     case kCmdMagnifierOrViruDodo:
-    case 813: case 814: case 816: case 819: case 825: case 828: case 840: case kCmdShowNextMisspelling:
+    case 813: case 814: case 816: case 817: case 819: case 825: case 828: case 840: case kCmdShowNextMisspelling:
     case 850: case 860: case 870: case 875: case 880:
         return true;
     case 890: return bool(LanguageToolServices().ShowOverusedWordsForm);
@@ -341,6 +342,12 @@ void ExecuteLanguageCommand(TCommandManager& manager, int32_t id) {
     case 816:
         if (checker && EnsureUserDictionary(*checker))
             checker->AddWordToLexicon(MenuWord(), 0);
+        break;
+    case 817:
+        if (checker && EnsureUserDictionary(*checker)) {
+            StrLstEditInitialText = MenuWord();
+            checker->EditLexicon(0);
+        }
         break;
     case 819: {
         const std::string word = MenuWord();

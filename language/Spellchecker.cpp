@@ -2,6 +2,7 @@
 
 #include "document/Document.h"
 #include "document/Paragraph.h"
+#include "foundation/dialogs/StrListEdit.h"
 #include "foundation/settings/IniFile.h"
 #include "foundation/settings/Options.h"
 #include "foundation/settings/OptionsHolder.h"
@@ -11,6 +12,7 @@
 #include "foundation/text/LanguageTags.h"
 #include "foundation/text/NumberText.h"
 #include "foundation/text/PrefixLists.h"
+#include "foundation/text/TextUtils.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "language/Collation.h"
 #include "language/HunspellEngine.h"
@@ -658,6 +660,44 @@ bool TSpellchecker::AddWordToLexicon(const std::string& word, int32_t editableIn
     GetSpellcheckManager().LexiconsChanged();
     RepaintActiveDocument();
     return true;
+}
+
+bool TSpellchecker::EditLexicon(int32_t editableIndex) {
+    if (editableIndex < 0) {
+        AddLexiconFile(NewUserDictionaryName(), TLexiconAddKind::EditableCreate);
+        editableIndex = static_cast<int32_t>(m_editable.size()) - 1;
+    }
+    if (editableIndex < 0 || editableIndex >= static_cast<int32_t>(m_editable.size()))
+        return false;
+    TLexiconRef& ref = m_editable[size_t(editableIndex)];
+    if (!ref.Lexicon)
+        return false;
+    // The editor shows wide text; the lexicon keeps the language's code page.
+    std::vector<std::string> list;
+    for (const std::string& w : ref.Lexicon->Words)
+        list.push_back(WideToUtf8(ToWideText(w)));
+    const std::string caption = "Dictionary \"" + std::filesystem::path(ref.Path).filename().string() + "\"";
+    if (!EditStringList(list, nullptr, caption, nullptr, false, 0, "&Words:"))
+        return false;
+    std::vector<std::string> words;
+    for (const std::string& entry : list) {
+        std::string w = FromWideText(Utf8ToWide(entry));
+        if (!w.empty())
+            words.push_back(std::move(w));
+    }
+    std::sort(words.begin(), words.end(), [&](const std::string& a, const std::string& b) { return m_tables->Compare(a, b) < 0; });
+    ref.Lexicon->Words = std::move(words);
+    ref.Lexicon->BuildAlphabet();
+    for (const std::string& w : ref.Lexicon->Words)
+        UpdatePhraseLength(w);
+    ref.Lexicon->Modified = true;
+    GetSpellcheckManager().LexiconsChanged();
+    RepaintActiveDocument();
+    return true;
+}
+
+std::string TSpellchecker::CachePath() const {
+    return std::filesystem::path(m_packagePath).replace_extension(".cache").string();
 }
 
 // --- Word completion's lists ------------------------------------------------------

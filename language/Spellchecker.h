@@ -134,6 +134,11 @@ public:
     void ClearWordCaches();
 
     std::string NewUserDictionaryName() const;
+    // The string-list editor on an editable lexicon (-1: a new user
+    // dictionary first); true on OK.
+    bool EditLexicon(int32_t editableIndex);
+    // Where the word-completion cache of the package is kept.
+    std::string CachePath() const;
     void AddLexiconFile(const std::string& path, TLexiconAddKind kind);
     void RemoveLexicon(int32_t index, bool editable);
     const std::vector<TLexiconRef>& FixedLexicons() const { return m_fixed; }
