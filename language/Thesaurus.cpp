@@ -186,7 +186,7 @@ const TThesaurusData* BoundThesaurus() {
 bool ThesaurusAvailable() { return BoundThesaurus() != nullptr; }
 
 TThesaurusForm::TThesaurusForm(const TThesaurusData& data, const std::string& word, bool replaceAllowed)
-    : TStdDlgForm(nullptr, 440, 300), m_data(data) {
+    : TStdDlgForm(nullptr, 440, 296), m_data(data) {
     SetCaption("Thesaurus");
     MakeLabel(this, "&Look up:", 8, 8, 200);
     WordEdt = new platform::TEdit(this);
@@ -201,12 +201,12 @@ TThesaurusForm::TThesaurusForm(const TThesaurusData& data, const std::string& wo
     MakeLabel(this, "&Meanings:", 8, 56, 200);
     MeaningLstBx = new platform::TListBox(this);
     MeaningLstBx->SetParent(this);
-    MeaningLstBx->SetBounds(8, 74, 208, 160);
+    MeaningLstBx->SetBounds(8, 74, 208, 130);
     MeaningLstBx->OnClick = [this](platform::TComponent*) { MeaningLstBxClick(); };
     MakeLabel(this, "&Synonyms:", 224, 56, 200);
     SynonymLstBx = new platform::TListBox(this);
     SynonymLstBx->SetParent(this);
-    SynonymLstBx->SetBounds(224, 74, 208, 160);
+    SynonymLstBx->SetBounds(224, 74, 208, 130);
     SynonymLstBx->OnClick = [this](platform::TComponent*) { SynonymLstBxClick(); };
     // A double click on a synonym looks it up in turn.
     SynonymLstBx->OnDblClick = [this](platform::TComponent*) {
@@ -214,11 +214,11 @@ TThesaurusForm::TThesaurusForm(const TThesaurusData& data, const std::string& wo
         WordEdt->SetText(ReplaceEdt->Text());
         LookUpBtnClick();
     };
-    NotFoundLbl = MakeLabel(this, "", 8, 238, 424);
-    MakeLabel(this, "&Replace with:", 8, 258, 100);
+    NotFoundLbl = MakeLabel(this, "", 8, 208, 424);
+    MakeLabel(this, "&Replace with:", 8, 230, 100);
     ReplaceEdt = new platform::TEdit(this);
     ReplaceEdt->SetParent(this);
-    ReplaceEdt->SetBounds(110, 256, 322, 22);
+    ReplaceEdt->SetBounds(110, 228, 322, 22);
     ReplaceEdt->SetEnabled(replaceAllowed);
     if (!replaceAllowed)
         ButtonRow->ButtonsByKind[kDlgOK]->SetVisible(false);
@@ -248,6 +248,11 @@ void TThesaurusForm::MeaningLstBxClick() {
         return;
     for (const std::string& s : m_meanings[size_t(index)].Synonyms)
         SynonymLstBx->AddItem(Utf8ToWide(ForDisplay(s)));
+    // The meaning's first synonym is offered, so that Enter takes it.
+    if (SynonymLstBx->ItemCount() > 0) {
+        SynonymLstBx->SetItemIndex(0);
+        SynonymLstBxClick();
+    }
 }
 
 void TThesaurusForm::SynonymLstBxClick() {

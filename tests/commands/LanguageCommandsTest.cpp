@@ -9,6 +9,7 @@
 #include "files/OpenDriver.h"
 #include "foundation/dialogs/StrEdit.h"
 #include "foundation/settings/OptionsHolder.h"
+#include "foundation/ui/MessageBoxes.h"
 #include "language/LanguageToolServices.h"
 #include "language/Thesaurus.h"
 #include "support/SharedServicesFixture.h"
@@ -137,6 +138,46 @@ TEST_F(LanguageCommandsTest, UnderliningMisspellingsFollowsItsOption) {
     EXPECT_EQ(Options().Flags2 & (1u << 8), 0u);
     CommandManager().ExecuteCommand(828);
     EXPECT_NE(Options().Flags2 & (1u << 8), 0u);
+}
+
+TEST_F(LanguageCommandsTest, SpellCheckingAsYouTypeAsksAboutWordCompletion) {
+    Open("some text");
+    std::vector<std::string> asked;
+    uint16_t answer = kResultNo;
+    SetMessageDialog([&](const TShownMessage& m) {
+        asked.push_back(m.Text);
+        return TMessageAnswer(answer);
+    });
+    TOptions& o = Options();
+    struct Step { bool SpellOn, ZovorOn, AutoDisabled; uint16_t Answer; bool SpellAfter, ZovorAfter, AutoAfter; size_t Asked; const char* Why; };
+    for (const Step& s : std::vector<Step>{
+             {true, true, false, kResultNo, true, true, false, 1, "No to question 40 leaves both on"},
+             {true, true, false, kResultYes, false, false, true, 1, "Yes turns word completion off, marked automatic"},
+             {false, false, true, kResultYes, true, true, false, 1, "back on: question 41 turns it on again"},
+             {false, false, true, kResultNo, true, false, true, 1, "No to 41 keeps it off and marked"},
+             {true, false, false, kResultYes, false, false, false, 0, "word completion off: nothing to ask"}}) {
+        SCOPED_TRACE(s.Why);
+        o.Flags2 = static_cast<uint16_t>(s.SpellOn ? 0x01F0 : 0x01F0 & ~(1u << 7));
+        o.ZovorOder = s.ZovorOn;
+        o.ZovorOder_AutoDisabled = s.AutoDisabled;
+        answer = s.Answer;
+        asked.clear();
+        CommandManager().ExecuteCommand(825);
+        EXPECT_EQ((o.Flags2 & (1u << 7)) != 0, s.SpellAfter);
+        EXPECT_EQ(o.ZovorOder, s.ZovorAfter);
+        EXPECT_EQ(o.ZovorOder_AutoDisabled, s.AutoAfter);
+        EXPECT_EQ(asked.size(), s.Asked);
+    }
+    SetMessageDialog(nullptr);
+}
+
+TEST_F(LanguageCommandsTest, ColourModesWithASelectionColourItAtOnce) {
+    TDoc& doc = Open("some text");
+    doc.SetSelection(0, 0, TDoc::kSelReplace, 4, 0);
+    const size_t before = UndoList(doc).size();
+    CommandManager().ExecuteCommand(704);
+    EXPECT_EQ(CurrentMouseMode(), 0) << "the selection was highlighted; the mode went back to normal";
+    EXPECT_EQ(UndoList(doc).size(), before + 1);
 }
 
 TEST_F(LanguageCommandsTest, ThesaurusReplacesTheWordAtTheCaretInItsCase) {
