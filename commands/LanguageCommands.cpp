@@ -35,8 +35,8 @@ constexpr int32_t kModeMagnifier = 3;
 constexpr int32_t kModeHighlight = 4;
 constexpr int32_t kModeFontColor = 5;
 constexpr int32_t kCmdBrushFormat = 15550;
-constexpr int32_t kNoLanguage = 1024;
 constexpr int32_t kMaxThesaurusWord = 63;
+constexpr int32_t kMaxCompletionText = 63;
 constexpr uint8_t kAskDisableZovorOder = 40;
 constexpr uint8_t kAskEnableZovorOder = 41;
 constexpr uint32_t kWesternCodePage = 1252;
@@ -204,6 +204,31 @@ void Hyphenation(TDoc& doc) {
         RunManualHyphenation(doc, HyphenationArgs(options).Options);
 }
 
+// 864: every fragment of the selection, from the last, becomes a completion word.
+void AddToZovorOder(TDoc& doc) {
+    const int32_t language = SelectionLanguage(doc);
+    TSpellchecker* checker = GetSpellcheckManager().FindSpellchecker(language, true);
+    if (!checker) {
+        ShowInfo(WithName("Zovor Oder is not available for the \"%s\" language because you do not have a spellchecker "
+                          "for this language. Please install a spellchecker for \"%s\" first.",
+                          LocaleLanguageName(language)));
+        return;
+    }
+    checker->WaitForZovorOderLoader();
+    for (int32_t i = doc.Selection.Count(); i-- > 0;) {
+        std::string text;
+        GetSpellcheckText(doc, doc.Selection.Item(i), language, text);
+        text.erase(0, text.find_first_not_of(' ') == std::string::npos ? text.size() : text.find_first_not_of(' '));
+        if (text.size() > size_t(kMaxCompletionText)) {
+            ShowInfo("The string that you want to add to Zovor Oder is overlong. The maximum allowed is " +
+                     std::to_string(kMaxCompletionText) + " characters.");
+            continue;
+        }
+        if (!text.empty())
+            checker->AddCompletionText(text);
+    }
+}
+
 // --- Thesaurus -------------------------------------------------------------------
 
 struct TThesaurusWord {
@@ -308,7 +333,7 @@ bool LanguageCommandBuilt(int32_t id) {
     switch (id) {
     case kCmdMagnifierOrViruDodo:
     case 813: case 814: case 816: case 817: case 819: case 825: case 828: case 840: case kCmdShowNextMisspelling:
-    case 850: case 860: case 870: case 875: case 880:
+    case 850: case 860: case 864: case 870: case 875: case 880:
         return true;
     case 890: return bool(LanguageToolServices().ShowOverusedWordsForm);
     default: return false;
@@ -385,6 +410,10 @@ void ExecuteLanguageCommand(TCommandManager& manager, int32_t id) {
             o.Automatic = o.Automatic ? 0 : 1;
             ApplyHyphenation(*doc, o);
         }
+        break;
+    case 864:
+        if (doc)
+            AddToZovorOder(*doc);
         break;
     case 880:
         if (doc)

@@ -720,6 +720,36 @@ void TSpellchecker::CountUsedWord(const std::string& word) {
     m_modified = true;
 }
 
+void TSpellchecker::AddCompletionText(const std::string& text) {
+    WaitForZovorOderLoader();
+    const auto same = std::find_if(m_usedWords.begin(), m_usedWords.end(),
+                                   [&](const auto& entry) { return m_tables->SameText(entry.first, text); });
+    if (same != m_usedWords.end()) {
+        const uint32_t count = same->second + 1;
+        if (text.size() > same->first.size()) {
+            m_usedWords.erase(same);
+            m_usedWords[text] = count;
+        } else {
+            same->second = count;
+        }
+        m_modified = true;
+        return;
+    }
+    std::string entry = text;
+    if (HasUppercase(text, m_language)) {
+        const std::string lower = m_tables->Lower(text);
+        std::vector<std::string> suggestions;
+        const TSpellOptionOff plain(kSpellIgnoreCapitalized | kSpellIgnoreAllCaps | kSpellIgnoreWithNumbers |
+                                    kSpellIgnoreMixedCase);
+        if (CheckWord(lower, nullptr, false, &suggestions, m_language) == kWordCorrect)
+            entry = lower;
+        else if (!suggestions.empty() && m_tables->Compare(suggestions.front(), lower) == 0)
+            entry = suggestions.front();
+    }
+    m_usedWords.emplace(entry, 0);
+    m_modified = true;
+}
+
 uint32_t TSpellchecker::UsedWordCount(const std::string& word) {
     WaitForZovorOderLoader();
     const auto it = m_usedWords.find(word);

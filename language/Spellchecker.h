@@ -149,6 +149,10 @@ public:
     void WaitForZovorOderLoader();
     void CountWordSequence(const std::string& text);
     void CountUsedWord(const std::string& word);
+    // A text the user adds to the completion words: an entry spelt alike
+    // (letter case aside) takes the longer text and one use more; a new text
+    // comes in lower case when that is how the dictionary spells it.
+    void AddCompletionText(const std::string& text);
     uint32_t UsedWordCount(const std::string& word);
     uint32_t SequenceCount(const std::string& text);
     bool CollectsWords() const { return m_collectsWords; }

@@ -1,3 +1,5 @@
+#include "language/SpellFolder.h"
+
 #include "commands/CommandManager.h"
 #include "commands/CommandsStartup.h"
 #include "commands/LanguageCommands.h"
@@ -225,6 +227,68 @@ TEST_F(LanguageCommandsTest, OverusedWordsOpensTheToolWindowOnceItExists) {
     ASSERT_TRUE(CommandManager().IsCommandEnabled(890));
     CommandManager().ExecuteCommand(890);
     EXPECT_EQ(shown, 1);
+}
+
+} // namespace
+
+namespace {
+
+// The spell-checker folder of the language tests, with the commands on top.
+class AddToZovorOderTest : public SpellFolderTest {
+protected:
+    void SetUp() override {
+        SpellFolderTest::SetUp();
+        InstallCommands();
+        SetMessageDialog([this](const TShownMessage& m) {
+            Shown.push_back(m.Text);
+            return TMessageAnswer(kResultOK);
+        });
+    }
+    void TearDown() override {
+        DocShellServices().ActiveDocument = [] { return static_cast<TDoc*>(nullptr); };
+        m_doc.reset();
+        SpellFolderTest::TearDown();
+    }
+    TDoc& Open(const std::string& text) {
+        const std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\lang1033 " + text + "\\par}";
+        m_doc = std::make_unique<TDoc>();
+        TDocOpeningOptions o;
+        o.Source = kSourceMemory;
+        o.Format = 0;
+        o.Buffer = reinterpret_cast<const uint8_t*>(rtf.data());
+        o.Length = static_cast<int32_t>(rtf.size());
+        EXPECT_TRUE(OpenDocument(*m_doc, o));
+        TDoc* doc = m_doc.get();
+        DocShellServices().ActiveDocument = [doc] { return doc; };
+        return *m_doc;
+    }
+    std::vector<std::string> Shown;
+    std::unique_ptr<TDoc> m_doc;
+};
+
+TEST_F(AddToZovorOderTest, PhrasesUpTo63CharactersAreAdded) {
+    TSpellchecker& checker = English({"house"});
+    const std::string fits(63, 'q'), overlong(64, 'z');
+    TDoc& doc = Open(" " + fits + " " + overlong);
+    doc.SetSelection(0, 0, TDoc::kSelReplace, 64, 0);
+    ASSERT_TRUE(CommandManager().IsCommandEnabled(864));
+    CommandManager().ExecuteCommand(864);
+    EXPECT_TRUE(Shown.empty());
+    EXPECT_EQ(checker.UsedWordCount(fits), 0u);
+    EXPECT_TRUE(checker.IsModified()) << "leading spaces are dropped, 63 characters fit";
+    doc.SetSelection(0, 65, TDoc::kSelReplace, 129, 0);
+    CommandManager().ExecuteCommand(864);
+    ASSERT_EQ(Shown.size(), 1u);
+    EXPECT_EQ(Shown[0], "The string that you want to add to Zovor Oder is overlong. The maximum allowed is 63 characters.");
+}
+
+TEST_F(AddToZovorOderTest, WithoutACheckerTheUserIsToldWhichToInstall) {
+    NoBuiltEnglish();
+    TDoc& doc = Open("Wort");
+    doc.SetSelection(0, 0, TDoc::kSelReplace, 4, 0);
+    CommandManager().ExecuteCommand(864);
+    ASSERT_EQ(Shown.size(), 1u);
+    EXPECT_NE(Shown[0].find("because you do not have a spellchecker for this language"), std::string::npos);
 }
 
 } // namespace

@@ -207,3 +207,25 @@ TEST_F(SpellcheckEditDialogTest, EditingAUserDictionaryChangesItsWords) {
 }
 
 } // namespace
+
+namespace {
+
+class CompletionTextTest : public SpellFolderTest {};
+
+TEST_F(CompletionTextTest, AddedTextsMergeWithEntriesSpeltAlike) {
+    TSpellchecker& checker = English({"house", "paris", "Paris", "table"});
+    struct Step { const char* Text; const char* Entry; uint32_t Count; const char* Why; };
+    for (const Step& s : std::vector<Step>{
+             {"house", "house", 0, "a new small word as typed"},
+             {"HOUSE", "house", 1, "spelt alike: one use more, the stored text stays"},
+             {"Table", "table", 0, "capitals that the dictionary spells small"},
+             {"Quillane Writer", "Quillane Writer", 0, "an unknown phrase as typed"},
+             {"quillane writer", "Quillane Writer", 1, "shorter or as long: the stored text stays"}}) {
+        SCOPED_TRACE(s.Why);
+        checker.AddCompletionText(s.Text);
+        EXPECT_EQ(checker.UsedWordCount(s.Entry), s.Count);
+        EXPECT_TRUE(checker.IsModified());
+    }
+}
+
+} // namespace
