@@ -49,7 +49,7 @@ TLayout* LayoutAt(const platform::TListBox& list) {
 } // namespace
 
 TChooseKeyLayoutForm::TChooseKeyLayoutForm(TLayout* source, TLayout* destination)
-    : TStdDlgForm(nullptr, 316, 270), SourceLayout(source), DestLayout(destination) {
+    : TStdDlgForm(nullptr, 316, 306), SourceLayout(source), DestLayout(destination) {
     SetCaption("Convert Between Keyboard Layouts");
     SrcLayoutLstBx = MakeList(this, "Keyboard layout &wrongly used to type text:", 8);
     DestLayoutLstBx = MakeList(this, "Keyboard layout to be u&sed to type text:", 140);
