@@ -9,10 +9,13 @@
 #include "editing/EditOperations.h"
 #include "editing/OperationEntry.h"
 #include "editing/SymbolCommands.h"
+#include "foundation/dialogs/StrEdit.h"
 #include "foundation/dialogs/StrListEdit.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/text/CodePages.h"
+#include "foundation/text/TextUtils.h"
 #include "foundation/ui/MessageBoxes.h"
+#include "foundation/ui/NumericInput.h"
 #include "foundation/ui/OptionalMessages.h"
 #include "language/AutocorrectDialogs.h"
 #include "language/AutocorrectRun.h"
@@ -229,6 +232,83 @@ void AddToZovorOder(TDoc& doc) {
     }
 }
 
+// --- Zovor Oder dialog ----------------------------------------------------------
+
+constexpr uint8_t kAskEnableSpellAsYouType = 39;
+constexpr int32_t kZovorOderHelp = 20010;
+
+// The option controls of the open dialog, for the validation on OK.
+struct TZovorOderControls {
+    platform::TCheckBox* Enable = nullptr;
+    platform::TCheckBox* Collect = nullptr;
+    platform::TCheckBox* Exclude = nullptr;
+    platform::TLabel* LengthLbl = nullptr;
+    TUpDownEdit* Length = nullptr;
+    platform::TLabel* UnitLbl = nullptr;
+};
+TZovorOderControls& ZovorOderControls() {
+    static TZovorOderControls controls;
+    return controls;
+}
+
+void UpdateZovorOderStates() {
+    TZovorOderControls& c = ZovorOderControls();
+    const bool on = c.Enable->Checked();
+    c.Collect->SetEnabled(on);
+    c.Exclude->SetEnabled(on && c.Collect->Checked());
+    c.LengthLbl->SetEnabled(on);
+    c.Length->SetEnabled(on);
+    c.UnitLbl->SetEnabled(on);
+}
+
+bool ShowZovorOderUnavailable(int32_t language) {
+    if (language == kLangNoProof)
+        ShowInfo("Zovor Oder is not available for text fragments marked with the \"<none>\" language.");
+    else
+        ShowInfo(WithName("Zovor Oder is not available for the \"%s\" language because you do not have a spellchecker "
+                          "for this language. Please install a spellchecker for \"%s\" first.",
+                          LocaleLanguageName(language)));
+    return false;
+}
+
+void ZovorOderDialog(TDoc& doc, TCommandManager& manager) {
+    const int32_t language = SelectionLanguage(doc);
+    TSpellchecker* checker = GetSpellcheckManager().FindSpellchecker(language, true);
+    if (!checker) {
+        ShowZovorOderUnavailable(language);
+        return;
+    }
+    checker->WaitForZovorOderLoader();
+    TOptions& o = Options();
+    const bool zovorOder = o.ZovorOder, exclude = o.ZovorOder_DontCollectEncDoc, collects = checker->CollectsWords();
+    const int32_t length = o.ZovorOder_SuggAddedLength;
+    std::vector<std::string> words;
+    for (const std::string& w : checker->CompletionWords())
+        words.push_back(WideToUtf8(checker->ToWideText(w)));
+    TStrLstEditForm form(words, nullptr, [](const std::string& text) { return Utf8ToWide(text).size() <= 63; });
+    form.SetCaption(WithName("Zovor Oder - %s", LocaleLanguageName(language)));
+    form.SetHelpContext(kZovorOderHelp);
+    form.MainLbl->SetCaption("Typed &words and phrases:");
+    form.LoadBtn->SetVisible(false);
+    form.SaveBtn->SetVisible(false);
+    manager.AddZovorOderControls(form, *checker);
+    form.CloseCheck = [&manager] { return manager.ValidateZovorOderOptions(); };
+    const bool ok = RunSmallDialog(form) == 1;
+    ZovorOderControls() = {};
+    if (!ok) {
+        o.ZovorOder = zovorOder;
+        o.ZovorOder_DontCollectEncDoc = exclude;
+        o.ZovorOder_SuggAddedLength = length;
+        checker->SetCollectsWords(collects);
+        return;
+    }
+    o.ZovorOder_AutoDisabled = false;
+    std::vector<std::string> edited;
+    for (const std::string& w : form.Items())
+        edited.push_back(checker->FromWideText(Utf8ToWide(w)));
+    checker->SetCompletionWords(edited);
+}
+
 // --- Thesaurus -------------------------------------------------------------------
 
 struct TThesaurusWord {
@@ -323,6 +403,99 @@ void Thesaurus(TDoc& doc, TCommandManager& manager) {
 
 } // namespace
 
+void TCommandManager::AddZovorOderControls(TStrLstEditForm& dialog, TSpellchecker& checker) {
+    TZovorOderControls& c = ZovorOderControls();
+    auto check = [&dialog](const char* caption, int left, int top, bool bold) {
+        auto* box = new platform::TCheckBox(&dialog);
+        box->SetParent(&dialog);
+        box->SetText(caption);
+        box->SetBounds(left, top, 280, 18);
+        if (bold) {
+            platform::TFontSpec font = box->Font();
+            font.Style |= 1;
+            box->SetFont(font);
+        }
+        return box;
+    };
+    // "Enable" goes on top: everything the editor has moves down by its row.
+    constexpr int kRow = 24;
+    for (platform::TControl* control : dialog.Controls())
+        control->SetTop(control->Top() + kRow);
+    const int below = dialog.StrLstBx->Top() + dialog.StrLstBx->Height() + 8;
+    c.Enable = check("E&nable Zovor Oder", 8, 6, true);
+    c.Collect = check("&Collect words for Zovor Oder", 8, below, true);
+    c.Exclude = check("Exclude &password-protected documents", 24, below + 22, false);
+    c.LengthLbl = new platform::TLabel(&dialog);
+    c.LengthLbl->SetParent(&dialog);
+    c.LengthLbl->SetCaption("Suggestions must be &longer than the typed word by at least");
+    c.LengthLbl->SetBounds(8, below + 48, 300, 16);
+    c.Length = new TUpDownEdit(&dialog);
+    c.Length->SetParent(&dialog);
+    c.Length->SetBounds(8, below + 66, 60, 22);
+    c.Length->SetNrOfDigitsAfterSeparator(0);
+    c.Length->Min = 1;
+    c.Length->Max = 20;
+    c.Length->Increment = 1;
+    c.Length->AttachUpDown();
+    c.UnitLbl = new platform::TLabel(&dialog);
+    c.UnitLbl->SetParent(&dialog);
+    c.UnitLbl->SetCaption("character(s)");
+    c.UnitLbl->SetBounds(76, below + 69, 100, 16);
+    dialog.SetHeight(dialog.Height() + kRow + 96);
+    dialog.ButtonRow->CreateButtons();
+
+    TOptions& o = Options();
+    c.Enable->SetChecked(o.ZovorOder);
+    c.Collect->SetChecked(checker.CollectsWords());
+    c.Exclude->SetChecked(o.ZovorOder_DontCollectEncDoc);
+    c.Length->SetValue(o.ZovorOder_SuggAddedLength);
+    c.Enable->OnClick = [](platform::TComponent*) {
+        TZovorOderControls& z = ZovorOderControls();
+        TOptions& options = Options();
+        if (z.Enable->Checked() && (options.Flags2 & kSpellAsYouType) == 0) {
+            if (ShowOptionalMessage(OptionalMessage(kAskEnableSpellAsYouType).Text, kMsgConfirm,
+                                    kAskEnableSpellAsYouType) == kResultYes) {
+                options.Flags2 = static_cast<uint16_t>(options.Flags2 | kSpellAsYouType);
+                GetSpellcheckManager().LexiconsChanged();
+                RelayoutAll();
+                CommandShellServices().InvalidateUI();
+            } else {
+                z.Enable->SetChecked(false);
+            }
+        }
+        options.ZovorOder = z.Enable->Checked();
+        UpdateZovorOderStates();
+    };
+    c.Collect->OnClick = [&checker](platform::TComponent*) {
+        checker.SetCollectsWords(ZovorOderControls().Collect->Checked());
+        UpdateZovorOderStates();
+    };
+    c.Exclude->OnClick = [](platform::TComponent*) {
+        Options().ZovorOder_DontCollectEncDoc = ZovorOderControls().Exclude->Checked();
+    };
+    c.Length->OnValueChanged = [](platform::TComponent*) {
+        TUpDownEdit* edit = ZovorOderControls().Length;
+        if (edit->IsValid()) {
+            edit->TakeValueFromText();
+            Options().ZovorOder_SuggAddedLength = edit->Value();
+        }
+    };
+    UpdateZovorOderStates();
+}
+
+bool TCommandManager::ValidateZovorOderOptions() {
+    TUpDownEdit* edit = ZovorOderControls().Length;
+    if (!edit)
+        return true;
+    if (!edit->IsValid()) {
+        edit->ShowValidationError();
+        return false;
+    }
+    edit->TakeValueFromText();
+    Options().ZovorOder_SuggAddedLength = edit->Value();
+    return true;
+}
+
 int32_t CurrentMouseMode() { return MouseModeValue(); }
 
 bool IsLanguageCommand(int32_t id) { return id >= 700 && id <= 890; }
@@ -333,7 +506,7 @@ bool LanguageCommandBuilt(int32_t id) {
     switch (id) {
     case kCmdMagnifierOrViruDodo:
     case 813: case 814: case 816: case 817: case 819: case 825: case 828: case 840: case kCmdShowNextMisspelling:
-    case 850: case 860: case 864: case 870: case 875: case 880:
+    case 850: case 860: case 863: case 864: case 870: case 875: case 880:
         return true;
     case 890: return bool(LanguageToolServices().ShowOverusedWordsForm);
     default: return false;
@@ -410,6 +583,10 @@ void ExecuteLanguageCommand(TCommandManager& manager, int32_t id) {
             o.Automatic = o.Automatic ? 0 : 1;
             ApplyHyphenation(*doc, o);
         }
+        break;
+    case 863:
+        if (doc)
+            ZovorOderDialog(*doc, manager);
         break;
     case 864:
         if (doc)

@@ -750,6 +750,32 @@ void TSpellchecker::AddCompletionText(const std::string& text) {
     m_modified = true;
 }
 
+void TSpellchecker::SetCollectsWords(bool on) {
+    if (m_collectsWords == on)
+        return;
+    m_collectsWords = on;
+    m_modified = true;
+}
+
+std::vector<std::string> TSpellchecker::CompletionWords() {
+    WaitForZovorOderLoader();
+    std::vector<std::string> words;
+    for (const auto& entry : m_usedWords)
+        words.push_back(entry.first);
+    return words;
+}
+
+void TSpellchecker::SetCompletionWords(const std::vector<std::string>& words) {
+    WaitForZovorOderLoader();
+    std::map<std::string, uint32_t> kept;
+    for (const std::string& w : words) {
+        const auto it = m_usedWords.find(w);
+        kept[w] = it == m_usedWords.end() ? 0 : it->second;
+    }
+    m_usedWords = std::move(kept);
+    m_modified = true;
+}
+
 uint32_t TSpellchecker::UsedWordCount(const std::string& word) {
     WaitForZovorOderLoader();
     const auto it = m_usedWords.find(word);

@@ -156,6 +156,11 @@ public:
     uint32_t UsedWordCount(const std::string& word);
     uint32_t SequenceCount(const std::string& text);
     bool CollectsWords() const { return m_collectsWords; }
+    void SetCollectsWords(bool on);
+    // The collected words as the Zovor Oder dialog edits them: a kept entry
+    // keeps its use count, a new one starts at none.
+    std::vector<std::string> CompletionWords();
+    void SetCompletionWords(const std::vector<std::string>& words);
 
     std::string FromWideText(std::u16string_view text) const;
     std::u16string ToWideText(std::string_view text) const;

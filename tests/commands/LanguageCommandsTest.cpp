@@ -10,6 +10,8 @@
 #include "editing/Operations.h"
 #include "files/OpenDriver.h"
 #include "foundation/dialogs/StrEdit.h"
+#include "foundation/dialogs/StrListEdit.h"
+#include "foundation/ui/NumericInput.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "language/LanguageToolServices.h"
@@ -238,6 +240,7 @@ class AddToZovorOderTest : public SpellFolderTest {
 protected:
     void SetUp() override {
         SpellFolderTest::SetUp();
+        m_saved = Options();
         InstallCommands();
         SetMessageDialog([this](const TShownMessage& m) {
             Shown.push_back(m.Text);
@@ -248,6 +251,7 @@ protected:
         DocShellServices().ActiveDocument = [] { return static_cast<TDoc*>(nullptr); };
         m_doc.reset();
         SpellFolderTest::TearDown();
+        Options() = m_saved;
     }
     TDoc& Open(const std::string& text) {
         const std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\lang1033 " + text + "\\par}";
@@ -264,6 +268,9 @@ protected:
     }
     std::vector<std::string> Shown;
     std::unique_ptr<TDoc> m_doc;
+
+private:
+    TOptions m_saved;
 };
 
 TEST_F(AddToZovorOderTest, PhrasesUpTo63CharactersAreAdded) {
@@ -289,6 +296,89 @@ TEST_F(AddToZovorOderTest, WithoutACheckerTheUserIsToldWhichToInstall) {
     CommandManager().ExecuteCommand(864);
     ASSERT_EQ(Shown.size(), 1u);
     EXPECT_NE(Shown[0].find("because you do not have a spellchecker for this language"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+class ZovorOderDialogTest : public AddToZovorOderTest {};
+
+TEST_F(ZovorOderDialogTest, OkKeepsTheEditedWordsAndCancelPutsTheOptionsBack) {
+    TSpellchecker& checker = English({"house"});
+    checker.AddCompletionText("house");
+    checker.AddCompletionText("Quillane Writer");
+    TDoc& doc = Open("house");
+    doc.SetSelection(0, 0, TDoc::kSelReplace, 5, 0);
+    TOptions& o = Options();
+    o.ZovorOder = true;
+    o.ZovorOder_SuggAddedLength = 2;
+    o.ZovorOder_AutoDisabled = true;
+    SetDialogFormScript([](platform::TForm& f) {
+        auto& form = dynamic_cast<TStrLstEditForm&>(f);
+        EXPECT_EQ(form.Caption(), "Zovor Oder - English (United States)");
+        EXPECT_EQ(form.MainLbl->Caption(), "Typed &words and phrases:");
+        EXPECT_EQ(form.Items(), (std::vector<std::string>{"Quillane Writer", "house"}));
+        Options().ZovorOder_SuggAddedLength = 7; // as the length edit writes it
+        return uint16_t(2);
+    });
+    CommandManager().ExecuteCommand(863);
+    EXPECT_EQ(o.ZovorOder_SuggAddedLength, 2) << "Cancel puts the options back";
+    EXPECT_TRUE(o.ZovorOder_AutoDisabled);
+
+    SetDialogFormScript([](platform::TForm& f) {
+        auto& form = dynamic_cast<TStrLstEditForm&>(f);
+        form.StrLstBx->SetItemIndex(0);
+        form.StrLstBx->Click();
+        form.DeleteClick();
+        form.StrEdt->SetText("gardening");
+        form.AddClick();
+        form.ButtonRow->ButtonsByKind[kDlgOK]->Click();
+        return form.ModalResult();
+    });
+    CommandManager().ExecuteCommand(863);
+    EXPECT_EQ(checker.CompletionWords(), (std::vector<std::string>{"gardening", "house"}));
+    EXPECT_EQ(checker.UsedWordCount("house"), 0u);
+    EXPECT_FALSE(o.ZovorOder_AutoDisabled) << "the user chose: no longer switched off automatically";
+    SetDialogFormScript(nullptr);
+}
+
+TEST_F(ZovorOderDialogTest, EnablingWithoutSpellCheckingAsYouTypeAsksFirst) {
+    English({"house"});
+    TDoc& doc = Open("house");
+    doc.SetSelection(0, 0, TDoc::kSelReplace, 5, 0);
+    TOptions& o = Options();
+    o.ZovorOder = false;
+    o.Flags2 = static_cast<uint16_t>(0x01F0 & ~(1u << 7));
+    bool enabledAfter = true, lengthEnabled = true;
+    SetMessageDialog([this](const TShownMessage& m) {
+        Shown.push_back(m.Text);
+        return TMessageAnswer(kResultNo);
+    });
+    SetDialogFormScript([&](platform::TForm& f) {
+        auto& form = dynamic_cast<TStrLstEditForm&>(f);
+        platform::TCheckBox* enable = nullptr;
+        for (platform::TControl* c : form.Controls())
+            if (auto* box = dynamic_cast<platform::TCheckBox*>(c); box && box->Text() == "E&nable Zovor Oder")
+                enable = box;
+        EXPECT_NE(enable, nullptr);
+        if (!enable)
+            return uint16_t(2);
+        enable->SetChecked(true);
+        enabledAfter = enable->Checked();
+        for (platform::TControl* c : form.Controls())
+            if (dynamic_cast<TUpDownEdit*>(c))
+                lengthEnabled = c->Enabled();
+        return uint16_t(2);
+    });
+    CommandManager().ExecuteCommand(863);
+    ASSERT_EQ(Shown.size(), 1u);
+    EXPECT_NE(Shown[0].find("needs Spellcheck-As-You-Type"), std::string::npos);
+    EXPECT_FALSE(enabledAfter) << "No leaves the box unchecked";
+    EXPECT_FALSE(lengthEnabled);
+    EXPECT_FALSE(o.ZovorOder);
+    EXPECT_EQ(o.Flags2 & (1u << 7), 0u);
+    SetDialogFormScript(nullptr);
 }
 
 } // namespace
