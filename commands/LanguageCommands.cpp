@@ -428,7 +428,7 @@ void TCommandManager::AddZovorOderControls(TStrLstEditForm& dialog, TSpellchecke
     c.LengthLbl = new platform::TLabel(&dialog);
     c.LengthLbl->SetParent(&dialog);
     c.LengthLbl->SetCaption("Suggestions must be &longer than the typed word by at least");
-    c.LengthLbl->SetBounds(8, below + 48, 300, 16);
+    c.LengthLbl->SetBounds(8, below + 48, 350, 16);
     c.Length = new TUpDownEdit(&dialog);
     c.Length->SetParent(&dialog);
     c.Length->SetBounds(8, below + 66, 60, 22);
@@ -440,7 +440,9 @@ void TCommandManager::AddZovorOderControls(TStrLstEditForm& dialog, TSpellchecke
     c.UnitLbl = new platform::TLabel(&dialog);
     c.UnitLbl->SetParent(&dialog);
     c.UnitLbl->SetCaption("character(s)");
-    c.UnitLbl->SetBounds(76, below + 69, 100, 16);
+    c.UnitLbl->SetBounds(92, below + 69, 100, 16);
+    // Wide enough for the length label in one line.
+    dialog.SetWidth(std::max(dialog.Width(), 372));
     dialog.SetHeight(dialog.Height() + kRow + 96);
     dialog.ButtonRow->CreateButtons();
 
