@@ -100,13 +100,13 @@ void SetMouseMode(TCommandManager& manager, int32_t id) {
         mode = old == kModeMagnifier ? kModeViruDodo : kModeMagnifier;
     else
         mode = old == id - kCmdMouseModeBase ? kModeNormal : id - kCmdMouseModeBase;
-    MouseModeValue() = mode;
     if (mode == kModeFormatBrush) {
         if (!AnyDefined(brush)) {
             brush.Chars.Slot.fill(kUndefinedAttr);
             brush.Pars.Slot.fill(kUndefinedAttr);
             brush.StyleName.clear();
         } else if (doc && doc->HasSelection()) {
+            // A loaded brush on a selection brushes it at once; the mode stays.
             manager.SetState(kCmdStateBrushAtOnce, true);
             manager.ExecuteCommand(kCmdBrushFormat);
             manager.SetState(kCmdStateBrushAtOnce, false);
@@ -116,10 +116,10 @@ void SetMouseMode(TCommandManager& manager, int32_t id) {
     if ((mode == kModeHighlight || mode == kModeFontColor) && doc && doc->HasSelection()) {
         MouseModeValue() = kModeNormal;
         manager.ExecuteCommand(mode == kModeHighlight ? kCmdApplyHighlight : kCmdApplyFontColor);
-        MouseModeValue() = kModeNormal;
         manager.RepaintToolbars();
         mode = kModeNormal;
     }
+    MouseModeValue() = mode;
     TViewFlags& view = doc && doc->PrintPreview ? Options().Loose.PreviewViewFlags : Options().Loose.ViewFlags;
     view.MouseMode = static_cast<uint8_t>(MouseModeValue());
     CommandShellServices().InvalidateUI();
@@ -322,13 +322,12 @@ bool IsWordChar(uint8_t c, const TLangTables& tables, int32_t language) {
     return tables.IsLetter(c) || IsApostropheChar(c, language) || c == '-';
 }
 
-TThesaurusWord ThesaurusWord(TDoc& doc, TCommandManager& manager) {
+TThesaurusWord ThesaurusWord(TDoc& doc) {
     TThesaurusWord w;
     const int32_t language = SelectionLanguage(doc);
     const TLangTables& tables = LangTables(language);
     if (doc.HasSelection()) {
-        TFragment f = doc.Selection.First();
-        (void)manager;
+        const TFragment f = doc.Selection.First();
         if (f.Start.Par != f.End.Par)
             return w;
         const std::string text = ParText(doc, f.Start.Par);
@@ -386,8 +385,8 @@ std::string AdaptCase(std::string replacement, const std::string& word, const TL
     return replacement;
 }
 
-void Thesaurus(TDoc& doc, TCommandManager& manager) {
-    const TThesaurusWord word = ThesaurusWord(doc, manager);
+void Thesaurus(TDoc& doc) {
+    const TThesaurusWord word = ThesaurusWord(doc);
     const TLangTables& tables = LangTables(SelectionLanguage(doc));
     std::string result;
     if (!ShowModalThesaurus(word.Text, result, word.Replaceable) || !word.Replaceable)
@@ -596,7 +595,7 @@ void ExecuteLanguageCommand(TCommandManager& manager, int32_t id) {
         break;
     case 880:
         if (doc)
-            Thesaurus(*doc, manager);
+            Thesaurus(*doc);
         break;
     case 890:
         if (LanguageToolServices().ShowOverusedWordsForm)

@@ -182,6 +182,15 @@ TEST_F(LanguageCommandsTest, ColourModesWithASelectionColourItAtOnce) {
     CommandManager().ExecuteCommand(704);
     EXPECT_EQ(CurrentMouseMode(), 0) << "the selection was highlighted; the mode went back to normal";
     EXPECT_EQ(UndoList(doc).size(), before + 1);
+
+    CommandManager().FormatBrush.Chars.Slot.fill(kUndefinedAttr);
+    CommandManager().FormatBrush.Pars.Slot.fill(kUndefinedAttr);
+    CommandManager().FormatBrush.Chars[kCharBold] = 1;
+    doc.SetSelection(0, 0, TDoc::kSelReplace, 4, 0);
+    CommandManager().ExecuteCommand(702);
+    EXPECT_EQ(CurrentMouseMode(), 0) << "a loaded brush brushes the selection at once and the mode stays";
+    EXPECT_EQ(UndoList(doc).size(), before + 2);
+    CommandManager().FormatBrush.Chars.Slot.fill(kUndefinedAttr);
 }
 
 TEST_F(LanguageCommandsTest, ThesaurusReplacesTheWordAtTheCaretInItsCase) {
