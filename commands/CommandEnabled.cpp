@@ -4,6 +4,7 @@
 #include "commands/CommandIds.h"
 #include "commands/CommandManager.h"
 #include "commands/CommandShellServices.h"
+#include "commands/LanguageCommands.h"
 #include "commands/Toolbars.h"
 #include "document/AutoLists.h"
 #include "document/CharFormats.h"
@@ -12,6 +13,7 @@
 #include "editing/Operations.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/ui/Menus.h"
+#include "language/SpellcheckManager.h"
 
 namespace {
 
@@ -76,7 +78,7 @@ bool FileCommandEnabled(int32_t id, TDoc* doc) {
     case 810:
     case 811: return false;
     case 828: return (Options().Flags2 & (1u << 7)) != 0;
-    case 880: return false; // FIXME: no thesaurus library is loaded until the language tools exist
+    case 880: return ThesaurusCommandEnabled();
     case 1313:
     case 1314:
     case 1315: return shell.DocumentProjectOpen();
@@ -87,8 +89,13 @@ bool FileCommandEnabled(int32_t id, TDoc* doc) {
     switch (id) {
     case kCmdSave: return doc->NeedsSaving() && !shell.IsRezudiDudeDocument(*doc);
     case kCmdMagnifierOrViruDodo: return doc->PrintPreview;
-    // FIXME: the spell checker reports the word at the caret once it exists.
-    case 816: return false;
+    case 816: {
+        // FIXME: with a selection the caret's window is asked, once the
+        // window reports the caret on a misspelt word.
+        TSpellcheckManager& spelling = GetSpellcheckManager();
+        spelling.CheckWordAtCaret(*doc);
+        return spelling.CaretCheck().Misspelt && spelling.CaretCheck().Checker;
+    }
     case kCmdShowNextMisspelling: return !doc->PrintPreview;
     case 864: return doc->HasSelection() && doc->CurCharFormat[kCharLanguage] != kUndefinedAttr;
     default: break;

@@ -10,6 +10,7 @@
 #include "commands/EditCommands.h"
 #include "commands/FileCommands.h"
 #include "commands/HotKeys.h"
+#include "commands/LanguageCommands.h"
 #include "commands/ParagraphCommands.h"
 #include "commands/TextClipboard.h"
 #include "commands/ToolbarShellServices.h"
@@ -17,6 +18,7 @@
 #include "commands/ValueCommands.h"
 #include "commands/ViewCommands.h"
 #include "commands/WindowCommands.h"
+#include "document/CharFormats.h"
 #include "document/Styles.h"
 #include "editing/ClipboardServices.h"
 #include "editing/PatternMatcher.h"
@@ -120,6 +122,10 @@ void InstallCommands() {
     // Copy as HTML writes the selection, not the whole document.
     FileServices().CopyingSelectionAsFile = [] { return CommandManager().HasState(kCmdStateCopyHtml); };
     RecordSeams({"TFileServices.CopyingSelectionAsFile"});
+    // The mouse mode and the Format Brush live with their commands.
+    TypingServices().MouseToolMode = [] { return CurrentMouseMode(); };
+    TypingServices().FormatBrush = [] { return CommandManager().FormatBrush.Chars; };
+    RecordSeams({"TTypingServices.MouseToolMode", "TTypingServices.FormatBrush"});
 
     RecordSeams({"THotKeyServices.CNKeyDown", "THotKeyServices.CNKeyUp", "THotKeyServices.WMSysKeyDown",
                  "THotKeyServices.WMSysKeyUp", "THotKeyServices.WMSysChar", "THotKeyServices.IsPrefixKey",

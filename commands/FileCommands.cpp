@@ -7,6 +7,7 @@
 #include "commands/FileAssociationsForm.h"
 #include "commands/HotKeys.h"
 #include "commands/MenuCustomize.h"
+#include "commands/LanguageCommands.h"
 #include "document/Document.h"
 #include "files/BackupCopies.h"
 #include "files/FileServices.h"
@@ -76,6 +77,8 @@ bool TFileCommandHandler::Handles(int32_t id) const {
                                             235, 260, 280, 340, 343, 345, 346, 349, 350, 351, 352, 360, 1400, 1401};
     if (id >= 1000 && id <= 1099)
         return IsNewDocumentFormat(id - 1000);
+    if (IsLanguageCommand(id))
+        return LanguageCommandBuilt(id);
     if (id == 240)
         return bool(CommandDialogServices().ShowDocumentProperties);
     if (id == 644)
@@ -86,6 +89,10 @@ bool TFileCommandHandler::Handles(int32_t id) const {
 }
 
 void TFileCommandHandler::Execute(TCommandManager& manager, int32_t id) {
+    if (IsLanguageCommand(id)) {
+        ExecuteLanguageCommand(manager, id);
+        return;
+    }
     TCommandShellServices& shell = CommandShellServices();
     TDoc* doc = manager.ActiveDoc();
     if (id >= 1000 && id <= 1099) {

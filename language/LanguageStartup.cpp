@@ -9,11 +9,15 @@
 #include "language/AutocorrectManager.h"
 #include "language/HyphDialogs.h"
 #include "language/HyphManager.h"
+#include "language/KeyLayoutDialog.h"
+#include "language/Thesaurus.h"
 #include "language/SpellcheckManager.h"
 #include "language/Spellchecker.h"
 
 void InstallLanguage() {
     InstallAutocorrect();
+    InstallKeyLayoutChooser();
+    ResetThesaurusBinding();
     // Paragraph marks belong to one generation of the dictionaries: a change
     // of lexicons makes every paragraph check its words again.
     ParServices().ActiveSpellChecker = [] { return SpellcheckManagerExists() ? GetSpellcheckManager().Generation() : 0; };

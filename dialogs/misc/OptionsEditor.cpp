@@ -16,6 +16,7 @@
 #include "foundation/system/Files.h"
 #include "foundation/system/ProgramLocation.h"
 #include "foundation/ui/MessageBoxes.h"
+#include "language/SpellcheckEditDialog.h"
 #include "platform/ColorDialog.h"
 #include "platform/Controls.h"
 #include "platform/DesktopOpen.h"
@@ -221,7 +222,6 @@ TOptionsEditorForm::TOptionsEditorForm() : TStdDlgForm(nullptr, 411, 318 + 40) {
     IgnoreURLsChkBx = AddCheck(this, spelling, "Ignore &Internet and file addresses", 8, 148, 370);
     ReportDbldWordsChkBx = AddCheck(this, spelling, "Report &doubled words", 8, 170, 370);
     SpellcheckSysBtn = AddButton(this, spelling, "&Spellcheckers && Dictionaries...", 8, 204, 200);
-    SpellcheckSysBtn->SetEnabled(bool(services.ShowSpellcheckers));
 
     SaveSettingsBtn = AddButton(this, this, "Save to File...", 8, 320, 100);
     LoadSettingsBtn = AddButton(this, this, "Load from File...", 112, 320, 100);
@@ -680,10 +680,7 @@ void TOptionsEditorForm::ApplyColorsBtnClick(TComponent*) {
     ColorsApplied = true;
 }
 
-void TOptionsEditorForm::SpellcheckSysBtnClick(TComponent*) {
-    if (OptionsDialogServices().ShowSpellcheckers)
-        OptionsDialogServices().ShowSpellcheckers();
-}
+void TOptionsEditorForm::SpellcheckSysBtnClick(TComponent*) { ShowSpellcheckEditDialog(); }
 
 void TOptionsEditorForm::SaveSettingsBtnClick(TComponent*) {
     if (!DlgFormManager->ValidateEdits())
@@ -785,11 +782,9 @@ void ShowOptionsDialog(int32_t page) {
             Options().Colors = liveColors;
             RepaintAfterColors();
         }
-        if (OptionsDialogServices().RestoreSpellcheckFiles)
-            OptionsDialogServices().RestoreSpellcheckFiles();
+        RestoreSpellcheckFiles();
     }
-    if (OptionsDialogServices().DiscardSpellcheckBackup)
-        OptionsDialogServices().DiscardSpellcheckBackup();
+    DiscardSpellcheckBackup();
     g_lastPage = form.PageControl->ActivePageIndex();
     if (shell.InvalidateUI)
         shell.InvalidateUI();

@@ -37,10 +37,6 @@ struct TOptionsDialogServices {
     std::function<bool(std::vector<int32_t>& sizes)> EditFontSizes;
     std::function<bool(std::vector<uint8_t>& answers)> EditOptionalMessages;
     std::function<bool(TOptions& options)> EditFormatsAndTemplates;
-    // The spellchecker installation dialog, with its backup for Cancel.
-    std::function<void()> ShowSpellcheckers;
-    std::function<void()> RestoreSpellcheckFiles;
-    std::function<void()> DiscardSpellcheckBackup;
 };
 TOptionsDialogServices& OptionsDialogServices();
 

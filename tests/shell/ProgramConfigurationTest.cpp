@@ -89,7 +89,6 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
     {"TSelectionServices.HideTypingPopups", "shell"},
     {"TSelectionServices.ResetMisspeltTracking", "language"},
     {"TTypingServices.ApplyInputLanguage", "language"},
-    {"TTypingServices.MouseToolMode", "shell"},
     {"TUndoServices.ActivateAtNextUpkeep", "shell"},
     {"TUndoServices.EndProgress", "shell"},
     {"TUndoServices.InvalidateUI", "shell"},
@@ -103,15 +102,14 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
 // Seams whose answering code is not built yet, with the library whose start-up installs each
 // when it is.
 const std::map<std::string, std::string> kFilledWhenBuilt = {
-    {"TConvertTextServices.ChooseKeyLayouts", "language"},
     {"TMenuServices.SetMenuImages", "commands"},
     {"TPictureCommandHooks.AddRecentPicture", "shell"},
     {"TPictureCommandHooks.InsertingClip", "shell"},
     {"TSelectionServices.ClearFindMarks", "editing"},
     {"TStyleServices.DocumentDefaults", "editing"},
     {"TStyleServices.ImportedList", "editing"},
-    {"TTypingServices.FormatBrush", "commands"},
     {"TTypingServices.ToolColor", "commands"},
+    {"TLanguageToolServices.ShowOverusedWordsForm", "language"},
     {"TWordFrequencyHooks.IsUnwanted", "language"},
 };
 
