@@ -9,11 +9,13 @@
 #include "language/AutocorrectManager.h"
 #include "language/HyphDialogs.h"
 #include "language/HyphManager.h"
+#include "language/OverusedWordsData.h"
 #include "language/SpellcheckManager.h"
 #include "language/Spellchecker.h"
 
 void InstallLanguage() {
     InstallAutocorrect();
+    InstallOverusedWordsData();
     // Paragraph marks belong to one generation of the dictionaries: a change
     // of lexicons makes every paragraph check its words again.
     ParServices().ActiveSpellChecker = [] { return SpellcheckManagerExists() ? GetSpellcheckManager().Generation() : 0; };

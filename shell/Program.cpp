@@ -23,6 +23,7 @@
 #include "foundation/ui/MessageBoxes.h"
 #include "language/HyphManager.h"
 #include "language/LanguageStartup.h"
+#include "language/OverusedWordsForm.h"
 #include "language/SpellcheckManager.h"
 #include "platform/Application.h"
 #include "platform/MessageDialog.h"
@@ -152,6 +153,7 @@ void ShutDown() {
     // The registry closes every document before the main window goes.
     FreeShell();
     FreeGoToForm();
+    FreeOverusedWordsForm();
     FreeFindReplaceForm();
     FreeMainForm();
     FreeDialogs();

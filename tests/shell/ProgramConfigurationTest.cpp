@@ -116,7 +116,6 @@ const std::map<std::string, std::string> kFilledWhenBuilt = {
     {"TStyleServices.ImportedList", "editing"},
     {"TTypingServices.FormatBrush", "commands"},
     {"TTypingServices.ToolColor", "commands"},
-    {"TWordFrequencyHooks.IsUnwanted", "language"},
 };
 
 // FIXME: calls within one library that still go through a hook, with the library; each
