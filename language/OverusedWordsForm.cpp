@@ -371,7 +371,7 @@ TOverusedWordsForm::TOverusedWordsForm() : TFloatingNonModalForm(nullptr) {
         UpdateControls();
     };
     HomophoneBtn = MakeButton(this, p, "C&ustom...", 182, 35, 80, [this] { WordlistBtnClick(2); });
-    MakeLabel(this, p, "Ign&ore repetitions\rseparated by at least", 8, 68, 150, 30);
+    MakeLabel(this, p, "Ign&ore repetitions\nseparated by at least", 8, 68, 150, 30);
     MinDistUpDnEdt = new TUpDownEdit(this);
     MinDistUpDnEdt->SetParent(p);
     MinDistUpDnEdt->SetBounds(160, 72, 50, 22);
@@ -408,7 +408,7 @@ TOverusedWordsForm::TOverusedWordsForm() : TFloatingNonModalForm(nullptr) {
     PhrasesBtn = speed(898, "..", "Report phrases", 246);
     WordLstBx = new TWordFreqListBox(this);
     WordLstBx->SetParent(p);
-    WordLstBx->SetBounds(8, 26, 254, 112);
+    WordLstBx->SetBounds(8, 26, 240, 112);
     WordLstBx->PlaceScrollBar();
     WordLstBx->OnDrawItem = [this](platform::TDeviceContext& dc, int index, const platform::TRect& rect) {
         DrawRow(dc, index, rect);
@@ -417,33 +417,33 @@ TOverusedWordsForm::TOverusedWordsForm() : TFloatingNonModalForm(nullptr) {
     WordLstBx->OnDblClick = [this](platform::TComponent*) { SelAllBtnClick(); };
     AbortedPanel = new platform::TPanel(this);
     AbortedPanel->SetParent(p);
-    AbortedPanel->SetBounds(8, 26, 270, 112);
+    AbortedPanel->SetBounds(8, 26, 256, 112);
     AbortedPanel->SetVisible(false);
-    MakeLabel(this, AbortedPanel, "Operation aborted by user.", 40, 30, 200, 16);
-    ResumeBtn = MakeButton(this, AbortedPanel, "Resume", 98, 56, 75, [this] { ResumeBtnClick(); });
-    PrevOccurBtn = MakeButton(this, p, "&Previous Occurence", 286, 2, 140, [this] { FindWordBtn2Click(false); });
-    NextOccurBtn = MakeButton(this, p, "&Next Occurence", 286, 28, 140, [this] { FindWordBtn2Click(true); });
-    SelAllBtn = MakeButton(this, p, "Select &All Occurences", 286, 54, 140, [this] { SelAllBtnClick(); });
-    UnwantedBtn = MakeButton(this, p, "&Unwanted Words && Phrases...", 286, 88, 140, [this] { UnwantedBtnClick(); });
-    AddToUnwantedBtn = MakeButton(this, p, "+", 286, 114, 68, [this] { AddRmvUnwantedBtnClick(true); });
+    MakeLabel(this, AbortedPanel, "Operation aborted by user.", 40, 30, 190, 16);
+    ResumeBtn = MakeButton(this, AbortedPanel, "Resume", 90, 56, 75, [this] { ResumeBtnClick(); });
+    PrevOccurBtn = MakeButton(this, p, "&Previous Occurence", 272, 2, 156, [this] { FindWordBtn2Click(false); });
+    NextOccurBtn = MakeButton(this, p, "&Next Occurence", 272, 28, 156, [this] { FindWordBtn2Click(true); });
+    SelAllBtn = MakeButton(this, p, "Select &All Occurences", 272, 54, 156, [this] { SelAllBtnClick(); });
+    UnwantedBtn = MakeButton(this, p, "&Unwanted Words && Phrases...", 272, 88, 156, [this] { UnwantedBtnClick(); });
+    AddToUnwantedBtn = MakeButton(this, p, "+", 272, 114, 76, [this] { AddRmvUnwantedBtnClick(true); });
     platform::SetControlHint(*AddToUnwantedBtn, "Add highlighted item to Unwanted Words & Phrases");
-    RmvFromUnwantedBtn = MakeButton(this, p, "\x96", 358, 114, 68, [this] { AddRmvUnwantedBtnClick(false); });
+    RmvFromUnwantedBtn = MakeButton(this, p, "\x96", 352, 114, 76, [this] { AddRmvUnwantedBtnClick(false); });
     platform::SetControlHint(*RmvFromUnwantedBtn, "Remove highlighted item from Unwanted Words & Phrases");
 
     // Overlong sentences.
     p = SentTabSheet;
-    MakeLabel(this, p, "&Sentences of at least", 8, 14, 130, 16);
+    MakeLabel(this, p, "&Sentences of at least", 8, 14, 118, 16);
     SentSizeEdt = new TUpDownEdit(this);
     SentSizeEdt->SetParent(p);
-    SentSizeEdt->SetBounds(140, 10, 50, 22);
+    SentSizeEdt->SetBounds(126, 10, 46, 22);
     SentSizeEdt->SetNrOfDigitsAfterSeparator(0);
     SentSizeEdt->Increment = 1;
     SentSizeEdt->Min = 2;
     SentSizeEdt->Max = 500;
     SentSizeEdt->AttachUpDown();
-    MakeLabel(this, p, "words are overlong", 212, 14, 120, 16);
-    SentPrevBtn = MakeButton(this, p, "&Previous", 300, 7, 120, [this] { FindSentBtnClick(false); });
-    SentNextBtn = MakeButton(this, p, "&Next", 300, 35, 120, [this] { FindSentBtnClick(true); });
+    MakeLabel(this, p, "words are overlong", 192, 14, 110, 16);
+    SentPrevBtn = MakeButton(this, p, "&Previous", 306, 7, 114, [this] { FindSentBtnClick(false); });
+    SentNextBtn = MakeButton(this, p, "&Next", 306, 35, 114, [this] { FindSentBtnClick(true); });
 
     CloseBtn = MakeButton(this, this, "Close", 446, 28, 75, [this] { Close(); });
     CloseBtn->SetCancel(true);
@@ -687,9 +687,14 @@ void TOverusedWordsForm::WordlistBtnClick(int tag) {
     SetFontCharsetForLocale(font, lang);
     form.StrEdt->SetFont(font);
     form.StrLstBx->SetFont(font);
-    // The explanation goes under the list, which makes room for it.
-    form.StrLstBx->SetHeight(form.StrLstBx->Height() - 70);
-    MakeLabel(&form, &form, kExplanations[tag], 8, form.StrLstBx->Top() + form.StrLstBx->Height() + 4, 180, 70);
+    // The explanation goes under the list; the form grows by its height.
+    constexpr int kExplanationHeight = 100;
+    std::string explanation = kExplanations[tag];
+    std::replace(explanation.begin(), explanation.end(), '\r', '\n');
+    MakeLabel(&form, &form, explanation, 8, form.StrLstBx->Top() + form.StrLstBx->Height() + 6, 180,
+              kExplanationHeight);
+    form.SetHeight(form.Height() + kExplanationHeight);
+    form.ButtonRow->CreateButtons();
     if (RunSmallDialog(form) != 1)
         return;
     list = CleanWordListLines(form.Items());
