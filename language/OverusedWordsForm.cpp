@@ -24,6 +24,8 @@ namespace {
 
 constexpr int32_t kNoLanguageNumber = 1024;
 constexpr uint32_t kRed = 0x0000FF; // RGB with red in the low byte
+// The status bar's modes: its panels, or one line of text.
+constexpr int32_t kStatusPanels = 0, kStatusText = 2;
 constexpr const char* kQuoteChars = "\"'\x91\x92\x93\x94\xAB\xBB";
 
 std::unique_ptr<TOverusedWordsForm>& FormHolder() {
@@ -475,7 +477,7 @@ void TOverusedWordsForm::Activate(bool active) {
     } else {
         StorePosition();
         if (DocShellServices().SetStatusMode)
-            DocShellServices().SetStatusMode(0);
+            DocShellServices().SetStatusMode(kStatusPanels);
     }
 }
 
@@ -1291,7 +1293,7 @@ void TOverusedWordsForm::FindSentBtnClick(bool next) {
         if (DocShellServices().InvalidateUI)
             DocShellServices().InvalidateUI();
         if (DocShellServices().SetStatusMode)
-            DocShellServices().SetStatusMode(1);
+            DocShellServices().SetStatusMode(kStatusText);
         if (DocShellServices().SetStatusText)
             DocShellServices().SetStatusText("Words in sentence: " + std::to_string(words));
     } else if (!OverusedWordsServices().BrowseStepRunning()) {

@@ -505,6 +505,9 @@ TEST_F(OverusedWordsFormTest, OverlongSentences) {
     EXPECT_EQ(text, longSentence);
     EXPECT_EQ(Options().OverusedWords.SentSize, 12);
     EXPECT_TRUE(Shown.empty());
+    const std::vector<std::string>& calls = DocShellServices().Calls;
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "SetStatusMode 2"), calls.end());
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "SetStatusText Words in sentence: 19"), calls.end());
 
     Form().FindSentBtnClick(true);
     EXPECT_EQ(Shown, std::vector<std::string>{"No overlong sentences."}) << "the long one is behind the search";
