@@ -1090,14 +1090,46 @@ void TOverusedWordsForm::ResumeBtnClick() {
     RefreshFrequencies(false);
 }
 
+void TOverusedWordsForm::ForgetDocument(TDoc& doc) {
+    if (m_builtDoc == &doc) {
+        m_builtDoc = nullptr;
+        m_builtList = nullptr;
+        m_entries.clear();
+        m_store.clear();
+        WordLstBx->SetItemCount(0);
+    }
+    if (m_shown.Doc == &doc)
+        m_shown = {};
+}
+
+const TOverusedWordsForm::TShownEntry* TOverusedWordsForm::SelectedEntry(TDoc& doc) {
+    // Rows of another document, or of an older text, are counted afresh.
+    RefreshFrequencies(false);
+    const int index = WordLstBx->ItemIndex();
+    if (&doc != m_builtDoc || index < 0 || index >= static_cast<int>(m_entries.size()))
+        return nullptr;
+    return &m_entries[static_cast<size_t>(index)];
+}
+
+namespace {
+
+bool OccurrenceFits(const TDoc& doc, const TWordOccurrence& o) {
+    return o.Paragraph >= 0 && o.Paragraph < doc.ParCount() && o.Start >= 0 && o.Start <= o.End &&
+           o.End <= doc.Par(o.Paragraph).CharCount();
+}
+
+} // namespace
+
 void TOverusedWordsForm::FindWordBtn2Click(bool next) {
     TDoc* doc = ActiveDoc();
-    const int index = WordLstBx->ItemIndex();
-    if (!doc || index < 0 || index >= static_cast<int>(m_entries.size()))
+    if (!doc)
         return;
     if (doc->IsEditingHeaderFooter())
         doc->ToggleHeaderFooterMode(kNoObject, 0, nullptr);
-    const TShownEntry& e = m_entries[static_cast<size_t>(index)];
+    const TShownEntry* entry = SelectedEntry(*doc);
+    if (!entry)
+        return;
+    const TShownEntry& e = *entry;
     const int32_t count = m_store[static_cast<size_t>(e.First)].Count;
     const TTextPos caret = doc->Caret;
     const TWordOccurrence* chosen = nullptr;
@@ -1115,7 +1147,7 @@ void TOverusedWordsForm::FindWordBtn2Click(bool next) {
     }
     if (!chosen)
         chosen = &m_store[static_cast<size_t>(e.First + (next ? 0 : count - 1))];
-    if (chosen->Paragraph >= doc->ParCount())
+    if (!OccurrenceFits(*doc, *chosen))
         return;
     doc->SetSelection(chosen->Paragraph, chosen->Start, 0, chosen->End, chosen->Paragraph);
     TTextPos start;
@@ -1127,18 +1159,22 @@ void TOverusedWordsForm::FindWordBtn2Click(bool next) {
 
 void TOverusedWordsForm::SelAllBtnClick() {
     TDoc* doc = ActiveDoc();
-    const int index = WordLstBx->ItemIndex();
-    if (!doc || index < 0 || index >= static_cast<int>(m_entries.size()))
+    if (!doc)
         return;
     if (doc->IsEditingHeaderFooter())
         doc->ToggleHeaderFooterMode(kNoObject, 0, nullptr);
-    const TShownEntry& e = m_entries[static_cast<size_t>(index)];
+    const TShownEntry* entry = SelectedEntry(*doc);
+    if (!entry)
+        return;
+    const TShownEntry& e = *entry;
     const int32_t count = m_store[static_cast<size_t>(e.First)].Count;
+    bool first = true;
     for (int32_t k = 0; k < count; ++k) {
         const TWordOccurrence& o = m_store[static_cast<size_t>(e.First + k)];
-        if (o.Paragraph >= doc->ParCount())
+        if (!OccurrenceFits(*doc, o))
             continue;
-        doc->SetSelection(o.Paragraph, o.Start, k == 0 ? 0 : TDoc::kSelAdd | TDoc::kSelNoUIRefresh, o.End, o.Paragraph);
+        doc->SetSelection(o.Paragraph, o.Start, first ? 0 : TDoc::kSelAdd | TDoc::kSelNoUIRefresh, o.End, o.Paragraph);
+        first = false;
     }
     if (!doc->IsHeadless())
         doc->ScrollCaretIntoView(count > 1 ? 2 : 1);
@@ -1306,6 +1342,14 @@ void TOverusedWordsForm::FindSentBtnClick(bool next) {
 TOverusedWordsForm* OverusedWordsForm() { return FormHolder().get(); }
 
 TOverusedWordsForm& ShowOverusedWordsForm() {
+    static const bool observing = [] {
+        TDoc::AddDestroyObserver([](TDoc& doc) {
+            if (TOverusedWordsForm* form = OverusedWordsForm())
+                form->ForgetDocument(doc);
+        });
+        return true;
+    }();
+    (void)observing;
     if (!FormHolder())
         FormHolder() = std::make_unique<TOverusedWordsForm>();
     FormHolder()->UpdateControls();

@@ -135,6 +135,8 @@ public:
     int32_t CurrentLanguage() const;
     // The window's position into the settings.
     void StorePosition() const;
+    // A document being freed leaves the window's records.
+    void ForgetDocument(TDoc& doc);
 
 protected:
     void Activate(bool active) override;
@@ -152,6 +154,8 @@ private:
     void SetRowUnwanted(size_t row, bool unwanted);
     std::vector<std::string> RowWords(size_t row) const;
     bool RowHasUnwanted(size_t row) const;
+    // The selected row's entry when the rows are the active document's.
+    const TShownEntry* SelectedEntry(TDoc& doc);
 
     std::vector<TShownEntry> m_entries;
     std::vector<TWordOccurrence> m_store;

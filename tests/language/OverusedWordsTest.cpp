@@ -492,6 +492,21 @@ TEST_F(OverusedWordsFormTest, OccurrencesAreVisitedAndSelected) {
     EXPECT_EQ(m_doc->Selection.First().Start.Offset, 0);
 }
 
+TEST_F(OverusedWordsFormTest, RowsOfAnotherOrAFreedDocumentAreNotUsed) {
+    Build({"zebra zebra zebra lion"});
+    Options().OverusedWords.ReportPhrases = false;
+    ShowFrequencies();
+    ASSERT_EQ(Form().Rows()[0].Text, "zebra");
+    // Another document becomes active: its own words are counted first.
+    Build({"ox ox"});
+    Form().WordLstBx->SetItemIndex(0);
+    Form().SelAllBtnClick();
+    EXPECT_EQ(TextsOf(*m_doc), (std::vector<std::string>{"ox", "ox"}));
+    m_doc.reset();
+    EXPECT_TRUE(Form().Rows().empty()) << "the freed document's rows go with it";
+    Form().FindWordBtn2Click(true); // no active document: nothing happens
+}
+
 TEST_F(OverusedWordsFormTest, OverlongSentences) {
     const std::string longSentence =
         "This sentence goes on and on with many words so that it holds more than twelve words in all.";
