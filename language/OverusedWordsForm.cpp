@@ -537,21 +537,30 @@ void TOverusedWordsForm::KeepResponsive() {
 
 // --- Repetitions -----------------------------------------------------------------
 
+bool TOverusedWordsForm::ValidSize(TUpDownEdit& edit) {
+    if (edit.IsValid())
+        return true;
+    if (!Showing())
+        ShowFloating();
+    edit.ShowValidationError();
+    return false;
+}
+
+void TOverusedWordsForm::LeaveHeaderFooter(TDoc& doc) {
+    if (doc.IsEditingHeaderFooter())
+        doc.ToggleHeaderFooterMode(kNoObject, 0, nullptr);
+}
+
 void TOverusedWordsForm::FindWordBtnClick(bool next) {
-    if (!MinDistUpDnEdt->IsValid()) {
-        if (!Showing())
-            ShowFloating();
-        MinDistUpDnEdt->ShowValidationError();
+    if (!ValidSize(*MinDistUpDnEdt))
         return;
-    }
     Opt().MinDistance = MinDistUpDnEdt->Value();
     Opt().ReportInflected = InflectChkBx->Checked();
     TDoc* docPtr = ActiveDoc();
     if (!docPtr)
         return;
     TDoc& doc = *docPtr;
-    if (doc.IsEditingHeaderFooter())
-        doc.ToggleHeaderFooterMode(kNoObject, 0, nullptr);
+    LeaveHeaderFooter(doc);
     const TFragment body = doc.BodyRange();
     const bool fromShown = !next && RepetitionShown();
     TTextPos pos = fromShown ? doc.Selection.First().Start : doc.Caret;
@@ -1124,8 +1133,7 @@ void TOverusedWordsForm::FindWordBtn2Click(bool next) {
     TDoc* doc = ActiveDoc();
     if (!doc)
         return;
-    if (doc->IsEditingHeaderFooter())
-        doc->ToggleHeaderFooterMode(kNoObject, 0, nullptr);
+    LeaveHeaderFooter(*doc);
     const TShownEntry* entry = SelectedEntry(*doc);
     if (!entry)
         return;
@@ -1161,8 +1169,7 @@ void TOverusedWordsForm::SelAllBtnClick() {
     TDoc* doc = ActiveDoc();
     if (!doc)
         return;
-    if (doc->IsEditingHeaderFooter())
-        doc->ToggleHeaderFooterMode(kNoObject, 0, nullptr);
+    LeaveHeaderFooter(*doc);
     const TShownEntry* entry = SelectedEntry(*doc);
     if (!entry)
         return;
@@ -1240,19 +1247,14 @@ void TOverusedWordsForm::AddRmvUnwantedBtnClick(bool add) {
 // --- Overlong sentences ------------------------------------------------------------
 
 void TOverusedWordsForm::FindSentBtnClick(bool next) {
-    if (!SentSizeEdt->IsValid()) {
-        if (!Showing())
-            ShowFloating();
-        SentSizeEdt->ShowValidationError();
+    if (!ValidSize(*SentSizeEdt))
         return;
-    }
     Opt().SentSize = SentSizeEdt->Value();
     TDoc* docPtr = ActiveDoc();
     if (!docPtr)
         return;
     TDoc& doc = *docPtr;
-    if (doc.IsEditingHeaderFooter())
-        doc.ToggleHeaderFooterMode(kNoObject, 0, nullptr);
+    LeaveHeaderFooter(doc);
     const TFragment body = doc.BodyRange();
     const bool selection = doc.HasSelection();
     const TTextPos from = selection ? doc.Selection.First().Start : doc.Caret;

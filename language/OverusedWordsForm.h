@@ -147,6 +147,10 @@ private:
         int32_t First = 0; // in m_store
     };
     TDoc* ActiveDoc() const;
+    // An invalid size shows the window and says what is wrong.
+    bool ValidSize(TUpDownEdit& edit);
+    // Searches and selections work on the body.
+    static void LeaveHeaderFooter(TDoc& doc);
     void DrawRow(platform::TDeviceContext& dc, int index, const platform::TRect& rect);
     void ShowRows(const std::string& selectedText, int topDistance);
     void SortRows();
