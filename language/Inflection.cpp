@@ -1,5 +1,7 @@
 #include "language/Inflection.h"
 
+#include "language/OverusedWordsData.h"
+
 #include "language/Collation.h"
 #include "language/SpellcheckManager.h"
 #include "language/Spellchecker.h"
@@ -318,11 +320,11 @@ bool AreInflectedForms(const std::string& first, const std::string& second, int3
         const int32_t a = groups.GroupOf(tables.Lower(first));
         return a >= 0 && a == groups.GroupOf(tables.Lower(second));
     };
-    bool same = false;
-    if (!checker ||
+    bool same = AreGroupedForms(first, second, languageId);
+    if (!same && (!checker ||
         WordCaseClass(checker->GetDictionaryForm(first), languageId) ==
             WordCaseClass(checker->GetDictionaryForm(second), languageId) ||
-        sameGroup(data.BuiltInGroups) || sameGroup(data.UserGroups)) {
+        sameGroup(data.BuiltInGroups) || sameGroup(data.UserGroups))) {
         std::vector<std::string> a, b;
         CollectRelatedForms(first, a, languageId);
         CollectRelatedForms(second, b, languageId);

@@ -15,15 +15,16 @@
 #include "foundation/system/CommandLine.h"
 #include "foundation/system/FileAssociations.h"
 #include "foundation/system/Files.h"
-#include "foundation/system/ProgramLocation.h"
 #include "foundation/system/Help.h"
 #include "foundation/system/Instances.h"
+#include "foundation/system/ProgramLocation.h"
 #include "foundation/system/Resources.h"
 #include "foundation/system/Uninstall.h"
 #include "foundation/ui/FormBase.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "language/HyphManager.h"
 #include "language/LanguageStartup.h"
+#include "language/OverusedWordsForm.h"
 #include "language/SpellcheckManager.h"
 #include "platform/Application.h"
 #include "platform/MessageDialog.h"
@@ -156,6 +157,7 @@ void ShutDown() {
     // The registry closes every document before the main window goes.
     FreeShell();
     FreeGoToForm();
+    FreeOverusedWordsForm();
     FreeFindReplaceForm();
     FreeMainForm();
     FreeDialogs();

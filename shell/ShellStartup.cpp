@@ -1,6 +1,8 @@
 #include "shell/ShellStartup.h"
 
+#include "commands/CommandManager.h"
 #include "commands/CommandShellServices.h"
+#include "commands/HotKeys.h"
 #include "commands/TextClipboard.h"
 #include "commands/ToolbarShellServices.h"
 #include "document/Document.h"
@@ -24,17 +26,18 @@
 #include "foundation/system/WebLinks.h"
 #include "foundation/ui/FormBase.h"
 #include "foundation/ui/MessageBoxes.h"
+#include "language/OverusedWordsForm.h"
 #include "platform/Screen.h"
 #include "platform/WorkArea.h"
 #include "shell/BackgroundSpelling.h"
+#include "shell/BookmarkPanel.h"
 #include "shell/ClipboardManager.h"
+#include "shell/ControlBoard.h"
 #include "shell/DocDispatcher.h"
 #include "shell/DocForm.h"
+#include "shell/DocMap.h"
 #include "shell/FindReplaceForm.h"
 #include "shell/GoToForm.h"
-#include "shell/BookmarkPanel.h"
-#include "shell/ControlBoard.h"
-#include "shell/DocMap.h"
 #include "shell/MainForm.h"
 #include "shell/PrintShellLink.h"
 #include "shell/StyleShellLink.h"
@@ -174,7 +177,25 @@ void InstallFileCommandServices() {
     DocShellServices().CloseGoToWindows = [] {
         if (TGoToForm* goTo = GoToForm())
             goTo->Hide();
+        if (TOverusedWordsForm* overused = OverusedWordsForm())
+            overused->Hide();
     };
+    // The frequency count stops on Esc like the other long operations
+    // (state bit 17 marks a long operation).
+    static constexpr uint32_t kLongOperation = 1u << 17;
+    OverusedWordsServices().BeginStoppable = [] {
+        CommandManager().SetState(kLongOperation, true);
+        HotKeyManager().EscRegistered = false;
+        HotKeyManager().RegisterEscapeHotKey();
+    };
+    OverusedWordsServices().EndStoppable = [] {
+        CommandManager().SetState(kLongOperation, false);
+        HotKeyManager().UnregisterEscapeHotKey();
+        const bool stopped = CommandManager().HasState(kCmdStateStopRequested);
+        CommandManager().SetState(kCmdStateStopRequested, false);
+        return stopped;
+    };
+    OverusedWordsServices().BrowseStepRunning = [] { return CommandManager().HasState(kCmdStateBrowsing); };
     c.RunBookmarkPanelCommand = [](int32_t id) {
         if (TBookmarkPanel* panel = BookmarkPanel())
             panel->RunCommand(id);
@@ -189,6 +210,8 @@ void InstallFileCommandServices() {
     };
     c.DocumentMapCommandEnabled = [](int32_t id) { return DocMap() && DocMap()->CommandEnabled(id); };
     c.HighlightedSection = [] { return ControlBoard() ? ControlBoard()->HighlightedSection() : -1; };
+    RecordSeams({"TOverusedWordsServices.BeginStoppable", "TOverusedWordsServices.EndStoppable",
+                 "TOverusedWordsServices.BrowseStepRunning"});
     RecordSeams({"TCommandShellServices.ShowGoTo", "TDocShellServices.CloseGoToWindows",
                  "TCommandShellServices.RunBookmarkPanelCommand", "TCommandShellServices.DocumentMapListsHeadings",
                  "TCommandShellServices.RunDocumentMapCommand", "TCommandShellServices.DocumentMapCommandEnabled",

@@ -2,8 +2,8 @@
 
 #include "commands/CommandShellServices.h"
 #include "files/FileServices.h"
-#include "foundation/base/Seams.h"
 #include "foundation/base/DateTime.h"
+#include "foundation/base/Seams.h"
 #include "foundation/dialogs/StrEdit.h"
 #include "foundation/settings/IniFile.h"
 #include "foundation/settings/OptionsHolder.h"

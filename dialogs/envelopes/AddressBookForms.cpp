@@ -11,9 +11,9 @@
 #include "foundation/ui/MessageBoxes.h"
 #include "foundation/ui/OptionalMessages.h"
 #include "platform/DesktopOpen.h"
-#include "platform/Keyboard.h"
 #include "platform/DeviceContext.h"
 #include "platform/FontEngine.h"
+#include "platform/Keyboard.h"
 #include "platform/Menus.h"
 #include "platform/Toolbar.h"
 

@@ -7,8 +7,8 @@
 #include "document/Document.h"
 #include "editing/EditOperations.h"
 #include "editing/OperationEntry.h"
-#include "foundation/base/Seams.h"
 #include "foundation/base/Memory.h"
+#include "foundation/base/Seams.h"
 
 void InsertAddresses(TDoc& doc) {
     if (!AddressBooksAvailable())

@@ -17,8 +17,9 @@ namespace {
 const std::map<std::string, std::string> kFilledAboveLanguage = {
     {"TSpellcheckShellServices.OfferMissingSpellchecker", "shell"},
     {"SetAutoListGallerySource", "dialogs"},
-    // FIXME: the overused-words window installs it at this library's start-up once it is built.
-    {"TLanguageToolServices.ShowOverusedWordsForm", "language"},
+    {"TOverusedWordsServices.BeginStoppable", "shell"},
+    {"TOverusedWordsServices.EndStoppable", "shell"},
+    {"TOverusedWordsServices.BrowseStepRunning", "shell"},
 };
 
 class LanguageConfigurationTest : public SharedServicesTest {};

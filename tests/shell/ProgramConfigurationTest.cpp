@@ -109,8 +109,6 @@ const std::map<std::string, std::string> kFilledWhenBuilt = {
     {"TStyleServices.DocumentDefaults", "editing"},
     {"TStyleServices.ImportedList", "editing"},
     {"TTypingServices.ToolColor", "commands"},
-    {"TLanguageToolServices.ShowOverusedWordsForm", "language"},
-    {"TWordFrequencyHooks.IsUnwanted", "language"},
 };
 
 // FIXME: calls within one library that still go through a hook, with the library; each
