@@ -7,6 +7,7 @@
 #include "dialogs/misc/MiscDialogs.h"
 #include "dialogs/misc/OptionForms.h"
 #include "dialogs/misc/SaveAsWeb.h"
+#include "dialogs/panels/PanelCommands.h"
 #include "dialogs/printing/PrintingStartup.h"
 #include "dialogs/styles/ListDialogs.h"
 #include "dialogs/styles/StyleDialogs.h"
@@ -41,6 +42,7 @@ void InstallDialogs() {
     InstallStyleDialogs();
     InstallListDialogs();
     InstallMiscDialogs();
+    InstallPanelCommands();
 }
 
 void FreeDialogs() {

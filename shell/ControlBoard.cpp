@@ -2,6 +2,8 @@
 
 #include "commands/CommandManager.h"
 #include "commands/CommandShellServices.h"
+#include "dialogs/panels/FormatPalPanel.h"
+#include "dialogs/panels/ListPanel.h"
 #include "document/CharFormats.h"
 #include "document/Document.h"
 #include "document/Sections.h"
@@ -19,6 +21,7 @@ namespace {
 
 constexpr const char* kPageNames[TControlBoard::kPageCount] = {
     "Headings", "Bookmarks", "Sections", "Styles", "Lists", "Format Palette", "Clip Library"};
+constexpr uint8_t kPageLists = 4;
 constexpr uint8_t kPageFormatPalette = 5;
 constexpr int32_t kMouseModePickFormat = 6;
 constexpr int32_t kNormalMouseMode = 700;
@@ -46,6 +49,8 @@ TControlBoard::TControlBoard(platform::TComponent* owner)
 TControlBoard::~TControlBoard() {
     SetDocMap(nullptr);
     SetBookmarkPanel(nullptr);
+    SetFormatPalManager(nullptr);
+    SetListManager(nullptr);
 }
 
 int32_t TControlBoard::ClampWidth(int32_t width) {
@@ -84,11 +89,23 @@ void TControlBoard::CreatePanel(uint8_t page) {
         SectionList->SetBounds(2, 17, w, std::min(100, h * 40 / 100));
         SectionList->OnClick = [](platform::TComponent*) { CommandShellServices().InvalidateUI(); };
         SectionList->OnDblClick = [](platform::TComponent*) { CommandManager().ExecuteCommand(15675); };
-    } else if (page >= 3 && !Unavailable) {
+    } else if (page == kPageFormatPalette && !m_palette) {
+        m_palette = new TFormatPalManager(sheet);
+        m_palette->SetParent(sheet);
+        m_palette->SetBounds(2, 2, w, h);
+        m_palette->Arrange(w, h);
+        SetFormatPalManager(m_palette);
+    } else if (page == kPageLists && !m_lists) {
+        m_lists = new TListManager(sheet);
+        m_lists->SetParent(sheet);
+        m_lists->SetBounds(2, 2, w, h);
+        m_lists->Arrange(w, h);
+        SetListManager(m_lists);
+    } else if (page >= 3 && page != kPageFormatPalette && page != kPageLists && !Unavailable) {
         Unavailable = new platform::TLabel(this);
         Unavailable->SetCaption("This page shows nothing yet.");
     }
-    if (page >= 3 && Unavailable) {
+    if (page >= 3 && page != kPageFormatPalette && page != kPageLists && Unavailable) {
         Unavailable->SetParent(sheet);
         Unavailable->SetBounds(4, 4, w, 18);
     }

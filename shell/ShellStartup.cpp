@@ -1,3 +1,4 @@
+#include "dialogs/panels/ListPanel.h"
 #include "shell/ShellStartup.h"
 
 #include "commands/CommandShellServices.h"
@@ -188,6 +189,10 @@ void InstallFileCommandServices() {
                  "TCommandShellServices.RunBookmarkPanelCommand", "TCommandShellServices.DocumentMapListsHeadings",
                  "TCommandShellServices.RunDocumentMapCommand", "TCommandShellServices.DocumentMapCommandEnabled",
                  "TCommandShellServices.HighlightedSection"});
+    // The board's list page answers for the list commands.
+    c.ListPanelExists = [] { return ListManager() != nullptr; };
+    c.HighlightedList = [] { return ListManager() ? int32_t(ListManager()->HighlightedList()) : -1; };
+    RecordSeams({"TCommandShellServices.ListPanelExists", "TCommandShellServices.HighlightedList"});
     c.RunFindCommand = [](int32_t kind) {
         CreateFindReplaceForm();
         FindReplaceForm()->RunFindCommand(kind);
