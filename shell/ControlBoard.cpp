@@ -4,6 +4,7 @@
 #include "commands/CommandShellServices.h"
 #include "dialogs/panels/FormatPalPanel.h"
 #include "dialogs/panels/ListPanel.h"
+#include "dialogs/panels/StylePanel.h"
 #include "document/CharFormats.h"
 #include "document/Document.h"
 #include "document/Sections.h"
@@ -21,6 +22,7 @@ namespace {
 
 constexpr const char* kPageNames[TControlBoard::kPageCount] = {
     "Headings", "Bookmarks", "Sections", "Styles", "Lists", "Format Palette", "Clip Library"};
+constexpr uint8_t kPageStyles = 3;
 constexpr uint8_t kPageLists = 4;
 constexpr uint8_t kPageFormatPalette = 5;
 constexpr int32_t kMouseModePickFormat = 6;
@@ -51,6 +53,7 @@ TControlBoard::~TControlBoard() {
     SetBookmarkPanel(nullptr);
     SetFormatPalManager(nullptr);
     SetListManager(nullptr);
+    SetStylePanel(nullptr);
 }
 
 int32_t TControlBoard::ClampWidth(int32_t width) {
@@ -95,17 +98,23 @@ void TControlBoard::CreatePanel(uint8_t page) {
         m_palette->SetBounds(2, 2, w, h);
         m_palette->Arrange(w, h);
         SetFormatPalManager(m_palette);
+    } else if (page == kPageStyles && !m_styles) {
+        m_styles = new TStylePanel(sheet);
+        m_styles->SetParent(sheet);
+        m_styles->SetBounds(2, 2, w, h);
+        m_styles->Arrange(w, h);
+        SetStylePanel(m_styles);
     } else if (page == kPageLists && !m_lists) {
         m_lists = new TListManager(sheet);
         m_lists->SetParent(sheet);
         m_lists->SetBounds(2, 2, w, h);
         m_lists->Arrange(w, h);
         SetListManager(m_lists);
-    } else if (page >= 3 && page != kPageFormatPalette && page != kPageLists && !Unavailable) {
+    } else if (page > kPageFormatPalette && !Unavailable) {
         Unavailable = new platform::TLabel(this);
         Unavailable->SetCaption("This page shows nothing yet.");
     }
-    if (page >= 3 && page != kPageFormatPalette && page != kPageLists && Unavailable) {
+    if (page > kPageFormatPalette && Unavailable) {
         Unavailable->SetParent(sheet);
         Unavailable->SetBounds(4, 4, w, 18);
     }

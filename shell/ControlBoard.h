@@ -13,6 +13,7 @@ class TBookmarkPanel;
 class TSection;
 class TFormatPalManager;
 class TListManager;
+class TStylePanel;
 
 // The main window's side panel: one page each for the headings, the
 // bookmarks, the sections, the styles, the lists, the format palette and the
@@ -58,6 +59,7 @@ private:
     std::unique_ptr<TBookmarkPanel> m_bookmarks;
     TFormatPalManager* m_palette = nullptr; // owned by its sheet
     TListManager* m_lists = nullptr;
+    TStylePanel* m_styles = nullptr;
 };
 
 // Made with the main window when the board is first shown; null before.

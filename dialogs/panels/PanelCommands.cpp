@@ -3,16 +3,21 @@
 #include "commands/CommandDialogServices.h"
 #include "dialogs/panels/FormatPalPanel.h"
 #include "dialogs/panels/ListPanel.h"
+#include "dialogs/panels/StylePanel.h"
 
 namespace {
 
 constexpr int32_t kCmdSelectListParagraphs = 9330;
 
-bool IsPanelCommand(int32_t id) { return IsFormatPaletteCommand(id) || id == kCmdSelectListParagraphs; }
+bool IsPanelCommand(int32_t id) {
+    return IsFormatPaletteCommand(id) || id == kCmdSelectListParagraphs || IsStylePanelCommand(id);
+}
 
 void RunPanelCommand(int32_t id) {
     if (IsFormatPaletteCommand(id))
         RunFormatPaletteCommand(id);
+    else if (IsStylePanelCommand(id))
+        RunStylePanelCommand(id);
     else if (id == kCmdSelectListParagraphs && ListManager())
         ListManager()->SelectListParagraphs();
 }

@@ -5,6 +5,7 @@
 #include "dialogs/panels/FormatPalPanel.h"
 #include "dialogs/panels/ListPanel.h"
 #include "dialogs/panels/PanelList.h"
+#include "dialogs/panels/StylePanel.h"
 #include "document/CharFormats.h"
 #include "document/DocWindowServices.h"
 #include "document/Document.h"
@@ -39,6 +40,12 @@ constexpr const char* kListed =
     "{\\stylesheet{\\s0 Normal;}{\\s1\\ls2 Numbered;}}"
     "\\pard\\ls1 one\\par\\pard plain\\par\\pard\\ls1 two\\par}";
 
+// Beta is based on Alpha, Alpha on Normal; only Alpha formats a paragraph.
+constexpr const char* kStyled =
+    "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}"
+    "{\\stylesheet{\\s0 Normal;}{\\s1\\sbasedon0\\b Alpha;}{\\s2\\sbasedon1\\i Beta;}{\\s3\\sbasedon0 Gamma;}}"
+    "\\pard\\s1 one\\par\\pard\\s0 two\\par}";
+
 class ControlBoardPanelsTest : public SharedServicesTest {
 protected:
     void SetUp() override {
@@ -51,6 +58,8 @@ protected:
     void TearDown() override {
         SetFormatPalManager(nullptr);
         SetListManager(nullptr);
+        SetStylePanel(nullptr);
+        Styles.reset();
         Palette.reset();
         Lists.reset();
         FreeFormatPalette();
@@ -93,6 +102,15 @@ protected:
         SetListManager(Lists.get());
         return *Lists;
     }
+    TStylePanel& StylesOf(TDoc& doc) {
+        Styles = std::make_unique<TStylePanel>(nullptr);
+        Styles->SetBounds(0, 0, 200, 400);
+        Styles->Arrange(200, 400);
+        Styles->RefreshStyles(&doc);
+        SetStylePanel(Styles.get());
+        return *Styles;
+    }
+    static int32_t StyleIndex(TDoc& doc, const std::string& name) { return doc.Styles->IndexOfName(name); }
     static std::string Name(int32_t item) { return CurrentFormatPalette().Item(item).KeyName; }
 
     std::function<int32_t()> SavedMode = TypingServices().MouseToolMode;
@@ -101,6 +119,7 @@ protected:
     std::unique_ptr<TDoc> Doc;
     std::unique_ptr<TFormatPalManager> Palette;
     std::unique_ptr<TListManager> Lists;
+    std::unique_ptr<TStylePanel> Styles;
 };
 
 // --- Format palette page ---
@@ -341,6 +360,94 @@ TEST_F(ControlBoardPanelsTest, CellsAreCaptionedAndFramed) {
         for (int y = cell.Top + 2; y < cell.Top + 14; ++y)
             dark = dark || (image.Pixel(x, y) & 0xFF) < 0x80;
     EXPECT_TRUE(dark) << "the caption is drawn";
+}
+
+// --- Styles page ---
+
+TEST_F(ControlBoardPanelsTest, StylesAreListedByNameWithTheCaretsStyle) {
+    TDoc& doc = Open(kStyled);
+    TStylePanel& panel = StylesOf(doc);
+    ASSERT_EQ(panel.List->Count(), doc.Styles->Count());
+    EXPECT_EQ(panel.HighlightedStyle(), StyleIndex(doc, "Alpha")) << "the caret's paragraph style";
+    EXPECT_EQ(panel.RowOfStyle(StyleIndex(doc, "Alpha")), 0) << "sorted by name";
+    EXPECT_EQ(panel.Tree->NodeCount(), doc.Styles->Count());
+
+    panel.HighlightStyle(StyleIndex(doc, "Gamma"));
+    TDoc other;
+    panel.RefreshStyles(&other);
+    panel.RefreshStyles(&doc);
+    EXPECT_EQ(panel.HighlightedStyle(), StyleIndex(doc, "Gamma")) << "each document keeps its highlight";
+}
+
+TEST_F(ControlBoardPanelsTest, DroppingAStyleRebasesItInOneUndoStep) {
+    TDoc& doc = Open(kStyled);
+    TStylePanel& panel = StylesOf(doc);
+    const int32_t normal = 0, alpha = StyleIndex(doc, "Alpha"), beta = StyleIndex(doc, "Beta"),
+                  gamma = StyleIndex(doc, "Gamma");
+    struct Case {
+        int32_t Style, Target;
+        bool Accepted;
+        const char* Why;
+    };
+    for (const Case& c : std::vector<Case>{{beta, beta, false, "onto itself"},
+                                           {beta, alpha, false, "its present base"},
+                                           {alpha, beta, false, "a style derived from it"},
+                                           {beta, gamma, true, "a sibling branch"},
+                                           {beta, normal, true, "the root"}}) {
+        SCOPED_TRACE(c.Why);
+        EXPECT_EQ(panel.CanDrop(c.Style, c.Target), c.Accepted);
+    }
+    ASSERT_TRUE(panel.DropStyle(beta, normal));
+    EXPECT_EQ((*doc.Styles)[beta].BasedOn, normal);
+    EXPECT_EQ(panel.HighlightedStyle(), beta);
+    CommandManager().ExecuteCommand(3840); // Undo
+    EXPECT_EQ((*doc.Styles)[beta].BasedOn, alpha);
+    EXPECT_FALSE(panel.DropStyle(alpha, beta));
+}
+
+TEST_F(ControlBoardPanelsTest, SelectingAStylesParagraphs) {
+    TDoc& doc = Open(kStyled);
+    TStylePanel& panel = StylesOf(doc);
+    panel.HighlightStyle(StyleIndex(doc, "Alpha"));
+    panel.SelectStyleParagraphs();
+    ASSERT_EQ(doc.Selection.Count(), 1);
+    EXPECT_EQ(doc.Selection.Item(0).Start.Par, 0);
+    EXPECT_TRUE(Messages.empty());
+    panel.HighlightStyle(StyleIndex(doc, "Gamma"));
+    panel.SelectStyleParagraphs();
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0], "Sorry but no paragraphs are formatted with the \"Gamma\" style, or such paragraphs are "
+                           "part of currently unavailable portions of this document.");
+}
+
+TEST_F(ControlBoardPanelsTest, StyleHintsFollowTheSwitch) {
+    TDoc& doc = Open(kStyled);
+    TStylePanel& panel = StylesOf(doc);
+    const bool saved = Options().Internal.StlPal_ShowDesc;
+    Options().Internal.StlPal_ShowDesc = false;
+    EXPECT_TRUE(panel.StyleHint(StyleIndex(doc, "Beta")).empty());
+    Options().Internal.StlPal_ShowDesc = true;
+    const std::u16string hint = panel.StyleHint(StyleIndex(doc, "Beta"));
+    EXPECT_EQ(hint.substr(0, 5), u"Beta\n");
+    EXPECT_NE(hint.find(u"Alpha"), std::u16string::npos) << "the description names the base";
+    Options().Internal.StlPal_ShowDesc = saved;
+}
+
+TEST_F(ControlBoardPanelsTest, ModifyingAStyleIsOneUndoStep) {
+    TDoc& doc = Open(kStyled);
+    TStylePanel& panel = StylesOf(doc);
+    const int32_t gamma = StyleIndex(doc, "Gamma");
+    panel.HighlightStyle(gamma);
+    SetDialogFormScript([](TForm&) -> uint16_t { return 2; });
+    EXPECT_FALSE(panel.EditStyle(9601)) << "Cancel changes nothing";
+    const size_t before = UndoList(doc).size();
+    SetDialogFormScript([](TForm&) -> uint16_t { return 1; });
+    EXPECT_TRUE(panel.EditStyle(9600));
+    EXPECT_EQ(doc.Styles->IndexOfName("Style 1"), doc.Styles->Count() - 1);
+    EXPECT_EQ(panel.HighlightedStyle(), doc.Styles->Count() - 1);
+    EXPECT_EQ(UndoList(doc).size(), before + 1);
+    CommandManager().ExecuteCommand(3840);
+    EXPECT_LT(doc.Styles->IndexOfName("Style 1"), 0);
 }
 
 } // namespace

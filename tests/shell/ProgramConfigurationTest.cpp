@@ -56,7 +56,6 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
     {"TCommandShellServices.SomeDocumentNeedsSaving", "shell"},
     {"TCommandShellServices.SomeWindowMinimized", "shell"},
     {"TCommandShellServices.SomeWindowNotMinimized", "shell"},
-    {"TCommandShellServices.StyleHighlighted", "shell"},
     {"TCommandShellServices.WindowShowState", "shell"},
     {"TCommandShellServices.SideBySide", "shell"},
     {"TCommandShellServices.SetSideBySideBit", "shell"},
