@@ -4,6 +4,7 @@
 #include "commands/CommandShellServices.h"
 #include "dialogs/panels/FormatPalPanel.h"
 #include "dialogs/panels/ListPanel.h"
+#include "dialogs/panels/SectionPanel.h"
 #include "dialogs/panels/StylePanel.h"
 #include "document/CharFormats.h"
 #include "document/Document.h"
@@ -54,6 +55,7 @@ TControlBoard::~TControlBoard() {
     SetFormatPalManager(nullptr);
     SetListManager(nullptr);
     SetStylePanel(nullptr);
+    SetSectionPanel(nullptr);
 }
 
 int32_t TControlBoard::ClampWidth(int32_t width) {
@@ -82,16 +84,12 @@ void TControlBoard::CreatePanel(uint8_t page) {
         m_bookmarks->FocusBoard = [this] { Pages->SetFocus(); };
         SetBookmarkPanel(m_bookmarks.get());
     } else if (page == 2 && !SectionList) {
-        auto* caption = new platform::TLabel(sheet);
-        caption->SetParent(sheet);
-        caption->SetBounds(2, 0, w, 16);
-        caption->SetCaption("Sections:");
-        SectionList = new platform::TListBox(sheet);
-        SectionList->SetParent(sheet);
-        SectionList->SetItemHeight(18);
-        SectionList->SetBounds(2, 17, w, std::min(100, h * 40 / 100));
-        SectionList->OnClick = [](platform::TComponent*) { CommandShellServices().InvalidateUI(); };
-        SectionList->OnDblClick = [](platform::TComponent*) { CommandManager().ExecuteCommand(15675); };
+        m_sectionPanel = new TSectionPanel(sheet);
+        m_sectionPanel->SetParent(sheet);
+        m_sectionPanel->SetBounds(2, 2, w, h);
+        m_sectionPanel->ArrangeControls(w, h);
+        SectionList = m_sectionPanel->SectionList;
+        SetSectionPanel(m_sectionPanel);
     } else if (page == kPageFormatPalette && !m_palette) {
         m_palette = new TFormatPalManager(sheet);
         m_palette->SetParent(sheet);
@@ -192,6 +190,8 @@ void TControlBoard::RefreshSections(TDoc& doc) {
     }
     SectionList->SetEnabled(!now.empty());
     SectionList->SetItemIndex(selected < int32_t(now.size()) ? selected : -1);
+    if (m_sectionPanel)
+        m_sectionPanel->RefreshDescription(&doc);
 }
 
 TControlBoard* ControlBoard() { return Instance().get(); }

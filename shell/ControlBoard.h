@@ -14,6 +14,7 @@ class TSection;
 class TFormatPalManager;
 class TListManager;
 class TStylePanel;
+class TSectionPanel;
 
 // The main window's side panel: one page each for the headings, the
 // bookmarks, the sections, the styles, the lists, the format palette and the
@@ -60,6 +61,7 @@ private:
     TFormatPalManager* m_palette = nullptr; // owned by its sheet
     TListManager* m_lists = nullptr;
     TStylePanel* m_styles = nullptr;
+    TSectionPanel* m_sectionPanel = nullptr;
 };
 
 // Made with the main window when the board is first shown; null before.

@@ -5,6 +5,8 @@
 #include "dialogs/panels/FormatPalPanel.h"
 #include "dialogs/panels/ListPanel.h"
 #include "dialogs/panels/PanelList.h"
+#include "dialogs/panels/SectionDescription.h"
+#include "dialogs/panels/SectionPanel.h"
 #include "dialogs/panels/StylePanel.h"
 #include "document/CharFormats.h"
 #include "document/DocWindowServices.h"
@@ -46,6 +48,9 @@ constexpr const char* kStyled =
     "{\\stylesheet{\\s0 Normal;}{\\s1\\sbasedon0\\b Alpha;}{\\s2\\sbasedon1\\i Beta;}{\\s3\\sbasedon0 Gamma;}}"
     "\\pard\\s1 one\\par\\pard\\s0 two\\par}";
 
+constexpr const char* kTwoSections =
+    "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard one\\par\\sect\\sectd\\sbknone two\\par}";
+
 class ControlBoardPanelsTest : public SharedServicesTest {
 protected:
     void SetUp() override {
@@ -59,7 +64,10 @@ protected:
         SetFormatPalManager(nullptr);
         SetListManager(nullptr);
         SetStylePanel(nullptr);
+        SetSectionPanel(nullptr);
+        Sections.reset();
         Styles.reset();
+        Options().Internal.SectMan_PropCategories = 255;
         Palette.reset();
         Lists.reset();
         FreeFormatPalette();
@@ -110,6 +118,27 @@ protected:
         SetStylePanel(Styles.get());
         return *Styles;
     }
+    TSectionPanel& SectionsOf(TDoc& doc, int32_t highlighted) {
+        Sections = std::make_unique<TSectionPanel>(nullptr);
+        Sections->SetBounds(0, 0, 200, 400);
+        Sections->ArrangeControls(200, 400);
+        doc.RebuildSectionRanges();
+        for (int32_t i = 0; i < doc.SectionCount(); ++i)
+            Sections->SectionList->AddItem(u"Section " + std::u16string(1, char16_t(u'1' + i)));
+        Sections->SectionList->SetItemIndex(highlighted);
+        Sections->RefreshDescription(&doc);
+        SetSectionPanel(Sections.get());
+        return *Sections;
+    }
+    static std::vector<int32_t> Codes(const std::string& text) {
+        std::vector<int32_t> codes;
+        for (const TSectPropHLink& l : ScanSectPropLinks(text))
+            codes.push_back(l.Code);
+        return codes;
+    }
+    static bool Has(const std::vector<int32_t>& codes, int32_t code) {
+        return std::find(codes.begin(), codes.end(), code) != codes.end();
+    }
     static int32_t StyleIndex(TDoc& doc, const std::string& name) { return doc.Styles->IndexOfName(name); }
     static std::string Name(int32_t item) { return CurrentFormatPalette().Item(item).KeyName; }
 
@@ -120,6 +149,7 @@ protected:
     std::unique_ptr<TFormatPalManager> Palette;
     std::unique_ptr<TListManager> Lists;
     std::unique_ptr<TStylePanel> Styles;
+    std::unique_ptr<TSectionPanel> Sections;
 };
 
 // --- Format palette page ---
@@ -448,6 +478,91 @@ TEST_F(ControlBoardPanelsTest, ModifyingAStyleIsOneUndoStep) {
     EXPECT_EQ(UndoList(doc).size(), before + 1);
     CommandManager().ExecuteCommand(3840);
     EXPECT_LT(doc.Styles->IndexOfName("Style 1"), 0);
+}
+
+// --- Sections page ---
+
+TEST_F(ControlBoardPanelsTest, DescriptionCarriesTheGroupsAndTheirLinks) {
+    TDoc& doc = Open(kTwoSections);
+    doc.RebuildSectionRanges();
+    ASSERT_EQ(doc.SectionCount(), 2);
+    const std::string second = DescribeSection(doc, 1);
+    const std::vector<int32_t> codes = Codes(second);
+    for (int32_t code : {0, 1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 38, 39, 40, 41}) {
+        SCOPED_TRACE(code);
+        EXPECT_TRUE(Has(codes, code));
+    }
+    EXPECT_FALSE(Has(codes, 7)) << "the last section has no break after it";
+    EXPECT_NE(second.find(" section break\x01 before."), std::string::npos) << "the break kind is the link";
+    EXPECT_FALSE(Has(Codes(DescribeSection(doc, 0)), 6)) << "the first has none before it";
+
+    TDoc single;
+    InitNewDocument(single);
+    single.RebuildSectionRanges();
+    EXPECT_FALSE(Has(Codes(DescribeSection(single, 0)), 0)) << "breaks only with more than one section";
+
+    Options().Internal.SectMan_PropCategories = 255 & ~(1 << 2);
+    const std::string collapsed = DescribeSection(doc, 1);
+    EXPECT_FALSE(Has(Codes(collapsed), 8)) << "a collapsed group keeps only its heading";
+    EXPECT_NE(collapsed.find(std::string(1, char(kSpCollapsed))), std::string::npos);
+    EXPECT_EQ(DescribeSection(doc, 5), "<No section selected>");
+}
+
+TEST_F(ControlBoardPanelsTest, BoxScrollsOnlyWhenTheLinesDoNotFit) {
+    TDoc& doc = Open(kTwoSections);
+    TSectionPanel& panel = SectionsOf(doc, 1);
+    TSectPropBox& box = *panel.Box;
+    ASSERT_GT(int32_t(box.Lines().size()), box.VisibleLines());
+    EXPECT_TRUE(box.ScrollBarShown());
+    box.SetTopLine(1000);
+    EXPECT_EQ(box.TopLine(), int32_t(box.Lines().size()) - box.VisibleLines());
+    Options().Internal.SectMan_PropCategories = 0;
+    panel.RefreshDescription(&doc);
+    EXPECT_FALSE(box.ScrollBarShown());
+    EXPECT_EQ(box.TopLine(), 0) << "back within range";
+}
+
+TEST_F(ControlBoardPanelsTest, LinksRunTheirActions) {
+    TDoc& doc = Open(kTwoSections);
+    TSectionPanel& panel = SectionsOf(doc, 0);
+    RunSectionPropertyAction(43);
+    EXPECT_EQ(panel.SectionList->ItemIndex(), 1) << "a section reference highlights it";
+
+    RunSectionPropertyAction(1);
+    EXPECT_EQ(Options().Internal.SectMan_PropCategories, 255 & ~(1 << 1));
+    EXPECT_EQ(panel.Box->PropertyText(), DescribeSection(doc, 1)) << "the box follows at once";
+    RunSectionPropertyAction(1);
+    EXPECT_EQ(Options().Internal.SectMan_PropCategories, 255);
+
+    doc.RebuildSectionRanges();
+    ASSERT_EQ(doc.SectionRanges()[1]->PageParams.DifferentFirstPage, 0);
+    RunSectionPropertyAction(38);
+    doc.RebuildSectionRanges();
+    EXPECT_EQ(doc.SectionRanges()[1]->PageParams.DifferentFirstPage, 1);
+    CommandManager().ExecuteCommand(3840); // Undo
+    doc.RebuildSectionRanges();
+    EXPECT_EQ(doc.SectionRanges()[1]->PageParams.DifferentFirstPage, 0) << "one undo step";
+}
+
+TEST_F(ControlBoardPanelsTest, DoubleClickOnAHeadingTogglesItsGroup) {
+    TDoc& doc = Open(kTwoSections);
+    TSectionPanel& panel = SectionsOf(doc, 0);
+    TSectPropBox& box = *panel.Box;
+    // Find a point over the "Page Settings" heading (a double-click target).
+    int32_t hitX = -1, hitY = -1;
+    for (int32_t y = 4; y < 4 + 10 * box.LineHeight() && hitX < 0; y += 2)
+        for (int32_t x = 5; x < 150 && hitX < 0; ++x)
+            if (const int32_t l = box.LinkAt(x, y); l >= 0 && box.Links()[size_t(l)].Inactive &&
+                                                    box.Links()[size_t(l)].Code == 1) {
+                hitX = x;
+                hitY = y;
+            }
+    ASSERT_GE(hitX, 0);
+    EXPECT_TRUE(box.HintAt(hitX, hitY).empty()) << "no hint over a heading";
+    box.MouseUp(hitX, hitY);
+    EXPECT_EQ(Options().Internal.SectMan_PropCategories, 255) << "a click on a heading does nothing";
+    box.DoubleClick(hitX, hitY);
+    EXPECT_EQ(Options().Internal.SectMan_PropCategories, 255 & ~(1 << 1));
 }
 
 } // namespace
