@@ -163,6 +163,12 @@ void TControlBoard::Refresh() {
         m_bookmarks->RefreshBookmarks(doc);
     else if (m_page == 2 && doc)
         RefreshSections(*doc);
+    else if (m_page == kPageStyles && m_styles)
+        m_styles->RefreshStyles(doc);
+    else if (m_page == kPageLists && m_lists)
+        m_lists->RefreshLists(doc);
+    else if (m_page == kPageFormatPalette && m_palette)
+        m_palette->RefreshList();
 }
 
 int32_t TControlBoard::HighlightedSection() const {

@@ -56,6 +56,9 @@ bool SlotUsedByAPage(TDoc& doc, TObjectHandle handle) {
 }
 
 void Heading(std::string& text, int group, bool expanded) {
+    // Groups are parted by one empty line.
+    while (!text.empty() && text.back() == '\r')
+        text.pop_back();
     if (!text.empty())
         text += "\r\r";
     text += Link(group, std::string(1, char(expanded ? kSpExpanded : kSpCollapsed)));
