@@ -33,21 +33,6 @@ TListManager*& Instance() {
 
 bool Valid(TAutoListHandle h) { return h != kNoAutoList && h != TAutoListHandle(kUndefinedAttr); }
 
-TFontRef PanelFont(bool bold) {
-    TFontRequest request;
-    request.Height = -11;
-    request.FaceName = "Arial";
-    request.Weight = bold ? 700 : 400;
-    return MakeFont(request);
-}
-
-void Frame(TDeviceContext& dc, const TRect& r, TColorRef color) {
-    dc.FillRect({r.Left, r.Top, r.Right, r.Top + 1}, color);
-    dc.FillRect({r.Left, r.Bottom - 1, r.Right, r.Bottom}, color);
-    dc.FillRect({r.Left, r.Top, r.Left + 1, r.Bottom}, color);
-    dc.FillRect({r.Right - 1, r.Top, r.Right, r.Bottom}, color);
-}
-
 } // namespace
 
 TListPanelGrid ListPanelGrid(int32_t clientWidth, int32_t available, int32_t scrollBarHeight) {
@@ -197,12 +182,12 @@ void TListManager::DrawCell(TDeviceContext& dc, int32_t index, const TRect& rect
     info.ItemIndex = index;
     if (!preview.IsEmpty())
         DrawListPreview(list, kNoPreviewLevel, *m_doc, &info, &options, 0, kFitPreviewRows, preview, dc);
-    Frame(dc, preview, kButtonFace);
+    FramePanelRect(dc, preview, kButtonFace);
     if (selected)
-        Frame(dc, {rect.Left + 1, rect.Top + 1, rect.Right - 1, rect.Bottom - 1},
+        FramePanelRect(dc, {rect.Left + 1, rect.Top + 1, rect.Right - 1, rect.Bottom - 1},
               TColorRef(BlendColorOnBackground(TColor(0xFF0000), TColor(kWindowColor))));
     else
-        Frame(dc, rect, kButtonFace);
+        FramePanelRect(dc, rect, kButtonFace);
 }
 
 void TListManager::SelectListParagraphs() {

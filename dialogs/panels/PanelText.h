@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/DeviceContext.h"
+#include "platform/FontEngine.h"
+
 #include <cstdint>
 #include <string>
 
@@ -11,3 +14,7 @@ std::u16string PanelWide(const std::string& text);
 std::u16string FoldPanelName(const std::string& text);
 // The width of a caption in the panels' face (Arial, 8 points).
 int32_t PanelTextWidth(const std::string& text);
+// The panels' face: Arial, 8 points, regular or bold.
+platform::TFontRef PanelFont(bool bold);
+// A one-pixel frame just inside the rectangle.
+void FramePanelRect(platform::TDeviceContext& dc, const platform::TRect& rect, platform::TColorRef color);

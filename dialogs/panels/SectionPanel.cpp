@@ -43,16 +43,8 @@ TSectionPanel*& Instance() {
     return panel;
 }
 
-TFontRef BoxFont(bool bold) {
-    TFontRequest request;
-    request.Height = -11; // Arial, 8 points
-    request.FaceName = "Arial";
-    request.Weight = bold ? 700 : 400;
-    return MakeFont(request);
-}
-
 int32_t CharWidth(uint8_t c, const TSectPropFontState& state) {
-    static TFontRef regular = BoxFont(false), bold = BoxFont(true);
+    static TFontRef regular = PanelFont(false), bold = PanelFont(true);
     const TFontRef& font = state.Bold ? bold : regular;
     const char16_t wide = PanelWide(std::string(1, char(c)))[0];
     return font ? font->TextWidth(std::u16string_view(&wide, 1)) : 6;
@@ -211,7 +203,7 @@ TSectPropBox::TSectPropBox(TComponent* owner) : TPanel(owner) {
     m_bar = new TScrollBar(this, TScrollBarKind::Vertical);
     m_bar->SetParent(this);
     m_bar->SetVisible(false);
-    if (TFontRef font = BoxFont(false))
+    if (TFontRef font = PanelFont(false))
         m_lineHeight = std::max(1, font->Metrics().Height);
     m_bar->OnChange = [this](TComponent*) {
         if (m_guard)
@@ -308,7 +300,7 @@ void TSectPropBox::DoubleClick(int32_t x, int32_t y) {
 
 void TSectPropBox::Paint(TDeviceContext& dc) {
     const TColorRef textColor = m_grey ? kGrayText : kWindowText;
-    TFontRef regular = BoxFont(false), bold = BoxFont(true);
+    TFontRef regular = PanelFont(false), bold = PanelFont(true);
     dc.SetBkMode(TBkMode::Transparent);
     const int32_t right = Width() - (m_bar->Visible() ? kBarWidth + 2 : 0);
     for (int32_t i = m_top; i < int32_t(m_lines.size()) && (i - m_top) * m_lineHeight < Height(); ++i) {

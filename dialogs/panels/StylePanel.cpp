@@ -46,13 +46,6 @@ TStylePanel*& Instance() {
     return panel;
 }
 
-void Frame(TDeviceContext& dc, const TRect& r, TColorRef color) {
-    dc.FillRect({r.Left, r.Top, r.Right, r.Top + 1}, color);
-    dc.FillRect({r.Left, r.Bottom - 1, r.Right, r.Bottom}, color);
-    dc.FillRect({r.Left, r.Top, r.Left + 1, r.Bottom}, color);
-    dc.FillRect({r.Right - 1, r.Top, r.Right, r.Bottom}, color);
-}
-
 // Runs the style-list operation with the progress of re-formatting shown;
 // `keepView` also keeps the view where it is meanwhile.
 void RunStyleListOperation(TDoc& doc, std::unique_ptr<TFormatStyleListInfo> info, bool keepView) {
@@ -280,8 +273,8 @@ void TStylePanel::DrawRow(TDeviceContext& dc, int32_t row, const TRect& rect, bo
         const int32_t y = rect.Top + (rect.Height() - font->Metrics().Height) / 2;
         dc.ExtTextOut(x, y, marker + text);
     }
-    Frame(dc, rect, background);
-    Frame(dc, {rect.Left + 1, rect.Top + 1, rect.Right - 1, rect.Bottom - 1}, selected ? kBlue : frame);
+    FramePanelRect(dc, rect, background);
+    FramePanelRect(dc, {rect.Left + 1, rect.Top + 1, rect.Right - 1, rect.Bottom - 1}, selected ? kBlue : frame);
 }
 
 std::u16string TStylePanel::StyleHint(int32_t index) const {
