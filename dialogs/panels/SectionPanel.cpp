@@ -11,6 +11,9 @@
 #include "document/Page.h"
 #include "document/Sections.h"
 #include "editing/EditOperations.h"
+#include "editing/Marks.h"
+#include "editing/Primitives.h"
+#include "editing/SectionCommands.h"
 #include "editing/NoteCommands.h"
 #include "editing/OperationEntry.h"
 #include "files/FileServices.h"
@@ -37,6 +40,7 @@ constexpr int32_t kCmdColumns = 15600;
 constexpr int32_t kCmdPageNumbering = 15700;
 constexpr int32_t kCmdSectionDoubleClick = 15675;
 constexpr TCursorId kFingerCursor = 8;
+constexpr int32_t kOperationFormatSections = 53; // the operation's name
 
 TSectionPanel*& Instance() {
     static TSectionPanel* panel = nullptr;
@@ -190,6 +194,43 @@ void ViewHeaderFooter(TDoc& doc, TSection& section, int32_t index, int slot) {
                          "create the appropriate pages for Section %s, and try again. You might also need to adjust "
                          "the settings at the bottom of the \"Section properties\" box.",
                          {word, word, number}));
+}
+
+// Deletes the section's own header or footer of the slot, as one operation;
+// the section then shows the one of an earlier section, if any.
+void DeleteHeaderFooter(TDoc& doc, TSection& section, int slot) {
+    const TObjectHandle old = section.Slots[size_t(slot)];
+    if (old == kNoObject)
+        return;
+    if (doc.IsEditingHeaderFooter())
+        CommandManager().ExecuteCommand(kCmdLeaveHeaderFooter);
+    const TTextPos caret = doc.Caret;
+    TCompoundFragment selection;
+    selection.Assign(doc.Selection);
+    TDocEditingServices& e = DocEditingServices();
+    doc.BeginSensitiveOperation();
+    e.BeginOperation(doc, kOperationFormatSections);
+    THeaderFooterSlots slots = section.Slots;
+    slots[size_t(slot)] = kNoObject;
+    ChangeSectionHeaders(doc, section, slots);
+    TFragment range;
+    if (MarkRange(doc, old, range)) {
+        RemoveMark(doc, old);
+        const int32_t last = std::min(range.End.Par, doc.ParCount() - 1);
+        const TTextPos end = last + 1 < doc.ParCount() ? TTextPos{last + 1, 0, 0, 0}
+                                                       : TTextPos{last, doc.Par(last).CharCount(), 0, 0};
+        DeleteText(doc, nullptr, TTextPos{range.Start.Par, 0, 0, 0}, kDeleteLastParMark, end);
+    }
+    doc.SetFlag(kFlagMarksStale, true);
+    RefreshAfterDirectChange(doc);
+    e.EndOperation(doc, true);
+    doc.EndSensitiveOperation();
+    // The pages choose their headers and footers again.
+    doc.ClearPages();
+    doc.Selection.Assign(selection);
+    doc.Caret = caret;
+    if (doc.Window())
+        doc.Window()->Invalidate(nullptr);
 }
 
 } // namespace
@@ -479,8 +520,13 @@ void RunSectionPropertyAction(int32_t code) {
             InvalidateUI();
             return;
         }
-        // FIXME: creating, copying and deleting a header or footer from the
-        // box are not offered yet; those links do nothing.
+        if (action == 3) {
+            doc.SetViewMode(kViewPrintLayout);
+            DeleteHeaderFooter(doc, *section, slot);
+            break;
+        }
+        // FIXME: creating a header or footer, or a section's own copy of an
+        // inherited one, is not offered from the box yet; those links do nothing.
         return;
     }
     }

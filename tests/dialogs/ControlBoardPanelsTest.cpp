@@ -565,4 +565,24 @@ TEST_F(ControlBoardPanelsTest, DoubleClickOnAHeadingTogglesItsGroup) {
     EXPECT_EQ(Options().Internal.SectMan_PropCategories, 255 & ~(1 << 1));
 }
 
+TEST_F(ControlBoardPanelsTest, DeletingAHeaderIsOneUndoStep) {
+    TDoc& doc = Open("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard one\\par\\sect\\sectd{\\header\\pard Top\\par}"
+                     "\\pard two\\par}");
+    doc.RebuildSectionRanges();
+    ASSERT_EQ(doc.SectionCount(), 2);
+    const TObjectHandle header = doc.SectionRanges()[1]->Slots[kSlotHeader];
+    ASSERT_NE(header, kNoObject);
+    const int32_t pars = doc.ParCount();
+    SectionsOf(doc, 1);
+    RunSectionPropertyAction(14 + 4 * kSlotHeader + 3);
+    doc.RebuildSectionRanges();
+    EXPECT_EQ(doc.SectionRanges()[1]->Slots[kSlotHeader], kNoObject);
+    EXPECT_LE(doc.Par(doc.ParCount() - 1).CharCount(), 1) << "its text went";
+    CommandManager().ExecuteCommand(3840); // Undo
+    doc.RebuildSectionRanges();
+    EXPECT_EQ(doc.SectionRanges()[1]->Slots[kSlotHeader], header);
+    EXPECT_EQ(doc.ParCount(), pars);
+    EXPECT_EQ(doc.Par(doc.ParCount() - 1).CharCount(), 4) << "\"Top\" and its mark are back";
+}
+
 } // namespace
