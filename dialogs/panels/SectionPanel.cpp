@@ -9,9 +9,12 @@
 #include "document/DocWindowServices.h"
 #include "document/Document.h"
 #include "document/Page.h"
+#include "document/ParStream.h"
+#include "foundation/base/Memory.h"
 #include "document/Sections.h"
 #include "editing/EditOperations.h"
 #include "editing/Marks.h"
+#include "editing/Operations.h"
 #include "editing/Primitives.h"
 #include "editing/SectionCommands.h"
 #include "editing/NoteCommands.h"
@@ -231,6 +234,117 @@ void DeleteHeaderFooter(TDoc& doc, TSection& section, int slot) {
     doc.Caret = caret;
     if (doc.Window())
         doc.Window()->Invalidate(nullptr);
+}
+
+// A new empty header or footer range first in story 3.
+TObjectHandle NewHeaderFooterRange(TDoc& doc, int slot) {
+    auto field = std::make_unique<TField>();
+    field->Kind = kFieldHeaderFooter;
+    const TObjectHandle handle = doc.Fields.Add(std::move(field));
+    doc.PushFlags(kFlagInsertHeaderFooter);
+    TPar& par = doc.InsertParagraph(doc.StoryFirstParagraph(kStoryHeadersFooters), kStoryHeadersFooters);
+    doc.PopFlags();
+    par.Format = DefaultParFormat();
+    const int32_t style = doc.Styles->IndexOfBuiltIn(IsHeaderSlot(slot) ? kStyleHeader : kStyleFooter);
+    if (style >= 0)
+        par.Format[kParStyle] = style;
+    AppendObjectRecord(par.Stream, kItemRangeStart, handle);
+    AppendObjectRecord(par.Stream, kItemSpecialChar, kCodeParEnd);
+    AppendObjectRecord(par.Stream, kItemRangeEnd, handle);
+    par.StreamChanged();
+    return handle;
+}
+
+// Gives the section an empty header or footer of the slot, and the first
+// section one of each kind it lacks, as one operation.
+void CreateHeaderFooter(TDoc& doc, TSection& section, int slot) {
+    const TTextPos caret = doc.Caret;
+    TCompoundFragment selection;
+    selection.Assign(doc.Selection);
+    TDocEditingServices& e = DocEditingServices();
+    doc.BeginSensitiveOperation();
+    e.BeginOperation(doc, kOperationFormatSections);
+    EnsureHeaderFooterStyles(doc);
+    THeaderFooterSlots slots = section.Slots;
+    slots[size_t(slot)] = NewHeaderFooterRange(doc, slot);
+    TSection& first = *doc.SectionRanges().front();
+    THeaderFooterSlots firstSlots = &first == &section ? slots : first.Slots;
+    for (int k = 0; k < kHeaderFooterSlotCount; ++k)
+        if (firstSlots[size_t(k)] == kNoObject)
+            firstSlots[size_t(k)] = NewHeaderFooterRange(doc, k);
+    // The ranges' paragraphs moved down as each was put first.
+    for (int32_t p = doc.StoryFirstParagraph(kStoryHeadersFooters); p < doc.ParCount(); ++p) {
+        TStreamWalker walker(doc.Par(p).Stream);
+        TStreamElement el;
+        while (walker.Next(el))
+            if (el.IsItem && el.Kind == kItemRangeStart)
+                if (TField* f = doc.Fields.Get(el.Value)) {
+                    f->StartPar = p;
+                    f->StartOffset = 0;
+                }
+    }
+    if (&first != &section)
+        ChangeSectionHeaders(doc, first, firstSlots);
+    ChangeSectionHeaders(doc, section, &first == &section ? firstSlots : slots);
+    doc.SetFlag(kFlagMarksStale, true);
+    RefreshAfterDirectChange(doc);
+    e.EndOperation(doc, true);
+    doc.EndSensitiveOperation();
+    doc.Selection.Assign(selection);
+    doc.Caret = caret;
+}
+
+// "Create": asks for the page kind the slot needs, makes the header or
+// footer and starts editing it on its first page; undone and explained when
+// no page of the section is of that kind.
+void CreateAndEditHeaderFooter(TDoc& doc, TSection& section, int32_t index, int slot) {
+    const std::string word = IsHeaderSlot(slot) ? "header" : "footer";
+    const std::string number = std::to_string(index + 1);
+    if ((slot == kSlotFirstHeader || slot == kSlotFirstFooter) && !section.PageParams.DifferentFirstPage) {
+        if (ShowMessageBox(FillMessage("You need to activate \"Different header and footer on the first page of "
+                                       "Section %s\" before a First Page %s can be created.\r\rWould you like "
+                                       "Quillane to activate this option for you?",
+                                       {number, word}),
+                           kMsgConfirm, kButtonsYesNo) != kResultYes)
+            return;
+        RunSectionPropertyAction(38);
+    }
+    if ((slot == kSlotEvenHeader || slot == kSlotEvenFooter) && !section.PageParams.DifferentOddEven) {
+        if (ShowMessageBox("You need to activate \"All the document sections have different headers/footers on odd "
+                           "and even pages\" before specific headers or footers can be created for odd or even "
+                           "pages.\r\rWould you like Quillane to activate this option for you?",
+                           kMsgConfirm, kButtonsYesNo) != kResultYes)
+            return;
+        RunSectionPropertyAction(39);
+    }
+    doc.RebuildSectionRanges();
+    TSection* target = doc.SectionRanges()[size_t(index)];
+    if (target->Slots[size_t(slot)] != kNoObject)
+        return;
+    if (doc.IsEditingHeaderFooter())
+        CommandManager().ExecuteCommand(kCmdLeaveHeaderFooter);
+    CreateHeaderFooter(doc, *target, slot);
+    doc.RebuildSectionRanges();
+    target = doc.SectionRanges()[size_t(index)];
+    const TObjectHandle handle = target->Slots[size_t(slot)];
+    doc.RepaginateAll();
+    for (int32_t p = 0; p < doc.PageCount(); ++p) {
+        const TPage& page = *doc.Pages[size_t(p)];
+        if (page.Header != handle && page.Footer != handle)
+            continue;
+        if (Options().HideWhiteSpace)
+            Options().HideWhiteSpace = false;
+        doc.ToggleHeaderFooterMode(handle, p, nullptr);
+        FocusDocument(doc);
+        return;
+    }
+    Undo(doc);
+    ClearRedoHistory(doc);
+    if (TSectionPanel* panel = Instance())
+        panel->SectionList->SetItemIndex(index);
+    ShowInfo(FillMessage("This %s cannot be created because currently no page of the required type belongs to "
+                         "Section %s.\rPlease create the required page type for Section %s, and try again.",
+                         {word, number, number}));
 }
 
 } // namespace
@@ -525,8 +639,13 @@ void RunSectionPropertyAction(int32_t code) {
             DeleteHeaderFooter(doc, *section, slot);
             break;
         }
-        // FIXME: creating a header or footer, or a section's own copy of an
-        // inherited one, is not offered from the box yet; those links do nothing.
+        if (action == 0) {
+            doc.SetViewMode(kViewPrintLayout);
+            CreateAndEditHeaderFooter(doc, *section, index, slot);
+            break;
+        }
+        // FIXME: a section's own copy of an inherited header or footer is not
+        // made from the box yet; that link does nothing.
         return;
     }
     }

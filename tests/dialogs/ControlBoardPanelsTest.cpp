@@ -585,4 +585,48 @@ TEST_F(ControlBoardPanelsTest, DeletingAHeaderIsOneUndoStep) {
     EXPECT_EQ(doc.Par(doc.ParCount() - 1).CharCount(), 4) << "\"Top\" and its mark are back";
 }
 
+TEST_F(ControlBoardPanelsTest, CreatingTheFirstHeaderFillsTheFirstSection) {
+    TDoc& doc = Open(kTwoWords);
+    SectionsOf(doc, 0);
+    RunSectionPropertyAction(14 + 4 * kSlotHeader); // Create
+    doc.RebuildSectionRanges();
+    const TSection& first = *doc.SectionRanges()[0];
+    for (int slot = 0; slot < kHeaderFooterSlotCount; ++slot) {
+        SCOPED_TRACE(slot);
+        EXPECT_NE(first.Slots[size_t(slot)], kNoObject);
+    }
+    EXPECT_EQ(doc.EditedHeaderFooter, first.Slots[kSlotHeader]) << "editing starts on its page";
+    EXPECT_TRUE(Messages.empty());
+}
+
+TEST_F(ControlBoardPanelsTest, CreatingAFirstPageHeaderAsksForTheFlag) {
+    TDoc& doc = Open(kTwoWords);
+    SectionsOf(doc, 0);
+    Answer = kResultNo;
+    RunSectionPropertyAction(14 + 4 * kSlotFirstHeader);
+    doc.RebuildSectionRanges();
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_NE(Messages[0].find("before a First Page header can be created"), std::string::npos);
+    EXPECT_EQ(doc.SectionRanges()[0]->Slots[kSlotFirstHeader], kNoObject) << "No ends it";
+    Answer = kResultYes;
+    RunSectionPropertyAction(14 + 4 * kSlotFirstHeader);
+    doc.RebuildSectionRanges();
+    EXPECT_EQ(doc.SectionRanges()[0]->PageParams.DifferentFirstPage, 1);
+    EXPECT_NE(doc.SectionRanges()[0]->Slots[kSlotFirstHeader], kNoObject);
+}
+
+TEST_F(ControlBoardPanelsTest, AHeaderNoPageUsesIsUndoneAndExplained) {
+    TDoc& doc = Open(kTwoWords);
+    SectionsOf(doc, 0);
+    RunSectionPropertyAction(39); // odd and even pages differ
+    const size_t before = UndoList(doc).size();
+    Messages.clear();
+    RunSectionPropertyAction(14 + 4 * kSlotEvenHeader); // one page: no even page
+    doc.RebuildSectionRanges();
+    EXPECT_EQ(doc.SectionRanges()[0]->Slots[kSlotEvenHeader], kNoObject);
+    EXPECT_EQ(UndoList(doc).size(), before) << "the undo list is as before";
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0].substr(0, 57), "This header cannot be created because currently no page o");
+}
+
 } // namespace
