@@ -29,6 +29,7 @@
 #include "platform/Menus.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 using namespace platform;
@@ -168,6 +169,23 @@ void EditHighlightedSectionNotes(TDoc& doc, const TSection& section, int kind) {
         ApplySectionFormatting(doc, kApplyThisSection, nullptr, settings, kApplyNoteSettings);
 }
 
+// Starts editing the header or footer on the first page that shows it;
+// false when no page does.
+bool EditOnItsPage(TDoc& doc, TObjectHandle handle) {
+    doc.RepaginateAll();
+    for (int32_t p = 0; p < doc.PageCount(); ++p) {
+        const TPage& page = *doc.Pages[size_t(p)];
+        if (page.Header != handle && page.Footer != handle)
+            continue;
+        if (Options().HideWhiteSpace)
+            Options().HideWhiteSpace = false;
+        doc.ToggleHeaderFooterMode(handle, p, nullptr);
+        FocusDocument(doc);
+        return true;
+    }
+    return false;
+}
+
 // Views or edits a header or footer on the first page that uses it.
 void ViewHeaderFooter(TDoc& doc, TSection& section, int32_t index, int slot) {
     const TObjectHandle handle = section.Slots[size_t(slot)];
@@ -179,16 +197,8 @@ void ViewHeaderFooter(TDoc& doc, TSection& section, int32_t index, int slot) {
             return;
         CommandManager().ExecuteCommand(kCmdLeaveHeaderFooter);
     }
-    for (int32_t p = 0; p < doc.PageCount(); ++p) {
-        const TPage& page = *doc.Pages[size_t(p)];
-        if (page.Header != handle && page.Footer != handle)
-            continue;
-        if (Options().HideWhiteSpace)
-            Options().HideWhiteSpace = false;
-        doc.ToggleHeaderFooterMode(handle, p, nullptr);
-        FocusDocument(doc);
+    if (EditOnItsPage(doc, handle))
         return;
-    }
     // FIXME: a header or footer with text that no page uses is only explained,
     // not previewed in a window of its own.
     const std::string number = std::to_string(index + 1);
@@ -199,6 +209,8 @@ void ViewHeaderFooter(TDoc& doc, TSection& section, int32_t index, int slot) {
                          {word, word, number}));
 }
 
+void AsOneSectionsOperation(TDoc& doc, const std::function<void()>& change);
+
 // Deletes the section's own header or footer of the slot, as one operation;
 // the section then shows the one of an earlier section, if any.
 void DeleteHeaderFooter(TDoc& doc, TSection& section, int slot) {
@@ -207,31 +219,19 @@ void DeleteHeaderFooter(TDoc& doc, TSection& section, int slot) {
         return;
     if (doc.IsEditingHeaderFooter())
         CommandManager().ExecuteCommand(kCmdLeaveHeaderFooter);
-    const TTextPos caret = doc.Caret;
-    TCompoundFragment selection;
-    selection.Assign(doc.Selection);
-    TDocEditingServices& e = DocEditingServices();
-    doc.BeginSensitiveOperation();
-    e.BeginOperation(doc, kOperationFormatSections);
-    THeaderFooterSlots slots = section.Slots;
-    slots[size_t(slot)] = kNoObject;
-    ChangeSectionHeaders(doc, section, slots);
-    TFragment range;
-    if (MarkRange(doc, old, range)) {
+    AsOneSectionsOperation(doc, [&] {
+        THeaderFooterSlots slots = section.Slots;
+        slots[size_t(slot)] = kNoObject;
+        ChangeSectionHeaders(doc, section, slots);
+        TFragment range;
+        if (!MarkRange(doc, old, range))
+            return;
         RemoveMark(doc, old);
         const int32_t last = std::min(range.End.Par, doc.ParCount() - 1);
         const TTextPos end = last + 1 < doc.ParCount() ? TTextPos{last + 1, 0, 0, 0}
                                                        : TTextPos{last, doc.Par(last).CharCount(), 0, 0};
         DeleteText(doc, nullptr, TTextPos{range.Start.Par, 0, 0, 0}, kDeleteLastParMark, end);
-    }
-    doc.SetFlag(kFlagMarksStale, true);
-    RefreshAfterDirectChange(doc);
-    e.EndOperation(doc, true);
-    doc.EndSensitiveOperation();
-    // The pages choose their headers and footers again.
-    doc.ClearPages();
-    doc.Selection.Assign(selection);
-    doc.Caret = caret;
+    });
     if (doc.Window())
         doc.Window()->Invalidate(nullptr);
 }
@@ -255,24 +255,8 @@ TObjectHandle NewHeaderFooterRange(TDoc& doc, int slot) {
     return handle;
 }
 
-// Gives the section an empty header or footer of the slot, and the first
-// section one of each kind it lacks, as one operation.
-void CreateHeaderFooter(TDoc& doc, TSection& section, int slot) {
-    const TTextPos caret = doc.Caret;
-    TCompoundFragment selection;
-    selection.Assign(doc.Selection);
-    TDocEditingServices& e = DocEditingServices();
-    doc.BeginSensitiveOperation();
-    e.BeginOperation(doc, kOperationFormatSections);
-    EnsureHeaderFooterStyles(doc);
-    THeaderFooterSlots slots = section.Slots;
-    slots[size_t(slot)] = NewHeaderFooterRange(doc, slot);
-    TSection& first = *doc.SectionRanges().front();
-    THeaderFooterSlots firstSlots = &first == &section ? slots : first.Slots;
-    for (int k = 0; k < kHeaderFooterSlotCount; ++k)
-        if (firstSlots[size_t(k)] == kNoObject)
-            firstSlots[size_t(k)] = NewHeaderFooterRange(doc, k);
-    // The ranges' paragraphs moved down as each was put first.
+// The ranges' start places after new paragraphs were put first in story 3.
+void LocateHeaderFooterStarts(TDoc& doc) {
     for (int32_t p = doc.StoryFirstParagraph(kStoryHeadersFooters); p < doc.ParCount(); ++p) {
         TStreamWalker walker(doc.Par(p).Stream);
         TStreamElement el;
@@ -283,15 +267,82 @@ void CreateHeaderFooter(TDoc& doc, TSection& section, int slot) {
                     f->StartOffset = 0;
                 }
     }
-    if (&first != &section)
-        ChangeSectionHeaders(doc, first, firstSlots);
-    ChangeSectionHeaders(doc, section, &first == &section ? firstSlots : slots);
+}
+
+// Inside an open operation: the first section gets an empty header or
+// footer for each slot it lacks.
+void FillFirstSectionSlots(TDoc& doc) {
+    doc.RebuildSectionRanges();
+    TSection& first = *doc.SectionRanges().front();
+    THeaderFooterSlots slots = first.Slots;
+    bool added = false;
+    for (int k = 0; k < kHeaderFooterSlotCount; ++k)
+        if (slots[size_t(k)] == kNoObject) {
+            slots[size_t(k)] = NewHeaderFooterRange(doc, k);
+            added = true;
+        }
+    if (!added)
+        return;
+    LocateHeaderFooterStarts(doc);
+    ChangeSectionHeaders(doc, first, slots);
+}
+
+// Runs the change as one "format sections" operation; the selection and the
+// caret stay where they were.
+void AsOneSectionsOperation(TDoc& doc, const std::function<void()>& change) {
+    const TTextPos caret = doc.Caret;
+    TCompoundFragment selection;
+    selection.Assign(doc.Selection);
+    TDocEditingServices& e = DocEditingServices();
+    doc.BeginSensitiveOperation();
+    e.BeginOperation(doc, kOperationFormatSections);
+    change();
     doc.SetFlag(kFlagMarksStale, true);
     RefreshAfterDirectChange(doc);
     e.EndOperation(doc, true);
     doc.EndSensitiveOperation();
     doc.Selection.Assign(selection);
     doc.Caret = caret;
+    // The pages choose their headers and footers again.
+    doc.ClearPages();
+}
+
+// Gives the section an empty header or footer of the slot, and the first
+// section one of each kind it lacks, as one operation.
+void CreateHeaderFooter(TDoc& doc, TSection& section, int slot) {
+    AsOneSectionsOperation(doc, [&] {
+        EnsureHeaderFooterStyles(doc);
+        THeaderFooterSlots slots = section.Slots;
+        slots[size_t(slot)] = NewHeaderFooterRange(doc, slot);
+        LocateHeaderFooterStarts(doc);
+        ChangeSectionHeaders(doc, section, slots);
+        FillFirstSectionSlots(doc);
+    });
+}
+
+// "Create own": the section gets a copy of the header or footer it shows
+// from an earlier section, as one operation; the copy stays even when no
+// page shows it.
+void CreateOwnHeaderFooter(TDoc& doc, TSection& section, int32_t index, int slot) {
+    const auto& sections = doc.SectionRanges();
+    TObjectHandle source = kNoObject;
+    for (int32_t k = index - 1; k >= 0 && source == kNoObject; --k)
+        source = sections[size_t(k)]->Slots[size_t(slot)];
+    if (source == kNoObject || section.Slots[size_t(slot)] != kNoObject)
+        return;
+    if (doc.IsEditingHeaderFooter())
+        CommandManager().ExecuteCommand(kCmdLeaveHeaderFooter);
+    TObjectHandle copy = kNoObject;
+    AsOneSectionsOperation(doc, [&] {
+        EnsureHeaderFooterStyles(doc);
+        // The copy is made from the one being shown, as from the header editor.
+        doc.EditedHeaderFooter = source;
+        UnlinkHeaderFooter(doc, section, slot);
+        copy = doc.EditedHeaderFooter;
+        doc.EditedHeaderFooter = kNoObject;
+        FillFirstSectionSlots(doc);
+    });
+    EditOnItsPage(doc, copy);
 }
 
 // "Create": asks for the page kind the slot needs, makes the header or
@@ -326,18 +377,8 @@ void CreateAndEditHeaderFooter(TDoc& doc, TSection& section, int32_t index, int 
     CreateHeaderFooter(doc, *target, slot);
     doc.RebuildSectionRanges();
     target = doc.SectionRanges()[size_t(index)];
-    const TObjectHandle handle = target->Slots[size_t(slot)];
-    doc.RepaginateAll();
-    for (int32_t p = 0; p < doc.PageCount(); ++p) {
-        const TPage& page = *doc.Pages[size_t(p)];
-        if (page.Header != handle && page.Footer != handle)
-            continue;
-        if (Options().HideWhiteSpace)
-            Options().HideWhiteSpace = false;
-        doc.ToggleHeaderFooterMode(handle, p, nullptr);
-        FocusDocument(doc);
+    if (EditOnItsPage(doc, target->Slots[size_t(slot)]))
         return;
-    }
     Undo(doc);
     ClearRedoHistory(doc);
     if (TSectionPanel* panel = Instance())
@@ -644,9 +685,9 @@ void RunSectionPropertyAction(int32_t code) {
             CreateAndEditHeaderFooter(doc, *section, index, slot);
             break;
         }
-        // FIXME: a section's own copy of an inherited header or footer is not
-        // made from the box yet; that link does nothing.
-        return;
+        doc.SetViewMode(kViewPrintLayout);
+        CreateOwnHeaderFooter(doc, *section, index, slot);
+        break;
     }
     }
     if (TSectionPanel* panel = Instance())

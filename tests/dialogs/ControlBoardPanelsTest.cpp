@@ -12,6 +12,7 @@
 #include "document/DocWindowServices.h"
 #include "document/Document.h"
 #include "document/Styles.h"
+#include "editing/Marks.h"
 #include "editing/Operations.h"
 #include "files/FormatCodes.h"
 #include "files/OpenDriver.h"
@@ -627,6 +628,34 @@ TEST_F(ControlBoardPanelsTest, AHeaderNoPageUsesIsUndoneAndExplained) {
     EXPECT_EQ(UndoList(doc).size(), before) << "the undo list is as before";
     ASSERT_EQ(Messages.size(), 1u);
     EXPECT_EQ(Messages[0].substr(0, 57), "This header cannot be created because currently no page o");
+}
+
+TEST_F(ControlBoardPanelsTest, CreateOwnCopiesTheInheritedHeader) {
+    TDoc& doc = Open("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\header\\pard Top\\par}\\pard one\\par\\sect\\sectd"
+                     "\\pard two\\par}");
+    doc.RebuildSectionRanges();
+    ASSERT_EQ(doc.SectionCount(), 2);
+    const TObjectHandle inherited = doc.SectionRanges()[0]->Slots[kSlotHeader];
+    ASSERT_NE(inherited, kNoObject);
+    ASSERT_EQ(doc.SectionRanges()[1]->Slots[kSlotHeader], kNoObject);
+    SectionsOf(doc, 1);
+    EXPECT_TRUE(Has(Codes(DescribeSection(doc, 1)), 14 + 4 * kSlotHeader + 2));
+    const size_t before = UndoList(doc).size();
+    RunSectionPropertyAction(14 + 4 * kSlotHeader + 2);
+    EXPECT_EQ(UndoList(doc).size(), before + 1) << "one operation";
+    doc.RebuildSectionRanges();
+    const TObjectHandle own = doc.SectionRanges()[1]->Slots[kSlotHeader];
+    ASSERT_NE(own, kNoObject);
+    EXPECT_NE(own, inherited);
+    TFragment range;
+    ASSERT_TRUE(MarkRange(doc, own, range));
+    doc.Par(range.Start.Par).BuildWideText();
+    EXPECT_EQ(doc.Par(range.Start.Par).WideChar(0), u'T') << "a copy of the text";
+    if (doc.IsEditingHeaderFooter())
+        doc.ToggleHeaderFooterMode(kNoObject, 0, nullptr);
+    CommandManager().ExecuteCommand(3840); // Undo
+    doc.RebuildSectionRanges();
+    EXPECT_EQ(doc.SectionRanges()[1]->Slots[kSlotHeader], kNoObject);
 }
 
 } // namespace
