@@ -96,6 +96,9 @@ private:
 };
 
 bool TParagraphCommandHandler::Handles(int32_t id) const {
+    // The list and style panels' commands.
+    if (CommandDialogServices().HasDocumentDialog && CommandDialogServices().HasDocumentDialog(id))
+        return true;
     if (id == 9000)
         return bool(CommandDialogServices().ShowParagraphFormatDialog);
     if (id == 9300)
@@ -115,6 +118,10 @@ void TParagraphCommandHandler::Execute(TCommandManager& manager, int32_t id) {
     TDoc* doc = manager.ActiveDoc();
     if (!doc)
         return;
+    if (CommandDialogServices().HasDocumentDialog && CommandDialogServices().HasDocumentDialog(id)) {
+        CommandDialogServices().RunDocumentDialog(id, *doc);
+        return;
+    }
     const bool brush = BrushMode() && ToolbarManager().ShowsFormat(id);
     std::unique_ptr<TCompoundFragment> fragments = doc->SelectionFragments();
     TParFormat current = doc->CurParFormat;

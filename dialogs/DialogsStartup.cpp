@@ -9,6 +9,7 @@
 #include "dialogs/misc/OptionForms.h"
 #include "dialogs/misc/OptionsEditor.h"
 #include "dialogs/misc/SaveAsWeb.h"
+#include "dialogs/panels/PanelCommands.h"
 #include "dialogs/printing/PrintingStartup.h"
 #include "dialogs/styles/ListDialogs.h"
 #include "dialogs/styles/StyleDialogs.h"
@@ -45,6 +46,7 @@ void InstallDialogs() {
     InstallMiscDialogs();
     InstallOptionsDialog();
     InstallEnvelopeDialogs();
+    InstallPanelCommands();
 }
 
 void FreeDialogs() {

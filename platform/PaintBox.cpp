@@ -9,7 +9,9 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <QWidget>
 
@@ -27,6 +29,17 @@ public:
     void SetBox(TPaintBox* box) { m_box = box; }
 
 protected:
+    bool event(QEvent* e) override {
+        if (e->type() != QEvent::ToolTip || !m_box || !m_box->OnHint)
+            return QWidget::event(e);
+        auto* help = static_cast<QHelpEvent*>(e);
+        const std::u16string text = m_box->OnHint(*m_box, help->pos().x(), help->pos().y());
+        if (text.empty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), QString::fromStdU16String(text), this);
+        return true;
+    }
     void paintEvent(QPaintEvent*) override {
         if (!m_box || width() <= 0 || height() <= 0)
             return;

@@ -5,6 +5,7 @@
 #include "platform/Image.h"
 
 #include <functional>
+#include <string>
 
 // A control whose face its owner paints: previews, viewers and owner-drawn
 // lists draw into it through a device context.
@@ -35,6 +36,8 @@ public:
     std::function<void(TPaintBox& box, int delta, TShiftState shift)> OnMouseWheel;
     // The box gained (true) or lost the keyboard focus.
     std::function<void(TPaintBox& box, bool focused)> OnFocusChange;
+    // The tooltip at a point of the box; an empty text shows none.
+    std::function<std::u16string(TPaintBox& box, int x, int y)> OnHint;
     uint32_t Color = 0xFFFFFF; // RGB, red in the low byte
     // Drags over the box while it accepts them: the answer of each enter or
     // move is the effect the source shows; a drop always answers none.

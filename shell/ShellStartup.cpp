@@ -1,3 +1,5 @@
+#include "dialogs/panels/ListPanel.h"
+#include "dialogs/panels/StylePanel.h"
 #include "shell/ShellStartup.h"
 
 #include "commands/CommandManager.h"
@@ -216,6 +218,12 @@ void InstallFileCommandServices() {
                  "TCommandShellServices.RunBookmarkPanelCommand", "TCommandShellServices.DocumentMapListsHeadings",
                  "TCommandShellServices.RunDocumentMapCommand", "TCommandShellServices.DocumentMapCommandEnabled",
                  "TCommandShellServices.HighlightedSection"});
+    // The board's list page answers for the list commands.
+    c.ListPanelExists = [] { return ListManager() != nullptr; };
+    c.HighlightedList = [] { return ListManager() ? int32_t(ListManager()->HighlightedList()) : -1; };
+    c.StyleHighlighted = [] { return StylePanel() && StylePanel()->HighlightedStyle() >= 0; };
+    RecordSeams({"TCommandShellServices.ListPanelExists", "TCommandShellServices.HighlightedList",
+                 "TCommandShellServices.StyleHighlighted"});
     c.RunFindCommand = [](int32_t kind) {
         CreateFindReplaceForm();
         FindReplaceForm()->RunFindCommand(kind);
