@@ -79,6 +79,15 @@ int32_t SwapChoice(int32_t kind, int32_t entry) {
     return before;
 }
 
+const TAutoList* GalleryChoice(int32_t kind, TDoc*& owner) {
+    LoadListGallery(false);
+    TListGallery& gallery = ListGallery();
+    owner = &gallery.Document();
+    // "no list" chosen in a drop-down stands as a negative choice.
+    const int32_t index = gallery.DefaultIndex(kind) < 0 ? -1 : gallery.DefaultEntry(kind);
+    return index < 0 ? nullptr : &gallery.Entry(index);
+}
+
 } // namespace
 
 void RunListDialogCommand(TDoc& doc) {
@@ -134,8 +143,10 @@ void InstallListDialogs() {
     s.ListGalleryCount = KindCount;
     s.DrawListGalleryEntry = DrawGalleryEntry;
     s.SwapListGalleryChoice = SwapChoice;
+    s.ListGalleryChoice = GalleryChoice;
     RecordSeams({"SetListDialog", "TCommandDialogServices.ListDialogCommand", "TCommandDialogServices.ListGalleryCount",
-                 "TCommandDialogServices.DrawListGalleryEntry", "TCommandDialogServices.SwapListGalleryChoice"});
+                 "TCommandDialogServices.DrawListGalleryEntry", "TCommandDialogServices.SwapListGalleryChoice",
+                 "TCommandDialogServices.ListGalleryChoice"});
 }
 
 void FreeListDialogs() { FreeListGallery(); }
