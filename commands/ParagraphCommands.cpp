@@ -144,8 +144,8 @@ void StartOrResumeList(TDoc& doc, bool resume) {
         return;
     std::unique_ptr<TCompoundFragment> fragments = doc.SelectionFragments();
     int32_t startPar = doc.Caret.Par;
-    for (int32_t i = 0; i < fragments->Count(); ++i)
-        startPar = std::min({startPar, fragments->Item(i).Start.Par, fragments->Item(i).End.Par});
+    if (doc.HasSelection())
+        startPar = std::min(doc.Selection.GetSpan().Start.Par, doc.Selection.GetSpan().End.Par);
     const TFragment body = doc.BodyRange();
     TParFormat format;
     ResetParFormat(format);
@@ -170,7 +170,8 @@ void StartOrResumeList(TDoc& doc, bool resume) {
         const int32_t from = resume ? body.Start.Par : std::clamp(doc.Caret.Par, 0, doc.ParCount() - 1);
         for (int32_t p = std::max(0, from); p <= body.End.Par && p < doc.ParCount(); ++p)
             if (doc.Par(p).Format[kParList] == handle)
-                targets.Insert(targets.Count(), TFragment{TTextPos{p, 0, 0, 0}, TTextPos{p, 0, 0, 0}});
+                // Whole paragraphs: empty ranges would be merged away but one.
+                targets.Insert(targets.Count(), TFragment{TTextPos{p, 0, 0, 0}, TTextPos{p, doc.Par(p).CharCount(), 0, 0}});
         if (targets.Count() < 2)
             return;
         targets.Delete(0); // the caret it starts with

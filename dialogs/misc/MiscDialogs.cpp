@@ -28,12 +28,13 @@ constexpr int32_t kCmdFormatPicture = 15000;
 constexpr int32_t kCmdApplyTemplate = 15500;
 constexpr int32_t kCmdColumns = 15600;
 constexpr int32_t kCmdPageNumberFormat = 15700;
+constexpr int32_t kCmdInsertPageNumbers = 15750;
 
 bool HasDocumentDialog(int32_t id) {
     switch (id) {
     case kCmdInsertField: case kCmdInsertHyperlink: case kCmdEditHyperlink: case kCmdTableOfContents:
     case kCmdFootnote: case kCmdColumns: case kCmdPageNumberFormat: case kCmdPasteSpecial:
-    case kCmdModifyField: case kCmdFormatPicture: case kCmdApplyTemplate: return true;
+    case kCmdModifyField: case kCmdFormatPicture: case kCmdApplyTemplate: case kCmdInsertPageNumbers: return true;
     default: return false;
     }
 }
@@ -56,6 +57,7 @@ void RunDocumentDialog(int32_t id, TDoc& doc) {
     case kCmdModifyField: RunModifyFieldCommand(doc); break;
     case kCmdFormatPicture: RunFormatPictureCommand(doc); break;
     case kCmdApplyTemplate: ShowApplyTemplateDialog(doc); break;
+    case kCmdInsertPageNumbers: RunInsertPageNumbersCommand(doc); break;
     default: break;
     }
 }
