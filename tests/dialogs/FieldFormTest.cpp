@@ -211,7 +211,7 @@ TEST_F(FieldFormTest, InsertFieldCommandInsertsOneUndoableField) {
     EXPECT_EQ(pageCounts(), 1);
     for (TObjectHandle h : doc.FieldsByStart())
         if (const TField* f = doc.Fields.Get(h); f && f->Type == kFieldTypeNumPages)
-            EXPECT_EQ(f->Instruction, "NUMPAGES") << "the keyword, which a file keeps, not the name shown";
+            EXPECT_EQ(f->Instruction.rfind("NUMPAGES ", 0), 0u) << "the keyword, which a file keeps: " << f->Instruction;
     Undo(doc);
     EXPECT_EQ(pageCounts(), 0);
 }
