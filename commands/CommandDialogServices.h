@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+class TAutoList;
 class TDoc;
 struct TCharFormat;
 struct TParFormat;
@@ -12,6 +13,8 @@ namespace platform {
 class TDeviceContext;
 struct TRect;
 } // namespace platform
+
+constexpr uint16_t kSwitchToFactorySettings = 6;
 
 // Gets the colour the user picked in a colour pop-up.
 using TColorPicked = std::function<void(int32_t color)>;
@@ -55,6 +58,9 @@ struct TCommandDialogServices {
     std::function<void(int32_t kind, int32_t entry, platform::TDeviceContext& dc, const platform::TRect& rect)>
         DrawListGalleryEntry;
     std::function<int32_t(int32_t kind, int32_t entry)> SwapListGalleryChoice;
+    // The kind's chosen gallery list, null when none, with the hidden
+    // document that holds its picture bullets.
+    std::function<const TAutoList*(int32_t kind, TDoc*& owner)> ListGalleryChoice;
     // The percentage by which the selection's font sizes are scaled; true
     // only for OK with a percentage other than 100.
     std::function<bool(int32_t& percent)> AskFontScaleFactor;
@@ -82,6 +88,9 @@ struct TCommandDialogServices {
     std::function<void(TDoc* doc)> ShowEnvelopes;
     std::function<void()> ShowAddressBooks;
     std::function<void(TDoc& doc)> InsertAddresses;
+    // The Factory Settings dialog (command 647): kSwitchToFactorySettings
+    // when the user chose to restart on the factory settings.
+    std::function<uint16_t()> ShowFactorySettings;
 };
 
 TCommandDialogServices& CommandDialogServices();

@@ -105,6 +105,8 @@ struct TCommandShellServices {
     std::function<void()> ToggleOverwriteMode;
     std::function<void()> UpdateDocumentCaptions;
     std::function<void()> CloseMainWindow;
+    // Whether the last close of the main window went ahead.
+    std::function<bool()> MainWindowCloseAccepted;
     std::function<void()> EmptyRezudiDude;
 
     // The document registry.
@@ -160,6 +162,8 @@ struct TCommandShellServices {
     // What lies under the pointer where the document's context menu opened:
     // the field kinds and names, notes and note references.
     std::function<void(TDoc& doc, TContextMarks& marks)> ContextMarks;
+    // The handles of those fields, in the same order.
+    std::function<std::vector<uint32_t>(TDoc& doc)> ContextFields;
     // The clip library's current clip file; empty when none is chosen.
     std::function<std::string()> CurrentClipFile;
 

@@ -18,7 +18,10 @@
 #include "foundation/settings/FileList.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/sound/Sounds.h"
+#include "foundation/system/CommandLine.h"
 #include "foundation/system/Files.h"
+#include "foundation/system/ProgramLocation.h"
+#include "foundation/ui/FormBase.h"
 #include "platform/DesktopOpen.h"
 #include "platform/Keyboard.h"
 
@@ -72,6 +75,25 @@ bool SavedSound(int32_t result) {
     return true;
 }
 
+// This program starts again once it has ended, without loading settings;
+// an INI store is named so that the next run saves into the same file.
+void RestartOnFactorySettings() {
+    TCommandShellServices& shell = CommandShellServices();
+    PendingProgram = ProgramFileName();
+    PendingOrigin = TPendingOrigin::OwnProgram;
+    PendingParameters.clear();
+    shell.CloseMainWindow();
+    if (!shell.MainWindowCloseAccepted || !shell.MainWindowCloseAccepted()) {
+        // Nothing may start at a later exit the user did not ask to restart.
+        PendingProgram.clear();
+        return;
+    }
+    if (IsSwitchPresent(TSwitch::SaveSettingsToIni))
+        PendingParameters = "-dls -ssi -sfn \"" + ResolveSettingsFileName(GetSwitchArgument(TSwitch::SettingsFileName, kDefaultSettingsFile)) + "\"";
+    else
+        PendingParameters = "-dls";
+}
+
 bool TFileCommandHandler::Handles(int32_t id) const {
     static const std::set<int32_t> kRows = {100, 105, 120, 122, 123, 125, 240, 635, 640, 643, 644, 650, kCmdInstallTo, 140, 160, 180, 200, 203, 205, 220, 230, 231, 233,
                                             235, 260, 280, 340, 343, 345, 346, 349, 350, 351, 352, 360, 1400, 1401};
@@ -85,6 +107,8 @@ bool TFileCommandHandler::Handles(int32_t id) const {
         return bool(CommandDialogServices().CustomizeStatusBar);
     if (id == kCmdEnvelopes)
         return bool(CommandDialogServices().ShowEnvelopes);
+    if (id == kCmdFactorySettings)
+        return bool(CommandDialogServices().ShowFactorySettings);
     return kRows.count(id) != 0;
 }
 
@@ -161,6 +185,10 @@ void TFileCommandHandler::Execute(TCommandManager& manager, int32_t id) {
     case 635: ShowMenusDialog(); break;
     case 644:
         CommandDialogServices().CustomizeStatusBar();
+        break;
+    case kCmdFactorySettings:
+        if (CommandDialogServices().ShowFactorySettings() == kSwitchToFactorySettings)
+            RestartOnFactorySettings();
         break;
     case 650:
         ShowFileAssociationsDialog();

@@ -90,6 +90,7 @@ void InstallFileCommandServices() {
         if (TMainForm* form = GetMainForm())
             form->Close();
     };
+    c.MainWindowCloseAccepted = [] { return GetMainForm() && GetMainForm()->CloseAccepted; };
     c.Documents = [] {
         std::vector<TDoc*> list;
         if (TDocDispatcher* registry = GetDocDispatcher())
@@ -277,9 +278,19 @@ void InstallFileCommandServices() {
             if (const TField* reference = doc.Fields.Get(handle))
                 ++(reference->Endnote ? marks.EndnoteReferences : marks.FootnoteReferences);
     };
+    c.ContextFields = [](TDoc& doc) {
+        std::vector<uint32_t> fields;
+        if (const TDocForm* form = TDocForm::Of(doc))
+            for (const TObjectHandle handle : form->HitLists().Fields)
+                if (doc.Fields.Get(handle))
+                    fields.push_back(handle);
+        return fields;
+    };
     RecordSeams({"TLinkServices.PutTextOnClipboard", "TCommandShellServices.InvalidateUI", "TCommandShellServices.ContextMarks",
+                 "TCommandShellServices.ContextFields",
                  "TCommandShellServices.UpdateUI", "TCommandShellServices.ToggleOverwriteMode",
                  "TCommandShellServices.UpdateDocumentCaptions", "TCommandShellServices.CloseMainWindow",
+                 "TCommandShellServices.MainWindowCloseAccepted",
                  "TCommandShellServices.Documents", "TCommandShellServices.CanOpenMore",
                  "TCommandShellServices.NewDocument", "TCommandShellServices.OpenDocument",
                  "TCommandShellServices.ChooseTemplateFile", "TCommandShellServices.TemplatesFolder",

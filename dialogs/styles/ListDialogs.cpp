@@ -93,6 +93,15 @@ std::vector<std::unique_ptr<TAutoList>> GalleryCopies(int32_t kind) {
     return copies;
 }
 
+const TAutoList* GalleryChoice(int32_t kind, TDoc*& owner) {
+    LoadListGallery(false);
+    TListGallery& gallery = ListGallery();
+    owner = &gallery.Document();
+    // "no list" chosen in a drop-down stands as a negative choice.
+    const int32_t index = gallery.DefaultIndex(kind) < 0 ? -1 : gallery.DefaultEntry(kind);
+    return index < 0 ? nullptr : &gallery.Entry(index);
+}
+
 } // namespace
 
 void RunListDialogCommand(TDoc& doc) {
@@ -149,9 +158,10 @@ void InstallListDialogs() {
     s.ListGalleryCount = KindCount;
     s.DrawListGalleryEntry = DrawGalleryEntry;
     s.SwapListGalleryChoice = SwapChoice;
+    s.ListGalleryChoice = GalleryChoice;
     RecordSeams({"SetListDialog", "TCommandDialogServices.ListDialogCommand", "TCommandDialogServices.ListGalleryCount",
                  "TCommandDialogServices.DrawListGalleryEntry", "TCommandDialogServices.SwapListGalleryChoice",
-                 "SetAutoListGallerySource"});
+                 "SetAutoListGallerySource", "TCommandDialogServices.ListGalleryChoice"});
 }
 
 void FreeListDialogs() { FreeListGallery(); }
