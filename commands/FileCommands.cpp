@@ -107,6 +107,10 @@ bool TFileCommandHandler::Handles(int32_t id) const {
         return bool(CommandDialogServices().CustomizeStatusBar);
     if (id == kCmdEnvelopes)
         return bool(CommandDialogServices().ShowEnvelopes);
+    if (id == 640)
+        return bool(CommandDialogServices().ShowOptionsDialog);
+    if (id == 643)
+        return bool(CommandDialogServices().ShowDocumentFormats);
     if (id == kCmdFactorySettings)
         return bool(CommandDialogServices().ShowFactorySettings);
     return kRows.count(id) != 0;

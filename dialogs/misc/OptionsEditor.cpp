@@ -86,11 +86,6 @@ void RepaintAfterColors() {
 
 } // namespace
 
-TOptionsDialogServices& OptionsDialogServices() {
-    static TOptionsDialogServices services;
-    return services;
-}
-
 TOptionsEditorForm::TOptionsEditorForm() : TStdDlgForm(nullptr, 411, 318 + 40) {
     SetCaption("Options");
     SetHelpContext(24000);
@@ -109,7 +104,6 @@ TOptionsEditorForm::TOptionsEditorForm() : TStdDlgForm(nullptr, 411, 318 + 40) {
         scheme.LoadFromText(text);
         Schemes.push_back(scheme);
     }
-    const TOptionsDialogServices& services = OptionsDialogServices();
 
     PageControl = Place(new TPageControl(this), this, 8, 8, 395, 300);
     auto* general = new TTabSheet(this, PageControl, "General");
@@ -140,9 +134,6 @@ TOptionsEditorForm::TOptionsEditorForm() : TStdDlgForm(nullptr, 411, 318 + 40) {
     OptionalMsgBtn = AddButton(this, general, "Option&al Messages...", 8, 244, 120);
     FormatsAndTemplatesBtn = AddButton(this, general, "F&ormats && Templates...", 134, 244, 124);
     AdrBkBtn = AddButton(this, general, "Address &Books...", 264, 244, 116);
-    FntSizesBtn->SetEnabled(bool(services.EditFontSizes));
-    OptionalMsgBtn->SetEnabled(bool(services.EditOptionalMessages));
-    FormatsAndTemplatesBtn->SetEnabled(bool(services.EditFormatsAndTemplates));
     AdrBkBtn->SetEnabled(bool(CommandDialogServices().ShowAddressBooks));
 
     AddLabel(this, view, "Special symbols:", 8, 8);
@@ -560,20 +551,11 @@ void TOptionsEditorForm::FavFntBtnClick(TComponent*) {
     }
 }
 
-void TOptionsEditorForm::FntSizesBtnClick(TComponent*) {
-    if (OptionsDialogServices().EditFontSizes)
-        OptionsDialogServices().EditFontSizes(Options().General.FontSizes);
-}
+void TOptionsEditorForm::FntSizesBtnClick(TComponent*) { ShowFontSizesDialog(Options().General.FontSizes); }
 
-void TOptionsEditorForm::OptionalMsgBtnClick(TComponent*) {
-    if (OptionsDialogServices().EditOptionalMessages)
-        OptionsDialogServices().EditOptionalMessages(Options().Internal.OptMsgs);
-}
+void TOptionsEditorForm::OptionalMsgBtnClick(TComponent*) { ShowOptionalMessagesDialog(Options().Internal.OptMsgs); }
 
-void TOptionsEditorForm::FormatsAndTemplatesBtnClick(TComponent*) {
-    if (OptionsDialogServices().EditFormatsAndTemplates)
-        OptionsDialogServices().EditFormatsAndTemplates(Data);
-}
+void TOptionsEditorForm::FormatsAndTemplatesBtnClick(TComponent*) { ShowDocFormatsDialog(Data.General.DefDocTemplates); }
 
 void TOptionsEditorForm::AdrBkBtnClick(TComponent*) {
     if (CommandDialogServices().ShowAddressBooks)

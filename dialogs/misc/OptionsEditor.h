@@ -31,15 +31,6 @@ enum TOptionsPage : int32_t {
     kOptionsSpellcheck = 5,
 };
 
-// The smaller dialogs the Options dialog opens, filled by the libraries
-// that hold them; a button whose dialog is missing is greyed.
-struct TOptionsDialogServices {
-    std::function<bool(std::vector<int32_t>& sizes)> EditFontSizes;
-    std::function<bool(std::vector<uint8_t>& answers)> EditOptionalMessages;
-    std::function<bool(TOptions& options)> EditFormatsAndTemplates;
-};
-TOptionsDialogServices& OptionsDialogServices();
-
 class TOptionsEditorForm : public TStdDlgForm {
 public:
     TOptionsEditorForm();

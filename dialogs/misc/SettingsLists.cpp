@@ -2,7 +2,6 @@
 
 #include "commands/CommandDialogServices.h"
 #include "commands/CommandShellServices.h"
-#include "dialogs/misc/OptionsEditor.h"
 #include "files/FormatCodes.h"
 #include "foundation/base/Seams.h"
 #include "foundation/dialogs/StrEdit.h"
@@ -373,11 +372,6 @@ bool ShowOptionalMessagesDialog(std::vector<uint8_t>& answers) {
 }
 
 void InstallSettingsListDialogs() {
-    TOptionsDialogServices& s = OptionsDialogServices();
-    s.EditFontSizes = ShowFontSizesDialog;
-    s.EditOptionalMessages = ShowOptionalMessagesDialog;
-    s.EditFormatsAndTemplates = [](TOptions& options) { return ShowDocFormatsDialog(options.General.DefDocTemplates); };
     CommandDialogServices().ShowDocumentFormats = [] { ShowDocFormatsDialog(Options().General.DefDocTemplates); };
-    RecordSeams({"TCommandDialogServices.ShowDocumentFormats", "TOptionsDialogServices.EditFontSizes", "TOptionsDialogServices.EditOptionalMessages",
-                 "TOptionsDialogServices.EditFormatsAndTemplates"});
+    RecordSeams({"TCommandDialogServices.ShowDocumentFormats"});
 }

@@ -84,5 +84,5 @@ private:
 
 bool ShowOptionalMessagesDialog(std::vector<uint8_t>& answers);
 
-// Fills the Options dialog's buttons and command 643.
+// Fills command 643.
 void InstallSettingsListDialogs();

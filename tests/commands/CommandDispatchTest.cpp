@@ -68,7 +68,7 @@ TEST_F(CommandDispatchTest, UnbuiltBlocksAreDisabled) {
     InstallCommands(); // the program's own handlers
     OpenActive("{\\rtf1 text\\par}");
     EXPECT_TRUE(CommandManager().IsCommandEnabled(120)) << "the file commands are built";
-    EXPECT_FALSE(CommandManager().IsCommandEnabled(640)) << "a row of a built block whose handler waits";
+    EXPECT_FALSE(CommandManager().IsCommandEnabled(640)) << "the Options dialog comes with the dialogs library";
     EXPECT_TRUE(CommandManager().IsCommandEnabled(6000)) << "the view block is built";
     EXPECT_FALSE(CommandManager().IsCommandEnabled(6220)) << "the Customize Toolbars dialog waits";
     EXPECT_FALSE(CommandManager().IsCommandEnabled(12000)) << "the font dialog comes with the dialogs library";

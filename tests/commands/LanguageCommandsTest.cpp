@@ -229,9 +229,9 @@ TEST_F(LanguageCommandsTest, ThesaurusIsGreyedWithoutDataOrEnglish) {
     EXPECT_FALSE(CommandManager().IsCommandEnabled(880)) << "German text";
 }
 
-TEST_F(LanguageCommandsTest, OverusedWordsOpensTheToolWindowOnceItExists) {
+TEST_F(LanguageCommandsTest, OverusedWordsOpensTheToolWindow) {
     Open("text");
-    EXPECT_FALSE(CommandManager().IsCommandEnabled(890));
+    EXPECT_TRUE(CommandManager().IsCommandEnabled(890)) << "the language tools install the window";
     // A fake window in place of the overused-words tool.
     int shown = 0;
     LanguageToolServices().ShowOverusedWordsForm = [&shown] { ++shown; };
