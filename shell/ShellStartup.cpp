@@ -27,6 +27,7 @@
 #include "platform/Screen.h"
 #include "platform/WorkArea.h"
 #include "shell/BackgroundSpelling.h"
+#include "shell/ClipLibrary.h"
 #include "shell/ClipboardManager.h"
 #include "shell/DocDispatcher.h"
 #include "shell/DocForm.h"
@@ -329,6 +330,7 @@ void InstallShell() {
     InstallToolbarShellServices();
     InstallPrintShellServices();
     InstallStyleShellServices();
+    InstallClipLibraryServices();
 
     TDocShellServices& shell = DocShellServices();
     // Inside the main window's frame once there is one; a tool session's
@@ -608,5 +610,7 @@ void FreeShell() {
     SetHeldKeyRepeatSource(nullptr);
     Registry().reset();
     ClipboardManager().FreeHeldContent();
+    FreeClipLibrary();
+    InlinePreviewCache().Clear();
     ResetDocShellServices();
 }

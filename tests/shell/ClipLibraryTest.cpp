@@ -1,0 +1,226 @@
+// The clip library's tree, its thumbnails and the insertion of the current
+// clip, on a library folder made for each test.
+#include "DocWindowTestSupport.h"
+
+#include "commands/CommandManager.h"
+#include "editing/Operations.h"
+#include "shell/ClipLibrary.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ClipLibraryTest : public DocWindowTest {
+protected:
+    void SetUp() override {
+        DocWindowTest::SetUp();
+        Root = Folder + "Clip Library/";
+        Options().ClipLib.ClipLibraryFolder = Root;
+        FreeClipLibrary();
+        InlinePreviewCache().Clear();
+    }
+    void TearDown() override {
+        FreeClipLibrary();
+        InlinePreviewCache().Clear();
+        DocWindowTest::TearDown();
+    }
+    std::string Put(const std::string& relative, const std::string& bytes = "x") {
+        const std::string path = Root + relative;
+        fs::create_directories(fs::path(path).parent_path());
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    // A bitmap file of one colour, its top-left pixel black.
+    std::string PutPicture(const std::string& relative, int32_t width, int32_t height) {
+        TBitmap bitmap(width, height);
+        for (int32_t y = 0; y < height; ++y)
+            std::fill_n(bitmap.ScanLine(y), bitmap.BytesPerLine(), uint8_t(0x80));
+        const std::string path = Root + relative;
+        fs::create_directories(fs::path(path).parent_path());
+        bitmap.SaveToFile(path);
+        return path;
+    }
+    static std::vector<std::string> Names(const TClipLibFolder& folder) {
+        std::vector<std::string> out;
+        for (const auto& f : folder.Folders)
+            out.push_back(f->Name);
+        return out;
+    }
+    // The bounds of the thumbnail's pixels that are not white.
+    static platform::TRect Drawn(const TBitmap& bitmap) {
+        platform::TRect r{bitmap.Width(), bitmap.Height(), 0, 0};
+        for (int32_t y = 0; y < bitmap.Height(); ++y)
+            for (int32_t x = 0; x < bitmap.Width(); ++x)
+                if (bitmap.PixelColor(x, y) != 0xFFFFFF) {
+                    r.Left = std::min(r.Left, x);
+                    r.Top = std::min(r.Top, y);
+                    r.Right = std::max(r.Right, x + 1);
+                    r.Bottom = std::max(r.Bottom, y + 1);
+                }
+        return r;
+    }
+    std::string Root;
+};
+
+TEST_F(ClipLibraryTest, TheRootListsItsOwnFoldersBeforeImagesAndSymbolsAndMakesImages) {
+    Put("Symbols/omega.rtf");
+    Put("Archive/b.txt");
+    Put("Archive/A.txt");
+    Put("Archive/Deep/er/z.txt");
+    Put(".hidden");
+    EXPECT_EQ(ClipLibrary().Rescan(), 2) << "the first scan";
+    const TClipLibFolder& root = *ClipLibrary().Root();
+    EXPECT_EQ(root.Name, "Clip Library");
+    EXPECT_EQ(Names(root), (std::vector<std::string>{"Archive", "Images", "Symbols"}));
+    EXPECT_TRUE(fs::is_directory(Root + "Images"));
+    ASSERT_EQ(root.Clips.size(), 1u);
+    EXPECT_EQ(root.Clips[0].Name, ".hidden") << "hidden files are clips too";
+    const TClipLibFolder& archive = *root.Folders[0];
+    ASSERT_EQ(archive.Clips.size(), 2u);
+    EXPECT_EQ(archive.Clips[0].Name, "A.txt");
+    EXPECT_EQ(archive.Path, Root + "Archive/");
+    EXPECT_EQ(archive.Folders[0]->Folders[0]->Path, Root + "Archive/Deep/er/");
+    EXPECT_TRUE(IsSymbolsFolder(root.Folders[2].get()));
+    EXPECT_TRUE(IsImagesFolder(root.Folders[1].get()));
+    EXPECT_FALSE(IsImagesFolder(&root));
+    EXPECT_FALSE(IsSymbolsFolder(archive.Folders[0].get()));
+}
+
+TEST_F(ClipLibraryTest, ARescanTellsWhatChangedAndKeepsTheNodesWhenOnlyClipsDid) {
+    Put("Archive/Letter.txt");
+    ClipLibrary().Rescan();
+    TClipLibFolder* archive = ClipLibrary().Root()->Folders[0].get();
+    EXPECT_EQ(ClipLibrary().Rescan(), 0);
+
+    fs::rename(Root + "Archive/Letter.txt", Root + "Archive/letter.txt");
+    EXPECT_EQ(ClipLibrary().Rescan(), 1) << "a change of case only";
+    EXPECT_EQ(ClipLibrary().Root()->Folders[0].get(), archive) << "the tree's items stay valid";
+    EXPECT_EQ(archive->Clips[0].Name, "letter.txt");
+
+    const auto later = fs::last_write_time(Root + "Archive/letter.txt") + std::chrono::seconds(5);
+    fs::last_write_time(Root + "Archive/letter.txt", later);
+    EXPECT_EQ(ClipLibrary().Rescan(), 1) << "a rewritten clip";
+
+    fs::create_directories(Root + "Archive/New");
+    EXPECT_EQ(ClipLibrary().Rescan(), 2);
+    EXPECT_NE(FindClipLibFolder(ClipLibrary().Root(), Root + "ARCHIVE/new"), nullptr) << "paths ignore case";
+}
+
+TEST_F(ClipLibraryTest, ClipsAndFoldersAreFoundByTheBeginningOfTheirNames) {
+    Put("Letters/Address home.rtf");
+    Put("Letters/addr work.txt");
+    Put("Letters/Other.rtf");
+    Put("Addresses/Address old.rtf");
+    Put("Images/address.png");
+    ClipLibrary().Rescan();
+    struct TCase {
+        int32_t mode;
+        std::string prefix, listed;
+        std::vector<std::string> expected;
+    };
+    const TCase cases[] = {
+        {1, "addr", "", {"Letters/addr work.txt", "Letters/Address home.rtf", "Addresses/Address old.rtf",
+                         "Images/address.png"}},
+        {1, "address.", "", {}},
+        {2, "ADD", "", {"Addresses/"}},
+        {3, "", Root + "Letters/", {"Letters/Other.rtf", "Letters/addr work.txt", "Letters/Address home.rtf"}},
+        {3, "addr", Root + "Images/", {"Images/address.png"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.prefix + " mode " + std::to_string(c.mode));
+        TClipMatches matches;
+        CollectClipsByPrefix(ClipLibrary().Root(), c.prefix, c.mode, c.listed, matches);
+        std::vector<std::string> got;
+        for (const auto& [path, folder] : matches) {
+            EXPECT_EQ(path.rfind(folder->Path, 0), 0u);
+            got.push_back(path.substr(Root.size()));
+        }
+        // The folders are searched in their order, Images last; Addresses
+        // sorts before Letters.
+        std::vector<std::string> expected = c.expected;
+        std::sort(expected.begin(), expected.end());
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, expected);
+    }
+}
+
+TEST_F(ClipLibraryTest, APictureThumbnailIsScaledIntoItsBoxAndItsHintGivesTheHeightFirst) {
+    const std::string wide = PutPicture("Images/wide.bmp", 800, 400);
+    const std::string symbol = PutPicture("Symbols/wide.bmp", 800, 400);
+    const std::string small = PutPicture("Images/small.bmp", 10, 6);
+    const std::string tall = PutPicture("Images/tall.bmp", 800, 600);
+    ClipLibrary().Rescan();
+    TClipLibFolder* images = FindClipLibFolder(ClipLibrary().Root(), Root + "Images/");
+    TClipLibFolder* symbols = FindClipLibFolder(ClipLibrary().Root(), Root + "Symbols/");
+    struct TCase {
+        std::string path;
+        TClipLibFolder* folder;
+        platform::TRect drawn;
+    };
+    for (const TCase& c : {TCase{wide, images, {0, 10, 40, 30}}, TCase{symbol, symbols, {5, 12, 35, 27}},
+                           TCase{small, images, {15, 17, 25, 23}}}) {
+        SCOPED_TRACE(c.path);
+        TBitmap thumb;
+        InlinePreviewCache().GetThumbnail(c.path, c.folder, thumb);
+        EXPECT_EQ(thumb.Width(), 40);
+        EXPECT_EQ(thumb.Height(), 40);
+        EXPECT_EQ(Drawn(thumb), c.drawn);
+    }
+    TBitmap thumb;
+    InlinePreviewCache().GetThumbnail(tall, images, thumb);
+    EXPECT_EQ(InlinePreviewCache().GetHint(tall), "tall.bmp\rSize: 600x800 pixels");
+    EXPECT_EQ(InlinePreviewCache().GetHint(Root + "Images/none.bmp"), "");
+}
+
+TEST_F(ClipLibraryTest, ADamagedClipGivesAWhiteSquareAndAChangedOneIsDrawnAgain) {
+    const std::string damaged = Put("Images/broken.png", "not a picture at all");
+    const std::string letter = Put("Letters/A.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 " + std::string(kTestFontName) +
+                                                        ";}}\\pard\\plain\\f0\\b W\\par}");
+    const std::string empty = Put("Letters/empty.txt", "");
+    ClipLibrary().Rescan();
+    TBitmap thumb;
+    InlinePreviewCache().GetThumbnail(damaged, nullptr, thumb);
+    InlinePreviewCache().GetThumbnail(empty, nullptr, thumb);
+    EXPECT_EQ(Drawn(thumb), (platform::TRect{40, 40, 0, 0}));
+    EXPECT_EQ(InlinePreviewCache().Count(), 0) << "a failure is tried again next time";
+
+    InlinePreviewCache().GetThumbnail(letter, nullptr, thumb);
+    const platform::TRect glyph = Drawn(thumb);
+    EXPECT_LT(glyph.Left, glyph.Right) << "the first character is drawn";
+    EXPECT_NEAR((glyph.Left + glyph.Right) / 2, 20, 4) << "centred";
+    EXPECT_EQ(InlinePreviewCache().Count(), 1);
+
+    const auto later = fs::last_write_time(letter) + std::chrono::seconds(5);
+    fs::last_write_time(letter, later);
+    EXPECT_EQ(ClipLibrary().Rescan(), 1);
+    EXPECT_EQ(InlinePreviewCache().Count(), 0) << "a changed clip's thumbnail is dropped";
+}
+
+TEST_F(ClipLibraryTest, TheInsertClipCommandInsertsTheCurrentClipAsOneUndoStep) {
+    TDoc& doc = Open("Dear reader");
+    CaretAt(doc, 0, 5);
+    const size_t steps = UndoList(doc).size();
+    EXPECT_FALSE(CommandManager().IsCommandEnabled(5200)) << "no current clip";
+
+    Options().ClipLib.RecentClip = Put("Letters/greeting.txt", "kind ");
+    ASSERT_TRUE(CommandManager().IsCommandEnabled(5200));
+    CommandManager().ExecuteCommand(5200);
+    EXPECT_EQ(Text(doc, 0), "Dear kind reader");
+    ASSERT_EQ(UndoList(doc).size(), steps + 1);
+    EXPECT_EQ(std::string(OperationNames[UndoList(doc).back()->NameIndex]), "Insert Clip");
+    EXPECT_EQ(Registry().Flags & (kDispInsertingClip | kDispSymbolClip | kDispClipCtrlHeld), 0);
+
+    Options().ClipLib.RecentClip = PutPicture("Images/dot.bmp", 4, 4);
+    CommandManager().ExecuteCommand(5200);
+    ASSERT_EQ(UndoList(doc).size(), steps + 2);
+    EXPECT_EQ(std::string(OperationNames[UndoList(doc).back()->NameIndex]), "Insert Clip");
+    const TMemory& text = doc.Par(0).PlainText;
+    EXPECT_NE(std::find(text.Data(), text.Data() + text.Size(), uint8_t(10)), text.Data() + text.Size())
+        << "the picture is in the text";
+}
+
+} // namespace
