@@ -28,6 +28,7 @@
 #include "platform/WorkArea.h"
 #include "shell/BackgroundSpelling.h"
 #include "shell/ClipLibrary.h"
+#include "shell/ClipPopup.h"
 #include "shell/ClipboardManager.h"
 #include "shell/DocDispatcher.h"
 #include "shell/DocForm.h"
@@ -610,6 +611,7 @@ void FreeShell() {
     SetHeldKeyRepeatSource(nullptr);
     Registry().reset();
     ClipboardManager().FreeHeldContent();
+    FreeClipPopup();
     FreeClipLibrary();
     InlinePreviewCache().Clear();
     ResetDocShellServices();

@@ -4,7 +4,10 @@
 
 #include "commands/CommandManager.h"
 #include "editing/Operations.h"
+#include "foundation/text/TextUtils.h"
+#include "foundation/ui/MessageBoxes.h"
 #include "shell/ClipLibrary.h"
+#include "shell/ClipPopup.h"
 
 #include <chrono>
 #include <filesystem>
@@ -13,6 +16,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr uint16_t kVkReturn = 13, kVkEscape = 27, kVkDown = 40;
 
 class ClipLibraryTest : public DocWindowTest {
 protected:
@@ -62,6 +67,14 @@ protected:
                     r.Bottom = std::max(r.Bottom, y + 1);
                 }
         return r;
+    }
+    // With the asterisk, Shift and 8 on a US keyboard.
+    static void TypeName(TDoc& doc, const std::string& text) {
+        for (char c : text)
+            if (c == '*')
+                Press(doc, '8', platform::kShiftByteShift);
+            else
+                Type(doc, std::string(1, c));
     }
     std::string Root;
 };
@@ -221,6 +234,91 @@ TEST_F(ClipLibraryTest, TheInsertClipCommandInsertsTheCurrentClipAsOneUndoStep) 
     const TMemory& text = doc.Par(0).PlainText;
     EXPECT_NE(std::find(text.Data(), text.Data() + text.Size(), uint8_t(10)), text.Data() + text.Size())
         << "the picture is in the text";
+}
+
+} // namespace
+
+namespace {
+
+TEST(ClipTypingTest, TheAsterisksAndTheNameBeforeTheCaretAskForThePopup) {
+    struct TCase {
+        std::u16string before;
+        bool shown;
+        int32_t mode, start;
+        std::string name;
+    };
+    const TCase cases[] = {
+        {u"Dear *ad", false, 0, 0, ""},        {u"Dear *addr", true, 1, 5, "addr"},
+        {u"***", true, 3, 0, ""},              {u"x ****addr", false, 0, 0, ""},
+        {u"**Lett", true, 2, 0, "Lett"},       {u"no stars", false, 0, 0, ""},
+        {u"a*b *déjà", true, 1, 4, "déjà"},    {u"***a", true, 3, 0, "a"},
+    };
+    for (const TCase& c : cases) {
+        TClipTyping typing;
+        EXPECT_EQ(ParseClipTyping(c.before, typing), c.shown) << WideToUtf8(c.before);
+        if (c.shown) {
+            EXPECT_EQ(typing.Mode, c.mode);
+            EXPECT_EQ(typing.Start, c.start);
+            EXPECT_EQ(typing.Name, c.name);
+        }
+    }
+}
+
+TEST_F(ClipLibraryTest, EnterPutsTheClipInPlaceOfTheTypedNameAndOneUndoTakesAllBack) {
+    Options().ClipLib.ReplaceAsYouType = true;
+    Options().AsYouType = false;
+    Put("Letters/address.txt", "12 Main Street");
+    TDoc& doc = Open("To ");
+    CaretAt(doc, 0, 3);
+    TypeName(doc, "*ad");
+    EXPECT_FALSE(IsClipPopupShown()) << "a name of two letters";
+    TypeName(doc, "d");
+    ASSERT_TRUE(IsClipPopupShown());
+    ASSERT_EQ(ClipPopup()->Items.size(), 1u);
+    EXPECT_EQ(ClipPopup()->Label(), "Press Enter to insert highlighted clip:");
+
+    Press(doc, kVkEscape);
+    EXPECT_FALSE(IsClipPopupShown());
+    EXPECT_EQ(Text(doc, 0), "To ") << "Esc removes the typed name";
+
+    TypeName(doc, "*addr");
+    ASSERT_TRUE(IsClipPopupShown());
+    const std::string recent = Options().ClipLib.RecentClip;
+    Press(doc, kVkReturn);
+    EXPECT_FALSE(IsClipPopupShown());
+    EXPECT_EQ(Text(doc, 0), "To 12 Main Street");
+    EXPECT_EQ(Options().ClipLib.RecentClip, recent) << "the current clip is put back";
+    CommandManager().ExecuteCommand(3840); // Undo
+    EXPECT_EQ(Text(doc, 0), "To ") << "the clip, the removal and the typing go back together";
+}
+
+TEST_F(ClipLibraryTest, TwoAsterisksListFoldersAndEnterOpensOne) {
+    Options().ClipLib.ReplaceAsYouType = true;
+    Options().AsYouType = false;
+    Put("Letters/one.txt", "1");
+    Put("Letters/two.txt", "2");
+    fs::create_directories(Root + "Lettuce");
+    TDoc& doc = Open("x");
+    CaretAt(doc, 0, 1);
+    TypeName(doc, "**let");
+    ASSERT_TRUE(IsClipPopupShown());
+    ASSERT_EQ(ClipPopup()->Items.size(), 2u);
+    EXPECT_TRUE(ClipPopup()->ListsFolders());
+    EXPECT_EQ(ClipPopup()->Label(), "Press Enter to open highlighted folder:");
+    Press(doc, kVkReturn);
+    ASSERT_TRUE(IsClipPopupShown());
+    EXPECT_EQ(ClipPopup()->Items.size(), 2u);
+    EXPECT_FALSE(ClipPopup()->ListsFolders());
+    EXPECT_EQ(ClipPopup()->Items[0].first, Root + "Letters/one.txt");
+
+    Press(doc, kVkDown);
+    Press(doc, kVkDown);
+    EXPECT_EQ(ClipPopup()->ItemIndex, 1);
+    ClearShownMessages();
+    ShowClipPopup(FindClipLibFolder(ClipLibrary().Root(), Root + "Lettuce/"));
+    EXPECT_FALSE(IsClipPopupShown());
+    ASSERT_FALSE(ShownMessages().empty());
+    EXPECT_EQ(ShownMessages().back().Text, "Sorry but this folder is empty.");
 }
 
 } // namespace
