@@ -1,6 +1,7 @@
 #include "shell/ClipLibrary.h"
 
 #include "commands/CommandShellServices.h"
+#include "document/DocFlags.h"
 #include "document/Document.h"
 #include "document/Paragraph.h"
 #include "editing/PictureCommands.h"
@@ -23,6 +24,7 @@
 #include "platform/Image.h"
 #include "platform/Keyboard.h"
 #include "shell/MainForm.h"
+#include "shell/ClipLibPanel.h"
 #include "shell/DocDispatcher.h"
 
 #include <algorithm>
@@ -212,7 +214,10 @@ platform::TColorRef SchemeColorOf(int element, platform::TColorRef fallback) {
 
 // The document's first character drawn at 18 points in its own font.
 bool DrawDocumentThumbnail(const std::string& path, TBitmap& bitmap) {
+    if (GetFileSizeByName(path) == kNoFileSize)
+        return false;
     TDoc doc(THeadless::Yes);
+    doc.SetFlag(kFlagSilent, true);
     TDocOpeningOptions options;
     options.Source = kSourceFile;
     options.Format = kFormatDetect;
@@ -273,6 +278,9 @@ bool DrawDocumentThumbnail(const std::string& path, TBitmap& bitmap) {
 }
 
 } // namespace
+
+std::unique_ptr<TBitmap> LoadClipPicture(const std::string& path) { return PictureBitmap(path); }
+TBitmap FitPictureIntoBox(const TBitmap& picture, int32_t box) { return FitIntoBox(picture, box); }
 
 // --- Tree -----------------------------------------------------------------------------------
 
@@ -412,6 +420,9 @@ void TInlinePreviewCache::DropChanged(TClipLibFolder* folder) {
         DropChanged(child.get());
     for (size_t c = folder->Clips.size(); c-- > 0;) {
         const std::string path = folder->Path + folder->Clips[c].Name;
+        // Any change renders the preview pane again.
+        if (TClipLibPanel* panel = ClipLibPanel(); panel && panel->PreviewPath == path)
+            panel->PreviewPath.clear();
         const int32_t i = IndexOf(LowerAscii(path));
         if (i >= 0 && m_entries[size_t(i)].Stamp != ClipFileStamp(path)) {
             m_keys.erase(m_keys.begin() + i);

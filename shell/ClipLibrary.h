@@ -100,6 +100,13 @@ private:
 
 TInlinePreviewCache& InlinePreviewCache();
 
+// A picture clip as a 24-bit bitmap; null for a format that gives none.
+// EAbort for a damaged file.
+std::unique_ptr<TBitmap> LoadClipPicture(const std::string& path);
+// Unchanged when it fits the box, else scaled by the larger of the ratios,
+// each side at least 2 pixels.
+TBitmap FitPictureIntoBox(const TBitmap& picture, int32_t box);
+
 // The file's stamp as the scan takes it; 0 when it cannot be read.
 int64_t ClipFileStamp(const std::string& path);
 // The file name without folder and extension.

@@ -1,5 +1,7 @@
 #include "shell/ControlBoard.h"
 
+#include "shell/ClipLibPanel.h"
+
 #include "commands/CommandManager.h"
 #include "commands/CommandShellServices.h"
 #include "document/CharFormats.h"
@@ -9,6 +11,7 @@
 #include "foundation/settings/OptionsHolder.h"
 #include "platform/Screen.h"
 #include "shell/BookmarkPanel.h"
+#include "shell/ClipLibPanel.h"
 #include "shell/DocDispatcher.h"
 #include "shell/DocMap.h"
 #include "shell/MainForm.h"
@@ -46,6 +49,7 @@ TControlBoard::TControlBoard(platform::TComponent* owner)
 TControlBoard::~TControlBoard() {
     SetDocMap(nullptr);
     SetBookmarkPanel(nullptr);
+    SetClipLibPanel(nullptr);
 }
 
 int32_t TControlBoard::ClampWidth(int32_t width) {
@@ -84,11 +88,18 @@ void TControlBoard::CreatePanel(uint8_t page) {
         SectionList->SetBounds(2, 17, w, std::min(100, h * 40 / 100));
         SectionList->OnClick = [](platform::TComponent*) { CommandShellServices().InvalidateUI(); };
         SectionList->OnDblClick = [](platform::TComponent*) { CommandManager().ExecuteCommand(15675); };
-    } else if (page >= 3 && !Unavailable) {
+    } else if (page == kClipPage && !m_clips) {
+        m_clips = std::make_unique<TClipLibPanel>(sheet);
+        m_clips->SetParent(sheet);
+        m_clips->SetBounds(2, 2, w, h);
+        SetClipLibPanel(m_clips.get());
+        if (TMainForm* main = GetMainForm())
+            main->ClipLibraryRefreshNeeded = true;
+    } else if (page >= 3 && page != kClipPage && !Unavailable) {
         Unavailable = new platform::TLabel(this);
         Unavailable->SetCaption("This page shows nothing yet.");
     }
-    if (page >= 3 && Unavailable) {
+    if (page >= 3 && page != kClipPage && Unavailable) {
         Unavailable->SetParent(sheet);
         Unavailable->SetBounds(4, 4, w, 18);
     }
@@ -139,6 +150,12 @@ void TControlBoard::Refresh() {
         m_bookmarks->RefreshBookmarks(doc);
     else if (m_page == 2 && doc)
         RefreshSections(*doc);
+    else if (m_page == kClipPage && m_clips) {
+        m_clips->ShownOnce = true;
+        m_clips->SetBounds(2, 2, std::max(0, Width() - 8), std::max(0, Height() - 40));
+        m_clips->Layout(m_clips->Width(), m_clips->Height());
+        m_clips->RefreshFromLibrary();
+    }
 }
 
 int32_t TControlBoard::HighlightedSection() const {

@@ -10,6 +10,7 @@
 class TDoc;
 class TDocMap;
 class TBookmarkPanel;
+class TClipLibPanel;
 class TSection;
 
 // The main window's side panel: one page each for the headings, the
@@ -44,6 +45,8 @@ public:
 
     TDocMap& Map() { return *m_map; }
     TBookmarkPanel* Bookmarks() { return m_bookmarks.get(); }
+    static constexpr uint8_t kClipPage = 6;
+    TClipLibPanel* ClipPanel() { return m_clips.get(); }
 
 private:
     void CreatePanel(uint8_t page);
@@ -54,6 +57,7 @@ private:
     bool m_selecting = false;
     std::unique_ptr<TDocMap> m_map;
     std::unique_ptr<TBookmarkPanel> m_bookmarks;
+    std::unique_ptr<TClipLibPanel> m_clips;
 };
 
 // Made with the main window when the board is first shown; null before.

@@ -37,6 +37,8 @@ enum TDispatcherFlag : uint16_t {
     kDispInsertingClip = 1 << 7,
     kDispSymbolClip = 1 << 8,
     kDispClipCtrlHeld = 1 << 9,
+    // The clip library's preview is painted.
+    kDispPaintingPreview = 1 << 13,
 };
 
 // The registry of open documents: every document that has a window in the

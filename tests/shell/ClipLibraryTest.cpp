@@ -7,7 +7,10 @@
 #include "foundation/text/TextUtils.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "shell/ClipLibrary.h"
+#include "shell/ClipLibPanel.h"
 #include "shell/ClipPopup.h"
+#include "shell/ControlBoard.h"
+#include "shell/DocPreviewer.h"
 
 #include <chrono>
 #include <filesystem>
@@ -319,6 +322,105 @@ TEST_F(ClipLibraryTest, TwoAsterisksListFoldersAndEnterOpensOne) {
     EXPECT_FALSE(IsClipPopupShown());
     ASSERT_FALSE(ShownMessages().empty());
     EXPECT_EQ(ShownMessages().back().Text, "Sorry but this folder is empty.");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ClipLibraryTest, TheControlBoardsClipPageListsFoldersAndClipsAndTakesTheCurrentClip) {
+    Put("Letters/Dear.rtf");
+    Put("Letters/Closing.txt");
+    fs::create_directories(Root + "Empty");
+    PutPicture("Images/dot.bmp", 8, 8);
+    Options().ClipLib.RecentClip = Root + "Letters/Dear.rtf";
+    Options().ControlBoard = false;
+    Options().ControlBoardTab = TControlBoard::kClipPage;
+    Open("x");
+    CommandManager().ExecuteCommand(6500);
+    Main->UpdateUI();
+    TClipLibPanel* panel = ClipLibPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->FolderTree->NodeCount(), 4) << "the root, Empty, Letters and Images";
+    ASSERT_NE(panel->GetSelectedFolder(), nullptr);
+    EXPECT_EQ(panel->GetSelectedFolder()->Path, Root + "Letters/") << "the current clip's folder";
+    ASSERT_EQ(panel->ClipList->ItemCount(), 2);
+    EXPECT_EQ(panel->ClipList->ItemText(0), u"Closing");
+    EXPECT_EQ(panel->ClipList->ItemIndex(), 1) << "the current clip stays chosen";
+    EXPECT_FALSE(panel->ThumbnailsBox->Visible());
+
+    panel->ClipList->SetItemIndex(0);
+    panel->SelectionChanged();
+    EXPECT_EQ(Options().ClipLib.RecentClip, Root + "Letters/Closing.txt");
+
+    panel->SelectFolder(FindClipLibFolder(ClipLibrary().Root(), Root + "Empty/"));
+    panel->FillList();
+    ASSERT_EQ(panel->ClipList->ItemCount(), 1);
+    EXPECT_EQ(panel->ClipList->ItemText(0), u"(No clips in this folder)");
+    EXPECT_FALSE(panel->ClipList->Enabled());
+    panel->SelectionChanged();
+    EXPECT_EQ(Options().ClipLib.RecentClip, "") << "no clip is chosen in an empty folder";
+
+    panel->SelectFolder(FindClipLibFolder(ClipLibrary().Root(), Root + "Images/"));
+    panel->FillList();
+    EXPECT_TRUE(panel->ThumbnailsBox->Visible());
+    panel->ClipList->SetItemIndex(0);
+    panel->SelectionChanged();
+    panel->Layout(300, 600);
+    panel->RefreshPreview();
+    EXPECT_TRUE(panel->PreviewShown) << "the picture is drawn";
+
+    Options().ClipLib.RecentClip = Root + "Images/gone.bmp";
+    panel->RefreshPreview();
+    EXPECT_FALSE(panel->PreviewShown) << "(None)";
+}
+
+TEST_F(ClipLibraryTest, ThePreviewerPaintsTheFirstPageAndTheCropKeepsTheContent) {
+    const std::string clip = Put("Letters/Hello.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 " + std::string(kTestFontName) +
+                                                          ";}}\\pard\\plain\\f0\\fs48 Hello\\par}");
+    TDocPreviewer previewer;
+    EXPECT_FALSE(previewer.Open(Root + "missing.rtf", kFormatDetect));
+    EXPECT_FALSE(previewer.Loaded());
+    ASSERT_TRUE(previewer.Open(clip, kFormatDetect));
+    TBitmap painted;
+    previewer.PaintToBitmap(painted);
+    ASSERT_GT(previewer.PageWidth, 100);
+    EXPECT_GE(painted.Width(), previewer.PageWidth + 20);
+    TBitmap page(previewer.PageWidth, previewer.PageHeight);
+    for (int32_t y = 0; y < page.Height(); ++y)
+        std::copy_n(painted.ScanLine(previewer.PageTop + y) + 3 * previewer.PageLeft, 3 * page.Width(),
+                    page.ScanLine(y));
+    int32_t placement = -1;
+    const TBitmap cropped = CropToContent(page, 0xFFFFFF, placement);
+    EXPECT_LT(cropped.Width(), page.Width() / 2) << "the text alone, with its margin";
+    EXPECT_LT(cropped.Height(), page.Height() / 4);
+    EXPECT_EQ(placement, 0) << "left-aligned text";
+}
+
+TEST(CropToContentTest, ContentKeepsAFivePixelMarginAndItsPlaceOnThePage) {
+    struct TCase {
+        int32_t left, width;
+        int32_t placement;
+    };
+    for (const TCase& c : {TCase{45, 10, 1}, TCase{20, 10, 0}, TCase{75, 10, 2}}) {
+        TBitmap page(100, 60);
+        for (int32_t y = 0; y < 60; ++y)
+            std::fill_n(page.ScanLine(y), page.BytesPerLine(), uint8_t(255));
+        for (int32_t y = 20; y < 30; ++y)
+            for (int32_t x = c.left; x < c.left + c.width; ++x)
+                std::fill_n(page.ScanLine(y) + 3 * x, 3, uint8_t(0));
+        int32_t placement = -1;
+        const TBitmap cropped = CropToContent(page, 0xFFFFFF, placement);
+        EXPECT_EQ(placement, c.placement) << c.left;
+        EXPECT_EQ(cropped.Width(), c.width + 10) << c.left;
+        EXPECT_EQ(cropped.Height(), 20) << c.left;
+        EXPECT_EQ(cropped.PixelColor(5, 5), 0u) << "the content starts after the margin";
+    }
+    TBitmap blank(50, 50);
+    for (int32_t y = 0; y < 50; ++y)
+        std::fill_n(blank.ScanLine(y), blank.BytesPerLine(), uint8_t(255));
+    int32_t placement = -1;
+    EXPECT_EQ(CropToContent(blank, 0xFFFFFF, placement).Width(), 10) << "at least 10 pixels";
 }
 
 } // namespace
