@@ -3,6 +3,7 @@
 #include "commands/CommandShellServices.h"
 #include "document/DocFlags.h"
 #include "document/Document.h"
+#include "document/Selection.h"
 #include "document/Paragraph.h"
 #include "editing/PictureCommands.h"
 #include "files/FileServices.h"
@@ -25,6 +26,7 @@
 #include "platform/Keyboard.h"
 #include "shell/MainForm.h"
 #include "shell/ClipLibPanel.h"
+#include "shell/ClipPopup.h"
 #include "shell/DocDispatcher.h"
 
 #include <algorithm>
@@ -534,7 +536,9 @@ void InstallClipLibraryServices() {
         TDocDispatcher* registry = GetDocDispatcher();
         return registry && (registry->Flags & kDispInsertingClip);
     };
-    RecordSeams({"TCommandShellServices.CurrentClipFile", "TCommandShellServices.ClipChosen",
+    // Moving the caret or running a command closes the clip popup.
+    SelectionServices().HideTypingPopups = [] { HideClipPopup(); };
+    RecordSeams({"TSelectionServices.HideTypingPopups", "TCommandShellServices.CurrentClipFile", "TCommandShellServices.ClipChosen",
                  "TCommandShellServices.ClipCount", "TCommandShellServices.InsertClip",
                  "TFileServices.IsInClipLibraryFolder", "TFileServices.ClipLibraryChanged",
                  "TPictureCommandHooks.InsertingClip"});

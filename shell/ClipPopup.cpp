@@ -300,6 +300,18 @@ bool ClipPopupKey(TDoc& doc, uint16_t key) {
     case kVkReturn: break;
     default: return false;
     }
+    // The range must still be the asterisks and the name just typed.
+    if (popup->HasRange) {
+        const TFragment& r = popup->Range;
+        const bool valid = r.Start.Par == doc.Caret.Par && r.End.Par == doc.Caret.Par &&
+                           r.End.Offset == doc.Caret.Offset && r.Start.Offset >= 0 &&
+                           r.Start.Offset < doc.Par(r.Start.Par).CharCount() &&
+                           doc.Par(r.Start.Par).PlainText.Data()[r.Start.Offset] == '*' && !doc.HasSelection();
+        if (!valid) {
+            HideClipPopup();
+            return false;
+        }
+    }
     if (popup->Items.empty() || popup->ItemIndex < 0 || size_t(popup->ItemIndex) >= popup->Items.size()) {
         HideClipPopup();
         return true;

@@ -179,8 +179,16 @@ bool TDocForm::CNKeyDown(TKeyMessage& message, bool autoRepeat) {
 
     // The clip quick-insert popup takes Enter, Esc and the list keys while
     // it is shown; the word-completion popup never shows yet.
-    if (IsClipPopupShown() && ClipPopupKey(doc, key))
-        return true;
+    if (IsClipPopupShown()) {
+        if (ClipPopupKey(doc, key))
+            return true;
+        // Any other key but typing and the shift keys leaves the typed name
+        // behind: the popup would no longer match it.
+        if (key < 16 || key > 18) {
+            if (!platform::KeyTypesCharacter(key, message.Shift))
+                HideClipPopup();
+        }
+    }
     TOptions& options = Options();
     if ((key == platform::kVkBack || key == platform::kVkTab) && options.TabLstLvl && !doc.HasSelection() &&
         doc.Caret.Offset == 0) {

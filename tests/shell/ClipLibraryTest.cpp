@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uint16_t kVkReturn = 13, kVkEscape = 27, kVkDown = 40;
+constexpr uint16_t kVkReturn = 13, kVkEscape = 27, kVkLeft = 37, kVkDown = 40;
 
 class ClipLibraryTest : public DocWindowTest {
 protected:
@@ -316,7 +316,9 @@ TEST_F(ClipLibraryTest, TwoAsterisksListFoldersAndEnterOpensOne) {
 
     Press(doc, kVkDown);
     Press(doc, kVkDown);
-    EXPECT_EQ(ClipPopup()->ItemIndex, 1);
+    EXPECT_EQ(ClipPopup()->ItemIndex, 1) << "the arrows steer the list, not the caret";
+    Press(doc, kVkLeft);
+    EXPECT_FALSE(IsClipPopupShown()) << "moving the caret closes the popup";
     ClearShownMessages();
     ShowClipPopup(FindClipLibFolder(ClipLibrary().Root(), Root + "Lettuce/"));
     EXPECT_FALSE(IsClipPopupShown());

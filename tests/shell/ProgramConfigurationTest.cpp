@@ -84,7 +84,6 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
     {"TRefreshServices.CancelMouseMode", "shell"},
     {"TRefreshServices.ForgetPositionCache", "shell"},
     {"TRefreshServices.WindowModeBits", "shell"},
-    {"TSelectionServices.HideTypingPopups", "shell"},
     {"TSelectionServices.ResetMisspeltTracking", "language"},
     {"TTypingServices.ApplyInputLanguage", "language"},
     {"TTypingServices.MouseToolMode", "shell"},
