@@ -28,6 +28,7 @@
 #include "shell/ClipLibPanel.h"
 #include "shell/ClipPopup.h"
 #include "shell/DocDispatcher.h"
+#include "shell/DocForm.h"
 
 #include <algorithm>
 #include <chrono>
@@ -43,6 +44,10 @@ constexpr int kMaxDepth = 64;
 // The scan stops adding entries past this many, so that a library pointed at
 // a huge folder cannot take the program down.
 constexpr size_t kMaxEntries = 200000;
+// Thumbnails are drawn while a list paints: a clip larger than this is not
+// read for one (a document is read whole for its first character).
+constexpr uint64_t kMostThumbnailDocumentBytes = 16u << 20;
+constexpr uint64_t kMostThumbnailPictureBytes = 64u << 20;
 
 std::string WithSlash(std::string path) {
     if (!path.empty() && path.back() != '/')
@@ -216,7 +221,8 @@ platform::TColorRef SchemeColorOf(int element, platform::TColorRef fallback) {
 
 // The document's first character drawn at 18 points in its own font.
 bool DrawDocumentThumbnail(const std::string& path, TBitmap& bitmap) {
-    if (GetFileSizeByName(path) == kNoFileSize)
+    const uint64_t size = GetFileSizeByName(path);
+    if (size == kNoFileSize || size > kMostThumbnailDocumentBytes)
         return false;
     TDoc doc(THeadless::Yes);
     doc.SetFlag(kFlagSilent, true);
@@ -382,6 +388,9 @@ void TInlinePreviewCache::GetThumbnail(const std::string& path, const TClipLibFo
     TEntry entry;
     try {
         if (IsPictureClip(path)) {
+            const uint64_t size = GetFileSizeByName(path);
+            if (size == kNoFileSize || size > kMostThumbnailPictureBytes)
+                return;
             std::unique_ptr<TBitmap> picture = PictureBitmap(path);
             if (!picture)
                 return;
@@ -505,6 +514,8 @@ bool InsertCurrentClip(TDoc& doc) {
         throw;
     }
     restore();
+    if (TDocForm* form = TDocForm::Of(doc))
+        form->SetFocus();
     return inserted;
 }
 

@@ -197,10 +197,12 @@ TEST_F(ClipLibraryTest, ADamagedClipGivesAWhiteSquareAndAChangedOneIsDrawnAgain)
     const std::string letter = Put("Letters/A.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 " + std::string(kTestFontName) +
                                                         ";}}\\pard\\plain\\f0\\b W\\par}");
     const std::string empty = Put("Letters/empty.txt", "");
+    const std::string huge = Put("Letters/huge.txt", std::string((16u << 20) + 1, 'W'));
     ClipLibrary().Rescan();
     TBitmap thumb;
     InlinePreviewCache().GetThumbnail(damaged, nullptr, thumb);
     InlinePreviewCache().GetThumbnail(empty, nullptr, thumb);
+    InlinePreviewCache().GetThumbnail(huge, nullptr, thumb);
     EXPECT_EQ(Drawn(thumb), (platform::TRect{40, 40, 0, 0}));
     EXPECT_EQ(InlinePreviewCache().Count(), 0) << "a failure is tried again next time";
 
