@@ -8,7 +8,9 @@
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/system/Files.h"
 #include "foundation/text/TextUtils.h"
+#include "platform/Clock.h"
 #include "platform/DeviceContext.h"
+#include "platform/DocViewWindow.h"
 #include "platform/FontEngine.h"
 #include "platform/Image.h"
 #include "shell/ClipLibrary.h"
@@ -142,6 +144,15 @@ TClipLibPanel::TClipLibPanel(platform::TComponent* owner) : platform::TPanel(own
             key = 0;
         }
     };
+    ThumbGrid = new platform::TPaintBox(this);
+    ThumbGrid->SetParent(this);
+    ThumbGrid->SetVisible(false);
+    ThumbGrid->OnPaint = [this](platform::TPaintBox&, platform::TDeviceContext& dc) { PaintThumbs(dc); };
+    ThumbGrid->OnMouseDown = [this](platform::TPaintBox&, int x, int y) { ThumbClicked(x, y); };
+    ThumbGrid->OnMouseWheel = [this](platform::TPaintBox&, int delta, platform::TShiftState) {
+        m_gridTopRow = std::max(0, m_gridTopRow - delta / 120);
+        ThumbGrid->Invalidate();
+    };
     PreviewPanel = new platform::TPanel(this);
     PreviewPanel->SetParent(this);
     ShowPreviewBox = new platform::TCheckBox(PreviewPanel);
@@ -251,6 +262,10 @@ void TClipLibPanel::FillList() {
         ClipList->SetItems(items);
     }
     ClipList->SetEnabled(!m_listEmpty);
+    ClipList->SetVisible(!ThumbnailMode);
+    ThumbGrid->SetVisible(ThumbnailMode);
+    m_gridTopRow = 0;
+    ThumbGrid->Invalidate();
     ListedFolder = folder ? folder->Path : std::string();
     Active = active;
 }
@@ -285,6 +300,70 @@ void TClipLibPanel::SelectionChanged() {
         RefreshPreview();
 }
 
+int32_t TClipLibPanel::ThumbCell() const { return IsSymbolsFolder(GetSelectedFolder()) ? 34 : 42; }
+
+int32_t TClipLibPanel::ThumbColumns() const {
+    // 50 pixels a column in an Images folder, 35 in a Symbols folder.
+    const double per = IsSymbolsFolder(GetSelectedFolder()) ? 0.02857142857142857 : 0.02;
+    return std::max(1, int32_t(std::lround(ThumbGrid->Width() * per)));
+}
+
+int32_t TClipLibPanel::ThumbAt(int32_t x, int32_t y) const {
+    TClipLibFolder* folder = GetSelectedFolder();
+    if (!folder || x < 0 || y < 0 || x >= ThumbGrid->Width())
+        return -1;
+    const int32_t columns = ThumbColumns();
+    const int32_t column = std::min(columns - 1, x * columns / std::max(1, ThumbGrid->Width()));
+    const int32_t index = (m_gridTopRow + y / ThumbCell()) * columns + column;
+    return index < int32_t(folder->Clips.size()) ? index : -1;
+}
+
+void TClipLibPanel::PaintThumbs(platform::TDeviceContext& dc) {
+    TClipLibFolder* folder = GetSelectedFolder();
+    if (!folder || !ThumbnailMode)
+        return;
+    const int32_t columns = ThumbColumns();
+    const int32_t cellW = std::max(1, ThumbGrid->Width() / columns), cellH = ThumbCell();
+    const int32_t rows = (int32_t(folder->Clips.size()) + columns - 1) / columns;
+    m_gridTopRow = std::clamp(m_gridTopRow, 0, std::max(0, rows - 1));
+    for (int32_t i = m_gridTopRow * columns; i < int32_t(folder->Clips.size()); ++i) {
+        const int32_t row = i / columns - m_gridTopRow, column = i % columns;
+        const platform::TRect r{column * cellW, row * cellH, (column + 1) * cellW, (row + 1) * cellH};
+        if (r.Top >= ThumbGrid->Height())
+            break;
+        TBitmap thumb;
+        InlinePreviewCache().GetThumbnail(folder->Path + folder->Clips[size_t(i)].Name, folder, thumb);
+        const platform::TImage image = thumb.ToImage();
+        // Centred, clipped to the cell less 2 pixels each side.
+        const int32_t w = std::min(image.Width(), r.Width() - 4), h = std::min(image.Height(), r.Height() - 4);
+        const int32_t sx = (image.Width() - w) / 2, sy = (image.Height() - h) / 2;
+        dc.DrawImage(r.Left + (r.Width() - w) / 2, r.Top + (r.Height() - h) / 2, image, {sx, sy, sx + w, sy + h},
+                     platform::TRop::SrcCopy);
+        if (i == ClipList->ItemIndex()) {
+            dc.SetPen({platform::TPenStyle::Solid, 1, 0});
+            dc.SetBrush({platform::TBrushStyle::Null});
+            dc.Rectangle({r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1});
+        }
+    }
+}
+
+void TClipLibPanel::ThumbClicked(int32_t x, int32_t y) {
+    const int32_t index = ThumbAt(x, y);
+    if (!Active || index < 0)
+        return;
+    const uint64_t now = platform::TickCount();
+    const bool twice = index == m_lastClickItem && now - m_lastClick <= uint64_t(platform::DoubleClickTime());
+    m_lastClick = now;
+    m_lastClickItem = index;
+    ClipList->SetItemIndex(index);
+    SelectionChanged();
+    ThumbGrid->Invalidate();
+    if (TMainForm* main = GetMainForm())
+        main->InvalidateUI();
+    if (twice)
+        CommandManager().ExecuteCommand(kCmdInsertClip);
+}
+
 void TClipLibPanel::Layout(int32_t width, int32_t height) {
     m_width = width;
     m_height = height;
@@ -303,6 +382,7 @@ void TClipLibPanel::Layout(int32_t width, int32_t height) {
         rest -= pane + 5;
     const int32_t listTop = 17 + treeHeight + 20;
     ClipList->SetBounds(2, listTop, width - 4, std::max(0, rest));
+    ThumbGrid->SetBounds(2, listTop, width - 4, std::max(0, rest));
     ClipsLabel->SetBounds(2, listTop - 17, width / 2, 16);
     const int32_t boxWidth = 90;
     ThumbnailsBox->SetBounds(width - boxWidth - 2, listTop - 17, boxWidth, 16);

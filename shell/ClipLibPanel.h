@@ -47,6 +47,13 @@ public:
     platform::TLabel* ClipsLabel;
     platform::TCheckBox* ThumbnailsBox;
     platform::TListBox* ClipList;
+    // In thumbnail mode the clips show as a grid of thumbnails in place of
+    // the list, which keeps the selection.
+    platform::TPaintBox* ThumbGrid;
+    int32_t ThumbCell() const;
+    int32_t ThumbColumns() const;
+    // The clip index at a point of the grid; -1 for none.
+    int32_t ThumbAt(int32_t x, int32_t y) const;
     platform::TPanel* PreviewPanel;
     platform::TCheckBox* ShowPreviewBox;
     platform::TButton* PreviewButton;
@@ -56,7 +63,12 @@ public:
 
 private:
     void TreeChanged();
+    void PaintThumbs(platform::TDeviceContext& dc);
+    void ThumbClicked(int32_t x, int32_t y);
     bool m_listEmpty = true;
+    int32_t m_gridTopRow = 0;
+    uint64_t m_lastClick = 0;
+    int32_t m_lastClickItem = -1;
     int32_t m_width = 0, m_height = 0;
 };
 

@@ -365,12 +365,28 @@ TEST_F(ClipLibraryTest, TheControlBoardsClipPageListsFoldersAndClipsAndTakesTheC
     panel->SelectionChanged();
     EXPECT_EQ(Options().ClipLib.RecentClip, "") << "no clip is chosen in an empty folder";
 
+    PutPicture("Images/two.bmp", 8, 8);
+    ClipLibrary().Rescan();
+    panel->FillTree();
     panel->SelectFolder(FindClipLibFolder(ClipLibrary().Root(), Root + "Images/"));
     panel->FillList();
+    panel->Layout(300, 600);
     EXPECT_TRUE(panel->ThumbnailsBox->Visible());
+    EXPECT_TRUE(panel->ThumbGrid->Visible()) << "thumbnails in place of the list";
+    EXPECT_FALSE(panel->ClipList->Visible());
+    EXPECT_EQ(panel->ThumbColumns(), 6) << "50 pixels a column";
+    EXPECT_EQ(panel->ThumbAt(5, 5), 0);
+    EXPECT_EQ(panel->ThumbAt(60, 5), 1);
+    EXPECT_EQ(panel->ThumbAt(5, 50), -1) << "no third clip";
+    panel->ThumbGrid->OnMouseDown(*panel->ThumbGrid, 60, 5);
+    EXPECT_EQ(Options().ClipLib.RecentClip, Root + "Images/two.bmp");
+    const platform::TImage grid = panel->ThumbGrid->Render();
+    EXPECT_NE(grid.Pixel(25, 21) & 0xFFFFFF, 0xFFFFFFu) << "the first thumbnail is drawn";
+    panel->ThumbnailsBox->SetChecked(false);
+    EXPECT_FALSE(Options().ClipLib.Thumbnails);
+    EXPECT_TRUE(panel->ClipList->Visible());
     panel->ClipList->SetItemIndex(0);
     panel->SelectionChanged();
-    panel->Layout(300, 600);
     panel->RefreshPreview();
     EXPECT_TRUE(panel->PreviewShown) << "the picture is drawn";
 
