@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+class TAutoList;
 class TDoc;
 struct TCharFormat;
 struct TParFormat;
@@ -12,6 +13,8 @@ namespace platform {
 class TDeviceContext;
 struct TRect;
 } // namespace platform
+
+constexpr uint16_t kSwitchToFactorySettings = 6;
 
 // Gets the colour the user picked in a colour pop-up.
 using TColorPicked = std::function<void(int32_t color)>;
@@ -55,6 +58,9 @@ struct TCommandDialogServices {
     std::function<void(int32_t kind, int32_t entry, platform::TDeviceContext& dc, const platform::TRect& rect)>
         DrawListGalleryEntry;
     std::function<int32_t(int32_t kind, int32_t entry)> SwapListGalleryChoice;
+    // The kind's chosen gallery list, null when none, with the hidden
+    // document that holds its picture bullets.
+    std::function<const TAutoList*(int32_t kind, TDoc*& owner)> ListGalleryChoice;
     // The percentage by which the selection's font sizes are scaled; true
     // only for OK with a percentage other than 100.
     std::function<bool(int32_t& percent)> AskFontScaleFactor;
@@ -69,8 +75,22 @@ struct TCommandDialogServices {
     std::function<void(TDoc& doc)> ShowDocumentProperties;
     std::function<void(TDoc& doc)> ShowDefaultLanguage;
     std::function<void()> CustomizeStatusBar;
+    // The Options dialog at a page (-1: the page shown last).
+    std::function<void(int32_t page)> ShowOptionsDialog;
+    // The default format and templates of new documents.
+    std::function<void()> ShowDocumentFormats;
     // The Clip Library Options dialog (command 5215).
     std::function<void()> ShowClipLibraryOptions;
+
+    // The Envelopes dialog (command 1200) on the active document or none,
+    // the Address Books manager (5105), and Insert Addresses (5100), which
+    // types the addresses chosen from the books at the caret.
+    std::function<void(TDoc* doc)> ShowEnvelopes;
+    std::function<void()> ShowAddressBooks;
+    std::function<void(TDoc& doc)> InsertAddresses;
+    // The Factory Settings dialog (command 647): kSwitchToFactorySettings
+    // when the user chose to restart on the factory settings.
+    std::function<uint16_t()> ShowFactorySettings;
 };
 
 TCommandDialogServices& CommandDialogServices();

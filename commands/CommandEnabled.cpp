@@ -4,14 +4,19 @@
 #include "commands/CommandIds.h"
 #include "commands/CommandManager.h"
 #include "commands/CommandShellServices.h"
+#include "commands/LanguageCommands.h"
 #include "commands/Toolbars.h"
 #include "document/AutoLists.h"
 #include "document/CharFormats.h"
 #include "document/Document.h"
+#include "editing/ListCommands.h"
 #include "editing/OperationEntry.h"
 #include "editing/Operations.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/ui/Menus.h"
+#include "language/SpellcheckManager.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -62,7 +67,7 @@ int32_t LastOperationIndex(TDoc& doc) { return int32_t(UndoList(doc).size()) - 1
 
 bool FileCommandEnabled(int32_t id, TDoc* doc) {
     static constexpr int32_t kAlways[] = {100, 105, 120, 122, 123, 125, 233, 340, 343, 345, 346, 351, 352,
-                                          635, 650, 660, 1200, 1245, 1250, 1260, 1270};
+                                          635, kCmdFactorySettings, 650, 660, 1200, 1245, 1250, 1260, 1270};
     for (int32_t always : kAlways)
         if (id == always)
             return true;
@@ -76,7 +81,7 @@ bool FileCommandEnabled(int32_t id, TDoc* doc) {
     case 810:
     case 811: return false;
     case 828: return (Options().Flags2 & (1u << 7)) != 0;
-    case 880: return false; // FIXME: no thesaurus library is loaded until the language tools exist
+    case 880: return ThesaurusCommandEnabled();
     case 1313:
     case 1314:
     case 1315: return shell.DocumentProjectOpen();
@@ -87,8 +92,13 @@ bool FileCommandEnabled(int32_t id, TDoc* doc) {
     switch (id) {
     case kCmdSave: return doc->NeedsSaving() && !shell.IsRezudiDudeDocument(*doc);
     case kCmdMagnifierOrViruDodo: return doc->PrintPreview;
-    // FIXME: the spell checker reports the word at the caret once it exists.
-    case 816: return false;
+    case 816: {
+        // FIXME: with a selection the caret's window is asked, once the
+        // window reports the caret on a misspelt word.
+        TSpellcheckManager& spelling = GetSpellcheckManager();
+        spelling.CheckWordAtCaret(*doc);
+        return spelling.CaretCheck().Misspelt && spelling.CaretCheck().Checker;
+    }
     case kCmdShowNextMisspelling: return !doc->PrintPreview;
     case 864: return doc->HasSelection() && doc->CurCharFormat[kCharLanguage] != kUndefinedAttr;
     default: break;
@@ -208,6 +218,36 @@ bool ListOfSelection(TDoc& doc, TAutoList*& list) {
     return list != nullptr;
 }
 
+// Start new list needs an earlier paragraph of the same list to part from;
+// resume previous list one of another list formatted alike to join.
+bool CanStartOrResumeList(TDoc& doc, bool resume) {
+    TAutoList* list = nullptr;
+    if (!ListOfSelection(doc, list))
+        return false;
+    const TAutoListHandle handle = doc.CurParFormat[kParList];
+    if (StyleUsesList(doc, handle))
+        return false;
+    bool numbered = false;
+    for (int32_t level = list->LevelCount() - 1; level >= 0 && !numbered; --level)
+        numbered = list->IsNumberedLevel(level);
+    if (!numbered || doc.ParCount() == 0)
+        return false;
+    int32_t first = doc.Caret.Par;
+    if (doc.HasSelection())
+        first = std::min(doc.Selection.GetSpan().Start.Par, doc.Selection.GetSpan().End.Par);
+    const TFragment body = doc.BodyRange();
+    for (int32_t p = std::min(first, doc.ParCount()) - 1; p >= std::max(0, body.Start.Par); --p) {
+        const TAutoListHandle other = doc.Par(p).Format[kParList];
+        if (!resume && other == handle)
+            return true;
+        if (resume && other != handle && other != kUndefinedAttr)
+            if (const TAutoList* earlier = doc.Lists.Get(other);
+                earlier && AutoListsEqual(*earlier, *list, TStartNumbers::Ignore))
+                return true;
+    }
+    return false;
+}
+
 bool ParagraphCommandEnabled(TCommandManager& manager, int32_t id, TDoc* doc) {
     if (!doc)
         return false;
@@ -231,7 +271,8 @@ bool ParagraphCommandEnabled(TCommandManager& manager, int32_t id, TDoc* doc) {
                doc->CurParFormat[kParListLevel] != kUndefinedAttr;
     }
     // FIXME: the list, style and bullet queries of the list commands come with them.
-    case 9340: case 9341: case 9350: case 9351: case 9370: case 9371: case 9530: case 9531: case 9532:
+    case 9350: case 9351: return CanStartOrResumeList(*doc, id == 9351);
+    case 9340: case 9341: case 9370: case 9371: case 9530: case 9531: case 9532:
     case 9534: case 9535:
         return false;
     case 9601: case 9609: case 9610: case 9615: case 9620: return shell.StyleHighlighted();

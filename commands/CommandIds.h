@@ -13,6 +13,7 @@ constexpr int32_t kCmdSave = 180;
 constexpr int32_t kCmdSaveAll = 220;
 constexpr int32_t kCmdPreview = 290;
 constexpr int32_t kCmdExit = 360;
+constexpr int32_t kCmdFactorySettings = 647;
 constexpr int32_t kCmdWordCount = 600;
 constexpr int32_t kCmdInstallTo = 660;
 constexpr int32_t kCmdMouseModeBase = 700; // + mouse mode 0 to 6

@@ -75,7 +75,6 @@ std::vector<TCommandCategory> LoadCategories() {
     return rows;
 }
 
-std::vector<int32_t> g_newCommandsShown;
 
 } // namespace
 
@@ -185,9 +184,6 @@ const TSection* SectionOfEditedPage(TDoc& doc) {
     return &doc.SectionOfParagraph(std::clamp(doc.Caret.Par, 0, doc.ParCount() - 1));
 }
 
-void ShowNewCommandsDialog(const std::vector<int32_t>& ids) { g_newCommandsShown = ids; }
-
-const std::vector<int32_t>& NewCommandsShown() { return g_newCommandsShown; }
 
 // --- The manager ---------------------------------------------------------------
 

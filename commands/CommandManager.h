@@ -14,6 +14,8 @@
 #include <vector>
 
 class TDoc;
+class TSpellchecker;
+class TStrLstEditForm;
 class TSection;
 class TMenu;
 class TMenuItem;
@@ -203,6 +205,11 @@ public:
 
     // Repaints every toolbar (and the format palette's list once it exists).
     void RepaintToolbars();
+    // The Zovor Oder options below the word list of its dialog, bound to the
+    // settings and to the checker's word collecting; the validation accepts
+    // only a valid length.
+    void AddZovorOderControls(TStrLstEditForm& dialog, TSpellchecker& checker);
+    bool ValidateZovorOderOptions();
     // A style name and attributes of their own cannot both be brushed on: once
     // the brush holds any defined attribute, its style name is dropped.
     void UpdateBrushStyleName();
@@ -277,6 +284,4 @@ void RemoveSurplusSeparators(TMenuItem& item);
 std::vector<void*> FindThesaurusWindows();
 
 // The New Commands dialog with the commands found.
-// FIXME: records the list until the dialog exists.
 void ShowNewCommandsDialog(const std::vector<int32_t>& ids);
-const std::vector<int32_t>& NewCommandsShown();

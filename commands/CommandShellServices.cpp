@@ -45,6 +45,8 @@ TCommandShellServices Defaults() {
     s.HighlightedSection = [] { return -1; };
     s.DocumentMapListsHeadings = [] { return false; };
     s.InternetAvailable = [] { return false; };
+    s.RunUpdateCheck = [] {};
+    s.ShowInstallDialog = [] {};
     s.InvalidateUI = [] {};
     s.UpdateUI = [] {};
     s.ToggleOverwriteMode = [] {};

@@ -93,6 +93,10 @@ struct TCommandShellServices {
     std::function<bool(int32_t id)> DocumentMapCommandEnabled;
     // The download library is there (update check).
     std::function<bool()> InternetAvailable;
+    // The update check dialog (101210) and the dialog that installs a copy
+    // of the program (660).
+    std::function<void()> RunUpdateCheck;
+    std::function<void()> ShowInstallDialog;
 
     // The main window: its refresh, now or at the next upkeep; its insert
     // and overwrite mode; closing it ends the program.
@@ -101,6 +105,8 @@ struct TCommandShellServices {
     std::function<void()> ToggleOverwriteMode;
     std::function<void()> UpdateDocumentCaptions;
     std::function<void()> CloseMainWindow;
+    // Whether the last close of the main window went ahead.
+    std::function<bool()> MainWindowCloseAccepted;
     std::function<void()> EmptyRezudiDude;
 
     // The document registry.
@@ -148,12 +154,16 @@ struct TCommandShellServices {
     // What the menus' upkeep asks of the main window and the document window.
     // The main menu; null without a main window.
     std::function<TMenu*()> MainMenu;
+    // The main menu built again from the user's menu data or the built-in one.
+    std::function<void()> RebuildMainMenu;
     // The width in pixels of a caption in the main window's menu font.
     std::function<int(const std::string& text)> MenuTextWidth;
     std::function<std::string(TDoc& doc)> WindowCaption;
     // What lies under the pointer where the document's context menu opened:
     // the field kinds and names, notes and note references.
     std::function<void(TDoc& doc, TContextMarks& marks)> ContextMarks;
+    // The handles of those fields, in the same order.
+    std::function<std::vector<uint32_t>(TDoc& doc)> ContextFields;
     // The clip library's current clip file; empty when none is chosen.
     std::function<std::string()> CurrentClipFile;
     // Inserts the current clip at the document's selection.

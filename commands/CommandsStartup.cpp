@@ -9,6 +9,8 @@
 #include "commands/EditCommands.h"
 #include "commands/FileCommands.h"
 #include "commands/HotKeys.h"
+#include "commands/LanguageCommands.h"
+#include "commands/MenuCustomize.h"
 #include "commands/ParagraphCommands.h"
 #include "commands/TextClipboard.h"
 #include "commands/ToolbarShellServices.h"
@@ -16,6 +18,7 @@
 #include "commands/ValueCommands.h"
 #include "commands/ViewCommands.h"
 #include "commands/WindowCommands.h"
+#include "document/CharFormats.h"
 #include "document/Styles.h"
 #include "editing/ClipboardServices.h"
 #include "editing/PatternMatcher.h"
@@ -106,6 +109,7 @@ void InstallCommands() {
     platform::SetApplicationHotKeyHandler(&THotKeyManager::HandleGlobalHotKey);
 
     MenuServices().CommandHint = [](int32_t id) { return CommandManager().GetCommandHint(id); };
+    MenuServices().CustomizingMenus = CustomizingMenus;
     MenuServices().ButtonImageIndex = [](int32_t id) { return ToolbarManager().GetButtonImages().ButtonImageIndex(id); };
     InstallToolbarListServices();
     FormServices().HandleClipboardMessage = [](platform::TClipboardRequest request) {
@@ -118,10 +122,14 @@ void InstallCommands() {
     // Copy as HTML writes the selection, not the whole document.
     FileServices().CopyingSelectionAsFile = [] { return CommandManager().HasState(kCmdStateCopyHtml); };
     RecordSeams({"TFileServices.CopyingSelectionAsFile"});
+    // The mouse mode and the Format Brush live with their commands.
+    TypingServices().MouseToolMode = [] { return CurrentMouseMode(); };
+    TypingServices().FormatBrush = [] { return CommandManager().FormatBrush.Chars; };
+    RecordSeams({"TTypingServices.MouseToolMode", "TTypingServices.FormatBrush"});
 
     RecordSeams({"THotKeyServices.CNKeyDown", "THotKeyServices.CNKeyUp", "THotKeyServices.WMSysKeyDown",
                  "THotKeyServices.WMSysKeyUp", "THotKeyServices.WMSysChar", "THotKeyServices.IsPrefixKey",
-                 "THotKeyServices.KeyCodeToText", "TStyleServices.HotKeyText", "TMenuServices.CommandHint", "TMenuServices.ButtonImageIndex",
+                 "THotKeyServices.KeyCodeToText", "TStyleServices.HotKeyText", "TMenuServices.CommandHint", "TMenuServices.CustomizingMenus", "TMenuServices.ButtonImageIndex",
                  "TToolbarListServices.IsOnToolbar", "TToolbarListServices.IsOnPopupToolbar",
                  "TToolbarListServices.KeepPopupToolbarOpen", "TToolbarListServices.ListPreviewsOn",
                  "TFormServices.HandleClipboardMessage", "TCommandServices.ExportingSettings",

@@ -10,6 +10,7 @@
 #include "editing/ClickAndType.h"
 #include "editing/ClipboardServices.h"
 #include "editing/ConvertText.h"
+#include "editing/Marks.h"
 #include "editing/OperationEntry.h"
 #include "editing/Operations.h"
 #include "editing/Primitives.h"
@@ -17,7 +18,6 @@
 #include "files/InsertFile.h"
 #include "files/PartExports.h"
 #include "foundation/settings/FileList.h"
-#include "editing/Marks.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/sound/Sounds.h"
 #include "foundation/text/CharTables.h"
@@ -29,6 +29,10 @@
 #include <string>
 
 namespace {
+
+// The address-book commands, run by the dialogs library.
+constexpr int32_t kCmdInsertAddresses = 5100;
+constexpr int32_t kCmdAddressBooks = 5105;
 
 // Sounds of the editing commands.
 constexpr int32_t kEventCut = 2360;
@@ -173,6 +177,10 @@ bool TEditCommandHandler::Handles(int32_t id) const {
         return true;
     if (id == 5215)
         return bool(CommandDialogServices().ShowClipLibraryOptions);
+    if (id == kCmdAddressBooks)
+        return bool(CommandDialogServices().ShowAddressBooks);
+    if (id == kCmdInsertAddresses)
+        return bool(CommandDialogServices().InsertAddresses);
     return kRows.count(id) != 0;
 }
 
@@ -186,12 +194,20 @@ void TEditCommandHandler::Execute(TCommandManager& manager, int32_t id) {
         CommandDialogServices().ShowClipLibraryOptions();
         return;
     }
+    if (id == kCmdAddressBooks) {
+        CommandDialogServices().ShowAddressBooks();
+        return;
+    }
     TDoc* active = manager.ActiveDoc();
     if (!active)
         return;
     TDoc& doc = *active;
     if (id == 5200) {
         CommandShellServices().InsertClip(doc);
+        return;
+    }
+    if (id == kCmdInsertAddresses) {
+        CommandDialogServices().InsertAddresses(doc);
         return;
     }
     const TCommandDialogServices& dialogs = CommandDialogServices();

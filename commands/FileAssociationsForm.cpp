@@ -3,8 +3,8 @@
 #include "files/FileServices.h"
 #include "foundation/dialogs/StrEdit.h"
 #include "foundation/system/FileAssociations.h"
-#include "foundation/text/TextUtils.h"
 #include "foundation/system/SystemInfo.h"
+#include "foundation/text/TextUtils.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "platform/Controls.h"
 

@@ -1,10 +1,13 @@
 #include "commands/FileCommands.h"
 
 #include "commands/CommandDialogServices.h"
+#include "commands/CommandIds.h"
 #include "commands/CommandPrintServices.h"
 #include "commands/CommandShellServices.h"
 #include "commands/FileAssociationsForm.h"
 #include "commands/HotKeys.h"
+#include "commands/LanguageCommands.h"
+#include "commands/MenuCustomize.h"
 #include "document/Document.h"
 #include "files/BackupCopies.h"
 #include "files/FileServices.h"
@@ -15,7 +18,10 @@
 #include "foundation/settings/FileList.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/sound/Sounds.h"
+#include "foundation/system/CommandLine.h"
 #include "foundation/system/Files.h"
+#include "foundation/system/ProgramLocation.h"
+#include "foundation/ui/FormBase.h"
 #include "platform/DesktopOpen.h"
 #include "platform/Keyboard.h"
 
@@ -44,6 +50,7 @@ bool IsNewDocumentFormat(int32_t format) {
 }
 
 constexpr int32_t kCmdCloseProject = 1315;
+constexpr int32_t kCmdEnvelopes = 1200;
 
 class TFileCommandHandler final : public TCommandHandler {
 public:
@@ -68,19 +75,48 @@ bool SavedSound(int32_t result) {
     return true;
 }
 
+// This program starts again once it has ended, without loading settings;
+// an INI store is named so that the next run saves into the same file.
+void RestartOnFactorySettings() {
+    TCommandShellServices& shell = CommandShellServices();
+    PendingProgram = ProgramFileName();
+    PendingOrigin = TPendingOrigin::OwnProgram;
+    PendingParameters.clear();
+    shell.CloseMainWindow();
+    if (!shell.MainWindowCloseAccepted || !shell.MainWindowCloseAccepted()) {
+        // Nothing may start at a later exit the user did not ask to restart.
+        PendingProgram.clear();
+        return;
+    }
+    if (IsSwitchPresent(TSwitch::SaveSettingsToIni))
+        PendingParameters = "-dls -ssi -sfn \"" + ResolveSettingsFileName(GetSwitchArgument(TSwitch::SettingsFileName, kDefaultSettingsFile)) + "\"";
+    else
+        PendingParameters = "-dls";
+}
+
 bool TFileCommandHandler::Handles(int32_t id) const {
-    static const std::set<int32_t> kRows = {100, 105, 120, 122, 123, 125, 240, 644, 650, 140, 160, 180, 200, 203, 205, 220, 230, 231, 233,
+    static const std::set<int32_t> kRows = {100, 105, 120, 122, 123, 125, 240, 635, 640, 643, 644, 650, kCmdInstallTo, 140, 160, 180, 200, 203, 205, 220, 230, 231, 233,
                                             235, 260, 280, 340, 343, 345, 346, 349, 350, 351, 352, 360, 1400, 1401};
     if (id >= 1000 && id <= 1099)
         return IsNewDocumentFormat(id - 1000);
+    if (IsLanguageCommand(id))
+        return LanguageCommandBuilt(id);
     if (id == 240)
         return bool(CommandDialogServices().ShowDocumentProperties);
     if (id == 644)
         return bool(CommandDialogServices().CustomizeStatusBar);
+    if (id == kCmdEnvelopes)
+        return bool(CommandDialogServices().ShowEnvelopes);
+    if (id == kCmdFactorySettings)
+        return bool(CommandDialogServices().ShowFactorySettings);
     return kRows.count(id) != 0;
 }
 
 void TFileCommandHandler::Execute(TCommandManager& manager, int32_t id) {
+    if (IsLanguageCommand(id)) {
+        ExecuteLanguageCommand(manager, id);
+        return;
+    }
     TCommandShellServices& shell = CommandShellServices();
     TDoc* doc = manager.ActiveDoc();
     if (id >= 1000 && id <= 1099) {
@@ -138,11 +174,27 @@ void TFileCommandHandler::Execute(TCommandManager& manager, int32_t id) {
         if (doc)
             CommandDialogServices().ShowDocumentProperties(*doc);
         break;
+    case 640:
+        if (CommandDialogServices().ShowOptionsDialog)
+            CommandDialogServices().ShowOptionsDialog(-1);
+        break;
+    case 643:
+        if (CommandDialogServices().ShowDocumentFormats)
+            CommandDialogServices().ShowDocumentFormats();
+        break;
+    case 635: ShowMenusDialog(); break;
     case 644:
         CommandDialogServices().CustomizeStatusBar();
         break;
+    case kCmdFactorySettings:
+        if (CommandDialogServices().ShowFactorySettings() == kSwitchToFactorySettings)
+            RestartOnFactorySettings();
+        break;
     case 650:
         ShowFileAssociationsDialog();
+        break;
+    case kCmdInstallTo:
+        shell.ShowInstallDialog();
         break;
     case 231:
         if (doc)
@@ -164,6 +216,7 @@ void TFileCommandHandler::Execute(TCommandManager& manager, int32_t id) {
                 CommandPrintServices().PrintDocument(*doc);
         }
         break;
+    case kCmdEnvelopes: CommandDialogServices().ShowEnvelopes(doc); break;
     case 340: case 343: case 345: case 346: case 349: case 350: case 351: case 352: CleanList(manager, id); break;
     case 360: shell.CloseMainWindow(); return;
     case 1400: ResetWritingData(doc, false); break;

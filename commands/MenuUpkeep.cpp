@@ -5,6 +5,7 @@
 #include "commands/CommandManager.h"
 #include "commands/CommandShellServices.h"
 #include "commands/HotKeys.h"
+#include "commands/MenuCustomize.h"
 #include "commands/ValueCommands.h"
 #include "document/AutoLists.h"
 #include "document/Document.h"
@@ -458,7 +459,10 @@ void TCommandManager::UpdateMenu(TMenu& menu) {
             UpdateItem(context, item);
     };
     ForEachItem(menu.Items(), update);
-    // FIXME: the top-level accelerators are checked once menu customisation exists.
+    // A user's menu may give two menus of the bar one access key.
+    if (menu.Kind() == TMenu::TKind::Main)
+        for (int i = 1; i < menu.Items().Count(); ++i)
+            FixAccelerator(menu.Items().Item(i));
 }
 
 // --- Generated lists -----------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "document/Styles.h"
 #include "editing/EditOperations.h"
 #include "editing/ListCommands.h"
+#include "editing/ObjectMemory.h"
 #include "editing/OperationEntry.h"
 #include "foundation/sound/Sounds.h"
 
@@ -27,6 +28,11 @@ constexpr int32_t kHelpParagraph = 10000;
 constexpr int32_t kHelpParagraphBrush = 10100;
 // Sound of the alignment commands: 4000 + the alignment.
 constexpr int32_t kEventAlignLeft = 4000;
+constexpr int32_t kEventBullets = 4100;
+constexpr int32_t kCmdBullets = 9320;
+constexpr int32_t kCmdOutlineList = 9322;
+constexpr int32_t kCmdStartNewList = 9350;
+constexpr int32_t kCmdResumeList = 9351;
 
 // Flags of the paragraph format dialog.
 constexpr uint8_t kParDlgUndefinedAllowed = 1;
@@ -84,6 +90,97 @@ int32_t SwitchedSlot(int32_t current, bool brush) {
     return current ^ 1;
 }
 
+// A list of the document formatted like the given one (start numbers too)
+// that no style controls; else a copy of it added to the document.
+TAutoListHandle DocumentListLike(TDoc& doc, const TAutoList& list, TDoc* owner, bool withPictures) {
+    for (TAutoListHandle h = 1; h < doc.Lists.End(); ++h)
+        if (const TAutoList* other = doc.Lists.Get(h);
+            other && !StyleUsesList(doc, h) && AutoListsEqual(*other, list, TStartNumbers::Compare))
+            return h;
+    auto copy = std::make_unique<TAutoList>();
+    if (withPictures && owner && owner != &doc)
+        copy->AssignWithPictures(list, [&doc, owner](TObjectHandle picture) {
+            TDocObject* object = owner->Objects.Get(picture);
+            return object ? CopyObject(doc, *object) : kNoObject;
+        });
+    else
+        copy->AssignLevels(list);
+    return doc.Lists.Add(std::move(copy));
+}
+
+// Bullets, Numbering and Outline list work as switches: the gallery's list
+// of the kind comes on unless the caret's paragraph has a list of that kind
+// already, which then goes (a drop-down's choice always applies).
+void SwitchGalleryList(TCommandManager& manager, TDoc& doc, int32_t id) {
+    if (!ListFormatEditable(doc))
+        return;
+    const int32_t kind = id - kCmdBullets;
+    TDoc* owner = nullptr;
+    const TAutoList* chosen = CommandDialogServices().ListGalleryChoice(kind, owner);
+    const TAutoListHandle handle = doc.CurParFormat[kParList];
+    const int32_t level = doc.CurParFormat[kParListLevel];
+    const TAutoList* current = handle == kUndefinedAttr ? nullptr : doc.Lists.Get(handle);
+    bool otherKind = !current || level == kUndefinedAttr;
+    if (!otherKind)
+        otherKind = kind == 0 ? !current->IsBulletLevel(level)
+                    : kind == 1 ? !current->IsNumberedLevel(level)
+                                : current->IsSingleLevel();
+    if (chosen && (manager.HasState(kCmdStateApplyListAnyway) || otherKind))
+        ExecuteCommand(doc, TApplyListArgs{DocumentListLike(doc, *chosen, owner, id == kCmdBullets)});
+    else
+        ExecuteCommand(doc, TRemoveListFromSelectionArgs{});
+    if (id == kCmdBullets)
+        PlayEvent(kEventBullets);
+}
+
+// Start new list gives the caret's list a copy of its own from the caret on;
+// resume previous list joins it to the nearest earlier list that differs only
+// in its start numbers. Without a selection the rest of the list's
+// paragraphs follow.
+void StartOrResumeList(TDoc& doc, bool resume) {
+    const TAutoListHandle handle = doc.CurParFormat[kParList];
+    const TAutoList* list = handle == kUndefinedAttr ? nullptr : doc.Lists.Get(handle);
+    if (!list || doc.ParCount() == 0)
+        return;
+    std::unique_ptr<TCompoundFragment> fragments = doc.SelectionFragments();
+    int32_t startPar = doc.Caret.Par;
+    if (doc.HasSelection())
+        startPar = std::min(doc.Selection.GetSpan().Start.Par, doc.Selection.GetSpan().End.Par);
+    const TFragment body = doc.BodyRange();
+    TParFormat format;
+    ResetParFormat(format);
+    if (!resume) {
+        auto copy = std::make_unique<TAutoList>();
+        copy->AssignLevels(*list);
+        format[kParList] = doc.Lists.Add(std::move(copy));
+    } else {
+        for (int32_t p = std::min(startPar - 1, doc.ParCount() - 1); p >= body.Start.Par && p >= 0; --p) {
+            const TAutoListHandle h = doc.Par(p).Format[kParList];
+            const TAutoList* other = h == handle || h == kUndefinedAttr ? nullptr : doc.Lists.Get(h);
+            if (other && AutoListsEqual(*other, *list, TStartNumbers::Ignore)) {
+                format[kParList] = h;
+                break;
+            }
+        }
+        if (format[kParList] == kUndefinedAttr)
+            return;
+    }
+    TCompoundFragment targets;
+    if (!doc.HasSelection()) {
+        const int32_t from = resume ? body.Start.Par : std::clamp(doc.Caret.Par, 0, doc.ParCount() - 1);
+        for (int32_t p = std::max(0, from); p <= body.End.Par && p < doc.ParCount(); ++p)
+            if (doc.Par(p).Format[kParList] == handle)
+                // Whole paragraphs: empty ranges would be merged away but one.
+                targets.Insert(targets.Count(), TFragment{TTextPos{p, 0, 0, 0}, TTextPos{p, doc.Par(p).CharCount(), 0, 0}});
+        if (targets.Count() < 2)
+            return;
+        targets.Delete(0); // the caret it starts with
+        fragments = std::make_unique<TCompoundFragment>();
+        fragments->Assign(targets);
+    }
+    ExecuteCommand(doc, TFormatParagraphsArgs{fragments.get(), nullptr, &format});
+}
+
 class TParagraphCommandHandler final : public TCommandHandler {
 public:
     void Execute(TCommandManager& manager, int32_t id) override;
@@ -96,12 +193,19 @@ private:
 };
 
 bool TParagraphCommandHandler::Handles(int32_t id) const {
+    // The list and style panels' commands.
+    if (CommandDialogServices().HasDocumentDialog && CommandDialogServices().HasDocumentDialog(id))
+        return true;
     if (id == 9000)
         return bool(CommandDialogServices().ShowParagraphFormatDialog);
     if (id == 9300)
         return bool(CommandDialogServices().EditStyleList);
     if (id == 9315)
         return bool(CommandDialogServices().ListDialogCommand);
+    if (InRange(id, kCmdBullets, kCmdOutlineList))
+        return bool(CommandDialogServices().ListGalleryChoice);
+    if (id == kCmdStartNewList || id == kCmdResumeList)
+        return true;
     if (id == 9020 || id == 9040 || id == kCmdStyleList || id == 9170 || id == 9180 || id == 9200 || id == 9220 ||
         id == 9240 || id == 9243 || id == 9246 || id == 9260 || id == 9280 || id == 9310 || id == 9360 ||
         id == 9361 || id == 9380 || id == 9535 || id == 9370 || id == 9371)
@@ -115,6 +219,10 @@ void TParagraphCommandHandler::Execute(TCommandManager& manager, int32_t id) {
     TDoc* doc = manager.ActiveDoc();
     if (!doc)
         return;
+    if (CommandDialogServices().HasDocumentDialog && CommandDialogServices().HasDocumentDialog(id)) {
+        CommandDialogServices().RunDocumentDialog(id, *doc);
+        return;
+    }
     const bool brush = BrushMode() && ToolbarManager().ShowsFormat(id);
     std::unique_ptr<TCompoundFragment> fragments = doc->SelectionFragments();
     TParFormat current = doc->CurParFormat;
@@ -215,6 +323,11 @@ bool TParagraphCommandHandler::Run(TCommandManager& manager, TDoc& doc, int32_t 
     case 9300: CommandDialogServices().EditStyleList(doc); return false;
     case 9310: ExecuteCommand(doc, TUpdateStyleArgs{-1}); return false;
     case 9315: CommandDialogServices().ListDialogCommand(doc); return false;
+    case 9320:
+    case 9321:
+    case 9322: SwitchGalleryList(manager, doc, id); return false;
+    case kCmdStartNewList:
+    case kCmdResumeList: StartOrResumeList(doc, id == kCmdResumeList); return false;
     case 9360:
     case 9361: SelectWholeList(doc, id == 9361); return false;
     case 9380: {

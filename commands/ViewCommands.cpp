@@ -7,7 +7,9 @@
 #include "document/CharFormats.h"
 #include "document/DocWindowServices.h"
 #include "document/Document.h"
+#include "document/DocView.h"
 #include "document/Fields.h"
+#include "document/Page.h"
 #include "document/Sections.h"
 #include "editing/EditOperations.h"
 #include "editing/OperationEntry.h"
@@ -16,6 +18,7 @@
 #include "foundation/ui/MessageBoxes.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -136,6 +139,69 @@ void SwitchHeaderFooter(TDoc& doc) {
     doc.ToggleHeaderFooterMode(partner, page, nullptr);
 }
 
+// The page's header or footer story, as the one being edited is.
+TObjectHandle StoryOfPage(const TPage& page, bool header) { return header ? page.Header : page.Footer; }
+
+// The position of the page among its section's pages, counted from 0.
+int32_t PlaceInSection(const TDoc& doc, int32_t page) {
+    const TSection* section = doc.Pages[size_t(page)]->Section();
+    int32_t first = page;
+    while (first > 0 && doc.Pages[size_t(first - 1)]->Section() == section)
+        --first;
+    return page - first;
+}
+
+// Edits the next header or footer of the same kind that differs from the one
+// being edited: on a page of another section, or on one of the first pages
+// of a section, where the section may give a page its own.
+void ShowNeighbourHeaderFooter(TDoc& doc, int32_t direction) {
+    if (!doc.IsEditingHeaderFooter() || doc.EditedPage < 0 || doc.EditedPage >= doc.PageCount())
+        return;
+    const TPage& current = *doc.Pages[size_t(doc.EditedPage)];
+    const bool header = current.Header == doc.EditedHeaderFooter;
+    const TSection* section = current.Section();
+    if (direction > 0 && !doc.Flag(kFlagPaginationComplete))
+        PaginateToPageCount(doc, std::numeric_limits<int32_t>::max());
+    for (int32_t p = doc.EditedPage + direction; p >= 0 && p < doc.PageCount(); p += direction) {
+        const TPage& page = *doc.Pages[size_t(p)];
+        const TObjectHandle story = StoryOfPage(page, header);
+        if (story == kNoObject || story == doc.EditedHeaderFooter)
+            continue;
+        const TSection* own = page.Section();
+        const int32_t layoutKind =
+            own ? int32_t(own->PageParams.DifferentFirstPage != 0) + int32_t(own->PageParams.DifferentOddEven != 0) : 0;
+        if (own != section || PlaceInSection(doc, p) < layoutKind + 1) {
+            doc.ToggleHeaderFooterMode(kNoObject, doc.EditedPage, nullptr);
+            doc.ToggleHeaderFooterMode(story, p, nullptr);
+            return;
+        }
+    }
+}
+
+// Scrolls the first range of the selection into view when it is out of it,
+// else the last one.
+void ShowMoreSelections(TDoc& doc) {
+    if (!doc.HasSelection())
+        return;
+    const TFragment first = doc.Selection.Item(0);
+    const TFragment last = doc.Selection.Item(doc.Selection.Count() - 1);
+    TTextPos target;
+    if (!doc.IsRangeVisible(first))
+        target = first.Start;
+    else if (!doc.IsRangeVisible(last))
+        target = last.End;
+    else
+        return;
+    const TTextPos caret = doc.Caret;
+    doc.Caret = target;
+    doc.ResolvePosition(doc.Caret, false);
+    doc.CalcCaretPoint();
+    doc.ScrollCaretIntoView(4);
+    doc.Caret = caret;
+    doc.CalcCaretPoint();
+    Repaint(doc);
+}
+
 void SameAsPrevious(TCommandManager& manager, TDoc& doc) {
     if (manager.GetCommandState(7340) != kChecked) {
         const std::string question =
@@ -165,7 +231,7 @@ private:
 bool TViewCommandHandler::Handles(int32_t id) const {
     static constexpr int32_t kIds[] = {6000, 6020, 6060, 6065, 6080, 6081, 6100, 6130, 6131, 6140, kCmdZoomList,
                                        6195, 6196, 6250, kCmdSwitchToolbars, 6270, 6280, 6400, 6500,
-                                       kCmdFullScreen, 7200, 7300, 7340, 7350, kCmdDraftView,
+                                       kCmdFullScreen, 7200, 7300, 7340, 7350, 7400, 7401, 8050, kCmdDraftView,
                                        kCmdPrintLayoutView, kCmdHideWhiteSpace, 6550, 6551, 6570, 6571,
                                        6575, 6580, 6581, 6582, 6583, 6585};
     if (std::find(std::begin(kIds), std::end(kIds), id) != std::end(kIds))
@@ -275,6 +341,15 @@ void TViewCommandHandler::Run(TCommandManager& manager, int32_t id) {
     case 7350:
         if (doc)
             SwitchHeaderFooter(*doc);
+        break;
+    case 7400:
+    case 7401:
+        if (doc)
+            ShowNeighbourHeaderFooter(*doc, id == 7400 ? -1 : 1);
+        break;
+    case 8050:
+        if (doc)
+            ShowMoreSelections(*doc);
         break;
     case kCmdDraftView:
     case kCmdPrintLayoutView:

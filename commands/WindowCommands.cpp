@@ -166,6 +166,7 @@ public:
                 ShowTips();
             return;
         case 101120: OpenLink(ProgramWebAddress()); return;
+        case 101210: CommandShellServices().RunUpdateCheck(); return;
         case 101220:
             PlayEvent(kEventAbout);
             ShowModalForm<TAboutForm>();
@@ -175,9 +176,9 @@ public:
         if (InRange(id, 100060, 101000))
             ShowHelpTopic(id);
     }
-    // The update check comes with the download library.
     bool Handles(int32_t id) const override {
-        return id == 100000 || InRange(id, 100060, 101000) || id == 101100 || id == 101120 || id == 101220;
+        return id == 100000 || InRange(id, 100060, 101000) || id == 101100 || id == 101120 || id == 101210 ||
+               id == 101220;
     }
 };
 

@@ -1,12 +1,15 @@
 #include "dialogs/DialogsStartup.h"
 
 #include "commands/CommandDialogServices.h"
+#include "dialogs/envelopes/EnvelopeDialogs.h"
 #include "dialogs/formatting/FormattingDialogs.h"
 #include "dialogs/misc/BackupFilesForm.h"
 #include "dialogs/misc/DocPropertiesForm.h"
 #include "dialogs/misc/MiscDialogs.h"
 #include "dialogs/misc/OptionForms.h"
+#include "dialogs/misc/OptionsEditor.h"
 #include "dialogs/misc/SaveAsWeb.h"
+#include "dialogs/panels/PanelCommands.h"
 #include "dialogs/printing/PrintingStartup.h"
 #include "dialogs/styles/ListDialogs.h"
 #include "dialogs/styles/StyleDialogs.h"
@@ -41,6 +44,9 @@ void InstallDialogs() {
     InstallStyleDialogs();
     InstallListDialogs();
     InstallMiscDialogs();
+    InstallOptionsDialog();
+    InstallEnvelopeDialogs();
+    InstallPanelCommands();
 }
 
 void FreeDialogs() {

@@ -9,6 +9,7 @@
 #include "platform/Locale.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <utility>
@@ -106,6 +107,30 @@ std::vector<std::string> LocaleDateFormats(int32_t language, bool time) {
 }
 
 } // namespace
+
+namespace {
+
+// The instruction keyword of each field type, by type number; "?" for a
+// number no type has.
+constexpr std::array<const char*, kFieldTypeKeywordCount> kFieldKeywords{
+    "?", "?", "BOOKMARK", "REF", "XE", "FTNREF", "SET", "IF", "INDEX", "TC", "STYLEREF", "RD", "SEQ",
+    "TOC", "INFO", "TITLE", "SUBJECT", "AUTHOR", "KEYWORDS", "COMMENTS", "LASTSAVEDBY", "CREATEDATE",
+    "SAVEDATE", "PRINTDATE", "REVNUM", "EDITTIME", "NUMPAGES", "NUMWORDS", "NUMCHARS", "FILENAME",
+    "TEMPLATE", "DATE", "TIME", "PAGE", "=", "QUOTE", "?", "PAGEREF", "ASK", "FILLIN", "?", "NEXT",
+    "NEXTIF", "SKIPIF", "MERGEREC", "DDE", "DDEAUTO", "?", "PRINT", "EQ", "?", "MACROBUTTON",
+    "AUTONUMOUT", "AUTONUMLGL", "AUTONUM", "?", "LINK", "SYMBOL", "EMBED", "MERGEFIELD", "USERNAME",
+    "USERINITIALS", "USERADDRESS", "BARCODE", "DOCVARIABLE", "SECTION", "SECTIONPAGES",
+    "INCLUDEPICTURE", "INCLUDETEXT", "FILESIZE", "FORMTEXT", "FORMCHECKBOX", "NOTEREF", "TOA", "TA",
+    "MERGESEQ", "?", "PRIVATE", "DATABASE", "AUTOTEXT", "COMPARE", "ADDIN", "?", "FORMDROPDOWN",
+    "ADVANCE", "DOCPROPERTY", "?", "?", "HYPERLINK", "AUTOTEXTLIST", "LISTNUM", "?"};
+
+} // namespace
+
+const char* FieldTypeKeyword(int32_t type) {
+    if (type < 0 || type >= kFieldTypeKeywordCount)
+        return "?";
+    return kFieldKeywords[static_cast<size_t>(type)];
+}
 
 std::string FieldTypeName(int32_t type) {
     for (const TTypeName& entry : kTypeNames)

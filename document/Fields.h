@@ -65,6 +65,9 @@ using TFieldTypeSet = std::bitset<96>;
 
 // The display name of a field type; empty for a type without one.
 std::string FieldTypeName(int32_t type);
+// The keyword that starts a field's instruction ("NUMPAGES"); "?" for none.
+constexpr int32_t kFieldTypeKeywordCount = 92;
+const char* FieldTypeKeyword(int32_t type);
 
 // Instructions: a keyword, then arguments separated by blanks. A quoted
 // argument may hold blanks; inside arguments \" stands for a double quote and

@@ -14,7 +14,6 @@
 #include "editing/NoteCommands.h"
 #include "editing/OperationEntry.h"
 #include "editing/PageCommands.h"
-#include "editing/Bookmarks.h"
 #include "editing/PictureCommands.h"
 #include "editing/Primitives.h"
 #include "editing/SectionCommands.h"

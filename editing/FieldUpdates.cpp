@@ -698,7 +698,7 @@ TObjectHandle InsertField(TDoc& doc, uint8_t type, const std::string& argument) 
     auto field = std::make_unique<TField>();
     field->Kind = kFieldOrdinary;
     field->Type = type;
-    field->Instruction = FieldTypeName(type);
+    field->Instruction = FieldTypeKeyword(type);
     if (!argument.empty())
         field->Instruction += " " + argument;
     const TObjectHandle handle = doc.Fields.Add(std::move(field));
@@ -730,7 +730,7 @@ void ChangeFieldProperties(TDoc& doc, const std::vector<TObjectHandle>& fields, 
     for (size_t i = fields.size(); i-- > 0;) {
         if (!doc.Fields.Get(fields[i]))
             continue;
-        std::string instruction = FieldTypeName(type);
+        std::string instruction = FieldTypeKeyword(type);
         if (i < arguments.size() && !arguments[i].empty())
             instruction += " " + arguments[i];
         auto step = std::make_unique<TChangeFieldPropsOperation>(doc, fields[i], type, instruction);

@@ -73,6 +73,8 @@ std::vector<TFieldCopy> FieldsWithin(TDoc& doc, const TFragment& range) {
     return out;
 }
 
+} // namespace
+
 void UnlinkHeaderFooter(TDoc& doc, TSection& section, int slot) {
     TFragment source;
     if (!MarkRange(doc, doc.EditedHeaderFooter, source))
@@ -128,8 +130,6 @@ void UnlinkHeaderFooter(TDoc& doc, TSection& section, int slot) {
     ChangeSectionHeaders(doc, section, slots);
     doc.EditedHeaderFooter = handle;
 }
-
-} // namespace
 
 bool FormatSections(TDoc& doc, const TFragment& range, const TSectionFormat& format) {
     auto step = std::make_unique<TFormatSectOperation>(doc, range, format);

@@ -22,6 +22,9 @@ void MergeSections(TDoc& doc, TSection& a, TSection& b);
 // Operation 43: links the edited header or footer to the previous section's
 // (deleting its own text), or gives the section a copy of the one it shows.
 void ToggleSameAsPrevious(TDoc& doc);
+// Gives the section a copy of the edited header or footer in the slot;
+// the copy becomes the edited one. Steps of the open operation.
+void UnlinkHeaderFooter(TDoc& doc, TSection& section, int slot);
 // The six slots of a section as one step.
 void ChangeSectionHeaders(TDoc& doc, TSection& section, const THeaderFooterSlots& slots);
 // "Header" and "Footer" from the template of the document's format, else

@@ -687,6 +687,17 @@ const TWordFrequencyList* WordFrequencies(TDoc& doc) {
     return state.List.get();
 }
 
+void ForEachWordFrequencyList(const std::function<void(TWordFrequencyList& list)>& visit) {
+    for (auto& [doc, state] : States())
+        if (state.List)
+            visit(*state.List);
+}
+
+void MarkAllWordFrequenciesStale() {
+    for (auto& [doc, state] : States())
+        state.List.reset();
+}
+
 int32_t WordFrequencyBuildCount(const TDoc& doc) {
     auto found = States().find(&doc);
     return found == States().end() ? 0 : found->second.Builds;

@@ -46,6 +46,12 @@ int32_t WordFrequencyBuildCount(const TDoc& doc);
 // is kept unless it ends with one). Other languages reject nothing.
 bool RejectsPhrase(const std::string& phrase, int32_t language);
 
+// The lists built so far, current or not, for a change of the unwanted
+// marks that need not count again.
+void ForEachWordFrequencyList(const std::function<void(TWordFrequencyList& list)>& visit);
+// Every document counts anew at its next request (the unwanted words changed).
+void MarkAllWordFrequenciesStale();
+
 // What the build asks of the language tools. Until they install their own,
 // no word or phrase is unwanted.
 struct TWordFrequencyHooks {

@@ -4,8 +4,7 @@
 
 namespace {
 
-// FIXME: no network library is part of the build yet; until one is, no
-// download succeeds.
+// Until a library above installs its downloader, no download succeeds.
 std::optional<std::vector<uint8_t>> NoDownload(const TPictureDownloadRequest&) { return std::nullopt; }
 
 TPictureDownloader& Downloader() {

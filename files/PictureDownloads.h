@@ -8,8 +8,8 @@
 
 // Fetching the pictures that documents link to on the web. Opening a
 // document never reaches the network by itself: the installed downloader
-// decides, and the one this program starts with fails every request without
-// touching the network.
+// decides. The default fails every request without touching the network; the
+// shell installs the program's own downloader.
 
 constexpr int32_t kPictureDownloadTimeoutMs = 30'000;
 // A downloaded picture larger than this is dropped.

@@ -24,18 +24,6 @@ constexpr std::array<uint8_t, 256> MakePlainTable() {
 }
 constexpr std::array<uint8_t, 256> kPlain = MakePlainTable();
 
-constexpr std::array<const char*, 92> kFieldKeywords{
-    "?", "?", "BOOKMARK", "REF", "XE", "FTNREF", "SET", "IF", "INDEX", "TC", "STYLEREF", "RD", "SEQ",
-    "TOC", "INFO", "TITLE", "SUBJECT", "AUTHOR", "KEYWORDS", "COMMENTS", "LASTSAVEDBY", "CREATEDATE",
-    "SAVEDATE", "PRINTDATE", "REVNUM", "EDITTIME", "NUMPAGES", "NUMWORDS", "NUMCHARS", "FILENAME",
-    "TEMPLATE", "DATE", "TIME", "PAGE", "=", "QUOTE", "?", "PAGEREF", "ASK", "FILLIN", "?", "NEXT",
-    "NEXTIF", "SKIPIF", "MERGEREC", "DDE", "DDEAUTO", "?", "PRINT", "EQ", "?", "MACROBUTTON",
-    "AUTONUMOUT", "AUTONUMLGL", "AUTONUM", "?", "LINK", "SYMBOL", "EMBED", "MERGEFIELD", "USERNAME",
-    "USERINITIALS", "USERADDRESS", "BARCODE", "DOCVARIABLE", "SECTION", "SECTIONPAGES",
-    "INCLUDEPICTURE", "INCLUDETEXT", "FILESIZE", "FORMTEXT", "FORMCHECKBOX", "NOTEREF", "TOA", "TA",
-    "MERGESEQ", "?", "PRIVATE", "DATABASE", "AUTOTEXT", "COMPARE", "ADDIN", "?", "FORMDROPDOWN",
-    "ADVANCE", "DOCPROPERTY", "?", "?", "HYPERLINK", "AUTOTEXTLIST", "LISTNUM", "?"};
-
 // English, French, German, Spanish; the texts are in code page 1252.
 struct TSwitchWord {
     const char* Names[4];
@@ -184,11 +172,7 @@ TObjectHandle AddReadField(TDocReadContext& context, std::unique_ptr<TField> fie
     return context.Doc->Fields.Add(std::move(field));
 }
 
-const char* FieldKeyword(int32_t type) {
-    if (type < 0 || type >= static_cast<int32_t>(kFieldKeywords.size()))
-        return "?";
-    return kFieldKeywords[static_cast<size_t>(type)];
-}
+const char* FieldKeyword(int32_t type) { return FieldTypeKeyword(type); }
 
 std::string TranslateSwitchWords(const std::string& code) {
     std::string result = code;
@@ -251,8 +235,8 @@ TField* CreateFieldFromCode(const std::string& rawCode, int32_t type, TDocReadCo
         for (char& ch : word)
             ch = UpperCase1252(ch);
         type = -1;
-        for (int32_t t = 0; t < static_cast<int32_t>(kFieldKeywords.size()); ++t) {
-            if (word == kFieldKeywords[static_cast<size_t>(t)] && word != "?") {
+        for (int32_t t = 0; t < kFieldTypeKeywordCount; ++t) {
+            if (word == FieldTypeKeyword(t) && word != "?") {
                 type = t;
                 break;
             }

@@ -14,6 +14,7 @@
 #include "foundation/text/TextUtils.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace {
 
@@ -476,10 +477,33 @@ bool HandleDocumentWord(int32_t word, int32_t n, int32_t n1, TRtfReaderState& s)
     }
 }
 
+// Wide spaces written as their own words by other programs. They stay out of
+// the shared vocabulary, whose numbers the writer depends on, but dropping
+// them would lose the characters.
+bool HandleWideSpaceWord(const TRtfToken& token, TRtfReaderState& s) {
+    const std::string_view name(reinterpret_cast<const char*>(token.Start), static_cast<size_t>(token.NameLength));
+    uint8_t code;
+    if (name == "enspace")
+        code = kCodeEnSpace;
+    else if (name == "emspace")
+        code = kCodeEmSpace;
+    else if (name == "qmspace")
+        code = kCodeQuarterEmSpace;
+    else
+        return false;
+    if (!s.SkipText())
+        AppendSpecial(code, s);
+    return true;
+}
+
 } // namespace
 
 void ApplyRtfControlWord(const TRtfToken& token, int32_t word, TCharFormat& charFormat, TParFormat& parFormat,
                          TRtfReaderState& state) {
+    if (word < 0 && token.Start) {
+        HandleWideSpaceWord(token, state);
+        return;
+    }
     if (word < 0 || word >= kRtfWordCount)
         return;
     const int32_t n = ControlWordValue(token);

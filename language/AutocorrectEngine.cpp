@@ -1,5 +1,6 @@
 #include "language/AutocorrectEngine.h"
 
+#include "document/AutoLists.h"
 #include "document/DocFlags.h"
 #include "document/Document.h"
 #include "document/Fields.h"
@@ -9,9 +10,10 @@
 #include "editing/EditOperations.h"
 #include "editing/FormatCommands.h"
 #include "editing/Hyperlinks.h"
+#include "editing/ListCommands.h"
 #include "editing/OperationEntry.h"
-#include "editing/Typing.h"
 #include "editing/Primitives.h"
+#include "editing/Typing.h"
 #include "editing/WordContext.h"
 #include "foundation/drawing/FontManager.h"
 #include "foundation/settings/OptionsHolder.h"
@@ -30,6 +32,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <map>
 
 TAutocorrectAt_Report& AutocorrectReport() {
     static TAutocorrectAt_Report report;
@@ -665,6 +668,178 @@ void RunHyperlinks(TRun& r) {
     r.Changed = true;
 }
 
+// --- Kind 11: typed bullets and numbers become lists ---------------------------------------------
+
+TAutoListGallerySource& GallerySource() {
+    static TAutoListGallerySource source;
+    return source;
+}
+
+bool IsListSeparator(uint8_t c) { return c == ' ' || c == kCodeTab; }
+
+// A list no style uses, already in the document and equal to the candidate.
+TAutoListHandle EqualUnstyledList(TDoc& doc, const TAutoList& candidate) {
+    for (TAutoListHandle h = 1; h < doc.Lists.End(); ++h)
+        if (const TAutoList* other = doc.Lists.Get(h);
+            other && !StyleUsesList(doc, h) && AutoListsEqual(*other, candidate, TStartNumbers::Compare))
+            return h;
+    return kNoAutoList;
+}
+
+// A bulleted list for the typed bullet at the paragraph's start; null when
+// the start is no typed bullet.
+std::unique_ptr<TAutoList> ListForTypedBullet(TRun& r, std::vector<std::unique_ptr<TAutoList>>& gallery) {
+    const int32_t end = r.End();
+    if (end < 3 || !IsListSeparator(r.At(1)) || !IsAlnumW(r.Doc.CharAtWide(r.Pos.Par, 2)))
+        return nullptr;
+    for (int32_t k = 0; k < end; ++k)
+        if (IsBreakCode(r.At(k)))
+            return nullptr;
+    const uint8_t first = r.At(0);
+    const char16_t wide = r.Doc.CharAtWide(r.Pos.Par, 0);
+    const bool privateUse = first == kCodeWideChar && wide >= 0xE000 && wide <= 0xF8FF;
+    const bool symbol = r.SymbolFontAt(0);
+    if (!privateUse && !symbol && first != kCodeEmDash && first != kCodeEnDash && first != '*' && first != '-' &&
+        first != '>')
+        return nullptr;
+    if (gallery.empty())
+        return nullptr;
+    std::unique_ptr<TAutoList> list = std::move(gallery.front());
+    TListLevel& level = list->Levels[0];
+    if (privateUse || symbol) {
+        level.LevelText = std::u16string(1, wide);
+        TCharFormat at;
+        r.Doc.CharFormatInParagraph(r.Pos.Par, 1, at);
+        const TCharFormat& defaults = DefaultCharFormat();
+        for (int slot = 0; slot < kCharSlotCount; ++slot)
+            if (at[slot] != kUndefinedAttr && at[slot] != defaults[slot])
+                level.MarkerFormat[slot] = at[slot];
+    } else if (first == kCodeEmDash) {
+        level.LevelText = u"\u2014";
+    } else if (first == '-') {
+        level.LevelText = u"-";
+    } else if (first == kCodeEnDash) {
+        level.LevelText = u"\u2013";
+    } else if (first == '>') {
+        level.LevelText = u"\uF0D8";
+        level.MarkerFormat[kCharFont] = FontManager().FontIndex("Wingdings", kSymbolCharset,
+                                                               TFontManager::TShortening::No);
+    }
+    return list;
+}
+
+// The list a typed number continues or starts; none when the start is no
+// typed number.
+TAutoListHandle ListForTypedNumber(TRun& r) {
+    int32_t gap = -1;
+    for (int32_t k = 0; k < r.End() && k <= 12; ++k)
+        if (IsListSeparator(r.At(k))) {
+            gap = k;
+            break;
+        }
+    if (gap < 1)
+        return kNoAutoList;
+    std::u16string levelText;
+    std::vector<TListMarkerCandidate> candidates;
+    if (!ParseTypedListMarker(r.Wide(0, gap), levelText, candidates) || candidates.empty())
+        return kNoAutoList;
+    TDoc& doc = r.Doc;
+    // An earlier list of the story whose next number is the typed one goes on.
+    const int story = doc.StoryOfParagraph(r.Pos.Par);
+    std::map<TAutoListHandle, int32_t> usedBefore;
+    for (int32_t p = doc.StoryFirstParagraph(story); p < r.Pos.Par; ++p) {
+        const int32_t handle = doc.Par(p).Format[kParList];
+        if (doc.Lists.Get(handle))
+            ++usedBefore[handle];
+    }
+    for (int32_t p = r.Pos.Par - 1; p >= doc.StoryFirstParagraph(story); --p) {
+        const TAutoListHandle handle = doc.Par(p).Format[kParList];
+        const TAutoList* list = doc.Lists.Get(handle);
+        if (!list || !list->IsSingleLevel() || StyleUsesList(doc, handle))
+            continue;
+        const TListLevel& level = list->Levels[0];
+        if (!IsNumberedFormat(level.NumberFormat) || level.LevelText != levelText)
+            continue;
+        for (const TListMarkerCandidate& c : candidates)
+            if (c.Format == level.NumberFormat && level.StartNumber + usedBefore[handle] == c.Start)
+                return handle;
+    }
+    const TListMarkerCandidate* chosen = nullptr;
+    for (int32_t wanted : {1, 0}) {
+        for (const TListMarkerCandidate& c : candidates)
+            if (!chosen && c.Start == wanted)
+                chosen = &c;
+    }
+    if (!chosen || !GallerySource())
+        return kNoAutoList;
+    std::vector<std::unique_ptr<TAutoList>> gallery = GallerySource()(1);
+    if (gallery.empty())
+        return kNoAutoList;
+    size_t pick = 0;
+    auto matches = [&](size_t i, bool withText) {
+        const TListLevel& l = gallery[i]->Levels[0];
+        return l.NumberFormat == chosen->Format && (!withText || l.LevelText == levelText);
+    };
+    if (!matches(0, true)) {
+        size_t i = 0;
+        while (i < gallery.size() && !matches(i, true))
+            ++i;
+        if (i == gallery.size())
+            for (i = 0; i < gallery.size() && !matches(i, false); ++i) {
+            }
+        pick = i < gallery.size() ? i : 0;
+    }
+    std::unique_ptr<TAutoList> list = std::move(gallery[pick]);
+    TListLevel& level = list->Levels[0];
+    level.StartNumber = chosen->Start;
+    level.NumberFormat = chosen->Format;
+    level.LevelText = levelText;
+    return doc.Lists.Add(std::move(list));
+}
+
+void RunAutoLists(TRun& r) {
+    if (!Options().AutoLists)
+        return;
+    TDoc& doc = r.Doc;
+    const int32_t par = r.Pos.Par;
+    const int32_t end = r.End();
+    if (r.Pos.Offset != end || end < 2 || doc.Lists.Get(doc.Par(par).Format[kParList]) ||
+        IsMarkItemAt(doc, par, r.Pos.Offset))
+        return;
+    TAutoListHandle handle = kNoAutoList;
+    bool bullet = false;
+    if (GallerySource()) {
+        std::vector<std::unique_ptr<TAutoList>> bullets = GallerySource()(0);
+        if (std::unique_ptr<TAutoList> list = ListForTypedBullet(r, bullets)) {
+            bullet = true;
+            handle = EqualUnstyledList(doc, *list);
+            if (handle == kNoAutoList)
+                handle = doc.Lists.Add(std::move(list));
+        }
+    }
+    if (handle == kNoAutoList)
+        handle = ListForTypedNumber(r);
+    if (handle == kNoAutoList)
+        return;
+    AutocorrectReport().Word = r.Bytes(0, std::min(end, 2));
+    const int32_t before = doc.Par(par).CharCount();
+    const bool typing = r.Mode == TAutocorrectMode::Typing;
+    TCompoundFragment work;
+    work.SetSingle(par, 0, par, before);
+    ApplyList(doc, handle, &work);
+    // The list takes the bullet's place even where the list command would
+    // keep it (a private-use character in a text font).
+    if (bullet && doc.Par(par).CharCount() == before)
+        DeleteText(doc, nullptr, r.PosAt(0), 0, r.PosAt(2));
+    r.Pos.Offset -= before - doc.Par(par).CharCount();
+    // The paragraph the typed break opened continues the list.
+    if (typing && par + 1 < doc.ParCount() && doc.StoryOfParagraph(par + 1) == doc.StoryOfParagraph(par)) {
+        work.SetSingle(par + 1, 0, par + 1, doc.Par(par + 1).CharCount());
+        ApplyList(doc, handle, &work);
+    }
+    r.Changed = true;
+}
+
 // --- Language rules ------------------------------------------------------------------------------------
 
 void RunLanguageOption0(TRun& r) {
@@ -810,6 +985,7 @@ void AutoCorrectTyping(TDoc& doc, TTextPos& position, uint16_t kinds, int32_t la
         case kAcOrdinals: RunOrdinals(run); break;
         case kAcFractions: RunFractions(run); break;
         case kAcHyperlinks: RunHyperlinks(run); break;
+        case kAcAutoLists: RunAutoLists(run); break;
         case kAcLangOption0:
             if (LangOptionOn(options, 0))
                 RunLanguageOption0(run);
@@ -889,6 +1065,8 @@ void AutoCorrectRuleAt(TDoc& doc, const TTextPos& positionIn, int32_t kind) {
     latest.Caret = position;
     doc.MergePostActions();
 }
+
+void SetAutoListGallerySource(TAutoListGallerySource source) { GallerySource() = std::move(source); }
 
 void InstallAutocorrectEngine() {
     SetCommandRoutine<kOpAutoCorrectTypedChar>([](TCommandContext& c, const TAutoCorrectTypedCharArgs& a) {

@@ -3,8 +3,12 @@
 #include "document/TextPos.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
+class TAutoList;
 class TDoc;
 struct TAutocorrectLangOptions;
 
@@ -68,6 +72,13 @@ bool FindFraction(TDoc& doc, int32_t par, int32_t offset, int32_t& numStart, int
 bool IsListedException(const TAutocorrectLangOptions& options, const std::string& word);
 bool IsListedExceptionTail(const TAutocorrectLangOptions& options, const std::string& word);
 bool IsAcceptedBySpellchecker(const std::string& word, int32_t languageId);
+
+// Copies of the list gallery's lists of a kind (0 bulleted, 1 numbered), the
+// kind's default entry first, for typed bullets and numbers that become
+// lists. The gallery belongs to the dialogs, which set the source; without
+// one no list is made.
+using TAutoListGallerySource = std::function<std::vector<std::unique_ptr<TAutoList>>(int32_t kind)>;
+void SetAutoListGallerySource(TAutoListGallerySource source);
 
 // Installs the routines of operations 27 and 28.
 void InstallAutocorrectEngine();

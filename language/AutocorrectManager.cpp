@@ -2,9 +2,9 @@
 
 #include "document/Words.h"
 #include "foundation/base/Seams.h"
-#include "foundation/system/CommandLine.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/settings/SettingsStorage.h"
+#include "foundation/system/CommandLine.h"
 #include "foundation/text/LanguageServices.h"
 #include "language/AutocorrectData.h"
 #include "language/AutocorrectEngine.h"

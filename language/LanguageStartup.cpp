@@ -9,11 +9,25 @@
 #include "language/AutocorrectManager.h"
 #include "language/HyphDialogs.h"
 #include "language/HyphManager.h"
+#include "language/KeyLayoutDialog.h"
+#include "language/LanguageToolServices.h"
+#include "language/OverusedWordsData.h"
+#include "language/OverusedWordsForm.h"
 #include "language/SpellcheckManager.h"
 #include "language/Spellchecker.h"
+#include "language/Thesaurus.h"
 
 void InstallLanguage() {
     InstallAutocorrect();
+    InstallKeyLayoutChooser();
+    ResetThesaurusBinding();
+    InstallOverusedWordsData();
+    LanguageToolServices().ShowOverusedWordsForm = [] {
+        TOverusedWordsForm& form = ShowOverusedWordsForm();
+        form.ShowFloating();
+        form.BringToFront();
+    };
+    RecordSeams({"TLanguageToolServices.ShowOverusedWordsForm"});
     // Paragraph marks belong to one generation of the dictionaries: a change
     // of lexicons makes every paragraph check its words again.
     ParServices().ActiveSpellChecker = [] { return SpellcheckManagerExists() ? GetSpellcheckManager().Generation() : 0; };

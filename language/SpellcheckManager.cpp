@@ -77,6 +77,13 @@ void TSpellcheckManager::FreeCheckers() {
     m_lexicons.clear();
 }
 
+void TSpellcheckManager::RemoveChecker(size_t index) {
+    if (index >= m_checkers.size())
+        return;
+    m_checkers.erase(m_checkers.begin() + static_cast<std::ptrdiff_t>(index));
+    LexiconsChanged();
+}
+
 TSpellcheckManager& GetSpellcheckManager() {
     if (!g_manager) {
         g_manager = std::make_unique<TSpellcheckManager>();

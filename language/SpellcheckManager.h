@@ -68,6 +68,8 @@ public:
     // Frees the checkers, which write their packages; the manager must
     // still be reachable while they do.
     void FreeCheckers();
+    // Frees one checker and takes it out of the list.
+    void RemoveChecker(size_t index);
 
     const std::vector<std::unique_ptr<TSpellchecker>>& Checkers() const { return m_checkers; }
     int32_t Generation() const { return m_generation; }

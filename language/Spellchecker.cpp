@@ -2,6 +2,7 @@
 
 #include "document/Document.h"
 #include "document/Paragraph.h"
+#include "foundation/dialogs/StrListEdit.h"
 #include "foundation/settings/IniFile.h"
 #include "foundation/settings/Options.h"
 #include "foundation/settings/OptionsHolder.h"
@@ -11,6 +12,7 @@
 #include "foundation/text/LanguageTags.h"
 #include "foundation/text/NumberText.h"
 #include "foundation/text/PrefixLists.h"
+#include "foundation/text/TextUtils.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "language/Collation.h"
 #include "language/HunspellEngine.h"
@@ -629,6 +631,11 @@ void TSpellchecker::IgnoreAll(const std::string& word) {
     RepaintActiveDocument();
 }
 
+void TSpellchecker::ClearIgnoreList() {
+    m_ignoreAll.reset();
+    ClearWordCaches();
+}
+
 void TSpellchecker::AddChangeAll(const std::string& misspelling, const std::string& replacement) {
     m_changeAll[misspelling] = replacement;
 }
@@ -655,6 +662,44 @@ bool TSpellchecker::AddWordToLexicon(const std::string& word, int32_t editableIn
     return true;
 }
 
+bool TSpellchecker::EditLexicon(int32_t editableIndex) {
+    if (editableIndex < 0) {
+        AddLexiconFile(NewUserDictionaryName(), TLexiconAddKind::EditableCreate);
+        editableIndex = static_cast<int32_t>(m_editable.size()) - 1;
+    }
+    if (editableIndex < 0 || editableIndex >= static_cast<int32_t>(m_editable.size()))
+        return false;
+    TLexiconRef& ref = m_editable[size_t(editableIndex)];
+    if (!ref.Lexicon)
+        return false;
+    // The editor shows wide text; the lexicon keeps the language's code page.
+    std::vector<std::string> list;
+    for (const std::string& w : ref.Lexicon->Words)
+        list.push_back(WideToUtf8(ToWideText(w)));
+    const std::string caption = "Dictionary \"" + std::filesystem::path(ref.Path).filename().string() + "\"";
+    if (!EditStringList(list, nullptr, caption, nullptr, false, 0, "&Words:"))
+        return false;
+    std::vector<std::string> words;
+    for (const std::string& entry : list) {
+        std::string w = FromWideText(Utf8ToWide(entry));
+        if (!w.empty())
+            words.push_back(std::move(w));
+    }
+    std::sort(words.begin(), words.end(), [&](const std::string& a, const std::string& b) { return m_tables->Compare(a, b) < 0; });
+    ref.Lexicon->Words = std::move(words);
+    ref.Lexicon->BuildAlphabet();
+    for (const std::string& w : ref.Lexicon->Words)
+        UpdatePhraseLength(w);
+    ref.Lexicon->Modified = true;
+    GetSpellcheckManager().LexiconsChanged();
+    RepaintActiveDocument();
+    return true;
+}
+
+std::string TSpellchecker::CachePath() const {
+    return std::filesystem::path(m_packagePath).replace_extension(".cache").string();
+}
+
 // --- Word completion's lists ------------------------------------------------------
 
 void TSpellchecker::CountWordSequence(const std::string& text) {
@@ -672,6 +717,62 @@ void TSpellchecker::CountUsedWord(const std::string& word) {
     auto [it, added] = m_usedWords.emplace(word, 0);
     if (!added)
         ++it->second;
+    m_modified = true;
+}
+
+void TSpellchecker::AddCompletionText(const std::string& text) {
+    WaitForZovorOderLoader();
+    const auto same = std::find_if(m_usedWords.begin(), m_usedWords.end(),
+                                   [&](const auto& entry) { return m_tables->SameText(entry.first, text); });
+    if (same != m_usedWords.end()) {
+        const uint32_t count = same->second + 1;
+        if (text.size() > same->first.size()) {
+            m_usedWords.erase(same);
+            m_usedWords[text] = count;
+        } else {
+            same->second = count;
+        }
+        m_modified = true;
+        return;
+    }
+    std::string entry = text;
+    if (HasUppercase(text, m_language)) {
+        const std::string lower = m_tables->Lower(text);
+        std::vector<std::string> suggestions;
+        const TSpellOptionOff plain(kSpellIgnoreCapitalized | kSpellIgnoreAllCaps | kSpellIgnoreWithNumbers |
+                                    kSpellIgnoreMixedCase);
+        if (CheckWord(lower, nullptr, false, &suggestions, m_language) == kWordCorrect)
+            entry = lower;
+        else if (!suggestions.empty() && m_tables->Compare(suggestions.front(), lower) == 0)
+            entry = suggestions.front();
+    }
+    m_usedWords.emplace(entry, 0);
+    m_modified = true;
+}
+
+void TSpellchecker::SetCollectsWords(bool on) {
+    if (m_collectsWords == on)
+        return;
+    m_collectsWords = on;
+    m_modified = true;
+}
+
+std::vector<std::string> TSpellchecker::CompletionWords() {
+    WaitForZovorOderLoader();
+    std::vector<std::string> words;
+    for (const auto& entry : m_usedWords)
+        words.push_back(entry.first);
+    return words;
+}
+
+void TSpellchecker::SetCompletionWords(const std::vector<std::string>& words) {
+    WaitForZovorOderLoader();
+    std::map<std::string, uint32_t> kept;
+    for (const std::string& w : words) {
+        const auto it = m_usedWords.find(w);
+        kept[w] = it == m_usedWords.end() ? 0 : it->second;
+    }
+    m_usedWords = std::move(kept);
     m_modified = true;
 }
 

@@ -126,6 +126,7 @@ public:
     std::string GetDictionaryForm(const std::string& word);
 
     void IgnoreAll(const std::string& word);
+    void ClearIgnoreList();
     bool AddWordToLexicon(const std::string& word, int32_t editableIndex);
     void AddChangeAll(const std::string& misspelling, const std::string& replacement);
     void UpdatePhraseLength(const std::string& entry);
@@ -133,6 +134,11 @@ public:
     void ClearWordCaches();
 
     std::string NewUserDictionaryName() const;
+    // The string-list editor on an editable lexicon (-1: a new user
+    // dictionary first); true on OK.
+    bool EditLexicon(int32_t editableIndex);
+    // Where the word-completion cache of the package is kept.
+    std::string CachePath() const;
     void AddLexiconFile(const std::string& path, TLexiconAddKind kind);
     void RemoveLexicon(int32_t index, bool editable);
     const std::vector<TLexiconRef>& FixedLexicons() const { return m_fixed; }
@@ -143,9 +149,18 @@ public:
     void WaitForZovorOderLoader();
     void CountWordSequence(const std::string& text);
     void CountUsedWord(const std::string& word);
+    // A text the user adds to the completion words: an entry spelt alike
+    // (letter case aside) takes the longer text and one use more; a new text
+    // comes in lower case when that is how the dictionary spells it.
+    void AddCompletionText(const std::string& text);
     uint32_t UsedWordCount(const std::string& word);
     uint32_t SequenceCount(const std::string& text);
     bool CollectsWords() const { return m_collectsWords; }
+    void SetCollectsWords(bool on);
+    // The collected words as the Zovor Oder dialog edits them: a kept entry
+    // keeps its use count, a new one starts at none.
+    std::vector<std::string> CompletionWords();
+    void SetCompletionWords(const std::vector<std::string>& words);
 
     std::string FromWideText(std::u16string_view text) const;
     std::u16string ToWideText(std::string_view text) const;

@@ -81,6 +81,8 @@ void SetClipboardChangeHandler(std::function<void()> handler) {
         });
 }
 
+const std::function<void()>& ClipboardChangeHandler() { return g_changeHandler; }
+
 std::unique_ptr<TMimeSource> MimeSourceOf(const void* mimeData) {
     if (!mimeData)
         return nullptr;

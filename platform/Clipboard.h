@@ -17,6 +17,9 @@ void SetClipboardText(const std::string& utf8);
 // Called on the UI thread whenever the clipboard's content changes, by this
 // program or another. One handler; null removes it.
 void SetClipboardChangeHandler(std::function<void()> handler);
+// The handler in place, so that a viewer that takes the place for a while
+// can pass each change on and put it back.
+const std::function<void()>& ClipboardChangeHandler();
 
 // Data offered by MIME type: the clipboard, or what a drag brings. Formats
 // lists the types in the offerer's order; Data reads one (empty when it is

@@ -861,9 +861,68 @@ bool TComboBox::KeyDown(uint16_t& key, TShiftState shift) {
 
 // ---------------------------------------------------------------- list box
 
-TListBox::TListBox(TComponent* owner) : TControl(owner, new TBound<QListWidget>(this)) {
+namespace {
+
+// A list whose items can be dragged out: with DragSource set, the left
+// button's press, moves and release are reported, and moves no longer
+// change the chosen item.
+class TListBoxWidget final : public TBound<QListWidget> {
+public:
+    TListBoxWidget(TListBox* box) : TBound<QListWidget>(box), m_box(box) {}
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override {
+        TBound<QListWidget>::mousePressEvent(e);
+        if (m_box->DragSource && e->button() == Qt::LeftButton && m_box->OnMouseDown)
+            m_box->OnMouseDown(*m_box, e->position().toPoint().x(), e->position().toPoint().y());
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        if (!m_box->DragSource || !(e->buttons() & Qt::LeftButton)) {
+            TBound<QListWidget>::mouseMoveEvent(e);
+            return;
+        }
+        if (m_box->OnMouseMove)
+            m_box->OnMouseMove(*m_box, e->position().toPoint().x(), e->position().toPoint().y());
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        TBound<QListWidget>::mouseReleaseEvent(e);
+        if (m_box->DragSource && e->button() == Qt::LeftButton && m_box->OnMouseUp)
+            m_box->OnMouseUp(*m_box, e->position().toPoint().x(), e->position().toPoint().y());
+    }
+
+private:
+    TListBox* m_box;
+};
+
+} // namespace
+
+TListBox::TListBox(TComponent* owner) : TControl(owner, new TListBoxWidget(this)) {
     auto* l = static_cast<QListWidget*>(Widget());
     QObject::connect(l, &QListWidget::currentRowChanged, l, [this] { TControl::Click(); });
+    QObject::connect(l, &QListWidget::itemChanged, l, [this, l](QListWidgetItem* item) {
+        CheckedIndex = l->row(item);
+        if (OnItemCheck)
+            OnItemCheck(this);
+    });
+}
+
+void TListBox::SetItemChecked(int index, bool checked) {
+    auto* l = static_cast<QListWidget*>(Widget());
+    QSignalBlocker block(l);
+    if (QListWidgetItem* item = l->item(index)) {
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+void TListBox::ClickItemCheck(int index) {
+    if (QListWidgetItem* item = static_cast<QListWidget*>(Widget())->item(index))
+        item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+}
+
+bool TListBox::ItemChecked(int index) const {
+    QListWidgetItem* item = static_cast<QListWidget*>(Widget())->item(index);
+    return item && item->checkState() == Qt::Checked;
 }
 
 int TListBox::ItemCount() const { return static_cast<QListWidget*>(Widget())->count(); }

@@ -369,10 +369,25 @@ public:
     void SetMultiSelect(bool on);
     bool Selected(int index) const;
     void SetSelected(int index, bool selected);
+    // Items with a check box: setting a state makes the item checkable. A
+    // click on the box fires OnItemCheck with CheckedIndex set; setting it
+    // from the program fires nothing.
+    void SetItemChecked(int index, bool checked);
+    bool ItemChecked(int index) const;
+    // What a click on the item's box does.
+    void ClickItemCheck(int index);
+    TNotifyEvent OnItemCheck;
+    int CheckedIndex = -1;
     // Background of the part of the list that no item covers; 0x80000000
     // is the system window colour.
     void SetEmptyAreaColor(uint32_t rgb);
     uint32_t EmptyAreaColor() const { return m_emptyColor; }
+    // Items dragged out of the list: the left button's press, moves and
+    // release in client pixels.
+    bool DragSource = false;
+    std::function<void(TListBox& box, int x, int y)> OnMouseDown;
+    std::function<void(TListBox& box, int x, int y)> OnMouseMove;
+    std::function<void(TListBox& box, int x, int y)> OnMouseUp;
 
 private:
     uint32_t m_emptyColor = 0xFFFFFF;

@@ -1,5 +1,7 @@
 #include "platform/MainFrame.h"
 
+#include <array>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -153,6 +155,8 @@ struct TMainFrame::TImpl {
     QMdiArea* Area = nullptr;
     QWidget* Toolbars = nullptr;
     QWidget* Side = nullptr;
+    // The docked strip's places, by side - 1.
+    std::array<QWidget*, 4> Docks{};
     QLabel* Simple = nullptr;
     QProgressBar* Progress = nullptr;
     std::vector<TPanelLabel*> Panels;
@@ -173,7 +177,14 @@ TMainFrame::TMainFrame() : m_impl(std::make_unique<TImpl>()) {
     m_impl->Toolbars->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     m_impl->Toolbars->setMinimumWidth(0);
     m_impl->Area = new QMdiArea(central);
+    for (QWidget*& dock : m_impl->Docks) {
+        dock = new QWidget(central);
+        auto* inner = new QVBoxLayout(dock);
+        inner->setContentsMargins(0, 0, 0, 0);
+        dock->hide();
+    }
     column->addWidget(m_impl->Toolbars);
+    column->addWidget(m_impl->Docks[0]);
     auto* row = new QHBoxLayout();
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -182,8 +193,11 @@ TMainFrame::TMainFrame() : m_impl(std::make_unique<TImpl>()) {
     sideColumn->setContentsMargins(0, 0, 0, 0);
     m_impl->Side->hide();
     row->addWidget(m_impl->Side);
+    row->addWidget(m_impl->Docks[2]);
     row->addWidget(m_impl->Area, 1);
+    row->addWidget(m_impl->Docks[3]);
     column->addLayout(row, 1);
+    column->addWidget(m_impl->Docks[1]);
     m_impl->Window->setCentralWidget(central);
     m_impl->Bar = new TFrameStatusBar(*this, m_impl->Window.get());
     m_impl->Window->setStatusBar(m_impl->Bar);
@@ -301,6 +315,31 @@ void TMainFrame::SetSidePanel(void* widget, int32_t width) {
     if (panel)
         panel->show();
     side->show();
+}
+
+void TMainFrame::SetDockedStrip(void* widget, int32_t side, int32_t thickness, bool visible) {
+    auto* strip = static_cast<QWidget*>(widget);
+    if (!strip)
+        return;
+    QWidget* dock = m_impl->Docks[size_t(std::clamp(side, 1, 4) - 1)];
+    if (strip->parentWidget() != dock) {
+        strip->setParent(dock);
+        dock->layout()->addWidget(strip);
+    }
+    for (QWidget* other : m_impl->Docks)
+        if (other != dock && other->layout()->count() == 0)
+            other->hide();
+    if (side <= 2) {
+        dock->setMinimumWidth(0);
+        dock->setMaximumWidth(QWIDGETSIZE_MAX);
+        dock->setFixedHeight(std::max(1, thickness));
+    } else {
+        dock->setMinimumHeight(0);
+        dock->setMaximumHeight(QWIDGETSIZE_MAX);
+        dock->setFixedWidth(std::max(1, thickness));
+    }
+    strip->setVisible(visible);
+    dock->setVisible(visible);
 }
 
 int32_t TMainFrame::SidePanelHeight() const { return m_impl->Side->isVisible() ? m_impl->Side->height() : 0; }

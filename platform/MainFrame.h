@@ -65,6 +65,10 @@ public:
     // width; width 0 hides it.
     void SetSidePanel(void* widget, int32_t width);
     int32_t SidePanelHeight() const;
+    // The strip docked to a side of the document area, inside the toolbars,
+    // the status bar and the side panel: 1 top, 2 bottom, 3 left, 4 right.
+    // The thickness is its height across the top or bottom, else its width.
+    void SetDockedStrip(void* widget, int32_t side, int32_t thickness, bool visible);
     // The client area's width.
     int32_t ClientWidth() const;
     // The window's client area as the screen shows it; for tests and screenshots.

@@ -251,6 +251,7 @@ TMenuColors MenuColors() {
 int32_t MenuItemHeight() { return QFontMetrics(MenuFont(false)).height() + 6; }
 
 std::unique_ptr<TMenuSurface> CreateMeasuringSurface() { return std::make_unique<TQtMenuSurface>(nullptr); }
+std::unique_ptr<TMenuSurface> CreateImageMenuSurface(TImage* image) { return std::make_unique<TQtMenuSurface>(image); }
 
 namespace {
 

@@ -66,6 +66,8 @@ TMenuColors MenuColors();
 int32_t MenuItemHeight();
 // A surface for measuring only, without pixels.
 std::unique_ptr<TMenuSurface> CreateMeasuringSurface();
+// A surface that draws menu items onto a 32-bit image, which outlives it.
+std::unique_ptr<TMenuSurface> CreateImageMenuSurface(TImage* image);
 
 class TMenuPainter {
 public:

@@ -2,9 +2,16 @@
 
 #include "platform/DeviceContext.h"
 
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <QWidget>
 
@@ -22,6 +29,17 @@ public:
     void SetBox(TPaintBox* box) { m_box = box; }
 
 protected:
+    bool event(QEvent* e) override {
+        if (e->type() != QEvent::ToolTip || !m_box || !m_box->OnHint)
+            return QWidget::event(e);
+        auto* help = static_cast<QHelpEvent*>(e);
+        const std::u16string text = m_box->OnHint(*m_box, help->pos().x(), help->pos().y());
+        if (text.empty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), QString::fromStdU16String(text), this);
+        return true;
+    }
     void paintEvent(QPaintEvent*) override {
         if (!m_box || width() <= 0 || height() <= 0)
             return;
@@ -38,6 +56,8 @@ protected:
         QWidget::keyPressEvent(e);
     }
     void mousePressEvent(QMouseEvent* e) override {
+        if (m_box && e->button() == Qt::RightButton && m_box->OnRightMouseDown)
+            m_box->OnRightMouseDown(*m_box, e->position().toPoint().x(), e->position().toPoint().y());
         if (m_box && e->button() == Qt::LeftButton && m_box->OnMouseDown)
             m_box->OnMouseDown(*m_box, e->position().toPoint().x(), e->position().toPoint().y());
     }
@@ -52,6 +72,23 @@ protected:
             m_box->OnMouseUp(*m_box, e->position().toPoint().x(), e->position().toPoint().y());
         if (m_box->OnClick)
             m_box->OnClick(m_box);
+    }
+    void dragEnterEvent(QDragEnterEvent* e) override { AnswerDrag(e); }
+    void dragMoveEvent(QDragMoveEvent* e) override { AnswerDrag(e); }
+    void dragLeaveEvent(QDragLeaveEvent*) override {
+        if (m_box && m_box->OnDragLeave)
+            m_box->OnDragLeave(*m_box);
+    }
+    void dropEvent(QDropEvent* e) override {
+        if (m_box && m_box->OnDrop)
+            m_box->OnDrop(*m_box, Info(e));
+        e->setDropAction(Qt::IgnoreAction);
+        e->accept();
+    }
+    void leaveEvent(QEvent* e) override {
+        QWidget::leaveEvent(e);
+        if (m_box && m_box->OnMouseLeave)
+            m_box->OnMouseLeave(*m_box);
     }
     void wheelEvent(QWheelEvent* e) override {
         if (!m_box || !m_box->OnMouseWheel) {
@@ -79,6 +116,30 @@ protected:
     }
 
 private:
+    static TBoxDragInfo Info(const QDropEvent* e) {
+        TBoxDragInfo info;
+        const QPoint at = e->position().toPoint();
+        info.X = at.x();
+        info.Y = at.y();
+        info.CanCopy = e->possibleActions() & Qt::CopyAction;
+        info.CanMove = e->possibleActions() & Qt::MoveAction;
+        info.Ctrl = e->modifiers() & Qt::ControlModifier;
+        info.Shift = e->modifiers() & Qt::ShiftModifier;
+        info.HasFiles = e->mimeData() && e->mimeData()->hasUrls();
+        return info;
+    }
+    void AnswerDrag(QDropEvent* e) {
+        const TBoxDropEffect effect = m_box && m_box->OnDragOver ? m_box->OnDragOver(*m_box, Info(e)) : TBoxDropEffect::None;
+        if (effect == TBoxDropEffect::None) {
+            // Accepted still, so that moves keep coming while nothing would drop.
+            e->setDropAction(Qt::IgnoreAction);
+            e->accept();
+            return;
+        }
+        e->setDropAction(effect == TBoxDropEffect::Move ? Qt::MoveAction : Qt::CopyAction);
+        e->accept();
+    }
+
     TPaintBox* m_box = nullptr;
 };
 
@@ -86,6 +147,18 @@ private:
 
 TPaintBox::TPaintBox(TComponent* owner) : TControl(owner, new TQtPaintBox) {
     static_cast<TQtPaintBox*>(Widget())->SetBox(this);
+}
+
+void TPaintBox::SetAcceptsDrags(bool accept) { static_cast<QWidget*>(Widget())->setAcceptDrops(accept); }
+
+TPoint TPaintBox::ClientToScreen(TPoint p) const {
+    const QPoint at = static_cast<QWidget*>(Widget())->mapToGlobal(QPoint(p.X, p.Y));
+    return {at.x(), at.y()};
+}
+
+TPoint TPaintBox::ScreenToClient(TPoint p) const {
+    const QPoint at = static_cast<QWidget*>(Widget())->mapFromGlobal(QPoint(p.X, p.Y));
+    return {at.x(), at.y()};
 }
 
 void TPaintBox::Invalidate() { static_cast<QWidget*>(Widget())->update(); }

@@ -4,11 +4,15 @@
 
 #include "commands/CommandManager.h"
 #include "commands/CommandShellServices.h"
+#include "dialogs/panels/FormatPalPanel.h"
+#include "dialogs/panels/ListPanel.h"
+#include "dialogs/panels/SectionPanel.h"
+#include "dialogs/panels/StylePanel.h"
 #include "document/CharFormats.h"
 #include "document/Document.h"
 #include "document/Sections.h"
-#include "foundation/text/CodePages.h"
 #include "foundation/settings/OptionsHolder.h"
+#include "foundation/text/CodePages.h"
 #include "platform/Screen.h"
 #include "shell/BookmarkPanel.h"
 #include "shell/ClipLibPanel.h"
@@ -22,6 +26,8 @@ namespace {
 
 constexpr const char* kPageNames[TControlBoard::kPageCount] = {
     "Headings", "Bookmarks", "Sections", "Styles", "Lists", "Format Palette", "Clip Library"};
+constexpr uint8_t kPageStyles = 3;
+constexpr uint8_t kPageLists = 4;
 constexpr uint8_t kPageFormatPalette = 5;
 constexpr int32_t kMouseModePickFormat = 6;
 constexpr int32_t kNormalMouseMode = 700;
@@ -49,6 +55,10 @@ TControlBoard::TControlBoard(platform::TComponent* owner)
 TControlBoard::~TControlBoard() {
     SetDocMap(nullptr);
     SetBookmarkPanel(nullptr);
+    SetFormatPalManager(nullptr);
+    SetListManager(nullptr);
+    SetStylePanel(nullptr);
+    SetSectionPanel(nullptr);
     SetClipLibPanel(nullptr);
 }
 
@@ -78,16 +88,30 @@ void TControlBoard::CreatePanel(uint8_t page) {
         m_bookmarks->FocusBoard = [this] { Pages->SetFocus(); };
         SetBookmarkPanel(m_bookmarks.get());
     } else if (page == 2 && !SectionList) {
-        auto* caption = new platform::TLabel(sheet);
-        caption->SetParent(sheet);
-        caption->SetBounds(2, 0, w, 16);
-        caption->SetCaption("Sections:");
-        SectionList = new platform::TListBox(sheet);
-        SectionList->SetParent(sheet);
-        SectionList->SetItemHeight(18);
-        SectionList->SetBounds(2, 17, w, std::min(100, h * 40 / 100));
-        SectionList->OnClick = [](platform::TComponent*) { CommandShellServices().InvalidateUI(); };
-        SectionList->OnDblClick = [](platform::TComponent*) { CommandManager().ExecuteCommand(15675); };
+        m_sectionPanel = new TSectionPanel(sheet);
+        m_sectionPanel->SetParent(sheet);
+        m_sectionPanel->SetBounds(2, 2, w, h);
+        m_sectionPanel->ArrangeControls(w, h);
+        SectionList = m_sectionPanel->SectionList;
+        SetSectionPanel(m_sectionPanel);
+    } else if (page == kPageFormatPalette && !m_palette) {
+        m_palette = new TFormatPalManager(sheet);
+        m_palette->SetParent(sheet);
+        m_palette->SetBounds(2, 2, w, h);
+        m_palette->Arrange(w, h);
+        SetFormatPalManager(m_palette);
+    } else if (page == kPageStyles && !m_styles) {
+        m_styles = new TStylePanel(sheet);
+        m_styles->SetParent(sheet);
+        m_styles->SetBounds(2, 2, w, h);
+        m_styles->Arrange(w, h);
+        SetStylePanel(m_styles);
+    } else if (page == kPageLists && !m_lists) {
+        m_lists = new TListManager(sheet);
+        m_lists->SetParent(sheet);
+        m_lists->SetBounds(2, 2, w, h);
+        m_lists->Arrange(w, h);
+        SetListManager(m_lists);
     } else if (page == kClipPage && !m_clips) {
         m_clips = std::make_unique<TClipLibPanel>(sheet);
         m_clips->SetParent(sheet);
@@ -95,11 +119,11 @@ void TControlBoard::CreatePanel(uint8_t page) {
         SetClipLibPanel(m_clips.get());
         if (TMainForm* main = GetMainForm())
             main->ClipLibraryRefreshNeeded = true;
-    } else if (page >= 3 && page != kClipPage && !Unavailable) {
+    } else if (page > kPageFormatPalette && page != kClipPage && !Unavailable) {
         Unavailable = new platform::TLabel(this);
         Unavailable->SetCaption("This page shows nothing yet.");
     }
-    if (page >= 3 && page != kClipPage && Unavailable) {
+    if (page > kPageFormatPalette && page != kClipPage && Unavailable) {
         Unavailable->SetParent(sheet);
         Unavailable->SetBounds(4, 4, w, 18);
     }
@@ -150,6 +174,12 @@ void TControlBoard::Refresh() {
         m_bookmarks->RefreshBookmarks(doc);
     else if (m_page == 2 && doc)
         RefreshSections(*doc);
+    else if (m_page == kPageStyles && m_styles)
+        m_styles->RefreshStyles(doc);
+    else if (m_page == kPageLists && m_lists)
+        m_lists->RefreshLists(doc);
+    else if (m_page == kPageFormatPalette && m_palette)
+        m_palette->RefreshList();
     else if (m_page == kClipPage && m_clips) {
         m_clips->ShownOnce = true;
         m_clips->SetBounds(2, 2, std::max(0, Width() - 8), std::max(0, Height() - 40));
@@ -183,6 +213,8 @@ void TControlBoard::RefreshSections(TDoc& doc) {
     }
     SectionList->SetEnabled(!now.empty());
     SectionList->SetItemIndex(selected < int32_t(now.size()) ? selected : -1);
+    if (m_sectionPanel)
+        m_sectionPanel->RefreshDescription(&doc);
 }
 
 TControlBoard* ControlBoard() { return Instance().get(); }

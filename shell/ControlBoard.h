@@ -12,6 +12,10 @@ class TDocMap;
 class TBookmarkPanel;
 class TClipLibPanel;
 class TSection;
+class TFormatPalManager;
+class TListManager;
+class TStylePanel;
+class TSectionPanel;
 
 // The main window's side panel: one page each for the headings, the
 // bookmarks, the sections, the styles, the lists, the format palette and the
@@ -57,6 +61,10 @@ private:
     bool m_selecting = false;
     std::unique_ptr<TDocMap> m_map;
     std::unique_ptr<TBookmarkPanel> m_bookmarks;
+    TFormatPalManager* m_palette = nullptr; // owned by its sheet
+    TListManager* m_lists = nullptr;
+    TStylePanel* m_styles = nullptr;
+    TSectionPanel* m_sectionPanel = nullptr;
     std::unique_ptr<TClipLibPanel> m_clips;
 };
 

@@ -217,6 +217,10 @@ void TDocDispatcher::Append(std::unique_ptr<TDoc> doc) {
     TDoc* raw = doc.get();
     m_documents.push_back(std::move(doc));
     m_active = raw;
+    if (TMainForm* form = GetMainForm()) {
+        form->DocBarRebuildNeeded = true;
+        form->DocBarSelectNeeded = true;
+    }
     UpdateDocumentCaptions();
     if (TDocForm* window = TDocForm::Of(*raw)) {
         raw->ArrangePagesInView();
@@ -382,6 +386,15 @@ bool TDocDispatcher::ActivateDocument(const std::string& path) {
     if (TDocWindow* window = doc->Window())
         window->BringToFront();
     return true;
+}
+
+void TDocDispatcher::MoveDocument(int32_t from, int32_t to) {
+    const int32_t n = Count();
+    if (from < 0 || from >= n || to < 0 || to >= n || from == to)
+        return;
+    auto moved = std::move(m_documents[size_t(from)]);
+    m_documents.erase(m_documents.begin() + from);
+    m_documents.insert(m_documents.begin() + to, std::move(moved));
 }
 
 void TDocDispatcher::CloseDocument(TDoc& doc, bool silent) {

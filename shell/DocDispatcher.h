@@ -123,6 +123,8 @@ public:
     TDoc* ActiveDocument() const { return m_active; }
     // The frame's window activation decides it.
     void SetActiveDocument(TDoc* doc) { m_active = doc; }
+    // The document at `from` moves to `to` (both indexes of the list).
+    void MoveDocument(int32_t from, int32_t to);
     // Forget a document freed elsewhere.
     void ForgetDocument(TDoc& doc);
 

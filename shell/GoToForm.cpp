@@ -1,12 +1,12 @@
 #include "shell/GoToForm.h"
 
 #include "commands/CommandManager.h"
+#include "dialogs/misc/BookmarkForm.h"
 #include "document/DocView.h"
 #include "document/Document.h"
 #include "document/Line.h"
 #include "document/Page.h"
 #include "document/Paragraph.h"
-#include "dialogs/misc/BookmarkForm.h"
 #include "document/Sections.h"
 #include "editing/Bookmarks.h"
 #include "editing/Marks.h"

@@ -10,7 +10,9 @@
 #include "foundation/ui/MessageBoxes.h"
 #include "language/SpellcheckManager.h"
 #include "platform/Application.h"
+#include "platform/Cursor.h"
 #include "shell/ClipboardManager.h"
+#include "shell/DocBar.h"
 #include "shell/DocDispatcher.h"
 #include "shell/DocForm.h"
 
@@ -101,5 +103,10 @@ void TMainForm::DoIdleWork() {
     if (DocButtonDropRefused) {
         DocButtonDropRefused = false;
         ShowInfo(kDropOnDocButton);
+    }
+    // 19. The close button of a document button goes once the pointer left it.
+    if (DocBar().HotDoc()) {
+        const platform::TPoint at = DocBar().ScreenToClient(platform::CursorPosition());
+        DocBar().CheckHotButton(at.X, at.Y);
     }
 }

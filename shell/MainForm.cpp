@@ -20,11 +20,13 @@
 #include "platform/Clipboard.h"
 #include "platform/EventLoopHooks.h"
 #include "shell/ClipboardManager.h"
+#include "shell/ControlBoard.h"
+#include "shell/DocBar.h"
 #include "shell/DocDispatcher.h"
 #include "shell/DocForm.h"
-#include "shell/ControlBoard.h"
 #include "shell/DocProject.h"
 #include "shell/GoToForm.h"
+#include "shell/UpdateCheck.h"
 
 #include <filesystem>
 
@@ -94,6 +96,7 @@ TMainForm::TMainForm() {
     SetUpDialogs();
     InstallHooks();
     StartTimers();
+    CreateDocBar();
     // The toolbar rows under the menu bar, refitted whenever the width changes.
     ToolbarManager().CreateDropDownMenus();
     ToolbarManager().RebuildToolbars();
@@ -694,6 +697,7 @@ void TMainForm::UpdateUI() {
     ToolbarManager().Flags &= ~kTbOpeningPopup;
     ToolbarManager().UpdateToolbars();
     RefreshPanels();
+    UpdateDocBar();
     UpdateControlBoard();
     if (TGoToForm* goTo = GoToForm(); goTo && goTo->Visible())
         goTo->RefreshGoTo();
@@ -708,7 +712,8 @@ bool TMainForm::FormCloseQuery() {
     if (allowed)
         if (TDocProject* project = CurrentDocProject())
             allowed = project->SaveToFile();
-    // FIXME: the periodic update check, once it exists, runs here when due.
+    if (allowed && !IsProcessElevated() && PendingProgram.empty() && IsUpdateCheckDue())
+        RunUpdateCheck();
     if (allowed) {
         if (FullScreen)
             ToggleFullScreen();

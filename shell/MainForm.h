@@ -17,6 +17,7 @@
 #include <vector>
 
 class TDoc;
+class TDocBar;
 namespace platform {
 class TIntervalTimer;
 }
@@ -128,6 +129,9 @@ public:
     void StartTimers();
     void StopTimers();
     bool IsTimerRunning(int32_t id) const;
+    // Starts (again) or stops one timer of the table.
+    void StartTimer(int32_t id, int32_t intervalMs);
+    void StopTimer(int32_t id);
     void OnTimer(int32_t id);
     // Timer 100: backups, then safe copies when "AutoSave" minutes passed.
     void PeriodicPass();
@@ -154,6 +158,12 @@ public:
     void DoIdleWork();
     // How many times the idle work refreshed the interface.
     int32_t UIRefreshCount = 0;
+
+    // --- Document bar ---
+    TDocBar& DocBar() { return *m_docBar; }
+    // The bar as the options and the registry stand: its buttons when the
+    // list changed, the active button, side, thickness and visibility.
+    void UpdateDocBar();
 
     platform::TMainFrame& Frame() { return m_frame; }
     // The area left for document windows: the client area without the menu,
@@ -223,6 +233,7 @@ private:
     // The generated lists (of the main menu) and the items' states.
     void RefreshMenuStates(TMenu& menu);
     void RefreshPanels();
+    void CreateDocBar();
 
     platform::TMainFrame m_frame;
     std::map<std::string, std::pair<std::unique_ptr<TMenu>, std::unique_ptr<TMenuView>>> m_popupMenus;
@@ -247,6 +258,10 @@ private:
     int32_t m_toolbarWidth = -1;
     // Per document: the tick of its last backup.
     std::map<const TDoc*, uint64_t> m_lastBackup;
+    std::unique_ptr<TDocBar> m_docBar;
+    // The options the bar was last built with.
+    bool m_docBarExts = false;
+    bool m_docBarFlat = true;
 };
 
 // Every document window's caption: its name ("FullPaths": the whole path)

@@ -26,6 +26,7 @@
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/EventLoopHooks.h"
+#include "shell/DocBar.h"
 #include "shell/DocDispatcher.h"
 
 #include <unistd.h>
@@ -80,6 +81,18 @@ void TMainForm::StopTimers() {
             timer->Stop();
 }
 
+void TMainForm::StartTimer(int32_t id, int32_t intervalMs) {
+    auto& timer = m_timers[id];
+    if (!timer)
+        timer = std::make_unique<platform::TIntervalTimer>();
+    timer->Start(intervalMs, [this, id] { OnTimer(id); });
+}
+
+void TMainForm::StopTimer(int32_t id) {
+    if (const auto it = m_timers.find(id); it != m_timers.end() && it->second)
+        it->second->Stop();
+}
+
 bool TMainForm::IsTimerRunning(int32_t id) const {
     const auto it = m_timers.find(id);
     return it != m_timers.end() && it->second && it->second->IsActive();
@@ -116,6 +129,11 @@ void TMainForm::OnTimer(int32_t id) {
         break;
     case kTimerPeriodic:
         PeriodicPass();
+        break;
+    case kTimerDocBarHover:
+        // Something rested on a document button: its document comes forward.
+        StopTimer(kTimerDocBarHover);
+        DocToActivate = DocBar().DragOverDoc;
         break;
     default:
         break;

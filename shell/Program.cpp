@@ -17,12 +17,14 @@
 #include "foundation/system/Files.h"
 #include "foundation/system/Help.h"
 #include "foundation/system/Instances.h"
+#include "foundation/system/ProgramLocation.h"
 #include "foundation/system/Resources.h"
 #include "foundation/system/Uninstall.h"
 #include "foundation/ui/FormBase.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "language/HyphManager.h"
 #include "language/LanguageStartup.h"
+#include "language/OverusedWordsForm.h"
 #include "language/SpellcheckManager.h"
 #include "platform/Application.h"
 #include "platform/MessageDialog.h"
@@ -31,6 +33,7 @@
 #include "shell/GoToForm.h"
 #include "shell/MainForm.h"
 #include "shell/ShellStartup.h"
+#include "shell/UpdateCheck.h"
 
 #include <exception>
 #include <string>
@@ -134,6 +137,8 @@ bool RunStartupTask() {
         Uninstall();
         return true;
     }
+    if (!IsPortable())
+        PostUpdateActions();
     return HandOffToRunningInstance();
 }
 
@@ -152,6 +157,7 @@ void ShutDown() {
     // The registry closes every document before the main window goes.
     FreeShell();
     FreeGoToForm();
+    FreeOverusedWordsForm();
     FreeFindReplaceForm();
     FreeMainForm();
     FreeDialogs();

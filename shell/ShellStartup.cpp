@@ -1,6 +1,10 @@
+#include "dialogs/panels/ListPanel.h"
+#include "dialogs/panels/StylePanel.h"
 #include "shell/ShellStartup.h"
 
+#include "commands/CommandManager.h"
 #include "commands/CommandShellServices.h"
+#include "commands/HotKeys.h"
 #include "commands/TextClipboard.h"
 #include "commands/ToolbarShellServices.h"
 #include "document/Document.h"
@@ -24,22 +28,24 @@
 #include "foundation/system/WebLinks.h"
 #include "foundation/ui/FormBase.h"
 #include "foundation/ui/MessageBoxes.h"
+#include "language/OverusedWordsForm.h"
 #include "platform/Screen.h"
 #include "platform/WorkArea.h"
 #include "shell/BackgroundSpelling.h"
+#include "shell/BookmarkPanel.h"
 #include "shell/ClipLibrary.h"
 #include "shell/ClipPopup.h"
 #include "shell/ClipboardManager.h"
+#include "shell/ControlBoard.h"
 #include "shell/DocDispatcher.h"
 #include "shell/DocForm.h"
+#include "shell/DocMap.h"
 #include "shell/FindReplaceForm.h"
 #include "shell/GoToForm.h"
-#include "shell/BookmarkPanel.h"
-#include "shell/ControlBoard.h"
-#include "shell/DocMap.h"
 #include "shell/MainForm.h"
 #include "shell/PrintShellLink.h"
 #include "shell/StyleShellLink.h"
+#include "shell/UpdateCheck.h"
 
 #include <memory>
 
@@ -86,6 +92,7 @@ void InstallFileCommandServices() {
         if (TMainForm* form = GetMainForm())
             form->Close();
     };
+    c.MainWindowCloseAccepted = [] { return GetMainForm() && GetMainForm()->CloseAccepted; };
     c.Documents = [] {
         std::vector<TDoc*> list;
         if (TDocDispatcher* registry = GetDocDispatcher())
@@ -149,6 +156,10 @@ void InstallFileCommandServices() {
         TMainForm* form = GetMainForm();
         return form ? &form->MainMenu() : nullptr;
     };
+    c.RebuildMainMenu = [] {
+        if (TMainForm* form = GetMainForm())
+            form->BuildMenus();
+    };
     c.MenuTextWidth = [](const std::string& text) {
         TMainForm* form = GetMainForm();
         return form ? form->Frame().StatusTextWidth(text) : static_cast<int>(text.size()) * 7;
@@ -171,7 +182,25 @@ void InstallFileCommandServices() {
     DocShellServices().CloseGoToWindows = [] {
         if (TGoToForm* goTo = GoToForm())
             goTo->Hide();
+        if (TOverusedWordsForm* overused = OverusedWordsForm())
+            overused->Hide();
     };
+    // The frequency count stops on Esc like the other long operations
+    // (state bit 17 marks a long operation).
+    static constexpr uint32_t kLongOperation = 1u << 17;
+    OverusedWordsServices().BeginStoppable = [] {
+        CommandManager().SetState(kLongOperation, true);
+        HotKeyManager().EscRegistered = false;
+        HotKeyManager().RegisterEscapeHotKey();
+    };
+    OverusedWordsServices().EndStoppable = [] {
+        CommandManager().SetState(kLongOperation, false);
+        HotKeyManager().UnregisterEscapeHotKey();
+        const bool stopped = CommandManager().HasState(kCmdStateStopRequested);
+        CommandManager().SetState(kCmdStateStopRequested, false);
+        return stopped;
+    };
+    OverusedWordsServices().BrowseStepRunning = [] { return CommandManager().HasState(kCmdStateBrowsing); };
     c.RunBookmarkPanelCommand = [](int32_t id) {
         if (TBookmarkPanel* panel = BookmarkPanel())
             panel->RunCommand(id);
@@ -186,10 +215,18 @@ void InstallFileCommandServices() {
     };
     c.DocumentMapCommandEnabled = [](int32_t id) { return DocMap() && DocMap()->CommandEnabled(id); };
     c.HighlightedSection = [] { return ControlBoard() ? ControlBoard()->HighlightedSection() : -1; };
+    RecordSeams({"TOverusedWordsServices.BeginStoppable", "TOverusedWordsServices.EndStoppable",
+                 "TOverusedWordsServices.BrowseStepRunning"});
     RecordSeams({"TCommandShellServices.ShowGoTo", "TDocShellServices.CloseGoToWindows",
                  "TCommandShellServices.RunBookmarkPanelCommand", "TCommandShellServices.DocumentMapListsHeadings",
                  "TCommandShellServices.RunDocumentMapCommand", "TCommandShellServices.DocumentMapCommandEnabled",
                  "TCommandShellServices.HighlightedSection"});
+    // The board's list page answers for the list commands.
+    c.ListPanelExists = [] { return ListManager() != nullptr; };
+    c.HighlightedList = [] { return ListManager() ? int32_t(ListManager()->HighlightedList()) : -1; };
+    c.StyleHighlighted = [] { return StylePanel() && StylePanel()->HighlightedStyle() >= 0; };
+    RecordSeams({"TCommandShellServices.ListPanelExists", "TCommandShellServices.HighlightedList",
+                 "TCommandShellServices.StyleHighlighted"});
     c.RunFindCommand = [](int32_t kind) {
         CreateFindReplaceForm();
         FindReplaceForm()->RunFindCommand(kind);
@@ -243,16 +280,26 @@ void InstallFileCommandServices() {
             if (const TField* reference = doc.Fields.Get(handle))
                 ++(reference->Endnote ? marks.EndnoteReferences : marks.FootnoteReferences);
     };
+    c.ContextFields = [](TDoc& doc) {
+        std::vector<uint32_t> fields;
+        if (const TDocForm* form = TDocForm::Of(doc))
+            for (const TObjectHandle handle : form->HitLists().Fields)
+                if (doc.Fields.Get(handle))
+                    fields.push_back(handle);
+        return fields;
+    };
     RecordSeams({"TLinkServices.PutTextOnClipboard", "TCommandShellServices.InvalidateUI", "TCommandShellServices.ContextMarks",
+                 "TCommandShellServices.ContextFields",
                  "TCommandShellServices.UpdateUI", "TCommandShellServices.ToggleOverwriteMode",
                  "TCommandShellServices.UpdateDocumentCaptions", "TCommandShellServices.CloseMainWindow",
+                 "TCommandShellServices.MainWindowCloseAccepted",
                  "TCommandShellServices.Documents", "TCommandShellServices.CanOpenMore",
                  "TCommandShellServices.NewDocument", "TCommandShellServices.OpenDocument",
                  "TCommandShellServices.ChooseTemplateFile", "TCommandShellServices.TemplatesFolder",
                  "TCommandShellServices.ChooseDocumentsToOpen", "TCommandShellServices.CloseQuery",
                  "TCommandShellServices.CloseDocument", "TCommandShellServices.RecentList",
                  "TCommandShellServices.ForgetWritingData", "TCommandShellServices.ClearWritingData",
-                 "TCommandShellServices.ChoosePictureFiles", "TCommandShellServices.MainMenu",
+                 "TCommandShellServices.ChoosePictureFiles", "TCommandShellServices.MainMenu", "TCommandShellServices.RebuildMainMenu",
                  "TCommandShellServices.MenuTextWidth", "TCommandShellServices.WindowCaption",
                  "TCommandShellServices.ShowFindReplace", "TCommandShellServices.RunFindCommand",
                  "TSearchHooks.KeepResponsive", "TSearchHooks.UpdateProgress"});
@@ -331,6 +378,7 @@ void InstallShell() {
     InstallToolbarShellServices();
     InstallPrintShellServices();
     InstallStyleShellServices();
+    InstallUpdateShellServices();
     InstallClipLibraryServices();
 
     TDocShellServices& shell = DocShellServices();

@@ -92,8 +92,15 @@ std::string FaceOfEntry(int32_t entry) {
 }
 
 TColorRef SchemeColor(int element) {
-    if (TColorManager* manager = ColorManager())
-        return static_cast<TColorRef>(manager->CurrentPalette().Color(element)) & 0xFFFFFF;
+    if (TColorManager* manager = ColorManager()) {
+        // A palette that no scheme was loaded into yet is all black; the
+        // lines draw with the built-in colours then, and so does the box.
+        const TColorPalette& current = manager->CurrentPalette();
+        const TColorPalette& palette = current.Color(kSchemePageBackground) == current.Color(kSchemeAutoText)
+                                           ? manager->GetDefaultPalette()
+                                           : current;
+        return static_cast<TColorRef>(palette.Color(element)) & 0xFFFFFF;
+    }
     return static_cast<TColorRef>(TColorScheme().GetColor(element)) & 0xFFFFFF;
 }
 
@@ -683,7 +690,12 @@ void TFontFormatForm::PaintPreview(TDeviceContext& canvas) const {
         FillUndefinedCharAttrs(format, DefaultCharFormat());
         if (format[kCharHighlight] == kAnyHighlight)
             format[kCharHighlight] = kAutoColor;
-        // The underscores keep the default format.
+        // The underscores keep the default format. A bare document's own
+        // format is all undefined, which no font can be chosen for.
+        TCharFormat plain = DefaultCharFormat();
+        plain[kCharLanguage] = kUndefinedAttr;
+        const TFragment whole{TTextPos{0, 0, 0, 0}, TTextPos{0, int32_t(line.size()), 0, 0}};
+        ExecuteCommand(doc, TFormatCharactersArgs{nullptr, &whole, &plain, 0});
         const TFragment sample{TTextPos{0, 10, 0, 0}, TTextPos{0, int32_t(line.size()) - 10, 0, 0}};
         ExecuteCommand(doc, TFormatCharactersArgs{nullptr, &sample, &format, 0});
         // A document without a window is laid out only when asked.
@@ -707,8 +719,6 @@ void TFontFormatForm::PaintPreview(TDeviceContext& canvas) const {
                 TOptions& o = Options();
                 const bool symbols = o.SpecSymbols, borders = o.MarginBorders;
                 o.SpecSymbols = o.MarginBorders = false;
-                // FIXME: a line of a document without a window paints no
-                // glyphs here yet, so the box shows only its frame.
                 laidOut.ComputeDisplayWidths();
                 laidOut.Paint(*stripDc, kPreviewWidth, 1);
                 o.SpecSymbols = symbols;

@@ -227,6 +227,12 @@ TFormatPalette& CurrentFormatPalette() {
     return *palette;
 }
 
+void LoadFormatPaletteItemIntoBrush(int32_t index) {
+    TFormatPalette& palette = CurrentFormatPalette();
+    if (index > 0 && index < palette.Count())
+        LoadIntoBrush(palette.Item(index));
+}
+
 bool FormatPaletteExists() { return Palette() != nullptr; }
 
 void FreeFormatPalette() { Palette().reset(); }

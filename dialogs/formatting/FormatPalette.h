@@ -59,6 +59,9 @@ TFormatPalette& CurrentFormatPalette();
 bool FormatPaletteExists();
 void FreeFormatPalette();
 
+// The item's formats become the copied formats that the format brush applies.
+void LoadFormatPaletteItemIntoBrush(int32_t index);
+
 // Applies the item to the selection in one undo step, or, with only a caret
 // or the format brush on, loads it into the brush.
 void ApplyFormatPaletteItem(int32_t index);

@@ -1,9 +1,9 @@
 #include "dialogs/misc/BackupFilesForm.h"
 
 #include "files/BackupCopies.h"
+#include "files/FileServices.h"
 #include "foundation/dialogs/StrEdit.h"
 #include "foundation/settings/OptionsHolder.h"
-#include "files/FileServices.h"
 #include "foundation/system/Files.h"
 #include "foundation/system/SystemInfo.h"
 #include "foundation/system/WebLinks.h"

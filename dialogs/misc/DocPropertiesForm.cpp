@@ -2,9 +2,9 @@
 
 #include "commands/CommandShellServices.h"
 #include "document/Document.h"
+#include "editing/EditOperations.h"
 #include "editing/OperationEntry.h"
 #include "foundation/dialogs/StrEdit.h"
-#include "editing/EditOperations.h"
 #include "foundation/text/Formats.h"
 #include "foundation/text/LanguageTags.h"
 #include "foundation/text/Languages.h"

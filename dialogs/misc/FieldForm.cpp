@@ -1,5 +1,7 @@
 #include "dialogs/misc/FieldForm.h"
 
+#include "commands/CommandShellServices.h"
+
 #include "dialogs/misc/FormPlacing.h"
 #include "document/Document.h"
 #include "document/Fields.h"
@@ -590,4 +592,34 @@ void RunInsertFieldCommand(TDoc& doc) {
     if (!ShowFieldDialog(doc, kind, texts) || texts.empty())
         return;
     ExecuteCommand(doc, TInsertFieldArgs{kind, texts.front()});
+}
+
+std::string FieldArgumentText(const std::string& instruction) {
+    size_t at = instruction.find_first_not_of(' ');
+    if (at == std::string::npos)
+        return {};
+    at = instruction.find(' ', at);
+    if (at == std::string::npos)
+        return {};
+    at = instruction.find_first_not_of(' ', at);
+    return at == std::string::npos ? std::string() : instruction.substr(at);
+}
+
+void RunModifyFieldCommand(TDoc& doc) {
+    const TCommandShellServices& shell = CommandShellServices();
+    const std::vector<uint32_t> fields = shell.ContextFields ? shell.ContextFields(doc) : std::vector<uint32_t>{};
+    if (fields.empty())
+        return;
+    const TField* first = doc.Fields.Get(fields.front());
+    if (!first)
+        return;
+    uint8_t kind = static_cast<uint8_t>(first->Type);
+    std::vector<std::string> texts;
+    for (const uint32_t handle : fields) {
+        const TField* field = doc.Fields.Get(handle);
+        texts.push_back(field ? FieldArgumentText(field->Instruction) : std::string());
+    }
+    if (!ShowFieldDialog(doc, kind, texts))
+        return;
+    ExecuteCommand(doc, TChangeFieldPropertiesArgs{fields, kind, texts});
 }

@@ -128,3 +128,8 @@ bool ShowFieldDialog(TDoc& doc, uint8_t& kind, std::vector<std::string>& switchT
 
 // Insert Field: the dialog, then the field as one operation.
 void RunInsertFieldCommand(TDoc& doc);
+// Modify field properties: the fields under the context menu in the dialog
+// with the first one's type, changed as one operation.
+void RunModifyFieldCommand(TDoc& doc);
+// The instruction without its keyword.
+std::string FieldArgumentText(const std::string& instruction);

@@ -5,6 +5,14 @@
 #include "document/Document.h"
 #include "document/Page.h"
 #include "document/PageView.h"
+#include "document/Sections.h"
+#include "editing/FieldUpdates.h"
+#include "editing/FormatCommands.h"
+#include "editing/Marks.h"
+#include "editing/Operations.h"
+#include "editing/PageCommands.h"
+#include "editing/Primitives.h"
+#include "foundation/ui/MessageBoxes.h"
 #include "editing/EditOperations.h"
 #include "editing/OperationEntry.h"
 #include "foundation/dialogs/StrEdit.h"
@@ -12,6 +20,8 @@
 #include "foundation/text/NumberText.h"
 
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -223,4 +233,177 @@ bool RunPageNumberFormatCommand(TDoc& doc) {
         return false;
     ExecuteCommand(doc, TPageNumbersArgs{numbering.Format & 0xFF, numbering.Start});
     return doc.Flag(kFlagOperationCommitted);
+}
+
+// --- Insert Page Numbers --------------------------------------------------------------
+
+namespace {
+
+constexpr uint8_t kNamePageNumbers = 55;
+constexpr int32_t kCmdHeaderFooter = 7200;
+constexpr int32_t kCmdSwitchHeaderFooter = 7350;
+
+std::vector<int> SlotsOfKind(bool header) {
+    if (header)
+        return {kSlotEvenHeader, kSlotHeader, kSlotFirstHeader};
+    return {kSlotEvenFooter, kSlotFooter, kSlotFirstFooter};
+}
+
+// The characters of the paragraph before its end character.
+int32_t ContentLength(const TDoc& doc, int32_t par) { return std::max(0, doc.Par(par).CharCount() - 1); }
+
+// An empty paragraph, or one that an ordinary PAGE field fills.
+bool ParagraphIsPageNumber(TDoc& doc, int32_t par) {
+    const int32_t length = ContentLength(doc, par);
+    if (length == 0)
+        return true;
+    for (const TObjectHandle h : doc.FieldsByStart()) {
+        const TField* field = doc.Fields.Get(h);
+        TFragment range;
+        if (field && field->Kind == kFieldOrdinary && field->Type == kFieldTypePage && MarkRange(doc, h, range) &&
+            range.Start.Par == par && range.Start.Offset == 0 &&
+            (range.End.Par > par || range.End.Offset >= length))
+            return true;
+    }
+    return false;
+}
+
+bool SlotsHoldOnlyPageNumbers(TDoc& doc, bool header) {
+    for (TSection* section : doc.SectionRanges())
+        for (int slot : SlotsOfKind(header)) {
+            TFragment range;
+            const TObjectHandle h = section->Slots[size_t(slot)];
+            if (h == kNoObject || !MarkRange(doc, h, range))
+                continue;
+            for (int32_t p = range.Start.Par; p <= range.End.Par && p < doc.ParCount(); ++p)
+                if (!ParagraphIsPageNumber(doc, p))
+                    return false;
+        }
+    return true;
+}
+
+// The alignment a slot's page number gets; -1 leaves the slot alone.
+int32_t SlotAlignment(const TPageNumPlacement& placement, int slot) {
+    const bool even = slot == kSlotEvenHeader || slot == kSlotEvenFooter;
+    const bool first = slot == kSlotFirstHeader || slot == kSlotFirstFooter;
+    switch (placement.Alignment) {
+    case 3: return first ? -1 : even ? 2 : 0; // inside
+    case 4: return first ? -1 : even ? 0 : 2; // outside
+    default: return first && !placement.FirstPage ? -1 : placement.Alignment;
+    }
+}
+
+// Empties the slot's paragraphs and puts a PAGE field at its start, with
+// the slot's paragraphs aligned.
+void PutPageNumber(TDoc& doc, TObjectHandle slot, int32_t alignment) {
+    TFragment range;
+    if (!MarkRange(doc, slot, range))
+        return;
+    // Each paragraph keeps its end character, and so the range its marks.
+    for (int32_t p = range.End.Par; p >= range.Start.Par; --p)
+        if (p < doc.ParCount() && ContentLength(doc, p) > 0)
+            DeleteText(doc, nullptr, TTextPos{p, 0, 0, 0}, 0, TTextPos{p, ContentLength(doc, p), 0, 0});
+    if (!MarkRange(doc, slot, range))
+        return;
+    doc.Selection.SetSingle(range.Start.Par, 0, range.Start.Par, 0);
+    doc.Caret = TTextPos{range.Start.Par, 0, 0, 0};
+    doc.UpdateSelectionFormats();
+    InsertField(doc, kFieldTypePage, std::string());
+    if (!MarkRange(doc, slot, range))
+        return;
+    TParFormat format;
+    ResetParFormat(format);
+    format[kParAlignment] = alignment;
+    const TFragment pars{TTextPos{range.Start.Par, 0, 0, 0}, TTextPos{range.End.Par, 0, 0, 0}};
+    FormatParagraphs(doc, nullptr, &pars, format);
+}
+
+// Runs the change as one operation "Page Numbers", joined to the one before
+// when that one came since `serial`.
+void RunPageNumbersStep(TDoc& doc, uint32_t serial, const TTextPos& caret, const TCompoundFragment& selection,
+                        const std::function<void()>& change) {
+    doc.BeginSensitiveOperation();
+    auto op = std::make_unique<TOperation>(doc, kNamePageNumbers);
+    BeginOperation(doc, op.get());
+    try {
+        change();
+    } catch (...) {
+        EndOperation(doc);
+        doc.EndSensitiveOperation();
+        throw;
+    }
+    EndOperation(doc);
+    doc.Caret = caret;
+    doc.Selection.Assign(selection);
+    if (!op->IsEmpty()) {
+        if (LastOperationSerial(doc) != serial && !UndoList(doc).empty()) {
+            UndoList(doc).back()->NameIndex = kNamePageNumbers;
+            op->JoinedWithPrevious = 1;
+        }
+        op->Finish();
+        doc.RefreshAfterChange();
+        CommitOperation(doc, std::move(op));
+    }
+    doc.EndSensitiveOperation();
+}
+
+} // namespace
+
+bool RunInsertPageNumbersCommand(TDoc& doc) {
+    TPageNumPlacement placement = StoredPageNumPlacement();
+    if (!ShowPageNumbersDialog(placement))
+        return false;
+    StorePageNumPlacement(placement);
+    const bool header = placement.Position == 0;
+    doc.RebuildSectionRanges();
+    if (!SlotsHoldOnlyPageNumbers(doc, header)) {
+        ShowInfo("This document contains one or more nonempty headers or footers. Page numbers cannot be inserted "
+                 "automatically in the existing headers/footers because this might affect the current contents of "
+                 "these headers or footers badly.\r\rTo insert a page number, please\r\r a) activate the \"View | "
+                 "Header and Footer\" mode,\r b) place the caret within the target header or footer,\r c) use the "
+                 "\"Insert Page Number\" button from the \"Header/Footer\" toolbar.");
+        return false;
+    }
+    const uint32_t serial = LastOperationSerial(doc);
+    if (!doc.IsEditingHeaderFooter())
+        CommandManager().ExecuteCommand(kCmdHeaderFooter);
+    if (!doc.IsEditingHeaderFooter())
+        return false;
+    const TTextPos caret = doc.Caret;
+    TCompoundFragment selection;
+    selection.Assign(doc.Selection);
+    RunPageNumbersStep(doc, serial, caret, selection, [&doc, &placement] {
+        TSection& first = doc.SectionOfParagraph(0);
+        TPageParams request = first.PageParams;
+        if (placement.Alignment == 3 || placement.Alignment == 4)
+            request.DifferentOddEven = 1;
+        request.DifferentFirstPage = placement.FirstPage ? 0 : 1;
+        ChangePageSettings(doc, request,
+                           TFragment{TTextPos{first.FirstPar, 0, 0, 0},
+                                     TTextPos{first.LastPar, doc.Par(first.LastPar).CharCount(), 0, 0}});
+    });
+    // The kind of range edited follows the choice.
+    const TSection* section = SectionOfEditedPage(doc);
+    if (section) {
+        bool editingHeader = false;
+        for (int slot : SlotsOfKind(true))
+            editingHeader = editingHeader || section->Slots[size_t(slot)] == doc.EditedHeaderFooter;
+        if (editingHeader != header)
+            CommandManager().ExecuteCommand(kCmdSwitchHeaderFooter);
+    }
+    RunPageNumbersStep(doc, serial, doc.Caret, selection, [&doc, &placement, header] {
+        doc.RebuildSectionRanges();
+        std::vector<TObjectHandle> done;
+        const std::vector<TSection*> sections = doc.SectionRanges();
+        for (auto it = sections.rbegin(); it != sections.rend(); ++it)
+            for (int slot : SlotsOfKind(header)) {
+                const TObjectHandle h = (*it)->Slots[size_t(slot)];
+                const int32_t alignment = SlotAlignment(placement, slot);
+                if (h == kNoObject || alignment < 0 || std::find(done.begin(), done.end(), h) != done.end())
+                    continue;
+                done.push_back(h);
+                PutPageNumber(doc, h, alignment);
+            }
+    });
+    return true;
 }

@@ -81,3 +81,7 @@ bool ShowPageNumberFormatDialog(TPageNumbering& numbering);
 // selection start (of the edited page's section in a header or footer),
 // the dialog, then one editing operation. True when the document changed.
 bool RunPageNumberFormatCommand(TDoc& doc);
+// Insert Page Numbers: the dialog, then a PAGE field in the chosen headers or
+// footers of every section, refused when they hold other text. Undone in one
+// step with the header and footer ranges it made.
+bool RunInsertPageNumbersCommand(TDoc& doc);

@@ -8,8 +8,11 @@
 #include "dialogs/printing/TwoSidedForms.h"
 #include "document/DocFlags.h"
 #include "document/Document.h"
+#include "document/Line.h"
 #include "document/Page.h"
 #include "document/PaperSizes.h"
+#include "document/Paragraph.h"
+#include "editing/Envelope.h"
 #include "editing/FieldUpdates.h"
 #include "editing/Marks.h"
 #include "editing/UndoServices.h"
@@ -33,6 +36,8 @@
 namespace {
 
 constexpr int32_t kCmdHideWhiteSpace = 8110;
+constexpr int32_t kCmdEnvelopes = 1200;
+constexpr uint8_t kMsgAttachedEnvelopes = 18;
 constexpr uint8_t kMarginsOutsideSection = 24;
 constexpr uint8_t kMarginsTooSmallForOptions = 25;
 
@@ -443,8 +448,10 @@ bool TPrintJob::EndPrintJob() {
 TPrintResult TPrintJob::Run() {
     const int32_t count = Doc.PageCount();
     std::vector<TPageRange> ranges = S.Ranges;
+    // All pages stop before the envelopes attached at the end; they are
+    // printed, when the user wants, through the Envelopes dialog.
     if (ranges.empty() && count > 0)
-        ranges.push_back({0, count - 1});
+        ranges.push_back({0, count - 1 - CountEnvelopePages(Doc)});
     for (TPageRange& r : ranges)
         r.Last = std::min(r.Last, count - 1);
     m_pages = ExpandPageList(ranges, S.Filter, S.Reverse);
@@ -558,6 +565,41 @@ TPrintResult RunPrintJob(TDoc& doc, const TPrintSettings& settings, platform::TP
     return job.Run();
 }
 
+namespace {
+
+// Selects the envelope pages at the end and hands them to the Envelopes
+// dialog, which prints them with the envelope's feed.
+void OfferAttachedEnvelopes(TDoc& doc, int32_t envelopePages) {
+    if (ShowOptionalMessage(OptionalMessage(kMsgAttachedEnvelopes).Text, kMsgConfirm, kMsgAttachedEnvelopes) !=
+        kResultYes)
+        return;
+    const int32_t firstPage = doc.PageCount() - envelopePages;
+    if (firstPage <= 0 || firstPage >= doc.PageCount())
+        return;
+    const TPage& page = *doc.Pages[size_t(firstPage)];
+    const auto line = std::find_if(page.MainLines.begin(), page.MainLines.end(),
+                                   [](const TLine* l) { return l && l->Par; });
+    if (line == page.MainLines.end())
+        return;
+    const int32_t last = doc.StoryLastParagraph(kStoryMain);
+    doc.SetCaretAt((*line)->Par->Index, 0, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
+    doc.SetSelection((*line)->Par->Index, 0, TDoc::kSelReplace, doc.Par(last).CharCount() - 1, last);
+    // The dialog works on the printed document, whichever window is active.
+    TCommandManager& manager = CommandManager();
+    TDoc* const aimed = manager.CommandDocument;
+    manager.CommandDocument = &doc;
+    try {
+        manager.ExecuteCommand(kCmdEnvelopes);
+    } catch (...) {
+        manager.CommandDocument = aimed;
+        throw;
+    }
+    manager.CommandDocument = aimed;
+    doc.SetCaretAt(last, doc.Par(last).CharCount() - 1, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
+}
+
+} // namespace
+
 void PrintDocument(TDoc& doc) {
     // One job at a time: the job's own waits handle events.
     if (IsPrinting())
@@ -575,6 +617,8 @@ void PrintDocument(TDoc& doc) {
     const bool twoSidedBefore = options.Print.TwoSided;
     const bool collateBefore = options.Print.Collate;
     TPrintSettings settings = PrintState().Last;
+    const int32_t envelopePages = CountEnvelopePages(doc);
+    bool envelopesAttached = false;
     const TPrintDialogResult chosen = ShowPrintDialog(doc, settings);
     if (chosen == TPrintDialogResult::Chosen) {
         PrintState().Last = settings;
@@ -608,6 +652,8 @@ void PrintDocument(TDoc& doc) {
             TPrintResult result = TPrintResult::Printed;
             try {
                 result = RunPrintJob(*printed, settings, *printer);
+                envelopesAttached = envelopePages > 0 && (result == TPrintResult::Printed ||
+                                                          result == TPrintResult::PromptCancelled);
             } catch (...) {
                 printer->Close();
                 if (shell.EndPrinting)
@@ -632,4 +678,6 @@ void PrintDocument(TDoc& doc) {
     doc.SetViewMode(viewMode);
     if (hideWhiteSpace)
         CommandManager().ExecuteCommand(kCmdHideWhiteSpace);
+    if (envelopesAttached)
+        OfferAttachedEnvelopes(doc, envelopePages);
 }

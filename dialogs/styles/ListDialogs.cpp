@@ -11,6 +11,7 @@
 #include "editing/OperationEntry.h"
 #include "foundation/base/Seams.h"
 #include "foundation/settings/OptionsHolder.h"
+#include "language/AutocorrectEngine.h"
 
 #include <algorithm>
 
@@ -79,6 +80,28 @@ int32_t SwapChoice(int32_t kind, int32_t entry) {
     return before;
 }
 
+// Copies of the gallery's lists of a kind, its default entry first.
+std::vector<std::unique_ptr<TAutoList>> GalleryCopies(int32_t kind) {
+    TListGallery& gallery = ListGallery();
+    std::vector<std::unique_ptr<TAutoList>> copies;
+    const int32_t preferred = gallery.DefaultEntry(kind);
+    if (preferred >= 0)
+        copies.push_back(CopyListLevels(gallery.Entry(preferred)));
+    for (int32_t index : gallery.KindIndexes(kind))
+        if (index != preferred)
+            copies.push_back(CopyListLevels(gallery.Entry(index)));
+    return copies;
+}
+
+const TAutoList* GalleryChoice(int32_t kind, TDoc*& owner) {
+    LoadListGallery(false);
+    TListGallery& gallery = ListGallery();
+    owner = &gallery.Document();
+    // "no list" chosen in a drop-down stands as a negative choice.
+    const int32_t index = gallery.DefaultIndex(kind) < 0 ? -1 : gallery.DefaultEntry(kind);
+    return index < 0 ? nullptr : &gallery.Entry(index);
+}
+
 } // namespace
 
 void RunListDialogCommand(TDoc& doc) {
@@ -129,13 +152,16 @@ void RunListDialogCommand(TDoc& doc) {
 
 void InstallListDialogs() {
     SetListDialog(EditListOfStyle);
+    SetAutoListGallerySource(GalleryCopies);
     TCommandDialogServices& s = CommandDialogServices();
     s.ListDialogCommand = RunListDialogCommand;
     s.ListGalleryCount = KindCount;
     s.DrawListGalleryEntry = DrawGalleryEntry;
     s.SwapListGalleryChoice = SwapChoice;
+    s.ListGalleryChoice = GalleryChoice;
     RecordSeams({"SetListDialog", "TCommandDialogServices.ListDialogCommand", "TCommandDialogServices.ListGalleryCount",
-                 "TCommandDialogServices.DrawListGalleryEntry", "TCommandDialogServices.SwapListGalleryChoice"});
+                 "TCommandDialogServices.DrawListGalleryEntry", "TCommandDialogServices.SwapListGalleryChoice",
+                 "SetAutoListGallerySource", "TCommandDialogServices.ListGalleryChoice"});
 }
 
 void FreeListDialogs() { FreeListGallery(); }

@@ -905,3 +905,12 @@ void ListInstalledFontFiles(std::vector<TFontNameEntry>& names, std::vector<TFon
             ListFilesRecursive(ProgramFolder(), mask, paths, TEmptyFolders::Skip);
     ListFontFiles(paths, names, files);
 }
+
+void TFontManager::SetFavouriteFonts(std::vector<std::string> names) {
+    std::stable_sort(names.begin(), names.end(), LessNoCase);
+    std::string stored;
+    for (const std::string& name : names)
+        stored += (stored.empty() ? "" : "||") + name;
+    Options().Loose.FontHistory = stored;
+    m_favourites = std::move(names);
+}

@@ -125,6 +125,8 @@ public:
     const std::vector<std::unique_ptr<TSharedFont>>& SharedFonts() const { return m_sharedFonts; }
     const std::vector<std::pair<std::string, std::string>>& ObservedFaces() const { return m_observed; }
     const std::vector<std::string>& FavouriteFonts() const { return m_favourites; }
+    // The list (kept sorted) and its stored form in the settings.
+    void SetFavouriteFonts(std::vector<std::string> names);
     TSharedFont* LastSharedFont() const { return m_lastFont; }
     bool FontSelected() const { return m_fontSelected; }
     int32_t ArialEntry() const { return m_arialEntry; }

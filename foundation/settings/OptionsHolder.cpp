@@ -189,6 +189,7 @@ void LoadOptions() {
     load({&kSpellcheckSection, &kAutocorrectSection, &kSaveAsWebSection, &kClipLibSection, &kDateTimeSection,
           &kOverusedWordsSection});
     BelowSection(s, "OverusedWords", [&] { h.LangCustomData = s.ReadBinary("LangCustomData"); });
+    h.Flags &= static_cast<uint8_t>(~TOptionsHolder::kLangDataUnpacked);
     // The list gallery is kept as text so that every save can write it.
     load({&kListGalleryValue});
     h.WritingData = UnpackWritingData(s.ReadBinary("WritingData"));
@@ -228,6 +229,15 @@ static std::function<void(TSettingsStorage&)>& FormatPaletteSaver() {
 
 void SetFormatPaletteSaver(std::function<void(TSettingsStorage&)> saver) { FormatPaletteSaver() = std::move(saver); }
 
+static std::function<std::vector<uint8_t>()>& OverusedWordsDataPacker() {
+    static std::function<std::vector<uint8_t>()> packer;
+    return packer;
+}
+
+void SetOverusedWordsDataPacker(std::function<std::vector<uint8_t>()> packer) {
+    OverusedWordsDataPacker() = std::move(packer);
+}
+
 void SaveOptions(const TOptions& o, TSettingsStorage& s) {
     TOptionsHolder& h = OptionsHolder();
     h.Flags |= TOptionsHolder::kSaving;
@@ -254,6 +264,8 @@ void SaveOptions(const TOptions& o, TSettingsStorage& s) {
     if (!o.Loose.ListGallery.empty() || WritesEverything())
         save({&kListGalleryValue});
     save({&kOverusedWordsSection});
+    if ((h.Flags & TOptionsHolder::kLangDataUnpacked) && OverusedWordsDataPacker())
+        h.LangCustomData = OverusedWordsDataPacker()();
     BelowSection(s, "OverusedWords",
                  [&] { s.WriteBinary("LangCustomData", h.LangCustomData.data(), h.LangCustomData.size()); });
     std::vector<TWritingDataEntry> writing = h.WritingData;

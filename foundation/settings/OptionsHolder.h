@@ -85,6 +85,9 @@ void SetAutocorrectSaver(std::function<void(TSettingsStorage&)> saver);
 void SetToolbarSettingsSaver(std::function<void(TSettingsStorage&)> saver);
 // The format palette writes itself in every save once the dialogs install it.
 void SetFormatPaletteSaver(std::function<void(TSettingsStorage&)> saver);
+// Once the language tools unpacked "LangCustomData", every save asks them
+// for it anew; until then the value read is written back unchanged.
+void SetOverusedWordsDataPacker(std::function<std::vector<uint8_t>()> packer);
 
 std::string GetBackupFolder();
 std::string GetDocumentFolder();

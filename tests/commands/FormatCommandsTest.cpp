@@ -379,6 +379,26 @@ TEST_F(FormatCommandsTest, HeaderAndFooterEditingSwitches) {
     EXPECT_EQ(doc.Caret.Par, doc.StoryFirstParagraph(kStoryMain)) << "the caret is back in the body";
 }
 
+TEST_F(FormatCommandsTest, NextAndPreviousHeaderGoToTheOtherSectionsOwn) {
+    TDoc& doc = Open("{\\rtf1{\\header Head one\\par}{\\footer Foot one\\par}Body one\\par\\sect\\sectd"
+                     "{\\header Head two\\par}Body two\\par}");
+    Run(7200);
+    ASSERT_TRUE(doc.IsEditingHeaderFooter());
+    ASSERT_GE(doc.PageCount(), 2);
+    const TObjectHandle first = doc.EditedHeaderFooter;
+    Run(7400);
+    EXPECT_EQ(doc.EditedHeaderFooter, first) << "no header before the first page";
+    Run(7401);
+    EXPECT_NE(doc.EditedHeaderFooter, first);
+    EXPECT_EQ(doc.EditedPage, 1);
+    const TObjectHandle second = doc.EditedHeaderFooter;
+    Run(7401);
+    EXPECT_EQ(doc.EditedHeaderFooter, second) << "no later section";
+    Run(7400);
+    EXPECT_EQ(doc.EditedHeaderFooter, first);
+    EXPECT_EQ(doc.EditedPage, 0);
+}
+
 TEST_F(FormatCommandsTest, ClearLanguageHistory) {
     GetLangManager().AddToHistory(1031);
     Run(12600);

@@ -17,6 +17,8 @@
 #include "foundation/ui/MessageBoxes.h"
 #include "support/SharedServicesFixture.h"
 
+#include "commands/CommandShellServices.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -207,8 +209,53 @@ TEST_F(FieldFormTest, InsertFieldCommandInsertsOneUndoableField) {
         return n;
     };
     EXPECT_EQ(pageCounts(), 1);
+    for (TObjectHandle h : doc.FieldsByStart())
+        if (const TField* f = doc.Fields.Get(h); f && f->Type == kFieldTypeNumPages)
+            EXPECT_EQ(f->Instruction.rfind("NUMPAGES ", 0), 0u) << "the keyword, which a file keeps: " << f->Instruction;
     Undo(doc);
     EXPECT_EQ(pageCounts(), 0);
+}
+
+// The fields under the context menu come from the document window's hit
+// test, which the shell makes; a fake on top hands over the document's.
+TEST_F(FieldFormTest, ModifyFieldChangesEveryFieldUnderTheMenuAsOneStep) {
+    TDoc& doc = Open("\\pard {\\field{\\*\\fldinst NUMPAGES \\\\* roman}{\\fldrslt i}} and "
+                     "{\\field{\\*\\fldinst NUMPAGES}{\\fldrslt 1}}\\par");
+    std::vector<uint32_t> fields;
+    for (TObjectHandle h : doc.FieldsByStart())
+        if (const TField* f = doc.Fields.Get(h); f && f->Kind == kFieldOrdinary)
+            fields.push_back(h);
+    ASSERT_EQ(fields.size(), 2u);
+    CommandShellServices().ContextFields = [fields](TDoc&) { return fields; };
+    const auto active = DocShellServices().ActiveDocument;
+    DocShellServices().ActiveDocument = [&doc] { return &doc; };
+    std::vector<std::string> shown;
+    SetDialogFormScript([&shown](TForm& form) -> uint16_t {
+        auto& f = dynamic_cast<TFieldForm&>(form);
+        EXPECT_EQ(f.Entry(), 15) << "the first field's kind is preset";
+        Pick(*f.FieldLstBx, 16);
+        f.SetModalResult(1);
+        f.DlgButtonClick(f.ButtonRow->ButtonsByKind[kDlgOK]);
+        return f.ModalResult();
+    });
+    CommandManager().ExecuteCommand(4930);
+    DocShellServices().ActiveDocument = active;
+    ResetCommandShellServices();
+    for (uint32_t h : fields) {
+        EXPECT_EQ(doc.Fields.Get(h)->Type, kFieldTypeNumWords);
+        EXPECT_EQ(doc.Fields.Get(h)->Instruction.rfind("NUMWORDS", 0), 0u) << doc.Fields.Get(h)->Instruction;
+    }
+    EXPECT_NE(doc.Fields.Get(fields[0])->Instruction.find("roman"), std::string::npos) << "its switches stay";
+    Undo(doc);
+    for (uint32_t h : fields)
+        EXPECT_EQ(doc.Fields.Get(h)->Type, kFieldTypeNumPages);
+}
+
+TEST(FieldArgumentTextTest, TheKeywordGoes) {
+    EXPECT_EQ(FieldArgumentText("PAGE \\* roman"), "\\* roman");
+    EXPECT_EQ(FieldArgumentText("  REF  Here \\h"), "Here \\h");
+    EXPECT_EQ(FieldArgumentText("PAGE"), "");
+    EXPECT_EQ(FieldArgumentText(""), "");
 }
 
 } // namespace

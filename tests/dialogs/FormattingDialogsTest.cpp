@@ -324,3 +324,27 @@ TEST_F(FormattingDialogsTest, TheDialogsStandBehindTheCommandsSeams) {
 }
 
 } // namespace
+
+namespace {
+
+// The pixels inside the preview's frame that are not its background.
+int PreviewInk(const TCharFormat& format) {
+    TFontFormatForm form(format, 0, 0);
+    const TImage image = form.RenderPreview();
+    const uint32_t background = image.Pixel(image.Width() / 2, 2) & 0xFFFFFF;
+    int ink = 0;
+    for (int32_t y = 2; y < image.Height() - 2; ++y)
+        for (int32_t x = 2; x < image.Width() - 2; ++x)
+            ink += (image.Pixel(x, y) & 0xFFFFFF) != background;
+    return ink;
+}
+
+TEST_F(FormattingDialogsTest, PreviewDrawsTheSampleInItsFormat) {
+    TCharFormat regular = Chars();
+    const int plain = PreviewInk(regular);
+    EXPECT_GT(plain, 200) << "the sample and its underscores are drawn";
+    regular[kCharBold] = 1;
+    EXPECT_GT(PreviewInk(regular), plain) << "bold letters are heavier";
+}
+
+} // namespace

@@ -99,6 +99,9 @@ TEST_F(RtfReaderTest, TextAndParagraphs) {
              {"{\\rtf1 \\u-3913?}", {"<18>"}, "negative parameter: a 16-bit character"},
              {"{\\rtf1 a\\line b\\tab c\\emdash\\endash\\page\\column}", {"a<7>b<9>c<14><15><8><6>"},
               "break words"},
+             {"{\\rtf1 a\\enspace b\\emspace c\\qmspace d{\\*\\x \\emspace}}", {"a<19>b<20>c<21>d"},
+              "wide space words, not in skipped text"},
+             {"{\\rtf1 a\\enspace b\\emspace c\\qmspace d}", {"a<19>b<20>c<21>d"}, "wide space words"},
              {"{\\rtf1 \\bullet\\lquote\\rquote\\ldblquote\\rdblquote}", {"\x95\x91\x92\x93\x94"}, "quote words"},
              {"{\\rtf1 a{\\deleted gone{\\b more}}b}", {"ab"}, "deleted text to its group end"},
              {"{\\rtf1 \\trowd\\cellx1\\cellx2\\cellx3 a\\cell b\\cell c\\cell\\row "

@@ -16,6 +16,10 @@ namespace {
 // Seams of the language library that a library above it fills, with that library.
 const std::map<std::string, std::string> kFilledAboveLanguage = {
     {"TSpellcheckShellServices.OfferMissingSpellchecker", "shell"},
+    {"SetAutoListGallerySource", "dialogs"},
+    {"TOverusedWordsServices.BeginStoppable", "shell"},
+    {"TOverusedWordsServices.EndStoppable", "shell"},
+    {"TOverusedWordsServices.BrowseStepRunning", "shell"},
 };
 
 class LanguageConfigurationTest : public SharedServicesTest {};

@@ -3,6 +3,10 @@
 #include "DocWindowTestSupport.h"
 
 #include "commands/CommandManager.h"
+#include "dialogs/panels/ListPanel.h"
+#include "dialogs/panels/PanelList.h"
+#include "dialogs/panels/SectionPanel.h"
+#include "dialogs/panels/StylePanel.h"
 #include "shell/BookmarkPanel.h"
 #include "shell/ControlBoard.h"
 #include "shell/DocMap.h"
@@ -70,6 +74,33 @@ TEST_F(ControlBoardTest, SectionsPageHighlightsTheCaretsSection) {
     CaretAt(doc, 0, 0);
     Main->UpdateUI();
     EXPECT_EQ(ControlBoard()->HighlightedSection(), 2);
+}
+
+TEST_F(ControlBoardTest, PanelPagesFollowTheActiveDocument) {
+    Options().ControlBoard = false;
+    Options().ControlBoardTab = 4;
+    Options().LstMan_ShowLists = 3;
+    TDoc& doc = Open("{\\*\\listtable{\\list\\listsimple1{\\listlevel\\levelnfc23{\\leveltext\\'01\\'b7;}"
+                     "{\\levelnumbers;}}\\listid5}}{\\*\\listoverridetable{\\listoverride\\listid5"
+                     "\\listoverridecount0\\ls1}}\\pard\\ls1 one\\par\\pard plain\\sect two");
+    Toggle();
+    ASSERT_NE(ListManager(), nullptr);
+    EXPECT_EQ(ListManager()->Shown().size(), 1u) << "the board's refresh fills the lists page";
+    ListManager()->List->SetItemIndex(0);
+    EXPECT_TRUE(CommandManager().IsCommandEnabled(9330));
+    CommandManager().ExecuteCommand(9330);
+    ASSERT_EQ(doc.Selection.Count(), 1);
+    EXPECT_EQ(doc.Selection.Item(0).Start.Par, 0);
+
+    ControlBoard()->SelectPage(3);
+    ASSERT_NE(StylePanel(), nullptr);
+    EXPECT_EQ(StylePanel()->List->Count(), doc.Styles->Count());
+    EXPECT_TRUE(CommandManager().IsCommandEnabled(9620));
+
+    ControlBoard()->SelectPage(2);
+    ASSERT_NE(SectionPanel(), nullptr);
+    EXPECT_NE(SectionPanel()->Box->PropertyText().find("Breaks"), std::string::npos)
+        << "the highlighted section is described";
 }
 
 TEST(ControlBoardWidthTest, BetweenTheNarrowestAndHalfTheScreen) {

@@ -35,7 +35,6 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
     {"SetFieldDateFormats", "language"},
     {"SetMessageDialog", "shell"},
     {"SetOpenDocumentsSource", "shell"},
-    {"SetPictureDownloader", "shell"},
     {"SetSystemColorSource", "shell"},
     {"TSpellcheckShellServices.OfferMissingSpellchecker", "shell"},
     {"TCommandShellServices.CanNavigate", "shell"},
@@ -44,10 +43,7 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
     {"TCommandShellServices.DocumentProjectOpen", "shell"},
     {"TCommandShellServices.EmptyRezudiDude", "shell"},
     {"TCommandShellServices.ForgetDialogFolder", "shell"},
-    {"TCommandShellServices.HighlightedList", "shell"},
-    {"TCommandShellServices.InternetAvailable", "shell"},
     {"TCommandShellServices.IsRezudiDudeDocument", "shell"},
-    {"TCommandShellServices.ListPanelExists", "shell"},
     {"TCommandShellServices.MainWindowEnabled", "shell"},
     {"TCommandShellServices.PastingDataObject", "shell"},
     {"TCommandShellServices.RezudiDudeCollects", "shell"},
@@ -56,7 +52,6 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
     {"TCommandShellServices.SomeDocumentNeedsSaving", "shell"},
     {"TCommandShellServices.SomeWindowMinimized", "shell"},
     {"TCommandShellServices.SomeWindowNotMinimized", "shell"},
-    {"TCommandShellServices.StyleHighlighted", "shell"},
     {"TCommandShellServices.WindowShowState", "shell"},
     {"TCommandShellServices.SideBySide", "shell"},
     {"TCommandShellServices.SetSideBySideBit", "shell"},
@@ -70,7 +65,6 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
     {"TEncryptedOpenServices.AskPasswordForOpening", "dialogs"},
     {"TFileServices.ClipStorePath", "shell"},
     {"TFileServices.InsertingContent", "shell"},
-    {"TFormServices.VerifyDownloadedProgram", "shell"},
     {"TLineDrawingServices.RunSpellcheck", "language"},
     {"TLineDrawingServices.SpellingMarksShown", "language"},
     {"TMessageBoxServices.SetSpellCheckPausedByMessage", "language"},
@@ -86,7 +80,6 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
     {"TRefreshServices.WindowModeBits", "shell"},
     {"TSelectionServices.ResetMisspeltTracking", "language"},
     {"TTypingServices.ApplyInputLanguage", "language"},
-    {"TTypingServices.MouseToolMode", "shell"},
     {"TUndoServices.ActivateAtNextUpkeep", "shell"},
     {"TUndoServices.EndProgress", "shell"},
     {"TUndoServices.InvalidateUI", "shell"},
@@ -100,16 +93,12 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
 // Seams whose answering code is not built yet, with the library whose start-up installs each
 // when it is.
 const std::map<std::string, std::string> kFilledWhenBuilt = {
-    {"TConvertTextServices.ChooseKeyLayouts", "language"},
-    {"TMenuServices.CustomizingMenus", "commands"},
     {"TMenuServices.SetMenuImages", "commands"},
     {"TPictureCommandHooks.AddRecentPicture", "shell"},
     {"TSelectionServices.ClearFindMarks", "editing"},
     {"TStyleServices.DocumentDefaults", "editing"},
     {"TStyleServices.ImportedList", "editing"},
-    {"TTypingServices.FormatBrush", "commands"},
     {"TTypingServices.ToolColor", "commands"},
-    {"TWordFrequencyHooks.IsUnwanted", "language"},
 };
 
 // FIXME: calls within one library that still go through a hook, with the library; each

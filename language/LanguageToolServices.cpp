@@ -1,0 +1,6 @@
+#include "language/LanguageToolServices.h"
+
+TLanguageToolServices& LanguageToolServices() {
+    static TLanguageToolServices windows;
+    return windows;
+}

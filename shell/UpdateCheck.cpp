@@ -1,0 +1,469 @@
+#include "shell/UpdateCheck.h"
+
+#include "commands/CommandShellServices.h"
+#include "files/FileServices.h"
+#include "foundation/base/DateTime.h"
+#include "foundation/base/Seams.h"
+#include "foundation/dialogs/StrEdit.h"
+#include "foundation/settings/IniFile.h"
+#include "foundation/settings/OptionsHolder.h"
+#include "foundation/sound/Sounds.h"
+#include "foundation/system/Files.h"
+#include "foundation/system/Instances.h"
+#include "foundation/system/ProgramLocation.h"
+#include "foundation/system/SystemInfo.h"
+#include "foundation/text/LocaleDates.h"
+#include "foundation/ui/MessageBoxes.h"
+#include "platform/Controls.h"
+#include "platform/DesktopOpen.h"
+#include "platform/Folders.h"
+#include "platform/ProgressBar.h"
+#include "shell/InstallCopy.h"
+#include "shell/MainForm.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#ifndef QUL_UPDATE_HOST
+#define QUL_UPDATE_HOST "www.quillane.org"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int32_t kEventNewVersion = 1002;
+// The beta is announced when it is newer than this release.
+constexpr int64_t kBetaAboveNumber = 10606005;
+// More update sections than this are not read: the count is outside input.
+constexpr int32_t kMaxUpdateSections = 1000;
+constexpr const char* kSetupName = "Quillane Word Processor Setup.exe";
+
+std::string& HostSetting() {
+    static std::string host = QUL_UPDATE_HOST;
+    return host;
+}
+
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+std::string ReleaseDateText(int32_t date) {
+    std::string text;
+    const TDateTime value = EncodeDate(date / 10000, date / 100 % 100, date % 100);
+    if (value != 0)
+        FormatShortDate(text, value);
+    return text;
+}
+
+bool IsWebAddress(const std::string& url) {
+    return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
+}
+
+// The texts break their lines with CR; labels break them with LF.
+std::string Lines(std::string text) {
+    std::replace(text.begin(), text.end(), '\r', '\n');
+    return text;
+}
+
+platform::TLabel* NewLabel(platform::TForm* form, const char* caption, int left, int top, int width, int height,
+                           bool bold) {
+    auto* label = new platform::TLabel(form);
+    label->SetParent(form);
+    label->SetWordWrap(true);
+    if (bold) {
+        platform::TFontSpec font = label->Font();
+        font.Style |= 1;
+        label->SetFont(font);
+    }
+    label->SetCaption(Lines(caption));
+    label->SetBounds(left, top, width, height);
+    return label;
+}
+
+platform::TButton* NewButton(platform::TForm* form, const char* caption, int left, int top, int width) {
+    auto* button = new platform::TButton(form);
+    button->SetParent(form);
+    button->SetCaption(caption);
+    button->SetBounds(left, top, width, 25);
+    return button;
+}
+
+// The stamp files hold a date-time in their first 8 bytes; none counts 0.
+double ReadStamp(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    char bytes[8];
+    if (!in.read(bytes, 8))
+        return 0;
+    double value;
+    std::memcpy(&value, bytes, 8);
+    return value;
+}
+
+bool ParseStampLine(const std::string& line, double& stamp) {
+    if (line.size() != 17 || line[0] != '*')
+        return false;
+    uint8_t bytes[8];
+    for (int i = 0; i < 8; ++i) {
+        const std::string pair = line.substr(1 + 2 * i, 2);
+        char* end = nullptr;
+        const unsigned long value = std::strtoul(pair.c_str(), &end, 16);
+        if (end != pair.c_str() + 2)
+            return false;
+        bytes[i] = static_cast<uint8_t>(value);
+    }
+    std::memcpy(&stamp, bytes, 8);
+    return true;
+}
+
+bool StartsWithIgnoringCase(const std::string& text, const std::string& prefix) {
+    return text.size() >= prefix.size() && SamePath(text.substr(0, prefix.size()), prefix);
+}
+
+} // namespace
+
+std::string UpdateServerHost() { return HostSetting(); }
+void SetUpdateServerHost(const std::string& host) { HostSetting() = host; }
+
+TUpdateDescription ReadUpdateDescription(const std::string& iniFile) {
+    TUpdateDescription d;
+    TIniFile ini(iniFile, false);
+    ini.OpenSection("General");
+    const int32_t count = ini.ReadInteger("Update_Count", 0, 0x7FFFFFFF, 0);
+    d.UpdateURL = ini.ReadString("Update_URL", "");
+    d.BetaVersion = ini.ReadString("Beta_Version", "");
+    d.BetaURL = ini.ReadString("Beta_URL", "");
+    bool listing = false;
+    for (int32_t k = 1; k <= std::min(count, kMaxUpdateSections); ++k) {
+        ini.OpenSection("Update_" + std::to_string(k));
+        const std::string version = ini.ReadString("Version", kThisReleaseText);
+        if (!listing && VersionToNumber(version) <= kThisReleaseNumber)
+            continue;
+        listing = true;
+        const int32_t date = ini.ReadInteger("Release_Date", 0, 0x7FFFFFFF, 0);
+        const std::string entry = FillMessage("Version %s (released on %s)", {version, ReleaseDateText(date)}) +
+                                  "\r\n-------\r\n" + ReplaceAll(ini.ReadString("Details", ""), "||", "\r\n") +
+                                  "\r\n\r\n";
+        d.Details = entry + d.Details;
+        d.NewestVersion = version;
+    }
+    return d;
+}
+
+bool IsUpdateCheckDue() {
+    const TInternalOptions& internal = Options().Internal;
+    return internal.ChkForUpdts && InternetFunctionsPresent() &&
+           ApproxDayNumber(Now()) - internal.LastChkForUpd >= 30;
+}
+
+void RunUpdateCheck() {
+    {
+        TCheckUpdateForm form;
+        RunSmallDialog(form);
+    }
+    Options().Internal.LastChkForUpd = ApproxDayNumber(Now());
+}
+
+// --- The wait window ------------------------------------------------------------------
+
+TContactingForm::TContactingForm(const std::string& caption, const std::string& host) : platform::TForm(nullptr) {
+    SetBorderStyle(platform::TBorderStyle::ToolWindow);
+    SetCaption(caption);
+    WaitText = FillMessage("Contacting remote host %s. Please wait...", {host});
+    WaitLabel = NewLabel(this, "", 30, 15, 0, 20, false);
+    WaitLabel->SetWordWrap(false);
+    WaitLabel->SetCaption(WaitText);
+    const int textWidth = static_cast<int>(WaitText.size()) * 6;
+    WaitLabel->SetWidth(textWidth);
+    SetBounds(Left(), Top(), textWidth + 45, 50);
+    OnCloseQuery = [](platform::TComponent*, bool& canClose) { canClose = false; };
+}
+
+// --- The dialog -------------------------------------------------------------------------
+
+TCheckUpdateForm::TCheckUpdateForm() : TFormEx(nullptr) {
+    SetCaption("Check for Updates");
+    SetBorderStyle(platform::TBorderStyle::Dialog);
+    SetBounds(Left(), Top(), ScaleByDpi(447), ScaleByDpi(280));
+    IntroLbl = NewLabel(this,
+                        "When you press the Continue button below, Quillane will attempt to connect to our Web "
+                        "server to check for newer releases of Quillane.\r\r\r\rClick Continue to check for updates "
+                        "now,\ror click Close if you do not wish to do the checking at present.",
+                        12, 12, 420, 150, false);
+    AutoCheckChkBx = new platform::TCheckBox(this);
+    AutoCheckChkBx->SetParent(this);
+    platform::TFontSpec bold = AutoCheckChkBx->Font();
+    bold.Style |= 1;
+    AutoCheckChkBx->SetFont(bold);
+    AutoCheckChkBx->SetText("&Remind me to check for updates on a monthly basis");
+    AutoCheckChkBx->SetBounds(12, 180, 420, 20);
+    NewVerFoundLbl = NewLabel(this,
+                              "Version %s of Quillane is available.\rCompared to your current version of Quillane, "
+                              "this latest version of Quillane contains the following changes:",
+                              12, 12, 420, 44, true);
+    NewVerFoundLbl->SetVisible(false);
+    DetailsMemo = new platform::TMemo(this);
+    DetailsMemo->SetParent(this);
+    DetailsMemo->SetReadOnly(true);
+    DetailsMemo->SetBounds(12, 60, 420, 120);
+    DetailsMemo->SetVisible(false);
+    UpdtPromptLbl = NewLabel(this, "Click Update to continue.", 12, 190, 420, 18, true);
+    UpdtPromptLbl->SetVisible(false);
+    PreparingLbl = NewLabel(this, "Preparing the Quillane update. Please wait...", 12, 90, 420, 18, true);
+    PreparingLbl->SetAlignment(platform::TAlignment::Center);
+    PreparingLbl->SetVisible(false);
+    ProgressBar = new platform::TProgressBar(this);
+    ProgressBar->SetParent(this);
+    ProgressBar->SetBounds(12, 120, 420, 18);
+    ProgressBar->SetVisible(false);
+    ContinueBtn = NewButton(this, "Continue >", 190, 240, 80);
+    ContinueBtn->SetDefault(true);
+    MoreDetailsBtn = NewButton(this, "More Details...", 12, 240, 100);
+    MoreDetailsBtn->SetVisible(false);
+    UpdtBtn = NewButton(this, "Update >", 190, 240, 80);
+    UpdtBtn->SetDefault(true);
+    UpdtBtn->SetVisible(false);
+    CloseBtn = NewButton(this, "Close", 352, 240, 80);
+    CloseBtn->SetCancel(true);
+    CloseBtn->ModalResult = kResultCancel;
+
+    ContinueBtn->OnClick = [this](platform::TComponent*) { ContinueBtnClick(); };
+    MoreDetailsBtn->OnClick = [this](platform::TComponent*) { MoreDetailsBtnClick(); };
+    UpdtBtn->OnClick = [this](platform::TComponent*) { UpdtBtnClick(); };
+    OnCloseQuery = [this](platform::TComponent*, bool& canClose) { FormCloseQuery(canClose); };
+
+    AutoCheckChkBx->SetChecked(Options().Internal.ChkForUpdts);
+    DownloadThreadStatus().State = kWorkerIdle;
+    m_timer.Start(100, [this] { TimerTick(); });
+    MayClose = true;
+}
+
+TCheckUpdateForm::~TCheckUpdateForm() {
+    m_timer.Stop();
+    // A worker still running is told to stop; it deletes its partial file.
+    if (m_worker.joinable()) {
+        TDownloadThreadStatus& status = DownloadThreadStatus();
+        uint8_t state = status.State.load();
+        if (state == kWorkerRunning || state == kWorkerPaused)
+            status.State = kWorkerFinished;
+        JoinWorker();
+    }
+    Options().Internal.ChkForUpdts = AutoCheckChkBx->Checked();
+}
+
+void TCheckUpdateForm::JoinWorker() { JoinWorkerThread(DownloadThreadStatus(), m_worker, m_workerDone); }
+
+void TCheckUpdateForm::ContinueBtnClick() {
+    CloseBtn->SetCaption("Cancel");
+    // The fetch runs events: a second click must not start another.
+    ContinueBtn->SetEnabled(false);
+    const std::string file = MakeTempFileNameOfKind(0);
+    uint8_t flags = 0;
+    bool fetched = false;
+    {
+        TContactingForm wait(Caption(), UpdateServerHost());
+        wait.Show();
+        platform::ProcessEventsWaiting(0);
+        TDownloadLimits limits;
+        limits.MaxBytes = kUpdateDescriptionCap;
+        fetched = DownloadHttpFile(UpdateServerHost(), kUpdateDescriptionFile, file, flags, 0, nullptr, limits);
+        wait.OnCloseQuery = nullptr;
+        wait.Hide();
+    }
+    ContinueBtn->SetEnabled(true);
+    if (!fetched) {
+        std::remove(file.c_str());
+        SetModalResult(kResultCancel);
+        return;
+    }
+    const TUpdateDescription d = ReadUpdateDescription(file);
+    std::remove(file.c_str());
+    UpdateURL = d.UpdateURL;
+    if (!d.NewestVersion.empty()) {
+        IntroLbl->SetVisible(false);
+        AutoCheckChkBx->SetVisible(false);
+        ContinueBtn->SetVisible(false);
+        NewVerFoundLbl->SetCaption(FillMessage(NewVerFoundLbl->Caption().c_str(), {d.NewestVersion}));
+        NewVerFoundLbl->SetVisible(true);
+        DetailsMemo->SetText(d.Details);
+        DetailsMemo->SetVisible(true);
+        UpdtPromptLbl->SetVisible(true);
+        MoreDetailsBtn->SetVisible(true);
+        UpdtBtn->SetVisible(true);
+        UpdtBtn->SetFocus();
+        PlayEvent(kEventNewVersion);
+        return;
+    }
+    const int64_t beta = d.BetaVersion.empty() ? 0 : VersionToNumber(d.BetaVersion);
+    if (beta < kBetaAboveNumber) {
+        ShowMessageBox("You are using the latest version of Quillane.\r\rPlease try checking at a later date.",
+                       kMsgInformation, kButtonsOK);
+    } else if (ShowMessageBox(FillMessage("You are using the latest public version of Quillane.\r\rBut a new beta "
+                                          "version of Quillane - %s - is available for download from our "
+                                          "site.\r\rWould you like to visit the Betatesting page of the Quillane "
+                                          "site for information on this new beta version?",
+                                          {d.BetaVersion}),
+                              kMsgConfirm, kButtonsYesNo) == kResultYes &&
+               IsWebAddress(d.BetaURL)) {
+        // The address comes from the server: only a web page is opened.
+        platform::OpenWithDesktop(d.BetaURL);
+    }
+    SetModalResult(kResultCancel);
+}
+
+void TCheckUpdateForm::MoreDetailsBtnClick() {
+    platform::OpenWithDesktop("http://" + UpdateServerHost() + "/en/news/release_notes.php?v=" + kThisReleaseText);
+}
+
+void TCheckUpdateForm::UpdtBtnClick() {
+    NewVerFoundLbl->SetVisible(false);
+    DetailsMemo->SetVisible(false);
+    UpdtPromptLbl->SetVisible(false);
+    MoreDetailsBtn->SetVisible(false);
+    UpdtBtn->SetEnabled(false);
+    PreparingLbl->SetVisible(true);
+    ProgressBar->SetVisible(true);
+    MayClose = false;
+    SetupFile = GetTempFolder() + kSetupName;
+    m_progress.Maximum = 0;
+    m_progress.Position = 0;
+    DownloadThreadStatus().State = kWorkerRunning;
+    m_workerDone = false;
+    m_worker = std::thread([this, host = UpdateServerHost(), path = UpdateURL, file = SetupFile] {
+        DownloadHttpFile(host, path, file, m_workerFlags, 0, &m_progress);
+        m_workerDone = true;
+    });
+}
+
+void TCheckUpdateForm::TimerTick() {
+    TDownloadThreadStatus& status = DownloadThreadStatus();
+    if (ProgressBar->Visible()) {
+        ProgressBar->SetRange(0, m_progress.Maximum.load());
+        ProgressBar->SetPosition(m_progress.Position.load());
+    }
+    switch (status.State.load()) {
+    case kWorkerAsks: AnswerWorkerQuestion(status); break;
+    case kWorkerFinished: {
+        if (m_worker.joinable())
+            m_worker.join();
+        MayClose = true;
+        SetModalResult(kResultOK);
+        status.State = kWorkerIdle;
+        m_timer.Stop();
+        if (ShowMessageBox("Quillane needs to be closed now for the update process to continue.\rThis will be done "
+                           "automatically after you have pressed the OK button.",
+                           kMsgInformation, kButtonsOK | (1u << kBtnCancel)) != kResultOK)
+            break;
+        // A downloaded program is never started on its own: the setup goes
+        // to the user's download folder, which is shown, for the user to run.
+        const std::string folder =
+            platform::XdgUserFolder("DOWNLOAD", "Downloads");
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+        const std::string kept = folder + "/" + kSetupName;
+        fs::rename(SetupFile, kept, ec);
+        if (ec) {
+            ec.clear();
+            fs::copy_file(SetupFile, kept, fs::copy_options::overwrite_existing, ec);
+        }
+        if (!ec) {
+            m_keptSetup = kept;
+            platform::OpenWithDesktop(platform::LocalFileUrl(folder));
+        }
+        if (TMainForm* main = GetMainForm(); main && !main->Closing)
+            main->Close();
+        break;
+    }
+    case kWorkerFailed:
+        if (m_worker.joinable())
+            m_worker.join();
+        status.State = kWorkerIdle;
+        MayClose = true;
+        SetModalResult(kResultCancel);
+        break;
+    default: break;
+    }
+}
+
+void TCheckUpdateForm::FormCloseQuery(bool& canClose) {
+    TDownloadThreadStatus& status = DownloadThreadStatus();
+    bool paused = false;
+    if (status.State.load() == kWorkerRunning) {
+        status.State = kWorkerPaused;
+        paused = true;
+    }
+    canClose = MayClose ||
+               ShowMessageBox("Do you really want to abort updating Quillane?", kMsgConfirm, kButtonsYesNo) ==
+                   kResultYes;
+    if (paused)
+        status.State = canClose ? kWorkerFinished : kWorkerRunning;
+    if (canClose && m_worker.joinable()) {
+        JoinWorker();
+        status.State = kWorkerIdle;
+    }
+}
+
+// --- After an update ------------------------------------------------------------------
+
+void PostUpdateActions() {
+    TSoundManager* sounds = SoundManager();
+    if (sounds)
+        sounds->DisableSounds();
+    const double user = ReadStamp(GetDataFolder(3) + "install_stamp");
+    const double machine = ReadStamp(GetDataFolder(1) + "install_stamp");
+    if (machine > user) {
+        const std::string publicFolder = GetDataFolder(2);
+        const std::string documents = GetDataFolder(4);
+        std::ifstream log(GetDataFolder(0) + "Update.log");
+        std::string line;
+        bool inBlock = false;
+        while (std::getline(log, line)) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            double stamp = 0;
+            if (!line.empty() && line[0] == '*') {
+                inBlock = ParseStampLine(line, stamp) && stamp > user;
+                continue;
+            }
+            if (!inBlock || line.empty())
+                continue;
+            const bool keepExisting = line.back() == '!' && line.size() >= 2;
+            if (keepExisting)
+                line.resize(line.size() - 2);
+            if (!StartsWithIgnoringCase(line, publicFolder))
+                continue;
+            const std::string rest = line.substr(publicFolder.size());
+            if (rest.empty())
+                continue;
+            const std::string target = documents + rest;
+            CreateFolderTree(fs::path(target).parent_path().string());
+            std::error_code ec;
+            fs::copy_file(line, target,
+                          keepExisting ? fs::copy_options::skip_existing : fs::copy_options::overwrite_existing, ec);
+        }
+        CopyFolderTree(GetDataFolder(1), GetDataFolder(3), TOverwrite::Yes, TCopyMode::Copy);
+    }
+    if (sounds)
+        sounds->EnableSounds();
+}
+
+// --- Start-up ---------------------------------------------------------------------------
+
+void InstallUpdateShellServices() {
+    InstallPictureDownloader();
+    TCommandShellServices& c = CommandShellServices();
+    c.InternetAvailable = InternetFunctionsPresent;
+    c.RunUpdateCheck = RunUpdateCheck;
+    c.ShowInstallDialog = ShowInstallToDialog;
+    // Nothing the downloader fetched carries a signature it could check, so
+    // no downloaded program is started by the program.
+    FormServices().VerifyDownloadedProgram = [](const std::string&) { return false; };
+    RecordSeams({"SetPictureDownloader", "TCommandShellServices.InternetAvailable",
+                 "TCommandShellServices.RunUpdateCheck", "TCommandShellServices.ShowInstallDialog", "TFormServices.VerifyDownloadedProgram"});
+}
