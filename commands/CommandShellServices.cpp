@@ -83,6 +83,7 @@ TCommandShellServices Defaults() {
     s.WindowCaption = [](TDoc& doc) { return doc.FileName; };
     s.ContextMarks = [](TDoc&, TContextMarks&) {};
     s.CurrentClipFile = [] { return std::string(); };
+    s.InsertClip = [](TDoc&) {};
     s.ShowFindReplace = [](uint8_t) {};
     s.RunFindCommand = [](int32_t) {};
     s.ToggleFullScreen = [] {};

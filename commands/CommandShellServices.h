@@ -166,6 +166,8 @@ struct TCommandShellServices {
     std::function<std::vector<uint32_t>(TDoc& doc)> ContextFields;
     // The clip library's current clip file; empty when none is chosen.
     std::function<std::string()> CurrentClipFile;
+    // Inserts the current clip at the document's selection.
+    std::function<void(TDoc& doc)> InsertClip;
 
     // The find and replace window: shown on its Find (0) or Replace (1)
     // page, and its commands by kind (0 find next, 1 replace, 2 the last

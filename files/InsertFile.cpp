@@ -4,6 +4,10 @@
 #include "document/Document.h"
 #include "document/ParStream.h"
 #include "document/Paragraph.h"
+#include "editing/EditOperations.h"
+#include "editing/OperationEntry.h"
+#include "editing/FieldUpdates.h"
+#include "editing/FormatCommands.h"
 #include "editing/InsertDocument.h"
 #include "editing/ListCommands.h"
 #include "editing/Operations.h"
@@ -16,6 +20,7 @@
 #include "files/SaveDriver.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/system/Files.h"
+#include "foundation/drawing/FontManager.h"
 #include "foundation/text/Formats.h"
 
 #include <string>
@@ -23,8 +28,75 @@
 
 namespace {
 
-// The undo name "insert file".
+// The undo names "insert file" and "Insert Clip".
 constexpr uint8_t kNameInsertFile = 18;
+constexpr uint8_t kNameInsertClip = 58;
+constexpr int32_t kSymbolCharset = 2;
+
+// The clip takes the place it lands in: its size and language always, the
+// slots it leaves at their defaults, and the typing font when the character
+// sets agree; paragraphs take the indents, spacing and other default slots
+// of the paragraph at the insertion point.
+void AdaptClip(TDoc& doc, TDoc& clip, const TFragment& inserted, int32_t wholeParagraphs,
+               const TParFormat& formatAtX, const TClipInsertion& how) {
+    const TFragment all = clip.MainTextRange();
+    TCharFormat common;
+    clip.MergeRangeCharFormat(all, common, TDoc::TMergeStart::Fresh);
+    const TCharFormat& typing = doc.CurCharFormat;
+    const TCharFormat& defaults = DefaultCharFormat();
+    TCharFormat change;
+    change.Slot.fill(kUndefinedAttr);
+    for (int slot = 0; slot < kCharSlotCount; ++slot) {
+        if (slot == kCharFont)
+            continue;
+        if (slot == kCharSize || slot == kCharLanguage ||
+            (common[slot] != kUndefinedAttr && common[slot] == defaults[slot]))
+            change[slot] = typing[slot];
+    }
+    if (!how.KeepFont && common[kCharFont] != kUndefinedAttr && typing[kCharFont] != kUndefinedAttr &&
+        FontManagerExists()) {
+        const int32_t a = FontEntryCharset(common[kCharFont]);
+        if (a == FontEntryCharset(typing[kCharFont]) && a != kSymbolCharset)
+            change[kCharFont] = typing[kCharFont];
+    }
+    doc.SetFlag(kFlagPendingFormatChanged, false);
+    FormatFont(doc, nullptr, &inserted, change, 0);
+    if (wholeParagraphs < 1)
+        return;
+    TParFormat par;
+    clip.MergeRangeParFormat(all, par, TDoc::TMergeStart::Fresh);
+    const TParFormat& parDefaults = DefaultParFormat();
+    TParFormat apply;
+    apply.Slot.fill(kUndefinedAttr);
+    auto pair = [&](int a, int b) {
+        if (par[a] != parDefaults[a] || par[b] != parDefaults[b]) {
+            apply[a] = formatAtX[a];
+            apply[b] = formatAtX[b];
+        }
+    };
+    pair(kParFirstIndent, kParLeftIndent);
+    pair(kParLineSpacing, kParLineSpacingMultiple);
+    for (int slot = 0; slot < kParSlotCount; ++slot) {
+        if (slot == kParStyle || slot == kParTabTable || slot <= kParLineSpacingMultiple)
+            continue;
+        if (par[slot] != kUndefinedAttr && par[slot] == parDefaults[slot])
+            apply[slot] = formatAtX[slot];
+    }
+    FormatParagraphs(doc, nullptr, &inserted, apply);
+}
+
+// The fields a clip may carry that show where they stand (dates, page
+// numbers, document properties ...), updated with the clip in one undo.
+void UpdateClipFields(TDoc& doc) {
+    TFieldTypeSet types;
+    for (int t : {10, 15, 16, 17, 18, 19, 20, 21, 22, 23, 26, 27, 28, 29, 31, 32, 33, 37, 65, 66, 69, 72})
+        types.set(size_t(t));
+    const TFragment story = doc.CurrentStoryRange();
+    const uint32_t before = LastOperationSerial(doc);
+    ExecuteCommand(doc, TUpdateFieldsArgs{&story, KindsOfFieldTypes(types)});
+    if (LastOperationSerial(doc) != before)
+        UndoList(doc).back()->JoinedWithPrevious = 1;
+}
 
 uint8_t InputByteOfCode(uint8_t code) {
     switch (code) {
@@ -107,9 +179,9 @@ void PlainTextForInsertion(const TDoc& source, bool withLast, TMemory& text) {
     }
 }
 
-bool InsertFileIntoDocument(TDoc& doc, const std::string& fileName, int32_t format) {
+bool InsertFileIntoDocument(TDoc& doc, const std::string& fileName, int32_t format, const TClipInsertion* clip) {
     TDoc* open = EditingShellHooks().FindOpenDocument ? EditingShellHooks().FindOpenDocument(fileName) : nullptr;
-    if (open && (doc.IsEditingHeaderFooter() ||
+    if (open && (clip || doc.IsEditingHeaderFooter() ||
                  (open->Flag(kFlagUntitled) && GetFileSizeByName(fileName) != kNoFileSize)))
         open = nullptr;
 
@@ -123,7 +195,7 @@ bool InsertFileIntoDocument(TDoc& doc, const std::string& fileName, int32_t form
     const bool eachRange = ranges.size() > 1 && Options().ReplaceSel && open != &doc;
     if (!eachRange)
         ranges.assign(1, TFragment{});
-    const uint8_t name = kNameInsertFile;
+    const uint8_t name = clip ? kNameInsertClip : kNameInsertFile;
     if (eachRange)
         UndoServices().StartProgress(static_cast<int32_t>(ranges.size()),
                                      "Performing " + std::string(OperationNames[name]) + " ...");
@@ -165,9 +237,18 @@ bool InsertFileIntoDocument(TDoc& doc, const std::string& fileName, int32_t form
                 }
                 doc.PushFlags(kFlagCommandInsert);
                 doc.SetFlag(kFlagCommandInsert, true);
-                doc.SetFlag(kFlagUserLanguage, true);
+                TTextPos x = doc.Caret;
+                if (doc.HasSelection()) {
+                    const TFragment first = doc.Selection.Item(0);
+                    x = Options().ReplaceSel ? first.Start : first.End;
+                }
+                const TParFormat formatAtX =
+                    doc.Par(doc.HasSelection() ? doc.Selection.Item(0).End.Par : doc.Caret.Par).Format;
+                const size_t stepsBefore = op->Steps.size();
+                if (!clip)
+                    doc.SetFlag(kFlagUserLanguage, true);
                 try {
-                    const uint16_t flags = Options().WiseCutPaste && !eachRange ? 0x0020 : 0;
+                    const uint16_t flags = Options().WiseCutPaste && !eachRange && !clip ? 0x0020 : 0;
                     if (plain)
                         InputText(doc, stream, flags);
                     else
@@ -181,6 +262,14 @@ bool InsertFileIntoDocument(TDoc& doc, const std::string& fileName, int32_t form
                 MergeEquivalentLists(doc, nullptr, kNoAutoList);
                 doc.PopFlags();
                 inserted = true;
+                TFragment range{x, doc.Caret};
+                if (range.End.Offset == 0 && range.End.Par > range.Start.Par) {
+                    --range.End.Par;
+                    range.End.Offset = std::max(0, doc.Par(range.End.Par).CharCount() - 1);
+                }
+                if (clip && !clip->KeepFormatting && !plain && op->Steps.size() > stepsBefore &&
+                    CompareTextPos(x, doc.Caret) < 0)
+                    AdaptClip(doc, content, range, paragraphs, formatAtX, *clip);
             }
             if (eachRange)
                 UndoServices().UpdateProgress(++done);
@@ -202,5 +291,10 @@ bool InsertFileIntoDocument(TDoc& doc, const std::string& fileName, int32_t form
         CommitOperation(doc, std::move(op));
     }
     doc.EndSensitiveOperation();
+    if (clip && inserted && !doc.Flag(kFlagHeadless)) {
+        UndoStoreOf(doc).UndoNameOverride = kNameInsertClip;
+        UpdateClipFields(doc);
+        UndoStoreOf(doc).UndoNameOverride = kNoNameOverride;
+    }
     return inserted;
 }

@@ -18,4 +18,13 @@ void PlainTextForInsertion(const TDoc& source, bool withLast, TMemory& text);
 // document of that name is taken from memory. With several ranges selected
 // and "ReplaceSel" on, each range is replaced by the document. Returns false
 // when nothing was inserted.
-bool InsertFileIntoDocument(TDoc& doc, const std::string& fileName, int32_t format);
+// A clip of the clip library goes in as "Insert Clip": it takes the size,
+// language and (where its own are the defaults) the formats of the place it
+// lands in, unless its formatting is kept (Ctrl held) or its font is (a
+// symbol clip); the fields of the story are updated with it in one undo.
+struct TClipInsertion {
+    bool KeepFormatting = false;
+    bool KeepFont = false;
+};
+bool InsertFileIntoDocument(TDoc& doc, const std::string& fileName, int32_t format,
+                            const TClipInsertion* clip = nullptr);

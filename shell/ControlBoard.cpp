@@ -1,5 +1,7 @@
 #include "shell/ControlBoard.h"
 
+#include "shell/ClipLibPanel.h"
+
 #include "commands/CommandManager.h"
 #include "commands/CommandShellServices.h"
 #include "dialogs/panels/FormatPalPanel.h"
@@ -13,6 +15,7 @@
 #include "foundation/text/CodePages.h"
 #include "platform/Screen.h"
 #include "shell/BookmarkPanel.h"
+#include "shell/ClipLibPanel.h"
 #include "shell/DocDispatcher.h"
 #include "shell/DocMap.h"
 #include "shell/MainForm.h"
@@ -56,6 +59,7 @@ TControlBoard::~TControlBoard() {
     SetListManager(nullptr);
     SetStylePanel(nullptr);
     SetSectionPanel(nullptr);
+    SetClipLibPanel(nullptr);
 }
 
 int32_t TControlBoard::ClampWidth(int32_t width) {
@@ -108,11 +112,18 @@ void TControlBoard::CreatePanel(uint8_t page) {
         m_lists->SetBounds(2, 2, w, h);
         m_lists->Arrange(w, h);
         SetListManager(m_lists);
-    } else if (page > kPageFormatPalette && !Unavailable) {
+    } else if (page == kClipPage && !m_clips) {
+        m_clips = std::make_unique<TClipLibPanel>(sheet);
+        m_clips->SetParent(sheet);
+        m_clips->SetBounds(2, 2, w, h);
+        SetClipLibPanel(m_clips.get());
+        if (TMainForm* main = GetMainForm())
+            main->ClipLibraryRefreshNeeded = true;
+    } else if (page > kPageFormatPalette && page != kClipPage && !Unavailable) {
         Unavailable = new platform::TLabel(this);
         Unavailable->SetCaption("This page shows nothing yet.");
     }
-    if (page > kPageFormatPalette && Unavailable) {
+    if (page > kPageFormatPalette && page != kClipPage && Unavailable) {
         Unavailable->SetParent(sheet);
         Unavailable->SetBounds(4, 4, w, 18);
     }
@@ -169,6 +180,12 @@ void TControlBoard::Refresh() {
         m_lists->RefreshLists(doc);
     else if (m_page == kPageFormatPalette && m_palette)
         m_palette->RefreshList();
+    else if (m_page == kClipPage && m_clips) {
+        m_clips->ShownOnce = true;
+        m_clips->SetBounds(2, 2, std::max(0, Width() - 8), std::max(0, Height() - 40));
+        m_clips->Layout(m_clips->Width(), m_clips->Height());
+        m_clips->RefreshFromLibrary();
+    }
 }
 
 int32_t TControlBoard::HighlightedSection() const {

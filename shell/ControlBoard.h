@@ -10,6 +10,7 @@
 class TDoc;
 class TDocMap;
 class TBookmarkPanel;
+class TClipLibPanel;
 class TSection;
 class TFormatPalManager;
 class TListManager;
@@ -48,6 +49,8 @@ public:
 
     TDocMap& Map() { return *m_map; }
     TBookmarkPanel* Bookmarks() { return m_bookmarks.get(); }
+    static constexpr uint8_t kClipPage = 6;
+    TClipLibPanel* ClipPanel() { return m_clips.get(); }
 
 private:
     void CreatePanel(uint8_t page);
@@ -62,6 +65,7 @@ private:
     TListManager* m_lists = nullptr;
     TStylePanel* m_styles = nullptr;
     TSectionPanel* m_sectionPanel = nullptr;
+    std::unique_ptr<TClipLibPanel> m_clips;
 };
 
 // Made with the main window when the board is first shown; null before.

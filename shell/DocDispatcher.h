@@ -32,6 +32,13 @@ enum TDispatcherFlag : uint16_t {
     // A file is read to be inserted into a document: no offer to copy a
     // file another program holds.
     kDispInsertingFile = 1 << 6,
+    // A clip of the clip library is inserted ("Insert Clip"); it comes from
+    // the "Symbols" folder (keeps its font); Ctrl was held (keeps its format).
+    kDispInsertingClip = 1 << 7,
+    kDispSymbolClip = 1 << 8,
+    kDispClipCtrlHeld = 1 << 9,
+    // The clip library's preview is painted.
+    kDispPaintingPreview = 1 << 13,
 };
 
 // The registry of open documents: every document that has a window in the

@@ -26,6 +26,7 @@
 #include "platform/FormFont.h"
 #include "platform/RulerControl.h"
 #include "platform/Screen.h"
+#include "shell/ClipPopup.h"
 #include "shell/DocDispatcher.h"
 #include "shell/MainForm.h"
 #include "shell/Ruler.h"
@@ -653,6 +654,8 @@ void TDocForm::FocusChanged(bool focused) {
     HideCaret();
     if (SystemCaret().Owner() == Doc)
         SystemCaret().Destroy();
+    // The clip popup never takes the focus, so the focus went elsewhere.
+    HideClipPopup();
     if (!Has(OleDragOut))
         Set(TextDrag | DragCopy | OleDragOver | MouseSelecting | ResizingPicture | Panning | HyperlinkClickPending,
             false);

@@ -25,6 +25,7 @@
 #include "foundation/ui/MessageBoxes.h"
 #include "platform/CodePage.h"
 #include "platform/Keyboard.h"
+#include "shell/ClipPopup.h"
 #include "shell/DocForm.h"
 
 #include <algorithm>
@@ -176,8 +177,18 @@ bool TDocForm::CNKeyDown(TKeyMessage& message, bool autoRepeat) {
     TDoc& doc = *Doc;
     doc.ResetFindStart();
 
-    // The typing popups (word completion, clip quick-insert) never show yet,
-    // so Enter and the list keys go on.
+    // The clip quick-insert popup takes Enter, Esc and the list keys while
+    // it is shown; the word-completion popup never shows yet.
+    if (IsClipPopupShown()) {
+        if (ClipPopupKey(doc, key))
+            return true;
+        // Any other key but typing and the shift keys leaves the typed name
+        // behind: the popup would no longer match it.
+        if (key < 16 || key > 18) {
+            if (!platform::KeyTypesCharacter(key, message.Shift))
+                HideClipPopup();
+        }
+    }
     TOptions& options = Options();
     if ((key == platform::kVkBack || key == platform::kVkTab) && options.TabLstLvl && !doc.HasSelection() &&
         doc.Caret.Offset == 0) {
@@ -415,6 +426,8 @@ bool TDocForm::CNChar(char16_t character) {
             }
         }
     }
+    if (IsAlive() && Options().ClipLib.ReplaceAsYouType)
+        ShowClipPopup(nullptr);
     if (IsAlive() && (Has(CaretPending) || MarkCaretPending()))
         ShowCaret();
     return true;

@@ -171,6 +171,8 @@ int32_t TMainForm::HandleInstanceRequest(uint32_t code, const std::string& fileN
 void TMainForm::ApplicationActivated(bool active) {
     if (active) {
         CommandManager().State |= kCmdStateFavoritesChanged;
+        // Clips may have been added or changed in another program meanwhile.
+        ClipLibraryRefreshNeeded = true;
         InvalidateUI();
         HotKeyManager().RegisterGlobalHotKeys({kShowNextMisspelling});
     } else if (!Terminating) {

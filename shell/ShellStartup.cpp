@@ -33,6 +33,8 @@
 #include "platform/WorkArea.h"
 #include "shell/BackgroundSpelling.h"
 #include "shell/BookmarkPanel.h"
+#include "shell/ClipLibrary.h"
+#include "shell/ClipPopup.h"
 #include "shell/ClipboardManager.h"
 #include "shell/ControlBoard.h"
 #include "shell/DocDispatcher.h"
@@ -377,6 +379,7 @@ void InstallShell() {
     InstallPrintShellServices();
     InstallStyleShellServices();
     InstallUpdateShellServices();
+    InstallClipLibraryServices();
 
     TDocShellServices& shell = DocShellServices();
     // Inside the main window's frame once there is one; a tool session's
@@ -656,5 +659,8 @@ void FreeShell() {
     SetHeldKeyRepeatSource(nullptr);
     Registry().reset();
     ClipboardManager().FreeHeldContent();
+    FreeClipPopup();
+    FreeClipLibrary();
+    InlinePreviewCache().Clear();
     ResetDocShellServices();
 }

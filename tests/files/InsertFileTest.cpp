@@ -157,3 +157,40 @@ TEST_F(InsertFileTest, AnEmptyDocumentTakesOverThePageOfAFullySavedFileAndOneWit
 }
 
 } // namespace
+
+namespace {
+
+// "first" in 14 points; the clip's "Clip" in 24 points, indented by an inch.
+constexpr const char* kSizedTargetRtf =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}"
+    "\\pard\\plain\\fs28 first\\par\\pard\\plain\\fs28 last}";
+constexpr const char* kClipRtf =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}"
+    "\\pard\\plain\\li1440\\fs48 Clip\\par\\pard\\plain\\li1440\\fs48 Two}";
+
+} // namespace
+
+TEST_F(InsertFileTest, AClipTakesTheSizeAndIndentsWhereItLandsUnlessItsFormattingIsKept) {
+    const std::string clip = WriteFile("clip.rtf", kClipRtf);
+    struct TCase {
+        bool keep;
+        int32_t size, indent;
+    };
+    for (const TCase& c : {TCase{false, 28, 0}, TCase{true, 48, 1440}}) {
+        SCOPED_TRACE(c.keep);
+        TDoc& doc = OpenTarget(kSizedTargetRtf);
+        doc.SetCaretAt(1, 0, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
+        TClipInsertion how;
+        how.KeepFormatting = c.keep;
+        ASSERT_TRUE(InsertFileIntoDocument(doc, clip, kFormatDetect, &how));
+        EXPECT_EQ(Texts(doc), (std::vector<std::string>{"first", "Clip", "Twolast"}));
+        TCharFormat format;
+        doc.CharFormatInParagraph(1, 1, format);
+        EXPECT_EQ(format[kCharSize], c.size);
+        EXPECT_EQ(doc.Par(1).Format[kParLeftIndent], c.indent);
+        ASSERT_FALSE(UndoList(doc).empty());
+        EXPECT_EQ(std::string(OperationNames[UndoList(doc).back()->NameIndex]), "Insert Clip");
+        Undo(doc);
+        EXPECT_EQ(Texts(doc), (std::vector<std::string>{"first", "last"})) << "one undo takes the clip back";
+    }
+}
