@@ -429,23 +429,71 @@ struct TNativeMenu::TImpl {
                 action = sub->menuAction();
             } else {
                 action = new QAction(QString::fromStdU16String(entry.Text), target);
-                const int32_t id = entry.Id;
-                QObject::connect(action, &QAction::triggered, target, [this, id] {
+                // The number is read when clicked: an update in place may renumber.
+                QObject::connect(action, &QAction::triggered, target, [this, action] {
                     if (OnClick)
-                        OnClick(id);
+                        OnClick(action->data().toInt());
                 });
             }
-            action->setData(entry.Id);
-            action->setProperty("columnBreak", entry.BreakColumn);
-            action->setEnabled(entry.Enabled);
-            action->setCheckable(entry.Checked);
-            action->setChecked(entry.Checked);
-            if (entry.Default) {
-                QFont font = action->font();
-                font.setBold(true);
-                action->setFont(font);
-            }
+            SetState(action, entry);
             target->addAction(action);
+        }
+    }
+
+    static void SetState(QAction* action, const TNativeMenuEntry& entry) {
+        action->setData(entry.Id);
+        action->setProperty("columnBreak", entry.BreakColumn);
+        action->setEnabled(entry.Enabled);
+        action->setCheckable(entry.Checked);
+        action->setChecked(entry.Checked);
+        QFont font = action->font();
+        if (font.bold() != entry.Default) {
+            font.setBold(entry.Default);
+            action->setFont(font);
+        }
+    }
+
+    static void Clear(QWidget* target) {
+        for (QAction* action : target->actions()) {
+            target->removeAction(action);
+            if (QMenu* sub = action->menu())
+                delete sub;
+            else
+                delete action;
+        }
+    }
+
+    // Makes the items those of the entries, level by level: a level whose
+    // count, separators and submenus stay keeps its objects and only takes
+    // the new texts and states, so that a pop-up the user has open stays
+    // open while the interface refreshes (and fills it).
+    void Sync(QWidget* target, const std::vector<TNativeMenuEntry>& entries) {
+        const QList<QAction*> actions = target->actions();
+        bool same = actions.size() == qsizetype(entries.size());
+        for (size_t i = 0; same && i < entries.size(); ++i) {
+            const QAction* action = actions[qsizetype(i)];
+            same = action->isSeparator() == entries[i].Separator &&
+                   (action->menu() != nullptr) == entries[i].HasSubmenu;
+        }
+        if (!same) {
+            Clear(target);
+            AddEntries(target, entries);
+            return;
+        }
+        for (size_t i = 0; i < entries.size(); ++i) {
+            QAction* action = actions[qsizetype(i)];
+            const TNativeMenuEntry& entry = entries[i];
+            if (entry.Separator)
+                continue;
+            const QString text = QString::fromStdU16String(entry.Text);
+            if (QMenu* sub = action->menu()) {
+                if (sub->title() != text)
+                    sub->setTitle(text);
+                Sync(sub, entry.Children);
+            } else if (action->text() != text) {
+                action->setText(text);
+            }
+            SetState(action, entry);
         }
     }
 };
@@ -468,14 +516,7 @@ void TNativeMenu::Build(const std::vector<TNativeMenuEntry>& entries) {
     QWidget* widget = m_impl->Widget;
     if (!widget)
         return;
-    for (QAction* action : widget->actions()) {
-        widget->removeAction(action);
-        if (QMenu* sub = action->menu())
-            delete sub;
-        else
-            delete action;
-    }
-    m_impl->AddEntries(widget, entries);
+    m_impl->Sync(widget, entries);
 }
 
 void TNativeMenu::SetPainter(TMenuPainter* painter) { m_impl->Style->Painter = painter; }

@@ -20,6 +20,7 @@
 #include "platform/ColorDialog.h"
 #include "platform/Controls.h"
 #include "platform/DesktopOpen.h"
+#include "platform/WorkArea.h"
 
 #include <algorithm>
 #include <string>
@@ -47,9 +48,11 @@ T* Place(T* control, TWinControl* parent, int left, int top, int width, int heig
     return control;
 }
 
-void AddLabel(TComponent* owner, TWinControl* parent, const std::string& caption, int left, int top, int width = 180) {
-    auto* label = Place(new TLabel(owner), parent, left, top, width, 16);
+TLabel* AddLabel(TComponent* owner, TWinControl* parent, const std::string& caption, int left, int top,
+                 int width = 180, int height = 16) {
+    auto* label = Place(new TLabel(owner), parent, left, top, width, height);
     label->SetCaption(caption);
+    return label;
 }
 
 TCheckBox* AddCheck(TComponent* owner, TWinControl* parent, const std::string& caption, int left, int top,
@@ -121,10 +124,11 @@ TOptionsEditorForm::TOptionsEditorForm() : TStdDlgForm(nullptr, 411, 318 + 40) {
     FavFntChkBx = AddCheck(this, general, "Use M&y Favorite Fonts only", 8, 118, 200);
     FavFnt = AddButton(this, general, "My Fa&vorite Fonts...", 220, 116);
     AddLabel(this, general, "Number of items in the &histories:", 8, 150, 200);
-    DocsToRememberUpDnEdt = Place(new TUpDownEdit(this), general, 220, 148, 60, 22);
+    DocsToRememberUpDnEdt = Place(new TUpDownEdit(this), general, 220, 148, 50, 22);
+    DocsToRememberUpDnEdt->SetNrOfDigitsAfterSeparator(0);
     DocsToRememberUpDnEdt->Min = 0;
     DocsToRememberUpDnEdt->Max = 30;
-    FntSizesBtn = AddButton(this, general, "Font Si&zes...", 290, 148, 90);
+    FntSizesBtn = AddButton(this, general, "Font Si&zes...", 296, 148, 84);
     AddLabel(this, general, "&Measurement system:", 8, 182, 200);
     MeasSysCmbBx = Place(new TComboBox(this, TComboStyle::DropDownList), general, 220, 180, 160, 22);
     for (const char16_t* name : {u"Centimeters", u"Inches", u"Points", u"Picas", u"Millimeters"})
@@ -180,10 +184,11 @@ TOptionsEditorForm::TOptionsEditorForm() : TStdDlgForm(nullptr, 411, 318 + 40) {
     OfferDocPropChkBx = AddCheck(this, loadSave, "Offer document prop&erties on saving", 8, 74, 370);
     SaveCaretPosChkBx = AddCheck(this, loadSave, "Save cursor &position", 8, 96, 370);
     SafeguardChkBx = AddCheck(this, loadSave, "&Safeguard every", 8, 120, 120);
-    SafeguardIntervalUpDnEdt = Place(new TUpDownEdit(this), loadSave, 130, 118, 50, 22);
+    SafeguardIntervalUpDnEdt = Place(new TUpDownEdit(this), loadSave, 130, 118, 44, 22);
+    SafeguardIntervalUpDnEdt->SetNrOfDigitsAfterSeparator(0);
     SafeguardIntervalUpDnEdt->Min = 0;
     SafeguardIntervalUpDnEdt->Max = 120;
-    AddLabel(this, loadSave, "minutes (against system failure && crashes)", 190, 122, 190);
+    AddLabel(this, loadSave, "minutes (against system failure && crashes)", 196, 116, 184, 32)->SetWordWrap(true);
     UseDocFldrChkBx = AddCheck(this, loadSave, "Suggest saving &documents to:", 8, 150, 370);
     DocFldrEdt = Place(new TEdit(this), loadSave, 24, 174, 270, 22);
     DocFldrEdt->SetReadOnly(true);
@@ -229,6 +234,9 @@ TOptionsEditorForm::TOptionsEditorForm() : TStdDlgForm(nullptr, 411, 318 + 40) {
             upDown->AttachUpDown();
     ColorElementLstBx->SetItemIndex(0);
     WriteControls();
+    const TScreenRect area = PrimaryWorkArea();
+    SetLeft(area.Left + (area.Right - area.Left - Width()) / 2);
+    SetTop(area.Top + (area.Bottom - area.Top - Height()) / 2);
     DlgFormManager->Active = true;
 
     auto change = [this](TComponent* sender) { ControlChange(sender); };

@@ -62,3 +62,26 @@ TEST(NativeMenuTest, APainterSizesAndDrawsTheItems) {
     EXPECT_EQ(image.Pixel(1, 1) & 0xFFFFFF, 0xFF0000u);
     menu.SetPainter(nullptr);
 }
+
+// The main window refreshes its menu after every change, also while a pop-up
+// of it is open: items are updated where they are, level by level.
+TEST(NativeMenuTest, ARebuildUpdatesTheItemsInPlace) {
+    TNativeMenu menu(TMenuKind::Bar);
+    menu.Build({Entry(u"&File", 1, {Entry(u"&Open", 2), Entry(u"&Close", 3)}), Entry(u"&View", 4, {Entry(u"&Ruler", 5)})});
+    int clicked = 0;
+    menu.SetOnClick([&](int32_t id) { clicked = id; });
+    TNativeMenuEntry close = Entry(u"&Close all", 13);
+    close.Enabled = false;
+    // Same shape, new texts, states and numbers.
+    menu.Build({Entry(u"&File", 11, {Entry(u"&Open...", 12), close}), Entry(u"&View", 14, {Entry(u"&Ruler", 15)})});
+    EXPECT_EQ(menu.Dump(), "&File\n  &Open...\n  &Close all [-]\n&View\n  &Ruler\n");
+    EXPECT_TRUE(menu.Trigger(12));
+    EXPECT_EQ(clicked, 12) << "the new number";
+    EXPECT_FALSE(menu.Trigger(13));
+    // A submenu that gains items keeps the levels above it.
+    menu.Build({Entry(u"&File", 11, {Entry(u"&Open...", 12), Entry(u"-", 16), Entry(u"E&xit", 17)}),
+                Entry(u"&View", 14, {Entry(u"&Ruler", 15)})});
+    EXPECT_EQ(menu.Dump(), "&File\n  &Open...\n  -\n  E&xit\n&View\n  &Ruler\n");
+    EXPECT_TRUE(menu.Trigger(17));
+    EXPECT_EQ(clicked, 17);
+}
