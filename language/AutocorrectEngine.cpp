@@ -25,7 +25,9 @@
 #include "language/Collation.h"
 #include "language/SpellcheckManager.h"
 #include "language/Spellchecker.h"
+#include "platform/Environment.h"
 #include "platform/Keyboard.h"
+#include "platform/LocaleInfo.h"
 
 #include <unicode/uchar.h>
 
@@ -562,6 +564,99 @@ void RunSpareSpaces(TRun& r) {
     r.Changed = true;
 }
 
+// --- Kind 6: missing spaces ---------------------------------------------------------------------------
+
+// A digit, one of , . / or the user's decimal separator, then a digit: the
+// character at the offset is inside a number such as 1,000 or 3.14.
+bool IsNumberSeparatorAt(TRun& r, int32_t at) {
+    const uint8_t c = r.At(at);
+    static const std::string decimal = platform::LocaleDecimalSeparator(platform::UserLocaleTag());
+    const bool separator = c == ',' || c == '.' || c == '/' || (decimal.size() == 1 && c == uint8_t(decimal[0]));
+    return separator && at > 0 && IsDigit(r.At(at - 1)) && at + 1 < r.End() && IsDigit(r.At(at + 1));
+}
+
+bool IsTokenBoundary(uint8_t c) { return c == 0 || IsSpaceCode(c) || IsBreakCode(c) || c == kCodeTab; }
+
+// Whether the character at the offset belongs to a token that is right as it
+// is: a word the spell checker takes (abbreviations with their full stops),
+// an address, or an entry of the other exceptions, whole or stripped of
+// separators at its ends.
+bool IsExceptedToken(TRun& r, int32_t at) {
+    int32_t from = at, to = at + 1;
+    while (from > 0 && !IsTokenBoundary(r.At(from - 1)))
+        --from;
+    while (to < r.End() && !IsTokenBoundary(r.At(to)))
+        ++to;
+    std::string token = r.Bytes(from, to);
+    if (token.find("://") != std::string::npos || token.find('@') != std::string::npos || token.starts_with("www."))
+        return true;
+    int32_t wordFrom = from;
+    while (wordFrom < at && IsAutocorrectSeparator(r.At(wordFrom)))
+        ++wordFrom;
+    int32_t wordTo = wordFrom;
+    while (wordTo < to && (!IsAutocorrectSeparator(r.At(wordTo)) || r.At(wordTo) == '.'))
+        ++wordTo;
+    if (wordFrom < at && wordTo > at && IsAcceptedBySpellchecker(r.Bytes(wordFrom, wordTo), r.LanguageId))
+        return true;
+    while (!token.empty()) {
+        if (IsListedException(r.Options, token))
+            return true;
+        if (IsAutocorrectSeparator(uint8_t(token.back())))
+            token.pop_back();
+        else if (IsAutocorrectSeparator(uint8_t(token.front())))
+            token.erase(token.begin());
+        else
+            break;
+    }
+    AutocorrectReport().Word = r.Bytes(from, to);
+    return false;
+}
+
+void RunMissingSpaces(TRun& r) {
+    TAutocorrectLangOptions& o = r.Options;
+    if (!Options().RmvSpcs)
+        return;
+    const int32_t p = std::min(r.Pos.Offset, r.End());
+    if (p < 1)
+        return;
+    const uint8_t s = r.At(p - 1);
+    if (!IsAutocorrectSeparator(s) || s == '\'' || IsSpaceCode(s) || IsBreakCode(s) || s == kCodeTab ||
+        IsNumberSeparatorAt(r, p - 1) || IsExceptedToken(r, p - 1))
+        return;
+    TWordContext atS, atP;
+    ClassifyWordContext(r.Doc, r.Pos.Par, p - 1, atS, &o);
+    ClassifyWordContext(r.Doc, r.Pos.Par, p, atP, &o);
+    auto opensOrWord = [](uint8_t c) { return c == kContextOpening || c == kContextWord; };
+    auto closesOrWord = [](uint8_t c) { return c == kContextClosing || c == kContextWord; };
+    bool before = closesOrWord(atS.Before) && opensOrWord(atS.After);
+    if (before && s == '(') {
+        int32_t wordEnd = p;
+        while (wordEnd < r.End() && !IsAutocorrectSeparator(r.At(wordEnd)))
+            ++wordEnd;
+        const std::string text(reinterpret_cast<const char*>(r.Text()), static_cast<size_t>(r.End()));
+        if (IsParenthesizedSuffix(text, p, wordEnd - p, r.Bytes(p, wordEnd), r.LanguageId))
+            before = false;
+    }
+    const bool after = p < r.End() && !IsAutocorrectSeparator(r.At(p)) && closesOrWord(atP.Before) &&
+                       opensOrWord(atP.After);
+    if (!before && !after)
+        return;
+    const bool opening = IsOpeningSign(o, s);
+    TAutocorrectAt_Report& report = AutocorrectReport();
+    report.Word = r.Bytes(std::max(0, p - 2), std::min(r.End(), p + 1));
+    report.SpaceBefore = before;
+    report.SpaceAfter = after;
+    r.Doc.PushFlags(kFlagPlainInsert);
+    r.Doc.PushFlags(kFlagCommandInsert);
+    if (after)
+        r.Replace(p, p, std::u16string(1, o.NonbrSpcs && opening ? kNoBreakSpaceW : u' '));
+    if (before)
+        r.Replace(p - 1, p - 1,
+                  std::u16string(1, o.NonbrSpcs && atS.AfterNeither && !opening ? kNoBreakSpaceW : u' '));
+    r.Doc.PopFlags();
+    r.Doc.PopFlags();
+}
+
 // --- Kind 7: no-break spaces -----------------------------------------------------------------------------
 
 void RunNoBreakSpaces(TRun& r) {
@@ -981,6 +1076,7 @@ void AutoCorrectTyping(TDoc& doc, TTextPos& position, uint16_t kinds, int32_t la
         case kAcCapSentence: RunCapSentence(run); break;
         case kAcQuotes: RunQuotes(run); break;
         case kAcSpareSpaces: RunSpareSpaces(run); break;
+        case kAcMissingSpaces: RunMissingSpaces(run); break;
         case kAcNoBreakSpaces: RunNoBreakSpaces(run); break;
         case kAcOrdinals: RunOrdinals(run); break;
         case kAcFractions: RunFractions(run); break;

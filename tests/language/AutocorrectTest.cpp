@@ -290,6 +290,28 @@ TEST_F(AutocorrectRunTest, SpareSpacesGoInAnExplicitRun) {
     }
 }
 
+TEST_F(AutocorrectRunTest, MissingSpacesAroundPunctuationAreAdded) {
+    struct Case {
+        const char* Text;
+        const char* Expected;
+        const char* Why;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"Red,green and blue.", "Red, green and blue.", "after a comma"},
+             {"Stop;go on.", "Stop; go on.", "after a semicolon"},
+             {"It ended.Then more.", "It ended. Then more.", "after a full stop"},
+             {"Her book(new) sold.", "Her book (new) sold.", "before an opening bracket"},
+             {"Pi is 3.14 and 1,000 more.", "Pi is 3.14 and 1,000 more.", "numbers keep their separators"},
+             {"Your friend(s) came.", "Your friend(s) came.", "a bracketed plural ending"},
+             {"See www.example.com now.", "See www.example.com now.", "an address"},
+         }) {
+        SCOPED_TRACE(c.Why);
+        BuildText(c.Text);
+        AutoCorrectDocument(*m_doc);
+        EXPECT_EQ(Text0(), c.Expected);
+    }
+}
+
 TEST_F(AutocorrectRunTest, FrenchGetsNoBreakSpacesBeforeDoublePunctuation) {
     BuildText("Oui ? Non.");
     TFragment all;
