@@ -84,6 +84,7 @@ TCommandShellServices Defaults() {
     s.ContextMarks = [](TDoc&, TContextMarks&) {};
     s.CurrentClipFile = [] { return std::string(); };
     s.InsertClip = [](TDoc&) {};
+    s.RunClipCommand = [](int32_t) {};
     s.ShowFindReplace = [](uint8_t) {};
     s.RunFindCommand = [](int32_t) {};
     s.ToggleFullScreen = [] {};

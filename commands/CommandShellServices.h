@@ -168,6 +168,8 @@ struct TCommandShellServices {
     std::function<std::string()> CurrentClipFile;
     // Inserts the current clip at the document's selection.
     std::function<void(TDoc& doc)> InsertClip;
+    // Delete (5205), edit (5210), rename (5212) or copy (5213) the current clip.
+    std::function<void(int32_t id)> RunClipCommand;
 
     // The find and replace window: shown on its Find (0) or Replace (1)
     // page, and its commands by kind (0 find next, 1 replace, 2 the last

@@ -169,7 +169,7 @@ bool TEditCommandHandler::Handles(int32_t id) const {
         3080, 3081, 3082, 3083, 3200, 3220, 3240, 3260, 3280, 3300, 3320, 3340, 3345, 3360, 3380, 3420,
         3460, 3500, 3580, 3620, 3640, 3641, 3645, 3646, 3647, 3648, 3680, 3700, 3720, 3740, 3745, 3760, 3780, 3785, 3800, 3810, 3820, 3840, 3860, 3880, 3900,
         3920, 3925, 3930, 3931, 3935, 3936, 3940, 3960, 3980, 4000, 4020, 4025, 4030, 4120, 4500, 4530, 4532, 4533, 4534, 4535, 4536,
-        5200};
+        5200, 5205, 5210, 5212, 5213};
     if (InRange(id, 3000, 3027))
         return id != 3013 && id != 3023 && id != 3024;
     const TCommandDialogServices& dialogs = CommandDialogServices();
@@ -196,6 +196,10 @@ void TEditCommandHandler::Execute(TCommandManager& manager, int32_t id) {
     }
     if (id == kCmdAddressBooks) {
         CommandDialogServices().ShowAddressBooks();
+        return;
+    }
+    if (id == 5205 || id == 5210 || id == 5212 || id == 5213) {
+        CommandShellServices().RunClipCommand(id);
         return;
     }
     TDoc* active = manager.ActiveDoc();

@@ -1,5 +1,6 @@
 #include "shell/ClipLibrary.h"
 
+#include "commands/CommandManager.h"
 #include "commands/CommandShellServices.h"
 #include "document/DocFlags.h"
 #include "document/Document.h"
@@ -19,7 +20,11 @@
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/system/Files.h"
 #include "foundation/text/Formats.h"
+#include "foundation/dialogs/StrEdit.h"
 #include "foundation/text/TextUtils.h"
+#include "foundation/ui/MessageBoxes.h"
+#include "platform/DesktopOpen.h"
+#include "platform/Folders.h"
 #include "platform/DeviceContext.h"
 #include "platform/FontEngine.h"
 #include "platform/Image.h"
@@ -536,6 +541,7 @@ void InstallClipLibraryServices() {
         return folder ? int32_t(folder->Clips.size()) : int32_t(0);
     };
     commands.InsertClip = [](TDoc& doc) { InsertCurrentClip(doc); };
+    commands.RunClipCommand = RunClipCommand;
     FileServices().IsInClipLibraryFolder = [](const std::string& fileName) {
         return IsInsideClipLibrary(fileName, nullptr);
     };
@@ -550,7 +556,150 @@ void InstallClipLibraryServices() {
     // Moving the caret or running a command closes the clip popup.
     SelectionServices().HideTypingPopups = [] { HideClipPopup(); };
     RecordSeams({"TSelectionServices.HideTypingPopups", "TCommandShellServices.CurrentClipFile", "TCommandShellServices.ClipChosen",
-                 "TCommandShellServices.ClipCount", "TCommandShellServices.InsertClip",
+                 "TCommandShellServices.ClipCount", "TCommandShellServices.InsertClip", "TCommandShellServices.RunClipCommand",
                  "TFileServices.IsInClipLibraryFolder", "TFileServices.ClipLibraryChanged",
                  "TPictureCommandHooks.InsertingClip"});
+}
+
+// --- Deleting, editing, renaming and copying the current clip -------------------------------
+
+namespace {
+
+void MarkClipLibraryChanged() {
+    if (TMainForm* form = GetMainForm())
+        form->ClipLibraryRefreshNeeded = true;
+}
+
+// The clip after the current one in its folder's list, else the one before.
+std::string NeighbourClip(const std::string& clip) {
+    if (!ClipLibraryExists() || !ClipLibrary().Root())
+        return {};
+    const size_t slash = clip.rfind('/');
+    if (slash == std::string::npos)
+        return {};
+    const TClipLibFolder* folder = FindClipLibFolder(ClipLibrary().Root(), clip.substr(0, slash + 1));
+    if (!folder)
+        return {};
+    const std::string name = clip.substr(slash + 1);
+    for (size_t i = 0; i < folder->Clips.size(); ++i) {
+        if (folder->Clips[i].Name != name)
+            continue;
+        if (i + 1 < folder->Clips.size())
+            return folder->Path + folder->Clips[i + 1].Name;
+        return i > 0 ? folder->Path + folder->Clips[i - 1].Name : std::string();
+    }
+    return {};
+}
+
+void DeleteCurrentClip() {
+    const std::string clip = CurrentClipFile();
+    if (clip.empty())
+        return;
+    if (ShowOptionalMessage("Are you sure that you want to delete the \"" + ClipDisplayName(clip) + "\" clip?",
+                            kMsgConfirm, 22) != kResultYes)
+        return;
+    const std::string next = NeighbourClip(clip);
+    if (!platform::MoveToTrash(clip)) {
+        ShowMessageBox("Unable to delete clip \"" + clip + "\". It is locked by Quillane or by another application.",
+                       kMsgInformation, kButtonsOK);
+        return;
+    }
+    Options().ClipLib.RecentClip = next;
+    MarkClipLibraryChanged();
+}
+
+void EditCurrentClip() {
+    const std::string clip = CurrentClipFile();
+    TDocDispatcher* registry = GetDocDispatcher();
+    if (clip.empty() || !registry)
+        return;
+    if (registry->ActivateDocument(clip))
+        return;
+    if (!IsPictureClip(clip)) {
+        registry->OpenPath(clip);
+        return;
+    }
+    if (platform::OpenWithDesktop("file://" + clip) != platform::TDesktopOpenResult::Opened)
+        ShowMessageBox("Unable to launch editor for clip \"" + ClipDisplayName(clip) + "\".", kMsgInformation,
+                       kButtonsOK);
+}
+
+void RenameCurrentClip() {
+    const std::string clip = CurrentClipFile();
+    if (clip.empty())
+        return;
+    std::string name = ClipDisplayName(clip);
+    // A clip's name is a file name within its folder.
+    auto valid = [](const std::string& text) {
+        return !text.empty() && text.find('/') == std::string::npos && text != "." && text != "..";
+    };
+    if (!InputString(name, "Rename Clip", valid) || name == ClipDisplayName(clip))
+        return;
+    const fs::path from(clip);
+    const fs::path to = from.parent_path() / (name + from.extension().string());
+    std::error_code ec;
+    // An existing clip of that name is never overwritten.
+    if (fs::exists(to, ec))
+        return;
+    fs::rename(from, to, ec);
+    if (ec) {
+        ShowMessageBox("Unable to rename clip \"" + ClipDisplayName(clip) +
+                           "\". It is locked by Quillane or by another application.",
+                       kMsgInformation, kButtonsOK);
+        return;
+    }
+    Options().ClipLib.RecentClip = to.string();
+    MarkClipLibraryChanged();
+}
+
+void CopyCurrentClip() {
+    const std::string clip = CurrentClipFile();
+    if (clip.empty())
+        return;
+    TCommandManager& manager = CommandManager();
+    auto doc = std::make_unique<TDoc>();
+    if (IsPictureClip(clip)) {
+        InitNewDocument(*doc);
+        if (!LoadPictureFile(*doc, clip, kPictureDetect, kLoadFitAndInsert))
+            return;
+        doc->SelectAll();
+        manager.SetState(kCmdStatePlainClip, true);
+    } else {
+        TDocOpeningOptions options;
+        options.FileName = clip;
+        options.Format = kFormatDetect;
+        if (!OpenDocument(*doc, options))
+            return;
+        // The whole text, without the document's final paragraph mark.
+        const int32_t last = doc->ParCount() - 1;
+        doc->SetSelection(0, 0, TDoc::kSelReplace, std::max(0, doc->Par(last).CharCount() - 1), last);
+        if (doc->DocFormat > kFormatWrite)
+            manager.SetState(kCmdStatePlainClip, true);
+    }
+    TDoc* const saved = manager.CommandDocument;
+    manager.CommandDocument = doc.get();
+    try {
+        manager.ExecuteCommand(3340);
+    } catch (...) {
+        manager.CommandDocument = saved;
+        manager.SetState(kCmdStatePlainClip, false);
+        throw;
+    }
+    manager.CommandDocument = saved;
+    manager.SetState(kCmdStatePlainClip, false);
+    if (TDoc* active = manager.ActiveDoc())
+        if (TDocForm* form = TDocForm::Of(*active))
+            form->SetFocus();
+}
+
+} // namespace
+
+void RunClipCommand(int32_t id) {
+    switch (id) {
+    case 5205: DeleteCurrentClip(); break;
+    case 5210: EditCurrentClip(); break;
+    case 5212: RenameCurrentClip(); break;
+    case 5213: CopyCurrentClip(); break;
+    default: break;
+    }
 }

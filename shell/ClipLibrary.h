@@ -121,4 +121,8 @@ class TDoc;
 // as one "Insert Clip" undo step. False when nothing went in.
 bool InsertCurrentClip(TDoc& doc);
 // Fills the seams that reach the clip library.
+// Commands 5205 (delete), 5210 (edit), 5212 (rename) and 5213 (copy to the
+// clipboard) on the current clip.
+void RunClipCommand(int32_t id);
+
 void InstallClipLibraryServices();

@@ -482,7 +482,8 @@ std::vector<platform::TMimeItem> TClipboardManager::RenderSelection(TDoc& doc) {
         if (!page.empty())
             items.push_back({mime::kHtml, std::move(page)});
     }
-    std::string rtf = WriteRange(*source, range, kFormatRtf);
+    // A plain-text or picture clip copied from the clip library goes as what it is.
+    std::string rtf = CommandManager().HasState(kCmdStatePlainClip) ? std::string() : WriteRange(*source, range, kFormatRtf);
     if (!rtf.empty()) {
         items.push_back({mime::kRtf, rtf});
         items.push_back({mime::kRtfAlt, std::move(rtf)});

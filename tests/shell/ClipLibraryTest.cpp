@@ -11,6 +11,8 @@
 #include "shell/ClipPopup.h"
 #include "shell/ControlBoard.h"
 #include "shell/DocPreviewer.h"
+#include "foundation/dialogs/StrEdit.h"
+#include "platform/Clipboard.h"
 
 #include <chrono>
 #include <filesystem>
@@ -441,6 +443,85 @@ TEST(CropToContentTest, ContentKeepsAFivePixelMarginAndItsPlaceOnThePage) {
         std::fill_n(blank.ScanLine(y), blank.BytesPerLine(), uint8_t(255));
     int32_t placement = -1;
     EXPECT_EQ(CropToContent(blank, 0xFFFFFF, placement).Width(), 10) << "at least 10 pixels";
+}
+
+} // namespace
+
+namespace {
+
+// Commands 5205, 5212 and 5213 on the current clip, with the board on its
+// clip page as they require.
+class ClipCommandsTest : public ClipLibraryTest {
+protected:
+    void SetUp() override {
+        ClipLibraryTest::SetUp();
+        Options().ControlBoard = true;
+        Options().ControlBoardTab = 6;
+        SetMessageDialog([this](const TShownMessage& m) {
+            Asked.push_back(m.Text);
+            return TMessageAnswer(Answer);
+        });
+    }
+    void TearDown() override {
+        SetMessageDialog(nullptr);
+        SetDialogFormScript(nullptr);
+        ClipLibraryTest::TearDown();
+    }
+    std::vector<std::string> Asked;
+    uint16_t Answer = kResultYes;
+};
+
+TEST_F(ClipCommandsTest, DeletingAClipMovesItAwayAndChoosesItsNeighbour) {
+    const std::string first = Put("Letters/Alpha.txt"), second = Put("Letters/Beta.txt");
+    ClipLibrary().Rescan();
+    Options().ClipLib.RecentClip = first;
+    Open("");
+    Answer = kResultNo;
+    ASSERT_TRUE(CommandManager().IsCommandEnabled(5205));
+    CommandManager().ExecuteCommand(5205);
+    ASSERT_EQ(Asked, std::vector<std::string>{"Are you sure that you want to delete the \"Alpha\" clip?"});
+    EXPECT_TRUE(fs::exists(first)) << "No keeps it";
+    Answer = kResultYes;
+    CommandManager().ExecuteCommand(5205);
+    EXPECT_FALSE(fs::exists(first));
+    EXPECT_EQ(Options().ClipLib.RecentClip, second) << "the one after it";
+}
+
+TEST_F(ClipCommandsTest, RenamingKeepsTheExtensionAndNeverOverwrites) {
+    const std::string clip = Put("Letters/Alpha.txt", "alpha"), other = Put("Letters/Beta.txt", "beta");
+    ClipLibrary().Rescan();
+    Options().ClipLib.RecentClip = clip;
+    Open("");
+    std::string answer = "Gamma";
+    SetDialogFormScript([&answer](platform::TForm& form) -> uint16_t {
+        auto& names = dynamic_cast<TStrEditForm&>(form);
+        names.StrEdt->SetText(answer);
+        names.ButtonRow->ButtonsByKind[kDlgOK]->Click();
+        return names.ModalResult();
+    });
+    CommandManager().ExecuteCommand(5212);
+    EXPECT_TRUE(fs::exists(Root + "Letters/Gamma.txt"));
+    EXPECT_EQ(Options().ClipLib.RecentClip, Root + "Letters/Gamma.txt");
+    answer = "Beta";
+    CommandManager().ExecuteCommand(5212);
+    EXPECT_TRUE(fs::exists(Root + "Letters/Gamma.txt")) << "an existing name fails";
+    std::ifstream in(other);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "beta");
+    EXPECT_TRUE(Asked.empty()) << "without a message when nothing is locked";
+}
+
+TEST_F(ClipCommandsTest, CopyingAPlainTextClipPutsOnlyTextOnTheClipboard) {
+    const std::string clip = Put("Notes/Hello.txt", "Hello from a clip");
+    ClipLibrary().Rescan();
+    Options().ClipLib.RecentClip = clip;
+    Open("");
+    CommandManager().ExecuteCommand(5213);
+    EXPECT_EQ(platform::ClipboardText(), "Hello from a clip");
+    auto source = platform::ClipboardSource();
+    ASSERT_TRUE(source);
+    for (const std::string& format : source->Formats())
+        EXPECT_EQ(format.find("rtf"), std::string::npos) << format;
+    EXPECT_FALSE(CommandManager().HasState(kCmdStatePlainClip));
 }
 
 } // namespace
