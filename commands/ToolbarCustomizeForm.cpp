@@ -12,6 +12,7 @@
 #include "platform/PaintBox.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 
@@ -56,6 +57,14 @@ platform::TListBox* MakeList(platform::TWinControl* parent, int left, int top, i
 
 std::u16string EntryName(int32_t id) {
     return id == kToolbarSeparator ? u"Separator" : Utf8ToWide(CommandManager().GetCommandHint(id));
+}
+
+// Same length: texts and values change under the selection and the scroll.
+void ReplaceItemsInPlace(platform::TListBox& list, const std::vector<platform::TListItem>& items) {
+    const int index = list.ItemIndex(), top = list.TopIndex();
+    list.SetItems(items);
+    list.SetTopIndex(top);
+    list.SetItemIndex(index);
 }
 
 // Blanks and punctuation end a word; a cut text does not end in them.
@@ -326,11 +335,7 @@ void TCustomizeToolbarForm::FillAvailableList(int32_t target) {
         if (!IsPlaceholderCommand(id) && std::find(onToolbar.begin(), onToolbar.end(), id) == onToolbar.end())
             items.push_back({Utf8ToWide(text), id});
     if (AvailCmdLstBx->ItemCount() == int(items.size())) {
-        // Same length: texts and values change under the selection and scroll.
-        const int index = AvailCmdLstBx->ItemIndex(), top = AvailCmdLstBx->TopIndex();
-        AvailCmdLstBx->SetItems(items);
-        AvailCmdLstBx->SetTopIndex(top);
-        AvailCmdLstBx->SetItemIndex(index);
+        ReplaceItemsInPlace(*AvailCmdLstBx, items);
         return;
     }
     AvailCmdLstBx->SetItems(items);
@@ -355,10 +360,7 @@ void TCustomizeToolbarForm::FillToolbarList(int32_t target) {
         const auto it = std::find(list.begin(), list.end(), target);
         PanelCmdLstBx->SetItemIndex(list.empty() ? -1 : it == list.end() ? 0 : int(it - list.begin()));
     } else {
-        const int index = PanelCmdLstBx->ItemIndex(), top = PanelCmdLstBx->TopIndex();
-        PanelCmdLstBx->SetItems(items);
-        PanelCmdLstBx->SetTopIndex(top);
-        PanelCmdLstBx->SetItemIndex(index);
+        ReplaceItemsInPlace(*PanelCmdLstBx, items);
     }
     UpdateButtons();
 }

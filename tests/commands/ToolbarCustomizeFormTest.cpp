@@ -335,6 +335,16 @@ TEST_F(ToolbarCustomizeFormTest, CommandItemsShowPictureCellsAndMarkNewCommands)
     EXPECT_EQ(coloured(draw(0), 0, 28), 0) << "a separator has no picture";
 }
 
+TEST_F(ToolbarCustomizeFormTest, OnlyCutOffItemsHintTheirFullText) {
+    TCustomizeToolbarForm form;
+    platform::TListBox& list = *form.PanelCmdLstBx;
+    const std::u16string longText(80, u'W');
+    list.SetItems({{u"Bold", 12000}, {longText, 12010}});
+    EXPECT_EQ(UpdateListItemHint(list, 40, kCommandListRowHeight / 2), u"");
+    EXPECT_EQ(UpdateListItemHint(list, 40, kCommandListRowHeight + kCommandListRowHeight / 2), longText);
+    EXPECT_EQ(UpdateListItemHint(list, 40, 6 * kCommandListRowHeight), u"") << "below the items";
+}
+
 TEST_F(ToolbarCustomizeFormTest, CustomizeCommandOpensTheDialog) {
     InstallCommands(); // the program's own handlers
     ASSERT_TRUE(CommandManager().IsCommandEnabled(6220));
