@@ -3,6 +3,7 @@
 #include "commands/CommandManager.h"
 #include "commands/CommandShellServices.h"
 #include "commands/HotKeys.h"
+#include "commands/ToolbarCustomizeForm.h"
 #include "files/FileServices.h"
 #include "foundation/dialogs/StrEdit.h"
 #include "foundation/settings/OptionsHolder.h"
@@ -89,6 +90,7 @@ TCustomizeMenuFrm::TCustomizeMenuFrm() : TFormEx(nullptr) {
     int32_t listHeight = 9 * kListItemHeight + 4;
     CmdLstBx = Make<platform::TListBox>(RightPanel, 44, 54, 230, listHeight);
     CmdLstBx->SetItemHeight(kListItemHeight);
+    UseCommandListDrawing(*CmdLstBx);
     RenBtn = MakeButton(RightPanel, "Re&name...", 44, 54 + listHeight + 6, 112);
     NewSubMenuBtn = MakeButton(RightPanel, "New &Submenu...", 162, 54 + listHeight + 6, 112);
     RestoreBtn = MakeButton(RightPanel, "&Restore Default", 44, 54 + listHeight + 36, 112);
@@ -560,6 +562,7 @@ TNewCmdFrm::TNewCmdFrm(const std::vector<int32_t>& ids) : TFormEx(nullptr) {
                      "from the \"Tools\" menu of Quillane.");
     LstBx = Make<platform::TListBox>(this, 8, 28, 375, 6 * kListItemHeight + 4);
     LstBx->SetItemHeight(kListItemHeight);
+    UseCommandListDrawing(*LstBx);
     std::vector<platform::TListItem> items;
     for (const auto& [caption, id] : NewCommandRows(ids))
         items.push_back({Utf8ToWide(caption), id});

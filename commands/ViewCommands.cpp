@@ -2,6 +2,7 @@
 
 #include "commands/CommandIds.h"
 #include "commands/CommandShellServices.h"
+#include "commands/ToolbarCustomizeForm.h"
 #include "commands/ToolbarImages.h"
 #include "commands/Toolbars.h"
 #include "document/CharFormats.h"
@@ -230,7 +231,7 @@ private:
 
 bool TViewCommandHandler::Handles(int32_t id) const {
     static constexpr int32_t kIds[] = {6000, 6020, 6060, 6065, 6080, 6081, 6100, 6130, 6131, 6140, kCmdZoomList,
-                                       6195, 6196, 6250, kCmdSwitchToolbars, 6270, 6280, 6400, 6500,
+                                       6195, 6196, 6220, 6250, kCmdSwitchToolbars, 6270, 6280, 6400, 6500,
                                        kCmdFullScreen, 7200, 7300, 7340, 7350, 7400, 7401, 8050, kCmdDraftView,
                                        kCmdPrintLayoutView, kCmdHideWhiteSpace, 6550, 6551, 6570, 6571,
                                        6575, 6580, 6581, 6582, 6583, 6585};
@@ -308,6 +309,7 @@ void TViewCommandHandler::Run(TCommandManager& manager, int32_t id) {
         toolbars.RebuildToolbars();
         break;
     case 6280: toolbars.Settings.ComboBoxHints = !toolbars.Settings.ComboBoxHints; break;
+    case 6220: ShowCustomizeToolbarsDialog(); break;
     case 6400: ToggleRezudiDude(); break;
     case 6500: {
         const bool wasShown = o.ControlBoard;

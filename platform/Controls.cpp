@@ -21,6 +21,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QStyledItemDelegate>
+#include <QToolTip>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -866,11 +868,54 @@ namespace {
 // A list whose items can be dragged out: with DragSource set, the left
 // button's press, moves and release are reported, and moves no longer
 // change the chosen item.
+QImage ToQtImage(const TImage& image) {
+    QImage picture(image.Width(), image.Height(), QImage::Format_ARGB32);
+    for (int y = 0; y < image.Height(); ++y)
+        for (int x = 0; x < image.Width(); ++x)
+            picture.setPixel(x, y, image.Pixel(x, y));
+    return picture;
+}
+
+uint32_t ToArgb(const QColor& color) { return 0xFF000000u | (color.rgb() & 0xFFFFFFu); }
+
+// Hands an owner-drawn list's items to its OnDrawItem, on a picture of the cell.
+class TListItemPainter final : public QStyledItemDelegate {
+public:
+    TListItemPainter(TListBox* box, QObject* parent) : QStyledItemDelegate(parent), m_box(box) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        if (!m_box->OnDrawItem || option.rect.width() <= 0 || option.rect.height() <= 0) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        const bool selected = option.state & QStyle::State_Selected;
+        TImage cell(option.rect.width(), option.rect.height(), TImageFormat::Argb32);
+        cell.Fill(ToArgb(option.palette.color(selected ? QPalette::Highlight : QPalette::Base)));
+        m_box->OnDrawItem(*m_box, cell, index.row(), selected);
+        painter->drawImage(option.rect.topLeft(), ToQtImage(cell));
+    }
+
+private:
+    TListBox* m_box;
+};
+
 class TListBoxWidget final : public TBound<QListWidget> {
 public:
-    TListBoxWidget(TListBox* box) : TBound<QListWidget>(box), m_box(box) {}
+    TListBoxWidget(TListBox* box) : TBound<QListWidget>(box), m_box(box) {
+        setItemDelegate(new TListItemPainter(box, this));
+    }
 
 protected:
+    bool viewportEvent(QEvent* e) override {
+        if (e->type() != QEvent::ToolTip || !m_box->OnHint)
+            return TBound<QListWidget>::viewportEvent(e);
+        auto* help = static_cast<QHelpEvent*>(e);
+        const std::u16string text = m_box->OnHint(*m_box, help->pos().x(), help->pos().y());
+        if (text.empty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), QString::fromStdU16String(text), this);
+        return true;
+    }
     void mousePressEvent(QMouseEvent* e) override {
         TBound<QListWidget>::mousePressEvent(e);
         if (m_box->DragSource && e->button() == Qt::LeftButton && m_box->OnMouseDown)
@@ -1016,6 +1061,26 @@ void TListBox::SetSelected(int index, bool selected) {
     QSignalBlocker block(l);
     if (QListWidgetItem* item = l->item(index))
         item->setSelected(selected);
+}
+
+int TListBox::ItemAt(int x, int y) const {
+    const QModelIndex index = static_cast<QListWidget*>(Widget())->indexAt(QPoint(x, y));
+    return index.isValid() ? index.row() : -1;
+}
+
+bool TListBox::HasVerticalScrollBar() const {
+    auto* l = static_cast<QListWidget*>(Widget());
+    return l->count() > 0 && l->verticalScrollBar()->maximum() > 0;
+}
+
+TImage TListBox::Render() {
+    auto* l = static_cast<QListWidget*>(Widget());
+    const QImage grabbed = l->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    TImage image(std::max(1, grabbed.width()), std::max(1, grabbed.height()), TImageFormat::Argb32);
+    for (int y = 0; y < grabbed.height(); ++y)
+        for (int x = 0; x < grabbed.width(); ++x)
+            image.SetPixel(x, y, grabbed.pixel(x, y));
+    return image;
 }
 
 void TListBox::SetEmptyAreaColor(uint32_t rgb) {

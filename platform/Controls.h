@@ -16,6 +16,7 @@ namespace platform {
 
 class TComponent;
 class TControl;
+class TImage;
 class TWinControl;
 class TForm;
 class TDeviceContext;
@@ -388,6 +389,18 @@ public:
     std::function<void(TListBox& box, int x, int y)> OnMouseDown;
     std::function<void(TListBox& box, int x, int y)> OnMouseMove;
     std::function<void(TListBox& box, int x, int y)> OnMouseUp;
+    // Owner-drawn items: the handler paints the item's cell, given as a
+    // picture of the cell's size already filled with the list's background
+    // (the highlight when the item is selected).
+    std::function<void(TListBox& box, TImage& cell, int index, bool selected)> OnDrawItem;
+    // The tooltip for a point of the list; empty shows none.
+    std::function<std::u16string(TListBox& box, int x, int y)> OnHint;
+    // The item at a client point; -1 for none.
+    int ItemAt(int x, int y) const;
+    // Whether the items overflow the list, so that it shows a scroll bar.
+    bool HasVerticalScrollBar() const;
+    // The list's face as it would be painted now.
+    TImage Render();
 
 private:
     uint32_t m_emptyColor = 0xFFFFFF;

@@ -70,7 +70,7 @@ TEST_F(CommandDispatchTest, UnbuiltBlocksAreDisabled) {
     EXPECT_TRUE(CommandManager().IsCommandEnabled(120)) << "the file commands are built";
     EXPECT_FALSE(CommandManager().IsCommandEnabled(640)) << "the Options dialog comes with the dialogs library";
     EXPECT_TRUE(CommandManager().IsCommandEnabled(6000)) << "the view block is built";
-    EXPECT_FALSE(CommandManager().IsCommandEnabled(6220)) << "the Customize Toolbars dialog waits";
+    EXPECT_TRUE(CommandManager().IsCommandEnabled(6220)) << "the Customize Toolbars dialog is built";
     EXPECT_FALSE(CommandManager().IsCommandEnabled(12000)) << "the font dialog comes with the dialogs library";
     EXPECT_FALSE(CommandManager().IsCommandEnabled(90000)) << "no window arrangement is installed";
     EXPECT_TRUE(CommandManager().IsCommandEnabled(206100)) << "the value commands are built";
