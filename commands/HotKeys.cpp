@@ -379,6 +379,25 @@ void THotKeyManager::DeleteSymbolHotKey(int line) {
     if (line < 0 || line >= int(SymbolHotKeys.size()))
         return;
     SymbolHotKeys.erase(SymbolHotKeys.begin() + line);
+    StoreSymbolHotKeys();
+}
+
+void THotKeyManager::SetSymbolHotKey(int32_t character, const std::string& font, uint32_t key) {
+    int line = -1;
+    FindSymbolHotKey(character, font, line);
+    const std::string text = font + "\t" + std::to_string(character) + "\t" + std::to_string(int32_t(key));
+    if (key == 0) {
+        DeleteSymbolHotKey(line);
+        return;
+    }
+    if (line >= 0)
+        SymbolHotKeys[size_t(line)] = text;
+    else
+        SymbolHotKeys.push_back(text);
+    StoreSymbolHotKeys();
+}
+
+void THotKeyManager::StoreSymbolHotKeys() {
     std::string stored;
     for (size_t k = 0; k < SymbolHotKeys.size(); ++k)
         stored += (k ? "||" : "") + SymbolHotKeys[k];
@@ -389,6 +408,14 @@ void THotKeyManager::RestoreDefaults() {
     m_overrides.Clear();
     for (auto& lines : ComplexHotKeys)
         lines.clear();
+    StoreOverrides();
+    StoreComplexHotKeys();
+}
+
+void THotKeyManager::RestoreTables(const std::vector<uint8_t>& overrides,
+                                   const std::array<std::vector<std::string>, kValueKindCount>& valueKeys) {
+    m_overrides.Load(overrides.data(), overrides.size());
+    ComplexHotKeys = valueKeys;
     StoreOverrides();
     StoreComplexHotKeys();
 }

@@ -77,8 +77,13 @@ public:
     // The line that FindComplexCommandByKey or FindSymbolByKey returned.
     void DeleteComplexHotKey(int kind, int line);
     void DeleteSymbolHotKey(int line);
+    // Replaces the symbol's line, or appends one; key 0 deletes the line.
+    void SetSymbolHotKey(int32_t character, const std::string& font, uint32_t key);
     // "Restore All": no overrides and no value-command hot keys.
     void RestoreDefaults();
+    // Puts back an earlier overrides block and value-command lists.
+    void RestoreTables(const std::vector<uint8_t>& overrides,
+                       const std::array<std::vector<std::string>, kValueKindCount>& valueKeys);
 
     // --- Key routing ---
     void CNKeyDown(platform::TKeyMessage& message);
@@ -117,6 +122,7 @@ public:
 private:
     void StoreOverrides();
     void StoreComplexHotKeys();
+    void StoreSymbolHotKeys();
     bool DispatchSymbol(TDoc& doc, uint32_t key);
 
     std::vector<uint32_t> m_defaultKeys;
