@@ -13,6 +13,7 @@
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/text/TextUtils.h"
 #include "foundation/ui/MessageBoxes.h"
+#include "platform/Screen.h"
 
 #include <algorithm>
 #include <cctype>
@@ -55,6 +56,11 @@ std::unique_ptr<THotKey> MakeKeyBox(platform::TForm& form, int left, int top, in
     box->Edit().SetBounds(left, top, width, 22);
     box->SetSupportsComplexHotKeys(twoStroke);
     return box;
+}
+
+void CentreOnScreen(platform::TForm& form) {
+    form.SetLeft(std::max(0, (platform::ScreenWidth() - form.Width()) / 2));
+    form.SetTop(std::max(0, (platform::ScreenHeight() - form.Height()) / 2));
 }
 
 bool Confirmed(const std::string& text) { return ShowMessageBox(text, kMsgConfirm, kButtonsYesNo) == kResultYes; }
@@ -197,6 +203,7 @@ THotKeysFrm::THotKeysFrm() : TStdDlgForm(nullptr, 505, 355) {
     HotKey->OnExit = [this] { UpdateAssignBtn(); };
     CatLstBx->SetItemIndex(0);
     CatLstBxClick();
+    CentreOnScreen(*this);
 }
 
 THotKeysFrm::~THotKeysFrm() = default;
@@ -474,6 +481,7 @@ THotKeyForm::THotKeyForm(uint32_t key, const std::string& itemName, bool twoStro
     };
     ClearBtn->OnClick = [this](platform::TComponent*) { HotKey->SetHotKey(0); };
     HotKey->Edit().SetFocus();
+    CentreOnScreen(*this);
 }
 
 THotKeyForm::~THotKeyForm() = default;
@@ -520,6 +528,7 @@ TChooseHotKeyFrm::TChooseHotKeyFrm(bool twoStroke) : TStdDlgForm(nullptr, 195, 2
     LstBx->SetItems(items);
     LstBx->SetItemIndex(items.empty() ? -1 : 0);
     LstBx->OnDblClick = [this](platform::TComponent* sender) { DlgButtonClick(sender); };
+    CentreOnScreen(*this);
 }
 
 bool ChooseFreeHotKey(uint32_t& key, bool twoStroke) {
@@ -604,6 +613,7 @@ TAssignedHotKeysForm::TAssignedHotKeysForm() : TFormEx(nullptr) {
         items.push_back({Utf8ToWide(Lines[i].Text), intptr_t(i)});
     LstBx->SetItems(items);
     CopyBtn->OnClick = [this](platform::TComponent*) { CopyBtnClick(); };
+    CentreOnScreen(*this);
 }
 
 void TAssignedHotKeysForm::CopyBtnClick() {
