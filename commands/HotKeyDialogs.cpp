@@ -81,26 +81,6 @@ std::string SymbolName(const std::string& font, int32_t character) {
     return "'" + font + "' symbol #" + std::to_string(character);
 }
 
-std::vector<std::string> Fields(const std::string& line) {
-    std::vector<std::string> fields;
-    size_t start = 0;
-    for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
-        fields.push_back(line.substr(start, tab - start));
-    fields.push_back(line.substr(start));
-    return fields;
-}
-
-int32_t Number(const std::string& text) { return int32_t(std::strtol(text.c_str(), nullptr, 10)); }
-
-TVarCommand_Param ParamOfLine(int kind, const std::string& value) {
-    TVarCommand_Param param;
-    if (kind == kValueFont)
-        param.text = value;
-    else
-        param.number = Number(value);
-    return param;
-}
-
 bool IsSystemWideCommand(int32_t id) {
     const std::vector<int32_t>& ids = GlobalHotKeyCommands();
     return std::find(ids.begin(), ids.end(), id) != ids.end();
@@ -566,18 +546,13 @@ std::vector<TAssignedHotKeyLine> AssignedHotKeyLines() {
         }
     }
     for (int kind = 0; kind < kValueKindCount; ++kind) {
-        const std::vector<std::string>& valueLines = keys.ComplexHotKeys[size_t(kind)];
-        for (auto it = valueLines.rbegin(); it != valueLines.rend(); ++it) {
-            const std::vector<std::string> f = Fields(*it);
-            if (f.size() >= 2)
-                add(uint32_t(Number(f[1])), commands.GetValueCommandHint(kind, ParamOfLine(kind, f[0])), true);
-        }
+        const std::vector<TValueHotKey> values = keys.ValueHotKeys(kind);
+        for (auto it = values.rbegin(); it != values.rend(); ++it)
+            add(it->Key, commands.GetValueCommandHint(kind, it->Param), true);
     }
-    for (auto it = keys.SymbolHotKeys.rbegin(); it != keys.SymbolHotKeys.rend(); ++it) {
-        const std::vector<std::string> f = Fields(*it);
-        if (f.size() >= 3)
-            add(uint32_t(Number(f[2])), SymbolName(f[0], Number(f[1])), true);
-    }
+    const std::vector<TSymbolHotKey> symbols = keys.SymbolHotKeyLines();
+    for (auto it = symbols.rbegin(); it != symbols.rend(); ++it)
+        add(it->Key, SymbolName(it->Font, it->Character), true);
     TCommandDialogServices& palette = CommandDialogServices();
     if (palette.FormatPaletteItemKey) {
         // The palette's first item is its base, which takes no key.

@@ -296,6 +296,35 @@ int THotKeyManager::FindSymbolByKey(uint32_t key, int32_t& character, std::strin
     return -1;
 }
 
+std::vector<TValueHotKey> THotKeyManager::ValueHotKeys(int kind) const {
+    std::vector<TValueHotKey> keys;
+    if (kind < 0 || kind >= kValueKindCount)
+        return keys;
+    for (const std::string& line : ComplexHotKeys[size_t(kind)]) {
+        const std::vector<std::string> fields = SplitTabs(line);
+        if (fields.size() < 2)
+            continue;
+        TValueHotKey k;
+        if (kind == kValueFont)
+            k.Param.text = fields[0];
+        else
+            k.Param.number = NumberOf(fields[0]);
+        k.Key = uint32_t(NumberOf(fields[1]));
+        keys.push_back(k);
+    }
+    return keys;
+}
+
+std::vector<TSymbolHotKey> THotKeyManager::SymbolHotKeyLines() const {
+    std::vector<TSymbolHotKey> keys;
+    for (const std::string& line : SymbolHotKeys) {
+        const std::vector<std::string> fields = SplitTabs(line);
+        if (fields.size() >= 3)
+            keys.push_back({fields[0], NumberOf(fields[1]), uint32_t(NumberOf(fields[2]))});
+    }
+    return keys;
+}
+
 void THotKeyManager::ListFreeKeys(std::vector<uint32_t>& list, bool twoStroke) const {
     using namespace platform;
     const uint8_t shift = kShiftByteShift, alt = kShiftByteAlt, ctrl = kShiftByteCtrl;

@@ -41,6 +41,17 @@ private:
     TMemory m_block;
 };
 
+// One line of the value-command or symbol hot keys, read.
+struct TValueHotKey {
+    TVarCommand_Param Param;
+    uint32_t Key = 0;
+};
+struct TSymbolHotKey {
+    std::string Font;
+    int32_t Character = 0;
+    uint32_t Key = 0;
+};
+
 // Owns the default hot-key table, the user's changes to it and the hot keys
 // of value commands and symbols, and routes every routed control's keys.
 class THotKeyManager {
@@ -64,6 +75,9 @@ public:
     int FindComplexCommandByKey(uint32_t key, int& kind, TVarCommand_Param& param) const;
     uint32_t FindSymbolHotKey(int32_t character, const std::string& font, int& line) const;
     int FindSymbolByKey(uint32_t key, int32_t& character, std::string& font) const;
+    // The readable lines of a value kind and of the symbols, in stored order.
+    std::vector<TValueHotKey> ValueHotKeys(int kind) const;
+    std::vector<TSymbolHotKey> SymbolHotKeyLines() const;
     // Appends the key codes nothing owns, in the fixed order of the hot-key
     // dialog's suggestions.
     void ListFreeKeys(std::vector<uint32_t>& list, bool twoStroke) const;
