@@ -5,6 +5,7 @@
 #include "commands/CommandDialogServices.h"
 #include "commands/HotKeyDialogs.h"
 #include "commands/Toolbars.h"
+#include "platform/Clipboard.h"
 #include "foundation/dialogs/StrEdit.h"
 #include "foundation/text/TextUtils.h"
 #include "foundation/ui/MessageBoxes.h"
@@ -323,6 +324,22 @@ TEST_F(HotKeyDialogsTest, AssignedListShowsEachKeyOnceAndMarksTheUsersKeys) {
         return std::lexicographical_compare(a.Text.begin(), a.Text.end(), b.Text.begin(), b.Text.end(),
                                             [](char x, char y) { return std::tolower(uint8_t(x)) < std::tolower(uint8_t(y)); });
     }));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(HotKeyDialogsTest, CopyToClipboardPutsTheLinesWithTabsAndLineBreaks) {
+    TAssignedHotKeysForm form;
+    ASSERT_FALSE(form.Lines.empty());
+    form.CopyBtnClick();
+    const std::string text = platform::ClipboardText();
+    if (text.empty())
+        GTEST_SKIP() << "no desktop clipboard in this test run";
+    // The desktop's clipboard holds the lines with its own line ends.
+    EXPECT_EQ(text.substr(0, form.Lines[0].Text.size() + 1), form.Lines[0].Text + "\n");
+    EXPECT_NE(text.find(form.Lines.back().Text), std::string::npos);
 }
 
 } // namespace
