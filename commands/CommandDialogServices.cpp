@@ -9,6 +9,8 @@ TCommandDialogServices Defaults() {
     s.FormatPaletteItemOfKey = [](uint32_t) { return -1; };
     s.ApplyFormatPaletteItem = [](int32_t) {};
     s.FormatPaletteItemName = [](int32_t) { return std::string(); };
+    s.FormatPaletteItemKey = [](int32_t) { return 0; };
+    s.SetFormatPaletteItemKey = [](int32_t, uint32_t) {};
     return s;
 }
 

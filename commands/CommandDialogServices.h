@@ -30,6 +30,9 @@ struct TCommandDialogServices {
     std::function<void(int32_t index)> ApplyFormatPaletteItem;
     // The name of a palette item (1 to count - 1), as the Format Brush menu lists it.
     std::function<std::string(int32_t index)> FormatPaletteItemName;
+    // A palette item's hot key (0 none), read and set.
+    std::function<int32_t(int32_t index)> FormatPaletteItemKey;
+    std::function<void(int32_t index, uint32_t key)> SetFormatPaletteItemKey;
     // The colour pop-up below a toolbar button (704, 705, 12150) at a screen
     // point; `picked` gets the colour the user picks. Empty: the button runs
     // its command.

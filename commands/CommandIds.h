@@ -22,6 +22,7 @@ constexpr int32_t kCmdFontColorMode = 705;
 constexpr int32_t kCmdPickFormat = 706;
 constexpr int32_t kCmdMagnifierOrViruDodo = 750;
 constexpr int32_t kCmdShowNextMisspelling = 845;
+constexpr int32_t kCmdHotKeys = 642;
 constexpr int32_t kCmdFavoritesList = 1250;
 constexpr int32_t kCmdFavoritesListEntry = 1251;
 constexpr int32_t kCmdRecentList = 1300;

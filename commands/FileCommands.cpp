@@ -5,6 +5,7 @@
 #include "commands/CommandPrintServices.h"
 #include "commands/CommandShellServices.h"
 #include "commands/FileAssociationsForm.h"
+#include "commands/HotKeyDialogs.h"
 #include "commands/HotKeys.h"
 #include "commands/LanguageCommands.h"
 #include "commands/MenuCustomize.h"
@@ -95,7 +96,7 @@ void RestartOnFactorySettings() {
 }
 
 bool TFileCommandHandler::Handles(int32_t id) const {
-    static const std::set<int32_t> kRows = {100, 105, 120, 122, 123, 125, 240, 635, 640, 643, 644, 650, kCmdInstallTo, 140, 160, 180, 200, 203, 205, 220, 230, 231, 233,
+    static const std::set<int32_t> kRows = {100, 105, 120, 122, 123, 125, 240, 635, 640, kCmdHotKeys, 643, 644, 650, kCmdInstallTo, 140, 160, 180, 200, 203, 205, 220, 230, 231, 233,
                                             235, 260, 280, 340, 343, 345, 346, 349, 350, 351, 352, 360, 1400, 1401};
     if (id >= 1000 && id <= 1099)
         return IsNewDocumentFormat(id - 1000);
@@ -187,6 +188,7 @@ void TFileCommandHandler::Execute(TCommandManager& manager, int32_t id) {
             CommandDialogServices().ShowDocumentFormats();
         break;
     case 635: ShowMenusDialog(); break;
+    case kCmdHotKeys: ShowHotKeysDialog(); break;
     case 644:
         CommandDialogServices().CustomizeStatusBar();
         break;

@@ -296,6 +296,35 @@ int THotKeyManager::FindSymbolByKey(uint32_t key, int32_t& character, std::strin
     return -1;
 }
 
+std::vector<TValueHotKey> THotKeyManager::ValueHotKeys(int kind) const {
+    std::vector<TValueHotKey> keys;
+    if (kind < 0 || kind >= kValueKindCount)
+        return keys;
+    for (const std::string& line : ComplexHotKeys[size_t(kind)]) {
+        const std::vector<std::string> fields = SplitTabs(line);
+        if (fields.size() < 2)
+            continue;
+        TValueHotKey k;
+        if (kind == kValueFont)
+            k.Param.text = fields[0];
+        else
+            k.Param.number = NumberOf(fields[0]);
+        k.Key = uint32_t(NumberOf(fields[1]));
+        keys.push_back(k);
+    }
+    return keys;
+}
+
+std::vector<TSymbolHotKey> THotKeyManager::SymbolHotKeyLines() const {
+    std::vector<TSymbolHotKey> keys;
+    for (const std::string& line : SymbolHotKeys) {
+        const std::vector<std::string> fields = SplitTabs(line);
+        if (fields.size() >= 3)
+            keys.push_back({fields[0], NumberOf(fields[1]), uint32_t(NumberOf(fields[2]))});
+    }
+    return keys;
+}
+
 void THotKeyManager::ListFreeKeys(std::vector<uint32_t>& list, bool twoStroke) const {
     using namespace platform;
     const uint8_t shift = kShiftByteShift, alt = kShiftByteAlt, ctrl = kShiftByteCtrl;
@@ -379,6 +408,25 @@ void THotKeyManager::DeleteSymbolHotKey(int line) {
     if (line < 0 || line >= int(SymbolHotKeys.size()))
         return;
     SymbolHotKeys.erase(SymbolHotKeys.begin() + line);
+    StoreSymbolHotKeys();
+}
+
+void THotKeyManager::SetSymbolHotKey(int32_t character, const std::string& font, uint32_t key) {
+    int line = -1;
+    FindSymbolHotKey(character, font, line);
+    const std::string text = font + "\t" + std::to_string(character) + "\t" + std::to_string(int32_t(key));
+    if (key == 0) {
+        DeleteSymbolHotKey(line);
+        return;
+    }
+    if (line >= 0)
+        SymbolHotKeys[size_t(line)] = text;
+    else
+        SymbolHotKeys.push_back(text);
+    StoreSymbolHotKeys();
+}
+
+void THotKeyManager::StoreSymbolHotKeys() {
     std::string stored;
     for (size_t k = 0; k < SymbolHotKeys.size(); ++k)
         stored += (k ? "||" : "") + SymbolHotKeys[k];
@@ -389,6 +437,14 @@ void THotKeyManager::RestoreDefaults() {
     m_overrides.Clear();
     for (auto& lines : ComplexHotKeys)
         lines.clear();
+    StoreOverrides();
+    StoreComplexHotKeys();
+}
+
+void THotKeyManager::RestoreTables(const std::vector<uint8_t>& overrides,
+                                   const std::array<std::vector<std::string>, kValueKindCount>& valueKeys) {
+    m_overrides.Load(overrides.data(), overrides.size());
+    ComplexHotKeys = valueKeys;
     StoreOverrides();
     StoreComplexHotKeys();
 }

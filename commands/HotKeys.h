@@ -41,6 +41,17 @@ private:
     TMemory m_block;
 };
 
+// One line of the value-command or symbol hot keys, read.
+struct TValueHotKey {
+    TVarCommand_Param Param;
+    uint32_t Key = 0;
+};
+struct TSymbolHotKey {
+    std::string Font;
+    int32_t Character = 0;
+    uint32_t Key = 0;
+};
+
 // Owns the default hot-key table, the user's changes to it and the hot keys
 // of value commands and symbols, and routes every routed control's keys.
 class THotKeyManager {
@@ -64,6 +75,9 @@ public:
     int FindComplexCommandByKey(uint32_t key, int& kind, TVarCommand_Param& param) const;
     uint32_t FindSymbolHotKey(int32_t character, const std::string& font, int& line) const;
     int FindSymbolByKey(uint32_t key, int32_t& character, std::string& font) const;
+    // The readable lines of a value kind and of the symbols, in stored order.
+    std::vector<TValueHotKey> ValueHotKeys(int kind) const;
+    std::vector<TSymbolHotKey> SymbolHotKeyLines() const;
     // Appends the key codes nothing owns, in the fixed order of the hot-key
     // dialog's suggestions.
     void ListFreeKeys(std::vector<uint32_t>& list, bool twoStroke) const;
@@ -77,8 +91,13 @@ public:
     // The line that FindComplexCommandByKey or FindSymbolByKey returned.
     void DeleteComplexHotKey(int kind, int line);
     void DeleteSymbolHotKey(int line);
+    // Replaces the symbol's line, or appends one; key 0 deletes the line.
+    void SetSymbolHotKey(int32_t character, const std::string& font, uint32_t key);
     // "Restore All": no overrides and no value-command hot keys.
     void RestoreDefaults();
+    // Puts back an earlier overrides block and value-command lists.
+    void RestoreTables(const std::vector<uint8_t>& overrides,
+                       const std::array<std::vector<std::string>, kValueKindCount>& valueKeys);
 
     // --- Key routing ---
     void CNKeyDown(platform::TKeyMessage& message);
@@ -117,6 +136,7 @@ public:
 private:
     void StoreOverrides();
     void StoreComplexHotKeys();
+    void StoreSymbolHotKeys();
     bool DispatchSymbol(TDoc& doc, uint32_t key);
 
     std::vector<uint32_t> m_defaultKeys;

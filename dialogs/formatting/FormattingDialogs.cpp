@@ -30,6 +30,17 @@ void InstallFormattingDialogs() {
         TFormatPalette& palette = CurrentFormatPalette();
         return index > 0 && index < palette.Count() ? palette.Item(index).KeyName : std::string();
     };
+    s.FormatPaletteItemKey = [](int32_t index) {
+        TFormatPalette& palette = CurrentFormatPalette();
+        return index > 0 && index < palette.Count() ? palette.Item(index).HotKey : 0;
+    };
+    s.SetFormatPaletteItemKey = [](int32_t index, uint32_t key) {
+        TFormatPalette& palette = CurrentFormatPalette();
+        if (index <= 0 || index >= palette.Count())
+            return;
+        palette.Item(index).HotKey = int32_t(key);
+        palette.Customised = true;
+    };
     s.OpenColorPalette = OpenToolbarColorPalette;
     // Only a palette someone used can have changed.
     SetFormatPaletteSaver([](TSettingsStorage& store) {
@@ -38,7 +49,8 @@ void InstallFormattingDialogs() {
     });
     RecordSeams({"TCommandDialogServices.FormatPaletteCount", "TCommandDialogServices.FormatPaletteChanged",
                  "TCommandDialogServices.FormatPaletteItemOfKey", "TCommandDialogServices.ApplyFormatPaletteItem",
-                 "TCommandDialogServices.FormatPaletteItemName", "TCommandDialogServices.OpenColorPalette",
+                 "TCommandDialogServices.FormatPaletteItemName", "TCommandDialogServices.FormatPaletteItemKey",
+                 "TCommandDialogServices.SetFormatPaletteItemKey", "TCommandDialogServices.OpenColorPalette",
                  "SetFormatPaletteSaver"});
 
     s.ShowInsertSymbolForm = ShowInsertSymbolForm;

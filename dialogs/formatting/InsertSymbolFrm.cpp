@@ -1,6 +1,7 @@
 #include "dialogs/formatting/InsertSymbolFrm.h"
 
 #include "commands/CommandManager.h"
+#include "commands/HotKeyDialogs.h"
 #include "commands/HotKeys.h"
 #include "document/Document.h"
 #include "editing/EditOperations.h"
@@ -142,6 +143,7 @@ TInsertSymbolForm::TInsertSymbolForm() : TFormEx(nullptr) {
     SpecSymbLstBx->OnDblClick = [this](TComponent*) { SpecSymbLstBxDblClick(); };
     InsertBtn->OnClick = [this](TComponent*) { InsertBtnClick(); };
     CloseBtn->OnClick = [this](TComponent*) { CloseBtnClick(); };
+    HotKeyBtn->OnClick = [this](TComponent*) { HotKeyBtnClick(); };
 
     m_current = CharMap.get();
     LoadFavourites();
@@ -423,25 +425,44 @@ void TInsertSymbolForm::RefreshButtons() {
     RefreshHotKey();
 }
 
-void TInsertSymbolForm::RefreshHotKey() {
-    const int32_t typed = ParseCode();
-    std::string face;
-    if (m_current == FavCharMap.get() && !FavCharMap->Empty() && FavCharMap->SelectedCode() == typed) {
+bool TInsertSymbolForm::HotKeySymbol(int32_t& code, std::string& face) {
+    code = ParseCode();
+    face.clear();
+    if (m_current == FavCharMap.get() && !FavCharMap->Empty() && FavCharMap->SelectedCode() == code) {
         face = FavCharMap->SelectedFace();
     } else {
         const auto& codes = CharMap->Codes();
-        if (typed != kInvalidCode && std::find(codes.begin(), codes.end(), uint16_t(typed)) != codes.end())
+        if (code != kInvalidCode && std::find(codes.begin(), codes.end(), uint16_t(code)) != codes.end())
             face = CharMap->FaceName;
     }
-    // Keys are assigned in the hot-key dialog, which this program does not have.
-    HotKeyBtn->SetEnabled(false);
-    if (face.empty()) {
+    return !face.empty();
+}
+
+void TInsertSymbolForm::RefreshHotKey() {
+    int32_t typed = 0;
+    std::string face;
+    const bool known = HotKeySymbol(typed, face);
+    HotKeyBtn->SetEnabled(known);
+    if (!known) {
         HotKeyEdt->SetWideText(u"");
         return;
     }
     int line = -1;
     const uint32_t key = HotKeyManager().FindSymbolHotKey(typed, face, line);
     HotKeyEdt->SetWideText(Wide(key ? HotKeyManager().KeyCodeToText(key) : std::string("(None)")));
+}
+
+void TInsertSymbolForm::HotKeyBtnClick() {
+    int32_t code = 0;
+    std::string face;
+    if (!HotKeySymbol(code, face))
+        return;
+    int line = -1;
+    uint32_t key = HotKeyManager().FindSymbolHotKey(code, face, line);
+    if (!ShowHotKeyDialog(key, "'" + face + "' symbol #" + std::to_string(code), true))
+        return;
+    HotKeyManager().SetSymbolHotKey(code, face, key);
+    RefreshHotKey();
 }
 
 bool TInsertSymbolForm::TakeTypedCode(int32_t& code, std::string& face) {

@@ -63,6 +63,7 @@ public:
     std::string ExportBtnClick(bool toClipLibrary);
     void SpecSymbLstBxDblClick();
     void CloseBtnClick();
+    void HotKeyBtnClick();
     // The favourites as the settings keep them: face, tab, code; CR LF between.
     std::string FavouritesText() const;
     void SaveState();
@@ -85,6 +86,8 @@ private:
     void RefreshFontControls();
     void RefreshButtons();
     void RefreshHotKey();
+    // The symbol that the hot-key box shows; false when the font has no such character.
+    bool HotKeySymbol(int32_t& code, std::string& face);
     void WriteCode(int32_t code);
     void LoadFavourites();
     // The character Insert and the exports work on: true with its code and

@@ -4,12 +4,12 @@
 #include "commands/CommandIds.h"
 #include "commands/CommandManager.h"
 #include "commands/CommandShellServices.h"
+#include "commands/HotKeyDialogs.h"
 #include "commands/HotKeys.h"
 #include "commands/Toolbars.h"
 #include "dialogs/formatting/FontFormatForm.h"
 #include "dialogs/formatting/FormatPalette.h"
 #include "dialogs/formatting/ParFormatForm.h"
-#include "dialogs/panels/HotKeyForm.h"
 #include "dialogs/panels/PanelList.h"
 #include "dialogs/panels/PanelText.h"
 #include "document/CharFormats.h"
@@ -226,10 +226,10 @@ bool TFormatPalManager::EditHighlightedItem(int32_t command) {
         break;
     }
     case kCmdHotKey: {
-        int32_t key = item.HotKey;
-        ok = ShowHotKeyDialog(key, FillMessage("Format Palette item (%s)", {item.KeyName}));
+        uint32_t key = uint32_t(item.HotKey);
+        ok = ShowHotKeyDialog(key, FillMessage("Format Palette item (%s)", {item.KeyName}), false);
         if (ok)
-            item.HotKey = key;
+            item.HotKey = int32_t(key);
         break;
     }
     default: return false;

@@ -160,6 +160,12 @@ void THotKey::ShowText(const std::string& text, bool caretToEnd) {
 }
 
 void THotKey::KeyPressed(const TKeyMessage& message) {
+    Capture(message);
+    if (OnChange)
+        OnChange();
+}
+
+void THotKey::Capture(const TKeyMessage& message) {
     const uint8_t shift = message.Shift;
     uint16_t key = message.Key;
     if (key == platform::kVkClear && shift != platform::kShiftByteAlt)

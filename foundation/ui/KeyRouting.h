@@ -90,10 +90,13 @@ public:
     platform::TKeyEdit& Edit() { return *m_edit; }
     // The box lost the focus, its key settled.
     std::function<void()> OnExit;
+    // The user pressed or released a key in the box.
+    std::function<void()> OnChange;
     void* NativeWidget() const { return m_edit->NativeWidget(); }
 
 private:
     void KeyPressed(const platform::TKeyMessage& message) override;
+    void Capture(const platform::TKeyMessage& message);
     void KeyReleased(const platform::TKeyMessage& message) override;
     void FocusLost() override;
     void ShowText(const std::string& text, bool caretToEnd);

@@ -3,6 +3,7 @@
 // answered by scripts in the user's place.
 #include "commands/CommandDialogServices.h"
 #include "commands/CommandManager.h"
+#include "commands/HotKeyDialogs.h"
 #include "commands/HotKeys.h"
 #include "commands/ToolbarSettings.h"
 #include "commands/ToolbarShellServices.h"
@@ -512,6 +513,35 @@ TEST_F(PalettesTest, HotKeyBoxShowsTheSymbolsKey) {
     form.CodeEdt->SetWideText(u"1");
     EXPECT_EQ(form.HotKeyEdt->WideText(), u"") << "no such character";
     HotKeyManager().SymbolHotKeys.clear();
+}
+
+TEST_F(PalettesTest, ChangeGivesTheSymbolTheKeyOfTheHotKeyDialog) {
+    constexpr uint32_t kCtrlShiftAltF9 = 0x7807;
+    ShowInsertSymbolForm();
+    TInsertSymbolForm& form = *InsertSymbolForm();
+    form.SelectSymbol("Liberation Sans", 169);
+    EXPECT_TRUE(form.HotKeyBtn->Enabled());
+    std::string title;
+    uint32_t answer = kCtrlShiftAltF9;
+    SetDialogFormScript([&](TForm& f) -> uint16_t {
+        auto& dialog = dynamic_cast<THotKeyForm&>(f);
+        title = dialog.ItemName;
+        EXPECT_TRUE(dialog.HotKey->SupportsComplexHotKeys());
+        dialog.HotKey->SetHotKey(answer);
+        return kResultOK;
+    });
+    form.HotKeyBtn->OnClick(form.HotKeyBtn);
+    EXPECT_EQ(title, "'Liberation Sans' symbol #169");
+    EXPECT_EQ(HotKeyManager().SymbolHotKeys,
+              std::vector<std::string>{"Liberation Sans\t169\t" + std::to_string(kCtrlShiftAltF9)});
+    EXPECT_EQ(form.HotKeyEdt->WideText(), u"Ctrl+Shift+Alt+F9");
+
+    answer = 0;
+    form.HotKeyBtn->OnClick(form.HotKeyBtn);
+    EXPECT_TRUE(HotKeyManager().SymbolHotKeys.empty()) << "no key deletes the symbol's line";
+    EXPECT_EQ(form.HotKeyEdt->WideText(), u"(None)");
+    form.CodeEdt->SetWideText(u"1");
+    EXPECT_FALSE(form.HotKeyBtn->Enabled()) << "no such character";
 }
 
 TEST_F(PalettesTest, FavouritesKeepEachPairOnce) {
