@@ -11,6 +11,7 @@
 #include "language/OverusedWordsForm.h"
 #include "platform/DeviceContext.h"
 #include "platform/FontEngine.h"
+#include "platform/WorkArea.h"
 
 #include <algorithm>
 
@@ -87,6 +88,13 @@ void DrawRegionalMark(platform::TDeviceContext& dc, int left, int top) {
         const int y = top + 1 + (i / 2) * 4;
         dc.FillRect({x, y, x + 4, y + 3}, panes[i]);
     }
+}
+
+// Both dialogs open in the middle of the screen.
+void CentreOnScreen(platform::TForm& form) {
+    const platform::TScreenRect area = platform::PrimaryWorkArea();
+    form.SetLeft(area.Left + std::max(0, (area.Right - area.Left - form.Width()) / 2));
+    form.SetTop(area.Top + std::max(0, (area.Bottom - area.Top - form.Height()) / 2));
 }
 
 } // namespace
@@ -182,6 +190,7 @@ TDateTimeForm::TDateTimeForm(int32_t language) : TStdDlgForm(nullptr, 457, 317) 
     });
     FmtLstBx->SetItemIndex(last == RowFormats.end() ? -1 : int(last - RowFormats.begin()));
     RefreshFormats();
+    CentreOnScreen(*this);
 }
 
 int32_t TDateTimeForm::SelectedLanguage() const {
@@ -349,6 +358,7 @@ TEditDateFmtForm::TEditDateFmtForm(const std::string& picture, bool timeOnly, in
     FormatEdt->OnChange = [this](platform::TComponent*) { FormatChanged(); };
     FormatEdt->SetText(picture);
     FormatChanged();
+    CentreOnScreen(*this);
 }
 
 void TEditDateFmtForm::FormatChanged() {

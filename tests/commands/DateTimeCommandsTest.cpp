@@ -1,5 +1,6 @@
 #include "commands/CommandManager.h"
 #include "commands/CommandsStartup.h"
+#include "commands/Toolbars.h"
 #include "document/CharFormats.h"
 #include "document/DocWindowServices.h"
 #include "document/Document.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 #include <string>
 
 namespace {
@@ -164,6 +166,24 @@ TEST_F(DateTimeCommandsTest, TheDialogChoosesLanguageAndFormatAndCancelInsertsNo
     EXPECT_EQ(ReadDateTimeFormats(Options()).GetLangFormatInfo(kFrench).LastUsedFormat, 16);
     Undo(doc);
     EXPECT_EQ(Text(), "On ");
+}
+
+TEST_F(DateTimeCommandsTest, DropDownsOfferTheLanguagesFormatsOnceWithTheDefaultFirstChosen) {
+    Open(kGerman);
+    Options().DateTimeFormats = {{kGerman, 7, 21, -1, "\r\n\r\n\r\n\r\n\r\ndd.MM.yyyy", true}};
+    for (const auto& [id, first, count] : std::vector<std::tuple<int32_t, int32_t, int>>{{3540, 2, 15}, {3560, 18, 4}}) {
+        SCOPED_TRACE(id);
+        ToolbarManager().DropDownMenuPopup(TDropDownMenu::General, id);
+        TMenuItem& items = ToolbarManager().Menu(TDropDownMenu::General).Items();
+        ASSERT_EQ(items.Count(), count) << "format 5 overridden to write as format 6 is offered once";
+        EXPECT_EQ(items.Item(0).Tag, 4260 + first);
+        std::vector<int32_t> defaults;
+        for (int i = 0; i < items.Count(); ++i)
+            if (items.Item(i).Default)
+                defaults.push_back(items.Item(i).Tag);
+        EXPECT_EQ(defaults, std::vector<int32_t>{id == 3540 ? 4267 : 4281});
+    }
+    ToolbarManager().FreeToolbars();
 }
 
 } // namespace
