@@ -141,7 +141,10 @@ TDateTimeFormatInfo ReadDateTimeFormats(const TOptions& options) {
     TDateTimeFormatInfo info;
     info.CaseFormat = std::min<uint8_t>(options.LastUsedDateTimeCaseFormat, 4);
     info.UpdateAutomatically = options.UpdDtTm;
-    for (const TDateTimeFormatEntry& e : options.DateTimeFormats) {
+    // From the last stored section to the first, so that of two sections of
+    // one language the lower-numbered one is found.
+    for (auto it = options.DateTimeFormats.rbegin(); it != options.DateTimeFormats.rend(); ++it) {
+        const TDateTimeFormatEntry& e = *it;
         info.LanguageInfos.push_back(std::make_unique<TLangDateTimeFormatInfo>(e.Lang, e.Overrides, e.LastDateFmt,
                                                                                e.DefTimeFmt, e.DefDateFmt));
         // Read back from the settings, so written back again.

@@ -161,6 +161,10 @@ TEST_F(DateTimeFormatsTest, OnlyModifiedLanguagesGoBackToTheSettings) {
     EXPECT_EQ(copy.LanguageInfos[0]->DefaultTimeFormat, 18);
     EXPECT_FALSE(copy.LanguageInfos[1]->Modified);
     EXPECT_EQ(copy.CaseFormat, 0);
+
+    // Two sections of one language: the lower-numbered one counts.
+    Options().DateTimeFormats = {{kGerman, 3, -1, -1, "", true}, {kGerman, 4, -1, -1, "", true}};
+    EXPECT_EQ(ReadDateTimeFormats(Options()).GetLangFormatInfo(kGerman).DefaultDateFormat, 3);
 }
 
 TEST_F(DateTimeFormatsTest, ListsTheKindsAskedFor) {
