@@ -23,6 +23,14 @@
 #include "foundation/text/CharTables.h"
 #include "foundation/text/TextUtils.h"
 #include "foundation/ui/MessageBoxes.h"
+#include "foundation/text/LanguageTags.h"
+#include "foundation/text/LocaleDates.h"
+#include "document/Fields.h"
+#include "language/AutocorrectEngine.h"
+#include "language/AutocorrectManager.h"
+#include "language/AutocorrectRun.h"
+#include "language/DateTimeDialogs.h"
+#include "language/DateTimeFormats.h"
 
 #include <algorithm>
 #include <set>
@@ -38,6 +46,11 @@ constexpr int32_t kCmdAddressBooks = 5105;
 constexpr int32_t kEventCut = 2360;
 constexpr int32_t kEventInsertMode = 2520;
 constexpr int32_t kEventUndo = 2540;
+constexpr int32_t kEventDateTime = 2460;
+
+constexpr int32_t kCmdDateTimeDialog = 3520;
+constexpr int32_t kCmdFirstDateTimeFormat = 4260;
+constexpr int32_t kCmdLastDateTimeFormat = 4300;
 constexpr int32_t kEventRedo = 2560;
 
 // Undo names (indexes of OperationNames) the refusals quote.
@@ -164,12 +177,62 @@ private:
     void InsertFiles(TDoc& doc);
 };
 
+// The date and time commands: 3520 through the Date & Time dialog, 3540 the
+// language's default date, 3560 its default time, 4260 on a format by index.
+void InsertDateTime(TDoc& doc, int32_t id) {
+    int32_t language = LanguageAtCaret(doc);
+    if (language == kUndefinedAttr || language <= 0)
+        language = UserDefaultLangId();
+    if (id == kCmdDateTimeDialog && !ShowDateTimeDialog(language))
+        return;
+    TDateTimeFormatInfo info = ReadDateTimeFormats(Options());
+    const TLangDateTimeFormatInfo& lang = info.GetLangFormatInfo(language);
+    const int32_t index = id == kCmdDateTimeDialog ? lang.LastUsedFormat
+                          : id == 3540             ? lang.DefaultDateFormat
+                          : id == 3560             ? lang.DefaultTimeFormat
+                                                   : id - kCmdFirstDateTimeFormat;
+    const std::vector<TDateTimeFormatRow> rows = ListDateTimeFormats(lang, kListDateFormats | kListTimeFormats, false);
+    const auto row = std::find_if(rows.begin(), rows.end(), [index](const TDateTimeFormatRow& r) { return r.Index == index; });
+    if (row == rows.end())
+        return;
+    // The inserted text takes the chosen language, whatever the caret's.
+    const int32_t savedLanguage = doc.CurCharFormat[kCharLanguage];
+    doc.CurCharFormat[kCharLanguage] = language;
+    doc.PushFlags(kFlagNotedLanguage);
+    if (info.UpdateAutomatically) {
+        const uint8_t kind = index < DateFormatCount(language) ? kFieldTypeDate : kFieldTypeTime;
+        ExecuteCommand(doc, TInsertFieldArgs{kind, DateTimeFieldInstruction(row->Picture, info.CaseFormat)});
+    } else {
+        std::string text;
+        FormatLocaleDateTime(row->Picture, language, text, Now());
+        if (AutocorrectManager().LangOptions(language).NonbrSpcs)
+            text = ReplaceAll(text, " ", "\xC2\xA0");
+        const std::u16string wide = Utf8ToWide(ApplyDateCase(text, info.CaseFormat));
+        TMemory bytes;
+        for (char16_t c : wide) {
+            bytes.AppendByte(uint8_t(c & 0xFF));
+            bytes.AppendByte(uint8_t(c >> 8));
+        }
+        const TTextPos before = InsertionPoint(doc);
+        ExecuteCommand(doc, TInputTextArgs{&bytes, uint16_t(kFlagsText16 | (Options().WiseCutPaste ? kInsertSmartSpacing : 0))});
+        // French ordinals ("1er") are AutoCorrect's to write.
+        if (doc.Flag(kFlagOperationCommitted) && PrimaryLanguage(language) == 12 && before.Par == doc.Caret.Par)
+            AutoCorrectRange(doc, TFragment{before, doc.Caret}, AcBit(kAcOrdinals));
+    }
+    if (doc.Flag(kFlagOperationCommitted))
+        PlayEvent(kEventDateTime);
+    doc.PopFlags();
+    doc.CurCharFormat[kCharLanguage] = savedLanguage;
+}
+
 bool TEditCommandHandler::Handles(int32_t id) const {
     static const std::set<int32_t> kRows = {
         3080, 3081, 3082, 3083, 3200, 3220, 3240, 3260, 3280, 3300, 3320, 3340, 3345, 3360, 3380, 3420,
         3460, 3500, 3580, 3620, 3640, 3641, 3645, 3646, 3647, 3648, 3680, 3700, 3720, 3740, 3745, 3760, 3780, 3785, 3800, 3810, 3820, 3840, 3860, 3880, 3900,
         3920, 3925, 3930, 3931, 3935, 3936, 3940, 3960, 3980, 4000, 4020, 4025, 4030, 4120, 4500, 4530, 4532, 4533, 4534, 4535, 4536,
         5200, 5205, 5210, 5212, 5213};
+    if (id == kCmdDateTimeDialog || id == 3540 || id == 3560 || InRange(id, kCmdFirstDateTimeFormat, kCmdLastDateTimeFormat))
+        return true;
     if (InRange(id, 3000, 3027))
         return id != 3013 && id != 3023 && id != 3024;
     const TCommandDialogServices& dialogs = CommandDialogServices();
@@ -226,6 +289,10 @@ void TEditCommandHandler::Execute(TCommandManager& manager, int32_t id) {
     }
     if (InRange(id, 3080, 3083)) {
         InsertSectionBreak(doc, id - 3080);
+        return;
+    }
+    if (id == kCmdDateTimeDialog || id == 3540 || id == 3560 || InRange(id, kCmdFirstDateTimeFormat, kCmdLastDateTimeFormat)) {
+        InsertDateTime(doc, id);
         return;
     }
     switch (id) {

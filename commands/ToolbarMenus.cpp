@@ -11,6 +11,7 @@
 #include "editing/ClipboardServices.h"
 #include "editing/EditOperations.h"
 #include "editing/OperationEntry.h"
+#include "editing/Typing.h"
 #include "foundation/base/DateTime.h"
 #include "foundation/drawing/Drawing.h"
 #include "foundation/settings/FileList.h"
@@ -18,10 +19,12 @@
 #include "foundation/sound/Sounds.h"
 #include "foundation/system/Files.h"
 #include "foundation/text/Formats.h"
+#include "foundation/text/LanguageTags.h"
 #include "foundation/text/Languages.h"
 #include "foundation/text/LocaleDates.h"
 #include "foundation/ui/KeyboardLayouts.h"
 #include "foundation/ui/Menus.h"
+#include "language/DateTimeFormats.h"
 #include "platform/Toolbar.h"
 
 #include <algorithm>
@@ -99,21 +102,6 @@ void BreakIntoColumns(TMenuItem& root, int32_t itemHeight, const platform::TScre
     const int32_t perColumn = (count + columns - 1) / columns;
     for (int32_t i = perColumn; i < count; i += perColumn)
         root.Item(i).BreakColumn = true;
-}
-
-// The date (or time) pictures of a language: the locale's short and long
-// date, or its time format.
-std::vector<std::string> ListDateTimeFormats(int32_t lang, bool dates) {
-    const int32_t locale = lang == kUndefinedAttr ? kLocaleUserDefault : lang;
-    std::vector<std::string> pictures;
-    for (TLocaleInfo info : dates ? std::vector<TLocaleInfo>{TLocaleInfo::ShortDate, TLocaleInfo::LongDate}
-                                  : std::vector<TLocaleInfo>{TLocaleInfo::TimeFormat}) {
-        std::string picture;
-        GetLocaleString(locale, info, picture);
-        if (!picture.empty() && std::find(pictures.begin(), pictures.end(), picture) == pictures.end())
-            pictures.push_back(picture);
-    }
-    return pictures;
 }
 
 bool HasRecentInsertedFiles() {
@@ -340,15 +328,22 @@ void TToolbarManager::DropDownMenuPopup(TDropDownMenu which, int32_t droppedId) 
         case 3540:
         case 3560: {
             TDoc* doc = commands.ActiveDoc();
-            const int32_t lang = doc ? doc->CurCharFormat[kCharLanguage] : kUndefinedAttr;
-            const std::vector<std::string> pictures = ListDateTimeFormats(lang, droppedId == 3540);
+            int32_t lang = doc ? LanguageAtCaret(*doc) : kUndefinedAttr;
+            if (lang == kUndefinedAttr || lang <= 0)
+                lang = UserDefaultLangId();
+            TDateTimeFormatInfo info = ReadDateTimeFormats(Options());
+            const TLangDateTimeFormatInfo& formats = info.GetLangFormatInfo(lang);
+            const bool dates = droppedId == 3540;
             const TDateTime now = Now();
-            for (size_t i = 0; i < pictures.size(); ++i) {
+            const std::vector<TDateTimeFormatRow> rows =
+                ListDateTimeFormats(formats, dates ? kListDateFormats : kListTimeFormats, true, now);
+            const int32_t chosen = dates ? formats.DefaultDateFormat : formats.DefaultTimeFormat;
+            for (size_t i = 0; i < rows.size(); ++i) {
                 std::string caption;
-                FormatLocaleDateTime(pictures[i], lang == kUndefinedAttr ? kLocaleUserDefault : lang, caption, now);
-                TMenuItem& item = AddItem(general.Items(), EscapeMenuCaption(caption), 4260 + int32_t(i));
-                item.Default = i == 0;
-                if (droppedId == 3540 && pictures.size() > 1 && i == pictures.size() / 2)
+                FormatLocaleDateTime(rows[i].Picture, lang, caption, now);
+                TMenuItem& item = AddItem(general.Items(), EscapeMenuCaption(caption), 4260 + rows[i].Index);
+                item.Default = rows[i].Index == chosen;
+                if (dates && rows.size() > 1 && i == rows.size() / 2)
                     item.BreakColumn = true;
             }
             break;

@@ -7,6 +7,7 @@
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/text/Languages.h"
 #include "language/AutocorrectManager.h"
+#include "language/DateTimeFormats.h"
 #include "language/HyphDialogs.h"
 #include "language/HyphManager.h"
 #include "language/KeyLayoutDialog.h"
@@ -20,6 +21,7 @@
 void InstallLanguage() {
     InstallAutocorrect();
     InstallKeyLayoutChooser();
+    InstallDateTimeFormats();
     ResetThesaurusBinding();
     InstallOverusedWordsData();
     LanguageToolServices().ShowOverusedWordsForm = [] {

@@ -13,7 +13,10 @@
 #include "editing/OperationEntry.h"
 #include "foundation/base/DateTime.h"
 #include "foundation/dialogs/StrEdit.h"
+#include "foundation/settings/OptionsHolder.h"
+#include "foundation/text/LanguageTags.h"
 #include "foundation/text/LocaleDates.h"
+#include "language/DateTimeFormats.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -79,19 +82,16 @@ std::string OwnStyleName(TDoc& doc, std::string_view own) {
     return name;
 }
 
-// The date (or time) pictures of the language: its short and long date, or
-// its time format, without repeats.
+// The date (or time) pictures of the language, as the Date & Time dialog
+// lists them, without pictures that write alike.
 std::vector<std::string> LanguagePictures(int32_t language, bool dates) {
-    const int32_t locale = language == kUndefinedAttr || language <= 0 ? kLocaleUserDefault : language;
+    if (language == kUndefinedAttr || language <= 0)
+        language = UserDefaultLangId();
+    TDateTimeFormatInfo info = ReadDateTimeFormats(Options());
     std::vector<std::string> pictures;
-    const std::vector<TLocaleInfo> infos = dates ? std::vector<TLocaleInfo>{TLocaleInfo::ShortDate, TLocaleInfo::LongDate}
-                                                 : std::vector<TLocaleInfo>{TLocaleInfo::TimeFormat};
-    for (TLocaleInfo info : infos) {
-        std::string picture;
-        GetLocaleString(locale, info, picture);
-        if (!picture.empty() && std::find(pictures.begin(), pictures.end(), picture) == pictures.end())
-            pictures.push_back(picture);
-    }
+    for (const TDateTimeFormatRow& row :
+         ListDateTimeFormats(info.GetLangFormatInfo(language), dates ? kListDateFormats : kListTimeFormats, true))
+        pictures.push_back(row.Picture);
     return pictures;
 }
 

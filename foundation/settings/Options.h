@@ -227,8 +227,8 @@ struct TClipLibraryOptions {
     bool operator==(const TClipLibraryOptions&) const = default;
 };
 
-// One language's date and time formats ("DateTime\" + number). FIXME: the
-// date-and-time format information of the language tools takes these over.
+// One language's date and time formats ("DateTime\" + number) as stored; the
+// language tools check the indexes when they read them.
 struct TDateTimeFormatEntry {
     int32_t Lang = 0;
     int32_t DefDateFmt = -1; // -1: not chosen

@@ -32,7 +32,6 @@ const char* const kLibraries[] = {"foundation", "document", "editing", "files", 
 // Seams that the shell fills once its parts are built, or a library above it, with that library.
 const std::map<std::string, std::string> kFilledByLaterLibraries = {
     {"SetAnotherInstanceCheck", "shell"},
-    {"SetFieldDateFormats", "language"},
     {"SetMessageDialog", "shell"},
     {"SetOpenDocumentsSource", "shell"},
     {"SetSystemColorSource", "shell"},
