@@ -654,6 +654,34 @@ void TDocViewWindow::ShowMaximized() {
         m_impl->Widget->show();
 }
 
+int32_t TDocViewWindow::ShowState() const {
+    const QWidget* top = m_impl->Sub ? static_cast<QWidget*>(m_impl->Sub.data()) : m_impl->Widget.data();
+    if (!top)
+        return 0;
+    return top->isMinimized() ? 1 : top->isMaximized() ? 2 : 0;
+}
+
+void TDocViewWindow::SetShowState(int32_t state) {
+    QWidget* top = m_impl->Sub ? static_cast<QWidget*>(m_impl->Sub.data()) : m_impl->Widget.data();
+    if (!top)
+        return;
+    if (state == 1)
+        top->showMinimized();
+    else if (state == 2)
+        top->showMaximized();
+    else
+        top->showNormal();
+    if (m_impl->Widget)
+        m_impl->Widget->show();
+}
+
+void TDocViewWindow::BringToFront() {
+    if (m_impl->Sub)
+        m_impl->Sub->raise();
+    else if (m_impl->Widget)
+        m_impl->Widget->raise();
+}
+
 bool TDocViewWindow::IsVisible() const { return m_impl->Widget && m_impl->Widget->isVisible(); }
 
 void TDocViewWindow::RequestClose() {

@@ -168,6 +168,11 @@ public:
     std::string IconName() const;
     void Show();
     void ShowMaximized();
+    // 0 normal, 1 minimised, 2 maximised.
+    int32_t ShowState() const;
+    void SetShowState(int32_t state);
+    // Raises the window above the frame's other windows.
+    void BringToFront();
     bool IsVisible() const;
     // Asks the handler, as the frame's close button does.
     void RequestClose();
