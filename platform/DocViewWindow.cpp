@@ -581,6 +581,13 @@ TPoint TDocViewWindow::FrameAreaSize() const {
     return {size.width(), size.height()};
 }
 
+TPoint TDocViewWindow::FrameAreaFullSize() const {
+    if (!m_impl->Area)
+        return {};
+    const QSize size = m_impl->Area->contentsRect().size();
+    return {size.width(), size.height()};
+}
+
 int32_t TDocViewWindow::FrameWindowCount() const {
     return m_impl->Area ? static_cast<int32_t>(m_impl->Area->subWindowList().size()) : 1;
 }

@@ -8,6 +8,7 @@
 #include "foundation/base/Seams.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/sound/Sounds.h"
+#include "platform/Controls.h"
 #include "platform/DocViewWindow.h"
 #include "shell/DocDispatcher.h"
 #include "shell/DocForm.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -97,7 +99,8 @@ void ArrangeWindows(uint8_t arrangement) {
     for (platform::TDocViewWindow* window : windows)
         if (window->ShowState() != kShowNormal)
             window->SetShowState(kShowNormal);
-    const platform::TPoint area = windows.front()->FrameAreaSize();
+    platform::ProcessPendingEvents();
+    const platform::TPoint area = windows.front()->FrameAreaFullSize();
     const int32_t count = int32_t(windows.size());
     if (arrangement == 0) {
         // Each window a title bar below and right of the one before, all of
@@ -236,6 +239,13 @@ void SetSideBySide(TDoc* doc, TDoc* other) {
         platform::TDocViewWindow* first = WindowOf(*doc);
         platform::TDocViewWindow* second = WindowOf(*other);
         other->SetViewMode(doc->ViewMode);
+        // Swapped roles: what was saved for each window goes with it.
+        if (s.Saved && doc == s.Other && other == s.Doc) {
+            std::swap(s.State[0], s.State[1]);
+            std::swap(s.Normal[0], s.Normal[1]);
+            std::swap(s.Zoom[0], s.Zoom[1]);
+            std::swap(s.ZoomKind[0], s.ZoomKind[1]);
+        }
         s.Doc = doc;
         s.Other = other;
         registry->Flags |= kDispSideBySide;
@@ -263,7 +273,10 @@ void SetSideBySide(TDoc* doc, TDoc* other) {
         if (first && second) {
             first->SetShowState(kShowNormal);
             second->SetShowState(kShowNormal);
-            const platform::TPoint area = first->FrameAreaSize();
+            // A window that leaves the maximised state gives the frame's menu
+            // bar back its own height: the area is measured after that.
+            platform::ProcessPendingEvents();
+            const platform::TPoint area = first->FrameAreaFullSize();
             const int32_t width = area.X - 4, height = area.Y - 4;
             if (Options().Internal.SideBySide_Orientation) {
                 first->SetFrameGeometry({0, 0, width / 2, height});
