@@ -138,6 +138,24 @@ TEST_F(FavoritesDialogTest, CancellingTheFolderChoiceAddsNothing) {
     EXPECT_TRUE(fs::exists(FavoriteLinkFile(path, "Work/")));
 }
 
+TEST_F(FavoritesDialogTest, TheMenuCommandsReachTheDialogs) {
+    MakeFolders({"Home", "Work"});
+    const std::string path = WriteFile("memo.rtf");
+    ASSERT_TRUE(GetDocDispatcher()->OpenDocument(path, 7, kOpenFromUser));
+    std::vector<std::string> captions;
+    SetDialogFormScript([&](platform::TForm& form) -> uint16_t {
+        captions.push_back(form.Caption());
+        if (auto* add = dynamic_cast<TAddToFavFrm*>(&form))
+            add->LstBx->SetItemIndex(2);
+        return 1;
+    });
+    ASSERT_TRUE(CommandManager().IsCommandEnabled(1260));
+    CommandManager().ExecuteCommand(1260);
+    EXPECT_TRUE(fs::exists(FavoriteLinkFile(path, "Work/")));
+    CommandManager().ExecuteCommand(1270);
+    EXPECT_EQ(captions, (std::vector<std::string>{"Add to Favorites", "Organize Favorites"}));
+}
+
 TEST_F(FavoritesDialogTest, RemoveObsoleteDeletesOnlyLinksToMissingDocuments) {
     MakeFolders({"Work", "Empty"});
     const std::string kept = WriteFile("kept.rtf");
