@@ -190,6 +190,17 @@ struct TCommandShellServices {
     std::function<void(uint8_t arrangement)> ArrangeWindows;
     std::function<void(TDoc& doc, int32_t state)> SetWindowShowState;
     std::function<void(TDoc* first, TDoc* second)> SetSideBySide;
+
+    // Several documents at once, by their index in the registry: saved into
+    // a ZIP archive, or mailed as they are or in one archive. The Save As
+    // Zip dialog starts at the proposed name; true with the chosen path.
+    std::function<bool(const std::vector<int32_t>& indices, const std::string& archive)> SaveDocumentsAsZip;
+    std::function<void(const std::vector<int32_t>& indices, bool zipped)> SendByEmail;
+    std::function<bool(std::string& path)> ChooseZipFile;
+    // Favourites: the document (or the open project) added after the user
+    // chose a subfolder; the Organize Favorites dialog.
+    std::function<void(TDoc& doc)> AddToFavorites;
+    std::function<void()> ShowOrganizeFavorites;
 };
 
 TCommandShellServices& CommandShellServices();

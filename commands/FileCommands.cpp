@@ -37,6 +37,18 @@ constexpr int32_t kEventNewDocument = 2000;
 constexpr int32_t kEventOpenDocument = 2020;
 constexpr int32_t kEventCloseDocument = 2040;
 constexpr int32_t kEventPrintDocument = 2080;
+constexpr int32_t kEventSendDocument = 2120;
+
+// The registry indices of the document, or of every document for none.
+std::vector<int32_t> DocumentIndices(const TDoc* only) {
+    const std::vector<TDoc*> documents = CommandShellServices().Documents();
+    std::vector<int32_t> indices;
+    for (size_t i = 0; i < documents.size(); ++i) {
+        if (!only || documents[i] == only)
+            indices.push_back(int32_t(i));
+    }
+    return indices;
+}
 
 // A save result: 0 saved, 1 cancelled, 2 failed.
 constexpr int32_t kSaved = 0;
@@ -67,7 +79,24 @@ private:
     void SaveToBackups(TDoc& doc);
     void CleanList(TCommandManager& manager, int32_t id);
     void ResetWritingData(TDoc* doc, bool all);
+    void SaveAsZip(TDoc* doc, bool onlyThis);
 };
+
+// One document open, or only the active one asked for: the archive is named
+// after it; else after the number of documents.
+void TFileCommandHandler::SaveAsZip(TDoc* doc, bool onlyThis) {
+    TCommandShellServices& shell = CommandShellServices();
+    const std::vector<int32_t> all = DocumentIndices(nullptr);
+    if (all.empty() || (onlyThis && !doc))
+        return;
+    const bool single = onlyThis || all.size() == 1;
+    const TDoc& named = single && doc ? *doc : *shell.Documents()[size_t(all[0])];
+    std::string path = single ? std::filesystem::path(named.FileName).replace_extension(".zip").string()
+                              : std::to_string(all.size()) + "_Documents.zip";
+    if (!shell.ChooseZipFile(path))
+        return;
+    shell.SaveDocumentsAsZip(onlyThis && all.size() > 1 ? DocumentIndices(doc) : all, path);
+}
 
 bool SavedSound(int32_t result) {
     if (result != kSaved)
@@ -114,6 +143,15 @@ bool TFileCommandHandler::Handles(int32_t id) const {
         return bool(CommandDialogServices().ShowDocumentFormats);
     if (id == kCmdFactorySettings)
         return bool(CommandDialogServices().ShowFactorySettings);
+    const TCommandShellServices& shell = CommandShellServices();
+    if (id == 202 || id == 225)
+        return bool(shell.SaveDocumentsAsZip) && bool(shell.ChooseZipFile);
+    if (id == 300 || id == 305 || id == 320 || id == 325)
+        return bool(shell.SendByEmail);
+    if (id == 1260)
+        return bool(shell.AddToFavorites);
+    if (id == 1270)
+        return bool(shell.ShowOrganizeFavorites);
     return kRows.count(id) != 0;
 }
 
@@ -223,6 +261,19 @@ void TFileCommandHandler::Execute(TCommandManager& manager, int32_t id) {
         }
         break;
     case kCmdEnvelopes: CommandDialogServices().ShowEnvelopes(doc); break;
+    case 202: case 225: SaveAsZip(doc, id == 202); break;
+    case 300: case 305: case 320: case 325: {
+        PlayEvent(kEventSendDocument);
+        const bool all = id == 320 || id == 325;
+        if (all || doc)
+            shell.SendByEmail(DocumentIndices(all ? nullptr : doc), id == 305 || id == 325);
+        break;
+    }
+    case 1260:
+        if (doc)
+            shell.AddToFavorites(*doc);
+        break;
+    case 1270: shell.ShowOrganizeFavorites(); break;
     case 340: case 343: case 345: case 346: case 349: case 350: case 351: case 352: CleanList(manager, id); break;
     case 360: shell.CloseMainWindow(); return;
     case 1400: ResetWritingData(doc, false); break;

@@ -50,9 +50,10 @@ private:
     void UndoMinimizeAll();
     void SideBySide(TCommandManager& manager, TDoc& active, int32_t id);
 
-    // The windows Minimize All minimised, with the state each had before.
-    std::map<TDoc*, int32_t> m_minimized;
 };
+
+// The windows Minimize All minimised, with the state each had before.
+std::map<TDoc*, int32_t> m_minimized;
 
 void TWindowCommandHandler::Execute(TCommandManager& manager, int32_t id) {
     TCommandShellServices& shell = CommandShellServices();
@@ -184,6 +185,16 @@ public:
 
 } // namespace
 
-std::unique_ptr<TCommandHandler> MakeWindowCommandHandler() { return std::make_unique<TWindowCommandHandler>(); }
+bool SomeWindowMinimizedByCommand() {
+    for (TDoc* doc : CommandShellServices().Documents())
+        if (m_minimized.count(doc) != 0)
+            return true;
+    return false;
+}
+
+std::unique_ptr<TCommandHandler> MakeWindowCommandHandler() {
+    m_minimized.clear();
+    return std::make_unique<TWindowCommandHandler>();
+}
 
 std::unique_ptr<TCommandHandler> MakeHelpCommandHandler() { return std::make_unique<THelpCommandHandler>(); }

@@ -581,6 +581,13 @@ TPoint TDocViewWindow::FrameAreaSize() const {
     return {size.width(), size.height()};
 }
 
+TPoint TDocViewWindow::FrameAreaFullSize() const {
+    if (!m_impl->Area)
+        return {};
+    const QSize size = m_impl->Area->contentsRect().size();
+    return {size.width(), size.height()};
+}
+
 int32_t TDocViewWindow::FrameWindowCount() const {
     return m_impl->Area ? static_cast<int32_t>(m_impl->Area->subWindowList().size()) : 1;
 }
@@ -652,6 +659,34 @@ void TDocViewWindow::ShowMaximized() {
         m_impl->Widget->showMaximized();
     if (m_impl->Widget)
         m_impl->Widget->show();
+}
+
+int32_t TDocViewWindow::ShowState() const {
+    const QWidget* top = m_impl->Sub ? static_cast<QWidget*>(m_impl->Sub.data()) : m_impl->Widget.data();
+    if (!top)
+        return 0;
+    return top->isMinimized() ? 1 : top->isMaximized() ? 2 : 0;
+}
+
+void TDocViewWindow::SetShowState(int32_t state) {
+    QWidget* top = m_impl->Sub ? static_cast<QWidget*>(m_impl->Sub.data()) : m_impl->Widget.data();
+    if (!top)
+        return;
+    if (state == 1)
+        top->showMinimized();
+    else if (state == 2)
+        top->showMaximized();
+    else
+        top->showNormal();
+    if (m_impl->Widget)
+        m_impl->Widget->show();
+}
+
+void TDocViewWindow::BringToFront() {
+    if (m_impl->Sub)
+        m_impl->Sub->raise();
+    else if (m_impl->Widget)
+        m_impl->Widget->raise();
 }
 
 bool TDocViewWindow::IsVisible() const { return m_impl->Widget && m_impl->Widget->isVisible(); }

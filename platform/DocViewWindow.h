@@ -149,6 +149,9 @@ public:
     bool InFrame() const;
     // The frame's document area, in pixels; (0, 0) outside a frame.
     TPoint FrameAreaSize() const;
+    // The same with the room of the area's scroll bars, which arranging
+    // the windows to fit makes go away.
+    TPoint FrameAreaFullSize() const;
     // How many sub-windows the frame holds, this one included.
     int32_t FrameWindowCount() const;
     // The step between two cascaded sub-windows: the frame's border plus
@@ -168,6 +171,11 @@ public:
     std::string IconName() const;
     void Show();
     void ShowMaximized();
+    // 0 normal, 1 minimised, 2 maximised.
+    int32_t ShowState() const;
+    void SetShowState(int32_t state);
+    // Raises the window above the frame's other windows.
+    void BringToFront();
     bool IsVisible() const;
     // Asks the handler, as the frame's close button does.
     void RequestClose();

@@ -6,6 +6,7 @@
 #include "platform/Application.h"
 #include "shell/DocForm.h"
 #include "shell/MainForm.h"
+#include "shell/WindowArrangement.h"
 
 #include "commands/CommandIds.h"
 #include "commands/CommandManager.h"
@@ -401,6 +402,7 @@ void TDocDispatcher::CloseDocument(TDoc& doc, bool silent) {
     auto it = std::find_if(m_documents.begin(), m_documents.end(), [&doc](const auto& d) { return d.get() == &doc; });
     if (it == m_documents.end())
         return;
+    EndSideBySideFor(doc);
     // The last document's window decides how the next new one opens.
     if (!Terminating && m_documents.size() == 1 && m_active == &doc) {
         if (doc.PrintPreview)

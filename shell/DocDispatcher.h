@@ -37,6 +37,8 @@ enum TDispatcherFlag : uint16_t {
     kDispInsertingClip = 1 << 7,
     kDispSymbolClip = 1 << 8,
     kDispClipCtrlHeld = 1 << 9,
+    // Two documents are viewed side by side.
+    kDispSideBySide = 1 << 11,
     // The clip library's preview is painted.
     kDispPaintingPreview = 1 << 13,
 };
@@ -155,6 +157,26 @@ public:
     void RelayoutAll();
     // Every document lays out its text again (fonts or colours changed).
     void RelayoutAllDocuments();
+
+    // --- Several documents at once: ZIP archives and e-mail ---
+    struct TPreparedFile {
+        std::string Path;
+        // A copy written for the operation, deleted after it.
+        bool Temporary = false;
+    };
+    // Each chosen document's file; a copy in `folder` (empty: the temporary
+    // folder) for one never saved, modified or opened from a copy. False when
+    // a copy cannot be written; the copies made so far stay in the list.
+    bool PrepareFilesForSending(const std::vector<int32_t>& indices, std::vector<TPreparedFile>& list,
+                                const std::string& folder = {});
+    static void DeleteTemporaryCopies(std::vector<TPreparedFile>& list);
+    bool SaveDocumentsAsZip(const std::vector<int32_t>& indices, const std::string& archivePath);
+    bool SaveAllAsZip(const std::string& archivePath);
+    void SendByEmail(const std::vector<int32_t>& indices);
+    void SendAllByEmail();
+    // The chosen documents in one archive in the temporary folder, mailed.
+    void SendZippedByEmail(const std::vector<int32_t>& indices);
+    std::vector<int32_t> AllIndices() const;
 
     // A file opened or saved: first in the recent documents.
     void AddRecentDocument(const std::string& path);

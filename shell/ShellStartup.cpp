@@ -33,6 +33,8 @@
 #include "platform/WorkArea.h"
 #include "shell/BackgroundSpelling.h"
 #include "shell/BookmarkPanel.h"
+#include "shell/DocSending.h"
+#include "shell/WindowArrangement.h"
 #include "shell/ClipLibrary.h"
 #include "shell/ClipPopup.h"
 #include "shell/ClipboardManager.h"
@@ -380,6 +382,8 @@ void InstallShell() {
     InstallStyleShellServices();
     InstallUpdateShellServices();
     InstallClipLibraryServices();
+    InstallSendingServices();
+    InstallWindowServices();
 
     TDocShellServices& shell = DocShellServices();
     // Inside the main window's frame once there is one; a tool session's
@@ -658,6 +662,7 @@ void InstallShell() {
 void FreeShell() {
     SetHeldKeyRepeatSource(nullptr);
     Registry().reset();
+    FreeWindowServices();
     ClipboardManager().FreeHeldContent();
     FreeClipPopup();
     FreeClipLibrary();

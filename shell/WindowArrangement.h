@@ -1,0 +1,48 @@
+#pragma once
+
+#include "foundation/ui/FormBase.h"
+#include "platform/DeviceContext.h"
+
+#include <cstdint>
+#include <vector>
+
+class TDoc;
+
+// Places of `count` tiled windows in an area: stacked rows (horizontal) or
+// side-by-side columns (vertical), in a grid once there are four or more.
+std::vector<platform::TRect> TilePlaces(int32_t count, int32_t width, int32_t height, bool horizontal);
+
+// The small window of side-by-side viewing: its commands as buttons.
+class TFloatingToolbar : public TFormEx {
+public:
+    explicit TFloatingToolbar(uint8_t kind);
+    // The buttons' enabled and checked states from the command manager.
+    void UpdateButtons();
+    void ButtonClick(int32_t command);
+    uint8_t Kind;
+    std::vector<std::pair<platform::TButton*, int32_t>> Buttons;
+};
+
+// The side-by-side state of the document registry.
+struct TSideBySideState {
+    TDoc* Doc = nullptr;
+    TDoc* Other = nullptr;
+    // The fields below hold what the windows were before side by side.
+    bool Saved = false;
+    int32_t State[2] = {0, 0};
+    platform::TRect Normal[2];
+    int32_t Zoom[2] = {100, 100};
+    uint8_t ZoomKind[2] = {0, 0};
+};
+TSideBySideState& SideBySideState();
+TFloatingToolbar* SideBySideToolbar();
+
+// Starts or switches side-by-side viewing of the two documents; two nulls end it.
+void SetSideBySide(TDoc* doc, TDoc* other);
+// A document of the pair is closing: side by side ends first.
+void EndSideBySideFor(const TDoc& doc);
+
+// The window commands' ways to the document windows.
+void InstallWindowServices();
+// Frees the side-by-side window at shutdown.
+void FreeWindowServices();

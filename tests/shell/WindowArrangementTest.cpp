@@ -1,0 +1,152 @@
+#include "commands/CommandIds.h"
+#include "commands/CommandManager.h"
+#include "platform/EventLoopHooks.h"
+#include "shell/DocWindowTestSupport.h"
+#include "shell/WindowArrangement.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using platform::TRect;
+
+TEST(TilePlacesTest, RowsColumnsAndGrids) {
+    struct TCase {
+        int32_t Count;
+        bool Horizontal;
+        std::vector<TRect> Places;
+    };
+    const TCase cases[] = {
+        {1, true, {{0, 0, 600, 400}}},
+        {2, true, {{0, 0, 600, 200}, {0, 200, 600, 400}}},
+        {2, false, {{0, 0, 300, 400}, {300, 0, 600, 400}}},
+        {3, false, {{0, 0, 200, 400}, {200, 0, 400, 400}, {400, 0, 600, 400}}},
+        {4, true, {{0, 0, 300, 200}, {0, 200, 300, 400}, {300, 0, 600, 200}, {300, 200, 600, 400}}},
+        // The window left over goes to the last line.
+        {5, false, {{0, 0, 300, 200}, {300, 0, 600, 200}, {0, 200, 200, 400}, {200, 200, 400, 400}, {400, 200, 600, 400}}},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(TilePlaces(c.Count, 600, 400, c.Horizontal), c.Places) << c.Count << " " << c.Horizontal;
+    EXPECT_TRUE(TilePlaces(0, 600, 400, true).empty());
+}
+
+class WindowArrangementTest : public DocWindowTest {
+protected:
+    static platform::TDocViewWindow& Window(TDoc& doc) { return Form(doc).Native(); }
+    // The idle work's refresh: the document bar shows once two documents are open.
+    void Settle() {
+        Main->UpdateUI();
+        platform::ProcessPendingEvents();
+    }
+    static void Run(int32_t id) {
+        CommandManager().ExecuteCommand(id);
+        platform::ProcessPendingEvents();
+    }
+};
+
+TEST_F(WindowArrangementTest, TilingAndCascadingPlaceEveryWindow) {
+    TDoc& a = Open("alpha");
+    TDoc& b = Open("beta");
+    Settle();
+    ASSERT_TRUE(CommandManager().IsCommandEnabled(90020));
+    Run(90020);
+    const platform::TPoint area = Window(a).FrameAreaFullSize();
+    // Stacked: the active window (b) last, at the bottom.
+    EXPECT_EQ(Window(a).FrameGeometry(), (TRect{0, 0, area.X, area.Y / 2}));
+    EXPECT_EQ(Window(b).FrameGeometry(), (TRect{0, area.Y / 2, area.X, area.Y}));
+    Run(90040);
+    EXPECT_EQ(Window(b).FrameGeometry(), (TRect{area.X / 2, 0, area.X, area.Y}));
+    Run(90000);
+    const int32_t step = Window(a).CascadeStep();
+    EXPECT_EQ(Window(a).FrameGeometry().Left, 0);
+    EXPECT_EQ(Window(b).FrameGeometry().Left, step);
+    EXPECT_EQ(Window(b).FrameGeometry().Width(), Window(a).FrameGeometry().Width());
+}
+
+TEST_F(WindowArrangementTest, ShowStatesAndMinimizeAll) {
+    TDoc& a = Open("alpha");
+    TDoc& b = Open("beta");
+    Run(90162);
+    EXPECT_EQ(Window(b).ShowState(), 2);
+    EXPECT_FALSE(CommandManager().IsCommandEnabled(90162));
+    Run(90160);
+    EXPECT_EQ(Window(b).ShowState(), 0);
+    EXPECT_FALSE(CommandManager().IsCommandEnabled(90080));
+    Run(90060);
+    EXPECT_EQ(Window(a).ShowState(), 1);
+    EXPECT_EQ(Window(b).ShowState(), 1);
+    EXPECT_FALSE(CommandManager().IsCommandEnabled(90060));
+    EXPECT_TRUE(CommandManager().IsCommandEnabled(90080));
+    Run(90080);
+    EXPECT_EQ(Window(a).ShowState(), 0);
+    EXPECT_EQ(Window(b).ShowState(), 0);
+    EXPECT_FALSE(CommandManager().IsCommandEnabled(90080));
+}
+
+TEST_F(WindowArrangementTest, SideBySideSplitsTheAreaAndEndingRestoresTheWindows) {
+    for (const bool leftAndRight : {true, false}) {
+        Options().Internal.SideBySide_Orientation = leftAndRight;
+        Options().Internal.SideBySide_Zoom = 80;
+        Options().Internal.SideBySide_ZoomKind = 0;
+        TDoc& a = Open("alpha");
+        TDoc& b = Open("beta");
+        Window(a).SetFrameGeometry({10, 10, 300, 300});
+        Window(b).SetShowState(2);
+        const int32_t zoomBefore = b.Zoom;
+        Settle();
+        Run(kCmdSideBySide);
+        ASSERT_EQ(SideBySideState().Doc, &b); // the active one first
+        ASSERT_EQ(SideBySideState().Other, &a);
+        EXPECT_NE(GetDocDispatcher()->Flags & kDispSideBySide, 0);
+        ASSERT_NE(SideBySideToolbar(), nullptr);
+        EXPECT_TRUE(SideBySideToolbar()->Showing());
+        const platform::TPoint area = Window(a).FrameAreaFullSize();
+        const int32_t w = area.X - 4, h = area.Y - 4;
+        EXPECT_EQ(Window(b).ShowState(), 0);
+        if (leftAndRight) {
+            EXPECT_EQ(Window(b).FrameGeometry(), (TRect{0, 0, w / 2, h}));
+            EXPECT_EQ(Window(a).FrameGeometry(), (TRect{w / 2, 0, w, h}));
+        } else {
+            EXPECT_EQ(Window(b).FrameGeometry(), (TRect{0, 0, w, h / 2}));
+            EXPECT_EQ(Window(a).FrameGeometry(), (TRect{0, h / 2, w, h}));
+        }
+        EXPECT_EQ(a.Zoom, 80);
+        EXPECT_EQ(b.Zoom, 80);
+        EXPECT_EQ(GetActiveDocument(), &b);
+
+        Run(kCmdSideBySide);
+        EXPECT_EQ(GetDocDispatcher()->Flags & kDispSideBySide, 0);
+        EXPECT_FALSE(SideBySideToolbar()->Showing());
+        EXPECT_EQ(Window(a).FrameGeometry(), (TRect{10, 10, 300, 300}));
+        EXPECT_EQ(Window(b).ShowState(), 2);
+        EXPECT_EQ(b.Zoom, zoomBefore);
+        EXPECT_EQ(SideBySideState().Doc, nullptr);
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(WindowArrangementTest, SwitchingPairsKeepsTheFirstSavedStateAndClosingEndsIt) {
+    TDoc& a = Open("alpha");
+    TDoc& b = Open("beta");
+    Window(a).SetFrameGeometry({10, 10, 300, 300});
+    Window(b).SetFrameGeometry({20, 20, 320, 320});
+    SetSideBySide(&a, &b);
+    // Swapping sets up the pair again; what is saved stays from before.
+    Run(90406);
+    EXPECT_EQ(SideBySideState().Doc, &b);
+    SetSideBySide(nullptr, nullptr);
+    EXPECT_EQ(Window(a).FrameGeometry(), (TRect{10, 10, 300, 300}));
+    EXPECT_EQ(Window(b).FrameGeometry(), (TRect{20, 20, 320, 320}));
+
+    SetSideBySide(&a, &b);
+    GetDocDispatcher()->CloseDocument(b, true);
+    platform::ProcessPendingEvents();
+    EXPECT_EQ(GetDocDispatcher()->Flags & kDispSideBySide, 0);
+    EXPECT_EQ(SideBySideState().Doc, nullptr);
+    EXPECT_EQ(Window(a).FrameGeometry(), (TRect{10, 10, 300, 300}));
+}
+
+} // namespace
