@@ -3,6 +3,7 @@
 // answered by scripts in the user's place.
 #include "commands/CommandDialogServices.h"
 #include "commands/CommandManager.h"
+#include "commands/LanguageCommands.h"
 #include "commands/HotKeyDialogs.h"
 #include "commands/HotKeys.h"
 #include "commands/ToolbarSettings.h"
@@ -73,6 +74,11 @@ protected:
         Options().ColPal = SavedPalette;
         Options().MoreCols = SavedMoreCols;
         CommandManager().CharFormatCopied = CommandManager().ParFormatCopied = false;
+        CommandManager().FormatBrush = TFormatBrushStore{};
+        // The brush command left the window's mouse mode on the brush: the
+        // same command takes it back to normal.
+        if (const int32_t mode = CurrentMouseMode(); mode > 0 && mode <= 6)
+            CommandManager().ExecuteCommand(700 + mode);
         ParFormatClipboard().Full = false;
         TypingServices().MouseToolMode = SavedMode;
         DocShellServices().ActiveDocument = nullptr;
