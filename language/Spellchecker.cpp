@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <pthread.h>
 #include <sched.h>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -773,6 +774,47 @@ void TSpellchecker::SetCompletionWords(const std::vector<std::string>& words) {
         kept[w] = it == m_usedWords.end() ? 0 : it->second;
     }
     m_usedWords = std::move(kept);
+    m_modified = true;
+}
+
+bool TSpellchecker::IsLoadingCompletionCache() {
+    if (!m_loaderThread.joinable())
+        return false;
+    if (m_loader.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return true;
+    m_loaderThread.join();
+    return false;
+}
+
+const std::map<std::string, uint32_t>& TSpellchecker::UsedWords() {
+    WaitForZovorOderLoader();
+    return m_usedWords;
+}
+
+const std::map<std::string, uint32_t>& TSpellchecker::WordSequences() {
+    WaitForZovorOderLoader();
+    return m_sequences;
+}
+
+namespace {
+void AdjustCount(std::map<std::string, uint32_t>& counts, const std::string& key, int32_t delta) {
+    const auto it = counts.find(key);
+    if (it == counts.end())
+        return;
+    const int64_t value = int64_t(it->second) + delta;
+    it->second = uint32_t(std::max<int64_t>(0, std::min<int64_t>(value, UINT32_MAX)));
+}
+} // namespace
+
+void TSpellchecker::AdjustUsedWord(const std::string& word, int32_t delta) {
+    WaitForZovorOderLoader();
+    AdjustCount(m_usedWords, word, delta);
+    m_modified = true;
+}
+
+void TSpellchecker::AdjustWordSequence(const std::string& text, int32_t delta) {
+    WaitForZovorOderLoader();
+    AdjustCount(m_sequences, text, delta);
     m_modified = true;
 }
 

@@ -27,6 +27,7 @@
 #include "platform/Keyboard.h"
 #include "shell/ClipPopup.h"
 #include "shell/DocForm.h"
+#include "shell/ZovorOderPopup.h"
 
 #include <algorithm>
 #include <charconv>
@@ -177,8 +178,16 @@ bool TDocForm::CNKeyDown(TKeyMessage& message, bool autoRepeat) {
     TDoc& doc = *Doc;
     doc.ResetFindStart();
 
-    // The clip quick-insert popup takes Enter, Esc and the list keys while
-    // it is shown; the word-completion popup never shows yet.
+    // The clip quick-insert popup and the word-completion popup take Enter,
+    // Esc and the list keys while they are shown.
+    if (IsZovorOderPopupShown()) {
+        if (ZovorOderPopupKey(doc, key))
+            return true;
+        if (key < 16 || key > 18) {
+            if (!platform::KeyTypesCharacter(key, message.Shift))
+                HideZovorOderPopup();
+        }
+    }
     if (IsClipPopupShown()) {
         if (ClipPopupKey(doc, key))
             return true;
@@ -428,6 +437,8 @@ bool TDocForm::CNChar(char16_t character) {
     }
     if (IsAlive() && Options().ClipLib.ReplaceAsYouType)
         ShowClipPopup(nullptr);
+    if (IsAlive() && !IsClipPopupShown())
+        UpdateZovorOderPopup(doc);
     if (IsAlive() && (Has(CaretPending) || MarkCaretPending()))
         ShowCaret();
     return true;

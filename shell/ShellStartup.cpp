@@ -35,6 +35,8 @@
 #include "shell/BookmarkPanel.h"
 #include "shell/ClipLibrary.h"
 #include "shell/ClipPopup.h"
+#include "shell/ZovorOderPopup.h"
+#include "language/ZovorOderForm.h"
 #include "shell/ClipboardManager.h"
 #include "shell/ControlBoard.h"
 #include "shell/DocDispatcher.h"
@@ -660,6 +662,8 @@ void FreeShell() {
     Registry().reset();
     ClipboardManager().FreeHeldContent();
     FreeClipPopup();
+    HideZovorOderPopup();
+    FreeZovorOderForm();
     FreeClipLibrary();
     InlinePreviewCache().Clear();
     ResetDocShellServices();
