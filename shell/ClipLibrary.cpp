@@ -27,6 +27,7 @@
 #include "shell/MainForm.h"
 #include "shell/ClipLibPanel.h"
 #include "shell/ClipPopup.h"
+#include "shell/ZovorOderPopup.h"
 #include "shell/DocDispatcher.h"
 #include "shell/DocForm.h"
 
@@ -548,7 +549,10 @@ void InstallClipLibraryServices() {
         return registry && (registry->Flags & kDispInsertingClip);
     };
     // Moving the caret or running a command closes the clip popup.
-    SelectionServices().HideTypingPopups = [] { HideClipPopup(); };
+    SelectionServices().HideTypingPopups = [] {
+        HideClipPopup();
+        HideZovorOderPopupUnlessTyping();
+    };
     RecordSeams({"TSelectionServices.HideTypingPopups", "TCommandShellServices.CurrentClipFile", "TCommandShellServices.ClipChosen",
                  "TCommandShellServices.ClipCount", "TCommandShellServices.InsertClip",
                  "TFileServices.IsInClipLibraryFolder", "TFileServices.ClipLibraryChanged",

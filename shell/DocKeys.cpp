@@ -370,6 +370,8 @@ bool TDocForm::CNChar(char16_t character) {
     if (LastKeyDown > 255)
         return true;
     TDoc& doc = *Doc;
+    // The completion popup is brought up to date at the end.
+    const TZovorOderTyping typing;
 
     bool soundsDisabled = false;
     if (!LockWarning(character, soundsDisabled))
@@ -437,10 +439,10 @@ bool TDocForm::CNChar(char16_t character) {
     }
     if (IsAlive() && Options().ClipLib.ReplaceAsYouType)
         ShowClipPopup(nullptr);
-    if (IsAlive() && !IsClipPopupShown())
-        UpdateZovorOderPopup(doc);
     if (IsAlive() && (Has(CaretPending) || MarkCaretPending()))
         ShowCaret();
+    if (IsAlive() && !IsClipPopupShown())
+        UpdateZovorOderPopup(doc);
     return true;
 }
 

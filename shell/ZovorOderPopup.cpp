@@ -20,6 +20,7 @@ namespace {
 constexpr int32_t kEventPopupShown = 2190;
 
 bool g_shown = false;
+int32_t g_typing = 0;
 std::u16string g_remembered;
 
 platform::TFontRef CaretFont(TDoc& doc) {
@@ -77,6 +78,14 @@ void HideZovorOderPopup() {
 }
 
 bool IsZovorOderPopupShown() { return g_shown; }
+
+TZovorOderTyping::TZovorOderTyping() { ++g_typing; }
+TZovorOderTyping::~TZovorOderTyping() { --g_typing; }
+
+void HideZovorOderPopupUnlessTyping() {
+    if (g_typing == 0)
+        HideZovorOderPopup();
+}
 
 void UpdateZovorOderPopup(TDoc& doc) {
     if (GetCompletionCandidates(doc))
