@@ -777,6 +777,12 @@ void TSpellchecker::SetCompletionWords(const std::vector<std::string>& words) {
     m_modified = true;
 }
 
+bool TSpellchecker::IsDeterminer(const std::string& text, bool plural) const {
+    const std::vector<std::string>& list = plural ? m_pluralDeterminers : m_singularDeterminers;
+    return std::binary_search(list.begin(), list.end(), text,
+                              [this](const std::string& a, const std::string& b) { return m_tables->Compare(a, b) < 0; });
+}
+
 bool TSpellchecker::IsLoadingCompletionCache() {
     if (!m_loaderThread.joinable())
         return false;

@@ -165,6 +165,9 @@ public:
     bool IsLoadingCompletionCache();
     const std::map<std::string, uint32_t>& UsedWords();
     const std::map<std::string, uint32_t>& WordSequences();
+    // Whether the text (one or two words, lower case) is among the
+    // language's singular or plural determiners.
+    bool IsDeterminer(const std::string& text, bool plural) const;
     // Changes a kept count by delta, never below 0; unknown entries stay out.
     void AdjustUsedWord(const std::string& word, int32_t delta);
     void AdjustWordSequence(const std::string& text, int32_t delta);

@@ -114,6 +114,64 @@ void PrunePhrases(TSpellchecker& checker, const TCompletionCandidates& state,
     });
 }
 
+// After "a" the singular fits, after "many" the plural.
+void FollowDeterminers(TSpellchecker& checker, std::string_view before, int32_t language,
+                       std::vector<TCompletionCandidate>& list) {
+    const TLangTables& tables = checker.Tables();
+    size_t word1 = 0, sep1 = 0, word2 = 0, sep2 = 0;
+    WordBefore(before, before.size(), word1, sep1);
+    if (word1 == sep1)
+        return;
+    const std::string one = tables.Lower(before.substr(word1, sep1 - word1));
+    WordBefore(before, word1, word2, sep2);
+    const std::string two = word2 < sep2 ? tables.Lower(before.substr(word2, sep2 - word2)) + " " + one : std::string();
+    const auto listed = [&](const std::string& text) {
+        return std::any_of(list.begin(), list.end(), [&](const TCompletionCandidate& c) { return c.Text == text; });
+    };
+    const auto endsWithS = [](const std::string& text) { return !text.empty() && (text.back() == 's' || text.back() == 'S'); };
+    if (checker.IsDeterminer(one, false) || (!two.empty() && checker.IsDeterminer(two, false))) {
+        for (size_t i = 0; i < list.size();) {
+            if (endsWithS(list[i].Text)) {
+                const std::string singular = list[i].Text.substr(0, list[i].Text.size() - 1);
+                if (IsCorrect(checker, singular, language)) {
+                    if (listed(singular)) {
+                        list.erase(list.begin() + std::ptrdiff_t(i));
+                        continue;
+                    }
+                    list[i].Text = singular;
+                }
+            }
+            ++i;
+        }
+        return;
+    }
+    if (!checker.IsDeterminer(one, true) && (two.empty() || !checker.IsDeterminer(two, true)))
+        return;
+    const bool english = PrimaryLanguage(language) == 9;
+    const size_t count = list.size();
+    for (size_t i = 0, seen = 0; seen < count; ++seen) {
+        const std::string text = list[i].Text;
+        const std::string plural = text + (IsAllCapitals(tables, text) ? "S" : "s");
+        if (endsWithS(text) || !IsCorrect(checker, plural, language)) {
+            ++i;
+            continue;
+        }
+        if (english) {
+            if (!listed(plural)) {
+                TCompletionCandidate added = list[i];
+                added.Text = plural;
+                list.push_back(std::move(added));
+            }
+            ++i;
+        } else if (listed(plural)) {
+            list.erase(list.begin() + std::ptrdiff_t(i));
+        } else {
+            list[i].Text = plural;
+            ++i;
+        }
+    }
+}
+
 void ScoreBySequences(TSpellchecker& checker, std::string_view before, std::vector<TCompletionCandidate>& list) {
     size_t word1 = 0, sep1 = 0, word2 = 0, sep2 = 0;
     WordBefore(before, before.size(), word1, sep1);
@@ -353,8 +411,9 @@ bool GetCompletionCandidates(TDoc& doc) {
         return false;
 
     PrunePhrases(*checker, state, list);
+    const std::string before = NormalizeQuotes(view.substr(0, from), language);
+    FollowDeterminers(*checker, before, language, list);
     if (list.size() >= 2) {
-        const std::string before = NormalizeQuotes(view.substr(0, from), language);
         ScoreBySequences(*checker, before, list);
     } else {
         for (TCompletionCandidate& c : list)

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,21 @@ TEST_F(ZovorOderTest, TheUsersSequencesAndTheDocumentRankCandidates) {
     // Words already in the document weigh more.
     SetUp_Text("apply apply apply\rapp");
     EXPECT_EQ(Offered().front(), "apply");
+}
+
+TEST_F(ZovorOderTest, DeterminersChooseTheSingularOrThePlural) {
+    Learn("houses", 1);
+    Learn("household", 1);
+    SetUp_Text("a hou");
+    EXPECT_EQ(Offered(), (Texts{"house", "household"})) << "after a singular determiner";
+    SetUp_Text("many hou");
+    EXPECT_EQ(Offered(), (Texts{"houses", "household"})) << "household has no plural the checker knows";
+    Checker->AdjustUsedWord("houses", -5);
+    Learn("house", 3);
+    SetUp_Text("many hou");
+    const Texts offered = Offered();
+    EXPECT_NE(std::find(offered.begin(), offered.end(), "houses"), offered.end()) << "English adds the plural";
+    EXPECT_NE(std::find(offered.begin(), offered.end(), "house"), offered.end());
 }
 
 TEST_F(ZovorOderTest, AcceptingReplacesThePrefixAsOneUndoStepAndLearns) {
