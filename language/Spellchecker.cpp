@@ -1066,7 +1066,10 @@ int32_t TSpellchecker::CheckWord(std::string word, const TFragment* range, bool 
     TSpellcheckManager& manager = GetSpellcheckManager();
     manager.LigaturesExpanded = false;
     auto& cache = m_wordCaches[static_cast<uint8_t>(word[0])];
-    if (useCache && cache.count(word))
+    // A typed word is looked up again even when known: the lookup is what
+    // counts it for word completion.
+    const bool collecting = m_collectsWords && range && manager.IsPendingWordCheck(*range);
+    if (useCache && !collecting && cache.count(word))
         return kWordCorrect;
 
     const uint16_t options = SpellOptions();

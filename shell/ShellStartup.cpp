@@ -35,8 +35,6 @@
 #include "shell/BookmarkPanel.h"
 #include "shell/ClipLibrary.h"
 #include "shell/ClipPopup.h"
-#include "shell/ZovorOderPopup.h"
-#include "language/ZovorOderForm.h"
 #include "shell/ClipboardManager.h"
 #include "shell/ControlBoard.h"
 #include "shell/DocDispatcher.h"
@@ -662,8 +660,6 @@ void FreeShell() {
     Registry().reset();
     ClipboardManager().FreeHeldContent();
     FreeClipPopup();
-    HideZovorOderPopup();
-    FreeZovorOderForm();
     FreeClipLibrary();
     InlinePreviewCache().Clear();
     ResetDocShellServices();

@@ -177,6 +177,19 @@ TEST_F(ZovorOderTest, AcceptingReplacesThePrefixAsOneUndoStepAndLearns) {
     EXPECT_FALSE(AcceptCompletion(*Doc, 5)) << "no such candidate";
 }
 
+TEST_F(ZovorOderTest, ATypedWordIsCountedEvenWhenTheCheckerKnowsItAlready) {
+    SetUp_Text("the household ");
+    TFragment word;
+    MakeFragment(0, 4, 0, 13, word);
+    // The check of the word at the caret has seen it while it was typed.
+    EXPECT_EQ(Checker->CheckWord("household", nullptr, true, nullptr, 1033), kWordCorrect);
+    TSpellcheckManager& manager = GetSpellcheckManager();
+    manager.BeginPendingWordCheck(*Doc, word);
+    EXPECT_EQ(Checker->CheckWord("household", &word, true, nullptr, 1033), kWordCorrect);
+    manager.EndPendingWordCheck();
+    EXPECT_EQ(Checker->UsedWords().count("household"), 1u);
+}
+
 TEST_F(ZovorOderTest, SequencesAreLearnedFromTheTwoWordsBefore) {
     SetUp_Text("the quick  brown fox");
     TFragment fox, the;

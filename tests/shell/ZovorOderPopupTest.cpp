@@ -90,4 +90,14 @@ TEST_F(ZovorOderPopupTest, TypingShowsTheCandidatesAndTheListKeysChooseOne) {
     EXPECT_FALSE(IsZovorOderPopupShown()) << "moving the caret hides it";
 }
 
+TEST_F(ZovorOderPopupTest, WordsTypedEarlierAreOffered) {
+    Options().ZovorOder = true;
+    TDoc& doc = Open("\\lang1033 The");
+    Checker(doc);
+    CaretAt(doc, 0, 3);
+    Type(doc, " household budget hou");
+    ASSERT_TRUE(IsZovorOderPopupShown()) << "the word before the last one typed was checked and learned";
+    EXPECT_EQ(ZovorOderForm()->SelectedText(), u"household");
+}
+
 } // namespace
