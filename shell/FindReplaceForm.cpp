@@ -162,7 +162,9 @@ TFindReplaceForm::TFindReplaceForm() : TFloatingNonModalForm(nullptr) {
     ReplaceCmbBx->OnChange = [this](TComponent*) { TextChanged(*ReplaceCmbBx); };
     AddSymbToRplcSpdBtn = MakeButton(Panel, "^", Scaled(312), Scaled(69), Scaled(22), [this] { AddSymbolClick(true); });
     RplcFmtChkBx = MakeCheck(Panel, "Forma&t", Scaled(4), Scaled(100), Scaled(90));
-    RplcFmtPanel = Make<platform::TPanel>(Panel, Scaled(94), Scaled(98), Scaled(214), Scaled(24));
+    // The combo box lies over the row beside its check box, so the buttons
+    // sit above it, beside the label.
+    RplcFmtPanel = Make<platform::TPanel>(Panel, Scaled(104), Scaled(73), Scaled(204), Scaled(23));
     AddSymbToFindSpdBtn->OnClick = [this](TComponent*) { AddSymbolClick(false); };
 
     // The command buttons in a column beside the boxes; More/Less and Close
