@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <pthread.h>
 #include <sched.h>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -776,6 +777,53 @@ void TSpellchecker::SetCompletionWords(const std::vector<std::string>& words) {
     m_modified = true;
 }
 
+bool TSpellchecker::IsDeterminer(const std::string& text, bool plural) const {
+    const std::vector<std::string>& list = plural ? m_pluralDeterminers : m_singularDeterminers;
+    return std::binary_search(list.begin(), list.end(), text,
+                              [this](const std::string& a, const std::string& b) { return m_tables->Compare(a, b) < 0; });
+}
+
+bool TSpellchecker::IsLoadingCompletionCache() {
+    if (!m_loaderThread.joinable())
+        return false;
+    if (m_loader.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return true;
+    m_loaderThread.join();
+    return false;
+}
+
+const std::map<std::string, uint32_t>& TSpellchecker::UsedWords() {
+    WaitForZovorOderLoader();
+    return m_usedWords;
+}
+
+const std::map<std::string, uint32_t>& TSpellchecker::WordSequences() {
+    WaitForZovorOderLoader();
+    return m_sequences;
+}
+
+namespace {
+void AdjustCount(std::map<std::string, uint32_t>& counts, const std::string& key, int32_t delta) {
+    const auto it = counts.find(key);
+    if (it == counts.end())
+        return;
+    const int64_t value = int64_t(it->second) + delta;
+    it->second = uint32_t(std::max<int64_t>(0, std::min<int64_t>(value, UINT32_MAX)));
+}
+} // namespace
+
+void TSpellchecker::AdjustUsedWord(const std::string& word, int32_t delta) {
+    WaitForZovorOderLoader();
+    AdjustCount(m_usedWords, word, delta);
+    m_modified = true;
+}
+
+void TSpellchecker::AdjustWordSequence(const std::string& text, int32_t delta) {
+    WaitForZovorOderLoader();
+    AdjustCount(m_sequences, text, delta);
+    m_modified = true;
+}
+
 uint32_t TSpellchecker::UsedWordCount(const std::string& word) {
     WaitForZovorOderLoader();
     const auto it = m_usedWords.find(word);
@@ -1018,7 +1066,10 @@ int32_t TSpellchecker::CheckWord(std::string word, const TFragment* range, bool 
     TSpellcheckManager& manager = GetSpellcheckManager();
     manager.LigaturesExpanded = false;
     auto& cache = m_wordCaches[static_cast<uint8_t>(word[0])];
-    if (useCache && cache.count(word))
+    // A typed word is looked up again even when known: the lookup is what
+    // counts it for word completion.
+    const bool collecting = m_collectsWords && range && manager.IsPendingWordCheck(*range);
+    if (useCache && !collecting && cache.count(word))
         return kWordCorrect;
 
     const uint16_t options = SpellOptions();

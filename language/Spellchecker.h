@@ -161,6 +161,16 @@ public:
     // keeps its use count, a new one starts at none.
     std::vector<std::string> CompletionWords();
     void SetCompletionWords(const std::vector<std::string>& words);
+    // The candidate search skips a checker while its cache is still read.
+    bool IsLoadingCompletionCache();
+    const std::map<std::string, uint32_t>& UsedWords();
+    const std::map<std::string, uint32_t>& WordSequences();
+    // Whether the text (one or two words, lower case) is among the
+    // language's singular or plural determiners.
+    bool IsDeterminer(const std::string& text, bool plural) const;
+    // Changes a kept count by delta, never below 0; unknown entries stay out.
+    void AdjustUsedWord(const std::string& word, int32_t delta);
+    void AdjustWordSequence(const std::string& text, int32_t delta);
 
     std::string FromWideText(std::u16string_view text) const;
     std::u16string ToWideText(std::string_view text) const;

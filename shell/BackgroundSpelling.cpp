@@ -19,6 +19,7 @@
 #include "foundation/ui/MessageBoxes.h"
 #include "foundation/ui/OptionalMessages.h"
 #include "language/SpellcheckManager.h"
+#include "language/ZovorOder.h"
 #include "language/Spellchecker.h"
 #include "platform/Clock.h"
 #include "platform/EventLoopHooks.h"
@@ -350,8 +351,11 @@ void CheckPendingWord(TDoc& doc, bool redraw) {
         return;
     TSpellcheckManager& manager = GetSpellcheckManager();
     manager.BeginPendingWordCheck(doc, word);
-    manager.RunSpellcheck(doc, kSpellRunRange, &word);
+    const int32_t misspelt = manager.RunSpellcheck(doc, kSpellRunRange, &word);
     manager.EndPendingWordCheck();
+    if (misspelt == 0)
+        if (TSpellchecker* checker = manager.FindSpellchecker(doc.LanguageAt(word.Start.Par, word.Start.Offset), false))
+            CollectWordSequences(doc, word, *checker);
     if (redraw && progress.RepaintFrom >= 0)
         RepaintSpellingMarks(doc);
 }

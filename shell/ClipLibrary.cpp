@@ -32,6 +32,7 @@
 #include "shell/MainForm.h"
 #include "shell/ClipLibPanel.h"
 #include "shell/ClipPopup.h"
+#include "shell/ZovorOderPopup.h"
 #include "shell/DocDispatcher.h"
 #include "shell/DocForm.h"
 
@@ -554,7 +555,10 @@ void InstallClipLibraryServices() {
         return registry && (registry->Flags & kDispInsertingClip);
     };
     // Moving the caret or running a command closes the clip popup.
-    SelectionServices().HideTypingPopups = [] { HideClipPopup(); };
+    SelectionServices().HideTypingPopups = [] {
+        HideClipPopup();
+        HideZovorOderPopupUnlessTyping();
+    };
     RecordSeams({"TSelectionServices.HideTypingPopups", "TCommandShellServices.CurrentClipFile", "TCommandShellServices.ClipChosen",
                  "TCommandShellServices.ClipCount", "TCommandShellServices.InsertClip", "TCommandShellServices.RunClipCommand",
                  "TFileServices.IsInClipLibraryFolder", "TFileServices.ClipLibraryChanged",

@@ -27,6 +27,7 @@
 #include "platform/RulerControl.h"
 #include "platform/Screen.h"
 #include "shell/ClipPopup.h"
+#include "shell/ZovorOderPopup.h"
 #include "shell/DocDispatcher.h"
 #include "shell/MainForm.h"
 #include "shell/Ruler.h"
@@ -548,6 +549,7 @@ void TDocForm::CaretTimer() {
 void TDocForm::Invalidate(const TRect* rect) { m_window.Invalidate(rect); }
 
 void TDocForm::Scroll(int32_t dx, int32_t dy) {
+    HideZovorOderPopupUnlessTyping();
     HideCaret();
     m_window.Scroll(dx, dy, &m_view);
     SyncScrollBars();
@@ -654,8 +656,9 @@ void TDocForm::FocusChanged(bool focused) {
     HideCaret();
     if (SystemCaret().Owner() == Doc)
         SystemCaret().Destroy();
-    // The clip popup never takes the focus, so the focus went elsewhere.
+    // The popups never take the focus, so the focus went elsewhere.
     HideClipPopup();
+    HideZovorOderPopup();
     if (!Has(OleDragOut))
         Set(TextDrag | DragCopy | OleDragOver | MouseSelecting | ResizingPicture | Panning | HyperlinkClickPending,
             false);

@@ -25,8 +25,10 @@
 #include "foundation/ui/MessageBoxes.h"
 #include "platform/CodePage.h"
 #include "platform/Keyboard.h"
+#include "shell/BackgroundSpelling.h"
 #include "shell/ClipPopup.h"
 #include "shell/DocForm.h"
+#include "shell/ZovorOderPopup.h"
 
 #include <algorithm>
 #include <charconv>
@@ -104,6 +106,32 @@ std::string FontNameOf(const TCharFormat& format) {
 } // namespace
 
 bool IsWordSeparator(uint8_t c) { return WordDelimiterChars[c] != 0; }
+
+namespace {
+
+// The word the separator just typed ends goes to the as-you-type check, which
+// also teaches word completion.
+void QueueTypedWord(TDoc& doc) {
+    if (doc.HasSelection() || doc.Caret.Offset < 2)
+        return;
+    const TPar& par = doc.Par(doc.Caret.Par);
+    const uint8_t* text = par.PlainText.Data();
+    const int32_t end = doc.Caret.Offset - 1;
+    int32_t start = end;
+    while (start > 0 && !IsWordSeparator(text[start - 1]) && !ObjectCodeChars[text[start - 1]])
+        --start;
+    if (start == end)
+        return;
+    TFragment word;
+    MakeFragment(doc.Caret.Par, start, doc.Caret.Par, end, word);
+    // One word waits at a time: a word typed quickly after another does not
+    // push the earlier one out unchecked.
+    if (doc.SpellProgress.PendingWordSet)
+        CheckPendingWord(doc, true);
+    SetPendingWord(doc, word);
+}
+
+} // namespace
 bool IsQuoteCharacter(uint8_t c) { return QuoteChars.Contains(c); }
 bool IsAutoCorrectTrigger(uint8_t c) { return IsWordSeparator(c) || kAutoCorrectExtra.Contains(c); }
 bool IsPlainInsertCharacter(uint8_t c) { return kPlainInsertChars.Contains(c); }
@@ -177,8 +205,16 @@ bool TDocForm::CNKeyDown(TKeyMessage& message, bool autoRepeat) {
     TDoc& doc = *Doc;
     doc.ResetFindStart();
 
-    // The clip quick-insert popup takes Enter, Esc and the list keys while
-    // it is shown; the word-completion popup never shows yet.
+    // The clip quick-insert popup and the word-completion popup take Enter,
+    // Esc and the list keys while they are shown.
+    if (IsZovorOderPopupShown()) {
+        if (ZovorOderPopupKey(doc, key))
+            return true;
+        if (key < 16 || key > 18) {
+            if (!platform::KeyTypesCharacter(key, message.Shift))
+                HideZovorOderPopup();
+        }
+    }
     if (IsClipPopupShown()) {
         if (ClipPopupKey(doc, key))
             return true;
@@ -361,6 +397,8 @@ bool TDocForm::CNChar(char16_t character) {
     if (LastKeyDown > 255)
         return true;
     TDoc& doc = *Doc;
+    // The completion popup is brought up to date at the end.
+    const TZovorOderTyping typing;
 
     bool soundsDisabled = false;
     if (!LockWarning(character, soundsDisabled))
@@ -426,10 +464,14 @@ bool TDocForm::CNChar(char16_t character) {
             }
         }
     }
+    if (IsAlive() && committed && byte && IsWordSeparator(code))
+        QueueTypedWord(doc);
     if (IsAlive() && Options().ClipLib.ReplaceAsYouType)
         ShowClipPopup(nullptr);
     if (IsAlive() && (Has(CaretPending) || MarkCaretPending()))
         ShowCaret();
+    if (IsAlive() && !IsClipPopupShown())
+        UpdateZovorOderPopup(doc);
     return true;
 }
 

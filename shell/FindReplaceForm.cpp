@@ -1,6 +1,9 @@
 #include "shell/FindReplaceForm.h"
 
+#include "commands/CommandDialogServices.h"
 #include "commands/CommandManager.h"
+#include "commands/Toolbars.h"
+#include "commands/ToolbarImages.h"
 #include "commands/HotKeys.h"
 #include "document/Document.h"
 #include "document/Paragraph.h"
@@ -12,7 +15,11 @@
 #include "foundation/sound/Sounds.h"
 #include "foundation/ui/Menus.h"
 #include "foundation/ui/MessageBoxes.h"
+#include "document/Styles.h"
+#include "foundation/dialogs/BrowseStringList.h"
+#include "foundation/dialogs/ChooseLang.h"
 #include "platform/Screen.h"
+#include "platform/Toolbar.h"
 #include "shell/DocDispatcher.h"
 #include "shell/DocForm.h"
 #include "shell/MainForm.h"
@@ -155,7 +162,9 @@ TFindReplaceForm::TFindReplaceForm() : TFloatingNonModalForm(nullptr) {
     ReplaceCmbBx->OnChange = [this](TComponent*) { TextChanged(*ReplaceCmbBx); };
     AddSymbToRplcSpdBtn = MakeButton(Panel, "^", Scaled(312), Scaled(69), Scaled(22), [this] { AddSymbolClick(true); });
     RplcFmtChkBx = MakeCheck(Panel, "Forma&t", Scaled(4), Scaled(100), Scaled(90));
-    RplcFmtPanel = Make<platform::TPanel>(Panel, Scaled(94), Scaled(98), Scaled(214), Scaled(24));
+    // The combo box lies over the row beside its check box, so the buttons
+    // sit above it, beside the label.
+    RplcFmtPanel = Make<platform::TPanel>(Panel, Scaled(104), Scaled(73), Scaled(204), Scaled(23));
     AddSymbToFindSpdBtn->OnClick = [this](TComponent*) { AddSymbolClick(false); };
 
     // The command buttons in a column beside the boxes; More/Less and Close
@@ -321,6 +330,10 @@ void TFindReplaceForm::OptionControlChange() {
         FindFormat.Clear();
     if (!RplcFmtChkBx->Checked())
         ReplaceFormat.Clear();
+    if (FindFmtChkBx->Checked() && !FindFmtButtons[0])
+        MakeFormatButtons(false);
+    if (RplcFmtChkBx->Checked() && !RplcFmtButtons[0])
+        MakeFormatButtons(true);
     auto setBit = [this](uint8_t bit, bool on) { OptionFlags = on ? OptionFlags | bit : OptionFlags & ~bit; };
     setBit(kFlagExact, MatchChkBx->Checked());
     setBit(kFlagWildcards, WildcardChkBx->Checked());
@@ -329,6 +342,87 @@ void TFindReplaceForm::OptionControlChange() {
     setBit(kFlagBackward, DirectionCmbBx->ItemIndex() == 0);
     SetOptionsFromFlags();
     UpdateLayout(false);
+}
+
+// --- Format buttons -------------------------------------------------------------------
+
+void TFindReplaceForm::MakeFormatButtons(bool replace) {
+    auto& buttons = replace ? RplcFmtButtons : FindFmtButtons;
+    platform::TPanel* panel = replace ? RplcFmtPanel : FindFmtPanel;
+    for (int i = 0; i < kSearchFormatPartCount; ++i) {
+        const auto part = TSearchFormatPart(i);
+        auto* button = new platform::TSpeedButton(panel);
+        button->SetParent(panel);
+        button->SetBounds(i * Scaled(23), 0, Scaled(23), Scaled(22));
+        button->Tag = SearchFormatCommand(part, replace);
+        platform::TImage glyph;
+        ToolbarManager().GetButtonImages().GetButtonBitmap(button->Tag, glyph);
+        button->SetGlyph(glyph);
+        button->OnClick = [this, part, replace](TComponent*) { FormatButtonClick(part, replace); };
+        buttons[size_t(i)] = button;
+    }
+    UpdateFormatHints();
+}
+
+void TFindReplaceForm::UpdateFormatHints() {
+    for (const bool replace : {false, true}) {
+        const auto& buttons = replace ? RplcFmtButtons : FindFmtButtons;
+        const TFindFormat& format = replace ? ReplaceFormat : FindFormat;
+        for (int i = 0; i < kSearchFormatPartCount; ++i)
+            if (buttons[size_t(i)])
+                buttons[size_t(i)]->SetHint(SearchFormatHint(TSearchFormatPart(i), replace, format));
+    }
+}
+
+void TFindReplaceForm::FormatButtonClick(TSearchFormatPart part, bool replace) {
+    TFindFormat& format = replace ? ReplaceFormat : FindFormat;
+    TDoc* doc = GetActiveDocument();
+    const TCommandDialogServices& dialogs = CommandDialogServices();
+    switch (part) {
+    case TSearchFormatPart::Font: {
+        TCharFormat chars = format.Chars;
+        if (dialogs.ShowFontFormatDialog && dialogs.ShowFontFormatDialog(chars, 1, 6000)) {
+            // The dialog leaves the language out; it keeps its own button.
+            chars[kCharLanguage] = format.Chars[kCharLanguage];
+            format.Chars = chars;
+        }
+        break;
+    }
+    case TSearchFormatPart::Language: {
+        int32_t language = format.Chars[kCharLanguage];
+        if (language == kUndefinedAttr)
+            language = doc ? doc->LanguageAt(doc->Caret.Par, doc->Caret.Offset) : 1033;
+        if (ChooseLanguage(language, kChooseLangOkIsChoice, "Language", 6000))
+            format.Chars[kCharLanguage] = language;
+        break;
+    }
+    case TSearchFormatPart::Paragraph: {
+        TParFormat pars = format.Pars;
+        const TPageParams page = doc ? doc->FinalSection().PageParams : TPageParams{};
+        if (dialogs.ShowParagraphFormatDialog && dialogs.ShowParagraphFormatDialog(pars, page, 1, 6000))
+            format.Pars = pars;
+        break;
+    }
+    case TSearchFormatPart::Style: {
+        if (!doc || !doc->Styles)
+            break;
+        std::vector<std::string> names;
+        for (int32_t i = 0; i < doc->Styles->Count(); ++i)
+            names.push_back((*doc->Styles)[i].DisplayName);
+        std::sort(names.begin(), names.end());
+        names.erase(std::unique(names.begin(), names.end()), names.end());
+        const auto& buttons = replace ? RplcFmtButtons : FindFmtButtons;
+        const platform::TScreenRect at = buttons[size_t(part)]->ScreenRect();
+        ShowStringListPopup(names, at.Left, at.Bottom, [this, names, replace](int index) {
+            if (index < 0 || size_t(index) >= names.size())
+                return;
+            (replace ? ReplaceFormat : FindFormat).StyleName = names[size_t(index)];
+            UpdateFormatHints();
+        });
+        break;
+    }
+    }
+    UpdateFormatHints();
 }
 
 void TFindReplaceForm::MoreLessSpdBtnClick() {
@@ -384,6 +478,8 @@ void TFindReplaceForm::UpdateLayout(bool resize) {
                  SearchScopeLbl, SearchScopeLbl2, SelRadBtn, WholeDocRadBtn, MoreLessSpdBtn, CloseBtn})
             c->SetTop(c == SearchScopeLbl || c == SearchScopeLbl2 ? scopeTop + Scaled(4) : scopeTop);
     }
+    if (expanded)
+        UpdateFormatHints();
     MoreLessSpdBtn->SetCaption(expanded ? "Less" : "More");
     MoreLessImage = MoreLessGlyph(expanded);
     UpdateScopeLabel();

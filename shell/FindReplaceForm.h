@@ -2,9 +2,11 @@
 
 #include "document/TextPos.h"
 #include "editing/PatternMatcher.h"
+#include "editing/SearchFormats.h"
 #include "foundation/ui/FormBase.h"
 #include "platform/Image.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -13,6 +15,9 @@
 class TDoc;
 class TMenu;
 class TMenuView;
+namespace platform {
+class TSpeedButton;
+}
 
 // What the window keeps per document: where it searches and the range it
 // found last, which tells whether the selection is still a find result.
@@ -100,6 +105,12 @@ public:
     platform::TLabel* SearchScopeLbl2;
     platform::TRadioButton* SelRadBtn;
     platform::TRadioButton* WholeDocRadBtn;
+    // The format buttons of each panel, made when its box is first checked.
+    std::array<platform::TSpeedButton*, kSearchFormatPartCount> FindFmtButtons{};
+    std::array<platform::TSpeedButton*, kSearchFormatPartCount> RplcFmtButtons{};
+    // Edits the find or the replace format with the part's dialog.
+    void FormatButtonClick(TSearchFormatPart part, bool replace);
+    void UpdateFormatHints();
 
     bool Updating = false;
     uint8_t LastCommand = 4; // 0 find next, 1 replace, 3 replace all, 4 none yet
@@ -123,6 +134,7 @@ private:
     void LoadState();
     void SetOptionsFromFlags();
     void TextChanged(platform::TComboBox& box);
+    void MakeFormatButtons(bool replace);
 
     bool m_shownOnce = false;
     bool m_wasVisible = false;

@@ -16,6 +16,7 @@
 #include "foundation/system/Instances.h"
 #include "foundation/system/UserActivity.h"
 #include "foundation/ui/MessageBoxes.h"
+#include "language/ZovorOderForm.h"
 #include "platform/Application.h"
 #include "platform/Clipboard.h"
 #include "platform/EventLoopHooks.h"
@@ -27,6 +28,7 @@
 #include "shell/DocProject.h"
 #include "shell/GoToForm.h"
 #include "shell/UpdateCheck.h"
+#include "shell/ZovorOderPopup.h"
 
 #include <filesystem>
 
@@ -77,6 +79,9 @@ TMainForm& CreateMainForm() {
 void FreeMainForm() {
     // The board lives in the main window's frame.
     FreeControlBoard();
+    // The completion popup belongs to the main window.
+    HideZovorOderPopup();
+    FreeZovorOderForm();
     Owned().reset();
 }
 

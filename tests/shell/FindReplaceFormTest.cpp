@@ -2,10 +2,13 @@
 // layout, histories, scope and commands as the program runs them.
 #include "DocWindowTestSupport.h"
 
+#include "commands/CommandDialogServices.h"
 #include "commands/CommandManager.h"
 #include "commands/CommandShellServices.h"
 #include "editing/Operations.h"
+#include "editing/SearchFormats.h"
 #include "editing/SearchPattern.h"
+#include "platform/Toolbar.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/ui/Menus.h"
 #include "foundation/ui/MessageBoxes.h"
@@ -256,6 +259,98 @@ TEST_F(FindReplaceFormTest, PatternErrorsAreShownWithTheBox) {
     const size_t shown = Shown.size();
     EXPECT_FALSE(Find->CompileFind(true));
     EXPECT_EQ(Shown.size(), shown) << "silent";
+}
+
+} // namespace
+
+namespace {
+
+// The font and paragraph dialogs are replaced by fakes that set one slot, as
+// a user would tick it; Cancel is a fake that answers false.
+TEST_F(FindReplaceFormTest, FormatButtonsEditTheFormatsAndReplaceAppliesThem) {
+    TDoc& doc = Open("plain {\\b bold} plain");
+    Find->ShowFindReplace(1);
+    Find->MoreLessSpdBtnClick();
+    EXPECT_EQ(Find->FindFmtButtons[0], nullptr) << "made on first use";
+    Find->FindFmtChkBx->SetChecked(true);
+    Find->RplcFmtChkBx->SetChecked(true);
+    Find->OptionControlChange();
+    ASSERT_NE(Find->FindFmtButtons[0], nullptr);
+    ASSERT_NE(Find->RplcFmtButtons[3], nullptr);
+    EXPECT_EQ(Find->FindFmtButtons[2]->Tag, 9001);
+    EXPECT_EQ(Find->RplcFmtButtons[1]->Tag, 12442);
+    EXPECT_EQ(Find->FindFmtButtons[0]->Hint(), "No font format specified to search for");
+    EXPECT_EQ(Find->RplcFmtButtons[3]->Hint(), "No style specified to apply to found text");
+
+    TCommandDialogServices& dialogs = CommandDialogServices();
+    const auto savedFont = dialogs.ShowFontFormatDialog;
+    int32_t slot = kCharBold;
+    bool ok = false;
+    dialogs.ShowFontFormatDialog = [&](TCharFormat& format, uint8_t, int32_t) {
+        format[slot] = 1;
+        return ok;
+    };
+    Find->FormatButtonClick(TSearchFormatPart::Font, false);
+    EXPECT_FALSE(FindFormat.HasChars()) << "Cancel keeps the format";
+    ok = true;
+    Find->FormatButtonClick(TSearchFormatPart::Font, false);
+    EXPECT_EQ(FindFormat.Chars[kCharBold], 1);
+    EXPECT_EQ(Find->FindFmtButtons[0]->Hint(), "Search for bold");
+    slot = kCharItalic;
+    Find->FormatButtonClick(TSearchFormatPart::Font, true);
+    EXPECT_EQ(Find->RplcFmtButtons[0]->Hint(), "Format found text with italic");
+    dialogs.ShowFontFormatDialog = savedFont;
+
+    // No text, only a find format: the bold word is found; an empty
+    // replacement with a replace format only formats it, as one undo step.
+    Search(u"", u"");
+    doc.PlaceCaret(TTextPos{0, 0, 0, 0}, TDoc::kCaretClearSelection);
+    Find->FindOrReplaceAll(true);
+    EXPECT_EQ(Text(doc, 0), "plain bold plain");
+    TCharFormat format;
+    doc.CharFormatInParagraph(0, 7, format);
+    EXPECT_EQ(format[kCharItalic], 1);
+    doc.CharFormatInParagraph(0, 2, format);
+    EXPECT_NE(format[kCharItalic], 1) << "plain text is left alone";
+    Undo(doc);
+    doc.CharFormatInParagraph(0, 7, format);
+    EXPECT_NE(format[kCharItalic], 1);
+
+    // Unchecking a box clears its format; the short form clears both.
+    Find->FindFmtChkBx->SetChecked(false);
+    Find->OptionControlChange();
+    EXPECT_TRUE(FindFormat.IsEmpty());
+    Find->MoreLessSpdBtnClick();
+    EXPECT_TRUE(ReplaceFormat.IsEmpty());
+}
+
+TEST_F(FindReplaceFormTest, FormatHintsNameWhatIsSet) {
+    TFindFormat format;
+    struct Case { TSearchFormatPart Part; bool Replace; const char* Empty; const char* Set; };
+    format.Chars[kCharLanguage] = 1036;
+    format.Pars[kParAlignment] = 1;
+    format.StyleName = "Quote";
+    for (const Case& c : std::vector<Case>{
+             {TSearchFormatPart::Language, false, "No language specified to search for",
+              "Search for text marked with the \"French (France)\" language"},
+             {TSearchFormatPart::Language, true, "No language specified to mark found text with",
+              "Mark found text with the \"French (France)\" language"},
+             {TSearchFormatPart::Paragraph, false, "No paragraph format specified to search for", nullptr},
+             {TSearchFormatPart::Style, false, "No style specified to search for", "Search for \"Quote\" style"},
+             {TSearchFormatPart::Style, true, "No style specified to apply to found text",
+              "Apply \"Quote\" style to found text"},
+         }) {
+        SCOPED_TRACE(c.Empty);
+        EXPECT_EQ(SearchFormatHint(c.Part, c.Replace, TFindFormat()), c.Empty);
+        if (c.Set)
+            EXPECT_EQ(SearchFormatHint(c.Part, c.Replace, format), c.Set);
+        else
+            EXPECT_NE(SearchFormatHint(c.Part, c.Replace, format).find("Search for "), std::string::npos);
+    }
+    TFindFormat languageOnly;
+    languageOnly.Chars[kCharLanguage] = 1036;
+    EXPECT_EQ(SearchFormatHint(TSearchFormatPart::Font, false, languageOnly), "No font format specified to search for")
+        << "the font hint leaves the language out";
 }
 
 } // namespace

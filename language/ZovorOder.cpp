@@ -1,0 +1,505 @@
+// Word completion: the candidates for the word being typed, drawn from what
+// the spell checker of its language learned while the user typed, and what
+// accepting one teaches it.
+#include "language/ZovorOder.h"
+
+#include "document/Document.h"
+#include "document/Paragraph.h"
+#include "editing/EditOperations.h"
+#include "editing/OperationEntry.h"
+#include "editing/ShellHooks.h"
+#include "files/FormatCodes.h"
+#include "foundation/base/Memory.h"
+#include "foundation/settings/OptionsHolder.h"
+#include "foundation/sound/Sounds.h"
+#include "foundation/text/CharTables.h"
+#include "foundation/text/LanguageTags.h"
+#include "language/Collation.h"
+#include "language/SpellcheckManager.h"
+#include "language/Spellchecker.h"
+#include "platform/Clock.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr size_t kMostPrefix = 63;
+constexpr size_t kMostScannedPhrase = 62;
+constexpr uint64_t kScanMilliseconds = 50;
+constexpr int32_t kEventCompletionAccepted = 2200;
+
+constexpr TCharSet kStopChars{2,   3,   4,   5,   6,   7,   8,   9,   10,  11,  12,  13,  14,  15,  17,  19,
+                              20,  21,  32,  33,  34,  35,  36,  37,  40,  41,  42,  43,  44,  45,  46,  47,
+                              58,  59,  60,  61,  62,  63,  64,  91,  92,  93,  94,  95,  123, 124, 125, 126,
+                              128, 130, 132, 133, 147, 148, 153, 169, 171, 174, 187};
+
+// Field and object positions end a word like any separator.
+bool IsBreak(uint8_t c) { return WordDelimiterChars[c] || ObjectCodeChars[c]; }
+bool IsBreak(char c) { return IsBreak(uint8_t(c)); }
+bool IsStopOrQuote(char c) { return kStopChars.Contains(uint8_t(c)) || QuoteChars.Contains(uint8_t(c)); }
+
+constexpr uint16_t kPlainSpelling =
+    kSpellIgnoreCapitalized | kSpellIgnoreAllCaps | kSpellIgnoreWithNumbers | kSpellIgnoreMixedCase;
+
+bool IsCorrect(TSpellchecker& checker, const std::string& word, int32_t language) {
+    return checker.CheckWord(word, nullptr, false, nullptr, language) == kWordCorrect;
+}
+
+bool StartsWithBytes(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool StartsWithNoCase(const TLangTables& tables, std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && tables.Compare(text.substr(0, prefix.size()), prefix) == 0;
+}
+
+bool IsAllCapitals(const TLangTables& tables, std::string_view text) {
+    bool upper = false;
+    for (char c : text) {
+        if (tables.IsLower(uint8_t(c)))
+            return false;
+        upper = upper || tables.IsUpper(uint8_t(c));
+    }
+    return upper;
+}
+
+bool IsAllLower(const TLangTables& tables, std::string_view text) {
+    return std::none_of(text.begin(), text.end(), [&](char c) { return tables.IsUpper(uint8_t(c)); });
+}
+
+// The paragraph's text in the language's code page, one byte a position.
+bool ParagraphText(TDoc& doc, int32_t par, int32_t language, std::string& text) {
+    TFragment whole;
+    MakeFragment(par, 0, par, doc.Par(par).CharCount(), whole);
+    GetSpellcheckText(doc, whole, language, text);
+    // The text leaves the paragraph mark out; the caret may stand before it.
+    const TPar& paragraph = doc.Par(par);
+    if (int32_t(text.size()) + 1 == paragraph.CharCount())
+        text.push_back(char(paragraph.PlainText.Data()[paragraph.CharCount() - 1]));
+    return int32_t(text.size()) == paragraph.CharCount();
+}
+
+// Where the word and the separators before offset begin: the word start is
+// the separators' start when no word precedes them.
+void WordBefore(std::string_view text, size_t offset, size_t& wordStart, size_t& sepStart) {
+    sepStart = offset;
+    while (sepStart > 0 && IsBreak(text[sepStart - 1]))
+        --sepStart;
+    wordStart = sepStart;
+    while (wordStart > 0 && !IsBreak(text[wordStart - 1]))
+        --wordStart;
+}
+
+int32_t MulDiv(int32_t value, int32_t numerator, int32_t denominator) {
+    return int32_t((int64_t(value) * numerator + denominator / 2) / denominator);
+}
+
+// A phrase is pruned when the user more often went on differently after the
+// prefix than the phrase's own uses say.
+void PrunePhrases(TSpellchecker& checker, const TCompletionCandidates& state,
+                  std::vector<TCompletionCandidate>& list) {
+    const TLangTables& tables = checker.Tables();
+    const std::string& prefix = state.Prefix;
+    const auto& sequences = checker.WordSequences();
+    std::erase_if(list, [&](const TCompletionCandidate& c) {
+        if (c.Text.size() <= prefix.size() || c.Text.find(' ') == std::string::npos)
+            return false;
+        if (!state.SentenceStart && HasUppercase(c.Text, checker.LanguageId()) && StartsWithBytes(c.Text, prefix))
+            return false;
+        for (const auto& [text, count] : sequences)
+            if (text.size() > prefix.size() && StartsWithNoCase(tables, text, prefix) &&
+                !StartsWithNoCase(tables, text, c.Text) && count > c.UseCount)
+                return true;
+        return false;
+    });
+}
+
+// After "a" the singular fits, after "many" the plural.
+void FollowDeterminers(TSpellchecker& checker, std::string_view before, int32_t language,
+                       std::vector<TCompletionCandidate>& list) {
+    const TLangTables& tables = checker.Tables();
+    size_t word1 = 0, sep1 = 0, word2 = 0, sep2 = 0;
+    WordBefore(before, before.size(), word1, sep1);
+    if (word1 == sep1)
+        return;
+    const std::string one = tables.Lower(before.substr(word1, sep1 - word1));
+    WordBefore(before, word1, word2, sep2);
+    const std::string two = word2 < sep2 ? tables.Lower(before.substr(word2, sep2 - word2)) + " " + one : std::string();
+    const auto listed = [&](const std::string& text) {
+        return std::any_of(list.begin(), list.end(), [&](const TCompletionCandidate& c) { return c.Text == text; });
+    };
+    const auto endsWithS = [](const std::string& text) { return !text.empty() && (text.back() == 's' || text.back() == 'S'); };
+    if (checker.IsDeterminer(one, false) || (!two.empty() && checker.IsDeterminer(two, false))) {
+        for (size_t i = 0; i < list.size();) {
+            if (endsWithS(list[i].Text)) {
+                const std::string singular = list[i].Text.substr(0, list[i].Text.size() - 1);
+                if (IsCorrect(checker, singular, language)) {
+                    if (listed(singular)) {
+                        list.erase(list.begin() + std::ptrdiff_t(i));
+                        continue;
+                    }
+                    list[i].Text = singular;
+                }
+            }
+            ++i;
+        }
+        return;
+    }
+    if (!checker.IsDeterminer(one, true) && (two.empty() || !checker.IsDeterminer(two, true)))
+        return;
+    const bool english = PrimaryLanguage(language) == 9;
+    const size_t count = list.size();
+    for (size_t i = 0, seen = 0; seen < count; ++seen) {
+        const std::string text = list[i].Text;
+        const std::string plural = text + (IsAllCapitals(tables, text) ? "S" : "s");
+        if (endsWithS(text) || !IsCorrect(checker, plural, language)) {
+            ++i;
+            continue;
+        }
+        if (english) {
+            if (!listed(plural)) {
+                TCompletionCandidate added = list[i];
+                added.Text = plural;
+                list.push_back(std::move(added));
+            }
+            ++i;
+        } else if (listed(plural)) {
+            list.erase(list.begin() + std::ptrdiff_t(i));
+        } else {
+            list[i].Text = plural;
+            ++i;
+        }
+    }
+}
+
+void ScoreBySequences(TSpellchecker& checker, std::string_view before, std::vector<TCompletionCandidate>& list) {
+    size_t word1 = 0, sep1 = 0, word2 = 0, sep2 = 0;
+    WordBefore(before, before.size(), word1, sep1);
+    const std::string before1 = word1 < sep1 ? std::string(before.substr(word1)) : std::string();
+    WordBefore(before, word1, word2, sep2);
+    const std::string before2 = word2 < sep2 ? std::string(before.substr(word2)) : before1;
+    bool scored = false;
+    for (TCompletionCandidate& c : list) {
+        c.Score = 0;
+        if (!before2.empty())
+            c.Score += int32_t(checker.SequenceCount(before2 + c.Text)) * 60;
+        if (!before1.empty() && before1.size() < before2.size())
+            c.Score += int32_t(checker.SequenceCount(before1 + c.Text)) * 20;
+        scored = scored || c.Score > 0;
+    }
+    if (!scored)
+        for (TCompletionCandidate& c : list)
+            c.Score = int32_t(c.UseCount) + 1;
+}
+
+// Words and phrases of the document near the caret weigh more: the user is
+// likely to type them again.
+void ScoreByDocument(TDoc& doc, TSpellchecker& checker, int32_t language, int32_t caretPar, int32_t prefixStart,
+                     std::vector<TCompletionCandidate>& list) {
+    const TLangTables& tables = checker.Tables();
+    const uint64_t start = platform::TickCount();
+    const auto find = [&](std::string_view text) -> int32_t {
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i].Text.size() == text.size() && tables.SameText(list[i].Text, text))
+                return int32_t(i);
+        return -1;
+    };
+    const auto isWordChar = [](char c) { return c == '-' || !IsBreak(c); };
+    const auto visit = [&](int32_t par) {
+        std::string text;
+        if (!ParagraphText(doc, par, language, text))
+            return;
+        size_t i = 0;
+        while (i < text.size()) {
+            while (i < text.size() && IsBreak(text[i]))
+                ++i;
+            size_t end = i;
+            while (end < text.size() && !IsBreak(text[end]))
+                ++end;
+            if (end == i)
+                break;
+            const bool typed = par == caretPar && int32_t(i) == prefixStart;
+            if (!typed) {
+                const int32_t hit = find(std::string_view(text).substr(i, end - i));
+                if (hit >= 0)
+                    list[size_t(hit)].Score += 3;
+                // Phrases that begin here: each longer match takes over from
+                // the shorter one it grew from.
+                size_t phraseEnd = i;
+                while (phraseEnd < text.size() && isWordChar(text[phraseEnd]))
+                    ++phraseEnd;
+                int32_t previous = -1;
+                while (phraseEnd + 1 < text.size() && text[phraseEnd] == ' ' && isWordChar(text[phraseEnd + 1])) {
+                    size_t next = phraseEnd + 1;
+                    while (next < text.size() && isWordChar(text[next]))
+                        ++next;
+                    if (next - i > kMostScannedPhrase)
+                        break;
+                    phraseEnd = next;
+                    const int32_t phrase = find(std::string_view(text).substr(i, phraseEnd - i));
+                    if (phrase >= 0) {
+                        list[size_t(phrase)].Score += 1;
+                        if (previous >= 0)
+                            list[size_t(previous)].Score -= 3;
+                        previous = phrase;
+                    }
+                }
+            }
+            i = end;
+        }
+    };
+    visit(caretPar);
+    for (int32_t d = 1; caretPar + d < doc.ParCount() || caretPar - d >= 0; ++d) {
+        if (platform::TickCount() - start >= kScanMilliseconds)
+            break;
+        if (caretPar + d < doc.ParCount())
+            visit(caretPar + d);
+        if (caretPar - d >= 0)
+            visit(caretPar - d);
+    }
+}
+
+void RemoveTooShort(std::vector<TCompletionCandidate>& list, size_t prefixLength) {
+    const size_t shortest = prefixLength + size_t(std::max(0, int32_t(Options().ZovorOder_SuggAddedLength)));
+    for (size_t i = list.size(); i-- > 0;) {
+        if (i >= list.size() || list[i].Text.size() >= shortest)
+            continue;
+        const int32_t half = MulDiv(list[i].Score, 50, 100);
+        list.erase(list.begin() + std::ptrdiff_t(i));
+        while (i < list.size() && list[i].Score < half)
+            list.erase(list.begin() + std::ptrdiff_t(i));
+    }
+}
+
+// A phrase gives way to its own first word offered before it.
+void RemoveRepeatedPhrases(const TLangTables& tables, const TCompletionCandidates& state, int32_t language,
+                           std::vector<TCompletionCandidate>& list) {
+    for (size_t i = list.size(); i-- > 1;) {
+        const std::string& phrase = list[i].Text;
+        const size_t space = phrase.find(' ');
+        if (space == std::string::npos)
+            continue;
+        const std::string_view first = std::string_view(phrase).substr(0, space);
+        const bool typedCapitals = HasUppercase(phrase, language) && StartsWithBytes(phrase, state.Prefix);
+        for (size_t j = 0; j < i; ++j) {
+            const std::string& earlier = list[j].Text;
+            if (earlier.size() != first.size() || !tables.SameText(earlier, first))
+                continue;
+            if (state.SentenceStart || (IsAllLower(tables, earlier) && !typedCapitals)) {
+                list.erase(list.begin() + std::ptrdiff_t(i));
+                break;
+            }
+        }
+    }
+}
+
+} // namespace
+
+TCompletionCandidates& CompletionCandidates() {
+    static TCompletionCandidates candidates;
+    return candidates;
+}
+
+size_t CompletionCandidateLimit(int32_t language) { return PrimaryLanguage(language) == 12 ? 10 : 6; }
+
+bool IsCompletionPosition(TSpellchecker& checker, std::string_view before, std::string_view after,
+                          int32_t language) {
+    size_t restEnd = 0;
+    while (restEnd < after.size() && !IsStopOrQuote(after[restEnd]))
+        ++restEnd;
+    if (restEnd == 0)
+        return true;
+    size_t wordStart = before.size();
+    while (wordStart > 0 && !IsStopOrQuote(before[wordStart - 1]))
+        --wordStart;
+    const std::string rest(after.substr(0, restEnd));
+    const std::string whole = std::string(before.substr(wordStart)) + rest;
+    const TSpellOptionOff plain(kPlainSpelling);
+    if (IsCorrect(checker, whole, language))
+        return false;
+    if (IsCorrect(checker, rest, language))
+        return true;
+    return checker.UsedWords().count(rest) > 0;
+}
+
+void CollectCompletionCandidates(TSpellchecker& checker, std::string_view prefix,
+                                 std::vector<TCompletionCandidate>& list) {
+    list.clear();
+    if (prefix.size() <= 2)
+        return;
+    const TLangTables& tables = checker.Tables();
+    const bool capitals = IsAllCapitals(tables, prefix);
+    const bool initial = tables.IsUpper(uint8_t(prefix[0]));
+    for (const auto& [word, count] : checker.UsedWords()) {
+        if (!StartsWithNoCase(tables, word, prefix))
+            continue;
+        TCompletionCandidate c{word, word, 0, count};
+        if (!StartsWithBytes(word, prefix)) {
+            if (capitals)
+                c.Text = tables.Upper(word);
+            else if (initial && IsAllLower(tables, word))
+                c.Text[0] = char(tables.ToUpper(uint8_t(word[0])));
+        }
+        const auto same = std::find_if(list.begin(), list.end(),
+                                       [&](const TCompletionCandidate& o) { return o.Text == c.Text; });
+        if (same == list.end())
+            list.push_back(std::move(c));
+        else
+            same->UseCount = std::max(same->UseCount, c.UseCount);
+    }
+}
+
+bool GetCompletionCandidates(TDoc& doc) {
+    TCompletionCandidates& state = CompletionCandidates();
+    state.List.clear();
+    state.Checker = nullptr;
+    state.Prefix.clear();
+    const TOptions& options = Options();
+    if (!options.ZovorOder || doc.HasSelection() || doc.Caret.Offset <= 2)
+        return false;
+    if (EditingShellHooks().OverwriteMode && EditingShellHooks().OverwriteMode())
+        return false;
+    const int32_t par = doc.Caret.Par, caret = doc.Caret.Offset;
+    const int32_t language = doc.LanguageAt(par, caret - 1);
+    TSpellchecker* checker = GetSpellcheckManager().FindSpellchecker(language, true);
+    if (!checker || checker->IsLoadingCompletionCache() || checker->UsedWords().empty())
+        return false;
+    std::string text;
+    if (!ParagraphText(doc, par, language, text) || caret > int32_t(text.size()))
+        return false;
+    const std::string_view view(text);
+    if (IsBreak(text[size_t(caret) - 1]))
+        return false;
+    if (size_t(caret) < text.size() && !IsBreak(text[size_t(caret)]) &&
+        !IsCompletionPosition(*checker, view.substr(0, size_t(caret)), view.substr(size_t(caret)), language))
+        return false;
+
+    size_t from = size_t(caret) > kMostPrefix ? size_t(caret) - kMostPrefix : 0;
+    if (from > 0 && !IsBreak(text[from - 1]))
+        while (from < size_t(caret) && !IsBreak(text[from]))
+            ++from;
+    while (from < size_t(caret) && (IsBreak(text[from]) || QuoteChars.Contains(uint8_t(text[from]))))
+        ++from;
+    std::string tried = NormalizeQuotes(view.substr(from, size_t(caret) - from), language);
+    if (tried.size() != size_t(caret) - from)
+        tried = std::string(view.substr(from, size_t(caret) - from));
+    // A phrase is tried before its last words alone.
+    std::vector<TCompletionCandidate> list;
+    while (!tried.empty()) {
+        CollectCompletionCandidates(*checker, tried, list);
+        if (!list.empty())
+            break;
+        size_t i = 0;
+        while (i < tried.size() && !IsBreak(tried[i]))
+            ++i;
+        while (i < tried.size() && (IsBreak(tried[i]) || QuoteChars.Contains(uint8_t(tried[i]))))
+            ++i;
+        from += i;
+        tried.erase(0, i);
+    }
+    if (list.empty())
+        return false;
+    MakeFragment(par, int32_t(from), par, caret, state.PrefixRange);
+    state.Prefix = tried;
+    state.Checker = checker;
+    TTextPos prefixStart;
+    MakeTextPos(par, int32_t(from), prefixStart);
+    state.SentenceStart = doc.IsSentenceStart(prefixStart);
+    // After a full stop without a space the typed text is an abbreviation
+    // or an address, not a word to complete.
+    if (from > 0 && text[from - 1] == '.')
+        return false;
+
+    PrunePhrases(*checker, state, list);
+    const std::string before = NormalizeQuotes(view.substr(0, from), language);
+    FollowDeterminers(*checker, before, language, list);
+    if (list.size() >= 2) {
+        ScoreBySequences(*checker, before, list);
+    } else {
+        for (TCompletionCandidate& c : list)
+            c.Score = int32_t(c.UseCount) + 1;
+    }
+    ScoreByDocument(doc, *checker, language, par, int32_t(from), list);
+    std::stable_sort(list.begin(), list.end(), [](const TCompletionCandidate& a, const TCompletionCandidate& b) {
+        if (a.Score != b.Score)
+            return a.Score > b.Score;
+        if (a.UseCount != b.UseCount)
+            return a.UseCount > b.UseCount;
+        return a.Text.size() < b.Text.size();
+    });
+    RemoveTooShort(list, tried.size());
+    RemoveRepeatedPhrases(checker->Tables(), state, language, list);
+    if (list.size() > CompletionCandidateLimit(language))
+        list.resize(CompletionCandidateLimit(language));
+    state.List = std::move(list);
+    return !state.List.empty();
+}
+
+void CollectWordSequences(TDoc& doc, const TFragment& fragment, TSpellchecker& checker) {
+    // Nothing typed into an encrypted document is learned: the cache is
+    // stored in the clear.
+    if (!checker.CollectsWords() || doc.DocFormat == kFormatEncrypted)
+        return;
+    if (fragment.Start.Par != fragment.End.Par || fragment.Start.Par < 0 || fragment.Start.Par >= doc.ParCount() ||
+        fragment.End.Offset - fragment.Start.Offset < 3)
+        return;
+    const int32_t language = checker.LanguageId();
+    std::string text;
+    if (!ParagraphText(doc, fragment.Start.Par, language, text) || fragment.End.Offset > int32_t(text.size()))
+        return;
+    checker.WaitForZovorOderLoader();
+    const size_t start = size_t(fragment.Start.Offset);
+    const std::string word = NormalizeQuotes(std::string_view(text).substr(start, size_t(fragment.End.Offset) - start),
+                                             language);
+    size_t word1 = 0, sep1 = 0;
+    WordBefore(text, start, word1, sep1);
+    if (word1 == sep1) {
+        checker.CountWordSequence(word);
+        return;
+    }
+    checker.CountWordSequence(NormalizeQuotes(std::string_view(text).substr(word1, start - word1), language) + word);
+    if (word1 < 2)
+        return;
+    size_t word2 = 0, sep2 = 0;
+    WordBefore(text, word1, word2, sep2);
+    if (word2 < sep2)
+        checker.CountWordSequence(NormalizeQuotes(std::string_view(text).substr(word2, start - word2), language) +
+                                  word);
+}
+
+bool AcceptCompletion(TDoc& doc, size_t index) {
+    TCompletionCandidates& state = CompletionCandidates();
+    if (index >= state.List.size() || !state.Checker || doc.HasSelection() ||
+        !(doc.Caret == state.PrefixRange.End))
+        return false;
+    const TCompletionCandidate chosen = state.List[index];
+    TSpellchecker& checker = *state.Checker;
+    if (!chosen.Word.empty())
+        checker.AdjustUsedWord(chosen.Word, 2);
+    // The shorter texts the user went past count a little less.
+    for (size_t k = 1; k < chosen.Text.size(); ++k)
+        if (!IsBreak(chosen.Text[k - 1]) && IsBreak(chosen.Text[k])) {
+            const std::string beginning = chosen.Text.substr(0, k);
+            checker.AdjustUsedWord(beginning, -1);
+            checker.AdjustWordSequence(beginning, -1);
+        }
+    const std::u16string wide = checker.ToWideText(chosen.Text);
+    TMemory text;
+    for (char16_t c : wide)
+        text.AppendWord(c);
+    const TTextPos start = state.PrefixRange.Start, end = state.PrefixRange.End;
+    ExecuteCommand(doc, TReplaceRangeWithTextArgs{&start, &end, &text, 0});
+    TFragment inserted;
+    MakeFragment(start.Par, start.Offset, start.Par, start.Offset + int32_t(wide.size()), inserted);
+    CollectWordSequences(doc, inserted, checker);
+    const size_t firstBreak = std::find_if(chosen.Text.begin(), chosen.Text.end(),
+                                           [](char c) { return IsBreak(c); }) - chosen.Text.begin();
+    if (Options().AsYouType && firstBreak < chosen.Text.size()) {
+        TTextPos at;
+        MakeTextPos(start.Par, start.Offset + int32_t(firstBreak) + 1, at);
+        ExecuteCommand(doc, TAutoCorrectTypedCharArgs{uint8_t(chosen.Text[firstBreak]), &at});
+    }
+    PlayEvent(kEventCompletionAccepted);
+    state.List.clear();
+    return true;
+}

@@ -1,0 +1,208 @@
+#include "document/DocFlags.h"
+#include "editing/EditOperations.h"
+#include "editing/OperationEntry.h"
+#include "editing/Operations.h"
+#include "files/FormatCodes.h"
+#include "foundation/settings/OptionsHolder.h"
+#include "language/ZovorOder.h"
+
+#include "tests/editing/EditingTestSupport.h"
+#include "tests/language/SpellFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::vector<std::string> kWords = {"house", "household", "houses", "the", "John", "Johnson", "apple",
+                                         "application", "apply", "big", "quick", "brown", "fox", "New York"};
+
+// A spell-checker folder with a small English checker and a document typed
+// in English, as the document window types it.
+class ZovorOderTest : public SpellFolderTest {
+protected:
+    void SetUp() override {
+        SpellFolderTest::SetUp();
+        m_options = Options();
+        Options().ZovorOder = true;
+        Options().ZovorOder_SuggAddedLength = 2;
+        Options().AsYouType = false;
+        Checker = &English(kWords);
+        Doc = std::make_unique<TDoc>();
+        BuildDocumentFromScript("par\ntext \"\"\n", *Doc);
+        Doc->RebuildSectionRanges();
+        Doc->UpdateSectionPixelMetrics();
+        Doc->RefreshAfterChange();
+        Doc->SetCaretAt(0, 0, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
+        Doc->CurCharFormat[kCharLanguage] = 1033;
+    }
+    void TearDown() override {
+        Doc.reset();
+        Options() = m_options;
+        SpellFolderTest::TearDown();
+    }
+    void Type(const std::string& text) {
+        for (char ch : text) {
+            TMemory m;
+            m.AppendByte(uint8_t(ch));
+            Doc->PushFlags(kFlagPlainInsert);
+            ExecuteCommand(*Doc, TInputTextArgs{&m, 0});
+            Doc->PopFlags();
+        }
+    }
+    // A new document holding the typed text, the caret at its end.
+    void SetUp_Text(const std::string& text) {
+        Doc = std::make_unique<TDoc>();
+        BuildDocumentFromScript("par\ntext \"\"\n", *Doc);
+        Doc->RebuildSectionRanges();
+        Doc->UpdateSectionPixelMetrics();
+        Doc->RefreshAfterChange();
+        Doc->SetCaretAt(0, 0, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
+        Doc->CurCharFormat[kCharLanguage] = 1033;
+        Type(text);
+    }
+    void Learn(const std::string& word, uint32_t uses) {
+        for (uint32_t i = 0; i <= uses; ++i)
+            Checker->CountUsedWord(word);
+    }
+    std::vector<std::string> Offered() {
+        std::vector<std::string> texts;
+        if (GetCompletionCandidates(*Doc))
+            for (const TCompletionCandidate& c : CompletionCandidates().List)
+                texts.push_back(c.Text);
+        return texts;
+    }
+
+    TSpellchecker* Checker = nullptr;
+    std::unique_ptr<TDoc> Doc;
+
+private:
+    TOptions m_options;
+};
+
+using Texts = std::vector<std::string>;
+
+TEST_F(ZovorOderTest, CandidatesFollowTheTypedLetterCase) {
+    Learn("household", 1);
+    Learn("application", 1);
+    Learn("Johnson", 1);
+    struct Case { const char* Typed; Texts Offered; const char* Why; };
+    for (const Case& c : std::vector<Case>{
+             {"hou", {"household"}, "a small prefix keeps the entry"},
+             {"Hou", {"Household"}, "a capital first letter is copied"},
+             {"HOU", {"HOUSEHOLD"}, "all capitals make capitals"},
+             {"joh", {"Johnson"}, "an entry with capitals stays as it is"},
+             {"ho", {}, "two letters are too few"},
+             {"xyz", {}, "nothing begins so"},
+         }) {
+        SCOPED_TRACE(c.Why);
+        SetUp_Text(c.Typed);
+        EXPECT_EQ(Offered(), c.Offered);
+    }
+}
+
+TEST_F(ZovorOderTest, NothingIsOfferedWhereCompletingWouldNotHelp) {
+    Learn("household", 1);
+    Type("hou");
+    EXPECT_FALSE(Offered().empty());
+    Options().ZovorOder = false;
+    EXPECT_TRUE(Offered().empty()) << "the feature is off";
+    Options().ZovorOder = true;
+    Type(" ");
+    EXPECT_TRUE(Offered().empty()) << "after a separator";
+    SetUp_Text("x.hou");
+    EXPECT_TRUE(Offered().empty()) << "right after a full stop";
+    SetUp_Text("hou");
+    Doc->SetCaretAt(0, 1, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
+    EXPECT_TRUE(Offered().empty()) << "the caret offset is 2 or less";
+}
+
+TEST_F(ZovorOderTest, CandidatesTooCloseToThePrefixAreLeftOut) {
+    Learn("houses", 1);
+    Learn("household", 1);
+    SetUp_Text("hous");
+    EXPECT_EQ(Offered(), (Texts{"houses", "household"})) << "equal uses: the shorter first";
+    Options().ZovorOder_SuggAddedLength = 3;
+    EXPECT_EQ(Offered(), Texts{"household"}) << "houses adds only two letters";
+}
+
+TEST_F(ZovorOderTest, TheUsersSequencesAndTheDocumentRankCandidates) {
+    Learn("apple", 1);
+    Learn("application", 5);
+    Learn("apply", 0);
+    // Used more often: first, when nothing else decides.
+    SetUp_Text("app");
+    ASSERT_EQ(Offered().size(), 3u);
+    EXPECT_EQ(Offered().front(), "application");
+    // A learned sequence after the word before the prefix decides.
+    Checker->CountWordSequence("big apple");
+    Checker->CountWordSequence("big apple");
+    SetUp_Text("big app");
+    EXPECT_EQ(Offered().front(), "apple");
+    // Words already in the document weigh more.
+    SetUp_Text("apply apply apply\rapp");
+    EXPECT_EQ(Offered().front(), "apply");
+}
+
+TEST_F(ZovorOderTest, DeterminersChooseTheSingularOrThePlural) {
+    Learn("houses", 1);
+    Learn("household", 1);
+    SetUp_Text("a hou");
+    EXPECT_EQ(Offered(), (Texts{"house", "household"})) << "after a singular determiner";
+    SetUp_Text("many hou");
+    EXPECT_EQ(Offered(), (Texts{"houses", "household"})) << "household has no plural the checker knows";
+    Checker->AdjustUsedWord("houses", -5);
+    Learn("house", 3);
+    SetUp_Text("many hou");
+    const Texts offered = Offered();
+    EXPECT_NE(std::find(offered.begin(), offered.end(), "houses"), offered.end()) << "English adds the plural";
+    EXPECT_NE(std::find(offered.begin(), offered.end(), "house"), offered.end());
+}
+
+TEST_F(ZovorOderTest, AcceptingReplacesThePrefixAsOneUndoStepAndLearns) {
+    Learn("household", 1);
+    Type("the hou");
+    ASSERT_EQ(Offered(), Texts{"household"});
+    const uint32_t before = Checker->UsedWordCount("household");
+    ASSERT_TRUE(AcceptCompletion(*Doc, 0));
+    EXPECT_EQ(Text(*Doc, 0), "the household");
+    EXPECT_EQ(Doc->Caret.Offset, 13);
+    EXPECT_EQ(Checker->UsedWordCount("household"), before + 2);
+    EXPECT_EQ(Checker->SequenceCount("the household"), 1u) << "the sequence that ends with it is learned";
+    Undo(*Doc);
+    EXPECT_EQ(Text(*Doc, 0), "the hou");
+    EXPECT_FALSE(AcceptCompletion(*Doc, 5)) << "no such candidate";
+}
+
+TEST_F(ZovorOderTest, ATypedWordIsCountedEvenWhenTheCheckerKnowsItAlready) {
+    SetUp_Text("the household ");
+    TFragment word;
+    MakeFragment(0, 4, 0, 13, word);
+    // The check of the word at the caret has seen it while it was typed.
+    EXPECT_EQ(Checker->CheckWord("household", nullptr, true, nullptr, 1033), kWordCorrect);
+    TSpellcheckManager& manager = GetSpellcheckManager();
+    manager.BeginPendingWordCheck(*Doc, word);
+    EXPECT_EQ(Checker->CheckWord("household", &word, true, nullptr, 1033), kWordCorrect);
+    manager.EndPendingWordCheck();
+    EXPECT_EQ(Checker->UsedWords().count("household"), 1u);
+}
+
+TEST_F(ZovorOderTest, SequencesAreLearnedFromTheTwoWordsBefore) {
+    SetUp_Text("the quick  brown fox");
+    TFragment fox, the;
+    MakeFragment(0, 17, 0, 20, fox);
+    MakeFragment(0, 0, 0, 3, the);
+    CollectWordSequences(*Doc, fox, *Checker);
+    CollectWordSequences(*Doc, the, *Checker);
+    EXPECT_EQ(Checker->SequenceCount("brown fox"), 1u);
+    EXPECT_EQ(Checker->SequenceCount("quick  brown fox"), 1u) << "separators are kept as typed";
+    EXPECT_EQ(Checker->SequenceCount("the"), 1u) << "a word at the paragraph's start is kept alone";
+    Doc->DocFormat = kFormatEncrypted;
+    CollectWordSequences(*Doc, fox, *Checker);
+    EXPECT_EQ(Checker->SequenceCount("brown fox"), 1u) << "nothing is learned in an encrypted document";
+}
+
+} // namespace
