@@ -2,6 +2,7 @@
 
 #include "document/DocWindowServices.h"
 #include "document/Document.h"
+#include "editing/Hyperlinks.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ TCommandShellServices Defaults() {
     s.RezudiDudeCollects = [] { return false; };
     s.DocumentProjectOpen = [] { return false; };
     s.ContextHyperlinkCount = [](TDoc&) { return 0; };
-    s.CanNavigate = [](TDoc&, bool) { return false; };
+    s.CanNavigate = [](TDoc& doc, bool forward) { return forward ? CanLinkForward(doc) : CanLinkBack(doc); };
     s.SomeWindowMinimized = [](bool) { return false; };
     s.SomeWindowNotMinimized = [] { return true; };
     s.WindowShowState = [](TDoc&) { return 2; };

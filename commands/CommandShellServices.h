@@ -65,7 +65,7 @@ struct TCommandShellServices {
     std::function<bool()> DocumentProjectOpen;
     // The hyperlinks under the pointer when the context menu opened.
     std::function<int32_t(TDoc& doc)> ContextHyperlinkCount;
-    // Back and Forward of the document's navigation history.
+    // Back and Forward of the document's hyperlink history.
     std::function<bool(TDoc& doc, bool forward)> CanNavigate;
     // The document bar window's state: some window not minimized (90060),
     // some minimized by Minimize All (90080); the window's show state

@@ -2,6 +2,7 @@
 
 #include "commands/CommandDialogServices.h"
 #include "commands/CommandShellServices.h"
+#include "commands/MarkCommands.h"
 #include "document/DocWindowServices.h"
 #include "document/Document.h"
 #include "document/Line.h"
@@ -181,7 +182,7 @@ bool TEditCommandHandler::Handles(int32_t id) const {
         return bool(CommandDialogServices().ShowAddressBooks);
     if (id == kCmdInsertAddresses)
         return bool(CommandDialogServices().InsertAddresses);
-    return kRows.count(id) != 0;
+    return kRows.count(id) != 0 || IsMarkCommand(id);
 }
 
 void TEditCommandHandler::Execute(TCommandManager& manager, int32_t id) {
@@ -222,6 +223,10 @@ void TEditCommandHandler::Execute(TCommandManager& manager, int32_t id) {
     }
     if (InRange(id, 3080, 3083)) {
         InsertSectionBreak(doc, id - 3080);
+        return;
+    }
+    if (IsMarkCommand(id)) {
+        RunMarkCommand(manager, doc, id);
         return;
     }
     switch (id) {
