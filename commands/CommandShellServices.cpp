@@ -54,6 +54,8 @@ TCommandShellServices Defaults() {
     s.UpdateDocumentCaptions = [] {};
     s.CloseMainWindow = [] {};
     s.EmptyRezudiDude = [] {};
+    s.AppendToRezudiDude = [](TDoc&) {};
+    s.ToggleRezudiDudeCollects = [] {};
     s.Documents = [] {
         TDoc* doc = RegistryActiveDocument();
         return doc ? std::vector<TDoc*>{doc} : std::vector<TDoc*>{};

@@ -108,6 +108,10 @@ struct TCommandShellServices {
     // Whether the last close of the main window went ahead.
     std::function<bool()> MainWindowCloseAccepted;
     std::function<void()> EmptyRezudiDude;
+    // The Rezudi Dude takes each range of the document's selection, and
+    // switches collecting what is copied on or off.
+    std::function<void(TDoc& doc)> AppendToRezudiDude;
+    std::function<void()> ToggleRezudiDudeCollects;
 
     // The document registry.
     std::function<std::vector<TDoc*>()> Documents;
