@@ -5,7 +5,10 @@
 #include "document/DocWindowServices.h"
 #include "document/Document.h"
 #include "document/Fields.h"
+#include "document/Line.h"
+#include "document/Page.h"
 #include "document/Paragraph.h"
+#include "document/Styles.h"
 #include "editing/Bookmarks.h"
 #include "editing/EditOperations.h"
 #include "editing/FieldUpdates.h"
@@ -16,6 +19,7 @@
 #include "editing/Operations.h"
 #include "editing/Typing.h"
 #include "foundation/settings/OptionsHolder.h"
+#include "foundation/system/SystemInfo.h"
 #include "foundation/ui/MessageBoxes.h"
 
 #include <algorithm>
@@ -242,13 +246,165 @@ void InsertAutomaticNote(TDoc& doc, int32_t id) {
     ExecuteCommand(doc, TInsertNoteArgs{&options});
 }
 
+// --- Browsing by object kind ----------------------------------------------------------
+
+enum TBrowseKind : uint8_t {
+    kBrowseHeading = 2, kBrowseSection = 3, kBrowsePage = 4, kBrowseField = 5, kBrowseHyperlink = 6,
+    kBrowseBookmark = 7, kBrowseFootnote = 8, kBrowseEndnote = 9,
+};
+
+// The nearest candidate start before (after) the caret; false when none.
+bool NearestStart(const std::vector<TFragment>& candidates, const TTextPos& caret, bool forward, TFragment& found) {
+    bool any = false;
+    for (const TFragment& c : candidates) {
+        if (forward ? !(caret < c.Start) : !(c.Start < caret))
+            continue;
+        if (!any || (forward ? c.Start < found.Start : found.Start < c.Start))
+            found = c;
+        any = true;
+    }
+    return any;
+}
+
+std::vector<TFragment> FieldCandidates(TDoc& doc, uint8_t kind) {
+    std::vector<TFragment> list;
+    for (const TObjectHandle h : doc.FieldsByStart()) {
+        const TField* f = doc.Fields.Get(h);
+        TFragment range;
+        if (!f || !doc.MarkRange(h, range))
+            continue;
+        const bool wanted = kind == kBrowseBookmark ? f->Kind == kFieldBookmark
+                            : f->Kind != kFieldOrdinary || f->Type == kFieldTypeSymbol ? false
+                            : kind == kBrowseHyperlink ? f->Type == kFieldTypeHyperlink
+                                                       : f->Type != kFieldTypeHyperlink;
+        if (wanted)
+            list.push_back(range);
+    }
+    return list;
+}
+
+std::vector<TFragment> ParagraphCandidates(TDoc& doc, uint8_t kind) {
+    std::vector<TFragment> list;
+    const int32_t last = doc.StoryLastParagraph(kStoryMain);
+    if (kind == kBrowseSection) {
+        doc.RebuildSectionRanges();
+        for (const TSection* section : doc.SectionRanges()) {
+            const int32_t first = section->FirstPar;
+            if (first <= last)
+                list.push_back(TFragment{{first, 0, 0, 0}, {first, 0, 0, 0}});
+        }
+        return list;
+    }
+    for (int32_t p = 0; p <= last; ++p) {
+        const int32_t style = doc.Par(p).Format[kParStyle];
+        if (doc.Styles && doc.Styles->ValidIndex(style) && (*doc.Styles)[style].IsHeading())
+            list.push_back(TFragment{{p, 0, 0, 0}, {p, 0, 0, 0}});
+    }
+    return list;
+}
+
+void BrowsePage(TDoc& doc, bool forward) {
+    if (doc.ViewMode != kViewPrintLayout || doc.PageCount() == 0)
+        return;
+    const int32_t from = std::clamp(doc.Caret.Page, 0, doc.PageCount() - 1);
+    const int32_t target = std::clamp(from + (forward ? 1 : -1), 0, doc.PageCount() - 1);
+    platform::TRect rect;
+    doc.PageRect(target, rect);
+    doc.ScrollToY(std::max(0, rect.Top - 10));
+    const TPage& page = *doc.Pages[size_t(target)];
+    if (doc.IsEditingHeaderFooter() || page.MainLines.empty())
+        return;
+    const TLine& line = *page.MainLines.front();
+    const int32_t par = line.Par ? line.Par->Index : 0;
+    if (IsKeyDown(kVkShift))
+        doc.SetSelection(doc.SelectionAnchor.Par, doc.SelectionAnchor.Offset, TDoc::kSelReplace, line.FirstChar, par);
+    else
+        doc.SetCaretAt(par, line.FirstChar, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
+}
+
+// 4225, 4226: the previous or next object of the browse kind.
+void Browse(TCommandManager& manager, TDoc& doc, bool forward) {
+    const uint8_t kind = Options().Internal.NavObjType;
+    const bool quiet = manager.HasState(kCmdStateBrowsing);
+    manager.SetState(kCmdStateBrowsing, true);
+    if (kind == kBrowseFootnote || kind == kBrowseEndnote) {
+        NavigateNotes(doc, kind == kBrowseFootnote ? (forward ? 5068 : 5067) : (forward ? 5070 : 5069));
+    } else if (kind == kBrowsePage) {
+        if (doc.IsEditingHeaderFooter() && doc.ViewMode != kViewPrintLayout)
+            doc.ToggleHeaderFooterMode(kNoObject, doc.Caret.Page, nullptr);
+        doc.RepaginateAll();
+        BrowsePage(doc, forward);
+    } else if (kind >= kBrowseHeading && kind <= kBrowseBookmark) {
+        if (doc.IsEditingHeaderFooter())
+            doc.ToggleHeaderFooterMode(kNoObject, doc.Caret.Page, nullptr);
+        const std::vector<TFragment> candidates =
+            kind <= kBrowseSection ? ParagraphCandidates(doc, kind) : FieldCandidates(doc, kind);
+        TTextPos from = doc.HasSelection() ? (forward ? doc.Selection.Last().End : doc.Selection.First().Start)
+                                           : doc.Caret;
+        // Headings and sections step by paragraph: back from inside one goes to the one before.
+        if (kind <= kBrowseSection && !forward)
+            from.Offset = 0;
+        TFragment found;
+        if (NearestStart(candidates, from, forward, found)) {
+            if (found.Start == found.End || kind == kBrowseBookmark)
+                doc.SetCaretAt(found.Start.Par, found.Start.Offset, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
+            else
+                doc.SetSelection(found.Start.Par, found.Start.Offset, TDoc::kSelReplace, found.End.Offset,
+                                 found.End.Par);
+            doc.ScrollCaretIntoView(forward ? 6 : 5);
+        } else {
+            if (kind == kBrowseBookmark)
+                doc.ClearSelection(0);
+            doc.ScrollCaretIntoView(forward ? 5 : 2);
+        }
+    }
+    manager.SetState(kCmdStateBrowsing, quiet);
+    CommandShellServices().InvalidateUI();
+}
+
+// 4220: the page centred in the view, at the same height.
+void CenterHorizontally(TDoc& doc) {
+    TDocWindow* window = doc.Window();
+    if (!window || doc.PageCount() == 0)
+        return;
+    const platform::TRect client = window->ClientRect();
+    platform::TRect page;
+    doc.PageRect(std::clamp(doc.Caret.Page, 0, doc.PageCount() - 1), page);
+    const int32_t viewWidth = client.Right - client.Left, pageWidth = page.Right - page.Left;
+    doc.ScrollTo(doc.ClampScrollPos({page.Left - (viewWidth - pageWidth) / 2, doc.ScrollPos.Y}));
+}
+
+// 3805: from the first character of the caret's page to the end of its last line.
+void SelectCurrentPage(TDoc& doc) {
+    if (doc.PageCount() == 0)
+        return;
+    const TPage& page = *doc.Pages[size_t(std::clamp(doc.Caret.Page, 0, doc.PageCount() - 1))];
+    if (page.MainLines.empty())
+        return;
+    const TLine& first = *page.MainLines.front();
+    const TLine& last = *page.MainLines.back();
+    if (!first.Par || !last.Par)
+        return;
+    int32_t endOffset = last.FirstChar + last.CharCount;
+    // The last paragraph's mark is not taken.
+    endOffset = std::min(endOffset, last.Par->CharCount() - 1);
+    doc.SetSelection(first.Par->Index, first.FirstChar, TDoc::kSelReplace, endOffset, last.Par->Index);
+}
+
 } // namespace
+
+bool BrowseKindBuilt() {
+    const uint8_t kind = Options().Internal.NavObjType;
+    return kind >= kBrowseHeading && kind <= kBrowseEndnote;
+}
 
 bool IsMarkCommand(int32_t id) {
     switch (id) {
     case 3510: case 3511: case 3570: case 3571: case 4510: case 4511: case 4546: case 4547:
     case 4900: case 4910: case 4915: case 4920: case 4925: case 5000: case 5051: case 5052:
         return true;
+    case 4225: case 4226: return BrowseKindBuilt();
+    case 3805: case 4220: return true;
     default: return InRange(id, 4230, 4241) || InRange(id, 5065, 5070);
     }
 }
@@ -278,6 +434,10 @@ void RunMarkCommand(TCommandManager& manager, TDoc& doc, int32_t id) {
         return;
     }
     switch (id) {
+    case 4225:
+    case 4226: Browse(manager, doc, id == 4226); break;
+    case 4220: CenterHorizontally(doc); break;
+    case 3805: SelectCurrentPage(doc); break;
     case 3510:
         manager.ExecuteCommand(kCmdCopyParFormat);
         manager.ExecuteCommand(kCmdCopyFontFormat);

@@ -193,4 +193,45 @@ TEST_F(MarkCommandsTest, BrowseKindCommandsSetTheSetting) {
     }
 }
 
+TEST_F(MarkCommandsTest, BrowsingStepsToTheNearestObjectOfTheKind) {
+    // Paragraphs: heading, body with bookmark "b1" and a PAGE field, heading, body with bookmark "b2".
+    TDoc& doc = Open("{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}"
+                     "{\\stylesheet{\\s0 Normal;}{\\s1 heading 1;}}"
+                     "\\pard\\s1 One\\par\\pard\\s0 {\\*\\bkmkstart b1}x{\\*\\bkmkend b1} "
+                     "{\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}\\par"
+                     "\\pard\\s1 Two\\par\\pard\\s0 {\\*\\bkmkstart b2}y{\\*\\bkmkend b2}\\par}");
+    struct Case { uint8_t Kind; int32_t Par, Offset, Id, WantPar, WantOffset; const char* Why; };
+    for (const Case& c : std::vector<Case>{
+             {2, 0, 1, 4226, 2, 0, "next heading"},
+             {2, 2, 1, 4225, 0, 0, "previous heading"},
+             {2, 2, 1, 4226, 2, 1, "no heading after the last: the caret stays"},
+             {7, 0, 0, 4226, 1, 0, "next bookmark"},
+             {7, 3, 0, 4226, 3, 0, "on the last bookmark, next stays"},
+             {7, 3, 0, 4225, 1, 0, "previous bookmark"},
+             {5, 0, 0, 4226, 1, 2, "next field selects it"}}) {
+        SCOPED_TRACE(c.Why);
+        Options().Internal.NavObjType = c.Kind;
+        Caret(doc, c.Par, c.Offset);
+        ASSERT_TRUE(CommandManager().IsCommandEnabled(c.Id));
+        CommandManager().ExecuteCommand(c.Id);
+        const TTextPos at = doc.HasSelection() ? doc.Selection.First().Start : doc.Caret;
+        EXPECT_EQ(at.Par, c.WantPar);
+        EXPECT_EQ(at.Offset, c.WantOffset);
+    }
+    EXPECT_FALSE(CommandManager().HasState(kCmdStateBrowsing)) << "the browsing bit is put back";
+}
+
+TEST_F(MarkCommandsTest, SelectCurrentPageTakesEveryLineOfThePageButTheLastMark) {
+    TDoc& doc = Open("{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}\\pard First\\par\\pard Second\\par}");
+    doc.RepaginateAll();
+    ASSERT_EQ(doc.PageCount(), 1);
+    Caret(doc, 1, 2);
+    CommandManager().ExecuteCommand(3805);
+    ASSERT_TRUE(doc.HasSelection());
+    EXPECT_EQ(doc.Selection.First().Start.Par, 0);
+    EXPECT_EQ(doc.Selection.First().Start.Offset, 0);
+    EXPECT_EQ(doc.Selection.Last().End.Par, 1);
+    EXPECT_EQ(doc.Selection.Last().End.Offset, 6);
+}
+
 } // namespace
