@@ -34,6 +34,9 @@ TCommandShellServices Defaults() {
     s.RezudiDudeCollects = [] { return false; };
     s.DocumentProjectOpen = [] { return false; };
     s.ContextHyperlinkCount = [](TDoc&) { return 0; };
+    s.ContextHyperlinks = [](TDoc&) { return std::vector<uint32_t>{}; };
+    s.ContextNoteReferences = [](TDoc&) { return std::vector<uint32_t>{}; };
+    s.ContextNotes = [](TDoc&) { return std::vector<uint32_t>{}; };
     s.CanNavigate = [](TDoc& doc, bool forward) { return forward ? CanLinkForward(doc) : CanLinkBack(doc); };
     s.SomeWindowMinimized = [](bool) { return false; };
     s.SomeWindowNotMinimized = [] { return true; };

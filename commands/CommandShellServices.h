@@ -168,6 +168,10 @@ struct TCommandShellServices {
     std::function<void(TDoc& doc, TContextMarks& marks)> ContextMarks;
     // The handles of those fields, in the same order.
     std::function<std::vector<uint32_t>(TDoc& doc)> ContextFields;
+    // The hyperlinks, note references and note texts found there.
+    std::function<std::vector<uint32_t>(TDoc& doc)> ContextHyperlinks;
+    std::function<std::vector<uint32_t>(TDoc& doc)> ContextNoteReferences;
+    std::function<std::vector<uint32_t>(TDoc& doc)> ContextNotes;
     // The clip library's current clip file; empty when none is chosen.
     std::function<std::string()> CurrentClipFile;
     // Inserts the current clip at the document's selection.

@@ -391,6 +391,97 @@ void SelectCurrentPage(TDoc& doc) {
     doc.SetSelection(first.Par->Index, first.FirstChar, TDoc::kSelReplace, endOffset, last.Par->Index);
 }
 
+// --- Hyperlinks and notes under the menu -------------------------------------------
+
+std::vector<TObjectHandle> Live(TDoc& doc, const std::vector<uint32_t>& handles) {
+    std::vector<TObjectHandle> marks;
+    for (const uint32_t handle : handles)
+        if (doc.Fields.Get(handle))
+            marks.push_back(handle);
+    return marks;
+}
+
+void RunHyperlinkCommand(TCommandManager& manager, TDoc& doc, int32_t id) {
+    const std::vector<TObjectHandle> links = Live(doc, CommandShellServices().ContextHyperlinks(doc));
+    if (links.empty())
+        return;
+    switch (id) {
+    case 4545: FollowHyperlink(doc, links.front()); break;
+    case 4550: SelectMarks(doc, links); break;
+    case 4555: CopyMarks(manager, doc, links); break;
+    case 4560: ExecuteCommand(doc, TDeactivateHyperlinksArgs{links}); break;
+    case 4561: ExecuteCommand(doc, TShowHyperlinkAddressesArgs{links}); break;
+    case 4565: DeleteMarks(doc, links); break;
+    default: break;
+    }
+}
+
+// The note references under the menu, and those of the note texts there.
+std::vector<TObjectHandle> ReferencesUnderMenu(TDoc& doc) {
+    const TCommandShellServices& shell = CommandShellServices();
+    std::vector<TObjectHandle> refs = Live(doc, shell.ContextNoteReferences(doc));
+    for (const TObjectHandle note : Live(doc, shell.ContextNotes(doc)))
+        if (const TField* field = doc.Fields.Get(note); field && doc.Fields.Get(field->Reference))
+            if (std::find(refs.begin(), refs.end(), field->Reference) == refs.end())
+                refs.push_back(field->Reference);
+    return refs;
+}
+
+void RunNoteCommand(TDoc& doc, int32_t id) {
+    const TCommandShellServices& shell = CommandShellServices();
+    if (id == 5055 || id == 5056) {
+        for (const TObjectHandle ref : Live(doc, shell.ContextNoteReferences(doc))) {
+            const TField* field = doc.Fields.Get(ref);
+            TFragment text;
+            if (bool(field->Endnote) == (id == 5056) && doc.MarkRange(field->Note, text)) {
+                CaretTo(doc, text.Start);
+                return;
+            }
+        }
+        return;
+    }
+    if (id == 5060 || id == 5061) {
+        for (const TObjectHandle note : Live(doc, shell.ContextNotes(doc))) {
+            const TField* field = doc.Fields.Get(note);
+            TFragment reference;
+            if (bool(field->Endnote) == (id == 5061) && doc.MarkRange(field->Reference, reference)) {
+                CaretTo(doc, reference.Start);
+                return;
+            }
+        }
+        return;
+    }
+    const std::vector<TObjectHandle> refs = ReferencesUnderMenu(doc);
+    if (refs.empty())
+        return;
+    if (id == 5062) {
+        std::vector<TFragment> ranges;
+        for (const TObjectHandle ref : refs)
+            if (TFragment range; doc.MarkRange(ref, range))
+                ranges.push_back(range);
+        if (ranges.empty())
+            return;
+        std::sort(ranges.begin(), ranges.end(), [](const TFragment& a, const TFragment& b) { return a.Start < b.Start; });
+        TCompoundFragment fragments;
+        fragments.SetCount(int32_t(ranges.size()));
+        for (size_t i = 0; i < ranges.size(); ++i)
+            fragments.SetItem(int32_t(i), ranges[i]);
+        fragments.Normalize();
+        ExecuteCommand(doc, TDeleteTextArgs{&fragments, nullptr, 0});
+        return;
+    }
+    // 5057 makes endnotes footnotes, 5058 the other way, 5059 swaps both.
+    std::vector<uint32_t> notes;
+    for (const TObjectHandle ref : refs) {
+        const TField* field = doc.Fields.Get(ref);
+        const bool wanted = id == 5059 || (id == 5057 ? field->Endnote != 0 : field->Endnote == 0);
+        if (wanted && doc.Fields.Get(field->Note))
+            notes.push_back(field->Note);
+    }
+    if (!notes.empty())
+        ExecuteCommand(doc, TConvertNotesArgs{&notes});
+}
+
 } // namespace
 
 bool BrowseKindBuilt() {
@@ -405,7 +496,8 @@ bool IsMarkCommand(int32_t id) {
         return true;
     case 4225: case 4226: return BrowseKindBuilt();
     case 3805: case 4220: return true;
-    default: return InRange(id, 4230, 4241) || InRange(id, 5065, 5070);
+    case 4545: case 4550: case 4555: case 4560: case 4561: case 4565: return true;
+    default: return InRange(id, 4230, 4241) || InRange(id, 5055, 5062) || InRange(id, 5065, 5070);
     }
 }
 
@@ -417,6 +509,14 @@ void RunMarkCommand(TCommandManager& manager, TDoc& doc, int32_t id) {
     }
     if (InRange(id, 5065, 5070)) {
         NavigateNotes(doc, id);
+        return;
+    }
+    if (InRange(id, 5055, 5062)) {
+        RunNoteCommand(doc, id);
+        return;
+    }
+    if (InRange(id, 4545, 4565)) {
+        RunHyperlinkCommand(manager, doc, id);
         return;
     }
     if (InRange(id, 4900, 4925)) {

@@ -234,4 +234,34 @@ TEST_F(MarkCommandsTest, SelectCurrentPageTakesEveryLineOfThePageButTheLastMark)
     EXPECT_EQ(doc.Selection.Last().End.Offset, 6);
 }
 
+TEST_F(MarkCommandsTest, NotesUnderTheMenu) {
+    TDoc& doc = Open(kTwoNotes);
+    std::vector<TObjectHandle> refs = MarksOfKind(doc, kFieldNoteReference);
+    ASSERT_EQ(refs.size(), 2u);
+    // The document window's hit lists stand in for a context menu on the second reference.
+    TObjectHandle underMenu = refs[1];
+    CommandShellServices().ContextNoteReferences = [&](TDoc&) { return std::vector<uint32_t>{underMenu}; };
+
+    Caret(doc, 0, 0);
+    CommandManager().ExecuteCommand(5055);
+    const TTextPos note2 = Start(doc, doc.Fields.Get(refs[1])->Note);
+    EXPECT_EQ(doc.Caret.Par, note2.Par) << "go to footnote goes to the note's text";
+    EXPECT_EQ(doc.Caret.Offset, note2.Offset);
+
+    CommandManager().ExecuteCommand(5057);
+    EXPECT_EQ(doc.Fields.Get(refs[1])->Endnote, 0) << "convert to footnotes leaves a footnote alone";
+    CommandManager().ExecuteCommand(5058);
+    refs = MarksOfKind(doc, kFieldNoteReference);
+    ASSERT_EQ(refs.size(), 2u);
+    EXPECT_EQ(doc.Fields.Get(refs[0])->Endnote + doc.Fields.Get(refs[1])->Endnote, 1) << "one became an endnote";
+    CommandManager().ExecuteCommand(3840);
+
+    refs = MarksOfKind(doc, kFieldNoteReference);
+    underMenu = refs[1];
+    CommandManager().ExecuteCommand(5062);
+    EXPECT_EQ(MarksOfKind(doc, kFieldNoteReference).size(), 1u) << "delete note removes it with its reference";
+    CommandManager().ExecuteCommand(3840);
+    EXPECT_EQ(MarksOfKind(doc, kFieldNoteReference).size(), 2u);
+}
+
 } // namespace
