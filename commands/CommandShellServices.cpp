@@ -37,6 +37,7 @@ TCommandShellServices Defaults() {
     s.ContextHyperlinks = [](TDoc&) { return std::vector<uint32_t>{}; };
     s.ContextNoteReferences = [](TDoc&) { return std::vector<uint32_t>{}; };
     s.ContextNotes = [](TDoc&) { return std::vector<uint32_t>{}; };
+    s.ContextContents = [](TDoc&) { return std::vector<uint32_t>{}; };
     s.CanNavigate = [](TDoc& doc, bool forward) { return forward ? CanLinkForward(doc) : CanLinkBack(doc); };
     s.SomeWindowMinimized = [](bool) { return false; };
     s.SomeWindowNotMinimized = [] { return true; };

@@ -172,6 +172,7 @@ struct TCommandShellServices {
     std::function<std::vector<uint32_t>(TDoc& doc)> ContextHyperlinks;
     std::function<std::vector<uint32_t>(TDoc& doc)> ContextNoteReferences;
     std::function<std::vector<uint32_t>(TDoc& doc)> ContextNotes;
+    std::function<std::vector<uint32_t>(TDoc& doc)> ContextContents; // tables of contents
     // The clip library's current clip file; empty when none is chosen.
     std::function<std::string()> CurrentClipFile;
     // Inserts the current clip at the document's selection.

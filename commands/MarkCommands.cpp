@@ -482,6 +482,48 @@ void RunNoteCommand(TDoc& doc, int32_t id) {
         ExecuteCommand(doc, TConvertNotesArgs{&notes});
 }
 
+// 4630 to 4655 on the table of contents under the menu.
+void RunContentsCommand(TCommandManager& manager, TDoc& doc, int32_t id) {
+    const std::vector<TObjectHandle> tables = Live(doc, CommandShellServices().ContextContents(doc));
+    if (tables.empty())
+        return;
+    const std::vector<TObjectHandle> first{tables.front()};
+    switch (id) {
+    case 4630: {
+        TFragment range;
+        if (!doc.MarkRange(tables.front(), range))
+            return;
+        doc.RepaginateAll();
+        TFieldTypeSet pageReferences{};
+        pageReferences.set(37);
+        TUpdateFieldsArgs args;
+        args.Range = &range;
+        args.Kinds = KindsOfFieldTypes(pageReferences);
+        ExecuteCommand(doc, args);
+        break;
+    }
+    case 4640: SelectMarks(doc, first); break;
+    case 4645: CopyMarks(manager, doc, first); break;
+    case 4650: ExecuteCommand(doc, TRemoveTableOfContentsArgs{tables.front()}); break;
+    case 4655: {
+        // The table becomes text, then that text goes: one undo step.
+        TFragment range;
+        if (!doc.MarkRange(tables.front(), range))
+            return;
+        const uint32_t before = LastOperationSerial(doc);
+        ExecuteCommand(doc, TRemoveTableOfContentsArgs{tables.front()});
+        const uint32_t converted = LastOperationSerial(doc);
+        TCompoundFragment fragments;
+        fragments.SetSingle(range.Start.Par, range.Start.Offset, range.End.Par, range.End.Offset);
+        ExecuteCommand(doc, TDeleteTextArgs{&fragments, nullptr, 0});
+        if (converted != before && LastOperationSerial(doc) != converted)
+            UndoList(doc).back()->JoinedWithPrevious = 1;
+        break;
+    }
+    default: break;
+    }
+}
+
 } // namespace
 
 bool BrowseKindBuilt() {
@@ -497,6 +539,7 @@ bool IsMarkCommand(int32_t id) {
     case 4225: case 4226: return BrowseKindBuilt();
     case 3805: case 4220: return true;
     case 4545: case 4550: case 4555: case 4560: case 4561: case 4565: return true;
+    case 4630: case 4640: case 4645: case 4650: case 4655: return true;
     default: return InRange(id, 4230, 4241) || InRange(id, 5055, 5062) || InRange(id, 5065, 5070);
     }
 }
@@ -513,6 +556,10 @@ void RunMarkCommand(TCommandManager& manager, TDoc& doc, int32_t id) {
     }
     if (InRange(id, 5055, 5062)) {
         RunNoteCommand(doc, id);
+        return;
+    }
+    if (InRange(id, 4630, 4655)) {
+        RunContentsCommand(manager, doc, id);
         return;
     }
     if (InRange(id, 4545, 4565)) {

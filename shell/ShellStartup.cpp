@@ -301,7 +301,8 @@ void InstallFileCommandServices() {
     c.ContextHyperlinkCount = [live](TDoc& doc) { return int32_t(live(doc, &THitLists::Hyperlinks).size()); };
     c.ContextNoteReferences = [live](TDoc& doc) { return live(doc, &THitLists::NoteRefs); };
     c.ContextNotes = [live](TDoc& doc) { return live(doc, &THitLists::NoteTexts); };
-    RecordSeams({"TCommandShellServices.ContextHyperlinks", "TCommandShellServices.ContextHyperlinkCount",
+    c.ContextContents = [live](TDoc& doc) { return live(doc, &THitLists::Contents); };
+    RecordSeams({"TCommandShellServices.ContextContents", "TCommandShellServices.ContextHyperlinks", "TCommandShellServices.ContextHyperlinkCount",
                  "TCommandShellServices.ContextNoteReferences", "TCommandShellServices.ContextNotes"});
     RecordSeams({"TLinkServices.PutTextOnClipboard", "TCommandShellServices.InvalidateUI", "TCommandShellServices.ContextMarks",
                  "TCommandShellServices.ContextFields",

@@ -264,4 +264,26 @@ TEST_F(MarkCommandsTest, NotesUnderTheMenu) {
     EXPECT_EQ(MarksOfKind(doc, kFieldNoteReference).size(), 2u);
 }
 
+TEST_F(MarkCommandsTest, TableOfContentsUnderTheMenu) {
+    const char* const rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}"
+                            "\\pard Before\\par\\pard {\\field{\\*\\fldinst TOC \\\\o \"1-3\"}{\\fldrslt Entry one}}\\par"
+                            "\\pard After\\par}";
+    for (const int32_t id : {4650, 4655}) {
+        SCOPED_TRACE(id);
+        TDoc& doc = Open(rtf);
+        std::vector<TObjectHandle> tables = MarksOfKind(doc, kFieldOrdinary, kFieldTypeTOC);
+        ASSERT_EQ(tables.size(), 1u);
+        CommandShellServices().ContextContents = [&](TDoc&) { return std::vector<uint32_t>(tables.begin(), tables.end()); };
+        const std::string entry = Text(doc, 1);
+        Caret(doc, 0, 0);
+        CommandManager().ExecuteCommand(id);
+        EXPECT_TRUE(MarksOfKind(doc, kFieldOrdinary, kFieldTypeTOC).empty());
+        const bool kept = doc.ParCount() > 1 && Text(doc, 1) == entry;
+        EXPECT_EQ(kept, id == 4650) << "convert keeps the entries as text, delete removes them";
+        CommandManager().ExecuteCommand(3840);
+        EXPECT_EQ(MarksOfKind(doc, kFieldOrdinary, kFieldTypeTOC).size(), 1u) << "one undo brings the table back";
+        EXPECT_EQ(Text(doc, 1), entry);
+    }
+}
+
 } // namespace
