@@ -2,6 +2,7 @@
 
 #include "document/DocWindowServices.h"
 #include "document/Document.h"
+#include "editing/Hyperlinks.h"
 
 namespace {
 
@@ -33,7 +34,11 @@ TCommandShellServices Defaults() {
     s.RezudiDudeCollects = [] { return false; };
     s.DocumentProjectOpen = [] { return false; };
     s.ContextHyperlinkCount = [](TDoc&) { return 0; };
-    s.CanNavigate = [](TDoc&, bool) { return false; };
+    s.ContextHyperlinks = [](TDoc&) { return std::vector<uint32_t>{}; };
+    s.ContextNoteReferences = [](TDoc&) { return std::vector<uint32_t>{}; };
+    s.ContextNotes = [](TDoc&) { return std::vector<uint32_t>{}; };
+    s.ContextContents = [](TDoc&) { return std::vector<uint32_t>{}; };
+    s.CanNavigate = [](TDoc& doc, bool forward) { return forward ? CanLinkForward(doc) : CanLinkBack(doc); };
     s.SomeWindowMinimized = [](bool) { return false; };
     s.SomeWindowNotMinimized = [] { return true; };
     s.WindowShowState = [](TDoc&) { return 2; };
@@ -53,6 +58,8 @@ TCommandShellServices Defaults() {
     s.UpdateDocumentCaptions = [] {};
     s.CloseMainWindow = [] {};
     s.EmptyRezudiDude = [] {};
+    s.AppendToRezudiDude = [](TDoc&) {};
+    s.ToggleRezudiDudeCollects = [] {};
     s.Documents = [] {
         TDoc* doc = RegistryActiveDocument();
         return doc ? std::vector<TDoc*>{doc} : std::vector<TDoc*>{};

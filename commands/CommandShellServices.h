@@ -65,7 +65,7 @@ struct TCommandShellServices {
     std::function<bool()> DocumentProjectOpen;
     // The hyperlinks under the pointer when the context menu opened.
     std::function<int32_t(TDoc& doc)> ContextHyperlinkCount;
-    // Back and Forward of the document's navigation history.
+    // Back and Forward of the document's hyperlink history.
     std::function<bool(TDoc& doc, bool forward)> CanNavigate;
     // The document bar window's state: some window not minimized (90060),
     // some minimized by Minimize All (90080); the window's show state
@@ -108,6 +108,10 @@ struct TCommandShellServices {
     // Whether the last close of the main window went ahead.
     std::function<bool()> MainWindowCloseAccepted;
     std::function<void()> EmptyRezudiDude;
+    // The Rezudi Dude takes each range of the document's selection, and
+    // switches collecting what is copied on or off.
+    std::function<void(TDoc& doc)> AppendToRezudiDude;
+    std::function<void()> ToggleRezudiDudeCollects;
 
     // The document registry.
     std::function<std::vector<TDoc*>()> Documents;
@@ -164,6 +168,11 @@ struct TCommandShellServices {
     std::function<void(TDoc& doc, TContextMarks& marks)> ContextMarks;
     // The handles of those fields, in the same order.
     std::function<std::vector<uint32_t>(TDoc& doc)> ContextFields;
+    // The hyperlinks, note references and note texts found there.
+    std::function<std::vector<uint32_t>(TDoc& doc)> ContextHyperlinks;
+    std::function<std::vector<uint32_t>(TDoc& doc)> ContextNoteReferences;
+    std::function<std::vector<uint32_t>(TDoc& doc)> ContextNotes;
+    std::function<std::vector<uint32_t>(TDoc& doc)> ContextContents; // tables of contents
     // The clip library's current clip file; empty when none is chosen.
     std::function<std::string()> CurrentClipFile;
     // Inserts the current clip at the document's selection.

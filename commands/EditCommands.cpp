@@ -2,6 +2,7 @@
 
 #include "commands/CommandDialogServices.h"
 #include "commands/CommandShellServices.h"
+#include "commands/MarkCommands.h"
 #include "document/DocWindowServices.h"
 #include "document/Document.h"
 #include "document/Line.h"
@@ -44,6 +45,10 @@ constexpr int32_t kCmdAddressBooks = 5105;
 
 // Sounds of the editing commands.
 constexpr int32_t kEventCut = 2360;
+constexpr int32_t kEventAppendToRezudiDude = 2380;
+constexpr int32_t kEventCutToRezudiDude = 2385;
+constexpr int32_t kEventEmptyRezudiDude = 2400;
+constexpr int32_t kEventPasteRezudiDude = 2420;
 constexpr int32_t kEventInsertMode = 2520;
 constexpr int32_t kEventUndo = 2540;
 constexpr int32_t kEventDateTime = 2460;
@@ -228,7 +233,7 @@ void InsertDateTime(TDoc& doc, int32_t id) {
 bool TEditCommandHandler::Handles(int32_t id) const {
     static const std::set<int32_t> kRows = {
         3080, 3081, 3082, 3083, 3200, 3220, 3240, 3260, 3280, 3300, 3320, 3340, 3345, 3360, 3380, 3420,
-        3460, 3500, 3580, 3620, 3640, 3641, 3645, 3646, 3647, 3648, 3680, 3700, 3720, 3740, 3745, 3760, 3780, 3785, 3800, 3810, 3820, 3840, 3860, 3880, 3900,
+        3440, 3445, 3460, 3480, 3485, 3486, 3500, 3580, 3620, 3640, 3641, 3645, 3646, 3647, 3648, 3680, 3700, 3720, 3740, 3745, 3760, 3780, 3785, 3800, 3810, 3820, 3840, 3860, 3880, 3900,
         3920, 3925, 3930, 3931, 3935, 3936, 3940, 3960, 3980, 4000, 4020, 4025, 4030, 4120, 4500, 4530, 4532, 4533, 4534, 4535, 4536,
         5200, 5205, 5210, 5212, 5213};
     if (id == kCmdDateTimeDialog || id == 3540 || id == 3560 || InRange(id, kCmdFirstDateTimeFormat, kCmdLastDateTimeFormat))
@@ -244,7 +249,7 @@ bool TEditCommandHandler::Handles(int32_t id) const {
         return bool(CommandDialogServices().ShowAddressBooks);
     if (id == kCmdInsertAddresses)
         return bool(CommandDialogServices().InsertAddresses);
-    return kRows.count(id) != 0;
+    return kRows.count(id) != 0 || IsMarkCommand(id);
 }
 
 void TEditCommandHandler::Execute(TCommandManager& manager, int32_t id) {
@@ -295,6 +300,10 @@ void TEditCommandHandler::Execute(TCommandManager& manager, int32_t id) {
         InsertDateTime(doc, id);
         return;
     }
+    if (IsMarkCommand(id)) {
+        RunMarkCommand(manager, doc, id);
+        return;
+    }
     switch (id) {
     case 3200:
         if (doc.HasSelection())
@@ -323,7 +332,33 @@ void TEditCommandHandler::Execute(TCommandManager& manager, int32_t id) {
         if (!doc.HasSelection())
             PlayEvent(kEventCut);
         break;
-    case 3460: CommandShellServices().EmptyRezudiDude(); break;
+    case 3440:
+        CommandShellServices().AppendToRezudiDude(doc);
+        PlayEvent(kEventAppendToRezudiDude);
+        break;
+    case 3445: {
+        CommandShellServices().AppendToRezudiDude(doc);
+        // The cut sounds once, as a cut to the bank.
+        TSoundManager* sounds = SoundManager();
+        if (sounds)
+            sounds->DisableSounds();
+        manager.ExecuteCommand(3200);
+        if (sounds)
+            sounds->EnableSounds();
+        if (!doc.HasSelection())
+            PlayEvent(kEventCutToRezudiDude);
+        break;
+    }
+    case 3460:
+        CommandShellServices().EmptyRezudiDude();
+        PlayEvent(kEventEmptyRezudiDude);
+        break;
+    case 3480:
+        ExecuteCommand(doc, TPasteRezudiDudeArgs{});
+        PlayEvent(kEventPasteRezudiDude);
+        break;
+    case 3485: CommandShellServices().ToggleRezudiDudeCollects(); break;
+    case 3486: Options().RezudiDudeCollectsPlainText = !Options().RezudiDudeCollectsPlainText; break;
     case 3640:
     case 3641: CommandShellServices().ShowFindReplace(uint8_t(id - 3640)); break;
     case 3645:

@@ -1,6 +1,7 @@
 #include "shell/ClipboardManager.h"
 
 #include "commands/CommandManager.h"
+#include "commands/CommandShellServices.h"
 #include "commands/TextClipboard.h"
 #include "dialogs/misc/SaveAsWeb.h"
 #include "document/DocObjects.h"
@@ -15,6 +16,7 @@
 #include "files/FormatCodes.h"
 #include "files/OpenDriver.h"
 #include "files/SaveDriver.h"
+#include "foundation/base/Seams.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/text/TextUtils.h"
 #include "foundation/ui/MessageBoxes.h"
@@ -667,6 +669,26 @@ void InstallClipboardManager() {
     SetCommandRoutine<kOpPasteRezudiDude>([](TCommandContext& c, const TPasteRezudiDudeArgs&) {
         ClipboardManager().GetRezudiDude().InsertInto(c.Doc);
     });
+    TCommandShellServices& commands = CommandShellServices();
+    commands.IsRezudiDudeDocument = [](const TDoc& doc) {
+        return ClipboardManager().HasRezudiDude() && ClipboardManager().GetRezudiDude().Doc.get() == &doc;
+    };
+    // Asking must not load the bank: until first used, a saved bank counts
+    // as holding something.
+    commands.RezudiDudeEmpty = [] {
+        if (!ClipboardManager().HasRezudiDude()) {
+            std::error_code ec;
+            return !std::filesystem::exists(GetRezudiDudePath(), ec);
+        }
+        return !ClipboardManager().GetRezudiDude().HasContent();
+    };
+    commands.RezudiDudeCollects = [] { return ClipboardManager().Collecting; };
+    commands.EmptyRezudiDude = [] { ClipboardManager().GetRezudiDude().Clear(); };
+    commands.AppendToRezudiDude = [](TDoc& doc) { ClipboardManager().GetRezudiDude().AppendSelection(doc); };
+    commands.ToggleRezudiDudeCollects = [] { ClipboardManager().Collecting = !ClipboardManager().Collecting; };
+    RecordSeams({"TCommandShellServices.IsRezudiDudeDocument", "TCommandShellServices.RezudiDudeEmpty",
+                 "TCommandShellServices.RezudiDudeCollects", "TCommandShellServices.EmptyRezudiDude",
+                 "TCommandShellServices.AppendToRezudiDude", "TCommandShellServices.ToggleRezudiDudeCollects"});
 }
 
 // --- Dropped and pasted files ----------------------------------------------------------------

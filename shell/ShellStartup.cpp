@@ -290,6 +290,22 @@ void InstallFileCommandServices() {
                     fields.push_back(handle);
         return fields;
     };
+    // The other hit lists of the same test, each mark still in the document.
+    const auto live = [](TDoc& doc, std::vector<TObjectHandle> THitLists::*list) {
+        std::vector<uint32_t> marks;
+        if (const TDocForm* form = TDocForm::Of(doc))
+            for (const TObjectHandle handle : form->HitLists().*list)
+                if (doc.Fields.Get(handle))
+                    marks.push_back(handle);
+        return marks;
+    };
+    c.ContextHyperlinks = [live](TDoc& doc) { return live(doc, &THitLists::Hyperlinks); };
+    c.ContextHyperlinkCount = [live](TDoc& doc) { return int32_t(live(doc, &THitLists::Hyperlinks).size()); };
+    c.ContextNoteReferences = [live](TDoc& doc) { return live(doc, &THitLists::NoteRefs); };
+    c.ContextNotes = [live](TDoc& doc) { return live(doc, &THitLists::NoteTexts); };
+    c.ContextContents = [live](TDoc& doc) { return live(doc, &THitLists::Contents); };
+    RecordSeams({"TCommandShellServices.ContextContents", "TCommandShellServices.ContextHyperlinks", "TCommandShellServices.ContextHyperlinkCount",
+                 "TCommandShellServices.ContextNoteReferences", "TCommandShellServices.ContextNotes"});
     RecordSeams({"TLinkServices.PutTextOnClipboard", "TCommandShellServices.InvalidateUI", "TCommandShellServices.ContextMarks",
                  "TCommandShellServices.ContextFields",
                  "TCommandShellServices.UpdateUI", "TCommandShellServices.ToggleOverwriteMode",

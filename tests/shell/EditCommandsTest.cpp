@@ -11,6 +11,8 @@
 #include "foundation/text/TextUtils.h"
 #include "platform/Application.h"
 #include "platform/Clipboard.h"
+#include "shell/ClipboardManager.h"
+#include "shell/RezudiDude.h"
 
 namespace {
 
@@ -337,6 +339,53 @@ TEST_F(TypedAutocorrectTest, TypingInTheWindowCorrectsAndCtrlZTakesBackTheCorrec
     EXPECT_EQ(Text(doc, 0), "So teh x");
     Press(doc, 'Y', platform::kShiftByteCtrl);
     EXPECT_EQ(Text(doc, 0), "So the x");
+}
+
+// The bank file is shared with other tests: this one starts from an emptied
+// bank and frees it again, as the program does at shutdown.
+TEST_F(EditCommandsTest, RezudiDudeCommandsCollectPasteAndEmpty) {
+    TDoc& from = Open("alpha beta");
+    Run(3460);
+    TRezudiDude& bank = ClipboardManager().GetRezudiDude();
+    ASSERT_TRUE(bank.IsEmpty());
+    EXPECT_FALSE(CommandManager().IsCommandEnabled(3440)) << "nothing selected to append";
+
+    Select(from, 0, 0, 5);
+    ASSERT_TRUE(CommandManager().IsCommandEnabled(3440));
+    Run(3440);
+    EXPECT_FALSE(bank.IsEmpty());
+    EXPECT_EQ(Text(from, 0), "alpha beta") << "append keeps the text";
+    Select(from, 0, 6, 10);
+    Run(3445);
+    EXPECT_EQ(Text(from, 0), "alpha") << "cut to the Rezudi Dude removes the word and its space";
+
+    TDoc& to = Open("X");
+    CaretAt(to, 0, 1);
+    ASSERT_TRUE(CommandManager().IsCommandEnabled(3480));
+    Run(3480);
+    EXPECT_EQ(Text(to, 0), "X alpha") << "the paste spaces words apart";
+    EXPECT_EQ(Text(to, 1), "beta");
+    Run(3840);
+    EXPECT_EQ(to.ParCount(), 1);
+    EXPECT_EQ(Text(to, 0), "X") << "the paste is one undo step";
+
+    ASSERT_TRUE(CommandManager().IsCommandEnabled(3460));
+    Run(3460);
+    EXPECT_TRUE(bank.IsEmpty());
+    EXPECT_FALSE(CommandManager().IsCommandEnabled(3480));
+
+    const bool collecting = ClipboardManager().Collecting;
+    EXPECT_EQ(CommandManager().GetCommandState(3485), collecting ? kChecked : kUnchecked);
+    Run(3485);
+    EXPECT_NE(ClipboardManager().Collecting, collecting);
+    EXPECT_EQ(CommandManager().GetCommandState(3485), collecting ? kUnchecked : kChecked);
+    Run(3485);
+    const bool plain = Options().RezudiDudeCollectsPlainText;
+    Run(3486);
+    EXPECT_NE(Options().RezudiDudeCollectsPlainText, plain);
+    Run(3486);
+    std::filesystem::remove(GetRezudiDudePath());
+    ClipboardManager().FreeHeldContent();
 }
 
 } // namespace
