@@ -72,6 +72,7 @@ TSpellcheckManager::~TSpellcheckManager() {
 }
 
 void TSpellcheckManager::FreeCheckers() {
+    m_compounds.clear();
     while (!m_checkers.empty())
         m_checkers.pop_back();
     m_lexicons.clear();
@@ -269,6 +270,7 @@ TSpellchecker* TSpellcheckManager::FindSpellchecker(int32_t language, bool load)
 
 void TSpellcheckManager::LexiconsChanged() {
     ++m_generation;
+    m_compounds.clear();
     for (const auto& checker : m_checkers)
         checker->ClearWordCaches();
     if (TDoc* doc = DocShellServices().ActiveDocument ? DocShellServices().ActiveDocument() : nullptr)

@@ -4,6 +4,11 @@
 
 #include "document/Document.h"
 #include "document/Paragraph.h"
+#include "editing/EditOperations.h"
+#include "editing/OperationEntry.h"
+#include "editing/Operations.h"
+#include "foundation/base/Memory.h"
+#include "foundation/settings/OptionsHolder.h"
 #include "language/Spellchecker.h"
 
 #include <algorithm>
@@ -11,6 +16,8 @@
 namespace {
 
 constexpr int32_t kLanguageNone = 1024;
+// The name of the undo step of a spelling replacement.
+constexpr uint8_t kSpellcheckOperationName = 39;
 // A background piece: about this many characters, to the end of a word.
 constexpr int32_t kPieceChars = 256;
 
@@ -97,4 +104,60 @@ int32_t TSpellcheckManager::RunSpellcheck(TDoc& doc, int32_t mode, const TFragme
             MakeTextPos(parIndex, to, progress.Reached);
     }
     return misspelt;
+}
+
+// --- Replacing a word -----------------------------------------------------------
+
+void TSpellcheckManager::ReplaceSelectedWord(TDoc& doc, const std::string& text, bool chainToPrevious) {
+    TMemory bytes;
+    bytes.Append(text.data(), static_cast<int32_t>(text.size()));
+    doc.PushFlags(kFlagPlainInsert);
+    doc.PushFlags(kFlagKeepCollapsedMarks);
+    doc.PushFlags(kFlagReplaceKeepsHyperlink);
+    bool& replaceSelection = Options().ReplaceSel;
+    const bool savedReplace = replaceSelection;
+    replaceSelection = true;
+    TUndoStore& store = UndoStoreOf(doc);
+    store.UndoNameOverride = kSpellcheckOperationName;
+    const uint32_t before = LastOperationSerial(doc);
+    try {
+        ExecuteCommand(doc, TInputTextArgs{&bytes, 0});
+    } catch (...) {
+        replaceSelection = savedReplace;
+        store.UndoNameOverride = kNoNameOverride;
+        doc.PopFlagsN(3);
+        throw;
+    }
+    replaceSelection = savedReplace;
+    doc.PopFlagsN(3);
+    if (LastOperationSerial(doc) == before) {
+        store.UndoNameOverride = kNoNameOverride;
+        return;
+    }
+    // All replacements of one run go back with one Undo.
+    if (chainToPrevious)
+        UndoList(doc).back()->JoinedWithPrevious = 1;
+}
+
+void TSpellcheckManager::ReplaceWordAtCaret(TDoc& doc, const std::string& text) {
+    const TCaretCheck check = m_caret;
+    if (check.Word.Length <= 0 || check.Word.Pos.Par < 0 || check.Word.Pos.Par >= doc.ParCount())
+        return;
+    int32_t endPar = check.Word.Pos.Par, startPar = check.Word.Pos.Par;
+    int32_t start = check.Word.Pos.Offset, end = start + check.Word.Length;
+    if (check.Doubled) {
+        // The pair becomes its first word.
+        const TPar& par = doc.Par(startPar);
+        while (start > 0 && par.PlainText.Data()[start - 1] == ' ')
+            --start;
+        TTextPos pos;
+        MakeTextPos(startPar, std::max(0, start - 1), pos);
+        TTextSpan previous;
+        doc.WordAt(pos, previous);
+        start = previous.Pos.Offset;
+    }
+    doc.SetSelection(startPar, start, TDoc::kSelReplace, end, endPar);
+    ReplaceSelectedWord(doc, text, false);
+    if (DocEditingServices().RestartBackgroundSpellcheck)
+        DocEditingServices().RestartBackgroundSpellcheck(doc);
 }
