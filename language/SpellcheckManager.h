@@ -18,6 +18,8 @@ struct TSpellcheckShellServices {
     // A language was found without a spell checker; the main window calls
     // OfferSpellcheckerDownload when the program is idle.
     std::function<void()> OfferMissingSpellchecker;
+    // Judges the word the user is typing in the document now.
+    std::function<void(TDoc& doc)> CheckPendingWord;
 };
 TSpellcheckShellServices& SpellcheckShellServices();
 void ResetSpellcheckShellServices();
@@ -87,6 +89,12 @@ public:
     // check (a doubled pair by its first word).
     void ReplaceWordAtCaret(TDoc& doc, const std::string& text);
     bool IsBusy() const { return m_busy; }
+    // The Spelling run with its dialog; false when a run is already going.
+    bool RunInteractiveSpellcheck(TDoc& doc);
+    // Set while the Spelling run checks only the word at the caret.
+    bool SingleWordRun = false;
+    // Set by the dialog when a single-word run should become a whole one.
+    bool WholeDocumentRequested = false;
     // While set, the word around the caret is never reported.
     bool CaretWordExempt() const { return m_caretWordExempt; }
     void SetCaretWordExempt(bool on) { m_caretWordExempt = on; }

@@ -24,6 +24,10 @@ constexpr int32_t kPieceChars = 256;
 } // namespace
 
 int32_t TSpellcheckManager::RunSpellcheck(TDoc& doc, int32_t mode, const TFragment* range, TSpellchecker* forced) {
+    if (mode == kSpellRunInteractive) {
+        RunInteractiveSpellcheck(doc);
+        return 0;
+    }
     TSpellProgress& progress = doc.SpellProgress;
     int32_t parIndex = 0, from = 0, to = 0;
     if (mode == kSpellRunBackground) {
