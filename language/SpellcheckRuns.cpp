@@ -69,7 +69,10 @@ int32_t TSpellcheckManager::RunSpellcheck(TDoc& doc, int32_t mode, const TFragme
         while (end < to && !par.IsWordDelimiter(text[end], end))
             ++end;
         const int32_t language = doc.LanguageAt(parIndex, i + 1);
-        if (language != kLanguageNone) {
+        // The word being typed is judged once the user has left it.
+        const bool typing = progress.PendingWordSet && !m_pendingDoc && progress.PendingWord.Start.Par == parIndex &&
+                            progress.PendingWord.Start.Offset == i;
+        if (language != kLanguageNone && !typing) {
             TSpellchecker* checker = forced;
             if (!checker && HasSpellchecker(language))
                 checker = FindSpellchecker(language, true);

@@ -26,6 +26,7 @@
 #include "platform/CodePage.h"
 #include "platform/Keyboard.h"
 #include "shell/ClipPopup.h"
+#include "shell/BackgroundSpelling.h"
 #include "shell/DocForm.h"
 
 #include <algorithm>
@@ -260,6 +261,9 @@ void TDocForm::WMKeyDown(TKeyMessage& message) {
 void TDocForm::WMKeyUp(TKeyMessage& message) {
     KeyRepeatCount = 0;
     NotifyKey(*this, message);
+    // A typed word is judged once the caret has left it.
+    if (IsAlive() && CaretLeftPendingWord(*Doc))
+        CheckPendingWord(*Doc, true);
     if (HotKeyManager().AltCodeEntry)
         HotKeyServices().WMSysKeyUp(message);
 }
@@ -426,6 +430,8 @@ bool TDocForm::CNChar(char16_t character) {
             }
         }
     }
+    if (IsAlive() && committed)
+        RememberWordBeingTyped(doc, true);
     if (IsAlive() && Options().ClipLib.ReplaceAsYouType)
         ShowClipPopup(nullptr);
     if (IsAlive() && (Has(CaretPending) || MarkCaretPending()))

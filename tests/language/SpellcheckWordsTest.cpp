@@ -91,4 +91,20 @@ TEST_F(ExtractWordTest, RomanNumeralOfAPageFieldIsNoWord) {
     EXPECT_NE(WordAt(m_doc.Par(0).CharCount() - 2), "") << "the same letters typed as text";
 }
 
+TEST_F(ExtractWordTest, TheWordBeingTypedIsMarkedOnlyWhenItIsJudged) {
+    Load("par\ntext \"cat housse\"\n", {"cat", "house"});
+    TSpellProgress& progress = m_doc.SpellProgress;
+    progress.PendingWordSet = true;
+    MakeFragment(0, 4, 0, 10, progress.PendingWord);
+    TFragment line;
+    MakeFragment(0, 0, 0, 10, line);
+    TSpellcheckManager& manager = GetSpellcheckManager();
+    manager.RunSpellcheck(m_doc, kSpellRunRange, &line);
+    EXPECT_EQ(m_doc.Par(0).MisspellingCount(), 0) << "drawing the line leaves the word being typed alone";
+    manager.BeginPendingWordCheck(m_doc, progress.PendingWord);
+    manager.RunSpellcheck(m_doc, kSpellRunRange, &progress.PendingWord);
+    manager.EndPendingWordCheck();
+    EXPECT_EQ(m_doc.Par(0).MisspellingCount(), 1);
+}
+
 } // namespace
