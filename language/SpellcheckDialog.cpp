@@ -59,24 +59,25 @@ TSpellcheckForm::TSpellcheckForm() : TFormEx(nullptr) {
     SetBorderStyle(platform::TBorderStyle::Dialog);
     SetBounds(Left(), Top(), ScaleByDpi(364), ScaleByDpi(176));
     SetHelpContext(kHelpContext);
-    MisspeltWordLbl = Make<platform::TLabel>(this, 8, 6, 200, 14);
-    MisspeltWordEdt = Make<platform::TEdit>(this, 8, 22, 200, 20);
+    // The word and its replacements on the left, the actions on the right.
+    MisspeltWordLbl = Make<platform::TLabel>(this, 8, 6, 148, 14);
+    MisspeltWordEdt = Make<platform::TEdit>(this, 8, 22, 148, 20);
     MisspeltWordEdt->SetReadOnly(true);
-    Make<platform::TLabel>(this, 8, 46, 200, 14)->SetCaption("Suggested &replacement:");
-    RplcWithEdt = Make<platform::TEdit>(this, 8, 62, 200, 20);
-    SuggestLstBx = Make<platform::TListBox>(this, 8, 84, 200, 62);
+    Make<platform::TLabel>(this, 8, 46, 148, 14)->SetCaption("Suggested &replacement:");
+    RplcWithEdt = Make<platform::TEdit>(this, 8, 62, 148, 20);
+    SuggestLstBx = Make<platform::TListBox>(this, 8, 84, 148, 62);
     LexCmbBx = new platform::TComboBox(this, platform::TComboStyle::DropDownList);
     LexCmbBx->SetParent(this);
-    LexCmbBx->SetBounds(8, 150, 140, 20);
+    LexCmbBx->SetBounds(8, 150, 148, 20);
     const struct {
         platform::TButton** Button;
         const char* Caption;
         int Left, Top, Width;
-    } buttons[] = {{&ChangeBtn, "&Change", 216, 6, 70},        {&ChangeAllBtn, "C&hange All", 290, 6, 70},
-                   {&IgnoreBtn, "&Ignore", 216, 32, 70},       {&IgnoreAllBtn, "Ignore A&ll", 290, 32, 70},
-                   {&AddToLexBtn, "&Add Document Word to Dictionary", 216, 62, 144},
-                   {&AddReplacementToLexBtn, "Add Sugg. R&eplacement to Dictionary", 216, 90, 144},
-                   {&EditLexBtn, "E&dit...", 152, 150, 56},   {&CancelBtn, "Cancel", 290, 150, 70}};
+    } buttons[] = {{&ChangeBtn, "&Change", 164, 6, 94},        {&ChangeAllBtn, "C&hange All", 262, 6, 94},
+                   {&IgnoreBtn, "&Ignore", 164, 34, 94},       {&IgnoreAllBtn, "Ignore A&ll", 262, 34, 94},
+                   {&AddToLexBtn, "&Add Document Word to Dictionary", 164, 66, 192},
+                   {&AddReplacementToLexBtn, "Add Sugg. R&eplacement to Dictionary", 164, 94, 192},
+                   {&EditLexBtn, "E&dit...", 164, 148, 94},   {&CancelBtn, "Cancel", 262, 148, 94}};
     int tag = 0;
     for (const auto& b : buttons) {
         *b.Button = Make<platform::TButton>(this, b.Left, b.Top, b.Width, 24);
