@@ -85,9 +85,9 @@ public:
     // Types `text` over the selection as one undo step named after the spell
     // check; chained, one Undo also takes back the step before.
     void ReplaceSelectedWord(TDoc& doc, const std::string& text, bool chainToPrevious);
-    // The spelling menu's suggestion: replaces the word of the last caret
-    // check (a doubled pair by its first word).
-    void ReplaceWordAtCaret(TDoc& doc, const std::string& text);
+    // The spelling menu's suggestion: replaces the word the menu was opened
+    // for (a doubled pair by its first word).
+    void ReplaceCheckedWord(TDoc& doc, const TTextSpan& word, bool doubled, const std::string& text);
     bool IsBusy() const { return m_busy; }
     // The Spelling run with its dialog; false when a run is already going.
     bool RunInteractiveSpellcheck(TDoc& doc);

@@ -146,13 +146,15 @@ void TSpellcheckManager::ReplaceSelectedWord(TDoc& doc, const std::string& text,
         UndoList(doc).back()->JoinedWithPrevious = 1;
 }
 
-void TSpellcheckManager::ReplaceWordAtCaret(TDoc& doc, const std::string& text) {
-    const TCaretCheck check = m_caret;
-    if (check.Word.Length <= 0 || check.Word.Pos.Par < 0 || check.Word.Pos.Par >= doc.ParCount())
+void TSpellcheckManager::ReplaceCheckedWord(TDoc& doc, const TTextSpan& word, bool doubled,
+                                            const std::string& text) {
+    if (word.Length <= 0 || word.Pos.Par < 0 || word.Pos.Par >= doc.ParCount() ||
+        word.Pos.Offset + word.Length >= doc.Par(word.Pos.Par).CharCount())
         return;
-    int32_t endPar = check.Word.Pos.Par, startPar = check.Word.Pos.Par;
-    int32_t start = check.Word.Pos.Offset, end = start + check.Word.Length;
-    if (check.Doubled) {
+    const int32_t endPar = word.Pos.Par, startPar = word.Pos.Par;
+    int32_t start = word.Pos.Offset;
+    const int32_t end = start + word.Length;
+    if (doubled) {
         // The pair becomes its first word.
         const TPar& par = doc.Par(startPar);
         while (start > 0 && par.PlainText.Data()[start - 1] == ' ')

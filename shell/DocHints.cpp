@@ -197,7 +197,9 @@ void AddSuggestions(TMenu& menu, const TCaretCheck& check, TDoc& doc) {
         auto item = Entry(EscapeMenuCaption(text), tag);
         item->WideCaption = AnsiToWide(EscapeMenuCaption(text), LocaleAnsiCodePage(check.Language));
         item->Enabled = true;
-        item->OnClick = [&doc, text](TMenuItem&) { GetSpellcheckManager().ReplaceWordAtCaret(doc, text); };
+        item->OnClick = [&doc, text, word = check.Word, doubled = check.Doubled](TMenuItem&) {
+            GetSpellcheckManager().ReplaceCheckedWord(doc, word, doubled, text);
+        };
         spelling.push_back(std::move(item));
         autoCorrect.push_back(Entry(EscapeMenuCaption(text), tag));
     }

@@ -117,6 +117,34 @@ TEST_F(SpellingRunTest, FromMidDocumentTheRunWrapsToTheStart) {
     EXPECT_EQ(m_doc.Caret.Offset, 8) << "the caret returns where the run started";
 }
 
+TEST_F(SpellingRunTest, MenuSuggestionReplacesTheWordOrThePair) {
+    struct Case {
+        const char* Text;
+        int32_t Start, Length;
+        bool Doubled;
+        const char* Replacement;
+        const char* After;
+    };
+    for (const Case& c : std::vector<Case>{{"a housse here", 2, 6, false, "house", "a house here"},
+                                           {"the  the cat", 5, 3, true, "the", "the cat"},
+                                           {"cat", 0, 9, false, "x", "cat"}}) {
+        SCOPED_TRACE(c.After);
+        TDoc doc;
+        BuildDocumentFromScript("par\ntext \"" + std::string(c.Text) + "\"\n", doc);
+        TTextSpan word;
+        MakeTextPos(0, c.Start, word.Pos);
+        word.Length = c.Length;
+        GetSpellcheckManager().ReplaceCheckedWord(doc, word, c.Doubled, c.Replacement);
+        EXPECT_EQ(ParText(doc, 0), c.After);
+        if (std::string(c.Text) != c.After) {
+            ASSERT_EQ(UndoList(doc).size(), 1u);
+            EXPECT_EQ(OperationNames[UndoList(doc).back()->NameIndex], std::string("spellcheck"));
+        } else {
+            EXPECT_TRUE(UndoList(doc).empty()) << "a span beyond the paragraph changes nothing";
+        }
+    }
+}
+
 TEST_F(SpellingRunTest, DialogShowsTheWordItsSuggestionsAndHints) {
     Load("housse");
     TSpellchecker* checker = GetSpellcheckManager().FindSpellchecker(m_language, true);
