@@ -500,6 +500,46 @@ bool TCommandManager::ValidateZovorOderOptions() {
 
 int32_t CurrentMouseMode() { return MouseModeValue(); }
 
+namespace {
+
+// The Spelling command: the word being typed is judged first so that the run
+// sees its verdict.
+void Spellcheck(TDoc& doc) {
+    if (SpellcheckShellServices().CheckPendingWord)
+        SpellcheckShellServices().CheckPendingWord(doc);
+    GetSpellcheckManager().RunSpellcheck(doc, kSpellRunInteractive, nullptr);
+}
+
+// The Spelling dialog for the misspelt word at the caret alone; its Change All
+// can turn it into a run over the whole document.
+void SpellcheckWordAtCaret(TCommandManager& manager, TDoc& doc) {
+    TSpellcheckManager& spelling = GetSpellcheckManager();
+    spelling.CheckWordAtCaret(doc);
+    const TTextSpan word = spelling.CaretCheck().Word;
+    if (word.Length > 0)
+        doc.SetSelection(word.Pos.Par, word.Pos.Offset, TDoc::kSelReplace, word.Pos.Offset + word.Length,
+                         word.Pos.Par);
+    manager.SetState(kCmdStateSpellFromMenu, true);
+    spelling.SingleWordRun = true;
+    try {
+        Spellcheck(doc);
+    } catch (...) {
+        spelling.SingleWordRun = false;
+        manager.SetState(kCmdStateSpellFromMenu, false);
+        throw;
+    }
+    spelling.SingleWordRun = false;
+    manager.SetState(kCmdStateSpellFromMenu, false);
+    if (word.Length > 0 && word.Pos.Par < doc.ParCount())
+        doc.PlaceCaret(word.Pos, TDoc::kCaretClearSelection);
+    if (spelling.WholeDocumentRequested) {
+        spelling.WholeDocumentRequested = false;
+        Spellcheck(doc);
+    }
+}
+
+} // namespace
+
 bool IsLanguageCommand(int32_t id) { return id >= 700 && id <= 890; }
 
 bool LanguageCommandBuilt(int32_t id) {
@@ -507,6 +547,7 @@ bool LanguageCommandBuilt(int32_t id) {
         return true;
     switch (id) {
     case kCmdMagnifierOrViruDodo:
+    case 800: case 822:
     case 813: case 814: case 816: case 817: case 819: case 825: case 828: case 840: case kCmdShowNextMisspelling:
     case 850: case 860: case 863: case 864: case 870: case 875: case 880:
         return true;
@@ -529,6 +570,14 @@ void ExecuteLanguageCommand(TCommandManager& manager, int32_t id) {
     TDoc* doc = manager.ActiveDoc();
     TSpellchecker* checker = CurrentChecker();
     switch (id) {
+    case 800:
+        if (doc)
+            Spellcheck(*doc);
+        break;
+    case 822:
+        if (doc)
+            SpellcheckWordAtCaret(manager, *doc);
+        break;
     case 813:
         if (checker)
             checker->IgnoreAll(MenuWord());

@@ -162,6 +162,9 @@ TPar::TPar(TDoc* document) : Document(document) {}
 
 TPar::~TPar() = default;
 
+template <class TState>
+void ForgetSpelling(TState* spell);
+
 void TPar::SetStream(const void* bytes, int32_t length) {
     Stream.SetData(bytes, length);
     StreamChanged();
@@ -187,10 +190,10 @@ void TPar::InsertStreamBytes(int32_t streamOffset, int32_t charIndex, const TMem
         Stream.Delete(streamOffset, length);
         throw;
     }
+    ForgetSpelling(m_spell.get());
     Flags &= static_cast<uint8_t>(~(kWideTextValid | kWordListValid));
 }
 
-void TPar::StreamFilled() { Flags &= static_cast<uint8_t>(~(kNormalized | kWideTextValid | kWordListValid)); }
 
 void TPar::Normalize() {
     if (Flags & kNormalized)
@@ -614,6 +617,25 @@ struct TPar::TSpellState {
     // Start and length of every mark, so that a duplicate is found at once.
     std::unordered_set<uint64_t> MarkKeys;
 };
+
+// Changed text is judged again: its old marks and checked range no longer
+// fit it. The language scan's values stay.
+template <class TState>
+void ForgetSpelling(TState* spell) {
+    if (!spell)
+        return;
+    spell->CheckedFrom = spell->CheckedTo = 0;
+    if (spell->Marks)
+        spell->Marks->Clear();
+    spell->MarkCount = 0;
+    spell->MarkKeys.clear();
+    spell->HasMisspellings = spell->HasGrammarMarks = false;
+}
+
+void TPar::StreamFilled() {
+    Flags &= static_cast<uint8_t>(~(kNormalized | kWideTextValid | kWordListValid));
+    ForgetSpelling(m_spell.get());
+}
 
 const TPar::TSpellState& TPar::Spell() const {
     static const TSpellState kNone;

@@ -1,6 +1,7 @@
 #include "language/LanguageStartup.h"
 
 #include "document/Hyphenation.h"
+#include "document/LineDrawing.h"
 #include "document/Paragraph.h"
 #include "editing/SymbolCommands.h"
 #include "foundation/base/Seams.h"
@@ -47,6 +48,21 @@ void InstallLanguage() {
         return languages;
     });
     ResetSpellcheckShellServices();
+    // Misspellings are underlined while checking as you type is on and the
+    // marks are wanted; a line whose words are not judged yet is judged first.
+    LineDrawingServices().SpellingMarksShown = [](const TDoc&) {
+        const uint16_t wanted = kSpellAsYouType | kSpellUnderline;
+        return (SpellOptions() & wanted) == wanted;
+    };
+    LineDrawingServices().RunSpellcheck = [](TDoc& doc, TPar& par, int32_t from, int32_t to) {
+        TSpellcheckManager& manager = GetSpellcheckManager();
+        if (manager.IsBusy())
+            return;
+        TFragment range;
+        MakeFragment(par.Index, from, par.Index, to, range);
+        manager.RunSpellcheck(doc, kSpellRunRange, &range);
+    };
+    RecordSeams({"TLineDrawingServices.SpellingMarksShown", "TLineDrawingServices.RunSpellcheck"});
     HyphenationData().HasData = [](int32_t language) { return GetHyphManager().GetLangData(language).HasData(); };
     HyphenationData().Hyphenate = [](int32_t language, const std::string& word) {
         std::vector<int32_t> positions;

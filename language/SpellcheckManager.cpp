@@ -72,6 +72,7 @@ TSpellcheckManager::~TSpellcheckManager() {
 }
 
 void TSpellcheckManager::FreeCheckers() {
+    m_compounds.clear();
     while (!m_checkers.empty())
         m_checkers.pop_back();
     m_lexicons.clear();
@@ -269,6 +270,7 @@ TSpellchecker* TSpellcheckManager::FindSpellchecker(int32_t language, bool load)
 
 void TSpellcheckManager::LexiconsChanged() {
     ++m_generation;
+    m_compounds.clear();
     for (const auto& checker : m_checkers)
         checker->ClearWordCaches();
     if (TDoc* doc = DocShellServices().ActiveDocument ? DocShellServices().ActiveDocument() : nullptr)
@@ -322,8 +324,13 @@ void TSpellcheckManager::EndPendingWordCheck() { m_pendingDoc = nullptr; }
 
 bool TSpellcheckManager::IsPendingWordCheck(const TFragment& range) const {
     // Nothing typed into an encrypted document is ever collected.
-    return m_pendingDoc && m_pendingDoc->DocFormat != kFormatEncrypted && range.Start == m_pendingRange.Start &&
-           range.End == m_pendingRange.End;
+    // The word checked lies within the range of the typed word's check,
+    // which may start a character earlier.
+    const auto before = [](const TTextPos& a, const TTextPos& b) {
+        return a.Par < b.Par || (a.Par == b.Par && a.Offset <= b.Offset);
+    };
+    return m_pendingDoc && m_pendingDoc->DocFormat != kFormatEncrypted && before(m_pendingRange.Start, range.Start) &&
+           before(range.End, m_pendingRange.End);
 }
 
 // --- The word at the caret --------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ struct TSpellcheckShellServices {
     // A language was found without a spell checker; the main window calls
     // OfferSpellcheckerDownload when the program is idle.
     std::function<void()> OfferMissingSpellchecker;
+    // Judges the word the user is typing in the document now.
+    std::function<void(TDoc& doc)> CheckPendingWord;
 };
 TSpellcheckShellServices& SpellcheckShellServices();
 void ResetSpellcheckShellServices();
@@ -35,10 +38,18 @@ struct TCaretCheck {
     std::vector<std::string> Suggestions;
 };
 
+// Hyphenated compounds already judged, per checker: taken whole or in pieces.
+struct TCompoundCache {
+    std::set<std::string> Whole;
+    std::set<std::string> Split;
+};
+
 // Modes of TSpellcheckManager::RunSpellcheck.
 enum TSpellRunMode : int32_t {
-    kSpellRunBackground = 1, // the next piece of a document's background check
-    kSpellRunRange = 2,      // the words of a range within one paragraph
+    kSpellRunInteractive = 0, // the Spelling dialog over the selection or the document
+    kSpellRunBackground = 1,  // the next piece of a document's background check
+    kSpellRunRange = 2,       // the words of a range within one paragraph
+    kSpellRunReplace = 5,     // the given text replaces the selected word
 };
 
 class TSpellcheckManager {
@@ -58,6 +69,12 @@ public:
     void LexiconsChanged();
     void ReloadAll();
     bool GoToNextSpellingProblem();
+    // The unit of text the spell checker judges at `pos`: a word with the
+    // hyphens, periods and apostrophes that belong to it, or, when addresses
+    // are ignored, a whole web or file address (`isAddress` set). A span of
+    // length 0 means no word there. `language` receives the word's language.
+    void ExtractWordAt(TDoc& doc, const TTextPos& pos, TTextSpan& span, int32_t& language,
+                       bool* isAddress = nullptr);
     // Judges words of the document and records the misspelt ones in their
     // paragraphs, tagged with the active dictionaries. Background mode checks
     // the next piece from the document's reached position and moves it on;
@@ -65,11 +82,32 @@ public:
     // counts what that checker would report and leaves the paragraph's
     // records as they were. Returns the number of misspelt words.
     int32_t RunSpellcheck(TDoc& doc, int32_t mode, const TFragment* range, TSpellchecker* forced = nullptr);
+    // Types `text` over the selection as one undo step named after the spell
+    // check; chained, one Undo also takes back the step before.
+    void ReplaceSelectedWord(TDoc& doc, const std::string& text, bool chainToPrevious);
+    // The spelling menu's suggestion: replaces the word the menu was opened
+    // for (a doubled pair by its first word).
+    void ReplaceCheckedWord(TDoc& doc, const TTextSpan& word, bool doubled, const std::string& text);
+    bool IsBusy() const { return m_busy; }
+    // The Spelling run with its dialog; false when a run is already going.
+    bool RunInteractiveSpellcheck(TDoc& doc);
+    // Set while the Spelling run checks only the word at the caret.
+    bool SingleWordRun = false;
+    // Set by the dialog when a single-word run should become a whole one.
+    bool WholeDocumentRequested = false;
+    // While set, the word around the caret is never reported.
+    bool CaretWordExempt() const { return m_caretWordExempt; }
+    void SetCaretWordExempt(bool on) { m_caretWordExempt = on; }
     // Frees the checkers, which write their packages; the manager must
     // still be reachable while they do.
     void FreeCheckers();
     // Frees one checker and takes it out of the list.
     void RemoveChecker(size_t index);
+
+    // The checker that judges every word while the wrong-language detection
+    // tries a language; none otherwise.
+    TSpellchecker* ForcedChecker() const { return m_forced; }
+    TCompoundCache& CompoundCache(const TSpellchecker& checker) { return m_compounds[&checker]; }
 
     const std::vector<std::unique_ptr<TSpellchecker>>& Checkers() const { return m_checkers; }
     int32_t Generation() const { return m_generation; }
@@ -112,6 +150,10 @@ private:
     std::vector<std::string> m_scratch;
     std::vector<int32_t> m_lacking;
     size_t m_offered = 0;
+    TSpellchecker* m_forced = nullptr;
+    bool m_busy = false;
+    bool m_caretWordExempt = false;
+    std::map<const TSpellchecker*, TCompoundCache> m_compounds;
     TDoc* m_pendingDoc = nullptr;
     TFragment m_pendingRange{};
 };

@@ -129,6 +129,10 @@ public:
     void ClearIgnoreList();
     bool AddWordToLexicon(const std::string& word, int32_t editableIndex);
     void AddChangeAll(const std::string& misspelling, const std::string& replacement);
+    // The Change All pairs live for one Spelling run.
+    void ClearChangeAll() { m_changeAll.clear(); }
+    // The user dictionary the Spelling dialog chose last.
+    int32_t LastUserDictionary = 0;
     void UpdatePhraseLength(const std::string& entry);
     int32_t LongestPhrase() const { return m_longestPhrase; }
     void ClearWordCaches();

@@ -341,23 +341,64 @@ void SetPendingWord(TDoc& doc, const TFragment& word) {
     progress.PendingWordTick = platform::TickCount();
 }
 
+void RememberWordBeingTyped(TDoc& doc, bool redraw) {
+    if (!(SpellOptions() & kSpellAsYouType))
+        return;
+    TSpellProgress& progress = doc.SpellProgress;
+    TSpellcheckManager& manager = GetSpellcheckManager();
+    TTextSpan span;
+    int32_t language = 0;
+    const bool wasExempt = manager.CaretWordExempt();
+    manager.SetCaretWordExempt(true);
+    manager.ExtractWordAt(doc, doc.Caret, span, language);
+    manager.SetCaretWordExempt(wasExempt);
+    progress.PendingWordSet = span.Length > 0;
+    if (!progress.PendingWordSet)
+        return;
+    MakeFragment(span.Pos.Par, span.Pos.Offset, span.Pos.Par, span.Pos.Offset + span.Length, progress.PendingWord);
+    // A word that wrapped keeps no stale mark on the line before.
+    if (redraw && span.Pos.Offset < doc.Caret.Offset)
+        doc.RepaintRange(progress.PendingWord);
+    progress.PendingWordTick = platform::TickCount();
+}
+
+bool CaretLeftPendingWord(const TDoc& doc) {
+    const TSpellProgress& progress = doc.SpellProgress;
+    if (!progress.PendingWordSet)
+        return false;
+    const TFragment& word = progress.PendingWord;
+    return doc.Caret.Par != word.Start.Par || doc.Caret.Offset < word.Start.Offset ||
+           doc.Caret.Offset > word.End.Offset;
+}
+
 void CheckPendingWord(TDoc& doc, bool redraw) {
     TSpellProgress& progress = doc.SpellProgress;
     if (!progress.PendingWordSet)
         return;
     progress.PendingWordSet = false;
     const TFragment word = progress.PendingWord;
-    if (word.Start.Par < 0 || word.Start.Par >= doc.ParCount() || doc.IsParagraphInactive(word.Start.Par))
-        return;
-    TSpellcheckManager& manager = GetSpellcheckManager();
-    manager.BeginPendingWordCheck(doc, word);
-    const int32_t misspelt = manager.RunSpellcheck(doc, kSpellRunRange, &word);
-    manager.EndPendingWordCheck();
-    if (misspelt == 0)
-        if (TSpellchecker* checker = manager.FindSpellchecker(doc.LanguageAt(word.Start.Par, word.Start.Offset), false))
-            CollectWordSequences(doc, word, *checker);
-    if (redraw && progress.RepaintFrom >= 0)
-        RepaintSpellingMarks(doc);
+    if (word.Start.Par >= 0 && word.Start.Par < doc.ParCount() && !doc.IsParagraphInactive(word.Start.Par)) {
+        // The word before is judged again too: the typed word may have made
+        // a doubled word or been joined to it.
+        TFragment range = word;
+        range.Start.Offset = std::max(0, word.Start.Offset - 1);
+        const int32_t chars = doc.Par(word.Start.Par).CharCount() - 1;
+        range.End.Offset = std::min(std::max(word.End.Offset, range.Start.Offset), std::max(0, chars));
+        TSpellcheckManager& manager = GetSpellcheckManager();
+        manager.BeginPendingWordCheck(doc, range);
+        const int32_t misspelt = manager.RunSpellcheck(doc, kSpellRunRange, &range);
+        manager.EndPendingWordCheck();
+        // A word spelt right teaches word completion its neighbours.
+        if (misspelt == 0)
+            if (TSpellchecker* checker = manager.FindSpellchecker(doc.LanguageAt(word.Start.Par, word.Start.Offset), false))
+                CollectWordSequences(doc, word, *checker);
+        if (redraw) {
+            doc.RepaintRange(range);
+            if (progress.RepaintFrom >= 0)
+                RepaintSpellingMarks(doc);
+        }
+    }
+    RestartBackgroundSpellcheck(doc);
 }
 
 void RepaintSpellingMarks(TDoc& doc) {

@@ -15,6 +15,11 @@ void RestartBackgroundSpellcheck(TDoc& doc);
 // Notes the word being typed: it is judged once the user left it, or a few
 // seconds later.
 void SetPendingWord(TDoc& doc, const TFragment& word);
+// After a character was typed: remembers the word at the caret as the one
+// being typed, repainting its start when it wrapped onto an earlier line.
+void RememberWordBeingTyped(TDoc& doc, bool redraw);
+// Whether a word is pending and the caret no longer touches it.
+bool CaretLeftPendingWord(const TDoc& doc);
 // Judges the pending word now, repainting its lines when `redraw`.
 void CheckPendingWord(TDoc& doc, bool redraw);
 // Repaints the paragraphs whose spelling marks changed.

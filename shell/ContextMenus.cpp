@@ -71,8 +71,11 @@ void CopyItems(const TMenuItem& from, TMenuItem& to) {
         copy->Visible = item.Visible;
         copy->Default = item.Default;
         TMenuItem& added = to.Add(std::move(copy));
-        if (g_entrySources.count(&item))
+        // Entries that are no commands (spelling suggestions) keep their own action.
+        if (g_entrySources.count(&item)) {
             g_entries.insert(&added);
+            added.OnClick = item.OnClick;
+        }
         CopyItems(item, added);
     }
 }
@@ -167,7 +170,10 @@ TMenuView& ShowCompositePopup(const std::vector<TMenu*>& slots, TPoint screen, c
     TMainForm* main = GetMainForm();
     g_shown.View = std::make_unique<TMenuView>(*g_shown.Menu, main ? main->Frame().NativeWidget() : nullptr);
     g_shown.View->OnClick = [](TMenuItem& item) {
-        if (IsCommandItem(item))
+        if (g_entries.count(&item)) {
+            if (item.OnClick)
+                item.OnClick(item);
+        } else if (IsCommandItem(item))
             CommandManager().ExecuteCommand(item.Tag);
     };
     g_shown.View->Build();

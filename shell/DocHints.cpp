@@ -150,8 +150,8 @@ std::unique_ptr<TMenu> g_spellingMenu;
 
 std::unique_ptr<TMenuItem> Entry(std::string caption, int32_t tag) {
     auto item = std::make_unique<TMenuItem>(std::move(caption), tag);
-    // FIXME: the command manager's handlers for suggestions, dictionaries
-    // and languages; until they exist these entries cannot be chosen.
+    // FIXME: the AutoCorrect, dictionary and language entries have no
+    // handlers yet and stay greyed; spelling suggestions enable themselves.
     item->Enabled = false;
     MarkMenuEntry(*item);
     return item;
@@ -189,13 +189,17 @@ void AddDictionaries(TMenu& menu, const TSpellchecker* checker) {
     }
 }
 
-void AddSuggestions(TMenu& menu, const TCaretCheck& check) {
+void AddSuggestions(TMenu& menu, const TCaretCheck& check, TDoc& doc) {
     std::vector<std::unique_ptr<TMenuItem>> spelling, autoCorrect;
     for (size_t i = 0; i < check.Suggestions.size(); ++i) {
         const std::string& text = check.Suggestions[i];
         const int32_t tag = -1 - static_cast<int32_t>(i);
         auto item = Entry(EscapeMenuCaption(text), tag);
         item->WideCaption = AnsiToWide(EscapeMenuCaption(text), LocaleAnsiCodePage(check.Language));
+        item->Enabled = true;
+        item->OnClick = [&doc, text, word = check.Word, doubled = check.Doubled](TMenuItem&) {
+            GetSpellcheckManager().ReplaceCheckedWord(doc, word, doubled, text);
+        };
         spelling.push_back(std::move(item));
         autoCorrect.push_back(Entry(EscapeMenuCaption(text), tag));
     }
@@ -341,7 +345,7 @@ void TDocForm::ShowSpellingMenu(const TTextPos& position) {
     LoadMenuFromResource(*menu, name, false);
     AddDictionaries(*menu, check.Checker);
     if (!check.Doubled) {
-        AddSuggestions(*menu, check);
+        AddSuggestions(*menu, check, doc);
         AddLanguages(*menu, check.Language);
     }
     if (doc.HasSelection()) {

@@ -27,6 +27,7 @@
 #include "platform/Keyboard.h"
 #include "shell/BackgroundSpelling.h"
 #include "shell/ClipPopup.h"
+#include "shell/BackgroundSpelling.h"
 #include "shell/DocForm.h"
 #include "shell/ZovorOderPopup.h"
 
@@ -106,32 +107,6 @@ std::string FontNameOf(const TCharFormat& format) {
 } // namespace
 
 bool IsWordSeparator(uint8_t c) { return WordDelimiterChars[c] != 0; }
-
-namespace {
-
-// The word the separator just typed ends goes to the as-you-type check, which
-// also teaches word completion.
-void QueueTypedWord(TDoc& doc) {
-    if (doc.HasSelection() || doc.Caret.Offset < 2)
-        return;
-    const TPar& par = doc.Par(doc.Caret.Par);
-    const uint8_t* text = par.PlainText.Data();
-    const int32_t end = doc.Caret.Offset - 1;
-    int32_t start = end;
-    while (start > 0 && !IsWordSeparator(text[start - 1]) && !ObjectCodeChars[text[start - 1]])
-        --start;
-    if (start == end)
-        return;
-    TFragment word;
-    MakeFragment(doc.Caret.Par, start, doc.Caret.Par, end, word);
-    // One word waits at a time: a word typed quickly after another does not
-    // push the earlier one out unchecked.
-    if (doc.SpellProgress.PendingWordSet)
-        CheckPendingWord(doc, true);
-    SetPendingWord(doc, word);
-}
-
-} // namespace
 bool IsQuoteCharacter(uint8_t c) { return QuoteChars.Contains(c); }
 bool IsAutoCorrectTrigger(uint8_t c) { return IsWordSeparator(c) || kAutoCorrectExtra.Contains(c); }
 bool IsPlainInsertCharacter(uint8_t c) { return kPlainInsertChars.Contains(c); }
@@ -296,6 +271,9 @@ void TDocForm::WMKeyDown(TKeyMessage& message) {
 void TDocForm::WMKeyUp(TKeyMessage& message) {
     KeyRepeatCount = 0;
     NotifyKey(*this, message);
+    // A typed word is judged once the caret has left it.
+    if (IsAlive() && CaretLeftPendingWord(*Doc))
+        CheckPendingWord(*Doc, true);
     if (HotKeyManager().AltCodeEntry)
         HotKeyServices().WMSysKeyUp(message);
 }
@@ -464,8 +442,24 @@ bool TDocForm::CNChar(char16_t character) {
             }
         }
     }
-    if (IsAlive() && committed && byte && IsWordSeparator(code))
-        QueueTypedWord(doc);
+    if (IsAlive() && committed) {
+        // The word typed before is judged once another one waits, also when
+        // no key-up follows (typed by the input method).
+        TSpellProgress& progress = doc.SpellProgress;
+        const bool had = progress.PendingWordSet;
+        const TFragment before = progress.PendingWord;
+        RememberWordBeingTyped(doc, true);
+        const bool sameWord = progress.PendingWordSet && progress.PendingWord.Start.Par == before.Start.Par &&
+                              progress.PendingWord.Start.Offset == before.Start.Offset;
+        if (had && !sameWord) {
+            const bool waiting = progress.PendingWordSet;
+            const TFragment next = progress.PendingWord;
+            SetPendingWord(doc, before);
+            CheckPendingWord(doc, true);
+            if (waiting)
+                SetPendingWord(doc, next);
+        }
+    }
     if (IsAlive() && Options().ClipLib.ReplaceAsYouType)
         ShowClipPopup(nullptr);
     if (IsAlive() && (Has(CaretPending) || MarkCaretPending()))

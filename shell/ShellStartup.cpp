@@ -29,6 +29,7 @@
 #include "foundation/ui/FormBase.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "language/OverusedWordsForm.h"
+#include "language/SpellcheckManager.h"
 #include "platform/Screen.h"
 #include "platform/WorkArea.h"
 #include "shell/BackgroundSpelling.h"
@@ -217,6 +218,8 @@ void InstallFileCommandServices() {
     };
     c.DocumentMapCommandEnabled = [](int32_t id) { return DocMap() && DocMap()->CommandEnabled(id); };
     c.HighlightedSection = [] { return ControlBoard() ? ControlBoard()->HighlightedSection() : -1; };
+    SpellcheckShellServices().CheckPendingWord = [](TDoc& doc) { CheckPendingWord(doc, true); };
+    RecordSeams({"TSpellcheckShellServices.CheckPendingWord"});
     RecordSeams({"TOverusedWordsServices.BeginStoppable", "TOverusedWordsServices.EndStoppable",
                  "TOverusedWordsServices.BrowseStepRunning"});
     RecordSeams({"TCommandShellServices.ShowGoTo", "TDocShellServices.CloseGoToWindows",

@@ -368,6 +368,31 @@ TEST_F(ParagraphTest, CheckedRangesWidenOnlyWhenTheyTouch) {
     }
 }
 
+TEST_F(ParagraphTest, ChangedTextForgetsItsSpellingMarks) {
+    ParServices().ActiveSpellChecker = [] { return 5; };
+    ParServices().SpellCheckerCount = [] { return 1; };
+    for (bool insert : {false, true}) {
+        SCOPED_TRACE(insert ? "bytes inserted in a normalised stream" : "the stream replaced");
+        TPar par(Doc());
+        Fill(par, Join({Text("teh cat"), ParEnd()}));
+        par.Normalize();
+        par.AddCheckedRange(0, 8);
+        par.AddMisspelling(0, 3, 255);
+        par.CheckerValues(0)[0] = 4;
+        if (insert) {
+            TMemory bytes;
+            bytes.SetData("x", 1);
+            par.InsertStreamBytes(par.StreamOffsetOfChar(1), 1, bytes);
+        } else {
+            Fill(par, Join({Text("the cat"), ParEnd()}));
+        }
+        EXPECT_EQ(par.MisspellingCount(), 0) << "a stale mark would underline the wrong text";
+        EXPECT_FALSE(par.HasMisspellings());
+        EXPECT_FALSE(par.IsSpellChecked(0, 1));
+        EXPECT_EQ(par.CheckerValues(0)[0], 4) << "the language scan keeps its counts";
+    }
+}
+
 TEST_F(ParagraphTest, SpellStateBelongsToOneChecker) {
     int32_t active = 5;
     ParServices().ActiveSpellChecker = [&] { return active; };

@@ -16,6 +16,7 @@ namespace {
 // Seams of the language library that a library above it fills, with that library.
 const std::map<std::string, std::string> kFilledAboveLanguage = {
     {"TSpellcheckShellServices.OfferMissingSpellchecker", "shell"},
+    {"TSpellcheckShellServices.CheckPendingWord", "shell"},
     {"SetAutoListGallerySource", "dialogs"},
     {"TOverusedWordsServices.BeginStoppable", "shell"},
     {"TOverusedWordsServices.EndStoppable", "shell"},

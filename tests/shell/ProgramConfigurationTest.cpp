@@ -51,8 +51,6 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
     {"TEncryptedOpenServices.AskPasswordForOpening", "dialogs"},
     {"TFileServices.ClipStorePath", "shell"},
     {"TFileServices.InsertingContent", "shell"},
-    {"TLineDrawingServices.RunSpellcheck", "language"},
-    {"TLineDrawingServices.SpellingMarksShown", "language"},
     {"TMessageBoxServices.SetSpellCheckPausedByMessage", "language"},
     {"TParServices.CheckWord", "language"},
     {"TParServices.IsApostropheChar", "language"},

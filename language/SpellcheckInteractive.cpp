@@ -1,0 +1,351 @@
+// The Spelling run: every word of the selection, or of the document from the
+// caret on and then from its start, is judged, and each misspelt or doubled
+// word is put to the user in the Spelling dialog.
+#include "language/SpellcheckManager.h"
+
+#include "document/DocFlags.h"
+#include "document/DocWindowServices.h"
+#include "document/Document.h"
+#include "document/Paragraph.h"
+#include "foundation/text/CharTables.h"
+#include "foundation/text/Languages.h"
+#include "foundation/ui/MessageBoxes.h"
+#include "language/AutocorrectData.h"
+#include "language/AutocorrectManager.h"
+#include "language/SpellcheckDialog.h"
+#include "language/Spellchecker.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kNoLanguage = 1024;
+constexpr uint8_t kMessageSelectionDone = 14;
+constexpr uint8_t kMessageHeaderSelectionDone = 29;
+constexpr uint8_t kMessageComplete = 48;
+
+// Word results of one judgement.
+enum TWordVerdict { kVerdictCorrect = 0, kVerdictReplace = 1, kVerdictLeave = 2, kVerdictStop = 3 };
+
+class TInteractiveRun {
+public:
+    TInteractiveRun(TSpellcheckManager& manager, TDoc& doc) : m_manager(manager), m_doc(doc) {}
+
+    void Run();
+    bool WholeDocumentRequested() const { return m_wholeDocument; }
+
+private:
+    void CheckRanges(std::vector<TFragment> ranges);
+    void CheckNextWord(TTextPos& pos, const TFragment& range);
+    int32_t Judge(const std::string& text, const TTextSpan& span, TSpellchecker& checker, int32_t language,
+                  bool doubled, const std::vector<std::string>* doubledSuggestions);
+    void Replace(TTextSpan& span, const std::string& text);
+    void CheckDoubled(const TTextSpan& word, const std::string& text, TSpellchecker& checker, int32_t language,
+                      TTextPos& pos);
+    std::vector<TFragment> Widened(std::vector<TFragment> ranges) const;
+
+    TSpellcheckManager& m_manager;
+    TDoc& m_doc;
+    bool m_stopped = false;
+    bool m_wholeDocument = false;
+    int32_t m_changes = 0;
+    int32_t m_wordsSeen = 0;
+    int32_t m_wordsWithoutLanguage = 0;
+    std::vector<int32_t> m_missing;
+    TTextSpan m_previous{};
+    std::string m_previousText;
+    std::string m_replacement;
+    std::vector<std::string> m_suggestions;
+    std::vector<TFragment>* m_ranges = nullptr;
+};
+
+bool Before(const TTextPos& a, const TTextPos& b) { return CompareTextPos(a, b) < 0; }
+
+std::vector<TFragment> TInteractiveRun::Widened(std::vector<TFragment> ranges) const {
+    for (TFragment& f : ranges) {
+        const TPar& first = m_doc.Par(f.Start.Par);
+        while (f.Start.Offset > 0 && !WordDelimiterChars[first.PlainText.Data()[f.Start.Offset - 1]])
+            --f.Start.Offset;
+        const TPar& last = m_doc.Par(f.End.Par);
+        while (f.End.Offset < last.CharCount() - 1 && !WordDelimiterChars[last.PlainText.Data()[f.End.Offset]])
+            ++f.End.Offset;
+    }
+    for (size_t i = ranges.size(); i-- > 1;) {
+        if (!Before(ranges[i - 1].End, ranges[i].Start)) {
+            if (Before(ranges[i - 1].End, ranges[i].End))
+                ranges[i - 1].End = ranges[i].End;
+            ranges.erase(ranges.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
+    while (ranges.size() > 1) {
+        const auto empty = std::find_if(ranges.begin(), ranges.end(),
+                                        [](const TFragment& f) { return CompareTextPos(f.Start, f.End) == 0; });
+        if (empty == ranges.end())
+            break;
+        ranges.erase(empty);
+    }
+    return ranges;
+}
+
+void TInteractiveRun::Run() {
+    const bool selection = m_doc.HasSelection();
+    const TTextPos caret = m_doc.Caret;
+    const TFragment body = m_doc.BodyRange();
+    std::vector<TFragment> ranges;
+    if (selection) {
+        for (int32_t i = 0; i < m_doc.Selection.Count(); ++i)
+            ranges.push_back(m_doc.Selection.Item(i));
+    } else {
+        ranges.push_back({caret, body.End});
+    }
+    ranges = Widened(ranges);
+    CheckRanges(ranges);
+
+    // What the first pass left out: the rest of the document, or for a
+    // selection the text around it when the user wants it checked.
+    const auto rest = [&] {
+        TCompoundFragment list;
+        list.SetCount(static_cast<int32_t>(ranges.size()));
+        for (size_t i = 0; i < ranges.size(); ++i)
+            list.SetItem(static_cast<int32_t>(i), ranges[i]);
+        m_doc.ComplementFragments(list, body);
+        std::vector<TFragment> out;
+        for (int32_t i = 0; i < list.Count(); ++i)
+            if (CompareTextPos(list.Item(i).Start, list.Item(i).End) != 0)
+                out.push_back(list.Item(i));
+        return out;
+    };
+    if (!m_stopped && !selection) {
+        CheckRanges(rest());
+    } else if (!m_stopped && selection && !m_manager.SingleWordRun) {
+        const std::vector<TFragment> others = rest();
+        if (!others.empty()) {
+            const bool inHeader = m_doc.StoryOfParagraph(caret.Par) == kStoryHeadersFooters;
+            const uint16_t answer = ShowOptionalMessage(
+                inHeader ? "Quillane has finished checking the current selection. Would you like to spellcheck the "
+                           "remainder of this header/footer?"
+                         : "Quillane has finished checking the current selection. Would you like to spellcheck the "
+                           "remainder of this document?",
+                kMsgConfirm, inHeader ? kMessageHeaderSelectionDone : kMessageSelectionDone);
+            if (answer == kResultYes)
+                CheckRanges(others);
+        }
+    }
+    for (const auto& checker : m_manager.Checkers())
+        checker->ClearChangeAll();
+    if (m_stopped || m_manager.SingleWordRun)
+        return;
+    m_doc.PlaceCaret(caret, TDoc::kCaretClearSelection);
+    m_doc.ScrollCaretIntoView(0);
+    std::string text = "Spellchecking complete.\r" + std::to_string(m_changes) + " change(s) made.";
+    if (m_wordsWithoutLanguage > 0)
+        text += "\r\rCaution! All text fragments with no specific language coding have been skipped over by the "
+                "spellchecker.\rIf you wish Quillane to check over such uncoded fragments of text, please select "
+                "them first, then apply the appropriate language coding to them.\rLaunch spellchecking again.";
+    ShowOptionalMessage(text, kMsgInformation, kMessageComplete);
+}
+
+void TInteractiveRun::CheckRanges(std::vector<TFragment> ranges) {
+    m_ranges = &ranges;
+    for (size_t i = 0; i < ranges.size(); ++i) {
+        TTextPos pos = ranges[i].Start;
+        while (!m_stopped && Before(pos, ranges[i].End))
+            CheckNextWord(pos, ranges[i]);
+    }
+    m_ranges = nullptr;
+}
+
+void TInteractiveRun::CheckNextWord(TTextPos& pos, const TFragment& range) {
+    TTextSpan span;
+    int32_t language = 0;
+    bool address = false;
+    m_manager.ExtractWordAt(m_doc, pos, span, language, &address);
+    const auto advance = [&](int32_t offset) {
+        if (offset >= m_doc.Par(pos.Par).CharCount() - 1 && pos.Par + 1 < m_doc.ParCount())
+            MakeTextPos(pos.Par + 1, 0, pos);
+        else if (offset >= m_doc.Par(pos.Par).CharCount() - 1)
+            pos = range.End;
+        else
+            MakeTextPos(pos.Par, offset, pos);
+    };
+    if (span.Length <= 0) {
+        advance(pos.Offset + 1);
+        return;
+    }
+    const int32_t end = span.Pos.Offset + span.Length;
+    if (span.Pos.Offset < pos.Offset) {
+        advance(std::max(end, pos.Offset + 1));
+        return;
+    }
+    if (address) {
+        advance(end + 1);
+        return;
+    }
+    ++m_wordsSeen;
+    TSpellchecker* checker = nullptr;
+    if (language == kNoLanguage)
+        ++m_wordsWithoutLanguage;
+    else if (m_manager.ForcedChecker())
+        checker = m_manager.ForcedChecker();
+    else
+        checker = m_manager.FindSpellchecker(language, true);
+    if (!checker) {
+        if (language != kNoLanguage && std::find(m_missing.begin(), m_missing.end(), language) == m_missing.end()) {
+            m_doc.SetSelection(span.Pos.Par, span.Pos.Offset, TDoc::kSelReplace, end, span.Pos.Par);
+            m_doc.ScrollCaretIntoView(0);
+            ShowWarning("No spellchecker is installed for language " + GetLangManager().LanguageName(language) + ".");
+            m_missing.push_back(language);
+        }
+        advance(end);
+        return;
+    }
+    TFragment wordRange;
+    MakeFragment(span.Pos.Par, span.Pos.Offset, span.Pos.Par, end, wordRange);
+    std::string text;
+    GetSpellcheckText(m_doc, wordRange, language, text);
+    int32_t suffixStart = 0, suffixLength = 0;
+    if (!text.empty())
+        FindOrdinalSuffix(AutocorrectManager().LangOptions(language), text, span.Pos.Offset, suffixStart, suffixLength);
+    if (text.empty() || m_doc.IsListNumberToken(span, text) || suffixLength > 0) {
+        advance(end + 1);
+        return;
+    }
+    switch (Judge(text, span, *checker, language, false, nullptr)) {
+    case kVerdictReplace:
+        Replace(span, m_replacement);
+        text = m_replacement;
+        advance(span.Pos.Offset + span.Length + 1);
+        break;
+    case kVerdictStop:
+        m_stopped = true;
+        return;
+    default:
+        advance(end + 1);
+        break;
+    }
+    if (!m_stopped && (SpellOptions() & kSpellReportDoubled))
+        CheckDoubled(span, text, *checker, language, pos);
+}
+
+int32_t TInteractiveRun::Judge(const std::string& text, const TTextSpan& span, TSpellchecker& checker,
+                               int32_t language, bool doubled, const std::vector<std::string>* doubledSuggestions) {
+    TFragment range;
+    MakeFragment(span.Pos.Par, span.Pos.Offset, span.Pos.Par, span.Pos.Offset + span.Length, range);
+    int32_t result = kWordMisspelt;
+    if (!doubled) {
+        result = checker.CheckWord(text, nullptr, true, &m_suggestions, language);
+        if (result == kWordMisspelt)
+            result = checker.CheckWordInContext(m_doc, range, language, &m_suggestions, text);
+        m_replacement = m_suggestions.empty() ? std::string() : m_suggestions.front();
+    }
+    if (result == kWordCorrect)
+        return kVerdictCorrect;
+    m_doc.SetSelection(span.Pos.Par, span.Pos.Offset, TDoc::kSelReplace, span.Pos.Offset + span.Length, span.Pos.Par);
+    if (result == kWordInChangeAll)
+        return kVerdictReplace;
+    m_doc.ScrollCaretIntoView(0);
+    TSpellingQuestion question;
+    question.Checker = &checker;
+    question.Language = language;
+    question.Word = text;
+    question.Replacement = m_replacement;
+    question.Suggestions = doubled && doubledSuggestions ? *doubledSuggestions : m_suggestions;
+    question.Doubled = doubled;
+    question.SingleWord = m_manager.SingleWordRun;
+    const int32_t answer = ShowSpellingDialog(question);
+    if (question.WholeDocumentRequested)
+        m_manager.WholeDocumentRequested = true;
+    if (answer == kSpellAnswerCancel)
+        return kVerdictStop;
+    if (answer == kSpellAnswerReplace) {
+        m_replacement = question.Replacement;
+        return kVerdictReplace;
+    }
+    return kVerdictCorrect;
+}
+
+void TInteractiveRun::Replace(TTextSpan& span, const std::string& text) {
+    m_doc.SetSelection(span.Pos.Par, span.Pos.Offset, TDoc::kSelReplace, span.Pos.Offset + span.Length, span.Pos.Par);
+    m_manager.ReplaceSelectedWord(m_doc, text, m_changes > 0);
+    ++m_changes;
+    // Later positions of the paragraph move with the change of length.
+    const int32_t oldEnd = span.Pos.Offset + span.Length;
+    const int32_t delta = static_cast<int32_t>(text.size()) - span.Length;
+    if (m_ranges)
+        for (TFragment& f : *m_ranges)
+            for (TTextPos* p : {&f.Start, &f.End})
+                if (p->Par == span.Pos.Par && p->Offset >= oldEnd)
+                    p->Offset += delta;
+    span.Length = static_cast<int32_t>(text.size());
+}
+
+void TInteractiveRun::CheckDoubled(const TTextSpan& word, const std::string& text, TSpellchecker& checker,
+                                   int32_t language, TTextPos& pos) {
+    if (m_previous.Length <= 0 || m_previous.Pos.Par != word.Pos.Par || m_previous.Pos.Offset >= word.Pos.Offset) {
+        m_previous = {};
+        const TPar& par = m_doc.Par(word.Pos.Par);
+        int32_t offset = word.Pos.Offset;
+        while (offset > 0 && par.PlainText.Data()[offset - 1] == ' ')
+            --offset;
+        if (offset < word.Pos.Offset && offset > 0) {
+            TTextPos before;
+            MakeTextPos(word.Pos.Par, offset - 1, before);
+            int32_t previousLanguage = 0;
+            m_manager.ExtractWordAt(m_doc, before, m_previous, previousLanguage);
+        }
+    }
+    TTextSpan current = word;
+    current.Length = static_cast<int32_t>(text.size());
+    std::string phrase, wordText, previousText;
+    if (m_previous.Length > 0 && IsDoubledWord(m_doc, m_previous, current, phrase, wordText, previousText)) {
+        int32_t result = kWordMisspelt;
+        checker.Lookup(phrase, nullptr, result, nullptr, language);
+        TFragment pair;
+        MakeFragment(m_previous.Pos.Par, m_previous.Pos.Offset, current.Pos.Par, current.Pos.Offset + current.Length,
+                     pair);
+        if (result == kWordMisspelt)
+            result = checker.CheckWordInContext(m_doc, pair, language, nullptr, phrase);
+        if (result != kWordCorrect) {
+            TTextSpan pairSpan;
+            pairSpan.Pos = m_previous.Pos;
+            pairSpan.Length = current.Pos.Offset + current.Length - m_previous.Pos.Offset;
+            m_replacement = previousText;
+            const std::vector<std::string> single{previousText};
+            switch (Judge(phrase, pairSpan, checker, language, true, &single)) {
+            case kVerdictReplace:
+                Replace(pairSpan, m_replacement);
+                MakeTextPos(pairSpan.Pos.Par, pairSpan.Pos.Offset + pairSpan.Length, pos);
+                m_previous = {};
+                return;
+            case kVerdictStop:
+                m_stopped = true;
+                return;
+            default:
+                break;
+            }
+        }
+    }
+    m_previous = current;
+}
+
+} // namespace
+
+bool TSpellcheckManager::RunInteractiveSpellcheck(TDoc& doc) {
+    if (m_busy)
+        return false;
+    m_busy = true;
+    WholeDocumentRequested = false;
+    doc.PushFlags(kFlagWritingInProgress);
+    TInteractiveRun run(*this, doc);
+    try {
+        run.Run();
+    } catch (...) {
+        doc.PopFlags();
+        m_busy = false;
+        throw;
+    }
+    doc.PopFlags();
+    m_busy = false;
+    return true;
+}

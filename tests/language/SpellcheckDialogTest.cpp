@@ -1,0 +1,216 @@
+#include "SpellFolder.h"
+
+#include "document/DocScript.h"
+#include "document/Document.h"
+#include "editing/Operations.h"
+#include "foundation/dialogs/StrEdit.h"
+#include "foundation/text/TextUtils.h"
+#include "language/SpellcheckDialog.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+std::string ParText(const TDoc& doc, int32_t par) {
+    const TMemory& t = doc.Par(par).PlainText;
+    return std::string(reinterpret_cast<const char*>(t.Data()), static_cast<size_t>(std::max(0, t.Size() - 1)));
+}
+
+// The Spelling run over small documents; the dialog is worked by a script
+// that stands in for the user, one answer per word shown.
+class SpellingRunTest : public SpellFolderTest {
+protected:
+    void TearDown() override {
+        SetDialogFormScript(nullptr);
+        FreeSpellcheckForm();
+        SpellFolderTest::TearDown();
+    }
+    void Load(const std::string& text) {
+        BuildDocumentFromScript("par\ntext \"" + text + "\"\n", m_doc);
+        m_language = m_doc.LanguageAt(0, 1);
+        NoBuiltEnglish();
+        Lexicon("english.zlx", {"the", "cat", "sat", "on", "mat", "house"}, m_language);
+        Lexicon("us.zlx", {"color"}, m_language);
+        Package("en.qsc", m_language);
+        MakeTextPos(0, 0, m_doc.Caret);
+    }
+    // Each entry answers one dialog: it may work the form, then returns the
+    // modal result.
+    void Answers(std::vector<std::function<uint16_t(TSpellcheckForm&)>> answers) {
+        m_answers = std::move(answers);
+        SetDialogFormScript([this](platform::TForm& f) -> uint16_t {
+            auto& form = dynamic_cast<TSpellcheckForm&>(f);
+            m_shown.push_back(WideToUtf8(form.MisspeltWordEdt->WideText()));
+            if (m_shown.size() > m_answers.size())
+                return kResultCancel;
+            return m_answers[m_shown.size() - 1](form);
+        });
+    }
+    static uint16_t Click(TSpellcheckForm& form, int tag) {
+        form.ButtonClick(tag);
+        return form.ModalResult();
+    }
+    bool English() const { return m_language == 1033 || m_language == 2057; }
+
+    TDoc m_doc; // not headless: its changes are recorded for Undo
+    int32_t m_language = 0;
+    std::vector<std::function<uint16_t(TSpellcheckForm&)>> m_answers;
+    std::vector<std::string> m_shown;
+};
+
+TEST_F(SpellingRunTest, ChangesAreOneUndoStepAndTheRunReportsThem) {
+    Load("teh cat sat on teh mat");
+    if (!English())
+        GTEST_SKIP() << "the script's text is not in English";
+    const size_t undoBefore = UndoList(m_doc).size();
+    Answers({[](TSpellcheckForm& f) {
+                 f.RplcWithEdt->SetWideText(u"the");
+                 return Click(f, 0);
+             },
+             [](TSpellcheckForm& f) {
+                 f.RplcWithEdt->SetWideText(u"the");
+                 return Click(f, 0);
+             }});
+    GetSpellcheckManager().RunSpellcheck(m_doc, kSpellRunInteractive, nullptr);
+    EXPECT_EQ(m_shown, (std::vector<std::string>{"teh", "teh"}));
+    EXPECT_EQ(ParText(m_doc, 0), "the cat sat on the mat");
+    ASSERT_FALSE(ShownMessages().empty());
+    EXPECT_NE(ShownMessages().back().Text.find("2 change(s) made."), std::string::npos);
+    ASSERT_EQ(UndoList(m_doc).size(), undoBefore + 2);
+    EXPECT_EQ(OperationNames[UndoList(m_doc).back()->NameIndex], std::string("spellcheck"));
+    Undo(m_doc);
+    EXPECT_EQ(ParText(m_doc, 0), "teh cat sat on teh mat") << "one Undo takes back every change of the run";
+}
+
+TEST_F(SpellingRunTest, ChangeAllReplacesLaterOccurrencesWithoutAsking) {
+    Load("teh cat sat on teh mat");
+    if (!English())
+        GTEST_SKIP() << "the script's text is not in English";
+    Answers({[](TSpellcheckForm& f) {
+        f.RplcWithEdt->SetWideText(u"the");
+        return Click(f, 1);
+    }});
+    GetSpellcheckManager().RunSpellcheck(m_doc, kSpellRunInteractive, nullptr);
+    EXPECT_EQ(m_shown.size(), 1u);
+    EXPECT_EQ(ParText(m_doc, 0), "the cat sat on the mat");
+}
+
+TEST_F(SpellingRunTest, CancelStopsWithoutTheClosingMessageAndChangesNothing) {
+    Load("cat teh mat");
+    Answers({[](TSpellcheckForm& f) { return Click(f, 7); }});
+    ClearShownMessages();
+    GetSpellcheckManager().RunSpellcheck(m_doc, kSpellRunInteractive, nullptr);
+    EXPECT_EQ(ParText(m_doc, 0), "cat teh mat");
+    EXPECT_TRUE(ShownMessages().empty());
+}
+
+TEST_F(SpellingRunTest, FromMidDocumentTheRunWrapsToTheStart) {
+    Load("teh cat sat on mta");
+    if (!English())
+        GTEST_SKIP() << "the script's text is not in English";
+    MakeTextPos(0, 8, m_doc.Caret);
+    Answers({[](TSpellcheckForm& f) { return Click(f, 2); }, [](TSpellcheckForm& f) { return Click(f, 2); }});
+    GetSpellcheckManager().RunSpellcheck(m_doc, kSpellRunInteractive, nullptr);
+    EXPECT_EQ(m_shown, (std::vector<std::string>{"mta", "teh"}));
+    EXPECT_EQ(m_doc.Caret.Offset, 8) << "the caret returns where the run started";
+}
+
+TEST_F(SpellingRunTest, MenuSuggestionReplacesTheWordOrThePair) {
+    struct Case {
+        const char* Text;
+        int32_t Start, Length;
+        bool Doubled;
+        const char* Replacement;
+        const char* After;
+    };
+    for (const Case& c : std::vector<Case>{{"a housse here", 2, 6, false, "house", "a house here"},
+                                           {"the  the cat", 5, 3, true, "the", "the cat"},
+                                           {"cat", 0, 9, false, "x", "cat"}}) {
+        SCOPED_TRACE(c.After);
+        TDoc doc;
+        BuildDocumentFromScript("par\ntext \"" + std::string(c.Text) + "\"\n", doc);
+        TTextSpan word;
+        MakeTextPos(0, c.Start, word.Pos);
+        word.Length = c.Length;
+        GetSpellcheckManager().ReplaceCheckedWord(doc, word, c.Doubled, c.Replacement);
+        EXPECT_EQ(ParText(doc, 0), c.After);
+        if (std::string(c.Text) != c.After) {
+            ASSERT_EQ(UndoList(doc).size(), 1u);
+            EXPECT_EQ(OperationNames[UndoList(doc).back()->NameIndex], std::string("spellcheck"));
+        } else {
+            EXPECT_TRUE(UndoList(doc).empty()) << "a span beyond the paragraph changes nothing";
+        }
+    }
+}
+
+TEST_F(SpellingRunTest, DialogShowsTheWordItsSuggestionsAndHints) {
+    Load("housse");
+    TSpellchecker* checker = GetSpellcheckManager().FindSpellchecker(m_language, true);
+    ASSERT_NE(checker, nullptr);
+    TSpellingQuestion question;
+    question.Checker = checker;
+    question.Language = m_language;
+    question.Word = "housse";
+    question.Replacement = "house";
+    question.Suggestions = {"house"};
+    TSpellcheckForm& form = SpellcheckForm();
+    form.Prepare(question);
+    EXPECT_EQ(form.MisspeltWordLbl->Caption(), "&Missing from the dictionary:");
+    EXPECT_TRUE(form.SuggestLstBx->Enabled());
+    EXPECT_EQ(form.SuggestLstBx->ItemIndex(), 0);
+    EXPECT_EQ(form.Hint(form.ChangeBtn), "Replace current document occurrence of \"housse\" with \"house\"");
+    EXPECT_EQ(form.Hint(form.IgnoreAllBtn), "Ignore all document occurrences of \"housse\"");
+    EXPECT_EQ(form.Hint(form.AddToLexBtn), "") << "no user dictionary chosen";
+    EXPECT_TRUE(form.IgnoreBtn->Enabled());
+
+    question.Suggestions.clear();
+    question.Replacement.clear();
+    question.SingleWord = true;
+    form.Prepare(question);
+    EXPECT_FALSE(form.SuggestLstBx->Enabled());
+    ASSERT_EQ(form.SuggestLstBx->ItemCount(), 1);
+    EXPECT_EQ(WideToUtf8(form.SuggestLstBx->ItemText(0)), "(no suggestions)");
+    EXPECT_FALSE(form.IgnoreBtn->Enabled()) << "the single-word run cannot ignore";
+
+    question.Doubled = true;
+    question.Word = "the the";
+    question.Replacement = "the";
+    form.Prepare(question);
+    EXPECT_EQ(form.MisspeltWordLbl->Caption(), "&Doubled words:");
+    ASSERT_EQ(form.SuggestLstBx->ItemCount(), 1);
+    EXPECT_EQ(WideToUtf8(form.SuggestLstBx->ItemText(0)), "the");
+}
+
+TEST_F(SpellingRunTest, AddingAReplacementWithoutTextAsksForIt) {
+    Load("housse");
+    TSpellingQuestion question;
+    question.Checker = GetSpellcheckManager().FindSpellchecker(m_language, true);
+    question.Language = m_language;
+    question.Word = "housse";
+    TSpellcheckForm& form = SpellcheckForm();
+    form.Prepare(question);
+    ClearShownMessages();
+    form.ButtonClick(5);
+    ASSERT_FALSE(ShownMessages().empty());
+    EXPECT_EQ(ShownMessages().back().Text, "Please specify the word you want added to the dictionary.");
+    EXPECT_EQ(form.ModalResult(), kResultNone) << "the dialog stays open";
+}
+
+TEST_F(SpellingRunTest, SingleWordChangeAllOffersTheWholeDocument) {
+    Load("housse");
+    TSpellingQuestion question;
+    question.Checker = GetSpellcheckManager().FindSpellchecker(m_language, true);
+    question.Language = m_language;
+    question.Word = "housse";
+    question.SingleWord = true;
+    TSpellcheckForm& form = SpellcheckForm();
+    form.Prepare(question);
+    Answer = kResultYes;
+    form.ButtonClick(1);
+    EXPECT_TRUE(question.WholeDocumentRequested);
+    EXPECT_EQ(form.ModalResult(), kResultCancel);
+}
+
+} // namespace
