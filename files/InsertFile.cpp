@@ -5,11 +5,11 @@
 #include "document/ParStream.h"
 #include "document/Paragraph.h"
 #include "editing/EditOperations.h"
-#include "editing/OperationEntry.h"
 #include "editing/FieldUpdates.h"
 #include "editing/FormatCommands.h"
 #include "editing/InsertDocument.h"
 #include "editing/ListCommands.h"
+#include "editing/OperationEntry.h"
 #include "editing/Operations.h"
 #include "editing/Primitives.h"
 #include "editing/ShellHooks.h"
@@ -18,9 +18,9 @@
 #include "files/FormatCodes.h"
 #include "files/OpenDriver.h"
 #include "files/SaveDriver.h"
+#include "foundation/drawing/FontManager.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/system/Files.h"
-#include "foundation/drawing/FontManager.h"
 #include "foundation/text/Formats.h"
 
 #include <string>

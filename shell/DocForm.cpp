@@ -27,10 +27,10 @@
 #include "platform/RulerControl.h"
 #include "platform/Screen.h"
 #include "shell/ClipPopup.h"
-#include "shell/ZovorOderPopup.h"
 #include "shell/DocDispatcher.h"
 #include "shell/MainForm.h"
 #include "shell/Ruler.h"
+#include "shell/ZovorOderPopup.h"
 
 #include <algorithm>
 #include <cmath>

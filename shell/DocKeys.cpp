@@ -27,7 +27,6 @@
 #include "platform/Keyboard.h"
 #include "shell/BackgroundSpelling.h"
 #include "shell/ClipPopup.h"
-#include "shell/BackgroundSpelling.h"
 #include "shell/DocForm.h"
 #include "shell/ZovorOderPopup.h"
 

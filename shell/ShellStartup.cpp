@@ -34,8 +34,6 @@
 #include "platform/WorkArea.h"
 #include "shell/BackgroundSpelling.h"
 #include "shell/BookmarkPanel.h"
-#include "shell/DocSending.h"
-#include "shell/WindowArrangement.h"
 #include "shell/ClipLibrary.h"
 #include "shell/ClipPopup.h"
 #include "shell/ClipboardManager.h"
@@ -43,12 +41,14 @@
 #include "shell/DocDispatcher.h"
 #include "shell/DocForm.h"
 #include "shell/DocMap.h"
+#include "shell/DocSending.h"
 #include "shell/FindReplaceForm.h"
 #include "shell/GoToForm.h"
 #include "shell/MainForm.h"
 #include "shell/PrintShellLink.h"
 #include "shell/StyleShellLink.h"
 #include "shell/UpdateCheck.h"
+#include "shell/WindowArrangement.h"
 
 #include <memory>
 

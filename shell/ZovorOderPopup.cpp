@@ -3,6 +3,7 @@
 #include "document/DocWindowServices.h"
 #include "document/Document.h"
 #include "foundation/drawing/FontManager.h"
+#include "foundation/sound/Sounds.h"
 #include "foundation/text/Formats.h"
 #include "language/Spellchecker.h"
 #include "language/ZovorOder.h"
@@ -10,7 +11,6 @@
 #include "platform/Controls.h"
 #include "platform/FontEngine.h"
 #include "platform/Screen.h"
-#include "foundation/sound/Sounds.h"
 #include "shell/DocForm.h"
 
 #include <algorithm>

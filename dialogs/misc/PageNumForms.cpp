@@ -6,18 +6,18 @@
 #include "document/Page.h"
 #include "document/PageView.h"
 #include "document/Sections.h"
+#include "editing/EditOperations.h"
 #include "editing/FieldUpdates.h"
 #include "editing/FormatCommands.h"
 #include "editing/Marks.h"
+#include "editing/OperationEntry.h"
 #include "editing/Operations.h"
 #include "editing/PageCommands.h"
 #include "editing/Primitives.h"
-#include "foundation/ui/MessageBoxes.h"
-#include "editing/EditOperations.h"
-#include "editing/OperationEntry.h"
 #include "foundation/dialogs/StrEdit.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/text/NumberText.h"
+#include "foundation/ui/MessageBoxes.h"
 
 #include <algorithm>
 #include <functional>

@@ -16,9 +16,9 @@
 #include "document/DocWindowServices.h"
 #include "document/Document.h"
 #include "document/Styles.h"
+#include "files/FileServices.h"
 #include "foundation/dialogs/StrEdit.h"
 #include "foundation/settings/OptionsHolder.h"
-#include "files/FileServices.h"
 #include "foundation/ui/FormBase.h"
 #include "foundation/ui/MessageBoxes.h"
 

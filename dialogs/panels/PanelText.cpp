@@ -1,8 +1,8 @@
 #include "dialogs/panels/PanelText.h"
 
 #include "foundation/text/CodePages.h"
-#include "platform/FontEngine.h"
 #include "platform/Environment.h"
+#include "platform/FontEngine.h"
 #include "platform/Locale.h"
 
 std::u16string PanelWide(const std::string& text) { return AnsiToWide(text, UserCodePage); }

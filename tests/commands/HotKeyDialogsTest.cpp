@@ -5,10 +5,10 @@
 #include "commands/CommandDialogServices.h"
 #include "commands/HotKeyDialogs.h"
 #include "commands/Toolbars.h"
-#include "platform/Clipboard.h"
 #include "foundation/dialogs/StrEdit.h"
 #include "foundation/text/TextUtils.h"
 #include "foundation/ui/MessageBoxes.h"
+#include "platform/Clipboard.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // answered by scripts in the user's place.
 #include "commands/CommandDialogServices.h"
 #include "commands/CommandManager.h"
-#include "commands/LanguageCommands.h"
 #include "commands/HotKeyDialogs.h"
 #include "commands/HotKeys.h"
+#include "commands/LanguageCommands.h"
 #include "commands/ToolbarSettings.h"
 #include "commands/ToolbarShellServices.h"
 #include "commands/Toolbars.h"

@@ -4,15 +4,15 @@
 
 #include "commands/CommandManager.h"
 #include "editing/Operations.h"
+#include "foundation/dialogs/StrEdit.h"
 #include "foundation/text/TextUtils.h"
 #include "foundation/ui/MessageBoxes.h"
-#include "shell/ClipLibrary.h"
+#include "platform/Clipboard.h"
 #include "shell/ClipLibPanel.h"
+#include "shell/ClipLibrary.h"
 #include "shell/ClipPopup.h"
 #include "shell/ControlBoard.h"
 #include "shell/DocPreviewer.h"
-#include "foundation/dialogs/StrEdit.h"
-#include "platform/Clipboard.h"
 
 #include <chrono>
 #include <filesystem>

@@ -8,10 +8,10 @@
 #include "editing/Operations.h"
 #include "editing/SearchFormats.h"
 #include "editing/SearchPattern.h"
-#include "platform/Toolbar.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/ui/Menus.h"
 #include "foundation/ui/MessageBoxes.h"
+#include "platform/Toolbar.h"
 #include "shell/FindReplaceForm.h"
 
 #include <gtest/gtest.h>
