@@ -1,6 +1,7 @@
 #include "commands/EditCommands.h"
 
 #include "commands/CommandDialogServices.h"
+#include "commands/CommandIds.h"
 #include "commands/CommandShellServices.h"
 #include "commands/MarkCommands.h"
 #include "document/DocWindowServices.h"
@@ -233,7 +234,7 @@ void InsertDateTime(TDoc& doc, int32_t id) {
 bool TEditCommandHandler::Handles(int32_t id) const {
     static const std::set<int32_t> kRows = {
         3080, 3081, 3082, 3083, 3200, 3220, 3240, 3260, 3280, 3300, 3320, 3340, 3345, 3360, 3380, 3420,
-        3440, 3445, 3460, 3480, 3485, 3486, 3500, 3580, 3620, 3640, 3641, 3645, 3646, 3647, 3648, 3680, 3700, 3720, 3740, 3745, 3760, 3780, 3785, 3800, 3810, 3820, 3840, 3860, 3880, 3900,
+        3440, 3445, 3460, 3480, 3485, 3486, 3500, 3580, 3600, 3620, 3640, 3641, 3645, 3646, 3647, 3648, 3680, 3700, 3720, 3740, 3745, 3760, 3780, 3785, 3800, 3810, 3820, 3840, 3860, 3880, 3900,
         3920, 3925, 3930, 3931, 3935, 3936, 3940, 3960, 3980, 4000, 4020, 4025, 4030, 4120, 4500, 4530, 4532, 4533, 4534, 4535, 4536,
         5200, 5205, 5210, 5212, 5213};
     if (id == kCmdDateTimeDialog || id == 3540 || id == 3560 || InRange(id, kCmdFirstDateTimeFormat, kCmdLastDateTimeFormat))
@@ -264,6 +265,11 @@ void TEditCommandHandler::Execute(TCommandManager& manager, int32_t id) {
     }
     if (id == kCmdAddressBooks) {
         CommandDialogServices().ShowAddressBooks();
+        return;
+    }
+    if (id == 3600) {
+        // The picture file is chosen in the value command's open dialog.
+        manager.ExecuteCommandWithParam(kCmdInsertPicturesValue, TVarCommand_Param{});
         return;
     }
     if (id == 5205 || id == 5210 || id == 5212 || id == 5213) {

@@ -10,7 +10,9 @@
 #include "commands/LanguageCommands.h"
 #include "commands/MenuCustomize.h"
 #include "document/Document.h"
+#include "editing/Statistics.h"
 #include "files/BackupCopies.h"
+#include "foundation/sound/SoundSettingsFrm.h"
 #include "files/FileServices.h"
 #include "files/FormatCodes.h"
 #include "files/SaveCommands.h"
@@ -125,7 +127,7 @@ void RestartOnFactorySettings() {
 }
 
 bool TFileCommandHandler::Handles(int32_t id) const {
-    static const std::set<int32_t> kRows = {100, 105, 120, 122, 123, 125, 240, 635, 640, kCmdHotKeys, 643, 644, 650, kCmdInstallTo, 140, 160, 180, 200, 203, 205, 220, 230, 231, 233,
+    static const std::set<int32_t> kRows = {100, 105, 120, 122, 123, 125, 240, 600, 635, 640, 641, kCmdHotKeys, 643, 644, 650, kCmdInstallTo, 140, 160, 180, 200, 203, 205, 220, 230, 231, 233,
                                             235, 260, 280, 340, 343, 345, 346, 349, 350, 351, 352, 360, 1400, 1401};
     if (id >= 1000 && id <= 1099)
         return IsNewDocumentFormat(id - 1000);
@@ -217,6 +219,11 @@ void TFileCommandHandler::Execute(TCommandManager& manager, int32_t id) {
         if (doc)
             CommandDialogServices().ShowDocumentProperties(*doc);
         break;
+    case 600:
+        if (doc)
+            ShowStatistics(*doc);
+        break;
+    case 641: ShowSoundSettings(); break;
     case 640:
         if (CommandDialogServices().ShowOptionsDialog)
             CommandDialogServices().ShowOptionsDialog(-1);

@@ -4,6 +4,7 @@
 #include "files/FileServices.h"
 #include "foundation/ui/CommandServices.h"
 #include "foundation/ui/FormBase.h"
+#include "foundation/ui/MessageBoxes.h"
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,25 @@ TEST_F(CommandDispatchTest, StateBitsReachTheLowerLayers) {
     m.SetState(kCmdStateRecentChanged, false);
     FileServices().SetRecentDocumentsChanged();
     EXPECT_TRUE(m.HasState(kCmdStateRecentChanged));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CommandDispatchTest, WordCountShowsTheDocumentsStatistics) {
+    InstallCommands(); // the program's own handlers
+    OpenActive("{\\rtf1 one two three\\par}");
+    std::vector<std::string> shown;
+    SetMessageDialog([&shown](const TShownMessage& m) {
+        shown.push_back(m.Text);
+        return TMessageAnswer(kResultOK);
+    });
+    ASSERT_TRUE(CommandManager().IsCommandEnabled(600));
+    CommandManager().ExecuteCommand(600);
+    SetMessageDialog(nullptr);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find('3'), std::string::npos) << shown[0];
 }
 
 } // namespace

@@ -74,6 +74,13 @@ TEST_F(PictureValueCommandTest, InsertsEveryChosenFile) {
     CommandManager().ExecuteCommandWithParam(kCmdInsertPicturesValue, TVarCommand_Param{});
     EXPECT_EQ(asked.size(), 2u);
     EXPECT_EQ(PictureItems(doc), 2) << "a cancelled dialog inserts nothing";
+
+    // Insert Picture asks the same dialog from where it was last used.
+    ASSERT_TRUE(CommandManager().IsCommandEnabled(3600));
+    choose = true;
+    CommandManager().ExecuteCommand(3600);
+    EXPECT_EQ(asked.size(), 3u);
+    EXPECT_EQ(PictureItems(doc), 4);
     std::filesystem::remove_all(folder);
 }
 
