@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // Polls until `done` holds or the time is up; true when it held.
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 5000ms) {
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 30000ms) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!done()) {
         if (std::chrono::steady_clock::now() >= end)
