@@ -3,6 +3,7 @@
 #include "commands/CommandDialogServices.h"
 #include "commands/CommandIds.h"
 #include "commands/CommandShellServices.h"
+#include "commands/FormControls.h"
 #include "commands/HotKeys.h"
 #include "commands/TextClipboard.h"
 #include "commands/Toolbars.h"
@@ -31,12 +32,7 @@ const char* const kCategoryNames[kHotKeyCategoryRows] = {
     "File",    "Edit",  "View",         "Insert", "Format",     "Tools",
     "Window and Help", "All Commands", "Fonts", "Font Sizes", "Font Colors", "Highlight Colors"};
 
-template <class T> T* Make(platform::TWinControl* parent, int left, int top, int width, int height) {
-    auto* control = new T(parent);
-    control->SetParent(parent);
-    control->SetBounds(left, top, width, height);
-    return control;
-}
+using form_controls::Make;
 
 platform::TLabel* MakeLabel(platform::TWinControl* parent, const std::string& caption, int left, int top, int width) {
     auto* label = Make<platform::TLabel>(parent, left, top, width, 16);
@@ -44,11 +40,10 @@ platform::TLabel* MakeLabel(platform::TWinControl* parent, const std::string& ca
     return label;
 }
 
+// The hot-key dialogs' buttons are a little lower than the others.
 platform::TButton* MakeButton(platform::TWinControl* parent, const std::string& caption, int left, int top, int width,
                               int height = 23) {
-    auto* button = Make<platform::TButton>(parent, left, top, width, height);
-    button->SetCaption(caption);
-    return button;
+    return form_controls::MakeButton(parent, caption, left, top, width, height);
 }
 
 std::unique_ptr<THotKey> MakeKeyBox(platform::TForm& form, int left, int top, int width, bool twoStroke) {

@@ -1,6 +1,7 @@
 #include "commands/MenuCustomizeForm.h"
 
 #include "commands/CommandManager.h"
+#include "commands/FormControls.h"
 #include "commands/CommandShellServices.h"
 #include "commands/HotKeys.h"
 #include "commands/ToolbarCustomizeForm.h"
@@ -35,18 +36,8 @@ constexpr platform::TColorRef kBlack = platform::Rgb(0, 0, 0);
 // Command ids the list never offers: 6263 and the value commands.
 bool Offered(int32_t id) { return id != 6263 && id < 200000; }
 
-template <class T> T* Make(platform::TWinControl* parent, int left, int top, int width, int height) {
-    auto* control = new T(parent);
-    control->SetParent(parent);
-    control->SetBounds(left, top, width, height);
-    return control;
-}
-
-platform::TButton* MakeButton(platform::TWinControl* parent, const std::string& caption, int left, int top, int width) {
-    auto* button = Make<platform::TButton>(parent, left, top, width, 25);
-    button->SetCaption(caption);
-    return button;
-}
+using form_controls::Make;
+using form_controls::MakeButton;
 
 bool IsAncestorOf(const TMenuItem* ancestor, const TMenuItem* item) {
     for (const TMenuItem* p = item; p; p = p->Parent())

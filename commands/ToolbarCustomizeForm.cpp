@@ -1,6 +1,7 @@
 #include "commands/ToolbarCustomizeForm.h"
 
 #include "commands/CommandManager.h"
+#include "commands/FormControls.h"
 #include "commands/Toolbars.h"
 #include "foundation/dialogs/StrEdit.h"
 #include "foundation/text/TextUtils.h"
@@ -34,18 +35,8 @@ constexpr int32_t kDragScrollMs = 50;
 // The program's cursor of a text drag shows where a command would go.
 constexpr platform::TCursorId kCursorDragCommand = 8;
 
-template <class T> T* Make(platform::TWinControl* parent, int left, int top, int width, int height) {
-    auto* control = new T(parent);
-    control->SetParent(parent);
-    control->SetBounds(left, top, width, height);
-    return control;
-}
-
-platform::TButton* MakeButton(platform::TWinControl* parent, const std::string& caption, int left, int top, int width) {
-    auto* button = Make<platform::TButton>(parent, left, top, width, 25);
-    button->SetCaption(caption);
-    return button;
-}
+using form_controls::Make;
+using form_controls::MakeButton;
 
 platform::TListBox* MakeList(platform::TWinControl* parent, int left, int top, int width, int rows) {
     auto* list = Make<platform::TListBox>(parent, left, top, width, rows * kRow + 4);

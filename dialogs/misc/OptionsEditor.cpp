@@ -5,6 +5,7 @@
 #include "commands/CommandShellServices.h"
 #include "commands/Toolbars.h"
 #include "dialogs/misc/BackupFilesForm.h"
+#include "dialogs/misc/FormPlacing.h"
 #include "dialogs/misc/SettingsLists.h"
 #include "document/Document.h"
 #include "foundation/base/Seams.h"
@@ -41,12 +42,8 @@ constexpr int32_t kUnderlineBit = 1 << 8;
 
 int32_t g_lastPage = kOptionsGeneral;
 
-template <class T>
-T* Place(T* control, TWinControl* parent, int left, int top, int width, int height) {
-    control->SetParent(parent);
-    control->SetBounds(left, top, width, height);
-    return control;
-}
+using form_placing::Place;
+using form_placing::Wide;
 
 TLabel* AddLabel(TComponent* owner, TWinControl* parent, const std::string& caption, int left, int top,
                  int width = 180, int height = 16) {
@@ -68,8 +65,6 @@ TButton* AddButton(TComponent* owner, TWinControl* parent, const std::string& ca
     button->SetCaption(caption);
     return button;
 }
-
-std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
 // The folder as the edit shows it: without its trailing separator.
 std::string ShownFolder(std::string folder) {

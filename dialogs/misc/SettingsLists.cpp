@@ -2,6 +2,7 @@
 
 #include "commands/CommandDialogServices.h"
 #include "commands/CommandShellServices.h"
+#include "dialogs/misc/FormPlacing.h"
 #include "files/FormatCodes.h"
 #include "foundation/base/Seams.h"
 #include "foundation/dialogs/StrEdit.h"
@@ -20,12 +21,8 @@ namespace {
 
 using namespace platform;
 
-template <class T>
-T* Place(T* control, TWinControl* parent, int left, int top, int width, int height) {
-    control->SetParent(parent);
-    control->SetBounds(left, top, width, height);
-    return control;
-}
+using form_placing::Place;
+using form_placing::Wide;
 
 TLabel* AddLabel(TComponent* owner, TWinControl* parent, const std::string& caption, int left, int top, int width,
                  int height = 16) {
@@ -39,8 +36,6 @@ TButton* AddButton(TComponent* owner, TWinControl* parent, const std::string& ca
     button->SetCaption(caption);
     return button;
 }
-
-std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
 // Half-points as points in the shortest form: "10", "10.5".
 std::string PointsText(int32_t halfPoints) {
