@@ -93,10 +93,8 @@ int32_t SwitchedSlot(int32_t current, bool brush) {
 // A list of the document formatted like the given one (start numbers too)
 // that no style controls; else a copy of it added to the document.
 TAutoListHandle DocumentListLike(TDoc& doc, const TAutoList& list, TDoc* owner, bool withPictures) {
-    for (TAutoListHandle h = 1; h < doc.Lists.End(); ++h)
-        if (const TAutoList* other = doc.Lists.Get(h);
-            other && !StyleUsesList(doc, h) && AutoListsEqual(*other, list, TStartNumbers::Compare))
-            return h;
+    if (const TAutoListHandle equal = FindEqualUnstyledList(doc, list); equal != kNoAutoList)
+        return equal;
     auto copy = std::make_unique<TAutoList>();
     if (withPictures && owner && owner != &doc)
         copy->AssignWithPictures(list, [&doc, owner](TObjectHandle picture) {

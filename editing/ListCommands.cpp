@@ -667,6 +667,14 @@ bool ListInSelection(const TDoc& doc, TAutoListHandle list, int32_t level) {
     return any;
 }
 
+TAutoListHandle FindEqualUnstyledList(const TDoc& doc, const TAutoList& list) {
+    for (TAutoListHandle h = 1; h < doc.Lists.End(); ++h)
+        if (const TAutoList* other = doc.Lists.Get(h);
+            other && !StyleUsesList(doc, h) && AutoListsEqual(*other, list, TStartNumbers::Compare))
+            return h;
+    return kNoAutoList;
+}
+
 bool StyleUsesList(const TDoc& doc, TAutoListHandle list) {
     if (!doc.Styles || list == kNoAutoList)
         return false;

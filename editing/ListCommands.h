@@ -78,6 +78,9 @@ void GetListLevelFormats(TDoc& doc, TAutoListHandle list, std::array<TParFormat,
 // with 0x80000000) lie within the paragraphs of the selection.
 bool ListInSelection(const TDoc& doc, TAutoListHandle list, int32_t level);
 bool StyleUsesList(const TDoc& doc, TAutoListHandle list);
+// A list of the document formatted like the given one, start numbers too,
+// that no style controls; none when there is no such list.
+TAutoListHandle FindEqualUnstyledList(const TDoc& doc, const TAutoList& list);
 // An equal list near the fragments that their paragraphs may join; none
 // when there is none.
 TAutoListHandle FindEquivalentList(const TDoc& doc, TAutoListHandle list, const std::vector<TFragment>& fragments);

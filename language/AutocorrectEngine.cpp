@@ -772,18 +772,9 @@ TAutoListGallerySource& GallerySource() {
 
 bool IsListSeparator(uint8_t c) { return c == ' ' || c == kCodeTab; }
 
-// A list no style uses, already in the document and equal to the candidate.
-TAutoListHandle EqualUnstyledList(TDoc& doc, const TAutoList& candidate) {
-    for (TAutoListHandle h = 1; h < doc.Lists.End(); ++h)
-        if (const TAutoList* other = doc.Lists.Get(h);
-            other && !StyleUsesList(doc, h) && AutoListsEqual(*other, candidate, TStartNumbers::Compare))
-            return h;
-    return kNoAutoList;
-}
-
 // A bulleted list for the typed bullet at the paragraph's start; null when
 // the start is no typed bullet.
-std::unique_ptr<TAutoList> ListForTypedBullet(TRun& r, std::vector<std::unique_ptr<TAutoList>>& gallery) {
+std::unique_ptr<TAutoList> ListForTypedBullet(TRun& r) {
     const int32_t end = r.End();
     if (end < 3 || !IsListSeparator(r.At(1)) || !IsAlnumW(r.Doc.CharAtWide(r.Pos.Par, 2)))
         return nullptr;
@@ -797,6 +788,10 @@ std::unique_ptr<TAutoList> ListForTypedBullet(TRun& r, std::vector<std::unique_p
     if (!privateUse && !symbol && first != kCodeEmDash && first != kCodeEnDash && first != '*' && first != '-' &&
         first != '>')
         return nullptr;
+    // The gallery is copied only once the start is a typed bullet.
+    if (!GallerySource())
+        return nullptr;
+    std::vector<std::unique_ptr<TAutoList>> gallery = GallerySource()(0);
     if (gallery.empty())
         return nullptr;
     std::unique_ptr<TAutoList> list = std::move(gallery.front());
@@ -903,14 +898,11 @@ void RunAutoLists(TRun& r) {
         return;
     TAutoListHandle handle = kNoAutoList;
     bool bullet = false;
-    if (GallerySource()) {
-        std::vector<std::unique_ptr<TAutoList>> bullets = GallerySource()(0);
-        if (std::unique_ptr<TAutoList> list = ListForTypedBullet(r, bullets)) {
-            bullet = true;
-            handle = EqualUnstyledList(doc, *list);
-            if (handle == kNoAutoList)
-                handle = doc.Lists.Add(std::move(list));
-        }
+    if (std::unique_ptr<TAutoList> list = ListForTypedBullet(r)) {
+        bullet = true;
+        handle = FindEqualUnstyledList(doc, *list);
+        if (handle == kNoAutoList)
+            handle = doc.Lists.Add(std::move(list));
     }
     if (handle == kNoAutoList)
         handle = ListForTypedNumber(r);

@@ -137,11 +137,7 @@ void RunListDialogCommand(TDoc& doc) {
             ExecuteCommand(doc, TFormatAutoListArgs{handle, choice.Chosen.get()});
             return;
         }
-        TAutoListHandle target = kNoAutoList;
-        for (TAutoListHandle h = 1; h < doc.Lists.End() && target == kNoAutoList; ++h)
-            if (const TAutoList* other = doc.Lists.Get(h);
-                other && !StyleUsesList(doc, h) && AutoListsEqual(*other, *choice.Chosen, TStartNumbers::Compare))
-                target = h;
+        TAutoListHandle target = FindEqualUnstyledList(doc, *choice.Chosen);
         if (target == kNoAutoList)
             target = doc.Lists.Add(std::move(choice.Chosen));
         ExecuteCommand(doc, TApplyListArgs{target});
