@@ -921,12 +921,14 @@ void TLine::Build(TStreamCursor& cursor) {
         StreamLength = cursor.Remaining;
         cursor.Bytes += cursor.Remaining;
         cursor.Remaining = 0;
+        NoteBreakChars();
         return;
     }
     if (Par->Document->Flag(kFlagRemeasuring)) {
         // The caller's own scratch positions, kept for the next line.
         TLineBuilder builder(*this, cursor);
         builder.Run();
+        NoteBreakChars();
         return;
     }
     // Positions grow by one a character: they are built in the room of the
@@ -945,6 +947,7 @@ void TLine::Build(TStreamCursor& cursor) {
         builder.Run();
     }
     Positions.AssignCompact(scratch);
+    NoteBreakChars();
 }
 
 void TLine::ApplyAlignment() {
@@ -1052,15 +1055,13 @@ int32_t TLine::TextTop() const {
     int32_t top = TopExtra + TopExtra2;
     bool withSpaceBefore = LineIndex == 0;
     if (LineIndex == 1 && !Par->Lines.empty()) {
+        // The first line starts the paragraph's text.
         const TLine& first = *Par->Lines[0];
-        const uint8_t c = Par->CharCount() > 0 ? Par->PlainText.Data()[0] : 0;
-        withSpaceBefore = first.CharCount == 1 && (c == kCodeColumnBreak || c == kCodePageBreak);
+        withSpaceBefore = first.CharCount == 1 && first.FirstChar == 0 &&
+                          (first.BreakCharsAtEnds() & kStartsWithColumnOrPageBreak);
     }
-    if (withSpaceBefore && FirstChar >= 0 && FirstChar < Par->CharCount()) {
-        const uint8_t c = Par->PlainText.Data()[FirstChar];
-        if (c == kCodeSectionBreak || c == kCodeColumnBreak || c == kCodePageBreak)
-            withSpaceBefore = false;
-    }
+    if (withSpaceBefore && (BreakCharsAtEnds() & kStartsWithBreak))
+        withSpaceBefore = false;
     if (withSpaceBefore && Par->Document)
         top += Par->Document->TwipsToPixels(Par->EffectiveSpaceBefore);
     return top;

@@ -104,13 +104,39 @@ bool TLine::EndsWithBreak() const {
     return c == kCodeColumnBreak || c == kCodeLineBreak || c == kCodePageBreak;
 }
 
+uint8_t TLine::BreakCharsAtEnds() const {
+    if (BreakChars & kBreakCharsNoted)
+        return BreakChars;
+    uint8_t bits = 0;
+    if (!Par)
+        return 0;
+    const uint8_t first = CharAt(*Par, FirstChar);
+    if (first == kCodeSectionBreak || IsColumnOrPageBreak(first))
+        bits |= kStartsWithBreak;
+    if (IsColumnOrPageBreak(first))
+        bits |= kStartsWithColumnOrPageBreak;
+    if (CharCount > 0) {
+        const uint8_t last = CharAt(*Par, FirstChar + CharCount - 1);
+        if (IsColumnOrPageBreak(last))
+            bits |= kEndsWithColumnOrPageBreak;
+        if (last == kCodeSectionBreak)
+            bits |= kEndsWithSectionBreak;
+    }
+    return bits;
+}
+
+void TLine::NoteBreakChars() {
+    BreakChars = 0;
+    BreakChars = static_cast<uint8_t>(BreakCharsAtEnds() | kBreakCharsNoted);
+}
+
 bool TLine::EndsWithForcedBreak() const {
     if (!Par || CharCount <= 0)
         return false;
-    const uint8_t c = CharAt(*Par, FirstChar + CharCount - 1);
-    if (IsColumnOrPageBreak(c))
+    const uint8_t bits = BreakCharsAtEnds();
+    if (bits & kEndsWithColumnOrPageBreak)
         return true;
-    if (c != kCodeSectionBreak || !Par->Document)
+    if (!(bits & kEndsWithSectionBreak) || !Par->Document)
         return false;
     const auto handle = Par->EndingSection();
     if (!handle)

@@ -89,6 +89,10 @@ public:
     uint8_t Hyphenated = 0;
     uint8_t PaintFlag = 0;
     uint8_t ObjectFitted = 0;
+    // Which break characters the line begins and ends with, noted when it is
+    // built (kBreakChars* bits): pagination asks for every line it places,
+    // and reading the text there costs a memory access a line.
+    uint8_t BreakChars = 0;
     // Position k is the x of the left edge of character k in layout units;
     // there are CharCount + 1 of them.
     TLinePositions Positions;
@@ -107,6 +111,17 @@ public:
     int32_t TextTop() const;
     int32_t TextBottom() const { return TextTop() + Ascent + Descent; }
     bool IsFirstTextLine() const;
+    // The bits of BreakChars, read from the text when not noted yet.
+    enum : uint8_t {
+        kStartsWithBreak = 1,             // a section, column or page break
+        kStartsWithColumnOrPageBreak = 2,
+        kEndsWithColumnOrPageBreak = 4,
+        kEndsWithSectionBreak = 8,
+        kBreakCharsNoted = 0x80,
+    };
+    uint8_t BreakCharsAtEnds() const;
+    // Notes the break characters at the line's ends once its characters are known.
+    void NoteBreakChars();
     bool EndsWithBreak() const;
     bool EndsWithForcedBreak() const;
     bool IsLoneForcedBreak() const;
@@ -143,6 +158,10 @@ public:
     int32_t Y = 0;
     uint8_t ExtendedRepaint = 0;
     uint8_t ObjectFitted = 0;
+    // Which break characters the line begins and ends with, noted when it is
+    // built (kBreakChars* bits): pagination asks for every line it places,
+    // and reading the text there costs a memory access a line.
+    uint8_t BreakChars = 0;
     int32_t Column = -1;
     int32_t Height = 0;
     int32_t CharCount = 0;

@@ -264,6 +264,45 @@ bool ParagraphLinesHaveForcedBreak(const TPar& par) {
     return false;
 }
 
+// Placing reads each line, and lines lie apart in memory: they are fetched
+// ahead of their turn, so that placing does not wait for each in turn.
+void PrefetchLine(const TLine* line) {
+    const char* bytes = reinterpret_cast<const char*>(line);
+    for (size_t k = 0; k < sizeof(TLine); k += 64)
+        __builtin_prefetch(bytes + k);
+    __builtin_prefetch(bytes + sizeof(TLine) - 1);
+}
+
+// While paragraph p is placed: the first lines of the paragraph after the
+// next, the line list of the one after that and the paragraph after that one.
+void PrefetchParagraphsAfter(const TDoc& doc, int32_t p, int32_t lastMain) {
+    constexpr size_t kLinesAhead = 48; // about a page
+    const auto& pars = doc.Paragraphs;
+    const size_t next = static_cast<size_t>(p) + 1;
+    const size_t end = static_cast<size_t>(lastMain) + 1;
+    if (next + 3 < end)
+        __builtin_prefetch(pars[next + 3].get());
+    if (next + 2 < end)
+        __builtin_prefetch(pars[next + 2]->Lines.data());
+    if (next + 1 < end) {
+        const TLineList& lines = pars[next + 1]->Lines;
+        for (size_t i = 0; i < lines.size() && i < kLinesAhead; ++i)
+            PrefetchLine(lines[i].get());
+    }
+}
+
+// Only a paragraph whose text ends with a section break's character can
+// end a section: the stream of the others is not searched.
+bool EndsSection(const TPar& par) {
+    if (!par.Lines.empty()) {
+        const TLine& last = *par.Lines.back();
+        if (last.FirstChar + last.CharCount == par.CharCount() &&
+            !(last.BreakCharsAtEnds() & TLine::kEndsWithSectionBreak))
+            return false;
+    }
+    return par.EndingSection().has_value();
+}
+
 // Where the retry leaves the stop: before the chain, or at the held lines.
 void SetRetryStop(TPaginationState& s) {
     s.StopPar = s.StopLine = kNoStop;
@@ -322,6 +361,7 @@ int FillColumn(TPaginationState& s, int32_t column, int32_t width, int32_t heigh
     }
 
     for (int32_t p = s.NextPar; p <= lastMain && (s.StopPar == kNoStop || p <= s.StopPar); p = s.NextPar) {
+        PrefetchParagraphsAfter(doc, p, lastMain);
         TPar& par = doc.Par(p);
         const bool pageEmpty = !s.PageHoldsLines();
         int32_t before = 0;
@@ -404,7 +444,7 @@ int FillColumn(TPaginationState& s, int32_t column, int32_t width, int32_t heigh
                 if (col.EndnoteQueue.Size() > 0 && col.FootnoteQueue.Size() == 0)
                     PlaceNotes(s, kStoryEndnotes, 0, false);
             }
-            if (par.EndingSection()) {
+            if (EndsSection(par)) {
                 result = kSectionEnded;
                 decided = true;
                 break;
@@ -817,7 +857,10 @@ int32_t PlaceParagraph(TPaginationState& s, int32_t p) {
     static std::vector<TLineSnapshot> snaps;
     placed.clear();
     snaps.clear();
+    constexpr int32_t kPrefetchLines = 8;
     for (int32_t i = first; i < std::min(count, stopLine); ++i) {
+        if (i + kPrefetchLines < count)
+            PrefetchLine(par.Lines[static_cast<size_t>(i + kPrefetchLines)].get());
         TLine& line = *par.Lines[static_cast<size_t>(i)];
         if (i > first && par.Lines[static_cast<size_t>(i) - 1]->ObjectFitted)
             break;

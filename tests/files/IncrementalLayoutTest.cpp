@@ -7,6 +7,7 @@
 
 #include "document/AutoLists.h"
 #include "document/Page.h"
+#include "document/ParStream.h"
 #include "editing/ListNumbers.h"
 #include "editing/OperationEntry.h"
 #include "editing/Operations.h"
@@ -34,7 +35,8 @@ std::string LayoutOf(TDoc& doc) {
                 << line->StreamOffset << "+" << line->StreamLength << " format " << line->FormatIndex << " width "
                 << line->AvailWidth << " ascent " << line->Ascent << " descent " << line->Descent << " height "
                 << line->Height << " repaint " << int(line->ExtendedRepaint) << " hyphen " << int(line->Hyphenated)
-                << " x " << positions << "\n";
+                << " x " << positions << " breaks " << int(line->BreakCharsAtEnds() & ~TLine::kBreakCharsNoted)
+                << (line->EndsWithForcedBreak() ? " forced" : "") << "\n";
         }
     }
     for (size_t i = 0; i < doc.Pages.size(); ++i) {
@@ -84,6 +86,8 @@ std::string Words(int32_t count, uint32_t seed) {
 
 // The paragraph the edits are made in: about three pages long.
 constexpr int32_t kLong = 6;
+// A paragraph with a page break after its first half.
+constexpr int32_t kWithPageBreak = 20;
 
 // Some 14 pages: short and middling paragraphs, some with widow control and
 // space after, and one long paragraph.
@@ -95,7 +99,9 @@ std::string DocumentRtf() {
         rtf += "\\pard\\plain";
         rtf += p % 3 == 0 ? "\\widctlpar" : "";
         rtf += p % 4 == 1 ? "\\sa240" : "";
-        rtf += "\\f0\\fs24 " + Words(words, uint32_t(p) * 7919u + 1u) + "\\par\n";
+        rtf += "\\f0\\fs24 " + Words(words, uint32_t(p) * 7919u + 1u);
+        // One paragraph holds a page break.
+        rtf += p == kWithPageBreak ? "\\page " + Words(40, 5) + "\\par\n" : "\\par\n";
     }
     rtf += "}";
     return rtf;
@@ -155,6 +161,14 @@ void Format(TDoc& doc, int32_t p, int32_t from, int32_t to, int slot, int32_t va
 }
 
 int32_t Middle(TDoc& doc, int32_t p) { return doc.Par(p).CharCount() / 2; }
+int32_t PageBreakAt(TDoc& doc, int32_t p) {
+    const TPar& par = doc.Par(p);
+    for (int32_t i = 0; i < par.CharCount(); ++i)
+        if (par.PlainText.Data()[i] == kCodePageBreak)
+            return i;
+    ADD_FAILURE() << "no page break in paragraph " << p;
+    return 0;
+}
 int32_t End(TDoc& doc, int32_t p) { return doc.Par(p).CharCount() - 1; }
 
 // The paragraph whose last line ends the first page, so that one more line
@@ -268,6 +282,15 @@ TEST_F(IncrementalLayoutTest, EditsLeaveTheLayoutOfOneMadeFromNothing) {
              RenumberLists(d);
              RefreshAfterDirectChange(d);
          }},
+        {"words typed before a page break",
+         [](TDoc& d) { Type(d, kWithPageBreak, PageBreakAt(d, kWithPageBreak) - 3, Words(12, 4) + " "); }},
+        {"a page break deleted",
+         [](TDoc& d) {
+             const int32_t at = PageBreakAt(d, kWithPageBreak);
+             Delete(d, kWithPageBreak, at, kWithPageBreak, at + 1);
+         }},
+        {"words typed after a page break",
+         [](TDoc& d) { Type(d, kWithPageBreak, PageBreakAt(d, kWithPageBreak) + 1, Words(12, 4) + " "); }},
         {"a paragraph split in the middle", [](TDoc& d) { Type(d, kLong, Middle(d, kLong), "\r"); }},
         {"two paragraphs joined",
          [](TDoc& d) { Delete(d, kLong, End(d, kLong), kLong + 1, 0); }},
