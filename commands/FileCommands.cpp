@@ -25,6 +25,7 @@
 #include "foundation/system/Files.h"
 #include "foundation/system/ProgramLocation.h"
 #include "foundation/ui/FormBase.h"
+#include "foundation/ui/MessageBoxes.h"
 #include "platform/DesktopOpen.h"
 #include "platform/Keyboard.h"
 
@@ -75,8 +76,9 @@ public:
 private:
     void NewFromTemplate(const std::string& title, bool forEditing);
     void Open();
-    void Close(TDoc& doc);
-    void CloseAll(TDoc* active);
+    void Close(TCommandManager& manager, TDoc& doc);
+    void CloseAll(TCommandManager& manager, TDoc* active);
+    void OfferToCloseProject(TCommandManager& manager);
     void SaveAll();
     void SaveToBackups(TDoc& doc);
     void CleanList(TCommandManager& manager, int32_t id);
@@ -154,6 +156,8 @@ bool TFileCommandHandler::Handles(int32_t id) const {
         return bool(shell.AddToFavorites);
     if (id == 1270)
         return bool(shell.ShowOrganizeFavorites);
+    if (id >= 1311 && id <= kCmdCloseProject)
+        return bool(shell.RunDocumentProjectCommand);
     return kRows.count(id) != 0;
 }
 
@@ -191,9 +195,9 @@ void TFileCommandHandler::Execute(TCommandManager& manager, int32_t id) {
     case 125: NewFromTemplate("Choose Document Template", true); break;
     case 140:
         if (doc)
-            Close(*doc);
+            Close(manager, *doc);
         break;
-    case 160: CloseAll(doc); break;
+    case 160: CloseAll(manager, doc); break;
     case 180:
         if (doc)
             SavedSound(SaveDocument(*doc));
@@ -281,6 +285,7 @@ void TFileCommandHandler::Execute(TCommandManager& manager, int32_t id) {
             shell.AddToFavorites(*doc);
         break;
     case 1270: shell.ShowOrganizeFavorites(); break;
+    case 1311: case 1312: case 1313: case 1314: case kCmdCloseProject: shell.RunDocumentProjectCommand(id); break;
     case 340: case 343: case 345: case 346: case 349: case 350: case 351: case 352: CleanList(manager, id); break;
     case 360: shell.CloseMainWindow(); return;
     case 1400: ResetWritingData(doc, false); break;
@@ -323,17 +328,28 @@ void TFileCommandHandler::Open() {
     shell.UpdateDocumentCaptions();
 }
 
-void TFileCommandHandler::Close(TDoc& doc) {
+void TFileCommandHandler::Close(TCommandManager& manager, TDoc& doc) {
     TCommandShellServices& shell = CommandShellServices();
     if (!shell.CloseQuery(doc))
         return;
     shell.CloseDocument(doc);
     PlayEvent(kEventCloseDocument);
-    // FIXME: ask whether to close the open document project (1315) once
-    // projects exist; until then none is ever open.
+    OfferToCloseProject(manager);
 }
 
-void TFileCommandHandler::CloseAll(TDoc* active) {
+// The last document closed while a project is open: No keeps the project
+// open without documents.
+void TFileCommandHandler::OfferToCloseProject(TCommandManager& manager) {
+    TCommandShellServices& shell = CommandShellServices();
+    if (shell.OpenDocumentCount() != 0 || !shell.DocumentProjectOpen())
+        return;
+    const std::string name = std::filesystem::path(shell.DocumentProjectFile()).stem().string();
+    if (ShowMessageBox(FillMessage("Would you like to close the active document project \"%s\"?", {name}), kMsgConfirm,
+                       kButtonsYesNo) == kResultYes)
+        manager.ExecuteCommand(kCmdCloseProject);
+}
+
+void TFileCommandHandler::CloseAll(TCommandManager& manager, TDoc* active) {
     TCommandShellServices& shell = CommandShellServices();
     // Ctrl keeps the active document, unless the command came from a hot key
     // (which holds Ctrl itself).
@@ -351,6 +367,7 @@ void TFileCommandHandler::CloseAll(TDoc* active) {
     if (!closing.empty())
         PlayEvent(kEventCloseDocument);
     shell.UpdateUI();
+    OfferToCloseProject(manager);
 }
 
 void TFileCommandHandler::SaveAll() {
@@ -360,7 +377,7 @@ void TFileCommandHandler::SaveAll() {
             saved = true;
     if (saved)
         PlayEvent(kEventSaveDocument);
-    // FIXME: the open document project is written here once projects exist.
+    CommandShellServices().SaveDocumentProject();
 }
 
 void TFileCommandHandler::SaveToBackups(TDoc& doc) {
