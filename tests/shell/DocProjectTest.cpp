@@ -8,6 +8,7 @@
 #include "foundation/dialogs/ExtDialogs.h"
 #include "foundation/settings/StoredFileNames.h"
 #include "foundation/system/Files.h"
+#include "foundation/ui/Menus.h"
 #include "platform/AtomicFile.h"
 #include "shell/DocProject.h"
 
@@ -297,6 +298,31 @@ TEST_F(DocProjectTest, TheProjectCommandsAreEnabledWithAProject) {
     ASSERT_NE(CurrentDocProject(), nullptr);
     for (int32_t id : {1311, 1312, 1313, 1314, 1315})
         EXPECT_TRUE(CommandManager().IsCommandEnabled(id)) << id;
+}
+
+TEST_F(DocProjectTest, TheFileMenuHoldsTheProjectCommands) {
+    if (Main->MainMenu().Items().Count() == 0)
+        Main->BuildMenus();
+    TMenuItem* submenu = FindMenuItemByTag(Main->MainMenu(), 1310);
+    ASSERT_NE(submenu, nullptr);
+    EXPECT_EQ(submenu->Caption, "Document Project");
+    std::vector<int32_t> ids;
+    for (int i = 0; i < submenu->Count(); ++i)
+        ids.push_back(submenu->Item(i).Tag);
+    EXPECT_EQ(ids, (std::vector<int32_t>{1311, 1312, 1313, 1314, 1315}));
+
+    // Chosen as a click chooses it.
+    WriteRtf("a.rtf", "alpha");
+    const std::string book = Folder + "Book.qdpr";
+    WriteAll(book, "a.rtf");
+    AnswerFileDialogs(book);
+    Main->UpdateUI();
+    ASSERT_TRUE(submenu->Item(1).Enabled);
+    ASSERT_TRUE(Main->MainMenuView()->Native().Trigger(Main->MainMenuView()->IdOf(submenu->Item(1))));
+    platform::ProcessPendingEvents();
+    EXPECT_EQ(OpenNames(), (std::vector<std::string>{"a.rtf"}));
+    Main->UpdateUI();
+    EXPECT_TRUE(submenu->Item(4).Enabled) << "Close with a project open";
 }
 
 TEST_F(DocProjectTest, NewSaveAsAndCloseRunOnTheCurrentProject) {
