@@ -156,7 +156,8 @@ bool TFileCommandHandler::Handles(int32_t id) const {
         return bool(shell.AddToFavorites);
     if (id == 1270)
         return bool(shell.ShowOrganizeFavorites);
-    if (id >= 1311 && id <= kCmdCloseProject)
+    // 1310 is the Document Project submenu itself, live with its commands.
+    if (id >= 1310 && id <= kCmdCloseProject)
         return bool(shell.RunDocumentProjectCommand);
     return kRows.count(id) != 0;
 }

@@ -317,6 +317,7 @@ TEST_F(DocProjectTest, TheFileMenuHoldsTheProjectCommands) {
     WriteAll(book, "a.rtf");
     AnswerFileDialogs(book);
     Main->UpdateUI();
+    ASSERT_TRUE(submenu->Enabled) << "the submenu itself";
     ASSERT_TRUE(submenu->Item(1).Enabled);
     ASSERT_TRUE(Main->MainMenuView()->Native().Trigger(Main->MainMenuView()->IdOf(submenu->Item(1))));
     platform::ProcessPendingEvents();
