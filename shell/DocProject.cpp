@@ -83,10 +83,24 @@ bool ReadBytes(int fd, std::string& text, size_t limit) {
     return true;
 }
 
+// A regular file opened for reading; -1 for anything else. Opening without
+// blocking keeps a pipe or device given a project's name from hanging us.
+int OpenRegularFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return -1;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // The present content of an existing project file; empty when there is
 // none or it cannot be read (then it is written again).
 std::string PresentContent(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenRegularFile(path);
     if (fd < 0)
         return {};
     std::string text;
@@ -138,7 +152,7 @@ void SetCurrentDocProject(std::unique_ptr<TDocProject> project) { Current() = st
 bool TDocProject::ReadFromFile(const std::string& path, std::string& text) {
     uint16_t answer = kResultCancel;
     int fd = -1;
-    while ((fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC)) < 0)
+    while ((fd = OpenRegularFile(path)) < 0)
         if (!AskRetry("Cannot open file \"%s\".", path, kButtonsRetryCancel, answer))
             return false;
     // A file too large for a project is read only so far that the caller
@@ -210,6 +224,8 @@ std::vector<TDocProjectEntry> DocProjectEntries(const std::string& text, const s
         if (name.empty())
             continue;
         std::string path = DecodeStoredFileName(name);
+        if (path.empty())
+            continue;
         if (path[0] != '/')
             path = folder + path;
         entry.Path = fs::path(path).lexically_normal().string();

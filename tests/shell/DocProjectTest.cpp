@@ -223,19 +223,27 @@ TEST_F(DocProjectTest, ADamagedOrMissingProjectFileChangesNothing) {
     const std::string missing = Folder + "Missing.qdpr";
     EXPECT_FALSE(Registry().OpenPath(missing));
     EXPECT_EQ(asked, (std::vector<std::string>{"Cannot open file \"" + missing + "\"."}));
+    // A pipe with a project's name is no file to wait on.
+    const std::string pipe = Folder + "Pipe.qdpr";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_FALSE(Registry().OpenPath(pipe));
+    EXPECT_EQ(asked.back(), "Cannot open file \"" + pipe + "\".");
     EXPECT_EQ(OpenNames(), (std::vector<std::string>{"a.rtf"}));
     EXPECT_EQ(CurrentDocProject(), nullptr);
 }
 
-TEST_F(DocProjectTest, AMissingDocumentIsSkippedAndTheOthersOpen) {
+TEST_F(DocProjectTest, AMissingDocumentIsSkippedAndANestedProjectIgnored) {
     WriteRtf("a.rtf", "alpha");
+    WriteRtf("b.rtf", "beta");
     WriteRtf("c.rtf", "gamma");
+    WriteAll(Folder + "Inner.qdpr", "b.rtf");
     const std::string book = Folder + "Book.qdpr";
-    WriteAll(book, "a.rtf\r\ngone.rtf\r\nc.rtf");
+    WriteAll(book, "a.rtf\r\ngone.rtf\r\nInner.qdpr\r\nc.rtf");
     Answer(kResultCancel);
     ASSERT_TRUE(Registry().OpenPath(book));
     EXPECT_EQ(OpenNames(), (std::vector<std::string>{"a.rtf", "c.rtf"}));
     EXPECT_FALSE(ShownMessages().empty()) << "the open driver reported the missing file";
+    EXPECT_EQ(CurrentDocProject()->FileName, book);
 }
 
 TEST_F(DocProjectTest, ARefusedCloseOrAnUnwritableCurrentProjectStopsBeforeClosingAnything) {
