@@ -25,6 +25,7 @@
 #include "foundation/system/Files.h"
 #include "foundation/system/ProgramLocation.h"
 #include "foundation/ui/FormBase.h"
+#include "foundation/ui/Menus.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "platform/DesktopOpen.h"
 #include "platform/Keyboard.h"
@@ -65,7 +66,6 @@ bool IsNewDocumentFormat(int32_t format) {
     return format >= 0 && format < kFormatCount && format != kFormatOdt && format != kFormatWrite;
 }
 
-constexpr int32_t kCmdCloseProject = 1315;
 constexpr int32_t kCmdEnvelopes = 1200;
 
 class TFileCommandHandler final : public TCommandHandler {
@@ -157,7 +157,7 @@ bool TFileCommandHandler::Handles(int32_t id) const {
     if (id == 1270)
         return bool(shell.ShowOrganizeFavorites);
     // 1310 is the Document Project submenu itself, live with its commands.
-    if (id >= 1310 && id <= kCmdCloseProject)
+    if (id >= kDocProjectCommand && id <= kCmdCloseProject)
         return bool(shell.RunDocumentProjectCommand);
     return kRows.count(id) != 0;
 }
@@ -286,7 +286,9 @@ void TFileCommandHandler::Execute(TCommandManager& manager, int32_t id) {
             shell.AddToFavorites(*doc);
         break;
     case 1270: shell.ShowOrganizeFavorites(); break;
-    case 1311: case 1312: case 1313: case 1314: case kCmdCloseProject: shell.RunDocumentProjectCommand(id); break;
+    case kCmdNewProject: case kCmdOpenProject: case kCmdSaveProject: case kCmdSaveProjectAs: case kCmdCloseProject:
+        shell.RunDocumentProjectCommand(id);
+        break;
     case 340: case 343: case 345: case 346: case 349: case 350: case 351: case 352: CleanList(manager, id); break;
     case 360: shell.CloseMainWindow(); return;
     case 1400: ResetWritingData(doc, false); break;

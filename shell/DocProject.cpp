@@ -1,5 +1,6 @@
 #include "shell/DocProject.h"
 
+#include "commands/CommandIds.h"
 #include "commands/CommandManager.h"
 #include "document/Document.h"
 #include "files/FileServices.h"
@@ -27,12 +28,6 @@ namespace {
 
 constexpr uint16_t kButtonsRetryCancel = (1u << kBtnRetry) | (1u << kBtnCancel);
 constexpr uint16_t kButtonsRetryIgnoreCancel = (1u << kBtnRetry) | (1u << kBtnIgnore) | (1u << kBtnCancel);
-
-constexpr int32_t kCmdNewProject = 1311;
-constexpr int32_t kCmdOpenProject = 1312;
-constexpr int32_t kCmdSaveProject = 1313;
-constexpr int32_t kCmdSaveProjectAs = 1314;
-constexpr int32_t kCmdCloseProject = 1315;
 
 std::unique_ptr<TDocProject>& Current() {
     static std::unique_ptr<TDocProject> project;
