@@ -27,6 +27,12 @@ constexpr int32_t kCmdFavoritesList = 1250;
 constexpr int32_t kCmdFavoritesListEntry = 1251;
 constexpr int32_t kCmdRecentList = 1300;
 constexpr int32_t kCmdRecentListEntry = 1301;
+// The document project commands: new, open, save, save as, close.
+constexpr int32_t kCmdNewProject = 1311;
+constexpr int32_t kCmdOpenProject = 1312;
+constexpr int32_t kCmdSaveProject = 1313;
+constexpr int32_t kCmdSaveProjectAs = 1314;
+constexpr int32_t kCmdCloseProject = 1315;
 
 constexpr int32_t kCmdDelete = 3200;
 constexpr int32_t kCmdCopy = 3340;

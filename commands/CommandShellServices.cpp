@@ -33,6 +33,8 @@ TCommandShellServices Defaults() {
     s.RezudiDudeVisible = [] { return false; };
     s.RezudiDudeCollects = [] { return false; };
     s.DocumentProjectOpen = [] { return false; };
+    s.DocumentProjectFile = [] { return std::string(); };
+    s.SaveDocumentProject = [] { return true; };
     s.ContextHyperlinkCount = [](TDoc&) { return 0; };
     s.ContextHyperlinks = [](TDoc&) { return std::vector<uint32_t>{}; };
     s.ContextNoteReferences = [](TDoc&) { return std::vector<uint32_t>{}; };

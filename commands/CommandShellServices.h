@@ -62,7 +62,13 @@ struct TCommandShellServices {
     std::function<bool()> RezudiDudeVisible;
     std::function<bool()> RezudiDudeCollects;
 
+    // The current document project: whether there is one, its file (empty
+    // without one), written (true without one, or when the user ignored a
+    // failed write), and the project commands 1311 to 1315.
     std::function<bool()> DocumentProjectOpen;
+    std::function<std::string()> DocumentProjectFile;
+    std::function<bool()> SaveDocumentProject;
+    std::function<void(int32_t id)> RunDocumentProjectCommand;
     // The hyperlinks under the pointer when the context menu opened.
     std::function<int32_t(TDoc& doc)> ContextHyperlinkCount;
     // Back and Forward of the document's hyperlink history.

@@ -25,6 +25,8 @@
 #include "foundation/system/Files.h"
 #include "foundation/system/ProgramLocation.h"
 #include "foundation/ui/FormBase.h"
+#include "foundation/ui/Menus.h"
+#include "foundation/ui/MessageBoxes.h"
 #include "platform/DesktopOpen.h"
 #include "platform/Keyboard.h"
 
@@ -64,7 +66,6 @@ bool IsNewDocumentFormat(int32_t format) {
     return format >= 0 && format < kFormatCount && format != kFormatOdt && format != kFormatWrite;
 }
 
-constexpr int32_t kCmdCloseProject = 1315;
 constexpr int32_t kCmdEnvelopes = 1200;
 
 class TFileCommandHandler final : public TCommandHandler {
@@ -75,8 +76,9 @@ public:
 private:
     void NewFromTemplate(const std::string& title, bool forEditing);
     void Open();
-    void Close(TDoc& doc);
-    void CloseAll(TDoc* active);
+    void Close(TCommandManager& manager, TDoc& doc);
+    void CloseAll(TCommandManager& manager, TDoc* active);
+    void OfferToCloseProject(TCommandManager& manager);
     void SaveAll();
     void SaveToBackups(TDoc& doc);
     void CleanList(TCommandManager& manager, int32_t id);
@@ -154,6 +156,9 @@ bool TFileCommandHandler::Handles(int32_t id) const {
         return bool(shell.AddToFavorites);
     if (id == 1270)
         return bool(shell.ShowOrganizeFavorites);
+    // 1310 is the Document Project submenu itself, live with its commands.
+    if (id >= kDocProjectCommand && id <= kCmdCloseProject)
+        return bool(shell.RunDocumentProjectCommand);
     return kRows.count(id) != 0;
 }
 
@@ -191,9 +196,9 @@ void TFileCommandHandler::Execute(TCommandManager& manager, int32_t id) {
     case 125: NewFromTemplate("Choose Document Template", true); break;
     case 140:
         if (doc)
-            Close(*doc);
+            Close(manager, *doc);
         break;
-    case 160: CloseAll(doc); break;
+    case 160: CloseAll(manager, doc); break;
     case 180:
         if (doc)
             SavedSound(SaveDocument(*doc));
@@ -281,6 +286,9 @@ void TFileCommandHandler::Execute(TCommandManager& manager, int32_t id) {
             shell.AddToFavorites(*doc);
         break;
     case 1270: shell.ShowOrganizeFavorites(); break;
+    case kCmdNewProject: case kCmdOpenProject: case kCmdSaveProject: case kCmdSaveProjectAs: case kCmdCloseProject:
+        shell.RunDocumentProjectCommand(id);
+        break;
     case 340: case 343: case 345: case 346: case 349: case 350: case 351: case 352: CleanList(manager, id); break;
     case 360: shell.CloseMainWindow(); return;
     case 1400: ResetWritingData(doc, false); break;
@@ -323,17 +331,28 @@ void TFileCommandHandler::Open() {
     shell.UpdateDocumentCaptions();
 }
 
-void TFileCommandHandler::Close(TDoc& doc) {
+void TFileCommandHandler::Close(TCommandManager& manager, TDoc& doc) {
     TCommandShellServices& shell = CommandShellServices();
     if (!shell.CloseQuery(doc))
         return;
     shell.CloseDocument(doc);
     PlayEvent(kEventCloseDocument);
-    // FIXME: ask whether to close the open document project (1315) once
-    // projects exist; until then none is ever open.
+    OfferToCloseProject(manager);
 }
 
-void TFileCommandHandler::CloseAll(TDoc* active) {
+// The last document closed while a project is open: No keeps the project
+// open without documents.
+void TFileCommandHandler::OfferToCloseProject(TCommandManager& manager) {
+    TCommandShellServices& shell = CommandShellServices();
+    if (shell.OpenDocumentCount() != 0 || !shell.DocumentProjectOpen())
+        return;
+    const std::string name = std::filesystem::path(shell.DocumentProjectFile()).stem().string();
+    if (ShowMessageBox(FillMessage("Would you like to close the active document project \"%s\"?", {name}), kMsgConfirm,
+                       kButtonsYesNo) == kResultYes)
+        manager.ExecuteCommand(kCmdCloseProject);
+}
+
+void TFileCommandHandler::CloseAll(TCommandManager& manager, TDoc* active) {
     TCommandShellServices& shell = CommandShellServices();
     // Ctrl keeps the active document, unless the command came from a hot key
     // (which holds Ctrl itself).
@@ -351,6 +370,7 @@ void TFileCommandHandler::CloseAll(TDoc* active) {
     if (!closing.empty())
         PlayEvent(kEventCloseDocument);
     shell.UpdateUI();
+    OfferToCloseProject(manager);
 }
 
 void TFileCommandHandler::SaveAll() {
@@ -360,7 +380,7 @@ void TFileCommandHandler::SaveAll() {
             saved = true;
     if (saved)
         PlayEvent(kEventSaveDocument);
-    // FIXME: the open document project is written here once projects exist.
+    CommandShellServices().SaveDocumentProject();
 }
 
 void TFileCommandHandler::SaveToBackups(TDoc& doc) {

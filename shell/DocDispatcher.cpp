@@ -356,10 +356,8 @@ bool TDocDispatcher::OpenDocument(const std::string& requested, int32_t format, 
 }
 
 bool TDocDispatcher::OpenPath(const std::string& path) {
-    if (IsProjectFile(path)) {
-        // Document projects are not held here yet: their files open one by one.
-        return false;
-    }
+    if (IsProjectFile(path))
+        return OpenDocProject(path);
     if (!CanOpenMore())
         return false;
     if (PictureTypeByExtension(path) != 255) {

@@ -37,6 +37,8 @@ enum TDispatcherFlag : uint16_t {
     kDispInsertingClip = 1 << 7,
     kDispSymbolClip = 1 << 8,
     kDispClipCtrlHeld = 1 << 9,
+    // A document project opens its documents.
+    kDispOpeningProject = 1 << 10,
     // Two documents are viewed side by side.
     kDispSideBySide = 1 << 11,
     // The clip library's preview is painted.
@@ -65,6 +67,8 @@ public:
     bool OpenDocument(const std::string& path, int32_t format, uint32_t flags);
     // A picture, a project or a document, as the user named it.
     bool OpenPath(const std::string& path);
+    // Closes the current project and documents and opens the project's.
+    bool OpenDocProject(const std::string& path);
     // Brings the open document of that exact name to the front.
     bool ActivateDocument(const std::string& path);
     void CloseDocument(TDoc& doc, bool silent);

@@ -680,11 +680,12 @@ void TMainForm::EndProgress(bool fill) {
 }
 
 void TMainForm::UpdateCaption() {
-    if (ProjectFileName.empty()) {
+    const TDocProject* current = CurrentDocProject();
+    if (!current) {
         m_frame.SetCaption(BaseCaption);
         return;
     }
-    const std::string project = std::filesystem::path(ProjectFileName).stem().string();
+    const std::string project = std::filesystem::path(current->FileName).stem().string();
     m_frame.SetCaption(FillMessage("%s - [Project \"%s\"]", {BaseCaption, project}));
 }
 

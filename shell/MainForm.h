@@ -182,8 +182,6 @@ public:
     TExSaveDialog SaveDocProjectDlg;
 
     std::string BaseCaption;
-    // The current document project's file; empty without one.
-    std::string ProjectFileName;
     // 0 insert, 1 overwrite.
     uint8_t InsertMode = 0;
     bool FullScreen = false;

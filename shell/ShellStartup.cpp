@@ -41,6 +41,7 @@
 #include "shell/DocDispatcher.h"
 #include "shell/DocForm.h"
 #include "shell/DocMap.h"
+#include "shell/DocProject.h"
 #include "shell/DocSending.h"
 #include "shell/FindReplaceForm.h"
 #include "shell/GoToForm.h"
@@ -138,6 +139,12 @@ void InstallFileCommandServices() {
         if (TDocDispatcher* registry = GetDocDispatcher())
             registry->CloseDocument(doc, true);
     };
+    c.DocumentProjectOpen = [] { return CurrentDocProject() != nullptr; };
+    c.DocumentProjectFile = [] { return CurrentDocProject() ? CurrentDocProject()->FileName : std::string(); };
+    c.SaveDocumentProject = [] { return !CurrentDocProject() || CurrentDocProject()->SaveToFile(); };
+    c.RunDocumentProjectCommand = RunDocProjectCommand;
+    RecordSeams({"TCommandShellServices.DocumentProjectOpen", "TCommandShellServices.DocumentProjectFile",
+                 "TCommandShellServices.SaveDocumentProject", "TCommandShellServices.RunDocumentProjectCommand"});
     c.RecentList = [](TRecentList which) -> TFileList* {
         TDocDispatcher* registry = GetDocDispatcher();
         if (!registry)
@@ -680,6 +687,7 @@ void InstallShell() {
 
 void FreeShell() {
     SetHeldKeyRepeatSource(nullptr);
+    SetCurrentDocProject(nullptr);
     Registry().reset();
     FreeWindowServices();
     ClipboardManager().FreeHeldContent();

@@ -13,6 +13,7 @@
 #include "foundation/ui/MessageBoxes.h"
 #include "platform/Controls.h"
 #include "shell/DocDispatcher.h"
+#include "shell/DocProject.h"
 #include "shell/MainForm.h"
 #include "shell/StatusPanels.h"
 
@@ -20,6 +21,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -182,10 +184,12 @@ TEST_F(MainFormTest, ProgressMovesOnlyForwardAndPopRestoresTheStatus) {
 }
 
 TEST_F(MainFormTest, TheTitleNamesTheCurrentProject) {
-    Form->ProjectFileName = "/home/u/Books/Book.qdpr";
+    auto project = std::make_unique<TDocProject>();
+    project->FileName = "/home/u/Books/Book.qdpr";
+    SetCurrentDocProject(std::move(project));
     Form->UpdateCaption();
     EXPECT_EQ(Form->Frame().Caption(), "Quillane Word Processor - [Project \"Book\"]");
-    Form->ProjectFileName.clear();
+    SetCurrentDocProject(nullptr);
     Form->UpdateCaption();
     EXPECT_EQ(Form->Frame().Caption(), "Quillane Word Processor");
 }

@@ -38,7 +38,6 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
     {"TSpellcheckShellServices.OfferMissingSpellchecker", "shell"},
     {"TCommandShellServices.CanNavigate", "shell"},
     {"TCommandShellServices.ClearClickAndType", "shell"},
-    {"TCommandShellServices.DocumentProjectOpen", "shell"},
     {"TCommandShellServices.ForgetDialogFolder", "shell"},
     {"TCommandShellServices.MainWindowEnabled", "shell"},
     {"TCommandShellServices.PastingDataObject", "shell"},

@@ -5,6 +5,7 @@
 #include "foundation/ui/MessageBoxes.h"
 #include "platform/FileLocks.h"
 #include "shell/DocDispatcher.h"
+#include "shell/DocProject.h"
 #include "shell/MainForm.h"
 #include "shell/Program.h"
 #include "shell/StartupOpening.h"
@@ -73,6 +74,7 @@ protected:
         std::vector<std::string> Names;
         std::string Active;
         std::vector<bool> Restored;
+        std::string Caption;
     };
     TState Run(const std::vector<std::string>& args) {
         TState state;
@@ -85,6 +87,7 @@ protected:
             }
             if (registry.ActiveDocument())
                 state.Active = registry.ActiveDocument()->FileName;
+            state.Caption = GetMainForm()->Frame().Caption();
             GetMainForm()->Close();
         };
         std::vector<std::string> full{"quillane"};
@@ -152,6 +155,30 @@ TEST_F(StartupOpeningTest, TheNextRunReloadsThePreviousDocumentsAndWritesTheTemp
     EXPECT_EQ(second.Names, (std::vector<std::string>{a, b}));
     EXPECT_EQ(second.Active, b);
     EXPECT_TRUE(Shown.empty()) << testing::PrintToString(Shown);
+}
+
+// A project on the command line opens its documents; closing writes it, and
+// the next run reopens the project rather than its documents one by one.
+TEST_F(StartupOpeningTest, AProjectOpensFromTheCommandLineAndIsReloadedNextTime) {
+    const std::string a = Write("a.rtf", "Alpha"), b = Write("b.rtf", "Beta");
+    // A project none of whose documents opens is dropped again.
+    std::ofstream(Folder + "Gone.qdpr", std::ios::binary) << "gone.rtf";
+    const TState gone = Run({Folder + "Gone.qdpr"});
+    EXPECT_EQ(gone.Caption.find("Project"), std::string::npos) << gone.Caption;
+
+    const std::string book = Folder + "Book.qdpr";
+    std::ofstream(book, std::ios::binary) << "*a.rtf\r\nb.rtf";
+    const TState first = Run({book});
+    EXPECT_EQ(first.Names, (std::vector<std::string>{a, b}));
+    EXPECT_EQ(first.Active, a);
+    // The frame's title goes on with the maximised window's name.
+    EXPECT_EQ(first.Caption.rfind("Quillane Word Processor - [Project \"Book\"]", 0), 0u) << first.Caption;
+    std::ofstream(book, std::ios::binary) << "b.rtf\r\n*a.rtf";
+    const TState second = Run({});
+    EXPECT_EQ(second.Names, (std::vector<std::string>{b, a})) << "the project's order, as it is now";
+    EXPECT_EQ(second.Active, a);
+    EXPECT_EQ(second.Caption.rfind("Quillane Word Processor - [Project \"Book\"]", 0), 0u) << second.Caption;
+    EXPECT_EQ(CurrentDocProject(), nullptr) << "dropped when the program ended";
 }
 
 // A path with blanks passed without quotes arrives as two entries.
