@@ -193,6 +193,57 @@ void MergeSections(TDoc& doc, TSection& a, TSection& b) {
     doc.MergePostActions();
 }
 
+void DeleteSection(TDoc& doc, TSection& section) {
+    constexpr uint8_t kNameDeleteText = 20;
+    doc.RebuildSectionRanges();
+    const auto& ranges = doc.SectionRanges();
+    const auto at = std::find(ranges.begin(), ranges.end(), &section);
+    if (at == ranges.end() || ranges.size() < 2)
+        return;
+    const bool last = at + 1 == ranges.end();
+    TSection* previous = at == ranges.begin() ? nullptr : *(at - 1);
+    const int32_t first = section.FirstPar;
+    int32_t lastPar = section.LastPar;
+    auto op = std::make_unique<TOperation>(doc, kNameDeleteText);
+    doc.BeginSensitiveOperation();
+    BeginOperation(doc, op.get());
+    try {
+        if (last) {
+            // The previous break gets a paragraph of its own, which then
+            // ends the document in place of the deleted section.
+            const int32_t p = first - 1;
+            const TTextPos before{p, doc.Par(p).CharCount() - 1, 0, 0};
+            doc.SetCaretAt(before.Par, before.Offset, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
+            doc.PrepareTypingFormat(before, TDoc::TTypingStart::Fresh);
+            TMemory enter;
+            enter.AppendByte(13);
+            InsertPlainText(doc, enter, before, 0);
+            auto exchange = std::make_unique<TExchangeSectFormattingOperation>(doc, section, *previous);
+            exchange->Redo();
+            AddSubOperation(doc, std::move(exchange));
+            // The break's own paragraph now starts the range.
+            ++lastPar;
+        }
+        DeleteText(doc, nullptr, TTextPos{first, 0, 0, 0}, kDeleteLastParMark | kDeleteKeepSections,
+                   TTextPos{lastPar, doc.Par(lastPar).CharCount(), 0, 0});
+        doc.SetFlag(kFlagSectionRangesStale, true);
+        doc.RebuildSectionRanges();
+    } catch (...) {
+        EndOperation(doc);
+        op->Undo();
+        doc.EndSensitiveOperation();
+        throw;
+    }
+    EndOperation(doc);
+    if (!op->IsEmpty()) {
+        op->Finish();
+        if (!doc.IsHeadless())
+            doc.RefreshAfterChange();
+        CommitOperation(doc, std::move(op));
+    }
+    doc.EndSensitiveOperation();
+}
+
 void ToggleSameAsPrevious(TDoc& doc) {
     if (!doc.IsEditingHeaderFooter())
         return;

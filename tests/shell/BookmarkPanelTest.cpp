@@ -152,6 +152,43 @@ TEST_F(BookmarkPanelTest, RenameCleansTheNameAndRefusesADigit) {
     EXPECT_EQ(Names(doc).front(), "Alpha");
 }
 
+TEST_F(BookmarkPanelTest, NewBookmarkProposesTheWordChecksTheNameAndHighlightsIt) {
+    TDoc& doc = OpenMarked(" charlie");
+    doc.PlaceCaret(TTextPos{0, 20, 0, 0}, TDoc::kCaretClearSelection);
+    std::string proposed;
+    std::deque<std::string> typed = {"Bravo", "new mark"};
+    SetDialogFormScript([&](platform::TForm& form) -> uint16_t {
+        auto& edit = dynamic_cast<TStrEditForm&>(form);
+        EXPECT_EQ(edit.Caption(), "New bookmark");
+        proposed = edit.StrEdt->Text();
+        while (!typed.empty()) {
+            edit.StrEdt->SetText(typed.front());
+            typed.pop_front();
+            edit.ButtonRow->ButtonsByKind[kDlgOK]->Click();
+            if (edit.ModalResult() == 1)
+                return 1;
+        }
+        return 2;
+    });
+    ASSERT_TRUE(CommandManager().IsCommandEnabled(4531));
+    CommandManager().ExecuteCommand(4531);
+    EXPECT_EQ(proposed, "charlie") << "the word at the caret";
+    ASSERT_FALSE(Shown.empty());
+    EXPECT_EQ(Shown.front(), "Bookmark \"Bravo\" already exists. Please choose another name.");
+    EXPECT_EQ(Names(doc), (std::vector<std::string>{"Alpha", "Boxer", "Bravo", "new_mark"}));
+    EXPECT_EQ(Panel->SelectedName(), "new_mark");
+    TFragment range;
+    ASSERT_TRUE(doc.MarkRange(FindBookmarkByName(doc, "new_mark"), range));
+    EXPECT_EQ(range.Start.Offset, 20) << "an empty bookmark at the caret";
+    Undo(doc);
+    EXPECT_EQ(Names(doc).size(), 3u);
+
+    // Cancel adds nothing.
+    SetDialogFormScript([](platform::TForm&) -> uint16_t { return 2; });
+    CommandManager().ExecuteCommand(4531);
+    EXPECT_EQ(Names(doc).size(), 3u);
+}
+
 TEST_F(BookmarkPanelTest, RenameOffersOnceToUpdateTheLinks) {
     const std::string link = " {\\field{\\*\\fldinst HYPERLINK \\\\l \"Alpha\"}{\\fldrslt one}}"
                              " {\\field{\\*\\fldinst HYPERLINK \\\\l \"alpha\"}{\\fldrslt two}}";

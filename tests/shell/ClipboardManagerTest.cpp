@@ -355,6 +355,23 @@ TEST_F(ClipboardManagerTest, HistoryKeepsTheNewestAndMovesAPastedItemToTheFront)
     m.ClearHistory();
 }
 
+TEST_F(ClipboardManagerTest, ClearClipboardHistoryCommandEmptiesTheHistory) {
+    Options().ClprdHstr = true;
+    TClipboardManager& m = Manager();
+    m.ClearHistory();
+    platform::SetClipboardItems({{mime::kText, "kept"}});
+    ASSERT_TRUE(m.Open(0));
+    m.AddHistoryItem();
+    m.Close();
+    ASSERT_EQ(m.History().size(), 1u);
+    const std::string file = m.History()[0]->FileName;
+    Open("");
+    Run(355);
+    EXPECT_TRUE(m.History().empty());
+    struct stat st {};
+    EXPECT_NE(stat(file.c_str(), &st), 0) << "the item's file goes too";
+}
+
 TEST_F(ClipboardManagerTest, HistorySkipsSecretsAndEncryptedCopiesAndCountsPictures) {
     Options().ClprdHstr = true;
     TClipboardManager& m = Manager();
