@@ -396,6 +396,7 @@ void Browse(TCommandManager& manager, TDoc& doc, bool forward) {
                 doc.ClearSelection(0);
             doc.ScrollCaretIntoView(forward ? 5 : 2);
         }
+        RefreshAfterSelecting(doc);
     }
     manager.SetState(kCmdStateBrowsing, quiet);
     CommandShellServices().InvalidateUI();
