@@ -166,6 +166,23 @@ void ChangeSectionHeaders(TDoc& doc, TSection& section, const THeaderFooterSlots
     AddSubOperation(doc, std::move(step));
 }
 
+namespace {
+
+// A paragraph mark typed in front of the section break that ends the
+// paragraph, in the format there; the break is left in a paragraph of its
+// own. Returns where the mark went.
+TTextPos GiveBreakItsOwnParagraph(TDoc& doc, int32_t par) {
+    const TTextPos at{par, doc.Par(par).CharCount() - 1, 0, 0};
+    doc.SetCaretAt(at.Par, at.Offset, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
+    doc.PrepareTypingFormat(at, TDoc::TTypingStart::Fresh);
+    TMemory enter;
+    enter.AppendByte(13);
+    InsertPlainText(doc, enter, at, 0);
+    return at;
+}
+
+} // namespace
+
 void MergeSections(TDoc& doc, TSection& a, TSection& b) {
     if (&a == &b)
         return;
@@ -178,12 +195,7 @@ void MergeSections(TDoc& doc, TSection& a, TSection& b) {
     if (p >= doc.StoryLastParagraph(kStoryMain))
         return;
     // A paragraph mark before the break, then the break's own paragraph goes.
-    const TTextPos at{p, doc.Par(p).CharCount() - 1, 0, 0};
-    doc.SetCaretAt(at.Par, at.Offset, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
-    doc.PrepareTypingFormat(at, TDoc::TTypingStart::Fresh);
-    TMemory enter;
-    enter.AppendByte(13);
-    InsertPlainText(doc, enter, at, 0);
+    const TTextPos at = GiveBreakItsOwnParagraph(doc, p);
     DeleteText(doc, nullptr, TTextPos{p + 1, 0, 0, 0}, kDeleteKeepNoteTexts, TTextPos{p + 2, 0, 0, 0});
     doc.SetFlag(kFlagSectionRangesStale, true);
     doc.RebuildSectionRanges();
@@ -211,13 +223,7 @@ void DeleteSection(TDoc& doc, TSection& section) {
         if (last) {
             // The previous break gets a paragraph of its own, which then
             // ends the document in place of the deleted section.
-            const int32_t p = first - 1;
-            const TTextPos before{p, doc.Par(p).CharCount() - 1, 0, 0};
-            doc.SetCaretAt(before.Par, before.Offset, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
-            doc.PrepareTypingFormat(before, TDoc::TTypingStart::Fresh);
-            TMemory enter;
-            enter.AppendByte(13);
-            InsertPlainText(doc, enter, before, 0);
+            GiveBreakItsOwnParagraph(doc, first - 1);
             auto exchange = std::make_unique<TExchangeSectFormattingOperation>(doc, section, *previous);
             exchange->Redo();
             AddSubOperation(doc, std::move(exchange));
