@@ -251,9 +251,9 @@ void InsertAutomaticNote(TDoc& doc, int32_t id) {
 // --- Browsing by object kind ----------------------------------------------------------
 
 enum TBrowseKind : uint8_t {
-    kBrowseFind = 0, kBrowseGraphic = 1, kBrowseHeading = 2, kBrowseSection = 3, kBrowsePage = 4, kBrowseField = 5, kBrowseHyperlink = 6,
-    kBrowseBookmark = 7, kBrowseFootnote = 8, kBrowseEndnote = 9, kBrowseRepetition = 10,
-    kBrowseOverlongSentence = 11,
+    kBrowseFind = 0, kBrowseGraphic = 1, kBrowseHeading = 2, kBrowseSection = 3, kBrowsePage = 4,
+    kBrowseField = 5, kBrowseHyperlink = 6, kBrowseBookmark = 7, kBrowseFootnote = 8, kBrowseEndnote = 9,
+    kBrowseRepetition = 10, kBrowseOverlongSentence = 11,
 };
 
 // The nearest candidate start before (after) the caret; false when none.
@@ -530,13 +530,12 @@ void UpdateWholeContents(TDoc& doc) {
     TFragment range;
     if (table == kNoObject)
         table = doc.MarkAtPosition(doc.Caret, &range, {}, kFieldTypeTOC, kFieldOrdinary);
-    for (const TObjectHandle h : doc.FieldsByStart()) {
-        if (table != kNoObject)
-            break;
-        const TField* f = doc.Fields.Get(h);
-        if (f && f->Kind == kFieldOrdinary && f->Type == kFieldTypeTOC)
-            table = h;
-    }
+    if (table == kNoObject)
+        for (const TObjectHandle h : doc.FieldsByStart())
+            if (const TField* f = doc.Fields.Get(h); f && f->Kind == kFieldOrdinary && f->Type == kFieldTypeTOC) {
+                table = h;
+                break;
+            }
     if (table == kNoObject || !doc.MarkRange(table, range))
         return;
     // The operation replaces the table that holds the character before the caret.

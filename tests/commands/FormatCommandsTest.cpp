@@ -533,6 +533,34 @@ TEST_F(FormatCommandsTest, SelectAndGoToTheHighlightedSection) {
     EXPECT_FALSE(CommandManager().IsCommandEnabled(15661));
 }
 
+TEST_F(FormatCommandsTest, BreakKindCommandsWorkOnTheBreakAtTheCaret) {
+    TDoc& doc = Open(kThreeSections);
+    struct Case { int32_t Par, Offset; bool Enabled; const char* Why; };
+    for (const Case& c : std::vector<Case>{{0, 3, true, "on the break"},
+                                           {0, 4, true, "behind the paragraph's last character"},
+                                           {0, 1, false, "inside the text"},
+                                           {2, 5, false, "a paragraph that ends without a break"}}) {
+        SCOPED_TRACE(c.Why);
+        Select(doc, c.Par, c.Offset, c.Offset);
+        EXPECT_EQ(CommandManager().IsCommandEnabled(15652), c.Enabled);
+    }
+    auto kinds = [&doc] {
+        doc.RebuildSectionRanges();
+        std::vector<int> out;
+        for (const TSection* section : doc.SectionRanges())
+            out.push_back(section->Format.BreakKind);
+        return out;
+    };
+    const std::vector<int> before = kinds();
+    ASSERT_EQ(std::count(before.begin(), before.end(), 2), 0);
+    Select(doc, 0, 3, 3);
+    Run(15652);
+    const std::vector<int> after = kinds();
+    EXPECT_EQ(std::count(after.begin(), after.end(), 2), 1) << "the first break now starts an even page";
+    Undo(doc);
+    EXPECT_EQ(kinds(), before);
+}
+
 TEST_F(FormatCommandsTest, UnderlineColorGivesPlainTextASingleUnderlineInOneUndoStep) {
     CommandManager().SetHandler(TCommandBlock::Value, MakeValueCommandHandler());
     TDoc& doc = Open();
