@@ -5,9 +5,12 @@
 #include "commands/CommandShellServices.h"
 #include "commands/Toolbars.h"
 #include "document/CharFormats.h"
+#include "document/DocWindowServices.h"
 #include "document/Document.h"
 #include "editing/EditOperations.h"
 #include "editing/OperationEntry.h"
+#include "editing/Operations.h"
+#include "editing/SectionCommands.h"
 #include "foundation/dialogs/ChooseLang.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/sound/Sounds.h"
@@ -21,6 +24,9 @@ constexpr int32_t kEventBold = 4200;
 constexpr int32_t kEventItalic = 4220;
 constexpr int32_t kEventUnderline = 4240;
 constexpr int32_t kEventFormatBrushApplied = 10080;
+constexpr int32_t kCmdEditHeaderFooter = 7200;
+constexpr int32_t kCmdInsertSectionBreak = 15670, kCmdEditPaletteFormat = 15810;
+constexpr int32_t kCmdUnderlineColor = 12150;
 
 constexpr int32_t kHelpFont = 9000;
 constexpr int32_t kHelpFontBrush = 9100;
@@ -99,6 +105,8 @@ bool TCharacterCommandHandler::Handles(int32_t id) const {
         return true;
     if (id == 12445)
         return bool(CommandDialogServices().ShowDefaultLanguage);
+    if (id == kCmdUnderlineColor)
+        return bool(CommandDialogServices().OpenColorPalette);
     for (const TSwitchRow& row : kSwitchRows)
         if (row.Id == id)
             return true;
@@ -123,6 +131,10 @@ void TCharacterCommandHandler::Execute(TCommandManager& manager, int32_t id) {
         return;
     if (id == 12445) {
         CommandDialogServices().ShowDefaultLanguage(*doc);
+        return;
+    }
+    if (id == kCmdUnderlineColor) {
+        ToolbarManager().OpenCommandDropDown(id);
         return;
     }
     const bool brush = BrushMode() && ToolbarManager().ShowsFormat(id);
@@ -270,6 +282,15 @@ public:
             CommandDialogServices().RunDocumentDialog(id, *doc);
             return;
         }
+        if (id == kCmdInsertSectionBreak || id == kCmdEditPaletteFormat) {
+            ToolbarManager().OpenCommandDropDown(id);
+            return;
+        }
+        if (IsSectionPanelCommand(id)) {
+            RunSectionPanelCommand(manager, *doc, id);
+            CommandShellServices().InvalidateUI();
+            return;
+        }
         if (InRange(id, 15050, 15057))
             ExecuteCommand(*doc, TReducePictureColorsArgs{uint8_t(id - 15050)});
         else if (InRange(id, 15650, 15653))
@@ -279,10 +300,77 @@ public:
         CommandShellServices().InvalidateUI();
     }
     bool Handles(int32_t id) const override {
-        return InRange(id, 15050, 15057) || InRange(id, 15650, 15653) || id == 15550 || IsDocumentDialog(id);
+        return InRange(id, 15050, 15057) || InRange(id, 15650, 15653) || id == 15550 || IsDocumentDialog(id) ||
+               IsSectionPanelCommand(id) || id == kCmdInsertSectionBreak || id == kCmdEditPaletteFormat;
     }
 
 private:
+    static bool IsSectionPanelCommand(int32_t id) { return InRange(id, 15660, 15664) || id == 15675; }
+
+    // The section highlighted in the control board's sections panel; null when none.
+    static TSection* HighlightedSection(TDoc& doc) {
+        doc.RebuildSectionRanges();
+        const int32_t index = CommandShellServices().HighlightedSection();
+        const auto& sections = doc.SectionRanges();
+        return index >= 0 && index < int32_t(sections.size()) ? sections[size_t(index)] : nullptr;
+    }
+
+    static void FocusDocument(TDoc& doc) {
+        if (TDocWindow* window = doc.Window())
+            window->SetFocus();
+    }
+
+    static void RunSectionPanelCommand(TCommandManager& manager, TDoc& doc, int32_t id) {
+        if (doc.IsEditingHeaderFooter())
+            manager.ExecuteCommand(kCmdEditHeaderFooter);
+        TSection* section = HighlightedSection(doc);
+        if (!section)
+            return;
+        const auto& sections = doc.SectionRanges();
+        const size_t index = size_t(std::find(sections.begin(), sections.end(), section) - sections.begin());
+        switch (id) {
+        case 15660:
+        case 15675: {
+            // Going to the section the caret is in keeps it where it is.
+            const bool inside = doc.Caret.Par >= section->FirstPar && doc.Caret.Par <= section->LastPar;
+            doc.PushFlags(kFlagKeepView);
+            if (id == 15660 && inside)
+                doc.SetCaretAt(doc.Caret.Par, doc.Caret.Offset, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
+            else
+                doc.SetCaretAt(section->FirstPar, 0, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
+            doc.PopFlags();
+            doc.ScrollCaretIntoView(1);
+            FocusDocument(doc);
+            break;
+        }
+        case 15661: {
+            const int32_t last = section->LastPar;
+            doc.SetSelection(section->FirstPar, 0, TDoc::kSelReplace, doc.Par(last).CharCount(), last);
+            doc.ScrollCaretIntoView(1);
+            doc.UpdateSelectionFormats();
+            FocusDocument(doc);
+            break;
+        }
+        case 15662:
+            if (index > 0)
+                ExecuteCommand(doc, TMergeSectionsArgs{sections[index - 1], section});
+            break;
+        case 15663:
+            if (index + 1 < sections.size())
+                ExecuteCommand(doc, TMergeSectionsArgs{section, sections[index + 1]});
+            break;
+        case 15664: {
+            const uint32_t before = LastOperationSerial(doc);
+            DeleteSection(doc, *section);
+            if (LastOperationSerial(doc) != before)
+                PlayEvent(kEventDelete);
+            FocusDocument(doc);
+            break;
+        }
+        default: break;
+        }
+    }
+
     static void ApplyFormatBrush(TCommandManager& manager, TDoc& doc) {
         const TFormatBrushStore& brush = manager.FormatBrush;
         ExecuteCommand(doc, TFormatBrushArgs{&brush.Chars, &brush.Pars, brush.StyleName});

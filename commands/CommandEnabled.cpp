@@ -9,6 +9,8 @@
 #include "document/AutoLists.h"
 #include "document/CharFormats.h"
 #include "document/Document.h"
+#include "document/ParStream.h"
+#include "document/Paragraph.h"
 #include "editing/ListCommands.h"
 #include "editing/OperationEntry.h"
 #include "editing/Operations.h"
@@ -313,8 +315,15 @@ bool PictureSectionCommandEnabled(int32_t id, TDoc* doc) {
     case 15050: case 15051: case 15052: case 15053: case 15054: case 15055: case 15056: case 15057:
         return false;
     case 15500: case 15600: case 15670: return !doc->IsEditingHeaderFooter();
-    case 15650: case 15651: case 15652: case 15653:
-        return false; // FIXME: the character at the caret, with the section commands
+    case 15650: case 15651: case 15652: case 15653: {
+        // On a section break: at the caret, or ending the caret's paragraph.
+        if (doc->IsEditingHeaderFooter() || doc->Caret.Par < 0 || doc->Caret.Par >= doc->ParCount())
+            return false;
+        const TPar& par = doc->Par(doc->Caret.Par);
+        if (par.CharCount() == 0)
+            return false;
+        return par.PlainText.Data()[std::min(doc->Caret.Offset, par.CharCount() - 1)] == kCodeSectionBreak;
+    }
     case 15660: case 15661: case 15675: return section >= 0;
     case 15662: return section > 0;
     case 15663: return section >= 0 && section < doc->SectionCount() - 1;

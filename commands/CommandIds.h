@@ -42,6 +42,7 @@ constexpr int32_t kCmdToggleInsert = 3720;
 constexpr int32_t kCmdPreviousBrowseObject = 4225;
 constexpr int32_t kCmdNextBrowseObject = 4226;
 constexpr int32_t kCmdSelectBrowseObject = 4227;
+constexpr int32_t kCmdNewBookmark = 4531;
 
 constexpr int32_t kCmdZoomList = 6160;
 constexpr int32_t kCmdSwitchToolbars = 6263;

@@ -60,6 +60,11 @@ TCommandShellServices Defaults() {
     s.UpdateDocumentCaptions = [] {};
     s.CloseMainWindow = [] {};
     s.EmptyRezudiDude = [] {};
+    s.BrowseFind = [](bool) {};
+    s.ShowBrowseObjectPicker = [](bool) {};
+    s.ClipboardHistoryCaptions = [] { return std::vector<std::string>{}; };
+    s.PasteClipboardHistoryItem = [](int32_t) {};
+    s.ClearClipboardHistory = [] {};
     s.AppendToRezudiDude = [](TDoc&) {};
     s.ToggleRezudiDudeCollects = [] {};
     s.Documents = [] {

@@ -191,6 +191,17 @@ struct TCommandShellServices {
     // command again, 3 replace all).
     std::function<void(uint8_t page)> ShowFindReplace;
     std::function<void(int32_t kind)> RunFindCommand;
+    // A browse step by found text: the window's search once more in that
+    // direction, or the window shown when it holds none.
+    std::function<void(bool backward)> BrowseFind;
+    // The browse-object picker next to the active document window's
+    // browse-object button, or hidden.
+    std::function<void(bool shown)> ShowBrowseObjectPicker;
+    // The clipboard manager's history: its captions (UTF-8), newest first;
+    // one of them pasted by its index; all of it emptied.
+    std::function<std::vector<std::string>()> ClipboardHistoryCaptions;
+    std::function<void(int32_t index)> PasteClipboardHistoryItem;
+    std::function<void()> ClearClipboardHistory;
 
     // What the view, window and help commands ask of the main window and
     // the registry.

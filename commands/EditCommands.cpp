@@ -235,7 +235,7 @@ bool TEditCommandHandler::Handles(int32_t id) const {
     static const std::set<int32_t> kRows = {
         3080, 3081, 3082, 3083, 3200, 3220, 3240, 3260, 3280, 3300, 3320, 3340, 3345, 3360, 3380, 3420,
         3440, 3445, 3460, 3480, 3485, 3486, 3500, 3580, 3600, 3620, 3640, 3641, 3645, 3646, 3647, 3648, 3680, 3700, 3720, 3740, 3745, 3760, 3780, 3785, 3800, 3810, 3820, 3840, 3860, 3880, 3900,
-        3920, 3925, 3930, 3931, 3935, 3936, 3940, 3960, 3980, 4000, 4020, 4025, 4030, 4120, 4500, 4530, 4532, 4533, 4534, 4535, 4536,
+        3920, 3925, 3930, 3931, 3935, 3936, 3940, 3960, 3980, 4000, 4020, 4025, 4030, 4120, 4500, 4530, 4531, 4532, 4533, 4534, 4535, 4536,
         5200, 5205, 5210, 5212, 5213};
     if (id == kCmdDateTimeDialog || id == 3540 || id == 3560 || InRange(id, kCmdFirstDateTimeFormat, kCmdLastDateTimeFormat))
         return true;
@@ -441,6 +441,7 @@ void TEditCommandHandler::Execute(TCommandManager& manager, int32_t id) {
     // The Go To window keeps the kind it showed last.
     case 4500: CommandShellServices().ShowGoTo(255); break;
     case 4530:
+    case 4531:
     case 4532:
     case 4533:
     case 4536: CommandShellServices().RunBookmarkPanelCommand(id); break;

@@ -130,7 +130,7 @@ void RestartOnFactorySettings() {
 
 bool TFileCommandHandler::Handles(int32_t id) const {
     static const std::set<int32_t> kRows = {100, 105, 120, 122, 123, 125, 240, 600, 635, 640, 641, kCmdHotKeys, 643, 644, 650, kCmdInstallTo, 140, 160, 180, 200, 203, 205, 220, 230, 231, 233,
-                                            235, 260, 280, 340, 343, 345, 346, 349, 350, 351, 352, 360, 1400, 1401};
+                                            235, 260, 280, 340, 343, 345, 346, 349, 350, 351, 352, 355, 360, 1400, 1401};
     if (id >= 1000 && id <= 1099)
         return IsNewDocumentFormat(id - 1000);
     if (IsLanguageCommand(id))
@@ -290,6 +290,7 @@ void TFileCommandHandler::Execute(TCommandManager& manager, int32_t id) {
         shell.RunDocumentProjectCommand(id);
         break;
     case 340: case 343: case 345: case 346: case 349: case 350: case 351: case 352: CleanList(manager, id); break;
+    case 355: shell.ClearClipboardHistory(); break;
     case 360: shell.CloseMainWindow(); return;
     case 1400: ResetWritingData(doc, false); break;
     case 1401: ResetWritingData(doc, true); break;

@@ -7,6 +7,7 @@
 #include "document/Fields.h"
 #include "document/Line.h"
 #include "document/Page.h"
+#include "document/ParStream.h"
 #include "document/Paragraph.h"
 #include "document/Styles.h"
 #include "editing/Bookmarks.h"
@@ -21,6 +22,7 @@
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/system/SystemInfo.h"
 #include "foundation/ui/MessageBoxes.h"
+#include "language/OverusedWordsForm.h"
 
 #include <algorithm>
 #include <utility>
@@ -249,8 +251,9 @@ void InsertAutomaticNote(TDoc& doc, int32_t id) {
 // --- Browsing by object kind ----------------------------------------------------------
 
 enum TBrowseKind : uint8_t {
-    kBrowseHeading = 2, kBrowseSection = 3, kBrowsePage = 4, kBrowseField = 5, kBrowseHyperlink = 6,
-    kBrowseBookmark = 7, kBrowseFootnote = 8, kBrowseEndnote = 9,
+    kBrowseFind = 0, kBrowseGraphic = 1, kBrowseHeading = 2, kBrowseSection = 3, kBrowsePage = 4,
+    kBrowseField = 5, kBrowseHyperlink = 6, kBrowseBookmark = 7, kBrowseFootnote = 8, kBrowseEndnote = 9,
+    kBrowseRepetition = 10, kBrowseOverlongSentence = 11,
 };
 
 // The nearest candidate start before (after) the caret; false when none.
@@ -303,6 +306,33 @@ std::vector<TFragment> ParagraphCandidates(TDoc& doc, uint8_t kind) {
     return list;
 }
 
+// Every picture and embedded object of the main text, one character each.
+std::vector<TFragment> ObjectCandidates(TDoc& doc) {
+    std::vector<TFragment> list;
+    const int32_t last = doc.StoryLastParagraph(kStoryMain);
+    for (int32_t p = 0; p <= last; ++p) {
+        const TPar& par = doc.Par(p);
+        const uint8_t* text = par.PlainText.Data();
+        for (int32_t i = 0; i < par.CharCount(); ++i)
+            if (text[i] == kCodePicture || text[i] == kCodeOleObject)
+                list.push_back(TFragment{{p, i, 0, 0}, {p, i + 1, 0, 0}});
+    }
+    return list;
+}
+
+// The repetitions and overlong sentences are the overused-words window's to find.
+void BrowseOverusedWords(uint8_t kind, bool forward) {
+    TOverusedWordsForm& form = ShowOverusedWordsForm();
+    form.ShowFloating();
+    const bool repetitions = kind == kBrowseRepetition;
+    form.PgCtrl->SetActivePageIndex(repetitions ? TOverusedWordsForm::kRepetitionsPage
+                                                : TOverusedWordsForm::kSentencesPage);
+    if (repetitions)
+        form.FindWordBtnClick(forward);
+    else
+        form.FindSentBtnClick(forward);
+}
+
 void BrowsePage(TDoc& doc, bool forward) {
     if (doc.ViewMode != kViewPrintLayout || doc.PageCount() == 0)
         return;
@@ -327,23 +357,32 @@ void Browse(TCommandManager& manager, TDoc& doc, bool forward) {
     const uint8_t kind = Options().Internal.NavObjType;
     const bool quiet = manager.HasState(kCmdStateBrowsing);
     manager.SetState(kCmdStateBrowsing, true);
-    if (kind == kBrowseFootnote || kind == kBrowseEndnote) {
+    if (kind == kBrowseFind) {
+        CommandShellServices().BrowseFind(!forward);
+    } else if (kind == kBrowseRepetition || kind == kBrowseOverlongSentence) {
+        BrowseOverusedWords(kind, forward);
+    } else if (kind == kBrowseFootnote || kind == kBrowseEndnote) {
         NavigateNotes(doc, kind == kBrowseFootnote ? (forward ? 5068 : 5067) : (forward ? 5070 : 5069));
     } else if (kind == kBrowsePage) {
         if (doc.IsEditingHeaderFooter() && doc.ViewMode != kViewPrintLayout)
             doc.ToggleHeaderFooterMode(kNoObject, doc.Caret.Page, nullptr);
         doc.RepaginateAll();
         BrowsePage(doc, forward);
-    } else if (kind >= kBrowseHeading && kind <= kBrowseBookmark) {
+    } else if (kind >= kBrowseGraphic && kind <= kBrowseBookmark) {
         if (doc.IsEditingHeaderFooter())
             doc.ToggleHeaderFooterMode(kNoObject, doc.Caret.Page, nullptr);
-        const std::vector<TFragment> candidates =
-            kind <= kBrowseSection ? ParagraphCandidates(doc, kind) : FieldCandidates(doc, kind);
+        doc.RepaginateAll();
+        const std::vector<TFragment> candidates = kind == kBrowseGraphic    ? ObjectCandidates(doc)
+                                                  : kind <= kBrowseSection ? ParagraphCandidates(doc, kind)
+                                                                           : FieldCandidates(doc, kind);
         TTextPos from = doc.HasSelection() ? (forward ? doc.Selection.Last().End : doc.Selection.First().Start)
                                            : doc.Caret;
         // Headings and sections step by paragraph: back from inside one goes to the one before.
-        if (kind <= kBrowseSection && !forward)
+        if (kind >= kBrowseHeading && kind <= kBrowseSection && !forward)
             from.Offset = 0;
+        // A picture right behind a bare caret is the next one; a selected one is passed.
+        if (kind == kBrowseGraphic && forward && !doc.HasSelection())
+            --from.Offset;
         TFragment found;
         if (NearestStart(candidates, from, forward, found)) {
             if (found.Start == found.End || kind == kBrowseBookmark)
@@ -357,6 +396,7 @@ void Browse(TCommandManager& manager, TDoc& doc, bool forward) {
                 doc.ClearSelection(0);
             doc.ScrollCaretIntoView(forward ? 5 : 2);
         }
+        RefreshAfterSelecting(doc);
     }
     manager.SetState(kCmdStateBrowsing, quiet);
     CommandShellServices().InvalidateUI();
@@ -482,6 +522,27 @@ void RunNoteCommand(TDoc& doc, int32_t id) {
         ExecuteCommand(doc, TConvertNotesArgs{&notes});
 }
 
+// 4620: the table under the menu, else the one at the caret, else the
+// document's first, is built again from the headings, keeping its look.
+void UpdateWholeContents(TDoc& doc) {
+    const std::vector<TObjectHandle> underMenu = Live(doc, CommandShellServices().ContextContents(doc));
+    TObjectHandle table = underMenu.empty() ? kNoObject : underMenu.front();
+    TFragment range;
+    if (table == kNoObject)
+        table = doc.MarkAtPosition(doc.Caret, &range, {}, kFieldTypeTOC, kFieldOrdinary);
+    if (table == kNoObject)
+        for (const TObjectHandle h : doc.FieldsByStart())
+            if (const TField* f = doc.Fields.Get(h); f && f->Kind == kFieldOrdinary && f->Type == kFieldTypeTOC) {
+                table = h;
+                break;
+            }
+    if (table == kNoObject || !doc.MarkRange(table, range))
+        return;
+    // The operation replaces the table that holds the character before the caret.
+    doc.SetCaretAt(range.Start.Par, range.Start.Offset + 1, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
+    ExecuteCommand(doc, TTableOfContentsArgs{&Options().Internal.TOC, nullptr, 1});
+}
+
 // 4630 to 4655 on the table of contents under the menu.
 void RunContentsCommand(TCommandManager& manager, TDoc& doc, int32_t id) {
     const std::vector<TObjectHandle> tables = Live(doc, CommandShellServices().ContextContents(doc));
@@ -526,20 +587,14 @@ void RunContentsCommand(TCommandManager& manager, TDoc& doc, int32_t id) {
 
 } // namespace
 
-bool BrowseKindBuilt() {
-    const uint8_t kind = Options().Internal.NavObjType;
-    return kind >= kBrowseHeading && kind <= kBrowseEndnote;
-}
-
 bool IsMarkCommand(int32_t id) {
     switch (id) {
     case 3510: case 3511: case 3570: case 3571: case 4510: case 4511: case 4546: case 4547:
     case 4900: case 4910: case 4915: case 4920: case 4925: case 5000: case 5051: case 5052:
         return true;
-    case 4225: case 4226: return BrowseKindBuilt();
-    case 3805: case 4220: return true;
+    case 3805: case 4220: case 4225: case 4226: case 4227: return true;
     case 4545: case 4550: case 4555: case 4560: case 4561: case 4565: return true;
-    case 4630: case 4640: case 4645: case 4650: case 4655: return true;
+    case 4620: case 4630: case 4640: case 4645: case 4650: case 4655: return true;
     default: return InRange(id, 4230, 4241) || InRange(id, 5055, 5062) || InRange(id, 5065, 5070);
     }
 }
@@ -547,6 +602,7 @@ bool IsMarkCommand(int32_t id) {
 void RunMarkCommand(TCommandManager& manager, TDoc& doc, int32_t id) {
     if (InRange(id, 4230, 4241)) {
         Options().Internal.NavObjType = uint8_t(id - 4230);
+        CommandShellServices().ShowBrowseObjectPicker(false);
         CommandShellServices().InvalidateUI();
         return;
     }
@@ -583,6 +639,8 @@ void RunMarkCommand(TCommandManager& manager, TDoc& doc, int32_t id) {
     switch (id) {
     case 4225:
     case 4226: Browse(manager, doc, id == 4226); break;
+    case 4227: CommandShellServices().ShowBrowseObjectPicker(true); break;
+    case 4620: UpdateWholeContents(doc); break;
     case 4220: CenterHorizontally(doc); break;
     case 3805: SelectCurrentPage(doc); break;
     case 3510:

@@ -11,6 +11,7 @@
 #include "editing/ClipboardServices.h"
 #include "editing/EditOperations.h"
 #include "editing/OperationEntry.h"
+#include "editing/Operations.h"
 #include "editing/Typing.h"
 #include "foundation/base/DateTime.h"
 #include "foundation/drawing/Drawing.h"
@@ -22,6 +23,7 @@
 #include "foundation/text/LanguageTags.h"
 #include "foundation/text/Languages.h"
 #include "foundation/text/LocaleDates.h"
+#include "foundation/text/TextUtils.h"
 #include "foundation/ui/KeyboardLayouts.h"
 #include "foundation/ui/Menus.h"
 #include "language/DateTimeFormats.h"
@@ -33,6 +35,7 @@ namespace {
 
 constexpr int32_t kSoundToolbarDropDown = 400;
 constexpr int32_t kPasteFormatCommand = 203500;
+constexpr int32_t kCmdClearClipboardHistory = 355;
 constexpr int32_t kConvertLayoutsCommand = 204000;
 constexpr int32_t kUnderlineStyleCommand = 212400;
 constexpr int32_t kEmptyItemTag = 0;
@@ -323,6 +326,21 @@ void TToolbarManager::DropDownMenuPopup(TDropDownMenu which, int32_t droppedId) 
                     }
                 clipboard.Close();
             }
+            // The earlier clipboard contents, each pasted by its index.
+            const std::vector<std::string> history = CommandShellServices().ClipboardHistoryCaptions();
+            if (history.empty())
+                break;
+            if (general.Items().Count() > 0)
+                AddItem(general.Items(), "-", 0);
+            for (size_t i = 0; i < history.size(); ++i) {
+                TMenuItem& item = AddItem(general.Items(), history[i], int32_t(i));
+                item.WideCaption = Utf8ToWide(history[i]);
+                const int32_t index = int32_t(i);
+                act(item, [index] { CommandShellServices().PasteClipboardHistoryItem(index); });
+            }
+            AddItem(general.Items(), "-", 0);
+            TMenuItem& clear = AddItem(general.Items(), "&Clear Clipboard History", kCmdClearClipboardHistory);
+            act(clear, [] { CommandManager().ExecuteCommand(kCmdClearClipboardHistory); });
             break;
         }
         case 3540:
@@ -426,11 +444,30 @@ void TToolbarManager::DropDownMenuPopup(TDropDownMenu which, int32_t droppedId) 
 }
 
 void TToolbarManager::OpenDropDown(platform::TToolButton& button) {
-    const int32_t id = button.Tag;
+    const platform::TScreenRect r = button.ScreenRect();
+    OpenDropDownAt(button.Tag, r.Left, r.Bottom, &button);
+}
+
+void TToolbarManager::OpenCommandDropDown(int32_t id) {
+    for (int slot = kToolbarSlotCount - 1; slot >= 0; --slot) {
+        int row = -1;
+        const TToolbarControl* control = IsToolbarShown(slot) ? FindControl(slot, id, &row) : nullptr;
+        if (control && control->Button && row == 0 && control->Button->Visible()) {
+            OpenDropDown(*control->Button);
+            return;
+        }
+    }
+    platform::TPoint mouse;
+    GetCursorPosition(mouse);
+    OpenDropDownAt(id, mouse.X, mouse.Y, nullptr);
+}
+
+void TToolbarManager::OpenDropDownAt(int32_t id, int32_t left, int32_t top, platform::TToolButton* button) {
     if (id == 704 || id == 705 || id == 12150) {
         TCommandDialogServices& dialogs = CommandDialogServices();
         if (!dialogs.OpenColorPalette) {
-            ButtonClick(&button);
+            if (button)
+                ButtonClick(button);
             return;
         }
         PlayEvent(kSoundToolbarDropDown);
@@ -442,8 +479,7 @@ void TToolbarManager::OpenDropDown(platform::TToolButton& button) {
             current = Options().Internal.FontCol;
         else if (TDoc* doc = CommandManager().ActiveDoc())
             current = doc->CurCharFormat[kCharUnderlineColor];
-        const platform::TScreenRect r = button.ScreenRect();
-        dialogs.OpenColorPalette(id, r.Left, r.Bottom, current, [this, id](int32_t color) {
+        dialogs.OpenColorPalette(id, left, top, current, [this, id](int32_t color) {
             DroppedId = id;
             ColorPicked(color);
         });
@@ -460,20 +496,27 @@ void TToolbarManager::OpenDropDown(platform::TToolButton& button) {
         which = TDropDownMenu::Columns;
     PlayEvent(kSoundToolbarDropDown);
     DropDownMenuPopup(which, id);
-    const platform::TScreenRect r = button.ScreenRect();
     TMenuView& view = MenuView(which);
     view.Build();
-    view.Native().Popup(r.Left, r.Bottom);
+    view.Native().Popup(left, top);
 }
 
 void TToolbarManager::ColorPicked(int32_t color) {
     TCommandManager& commands = CommandManager();
     TDoc* doc = commands.ActiveDoc();
     if (DroppedId == 12150) {
-        // The underline colour; text without an underline gets a single one.
+        // The underline colour; text without an underline gets a single one,
+        // in the same undo step.
+        const uint32_t before = doc ? LastOperationSerial(*doc) : 0;
         commands.ExecuteCommandWithParam(212500, {std::string(), color});
-        if (doc && doc->CurCharFormat[kCharUnderline] == 0)
+        if (!doc)
+            return;
+        const uint32_t coloured = LastOperationSerial(*doc);
+        if ((coloured != before || !doc->HasSelection()) && doc->CurCharFormat[kCharUnderline] == 0) {
             commands.ExecuteCommandWithParam(kUnderlineStyleCommand, {std::string(), 1});
+            if (coloured != before && LastOperationSerial(*doc) != coloured)
+                UndoList(*doc).back()->JoinedWithPrevious = 1;
+        }
         return;
     }
     if (DroppedId != 704 && DroppedId != 705)

@@ -121,6 +121,9 @@ public:
     // Fills the menu for the button that opens it; true when it has items.
     void DropDownMenuPopup(TDropDownMenu which, int32_t droppedId);
     void OpenDropDown(platform::TToolButton& button);
+    // The pop-up of a command that is only a drop-down (12150, 15670, 15810):
+    // below its button on a shown toolbar, else at the mouse pointer.
+    void OpenCommandDropDown(int32_t id);
     TMenu& Menu(TDropDownMenu which);
     TMenuView& MenuView(TDropDownMenu which);
     // A colour chosen for the dropped button (704, 705, 12150).
@@ -153,6 +156,9 @@ private:
     bool AddButton(int slot, TToolbarRow& row, int rowIndex, int32_t id, int32_t usedWidth, int32_t rowWidth);
     void AddRightEndButton(TToolbarRow& row, int32_t id);
     void RemoveLast(TToolbarRow& row, size_t& next, int32_t& used);
+    // The drop-down of the id with its top-left at the screen point; the
+    // button, when there is one, runs its command without a colour palette.
+    void OpenDropDownAt(int32_t id, int32_t left, int32_t top, platform::TToolButton* button);
     void PlaceRightEnd(TToolbarRow& row, int32_t rowWidth);
     std::string HintOf(int32_t id);
     int LastVisibleMainSlot() const;

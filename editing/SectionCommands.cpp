@@ -166,6 +166,23 @@ void ChangeSectionHeaders(TDoc& doc, TSection& section, const THeaderFooterSlots
     AddSubOperation(doc, std::move(step));
 }
 
+namespace {
+
+// A paragraph mark typed in front of the section break that ends the
+// paragraph, in the format there; the break is left in a paragraph of its
+// own. Returns where the mark went.
+TTextPos GiveBreakItsOwnParagraph(TDoc& doc, int32_t par) {
+    const TTextPos at{par, doc.Par(par).CharCount() - 1, 0, 0};
+    doc.SetCaretAt(at.Par, at.Offset, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
+    doc.PrepareTypingFormat(at, TDoc::TTypingStart::Fresh);
+    TMemory enter;
+    enter.AppendByte(13);
+    InsertPlainText(doc, enter, at, 0);
+    return at;
+}
+
+} // namespace
+
 void MergeSections(TDoc& doc, TSection& a, TSection& b) {
     if (&a == &b)
         return;
@@ -178,12 +195,7 @@ void MergeSections(TDoc& doc, TSection& a, TSection& b) {
     if (p >= doc.StoryLastParagraph(kStoryMain))
         return;
     // A paragraph mark before the break, then the break's own paragraph goes.
-    const TTextPos at{p, doc.Par(p).CharCount() - 1, 0, 0};
-    doc.SetCaretAt(at.Par, at.Offset, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
-    doc.PrepareTypingFormat(at, TDoc::TTypingStart::Fresh);
-    TMemory enter;
-    enter.AppendByte(13);
-    InsertPlainText(doc, enter, at, 0);
+    const TTextPos at = GiveBreakItsOwnParagraph(doc, p);
     DeleteText(doc, nullptr, TTextPos{p + 1, 0, 0, 0}, kDeleteKeepNoteTexts, TTextPos{p + 2, 0, 0, 0});
     doc.SetFlag(kFlagSectionRangesStale, true);
     doc.RebuildSectionRanges();
@@ -191,6 +203,51 @@ void MergeSections(TDoc& doc, TSection& a, TSection& b) {
     latest.Caret = TTextPos{p, at.Offset, 0, 0};
     latest.Selection.SetSingle(p, at.Offset, p, at.Offset);
     doc.MergePostActions();
+}
+
+void DeleteSection(TDoc& doc, TSection& section) {
+    constexpr uint8_t kNameDeleteText = 20;
+    doc.RebuildSectionRanges();
+    const auto& ranges = doc.SectionRanges();
+    const auto at = std::find(ranges.begin(), ranges.end(), &section);
+    if (at == ranges.end() || ranges.size() < 2)
+        return;
+    const bool last = at + 1 == ranges.end();
+    TSection* previous = at == ranges.begin() ? nullptr : *(at - 1);
+    const int32_t first = section.FirstPar;
+    int32_t lastPar = section.LastPar;
+    auto op = std::make_unique<TOperation>(doc, kNameDeleteText);
+    doc.BeginSensitiveOperation();
+    BeginOperation(doc, op.get());
+    try {
+        if (last) {
+            // The previous break gets a paragraph of its own, which then
+            // ends the document in place of the deleted section.
+            GiveBreakItsOwnParagraph(doc, first - 1);
+            auto exchange = std::make_unique<TExchangeSectFormattingOperation>(doc, section, *previous);
+            exchange->Redo();
+            AddSubOperation(doc, std::move(exchange));
+            // The break's own paragraph now starts the range.
+            ++lastPar;
+        }
+        DeleteText(doc, nullptr, TTextPos{first, 0, 0, 0}, kDeleteLastParMark | kDeleteKeepSections,
+                   TTextPos{lastPar, doc.Par(lastPar).CharCount(), 0, 0});
+        doc.SetFlag(kFlagSectionRangesStale, true);
+        doc.RebuildSectionRanges();
+    } catch (...) {
+        EndOperation(doc);
+        op->Undo();
+        doc.EndSensitiveOperation();
+        throw;
+    }
+    EndOperation(doc);
+    if (!op->IsEmpty()) {
+        op->Finish();
+        if (!doc.IsHeadless())
+            doc.RefreshAfterChange();
+        CommitOperation(doc, std::move(op));
+    }
+    doc.EndSensitiveOperation();
 }
 
 void ToggleSameAsPrevious(TDoc& doc) {

@@ -19,6 +19,10 @@ bool FormatSections(TDoc& doc, const TFragment& range, const TSectionFormat& for
 bool ChangeSectionBreak(TDoc& doc, int32_t paragraph, int32_t kind);
 // Operation 44: A takes all of B's formatting, then the break between them goes.
 void MergeSections(TDoc& doc, TSection& a, TSection& b);
+// Deletes the section's text and its break as one "delete text" operation.
+// The last section takes its formatting over to the one before, so the
+// document's last section keeps it. A document of one section is left alone.
+void DeleteSection(TDoc& doc, TSection& section);
 // Operation 43: links the edited header or footer to the previous section's
 // (deleting its own text), or gives the section a copy of the one it shows.
 void ToggleSameAsPrevious(TDoc& doc);

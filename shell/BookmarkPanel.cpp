@@ -205,6 +205,46 @@ void TBookmarkPanel::RenameSelected() {
     AfterChange(*doc);
 }
 
+void TBookmarkPanel::Highlight(TDoc& doc, TObjectHandle mark) {
+    m_remembered[&doc].Selected = mark;
+    if (m_doc == &doc)
+        RefreshBookmarks(&doc);
+}
+
+void NewBookmark(TDoc& doc) {
+    TFragment range{doc.Caret, doc.Caret};
+    if (doc.HasSelection()) {
+        range = doc.Selection.First();
+    } else {
+        TTextSpan word;
+        doc.WordAt(doc.Caret, word);
+        if (word.Length > 0)
+            range = TFragment{word.Pos, TTextPos{word.Pos.Par, word.Pos.Offset + word.Length, 0, 0}};
+    }
+    std::string name = DeriveBookmarkName(doc, range);
+    const std::vector<std::string> existing = BookmarkNames(doc);
+    InputStringMaxLength = kMaxBookmarkName;
+    const bool ok = InputString(name, "New bookmark", [&](const std::string& text) {
+        std::string checked = text;
+        const std::string message = CheckNewBookmarkName(checked, existing);
+        if (!message.empty())
+            ShowInfo(message);
+        return message.empty();
+    });
+    if (!ok)
+        return;
+    CheckNewBookmarkName(name, existing);
+    const uint32_t before = LastOperationSerial(doc);
+    ExecuteCommand(doc, TAddBookmarkArgs{name});
+    if (LastOperationSerial(doc) == before)
+        return;
+    doc.RebuildMarksIndex();
+    const TObjectHandle mark = FindBookmarkByName(doc, name);
+    if (TBookmarkPanel* panel = BookmarkPanel(); panel && mark != kNoObject)
+        panel->Highlight(doc, mark);
+    CommandShellServices().UpdateUI();
+}
+
 void TBookmarkPanel::DeleteSelected() {
     TDoc* doc = Doc();
     const int index = ItemIndex();

@@ -28,6 +28,8 @@ public:
     // A typed character: the first name that begins with the typed prefix.
     void TypeAhead(char c);
 
+    // The bookmark becomes the one the list highlights for the document.
+    void Highlight(TDoc& doc, TObjectHandle mark);
     bool Empty() const { return m_names.empty(); }
     std::string SelectedName() const;
     const std::string& TypedPrefix() const { return m_prefix; }
@@ -54,6 +56,11 @@ private:
     std::map<const TDoc*, TRemembered> m_remembered;
     std::string m_prefix;
 };
+
+// New Bookmark: the name the user confirms (proposed from the selection or
+// the word at the caret, spaces made "_") becomes a bookmark over the
+// selection, and the highlighted one of the list.
+void NewBookmark(TDoc& doc);
 
 // The board's bookmark page panel; null until the page was first shown.
 TBookmarkPanel* BookmarkPanel();

@@ -148,6 +148,16 @@ TDocForm::~TDocForm() {
     m_verBar.reset();
 }
 
+platform::TScreenRect TDocForm::BrowseObjectButtonRect() const {
+    const platform::TButton& button = *m_buttons[3];
+    const TRect client = m_window.ClientRect();
+    TPoint topLeft{client.Right, client.Bottom};
+    if (m_navPanel->Visible())
+        topLeft = {m_navPanel->Left() + button.Left(), m_navPanel->Top() + button.Top()};
+    const TPoint screen = m_window.ClientToScreen(topLeft);
+    return {screen.X, screen.Y, screen.X + button.Width(), screen.Y + button.Height()};
+}
+
 TDocForm* TDocForm::Of(const TDoc& doc) { return dynamic_cast<TDocForm*>(doc.Window()); }
 
 bool TDocForm::IsAlive() const {

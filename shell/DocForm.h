@@ -5,6 +5,7 @@
 #include "platform/DocViewWindow.h"
 #include "platform/Image.h"
 #include "platform/Keys.h"
+#include "platform/WorkArea.h"
 #include "shell/HitTest.h"
 
 #include <array>
@@ -75,6 +76,9 @@ public:
     static TDocForm* Of(const TDoc& doc);
 
     platform::TDocViewWindow& Native() { return m_window; }
+    // The browse-object button on the screen; the view's bottom right corner
+    // while the button is hidden.
+    platform::TScreenRect BrowseObjectButtonRect() const;
     bool IsAlive() const;
     bool Has(uint32_t flags) const { return (State & flags) != 0; }
     void Set(uint32_t flags, bool on) { State = on ? State | flags : State & ~flags; }

@@ -551,6 +551,30 @@ void TFindReplaceForm::RunFindCommand(int32_t kind) {
     }
 }
 
+void TFindReplaceForm::BrowseStep(bool backward) {
+    if (!FindDone) {
+        ShowFindReplace(0);
+        return;
+    }
+    if (Page != 0) {
+        Page = 0;
+        UpdateLayout(false);
+    }
+    const uint8_t saved = OptionFlags;
+    OptionFlags = backward ? uint8_t(OptionFlags | kFlagBackward) : uint8_t(OptionFlags & ~kFlagBackward);
+    auto restore = [&] {
+        OptionFlags = saved;
+        SetOptionsFromFlags();
+    };
+    try {
+        FindNext();
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+}
+
 bool TFindReplaceForm::CompileFind(bool silent) {
     SetOptionsFromFlags();
     const std::u16string text = FindCmbBx->WideText();

@@ -39,6 +39,9 @@ public:
     // kinds 0 to 3: find next, replace, the last command again, replace all.
     void ShowFindReplace(uint8_t page);
     void RunFindCommand(int32_t kind);
+    // A browse step: the last search once more in the given direction (the
+    // window's own direction is kept); without one the window is shown.
+    void BrowseStep(bool backward);
 
     void UpdateLayout(bool resize);
     bool CompileFind(bool silent);

@@ -2,6 +2,7 @@
 #include "dialogs/panels/StylePanel.h"
 #include "shell/ShellStartup.h"
 
+#include "commands/CommandIds.h"
 #include "commands/CommandManager.h"
 #include "commands/CommandShellServices.h"
 #include "commands/HotKeys.h"
@@ -36,6 +37,7 @@
 #include "shell/BookmarkPanel.h"
 #include "shell/ClipLibrary.h"
 #include "shell/ClipPopup.h"
+#include "shell/ClipHistory.h"
 #include "shell/ClipboardManager.h"
 #include "shell/ControlBoard.h"
 #include "shell/DocDispatcher.h"
@@ -212,8 +214,12 @@ void InstallFileCommandServices() {
     };
     OverusedWordsServices().BrowseStepRunning = [] { return CommandManager().HasState(kCmdStateBrowsing); };
     c.RunBookmarkPanelCommand = [](int32_t id) {
-        if (TBookmarkPanel* panel = BookmarkPanel())
+        if (id == kCmdNewBookmark) {
+            if (TDoc* doc = GetActiveDocument())
+                NewBookmark(*doc);
+        } else if (TBookmarkPanel* panel = BookmarkPanel()) {
             panel->RunCommand(id);
+        }
     };
     c.DocumentMapListsHeadings = [] {
         TDocMap* map = DocMap();
@@ -243,6 +249,24 @@ void InstallFileCommandServices() {
         CreateFindReplaceForm();
         FindReplaceForm()->RunFindCommand(kind);
     };
+    c.BrowseFind = [](bool backward) {
+        CreateFindReplaceForm();
+        FindReplaceForm()->BrowseStep(backward);
+    };
+    c.ShowBrowseObjectPicker = ShowBrowseObjectPicker;
+    c.ClipboardHistoryCaptions = [] {
+        std::vector<std::string> captions;
+        for (const auto& item : ClipboardManager().History())
+            captions.push_back(item->Caption);
+        return captions;
+    };
+    c.PasteClipboardHistoryItem = [](int32_t index) {
+        ClipboardManager().PasteHistoryItem(index, [] { CommandManager().ExecuteCommand(kCmdPaste); });
+    };
+    c.ClearClipboardHistory = [] { ClipboardManager().ClearHistory(); };
+    RecordSeams({"TCommandShellServices.BrowseFind", "TCommandShellServices.ShowBrowseObjectPicker",
+                 "TCommandShellServices.ClipboardHistoryCaptions", "TCommandShellServices.PasteClipboardHistoryItem",
+                 "TCommandShellServices.ClearClipboardHistory"});
     c.ChoosePictureFiles = [](const std::string& folder, std::vector<std::string>& files, int32_t& filterIndex) {
         TMainForm* form = GetMainForm();
         if (!form)

@@ -6,10 +6,14 @@
 #include "commands/WindowCommands.h"
 #include "document/Document.h"
 #include "foundation/base/Seams.h"
+#include "commands/ToolbarImages.h"
+#include "commands/Toolbars.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/sound/Sounds.h"
+#include "foundation/system/Resources.h"
 #include "platform/Controls.h"
 #include "platform/DocViewWindow.h"
+#include "platform/Toolbar.h"
 #include "shell/DocDispatcher.h"
 #include "shell/DocForm.h"
 #include "shell/MainForm.h"
@@ -167,9 +171,53 @@ std::vector<platform::TRect> TilePlaces(int32_t count, int32_t width, int32_t he
 TFloatingToolbar::TFloatingToolbar(uint8_t kind) : TFormEx(nullptr), Kind(kind) {
     SetBorderStyle(platform::TBorderStyle::ToolWindow);
     SetFormStyle(platform::TFormStyle::StayOnTop);
+    if (kind == kBrowseObjectPicker) {
+        SetCaption("Select object");
+        MakeImageButtons();
+        return;
+    }
     SetCaption("View Side by Side");
     // No close box: side by side ends by its own button.
     OnCloseQuery = [](platform::TComponent*, bool& canClose) { canClose = false; };
+    MakeCaptionButtons();
+}
+
+TFloatingToolbar::~TFloatingToolbar() = default;
+
+void TFloatingToolbar::MakeImageButtons() {
+    constexpr int32_t kRows[2][6] = {{4230, 4232, 4236, 4238, 4240, 4234}, {4231, 4235, 4237, 4239, 4241, 4233}};
+    constexpr int32_t kButtonWidth = 23, kButtonHeight = 22;
+    TToolbarButtonImages& images = ToolbarManager().GetButtonImages();
+    Bar = std::make_unique<platform::TToolBar>(nullptr);
+    Bar->SetParent(this);
+    Bar->ButtonWidth = kButtonWidth;
+    Bar->ButtonHeight = kButtonHeight;
+    Bar->SetImages(&images.Normal(), &images.Greyed());
+    Bar->SetBounds(3, 3, 6 * kButtonWidth, 2 * kButtonHeight);
+    TCommandManager& manager = CommandManager();
+    for (int row = 0; row < 2; ++row)
+        for (int column = 0; column < 6; ++column) {
+            const int32_t id = kRows[row][column];
+            auto* button = new platform::TToolButton(Bar.get(), *Bar);
+            button->Tag = id;
+            button->ImageIndex = std::max(0, images.ButtonImageIndex(id));
+            button->SetHint(manager.GetCommandHint(id, kHintWithHotKey));
+            button->SetBounds(column * kButtonWidth, row * kButtonHeight, kButtonWidth, kButtonHeight);
+            button->OnClick = [this, id](platform::TComponent*) { ButtonClick(id); };
+            button->SetVisible(true);
+            ImageButtons.push_back(button);
+        }
+    SetBounds(Left(), Top(), 6 * kButtonWidth + 6, 2 * kButtonHeight + 6);
+    // Any key closes the picker.
+    OnKeyDown = [this](platform::TComponent*, uint16_t&, platform::TShiftState) { Hide(); };
+}
+
+void TFloatingToolbar::Activate(bool active) {
+    if (!active && Kind == kBrowseObjectPicker && Showing())
+        Hide();
+}
+
+void TFloatingToolbar::MakeCaptionButtons() {
     const int32_t commands[] = {kCmdSyncScroll, 90402, 90403, 90405, 90406, kCmdSideBySide};
     TCommandManager& manager = CommandManager();
     int32_t left = 3;
@@ -202,6 +250,12 @@ TFloatingToolbar::TFloatingToolbar(uint8_t kind) : TFormEx(nullptr), Kind(kind) 
 
 void TFloatingToolbar::UpdateButtons() {
     TCommandManager& manager = CommandManager();
+    for (platform::TToolButton* button : ImageButtons) {
+        const TCheckState state = manager.GetCommandState(button->Tag);
+        button->SetDown(state == kChecked);
+        button->SetMixed(state == kMixed);
+        button->SetEnabled(manager.IsCommandEnabled(button->Tag));
+    }
     for (auto& [button, id] : Buttons) {
         button->SetEnabled(manager.IsCommandEnabled(id));
         const std::string caption = id == kCmdSideBySide ? std::string("Close Side by Side")
@@ -227,6 +281,40 @@ TSideBySideState& SideBySideState() {
 }
 
 TFloatingToolbar* SideBySideToolbar() { return ToolbarHolder().get(); }
+
+std::unique_ptr<TFloatingToolbar>& PickerHolder() {
+    static std::unique_ptr<TFloatingToolbar> picker;
+    return picker;
+}
+
+TFloatingToolbar* BrowseObjectPicker() { return PickerHolder().get(); }
+
+void ShowBrowseObjectPicker(bool shown) {
+    std::unique_ptr<TFloatingToolbar>& picker = PickerHolder();
+    if (!shown) {
+        if (picker && picker->Showing())
+            picker->Hide();
+        return;
+    }
+    TDoc* doc = GetActiveDocument();
+    TDocForm* form = doc ? TDocForm::Of(*doc) : nullptr;
+    if (!form)
+        return;
+    if (!picker)
+        picker = std::make_unique<TFloatingToolbar>(TFloatingToolbar::kBrowseObjectPicker);
+    const platform::TScreenRect button = form->BrowseObjectButtonRect();
+    platform::TScreenRect work;
+    GetWorkArea(work);
+    const int32_t border = ThemedPaddedBorderWidth();
+    const int32_t left = button.Left - border - picker->Width();
+    const int32_t top = std::min(button.Top, work.Bottom - picker->Height() - border - 5);
+    picker->SetLeft(std::max(work.Left, left));
+    picker->SetTop(std::max(work.Top, top));
+    picker->UpdateButtons();
+    picker->Show();
+    picker->BringToFront();
+    picker->SetFocus();
+}
 
 void SetSideBySide(TDoc* doc, TDoc* other) {
     TDocDispatcher* registry = GetDocDispatcher();
@@ -377,5 +465,6 @@ void InstallWindowServices() {
 
 void FreeWindowServices() {
     ToolbarHolder().reset();
+    PickerHolder().reset();
     SideBySideState() = TSideBySideState{};
 }

@@ -4,6 +4,7 @@
 #include "platform/DeviceContext.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class TDoc;
@@ -12,16 +13,41 @@ class TDoc;
 // side-by-side columns (vertical), in a grid once there are four or more.
 std::vector<platform::TRect> TilePlaces(int32_t count, int32_t width, int32_t height, bool horizontal);
 
-// The small window of side-by-side viewing: its commands as buttons.
+namespace platform {
+class TToolBar;
+class TToolButton;
+} // namespace platform
+
+// A small window of command buttons above the main window: side-by-side
+// viewing (kind 1, captioned buttons) or the browse-object picker (kind 2,
+// two rows of pictures).
 class TFloatingToolbar : public TFormEx {
 public:
+    static constexpr uint8_t kSideBySide = 1, kBrowseObjectPicker = 2;
     explicit TFloatingToolbar(uint8_t kind);
+    ~TFloatingToolbar() override;
     // The buttons' enabled and checked states from the command manager.
     void UpdateButtons();
     void ButtonClick(int32_t command);
     uint8_t Kind;
     std::vector<std::pair<platform::TButton*, int32_t>> Buttons;
+    std::unique_ptr<platform::TToolBar> Bar;
+    std::vector<platform::TToolButton*> ImageButtons;
+
+protected:
+    // The picker goes away when it loses activation.
+    void Activate(bool active) override;
+
+private:
+    void MakeCaptionButtons();
+    void MakeImageButtons();
 };
+
+// The browse-object picker, made on first use: placed with its right edge
+// at the button's left and its top at the button's top (kept inside the
+// work area), shown with fresh button states; or hidden.
+void ShowBrowseObjectPicker(bool shown);
+TFloatingToolbar* BrowseObjectPicker();
 
 // The side-by-side state of the document registry.
 struct TSideBySideState {

@@ -4,6 +4,7 @@
 #include "commands/CommandIds.h"
 #include "commands/ParagraphCommands.h"
 #include "commands/Toolbars.h"
+#include "commands/ValueCommands.h"
 #include "commands/ViewCommands.h"
 #include "commands/WindowCommands.h"
 #include "document/CharFormats.h"
@@ -453,6 +454,134 @@ TEST_F(FormatCommandsTest, SideBySideWithTwoDocumentsAsksNothing) {
     EXPECT_EQ(first, &b) << "swapping twice restores the arrangement";
     Run(kCmdSideBySide);
     EXPECT_EQ(first, nullptr) << "a second time ends it";
+}
+
+
+// Three sections, one paragraph each; the last breaks to an odd page.
+const char* const kThreeSections = "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}"
+                                   "\\pard One\\sect\\sectd\\sbknone\\pard Two\\sect\\sectd\\sbkodd\\pard Three\\par}";
+
+// The body's letters, paragraph by paragraph.
+std::string Letters(const TDoc& doc) {
+    std::string out;
+    for (int32_t p = 0; p < doc.ParCount(); ++p) {
+        const TMemory& t = doc.Par(p).PlainText;
+        for (int32_t i = 0; i < t.Size(); ++i)
+            if (t.Data()[i] >= 'A')
+                out += char(t.Data()[i]);
+        out += '|';
+    }
+    return out;
+}
+
+TEST_F(FormatCommandsTest, SectionPanelCommandsWorkOnTheHighlightedSectionAndUndo) {
+    struct Case {
+        int32_t Id;
+        int32_t Highlighted;
+        int32_t Sections;    // after the command
+        const char* Letters; // after the command
+        const char* Why;
+    };
+    for (const Case& c : std::vector<Case>{
+             {15662, 1, 2, "One|Two|Three|", "merge with the previous"},
+             {15663, 1, 2, "One|Two|Three|", "merge with the next"},
+             {15664, 0, 2, "Two|Three|", "delete the first section"},
+             {15664, 1, 2, "One|Three|", "delete a middle section"},
+             {15664, 2, 2, "One|Two|", "delete the last section"}}) {
+        SCOPED_TRACE(c.Why);
+        TDoc& doc = Open(kThreeSections);
+        doc.RebuildSectionRanges();
+        ASSERT_EQ(doc.SectionRanges().size(), 3u);
+        const std::string before = Letters(doc);
+        // The control board's sections list stands in for the shell's.
+        CommandShellServices().HighlightedSection = [&] { return c.Highlighted; };
+        ASSERT_TRUE(CommandManager().IsCommandEnabled(c.Id));
+        const int32_t undoBefore = doc.UndoPos;
+        Run(c.Id);
+        doc.RebuildSectionRanges();
+        EXPECT_EQ(int32_t(doc.SectionRanges().size()), c.Sections);
+        EXPECT_EQ(Letters(doc), c.Letters);
+        ASSERT_EQ(doc.UndoPos, undoBefore + 1) << "one undo step";
+        if (c.Id == 15664 && c.Highlighted == 2)
+            EXPECT_EQ(doc.SectionRanges().back()->Format.BreakKind, 3) << "the last section keeps the deleted one's break";
+        Undo(doc);
+        doc.RebuildSectionRanges();
+        EXPECT_EQ(doc.SectionRanges().size(), 3u);
+        EXPECT_EQ(Letters(doc), before);
+    }
+}
+
+TEST_F(FormatCommandsTest, SelectAndGoToTheHighlightedSection) {
+    TDoc& doc = Open(kThreeSections);
+    CommandShellServices().HighlightedSection = [] { return 1; };
+    Select(doc, 0, 1, 1);
+    Run(15661);
+    ASSERT_TRUE(doc.HasSelection());
+    EXPECT_EQ(doc.Selection.First().Start, (TTextPos{1, 0, 0, 0}));
+    EXPECT_EQ(doc.Selection.Last().End.Par, 1);
+    EXPECT_EQ(doc.Selection.Last().End.Offset, doc.Par(1).CharCount());
+    Select(doc, 0, 2, 2);
+    Run(15660);
+    EXPECT_EQ(doc.Caret.Par, 1);
+    EXPECT_EQ(doc.Caret.Offset, 0);
+    Select(doc, 1, 2, 2);
+    Run(15660);
+    EXPECT_EQ(doc.Caret.Offset, 2) << "a caret already in the section stays";
+    Run(15675);
+    EXPECT_EQ(doc.Caret.Offset, 0) << "the list's double click goes to the section's start";
+    CommandShellServices().HighlightedSection = [] { return -1; };
+    EXPECT_FALSE(CommandManager().IsCommandEnabled(15661));
+}
+
+TEST_F(FormatCommandsTest, BreakKindCommandsWorkOnTheBreakAtTheCaret) {
+    TDoc& doc = Open(kThreeSections);
+    struct Case { int32_t Par, Offset; bool Enabled; const char* Why; };
+    for (const Case& c : std::vector<Case>{{0, 3, true, "on the break"},
+                                           {0, 4, true, "behind the paragraph's last character"},
+                                           {0, 1, false, "inside the text"},
+                                           {2, 5, false, "a paragraph that ends without a break"}}) {
+        SCOPED_TRACE(c.Why);
+        Select(doc, c.Par, c.Offset, c.Offset);
+        EXPECT_EQ(CommandManager().IsCommandEnabled(15652), c.Enabled);
+    }
+    auto kinds = [&doc] {
+        doc.RebuildSectionRanges();
+        std::vector<int> out;
+        for (const TSection* section : doc.SectionRanges())
+            out.push_back(section->Format.BreakKind);
+        return out;
+    };
+    const std::vector<int> before = kinds();
+    ASSERT_EQ(std::count(before.begin(), before.end(), 2), 0);
+    Select(doc, 0, 3, 3);
+    Run(15652);
+    const std::vector<int> after = kinds();
+    EXPECT_EQ(std::count(after.begin(), after.end(), 2), 1) << "the first break now starts an even page";
+    Undo(doc);
+    EXPECT_EQ(kinds(), before);
+}
+
+TEST_F(FormatCommandsTest, UnderlineColorGivesPlainTextASingleUnderlineInOneUndoStep) {
+    CommandManager().SetHandler(TCommandBlock::Value, MakeValueCommandHandler());
+    TDoc& doc = Open();
+    // The dialogs' colour palette stands in as a user who picks blue at once.
+    int32_t shownFor = 0;
+    CommandDialogServices().OpenColorPalette = [&](int32_t id, int32_t, int32_t, int32_t, TColorPicked picked) {
+        shownFor = id;
+        picked(0x00FF0000);
+    };
+    Select(doc, 1, 0, 6);
+    const int32_t undoBefore = doc.UndoPos;
+    ASSERT_TRUE(CommandManager().IsCommandEnabled(12150));
+    Run(12150);
+    EXPECT_EQ(shownFor, 12150);
+    EXPECT_EQ(Char(doc, 1, 2, kCharUnderlineColor), 0x00FF0000);
+    EXPECT_EQ(Char(doc, 1, 2, kCharUnderline), 1);
+    Undo(doc);
+    EXPECT_EQ(doc.UndoPos, undoBefore) << "colour and underline go back together";
+    EXPECT_EQ(Char(doc, 1, 2, kCharUnderline), 0);
+    BrushMode();
+    EXPECT_FALSE(CommandManager().IsCommandEnabled(12150));
 }
 
 } // namespace

@@ -5,7 +5,11 @@
 #include "document/Fields.h"
 #include "document/Paragraph.h"
 #include "editing/Operations.h"
+#include "document/ParStream.h"
+#include "editing/EditOperations.h"
+#include "editing/OperationEntry.h"
 #include "foundation/settings/OptionsHolder.h"
+#include "language/OverusedWordsForm.h"
 
 #include <gtest/gtest.h>
 
@@ -284,6 +288,111 @@ TEST_F(MarkCommandsTest, TableOfContentsUnderTheMenu) {
         EXPECT_EQ(MarksOfKind(doc, kFieldOrdinary, kFieldTypeTOC).size(), 1u) << "one undo brings the table back";
         EXPECT_EQ(Text(doc, 1), entry);
     }
+}
+
+
+// A 4 by 4 pixel PNG.
+constexpr const char* kPicture =
+    "{\\pict\\pngblip\\picw4\\pich4\\picwgoal240\\pichgoal240 "
+    "89504e470d0a1a0a0000000d4948445200000004000000040802000000269309290000001049444154789c63f8cfc000470cc471"
+    "00ae930ff1d05f239e0000000049454e44ae426082}";
+
+TEST_F(MarkCommandsTest, BrowsingByGraphicSelectsEachPictureAndStopsAtTheEnds) {
+    // "a<picture>b", "c", "<picture>d".
+    TDoc& doc = Open(std::string("{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}\\pard a") + kPicture +
+                     "b\\par\\pard c\\par\\pard " + kPicture + "d\\par}");
+    ASSERT_EQ(doc.Par(0).PlainText.Data()[1], kCodePicture);
+    ASSERT_EQ(doc.Par(2).PlainText.Data()[0], kCodePicture);
+    Options().Internal.NavObjType = 1;
+    struct Case { int32_t Par, Offset; bool PictureSelected; int32_t Id, WantPar, WantOffset; bool WantSelected; const char* Why; };
+    for (const Case& c : std::vector<Case>{
+             {0, 0, false, 4226, 0, 1, true, "next from the start selects the first picture"},
+             {0, 1, false, 4226, 0, 1, true, "a picture right behind the caret is the next one"},
+             {0, 1, true, 4226, 2, 0, true, "a selected picture is passed"},
+             {2, 1, false, 4225, 2, 0, true, "previous from behind a picture takes it"},
+             {2, 0, true, 4225, 0, 1, true, "previous from a selected picture"},
+             {0, 1, true, 4225, 0, 1, true, "nothing before the first: the selection stays"},
+             {2, 1, false, 4226, 2, 1, false, "nothing after the last: the caret stays"}}) {
+        SCOPED_TRACE(c.Why);
+        if (c.PictureSelected)
+            doc.SetSelection(c.Par, c.Offset, TDoc::kSelReplace, c.Offset + 1, c.Par);
+        else
+            Caret(doc, c.Par, c.Offset);
+        ASSERT_TRUE(CommandManager().IsCommandEnabled(c.Id));
+        CommandManager().ExecuteCommand(c.Id);
+        EXPECT_EQ(doc.IsObjectSelected(), c.WantSelected);
+        const TTextPos at = doc.HasSelection() ? doc.Selection.First().Start : doc.Caret;
+        EXPECT_EQ(at.Par, c.WantPar);
+        EXPECT_EQ(at.Offset, c.WantOffset);
+    }
+}
+
+TEST_F(MarkCommandsTest, BrowsingByRepetitionAndOverlongSentenceStepsTheOverusedWordsWindow) {
+    const std::string longSentence =
+        "This sentence goes on and on with many words so that it holds more than twelve words in all.";
+    TDoc& doc = Open("{\\rtf1\\ansi\\deflang1033{\\fonttbl{\\f0 Times New Roman;}}\\pard\\lang1033 The cat sat and "
+                     "the cat ran. " + longSentence + " End.\\par}");
+    TOverusedWordsForm& form = ShowOverusedWordsForm();
+    form.SentSizeEdt->SetValue(12);
+    Caret(doc, 0, 0);
+    Options().Internal.NavObjType = 10;
+    CommandManager().ExecuteCommand(4226);
+    EXPECT_EQ(form.PgCtrl->ActivePageIndex(), TOverusedWordsForm::kRepetitionsPage);
+    ASSERT_EQ(doc.Selection.Count(), 2) << "the two words of the repetition";
+    EXPECT_EQ(doc.Selection.Item(0).Start.Offset, 4);
+    EXPECT_EQ(doc.Selection.Item(1).Start.Offset, 20);
+
+    Caret(doc, 0, 0);
+    Options().Internal.NavObjType = 11;
+    CommandManager().ExecuteCommand(4226);
+    EXPECT_EQ(form.PgCtrl->ActivePageIndex(), TOverusedWordsForm::kSentencesPage);
+    ASSERT_EQ(doc.Selection.Count(), 1);
+    EXPECT_EQ(doc.Selection.First().Start.Offset, 29) << "the long sentence";
+    FreeOverusedWordsForm();
+}
+
+TEST_F(MarkCommandsTest, UpdatingTheWholeTableOfContentsFollowsTheHeadingsAndUndoes) {
+    TDoc& doc = Open("{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}{\\stylesheet{\\s0 Normal;}{\\s1 heading 1;}}"
+                     "\\pard\\s0 Intro\\par\\pard\\s1 Alpha\\par\\pard\\s0 Body\\par\\pard\\s1 Beta\\par}");
+    Caret(doc, 0, 0);
+    ExecuteCommand(doc, TTableOfContentsArgs{&Options().Internal.TOC, nullptr, 0});
+    ASSERT_EQ(MarksOfKind(doc, kFieldOrdinary, kFieldTypeTOC).size(), 1u);
+    auto count = [&doc](const std::string& text) {
+        int n = 0;
+        for (int32_t p = 0; p < doc.ParCount(); ++p)
+            n += Text(doc, p).find(text) != std::string::npos;
+        return n;
+    };
+    ASSERT_EQ(count("Alpha"), 2) << "the heading and its entry";
+    int32_t heading = -1;
+    for (int32_t p = doc.ParCount() - 1; p >= 0 && heading < 0; --p)
+        if (Text(doc, p) == "Alpha")
+            heading = p;
+    ASSERT_GE(heading, 0);
+    TMemory typed;
+    typed.Append("New ", 4);
+    Caret(doc, heading, 0);
+    ExecuteCommand(doc, TInputTextArgs{&typed, 0});
+    ASSERT_EQ(count("New Alpha"), 1);
+    Caret(doc, doc.ParCount() - 1, 0);
+    ASSERT_TRUE(CommandManager().IsCommandEnabled(4620));
+    CommandManager().ExecuteCommand(4620);
+    EXPECT_EQ(count("New Alpha"), 2) << "the entry follows the heading";
+    EXPECT_EQ(MarksOfKind(doc, kFieldOrdinary, kFieldTypeTOC).size(), 1u) << "the table is replaced, not added";
+    CommandManager().ExecuteCommand(3840);
+    EXPECT_EQ(count("New Alpha"), 1) << "one undo brings the old entry back";
+    EXPECT_EQ(count("Alpha"), 2);
+}
+
+TEST_F(MarkCommandsTest, TheBrowseToolbarOpensAndItsKindsCloseIt) {
+    std::vector<bool> shown;
+    // The shell's picker stands in as a record of the requests.
+    CommandShellServices().ShowBrowseObjectPicker = [&](bool on) { shown.push_back(on); };
+    Open(kPageField);
+    CommandManager().ExecuteCommand(4227);
+    CommandManager().ExecuteCommand(4233);
+    EXPECT_EQ(shown, (std::vector<bool>{true, false}));
+    EXPECT_EQ(Options().Internal.NavObjType, 3);
 }
 
 } // namespace

@@ -72,6 +72,25 @@ protected:
         return doc;
     }
     std::vector<std::string> Names(TDoc& doc) { return BookmarkNames(doc); }
+    // The one-line prompt gets the texts in turn, each confirmed with OK,
+    // until one is taken; it is cancelled when none is. Its caption and the
+    // text it proposed are kept.
+    void TypeIntoPrompt(std::deque<std::string> texts) {
+        SetDialogFormScript([this, texts](platform::TForm& form) mutable -> uint16_t {
+            auto& edit = dynamic_cast<TStrEditForm&>(form);
+            PromptCaption = edit.Caption();
+            Proposed = edit.StrEdt->Text();
+            while (!texts.empty()) {
+                edit.StrEdt->SetText(texts.front());
+                texts.pop_front();
+                edit.ButtonRow->ButtonsByKind[kDlgOK]->Click();
+                if (edit.ModalResult() == 1)
+                    return 1;
+            }
+            return 2;
+        });
+    }
+    std::string PromptCaption, Proposed;
 
     std::unique_ptr<TBookmarkPanel> Panel;
     std::vector<std::string> Shown;
@@ -131,18 +150,7 @@ TEST_F(BookmarkPanelTest, DeleteKeyOnTheLastBookmarkFocusesTheBoard) {
 TEST_F(BookmarkPanelTest, RenameCleansTheNameAndRefusesADigit) {
     TDoc& doc = OpenMarked();
     Panel->SetItemIndex(0);
-    std::deque<std::string> typed = {"2nd", "My Mark"};
-    SetDialogFormScript([&](platform::TForm& form) -> uint16_t {
-        auto& edit = dynamic_cast<TStrEditForm&>(form);
-        while (!typed.empty()) {
-            edit.StrEdt->SetText(typed.front());
-            typed.pop_front();
-            edit.ButtonRow->ButtonsByKind[kDlgOK]->Click();
-            if (edit.ModalResult() == 1)
-                return 1;
-        }
-        return 2;
-    });
+    TypeIntoPrompt({"2nd", "My Mark"});
     CommandManager().ExecuteCommand(4532);
     ASSERT_FALSE(Shown.empty());
     EXPECT_EQ(Shown.front(), "Sorry but bookmark names must begin with a letter.");
@@ -150,6 +158,30 @@ TEST_F(BookmarkPanelTest, RenameCleansTheNameAndRefusesADigit) {
     EXPECT_EQ(Panel->SelectedName(), "My_Mark");
     Undo(doc);
     EXPECT_EQ(Names(doc).front(), "Alpha");
+}
+
+TEST_F(BookmarkPanelTest, NewBookmarkProposesTheWordChecksTheNameAndHighlightsIt) {
+    TDoc& doc = OpenMarked(" charlie");
+    doc.PlaceCaret(TTextPos{0, 20, 0, 0}, TDoc::kCaretClearSelection);
+    TypeIntoPrompt({"Bravo", "new mark"});
+    ASSERT_TRUE(CommandManager().IsCommandEnabled(4531));
+    CommandManager().ExecuteCommand(4531);
+    EXPECT_EQ(PromptCaption, "New bookmark");
+    EXPECT_EQ(Proposed, "charlie") << "the word at the caret";
+    ASSERT_FALSE(Shown.empty());
+    EXPECT_EQ(Shown.front(), "Bookmark \"Bravo\" already exists. Please choose another name.");
+    EXPECT_EQ(Names(doc), (std::vector<std::string>{"Alpha", "Boxer", "Bravo", "new_mark"}));
+    EXPECT_EQ(Panel->SelectedName(), "new_mark");
+    TFragment range;
+    ASSERT_TRUE(doc.MarkRange(FindBookmarkByName(doc, "new_mark"), range));
+    EXPECT_EQ(range.Start.Offset, 20) << "an empty bookmark at the caret";
+    Undo(doc);
+    EXPECT_EQ(Names(doc).size(), 3u);
+
+    // Cancel adds nothing.
+    SetDialogFormScript([](platform::TForm&) -> uint16_t { return 2; });
+    CommandManager().ExecuteCommand(4531);
+    EXPECT_EQ(Names(doc).size(), 3u);
 }
 
 TEST_F(BookmarkPanelTest, RenameOffersOnceToUpdateTheLinks) {

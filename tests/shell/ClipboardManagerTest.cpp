@@ -3,10 +3,12 @@
 #include "DocWindowTestSupport.h"
 
 #include "commands/CommandManager.h"
+#include "commands/Toolbars.h"
 #include "dialogs/misc/SaveAsWeb.h"
 #include "document/Fields.h"
 #include "editing/ClipboardServices.h"
 #include "foundation/text/TextUtils.h"
+#include "foundation/ui/Menus.h"
 #include "platform/Clipboard.h"
 #include "shell/ClipHistory.h"
 #include "shell/ClipboardManager.h"
@@ -353,6 +355,46 @@ TEST_F(ClipboardManagerTest, HistoryKeepsTheNewestAndMovesAPastedItemToTheFront)
     EXPECT_EQ(m.History().size(), 2u);
     EXPECT_NE(stat(gone.c_str(), &st), 0) << "a dropped item's file goes with it";
     m.ClearHistory();
+}
+
+TEST_F(ClipboardManagerTest, PasteMenuOffersTheHistoryAndClearsIt) {
+    Options().ClprdHstr = true;
+    TClipboardManager& m = Manager();
+    m.ClearHistory();
+    for (const char* text : {"older", "newer"}) {
+        platform::SetClipboardItems({{mime::kText, text}});
+        ASSERT_TRUE(m.Open(0));
+        m.AddHistoryItem();
+        m.Close();
+    }
+    ASSERT_EQ(m.History().size(), 2u);
+    const std::string file = m.History()[0]->FileName;
+    TDoc& doc = Open("");
+    TToolbarManager& toolbars = ToolbarManager();
+    toolbars.DropDownMenuPopup(TDropDownMenu::General, kCmdPaste);
+    TMenuItem& items = toolbars.Menu(TDropDownMenu::General).Items();
+    ASSERT_GE(items.Count(), 4);
+    const int last = items.Count() - 1;
+    EXPECT_EQ(items.Item(last).Caption, "&Clear Clipboard History");
+    EXPECT_EQ(items.Item(last).Tag, 355);
+    EXPECT_TRUE(items.Item(last - 1).IsSeparator());
+    EXPECT_EQ(items.Item(last - 3).WideCaption, u"\"newer\"") << "newest first, tagged by index";
+    EXPECT_EQ(items.Item(last - 3).Tag, 0);
+    EXPECT_EQ(items.Item(last - 2).WideCaption, u"\"older\"");
+    toolbars.MenuView(TDropDownMenu::General).OnClick(items.Item(last - 2));
+    EXPECT_EQ(Text(doc, 0), "older") << "the entry is pasted";
+
+    toolbars.DropDownMenuPopup(TDropDownMenu::General, kCmdPaste);
+    TMenuItem& again = toolbars.Menu(TDropDownMenu::General).Items();
+    toolbars.MenuView(TDropDownMenu::General).OnClick(again.Item(again.Count() - 1));
+    EXPECT_TRUE(m.History().empty());
+    struct stat st {};
+    EXPECT_NE(stat(file.c_str(), &st), 0) << "the items' files go too";
+    toolbars.DropDownMenuPopup(TDropDownMenu::General, kCmdPaste);
+    TMenuItem& empty = toolbars.Menu(TDropDownMenu::General).Items();
+    for (int i = 0; i < empty.Count(); ++i)
+        EXPECT_NE(empty.Item(i).Tag, 355) << "no history, no clear item";
+    toolbars.FreeToolbars();
 }
 
 TEST_F(ClipboardManagerTest, HistorySkipsSecretsAndEncryptedCopiesAndCountsPictures) {

@@ -3,6 +3,7 @@
 #include "DocWindowTestSupport.h"
 
 #include "commands/CommandDialogServices.h"
+#include "commands/CommandIds.h"
 #include "commands/CommandManager.h"
 #include "commands/CommandShellServices.h"
 #include "editing/Operations.h"
@@ -175,6 +176,33 @@ TEST_F(FindReplaceFormTest, ScopeFollowsTheSizeOfTheSelection) {
     EXPECT_TRUE(Find->SelRadBtn->Checked());
     Search(u"one two three four five six");
     EXPECT_EQ(Find->DetermineScope(doc), 0) << "the selection is the find text itself";
+}
+
+TEST_F(FindReplaceFormTest, BrowsingByFoundTextRepeatsTheSearchBothWaysAndStopsQuietly) {
+    TDoc& doc = Open("cat one cat two cat");
+    Options().Internal.NavObjType = 0;
+    doc.PlaceCaret(TTextPos{0, 0, 0, 0}, TDoc::kCaretClearSelection);
+    CommandManager().ExecuteCommand(kCmdNextBrowseObject);
+    EXPECT_TRUE(Find->Showing()) << "without a search the window comes up";
+    EXPECT_FALSE(doc.HasSelection());
+
+    Search(u"cat");
+    Find->FindNext();
+    ASSERT_EQ(doc.Selection.First().Start.Offset, 0);
+    struct Case { int32_t Id, WantOffset; const char* Why; };
+    for (const Case& c : std::vector<Case>{{kCmdNextBrowseObject, 8, "next"},
+                                           {kCmdNextBrowseObject, 16, "next again"},
+                                           {kCmdNextBrowseObject, 16, "at the end it stops without asking"},
+                                           {kCmdPreviousBrowseObject, 8, "previous, though the window searches forwards"}}) {
+        SCOPED_TRACE(c.Why);
+        CommandManager().ExecuteCommand(c.Id);
+        ASSERT_TRUE(doc.HasSelection());
+        EXPECT_EQ(doc.Selection.First().Start.Offset, c.WantOffset);
+    }
+    EXPECT_TRUE(Shown.empty()) << "no question and no message while browsing";
+    EXPECT_EQ(Find->DirectionCmbBx->ItemIndex(), 1) << "the window still searches forwards";
+    Find->FindNext();
+    EXPECT_EQ(doc.Selection.First().Start.Offset, 16);
 }
 
 TEST_F(FindReplaceFormTest, FindNextAsksOnceAndReplaceAllAtMostSixteenTimes) {

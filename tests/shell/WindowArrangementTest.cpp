@@ -1,6 +1,8 @@
 #include "commands/CommandIds.h"
 #include "commands/CommandManager.h"
+#include "foundation/settings/OptionsHolder.h"
 #include "platform/EventLoopHooks.h"
+#include "platform/Toolbar.h"
 #include "shell/DocWindowTestSupport.h"
 #include "shell/WindowArrangement.h"
 
@@ -63,6 +65,36 @@ TEST_F(WindowArrangementTest, TilingAndCascadingPlaceEveryWindow) {
     EXPECT_EQ(Window(a).FrameGeometry().Left, 0);
     EXPECT_EQ(Window(b).FrameGeometry().Left, step);
     EXPECT_EQ(Window(b).FrameGeometry().Width(), Window(a).FrameGeometry().Width());
+}
+
+TEST_F(WindowArrangementTest, BrowseObjectPickerSetsTheKindAndCloses) {
+    TDoc& doc = Open("alpha");
+    Options().Internal.NavObjType = 4;
+    Run(kCmdSelectBrowseObject);
+    TFloatingToolbar* picker = BrowseObjectPicker();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_TRUE(picker->Showing());
+    EXPECT_EQ(picker->Caption(), "Select object");
+    ASSERT_EQ(picker->ImageButtons.size(), 12u);
+    // Two rows of six: Find first, Section last.
+    EXPECT_EQ(picker->ImageButtons.front()->Tag, 4230);
+    EXPECT_EQ(picker->ImageButtons.back()->Tag, 4233);
+    const platform::TScreenRect button = TDocForm::Of(doc)->BrowseObjectButtonRect();
+    EXPECT_LE(picker->Left() + picker->Width(), button.Left) << "left of the browse-object button";
+    for (platform::TToolButton* b : picker->ImageButtons)
+        EXPECT_EQ(b->Down(), b->Tag == 4234) << b->Tag;
+
+    platform::TToolButton* heading = picker->ImageButtons[1];
+    ASSERT_EQ(heading->Tag, 4232);
+    heading->Click();
+    platform::ProcessPendingEvents();
+    EXPECT_EQ(Options().Internal.NavObjType, 2);
+    EXPECT_FALSE(picker->Showing()) << "choosing a kind closes the picker";
+    Run(kCmdSelectBrowseObject);
+    EXPECT_EQ(BrowseObjectPicker(), picker) << "made once";
+    EXPECT_TRUE(picker->ImageButtons[1]->Down());
+    Run(4241);
+    EXPECT_FALSE(picker->Showing());
 }
 
 TEST_F(WindowArrangementTest, ShowStatesAndMinimizeAll) {
