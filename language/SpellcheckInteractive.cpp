@@ -22,7 +22,6 @@
 #include "language/Spellchecker.h"
 
 #include <algorithm>
-#include <limits>
 #include <set>
 #include <vector>
 
@@ -77,6 +76,17 @@ private:
 };
 
 bool Before(const TTextPos& a, const TTextPos& b) { return CompareTextPos(a, b) < 0; }
+
+struct TGoOnQuestion {
+    const char* Text;
+    uint8_t Number;
+};
+
+// One of two optional questions, as the run stands in a header or footer or not.
+bool AskToGoOn(bool inHeaderFooter, const TGoOnQuestion& headerFooter, const TGoOnQuestion& other) {
+    const TGoOnQuestion& q = inHeaderFooter ? headerFooter : other;
+    return ShowOptionalMessage(q.Text, kMsgConfirm, q.Number) == kResultYes;
+}
 
 bool HasHeaderFooterText(const TDoc& doc) {
     const int32_t last = std::min(doc.StoryLastParagraph(kStoryHeadersFooters), doc.ParCount() - 1);
@@ -147,24 +157,24 @@ void TInteractiveRun::Run() {
         const std::vector<TFragment> others = rest();
         if (!others.empty()) {
             const bool inHeader = m_doc.StoryOfParagraph(caret.Par) == kStoryHeadersFooters;
-            const uint16_t answer = ShowOptionalMessage(
-                inHeader ? "Quillane has finished checking the current selection. Would you like to spellcheck the "
-                           "remainder of this header/footer?"
-                         : "Quillane has finished checking the current selection. Would you like to spellcheck the "
+            if (AskToGoOn(inHeader,
+                          {"Quillane has finished checking the current selection. Would you like to spellcheck the "
+                           "remainder of this header/footer?",
+                           kMessageHeaderSelectionDone},
+                          {"Quillane has finished checking the current selection. Would you like to spellcheck the "
                            "remainder of this document?",
-                kMsgConfirm, inHeader ? kMessageHeaderSelectionDone : kMessageSelectionDone);
-            if (answer == kResultYes)
+                           kMessageSelectionDone}))
                 CheckRanges(others);
         }
     }
     if (!m_stopped && !m_manager.SingleWordRun && HasHeaderFooterText(m_doc)) {
-        const uint16_t answer = ShowOptionalMessage(
-            startedInHeader ? "Quillane has finished checking the active header/footer. Would you like to spellcheck "
-                              "the other headers/footers of this document now?"
-                            : "Quillane has finished checking the body of this document. Would you like to "
-                              "spellcheck its headers and footers now?",
-            kMsgConfirm, startedInHeader ? kMessageHeaderFooterDone : kMessageBodyDone);
-        if (answer == kResultYes)
+        if (AskToGoOn(startedInHeader,
+                      {"Quillane has finished checking the active header/footer. Would you like to spellcheck the "
+                       "other headers/footers of this document now?",
+                       kMessageHeaderFooterDone},
+                      {"Quillane has finished checking the body of this document. Would you like to spellcheck its "
+                       "headers and footers now?",
+                       kMessageBodyDone}))
             CheckHeadersAndFooters(startedInHeader);
     }
     for (const auto& checker : m_manager.Checkers())

@@ -56,14 +56,14 @@ protected:
         }
     }
     // A new document holding the typed text, the caret at its end.
-    void SetUp_Text(const std::string& text) {
+    void SetUp_Text(const std::string& text, int32_t language = 1033) {
         Doc = std::make_unique<TDoc>();
         BuildDocumentFromScript("par\ntext \"\"\n", *Doc);
         Doc->RebuildSectionRanges();
         Doc->UpdateSectionPixelMetrics();
         Doc->RefreshAfterChange();
         Doc->SetCaretAt(0, 0, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
-        Doc->CurCharFormat[kCharLanguage] = 1033;
+        Doc->CurCharFormat[kCharLanguage] = language;
         Type(text);
     }
     void Learn(const std::string& word, uint32_t uses) {
@@ -259,14 +259,7 @@ TEST_F(ZovorOderTest, FrenchCompletesTheWordAfterAnElidedArticle) {
     french->WaitForZovorOderLoader();
     for (int i = 0; i < 2; ++i)
         french->CountUsedWord("application");
-    Doc = std::make_unique<TDoc>();
-    BuildDocumentFromScript("par\ntext \"\"\n", *Doc);
-    Doc->RebuildSectionRanges();
-    Doc->UpdateSectionPixelMetrics();
-    Doc->RefreshAfterChange();
-    Doc->SetCaretAt(0, 0, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
-    Doc->CurCharFormat[kCharLanguage] = 1036;
-    Type("l'app");
+    SetUp_Text("l'app", 1036);
     ASSERT_EQ(Doc->LanguageAt(0, 1), 1036);
     EXPECT_EQ(Offered(), Texts{"application"});
     EXPECT_EQ(CompletionCandidates().PrefixRange.Start.Offset, 2) << "the typed word after the apostrophe";
