@@ -429,9 +429,11 @@ namespace {
 bool AskAndApplyLanguage(TDoc& doc) {
     ShowInfo("No specific language coding could be found for any fragment of this document.\rPlease specify which "
              "language you wish Quillane to use.");
+    // Without a language used before, nothing is preselected.
     const std::vector<int32_t>& recent = GetLangManager().History();
-    int32_t language = recent.empty() ? kNoLanguage : recent.front();
-    if (!ChooseLanguage(language, kChooseLangOkIsChoice, "Language", kHelpChooseLanguage) || language == kNoLanguage)
+    int32_t language = recent.empty() ? ::kNoLanguage : recent.front();
+    if (!ChooseLanguage(language, kChooseLangOkIsChoice, "Language", kHelpChooseLanguage) ||
+        language == ::kNoLanguage || language == kNoLanguage)
         return false;
     TCharFormat change;
     ResetCharFormat(change);

@@ -7,6 +7,7 @@
 #include "files/OpenDriver.h"
 #include "foundation/dialogs/ChooseLang.h"
 #include "foundation/dialogs/StrEdit.h"
+#include "foundation/text/Languages.h"
 #include "foundation/text/TextUtils.h"
 #include "language/SpellcheckDialog.h"
 
@@ -283,11 +284,13 @@ TEST_F(SpellingRunTest, StartedInAHeaderTheOthersFollowAndItStaysEdited) {
 // one undo step, and the run starts again.
 TEST_F(SpellingRunTest, TextWithoutALanguageAsksForOne) {
     LoadRtf("\\pard\\lang1024 the cat teh\\par");
+    GetLangManager().ClearHistory();
     const size_t undoBefore = UndoList(m_doc).size();
     std::vector<std::string> forms;
     SetDialogFormScript([&](platform::TForm& f) -> uint16_t {
         if (auto* choose = dynamic_cast<TChooseLangForm*>(&f)) {
             forms.push_back("language");
+            EXPECT_EQ(choose->LangLstBx->ItemIndex(), -1) << "no language used before: none preselected";
             const auto& items = choose->LangLstBx->Items();
             for (size_t i = 0; i < items.size(); ++i)
                 if (items[i].Data == 1033)
@@ -310,13 +313,16 @@ TEST_F(SpellingRunTest, TextWithoutALanguageAsksForOne) {
     // Cancelled, the text keeps no language and nothing else is asked.
     LoadRtf("\\pard\\lang1024 the cat teh\\par");
     forms.clear();
-    SetDialogFormScript([&](platform::TForm&) -> uint16_t {
+    SetDialogFormScript([&](platform::TForm& f) -> uint16_t {
         forms.push_back("asked");
+        auto& choose = dynamic_cast<TChooseLangForm&>(f);
+        EXPECT_EQ(choose.SelectedLanguage(), 1033) << "the language used last";
         return kResultCancel;
     });
     GetSpellcheckManager().RunSpellcheck(m_doc, kSpellRunInteractive, nullptr);
     EXPECT_EQ(forms.size(), 1u);
     EXPECT_EQ(m_doc.LanguageAt(0, 1), 1024);
+    GetLangManager().ClearHistory();
 }
 
 } // namespace
