@@ -78,6 +78,8 @@ public:
             *buttons[i] = b;
         }
         CancelBtn->SetCancel(true);
+        // Below the text being corrected, as the Spelling dialog.
+        FormServices().PlaceFormAtBottom(*this, true);
     }
 
     void BtnClick(uint8_t tag) { Result = tag; }

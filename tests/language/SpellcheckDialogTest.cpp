@@ -9,11 +9,13 @@
 #include "foundation/dialogs/StrEdit.h"
 #include "foundation/text/Languages.h"
 #include "foundation/text/TextUtils.h"
+#include "foundation/ui/FormBase.h"
 #include "language/SpellcheckDialog.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -203,6 +205,23 @@ TEST_F(SpellingRunTest, DialogShowsTheWordItsSuggestionsAndHints) {
     EXPECT_EQ(form.MisspeltWordLbl->Caption(), "&Doubled words:");
     ASSERT_EQ(form.SuggestLstBx->ItemCount(), 1);
     EXPECT_EQ(WideToUtf8(form.SuggestLstBx->ItemText(0)), "the");
+}
+
+// A fake placement stands in for the main window's: the dialog asks to sit
+// on the status bar's top once, when it is made.
+TEST_F(SpellingRunTest, DialogIsPlacedAboveTheStatusBarWhenMade) {
+    const auto saved = FormServices().PlaceFormAtBottom;
+    std::vector<std::pair<platform::TForm*, bool>> placed;
+    FormServices().PlaceFormAtBottom = [&](platform::TForm& form, bool aboveStatusBar) {
+        placed.emplace_back(&form, aboveStatusBar);
+    };
+    FreeSpellcheckForm();
+    TSpellcheckForm& form = SpellcheckForm();
+    SpellcheckForm();
+    FormServices().PlaceFormAtBottom = saved;
+    ASSERT_EQ(placed.size(), 1u) << "kept for later runs, placed once";
+    EXPECT_EQ(placed[0].first, &form);
+    EXPECT_TRUE(placed[0].second);
 }
 
 TEST_F(SpellingRunTest, AddingAReplacementWithoutTextAsksForIt) {
