@@ -403,6 +403,9 @@ void RunCapsLock(TRun& r) {
     for (char16_t& c : inverted)
         c = r.CaseInverted(c);
     r.Replace(start, end, inverted);
+    // The key was on by accident: what follows is typed in the right case.
+    if (r.Mode == TAutocorrectMode::Typing)
+        platform::SwitchCapsLockOff();
 }
 
 void RunCapSentence(TRun& r) {

@@ -16,6 +16,7 @@
 #include "language/AutocorrectEngine.h"
 #include "language/AutocorrectManager.h"
 #include "language/Collation.h"
+#include "platform/Clock.h"
 #include "platform/Controls.h"
 #include "platform/EventLoopHooks.h"
 #include "platform/MessageDialog.h"
@@ -26,6 +27,8 @@
 #include <vector>
 
 namespace {
+
+constexpr uint64_t kBlinkMilliseconds = 200;
 
 const char* const kKindTexts[kAutocorrectKindCount] = {
     "Replace\r\"%s\" with\r\"%s\"",
@@ -75,9 +78,32 @@ public:
             *buttons[i] = b;
         }
         CancelBtn->SetCancel(true);
+        // Below the text being corrected, as the Spelling dialog.
+        FormServices().PlaceFormAtBottom(*this, true);
     }
 
     void BtnClick(uint8_t tag) { Result = tag; }
+    // The change shows for six ticks and is taken back for the seventh, so
+    // the eye finds it in the document.
+    void BlinkTick() {
+        if (!BlinkDoc)
+            return;
+        BlinkCounter = (BlinkCounter + 1) % kBlinkTicks;
+        if (BlinkCounter == kBlinkTicks - 1 && !BlinkUndone && CanUndo(*BlinkDoc)) {
+            Undo(*BlinkDoc);
+            BlinkUndone = true;
+        } else if (BlinkCounter == 0 && BlinkUndone) {
+            Redo(*BlinkDoc);
+            BlinkUndone = false;
+        }
+    }
+    void StopBlinking() {
+        if (BlinkDoc && BlinkUndone)
+            Redo(*BlinkDoc);
+        BlinkUndone = false;
+        BlinkCounter = 0;
+        BlinkDoc = nullptr;
+    }
     void FormClose() { Result = kAcCancel; }
     // The word joins the language's other exceptions and the change is taken back.
     void AddExceptSpdBtnClick() {
@@ -99,6 +125,11 @@ public:
     int32_t LanguageId = 0;
     std::u16string Word;
     uint8_t Result = kAcNoDecision;
+    TDoc* BlinkDoc = nullptr;
+    int32_t BlinkCounter = 0;
+    bool BlinkUndone = false;
+
+    static constexpr int32_t kBlinkTicks = 7;
 };
 
 std::unique_ptr<TAutocorrectForm>& DecisionWindow() {
@@ -172,8 +203,7 @@ uint8_t Decide(TRunContext& run, int32_t kind, int32_t language) {
     if (AutocorrectRunState(kind) == 2)
         return kAcReject;
     const TAutocorrectLangOptions& o = options;
-    return AskAutocorrectDecision(AutocorrectReportText(kind, language),
-                                  report.Word, o.Language, false);
+    return AskAutocorrectDecision(AutocorrectReportText(kind, language), report.Word, o.Language, false, &run.Doc);
 }
 
 // Applies one kind at the offset; false when the run stops.
@@ -314,7 +344,7 @@ std::u16string AutocorrectReportText(int32_t kind, int32_t languageId) {
 }
 
 uint8_t AskAutocorrectDecision(const std::u16string& reportText, const std::string& word, int32_t languageId,
-                               bool displayOnly) {
+                               bool displayOnly, TDoc* doc) {
     if (!DecisionWindow())
         DecisionWindow() = std::make_unique<TAutocorrectForm>();
     TAutocorrectForm& form = *DecisionWindow();
@@ -332,7 +362,9 @@ uint8_t AskAutocorrectDecision(const std::u16string& reportText, const std::stri
                                  form.RejectAllBtn, form.AddExceptSpdBtn})
         b->SetEnabled(!displayOnly);
     form.Result = kAcNoDecision;
-    // FIXME: the change does not blink in the document while the window waits.
+    form.StopBlinking();
+    if (!displayOnly)
+        form.BlinkDoc = doc;
     if (!platform::CanShowModalWindows()) {
         // Offscreen the small-dialog script (a test) works the window.
         if (!displayOnly) {
@@ -342,17 +374,29 @@ uint8_t AskAutocorrectDecision(const std::u16string& reportText, const std::stri
         }
     } else {
         form.Show();
-        if (displayOnly)
+        if (displayOnly) {
             platform::ProcessEventsWaiting(0);
-        else
+        } else {
+            uint64_t nextTick = platform::TickCount() + kBlinkMilliseconds;
             while (form.Result == kAcNoDecision) {
                 platform::ProcessEventsWaiting(50);
                 if (!form.Visible())
                     form.FormClose();
+                if (platform::TickCount() >= nextTick) {
+                    form.BlinkTick();
+                    nextTick += kBlinkMilliseconds;
+                }
             }
+        }
     }
+    form.StopBlinking();
     AutocorrectManager().DecisionShown = true;
     return form.Result;
+}
+
+void BlinkAutocorrectChange() {
+    if (DecisionWindow())
+        DecisionWindow()->BlinkTick();
 }
 
 void BeginDecisionRun() {}

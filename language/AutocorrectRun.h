@@ -29,9 +29,12 @@ void AutoCorrectRange(TDoc& doc, const TFragment& span, uint16_t filter);
 
 // The text that describes the last change of a kind.
 std::u16string AutocorrectReportText(int32_t kind, int32_t languageId);
-// Shows the change and waits for the user's decision.
+// Shows the change and waits for the user's decision; meanwhile the change
+// blinks in the document (taken back and done again by its undo list).
 uint8_t AskAutocorrectDecision(const std::u16string& reportText, const std::string& word, int32_t languageId,
-                               bool displayOnly);
+                               bool displayOnly, TDoc* doc = nullptr);
+// One 200 ms tick of the waiting window's blinking.
+void BlinkAutocorrectChange();
 
 // The decision-window side of a run: disables the other forms, and back.
 void BeginDecisionRun();

@@ -100,6 +100,9 @@ TSpellcheckForm::TSpellcheckForm() : TFormEx(nullptr) {
     MisspeltWordEdt->OnChange = [this](platform::TComponent*) { UpdateHints(); };
     LexCmbBx->OnChange = [this](platform::TComponent*) { UpdateHints(); };
     OnCloseQuery = [this](platform::TComponent* sender, bool& canClose) { HandleCloseQuery(sender, canClose); };
+    // Below the text being checked: centred on the main window, on its bottom
+    // edge or on the status bar's top.
+    FormServices().PlaceFormAtBottom(*this, true);
 }
 
 std::string TSpellcheckForm::ReplacementText() const {

@@ -3,10 +3,16 @@
 // word is put to the user in the Spelling dialog.
 #include "language/SpellcheckManager.h"
 
+#include "document/CharFormats.h"
 #include "document/DocFlags.h"
+#include "document/DocView.h"
 #include "document/DocWindowServices.h"
 #include "document/Document.h"
+#include "document/Page.h"
 #include "document/Paragraph.h"
+#include "editing/EditOperations.h"
+#include "editing/OperationEntry.h"
+#include "foundation/dialogs/ChooseLang.h"
 #include "foundation/text/CharTables.h"
 #include "foundation/text/Languages.h"
 #include "foundation/ui/MessageBoxes.h"
@@ -16,6 +22,7 @@
 #include "language/Spellchecker.h"
 
 #include <algorithm>
+#include <set>
 #include <vector>
 
 namespace {
@@ -23,7 +30,10 @@ namespace {
 constexpr int32_t kNoLanguage = 1024;
 constexpr uint8_t kMessageSelectionDone = 14;
 constexpr uint8_t kMessageHeaderSelectionDone = 29;
+constexpr uint8_t kMessageBodyDone = 30;
+constexpr uint8_t kMessageHeaderFooterDone = 31;
 constexpr uint8_t kMessageComplete = 48;
+constexpr int32_t kHelpChooseLanguage = 16000;
 
 // Word results of one judgement.
 enum TWordVerdict { kVerdictCorrect = 0, kVerdictReplace = 1, kVerdictLeave = 2, kVerdictStop = 3 };
@@ -34,6 +44,8 @@ public:
 
     void Run();
     bool WholeDocumentRequested() const { return m_wholeDocument; }
+    // Every word seen was in no language: the user is to choose one.
+    bool NeedsLanguage() const { return m_needsLanguage; }
 
 private:
     void CheckRanges(std::vector<TFragment> ranges);
@@ -44,10 +56,13 @@ private:
     void CheckDoubled(const TTextSpan& word, const std::string& text, TSpellchecker& checker, int32_t language,
                       TTextPos& pos);
     std::vector<TFragment> Widened(std::vector<TFragment> ranges) const;
+    void CheckHeadersAndFooters(bool startedInHeader);
+    void EditHeaderFooter(TObjectHandle story, int32_t page);
 
     TSpellcheckManager& m_manager;
     TDoc& m_doc;
     bool m_stopped = false;
+    bool m_needsLanguage = false;
     bool m_wholeDocument = false;
     int32_t m_changes = 0;
     int32_t m_wordsSeen = 0;
@@ -61,6 +76,25 @@ private:
 };
 
 bool Before(const TTextPos& a, const TTextPos& b) { return CompareTextPos(a, b) < 0; }
+
+struct TGoOnQuestion {
+    const char* Text;
+    uint8_t Number;
+};
+
+// One of two optional questions, as the run stands in a header or footer or not.
+bool AskToGoOn(bool inHeaderFooter, const TGoOnQuestion& headerFooter, const TGoOnQuestion& other) {
+    const TGoOnQuestion& q = inHeaderFooter ? headerFooter : other;
+    return ShowOptionalMessage(q.Text, kMsgConfirm, q.Number) == kResultYes;
+}
+
+bool HasHeaderFooterText(const TDoc& doc) {
+    const int32_t last = std::min(doc.StoryLastParagraph(kStoryHeadersFooters), doc.ParCount() - 1);
+    for (int32_t p = doc.StoryFirstParagraph(kStoryHeadersFooters); p <= last; ++p)
+        if (doc.Par(p).CharCount() > 1)
+            return true;
+    return false;
+}
 
 std::vector<TFragment> TInteractiveRun::Widened(std::vector<TFragment> ranges) const {
     for (TFragment& f : ranges) {
@@ -91,6 +125,7 @@ std::vector<TFragment> TInteractiveRun::Widened(std::vector<TFragment> ranges) c
 void TInteractiveRun::Run() {
     const bool selection = m_doc.HasSelection();
     const TTextPos caret = m_doc.Caret;
+    const bool startedInHeader = m_doc.IsEditingHeaderFooter();
     const TFragment body = m_doc.BodyRange();
     std::vector<TFragment> ranges;
     if (selection) {
@@ -122,20 +157,34 @@ void TInteractiveRun::Run() {
         const std::vector<TFragment> others = rest();
         if (!others.empty()) {
             const bool inHeader = m_doc.StoryOfParagraph(caret.Par) == kStoryHeadersFooters;
-            const uint16_t answer = ShowOptionalMessage(
-                inHeader ? "Quillane has finished checking the current selection. Would you like to spellcheck the "
-                           "remainder of this header/footer?"
-                         : "Quillane has finished checking the current selection. Would you like to spellcheck the "
+            if (AskToGoOn(inHeader,
+                          {"Quillane has finished checking the current selection. Would you like to spellcheck the "
+                           "remainder of this header/footer?",
+                           kMessageHeaderSelectionDone},
+                          {"Quillane has finished checking the current selection. Would you like to spellcheck the "
                            "remainder of this document?",
-                kMsgConfirm, inHeader ? kMessageHeaderSelectionDone : kMessageSelectionDone);
-            if (answer == kResultYes)
+                           kMessageSelectionDone}))
                 CheckRanges(others);
         }
+    }
+    if (!m_stopped && !m_manager.SingleWordRun && HasHeaderFooterText(m_doc)) {
+        if (AskToGoOn(startedInHeader,
+                      {"Quillane has finished checking the active header/footer. Would you like to spellcheck the "
+                       "other headers/footers of this document now?",
+                       kMessageHeaderFooterDone},
+                      {"Quillane has finished checking the body of this document. Would you like to spellcheck its "
+                       "headers and footers now?",
+                       kMessageBodyDone}))
+            CheckHeadersAndFooters(startedInHeader);
     }
     for (const auto& checker : m_manager.Checkers())
         checker->ClearChangeAll();
     if (m_stopped || m_manager.SingleWordRun)
         return;
+    if (m_wordsSeen > 0 && m_wordsSeen == m_wordsWithoutLanguage) {
+        m_needsLanguage = true;
+        return;
+    }
     m_doc.PlaceCaret(caret, TDoc::kCaretClearSelection);
     m_doc.ScrollCaretIntoView(0);
     std::string text = "Spellchecking complete.\r" + std::to_string(m_changes) + " change(s) made.";
@@ -144,6 +193,48 @@ void TInteractiveRun::Run() {
                 "spellchecker.\rIf you wish Quillane to check over such uncoded fragments of text, please select "
                 "them first, then apply the appropriate language coding to them.\rLaunch spellchecking again.";
     ShowOptionalMessage(text, kMsgInformation, kMessageComplete);
+}
+
+// Edits the given header or footer, leaving the one edited before.
+void TInteractiveRun::EditHeaderFooter(TObjectHandle story, int32_t page) {
+    if (m_doc.EditedHeaderFooter == story)
+        return;
+    if (m_doc.IsEditingHeaderFooter())
+        m_doc.ToggleHeaderFooterMode(kNoObject, m_doc.EditedPage, nullptr);
+    m_doc.ToggleHeaderFooterMode(story, page, nullptr);
+}
+
+// Every header, then every footer that a page shows, each once; the one the
+// run started in was checked already.
+void TInteractiveRun::CheckHeadersAndFooters(bool startedInHeader) {
+    const TObjectHandle remembered = startedInHeader ? m_doc.EditedHeaderFooter : kNoObject;
+    const int32_t rememberedPage = m_doc.EditedPage;
+    if (!startedInHeader) {
+        TTextPos start;
+        MakeTextPos(0, 0, start);
+        m_doc.PlaceCaret(start, TDoc::kCaretClearSelection);
+    }
+    std::set<TObjectHandle> seen{kNoObject};
+    for (const bool headers : {true, false}) {
+        for (int32_t p = 0; !m_stopped; ++p) {
+            if (!m_doc.Flag(kFlagPaginationComplete))
+                PaginateToPageCount(m_doc, p + 1);
+            if (p >= m_doc.PageCount())
+                break;
+            const TPage& page = *m_doc.Pages[size_t(p)];
+            const TObjectHandle story = headers ? page.Header : page.Footer;
+            if (!seen.insert(story).second || story == remembered)
+                continue;
+            EditHeaderFooter(story, p);
+            if (m_doc.EditedHeaderFooter != story)
+                continue;
+            CheckRanges(Widened({m_doc.EditedHeaderFooterRange()}));
+        }
+    }
+    if (startedInHeader)
+        EditHeaderFooter(remembered, rememberedPage);
+    else if (m_doc.IsEditingHeaderFooter())
+        m_doc.ToggleHeaderFooterMode(kNoObject, m_doc.EditedPage, nullptr);
 }
 
 void TInteractiveRun::CheckRanges(std::vector<TFragment> ranges) {
@@ -331,21 +422,53 @@ void TInteractiveRun::CheckDoubled(const TTextSpan& word, const std::string& tex
 
 } // namespace
 
+namespace {
+
+// Gives the selection, or the whole body without one, the language the user
+// chooses; false when the user cancels.
+bool AskAndApplyLanguage(TDoc& doc) {
+    ShowInfo("No specific language coding could be found for any fragment of this document.\rPlease specify which "
+             "language you wish Quillane to use.");
+    // Without a language used before, nothing is preselected.
+    const std::vector<int32_t>& recent = GetLangManager().History();
+    int32_t language = recent.empty() ? ::kNoLanguage : recent.front();
+    if (!ChooseLanguage(language, kChooseLangOkIsChoice, "Language", kHelpChooseLanguage) ||
+        language == ::kNoLanguage || language == kNoLanguage)
+        return false;
+    TCharFormat change;
+    ResetCharFormat(change);
+    change[kCharLanguage] = language;
+    TCompoundFragment ranges;
+    if (doc.HasSelection()) {
+        ranges.Assign(doc.Selection);
+    } else {
+        const TFragment body = doc.BodyRange();
+        ranges.SetSingle(body.Start.Par, body.Start.Offset, body.End.Par, body.End.Offset);
+    }
+    ExecuteCommand(doc, TFormatCharactersArgs{&ranges, nullptr, &change, 0});
+    return true;
+}
+
+} // namespace
+
 bool TSpellcheckManager::RunInteractiveSpellcheck(TDoc& doc) {
     if (m_busy)
         return false;
-    m_busy = true;
     WholeDocumentRequested = false;
-    doc.PushFlags(kFlagWritingInProgress);
-    TInteractiveRun run(*this, doc);
-    try {
-        run.Run();
-    } catch (...) {
+    for (;;) {
+        m_busy = true;
+        doc.PushFlags(kFlagWritingInProgress);
+        TInteractiveRun run(*this, doc);
+        try {
+            run.Run();
+        } catch (...) {
+            doc.PopFlags();
+            m_busy = false;
+            throw;
+        }
         doc.PopFlags();
         m_busy = false;
-        throw;
+        if (!run.NeedsLanguage() || !AskAndApplyLanguage(doc))
+            return true;
     }
-    doc.PopFlags();
-    m_busy = false;
-    return true;
 }

@@ -15,6 +15,8 @@
 #include "foundation/text/CharTables.h"
 #include "foundation/text/LanguageTags.h"
 #include "language/Collation.h"
+#include "language/Inflection.h"
+#include "language/OverusedWordsData.h"
 #include "language/SpellcheckManager.h"
 #include "language/Spellchecker.h"
 #include "platform/Clock.h"
@@ -27,6 +29,7 @@ constexpr size_t kMostPrefix = 63;
 constexpr size_t kMostScannedPhrase = 62;
 constexpr uint64_t kScanMilliseconds = 50;
 constexpr int32_t kEventCompletionAccepted = 2200;
+constexpr int32_t kPrimaryEnglish = 9;
 
 constexpr TCharSet kStopChars{2,   3,   4,   5,   6,   7,   8,   9,   10,  11,  12,  13,  14,  15,  17,  19,
                               20,  21,  32,  33,  34,  35,  36,  37,  40,  41,  42,  43,  44,  45,  46,  47,
@@ -293,7 +296,151 @@ void RemoveRepeatedPhrases(const TLangTables& tables, const TCompletionCandidate
     }
 }
 
+// The forms a candidate may share with another: its word groups', or the
+// inflection rules' where the built-in groups do not list it.
+std::vector<std::string> CandidateForms(const TLangTables& tables, const std::string& text, int32_t language) {
+    const std::string lower = tables.Lower(text);
+    TInflectionData& data = InflectionData(language);
+    std::vector<std::string> forms;
+    for (const TWordGroups* groups : {&data.UserGroups, &data.BuiltInGroups}) {
+        const int32_t group = groups->GroupOf(lower);
+        if (group < 0)
+            continue;
+        for (const std::string& form : groups->FormsOf(group))
+            forms.push_back(tables.Lower(form));
+    }
+    if (data.BuiltInGroups.GroupOf(lower) < 0) {
+        std::vector<TInflectedForm> derived;
+        AddInflectionBaseForms(lower, language, 0, derived, TPrefixStage::Skip);
+        for (const TInflectedForm& f : derived)
+            forms.push_back(f.Form);
+    }
+    forms.push_back(lower);
+    forms.erase(std::remove(forms.begin(), forms.end(), std::string()), forms.end());
+    std::sort(forms.begin(), forms.end());
+    forms.erase(std::unique(forms.begin(), forms.end()), forms.end());
+    return forms;
+}
+
+// Steps the candidates of one checker go through once found: phrases and
+// determiners, scores, order, and the cuts.
+void RankCandidates(TDoc& doc, TSpellchecker& checker, TCompletionCandidates& state, int32_t language,
+                    std::string_view text, size_t from, std::vector<TCompletionCandidate>& list) {
+    PrunePhrases(checker, state, list);
+    const std::string before = NormalizeQuotes(text.substr(0, from), language);
+    FollowDeterminers(checker, before, language, list);
+    if (list.size() >= 2) {
+        ScoreBySequences(checker, before, list);
+    } else {
+        for (TCompletionCandidate& c : list)
+            c.Score = int32_t(c.UseCount) + 1;
+    }
+    ScoreByDocument(doc, checker, language, doc.Caret.Par, int32_t(from), list);
+    std::stable_sort(list.begin(), list.end(), [](const TCompletionCandidate& a, const TCompletionCandidate& b) {
+        if (a.Score != b.Score)
+            return a.Score > b.Score;
+        if (a.UseCount != b.UseCount)
+            return a.UseCount > b.UseCount;
+        return a.Text.size() < b.Text.size();
+    });
+    GroupInflectedCandidates(checker, language, list);
+    RemoveTooShort(list, state.Prefix.size());
+    RemoveRepeatedPhrases(checker.Tables(), state, language, list);
+    if (list.size() > CompletionCandidateLimit(language))
+        list.resize(CompletionCandidateLimit(language));
+}
+
+// The checker of the other English variant when it is ready to take part.
+TSpellchecker* OtherEnglishChecker(int32_t language) {
+    if (PrimaryLanguage(language) != kPrimaryEnglish)
+        return nullptr;
+    const int32_t variant = language == 1033 ? 2057 : 1033;
+    TSpellchecker* other = GetSpellcheckManager().FindSpellchecker(variant, false);
+    if (!other || other->LanguageId() != variant || !other->IsLoaded() || other->IsLoadingCompletionCache() ||
+        other->UsedWords().empty())
+        return nullptr;
+    return other;
+}
+
+// Whether the main checker takes the other variant's candidate: whole, or
+// each of its parts.
+bool AcceptedByMainChecker(TSpellchecker& checker, const std::string& text, int32_t language) {
+    const TSpellOptionOff plain(kPlainSpelling | kSpellCheckCase);
+    if (IsCorrect(checker, text, language))
+        return true;
+    size_t start = 0, parts = 0;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != ' ' && text[i] != '-')
+            continue;
+        if (i > start) {
+            if (!IsCorrect(checker, text.substr(start, i - start), language))
+                return false;
+            ++parts;
+        }
+        start = i + 1;
+    }
+    return parts > 1;
+}
+
+void MergeOtherVariant(TSpellchecker& checker, int32_t language, const std::vector<TCompletionCandidate>& other,
+                       std::vector<TCompletionCandidate>& list) {
+    for (TCompletionCandidate c : other) {
+        const auto held = std::find_if(list.begin(), list.end(),
+                                       [&](const TCompletionCandidate& m) { return m.Text == c.Text; });
+        if (held != list.end()) {
+            if (held->Score >= c.Score)
+                continue;
+            list.erase(held);
+        }
+        if (!AcceptedByMainChecker(checker, c.Text, language))
+            continue;
+        // Not one of the main checker's collected words.
+        c.Word.clear();
+        const auto place = std::find_if(list.begin(), list.end(),
+                                        [&](const TCompletionCandidate& m) { return m.Score < c.Score; });
+        list.insert(place, std::move(c));
+    }
+}
+
 } // namespace
+
+bool AreSameWordCandidates(TSpellchecker& checker, const std::vector<std::string>& formsA,
+                           const std::vector<std::string>& formsB, const std::string& a, const std::string& b) {
+    const int32_t language = checker.LanguageId();
+    if (WordCaseClass(checker.GetDictionaryForm(a), language) != WordCaseClass(checker.GetDictionaryForm(b), language))
+        return false;
+    for (const std::string& form : formsB)
+        if (!form.empty() && std::binary_search(formsA.begin(), formsA.end(), form))
+            return true;
+    return false;
+}
+
+void GroupInflectedCandidates(TSpellchecker& checker, int32_t language, std::vector<TCompletionCandidate>& list) {
+    if (list.size() <= 2 || !OverusedLangDataUsed())
+        return;
+    const TLangTables& tables = checker.Tables();
+    std::vector<std::vector<std::string>> forms;
+    for (const TCompletionCandidate& c : list)
+        forms.push_back(CandidateForms(tables, c.Text, language));
+    // Each candidate goes right behind the first earlier one it is a form of,
+    // after the others already moved there.
+    for (size_t i = 1; i < list.size(); ++i) {
+        for (size_t j = 0; j < i; ++j) {
+            if (!AreSameWordCandidates(checker, forms[j], forms[i], list[j].Text, list[i].Text))
+                continue;
+            size_t place = j + 1;
+            while (place < i && AreSameWordCandidates(checker, forms[j], forms[place], list[j].Text, list[place].Text))
+                ++place;
+            if (place < i) {
+                std::rotate(list.begin() + std::ptrdiff_t(place), list.begin() + std::ptrdiff_t(i),
+                            list.begin() + std::ptrdiff_t(i) + 1);
+                std::rotate(forms.begin() + std::ptrdiff_t(place), forms.begin() + std::ptrdiff_t(i),
+                            forms.begin() + std::ptrdiff_t(i) + 1);
+            }
+            break;
+        }
+    }
+}
 
 TCompletionCandidates& CompletionCandidates() {
     static TCompletionCandidates candidates;
@@ -374,63 +521,84 @@ bool GetCompletionCandidates(TDoc& doc) {
         !IsCompletionPosition(*checker, view.substr(0, size_t(caret)), view.substr(size_t(caret)), language))
         return false;
 
-    size_t from = size_t(caret) > kMostPrefix ? size_t(caret) - kMostPrefix : 0;
-    if (from > 0 && !IsBreak(text[from - 1]))
-        while (from < size_t(caret) && !IsBreak(text[from]))
-            ++from;
-    while (from < size_t(caret) && (IsBreak(text[from]) || QuoteChars.Contains(uint8_t(text[from]))))
-        ++from;
-    std::string tried = NormalizeQuotes(view.substr(from, size_t(caret) - from), language);
-    if (tried.size() != size_t(caret) - from)
-        tried = std::string(view.substr(from, size_t(caret) - from));
-    // A phrase is tried before its last words alone.
     std::vector<TCompletionCandidate> list;
-    while (!tried.empty()) {
-        CollectCompletionCandidates(*checker, tried, list);
-        if (!list.empty())
-            break;
-        size_t i = 0;
-        while (i < tried.size() && !IsBreak(tried[i]))
-            ++i;
-        while (i < tried.size() && (IsBreak(tried[i]) || QuoteChars.Contains(uint8_t(tried[i]))))
-            ++i;
-        from += i;
-        tried.erase(0, i);
-    }
-    if (list.empty())
+    std::string tried;
+    size_t from = 0;
+    // The typed prefix and its ranked candidates; false when the typed text
+    // is no word to complete at all.
+    const auto pass = [&]() -> bool {
+        list.clear();
+        from = size_t(caret) > kMostPrefix ? size_t(caret) - kMostPrefix : 0;
+        if (from > 0 && !IsBreak(text[from - 1]))
+            while (from < size_t(caret) && !IsBreak(text[from]))
+                ++from;
+        while (from < size_t(caret) && (IsBreak(text[from]) || QuoteChars.Contains(uint8_t(text[from]))))
+            ++from;
+        tried = NormalizeQuotes(view.substr(from, size_t(caret) - from), language);
+        if (tried.size() != size_t(caret) - from)
+            tried = std::string(view.substr(from, size_t(caret) - from));
+        // A phrase is tried before its last words alone.
+        while (!tried.empty()) {
+            CollectCompletionCandidates(*checker, tried, list);
+            if (!list.empty())
+                break;
+            size_t i = 0;
+            while (i < tried.size() && !IsBreak(tried[i]))
+                ++i;
+            while (i < tried.size() && (IsBreak(tried[i]) || QuoteChars.Contains(uint8_t(tried[i]))))
+                ++i;
+            from += i;
+            tried.erase(0, i);
+        }
+        if (list.empty())
+            return true;
+        MakeFragment(par, int32_t(from), par, caret, state.PrefixRange);
+        state.Prefix = tried;
+        state.Checker = checker;
+        TTextPos prefixStart;
+        MakeTextPos(par, int32_t(from), prefixStart);
+        state.SentenceStart = doc.IsSentenceStart(prefixStart);
+        // After a full stop without a space the typed text is an abbreviation
+        // or an address, not a word to complete.
+        if (from > 0 && text[from - 1] == '.') {
+            list.clear();
+            return false;
+        }
+        RankCandidates(doc, *checker, state, language, view, from, list);
+        return true;
+    };
+    if (!pass())
         return false;
-    MakeFragment(par, int32_t(from), par, caret, state.PrefixRange);
-    state.Prefix = tried;
-    state.Checker = checker;
-    TTextPos prefixStart;
-    MakeTextPos(par, int32_t(from), prefixStart);
-    state.SentenceStart = doc.IsSentenceStart(prefixStart);
-    // After a full stop without a space the typed text is an abbreviation
-    // or an address, not a word to complete.
-    if (from > 0 && text[from - 1] == '.')
-        return false;
-
-    PrunePhrases(*checker, state, list);
-    const std::string before = NormalizeQuotes(view.substr(0, from), language);
-    FollowDeterminers(*checker, before, language, list);
-    if (list.size() >= 2) {
-        ScoreBySequences(*checker, before, list);
-    } else {
-        for (TCompletionCandidate& c : list)
-            c.Score = int32_t(c.UseCount) + 1;
+    // In French and Italian the word after an elided article is completed
+    // alone: the apostrophes split words for the second pass.
+    if (list.empty() && IsElisionLanguage(language)) {
+        SuppressDialogQuoteChars();
+        bool completable = false;
+        try {
+            completable = pass();
+        } catch (...) {
+            RestoreDialogQuoteChars();
+            throw;
+        }
+        RestoreDialogQuoteChars();
+        if (!completable)
+            return false;
     }
-    ScoreByDocument(doc, *checker, language, par, int32_t(from), list);
-    std::stable_sort(list.begin(), list.end(), [](const TCompletionCandidate& a, const TCompletionCandidate& b) {
-        if (a.Score != b.Score)
-            return a.Score > b.Score;
-        if (a.UseCount != b.UseCount)
-            return a.UseCount > b.UseCount;
-        return a.Text.size() < b.Text.size();
-    });
-    RemoveTooShort(list, tried.size());
-    RemoveRepeatedPhrases(checker->Tables(), state, language, list);
-    if (list.size() > CompletionCandidateLimit(language))
-        list.resize(CompletionCandidateLimit(language));
+    // Nothing the main checker knows begins so.
+    if (tried.empty())
+        return false;
+    // British and American English learn apart; each offers what it knows.
+    if (TSpellchecker* other = OtherEnglishChecker(language)) {
+        std::vector<TCompletionCandidate> second;
+        CollectCompletionCandidates(*other, tried, second);
+        if (!second.empty()) {
+            RankCandidates(doc, *other, state, other->LanguageId(), view, from, second);
+            MergeOtherVariant(*checker, language, second, list);
+            GroupInflectedCandidates(*checker, language, list);
+            if (list.size() > CompletionCandidateLimit(language))
+                list.resize(CompletionCandidateLimit(language));
+        }
+    }
     state.List = std::move(list);
     return !state.List.empty();
 }

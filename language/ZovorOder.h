@@ -41,6 +41,14 @@ bool GetCompletionCandidates(TDoc& doc);
 void CollectCompletionCandidates(TSpellchecker& checker, std::string_view prefix,
                                  std::vector<TCompletionCandidate>& list);
 
+// Whether two candidates are forms of one word: their form sets share a
+// form (both sorted), and their dictionary forms have the same letter case.
+bool AreSameWordCandidates(TSpellchecker& checker, const std::vector<std::string>& formsA,
+                           const std::vector<std::string>& formsB, const std::string& a, const std::string& b);
+// Moves each candidate right behind the first earlier one it is a form of;
+// only with more than two candidates and once the word groups are loaded.
+void GroupInflectedCandidates(TSpellchecker& checker, int32_t language, std::vector<TCompletionCandidate>& list);
+
 // Learns the short word sequences that end with the word in the fragment.
 void CollectWordSequences(TDoc& doc, const TFragment& fragment, TSpellchecker& checker);
 

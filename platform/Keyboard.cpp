@@ -60,4 +60,13 @@ TInputState CurrentInputState() {
 
 void SetInputStateOverride(std::optional<TInputState> state) { g_override = state; }
 
+bool PinnedCapsLockOff() {
+    if (!g_override)
+        return false;
+    g_override->CapsLock = TLockState::Off;
+    return true;
+}
+
+void NoteCapsLockOff() { g_capsLock = TLockState::Off; }
+
 } // namespace platform

@@ -34,4 +34,12 @@ void TrackNativeModifiers(int toolkitKey, uint32_t nativeModifiers, bool press);
 // Tests pin the state; none goes back to the real keyboard and mouse.
 void SetInputStateOverride(std::optional<TInputState> state);
 
+// Turns Caps Lock off on the desktop's keyboard; false where the desktop
+// offers no way (only X11 does). A pinned state is switched instead.
+bool SwitchCapsLockOff();
+// Helpers of SwitchCapsLockOff: the pinned state's Caps Lock goes off (false
+// when nothing is pinned); the tracked state learns that the light is off.
+bool PinnedCapsLockOff();
+void NoteCapsLockOff();
+
 } // namespace platform

@@ -7,13 +7,19 @@
 #include "document/Document.h"
 #include "document/Fields.h"
 #include "document/Paragraph.h"
+#include "editing/EditOperations.h"
 #include "editing/Marks.h"
+#include "editing/OperationEntry.h"
+#include "editing/Operations.h"
+#include "foundation/dialogs/StrListEdit.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/system/Files.h"
 #include "foundation/system/UserActivity.h"
 #include "foundation/text/CodePages.h"
 #include "foundation/text/Formats.h"
 #include "foundation/text/Languages.h"
+#include "language/AutocorrectData.h"
+#include "language/AutocorrectManager.h"
 #include "language/SpellcheckManager.h"
 #include "language/Spellchecker.h"
 #include "platform/Screen.h"
@@ -48,6 +54,8 @@ constexpr int32_t kTagEditDictionary = 817;
 constexpr int32_t kTagAutoCorrectSuggestions = 818;
 constexpr int32_t kTagLanguages = 820;
 constexpr int32_t kClipboardCommands[] = {3420, 3340, 3360, 3200};
+// The undo name "change language".
+constexpr uint8_t kChangeLanguageOperationName = 40;
 
 std::u16string Trim(std::u16string text) {
     auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c < 32; };
@@ -150,12 +158,12 @@ std::unique_ptr<TMenu> g_spellingMenu;
 
 std::unique_ptr<TMenuItem> Entry(std::string caption, int32_t tag) {
     auto item = std::make_unique<TMenuItem>(std::move(caption), tag);
-    // FIXME: the AutoCorrect, dictionary and language entries have no
-    // handlers yet and stay greyed; spelling suggestions enable themselves.
-    item->Enabled = false;
     MarkMenuEntry(*item);
     return item;
 }
+
+// The word the menu is about: the pair for a doubled word.
+std::string MenuWord(const TCaretCheck& check) { return check.Doubled ? check.DoubledPhrase : check.Text; }
 
 void InsertBefore(TMenu& menu, int32_t tag, std::vector<std::unique_ptr<TMenuItem>> items) {
     TMenuItem* place = FindMenuItemByTag(menu, tag);
@@ -167,7 +175,8 @@ void InsertBefore(TMenu& menu, int32_t tag, std::vector<std::unique_ptr<TMenuIte
         parent.Insert(index++, std::move(item));
 }
 
-void AddDictionaries(TMenu& menu, const TSpellchecker* checker) {
+void AddDictionaries(TMenu& menu, const TCaretCheck& check) {
+    TSpellchecker* checker = check.Checker;
     const size_t count = checker ? checker->EditableLexicons().size() : 0;
     if (count == 1) {
         if (TMenuItem* edit = FindMenuItemByTag(menu, kTagEditDictionary))
@@ -183,7 +192,17 @@ void AddDictionaries(TMenu& menu, const TSpellchecker* checker) {
         for (size_t i = 0; i < count; ++i) {
             const std::string name =
                 std::filesystem::path(RemoveFileExt(checker->EditableLexicons()[i].Path)).filename().string();
-            item->Add(Entry(EscapeMenuCaption(name), static_cast<int32_t>(i)));
+            auto entry = Entry(EscapeMenuCaption(name), static_cast<int32_t>(i));
+            const int32_t lexicon = static_cast<int32_t>(i);
+            entry->OnClick = [checker, lexicon, tag, word = MenuWord(check)](TMenuItem&) {
+                if (tag == kTagAddToDictionary) {
+                    checker->AddWordToLexicon(word, lexicon);
+                } else {
+                    StrLstEditInitialText = word;
+                    checker->EditLexicon(lexicon);
+                }
+            };
+            item->Add(std::move(entry));
         }
         item->Tag = 0;
     }
@@ -201,13 +220,33 @@ void AddSuggestions(TMenu& menu, const TCaretCheck& check, TDoc& doc) {
             GetSpellcheckManager().ReplaceCheckedWord(doc, word, doubled, text);
         };
         spelling.push_back(std::move(item));
-        autoCorrect.push_back(Entry(EscapeMenuCaption(text), tag));
+        auto entry = Entry(EscapeMenuCaption(text), tag);
+        entry->OnClick = [language = check.Language, word = check.Text, text](TMenuItem&) {
+            SetReplacement(AutocorrectManager().LangOptions(language), word, text);
+        };
+        autoCorrect.push_back(std::move(entry));
     }
     InsertBefore(menu, kTagSuggestions, std::move(spelling));
     InsertBefore(menu, kTagAutoCorrectSuggestions, std::move(autoCorrect));
 }
 
-void AddLanguages(TMenu& menu, int32_t wordLanguage) {
+// The word alone takes the language, as one undo step named for it.
+void GiveWordLanguage(TDoc& doc, const TTextSpan& word, int32_t language) {
+    if (word.Length <= 0 || word.Pos.Par >= doc.ParCount())
+        return;
+    TCharFormat change;
+    ResetCharFormat(change);
+    change[kCharLanguage] = language;
+    TCompoundFragment range;
+    range.SetSingle(word.Pos.Par, word.Pos.Offset, word.Pos.Par, word.Pos.Offset + word.Length);
+    UndoStoreOf(doc).UndoNameOverride = kChangeLanguageOperationName;
+    ExecuteCommand(doc, TFormatCharactersArgs{&range, nullptr, &change, 0});
+    UndoStoreOf(doc).UndoNameOverride = kNoNameOverride;
+    GetLangManager().AddToHistory(language);
+}
+
+void AddLanguages(TMenu& menu, TDoc& doc, const TCaretCheck& check) {
+    const int32_t wordLanguage = check.Language;
     TLangManager& languages = GetLangManager();
     std::vector<int32_t> shown;
     for (int32_t id : languages.History()) {
@@ -221,6 +260,7 @@ void AddLanguages(TMenu& menu, int32_t wordLanguage) {
     for (int32_t id : shown) {
         auto item = Entry(EscapeMenuCaption(languages.LanguageName(id)), -id);
         item->Checked = id == wordLanguage;
+        item->OnClick = [&doc, word = check.Word, id](TMenuItem&) { GiveWordLanguage(doc, word, id); };
         items.push_back(std::move(item));
     }
     InsertBefore(menu, kTagLanguages, std::move(items));
@@ -343,10 +383,10 @@ void TDocForm::ShowSpellingMenu(const TTextPos& position) {
                                                      : "MSPLTWRD";
     auto menu = std::make_unique<TMenu>(TMenu::TKind::Popup);
     LoadMenuFromResource(*menu, name, false);
-    AddDictionaries(*menu, check.Checker);
+    AddDictionaries(*menu, check);
     if (!check.Doubled) {
         AddSuggestions(*menu, check, doc);
-        AddLanguages(*menu, check.Language);
+        AddLanguages(*menu, doc, check);
     }
     if (doc.HasSelection()) {
         TMenuItem& root = menu->Items();

@@ -180,6 +180,9 @@ TEST_F(AutocorrectTest, CapsLockIsCorrectedOnlyWhileItIsOn) {
     Build();
     Type("so tHE ");
     EXPECT_EQ(Text0(), "So The ");
+    EXPECT_EQ(platform::CurrentInputState().CapsLock, platform::TLockState::Off) << "the key goes off";
+    Type("tHE ");
+    EXPECT_EQ(Text0(), "So The tHE ") << "once off, nothing is corrected";
 }
 
 TEST_F(AutocorrectTest, FrenchRules) {
@@ -241,6 +244,36 @@ protected:
     std::vector<uint16_t> Answers;
     std::vector<std::string> Shown;
 };
+
+// While the window waits, the change shows for six ticks of its timer and is
+// taken back for the seventh; the decision finds it done.
+TEST_F(AutocorrectRunTest, TheWaitingChangeBlinks) {
+    struct Case {
+        uint16_t Answer;
+        int Ticks;
+        const char* Expected;
+        const char* Why;
+    };
+    for (const Case& c : std::vector<Case>{{kAcAccept, 7, "The the cat.", "accepted after a full blink"},
+                                           {kAcAccept, 6, "The the cat.", "accepted while taken back"},
+                                           {kAcReject, 6, "The teh cat.", "rejected while taken back"}}) {
+        SCOPED_TRACE(c.Why);
+        BuildText("The teh cat.");
+        std::vector<std::string> seen;
+        SetDialogFormScript([&](platform::TForm&) -> uint16_t {
+            for (int tick = 0; tick < c.Ticks; ++tick) {
+                BlinkAutocorrectChange();
+                seen.push_back(Text0());
+            }
+            return c.Answer;
+        });
+        AutoCorrectDocument(*m_doc);
+        ASSERT_EQ(seen.size(), size_t(c.Ticks));
+        for (int tick = 0; tick < c.Ticks; ++tick)
+            EXPECT_EQ(seen[size_t(tick)], tick == 5 ? "The teh cat." : "The the cat.") << "tick " << tick + 1;
+        EXPECT_EQ(Text0(), c.Expected);
+    }
+}
 
 TEST_F(AutocorrectRunTest, DecisionsAndTheCompletionMessage) {
     struct Case {

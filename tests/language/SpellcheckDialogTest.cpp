@@ -3,13 +3,19 @@
 #include "document/DocScript.h"
 #include "document/Document.h"
 #include "editing/Operations.h"
+#include "files/FormatCodes.h"
+#include "files/OpenDriver.h"
+#include "foundation/dialogs/ChooseLang.h"
 #include "foundation/dialogs/StrEdit.h"
+#include "foundation/text/Languages.h"
 #include "foundation/text/TextUtils.h"
+#include "foundation/ui/FormBase.h"
 #include "language/SpellcheckDialog.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -32,6 +38,24 @@ protected:
         m_language = m_doc.LanguageAt(0, 1);
         NoBuiltEnglish();
         Lexicon("english.zlx", {"the", "cat", "sat", "on", "mat", "house"}, m_language);
+        Lexicon("us.zlx", {"color"}, m_language);
+        Package("en.qsc", m_language);
+        MakeTextPos(0, 0, m_doc.Caret);
+    }
+    // An English document read from RTF; its words are in language 1033.
+    void LoadRtf(const std::string& body) {
+        const std::string rtf = "{\\rtf1\\ansi\\deff0\\deflang1033{\\fonttbl{\\f0 Times New Roman;}}" + body + "}";
+        TDocOpeningOptions open;
+        open.Source = kSourceMemory;
+        open.Format = kFormatRtf;
+        open.Buffer = reinterpret_cast<const uint8_t*>(rtf.data());
+        open.Length = static_cast<int32_t>(rtf.size());
+        ASSERT_TRUE(OpenDocument(m_doc, open));
+        m_doc.RebuildSectionRanges();
+        m_doc.UpdateSectionPixelMetrics();
+        m_language = 1033;
+        NoBuiltEnglish();
+        Lexicon("english.zlx", {"the", "cat", "sat", "on", "mat", "head", "foot"}, m_language);
         Lexicon("us.zlx", {"color"}, m_language);
         Package("en.qsc", m_language);
         MakeTextPos(0, 0, m_doc.Caret);
@@ -183,6 +207,23 @@ TEST_F(SpellingRunTest, DialogShowsTheWordItsSuggestionsAndHints) {
     EXPECT_EQ(WideToUtf8(form.SuggestLstBx->ItemText(0)), "the");
 }
 
+// A fake placement stands in for the main window's: the dialog asks to sit
+// on the status bar's top once, when it is made.
+TEST_F(SpellingRunTest, DialogIsPlacedAboveTheStatusBarWhenMade) {
+    const auto saved = FormServices().PlaceFormAtBottom;
+    std::vector<std::pair<platform::TForm*, bool>> placed;
+    FormServices().PlaceFormAtBottom = [&](platform::TForm& form, bool aboveStatusBar) {
+        placed.emplace_back(&form, aboveStatusBar);
+    };
+    FreeSpellcheckForm();
+    TSpellcheckForm& form = SpellcheckForm();
+    SpellcheckForm();
+    FormServices().PlaceFormAtBottom = saved;
+    ASSERT_EQ(placed.size(), 1u) << "kept for later runs, placed once";
+    EXPECT_EQ(placed[0].first, &form);
+    EXPECT_TRUE(placed[0].second);
+}
+
 TEST_F(SpellingRunTest, AddingAReplacementWithoutTextAsksForIt) {
     Load("housse");
     TSpellingQuestion question;
@@ -211,6 +252,96 @@ TEST_F(SpellingRunTest, SingleWordChangeAllOffersTheWholeDocument) {
     form.ButtonClick(1);
     EXPECT_TRUE(question.WholeDocumentRequested);
     EXPECT_EQ(form.ModalResult(), kResultCancel);
+}
+
+// Headers and footers are checked after the body when the user agrees; the
+// body's caret and view come back afterwards.
+class HeaderFooterRunTest : public SpellingRunTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(HeaderFooterRunTest, HeadersAndFootersFollowTheBody) {
+    const bool agreed = GetParam();
+    LoadRtf("{\\header\\pard\\lang1033 the hed\\par}{\\footer\\pard\\lang1033 fot\\par}"
+            "\\pard\\lang1033 the cat sat on the mta\\par");
+    Answer = agreed ? kResultYes : kResultNo;
+    Answers({[](TSpellcheckForm& f) { return Click(f, 2); }, [](TSpellcheckForm& f) { return Click(f, 2); },
+             [](TSpellcheckForm& f) { return Click(f, 2); }});
+    ClearShownMessages();
+    GetSpellcheckManager().RunSpellcheck(m_doc, kSpellRunInteractive, nullptr);
+    const std::vector<std::string> shown =
+        agreed ? std::vector<std::string>{"mta", "hed", "fot"} : std::vector<std::string>{"mta"};
+    EXPECT_EQ(m_shown, shown);
+    ASSERT_GE(ShownMessages().size(), 2u);
+    EXPECT_EQ(ShownMessages()[0].Text, "Quillane has finished checking the body of this document. Would you like "
+                                       "to spellcheck its headers and footers now?");
+    EXPECT_NE(ShownMessages().back().Text.find("Spellchecking complete."), std::string::npos);
+    EXPECT_FALSE(m_doc.IsEditingHeaderFooter()) << "the header view is left again";
+    EXPECT_EQ(m_doc.Caret.Par, 0);
+    EXPECT_EQ(m_doc.Caret.Offset, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, HeaderFooterRunTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Yes" : "No"; });
+
+TEST_F(SpellingRunTest, StartedInAHeaderTheOthersFollowAndItStaysEdited) {
+    LoadRtf("{\\header\\pard\\lang1033 the hed\\par}{\\footer\\pard\\lang1033 fot\\par}"
+            "\\pard\\lang1033 the cat mta\\par");
+    m_doc.ToggleHeaderFooterMode(kNoObject, 0, nullptr);
+    ASSERT_TRUE(m_doc.IsEditingHeaderFooter());
+    const TObjectHandle header = m_doc.EditedHeaderFooter;
+    Answer = kResultYes;
+    Answers({[](TSpellcheckForm& f) { return Click(f, 2); }, [](TSpellcheckForm& f) { return Click(f, 2); }});
+    ClearShownMessages();
+    GetSpellcheckManager().RunSpellcheck(m_doc, kSpellRunInteractive, nullptr);
+    EXPECT_EQ(m_shown, (std::vector<std::string>{"hed", "fot"})) << "the body is not part of a header's run";
+    ASSERT_FALSE(ShownMessages().empty());
+    EXPECT_EQ(ShownMessages()[0].Text, "Quillane has finished checking the active header/footer. Would you like to "
+                                       "spellcheck the other headers/footers of this document now?");
+    EXPECT_EQ(m_doc.EditedHeaderFooter, header) << "the header the run started in is edited again";
+}
+
+// Text in no language: the user names one, it is given to the whole body as
+// one undo step, and the run starts again.
+TEST_F(SpellingRunTest, TextWithoutALanguageAsksForOne) {
+    LoadRtf("\\pard\\lang1024 the cat teh\\par");
+    GetLangManager().ClearHistory();
+    const size_t undoBefore = UndoList(m_doc).size();
+    std::vector<std::string> forms;
+    SetDialogFormScript([&](platform::TForm& f) -> uint16_t {
+        if (auto* choose = dynamic_cast<TChooseLangForm*>(&f)) {
+            forms.push_back("language");
+            EXPECT_EQ(choose->LangLstBx->ItemIndex(), -1) << "no language used before: none preselected";
+            const auto& items = choose->LangLstBx->Items();
+            for (size_t i = 0; i < items.size(); ++i)
+                if (items[i].Data == 1033)
+                    choose->LangLstBx->SetItemIndex(static_cast<int>(i));
+            return kResultOK;
+        }
+        auto& spelling = dynamic_cast<TSpellcheckForm&>(f);
+        forms.push_back(WideToUtf8(spelling.MisspeltWordEdt->WideText()));
+        return Click(spelling, 2);
+    });
+    ClearShownMessages();
+    GetSpellcheckManager().RunSpellcheck(m_doc, kSpellRunInteractive, nullptr);
+    EXPECT_EQ(forms, (std::vector<std::string>{"language", "teh"}));
+    ASSERT_FALSE(ShownMessages().empty());
+    EXPECT_EQ(ShownMessages()[0].Text, "No specific language coding could be found for any fragment of this "
+                                       "document.\rPlease specify which language you wish Quillane to use.");
+    EXPECT_EQ(m_doc.LanguageAt(0, 1), 1033);
+    EXPECT_EQ(UndoList(m_doc).size(), undoBefore + 1);
+
+    // Cancelled, the text keeps no language and nothing else is asked.
+    LoadRtf("\\pard\\lang1024 the cat teh\\par");
+    forms.clear();
+    SetDialogFormScript([&](platform::TForm& f) -> uint16_t {
+        forms.push_back("asked");
+        auto& choose = dynamic_cast<TChooseLangForm&>(f);
+        EXPECT_EQ(choose.SelectedLanguage(), 1033) << "the language used last";
+        return kResultCancel;
+    });
+    GetSpellcheckManager().RunSpellcheck(m_doc, kSpellRunInteractive, nullptr);
+    EXPECT_EQ(forms.size(), 1u);
+    EXPECT_EQ(m_doc.LanguageAt(0, 1), 1024);
+    GetLangManager().ClearHistory();
 }
 
 } // namespace

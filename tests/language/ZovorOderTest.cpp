@@ -4,6 +4,8 @@
 #include "editing/Operations.h"
 #include "files/FormatCodes.h"
 #include "foundation/settings/OptionsHolder.h"
+#include "foundation/text/CharTables.h"
+#include "language/OverusedWordsData.h"
 #include "language/ZovorOder.h"
 
 #include "tests/editing/EditingTestSupport.h"
@@ -54,14 +56,14 @@ protected:
         }
     }
     // A new document holding the typed text, the caret at its end.
-    void SetUp_Text(const std::string& text) {
+    void SetUp_Text(const std::string& text, int32_t language = 1033) {
         Doc = std::make_unique<TDoc>();
         BuildDocumentFromScript("par\ntext \"\"\n", *Doc);
         Doc->RebuildSectionRanges();
         Doc->UpdateSectionPixelMetrics();
         Doc->RefreshAfterChange();
         Doc->SetCaretAt(0, 0, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
-        Doc->CurCharFormat[kCharLanguage] = 1033;
+        Doc->CurCharFormat[kCharLanguage] = language;
         Type(text);
     }
     void Learn(const std::string& word, uint32_t uses) {
@@ -203,6 +205,66 @@ TEST_F(ZovorOderTest, SequencesAreLearnedFromTheTwoWordsBefore) {
     Doc->DocFormat = kFormatEncrypted;
     CollectWordSequences(*Doc, fox, *Checker);
     EXPECT_EQ(Checker->SequenceCount("brown fox"), 1u) << "nothing is learned in an encrypted document";
+}
+
+// The British checker's words join the American ones when the American
+// checker accepts them; they are none of its collected words.
+TEST_F(ZovorOderTest, TheOtherEnglishVariantAddsWhatTheMainCheckerAccepts) {
+    Lexicon("british.zlx", {"house", "household", "houseboat"}, 2057);
+    Package("test-gb.qsc", 2057, {"british.zlx"});
+    // The manager reads the packages anew.
+    FreeSpellcheckModule();
+    Checker = GetSpellcheckManager().FindSpellchecker(1033, true);
+    ASSERT_NE(Checker, nullptr);
+    TSpellchecker* british = GetSpellcheckManager().FindSpellchecker(2057, true);
+    ASSERT_NE(british, nullptr);
+    ASSERT_EQ(british->LanguageId(), 2057);
+    british->WaitForZovorOderLoader();
+    for (int i = 0; i < 3; ++i) {
+        british->CountUsedWord("household");
+        british->CountUsedWord("houseboat");
+    }
+    Learn("houses", 1);
+    SetUp_Text("hou");
+    EXPECT_EQ(Offered(), (Texts{"household", "houses"})) << "houseboat is no American word";
+    ASSERT_FALSE(CompletionCandidates().List.empty());
+    EXPECT_TRUE(CompletionCandidates().List[0].Word.empty());
+
+    Learn("household", 6);
+    SetUp_Text("hou");
+    EXPECT_EQ(Offered(), (Texts{"household", "houses"}));
+    EXPECT_EQ(CompletionCandidates().List[0].Word, "household") << "the main checker's own scores higher";
+}
+
+// Once the word groups are loaded, the forms of one word stand together.
+TEST_F(ZovorOderTest, FormsOfOneWordAreGroupedOnceTheGroupsAreLoaded) {
+    Learn("apply", 5);
+    Learn("application", 3);
+    Learn("applies", 1);
+    FreeOverusedLangData();
+    SetUp_Text("app");
+    EXPECT_EQ(Offered(), (Texts{"apply", "application", "applies"})) << "no groups loaded yet";
+    GetOverusedLangData(1033);
+    EXPECT_EQ(Offered(), (Texts{"apply", "applies", "application"}));
+    FreeOverusedLangData();
+}
+
+// After an elided article nothing completes the whole text; the second pass
+// completes the word after the apostrophe.
+TEST_F(ZovorOderTest, FrenchCompletesTheWordAfterAnElidedArticle) {
+    Lexicon("francais.zlx", {"application", "pomme"}, 1036);
+    Package("test-fr.qsc", 1036, {"francais.zlx"});
+    TSpellchecker* french = GetSpellcheckManager().FindSpellchecker(1036, true);
+    ASSERT_NE(french, nullptr);
+    french->WaitForZovorOderLoader();
+    for (int i = 0; i < 2; ++i)
+        french->CountUsedWord("application");
+    SetUp_Text("l'app", 1036);
+    ASSERT_EQ(Doc->LanguageAt(0, 1), 1036);
+    EXPECT_EQ(Offered(), Texts{"application"});
+    EXPECT_EQ(CompletionCandidates().PrefixRange.Start.Offset, 2) << "the typed word after the apostrophe";
+    EXPECT_EQ(CompletionCandidates().Prefix, "app");
+    EXPECT_FALSE(WordDelimiterChars[uint8_t('\'')]) << "the apostrophe joins words again";
 }
 
 } // namespace

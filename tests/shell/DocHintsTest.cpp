@@ -3,6 +3,13 @@
 #include "document/DocView.h"
 #include "document/Line.h"
 #include "document/Page.h"
+#include "editing/Operations.h"
+#include "foundation/system/Files.h"
+#include "foundation/text/Languages.h"
+#include "foundation/text/TextUtils.h"
+#include "foundation/ui/Menus.h"
+#include "language/AutocorrectData.h"
+#include "language/AutocorrectManager.h"
 #include "platform/Menus.h"
 #include "shell/ContextMenus.h"
 
@@ -48,6 +55,19 @@ protected:
     static std::string Dump() {
         TMenuView* view = LastCompositePopup();
         return view ? view->Native().Dump() : std::string();
+    }
+    // Clicks the item of the shown menu with this caption, under a parent
+    // with that caption.
+    static bool Click(const std::string& parent, const std::string& caption) {
+        TMenuView* view = LastCompositePopup();
+        if (!view)
+            return false;
+        for (int32_t id = 1; id < 5000; ++id) {
+            TMenuItem* item = view->ItemOf(id);
+            if (item && item->Caption == caption && item->Parent() && item->Parent()->Caption == parent)
+                return view->Native().Trigger(id);
+        }
+        return false;
     }
     std::vector<std::string> Dictionaries;
 };
@@ -190,8 +210,36 @@ TEST_F(TwoDictionariesTest, AddToDictionaryOpensASubmenuOfBoth) {
     TDoc& doc = OpenEnglish("the qwick fox");
     RightClick(doc, PointAt(doc, 0, 6));
     const std::string menu = Dump();
-    EXPECT_NE(menu.find("&Add to Dictionary\n  Mine [-]\n  Work && Play [-]\n"), std::string::npos) << menu;
+    EXPECT_NE(menu.find("&Add to Dictionary\n  Mine\n  Work && Play\n"), std::string::npos) << menu;
     EXPECT_NE(menu.find("&Edit Dictionary\n  Mine"), std::string::npos) << menu;
+    ASSERT_TRUE(Click("&Add to Dictionary", "Work && Play"));
+    TSpellchecker* checker = GetSpellcheckManager().FindSpellchecker(1033, false);
+    ASSERT_NE(checker, nullptr);
+    EXPECT_EQ(checker->CheckWord("qwick", nullptr, false, nullptr, 1033), kWordCorrect);
+}
+
+TEST_F(DocHintsTest, AutoCorrectEntryLearnsTheReplacement) {
+    TDoc& doc = OpenEnglish("the qwick fox");
+    RightClick(doc, PointAt(doc, 0, 6));
+    ASSERT_TRUE(Click("Add to AutoCo&rrect", "quick")) << Dump();
+    const TAutocorrectLangOptions& options = AutocorrectManager().LangOptions(1033);
+    const int32_t entry = FindReplacement(options, "qwick");
+    ASSERT_GE(entry, 0);
+    EXPECT_EQ(WideToUtf8(GetPair(options, entry).Wide), "quick");
+    EXPECT_EQ(Text(doc, 0), "the qwick fox") << "the document is left as it is";
+}
+
+TEST_F(DocHintsTest, LanguageEntryGivesTheWordAloneThatLanguage) {
+    GetLangManager().AddToHistory(1031);
+    TDoc& doc = OpenEnglish("the qwick fox");
+    RightClick(doc, PointAt(doc, 0, 6));
+    ASSERT_TRUE(Click("&Language", EscapeMenuCaption(GetLangManager().LanguageName(1031)))) << Dump();
+    EXPECT_EQ(doc.LanguageAt(0, 5), 1031);
+    EXPECT_EQ(doc.LanguageAt(0, 1), 1033) << "the words around keep theirs";
+    EXPECT_EQ(doc.LanguageAt(0, 11), 1033);
+    ASSERT_FALSE(UndoList(doc).empty());
+    EXPECT_EQ(OperationNames[UndoList(doc).back()->NameIndex], std::string("change language"));
+    GetLangManager().ClearHistory();
 }
 
 TEST_F(DocHintsTest, OneDictionaryEditsWithAnEllipsis) {
