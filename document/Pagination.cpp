@@ -264,13 +264,21 @@ bool ParagraphLinesHaveForcedBreak(const TPar& par) {
     return false;
 }
 
+// The compiler counts a prefetch as a statement without effect and drops a
+// function made of nothing else together with its calls: the empty assembly
+// statement that takes the address keeps it.
+void Prefetch(const void* address) {
+    __builtin_prefetch(address);
+    asm volatile("" : : "r"(address));
+}
+
 // Placing reads each line, and lines lie apart in memory: they are fetched
 // ahead of their turn, so that placing does not wait for each in turn.
 void PrefetchLine(const TLine* line) {
     const char* bytes = reinterpret_cast<const char*>(line);
     for (size_t k = 0; k < sizeof(TLine); k += 64)
-        __builtin_prefetch(bytes + k);
-    __builtin_prefetch(bytes + sizeof(TLine) - 1);
+        Prefetch(bytes + k);
+    Prefetch(bytes + sizeof(TLine) - 1);
 }
 
 // While paragraph p is placed: the first lines of the paragraph after the
@@ -281,9 +289,9 @@ void PrefetchParagraphsAfter(const TDoc& doc, int32_t p, int32_t lastMain) {
     const size_t next = static_cast<size_t>(p) + 1;
     const size_t end = static_cast<size_t>(lastMain) + 1;
     if (next + 3 < end)
-        __builtin_prefetch(pars[next + 3].get());
+        Prefetch(pars[next + 3].get());
     if (next + 2 < end)
-        __builtin_prefetch(pars[next + 2]->Lines.data());
+        Prefetch(pars[next + 2]->Lines.data());
     if (next + 1 < end) {
         const TLineList& lines = pars[next + 1]->Lines;
         for (size_t i = 0; i < lines.size() && i < kLinesAhead; ++i)
