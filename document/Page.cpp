@@ -25,6 +25,7 @@ TPageServices& Services() {
 void InstallDefaults(TPageServices& s) {
     s.UpdateFields = [](TDoc&) { return false; };
     s.RebuildMarksIndex = [](TDoc&) {};
+    s.RefreshPreviewFields = [](TDoc&) {};
 }
 
 struct TDefaultsInstaller {
