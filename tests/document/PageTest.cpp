@@ -403,6 +403,27 @@ TEST_F(PagePaintTest, ExtendedLastLineIsPaintedWithItsFlag) {
     EXPECT_FALSE(doc->Flag(kFlagExtendedLastLine));
 }
 
+TEST_F(PagePaintTest, ALastLinePastTheBodyBottomLeavesNoRowUnpainted) {
+    // Regression: a last line reaching past the body's bottom (its space
+    // after, its extra rows) is cut there, and the fill below began after the
+    // line, so the rows between kept what was there before.
+    doc->SetZoom(100); // the letter page is 816 x 1056 pixels, its body ends at 960
+    image = platform::TImage(820, 1060, platform::TImageFormat::Argb32);
+    image.Fill(0xFF010203);
+    dc = std::make_unique<TRecordingDC>(&image);
+    auto* window = dynamic_cast<TRecordingDocWindow*>(doc->Window());
+    ASSERT_NE(window, nullptr);
+    window->SetClientRect({0, 0, 820, 1060});
+    TPage& page = AddPage();
+    PlaceParagraph(page, 0, 200);
+    PlaceParagraph(page, 1, 950);
+    page.MainLines.back()->ExtendedRepaint = 1;
+    page.Paint(*dc, 0, kAllParagraphs, 0);
+    const uint32_t background = Argb(Color(kSchemePageBackground));
+    for (int32_t y = 955; y < 1056; ++y)
+        ASSERT_EQ(At(400, y), background) << y;
+}
+
 TEST_F(PagePaintTest, PaintingFromAParagraphStartsOneLineBefore) {
     TPage& page = AddPage();
     SetLinesPerPar(2);
