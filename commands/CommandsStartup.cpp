@@ -116,6 +116,8 @@ void InstallCommands() {
         return CommandManager().HandleClipboardMessage(request);
     };
     CommandServices().ExportingSettings = [] { return CommandManager().HasState(kCmdStateExporting); };
+    CommandServices().MouseMode = [] { return CurrentMouseMode(); };
+    CommandServices().RunMouseModeCommand = [](int32_t mode) { CommandManager().ExecuteCommand(kCmdMouseModeBase + mode); };
     EditingShellHooks().SelectPastedText = [] { return CommandManager().HasState(kCmdStateSelectPasted); };
     FileServices().SetRecentDocumentsChanged = [] { CommandManager().SetState(kCmdStateRecentChanged, true); };
     SearchHooks().StopRequested = [] { return CommandManager().HasState(kCmdStateStopRequested); };
@@ -133,6 +135,7 @@ void InstallCommands() {
                  "TToolbarListServices.IsOnToolbar", "TToolbarListServices.IsOnPopupToolbar",
                  "TToolbarListServices.KeepPopupToolbarOpen", "TToolbarListServices.ListPreviewsOn",
                  "TFormServices.HandleClipboardMessage", "TCommandServices.ExportingSettings",
+                 "TCommandServices.MouseMode", "TCommandServices.RunMouseModeCommand",
                  "TEditingShellHooks.SelectPastedText", "TFileServices.SetRecentDocumentsChanged",
                  "TCommandShellServices.CanPaste", "SetToolbarSettingsSaver", "TSearchHooks.StopRequested"});
 }

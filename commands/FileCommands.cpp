@@ -10,6 +10,7 @@
 #include "commands/LanguageCommands.h"
 #include "commands/MenuCustomize.h"
 #include "document/Document.h"
+#include "document/Sections.h"
 #include "editing/Statistics.h"
 #include "files/BackupCopies.h"
 #include "foundation/sound/SoundSettingsFrm.h"
@@ -30,6 +31,7 @@
 #include "platform/DesktopOpen.h"
 #include "platform/Keyboard.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -42,6 +44,9 @@ constexpr int32_t kEventOpenDocument = 2020;
 constexpr int32_t kEventCloseDocument = 2040;
 constexpr int32_t kEventPrintDocument = 2080;
 constexpr int32_t kEventSendDocument = 2120;
+constexpr int32_t kEventTogglePreview = 2100;
+constexpr int32_t kCmdChangeOrientation = 265;
+constexpr int32_t kCmdHeaderFooter = 7200;
 
 // The registry indices of the document, or of every document for none.
 std::vector<int32_t> DocumentIndices(const TDoc* only) {
@@ -128,8 +133,52 @@ void RestartOnFactorySettings() {
         PendingParameters = "-dls";
 }
 
+// A request that names no size, margin or distance turns the page.
+TPageParams UndefinedPageParams() {
+    TPageParams p;
+    for (int32_t* field : {&p.PageWidth, &p.PageHeight, &p.LeftMargin, &p.RightMargin, &p.TopMargin,
+                           &p.BottomMargin, &p.HeaderDistance, &p.FooterDistance, &p.TextWidth})
+        *field = kUndefinedAttr;
+    return p;
+}
+
+// The page turns in the sections the selection reaches, else the caret's,
+// else in the whole document, as one undo step.
+void ChangePageOrientation(TDoc& doc) {
+    std::vector<uint8_t> choices;
+    uint8_t choice = kApplyNone;
+    FillApplyToChoices(doc, kApplyPageSettings, choices, choice);
+    auto offered = [&choices](uint8_t c) { return std::find(choices.begin(), choices.end(), c) != choices.end(); };
+    const uint8_t scope = offered(kApplySelectedSections) ? kApplySelectedSections
+                          : offered(kApplyThisSection)   ? kApplyThisSection
+                                                         : kApplyWholeDocument;
+    const int32_t caretPar = std::clamp(doc.Caret.Par, 0, doc.ParCount() - 1);
+    TSectionSettings settings;
+    settings.PageParams = UndefinedPageParams();
+    settings.PageParams.Orientation = doc.FirstSectionOfSequence(caretPar).PageParams.Orientation == 0 ? 1 : 0;
+    TFragment range;
+    const TFragment* explicitRange = nullptr;
+    if (scope == kApplyThisSection) {
+        const TSection& section = doc.SectionOfParagraph(caretPar);
+        range = TFragment{{section.FirstPar, 0, 0, 0}, {section.LastPar, doc.Par(section.LastPar).CharCount(), 0, 0}};
+        explicitRange = &range;
+    } else if (scope == kApplySelectedSections) {
+        const TFragment span = doc.Selection.GetSpan();
+        ExpandRangeToSections(doc, span, range);
+        explicitRange = &range;
+    }
+    ApplySectionFormatting(doc, scope, explicitRange, settings, kApplyPageSettings);
+}
+
+void TogglePreview(TCommandManager& manager, TDoc& doc) {
+    if (!doc.PrintPreview && doc.IsEditingHeaderFooter())
+        manager.ExecuteCommand(kCmdHeaderFooter);
+    doc.SetPrintPreview(!doc.PrintPreview);
+    PlayEvent(kEventTogglePreview);
+}
+
 bool TFileCommandHandler::Handles(int32_t id) const {
-    static const std::set<int32_t> kRows = {100, 105, 120, 122, 123, 125, 240, 600, 635, 640, 641, kCmdHotKeys, 643, 644, 650, kCmdInstallTo, 140, 160, 180, 200, 203, 205, 220, 230, 231, 233,
+    static const std::set<int32_t> kRows = {100, 105, 120, 122, 123, 125, 240, kCmdChangeOrientation, kCmdPreview, 600, 635, 640, 641, kCmdHotKeys, 643, 644, 650, kCmdInstallTo, 140, 160, 180, 200, 203, 205, 220, 230, 231, 233,
                                             235, 260, 280, 340, 343, 345, 346, 349, 350, 351, 352, 355, 360, 1400, 1401};
     if (id >= 1000 && id <= 1099)
         return IsNewDocumentFormat(id - 1000);
@@ -264,6 +313,14 @@ void TFileCommandHandler::Execute(TCommandManager& manager, int32_t id) {
     case 260:
         if (doc && CommandPrintServices().PageSettings)
             CommandPrintServices().PageSettings(*doc);
+        break;
+    case kCmdChangeOrientation:
+        if (doc)
+            ChangePageOrientation(*doc);
+        break;
+    case kCmdPreview:
+        if (doc)
+            TogglePreview(manager, *doc);
         break;
     case 280:
         if (doc) {

@@ -143,6 +143,11 @@ void TWindowCommandHandler::SideBySide(TCommandManager&, TDoc& active, int32_t i
     }
     case 90401:
         internal.SideBySide_SyncScroll = !internal.SideBySide_SyncScroll;
+        // Scrolling together keeps the distance the two have now.
+        if (on && first && second) {
+            first->SideBySideOffset = second->ScrollPos.Y - first->ScrollPos.Y;
+            second->SideBySideOffset = -first->SideBySideOffset;
+        }
         shell.InvalidateUI();
         return;
     case 90402:

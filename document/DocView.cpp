@@ -52,6 +52,28 @@ TRect ViewToWindow(const TDoc& doc, const TRect& r) {
     return Offset(r, view.Left - doc.ScrollPos.X, view.Top - doc.ScrollPos.Y);
 }
 
+void UsePalette(bool defaultPalette) {
+    if (TColorManager* colors = ColorManager())
+        defaultPalette ? colors->UseDefaultPalette() : colors->UseCustomPalette();
+}
+
+// A document in print preview paints in the colours that print. The palette
+// that was current comes back afterwards: a print job may be using the
+// default one while the screen repaints.
+class TPaletteOfView {
+public:
+    explicit TPaletteOfView(const TDoc& doc)
+        : m_wasDefault(ColorManager() && ColorManager()->UsesDefaultPalette()) {
+        UsePalette(doc.PrintPreview);
+    }
+    ~TPaletteOfView() { UsePalette(m_wasDefault); }
+    TPaletteOfView(const TPaletteOfView&) = delete;
+    TPaletteOfView& operator=(const TPaletteOfView&) = delete;
+
+private:
+    bool m_wasDefault;
+};
+
 platform::TColorRef SchemeColor(int element, TColor fallback) {
     TColorManager* colors = ColorManager();
     const TColor c = colors ? colors->CurrentPalette().Color(element) : fallback;
@@ -247,6 +269,7 @@ void TDoc::PaintView(platform::TDeviceContext* dc) {
         SetFlag(kFlagPainted, true);
         return;
     }
+    const TPaletteOfView palette(*this);
     window->HideCaret();
     window->HideTransientMarks();
     PushFlagsOff(kFlagPagesLaidOut);
@@ -307,6 +330,7 @@ void TDoc::PaintLine(const TTextPos& linePos, bool& caretShown, platform::TDevic
     TPage* page = PageOf(*this, linePos.Page);
     if (!window || !line || !page)
         return;
+    const TPaletteOfView palette(*this);
     const bool print = ViewMode == kViewPrintLayout;
     const TRect visible = VisibleView(*this);
     if (!Meets(print ? Grown(page->ViewRect, 1, 1, 5, 5) : page->ViewRect, visible))

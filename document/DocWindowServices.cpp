@@ -38,6 +38,7 @@ void InstallDefaults(TDocShellServices& s) {
     s.BeginSensitiveOperation = [](TDoc&) { ++Services().SensitiveCount; };
     s.EndSensitiveOperation = [](TDoc&) { --Services().SensitiveCount; };
     s.SetNoPaint = [](bool on) { Services().Calls.push_back(on ? "NoPaint on" : "NoPaint off"); };
+    s.SyncScrollPartner = [](const TDoc&) -> TDoc* { return nullptr; };
     s.Calls.clear();
     s.SensitiveCount = 0;
 }

@@ -127,6 +127,8 @@ struct TDocShellServices {
     std::function<void(TDoc& doc)> BeginSensitiveOperation;
     std::function<void(TDoc& doc)> EndSensitiveOperation;
     std::function<void(bool on)> SetNoPaint;
+    // The document shown beside this one while the two scroll together.
+    std::function<TDoc*(const TDoc& doc)> SyncScrollPartner;
 
     // What the defaults were asked, one line each ("InvalidateUI").
     std::vector<std::string> Calls;

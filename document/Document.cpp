@@ -308,9 +308,79 @@ void TDoc::SetViewMode(uint8_t mode) {
         PushFlags(kFlagNoRepaintAfterZoom);
         m_window->UpdateViewButtons();
         PopFlagsN(3);
-        // FIXME: pagination and the page arrangement redo the view here.
+        // Pages of one view mode mean nothing in the other.
+        RelayoutAll();
         m_window->Relayout();
     }
+}
+
+void TDoc::SwitchToPreviewZoom() {
+    SavedZoom = Zoom;
+    SavedZoomKind = ZoomKind;
+    Zoom = std::clamp(Options().Loose.PreviewZoomFactor, kMinZoom, kMaxZoom);
+    ZoomKind = std::min<uint8_t>(Options().Loose.PreviewZoomKind, kZoomTwoPages);
+}
+
+void TDoc::RestoreZoom() {
+    Zoom = SavedZoom;
+    ZoomKind = SavedZoomKind;
+}
+
+void TDoc::SetPrintPreview(bool on) {
+    if (on == PrintPreview)
+        return;
+    TDocShellServices& shell = DocShellServices();
+    auto setNoPaint = [&shell](bool on) {
+        if (shell.SetNoPaint)
+            shell.SetNoPaint(on);
+    };
+    setNoPaint(true);
+    PushFlags(kFlagScrollSilently);
+    try {
+        if (on) {
+            ViewModeBeforePreview = ViewMode;
+            SavedScrollPos = ScrollPos;
+            SwitchToPreviewZoom();
+            PrintPreview = true;
+            if (ViewMode == kViewDraft || Options().HideWhiteSpace) {
+                ViewMode = kViewPrintLayout;
+                RelayoutAll();
+            }
+        } else {
+            PrintPreview = false;
+            RestoreZoom();
+            if (ViewModeBeforePreview != ViewMode || Options().HideWhiteSpace) {
+                ViewMode = ViewModeBeforePreview;
+                RelayoutAll();
+            }
+        }
+        // The preview has view elements of its own, and a whole-page zoom
+        // measures the view they leave.
+        if (m_window) {
+            const platform::TRect client = m_window->ClientRect();
+            m_window->LayoutControls(client);
+            m_window->SetViewRect(client);
+            m_window->UpdateViewButtons();
+        }
+        PushFlags(kFlagNoRepaintAfterZoom);
+        SetZoom(Zoom);
+        PopFlags();
+        ArrangePagesInView();
+        if (on) {
+            if (PageServices().RefreshPreviewFields)
+                PageServices().RefreshPreviewFields(*this);
+        } else {
+            ScrollTo(SavedScrollPos);
+        }
+    } catch (...) {
+        PopFlags();
+        setNoPaint(false);
+        throw;
+    }
+    PopFlags();
+    setNoPaint(false);
+    shell.InvalidateUI();
+    RepaintAll();
 }
 
 int32_t TDoc::ComputeZoomForKind() const {
@@ -418,8 +488,14 @@ platform::TPoint TDoc::ClampScrollPos(platform::TPoint point) const {
     if (Flag(kFlagNoScrollClamp))
         return point;
     const platform::TRect view = m_window ? m_window->ViewRect() : platform::TRect{};
-    // FIXME: in text-width zoom x follows the caret's page once pages exist.
-    point.X = std::clamp(point.X, 0, std::max(0, ScrollExtent.X - view.Width()));
+    // In text-width zoom the text of the caret's page fills the view, so x
+    // is that page's, whatever was asked.
+    if (ZoomKind == kZoomTextWidth && Caret.Page >= 0 && Caret.Page < PageCount())
+        point.X = ViewMode == kViewDraft ? 0
+                                         : Pages[static_cast<size_t>(Caret.Page)]->ViewRect.Left +
+                                               Pages[static_cast<size_t>(Caret.Page)]->Params().ZoomedPixels[2] - 20;
+    else
+        point.X = std::clamp(point.X, 0, std::max(0, ScrollExtent.X - view.Width()));
     point.Y = std::clamp(point.Y, 0, std::max(0, ScrollExtent.Y - view.Height()));
     return point;
 }
@@ -443,7 +519,23 @@ void TDoc::ScrollTo(platform::TPoint point) {
     if (Flag(kFlagPagesLaidOut))
         m_window->RecreateCaret();
     DocShellServices().SetCursorRestorePending();
-    // FIXME: synchronised side-by-side scrolling moves the partner here.
+    // The partner follows vertically, keeping the distance the two had when
+    // synchronised scrolling was switched on. It does not lead back.
+    static bool movingPartner = false;
+    if (movingPartner)
+        return;
+    const TDocShellServices& shell = DocShellServices();
+    TDoc* partner = shell.SyncScrollPartner ? shell.SyncScrollPartner(*this) : nullptr;
+    if (partner && partner != this) {
+        movingPartner = true;
+        try {
+            partner->ScrollTo({partner->ScrollPos.X, ScrollPos.Y + SideBySideOffset});
+        } catch (...) {
+            movingPartner = false;
+            throw;
+        }
+        movingPartner = false;
+    }
 }
 
 // --- Units ---------------------------------------------------------------------

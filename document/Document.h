@@ -209,6 +209,13 @@ public:
 
     // --- View ---
     void SetViewMode(uint8_t mode);
+    // Shows the pages as they print, or returns to the view mode, zoom and
+    // scroll position the document had before.
+    void SetPrintPreview(bool on);
+    // The preview zoom of the options replaces the document's own, which is
+    // kept; RestoreZoom takes the kept one back. Neither lays anything out.
+    void SwitchToPreviewZoom();
+    void RestoreZoom();
     void SetZoom(int32_t percent);
     int32_t ComputeZoomForKind() const;
     void ScrollTo(platform::TPoint point);

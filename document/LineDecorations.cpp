@@ -129,6 +129,7 @@ TLineDrawingServices MakeDefaultServices() {
     TLineDrawingServices s;
     s.SpellingMarksShown = [](const TDoc&) { return false; };
     s.RunSpellcheck = [](TDoc&, TPar&, int32_t, int32_t) {};
+    s.PrinterMinMargins = [](int32_t, int32_t, bool) { return TPrinterMinMargins{}; };
     return s;
 }
 

@@ -1267,6 +1267,24 @@ void TLine::Paint(platform::TDeviceContext& target, int32_t x, int32_t y) {
         }
     }
 
+    // What the printer cannot reach does not show in the preview.
+    const TLineDrawingServices& services = LineDrawingServices();
+    if (bitmap && doc.PrintPreview && Page && params && services.PrinterMinMargins) {
+        const int32_t paperWidth = Page->PageWidth > 0 ? Page->PageWidth : params->PageWidth;
+        const int32_t paperHeight = Page->PageHeight > 0 ? Page->PageHeight : params->PageHeight;
+        const TPrinterMinMargins m = services.PrinterMinMargins(paperWidth, paperHeight, params->Orientation == 1);
+        const int32_t zoomedHeight = doc.TwipsToZoomedY(paperHeight);
+        const int32_t left = pageX(0), right = pageX(pageWidth);
+        const platform::TRect outside[] = {
+            {left, offY, pageX(doc.TwipsToZoomedX(m.Left)), offY + height},
+            {pageX(pageWidth - doc.TwipsToZoomedX(m.Right)), offY, right, offY + height},
+            {left, pageY(0), right, pageY(doc.TwipsToZoomedY(m.Top))},
+            {left, pageY(zoomedHeight - doc.TwipsToZoomedY(m.Bottom)), right, pageY(zoomedHeight)}};
+        for (const platform::TRect& r : outside)
+            if (!r.IsEmpty())
+                dc->FillRect(r, Ref(s.Background));
+    }
+
     if (bitmap) {
         // The copy keeps to the page, and body text to the body between the
         // header and footer areas.

@@ -162,12 +162,23 @@ std::vector<int32_t> NoteMarkPositions(std::span<const int32_t> widths, int32_t 
 
 // What the painter asks of modules built later. Until they are installed the
 // answers are those of a program without them.
+// A printer's minimum margins in twips.
+struct TPrinterMinMargins {
+    int32_t Left = 0;
+    int32_t Top = 0;
+    int32_t Right = 0;
+    int32_t Bottom = 0;
+};
+
 struct TLineDrawingServices {
     // Whether misspellings are marked in the document (spell-check as you
     // type on, the wavy marks enabled).
     std::function<bool(const TDoc& doc)> SpellingMarksShown;
     // Checks the paragraph's characters from `from` to `to` on demand.
     std::function<void(TDoc& doc, TPar& par, int32_t from, int32_t to)> RunSpellcheck;
+    // The default printer's minimum margins for a paper of this size in
+    // twips: print preview leaves out what will not print.
+    std::function<TPrinterMinMargins(int32_t width, int32_t height, bool landscape)> PrinterMinMargins;
 };
 TLineDrawingServices& LineDrawingServices();
 void ResetLineDrawingServices();

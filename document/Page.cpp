@@ -25,6 +25,7 @@ TPageServices& Services() {
 void InstallDefaults(TPageServices& s) {
     s.UpdateFields = [](TDoc&) { return false; };
     s.RebuildMarksIndex = [](TDoc&) {};
+    s.RefreshPreviewFields = [](TDoc&) {};
 }
 
 struct TDefaultsInstaller {
@@ -721,6 +722,10 @@ void TPage::Paint(platform::TDeviceContext& dc, int32_t x, int32_t fromParagraph
     int32_t fillTop = lastBottom == kNothingDrawn ? f.BodyTop : lastBottom;
     if (lastInColumn)
         fillTop = y + doc.ApplyZoom(doc.TwipsToPixels(params.TopMargin) + HeaderExtra + BodyHeight);
+    // A last line that reaches past the body's bottom is cut there; the fill
+    // starts there too, or the rows between stay unpainted.
+    if (showsHeaderFooter)
+        fillTop = std::min(fillTop, footerTop);
     const bool hasFooter = Footer != kNoObject && showsHeaderFooter;
     const int32_t fillBottom = hasFooter ? footerTop : y + f.Height;
     FillArea(doc, dc, f, {x, fillTop, x + f.Width, std::max(fillTop, fillBottom)});

@@ -122,6 +122,9 @@ struct TPageServices {
     // document holds; returns whether a field result changed.
     std::function<bool(TDoc& doc)> UpdateFields;
     std::function<void(TDoc& doc)> RebuildMarksIndex;
+    // On entering print preview: the fields that follow pagination show
+    // what will print.
+    std::function<void(TDoc& doc)> RefreshPreviewFields;
 };
 TPageServices& PageServices();
 void ResetPageServices();

@@ -756,8 +756,7 @@ void TDoc::ToggleHeaderFooterMode(TObjectHandle range, int32_t page, const TText
         return;
     }
     CaretBeforeHeaderFooter = Caret;
-    if (PrintPreview)
-        PrintPreview = false;
+    SetPrintPreview(false);
     SetViewMode(kViewPrintLayout);
 
     TSection& first = SectionOfParagraph(0);

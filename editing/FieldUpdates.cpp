@@ -871,7 +871,12 @@ void InstallFieldCommands() {
         EndOperation(doc);
         return changed;
     };
-    RecordSeams({"TPageServices.UpdateFields"});
+    PageServices().RefreshPreviewFields = [](TDoc& doc) {
+        if (Options().General.UpdFlds)
+            UpdateFieldsInSelection(doc);
+        RefreshDependentFields(doc);
+    };
+    RecordSeams({"TPageServices.UpdateFields", "TPageServices.RefreshPreviewFields"});
 }
 
 TDocStyleNames::TDocStyleNames(const TStyleList& list) : m_list(list) {}

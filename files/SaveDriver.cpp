@@ -71,7 +71,34 @@ int32_t WriteEncryptedRtf(TDocWriteContext& c) {
     return result;
 }
 
+// A document in print preview is written with its own zoom, not the
+// preview's; the preview keeps its zoom, which another document's preview
+// may have changed in the options meanwhile.
+class TNormalZoomForWriting {
+public:
+    explicit TNormalZoomForWriting(TDoc& doc)
+        : m_doc(doc), m_preview(doc.PrintPreview), m_zoom(doc.Zoom), m_kind(doc.ZoomKind) {
+        if (m_preview)
+            m_doc.RestoreZoom();
+    }
+    ~TNormalZoomForWriting() {
+        if (!m_preview)
+            return;
+        m_doc.Zoom = m_zoom;
+        m_doc.ZoomKind = m_kind;
+    }
+    TNormalZoomForWriting(const TNormalZoomForWriting&) = delete;
+    TNormalZoomForWriting& operator=(const TNormalZoomForWriting&) = delete;
+
+private:
+    TDoc& m_doc;
+    bool m_preview;
+    int32_t m_zoom;
+    uint8_t m_kind;
+};
+
 int32_t RunWriter(TDocWriteContext& c) {
+    const TNormalZoomForWriting zoom(*c.Doc);
     TFileServices& s = FileServices();
     const TDocSavingOptions& o = c.SaveOptions;
     if (o.Flags & kSaveHtml)

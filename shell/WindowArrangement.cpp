@@ -4,6 +4,7 @@
 #include "commands/CommandManager.h"
 #include "commands/CommandShellServices.h"
 #include "commands/WindowCommands.h"
+#include "document/DocWindowServices.h"
 #include "document/Document.h"
 #include "foundation/base/Seams.h"
 #include "commands/ToolbarImages.h"
@@ -336,6 +337,8 @@ void SetSideBySide(TDoc* doc, TDoc* other) {
         }
         s.Doc = doc;
         s.Other = other;
+        doc->SideBySideOffset = 0;
+        other->SideBySideOffset = 0;
         registry->Flags |= kDispSideBySide;
         const bool wasSaved = s.Saved;
         if (!s.Saved && first && second) {
@@ -457,10 +460,18 @@ void InstallWindowServices() {
                                  : uint16_t(registry->Flags & ~kDispSideBySide);
     };
     c.SetSideBySide = [](TDoc* first, TDoc* second) { SetSideBySide(first, second); };
+    DocShellServices().SyncScrollPartner = [](const TDoc& doc) -> TDoc* {
+        const TDocDispatcher* registry = GetDocDispatcher();
+        if (!registry || !(registry->Flags & kDispSideBySide) || !Options().Internal.SideBySide_SyncScroll)
+            return nullptr;
+        const TSideBySideState& s = SideBySideState();
+        return &doc == s.Doc ? s.Other : &doc == s.Other ? s.Doc : nullptr;
+    };
     RecordSeams({"TCommandShellServices.ArrangeWindows", "TCommandShellServices.WindowShowState",
                  "TCommandShellServices.SetWindowShowState", "TCommandShellServices.SomeWindowNotMinimized",
                  "TCommandShellServices.SomeWindowMinimized", "TCommandShellServices.SideBySide",
-                 "TCommandShellServices.SetSideBySideBit", "TCommandShellServices.SetSideBySide"});
+                 "TCommandShellServices.SetSideBySideBit", "TCommandShellServices.SetSideBySide",
+                 "TDocShellServices.SyncScrollPartner"});
 }
 
 void FreeWindowServices() {

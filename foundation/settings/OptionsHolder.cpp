@@ -9,6 +9,7 @@
 #include "foundation/system/ProgramLocation.h"
 #include "foundation/text/Languages.h"
 #include "foundation/text/LocaleDates.h"
+#include "foundation/ui/CommandServices.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "platform/Screen.h"
 
@@ -331,7 +332,11 @@ void TOptionsHolder::ApplyViewFlags(const TViewFlags& flags) {
     AppliedViewFlags.VerRuler = flags.VerRuler;
     AppliedViewFlags.ScrollBars = flags.ScrollBars;
     AppliedViewFlags.StatusBar = flags.StatusBar;
-    // The mouse mode goes to the command manager once it exists.
+    // Each mode keeps its own mouse mode: the print preview starts with the
+    // magnifying glass.
+    TCommandServices& commands = CommandServices();
+    if (commands.MouseMode && commands.RunMouseModeCommand && commands.MouseMode() != flags.MouseMode)
+        commands.RunMouseModeCommand(flags.MouseMode);
 }
 
 // Empty stands for the default folder, as in the stored setting: backups

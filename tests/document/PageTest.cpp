@@ -1,4 +1,5 @@
 #include "document/Document.h"
+#include "document/LineDrawing.h"
 #include "document/Page.h"
 #include "document/Sections.h"
 #include "foundation/drawing/Colors.h"
@@ -401,6 +402,50 @@ TEST_F(PagePaintTest, ExtendedLastLineIsPaintedWithItsFlag) {
     page.Paint(*dc, 0, kAllParagraphs, 0);
     EXPECT_EQ(flags, (std::vector<bool>{false, true}));
     EXPECT_FALSE(doc->Flag(kFlagExtendedLastLine));
+}
+
+TEST_F(PagePaintTest, ALastLinePastTheBodyBottomLeavesNoRowUnpainted) {
+    // Regression: a last line reaching past the body's bottom (its space
+    // after, its extra rows) is cut there, and the fill below began after the
+    // line, so the rows between kept what was there before.
+    doc->SetZoom(100); // the letter page is 816 x 1056 pixels, its body ends at 960
+    image = platform::TImage(820, 1060, platform::TImageFormat::Argb32);
+    image.Fill(0xFF010203);
+    dc = std::make_unique<TRecordingDC>(&image);
+    auto* window = dynamic_cast<TRecordingDocWindow*>(doc->Window());
+    ASSERT_NE(window, nullptr);
+    window->SetClientRect({0, 0, 820, 1060});
+    TPage& page = AddPage();
+    PlaceParagraph(page, 0, 200);
+    PlaceParagraph(page, 1, 950);
+    page.MainLines.back()->ExtendedRepaint = 1;
+    page.Paint(*dc, 0, kAllParagraphs, 0);
+    const uint32_t background = Argb(Color(kSchemePageBackground));
+    for (int32_t y = 955; y < 1056; ++y)
+        ASSERT_EQ(At(400, y), background) << y;
+}
+
+TEST_F(PagePaintTest, PrintPreviewLeavesOutWhatThePrinterCannotReach) {
+    // A fake printer on top whose left edge reaches only two inches in:
+    // the text at the 1.25-inch margin lies outside.
+    const TLineDrawingServices saved = LineDrawingServices();
+    LineDrawingServices().PrinterMinMargins = [](int32_t, int32_t, bool) { return TPrinterMinMargins{2880, 0, 0, 0}; };
+    doc->SetZoom(100);
+    image = platform::TImage(820, 400, platform::TImageFormat::Argb32);
+    dc = std::make_unique<TRecordingDC>(&image);
+    TPage& page = AddPage();
+    PlaceParagraph(page, 0, 200);
+    const uint32_t background = Argb(Color(kSchemePageBackground));
+    const platform::TRect margin{120, 200, 192, 220};
+    for (bool preview : {false, true}) {
+        SCOPED_TRACE(preview ? "print preview" : "print layout");
+        doc->PrintPreview = preview;
+        image.Fill(0xFF010203);
+        page.Paint(*dc, 0, kAllParagraphs, 0);
+        EXPECT_EQ(CountOther(margin, background) > 0, !preview);
+    }
+    doc->PrintPreview = false;
+    LineDrawingServices() = saved;
 }
 
 TEST_F(PagePaintTest, PaintingFromAParagraphStartsOneLineBefore) {

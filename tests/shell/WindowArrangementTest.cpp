@@ -181,4 +181,39 @@ TEST_F(WindowArrangementTest, SwitchingPairsKeepsTheFirstSavedStateAndClosingEnd
     EXPECT_EQ(Window(a).FrameGeometry(), (TRect{10, 10, 300, 300}));
 }
 
+TEST_F(WindowArrangementTest, SynchronisedScrollingMovesThePartnerAndKeepsTheDistance) {
+    TDoc& a = Open(Paragraphs(1500, "alpha"));
+    TDoc& b = Open(Paragraphs(1500, "beta"));
+    Options().Internal.SideBySide_SyncScroll = false;
+    Options().Internal.SideBySide_Zoom = 100;
+    Options().Internal.SideBySide_ZoomKind = kZoomPercent;
+    SetSideBySide(&b, &a);
+    EXPECT_EQ(a.SideBySideOffset, 0);
+    EXPECT_EQ(b.SideBySideOffset, 0);
+    // Every page laid out, so that the scroll range holds the positions used.
+    a.RepaginateAll();
+    b.RepaginateAll();
+    ASSERT_GT(b.ScrollExtent.Y, 3000);
+
+    const int32_t aStart = a.ScrollPos.Y;
+    b.ScrollTo({0, 300});
+    EXPECT_EQ(a.ScrollPos.Y, aStart) << "not synchronised yet";
+    // Switching it on keeps the distance the two windows have now.
+    Run(90401);
+    ASSERT_TRUE(Options().Internal.SideBySide_SyncScroll);
+    const int32_t distance = aStart - 300;
+    EXPECT_EQ(b.SideBySideOffset, distance);
+    EXPECT_EQ(a.SideBySideOffset, -distance);
+
+    b.ScrollTo({0, 500});
+    EXPECT_EQ(a.ScrollPos.Y, 500 + distance) << "the partner follows at its distance";
+    a.ScrollTo({0, 1000});
+    EXPECT_EQ(b.ScrollPos.Y, 1000 - distance) << "either side leads";
+
+    Run(90401);
+    a.ScrollTo({0, 0});
+    EXPECT_EQ(b.ScrollPos.Y, 1000 - distance) << "switched off: the windows scroll apart";
+    SetSideBySide(nullptr, nullptr);
+}
+
 } // namespace

@@ -1,0 +1,91 @@
+// The document window's view as view modes, zoom kinds and print preview
+// change it, painted as the window paints.
+#include "DocWindowTestSupport.h"
+
+#include "commands/CommandIds.h"
+#include "commands/CommandManager.h"
+#include "document/Page.h"
+#include "platform/DeviceContext.h"
+#include "platform/Image.h"
+
+namespace {
+
+class DocViewModesTest : public DocWindowTest {
+protected:
+    // The view painted into a picture of the window's size.
+    static platform::TImage PaintedView(TDoc& doc) {
+        const platform::TRect view = doc.Window()->ViewRect();
+        platform::TImage image(view.Right, view.Bottom, platform::TImageFormat::Argb32);
+        image.Fill(0xFF010203);
+        auto dc = platform::CreateMemoryDC(&image);
+        doc.SetPaintRegion(view);
+        doc.PaintView(dc.get());
+        return image;
+    }
+    // A point in the first page's top margin, in window pixels.
+    static platform::TPoint InTopMargin(TDoc& doc) {
+        const platform::TRect page = doc.Pages[0]->ViewRect;
+        const platform::TRect view = doc.Window()->ViewRect();
+        return {page.Left - doc.ScrollPos.X + view.Left + 20, page.Top - doc.ScrollPos.Y + view.Top + 5};
+    }
+};
+
+TEST_F(DocViewModesTest, PrintPreviewPaintsInTheColoursThatPrint) {
+    // The user's scheme: a yellow page (element 2) on screen.
+    TColorScheme scheme;
+    scheme.LoadFromText("FF000000FF000000FF00FFFF");
+    ColorManager()->ApplyOptionsScheme(scheme);
+    TDoc& doc = Open(Paragraphs(20, "text"));
+    doc.RepaginateAll();
+    {
+        const platform::TImage image = PaintedView(doc);
+        const platform::TPoint p = InTopMargin(doc);
+        EXPECT_EQ(image.Pixel(p.X, p.Y) & 0xFFFFFF, 0xFFFF00u) << "the user's page colour";
+    }
+    CommandManager().ExecuteCommand(kCmdPreview);
+    doc.RepaginateAll();
+    {
+        const platform::TImage image = PaintedView(doc);
+        const platform::TPoint p = InTopMargin(doc);
+        EXPECT_EQ(image.Pixel(p.X, p.Y) & 0xFFFFFF, 0xFFFFFFu) << "white paper in the preview";
+    }
+    EXPECT_FALSE(ColorManager()->UsesDefaultPalette()) << "the screen's palette comes back after painting";
+    CommandManager().ExecuteCommand(kCmdPreview);
+    ColorManager()->ApplyOptionsScheme(TColorScheme());
+}
+
+TEST_F(DocViewModesTest, ChangingTheViewModeLaysThePagesOutForIt) {
+    // Draft text keeps the page's width: nothing else lays the pages out
+    // again. A page break before a paragraph counts in print layout only.
+    Options().Draft_WrapToWnd = false;
+    TDoc& doc = Open("one\\par\\pagebb two");
+    doc.RepaginateAll();
+    ASSERT_EQ(doc.PageCount(), 2);
+    doc.SetViewMode(kViewDraft);
+    platform::ProcessPendingEvents();
+    EXPECT_EQ(doc.PageCount(), 1) << "one stretch of text in draft view";
+    doc.SetViewMode(kViewPrintLayout);
+    platform::ProcessPendingEvents();
+    doc.RepaginateAll();
+    EXPECT_EQ(doc.PageCount(), 2);
+}
+
+TEST_F(DocViewModesTest, TextWidthZoomKeepsTheCaretsPageText) {
+    TDoc& doc = Open(Paragraphs(150, "line"));
+    doc.RepaginateAll();
+    doc.SetZoomMode(kZoomTextWidth);
+    CaretAt(doc, 0, 0);
+    doc.ScrollTo({0, doc.ScrollPos.Y});
+    const TPage& page = *doc.Pages[size_t(doc.Caret.Page)];
+    const int32_t textLeft = page.ViewRect.Left + page.Params().ZoomedPixels[2] - 20;
+    EXPECT_EQ(doc.ScrollPos.X, textLeft) << "whatever x was asked";
+    doc.ScrollTo({textLeft + 300, doc.ScrollPos.Y});
+    EXPECT_EQ(doc.ScrollPos.X, textLeft);
+
+    doc.SetZoomMode(kZoomPercent);
+    doc.SetZoom(300);
+    doc.ScrollTo({50, doc.ScrollPos.Y});
+    EXPECT_EQ(doc.ScrollPos.X, 50) << "other zoom kinds keep x within the extent";
+}
+
+} // namespace
