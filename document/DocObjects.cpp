@@ -554,4 +554,4 @@ void TDocObject::GetScale(int32_t& horizontal, int32_t& vertical) const {
     vertical = VerticalScale;
 }
 
-bool FitsToPage(const TDocObject&) { return false; }
+bool FitsToPage(const TDocObject& object) { return !object.IsOLEObject() && (object.Flag & kObjectPagePicture) != 0; }

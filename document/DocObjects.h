@@ -123,8 +123,8 @@ private:
 };
 
 // A bit of a picture's TDocObject::Flag (an OLE object keeps its kind
-// there): the picture is a page of its own in an eBook (the cover, or a
-// full-page illustration).
+// there): the picture is zoomed to fit the page, and so is a page of its own
+// in an eBook (the cover, or a full-page illustration).
 constexpr uint8_t kObjectPagePicture = 4;
 
 class TDocObject {
@@ -176,9 +176,7 @@ public:
 // The document holds one.
 using TDocObjectTable = TObjectTable<TDocObject>;
 
-// Whether an object is marked to be scaled to fit the page.
-// FIXME: answers no until fitting to the page is taken up; the RTF reader keeps the mark
-// in bit 2 of the object's Flag.
+// Whether an object is marked to be scaled to fit the page (kObjectPagePicture).
 bool FitsToPage(const TDocObject& object);
 
 // The decoded pictures of all open documents share one memory limit, one

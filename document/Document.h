@@ -329,6 +329,9 @@ public:
     TSaveAsWeb_Info WebPageInfo;
     std::unique_ptr<TStyleList> Styles;
     TCharFormat DefaultCharFormat{};
+    // The language the user chose for all new text of the document, in place
+    // of the keyboard's or the source's; 0 for none.
+    int32_t ChosenLanguage = 0;
     uint8_t AutoHyphenation = 0;
     uint8_t HyphenateCaps = 1;
     int32_t HyphenationZone = 360;
@@ -684,6 +687,8 @@ public:
 private:
     void ApplyScale();
     void RepaintAll();
+    // The main-text paragraph whose section a note paragraph takes.
+    int32_t NoteSectionParagraph(int32_t index, int story);
 
     std::vector<int32_t> m_flagStack;
     std::array<uint8_t, kDocFlagCount> m_flags{};

@@ -565,16 +565,18 @@ std::u16string TField::ApplyCaseSwitches(std::u16string_view text) const {
         return result;
     }
     if (Contains(Instruction, "Caps")) {
-        const std::u16string lower = platform::LowerCase(text, "");
-        const std::u16string upper = platform::UpperCase(text, "");
-        std::u16string result = lower;
+        // Lower-casing may change the length (a dotted capital I), so words
+        // are found in the lower-cased text itself.
+        std::u16string result = platform::LowerCase(text, "");
         bool inWord = false;
-        for (size_t i = 0; i < text.size(); ++i) {
-            // FIXME: letters without case (as in Chinese) do not count as
-            // word characters; the platform has no character classes yet.
-            const bool wordChar = IsAsciiDigit(text[i]) || lower[i] != upper[i];
-            if (wordChar && !inWord)
-                result[i] = upper[i];
+        for (char16_t& c : result) {
+            const bool wordChar = platform::IsLetterOrDigitChar(c);
+            if (wordChar && !inWord) {
+                // A capital that takes two characters (as of a sharp s) is left lower-case.
+                const std::u16string upper = platform::UpperCase(std::u16string(1, c), "");
+                if (upper.size() == 1)
+                    c = upper[0];
+            }
             inWord = wordChar;
         }
         return result;

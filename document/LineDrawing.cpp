@@ -17,6 +17,7 @@
 #include "foundation/drawing/FontManager.h"
 #include "foundation/pictures/Bitmaps.h"
 #include "foundation/settings/OptionsHolder.h"
+#include "foundation/text/NumberText.h"
 
 #include <algorithm>
 #include <cstring>
@@ -24,10 +25,12 @@
 
 namespace {
 
-// Whether the section of paragraph `par` numbers notes of its kind with symbols, which the
-// note mark centres one by one.
-// FIXME: answers with the least body (digits) until the symbol note marks are built.
-bool NotesUseSymbols(const TDoc&, int32_t, bool) { return false; }
+// Whether the section of paragraph `par` numbers notes of its kind with symbols, whose
+// characters share the note mark's cell evenly. A note paragraph takes its reference's section.
+bool NotesUseSymbols(TDoc& doc, int32_t par, bool endnote) {
+    const TSection& section = doc.SectionOfParagraph(par);
+    return (endnote ? section.Endnotes : section.Footnotes).NumberFormat == kFormatSymbols;
+}
 
 // The bitmap every line is drawn into on screen; it only grows.
 TServiceBitmap& LineBitmap() {

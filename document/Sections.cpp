@@ -1,5 +1,6 @@
 #include "document/Sections.h"
 
+#include "document/ColumnGeometry.h"
 #include "document/Document.h"
 #include "document/ParStream.h"
 
@@ -171,20 +172,39 @@ void TDoc::RecomputePageExtents() {
 
 TSection& TDoc::SectionOfParagraph(int32_t index) {
     RebuildSectionRanges();
-    // FIXME: column widths are fitted to their sequence's text width here
-    // once the column geometry exists.
-    SetFlag(kFlagColumnWidthsStale, false);
-    const int story = StoryOfParagraph(index);
-    if (story == kStoryFootnotes || story == kStoryEndnotes) {
-        // FIXME: a note paragraph maps to its reference's paragraph once the
-        // marks index answers; until then to the end of the main text.
-        index = StoryLastParagraph(kStoryMain);
+    if (Flag(kFlagColumnWidthsStale)) {
+        // Cleared first: finding a section's sequence comes back here.
+        SetFlag(kFlagColumnWidthsStale, false);
+        for (TSection* s : m_sectionRanges) {
+            TPageParams params = FirstSectionOfSequence(s->FirstPar).PageParams;
+            // A reader sets the margins alone and leaves the cached text width behind.
+            params.TextWidth = params.PageWidth - params.LeftMargin - params.RightMargin;
+            FitColumnWidths(s->Format, params);
+        }
     }
+    const int story = StoryOfParagraph(index);
+    if (story == kStoryFootnotes || story == kStoryEndnotes)
+        index = NoteSectionParagraph(index, story);
     auto it = std::lower_bound(m_sectionRanges.begin(), m_sectionRanges.end(), index,
                                [](const TSection* s, int32_t i) { return s->LastPar < i; });
     if (it != m_sectionRanges.end() && (*it)->FirstPar <= index)
         return **it;
     return *m_sectionRanges.back();
+}
+
+// A note takes the section of its reference; notes gathered at the end of the
+// main text (draft view, endnotes at the end of the document) the last one's.
+int32_t TDoc::NoteSectionParagraph(int32_t index, int story) {
+    const int32_t mainEnd = StoryLastParagraph(kStoryMain);
+    if ((story == kStoryFootnotes && ViewMode == kViewDraft) ||
+        (story == kStoryEndnotes && FinalSection().Endnotes.Position == kNotesEndOfDocument))
+        return mainEnd;
+    const TObjectHandle note = MarkAtPosition(TTextPos{index, 0, 0, 0}, nullptr, {}, 255 /* any type */, kFieldNote);
+    const TField* field = note != kNoObject ? LocatedField(note) : nullptr;
+    const TField* reference = field ? LocatedField(field->Reference) : nullptr;
+    if (!reference || reference->Kind != kFieldNoteReference)
+        return mainEnd;
+    return std::clamp(reference->StartPar, 0, mainEnd);
 }
 
 TSection& TDoc::FirstSectionOfSequence(int32_t index) {

@@ -12,6 +12,7 @@
 #include "editing/Operations.h"
 #include "editing/PageCommands.h"
 #include "editing/Primitives.h"
+#include "foundation/text/Languages.h"
 
 #include <algorithm>
 #include <memory>
@@ -96,7 +97,9 @@ void ChangeTabStops(TDoc& doc, int32_t par, const TClickAndTypeAction& action) {
 } // namespace
 
 void SetDefaultLanguage(TDoc& doc, int32_t language) {
-    if (doc.DefaultCharFormat[kCharLanguage] == language || !CurrentOperation(doc))
+    if (language == kNoLanguage)
+        language = 0;
+    if (doc.ChosenLanguage == language || !CurrentOperation(doc))
         return;
     auto step = std::make_unique<TChangeDefLangOperation>(doc, language);
     step->Redo();

@@ -463,7 +463,7 @@ void TFormatFontOperation::RestorePiece(int32_t p, int32_t from, int32_t to,
 
 // --- Language and hyphenation -------------------------------------------------
 
-void TChangeDefLangOperation::Undo() { std::swap(Language, Doc.DefaultCharFormat[kCharLanguage]); }
+void TChangeDefLangOperation::Undo() { std::swap(Language, Doc.ChosenLanguage); }
 
 std::array<int32_t, 3> HyphenationValues(const TDoc& doc) {
     return {static_cast<int32_t>(doc.AutoHyphenation | (doc.HyphenateCaps << 8)), doc.HyphenationZone,

@@ -72,8 +72,8 @@ private:
     bool m_earlierReflow = false;
 };
 
-// The document's default language (the language slot of its default
-// character format) exchanged with Language.
+// The language chosen for the document's new text (TDoc::ChosenLanguage, 0
+// for none) exchanged with Language.
 class TChangeDefLangOperation : public TSubOperation {
 public:
     TChangeDefLangOperation(TDoc& doc, int32_t language) : TSubOperation(doc), Language(language) {}

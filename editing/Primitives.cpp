@@ -6,6 +6,8 @@
 #include "document/ParStream.h"
 #include "document/PostActions.h"
 #include "document/Sections.h"
+#include "document/Styles.h"
+#include "editing/FormatCommands.h"
 #include "editing/ListNumbers.h"
 #include "editing/Marks.h"
 #include "editing/Operations.h"
@@ -106,9 +108,15 @@ void FormatParagraphMarkByStep(TDoc& doc, int32_t par, const TCharFormat& format
     AddSubOperation(doc, std::move(step));
 }
 
-// After a deletion with kFlagDropEmptyMarksAtCut the caret's paragraph also gets its style again.
-// FIXME: does nothing until the style commands reapply a style.
-void ReapplyStyleAtCaret(TDoc&) {}
+// After a deletion with kFlagDropEmptyMarksAtCut the caret's paragraph also gets its style
+// again: a style other than Normal is applied anew, Normal's paragraph format restored.
+void ReapplyStyleAtCaret(TDoc& doc) {
+    const int32_t style = doc.Par(doc.Caret.Par).Format[kParStyle];
+    if (style != 0 && doc.Styles && doc.Styles->ValidIndex(style))
+        ApplyStyle(doc, &doc.Selection, nullptr, style, false, nullptr, nullptr);
+    else
+        ResetToStyleFormat(doc, &doc.Selection, nullptr, false);
+}
 
 // --- Fields as steps -------------------------------------------------------------
 

@@ -9,6 +9,7 @@
 #include "document/PostActions.h"
 #include "document/Styles.h"
 #include "editing/ClipboardServices.h"
+#include "editing/FormatSteps.h"
 #include "editing/ListCommands.h"
 #include "editing/Marks.h"
 #include "editing/OperationEntry.h"
@@ -297,6 +298,22 @@ bool ContainsEnter(const TMemory& text, uint16_t flags) {
     return std::memchr(text.Data(), kInputEnter, static_cast<size_t>(text.Size())) != nullptr;
 }
 
+// The paragraph's mark takes the format, as one step.
+void SetParagraphMarkFormat(TDoc& doc, int32_t par, const TCharFormat& format) {
+    const int32_t mark = doc.Par(par).CharCount();
+    TCharFormat now;
+    doc.CharFormatInParagraph(par, mark, now);
+    if (CharAttrsEqual(now, format))
+        return;
+    auto step = std::make_unique<TFormatFontOperation>(doc);
+    step->StartParagraph = step->EndParagraph = par;
+    step->StartOffset = mark - 1;
+    step->EndOffset = mark;
+    step->NewFormat = format;
+    step->Redo();
+    AddSubOperation(doc, std::move(step));
+}
+
 } // namespace
 
 void ReplaceRangeWithText(TDoc& doc, const TTextPos& startIn, const TTextPos& endIn, uint16_t flags,
@@ -366,9 +383,8 @@ void ReplaceRangeWithText(TDoc& doc, const TTextPos& startIn, const TTextPos& en
             const int32_t i = p == doc.Caret.Par ? count - 1 : std::min(k, count - 2);
             if (std::memcmp(&doc.Par(p).Format, &saved.Par[i], sizeof(TParFormat)) != 0)
                 SetParagraphFormat(doc, p, saved.Par[i]);
+            SetParagraphMarkFormat(doc, p, saved.Mark[static_cast<size_t>(i)]);
         }
-        // FIXME: the paragraph marks take the saved mark formats once the
-        // character formatting steps exist.
     }
 
     // The refresh leaves a bare caret where the text ends.
@@ -407,7 +423,7 @@ void TypingLanguageAndFont(TDoc& doc, int32_t font, int32_t& language, int32_t& 
         if (doc.Flag(kFlagUserLanguage)) {
             L = UserDefaultLangId();
         } else if (doc.Flag(kFlagNotedLanguage)) {
-            // FIXME: the language the setting command notes in the document.
+            // The setting command notes it in the current format.
             L = doc.CurCharFormat[kCharLanguage];
         } else {
             const int32_t current = doc.CurCharFormat[kCharLanguage];
@@ -420,8 +436,7 @@ void TypingLanguageAndFont(TDoc& doc, int32_t font, int32_t& language, int32_t& 
             L = doc.CurCharFormat[kCharLanguage] != kUndefinedAttr ? doc.CurCharFormat[kCharLanguage]
                                                                    : UserDefaultLangId();
     }
-    // FIXME: the document's default language, once operation 25 sets one.
-    language = L & 0xFFFF;
+    language = (doc.ChosenLanguage != 0 ? doc.ChosenLanguage : L) & 0xFFFF;
     newFont = font;
     if (FontManagerExists() && font >= 0 && font < static_cast<int32_t>(FontManager().Registry().size())) {
         const int32_t charset = LocaleCharset(language, TCharsetFallback::System);

@@ -8,10 +8,12 @@
 #include "document/Styles.h"
 #include "editing/Marks.h"
 #include "editing/Operations.h"
+#include "editing/PictureCommands.h"
 #include "files/FileServices.h"
 #include "files/OpenDriver.h"
 #include "files/PictureDownloads.h"
 #include "files/RtfReader.h"
+#include "foundation/base/Memory.h"
 #include "foundation/drawing/FontManager.h"
 #include "foundation/pictures/Graphics.h"
 #include "foundation/pictures/Png.h"
@@ -454,18 +456,34 @@ std::optional<uint8_t> PictureKindOf(const std::vector<uint8_t>& bytes) {
         return kImagePng;
     if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF)
         return kImageJpeg;
-    // FIXME: other picture formats need converting into one of the
-    // document's own kinds first.
     return std::nullopt;
+}
+
+// Bytes of another bitmap format (GIF, TIFF, BMP ...) as the PNG data the
+// picture readers make of them; none for what they refuse or keep as a metafile.
+std::optional<std::vector<uint8_t>> ConvertedToPng(TDoc& doc, const std::vector<uint8_t>& bytes) {
+    TDocPicture scratch(doc);
+    if (!DecodePictureBytes(doc, scratch, bytes, std::string(), kPictureDetect, kLoadSilent | kLoadKeepReleased) ||
+        !scratch.Picture || scratch.Picture->Kind != kImagePng || scratch.Picture->DataFileName().empty())
+        return std::nullopt;
+    TMemory data;
+    data.LoadFromFile(scratch.Picture->DataFileName());
+    return std::vector<uint8_t>(data.Data(), data.Data() + data.Size());
 }
 
 // The picture data as the object's new image, through the picture readers;
 // null when they refuse it.
 std::unique_ptr<TDocObjectImage> DecodePicture(TDocObject& object, const std::vector<uint8_t>& bytes, int32_t& width,
                                                int32_t& height) {
+    if (!PictureKindOf(bytes)) {
+        std::optional<std::vector<uint8_t>> png;
+        try {
+            png = ConvertedToPng(object.Document, bytes);
+        } catch (const std::exception&) {
+        }
+        return png && PictureKindOf(*png) ? DecodePicture(object, *png, width, height) : nullptr;
+    }
     const std::optional<uint8_t> kind = PictureKindOf(bytes);
-    if (!kind)
-        return nullptr;
     try {
         auto image = std::make_unique<TDocObjectImage>(object);
         image->Kind = *kind;

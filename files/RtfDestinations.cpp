@@ -662,7 +662,11 @@ bool ReadPictureGroup(TRtfReaderState& s, TDocObject& object) {
             case kRtfPichgoal: object.Height = RtfPositiveLength(n); break;
             case kRtfPicscalex: object.HorizontalScale = std::clamp(n, 1, 1000); break;
             case kRtfPicscaley: object.VerticalScale = std::clamp(n, 1, 1000); break;
-            case kRtfZoomtofitpage: object.Flag |= 2; break;
+            case kRtfZoomtofitpage:
+                // An object keeps its kind in the flag byte.
+                if (!object.IsOLEObject())
+                    object.Flag |= kObjectPagePicture;
+                break;
             default: break;
             }
         },

@@ -444,7 +444,7 @@ bool HandleDocumentWord(int32_t word, int32_t n, int32_t n1, TRtfReaderState& s)
         s.Context.DefaultWidowControl = 1;
         doc.Par(0).Format[kParWidowControl] = 1;
         return true;
-    case kRtfDeflangcoding: s.Context.DocumentLanguage = std::clamp(n, 0, 0xFFFF); return true;
+    case kRtfDeflangcoding: doc.ChosenLanguage = std::clamp(n, 0, 0xFFFF); return true;
     case kRtfClipstore:
         if (s.Context.TrustPrivateWords)
             doc.SetFlag(kFlagIsClipStore, true);

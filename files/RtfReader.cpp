@@ -657,10 +657,6 @@ void ReadRtfDestination(int32_t word, int32_t tokenLength, TRtfReaderState& s) {
     default:
         if (word >= 0)
             handler = RtfDestinationHandlers()[static_cast<size_t>(word)];
-        // FIXME: until the field reader is installed a field is read as a
-        // plain group, so that its result text stays.
-        if (word == kRtfField && !handler)
-            ordinary = true;
         break;
     }
     if (!ordinary && !handler) {
@@ -762,8 +758,7 @@ void ReadRtfText(std::string* narrow, std::u16string* wide, int32_t terminator, 
                 SkipRtfGroup(s);
             } else if (s.Flags & kRtfInFieldInstruction) {
                 const int32_t word = FindDestinationWord(s);
-                const TRtfDestinationHandler& field = RtfDestinationHandlers()[kRtfField];
-                if (word == kRtfField && field) {
+                if (word == kRtfField) {
                     ReadRtfDestination(word, s.Token.Length, s);
                 } else if (word >= 0 || s.GroupDepth + opened >= kMaxRtfGroupDepth) {
                     SkipRtfGroup(s);
@@ -919,8 +914,9 @@ bool ReadRtf(TDocReadContext& context) {
     rtf.OriginalFormat = static_cast<int32_t>(context.OriginalFormat);
     rtf.HasListTable = context.HasListTable;
     rtf.KeepStyleFormats = context.KeepStyleFormats;
-    // FIXME: the opening options have no flag of their own for the program's
-    // own loads yet; a restored safe copy is one of them.
+    // The program writes its private words (an original file name, the clip
+    // store mark) only into safe copies; from any other file they could rename
+    // the document or hide its changes.
     rtf.TrustPrivateWords = context.Doc->Flag(kFlagRestoredFromSafeCopy);
     rtf.Services = &context;
     rtf.ReportLoadingProgress = [&context] { ReportLoadingProgress(context); };

@@ -54,7 +54,6 @@ struct TRtfReadContext {
     // Settings the document record has no field for yet; the open driver
     // takes them from here.
     uint8_t DefaultWidowControl = 0;
-    int32_t DocumentLanguage = 0;
     // The open driver's context; ReadRtf makes a private one when null.
     TDocReadContext* Services = nullptr;
 };

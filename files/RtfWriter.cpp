@@ -927,6 +927,8 @@ int32_t WriteRtf(TRtfWriteRequest& request) {
         s.WriteWordValue(kRtfDeflang, Defined(doc.DefaultCharFormat[kCharLanguage])
                                           ? doc.DefaultCharFormat[kCharLanguage]
                                           : DefaultCharFormat()[kCharLanguage]);
+        if (doc.ChosenLanguage != 0)
+            s.WriteWordValue(kRtfDeflangcoding, doc.ChosenLanguage);
         WriteFontTable(s);
         WriteColorTable(s);
         WriteStylesheet(s);

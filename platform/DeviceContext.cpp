@@ -79,9 +79,8 @@ const QRawFont& RawFontOf(const TFont& font) {
         return found->second;
     QByteArray& data = files[{face.FilePath, face.FaceIndex}];
     if (data.isEmpty()) {
-        // FIXME: a raw font reads only the first face of a collection; later
-        // faces of a .ttc would need a standalone copy of their tables.
-        const std::vector<uint8_t> bytes = font.FontData(0);
+        // A raw font reads only the first face of a collection.
+        const std::vector<uint8_t> bytes = font.FaceFileData();
         data = QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
     }
     QRawFont raw(data, font.EmHeight(), QFont::PreferNoHinting);

@@ -226,6 +226,65 @@ std::vector<uint8_t> LoadTable(FT_Face face, uint32_t tag) {
     return bytes;
 }
 
+void PutBigEndian16(std::vector<uint8_t>& out, size_t at, uint32_t v) {
+    out[at] = static_cast<uint8_t>(v >> 8);
+    out[at + 1] = static_cast<uint8_t>(v);
+}
+
+void PutBigEndian32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
+    PutBigEndian16(out, at, v >> 16);
+    PutBigEndian16(out, at + 2, v & 0xFFFF);
+}
+
+// One face's tables laid out as a font file of its own, the way an sfnt
+// directory orders them: by tag, each on a four-byte boundary.
+std::vector<uint8_t> StandaloneFace(FT_Face face) {
+    FT_ULong count = 0;
+    if (FT_Sfnt_Table_Info(face, 0, nullptr, &count) != 0 || count == 0 || count > 0xFFFF)
+        return {};
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> tables;
+    for (FT_UInt i = 0; i < count; ++i) {
+        FT_ULong tag = 0;
+        FT_ULong length = 0;
+        if (FT_Sfnt_Table_Info(face, i, &tag, &length) != 0)
+            return {};
+        std::vector<uint8_t> bytes = LoadTable(face, static_cast<uint32_t>(tag));
+        if (bytes.empty() && length != 0)
+            return {};
+        tables.emplace_back(static_cast<uint32_t>(tag), std::move(bytes));
+    }
+    std::sort(tables.begin(), tables.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const bool cff = std::any_of(tables.begin(), tables.end(), [](const auto& t) { return t.first == TTAG_CFF; });
+    const size_t n = tables.size();
+    uint32_t power = 1;
+    uint32_t log2 = 0;
+    while (power * 2 <= n) {
+        power *= 2;
+        ++log2;
+    }
+    std::vector<uint8_t> out(12 + 16 * n, 0);
+    PutBigEndian32(out, 0, cff ? TTAG_OTTO : 0x00010000u);
+    PutBigEndian16(out, 4, static_cast<uint32_t>(n));
+    PutBigEndian16(out, 6, power * 16);
+    PutBigEndian16(out, 8, log2);
+    PutBigEndian16(out, 10, static_cast<uint32_t>(n * 16 - power * 16));
+    for (size_t i = 0; i < n; ++i) {
+        const std::vector<uint8_t>& bytes = tables[i].second;
+        const size_t offset = out.size();
+        out.insert(out.end(), bytes.begin(), bytes.end());
+        out.resize((out.size() + 3) & ~size_t(3), 0);
+        uint32_t sum = 0;
+        for (size_t at = offset; at < out.size(); at += 4)
+            sum += (uint32_t(out[at]) << 24) | (uint32_t(out[at + 1]) << 16) | (uint32_t(out[at + 2]) << 8) | out[at + 3];
+        const size_t entry = 12 + 16 * i;
+        PutBigEndian32(out, entry, tables[i].first);
+        PutBigEndian32(out, entry + 4, sum);
+        PutBigEndian32(out, entry + 8, static_cast<uint32_t>(offset));
+        PutBigEndian32(out, entry + 12, static_cast<uint32_t>(bytes.size()));
+    }
+    return out;
+}
+
 // Advances straight from 'hmtx': glyphs past the last long metric repeat its advance.
 std::vector<uint16_t> ReadAdvances(FT_Face face, int numberOfHMetrics) {
     const std::vector<uint8_t> hmtx = LoadTable(face, TTAG_hmtx);
@@ -736,6 +795,11 @@ const std::vector<TKerningPair>& TFont::KerningPairs(uint32_t codePage) const {
 
 std::vector<uint8_t> TFont::FontData(uint32_t tag) const {
     return LoadTable(m_impl->Data->Face, tag);
+}
+
+std::vector<uint8_t> TFont::FaceFileData() const {
+    FT_Face face = m_impl->Data->Face;
+    return face->face_index > 0 ? StandaloneFace(face) : LoadTable(face, 0);
 }
 
 TFontRef MakeFont(const TFontRequest& request) {

@@ -179,6 +179,10 @@ public:
 
     // A table of the font by tag; tag 0 gives the whole file. Empty when absent.
     std::vector<uint8_t> FontData(uint32_t tag) const;
+    // The face as a font file of its own: the whole file, or for a later face
+    // of a collection its tables under a directory of their own. Empty when
+    // the tables cannot be read.
+    std::vector<uint8_t> FaceFileData() const;
 
 private:
     std::unique_ptr<TImpl> m_impl;

@@ -83,8 +83,7 @@ bool EditDocumentProperties(TDoc& doc) {
 // --- Default Language -------------------------------------------------------------------
 
 int32_t DocumentDefaultLanguage(const TDoc& doc) {
-    const int32_t language = doc.DefaultCharFormat[kCharLanguage];
-    return language == kUndefinedAttr || language == 0 ? kNoLanguage : language;
+    return doc.ChosenLanguage == 0 ? kNoLanguage : doc.ChosenLanguage;
 }
 
 TDefLangForm::TDefLangForm(TDoc& doc) : TStdDlgForm(nullptr, 330, 110), Doc(doc) {

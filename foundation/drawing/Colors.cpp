@@ -16,6 +16,7 @@ TColor LightThemeColor(TSystemColor which) {
     case TSystemColor::WindowText: return RgbColor(0, 0, 0);
     case TSystemColor::ButtonFace: return RgbColor(0xF0, 0xF0, 0xF0);
     case TSystemColor::ButtonShadow: return RgbColor(0xA0, 0xA0, 0xA0);
+    case TSystemColor::ButtonHighlight: return RgbColor(0xFF, 0xFF, 0xFF);
     }
     return 0;
 }

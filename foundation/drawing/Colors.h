@@ -32,11 +32,13 @@ enum class TSystemColor : int32_t {
     WindowText = 8,
     ButtonFace = 15,
     ButtonShadow = 16,
+    ButtonHighlight = 20,
 };
 
 // The current value of a system colour. Until the desktop's own colours are
 // installed, the usual light theme answers: black text on white, buttons
-// 0xF0F0F0 with shadow 0xA0A0A0. An empty function restores those.
+// 0xF0F0F0 with shadow 0xA0A0A0 and a white highlight. An empty function
+// restores those.
 TColor SystemColor(TSystemColor which);
 void SetSystemColorSource(std::function<TColor(TSystemColor)> source);
 

@@ -317,9 +317,7 @@ void DrawDashedFrame(TDeviceContext& dc, int32_t left, int32_t top, const TSolid
 }
 
 void DrawEtchedHLine(TDeviceContext& dc, int32_t xFrom, int32_t xTo, int32_t y) {
-    // FIXME: the system colours have no button highlight yet; the light
-    // theme's white stands in for it.
-    const TColor highlight = RgbColor(0xFF, 0xFF, 0xFF);
+    const TColor highlight = SystemColor(TSystemColor::ButtonHighlight);
     {
         TPenScope pen(dc, SystemColor(TSystemColor::ButtonShadow), 1);
         dc.MoveTo(xFrom, y);

@@ -143,7 +143,7 @@ TEST_F(DocumentDialogsTest, PropertiesAreCutAt2048Characters) {
 // --- Default Language -------------------------------------------------------------------
 
 TEST_F(DocumentDialogsTest, DefaultLanguageOpensOnTheDocumentsLanguage) {
-    TDoc& doc = Open("\\deflang1031 text");
+    TDoc& doc = Open("\\deflang1033\\deflangcoding1031 text");
     ASSERT_EQ(DocumentDefaultLanguage(doc), 1031);
     TDefLangForm form(doc);
     EXPECT_TRUE(form.AssocChkBx->Checked());
@@ -154,7 +154,7 @@ TEST_F(DocumentDialogsTest, DefaultLanguageOpensOnTheDocumentsLanguage) {
 }
 
 TEST_F(DocumentDialogsTest, DefaultLanguageChoiceIsOneUndoStepAndGoesIntoTheHistory) {
-    TDoc& doc = Open("\\deflang1033 text");
+    TDoc& doc = Open("\\deflang1033\\deflangcoding1033 text");
     GetLangManager().ClearHistory();
     Script<TDefLangForm>([](TDefLangForm& f) { Choose(*f.LangCmbBx, IndexOf(*f.LangCmbBx, 1036)); }, kDlgOK);
     ASSERT_TRUE(ShowDefaultLanguageDialog(doc));
@@ -167,7 +167,7 @@ TEST_F(DocumentDialogsTest, DefaultLanguageChoiceIsOneUndoStepAndGoesIntoTheHist
 }
 
 TEST_F(DocumentDialogsTest, UncheckingTheLanguageBoxRemovesTheDefaultLanguage) {
-    TDoc& doc = Open("\\deflang1031 text");
+    TDoc& doc = Open("\\deflang1033\\deflangcoding1031 text");
     Script<TDefLangForm>(
         [](TDefLangForm& f) {
             f.AssocChkBx->SetChecked(false);
@@ -180,7 +180,7 @@ TEST_F(DocumentDialogsTest, UncheckingTheLanguageBoxRemovesTheDefaultLanguage) {
 }
 
 TEST_F(DocumentDialogsTest, DefaultLanguageCancelChangesNothing) {
-    TDoc& doc = Open("\\deflang1031 text");
+    TDoc& doc = Open("\\deflang1033\\deflangcoding1031 text");
     Script<TDefLangForm>([](TDefLangForm& f) { Choose(*f.LangCmbBx, IndexOf(*f.LangCmbBx, 1036)); }, kDlgCancel);
     EXPECT_FALSE(ShowDefaultLanguageDialog(doc));
     EXPECT_EQ(DocumentDefaultLanguage(doc), 1031);

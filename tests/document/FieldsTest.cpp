@@ -391,6 +391,8 @@ TEST(FieldTest, CaseSwitches) {
              {"X \\* Caps", u"jean-luc o'neil 2nd", u"Jean-Luc O'Neil 2nd", "every word, hyphen splits"},
              {"X \\* Caps", u"\u00e9t\u00c9 \u0430\u0411", u"\u00c9t\u00e9 \u0410\u0431",
               "letters outside code page 1252 keep their place"},
+             {"X \\* Caps", u"\u4e2d\u6587x", u"\u4e2d\u6587x", "letters without case belong to the word"},
+             {"X \\* Caps", u"\u00dfe sea", u"\u00dfe Sea", "a sharp s, whose capital is two letters, is kept"},
              {"X \\* Upper \\* Lower", u"aB", u"AB", "Upper before Lower"},
              {"X \\* Caps", u"", u"", "empty stays empty"},
              {"X", u"aB c", u"aB c", "no switch"}}) {

@@ -379,8 +379,24 @@ TEST_F(LayoutTest, PicturesRaiseTheLine) {
     EXPECT_EQ(line.Ascent, 48);
     EXPECT_EQ(line.TextAscent, 12) << "objects do not count as text";
     EXPECT_FALSE(line.ObjectFitted);
-    // FIXME: fitting a picture to the page (ten inches wide on the default page's 6-inch
-    // text width: scaled to 60 %, on a line of its own) is tested once FitsToPage answers.
+}
+
+TEST_F(LayoutTest, PictureZoomedToFitThePageTakesALineOfItsOwn) {
+    auto owned = std::make_unique<TDocPicture>(*m_doc);
+    TDocPicture& picture = *owned;
+    picture.Width = 14400; // ten inches on the default page's six-inch text width
+    picture.Height = 720;
+    picture.Flag |= kObjectPagePicture;
+    ASSERT_TRUE(FitsToPage(picture));
+    const TObjectHandle handle = m_doc->Objects.Add(std::move(owned));
+    const TPar& par = Layout(Mono().Text("a").Item(kItemPicture, handle).Text("b").End(), Chars(200));
+    ASSERT_GE(par.LineCount(), 2);
+    EXPECT_EQ(LineTexts(par)[0], "a") << "the fitted picture breaks a line that holds text";
+    const TLine& line = *par.Lines[1];
+    EXPECT_TRUE(line.ObjectFitted);
+    EXPECT_EQ(picture.HorizontalScale, 60);
+    EXPECT_EQ(picture.VerticalScale, 60) << "the narrower of width and height decides both";
+    EXPECT_EQ(line.Positions[1] - line.Positions[0], LayoutTwips(14400 * 60 / 100));
 }
 
 TEST_F(LayoutTest, ListMarkerMovesTheFirstLine) {

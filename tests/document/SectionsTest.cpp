@@ -38,6 +38,28 @@ TEST_F(SectionsTest, WithoutBreaksOneSectionCoversTheMainText) {
     EXPECT_EQ(doc.SectionOfParagraph(2).LastPar, 2);
 }
 
+TEST_F(SectionsTest, UnequalColumnsAreFittedToTheTextWidthWhenMarkedStale) {
+    TDoc doc(THeadless::Yes);
+    Fill(doc, "a");
+    TSection& section = doc.SectionOfParagraph(0);
+    section.Format.ColumnCount = 2;
+    section.Format.EqualWidth = 0;
+    section.Format.Columns[0].Width = 2000;
+    section.Format.Columns[0].SpaceAfter = 640;
+    section.Format.Columns[1].Width = 1000;
+    // A reader sets the margins alone: the text width is 12240 - 2800 - 1800 = 7640.
+    section.PageParams.LeftMargin = 2800;
+    doc.SectionOfParagraph(0);
+    EXPECT_EQ(section.Format.Columns[0].Width, 2000) << "nothing is fitted while the widths are not stale";
+    doc.SetFlag(kFlagColumnWidthsStale, true);
+    doc.SectionOfParagraph(0);
+    EXPECT_FALSE(doc.Flag(kFlagColumnWidthsStale));
+    // 7640 less the spacing leaves 7000 for widths of 2 : 1.
+    EXPECT_EQ(section.Format.Columns[0].Width, 4667);
+    EXPECT_EQ(section.Format.Columns[1].Width, 2333);
+    EXPECT_EQ(section.Format.Columns[0].SpaceAfter, 640);
+}
+
 TEST_F(SectionsTest, SelectedTextInsideOneParagraphBecomesASectionOfItsOwn) {
     TDoc doc;
     Fill(doc, "Hello world!");

@@ -2,6 +2,7 @@
 
 #include "document/TabManager.h"
 #include "editing/EditOperations.h"
+#include "foundation/text/Languages.h"
 
 #include "tests/editing/EditingTestSupport.h"
 
@@ -76,14 +77,19 @@ TEST_F(ClickAndTypeTest, FirstIndentAloneRecordsOnlyThatSlot) {
 
 TEST_F(ClickAndTypeTest, TheDefaultLanguageChangesOnceAndUndoes) {
     BuildFromScript("par\ntext \"a\"\n");
-    const int32_t was = m_doc->DefaultCharFormat[kCharLanguage];
-    ExecuteCommand(*m_doc, TSetDefaultLanguageArgs{was});
-    EXPECT_EQ(UndoCount(), 0u) << "the language it has already records nothing";
+    const int32_t plain = m_doc->DefaultCharFormat[kCharLanguage];
+    ExecuteCommand(*m_doc, TSetDefaultLanguageArgs{kNoLanguage});
+    EXPECT_EQ(UndoCount(), 0u) << "none, which it has already, records nothing";
     ExecuteCommand(*m_doc, TSetDefaultLanguageArgs{1031});
-    EXPECT_EQ(m_doc->DefaultCharFormat[kCharLanguage], 1031);
+    EXPECT_EQ(m_doc->ChosenLanguage, 1031);
+    EXPECT_EQ(m_doc->DefaultCharFormat[kCharLanguage], plain) << "the language of plain text stays";
     EXPECT_EQ(UndoCount(), 1u);
+    ExecuteCommand(*m_doc, TSetDefaultLanguageArgs{kNoLanguage});
+    EXPECT_EQ(m_doc->ChosenLanguage, 0);
     Undo(*m_doc);
-    EXPECT_EQ(m_doc->DefaultCharFormat[kCharLanguage], was);
+    EXPECT_EQ(m_doc->ChosenLanguage, 1031);
+    Undo(*m_doc);
+    EXPECT_EQ(m_doc->ChosenLanguage, 0);
 }
 
 TEST_F(ClickAndTypeTest, GoingBackToTheLastModification) {

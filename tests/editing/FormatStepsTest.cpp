@@ -208,12 +208,11 @@ TEST_F(FormatStepsTest, UndoPutsRemovedItemsBackInTheirPlacesAmongTheOthers) {
 
 TEST_F(FormatStepsTest, DefaultLanguageAndHyphenationSwap) {
     Build("par\ntext \"Hello\"\n");
-    const int32_t language = m_doc->DefaultCharFormat[kCharLanguage];
     TChangeDefLangOperation lang(*m_doc, 1036);
     lang.Redo();
-    EXPECT_EQ(m_doc->DefaultCharFormat[kCharLanguage], 1036);
+    EXPECT_EQ(m_doc->ChosenLanguage, 1036);
     lang.Undo();
-    EXPECT_EQ(m_doc->DefaultCharFormat[kCharLanguage], language);
+    EXPECT_EQ(m_doc->ChosenLanguage, 0);
 
     ASSERT_GT(m_doc->Par(0).LineCount(), 0);
     const std::array<int32_t, 3> old = HyphenationValues(*m_doc);

@@ -153,6 +153,34 @@ TEST_F(NotesTest, FootnotesAndEndnotesKeepToTheirStories) {
     EXPECT_EQ(StyleOf(end), kStyleEndnoteText);
 }
 
+TEST_F(NotesTest, ANoteTakesTheSectionOfItsReference) {
+    BuildFromScript("par\ntext \"First\"\nsection columns=2\npar\ntext \"Second\"\n");
+    Caret(0, 5);
+    Insert(u"", 1);
+    Type("foot");
+    Caret(0, 5);
+    Insert(u"", 2);
+    Type("end");
+    const int32_t foot = m_doc->StoryFirstParagraph(kStoryFootnotes);
+    const int32_t end = m_doc->StoryFirstParagraph(kStoryEndnotes);
+    m_doc->RebuildSectionRanges();
+    TSection& first = *m_doc->SectionRanges()[0];
+    TSection& final = m_doc->FinalSection();
+    ASSERT_NE(&first, &final);
+    struct Case { uint8_t View; int32_t EndnotePosition; int32_t Par; const TSection* Section; const char* Why; };
+    for (const Case& c : std::vector<Case>{
+             {kViewPrintLayout, kNotesEndOfSection, foot, &first, "a footnote: its reference's section"},
+             {kViewDraft, kNotesEndOfSection, foot, &final, "draft view gathers footnotes at the end"},
+             {kViewPrintLayout, kNotesEndOfSection, end, &first, "an endnote at the end of its section"},
+             {kViewPrintLayout, kNotesEndOfDocument, end, &final, "endnotes at the end of the document"}}) {
+        SCOPED_TRACE(c.Why);
+        m_doc->ViewMode = c.View;
+        final.Endnotes.Position = c.EndnotePosition;
+        EXPECT_EQ(&m_doc->SectionOfParagraph(c.Par), c.Section);
+    }
+    m_doc->ViewMode = kViewPrintLayout;
+}
+
 TEST_F(NotesTest, InsertingANoteUndoesExactly) {
     BuildFromScript("par\ntext \"Some text\"\n");
     Caret(0, 4);

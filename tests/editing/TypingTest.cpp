@@ -261,6 +261,34 @@ TEST_F(TypingTest, DeletingAllMainTextLeavesOneEmptyParagraph) {
     EXPECT_EQ(Texts(*m_doc), (std::vector<std::string>{"one", "two", "three"}));
 }
 
+TEST_F(TypingTest, TextTypedIntoADocumentWithAChosenLanguageTakesIt) {
+    Build("par\ntext \"ab\"\n");
+    const int32_t plain = m_doc->LanguageAt(0, 1);
+    ASSERT_NE(plain, 1031);
+    ExecuteCommand(*m_doc, TSetDefaultLanguageArgs{1031});
+    Caret(0, 2);
+    Type("c");
+    EXPECT_EQ(m_doc->LanguageAt(0, 3), 1031);
+    EXPECT_EQ(m_doc->LanguageAt(0, 1), plain) << "the text already there keeps its language";
+}
+
+TEST_F(TypingTest, ADeletionThatReappliesTheStyleRestoresNormalsParagraphFormat) {
+    Build("par align=center left=720\ntext \"abc\"\npar align=right\ntext \"def\"\n");
+    const std::vector<std::string> before = Streams(*m_doc);
+    TFragment b{TTextPos{0, 1, 0, 0}, TTextPos{0, 2, 0, 0}};
+    m_doc->PushFlags(kFlagDropEmptyMarksAtCut);
+    ExecuteCommand(*m_doc, TDeleteTextArgs{nullptr, &b, 0});
+    m_doc->PopFlags();
+    EXPECT_EQ(Text(*m_doc, 0), "ac");
+    EXPECT_EQ(m_doc->Par(0).Format[kParAlignment], 0);
+    EXPECT_EQ(m_doc->Par(0).Format[kParLeftIndent], 0);
+    EXPECT_EQ(m_doc->Par(1).Format[kParAlignment], 2) << "only the caret's paragraph";
+    ASSERT_EQ(UndoList(*m_doc).size(), 1u) << "one step with the deletion";
+    Undo(*m_doc);
+    EXPECT_EQ(Streams(*m_doc), before);
+    EXPECT_EQ(m_doc->Par(0).Format[kParAlignment], 1);
+}
+
 TEST_F(TypingTest, ReplaceRangeWithTextIsOperation16) {
     Build("par\ntext \"find me here\"\n");
     const std::vector<std::string> before = Streams(*m_doc);
@@ -272,6 +300,37 @@ TEST_F(TypingTest, ReplaceRangeWithTextIsOperation16) {
     ExecuteCommand(*m_doc, TReplaceRangeWithTextArgs{&s, &e, &text, flags});
     EXPECT_EQ(Text(*m_doc, 0), "find you here");
     ASSERT_EQ(UndoList(*m_doc).size(), 1u);
+    Undo(*m_doc);
+    EXPECT_EQ(Streams(*m_doc), before);
+}
+
+TEST_F(TypingTest, AReplacementAcrossParagraphsKeepsTheirMarkFormats) {
+    Build("par\ntext \"one\"\npar align=center\ntext \"two\"\npar align=right\ntext \"six\"\n");
+    const int32_t slots[] = {kCharBold, kCharItalic, kCharStrikeout};
+    for (int32_t p = 0; p < 3; ++p) {
+        TCharFormat f;
+        ResetCharFormat(f);
+        f[slots[p]] = 1;
+        const TFragment mark{TTextPos{p, 3, 0, 0}, TTextPos{p, 4, 0, 0}};
+        ExecuteCommand(*m_doc, TFormatCharactersArgs{nullptr, &mark, &f});
+    }
+    const std::vector<std::string> before = Streams(*m_doc);
+    TTextPos s{0, 1, 0, 0}, e{2, 1, 0, 0};
+    TMemory text;
+    for (char16_t c : std::u16string(u"X\rY\rZ"))
+        text.AppendWord(c);
+    m_doc->PushFlags(kFlagReplaceKeepsParFormats);
+    ExecuteCommand(*m_doc, TReplaceRangeWithTextArgs{&s, &e, &text, kInsertUtf16});
+    m_doc->PopFlags();
+    ASSERT_EQ(Texts(*m_doc), (std::vector<std::string>{"oX", "Y", "Zix"}));
+    for (int32_t p = 0; p < 3; ++p) {
+        SCOPED_TRACE(p);
+        TCharFormat mark;
+        m_doc->CharFormatInParagraph(p, m_doc->Par(p).CharCount(), mark);
+        for (int32_t slot : slots)
+            EXPECT_EQ(mark[slot] == 1, slot == slots[p]) << "slot " << slot;
+    }
+    EXPECT_EQ(m_doc->Par(1).Format[kParAlignment], 1) << "the middle paragraph keeps its format too";
     Undo(*m_doc);
     EXPECT_EQ(Streams(*m_doc), before);
 }

@@ -329,6 +329,34 @@ TEST_F(PostLoadTest, PictureInTheDocumentFolderReplacesItsField) {
     EXPECT_EQ(PlainOf(doc.Par(0)).substr(0, 4), "A\n\nB");
 }
 
+// A linked GIF or BMP once left its field standing: only PNG and JPEG were read.
+TEST_F(PostLoadTest, LinkedPicturesOfOtherFormatsAreConverted) {
+    // One white pixel.
+    const std::string gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00"
+                          "!\xf9\x04\x01\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02" "D\x01\x00;",
+                          43);
+    // Three by two pixels, 24 bits, rows of 12 bytes.
+    std::string bmp = std::string("BM") + std::string("\x4e\x00\x00\x00", 4) + std::string(4, '\0') +
+                      std::string("\x36\x00\x00\x00", 4) + std::string("\x28\x00\x00\x00", 4) +
+                      std::string("\x03\x00\x00\x00", 4) + std::string("\x02\x00\x00\x00", 4) +
+                      std::string("\x01\x00\x18\x00", 4) + std::string(4, '\0') + std::string("\x18\x00\x00\x00", 4) +
+                      std::string(16, '\0') + std::string(24, '\x7f');
+    WriteFile("pic.gif", gif);
+    WriteFile("pic.bmp", bmp);
+    WriteFile("pic.txt", "not a picture");
+    bool ok = false;
+    TDoc& doc = Open(WriteFile("doc.rtf", IncludePictures({"pic.gif", "pic.bmp", "pic.txt"})), kFormatRtf, ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(Fields(doc, kFieldOrdinary, kTypeIncludePicture).size(), 1u) << "only the text file's field stays";
+    const std::vector<TDocObject*> pictures = Pictures(doc, 0);
+    ASSERT_EQ(pictures.size(), 3u) << "the text file's field keeps its placeholder";
+    EXPECT_EQ(pictures[0]->Width, doc.PixelsToTwips(1));
+    EXPECT_EQ(pictures[1]->Width, doc.PixelsToTwips(3));
+    EXPECT_EQ(pictures[1]->Height, doc.PixelsToTwips(2));
+    for (TDocObject* p : {pictures[0], pictures[1]})
+        EXPECT_EQ(p->Picture->Kind, kImagePng) << "kept as one of the document's own kinds";
+}
+
 TEST_F(PostLoadTest, PicturesOutsideTheFolderAskOnceAndNoKeepsTheFields) {
     const std::string other = OtherFolder();
     const std::string picture = other + "pic.png";

@@ -1,6 +1,7 @@
 #include "FilesTestSupport.h"
 #include "document/Styles.h"
 
+#include "document/DocObjects.h"
 #include "document/DocScript.h"
 #include "document/ParStream.h"
 #include "files/PostLoad.h"
@@ -11,7 +12,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <cctype>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -48,7 +48,6 @@ protected:
         const std::regex headerCount(" headers-footers=[0-9]+");
         const std::regex noteMark("\\[note-mark [0-9]+ (start|end)\\]");
         const std::regex objectText("\\[object [0-9]+\\]");
-        const std::regex builtIn(" builtin=[0-9-]+");
         // One column has no spacing to keep: it is written with columns only.
         const std::regex oneColumn("columns=1 spacing=[0-9]+");
         // List handles are identities: lists are compared in the order in
@@ -83,12 +82,6 @@ protected:
             for (std::string l : block) {
                 if (l.rfind("  runs ", 0) == 0)
                     continue;
-                // FIXME: the writer lower-cases the names of some built-in
-                // styles and writes a style's position as its number; names
-                // are compared without case and the built-in ids left out.
-                for (char& c : l)
-                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-                l = std::regex_replace(l, builtIn, "");
                 l = std::regex_replace(l, headerCount, "");
                 l = std::regex_replace(l, objectText, "[object]");
                 l = std::regex_replace(l, noteMark, "");
@@ -253,4 +246,36 @@ TEST_F(RtfRoundTripTest, SectionsKeepTheirHeaders) {
     EXPECT_EQ(doc.SectionRanges().size(), 2u);
     EXPECT_NE(WriteRtfToString(doc).find("head"), std::string::npos);
     CheckRoundTrip(rtf);
+}
+
+// Both once came back lost: the reader kept the picture's mark in a bit that
+// nothing asked, and the chosen language in a field nothing read.
+TEST_F(RtfRoundTripTest, FitToPageAndTheChosenLanguageSurviveASave) {
+    // A 1 x 1 PNG.
+    const std::string png =
+        "89504e470d0a1a0a0000000d4948445200000001000000010802000000907753de0000000c49444154"
+        "08d763f8ffff3f0005fe02fedccc59e70000000049454e44ae426082";
+    const std::string rtf = "{\\rtf1\\deflang1033\\deflangcoding1031 {\\pict\\pngblip\\picwgoal200\\pichgoal200"
+                            "\\zoomtofitpage " + png + "}\\par}";
+    TDoc& doc = OpenMemory(rtf, kFormatRtf);
+    const auto fitted = [](TDoc& d) {
+        int n = 0;
+        for (TObjectHandle h = 1; h < d.Objects.End(); ++h)
+            if (const TDocObject* object = d.Objects.Get(h))
+                n += FitsToPage(*object);
+        return n;
+    };
+    EXPECT_EQ(fitted(doc), 1);
+    EXPECT_EQ(doc.ChosenLanguage, 1031);
+    const std::string written = WriteRtfToString(doc, true);
+    EXPECT_NE(written.find("\\zoomtofitpage"), std::string::npos);
+    EXPECT_NE(written.find("\\deflangcoding1031"), std::string::npos);
+    TDoc& again = OpenMemory(written, kFormatRtf);
+    EXPECT_EQ(fitted(again), 1);
+    EXPECT_EQ(again.ChosenLanguage, 1031);
+    EXPECT_EQ(again.DefaultCharFormat[kCharLanguage], 1033);
+
+    TDoc& none = OpenMemory("{\\rtf1\\deflang1033 a\\par}", kFormatRtf);
+    EXPECT_EQ(none.ChosenLanguage, 0);
+    EXPECT_EQ(WriteRtfToString(none, true).find("deflangcoding"), std::string::npos);
 }

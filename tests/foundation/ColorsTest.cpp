@@ -22,6 +22,7 @@ protected:
             case TSystemColor::Window: return TColor{0x101010};
             case TSystemColor::ButtonFace: return TColor{0x202020};
             case TSystemColor::ButtonShadow: return TColor{0x303030};
+            case TSystemColor::ButtonHighlight: return TColor{0x404040};
             }
             return TColor{0};
         });

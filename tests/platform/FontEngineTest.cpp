@@ -254,6 +254,38 @@ TEST(FontEngineTest, FontDataReturnsTablesAndTheWholeFile) {
     EXPECT_EQ(file.size(), static_cast<size_t>(in.tellg()));
 }
 
+// A later face of a collection was drawn with the collection's first face.
+TEST(FontEngineTest, ALaterFaceOfACollectionStandsAsAFileOfItsOwn) {
+    const TFontRef font = Font("Noto Sans CJK SC", -16);
+    if (font->Face().FaceIndex == 0)
+        GTEST_SKIP() << "\"Noto Sans CJK SC\" is not a later face of a collection here (Debian package fonts-noto-cjk)";
+    const std::vector<uint8_t> file = font->FaceFileData();
+    ASSERT_GE(file.size(), 12u);
+    const auto u16 = [&](size_t at) { return uint32_t(file[at] << 8 | file[at + 1]); };
+    const auto u32 = [&](size_t at) { return u16(at) << 16 | u16(at + 2); };
+    EXPECT_EQ(u32(0), FontTableTag("OTTO")) << "CFF outlines";
+    const uint32_t tables = u16(4);
+    ASSERT_GE(file.size(), 12 + 16 * size_t(tables));
+    int checked = 0;
+    for (uint32_t i = 0; i < tables; ++i) {
+        const size_t entry = 12 + 16 * i;
+        const uint32_t tag = u32(entry), offset = u32(entry + 8), length = u32(entry + 12);
+        ASSERT_LE(size_t(offset) + length, file.size());
+        EXPECT_EQ(offset % 4, 0u);
+        if (i > 0)
+            EXPECT_LT(u32(entry - 16), tag) << "sorted by tag";
+        if (tag == FontTableTag("name") || tag == FontTableTag("cmap")) {
+            const std::vector<uint8_t> own = font->FontData(tag);
+            EXPECT_TRUE(std::equal(own.begin(), own.end(), file.begin() + offset, file.begin() + offset + length));
+            EXPECT_EQ(own.size(), length);
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 2) << "the face's own naming and character map";
+    EXPECT_EQ(Font("Times New Roman", -16)->FaceFileData(), Font("Times New Roman", -16)->FontData(0))
+        << "a face of its own is its whole file";
+}
+
 TEST(FontEngineTest, FontListRefreshAndPrivateFonts) {
     EXPECT_FALSE(RefreshFontList()); // nothing changed since the list was read
     EXPECT_FALSE(AddPrivateFontFile(QUL_TEST_DATA "/no-such-font.ttf"));
