@@ -21,6 +21,7 @@
 #include "foundation/text/TextUtils.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "shell/ClipHistory.h"
+#include "shell/DocDispatcher.h"
 #include "shell/RezudiDude.h"
 
 #include <algorithm>
@@ -694,31 +695,6 @@ void InstallClipboardManager() {
 // --- Dropped and pasted files ----------------------------------------------------------------
 
 void InsertFilesAtCaret(TDoc& doc, const std::vector<std::string>& files) {
-    for (const std::string& file : files) {
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(file, ec))
-            continue;
-        TDoc content(THeadless::Yes);
-        const std::string png = platform::PictureToPng(ReadWholeFile(file));
-        bool opened = false;
-        if (!png.empty()) {
-            opened = OpenHeadless(content, PictureRtf(png), kFormatRtf);
-        } else {
-            TFreshReadBuffer buffer;
-            TDocOpeningOptions open;
-            open.Source = kSourceFile;
-            open.Format = kFormatDetect;
-            open.FileName = file;
-            try {
-                opened = OpenDocument(content, open);
-            } catch (...) {
-                opened = false;
-            }
-        }
-        TMemory stream;
-        int32_t breaks = 0;
-        if (!opened || !InsertDocument(doc, content, TLastParagraph::Partial, stream, breaks))
-            continue;
-        ExecuteCommand(doc, TInputContentStreamArgs{&stream, breaks, 0});
-    }
+    if (TDocDispatcher* registry = GetDocDispatcher())
+        registry->InsertDroppedFiles(doc, files, TDocDispatcher::kDropInsert);
 }

@@ -85,11 +85,9 @@ const std::map<std::string, std::string> kFilledWhenBuilt = {
     {"TTypingServices.ToolColor", "commands"},
 };
 
-// FIXME: calls within one library that still go through a hook, with the library; each
-// becomes a direct call and leaves this table.
-const std::map<std::string, std::string> kInLibraryHooks = {
-    {"SetWriPictureReceiver", "files"},
-};
+// Calls within one library that still go through a hook, with the library;
+// each becomes a direct call and leaves this table.
+const std::map<std::string, std::string> kInLibraryHooks = {};
 
 // Function members that are no call up a layer, with what they are.
 const std::map<std::string, std::string> kNotSeams = {
