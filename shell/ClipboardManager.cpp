@@ -684,11 +684,21 @@ void InstallClipboardManager() {
         return !ClipboardManager().GetRezudiDude().HasContent();
     };
     commands.RezudiDudeCollects = [] { return ClipboardManager().Collecting; };
+    // Shown while its document is open in a window of its own.
+    commands.RezudiDudeVisible = [] {
+        const TDocDispatcher* registry = GetDocDispatcher();
+        if (!registry || !ClipboardManager().HasRezudiDude())
+            return false;
+        const TDoc* bank = ClipboardManager().GetRezudiDude().Doc.get();
+        return std::any_of(registry->Documents().begin(), registry->Documents().end(),
+                           [bank](const auto& open) { return open.get() == bank; });
+    };
     commands.EmptyRezudiDude = [] { ClipboardManager().GetRezudiDude().Clear(); };
     commands.AppendToRezudiDude = [](TDoc& doc) { ClipboardManager().GetRezudiDude().AppendSelection(doc); };
     commands.ToggleRezudiDudeCollects = [] { ClipboardManager().Collecting = !ClipboardManager().Collecting; };
     RecordSeams({"TCommandShellServices.IsRezudiDudeDocument", "TCommandShellServices.RezudiDudeEmpty",
-                 "TCommandShellServices.RezudiDudeCollects", "TCommandShellServices.EmptyRezudiDude",
+                 "TCommandShellServices.RezudiDudeCollects", "TCommandShellServices.RezudiDudeVisible",
+                 "TCommandShellServices.EmptyRezudiDude",
                  "TCommandShellServices.AppendToRezudiDude", "TCommandShellServices.ToggleRezudiDudeCollects"});
 }
 

@@ -42,7 +42,6 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
     {"TCommandShellServices.ForgetDialogFolder", "shell"},
     {"TCommandShellServices.MainWindowEnabled", "shell"},
     {"TCommandShellServices.PastingDataObject", "shell"},
-    {"TCommandShellServices.RezudiDudeVisible", "shell"},
     {"TCommandShellServices.SomeDocumentNeedsSaving", "shell"},
     {"TCommandShellServices.RefreshStyleBox", "shell"},
     {"TDocShellServices.SetCursorRestorePending", "shell"},
