@@ -198,7 +198,10 @@ TEST_F(EditCommandsTest, TabAndBackspaceAtAListItemsStart) {
         ASSERT_EQ(doc.ParCount(), 3);
         ASSERT_EQ(doc.Par(c.Par).Format[kParList], 1);
         CaretAt(doc, c.Par, 0);
+        const std::string name = doc.FileName;
         Press(doc, c.Key);
+        EXPECT_EQ(doc.FileName, name);
+        EXPECT_EQ(Registry().Count(), 1) << Registry().Documents().back()->FileName;
         ASSERT_EQ(doc.ParCount(), 3) << "no paragraph was joined";
         EXPECT_EQ(Text(doc, c.Par), c.Par == 1 ? "One" : "Two");
         EXPECT_EQ(doc.Par(c.Par).Format[kParList], c.List);
