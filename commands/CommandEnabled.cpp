@@ -8,12 +8,14 @@
 #include "commands/Toolbars.h"
 #include "document/AutoLists.h"
 #include "document/CharFormats.h"
+#include "document/DocObjects.h"
 #include "document/Document.h"
 #include "document/ParStream.h"
 #include "document/Paragraph.h"
 #include "editing/ListCommands.h"
 #include "editing/OperationEntry.h"
 #include "editing/Operations.h"
+#include "editing/PictureCommands.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/ui/Menus.h"
 #include "language/SpellcheckManager.h"
@@ -205,7 +207,9 @@ bool ViewCommandEnabled(int32_t id, TDoc* doc) {
         const TSection* section = doc->IsEditingHeaderFooter() ? SectionOfEditedPage(*doc) : nullptr;
         return section && !doc->SectionRanges().empty() && section != doc->SectionRanges().front();
     }
-    case 8050: return doc->HasSelection(); // FIXME: and a range outside the window, once views report it
+    case 8050:
+        return doc->HasSelection() && (!doc->IsRangeVisible(doc->Selection.Item(0)) ||
+                                       !doc->IsRangeVisible(doc->Selection.Item(doc->Selection.Count() - 1)));
     case 8100: case 8101: case 8110: return !doc->PrintPreview;
     default: break;
     }
@@ -218,6 +222,62 @@ bool ListOfSelection(TDoc& doc, TAutoList*& list) {
     const int32_t handle = doc.CurParFormat[kParList];
     list = handle == kUndefinedAttr || handle == 0 ? nullptr : doc.Lists.Get(handle);
     return list != nullptr;
+}
+
+bool IsListed(const TParFormat& format) {
+    return format[kParList] != kUndefinedAttr && format[kParList] != kNoAutoList;
+}
+
+template <class TTest> bool AnySelectedParagraph(TDoc& doc, TTest test) {
+    const std::unique_ptr<TCompoundFragment> fragments = doc.SelectionFragments();
+    for (int32_t i = 0; i < fragments->Count(); ++i) {
+        const TFragment f = fragments->Item(i);
+        const int32_t last = std::min(std::max(f.Start.Par, f.End.Par), doc.ParCount() - 1);
+        for (int32_t p = std::max(0, std::min(f.Start.Par, f.End.Par)); p <= last; ++p)
+            if (test(doc.Par(p).Format))
+                return true;
+    }
+    return false;
+}
+
+bool HasPictureWithMoreColors(TDoc& doc, int32_t colors) {
+    const std::vector<TDocObject*> pictures = SelectedPictures(doc);
+    return std::any_of(pictures.begin(), pictures.end(), [colors](TDocObject* object) {
+        return object->Picture && object->Picture->CountColors() > colors;
+    });
+}
+
+// The character at the caret, or the paragraph's last one with the caret at
+// its end.
+bool CaretOnSectionBreak(TDoc& doc) {
+    if (doc.ParCount() == 0)
+        return false;
+    const TMemory& text = doc.Par(std::clamp(doc.Caret.Par, 0, doc.ParCount() - 1)).PlainText;
+    if (text.Size() == 0)
+        return false;
+    return text.Data()[std::clamp(doc.Caret.Offset, 0, text.Size() - 1)] == kCodeSectionBreak;
+}
+
+bool AnySelectedListItem(TDoc& doc) { return AnySelectedParagraph(doc, IsListed); }
+
+// A level step needs an outline list with room that way; a paragraph whose
+// style carries its list steps only to a level some style is bound to.
+bool CanStepListLevel(TDoc& doc, bool promote) {
+    return AnySelectedParagraph(doc, [&doc, promote](const TParFormat& f) {
+        if (!IsListed(f))
+            return false;
+        const TAutoList* list = doc.Lists.Get(f[kParList]);
+        const int32_t level = f[kParListLevel] == kUndefinedAttr ? 0 : f[kParListLevel];
+        if (!list || list->IsSingleLevel() || (promote ? level <= 0 : level >= kListLevelCount - 1))
+            return false;
+        if (!doc.Styles || !doc.Styles->ValidIndex(f[kParStyle]))
+            return true;
+        TParFormat style;
+        (*doc.Styles)[f[kParStyle]].EffectiveFormats(nullptr, &style, kEffectiveFromUndefined);
+        if (!IsListed(style))
+            return true;
+        return doc.Styles->IndexOfListLevel(f[kParList], level + (promote ? -1 : 1)) >= 0;
+    });
 }
 
 // Start new list needs an earlier paragraph of the same list to part from;
@@ -272,10 +332,13 @@ bool ParagraphCommandEnabled(TCommandManager& manager, int32_t id, TDoc* doc) {
         return ListOfSelection(*doc, list) && !list->IsSingleLevel() &&
                doc->CurParFormat[kParListLevel] != kUndefinedAttr;
     }
-    // FIXME: the list, style and bullet queries of the list commands come with them.
     case 9350: case 9351: return CanStartOrResumeList(*doc, id == 9351);
-    case 9340: case 9341: case 9370: case 9371: case 9530: case 9531: case 9532:
-    case 9534: case 9535:
+    case 9340: case 9341: return CanStepListLevel(*doc, id == 9340);
+    case 9370: case 9371: return ChangeListNumberSize(*doc, id == 9371, TApplyChange::No);
+    case 9535: return AnySelectedListItem(*doc);
+    // FIXME: the bullet symbol and picture choosers and the edit-list-format
+    // command have no handlers yet.
+    case 9530: case 9531: case 9532: case 9534:
         return false;
     case 9601: case 9609: case 9610: case 9615: case 9620: return shell.StyleHighlighted();
     default: return true;
@@ -311,19 +374,11 @@ bool PictureSectionCommandEnabled(int32_t id, TDoc* doc) {
     const int32_t section = CommandShellServices().HighlightedSection();
     switch (id) {
     case 15000: return doc->IsObjectSelected();
-    // FIXME: the pictures' colour counts come with the picture commands.
     case 15050: case 15051: case 15052: case 15053: case 15054: case 15055: case 15056: case 15057:
-        return false;
+        return HasPictureWithMoreColors(*doc, 1 << (id - 15049));
     case 15500: case 15600: case 15670: return !doc->IsEditingHeaderFooter();
-    case 15650: case 15651: case 15652: case 15653: {
-        // On a section break: at the caret, or ending the caret's paragraph.
-        if (doc->IsEditingHeaderFooter() || doc->Caret.Par < 0 || doc->Caret.Par >= doc->ParCount())
-            return false;
-        const TPar& par = doc->Par(doc->Caret.Par);
-        if (par.CharCount() == 0)
-            return false;
-        return par.PlainText.Data()[std::min(doc->Caret.Offset, par.CharCount() - 1)] == kCodeSectionBreak;
-    }
+    case 15650: case 15651: case 15652: case 15653:
+        return !doc->IsEditingHeaderFooter() && CaretOnSectionBreak(*doc);
     case 15660: case 15661: case 15675: return section >= 0;
     case 15662: return section > 0;
     case 15663: return section >= 0 && section < doc->SectionCount() - 1;

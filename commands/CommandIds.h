@@ -9,6 +9,7 @@
 // nothing.
 constexpr int32_t kCmdNoAction = 0;
 
+constexpr int32_t kCmdNewDocument = 100;
 constexpr int32_t kCmdSave = 180;
 constexpr int32_t kCmdSaveAll = 220;
 constexpr int32_t kCmdPreview = 290;
@@ -47,6 +48,7 @@ constexpr int32_t kCmdNewBookmark = 4531;
 constexpr int32_t kCmdZoomList = 6160;
 constexpr int32_t kCmdSwitchToolbars = 6263;
 constexpr int32_t kCmdFullScreen = 7000;
+constexpr int32_t kCmdShowRezudiDude = 6400;
 constexpr int32_t kCmdDraftView = 8100;
 constexpr int32_t kCmdPrintLayoutView = 8101;
 constexpr int32_t kCmdStyleList = 9060;

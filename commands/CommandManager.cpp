@@ -22,8 +22,8 @@
 
 namespace {
 
-// A block's handler until its commands are built: nothing runs, and the
-// manager answers no for the block's ids.
+// A block's handler until the start-up installs the real one: nothing runs,
+// and the manager answers no for the block's ids.
 class TUnbuiltHandler final : public TCommandHandler {
 public:
     void Execute(TCommandManager&, int32_t) override {}

@@ -98,15 +98,15 @@ constexpr int kCommandBlockCount = 9;
 // no handler (0-99, 18000-89999, 93000-99999, 103000 and above).
 std::optional<TCommandBlock> CommandBlockOf(int32_t id);
 
-// The handler of one block. Each block's commands come with their own
-// handler; until then the block's handler is the unbuilt one, whose commands
+// The handler of one block. The commands' start-up installs every block's
+// handler; until then a block's handler is the unbuilt one, whose commands
 // do nothing and are never enabled.
 class TCommandHandler {
 public:
     virtual ~TCommandHandler() = default;
     virtual void Execute(TCommandManager& manager, int32_t id) = 0;
     virtual void ExecuteWithParam(TCommandManager&, int32_t, const TVarCommand_Param&) {}
-    // FIXME: false only for the stand-in of a block not built yet.
+    // False only for the stand-in a manager holds before the start-up.
     virtual bool Built() const { return true; }
     // Whether the id is one of the block's commands built so far; the others
     // stay disabled until their handlers exist.

@@ -372,10 +372,10 @@ public:
         case kCmdPasteInFormat: PasteClipboard(*doc, TPastePlain::No, param.number); break;
         case kCmdGoToValue: CommandShellServices().ShowGoTo(uint8_t(param.number)); break;
         case kCmdConvertLayoutValue: {
-            // FIXME: the layouts reach the conversion once operation 24 takes them.
             TCompoundFragment selection;
             selection.Assign(doc->Selection);
-            ExecuteCommand(*doc, TConvertTextArgs{&selection, nullptr, 0, 2});
+            const TConvertTextChoice layouts{2, param.fromLayout, param.toLayout, 0};
+            ExecuteCommand(*doc, TConvertTextArgs{&selection, nullptr, 0, 2, &layouts});
             break;
         }
         case kCmdInsertPicturesValue: InsertPictures(*doc, param.text); break;

@@ -41,8 +41,6 @@ constexpr uint16_t kObjectMapping = 0xE4;
 using TCharProps = std::array<uint8_t, kCharPropSize>;
 using TParProps = std::array<uint8_t, kParPropSize>;
 
-TWriPictureReceiver g_pictureReceiver;
-
 [[noreturn]] void Damaged(const char* what, int64_t offset) {
     throw EFormatError(what, static_cast<size_t>(std::max<int64_t>(0, offset)));
 }
@@ -302,8 +300,6 @@ private:
         } catch (const EAbort&) {
             return;
         }
-        if (!g_pictureReceiver)
-            return;
         auto picture = std::make_unique<TDocPicture>(m_doc);
         picture->Width = Word(h + 10);
         picture->Height = Word(h + 12);
@@ -312,10 +308,12 @@ private:
         picture->Picture->Kind = kImageMetafile;
         picture->Picture->WindowsMetafile = true;
         picture->Picture->WindowsMetafileHeader = {mapping & 15, SignedWord(h + 2), SignedWord(h + 4)};
-        picture->Picture->StoreData(bits.data(), bits.size());
-        const TObjectHandle handle = g_pictureReceiver(m_doc, std::move(picture));
-        if (handle != kNoObject)
-            AppendCode(kItemPicture, handle, kCodePicture);
+        try {
+            picture->Picture->StoreData(bits.data(), bits.size());
+        } catch (const EFileError&) {
+            return; // no room for its data file: the text still opens
+        }
+        AppendCode(kItemPicture, m_doc.Objects.Add(std::move(picture)), kCodePicture);
     }
 
     void EndParagraph() {
@@ -441,4 +439,3 @@ bool ReadWriFile(TDocReadContext& c) {
     return ok;
 }
 
-void SetWriPictureReceiver(TWriPictureReceiver receiver) { g_pictureReceiver = std::move(receiver); }

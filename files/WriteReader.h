@@ -3,11 +3,9 @@
 #include "document/Line.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 class TDoc;
-class TDocPicture;
 struct TDocReadContext;
 
 // Reads a Windows Write document (format 5): text, fonts, character runs,
@@ -20,8 +18,3 @@ bool ReadWriFile(TDocReadContext& context);
 // Largest Write file read: the page numbers of the format are 16-bit.
 constexpr int64_t kWriMaxFileSize = int64_t(65535) * 128;
 
-// Documents keep no table of objects yet. A picture read from a Write file is
-// handed to this receiver, which returns the handle its item names; without a
-// receiver, or when it returns kNoObject, the picture is checked and dropped.
-using TWriPictureReceiver = std::function<TObjectHandle(TDoc& doc, std::unique_ptr<TDocPicture> picture)>;
-void SetWriPictureReceiver(TWriPictureReceiver receiver);

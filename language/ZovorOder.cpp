@@ -6,6 +6,7 @@
 #include "document/Document.h"
 #include "document/Paragraph.h"
 #include "editing/EditOperations.h"
+#include "editing/EditingTime.h"
 #include "editing/OperationEntry.h"
 #include "editing/ShellHooks.h"
 #include "files/FormatCodes.h"
@@ -645,11 +646,13 @@ bool AcceptCompletion(TDoc& doc, size_t index) {
     if (!chosen.Word.empty())
         checker.AdjustUsedWord(chosen.Word, 2);
     // The shorter texts the user went past count a little less.
+    size_t longestBeginning = 0;
     for (size_t k = 1; k < chosen.Text.size(); ++k)
         if (!IsBreak(chosen.Text[k - 1]) && IsBreak(chosen.Text[k])) {
             const std::string beginning = chosen.Text.substr(0, k);
             checker.AdjustUsedWord(beginning, -1);
             checker.AdjustWordSequence(beginning, -1);
+            longestBeginning = k;
         }
     const std::u16string wide = checker.ToWideText(chosen.Text);
     TMemory text;
@@ -660,6 +663,8 @@ bool AcceptCompletion(TDoc& doc, size_t index) {
     TFragment inserted;
     MakeFragment(start.Par, start.Offset, start.Par, start.Offset + int32_t(wide.size()), inserted);
     CollectWordSequences(doc, inserted, checker);
+    AddEditingTime(doc);
+    doc.TypedChars += int32_t(chosen.Text.size() - longestBeginning);
     const size_t firstBreak = std::find_if(chosen.Text.begin(), chosen.Text.end(),
                                            [](char c) { return IsBreak(c); }) - chosen.Text.begin();
     if (Options().AsYouType && firstBreak < chosen.Text.size()) {

@@ -9,6 +9,7 @@
 #include "document/Document.h"
 #include "document/ParStream.h"
 #include "document/Paragraph.h"
+#include "editing/ClickAndType.h"
 #include "editing/FormatCommands.h"
 #include "editing/Operations.h"
 #include "foundation/base/Arithmetic.h"
@@ -140,7 +141,7 @@ void ApplyLanguageToBody(TDoc& doc, int32_t language) {
     ResetCharFormat(format);
     format[kCharLanguage] = language;
     FormatFont(doc, &runs, nullptr, format, 0);
-    // FIXME: the document's default language follows once documents keep one.
+    SetDefaultLanguage(doc, language);
     EndOperation(doc);
     op->Finish();
     CommitOperation(doc, std::move(op));

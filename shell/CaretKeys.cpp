@@ -102,7 +102,7 @@ bool TDocForm::TextOrderLine(bool up, TTextPos& target) {
         par += up ? -1 : 1;
         if (!InRange(story, par) || par < 0 || par >= doc.ParCount()) {
             if (!Has(ShiftSelecting))
-                return false; // FIXME: moving into the neighbouring header or footer
+                return doc.IsEditingHeaderFooter() && NeighbourHeaderFooterLine(up, target);
             target = up ? story.Start : story.End;
             target.Line = up ? 0 : TDoc::kNoLineHint;
             return true;
@@ -193,6 +193,50 @@ bool TDocForm::GeometricLine(bool up, TTextPos& target) {
         pageIndex += up ? -1 : 1;
     }
     return false;
+}
+
+// Up from a footer goes to its page's header, Up from a header to the
+// footer of the page before (or of the one before that); Down the other way.
+// The caret lands on the nearest line of that story at the remembered column.
+bool TDocForm::NeighbourHeaderFooterLine(bool up, TTextPos& target) {
+    TDoc& doc = *Doc;
+    const int32_t from = doc.EditedPage;
+    if (from < 0 || from >= doc.PageCount())
+        return false;
+    const TPage& current = *doc.Pages[size_t(from)];
+    const bool header = doc.EditedHeaderFooter == current.Header;
+    int32_t page = from;
+    TObjectHandle story = kNoObject;
+    if (up != header) {
+        story = up ? current.Header : current.Footer;
+    } else {
+        if (!up && !doc.Flag(kFlagPaginationComplete))
+            PaginateToPageCount(doc, from + 3);
+        for (int32_t step = 1; step <= 2 && story == kNoObject; ++step) {
+            page = from + (up ? -step : step);
+            if (page < 0 || page >= doc.PageCount())
+                break;
+            story = up ? doc.Pages[size_t(page)]->Footer : doc.Pages[size_t(page)]->Header;
+        }
+    }
+    if (story == kNoObject)
+        return false;
+    doc.ToggleHeaderFooterMode(kNoObject, from, nullptr);
+    doc.ToggleHeaderFooterMode(story, page, nullptr);
+    if (!doc.IsEditingHeaderFooter())
+        return false;
+    const TFragment range = doc.CurrentStoryRange();
+    const int32_t par = std::clamp(up ? range.End.Par : range.Start.Par, 0, doc.ParCount() - 1);
+    TTextPos probe{par, up ? doc.Par(par).CharCount() : 0, 0, 0};
+    doc.ResolvePosition(probe, false);
+    const int32_t index = up ? doc.Par(par).LineCount() - 1 : 0;
+    TLine* line = LineAt(doc, par, index);
+    if (!line) {
+        target = up ? range.End : range.Start;
+        return true;
+    }
+    target = TTextPos{par, OffsetNearest(doc, *line, RememberedLineX + RememberedX, true), 0, index};
+    return true;
 }
 
 bool TDocForm::VerticalTarget(bool up, TTextPos& target) {

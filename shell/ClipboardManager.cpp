@@ -21,6 +21,7 @@
 #include "foundation/text/TextUtils.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "shell/ClipHistory.h"
+#include "shell/DocDispatcher.h"
 #include "shell/RezudiDude.h"
 
 #include <algorithm>
@@ -683,42 +684,27 @@ void InstallClipboardManager() {
         return !ClipboardManager().GetRezudiDude().HasContent();
     };
     commands.RezudiDudeCollects = [] { return ClipboardManager().Collecting; };
+    // Shown while its document is open in a window of its own.
+    commands.RezudiDudeVisible = [] {
+        const TDocDispatcher* registry = GetDocDispatcher();
+        if (!registry || !ClipboardManager().HasRezudiDude())
+            return false;
+        const TDoc* bank = ClipboardManager().GetRezudiDude().Doc.get();
+        return std::any_of(registry->Documents().begin(), registry->Documents().end(),
+                           [bank](const auto& open) { return open.get() == bank; });
+    };
     commands.EmptyRezudiDude = [] { ClipboardManager().GetRezudiDude().Clear(); };
     commands.AppendToRezudiDude = [](TDoc& doc) { ClipboardManager().GetRezudiDude().AppendSelection(doc); };
     commands.ToggleRezudiDudeCollects = [] { ClipboardManager().Collecting = !ClipboardManager().Collecting; };
     RecordSeams({"TCommandShellServices.IsRezudiDudeDocument", "TCommandShellServices.RezudiDudeEmpty",
-                 "TCommandShellServices.RezudiDudeCollects", "TCommandShellServices.EmptyRezudiDude",
+                 "TCommandShellServices.RezudiDudeCollects", "TCommandShellServices.RezudiDudeVisible",
+                 "TCommandShellServices.EmptyRezudiDude",
                  "TCommandShellServices.AppendToRezudiDude", "TCommandShellServices.ToggleRezudiDudeCollects"});
 }
 
 // --- Dropped and pasted files ----------------------------------------------------------------
 
 void InsertFilesAtCaret(TDoc& doc, const std::vector<std::string>& files) {
-    for (const std::string& file : files) {
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(file, ec))
-            continue;
-        TDoc content(THeadless::Yes);
-        const std::string png = platform::PictureToPng(ReadWholeFile(file));
-        bool opened = false;
-        if (!png.empty()) {
-            opened = OpenHeadless(content, PictureRtf(png), kFormatRtf);
-        } else {
-            TFreshReadBuffer buffer;
-            TDocOpeningOptions open;
-            open.Source = kSourceFile;
-            open.Format = kFormatDetect;
-            open.FileName = file;
-            try {
-                opened = OpenDocument(content, open);
-            } catch (...) {
-                opened = false;
-            }
-        }
-        TMemory stream;
-        int32_t breaks = 0;
-        if (!opened || !InsertDocument(doc, content, TLastParagraph::Partial, stream, breaks))
-            continue;
-        ExecuteCommand(doc, TInputContentStreamArgs{&stream, breaks, 0});
-    }
+    if (TDocDispatcher* registry = GetDocDispatcher())
+        registry->InsertDroppedFiles(doc, files, TDocDispatcher::kDropInsert);
 }

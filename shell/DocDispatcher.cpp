@@ -13,8 +13,10 @@
 #include "document/DocObjects.h"
 #include "document/Document.h"
 #include "editing/Operations.h"
+#include "editing/PictureCommands.h"
 #include "files/FileServices.h"
 #include "files/FormatCodes.h"
+#include "files/InsertFile.h"
 #include "files/OpenDriver.h"
 #include "files/SaveDriver.h"
 #include "foundation/base/Errors.h"
@@ -24,11 +26,13 @@
 #include "foundation/system/Files.h"
 #include "foundation/system/Resources.h"
 #include "foundation/system/WebLinks.h"
+#include "foundation/text/TextUtils.h"
 #include "foundation/ui/MessageBoxes.h"
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <string_view>
 
 namespace {
@@ -551,22 +555,98 @@ bool TDocDispatcher::ApplyToDefaultTemplate(const std::string& message, const st
 
 // --- Dropped files -------------------------------------------------------------------
 
+namespace {
+
+// An Internet shortcut's address: its "URL=" line.
+std::string InternetShortcutAddress(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.size() > 4 && SameTextAscii(std::string_view(line).substr(0, 4), "URL="))
+            return line.substr(4);
+    }
+    return {};
+}
+
+bool HasExtension(const std::string& file, const char* extension) {
+    return SameTextAscii(std::filesystem::path(file).extension().string(), extension);
+}
+
+bool IsPictureFile(const std::string& file) {
+    if (PictureTypeOfFileName(file) != kPictureNone)
+        return true;
+    std::ifstream in(file, std::ios::binary);
+    uint8_t head[16] = {};
+    in.read(reinterpret_cast<char*>(head), sizeof head);
+    return PictureTypeBySignature(head, size_t(in.gcount())) != kPictureNone;
+}
+
+} // namespace
+
 void TDocDispatcher::OpenDroppedFiles(const std::vector<std::string>& files, TDropMode mode) {
-    for (const std::string& dropped : files) {
-        std::string file = dropped;
-        // A desktop link stands for the file it names.
-        if (IsShellLinkFile(dropped))
-            ReadShellLinkTarget(dropped, file);
-        if (mode == kDropOpen) {
+    if (mode == kDropOpen) {
+        for (const std::string& dropped : files) {
+            std::string file = dropped;
+            // A desktop link stands for the file it names.
+            if (IsShellLinkFile(dropped))
+                ReadShellLinkTarget(dropped, file);
             if (!CanOpenMore())
                 return;
             OpenPath(file);
         }
-        // A file dropped with Ctrl becomes a link to it in the active document.
-        if (mode == kDropHyperlinks && m_active)
-            ExecuteCommand(*m_active, TInsertHyperlinkArgs{BuildHyperlinkField(file, "", ""), file});
-        // FIXME: inserting dropped files as content waits for the insert-file
-        // and picture commands.
+        return;
+    }
+    if (files.empty())
+        return;
+    if (Count() == 0)
+        CommandManager().ExecuteCommand(kCmdNewDocument);
+    TDoc* doc = CommandManager().ActiveDoc();
+    if (!doc)
+        doc = m_active;
+    if (doc)
+        InsertDroppedFiles(*doc, files, mode);
+}
+
+void TDocDispatcher::InsertDroppedFiles(TDoc& doc, const std::vector<std::string>& files, TDropMode mode) {
+    const auto& undo = UndoList(doc);
+    bool first = true;
+    for (const std::string& dropped : files) {
+        std::string file = dropped;
+        if (IsShellLinkFile(dropped))
+            ReadShellLinkTarget(dropped, file);
+        std::error_code ec;
+        if (mode == kDropInsert && !std::filesystem::is_regular_file(file, ec))
+            continue;
+        const size_t before = undo.size();
+        if (mode == kDropInsert) {
+            if (HasExtension(file, ".url")) {
+                // The shortcut goes in as the address it holds.
+                const std::string address = InternetShortcutAddress(file);
+                const std::string temp = MakeTempFileName(".URL");
+                std::ofstream(temp, std::ios::binary) << address;
+                InsertFileIntoDocument(doc, temp, kFormatDetect);
+                std::error_code ignored;
+                std::filesystem::remove(temp, ignored);
+            } else if (IsPictureFile(file)) {
+                LoadPictureFile(doc, file, kPictureDetect, kLoadFitAndInsert);
+            } else {
+                InsertFileIntoDocument(doc, file, kFormatDetect);
+            }
+        } else {
+            if (!first) {
+                TMemory space;
+                space.AppendByte(' ');
+                ExecuteCommand(doc, TInputTextArgs{&space, 0});
+            }
+            ExecuteCommand(doc, TInsertHyperlinkArgs{BuildHyperlinkField(file, "", ""), file});
+        }
+        // The files go in as one undo step.
+        for (size_t i = first ? before + 1 : before; i < undo.size(); ++i)
+            undo[i]->JoinedWithPrevious = 1;
+        if (undo.size() > before)
+            first = false;
     }
 }
 

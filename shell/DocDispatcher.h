@@ -77,6 +77,9 @@ public:
     // them (kDropHyperlinks).
     enum TDropMode : uint8_t { kDropOpen = 0, kDropInsert = 1, kDropHyperlinks = 2 };
     void OpenDroppedFiles(const std::vector<std::string>& files, TDropMode mode);
+    // The insertion modes on a given document; from the second file on each
+    // insertion joins the undo step of the one before.
+    void InsertDroppedFiles(TDoc& doc, const std::vector<std::string>& files, TDropMode mode);
     // Start-up: the templates' standard files, the safe copies found, the
     // previous run's documents, the command line's files, else the first
     // empty document (none with the switch that asks for none).

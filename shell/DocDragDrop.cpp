@@ -13,6 +13,7 @@
 #include "foundation/sound/Sounds.h"
 #include "foundation/text/TextUtils.h"
 #include "shell/ClipboardManager.h"
+#include "shell/DocDispatcher.h"
 #include "shell/DocForm.h"
 #include "shell/MainForm.h"
 
@@ -141,16 +142,10 @@ uint32_t TDocForm::DragMessage(const TDragMessage& message) {
         } else if (clip) {
             CommandManager().ExecuteCommand(kCmdInsertClip);
         } else if (!files.empty()) {
-            // Ctrl asks for links to the files; they go in as their names
-            // until hyperlinks can be inserted.
+            // Ctrl asks for links to the files.
             if ((message.Keys & TMouseMessage::kControl) && !(message.Keys & TMouseMessage::kShift)) {
-                std::u16string names;
-                for (const std::string& f : files)
-                    names += (names.empty() ? u"" : u"\r") + Utf8ToWide(f);
-                TMemory text;
-                for (char16_t c : names)
-                    text.AppendWord(c);
-                ExecuteCommand(doc, TInputTextArgs{&text, kInsertUtf16});
+                if (TDocDispatcher* registry = GetDocDispatcher())
+                    registry->InsertDroppedFiles(doc, files, TDocDispatcher::kDropHyperlinks);
             } else {
                 InsertFilesAtCaret(doc, files);
             }

@@ -352,6 +352,7 @@ private:
     // Caret keys.
     bool VerticalTarget(bool up, TTextPos& target);
     bool TextOrderLine(bool up, TTextPos& target);
+    bool NeighbourHeaderFooterLine(bool up, TTextPos& target);
     bool GeometricLine(bool up, TTextPos& target);
     void PageKey(bool up, bool plain);
     void RememberColumn();

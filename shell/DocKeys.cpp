@@ -11,6 +11,8 @@
 #include "document/Line.h"
 #include "document/Paragraph.h"
 #include "editing/EditOperations.h"
+#include "editing/EditingTime.h"
+#include "editing/ListCommands.h"
 #include "editing/OperationEntry.h"
 #include "editing/Operations.h"
 #include "editing/Primitives.h"
@@ -213,8 +215,15 @@ bool TDocForm::CNKeyDown(TKeyMessage& message, bool autoRepeat) {
             return true;
         }
     }
-    // FIXME: Backspace at the start of a list paragraph steps its list level
-    // once list formats can be edited.
+    // Backspace at a list item's start that could not promote it takes the
+    // paragraph out of its list instead of joining it with the one before.
+    const int32_t caretList = doc.Par(doc.Caret.Par).Format[kParList];
+    if (key == platform::kVkBack && !doc.HasSelection() && doc.Caret.Offset == 0 && caretList != kNoAutoList &&
+        caretList != kUndefinedAttr) {
+        if (ListFormatEditable(doc))
+            ExecuteCommand(doc, TRemoveListFromSelectionArgs{});
+        return true;
+    }
 
     // The window has no dialog keys, and Enter and Delete are the hot-key
     // manager's here like any other key.
@@ -423,8 +432,8 @@ bool TDocForm::CNChar(char16_t character) {
             last.IsDeletion = 0;
         }
     }
-    // FIXME: the editing-time counter and the typed-character count start
-    // with the statistics.
+    AddEditingTime(doc);
+    ++doc.TypedChars;
     PlayKeystroke(LastKeyDown, soundsDisabled);
     if (soundsDisabled && SoundManager())
         SoundManager()->EnableSounds();

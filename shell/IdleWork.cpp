@@ -3,6 +3,7 @@
 // in a fixed order, once per burst of messages.
 #include "shell/MainForm.h"
 
+#include "commands/CommandIds.h"
 #include "commands/CommandManager.h"
 #include "document/Document.h"
 #include "foundation/settings/OptionsHolder.h"
@@ -19,7 +20,6 @@
 namespace {
 
 constexpr int32_t kCmdTips = 101100;
-constexpr int32_t kCmdRezudiDude = 6400;
 
 const char* const kDropOnDocButton =
     "Sorry, but you cannot drop an item onto a document button.\r\rBut if you drag the item over a document button "
@@ -71,7 +71,7 @@ void TMainForm::DoIdleWork() {
     }
     if (RezudiDudeRequested) {
         RezudiDudeRequested = false;
-        CommandManager().ExecuteCommand(kCmdRezudiDude);
+        CommandManager().ExecuteCommand(kCmdShowRezudiDude);
     }
     // 12. One queued message at a time; a message box's own loop idles too.
     ShowQueuedMessage();

@@ -310,8 +310,8 @@ void TMainForm::EndOfStartUp() {
     CommandManager().ShowNewCommands();
 }
 
-// FIXME: command 7000 calls this once the view commands exist; the document
-// windows' placements are kept by the document window.
+// Command 7000. FIXME: the document windows' placements are not stored and
+// restored around the change.
 void TMainForm::ToggleFullScreen() {
     FullScreen = !FullScreen;
     m_frame.SetFullScreen(FullScreen);

@@ -1,5 +1,7 @@
 #include "shell/Program.h"
 
+#include "commands/CommandIds.h"
+#include "commands/CommandManager.h"
 #include "commands/CommandsStartup.h"
 #include "commands/HotKeys.h"
 #include "dialogs/DialogsStartup.h"
@@ -34,6 +36,7 @@
 #include "shell/MainForm.h"
 #include "shell/ShellStartup.h"
 #include "shell/UpdateCheck.h"
+#include "shell/WindowArrangement.h"
 
 #include <exception>
 #include <string>
@@ -149,6 +152,11 @@ void ShutDown() {
         registry->RememberDocumentsToReload();
     if (TFindReplaceForm* find = FindReplaceForm())
         find->SaveState();
+    if (const TOverusedWordsForm* overused = OverusedWordsForm())
+        overused->StorePosition();
+    if (const TFloatingToolbar* toolbar = SideBySideToolbar())
+        Options().Internal.FloatTlbrPos1 = toolbar->Top() * 65536 + (toolbar->Left() & 0xFFFF);
+    Options().RezudiDude = CommandManager().IsCommandChecked(kCmdShowRezudiDude);
     std::string error;
     if (!SaveOptionsToChosenStorage(&error))
         ShowError("The settings could not be saved: " + error);

@@ -6,6 +6,7 @@
 #include "document/PaperSizes.h"
 #include "document/Paragraph.h"
 #include "document/Sections.h"
+#include "editing/Statistics.h"
 #include "files/DocumentFiles.h"
 #include "files/FormatCodes.h"
 #include "foundation/settings/OptionsHolder.h"
@@ -19,10 +20,6 @@
 #include <filesystem>
 
 namespace {
-
-// Character classes of the paragraph text: what counts, and which of it are spaces.
-bool IsCountable(uint8_t c) { return (c >= 12 && c <= 15) || (c >= 18 && c <= 21) || c >= 32; }
-bool IsSpace(uint8_t c) { return c == 12 || c == 19 || c == 20 || c == 21 || c == 32; }
 
 std::string Number(int64_t n) { return std::to_string(n); }
 
@@ -131,29 +128,21 @@ std::string StatusIconsText(const TDoc& doc) {
 
 } // namespace
 
-// FIXME: the document statistics count words by the word rules of the
-// language tools; until they exist a word is a run of countable characters
-// between spaces or other characters.
-TStatusCounts CountStatusText(const TDoc& doc) {
+// The statistics' own count, so the panels agree with the Word Count
+// command; the whole text, whatever is selected.
+TStatusCounts CountStatusText(TDoc& doc) {
     TStatusCounts counts;
-    const int32_t last = std::min(doc.ParCount() - 1, doc.StoryLastParagraph(kStoryEndnotes));
-    for (int32_t p = 0; p <= last; ++p) {
-        const TMemory& text = doc.Par(p).PlainText;
-        bool inWord = false;
-        for (int32_t i = 0; i < text.Size(); ++i) {
-            const uint8_t c = text.Data()[i];
-            const bool countable = IsCountable(c);
-            const bool space = IsSpace(c);
-            if (countable)
-                ++counts.CharsWithSpaces;
-            if (countable && !space)
-                ++counts.CharsWithoutSpaces;
-            const bool wordChar = countable && !space;
-            if (wordChar && !inWord)
-                ++counts.Words;
-            inWord = wordChar;
-        }
-    }
+    const int32_t end = doc.StoryLastParagraph(kStoryEndnotes);
+    const int32_t last = end < 0 || end >= doc.ParCount() ? doc.ParCount() - 1 : end;
+    if (last < 0)
+        return counts;
+    TCompoundFragment body;
+    body.SetSingle(0, 0, last, doc.Par(last).CharCount());
+    TDocStatistics statistics;
+    CountFragmentStatistics(doc, body, statistics, TStatisticsDetail::Quiet);
+    counts.Words = statistics.Words;
+    counts.CharsWithoutSpaces = statistics.CharsWithoutSpaces;
+    counts.CharsWithSpaces = statistics.CharsWithSpaces;
     return counts;
 }
 

@@ -34,7 +34,7 @@ struct TStatusCounts {
     int32_t CharsWithoutSpaces = 0;
     int32_t CharsWithSpaces = 0;
 };
-TStatusCounts CountStatusText(const TDoc& doc);
+TStatusCounts CountStatusText(TDoc& doc);
 
 // What the panels show of the document between two refreshes.
 struct TPanelState {

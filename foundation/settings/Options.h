@@ -54,8 +54,8 @@ struct TEnvelopeOptions {
     bool operator==(const TEnvelopeOptions&) const = default;
 };
 
-// The insert-symbol window's last state. FIXME: once that window exists its
-// character map supplies these at save time.
+// The insert-symbol window's last state; the window writes it back as it
+// closes.
 struct TInsertSymbolFormState {
     std::string InsSymbol_Font = "Symbol";
     int32_t InsSymbol_Symbol = 32;
@@ -105,11 +105,10 @@ struct TInternalOptions {
     std::string Ftn_CustomMarkFont = "Wingdings";
     int32_t Ftn_CustMarkSymb = 61569;
     int32_t Ftn_CustomMarkLang = 0;
-    // One answer byte per optional message number. FIXME: the holder's
-    // optional-message buffer (TMemory) takes these over.
+    // One answer byte per optional message number.
     std::vector<uint8_t> OptMsgs = std::vector<uint8_t>(kOptMsgsMinSize, 0);
     // Floating toolbar position, x + 65536 * y; INT32_MIN while not placed.
-    // FIXME: the floating toolbar supplies it at save time once it exists.
+    // Taken from the side-by-side toolbar at shutdown when it exists.
     int32_t FloatTlbrPos1 = INT32_MIN;
     bool SideBySide_SyncScroll = true;
     bool SideBySide_Orientation = true;
@@ -148,8 +147,7 @@ struct TGeneralOptions {
     int32_t DocsToKeep = 10;
     uint8_t Measurements = 0; // set at load from the user's locale
     bool FavFonts = false;
-    // FIXME: the holder's font-size list takes these over. Sorted, unique,
-    // each within 2..2000.
+    // Sorted, unique, each within 2..2000.
     std::vector<int32_t> FontSizes = DefaultFontSizes();
     bool UpdFlds = true;
     std::string UsrName; // set at load to the user's login name
@@ -274,15 +272,17 @@ struct TViewFlags {
 
 // Stored values that belong to objects which keep them outside this record
 // (the holder, dialogs, windows, the document registry, the hot-key manager,
-// the list gallery). They are kept here so that they round-trip until those
-// objects take them over; each says which one will.
+// the list gallery); each says which object reads and writes it.
 struct TLooseSettings {
-    // FIXME: the open and save dialogs keep their filter indexes and view.
+    // The main window's open dialogs and the save-picture dialog take their
+    // filter indexes from here and give them back.
     int32_t OpenDocDlgFilter = 8;
     int32_t OpenPictDlgFilter = 11;
     int32_t SavePictDlgFilter = 1;
+    // Only kept: the desktop's file dialogs choose their own list view.
     int32_t OpenDlg_ViewMode = 28715;
-    // FIXME: becomes the current folder at load, taken from it at save.
+    // FIXME: becomes the current folder at load, taken from it at save; the
+    // command line's relative paths must be resolved before that can be.
     std::string InitDir;
 
     // The main window ("Internal\MainWnd"): applied when it is shown, taken
@@ -293,7 +293,8 @@ struct TLooseSettings {
     int32_t MainWndCX = 0;
     int32_t MainWndCY = 0;
 
-    // FIXME: the find/replace window ("Internal\FindReplace").
+    // The find/replace window ("Internal\FindReplace"), which reads them as
+    // it is made and writes them back before the options are saved.
     int32_t FindReplaceX = INT32_MIN;
     int32_t FindReplaceY = INT32_MIN;
     int32_t FindReplaceSize = 0;
@@ -301,19 +302,20 @@ struct TLooseSettings {
     std::vector<std::u16string> FindHistory;    // most recent first
     std::vector<std::u16string> ReplaceHistory; // most recent first
 
-    // FIXME: the options holder keeps these.
+    // The views' flags and the preview's zoom, read and written in place.
     int32_t PreviewZoomFactor = 100;
     uint8_t PreviewZoomKind = 4;
     TViewFlags PreviewViewFlags{true, true, 2, true, 3};
     TViewFlags ViewFlags{true, true, 3, true, 0};
     std::string BackupFolder; // set at load; created there
 
-    // FIXME: the document registry reloads and activates these.
+    // The document registry reloads and activates these at start-up and
+    // rebuilds them from the open documents at shutdown.
     std::string DocsToReload;         // ";" + stored file name, per document
     std::string ReloadDoc_ToActivate; // file name
 
-    // FIXME: the font manager keeps the font history; the hot-key manager
-    // the favourite symbols and the hot keys; the list gallery its document.
+    // The font manager keeps the font history; the hot-key manager the
+    // favourite symbols and the hot keys; the list gallery its document.
     std::string FontHistory = "Arial||Times New Roman||Verdana";
     std::string FavSymbols;
     std::vector<uint8_t> HotKeyOverridesEx;
@@ -352,14 +354,13 @@ struct TOptions {
     uint8_t DocMap_FntSize = 2;
     uint8_t LstMan_ShowLists = 3;
     uint8_t FS_GUI = 128;
-    bool RezudiDude = false; // FIXME: at save, the state of command 6400
+    bool RezudiDude = false; // taken at shutdown from the state of its view command
     bool Draft_WrapToWnd = false;
     bool HideWhiteSpace = false;
     bool SpecSymbols = false;
     bool MarginBorders = false;
 
-    // "Edit". FIXME: HLinkULine and HLinkColor fill the hyperlink character
-    // format once character formats exist.
+    // "Edit". HLinkULine and HLinkColor are the look new hyperlinks take.
     bool ReplaceSel = true;
     bool DragDrop = true;
     bool GroupUndo = true;
@@ -395,8 +396,7 @@ struct TOptions {
     uint8_t PageNumAlign = 2;
     bool FirstPage = true;
 
-    // "ColorScheme". FIXME: the holder's current colour scheme and colour
-    // palette take Colors and ColPal over.
+    // "ColorScheme"
     std::string Colors;
     bool SmrtClrs = true;
     std::vector<uint32_t> ColPal = DefaultColorPalette(); // automatic colour first
@@ -406,8 +406,7 @@ struct TOptions {
         0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF,
         0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
 
-    // "Autocorrect". FIXME: the holder's sorted extension list takes
-    // FileExts over.
+    // "Autocorrect"
     bool AsYouType = true;
     bool IniCaps = true;
     bool CapSent = true;

@@ -148,8 +148,8 @@ TStoredValue StoredDocFolder(const TOptions& o) {
 }
 
 bool ReloadsDocuments(const TOptions& o) { return o.LoadSave.ReloadDocs; }
-// A run that only prints files leaves the documents to reload alone.
-// FIXME: the document registry rebuilds both from the open documents.
+// A run that only prints files leaves the documents to reload alone; other
+// runs have the document registry rebuild both from the open documents.
 bool NotPrintingRun(const TOptions&) { return CommandLineFileMode != kFileModePrint; }
 
 void RoundBookletSize(TOptions& o) {
@@ -230,7 +230,7 @@ void SaveDateTimeEntries(TSettingsStorage& s, const K::Row& count, const TOption
 
 const TKeyHooks<TOptions> kDateTimeEntries{LoadDateTimeEntries, SaveDateTimeEntries};
 
-// FIXME: the overused-words window supplies its position once it exists.
+// The overused-words window writes its position back once it was shown.
 bool OverusedWordsPlaced(const TOptions& o) { return o.OverusedWords.x != kMinInt; }
 
 } // namespace

@@ -1,8 +1,14 @@
 #include "CommandsTestSupport.h"
 #include "document/CharFormats.h"
+#include "document/ParStream.h"
+#include "document/Paragraph.h"
 #include "foundation/settings/OptionsHolder.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -71,6 +77,45 @@ TEST_F(CommandEnabledTest, FullScreenKeepsOnlyWhatFsGuiNames) {
     fullScreen = false;
     ExpectEnabled({{6140, true}, {6500, true}});
     Options().FS_GUI = 128;
+}
+
+// Promote and demote need room in an outline list; bullet size and removal
+// any list item at the caret.
+TEST_F(CommandEnabledTest, ListItemCommandsFollowTheCaretsList) {
+    TDoc& doc = OpenActive(
+        "{\\rtf1{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}"
+        "{\\levelnumbers\\'01;}}{\\listlevel\\levelnfc4{\\leveltext\\'02\\'01.;}{\\levelnumbers\\'01;}}\\listid1}"
+        "{\\list\\listsimple1{\\listlevel\\levelnfc23{\\leveltext\\'01\\'b7;}{\\levelnumbers;}}\\listid2}}"
+        "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}"
+        "{\\listoverride\\listid2\\listoverridecount0\\ls2}}"
+        "\\fs24 plain\\par\\pard\\ls1\\ilvl0 first\\par\\pard\\ls1\\ilvl1 second\\par\\pard\\ls2 bullet\\par}");
+    struct Case {
+        int32_t Par;
+        bool Promote, Demote, Remove, Larger;
+        const char* Why;
+    };
+    for (const Case& c : std::vector<Case>{{0, false, false, false, false, "no list"},
+                                           {1, false, true, true, true, "outline level 0"},
+                                           {2, true, true, true, true, "outline level 1"},
+                                           {3, false, false, true, true, "a single-level list has no levels"}}) {
+        SCOPED_TRACE(c.Why);
+        doc.SetCaretAt(c.Par, 0, 0, 0);
+        doc.UpdateSelectionFormats();
+        ExpectEnabled({{9340, c.Promote}, {9341, c.Demote}, {9535, c.Remove}, {9371, c.Larger}});
+    }
+}
+
+// The break-kind commands act on the section break at the caret.
+TEST_F(CommandEnabledTest, SectionBreakKindsNeedTheCaretOnABreak) {
+    TDoc& doc = OpenActive("{\\rtf1 one\\sect two\\par}");
+    const int32_t breakAt = doc.Par(0).CharCount() - 1;
+    ASSERT_EQ(doc.Par(0).PlainText.Data()[breakAt], kCodeSectionBreak);
+    for (const auto& [par, offset, enabled] : std::vector<std::tuple<int32_t, int32_t, bool>>{
+             {0, breakAt, true}, {0, breakAt + 1, true}, {0, 0, false}, {1, 0, false}}) {
+        doc.SetCaretAt(par, offset, 0, 0);
+        SCOPED_TRACE(std::to_string(par) + ":" + std::to_string(offset));
+        ExpectEnabled({{15650, enabled}, {15653, enabled}});
+    }
 }
 
 TEST_F(CommandEnabledTest, BreaksNeedTheMainText) {

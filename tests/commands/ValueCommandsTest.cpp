@@ -7,7 +7,9 @@
 #include "editing/Operations.h"
 #include "foundation/system/Files.h"
 #include "foundation/system/WebLinks.h"
+#include "foundation/ui/KeyboardLayouts.h"
 #include "foundation/ui/MessageBoxes.h"
+#include "platform/KeyboardLayouts.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +82,25 @@ TEST_F(ValueCommandsTest, ZoomIsClampedAndModesIgnoreThePercent) {
         else
             EXPECT_NE(doc.Zoom, 77);
     }
+}
+
+// The layout menu's pair reaches the conversion: not the default from the
+// active layout to the one before it (German here).
+TEST_F(ValueCommandsTest, ConvertLayoutsUsesTheChosenPair) {
+    platform::SetDesktopLayoutsOverride(std::string("us,ru,de"), std::string());
+    LayoutManager().Refresh();
+    TDoc& doc = OpenActive("{\\rtf1\\ansi\\deflang1033 ghbdtn\\par}");
+    doc.SetSelection(0, 0, TDoc::kSelReplace, 6, 0);
+    TVarCommand_Param pair;
+    pair.fromLayout = 0;
+    pair.toLayout = 1;
+    Run(kCmdConvertLayoutValue, pair);
+    TCharFormat format;
+    doc.CharFormatInParagraph(0, 1, format);
+    EXPECT_EQ(format[kCharLanguage], 0x0419) << "converted to Russian";
+    EXPECT_NE(doc.Par(0).PlainText.Data()[0], uint8_t('g'));
+    platform::SetDesktopLayoutsOverride(std::nullopt);
+    LayoutManager().Refresh();
 }
 
 TEST_F(ValueCommandsTest, ZoomStepStopsAtTheLimit) {

@@ -129,15 +129,21 @@ struct TWriFile {
     }
 };
 
+// The pictures among the document's objects.
+std::vector<const TDocPicture*> Pictures(const TDoc& doc) {
+    std::vector<const TDocPicture*> pictures;
+    for (TObjectHandle h = 1; h < doc.Objects.End(); ++h)
+        if (const auto* picture = dynamic_cast<const TDocPicture*>(doc.Objects.Get(h)))
+            pictures.push_back(picture);
+    return pictures;
+}
+
 class WriteReaderTest : public FilesTest {
 protected:
     void SetUp() override {
         FilesTest::SetUp();
     }
-    void TearDown() override {
-        SetWriPictureReceiver(nullptr);
-        FilesTest::TearDown();
-    }
+    void TearDown() override { FilesTest::TearDown(); }
     TDoc& Read(const TBytes& bytes, bool& ok) {
         Shown.clear();
         // Each opened document keeps its file open and locked.
@@ -261,10 +267,8 @@ TEST_F(WriteReaderTest, BitmapsAndObjectsArePassedOver) {
         SCOPED_TRACE(mapping);
         const TBytes pic = Picture(static_cast<uint16_t>(mapping), TBytes(30, '\x7F')) + "\r\n";
         const TBytes picturePar = TParBytes().Set(16, 0x10).Upto(16);
-        bool called = false;
-        SetWriPictureReceiver([&](TDoc&, std::unique_ptr<TDocPicture>) { called = true; return TObjectHandle{7}; });
         TDoc& doc = ReadOk(TWriFile{pic + "After\r\n", {}, {{static_cast<uint32_t>(128 + pic.size()), picturePar}, {0, {}, true}}}.Build());
-        EXPECT_FALSE(called);
+        EXPECT_EQ(Pictures(doc).size(), 0u);
         EXPECT_EQ(Text(doc), "After\x02|");
         EXPECT_EQ(CountItems(doc.Par(0), kItemPicture), 0);
     }
@@ -273,13 +277,9 @@ TEST_F(WriteReaderTest, BitmapsAndObjectsArePassedOver) {
 TEST_F(WriteReaderTest, MetafilePictureLandsInTheNextParagraph) {
     const TBytes pic = Picture(8, TinyMetafile()) + "\r\n";
     const TBytes picturePar = TParBytes().Set(16, 0x10).Upto(16);
-    std::vector<std::unique_ptr<TDocPicture>> received;
-    SetWriPictureReceiver([&](TDoc&, std::unique_ptr<TDocPicture> picture) {
-        received.push_back(std::move(picture));
-        return TObjectHandle{42};
-    });
     TDoc& doc = ReadOk(TWriFile{pic + "After\r\n", {}, {{static_cast<uint32_t>(128 + pic.size()), picturePar}, {0, {}, true}}}.Build());
-    ASSERT_EQ(received.size(), 1u);
+    const std::vector<const TDocPicture*> received = Pictures(doc);
+    ASSERT_EQ(received.size(), 1u) << "the picture joins the document's objects";
     const TDocPicture& p = *received[0];
     EXPECT_EQ(p.Width, 1440);
     EXPECT_EQ(p.Height, 720);
@@ -332,10 +332,8 @@ TEST_F(WriteReaderTest, DamagedFilesFailWithTheMessage) {
 TEST_F(WriteReaderTest, DamagedMetafileCostsOnlyThePicture) {
     const TBytes pic = Picture(8, TBytes(24, '\x55')) + "\r\n";
     const TBytes picturePar = TParBytes().Set(16, 0x10).Upto(16);
-    int received = 0;
-    SetWriPictureReceiver([&](TDoc&, std::unique_ptr<TDocPicture>) { return TObjectHandle(++received); });
     TDoc& doc = ReadOk(TWriFile{pic + "After\r\n", {}, {{static_cast<uint32_t>(128 + pic.size()), picturePar}, {0, {}, true}}}.Build());
-    EXPECT_EQ(received, 0);
+    EXPECT_EQ(Pictures(doc).size(), 0u);
     EXPECT_EQ(Text(doc), "After\x02|");
 }
 

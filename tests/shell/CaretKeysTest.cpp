@@ -97,6 +97,63 @@ TEST_F(DocWindowTest, UpAndDownKeepTheColumnAcrossAShortLine) {
     EXPECT_EQ(Where(doc), "2:19") << "a horizontal key forgets the column";
 }
 
+// Up and Down past a header's or footer's edge go on into the neighbouring
+// one, keeping the column; there is nothing above the first page's header.
+TEST_F(DocWindowTest, UpAndDownWalkTheHeadersAndFootersPageByPage) {
+    TDoc& doc = Open("{\\header Head\\par Line}{\\footer Foot}One\\page Two");
+    doc.SetViewMode(kViewPrintLayout);
+    PaginateToPageCount(doc, 2);
+    ASSERT_GE(doc.PageCount(), 2);
+    const TObjectHandle header = doc.Pages[0]->Header, footer = doc.Pages[0]->Footer;
+    ASSERT_NE(header, kNoObject);
+    ASSERT_NE(footer, kNoObject);
+    doc.ToggleHeaderFooterMode(footer, 0, nullptr);
+    ASSERT_TRUE(doc.IsEditingHeaderFooter());
+    const int32_t footerPar = doc.CurrentStoryRange().Start.Par;
+    doc.ToggleHeaderFooterMode(kNoObject, 0, nullptr);
+    doc.ToggleHeaderFooterMode(header, 0, nullptr);
+    ASSERT_TRUE(doc.IsEditingHeaderFooter());
+    const int32_t first = doc.CurrentStoryRange().Start.Par;
+    CaretAt(doc, first, 2);
+    struct Step {
+        uint16_t Key;
+        TObjectHandle Story;
+        int32_t Page;
+        int32_t Par;
+        int32_t Offset;
+        const char* Why;
+    };
+    for (const Step& s : std::vector<Step>{
+             {platform::kVkDown, header, 0, first + 1, 2, "within the header first"},
+             {platform::kVkDown, footer, 0, footerPar, 2, "into the same page's footer"},
+             {platform::kVkDown, header, 1, first, 2, "into the next page's header"},
+             {platform::kVkUp, footer, 0, footerPar, 2, "back into the page before's footer"},
+             {platform::kVkUp, header, 0, first + 1, 2, "into the header's last line"},
+             {platform::kVkUp, header, 0, first, 2, ""},
+             {platform::kVkUp, header, 0, first, 2, "nothing above the first header"}}) {
+        SCOPED_TRACE(s.Why);
+        Press(doc, s.Key);
+        ASSERT_TRUE(doc.IsEditingHeaderFooter());
+        EXPECT_EQ(doc.EditedHeaderFooter, s.Story);
+        EXPECT_EQ(doc.EditedPage, s.Page);
+        EXPECT_EQ(Where(doc), std::to_string(s.Par) + ":" + std::to_string(s.Offset));
+    }
+}
+
+// "Show more selections" has something to show only while a range of the
+// selection lies outside the window.
+TEST_F(DocWindowTest, ShowMoreSelectionsNeedsARangeOutOfView) {
+    TDoc& doc = Open(Paragraphs(300, "text"));
+    doc.SetSelection(0, 0, TDoc::kSelReplace, 4, 0);
+    EXPECT_FALSE(CommandManager().IsCommandEnabled(8050)) << "the one range is in view";
+    TFragment far;
+    MakeFragment(290, 0, 290, 4, far);
+    doc.Selection.Insert(doc.Selection.Count(), far);
+    EXPECT_TRUE(CommandManager().IsCommandEnabled(8050)) << "the last range is far below";
+    CommandManager().ExecuteCommand(8050);
+    EXPECT_TRUE(doc.IsRangeVisible(far)) << "the command scrolled the last range into view";
+}
+
 TEST_F(DocWindowTest, UpFromAColumnsFirstLineInATwoColumnPage) {
     // Pages of five lines a column, one page a row.
     TDoc& doc = Open(Paragraphs(20, "p"),

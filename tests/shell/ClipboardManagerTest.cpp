@@ -247,7 +247,10 @@ TEST_F(ClipboardManagerTest, AFileListIsOnlyOfExistingRegularFiles) {
     TDoc& doc = Open("ab");
     CaretAt(doc, 0, 1);
     Run(kCmdPaste);
-    EXPECT_EQ(Text(doc, 0), "ainserted textb");
+    // The file goes in as Insert File puts it: its paragraph whole.
+    ASSERT_EQ(doc.ParCount(), 2);
+    EXPECT_EQ(Text(doc, 0), "a inserted text");
+    EXPECT_EQ(Text(doc, 1), "b");
 
     // A web address alone is a link, pasted as its text and never fetched.
     platform::SetClipboardItems({{mime::kUriList, "https://example.org/a\r\n"}});

@@ -106,15 +106,57 @@ TEST_F(DocDragDropTest, ADroppedFileInsertsItsContentAndALinkItsAddress) {
     std::ofstream(file) << "{\\rtf1 dropped\\par}";
     EXPECT_NE(DropAt(doc, TOfferedData({{mime::kUriList, "file://" + file + "\r\n"}}), PointAt(doc, 0, 1)),
               platform::kDropNone);
-    EXPECT_EQ(Text(doc, 0), "adroppedb");
+    // As Insert File puts it: its paragraph whole, with smart spacing.
+    ASSERT_EQ(doc.ParCount(), 2);
+    EXPECT_EQ(Text(doc, 0), "a dropped");
+    EXPECT_EQ(Text(doc, 1), "b");
 
     // A missing file is no file list; a web address is text and is not fetched.
-    EXPECT_EQ(DropAt(doc, TOfferedData({{mime::kUriList, "file://" + Folder + "gone.rtf\r\n"}}), PointAt(doc, 0, 1)),
+    EXPECT_EQ(DropAt(doc, TOfferedData({{mime::kUriList, "file://" + Folder + "gone.rtf\r\n"}}), PointAt(doc, 1, 1)),
               platform::kDropNone);
     TDoc& other = Open("");
     EXPECT_NE(DropAt(other, TOfferedData({{mime::kUriList, "https://example.org/page\r\n"}}), PointAt(other, 0, 0)),
               platform::kDropNone);
     EXPECT_EQ(Text(other, 0), "https://example.org/page");
+}
+
+// A 1x1 24-bit BMP: the smallest picture our decoders read.
+std::string TinyBmp() {
+    std::string b = "BM";
+    auto le = [&b](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            b += char((v >> (8 * i)) & 0xFF);
+    };
+    le(58, 4), le(0, 4), le(54, 4);                       // file header
+    le(40, 4), le(1, 4), le(1, 4), le(1, 2), le(24, 2);   // info header
+    le(0, 4), le(4, 4), le(2835, 4), le(2835, 4), le(0, 4), le(0, 4);
+    le(0x0000FF, 4);                                      // one red pixel, padded
+    return b;
+}
+
+TEST_F(DocDragDropTest, SeveralDroppedFilesGoInAsOneUndoStep) {
+    const std::string rtf = Folder + "part.rtf", bmp = Folder + "dot.bmp";
+    std::ofstream(rtf) << "{\\rtf1 dropped\\par}";
+    std::ofstream(bmp, std::ios::binary) << TinyBmp();
+    const TOfferedData both({{mime::kUriList, "file://" + rtf + "\r\nfile://" + bmp + "\r\n"}});
+
+    TDoc& doc = Open("ab");
+    ASSERT_NE(DropAt(doc, both, PointAt(doc, 0, 1)), platform::kDropNone);
+    ASSERT_EQ(doc.ParCount(), 2) << "the document's paragraph, whole";
+    EXPECT_EQ(Text(doc, 0), "a dropped");
+    EXPECT_EQ(Text(doc, 1).size(), 2u) << "then the picture, one character, before the rest";
+    EXPECT_EQ(Text(doc, 1).back(), 'b');
+    Press(doc, 'Z', platform::kShiftByteCtrl);
+    ASSERT_EQ(doc.ParCount(), 1);
+    EXPECT_EQ(Text(doc, 0), "ab") << "one undo takes both out";
+
+    // With Ctrl each file becomes a link to it, a space between them.
+    TDoc& links = Open("");
+    ASSERT_NE(DropAt(links, both, PointAt(links, 0, 0), platform::TMouseMessage::kControl), platform::kDropNone);
+    EXPECT_EQ(Text(links, 0), rtf + " " + bmp);
+    EXPECT_EQ(links.FieldsByStart().size(), 2u);
+    Press(links, 'Z', platform::kShiftByteCtrl);
+    EXPECT_EQ(Text(links, 0), "");
 }
 
 TEST_F(DocDragDropTest, TextDraggedToAnotherWindowMovesAsOneLinkedStepInEach) {

@@ -48,6 +48,15 @@ TEST_F(DocWindowTest, TypedLettersAndSpacesAreOperationsThatUndoWordByWord) {
     EXPECT_FALSE(CanUndo(doc));
 }
 
+// The writing time and speed of the status bar grow with typing.
+TEST_F(DocWindowTest, TypingCountsEditingTimeAndTypedCharacters) {
+    TDoc& doc = Open("");
+    ASSERT_EQ(doc.TypedChars, 0);
+    Type(doc, "abc d");
+    EXPECT_EQ(doc.TypedChars, 5);
+    EXPECT_GE(doc.EditingTime, 1000.0) << "the first count after a pause is a second";
+}
+
 TEST_F(DocWindowTest, ShiftTypesCapitalsAndCtrlLettersTypeNothing) {
     TDoc& doc = Open("");
     Type(doc, "aB");

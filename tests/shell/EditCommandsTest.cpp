@@ -168,6 +168,51 @@ TEST_F(EditCommandsTest, BackspaceAtTheDocumentStartDoesNothing) {
     EXPECT_TRUE(UndoList(doc).empty());
 }
 
+// Tab and Backspace at a list item's start step its level or take it out of
+// the list; elsewhere Backspace still joins paragraphs.
+TEST_F(EditCommandsTest, TabAndBackspaceAtAListItemsStart) {
+    constexpr uint16_t kVkTab = 9;
+    const std::string lists =
+        "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}"
+        "{\\levelnumbers\\'01;}\\fi-360\\li720}{\\listlevel\\levelnfc4\\levelstartat1{\\leveltext\\'02\\'01.;}"
+        "{\\levelnumbers\\'01;}\\fi-360\\li1440}\\listid1}}"
+        "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}";
+    const std::string body = lists + "Before\\par\\pard\\plain\\f0\\fs24\\ls1\\ilvl0\\fi-360\\li720 One\\par"
+                                     "\\pard\\plain\\f0\\fs24\\ls1\\ilvl1\\fi-360\\li1440 Two";
+    struct Case {
+        bool TabLstLvl;
+        int32_t Par;
+        uint16_t Key;
+        int32_t List;  // the paragraph's list afterwards
+        int32_t Level; // and its level
+        const char* Why;
+    };
+    for (const Case& c : std::vector<Case>{
+             {true, 2, kVkBack, 1, 0, "Backspace promotes a level-1 item"},
+             {true, 1, kVkTab, 1, 1, "Tab demotes a level-0 item"},
+             {true, 1, kVkBack, kNoAutoList, 0, "a level-0 item cannot promote: it leaves the list"},
+             {false, 2, kVkBack, kNoAutoList, 0, "without the option Backspace takes the item out of its list"}}) {
+        SCOPED_TRACE(c.Why);
+        Options().TabLstLvl = c.TabLstLvl;
+        TDoc& doc = Open(body);
+        ASSERT_EQ(doc.ParCount(), 3);
+        ASSERT_EQ(doc.Par(c.Par).Format[kParList], 1);
+        CaretAt(doc, c.Par, 0);
+        const std::string name = doc.FileName;
+        Press(doc, c.Key);
+        EXPECT_EQ(doc.FileName, name);
+        EXPECT_EQ(Registry().Count(), 1) << Registry().Documents().back()->FileName;
+        ASSERT_EQ(doc.ParCount(), 3) << "no paragraph was joined";
+        EXPECT_EQ(Text(doc, c.Par), c.Par == 1 ? "One" : "Two");
+        EXPECT_EQ(doc.Par(c.Par).Format[kParList], c.List);
+        if (c.List != kNoAutoList)
+            EXPECT_EQ(doc.Par(c.Par).Format[kParListLevel], c.Level);
+        Press(doc, 'Z', platform::kShiftByteCtrl);
+        EXPECT_EQ(doc.Par(c.Par).Format[kParList], 1) << "one undo step puts it back";
+        Registry().CloseDocument(doc, true);
+    }
+}
+
 TEST_F(EditCommandsTest, DeletingASelectionAndSelectionRows) {
     TDoc& doc = Open("one two. Three four\\par next");
     Select(doc, 0, 4, 8);

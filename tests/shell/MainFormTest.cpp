@@ -4,10 +4,13 @@
 #include "commands/CommandsStartup.h"
 #include "commands/HotKeys.h"
 #include "document/Document.h"
+#include "editing/Statistics.h"
 #include "foundation/dialogs/ExtDialogs.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/settings/SettingsBlocks.h"
 #include "foundation/system/Resources.h"
+#include "foundation/text/CharTables.h"
+#include "foundation/text/LanguageTags.h"
 #include "foundation/text/Languages.h"
 #include "foundation/ui/FormBase.h"
 #include "foundation/ui/MessageBoxes.h"
@@ -35,6 +38,8 @@ class MainFormTest : public testing::Test {
 protected:
     void SetUp() override {
         m_saved = Options();
+        // The program builds the character tables with its command line.
+        BuildCharTables(UserDefaultLangId());
         Form = &CreateMainForm();
         Form->BuildMenus();
         Form->UpdateUI();
@@ -335,6 +340,23 @@ TEST_F(MainFormTest, DialogTypesAreRememberedAndSaveFoldersKept) {
     FreeMainForm();
     Form = &CreateMainForm();
     EXPECT_EQ(Form->OpenDocDlg.FilterIndex, 7);
+}
+
+// The panels count as the Word Count command does: a dash or a comma
+// standing alone is no word.
+TEST_F(MainFormTest, TheWordPanelCountsByTheStatisticsWordRule) {
+    const std::string path = std::filesystem::temp_directory_path() / "qul-words.rtf";
+    std::ofstream(path) << "{\\rtf1\\ansi one - two , three\\par}";
+    ASSERT_TRUE(GetDocDispatcher()->OpenDocument(path, 7, kOpenFromUser));
+    TDoc& doc = *GetActiveDocument();
+    Options().SBarPanels = 1u << kPanelWords;
+    Form->UpdateUI();
+    TDocStatistics statistics;
+    CountStatistics(doc, statistics, TStatisticsDetail::Quiet);
+    EXPECT_EQ(statistics.Words, 3);
+    EXPECT_EQ(Form->Frame().PanelText(Form->FindPanel(kPanelWords)), " Words: 3");
+    GetDocDispatcher()->CloseDocument(doc, true);
+    std::filesystem::remove(path);
 }
 
 // Every panel's value for one document, in both views.

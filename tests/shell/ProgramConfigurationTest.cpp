@@ -41,7 +41,6 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
     {"TCommandShellServices.ForgetDialogFolder", "shell"},
     {"TCommandShellServices.MainWindowEnabled", "shell"},
     {"TCommandShellServices.PastingDataObject", "shell"},
-    {"TCommandShellServices.RezudiDudeVisible", "shell"},
     {"TCommandShellServices.SomeDocumentNeedsSaving", "shell"},
     {"TCommandShellServices.RefreshStyleBox", "shell"},
     {"TDocShellServices.SetCursorRestorePending", "shell"},
@@ -84,11 +83,9 @@ const std::map<std::string, std::string> kFilledWhenBuilt = {
     {"TTypingServices.ToolColor", "commands"},
 };
 
-// FIXME: calls within one library that still go through a hook, with the library; each
-// becomes a direct call and leaves this table.
-const std::map<std::string, std::string> kInLibraryHooks = {
-    {"SetWriPictureReceiver", "files"},
-};
+// Calls within one library that still go through a hook, with the library;
+// each becomes a direct call and leaves this table.
+const std::map<std::string, std::string> kInLibraryHooks = {};
 
 // Function members that are no call up a layer, with what they are.
 const std::map<std::string, std::string> kNotSeams = {
