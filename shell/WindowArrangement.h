@@ -12,7 +12,12 @@ class TDoc;
 // side-by-side columns (vertical), in a grid once there are four or more.
 std::vector<platform::TRect> TilePlaces(int32_t count, int32_t width, int32_t height, bool horizontal);
 
-// The small window of side-by-side viewing: its commands as buttons.
+namespace platform {
+class TSpeedButton;
+}
+
+// The small window of side-by-side viewing: its commands as buttons, with
+// their toolbar pictures where they have one and their captions otherwise.
 class TFloatingToolbar : public TFormEx {
 public:
     explicit TFloatingToolbar(uint8_t kind);
@@ -20,7 +25,12 @@ public:
     void UpdateButtons();
     void ButtonClick(int32_t command);
     uint8_t Kind;
-    std::vector<std::pair<platform::TButton*, int32_t>> Buttons;
+    struct TCommandButton {
+        platform::TSpeedButton* Button = nullptr;
+        int32_t Command = 0;
+        bool Picture = false; // false: the button shows its caption
+    };
+    std::vector<TCommandButton> Buttons;
 };
 
 // The side-by-side state of the document registry.
