@@ -34,6 +34,7 @@
 #include "foundation/ui/KeyRouting.h"
 #include "foundation/ui/Menus.h"
 #include "foundation/ui/ScrollBars.h"
+#include "language/OverusedWordsForm.h"
 #include "platform/Keys.h"
 #include "platform/Toolbar.h"
 
@@ -111,6 +112,12 @@ void InstallCommands() {
     MenuServices().CommandHint = [](int32_t id) { return CommandManager().GetCommandHint(id); };
     MenuServices().CustomizingMenus = CustomizingMenus;
     MenuServices().ButtonImageIndex = [](int32_t id) { return ToolbarManager().GetButtonImages().ButtonImageIndex(id); };
+    OverusedWordsServices().ButtonGlyph = [](int32_t id) {
+        const TToolbarButtonImages& images = ToolbarManager().GetButtonImages();
+        const platform::TImage* picture = images.Normal().Image(images.ButtonImageIndex(id));
+        return picture ? *picture : platform::TImage();
+    };
+    RecordSeams({"TOverusedWordsServices.ButtonGlyph"});
     InstallToolbarListServices();
     FormServices().HandleClipboardMessage = [](platform::TClipboardRequest request) {
         return CommandManager().HandleClipboardMessage(request);

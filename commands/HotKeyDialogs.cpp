@@ -6,6 +6,7 @@
 #include "commands/FormControls.h"
 #include "commands/HotKeys.h"
 #include "commands/TextClipboard.h"
+#include "commands/ToolbarCustomizeForm.h"
 #include "commands/Toolbars.h"
 #include "files/FileServices.h"
 #include "foundation/dialogs/StrEdit.h"
@@ -14,7 +15,11 @@
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/text/TextUtils.h"
 #include "foundation/ui/MessageBoxes.h"
+#include "platform/FontEngine.h"
+#include "platform/Image.h"
+#include "platform/Menus.h"
 #include "platform/Screen.h"
+#include "platform/Toolbar.h"
 
 #include <algorithm>
 #include <cctype>
@@ -27,6 +32,9 @@ constexpr int32_t kHotKeysHelpContext = 21900;
 constexpr intptr_t kNoKeyLine = 0;
 // An empty key list is greyed like a button; 0x80000000 is the system window colour.
 constexpr uint32_t kButtonFace = 0xF0F0F0, kWindowColor = 0x80000000u;
+constexpr platform::TColorRef kSilver = platform::Rgb(192, 192, 192);
+constexpr int32_t kItemTextLeft = 5, kSwatchTextLeft = 30, kFontSampleHeight = 18, kFontSampleGap = 50;
+const char* const kChooseHint = "Choose from the list of unused hot keys";
 
 const char* const kCategoryNames[kHotKeyCategoryRows] = {
     "File",    "Edit",  "View",         "Insert", "Format",     "Tools",
@@ -51,6 +59,24 @@ std::unique_ptr<THotKey> MakeKeyBox(platform::TForm& form, int left, int top, in
     box->Edit().SetBounds(left, top, width, 22);
     box->SetSupportsComplexHotKeys(twoStroke);
     return box;
+}
+
+// Single-line text vertically centred in [top, bottom) from x.
+void DrawItemText(platform::TMenuSurface& surface, int32_t x, int32_t top, int32_t bottom, int32_t right,
+                  std::u16string_view text, bool bold, bool selected) {
+    const platform::TMenuColors colors = platform::MenuColors();
+    const int32_t h = surface.TextHeight(text.empty() ? u"X" : text, bold);
+    const int32_t y = top + (bottom - top - h) / 2;
+    surface.DrawText({x, y, right, y + h}, text, selected ? colors.HighlightText : colors.WindowText, bold, false,
+                     true);
+}
+
+platform::TColorRef AutomaticColor(bool highlight) {
+    if (TColorManager* colors = ColorManager())
+        return platform::TColorRef(uint32_t(colors->CurrentPalette().Color(highlight ? kSchemePageBackground
+                                                                                      : kSchemeAutoText)) &
+                                   0xFFFFFF);
+    return highlight ? platform::Rgb(255, 255, 255) : platform::Rgb(0, 0, 0);
 }
 
 void CentreOnScreen(platform::TForm& form) {
@@ -147,15 +173,28 @@ THotKeysFrm::THotKeysFrm() : TStdDlgForm(nullptr, 505, 355) {
     SetHelpContext(kHotKeysHelpContext);
     MakeLabel(this, "Categories:", 8, 8, 130);
     CatLstBx = Make<platform::TListBox>(this, 8, 26, 130, 292);
+    CatLstBx->OnMeasureItem = [](platform::TListBox&, int index) {
+        return index == kHotKeyFirstValueRow ? kHotKeyFontsRowHeight : kHotKeyCategoryRowHeight;
+    };
+    CatLstBx->OnDrawItem = [this](platform::TListBox&, platform::TImage& cell, int index, bool selected) {
+        CatLstBxDrawItem(cell, index, selected);
+    };
     MakeLabel(this, "Commands:", 146, 8, 190);
     CmdLstBx = Make<platform::TListBox>(this, 146, 26, 190, 292);
-    CmdLstBx->SetItemHeight(24);
+    CmdLstBx->SetItemHeight(kCommandListRowHeight);
+    CmdLstBx->OnDrawItem = [this](platform::TListBox&, platform::TImage& cell, int index, bool selected) {
+        CmdLstBxDrawItem(cell, index, selected);
+    };
+    CmdLstBx->OnHint = [this](platform::TListBox& box, int x, int y) {
+        return CatLstBx->ItemIndex() < kHotKeyFirstValueRow ? UpdateListItemHint(box, x, y) : std::u16string();
+    };
     MakeLabel(this, "Assigned hot keys:", 344, 8, 153);
     AssignedLstBx = Make<platform::TListBox>(this, 344, 26, 153, 56);
     RmvBtn = MakeButton(this, "Remove", 344, 86, 153);
     MakeLabel(this, "New hot key:", 344, 116, 153);
     HotKey = MakeKeyBox(*this, 344, 134, 124, true);
     ChooseBtn = MakeButton(this, "...", 472, 134, 25, 22);
+    platform::SetControlHint(*ChooseBtn, kChooseHint);
     AssignBtn = MakeButton(this, "Assign", 344, 160, 153);
     MakeLabel(this, "Original hot keys:", 344, 190, 153);
     OriginalLstBx = Make<platform::TListBox>(this, 344, 208, 153, 56);
@@ -228,6 +267,66 @@ void THotKeysFrm::CatLstBxClick() {
     CmdLstBxClick();
 }
 
+void THotKeysFrm::CatLstBxDrawItem(platform::TImage& cell, int index, bool selected) {
+    std::unique_ptr<platform::TMenuSurface> surface = platform::CreateImageMenuSurface(&cell);
+    const int32_t textTop = std::max(0, cell.Height() - kHotKeyCategoryRowHeight);
+    if (index == kHotKeyFirstValueRow) {
+        surface->DC().FillRect({0, 0, cell.Width(), textTop}, platform::MenuColors().Window);
+        const int32_t ruleTop = (textTop - 3) / 2;
+        surface->DC().FillRect({3, ruleTop, cell.Width() - 3, ruleTop + 3}, kSilver);
+    }
+    DrawItemText(*surface, kItemTextLeft, textTop, cell.Height(), cell.Width(), CatLstBx->ItemText(index), false,
+                 selected);
+}
+
+void THotKeysFrm::CmdLstBxDrawItem(platform::TImage& cell, int index, bool selected) {
+    if (!ValueKindChosen()) {
+        DrawCommandListItem(*CmdLstBx, cell, index, selected);
+        return;
+    }
+    std::unique_ptr<platform::TMenuSurface> surface = platform::CreateImageMenuSurface(&cell);
+    const std::u16string text = CmdLstBx->ItemText(index);
+    const int32_t w = cell.Width(), h = cell.Height();
+    switch (ValueKind()) {
+    case kValueFont: {
+        DrawItemText(*surface, kItemTextLeft, 0, h, w, text, false, selected);
+        // The name again in the font itself, right-aligned, as far as it fits.
+        platform::TFontRequest request;
+        request.FaceName = m_fontNames.at(size_t(CmdLstBx->ItemData(index)));
+        request.Height = kFontSampleHeight;
+        const platform::TFontRef font = platform::MakeFont(request);
+        const int32_t room = w - kItemTextLeft - (kItemTextLeft + surface->TextWidth(text, false) + kFontSampleGap);
+        if (room <= 0)
+            break;
+        const std::u16string sample =
+            FitListItemText(text, room, [&](std::u16string_view t) { return font->TextWidth(t); });
+        // Dots alone show nothing of the font.
+        if (sample == u"...")
+            break;
+        platform::TDeviceContext& dc = surface->DC();
+        dc.SelectFont(font);
+        dc.SetBkMode(platform::TBkMode::Transparent);
+        dc.SetTextColor(selected ? platform::MenuColors().HighlightText : platform::MenuColors().WindowText);
+        const int32_t cellHeight = font->Metrics().Ascent + font->Metrics().Descent;
+        dc.ExtTextOut(w - kItemTextLeft - font->TextWidth(sample), (h - cellHeight) / 2, sample);
+        break;
+    }
+    case kValueFontSize:
+        DrawItemText(*surface, kItemTextLeft, 0, h, w, text, false, selected);
+        break;
+    default: {
+        const auto value = uint32_t(CmdLstBx->ItemData(index));
+        const platform::TColorRef color = value == uint32_t(kAutoColor)
+                                              ? AutomaticColor(ValueKind() == kValueHighlight)
+                                              : platform::TColorRef(value & 0xFFFFFF);
+        const platform::TRect swatch{3, 1, kSwatchTextLeft - 5, h - 1};
+        surface->DC().FillRect(swatch, kSilver);
+        surface->DC().FillRect({swatch.Left + 1, swatch.Top + 1, swatch.Right - 1, swatch.Bottom - 1}, color);
+        DrawItemText(*surface, kSwatchTextLeft, 0, h, w, text, false, selected);
+    }
+    }
+}
+
 int32_t THotKeysFrm::SelectedCommand() const {
     const int index = CmdLstBx->ItemIndex();
     return index < 0 || ValueKindChosen() ? -1 : int32_t(CmdLstBx->ItemData(index));
@@ -290,6 +389,8 @@ void THotKeysFrm::CmdLstBxClick() {
     if (!assigned.empty() && AssignedLstBx->ItemIndex() < 0)
         AssignedLstBx->SetItemIndex(0);
     RmvBtn->SetEnabled(!assigned.empty());
+    HotKey->Edit().SetEnabled(chosen);
+    HotKey->Edit().SetFaceColor(chosen ? kWindowColor : kButtonFace);
     ChooseBtn->SetEnabled(chosen);
     ShowKeys(*OriginalLstBx, defaults);
     RestoreBtn->SetEnabled(chosen && defaults != assigned);
@@ -444,6 +545,7 @@ THotKeyForm::THotKeyForm(uint32_t key, const std::string& itemName, bool twoStro
     HotKey = MakeKeyBox(*this, 8, 26, 150, twoStroke);
     HotKey->SetHotKey(key);
     ChooseBtn = MakeButton(this, "...", 162, 26, 25, 22);
+    platform::SetControlHint(*ChooseBtn, kChooseHint);
     ClearBtn = MakeButton(this, "Clear", 191, 26, 50, 22);
     auto* help = Make<platform::TLabel>(this, 8, 56, 233, 64);
     help->SetWordWrap(true);
@@ -572,6 +674,9 @@ TAssignedHotKeysForm::TAssignedHotKeysForm() : TFormEx(nullptr) {
     CmdLbl = MakeLabel(this, "Commands:", 170, 8, 350);
     LstBx = Make<platform::TListBox>(this, 8, 26, 512, 15 * 19 + 4);
     LstBx->SetItemHeight(15);
+    LstBx->OnDrawItem = [this](platform::TListBox&, platform::TImage& cell, int index, bool selected) {
+        LstBxDrawItem(cell, index, selected);
+    };
     CopyBtn = MakeButton(this, "&Copy To Clipboard", 8, 330, 130, 25);
     CloseBtn = MakeButton(this, "Close", 445, 330, 75, 25);
     CloseBtn->ModalResult = kResultCancel;
@@ -584,6 +689,22 @@ TAssignedHotKeysForm::TAssignedHotKeysForm() : TFormEx(nullptr) {
     LstBx->SetItems(items);
     CopyBtn->OnClick = [this](platform::TComponent*) { CopyBtnClick(); };
     CentreOnScreen(*this);
+}
+
+void TAssignedHotKeysForm::LstBxDrawItem(platform::TImage& cell, int index, bool selected) {
+    const size_t line = size_t(LstBx->ItemData(index));
+    if (line >= Lines.size())
+        return;
+    const std::u16string text = Utf8ToWide(Lines[line].Text);
+    const size_t tab = text.find(u'\t');
+    std::unique_ptr<platform::TMenuSurface> surface = platform::CreateImageMenuSurface(&cell);
+    // The owners line up under "Commands:" as the keys do under "Hot keys:".
+    const int32_t ownerLeft = CmdLbl->Left() - HotKeyLbl->Left();
+    DrawItemText(*surface, kItemTextLeft, 0, cell.Height(), ownerLeft - 2, std::u16string_view(text).substr(0, tab),
+                 Lines[line].Bold, selected);
+    if (tab != std::u16string::npos)
+        DrawItemText(*surface, ownerLeft, 0, cell.Height(), cell.Width(), std::u16string_view(text).substr(tab + 1),
+                     false, selected);
 }
 
 void TAssignedHotKeysForm::CopyBtnClick() {

@@ -11,12 +11,20 @@
 #include <string>
 #include <vector>
 
+namespace platform {
+class TImage;
+}
+
 // Rows of the Hot Keys dialog's category list: the command categories 0 to
 // 6, all of them, then the four value kinds (fonts, sizes, font colours,
 // highlight colours).
 constexpr int kHotKeyAllCommandsRow = 7;
 constexpr int kHotKeyFirstValueRow = 8;
 constexpr int kHotKeyCategoryRows = 12;
+// Category rows are this high; the "Fonts" row is taller, its upper part a
+// rule between the categories and the value kinds.
+constexpr int kHotKeyCategoryRowHeight = 13;
+constexpr int kHotKeyFontsRowHeight = 25;
 
 // Gives the key to an item named `itemName`: when a command, a value line,
 // a Format Palette item or a symbol owns it, the user is asked whether it
@@ -54,6 +62,8 @@ public:
     void ChooseBtnClick();
     void UpdateAssignBtn();
     void DlgButtonClick(platform::TComponent* sender) override;
+    void CatLstBxDrawItem(platform::TImage& cell, int index, bool selected);
+    void CmdLstBxDrawItem(platform::TImage& cell, int index, bool selected);
 
     // The selected item: a command id, or a value kind's parameter.
     bool ValueKindChosen() const { return CatLstBx->ItemIndex() >= kHotKeyFirstValueRow; }
@@ -110,6 +120,7 @@ public:
     platform::TButton* CloseBtn;
     std::vector<TAssignedHotKeyLine> Lines;
     void CopyBtnClick();
+    void LstBxDrawItem(platform::TImage& cell, int index, bool selected);
 };
 
 // Command 642. OK keeps the changes and shows them in menus and toolbars;

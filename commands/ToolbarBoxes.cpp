@@ -4,10 +4,13 @@
 
 #include "commands/CommandManager.h"
 #include "commands/CommandShellServices.h"
+#include "commands/HotKeys.h"
 #include "commands/ToolbarShellServices.h"
 #include "document/CharFormats.h"
 #include "document/Document.h"
+#include "document/Styles.h"
 #include "foundation/drawing/Colors.h"
+#include "foundation/drawing/Drawing.h"
 #include "foundation/drawing/FontManager.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/text/Formats.h"
@@ -15,6 +18,8 @@
 #include "foundation/ui/NumericInput.h"
 #include "foundation/ui/ScrollBars.h"
 #include "platform/FontEngine.h"
+#include "platform/Image.h"
+#include "platform/Menus.h"
 #include "platform/Screen.h"
 #include "platform/Toolbar.h"
 
@@ -111,6 +116,24 @@ std::vector<platform::TListItem> StyleItems(const TDoc* doc) {
         items.push_back({U16((*doc->Styles)[i].DisplayName), i});
     std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.Text < b.Text; });
     return items;
+}
+
+// The underline box shows each kind as a sample of the line it draws.
+void DrawUnderlineBoxItem(platform::TComboBox& box, platform::TImage& cell, int index, bool selected) {
+    if (index < 0 || index >= box.ItemCount())
+        return;
+    std::unique_ptr<platform::TMemoryDC> dc = platform::CreateMemoryDC(&cell);
+    platform::TFontRequest request;
+    request.FaceName = "Arial";
+    request.Height = -12;
+    dc->SelectFont(platform::MakeFont(request));
+    const platform::TMenuColors colors = platform::MenuColors();
+    const platform::TColorRef ink = selected ? colors.HighlightText : colors.WindowText;
+    dc->SetBkMode(platform::TBkMode::Transparent);
+    dc->SetTextColor(ink);
+    dc->SetPen(platform::TPen{platform::TPenStyle::Solid, 1, ink});
+    dc->SetBrush(platform::TBrush{platform::TBrushStyle::Solid, ink});
+    DrawUnderlineSample(*dc, {4, 3, cell.Width() - 4, cell.Height() - 3}, int32_t(box.ItemData(index)), false);
 }
 
 std::vector<platform::TListItem> FontItems() {
@@ -230,6 +253,7 @@ bool TToolbarManager::AddToolbarBox(int32_t id, TToolbarRow& row, int rowIndex, 
         for (const TUnderlineKind& u : ToolbarUnderlineKinds())
             items.push_back({U16(u.Name), u.Code});
         box->SetItems(items);
+        box->SetItemPainter(DrawUnderlineBoxItem);
         break;
     }
     }
@@ -404,6 +428,30 @@ void TToolbarManager::RefreshBox(TAdvComboBox& box) {
     }
 }
 
+TStylePreviewLook StylePreviewLook(const TDoc& doc, int32_t style) {
+    TStylePreviewLook look;
+    if (!doc.Styles || style < 0 || style >= doc.Styles->Count())
+        return look;
+    const TStyle& s = (*doc.Styles)[style];
+    look.Text = U16(s.DisplayName);
+    if (s.HotKey != 0)
+        look.Text += u" (" + U16(HotKeyManager().KeyCodeToText(uint32_t(s.HotKey))) + u")";
+    TCharFormat format;
+    s.EffectiveFormats(&format, nullptr, 0);
+    const int32_t font = format[kCharFont];
+    if (font != kUndefinedAttr && FontManagerExists() && font >= 0 && size_t(font) < FontManager().Registry().size())
+        look.FaceName = FontManager().GetName(FontManager().Entry(font));
+    const int32_t size = format[kCharSize];
+    if (size != kUndefinedAttr && size > 0)
+        look.Points = std::clamp<int32_t>(size / 2, 1, 72);
+    look.Bold = format[kCharBold] == 1;
+    look.Italic = format[kCharItalic] == 1;
+    const int32_t color = format[kCharColor];
+    if (color != kUndefinedAttr && color != 0 && color != kColorAuto)
+        look.Color = color;
+    return look;
+}
+
 void TToolbarManager::PaintBoxPreview(TComboBoxHint& hint, platform::TDeviceContext& dc, int itemIndex) {
     TAdvComboBox& box = hint.ComboBox();
     int32_t id = 0;
@@ -440,6 +488,19 @@ void TToolbarManager::PaintBoxPreview(TComboBoxHint& hint, platform::TDeviceCont
         if (font != kUndefinedAttr && FontManagerExists() && font >= 0 && size_t(font) < FontManager().Registry().size())
             request.FaceName = FontManager().GetName(FontManager().Entry(font));
         points = std::min<int32_t>(72, int32_t(box.ItemData(itemIndex)) / 2);
+    }
+    if (id == kStyleBox) {
+        if (const TDoc* doc = CommandManager().ActiveDoc()) {
+            const TStylePreviewLook look = StylePreviewLook(*doc, int32_t(box.ItemData(itemIndex)));
+            if (!look.Text.empty())
+                text = look.Text;
+            request.FaceName = look.FaceName;
+            points = look.Points;
+            request.Weight = look.Bold ? 700 : 400;
+            request.Italic = look.Italic;
+            if (look.Color)
+                textColor = *look.Color;
+        }
     }
     if (id == kFontBox || id == kSizeBox) {
         if (slot(kCharBold) == 1)

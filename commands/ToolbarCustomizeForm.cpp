@@ -63,23 +63,6 @@ bool IsTrimSeparator(char16_t c) {
     return c <= u' ' || (c < 128 && std::ispunct(int(c))) || c == 0xA0;
 }
 
-// Alpha-blends a picture onto the cell with its top-left at (x, y).
-void BlendPicture(platform::TImage& cell, const platform::TImage& picture, int32_t x, int32_t y) {
-    const int32_t w = std::min(16, picture.Width()), h = std::min(16, picture.Height());
-    for (int32_t py = 0; py < h; ++py)
-        for (int32_t px = 0; px < w; ++px) {
-            const uint32_t p = StraightPixel(picture, px, py);
-            const uint32_t a = p >> 24;
-            if (a == 0)
-                continue;
-            const uint32_t d = cell.Pixel(x + px, y + py);
-            auto mix = [&](int shift) {
-                return (((p >> shift) & 0xFF) * a + ((d >> shift) & 0xFF) * (255 - a)) / 255 << shift;
-            };
-            cell.SetPixel(x + px, y + py, 0xFF000000u | mix(16) | mix(8) | mix(0));
-        }
-}
-
 } // namespace
 
 // --- The shared command-list drawing --------------------------------------------------
@@ -118,8 +101,8 @@ void DrawCommandListItem(platform::TListBox& list, platform::TImage& cell, int i
     if (picture) {
         surface->DC().FillRect(pictureCell, colors.BtnFace);
         surface->DrawEdge(pictureCell, platform::TMenuEdge::RaisedInner);
-        BlendPicture(cell, *picture, pictureCell.Left + (kPictureWidth - 16) / 2,
-                     pictureCell.Top + (kPictureHeight - 16) / 2);
+        platform::BlendOver(cell, *picture, pictureCell.Left + (kPictureWidth - 16) / 2,
+                            pictureCell.Top + (kPictureHeight - 16) / 2);
         DrawColorBar(surface->DC(), pictureCell, id);
         const auto& fresh = CommandManager().NewCommands;
         if (!(ToolbarManager().Flags & kTbNoNewMarks) && std::find(fresh.begin(), fresh.end(), id) != fresh.end()) {

@@ -8,11 +8,13 @@
 #include <functional>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 class TAdvComboBox;
 class TComboBoxHint;
+class TDoc;
 class TMenu;
 class TMenuItem;
 class TMenuView;
@@ -195,5 +197,16 @@ const std::vector<TUnderlineKind>& ToolbarUnderlineKinds();
 // Where a tall drop-down menu of that many items breaks into columns, given
 // the room beside its button: equal columns, each as long as fits.
 std::vector<int32_t> MenuColumnStarts(int32_t count, int32_t itemHeight, int32_t space);
+// How the style box previews a style: its name (with its hot key) in the
+// font, size, weight, slant and colour the style applies.
+struct TStylePreviewLook {
+    std::u16string Text;
+    std::string FaceName; // empty: the default face
+    int32_t Points = 10;
+    bool Bold = false, Italic = false;
+    std::optional<int32_t> Color; // none: the scheme's automatic text colour
+};
+TStylePreviewLook StylePreviewLook(const TDoc& doc, int32_t style);
+
 // The 40 ids whose buttons and boxes work on the Format Brush in its mode.
 const std::vector<int32_t>& FormatBrushIds();

@@ -17,6 +17,7 @@
 #include "platform/Clipboard.h"
 #include "platform/DeviceContext.h"
 #include "platform/FontEngine.h"
+#include "platform/Menus.h"
 
 #include <algorithm>
 #include <memory>
@@ -25,6 +26,19 @@ namespace {
 
 constexpr int32_t kNoLanguageNumber = 1024;
 constexpr uint32_t kRed = 0x0000FF; // RGB with red in the low byte
+// Info-background and info-text colours of the row hint.
+constexpr uint32_t kInfoBackground = 0xE1FFFF, kInfoText = 0x000000;
+// Room a row keeps between its text and its number.
+constexpr int kRowSpare = 15, kRowInset = 4;
+constexpr int32_t kSendToClipboardItem = 1;
+
+platform::TFontRef RowFont(bool bold) {
+    platform::TFontRequest request;
+    request.FaceName = "Liberation Sans";
+    request.Height = -12;
+    request.Weight = bold ? 700 : 400;
+    return platform::MakeFont(request);
+}
 // The status bar's modes: its panels, or one line of text.
 constexpr int32_t kStatusPanels = 0, kStatusText = 2;
 constexpr const char* kQuoteChars = "\"'\x91\x92\x93\x94\xAB\xBB";
@@ -302,6 +316,13 @@ TWordFreqListBox::TWordFreqListBox(platform::TComponent* owner) : platform::TPai
     };
 }
 
+int TWordFreqListBox::ItemAt(int y) const {
+    if (y < 0)
+        return -1;
+    const int row = m_top + y / ItemHeight();
+    return row < m_count ? row : -1;
+}
+
 int TWordFreqListBox::VisibleRows() const { return std::max(1, ClientHeight() / ItemHeight()); }
 
 void TWordFreqListBox::PlaceScrollBar() {
@@ -397,7 +418,10 @@ TOverusedWordsForm::TOverusedWordsForm() : TFloatingNonModalForm(nullptr) {
         auto* b = new platform::TSpeedButton(this);
         b->SetParent(p);
         b->Tag = tag;
-        b->SetCaption(caption);
+        if (const platform::TImage glyph = OverusedWordsServices().ButtonGlyph(tag); !glyph.IsNull())
+            b->SetGlyph(glyph);
+        else
+            b->SetCaption(caption);
         b->SetHint(hint);
         b->SetBounds(x, 2, 24, 22);
         b->OnClick = [this, tag](platform::TComponent*) { OptionBtnClick(tag); };
@@ -418,6 +442,25 @@ TOverusedWordsForm::TOverusedWordsForm() : TFloatingNonModalForm(nullptr) {
     };
     WordLstBx->OnSelect = [this](platform::TComponent*) { UpdateControls(); };
     WordLstBx->OnDblClick = [this](platform::TComponent*) { SelAllBtnClick(); };
+    WordLstBxMenu = std::make_unique<platform::TNativeMenu>(platform::TMenuKind::Popup, Widget());
+    WordLstBxMenu->Build({{.Text = u"Send to &Clipboard", .Id = kSendToClipboardItem}});
+    WordLstBxMenu->SetOnClick([this](int32_t id) {
+        if (id == kSendToClipboardItem)
+            SendToClipboardMenuItemClick();
+    });
+    WordLstBx->OnRightMouseDown = [this](platform::TPaintBox& box, int x, int y) {
+        HideRowHint();
+        const platform::TPoint at = box.ClientToScreen({x, y});
+        WordLstBxMenu->Popup(at.X, at.Y);
+    };
+    RowHint = std::make_unique<platform::THintWindow>(nullptr);
+    RowHint->Color = kInfoBackground;
+    RowHint->OnPaint = [this](platform::THintWindow&, platform::TDeviceContext& dc) { PaintRowHint(dc); };
+    WordLstBx->OnHint = [this](platform::TPaintBox&, int x, int y) {
+        UpdateRowHint(x, y);
+        return std::u16string();
+    };
+    WordLstBx->OnMouseLeave = [this](platform::TPaintBox&) { HideRowHint(); };
     AbortedPanel = new platform::TPanel(this);
     AbortedPanel->SetParent(p);
     AbortedPanel->SetBounds(8, 26, 256, 112);
@@ -1034,19 +1077,14 @@ void TOverusedWordsForm::DrawRow(platform::TDeviceContext& dc, int index, const 
     dc.SetBkMode(platform::TBkMode::Transparent);
     const uint32_t color = first.Unwanted ? kRed : selected ? 0xFFFFFF : 0;
     const uint32_t codePage = LangTables((m_language & 0x3FF) | 0x400).CodePage();
-    platform::TFontRequest request;
-    request.FaceName = "Liberation Sans";
-    request.Height = -12;
-    request.Weight = 700;
-    platform::TFontRef bold = platform::MakeFont(request);
+    const platform::TFontRef bold = RowFont(true);
     const std::u16string number = AnsiToWide(FormatGroupedNumber(first.Count), 1252);
     const int numberWidth = bold->TextWidth(number);
     const int top = rect.Top + (rect.Height() - bold->Metrics().Height) / 2;
     dc.SelectFont(bold);
     dc.SetTextColor(color);
     dc.ExtTextOut(rect.Right - 4 - numberWidth, top, number);
-    request.Weight = 400;
-    platform::TFontRef normal = platform::MakeFont(request);
+    const platform::TFontRef normal = RowFont(false);
     dc.SelectFont(normal);
     std::u16string text = AnsiToWide(e.Text, codePage);
     const int room = rect.Width() - 4 - numberWidth - 4 - 15;
@@ -1056,6 +1094,61 @@ void TOverusedWordsForm::DrawRow(platform::TDeviceContext& dc, int index, const 
         text += u"...";
     }
     dc.ExtTextOut(rect.Left + 4, top, text);
+}
+
+bool TOverusedWordsForm::RowCutOff(int index) const {
+    if (m_building || m_aborted || index < 0 || index >= static_cast<int>(m_entries.size()))
+        return false;
+    const TShownEntry& e = m_entries[static_cast<size_t>(index)];
+    const uint32_t codePage = LangTables((m_language & 0x3FF) | 0x400).CodePage();
+    const int needed = kRowInset + RowFont(false)->TextWidth(AnsiToWide(e.Text, codePage)) +
+                       RowFont(true)->TextWidth(
+                           AnsiToWide(FormatGroupedNumber(m_store[static_cast<size_t>(e.First)].Count), 1252)) +
+                       kRowInset + kRowSpare;
+    return needed > WordLstBx->ClientWidth();
+}
+
+void TOverusedWordsForm::UpdateRowHint(int, int y) {
+    const int index = WordLstBx->ItemAt(y);
+    if (!RowCutOff(index)) {
+        HideRowHint();
+        return;
+    }
+    const TShownEntry& e = m_entries[static_cast<size_t>(index)];
+    const uint32_t codePage = LangTables((m_language & 0x3FF) | 0x400).CodePage();
+    const int width = RowFont(false)->TextWidth(AnsiToWide(e.Text, codePage)) +
+                      RowFont(true)->TextWidth(
+                          AnsiToWide(FormatGroupedNumber(m_store[static_cast<size_t>(e.First)].Count), 1252)) +
+                      kRowSpare + 2 * kRowInset;
+    const int top = (index - WordLstBx->TopIndex()) * WordLstBx->ItemHeight();
+    const platform::TPoint at = WordLstBx->ClientToScreen({0, top});
+    RowHintIndex = index;
+    RowHint->SetBounds(at.X, at.Y, width, WordLstBx->ItemHeight());
+    RowHint->Repaint();
+    RowHint->ShowNoActivate();
+}
+
+void TOverusedWordsForm::HideRowHint() {
+    RowHintIndex = -1;
+    if (RowHint)
+        RowHint->Hide();
+}
+
+void TOverusedWordsForm::PaintRowHint(platform::TDeviceContext& dc) {
+    if (RowHintIndex < 0 || RowHintIndex >= static_cast<int>(m_entries.size()))
+        return;
+    const TShownEntry& e = m_entries[static_cast<size_t>(RowHintIndex)];
+    const TWordOccurrence& first = m_store[static_cast<size_t>(e.First)];
+    const uint32_t codePage = LangTables((m_language & 0x3FF) | 0x400).CodePage();
+    const platform::TFontRef bold = RowFont(true), normal = RowFont(false);
+    const std::u16string number = AnsiToWide(FormatGroupedNumber(first.Count), 1252);
+    const int top = (dc.Height() - bold->Metrics().Height) / 2;
+    dc.SetBkMode(platform::TBkMode::Transparent);
+    dc.SetTextColor(first.Unwanted ? kRed : kInfoText);
+    dc.SelectFont(normal);
+    dc.ExtTextOut(kRowInset, top, AnsiToWide(e.Text, codePage));
+    dc.SelectFont(bold);
+    dc.ExtTextOut(dc.Width() - kRowInset - bold->TextWidth(number), top, number);
 }
 
 std::vector<TOverusedWordsForm::TRow> TOverusedWordsForm::Rows() const {

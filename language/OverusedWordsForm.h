@@ -9,11 +9,16 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 class TDoc;
 struct TOverusedWords_LangData;
+
+namespace platform {
+class TNativeMenu;
+}
 
 // What the window needs of the command and hot-key managers, which sit above
 // the language tools. Until the shell installs its own, a count cannot be
@@ -25,6 +30,9 @@ struct TOverusedWordsServices {
     std::function<bool()> EndStoppable = [] { return false; };
     // A browse command runs: finding nothing stays quiet.
     std::function<bool()> BrowseStepRunning = [] { return false; };
+    // A command's toolbar picture as a button glyph; an empty image when it
+    // has none, and the button keeps its short text.
+    std::function<platform::TImage(int32_t command)> ButtonGlyph = [](int32_t) { return platform::TImage(); };
 };
 TOverusedWordsServices& OverusedWordsServices();
 
@@ -40,6 +48,8 @@ public:
     int TopIndex() const { return m_top; }
     void SetTopIndex(int index);
     int ItemHeight() const { return 16; }
+    // The row at a client point; -1 below the last row.
+    int ItemAt(int y) const;
     int VisibleRows() const;
     void PlaceScrollBar();
     std::function<void(platform::TDeviceContext& dc, int index, const platform::TRect& rect)> OnDrawItem;
@@ -96,6 +106,10 @@ public:
     platform::TButton* SentPrevBtn;
     platform::TButton* SentNextBtn;
     platform::TButton* CloseBtn;
+    // The list's pop-up menu and the hint that shows a cut-off row whole.
+    std::unique_ptr<platform::TNativeMenu> WordLstBxMenu;
+    std::unique_ptr<platform::THintWindow> RowHint;
+    int RowHintIndex = -1;
 
     // Page indexes.
     static constexpr int kRepetitionsPage = 0, kFrequenciesPage = 1, kSentencesPage = 2;
@@ -116,6 +130,12 @@ public:
     void AddRmvUnwantedBtnClick(bool add);
     void ResumeBtnClick();
     void SendToClipboardMenuItemClick();
+    // Shows the row under the point whole when its text and number do not
+    // fit the list; hides the hint otherwise.
+    void UpdateRowHint(int x, int y);
+    void HideRowHint();
+    // Whether the row's text and number need more than the list's width.
+    bool RowCutOff(int index) const;
     void FindSentBtnClick(bool next);
     void PgCtrlChange();
 
@@ -152,6 +172,7 @@ private:
     // Searches and selections work on the body.
     static void LeaveHeaderFooter(TDoc& doc);
     void DrawRow(platform::TDeviceContext& dc, int index, const platform::TRect& rect);
+    void PaintRowHint(platform::TDeviceContext& dc);
     void ShowRows(const std::string& selectedText, int topDistance);
     void SortRows();
     void BuildGroups(const TWordFrequencyList& list);

@@ -21,7 +21,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QStyledItemDelegate>
+#include <QIcon>
 #include <QToolTip>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -674,6 +677,9 @@ public:
     void ShowListOnly() { QComboBox::showPopup(); }
     void HideListOnly() { QComboBox::hidePopup(); }
     bool m_accepting = false;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 } // namespace
@@ -893,10 +899,58 @@ public:
         m_box->OnDrawItem(*m_box, cell, index.row(), selected);
         painter->drawImage(option.rect.topLeft(), ToQtImage(cell));
     }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (m_box->OnMeasureItem)
+            size.setHeight(std::max(1, m_box->OnMeasureItem(*m_box, index.row())));
+        return size;
+    }
 
 private:
     TListBox* m_box;
 };
+
+// Hands an owner-drawn combo box's list items to its painter.
+class TComboItemPainter final : public QStyledItemDelegate {
+public:
+    TComboItemPainter(TComboBox* box, QObject* parent) : QStyledItemDelegate(parent), m_box(box) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        if (!m_box->ItemPainter() || option.rect.width() <= 0 || option.rect.height() <= 0) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        const bool selected = option.state & (QStyle::State_Selected | QStyle::State_MouseOver);
+        TImage cell(option.rect.width(), option.rect.height(), TImageFormat::Argb32);
+        cell.Fill(ToArgb(option.palette.color(selected ? QPalette::Highlight : QPalette::Base)));
+        m_box->ItemPainter()(*m_box, cell, index.row(), selected);
+        painter->drawImage(option.rect.topLeft(), ToQtImage(cell));
+    }
+
+private:
+    TComboBox* m_box;
+};
+
+// A fixed list with an item painter shows its chosen item the same way.
+void TQtComboBox::paintEvent(QPaintEvent* event) {
+    auto* c = static_cast<TComboBox*>(m_control);
+    if (!c || !c->ItemPainter() || isEditable()) {
+        QComboBox::paintEvent(event);
+        return;
+    }
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    option.currentText.clear();
+    option.currentIcon = QIcon();
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    if (currentIndex() < 0 || field.width() <= 0 || field.height() <= 0)
+        return;
+    TImage cell(field.width(), field.height(), TImageFormat::Argb32);
+    cell.Fill(ToArgb(palette().color(QPalette::Base)));
+    c->ItemPainter()(*c, cell, currentIndex(), false);
+    painter.drawImage(field.topLeft(), ToQtImage(cell));
+}
 
 class TListBoxWidget final : public TBound<QListWidget> {
 public:
@@ -940,6 +994,14 @@ private:
 };
 
 } // namespace
+
+void TComboBox::SetItemPainter(TItemPainter painter) {
+    m_itemPainter = std::move(painter);
+    auto* c = static_cast<QComboBox*>(Widget());
+    if (m_itemPainter && !dynamic_cast<TComboItemPainter*>(c->itemDelegate()))
+        c->setItemDelegate(new TComboItemPainter(this, c));
+    c->update();
+}
 
 TListBox::TListBox(TComponent* owner) : TControl(owner, new TListBoxWidget(this)) {
     auto* l = static_cast<QListWidget*>(Widget());
@@ -1082,6 +1144,8 @@ TImage TListBox::Render() {
             image.SetPixel(x, y, grabbed.pixel(x, y));
     return image;
 }
+
+void TListBox::Repaint() { static_cast<QListWidget*>(Widget())->viewport()->update(); }
 
 void TListBox::SetEmptyAreaColor(uint32_t rgb) {
     m_emptyColor = rgb;
@@ -1460,6 +1524,8 @@ public:
     explicit TQtHint(THintWindow* hint)
         : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_hint(hint) {
         setAttribute(Qt::WA_ShowWithoutActivating);
+        // Its own hints show although the window is never active.
+        setAttribute(Qt::WA_AlwaysShowToolTips);
         setFocusPolicy(Qt::NoFocus);
     }
     QImage Picture;
@@ -1468,6 +1534,21 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.drawImage(0, 0, Picture);
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton && m_hint->OnMouseDown)
+            m_hint->OnMouseDown(*m_hint, e->position().toPoint().x(), e->position().toPoint().y());
+    }
+    bool event(QEvent* e) override {
+        if (e->type() != QEvent::ToolTip || !m_hint->OnHint)
+            return QWidget::event(e);
+        auto* help = static_cast<QHelpEvent*>(e);
+        const std::u16string text = m_hint->OnHint(*m_hint, help->pos().x(), help->pos().y());
+        if (text.empty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), QString::fromStdU16String(text), this);
+        return true;
     }
 
 private:

@@ -333,6 +333,13 @@ public:
     // The list's width when dropped down, in pixels.
     int DropDownWidth() const;
 
+    // Owner-drawn items, in the open list and in a fixed list's closed box:
+    // the painter paints an item's cell, given as a picture of the cell's
+    // size already filled with the background (the highlight when selected).
+    using TItemPainter = std::function<void(TComboBox& box, TImage& cell, int index, bool selected)>;
+    void SetItemPainter(TItemPainter painter);
+    const TItemPainter& ItemPainter() const { return m_itemPainter; }
+
 protected:
     virtual void DropDown();              // fires OnDropDown
     virtual void CloseUp();               // fires OnCloseUp
@@ -343,6 +350,7 @@ protected:
 
 private:
     friend struct TComboAccess;
+    TItemPainter m_itemPainter;
     TComboStyle m_style;
     int m_highlighted = -1;
     bool m_dropped = false;
@@ -393,6 +401,9 @@ public:
     // picture of the cell's size already filled with the list's background
     // (the highlight when the item is selected).
     std::function<void(TListBox& box, TImage& cell, int index, bool selected)> OnDrawItem;
+    // Items of their own heights: the handler answers an item's height in
+    // pixels. Set it before the items and leave the item height unset.
+    std::function<int(TListBox& box, int index)> OnMeasureItem;
     // The tooltip for a point of the list; empty shows none.
     std::function<std::u16string(TListBox& box, int x, int y)> OnHint;
     // The item at a client point; -1 for none.
@@ -401,6 +412,8 @@ public:
     bool HasVerticalScrollBar() const;
     // The list's face as it would be painted now.
     TImage Render();
+    // Paints the items again: what an owner draws from changed.
+    void Repaint();
 
 private:
     uint32_t m_emptyColor = 0xFFFFFF;
@@ -550,6 +563,11 @@ public:
     // Paints now: the background in Color, then OnPaint.
     void Repaint();
     std::function<void(THintWindow& hint, TDeviceContext& dc)> OnPaint;
+    // A left-button press in client pixels, for a window that holds a
+    // drawn button; the window stays without activation.
+    std::function<void(THintWindow& hint, int x, int y)> OnMouseDown;
+    // The tooltip at a client point; empty shows none.
+    std::function<std::u16string(THintWindow& hint, int x, int y)> OnHint;
     // How many times the window was painted.
     int PaintCount() const { return m_paints; }
 

@@ -123,4 +123,23 @@ TImage TImage::ToArgb32() const {
 
 bool TImage::operator==(const TImage& other) const { return m_impl->Image == other.m_impl->Image; }
 
+void BlendOver(TImage& target, const TImage& source, int32_t x, int32_t y) {
+    for (int32_t sy = 0; sy < source.Height(); ++sy) {
+        if (y + sy < 0 || y + sy >= target.Height())
+            continue;
+        for (int32_t sx = 0; sx < source.Width(); ++sx) {
+            if (x + sx < 0 || x + sx >= target.Width())
+                continue;
+            const uint32_t p = source.Pixel(sx, sy), a = p >> 24;
+            if (a == 0)
+                continue;
+            const uint32_t d = target.Pixel(x + sx, y + sy);
+            auto mix = [&](int shift) {
+                return (((p >> shift) & 0xFF) * a + ((d >> shift) & 0xFF) * (255 - a)) / 255 << shift;
+            };
+            target.SetPixel(x + sx, y + sy, 0xFF000000u | mix(16) | mix(8) | mix(0));
+        }
+    }
+}
+
 } // namespace platform

@@ -64,4 +64,8 @@ private:
     std::unique_ptr<TImpl> m_impl;
 };
 
+// Draws the source over the target by the source's alpha, with its top-left
+// at (x, y); what falls outside the target is left out. The target stays opaque.
+void BlendOver(TImage& target, const TImage& source, int32_t x, int32_t y);
+
 } // namespace platform

@@ -1,9 +1,11 @@
 #include "platform/KeyEdit.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPointer>
 
 namespace platform {
@@ -94,6 +96,26 @@ void TKeyEdit::SetBounds(int32_t left, int32_t top, int32_t width, int32_t heigh
 void TKeyEdit::SetFocus() {
     if (m_impl->Edit)
         m_impl->Edit->setFocus(Qt::OtherFocusReason);
+}
+
+void TKeyEdit::SetEnabled(bool enabled) {
+    if (m_impl->Edit)
+        m_impl->Edit->setEnabled(enabled);
+}
+
+bool TKeyEdit::Enabled() const { return m_impl->Edit && m_impl->Edit->isEnabled(); }
+
+void TKeyEdit::SetFaceColor(uint32_t color) {
+    if (!m_impl->Edit)
+        return;
+    QPalette p = m_impl->Edit->palette();
+    const QColor face = color == 0x80000000u ? QApplication::palette().color(QPalette::Base)
+                                             : QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+    // The disabled group too: the box is greyed exactly while it is disabled.
+    p.setColor(QPalette::Active, QPalette::Base, face);
+    p.setColor(QPalette::Inactive, QPalette::Base, face);
+    p.setColor(QPalette::Disabled, QPalette::Base, face);
+    m_impl->Edit->setPalette(p);
 }
 
 } // namespace platform

@@ -41,6 +41,11 @@ public:
 
     void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height);
     void SetFocus();
+    // A disabled box takes no keys; its face colour is 0xBBGGRR, or
+    // 0x80000000 for the system window colour.
+    void SetEnabled(bool enabled);
+    bool Enabled() const;
+    void SetFaceColor(uint32_t color);
 
 private:
     struct TImpl;

@@ -236,6 +236,11 @@ void SetControlHint(TControl& control, const std::string& hint) {
         w->setToolTip(QString::fromStdString(hint));
 }
 
+std::string ControlHint(const TControl& control) {
+    const auto* w = static_cast<QWidget*>(control.Widget());
+    return w ? w->toolTip().toStdString() : std::string();
+}
+
 void SetComboListRows(TComboBox& combo, int rows) {
     if (auto* c = qobject_cast<QComboBox*>(static_cast<QWidget*>(combo.Widget())))
         c->setMaxVisibleItems(rows);

@@ -120,6 +120,7 @@ void SetControlColors(TControl& control, TColorRef face, TColorRef text);
 
 // A control's tool tip.
 void SetControlHint(TControl& control, const std::string& hint);
+std::string ControlHint(const TControl& control);
 // How many rows a combo box's open list shows at most.
 void SetComboListRows(TComboBox& combo, int rows);
 

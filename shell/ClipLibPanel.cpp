@@ -1,6 +1,7 @@
 #include "shell/ClipLibPanel.h"
 
 #include "commands/CommandManager.h"
+#include "commands/Toolbars.h"
 #include "files/FormatCodes.h"
 #include "foundation/dialogs/FilePreview.h"
 #include "foundation/drawing/Colors.h"
@@ -13,6 +14,7 @@
 #include "platform/DocViewWindow.h"
 #include "platform/FontEngine.h"
 #include "platform/Image.h"
+#include "platform/Menus.h"
 #include "shell/ClipLibrary.h"
 #include "shell/DocDispatcher.h"
 #include "shell/DocPreviewer.h"
@@ -26,11 +28,21 @@ namespace {
 
 constexpr int32_t kCmdInsertClip = 5200;
 constexpr int32_t kCmdDeleteClip = 5205;
+// The picture of the preview buttons.
+constexpr int32_t kCmdFullPreview = 290;
 constexpr uint16_t kVkDelete = 46;
 constexpr const char* kNoClips = "(No clips in this folder)";
 constexpr const char* kNone = "(None)";
 
 TClipLibPanel* g_panel = nullptr;
+constexpr int32_t kIconLeft = 3, kNameLeft = 22, kScrollBarWidth = 16;
+
+platform::TFontRef ListFont() {
+    platform::TFontRequest request;
+    request.FaceName = "Arial";
+    request.Height = -12;
+    return platform::MakeFont(request);
+}
 
 platform::TFontSpec ArialFont(bool bold) {
     platform::TFontSpec font;
@@ -138,6 +150,10 @@ TClipLibPanel::TClipLibPanel(platform::TComponent* owner) : platform::TPanel(own
         if (Active && !m_listEmpty)
             CommandManager().ExecuteCommand(kCmdInsertClip);
     };
+    ClipList->OnDrawItem = [this](platform::TListBox&, platform::TImage& cell, int index, bool selected) {
+        DrawClipItem(cell, index, selected);
+    };
+    ClipList->OnHint = [this](platform::TListBox&, int x, int y) { return ClipListHint(x, y); };
     ClipList->OnKeyDown = [](platform::TComponent*, uint16_t& key, platform::TShiftState) {
         if (key == kVkDelete) {
             CommandManager().ExecuteCommand(kCmdDeleteClip);
@@ -149,6 +165,7 @@ TClipLibPanel::TClipLibPanel(platform::TComponent* owner) : platform::TPanel(own
     ThumbGrid->SetVisible(false);
     ThumbGrid->OnPaint = [this](platform::TPaintBox&, platform::TDeviceContext& dc) { PaintThumbs(dc); };
     ThumbGrid->OnMouseDown = [this](platform::TPaintBox&, int x, int y) { ThumbClicked(x, y); };
+    ThumbGrid->OnHint = [this](platform::TPaintBox&, int x, int y) { return ThumbHint(x, y); };
     ThumbGrid->OnMouseWheel = [this](platform::TPaintBox&, int delta, platform::TShiftState) {
         m_gridTopRow = std::max(0, m_gridTopRow - delta / 120);
         ThumbGrid->Invalidate();
@@ -167,9 +184,13 @@ TClipLibPanel::TClipLibPanel(platform::TComponent* owner) : platform::TPanel(own
         Layout(m_width, m_height);
         RefreshPreview();
     };
-    PreviewButton = new platform::TButton(PreviewPanel);
+    PreviewButton = new platform::TSpeedButton(PreviewPanel);
     PreviewButton->SetParent(PreviewPanel);
-    PreviewButton->SetCaption("...");
+    PreviewButton->SetHint("Preview");
+    if (const platform::TImage* glyph = PreviewGlyph())
+        PreviewButton->SetGlyph(*glyph);
+    else
+        PreviewButton->SetCaption("...");
     PreviewButton->OnClick = [this](platform::TComponent*) { ShowLargePreview(); };
     PreviewImage = new platform::TPaintBox(PreviewPanel);
     PreviewImage->SetParent(PreviewPanel);
@@ -186,6 +207,11 @@ TClipLibPanel::TClipLibPanel(platform::TComponent* owner) : platform::TPanel(own
     FoldersLabel->SetFont(ArialFont(true));
     ClipsLabel->SetFont(ArialFont(true));
     Active = true;
+}
+
+const platform::TImage* TClipLibPanel::PreviewGlyph() {
+    const TToolbarButtonImages& images = ToolbarManager().GetButtonImages();
+    return images.Normal().Image(images.ButtonImageIndex(kCmdFullPreview));
 }
 
 TClipLibPanel::~TClipLibPanel() {
@@ -362,6 +388,60 @@ void TClipLibPanel::ThumbClicked(int32_t x, int32_t y) {
         main->InvalidateUI();
     if (twice)
         CommandManager().ExecuteCommand(kCmdInsertClip);
+}
+
+void TClipLibPanel::DrawClipItem(platform::TImage& cell, int index, bool selected) {
+    std::unique_ptr<platform::TMemoryDC> dc = platform::CreateMemoryDC(&cell);
+    const platform::TFontRef font = ListFont();
+    const int32_t textHeight = font->Metrics().Ascent + font->Metrics().Descent;
+    const int32_t textTop = (cell.Height() - textHeight) / 2;
+    dc->SelectFont(font);
+    dc->SetBkMode(platform::TBkMode::Transparent);
+    const platform::TMenuColors colors = platform::MenuColors();
+    const std::u16string text = ClipList->ItemText(index);
+    TClipLibFolder* folder = GetSelectedFolder();
+    if (m_listEmpty || !folder || index < 0 || size_t(index) >= folder->Clips.size()) {
+        dc->SetTextColor(platform::Rgb(128, 128, 128));
+        dc->ExtTextOut(kIconLeft, textTop, text);
+        return;
+    }
+    const platform::TImage& icon = Icons.GetIcon(folder->Path + folder->Clips[size_t(index)].Name);
+    // Over the cell by alpha: the desktop's icons have clear corners.
+    if (!icon.IsNull())
+        platform::BlendOver(cell, icon, kIconLeft, (cell.Height() - TClipIconCache::kSize) / 2);
+    std::u16string shown = text;
+    const int32_t room = cell.Width() - kNameLeft;
+    if (font->TextWidth(shown) > room) {
+        while (!shown.empty() && font->TextWidth(shown + u"...") > room)
+            shown.pop_back();
+        shown += u"...";
+    }
+    dc->SetTextColor(selected ? colors.HighlightText : colors.WindowText);
+    dc->ExtTextOut(kNameLeft, textTop, shown);
+}
+
+std::u16string TClipLibPanel::ClipListHint(int x, int y) {
+    const int index = ClipList->ItemAt(x, y);
+    if (m_listEmpty || index < 0)
+        return {};
+    const std::u16string text = ClipList->ItemText(index);
+    const int32_t room = ClipList->ClientWidth() - 4 - (ClipList->HasVerticalScrollBar() ? kScrollBarWidth : 0);
+    return ListFont()->TextWidth(text) + kNameLeft > room ? text : std::u16string();
+}
+
+std::u16string TClipLibPanel::ThumbHint(int x, int y) {
+    TClipLibFolder* folder = GetSelectedFolder();
+    const int32_t index = ThumbAt(x, y);
+    if (!folder || index < 0)
+        return {};
+    const std::string& name = folder->Clips[size_t(index)].Name;
+    const std::string path = folder->Path + name;
+    if (!IsPictureClip(path))
+        return Utf8ToWide(RemoveFileExt(name));
+    std::string hint = InlinePreviewCache().GetHint(path);
+    // The hint window breaks lines at line feeds.
+    std::replace(hint.begin(), hint.end(), '\r', '\n');
+    return Utf8ToWide(hint);
 }
 
 void TClipLibPanel::Layout(int32_t width, int32_t height) {

@@ -3,6 +3,8 @@
 #include "foundation/pictures/Graphics.h"
 #include "platform/Controls.h"
 #include "platform/PaintBox.h"
+#include "platform/Toolbar.h"
+#include "shell/ClipLibrary.h"
 
 #include <cstdint>
 #include <string>
@@ -56,10 +58,20 @@ public:
     int32_t ThumbAt(int32_t x, int32_t y) const;
     platform::TPanel* PreviewPanel;
     platform::TCheckBox* ShowPreviewBox;
-    platform::TButton* PreviewButton;
+    platform::TSpeedButton* PreviewButton;
     platform::TPaintBox* PreviewImage;
     // What the preview pane shows.
     TBitmap Preview;
+    TClipIconCache Icons;
+
+    // List mode: the clip's icon and its name, cut to fit.
+    void DrawClipItem(platform::TImage& cell, int index, bool selected);
+    // The hints of the list and of the thumbnail grid at a point: the whole
+    // name of a cut-off clip, a thumbnail's name or picture size.
+    std::u16string ClipListHint(int x, int y);
+    std::u16string ThumbHint(int x, int y);
+    // The picture of the preview buttons; null without one.
+    static const platform::TImage* PreviewGlyph();
 
 private:
     void TreeChanged();

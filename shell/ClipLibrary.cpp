@@ -12,6 +12,7 @@
 #include "files/InsertFile.h"
 #include "files/OpenDriver.h"
 #include "files/PartExports.h"
+#include "foundation/base/Errors.h"
 #include "foundation/base/Seams.h"
 #include "foundation/dialogs/StrEdit.h"
 #include "foundation/drawing/Colors.h"
@@ -24,6 +25,7 @@
 #include "foundation/text/TextUtils.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "platform/DesktopOpen.h"
+#include "platform/FileIcons.h"
 #include "platform/DeviceContext.h"
 #include "platform/Folders.h"
 #include "platform/FontEngine.h"
@@ -294,6 +296,50 @@ bool DrawDocumentThumbnail(const std::string& path, TBitmap& bitmap) {
 } // namespace
 
 std::unique_ptr<TBitmap> LoadClipPicture(const std::string& path) { return PictureBitmap(path); }
+
+namespace {
+
+std::string LowerExtension(const std::string& path) {
+    const std::string ext = std::filesystem::path(path).extension().string();
+    return LowerAscii(ext);
+}
+
+// An icon file's own picture at the icon size; null when it cannot be read.
+platform::TImage OwnIcon(const std::string& path) {
+    try {
+        if (const std::unique_ptr<TBitmap> picture = LoadClipPicture(path))
+            return FitPictureIntoBox(*picture, TClipIconCache::kSize).ToImage();
+    } catch (const EAbort&) {
+    }
+    return platform::TImage();
+}
+
+} // namespace
+
+const platform::TImage& TClipIconCache::GetIcon(const std::string& path) {
+    const std::string key = LowerAscii(path);
+    for (size_t i = 0; i < m_keys.size(); ++i)
+        if (m_keys[i] == key)
+            return m_icons[i];
+    const std::string ext = LowerExtension(path);
+    platform::TImage icon;
+    bool found = false;
+    if (ext != ".ico") {
+        for (size_t i = 0; i < m_keys.size() && !found; ++i)
+            if (LowerExtension(m_keys[i]) == ext) {
+                icon = m_icons[i];
+                found = true;
+            }
+    } else {
+        icon = OwnIcon(path);
+        found = !icon.IsNull();
+    }
+    if (!found)
+        icon = platform::FileTypeIcon(ext.empty() ? std::string(".") : ext, kSize);
+    m_keys.push_back(key);
+    m_icons.push_back(std::move(icon));
+    return m_icons.back();
+}
 TBitmap FitPictureIntoBox(const TBitmap& picture, int32_t box) { return FitIntoBox(picture, box); }
 
 // --- Tree -----------------------------------------------------------------------------------

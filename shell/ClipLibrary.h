@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/pictures/Graphics.h"
+#include "platform/Image.h"
 
 #include <cstdint>
 #include <memory>
@@ -99,6 +100,19 @@ private:
 };
 
 TInlinePreviewCache& InlinePreviewCache();
+
+// The 16 by 16 icons of the clip list: one per file type, except that an
+// icon file shows itself. A null image when the desktop has none.
+class TClipIconCache {
+public:
+    static constexpr int32_t kSize = 16;
+    const platform::TImage& GetIcon(const std::string& path);
+    int32_t Count() const { return int32_t(m_keys.size()); }
+
+private:
+    std::vector<std::string> m_keys; // lower-cased paths
+    std::vector<platform::TImage> m_icons;
+};
 
 // A picture clip as a 24-bit bitmap; null for a format that gives none.
 // EAbort for a damaged file.

@@ -17,7 +17,11 @@
 #include "platform/Image.h"
 #include "platform/Screen.h"
 #include "platform/WorkArea.h"
+#include "files/FormatCodes.h"
+#include "foundation/dialogs/FilePreview.h"
+#include "shell/ClipLibPanel.h"
 #include "shell/ControlBoard.h"
+#include "shell/DocPreviewer.h"
 #include "shell/DocDispatcher.h"
 #include "shell/DocForm.h"
 #include "shell/MainForm.h"
@@ -38,6 +42,9 @@ std::unique_ptr<TReplaceClipFileNameForm>& PopupSlot() {
     return popup;
 }
 bool g_shown = false;
+// While the preview window shows a clip the popup stays open.
+bool g_previewRunning = false;
+constexpr int32_t kPreviewBtnSize = 16, kPreviewBtnGap = 10, kPreviewBtnMargin = 5;
 
 platform::TFontRef PopupFont() {
     static platform::TFontRef font = [] {
@@ -120,6 +127,52 @@ bool ParseClipTyping(std::u16string_view before, TClipTyping& typing) {
 TReplaceClipFileNameForm::TReplaceClipFileNameForm() : m_window(std::make_unique<platform::THintWindow>(nullptr)) {
     m_window->Color = 0xE1FFFF; // the tooltip colour
     m_window->OnPaint = [this](platform::THintWindow&, platform::TDeviceContext& dc) { Paint(dc); };
+    m_window->OnMouseDown = [this](platform::THintWindow&, int x, int y) {
+        const platform::TRect r = PreviewBtnRect();
+        if (PreviewBtnShown() && x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom)
+            PreviewBtnClick();
+    };
+    m_window->OnHint = [this](platform::THintWindow&, int x, int y) {
+        const platform::TRect r = PreviewBtnRect();
+        const bool over = PreviewBtnShown() && x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
+        return over ? std::u16string(u"Preview") : std::u16string();
+    };
+}
+
+platform::TRect TReplaceClipFileNameForm::PreviewBtnRect() const {
+    // Placed after the longer label whichever shows, so the popup keeps its width.
+    const platform::TFontRef font = PopupFont();
+    const int32_t label =
+        font ? std::max(font->TextWidth(Utf16("Press Enter to insert highlighted clip:")),
+                        font->TextWidth(Utf16("Press Enter to open highlighted folder:")))
+             : 200;
+    const int32_t left = 4 + label + kPreviewBtnGap;
+    return {left, kLabelTop, left + kPreviewBtnSize, kLabelTop + kPreviewBtnSize};
+}
+
+int32_t TReplaceClipFileNameForm::Width() const { return PreviewBtnRect().Right + kPreviewBtnMargin; }
+
+void TReplaceClipFileNameForm::PreviewBtnClick() {
+    if (ItemIndex < 0 || size_t(ItemIndex) >= Items.size())
+        return;
+    const std::string path = Items[size_t(ItemIndex)].first;
+    g_previewRunning = true;
+    if (IsPictureClip(path)) {
+        try {
+            if (std::unique_ptr<TBitmap> picture = LoadClipPicture(path))
+                ShowImagePreview(*picture, path, true);
+        } catch (...) {
+            // A picture that cannot be read shows nothing.
+        }
+    } else {
+        TDocPreviewer previewer;
+        if (previewer.Open(path, kFormatDetect)) {
+            TBitmap page;
+            previewer.PaintToBitmap(page);
+            ShowImagePreview(page, path, false);
+        }
+    }
+    g_previewRunning = false;
 }
 
 TReplaceClipFileNameForm::~TReplaceClipFileNameForm() = default;
@@ -179,6 +232,15 @@ void TReplaceClipFileNameForm::Paint(platform::TDeviceContext& dc) {
     dc.SetBkMode(platform::TBkMode::Transparent);
     dc.SetTextColor(0);
     dc.ExtTextOut(4, kLabelTop, Utf16(Label()));
+    if (PreviewBtnShown()) {
+        if (const platform::TImage* glyph = TClipLibPanel::PreviewGlyph()) {
+            const platform::TRect r = PreviewBtnRect();
+            platform::TImage face(kPreviewBtnSize, kPreviewBtnSize, platform::TImageFormat::Argb32);
+            face.Fill(0xFFFFFFE1u);
+            platform::BlendOver(face, *glyph, 0, 0);
+            dc.DrawImage(r.Left, r.Top, face, {0, 0, kPreviewBtnSize, kPreviewBtnSize}, platform::TRop::SrcCopy);
+        }
+    }
     const int32_t rows = VisibleRows();
     const int32_t h = ItemHeight();
     const int32_t first = std::clamp(ItemIndex - rows + 1, 0, std::max(0, int32_t(Items.size()) - rows));
@@ -265,6 +327,8 @@ void ShowClipPopup(TClipLibFolder* folder) {
 }
 
 void HideClipPopup() {
+    if (g_previewRunning)
+        return;
     if (g_shown && PopupSlot()) {
         PopupSlot()->Hide();
         PopupSlot()->HasRange = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/TextPos.h"
+#include "platform/DeviceContext.h"
 #include "shell/ClipLibrary.h"
 
 #include <cstdint>
@@ -52,8 +53,14 @@ public:
     bool Visible() const;
     void Paint(platform::TDeviceContext& dc);
     platform::THintWindow& Window() { return *m_window; }
-    int32_t Width() const { return 260; }
+    // The popup is as wide as the label and the preview button beside it.
+    int32_t Width() const;
     int32_t Height() const;
+    // The preview button: drawn beside the label while the list holds clips.
+    bool PreviewBtnShown() const { return !Items.empty() && !ListsFolders(); }
+    platform::TRect PreviewBtnRect() const;
+    // Shows the highlighted clip at its own size (a picture fitted).
+    void PreviewBtnClick();
 
 private:
     std::unique_ptr<platform::THintWindow> m_window;

@@ -3,6 +3,7 @@
 #include "commands/CommandIds.h"
 #include "commands/CommandManager.h"
 #include "commands/CommandShellServices.h"
+#include "commands/Toolbars.h"
 #include "commands/WindowCommands.h"
 #include "document/DocWindowServices.h"
 #include "document/Document.h"
@@ -12,8 +13,10 @@
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/sound/Sounds.h"
 #include "foundation/system/Resources.h"
+#include "foundation/text/TextUtils.h"
 #include "platform/Controls.h"
 #include "platform/DocViewWindow.h"
+#include "platform/Menus.h"
 #include "platform/Toolbar.h"
 #include "shell/DocDispatcher.h"
 #include "shell/DocForm.h"
@@ -221,18 +224,28 @@ void TFloatingToolbar::Activate(bool active) {
 void TFloatingToolbar::MakeCaptionButtons() {
     const int32_t commands[] = {kCmdSyncScroll, 90402, 90403, 90405, 90406, kCmdSideBySide};
     TCommandManager& manager = CommandManager();
+    const TToolbarButtonImages& images = ToolbarManager().GetButtonImages();
+    const std::unique_ptr<platform::TMenuSurface> measuring = platform::CreateMeasuringSurface();
     int32_t left = 3;
     for (const int32_t id : commands) {
-        auto* button = new platform::TButton(this);
+        auto* button = new platform::TSpeedButton(this);
         button->SetParent(this);
-        const std::string caption =
-            id == kCmdSideBySide ? std::string("Close Side by Side") : manager.GetMenuCaption(id, TAmpersands::Keep);
-        button->SetCaption(caption);
-        const int32_t width = int32_t(caption.size()) * 7 + 10;
+        button->Tag = id;
+        int32_t width = 23;
+        const platform::TImage* picture = images.Normal().Image(images.ButtonImageIndex(id));
+        if (picture) {
+            button->SetGlyph(*picture);
+            button->SetHint(manager.GetCommandHint(id, kHintWithHotKey));
+        } else {
+            const std::string caption = id == kCmdSideBySide ? std::string("Close Side by Side")
+                                                             : manager.GetMenuCaption(id, TAmpersands::Keep);
+            button->SetCaption(caption);
+            width = measuring->TextWidth(Utf8ToWide(caption), false) + 10;
+        }
         button->SetBounds(left, 3, width, 22);
         left += width;
         button->OnClick = [this, id](platform::TComponent*) { ButtonClick(id); };
-        Buttons.emplace_back(button, id);
+        Buttons.push_back({button, id, picture != nullptr});
     }
     SetBounds(Left(), Top(), left + 3, 22 + 6);
     if (TMainForm* main = GetMainForm()) {
@@ -257,12 +270,10 @@ void TFloatingToolbar::UpdateButtons() {
         button->SetMixed(state == kMixed);
         button->SetEnabled(manager.IsCommandEnabled(button->Tag));
     }
-    for (auto& [button, id] : Buttons) {
-        button->SetEnabled(manager.IsCommandEnabled(id));
-        const std::string caption = id == kCmdSideBySide ? std::string("Close Side by Side")
-                                                         : manager.GetMenuCaption(id, TAmpersands::Keep);
-        // A checked command shows its mark in the caption: these are plain buttons.
-        button->SetCaption(manager.IsCommandChecked(id) ? "\u2713 " + caption : caption);
+    for (auto it = Buttons.rbegin(); it != Buttons.rend(); ++it) {
+        it->Button->SetEnabled(manager.IsCommandEnabled(it->Command));
+        if (it->Picture)
+            it->Button->SetDown(manager.IsCommandChecked(it->Command));
     }
 }
 

@@ -14,13 +14,15 @@ class TDoc;
 std::vector<platform::TRect> TilePlaces(int32_t count, int32_t width, int32_t height, bool horizontal);
 
 namespace platform {
+class TSpeedButton;
 class TToolBar;
 class TToolButton;
 } // namespace platform
 
 // A small window of command buttons above the main window: side-by-side
-// viewing (kind 1, captioned buttons) or the browse-object picker (kind 2,
-// two rows of pictures).
+// viewing (kind 1: its commands as buttons, with their toolbar pictures where
+// they have one and their captions otherwise) or the browse-object picker
+// (kind 2, two rows of pictures).
 class TFloatingToolbar : public TFormEx {
 public:
     static constexpr uint8_t kSideBySide = 1, kBrowseObjectPicker = 2;
@@ -30,7 +32,12 @@ public:
     void UpdateButtons();
     void ButtonClick(int32_t command);
     uint8_t Kind;
-    std::vector<std::pair<platform::TButton*, int32_t>> Buttons;
+    struct TCommandButton {
+        platform::TSpeedButton* Button = nullptr;
+        int32_t Command = 0;
+        bool Picture = false; // false: the button shows its caption
+    };
+    std::vector<TCommandButton> Buttons;
     std::unique_ptr<platform::TToolBar> Bar;
     std::vector<platform::TToolButton*> ImageButtons;
 

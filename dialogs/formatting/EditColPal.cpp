@@ -1,6 +1,8 @@
 #include "dialogs/formatting/EditColPal.h"
 
 #include "commands/CommandManager.h"
+#include "commands/HotKeys.h"
+#include "commands/Toolbars.h"
 #include "document/DocWindowServices.h"
 #include "document/Document.h"
 #include "foundation/dialogs/StrEdit.h"
@@ -106,8 +108,18 @@ TColorPalForm::TColorPalForm(TComponent* owner) : TForm(owner) {
     CustomizeBtn->SetFont(arial);
 }
 
+std::string ColorPalButtonTooltip(const TColorPalButton& button, bool firstSpecial) {
+    if (button.HotKeyText.empty())
+        return button.Hint;
+    if (button.Special)
+        return firstSpecial ? button.HotKeyText : button.Hint;
+    return button.Hint + " (" + button.HotKeyText + ")";
+}
+
 void TColorPalForm::BuildButtons(int32_t commandId) {
-    (void)commandId; // the hints name colours; hot keys of colours are not kept per colour here
+    // The toolbar's highlight and font colour buttons name each colour's hot key.
+    const bool keys = (commandId == 704 || commandId == 705) && ToolbarManager().Settings.ShowHotKeys;
+    const int kind = commandId == 704 ? kValueHighlight : kValueFontColor;
     for (TColorPalButton& b : m_buttons)
         delete b.Box;
     m_buttons.clear();
@@ -116,7 +128,7 @@ void TColorPalForm::BuildButtons(int32_t commandId) {
     const int32_t specials = std::clamp<int32_t>(int32_t(Specials.size()), 1, 2);
     const TColorPalLayout layout = ColorPalLayout(userColors, specials);
     SetBounds(Left(), Top(), layout.Width, layout.Height);
-    auto add = [this](const TRect& r, int32_t color, bool special, const std::string& hint) {
+    auto add = [this, keys, kind](const TRect& r, int32_t color, bool special, const std::string& hint) {
         TColorPalButton b;
         b.Box = new TPaintBox(this);
         b.Box->SetParent(this);
@@ -126,7 +138,17 @@ void TColorPalForm::BuildButtons(int32_t commandId) {
         b.Special = special;
         b.Down = color == CurrentColor;
         b.Hint = hint;
+        if (keys) {
+            TVarCommand_Param param;
+            param.number = color;
+            int line = -1;
+            if (const uint32_t key = HotKeyManager().FindComplexHotKey(kind, param, line))
+                b.HotKeyText = HotKeyManager().KeyCodeToText(key);
+        }
         const size_t index = m_buttons.size();
+        b.Box->OnHint = [this, index](TPaintBox&, int, int) {
+            return Wide(ColorPalButtonTooltip(m_buttons[index], index == 0));
+        };
         b.Box->OnPaint = [this, index](TPaintBox&, TDeviceContext& dc) { PaintButton(m_buttons[index], dc); };
         b.Box->OnMouseUp = [this, index](TPaintBox&, int, int) { PickButton(index); };
         m_buttons.push_back(b);

@@ -44,7 +44,13 @@ struct TColorPalButton {
     bool Special = false;
     bool Down = false;
     std::string Hint;
+    // The hot key of the toolbar button's command with this colour; empty
+    // for none or outside the toolbar.
+    std::string HotKeyText;
 };
+// The tooltip of a button: the special value's key alone when it has one,
+// a colour's name with its key in brackets, else the name.
+std::string ColorPalButtonTooltip(const TColorPalButton& button, bool firstSpecial);
 
 // The borderless pop-up with the palette's swatches.
 class TColorPalForm : public platform::TForm {

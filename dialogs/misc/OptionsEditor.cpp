@@ -21,6 +21,8 @@
 #include "platform/ColorDialog.h"
 #include "platform/Controls.h"
 #include "platform/DesktopOpen.h"
+#include "platform/Image.h"
+#include "platform/Menus.h"
 #include "platform/WorkArea.h"
 
 #include <algorithm>
@@ -253,6 +255,9 @@ TOptionsEditorForm::TOptionsEditorForm() : TStdDlgForm(nullptr, 411, 318 + 40) {
     ColorSchemeCmbBx->OnChange = [this](TComponent* s) { ColorSchemeCmbBxChange(s); };
     ColorElementLstBx->OnClick = [this](TComponent*) { WriteControls(); };
     ColorElementLstBx->OnDblClick = [this](TComponent* s) { ColorElementLstBxDblClick(s); };
+    ColorElementLstBx->OnDrawItem = [this](TListBox&, TImage& cell, int index, bool selected) {
+        ColorElementLstBxDrawItem(cell, index, selected);
+    };
     FavFnt->OnClick = [this](TComponent* s) { FavFntBtnClick(s); };
     FntSizesBtn->OnClick = [this](TComponent* s) { FntSizesBtnClick(s); };
     OptionalMsgBtn->OnClick = [this](TComponent* s) { OptionalMsgBtnClick(s); };
@@ -307,6 +312,8 @@ void TOptionsEditorForm::WriteControls() {
     DlgFormManagerSetDataToControls(this);
     DlgFormManager->WriteAll = false;
     m_writing = false;
+    // The squares show the working colours.
+    ColorElementLstBx->Repaint();
 }
 
 void TOptionsEditorForm::DlgFormManagerSetDataToControls(TComponent*) {
@@ -654,6 +661,22 @@ void TOptionsEditorForm::ColorElementLstBxDblClick(TComponent*) {
         return;
     WorkingScheme.Colors[size_t(element)] = TColor(color);
     WriteControls();
+}
+
+void TOptionsEditorForm::ColorElementLstBxDrawItem(TImage& cell, int index, bool selected) {
+    const int32_t h = cell.Height();
+    std::unique_ptr<TMenuSurface> surface = CreateImageMenuSurface(&cell);
+    TDeviceContext& dc = surface->DC();
+    const TRect square{1, 1, h - 1, h - 1};
+    dc.FillRect(square, Rgb(0, 0, 0));
+    dc.FillRect({square.Left + 1, square.Top + 1, square.Right - 1, square.Bottom - 1},
+                TColorRef(uint32_t(WorkingScheme.GetColor(index)) & 0xFFFFFF));
+    const std::u16string text = ColorElementLstBx->ItemText(index);
+    const int32_t textHeight = surface->TextHeight(text.empty() ? u"X" : text, false);
+    const int32_t top = (h - textHeight) / 2;
+    const TMenuColors colors = MenuColors();
+    surface->DrawText({h + 3, top, cell.Width(), top + textHeight}, text,
+                      selected ? colors.HighlightText : colors.WindowText, false, false, true);
 }
 
 void TOptionsEditorForm::ApplyColorsBtnClick(TComponent*) {

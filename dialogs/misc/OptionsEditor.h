@@ -18,6 +18,7 @@ class TButton;
 class TCheckBox;
 class TComboBox;
 class TEdit;
+class TImage;
 class TListBox;
 class TPageControl;
 } // namespace platform
@@ -135,6 +136,8 @@ public:
     void SaveColSchemeAsBtnClick(platform::TComponent* sender);
     void DelColSchemeAsBtnClick(platform::TComponent* sender);
     void ColorElementLstBxDblClick(platform::TComponent* sender);
+    // A square of the element's working colour, then its name.
+    void ColorElementLstBxDrawItem(platform::TImage& cell, int index, bool selected);
     void ApplyColorsBtnClick(platform::TComponent* sender);
     void SpellcheckSysBtnClick(platform::TComponent* sender);
     void SaveSettingsBtnClick(platform::TComponent* sender);

@@ -8,7 +8,11 @@
 #include "foundation/dialogs/StrEdit.h"
 #include "foundation/text/TextUtils.h"
 #include "foundation/ui/MessageBoxes.h"
+#include "commands/ToolbarCustomizeForm.h"
+#include "foundation/drawing/Colors.h"
 #include "platform/Clipboard.h"
+#include "platform/Image.h"
+#include "platform/Toolbar.h"
 
 #include <gtest/gtest.h>
 
@@ -340,6 +344,61 @@ TEST_F(HotKeyDialogsTest, CopyToClipboardPutsTheLinesWithTabsAndLineBreaks) {
     // The desktop's clipboard holds the lines with its own line ends.
     EXPECT_EQ(text.substr(0, form.Lines[0].Text.size() + 1), form.Lines[0].Text + "\n");
     EXPECT_NE(text.find(form.Lines.back().Text), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+uint32_t Argb(platform::TColorRef c) { return 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
+
+TEST_F(HotKeyDialogsTest, TheFontsRowIsTallerAndItsRuleBelongsToIt) {
+    THotKeysFrm form;
+    const int fontsTop = kHotKeyFirstValueRow * kHotKeyCategoryRowHeight;
+    struct Case { int Y, Row; const char* Why; };
+    for (const Case& c : std::vector<Case>{
+             {1, 0, "first category"},
+             {fontsTop - 1, kHotKeyAllCommandsRow, "All Commands is a plain row"},
+             {fontsTop + 2, kHotKeyFirstValueRow, "the rule above Fonts is part of its row"},
+             {fontsTop + kHotKeyFontsRowHeight - 1, kHotKeyFirstValueRow, "Fonts' own text"},
+             {fontsTop + kHotKeyFontsRowHeight, kHotKeyFirstValueRow + 1, "Font Sizes follows the tall row"}}) {
+        SCOPED_TRACE(c.Why);
+        EXPECT_EQ(form.CatLstBx->ItemAt(20, c.Y), c.Row);
+    }
+}
+
+TEST_F(HotKeyDialogsTest, TheKeyBoxIsGreyedWhileNoItemIsChosen) {
+    THotKeysFrm form;
+    EXPECT_EQ(platform::ControlHint(*form.ChooseBtn), "Choose from the list of unused hot keys");
+    Choose(form, kHotKeyAllCommandsRow, kSave);
+    EXPECT_TRUE(form.HotKey->Edit().Enabled());
+    form.CmdLstBx->SetItemIndex(-1);
+    form.CmdLstBxClick();
+    EXPECT_FALSE(form.HotKey->Edit().Enabled());
+    EXPECT_FALSE(form.ChooseBtn->Enabled());
+
+    THotKeyForm single(0, "item", false);
+    EXPECT_EQ(platform::ControlHint(*single.ChooseBtn), "Choose from the list of unused hot keys");
+}
+
+TEST_F(HotKeyDialogsTest, ColourItemsShowASwatchOfTheirColour) {
+    THotKeysFrm form;
+    const platform::TColorRef autoText = ColorManager()->CurrentPalette().Color(kSchemeAutoText) & 0xFFFFFF;
+    const platform::TColorRef page = ColorManager()->CurrentPalette().Color(kSchemePageBackground) & 0xFFFFFF;
+    struct Case { int Kind; int Item; platform::TColorRef Swatch; const char* Why; };
+    for (const Case& c : std::vector<Case>{
+             {kValueFontColor, 0, autoText, "Auto shows the automatic text colour"},
+             {kValueHighlight, 0, page, "(None) shows the automatic highlight colour"},
+             {kValueFontColor, 1, platform::TColorRef(NamedColor(1).Color) & 0xFFFFFF, "a named colour"}}) {
+        SCOPED_TRACE(c.Why);
+        form.CatLstBx->SetItemIndex(kHotKeyFirstValueRow + c.Kind);
+        form.CatLstBxClick();
+        platform::TImage cell(190, kCommandListRowHeight, platform::TImageFormat::Argb32);
+        cell.Fill(0xFFFFFFFFu);
+        form.CmdLstBxDrawItem(cell, c.Item, false);
+        EXPECT_EQ(cell.Pixel(12, kCommandListRowHeight / 2), Argb(c.Swatch));
+        EXPECT_EQ(cell.Pixel(3, 1), Argb(platform::Rgb(192, 192, 192))) << "silver frame";
+    }
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 #include "commands/ToolbarShellServices.h"
 #include "commands/Toolbars.h"
 #include "document/CharFormats.h"
+#include "document/Styles.h"
+#include "foundation/text/TextUtils.h"
+#include "platform/Image.h"
 #include "foundation/drawing/Colors.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "foundation/ui/ScrollBars.h"
@@ -351,6 +354,56 @@ TEST_F(ToolbarBoxesTest, SizePreviewDrawsTheSizeLarger) {
     const int small = inkOf(0), large = inkOf(size.ItemCount() - 1);
     EXPECT_GT(small, 0);
     EXPECT_GT(large, small * 4) << "drawn at its own size";
+}
+
+TEST_F(ToolbarBoxesTest, TheUnderlineBoxDrawsEachKindAsASample) {
+    OpenActive(kRtf);
+    OnlyStandard({212400});
+    M().RebuildToolbars();
+    const TToolbarControl* c = M().FindControl(kToolbarStandard, 212400);
+    ASSERT_TRUE(c && c->Box);
+    TAdvComboBox& box = *c->Box;
+    ASSERT_TRUE(box.ItemPainter()) << "owner-drawn";
+    ASSERT_EQ(box.ItemCount(), 18);
+    auto inkRows = [&](int index) {
+        platform::TImage cell(85, 18, platform::TImageFormat::Argb32);
+        cell.Fill(0xFFFFFFFFu);
+        box.ItemPainter()(box, cell, index, false);
+        std::vector<int> rows;
+        for (int y = 0; y < cell.Height(); ++y) {
+            int ink = 0;
+            for (int x = 0; x < cell.Width(); ++x)
+                ink += (cell.Pixel(x, y) & 0xFF) < 0x80;
+            if (ink > 0)
+                rows.push_back(y);
+        }
+        return rows;
+    };
+    const std::vector<int> single = inkRows(2), doubled = inkRows(3);
+    ASSERT_FALSE(single.empty()) << "a line, not a name";
+    EXPECT_GT(doubled.size(), single.size()) << "a double line has two rows of ink";
+    EXPECT_GT(inkRows(0).size(), 3u) << "(None) is written";
+}
+
+TEST_F(ToolbarBoxesTest, TheStylePreviewTakesTheStylesFontAndHotKey) {
+    TDoc& doc = OpenActive("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\stylesheet{\\s0 Normal;}"
+                           "{\\s1\\b\\fs40 heading 1;}}\\s1 Title\\par}");
+    ASSERT_TRUE(doc.Styles);
+    int32_t heading = -1;
+    for (int32_t i = 0; i < doc.Styles->Count(); ++i)
+        if ((*doc.Styles)[i].BuiltInId == kStyleHeading1)
+            heading = i;
+    ASSERT_GE(heading, 0) << "the fixture has a heading style";
+    TStyle& style = (*doc.Styles)[heading];
+    style.HotKey = 0x3106; // Ctrl+Alt+1
+    const TStylePreviewLook look = StylePreviewLook(doc, heading);
+    EXPECT_EQ(look.Text, Utf8ToWide(style.DisplayName) + u" (" +
+                             Utf8ToWide(HotKeyManager().KeyCodeToText(0x3106)) + u")");
+    EXPECT_EQ(look.Points, 20);
+    EXPECT_TRUE(look.Bold);
+    style.HotKey = 0;
+    EXPECT_EQ(StylePreviewLook(doc, heading).Text, Utf8ToWide(style.DisplayName));
+    EXPECT_TRUE(StylePreviewLook(doc, doc.Styles->Count()).Text.empty()) << "no such style";
 }
 
 // --- Drop-down menus -------------------------------------------------------------

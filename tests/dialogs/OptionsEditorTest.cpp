@@ -8,6 +8,7 @@
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "platform/Controls.h"
+#include "platform/Image.h"
 
 #include "tests/editing/EditingTestSupport.h"
 
@@ -152,6 +153,31 @@ TEST_F(OptionsEditorTest, ColourSchemes) {
     EXPECT_EQ(OptionsHolder().UserColorSchemes[0].first, "Mine");
     EXPECT_EQ(OptionsHolder().UserColorSchemes[0].second, Options().Colors);
     EXPECT_FALSE(Options().Colors.empty());
+}
+
+TEST_F(OptionsEditorTest, EachScreenElementShowsASquareOfItsWorkingColour) {
+    Options().Colors.clear();
+    auto square = [](TOptionsEditorForm& f, int element) {
+        TImage cell(200, 18, TImageFormat::Argb32);
+        cell.Fill(0xFFFFFFFFu);
+        f.ColorElementLstBxDrawItem(cell, element, false);
+        EXPECT_EQ(cell.Pixel(1, 1), 0xFF000000u) << "black frame";
+        const uint32_t argb = cell.Pixel(9, 9);
+        return TColorRef(((argb >> 16) & 0xFF) | (argb & 0xFF00) | ((argb & 0xFF) << 16));
+    };
+    Run(
+        [&](TOptionsEditorForm& f) {
+            for (int element = 0; element < kSchemeElementCount; ++element)
+                EXPECT_EQ(square(f, element), TColorRef(uint32_t(f.WorkingScheme.GetColor(element)) & 0xFFFFFF))
+                    << "element " << element;
+            // A colour chosen for an element shows in its square before it is applied.
+            f.ColorElementLstBx->SetItemIndex(2);
+            f.ColorCmbBx->SetItemIndex(3);
+            f.ControlChange(f.ColorCmbBx);
+            EXPECT_EQ(square(f, 2), TColorRef(uint32_t(f.ColorCmbBx->ItemData(3)) & 0xFFFFFF));
+            return 2;
+        },
+        kOptionsColors);
 }
 
 TEST_F(OptionsEditorTest, SchemeNamesAreChecked) {

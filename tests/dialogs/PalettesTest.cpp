@@ -167,6 +167,33 @@ TEST_F(PalettesTest, ToolbarPopupPicksAColourAndCloses) {
     EXPECT_EQ(picked.back(), int32_t(0xFF000000u));
 }
 
+TEST_F(PalettesTest, ToolbarSwatchHintsNameTheirHotKeys) {
+    Options().ColPal = {0xFF000000u, 0x0000FF, 0x00FF00};
+    constexpr uint32_t kCtrlAltF11 = 0x7A06, kCtrlAltF12 = 0x7B06;
+    TVarCommand_Param red, automatic;
+    red.number = 0x0000FF;
+    automatic.number = int32_t(0xFF000000u);
+    HotKeyManager().AddComplexHotKey(kValueFontColor, red, kCtrlAltF11);
+    HotKeyManager().AddComplexHotKey(kValueFontColor, automatic, kCtrlAltF12);
+    const std::string f11 = HotKeyManager().KeyCodeToText(kCtrlAltF11), f12 = HotKeyManager().KeyCodeToText(kCtrlAltF12);
+    struct Case { int32_t Command; bool ShowKeys; std::vector<std::string> Tooltips; const char* Why; };
+    for (const Case& c : std::vector<Case>{
+             {705, true, {f12, "Red (" + f11 + ")", "Bright Green"}, "font colour keys, the special one alone"},
+             {705, false, {"Auto", "Red", "Bright Green"}, "hot keys in hints off"},
+             {704, true, {"(None)", "Red", "Bright Green"}, "the keys belong to the font colour, not the highlight"}}) {
+        SCOPED_TRACE(c.Why);
+        ToolbarManager().Settings.ShowHotKeys = c.ShowKeys;
+        CommandDialogServices().OpenColorPalette(c.Command, 0, 0, 0, [](int32_t) {});
+        TColorPalForm& form = *ToolbarColorPalette();
+        ASSERT_EQ(form.Buttons().size(), c.Tooltips.size());
+        for (size_t i = 0; i < c.Tooltips.size(); ++i)
+            EXPECT_EQ(ColorPalButtonTooltip(form.Buttons()[i], i == 0), c.Tooltips[i]) << i;
+        form.PickButton(0);
+    }
+    ToolbarManager().Settings.ShowHotKeys = true;
+    HotKeyManager().RestoreDefaults();
+}
+
 TEST_F(PalettesTest, FontColorButtonOpensThePaletteAndTakesThePick) {
     Open(kTwoWords);
     // A fake on top gives the rows a width and no main window to sit on.

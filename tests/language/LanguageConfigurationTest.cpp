@@ -21,6 +21,7 @@ const std::map<std::string, std::string> kFilledAboveLanguage = {
     {"TOverusedWordsServices.BeginStoppable", "shell"},
     {"TOverusedWordsServices.EndStoppable", "shell"},
     {"TOverusedWordsServices.BrowseStepRunning", "shell"},
+    {"TOverusedWordsServices.ButtonGlyph", "commands"},
 };
 
 class LanguageConfigurationTest : public SharedServicesTest {};

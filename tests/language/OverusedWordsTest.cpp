@@ -8,6 +8,7 @@
 #include "language/Inflection.h"
 #include "language/OverusedWordsData.h"
 #include "language/OverusedWordsForm.h"
+#include "platform/Menus.h"
 
 #include "tests/editing/EditingTestSupport.h"
 #include "tests/language/MemoryStore.h"
@@ -544,6 +545,40 @@ TEST_F(OverusedWordsFormTest, UnwantedWordsAreMarkedInTheCount) {
         if (e.Text == "really")
             marked = list->Occurrences[static_cast<size_t>(e.First)].Unwanted != 0;
     EXPECT_TRUE(marked);
+}
+
+TEST_F(OverusedWordsFormTest, TheListOffersSendToClipboardAndShowsCutOffRowsWhole) {
+    Build({"Short. Short. Pneumonoultramicroscopicsilicovolcanoconiosisword."});
+    Options().OverusedWords.ReportPhrases = false;
+    Options().OverusedWords.AlphaSort = false;
+    ShowFrequencies();
+    EXPECT_EQ(Form().WordLstBxMenu->Dump(), "Send to &Clipboard\n");
+
+    const std::vector<TOverusedWordsForm::TRow> rows = Form().Rows();
+    ASSERT_GE(rows.size(), 2u);
+    int shortRow = -1, longRow = -1;
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+        if (rows[size_t(i)].Text == "Short")
+            shortRow = i;
+        else if (rows[size_t(i)].Text.size() > 40)
+            longRow = i;
+    }
+    ASSERT_GE(shortRow, 0);
+    ASSERT_GE(longRow, 0);
+    struct Case { int Row; bool CutOff; const char* Why; };
+    for (const Case& c : std::vector<Case>{{shortRow, false, "fits the list"},
+                                           {longRow, true, "wider than the list"},
+                                           {static_cast<int>(rows.size()), false, "below the last row"}}) {
+        SCOPED_TRACE(c.Why);
+        EXPECT_EQ(Form().RowCutOff(c.Row), c.CutOff);
+        const int top = (c.Row - Form().WordLstBx->TopIndex()) * Form().WordLstBx->ItemHeight();
+        Form().UpdateRowHint(10, top + 2);
+        EXPECT_EQ(Form().RowHintIndex, c.CutOff ? c.Row : -1);
+        if (c.CutOff)
+            EXPECT_GT(Form().RowHint->Width(), Form().WordLstBx->ClientWidth()) << "sized to the whole row";
+    }
+    Form().HideRowHint();
+    EXPECT_FALSE(Form().RowHint->Visible());
 }
 
 } // namespace

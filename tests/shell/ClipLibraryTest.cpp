@@ -34,6 +34,8 @@ protected:
         InlinePreviewCache().Clear();
     }
     void TearDown() override {
+        // The program's main window frees the popup before the application goes.
+        FreeClipPopup();
         FreeClipLibrary();
         InlinePreviewCache().Clear();
         DocWindowTest::TearDown();
@@ -395,6 +397,67 @@ TEST_F(ClipLibraryTest, TheControlBoardsClipPageListsFoldersAndClipsAndTakesTheC
     Options().ClipLib.RecentClip = Root + "Images/gone.bmp";
     panel->RefreshPreview();
     EXPECT_FALSE(panel->PreviewShown) << "(None)";
+}
+
+TEST_F(ClipLibraryTest, ClipsShowOneIconPerFileTypeAndCutOffNamesAsHints) {
+    TClipIconCache icons;
+    const platform::TImage first = icons.GetIcon(Root + "a.txt");
+    EXPECT_EQ(icons.GetIcon(Root + "b.TXT"), first) << "one icon per file type";
+    EXPECT_EQ(icons.Count(), 2);
+    EXPECT_EQ(icons.GetIcon(Root + "a.txt"), first);
+    EXPECT_EQ(icons.Count(), 2) << "a path asked again is found";
+
+    Put("Letters/Short.txt");
+    Put("Letters/A rather long clip name that the list cannot show whole.txt");
+    PutPicture("Images/dot.bmp", 8, 8);
+    Options().ClipLib.RecentClip = Root + "Letters/Short.txt";
+    Options().ControlBoard = false;
+    Options().ControlBoardTab = TControlBoard::kClipPage;
+    Open("x");
+    CommandManager().ExecuteCommand(6500);
+    Main->UpdateUI();
+    TClipLibPanel* panel = ClipLibPanel();
+    ASSERT_NE(panel, nullptr);
+    panel->Layout(200, 600);
+    ASSERT_EQ(panel->ClipList->ItemCount(), 2);
+    const int32_t row = panel->ClipList->ItemHeight();
+    EXPECT_EQ(panel->ClipListHint(30, 2), u"A rather long clip name that the list cannot show whole");
+    EXPECT_EQ(panel->ClipListHint(30, row + 2), u"") << "a name that fits has no hint";
+    EXPECT_EQ(panel->ClipListHint(30, 20 * row), u"") << "below the last clip";
+
+    panel->SelectFolder(FindClipLibFolder(ClipLibrary().Root(), Root + "Images/"));
+    panel->FillList();
+    panel->Layout(300, 600);
+    ASSERT_TRUE(panel->ThumbnailMode);
+    TBitmap thumb;
+    InlinePreviewCache().GetThumbnail(Root + "Images/dot.bmp", panel->GetSelectedFolder(), thumb);
+    EXPECT_EQ(panel->ThumbHint(5, 5), u"dot.bmp\nSize: 8x8 pixels");
+    EXPECT_EQ(panel->ThumbHint(5, 200), u"");
+    EXPECT_EQ(panel->PreviewButton->Hint(), "Preview");
+}
+
+TEST_F(ClipLibraryTest, TheClipPopupHasAPreviewButtonBesideItsLabel) {
+    Options().ClipLib.ReplaceAsYouType = true;
+    Options().AsYouType = false;
+    Put("Letters/address.txt", "12 Main Street");
+    fs::create_directories(Root + "Lettuce");
+    TDoc& doc = Open("x");
+    CaretAt(doc, 0, 1);
+    TypeName(doc, "*addr");
+    ASSERT_TRUE(IsClipPopupShown());
+    TReplaceClipFileNameForm& popup = *ClipPopup();
+    const platform::TRect button = popup.PreviewBtnRect();
+    EXPECT_TRUE(popup.PreviewBtnShown());
+    EXPECT_EQ(popup.Width(), button.Right + 5);
+    EXPECT_EQ(button.Right - button.Left, 16);
+    platform::THintWindow& window = popup.Window();
+    EXPECT_EQ(window.OnHint(window, button.Left + 4, button.Top + 4), u"Preview");
+    EXPECT_EQ(window.OnHint(window, 4, 40), u"") << "the list has no hint";
+    Press(doc, kVkEscape);
+    TypeName(doc, "**let");
+    ASSERT_TRUE(IsClipPopupShown());
+    EXPECT_FALSE(ClipPopup()->PreviewBtnShown()) << "folders have no preview";
+    EXPECT_EQ(window.OnHint(window, button.Left + 4, button.Top + 4), u"");
 }
 
 TEST_F(ClipLibraryTest, ThePreviewerPaintsTheFirstPageAndTheCropKeepsTheContent) {

@@ -160,6 +160,36 @@ TEST_F(WindowArrangementTest, SideBySideSplitsTheAreaAndEndingRestoresTheWindows
     }
 }
 
+TEST_F(WindowArrangementTest, TheSideBySideWindowShowsPicturesWithHintsAndCheckedStates) {
+    constexpr int32_t kCmdSyncScroll = 90401;
+    Open("alpha");
+    Open("beta");
+    Settle();
+    Run(kCmdSideBySide);
+    ASSERT_NE(SideBySideToolbar(), nullptr);
+    const auto& buttons = SideBySideToolbar()->Buttons;
+    ASSERT_EQ(buttons.size(), 6u);
+    for (const TFloatingToolbar::TCommandButton& b : buttons) {
+        SCOPED_TRACE(b.Command);
+        // Tiling borrows the window menu's pictures; only closing has none.
+        EXPECT_EQ(b.Picture, b.Command != kCmdSideBySide);
+        if (b.Picture) {
+            EXPECT_TRUE(b.Button->Text().empty());
+            EXPECT_EQ(b.Button->Hint(), CommandManager().GetCommandHint(b.Command, kHintWithHotKey));
+            EXPECT_EQ(b.Button->Width(), 23);
+        } else {
+            EXPECT_EQ(b.Button->Text(), "Close Side by Side");
+        }
+    }
+    const TFloatingToolbar::TCommandButton& sync = buttons.front();
+    ASSERT_EQ(sync.Command, kCmdSyncScroll);
+    SideBySideToolbar()->UpdateButtons();
+    EXPECT_EQ(sync.Button->Down(), CommandManager().IsCommandChecked(kCmdSyncScroll));
+    SideBySideToolbar()->ButtonClick(kCmdSyncScroll);
+    EXPECT_EQ(sync.Button->Down(), CommandManager().IsCommandChecked(kCmdSyncScroll)) << "follows the toggle";
+    Run(kCmdSideBySide);
+}
+
 TEST_F(WindowArrangementTest, SwitchingPairsKeepsTheFirstSavedStateAndClosingEndsIt) {
     TDoc& a = Open("alpha");
     TDoc& b = Open("beta");
