@@ -1,8 +1,8 @@
 #include "commands/MenuCustomizeForm.h"
 
 #include "commands/CommandManager.h"
-#include "commands/FormControls.h"
 #include "commands/CommandShellServices.h"
+#include "commands/FormControls.h"
 #include "commands/HotKeys.h"
 #include "commands/ToolbarCustomizeForm.h"
 #include "files/FileServices.h"

@@ -6,6 +6,8 @@
 #include "editing/EditOperations.h"
 #include "editing/OperationEntry.h"
 #include "editing/Operations.h"
+#include "files/FormatCodes.h"
+#include "foundation/dialogs/FilePreview.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/system/Files.h"
 #include "foundation/text/TextUtils.h"
@@ -17,13 +19,11 @@
 #include "platform/Image.h"
 #include "platform/Screen.h"
 #include "platform/WorkArea.h"
-#include "files/FormatCodes.h"
-#include "foundation/dialogs/FilePreview.h"
 #include "shell/ClipLibPanel.h"
 #include "shell/ControlBoard.h"
-#include "shell/DocPreviewer.h"
 #include "shell/DocDispatcher.h"
 #include "shell/DocForm.h"
+#include "shell/DocPreviewer.h"
 #include "shell/MainForm.h"
 
 #include <algorithm>

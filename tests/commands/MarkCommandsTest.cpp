@@ -3,11 +3,11 @@
 #include "commands/EditCommands.h"
 #include "commands/ParagraphCommands.h"
 #include "document/Fields.h"
-#include "document/Paragraph.h"
-#include "editing/Operations.h"
 #include "document/ParStream.h"
+#include "document/Paragraph.h"
 #include "editing/EditOperations.h"
 #include "editing/OperationEntry.h"
+#include "editing/Operations.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "language/OverusedWordsForm.h"
 
