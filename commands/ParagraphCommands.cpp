@@ -93,7 +93,7 @@ int32_t SwitchedSlot(int32_t current, bool brush) {
 // A list of the document formatted like the given one (start numbers too)
 // that no style controls; else a copy of it added to the document.
 TAutoListHandle DocumentListLike(TDoc& doc, const TAutoList& list, TDoc* owner, bool withPictures) {
-    if (const TAutoListHandle equal = FindEqualUnstyledList(doc, list); equal != kNoAutoList)
+    if (const TAutoListHandle equal = FindEqualUnstyledList(doc, list, owner); equal != kNoAutoList)
         return equal;
     auto copy = std::make_unique<TAutoList>();
     if (withPictures && owner && owner != &doc)

@@ -317,7 +317,7 @@ TListForm::TListForm(TListDialogChoice& choice, TDoc& doc, const std::string& ca
         if (real && given->Kind() == k) {
             m_working[size_t(k)] = CopyListLevels(*given);
         } else if (const int32_t entry = gallery.DefaultEntry(k); entry >= 0) {
-            m_working[size_t(k)] = CopyListLevels(gallery.Entry(entry));
+            m_working[size_t(k)] = CopyListWithPictures(gallery.Entry(entry), gallery.Document(), m_doc);
         } else {
             m_working[size_t(k)] = std::make_unique<TAutoList>();
         }
@@ -759,7 +759,8 @@ bool TListForm::CommandEnabled(int32_t command) const {
             return false;
         if (index < 0)
             return hasList;
-        return !hasList || !AutoListsEqual(*m_current, gallery.Entry(index), TStartNumbers::Compare);
+        return !hasList || !AutoListsEqual(*m_current, gallery.Entry(index), TStartNumbers::Compare, &m_doc,
+                                            &gallery.Document());
     case kCmdEditFormat:
     case kCmdDeleteFormat:
         return entry;
@@ -790,8 +791,10 @@ void TListForm::LoadCell(int32_t cell) {
         m_associated = nullptr;
     } else {
         const TAutoList& entry = ListGallery().Entry(index);
+        // The gallery's pictures are copied: the working lists use the
+        // dialog's document.
         TAutoList& copy = *m_working[size_t(entry.Kind())];
-        copy.AssignLevels(entry);
+        copy.AssignLevels(*CopyListWithPictures(entry, ListGallery().Document(), m_doc));
         m_current = &copy;
         if (entry.Kind() == 2)
             for (int32_t i = 0; i < kListLevelCount; ++i)
@@ -858,7 +861,7 @@ void TListForm::EditInNestedDialog(bool newFormat) {
         !choice.Chosen)
         return;
     if (newFormat) {
-        const int32_t at = gallery.Add(*choice.Chosen);
+        const int32_t at = gallery.Add(*choice.Chosen, gallery.Document());
         m_galleryChanged = true;
         Refresh();
         const auto it = std::find(m_cells.begin(), m_cells.end(), at);
@@ -882,7 +885,7 @@ void TListForm::RunCommand(int32_t command) {
     case kCmdAddToGallery: {
         if (!m_current || m_current == kMixedList || !ValidateLevelEdits())
             return;
-        if (const int32_t same = GalleryIndexOfSameList(*m_current); same >= 0) {
+        if (const int32_t same = GalleryIndexOfSameList(*m_current, &m_doc); same >= 0) {
             const auto it = std::find(m_cells.begin(), m_cells.end(), same);
             if (it != m_cells.end())
                 SelectCell(int32_t(it - m_cells.begin()));
@@ -892,7 +895,7 @@ void TListForm::RunCommand(int32_t command) {
                                kMsgConfirm, kButtonsYesNo) != kResultYes)
                 return;
         }
-        const int32_t at = gallery.Add(*m_current);
+        const int32_t at = gallery.Add(*m_current, m_doc);
         m_galleryChanged = true;
         Refresh();
         const auto it = std::find(m_cells.begin(), m_cells.end(), at);

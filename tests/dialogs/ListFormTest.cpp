@@ -1,5 +1,6 @@
 // The Lists dialog as the program installs it, worked by a script in the
 // user's place; messages are recorded and answered by the test.
+#include "dialogs/formatting/InsertSymbolFrm.h"
 #include "dialogs/styles/ListDialogs.h"
 #include "dialogs/styles/ListForm.h"
 #include "dialogs/styles/ListGallery.h"
@@ -47,6 +48,7 @@ protected:
         SetMessageDialog(nullptr);
         Doc.reset();
         FreeListGallery();
+        FreeInsertSymbolForm();
         SharedServicesTest::TearDown();
     }
 
@@ -331,18 +333,28 @@ TEST_F(ListFormTest, BulletSymbolAndPictureSize) {
     TListLevel level;
     level.NumberFormat = 23;
     level.PictureBullet = 3;
-    std::string shown;
-    SetDialogFormScript([&shown](TForm& form) {
-        auto& input = dynamic_cast<TStrEditForm&>(form);
-        shown = input.StrEdt->Text();
-        input.StrEdt->SetText("U+2022");
-        input.ButtonRow->ButtonsByKind[kDlgOK]->Click();
-        return input.ModalResult();
+    // The symbols window picks the character, in the level's font ("Arial"
+    // while it has none).
+    std::string face;
+    SetDialogFormScript([&face](TForm& form) {
+        auto& w = dynamic_cast<TInsertSymbolForm&>(form);
+        face = w.CharMap->FaceName;
+        w.CodeEdt->SetWideText(u"8226");
+        w.InsertBtnClick();
+        return w.ModalResult();
     });
     ASSERT_TRUE(ChooseLevelBulletSymbol(level));
-    EXPECT_EQ(shown, "U+0020") << "an empty text starts at the space";
+    EXPECT_EQ(face, "Arial");
     EXPECT_EQ(level.LevelText, u"\u2022");
     EXPECT_EQ(level.PictureBullet, kNoObject) << "back to a character bullet";
+    const std::u16string chosen = level.LevelText;
+    SetDialogFormScript([](TForm& form) {
+        auto& w = dynamic_cast<TInsertSymbolForm&>(form);
+        w.CloseBtnClick();
+        return w.ModalResult();
+    });
+    EXPECT_FALSE(ChooseLevelBulletSymbol(level)) << "cancelled";
+    EXPECT_EQ(level.LevelText, chosen);
 
     TAutoList list;
     list.SingleLevel = 1;
