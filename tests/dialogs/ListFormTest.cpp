@@ -265,6 +265,38 @@ TEST_F(ListFormTest, GalleryCommandsOfTheLowerHalf) {
     EXPECT_FALSE(choice.Chosen);
 }
 
+// A cut-off list under the mouse offers its whole view; one that fits does not.
+TEST_F(ListFormTest, ACutOffListShowsWholeUnderTheMouse) {
+    auto outline = CopyListLevels(ListGallery().Entry(15));
+    TListDialogChoice choice;
+    choice.List = outline.get();
+    choice.Level = 6;
+    Run(choice, kFull, [](TListForm& f) {
+        f.PreviewPntBx->Render();
+        f.LstBx->Render();
+        f.HoverPreview(*f.LstBx, 10, 10);
+        EXPECT_TRUE(!f.FullPreviewBtn || !f.FullPreviewBtn->Visible()) << "the no-list cell is never cut off";
+
+        f.HoverPreview(*f.PreviewPntBx, 10, 10);
+        EXPECT_TRUE(f.FullPreviewBtn && f.FullPreviewBtn->Visible()) << "nine levels do not fit the preview";
+        if (!f.FullPreviewBtn)
+            return uint16_t(2);
+        EXPECT_EQ(f.FullPreviewBtn->Left(), f.PreviewPntBx->Left() + f.PreviewPntBx->Width() - 30);
+        EXPECT_EQ(f.FullPreviewBtn->Top(), f.PreviewPntBx->Top() + f.PreviewPntBx->Height() - 30);
+        f.FullPreviewBtn->Click();
+        EXPECT_FALSE(f.FullPreviewBtn->Visible());
+        const THintWindow* full = f.FullPreview();
+        EXPECT_TRUE(full && full->Visible());
+        if (full) {
+            EXPECT_GT(full->Height(), f.PreviewPntBx->Height()) << "as tall as all nine levels";
+            EXPECT_GT(full->PaintCount(), 0);
+        }
+        f.PreviewPntBx->OnMouseDown(*f.PreviewPntBx, 5, 5);
+        EXPECT_FALSE(full && full->Visible()) << "a click puts it away";
+        return uint16_t(2);
+    });
+}
+
 TEST_F(ListFormTest, AssociatedStyleListTakesTheEditedLevels) {
     auto shared = CopyListLevels(ListGallery().Entry(15));
     auto other = CopyListLevels(ListGallery().Entry(17));
