@@ -13,7 +13,6 @@
 #include "document/Styles.h"
 #include "editing/EditOperations.h"
 #include "editing/ListCommands.h"
-#include "editing/ObjectMemory.h"
 #include "editing/OperationEntry.h"
 #include "foundation/sound/Sounds.h"
 
@@ -95,15 +94,7 @@ int32_t SwitchedSlot(int32_t current, bool brush) {
 TAutoListHandle DocumentListLike(TDoc& doc, const TAutoList& list, TDoc* owner, bool withPictures) {
     if (const TAutoListHandle equal = FindEqualUnstyledList(doc, list, owner); equal != kNoAutoList)
         return equal;
-    auto copy = std::make_unique<TAutoList>();
-    if (withPictures && owner && owner != &doc)
-        copy->AssignWithPictures(list, [&doc, owner](TObjectHandle picture) {
-            TDocObject* object = owner->Objects.Get(picture);
-            return object ? CopyObject(doc, *object) : kNoObject;
-        });
-    else
-        copy->AssignLevels(list);
-    return doc.Lists.Add(std::move(copy));
+    return doc.Lists.Add(CopyListIntoDocument(list, withPictures ? owner : nullptr, doc));
 }
 
 // Bullets, Numbering and Outline list work as switches: the gallery's list

@@ -1,4 +1,5 @@
 #include "editing/ListCommands.h"
+#include "editing/ObjectMemory.h"
 
 #include "document/AutoLists.h"
 #include "document/Document.h"
@@ -665,6 +666,19 @@ bool ListInSelection(const TDoc& doc, TAutoListHandle list, int32_t level) {
             return false;
     }
     return any;
+}
+
+std::unique_ptr<TAutoList> CopyListIntoDocument(const TAutoList& list, const TDoc* owner, TDoc& target) {
+    auto copy = std::make_unique<TAutoList>();
+    if (!owner || owner == &target) {
+        copy->AssignLevels(list);
+        return copy;
+    }
+    copy->AssignWithPictures(list, [owner, &target](TObjectHandle picture) {
+        TDocObject* object = owner->Objects.Get(picture);
+        return object ? CopyObject(target, *object) : kNoObject;
+    });
+    return copy;
 }
 
 TAutoListHandle FindEqualUnstyledList(const TDoc& doc, const TAutoList& list, const TDoc* owner) {

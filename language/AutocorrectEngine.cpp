@@ -774,21 +774,6 @@ TAutoListGallerySource& GallerySource() {
 
 bool IsListSeparator(uint8_t c) { return c == ' ' || c == kCodeTab; }
 
-// A document copy of a gallery list: its picture bullets, objects of the
-// gallery's document, are copied into this one.
-std::unique_ptr<TAutoList> TakeGalleryList(TDoc& doc, const TAutoList& list, const TDoc* owner) {
-    auto copy = std::make_unique<TAutoList>();
-    if (!owner || owner == &doc) {
-        copy->AssignLevels(list);
-        return copy;
-    }
-    copy->AssignWithPictures(list, [&doc, owner](TObjectHandle picture) {
-        TDocObject* object = owner->Objects.Get(picture);
-        return object ? CopyObject(doc, *object) : kNoObject;
-    });
-    return copy;
-}
-
 // The picture whose item stands at the paragraph's first character.
 TObjectHandle PictureAtStart(TRun& r) {
     if (r.At(0) != kCodePicture)
@@ -828,7 +813,7 @@ std::unique_ptr<TAutoList> ListForTypedPicture(TRun& r, int32_t& typed) {
     if (gallery.empty())
         return nullptr;
     gallery.front()->Levels[0].PictureBullet = kNoObject;
-    std::unique_ptr<TAutoList> list = TakeGalleryList(r.Doc, *gallery.front(), owner);
+    std::unique_ptr<TAutoList> list = CopyListIntoDocument(*gallery.front(), owner, r.Doc);
     list->Levels[0].PictureBullet = CopyObject(r.Doc, *picture);
     return list;
 }
@@ -945,7 +930,7 @@ TAutoListHandle ListForTypedNumber(TRun& r) {
             }
         pick = i < gallery.size() ? i : 0;
     }
-    std::unique_ptr<TAutoList> list = TakeGalleryList(doc, *gallery[pick], owner);
+    std::unique_ptr<TAutoList> list = CopyListIntoDocument(*gallery[pick], owner, doc);
     TListLevel& level = list->Levels[0];
     level.StartNumber = chosen->Start;
     level.NumberFormat = chosen->Format;
@@ -980,7 +965,7 @@ void RunAutoLists(TRun& r) {
             bullet = true;
             handle = FindEqualUnstyledList(doc, *typedList, owner);
             if (handle == kNoAutoList)
-                handle = doc.Lists.Add(TakeGalleryList(doc, *typedList, owner));
+                handle = doc.Lists.Add(CopyListIntoDocument(*typedList, owner, doc));
         }
         if (handle == kNoAutoList)
             handle = ListForTypedNumber(r);

@@ -2,7 +2,7 @@
 
 #include "document/DocObjects.h"
 #include "document/Document.h"
-#include "editing/ObjectMemory.h"
+#include "editing/ListCommands.h"
 #include "editing/PictureCommands.h"
 #include "files/PartExports.h"
 #include "files/RtfReader.h"
@@ -53,13 +53,8 @@ std::unique_ptr<TAutoList> CopyListLevels(const TAutoList& list) {
 }
 
 std::unique_ptr<TAutoList> CopyListWithPictures(const TAutoList& list, const TDoc& from, TDoc& to) {
-    auto copy = CopyListLevels(list);
-    if (&from == &to)
-        return copy;
-    copy->AssignWithPictures(list, [&from, &to](TObjectHandle picture) {
-        TDocObject* object = from.Objects.Get(picture);
-        return object ? CopyObject(to, *object) : kNoObject;
-    });
+    auto copy = CopyListIntoDocument(list, &from, to);
+    copy->Identifier = list.Identifier;
     return copy;
 }
 

@@ -4,11 +4,11 @@
 #include "commands/Toolbars.h"
 #include "document/DocObjects.h"
 #include "document/Document.h"
-#include "foundation/pictures/Png.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/ui/Menus.h"
 #include "platform/Menus.h"
 #include "support/SharedServicesFixture.h"
+#include "support/PictureSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -103,18 +103,6 @@ TEST_F(ListGalleryTest, QueriesByKindAndFormat) {
     copy->Levels[0].StartNumber = 4;
     EXPECT_EQ(GalleryIndexOfSameList(*copy), -1) << "start numbers count";
     EXPECT_STREQ(ListKindName(2), "outline");
-}
-
-std::vector<uint8_t> PngBytes(int32_t w, int32_t h, uint8_t shade) {
-    TBitmap b(w, h, TPixelFormat::pf24bit);
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w * 3; ++x)
-            b.ScanLine(y)[x] = static_cast<uint8_t>(x * 7 + y * 13 + shade);
-    TPNGImage png;
-    png.Assign(b);
-    std::vector<uint8_t> out;
-    png.SaveToStream(out);
-    return out;
 }
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
