@@ -6,6 +6,7 @@
 #include "dialogs/styles/ListGallery.h"
 
 #include "commands/CommandDialogServices.h"
+#include "document/DocObjects.h"
 #include "document/DocScript.h"
 #include "document/Document.h"
 #include "editing/ListCommands.h"
@@ -18,6 +19,8 @@
 #include "support/SharedServicesFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <filesystem>
 #include <fstream>
@@ -486,6 +489,36 @@ std::string WriteSmallPng() {
     for (size_t i = 0; i + 1 < hex.size(); i += 2)
         out.put(char(std::stoi(hex.substr(i, 2), nullptr, 16)));
     return path;
+}
+
+// A gallery entry's picture is the gallery document's: the list the dialog
+// hands back holds a copy in the dialog's document.
+TEST_F(ListFormTest, ALoadedGalleryPictureBulletComesWithItsPicture) {
+    TListGallery& g = ListGallery();
+    TDoc& galleryDoc = g.Document();
+    auto picture = std::make_unique<TDocPicture>(galleryDoc);
+    picture->Width = picture->Height = 150;
+    const std::vector<uint8_t> bytes = PngBytes(10, 10, 5);
+    picture->Picture->StoreData(bytes.data(), bytes.size());
+    auto entry = CopyListLevels(g.Entry(0));
+    entry->Levels[0].PictureBullet = galleryDoc.Objects.Add(std::move(picture));
+    const int32_t at = g.Add(*entry, galleryDoc);
+    const TDocObject* kept = galleryDoc.Objects.Get(g.Entry(at).Levels[0].PictureBullet);
+    ASSERT_NE(kept, nullptr);
+    TListDialogChoice choice;
+    ASSERT_TRUE(Run(choice, kFull, [at](TListForm& f) {
+        const auto& cells = f.Cells();
+        const auto it = std::find(cells.begin(), cells.end(), at);
+        EXPECT_NE(it, cells.end());
+        f.SelectCell(int32_t(it - cells.begin()));
+        f.RunCommand(9501);
+        return uint16_t(0);
+    }));
+    ASSERT_TRUE(choice.Chosen);
+    const TDocObject* bullet = Doc->Objects.Get(choice.Chosen->Levels[0].PictureBullet);
+    ASSERT_NE(bullet, nullptr) << "an object of the dialog's document";
+    EXPECT_NE(bullet, kept);
+    EXPECT_TRUE(PictureBulletsEqual(bullet, kept));
 }
 
 TEST_F(ListFormTest, PictureBulletComesFromTheFileAndIsDrawn) {
