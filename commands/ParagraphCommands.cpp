@@ -13,7 +13,6 @@
 #include "document/Styles.h"
 #include "editing/EditOperations.h"
 #include "editing/ListCommands.h"
-#include "editing/ObjectMemory.h"
 #include "editing/OperationEntry.h"
 #include "foundation/sound/Sounds.h"
 
@@ -93,17 +92,9 @@ int32_t SwitchedSlot(int32_t current, bool brush) {
 // A list of the document formatted like the given one (start numbers too)
 // that no style controls; else a copy of it added to the document.
 TAutoListHandle DocumentListLike(TDoc& doc, const TAutoList& list, TDoc* owner, bool withPictures) {
-    if (const TAutoListHandle equal = FindEqualUnstyledList(doc, list); equal != kNoAutoList)
+    if (const TAutoListHandle equal = FindEqualUnstyledList(doc, list, owner); equal != kNoAutoList)
         return equal;
-    auto copy = std::make_unique<TAutoList>();
-    if (withPictures && owner && owner != &doc)
-        copy->AssignWithPictures(list, [&doc, owner](TObjectHandle picture) {
-            TDocObject* object = owner->Objects.Get(picture);
-            return object ? CopyObject(doc, *object) : kNoObject;
-        });
-    else
-        copy->AssignLevels(list);
-    return doc.Lists.Add(std::move(copy));
+    return doc.Lists.Add(CopyListIntoDocument(list, withPictures ? owner : nullptr, doc));
 }
 
 // Bullets, Numbering and Outline list work as switches: the gallery's list

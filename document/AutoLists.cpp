@@ -1,5 +1,7 @@
 #include "document/AutoLists.h"
 
+#include "document/Document.h"
+#include "foundation/system/Files.h"
 #include "foundation/text/NumberText.h"
 #include "foundation/text/TextUtils.h"
 #include "platform/CodePage.h"
@@ -8,12 +10,21 @@
 
 namespace {
 
-bool LevelsEqual(const TListLevel& a, const TListLevel& b, TStartNumbers startNumbers) {
+bool PicturesEqual(TObjectHandle a, const TDoc* docA, TObjectHandle b, const TDoc* docB) {
+    if (!docA)
+        return a == b;
+    if (a == kNoObject || b == kNoObject)
+        return a == b;
+    return PictureBulletsEqual(docA->Objects.Get(a), docB->Objects.Get(b));
+}
+
+bool LevelsEqual(const TListLevel& a, const TListLevel& b, TStartNumbers startNumbers, const TDoc* docA,
+                 const TDoc* docB) {
     return (startNumbers == TStartNumbers::Ignore || a.StartNumber == b.StartNumber) &&
            a.NumberFormat == b.NumberFormat && a.MarkerFormat.Slot == b.MarkerFormat.Slot &&
            a.LevelParFormat.Slot == b.LevelParFormat.Slot && a.Alignment == b.Alignment &&
            a.LevelText == b.LevelText && a.Follow == b.Follow && a.NoRestart == b.NoRestart &&
-           a.Legal == b.Legal && PictureBulletsEqual(a.PictureBullet, b.PictureBullet);
+           a.Legal == b.Legal && PicturesEqual(a.PictureBullet, docA, b.PictureBullet, docB);
 }
 
 } // namespace
@@ -70,14 +81,27 @@ bool TAutoList::HasNoNumberedLevel() const {
     return true;
 }
 
-bool PictureBulletsEqual(TObjectHandle a, TObjectHandle b) { return a == b; }
+bool PictureBulletsEqual(const TDocObject* a, const TDocObject* b) {
+    if (!a || !b)
+        return a == b;
+    if (a == b)
+        return true;
+    if (!a->Picture || !b->Picture)
+        return false;
+    const std::string& fa = a->Picture->DataFileName();
+    const std::string& fb = b->Picture->DataFileName();
+    return !fa.empty() && !fb.empty() && SameFileContents(fa, fb);
+}
 
-bool AutoListsEqual(const TAutoList& a, const TAutoList& b, TStartNumbers startNumbers) {
+bool AutoListsEqual(const TAutoList& a, const TAutoList& b, TStartNumbers startNumbers, const TDoc* docA,
+                    const TDoc* docB) {
+    if (docA && !docB)
+        docB = docA;
     if (a.SingleLevel != b.SingleLevel)
         return false;
     for (int32_t level = a.LevelCount(); level-- > 0;)
         if (!LevelsEqual(a.Levels[static_cast<size_t>(level)], b.Levels[static_cast<size_t>(level)],
-                         startNumbers))
+                         startNumbers, docA, docB))
             return false;
     return true;
 }

@@ -88,12 +88,18 @@ public:
     bool HasNoNumberedLevel() const;
 };
 
-// Whether two picture bullets' pictures hold the same data.
-// FIXME: until the pictures compare their data, only the same object counts.
-bool PictureBulletsEqual(TObjectHandle a, TObjectHandle b);
+class TDoc;
+class TDocObject;
+
+// Both absent, or both present with data files of the same contents: a
+// picture copied into another document is still the same bullet.
+bool PictureBulletsEqual(const TDocObject* a, const TDocObject* b);
 
 enum class TStartNumbers { Compare, Ignore };
-bool AutoListsEqual(const TAutoList& a, const TAutoList& b, TStartNumbers startNumbers);
+// docA and docB own the lists' picture bullets (docB defaults to docA).
+// Without a document only the same handle counts as the same picture.
+bool AutoListsEqual(const TAutoList& a, const TAutoList& b, TStartNumbers startNumbers,
+                    const TDoc* docA = nullptr, const TDoc* docB = nullptr);
 
 // The marker of a paragraph at the level: the level text with each
 // placeholder replaced by the number of its level (numbers holds the current

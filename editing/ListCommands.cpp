@@ -1,4 +1,5 @@
 #include "editing/ListCommands.h"
+#include "editing/ObjectMemory.h"
 
 #include "document/AutoLists.h"
 #include "document/Document.h"
@@ -667,10 +668,23 @@ bool ListInSelection(const TDoc& doc, TAutoListHandle list, int32_t level) {
     return any;
 }
 
-TAutoListHandle FindEqualUnstyledList(const TDoc& doc, const TAutoList& list) {
+std::unique_ptr<TAutoList> CopyListIntoDocument(const TAutoList& list, const TDoc* owner, TDoc& target) {
+    auto copy = std::make_unique<TAutoList>();
+    if (!owner || owner == &target) {
+        copy->AssignLevels(list);
+        return copy;
+    }
+    copy->AssignWithPictures(list, [owner, &target](TObjectHandle picture) {
+        TDocObject* object = owner->Objects.Get(picture);
+        return object ? CopyObject(target, *object) : kNoObject;
+    });
+    return copy;
+}
+
+TAutoListHandle FindEqualUnstyledList(const TDoc& doc, const TAutoList& list, const TDoc* owner) {
     for (TAutoListHandle h = 1; h < doc.Lists.End(); ++h)
         if (const TAutoList* other = doc.Lists.Get(h);
-            other && !StyleUsesList(doc, h) && AutoListsEqual(*other, list, TStartNumbers::Compare))
+            other && !StyleUsesList(doc, h) && AutoListsEqual(*other, list, TStartNumbers::Compare, &doc, owner ? owner : &doc))
             return h;
     return kNoAutoList;
 }
@@ -711,7 +725,7 @@ TAutoListHandle FindEquivalentList(const TDoc& doc, TAutoListHandle handle, cons
         if (c == kNoAutoList || inside(p) || refused.count(c))
             return kNoAutoList;
         const TAutoList& other = *doc.Lists.Get(c);
-        if (AutoListsEqual(other, *list, TStartNumbers::Compare) && !StyleUsesList(doc, c) &&
+        if (AutoListsEqual(other, *list, TStartNumbers::Compare, &doc) && !StyleUsesList(doc, c) &&
             ListIsNear(doc, other, c, whole))
             return c;
         refused.insert(c);

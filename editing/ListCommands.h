@@ -80,7 +80,12 @@ bool ListInSelection(const TDoc& doc, TAutoListHandle list, int32_t level);
 bool StyleUsesList(const TDoc& doc, TAutoListHandle list);
 // A list of the document formatted like the given one, start numbers too,
 // that no style controls; none when there is no such list.
-TAutoListHandle FindEqualUnstyledList(const TDoc& doc, const TAutoList& list);
+// The owner holds the list's picture bullets (the document itself by default).
+TAutoListHandle FindEqualUnstyledList(const TDoc& doc, const TAutoList& list, const TDoc* owner = nullptr);
+// A copy of the list's levels for the target document: its picture bullets,
+// objects of the owner, are copied into the target (shared when the owner is
+// the target or null).
+std::unique_ptr<TAutoList> CopyListIntoDocument(const TAutoList& list, const TDoc* owner, TDoc& target);
 // An equal list near the fragments that their paragraphs may join; none
 // when there is none.
 TAutoListHandle FindEquivalentList(const TDoc& doc, TAutoListHandle list, const std::vector<TFragment>& fragments);

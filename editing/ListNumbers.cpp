@@ -13,6 +13,7 @@
 #include "document/PostActions.h"
 #include "editing/EditOperations.h"
 #include "editing/ListCommands.h"
+#include "editing/ObjectMemory.h"
 #include "editing/OperationEntry.h"
 #include "editing/Primitives.h"
 #include "platform/CodePage.h"
@@ -440,10 +441,24 @@ void ConvertListNumbersToText(TDoc& doc, int32_t list) {
         TStreamWalker walker(label->Stream);
         TStreamElement e;
         while (walker.Next(e)) {
-            // FIXME: a picture bullet becomes a copy of its picture once
-            // objects can be copied; until then it is left out.
-            if (e.IsItem && e.Kind == kItemPicture)
+            // The bullet stays with its list: the text gets a copy of the
+            // picture at the size the label shows it.
+            if (e.IsItem && e.Kind == kItemPicture) {
+                TDocObject* source = doc.Objects.Get(e.Value);
+                if (!source)
+                    continue;
+                int32_t horizontal = 0, vertical = 0;
+                const bool scaled = PictureBulletScale(doc.Par(p), horizontal, vertical);
+                const TObjectHandle copy = CopyObject(doc, *source);
+                if (TDocObject* made = doc.Objects.Get(copy); made && scaled) {
+                    made->UniformScale = 0;
+                    made->HorizontalScale = horizontal;
+                    made->VerticalScale = vertical;
+                }
+                AppendObjectRecord(stream, kItemPicture, static_cast<uint32_t>(copy));
+                ++added;
                 continue;
+            }
             stream.Append(label->Stream.Data() + e.Offset, e.Length);
             added += e.IsItem ? (IsCharacterKind(e.Kind) ? 1 : 0) : e.Length;
         }

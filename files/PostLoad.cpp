@@ -395,7 +395,8 @@ void FixUpImportedLists(TDocReadContext& context) {
         if (list->IsSingleLevel() && list->Levels[0].NumberFormat > kFormatLeadingZero) {
             for (TAutoListHandle e = 1; e < h; ++e) {
                 const TAutoList* earlier = doc.Lists.Get(e);
-                if (earlier && !mergedInto.count(e) && AutoListsEqual(*earlier, *list, TStartNumbers::Compare)) {
+                if (earlier && !mergedInto.count(e) &&
+                    AutoListsEqual(*earlier, *list, TStartNumbers::Compare, &doc)) {
                     mergedInto[h] = e;
                     break;
                 }

@@ -1,6 +1,7 @@
 #include "language/AutocorrectEngine.h"
 
 #include "document/AutoLists.h"
+#include "document/DocObjects.h"
 #include "document/DocFlags.h"
 #include "document/Document.h"
 #include "document/Fields.h"
@@ -11,6 +12,7 @@
 #include "editing/FormatCommands.h"
 #include "editing/Hyperlinks.h"
 #include "editing/ListCommands.h"
+#include "editing/ObjectMemory.h"
 #include "editing/OperationEntry.h"
 #include "editing/Primitives.h"
 #include "editing/Typing.h"
@@ -775,9 +777,53 @@ TAutoListGallerySource& GallerySource() {
 
 bool IsListSeparator(uint8_t c) { return c == ' ' || c == kCodeTab; }
 
+// The picture whose item stands at the paragraph's first character.
+TObjectHandle PictureAtStart(TRun& r) {
+    if (r.At(0) != kCodePicture)
+        return kNoObject;
+    TStreamWalker walker(r.Par().Stream, r.Par().StreamOffsetOfChar(0));
+    TStreamElement e;
+    while (walker.Next(e)) {
+        if (!e.IsItem)
+            return kNoObject;
+        if (e.Kind == kItemPicture)
+            return r.Doc.Objects.Get(e.Value) ? static_cast<TObjectHandle>(e.Value) : kNoObject;
+        if (IsCharacterKind(e.Kind))
+            return kNoObject;
+    }
+    return kNoObject;
+}
+
+// A bulleted list whose bullet is a copy of the small picture at the
+// paragraph's start (the picture in the text goes, and the undo step that
+// keeps it frees it with the step); null when the start is no such picture.
+// `typed` is the count of characters the picture and its separator take.
+std::unique_ptr<TAutoList> ListForTypedPicture(TRun& r, int32_t& typed) {
+    typed = IsListSeparator(r.At(1)) ? 2 : 1;
+    if (typed >= r.End() || !IsAlnumW(r.Doc.CharAtWide(r.Pos.Par, typed)))
+        return nullptr;
+    TDocObject* picture = r.Doc.Objects.Get(PictureAtStart(r));
+    if (!picture || picture->UniformScale)
+        return nullptr;
+    int32_t horizontal = 100, vertical = 100;
+    picture->GetScale(horizontal, vertical);
+    if (int64_t(picture->Width) * horizontal / 100 > 1440 || int64_t(picture->Height) * vertical / 100 > 1440)
+        return nullptr;
+    if (!GallerySource())
+        return nullptr;
+    const TDoc* owner = nullptr;
+    std::vector<std::unique_ptr<TAutoList>> gallery = GallerySource()(0, owner);
+    if (gallery.empty())
+        return nullptr;
+    gallery.front()->Levels[0].PictureBullet = kNoObject;
+    std::unique_ptr<TAutoList> list = CopyListIntoDocument(*gallery.front(), owner, r.Doc);
+    list->Levels[0].PictureBullet = CopyObject(r.Doc, *picture);
+    return list;
+}
+
 // A bulleted list for the typed bullet at the paragraph's start; null when
 // the start is no typed bullet.
-std::unique_ptr<TAutoList> ListForTypedBullet(TRun& r) {
+std::unique_ptr<TAutoList> ListForTypedBullet(TRun& r, const TDoc*& owner) {
     const int32_t end = r.End();
     if (end < 3 || !IsListSeparator(r.At(1)) || !IsAlnumW(r.Doc.CharAtWide(r.Pos.Par, 2)))
         return nullptr;
@@ -794,11 +840,15 @@ std::unique_ptr<TAutoList> ListForTypedBullet(TRun& r) {
     // The gallery is copied only once the start is a typed bullet.
     if (!GallerySource())
         return nullptr;
-    std::vector<std::unique_ptr<TAutoList>> gallery = GallerySource()(0);
+    std::vector<std::unique_ptr<TAutoList>> gallery = GallerySource()(0, owner);
     if (gallery.empty())
         return nullptr;
     std::unique_ptr<TAutoList> list = std::move(gallery.front());
     TListLevel& level = list->Levels[0];
+    // A typed character takes the place of a gallery picture; "*" keeps
+    // the gallery's bullet, picture or not.
+    if (first != '*')
+        level.PictureBullet = kNoObject;
     if (privateUse || symbol) {
         level.LevelText = std::u16string(1, wide);
         TCharFormat at;
@@ -865,7 +915,8 @@ TAutoListHandle ListForTypedNumber(TRun& r) {
     }
     if (!chosen || !GallerySource())
         return kNoAutoList;
-    std::vector<std::unique_ptr<TAutoList>> gallery = GallerySource()(1);
+    const TDoc* owner = nullptr;
+    std::vector<std::unique_ptr<TAutoList>> gallery = GallerySource()(1, owner);
     if (gallery.empty())
         return kNoAutoList;
     size_t pick = 0;
@@ -882,7 +933,7 @@ TAutoListHandle ListForTypedNumber(TRun& r) {
             }
         pick = i < gallery.size() ? i : 0;
     }
-    std::unique_ptr<TAutoList> list = std::move(gallery[pick]);
+    std::unique_ptr<TAutoList> list = CopyListIntoDocument(*gallery[pick], owner, doc);
     TListLevel& level = list->Levels[0];
     level.StartNumber = chosen->Start;
     level.NumberFormat = chosen->Format;
@@ -901,18 +952,30 @@ void RunAutoLists(TRun& r) {
         return;
     TAutoListHandle handle = kNoAutoList;
     bool bullet = false;
-    if (std::unique_ptr<TAutoList> list = ListForTypedBullet(r)) {
-        bullet = true;
-        handle = FindEqualUnstyledList(doc, *list);
-        if (handle == kNoAutoList)
-            handle = doc.Lists.Add(std::move(list));
-    }
-    if (handle == kNoAutoList)
-        handle = ListForTypedNumber(r);
-    if (handle == kNoAutoList)
-        return;
-    AutocorrectReport().Word = r.Bytes(0, std::min(end, 2));
+    int32_t pictureTyped = 0;
     const int32_t before = doc.Par(par).CharCount();
+    if (std::unique_ptr<TAutoList> list = ListForTypedPicture(r, pictureTyped)) {
+        AutocorrectReport().Word = r.Bytes(0, pictureTyped);
+        DeleteText(doc, nullptr, r.PosAt(0), 0, r.PosAt(pictureTyped));
+        handle = FindEqualUnstyledList(doc, *list);
+        if (handle != kNoAutoList)
+            DeleteObject(doc, list->Levels[0].PictureBullet);
+        else
+            handle = doc.Lists.Add(std::move(list));
+    } else {
+        const TDoc* owner = nullptr;
+        if (std::unique_ptr<TAutoList> typedList = ListForTypedBullet(r, owner)) {
+            bullet = true;
+            handle = FindEqualUnstyledList(doc, *typedList, owner);
+            if (handle == kNoAutoList)
+                handle = doc.Lists.Add(CopyListIntoDocument(*typedList, owner, doc));
+        }
+        if (handle == kNoAutoList)
+            handle = ListForTypedNumber(r);
+        if (handle == kNoAutoList)
+            return;
+        AutocorrectReport().Word = r.Bytes(0, std::min(end, 2));
+    }
     const bool typing = r.Mode == TAutocorrectMode::Typing;
     TCompoundFragment work;
     work.SetSingle(par, 0, par, before);

@@ -76,8 +76,9 @@ bool IsAcceptedBySpellchecker(const std::string& word, int32_t languageId);
 // Copies of the list gallery's lists of a kind (0 bulleted, 1 numbered), the
 // kind's default entry first, for typed bullets and numbers that become
 // lists. The gallery belongs to the dialogs, which set the source; without
-// one no list is made.
-using TAutoListGallerySource = std::function<std::vector<std::unique_ptr<TAutoList>>(int32_t kind)>;
+// one no list is made. The copies' picture bullets are objects of `owner`.
+using TAutoListGallerySource = std::function<std::vector<std::unique_ptr<TAutoList>>(int32_t kind,
+                                                                                    const TDoc*& owner)>;
 void SetAutoListGallerySource(TAutoListGallerySource source);
 
 // Installs the routines of operations 27 and 28.

@@ -3,6 +3,7 @@
 #include "dialogs/misc/FieldForm.h"
 #include "dialogs/misc/FormPlacing.h"
 #include "document/CharFormats.h"
+#include "document/DocFlags.h"
 #include "document/Document.h"
 #include "document/Fields.h"
 #include "editing/EditOperations.h"
@@ -10,6 +11,9 @@
 #include "editing/OperationEntry.h"
 #include "editing/Operations.h"
 #include "editing/Primitives.h"
+#include "editing/ShellHooks.h"
+#include "files/FormatCodes.h"
+#include "files/OpenDriver.h"
 #include "foundation/dialogs/ExtDialogs.h"
 #include "foundation/dialogs/StrEdit.h"
 #include "foundation/settings/OptionsHolder.h"
@@ -93,8 +97,6 @@ THyperlinkForm::THyperlinkForm(TDoc& doc, TObjectHandle hyperlink)
     DeactivateBtn = Place(new TButton(this), this, 8, 214, 90, 24);
     DeactivateBtn->SetCaption("&Deactivate");
     BookmarkBtn->SetEnabled(!DocumentBookmarks(doc).empty());
-    // Reading another document's bookmarks needs the registry's headless loading.
-    OtherDocBtn->SetEnabled(false);
 
     const bool oneFragment = doc.Selection.Count() <= 1;
     if (m_hyperlink != kNoObject) {
@@ -182,6 +184,7 @@ THyperlinkForm::THyperlinkForm(TDoc& doc, TObjectHandle hyperlink)
         TargetEdt->SetText(name);
     };
     BookmarkBtn->OnClick = [this](TComponent* s) { BookmarkBtnClick(s); };
+    OtherDocBtn->OnClick = [this](TComponent*) { OtherDocBtnClick(); };
     DeactivateBtn->OnClick = [this](TComponent* s) { DeactivateBtnClick(s); };
     TargetEdt->SetFocus();
 }
@@ -190,6 +193,60 @@ void THyperlinkForm::BookmarkBtnClick(TComponent*) {
     std::string name;
     if (ChooseBookmark(DocumentBookmarks(m_doc), name))
         TargetEdt->SetText("#" + name);
+}
+
+namespace {
+
+// The file chosen last for a bookmark of another document, for this run.
+std::string& LastBookmarkFile() {
+    static std::string file;
+    return file;
+}
+
+} // namespace
+
+void THyperlinkForm::OtherDocBtnClick() {
+    TExOpenDialog dialog;
+    dialog.Title = "Open";
+    dialog.Filter = "All Files (*.*)|*.*";
+    dialog.Options |= kOfnFileMustExist;
+    if (!LastBookmarkFile().empty())
+        dialog.InitialDir = std::filesystem::path(LastBookmarkFile()).parent_path().string();
+    if (!dialog.Execute())
+        return;
+    const std::string file = dialog.FileName;
+    // An open document answers with what the user sees; another is read
+    // without a window and freed again.
+    std::unique_ptr<TDoc> loaded;
+    TDoc* doc = EditingShellHooks().FindOpenDocument ? EditingShellHooks().FindOpenDocument(file) : nullptr;
+    if (!doc) {
+        loaded = std::make_unique<TDoc>(THeadless::Yes);
+        loaded->SetFlag(kFlagSilent, true);
+        TDocOpeningOptions options;
+        options.Source = kSourceFile;
+        options.Format = kFormatDetect;
+        options.FileName = file;
+        if (!OpenDocument(*loaded, options))
+            return;
+        doc = loaded.get();
+    }
+    const std::vector<std::string> bookmarks = DocumentBookmarks(*doc);
+    if (bookmarks.empty()) {
+        ShowInfo("Sorry but this document contains no bookmarks.");
+        return;
+    }
+    std::string name;
+    if (!ChooseBookmark(bookmarks, name))
+        return;
+    LastBookmarkFile() = file;
+    std::string target = file;
+    if (RelativeChkBx->Checked() && !m_doc.FileName.empty()) {
+        std::error_code ec;
+        const auto relative = std::filesystem::relative(file, std::filesystem::path(m_doc.FileName).parent_path(), ec);
+        if (!ec && !relative.empty())
+            target = relative.string();
+    }
+    TargetEdt->SetText(target + "#" + name);
 }
 
 void THyperlinkForm::DeactivateBtnClick(TComponent*) {

@@ -29,6 +29,7 @@ public:
 
     bool DisplayTextFixed() const { return m_textFixed; }
     void BookmarkBtnClick(platform::TComponent* sender);
+    void OtherDocBtnClick();
     void DeactivateBtnClick(platform::TComponent* sender);
     // Runs the checks of OK; false keeps the dialog open.
     bool CheckAndApply();

@@ -1,5 +1,6 @@
 #include "dialogs/misc/NoteForms.h"
 
+#include "dialogs/formatting/InsertSymbolFrm.h"
 #include "dialogs/misc/FormPlacing.h"
 #include "document/Document.h"
 #include "document/Fields.h"
@@ -99,9 +100,12 @@ TFootnoteFrm::TFootnoteFrm(TDoc& doc, const TNoteSettings& footnotes, const TNot
         NumFmtCmbBx->AddItem(Wide(text + "..."), code);
     }
     AddLabel(this, "Custom mark:", 8, 164, 100);
-    CustomMarkEdt = Place(new TEdit(this), this, 110, 162, 130, 22);
+    CustomMarkEdt = Place(new TEdit(this), this, 110, 162, 70, 22);
     CustomMarkEdt->SetWideText(options.CustomMark);
-    FontBtn = Place(new TButton(this), this, 250, 162, 80, 24);
+    m_markFont = CustomMarkEdt->Font();
+    SymbolBtn = Place(new TButton(this), this, 186, 162, 68, 24);
+    SymbolBtn->SetCaption("&Symbol...");
+    FontBtn = Place(new TButton(this), this, 260, 162, 70, 24);
     FontBtn->SetCaption("F&ont...");
     // The note operations take the reference format from the document.
     FontBtn->SetEnabled(false);
@@ -121,6 +125,7 @@ TFootnoteFrm::TFootnoteFrm(TDoc& doc, const TNoteSettings& footnotes, const TNot
     if (reduced) {
         ConvertBtn->SetVisible(false);
         CustomMarkEdt->SetVisible(false);
+        SymbolBtn->SetVisible(false);
         ApplyToCmbBx->SetVisible(false);
     } else {
         uint8_t choice = applyTo;
@@ -139,6 +144,7 @@ TFootnoteFrm::TFootnoteFrm(TDoc& doc, const TNoteSettings& footnotes, const TNot
         ApplyToCmbBx->SetItemIndex(m_choices.empty() ? -1 : selected);
         if (doc.SelectionStory() != kStoryMain) {
             CustomMarkEdt->SetEnabled(false);
+            SymbolBtn->SetEnabled(false);
             if (TDlgButton* insert = ButtonRow->ButtonsByKind[kDlgOK])
                 insert->SetEnabled(false);
         }
@@ -154,6 +160,8 @@ TFootnoteFrm::TFootnoteFrm(TDoc& doc, const TNoteSettings& footnotes, const TNot
         b->OnChange = change;
     StartUpDnEdt->OnValueChanged = change;
     ConvertBtn->OnClick = [this](TComponent* s) { ConvertBtnClick(s); };
+    SymbolBtn->OnClick = [this](TComponent*) { SymbolBtnClick(); };
+    CustomMarkEdt->OnChange = [this](TComponent*) { CustomMarkTyped(); };
     auto insertOnDouble = [this](TComponent*) {
         TDlgButton* insert = ButtonRow->ButtonsByKind[kDlgOK];
         if (insert && insert->Showing() && insert->Enabled())
@@ -211,6 +219,31 @@ void TFootnoteFrm::ControlChange(TComponent* sender) {
     RefreshControls();
 }
 
+void TFootnoteFrm::SymbolBtnClick() {
+    TInternalOptions& o = Options().Internal;
+    std::string font = o.Ftn_CustomMarkFont;
+    const int32_t code = ChooseSymbol(font, o.Ftn_CustMarkSymb, nullptr, 1);
+    if (code < 32 || code > 0xFFFF)
+        return;
+    o.Ftn_CustomMarkFont = font;
+    o.Ftn_CustMarkSymb = code;
+    m_guard = true;
+    TFontSpec shown = m_markFont;
+    shown.Name = font;
+    CustomMarkEdt->SetFont(shown);
+    CustomMarkEdt->SetWideText(std::u16string(1, char16_t(code)));
+    m_guard = false;
+    m_symbolChosen = true;
+}
+
+// Typing makes the mark plain text again.
+void TFootnoteFrm::CustomMarkTyped() {
+    if (m_guard || !m_symbolChosen)
+        return;
+    m_symbolChosen = false;
+    CustomMarkEdt->SetFont(m_markFont);
+}
+
 void TFootnoteFrm::ConvertBtnClick(TComponent*) {
     if (!ShowConvertNotesDialog(m_doc))
         return;
@@ -261,6 +294,11 @@ uint8_t ShowNotesDialog(TDoc& doc, TNoteSettings& footnotes, TNoteSettings& endn
     if (!reduced) {
         options.CustomMark = form.CustomMark();
         options.SymbolFont.clear();
+        options.Language = 0;
+        if (form.SymbolChosen()) {
+            options.SymbolFont = Options().Internal.Ftn_CustomMarkFont;
+            options.Language = Options().Internal.Ftn_CustomMarkLang;
+        }
         applyTo = form.ApplyTo();
         NotesApplyTo() = applyTo;
     }

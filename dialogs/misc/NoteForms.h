@@ -30,6 +30,8 @@ public:
     const std::array<TCharFormat, 2>& ReferenceFormats() const { return m_refFormats; }
     uint8_t ApplyTo() const;
     std::u16string CustomMark() const;
+    // Whether the custom mark is a symbol chosen with "&Symbol...".
+    bool SymbolChosen() const { return m_symbolChosen; }
     uint8_t Result() const { return m_result; }
 
     platform::TRadioButton* FootnoteRBtn;
@@ -40,12 +42,15 @@ public:
     TUpDownEdit* StartUpDnEdt;
     platform::TComboBox* NumberingCmbBx;
     platform::TEdit* CustomMarkEdt;
+    platform::TButton* SymbolBtn;
     platform::TButton* FontBtn;
     platform::TButton* ConvertBtn;
     platform::TComboBox* ApplyToCmbBx;
 
     void ControlChange(platform::TComponent* sender);
     void ConvertBtnClick(platform::TComponent* sender);
+    void SymbolBtnClick();
+    void CustomMarkTyped();
     void DlgButtonClick(platform::TComponent* sender) override;
 
 private:
@@ -61,6 +66,8 @@ private:
     uint8_t m_result = kNotesCancelled;
     std::vector<uint8_t> m_choices;
     bool m_guard = false;
+    bool m_symbolChosen = false;
+    platform::TFontSpec m_markFont; // the custom-mark edit's font while typed
 };
 
 // The remembered "Apply changes to" choice (255 before the first use).

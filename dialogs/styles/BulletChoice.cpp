@@ -1,5 +1,7 @@
 #include "dialogs/styles/ListForm.h"
 
+#include "dialogs/formatting/InsertSymbolFrm.h"
+
 #include "document/DocObjects.h"
 #include "document/Document.h"
 #include "editing/PictureCommands.h"
@@ -31,45 +33,15 @@ std::string FaceOfSlot(int32_t entry) {
     return fonts.GetName(fonts.Entry(entry));
 }
 
-// The symbol picker: a character, typed or as U+hex, in a font.
-// FIXME: the Symbols & Characters window is not built; this asks for the
-// character in a one-line input instead.
-bool ChooseSymbol(std::string& face, char16_t& code) {
-    std::string text = "U+" + [code] {
-        char buffer[8];
-        std::snprintf(buffer, sizeof buffer, "%04X", unsigned(code));
-        return std::string(buffer);
-    }();
-    auto parse = [](const std::string& t, char16_t& out) {
-        if (t.size() > 2 && (t[0] == 'U' || t[0] == 'u') && t[1] == '+') {
-            char* end = nullptr;
-            const unsigned long v = std::strtoul(t.c_str() + 2, &end, 16);
-            if (!end || *end || v < 32 || v > 0xFFFF)
-                return false;
-            out = char16_t(v);
-            return true;
-        }
-        const std::u16string wide = Utf8ToWide(t);
-        if (wide.size() != 1 || wide[0] < 32)
-            return false;
-        out = wide[0];
-        return true;
-    };
-    char16_t parsed = code;
-    if (!InputString(text, "Symbol (" + face + ")", [&](const std::string& t) { return parse(t, parsed); }))
-        return false;
-    code = parsed;
-    return true;
-}
-
 } // namespace
 
 bool ChooseLevelBulletSymbol(TListLevel& level) {
     std::string face = FaceOfSlot(level.MarkerFormat[kCharFont]);
-    char16_t code = level.LevelText.empty() ? u' ' : level.LevelText[0];
-    if (!ChooseSymbol(face, code))
+    const int32_t current = level.LevelText.empty() ? 0 : int32_t(level.LevelText[0]);
+    const int32_t code = ChooseSymbol(face, current, nullptr, 1);
+    if (code <= 0 || code > 0xFFFF)
         return false;
-    level.LevelText = std::u16string(1, code);
+    level.LevelText = std::u16string(1, char16_t(code));
     level.MarkerFormat[kCharFont] =
         FontManager().FontIndex(face, platform::kCharsetDefault, TFontManager::TShortening::No);
     level.PictureBullet = kNoObject;

@@ -7,6 +7,8 @@
 #include "dialogs/formatting/FontFormatForm.h"
 #include "dialogs/formatting/ParFormatForm.h"
 #include "dialogs/styles/EditTabs.h"
+#include "dialogs/styles/ListForm.h"
+#include "dialogs/styles/ListGallery.h"
 #include "document/Document.h"
 #include "document/TabManager.h"
 #include "files/FileServices.h"
@@ -97,8 +99,7 @@ TEditStyleForm::TEditStyleForm(const TStyle& style, int32_t index, uint8_t flags
     TabsBtn->SetCaption("&Tabs...");
     ListBtn = Place(new TButton(this), this, 352, 110, 80, 24);
     ListBtn->SetCaption("&List...");
-    // FIXME: the lists dialog is not reachable from here yet.
-    ListBtn->SetEnabled(false);
+    ListBtn->SetEnabled(m_list.Document() != nullptr);
     AddLabel(this, this, "Description", 8, 128, 130);
     DescStrLbl = Place(new TLabel(this), this, 8, 146, 336, 60);
     DescStrLbl->SetWordWrap(true);
@@ -133,6 +134,24 @@ TEditStyleForm::TEditStyleForm(const TStyle& style, int32_t index, uint8_t flags
     FontBtn->OnClick = [this](TComponent*) { FontBtnClick(); };
     ParagraphBtn->OnClick = [this](TComponent*) { ParagraphBtnClick(); };
     TabsBtn->OnClick = [this](TComponent*) { TabsBtnClick(); };
+    ListBtn->OnClick = [this](TComponent*) { ListBtnClick(); };
+    // The Lists dialog may change shared lists in place: Cancel puts their
+    // levels back.
+    if (TDoc* doc = m_list.Document())
+        for (TAutoListHandle h = 1; h < doc->Lists.End(); ++h)
+            if (const TAutoList* list = doc->Lists.Get(h))
+                m_savedLists.emplace_back(h, CopyListLevels(*list));
+}
+
+TEditStyleForm::~TEditStyleForm() = default;
+
+void TEditStyleForm::RestoreLists() {
+    TDoc* doc = m_list.Document();
+    if (!doc)
+        return;
+    for (const auto& [handle, levels] : m_savedLists)
+        if (TAutoList* list = doc->Lists.Get(handle))
+            list->AssignLevels(*levels);
 }
 
 int TEditStyleForm::ItemOfIndex(const TComboBox& box, int32_t index) const {
@@ -220,6 +239,55 @@ void TEditStyleForm::ParagraphBtnClick() {
         return;
     format[kParStyle] = ownIndex;
     m_style->ParFormat = format;
+    FillControls();
+}
+
+void TEditStyleForm::ListBtnClick() {
+    TDoc* doc = m_list.Document();
+    if (!doc)
+        return;
+    TParFormat& format = m_style->ParFormat;
+    int32_t level = format[kParListLevel];
+    if (level == kUndefinedAttr)
+        level = m_style->IsHeading()                       ? m_style->BuiltInId - 1
+                : format[kParOutlineLevel] != kUndefinedAttr ? format[kParOutlineLevel]
+                                                             : 0;
+    TAutoList* own = m_style->HasList() ? doc->Lists.Get(format[kParList]) : nullptr;
+    TListDialogChoice choice;
+    choice.List = own;
+    choice.Level = std::clamp(level, 0, kListLevelCount - 1);
+    choice.StyleList = own;
+    choice.StyleName = m_style->DisplayName;
+    for (int32_t i = 0; i < m_list.Count(); ++i) {
+        const TStyle& other = m_list[i];
+        if (i == m_index || !other.HasList())
+            continue;
+        TAutoList* list = doc->Lists.Get(other.ParFormat[kParList]);
+        if (list && std::find(choice.StyleControlled.begin(), choice.StyleControlled.end(), list) ==
+                        choice.StyleControlled.end())
+            choice.StyleControlled.push_back(list);
+        choice.OtherStyles.push_back({other.DisplayName, list, std::max(0, other.ParFormat[kParListLevel])});
+    }
+    TGenerateListPreviewOptions options;
+    options.Style = m_style.get();
+    options.StyleIndex = m_index;
+    if (!ShowListDialog(choice, *doc, "List", &options, kListDlgLowerHalf | kListDlgNoListCell))
+        return;
+    TAutoListHandle handle = kNoAutoList;
+    if (choice.Associated) {
+        for (TAutoListHandle h = 1; h < doc->Lists.End() && handle == kNoAutoList; ++h)
+            if (doc->Lists.Get(h) == choice.Associated)
+                handle = h;
+    } else if (choice.Chosen) {
+        handle = doc->Lists.Add(std::move(choice.Chosen));
+    }
+    if (handle != kNoAutoList) {
+        format[kParList] = handle;
+        format[kParListLevel] = choice.Level;
+    } else {
+        format[kParList] = kNoAutoList;
+        format[kParListLevel] = kUndefinedAttr;
+    }
     FillControls();
 }
 
@@ -349,8 +417,10 @@ void TEditStyleForm::DlgButtonClick(TComponent* sender) {
 
 bool ShowEditStyleDialog(TStyle& style, int32_t index, uint8_t flags) {
     TEditStyleForm form(style, index, flags);
-    if (RunSmallDialog(form) != kResultOK)
+    if (RunSmallDialog(form) != kResultOK) {
+        form.RestoreLists();
         return false;
+    }
     style.Assign(form.Result());
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/AutoLists.h"
 #include "document/Styles.h"
 #include "foundation/ui/FormBase.h"
 #include "foundation/ui/KeyRouting.h"
@@ -7,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Flags of ShowEditStyleDialog.
@@ -18,6 +20,7 @@ constexpr uint8_t kEditStyleRename = 2;
 class TEditStyleForm : public TStdDlgForm {
 public:
     TEditStyleForm(const TStyle& style, int32_t index, uint8_t flags);
+    ~TEditStyleForm() override;
 
     const TStyle& Result() const { return *m_style; }
 
@@ -39,6 +42,9 @@ public:
     void FontBtnClick();
     void ParagraphBtnClick();
     void TabsBtnClick();
+    void ListBtnClick();
+    // Every list of the document back as the dialog found it.
+    void RestoreLists();
     void DlgButtonClick(platform::TComponent* sender) override;
 
 private:
@@ -54,6 +60,7 @@ private:
     int32_t m_index;
     std::vector<int32_t> m_derived;
     int32_t m_openingHotKey;
+    std::vector<std::pair<TAutoListHandle, std::unique_ptr<TAutoList>>> m_savedLists;
 };
 
 // Edits `style`, a copy of the style at `index` of its owner list; on OK the

@@ -81,8 +81,9 @@ int32_t SwapChoice(int32_t kind, int32_t entry) {
 }
 
 // Copies of the gallery's lists of a kind, its default entry first.
-std::vector<std::unique_ptr<TAutoList>> GalleryCopies(int32_t kind) {
+std::vector<std::unique_ptr<TAutoList>> GalleryCopies(int32_t kind, const TDoc*& owner) {
     TListGallery& gallery = ListGallery();
+    owner = &gallery.Document();
     std::vector<std::unique_ptr<TAutoList>> copies;
     const int32_t preferred = gallery.DefaultEntry(kind);
     if (preferred >= 0)

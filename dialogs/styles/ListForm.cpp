@@ -12,6 +12,7 @@
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/text/TextUtils.h"
 #include "foundation/ui/MessageBoxes.h"
+#include "platform/WorkArea.h"
 
 #include <algorithm>
 #include <cwctype>
@@ -136,6 +137,8 @@ TListForm::TListForm(TListDialogChoice& choice, TDoc& doc, const std::string& ca
     AddLabel(this, this, "Preview:", 8, 8);
     PreviewPntBx = Place(new TPaintBox(this), this, 8, 26, 150, 190);
     PreviewPntBx->OnPaint = [this](TPaintBox&, TDeviceContext& dc) { PaintPreview(dc); };
+    PreviewPntBx->OnMouseMove = [this](TPaintBox& box, int x, int y) { HoverPreview(box, x, y); };
+    PreviewPntBx->OnMouseDown = [this](TPaintBox&, int, int) { HideFullPreview(); };
 
     auto* kinds = Place(new TPanel(this), this, 168, 4, 356, 24);
     const char* const kindNames[] = {"Simple bulleted", "Simple numbered", "Outline"};
@@ -269,7 +272,11 @@ TListForm::TListForm(TListDialogChoice& choice, TDoc& doc, const std::string& ca
             LstBx->Invalidate();
         };
         LstBx->OnPaint = [this](TPaintBox&, TDeviceContext& dc) { PaintCells(dc); };
-        LstBx->OnMouseDown = [this](TPaintBox&, int x, int) { SelectCell(m_firstCell + x / kCellWidth); };
+        LstBx->OnMouseDown = [this](TPaintBox&, int x, int) {
+            HideFullPreview();
+            SelectCell(m_firstCell + x / kCellWidth);
+        };
+        LstBx->OnMouseMove = [this](TPaintBox& box, int x, int y) { HoverPreview(box, x, y); };
         LstBx->OnDblClick = [this](TComponent*) {
             RunCommand(m_lowerTab == 0 ? kCmdLoadFormat : kCmdAssociate);
         };
@@ -317,7 +324,7 @@ TListForm::TListForm(TListDialogChoice& choice, TDoc& doc, const std::string& ca
         if (real && given->Kind() == k) {
             m_working[size_t(k)] = CopyListLevels(*given);
         } else if (const int32_t entry = gallery.DefaultEntry(k); entry >= 0) {
-            m_working[size_t(k)] = CopyListLevels(gallery.Entry(entry));
+            m_working[size_t(k)] = CopyListWithPictures(gallery.Entry(entry), gallery.Document(), m_doc);
         } else {
             m_working[size_t(k)] = std::make_unique<TAutoList>();
         }
@@ -759,7 +766,8 @@ bool TListForm::CommandEnabled(int32_t command) const {
             return false;
         if (index < 0)
             return hasList;
-        return !hasList || !AutoListsEqual(*m_current, gallery.Entry(index), TStartNumbers::Compare);
+        return !hasList || !AutoListsEqual(*m_current, gallery.Entry(index), TStartNumbers::Compare, &m_doc,
+                                            &gallery.Document());
     case kCmdEditFormat:
     case kCmdDeleteFormat:
         return entry;
@@ -790,8 +798,10 @@ void TListForm::LoadCell(int32_t cell) {
         m_associated = nullptr;
     } else {
         const TAutoList& entry = ListGallery().Entry(index);
+        // The gallery's pictures are copied: the working lists use the
+        // dialog's document.
         TAutoList& copy = *m_working[size_t(entry.Kind())];
-        copy.AssignLevels(entry);
+        copy.AssignLevels(*CopyListWithPictures(entry, ListGallery().Document(), m_doc));
         m_current = &copy;
         if (entry.Kind() == 2)
             for (int32_t i = 0; i < kListLevelCount; ++i)
@@ -858,7 +868,7 @@ void TListForm::EditInNestedDialog(bool newFormat) {
         !choice.Chosen)
         return;
     if (newFormat) {
-        const int32_t at = gallery.Add(*choice.Chosen);
+        const int32_t at = gallery.Add(*choice.Chosen, gallery.Document());
         m_galleryChanged = true;
         Refresh();
         const auto it = std::find(m_cells.begin(), m_cells.end(), at);
@@ -882,7 +892,7 @@ void TListForm::RunCommand(int32_t command) {
     case kCmdAddToGallery: {
         if (!m_current || m_current == kMixedList || !ValidateLevelEdits())
             return;
-        if (const int32_t same = GalleryIndexOfSameList(*m_current); same >= 0) {
+        if (const int32_t same = GalleryIndexOfSameList(*m_current, &m_doc); same >= 0) {
             const auto it = std::find(m_cells.begin(), m_cells.end(), same);
             if (it != m_cells.end())
                 SelectCell(int32_t(it - m_cells.begin()));
@@ -892,7 +902,7 @@ void TListForm::RunCommand(int32_t command) {
                                kMsgConfirm, kButtonsYesNo) != kResultYes)
                 return;
         }
-        const int32_t at = gallery.Add(*m_current);
+        const int32_t at = gallery.Add(*m_current, m_doc);
         m_galleryChanged = true;
         Refresh();
         const auto it = std::find(m_cells.begin(), m_cells.end(), at);
@@ -992,8 +1002,7 @@ void TListForm::PaintPreview(TDeviceContext& dc) {
     const TRect all{0, 0, PreviewPntBx->Width(), PreviewPntBx->Height()};
     if (m_previews.empty())
         m_previews.resize(1);
-    const TGenerateListPreviewOptions options = OptionsFor(m_current, true);
-    DrawListPreview(m_current, m_level, m_doc, &m_previews[0], &options, 0, kFitPreviewRows, all, dc);
+    DrawRecord(0, dc, all, 0, kFitPreviewRows);
     dc.SetBrush(TBrush{TBrushStyle::Null});
     dc.SetPen(TPen{TPenStyle::Solid, 1, static_cast<TColorRef>(SystemColor(TSystemColor::ButtonShadow)) & 0xFFFFFF});
     dc.Rectangle(all);
@@ -1009,6 +1018,94 @@ void TListForm::PaintBullet(TDeviceContext& dc) {
     dc.Rectangle(TRect{0, 0, w, h});
 }
 
+void TListForm::DrawRecord(int32_t record, TDeviceContext& dc, const TRect& rect, uint32_t flags, int32_t rows) {
+    if (size_t(record) >= m_previews.size())
+        return;
+    ListPreviewInfo& info = m_previews[size_t(record)];
+    if (record == 0) {
+        const TGenerateListPreviewOptions options = OptionsFor(m_current, true);
+        DrawListPreview(m_current, m_level, m_doc, &info, &options, flags, rows, rect, dc);
+        return;
+    }
+    const int32_t c = record - 1;
+    const int32_t index = m_cells[size_t(c)];
+    info.ItemIndex = c;
+    const TAutoList* drawn = CellList(c);
+    const bool isCurrent = m_lowerTab == 1 && drawn == m_current;
+    TGenerateListPreviewOptions cellOptions =
+        OptionsFor(m_lowerTab == 1 ? m_choice.StyleControlled[size_t(index)] : drawn, isCurrent);
+    cellOptions.HideStyleNames = m_lowerTab == 0;
+    DrawListPreview(drawn, m_level, m_lowerTab == 0 ? ListGallery().Document() : m_doc, &info, &cellOptions, flags,
+                    rows, rect, dc);
+}
+
+void TListForm::HoverPreview(TPaintBox& box, int x, int y) {
+    int32_t record = -1;
+    TRect place{};
+    if (&box == PreviewPntBx) {
+        record = 0;
+        place = TRect{0, 0, box.Width(), box.Height()};
+    } else if (x >= 0 && y >= 0 && y < box.Height()) {
+        const int32_t c = m_firstCell + x / kCellWidth;
+        if (c < int32_t(m_cells.size()) && c < m_firstCell + kVisibleCells) {
+            record = c + 1;
+            const int32_t left = (c - m_firstCell) * kCellWidth;
+            place = TRect{left + 3, 3, left + kCellWidth - 3, box.Height() - 3};
+        }
+    }
+    const bool cut = record >= 0 && size_t(record) < m_previews.size() && m_previews[size_t(record)].Truncated;
+    if (!cut) {
+        if (FullPreviewBtn)
+            FullPreviewBtn->SetVisible(false);
+        m_hoverRecord = -1;
+        return;
+    }
+    // Made on first use, so that it lies above the boxes.
+    if (!FullPreviewBtn) {
+        FullPreviewBtn = Place(new TButton(this), this, 0, 0, 23, 23);
+        FullPreviewBtn->SetCaption("+");
+        FullPreviewBtn->OnClick = [this](TComponent*) { ShowFullPreview(); };
+    }
+    m_hoverRecord = record;
+    int sx = 0, sy = 0;
+    ClientOriginOnScreen(box, sx, sy);
+    m_hoverRect = TRect{sx + place.Left, sy + place.Top, sx + place.Right, sy + place.Bottom};
+    FullPreviewBtn->SetBounds(box.Left() + place.Right - 30, box.Top() + place.Bottom - 30, 23, 23);
+    FullPreviewBtn->SetVisible(true);
+}
+
+void TListForm::ShowFullPreview() {
+    if (m_hoverRecord < 0 || size_t(m_hoverRecord) >= m_previews.size())
+        return;
+    const int32_t record = m_hoverRecord;
+    const ListPreviewInfo info = m_previews[size_t(record)];
+    if (FullPreviewBtn)
+        FullPreviewBtn->SetVisible(false);
+    if (!m_fullPreview) {
+        m_fullPreview = std::make_unique<THintWindow>(nullptr);
+        m_fullPreview->Color = static_cast<uint32_t>(SystemColor(TSystemColor::Window)) & 0xFFFFFF;
+    }
+    const int w = info.FullWidth + 2, h = info.FullHeight + 2;
+    // Kept on the screen's work area, but never past its left or top edge.
+    const TScreenRect work = PrimaryWorkArea();
+    const int left = std::max(work.Left, std::min(m_hoverRect.Left - 1, work.Right - w));
+    const int top = std::max(work.Top, std::min(m_hoverRect.Top - 1, work.Bottom - h));
+    m_fullPreview->SetBounds(left, top, w, h);
+    m_fullPreview->OnPaint = [this, record, w, h](THintWindow&, TDeviceContext& dc) {
+        DrawRecord(record, dc, TRect{1, 1, w - 1, h - 1}, 0, kFitPreviewRows);
+        dc.SetBrush(TBrush{TBrushStyle::Null});
+        dc.SetPen(TPen{TPenStyle::Solid, 1, static_cast<TColorRef>(SystemColor(TSystemColor::WindowText)) & 0xFFFFFF});
+        dc.Rectangle(TRect{0, 0, w, h});
+    };
+    m_fullPreview->ShowNoActivate();
+    m_fullPreview->Repaint();
+}
+
+void TListForm::HideFullPreview() {
+    if (m_fullPreview)
+        m_fullPreview->Hide();
+}
+
 void TListForm::PaintCells(TDeviceContext& dc) {
     const int32_t h = LstBx->Height();
     const TColorRef face = static_cast<TColorRef>(SystemColor(TSystemColor::ButtonFace)) & 0xFFFFFF;
@@ -1018,16 +1115,8 @@ void TListForm::PaintCells(TDeviceContext& dc) {
         const TRect r{(c - m_firstCell) * kCellWidth, 0, (c - m_firstCell + 1) * kCellWidth, h};
         const int32_t index = m_cells[size_t(c)];
         const bool defaultEntry = m_lowerTab == 0 && index >= 0 && gallery.IsDefault(index);
-        ListPreviewInfo& info = m_previews[size_t(c + 1)];
-        info.ItemIndex = c;
-        const TAutoList* drawn = CellList(c);
-        const bool isCurrent = m_lowerTab == 1 && drawn == m_current;
-        TGenerateListPreviewOptions cellOptions =
-            OptionsFor(m_lowerTab == 1 ? m_choice.StyleControlled[size_t(index)] : drawn, isCurrent);
-        cellOptions.HideStyleNames = m_lowerTab == 0;
-        DrawListPreview(drawn, m_level, m_lowerTab == 0 ? gallery.Document() : m_doc, &info, &cellOptions,
-                        defaultEntry ? kPreviewDefaultMarker : 0, kFitPreviewRows,
-                        TRect{r.Left + 3, r.Top + 3, r.Right - 3, r.Bottom - 3}, dc);
+        DrawRecord(c + 1, dc, TRect{r.Left + 3, r.Top + 3, r.Right - 3, r.Bottom - 3},
+                   defaultEntry ? kPreviewDefaultMarker : 0, kFitPreviewRows);
         const TColorRef frame = c == m_selectedCell ? Rgb(0, 120, 215) : face;
         dc.SetBrush(TBrush{TBrushStyle::Null});
         dc.SetPen(TPen{TPenStyle::Solid, 1, frame});

@@ -91,6 +91,13 @@ public:
     // the first error.
     bool ValidateLevelEdits();
     void DlgButtonClick(platform::TComponent* sender) override;
+    // The mouse over the preview (record 0) or over the cells (record cell
+    // + 1): over a cut-off list the "Full preview" button comes to its
+    // bottom-right corner; elsewhere it goes.
+    void HoverPreview(platform::TPaintBox& box, int x, int y);
+    // The hovered list drawn whole in a window over its place.
+    void ShowFullPreview();
+    const platform::THintWindow* FullPreview() const { return m_fullPreview.get(); }
 
     // Controls.
     platform::TPaintBox* PreviewPntBx;
@@ -126,6 +133,7 @@ public:
     std::vector<std::pair<int32_t, platform::TButton*>> CommandBtns;
     platform::TLabel* ApplyLbl;
     platform::TComboBox* ApplyCmbBx;
+    platform::TButton* FullPreviewBtn = nullptr;
 
 private:
     void Refresh();
@@ -146,6 +154,10 @@ private:
     void WriteResult();
     // The preview options of a drawn list, with the styles tied to it.
     TGenerateListPreviewOptions OptionsFor(const TAutoList* drawn, bool current) const;
+    // Draws a preview record's list into the rectangle.
+    void DrawRecord(int32_t record, platform::TDeviceContext& dc, const platform::TRect& rect, uint32_t flags,
+                    int32_t rows);
+    void HideFullPreview();
 
     TListDialogChoice& m_choice;
     TDoc& m_doc;
@@ -166,6 +178,9 @@ private:
     int32_t m_firstCell = 0;
     bool m_galleryChanged = false;
     std::vector<ListPreviewInfo> m_previews;
+    int32_t m_hoverRecord = -1;
+    platform::TRect m_hoverRect{}; // the hovered record's place, in screen pixels
+    std::unique_ptr<platform::THintWindow> m_fullPreview;
 };
 
 // Runs the dialog; true for OK with the choice written.

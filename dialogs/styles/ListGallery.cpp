@@ -1,12 +1,18 @@
 #include "dialogs/styles/ListGallery.h"
 
+#include "document/DocObjects.h"
 #include "document/Document.h"
+#include "editing/ListCommands.h"
+#include "editing/PictureCommands.h"
+#include "files/PartExports.h"
 #include "files/RtfReader.h"
 #include "files/RtfWriter.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/system/Resources.h"
+#include "foundation/text/TextUtils.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace {
 
@@ -29,12 +35,26 @@ std::vector<std::unique_ptr<TAutoList>> TakeLists(TDoc& doc) {
     return out;
 }
 
+// The index of the last list before the first list of a higher kind.
+int32_t GalleryInsertIndexIn(const std::vector<std::unique_ptr<TAutoList>>& lists, int32_t kind) {
+    int32_t last = -1;
+    for (int32_t i = 0; i < int32_t(lists.size()) && lists[size_t(i)]->Kind() <= kind; ++i)
+        last = i;
+    return last;
+}
+
 } // namespace
 
 std::unique_ptr<TAutoList> CopyListLevels(const TAutoList& list) {
     auto copy = std::make_unique<TAutoList>();
     copy->Identifier = list.Identifier;
     copy->AssignLevels(list);
+    return copy;
+}
+
+std::unique_ptr<TAutoList> CopyListWithPictures(const TAutoList& list, const TDoc& from, TDoc& to) {
+    auto copy = CopyListIntoDocument(list, &from, to);
+    copy->Identifier = list.Identifier;
     return copy;
 }
 
@@ -68,8 +88,7 @@ void TListGallery::Build(bool useDefault) {
     if (!ok) {
         const TResourceBlock block = LoadResourceData("LSTGAL", "LSTGAL");
         ReadFrom(block.Data, block.Size);
-        // FIXME: the picture bullets made from the clip library's Bullets and
-        // Checkmarks folders are not added; the program has no such folders yet.
+        AddClipLibraryBullets();
         Options().Internal.LstGal_Modified = false;
     }
     bool emptyKind = false;
@@ -86,10 +105,65 @@ void TListGallery::Build(bool useDefault) {
     }
 }
 
+namespace {
+
+// The picture files of a folder in the clip library's order.
+std::vector<std::string> PictureFilesOf(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        if (it->is_regular_file(error))
+            names.push_back(it->path().filename().string());
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        const int c = CompareAsciiNoCase(a, b);
+        return c != 0 ? c < 0 : a < b;
+    });
+    return names;
+}
+
+TObjectHandle HandleOf(const TDoc& doc, const TDocObject* object) {
+    for (TObjectHandle h = 1; h < doc.Objects.End(); ++h)
+        if (doc.Objects.Get(h) == object)
+            return h;
+    return kNoObject;
+}
+
+} // namespace
+
+void TListGallery::AddClipLibraryBullets() {
+    if (!m_doc || m_lists.empty())
+        return;
+    const TAutoList& first = *m_lists.front();
+    for (const char* name : {"Bullets", "Checkmarks"}) {
+        const std::string folder = ClipLibraryFolder() + "Images/" + name + "/";
+        for (const std::string& file : PictureFilesOf(folder)) {
+            TDocPicture* picture = LoadPictureFile(*m_doc, folder + file, kPictureDetect, kLoadSilent);
+            const TObjectHandle handle = HandleOf(*m_doc, picture);
+            if (handle == kNoObject)
+                continue;
+            auto list = CopyListLevels(first);
+            list->Identifier = 0;
+            TListLevel& level = list->Levels[0];
+            level.PictureBullet = handle;
+            // The hanging indent leaves room for the picture.
+            int32_t& firstLine = level.LevelParFormat[kParFirstIndent];
+            int32_t& left = level.LevelParFormat[kParLeftIndent];
+            if (firstLine != kUndefinedAttr && left != kUndefinedAttr) {
+                const int64_t room = int64_t(picture->Width) * 105 / 100;
+                while (-int64_t(firstLine) < room) {
+                    firstLine -= 90;
+                    left += 90;
+                }
+            }
+            m_lists.insert(m_lists.begin() + (GalleryInsertIndexIn(m_lists, 0) + 1), std::move(list));
+        }
+    }
+}
+
 void TListGallery::Store() {
     TDoc doc(THeadless::Yes);
     for (const auto& list : m_lists)
-        doc.Lists.Add(CopyListLevels(*list));
+        doc.Lists.Add(CopyListWithPictures(*list, *m_doc, doc));
     // The entries are used by no paragraph and are written all the same.
     doc.SetFlag(kFlagAllLists, true);
     std::string text = WriteRtfToString(doc);
@@ -134,12 +208,9 @@ bool TListGallery::Changed() const { return Options().Internal.LstGal_Modified; 
 
 void TListGallery::SetDefaultIndex(int32_t kind, int32_t value) { IndexOption(kind) = value; }
 
-int32_t TListGallery::Add(const TAutoList& list) {
-    const int32_t at = GalleryInsertIndex(list.Kind()) + 1;
-    // FIXME: picture bullets are not copied into the gallery document yet.
-    auto copy = CopyListLevels(list);
-    for (TListLevel& level : copy->Levels)
-        level.PictureBullet = kNoObject;
+int32_t TListGallery::Add(const TAutoList& list, TDoc& source) {
+    const int32_t at = GalleryInsertIndexIn(m_lists, list.Kind()) + 1;
+    auto copy = CopyListWithPictures(list, source, *m_doc);
     m_lists.insert(m_lists.begin() + at, std::move(copy));
     Options().Internal.LstGal_Modified = true;
     Store();
@@ -218,10 +289,11 @@ void RestoreDefaultListGallery() {
 
 void FreeListGallery() { GalleryHolder().reset(); }
 
-int32_t GalleryIndexOfSameList(const TAutoList& list) {
+int32_t GalleryIndexOfSameList(const TAutoList& list, const TDoc* owner) {
     TListGallery& gallery = ListGallery();
     for (int32_t i = 0; i < gallery.Count(); ++i)
-        if (AutoListsEqual(gallery.Entry(i), list, TStartNumbers::Compare))
+        if (AutoListsEqual(gallery.Entry(i), list, TStartNumbers::Compare, &gallery.Document(),
+                           owner ? owner : &gallery.Document()))
             return i;
     return -1;
 }

@@ -33,8 +33,9 @@ public:
     bool Changed() const;
 
     // The changing operations set the changed flag and store the gallery.
-    // A copy goes after the last entry of its kind; its gallery index.
-    int32_t Add(const TAutoList& list);
+    // A copy, with copies of its picture bullets from the source document,
+    // goes after the last entry of its kind; its gallery index.
+    int32_t Add(const TAutoList& list, TDoc& source);
     void ReplaceLevels(int32_t index, const TAutoList& list);
     // False for the default entry of its kind, which stays.
     bool Delete(int32_t index);
@@ -52,6 +53,9 @@ public:
 private:
     void SetDefaultIndex(int32_t kind, int32_t value);
     bool ReadFrom(const uint8_t* data, size_t size);
+    // One picture-bullet list per picture file of the clip library's
+    // bullet folders, after the last simple bulleted list.
+    void AddClipLibraryBullets();
 
     std::unique_ptr<TDoc> m_doc;
     std::vector<std::unique_ptr<TAutoList>> m_lists;
@@ -66,8 +70,8 @@ void RestoreDefaultListGallery();
 void FreeListGallery();
 
 // The gallery index of the first entry formatted like the list, start
-// numbers compared; -1 when none.
-int32_t GalleryIndexOfSameList(const TAutoList& list);
+// numbers compared; -1 when none. The owner holds the list's pictures.
+int32_t GalleryIndexOfSameList(const TAutoList& list, const TDoc* owner = nullptr);
 // The gallery index of the last entry before the first entry of a higher kind.
 int32_t GalleryInsertIndex(int32_t kind);
 // The gallery index of the kind's first entry; the count when there is none.
@@ -77,6 +81,9 @@ const char* ListKindName(int32_t kind);
 
 // A standalone copy of the list's levels (its pictures stay where they are).
 std::unique_ptr<TAutoList> CopyListLevels(const TAutoList& list);
+// A copy of the list for the document `to`, its picture bullets copied there
+// from `from` (shared when both are one document).
+std::unique_ptr<TAutoList> CopyListWithPictures(const TAutoList& list, const TDoc& from, TDoc& to);
 
 // A list of the built-in gallery by its identifier (65536 to 65554), read
 // afresh; null when there is none.

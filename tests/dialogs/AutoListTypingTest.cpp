@@ -1,5 +1,7 @@
 #include "document/AutoLists.h"
 #include "document/DocFlags.h"
+#include "document/DocObjects.h"
+#include "document/ParStream.h"
 #include "editing/EditOperations.h"
 #include "editing/OperationEntry.h"
 #include "editing/Operations.h"
@@ -58,6 +60,25 @@ protected:
         }
     }
     const TAutoList* ListOf(int32_t par) { return m_doc->Lists.Get(m_doc->Par(par).Format[kParList]); }
+    // The paragraph becomes one picture of the size (twips) and the caret
+    // goes behind it.
+    TObjectHandle PutPicture(int32_t par, int32_t width, int32_t height, bool uniform = false) {
+        auto picture = std::make_unique<TDocPicture>(*m_doc);
+        picture->Width = width;
+        picture->Height = height;
+        picture->UniformScale = uniform ? 1 : 0;
+        picture->Picture->Kind = kImagePng;
+        const std::vector<uint8_t> bytes{7, 7, 7, uint8_t(width)};
+        picture->Picture->StoreData(bytes.data(), bytes.size());
+        const TObjectHandle handle = m_doc->Objects.Add(std::move(picture));
+        TMemory stream;
+        AppendObjectRecord(stream, kItemPicture, handle);
+        AppendObjectRecord(stream, kItemSpecialChar, kCodeParEnd);
+        m_doc->Par(par).SetStream(stream.Data(), stream.Size());
+        m_doc->RelayoutAll();
+        m_doc->SetCaretAt(par, 1, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
+        return handle;
+    }
 
     TMemoryStore m_store;
     std::unique_ptr<TDoc> m_doc;
@@ -136,6 +157,57 @@ TEST_F(AutoListTypingTest, OffOrUndoneTheMarkerStays) {
     Undo(*m_doc);
     EXPECT_EQ(ListOf(0), nullptr);
     EXPECT_EQ(Text(*m_doc, 0), "* Milk");
+}
+
+// A small picture at a paragraph's start becomes the bullet of a new list.
+TEST_F(AutoListTypingTest, ASmallPictureAtTheStartBecomesAPictureBullet) {
+    struct Case { int32_t Width, Height; bool Uniform; const char* Typed; bool Listed; const char* Why; };
+    for (const Case& c : std::vector<Case>{
+             {300, 300, false, "\tMilk\r", true, "a tab after the picture"},
+             {1440, 1440, false, "Milk\r", true, "an inch square, with no separator"},
+             {1455, 300, false, "\tMilk\r", false, "wider than an inch"},
+             {300, 300, true, "\tMilk\r", false, "one common scale"},
+             {300, 300, false, "\t\r", false, "no text after the picture"}}) {
+        SCOPED_TRACE(c.Why);
+        SetUp();
+        const TObjectHandle typed = PutPicture(0, c.Width, c.Height, c.Uniform);
+        Type(c.Typed);
+        const TAutoList* list = ListOf(0);
+        if (!c.Listed) {
+            EXPECT_EQ(list, nullptr);
+            EXPECT_EQ(m_doc->Par(0).PlainText.Data()[0], kCodePicture) << "the picture stays in the text";
+            TearDown();
+            continue;
+        }
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(Text(*m_doc, 0), "Milk") << "the picture and its tab are gone";
+        const TDocObject* bullet = m_doc->Objects.Get(list->Levels[0].PictureBullet);
+        ASSERT_NE(bullet, nullptr);
+        EXPECT_NE(list->Levels[0].PictureBullet, typed) << "the list keeps a picture of its own";
+        EXPECT_TRUE(PictureBulletsEqual(bullet, m_doc->Objects.Get(typed)));
+        EXPECT_EQ(ListOf(1), list) << "the new paragraph continues the list";
+        TearDown();
+    }
+
+    // The same picture again takes the list that holds it.
+    SetUp();
+    const TObjectHandle first = PutPicture(0, 300, 300);
+    Type("\tMilk\r\r");
+    const TAutoList* list = ListOf(0);
+    ASSERT_NE(list, nullptr);
+    const int32_t par = m_doc->Caret.Par;
+    ASSERT_EQ(ListOf(par), nullptr);
+    const TObjectHandle again = PutPicture(par, 300, 300);
+    const uint32_t objects = m_doc->Objects.End();
+    Type("\tEggs\r");
+    EXPECT_EQ(ListOf(par), list);
+    EXPECT_EQ(Text(*m_doc, par), "Eggs");
+    EXPECT_NE(first, again);
+    EXPECT_EQ(m_doc->Objects.Get(objects), nullptr) << "the unused copy is freed";
+
+    Undo(*m_doc);
+    EXPECT_EQ(ListOf(par), nullptr);
+    EXPECT_EQ(m_doc->Par(par).PlainText.Data()[0], kCodePicture) << "undo brings the picture back";
 }
 
 } // namespace

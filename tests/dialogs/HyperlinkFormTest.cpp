@@ -7,7 +7,9 @@
 #include "editing/Marks.h"
 #include "editing/Operations.h"
 #include "files/OpenDriver.h"
+#include "foundation/dialogs/ExtDialogs.h"
 #include "foundation/dialogs/StrEdit.h"
+#include "foundation/text/TextUtils.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "support/SharedServicesFixture.h"
 
@@ -17,6 +19,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 namespace {
@@ -236,6 +241,59 @@ TEST_F(HyperlinkFormTest, CancelPutsTheCaretAfterAFoundAddress) {
     EXPECT_FALSE(doc.HasSelection());
     EXPECT_EQ(doc.Caret.Offset, 19);
     EXPECT_TRUE(Links().empty());
+}
+
+// A bookmark of a file that is not open: the file is read without a window
+// and the target names the file and the bookmark.
+TEST_F(HyperlinkFormTest, BookmarkFromAnotherDocumentNamesTheFile) {
+    Open("\\pard Text\\par");
+    char pattern[] = "/tmp/qul-link-XXXXXX";
+    const std::string folder = std::string(::mkdtemp(pattern)) + "/";
+    const std::string marked = folder + "marked.rtf", plain = folder + "plain.rtf";
+    std::ofstream(marked) << "{\\rtf1 {\\*\\bkmkstart Intro}Intro{\\*\\bkmkend Intro}\\par}";
+    std::ofstream(plain) << "{\\rtf1 Nothing marked\\par}";
+    std::vector<std::string> offered;
+    std::string chosenFile;
+    SetFileDialogScript([&chosenFile](const TFileDialogRequest&) {
+        TFileDialogAnswer answer;
+        answer.Ok = true;
+        answer.Files = {chosenFile};
+        return answer;
+    });
+    struct Case { std::string File; std::string Target; size_t Messages; const char* Why; };
+    for (const Case& c : std::vector<Case>{{plain, "", 1, "no bookmarks: told so"},
+                                           {marked, marked + "#Intro", 0, "the file and the chosen bookmark"}}) {
+        SCOPED_TRACE(c.Why);
+        chosenFile = c.File;
+        Messages.clear();
+        std::string target;
+        SetDialogFormScript([&](TForm& form) -> uint16_t {
+            if (auto* f = dynamic_cast<THyperlinkForm*>(&form)) {
+                EXPECT_TRUE(f->OtherDocBtn->Enabled());
+                f->RelativeChkBx->SetChecked(false);
+                f->OtherDocBtn->Click();
+                target = f->TargetEdt->Text();
+                return kResultCancel;
+            }
+            // The bookmark chooser: the first name is taken.
+            auto& chooser = dynamic_cast<TStdDlgForm&>(form);
+            for (TComponent* component : chooser.Components())
+                if (auto* list = dynamic_cast<TListBox*>(component)) {
+                    for (int i = 0; i < list->ItemCount(); ++i)
+                        offered.push_back(WideToUtf8(list->ItemText(i)));
+                    list->SetItemIndex(0);
+                }
+            return kResultOK;
+        });
+        ShowHyperlinkDialog(*Doc, false);
+        EXPECT_EQ(Messages.size(), c.Messages);
+        if (c.Messages)
+            EXPECT_EQ(Messages[0], "Sorry but this document contains no bookmarks.");
+        EXPECT_EQ(target, c.Target);
+    }
+    EXPECT_EQ(offered, std::vector<std::string>{"Intro"});
+    SetFileDialogScript(nullptr);
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

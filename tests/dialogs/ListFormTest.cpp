@@ -1,10 +1,12 @@
 // The Lists dialog as the program installs it, worked by a script in the
 // user's place; messages are recorded and answered by the test.
+#include "dialogs/formatting/InsertSymbolFrm.h"
 #include "dialogs/styles/ListDialogs.h"
 #include "dialogs/styles/ListForm.h"
 #include "dialogs/styles/ListGallery.h"
 
 #include "commands/CommandDialogServices.h"
+#include "document/DocObjects.h"
 #include "document/DocScript.h"
 #include "document/Document.h"
 #include "editing/ListCommands.h"
@@ -17,6 +19,8 @@
 #include "support/SharedServicesFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <filesystem>
 #include <fstream>
@@ -47,6 +51,7 @@ protected:
         SetMessageDialog(nullptr);
         Doc.reset();
         FreeListGallery();
+        FreeInsertSymbolForm();
         SharedServicesTest::TearDown();
     }
 
@@ -263,6 +268,38 @@ TEST_F(ListFormTest, GalleryCommandsOfTheLowerHalf) {
     EXPECT_FALSE(choice.Chosen);
 }
 
+// A cut-off list under the mouse offers its whole view; one that fits does not.
+TEST_F(ListFormTest, ACutOffListShowsWholeUnderTheMouse) {
+    auto outline = CopyListLevels(ListGallery().Entry(15));
+    TListDialogChoice choice;
+    choice.List = outline.get();
+    choice.Level = 6;
+    Run(choice, kFull, [](TListForm& f) {
+        f.PreviewPntBx->Render();
+        f.LstBx->Render();
+        f.HoverPreview(*f.LstBx, 10, 10);
+        EXPECT_TRUE(!f.FullPreviewBtn || !f.FullPreviewBtn->Visible()) << "the no-list cell is never cut off";
+
+        f.HoverPreview(*f.PreviewPntBx, 10, 10);
+        EXPECT_TRUE(f.FullPreviewBtn && f.FullPreviewBtn->Visible()) << "nine levels do not fit the preview";
+        if (!f.FullPreviewBtn)
+            return uint16_t(2);
+        EXPECT_EQ(f.FullPreviewBtn->Left(), f.PreviewPntBx->Left() + f.PreviewPntBx->Width() - 30);
+        EXPECT_EQ(f.FullPreviewBtn->Top(), f.PreviewPntBx->Top() + f.PreviewPntBx->Height() - 30);
+        f.FullPreviewBtn->Click();
+        EXPECT_FALSE(f.FullPreviewBtn->Visible());
+        const THintWindow* full = f.FullPreview();
+        EXPECT_TRUE(full && full->Visible());
+        if (full) {
+            EXPECT_GT(full->Height(), f.PreviewPntBx->Height()) << "as tall as all nine levels";
+            EXPECT_GT(full->PaintCount(), 0);
+        }
+        f.PreviewPntBx->OnMouseDown(*f.PreviewPntBx, 5, 5);
+        EXPECT_FALSE(full && full->Visible()) << "a click puts it away";
+        return uint16_t(2);
+    });
+}
+
 TEST_F(ListFormTest, AssociatedStyleListTakesTheEditedLevels) {
     auto shared = CopyListLevels(ListGallery().Entry(15));
     auto other = CopyListLevels(ListGallery().Entry(17));
@@ -331,18 +368,28 @@ TEST_F(ListFormTest, BulletSymbolAndPictureSize) {
     TListLevel level;
     level.NumberFormat = 23;
     level.PictureBullet = 3;
-    std::string shown;
-    SetDialogFormScript([&shown](TForm& form) {
-        auto& input = dynamic_cast<TStrEditForm&>(form);
-        shown = input.StrEdt->Text();
-        input.StrEdt->SetText("U+2022");
-        input.ButtonRow->ButtonsByKind[kDlgOK]->Click();
-        return input.ModalResult();
+    // The symbols window picks the character, in the level's font ("Arial"
+    // while it has none).
+    std::string face;
+    SetDialogFormScript([&face](TForm& form) {
+        auto& w = dynamic_cast<TInsertSymbolForm&>(form);
+        face = w.CharMap->FaceName;
+        w.CodeEdt->SetWideText(u"8226");
+        w.InsertBtnClick();
+        return w.ModalResult();
     });
     ASSERT_TRUE(ChooseLevelBulletSymbol(level));
-    EXPECT_EQ(shown, "U+0020") << "an empty text starts at the space";
+    EXPECT_EQ(face, "Arial");
     EXPECT_EQ(level.LevelText, u"\u2022");
     EXPECT_EQ(level.PictureBullet, kNoObject) << "back to a character bullet";
+    const std::u16string chosen = level.LevelText;
+    SetDialogFormScript([](TForm& form) {
+        auto& w = dynamic_cast<TInsertSymbolForm&>(form);
+        w.CloseBtnClick();
+        return w.ModalResult();
+    });
+    EXPECT_FALSE(ChooseLevelBulletSymbol(level)) << "cancelled";
+    EXPECT_EQ(level.LevelText, chosen);
 
     TAutoList list;
     list.SingleLevel = 1;
@@ -442,6 +489,36 @@ std::string WriteSmallPng() {
     for (size_t i = 0; i + 1 < hex.size(); i += 2)
         out.put(char(std::stoi(hex.substr(i, 2), nullptr, 16)));
     return path;
+}
+
+// A gallery entry's picture is the gallery document's: the list the dialog
+// hands back holds a copy in the dialog's document.
+TEST_F(ListFormTest, ALoadedGalleryPictureBulletComesWithItsPicture) {
+    TListGallery& g = ListGallery();
+    TDoc& galleryDoc = g.Document();
+    auto picture = std::make_unique<TDocPicture>(galleryDoc);
+    picture->Width = picture->Height = 150;
+    const std::vector<uint8_t> bytes = PngBytes(10, 10, 5);
+    picture->Picture->StoreData(bytes.data(), bytes.size());
+    auto entry = CopyListLevels(g.Entry(0));
+    entry->Levels[0].PictureBullet = galleryDoc.Objects.Add(std::move(picture));
+    const int32_t at = g.Add(*entry, galleryDoc);
+    const TDocObject* kept = galleryDoc.Objects.Get(g.Entry(at).Levels[0].PictureBullet);
+    ASSERT_NE(kept, nullptr);
+    TListDialogChoice choice;
+    ASSERT_TRUE(Run(choice, kFull, [at](TListForm& f) {
+        const auto& cells = f.Cells();
+        const auto it = std::find(cells.begin(), cells.end(), at);
+        EXPECT_NE(it, cells.end());
+        f.SelectCell(int32_t(it - cells.begin()));
+        f.RunCommand(9501);
+        return uint16_t(0);
+    }));
+    ASSERT_TRUE(choice.Chosen);
+    const TDocObject* bullet = Doc->Objects.Get(choice.Chosen->Levels[0].PictureBullet);
+    ASSERT_NE(bullet, nullptr) << "an object of the dialog's document";
+    EXPECT_NE(bullet, kept);
+    EXPECT_TRUE(PictureBulletsEqual(bullet, kept));
 }
 
 TEST_F(ListFormTest, PictureBulletComesFromTheFileAndIsDrawn) {

@@ -2,13 +2,19 @@
 #include "dialogs/styles/ListGallery.h"
 
 #include "commands/Toolbars.h"
+#include "document/DocObjects.h"
 #include "document/Document.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/ui/Menus.h"
 #include "platform/Menus.h"
 #include "support/SharedServicesFixture.h"
+#include "support/PictureSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -51,7 +57,7 @@ TEST_F(ListGalleryTest, BuiltInGalleryHoldsTheNineteenListsByKind) {
 
 TEST_F(ListGalleryTest, StoredGalleryRoundTripsAndUnusableTextFallsBack) {
     TListGallery& g = ListGallery();
-    const int32_t at = g.Add(g.Entry(8));
+    const int32_t at = g.Add(g.Entry(8), g.Document());
     EXPECT_EQ(at, 14) << "after the last numbered list, before the outlines";
     EXPECT_TRUE(g.Changed());
     EXPECT_EQ(Options().Loose.ListGallery.find("\\\r"), std::string::npos);
@@ -97,6 +103,74 @@ TEST_F(ListGalleryTest, QueriesByKindAndFormat) {
     copy->Levels[0].StartNumber = 4;
     EXPECT_EQ(GalleryIndexOfSameList(*copy), -1) << "start numbers count";
     EXPECT_STREQ(ListKindName(2), "outline");
+}
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+TEST_F(ListGalleryTest, PictureBulletsFromTheClipLibraryFollowThePlainBullets) {
+    char pattern[] = "/tmp/qul-gallery-XXXXXX";
+    const std::string folder = std::string(::mkdtemp(pattern)) + "/";
+    Options().ClipLib.ClipLibraryFolder = folder;
+    WriteFile(folder + "Images/Bullets/b-wide.png", PngBytes(27, 10, 0));
+    WriteFile(folder + "Images/Bullets/A-small.png", PngBytes(5, 5, 1));
+    WriteFile(folder + "Images/Bullets/notes.png", {'n', 'o'}); // no picture: skipped
+    WriteFile(folder + "Images/Checkmarks/tick.png", PngBytes(6, 6, 2));
+    TListGallery& g = ListGallery();
+    ASSERT_EQ(g.Count(), 22);
+    EXPECT_EQ(g.KindIndexes(0).size(), 10u);
+    EXPECT_EQ(GalleryFirstIndexOfKind(1), 10) << "before the numbered lists";
+    EXPECT_FALSE(g.Changed());
+    for (int32_t i = 0; i < 7; ++i)
+        EXPECT_EQ(g.Entry(i).Levels[0].PictureBullet, kNoObject);
+    std::vector<const TDocObject*> pictures;
+    for (int32_t i = 7; i < 10; ++i) {
+        pictures.push_back(g.Document().Objects.Get(g.Entry(i).Levels[0].PictureBullet));
+        ASSERT_NE(pictures.back(), nullptr) << i;
+    }
+    EXPECT_EQ(pictures[0]->Width, g.Document().PixelsToTwips(5)) << "the folder's order, ignoring case";
+    EXPECT_EQ(pictures[2]->Width, g.Document().PixelsToTwips(6)) << "the check marks come last";
+    // A small picture keeps the first list's indents; a wide one widens the
+    // hanging indent in steps of 90 until the picture fits.
+    EXPECT_EQ(g.Entry(7).Levels[0].LevelParFormat[kParFirstIndent], -360);
+    EXPECT_EQ(g.Entry(7).Levels[0].LevelParFormat[kParLeftIndent], 720);
+    const int32_t room = pictures[1]->Width * 105 / 100;
+    const int32_t first = g.Entry(8).Levels[0].LevelParFormat[kParFirstIndent];
+    EXPECT_GE(-first, room);
+    EXPECT_LT(-first - 90, room);
+    EXPECT_EQ(g.Entry(8).Levels[0].LevelParFormat[kParLeftIndent] + first, 360);
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(ListGalleryTest, AnAddedListKeepsItsPictureBulletWhenStored) {
+    TDoc doc(THeadless::Yes);
+    auto picture = std::make_unique<TDocPicture>(doc);
+    picture->Width = picture->Height = 150;
+    picture->Picture->Kind = kImagePng;
+    const std::vector<uint8_t> bytes = PngBytes(10, 10, 3);
+    picture->Picture->StoreData(bytes.data(), bytes.size());
+    const TObjectHandle handle = doc.Objects.Add(std::move(picture));
+    TListGallery& g = ListGallery();
+    auto list = CopyListLevels(g.Entry(0));
+    list->Levels[0].PictureBullet = handle;
+    EXPECT_EQ(GalleryIndexOfSameList(*list, &doc), -1);
+    const int32_t at = g.Add(*list, doc);
+    EXPECT_EQ(at, 7);
+    const TDocObject* kept = g.Document().Objects.Get(g.Entry(at).Levels[0].PictureBullet);
+    ASSERT_NE(kept, nullptr) << "a copy in the gallery's document";
+    EXPECT_TRUE(PictureBulletsEqual(kept, doc.Objects.Get(handle)));
+    EXPECT_EQ(GalleryIndexOfSameList(*list, &doc), 7);
+    EXPECT_NE(Options().Loose.ListGallery.find("\\listpicture"), std::string::npos);
+
+    FreeListGallery();
+    ASSERT_EQ(ListGallery().Count(), 20);
+    const TDocObject* read = ListGallery().Document().Objects.Get(ListGallery().Entry(7).Levels[0].PictureBullet);
+    ASSERT_NE(read, nullptr) << "read back from the stored text";
+    EXPECT_EQ(read->Width, 150);
+    EXPECT_EQ(GalleryIndexOfSameList(*list, &doc), 7) << "the same picture data";
+    EXPECT_EQ(GalleryIndexOfSameList(ListGallery().Entry(0)), 0) << "a plain bullet is no picture bullet";
 }
 
 // Counts the pixels of the image that differ from its top-left pixel.

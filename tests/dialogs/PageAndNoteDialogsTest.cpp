@@ -1,6 +1,7 @@
 // The font scaling, page number and note dialogs as their commands run them:
 // a script works each form in the user's place and messages are recorded.
 #include "commands/CommandManager.h"
+#include "dialogs/formatting/InsertSymbolFrm.h"
 #include "dialogs/misc/FontScaleForm.h"
 #include "dialogs/misc/NoteForms.h"
 #include "dialogs/misc/PageNumForms.h"
@@ -262,6 +263,56 @@ TEST_F(PageAndNoteDialogsTest, NotesDialogKeepsEachKindsSettings) {
     EXPECT_EQ(options.Story, 2);
     EXPECT_EQ(applyTo, kApplyWholeDocument);
     EXPECT_EQ(NotesApplyTo(), kApplyWholeDocument);
+}
+
+// "Symbol..." makes the custom mark one character of the chosen font;
+// typing makes it plain text again.
+TEST_F(PageAndNoteDialogsTest, NotesDialogTakesASymbolAsTheCustomMark) {
+    TDoc& doc = Open("\\pard Text\\par");
+    Options().Internal.Ftn_CustomMarkFont = "Liberation Serif";
+    Options().Internal.Ftn_CustMarkSymb = 0x41;
+    Options().Internal.Ftn_CustomMarkLang = 1031;
+    for (const bool typedAfter : {false, true}) {
+        SCOPED_TRACE(typedAfter ? "typed over" : "chosen");
+        TNoteSettings footnotes{kNotesBottomOfPage, 0, 1, 0}, endnotes{kNotesEndOfDocument, 2, 1, 0};
+        TInsertNote_Options options;
+        std::array<TCharFormat, 2> formats{doc.FootnoteRefFormat, doc.EndnoteRefFormat};
+        uint8_t applyTo = kApplyNone;
+        std::string shownFace, pickerFace;
+        SetDialogFormScript([&](TForm& form) -> uint16_t {
+            if (auto* picker = dynamic_cast<TInsertSymbolForm*>(&form)) {
+                pickerFace = picker->CharMap->FaceName;
+                picker->CodeEdt->SetWideText(u"8224");
+                picker->InsertBtnClick();
+                return picker->ModalResult();
+            }
+            auto& f = dynamic_cast<TFootnoteFrm&>(form);
+            EXPECT_TRUE(f.SymbolBtn->Visible());
+            f.SymbolBtn->Click();
+            shownFace = f.CustomMarkEdt->Font().Name;
+            EXPECT_TRUE(f.SymbolChosen());
+            if (typedAfter) {
+                f.CustomMarkEdt->SetWideText(u"**");
+                EXPECT_FALSE(f.SymbolChosen());
+                EXPECT_NE(f.CustomMarkEdt->Font().Name, "Liberation Serif") << "back to the edit's own font";
+            }
+            return Press(f, kDlgOK);
+        });
+        ASSERT_EQ(ShowNotesDialog(doc, footnotes, endnotes, false, options, formats, applyTo), kNotesInsert);
+        EXPECT_EQ(pickerFace, "Liberation Serif") << "the chooser starts at the remembered symbol";
+        EXPECT_EQ(shownFace, "Liberation Serif");
+        EXPECT_EQ(Options().Internal.Ftn_CustMarkSymb, 8224) << "remembered";
+        if (typedAfter) {
+            EXPECT_EQ(options.CustomMark, u"**");
+            EXPECT_EQ(options.SymbolFont, "");
+        } else {
+            EXPECT_EQ(options.CustomMark, u"\u2020");
+            EXPECT_EQ(options.SymbolFont, "Liberation Serif");
+            EXPECT_EQ(options.Language, 1031);
+        }
+    }
+    SetDialogFormScript(nullptr);
+    FreeInsertSymbolForm();
 }
 
 TEST_F(PageAndNoteDialogsTest, NotesDialogRefusesStartOutsideItsRange) {

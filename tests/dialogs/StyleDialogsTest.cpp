@@ -4,6 +4,7 @@
 #include "commands/Toolbars.h"
 #include "dialogs/formatting/ParFormatForm.h"
 #include "dialogs/styles/EditStyle.h"
+#include "dialogs/styles/ListForm.h"
 #include "dialogs/styles/EditStyleList.h"
 #include "dialogs/styles/EditTabs.h"
 #include "dialogs/styles/ImportStyles.h"
@@ -299,6 +300,49 @@ TEST_F(StyleDialogsTest, EditStyleFormatButtons) {
     const TTabTable* table = TabManager()->Table(copy.ParFormat[kParTabTable]);
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->Stops(), (std::vector<uint32_t>{PackTabStop(1440, kTabLeft, kLeaderNone)}));
+}
+
+// "List..." gives the style a list of the document; Cancel of the style
+// dialog puts the lists back as they were.
+TEST_F(StyleDialogsTest, EditStyleListButtonChoosesTheStylesList) {
+    TDoc& doc = Build(kStyles);
+    TStyleList& list = *doc.Styles;
+    const int32_t h2 = Index(list, "Heading 2");
+    TStyle copy(&list);
+    copy.Assign(list[h2]);
+    const TAutoListHandle before = doc.Lists.End();
+    std::string caption;
+    int32_t shownLevel = -1;
+    On<TListForm>([&](TListForm& f) {
+        caption = f.Text();
+        shownLevel = f.CurrentLevel();
+        f.SelectCell(1);
+        f.RunCommand(9501); // load the first bulleted list of the gallery
+        return OK(f);
+    });
+    On<TEditStyleForm>([&](TEditStyleForm& f) {
+        EXPECT_TRUE(f.ListBtn->Enabled());
+        f.ListBtn->Click();
+        return OK(f);
+    });
+    ASSERT_TRUE(ShowEditStyleDialog(copy, h2, 0));
+    EXPECT_EQ(caption, "List");
+    EXPECT_EQ(shownLevel, 1) << "a heading style starts at its own level";
+    ASSERT_EQ(doc.Lists.End(), before + 1) << "the chosen list joins the document's lists";
+    EXPECT_EQ(copy.ParFormat[kParList], before);
+    EXPECT_EQ(copy.ParFormat[kParListLevel], 0) << "a simple list has one level";
+
+    // A list changed in place is restored on Cancel.
+    TStyle withList(&list);
+    withList.Assign(copy);
+    TAutoList& shared = *doc.Lists.Get(before);
+    const std::u16string text = shared.Levels[0].LevelText;
+    On<TEditStyleForm>([&](TEditStyleForm& f) {
+        shared.Levels[0].LevelText = u"x";
+        return kResultCancel;
+    });
+    EXPECT_FALSE(ShowEditStyleDialog(withList, h2, 0));
+    EXPECT_EQ(shared.Levels[0].LevelText, text);
 }
 
 // --- The style list editor ----------------------------------------------------------

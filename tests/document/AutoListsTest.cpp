@@ -1,8 +1,10 @@
 #include "document/AutoLists.h"
+#include "document/DocObjects.h"
 #include "document/Document.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -119,10 +121,39 @@ TEST(AutoListTest, Equality) {
         EXPECT_EQ(AutoListsEqual(a, b, TStartNumbers::Ignore), c.EqualIgnoringStarts);
         EXPECT_EQ(AutoListsEqual(a, b, TStartNumbers::Compare), c.Equal);
     }
-    EXPECT_TRUE(PictureBulletsEqual(kNoObject, kNoObject));
-    EXPECT_TRUE(PictureBulletsEqual(5, 5));
-    EXPECT_FALSE(PictureBulletsEqual(5, 15));
-    EXPECT_FALSE(PictureBulletsEqual(5, kNoObject));
+}
+
+// Picture bullets of two documents are the same when their data is.
+TEST(AutoListTest, PictureBulletsCompareByTheirData) {
+    TDoc first(THeadless::Yes), second(THeadless::Yes);
+    auto add = [](TDoc& doc, const std::vector<uint8_t>& bytes) {
+        auto picture = std::make_unique<TDocPicture>(doc);
+        picture->Picture->Kind = kImagePng;
+        picture->Picture->StoreData(bytes.data(), bytes.size());
+        return doc.Objects.Add(std::move(picture));
+    };
+    const TObjectHandle a = add(first, {1, 2, 3, 4});
+    const TObjectHandle differs = add(second, {9, 9});
+    const TObjectHandle copy = add(second, {1, 2, 3, 4});
+    const TObjectHandle longer = add(second, {1, 2, 3, 4, 5});
+    const TObjectHandle other = add(second, {1, 2, 3, 5});
+    EXPECT_TRUE(PictureBulletsEqual(nullptr, nullptr));
+    EXPECT_FALSE(PictureBulletsEqual(first.Objects.Get(a), nullptr));
+    EXPECT_TRUE(PictureBulletsEqual(first.Objects.Get(a), first.Objects.Get(a)));
+    EXPECT_TRUE(PictureBulletsEqual(first.Objects.Get(a), second.Objects.Get(copy)));
+    EXPECT_FALSE(PictureBulletsEqual(first.Objects.Get(a), second.Objects.Get(longer)));
+    EXPECT_FALSE(PictureBulletsEqual(first.Objects.Get(a), second.Objects.Get(other)));
+
+    TAutoList inFirst, inSecond;
+    inFirst.Levels[2].PictureBullet = a;
+    inSecond.Levels[2].PictureBullet = copy;
+    EXPECT_TRUE(AutoListsEqual(inFirst, inSecond, TStartNumbers::Compare, &first, &second));
+    EXPECT_FALSE(AutoListsEqual(inFirst, inSecond, TStartNumbers::Compare, &first, &first))
+        << "the handle names another object in the first document";
+    inSecond.Levels[2].PictureBullet = differs;
+    EXPECT_FALSE(AutoListsEqual(inFirst, inSecond, TStartNumbers::Compare, &first, &second));
+    inSecond.Levels[2].PictureBullet = kNoObject;
+    EXPECT_FALSE(AutoListsEqual(inFirst, inSecond, TStartNumbers::Compare, &first, &second));
 }
 
 TEST(AutoListTest, AssignCopiesLevelsAndPictures) {

@@ -3,6 +3,7 @@
 #include "document/AutoLists.h"
 #include "document/DocObjects.h"
 #include "document/Layout.h"
+#include "document/ParStream.h"
 #include "editing/EditingStartup.h"
 #include "editing/Operations.h"
 
@@ -258,6 +259,43 @@ TEST_F(ListNumbersTest, ConvertingNumbersToTextRemovesTheListAndUndoesExactly) {
     EXPECT_EQ(Labels(), (std::vector<std::u16string>{u"1.\t", u"2.\t", u"-"}));
     Redo(*m_doc);
     EXPECT_EQ(SnapshotOf(*m_doc), after);
+}
+
+// The bullet picture stays the list's: the text gets a copy at the label's size.
+TEST_F(ListNumbersTest, ConvertingAPictureBulletInsertsACopyOfThePicture) {
+    BuildFromScript("par list=bullet\ntext \"a\"\n");
+    auto picture = std::make_unique<TDocPicture>(*m_doc);
+    picture->Width = picture->Height = 480;
+    const std::vector<uint8_t> bytes{1, 2, 3};
+    picture->Picture->StoreData(bytes.data(), bytes.size());
+    const TObjectHandle bullet = m_doc->Objects.Add(std::move(picture));
+    const TAutoListHandle list = m_doc->Par(0).Format[kParList];
+    m_doc->Lists.Get(list)->Levels[0].PictureBullet = bullet;
+    m_doc->Lists.Get(list)->Levels[0].MarkerFormat[kCharSize] = 24;
+    RenumberLists(*m_doc);
+    ExecuteCommand(*m_doc, TListNumbersToTextArgs{list});
+    m_doc->Par(0).BuildWideText();
+    ASSERT_GE(m_doc->Par(0).CharCount(), 3);
+    EXPECT_EQ(m_doc->Par(0).PlainText.Data()[0], kCodePicture);
+    EXPECT_EQ(m_doc->Par(0).WideChar(1), u'\t');
+    EXPECT_EQ(m_doc->Par(0).WideChar(2), u'a');
+    TObjectHandle inText = kNoObject;
+    TStreamWalker walker(m_doc->Par(0).Stream);
+    for (TStreamElement e; walker.Next(e);)
+        if (e.IsItem && e.Kind == kItemPicture)
+            inText = e.Value;
+    ASSERT_NE(inText, kNoObject);
+    EXPECT_NE(inText, bullet) << "a copy, not the list's own picture";
+    const TDocObject& copy = *m_doc->Objects.Get(inText);
+    EXPECT_EQ(copy.Width, 480);
+    int32_t horizontal = 0, vertical = 0;
+    copy.GetScale(horizontal, vertical);
+    EXPECT_EQ(horizontal, 42) << "the size the label showed";
+    EXPECT_EQ(vertical, 42);
+    EXPECT_TRUE(PictureBulletsEqual(&copy, m_doc->Objects.Get(bullet)));
+    Undo(*m_doc);
+    EXPECT_EQ(m_doc->Par(0).Format[kParList], list);
+    EXPECT_EQ(Text(*m_doc, 0), "a");
 }
 
 } // namespace

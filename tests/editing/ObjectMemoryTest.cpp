@@ -2,9 +2,9 @@
 #include "editing/ObjectSteps.h"
 
 #include "document/DocObjects.h"
-#include "foundation/pictures/Png.h"
 
 #include "tests/editing/EditingTestSupport.h"
+#include "tests/support/PictureSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,18 +12,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<uint8_t> PngBytes(int32_t w, int32_t h, uint8_t shade = 0) {
-    TBitmap b(w, h, TPixelFormat::pf24bit);
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w * 3; ++x)
-            b.ScanLine(y)[x] = static_cast<uint8_t>(x * 7 + y * 13 + shade);
-    TPNGImage png;
-    png.Assign(b);
-    std::vector<uint8_t> out;
-    png.SaveToStream(out);
-    return out;
-}
 
 // The picture memory keeps its total across tests; each case works with the
 // difference and a limit of its own, restored afterwards.

@@ -279,3 +279,36 @@ TEST_F(RtfRoundTripTest, FitToPageAndTheChosenLanguageSurviveASave) {
     EXPECT_EQ(none.ChosenLanguage, 0);
     EXPECT_EQ(WriteRtfToString(none, true).find("deflangcoding"), std::string::npos);
 }
+
+// A list's picture bullet is written in the list table's pictures and read
+// back as the same picture.
+TEST_F(RtfRoundTripTest, PictureBulletsSurviveSavingAndReading) {
+    const std::string png =
+        "89504e470d0a1a0a0000000d4948445200000002000000020802000000fdd49a730000001049444154789c63f8cfc000440c10"
+        "0a001fee03fd8b5f14d40000000049454e44ae426082";
+    const std::string rtf =
+        "{\\rtf1{\\*\\listpicture{\\*\\shppict{\\pict\\pngblip\\picw2\\pich2\\picwgoal180\\pichgoal180 " + png +
+        "}}}{\\*\\listtable{\\list\\listsimple1{\\listlevel\\levelnfc23\\levelpicture0{\\leveltext\\'01\\'b7;}"
+        "{\\levelnumbers;}\\fi-360\\li720}\\listid7}}{\\*\\listoverridetable{\\listoverride\\listid7"
+        "\\listoverridecount0\\ls1}}\\pard\\ls1 one\\par}";
+    auto bulletOf = [](TDoc& doc) -> TDocObject* {
+        const TAutoList* list = doc.Lists.Get(doc.Par(0).Format[kParList]);
+        return list ? doc.Objects.Get(list->Levels[0].PictureBullet) : nullptr;
+    };
+    TDoc& first = OpenMemory(rtf, kFormatRtf);
+    TDocObject* read = bulletOf(first);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->Width, 180);
+    const std::string written = WriteRtfToString(first);
+    EXPECT_NE(written.find("\\listpicture"), std::string::npos);
+    EXPECT_NE(written.find("\\levelpicture0"), std::string::npos);
+    TDoc& second = OpenMemory(written, kFormatRtf);
+    TDocObject* again = bulletOf(second);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->Width, read->Width);
+    EXPECT_EQ(again->Height, read->Height);
+    EXPECT_TRUE(PictureBulletsEqual(read, again)) << "the same picture data";
+    EXPECT_TRUE(AutoListsEqual(*first.Lists.Get(first.Par(0).Format[kParList]),
+                               *second.Lists.Get(second.Par(0).Format[kParList]), TStartNumbers::Compare, &first,
+                               &second));
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/pictures/Graphics.h"
+#include "foundation/pictures/Png.h"
 
 #include <cstdint>
 #include <vector>
@@ -11,6 +12,20 @@ inline std::vector<uint32_t> Colors(const TBitmap& b) {
     for (int32_t y = 0; y < b.Height(); ++y)
         for (int32_t x = 0; x < b.Width(); ++x)
             out.push_back(b.PixelColor(x, y));
+    return out;
+}
+
+// A PNG of the size whose pixels differ from each other; the shade makes
+// pictures of one size differ.
+inline std::vector<uint8_t> PngBytes(int32_t w, int32_t h, uint8_t shade = 0) {
+    TBitmap b(w, h, TPixelFormat::pf24bit);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w * 3; ++x)
+            b.ScanLine(y)[x] = static_cast<uint8_t>(x * 7 + y * 13 + shade);
+    TPNGImage png;
+    png.Assign(b);
+    std::vector<uint8_t> out;
+    png.SaveToStream(out);
     return out;
 }
 
