@@ -126,7 +126,7 @@ TEST_F(BackgroundSpellingTest, TheBestLanguageIsOfferedOnceAndAppliedAsOneUndoSt
     EXPECT_EQ(doc.LanguageAt(0, 1), 1031) << "the body takes the language";
     EXPECT_EQ(doc.LanguageAt(1, 1), 1024) << "no proofing stays";
     EXPECT_EQ(doc.LanguageAt(1, 13), 1031);
-    EXPECT_EQ(doc.DefaultCharFormat[kCharLanguage], 1031) << "and text typed later too";
+    EXPECT_EQ(doc.ChosenLanguage, 1031) << "and text typed later too";
     EXPECT_EQ(UndoCount(doc), undo + 1);
 
     doc.Par(0).ResetSpellState();
