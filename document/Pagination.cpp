@@ -109,6 +109,18 @@ bool IsLastLineOfParagraph(const TLine& line) {
     return line.Par && !line.Par->Lines.empty() && line.Par->Lines.back().get() == &line;
 }
 
+// Pagination asks for the section of each paragraph several times, in
+// order: the last answer is tried first. Sections do not change while it
+// runs.
+TSection& SectionOf(TPaginationState& s, int32_t p) {
+    TSection* last = s.LastSection;
+    if (last && p >= last->FirstPar && p <= last->LastPar)
+        return *last;
+    TSection& section = s.Doc.SectionOfParagraph(p);
+    s.LastSection = &section;
+    return section;
+}
+
 bool IsSectionFirst(TDoc& doc, int32_t par) { return doc.SectionOfParagraph(par).FirstPar == par; }
 
 int32_t TextHeightPixels(const TDoc& doc, const TPageParams& p) {
@@ -393,7 +405,7 @@ int FillColumn(TPaginationState& s, int32_t column, int32_t width, int32_t heigh
 
         const int32_t placed = PlaceParagraph(s, p);
         const bool print = !draft;
-        const TSection& section = doc.SectionOfParagraph(p);
+        const TSection& section = SectionOf(s, p);
         const bool endsSection = section.LastPar == p;
 
         if (placed == kPlacedPart || placed == kPlacedAll) {
@@ -854,7 +866,7 @@ int32_t PlaceParagraph(TPaginationState& s, int32_t p) {
     const bool pageHadLines = s.PageHoldsLines();
     const bool pageHadMainLines = !page.MainLines.empty();
     const int32_t bodyTop = s.BodyTop() + UsedHeight(s, SectionGroupStart(s));
-    const TSection& section = doc.SectionOfParagraph(p);
+    const TSection& section = SectionOf(s, p);
     const bool multiColumn = !draft && section.Format.ColumnCount >= 2;
     const TPar* prev = p > 0 ? &doc.Par(p - 1) : nullptr;
     const TLine* prevLast = prev && !prev->Lines.empty() ? prev->Lines.back().get() : nullptr;
@@ -886,7 +898,7 @@ int32_t PlaceParagraph(TPaginationState& s, int32_t p) {
                 if (top) {
                     if (par.Format[kParPageBreakBefore] != 1 && !(prevLast && prevLast->EndsWithForcedBreak()))
                         overlap = line.TextTop();
-                } else if (par.EffectiveSpaceBefore > 0 && &doc.SectionOfParagraph(p - 1) == &section &&
+                } else if (par.EffectiveSpaceBefore > 0 && &SectionOf(s, p - 1) == &section &&
                            prevLast && prevLast->Page && prevLast->Column == s.Column) {
                     overlap = std::min(prevAfter, ownBefore);
                 }

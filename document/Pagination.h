@@ -90,6 +90,9 @@ struct TPaginationState {
     // changed in height: pages of an earlier run that hold its lines are stale.
     int32_t LastRebuiltPar = -1;
 
+    // The section SectionOf found last.
+    TSection* LastSection = nullptr;
+
     TPage* Current() const { return Columns.empty() ? nullptr : Columns.back().get(); }
     // The column page before the current one, or the last finished page.
     TPage* PreviousPage() const;
