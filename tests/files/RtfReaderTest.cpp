@@ -252,6 +252,22 @@ TEST_F(RtfReaderTest, ParagraphFormatCarriesOverAndGroupsTakeItBack) {
     EXPECT_EQ(doc->Par(2).Format[kParAlignment], 1);
 }
 
+// Some writers put every cell, and every row, in a group of its own with a
+// "par" before the "cell": the paragraph the "par" opens ends at the "cell"
+// and must take back the format of before the group, not keep the cell's.
+TEST_F(RtfReaderTest, CellsInGroupsOfTheirOwnKeepTheirTextAndFormat) {
+    auto doc = Read("{\\rtf1 {\\trowd\\cellx2000\\cellx4000\\intbl"
+                    "{{\\pard\\intbl\\qr right\\par}\\cell}{{\\pard\\intbl\\qc mid\\par}\\cell}"
+                    "\\intbl\\row}{\\pard after\\par}}");
+    EXPECT_EQ(Texts(*doc), (std::vector<std::string>{"right<2>", "<2>", "mid<2>", "<2>", "<2>", "after<2>", ""}));
+    ASSERT_EQ(doc->ParCount(), 7);
+    EXPECT_EQ(doc->Par(0).Format[kParAlignment], 2) << "right-aligned";
+    EXPECT_EQ(doc->Par(1).Format[kParAlignment], 0) << "the cell end takes back the group's format";
+    EXPECT_EQ(doc->Par(2).Format[kParAlignment], 1) << "centred";
+    EXPECT_EQ(doc->Par(3).Format[kParAlignment], 0);
+    EXPECT_EQ(doc->Par(5).Format[kParAlignment], 0);
+}
+
 TEST_F(RtfReaderTest, CharacterFormatCarriesIntoTheNextParagraph) {
     auto doc = Read("{\\rtf1 \\b a\\par b}");
     EXPECT_EQ(Items(doc->Par(1), kCharBold), (std::vector<TItem>{{kCharBold, 1}}));
