@@ -8,12 +8,14 @@
 #include "foundation/pictures/Resample.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/system/Files.h"
+#include "foundation/system/Resources.h"
 #include "foundation/text/TextUtils.h"
 #include "platform/Clock.h"
 #include "platform/DeviceContext.h"
 #include "platform/DocViewWindow.h"
 #include "platform/FontEngine.h"
 #include "platform/Image.h"
+#include "platform/ImageList.h"
 #include "platform/Menus.h"
 #include "shell/ClipLibrary.h"
 #include "shell/DocDispatcher.h"
@@ -29,7 +31,6 @@ namespace {
 constexpr int32_t kCmdInsertClip = 5200;
 constexpr int32_t kCmdDeleteClip = 5205;
 // The picture of the preview buttons.
-constexpr int32_t kCmdFullPreview = 290;
 constexpr uint16_t kVkDelete = 46;
 constexpr const char* kNoClips = "(No clips in this folder)";
 constexpr const char* kNone = "(None)";
@@ -210,8 +211,12 @@ TClipLibPanel::TClipLibPanel(platform::TComponent* owner) : platform::TPanel(own
 }
 
 const platform::TImage* TClipLibPanel::PreviewGlyph() {
-    const TToolbarButtonImages& images = ToolbarManager().GetButtonImages();
-    return images.Normal().Image(images.ButtonImageIndex(kCmdFullPreview));
+    // Decoded once: the popup repaints it on every keystroke.
+    static const platform::TImage glyph = [] {
+        const TResourceBlock block = LoadResourceData("PREVSMALL", "BITMAP");
+        return block.Data ? platform::DecodePngImage(block.Data, block.Size) : platform::TImage();
+    }();
+    return glyph.Width() > 0 ? &glyph : nullptr;
 }
 
 TClipLibPanel::~TClipLibPanel() {

@@ -5,6 +5,8 @@
 #include "commands/CommandIds.h"
 #include "commands/CommandManager.h"
 #include "commands/CommandShellServices.h"
+#include "commands/ToolbarImages.h"
+#include "commands/Toolbars.h"
 #include "document/DocView.h"
 #include "document/Document.h"
 #include "document/Page.h"
@@ -26,6 +28,7 @@
 #include "platform/FormFont.h"
 #include "platform/RulerControl.h"
 #include "platform/Screen.h"
+#include "platform/Toolbar.h"
 #include "shell/ClipPopup.h"
 #include "shell/DocDispatcher.h"
 #include "shell/MainForm.h"
@@ -101,20 +104,26 @@ TDocForm::TDocForm(TDoc& doc, void* frameArea) : Doc(&doc), m_window(*this, 500,
     struct TButtonSpec {
         const char* Name;
         int32_t Command;
+        int32_t Picture;
         const char16_t* Glyph;
         platform::TPanel* Panel;
     };
+    // The view buttons have pictures of their own, apart from their commands'.
     const TButtonSpec specs[] = {
-        {"DraftSpdBtn", kCmdDraftView, u"\u2261", m_viewPanel.get()},
-        {"PrintLayoutSpdBtn", kCmdPrintLayoutView, u"\u25AD", m_viewPanel.get()},
-        {"NavPrevBtn", kCmdPreviousBrowseObject, u"\u25B2", m_navPanel.get()},
-        {"NavObjBtn", kCmdSelectBrowseObject, u"\u25CF", m_navPanel.get()},
-        {"NavNextBtn", kCmdNextBrowseObject, u"\u25BC", m_navPanel.get()},
+        {"DraftSpdBtn", kCmdDraftView, 1000010010, u"\u2261", m_viewPanel.get()},
+        {"PrintLayoutSpdBtn", kCmdPrintLayoutView, 1000010011, u"\u25AD", m_viewPanel.get()},
+        {"NavPrevBtn", kCmdPreviousBrowseObject, kCmdPreviousBrowseObject, u"\u25B2", m_navPanel.get()},
+        {"NavObjBtn", kCmdSelectBrowseObject, kCmdSelectBrowseObject, u"\u25CF", m_navPanel.get()},
+        {"NavNextBtn", kCmdNextBrowseObject, kCmdNextBrowseObject, u"\u25BC", m_navPanel.get()},
     };
+    const TToolbarButtonImages& images = ToolbarManager().GetButtonImages();
     for (size_t i = 0; i < m_buttons.size(); ++i) {
-        auto button = std::make_unique<platform::TButton>(nullptr);
+        auto button = std::make_unique<platform::TSpeedButton>(nullptr);
         button->Name = specs[i].Name;
-        button->SetWideText(specs[i].Glyph);
+        if (const platform::TImage* picture = images.Normal().Image(images.ButtonImageIndex(specs[i].Picture)))
+            button->SetGlyph(*picture);
+        else
+            button->SetWideText(specs[i].Glyph);
         button->SetParent(specs[i].Panel);
         const int32_t command = specs[i].Command;
         button->OnClick = [command](platform::TComponent*) { CommandManager().ExecuteCommand(command); };
@@ -149,7 +158,7 @@ TDocForm::~TDocForm() {
 }
 
 platform::TScreenRect TDocForm::BrowseObjectButtonRect() const {
-    const platform::TButton& button = *m_buttons[3];
+    const platform::TSpeedButton& button = *m_buttons[3];
     const TRect client = m_window.ClientRect();
     TPoint topLeft{client.Right, client.Bottom};
     if (m_navPanel->Visible())

@@ -18,7 +18,7 @@ class TDoc;
 class TRuler;
 class TScrollBar95;
 namespace platform {
-class TButton;
+class TSpeedButton;
 class THintWindow;
 class TPanel;
 } // namespace platform
@@ -362,7 +362,7 @@ private:
     std::unique_ptr<TScrollBar95> m_verBar;
     std::unique_ptr<platform::TPanel> m_viewPanel;
     std::unique_ptr<platform::TPanel> m_navPanel;
-    std::array<std::unique_ptr<platform::TButton>, 5> m_buttons;
+    std::array<std::unique_ptr<platform::TSpeedButton>, 5> m_buttons;
     std::unique_ptr<platform::THintWindow> m_thumbHint;
     std::unique_ptr<TRuler> m_ruler;
     std::unique_ptr<TRuler> m_verRuler;

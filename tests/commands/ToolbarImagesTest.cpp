@@ -2,9 +2,14 @@
 #include "commands/ToolbarImages.h"
 #include "commands/ToolbarSettings.h"
 #include "foundation/text/Formats.h"
+#include "foundation/ui/Menus.h"
 #include "platform/DeviceContext.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <set>
 
 namespace {
 
@@ -120,6 +125,105 @@ TEST_F(ToolbarImagesTest, ColorBarFollowsTheToolColour) {
         EXPECT_EQ(image.Pixel(10, 15) == 0xFFFFFF00u, c.Drawn);
     }
     EXPECT_EQ(ColorBarRect({0, 0, 23, 22}), (platform::TRect{3, 14, 19, 18}));
+}
+
+bool SamePicture(const TImage& a, const TImage& b) {
+    if (a.Width() != b.Width() || a.Height() != b.Height())
+        return false;
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x)
+            if (StraightPixel(a, x, y) != StraightPixel(b, x, y))
+                return false;
+    return true;
+}
+
+// The lettered "?" badges that stood in for missing pictures, one per colour
+// of the command blocks (tests/data/pictures/placeholder-badges.png).
+std::vector<TImage> PlaceholderBadges() {
+    std::ifstream in(std::string(QUL_TEST_DATA) + "/pictures/placeholder-badges.png", std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    const TImage strip = platform::DecodePngImage(bytes.data(), bytes.size());
+    platform::TImageList list(16);
+    list.AddStrip(strip);
+    std::vector<TImage> badges;
+    for (int32_t i = 0; i < list.Count(); ++i)
+        badges.push_back(*list.Image(i));
+    return badges;
+}
+
+void CollectTags(const TMenuItem& parent, std::set<int32_t>& ids) {
+    for (int i = 0; i < parent.Count(); ++i) {
+        const TMenuItem& item = parent.Item(i);
+        if (item.Tag > 0)
+            ids.insert(item.Tag);
+        CollectTags(item, ids);
+    }
+}
+
+TEST_F(ToolbarImagesTest, NoCommandShowsAPlaceholder) {
+    TToolbarSettings settings;
+    Images.LoadImages(settings);
+    const std::vector<TImage> badges = PlaceholderBadges();
+    ASSERT_EQ(badges.size(), 4u);
+    auto isPlaceholder = [&](const TImage& picture) {
+        return std::any_of(badges.begin(), badges.end(), [&](const TImage& b) { return SamePicture(picture, b); });
+    };
+    ASSERT_TRUE(isPlaceholder(badges[0])) << "the comparison finds a badge";
+
+    std::set<int32_t> commands;
+    for (const char* name : {"CASE", "CLIPBRD", "DBLDWRD", "DOCBAR", "EMAIL", "FAVORITES", "FIELD", "FMTPALEDIT",
+                             "HLINK", "HSCRLBAR", "INSFILE", "INSPIC", "INSSECTBREAK", "LIST", "LNGHIST", "MAIN",
+                             "MSPLTWRD", "NOTE", "NOTEREF", "OBJ", "OPEN", "RULER", "SAVEDOCAS", "STATBAR", "SYMBOL",
+                             "TOC", "TXTFMT", "VERRULER", "VSCRLBAR"}) {
+        TMenu menu;
+        LoadMenuFromResource(menu, name, false);
+        ASSERT_GT(menu.Items().Count(), 0) << name;
+        CollectTags(menu.Items(), commands);
+    }
+    for (int slot = 0; slot < kToolbarSlotCount; ++slot) {
+        commands.insert(BuiltInToolbarCommands(slot).begin(), BuiltInToolbarCommands(slot).end());
+        commands.insert(BuiltInToolbarAlternativeCommands(slot).begin(), BuiltInToolbarAlternativeCommands(slot).end());
+    }
+    int pictured = 0;
+    for (int32_t id : commands)
+        if (const TImage* picture = Images.Normal().Image(Images.ButtonImageIndex(id))) {
+            ++pictured;
+            EXPECT_FALSE(isPlaceholder(*picture)) << "command " << id;
+        }
+    EXPECT_GT(pictured, 100);
+
+    // The pictures that only dialogs and panels ask for, by their own ids.
+    for (size_t i = 0; i < Images.Ids().size(); ++i)
+        EXPECT_FALSE(isPlaceholder(*Images.Normal().Image(int32_t(i)))) << "picture " << Images.Ids()[i];
+}
+
+TEST_F(ToolbarImagesTest, PicturesOfNeighbouringCommandsDiffer) {
+    TToolbarSettings settings;
+    Images.LoadImages(settings);
+    struct Group {
+        std::vector<int32_t> Ids;
+        const char* What;
+    };
+    for (const Group& g : std::vector<Group>{
+             {{4231, 4233, 4237, 4230, 4232}, "browse objects: picture, section, bookmark, find, heading"},
+             {{4225, 4226, 4227}, "previous, next and select browse object"},
+             {{3930, 3931, 150340}, "sort ascending, descending, by frequency"},
+             {{895, 896, 897, 898}, "the word-count window's options"},
+             {{6550, 6551}, "expand and collapse all"},
+             {{150230, 150231, 150235, 150240, 150250}, "side panel tabs"},
+             {{1000001000, 1000001010, 1000001020, 1000001030, 1000001040, 1000001050}, "clip folders"},
+             {{1000010000, 1000010001}, "list gallery buttons"},
+             {{1000010010, 1000010011}, "view buttons"},
+         }) {
+        SCOPED_TRACE(g.What);
+        for (size_t i = 0; i < g.Ids.size(); ++i)
+            for (size_t j = i + 1; j < g.Ids.size(); ++j) {
+                const TImage* a = Images.Normal().Image(Images.ButtonImageIndex(g.Ids[i]));
+                const TImage* b = Images.Normal().Image(Images.ButtonImageIndex(g.Ids[j]));
+                ASSERT_TRUE(a && b) << g.Ids[i] << " " << g.Ids[j];
+                EXPECT_FALSE(SamePicture(*a, *b)) << g.Ids[i] << " and " << g.Ids[j];
+            }
+    }
 }
 
 } // namespace

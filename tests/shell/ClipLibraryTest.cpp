@@ -434,6 +434,10 @@ TEST_F(ClipLibraryTest, ClipsShowOneIconPerFileTypeAndCutOffNamesAsHints) {
     EXPECT_EQ(panel->ThumbHint(5, 5), u"dot.bmp\nSize: 8x8 pixels");
     EXPECT_EQ(panel->ThumbHint(5, 200), u"");
     EXPECT_EQ(panel->PreviewButton->Hint(), "Preview");
+    const platform::TImage* glyph = TClipLibPanel::PreviewGlyph();
+    ASSERT_NE(glyph, nullptr) << "the preview buttons have their own picture";
+    EXPECT_EQ(glyph->Width(), 16);
+    EXPECT_EQ(glyph->Height(), 16);
 }
 
 TEST_F(ClipLibraryTest, TheClipPopupHasAPreviewButtonBesideItsLabel) {
