@@ -46,7 +46,9 @@ void ScrollToEditedHeaderFooter(TDoc& doc) {
         }
     if (top > bottom)
         return;
-    const platform::TRect area{page.ViewRect.Left, top - kMargin, page.ViewRect.Right, bottom + kMargin};
+    // Only the vertical position moves: the area spans the page's width.
+    const int32_t left = doc.ScrollPos.X;
+    const platform::TRect area{left, top - kMargin, left + doc.Window()->ViewRect().Width(), bottom + kMargin};
     doc.ScrollTo(doc.ScrollPositionToShow(area, 0));
 }
 
