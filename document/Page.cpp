@@ -75,42 +75,6 @@ bool AnyLinePlaced(const TPar& par) {
     return std::any_of(par.Lines.begin(), par.Lines.end(), [](const auto& line) { return line->Page != nullptr; });
 }
 
-// Brings the fields up to date for one page's number and section without an
-// undo step, a refresh request or a moved caret.
-void UpdateFieldsForPage(TDoc& doc, int32_t pageIndex, TSection* section) {
-    TPageServices& services = PageServices();
-    TDocEditingServices& editing = DocEditingServices();
-    doc.FieldPageNumber = pageIndex + 1;
-    doc.FieldPageSection = section;
-    doc.SetFlag(kFlagHeaderFooterLayout, true);
-    doc.PushFlags(kFlagFieldsKeepSelection);
-    doc.PushFlags(kFlagNoSpellRestart);
-    doc.PushFlags(kFlagKeepNoteOrder);
-    // An operation scope without an operation: name code 0.
-    editing.BeginOperation(doc, 0);
-    doc.PushPostActions();
-    const TTextPos caret = doc.Caret;
-    bool changed = false;
-    try {
-        changed = services.UpdateFields(doc);
-    } catch (...) {
-        doc.Caret = caret;
-        doc.PopPostActions();
-        editing.EndOperation(doc, false);
-        doc.PopFlagsN(3);
-        doc.FieldPageSection = nullptr;
-        doc.SetFlag(kFlagHeaderFooterLayout, false);
-        throw;
-    }
-    doc.Caret = caret;
-    doc.PopPostActions();
-    editing.EndOperation(doc, false);
-    doc.PopFlagsN(3);
-    if (changed)
-        services.RebuildMarksIndex(doc);
-    doc.FieldPageSection = nullptr;
-    doc.SetFlag(kFlagHeaderFooterLayout, false);
-}
 
 int32_t EffectiveSpace(int32_t value, bool autoIsZero) {
     if (value == kAutoParSpace)
@@ -319,6 +283,41 @@ void FillColumnArea(TDoc& doc, platform::TDeviceContext& dc, const TPaintFrame& 
 }
 
 } // namespace
+
+void UpdateFieldsForPage(TDoc& doc, int32_t pageIndex, TSection* section) {
+    TPageServices& services = PageServices();
+    TDocEditingServices& editing = DocEditingServices();
+    doc.FieldPageNumber = pageIndex + 1;
+    doc.FieldPageSection = section;
+    doc.SetFlag(kFlagHeaderFooterLayout, true);
+    doc.PushFlags(kFlagFieldsKeepSelection);
+    doc.PushFlags(kFlagNoSpellRestart);
+    doc.PushFlags(kFlagKeepNoteOrder);
+    // An operation scope without an operation: name code 0.
+    editing.BeginOperation(doc, 0);
+    doc.PushPostActions();
+    const TTextPos caret = doc.Caret;
+    bool changed = false;
+    try {
+        changed = services.UpdateFields(doc);
+    } catch (...) {
+        doc.Caret = caret;
+        doc.PopPostActions();
+        editing.EndOperation(doc, false);
+        doc.PopFlagsN(3);
+        doc.FieldPageSection = nullptr;
+        doc.SetFlag(kFlagHeaderFooterLayout, false);
+        throw;
+    }
+    doc.Caret = caret;
+    doc.PopPostActions();
+    editing.EndOperation(doc, false);
+    doc.PopFlagsN(3);
+    if (changed)
+        services.RebuildMarksIndex(doc);
+    doc.FieldPageSection = nullptr;
+    doc.SetFlag(kFlagHeaderFooterLayout, false);
+}
 
 // Whether a section slot of a header holds the range; an unknown range
 // counts as a header.

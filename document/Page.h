@@ -105,6 +105,10 @@ struct TPageHeaderFooterState {
     TObjectHandle Footer = kNoObject;
 };
 
+// Brings the fields up to date for one page's number and section without an
+// undo step, a refresh request or a moved caret.
+void UpdateFieldsForPage(TDoc& doc, int32_t pageIndex, TSection* section);
+
 // Whether a section slot of a header holds the range; an unknown range
 // counts as a header.
 bool IsHeaderField(TDoc& doc, TObjectHandle handle);

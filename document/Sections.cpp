@@ -2,6 +2,7 @@
 
 #include "document/ColumnGeometry.h"
 #include "document/Document.h"
+#include "document/Page.h"
 #include "document/ParStream.h"
 
 #include <algorithm>
@@ -829,12 +830,33 @@ void TDoc::ToggleHeaderFooterMode(TObjectHandle range, int32_t page, const TText
     EndSensitiveOperation();
 
     DocShellServices().CloseGoToWindows();
-    EditedHeaderFooter = range != kNoObject ? range : first.Slots[kSlotHeader];
-    EditedPage = page;
+    EditedPage = std::max(0, page);
+    // The edited page must exist before its header can be laid out on it.
+    if (EditedPage >= PageCount() && !Flag(kFlagPaginationComplete))
+        Paginate(PageCount(), EditedPage + 1, PageCount());
+    TPage* onPage = EditedPage < PageCount() ? Pages[static_cast<size_t>(EditedPage)].get() : nullptr;
+    if (range != kNoObject)
+        EditedHeaderFooter = range;
+    else if (onPage && onPage->Header != kNoObject && Fields.Get(onPage->Header))
+        EditedHeaderFooter = onPage->Header;
+    else
+        EditedHeaderFooter = first.Slots[kSlotHeader];
+    if (onPage) {
+        // The page's numbers and section go into the range's fields, then its
+        // lines join the page: until they do, the edited range draws nothing.
+        UpdateFieldsForPage(*this, EditedPage, &onPage->SettingsSection());
+        onPage->LayoutHeaderFooter(EditedHeaderFooter);
+    }
     if (TField* f = LocatedField(EditedHeaderFooter))
         Caret = TTextPos{f->StartPar, 0, 0, 0};
     Selection.SetSingle(Caret.Par, Caret.Offset, Caret.Par, Caret.Offset);
     e.RestartBackgroundSpellcheck(*this);
+    // The main window scrolls to the whole area afterwards, not to the caret.
+    if (onPage) {
+        PushFlags(kFlagKeepView);
+        SetCaretAt(Caret.Par, 0, 0, 0);
+        PopFlags();
+    }
     if (TDocWindow* w = Window())
         w->Invalidate(nullptr);
     DocShellServices().InvalidateUI();

@@ -598,6 +598,7 @@ int32_t WriteToNewFile(TDoc& doc, TDocSavingOptions options, const std::string& 
         throw;
     }
     restore();
+    FileServices().UpdateUI();
     return result;
 }
 

@@ -295,6 +295,10 @@ std::string TargetPath(TDoc& doc, const std::string* path) {
     return !DocumentFile(doc).Path.empty() ? DocumentFile(doc).Path : doc.FileName;
 }
 
+bool BorrowsName(const TDoc& doc) {
+    return doc.Flag(kFlagWritingCopy) || doc.Flag(kFlagWritingPart) || doc.Flag(kFlagSafeCopyInProgress);
+}
+
 int32_t WriteDocument(TDoc& doc, const TDocSavingOptions& options, const std::string* path) {
     const bool toFile = options.Target == kTargetFile;
     // Checked before anything is stamped or written: no caller, dialog or
@@ -328,7 +332,10 @@ int32_t WriteDocument(TDoc& doc, const TDocSavingOptions& options, const std::st
                 AfterSuccessfulSave(doc, options, target);
             if (!Batch())
                 FileServices().EndProgress(result == kSaveDone);
-            FileServices().UpdateUI();
+            // Under a borrowed name the caller refreshes once the document's
+            // own name is back: the document bar would take the borrowed one.
+            if (!BorrowsName(doc))
+                FileServices().UpdateUI();
             if (result == kSaveDone && FileServices().IsInClipLibraryFolder(target))
                 FileServices().ClipLibraryChanged();
         }

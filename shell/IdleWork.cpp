@@ -6,6 +6,7 @@
 #include "commands/CommandIds.h"
 #include "commands/CommandManager.h"
 #include "document/Document.h"
+#include "document/Page.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/system/UserActivity.h"
 #include "foundation/ui/MessageBoxes.h"
@@ -25,6 +26,31 @@ const char* const kDropOnDocButton =
     "Sorry, but you cannot drop an item onto a document button.\r\rBut if you drag the item over a document button "
     "without releasing the mouse button for about a second, the corresponding document window will be activated "
     "and you can then drag the item into the document window.";
+
+// Scrolls the view to the edited header or footer area of its page, with a
+// margin above and below, so that the user sees where typing goes.
+void ScrollToEditedHeaderFooter(TDoc& doc) {
+    constexpr int32_t kMargin = 15;
+    if (!doc.IsEditingHeaderFooter() || !doc.Window() || doc.EditedPage < 0 || doc.EditedPage >= doc.PageCount())
+        return;
+    const TPage& page = *doc.Pages[static_cast<size_t>(doc.EditedPage)];
+    const TFragment range = doc.EditedHeaderFooterRange();
+    int32_t top = INT32_MAX, bottom = INT32_MIN;
+    for (int32_t p = std::max(0, range.Start.Par); p <= range.End.Par && p < doc.ParCount(); ++p)
+        for (const auto& line : doc.Par(p).Lines) {
+            if (line->Page.Get() != &page)
+                continue;
+            const int32_t lineTop = page.ViewRect.Top + doc.ApplyZoom(line->Y);
+            top = std::min(top, lineTop);
+            bottom = std::max(bottom, lineTop + line->DrawHeight());
+        }
+    if (top > bottom)
+        return;
+    // Only the vertical position moves: the area spans the page's width.
+    const int32_t left = doc.ScrollPos.X;
+    const platform::TRect area{left, top - kMargin, left + doc.Window()->ViewRect().Width(), bottom + kMargin};
+    doc.ScrollTo(doc.ScrollPositionToShow(area, 0));
+}
 
 } // namespace
 
@@ -60,6 +86,11 @@ void TMainForm::DoIdleWork() {
         StyleBoxRefreshNeeded = false;
         UpdateUI();
         ++UIRefreshCount;
+    }
+    if (HeaderFooterScrollPending) {
+        HeaderFooterScrollPending = false;
+        if (TDoc* doc = registry ? registry->ActiveDocument() : nullptr)
+            ScrollToEditedHeaderFooter(*doc);
     }
     RestoreCursorNeeded = false;
     SideBySideRestoreNeeded = false;

@@ -206,6 +206,8 @@ public:
     // A toolbar's drop-down panel is open.
     bool ToolbarDropDownOpen = false;
     bool RestoreCursorNeeded = false;
+    // Header and footer editing began or moved: its area comes into view.
+    bool HeaderFooterScrollPending = false;
     bool SideBySideRestoreNeeded = false;
     bool NoteScrollNeeded = false;
     bool RezudiDudeRequested = false;

@@ -475,6 +475,10 @@ void InstallShell() {
         if (TMainForm* form = GetMainForm())
             form->InvalidateUI();
     };
+    shell.SetHeaderFooterScrollPending = [] {
+        if (TMainForm* form = GetMainForm())
+            form->HeaderFooterScrollPending = true;
+    };
     shell.PushStatus = [] {
         if (TMainForm* form = GetMainForm())
             form->PushStatus();
@@ -700,6 +704,7 @@ void InstallShell() {
                  "TCommandShellServices.OpenDocumentCount", "TCommandShellServices.FullScreen",
                  "TFileServices.RememberedSaveAsName", "TEncryptedOpenServices.SaveAsPassword",
                  "TFileServices.TemplatesFolder", "TFileServices.MainSaveAsDialog"});
+    RecordSeams({"TDocShellServices.SetHeaderFooterScrollPending"});
     RecordSeams({"TCommandShellServices.IsDocWindowAlive", "TCommandShellServices.InsertCharacterByCode",
                  "SetHeldKeyRepeatSource", "TEditingShellHooks.OverwriteMode", "TRefreshServices.RulerMarkerDragging",
                  "TEditingShellHooks.WindowResizedDuringOperation"});

@@ -345,3 +345,43 @@ TEST_F(SaveCommandsTest, SaveAsTemplateStaysInTheTemplatesFolder) {
 }
 
 } // namespace
+
+// A copy written under a borrowed name (a backup, a safe copy, a part) must
+// not let the user interface see that name: the document bar and captions
+// rebuild from the document's name whenever the interface refreshes. A fake
+// on top of the shell's refresh notes the name each refresh sees.
+TEST_F(SaveCommandsTest, WritesUnderABorrowedNameRefreshOnlyWithTheOwnName) {
+    TDoc& doc = Saved("own.rtf", "keep my name");
+    const std::string own = doc.FileName;
+    std::vector<std::string> seen;
+    const auto oldUpdate = FileServices().UpdateUI;
+    FileServices().UpdateUI = [&doc, &seen] { seen.push_back(doc.FileName); };
+
+    struct TWrite {
+        const char* What;
+        std::function<void()> Run;
+    };
+    const std::string temp = MakeTempFileNameOfKind(0);
+    const TWrite writes[] = {
+        {"backup copy", [&] { EXPECT_EQ(SaveCopyToFile(doc, temp, 0), kSaveDone); }},
+        {"safe copy", [&] { Change(doc); WriteSafeCopy(doc); }},
+        {"part", [&] { EXPECT_TRUE(WriteRangeToFile(doc, doc.BodyRange(), Folder + "part.rtf", kFormatRtf)); }},
+    };
+    for (const TWrite& w : writes) {
+        seen.clear();
+        w.Run();
+        EXPECT_FALSE(seen.empty()) << w.What << ": the interface refreshes after the write";
+        for (const std::string& name : seen)
+            EXPECT_EQ(name, own) << w.What;
+        EXPECT_EQ(doc.FileName, own) << w.What;
+    }
+    ::unlink(temp.c_str());
+
+    // The next save writes the document's own file.
+    doc.Par(0).Stream.Append(" more", 5);
+    doc.Par(0).StreamChanged();
+    doc.SetModified(true);
+    EXPECT_EQ(SaveDocument(doc), kSaveDone);
+    EXPECT_NE(ReadFile(own).find("more"), std::string::npos);
+    FileServices().UpdateUI = oldUpdate;
+}

@@ -1,11 +1,14 @@
 #include "ProgramTestSupport.h"
 #include "document/Document.h"
+#include "document/Line.h"
+#include "document/Page.h"
 #include "document/Paragraph.h"
 #include "editing/EditOperations.h"
 #include "editing/OperationEntry.h"
 #include "editing/Primitives.h"
 #include "files/FormatCodes.h"
 #include "files/OutputWriter.h"
+#include "files/SaveCommands.h"
 #include "foundation/dialogs/ExtDialogs.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/system/Files.h"
@@ -14,6 +17,7 @@
 #include "foundation/ui/MessageBoxes.h"
 #include "platform/Clock.h"
 #include "platform/EventLoopHooks.h"
+#include "shell/DocBar.h"
 #include "shell/DocDispatcher.h"
 #include "shell/MainForm.h"
 #include "shell/Program.h"
@@ -22,6 +26,7 @@
 
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -286,6 +291,96 @@ TEST_F(MainWindowTest, BackupsByTimerSkipUnchangedDocumentsAndKeepReadOnlyFormat
     EXPECT_GT(writesPerPass[1], 0) << "the changed document is tried";
     EXPECT_EQ(writesPerPass[2], 0) << "after its failure it waits a full interval";
     EXPECT_GT(writesPerPass[3], 0) << "then it is tried again";
+}
+
+// A backup is written under a temporary name that the document borrows for
+// the write: the document bar must keep showing the document's own name, and
+// the next save must write the document's own file.
+TEST_F(MainWindowTest, ABackupLeavesTheDocumentBarAndTheNextSaveWithTheDocumentsOwnName) {
+    TTestClock clock;
+    // The test's folder lies in the system's temporary folder, where Save
+    // keeps no document: the shared temporary folder is one of its own here.
+    const char* oldTmp = std::getenv("TMPDIR");
+    const std::optional<std::string> keptTmp = oldTmp ? std::optional<std::string>(oldTmp) : std::nullopt;
+    fs::create_directories(m_runtime + "/systmp");
+    ::setenv("TMPDIR", (m_runtime + "/systmp").c_str(), 1);
+    const std::string a = Write("list.rtf", "Alpha");
+    std::string caption, hint, own;
+    int32_t saved = -1;
+    Run({a}, [&](TMainForm& form, TDocDispatcher& registry) {
+        Options().LoadSave.AutoSave = 0;
+        Options().LoadSave.CreateBackup = true;
+        Options().LoadSave.Backup_MinDiff = 0;
+        Options().Loose.BackupFolder = Folder + "backup/";
+        TDoc& doc = *registry.ActiveDocument();
+        own = doc.FileName;
+        form.UpdateUI();
+        doc.SetCaretAt(0, 0, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
+        TypeInto(doc, "Z");
+        form.OnTimer(kTimerPeriodic);
+        ASSERT_FALSE(FilesIn(Folder + "backup/", "").empty()) << "the backup was written";
+        // No refresh in between: what the bar shows is what the write left.
+        ASSERT_EQ(form.DocBar().ButtonCount(), 1);
+        caption = form.DocBar().Button(0).Caption;
+        hint = form.DocBar().Button(0).Hint;
+        saved = SaveDocument(doc);
+    });
+    if (keptTmp)
+        ::setenv("TMPDIR", keptTmp->c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    EXPECT_EQ(caption, "list");
+    EXPECT_EQ(hint, own);
+    EXPECT_EQ(saved, kSaveDone) << testing::PrintToString(Shown);
+    std::ifstream in(a, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("ZAlpha"), std::string::npos);
+}
+
+// Entering header and footer editing lays the edited range out on its page at
+// once and scrolls its area, with a margin, into view on the next idle pass.
+TEST_F(MainWindowTest, HeaderFooterEditingShowsTheRangeAndScrollsToIt) {
+    std::ofstream(Folder + "hf.rtf", std::ios::binary)
+        << "{\\rtf1\\ansi{\\footer \\pard Foot words\\par}\\pard Body\\par}";
+    bool laidOut = false, visibleBefore = true, visibleAfter = false, pending = false, cleared = false;
+    Run({Folder + "hf.rtf"}, [&](TMainForm& form, TDocDispatcher& registry) {
+        TDoc& doc = *registry.ActiveDocument();
+        for (int i = 0; i < 10; ++i)
+            platform::ProcessEventsWaiting(10);
+        ASSERT_GT(doc.PageCount(), 0);
+        const TObjectHandle footer = doc.Pages[0]->Footer;
+        ASSERT_NE(footer, kNoObject);
+        doc.SetZoom(400);
+        doc.ScrollTo({0, 0});
+        doc.ToggleHeaderFooterMode(footer, 0, nullptr);
+        pending = form.HeaderFooterScrollPending;
+        ASSERT_EQ(doc.EditedPage, 0);
+        // Entering may have paginated again: the page as it is now.
+        TPage& page = *doc.Pages[0];
+        const TFragment range = doc.EditedHeaderFooterRange();
+        int32_t top = INT32_MAX, bottom = INT32_MIN;
+        for (const TLine* line : page.Lines)
+            if (line->Par && line->Par->Index >= range.Start.Par && line->Par->Index <= range.End.Par) {
+                laidOut = true;
+                const int32_t y = page.ViewRect.Top + doc.ApplyZoom(line->Y);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y + line->DrawHeight());
+            }
+        auto visible = [&] {
+            const int32_t height = doc.Window()->ViewRect().Height();
+            return top - 15 >= doc.ScrollPos.Y && bottom + 15 <= doc.ScrollPos.Y + height;
+        };
+        visibleBefore = visible();
+        form.DoIdleWork();
+        cleared = !form.HeaderFooterScrollPending;
+        visibleAfter = visible();
+        doc.ToggleHeaderFooterMode(kNoObject, 0, nullptr);
+    });
+    EXPECT_TRUE(pending);
+    EXPECT_TRUE(laidOut) << "the footer's lines are on the page before any edit";
+    EXPECT_FALSE(visibleBefore) << "the fixture must start with the footer out of view";
+    EXPECT_TRUE(visibleAfter);
+    EXPECT_TRUE(cleared);
 }
 
 // --- The exception hook ---------------------------------------------------------

@@ -44,7 +44,6 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
     {"TCommandShellServices.SomeDocumentNeedsSaving", "shell"},
     {"TCommandShellServices.RefreshStyleBox", "shell"},
     {"TDocShellServices.SetCursorRestorePending", "shell"},
-    {"TDocShellServices.SetHeaderFooterScrollPending", "shell"},
     {"TEditingShellHooks.UpdateToolbars", "shell"},
     {"TEncryptedOpenServices.AskPasswordForOpening", "dialogs"},
     {"TFileServices.ClipStorePath", "shell"},
