@@ -53,6 +53,9 @@ struct TCommandDialogServices {
 
     // The Lists dialog on the document's selection (command 9315).
     std::function<void(TDoc& doc)> ListDialogCommand;
+    // A bullet symbol (or picture) chosen for the level of the selected list
+    // items, applied to their list as one change (commands 9530, 9531).
+    std::function<void(TDoc& doc, bool picture)> ChooseListBullet;
     // The list gallery of the toolbar's list drop-downs, by kind (0 bulleted,
     // 1 numbered, 2 outline): the entries of the kind; an entry drawn as a
     // preview (-1 for "no list"); the kind's chosen entry swapped for

@@ -260,6 +260,22 @@ bool CaretOnSectionBreak(TDoc& doc) {
 
 bool AnySelectedListItem(TDoc& doc) { return AnySelectedParagraph(doc, IsListed); }
 
+// The bullet commands work on one level of one list, whose marker is a
+// bullet (a picture one to copy it).
+bool SelectionOnBulletLevel(TDoc& doc, bool picture) {
+    TAutoList* list = nullptr;
+    if (!ListOfSelection(doc, list))
+        return false;
+    const int32_t slot = doc.CurParFormat[kParListLevel];
+    if (!list->IsSingleLevel() && slot == kUndefinedAttr)
+        return false;
+    const int32_t level = list->IsSingleLevel() ? 0 : slot;
+    const TListLevel* used = list->UsedLevel(level);
+    if (!used || !list->IsBulletLevel(level))
+        return false;
+    return !picture || doc.Objects.Get(used->PictureBullet) != nullptr;
+}
+
 // A level step needs an outline list with room that way; a paragraph whose
 // style carries its list steps only to a level some style is bound to.
 bool CanStepListLevel(TDoc& doc, bool promote) {
@@ -336,10 +352,9 @@ bool ParagraphCommandEnabled(TCommandManager& manager, int32_t id, TDoc* doc) {
     case 9340: case 9341: return CanStepListLevel(*doc, id == 9340);
     case 9370: case 9371: return ChangeListNumberSize(*doc, id == 9371, TApplyChange::No);
     case 9535: return AnySelectedListItem(*doc);
-    // FIXME: the bullet symbol and picture choosers and the edit-list-format
-    // command have no handlers yet.
-    case 9530: case 9531: case 9532: case 9534:
-        return false;
+    case 9530: case 9531: return SelectionOnBulletLevel(*doc, false);
+    case 9532: return SelectionOnBulletLevel(*doc, true);
+    case 9534: return AnySelectedListItem(*doc);
     case 9601: case 9609: case 9610: case 9615: case 9620: return shell.StyleHighlighted();
     default: return true;
     }

@@ -2,18 +2,24 @@
 
 #include "commands/CommandDialogServices.h"
 #include "commands/CommandIds.h"
+#include "commands/CommandManager.h"
 #include "commands/CommandShellServices.h"
 #include "commands/Toolbars.h"
 #include "document/AutoLists.h"
 #include "document/CharFormats.h"
+#include "document/DocObjects.h"
 #include "document/DocWindowServices.h"
 #include "document/Document.h"
+#include "document/ParStream.h"
 #include "document/Paragraph.h"
 #include "document/Sections.h"
 #include "document/Styles.h"
 #include "editing/EditOperations.h"
 #include "editing/ListCommands.h"
+#include "editing/ObjectMemory.h"
 #include "editing/OperationEntry.h"
+#include "editing/Typing.h"
+#include "files/OpenDriver.h"
 #include "foundation/sound/Sounds.h"
 
 #include <algorithm>
@@ -31,6 +37,8 @@ constexpr int32_t kEventBullets = 4100;
 constexpr int32_t kCmdBullets = 9320;
 constexpr int32_t kCmdOutlineList = 9322;
 constexpr int32_t kCmdStartNewList = 9350;
+constexpr int32_t kCmdBulletSymbol = 9530, kCmdBulletPicture = 9531, kCmdCopyBulletPicture = 9532,
+                  kCmdEditListFormat = 9534;
 constexpr int32_t kCmdResumeList = 9351;
 
 // Flags of the paragraph format dialog.
@@ -170,6 +178,68 @@ void StartOrResumeList(TDoc& doc, bool resume) {
     ExecuteCommand(doc, TFormatParagraphsArgs{fragments.get(), nullptr, &format});
 }
 
+// The formats of the selected paragraphs that are list items, in order.
+std::vector<const TParFormat*> SelectedListItems(TDoc& doc) {
+    std::vector<const TParFormat*> items;
+    const std::unique_ptr<TCompoundFragment> fragments = doc.SelectionFragments();
+    for (int32_t i = 0; i < fragments->Count(); ++i) {
+        const TFragment f = fragments->Item(i);
+        const int32_t last = std::min(std::max(f.Start.Par, f.End.Par), doc.ParCount() - 1);
+        for (int32_t p = std::max(0, std::min(f.Start.Par, f.End.Par)); p <= last; ++p) {
+            const TParFormat& format = doc.Par(p).Format;
+            if (format[kParList] != kUndefinedAttr && format[kParList] != kNoAutoList &&
+                (items.empty() || items.back() != &format))
+                items.push_back(&format);
+        }
+    }
+    return items;
+}
+
+// The picture bullet of the first selected list item's level goes to the
+// clipboard as a document of that picture alone.
+void CopyBulletPicture(TCommandManager& manager, TDoc& doc) {
+    const std::vector<const TParFormat*> items = SelectedListItems(doc);
+    if (items.empty())
+        return;
+    const TParFormat& format = *items.front();
+    const TAutoList* list = doc.Lists.Get(format[kParList]);
+    if (!list)
+        return;
+    const TListLevel* level = list->UsedLevel(list->IsSingleLevel() ? 0 : std::max(0, format[kParListLevel]));
+    TDocObject* picture = level ? doc.Objects.Get(level->PictureBullet) : nullptr;
+    if (!picture)
+        return;
+    auto clip = std::make_unique<TDoc>();
+    InitNewDocument(*clip);
+    TMemory stream;
+    AppendObjectRecord(stream, kItemPicture, CopyObject(*clip, *picture));
+    InputContentStream(*clip, stream, 0, 0);
+    // The picture alone, so that it goes as a picture too, not only as text.
+    clip->SetSelection(0, 0, TDoc::kSelReplace, 1, 0);
+    TDoc* const saved = manager.CommandDocument;
+    manager.CommandDocument = clip.get();
+    try {
+        manager.ExecuteCommand(kCmdCopy);
+    } catch (...) {
+        manager.CommandDocument = saved;
+        throw;
+    }
+    manager.CommandDocument = saved;
+}
+
+// Edit List Format: the List dialog takes the indents of the whole list
+// when only one of its items is selected.
+void EditListFormat(TCommandManager& manager, TDoc& doc) {
+    manager.SetState(kCmdStateOneListPar, SelectedListItems(doc).size() == 1);
+    try {
+        CommandDialogServices().ListDialogCommand(doc);
+    } catch (...) {
+        manager.SetState(kCmdStateOneListPar, false);
+        throw;
+    }
+    manager.SetState(kCmdStateOneListPar, false);
+}
+
 class TParagraphCommandHandler final : public TCommandHandler {
 public:
     void Execute(TCommandManager& manager, int32_t id) override;
@@ -189,8 +259,12 @@ bool TParagraphCommandHandler::Handles(int32_t id) const {
         return bool(CommandDialogServices().ShowParagraphFormatDialog);
     if (id == 9300)
         return bool(CommandDialogServices().EditStyleList);
-    if (id == 9315)
+    if (id == 9315 || id == kCmdEditListFormat)
         return bool(CommandDialogServices().ListDialogCommand);
+    if (id == kCmdBulletSymbol || id == kCmdBulletPicture)
+        return bool(CommandDialogServices().ChooseListBullet);
+    if (id == kCmdCopyBulletPicture)
+        return true;
     if (InRange(id, kCmdBullets, kCmdOutlineList))
         return bool(CommandDialogServices().ListGalleryChoice);
     if (id == kCmdStartNewList || id == kCmdResumeList)
@@ -330,6 +404,10 @@ bool TParagraphCommandHandler::Run(TCommandManager& manager, TDoc& doc, int32_t 
         if (ListFormatEditable(doc))
             ExecuteCommand(doc, TChangeListNumberSizeArgs{uint8_t(id == 9371)});
         return false;
+    case kCmdBulletSymbol:
+    case kCmdBulletPicture: CommandDialogServices().ChooseListBullet(doc, id == kCmdBulletPicture); return false;
+    case kCmdCopyBulletPicture: CopyBulletPicture(manager, doc); return false;
+    case kCmdEditListFormat: EditListFormat(manager, doc); return false;
     case 9535:
         if (ListFormatEditable(doc))
             ExecuteCommand(doc, TRemoveListFromSelectionArgs{});

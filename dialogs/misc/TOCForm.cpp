@@ -4,6 +4,7 @@
 #include "dialogs/misc/FormPlacing.h"
 #include "document/Document.h"
 #include "document/Fields.h"
+#include "document/Page.h"
 #include "document/Styles.h"
 #include "document/TabManager.h"
 #include "editing/EditOperations.h"
@@ -11,10 +12,13 @@
 #include "editing/TableOfContents.h"
 #include "files/OpenDriver.h"
 #include "foundation/dialogs/StrEdit.h"
+#include "foundation/drawing/Colors.h"
 #include "foundation/settings/OptionsHolder.h"
+#include "platform/Screen.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
 
 namespace fs = std::filesystem;
 
@@ -34,6 +38,36 @@ std::unique_ptr<TDoc> LoadTemplate(const std::string& path) {
     if (!OpenDocument(*doc, o))
         return nullptr;
     return doc;
+}
+
+// The sample the preview lays out: the nine headings on a page of the
+// given pixel size without margins.
+std::unique_ptr<TDoc> SampleDocument(int32_t width, int32_t height) {
+    const int32_t ppi = std::max(1, ScreenPixelsPerInch());
+    std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}{\\stylesheet{\\s0 Normal;}";
+    for (int level = 1; level <= kLevelCount; ++level)
+        rtf += "{\\s" + std::to_string(level) + " heading " + std::to_string(level) + ";}";
+    rtf += "}\\paperw" + std::to_string(int64_t(width) * 1440 / ppi) + "\\paperh" +
+           std::to_string(int64_t(height) * 1440 / ppi) + "\\margl0\\margr0\\margt0\\margb0 ";
+    for (int level = 1; level <= kLevelCount; ++level)
+        rtf += "\\pard\\plain\\s" + std::to_string(level) + " Heading " + std::to_string(level) + "\\par ";
+    rtf += "}";
+    auto doc = std::make_unique<TDoc>(THeadless::Yes);
+    TDocOpeningOptions o;
+    o.Source = kSourceMemory;
+    o.Format = 0;
+    o.Buffer = reinterpret_cast<const uint8_t*>(rtf.data());
+    o.Length = int32_t(rtf.size());
+    if (!OpenDocument(*doc, o))
+        return nullptr;
+    doc->SetCaretAt(0, 0, 0, 0);
+    return doc;
+}
+
+TColorRef PageBackground() {
+    if (TColorManager* manager = ColorManager())
+        return TColorRef(manager->CurrentPalette().Color(kSchemePageBackground)) & 0xFFFFFF;
+    return TColorRef(TColorScheme().GetColor(kSchemePageBackground)) & 0xFFFFFF;
 }
 
 std::string TemplatesFolder() {
@@ -72,7 +106,7 @@ void TocLookOfStyles(TDoc& source, TGenerateTOC_Options& options) {
 }
 
 TTOCForm::TTOCForm(TDoc& doc, const TGenerateTOC_Options& options)
-    : TStdDlgForm(nullptr, 380, 230), m_doc(doc), m_options(options) {
+    : TStdDlgForm(nullptr, 612, 230), m_doc(doc), m_options(options) {
     SetCaption("Table Of Contents");
     SetHelpContext(kHelpTOC);
     ShowTitleChkBx = Place(new TCheckBox(this), this, 8, 10, 100, 20);
@@ -95,6 +129,17 @@ TTOCForm::TTOCForm(TDoc& doc, const TGenerateTOC_Options& options)
     LevelsUpDnEdt->AttachUpDown();
     Place(new TLabel(this), this, 8, 156, 100, 16)->SetCaption("Use &formats from:");
     SourceCmbBx = Place(new TComboBox(this, TComboStyle::DropDownList), this, 110, 154, 262, 22);
+    PreviewBox = Place(new TPaintBox(this), this, 384, 8, 220, 168);
+    PreviewBox->OnPaint = [this](TPaintBox&, TDeviceContext& dc) {
+        if (m_preview)
+            dc.DrawImage(0, 0, *m_preview, TRect{0, m_previewTop, m_preview->Width(), m_preview->Height()},
+                         TRop::SrcCopy);
+    };
+    PreviewBox->OnMouseWheel = [this](TPaintBox& box, int delta, TShiftState) {
+        const int32_t room = m_preview ? std::max(0, m_preview->Height() - box.Height()) : 0;
+        m_previewTop = std::clamp(m_previewTop - delta / 120 * 20, 0, room);
+        box.Invalidate();
+    };
     ListSources();
 
     DlgFormManager = new TDlgFormManager(this);
@@ -152,6 +197,46 @@ void TTOCForm::WriteControls() {
     const auto at = std::find(m_sources.begin(), m_sources.end(), m_options.Template);
     SourceCmbBx->SetItemIndex(at == m_sources.end() ? 0 : int(at - m_sources.begin()) + 1);
     m_guard = false;
+    BuildPreview();
+}
+
+void TTOCForm::BuildPreview() {
+    const int32_t width = std::max(1, PreviewBox->Width()), height = std::max(1, PreviewBox->Height()) * 2;
+    auto image = std::make_unique<TImage>(width, height, TImageFormat::Argb32);
+    {
+        auto dc = CreateMemoryDC(image.get());
+        dc->FillRect(TRect{0, 0, width, height}, PageBackground());
+        if (!m_options.Template.empty() && (!m_loaded || m_loadedName != m_options.Template)) {
+            m_loaded = LoadTemplate((fs::path(TemplatesFolder()) / m_options.Template).string());
+            m_loadedName = m_options.Template;
+        }
+        TDoc* source = m_options.Template.empty() ? &m_doc : m_loaded.get();
+        std::unique_ptr<TDoc> sample = SampleDocument(std::max(1, width - 14), height);
+        if (sample) {
+            ExecuteCommand(*sample, TTableOfContentsArgs{&m_options, source, 0});
+            sample->RepaginateAll();
+            // The page numbers, once the pages are known.
+            const int32_t last = sample->ParCount() - 1;
+            const TFragment all{{0, 0, 0, 0}, {last, sample->Par(last).CharCount(), 0, 0}};
+            TUpdateFieldsArgs numbers{&all, {}};
+            numbers.Kinds[kFieldTypePageRef / 8] |= uint8_t(1u << (kFieldTypePageRef % 8));
+            ExecuteCommand(*sample, numbers);
+            // The caret away from the table, which would show it shaded.
+            sample->SetCaretAt(last, 0, 0, 0);
+            sample->SetSelection(last, 0, TDoc::kSelReplace, 0, last);
+            sample->RepaginateAll();
+            if (sample->PageCount() > 0) {
+                // Drawn as on paper: no marks, shading or screen fills over
+                // the background laid first.
+                sample->UpdateRegion = TRegion(TRect{0, 0, width, height});
+                dc->SetBkMode(TBkMode::Transparent);
+                sample->Pages.back()->Paint(*dc, 7, kAllParagraphs, 7);
+            }
+        }
+    }
+    m_preview = std::move(image);
+    m_previewTop = std::min(m_previewTop, std::max(0, height - PreviewBox->Height()));
+    PreviewBox->Invalidate();
 }
 
 void TTOCForm::ControlChange(TComponent*) {

@@ -3,6 +3,8 @@
 #include "foundation/settings/Options.h"
 #include "foundation/ui/FormBase.h"
 #include "foundation/ui/NumericInput.h"
+#include "platform/Image.h"
+#include "platform/PaintBox.h"
 
 #include <memory>
 #include <string>
@@ -31,7 +33,11 @@ public:
     platform::TComboBox* LeaderCmbBx;
     TUpDownEdit* LevelsUpDnEdt;
     platform::TComboBox* SourceCmbBx;
+    // A sample table built with the options, turned through with the wheel.
+    platform::TPaintBox* PreviewBox;
     TDlgFormManager* DlgFormManager;
+
+    const platform::TImage* PreviewImage() const { return m_preview.get(); }
 
     void ControlChange(platform::TComponent* sender);
     void SourceChange(platform::TComponent* sender);
@@ -40,6 +46,7 @@ public:
 private:
     void ListSources();
     void WriteControls();
+    void BuildPreview();
 
     TDoc& m_doc;
     TGenerateTOC_Options m_options;
@@ -47,6 +54,8 @@ private:
     std::unique_ptr<TDoc> m_loaded;
     std::string m_loadedName;
     bool m_guard = false;
+    std::unique_ptr<platform::TImage> m_preview;
+    int32_t m_previewTop = 0;
 };
 
 // True on OK with a valid level count; the options become the remembered ones.

@@ -13,6 +13,7 @@
 #include "foundation/ui/FormBase.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "platform/FontEngine.h"
+#include "platform/WorkArea.h"
 
 #include <algorithm>
 
@@ -88,7 +89,9 @@ TListManager::TListManager(TComponent* owner) : TPanel(owner) {
             m_doc->Window()->SetFocus();
     };
     List->OnDrawItem = [this](TDeviceContext& dc, int32_t i, const TRect& r, bool selected) { DrawCell(dc, i, r, selected); };
+    List->OnMouseMoveAt = [this](int32_t x, int32_t y) { HoverAt(x, y); };
     List->OnItemClick = [this](TComponent*) {
+        HideFullPreview();
         if (m_doc && HighlightedList() != kNoAutoList)
             m_remembered[m_doc] = {HighlightedList(), List->TopIndex()};
         if (CommandShellServices().InvalidateUI)
@@ -119,6 +122,8 @@ void TListManager::RefreshLists(TDoc* doc) {
     Filter->SetItemIndex(std::min<int>(Options().LstMan_ShowLists, kAllKinds));
     m_lists = doc ? ListsForPanel(*doc, Options().LstMan_ShowLists) : std::vector<TAutoListHandle>();
     m_previews.assign(m_lists.size(), ListPreviewInfo{});
+    m_previewRects.assign(m_lists.size(), TRect{});
+    HideFullPreview();
     List->SetCount(m_lists.empty() ? 1 : int32_t(m_lists.size()));
     List->SetEnabled(!m_lists.empty());
     int32_t index = -1;
@@ -168,18 +173,10 @@ void TListManager::DrawCell(TDeviceContext& dc, int32_t index, const TRect& rect
     }
     const int32_t captionHeight = bold ? bold->Metrics().Height : 13;
     const TRect preview{rect.Left + 4, rect.Top + captionHeight + 4, rect.Right - 4, rect.Bottom - 4};
-    TGenerateListPreviewOptions options;
-    options.DocumentList = list;
-    if (m_doc->Styles)
-        for (int32_t s = 0; s < m_doc->Styles->Count(); ++s) {
-            const TStyle& style = (*m_doc->Styles)[s];
-            if (style.ParFormat[kParList] == m_lists[size_t(index)]) {
-                const int32_t level = list->IsSingleLevel() ? 0 : std::max(0, style.ParFormat[kParListLevel]);
-                options.StyleNames.emplace_back(style.DisplayName, level);
-            }
-        }
+    const TGenerateListPreviewOptions options = OptionsFor(index, *list);
     ListPreviewInfo& info = m_previews[size_t(index)];
     info.ItemIndex = index;
+    m_previewRects[size_t(index)] = preview;
     if (!preview.IsEmpty())
         DrawListPreview(list, kNoPreviewLevel, *m_doc, &info, &options, 0, kFitPreviewRows, preview, dc);
     FramePanelRect(dc, preview, kButtonFace);
@@ -188,6 +185,82 @@ void TListManager::DrawCell(TDeviceContext& dc, int32_t index, const TRect& rect
               TColorRef(BlendColorOnBackground(TColor(0xFF0000), TColor(kWindowColor))));
     else
         FramePanelRect(dc, rect, kButtonFace);
+}
+
+TGenerateListPreviewOptions TListManager::OptionsFor(int32_t index, const TAutoList& list) const {
+    TGenerateListPreviewOptions options;
+    options.DocumentList = &list;
+    if (m_doc && m_doc->Styles)
+        for (int32_t s = 0; s < m_doc->Styles->Count(); ++s) {
+            const TStyle& style = (*m_doc->Styles)[s];
+            if (style.ParFormat[kParList] == m_lists[size_t(index)]) {
+                const int32_t level = list.IsSingleLevel() ? 0 : std::max(0, style.ParFormat[kParListLevel]);
+                options.StyleNames.emplace_back(style.DisplayName, level);
+            }
+        }
+    return options;
+}
+
+void TListManager::HoverAt(int32_t x, int32_t y) {
+    const int32_t index = m_lists.empty() ? -1 : List->ItemAt(x, y);
+    const bool cut = index >= 0 && size_t(index) < m_previews.size() && m_previews[size_t(index)].Truncated;
+    if (!cut) {
+        if (FullPreviewBtn)
+            FullPreviewBtn->SetVisible(false);
+        m_hoverIndex = -1;
+        return;
+    }
+    // Made on first use, so that it lies above the list.
+    if (!FullPreviewBtn) {
+        FullPreviewBtn = new TButton(this);
+        FullPreviewBtn->SetParent(this);
+        FullPreviewBtn->SetCaption("+");
+        FullPreviewBtn->OnClick = [this](TComponent*) { ShowFullPreview(); };
+    }
+    m_hoverIndex = index;
+    const TRect cell = List->ItemRect(index);
+    const TRect& preview = m_previewRects[size_t(index)];
+    int sx = 0, sy = 0;
+    ClientOriginOnScreen(*List, sx, sy);
+    m_hoverRect = TRect{sx + preview.Left, sy + preview.Top, sx + preview.Right, sy + preview.Bottom};
+    FullPreviewBtn->SetBounds(List->Left() + cell.Right - 30, List->Top() + cell.Bottom - 30, 23, 23);
+    FullPreviewBtn->SetVisible(true);
+}
+
+void TListManager::ShowFullPreview() {
+    if (!m_doc || m_hoverIndex < 0 || size_t(m_hoverIndex) >= m_lists.size())
+        return;
+    const int32_t index = m_hoverIndex;
+    const ListPreviewInfo info = m_previews[size_t(index)];
+    if (FullPreviewBtn)
+        FullPreviewBtn->SetVisible(false);
+    if (!m_fullPreview) {
+        m_fullPreview = std::make_unique<THintWindow>(nullptr);
+        m_fullPreview->Color = kWindowColor;
+    }
+    const int w = info.FullWidth + 2, h = info.FullHeight + 2;
+    // Kept on the screen's work area, but never past its left or top edge.
+    const TScreenRect work = PrimaryWorkArea();
+    const int left = std::max(work.Left, std::min(m_hoverRect.Left - 1, work.Right - w));
+    const int top = std::max(work.Top, std::min(m_hoverRect.Top - 1, work.Bottom - h));
+    m_fullPreview->SetBounds(left, top, w, h);
+    const TAutoListHandle handle = m_lists[size_t(index)];
+    m_fullPreview->OnPaint = [this, index, handle, w, h](THintWindow&, TDeviceContext& dc) {
+        const TAutoList* list = m_doc ? m_doc->Lists.Get(handle) : nullptr;
+        if (!list)
+            return;
+        const TGenerateListPreviewOptions options = OptionsFor(index, *list);
+        DrawListPreview(list, kNoPreviewLevel, *m_doc, nullptr, &options, 0, kFitPreviewRows, TRect{1, 1, w - 1, h - 1},
+                        dc);
+        FramePanelRect(dc, TRect{0, 0, w, h}, 0);
+    };
+    m_fullPreview->ShowNoActivate();
+    m_fullPreview->Repaint();
+}
+
+void TListManager::HideFullPreview() {
+    if (m_fullPreview)
+        m_fullPreview->Hide();
 }
 
 void TListManager::SelectListParagraphs() {

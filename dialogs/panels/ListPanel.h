@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 class TDoc;
@@ -40,12 +41,22 @@ public:
     // Command 9330 and the double-click.
     void SelectListParagraphs();
 
+    // The mouse over the list, in its pixels: over a cut-off preview the
+    // "Full preview" button comes to its cell's bottom-right corner.
+    void HoverAt(int32_t x, int32_t y);
+    // The hovered list drawn whole in a window over its preview.
+    void ShowFullPreview();
+    const platform::THintWindow* FullPreview() const { return m_fullPreview.get(); }
+
     platform::TLabel* ShowLabel;
     platform::TComboBox* Filter;
     TPanelList* List;
+    platform::TButton* FullPreviewBtn = nullptr;
 
 private:
     void DrawCell(platform::TDeviceContext& dc, int32_t index, const platform::TRect& rect, bool selected);
+    TGenerateListPreviewOptions OptionsFor(int32_t index, const TAutoList& list) const;
+    void HideFullPreview();
 
     struct TRemembered {
         TAutoListHandle Highlighted = kNoAutoList;
@@ -54,6 +65,10 @@ private:
     TDoc* m_doc = nullptr;
     std::vector<TAutoListHandle> m_lists;
     std::vector<ListPreviewInfo> m_previews;
+    std::vector<platform::TRect> m_previewRects; // in the list's pixels
+    int32_t m_hoverIndex = -1;
+    platform::TRect m_hoverRect{}; // the hovered preview, in screen pixels
+    std::unique_ptr<platform::THintWindow> m_fullPreview;
     std::map<const TDoc*, TRemembered> m_remembered;
     bool m_refreshing = false;
 };

@@ -37,6 +37,8 @@ TPanelList::TPanelList(TComponent* owner) : TPanel(owner) {
     m_box->OnMouseMove = [this](TPaintBox&, int x, int y) {
         m_lastX = x;
         m_lastY = y;
+        if (OnMouseMoveAt)
+            OnMouseMoveAt(x, y);
     };
     m_box->OnDblClick = [this](TComponent*) { DoubleClickAt(m_lastX, m_lastY); };
     m_box->OnMouseWheel = [this](TPaintBox&, int delta, TShiftState) {

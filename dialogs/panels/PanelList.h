@@ -44,6 +44,8 @@ public:
     platform::TNotifyEvent OnItemClick;    // after the highlight moved to the clicked item
     platform::TNotifyEvent OnItemDblClick;
     std::function<std::u16string(int32_t index)> OnHint;
+    // The mouse moved over the list, in the list's pixels.
+    std::function<void(int32_t x, int32_t y)> OnMouseMoveAt;
 
     // What the user does, also callable without a message loop.
     void ClickAt(int32_t x, int32_t y);

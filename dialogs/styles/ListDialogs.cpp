@@ -1,6 +1,7 @@
 #include "dialogs/styles/ListDialogs.h"
 
 #include "commands/CommandDialogServices.h"
+#include "commands/CommandManager.h"
 #include "dialogs/ListPreview.h"
 #include "dialogs/styles/ListForm.h"
 #include "dialogs/styles/ListGallery.h"
@@ -103,7 +104,73 @@ const TAutoList* GalleryChoice(int32_t kind, TDoc*& owner) {
     return index < 0 ? nullptr : &gallery.Entry(index);
 }
 
+// The first-line and left indents that the selected paragraphs of the list
+// share, per level; slots where they differ stay undefined.
+void SelectionLevelIndents(TDoc& doc, TAutoListHandle handle, const TAutoList& list, std::array<TParFormat, 9>& pars) {
+    for (TParFormat& f : pars)
+        ResetParFormat(f);
+    std::array<bool, 9> seen{};
+    const std::unique_ptr<TCompoundFragment> fragments = doc.SelectionFragments();
+    for (int32_t i = 0; i < fragments->Count(); ++i) {
+        const TFragment f = fragments->Item(i);
+        const int32_t last = std::min(std::max(f.Start.Par, f.End.Par), doc.ParCount() - 1);
+        for (int32_t p = std::max(0, std::min(f.Start.Par, f.End.Par)); p <= last; ++p) {
+            const TParFormat& format = doc.Par(p).Format;
+            if (format[kParList] != handle)
+                continue;
+            const int32_t level = list.IsSingleLevel() ? 0 : std::clamp(format[kParListLevel], 0, kListLevelCount - 1);
+            for (int slot : {kParFirstIndent, kParLeftIndent}) {
+                int32_t& shared = pars[size_t(level)][slot];
+                if (!seen[size_t(level)])
+                    shared = format[slot];
+                else if (shared != format[slot])
+                    shared = kUndefinedAttr;
+            }
+            seen[size_t(level)] = true;
+        }
+    }
+}
+
+// The paragraphs that the bullet commands work on: those of the first
+// selected list item's list.
+const TParFormat* FirstSelectedListItem(TDoc& doc) {
+    const std::unique_ptr<TCompoundFragment> fragments = doc.SelectionFragments();
+    for (int32_t i = 0; i < fragments->Count(); ++i) {
+        const TFragment f = fragments->Item(i);
+        const int32_t last = std::min(std::max(f.Start.Par, f.End.Par), doc.ParCount() - 1);
+        for (int32_t p = std::max(0, std::min(f.Start.Par, f.End.Par)); p <= last; ++p) {
+            const TParFormat& format = doc.Par(p).Format;
+            if (format[kParList] != kUndefinedAttr && format[kParList] != kNoAutoList)
+                return &format;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
+
+void ChooseListBullet(TDoc& doc, bool picture) {
+    const TParFormat* item = FirstSelectedListItem(doc);
+    if (!item || !ListFormatEditable(doc))
+        return;
+    const TAutoListHandle handle = (*item)[kParList];
+    const TAutoList* list = doc.Lists.Get(handle);
+    if (!list)
+        return;
+    const int32_t level = list->IsSingleLevel() ? 0 : std::clamp((*item)[kParListLevel], 0, kListLevelCount - 1);
+    std::unique_ptr<TAutoList> copy = CopyListLevels(*list);
+    TListLevel& chosen = copy->Levels[size_t(level)];
+    if (!(picture ? ChooseLevelBulletPicture(chosen, doc) : ChooseLevelBulletSymbol(chosen)))
+        return;
+    // The whole list selected changes the list; a part of it leaves for a
+    // list of its own.
+    if (ListInSelection(doc, handle, kUndefinedAttr)) {
+        ExecuteCommand(doc, TFormatAutoListArgs{handle, copy.get()});
+        return;
+    }
+    const TAutoListHandle added = doc.Lists.Add(std::move(copy));
+    ExecuteCommand(doc, TApplyListArgs{added});
+}
 
 void RunListDialogCommand(TDoc& doc) {
     const int32_t handle = doc.CurParFormat[kParList];
@@ -117,7 +184,11 @@ void RunListDialogCommand(TDoc& doc) {
         shown = CopyListLevels(*list);
         std::array<TParFormat, 9> pars;
         std::array<TCharFormat, 9> chars;
-        GetListLevelFormats(doc, handle, pars, chars);
+        // Edit List Format on one item speaks for the whole list.
+        if (doc.HasSelection() && !CommandManager().HasState(kCmdStateOneListPar))
+            SelectionLevelIndents(doc, handle, *list, pars);
+        else
+            GetListLevelFormats(doc, handle, pars, chars);
         for (int32_t i = 0; i < shown->LevelCount(); ++i)
             for (int slot : {kParFirstIndent, kParLeftIndent})
                 if (pars[size_t(i)][slot] != kUndefinedAttr)
@@ -152,11 +223,12 @@ void InstallListDialogs() {
     SetAutoListGallerySource(GalleryCopies);
     TCommandDialogServices& s = CommandDialogServices();
     s.ListDialogCommand = RunListDialogCommand;
+    s.ChooseListBullet = ChooseListBullet;
     s.ListGalleryCount = KindCount;
     s.DrawListGalleryEntry = DrawGalleryEntry;
     s.SwapListGalleryChoice = SwapChoice;
     s.ListGalleryChoice = GalleryChoice;
-    RecordSeams({"SetListDialog", "TCommandDialogServices.ListDialogCommand", "TCommandDialogServices.ListGalleryCount",
+    RecordSeams({"SetListDialog", "TCommandDialogServices.ListDialogCommand", "TCommandDialogServices.ChooseListBullet", "TCommandDialogServices.ListGalleryCount",
                  "TCommandDialogServices.DrawListGalleryEntry", "TCommandDialogServices.SwapListGalleryChoice",
                  "SetAutoListGallerySource", "TCommandDialogServices.ListGalleryChoice"});
 }

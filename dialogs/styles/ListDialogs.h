@@ -6,6 +6,10 @@ class TDoc;
 // selected paragraphs or replaces the whole list, or the paragraphs leave
 // their list, each as one undoable operation.
 void RunListDialogCommand(TDoc& doc);
+// A bullet symbol (or picture) chosen for the level of the selected list
+// items: their whole list takes it when all of it is selected, else they
+// move to a new list that has it.
+void ChooseListBullet(TDoc& doc, bool picture);
 
 // Puts the Lists dialog and the list gallery behind the seams of the
 // commands and of the style editor.

@@ -91,18 +91,23 @@ TEST_F(CommandEnabledTest, ListItemCommandsFollowTheCaretsList) {
         "\\fs24 plain\\par\\pard\\ls1\\ilvl0 first\\par\\pard\\ls1\\ilvl1 second\\par\\pard\\ls2 bullet\\par}");
     struct Case {
         int32_t Par;
-        bool Promote, Demote, Remove, Larger;
+        bool Promote, Demote, Remove, Larger, Bullet;
         const char* Why;
     };
-    for (const Case& c : std::vector<Case>{{0, false, false, false, false, "no list"},
-                                           {1, false, true, true, true, "outline level 0"},
-                                           {2, true, true, true, true, "outline level 1"},
-                                           {3, false, false, true, true, "a single-level list has no levels"}}) {
+    for (const Case& c : std::vector<Case>{{0, false, false, false, false, false, "no list"},
+                                           {1, false, true, true, true, false, "outline level 0"},
+                                           {2, true, true, true, true, false, "outline level 1"},
+                                           {3, false, false, true, true, true, "a single-level list has no levels"}}) {
         SCOPED_TRACE(c.Why);
         doc.SetCaretAt(c.Par, 0, 0, 0);
         doc.UpdateSelectionFormats();
-        ExpectEnabled({{9340, c.Promote}, {9341, c.Demote}, {9535, c.Remove}, {9371, c.Larger}});
+        ExpectEnabled({{9340, c.Promote}, {9341, c.Demote}, {9535, c.Remove}, {9371, c.Larger}, {9534, c.Remove},
+                       {9530, c.Bullet}, {9531, c.Bullet}, {9532, false}});
     }
+    // The bullet commands need one list and one level.
+    doc.SetSelection(0, 1, TDoc::kSelReplace, 2, 3);
+    doc.UpdateSelectionFormats();
+    ExpectEnabled({{9530, false}, {9534, true}});
 }
 
 // The break-kind commands act on the section break at the caret.

@@ -393,6 +393,38 @@ TEST_F(ControlBoardPanelsTest, CellsAreCaptionedAndFramed) {
     EXPECT_TRUE(dark) << "the caption is drawn";
 }
 
+// A cut-off outline list under the mouse offers its whole view; a simple
+// list that fits its cell does not.
+TEST_F(ControlBoardPanelsTest, ACutOffListShowsWholeUnderTheMouse) {
+    TDoc& doc = Open("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}"
+                     "{\\*\\listtable{\\list\\listsimple1{\\listlevel\\levelnfc23{\\leveltext\\'01\\'b7;}"
+                     "{\\levelnumbers;}}\\listid5}{\\list\\listtemplateid1{\\listlevel\\levelnfc0"
+                     "{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}}{\\listlevel\\levelnfc4"
+                     "{\\leveltext\\'02\\'01.;}{\\levelnumbers\\'01;}}\\listid6}}"
+                     "{\\*\\listoverridetable{\\listoverride\\listid5\\listoverridecount0\\ls1}"
+                     "{\\listoverride\\listid6\\listoverridecount0\\ls2}}"
+                     "\\pard\\ls1 bullet\\par\\pard\\ls2\\ilvl0 outline\\par}");
+    TListManager& panel = ListPanel(doc);
+    ASSERT_EQ(panel.List->Count(), 2);
+    panel.List->Render();
+    const TRect simple = panel.List->ItemRect(0), outline = panel.List->ItemRect(1);
+    panel.HoverAt(simple.Left + 10, simple.Bottom - 10);
+    EXPECT_TRUE(!panel.FullPreviewBtn || !panel.FullPreviewBtn->Visible()) << "one level fits";
+
+    panel.HoverAt(outline.Left + 10, outline.Bottom - 10);
+    ASSERT_TRUE(panel.FullPreviewBtn && panel.FullPreviewBtn->Visible()) << "nine levels do not fit a cell";
+    EXPECT_EQ(panel.FullPreviewBtn->Left(), panel.List->Left() + outline.Right - 30);
+    EXPECT_EQ(panel.FullPreviewBtn->Top(), panel.List->Top() + outline.Bottom - 30);
+    panel.FullPreviewBtn->Click();
+    EXPECT_FALSE(panel.FullPreviewBtn->Visible());
+    const THintWindow* full = panel.FullPreview();
+    ASSERT_TRUE(full && full->Visible());
+    EXPECT_GT(full->Height(), outline.Height() - 20) << "as tall as all nine levels";
+    EXPECT_GT(full->PaintCount(), 0);
+    panel.List->ClickAt(simple.Left + 10, simple.Top + 10);
+    EXPECT_FALSE(full->Visible()) << "a click puts it away";
+}
+
 // --- Styles page ---
 
 TEST_F(ControlBoardPanelsTest, StylesAreListedByNameWithTheCaretsStyle) {

@@ -6,11 +6,14 @@
 #include "dialogs/styles/ListGallery.h"
 
 #include "commands/CommandDialogServices.h"
+#include "commands/CommandManager.h"
+#include "document/DocWindowServices.h"
 #include "document/DocObjects.h"
 #include "document/DocScript.h"
 #include "document/Document.h"
 #include "editing/ListCommands.h"
 #include "editing/Operations.h"
+#include "files/OpenDriver.h"
 #include "foundation/dialogs/ExtDialogs.h"
 #include "foundation/dialogs/StrEdit.h"
 #include "foundation/settings/OptionsHolder.h"
@@ -561,6 +564,134 @@ TEST_F(ListFormTest, PictureBulletComesFromTheFileAndIsDrawn) {
     EXPECT_NE(centre, image.Pixel(1, 1) & 0xFFFFFF) << "the picture covers the centre";
     EXPECT_NE(centre, 0x808080u) << "the picture itself, not its stand-in box";
     std::filesystem::remove(png);
+}
+
+} // namespace
+
+namespace {
+
+// A bulleted list of three items, opened as a document the commands run on.
+class ListBulletCommandTest : public ListFormTest {
+protected:
+    void SetUp() override {
+        ListFormTest::SetUp();
+        Doc = std::make_unique<TDoc>();
+        const std::string rtf =
+            "{\\rtf1{\\*\\listtable{\\list\\listsimple1{\\listlevel\\levelnfc23{\\leveltext\\'01\\'b7;}"
+            "{\\levelnumbers;}}\\listid2}}{\\*\\listoverridetable{\\listoverride\\listid2\\listoverridecount0\\ls1}}"
+            "\\pard\\ls1 one\\par\\pard\\ls1 two\\par\\pard\\ls1 three\\par}";
+        TDocOpeningOptions o;
+        o.Source = kSourceMemory;
+        o.Format = 0;
+        o.Buffer = reinterpret_cast<const uint8_t*>(rtf.data());
+        o.Length = int32_t(rtf.size());
+        ASSERT_TRUE(OpenDocument(*Doc, o));
+        DocShellServices().ActiveDocument = [this] { return Doc.get(); };
+        List = Doc->Par(0).Format[kParList];
+        ASSERT_NE(Doc->Lists.Get(List), nullptr);
+        Bullet = Doc->Lists.Get(List)->Levels[0].LevelText;
+    }
+    void TearDown() override {
+        DocShellServices().ActiveDocument = nullptr;
+        ListFormTest::TearDown();
+    }
+    static void PickSymbol(const std::u16string& code) {
+        SetDialogFormScript([code](TForm& form) {
+            auto& w = dynamic_cast<TInsertSymbolForm&>(form);
+            if (code.empty()) {
+                w.CloseBtnClick();
+            } else {
+                w.CodeEdt->SetWideText(code);
+                w.InsertBtnClick();
+            }
+            return w.ModalResult();
+        });
+    }
+    std::u16string TextOf(int32_t par) const {
+        const TAutoList* list = Doc->Lists.Get(Doc->Par(par).Format[kParList]);
+        return list ? list->Levels[0].LevelText : std::u16string();
+    }
+
+    TAutoListHandle List = kNoAutoList;
+    std::u16string Bullet;
+};
+
+TEST_F(ListBulletCommandTest, ASymbolChangesTheWholeListOrSplitsOffTheSelectedItems) {
+    // All items selected: the list itself takes the symbol, undone as one step.
+    Doc->SetSelection(0, 0, TDoc::kSelReplace, 5, 2);
+    Doc->UpdateSelectionFormats();
+    ASSERT_TRUE(CommandManager().IsCommandEnabled(9530));
+    PickSymbol(u"9632");
+    CommandManager().ExecuteCommand(9530);
+    for (int32_t p = 0; p < 3; ++p)
+        EXPECT_EQ(Doc->Par(p).Format[kParList], List) << p;
+    EXPECT_EQ(TextOf(0), u"\u25A0");
+    ASSERT_EQ(UndoList(*Doc).size(), 1u);
+    Undo(*Doc);
+    EXPECT_EQ(TextOf(0), Bullet);
+
+    // One item: it leaves for a new list with the symbol, the others keep theirs.
+    Doc->SetCaretAt(1, 1, 0, 0);
+    Doc->SetSelection(1, 1, TDoc::kSelReplace, 1, 1);
+    Doc->UpdateSelectionFormats();
+    PickSymbol(u"9632");
+    CommandManager().ExecuteCommand(9530);
+    EXPECT_NE(Doc->Par(1).Format[kParList], List);
+    EXPECT_EQ(TextOf(1), u"\u25A0");
+    EXPECT_EQ(Doc->Par(0).Format[kParList], List);
+    EXPECT_EQ(Doc->Par(2).Format[kParList], List);
+    EXPECT_EQ(TextOf(2), Bullet);
+    Undo(*Doc);
+    EXPECT_EQ(Doc->Par(1).Format[kParList], List);
+
+    // Closing the symbols window changes nothing.
+    const size_t steps = UndoList(*Doc).size();
+    PickSymbol(u"");
+    CommandManager().ExecuteCommand(9530);
+    EXPECT_EQ(UndoList(*Doc).size(), steps);
+    EXPECT_EQ(Doc->Par(1).Format[kParList], List);
+}
+
+TEST_F(ListBulletCommandTest, APictureBulletComesFromAFile) {
+    const std::string png = WriteSmallPng();
+    SetFileDialogScript([&png](const TFileDialogRequest&) {
+        TFileDialogAnswer a;
+        a.Ok = true;
+        a.Files = {png};
+        a.FilterIndex = 6;
+        return a;
+    });
+    Doc->SetSelection(0, 0, TDoc::kSelReplace, 5, 2);
+    Doc->UpdateSelectionFormats();
+    CommandManager().ExecuteCommand(9531);
+    SetFileDialogScript(nullptr);
+    std::filesystem::remove(png);
+    const TListLevel& level = Doc->Lists.Get(List)->Levels[0];
+    EXPECT_NE(Doc->Objects.Get(level.PictureBullet), nullptr);
+    EXPECT_TRUE(CommandManager().IsCommandEnabled(9532)) << "a picture bullet can be copied";
+    EXPECT_EQ(UndoList(*Doc).size(), 1u);
+}
+
+// Edit List Format on one item shows the whole list's indents; on several,
+// the List dialog looks at the selected ones.
+TEST_F(ListBulletCommandTest, EditListFormatTellsTheDialogWhetherOneItemIsSelected) {
+    std::vector<bool> oneItem;
+    SetDialogFormScript([&oneItem](TForm& form) {
+        EXPECT_NE(dynamic_cast<TListForm*>(&form), nullptr);
+        oneItem.push_back(CommandManager().HasState(kCmdStateOneListPar));
+        return uint16_t(2);
+    });
+    Doc->SetCaretAt(1, 1, 0, 0);
+    Doc->SetSelection(1, 1, TDoc::kSelReplace, 1, 1);
+    Doc->UpdateSelectionFormats();
+    ASSERT_TRUE(CommandManager().IsCommandEnabled(9534));
+    CommandManager().ExecuteCommand(9534);
+    Doc->SetSelection(0, 0, TDoc::kSelReplace, 2, 1);
+    Doc->UpdateSelectionFormats();
+    CommandManager().ExecuteCommand(9534);
+    EXPECT_EQ(oneItem, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(CommandManager().HasState(kCmdStateOneListPar));
+    EXPECT_TRUE(UndoList(*Doc).empty()) << "cancelled";
 }
 
 } // namespace

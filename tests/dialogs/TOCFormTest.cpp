@@ -170,3 +170,40 @@ TEST_F(TOCFormTest, CommandBuildsTheTableAsOneStep) {
 }
 
 } // namespace
+
+namespace {
+
+// Rows of the preview that hold anything but the page's background.
+int32_t InkedRows(const platform::TImage& image) {
+    const uint32_t background = image.Pixel(0, 0);
+    int32_t rows = 0;
+    for (int32_t y = 0; y < image.Height(); ++y)
+        for (int32_t x = 0; x < image.Width(); ++x)
+            if (image.Pixel(x, y) != background) {
+                ++rows;
+                break;
+            }
+    return rows;
+}
+
+// The preview is a table built from nine sample headings with the options
+// in the dialog; fewer levels show fewer entries.
+TEST_F(TOCFormTest, PreviewShowsASampleTableThatFollowsTheLevels) {
+    Open("\\pard x\\par");
+    TGenerateTOC_Options options;
+    options.Levels = 9;
+    options.ShowTitle = false;
+    TTOCForm form(*Doc, options);
+    ASSERT_NE(form.PreviewImage(), nullptr);
+    EXPECT_EQ(form.PreviewImage()->Width(), form.PreviewBox->Width());
+    EXPECT_EQ(form.PreviewImage()->Height(), form.PreviewBox->Height() * 2);
+    const int32_t nine = InkedRows(*form.PreviewImage());
+    form.LevelsUpDnEdt->SetText("1");
+    form.ControlChange(form.LevelsUpDnEdt);
+    const int32_t one = InkedRows(*form.PreviewImage());
+    EXPECT_GT(nine, one) << "eight entries fewer";
+    EXPECT_GT(one, 0);
+    EXPECT_EQ(Doc->ParCount(), 1) << "the document stays as it was";
+}
+
+} // namespace

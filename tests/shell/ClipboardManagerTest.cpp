@@ -510,3 +510,46 @@ TEST_F(ClipboardManagerTest, AModifiedBankIsSavedAtExitAndReadBack) {
 }
 
 } // namespace
+
+#include "document/AutoLists.h"
+#include "document/DocObjects.h"
+#include "editing/EditOperations.h"
+#include "editing/OperationEntry.h"
+#include "editing/PictureCommands.h"
+
+namespace {
+
+// Copying a list item's picture bullet puts that picture alone on the
+// clipboard; the document keeps its text and its selection.
+TEST_F(ClipboardManagerTest, ABulletPictureCopiesAsThePicture) {
+    TDoc& doc = Open("item");
+    // As the bullet picture chooser loads it.
+    const std::string file = Folder + "bullet.png";
+    std::ofstream(file, std::ios::binary) << SmallPng(5, 4);
+    ASSERT_NE(LoadPictureFile(doc, file, kPictureDetect, 0), nullptr);
+    auto list = std::make_unique<TAutoList>();
+    list->SingleLevel = 1;
+    list->Levels[0].NumberFormat = 23;
+    list->Levels[0].LevelText = u"\u00B7";
+    list->Levels[0].PictureBullet = doc.Objects.End() - 1;
+    const TAutoListHandle handle = doc.Lists.Add(std::move(list));
+    CaretAt(doc, 0, 1);
+    ExecuteCommand(doc, TApplyListArgs{handle});
+    doc.UpdateSelectionFormats();
+    ASSERT_TRUE(CommandManager().IsCommandEnabled(9532));
+    platform::SetClipboardText("before");
+    Run(9532);
+    const std::vector<std::string> offered = Offered();
+    ASSERT_NE(std::find(offered.begin(), offered.end(), mime::kPng), offered.end());
+    const std::string png = platform::ClipboardSource()->Data(mime::kPng);
+    EXPECT_EQ(PngDimension(png, 16), 5u);
+    EXPECT_EQ(PngDimension(png, 20), 4u);
+    EXPECT_EQ(doc.Par(0).Format[kParList], handle);
+    EXPECT_EQ(doc.Caret.Offset, 1);
+
+    TDoc& other = Open("");
+    Run(kCmdPaste);
+    EXPECT_EQ(PictureCount(other), 1);
+}
+
+} // namespace
