@@ -300,24 +300,53 @@ void TImageDC::BlitImage(int32_t x, int32_t y, const TImage& image, const QRect&
 }
 
 void TImageDC::DrawTextCells(QPainter& p, int32_t x, int32_t y, const std::vector<TTextCell>& cells) {
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    p.setPen(ToQColor(m_textColor));
+    p.translate(x, double(y) + m_font->Metrics().Ascent);
+    const QTransform base = p.transform();
+    // One glyph run per stretch of characters that one face draws; the faces
+    // standing in for missing characters share the selected font's baseline.
     QList<quint32> glyphs;
     QList<QPointF> positions;
     glyphs.reserve(static_cast<qsizetype>(cells.size()));
     positions.reserve(static_cast<qsizetype>(cells.size()));
-    const double stretch = GlyphStretch(*m_font);
-    for (const TTextCell& cell : cells) {
-        glyphs.push_back(m_font->GlyphIndex(cell.Code));
-        positions.push_back(QPointF(double(cell.At) / stretch, 0));
+    // The selected font's own glyph is looked up first: a stand-in is only
+    // asked for where it has none.
+    auto fontOf = [&](const TTextCell& cell, uint32_t& glyph) -> const TFont& {
+        glyph = m_font->GlyphIndex(cell.Code);
+        if (glyph != 0)
+            return *m_font;
+        const TFont& other = m_font->FontFor(cell.Code);
+        if (&other != m_font.get())
+            glyph = other.GlyphIndex(cell.Code);
+        return other;
+    };
+    uint32_t glyph = 0;
+    const TFont* next = cells.empty() ? nullptr : &fontOf(cells[0], glyph);
+    for (size_t start = 0; start < cells.size();) {
+        const TFont& font = *next;
+        const double stretch = GlyphStretch(font);
+        glyphs.clear();
+        positions.clear();
+        size_t end = start;
+        while (true) {
+            glyphs.push_back(glyph);
+            positions.push_back(QPointF(double(cells[end].At) / stretch, 0));
+            if (++end == cells.size())
+                break;
+            next = &fontOf(cells[end], glyph);
+            if (next != &font)
+                break;
+        }
+        QGlyphRun run;
+        run.setRawFont(RawFontOf(font));
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(positions);
+        p.setTransform(base);
+        p.scale(stretch, 1.0);
+        p.drawGlyphRun(QPointF(0, 0), run);
+        start = end;
     }
-    QGlyphRun run;
-    run.setRawFont(RawFontOf(*m_font));
-    run.setGlyphIndexes(glyphs);
-    run.setPositions(positions);
-    p.setRenderHint(QPainter::TextAntialiasing, true);
-    p.setPen(ToQColor(m_textColor));
-    p.translate(x, double(y) + m_font->Metrics().Ascent);
-    p.scale(stretch, 1.0);
-    p.drawGlyphRun(QPointF(0, 0), run);
 }
 
 } // namespace
