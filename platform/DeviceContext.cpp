@@ -303,48 +303,45 @@ void TImageDC::DrawTextCells(QPainter& p, int32_t x, int32_t y, const std::vecto
     p.setRenderHint(QPainter::TextAntialiasing, true);
     p.setPen(ToQColor(m_textColor));
     p.translate(x, double(y) + m_font->Metrics().Ascent);
-    const QTransform base = p.transform();
-    // One glyph run per stretch of characters that one face draws; the faces
-    // standing in for missing characters share the selected font's baseline.
     QList<quint32> glyphs;
     QList<QPointF> positions;
     glyphs.reserve(static_cast<qsizetype>(cells.size()));
     positions.reserve(static_cast<qsizetype>(cells.size()));
-    // The selected font's own glyph is looked up first: a stand-in is only
-    // asked for where it has none.
-    auto fontOf = [&](const TTextCell& cell, uint32_t& glyph) -> const TFont& {
-        glyph = m_font->GlyphIndex(cell.Code);
-        if (glyph != 0)
-            return *m_font;
-        const TFont& other = m_font->FontFor(cell.Code);
-        if (&other != m_font.get())
-            glyph = other.GlyphIndex(cell.Code);
-        return other;
-    };
-    uint32_t glyph = 0;
-    const TFont* next = cells.empty() ? nullptr : &fontOf(cells[0], glyph);
-    for (size_t start = 0; start < cells.size();) {
-        const TFont& font = *next;
-        const double stretch = GlyphStretch(font);
-        glyphs.clear();
-        positions.clear();
-        size_t end = start;
-        while (true) {
-            glyphs.push_back(glyph);
-            positions.push_back(QPointF(double(cells[end].At) / stretch, 0));
-            if (++end == cells.size())
-                break;
-            next = &fontOf(cells[end], glyph);
-            if (next != &font)
-                break;
-        }
+    auto draw = [&](const TFont& font, double stretch) {
         QGlyphRun run;
         run.setRawFont(RawFontOf(font));
         run.setGlyphIndexes(glyphs);
         run.setPositions(positions);
-        p.setTransform(base);
         p.scale(stretch, 1.0);
         p.drawGlyphRun(QPointF(0, 0), run);
+    };
+    const double stretch = GlyphStretch(*m_font);
+    bool lacking = false;
+    for (const TTextCell& cell : cells) {
+        const uint32_t glyph = m_font->GlyphIndex(cell.Code);
+        lacking |= glyph == 0;
+        glyphs.push_back(glyph);
+        positions.push_back(QPointF(double(cell.At) / stretch, 0));
+    }
+    if (!lacking) {
+        draw(*m_font, stretch);
+        return;
+    }
+    // One glyph run per stretch of characters that one face draws; the faces
+    // standing in for missing characters share the selected font's baseline.
+    const QTransform base = p.transform();
+    for (size_t start = 0; start < cells.size();) {
+        const TFont& font = m_font->FontFor(cells[start].Code);
+        const double own = GlyphStretch(font);
+        glyphs.clear();
+        positions.clear();
+        size_t end = start;
+        for (; end < cells.size() && &m_font->FontFor(cells[end].Code) == &font; ++end) {
+            glyphs.push_back(font.GlyphIndex(cells[end].Code));
+            positions.push_back(QPointF(double(cells[end].At) / own, 0));
+        }
+        p.setTransform(base);
+        draw(font, own);
         start = end;
     }
 }
