@@ -392,3 +392,19 @@ TEST(DeviceContextTest, CharactersTheFaceLacksDrawInTheFaceStandingIn) {
     EXPECT_FALSE(mixed.DarkBounds().IsEmpty());
     EXPECT_TRUE(mixed.Image == apart.Image) << "the ideographs are the stand-in's glyphs at its widths";
 }
+
+// 8-bit Japanese text comes with one advance per byte; its two-byte
+// characters were drawn a byte's advance apart, on top of each other.
+TEST(DeviceContextTest, TwoByteCharactersMoveOnByTheAdvancesOfBothBytes) {
+    const TFontRef font = SerifAt(20);
+    const std::string bytes = "A\x93\xfa" "B"; // "A", U+65E5, "B" in code page 932
+    ASSERT_EQ(CodePageToUtf16(932, bytes), u"A\u65E5B");
+    TSurface drawn(120, 40), expected(120, 40);
+    for (TSurface* s : {&drawn, &expected}) {
+        s->DC->SelectFont(font);
+        s->DC->SetBkMode(TBkMode::Transparent);
+    }
+    drawn.DC->ExtTextOutBytes(2, 2, bytes, 932, std::vector<int32_t>{10, 12, 13, 10});
+    expected.DC->ExtTextOut(2, 2, u"A\u65E5B", std::vector<int32_t>{10, 25, 10});
+    EXPECT_TRUE(drawn.Image == expected.Image);
+}
