@@ -300,24 +300,50 @@ void TImageDC::BlitImage(int32_t x, int32_t y, const TImage& image, const QRect&
 }
 
 void TImageDC::DrawTextCells(QPainter& p, int32_t x, int32_t y, const std::vector<TTextCell>& cells) {
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    p.setPen(ToQColor(m_textColor));
+    p.translate(x, double(y) + m_font->Metrics().Ascent);
     QList<quint32> glyphs;
     QList<QPointF> positions;
     glyphs.reserve(static_cast<qsizetype>(cells.size()));
     positions.reserve(static_cast<qsizetype>(cells.size()));
+    auto draw = [&](const TFont& font, double stretch) {
+        QGlyphRun run;
+        run.setRawFont(RawFontOf(font));
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(positions);
+        p.scale(stretch, 1.0);
+        p.drawGlyphRun(QPointF(0, 0), run);
+    };
     const double stretch = GlyphStretch(*m_font);
+    bool lacking = false;
     for (const TTextCell& cell : cells) {
-        glyphs.push_back(m_font->GlyphIndex(cell.Code));
+        const uint32_t glyph = m_font->GlyphIndex(cell.Code);
+        lacking |= glyph == 0;
+        glyphs.push_back(glyph);
         positions.push_back(QPointF(double(cell.At) / stretch, 0));
     }
-    QGlyphRun run;
-    run.setRawFont(RawFontOf(*m_font));
-    run.setGlyphIndexes(glyphs);
-    run.setPositions(positions);
-    p.setRenderHint(QPainter::TextAntialiasing, true);
-    p.setPen(ToQColor(m_textColor));
-    p.translate(x, double(y) + m_font->Metrics().Ascent);
-    p.scale(stretch, 1.0);
-    p.drawGlyphRun(QPointF(0, 0), run);
+    if (!lacking) {
+        draw(*m_font, stretch);
+        return;
+    }
+    // One glyph run per stretch of characters that one face draws; the faces
+    // standing in for missing characters share the selected font's baseline.
+    const QTransform base = p.transform();
+    for (size_t start = 0; start < cells.size();) {
+        const TFont& font = m_font->FontFor(cells[start].Code);
+        const double own = GlyphStretch(font);
+        glyphs.clear();
+        positions.clear();
+        size_t end = start;
+        for (; end < cells.size() && &m_font->FontFor(cells[end].Code) == &font; ++end) {
+            glyphs.push_back(font.GlyphIndex(cells[end].Code));
+            positions.push_back(QPointF(double(cells[end].At) / own, 0));
+        }
+        p.setTransform(base);
+        draw(font, own);
+        start = end;
+    }
 }
 
 } // namespace

@@ -14,7 +14,9 @@
 #include <climits>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <tuple>
+#include <unordered_set>
 #include <utility>
 
 namespace platform {
@@ -507,7 +509,23 @@ bool IsSfntPattern(FcPattern* pattern) {
 
 using TFaceKey = std::pair<std::string, int32_t>;
 using TResolveKey = std::tuple<std::string, int32_t, bool>;
-using TFontKey = std::tuple<std::string, int32_t, int32_t, int32_t, int32_t>;
+// Face file and index, em height and width, character set, and the set asked
+// for where the face lacks it (it chooses the faces that stand in).
+using TFontKey = std::tuple<std::string, int32_t, int32_t, int32_t, int32_t, int32_t>;
+using TFallbackKey = std::tuple<std::string, int32_t, int32_t>;
+
+// The faces that stand in for one face (and a character set asked of it), in
+// the order they were found: a character the face lacks is looked for in
+// these before the font configuration is asked again.
+struct TFallbackChain {
+    std::vector<std::shared_ptr<TFaceData>> Faces;
+    std::vector<TFaceInfo> Infos;
+    std::unordered_set<char32_t> Missing; // no installed face has them
+    int32_t Queries = 0;
+};
+// A document of characters no font has asks the configuration this often at
+// most per face; later ones draw as the face's missing glyph.
+constexpr int32_t kMaxFallbackQueries = 64;
 
 struct TCaches {
     bool FamiliesLoaded = false;
@@ -515,6 +533,7 @@ struct TCaches {
     std::map<TResolveKey, TFaceInfo> Resolved;
     std::map<TFaceKey, std::shared_ptr<TFaceData>> Faces;
     std::map<TFontKey, TFontRef> Fonts;
+    std::map<TFallbackKey, std::shared_ptr<TFallbackChain>> Fallbacks;
 };
 
 TCaches& Caches() {
@@ -622,6 +641,94 @@ TFaceInfo Resolve(std::string_view name, int32_t weight, bool italic) {
     return info;
 }
 
+// The language whose writing a character set stands for, to choose between
+// faces that all have a character (Japanese, not Chinese, forms of a Han
+// character in Shift-JIS text); null for the sets without one.
+const char* LanguageOfCharset(int32_t charset) {
+    switch (charset) {
+    case kCharsetShiftJis: return "ja";
+    case kCharsetHangul: return "ko";
+    case kCharsetGb2312: return "zh-cn";
+    case kCharsetChineseBig5: return "zh-tw";
+    case kCharsetGreek: return "el";
+    case kCharsetTurkish: return "tr";
+    case kCharsetVietnamese: return "vi";
+    case kCharsetHebrew: return "he";
+    case kCharsetArabic: return "ar";
+    case kCharsetBaltic: return "lt";
+    case kCharsetRussian: return "ru";
+    case kCharsetThai: return "th";
+    case kCharsetEastEurope: return "pl";
+    default: return nullptr;
+    }
+}
+
+std::shared_ptr<TFallbackChain> FallbackChainOf(const TFaceData& data, int32_t charset) {
+    auto& chains = Caches().Fallbacks;
+    TFallbackKey key{data.Path, data.Index, charset};
+    auto found = chains.find(key);
+    if (found == chains.end())
+        found = chains.emplace(std::move(key), std::make_shared<TFallbackChain>()).first;
+    return found->second;
+}
+
+// The installed face nearest to the style that has the character: the font
+// configuration's order for a pattern of the character, the language and the
+// generic family of the face it stands in for.
+std::optional<std::pair<TFaceInfo, std::shared_ptr<TFaceData>>> FindCoveringFace(char32_t c, const char* language,
+                                                                                 const TFaceInfo& like,
+                                                                                 uint8_t pitchAndFamily) {
+    FcPattern* pattern = FcPatternCreate();
+    FcCharSet* wanted = FcCharSetCreate();
+    FcCharSetAddChar(wanted, c);
+    FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+    FcCharSetDestroy(wanted);
+    const char* generic = nullptr;
+    if ((pitchAndFamily & 3) == kFixedPitch || (pitchAndFamily & 0xF0) == kFamilyModern)
+        generic = "monospace";
+    else if ((pitchAndFamily & 0xF0) == kFamilyRoman)
+        generic = "serif";
+    else if ((pitchAndFamily & 0xF0) == kFamilySwiss)
+        generic = "sans-serif";
+    if (generic != nullptr)
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(generic));
+    if (language != nullptr)
+        FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(language));
+    FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(std::clamp(like.Weight, 1, 1000)));
+    FcPatternAddInteger(pattern, FC_SLANT, like.Italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(Config(), pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcFontSet* sorted = FcFontSort(Config(), pattern, FcFalse, nullptr, &result);
+    FcPatternDestroy(pattern);
+
+    std::optional<std::pair<TFaceInfo, std::shared_ptr<TFaceData>>> chosen;
+    for (int i = 0; sorted != nullptr && i < sorted->nfont && !chosen; ++i) {
+        FcPattern* font = sorted->fonts[i];
+        FcCharSet* chars = nullptr;
+        if (!IsSfntPattern(font) || FcPatternGetCharSet(font, FC_CHARSET, 0, &chars) != FcResultMatch ||
+            FcCharSetHasChar(chars, c) != FcTrue)
+            continue;
+        std::shared_ptr<TFaceData> data = FaceData(PatternString(font, FC_FILE), PatternInt(font, FC_INDEX, 0));
+        // A symbol face's characters are not the ones text asks for.
+        if (data == nullptr || data->Traits.Symbol || data->Glyph(c) == 0)
+            continue;
+        TFaceInfo info;
+        info.FamilyName = FamilyOf(font);
+        info.StyleName = PatternString(font, FC_STYLE);
+        info.FilePath = data->Path;
+        info.FaceIndex = data->Index;
+        info.Weight = data->WeightClass;
+        info.Italic = data->Italic;
+        info.Match = TFontMatch::Substitute;
+        chosen.emplace(std::move(info), std::move(data));
+    }
+    if (sorted != nullptr)
+        FcFontSetDestroy(sorted);
+    return chosen;
+}
+
 int32_t Clamp(int64_t value, int32_t low, int32_t high) {
     return static_cast<int32_t>(std::clamp<int64_t>(value, low, high));
 }
@@ -678,12 +785,21 @@ bool ResolvesToSymbolFont(std::string_view name) {
     }
 }
 
+namespace {
+TFontRef MakeFontOfFace(const TFaceInfo& info, const std::shared_ptr<TFaceData>& data, int32_t emY, int32_t emX,
+                        int32_t requestedCharset);
+} // namespace
+
 struct TFont::TImpl {
     std::shared_ptr<TFaceData> Data;
     TFaceInfo Info;
     int32_t EmHeight = 0;
     int32_t EmWidth = 0;
+    // The character set the stand-in faces are chosen for.
+    int32_t FallbackCharset = 0;
     TTextMetrics Metrics;
+    mutable std::shared_ptr<TFallbackChain> Chain;
+    mutable std::vector<TFontRef> FallbackFonts; // by the chain's faces, made as asked
     mutable std::vector<std::pair<uint32_t, TWidthTable>> ByteWidths;
     mutable std::map<uint32_t, std::vector<TKerningPair>> Kerning;
 
@@ -693,7 +809,50 @@ struct TFont::TImpl {
     static constexpr int32_t kUnknown = INT32_MIN;
     mutable std::vector<int32_t> WidthCache;
 
-    int32_t Measure(char32_t c) const { return ScaleUnits(Data->Advance(Data->Glyph(c)), EmWidth, Data->UnitsPerEm); }
+    int32_t OwnWidth(uint32_t glyph) const { return ScaleUnits(Data->Advance(glyph), EmWidth, Data->UnitsPerEm); }
+
+    int32_t Measure(char32_t c) const {
+        const uint32_t glyph = Data->Glyph(c);
+        if (glyph == 0 && Substitutable(c))
+            if (const TFont* other = FallbackFor(c))
+                return other->m_impl->OwnWidth(other->m_impl->Data->Glyph(c));
+        return OwnWidth(glyph);
+    }
+
+    // Control characters keep the face's own width; symbol fonts and the
+    // private-use characters (symbol text as U+F000 + byte) keep their face.
+    bool Substitutable(char32_t c) const {
+        return !Data->Traits.Symbol && c >= 0x20 && !(c >= 0x7F && c < 0xA0) && !(c >= 0xD800 && c < 0xF900) &&
+               c < 0xF0000;
+    }
+
+    const TFont* FallbackFor(char32_t c) const {
+        if (Chain == nullptr)
+            Chain = FallbackChainOf(*Data, FallbackCharset);
+        TFallbackChain& chain = *Chain;
+        for (size_t i = 0; i < chain.Faces.size(); ++i)
+            if (chain.Faces[i]->Glyph(c) != 0)
+                return &FallbackFont(i);
+        if (chain.Queries >= kMaxFallbackQueries || chain.Missing.contains(c))
+            return nullptr;
+        ++chain.Queries;
+        auto found = FindCoveringFace(c, LanguageOfCharset(FallbackCharset), Info, Data->Traits.PitchAndFamily);
+        if (!found) {
+            chain.Missing.insert(c);
+            return nullptr;
+        }
+        chain.Faces.push_back(std::move(found->second));
+        chain.Infos.push_back(std::move(found->first));
+        return &FallbackFont(chain.Faces.size() - 1);
+    }
+
+    const TFont& FallbackFont(size_t i) const {
+        if (FallbackFonts.size() <= i)
+            FallbackFonts.resize(i + 1);
+        if (FallbackFonts[i] == nullptr)
+            FallbackFonts[i] = MakeFontOfFace(Chain->Infos[i], Chain->Faces[i], EmHeight, EmWidth, FallbackCharset);
+        return *FallbackFonts[i];
+    }
 
     int32_t Width(char32_t c) const {
         if (c >= kCachedChars)
@@ -717,6 +876,13 @@ int32_t TFont::EmWidth() const { return m_impl->EmWidth; }
 int32_t TFont::UnitsPerEm() const { return m_impl->Data->UnitsPerEm; }
 const TTextMetrics& TFont::Metrics() const { return m_impl->Metrics; }
 uint32_t TFont::GlyphIndex(char32_t c) const { return m_impl->Data->Glyph(c); }
+
+const TFont& TFont::FontFor(char32_t c) const {
+    if (m_impl->Data->Glyph(c) != 0 || !m_impl->Substitutable(c))
+        return *this;
+    const TFont* other = m_impl->FallbackFor(c);
+    return other != nullptr ? *other : *this;
+}
 int32_t TFont::CharWidth(char32_t c) const { return m_impl->Width(c); }
 
 const TWidthTable& TFont::ByteWidths(uint32_t codePage) const {
@@ -821,13 +987,23 @@ TFontRef MakeFont(const TFontRequest& request) {
         emX = Clamp(ScaleUnits(width, upem, data->AvgCharWidth), 1, kMaxEmHeight);
     }
 
+    return MakeFontOfFace(info, data, emY, emX, request.Charset);
+}
+
+namespace {
+
+TFontRef MakeFontOfFace(const TFaceInfo& info, const std::shared_ptr<TFaceData>& data, int32_t emY, int32_t emX,
+                        int32_t requestedCharset) {
+    const int64_t upem = data->UnitsPerEm;
     int32_t charset = info.Symbol ? kCharsetSymbol : data->Traits.Charsets.front();
-    if (!info.Symbol && std::find(data->Traits.Charsets.begin(), data->Traits.Charsets.end(), request.Charset) !=
+    if (!info.Symbol && std::find(data->Traits.Charsets.begin(), data->Traits.Charsets.end(), requestedCharset) !=
                             data->Traits.Charsets.end())
-        charset = request.Charset;
+        charset = requestedCharset;
 
     auto& fonts = Caches().Fonts;
-    TFontKey key{info.FilePath, info.FaceIndex, emY, emX, charset};
+    // A set the face lacks still says which faces stand in for its characters.
+    const int32_t fallbackCharset = LanguageOfCharset(requestedCharset) != nullptr ? requestedCharset : charset;
+    TFontKey key{info.FilePath, info.FaceIndex, emY, emX, charset, fallbackCharset};
     if (auto found = fonts.find(key); found != fonts.end())
         return found->second;
 
@@ -836,6 +1012,7 @@ TFontRef MakeFont(const TFontRequest& request) {
     impl->Info = info;
     impl->EmHeight = emY;
     impl->EmWidth = emX;
+    impl->FallbackCharset = fallbackCharset;
     TTextMetrics& m = impl->Metrics;
     m.Ascent = ScaleUnits(data->WinAscent, emY, upem);
     m.Descent = ScaleUnits(data->WinDescent, emY, upem);
@@ -859,6 +1036,8 @@ TFontRef MakeFont(const TFontRequest& request) {
     fonts.emplace(std::move(key), font);
     return font;
 }
+
+} // namespace
 
 bool RefreshFontList() {
     Config();

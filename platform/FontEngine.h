@@ -160,6 +160,11 @@ public:
     // The glyph drawing uses for a character; 0 (the missing glyph) when the
     // font lacks it. Symbol fonts accept both c and U+F000 + c for c < 256.
     uint32_t GlyphIndex(char32_t c) const;
+    // The font that draws a character: this one when its face has the
+    // character, else one of the same size and style in an installed face that
+    // has it (chosen once, preferring the language of the character set asked
+    // for), else this one. Widths below are those of the font that draws.
+    const TFont& FontFor(char32_t c) const;
     int32_t CharWidth(char32_t c) const;
     // The widths of the 256 bytes of a code page; for a symbol font byte n is
     // U+F000 + n whatever the page. Computed once per page.

@@ -1,5 +1,7 @@
 #include "platform/PainterDevice_p.h"
 
+#include "platform/CodePage.h"
+
 #include <algorithm>
 
 namespace platform {
@@ -147,8 +149,24 @@ void TPainterDevice<TInterface>::ExtTextOut(int32_t x, int32_t y, std::u16string
 template <typename TInterface>
 void TPainterDevice<TInterface>::ExtTextOutBytes(int32_t x, int32_t y, std::string_view bytes, uint32_t codePage,
                                                  std::span<const int32_t> advances) {
-    if (m_font != nullptr)
-        ExtTextOut(x, y, m_font->CharsOfBytes(bytes, codePage), advances);
+    if (m_font == nullptr)
+        return;
+    std::u16string chars = m_font->CharsOfBytes(bytes, codePage);
+    if (advances.size() < bytes.size() || chars.size() == bytes.size() || !IsDoubleByteCodePage(codePage) ||
+        m_font->Face().Symbol) {
+        ExtTextOut(x, y, chars, advances);
+        return;
+    }
+    // The advances are one per byte: a character of two bytes moves on by both.
+    std::vector<int32_t> own;
+    own.reserve(chars.size());
+    size_t at = 0;
+    while (at < bytes.size() && own.size() < chars.size()) {
+        const bool pair = at + 1 < bytes.size() && CodePageToUtf16(codePage, bytes.substr(at, 2)).size() == 1;
+        own.push_back(pair ? advances[at] + advances[at + 1] : advances[at]);
+        at += pair ? 2 : 1;
+    }
+    ExtTextOut(x, y, chars, own);
 }
 
 template <typename TInterface>

@@ -176,9 +176,15 @@ protected:
     // not those of another shaping.
     void DrawTextCells(QPainter& p, int32_t x, int32_t y, const std::vector<TTextCell>& cells) override {
         const int32_t ascent = m_font->Metrics().Ascent;
-        p.setFont(QtFontOf(*m_font));
+        const TFont* current = m_font.get();
+        p.setFont(QtFontOf(*current));
         p.setPen(ToQColor(m_textColor));
         for (const TTextCell& cell : cells) {
+            // A character the face lacks is written in the face that stands in for it.
+            if (const TFont& font = m_font->FontFor(cell.Code); &font != current) {
+                current = &font;
+                p.setFont(QtFontOf(font));
+            }
             const QString c(reinterpret_cast<const QChar*>(cell.Units.data()), static_cast<qsizetype>(cell.Units.size()));
             p.drawText(QPointF(double(x + cell.At), double(y + ascent)), c);
         }

@@ -351,3 +351,60 @@ TEST(DeviceContextTest, ExtremeFontsAndCoordinatesDrawWithinBounds) {
     placed.DC->DrawImage(INT32_MAX - 1, INT32_MAX - 1, copy.Image, {0, 0, 40, 30}, TRop::Blackness);
     EXPECT_EQ(placed.PixelsOf(kRed).size(), size_t(40 * 30)) << "nothing lands from beyond the range";
 }
+
+// Japanese text in a Latin font drew as the missing glyph's boxes: it must
+// come out exactly as the face standing in for it draws it on its own.
+TEST(DeviceContextTest, CharactersTheFaceLacksDrawInTheFaceStandingIn) {
+    TFontRequest request;
+    request.FaceName = "Times New Roman";
+    request.Height = -24;
+    request.Charset = kCharsetShiftJis;
+    const TFontRef latin = MakeFont(request);
+    const TFont& standIn = latin->FontFor(U'\u65E5');
+    if (&standIn == latin.get())
+        GTEST_SKIP() << "no installed face has U+65E5 (Debian package fonts-noto-cjk)";
+
+    TSurface mixed(120, 40);
+    mixed.DC->SelectFont(latin);
+    mixed.DC->SetBkMode(TBkMode::Transparent);
+    mixed.DC->ExtTextOut(2, 4, u"A\u65E5\u672CB");
+
+    // The same line drawn a face at a time: A, then the two ideographs, then B.
+    TSurface apart(120, 40);
+    apart.DC->SetBkMode(TBkMode::Transparent);
+    apart.DC->SelectFont(latin);
+    const int32_t a = latin->CharWidth(U'A');
+    apart.DC->ExtTextOut(2, 4, u"A");
+    apart.DC->SelectFont(MakeFont([&] {
+        TFontRequest cjk;
+        cjk.FaceName = standIn.Face().FamilyName;
+        cjk.Height = -24;
+        cjk.Charset = kCharsetShiftJis;
+        return cjk;
+    }()));
+    ASSERT_EQ(apart.DC->Font()->Face().FilePath, standIn.Face().FilePath);
+    // The stand-in shares the Latin font's baseline.
+    const int32_t baselineShift = latin->Metrics().Ascent - apart.DC->Font()->Metrics().Ascent;
+    apart.DC->ExtTextOut(2 + a, 4 + baselineShift, u"\u65E5\u672C");
+    apart.DC->SelectFont(latin);
+    apart.DC->ExtTextOut(2 + a + 48, 4, u"B");
+
+    EXPECT_FALSE(mixed.DarkBounds().IsEmpty());
+    EXPECT_TRUE(mixed.Image == apart.Image) << "the ideographs are the stand-in's glyphs at its widths";
+}
+
+// 8-bit Japanese text comes with one advance per byte; its two-byte
+// characters were drawn a byte's advance apart, on top of each other.
+TEST(DeviceContextTest, TwoByteCharactersMoveOnByTheAdvancesOfBothBytes) {
+    const TFontRef font = SerifAt(20);
+    const std::string bytes = "A\x93\xfa" "B"; // "A", U+65E5, "B" in code page 932
+    ASSERT_EQ(CodePageToUtf16(932, bytes), u"A\u65E5B");
+    TSurface drawn(120, 40), expected(120, 40);
+    for (TSurface* s : {&drawn, &expected}) {
+        s->DC->SelectFont(font);
+        s->DC->SetBkMode(TBkMode::Transparent);
+    }
+    drawn.DC->ExtTextOutBytes(2, 2, bytes, 932, std::vector<int32_t>{10, 12, 13, 10});
+    expected.DC->ExtTextOut(2, 2, u"A\u65E5B", std::vector<int32_t>{10, 25, 10});
+    EXPECT_TRUE(drawn.Image == expected.Image);
+}

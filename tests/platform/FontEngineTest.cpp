@@ -316,3 +316,86 @@ TEST(FontEngineTest, CharsetCodePages) {
         EXPECT_EQ(CodePageOfCharset(c.Charset), c.CodePage);
     }
 }
+
+namespace {
+
+// Whether an installed face holds Japanese text; the stand-in tests skip without one.
+bool HasJapaneseFace() {
+    return std::any_of(FontFamilies().begin(), FontFamilies().end(), [](const TFontFamilyInfo& family) {
+        return std::find(family.Charsets.begin(), family.Charsets.end(), kCharsetShiftJis) != family.Charsets.end();
+    });
+}
+
+TFontRef FontInCharset(const char* face, int32_t height, int32_t charset, int32_t weight = 400) {
+    TFontRequest request;
+    request.FaceName = face;
+    request.Height = height;
+    request.Weight = weight;
+    request.Charset = charset;
+    return MakeFont(request);
+}
+
+} // namespace
+
+// Japanese documents name Latin fonts for their Japanese text: without a
+// stand-in the text measured and drew as the missing glyph's boxes.
+TEST(FontEngineTest, CharactersTheFaceLacksAreMeasuredInAFaceThatHasThem) {
+    if (!HasJapaneseFace())
+        GTEST_SKIP() << "no installed face holds Japanese text (Debian package fonts-noto-cjk)";
+    const TFontRef latin = FontInCharset("Times New Roman", -20, kCharsetShiftJis);
+    ASSERT_EQ(latin->GlyphIndex(U'\u65E5'), 0u) << "the Latin face itself lacks the character";
+
+    const TFont& cjk = latin->FontFor(U'\u65E5');
+    ASSERT_NE(&cjk, latin.get());
+    EXPECT_NE(cjk.GlyphIndex(U'\u65E5'), 0u);
+    EXPECT_EQ(cjk.EmHeight(), 20);
+    EXPECT_EQ(cjk.EmWidth(), 20);
+    EXPECT_EQ(&latin->FontFor(U'\u672C'), &cjk) << "one stand-in serves the whole script";
+    EXPECT_EQ(latin->CharWidth(U'\u65E5'), cjk.CharWidth(U'\u65E5'));
+    EXPECT_EQ(latin->CharWidth(U'\u65E5'), 20) << "an ideograph is an em wide";
+
+    std::vector<int32_t> advances;
+    latin->Advances(u"A\u65E5\u3042", advances);
+    EXPECT_EQ(advances, (std::vector<int32_t>{latin->CharWidth(U'A'), 20, cjk.CharWidth(U'\u3042')}));
+    // A half-width katakana byte of the Japanese code page.
+    EXPECT_EQ(latin->ByteWidths(932)[0xB1], cjk.CharWidth(U'\uFF71'));
+    EXPECT_EQ(latin->TextWidth(u"\u65E5\u672C"), 40);
+
+    // The character set asked for picks the language's forms of a Han character.
+    const std::string japanese = cjk.Face().FamilyName;
+    const std::string chinese = FontInCharset("Times New Roman", -20, kCharsetGb2312)->FontFor(U'\u65E5').Face().FamilyName;
+    if (japanese.find("CJK") != std::string::npos) {
+        EXPECT_NE(japanese.find("JP"), std::string::npos) << japanese;
+        EXPECT_NE(chinese.find("SC"), std::string::npos) << chinese;
+    }
+}
+
+TEST(FontEngineTest, CharactersTheFaceHasKeepTheirFace) {
+    const TFontRef latin = FontInCharset("Times New Roman", -20, kCharsetShiftJis);
+    struct Case {
+        char32_t Char;
+        const char* Why;
+    };
+    for (const Case& c : {Case{U'A', "Latin"}, Case{U'\u00E9', "accented Latin"}, Case{U'\t', "a control character"},
+                          Case{U'\u0378', "unassigned: no face has it"},
+                          Case{U'\uF041', "private use: symbol text stays in its face"}}) {
+        SCOPED_TRACE(c.Why);
+        EXPECT_EQ(&latin->FontFor(c.Char), latin.get());
+    }
+    EXPECT_EQ(&latin->FontFor(U'\u0378'), latin.get()) << "asked again";
+
+    // A symbol font draws its own characters, whatever they are.
+    const TFontRef symbol = FontInCharset("Symbol", -20, kCharsetSymbol);
+    EXPECT_EQ(&symbol->FontFor(U'\u65E5'), symbol.get());
+}
+
+TEST(FontEngineTest, AStandInKeepsTheBoldOrItalicStyle) {
+    if (!HasJapaneseFace())
+        GTEST_SKIP() << "no installed face holds Japanese text (Debian package fonts-noto-cjk)";
+    const TFont& regular = FontInCharset("Arial", -20, kCharsetShiftJis)->FontFor(U'\u65E5');
+    const TFont& bold = FontInCharset("Arial", -20, kCharsetShiftJis, 700)->FontFor(U'\u65E5');
+    ASSERT_NE(bold.GlyphIndex(U'\u65E5'), 0u);
+    EXPECT_GE(bold.Face().Weight, regular.Face().Weight);
+    if (bold.Face().FamilyName == regular.Face().FamilyName && bold.Face().FilePath != regular.Face().FilePath)
+        EXPECT_GT(bold.Face().Weight, regular.Face().Weight);
+}

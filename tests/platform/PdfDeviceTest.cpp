@@ -101,6 +101,38 @@ TEST_F(PdfDeviceTest, TextIsWrittenAsCharactersInOrder) {
     EXPECT_EQ(PdfText(path, "-f 2 -l 2"), "second page") << "one page per NewPage";
 }
 
+// Japanese text in a Latin font was written in the Latin face, as boxes.
+TEST_F(PdfDeviceTest, CharactersTheFaceLacksAreWrittenInTheFaceStandingIn) {
+    if (std::system("command -v pdffonts >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "pdffonts (poppler-utils) is not installed";
+    const TFontRef latin = SerifFont(16);
+    const TFont& standIn = latin->FontFor(U'\u65E5');
+    if (&standIn == latin.get())
+        GTEST_SKIP() << "no installed face has U+65E5 (Debian package fonts-noto-cjk)";
+    const std::string path = Path("japanese.pdf");
+    {
+        auto pdf = CreatePdfDevice(path, 816, 1056, 96);
+        ASSERT_NE(pdf, nullptr);
+        pdf->SelectFont(latin);
+        pdf->SetBkMode(TBkMode::Transparent);
+        pdf->ExtTextOut(96, 96, u"Ab\u65E5\u672C");
+        ASSERT_TRUE(pdf->Finish());
+    }
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(("pdffonts '" + path + "'").c_str(), "r"), pclose);
+    ASSERT_TRUE(pipe);
+    std::string fonts;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe.get()) != nullptr)
+        fonts += buffer;
+    // Embedded under their PostScript names: "Liberation Serif" as "LiberationSerif".
+    auto listed = [&](std::string family) {
+        std::erase(family, ' ');
+        return fonts.find(family.substr(0, 9)) != std::string::npos;
+    };
+    EXPECT_TRUE(listed(latin->Face().FamilyName)) << fonts;
+    EXPECT_TRUE(listed(standIn.Face().FamilyName)) << fonts;
+}
+
 TEST_F(PdfDeviceTest, ThePaperHasThePixelSizeAtTheResolution) {
     if (std::system("command -v pdfinfo >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
