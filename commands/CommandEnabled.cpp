@@ -12,6 +12,7 @@
 #include "document/Document.h"
 #include "document/ParStream.h"
 #include "document/Paragraph.h"
+#include "editing/Hyperlinks.h"
 #include "editing/ListCommands.h"
 #include "editing/OperationEntry.h"
 #include "editing/Operations.h"
@@ -97,8 +98,9 @@ bool FileCommandEnabled(int32_t id, TDoc* doc) {
     case kCmdSave: return doc->NeedsSaving() && !shell.IsRezudiDudeDocument(*doc);
     case kCmdMagnifierOrViruDodo: return doc->PrintPreview;
     case 816: {
-        // FIXME: with a selection the caret's window is asked, once the
-        // window reports the caret on a misspelt word.
+        // With a selection the window judges the word at its caret.
+        if (doc->HasSelection())
+            return shell.CaretOnMisspeltWord(*doc);
         TSpellcheckManager& spelling = GetSpellcheckManager();
         spelling.CheckWordAtCaret(*doc);
         return spelling.CaretCheck().Misspelt && spelling.CaretCheck().Checker;
@@ -157,7 +159,11 @@ bool EditingCommandEnabled(TCommandManager& manager, int32_t id, TDoc* doc) {
     case 4541: case 4545: return shell.ContextHyperlinkCount(*doc) == 1;
     case 4546: return shell.CanNavigate(*doc, false);
     case 4547: return shell.CanNavigate(*doc, true);
-    case 4561: return shell.ContextHyperlinkCount(*doc) > 0; // FIXME: the link's shown text against its address
+    case 4561: {
+        const std::vector<uint32_t> links = shell.ContextHyperlinks(*doc);
+        return std::any_of(links.begin(), links.end(),
+                           [doc](uint32_t link) { return HyperlinkShowsOtherThanAddress(*doc, link); });
+    }
     case 5051: case 5052: return !InHeadersFooters(*doc);
     default: return true;
     }

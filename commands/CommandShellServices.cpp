@@ -36,6 +36,7 @@ TCommandShellServices Defaults() {
     s.DocumentProjectFile = [] { return std::string(); };
     s.SaveDocumentProject = [] { return true; };
     s.ContextHyperlinkCount = [](TDoc&) { return 0; };
+    s.CaretOnMisspeltWord = [](TDoc&) { return false; };
     s.ContextHyperlinks = [](TDoc&) { return std::vector<uint32_t>{}; };
     s.ContextNoteReferences = [](TDoc&) { return std::vector<uint32_t>{}; };
     s.ContextNotes = [](TDoc&) { return std::vector<uint32_t>{}; };

@@ -71,6 +71,8 @@ struct TCommandShellServices {
     std::function<void(int32_t id)> RunDocumentProjectCommand;
     // The hyperlinks under the pointer when the context menu opened.
     std::function<int32_t(TDoc& doc)> ContextHyperlinkCount;
+    // Whether the document's window finds its caret on a misspelt word.
+    std::function<bool(TDoc& doc)> CaretOnMisspeltWord;
     // Back and Forward of the document's hyperlink history.
     std::function<bool(TDoc& doc, bool forward)> CanNavigate;
     // The document bar window's state: some window not minimized (90060),

@@ -23,6 +23,7 @@
 #include "foundation/settings/FileList.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/sound/Sounds.h"
+#include "foundation/system/Files.h"
 #include "foundation/text/CharTables.h"
 #include "foundation/text/LanguageTags.h"
 #include "foundation/text/LocaleDates.h"
@@ -234,9 +235,9 @@ void InsertDateTime(TDoc& doc, int32_t id) {
 bool TEditCommandHandler::Handles(int32_t id) const {
     static const std::set<int32_t> kRows = {
         3080, 3081, 3082, 3083, 3200, 3220, 3240, 3260, 3280, 3300, 3320, 3340, 3345, 3360, 3380, 3420,
-        3440, 3445, 3460, 3480, 3485, 3486, 3500, 3580, 3600, 3620, 3640, 3641, 3645, 3646, 3647, 3648, 3680, 3700, 3720, 3740, 3745, 3760, 3780, 3785, 3800, 3810, 3820, 3840, 3860, 3880, 3900,
+        3440, 3445, 3460, 3480, 3485, 3486, 3500, 3580, 3600, 3605, 3620, 3640, 3641, 3645, 3646, 3647, 3648, 3680, 3700, 3720, 3740, 3745, 3760, 3780, 3785, 3800, 3810, 3820, 3840, 3860, 3880, 3900,
         3920, 3925, 3930, 3931, 3935, 3936, 3940, 3960, 3980, 4000, 4020, 4025, 4030, 4120, 4500, 4530, 4531, 4532, 4533, 4534, 4535, 4536,
-        5200, 5205, 5210, 5212, 5213};
+        5200, 5205, 5210, 5212, 5213, 5250};
     if (id == kCmdDateTimeDialog || id == 3540 || id == 3560 || InRange(id, kCmdFirstDateTimeFormat, kCmdLastDateTimeFormat))
         return true;
     if (InRange(id, 3000, 3027))
@@ -272,6 +273,13 @@ void TEditCommandHandler::Execute(TCommandManager& manager, int32_t id) {
         manager.ExecuteCommandWithParam(kCmdInsertPicturesValue, TVarCommand_Param{});
         return;
     }
+    if (id == 3605) {
+        // The clip library's pictures, chosen from its own folder.
+        const std::string images = ClipLibraryFolder() + "Images";
+        CreateFolderTree(images);
+        manager.ExecuteCommandWithParam(kCmdInsertPicturesValue, TVarCommand_Param{images});
+        return;
+    }
     if (id == 5205 || id == 5210 || id == 5212 || id == 5213) {
         CommandShellServices().RunClipCommand(id);
         return;
@@ -282,6 +290,10 @@ void TEditCommandHandler::Execute(TCommandManager& manager, int32_t id) {
     TDoc& doc = *active;
     if (id == 5200) {
         CommandShellServices().InsertClip(doc);
+        return;
+    }
+    if (id == 5250) {
+        AddToClipLibrary(doc);
         return;
     }
     if (id == kCmdInsertAddresses) {

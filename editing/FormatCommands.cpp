@@ -371,6 +371,25 @@ void FormatParagraphs(TDoc& doc, const TCompoundFragment* fragments, const TFrag
 
 // --- FormatFont ---------------------------------------------------------------------
 
+namespace {
+
+void InstallDefaults(TFormatWordServices& services) {
+    services.WordAtInLanguage = [](TDoc& doc, const TTextPos& pos, int32_t, TTextSpan& span) { doc.WordAt(pos, span); };
+}
+
+} // namespace
+
+TFormatWordServices& FormatWordServices() {
+    static TFormatWordServices services = [] {
+        TFormatWordServices s;
+        InstallDefaults(s);
+        return s;
+    }();
+    return services;
+}
+
+void ResetFormatWordServices() { InstallDefaults(FormatWordServices()); }
+
 void FormatFont(TDoc& doc, const TCompoundFragment* fragments, const TFragment* range,
                 const TCharFormat& format, uint8_t flags) {
     TCharFormat f = format;
@@ -385,10 +404,12 @@ void FormatFont(TDoc& doc, const TCompoundFragment* fragments, const TFragment* 
     // language is changed), or the mark of an empty paragraph.
     if (IsBareCaret(work) && (Options().FmtWithoutSel || doc.Flag(kFlagChangingLanguage))) {
         const TTextPos caret = work.First().Start;
-        // FIXME: with a language given, the word follows that language's word
-        // rules once the spell-check manager offers them.
+        // Text taking a language is split into words by that language's rules.
         TTextSpan word;
-        doc.WordAt(caret, word);
+        if (f[kCharLanguage] != kUndefinedAttr)
+            FormatWordServices().WordAtInLanguage(doc, caret, f[kCharLanguage], word);
+        else
+            doc.WordAt(caret, word);
         const int32_t wordStart = word.Pos.Offset;
         const int32_t wordEnd = wordStart + word.Length;
         const bool anywhere = doc.Flag(kFlagChangingLanguage) && f[kCharLanguage] != kUndefinedAttr;

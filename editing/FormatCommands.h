@@ -4,6 +4,7 @@
 #include "foundation/text/Formats.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class TDoc;
@@ -16,6 +17,15 @@ class TDoc;
 // Operation 1.
 void FormatParagraphs(TDoc& doc, const TCompoundFragment* fragments, const TFragment* range,
                       const TParFormat& format);
+
+// What formatting asks of the language tools: the word at a position by the
+// word rules of a language (a span of length 0 when there is none). Without
+// the language tools, the document's own word finder answers.
+struct TFormatWordServices {
+    std::function<void(TDoc& doc, const TTextPos& pos, int32_t language, TTextSpan& span)> WordAtInLanguage;
+};
+TFormatWordServices& FormatWordServices();
+void ResetFormatWordServices();
 
 // FormatFont flags.
 constexpr uint8_t kFormatFontEmptySelection = 1; // the refresh gets an empty selection

@@ -202,16 +202,35 @@ void RemoveHyperlink(TDoc& doc, TObjectHandle hyperlink) {
     }
 }
 
+namespace {
+
+std::string FullAddressOf(const TField& field) {
+    std::string location;
+    std::string target = AddressOf(field, &location);
+    if (!location.empty())
+        target += "#" + location;
+    return target;
+}
+
+} // namespace
+
+bool HyperlinkShowsOtherThanAddress(TDoc& doc, TObjectHandle hyperlink) {
+    const TField* f = doc.Fields.Get(hyperlink);
+    TFragment range;
+    if (!f || !MarkRange(doc, hyperlink, range))
+        return false;
+    std::u16string present;
+    doc.FragmentTextMulti(range, TDoc::TLineMode::Normal, present);
+    return present != Widen(FullAddressOf(*f));
+}
+
 void ShowHyperlinkAddresses(TDoc& doc, const std::vector<TObjectHandle>& hyperlinks) {
     for (auto it = hyperlinks.rbegin(); it != hyperlinks.rend(); ++it) {
         const TField* f = doc.Fields.Get(*it);
         TFragment range;
         if (!f || !MarkRange(doc, *it, range))
             continue;
-        std::string location;
-        std::string target = AddressOf(*f, &location);
-        if (!location.empty())
-            target += "#" + location;
+        const std::string target = FullAddressOf(*f);
         if (HoldsLastNoteMark(doc, range)) {
             ShowInfo("Sorry, but this action is not possible when the selection includes the last paragraph "
                      "mark of a footnote/endnote.");

@@ -23,6 +23,9 @@ void InsertHyperlink(TDoc& doc, const std::string& fieldCode, const std::string&
 void RemoveHyperlink(TDoc& doc, TObjectHandle hyperlink);
 // Operation 36: each listed link shows its address (and "#" location).
 void ShowHyperlinkAddresses(TDoc& doc, const std::vector<TObjectHandle>& hyperlinks);
+// Whether the link's text is other than its address (its target, with "#"
+// and the place within when it has one).
+bool HyperlinkShowsOtherThanAddress(TDoc& doc, TObjectHandle hyperlink);
 // The links to bookmarks that no longer exist, outside headers and footers.
 std::vector<TObjectHandle> BrokenHyperlinks(TDoc& doc);
 // Offers to select the broken links; returns whether they were selected.

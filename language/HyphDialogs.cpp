@@ -6,6 +6,7 @@
 #include "foundation/system/Files.h"
 #include "foundation/system/ProgramLocation.h"
 #include "foundation/text/CodePages.h"
+#include "foundation/ui/FormBase.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "foundation/ui/OptionalMessages.h"
 #include "language/Collation.h"
@@ -520,6 +521,8 @@ int32_t g_lastLeft = kNoSavedPosition;
 int32_t g_lastBottom = kNoSavedPosition;
 } // namespace
 
+void ForgetManualHyphenationPlacement() { g_lastLeft = g_lastBottom = kNoSavedPosition; }
+
 TManualHyphForm::TManualHyphForm(const std::string& word, int32_t languageId, const std::vector<int32_t>& suggestions,
                                  int32_t right, int32_t left)
     : TFormEx(nullptr), LanguageId(languageId), m_word(word), m_left(left), m_right(right) {
@@ -571,11 +574,14 @@ TManualHyphForm::TManualHyphForm(const std::string& word, int32_t languageId, co
     }
     SetWidth(clientWidth);
     SetHeight(buttonTop + 24 + 10);
-    // FIXME: the first placement goes through the shell's placement service
-    // once it exists; until then the window opens where the platform centres it.
+    // First at the main window's bottom, raised off the text the line ends
+    // in; then where the user left it.
     if (g_lastLeft != kNoSavedPosition) {
         SetLeft(g_lastLeft);
         SetTop(g_lastBottom - Height());
+    } else {
+        FormServices().PlaceFormAtBottom(*this, false);
+        SetTop(Top() - FormServices().MainWindowClientHeight() * 15 / 100);
     }
 }
 

@@ -154,5 +154,7 @@ int ShowHyphenationOptions(THyphenationOptions& options, int32_t languageId);
 bool EditHyphenationPatterns(std::vector<std::string>& words, std::vector<std::string>& patterns, int32_t languageId,
                              const std::string& text);
 // True for "&Hyphenate" (the chosen break) or "Do&n't Hyphenate" (-1); false for Cancel.
+// The next manual hyphenation window opens at its first place again (tests).
+void ForgetManualHyphenationPlacement();
 bool ShowManualHyphenation(const std::string& word, int32_t languageId, const std::vector<int32_t>& suggestions,
                            int32_t& chosen, int32_t right, int32_t left);

@@ -3,6 +3,7 @@
 #include "document/Hyphenation.h"
 #include "document/LineDrawing.h"
 #include "document/Paragraph.h"
+#include "editing/FormatCommands.h"
 #include "editing/SymbolCommands.h"
 #include "foundation/base/Seams.h"
 #include "foundation/settings/OptionsHolder.h"
@@ -63,6 +64,11 @@ void InstallLanguage() {
         manager.RunSpellcheck(doc, kSpellRunRange, &range);
     };
     RecordSeams({"TLineDrawingServices.SpellingMarksShown", "TLineDrawingServices.RunSpellcheck"});
+    FormatWordServices().WordAtInLanguage = [](TDoc& doc, const TTextPos& pos, int32_t language, TTextSpan& span) {
+        int32_t found = language;
+        GetSpellcheckManager().ExtractWordAt(doc, pos, span, found, nullptr, language);
+    };
+    RecordSeams({"TFormatWordServices.WordAtInLanguage"});
     HyphenationData().HasData = [](int32_t language) { return GetHyphManager().GetLangData(language).HasData(); };
     HyphenationData().Hyphenate = [](int32_t language, const std::string& word) {
         std::vector<int32_t> positions;

@@ -73,8 +73,10 @@ public:
     // hyphens, periods and apostrophes that belong to it, or, when addresses
     // are ignored, a whole web or file address (`isAddress` set). A span of
     // length 0 means no word there. `language` receives the word's language.
+    // A `rulesLanguage` of 0 or more is the language whose word rules apply
+    // instead of the text's own (text about to take that language).
     void ExtractWordAt(TDoc& doc, const TTextPos& pos, TTextSpan& span, int32_t& language,
-                       bool* isAddress = nullptr);
+                       bool* isAddress = nullptr, int32_t rulesLanguage = -1);
     // Judges words of the document and records the misspelt ones in their
     // paragraphs, tagged with the active dictionaries. Background mode checks
     // the next piece from the document's reached position and moves it on;

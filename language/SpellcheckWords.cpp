@@ -463,7 +463,7 @@ bool IsNumberFieldType(int32_t type) {
 } // namespace
 
 void TSpellcheckManager::ExtractWordAt(TDoc& doc, const TTextPos& pos, TTextSpan& span, int32_t& language,
-                                       bool* isAddress) {
+                                       bool* isAddress, int32_t rulesLanguage) {
     span = TTextSpan{};
     MakeTextPos(pos.Par, 0, span.Pos);
     if (isAddress)
@@ -488,9 +488,12 @@ void TSpellcheckManager::ExtractWordAt(TDoc& doc, const TTextPos& pos, TTextSpan
 
     TWordScan scan{*this, doc, pos};
     MakeTextPos(pos.Par, pos.Offset, scan.Pos);
-    scan.Language = m_forced ? m_forced->LanguageId() : doc.LanguageAt(pos.Par, pos.Offset);
+    const bool fixedRules = m_forced || rulesLanguage >= 0;
+    scan.Language = m_forced ? m_forced->LanguageId()
+                    : rulesLanguage >= 0 ? rulesLanguage
+                                         : doc.LanguageAt(pos.Par, pos.Offset);
     scan.Find();
-    if (scan.Span.Length > 0 && !m_forced) {
+    if (scan.Span.Length > 0 && !fixedRules) {
         const int32_t first = doc.LanguageAt(scan.Span.Pos.Par, scan.Span.Pos.Offset + 1);
         if (first != scan.Language) {
             scan.Language = first;

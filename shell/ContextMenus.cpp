@@ -9,6 +9,7 @@
 #include "document/Fields.h"
 #include "document/Paragraph.h"
 #include "files/Encryption.h"
+#include "foundation/settings/OptionsHolder.h"
 #include "foundation/system/UserActivity.h"
 #include "foundation/text/Formats.h"
 #include "foundation/ui/ScrollBars.h"
@@ -17,6 +18,8 @@
 #include "platform/Controls.h"
 #include "platform/Screen.h"
 #include "shell/BackgroundSpelling.h"
+#include "shell/BookmarkPanel.h"
+#include "shell/ControlBoard.h"
 #include "shell/DocDispatcher.h"
 #include "shell/DocForm.h"
 #include "shell/MainForm.h"
@@ -54,6 +57,25 @@ constexpr int32_t kLanguageNone = 1024;
 // The view's small scroll step in pixels.
 constexpr int32_t kWheelSmallChange = 16;
 constexpr int32_t kWheelNotch = 120;
+
+// The wheel turned over a list of the control board scrolls its rows as the
+// list's own wheel does; true when the point lies in the list.
+bool WheelToBoardList(platform::TListBox* list, const TPoint& screen, int32_t delta) {
+    if (!list || !list->Visible() || delta == 0)
+        return false;
+    int x = 0, y = 0;
+    platform::ClientOriginOnScreen(*list, x, y);
+    if (screen.X < x || screen.X >= x + list->Width() || screen.Y < y || screen.Y >= y + list->Height())
+        return false;
+    const int rowsShown = std::max(1, list->Height() / std::max(1, list->ItemHeight()));
+    const int lines = platform::WheelScrollLines();
+    const int perNotch = lines < 0 ? rowsShown : std::max(1, lines);
+    const int notches = std::max(1, (std::abs(delta) + kWheelNotch - 1) / kWheelNotch);
+    const int step = (delta < 0 ? 1 : -1) * notches * perNotch;
+    const int last = std::max(0, list->ItemCount() - rowsShown);
+    list->SetTopIndex(std::clamp(list->TopIndex() + step, 0, last));
+    return true;
+}
 
 const char* const kPartMenus[kContextPartCount] = {"CLIPBRD", "TXTFMT", "OBJ",     "FIELD", "HLINK",
                                                    "TOC",     "NOTEREF", "NOTE",   "LIST"};
@@ -388,9 +410,16 @@ void TDocForm::WMMouseWheel(const platform::TWheelMessage& message) {
     GetEncryptionManager().AddEntropy(uint8_t(message.ScreenX));
     if (!IsAlive())
         return;
-    // FIXME: the document map and the bookmark panel take the wheel once
-    // the control board exists.
     const TPoint screen{message.ScreenX, message.ScreenY};
+    if (TControlBoard* board = ControlBoard(); board && Options().ControlBoard) {
+        platform::TListBox* list = board->CurrentPage() == 0   ? board->HeadingList
+                                   : board->CurrentPage() == 1 ? board->Bookmarks()
+                                                               : nullptr;
+        if (WheelToBoardList(list, screen, message.Delta)) {
+            NoteUserActivity();
+            return;
+        }
+    }
     if (auto* other = dynamic_cast<TDocForm*>(platform::TDocViewWindow::HandlerAt(screen)); other && other != this) {
         const TDocDispatcher* registry = GetDocDispatcher();
         const bool registered =

@@ -15,6 +15,7 @@
 #include "foundation/system/Files.h"
 #include "foundation/system/Instances.h"
 #include "foundation/system/UserActivity.h"
+#include "foundation/text/Languages.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "language/ZovorOderForm.h"
 #include "platform/Application.h"
@@ -30,6 +31,7 @@
 #include "shell/UpdateCheck.h"
 #include "shell/ZovorOderPopup.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -310,12 +312,52 @@ void TMainForm::EndOfStartUp() {
     CommandManager().ShowNewCommands();
 }
 
-// Command 7000. FIXME: the document windows' placements are not stored and
-// restored around the change.
+namespace {
+
+// The document windows' places before full screen, put back after it.
+struct TWindowPlacement {
+    const TDoc* Doc = nullptr;
+    platform::TRect Frame;
+    int32_t ShowState = 0;
+};
+std::vector<TWindowPlacement> g_fullScreenPlacements;
+
+} // namespace
+
+// Command 7000. The document windows come back where they were, for those
+// still open.
 void TMainForm::ToggleFullScreen() {
     FullScreen = !FullScreen;
+    TDocDispatcher* registry = GetDocDispatcher();
+    if (FullScreen) {
+        g_fullScreenPlacements.clear();
+        if (registry)
+            for (const auto& doc : registry->Documents())
+                if (TDocForm* form = TDocForm::Of(*doc))
+                    g_fullScreenPlacements.push_back(
+                        {doc.get(), form->Native().FrameGeometry(), form->Native().ShowState()});
+    }
     m_frame.SetFullScreen(FullScreen);
     m_frame.SetMenuBarVisible(!FullScreen || (Options().FS_GUI & kFullScreenMenu));
+    if (!FullScreen) {
+        for (const TWindowPlacement& placed : g_fullScreenPlacements) {
+            const bool open = registry && std::any_of(registry->Documents().begin(), registry->Documents().end(),
+                                                      [&](const auto& doc) { return doc.get() == placed.Doc; });
+            TDocForm* form = open ? TDocForm::Of(*placed.Doc) : nullptr;
+            if (!form)
+                continue;
+            if (placed.ShowState == 0) {
+                form->Native().SetShowState(0);
+                form->Native().SetFrameGeometry(placed.Frame);
+            } else {
+                form->Native().SetShowState(placed.ShowState);
+            }
+        }
+        g_fullScreenPlacements.clear();
+        if (TDoc* active = registry ? registry->ActiveDocument() : nullptr)
+            if (TDocForm* form = TDocForm::Of(*active))
+                form->Native().BringToFront();
+    }
     UpdateUI();
 }
 
@@ -594,8 +636,8 @@ void TMainForm::StatusBarDblClick(int32_t x, int32_t y) {
 
 std::string TMainForm::StatusBarMenuName(uint8_t kind) const {
     switch (kind) {
-    // FIXME: the navigation history list (kinds 0 and 1) and the language
-    // menu (kind 5) come with their owners.
+    // FIXME: the navigation history list (kinds 0 and 1) comes with its
+    // owner. The language panel opens the toolbars' language menu instead.
     case kPanelPageSection:
     case kPanelLineColumn:
     case kPanelLanguage:
@@ -613,7 +655,21 @@ std::string TMainForm::StatusBarMenuName(uint8_t kind) const {
 }
 
 TMenuView* TMainForm::StatusBarPopup(int32_t x, int32_t y) {
-    const std::string name = StatusBarMenuName(PanelAtPoint(x, y));
+    const uint8_t kind = PanelAtPoint(x, y);
+    if (kind == kPanelLanguage) {
+        // The recently used languages, applied to the selection as from the
+        // toolbar's language button; nothing without any.
+        if (GetLangManager().History().empty())
+            return nullptr;
+        TToolbarManager& toolbars = ToolbarManager();
+        toolbars.DropDownMenuPopup(TDropDownMenu::Language, 12440);
+        TMenuView& view = toolbars.MenuView(TDropDownMenu::Language);
+        view.Build();
+        const platform::TPoint at = m_frame.StatusBarToScreen(x, y);
+        view.Native().Popup(at.X, at.Y);
+        return &view;
+    }
+    const std::string name = StatusBarMenuName(kind);
     if (name.empty())
         return nullptr;
     TMenuView& view = GetPopupMenu(name);

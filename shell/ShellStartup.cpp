@@ -335,10 +335,20 @@ void InstallFileCommandServices() {
     };
     c.ContextHyperlinks = [live](TDoc& doc) { return live(doc, &THitLists::Hyperlinks); };
     c.ContextHyperlinkCount = [live](TDoc& doc) { return int32_t(live(doc, &THitLists::Hyperlinks).size()); };
+    // The view stays where it is while the window looks at the caret's word.
+    c.CaretOnMisspeltWord = [](TDoc& doc) {
+        TDocForm* form = TDocForm::Of(doc);
+        if (!form)
+            return false;
+        doc.PushFlags(kFlagKeepView);
+        const bool misspelt = form->IsCaretOnMisspeltWord();
+        doc.PopFlags();
+        return misspelt;
+    };
     c.ContextNoteReferences = [live](TDoc& doc) { return live(doc, &THitLists::NoteRefs); };
     c.ContextNotes = [live](TDoc& doc) { return live(doc, &THitLists::NoteTexts); };
     c.ContextContents = [live](TDoc& doc) { return live(doc, &THitLists::Contents); };
-    RecordSeams({"TCommandShellServices.ContextContents", "TCommandShellServices.ContextHyperlinks", "TCommandShellServices.ContextHyperlinkCount",
+    RecordSeams({"TCommandShellServices.ContextContents", "TCommandShellServices.ContextHyperlinks", "TCommandShellServices.ContextHyperlinkCount", "TCommandShellServices.CaretOnMisspeltWord",
                  "TCommandShellServices.ContextNoteReferences", "TCommandShellServices.ContextNotes"});
     RecordSeams({"TLinkServices.PutTextOnClipboard", "TCommandShellServices.InvalidateUI", "TCommandShellServices.ContextMarks",
                  "TCommandShellServices.ContextFields",
@@ -667,6 +677,13 @@ void InstallShell() {
         const int32_t left = area.Left + (area.Right - area.Left - form.Width()) / 2;
         form.SetBounds(left, bottom - form.Height(), form.Width(), form.Height());
     };
+    // Below the document area lies only the status bar.
+    FormServices().MainWindowClientHeight = []() -> int32_t {
+        TMainForm* main = GetMainForm();
+        if (!main)
+            return MainWindowScreen().Bottom - MainWindowScreen().Top;
+        return main->Frame().DocumentAreaRect().Bottom + main->Frame().StatusBarHeight();
+    };
     SetWorkAreaSource([]() -> platform::TScreenRect {
         if (TMainForm* form = GetMainForm())
             return form->Frame().WorkArea();
@@ -693,7 +710,7 @@ void InstallShell() {
     RecordSeams({"TDocShellServices.SetNoPaint", "TLinkServices.ActivateOpenDocument",
                  "TLinkServices.OpenPathInProgram", "TFormServices.MainWindowScreen"});
     RecordSeams({"TMessageBoxServices.MainWindowScreen", "TMessageBoxServices.MessageShown",
-                 "TFormServices.PlaceFormAtBottom", "SetWorkAreaSource", "TFormatNameServices.FormatIndexByName",
+                 "TFormServices.PlaceFormAtBottom", "TFormServices.MainWindowClientHeight", "SetWorkAreaSource", "TFormatNameServices.FormatIndexByName",
                  "TFormatNameServices.IsSavableFormat"});
     RecordSeams({"TDocShellServices.InvalidateUI", "TDocShellServices.PushStatus", "TDocShellServices.PopStatus",
                  "TDocShellServices.SetStatusMode", "TDocShellServices.SetStatusText",

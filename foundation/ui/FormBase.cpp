@@ -36,6 +36,10 @@ TFormServices DefaultFormServices() {
         form.SetBounds(screen.Left + (width - form.Width()) / 2, screen.Top + height - form.Height(), form.Width(),
                        form.Height());
     };
+    s.MainWindowClientHeight = [] {
+        const TScreenRect screen = FormServices().MainWindowScreen();
+        return screen.Bottom - screen.Top;
+    };
     s.AddEntropy = [](uint8_t) {};
     s.HandleClipboardMessage = [](TClipboardRequest) { return false; };
     s.VerifyDownloadedProgram = [](const std::string&) { return false; };

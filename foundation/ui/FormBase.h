@@ -23,6 +23,8 @@ struct TFormServices {
     // Places the form horizontally centred at the bottom of the main window,
     // above its status bar when asked.
     std::function<void(platform::TForm& form, bool aboveStatusBar)> PlaceFormAtBottom;
+    // The height of the main window's client area (the screen's without one).
+    std::function<int32_t()> MainWindowClientHeight;
     std::function<void(uint8_t value)> AddEntropy;
     // Turns a clipboard request into the command manager's command; true
     // when it did.

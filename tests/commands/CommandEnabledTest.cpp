@@ -1,5 +1,6 @@
 #include "CommandsTestSupport.h"
 #include "document/CharFormats.h"
+#include "document/Fields.h"
 #include "document/ParStream.h"
 #include "document/Paragraph.h"
 #include "foundation/settings/OptionsHolder.h"
@@ -63,6 +64,54 @@ TEST_F(CommandEnabledTest, Preview) {
     ExpectEnabled({{845, false}, {6000, false}, {8100, false}, {750, true}});
     doc.PrintPreview = false;
     ExpectEnabled({{845, true}, {6000, true}, {8100, true}, {750, false}});
+}
+
+// Showing the addresses is offered only while some link under the pointer
+// shows other text; the shell's context list is a fake here.
+TEST_F(CommandEnabledTest, ShowAddressesNeedsALinkShowingOtherText) {
+    TDoc& doc = OpenActive("{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"http://a.example/\"}{\\fldrslt click here}} and "
+                           "{\\field{\\*\\fldinst HYPERLINK \"http://b.example/\" \\\\l \"top\"}"
+                           "{\\fldrslt http://b.example/#top}}\\par}");
+    std::vector<uint32_t> links;
+    for (TObjectHandle h = 1; h < doc.Fields.End(); ++h)
+        if (const TField* f = doc.Fields.Get(h); f && f->Type == kFieldTypeHyperlink)
+            links.push_back(h);
+    ASSERT_EQ(links.size(), 2u);
+    std::vector<uint32_t> under;
+    CommandShellServices().ContextHyperlinks = [&](TDoc&) { return under; };
+    CommandShellServices().ContextHyperlinkCount = [&](TDoc&) { return int32_t(under.size()); };
+    struct TCase {
+        std::vector<uint32_t> Under;
+        bool Enabled;
+        const char* Why;
+    };
+    for (const TCase& c : {TCase{{}, false, "no link under the pointer"},
+                           TCase{{links[0]}, true, "the text is not the address"},
+                           TCase{{links[1]}, false, "already shows its address with its place"},
+                           TCase{{links[1], links[0]}, true, "one of them shows other text"}}) {
+        SCOPED_TRACE(c.Why);
+        under = c.Under;
+        EXPECT_EQ(CommandManager().IsCommandEnabled(4561), c.Enabled);
+    }
+}
+
+// With a selection, Add to Dictionary follows what the document's window
+// finds at its caret; the window is a fake here.
+TEST_F(CommandEnabledTest, AddToDictionaryWithASelectionAsksTheWindow) {
+    TDoc& doc = OpenActive("{\\rtf1 some words\\par}");
+    doc.SetSelection(0, 0, TDoc::kSelReplace, 4, 0);
+    ASSERT_TRUE(doc.HasSelection());
+    int asked = 0;
+    bool misspelt = false;
+    CommandShellServices().CaretOnMisspeltWord = [&](TDoc& asking) {
+        EXPECT_EQ(&asking, &doc);
+        ++asked;
+        return misspelt;
+    };
+    EXPECT_FALSE(CommandManager().IsCommandEnabled(816));
+    misspelt = true;
+    EXPECT_TRUE(CommandManager().IsCommandEnabled(816));
+    EXPECT_EQ(asked, 2);
 }
 
 TEST_F(CommandEnabledTest, FullScreenKeepsOnlyWhatFsGuiNames) {

@@ -9,6 +9,7 @@
 #include "document/ParStream.h"
 #include "foundation/dialogs/ExtDialogs.h"
 #include "foundation/pictures/Png.h"
+#include "foundation/settings/OptionsHolder.h"
 #include "foundation/system/Files.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +83,26 @@ TEST_F(PictureValueCommandTest, InsertsEveryChosenFile) {
     EXPECT_EQ(asked.size(), 3u);
     EXPECT_EQ(PictureItems(doc), 4);
     std::filesystem::remove_all(folder);
+}
+
+// The clipart gallery opens the picture dialog in the clip library's
+// "Images" folder, made when missing.
+TEST_F(PictureValueCommandTest, ClipartGalleryStartsInTheClipLibrarysImages) {
+    OpenActive("{\\rtf1 ab\\par}");
+    const std::filesystem::path root = std::filesystem::temp_directory_path() / "qul-clipart-gallery";
+    std::filesystem::remove_all(root);
+    Options().ClipLib.ClipLibraryFolder = root.string();
+    std::vector<std::string> asked;
+    CommandShellServices().ChoosePictureFiles = [&](const std::string& from, std::vector<std::string>&, int32_t&) {
+        asked.push_back(from);
+        return false;
+    };
+    ASSERT_TRUE(CommandManager().IsCommandEnabled(3605));
+    CommandManager().ExecuteCommand(3605);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(std::filesystem::path(asked[0]), root / "Images");
+    EXPECT_TRUE(std::filesystem::is_directory(root / "Images"));
+    std::filesystem::remove_all(root);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "MemoryStore.h"
 
 #include "foundation/dialogs/StrEdit.h"
+#include "foundation/ui/FormBase.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "language/HyphDialogs.h"
 #include "language/HyphManager.h"
@@ -255,6 +256,40 @@ TEST_F(HyphDialogsTest, ManualCustomizeShowsTheUsersBreaksAndTheWindowReturns) {
     EXPECT_EQ(reopenedLeft, 123);
     TManualHyphForm sized("hyphenation", kEnglishUS, {}, 2, 2);
     EXPECT_GT(reopenedBottom, 77);
+}
+
+// A fake placement stands in for the main window's: the first window sits
+// at its bottom, raised by 15 % of its client height; later ones where the
+// last was left.
+TEST_F(HyphDialogsTest, ManualFirstOpensRaisedAboveTheMainWindowsBottom) {
+    const TFormServices saved = FormServices();
+    int placements = 0;
+    FormServices().PlaceFormAtBottom = [&](platform::TForm& form, bool aboveStatusBar) {
+        ++placements;
+        EXPECT_FALSE(aboveStatusBar);
+        form.SetBounds(100, 700 - form.Height(), form.Width(), form.Height());
+    };
+    FormServices().MainWindowClientHeight = [] { return 400; };
+    ForgetManualHyphenationPlacement();
+    {
+        TManualHyphForm first("hyphenation", kEnglishUS, {2, 6}, 2, 2);
+        EXPECT_EQ(first.Left(), 100);
+        EXPECT_EQ(first.Top() + first.Height(), 700 - 60);
+    }
+    SetDialogFormScript([](platform::TForm& f) -> uint16_t {
+        f.SetLeft(40);
+        f.SetTop(50);
+        return kResultCancel;
+    });
+    int32_t chosen = 0;
+    const int height = TManualHyphForm("table", kEnglishUS, {}, 2, 2).Height();
+    EXPECT_FALSE(ShowManualHyphenation("table", kEnglishUS, {}, chosen, 2, 2));
+    placements = 0;
+    TManualHyphForm again("table", kEnglishUS, {}, 2, 2);
+    EXPECT_EQ(placements, 0);
+    EXPECT_EQ(again.Left(), 40);
+    EXPECT_EQ(again.Top() + again.Height(), 50 + height);
+    FormServices() = saved;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "document/DocScript.h"
 #include "document/Document.h"
+#include "editing/FormatCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +106,32 @@ TEST_F(ExtractWordTest, TheWordBeingTypedIsMarkedOnlyWhenItIsJudged) {
     manager.RunSpellcheck(m_doc, kSpellRunRange, &progress.PendingWord);
     manager.EndPendingWordCheck();
     EXPECT_EQ(m_doc.Par(0).MisspellingCount(), 1);
+}
+
+// Giving text a language at a bare caret takes the word by that language's
+// rules: the spell checker's compound whole, not the document's piece between
+// hyphens.
+TEST_F(ExtractWordTest, ALanguageGivenAtTheCaretTakesTheWordByItsRules) {
+    Load("par\ntext \"ab zqxj-vvkq cd\"\n", {"ab", "cd"});
+    if (!English())
+        GTEST_SKIP() << "the script's text is not in English";
+    const int32_t other = m_language == 1033 ? 2057 : 1033;
+    TCharFormat format;
+    for (int32_t& slot : format.Slot)
+        slot = kUndefinedAttr;
+    format[kCharLanguage] = other;
+    TFragment all;
+    MakeFragment(0, 0, 0, m_doc.Par(0).CharCount() - 1, all);
+    FormatFont(m_doc, nullptr, &all, format, 0);
+    format[kCharLanguage] = m_language;
+    m_doc.SetCaretAt(0, 10, TDoc::kCaretClearSelection, TDoc::kNoLineHint); // inside "vvkq"
+    m_doc.SetFlag(kFlagChangingLanguage, true);
+    FormatFont(m_doc, nullptr, nullptr, format, 0);
+    m_doc.SetFlag(kFlagChangingLanguage, false);
+    std::string languages;
+    for (int32_t i = 0; i < 15; ++i)
+        languages += m_doc.LanguageAt(0, i + 1) == m_language ? 'L' : '-';
+    EXPECT_EQ(languages, "---LLLLLLLLL---");
 }
 
 } // namespace

@@ -109,4 +109,34 @@ TEST(ControlBoardWidthTest, BetweenTheNarrowestAndHalfTheScreen) {
     EXPECT_EQ(TControlBoard::ClampWidth(100000), std::max(172, platform::ScreenWidth() / 2));
 }
 
+// The wheel turned over the headings list scrolls the list, not the document.
+TEST_F(ControlBoardTest, TheWheelOverTheHeadingsScrollsTheList) {
+    Options().ControlBoard = false;
+    Options().ControlBoardTab = 0;
+    std::string rtf;
+    for (int i = 0; i < 80; ++i)
+        rtf += "\\pard\\outlinelevel0 Heading " + std::to_string(i) + "\\par ";
+    TDoc& doc = Open(rtf + "body");
+    Toggle();
+    ASSERT_NE(ControlBoard(), nullptr);
+    platform::TListBox& list = *ControlBoard()->HeadingList;
+    ASSERT_GT(list.ItemCount(), 40);
+    platform::ProcessPendingEvents();
+    list.SetTopIndex(0);
+    const int32_t docY = doc.ScrollPos.Y;
+    int x = 0, y = 0;
+    platform::ClientOriginOnScreen(list, x, y);
+    platform::TWheelMessage m;
+    m.Delta = -120;
+    m.ScreenX = x + 5;
+    m.ScreenY = y + 5;
+    Form(doc).WMMouseWheel(m);
+    const int lines = platform::WheelScrollLines();
+    EXPECT_EQ(list.TopIndex(), lines < 0 ? list.Height() / list.ItemHeight() : lines);
+    EXPECT_EQ(doc.ScrollPos.Y, docY) << "the document stays";
+    m.Delta = 240;
+    Form(doc).WMMouseWheel(m);
+    EXPECT_EQ(list.TopIndex(), 0) << "not above the first row";
+}
+
 } // namespace

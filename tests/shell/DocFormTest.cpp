@@ -8,6 +8,7 @@
 #include "platform/Screen.h"
 
 #include <memory>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -284,6 +285,37 @@ TEST_F(DocFormCloseTest, OnlyAHeaderMadeInAnUnchangedDocumentSkipsTheQuestion) {
         }
         EXPECT_EQ(Registry().Count(), 0);
     }
+}
+
+// Full screen and back: each document window returns to its place and state;
+// the active one is in front.
+TEST_F(DocWindowTest, FullScreenGivesTheWindowsTheirPlacesBack) {
+    TDoc& a = Open("first");
+    TDoc& b = Open("second");
+    Form(a).Native().SetShowState(0);
+    Form(b).Native().SetShowState(0);
+    Form(a).Native().SetFrameGeometry({10, 20, 410, 320});
+    Form(b).Native().SetFrameGeometry({300, 40, 800, 540});
+    platform::ProcessPendingEvents();
+    const platform::TRect placeA = Form(a).Native().FrameGeometry();
+    const platform::TRect placeB = Form(b).Native().FrameGeometry();
+    Main->ToggleFullScreen();
+    platform::ProcessPendingEvents();
+    // Moved meanwhile, as a maximised window would be.
+    Form(a).Native().SetFrameGeometry({0, 0, 900, 700});
+    Form(b).Native().SetShowState(2);
+    platform::ProcessPendingEvents();
+    Main->ToggleFullScreen();
+    platform::ProcessPendingEvents();
+    EXPECT_FALSE(Main->FullScreen);
+    EXPECT_EQ(Form(a).Native().ShowState(), 0);
+    EXPECT_EQ(Form(b).Native().ShowState(), 0);
+    const platform::TRect nowA = Form(a).Native().FrameGeometry();
+    const platform::TRect nowB = Form(b).Native().FrameGeometry();
+    EXPECT_EQ(std::tie(nowA.Left, nowA.Top, nowA.Right, nowA.Bottom),
+              std::tie(placeA.Left, placeA.Top, placeA.Right, placeA.Bottom));
+    EXPECT_EQ(std::tie(nowB.Left, nowB.Top, nowB.Right, nowB.Bottom),
+              std::tie(placeB.Left, placeB.Top, placeB.Right, placeB.Bottom));
 }
 
 } // namespace

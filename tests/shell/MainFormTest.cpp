@@ -545,6 +545,28 @@ TEST_F(MainFormTest, TheStatusBarsPopupMenuFollowsThePanel) {
     EXPECT_TRUE(shown->Native().IsPoppedUp());
 }
 
+TEST_F(MainFormTest, TheLanguagePanelPopsUpTheRecentLanguages) {
+    TLangManager& langs = GetLangManager();
+    const std::vector<int32_t> savedHistory = langs.History();
+    Options().SBarPanels = 1 << kPanelLanguage;
+    Form->Show();
+    Form->UpdateUI();
+    platform::ProcessPendingEvents();
+    const platform::TRect r = Form->Frame().PanelRect(0);
+    langs.ClearHistory();
+    EXPECT_EQ(Form->StatusBarPopup(r.Left + 2, r.Top + 2), nullptr) << "no language used yet: no menu";
+    langs.AddToHistory(1031);
+    TMenuView* shown = Form->StatusBarPopup(r.Left + 2, r.Top + 2);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->Native().IsPoppedUp());
+    const std::string items = shown->Native().Dump();
+    EXPECT_EQ(items.rfind(langs.LanguageName(1031), 0), 0u) << items;
+    EXPECT_NE(items.find("Clear Language History"), std::string::npos) << items;
+    langs.ClearHistory();
+    for (auto it = savedHistory.rbegin(); it != savedHistory.rend(); ++it)
+        langs.AddToHistory(*it);
+}
+
 // The customised menu's items, one "id" per item and "[...]" around a submenu.
 std::string MenuShape(const TMenuItem& level) {
     std::string out;
