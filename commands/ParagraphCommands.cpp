@@ -178,30 +178,14 @@ void StartOrResumeList(TDoc& doc, bool resume) {
     ExecuteCommand(doc, TFormatParagraphsArgs{fragments.get(), nullptr, &format});
 }
 
-// The formats of the selected paragraphs that are list items, in order.
-std::vector<const TParFormat*> SelectedListItems(TDoc& doc) {
-    std::vector<const TParFormat*> items;
-    const std::unique_ptr<TCompoundFragment> fragments = doc.SelectionFragments();
-    for (int32_t i = 0; i < fragments->Count(); ++i) {
-        const TFragment f = fragments->Item(i);
-        const int32_t last = std::min(std::max(f.Start.Par, f.End.Par), doc.ParCount() - 1);
-        for (int32_t p = std::max(0, std::min(f.Start.Par, f.End.Par)); p <= last; ++p) {
-            const TParFormat& format = doc.Par(p).Format;
-            if (format[kParList] != kUndefinedAttr && format[kParList] != kNoAutoList &&
-                (items.empty() || items.back() != &format))
-                items.push_back(&format);
-        }
-    }
-    return items;
-}
 
 // The picture bullet of the first selected list item's level goes to the
 // clipboard as a document of that picture alone.
 void CopyBulletPicture(TCommandManager& manager, TDoc& doc) {
-    const std::vector<const TParFormat*> items = SelectedListItems(doc);
+    const std::vector<int32_t> items = SelectedListParagraphs(doc);
     if (items.empty())
         return;
-    const TParFormat& format = *items.front();
+    const TParFormat& format = doc.Par(items.front()).Format;
     const TAutoList* list = doc.Lists.Get(format[kParList]);
     if (!list)
         return;
@@ -230,7 +214,7 @@ void CopyBulletPicture(TCommandManager& manager, TDoc& doc) {
 // Edit List Format: the List dialog takes the indents of the whole list
 // when only one of its items is selected.
 void EditListFormat(TCommandManager& manager, TDoc& doc) {
-    manager.SetState(kCmdStateOneListPar, SelectedListItems(doc).size() == 1);
+    manager.SetState(kCmdStateOneListPar, SelectedListParagraphs(doc).size() == 1);
     try {
         CommandDialogServices().ListDialogCommand(doc);
     } catch (...) {

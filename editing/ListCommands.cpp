@@ -776,3 +776,18 @@ void InstallListCommands() {
             FormatList(c.Doc, a.List, *a.Definition);
     });
 }
+
+std::vector<int32_t> SelectedListParagraphs(TDoc& doc) {
+    std::vector<int32_t> items;
+    const std::unique_ptr<TCompoundFragment> fragments = doc.SelectionFragments();
+    for (int32_t i = 0; i < fragments->Count(); ++i) {
+        const TFragment f = fragments->Item(i);
+        const int32_t last = std::min(std::max(f.Start.Par, f.End.Par), doc.ParCount() - 1);
+        for (int32_t p = std::max(0, std::min(f.Start.Par, f.End.Par)); p <= last; ++p) {
+            const int32_t list = doc.Par(p).Format[kParList];
+            if (list != kUndefinedAttr && list != kNoAutoList && (items.empty() || items.back() != p))
+                items.push_back(p);
+        }
+    }
+    return items;
+}

@@ -82,6 +82,8 @@ bool StyleUsesList(const TDoc& doc, TAutoListHandle list);
 // that no style controls; none when there is no such list.
 // The owner holds the list's picture bullets (the document itself by default).
 TAutoListHandle FindEqualUnstyledList(const TDoc& doc, const TAutoList& list, const TDoc* owner = nullptr);
+// The selected paragraphs that are list items, in order, each once.
+std::vector<int32_t> SelectedListParagraphs(TDoc& doc);
 // A copy of the list's levels for the target document: its picture bullets,
 // objects of the owner, are copied into the target (shared when the owner is
 // the target or null).

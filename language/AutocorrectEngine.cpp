@@ -1,8 +1,8 @@
 #include "language/AutocorrectEngine.h"
 
 #include "document/AutoLists.h"
-#include "document/DocObjects.h"
 #include "document/DocFlags.h"
+#include "document/DocObjects.h"
 #include "document/Document.h"
 #include "document/Fields.h"
 #include "document/ParStream.h"

@@ -110,41 +110,27 @@ void SelectionLevelIndents(TDoc& doc, TAutoListHandle handle, const TAutoList& l
     for (TParFormat& f : pars)
         ResetParFormat(f);
     std::array<bool, 9> seen{};
-    const std::unique_ptr<TCompoundFragment> fragments = doc.SelectionFragments();
-    for (int32_t i = 0; i < fragments->Count(); ++i) {
-        const TFragment f = fragments->Item(i);
-        const int32_t last = std::min(std::max(f.Start.Par, f.End.Par), doc.ParCount() - 1);
-        for (int32_t p = std::max(0, std::min(f.Start.Par, f.End.Par)); p <= last; ++p) {
-            const TParFormat& format = doc.Par(p).Format;
-            if (format[kParList] != handle)
-                continue;
-            const int32_t level = list.IsSingleLevel() ? 0 : std::clamp(format[kParListLevel], 0, kListLevelCount - 1);
-            for (int slot : {kParFirstIndent, kParLeftIndent}) {
-                int32_t& shared = pars[size_t(level)][slot];
-                if (!seen[size_t(level)])
-                    shared = format[slot];
-                else if (shared != format[slot])
-                    shared = kUndefinedAttr;
-            }
-            seen[size_t(level)] = true;
+    for (const int32_t p : SelectedListParagraphs(doc)) {
+        const TParFormat& format = doc.Par(p).Format;
+        if (format[kParList] != handle)
+            continue;
+        const int32_t level = list.IsSingleLevel() ? 0 : std::clamp(format[kParListLevel], 0, kListLevelCount - 1);
+        for (int slot : {kParFirstIndent, kParLeftIndent}) {
+            int32_t& shared = pars[size_t(level)][slot];
+            if (!seen[size_t(level)])
+                shared = format[slot];
+            else if (shared != format[slot])
+                shared = kUndefinedAttr;
         }
+        seen[size_t(level)] = true;
     }
 }
 
 // The paragraphs that the bullet commands work on: those of the first
 // selected list item's list.
 const TParFormat* FirstSelectedListItem(TDoc& doc) {
-    const std::unique_ptr<TCompoundFragment> fragments = doc.SelectionFragments();
-    for (int32_t i = 0; i < fragments->Count(); ++i) {
-        const TFragment f = fragments->Item(i);
-        const int32_t last = std::min(std::max(f.Start.Par, f.End.Par), doc.ParCount() - 1);
-        for (int32_t p = std::max(0, std::min(f.Start.Par, f.End.Par)); p <= last; ++p) {
-            const TParFormat& format = doc.Par(p).Format;
-            if (format[kParList] != kUndefinedAttr && format[kParList] != kNoAutoList)
-                return &format;
-        }
-    }
-    return nullptr;
+    const std::vector<int32_t> items = SelectedListParagraphs(doc);
+    return items.empty() ? nullptr : &doc.Par(items.front()).Format;
 }
 
 } // namespace

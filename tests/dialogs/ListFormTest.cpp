@@ -7,9 +7,9 @@
 
 #include "commands/CommandDialogServices.h"
 #include "commands/CommandManager.h"
-#include "document/DocWindowServices.h"
 #include "document/DocObjects.h"
 #include "document/DocScript.h"
+#include "document/DocWindowServices.h"
 #include "document/Document.h"
 #include "editing/ListCommands.h"
 #include "editing/Operations.h"

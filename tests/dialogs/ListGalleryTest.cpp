@@ -7,8 +7,8 @@
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/ui/Menus.h"
 #include "platform/Menus.h"
-#include "support/SharedServicesFixture.h"
 #include "support/PictureSupport.h"
+#include "support/SharedServicesFixture.h"
 
 #include <gtest/gtest.h>
 
