@@ -529,8 +529,10 @@ std::vector<platform::TMimeItem> TClipboardManager::RenderSelection(TDoc& doc) {
         if (gathered)
             gathered->Selection.SetSingle(range.Start.Par, range.Start.Offset, range.End.Par, range.End.Offset);
         std::string page = BuildHtmlClip(*source);
-        if (!page.empty())
-            items.push_back({mime::kHtml, std::move(page)});
+        if (!page.empty()) {
+            items.push_back({mime::kHtml, page});
+            items.push_back({mime::kHtmlFormat, HtmlClipEnvelope(page)});
+        }
     }
     // A plain-text or picture clip copied from the clip library goes as what it is.
     std::string rtf = CommandManager().HasState(kCmdStatePlainClip) ? std::string() : WriteRange(*source, range, kFormatRtf);

@@ -195,6 +195,33 @@ TDocPicture* DownloadWebPicture(TDoc& doc, const THtmlPictureSource& source) {
 
 } // namespace
 
+std::string HtmlClipEnvelope(const std::string& page) {
+    if (page.empty())
+        return {};
+    static const char kHeader[] = "Version:0.9\r\nStartHTML:%s\r\nEndHTML:%s\r\nStartFragment:%s\r\nEndFragment:%s\r\n";
+    static const std::string kStartMarker = "<!--StartFragment-->\r\n";
+    static const std::string kEndMarker = "<!--EndFragment-->\r\n";
+    // Each two-character placeholder becomes ten digits.
+    const size_t header = sizeof kHeader - 1 + 4 * 8;
+    size_t start = page.find(kStartMarker);
+    size_t end = start == std::string::npos ? std::string::npos : page.find(kEndMarker, start);
+    if (end == std::string::npos) {
+        start = 0;
+        end = page.size();
+    } else {
+        start += kStartMarker.size();
+        // Before the line break in front of the end marker.
+        end = end >= start + 2 ? end - 2 : start;
+    }
+    auto digits = [](size_t n) {
+        std::string text = std::to_string(n);
+        return std::string(text.size() < 10 ? 10 - text.size() : 0, '0') + text;
+    };
+    const std::string block = FillMessage(kHeader, {digits(header), digits(header + page.size()), digits(header + start),
+                                  digits(header + end)});
+    return block + page;
+}
+
 std::string HtmlClipText(const std::string& bytes) {
     std::string text;
     const auto at = [&bytes](size_t i) { return uint8_t(bytes[i]); };

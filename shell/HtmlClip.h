@@ -17,6 +17,11 @@ constexpr size_t kHtmlClipMaxBytes = 1 << 20;
 // A local or downloaded picture larger than this is not taken.
 constexpr long long kHtmlPictureMaxBytes = 32ll << 20;
 
+// The Windows "HTML Format" block around an exported page: a header of
+// ten-digit byte offsets of the page and of its fragment (between the
+// fragment markers; the whole page without them). Empty for an empty page.
+std::string HtmlClipEnvelope(const std::string& page);
+
 // The clipboard's HTML bytes as 8-bit text: UTF-16 (by its byte-order mark)
 // becomes UTF-8, a UTF-8 byte-order mark goes; cut to kHtmlClipMaxBytes.
 std::string HtmlClipText(const std::string& bytes);

@@ -8,6 +8,7 @@
 #include "commands/CommandManager.h"
 #include "dialogs/misc/SaveAsWeb.h"
 #include "document/DocObjects.h"
+#include "document/Fields.h"
 #include "editing/ClipboardServices.h"
 #include "editing/Typing.h"
 #include "foundation/system/Files.h"
@@ -27,6 +28,27 @@ namespace {
 constexpr int32_t kCmdPaste = 3360;
 
 using TKind = THtmlPictureSource::TKind;
+
+TEST(HtmlClipTest, TheEnvelopeCountsBytesToThePageAndItsFragment) {
+    const std::string page = "<html><body>\r\n<!--StartFragment-->\r\n\r\n<p>x</p>\r\n<!--EndFragment-->\r\n</body></html>";
+    const size_t s = page.find("<!--StartFragment-->"), e = page.find("<!--EndFragment-->");
+    const std::string block = HtmlClipEnvelope(page);
+    auto ten = [](size_t n) {
+        const std::string t = std::to_string(n);
+        return std::string(10 - t.size(), '0') + t;
+    };
+    const std::string header = "Version:0.9\r\nStartHTML:0000000105\r\nEndHTML:" + ten(105 + page.size()) +
+                               "\r\nStartFragment:" + ten(127 + s) + "\r\nEndFragment:" + ten(103 + e) + "\r\n";
+    EXPECT_EQ(block, header + page);
+    EXPECT_EQ(block.substr(127 + s, e - s - 24), "\r\n<p>x</p>") << "the fragment is the body between the markers";
+
+    EXPECT_EQ(HtmlClipEnvelope(""), "") << "an empty page gives no block";
+    const std::string bare = "<p>no markers</p>";
+    EXPECT_EQ(HtmlClipEnvelope(bare).substr(0, 105),
+              "Version:0.9\r\nStartHTML:0000000105\r\nEndHTML:0000000122\r\nStartFragment:0000000105\r\n"
+              "EndFragment:0000000122\r\n")
+        << "without markers the fragment is the whole page";
+}
 
 TEST(HtmlClipTest, AddressesAreTakenByTheUrlCharacters) {
     struct Case {
@@ -271,6 +293,35 @@ TEST_F(HtmlClipPasteTest, AHistoryItemKeepsItsHtml) {
     manager.PasteHistoryItem(0, [] { CommandManager().ExecuteCommand(kCmdPaste); });
     EXPECT_EQ(PastedRatio(doc), 4);
     manager.ClearHistory();
+}
+
+TEST_F(HtmlClipPasteTest, CopyAsHtmlOffersThePageAndItsEnvelope) {
+    constexpr int32_t kCmdCopyAsHtml = 3345;
+    TDoc& doc = Open("Hello world");
+    doc.SetSelection(0, 0, TDoc::kSelReplace, 11, 0);
+    CommandManager().ExecuteCommand(kCmdCopyAsHtml);
+    auto source = platform::ClipboardSource();
+    const std::vector<std::string> offered = source->Formats();
+    ASSERT_GE(offered.size(), 2u);
+    EXPECT_EQ(offered[0], mime::kHtml);
+    EXPECT_EQ(offered[1], mime::kHtmlFormat);
+    const std::string page = source->Data(mime::kHtml);
+    EXPECT_EQ(source->Data(mime::kHtmlFormat), HtmlClipEnvelope(page));
+}
+
+// Relative links of pasted rich text lead to where the copy came from.
+TEST_F(HtmlClipPasteTest, PastedLinksResolveAgainstTheSourcePage) {
+    const std::string rtf = "{\\rtf1\\ansi{\\field{\\*\\fldinst HYPERLINK \"other.htm\"}{\\fldrslt link}}}";
+    platform::SetClipboardItems({{mime::kRtf, rtf},
+                                 {mime::kHtmlFormat, "Version:0.9\r\nSourceURL:http://web.org/dir/page.htm\r\n"}});
+    TDoc& doc = Open("");
+    CommandManager().ExecuteCommand(kCmdPaste);
+    std::vector<std::string> links;
+    for (TObjectHandle h = 1; h < doc.Fields.End(); ++h)
+        if (const TField* f = doc.Fields.Get(h); f && f->Type == kFieldTypeHyperlink)
+            links.push_back(f->Instruction);
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_NE(links[0].find("http://web.org/dir/other.htm"), std::string::npos) << links[0];
 }
 
 // Leaving the program takes the copy folder away once no copied page's
