@@ -157,7 +157,7 @@ struct TRetrievingStatus {
         if (!Main)
             return;
         Main->PushStatus();
-        Main->StartProgress(1, FillMessage("Retrieving \"%s\" ...", {shown}));
+        Main->StartProgress(kProgressTotal, FillMessage("Retrieving \"%s\" ...", {shown}));
     }
     ~TRetrievingStatus() {
         if (!Main)
@@ -165,6 +165,13 @@ struct TRetrievingStatus {
         Main->EndProgress(Fetched);
         Main->PopStatus();
     }
+    // The bar follows a download of known length.
+    void Follow(const TDownloadProgress& progress) const {
+        const int64_t maximum = progress.Maximum.load();
+        if (Main && maximum > 0 && maximum < 0xFFFFFFFF)
+            Main->UpdateProgress(static_cast<int32_t>(progress.Position.load() * kProgressTotal / maximum));
+    }
+    static constexpr int32_t kProgressTotal = 1000;
     TMainForm* Main;
     bool Fetched = false;
 };
@@ -175,6 +182,7 @@ TDocPicture* DownloadWebPicture(TDoc& doc, const THtmlPictureSource& source) {
     try {
         TRetrievingStatus status(source.Host + "/" + source.Path);
         TDownloadProgress progress;
+        progress.Moved = [&status, &progress] { status.Follow(progress); };
         TDownloadLimits limits;
         limits.MaxBytes = static_cast<uint64_t>(kHtmlPictureMaxBytes);
         for (int attempt = 0; attempt < kDownloadAttempts && !status.Fetched; ++attempt) {
