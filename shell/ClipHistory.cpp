@@ -131,6 +131,11 @@ std::unique_ptr<TClipHistoryItem> MakeHistoryItem(TClipboardManager& manager, in
                             ? "Clip " + std::to_string(n) + " (picture)"
                             : "Clip " + std::to_string(n);
     }
+    manager.CaptureHtmlClip();
+    item->HtmlClip = std::move(manager.HtmlClip);
+    item->SourceUrl = std::move(manager.SourceUrl);
+    manager.HtmlClip.clear();
+    manager.SourceUrl.clear();
     return item;
 }
 

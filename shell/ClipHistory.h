@@ -18,6 +18,9 @@ public:
     std::string FileName;
     int32_t Format = 0;
     std::string Caption; // UTF-8
+    // The source's HTML and page address when the item was made.
+    std::string HtmlClip;
+    std::string SourceUrl;
 };
 
 // The caption of a copied text: its first 75 characters up to the first line

@@ -11,10 +11,12 @@
 #include "editing/EditOperations.h"
 #include "editing/InsertDocument.h"
 #include "editing/OperationEntry.h"
+#include "editing/PictureCommands.h"
 #include "editing/Primitives.h"
 #include "editing/Typing.h"
 #include "files/FormatCodes.h"
 #include "files/OpenDriver.h"
+#include "files/PostLoad.h"
 #include "files/SaveDriver.h"
 #include "foundation/base/Seams.h"
 #include "foundation/settings/OptionsHolder.h"
@@ -22,6 +24,7 @@
 #include "foundation/ui/MessageBoxes.h"
 #include "shell/ClipHistory.h"
 #include "shell/DocDispatcher.h"
+#include "shell/HtmlClip.h"
 #include "shell/RezudiDude.h"
 
 #include <algorithm>
@@ -59,7 +62,7 @@ int32_t FormatOfMime(const std::string& type) {
         return kClipFormatNonWholeWords;
     if (type == mime::kMozUrl)
         return kClipFormatFileGroupDescriptor;
-    if (type == mime::kHtml)
+    if (type == mime::kHtml || type == mime::kHtmlFormat)
         return kClipFormatHtml;
     if (type == mime::ClipLib())
         return kClipFormatClipLib;
@@ -233,6 +236,9 @@ const platform::TMimeSource* TClipboardManager::Source() const {
 
 void TClipboardManager::Scan(const platform::TMimeSource* source, TScan& out) const {
     auto add = [&out](int32_t format, const std::string& type) {
+        // The envelope tells the page's address; the bare page does not.
+        if (type == mime::kHtmlFormat && out.Mime.count(format))
+            out.Mime[format] = type;
         if (format == 0 || out.Mime.count(format))
             return;
         out.Formats.push_back(format);
@@ -377,6 +383,24 @@ std::string TClipboardManager::GetDataWithFallback(int32_t& format) const {
 
 std::vector<std::string> TClipboardManager::FileList() { return m_scan.Files; }
 
+void TClipboardManager::CaptureHtmlClip() {
+    HtmlClip.clear();
+    SourceUrl.clear();
+    const platform::TMimeSource* source = Source();
+    if (!source || !HasFormat(kClipFormatHtml))
+        return;
+    HtmlClip = HtmlClipText(GetData(kClipFormatHtml));
+    if (HtmlClip.empty())
+        return;
+    SourceUrl = HtmlClipSourceUrl(HtmlClip);
+    // A bare page comes with its address beside it, where a browser puts one.
+    for (const char* type : {mime::kMozSourceUrl, mime::kChromiumSourceUrl}) {
+        if (!SourceUrl.empty())
+            break;
+        SourceUrl = CleanSourceUrl(HtmlClipText(source->Data(type)));
+    }
+}
+
 // --- Pasting ---------------------------------------------------------------------------
 
 bool TClipboardManager::PasteInto(int32_t format, bool plain, TMemory& memory, int32_t& paragraphs,
@@ -400,12 +424,23 @@ bool TClipboardManager::PasteIntoDocument(TDoc& target, int32_t format, bool pla
                                           int32_t& paragraphs, int32_t& formatRead) {
     memory.Clear();
     paragraphs = 0;
+    // The HTML and its page address serve this one paste.
+    struct TForgetHtml {
+        TClipboardManager& Manager;
+        ~TForgetHtml() {
+            Manager.HtmlClip.clear();
+            Manager.SourceUrl.clear();
+        }
+    } forget{*this};
     int32_t f = 0;
     std::string bytes;
     if (PastingItem) {
         f = PastingItem->Format;
+        HtmlClip = PastingItem->HtmlClip;
+        SourceUrl = PastingItem->SourceUrl;
         bytes = ReadHistoryItem(*PastingItem);
     } else {
+        CaptureHtmlClip();
         if (plain)
             f = TextFormat();
         else if (format == 0 || !HasFormat(format))
@@ -428,6 +463,18 @@ bool TClipboardManager::PasteIntoDocument(TDoc& target, int32_t format, bool pla
     if (f == kClipFormatFileGroupDescriptor) {
         memory.Append(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()));
         return true;
+    }
+    // A picture from a web page is taken from where the page has it, unless
+    // a particular format was asked for.
+    if (IsPictureFormat(f) && format == 0 && !plain) {
+        if (TDocPicture* picture = ReadPictureFromHtml(target, HtmlClip, SourceUrl)) {
+            FitObjectToPage(target, *picture);
+            for (TObjectHandle h = 1; h < target.Objects.End(); ++h)
+                if (target.Objects.Get(h) == picture) {
+                    AppendObjectRecord(memory, kItemPicture, h);
+                    return true;
+                }
+        }
     }
     std::string rtf;
     if (f == kClipFormatRichText)
@@ -482,8 +529,10 @@ std::vector<platform::TMimeItem> TClipboardManager::RenderSelection(TDoc& doc) {
         if (gathered)
             gathered->Selection.SetSingle(range.Start.Par, range.Start.Offset, range.End.Par, range.End.Offset);
         std::string page = BuildHtmlClip(*source);
-        if (!page.empty())
-            items.push_back({mime::kHtml, std::move(page)});
+        if (!page.empty()) {
+            items.push_back({mime::kHtml, page});
+            items.push_back({mime::kHtmlFormat, HtmlClipEnvelope(page)});
+        }
     }
     // A plain-text or picture clip copied from the clip library goes as what it is.
     std::string rtf = CommandManager().HasState(kCmdStatePlainClip) ? std::string() : WriteRange(*source, range, kFormatRtf);
@@ -606,6 +655,11 @@ bool TClipboardManager::CanQuit() {
         }
     }
     ClearHistory();
+    // Pictures that a copied page still names keep the folder.
+    std::error_code ec;
+    const std::string htmlFolder = HtmlClipboardFolder();
+    if (std::filesystem::is_directory(htmlFolder, ec) && std::filesystem::is_empty(htmlFolder, ec))
+        std::filesystem::remove(htmlFolder, ec);
     return true;
 }
 
@@ -696,10 +750,13 @@ void InstallClipboardManager() {
     commands.EmptyRezudiDude = [] { ClipboardManager().GetRezudiDude().Clear(); };
     commands.AppendToRezudiDude = [](TDoc& doc) { ClipboardManager().GetRezudiDude().AppendSelection(doc); };
     commands.ToggleRezudiDudeCollects = [] { ClipboardManager().Collecting = !ClipboardManager().Collecting; };
+    // Relative links of pasted rich text lead to where the copy came from.
+    PostLoadServices().PasteSourceAddress = [] { return ClipboardManager().SourceUrl; };
     RecordSeams({"TCommandShellServices.IsRezudiDudeDocument", "TCommandShellServices.RezudiDudeEmpty",
                  "TCommandShellServices.RezudiDudeCollects", "TCommandShellServices.RezudiDudeVisible",
                  "TCommandShellServices.EmptyRezudiDude",
-                 "TCommandShellServices.AppendToRezudiDude", "TCommandShellServices.ToggleRezudiDudeCollects"});
+                 "TCommandShellServices.AppendToRezudiDude", "TCommandShellServices.ToggleRezudiDudeCollects",
+                 "TPostLoadServices.PasteSourceAddress"});
 }
 
 // --- Dropped and pasted files ----------------------------------------------------------------

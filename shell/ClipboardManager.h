@@ -25,6 +25,12 @@ inline constexpr const char* kPng = "image/png";
 inline constexpr const char* kUriList = "text/uri-list";
 inline constexpr const char* kMozUrl = "text/x-moz-url";
 inline constexpr const char* kHtml = "text/html";
+// The Windows HTML envelope ("Version:0.9", offsets, "SourceURL:") as
+// programs name it on the desktop.
+inline constexpr const char* kHtmlFormat = "application/x-qt-windows-mime;value=\"HTML Format\"";
+// Where the browsers name the page a copy came from.
+inline constexpr const char* kMozSourceUrl = "text/x-moz-url-priv";
+inline constexpr const char* kChromiumSourceUrl = "chromium/x-source-url";
 inline constexpr const char* kColumnBlock = "application/x-quillane-column-block";
 inline constexpr const char* kNonWholeWords = "application/x-quillane-non-whole-words";
 inline constexpr const char* kPasswordHint = "x-kde-passwordManagerHint";
@@ -71,6 +77,12 @@ public:
     // Reads a dropped data source instead of the clipboard while set.
     void SetDataObject(const platform::TMimeSource* source) { m_dataObject = source; }
     const platform::TMimeSource* DataObject() const { return m_dataObject; }
+
+    // The source's HTML and the address of the page it came from, for the
+    // paste about to read it; both empty when the source offers no HTML.
+    void CaptureHtmlClip();
+    std::string HtmlClip;
+    std::string SourceUrl;
 
     // Every format of the document's selection, in the order offered.
     std::vector<platform::TMimeItem> RenderSelection(TDoc& doc);

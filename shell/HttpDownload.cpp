@@ -191,8 +191,11 @@ private:
             if (!WriteBlock(block, static_cast<size_t>(n)))
                 return TReadEnd::Failed;
             m_done += n;
-            if (m_progress)
+            if (m_progress) {
                 m_progress->Position = m_done;
+                if (m_progress->Moved)
+                    m_progress->Moved();
+            }
             if (m_worker) {
                 WaitWhilePaused(Status());
                 const uint8_t state = Status().State.load();

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -51,6 +52,9 @@ TDownloadThreadStatus& DownloadThreadStatus();
 struct TDownloadProgress {
     std::atomic<int64_t> Maximum{0};
     std::atomic<int64_t> Position{0};
+    // Called on the downloading thread after each block, so that a download
+    // on the user-interface thread can move a progress bar as it goes.
+    std::function<void()> Moved;
 };
 
 // True on the thread that runs the program's windows.

@@ -55,7 +55,6 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
     {"TParServices.NormalizeApostrophes", "language"},
     {"TParServices.SplitOrdinal", "language"},
     {"TParServices.WordBaseForm", "language"},
-    {"TPostLoadServices.PasteSourceAddress", "shell"},
     {"TRefreshServices.CancelMouseMode", "shell"},
     {"TRefreshServices.ForgetPositionCache", "shell"},
     {"TRefreshServices.WindowModeBits", "shell"},
