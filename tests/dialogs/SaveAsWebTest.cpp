@@ -8,14 +8,17 @@
 #include "foundation/dialogs/ExtDialogs.h"
 #include "foundation/dialogs/StrEdit.h"
 #include "foundation/settings/OptionsHolder.h"
+#include "foundation/system/Files.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "platform/Controls.h"
 #include "support/PictureSupport.h"
 #include "support/SharedServicesFixture.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -47,6 +50,9 @@ protected:
         SharedServicesTest::SetUp();
         char pattern[] = "/tmp/qul-web-XXXXXX";
         Folder = std::string(::mkdtemp(pattern)) + "/";
+        // The clipboard copy folder of this test's own: others use it beside it.
+        PrivateCache.emplace("XDG_CACHE_HOME", Folder + "cache");
+        ResetFolderCaches();
         Saved = Options();
         SetMessageDialog([this](const TShownMessage& m) {
             Shown.push_back(m.Text);
@@ -67,7 +73,10 @@ protected:
         Docs.clear();
         fs::remove_all(Folder);
         SharedServicesTest::TearDown();
+        PrivateCache.reset();
+        ResetFolderCaches();
     }
+    std::optional<TScopedEnv> PrivateCache;
     TDoc& Open(const std::string& body) {
         const std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}" + body + "}";
         Docs.push_back(std::make_unique<TDoc>(THeadless::Yes));

@@ -4,6 +4,7 @@
 #include "DocWindowTestSupport.h"
 #include "support/LocalHttpServer.h"
 #include "support/PictureSupport.h"
+#include "support/TestFiles.h"
 
 #include "commands/CommandManager.h"
 #include "dialogs/misc/SaveAsWeb.h"
@@ -20,6 +21,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace fs = std::filesystem;
 
@@ -132,6 +134,10 @@ class HtmlClipPasteTest : public DocWindowTest {
 protected:
     void SetUp() override {
         DocWindowTest::SetUp();
+        // The program's temporary folder of this test's own: tests running
+        // beside it use the same copy folder and count temporary files.
+        PrivateCache.emplace("XDG_CACHE_HOME", Folder + "cache");
+        ResetFolderCaches();
         Options().LoadSave.DnldImgsFromWeb = true;
         Bitmap = Bytes(PngBytes(3, 2));
         Picture = Bytes(PngBytes(40, 10, 99));
@@ -172,7 +178,13 @@ protected:
         }
         return n;
     }
+    void TearDown() override {
+        DocWindowTest::TearDown();
+        PrivateCache.reset();
+        ResetFolderCaches();
+    }
     std::string Bitmap, Picture;
+    std::optional<TScopedEnv> PrivateCache;
 };
 
 TEST_F(HtmlClipPasteTest, ABarePageTakesThePictureFromItsLocalFile) {
