@@ -18,6 +18,7 @@
 #include "shell/ClipLibPanel.h"
 #include "shell/DocDispatcher.h"
 #include "shell/DocMap.h"
+#include "shell/DocMapView.h"
 #include "shell/MainForm.h"
 
 #include <algorithm>
@@ -69,18 +70,11 @@ int32_t TControlBoard::ClampWidth(int32_t width) {
 void TControlBoard::CreatePanel(uint8_t page) {
     platform::TTabSheet* sheet = Sheets[page];
     const int w = std::max(0, Width() - 8), h = std::max(0, Height() - 40);
-    if (page == 0 && !HeadingList) {
-        HeadingList = new platform::TListBox(sheet);
-        HeadingList->SetParent(sheet);
-        HeadingList->SetBounds(2, 2, w, h);
-        HeadingList->OnClick = [this](platform::TComponent*) {
-            m_map->ClickRow(HeadingList->ItemIndex(), false, false, false);
-        };
-        HeadingList->OnDblClick = [this](platform::TComponent*) {
-            m_map->ToggleCollapsed(HeadingList->ItemIndex());
-            if (TDoc* doc = GetActiveDocument())
-                RefreshHeadingMap(*doc);
-        };
+    if (page == 0 && !HeadingView) {
+        HeadingView = new TDocMapView(sheet, *m_map);
+        HeadingView->SetParent(sheet);
+        HeadingView->SetBounds(2, 2, w, h);
+        HeadingView->Arrange(w, h);
     } else if (page == 1 && !m_bookmarks) {
         m_bookmarks = std::make_unique<TBookmarkPanel>(sheet);
         m_bookmarks->SetParent(sheet);
@@ -145,24 +139,13 @@ void TControlBoard::SelectPage(uint8_t page) {
 
 void TControlBoard::RefreshHeadingMap(TDoc& doc) {
     m_map->RefreshFrom(doc);
-    if (!HeadingList)
+    if (!HeadingView)
         return;
-    const TDocMapItems& items = *m_map->Items();
-    HeadingList->ClearItems();
-    int selected = -1;
-    for (size_t r = 0; r < m_map->Rows().size(); ++r) {
-        const TDocMapItem& item = items.Items[size_t(m_map->Rows()[r])];
-        const bool folds = size_t(m_map->Rows()[r]) + 1 < items.Items.size() &&
-                           items.Items[size_t(m_map->Rows()[r]) + 1].Level > item.Level;
-        const std::u16string box = folds ? (item.Collapsed ? u"+ " : u"- ") : u"   ";
-        HeadingList->AddItem(std::u16string(size_t(item.Level) * 3, u' ') + box + item.Text);
-        if (m_map->Rows()[r] == items.Current)
-            selected = int(r);
-    }
-    if (m_map->Rows().empty())
-        HeadingList->AddItem(kNoHeading);
-    HeadingList->SetEnabled(!m_map->Rows().empty());
-    HeadingList->SetItemIndex(selected);
+    const int32_t w = std::max(0, Width() - 8), h = std::max(0, Height() - 40);
+    if (HeadingView->Width() != w || HeadingView->Height() != h)
+        HeadingView->Arrange(w, h);
+    else
+        HeadingView->RowsChanged();
 }
 
 void TControlBoard::Refresh() {

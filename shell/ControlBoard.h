@@ -9,6 +9,7 @@
 
 class TDoc;
 class TDocMap;
+class TDocMapView;
 class TBookmarkPanel;
 class TClipLibPanel;
 class TSection;
@@ -40,7 +41,7 @@ public:
 
     platform::TPageControl* Pages;
     std::array<platform::TTabSheet*, kPageCount> Sheets{};
-    platform::TListBox* HeadingList = nullptr; // the map's rows
+    TDocMapView* HeadingView = nullptr; // the map's rows, drawn
     platform::TListBox* SectionList = nullptr; // "Section %d" for each section
     // The highlighted section's 0-based index; -1 for none.
     int32_t HighlightedSection() const;

@@ -233,6 +233,7 @@ void TDocMap::RefreshFrom(TDoc& doc) {
 }
 
 void TDocMap::Refresh(int32_t c) {
+    ++m_refreshes;
     TDocMapItems& items = *m_items;
     int32_t a = std::min(c, items.Count() - 1);
     if (a >= 0 && items.Items[size_t(a)].Level > 0) {

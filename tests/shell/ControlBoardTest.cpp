@@ -9,6 +9,7 @@
 #include "dialogs/panels/StylePanel.h"
 #include "shell/BookmarkPanel.h"
 #include "shell/ControlBoard.h"
+#include "shell/DocMapView.h"
 #include "shell/DocMap.h"
 
 #include <gtest/gtest.h>
@@ -46,15 +47,15 @@ TEST_F(ControlBoardTest, HeadingsPageListsTheOutline) {
     Open("\\outlinelevel0 Title\\par \\pard\\plain\\f0\\fs24\\outlinelevel1 Part\\par \\pard\\plain\\f0\\fs24 body");
     Toggle();
     ASSERT_NE(ControlBoard(), nullptr);
-    ASSERT_NE(ControlBoard()->HeadingList, nullptr);
-    ASSERT_EQ(ControlBoard()->HeadingList->ItemCount(), 2);
-    EXPECT_EQ(ControlBoard()->HeadingList->ItemText(1), u"      Part");
+    ASSERT_NE(ControlBoard()->HeadingView, nullptr);
+    ASSERT_EQ(ControlBoard()->Map().Rows().size(), 2u);
+    EXPECT_EQ(ControlBoard()->Map().OutlineText(), u"Title\r\n\tPart");
     EXPECT_TRUE(CommandManager().IsCommandEnabled(6585));
     // Another document without headings.
     Open("plain");
     Main->UpdateUI();
-    ASSERT_EQ(ControlBoard()->HeadingList->ItemCount(), 1);
-    EXPECT_EQ(ControlBoard()->HeadingList->ItemText(0), u"<No heading in document>");
+    EXPECT_TRUE(ControlBoard()->Map().Rows().empty());
+    EXPECT_EQ(ControlBoard()->Map().OutlineText(), u"<No heading in document>");
     EXPECT_FALSE(CommandManager().IsCommandEnabled(6570));
 }
 
@@ -119,24 +120,24 @@ TEST_F(ControlBoardTest, TheWheelOverTheHeadingsScrollsTheList) {
     TDoc& doc = Open(rtf + "body");
     Toggle();
     ASSERT_NE(ControlBoard(), nullptr);
-    platform::TListBox& list = *ControlBoard()->HeadingList;
-    ASSERT_GT(list.ItemCount(), 40);
+    TDocMapView& view = *ControlBoard()->HeadingView;
+    ASSERT_GT(ControlBoard()->Map().Rows().size(), 40u);
     platform::ProcessPendingEvents();
-    list.SetTopIndex(0);
+    view.SetTopRow(0);
     const int32_t docY = doc.ScrollPos.Y;
-    int x = 0, y = 0;
-    platform::ClientOriginOnScreen(list, x, y);
+    const platform::TPoint at = view.Box->ClientToScreen({5, 5});
     platform::TWheelMessage m;
     m.Delta = -120;
-    m.ScreenX = x + 5;
-    m.ScreenY = y + 5;
+    m.ScreenX = at.X;
+    m.ScreenY = at.Y;
     Form(doc).WMMouseWheel(m);
     const int lines = platform::WheelScrollLines();
-    EXPECT_EQ(list.TopIndex(), lines < 0 ? list.Height() / list.ItemHeight() : lines);
+    const int page = view.ListHeight() / view.RowHeight();
+    EXPECT_EQ(view.TopRow(), lines <= 0 || lines >= page ? page : lines);
     EXPECT_EQ(doc.ScrollPos.Y, docY) << "the document stays";
     m.Delta = 240;
     Form(doc).WMMouseWheel(m);
-    EXPECT_EQ(list.TopIndex(), 0) << "not above the first row";
+    EXPECT_EQ(view.TopRow(), 0) << "not above the first row";
 }
 
 } // namespace

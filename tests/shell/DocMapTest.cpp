@@ -7,6 +7,7 @@
 #include "editing/Operations.h"
 #include "shell/ControlBoard.h"
 #include "shell/DocMap.h"
+#include "shell/DocMapView.h"
 
 #include <gtest/gtest.h>
 
@@ -161,6 +162,118 @@ TEST_F(DocMapTest, ClickSendsTheCaretToTheHeading) {
     Map().ClickRow(0, false, false, true);
     EXPECT_EQ(doc.Caret.Par, 4);
     EXPECT_EQ(RowTexts().size(), 3u);
+}
+
+
+// The drawn map on the board's headings page, driven by its mouse handlers.
+class DocMapViewTest : public DocMapTest {
+protected:
+    TDocMapView& View() { return *ControlBoard()->HeadingView; }
+    // The middle of a row, and a point on its text.
+    int32_t RowY(int32_t row) { return 5 + row * View().RowHeight() + View().RowHeight() / 2; }
+    int32_t TextX(int32_t row) {
+        return Map().Items()->Items[size_t(Map().Rows()[size_t(row)])].Level * TDocMapView::kIndent + 20;
+    }
+    void Drag(int32_t row, int32_t toX, int32_t toY) {
+        View().RowsChanged();
+        View().MouseDown(TextX(row), RowY(row));
+        View().MouseMove(TextX(row) + (toX > TextX(row) ? 2 : 0), RowY(row) + (toY > RowY(row) ? 2 : 0));
+        View().MouseMove(toX, toY);
+    }
+};
+
+TEST_F(DocMapViewTest, DraggingUpOrDownMovesTheBlockAsOneUndo) {
+    TDoc& doc = OpenOutline();
+    ASSERT_NE(ControlBoard()->HeadingView, nullptr);
+    const std::string before = Texts(doc);
+    Drag(2, TextX(2), 5 + 1); // B onto the gap above A
+    EXPECT_TRUE(View().Dragging());
+    EXPECT_FALSE(View().LevelDrag());
+    EXPECT_EQ(View().TargetRow(), 0);
+    View().MouseUp(TextX(2), 6, false, false);
+    EXPECT_FALSE(View().Dragging());
+    EXPECT_EQ(Texts(doc), "B|b body|A|a body|A one|a one body|C");
+    Undo(doc);
+    EXPECT_EQ(Texts(doc), before);
+
+    // Below the last row: the block goes to the story's end.
+    Map().RefreshFrom(doc);
+    Drag(0, TextX(0), RowY(3) + View().RowHeight() / 2 + 1);
+    EXPECT_EQ(View().TargetRow(), 4);
+    View().MouseUp(TextX(0), RowY(3) + View().RowHeight(), false, false);
+    EXPECT_EQ(Texts(doc), "A one|a one body|B|b body|C|A|a body") << "an open heading leaves its sub-headings";
+}
+
+TEST_F(DocMapViewTest, DraggingSidewaysChangesLevels) {
+    TDoc& doc = OpenOutline();
+    Drag(0, TextX(0) + 2 * TDocMapView::kIndent + 3, RowY(0));
+    EXPECT_TRUE(View().LevelDrag());
+    EXPECT_EQ(View().LevelSteps(), 2);
+    EXPECT_EQ(View().LevelHintText(), u"Level 3");
+    View().MouseUp(0, RowY(0), false, false);
+    EXPECT_EQ(doc.Par(0).Format[kParOutlineLevel], 2);
+    Undo(doc);
+    EXPECT_EQ(doc.Par(0).Format[kParOutlineLevel], 0);
+
+    // A level 1 heading cannot go further left: the drag holds at no step
+    // and drops nothing.
+    Map().RefreshFrom(doc);
+    const uint32_t serial = LastOperationSerial(doc);
+    Drag(2, TextX(2) - 40, RowY(2));
+    EXPECT_EQ(View().LevelSteps(), 0);
+    View().MouseUp(0, RowY(2), false, false);
+    EXPECT_EQ(LastOperationSerial(doc), serial);
+
+    // With only level 1 shown no level drag starts.
+    Options().DocMap_Lvls = 0;
+    Map().Refresh(0);
+    Drag(0, TextX(0) + 40, RowY(0));
+    EXPECT_FALSE(View().Dragging());
+    View().MouseUp(TextX(0) + 40, RowY(0), false, false);
+    EXPECT_EQ(doc.Par(0).Format[kParOutlineLevel], 0);
+}
+
+TEST_F(DocMapViewTest, CancelledDragDropsNothing) {
+    TDoc& doc = OpenOutline();
+    const std::string before = Texts(doc);
+    Drag(2, TextX(2), 6);
+    ASSERT_TRUE(View().Dragging());
+    View().CancelDrag();
+    View().MouseUp(TextX(2), 6, false, false);
+    EXPECT_EQ(Texts(doc), before);
+    EXPECT_FALSE(View().Dragging());
+}
+
+TEST_F(DocMapViewTest, ClicksOnTextAndFoldBox) {
+    TDoc& doc = OpenOutline();
+    View().RowsChanged();
+    View().MouseDown(TextX(2), RowY(2));
+    View().MouseUp(TextX(2), RowY(2), false, false);
+    EXPECT_EQ(doc.Caret.Par, 4);
+    // Ctrl adds a heading to the selection.
+    View().MouseDown(TextX(0), RowY(0));
+    View().MouseUp(TextX(0), RowY(0), true, false);
+    EXPECT_TRUE(Map().Items()->Items[0].Selected);
+    EXPECT_TRUE(Map().Items()->Items[2].Selected);
+    // The box left of A folds its child away; B has no box.
+    const int32_t box = 18 - 7;
+    View().MouseDown(box, RowY(0));
+    View().MouseUp(box, RowY(0), false, false);
+    EXPECT_EQ(RowTexts(), (std::vector<std::u16string>{u"A", u"B", u"C"}));
+    View().MouseDown(box, RowY(1));
+    View().MouseUp(box, RowY(1), false, false);
+    EXPECT_EQ(RowTexts().size(), 3u);
+}
+
+TEST_F(DocMapViewTest, OnlyCutOffHeadingsShowTheirTextAsHint) {
+    const std::u16string longText(60, u'w');
+    TDoc& doc = Open(H(0, "Short") + H(0, std::string(60, 'w')) + Body("end"));
+    Map().RefreshFrom(doc);
+    View().RowsChanged();
+    EXPECT_EQ(View().CutOffHint(TextX(0), RowY(0)), u"");
+    EXPECT_EQ(View().CutOffHint(TextX(1), RowY(1)), longText);
+    EXPECT_EQ(View().CutOffHint(TextX(1), RowY(3)), u"") << "below the rows";
+    EXPECT_EQ(View().CutOffHint(1, RowY(1)), u"") << "on the frame";
 }
 
 } // namespace
