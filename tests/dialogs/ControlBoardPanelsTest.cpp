@@ -496,6 +496,23 @@ TEST_F(ControlBoardPanelsTest, StyleHintsFollowTheSwitch) {
     Options().Internal.StlPal_ShowDesc = saved;
 }
 
+TEST_F(ControlBoardPanelsTest, TheTreeHintsLikeTheList) {
+    TDoc& doc = Open(kStyled);
+    TStylePanel& panel = StylesOf(doc);
+    TTreeView::TNodeId beta = 0;
+    for (TTreeView::TNodeId node = 1; node <= panel.Tree->NodeCount(); ++node)
+        if (panel.Tree->NodeData(node) == StyleIndex(doc, "Beta"))
+            beta = node;
+    ASSERT_NE(beta, 0);
+    const bool saved = Options().Internal.StlPal_ShowDesc;
+    Options().Internal.StlPal_ShowDesc = true;
+    EXPECT_EQ(panel.NodeHint(beta), panel.StyleHint(StyleIndex(doc, "Beta")));
+    EXPECT_EQ(panel.NodeHint(0), u"") << "no node under the mouse";
+    Options().Internal.StlPal_ShowDesc = false;
+    EXPECT_EQ(panel.NodeHint(beta), u"");
+    Options().Internal.StlPal_ShowDesc = saved;
+}
+
 TEST_F(ControlBoardPanelsTest, ModifyingAStyleIsOneUndoStep) {
     TDoc& doc = Open(kStyled);
     TStylePanel& panel = StylesOf(doc);
