@@ -91,6 +91,8 @@ void AsOneOperation(TDoc& doc, uint8_t name, Body body) {
         TPostActions& after = doc.LatestPostActions();
         after.Caret = doc.Caret;
         after.Selection.Assign(doc.Selection);
+        // The refresh places the caret from the pending request.
+        doc.MergePostActions();
         op->Finish();
         if (!doc.IsHeadless())
             doc.RefreshAfterChange();

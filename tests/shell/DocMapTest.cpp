@@ -202,6 +202,9 @@ TEST_F(DocMapViewTest, DraggingUpOrDownMovesTheBlockAsOneUndo) {
     EXPECT_EQ(View().TargetRow(), 4);
     View().MouseUp(TextX(0), RowY(3) + View().RowHeight(), false, false);
     EXPECT_EQ(Texts(doc), "A one|a one body|B|b body|C|A|a body") << "an open heading leaves its sub-headings";
+    EXPECT_EQ(doc.Caret.Par, 5) << "the caret at the moved heading";
+    Main->UpdateUI();
+    EXPECT_EQ(Map().Items()->Current, 3) << "which becomes the current heading";
 }
 
 TEST_F(DocMapViewTest, DraggingSidewaysChangesLevels) {
@@ -231,6 +234,23 @@ TEST_F(DocMapViewTest, DraggingSidewaysChangesLevels) {
     EXPECT_FALSE(View().Dragging());
     View().MouseUp(TextX(0) + 40, RowY(0), false, false);
     EXPECT_EQ(doc.Par(0).Format[kParOutlineLevel], 0);
+}
+
+TEST_F(DocMapViewTest, AMoveDragBelowTheRowsScrollsTheMap) {
+    std::string rtf;
+    for (int i = 0; i < 60; ++i)
+        rtf += H(0, "Heading " + std::to_string(i));
+    TDoc& doc = Open(rtf + Body("end"));
+    Map().RefreshFrom(doc);
+    View().SetTopRow(0);
+    Drag(1, TextX(1), View().Height() + 20);
+    ASSERT_TRUE(View().Dragging());
+    EXPECT_TRUE(View().AutoScrolling()) << "below the rows with more rows than fit";
+    View().MouseMove(TextX(1), 5 + 2 * View().RowHeight() + 1);
+    EXPECT_FALSE(View().AutoScrolling()) << "back over the rows";
+    EXPECT_EQ(View().TargetRow(), 2);
+    View().CancelDrag();
+    EXPECT_FALSE(View().AutoScrolling());
 }
 
 TEST_F(DocMapViewTest, CancelledDragDropsNothing) {
