@@ -36,6 +36,8 @@ constexpr uint8_t kPageFormatPalette = 5;
 constexpr int32_t kMouseModePickFormat = 6;
 constexpr int32_t kNormalMouseMode = 700;
 constexpr int32_t kCmdControlBoard = 6500;
+constexpr int32_t kCmdSectionBreaksMenu = 15670;
+constexpr int32_t kCmdFormatPaletteMenu = 15810;
 constexpr int32_t kPageImages[TControlBoard::kPageCount] = {150230, 150231, 150235, 9300, 9315, 150250, 150240};
 constexpr int32_t kPageButtonSize = 22;
 constexpr int32_t kPagesTop = 27;
@@ -174,11 +176,24 @@ void TControlBoard::CreateToolBar(uint8_t page) {
         button->Tag = id;
         button->ImageIndex = std::max(0, images.ButtonImageIndex(id));
         button->SetHint(manager.GetCommandHint(id, kHintWithHotKey));
-        button->SetBounds(left, 2, kToolButtonWidth, kToolButtonHeight);
-        button->OnClick = [id](platform::TComponent*) { CommandManager().ExecuteCommand(id); };
+        const bool arrow = ToolbarManager().HasDropDown(id);
+        const int32_t width = arrow ? kToolButtonWidth * 3 / 2 : kToolButtonWidth;
+        button->SetBounds(left, 2, width, kToolButtonHeight);
+        // The commands that are only a menu open it on a plain click too.
+        if (id == kCmdSectionBreaksMenu || id == kCmdFormatPaletteMenu)
+            button->OnClick = [button](platform::TComponent*) { ToolbarManager().OpenDropDown(*button); };
+        else
+            button->OnClick = [id](platform::TComponent*) { CommandManager().ExecuteCommand(id); };
+        if (arrow) {
+            button->SetArrow(true);
+            button->OnDropDown = [button](platform::TComponent*) { ToolbarManager().OpenDropDown(*button); };
+        }
         button->SetVisible(true);
+        button->OnAfterPaint = [](platform::TToolButton& b, platform::TDeviceContext& dc, const platform::TRect& r) {
+            ToolbarManager().PaintButton(b, dc, r);
+        };
         ToolButtons[page].push_back(button);
-        left += kToolButtonWidth;
+        left += width;
     }
     ToolBars[page] = bar;
     PlacePanel(page);
