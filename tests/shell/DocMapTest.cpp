@@ -152,6 +152,21 @@ TEST_F(DocMapTest, MovingABlockBeforeAnotherAndUndo) {
     EXPECT_EQ(LastOperationSerial(doc), serial);
 }
 
+TEST_F(DocMapTest, AMoveThatLeavesASectionBreakLastAddsAParagraphAfterIt) {
+    // "a body" ends section 1; moving A's block to the end puts its break last.
+    TDoc& doc = Open(H(0, "A") + "\\pard\\plain\\f0\\fs24 a body\\sect " + H(0, "B") + "\\pard\\plain\\f0\\fs24 b body");
+    Map().RefreshFrom(doc);
+    const std::string before = Texts(doc);
+    SelectOnly(0);
+    Map().MoveHeadings(int32_t(Map().Rows().size()));
+    const int32_t last = doc.StoryCounts[kStoryMain] - 1;
+    EXPECT_EQ(Texts(doc).substr(0, 17), "B|b body|A|a body");
+    EXPECT_EQ(Text(doc, last), "") << "an empty paragraph ends the text";
+    EXPECT_EQ(doc.Caret.Par, 2) << "at the moved heading";
+    Undo(doc);
+    EXPECT_EQ(Texts(doc), before) << "one undo step";
+}
+
 TEST_F(DocMapTest, ClickSendsTheCaretToTheHeading) {
     TDoc& doc = OpenOutline();
     CaretAt(doc, 6, 1);
