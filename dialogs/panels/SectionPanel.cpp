@@ -12,6 +12,7 @@
 #include "document/ParStream.h"
 #include "document/Sections.h"
 #include "editing/EditOperations.h"
+#include "editing/FieldUpdates.h"
 #include "editing/Marks.h"
 #include "editing/NoteCommands.h"
 #include "editing/OperationEntry.h"
@@ -215,6 +216,9 @@ std::unique_ptr<TDoc> HeaderFooterPreviewDocument(TDoc& doc, const TSection& sec
     preview->SetFlag(kFlagRendersPreview, true);
     preview->SetZoom(100);
     preview->UpdateSectionPixelMetrics();
+    preview->RepaginateAll();
+    // Page numbers and counts that showed "?" outside any page get values.
+    UpdateDependentFields(*preview, preview->MainTextRange());
     preview->RepaginateAll();
     return preview;
 }

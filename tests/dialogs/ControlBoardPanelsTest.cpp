@@ -591,7 +591,7 @@ TEST_F(ControlBoardPanelsTest, DescriptionNotesContinuousRunsAndBottomFootnotes)
 
 TEST_F(ControlBoardPanelsTest, AHeaderNoPageShowsCanBePreviewed) {
     // Section 2's own even-page header, while odd and even pages do not differ.
-    TDoc& doc = Open("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard one\\par\\sect\\sectd{\\headerl\\pard Even top\\par}"
+    TDoc& doc = Open("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard one\\par\\sect\\sectd{\\headerl\\pard Even top {\\field{\\*\\fldinst PAGE}{\\fldrslt ?}}\\par}"
                      "\\pard two\\par}");
     doc.RepaginateAll();
     doc.RebuildSectionRanges();
@@ -613,7 +613,7 @@ TEST_F(ControlBoardPanelsTest, AHeaderNoPageShowsCanBePreviewed) {
     ASSERT_NE(preview, nullptr);
     std::u16string text;
     preview->ParagraphDisplayText(0, text);
-    EXPECT_EQ(text, u"Even top");
+    EXPECT_EQ(text, u"Even top 1") << "the page number counts the preview's page";
     EXPECT_EQ(preview->SectionRanges().back()->PageParams.LeftMargin, 2880) << "the section's page settings";
     EXPECT_GE(preview->PageCount(), 1);
     EXPECT_TRUE(preview->Flag(kFlagRendersPreview));
