@@ -8,6 +8,7 @@
 #include "platform/FormFont.h"
 #include "platform/Keyboard.h"
 #include "shell/DocMap.h"
+#include "shell/MainForm.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -67,7 +68,17 @@ TDocMapView::TDocMapView(platform::TComponent* owner, TDocMap& map)
         MouseUp(x, y, keys.Control, keys.Shift);
     };
     Box->OnDblClick = [this](platform::TComponent*) { DoubleClick(m_downX, m_downY); };
-    Box->OnRightMouseDown = [this](platform::TPaintBox&, int, int) { CancelDrag(); };
+    Box->OnRightMouseDown = [this](platform::TPaintBox& box, int x, int y) {
+        // The right button ends a drag; otherwise it opens the map's menu.
+        if (m_dragging || m_captured) {
+            CancelDrag();
+            return;
+        }
+        if (TMainForm* main = GetMainForm()) {
+            const platform::TPoint at = box.ClientToScreen({x, y});
+            main->GetPopupMenu("DOCMAP").Native().Popup(at.X, at.Y);
+        }
+    };
     Box->OnMouseWheel = [this](platform::TPaintBox&, int delta, platform::TShiftState shift) {
         Wheel(delta, (shift & platform::ssShift) != 0);
     };

@@ -167,6 +167,18 @@ TEST_F(DocMapTest, AMoveThatLeavesASectionBreakLastAddsAParagraphAfterIt) {
     EXPECT_EQ(Texts(doc), before) << "one undo step";
 }
 
+TEST_F(DocMapTest, ThePopUpMenuHoldsTheMapCommandsWithTheirStates) {
+    OpenOutline();
+    Options().DocMap_Lvls = 2;
+    const std::string menu = Main->GetPopupMenu("DOCMAP").Native().Dump();
+    for (const char* caption : {"&Promote Heading(s)", "Delete Heading(s) and &Body Text", "Se&nd Map to Clipboard",
+                                "&Expand All", "  &Largest"}) {
+        SCOPED_TRACE(caption);
+        EXPECT_NE(menu.find(caption), std::string::npos) << menu;
+    }
+    EXPECT_NE(menu.find("1 to &3 [x]"), std::string::npos) << "the shown levels are ticked: " << menu;
+}
+
 TEST_F(DocMapTest, ClickSendsTheCaretToTheHeading) {
     TDoc& doc = OpenOutline();
     CaretAt(doc, 6, 1);
@@ -298,6 +310,29 @@ TEST_F(DocMapViewTest, ClicksOnTextAndFoldBox) {
     View().MouseDown(box, RowY(1));
     View().MouseUp(box, RowY(1), false, false);
     EXPECT_EQ(RowTexts().size(), 3u);
+}
+
+TEST_F(DocMapViewTest, RowsAreDrawnIndentedWithFoldBoxesAndTheSelection) {
+    OpenOutline();
+    SelectOnly(2); // B
+    View().RowsChanged();
+    const platform::TImage face = View().Box->Render();
+    const int32_t h = View().RowHeight();
+    auto argb = [&](int32_t x, int32_t y) { return face.Pixel(x, y) & 0xFFFFFF; };
+    // A folds its child: the box's frame left of its text; B has none.
+    const int32_t boxTop = 5 + (h - 9) / 2;
+    EXPECT_EQ(argb(18 - 11, boxTop + 4), 0x000000u) << "frame of A's box";
+    EXPECT_EQ(argb(TDocMapView::kIndent + 18 - 11, h + boxTop + 4), 0xFFFFFFu) << "A one has no box";
+    EXPECT_EQ(argb(18 - 11, 2 * h + boxTop + 4), 0xFFFFFFu) << "B has no box";
+    // The selected row's cell is highlighted; the others are not.
+    EXPECT_EQ(argb(19, 5 + 2 * h + 1), 0x0078D7u);
+    EXPECT_EQ(argb(19, 5 + 3 * h + 1), 0xFFFFFFu);
+    // A level 2 heading's text starts one indent further in.
+    bool inkBeforeIndent = false;
+    for (int32_t x = 18; x < 18 + TDocMapView::kIndent - 12; ++x)
+        for (int32_t y = 5 + h + 1; y < 5 + 2 * h - 1; ++y)
+            inkBeforeIndent = inkBeforeIndent || argb(x, y) != 0xFFFFFFu;
+    EXPECT_FALSE(inkBeforeIndent) << "A one is drawn at its level";
 }
 
 TEST_F(DocMapViewTest, OnlyCutOffHeadingsShowTheirTextAsHint) {
