@@ -86,6 +86,16 @@ protected:
             else
                 Type(doc, std::string(1, c));
     }
+    // The control board shown on its clip page, the clip current.
+    TClipLibPanel* ShowClipPage(const std::string& recentClip) {
+        Options().ClipLib.RecentClip = recentClip;
+        Options().ControlBoard = false;
+        Options().ControlBoardTab = TControlBoard::kClipPage;
+        Open("x");
+        CommandManager().ExecuteCommand(6500);
+        Main->UpdateUI();
+        return ClipLibPanel();
+    }
     std::string Root;
 };
 
@@ -230,13 +240,7 @@ TEST_F(ClipLibraryTest, ADamagedClipGivesAWhiteSquareAndAChangedOneIsDrawnAgain)
 TEST_F(ClipLibraryTest, AClipIsDraggedOutOfTheListWithTheLeftButtonAlone) {
     Put("Letters/Dear.rtf");
     Put("Letters/Closing.txt");
-    Options().ClipLib.RecentClip = Root + "Letters/Dear.rtf";
-    Options().ControlBoard = false;
-    Options().ControlBoardTab = TControlBoard::kClipPage;
-    Open("x");
-    CommandManager().ExecuteCommand(6500);
-    Main->UpdateUI();
-    TClipLibPanel* panel = ClipLibPanel();
+    TClipLibPanel* panel = ShowClipPage(Root + "Letters/Dear.rtf");
     ASSERT_NE(panel, nullptr);
     ASSERT_EQ(panel->ClipList->ItemCount(), 2);
     std::vector<std::vector<std::string>> drags;
@@ -399,13 +403,7 @@ TEST_F(ClipLibraryTest, TheControlBoardsClipPageListsFoldersAndClipsAndTakesTheC
     Put("Letters/Closing.txt");
     fs::create_directories(Root + "Empty");
     PutPicture("Images/dot.bmp", 8, 8);
-    Options().ClipLib.RecentClip = Root + "Letters/Dear.rtf";
-    Options().ControlBoard = false;
-    Options().ControlBoardTab = TControlBoard::kClipPage;
-    Open("x");
-    CommandManager().ExecuteCommand(6500);
-    Main->UpdateUI();
-    TClipLibPanel* panel = ClipLibPanel();
+    TClipLibPanel* panel = ShowClipPage(Root + "Letters/Dear.rtf");
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->FolderTree->NodeCount(), 4) << "the root, Empty, Letters and Images";
     ASSERT_NE(panel->GetSelectedFolder(), nullptr);
