@@ -7,22 +7,27 @@
 #include "foundation/drawing/Colors.h"
 #include "foundation/pictures/Resample.h"
 #include "foundation/settings/OptionsHolder.h"
+#include "foundation/sound/Sounds.h"
 #include "foundation/system/Files.h"
 #include "foundation/system/Resources.h"
 #include "foundation/text/TextUtils.h"
 #include "platform/Clock.h"
+#include "platform/ControlDrag.h"
 #include "platform/DeviceContext.h"
 #include "platform/DocViewWindow.h"
 #include "platform/FontEngine.h"
 #include "platform/Image.h"
 #include "platform/ImageList.h"
+#include "platform/Keyboard.h"
 #include "platform/Menus.h"
 #include "shell/ClipLibrary.h"
+#include "shell/ClipboardManager.h"
 #include "shell/DocDispatcher.h"
 #include "shell/DocPreviewer.h"
 #include "shell/MainForm.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <cmath>
 
@@ -30,6 +35,8 @@ namespace {
 
 constexpr int32_t kCmdInsertClip = 5200;
 constexpr int32_t kCmdDeleteClip = 5205;
+constexpr int32_t kEventDragStart = 10000;
+constexpr int32_t kDragThreshold = 2;
 // The picture of the preview buttons.
 constexpr uint16_t kVkDelete = 46;
 constexpr const char* kNoClips = "(No clips in this folder)";
@@ -155,6 +162,9 @@ TClipLibPanel::TClipLibPanel(platform::TComponent* owner) : platform::TPanel(own
         DrawClipItem(cell, index, selected);
     };
     ClipList->OnHint = [this](platform::TListBox&, int x, int y) { return ClipListHint(x, y); };
+    ClipList->DragSource = true;
+    ClipList->OnMouseDown = [this](platform::TListBox&, int x, int y) { ClipMouseDown(x, y); };
+    ClipList->OnMouseMove = [this](platform::TListBox&, int x, int y) { ClipMouseMove(*ClipList, x, y); };
     ClipList->OnKeyDown = [](platform::TComponent*, uint16_t& key, platform::TShiftState) {
         if (key == kVkDelete) {
             CommandManager().ExecuteCommand(kCmdDeleteClip);
@@ -165,7 +175,12 @@ TClipLibPanel::TClipLibPanel(platform::TComponent* owner) : platform::TPanel(own
     ThumbGrid->SetParent(this);
     ThumbGrid->SetVisible(false);
     ThumbGrid->OnPaint = [this](platform::TPaintBox&, platform::TDeviceContext& dc) { PaintThumbs(dc); };
-    ThumbGrid->OnMouseDown = [this](platform::TPaintBox&, int x, int y) { ThumbClicked(x, y); };
+    ThumbGrid->OnMouseDown = [this](platform::TPaintBox&, int x, int y) {
+        ThumbClicked(x, y);
+        ClipMouseDown(x, y);
+    };
+    ThumbGrid->OnMouseMove = [this](platform::TPaintBox&, int x, int y) { ClipMouseMove(*ThumbGrid, x, y); };
+    ThumbGrid->OnMouseUp = [this](platform::TPaintBox&, int, int) { m_dragArmed = false; };
     ThumbGrid->OnHint = [this](platform::TPaintBox&, int x, int y) { return ThumbHint(x, y); };
     ThumbGrid->OnMouseWheel = [this](platform::TPaintBox&, int delta, platform::TShiftState) {
         m_gridTopRow = std::max(0, m_gridTopRow - delta / 120);
@@ -423,6 +438,34 @@ void TClipLibPanel::DrawClipItem(platform::TImage& cell, int index, bool selecte
     }
     dc->SetTextColor(selected ? colors.HighlightText : colors.WindowText);
     dc->ExtTextOut(kNameLeft, textTop, shown);
+}
+
+void TClipLibPanel::ClipMouseDown(int32_t x, int32_t y) {
+    m_downX = x;
+    m_downY = y;
+    m_dragArmed = true;
+}
+
+void TClipLibPanel::ClipMouseMove(platform::TControl& source, int32_t x, int32_t y) {
+    if (!m_dragArmed)
+        return;
+    const platform::TInputState keys = platform::CurrentInputState();
+    if (!keys.LeftButton || keys.RightButton || keys.Shift || keys.Control || keys.Alt) {
+        m_dragArmed = false;
+        return;
+    }
+    // A small shake of a click is no drag.
+    if (std::abs(x - m_downX) <= kDragThreshold && std::abs(y - m_downY) <= kDragThreshold)
+        return;
+    m_dragArmed = false;
+    if (!Options().DragDrop || m_listEmpty || !Active)
+        return;
+    // The drop target inserts the current clip, so the pressed one becomes current first.
+    SelectionChanged();
+    if (TMainForm* main = GetMainForm())
+        main->UpdateUI();
+    PlayEvent(kEventDragStart);
+    platform::StartMarkerDrag(source, {mime::ClipLib()});
 }
 
 std::u16string TClipLibPanel::ClipListHint(int x, int y) {

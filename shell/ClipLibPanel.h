@@ -73,11 +73,18 @@ public:
     // The picture of the preview buttons; null without one.
     static const platform::TImage* PreviewGlyph();
 
+    // A press and a move with the left button on the list or the grid:
+    // the current clip is dragged out to a drop target.
+    void ClipMouseDown(int32_t x, int32_t y);
+    void ClipMouseMove(platform::TControl& source, int32_t x, int32_t y);
+
 private:
     void TreeChanged();
     void PaintThumbs(platform::TDeviceContext& dc);
     void ThumbClicked(int32_t x, int32_t y);
     bool m_listEmpty = true;
+    bool m_dragArmed = false;
+    int32_t m_downX = 0, m_downY = 0;
     int32_t m_gridTopRow = 0;
     uint64_t m_lastClick = 0;
     int32_t m_lastClickItem = -1;

@@ -20,6 +20,7 @@
 #include "shell/BackgroundSpelling.h"
 #include "shell/BookmarkPanel.h"
 #include "shell/ControlBoard.h"
+#include "shell/DocMapView.h"
 #include "shell/DocDispatcher.h"
 #include "shell/DocForm.h"
 #include "shell/MainForm.h"
@@ -74,6 +75,16 @@ bool WheelToBoardList(platform::TListBox* list, const TPoint& screen, int32_t de
     const int step = (delta < 0 ? 1 : -1) * notches * perNotch;
     const int last = std::max(0, list->ItemCount() - rowsShown);
     list->SetTopIndex(std::clamp(list->TopIndex() + step, 0, last));
+    return true;
+}
+
+bool WheelToHeadingMap(TDocMapView* view, const TPoint& screen, const platform::TWheelMessage& message) {
+    if (!view || !view->Visible() || message.Delta == 0)
+        return false;
+    const TPoint local = view->Box->ScreenToClient(screen);
+    if (local.X < 0 || local.X >= view->Width() || local.Y < 0 || local.Y >= view->Height())
+        return false;
+    view->Wheel(message.Delta, (message.Keys & platform::TMouseMessage::kShift) != 0);
     return true;
 }
 
@@ -412,10 +423,9 @@ void TDocForm::WMMouseWheel(const platform::TWheelMessage& message) {
         return;
     const TPoint screen{message.ScreenX, message.ScreenY};
     if (TControlBoard* board = ControlBoard(); board && Options().ControlBoard) {
-        platform::TListBox* list = board->CurrentPage() == 0   ? board->HeadingList
-                                   : board->CurrentPage() == 1 ? board->Bookmarks()
-                                                               : nullptr;
-        if (WheelToBoardList(list, screen, message.Delta)) {
+        platform::TListBox* list = board->CurrentPage() == 1 ? board->Bookmarks() : nullptr;
+        if (WheelToBoardList(list, screen, message.Delta) ||
+            (board->CurrentPage() == 0 && WheelToHeadingMap(board->HeadingView, screen, message))) {
             NoteUserActivity();
             return;
         }

@@ -4,6 +4,7 @@
 
 #include "commands/CommandManager.h"
 #include "commands/CommandShellServices.h"
+#include "commands/Toolbars.h"
 #include "dialogs/panels/FormatPalPanel.h"
 #include "dialogs/panels/ListPanel.h"
 #include "dialogs/panels/SectionPanel.h"
@@ -11,13 +12,16 @@
 #include "document/CharFormats.h"
 #include "document/Document.h"
 #include "document/Sections.h"
+#include "foundation/drawing/Colors.h"
+#include "foundation/drawing/Drawing.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/text/CodePages.h"
+#include "platform/Cursor.h"
 #include "platform/Screen.h"
 #include "shell/BookmarkPanel.h"
-#include "shell/ClipLibPanel.h"
 #include "shell/DocDispatcher.h"
 #include "shell/DocMap.h"
+#include "shell/DocMapView.h"
 #include "shell/MainForm.h"
 
 #include <algorithm>
@@ -31,6 +35,14 @@ constexpr uint8_t kPageLists = 4;
 constexpr uint8_t kPageFormatPalette = 5;
 constexpr int32_t kMouseModePickFormat = 6;
 constexpr int32_t kNormalMouseMode = 700;
+constexpr int32_t kCmdControlBoard = 6500;
+constexpr int32_t kCmdSectionBreaksMenu = 15670;
+constexpr int32_t kCmdFormatPaletteMenu = 15810;
+constexpr int32_t kPageImages[TControlBoard::kPageCount] = {150230, 150231, 150235, 9300, 9315, 150250, 150240};
+constexpr int32_t kPageButtonSize = 22;
+constexpr int32_t kPagesTop = 27;
+constexpr int32_t kToolButtonWidth = 23, kToolButtonHeight = 22;
+constexpr int32_t kToolBarHeight = kToolButtonHeight + 4;
 
 std::unique_ptr<TControlBoard>& Instance() {
     static std::unique_ptr<TControlBoard> board;
@@ -41,15 +53,183 @@ std::unique_ptr<TControlBoard>& Instance() {
 
 TControlBoard::TControlBoard(platform::TComponent* owner)
     : platform::TPanel(owner), m_map(std::make_unique<TDocMap>()) {
-    Pages = new platform::TPageControl(this);
-    Pages->SetParent(this);
-    for (int i = 0; i < kPageCount; ++i)
-        Sheets[size_t(i)] = new platform::TTabSheet(this, Pages, kPageNames[i]);
-    Pages->OnChange = [this](platform::TComponent*) {
-        if (!m_selecting)
-            SelectPage(uint8_t(Pages->ActivePageIndex()));
+    const TToolbarButtonImages& images = ToolbarManager().GetButtonImages();
+    for (int i = 0; i < kPageCount; ++i) {
+        auto* button = new platform::TSpeedButton(this);
+        button->SetParent(this);
+        button->Tag = i;
+        if (const platform::TImage* picture = images.Normal().Image(images.ButtonImageIndex(kPageImages[i])))
+            button->SetGlyph(*picture);
+        else
+            button->SetCaption(std::string(1, kPageNames[i][0]));
+        button->SetHint(kPageNames[i]);
+        button->OnClick = [this, i](platform::TComponent*) {
+            SelectPage(uint8_t(i));
+            if (TDoc* doc = GetActiveDocument(); doc && doc->Window())
+                doc->Window()->SetFocus();
+        };
+        PageButtons[size_t(i)] = button;
+        auto* sheet = new platform::TPanel(this);
+        sheet->SetParent(this);
+        sheet->SetVisible(false);
+        Sheets[size_t(i)] = sheet;
+    }
+    Edge = new platform::TPaintBox(this);
+    Edge->SetParent(this);
+    Edge->Color = uint32_t(SystemColor(TSystemColor::ButtonFace));
+    Edge->OnMouseDown = [this](platform::TPaintBox& box, int x, int y) { EdgeMouseDown(box.ClientToScreen({x, y}).X); };
+    Edge->OnMouseMove = [this](platform::TPaintBox& box, int x, int y) {
+        platform::SetCursorNow(box, platform::crSizeWE);
+        EdgeMouseMove(box.ClientToScreen({x, y}).X);
+    };
+    Edge->OnMouseUp = [this](platform::TPaintBox&, int, int) { EdgeMouseUp(); };
+    Edge->OnDblClick = [this](platform::TComponent*) { EdgeDoubleClick(); };
+    Edge->OnPaint = [](platform::TPaintBox& box, platform::TDeviceContext& dc) {
+        Draw3DFrame(dc, {0, 0, box.Width(), box.Height()}, RgbColor(0xFF, 0xFF, 0xFF),
+                    SystemColor(TSystemColor::ButtonShadow));
     };
     SetDocMap(m_map.get());
+}
+
+const std::vector<int32_t>& TControlBoard::PageCommands(uint8_t page) {
+    static const std::array<std::vector<int32_t>, kPageCount> commands = {{
+        {6582, 6583, 6570, 6571, 6575, 6580, 6581},
+        {4531, 4532, 4533, 4536, 4534, 4535, 4530},
+        {15670, 15664, 15662, 15663, 15661},
+        {9600, 9601, 9610, 9609, 9625, 9615, 9620},
+        {9332, 9333, 9334, 9335, 9331, 9330},
+        {15800, 706, 15810, 15820, 15825, kToolSeparator, 15830},
+        {5200, 5210, 5212, 5205, 5213, 5250, 5215},
+    }};
+    return commands[page < kPageCount ? page : 0];
+}
+
+void TControlBoard::Arrange(int32_t width, int32_t height) {
+    if (width <= 0 || height <= 0 || (width == m_width && height == m_height))
+        return;
+    m_width = width;
+    m_height = height;
+    SetBounds(Left(), Top(), width, height);
+    for (int i = 0; i < kPageCount; ++i)
+        PageButtons[size_t(i)]->SetBounds(4 + kPageButtonSize * i + (i >= 5 ? 12 : 0), 4, kPageButtonSize,
+                                          kPageButtonSize);
+    const int32_t pageWidth = std::max(0, width - kEdgeWidth);
+    for (int i = 0; i < kPageCount; ++i)
+        Sheets[size_t(i)]->SetBounds(0, kPagesTop, pageWidth, std::max(0, height - kPagesTop - 2));
+    Edge->SetBounds(width - kEdgeWidth, 0, kEdgeWidth, height);
+    for (uint8_t page = 0; page < kPageCount; ++page)
+        PlacePanel(page);
+}
+
+int32_t TControlBoard::PanelWidth() const { return std::max(0, m_width - kEdgeWidth - 4); }
+
+int32_t TControlBoard::PanelHeight(uint8_t page) const {
+    return std::max(0, m_height - kPagesTop - 2 - 4 - (ToolBars[page] ? kToolBarHeight : 0));
+}
+
+void TControlBoard::PlacePanel(uint8_t page) {
+    const int32_t w = PanelWidth(), h = PanelHeight(page);
+    if (platform::TToolBar* bar = ToolBars[page])
+        bar->SetBounds(2, std::max(0, m_height - kPagesTop - 2 - kToolBarHeight), w, kToolBarHeight);
+    if (page == 0 && HeadingView) {
+        HeadingView->SetBounds(2, 2, w, h);
+        HeadingView->Arrange(w, h);
+    } else if (page == 1 && m_bookmarks) {
+        m_bookmarks->SetBounds(2, 2, w, h);
+    } else if (page == 2 && m_sectionPanel) {
+        m_sectionPanel->SetBounds(2, 2, w, h);
+        m_sectionPanel->ArrangeControls(w, h);
+    } else if (page == kPageStyles && m_styles) {
+        m_styles->SetBounds(2, 2, w, h);
+        m_styles->Arrange(w, h);
+    } else if (page == kPageLists && m_lists) {
+        m_lists->SetBounds(2, 2, w, h);
+        m_lists->Arrange(w, h);
+    } else if (page == kPageFormatPalette && m_palette) {
+        m_palette->SetBounds(2, 2, w, h);
+        m_palette->Arrange(w, h);
+    } else if (page == kClipPage && m_clips) {
+        m_clips->SetBounds(2, 2, w, h);
+        m_clips->Layout(w, h);
+    }
+}
+
+void TControlBoard::CreateToolBar(uint8_t page) {
+    if (ToolBars[page])
+        return;
+    TToolbarButtonImages& images = ToolbarManager().GetButtonImages();
+    TCommandManager& manager = CommandManager();
+    auto* bar = new platform::TToolBar(Sheets[page]);
+    bar->SetParent(Sheets[page]);
+    bar->ButtonWidth = kToolButtonWidth;
+    bar->ButtonHeight = kToolButtonHeight;
+    bar->SetImages(&images.Normal(), &images.Greyed());
+    int32_t left = 0;
+    for (const int32_t id : PageCommands(page)) {
+        if (id == kToolSeparator) {
+            auto* separator = new platform::TToolButton(bar, *bar, platform::TToolButtonStyle::Separator);
+            separator->SetBounds(left, 2, 8, kToolButtonHeight);
+            left += 8;
+            continue;
+        }
+        auto* button = new platform::TToolButton(bar, *bar);
+        button->Tag = id;
+        button->ImageIndex = std::max(0, images.ButtonImageIndex(id));
+        button->SetHint(manager.GetCommandHint(id, kHintWithHotKey));
+        const bool arrow = ToolbarManager().HasDropDown(id);
+        const int32_t width = arrow ? kToolButtonWidth * 3 / 2 : kToolButtonWidth;
+        button->SetBounds(left, 2, width, kToolButtonHeight);
+        // The commands that are only a menu open it on a plain click too.
+        if (id == kCmdSectionBreaksMenu || id == kCmdFormatPaletteMenu)
+            button->OnClick = [button](platform::TComponent*) { ToolbarManager().OpenDropDown(*button); };
+        else
+            button->OnClick = [id](platform::TComponent*) { CommandManager().ExecuteCommand(id); };
+        if (arrow) {
+            button->SetArrow(true);
+            button->OnDropDown = [button](platform::TComponent*) { ToolbarManager().OpenDropDown(*button); };
+        }
+        button->SetVisible(true);
+        button->OnAfterPaint = [](platform::TToolButton& b, platform::TDeviceContext& dc, const platform::TRect& r) {
+            ToolbarManager().PaintButton(b, dc, r);
+        };
+        ToolButtons[page].push_back(button);
+        left += width;
+    }
+    ToolBars[page] = bar;
+    PlacePanel(page);
+}
+
+void TControlBoard::RefreshToolBar(uint8_t page) {
+    TCommandManager& manager = CommandManager();
+    for (platform::TToolButton* button : ToolButtons[page]) {
+        const TCheckState state = manager.GetCommandState(button->Tag);
+        button->SetDown(state == kChecked);
+        button->SetMixed(state == kMixed);
+        button->SetEnabled(manager.IsCommandEnabled(button->Tag));
+    }
+}
+
+void TControlBoard::EdgeMouseDown(int32_t screenX) {
+    m_sizing = true;
+    m_sizeStartX = screenX;
+    m_sizeStartWidth = Options().ControlBoardWidth;
+}
+
+void TControlBoard::EdgeMouseMove(int32_t screenX) {
+    if (!m_sizing)
+        return;
+    const int32_t width = ClampWidth(m_sizeStartWidth + screenX - m_sizeStartX);
+    if (width == Options().ControlBoardWidth)
+        return;
+    Options().ControlBoardWidth = width;
+    UpdateControlBoard();
+}
+
+void TControlBoard::EdgeMouseUp() { m_sizing = false; }
+
+void TControlBoard::EdgeDoubleClick() {
+    m_sizing = false;
+    CommandManager().ExecuteCommand(kCmdControlBoard);
 }
 
 TControlBoard::~TControlBoard() {
@@ -67,25 +247,19 @@ int32_t TControlBoard::ClampWidth(int32_t width) {
 }
 
 void TControlBoard::CreatePanel(uint8_t page) {
-    platform::TTabSheet* sheet = Sheets[page];
-    const int w = std::max(0, Width() - 8), h = std::max(0, Height() - 40);
-    if (page == 0 && !HeadingList) {
-        HeadingList = new platform::TListBox(sheet);
-        HeadingList->SetParent(sheet);
-        HeadingList->SetBounds(2, 2, w, h);
-        HeadingList->OnClick = [this](platform::TComponent*) {
-            m_map->ClickRow(HeadingList->ItemIndex(), false, false, false);
-        };
-        HeadingList->OnDblClick = [this](platform::TComponent*) {
-            m_map->ToggleCollapsed(HeadingList->ItemIndex());
-            if (TDoc* doc = GetActiveDocument())
-                RefreshHeadingMap(*doc);
-        };
+    platform::TPanel* sheet = Sheets[page];
+    CreateToolBar(page);
+    const int w = PanelWidth(), h = PanelHeight(page);
+    if (page == 0 && !HeadingView) {
+        HeadingView = new TDocMapView(sheet, *m_map);
+        HeadingView->SetParent(sheet);
+        HeadingView->SetBounds(2, 2, w, h);
+        HeadingView->Arrange(w, h);
     } else if (page == 1 && !m_bookmarks) {
         m_bookmarks = std::make_unique<TBookmarkPanel>(sheet);
         m_bookmarks->SetParent(sheet);
         m_bookmarks->SetBounds(2, 2, w, h);
-        m_bookmarks->FocusBoard = [this] { Pages->SetFocus(); };
+        m_bookmarks->FocusBoard = [this] { SetFocus(); };
         SetBookmarkPanel(m_bookmarks.get());
     } else if (page == 2 && !SectionList) {
         m_sectionPanel = new TSectionPanel(sheet);
@@ -119,13 +293,6 @@ void TControlBoard::CreatePanel(uint8_t page) {
         SetClipLibPanel(m_clips.get());
         if (TMainForm* main = GetMainForm())
             main->ClipLibraryRefreshNeeded = true;
-    } else if (page > kPageFormatPalette && page != kClipPage && !Unavailable) {
-        Unavailable = new platform::TLabel(this);
-        Unavailable->SetCaption("This page shows nothing yet.");
-    }
-    if (page > kPageFormatPalette && page != kClipPage && Unavailable) {
-        Unavailable->SetParent(sheet);
-        Unavailable->SetBounds(4, 4, w, 18);
     }
 }
 
@@ -137,35 +304,20 @@ void TControlBoard::SelectPage(uint8_t page) {
         CommandManager().ExecuteCommand(kNormalMouseMode);
     m_page = page;
     Options().ControlBoardTab = page;
-    m_selecting = true;
-    Pages->SetActivePageIndex(page);
-    m_selecting = false;
+    for (int i = 0; i < kPageCount; ++i)
+        Sheets[size_t(i)]->SetVisible(i == page);
     Refresh();
 }
 
 void TControlBoard::RefreshHeadingMap(TDoc& doc) {
     m_map->RefreshFrom(doc);
-    if (!HeadingList)
-        return;
-    const TDocMapItems& items = *m_map->Items();
-    HeadingList->ClearItems();
-    int selected = -1;
-    for (size_t r = 0; r < m_map->Rows().size(); ++r) {
-        const TDocMapItem& item = items.Items[size_t(m_map->Rows()[r])];
-        const bool folds = size_t(m_map->Rows()[r]) + 1 < items.Items.size() &&
-                           items.Items[size_t(m_map->Rows()[r]) + 1].Level > item.Level;
-        const std::u16string box = folds ? (item.Collapsed ? u"+ " : u"- ") : u"   ";
-        HeadingList->AddItem(std::u16string(size_t(item.Level) * 3, u' ') + box + item.Text);
-        if (m_map->Rows()[r] == items.Current)
-            selected = int(r);
-    }
-    if (m_map->Rows().empty())
-        HeadingList->AddItem(kNoHeading);
-    HeadingList->SetEnabled(!m_map->Rows().empty());
-    HeadingList->SetItemIndex(selected);
+    if (HeadingView)
+        HeadingView->RowsChanged();
 }
 
 void TControlBoard::Refresh() {
+    for (int i = 0; i < kPageCount; ++i)
+        PageButtons[size_t(i)]->SetDown(i == m_page);
     CreatePanel(m_page);
     TDoc* doc = GetActiveDocument();
     if (m_page == 0 && doc)
@@ -182,10 +334,10 @@ void TControlBoard::Refresh() {
         m_palette->RefreshList();
     else if (m_page == kClipPage && m_clips) {
         m_clips->ShownOnce = true;
-        m_clips->SetBounds(2, 2, std::max(0, Width() - 8), std::max(0, Height() - 40));
         m_clips->Layout(m_clips->Width(), m_clips->Height());
         m_clips->RefreshFromLibrary();
     }
+    RefreshToolBar(m_page);
 }
 
 int32_t TControlBoard::HighlightedSection() const {
@@ -236,8 +388,7 @@ void UpdateControlBoard() {
     o.ControlBoardWidth = TControlBoard::ClampWidth(o.ControlBoardWidth);
     main->Frame().SetSidePanel(board.Widget(), o.ControlBoardWidth);
     const int32_t height = std::max(200, main->Frame().SidePanelHeight());
-    board.SetBounds(0, 0, o.ControlBoardWidth, height);
-    board.Pages->SetBounds(0, 0, o.ControlBoardWidth, height);
+    board.Arrange(o.ControlBoardWidth, height);
     if (made)
         board.SelectPage(o.ControlBoardTab);
     else

@@ -5,10 +5,12 @@
 #include "commands/TextClipboard.h"
 #include "document/Document.h"
 #include "document/Paragraph.h"
+#include "document/ParStream.h"
 #include "document/PostActions.h"
 #include "document/Styles.h"
 #include "editing/EditOperations.h"
 #include "editing/OperationEntry.h"
+#include "editing/Primitives.h"
 #include "editing/Operations.h"
 #include "editing/TableOfContents.h"
 #include "editing/TextSteps.h"
@@ -62,6 +64,11 @@ int32_t BlockEnd(TDoc& doc, int32_t heading, bool withBody) {
     return p;
 }
 
+bool EndsWithSectionBreak(const TPar& par) {
+    const TMemory& text = par.PlainText;
+    return text.Size() > 0 && text.Data()[text.Size() - 1] == kCodeSectionBreak;
+}
+
 std::u16string Trimmed(std::u16string text) {
     while (!text.empty() && text.back() == u' ')
         text.pop_back();
@@ -91,6 +98,8 @@ void AsOneOperation(TDoc& doc, uint8_t name, Body body) {
         TPostActions& after = doc.LatestPostActions();
         after.Caret = doc.Caret;
         after.Selection.Assign(doc.Selection);
+        // The refresh places the caret from the pending request.
+        doc.MergePostActions();
         op->Finish();
         if (!doc.IsHeadless())
             doc.RefreshAfterChange();
@@ -233,6 +242,7 @@ void TDocMap::RefreshFrom(TDoc& doc) {
 }
 
 void TDocMap::Refresh(int32_t c) {
+    ++m_refreshes;
     TDocMapItems& items = *m_items;
     int32_t a = std::min(c, items.Count() - 1);
     if (a >= 0 && items.Items[size_t(a)].Level > 0) {
@@ -470,6 +480,21 @@ void TDocMap::MoveHeadings(int32_t targetRow) {
             if (firstMoved < 0)
                 firstMoved = placed;
             target = placed + block.Count;
+        }
+        // The main text may not end with a section break: an empty
+        // paragraph goes after one that a move put last.
+        const int32_t last = MainParCount(doc) - 1;
+        if (firstMoved >= 0 && last >= 0 && EndsWithSectionBreak(doc.Par(last))) {
+            TMemory mark;
+            mark.AppendByte('\r');
+            const TTextPos start{last, 0, 0, 0};
+            doc.PrepareTypingFormat(start, TDoc::TTypingStart::Fresh);
+            InsertPlainText(doc, mark, start, 0);
+            auto swap = std::make_unique<TMoveParsOperation>(doc, last, 1, last + 2);
+            swap->Redo();
+            AddSubOperation(doc, std::move(swap));
+            if (firstMoved > last)
+                --firstMoved;
         }
         if (firstMoved >= 0) {
             doc.Caret = TTextPos{firstMoved, 0, 0, 0};

@@ -70,6 +70,8 @@ public:
     void Attach(TDocMapItems* items) { m_items = items; }
     TDocMapItems* Items() const { return m_items; }
     void Refresh(int32_t current);
+    // Counts the refreshes, so the view knows when to bring the current row into view.
+    uint32_t RefreshCount() const { return m_refreshes; }
     // Indices into Items of the rows shown, top to bottom.
     const std::vector<int32_t>& Rows() const { return m_rows; }
     // A click on a row's text: Ctrl toggles it, Shift selects the rows from
@@ -109,6 +111,7 @@ private:
     TDocMapItems m_empty;
     TDocMapItems* m_items = &m_empty;
     std::vector<int32_t> m_rows;
+    uint32_t m_refreshes = 0;
     std::map<const TDoc*, std::unique_ptr<TDocMapItems>> m_lists;
 };
 

@@ -68,6 +68,28 @@ void Heading(std::string& text, int group, bool expanded) {
         text += "\r";
 }
 
+// Sections joined by continuous breaks show the pages of the first of
+// them: the section's own page settings do not show while it follows one.
+std::string ContinuousRunNote(const std::vector<TSection*>& sections, int32_t index) {
+    int32_t first = index;
+    while (first > 0 && sections[size_t(first - 1)]->Format.BreakKind == kBreakContinuous)
+        --first;
+    if (first == index)
+        return {};
+    const std::string n = std::to_string(index + 1);
+    const std::string source = SectionLink(first);
+    const bool series = index - first > 1;
+    const std::string joined = series ? "a series of \tContinuous\t Section Breaks" : "a \tContinuous\t Section Break";
+    const std::string breaks = series ? "section breaks" : "section break";
+    const std::string pattern =
+        "\tNote:\t The above settings are those of Section %s. Even so, the pages of Section %s currently display "
+        "with the margins and page format of %s. This is because Section %s is separated from %s by " + joined +
+        ". If you want the Section %s pages to display with their own individual settings, you need to change the "
+        "\ttype\t of " + breaks + " separating Section %s from %s.\r%s";
+    return FillMessage(pattern.c_str(), {n, n, source, n, source, n, n, source, Link(6, "Click here to change break type")}) +
+           "\r";
+}
+
 } // namespace
 
 bool HeaderFooterIsBlank(TDoc& doc, uint32_t handle) {
@@ -98,6 +120,20 @@ std::string DescribeSection(TDoc& doc, int32_t index) {
                 const int32_t kind = std::clamp(s.Format.BreakKind, 0, 3);
                 text += FillMessage("%s after.", {Link(7, Raised(kBreakNames[kind]))}) + "\r";
             }
+            // Pagination starts a page after a continuous break whose section
+            // ends with footnotes at the page bottom.
+            if (index > 0 && doc.SectionHasBottomFootnotes(*sections[size_t(index - 1)]))
+                text += FillMessage("\tNote:\t %s includes bottom-aligned footnotes on its last page. To avoid mixing "
+                                    "footnotes from different sections on the same page, Section %s will start on a "
+                                    "new page despite the fact that a continuous section break precedes it.",
+                                    {SectionLink(index - 1), std::to_string(index + 1)}) +
+                        "\r";
+            if (index < count - 1 && doc.SectionHasBottomFootnotes(s))
+                text += FillMessage("\tNote:\t Section %s includes bottom-aligned footnotes on its last page. To avoid "
+                                    "mixing footnotes from different sections on the same page, %s will start on a "
+                                    "new page despite the fact that a continuous section break precedes it.",
+                                    {std::to_string(index + 1), SectionLink(index + 1)}) +
+                        "\r";
         }
     }
 
@@ -118,6 +154,7 @@ std::string DescribeSection(TDoc& doc, int32_t index) {
                              Hundredths(page.BottomMargin), Hundredths(page.HeaderDistance),
                              Hundredths(page.FooterDistance), Link(10, "Change...")}) +
                 "\r";
+        text += ContinuousRunNote(sections, index);
         text += CheckBox(11, page.MirrorMargins != 0) + " Mirror margins in all the document sections.";
     }
 
@@ -157,7 +194,7 @@ std::string DescribeSection(TDoc& doc, int32_t index) {
                     text += FillMessage(HeaderFooterIsBlank(doc, own) ? "Blank %s. %s or %s" : "%s. %s or %s",
                                         {kSlotNames[slot], Link(base + 1, "View\xA0/\xA0" "Edit"), Link(base + 3, "Delete")});
                 if (!SlotUsedByAPage(doc, own) && !HeaderFooterIsBlank(doc, own))
-                    text += FillMessage(" \tNote:\t currently, none of the document pages use this %s.", {word});
+                    text += FillMessage(" \v\tNote:\t currently, none of the document pages use this %s.\v", {word});
             } else {
                 int32_t from = -1;
                 for (int32_t k = index - 1; k >= 0 && from < 0; --k)

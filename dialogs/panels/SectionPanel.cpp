@@ -12,6 +12,7 @@
 #include "document/ParStream.h"
 #include "document/Sections.h"
 #include "editing/EditOperations.h"
+#include "editing/FieldUpdates.h"
 #include "editing/Marks.h"
 #include "editing/NoteCommands.h"
 #include "editing/OperationEntry.h"
@@ -19,6 +20,9 @@
 #include "editing/Primitives.h"
 #include "editing/SectionCommands.h"
 #include "files/FileServices.h"
+#include "files/RtfReader.h"
+#include "files/RtfWriter.h"
+#include "foundation/dialogs/FilePreview.h"
 #include "foundation/base/Memory.h"
 #include "foundation/drawing/Drawing.h"
 #include "foundation/settings/OptionsHolder.h"
@@ -45,6 +49,7 @@ constexpr int32_t kCmdPageNumbering = 15700;
 constexpr int32_t kCmdSectionDoubleClick = 15675;
 constexpr TCursorId kFingerCursor = 8;
 constexpr int32_t kOperationFormatSections = 53; // the operation's name
+constexpr uint8_t kMsgPreviewUnusedHeaderFooter = 44;
 
 TSectionPanel*& Instance() {
     static TSectionPanel* panel = nullptr;
@@ -186,7 +191,42 @@ bool EditOnItsPage(TDoc& doc, TObjectHandle handle) {
     return false;
 }
 
-// Views or edits a header or footer on the first page that uses it.
+} // namespace
+
+std::unique_ptr<TDoc> HeaderFooterPreviewDocument(TDoc& doc, const TSection& section, TObjectHandle handle) {
+    TFragment range;
+    if (!MarkRange(doc, handle, range))
+        return nullptr;
+    TRtfWriteRequest request;
+    request.Doc = &doc;
+    request.Range = TFragment{TTextPos{range.Start.Par, 0, 0, 0},
+                              TTextPos{range.End.Par, doc.Par(range.End.Par).CharCount(), 0, 0}};
+    request.Flags = 1; // a copy the document does not adopt
+    std::string rtf;
+    request.Sink = [&](const uint8_t* bytes, size_t count) { rtf.append(reinterpret_cast<const char*>(bytes), count); };
+    PrepareRtfWriterTables(request);
+    if (WriteRtf(request) != 0)
+        return nullptr;
+    auto preview = std::make_unique<TDoc>(THeadless::Yes);
+    if (!ReadRtfFromMemory(*preview, rtf.data(), rtf.size()))
+        return nullptr;
+    preview->RebuildSectionRanges();
+    if (!preview->SectionRanges().empty())
+        preview->SectionRanges().back()->AssignFormat(section);
+    preview->SetFlag(kFlagRendersPreview, true);
+    preview->SetZoom(100);
+    preview->UpdateSectionPixelMetrics();
+    preview->RepaginateAll();
+    // Page numbers and counts that showed "?" outside any page get values.
+    UpdateDependentFields(*preview, preview->MainTextRange());
+    preview->RepaginateAll();
+    return preview;
+}
+
+namespace {
+
+// Views or edits a header or footer on the first page that uses it; one
+// that no page shows can be previewed in a window of its own.
 void ViewHeaderFooter(TDoc& doc, TSection& section, int32_t index, int slot) {
     const TObjectHandle handle = section.Slots[size_t(slot)];
     const std::string word = IsHeaderSlot(slot) ? "header" : "footer";
@@ -199,14 +239,23 @@ void ViewHeaderFooter(TDoc& doc, TSection& section, int32_t index, int slot) {
     }
     if (EditOnItsPage(doc, handle))
         return;
-    // FIXME: a header or footer with text that no page uses is only explained,
-    // not previewed in a window of its own.
     const std::string number = std::to_string(index + 1);
-    ShowInfo(FillMessage("Currently, none of the document pages use this %s. Accordingly, it cannot be viewed or "
-                         "edited in the document window.\r\rTo view or edit this %s in the document window, please "
-                         "create the appropriate pages for Section %s, and try again. You might also need to adjust "
-                         "the settings at the bottom of the \"Section properties\" box.",
-                         {word, word, number}));
+    const std::string explanation = FillMessage(
+        "Currently, none of the document pages use this %s. Accordingly, it cannot be viewed or edited in the "
+        "document window.\r\rTo view or edit this %s in the document window, please create the appropriate pages "
+        "for Section %s, and try again. You might also need to adjust the settings at the bottom of the \"Section "
+        "properties\" box.",
+        {word, word, number});
+    if (HeaderFooterIsBlank(doc, handle)) {
+        ShowInfo(explanation);
+        return;
+    }
+    const std::string question =
+        explanation + FillMessage("\r\rWould you like to preview the contents of this %s in a separate window?", {word});
+    if (ShowOptionalMessage(question, kMsgConfirm, kMsgPreviewUnusedHeaderFooter) != kResultYes)
+        return;
+    if (std::unique_ptr<TDoc> preview = HeaderFooterPreviewDocument(doc, section, handle))
+        ShowDocPreview(*preview);
 }
 
 void AsOneSectionsOperation(TDoc& doc, const std::function<void()>& change);

@@ -6,10 +6,12 @@
 #include "platform/PaintBox.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 class TDoc;
+class TSection;
 
 // The section panel's property box: draws the marked-up description in
 // lines, scrolls it, and runs the links.
@@ -78,3 +80,8 @@ void SetSectionPanel(TSectionPanel* panel);
 // Runs a link of the property box on the active document's highlighted
 // section (the section list's selection).
 void RunSectionPropertyAction(int32_t code);
+
+// The header or footer (a range handle) as a document of its own with the
+// section's page settings, laid out for the preview window; null when the
+// range cannot be copied.
+std::unique_ptr<TDoc> HeaderFooterPreviewDocument(TDoc& doc, const TSection& section, uint32_t handle);

@@ -21,6 +21,7 @@
 #include "foundation/ui/FormBase.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "platform/FontEngine.h"
+#include "platform/TreeHints.h"
 
 #include <algorithm>
 #include <array>
@@ -117,6 +118,7 @@ TStylePanel::TStylePanel(TComponent* owner) : TPanel(owner) {
         Remember();
     };
     Tree->OnDblClick = [this](TComponent*) { ApplyHighlightedStyle(); };
+    platform::SetTreeNodeHint(*Tree, [this](TTreeView::TNodeId node) { return NodeHint(node); });
     Tree->OnDragOver = [this](TTreeView::TNodeId source, TTreeView::TNodeId target) {
         return CanDrop(int32_t(Tree->NodeData(source)), int32_t(Tree->NodeData(target)));
     };
@@ -282,6 +284,12 @@ std::u16string TStylePanel::StyleHint(int32_t index) const {
         return {};
     const TStyle& style = (*m_doc->Styles)[index];
     return PanelWide(style.DisplayName + "\n" + style.Description(TWithBase::Yes));
+}
+
+std::u16string TStylePanel::NodeHint(TTreeView::TNodeId node) const {
+    if (node <= 0 || node > Tree->NodeCount())
+        return {};
+    return StyleHint(int32_t(Tree->NodeData(node)));
 }
 
 bool TStylePanel::EditStyle(int32_t command) {

@@ -40,6 +40,8 @@ public:
     bool CanDrop(int32_t style, int32_t target) const;
     bool DropStyle(int32_t style, int32_t target);
     std::u16string StyleHint(int32_t index) const;
+    // The tree's hint over a node (0: none), as over the list's row.
+    std::u16string NodeHint(platform::TTreeView::TNodeId node) const;
 
     platform::TLabel* Caption;
     platform::TRadioButton* TreeButton;

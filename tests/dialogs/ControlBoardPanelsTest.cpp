@@ -496,6 +496,23 @@ TEST_F(ControlBoardPanelsTest, StyleHintsFollowTheSwitch) {
     Options().Internal.StlPal_ShowDesc = saved;
 }
 
+TEST_F(ControlBoardPanelsTest, TheTreeHintsLikeTheList) {
+    TDoc& doc = Open(kStyled);
+    TStylePanel& panel = StylesOf(doc);
+    TTreeView::TNodeId beta = 0;
+    for (TTreeView::TNodeId node = 1; node <= panel.Tree->NodeCount(); ++node)
+        if (panel.Tree->NodeData(node) == StyleIndex(doc, "Beta"))
+            beta = node;
+    ASSERT_NE(beta, 0);
+    const bool saved = Options().Internal.StlPal_ShowDesc;
+    Options().Internal.StlPal_ShowDesc = true;
+    EXPECT_EQ(panel.NodeHint(beta), panel.StyleHint(StyleIndex(doc, "Beta")));
+    EXPECT_EQ(panel.NodeHint(0), u"") << "no node under the mouse";
+    Options().Internal.StlPal_ShowDesc = false;
+    EXPECT_EQ(panel.NodeHint(beta), u"");
+    Options().Internal.StlPal_ShowDesc = saved;
+}
+
 TEST_F(ControlBoardPanelsTest, ModifyingAStyleIsOneUndoStep) {
     TDoc& doc = Open(kStyled);
     TStylePanel& panel = StylesOf(doc);
@@ -539,6 +556,67 @@ TEST_F(ControlBoardPanelsTest, DescriptionCarriesTheGroupsAndTheirLinks) {
     EXPECT_FALSE(Has(Codes(collapsed), 8)) << "a collapsed group keeps only its heading";
     EXPECT_NE(collapsed.find(std::string(1, char(kSpCollapsed))), std::string::npos);
     EXPECT_EQ(DescribeSection(doc, 5), "<No section selected>");
+}
+
+TEST_F(ControlBoardPanelsTest, DescriptionNotesContinuousRunsAndBottomFootnotes) {
+    TDoc& doc = Open("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard one\\par\\sect\\sectd two\\par\\sect\\sectd "
+                     "three\\par}");
+    doc.RebuildSectionRanges();
+    ASSERT_EQ(doc.SectionCount(), 3);
+    const auto& sections = doc.SectionRanges();
+    for (TSection* section : sections)
+        section->Format.BreakKind = kBreakNextPage;
+    const std::string note = "The above settings are those of Section ";
+    EXPECT_EQ(DescribeSection(doc, 1).find(note), std::string::npos) << "a page break: its own pages";
+
+    sections[0]->Format.BreakKind = kBreakContinuous;
+    sections[1]->Format.BreakKind = kBreakContinuous;
+    const std::string second = DescribeSection(doc, 1), third = DescribeSection(doc, 2);
+    EXPECT_NE(second.find(note + "2."), std::string::npos);
+    EXPECT_NE(second.find("by a \tContinuous\t Section Break."), std::string::npos);
+    EXPECT_NE(third.find("by a series of \tContinuous\t Section Breaks."), std::string::npos);
+    EXPECT_NE(third.find("format of \x01\x02" "42\x03Section 1\x01"), std::string::npos) << "the run's first, linked";
+    EXPECT_NE(third.find("\x01\x02" "6\x03" "Click here to change break type\x01"), std::string::npos);
+    EXPECT_EQ(DescribeSection(doc, 0).find(note), std::string::npos);
+
+    const std::string footnotes = "includes bottom-aligned footnotes on its last page";
+    EXPECT_EQ(second.find(footnotes), std::string::npos);
+    doc.SetSectionBottomFootnotes(*sections[0], true);
+    const std::string after = DescribeSection(doc, 1), before = DescribeSection(doc, 0);
+    EXPECT_NE(after.find("\x01\x02" "42\x03Section 1\x01 " + footnotes), std::string::npos);
+    EXPECT_NE(after.find("Section 2 will start on a new page"), std::string::npos);
+    EXPECT_NE(before.find("Section 1 " + footnotes), std::string::npos) << "and the other way round";
+    EXPECT_NE(before.find("\x01\x02" "43\x03Section 2\x01 will start on a new page"), std::string::npos);
+}
+
+TEST_F(ControlBoardPanelsTest, AHeaderNoPageShowsCanBePreviewed) {
+    // Section 2's own even-page header, while odd and even pages do not differ.
+    TDoc& doc = Open("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard one\\par\\sect\\sectd{\\headerl\\pard Even top {\\field{\\*\\fldinst PAGE}{\\fldrslt ?}}\\par}"
+                     "\\pard two\\par}");
+    doc.RepaginateAll();
+    doc.RebuildSectionRanges();
+    ASSERT_EQ(doc.SectionCount(), 2);
+    const TObjectHandle even = doc.SectionRanges()[1]->Slots[kSlotEvenHeader];
+    ASSERT_NE(even, kNoObject);
+    EXPECT_NE(DescribeSection(doc, 1).find("\v\tNote:\t currently, none of the document pages use this header.\v"),
+              std::string::npos);
+    SectionsOf(doc, 1);
+    Answer = kResultNo;
+    RunSectionPropertyAction(14 + 4 * kSlotEvenHeader + 1); // View / Edit
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_NE(Messages[0].find("Would you like to preview the contents of this header in a separate window?"),
+              std::string::npos);
+    EXPECT_EQ(doc.EditedHeaderFooter, kNoObject) << "not edited";
+
+    doc.SectionRanges()[1]->PageParams.LeftMargin = 2880;
+    const std::unique_ptr<TDoc> preview = HeaderFooterPreviewDocument(doc, *doc.SectionRanges()[1], even);
+    ASSERT_NE(preview, nullptr);
+    std::u16string text;
+    preview->ParagraphDisplayText(0, text);
+    EXPECT_EQ(text, u"Even top 1") << "the page number counts the preview's page";
+    EXPECT_EQ(preview->SectionRanges().back()->PageParams.LeftMargin, 2880) << "the section's page settings";
+    EXPECT_GE(preview->PageCount(), 1);
+    EXPECT_TRUE(preview->Flag(kFlagRendersPreview));
 }
 
 TEST_F(ControlBoardPanelsTest, BoxScrollsOnlyWhenTheLinesDoNotFit) {

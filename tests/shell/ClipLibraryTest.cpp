@@ -8,6 +8,9 @@
 #include "foundation/text/TextUtils.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "platform/Clipboard.h"
+#include "platform/ControlDrag.h"
+#include "platform/Keyboard.h"
+#include "shell/ClipboardManager.h"
 #include "shell/ClipLibPanel.h"
 #include "shell/ClipLibrary.h"
 #include "shell/ClipPopup.h"
@@ -82,6 +85,16 @@ protected:
                 Press(doc, '8', platform::kShiftByteShift);
             else
                 Type(doc, std::string(1, c));
+    }
+    // The control board shown on its clip page, the clip current.
+    TClipLibPanel* ShowClipPage(const std::string& recentClip) {
+        Options().ClipLib.RecentClip = recentClip;
+        Options().ControlBoard = false;
+        Options().ControlBoardTab = TControlBoard::kClipPage;
+        Open("x");
+        CommandManager().ExecuteCommand(6500);
+        Main->UpdateUI();
+        return ClipLibPanel();
     }
     std::string Root;
 };
@@ -222,6 +235,55 @@ TEST_F(ClipLibraryTest, ADamagedClipGivesAWhiteSquareAndAChangedOneIsDrawnAgain)
     EXPECT_EQ(InlinePreviewCache().Count(), 0) << "a changed clip's thumbnail is dropped";
 }
 
+// The desktop's drag would wait for the mouse: a stand-in records what the
+// list offers instead.
+TEST_F(ClipLibraryTest, AClipIsDraggedOutOfTheListWithTheLeftButtonAlone) {
+    Put("Letters/Dear.rtf");
+    Put("Letters/Closing.txt");
+    TClipLibPanel* panel = ShowClipPage(Root + "Letters/Dear.rtf");
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(panel->ClipList->ItemCount(), 2);
+    std::vector<std::vector<std::string>> drags;
+    platform::SetMarkerDragOverride([&](platform::TControl& source, const std::vector<std::string>& types) {
+        EXPECT_EQ(&source, panel->ClipList);
+        drags.push_back(types);
+        return true;
+    });
+    struct Case {
+        bool Ctrl, DragDropOption;
+        int32_t MoveBy;
+        bool Drags;
+        const char* Why;
+    };
+    for (const Case& c : std::vector<Case>{{false, true, 6, true, "the left button alone"},
+                                           {true, true, 6, false, "Ctrl held"},
+                                           {false, false, 6, false, "drag and drop switched off"},
+                                           {false, true, 1, false, "a shaking click"}}) {
+        SCOPED_TRACE(c.Why);
+        drags.clear();
+        platform::TInputState keys;
+        keys.LeftButton = true;
+        keys.Control = c.Ctrl;
+        platform::SetInputStateOverride(keys);
+        Options().DragDrop = c.DragDropOption;
+        panel->ClipList->SetItemIndex(0);
+        panel->ClipMouseDown(10, 3);
+        panel->ClipMouseMove(*panel->ClipList, 10, 3 + c.MoveBy);
+        ASSERT_EQ(drags.size(), c.Drags ? 1u : 0u);
+        if (c.Drags) {
+            EXPECT_EQ(drags[0], std::vector<std::string>{mime::ClipLib()});
+            EXPECT_EQ(Options().ClipLib.RecentClip, Root + "Letters/Closing.txt") << "the pressed clip is current";
+        }
+        if (c.Drags) {
+            panel->ClipMouseMove(*panel->ClipList, 10, 20);
+            EXPECT_EQ(drags.size(), 1u) << "one drag per press";
+        }
+    }
+    Options().DragDrop = true;
+    platform::SetInputStateOverride(std::nullopt);
+    platform::SetMarkerDragOverride(nullptr);
+}
+
 TEST_F(ClipLibraryTest, TheInsertClipCommandInsertsTheCurrentClipAsOneUndoStep) {
     TDoc& doc = Open("Dear reader");
     CaretAt(doc, 0, 5);
@@ -341,13 +403,7 @@ TEST_F(ClipLibraryTest, TheControlBoardsClipPageListsFoldersAndClipsAndTakesTheC
     Put("Letters/Closing.txt");
     fs::create_directories(Root + "Empty");
     PutPicture("Images/dot.bmp", 8, 8);
-    Options().ClipLib.RecentClip = Root + "Letters/Dear.rtf";
-    Options().ControlBoard = false;
-    Options().ControlBoardTab = TControlBoard::kClipPage;
-    Open("x");
-    CommandManager().ExecuteCommand(6500);
-    Main->UpdateUI();
-    TClipLibPanel* panel = ClipLibPanel();
+    TClipLibPanel* panel = ShowClipPage(Root + "Letters/Dear.rtf");
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->FolderTree->NodeCount(), 4) << "the root, Empty, Letters and Images";
     ASSERT_NE(panel->GetSelectedFolder(), nullptr);

@@ -7,8 +7,10 @@
 #include "dialogs/panels/PanelList.h"
 #include "dialogs/panels/SectionPanel.h"
 #include "dialogs/panels/StylePanel.h"
+#include "platform/Screen.h"
 #include "shell/BookmarkPanel.h"
 #include "shell/ControlBoard.h"
+#include "shell/DocMapView.h"
 #include "shell/DocMap.h"
 
 #include <gtest/gtest.h>
@@ -40,21 +42,84 @@ TEST_F(ControlBoardTest, CommandShowsTheBoardOnItsRememberedPage) {
     EXPECT_FALSE(Options().ControlBoard);
 }
 
+TEST_F(ControlBoardTest, PageButtonsShowOnePageWithItsToolBar) {
+    Options().ControlBoard = false;
+    Options().ControlBoardTab = 0;
+    Open("\\outlinelevel0 Title\\par \\pard\\plain\\f0\\fs24 body");
+    Toggle();
+    TControlBoard& board = *ControlBoard();
+    EXPECT_EQ(board.PageButtons[0]->Hint(), "Headings");
+    EXPECT_EQ(board.PageButtons[6]->Left() - board.PageButtons[5]->Left(), 22);
+    EXPECT_EQ(board.PageButtons[5]->Left() - board.PageButtons[4]->Left(), 34) << "a gap after the fifth";
+    board.PageButtons[1]->Click();
+    EXPECT_EQ(board.CurrentPage(), 1);
+    EXPECT_EQ(Options().ControlBoardTab, 1);
+    EXPECT_TRUE(board.PageButtons[1]->Down());
+    EXPECT_FALSE(board.PageButtons[0]->Down());
+    EXPECT_TRUE(board.Sheets[1]->Visible());
+    EXPECT_FALSE(board.Sheets[0]->Visible());
+
+    // Each page shown gets its commands along its bottom, the others none yet.
+    ASSERT_NE(board.ToolBars[1], nullptr);
+    EXPECT_EQ(board.ToolBars[2], nullptr);
+    std::vector<int32_t> tags;
+    for (platform::TToolButton* button : board.ToolButtons[0])
+        tags.push_back(button->Tag);
+    EXPECT_EQ(tags, (std::vector<int32_t>{6582, 6583, 6570, 6571, 6575, 6580, 6581}));
+    board.PageButtons[0]->Click();
+    EXPECT_FALSE(board.ToolButtons[0][0]->Enabled()) << "a level 1 heading cannot be promoted";
+    EXPECT_TRUE(board.ToolButtons[0][1]->Enabled());
+    const platform::TToolBar& bar = *board.ToolBars[0];
+    EXPECT_EQ(bar.Top() + bar.Height(), board.Sheets[0]->Height()) << "along the page's bottom";
+    EXPECT_LE(board.HeadingView->Top() + board.HeadingView->Height(), bar.Top()) << "the map stays above it";
+}
+
+TEST_F(ControlBoardTest, DraggingTheEdgeResizesBetweenItsLimits) {
+    Options().ControlBoard = false;
+    Options().ControlBoardWidth = 200;
+    Open("text");
+    Toggle();
+    TControlBoard& board = *ControlBoard();
+    const int32_t widest = std::max(TControlBoard::kNarrowest, platform::ScreenWidth() / 2);
+    struct Case {
+        int32_t By, Width;
+        const char* Why;
+    };
+    for (const Case& c : std::vector<Case>{{30, 230, "wider"},
+                                           {-100, TControlBoard::kNarrowest, "stops at the narrowest"},
+                                           {100000, widest, "stops at half the screen"}}) {
+        SCOPED_TRACE(c.Why);
+        Options().ControlBoardWidth = 200;
+        UpdateControlBoard();
+        board.EdgeMouseDown(500);
+        board.EdgeMouseMove(500 + c.By);
+        board.EdgeMouseUp();
+        EXPECT_EQ(Options().ControlBoardWidth, c.Width);
+        EXPECT_EQ(board.Width(), c.Width);
+        EXPECT_EQ(board.Edge->Left(), c.Width - TControlBoard::kEdgeWidth) << "the edge follows";
+    }
+    const int32_t width = Options().ControlBoardWidth;
+    board.EdgeMouseMove(100);
+    EXPECT_EQ(Options().ControlBoardWidth, width) << "no drag without the button";
+    board.EdgeDoubleClick();
+    EXPECT_FALSE(Options().ControlBoard) << "a double click hides the board";
+}
+
 TEST_F(ControlBoardTest, HeadingsPageListsTheOutline) {
     Options().ControlBoard = false;
     Options().ControlBoardTab = 0;
     Open("\\outlinelevel0 Title\\par \\pard\\plain\\f0\\fs24\\outlinelevel1 Part\\par \\pard\\plain\\f0\\fs24 body");
     Toggle();
     ASSERT_NE(ControlBoard(), nullptr);
-    ASSERT_NE(ControlBoard()->HeadingList, nullptr);
-    ASSERT_EQ(ControlBoard()->HeadingList->ItemCount(), 2);
-    EXPECT_EQ(ControlBoard()->HeadingList->ItemText(1), u"      Part");
+    ASSERT_NE(ControlBoard()->HeadingView, nullptr);
+    ASSERT_EQ(ControlBoard()->Map().Rows().size(), 2u);
+    EXPECT_EQ(ControlBoard()->Map().OutlineText(), u"Title\r\n\tPart");
     EXPECT_TRUE(CommandManager().IsCommandEnabled(6585));
     // Another document without headings.
     Open("plain");
     Main->UpdateUI();
-    ASSERT_EQ(ControlBoard()->HeadingList->ItemCount(), 1);
-    EXPECT_EQ(ControlBoard()->HeadingList->ItemText(0), u"<No heading in document>");
+    EXPECT_TRUE(ControlBoard()->Map().Rows().empty());
+    EXPECT_EQ(ControlBoard()->Map().OutlineText(), u"<No heading in document>");
     EXPECT_FALSE(CommandManager().IsCommandEnabled(6570));
 }
 
@@ -119,24 +184,24 @@ TEST_F(ControlBoardTest, TheWheelOverTheHeadingsScrollsTheList) {
     TDoc& doc = Open(rtf + "body");
     Toggle();
     ASSERT_NE(ControlBoard(), nullptr);
-    platform::TListBox& list = *ControlBoard()->HeadingList;
-    ASSERT_GT(list.ItemCount(), 40);
+    TDocMapView& view = *ControlBoard()->HeadingView;
+    ASSERT_GT(ControlBoard()->Map().Rows().size(), 40u);
     platform::ProcessPendingEvents();
-    list.SetTopIndex(0);
+    view.SetTopRow(0);
     const int32_t docY = doc.ScrollPos.Y;
-    int x = 0, y = 0;
-    platform::ClientOriginOnScreen(list, x, y);
+    const platform::TPoint at = view.Box->ClientToScreen({5, 5});
     platform::TWheelMessage m;
     m.Delta = -120;
-    m.ScreenX = x + 5;
-    m.ScreenY = y + 5;
+    m.ScreenX = at.X;
+    m.ScreenY = at.Y;
     Form(doc).WMMouseWheel(m);
     const int lines = platform::WheelScrollLines();
-    EXPECT_EQ(list.TopIndex(), lines < 0 ? list.Height() / list.ItemHeight() : lines);
+    const int page = view.ListHeight() / view.RowHeight();
+    EXPECT_EQ(view.TopRow(), lines <= 0 || lines >= page ? page : lines);
     EXPECT_EQ(doc.ScrollPos.Y, docY) << "the document stays";
     m.Delta = 240;
     Form(doc).WMMouseWheel(m);
-    EXPECT_EQ(list.TopIndex(), 0) << "not above the first row";
+    EXPECT_EQ(view.TopRow(), 0) << "not above the first row";
 }
 
 } // namespace
