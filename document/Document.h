@@ -110,8 +110,9 @@ struct TDocEditingServices {
     // Each returns whether it changed anything.
     std::function<bool(TDoc& doc, const TFragment& range, const TSectionFormat& format)> FormatSections;
     std::function<bool(TDoc& doc, const TFragment& range, const TPageParams& params)> ChangePageSettings;
+    // The reference formats are footnotes' first.
     std::function<bool(TDoc& doc, const TFragment& range, const TNoteSettings& footnotes,
-                       const TNoteSettings& endnotes)>
+                       const TNoteSettings& endnotes, const std::array<TCharFormat, 2>& referenceFormats)>
         FormatNotes;
     std::function<bool(TDoc& doc, int32_t par, int32_t breakKind)> ChangeSectionBreak;
     std::function<void(TDoc& doc, TSection& section, const THeaderFooterSlots& slots)> ChangeSectionHeaders;

@@ -553,13 +553,18 @@ bool ChangePageSettingsDirect(TDoc& doc, const TFragment& range, const TPagePara
     return changed;
 }
 
-bool FormatNotesDirect(TDoc& doc, const TFragment& range, const TNoteSettings& footnotes, const TNoteSettings& endnotes) {
+bool FormatNotesDirect(TDoc& doc, const TFragment& range, const TNoteSettings& footnotes, const TNoteSettings& endnotes,
+                       const std::array<TCharFormat, 2>& referenceFormats) {
     bool changed = false;
     for (TSection* s : doc.SectionsInRange(range)) {
         changed |= !(s->Footnotes == footnotes) || !(s->Endnotes == endnotes);
         s->Footnotes = footnotes;
         s->Endnotes = endnotes;
     }
+    changed |= doc.FootnoteRefFormat.Slot != referenceFormats[0].Slot ||
+               doc.EndnoteRefFormat.Slot != referenceFormats[1].Slot;
+    doc.FootnoteRefFormat = referenceFormats[0];
+    doc.EndnoteRefFormat = referenceFormats[1];
     return changed;
 }
 
@@ -740,7 +745,9 @@ bool ApplySectionFormatting(TDoc& doc, uint8_t applyTo, const TFragment* explici
             changed |= e.FormatSections(doc, range, settings.Format);
             break;
         case kApplyNoteSettings:
-            changed |= e.FormatNotes(doc, range, settings.Footnotes, settings.Endnotes);
+            changed |= e.FormatNotes(doc, range, settings.Footnotes, settings.Endnotes,
+                                     settings.NoteRefFormats.value_or(
+                                         std::array<TCharFormat, 2>{doc.FootnoteRefFormat, doc.EndnoteRefFormat}));
             break;
         default:
             changed |= e.ChangePageSettings(doc, range, settings.PageParams);

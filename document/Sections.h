@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,9 @@ struct TSectionSettings {
     TSectionFormat Format;
     TNoteSettings Footnotes;
     TNoteSettings Endnotes;
+    // The formats of footnote and endnote references, footnotes first; none
+    // keeps the document's.
+    std::optional<std::array<TCharFormat, 2>> NoteRefFormats;
 };
 
 // Applies page settings, section formatting or note settings to the sections

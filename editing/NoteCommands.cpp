@@ -321,8 +321,9 @@ void InstallNoteCommands() {
             ConvertNotes(c.Doc, *a.Notes);
     });
     DocEditingServices().FormatNotes = [](TDoc& doc, const TFragment& range, const TNoteSettings& footnotes,
-                                          const TNoteSettings& endnotes) {
-        return FormatNotes(doc, range, footnotes, endnotes, {doc.FootnoteRefFormat, doc.EndnoteRefFormat});
+                                          const TNoteSettings& endnotes,
+                                          const std::array<TCharFormat, 2>& referenceFormats) {
+        return FormatNotes(doc, range, footnotes, endnotes, referenceFormats);
     };
     RecordSeams({"TDocEditingServices.FormatNotes"});
 }

@@ -251,6 +251,51 @@ void TComponent::EndLoading() {
 
 // ---------------------------------------------------------------- TControl
 
+namespace {
+
+// Takes the menu requests of a control's widget to the control's
+// OnContextPopup; those of the widgets inside it (a box's edit, a list's
+// viewport) reach it when they decline them. Without a handler the request
+// goes on to the toolkit.
+class TContextPopupFilter : public QObject {
+public:
+    TContextPopupFilter(TControl* control, QWidget* widget) : QObject(widget), m_control(control), m_widget(widget) {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::ContextMenu && event->type() != QEvent::KeyPress)
+            return false;
+        if (!m_control->OnContextPopup || !m_widget->isEnabled())
+            return false;
+        QPoint at;
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const bool menuKey = key->key() == Qt::Key_Menu && !(key->modifiers() & ~Qt::KeypadModifier);
+            const bool shiftF10 = key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier;
+            if (!menuKey && !shiftF10)
+                return false;
+            at = m_widget->mapToGlobal(QPoint(0, m_widget->height()));
+        } else {
+            auto* menu = static_cast<QContextMenuEvent*>(event);
+            at = menu->reason() == QContextMenuEvent::Keyboard ? m_widget->mapToGlobal(QPoint(0, m_widget->height()))
+                                                               : menu->globalPos();
+        }
+        event->accept();
+        // A copy: the handler may replace itself.
+        auto handler = m_control->OnContextPopup;
+        handler(m_control, at.x(), at.y());
+        return true;
+    }
+
+private:
+    TControl* m_control;
+    QWidget* m_widget;
+};
+
+} // namespace
+
 struct TControl::TImpl {
     QPointer<QWidget> Widget;
 };
@@ -259,6 +304,8 @@ TControl::TControl(TComponent* owner, void* widget) : TComponent(owner), m_impl(
     m_impl->Widget = static_cast<QWidget*>(widget);
     if (m_impl->Widget && !m_impl->Widget->isWindow())
         m_impl->Widget->setFont(ToQtFont(m_font));
+    if (m_impl->Widget)
+        new TContextPopupFilter(this, m_impl->Widget); // freed with the widget
 }
 
 TControl::~TControl() {
@@ -1417,12 +1464,9 @@ protected:
         }
         QScrollBar::mouseReleaseEvent(event);
     }
-    // The program's menu in place of the toolkit's scrolling menu.
-    void contextMenuEvent(QContextMenuEvent* event) override {
-        event->accept();
-        if (m_control->OnContextPopup)
-            m_control->OnContextPopup(event->globalPos().x(), event->globalPos().y());
-    }
+    // The program's menu, taken by the control's filter, in place of the
+    // toolkit's scrolling menu.
+    void contextMenuEvent(QContextMenuEvent* event) override { event->accept(); }
 };
 
 } // namespace
@@ -1616,6 +1660,19 @@ void ClientOriginOnScreen(const TControl& control, int& x, int& y) {
     QPoint p = w ? w->mapToGlobal(w->contentsRect().topLeft()) : QPoint();
     x = p.x();
     y = p.y();
+}
+
+void SendContextMenuToControl(TControl& control, int32_t x, int32_t y) {
+    QWidget* w = W(&control);
+    if (!w)
+        return;
+    const QPoint local(x, y);
+    QWidget* target = w->childAt(local);
+    if (!target)
+        target = w;
+    const QPoint inner = target->mapFrom(w, local);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, inner, target->mapToGlobal(inner));
+    QCoreApplication::sendEvent(target, &event);
 }
 
 // SetIdleHandler and IdleHandler live beside the other event-loop hooks.

@@ -136,6 +136,11 @@ public:
 
     TNotifyEvent OnClick;
     TNotifyEvent OnDblClick;
+    // A right click on the control, or the menu key or Shift+F10 while it has
+    // the focus, with the screen point where its menu belongs (below the
+    // control for a key). While set it replaces the toolkit's own menu of the
+    // control (an edit's Cut and Paste); a disabled control offers none.
+    std::function<void(TComponent* sender, int32_t screenX, int32_t screenY)> OnContextPopup;
     std::function<void(TComponent* sender, uint16_t& key, TShiftState shift)> OnKeyDown;
     // The typed character as one byte; a character beyond U+00FF comes as 255
     // and is still typed as itself. Setting the key to 0 swallows it.
@@ -520,9 +525,8 @@ public:
     // Where the thumb is being dragged to.
     int32_t TrackPosition() const { return m_track; }
     TNotifyEvent OnChange;
-    // A right click on the bar, at a screen point; without a handler the bar
-    // shows no menu.
-    std::function<void(int32_t screenX, int32_t screenY)> OnContextPopup;
+    // A right click shows the OnContextPopup menu or none, never the
+    // toolkit's scrolling menu.
 
     // What the user does, also callable without a message loop: a scroll
     // action (with the thumb's position for the thumb codes), a wheel turn
@@ -579,6 +583,11 @@ private:
 
 // Screen position of a control's client origin.
 void ClientOriginOnScreen(const TControl& control, int& x, int& y);
+
+// Delivers a right click's menu request at a point of the control to the
+// toolkit widget found there (an edit inside a box, a list's viewport), as
+// the user's click would; for tests and for replaying input.
+void SendContextMenuToControl(TControl& control, int32_t x, int32_t y);
 
 
 // Handles the events that are waiting, then returns.

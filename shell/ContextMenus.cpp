@@ -405,7 +405,7 @@ void TDocForm::WMContextMenu() {
 
 void TDocForm::AttachScrollBarMenus() {
     auto attach = [](TScrollBar95& bar, const char* menu) {
-        bar.OnContextPopup = [menu](int32_t x, int32_t y) {
+        bar.OnContextPopup = [menu](platform::TComponent*, int32_t x, int32_t y) {
             if (TMainForm* main = GetMainForm())
                 main->GetPopupMenu(menu).Native().Popup(x, y);
         };

@@ -260,6 +260,17 @@ TFontFormatForm::TFontFormatForm(const TCharFormat& format, uint8_t flags, int32
     for (TCheckBox* box : {BoldChkBx, ItalicChkBx, StrikeChkBx, DblStrikeChkBx, SupChkBx, SubChkBx, SmallCapsChkBx,
                            AllCapsChkBx, ShadChkBx, OutlChkBx, EmbossChkBx, EngraveChkBx, KerningChkBx})
         box->OnClick = change;
+    // The name, size, colour, underline, scale, spacing, location and
+    // kerning controls can be made undefined from their menu.
+    if (undefinedAllowed) {
+        m_undefinedMenu =
+            std::make_unique<TUndefinedStateMenu>([this](TComponent* s) { SetUndefValMenuItemClick(s); });
+        for (TControl* c : std::initializer_list<TControl*>{
+                 FontNameEdt, FontNameLstBx, FontSizeEdt, FontSizeLstBx, ColorCmbBx, HiliteCmbBx, UStyleCmbBx,
+                 UColorCmbBx, CharScaleUpDnEdt, IntervalTypeCmbBx, IntervalValUpDnEdt, LocatTypeCmbBx,
+                 LocatValUpDnEdt, KerningChkBx, KerningUpDnEdt})
+            m_undefinedMenu->Attach(*c);
+    }
 }
 
 void TFontFormatForm::FillColorBox(TComboBox& box, const char* automatic, bool any) {
@@ -544,6 +555,11 @@ void TFontFormatForm::ControlChange(TComponent* sender) {
     if (m_writing)
         return;
     DlgFormManager->ControlChanged(static_cast<TControl*>(sender));
+}
+
+void TFontFormatForm::SetUndefValMenuItemClick(TComponent*) {
+    if (m_undefinedMenu && m_undefinedMenu->PopupComponent())
+        SetUndefinedState(m_undefinedMenu->PopupComponent());
 }
 
 void TFontFormatForm::SetUndefinedState(TControl* control) {

@@ -2,12 +2,14 @@
 
 #include "foundation/text/Formats.h"
 #include "foundation/ui/FormBase.h"
+#include "dialogs/formatting/UndefinedStateMenu.h"
 #include "foundation/ui/NumericInput.h"
 #include "platform/DeviceContext.h"
 #include "platform/Image.h"
 #include "platform/PaintBox.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // Option flags of the font format dialog.
@@ -70,6 +72,10 @@ public:
     void ControlChange(platform::TComponent* sender);
     // The slot of the control becomes undefined (with undefined values allowed).
     void SetUndefinedState(platform::TControl* control);
+    // The menu item: the control the menu was opened on becomes undefined.
+    void SetUndefValMenuItemClick(platform::TComponent* sender);
+    // The controls' menu; none unless undefined values are allowed.
+    TUndefinedStateMenu* UndefinedStateMenu() const { return m_undefinedMenu.get(); }
     void DefBtnClick(platform::TComponent* sender);
     void CopyFrmtBtnClick(platform::TComponent* sender);
     void PasteFrmtBtnClick(platform::TComponent* sender);
@@ -94,6 +100,7 @@ private:
     TCharFormat m_format;
     std::string m_face;
     uint8_t m_flags;
+    std::unique_ptr<TUndefinedStateMenu> m_undefinedMenu;
     bool m_writing = false;
     // The name edit is being typed in: the list follows without rewriting it.
     bool m_typingName = false;

@@ -185,6 +185,15 @@ TParFormatForm::TParFormatForm(const TParFormat& format, const TPageParams& page
     for (TCheckBox* box : {ContextSpaceChkBx, KeepWithNextChkBx, KeepIntactChkBx, PageBreakChkBx, WidowOrphanChkBx,
                            DontHyphChkBx})
         box->OnClick = change;
+    // Each of these controls can make its slot undefined from its menu.
+    if (undefinedAllowed) {
+        m_undefinedMenu =
+            std::make_unique<TUndefinedStateMenu>([this](TComponent* s) { SetUndefValMenuItemClick(s); });
+        for (TControl* c : std::initializer_list<TControl*>{
+                 AlignCmbBx, OutlineLvlCmbBx, LIUpDnEdt, RIUpDnEdt, FICmbBx, FIUpDnEdt, SpaceBeforeUpDnEdt,
+                 SpaceAfterUpDnEdt, LineSpacingCmbBx, LineSpacingValUpDnEdt})
+            m_undefinedMenu->Attach(*c);
+    }
 }
 
 int32_t TParFormatForm::ShownLeft() const {
@@ -458,6 +467,11 @@ void TParFormatForm::LineSpacingCmbBxChange(TComponent*) {
     m_format[kParLineSpacing] = kChoices[entry].Spacing;
     m_format[kParLineSpacingMultiple] = kChoices[entry].Multiple;
     RewriteAll();
+}
+
+void TParFormatForm::SetUndefValMenuItemClick(TComponent*) {
+    if (m_undefinedMenu && m_undefinedMenu->PopupComponent())
+        SetUndefinedState(m_undefinedMenu->PopupComponent());
 }
 
 void TParFormatForm::SetUndefinedState(TControl* control) {

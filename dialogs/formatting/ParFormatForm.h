@@ -2,9 +2,11 @@
 
 #include "foundation/text/Formats.h"
 #include "foundation/ui/FormBase.h"
+#include "dialogs/formatting/UndefinedStateMenu.h"
 #include "foundation/ui/NumericInput.h"
 
 #include <cstdint>
+#include <memory>
 
 // Option flags of the paragraph format dialog.
 constexpr uint8_t kParDlgUndefinedAllowed = 1;
@@ -48,6 +50,10 @@ public:
     void LineSpacingCmbBxChange(platform::TComponent* sender);
     // The slot of the control becomes undefined (with undefined values allowed).
     void SetUndefinedState(platform::TControl* control);
+    // The menu item: the control the menu was opened on becomes undefined.
+    void SetUndefValMenuItemClick(platform::TComponent* sender);
+    // The controls' menu; none unless undefined values are allowed.
+    TUndefinedStateMenu* UndefinedStateMenu() const { return m_undefinedMenu.get(); }
     void DefBtnClick(platform::TComponent* sender);
     void CopyFrmtBtnClick(platform::TComponent* sender);
     void PasteFrmtBtnClick(platform::TComponent* sender);
@@ -71,6 +77,7 @@ private:
     TParFormat m_format;
     TPageParams m_page;
     uint8_t m_flags;
+    std::unique_ptr<TUndefinedStateMenu> m_undefinedMenu;
     bool m_writing = false;
     bool m_linesMode = true;
 };

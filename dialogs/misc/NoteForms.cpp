@@ -1,5 +1,6 @@
 #include "dialogs/misc/NoteForms.h"
 
+#include "dialogs/formatting/FontFormatForm.h"
 #include "dialogs/formatting/InsertSymbolFrm.h"
 #include "dialogs/misc/FormPlacing.h"
 #include "document/Document.h"
@@ -19,6 +20,7 @@ using namespace platform;
 using namespace form_placing;
 
 constexpr int32_t kHelpNotes = 37600;
+constexpr int32_t kHelpNoteMarkFont = 14000;
 constexpr int32_t kMaxNoteStart = 16383;
 
 // The codes the start edit can show; any other is shown as note symbols.
@@ -107,8 +109,6 @@ TFootnoteFrm::TFootnoteFrm(TDoc& doc, const TNoteSettings& footnotes, const TNot
     SymbolBtn->SetCaption("&Symbol...");
     FontBtn = Place(new TButton(this), this, 260, 162, 70, 24);
     FontBtn->SetCaption("F&ont...");
-    // The note operations take the reference format from the document.
-    FontBtn->SetEnabled(false);
     AddLabel(this, "S&tart at:", 8, 194, 100);
     StartUpDnEdt = Place(new TUpDownEdit(this), this, 110, 192, 80, 22);
     StartUpDnEdt->SetFont(Arial(StartUpDnEdt->Font()));
@@ -161,6 +161,7 @@ TFootnoteFrm::TFootnoteFrm(TDoc& doc, const TNoteSettings& footnotes, const TNot
     StartUpDnEdt->OnValueChanged = change;
     ConvertBtn->OnClick = [this](TComponent* s) { ConvertBtnClick(s); };
     SymbolBtn->OnClick = [this](TComponent*) { SymbolBtnClick(); };
+    FontBtn->OnClick = [this](TComponent*) { FontBtnClick(); };
     CustomMarkEdt->OnChange = [this](TComponent*) { CustomMarkTyped(); };
     auto insertOnDouble = [this](TComponent*) {
         TDlgButton* insert = ButtonRow->ButtonsByKind[kDlgOK];
@@ -234,6 +235,20 @@ void TFootnoteFrm::SymbolBtnClick() {
     CustomMarkEdt->SetWideText(std::u16string(1, char16_t(code)));
     m_guard = false;
     m_symbolChosen = true;
+}
+
+// The current kind's reference format, previewed on the start number as
+// the edit shows it.
+void TFootnoteFrm::FontBtnClick() {
+    TCharFormat& format = m_refFormats[m_kind == 2 ? 1 : 0];
+    FontPreviewText() = StartUpDnEdt->WideText();
+    try {
+        ShowFontFormatDialog(format, kFontDlgUndefinedAllowed, kHelpNoteMarkFont);
+    } catch (...) {
+        FontPreviewText().clear();
+        throw;
+    }
+    FontPreviewText().clear();
 }
 
 // Typing makes the mark plain text again.
@@ -321,6 +336,7 @@ void RunInsertNoteCommand(TDoc& doc) {
         ShowNotesDialog(doc, settings.Footnotes, settings.Endnotes, false, options, formats, applyTo);
     if (result == kNotesCancelled)
         return;
+    settings.NoteRefFormats = formats;
     Options().Internal.NoteKind = options.Story;
     const bool changed = ApplySectionFormatting(doc, applyTo, nullptr, settings, kApplyNoteSettings);
     if (result != kNotesInsert)

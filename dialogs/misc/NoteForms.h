@@ -50,6 +50,7 @@ public:
     void ControlChange(platform::TComponent* sender);
     void ConvertBtnClick(platform::TComponent* sender);
     void SymbolBtnClick();
+    void FontBtnClick();
     void CustomMarkTyped();
     void DlgButtonClick(platform::TComponent* sender) override;
 

@@ -170,8 +170,10 @@ void EditHighlightedSectionNotes(TDoc& doc, const TSection& section, int kind) {
     std::array<TCharFormat, 2> formats{doc.FootnoteRefFormat, doc.EndnoteRefFormat};
     CaretIntoSection(doc, section);
     uint8_t applyTo = kApplyThisSection;
-    if (ShowNotesDialog(doc, settings.Footnotes, settings.Endnotes, true, options, formats, applyTo) == kNotesApply)
-        ApplySectionFormatting(doc, kApplyThisSection, nullptr, settings, kApplyNoteSettings);
+    if (ShowNotesDialog(doc, settings.Footnotes, settings.Endnotes, true, options, formats, applyTo) != kNotesApply)
+        return;
+    settings.NoteRefFormats = formats;
+    ApplySectionFormatting(doc, kApplyThisSection, nullptr, settings, kApplyNoteSettings);
 }
 
 // Starts editing the header or footer on the first page that shows it;

@@ -1,7 +1,9 @@
 // The control board's format palette and list pages as the program installs
 // them; messages and small dialogs are answered by scripts in the user's place.
 #include "commands/CommandManager.h"
+#include "dialogs/formatting/FontFormatForm.h"
 #include "dialogs/formatting/FormatPalette.h"
+#include "dialogs/misc/NoteForms.h"
 #include "dialogs/panels/FormatPalPanel.h"
 #include "dialogs/panels/ListPanel.h"
 #include "dialogs/panels/PanelList.h"
@@ -653,6 +655,34 @@ TEST_F(ControlBoardPanelsTest, LinksRunTheirActions) {
     CommandManager().ExecuteCommand(3840); // Undo
     doc.RebuildSectionRanges();
     EXPECT_EQ(doc.SectionRanges()[1]->PageParams.DifferentFirstPage, 0) << "one undo step";
+}
+
+// The panel's notes dialog takes a changed reference font to the document.
+TEST_F(ControlBoardPanelsTest, NotesLinkKeepsTheReferenceFont) {
+    TDoc& doc = Open(kTwoSections);
+    SectionsOf(doc, 1);
+    auto press = [](TStdDlgForm& form, uint8_t kind) {
+        TDlgButton* button = form.ButtonRow->ButtonsByKind[kind];
+        form.SetModalResult(button->ModalResult);
+        form.DlgButtonClick(button);
+        return form.ModalResult();
+    };
+    SetDialogFormScript([&](TForm& form) -> uint16_t {
+        if (auto* font = dynamic_cast<TFontFormatForm*>(&form)) {
+            font->ItalicChkBx->SetChecked(true);
+            return press(*font, kDlgOK);
+        }
+        auto& notes = dynamic_cast<TFootnoteFrm&>(form);
+        EXPECT_TRUE(notes.EndnoteRBtn->Checked());
+        notes.FontBtn->Click();
+        return press(notes, kDlgApply);
+    });
+    RunSectionPropertyAction(41);
+    SetDialogFormScript(nullptr);
+    EXPECT_EQ(doc.EndnoteRefFormat[kCharItalic], 1);
+    EXPECT_EQ(doc.FootnoteRefFormat[kCharItalic], kUndefinedAttr);
+    CommandManager().ExecuteCommand(3840); // Undo
+    EXPECT_EQ(doc.EndnoteRefFormat[kCharItalic], kUndefinedAttr) << "one undo step";
 }
 
 TEST_F(ControlBoardPanelsTest, DoubleClickOnAHeadingTogglesItsGroup) {

@@ -318,6 +318,128 @@ TEST_F(FormattingDialogsTest, ParagraphInvalidEditKeepsTheDialogOpen) {
     EXPECT_TRUE(SameParFormat(format, before)) << "cancel leaves the record";
 }
 
+// A right click on the control, then the menu's one item, as the user picks it.
+void SetUndefinedFromMenu(TUndefinedStateMenu* menu, TControl& control) {
+    ASSERT_NE(menu, nullptr);
+    SendContextMenuToControl(control, 3, 3);
+    EXPECT_EQ(menu->PopupComponent(), &control);
+    EXPECT_TRUE(menu->Native().IsPoppedUp());
+    EXPECT_TRUE(menu->Native().Trigger(TUndefinedStateMenu::kSetUndefinedItem));
+}
+
+TEST_F(FormattingDialogsTest, FontSetUndefinedStateClearsTheControlsSlotOnly) {
+    struct Case {
+        TControl* (*Control)(TFontFormatForm&);
+        int Slot;
+        const char* Why;
+    };
+    const std::vector<Case> cases = {
+        {[](TFontFormatForm& f) -> TControl* { return f.FontNameEdt; }, kCharFont, "the name edit"},
+        {[](TFontFormatForm& f) -> TControl* { return f.FontNameLstBx; }, kCharFont, "the name list"},
+        {[](TFontFormatForm& f) -> TControl* { return f.FontSizeEdt; }, kCharSize, "the size edit"},
+        {[](TFontFormatForm& f) -> TControl* { return f.FontSizeLstBx; }, kCharSize, "the size list"},
+        {[](TFontFormatForm& f) -> TControl* { return f.ColorCmbBx; }, kCharColor, "font colour"},
+        {[](TFontFormatForm& f) -> TControl* { return f.HiliteCmbBx; }, kCharHighlight, "highlight"},
+        {[](TFontFormatForm& f) -> TControl* { return f.UStyleCmbBx; }, kCharUnderline, "underline style"},
+        {[](TFontFormatForm& f) -> TControl* { return f.UColorCmbBx; }, kCharUnderlineColor, "underline colour"},
+        {[](TFontFormatForm& f) -> TControl* { return f.CharScaleUpDnEdt; }, kCharScale, "scale"},
+        {[](TFontFormatForm& f) -> TControl* { return f.IntervalValUpDnEdt; }, kCharSpacing, "spacing value"},
+        {[](TFontFormatForm& f) -> TControl* { return f.LocatTypeCmbBx; }, kCharVerticalOffset, "location kind"},
+        {[](TFontFormatForm& f) -> TControl* { return f.KerningUpDnEdt; }, kCharKerning, "kerning"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Why);
+        TCharFormat format = Chars();
+        format[kCharSpacing] = 40;
+        format[kCharVerticalOffset] = 2;
+        format[kCharKerning] = 24;
+        const TCharFormat before = format;
+        std::string face = "?";
+        ASSERT_TRUE(RunFont(format, kFontDlgUndefinedAllowed, [&](TFontFormatForm& f) {
+            SetUndefinedFromMenu(f.UndefinedStateMenu(), *c.Control(f));
+            face = f.FaceName();
+            return OK(f);
+        }));
+        for (int slot = 0; slot < kCharSlotCount; ++slot)
+            if (slot != kCharLanguage)
+                EXPECT_EQ(format[slot], slot == c.Slot ? kUndefinedAttr : before[slot]) << slot;
+        if (c.Slot == kCharFont)
+            EXPECT_EQ(face, "") << "the face name goes with the slot";
+    }
+}
+
+TEST_F(FormattingDialogsTest, WithoutUndefinedValuesTheControlsHaveNoMenu) {
+    TCharFormat chars = Chars();
+    ASSERT_TRUE(RunFont(chars, 0, [](TFontFormatForm& f) {
+        EXPECT_EQ(f.UndefinedStateMenu(), nullptr);
+        EXPECT_FALSE(bool(f.FontSizeEdt->OnContextPopup));
+        return OK(f);
+    }));
+    TParFormat pars = Pars();
+    ASSERT_TRUE(RunPar(pars, 0, [](TParFormatForm& f) {
+        EXPECT_EQ(f.UndefinedStateMenu(), nullptr);
+        EXPECT_FALSE(bool(f.AlignCmbBx->OnContextPopup));
+        return OK(f);
+    }));
+}
+
+TEST_F(FormattingDialogsTest, ParagraphSetUndefinedStateFollowsTheSlotRules) {
+    struct Case {
+        TControl* (*Control)(TParFormatForm&);
+        std::vector<std::pair<int, int32_t>> Expected;
+        const char* Why;
+    };
+    const std::vector<Case> cases = {
+        {[](TParFormatForm& f) -> TControl* { return f.AlignCmbBx; }, {{kParAlignment, kUndefinedAttr}}, "alignment"},
+        {[](TParFormatForm& f) -> TControl* { return f.OutlineLvlCmbBx; },
+         {{kParOutlineLevel, kUndefinedAttr}},
+         "outline level"},
+        {[](TParFormatForm& f) -> TControl* { return f.RIUpDnEdt; },
+         {{kParRightIndent, kUndefinedAttr}},
+         "right indent"},
+        {[](TParFormatForm& f) -> TControl* { return f.LIUpDnEdt; },
+         {{kParLeftIndent, kUndefinedAttr}, {kParFirstIndent, -360}},
+         "left indent"},
+        {[](TParFormatForm& f) -> TControl* { return f.FIUpDnEdt; },
+         {{kParFirstIndent, kUndefinedAttr}, {kParLeftIndent, 1080}},
+         "an undefined outdent leaves the left indent where the first line started"},
+        {[](TParFormatForm& f) -> TControl* { return f.FICmbBx; },
+         {{kParFirstIndent, kUndefinedAttr}, {kParLeftIndent, 1080}},
+         "the box too"},
+        {[](TParFormatForm& f) -> TControl* { return f.SpaceBeforeUpDnEdt; },
+         {{kParSpaceBefore, kUndefinedAttr}},
+         "space before"},
+        {[](TParFormatForm& f) -> TControl* { return f.SpaceAfterUpDnEdt; },
+         {{kParSpaceAfter, kUndefinedAttr}},
+         "space after"},
+        {[](TParFormatForm& f) -> TControl* { return f.LineSpacingCmbBx; },
+         {{kParLineSpacingMultiple, kUndefinedAttr}, {kParLineSpacing, kUndefinedAttr}},
+         "the spacing mode takes the value with it"},
+        {[](TParFormatForm& f) -> TControl* { return f.LineSpacingValUpDnEdt; },
+         {{kParLineSpacing, kUndefinedAttr}, {kParLineSpacingMultiple, 1}},
+         "the value alone keeps the mode"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Why);
+        TParFormat format = Pars();
+        format[kParLeftIndent] = 1440;
+        format[kParFirstIndent] = -360;
+        format[kParSpaceAfter] = 120;
+        const TParFormat before = format;
+        ASSERT_TRUE(RunPar(format, kParDlgUndefinedAllowed, [&](TParFormatForm& f) {
+            SetUndefinedFromMenu(f.UndefinedStateMenu(), *c.Control(f));
+            return OK(f);
+        }));
+        for (int slot = 0; slot < kParSlotCount; ++slot) {
+            int32_t expected = before[slot];
+            for (const auto& [s, v] : c.Expected)
+                if (s == slot)
+                    expected = v;
+            EXPECT_EQ(format[slot], expected) << slot;
+        }
+    }
+}
+
 TEST_F(FormattingDialogsTest, TheDialogsStandBehindTheCommandsSeams) {
     EXPECT_TRUE(bool(CommandDialogServices().ShowFontFormatDialog));
     EXPECT_TRUE(bool(CommandDialogServices().ShowParagraphFormatDialog));

@@ -1,6 +1,7 @@
 // The font scaling, page number and note dialogs as their commands run them:
 // a script works each form in the user's place and messages are recorded.
 #include "commands/CommandManager.h"
+#include "dialogs/formatting/FontFormatForm.h"
 #include "dialogs/formatting/InsertSymbolFrm.h"
 #include "dialogs/misc/FontScaleForm.h"
 #include "dialogs/misc/NoteForms.h"
@@ -13,6 +14,7 @@
 #include "editing/OperationEntry.h"
 #include "editing/Operations.h"
 #include "files/OpenDriver.h"
+#include "files/RtfWriter.h"
 #include "foundation/dialogs/StrEdit.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/ui/MessageBoxes.h"
@@ -50,7 +52,9 @@ protected:
     // A document with a window, as the registry opens one: only such a
     // document keeps undo steps.
     TDoc& Open(const std::string& body) {
-        const std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}" + body + "}";
+        return OpenRtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}" + body + "}");
+    }
+    TDoc& OpenRtf(const std::string& rtf) {
         Docs.push_back(std::make_unique<TDoc>());
         TDoc& doc = *Docs.back();
         TDocOpeningOptions o;
@@ -369,6 +373,86 @@ TEST_F(PageAndNoteDialogsTest, InsertNoteCommandInsertsWithItsSettingsAsOneStep)
     Undo(doc);
     EXPECT_TRUE(NotesOfStory(doc, kStoryFootnotes).empty());
     EXPECT_EQ(doc.SectionOfParagraph(0).Footnotes.NumberFormat, 0) << "the settings go with the note";
+}
+
+// "Font..." edits the reference format of the kind shown, previewed on the
+// start number as the dialog shows it; the font dialog's Cancel keeps it.
+TEST_F(PageAndNoteDialogsTest, NotesFontButtonEditsTheShownKindsReferenceFormat) {
+    TDoc& doc = Open("\\pard Text\\par");
+    for (const bool confirmed : {true, false}) {
+        SCOPED_TRACE(confirmed ? "font dialog confirmed" : "font dialog cancelled");
+        TNoteSettings footnotes{kNotesBottomOfPage, 0, 1, 0}, endnotes{kNotesEndOfDocument, 2, 3, 0};
+        TInsertNote_Options options;
+        const std::array<TCharFormat, 2> before{doc.FootnoteRefFormat, doc.EndnoteRefFormat};
+        std::array<TCharFormat, 2> formats = before;
+        uint8_t applyTo = kApplyNone;
+        std::u16string sample;
+        bool greyBold = false, superscript = false;
+        SetDialogFormScript([&](TForm& form) -> uint16_t {
+            if (auto* font = dynamic_cast<TFontFormatForm*>(&form)) {
+                sample = FontPreviewText();
+                greyBold = font->BoldChkBx->State() == TCheckBoxState::Grayed;
+                superscript = font->SupChkBx->Checked();
+                font->BoldChkBx->SetChecked(true);
+                return Press(*font, confirmed ? kDlgOK : kDlgCancel);
+            }
+            auto& f = dynamic_cast<TFootnoteFrm&>(form);
+            f.EndnoteRBtn->SetChecked(true);
+            EXPECT_TRUE(f.FontBtn->Enabled());
+            f.FontBtn->Click();
+            return Press(f, kDlgApply);
+        });
+        ASSERT_EQ(ShowNotesDialog(doc, footnotes, endnotes, false, options, formats, applyTo), kNotesApply);
+        EXPECT_EQ(sample, u"iii") << "the start number in the endnotes' format";
+        EXPECT_TRUE(FontPreviewText().empty()) << "the sample goes with the font dialog";
+        EXPECT_TRUE(greyBold) << "the reference format leaves bold to the text";
+        EXPECT_TRUE(superscript);
+        EXPECT_EQ(formats[1][kCharBold], confirmed ? 1 : kUndefinedAttr);
+        EXPECT_EQ(formats[1][kCharScript], 1);
+        EXPECT_TRUE(CharAttrsEqual(formats[0], before[0])) << "footnotes keep theirs";
+    }
+}
+
+// Through the command: the new reference format reaches the document and
+// its references with the settings as one undo step, and the RTF keeps it.
+TEST_F(PageAndNoteDialogsTest, NoteReferenceFontIsOneStepAndSaved) {
+    TDoc& doc = Open("\\pard Text\\par");
+    doc.SetCaretAt(0, 4, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
+    TInsertNote_Options endnote;
+    endnote.Story = 2;
+    ExecuteCommand(doc, TInsertNoteArgs{&endnote});
+    auto referenceBold = [&doc] {
+        TCharFormat f;
+        doc.CharFormatInParagraph(0, 5, f); // the mark after "Text"
+        return f[kCharBold];
+    };
+    ASSERT_EQ(referenceBold(), 0);
+    const size_t steps = UndoList(doc).size();
+    Options().Internal.NoteKind = 2;
+    SetDialogFormScript([&](TForm& form) -> uint16_t {
+        if (auto* font = dynamic_cast<TFontFormatForm*>(&form)) {
+            font->BoldChkBx->SetChecked(true);
+            return Press(*font, kDlgOK);
+        }
+        auto& f = dynamic_cast<TFootnoteFrm&>(form);
+        f.FontBtn->Click();
+        return Press(f, kDlgApply);
+    });
+    RunInsertNoteCommand(doc);
+    EXPECT_EQ(doc.EndnoteRefFormat[kCharBold], 1);
+    EXPECT_EQ(doc.FootnoteRefFormat[kCharBold], kUndefinedAttr);
+    EXPECT_EQ(referenceBold(), 1) << "the existing reference takes the new format";
+    EXPECT_EQ(UndoList(doc).size(), steps + 1);
+
+    const std::string rtf = WriteRtfToString(doc);
+    TDoc& reread = OpenRtf(rtf);
+    EXPECT_EQ(reread.EndnoteRefFormat[kCharBold], 1);
+    EXPECT_EQ(reread.EndnoteRefFormat[kCharScript], 1);
+    EXPECT_NE(reread.FootnoteRefFormat[kCharBold], 1);
+
+    Undo(doc);
+    EXPECT_EQ(doc.EndnoteRefFormat[kCharBold], kUndefinedAttr);
+    EXPECT_EQ(referenceBold(), 0);
 }
 
 TEST_F(PageAndNoteDialogsTest, ConvertNotesOffersWhatTheDocumentHolds) {
