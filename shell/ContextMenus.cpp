@@ -20,9 +20,9 @@
 #include "shell/BackgroundSpelling.h"
 #include "shell/BookmarkPanel.h"
 #include "shell/ControlBoard.h"
-#include "shell/DocMapView.h"
 #include "shell/DocDispatcher.h"
 #include "shell/DocForm.h"
+#include "shell/DocMapView.h"
 #include "shell/MainForm.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "dialogs/formatting/UndefinedStateMenu.h"
 #include "foundation/text/Formats.h"
 #include "foundation/ui/FormBase.h"
-#include "dialogs/formatting/UndefinedStateMenu.h"
 #include "foundation/ui/NumericInput.h"
 
 #include <cstdint>

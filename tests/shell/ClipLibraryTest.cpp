@@ -10,10 +10,10 @@
 #include "platform/Clipboard.h"
 #include "platform/ControlDrag.h"
 #include "platform/Keyboard.h"
-#include "shell/ClipboardManager.h"
 #include "shell/ClipLibPanel.h"
 #include "shell/ClipLibrary.h"
 #include "shell/ClipPopup.h"
+#include "shell/ClipboardManager.h"
 #include "shell/ControlBoard.h"
 #include "shell/DocPreviewer.h"
 

@@ -10,8 +10,8 @@
 #include "platform/Screen.h"
 #include "shell/BookmarkPanel.h"
 #include "shell/ControlBoard.h"
-#include "shell/DocMapView.h"
 #include "shell/DocMap.h"
+#include "shell/DocMapView.h"
 
 #include <gtest/gtest.h>
 
