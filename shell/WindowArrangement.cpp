@@ -177,6 +177,13 @@ TFloatingToolbar::TFloatingToolbar(uint8_t kind) : TFormEx(nullptr), Kind(kind) 
     if (kind == kBrowseObjectPicker) {
         SetCaption("Select object");
         MakeImageButtons();
+        // However the picker goes, no document's browse-object button stays down.
+        OnHide = [](platform::TComponent*) {
+            if (TDocDispatcher* registry = GetDocDispatcher())
+                for (const auto& doc : registry->Documents())
+                    if (TDocForm* form = TDocForm::Of(*doc))
+                        form->SetBrowseObjectButtonDown(false);
+        };
         return;
     }
     SetCaption("View Side by Side");
@@ -322,6 +329,7 @@ void ShowBrowseObjectPicker(bool shown) {
     picker->SetLeft(std::max(work.Left, left));
     picker->SetTop(std::max(work.Top, top));
     picker->UpdateButtons();
+    form->SetBrowseObjectButtonDown(true);
     picker->Show();
     picker->BringToFront();
     picker->SetFocus();

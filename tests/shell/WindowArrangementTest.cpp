@@ -2,12 +2,14 @@
 #include "commands/CommandManager.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "platform/EventLoopHooks.h"
+#include "platform/Keys.h"
 #include "platform/Toolbar.h"
 #include "shell/DocWindowTestSupport.h"
 #include "shell/WindowArrangement.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -95,6 +97,30 @@ TEST_F(WindowArrangementTest, BrowseObjectPickerSetsTheKindAndCloses) {
     EXPECT_TRUE(picker->ImageButtons[1]->Down());
     Run(4241);
     EXPECT_FALSE(picker->Showing());
+}
+
+TEST_F(WindowArrangementTest, TheBrowseObjectButtonStaysDownWhileThePickerIsOpen) {
+    TDoc& doc = Open("alpha");
+    TDocForm& form = *TDocForm::Of(doc);
+    struct Case {
+        std::function<void(TFloatingToolbar&)> Close;
+        const char* Why;
+    };
+    for (const Case& c : std::vector<Case>{
+             {[](TFloatingToolbar& p) { p.ImageButtons[1]->Click(); }, "a kind is chosen"},
+             {[](TFloatingToolbar& p) { platform::SendKeyToWidget(p.Widget(), 'A', 0); }, "a key is pressed"},
+             {[](TFloatingToolbar& p) { p.DoActivate(false); }, "the picker loses the focus"},
+             {[](TFloatingToolbar&) { ShowBrowseObjectPicker(false); }, "the picker is closed"}}) {
+        SCOPED_TRACE(c.Why);
+        Run(kCmdSelectBrowseObject);
+        TFloatingToolbar* picker = BrowseObjectPicker();
+        ASSERT_TRUE(picker && picker->Showing());
+        EXPECT_TRUE(form.BrowseObjectButtonDown());
+        c.Close(*picker);
+        platform::ProcessPendingEvents();
+        EXPECT_FALSE(picker->Showing());
+        EXPECT_FALSE(form.BrowseObjectButtonDown()) << "the button is released";
+    }
 }
 
 TEST_F(WindowArrangementTest, ShowStatesAndMinimizeAll) {
