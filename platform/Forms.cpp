@@ -9,6 +9,8 @@
 #include <QWhatsThis>
 #include <QWidget>
 
+#include <vector>
+
 namespace platform {
 
 struct TFormAccess {
@@ -284,5 +286,32 @@ void TForm::DoHelp() { Help(); }
 void TForm::DoActivate(bool active) { Activate(active); }
 void TForm::DoCancelMode() { CancelMode(); }
 bool TForm::DoClipboardRequest(TClipboardRequest request) { return ClipboardRequest(request); }
+
+struct TOtherWindowsDisabled::TImpl {
+    std::vector<QPointer<QWidget>> Disabled;
+};
+
+TOtherWindowsDisabled::TOtherWindowsDisabled(const TForm* keep) : m_impl(std::make_unique<TImpl>()) {
+    const QWidget* kept = keep ? static_cast<const QWidget*>(keep->Widget()) : nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        // Hints and pop-ups take no input of their own.
+        const Qt::WindowType type = w->windowType();
+        if (w == kept || !w->isVisible() || !w->isEnabled() || type == Qt::ToolTip || type == Qt::Popup)
+            continue;
+        w->setEnabled(false);
+        m_impl->Disabled.emplace_back(w);
+    }
+}
+
+TOtherWindowsDisabled::~TOtherWindowsDisabled() {
+    for (const QPointer<QWidget>& w : m_impl->Disabled)
+        if (w)
+            w->setEnabled(true);
+}
+
+bool WindowTakesInput(const TControl& control) {
+    const QWidget* w = static_cast<const QWidget*>(control.Widget());
+    return w && w->window()->isEnabled();
+}
 
 } // namespace platform

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 // A top-level window with its controls: dialogs, tool windows, pop-ups and
@@ -100,5 +101,24 @@ private:
     TBorderStyle m_borderStyle = TBorderStyle::Sizeable;
     void* m_loop = nullptr;
 };
+
+// For the length of a long task run from one window: every other shown
+// window of the program takes no input, as behind a modal window. Windows
+// opened meanwhile (a question the task asks) are not touched, and only the
+// windows it disabled are enabled again.
+class TOtherWindowsDisabled {
+public:
+    explicit TOtherWindowsDisabled(const TForm* keep);
+    ~TOtherWindowsDisabled();
+    TOtherWindowsDisabled(const TOtherWindowsDisabled&) = delete;
+    TOtherWindowsDisabled& operator=(const TOtherWindowsDisabled&) = delete;
+
+private:
+    struct TImpl;
+    std::unique_ptr<TImpl> m_impl;
+};
+
+// Whether the window that holds the control takes input.
+bool WindowTakesInput(const TControl& control);
 
 } // namespace platform
