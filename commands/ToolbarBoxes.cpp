@@ -22,6 +22,7 @@
 #include "foundation/drawing/Drawing.h"
 #include "foundation/drawing/FontManager.h"
 #include "foundation/settings/OptionsHolder.h"
+#include "foundation/text/CodePages.h"
 #include "foundation/text/Formats.h"
 #include "foundation/text/TextUtils.h"
 #include "foundation/ui/MessageBoxes.h"
@@ -443,7 +444,8 @@ std::u16string StylePreviewText(const TDoc& doc, int32_t style) {
     if (!doc.Styles || !doc.Styles->ValidIndex(style))
         return {};
     const TStyle& s = (*doc.Styles)[style];
-    std::u16string text = Utf8ToWide(s.DisplayName);
+    // Style names are kept in the user's code page.
+    std::u16string text = AnsiToWide(s.DisplayName, UserCodePage);
     if (s.HotKey != 0)
         text += u" (" + Utf8ToWide(HotKeyManager().KeyCodeToText(uint32_t(s.HotKey))) + u")";
     return text;

@@ -392,7 +392,7 @@ const char* const kStyleRtf =
     "\\fi-360\\li720}\\listid5}}{\\*\\listoverridetable{\\listoverride\\listid5\\listoverridecount0\\ls1}}"
     "{\\stylesheet{\\s0\\f0\\fs24 Normal;}{\\s1\\f0\\fs24 Plain;}{\\s2\\ls1\\f0\\fs24 Plaix;}"
     "{\\s3\\qc\\f0\\fs24 Plaiy;}{\\s4\\li2000\\f0\\fs24 Plaiz;}{\\s5\\b\\f0\\fs48 Plaiw;}"
-    "{\\s6\\f0\\fs24 A style whose name is far wider than the preview window;}}"
+    "{\\s6\\f0\\fs24 A style whose name is far wider than the preview window;}{\\s7 \\'dcber;}}"
     "\\pard\\s1 Some text.\\par}";
 
 TEST_F(ToolbarBoxesTest, TheStylePreviewLaysTheNameOutInTheStylesFormats) {
@@ -421,6 +421,7 @@ TEST_F(ToolbarBoxesTest, TheStylePreviewLaysTheNameOutInTheStylesFormats) {
         EXPECT_EQ(s.Height() > plain.Height() * 3 / 2, c.Taller) << s.Height() << " " << plain.Height();
     }
     EXPECT_EQ(StylePreviewSample(doc, doc.Styles->Count(), 0xFFFFFF).Width(), 0) << "no such style";
+    EXPECT_EQ(StylePreviewText(doc, index("\xdc" "ber")), u"\u00dcber") << "names are in the user's code page";
 
     TStyle& style = (*doc.Styles)[index("Plain")];
     style.HotKey = 0x3106; // Ctrl+Alt+1
