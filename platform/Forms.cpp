@@ -1,11 +1,14 @@
 #include "platform/Forms.h"
 
+#include "platform/DocViewWindow.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWhatsThis>
 #include <QWidget>
 
@@ -46,6 +49,26 @@ protected:
             return;
         }
         QWidget::keyPressEvent(event);
+    }
+
+    void wheelEvent(QWheelEvent* event) override {
+        if (!m_form || !m_form->OnMouseWheel || event->angleDelta().y() == 0)
+            return QWidget::wheelEvent(event);
+        event->accept();
+        TWheelMessage message;
+        message.Delta = event->angleDelta().y();
+        const Qt::MouseButtons buttons = event->buttons();
+        const Qt::KeyboardModifiers mods = event->modifiers();
+        message.Keys = (buttons & Qt::LeftButton ? TMouseMessage::kLeft : 0) |
+                       (buttons & Qt::RightButton ? TMouseMessage::kRight : 0) |
+                       (buttons & Qt::MiddleButton ? TMouseMessage::kMiddle : 0) |
+                       (mods & Qt::ShiftModifier ? TMouseMessage::kShift : 0) |
+                       (mods & Qt::ControlModifier ? TMouseMessage::kControl : 0) |
+                       (mods & Qt::AltModifier ? TMouseMessage::kAlt : 0);
+        const QPoint global = event->globalPosition().toPoint();
+        message.ScreenX = global.x();
+        message.ScreenY = global.y();
+        m_form->OnMouseWheel(message);
     }
 
     void closeEvent(QCloseEvent* event) override {

@@ -15,6 +15,8 @@ namespace platform {
 enum class TFormStyle : uint8_t { Normal, StayOnTop };
 enum class TBorderStyle : uint8_t { Sizeable, Dialog, ToolWindow, None };
 
+struct TWheelMessage;
+
 // Requests of the clipboard that a window receives from outside its own
 // key handling (the system's edit actions).
 enum class TClipboardRequest : uint8_t { Cut, Copy, Paste, Clear };
@@ -68,6 +70,8 @@ public:
     std::function<void(TComponent* sender, bool& canClose)> OnCloseQuery;
     TNotifyEvent OnShow;
     TNotifyEvent OnHide;
+    // A wheel turn over the form that none of its controls took.
+    std::function<void(const TWheelMessage& message)> OnMouseWheel;
 
     // Entry points of window events, called by the toolkit and callable in
     // tests: a help request (F1 or the help button), a showing change, the

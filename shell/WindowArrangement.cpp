@@ -174,6 +174,12 @@ std::vector<platform::TRect> TilePlaces(int32_t count, int32_t width, int32_t he
 TFloatingToolbar::TFloatingToolbar(uint8_t kind) : TFormEx(nullptr), Kind(kind) {
     SetBorderStyle(platform::TBorderStyle::ToolWindow);
     SetFormStyle(platform::TFormStyle::StayOnTop);
+    // The wheel over a floating bar scrolls the document it serves.
+    OnMouseWheel = [](const platform::TWheelMessage& message) {
+        if (TDoc* doc = GetActiveDocument())
+            if (TDocForm* form = TDocForm::Of(*doc))
+                form->WMMouseWheel(message);
+    };
     if (kind == kBrowseObjectPicker) {
         SetCaption("Select object");
         MakeImageButtons();

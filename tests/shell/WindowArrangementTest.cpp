@@ -1,6 +1,7 @@
 #include "commands/CommandIds.h"
 #include "commands/CommandManager.h"
 #include "foundation/settings/OptionsHolder.h"
+#include "platform/DocViewWindow.h"
 #include "platform/EventLoopHooks.h"
 #include "platform/Keys.h"
 #include "platform/Toolbar.h"
@@ -38,6 +39,11 @@ TEST(TilePlacesTest, RowsColumnsAndGrids) {
 
 class WindowArrangementTest : public DocWindowTest {
 protected:
+    // The floating windows go at the end, as the program's shutdown frees them.
+    void TearDown() override {
+        FreeWindowServices();
+        DocWindowTest::TearDown();
+    }
     static platform::TDocViewWindow& Window(TDoc& doc) { return Form(doc).Native(); }
     // The idle work's refresh: the document bar shows once two documents are open.
     void Settle() {
@@ -121,6 +127,20 @@ TEST_F(WindowArrangementTest, TheBrowseObjectButtonStaysDownWhileThePickerIsOpen
         EXPECT_FALSE(picker->Showing());
         EXPECT_FALSE(form.BrowseObjectButtonDown()) << "the button is released";
     }
+}
+
+TEST_F(WindowArrangementTest, TheWheelOverThePickerScrollsTheDocument) {
+    std::string body;
+    for (int i = 0; i < 80; ++i)
+        body += "line\\par ";
+    TDoc& doc = Open(body);
+    Run(kCmdSelectBrowseObject);
+    TFloatingToolbar* picker = BrowseObjectPicker();
+    ASSERT_TRUE(picker && picker->Showing());
+    const int32_t before = doc.ScrollPos.Y;
+    platform::SendWheelToWidget(picker->Widget(), {2, 2}, -120, 0);
+    platform::ProcessPendingEvents();
+    EXPECT_GT(doc.ScrollPos.Y, before) << "a notch towards the user scrolls down";
 }
 
 TEST_F(WindowArrangementTest, ShowStatesAndMinimizeAll) {
