@@ -352,6 +352,52 @@ void BrowsePage(TDoc& doc, bool forward) {
         doc.SetCaretAt(par, line.FirstChar, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
 }
 
+// Where a picture or object of one character shows, in view coordinates:
+// the text band of its line (which its height sets) between its left and
+// right edges; empty when it is not laid out.
+platform::TRect ObjectViewRect(TDoc& doc, const TFragment& object) {
+    const TTextPos keepCaret = doc.Caret;
+    const platform::TPoint keepPoint = doc.CaretPoint;
+    TTextPos start = object.Start, end = object.End;
+    doc.ResolvePosition(start, false);
+    doc.ResolvePosition(end, true);
+    auto xAt = [&doc](const TTextPos& at) {
+        doc.Caret = at;
+        doc.CalcCaretPoint();
+        return doc.CaretPoint.X;
+    };
+    doc.CaretPoint = {INT32_MIN, 0};
+    const int32_t left = xAt(start), right = xAt(end);
+    doc.Caret = keepCaret;
+    doc.CaretPoint = keepPoint;
+    if (left == INT32_MIN || start.Page < 0 || start.Page >= doc.PageCount() || start.Line < 0 ||
+        start.Line >= doc.Par(start.Par).LineCount())
+        return {};
+    const TLine& line = *doc.Par(start.Par).Lines[size_t(start.Line)];
+    const int32_t pageTop = doc.Pages[size_t(start.Page)]->ViewRect.Top;
+    const int32_t top = line.Y + line.TextTop();
+    return {std::min(left, right), pageTop + doc.ApplyZoom(top), std::max(left, right),
+            pageTop + doc.ApplyZoom(top + line.Ascent + line.Descent)};
+}
+
+// A picture taller than the caret's margin may stay cut off after the caret
+// is in view: the view moves on until the whole picture shows (its top,
+// when it is taller than the view).
+void ScrollObjectIntoView(TDoc& doc, const TFragment& object) {
+    TDocWindow* window = doc.Window();
+    if (!window || doc.Flag(kFlagKeepView))
+        return;
+    const platform::TRect r = ObjectViewRect(doc, object);
+    if (r.Height() <= 0)
+        return;
+    const platform::TRect view = window->ViewRect();
+    const platform::TRect visible{doc.ScrollPos.X, doc.ScrollPos.Y, doc.ScrollPos.X + view.Width(),
+                                  doc.ScrollPos.Y + view.Height()};
+    if (r.Left >= visible.Left && r.Right <= visible.Right && r.Top >= visible.Top && r.Bottom <= visible.Bottom)
+        return;
+    doc.ScrollTo(doc.ScrollPositionToShow(r, 0));
+}
+
 // 4225, 4226: the previous or next object of the browse kind.
 void Browse(TCommandManager& manager, TDoc& doc, bool forward) {
     const uint8_t kind = Options().Internal.NavObjType;
@@ -391,6 +437,8 @@ void Browse(TCommandManager& manager, TDoc& doc, bool forward) {
                 doc.SetSelection(found.Start.Par, found.Start.Offset, TDoc::kSelReplace, found.End.Offset,
                                  found.End.Par);
             doc.ScrollCaretIntoView(forward ? 6 : 5);
+            if (kind == kBrowseGraphic)
+                ScrollObjectIntoView(doc, found);
         } else {
             if (kind == kBrowseBookmark)
                 doc.ClearSelection(0);

@@ -8,15 +8,27 @@
 #include "commands/ToolbarShellServices.h"
 #include "document/CharFormats.h"
 #include "document/Document.h"
+#include "document/Line.h"
+#include "document/LineDrawing.h"
+#include "document/Paragraph.h"
 #include "document/Styles.h"
+#include "editing/EditOperations.h"
+#include "editing/ListCommands.h"
+#include "editing/ListNumbers.h"
+#include "editing/OperationEntry.h"
+#include "editing/Primitives.h"
+#include "foundation/base/Memory.h"
 #include "foundation/drawing/Colors.h"
 #include "foundation/drawing/Drawing.h"
 #include "foundation/drawing/FontManager.h"
 #include "foundation/settings/OptionsHolder.h"
+#include "foundation/text/CodePages.h"
 #include "foundation/text/Formats.h"
+#include "foundation/text/TextUtils.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "foundation/ui/NumericInput.h"
 #include "foundation/ui/ScrollBars.h"
+#include "platform/DeviceContext.h"
 #include "platform/FontEngine.h"
 #include "platform/Image.h"
 #include "platform/Menus.h"
@@ -428,29 +440,95 @@ void TToolbarManager::RefreshBox(TAdvComboBox& box) {
     }
 }
 
-TStylePreviewLook StylePreviewLook(const TDoc& doc, int32_t style) {
-    TStylePreviewLook look;
-    if (!doc.Styles || style < 0 || style >= doc.Styles->Count())
-        return look;
+std::u16string StylePreviewText(const TDoc& doc, int32_t style) {
+    if (!doc.Styles || !doc.Styles->ValidIndex(style))
+        return {};
     const TStyle& s = (*doc.Styles)[style];
-    look.Text = U16(s.DisplayName);
+    // Style names are kept in the user's code page.
+    std::u16string text = AnsiToWide(s.DisplayName, UserCodePage);
     if (s.HotKey != 0)
-        look.Text += u" (" + U16(HotKeyManager().KeyCodeToText(uint32_t(s.HotKey))) + u")";
-    TCharFormat format;
-    s.EffectiveFormats(&format, nullptr, 0);
-    const int32_t font = format[kCharFont];
-    if (font != kUndefinedAttr && FontManagerExists() && font >= 0 && size_t(font) < FontManager().Registry().size())
-        look.FaceName = FontManager().GetName(FontManager().Entry(font));
-    const int32_t size = format[kCharSize];
-    if (size != kUndefinedAttr && size > 0)
-        look.Points = std::clamp<int32_t>(size / 2, 1, 72);
-    look.Bold = format[kCharBold] == 1;
-    look.Italic = format[kCharItalic] == 1;
-    const int32_t color = format[kCharColor];
-    if (color != kUndefinedAttr && color != 0 && color != kColorAuto)
-        look.Color = color;
-    return look;
+        text += u" (" + Utf8ToWide(HotKeyManager().KeyCodeToText(uint32_t(s.HotKey))) + u")";
+    return text;
 }
+
+platform::TImage StylePreviewSample(const TDoc& doc, int32_t style, TColor background) {
+    const std::u16string text = StylePreviewText(doc, style);
+    if (text.empty())
+        return platform::TImage();
+    const TStyle& s = (*doc.Styles)[style];
+    TDoc sample(THeadless::Yes);
+    TMemory typed;
+    typed.SetData(reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size() * sizeof(char16_t)));
+    ExecuteCommand(sample, TInputTextArgs{&typed, kInsertUtf16});
+    TCharFormat charFormat;
+    TParFormat parFormat;
+    s.EffectiveFormats(&charFormat, &parFormat, kEffectiveListIndents);
+    // The list lives in the styled document; the sample takes a copy of it.
+    parFormat[kParList] = kNoAutoList;
+    if (s.HasList())
+        if (const TAutoList* list = doc.Lists.Get(s.ParFormat[kParList]))
+            parFormat[kParList] = sample.Lists.Add(CopyListIntoDocument(*list, &doc, sample));
+    // The sample document has no such style to name.
+    parFormat[kParStyle] = kUndefinedAttr;
+    // Page breaks and spacing would push the line away from the sample's top.
+    parFormat[kParPageBreakBefore] = parFormat[kParSpaceBefore] = parFormat[kParSpaceAfter] = kUndefinedAttr;
+    charFormat[kCharLanguage] = kUndefinedAttr;
+    const TFragment all{TTextPos{0, 0, 0, 0}, TTextPos{0, int32_t(text.size()), 0, 0}};
+    ExecuteCommand(sample, TFormatParagraphsArgs{nullptr, &all, &parFormat});
+    ExecuteCommand(sample, TFormatCharactersArgs{nullptr, &all, &charFormat, 0});
+    // A document without a window is laid out and numbered only when asked;
+    // laying out drops the list labels, so numbering comes second.
+    sample.RelayoutAll();
+    RenumberLists(sample);
+    TPar& first = sample.Par(0);
+    if (first.Lines.empty())
+        return platform::TImage();
+    TLine& line = *first.Lines.front();
+    TPageParams page;
+    sample.GetPageParams(page);
+    const int32_t width = sample.TwipsToPixels(page.PageWidth) + 40;
+    const int32_t height = std::max<int32_t>(line.Height, 1) + 2;
+    platform::TImage strip(width, height, platform::TImageFormat::Argb32);
+    const platform::TColorRef paper(uint32_t(background) & 0xFFFFFF);
+    {
+        // The drawing reaches the image when its device closes.
+        std::unique_ptr<platform::TMemoryDC> dc = platform::CreateMemoryDC(&strip);
+        dc->FillRect(platform::TRect{0, 0, width, height}, paper);
+        PaintLineOnDevice(line, *dc, 20, 1);
+    }
+    // The line's ink from its leftmost to its rightmost column (a bullet or
+    // number included), over the height of its text.
+    const uint32_t paperArgb = strip.Pixel(0, 0) & 0xFFFFFF;
+    int32_t left = width, right = -1;
+    for (int32_t x = 0; x < width; ++x)
+        for (int32_t y = 0; y < height; ++y)
+            if ((strip.Pixel(x, y) & 0xFFFFFF) != paperArgb) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                break;
+            }
+    if (right < left)
+        return platform::TImage();
+    const int32_t top = std::clamp(1 + line.TextTop(), 0, height - 1);
+    const int32_t bottom = std::clamp(top + line.Ascent + line.Descent, top + 1, height);
+    platform::TImage out(right - left + 1, bottom - top, platform::TImageFormat::Argb32);
+    for (int32_t y = 0; y < out.Height(); ++y)
+        for (int32_t x = 0; x < out.Width(); ++x)
+            out.SetPixel(x, y, strip.Pixel(left + x, top + y));
+    return out;
+}
+
+namespace {
+
+// A preview too small for its sample grows, keeping its corner; the window
+// paints itself again at the new size.
+void GrowPreview(TComboBoxHint& hint, int32_t width, int32_t height) {
+    if (hint.Width() >= width && hint.Height() >= height)
+        return;
+    hint.SetBounds(hint.Left(), hint.Top(), std::max(hint.Width(), width), std::max(hint.Height(), height));
+}
+
+} // namespace
 
 void TToolbarManager::PaintBoxPreview(TComboBoxHint& hint, platform::TDeviceContext& dc, int itemIndex) {
     TAdvComboBox& box = hint.ComboBox();
@@ -473,6 +551,18 @@ void TToolbarManager::PaintBoxPreview(TComboBoxHint& hint, platform::TDeviceCont
     if (id == kStyleBox && ToolbarShellServices().StyleBoxRefreshRequested &&
         ToolbarShellServices().StyleBoxRefreshRequested())
         return;
+    if (id == kStyleBox) {
+        const TDoc* doc = CommandManager().ActiveDoc();
+        if (!doc)
+            return;
+        const platform::TImage sample = StylePreviewSample(*doc, int32_t(box.ItemData(itemIndex)), background);
+        if (sample.Width() == 0)
+            return;
+        GrowPreview(hint, sample.Width() + 20, sample.Height() + 20);
+        dc.DrawImage(10, std::max(r.Top, (dc.Height() - sample.Height()) / 2), sample,
+                     platform::TRect{0, 0, sample.Width(), sample.Height()}, platform::TRop::SrcCopy);
+        return;
+    }
     const std::optional<TCharFormat> format = ShownCharFormat();
     auto slot = [&](int s) { return format ? (*format)[s] : kUndefinedAttr; };
     platform::TFontRequest request;
@@ -489,19 +579,6 @@ void TToolbarManager::PaintBoxPreview(TComboBoxHint& hint, platform::TDeviceCont
             request.FaceName = FontManager().GetName(FontManager().Entry(font));
         points = std::min<int32_t>(72, int32_t(box.ItemData(itemIndex)) / 2);
     }
-    if (id == kStyleBox) {
-        if (const TDoc* doc = CommandManager().ActiveDoc()) {
-            const TStylePreviewLook look = StylePreviewLook(*doc, int32_t(box.ItemData(itemIndex)));
-            if (!look.Text.empty())
-                text = look.Text;
-            request.FaceName = look.FaceName;
-            points = look.Points;
-            request.Weight = look.Bold ? 700 : 400;
-            request.Italic = look.Italic;
-            if (look.Color)
-                textColor = *look.Color;
-        }
-    }
     if (id == kFontBox || id == kSizeBox) {
         if (slot(kCharBold) == 1)
             request.Weight = 700;
@@ -517,6 +594,7 @@ void TToolbarManager::PaintBoxPreview(TComboBoxHint& hint, platform::TDeviceCont
     dc.SetTextColor(platform::TColorRef(uint32_t(textColor) & 0xFFFFFF));
     const int32_t width = font->TextWidth(text);
     const int32_t height = font->Metrics().Ascent + font->Metrics().Descent;
-    const int32_t x = id == kStyleBox ? 10 : std::max(r.Left, (r.Left + r.Right - width) / 2);
-    dc.ExtTextOut(x, std::max(r.Top, (r.Top + r.Bottom - height) / 2), text);
+    GrowPreview(hint, width + 20, id == kFontBox ? height + 20 : 0);
+    dc.ExtTextOut(std::max(r.Left, (r.Left + r.Right - width) / 2), std::max(r.Top, (r.Top + r.Bottom - height) / 2),
+                  text);
 }

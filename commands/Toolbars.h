@@ -2,6 +2,7 @@
 
 #include "commands/ToolbarImages.h"
 #include "commands/ToolbarSettings.h"
+#include "foundation/drawing/Colors.h"
 #include "platform/Keys.h"
 
 #include <array>
@@ -197,16 +198,13 @@ const std::vector<TUnderlineKind>& ToolbarUnderlineKinds();
 // Where a tall drop-down menu of that many items breaks into columns, given
 // the room beside its button: equal columns, each as long as fits.
 std::vector<int32_t> MenuColumnStarts(int32_t count, int32_t itemHeight, int32_t space);
-// How the style box previews a style: its name (with its hot key) in the
-// font, size, weight, slant and colour the style applies.
-struct TStylePreviewLook {
-    std::u16string Text;
-    std::string FaceName; // empty: the default face
-    int32_t Points = 10;
-    bool Bold = false, Italic = false;
-    std::optional<int32_t> Color; // none: the scheme's automatic text colour
-};
-TStylePreviewLook StylePreviewLook(const TDoc& doc, int32_t style);
+// What the style box's preview writes for a style: its name, with its hot
+// key when it has one; empty for no such style.
+std::u16string StylePreviewText(const TDoc& doc, int32_t style);
+// That text laid out in a document of its own with the style's character and
+// paragraph formats (its list's bullet or number too), cut to the first
+// line's ink and text height on the background; empty when nothing shows.
+platform::TImage StylePreviewSample(const TDoc& doc, int32_t style, TColor background);
 
 // The 40 ids whose buttons and boxes work on the Format Brush in its mode.
 const std::vector<int32_t>& FormatBrushIds();

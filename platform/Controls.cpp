@@ -1637,11 +1637,18 @@ bool THintWindow::Visible() const { return m_impl->Widget && m_impl->Widget->isV
 
 void THintWindow::Repaint() {
     ++m_paints;
-    TImage image(Width(), Height(), TImageFormat::Argb32);
-    image.Fill(0xFF000000u | ((Color & 0xFF) << 16) | (Color & 0xFF00) | ((Color >> 16) & 0xFF));
-    if (OnPaint) {
-        std::unique_ptr<TMemoryDC> dc = CreateMemoryDC(&image);
-        OnPaint(*this, *dc);
+    TImage image;
+    // A painter may grow the window for what it draws; it then paints once
+    // more at the new size.
+    for (int pass = 0; pass < 2; ++pass) {
+        image = TImage(Width(), Height(), TImageFormat::Argb32);
+        image.Fill(0xFF000000u | ((Color & 0xFF) << 16) | (Color & 0xFF00) | ((Color >> 16) & 0xFF));
+        if (OnPaint) {
+            std::unique_ptr<TMemoryDC> dc = CreateMemoryDC(&image);
+            OnPaint(*this, *dc);
+        }
+        if (image.Width() == Width() && image.Height() == Height())
+            break;
     }
     if (!m_impl->Widget)
         return;

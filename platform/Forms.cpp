@@ -1,13 +1,18 @@
 #include "platform/Forms.h"
 
+#include "platform/DocViewWindow.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWhatsThis>
 #include <QWidget>
+
+#include <vector>
 
 namespace platform {
 
@@ -44,6 +49,26 @@ protected:
             return;
         }
         QWidget::keyPressEvent(event);
+    }
+
+    void wheelEvent(QWheelEvent* event) override {
+        if (!m_form || !m_form->OnMouseWheel || event->angleDelta().y() == 0)
+            return QWidget::wheelEvent(event);
+        event->accept();
+        TWheelMessage message;
+        message.Delta = event->angleDelta().y();
+        const Qt::MouseButtons buttons = event->buttons();
+        const Qt::KeyboardModifiers mods = event->modifiers();
+        message.Keys = (buttons & Qt::LeftButton ? TMouseMessage::kLeft : 0) |
+                       (buttons & Qt::RightButton ? TMouseMessage::kRight : 0) |
+                       (buttons & Qt::MiddleButton ? TMouseMessage::kMiddle : 0) |
+                       (mods & Qt::ShiftModifier ? TMouseMessage::kShift : 0) |
+                       (mods & Qt::ControlModifier ? TMouseMessage::kControl : 0) |
+                       (mods & Qt::AltModifier ? TMouseMessage::kAlt : 0);
+        const QPoint global = event->globalPosition().toPoint();
+        message.ScreenX = global.x();
+        message.ScreenY = global.y();
+        m_form->OnMouseWheel(message);
     }
 
     void closeEvent(QCloseEvent* event) override {
@@ -284,5 +309,32 @@ void TForm::DoHelp() { Help(); }
 void TForm::DoActivate(bool active) { Activate(active); }
 void TForm::DoCancelMode() { CancelMode(); }
 bool TForm::DoClipboardRequest(TClipboardRequest request) { return ClipboardRequest(request); }
+
+struct TOtherWindowsDisabled::TImpl {
+    std::vector<QPointer<QWidget>> Disabled;
+};
+
+TOtherWindowsDisabled::TOtherWindowsDisabled(const TForm* keep) : m_impl(std::make_unique<TImpl>()) {
+    const QWidget* kept = keep ? static_cast<const QWidget*>(keep->Widget()) : nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        // Hints and pop-ups take no input of their own.
+        const Qt::WindowType type = w->windowType();
+        if (w == kept || !w->isVisible() || !w->isEnabled() || type == Qt::ToolTip || type == Qt::Popup)
+            continue;
+        w->setEnabled(false);
+        m_impl->Disabled.emplace_back(w);
+    }
+}
+
+TOtherWindowsDisabled::~TOtherWindowsDisabled() {
+    for (const QPointer<QWidget>& w : m_impl->Disabled)
+        if (w)
+            w->setEnabled(true);
+}
+
+bool WindowTakesInput(const TControl& control) {
+    const QWidget* w = static_cast<const QWidget*>(control.Widget());
+    return w && w->window()->isEnabled();
+}
 
 } // namespace platform

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 // A top-level window with its controls: dialogs, tool windows, pop-ups and
@@ -13,6 +14,8 @@ namespace platform {
 // What happens when a form is closed.
 enum class TFormStyle : uint8_t { Normal, StayOnTop };
 enum class TBorderStyle : uint8_t { Sizeable, Dialog, ToolWindow, None };
+
+struct TWheelMessage;
 
 // Requests of the clipboard that a window receives from outside its own
 // key handling (the system's edit actions).
@@ -67,6 +70,8 @@ public:
     std::function<void(TComponent* sender, bool& canClose)> OnCloseQuery;
     TNotifyEvent OnShow;
     TNotifyEvent OnHide;
+    // A wheel turn over the form that none of its controls took.
+    std::function<void(const TWheelMessage& message)> OnMouseWheel;
 
     // Entry points of window events, called by the toolkit and callable in
     // tests: a help request (F1 or the help button), a showing change, the
@@ -100,5 +105,24 @@ private:
     TBorderStyle m_borderStyle = TBorderStyle::Sizeable;
     void* m_loop = nullptr;
 };
+
+// For the length of a long task run from one window: every other shown
+// window of the program takes no input, as behind a modal window. Windows
+// opened meanwhile (a question the task asks) are not touched, and only the
+// windows it disabled are enabled again.
+class TOtherWindowsDisabled {
+public:
+    explicit TOtherWindowsDisabled(const TForm* keep);
+    ~TOtherWindowsDisabled();
+    TOtherWindowsDisabled(const TOtherWindowsDisabled&) = delete;
+    TOtherWindowsDisabled& operator=(const TOtherWindowsDisabled&) = delete;
+
+private:
+    struct TImpl;
+    std::unique_ptr<TImpl> m_impl;
+};
+
+// Whether the window that holds the control takes input.
+bool WindowTakesInput(const TControl& control);
 
 } // namespace platform

@@ -167,6 +167,10 @@ platform::TScreenRect TDocForm::BrowseObjectButtonRect() const {
     return {screen.X, screen.Y, screen.X + button.Width(), screen.Y + button.Height()};
 }
 
+void TDocForm::SetBrowseObjectButtonDown(bool down) { m_buttons[3]->SetDown(down); }
+
+bool TDocForm::BrowseObjectButtonDown() const { return m_buttons[3]->Down(); }
+
 TDocForm* TDocForm::Of(const TDoc& doc) { return dynamic_cast<TDocForm*>(doc.Window()); }
 
 bool TDocForm::IsAlive() const {

@@ -79,6 +79,9 @@ public:
     // The browse-object button on the screen; the view's bottom right corner
     // while the button is hidden.
     platform::TScreenRect BrowseObjectButtonRect() const;
+    // The browse-object button stays down while its picker is open.
+    void SetBrowseObjectButtonDown(bool down);
+    bool BrowseObjectButtonDown() const;
     bool IsAlive() const;
     bool Has(uint32_t flags) const { return (State & flags) != 0; }
     void Set(uint32_t flags, bool on) { State = on ? State | flags : State & ~flags; }

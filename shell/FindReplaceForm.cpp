@@ -18,6 +18,7 @@
 #include "foundation/sound/Sounds.h"
 #include "foundation/ui/Menus.h"
 #include "foundation/ui/MessageBoxes.h"
+#include "platform/Forms.h"
 #include "platform/Screen.h"
 #include "platform/Toolbar.h"
 #include "shell/DocDispatcher.h"
@@ -25,6 +26,7 @@
 #include "shell/MainForm.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -778,10 +780,15 @@ void TFindReplaceForm::RunCommand(const std::function<void(TDoc&)>& body, bool w
     ApplyScope(*doc);
     WrapCount = 0;
     const bool wasActive = Active();
+    // The search processes events while it runs: only this window and the
+    // questions the search asks take input meanwhile.
+    std::optional<platform::TOtherWindowsDisabled> others;
+    others.emplace(this);
     HotKeyManager().RegisterEscapeHotKey();
     auto finish = [&] {
         HotKeyManager().UnregisterEscapeHotKey();
         CommandManager().SetState(kCmdStateStopRequested, false);
+        others.reset();
         if (!Showing() || !wasActive) {
             if (TDocWindow* window = doc->Window())
                 window->SetFocus();

@@ -174,9 +174,22 @@ std::vector<platform::TRect> TilePlaces(int32_t count, int32_t width, int32_t he
 TFloatingToolbar::TFloatingToolbar(uint8_t kind) : TFormEx(nullptr), Kind(kind) {
     SetBorderStyle(platform::TBorderStyle::ToolWindow);
     SetFormStyle(platform::TFormStyle::StayOnTop);
+    // The wheel over a floating bar scrolls the document it serves.
+    OnMouseWheel = [](const platform::TWheelMessage& message) {
+        if (TDoc* doc = GetActiveDocument())
+            if (TDocForm* form = TDocForm::Of(*doc))
+                form->WMMouseWheel(message);
+    };
     if (kind == kBrowseObjectPicker) {
         SetCaption("Select object");
         MakeImageButtons();
+        // However the picker goes, no document's browse-object button stays down.
+        OnHide = [](platform::TComponent*) {
+            if (TDocDispatcher* registry = GetDocDispatcher())
+                for (const auto& doc : registry->Documents())
+                    if (TDocForm* form = TDocForm::Of(*doc))
+                        form->SetBrowseObjectButtonDown(false);
+        };
         return;
     }
     SetCaption("View Side by Side");
@@ -322,6 +335,7 @@ void ShowBrowseObjectPicker(bool shown) {
     picker->SetLeft(std::max(work.Left, left));
     picker->SetTop(std::max(work.Top, top));
     picker->UpdateButtons();
+    form->SetBrowseObjectButtonDown(true);
     picker->Show();
     picker->BringToFront();
     picker->SetFocus();

@@ -3,6 +3,7 @@
 #include "commands/EditCommands.h"
 #include "commands/ParagraphCommands.h"
 #include "document/Fields.h"
+#include "document/Page.h"
 #include "document/ParStream.h"
 #include "document/Paragraph.h"
 #include "editing/EditOperations.h"
@@ -324,6 +325,43 @@ TEST_F(MarkCommandsTest, BrowsingByGraphicSelectsEachPictureAndStopsAtTheEnds) {
         const TTextPos at = doc.HasSelection() ? doc.Selection.First().Start : doc.Caret;
         EXPECT_EQ(at.Par, c.WantPar);
         EXPECT_EQ(at.Offset, c.WantOffset);
+    }
+}
+
+TEST_F(MarkCommandsTest, BrowsingToATallPictureShowsItWhole) {
+    // Sixty lines, a picture of 4 by 580 pixels alone on its line (the view
+    // is 600 high), sixty lines.
+    std::string lines;
+    for (int i = 0; i < 60; ++i)
+        lines += "\\pard line\\par";
+    std::string tall = kPicture;
+    tall.replace(tall.find("\\pichgoal240"), 12, "\\pichgoal8700");
+    TDoc& doc = Open("{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}" + lines + "\\pard " + tall + "\\par" + lines +
+                     "}");
+    ASSERT_TRUE(doc.Window());
+    doc.Zoom = 100;
+    doc.RelayoutAll();
+    Options().Internal.NavObjType = 1;
+    const int32_t par = 60;
+    ASSERT_EQ(doc.Par(par).PlainText.Data()[0], kCodePicture);
+    for (const bool forward : {true, false}) {
+        SCOPED_TRACE(forward ? "next from the top" : "previous from the end");
+        if (forward)
+            Caret(doc, 0, 0);
+        else
+            Caret(doc, doc.ParCount() - 1, 0);
+        doc.ScrollCaretIntoView(1);
+        CommandManager().ExecuteCommand(forward ? 4226 : 4225);
+        ASSERT_TRUE(doc.IsObjectSelected());
+        ASSERT_EQ(doc.Selection.First().Start.Par, par);
+        const TLine& line = *doc.Par(par).Lines.front();
+        ASSERT_TRUE(line.Page);
+        const int32_t top = line.Page->ViewRect.Top + doc.ApplyZoom(line.Y + line.TextTop());
+        const int32_t bottom = top + doc.ApplyZoom(line.Ascent + line.Descent);
+        ASSERT_GT(bottom - top, 570) << "the line is as tall as the picture";
+        const int32_t viewHeight = doc.Window()->ViewRect().Height();
+        EXPECT_GE(top, doc.ScrollPos.Y) << "the picture's top is in view";
+        EXPECT_LE(bottom, doc.ScrollPos.Y + viewHeight) << "and so is its bottom";
     }
 }
 

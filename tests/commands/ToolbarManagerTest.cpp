@@ -385,25 +385,88 @@ TEST_F(ToolbarBoxesTest, TheUnderlineBoxDrawsEachKindAsASample) {
     EXPECT_GT(inkRows(0).size(), 3u) << "(None) is written";
 }
 
-TEST_F(ToolbarBoxesTest, TheStylePreviewTakesTheStylesFontAndHotKey) {
-    TDoc& doc = OpenActive("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\stylesheet{\\s0 Normal;}"
-                           "{\\s1\\b\\fs40 heading 1;}}\\s1 Title\\par}");
+// A bullet list and styles that differ by one format each from "Plain".
+const char* const kStyleRtf =
+    "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}"
+    "{\\*\\listtable{\\list\\listsimple1{\\listlevel\\levelnfc23{\\leveltext\\'01\\'b7;}{\\levelnumbers;}"
+    "\\fi-360\\li720}\\listid5}}{\\*\\listoverridetable{\\listoverride\\listid5\\listoverridecount0\\ls1}}"
+    "{\\stylesheet{\\s0\\f0\\fs24 Normal;}{\\s1\\f0\\fs24 Plain;}{\\s2\\ls1\\f0\\fs24 Plaix;}"
+    "{\\s3\\qc\\f0\\fs24 Plaiy;}{\\s4\\li2000\\f0\\fs24 Plaiz;}{\\s5\\b\\f0\\fs48 Plaiw;}"
+    "{\\s6\\f0\\fs24 A style whose name is far wider than the preview window;}{\\s7 \\'dcber;}}"
+    "\\pard\\s1 Some text.\\par}";
+
+TEST_F(ToolbarBoxesTest, TheStylePreviewLaysTheNameOutInTheStylesFormats) {
+    TDoc& doc = OpenActive(kStyleRtf);
     ASSERT_TRUE(doc.Styles);
-    int32_t heading = -1;
-    for (int32_t i = 0; i < doc.Styles->Count(); ++i)
-        if ((*doc.Styles)[i].BuiltInId == kStyleHeading1)
-            heading = i;
-    ASSERT_GE(heading, 0) << "the fixture has a heading style";
-    TStyle& style = (*doc.Styles)[heading];
+    auto index = [&](const char* name) {
+        for (int32_t i = 0; i < doc.Styles->Count(); ++i)
+            if ((*doc.Styles)[i].DisplayName == name)
+                return i;
+        ADD_FAILURE() << name;
+        return 0;
+    };
+    auto sample = [&](const char* name) { return StylePreviewSample(doc, index(name), 0xFFFFFF); };
+    const platform::TImage plain = sample("Plain");
+    ASSERT_GT(plain.Width(), 10);
+    struct Case { const char* Style; int MinExtraWidth, MaxExtraWidth; bool Taller; const char* Why; };
+    for (const Case& c : std::vector<Case>{
+             {"Plaix", 12, 200, false, "the list's bullet stands before the name"},
+             {"Plaiy", -3, 3, false, "a centred style is drawn from the left all the same"},
+             {"Plaiz", -3, 3, false, "the indent is not drawn as blank room"},
+             {"Plaiw", 10, 200, true, "bold at twice the size"}}) {
+        SCOPED_TRACE(c.Why);
+        const platform::TImage s = sample(c.Style);
+        EXPECT_GE(s.Width() - plain.Width(), c.MinExtraWidth);
+        EXPECT_LE(s.Width() - plain.Width(), c.MaxExtraWidth);
+        EXPECT_EQ(s.Height() > plain.Height() * 3 / 2, c.Taller) << s.Height() << " " << plain.Height();
+    }
+    EXPECT_EQ(StylePreviewSample(doc, doc.Styles->Count(), 0xFFFFFF).Width(), 0) << "no such style";
+    EXPECT_EQ(StylePreviewText(doc, index("\xdc" "ber")), u"\u00dcber") << "names are in the user's code page";
+
+    TStyle& style = (*doc.Styles)[index("Plain")];
     style.HotKey = 0x3106; // Ctrl+Alt+1
-    const TStylePreviewLook look = StylePreviewLook(doc, heading);
-    EXPECT_EQ(look.Text, Utf8ToWide(style.DisplayName) + u" (" +
-                             Utf8ToWide(HotKeyManager().KeyCodeToText(0x3106)) + u")");
-    EXPECT_EQ(look.Points, 20);
-    EXPECT_TRUE(look.Bold);
-    style.HotKey = 0;
-    EXPECT_EQ(StylePreviewLook(doc, heading).Text, Utf8ToWide(style.DisplayName));
-    EXPECT_TRUE(StylePreviewLook(doc, doc.Styles->Count()).Text.empty()) << "no such style";
+    EXPECT_EQ(StylePreviewText(doc, index("Plain")),
+              u"Plain (" + Utf8ToWide(HotKeyManager().KeyCodeToText(0x3106)) + u")");
+    EXPECT_GT(sample("Plain").Width(), plain.Width() + 20) << "the hot key is written too";
+}
+
+TEST_F(ToolbarBoxesTest, TheStylePreviewGrowsForALongName) {
+    TDoc& doc = OpenActive(kStyleRtf);
+    // The program's main window takes the options' colour scheme at start-up.
+    TColorScheme scheme;
+    scheme.LoadFromText(Options().Colors);
+    ASSERT_TRUE(ColorManager());
+    ColorManager()->ApplyOptionsScheme(scheme);
+    OnlyStandard({209050});
+    M().RebuildToolbars();
+    const TToolbarControl* c = M().FindControl(kToolbarStandard, 209050);
+    ASSERT_TRUE(c && c->Box);
+    TAdvComboBox& box = *c->Box;
+    TComboBoxHint* hint = nullptr;
+    for (platform::TComponent* child : box.Components())
+        if (auto* h = dynamic_cast<TComboBoxHint*>(child))
+            hint = h;
+    ASSERT_TRUE(hint) << "the style box has a preview";
+    int32_t longName = -1, shortName = -1;
+    for (int i = 0; i < box.ItemCount(); ++i) {
+        if (box.ItemText(i).size() > 40)
+            longName = i;
+        if (box.ItemText(i) == u"Plain")
+            shortName = i;
+    }
+    ASSERT_GE(longName, 0);
+    ASSERT_GE(shortName, 0);
+    hint->SetBounds(0, 0, 200, 30);
+    box.SetItemIndex(shortName);
+    hint->Idle();
+    const platform::TImage narrow = StylePreviewSample(doc, int32_t(box.ItemData(shortName)), 0xFFFFFF);
+    EXPECT_EQ(hint->Width(), 200) << "a short name fits";
+    EXPECT_EQ(hint->Height(), std::max(30, narrow.Height() + 20));
+    box.SetItemIndex(longName);
+    hint->Idle();
+    const platform::TImage wide = StylePreviewSample(doc, int32_t(box.ItemData(longName)), 0xFFFFFF);
+    EXPECT_GT(wide.Width(), 200);
+    EXPECT_EQ(hint->Width(), wide.Width() + 20) << "the window grows to the line and 10 pixels each side";
 }
 
 // --- Drop-down menus -------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/ui/Menus.h"
 #include "foundation/ui/MessageBoxes.h"
+#include "platform/Forms.h"
 #include "platform/Toolbar.h"
 #include "shell/FindReplaceForm.h"
 
@@ -224,6 +225,28 @@ TEST_F(FindReplaceFormTest, FindNextAsksOnceAndReplaceAllAtMostSixteenTimes) {
     Find->FindOrReplaceAll(true);
     EXPECT_EQ(Questions(), 16);
     EXPECT_EQ(Find->LastCommand, 3);
+}
+
+TEST_F(FindReplaceFormTest, OtherWindowsTakeNoInputWhileASearchRuns) {
+    TDoc& doc = Open("a cat and a cat");
+    Find->ShowFindReplace(0);
+    platform::TForm other(nullptr), disabledBefore(nullptr), hidden(nullptr);
+    other.Show();
+    disabledBefore.Show();
+    disabledBefore.SetEnabled(false);
+    // The wrap question is asked while the search runs; it notes who takes input then.
+    std::vector<bool> during;
+    SetMessageDialog([&](const TShownMessage&) {
+        during = {platform::WindowTakesInput(other), platform::WindowTakesInput(*Find),
+                  platform::WindowTakesInput(hidden)};
+        return TMessageAnswer(kResultNo);
+    });
+    Search(u"cat");
+    doc.PlaceCaret(TTextPos{0, 14, 0, 0}, TDoc::kCaretClearSelection);
+    Find->FindNext();
+    EXPECT_EQ(during, (std::vector<bool>{false, true, true})) << "others, the search window, a hidden window";
+    EXPECT_TRUE(platform::WindowTakesInput(other)) << "enabled again";
+    EXPECT_FALSE(platform::WindowTakesInput(disabledBefore)) << "a window disabled before stays so";
 }
 
 TEST_F(FindReplaceFormTest, ReplaceAllIsOneUndoStepAndTheCommandsReachTheWindow) {

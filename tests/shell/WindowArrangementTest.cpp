@@ -1,13 +1,16 @@
 #include "commands/CommandIds.h"
 #include "commands/CommandManager.h"
 #include "foundation/settings/OptionsHolder.h"
+#include "platform/DocViewWindow.h"
 #include "platform/EventLoopHooks.h"
+#include "platform/Keys.h"
 #include "platform/Toolbar.h"
 #include "shell/DocWindowTestSupport.h"
 #include "shell/WindowArrangement.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -36,6 +39,11 @@ TEST(TilePlacesTest, RowsColumnsAndGrids) {
 
 class WindowArrangementTest : public DocWindowTest {
 protected:
+    // The floating windows go at the end, as the program's shutdown frees them.
+    void TearDown() override {
+        FreeWindowServices();
+        DocWindowTest::TearDown();
+    }
     static platform::TDocViewWindow& Window(TDoc& doc) { return Form(doc).Native(); }
     // The idle work's refresh: the document bar shows once two documents are open.
     void Settle() {
@@ -95,6 +103,44 @@ TEST_F(WindowArrangementTest, BrowseObjectPickerSetsTheKindAndCloses) {
     EXPECT_TRUE(picker->ImageButtons[1]->Down());
     Run(4241);
     EXPECT_FALSE(picker->Showing());
+}
+
+TEST_F(WindowArrangementTest, TheBrowseObjectButtonStaysDownWhileThePickerIsOpen) {
+    TDoc& doc = Open("alpha");
+    TDocForm& form = *TDocForm::Of(doc);
+    struct Case {
+        std::function<void(TFloatingToolbar&)> Close;
+        const char* Why;
+    };
+    for (const Case& c : std::vector<Case>{
+             {[](TFloatingToolbar& p) { p.ImageButtons[1]->Click(); }, "a kind is chosen"},
+             {[](TFloatingToolbar& p) { platform::SendKeyToWidget(p.Widget(), 'A', 0); }, "a key is pressed"},
+             {[](TFloatingToolbar& p) { p.DoActivate(false); }, "the picker loses the focus"},
+             {[](TFloatingToolbar&) { ShowBrowseObjectPicker(false); }, "the picker is closed"}}) {
+        SCOPED_TRACE(c.Why);
+        Run(kCmdSelectBrowseObject);
+        TFloatingToolbar* picker = BrowseObjectPicker();
+        ASSERT_TRUE(picker && picker->Showing());
+        EXPECT_TRUE(form.BrowseObjectButtonDown());
+        c.Close(*picker);
+        platform::ProcessPendingEvents();
+        EXPECT_FALSE(picker->Showing());
+        EXPECT_FALSE(form.BrowseObjectButtonDown()) << "the button is released";
+    }
+}
+
+TEST_F(WindowArrangementTest, TheWheelOverThePickerScrollsTheDocument) {
+    std::string body;
+    for (int i = 0; i < 80; ++i)
+        body += "line\\par ";
+    TDoc& doc = Open(body);
+    Run(kCmdSelectBrowseObject);
+    TFloatingToolbar* picker = BrowseObjectPicker();
+    ASSERT_TRUE(picker && picker->Showing());
+    const int32_t before = doc.ScrollPos.Y;
+    platform::SendWheelToWidget(picker->Widget(), {2, 2}, -120, 0);
+    platform::ProcessPendingEvents();
+    EXPECT_GT(doc.ScrollPos.Y, before) << "a notch towards the user scrolls down";
 }
 
 TEST_F(WindowArrangementTest, ShowStatesAndMinimizeAll) {
