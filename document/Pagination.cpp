@@ -357,7 +357,14 @@ int FillColumn(TPaginationState& s, int32_t column, int32_t width, int32_t heigh
     s.Available = height;
     s.NoteKeptSpace = false;
 
-    auto page = std::make_unique<TPage>(&doc, doc.PageCount());
+    std::unique_ptr<TPage> page;
+    if (!s.SparePages.empty()) {
+        page = std::move(s.SparePages.back());
+        s.SparePages.pop_back();
+        page->Reuse(doc.PageCount());
+    } else {
+        page = std::make_unique<TPage>(&doc, doc.PageCount());
+    }
     page->Column = column;
     if (const TPage* before = LastPageOf(s)) {
         // Pages mostly hold about as many lines as the one before: room for
@@ -571,6 +578,7 @@ int FillColumns(TPaginationState& s, TSection& section, int32_t height) {
                 } else if (!doc.Pages.empty()) {
                     const TSection* removedSection = doc.Pages.back()->Section();
                     doc.Pages.pop_back();
+                    s.LowWater = std::min(s.LowWater, doc.PageCount());
                     StartPage(s);
                     if (removedSection && removedSection != &section)
                         return kRetryBack;
@@ -1155,6 +1163,17 @@ void SetAsideEarlierPages(TDoc& doc, int32_t from, TEarlierPages& earlier) {
     }
 }
 
+// A page this run has passed can no longer be taken back: the lines it
+// still lists read as on no page already, and now are so.
+void SparePassedPage(TPaginationState& s, std::unique_ptr<TPage>& page) {
+    page->SetAside = false;
+    for (TLine* line : page->Lines)
+        if (line && line->Page.Listing() == page.get())
+            line->SetPage(nullptr);
+    page->Lines.clear();
+    s.SparePages.push_back(std::move(page));
+}
+
 // Takes the earlier pages back from the one that starts where the page just
 // started by this run starts, when that is sure to give the same pages.
 bool TakeBackEarlierPages(TPaginationState& s, TEarlierPages& earlier) {
@@ -1178,7 +1197,7 @@ bool TakeBackEarlierPages(TPaginationState& s, TEarlierPages& earlier) {
         return false;
     const std::pair<int32_t, int32_t> at{p, line};
     while (earlier.Next < earlier.Pages.size() && earlier.FirstLines[earlier.Next] < at)
-        ++earlier.Next;
+        SparePassedPage(s, earlier.Pages[earlier.Next++]);
     if (earlier.Next >= earlier.Pages.size() || earlier.FirstLines[earlier.Next] != at)
         return false;
     const size_t from = earlier.Next;
@@ -1280,7 +1299,7 @@ void TDoc::Paginate(int32_t from, int32_t to, int32_t startCount) {
         for (TObjectHandle h = 1; h < Fields.End() && !s.NoteReferences; ++h)
             if (const TField* field = Fields.Get(h))
                 s.NoteReferences = field->Kind == kFieldNoteReference && field->Automatic;
-        s.HighWater = PageCount();
+        s.HighWater = s.LowWater = PageCount();
         for (auto it = Pages.rbegin(); it != Pages.rend(); ++it) {
             if (const TLine* last = LastMainLine(**it)) {
                 s.NextPar = IsLastLineOfParagraph(*last) ? last->Par->Index + 1 : last->Par->Index;
@@ -1340,7 +1359,7 @@ void TDoc::Paginate(int32_t from, int32_t to, int32_t startCount) {
             SetFlag(kFlagKeepPageCount, false);
         if (Flag(kFlagPagesLaidOut))
             DocShellServices().InvalidateUI();
-        ArrangePagesInView();
+        ArrangePagesInView(s.LowWater);
         if (complete) {
             LastCompletePageCount = PageCount();
             SetFlag(kFlagFieldsStale, a < PageCount());
