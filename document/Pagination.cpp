@@ -284,28 +284,54 @@ void Prefetch(const void* address) {
     asm volatile("" : : "r"(address));
 }
 
+// Every cache line of the object, its last byte's included.
+void PrefetchObject(const void* object, size_t size) {
+    const char* bytes = static_cast<const char*>(object);
+    for (size_t k = 0; k < size; k += 64)
+        Prefetch(bytes + k);
+    Prefetch(bytes + size - 1);
+}
+
 // Placing reads each line, and lines lie apart in memory: they are fetched
 // ahead of their turn, so that placing does not wait for each in turn.
-void PrefetchLine(const TLine* line) {
-    const char* bytes = reinterpret_cast<const char*>(line);
-    for (size_t k = 0; k < sizeof(TLine); k += 64)
-        Prefetch(bytes + k);
-    Prefetch(bytes + sizeof(TLine) - 1);
+// Only the members placing reads, which the record keeps at its start: up to
+// its break bits, within two cache lines wherever the allocator puts it.
+void PrefetchLine(const TLine* line) { PrefetchObject(line, 72); }
+
+// A line placed from a page set aside is taken off that page's lists when
+// it goes on its new page: its entries there are fetched ahead.
+void PrefetchListing(const TLine& line) {
+    const TPage* listing = line.Page.Listing();
+    if (!listing || !listing->SetAside)
+        return;
+    const size_t slot = static_cast<size_t>(line.PageSlot);
+    if (slot < listing->Lines.size())
+        Prefetch(listing->Lines.data() + slot);
+    if (slot < listing->MainLines.size())
+        Prefetch(listing->MainLines.data() + slot);
 }
 
 // While paragraph p is placed: the first lines of the paragraph after the
-// next, the line list of the one after that and the paragraph after that one.
+// next, the line list of one further on and a paragraph object further
+// still, each far enough ahead for the fetch before it to have arrived.
 void PrefetchParagraphsAfter(const TDoc& doc, int32_t p, int32_t lastMain) {
     constexpr size_t kLinesAhead = 48; // about a page
+    constexpr size_t kListAhead = 5;
+    constexpr size_t kParagraphAhead = 8;
     const auto& pars = doc.Paragraphs;
-    const size_t next = static_cast<size_t>(p) + 1;
+    const size_t at = static_cast<size_t>(p);
     const size_t end = static_cast<size_t>(lastMain) + 1;
-    if (next + 3 < end)
-        Prefetch(pars[next + 3].get());
-    if (next + 2 < end)
-        Prefetch(pars[next + 2]->Lines.data());
-    if (next + 1 < end) {
-        const TLineList& lines = pars[next + 1]->Lines;
+    // Placing reads the paragraph's format slots all over the object.
+    if (at + kParagraphAhead < end)
+        PrefetchObject(pars[at + kParagraphAhead].get(), sizeof(TPar));
+    if (at + kListAhead < end) {
+        const TLineList& lines = pars[at + kListAhead]->Lines;
+        Prefetch(lines.data());
+        if (lines.size() > 1)
+            Prefetch(lines.data() + lines.size() - 1);
+    }
+    if (at + 2 < end) {
+        const TLineList& lines = pars[at + 2]->Lines;
         for (size_t i = 0; i < lines.size() && i < kLinesAhead; ++i)
             PrefetchLine(lines[i].get());
     }
@@ -890,6 +916,7 @@ int32_t PlaceParagraph(TPaginationState& s, int32_t p) {
         if (i + kPrefetchLines < count)
             PrefetchLine(par.Lines[static_cast<size_t>(i + kPrefetchLines)].get());
         TLine& line = *par.Lines[static_cast<size_t>(i)];
+        PrefetchListing(line);
         if (i > first && par.Lines[static_cast<size_t>(i) - 1]->ObjectFitted)
             break;
         if (line.ObjectFitted && (pageHadMainLines || !placed.empty()))
@@ -905,7 +932,7 @@ int32_t PlaceParagraph(TPaginationState& s, int32_t p) {
                                  ((doc.PageCount() > 0 && !s.ContinuesPage) || multiColumn);
                 if (top) {
                     if (par.Format[kParPageBreakBefore] != 1 && !(prevLast && prevLast->EndsWithForcedBreak()))
-                        overlap = line.TextTop();
+                        overlap = line.OwnTextTop();
                 } else if (par.EffectiveSpaceBefore > 0 && &SectionOf(s, p - 1) == &section &&
                            prevLast && prevLast->Page && prevLast->Column == s.Column) {
                     overlap = std::min(prevAfter, ownBefore);
@@ -914,7 +941,7 @@ int32_t PlaceParagraph(TPaginationState& s, int32_t p) {
         }
         const bool noNotes = page.FootnoteAreaHeight == 0 && page.EndnoteAreaHeight == 0 &&
                              page.FootnoteLines.empty() && page.EndnoteLines.empty();
-        const int32_t needed = noNotes ? line.TextBottom() : line.Height;
+        const int32_t needed = noNotes ? line.OwnTextBottom() : line.Height;
         const int32_t used = page.BodyHeight + page.FootnoteAreaHeight + page.EndnoteAreaHeight;
         bool fits = used + needed <= s.Available;
         const bool holdsNothing = !pageHadLines && placed.empty() && page.FootnoteLines.empty();
