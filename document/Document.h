@@ -571,7 +571,9 @@ public:
     // Exchanged on odd page indexes when the settings mirror their margins.
     void PageSideMargins(const TPageParams& params, int32_t pageIndex, TSideMargins& out) const;
     // Places every page in the view and sets the scroll extent and bars.
-    void ArrangePagesInView();
+    // Pages before `fromPage` are known to be as the last arrangement found
+    // them: when nothing else changed, their rows are not gone over again.
+    void ArrangePagesInView(int32_t fromPage = 0);
     void SetZoomMode(uint8_t kind);
     void ScrollToY(int32_t y);
     void ScrollToX(int32_t x);
@@ -593,6 +595,19 @@ public:
     // arrangement, placeholders beyond the laid-out pages included, up to
     // this page index.
     int32_t LastPlaceholderPage = -1;
+    // What the last arrangement depended on besides the pages themselves,
+    // and how many laid-out pages it placed.
+    struct TPageArrangement {
+        int32_t ClientWidth = -1;
+        int32_t PageWidth = 0;
+        int32_t PerRow = 0;
+        int32_t Offset = 0;
+        int32_t ZoomedInch = 0;
+        int32_t FirstPageHeight = 0;
+        bool operator==(const TPageArrangement&) const = default;
+    };
+    TPageArrangement LastArrangement;
+    int32_t LastArrangedPages = 0;
 
     // The window the document asked for, freed at destruction when
     // kFlagFreeWindow is set or the program shuts down; otherwise it is

@@ -1052,6 +1052,10 @@ int32_t TLine::TextTop() const {
             return owner->Lines[static_cast<size_t>(LineIndex)]->TextTop();
         return 0;
     }
+    return OwnTextTop();
+}
+
+int32_t TLine::OwnTextTop() const {
     int32_t top = TopExtra + TopExtra2;
     bool withSpaceBefore = LineIndex == 0;
     if (LineIndex == 1 && !Par->Lines.empty()) {

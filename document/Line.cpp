@@ -45,10 +45,8 @@ void ForgetListing(TPage& page, const TLine& line) {
 
 TPage* TLinePage::Get() const { return m_page && !m_page->SetAside ? m_page : nullptr; }
 
-void TLine::SetPage(TPage* page) {
+void TLine::ChangePage(TPage* page) {
     TPage* old = Page.m_page;
-    if (old == page)
-        return;
     if (old && old->SetAside)
         ForgetListing(*old, *this);
     Page.m_page = page;
@@ -130,7 +128,7 @@ void TLine::NoteBreakChars() {
     BreakChars = static_cast<uint8_t>(BreakCharsAtEnds() | kBreakCharsNoted);
 }
 
-bool TLine::EndsWithForcedBreak() const {
+bool TLine::EndsWithForcedBreakByText() const {
     if (!Par || CharCount <= 0)
         return false;
     const uint8_t bits = BreakCharsAtEnds();
@@ -145,7 +143,6 @@ bool TLine::EndsWithForcedBreak() const {
     return section && section->Format.BreakKind >= kBreakNextPage && section->Format.BreakKind <= kBreakOddPage;
 }
 
-bool TLine::IsLoneForcedBreak() const { return CharCount == 1 && EndsWithForcedBreak(); }
 
 TLineOnPageInfo::TLineOnPageInfo(const TLine& line)
     : Page(line.Page), PageSlot(line.PageSlot), Y(line.Y), ExtendedRepaint(line.ExtendedRepaint),

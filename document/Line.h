@@ -60,46 +60,53 @@ public:
     TLine(const TLine&) = delete;
     TLine& operator=(const TLine&) = delete;
 
-    int32_t XOrigin = 0;        // unzoomed pixels, set with the display widths
-    int32_t TextAscent = 0;     // text runs only, objects excluded
-    TDisplayWidths DisplayWidths; // device pixels at the display key's zoom
-    int32_t DisplayKey = kNoDisplayKey; // horizontal zoom * 65536 + zoom
+    // What pagination reads or writes for every line it places comes first,
+    // up to the break bits (72 bytes): placing a line then fetches two cache
+    // lines of it, not the whole record.
     TPar* Par = nullptr;
-    int32_t FormatIndex = 0;    // of the format at the line's first character
-    int32_t AvailWidth = 0;     // layout units
-    int32_t Column = -1;
-    int32_t Ascent = 0;
-    int32_t Descent = 0;
-    int32_t LayoutAscent = 0;   // the ascent before the conversion to pixels
-    int32_t StreamOffset = 0;
-    int32_t StreamLength = 0;
-    int32_t TopExtra = 0;
-    int32_t TopExtra2 = 0;
+    TLinePage Page;             // not owned
     int32_t Height = 0;
     int32_t Y = 0;
     int32_t SpacingOverlap = 0;
-    int32_t FirstChar = 0;
-    int32_t CharCount = 0;
-    TLinePage Page;             // not owned
+    int32_t Column = -1;
+    int32_t Ascent = 0;
+    int32_t Descent = 0;
+    int32_t TopExtra = 0;
+    int32_t TopExtra2 = 0;
     int32_t LineIndex = 0;
     int32_t PageSlot = 0;
+    int32_t AvailWidth = 0;     // layout units
     TObjectHandle LastFootnoteRef = kNoObject;
-    TObjectHandle LastEndnoteRef = kNoObject;
-    uint8_t ExtendedRepaint = 0; // drawing may reach outside the line's box
-    uint8_t Hyphenated = 0;
     uint8_t PaintFlag = 0;
     uint8_t ObjectFitted = 0;
     // Which break characters the line begins and ends with, noted when it is
     // built (kBreakChars* bits): pagination asks for every line it places,
     // and reading the text there costs a memory access a line.
     uint8_t BreakChars = 0;
+    uint8_t ExtendedRepaint = 0; // drawing may reach outside the line's box
+    uint8_t Hyphenated = 0;
+
+    int32_t FirstChar = 0;
+    int32_t CharCount = 0;
+    int32_t StreamOffset = 0;
+    int32_t StreamLength = 0;
+    int32_t XOrigin = 0;        // unzoomed pixels, set with the display widths
+    int32_t TextAscent = 0;     // text runs only, objects excluded
+    TDisplayWidths DisplayWidths; // device pixels at the display key's zoom
+    int32_t DisplayKey = kNoDisplayKey; // horizontal zoom * 65536 + zoom
+    int32_t FormatIndex = 0;    // of the format at the line's first character
+    int32_t LayoutAscent = 0;   // the ascent before the conversion to pixels
+    TObjectHandle LastEndnoteRef = kNoObject;
     // Position k is the x of the left edge of character k in layout units;
     // there are CharCount + 1 of them.
     TLinePositions Positions;
 
     // A line that leaves a page set aside stops being listed there, so that
     // such a page only ever lists lines that still lie on it.
-    void SetPage(TPage* page);
+    void SetPage(TPage* page) {
+        if (Page.m_page != page)
+            ChangePage(page);
+    }
 
     // A new line that starts where the paragraph's last line ends.
     static std::unique_ptr<TLine> Create(TPar& paragraph);
@@ -110,6 +117,10 @@ public:
 
     int32_t TextTop() const;
     int32_t TextBottom() const { return TextTop() + Ascent + Descent; }
+    // The same for a line of a paragraph of the document itself (not a list
+    // marker's), which pagination asks for every line it places.
+    int32_t OwnTextTop() const;
+    int32_t OwnTextBottom() const { return OwnTextTop() + Ascent + Descent; }
     bool IsFirstTextLine() const;
     // The bits of BreakChars, read from the text when not noted yet.
     enum : uint8_t {
@@ -123,8 +134,13 @@ public:
     // Notes the break characters at the line's ends once its characters are known.
     void NoteBreakChars();
     bool EndsWithBreak() const;
-    bool EndsWithForcedBreak() const;
-    bool IsLoneForcedBreak() const;
+    bool EndsWithForcedBreak() const {
+        // Noted bits answer most lines without reading further into the record.
+        if ((BreakChars & kBreakCharsNoted) && !(BreakChars & (kEndsWithColumnOrPageBreak | kEndsWithSectionBreak)))
+            return false;
+        return EndsWithForcedBreakByText();
+    }
+    bool IsLoneForcedBreak() const { return EndsWithForcedBreak() && CharCount == 1; }
     bool ShowsListMarker() const;
 
     // Display widths and positions at the document's zoom.
@@ -141,6 +157,10 @@ public:
     // screen, or offset by x and y on a device.
     void Paint(platform::TDeviceContext& target, int32_t x, int32_t y);
     bool SelectedFragmentRange(int32_t& first, int32_t& last) const;
+
+private:
+    void ChangePage(TPage* page);
+    bool EndsWithForcedBreakByText() const;
 };
 
 using TLineList = std::vector<std::unique_ptr<TLine>>;

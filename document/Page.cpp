@@ -345,6 +345,22 @@ TPage::~TPage() {
             line->SetPage(nullptr);
 }
 
+void TPage::Reuse(int32_t pageIndex) {
+    Column = -1;
+    for (std::vector<TLine*>* list : {&Lines, &MainLines, &FootnoteLines, &EndnoteLines})
+        list->clear();
+    PageIndex = pageIndex;
+    ViewRect = {};
+    PageWidth = PageHeight = LeftMargin = 0;
+    BodyHeight = VisibleHeight = FootnoteAreaHeight = EndnoteAreaHeight = 0;
+    HeaderExtra = FooterExtra = 0;
+    Header = Footer = kNoObject;
+    FootnoteQueue.Clear();
+    EndnoteQueue.Clear();
+    WhiteSpaceOffset = 0;
+    SetAside = false;
+}
+
 TSection* TPage::Section() const {
     if (!Document || Lines.empty() || !Lines.front()->Par)
         return nullptr;

@@ -85,6 +85,9 @@ public:
     const TPageParams& Params() const;
     // Gives every listed line its index as page slot.
     void RenumberSlots();
+    // Makes the page as new for another place in the document, keeping the
+    // room its lists have; it must list no line that lies on it.
+    void Reuse(int32_t pageIndex);
 };
 
 // What pagination keeps of the page it starts, as the header and footer

@@ -139,7 +139,7 @@ bool TLine::HoldsSelectedObject() const {
 
 // --- Page arrangement -----------------------------------------------------------------
 
-void TDoc::ArrangePagesInView() {
+void TDoc::ArrangePagesInView(int32_t fromPage) {
     if (IsHeadless() || !Window())
         return;
     TDocWindow& window = *Window();
@@ -198,21 +198,39 @@ void TDoc::ArrangePagesInView() {
         return height;
     };
 
-    PageRowTops.clear();
-    LastPageRow = -1;
-    LastPlaceholderPage = -1;
+    const int32_t offset = facing ? 1 : 0;
+    // In print layout every page's slot follows from its own size, so the
+    // rows before the first changed page stand as they are (a keystroke
+    // on page 1,000 repaginates the rest without going over them).
+    const TPageArrangement arrangement{clientWidth, w, perRow, offset, TwipsToZoomedY(1440 * 100),
+                                   firstParams.PageHeight};
+    int32_t firstSlot = 0;
+    if (!draft && !hide && arrangement == LastArrangement && fromPage > 0 && fromPage <= LastArrangedPages &&
+        fromPage < PageCount()) {
+        const int32_t row = (fromPage + offset) / perRow;
+        if (row > 0 && static_cast<size_t>(row) < PageRowTops.size())
+            firstSlot = row * perRow;
+    }
+    LastArrangement = arrangement;
     int32_t rowTop = firstTop;
+    if (firstSlot > 0) {
+        rowTop = PageRowTops[static_cast<size_t>(firstSlot / perRow)];
+        PageRowTops.resize(static_cast<size_t>(firstSlot / perRow));
+    } else {
+        PageRowTops.clear();
+    }
+    LastPageRow = static_cast<int32_t>(PageRowTops.size()) - 1;
+    LastPlaceholderPage = firstSlot - offset - 1;
     int32_t rowHeight = 0;
     bool rowHasSlot = false;
-    int32_t lastBottom = firstTop;
-    const int32_t offset = facing ? 1 : 0;
-    for (int32_t slot = 0;; ++slot) {
+    int32_t lastBottom = rowTop;
+    for (int32_t slot = firstSlot;; ++slot) {
         const int32_t n = slot - offset;
         const bool placeholder = n >= PageCount();
         if (placeholder && complete)
             break;
         if (slot % perRow == 0) {
-            if (slot > 0)
+            if (slot > firstSlot)
                 rowTop += rowHeight + gap;
             rowHeight = 0;
             rowHasSlot = false;
@@ -250,6 +268,7 @@ void TDoc::ArrangePagesInView() {
         LastPlaceholderPage = n;
     }
 
+    LastArrangedPages = PageCount();
     int32_t extentHeight = lastBottom + (hide ? ApplyZoom(5) : 10);
     extentHeight = std::max(extentHeight, clientHeight);
     // The range does not shrink while pages are still being made.

@@ -284,28 +284,54 @@ void Prefetch(const void* address) {
     asm volatile("" : : "r"(address));
 }
 
+// Every cache line of the object, its last byte's included.
+void PrefetchObject(const void* object, size_t size) {
+    const char* bytes = static_cast<const char*>(object);
+    for (size_t k = 0; k < size; k += 64)
+        Prefetch(bytes + k);
+    Prefetch(bytes + size - 1);
+}
+
 // Placing reads each line, and lines lie apart in memory: they are fetched
 // ahead of their turn, so that placing does not wait for each in turn.
-void PrefetchLine(const TLine* line) {
-    const char* bytes = reinterpret_cast<const char*>(line);
-    for (size_t k = 0; k < sizeof(TLine); k += 64)
-        Prefetch(bytes + k);
-    Prefetch(bytes + sizeof(TLine) - 1);
+// Only the members placing reads, which the record keeps at its start: up to
+// its break bits, within two cache lines wherever the allocator puts it.
+void PrefetchLine(const TLine* line) { PrefetchObject(line, 72); }
+
+// A line placed from a page set aside is taken off that page's lists when
+// it goes on its new page: its entries there are fetched ahead.
+void PrefetchListing(const TLine& line) {
+    const TPage* listing = line.Page.Listing();
+    if (!listing || !listing->SetAside)
+        return;
+    const size_t slot = static_cast<size_t>(line.PageSlot);
+    if (slot < listing->Lines.size())
+        Prefetch(listing->Lines.data() + slot);
+    if (slot < listing->MainLines.size())
+        Prefetch(listing->MainLines.data() + slot);
 }
 
 // While paragraph p is placed: the first lines of the paragraph after the
-// next, the line list of the one after that and the paragraph after that one.
+// next, the line list of one further on and a paragraph object further
+// still, each far enough ahead for the fetch before it to have arrived.
 void PrefetchParagraphsAfter(const TDoc& doc, int32_t p, int32_t lastMain) {
     constexpr size_t kLinesAhead = 48; // about a page
+    constexpr size_t kListAhead = 5;
+    constexpr size_t kParagraphAhead = 8;
     const auto& pars = doc.Paragraphs;
-    const size_t next = static_cast<size_t>(p) + 1;
+    const size_t at = static_cast<size_t>(p);
     const size_t end = static_cast<size_t>(lastMain) + 1;
-    if (next + 3 < end)
-        Prefetch(pars[next + 3].get());
-    if (next + 2 < end)
-        Prefetch(pars[next + 2]->Lines.data());
-    if (next + 1 < end) {
-        const TLineList& lines = pars[next + 1]->Lines;
+    // Placing reads the paragraph's format slots all over the object.
+    if (at + kParagraphAhead < end)
+        PrefetchObject(pars[at + kParagraphAhead].get(), sizeof(TPar));
+    if (at + kListAhead < end) {
+        const TLineList& lines = pars[at + kListAhead]->Lines;
+        Prefetch(lines.data());
+        if (lines.size() > 1)
+            Prefetch(lines.data() + lines.size() - 1);
+    }
+    if (at + 2 < end) {
+        const TLineList& lines = pars[at + 2]->Lines;
         for (size_t i = 0; i < lines.size() && i < kLinesAhead; ++i)
             PrefetchLine(lines[i].get());
     }
@@ -357,7 +383,14 @@ int FillColumn(TPaginationState& s, int32_t column, int32_t width, int32_t heigh
     s.Available = height;
     s.NoteKeptSpace = false;
 
-    auto page = std::make_unique<TPage>(&doc, doc.PageCount());
+    std::unique_ptr<TPage> page;
+    if (!s.SparePages.empty()) {
+        page = std::move(s.SparePages.back());
+        s.SparePages.pop_back();
+        page->Reuse(doc.PageCount());
+    } else {
+        page = std::make_unique<TPage>(&doc, doc.PageCount());
+    }
     page->Column = column;
     if (const TPage* before = LastPageOf(s)) {
         // Pages mostly hold about as many lines as the one before: room for
@@ -571,6 +604,7 @@ int FillColumns(TPaginationState& s, TSection& section, int32_t height) {
                 } else if (!doc.Pages.empty()) {
                     const TSection* removedSection = doc.Pages.back()->Section();
                     doc.Pages.pop_back();
+                    s.LowWater = std::min(s.LowWater, doc.PageCount());
                     StartPage(s);
                     if (removedSection && removedSection != &section)
                         return kRetryBack;
@@ -882,6 +916,7 @@ int32_t PlaceParagraph(TPaginationState& s, int32_t p) {
         if (i + kPrefetchLines < count)
             PrefetchLine(par.Lines[static_cast<size_t>(i + kPrefetchLines)].get());
         TLine& line = *par.Lines[static_cast<size_t>(i)];
+        PrefetchListing(line);
         if (i > first && par.Lines[static_cast<size_t>(i) - 1]->ObjectFitted)
             break;
         if (line.ObjectFitted && (pageHadMainLines || !placed.empty()))
@@ -897,7 +932,7 @@ int32_t PlaceParagraph(TPaginationState& s, int32_t p) {
                                  ((doc.PageCount() > 0 && !s.ContinuesPage) || multiColumn);
                 if (top) {
                     if (par.Format[kParPageBreakBefore] != 1 && !(prevLast && prevLast->EndsWithForcedBreak()))
-                        overlap = line.TextTop();
+                        overlap = line.OwnTextTop();
                 } else if (par.EffectiveSpaceBefore > 0 && &SectionOf(s, p - 1) == &section &&
                            prevLast && prevLast->Page && prevLast->Column == s.Column) {
                     overlap = std::min(prevAfter, ownBefore);
@@ -906,7 +941,7 @@ int32_t PlaceParagraph(TPaginationState& s, int32_t p) {
         }
         const bool noNotes = page.FootnoteAreaHeight == 0 && page.EndnoteAreaHeight == 0 &&
                              page.FootnoteLines.empty() && page.EndnoteLines.empty();
-        const int32_t needed = noNotes ? line.TextBottom() : line.Height;
+        const int32_t needed = noNotes ? line.OwnTextBottom() : line.Height;
         const int32_t used = page.BodyHeight + page.FootnoteAreaHeight + page.EndnoteAreaHeight;
         bool fits = used + needed <= s.Available;
         const bool holdsNothing = !pageHadLines && placed.empty() && page.FootnoteLines.empty();
@@ -1155,6 +1190,17 @@ void SetAsideEarlierPages(TDoc& doc, int32_t from, TEarlierPages& earlier) {
     }
 }
 
+// A page this run has passed can no longer be taken back: the lines it
+// still lists read as on no page already, and now are so.
+void SparePassedPage(TPaginationState& s, std::unique_ptr<TPage>& page) {
+    page->SetAside = false;
+    for (TLine* line : page->Lines)
+        if (line && line->Page.Listing() == page.get())
+            line->SetPage(nullptr);
+    page->Lines.clear();
+    s.SparePages.push_back(std::move(page));
+}
+
 // Takes the earlier pages back from the one that starts where the page just
 // started by this run starts, when that is sure to give the same pages.
 bool TakeBackEarlierPages(TPaginationState& s, TEarlierPages& earlier) {
@@ -1178,7 +1224,7 @@ bool TakeBackEarlierPages(TPaginationState& s, TEarlierPages& earlier) {
         return false;
     const std::pair<int32_t, int32_t> at{p, line};
     while (earlier.Next < earlier.Pages.size() && earlier.FirstLines[earlier.Next] < at)
-        ++earlier.Next;
+        SparePassedPage(s, earlier.Pages[earlier.Next++]);
     if (earlier.Next >= earlier.Pages.size() || earlier.FirstLines[earlier.Next] != at)
         return false;
     const size_t from = earlier.Next;
@@ -1280,7 +1326,7 @@ void TDoc::Paginate(int32_t from, int32_t to, int32_t startCount) {
         for (TObjectHandle h = 1; h < Fields.End() && !s.NoteReferences; ++h)
             if (const TField* field = Fields.Get(h))
                 s.NoteReferences = field->Kind == kFieldNoteReference && field->Automatic;
-        s.HighWater = PageCount();
+        s.HighWater = s.LowWater = PageCount();
         for (auto it = Pages.rbegin(); it != Pages.rend(); ++it) {
             if (const TLine* last = LastMainLine(**it)) {
                 s.NextPar = IsLastLineOfParagraph(*last) ? last->Par->Index + 1 : last->Par->Index;
@@ -1340,7 +1386,7 @@ void TDoc::Paginate(int32_t from, int32_t to, int32_t startCount) {
             SetFlag(kFlagKeepPageCount, false);
         if (Flag(kFlagPagesLaidOut))
             DocShellServices().InvalidateUI();
-        ArrangePagesInView();
+        ArrangePagesInView(s.LowWater);
         if (complete) {
             LastCompletePageCount = PageCount();
             SetFlag(kFlagFieldsStale, a < PageCount());

@@ -76,6 +76,9 @@ struct TPaginationState {
     // Retries since the page count last grew.
     int32_t Retries = 0;
     int32_t HighWater = 0;
+    // The fewest pages the list held during the run: those before stand
+    // as the run found them.
+    int32_t LowWater = 0;
     // Where the paragraph placed last stopped: its next line to place, so
     // that a paragraph over many pages is not searched again on each page.
     int32_t ResumePar = -1;
@@ -92,6 +95,9 @@ struct TPaginationState {
 
     // The section SectionOf found last.
     TSection* LastSection = nullptr;
+    // Pages of an earlier run that this run has passed: their storage makes
+    // the new pages instead of being freed while as many are allocated.
+    std::vector<std::unique_ptr<TPage>> SparePages;
 
     TPage* Current() const { return Columns.empty() ? nullptr : Columns.back().get(); }
     // The column page before the current one, or the last finished page.

@@ -144,6 +144,50 @@ TEST_F(PageViewTest, PlaceholdersFillTheOldExtentWhilePaginationRuns) {
     EXPECT_EQ(r.Top, 2162) << "beyond the placeholders: the last of them";
 }
 
+// Pagination arranges only from the first page it laid out again: the
+// pages after it may have changed size and number, and the view must come
+// out as a whole arrangement would make it, in every zoom kind.
+TEST_F(PageViewTest, ArrangingFromALaterPageMatchesAWholeArrangement) {
+    struct TCase {
+        int32_t Zoom;
+        uint8_t Kind;
+        bool Complete;
+        int32_t From;
+    };
+    const TCase cases[] = {{25, kZoomPercent, true, 4}, {25, kZoomPercent, false, 5},
+                           {25, kZoomTwoPages, true, 3}, {25, kZoomTwoPages, true, 4},
+                           {50, kZoomWholePage, true, 6}, {100, kZoomPercent, false, 1}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Zoom << "% kind " << int(c.Kind) << " from page " << c.From);
+        doc->Pages.clear();
+        AddPages(9);
+        Arrange(c.Zoom, c.Kind, c.Complete);
+        // Pagination made the pages from `From` on again: one more, taller.
+        doc->Pages.resize(static_cast<size_t>(c.From));
+        AddPages(9 - c.From + 1);
+        for (int32_t i = c.From; i < doc->PageCount(); ++i)
+            doc->Pages[static_cast<size_t>(i)]->PageHeight = kDefaultPageHeight + 1440;
+        // Placeholders fill the extent the view had: both start from it.
+        const platform::TPoint extentBefore = doc->ScrollExtent;
+        doc->ArrangePagesInView(c.From);
+        std::vector<platform::TRect> rects;
+        for (const auto& page : doc->Pages)
+            rects.push_back(page->ViewRect);
+        const std::vector<int32_t> rows = doc->PageRowTops;
+        const platform::TPoint extent = doc->ScrollExtent;
+        const int32_t lastRow = doc->LastPageRow;
+        const int32_t lastPlaceholder = doc->LastPlaceholderPage;
+        doc->ScrollExtent = extentBefore;
+        doc->ArrangePagesInView();
+        for (size_t i = 0; i < rects.size(); ++i)
+            EXPECT_EQ(rects[i], doc->Pages[i]->ViewRect) << "page " << i;
+        EXPECT_EQ(rows, doc->PageRowTops);
+        EXPECT_EQ(extent, doc->ScrollExtent);
+        EXPECT_EQ(lastRow, doc->LastPageRow);
+        EXPECT_EQ(lastPlaceholder, doc->LastPlaceholderPage);
+    }
+}
+
 TEST_F(PageViewTest, ScrollPositionClampedSilently) {
     AddPages(2);
     SetZoom(50, kZoomPercent);
