@@ -31,6 +31,18 @@ const char* DoubleByteName(uint32_t codePage) {
     }
 }
 
+bool InByteRange(uint8_t b, uint8_t low, uint8_t high) { return b >= low && b <= high; }
+
+bool IsTrailByte(uint32_t codePage, uint8_t b) {
+    switch (codePage) {
+    case 932: return InByteRange(b, 0x40, 0x7E) || InByteRange(b, 0x80, 0xFC);
+    case 936: return InByteRange(b, 0x40, 0x7E) || InByteRange(b, 0x80, 0xFE);
+    case 949: return InByteRange(b, 0x41, 0x5A) || InByteRange(b, 0x61, 0x7A) || InByteRange(b, 0x81, 0xFE);
+    case 950: return InByteRange(b, 0x40, 0x7E) || InByteRange(b, 0xA1, 0xFE);
+    default: return false;
+    }
+}
+
 // The exact reverse of a byte table, sorted by character. Where two bytes give
 // the same character the lower byte wins.
 using TReverse = std::vector<std::pair<char16_t, uint8_t>>;
@@ -135,12 +147,14 @@ std::string RunIconv(TIconv& cd, const char* input, size_t length, std::string_v
     return out;
 }
 
-std::u16string DoubleByteToUtf16(const char* name, std::string_view bytes) {
+std::u16string DoubleByteToUtf16(uint32_t codePage, const char* name, std::string_view bytes) {
     TIconv cd("UTF-16LE", name);
     if (!cd.Valid())
         return {};
-    std::string utf16 = RunIconv(cd, bytes.data(), bytes.size(), std::string_view("?\0", 2),
-                                 [](const char*, size_t) { return size_t{1}; });
+    // A pair the page leaves unassigned is still one character, so that text
+    // keeps one character per lead and trail byte.
+    auto skip = [codePage](const char* at, size_t left) { return CharByteLength(codePage, std::string_view(at, left)); };
+    std::string utf16 = RunIconv(cd, bytes.data(), bytes.size(), std::string_view("?\0", 2), skip);
     std::u16string out(utf16.size() / 2, u'\0');
     for (size_t i = 0; i < out.size(); ++i)
         out[i] = static_cast<char16_t>(static_cast<uint8_t>(utf16[2 * i]) |
@@ -179,6 +193,24 @@ bool IsCodePageSupported(uint32_t codePage) {
 
 bool IsDoubleByteCodePage(uint32_t codePage) { return DoubleByteName(codePage) != nullptr; }
 
+bool IsLeadByte(uint32_t codePage, uint8_t byte) {
+    switch (codePage) {
+    case 932: return InByteRange(byte, 0x81, 0x9F) || InByteRange(byte, 0xE0, 0xFC);
+    case 936:
+    case 949:
+    case 950: return InByteRange(byte, 0x81, 0xFE);
+    default: return false;
+    }
+}
+
+size_t CharByteLength(uint32_t codePage, std::string_view bytes) {
+    if (bytes.empty())
+        return 0;
+    const auto lead = static_cast<uint8_t>(bytes[0]);
+    return bytes.size() >= 2 && IsLeadByte(codePage, lead) && IsTrailByte(codePage, static_cast<uint8_t>(bytes[1])) ? 2
+                                                                                                                 : 1;
+}
+
 std::u16string CodePageToUtf16(uint32_t codePage, std::string_view bytes) {
     if (codePage == kCodePageSymbol)
         return SymbolToUtf16(bytes);
@@ -190,7 +222,7 @@ std::u16string CodePageToUtf16(uint32_t codePage, std::string_view bytes) {
         return out;
     }
     if (const char* name = DoubleByteName(codePage))
-        return DoubleByteToUtf16(name, bytes);
+        return DoubleByteToUtf16(codePage, name, bytes);
     return {};
 }
 

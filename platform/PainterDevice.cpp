@@ -162,7 +162,7 @@ void TPainterDevice<TInterface>::ExtTextOutBytes(int32_t x, int32_t y, std::stri
     own.reserve(chars.size());
     size_t at = 0;
     while (at < bytes.size() && own.size() < chars.size()) {
-        const bool pair = at + 1 < bytes.size() && CodePageToUtf16(codePage, bytes.substr(at, 2)).size() == 1;
+        const bool pair = CharByteLength(codePage, bytes.substr(at)) == 2;
         own.push_back(pair ? advances[at] + advances[at + 1] : advances[at]);
         at += pair ? 2 : 1;
     }
