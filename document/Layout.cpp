@@ -153,16 +153,14 @@ int32_t ByteWidth(uint8_t c) {
 // font; 0 when its 8-bit text is one byte per character.
 uint32_t DoubleBytePage() {
     const TSharedFont* font = g_font.Font;
-    if (!font || !font->Font || !platform::IsDoubleByteCodePage(font->CodePage))
+    if (!font || !font->Font || font->Font->Face().Symbol || !platform::IsDoubleByteCodePage(font->CodePage))
         return 0;
     return font->CodePage;
 }
 
-int32_t PairWidth(uint32_t codePage, const uint8_t* pair) {
-    const platform::TFont& font = *g_font.Font->Font;
-    const std::u16string units = font.CharsOfBytes(std::string_view(reinterpret_cast<const char*>(pair), 2), codePage);
-    return units.empty() ? 0 : font.CharWidth(units[0]);
-}
+char16_t PairChar(uint32_t codePage, const uint8_t* pair) { return platform::DoubleByteChar(codePage, pair[0], pair[1]); }
+
+int32_t PairWidth(uint32_t codePage, const uint8_t* pair) { return g_font.Font->Font->CharWidth(PairChar(codePage, pair)); }
 
 int32_t TextWidthOf(const std::string& text) {
     const uint32_t page = DoubleBytePage();
@@ -548,19 +546,19 @@ bool TLineBuilder::HandlePlainChar(uint8_t c) {
 }
 
 bool TLineBuilder::BreaksAfterPair(uint32_t codePage, const uint8_t* pair) const {
-    const platform::TFont& font = *g_font.Font->Font;
-    const std::u16string self = font.CharsOfBytes(std::string_view(reinterpret_cast<const char*>(pair), 2), codePage);
-    if (self.size() != 1 || OpensBracket(self[0]))
+    if (OpensBracket(PairChar(codePage, pair)))
         return false;
     const uint8_t* next = pair + 2;
     const int32_t left = m_cursor.Remaining - (m_pos + 2);
     if (left <= 0 || *next == 0)
         return true;
-    const size_t length = platform::CharByteLength(codePage, std::string_view(reinterpret_cast<const char*>(next),
-                                                                              static_cast<size_t>(left)));
-    const std::u16string following =
-        font.CharsOfBytes(std::string_view(reinterpret_cast<const char*>(next), length), codePage);
-    return following.size() != 1 || !MayNotStartLine(following[0]);
+    const std::string_view rest(reinterpret_cast<const char*>(next), static_cast<size_t>(left));
+    char16_t following = *next;
+    if (platform::CharByteLength(codePage, rest) == 2)
+        following = PairChar(codePage, next);
+    else if (*next >= 0x80)
+        following = platform::CodePageToUtf16(codePage, rest.substr(0, 1)).front(); // half-width katakana
+    return !MayNotStartLine(following);
 }
 
 // The lead byte takes the character's whole width and the trail byte none;

@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <map>
 #include <mutex>
@@ -209,6 +210,22 @@ size_t CharByteLength(uint32_t codePage, std::string_view bytes) {
     const auto lead = static_cast<uint8_t>(bytes[0]);
     return bytes.size() >= 2 && IsLeadByte(codePage, lead) && IsTrailByte(codePage, static_cast<uint8_t>(bytes[1])) ? 2
                                                                                                                  : 1;
+}
+
+char16_t DoubleByteChar(uint32_t codePage, uint8_t lead, uint8_t trail) {
+    using TRow = std::array<char16_t, 256>;
+    static std::mutex lock;
+    static std::map<std::pair<uint32_t, uint8_t>, TRow> rows;
+    std::lock_guard<std::mutex> guard(lock);
+    auto [it, added] = rows.try_emplace({codePage, lead});
+    if (added) {
+        for (int t = 0; t < 256; ++t) {
+            const char pair[2] = {static_cast<char>(lead), static_cast<char>(t)};
+            const std::u16string one = CodePageToUtf16(codePage, std::string_view(pair, 2));
+            it->second[static_cast<size_t>(t)] = one.size() == 1 ? one[0] : u'?';
+        }
+    }
+    return it->second[trail];
 }
 
 std::u16string CodePageToUtf16(uint32_t codePage, std::string_view bytes) {

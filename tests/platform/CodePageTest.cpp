@@ -84,6 +84,9 @@ TEST(CodePageTest, LeadAndTrailBytes) {
     }
     // A pair the page leaves unassigned is one unknown character, not two.
     EXPECT_EQ(CodePageToUtf16(932, "\x85\x40" "a"), u"?a");
+    EXPECT_EQ(platform::DoubleByteChar(932, 0x82, 0xA0), u'\u3042');
+    EXPECT_EQ(platform::DoubleByteChar(936, 0xD6, 0xD0), u'\u4E2D');
+    EXPECT_EQ(platform::DoubleByteChar(932, 0x85, 0x40), u'?');
 }
 
 TEST(CodePageTest, DamagedDoubleByteTextAndUnknownPages) {
