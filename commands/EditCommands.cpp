@@ -9,6 +9,7 @@
 #include "document/Fields.h"
 #include "document/Line.h"
 #include "document/Paragraph.h"
+#include "document/TwoByteText.h"
 #include "editing/Calculator.h"
 #include "editing/ClickAndType.h"
 #include "editing/ClipboardServices.h"
@@ -646,7 +647,7 @@ void TEditCommandHandler::DeleteBackward(TDoc& doc) {
         return;
     TFragment range{at, at};
     if (at.Offset > 0)
-        range.Start.Offset = at.Offset - 1;
+        range.Start.Offset = SnapToCharBoundary(doc, at.Par, at.Offset - 1, TCharSnap::Backward);
     else
         range.Start = Pos(at.Par - 1, doc.Par(at.Par - 1).CharCount() - 1);
     if (HoldsLastNoteMark(doc, range)) {

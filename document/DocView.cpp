@@ -6,6 +6,7 @@
 #include "document/Paragraph.h"
 #include "document/Sections.h"
 #include "document/Selection.h"
+#include "document/TwoByteText.h"
 #include "foundation/drawing/Colors.h"
 #include "foundation/drawing/FontManager.h"
 #include "foundation/pictures/Bitmaps.h"
@@ -13,6 +14,7 @@
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/system/Resources.h"
 #include "platform/Caret.h"
+#include "platform/Controls.h"
 
 #include <algorithm>
 #include <cmath>
@@ -569,6 +571,11 @@ void TDoc::PlaceCaret(const TTextPos& pos, int32_t flags) {
     const TTextPos old = Caret;
     const int32_t oldLine = Caret.Line;
     Caret = pos;
+    if (const int32_t snapped = SnapToCharBoundary(*this, Caret.Par, Caret.Offset, TCharSnap::Forward);
+        snapped != Caret.Offset) {
+        Caret.Offset = snapped;
+        ResolvePosition(Caret, false);
+    }
     if (!HasSelection())
         flags &= ~kCaretClearSelection;
     else if (flags & kCaretClearSelection)
@@ -643,6 +650,9 @@ void TDoc::KeyMoveCaret(const TTextPos& target, bool plainMove, int32_t keyCode)
     if (anticipate)
         SetFlag(kFlagAnticipatoryScroll, true);
     TTextPos pos = target;
+    // A step left that lands inside a two-byte character takes all of it.
+    pos.Offset = SnapToCharBoundary(*this, pos.Par, pos.Offset,
+                                    keyCode == platform::kVkLeft ? TCharSnap::Backward : TCharSnap::Forward);
     ResolvePosition(pos, false);
     if (plainMove) {
         PlaceCaret(pos, kCaretIfMoved | kCaretClearSelection);

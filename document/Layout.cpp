@@ -15,6 +15,7 @@
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/text/CharTables.h"
 #include "foundation/text/TextUtils.h"
+#include "platform/CodePage.h"
 #include "platform/Environment.h"
 #include "platform/LocaleInfo.h"
 
@@ -148,11 +149,49 @@ int32_t ByteWidth(uint8_t c) {
     return f.Font->Widths[c];
 }
 
+// The code page whose lead bytes open two-byte characters in the layout
+// font; 0 when its 8-bit text is one byte per character.
+uint32_t DoubleBytePage() {
+    const TSharedFont* font = g_font.Font;
+    if (!font || !font->Font || font->Font->Face().Symbol || !platform::IsDoubleByteCodePage(font->CodePage))
+        return 0;
+    return font->CodePage;
+}
+
+char16_t PairChar(uint32_t codePage, const uint8_t* pair) { return platform::DoubleByteChar(codePage, pair[0], pair[1]); }
+
+int32_t PairWidth(uint32_t codePage, const uint8_t* pair) { return g_font.Font->Font->CharWidth(PairChar(codePage, pair)); }
+
 int32_t TextWidthOf(const std::string& text) {
+    const uint32_t page = DoubleBytePage();
     int32_t width = 0;
-    for (char c : text)
-        width += ByteWidth(static_cast<uint8_t>(c));
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (page != 0 && platform::CharByteLength(page, std::string_view(text).substr(i, 2)) == 2) {
+            width += PairWidth(page, reinterpret_cast<const uint8_t*>(text.data() + i));
+            ++i;
+            continue;
+        }
+        width += ByteWidth(static_cast<uint8_t>(text[i]));
+    }
     return width;
+}
+
+// Far-East line breaking: a line may end after any two-byte character, but
+// not after an opening bracket, nor before closing punctuation, small kana
+// or the prolonged-sound mark, which must not start a line.
+bool OpensBracket(char16_t c) {
+    return c == u'\u3008' || c == u'\u300A' || c == u'\u300C' || c == u'\u300E' || c == u'\u3010' ||
+           c == u'\u3014' || c == u'\uFF08' || c == u'\uFF3B' || c == u'\uFF5B' || c == u'\u2018' || c == u'\u201C';
+}
+
+bool MayNotStartLine(char16_t c) {
+    static constexpr std::u16string_view kNoStart =
+        u"\u3001\u3002\uFF0C\uFF0E\uFF09\uFF3D\uFF5D\u300D\u300F\u3011\u3015\u3009\u300B\u30FB\u30FC"
+        u"\u3005\u309D\u309E\u30FD\u30FE\uFF01\uFF1F\uFF1A\uFF1B\u2019\u201D\u3041\u3043\u3045\u3047"
+        u"\u3049\u3063\u3083\u3085\u3087\u308E\u30A1\u30A3\u30A5\u30A7\u30A9\u30C3\u30E3\u30E5\u30E7"
+        u"\u30EE\u30F5\u30F6\uFF61\uFF64\uFF67\uFF68\uFF69\uFF6A\uFF6B\uFF6C\uFF6D\uFF6E\uFF6F\uFF70"
+        u"\uFF63)]}.,!?:;";
+    return kNoStart.find(c) != std::u16string_view::npos;
 }
 
 // One line being built: the working values of TLine::Build.
@@ -187,6 +226,9 @@ private:
     TFit Fit(uint8_t code, int32_t width, int32_t kern, int32_t ascent, int32_t textAscent, int32_t descent,
              bool breakClass, bool fittedObject);
     bool HandlePlainChar(uint8_t c);
+    bool HandleDoubleByteChar(uint32_t codePage);
+    bool BreaksAfterPair(uint32_t codePage, const uint8_t* pair) const;
+    void RecordBreakOpportunity(bool hyphenBreak);
     bool HandleItem(const TStreamElement& element);
     bool HandleSpecial(uint8_t code, const TStreamElement& element);
     bool HandleBreakChar(uint8_t code, const TStreamElement& element);
@@ -383,20 +425,23 @@ TLineBuilder::TFit TLineBuilder::Fit(uint8_t code, int32_t width, int32_t kern, 
     if (breakClass && code == kCodeOptionalHyphen && m_doc.Flag(kFlagManualHyphenation) &&
         m_doc.HyphTargetPar == m_par.Index && m_doc.HyphTargetLine == m_line.LineIndex)
         opportunity = hyphenBreak || m_lastBreak == m_line.CharCount - 1;
-    if (opportunity) {
-        m_lastBreak = m_line.CharCount;
-        m_breakFootnote = m_line.LastFootnoteRef;
-        m_breakEndnote = m_line.LastEndnoteRef;
-        m_breakRepaint = m_line.ExtendedRepaint;
-        m_snapshotOwed = true;
-        m_snapshotTaken = false;
-        m_breakStreamLength = m_elementEnd;
-        // Re-measuring covers exactly the line's bytes: where it ends, and
-        // whether at a hyphenation point, stays as layout found it.
-        if (!m_remeasuring)
-            m_line.Hyphenated = hyphenBreak ? 1 : 0;
-    }
+    if (opportunity)
+        RecordBreakOpportunity(hyphenBreak);
     return TFit::Accepted;
+}
+
+void TLineBuilder::RecordBreakOpportunity(bool hyphenBreak) {
+    m_lastBreak = m_line.CharCount;
+    m_breakFootnote = m_line.LastFootnoteRef;
+    m_breakEndnote = m_line.LastEndnoteRef;
+    m_breakRepaint = m_line.ExtendedRepaint;
+    m_snapshotOwed = true;
+    m_snapshotTaken = false;
+    m_breakStreamLength = m_elementEnd;
+    // Re-measuring covers exactly the line's bytes: where it ends, and
+    // whether at a hyphenation point, stays as layout found it.
+    if (!m_remeasuring)
+        m_line.Hyphenated = hyphenBreak ? 1 : 0;
 }
 
 bool TLineBuilder::TryHyphenation() {
@@ -462,6 +507,12 @@ bool TLineBuilder::AfterRefusal(TFit fit) {
 bool TLineBuilder::HandlePlainChar(uint8_t c) {
     RestoreSymbolFont();
     ReselectIfPending();
+    if (const uint32_t page = DoubleBytePage(); page != 0 && platform::IsLeadByte(page, c)) {
+        const std::string_view rest(reinterpret_cast<const char*>(m_cursor.Bytes + m_pos),
+                                    static_cast<size_t>(m_cursor.Remaining - m_pos));
+        if (platform::CharByteLength(page, rest) == 2)
+            return HandleDoubleByteChar(page);
+    }
     const bool smallCaps = (g_state.Format[kCharSmallCaps] & 0xFF) != 0;
     const bool allCaps = (g_state.Format[kCharAllCaps] & 0xFF) != 0;
     uint8_t shown = c;
@@ -492,6 +543,50 @@ bool TLineBuilder::HandlePlainChar(uint8_t c) {
     if (fit == TFit::Accepted)
         return false;
     return AfterRefusal(fit);
+}
+
+bool TLineBuilder::BreaksAfterPair(uint32_t codePage, const uint8_t* pair) const {
+    if (OpensBracket(PairChar(codePage, pair)))
+        return false;
+    const uint8_t* next = pair + 2;
+    const int32_t left = m_cursor.Remaining - (m_pos + 2);
+    if (left <= 0 || *next == 0)
+        return true;
+    const std::string_view rest(reinterpret_cast<const char*>(next), static_cast<size_t>(left));
+    char16_t following = *next;
+    if (platform::CharByteLength(codePage, rest) == 2)
+        following = PairChar(codePage, next);
+    else if (*next >= 0x80)
+        following = platform::CodePageToUtf16(codePage, rest.substr(0, 1)).front(); // half-width katakana
+    return !MayNotStartLine(following);
+}
+
+// The lead byte takes the character's whole width and the trail byte none;
+// the two are placed together, so that no line ends between them and a
+// position between them is never a caret place.
+bool TLineBuilder::HandleDoubleByteChar(uint32_t codePage) {
+    const uint8_t* pair = m_cursor.Bytes + m_pos;
+    if (g_state.Format[kCharSmallCaps] & 0xFF) {
+        // Not a lower-case letter: measured at full size.
+        if (!g_state.FullSizeSelected)
+            SelectCurrentFont(true);
+    }
+    int32_t spacing = 0;
+    if (g_state.Format[kCharSpacing] != 0 && g_state.Format[kCharSpacing] != kUndefinedAttr)
+        spacing = LayoutX(m_doc, g_state.Format[kCharSpacing]);
+    if (g_state.SymbolState == 1)
+        g_state.SymbolState = 2;
+    const int32_t width = spacing + PairWidth(codePage, pair);
+    m_previousShown = 0;
+    const TFit fit = Fit(pair[0], width, 0, g_font.Ascent, g_font.Ascent, g_font.Descent, false, false);
+    if (fit != TFit::Accepted)
+        return AfterRefusal(fit);
+    m_line.Positions.push_back(End());
+    ++m_line.CharCount;
+    m_elementEnd = m_pos + 2;
+    if (BreaksAfterPair(codePage, pair))
+        RecordBreakOpportunity(false);
+    return false;
 }
 
 bool TLineBuilder::HandleBreakChar(uint8_t code, const TStreamElement& element) {

@@ -18,6 +18,7 @@
 #include "foundation/pictures/Bitmaps.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/text/NumberText.h"
+#include "platform/CodePage.h"
 
 #include <algorithm>
 #include <cstring>
@@ -156,9 +157,22 @@ void TLinePainter::DrawBytes(int32_t x, int32_t y, int32_t first, int32_t count)
         dc.ExtTextOutBytes(x, y, bytes, page, advances);
         return;
     }
+    // The bytes of two-byte characters have no case: a trail byte may look
+    // like a lower-case letter.
+    std::vector<uint8_t> paired(bytes.size(), 0);
+    if (platform::IsDoubleByteCodePage(page))
+        for (size_t i = 0; i < bytes.size(); ++i)
+            if (platform::CharByteLength(page, std::string_view(bytes).substr(i)) == 2) {
+                paired[i] = paired[i + 1] = 1;
+                ++i;
+            }
+    auto isLower = [&](int32_t i) {
+        return !paired[static_cast<size_t>(i)] && IsLower1252(static_cast<uint8_t>(bytes[static_cast<size_t>(i)]));
+    };
     std::string upper = bytes;
-    for (char& c : upper)
-        c = static_cast<char>(UpperCase1252(static_cast<uint8_t>(c)));
+    for (size_t i = 0; i < upper.size(); ++i)
+        if (!paired[i])
+            upper[i] = static_cast<char>(UpperCase1252(static_cast<uint8_t>(upper[i])));
     if (!smallCaps || allCaps) {
         dc.ExtTextOutBytes(x, y, upper, page, advances);
         return;
@@ -171,10 +185,10 @@ void TLinePainter::DrawBytes(int32_t x, int32_t y, int32_t first, int32_t count)
     int32_t i = 0;
     int32_t cx = x;
     while (i < count) {
-        const bool lower = IsLower1252(static_cast<uint8_t>(bytes[static_cast<size_t>(i)]));
+        const bool lower = isLower(i);
         int32_t j = i;
         int32_t w = 0;
-        while (j < count && IsLower1252(static_cast<uint8_t>(bytes[static_cast<size_t>(j)])) == lower)
+        while (j < count && isLower(j) == lower)
             w += advances[static_cast<size_t>(j++)];
         m_s.Format = lower ? smallFormat : full;
         m_reselect = true;

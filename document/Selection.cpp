@@ -5,6 +5,7 @@
 #include "document/Fields.h"
 #include "document/Page.h"
 #include "document/Paragraph.h"
+#include "document/TwoByteText.h"
 #include "foundation/text/CharTables.h"
 
 #include <algorithm>
@@ -133,6 +134,8 @@ void TDoc::SetSelection(int32_t startPar, int32_t startOffset, int32_t flags, in
     if (compare)
         old.Assign(Selection);
     NormalizeSelectionEnds(startPar, startOffset, endPar, endOffset);
+    startOffset = SnapToCharBoundary(*this, startPar, startOffset, TCharSnap::Forward);
+    endOffset = SnapToCharBoundary(*this, endPar, endOffset, TCharSnap::Forward);
     Selection.ColumnBlock = false;
 
     TFragment range = Range(startPar, startOffset, endPar, endOffset);
@@ -359,7 +362,7 @@ std::unique_ptr<TCompoundFragment> TDoc::SelectionFragments() const {
 
 bool TDoc::PrevCharPos(int32_t& par, int32_t& offset) const {
     if (offset > 0) {
-        --offset;
+        offset = SnapToCharBoundary(*this, par, offset - 1, TCharSnap::Backward);
         return true;
     }
     if (par <= 0)
@@ -373,7 +376,7 @@ bool TDoc::NextCharPos(int32_t& par, int32_t& offset) const {
     if (par < 0 || par >= ParCount())
         return false;
     if (offset < Par(par).CharCount() - 1) {
-        ++offset;
+        offset = SnapToCharBoundary(*this, par, offset + 1, TCharSnap::Forward);
         return true;
     }
     if (par >= StoryLastParagraph(kStoryMain) || par >= ParCount() - 1)

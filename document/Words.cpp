@@ -8,6 +8,7 @@
 #include "foundation/text/CodePages.h"
 #include "foundation/text/LanguageTags.h"
 #include "foundation/text/NumberText.h"
+#include "platform/CodePage.h"
 
 #include <algorithm>
 #include <array>
@@ -694,7 +695,18 @@ char16_t TDoc::CharAtWide(int32_t par, int32_t offset) const {
     while (walker.Next(element) && element.Offset < target)
         if (element.IsItem && element.Kind == kCharFont)
             font = static_cast<int32_t>(element.Value);
-    return ByteToWide(p.PlainText.Data()[offset], FontCodePage(font));
+    const uint32_t codePage = FontCodePage(font);
+    // A lead byte stands for the whole character it opens.
+    if (platform::IsLeadByte(codePage, p.PlainText.Data()[offset])) {
+        const std::string_view rest(reinterpret_cast<const char*>(p.Stream.Data() + target),
+                                    static_cast<size_t>(p.Stream.Size() - target));
+        if (platform::CharByteLength(codePage, rest) == 2) {
+            const std::u16string wide = AnsiToWide(rest.substr(0, 2), codePage);
+            if (wide.size() == 1)
+                return wide[0];
+        }
+    }
+    return ByteToWide(p.PlainText.Data()[offset], codePage);
 }
 
 void TDoc::PrevWordStart(const TTextPos& pos, TTextPos& result) {

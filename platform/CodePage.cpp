@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <map>
 #include <mutex>
@@ -28,6 +29,18 @@ const char* DoubleByteName(uint32_t codePage) {
     case 949: return "CP949";
     case 950: return "CP950";
     default: return nullptr;
+    }
+}
+
+bool InByteRange(uint8_t b, uint8_t low, uint8_t high) { return b >= low && b <= high; }
+
+bool IsTrailByte(uint32_t codePage, uint8_t b) {
+    switch (codePage) {
+    case 932: return InByteRange(b, 0x40, 0x7E) || InByteRange(b, 0x80, 0xFC);
+    case 936: return InByteRange(b, 0x40, 0x7E) || InByteRange(b, 0x80, 0xFE);
+    case 949: return InByteRange(b, 0x41, 0x5A) || InByteRange(b, 0x61, 0x7A) || InByteRange(b, 0x81, 0xFE);
+    case 950: return InByteRange(b, 0x40, 0x7E) || InByteRange(b, 0xA1, 0xFE);
+    default: return false;
     }
 }
 
@@ -135,12 +148,14 @@ std::string RunIconv(TIconv& cd, const char* input, size_t length, std::string_v
     return out;
 }
 
-std::u16string DoubleByteToUtf16(const char* name, std::string_view bytes) {
+std::u16string DoubleByteToUtf16(uint32_t codePage, const char* name, std::string_view bytes) {
     TIconv cd("UTF-16LE", name);
     if (!cd.Valid())
         return {};
-    std::string utf16 = RunIconv(cd, bytes.data(), bytes.size(), std::string_view("?\0", 2),
-                                 [](const char*, size_t) { return size_t{1}; });
+    // A pair the page leaves unassigned is still one character, so that text
+    // keeps one character per lead and trail byte.
+    auto skip = [codePage](const char* at, size_t left) { return CharByteLength(codePage, std::string_view(at, left)); };
+    std::string utf16 = RunIconv(cd, bytes.data(), bytes.size(), std::string_view("?\0", 2), skip);
     std::u16string out(utf16.size() / 2, u'\0');
     for (size_t i = 0; i < out.size(); ++i)
         out[i] = static_cast<char16_t>(static_cast<uint8_t>(utf16[2 * i]) |
@@ -179,6 +194,40 @@ bool IsCodePageSupported(uint32_t codePage) {
 
 bool IsDoubleByteCodePage(uint32_t codePage) { return DoubleByteName(codePage) != nullptr; }
 
+bool IsLeadByte(uint32_t codePage, uint8_t byte) {
+    switch (codePage) {
+    case 932: return InByteRange(byte, 0x81, 0x9F) || InByteRange(byte, 0xE0, 0xFC);
+    case 936:
+    case 949:
+    case 950: return InByteRange(byte, 0x81, 0xFE);
+    default: return false;
+    }
+}
+
+size_t CharByteLength(uint32_t codePage, std::string_view bytes) {
+    if (bytes.empty())
+        return 0;
+    const auto lead = static_cast<uint8_t>(bytes[0]);
+    return bytes.size() >= 2 && IsLeadByte(codePage, lead) && IsTrailByte(codePage, static_cast<uint8_t>(bytes[1])) ? 2
+                                                                                                                 : 1;
+}
+
+char16_t DoubleByteChar(uint32_t codePage, uint8_t lead, uint8_t trail) {
+    using TRow = std::array<char16_t, 256>;
+    static std::mutex lock;
+    static std::map<std::pair<uint32_t, uint8_t>, TRow> rows;
+    std::lock_guard<std::mutex> guard(lock);
+    auto [it, added] = rows.try_emplace({codePage, lead});
+    if (added) {
+        for (int t = 0; t < 256; ++t) {
+            const char pair[2] = {static_cast<char>(lead), static_cast<char>(t)};
+            const std::u16string one = CodePageToUtf16(codePage, std::string_view(pair, 2));
+            it->second[static_cast<size_t>(t)] = one.size() == 1 ? one[0] : u'?';
+        }
+    }
+    return it->second[trail];
+}
+
 std::u16string CodePageToUtf16(uint32_t codePage, std::string_view bytes) {
     if (codePage == kCodePageSymbol)
         return SymbolToUtf16(bytes);
@@ -190,7 +239,7 @@ std::u16string CodePageToUtf16(uint32_t codePage, std::string_view bytes) {
         return out;
     }
     if (const char* name = DoubleByteName(codePage))
-        return DoubleByteToUtf16(name, bytes);
+        return DoubleByteToUtf16(codePage, name, bytes);
     return {};
 }
 

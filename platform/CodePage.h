@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,6 +16,18 @@ constexpr uint32_t kCodePageMacRoman = 10000;
 
 bool IsCodePageSupported(uint32_t codePage);
 bool IsDoubleByteCodePage(uint32_t codePage);
+
+// Whether the byte opens a two-byte character in the page; false for every
+// byte of a single-byte page.
+bool IsLeadByte(uint32_t codePage, uint8_t byte);
+// The bytes of the character that starts the text: 2 for a lead byte with a
+// trail byte the page allows after it, else 1 (0 for an empty text). A lead
+// byte without a valid trail stands alone, as the page's converter reads it.
+size_t CharByteLength(uint32_t codePage, std::string_view bytes);
+// The character of a lead and a trail byte, as CodePageToUtf16 gives it, from
+// a table made once per lead byte: layout asks for every character it
+// measures.
+char16_t DoubleByteChar(uint32_t codePage, uint8_t lead, uint8_t trail);
 
 // Bytes to UTF-16. A byte sequence a double-byte page cannot decode becomes
 // "?"; an unsupported code page gives an empty text.

@@ -1,6 +1,7 @@
 #include "platform/FontEngine.h"
 
 #include "platform/CodePage.h"
+#include "platform/SymbolCharMaps.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -511,7 +512,7 @@ using TFaceKey = std::pair<std::string, int32_t>;
 using TResolveKey = std::tuple<std::string, int32_t, bool>;
 // Face file and index, em height and width, character set, and the set asked
 // for where the face lacks it (it chooses the faces that stand in).
-using TFontKey = std::tuple<std::string, int32_t, int32_t, int32_t, int32_t, int32_t>;
+using TFontKey = std::tuple<std::string, int32_t, int32_t, int32_t, int32_t, int32_t, const TSymbolTable*>;
 using TFallbackKey = std::tuple<std::string, int32_t, int32_t>;
 
 // The faces that stand in for one face (and a character set asked of it), in
@@ -787,7 +788,7 @@ bool ResolvesToSymbolFont(std::string_view name) {
 
 namespace {
 TFontRef MakeFontOfFace(const TFaceInfo& info, const std::shared_ptr<TFaceData>& data, int32_t emY, int32_t emX,
-                        int32_t requestedCharset);
+                        int32_t requestedCharset, const TSymbolTable* standIns = nullptr);
 } // namespace
 
 struct TFont::TImpl {
@@ -802,6 +803,13 @@ struct TFont::TImpl {
     mutable std::vector<TFontRef> FallbackFonts; // by the chain's faces, made as asked
     mutable std::vector<std::pair<uint32_t, TWidthTable>> ByteWidths;
     mutable std::map<uint32_t, std::vector<TKerningPair>> Kerning;
+    // A symbol face asked for by name and not installed: its characters
+    // (U+F020 to U+F0FF) are drawn as the Unicode characters they stand for.
+    const TSymbolTable* StandIns = nullptr;
+
+    char32_t Drawn(char32_t c) const {
+        return StandIns != nullptr && c >= 0xF020 && c <= 0xF0FF ? SymbolToUnicode(*StandIns, c) : c;
+    }
 
     // Widths of the alphabetic scripts' characters, filled as they are asked:
     // measuring a line then costs one load per character.
@@ -855,6 +863,7 @@ struct TFont::TImpl {
     }
 
     int32_t Width(char32_t c) const {
+        c = Drawn(c);
         if (c >= kCachedChars)
             return Measure(c);
         if (WidthCache.empty())
@@ -875,9 +884,12 @@ int32_t TFont::EmHeight() const { return m_impl->EmHeight; }
 int32_t TFont::EmWidth() const { return m_impl->EmWidth; }
 int32_t TFont::UnitsPerEm() const { return m_impl->Data->UnitsPerEm; }
 const TTextMetrics& TFont::Metrics() const { return m_impl->Metrics; }
-uint32_t TFont::GlyphIndex(char32_t c) const { return m_impl->Data->Glyph(c); }
+uint32_t TFont::GlyphIndex(char32_t c) const { return m_impl->Data->Glyph(m_impl->Drawn(c)); }
+char32_t TFont::DrawnChar(char32_t c) const { return m_impl->Drawn(c); }
+bool TFont::HasSymbolStandIns() const { return m_impl->StandIns != nullptr; }
 
 const TFont& TFont::FontFor(char32_t c) const {
+    c = m_impl->Drawn(c);
     if (m_impl->Data->Glyph(c) != 0 || !m_impl->Substitutable(c))
         return *this;
     const TFont* other = m_impl->FallbackFor(c);
@@ -987,13 +999,16 @@ TFontRef MakeFont(const TFontRequest& request) {
         emX = Clamp(ScaleUnits(width, upem, data->AvgCharWidth), 1, kMaxEmHeight);
     }
 
-    return MakeFontOfFace(info, data, emY, emX, request.Charset);
+    // Only a face that is not the symbol face itself needs the stand-ins.
+    const TSymbolTable* standIns =
+        info.Symbol ? nullptr : SymbolTableOf(request.WrittenFace.empty() ? request.FaceName : request.WrittenFace);
+    return MakeFontOfFace(info, data, emY, emX, request.Charset, standIns);
 }
 
 namespace {
 
 TFontRef MakeFontOfFace(const TFaceInfo& info, const std::shared_ptr<TFaceData>& data, int32_t emY, int32_t emX,
-                        int32_t requestedCharset) {
+                        int32_t requestedCharset, const TSymbolTable* standIns) {
     const int64_t upem = data->UnitsPerEm;
     int32_t charset = info.Symbol ? kCharsetSymbol : data->Traits.Charsets.front();
     if (!info.Symbol && std::find(data->Traits.Charsets.begin(), data->Traits.Charsets.end(), requestedCharset) !=
@@ -1003,7 +1018,7 @@ TFontRef MakeFontOfFace(const TFaceInfo& info, const std::shared_ptr<TFaceData>&
     auto& fonts = Caches().Fonts;
     // A set the face lacks still says which faces stand in for its characters.
     const int32_t fallbackCharset = LanguageOfCharset(requestedCharset) != nullptr ? requestedCharset : charset;
-    TFontKey key{info.FilePath, info.FaceIndex, emY, emX, charset, fallbackCharset};
+    TFontKey key{info.FilePath, info.FaceIndex, emY, emX, charset, fallbackCharset, standIns};
     if (auto found = fonts.find(key); found != fonts.end())
         return found->second;
 
@@ -1013,6 +1028,7 @@ TFontRef MakeFontOfFace(const TFaceInfo& info, const std::shared_ptr<TFaceData>&
     impl->EmHeight = emY;
     impl->EmWidth = emX;
     impl->FallbackCharset = fallbackCharset;
+    impl->StandIns = standIns;
     TTextMetrics& m = impl->Metrics;
     m.Ascent = ScaleUnits(data->WinAscent, emY, upem);
     m.Descent = ScaleUnits(data->WinDescent, emY, upem);

@@ -105,6 +105,10 @@ struct TFontRequest {
     bool Italic = false;
     int32_t Charset = kCharsetDefault;
     std::string FaceName; // UTF-8
+    // The face the text was written in, when FaceName is one standing in for
+    // a face the system lacks: a symbol face's characters are then drawn as
+    // the Unicode characters its glyphs stand for.
+    std::string WrittenFace;
 };
 
 constexpr int32_t kDefaultEmHeight = 12;
@@ -165,6 +169,12 @@ public:
     // has it (chosen once, preferring the language of the character set asked
     // for), else this one. Widths below are those of the font that draws.
     const TFont& FontFor(char32_t c) const;
+    // The character drawn for c: c itself, except that text of a symbol face
+    // that is not installed is drawn as the Unicode characters its glyphs
+    // stand for (the font then has symbol stand-ins). Widths, glyphs and
+    // FontFor take c and give what the drawn character has.
+    char32_t DrawnChar(char32_t c) const;
+    bool HasSymbolStandIns() const;
     int32_t CharWidth(char32_t c) const;
     // The widths of the 256 bytes of a code page; for a symbol font byte n is
     // U+F000 + n whatever the page. Computed once per page.

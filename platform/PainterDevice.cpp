@@ -111,6 +111,28 @@ void TPainterDevice<TInterface>::ExtTextOut(int32_t x, int32_t y, std::u16string
     if (m_font == nullptr || text.empty())
         return;
     std::vector<int32_t> own;
+    std::u16string drawn;
+    if (m_font->HasSymbolStandIns()) {
+        // The characters that stand in may lie beyond 16 bits: a surrogate
+        // pair then carries the character's advance on its first unit.
+        own.assign(advances.begin(), advances.end());
+        std::vector<int32_t> advancesOfDrawn;
+        for (size_t i = 0; i < text.size(); ++i) {
+            const char32_t c = m_font->DrawnChar(text[i]);
+            const int32_t advance = i < own.size() ? own[i] : m_font->CharWidth(c);
+            if (c > 0xFFFF) {
+                drawn.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+                drawn.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+                advancesOfDrawn.insert(advancesOfDrawn.end(), {advance, 0});
+            } else {
+                drawn.push_back(static_cast<char16_t>(c));
+                advancesOfDrawn.push_back(advance);
+            }
+        }
+        text = drawn;
+        own = std::move(advancesOfDrawn);
+        advances = own;
+    }
     if (advances.size() < text.size()) {
         m_font->Advances(text, own);
         std::copy(advances.begin(), advances.end(), own.begin());
@@ -162,7 +184,7 @@ void TPainterDevice<TInterface>::ExtTextOutBytes(int32_t x, int32_t y, std::stri
     own.reserve(chars.size());
     size_t at = 0;
     while (at < bytes.size() && own.size() < chars.size()) {
-        const bool pair = at + 1 < bytes.size() && CodePageToUtf16(codePage, bytes.substr(at, 2)).size() == 1;
+        const bool pair = CharByteLength(codePage, bytes.substr(at)) == 2;
         own.push_back(pair ? advances[at] + advances[at + 1] : advances[at]);
         at += pair ? 2 : 1;
     }

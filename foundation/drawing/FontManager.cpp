@@ -486,6 +486,8 @@ platform::TFontRequest LogFontFromFormat(const TCharFormat& format) {
                                             : manager.GetSubstitute(entry.FaceName, TFontManager::TSubstitution::WithObserved);
     if (request.FaceName.size() > kMaxFaceLength)
         request.FaceName.resize(kMaxFaceLength);
+    if (!entry.RefersToFamily)
+        request.WrittenFace = entry.FaceName;
     return request;
 }
 

@@ -355,6 +355,23 @@ TEST_F(FontsTest, ASubstitutedFaceDrawsTheBytesOfItsCharacterSet) {
     }
 }
 
+// Wingdings bullets drew as boxes where the face is missing: the face that
+// stands in is asked by its own name, and only the written face says what the
+// bytes mean. The second selection goes through the observed substitute.
+TEST_F(FontsTest, AMissingSymbolFaceKeepsItsCharactersThroughItsSubstitute) {
+    CreateInstalled();
+    TFontManager& fm = FontManager();
+    const int32_t entry = fm.FontIndex("Wingdings", platform::kCharsetSymbol, TShortening::No);
+    if (Entry(entry).RefersToFamily)
+        GTEST_SKIP() << "a Wingdings face is installed";
+    for (int32_t height : {-16, -24}) {
+        SCOPED_TRACE(height);
+        const TSharedFont& font = fm.SelectFont(Format(entry), height, TPreview::No, TSelect::Yes, *m_dc);
+        ASSERT_TRUE(font.Font->HasSymbolStandIns());
+        EXPECT_EQ(font.Widths[0xFC], font.Font->CharWidth(U'\u2714')) << "the check mark";
+    }
+}
+
 TEST_F(FontsTest, PreviewFontsRecordNoObservedFace) {
     CreateInstalled();
     TFontManager& fm = FontManager();

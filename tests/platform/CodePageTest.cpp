@@ -66,6 +66,29 @@ TEST(CodePageTest, DoubleBytePagesMatchWindows) {
     }
 }
 
+TEST(CodePageTest, LeadAndTrailBytes) {
+    struct Case { uint32_t CodePage; std::string Bytes; size_t Length; const char* Why; };
+    for (const Case& c : std::vector<Case>{
+             {932, "\x82\xA0", 2, "hiragana"},
+             {932, "\x83\x5D", 2, "a trail byte in the ASCII range"},
+             {932, "\xB1\x82", 1, "half-width katakana stands alone"},
+             {932, "\x82", 1, "a lead byte cut off by the end"},
+             {932, "\x82 ", 1, "a lead byte before a byte that cannot trail"},
+             {936, "\x81\x81", 2, "in 936 a byte may lead and trail"},
+             {949, "\xB0\x5B", 1, "949 allows no punctuation as trail"},
+             {950, "\xA4\x80", 1, "950 allows no 0x80 as trail"},
+             {1252, "\x82\xA0", 1, "single-byte pages have no lead bytes"},
+             {932, "", 0, "nothing"}}) {
+        SCOPED_TRACE(c.Why);
+        EXPECT_EQ(platform::CharByteLength(c.CodePage, c.Bytes), c.Length);
+    }
+    // A pair the page leaves unassigned is one unknown character, not two.
+    EXPECT_EQ(CodePageToUtf16(932, "\x85\x40" "a"), u"?a");
+    EXPECT_EQ(platform::DoubleByteChar(932, 0x82, 0xA0), u'\u3042');
+    EXPECT_EQ(platform::DoubleByteChar(936, 0xD6, 0xD0), u'\u4E2D');
+    EXPECT_EQ(platform::DoubleByteChar(932, 0x85, 0x40), u'?');
+}
+
 TEST(CodePageTest, DamagedDoubleByteTextAndUnknownPages) {
     EXPECT_EQ(CodePageToUtf16(932, "a\x82"), u"a?"); // lead byte cut off by the end
     EXPECT_TRUE(CodePageToUtf16(12345, "abc").empty());

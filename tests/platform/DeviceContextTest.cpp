@@ -1,6 +1,7 @@
 #include "platform/DeviceContext.h"
 
 #include "platform/CodePage.h"
+#include "platform/SymbolCharMaps.h"
 
 #include <gtest/gtest.h>
 
@@ -407,4 +408,52 @@ TEST(DeviceContextTest, TwoByteCharactersMoveOnByTheAdvancesOfBothBytes) {
     drawn.DC->ExtTextOutBytes(2, 2, bytes, 932, std::vector<int32_t>{10, 12, 13, 10});
     expected.DC->ExtTextOut(2, 2, u"A\u65E5B", std::vector<int32_t>{10, 25, 10});
     EXPECT_TRUE(drawn.Image == expected.Image);
+}
+
+TEST(DeviceContextTest, SymbolFaceTablesGiveTheUnicodeCharacters) {
+    const TSymbolTable* symbol = SymbolTableOf("symbol");
+    const TSymbolTable* wingdings = SymbolTableOf("Wingdings");
+    ASSERT_NE(symbol, nullptr);
+    ASSERT_NE(wingdings, nullptr);
+    EXPECT_EQ(SymbolTableOf("Times New Roman"), nullptr);
+    struct Case { const TSymbolTable* Table; char32_t From, To; const char* Why; };
+    for (const Case& c : std::vector<Case>{
+             {symbol, 0xF0B7, 0x2022, "the bullet of Symbol lists"},
+             {symbol, 'a', 0x03B1, "a plain byte as well as its private-use form"},
+             {symbol, 0xF0D6, 0x221A, "an operator"},
+             {wingdings, 0xF0A7, 0x25AA, "the small square of Wingdings lists"},
+             {wingdings, 0xF0FC, 0x2714, "the check mark"},
+             {wingdings, 0xF0D8, 0x27A2, "the arrowhead"},
+             {wingdings, 0xF07F, 0xF07F, "a glyph without a Unicode character stays"},
+             {wingdings, 0x4E00, 0x4E00, "so does any other character"}}) {
+        SCOPED_TRACE(c.Why);
+        EXPECT_EQ(SymbolToUnicode(*c.Table, c.From), c.To);
+    }
+}
+
+// Bullets of Wingdings text drew as boxes where no Wingdings face is installed.
+TEST(DeviceContextTest, AMissingSymbolFaceDrawsTheCharactersItsGlyphsStandFor) {
+    TFontRequest request;
+    request.FaceName = "Wingdings";
+    request.Height = -20;
+    request.Charset = kCharsetSymbol;
+    const TFontRef font = MakeFont(request);
+    if (font->Face().Symbol)
+        GTEST_SKIP() << "a symbol face for Wingdings is installed";
+    ASSERT_TRUE(font->HasSymbolStandIns());
+    EXPECT_EQ(font->DrawnChar(0xF0FC), U'\u2714');
+    EXPECT_EQ(font->CharWidth(0xF0FC), font->CharWidth(U'\u2714'));
+    EXPECT_EQ(&font->FontFor(0xF0FC), &font->FontFor(U'\u2714'));
+    TSurface drawn(60, 40), expected(60, 40), bytes(60, 40);
+    for (TSurface* s : {&drawn, &expected, &bytes}) {
+        s->DC->SelectFont(font);
+        s->DC->SetBkMode(TBkMode::Transparent);
+    }
+    drawn.DC->ExtTextOut(4, 4, u"\uF0FC");
+    expected.DC->ExtTextOut(4, 4, u"\u2714");
+    bytes.DC->ExtTextOutBytes(4, 4, "\xFC", kCodePageSymbol);
+    EXPECT_FALSE(expected.DarkBounds().IsEmpty());
+    EXPECT_TRUE(drawn.Image == expected.Image);
+    EXPECT_TRUE(bytes.Image == expected.Image) << "8-bit text of the face as well";
+    EXPECT_FALSE(SerifAt(20)->HasSymbolStandIns()) << "text faces keep their characters";
 }
