@@ -1,4 +1,5 @@
 #include "platform/Application.h"
+#include "platform/MessageDialog.h"
 #include "support/MachineFonts.h"
 
 #if QUL_TEST_TOP_LIBRARY >= 1
@@ -54,6 +55,9 @@ class TMissingFontsNote : public testing::EmptyTestEventListener {
 // test, so a fake a test put on top never outlives it.
 class TProgramConfiguration : public testing::EmptyTestEventListener {
     void OnTestStart(const testing::TestInfo&) override {
+        // A program run in this process ended its loop, which marks the
+        // application as ending; a run starts live again, and so does a test.
+        platform::SetApplicationTerminating(false);
 #if QUL_TEST_TOP_LIBRARY >= 1
         StartDocumentEngine();
 #endif
