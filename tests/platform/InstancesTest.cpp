@@ -227,3 +227,30 @@ TEST(InstanceListenerTest, OwnProcessIsNotListedAndTooLongFileNamesAreNotSent) {
 }
 
 } // namespace
+
+namespace {
+
+// Another instance looks for listeners while this one starts: the look must
+// never take the starting listener's socket for a dead one and remove it.
+TEST(InstanceListenerTest, AListenerStartingWhileOthersLookKeepsItsSocket) {
+    std::string folder = MakeFolder(0700);
+    TScopedRuntimeDir env(folder);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        int lost = 0;
+        for (int i = 0; i < 3000; ++i) {
+            TInstanceListener listener;
+            if (!listener.Listen("test marker", nullptr) || !fs::exists(listener.SocketName()))
+                ++lost;
+        }
+        ::_exit(lost == 0 ? 0 : 1);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0)
+        ListInstances("test marker");
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "a look removed the socket of a listener that was starting";
+    fs::remove_all(folder);
+}
+
+} // namespace
