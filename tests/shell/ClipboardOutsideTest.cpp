@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -109,18 +111,24 @@ protected:
         for (const char* tool : {"Xvfb", "xclip", "xdotool"})
             if (!Installed(tool))
                 GTEST_SKIP() << tool << " is not installed (tools/setup --tests installs it)";
-        // A display number nobody uses.
-        for (int n = 60 + getpid() % 200; n < 400 && m_display.empty(); ++n)
-            if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) && !fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
-                m_display = ":" + std::to_string(n);
-        ASSERT_FALSE(m_display.empty());
-        m_server = Spawn({"/usr/bin/Xvfb", m_display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-        ASSERT_GT(m_server, 0);
-        const std::string socket = "/tmp/.X11-unix/X" + m_display.substr(1);
-        for (int i = 0; i < 100 && !fs::exists(socket); ++i)
-            std::this_thread::sleep_for(50ms);
-        if (!fs::exists(socket))
+        // The server takes a free display number itself and says which once
+        // it accepts connections: two servers started at once never share
+        // one. Keys never repeat: a loaded machine may hold a key down long.
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        ::fcntl(ready[0], F_SETFD, FD_CLOEXEC);
+        m_server = Spawn({"/usr/bin/Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", "1024x768x24",
+                          "-nolisten", "tcp", "-ardelay", "60000"});
+        ::close(ready[1]);
+        std::string number;
+        pollfd wait{ready[0], POLLIN, 0};
+        char c = 0;
+        while (m_server > 0 && ::poll(&wait, 1, 120000) == 1 && ::read(ready[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        ::close(ready[0]);
+        if (number.empty())
             GTEST_SKIP() << "Xvfb did not start";
+        m_display = ":" + number;
     }
     void TearDown() override {
         Stop(m_program);
