@@ -235,12 +235,20 @@ namespace {
 TEST(InstanceListenerTest, AListenerStartingWhileOthersLookKeepsItsSocket) {
     std::string folder = MakeFolder(0700);
     TScopedRuntimeDir env(folder);
+    // Each start is a process of its own, as instances are: one process
+    // listening again under its own name could be taken for the dead one it
+    // replaced.
     const pid_t child = ::fork();
     if (child == 0) {
         int lost = 0;
-        for (int i = 0; i < 3000; ++i) {
-            TInstanceListener listener;
-            if (!listener.Listen("test marker", nullptr) || !fs::exists(listener.SocketName()))
+        for (int i = 0; i < 500; ++i) {
+            const pid_t start = ::fork();
+            if (start == 0) {
+                TInstanceListener listener;
+                ::_exit(listener.Listen("test marker", nullptr) && fs::exists(listener.SocketName()) ? 0 : 1);
+            }
+            int status = 0;
+            if (start < 0 || ::waitpid(start, &status, 0) != start || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
                 ++lost;
         }
         ::_exit(lost == 0 ? 0 : 1);
