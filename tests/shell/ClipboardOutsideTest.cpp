@@ -5,6 +5,7 @@
 #include "foundation/system/Instances.h"
 #include "platform/FileLocks.h"
 #include "platform/Instances.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -82,28 +82,6 @@ void Stop(pid_t& pid) {
     pid = 0;
 }
 
-// An environment variable set for one scope, then as it was.
-class TScopedVariable {
-public:
-    TScopedVariable(const char* name, const std::string& value) : m_name(name) {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~TScopedVariable() {
-        if (m_old)
-            ::setenv(m_name, m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-    TScopedVariable(const TScopedVariable&) = delete;
-    TScopedVariable& operator=(const TScopedVariable&) = delete;
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
-
 class ClipboardOutsideTest : public ProgramTest {
 protected:
     void SetUp() override {
@@ -142,7 +120,7 @@ protected:
     bool StartProgram(const std::string& file) {
         {
             // Only the program is on the display; this process stays offscreen.
-            TScopedVariable display("DISPLAY", m_display), platform("QT_QPA_PLATFORM", "xcb");
+            TScopedEnv display("DISPLAY", m_display), platform("QT_QPA_PLATFORM", "xcb");
             m_program = Spawn({QUL_PROGRAM_FILE, file, "-dls", "-dss"});
         }
         if (m_program <= 0)
