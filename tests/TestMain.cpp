@@ -32,9 +32,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
 
 namespace {
 
@@ -88,31 +85,14 @@ class TProgramConfiguration : public testing::EmptyTestEventListener {
     }
 };
 
-// Tests name their scratch files in the temporary folder, and other test
-// programs, of this build or another, run at the same time: each program gets
-// a temporary folder of its own, removed at its end.
-std::string MakePrivateTempFolder() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/qul-tests-XXXXXX";
-    if (!::mkdtemp(pattern.data()))
-        return "";
-    ::setenv("TMPDIR", pattern.c_str(), 1);
-    return pattern;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
-    const std::string tempFolder = MakePrivateTempFolder();
     platform::StartApplication(argc, argv, platform::TDisplay::Offscreen);
     testing::UnitTest::GetInstance()->listeners().Append(new TMissingFontsNote);
     testing::UnitTest::GetInstance()->listeners().Append(new TProgramConfiguration);
     int result = RUN_ALL_TESTS();
     platform::StopApplication();
-    if (!tempFolder.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(tempFolder, ignored);
-    }
     return result;
 }
