@@ -4,6 +4,7 @@
 
 #if QUL_TEST_TOP_LIBRARY >= 1
 #include "document/Document.h"
+#include "foundation/ui/MessageBoxes.h"
 #endif
 #if QUL_TEST_TOP_LIBRARY >= 2
 #include "editing/EditingStartup.h"
@@ -59,6 +60,9 @@ class TProgramConfiguration : public testing::EmptyTestEventListener {
         // application as ending; a run starts live again, and so does a test.
         platform::SetApplicationTerminating(false);
 #if QUL_TEST_TOP_LIBRARY >= 1
+        // A message an earlier test queued would be shown by this one's idle
+        // window; a program starts with none.
+        MessageQueue().clear();
         StartDocumentEngine();
 #endif
 #if QUL_TEST_TOP_LIBRARY >= 2
