@@ -51,17 +51,6 @@ std::string RunOn(const std::string& display, const std::string& command, int li
     return out;
 }
 
-// Polls until `done` holds or the limit passes; true when it held.
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 120s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
-}
-
 pid_t Spawn(std::vector<std::string> args) {
     std::vector<char*> argv;
     for (std::string& a : args)
