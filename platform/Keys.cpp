@@ -435,6 +435,23 @@ bool WidgetRouteKeys(void* widget) {
     return w && w->property(kRouteKeysProperty).toBool();
 }
 
+namespace {
+
+// The application learns the held modifiers from a delivered key's press
+// only: a keyless press to a widget that nobody sees sets them.
+void SetHeldModifiers(Qt::KeyboardModifiers held) {
+    QWidget sink;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, held);
+    QCoreApplication::sendEvent(&sink, &press);
+}
+
+} // namespace
+
+void LetGoOfModifiers() {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        SetHeldModifiers(Qt::NoModifier);
+}
+
 void SendKeyToWidget(void* widget, uint16_t virtualKey, uint8_t shift, bool release, bool altGr) {
     auto* w = static_cast<QWidget*>(widget);
     if (!w)
@@ -467,14 +484,9 @@ void SendKeyToWidget(void* widget, uint16_t virtualKey, uint8_t shift, bool rele
     QKeyEvent event(release ? QEvent::KeyRelease : QEvent::KeyPress, toolkitKey, modifiers ^ own,
                     release ? QString() : UsTextOf(virtualKey, shift));
     QCoreApplication::sendEvent(w, &event);
-    // The application learns the held modifiers from a delivered key's press
-    // only: a released modifier is let go by a keyless press to a widget that
-    // nobody sees, else it would stay held for every later mouse click.
-    if (release && own != Qt::NoModifier) {
-        QWidget sink;
-        QKeyEvent letGo(QEvent::KeyPress, Qt::Key_unknown, modifiers);
-        QCoreApplication::sendEvent(&sink, &letGo);
-    }
+    // Else a released modifier would stay held for every later mouse click.
+    if (release && own != Qt::NoModifier)
+        SetHeldModifiers(modifiers);
 }
 
 bool RegisterApplicationHotKey(int32_t id, uint8_t shift, uint16_t virtualKey) {

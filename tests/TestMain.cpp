@@ -1,4 +1,5 @@
 #include "platform/Application.h"
+#include "platform/Keys.h"
 #include "platform/MessageDialog.h"
 #include "support/MachineFonts.h"
 
@@ -59,6 +60,9 @@ class TProgramConfiguration : public testing::EmptyTestEventListener {
         // A program run in this process ended its loop, which marks the
         // application as ending; a run starts live again, and so does a test.
         platform::SetApplicationTerminating(false);
+        // Keys an earlier test sent with Ctrl or Shift leave them held; a
+        // program starts with no key down.
+        platform::LetGoOfModifiers();
 #if QUL_TEST_TOP_LIBRARY >= 1
         // A message an earlier test queued would be shown by this one's idle
         // window; a program starts with none.

@@ -69,6 +69,13 @@ TEST(DocViewWindowTest, ASentModifierIsHeldUntilItsRelease) {
         platform::SendKeyToWidget(view, c.Key, 0, true);
         EXPECT_FALSE(platform::CurrentInputState().*c.Held) << "released";
         EXPECT_FALSE(platform::AltKeyDown());
+
+        // A key sent with the modifier, whose own release is never sent.
+        platform::SendKeyToWidget(view, 'A', c.Shift);
+        platform::SendKeyToWidget(view, 'A', c.Shift, true);
+        EXPECT_TRUE(platform::CurrentInputState().*c.Held);
+        platform::LetGoOfModifiers();
+        EXPECT_FALSE(platform::CurrentInputState().*c.Held) << "let go";
     }
 }
 
