@@ -31,6 +31,18 @@ int StatusOf(QNetworkReply* reply) {
     return status.isValid() ? status.toInt() : 0;
 }
 
+// The body's announced length, -1 when none. After a redirect the toolkit
+// may keep the redirect's own length beside the final answer's ("0, 10");
+// the last is the final answer's.
+int64_t AnnouncedLength(QNetworkReply* reply) {
+    const QByteArray raw = reply->rawHeader("Content-Length");
+    if (raw.isEmpty())
+        return -1;
+    bool ok = false;
+    const qlonglong length = raw.split(',').last().trimmed().toLongLong(&ok);
+    return ok && length >= 0 ? length : -1;
+}
+
 } // namespace
 
 bool IsHttpUrl(const std::string& url) {
@@ -156,8 +168,7 @@ bool THttpConnection::Open(const std::string& url, const THttpOpenOptions& optio
         Close();
         return false;
     }
-    const QVariant length = m->Reply->header(QNetworkRequest::ContentLengthHeader);
-    m->Length = length.isValid() ? length.toLongLong() : -1;
+    m->Length = AnnouncedLength(m->Reply);
     m->Open = true;
     return true;
 }

@@ -353,20 +353,25 @@ bool TInstanceListener::Listen(const std::string& marker, TInstanceRequestHandle
     if (folder.empty() || marker.empty() || marker.find('/') != std::string::npos)
         return false;
     std::string path = folder + marker + "-" + std::to_string(::getpid());
-    if (!FitsSocketPath(path))
+    // Bound and made listening under a name no one lists, then renamed: a
+    // socket under the listed name that refuses connections is taken for a
+    // dead instance's and removed by whoever looks.
+    const std::string unready = path + ".new";
+    if (!FitsSocketPath(unready))
         return false;
     TFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (fd.Get() < 0)
         return false;
-    // A socket of this name was left by an earlier process with our id.
-    ::unlink(path.c_str());
-    sockaddr_un addr = SocketAddress(path);
+    // Sockets of these names were left by an earlier process with our id.
+    ::unlink(unready.c_str());
+    sockaddr_un addr = SocketAddress(unready);
     if (::bind(fd.Get(), reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) != 0)
         return false;
-    ::chmod(path.c_str(), 0600);
+    ::chmod(unready.c_str(), 0600);
     struct stat st{};
-    if (::listen(fd.Get(), 16) != 0 || ::lstat(path.c_str(), &st) != 0) {
-        ::unlink(path.c_str());
+    if (::listen(fd.Get(), 16) != 0 || ::rename(unready.c_str(), path.c_str()) != 0 ||
+        ::lstat(path.c_str(), &st) != 0) {
+        ::unlink(unready.c_str());
         return false;
     }
     m->Fd.Reset(fd.Release());

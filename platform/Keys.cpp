@@ -435,6 +435,23 @@ bool WidgetRouteKeys(void* widget) {
     return w && w->property(kRouteKeysProperty).toBool();
 }
 
+namespace {
+
+// The application learns the held modifiers from a delivered key's press
+// only: a keyless press to a widget that nobody sees sets them.
+void SetHeldModifiers(Qt::KeyboardModifiers held) {
+    QWidget sink;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, held);
+    QCoreApplication::sendEvent(&sink, &press);
+}
+
+} // namespace
+
+void LetGoOfModifiers() {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        SetHeldModifiers(Qt::NoModifier);
+}
+
 void SendKeyToWidget(void* widget, uint16_t virtualKey, uint8_t shift, bool release, bool altGr) {
     auto* w = static_cast<QWidget*>(widget);
     if (!w)
@@ -455,9 +472,21 @@ void SendKeyToWidget(void* widget, uint16_t virtualKey, uint8_t shift, bool rele
         modifiers |= Qt::AltModifier;
     if (virtualKey >= kVkNumpad0 && virtualKey <= kVkDivide)
         modifiers |= Qt::KeypadModifier;
-    QKeyEvent event(release ? QEvent::KeyRelease : QEvent::KeyPress, ToolkitKeyOf(virtualKey),
-                    modifiers, release ? QString() : UsTextOf(virtualKey, shift));
+    // The toolkit reports a modifier key's own event with that modifier
+    // flipped, as the window system gives the state before the key; made
+    // flipped, the event reports `shift`, the state after it, as a typed
+    // modifier key's does.
+    const int toolkitKey = ToolkitKeyOf(virtualKey);
+    const Qt::KeyboardModifiers own = toolkitKey == Qt::Key_Shift     ? Qt::ShiftModifier
+                                      : toolkitKey == Qt::Key_Control ? Qt::ControlModifier
+                                      : toolkitKey == Qt::Key_Alt     ? Qt::AltModifier
+                                                                      : Qt::NoModifier;
+    QKeyEvent event(release ? QEvent::KeyRelease : QEvent::KeyPress, toolkitKey, modifiers ^ own,
+                    release ? QString() : UsTextOf(virtualKey, shift));
     QCoreApplication::sendEvent(w, &event);
+    // Else a released modifier would stay held for every later mouse click.
+    if (release && own != Qt::NoModifier)
+        SetHeldModifiers(modifiers);
 }
 
 bool RegisterApplicationHotKey(int32_t id, uint8_t shift, uint16_t virtualKey) {

@@ -114,6 +114,9 @@ void SetWidgetDialogCode(void* widget, uint32_t code);
 // replaying keys.
 void SendKeyToWidget(void* widget, uint16_t virtualKey, uint8_t shift, bool release = false,
                      bool altGr = false);
+// Lets go of the modifiers that keys sent to widgets left held, as when the
+// person at the keyboard lets go of every key (for tests and replays).
+void LetGoOfModifiers();
 
 // --- Application-wide hot keys ----------------------------------------------
 //

@@ -1,8 +1,11 @@
 #include "platform/Application.h"
+#include "platform/Keys.h"
+#include "platform/MessageDialog.h"
 #include "support/MachineFonts.h"
 
 #if QUL_TEST_TOP_LIBRARY >= 1
 #include "document/Document.h"
+#include "foundation/ui/MessageBoxes.h"
 #endif
 #if QUL_TEST_TOP_LIBRARY >= 2
 #include "editing/EditingStartup.h"
@@ -54,7 +57,16 @@ class TMissingFontsNote : public testing::EmptyTestEventListener {
 // test, so a fake a test put on top never outlives it.
 class TProgramConfiguration : public testing::EmptyTestEventListener {
     void OnTestStart(const testing::TestInfo&) override {
+        // A program run in this process ended its loop, which marks the
+        // application as ending; a run starts live again, and so does a test.
+        platform::SetApplicationTerminating(false);
+        // Keys an earlier test sent with Ctrl or Shift leave them held; a
+        // program starts with no key down.
+        platform::LetGoOfModifiers();
 #if QUL_TEST_TOP_LIBRARY >= 1
+        // A message an earlier test queued would be shown by this one's idle
+        // window; a program starts with none.
+        MessageQueue().clear();
         StartDocumentEngine();
 #endif
 #if QUL_TEST_TOP_LIBRARY >= 2

@@ -5,6 +5,7 @@
 #include "foundation/ui/CommandServices.h"
 #include "foundation/ui/FormBase.h"
 #include "foundation/ui/MessageBoxes.h"
+#include "platform/Clipboard.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,8 @@ TEST_F(CommandDispatchTest, UnbuiltBlocksAreDisabled) {
 }
 
 TEST_F(CommandDispatchTest, ClipboardMessagesBecomeCommands) {
+    // Tests before this one in the program may have copied something.
+    platform::ClearClipboard();
     TDoc& doc = OpenActive("{\\rtf1 text\\par}");
     doc.SetSelection(0, 0, 0, 2, 0);
     const platform::TClipboardRequest requests[] = {platform::TClipboardRequest::Cut, platform::TClipboardRequest::Copy,

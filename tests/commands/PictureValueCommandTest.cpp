@@ -11,6 +11,7 @@
 #include "foundation/pictures/Png.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/system/Files.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,7 @@ TEST_F(PictureValueCommandTest, InsertsEveryChosenFile) {
     TDoc& doc = OpenActive("{\\rtf1 ab\\par}");
     EXPECT_TRUE(CommandManager().IsCommandEnabled(kCmdInsertPicturesValue));
 
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "qul-picture-command";
+    const std::filesystem::path folder = ScratchFolder() / "qul-picture-command";
     std::filesystem::create_directories(folder);
     TPNGImage png;
     png.Assign(TBitmap(4, 3, TPixelFormat::pf24bit));
@@ -89,7 +90,7 @@ TEST_F(PictureValueCommandTest, InsertsEveryChosenFile) {
 // "Images" folder, made when missing.
 TEST_F(PictureValueCommandTest, ClipartGalleryStartsInTheClipLibrarysImages) {
     OpenActive("{\\rtf1 ab\\par}");
-    const std::filesystem::path root = std::filesystem::temp_directory_path() / "qul-clipart-gallery";
+    const std::filesystem::path root = ScratchFolder() / "qul-clipart-gallery";
     std::filesystem::remove_all(root);
     Options().ClipLib.ClipLibraryFolder = root.string();
     std::vector<std::string> asked;

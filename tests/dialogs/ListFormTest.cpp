@@ -20,6 +20,7 @@
 #include "foundation/ui/MessageBoxes.h"
 #include "support/PictureSupport.h"
 #include "support/SharedServicesFixture.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -486,7 +487,7 @@ TEST_F(ListFormTest, StyleSharingAListEditsTheSharedList) {
 namespace {
 
 std::string WriteSmallPng() {
-    const std::string path = (std::filesystem::temp_directory_path() / "list-bullet-test.png").string();
+    const std::string path = (ScratchFolder() / "list-bullet-test.png").string();
     std::ofstream out(path, std::ios::binary);
     const std::string hex = kSmallPngHex;
     for (size_t i = 0; i + 1 < hex.size(); i += 2)

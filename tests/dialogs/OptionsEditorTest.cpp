@@ -11,6 +11,7 @@
 #include "platform/Image.h"
 
 #include "tests/editing/EditingTestSupport.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -215,7 +216,7 @@ TEST_F(OptionsEditorTest, CancelAfterApplyPutsTheColoursBack) {
 }
 
 TEST_F(OptionsEditorTest, LoadFromFileRestartsWithoutApplying) {
-    const std::string file = testing::TempDir() + "settings.ini";
+    const std::string file = ScratchFolder().string() + "/settings.ini";
     SetFileDialogScript([file](const TFileDialogRequest&) {
         TFileDialogAnswer a;
         a.Ok = true;

@@ -6,6 +6,7 @@
 #include "platform/Image.h"
 #include "platform/Printing.h"
 #include "support/SharedServicesFixture.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -366,7 +367,7 @@ TPdfPages ReadPdfPages(const std::string& path) {
 }
 
 TEST_F(PrintJobTest, FilePrinterWritesOnePdfForAllJobs) {
-    const std::string out = (std::filesystem::temp_directory_path() / "qul-print-test.pdf").string();
+    const std::string out = (ScratchFolder() / "qul-print-test.pdf").string();
     std::filesystem::remove(out);
     auto doc = Document(PagesScript(5));
     auto printer = platform::OpenPrinterDocument(platform::kFilePrinterName, out);
@@ -389,7 +390,7 @@ TEST_F(PrintJobTest, FilePrinterWritesOnePdfForAllJobs) {
 }
 
 TEST_F(PrintJobTest, FilePrinterKeepsEachPagesOwnSize) {
-    const std::string out = (std::filesystem::temp_directory_path() / "qul-print-sizes.pdf").string();
+    const std::string out = (ScratchFolder() / "qul-print-sizes.pdf").string();
     auto doc = Document("par\ntext \"letter\"\nsection break=next width=12240 height=15840\npar\n"
                         "text \"custom\"\nfinal width=5669 height=8504\n");
     auto printer = platform::OpenPrinterDocument(platform::kFilePrinterName, out);
@@ -415,7 +416,7 @@ TEST_F(PrintJobTest, FilePrinterNeedsAWritableFile) {
 // The print-to switch prints with no dialog; the file printer writes
 // beside the document, and a file that cannot be made is said.
 TEST_F(PrintJobTest, PrintToTheFilePrinterBesideTheDocument) {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "qul-print-to";
+    const std::filesystem::path folder = ScratchFolder() / "qul-print-to";
     std::filesystem::create_directories(folder);
     struct Case {
         std::filesystem::path Document;

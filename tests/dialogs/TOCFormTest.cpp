@@ -44,8 +44,11 @@ protected:
         Folder = mkdtemp(pattern);
         m_folder = CommandShellServices().TemplatesFolder;
         CommandShellServices().TemplatesFolder = [this] { return Folder; };
+        // OK keeps the dialog's choices in the options, which outlive the test.
+        m_savedOptions = Options().Internal.TOC;
     }
     void TearDown() override {
+        Options().Internal.TOC = m_savedOptions;
         CommandShellServices().TemplatesFolder = m_folder;
         SetDialogFormScript(nullptr);
         SetMessageDialog(nullptr);
@@ -87,6 +90,7 @@ protected:
 
 private:
     std::function<std::string()> m_folder;
+    TGenerateTOC_Options m_savedOptions;
 };
 
 TEST_F(TOCFormTest, LevelCountOutsideItsRangeKeepsTheDialogOpen) {

@@ -14,6 +14,7 @@
 #include "foundation/system/WebLinks.h"
 #include "platform/Clock.h"
 #include "platform/DesktopOpen.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -235,7 +236,7 @@ TEST_F(FieldCommandsTest, ResultsAreCutAtAParagraphMarkAndAt256Characters) {
 }
 
 TEST_F(FieldCommandsTest, FileSizeInBytesKilobytesAndMegabytes) {
-    const std::filesystem::path file = std::filesystem::temp_directory_path() / "qul_filesize_test.rtf";
+    const std::filesystem::path file = ScratchFolder() / "qul_filesize_test.rtf";
     std::ofstream(file, std::ios::binary) << std::string(1500, 'x');
     struct Case { const char* Instruction; const char* Want; };
     for (const Case& c : std::vector<Case>{{"FILESIZE", "1500"}, {"FILESIZE \\\\k", "1"}, {"FILESIZE \\\\m", "0"}}) {
@@ -359,7 +360,7 @@ TEST_F(FieldCommandsTest, BrokenLinksOutsideHeadersAndShowingAddressesTwice) {
 }
 
 TEST_F(FieldCommandsTest, ARelativeFileTargetOpensByItsFullNameWithTheFolderUnchanged) {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "qul_link_target_test";
+    const std::filesystem::path folder = ScratchFolder() / "qul_link_target_test";
     std::filesystem::create_directories(folder / "notes");
     std::ofstream(folder / "notes" / "other.png") << "text";
     TDoc& doc = BuildFromScript("par\nfield \"HYPERLINK \\\"notes/other.png\\\"\" \"x\"\n");

@@ -5,6 +5,7 @@
 #include "foundation/pictures/Png.h"
 
 #include "support/PictureSupport.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -116,7 +117,7 @@ TEST(PictureRegistryTest, ExtensionsPickTheirClasses) {
 }
 
 TEST(PictureRegistryTest, LoadPictureFileByExtension) {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "quillane-picture-files";
+    std::filesystem::path dir = ScratchFolder() / "quillane-picture-files";
     std::filesystem::create_directories(dir);
     TPNGImage png(4, 3, TPixelFormat::pf24bit);
     png.ScanLine(1)[0] = 200;

@@ -4,6 +4,7 @@
 #include "foundation/text/CodePages.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "support/MachineFonts.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -587,7 +588,7 @@ void AppendFont(std::vector<uint8_t>& file, const std::vector<TNameRecord>& reco
 }
 
 std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
-    const std::string path = testing::TempDir() + "/" + name;
+    const std::string path = ScratchFolder().string() + "/" + name;
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return path;
 }
@@ -627,7 +628,7 @@ TEST(FontFilesTest, FamiliesGetAllFourStyles) {
 
     std::vector<TFontNameEntry> names;
     std::vector<TFontFileEntry> files;
-    ListFontFiles({alphaBold, collection, cut, hugeCount, nameless, text, testing::TempDir() + "/missing.ttf", alpha},
+    ListFontFiles({alphaBold, collection, cut, hugeCount, nameless, text, ScratchFolder().string() + "/missing.ttf", alpha},
                   names, files);
     struct Row { const char* Name; std::string Path; int32_t Style; };
     const std::vector<Row> expected = {

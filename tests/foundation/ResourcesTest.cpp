@@ -1,6 +1,7 @@
 #include "foundation/system/Resources.h"
 
 #include "foundation/system/Files.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -160,7 +161,7 @@ TEST(ResourcesTest, DamagedEntrySparesTheOthers) {
 }
 
 TEST(ResourcesTest, SaveResourceToFileWritesTheBytes) {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "qul-resources-test";
+    std::filesystem::path dir = ScratchFolder() / "qul-resources-test";
     std::filesystem::create_directories(dir);
     std::string file = (dir / "sample.bin").string();
     {

@@ -8,6 +8,7 @@
 #include "foundation/ui/MessageBoxes.h"
 
 #include "document/Document.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,7 @@ TEST_F(SmallDialogsTest, InputStringKeepsTheDialogOpenWhenTheValidatorRefuses) {
 }
 
 TEST_F(SmallDialogsTest, StringListEditorButtonsLoadingAndTheUnaddedText) {
-    const std::string file = (std::filesystem::temp_directory_path() / "qul-strlist.txt").string();
+    const std::string file = (ScratchFolder() / "qul-strlist.txt").string();
     std::ofstream(file) << "b\na\n\na\n";
     TStrLstEditForm form({"x", "y"}, nullptr, nullptr);
     form.StrEdt->SetText("x");

@@ -6,6 +6,7 @@
 #include "language/HyphDialogs.h"
 #include "language/HyphManager.h"
 #include "support/SharedServicesFixture.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -92,7 +93,7 @@ TEST_F(HyphDialogsTest, OkWithAPatternNotAddedAsks) {
 }
 
 TEST_F(HyphDialogsTest, ExportNamesCountUpAndFilesLoadBack) {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "qul-hyph-export";
+    const std::filesystem::path folder = ScratchFolder() / "qul-hyph-export";
     std::filesystem::create_directories(folder);
     const std::string prefix = folder.string() + "/";
     std::filesystem::remove(prefix + "Hyphenation Patterns 1.txt");

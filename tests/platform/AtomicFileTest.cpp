@@ -1,4 +1,5 @@
 #include "platform/AtomicFile.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ std::string ReadAll(const fs::path& p) {
 }
 
 fs::path FreshFolder(const char* name) {
-    fs::path dir = fs::temp_directory_path() / name;
+    fs::path dir = ScratchFolder() / name;
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;

@@ -1,6 +1,7 @@
 #include "platform/FontEngine.h"
 
 #include "support/MachineFonts.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -293,7 +294,7 @@ TEST(FontEngineTest, FontListRefreshAndPrivateFonts) {
     EXPECT_FALSE(AddPrivateFontFile(notAFont));
 
     // A portable copy's own font file joins the process's fonts.
-    const std::string copy = testing::TempDir() + "/PrivateCopy.ttf";
+    const std::string copy = ScratchFolder().string() + "/PrivateCopy.ttf";
     {
         std::ifstream in(ResolveFace("Liberation Serif", 400, false).FilePath, std::ios::binary);
         std::ofstream out(copy, std::ios::binary);

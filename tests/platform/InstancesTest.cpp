@@ -227,3 +227,38 @@ TEST(InstanceListenerTest, OwnProcessIsNotListedAndTooLongFileNamesAreNotSent) {
 }
 
 } // namespace
+
+namespace {
+
+// Another instance looks for listeners while this one starts: the look must
+// never take the starting listener's socket for a dead one and remove it.
+TEST(InstanceListenerTest, AListenerStartingWhileOthersLookKeepsItsSocket) {
+    std::string folder = MakeFolder(0700);
+    TScopedRuntimeDir env(folder);
+    // Each start is a process of its own, as instances are: one process
+    // listening again under its own name could be taken for the dead one it
+    // replaced.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        int lost = 0;
+        for (int i = 0; i < 500; ++i) {
+            const pid_t start = ::fork();
+            if (start == 0) {
+                TInstanceListener listener;
+                ::_exit(listener.Listen("test marker", nullptr) && fs::exists(listener.SocketName()) ? 0 : 1);
+            }
+            int status = 0;
+            if (start < 0 || ::waitpid(start, &status, 0) != start || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+                ++lost;
+        }
+        ::_exit(lost == 0 ? 0 : 1);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0)
+        ListInstances("test marker");
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "a look removed the socket of a listener that was starting";
+    fs::remove_all(folder);
+}
+
+} // namespace

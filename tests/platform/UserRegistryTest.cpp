@@ -1,5 +1,6 @@
 #include "platform/AtomicFile.h"
 #include "platform/UserRegistry.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ using platform::TUserRegistry;
 
 namespace {
 fs::path FreshFile(const char* name) {
-    fs::path dir = fs::temp_directory_path() / name;
+    fs::path dir = ScratchFolder() / name;
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir / "registry";

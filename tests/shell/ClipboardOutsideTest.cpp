@@ -2,10 +2,16 @@
 // X server (Xvfb), keys come from xdotool, and xclip and LibreOffice read and
 // fill the clipboard. Skipped where those programs are missing.
 #include "ProgramTestSupport.h"
+#include "foundation/system/Instances.h"
+#include "platform/FileLocks.h"
+#include "platform/Instances.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +22,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -28,9 +35,11 @@ using namespace std::chrono_literals;
 
 bool Installed(const char* tool) { return fs::exists(std::string("/usr/bin/") + tool); }
 
-// Runs a command line with the display set; its standard output.
-std::string RunOn(const std::string& display, const std::string& command) {
-    const std::string line = "DISPLAY=" + display + " timeout 20 " + command + " 2>/dev/null";
+// Runs a command line with the display set; its standard output. The limit
+// only stops a tool that hangs: a loaded machine may take long.
+std::string RunOn(const std::string& display, const std::string& command, int limitSeconds = 120) {
+    const std::string line =
+        "DISPLAY=" + display + " timeout " + std::to_string(limitSeconds) + " " + command + " 2>/dev/null";
     std::string out;
     if (FILE* pipe = ::popen(line.c_str(), "r")) {
         std::array<char, 4096> buffer{};
@@ -69,52 +78,82 @@ protected:
         for (const char* tool : {"Xvfb", "xclip", "xdotool"})
             if (!Installed(tool))
                 GTEST_SKIP() << tool << " is not installed (tools/setup --tests installs it)";
-        // A display number nobody uses.
-        for (int n = 60 + getpid() % 200; n < 400 && m_display.empty(); ++n)
-            if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) && !fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
-                m_display = ":" + std::to_string(n);
-        ASSERT_FALSE(m_display.empty());
-        m_server = Spawn({"/usr/bin/Xvfb", m_display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-        ASSERT_GT(m_server, 0);
-        const std::string socket = "/tmp/.X11-unix/X" + m_display.substr(1);
-        for (int i = 0; i < 100 && !fs::exists(socket); ++i)
-            std::this_thread::sleep_for(50ms);
-        if (!fs::exists(socket))
+        // The server takes a free display number itself and says which once
+        // it accepts connections: two servers started at once never share
+        // one. Keys never repeat: a loaded machine may hold a key down long.
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        ::fcntl(ready[0], F_SETFD, FD_CLOEXEC);
+        m_server = Spawn({"/usr/bin/Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", "1024x768x24",
+                          "-nolisten", "tcp", "-ardelay", "60000"});
+        ::close(ready[1]);
+        std::string number;
+        pollfd wait{ready[0], POLLIN, 0};
+        char c = 0;
+        while (m_server > 0 && ::poll(&wait, 1, 120000) == 1 && ::read(ready[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        ::close(ready[0]);
+        if (number.empty())
             GTEST_SKIP() << "Xvfb did not start";
+        m_display = ":" + number;
     }
     void TearDown() override {
         Stop(m_program);
         Stop(m_server);
         ProgramTest::TearDown();
     }
-    // The program on the display with the document, its window clicked.
+    // The program on the display with the document open, its window clicked.
+    // The window shows before the document opens: the document is open once
+    // the program holds its file, and the program's loop runs once it
+    // answers a question from outside. Only then does a click reach the page.
     bool StartProgram(const std::string& file) {
-        ::setenv("DISPLAY", m_display.c_str(), 1);
-        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-        m_program = Spawn({QUL_PROGRAM_FILE, file, "-dls", "-dss"});
-        ::unsetenv("QT_QPA_PLATFORM");
+        {
+            // Only the program is on the display; this process stays offscreen.
+            TScopedEnv display("DISPLAY", m_display), platform("QT_QPA_PLATFORM", "xcb");
+            m_program = Spawn({QUL_PROGRAM_FILE, file, "-dls", "-dss"});
+        }
         if (m_program <= 0)
+            return false;
+        if (!WaitFor([&] { return platform::IsFileLockedByOthers(file); }))
             return false;
         const std::string window = RunOn(m_display, "xdotool search --sync --onlyvisible --name Quillane");
         if (window.empty())
             return false;
-        std::this_thread::sleep_for(1500ms);
+        if (!WaitFor([&] { return ProgramAnswers(); }))
+            return false;
         RunOn(m_display, "xdotool mousemove 512 300 click 1");
         return true;
     }
-    void Keys(const std::string& keys) {
-        RunOn(m_display, "xdotool key --delay 60 " + keys);
-        std::this_thread::sleep_for(500ms);
+    bool ProgramAnswers() const {
+        for (const platform::TInstancePeer& peer : platform::ListInstances(kInstanceMarker)) {
+            int32_t answer = 0;
+            if (peer.ProcessId == m_program && platform::SendInstanceRequest(peer, kRequestIsMinimized, "", answer))
+                return true;
+        }
+        return false;
     }
+    // The program takes the keys in the order they were sent.
+    void Keys(const std::string& keys) { RunOn(m_display, "xdotool key --delay 60 " + keys); }
     std::string Clip(const std::string& type) {
-        return RunOn(m_display, "xclip -selection clipboard -o -t '" + type + "'");
+        return RunOn(m_display, "xclip -selection clipboard -o -t '" + type + "'", 20);
     }
-    // xclip stays behind to serve the selection; nothing waits for it.
+    // Whether the program holds the clipboard: only it offers rich text here.
+    bool OursOnClipboard() { return Clip("TARGETS").find("text/rtf") != std::string::npos; }
+    // Copies everything and waits until the copy holds the clipboard.
+    bool CopyAll() {
+        Keys("ctrl+a ctrl+c");
+        return WaitFor([&] { return OursOnClipboard(); });
+    }
+    // xclip stays behind to serve the selection; the clipboard is its own once
+    // it offers the type instead of our formats.
     void SetClip(const std::string& type, const std::string& file) {
         const std::string line = "DISPLAY=" + m_display + " xclip -selection clipboard -i -t '" + type + "' '" + file +
                                  "' </dev/null >/dev/null 2>&1";
         EXPECT_EQ(std::system(line.c_str()), 0);
-        std::this_thread::sleep_for(300ms);
+        EXPECT_TRUE(WaitFor([&] {
+            const std::string targets = Clip("TARGETS");
+            return targets.find(type) != std::string::npos && targets.find("text/rtf") == std::string::npos;
+        })) << "xclip never held the clipboard";
     }
     // The text without the line end of the last paragraph mark.
     std::string ClipText() {
@@ -133,7 +172,7 @@ TEST_F(ClipboardOutsideTest, OtherProgramsReadOurFormatsAndWeReadTheirs) {
     const std::string doc = m_runtime + "/outside.rtf";
     std::ofstream(doc) << "{\\rtf1\\ansi{\\fonttbl{\\f0 Liberation Serif;}}\\f0\\fs48 Hello {\\b outside} world\\par}";
     ASSERT_TRUE(StartProgram(doc));
-    Keys("ctrl+a ctrl+c");
+    ASSERT_TRUE(CopyAll()) << "the copy never reached the clipboard";
     const std::string targets = Clip("TARGETS");
     EXPECT_NE(targets.find("text/rtf"), std::string::npos) << targets;
     EXPECT_NE(targets.find("text/plain;charset=utf-8"), std::string::npos) << targets;
@@ -158,21 +197,26 @@ TEST_F(ClipboardOutsideTest, OtherProgramsReadOurFormatsAndWeReadTheirs) {
     }
 
     // Text and a picture that xclip offers paste in; HTML alone does not yet.
+    // Each paste is copied back before the clipboard changes again, so that
+    // the next offer cannot arrive before the paste has read the last one.
     const std::string text = m_runtime + "/text.txt";
     std::ofstream(text) << " pasted";
     SetClip("text/plain", text);
     Keys("ctrl+End ctrl+v");
+    ASSERT_TRUE(CopyAll());
+    EXPECT_EQ(ClipText(), "Hello outside world pasted");
     const std::string html = m_runtime + "/page.html";
     std::ofstream(html) << "<b>not yet</b>";
     SetClip("text/html", html);
-    Keys("ctrl+v");
-    Keys("ctrl+a ctrl+c");
+    Keys("ctrl+End ctrl+v");
+    ASSERT_TRUE(CopyAll());
     EXPECT_EQ(ClipText(), "Hello outside world pasted");
 
     const std::string png = m_runtime + "/red.png";
     if (Installed("convert") && std::system(("convert -size 8x6 xc:red " + png + " 2>/dev/null").c_str()) == 0) {
         SetClip("image/png", png);
-        Keys("ctrl+End ctrl+v ctrl+a ctrl+c");
+        Keys("ctrl+End ctrl+v");
+        ASSERT_TRUE(CopyAll());
         EXPECT_NE(Clip("text/rtf").find("\\pict"), std::string::npos) << "the picture was pasted";
     }
 }

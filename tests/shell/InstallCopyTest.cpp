@@ -9,6 +9,7 @@
 #include "foundation/system/ProgramLocation.h"
 #include "foundation/text/LocaleDates.h"
 #include "foundation/ui/MessageBoxes.h"
+#include "language/HyphManager.h"
 #include "platform/Controls.h"
 #include "platform/EventLoopHooks.h"
 #include "platform/Folders.h"
@@ -215,6 +216,8 @@ protected:
     }
     void TearDown() override {
         SetMessageDialog(nullptr);
+        // The hyphenation module was looked for beside the portable copy.
+        FreeHyphManager();
         SetProgramFileName(m_program);
         SetPortable(false);
         ResetFolderCaches();

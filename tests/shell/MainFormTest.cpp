@@ -19,6 +19,7 @@
 #include "shell/DocProject.h"
 #include "shell/MainForm.h"
 #include "shell/StatusPanels.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -345,7 +346,7 @@ TEST_F(MainFormTest, DialogTypesAreRememberedAndSaveFoldersKept) {
 // The panels count as the Word Count command does: a dash or a comma
 // standing alone is no word.
 TEST_F(MainFormTest, TheWordPanelCountsByTheStatisticsWordRule) {
-    const std::string path = std::filesystem::temp_directory_path() / "qul-words.rtf";
+    const std::string path = ScratchFolder() / "qul-words.rtf";
     std::ofstream(path) << "{\\rtf1\\ansi one - two , three\\par}";
     ASSERT_TRUE(GetDocDispatcher()->OpenDocument(path, 7, kOpenFromUser));
     TDoc& doc = *GetActiveDocument();
@@ -361,7 +362,7 @@ TEST_F(MainFormTest, TheWordPanelCountsByTheStatisticsWordRule) {
 
 // Every panel's value for one document, in both views.
 TEST_F(MainFormTest, PanelValuesOfTheActiveDocument) {
-    const std::string path = std::filesystem::temp_directory_path() / "qul-panels.rtf";
+    const std::string path = ScratchFolder() / "qul-panels.rtf";
     std::ofstream(path) << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 one two  three\\par}";
     ASSERT_TRUE(GetDocDispatcher()->OpenDocument(path, 7, kOpenFromUser));
     TDoc& doc = *GetActiveDocument();
@@ -425,7 +426,7 @@ TEST(StatusPanelTextTest, WritingTimeAndSpeed) {
 
 // A file's stored writing statistics come back when it is opened.
 TEST_F(MainFormTest, StoredWritingDataShowsForTheOpenedFile) {
-    const std::string path = std::filesystem::temp_directory_path() / "qul-writing.rtf";
+    const std::string path = ScratchFolder() / "qul-writing.rtf";
     std::ofstream(path) << "{\\rtf1 text\\par}";
     TWritingDataEntry entry;
     entry.FileName = path;

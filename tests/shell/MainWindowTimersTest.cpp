@@ -150,8 +150,7 @@ TEST_F(MainWindowTest, TheInterfaceIsRefreshedOnceAfterABurstOfChanges) {
     std::string lineColumnBefore, lineColumnAfter;
     Run({a}, [&](TMainForm& form, TDocDispatcher& registry) {
         // What start-up and the window's showing asked for is done first.
-        for (int i = 0; i < 10; ++i)
-            platform::ProcessEventsWaiting(10);
+        RunLoopUntil([&] { return !form.UIRefreshNeeded; });
         ASSERT_FALSE(form.UIRefreshNeeded);
         const int32_t before = form.UIRefreshCount;
         const int32_t panel = form.FindPanel(1);
@@ -162,8 +161,21 @@ TEST_F(MainWindowTest, TheInterfaceIsRefreshedOnceAfterABurstOfChanges) {
         for (int i = 0; i < 20; ++i)
             TypeInto(doc, "x");
         EXPECT_TRUE(form.UIRefreshNeeded);
-        RunLoopUntil([&] { return !form.UIRefreshNeeded; });
-        refreshes = form.UIRefreshCount - before;
+        EXPECT_EQ(form.UIRefreshCount, before) << "no refresh while the changes come";
+        // The first idle pass after the burst is the one measured: the
+        // background spelling's own timers refresh the status bar again later,
+        // sooner on a loaded machine. The window's idle work runs beneath.
+        const std::function<void()> idleWork = platform::IdleHandler();
+        std::optional<int32_t> afterFirstPass;
+        platform::SetIdleHandler([&] {
+            idleWork();
+            if (!afterFirstPass)
+                afterFirstPass = form.UIRefreshCount;
+        });
+        RunLoopUntil([&] { return afterFirstPass.has_value(); });
+        platform::SetIdleHandler(idleWork);
+        ASSERT_TRUE(afterFirstPass.has_value()) << "no idle pass";
+        refreshes = *afterFirstPass - before;
         lineColumnAfter = panel >= 0 ? form.Frame().PanelText(panel) : "";
     });
     EXPECT_EQ(refreshes, 1);

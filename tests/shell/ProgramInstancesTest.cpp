@@ -30,17 +30,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Polls until `done` holds or the time is up; true when it held.
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 30000ms) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
-
 // One run of the built program, offscreen, in the test's own folders.
 class TProgramProcess {
 public:

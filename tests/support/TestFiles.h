@@ -3,6 +3,8 @@
 // Environment variables and small files for tests that work on a private
 // home folder.
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -48,4 +50,27 @@ inline std::string ReadTextFile(const std::filesystem::path& name) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// A folder of this test program's own in the temporary folder, removed when
+// the program ends: the same test may run at the same time in another build,
+// so a scratch file with a fixed name goes here rather than beside theirs.
+inline const std::filesystem::path& ScratchFolder() {
+    struct TFolder {
+        std::filesystem::path Path;
+        pid_t Owner = ::getpid();
+        TFolder() {
+            std::string pattern = (std::filesystem::temp_directory_path() / "qul-scratch-XXXXXX").string();
+            if (::mkdtemp(pattern.data()))
+                Path = pattern;
+        }
+        ~TFolder() {
+            // A forked child leaves the folder to its parent.
+            std::error_code ignored;
+            if (!Path.empty() && ::getpid() == Owner)
+                std::filesystem::remove_all(Path, ignored);
+        }
+    };
+    static const TFolder folder;
+    return folder.Path;
 }
