@@ -925,6 +925,12 @@ public:
         m_box->ItemPainter()(*m_box, cell, index.row(), selected);
         painter->drawImage(option.rect.topLeft(), ToQtImage(cell));
     }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (m_box->ItemHeight() > 0)
+            size.setHeight(m_box->ItemHeight());
+        return size;
+    }
 
 private:
     TComboBox* m_box;
@@ -994,6 +1000,8 @@ private:
 };
 
 } // namespace
+
+void TComboBox::Repaint() { static_cast<QComboBox*>(Widget())->update(); }
 
 void TComboBox::SetItemPainter(TItemPainter painter) {
     m_itemPainter = std::move(painter);
