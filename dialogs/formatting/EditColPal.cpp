@@ -234,6 +234,7 @@ void TColorPalForm::CustomizeClick() {
 
 void TColorPalForm::ClosePalette() {
     Hide();
+    SetPopupParent(nullptr);
     g_paletteOpen = false;
 }
 
@@ -265,7 +266,11 @@ TColorPalComboBox::TColorPalComboBox(TComponent* owner) : TComboBox(owner, TComb
     SetItemPainter([this](TComboBox&, TImage& cell, int, bool) { PaintFace(cell); });
 }
 
-TColorPalComboBox::~TColorPalComboBox() = default;
+TColorPalComboBox::~TColorPalComboBox() {
+    // Its window must not outlive the dialog it stood above.
+    if (m_palette)
+        m_palette->ClosePalette();
+}
 
 void TColorPalComboBox::SetColor(int32_t color) {
     if (color == m_color)
@@ -327,6 +332,7 @@ void TColorPalComboBox::DropDown() {
     g_paletteOpen = true;
     palette.BuildButtons(0);
     palette.SetBounds(x, y + Height(), palette.Width(), palette.Height());
+    palette.SetPopupParent(ParentForm());
     palette.Show();
 }
 
