@@ -350,6 +350,9 @@ TEbookForm::TEbookForm(TDoc& doc) : TStdDlgForm(nullptr, 420, 420), Doc(doc) {
     PreviewBtn->SetCaption("Previe&w in eBook Reader...");
     PreviewBtn->SetBounds(8, top, 200, 24);
     PreviewBtn->OnClick = [this](platform::TComponent* s) { PreviewBtnClick(s); };
+    // Tall enough for the cover row's thumbnails, with the buttons below all.
+    SetBounds(Left(), Top(), ClientWidth(), top + 24 + 2 * ButtonRow->VerMargin + ButtonRow->ButtonHeight);
+    ButtonRow->CreateButtons();
     if (TDlgButton* ok = ButtonRow->ButtonsByKind[kDlgOK])
         ok->SetCaption("Save");
 

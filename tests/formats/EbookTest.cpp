@@ -823,6 +823,9 @@ TEST_F(EbookTest, CoverListShowsEachPictureFittedInASquare) {
     form.Covers = CollectAvailableCovers(doc);
     form.FillCoverComboBox();
     const int side = form.CoverItemHeight();
+    EXPECT_GE(form.CoverCmbBx->Height(), side) << "the closed box shows a whole thumbnail";
+    for (platform::TControl* c : std::initializer_list<platform::TControl*>{form.CoverCmbBx, form.PreviewBtn})
+        EXPECT_LE(c->Top() + c->Height(), form.ButtonRow->ButtonsByKind[kDlgOK]->Top()) << "above the buttons";
     ASSERT_EQ(form.Covers.size(), 1u);
     const platform::TImage& thumb = form.Covers[0].Thumbnail;
     ASSERT_EQ(thumb.Width(), side);
