@@ -47,10 +47,6 @@ platform::TFontRef FontOf(const platform::TControl& control) {
     return platform::MakeFont(request);
 }
 
-uint32_t ArgbOf(TColor color) {
-    return 0xFF000000u | uint32_t(RedOf(color)) << 16 | uint32_t(GreenOf(color)) << 8 | BlueOf(color);
-}
-
 // Text on one line, vertically centred, from x.
 void DrawItemText(platform::TImage& cell, int x, const std::u16string& text, const platform::TFontRef& font,
                   platform::TColorRef color) {
@@ -111,7 +107,7 @@ TDriveComboBox::TDriveComboBox(platform::TComponent* owner)
 
 void TDriveComboBox::DrawItem(platform::TImage& cell, int index) {
     // No highlight: the window colour behind every item.
-    cell.Fill(ArgbOf(SystemColor(TSystemColor::Window)));
+    cell.Fill(OpaqueArgb(SystemColor(TSystemColor::Window)));
     if (index < 0 || index >= static_cast<int>(m_listed.size()))
         return;
     const TBitmap& picture =

@@ -280,8 +280,7 @@ void TColorPalComboBox::SetColor(int32_t color) {
 }
 
 void TColorPalComboBox::PaintFace(TImage& cell) const {
-    cell.Fill(0xFF000000u | ((SystemColor(TSystemColor::Window) & 0xFF) << 16) |
-              (SystemColor(TSystemColor::Window) & 0xFF00) | ((SystemColor(TSystemColor::Window) >> 16) & 0xFF));
+    cell.Fill(OpaqueArgb(SystemColor(TSystemColor::Window)));
     if (m_color == int32_t(0x80000000u))
         return;
     auto dc = CreateMemoryDC(&cell);

@@ -95,13 +95,9 @@ std::u16string CoverCaption(const TDoc& doc, const TAvailableCover& cover, int n
     return Utf8ToWide(text);
 }
 
-uint32_t ArgbOf(TColor color) {
-    return 0xFF000000u | uint32_t(RedOf(color)) << 16 | uint32_t(GreenOf(color)) << 8 | BlueOf(color);
-}
-
 platform::TImage WindowSquare(int side) {
     platform::TImage square(side, side, platform::TImageFormat::Argb32);
-    square.Fill(ArgbOf(SystemColor(TSystemColor::Window)));
+    square.Fill(OpaqueArgb(SystemColor(TSystemColor::Window)));
     return square;
 }
 
@@ -370,7 +366,7 @@ int TEbookForm::PreselectedItem() const {
 }
 
 void TEbookForm::CoverCmbBxDrawItem(platform::TImage& cell, int index) {
-    cell.Fill(ArgbOf(SystemColor(TSystemColor::Window)));
+    cell.Fill(OpaqueArgb(SystemColor(TSystemColor::Window)));
     const platform::TImage* thumbnail = nullptr;
     if (index == 0)
         thumbnail = &m_noneThumbnail;

@@ -810,10 +810,7 @@ std::string HexOf(const std::vector<uint8_t>& bytes) {
     return hex;
 }
 
-uint32_t WindowArgb() {
-    const TColor c = SystemColor(TSystemColor::Window);
-    return 0xFF000000u | uint32_t(RedOf(c)) << 16 | uint32_t(GreenOf(c)) << 8 | BlueOf(c);
-}
+uint32_t WindowArgb() { return OpaqueArgb(SystemColor(TSystemColor::Window)); }
 
 TEST_F(EbookTest, CoverListShowsEachPictureFittedInASquare) {
     // 400 x 200 pixels of pure red, shown at that size: a cover candidate.
