@@ -16,6 +16,9 @@ class TToolbarSettings;
 constexpr int32_t kFirstGenericPicture = 151000;
 constexpr int32_t kGenericPictureCount = 6;
 constexpr int32_t kValueBoxPicture = 1000000000;
+// The pictures of a closed and an open folder.
+constexpr int32_t kClosedFolderPicture = 1000001000;
+constexpr int32_t kOpenFolderPicture = 1000001010;
 
 // The mask colour of a button glyph, olive.
 constexpr uint32_t kGlyphMaskArgb = 0xFF808000u;

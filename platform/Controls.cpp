@@ -739,6 +739,8 @@ struct TComboAccess {
     static bool Dropped(const TComboBox& c) { return c.m_dropped; }
 };
 
+constexpr const char* kIndexAtDrop = "qulIndexAtDrop";
+
 void TQtComboBox::showPopup() {
     if (auto* c = static_cast<TComboBox*>(m_control); c && !TComboAccess::Dropped(*c)) {
         TComboAccess::DropDown(*c); // opens the list too
@@ -849,8 +851,11 @@ void TComboBox::DoDropDown() {
         return;
     m_dropped = true;
     m_highlighted = ItemIndex();
-    DropDown();
     auto* c = static_cast<TQtComboBox*>(Widget());
+    // The list moves the widget's current item itself before it reports the
+    // choice, so the item the choice started from is kept aside.
+    c->setProperty(kIndexAtDrop, m_highlighted);
+    DropDown();
     if (m_dropped && c->isVisible())
         c->ShowListOnly();
 }
@@ -867,13 +872,19 @@ void TComboBox::DoEndChoice(bool accept) {
     auto* c = static_cast<TQtComboBox*>(Widget());
     if (c->view() && c->view()->isVisible())
         c->HideListOnly();
+    const QVariant atDrop = c->property(kIndexAtDrop);
+    const int before = atDrop.isValid() ? atDrop.toInt() : ItemIndex();
     if (!accept) {
+        if (ItemIndex() != before) {
+            QSignalBlocker block(c);
+            c->setCurrentIndex(before);
+        }
         SelectionCancelled();
         CloseUp();
         return;
     }
     CloseUp();
-    if (m_highlighted >= 0 && m_highlighted != ItemIndex()) {
+    if (m_highlighted >= 0 && m_highlighted != before) {
         {
             QSignalBlocker block(c);
             c->setCurrentIndex(m_highlighted);
@@ -972,6 +983,12 @@ public:
         m_box->ItemPainter()(*m_box, cell, index.row(), selected);
         painter->drawImage(option.rect.topLeft(), ToQtImage(cell));
     }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (m_box->ItemHeight() > 0)
+            size.setHeight(m_box->ItemHeight());
+        return size;
+    }
 
 private:
     TComboBox* m_box;
@@ -1041,6 +1058,8 @@ private:
 };
 
 } // namespace
+
+void TComboBox::Repaint() { static_cast<QComboBox*>(Widget())->update(); }
 
 void TComboBox::SetItemPainter(TItemPainter painter) {
     m_itemPainter = std::move(painter);

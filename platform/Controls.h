@@ -344,6 +344,11 @@ public:
     using TItemPainter = std::function<void(TComboBox& box, TImage& cell, int index, bool selected)>;
     void SetItemPainter(TItemPainter painter);
     const TItemPainter& ItemPainter() const { return m_itemPainter; }
+    // The height of an owner-drawn item in the open list; 0 keeps the style's.
+    void SetItemHeight(int height) { m_itemHeight = height; }
+    int ItemHeight() const { return m_itemHeight; }
+    // Paints the closed box again: what its painter draws from changed.
+    void Repaint();
 
 protected:
     virtual void DropDown();              // fires OnDropDown
@@ -356,6 +361,7 @@ protected:
 private:
     friend struct TComboAccess;
     TItemPainter m_itemPainter;
+    int m_itemHeight = 0;
     TComboStyle m_style;
     int m_highlighted = -1;
     bool m_dropped = false;

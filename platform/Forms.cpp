@@ -245,6 +245,14 @@ void TForm::Hide() {
         OnHide(this);
 }
 
+void TForm::SetPopupParent(TForm* parent) {
+    QWidget* w = Q(this);
+    QWidget* to = parent ? Q(parent) : nullptr;
+    if (w->parentWidget() == to)
+        return;
+    w->setParent(to, w->windowFlags() | Qt::Window);
+}
+
 void TForm::BringToFront() {
     Q(this)->raise();
     Q(this)->activateWindow();

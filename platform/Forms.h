@@ -51,6 +51,10 @@ public:
     void Show();
     void Hide();
     void BringToFront();
+    // A pop-up opened from a modal window stands above it as its own, so
+    // that it takes input the modal window keeps from every other window;
+    // null makes it stand alone again. Set it while hidden.
+    void SetPopupParent(TForm* parent);
     bool Active() const;
     // As the title bar's close box: a modal form takes result 2 and ends
     // when the close query agrees; another form hides itself when it agrees.

@@ -1,9 +1,15 @@
 #include "shell/DriveLists.h"
 
+#include "commands/ToolbarImages.h"
+#include "commands/Toolbars.h"
+#include "foundation/drawing/Colors.h"
+#include "foundation/pictures/ResourcePictures.h"
 #include "foundation/system/Files.h"
 #include "foundation/text/TextUtils.h"
 #include "platform/Drives.h"
 #include "platform/Folders.h"
+#include "platform/FontEngine.h"
+#include "platform/Menus.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -32,6 +38,24 @@ bool IsUnder(const std::string& path, const std::string& root) {
 }
 
 std::string Spaces(size_t depth) { return std::string(depth * 3, ' '); }
+
+platform::TFontRef FontOf(const platform::TControl& control) {
+    const platform::TFontSpec spec = control.Font();
+    platform::TFontRequest request;
+    request.FaceName = spec.Name;
+    request.Height = spec.Height;
+    return platform::MakeFont(request);
+}
+
+// Text on one line, vertically centred, from x.
+void DrawItemText(platform::TImage& cell, int x, const std::u16string& text, const platform::TFontRef& font,
+                  platform::TColorRef color) {
+    auto dc = platform::CreateMemoryDC(&cell);
+    dc->SelectFont(font);
+    dc->SetBkMode(platform::TBkMode::Transparent);
+    dc->SetTextColor(color);
+    dc->ExtTextOut(x, (cell.Height() - font->Metrics().Height) / 2, text);
+}
 
 } // namespace
 
@@ -74,7 +98,26 @@ std::string ProgramFilesFolder() {
 // --- The drive box ------------------------------------------------------------------
 
 TDriveComboBox::TDriveComboBox(platform::TComponent* owner)
-    : platform::TComboBox(owner, platform::TComboStyle::DropDownList) {}
+    : platform::TComboBox(owner, platform::TComboStyle::DropDownList) {
+    m_fixedBitmap = LoadResourceBitmap("FIXEDDRIVE");
+    m_removableBitmap = LoadResourceBitmap("REMOVABLEDRIVE");
+    SetItemHeight(std::max(FontOf(*this)->Metrics().Height + 4, m_fixedBitmap.Height()));
+    SetItemPainter([this](platform::TComboBox&, platform::TImage& cell, int index, bool) { DrawItem(cell, index); });
+}
+
+void TDriveComboBox::DrawItem(platform::TImage& cell, int index) {
+    // No highlight: the window colour behind every item.
+    cell.Fill(OpaqueArgb(SystemColor(TSystemColor::Window)));
+    if (index < 0 || index >= static_cast<int>(m_listed.size()))
+        return;
+    const TBitmap& picture =
+        m_listed[static_cast<size_t>(index)].Kind == TDriveKind::Removable ? m_removableBitmap : m_fixedBitmap;
+    auto dc = platform::CreateMemoryDC(&cell);
+    DrawTransparentBitmap(*dc, 2, (cell.Height() - picture.Height()) / 2, picture);
+    dc.reset();
+    DrawItemText(cell, 2 + picture.Width() + 6, ItemText(index), FontOf(*this),
+                 SystemColor(TSystemColor::WindowText));
+}
 
 void TDriveComboBox::SetDirList(TDirectoryListBox* list) {
     if (m_dirList)
@@ -123,6 +166,13 @@ void TDriveComboBox::SelectionChanged() {
 // --- The folder list ----------------------------------------------------------------
 
 TDirectoryListBox::TDirectoryListBox(platform::TComponent* owner) : platform::TListBox(owner) {
+    TToolbarButtonImages& images = ToolbarManager().GetButtonImages();
+    images.GetButtonBitmap(kClosedFolderPicture, m_closedFolder);
+    images.GetButtonBitmap(kOpenFolderPicture, m_openFolder);
+    SetItemHeight(std::max(FontOf(*this)->Metrics().Height, m_openFolder.Height() + 1));
+    OnDrawItem = [this](platform::TListBox&, platform::TImage& cell, int index, bool selected) {
+        DrawItem(cell, index, selected);
+    };
     OnClick = [this](platform::TComponent*) {
         const int index = ItemIndex();
         if (index >= 0 && index < static_cast<int>(m_paths.size()))
@@ -186,6 +236,7 @@ void TDirectoryListBox::BuildList() {
             break;
     }
     const size_t depth = m_paths.size() - 1;
+    m_ancestors = m_paths.size();
     std::vector<std::string> subs;
     std::error_code ec;
     for (fs::directory_iterator it(m_directory, ec), end; !ec && it != end; it.increment(ec))
@@ -201,6 +252,33 @@ void TDirectoryListBox::BuildList() {
     }
     SetItems(items);
     SetItemIndex(static_cast<int>(depth));
+}
+
+int TDirectoryListBox::ItemIndent(int index) const {
+    if (index < static_cast<int>(m_ancestors))
+        return index * 12 + 3;
+    // The sub-folders stand one step below the current folder.
+    return static_cast<int>(m_ancestors) * 12 + 3;
+}
+
+void TDirectoryListBox::DrawItem(platform::TImage& cell, int index, bool selected) {
+    if (index < 0 || index >= static_cast<int>(m_paths.size()))
+        return;
+    const bool ancestor = index < static_cast<int>(m_ancestors);
+    const platform::TImage& picture = ancestor ? m_openFolder : m_closedFolder;
+    const int indent = ItemIndent(index);
+    const int top = (cell.Height() - picture.Height()) / 2;
+    for (int y = 0; y < picture.Height(); ++y)
+        for (int x = 0; x < picture.Width(); ++x) {
+            const uint32_t p = picture.Pixel(x, y);
+            if (p != kGlyphMaskArgb && indent + x < cell.Width() && top + y >= 0 && top + y < cell.Height())
+                cell.SetPixel(indent + x, top + y, p | 0xFF000000u);
+        }
+    const std::string& path = m_paths[static_cast<size_t>(index)];
+    const std::string name = index == 0 ? path : fs::path(path).filename().string();
+    const platform::TMenuColors colors = platform::MenuColors();
+    DrawItemText(cell, indent + picture.Width() + 4, Utf8ToWide(name), FontOf(*this),
+                 selected ? colors.HighlightText : colors.WindowText);
 }
 
 void TDirectoryListBox::Change() {

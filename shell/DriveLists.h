@@ -1,6 +1,8 @@
 #pragma once
 
+#include "foundation/pictures/Graphics.h"
 #include "platform/Controls.h"
+#include "platform/Image.h"
 
 #include <cstdint>
 #include <string>
@@ -50,10 +52,16 @@ public:
     void BuildList(const std::vector<TDriveEntry>& drives);
     void SetDrive(const std::string& root);
 
+    // The drive's picture at the left, its text 6 pixels after it.
+    void DrawItem(platform::TImage& cell, int index);
+    const TBitmap& FixedBitmap() const { return m_fixedBitmap; }
+    const TBitmap& RemovableBitmap() const { return m_removableBitmap; }
+
 protected:
     void SelectionChanged() override;
 
 private:
+    TBitmap m_fixedBitmap, m_removableBitmap;
     TDirectoryListBox* m_dirList = nullptr;
     std::string m_drive;
     std::vector<TDriveEntry> m_listed;
@@ -76,7 +84,17 @@ public:
     void Change();
     platform::TNotifyEvent OnChange;
 
+    // The folder's picture, indented by its depth, then its own name.
+    void DrawItem(platform::TImage& cell, int index, bool selected);
+    // 16 x 16 glyphs on the toolbar pictures' mask colour.
+    const platform::TImage& ClosedFolderBitmap() const { return m_closedFolder; }
+    const platform::TImage& OpenFolderBitmap() const { return m_openFolder; }
+    // Where an item's picture starts.
+    int ItemIndent(int index) const;
+
 private:
+    platform::TImage m_closedFolder, m_openFolder;
+    size_t m_ancestors = 0;
     std::string DriveOf(const std::string& path) const;
     std::string m_directory;
     std::vector<std::string> m_paths;

@@ -2,6 +2,7 @@
 
 #include "files/FileServices.h"
 #include "foundation/dialogs/StrEdit.h"
+#include "foundation/pictures/ResourcePictures.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/system/Files.h"
 #include "foundation/system/ProgramLocation.h"
@@ -12,6 +13,7 @@
 #include "platform/Controls.h"
 #include "platform/DesktopOpen.h"
 #include "platform/Folders.h"
+#include "platform/PaintBox.h"
 #include "platform/ProgressBar.h"
 #include "shell/DriveLists.h"
 
@@ -231,6 +233,16 @@ TInstallToForm::TInstallToForm(platform::TComponent* owner) : TFormEx(owner), To
     SetBorderStyle(platform::TBorderStyle::Dialog);
     SetHelpContext(232000);
     SetBounds(Left(), Top(), ScaleByDpi(505), ScaleByDpi(341));
+    m_pc = LoadResourceBitmap("PC");
+    m_flashDrive = LoadResourceBitmap("FLASHDRIVE");
+    m_downArrow = LoadResourceBitmap("DOWNARROW");
+    Img = new platform::TPaintBox(this);
+    Img->SetParent(this);
+    Img->SetBounds(10, 12, 108, 288);
+    Img->Color = 0xFFFFFF;
+    Img->OnPaint = [this](platform::TPaintBox& box, platform::TDeviceContext& dc) {
+        PaintDevices(dc, box.Width(), box.Height());
+    };
     IntroLbl = NewLabel(this, ToPC ? kIntroToPC : kIntroToRemovable, 130, 12, 360, 260);
     DestLbl = NewLabel(this, "", 130, 12, 360, 40);
     DestLbl->SetVisible(false);
@@ -277,6 +289,17 @@ TInstallToForm::~TInstallToForm() {
         InstallThreadStatus().State = kWorkerFailed;
         JoinWorker();
     }
+}
+
+void TInstallToForm::PaintDevices(platform::TDeviceContext& dc, int32_t width, int32_t height) {
+    dc.FillRect({0, 0, width, height}, platform::Rgb(255, 255, 255));
+    const TBitmap& source = ToPC ? m_flashDrive : m_pc;
+    const TBitmap& target = ToPC ? m_pc : m_flashDrive;
+    const int32_t third = height / 3;
+    // The two devices lean towards the arrow between them.
+    DrawBitmap(dc, (width - source.Width()) / 2, (third - source.Height()) / 2 + 10, source);
+    DrawBitmap(dc, (width - m_downArrow.Width()) / 2, third + (third - m_downArrow.Height()) / 2, m_downArrow);
+    DrawBitmap(dc, (width - target.Width()) / 2, 2 * third + (third - target.Height()) / 2 - 10, target);
 }
 
 void TInstallToForm::JoinWorker() { JoinWorkerThread(InstallThreadStatus(), m_worker, m_workerDone); }

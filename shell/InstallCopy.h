@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/pictures/Graphics.h"
 #include "foundation/ui/FormBase.h"
 #include "platform/EventLoopHooks.h"
 #include "shell/HttpDownload.h"
@@ -12,6 +13,7 @@
 namespace platform {
 class TLabel;
 class TEdit;
+class TPaintBox;
 class TProgressBar;
 } // namespace platform
 class TDriveComboBox;
@@ -65,6 +67,8 @@ public:
     ~TInstallToForm() override;
 
     bool ToPC;
+    // The left panel: the device copied from above an arrow to the one copied to.
+    platform::TPaintBox* Img;
     platform::TLabel* IntroLbl;
     platform::TLabel* DestLbl;
     TDriveComboBox* DestDirCmbBx;
@@ -92,6 +96,7 @@ public:
     void FormCloseQuery(bool& canClose);
 
 private:
+    void PaintDevices(platform::TDeviceContext& dc, int32_t width, int32_t height);
     void FinishToPC();
     void FinishToRemovable();
     void JoinWorker();
@@ -100,6 +105,7 @@ private:
     std::atomic<bool> m_workerDone{false};
     std::atomic<int32_t> m_copied{0};
     TCopyList m_list;
+    TBitmap m_pc, m_flashDrive, m_downArrow;
 };
 
 void ShowInstallToDialog();

@@ -5,6 +5,10 @@
 #include "foundation/base/DateTime.h"
 #include "foundation/base/Seams.h"
 #include "foundation/dialogs/StrEdit.h"
+#include "foundation/drawing/Colors.h"
+#include "foundation/pictures/ColorReduction.h"
+#include "foundation/pictures/Resample.h"
+#include "foundation/pictures/ResourcePictures.h"
 #include "foundation/settings/IniFile.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/sound/Sounds.h"
@@ -17,7 +21,9 @@
 #include "platform/Controls.h"
 #include "platform/DesktopOpen.h"
 #include "platform/Folders.h"
+#include "platform/PaintBox.h"
 #include "platform/ProgressBar.h"
+#include "platform/TextFit.h"
 #include "shell/InstallCopy.h"
 #include "shell/MainForm.h"
 
@@ -175,14 +181,37 @@ void RunUpdateCheck() {
 TContactingForm::TContactingForm(const std::string& caption, const std::string& host) : platform::TForm(nullptr) {
     SetBorderStyle(platform::TBorderStyle::ToolWindow);
     SetCaption(caption);
+    m_picture = LoadResourceBitmap("CONNECTING");
     WaitText = FillMessage("Contacting remote host %s. Please wait...", {host});
     WaitLabel = NewLabel(this, "", 30, 15, 0, 20, false);
     WaitLabel->SetWordWrap(false);
     WaitLabel->SetCaption(WaitText);
-    const int textWidth = static_cast<int>(WaitText.size()) * 6;
-    WaitLabel->SetWidth(textWidth);
-    SetBounds(Left(), Top(), textWidth + 45, 50);
+    const int textWidth = platform::NeededTextWidth(*WaitLabel);
+    const int textHeight = std::max(platform::NeededTextHeight(*WaitLabel), 16);
+    const int height = m_picture.Height() + 30;
+    WaitLabel->SetBounds(m_picture.Width() + 30, (height - textHeight) / 2, textWidth, textHeight);
+    PictureBox = new platform::TPaintBox(this);
+    PictureBox->SetParent(this);
+    PictureBox->SetBounds(15, 15, m_picture.Width(), m_picture.Height());
+    PictureBox->Color = SystemColor(TSystemColor::ButtonFace);
+    PictureBox->OnPaint = [this](platform::TPaintBox&, platform::TDeviceContext& dc) {
+        if (m_picture.Width() > 0)
+            DrawKeyedBitmap(dc, 0, 0, m_picture, {0, 0, m_picture.Width(), m_picture.Height()},
+                            m_picture.PixelColor(0, 0));
+    };
+    SetBounds(Left(), Top(), m_picture.Width() + textWidth + 45, height);
     OnCloseQuery = [](platform::TComponent*, bool& canClose) { canClose = false; };
+}
+
+TBitmap UprightLogo(int32_t height) {
+    TBitmap banner = LoadResourceJpeg("REMINDERLOGO");
+    if (banner.Width() <= 0 || banner.Height() <= 0 || height <= 0)
+        return TBitmap();
+    RotateBitmap90(banner);
+    const int32_t width = std::max<int32_t>(1, static_cast<int32_t>(int64_t(banner.Width()) * height / banner.Height()));
+    TBitmap logo(width, height);
+    ResampleBitmap(banner, logo);
+    return logo;
 }
 
 // --- The dialog -------------------------------------------------------------------------
@@ -191,40 +220,48 @@ TCheckUpdateForm::TCheckUpdateForm() : TFormEx(nullptr) {
     SetCaption("Check for Updates");
     SetBorderStyle(platform::TBorderStyle::Dialog);
     SetBounds(Left(), Top(), ScaleByDpi(447), ScaleByDpi(280));
+    m_logo = UprightLogo(ScaleByDpi(280));
+    LogoImg = new platform::TPaintBox(this);
+    LogoImg->SetParent(this);
+    LogoImg->SetBounds(0, 0, m_logo.Width(), m_logo.Height());
+    LogoImg->OnPaint = [this](platform::TPaintBox&, platform::TDeviceContext& dc) { DrawBitmap(dc, 0, 0, m_logo); };
+    // The text stands to the right of the logo.
+    const int left = m_logo.Width() + 12;
+    const int width = ScaleByDpi(447) - left - 12;
     IntroLbl = NewLabel(this,
                         "When you press the Continue button below, Quillane will attempt to connect to our Web "
                         "server to check for newer releases of Quillane.\r\r\r\rClick Continue to check for updates "
                         "now,\ror click Close if you do not wish to do the checking at present.",
-                        12, 12, 420, 150, false);
+                        left, 12, width, 150, false);
     AutoCheckChkBx = new platform::TCheckBox(this);
     AutoCheckChkBx->SetParent(this);
     platform::TFontSpec bold = AutoCheckChkBx->Font();
     bold.Style |= 1;
     AutoCheckChkBx->SetFont(bold);
     AutoCheckChkBx->SetText("&Remind me to check for updates on a monthly basis");
-    AutoCheckChkBx->SetBounds(12, 180, 420, 20);
+    AutoCheckChkBx->SetBounds(left, 180, width, 20);
     NewVerFoundLbl = NewLabel(this,
                               "Version %s of Quillane is available.\rCompared to your current version of Quillane, "
                               "this latest version of Quillane contains the following changes:",
-                              12, 12, 420, 44, true);
+                              left, 12, width, 44, true);
     NewVerFoundLbl->SetVisible(false);
     DetailsMemo = new platform::TMemo(this);
     DetailsMemo->SetParent(this);
     DetailsMemo->SetReadOnly(true);
-    DetailsMemo->SetBounds(12, 60, 420, 120);
+    DetailsMemo->SetBounds(left, 60, width, 120);
     DetailsMemo->SetVisible(false);
-    UpdtPromptLbl = NewLabel(this, "Click Update to continue.", 12, 190, 420, 18, true);
+    UpdtPromptLbl = NewLabel(this, "Click Update to continue.", left, 190, width, 18, true);
     UpdtPromptLbl->SetVisible(false);
-    PreparingLbl = NewLabel(this, "Preparing the Quillane update. Please wait...", 12, 90, 420, 18, true);
+    PreparingLbl = NewLabel(this, "Preparing the Quillane update. Please wait...", left, 90, width, 18, true);
     PreparingLbl->SetAlignment(platform::TAlignment::Center);
     PreparingLbl->SetVisible(false);
     ProgressBar = new platform::TProgressBar(this);
     ProgressBar->SetParent(this);
-    ProgressBar->SetBounds(12, 120, 420, 18);
+    ProgressBar->SetBounds(left, 120, width, 18);
     ProgressBar->SetVisible(false);
     ContinueBtn = NewButton(this, "Continue >", 190, 240, 80);
     ContinueBtn->SetDefault(true);
-    MoreDetailsBtn = NewButton(this, "More Details...", 12, 240, 100);
+    MoreDetailsBtn = NewButton(this, "More Details...", left, 240, 100);
     MoreDetailsBtn->SetVisible(false);
     UpdtBtn = NewButton(this, "Update >", 190, 240, 80);
     UpdtBtn->SetDefault(true);

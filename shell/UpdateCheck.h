@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/pictures/Graphics.h"
 #include "foundation/ui/FormBase.h"
 #include "platform/EventLoopHooks.h"
 #include "shell/HttpDownload.h"
@@ -12,6 +13,7 @@
 namespace platform {
 class TLabel;
 class TMemo;
+class TPaintBox;
 class TProgressBar;
 } // namespace platform
 
@@ -56,13 +58,24 @@ public:
     TContactingForm(const std::string& caption, const std::string& host);
     platform::TLabel* WaitLabel;
     std::string WaitText;
+    // Shows the wait picture at (15, 15), keyed by its top-left pixel.
+    platform::TPaintBox* PictureBox;
+    const TBitmap& Picture() const { return m_picture; }
+
+private:
+    TBitmap m_picture;
 };
+
+// The update dialog's logo: the banner turned upright and stretched to the
+// height, its aspect kept.
+TBitmap UprightLogo(int32_t height);
 
 class TCheckUpdateForm : public TFormEx {
 public:
     TCheckUpdateForm();
     ~TCheckUpdateForm() override;
 
+    platform::TPaintBox* LogoImg;
     platform::TLabel* IntroLbl;
     platform::TCheckBox* AutoCheckChkBx;
     platform::TLabel* NewVerFoundLbl;
@@ -90,6 +103,7 @@ public:
 
 private:
     void JoinWorker();
+    TBitmap m_logo;
     platform::TIntervalTimer m_timer;
     std::thread m_worker;
     std::atomic<bool> m_workerDone{false};

@@ -234,6 +234,7 @@ void TColorPalForm::CustomizeClick() {
 
 void TColorPalForm::ClosePalette() {
     Hide();
+    SetPopupParent(nullptr);
     g_paletteOpen = false;
 }
 
@@ -255,6 +256,84 @@ bool TColorPalForm::KeyDown(uint16_t& key, TShiftState shift) {
 }
 
 TColorPalForm* ToolbarColorPalette() { return SharedToolbarPalette().get(); }
+
+// --- The colour combo box ---
+
+TColorPalComboBox::TColorPalComboBox(TComponent* owner) : TComboBox(owner, TComboStyle::DropDownList) {
+    // One item carries the face; the pop-up stands in for the list.
+    AddItem(u"");
+    TComboBox::SetItemIndex(0);
+    SetItemPainter([this](TComboBox&, TImage& cell, int, bool) { PaintFace(cell); });
+}
+
+TColorPalComboBox::~TColorPalComboBox() {
+    // Its window must not outlive the dialog it stood above.
+    if (m_palette)
+        m_palette->ClosePalette();
+}
+
+void TColorPalComboBox::SetColor(int32_t color) {
+    if (color == m_color)
+        return;
+    m_color = color;
+    Repaint();
+}
+
+void TColorPalComboBox::PaintFace(TImage& cell) const {
+    cell.Fill(OpaqueArgb(SystemColor(TSystemColor::Window)));
+    if (m_color == int32_t(0x80000000u))
+        return;
+    auto dc = CreateMemoryDC(&cell);
+    const TColorPalSpecial* special = m_color == First.Value ? &First
+                                      : HasSecond && m_color == Second.Value ? &Second
+                                                                             : nullptr;
+    const int32_t side = std::max(2, cell.Height() - 2);
+    const TRect square{1, 1, 1 + side, 1 + side};
+    if (!special) {
+        // A plain colour's swatch runs to the right edge.
+        const TRect swatch{1, 1, std::max(2, cell.Width() - 2), 1 + side};
+        dc->FillRect(swatch, TColorRef(m_color) & 0xFFFFFF);
+        Frame(*dc, swatch, Shadow());
+        return;
+    }
+    if (special->Display != kNoSwatchColor) {
+        dc->FillRect(square, special->Display & 0xFFFFFF);
+        Frame(*dc, square, Shadow());
+    }
+    const TFontRef font = ArialFont();
+    dc->SelectFont(font);
+    dc->SetBkMode(TBkMode::Transparent);
+    dc->SetTextColor(SystemColor(TSystemColor::WindowText));
+    const int32_t height = font ? font->Metrics().Height : 12;
+    dc->ExtTextOut(square.Right + 7, (cell.Height() - height) / 2, Wide(special->Caption));
+}
+
+void TColorPalComboBox::DropDown() {
+    TComboBox::DropDown();
+    // The combo's own list never opens.
+    DoEndChoice(false);
+    if (!m_palette)
+        m_palette = std::make_unique<TColorPalForm>(nullptr);
+    TColorPalForm& palette = *m_palette;
+    palette.Specials = {First};
+    if (HasSecond)
+        palette.Specials.push_back(Second);
+    palette.CurrentColor = m_color;
+    palette.FocusOwner = this;
+    palette.OnPick = [this](int32_t color) {
+        m_palette->ClosePalette();
+        SetColor(color);
+        if (OnColorChange)
+            OnColorChange(this);
+    };
+    int x = 0, y = 0;
+    ClientOriginOnScreen(*this, x, y);
+    g_paletteOpen = true;
+    palette.BuildButtons(0);
+    palette.SetBounds(x, y + Height(), palette.Width(), palette.Height());
+    palette.SetPopupParent(ParentForm());
+    palette.Show();
+}
 
 void OpenToolbarColorPalette(int32_t commandId, int32_t left, int32_t top, int32_t current,
                              std::function<void(int32_t color)> picked) {

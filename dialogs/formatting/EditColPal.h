@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,37 @@ private:
     void PaintButton(const TColorPalButton& button, platform::TDeviceContext& dc) const;
     void ReturnFocus();
     std::vector<TColorPalButton> m_buttons;
+};
+
+// A combo box that shows a colour and opens the palette pop-up instead of a
+// list.
+class TColorPalComboBox : public platform::TComboBox {
+public:
+    explicit TColorPalComboBox(platform::TComponent* owner);
+    ~TColorPalComboBox() override;
+
+    // 0x80000000: undefined, the box shows nothing.
+    int32_t Color() const { return m_color; }
+    // Stores the colour and repaints when it differs; fires nothing.
+    void SetColor(int32_t color);
+    // The first special value, always offered; the second when set.
+    TColorPalSpecial First{int32_t(0xFF000000u), 0, "Auto"};
+    bool HasSecond = false;
+    TColorPalSpecial Second{int32_t(kNoSwatchColor), kNoSwatchColor, "(Any)"};
+    // The user picked a colour in the pop-up.
+    platform::TNotifyEvent OnColorChange;
+
+    // Null until the box was opened once.
+    TColorPalForm* Palette() const { return m_palette.get(); }
+    // The closed box's face: the swatch, and a special value's caption.
+    void PaintFace(platform::TImage& cell) const;
+
+protected:
+    void DropDown() override;
+
+private:
+    int32_t m_color = int32_t(0x80000000u);
+    std::unique_ptr<TColorPalForm> m_palette;
 };
 
 // Set while a colour pop-up is open.

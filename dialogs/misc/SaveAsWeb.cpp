@@ -4,6 +4,7 @@
 #include "document/Document.h"
 #include "document/Sections.h"
 #include "files/FileServices.h"
+#include "dialogs/formatting/EditColPal.h"
 #include "files/SaveCommands.h"
 #include "formats/HTMLWriter.h"
 #include "foundation/dialogs/ExtDialogs.h"
@@ -33,17 +34,8 @@ constexpr int32_t kHelpContext = 3100;
 constexpr int32_t kNoColor = INT32_MIN;
 constexpr const char* kNone = "(None)";
 
-// The colours the background list offers after "(None)".
-constexpr struct {
-    int32_t Color;
-    const char* Name;
-} kBackgroundColors[] = {
-    {0xFFFFFF, "White"},  {0xC0C0C0, "Silver"}, {0x808080, "Gray"},   {0x000000, "Black"},
-    {0x0000FF, "Red"},    {0x000080, "Maroon"}, {0x00FFFF, "Yellow"}, {0x008080, "Olive"},
-    {0x00FF00, "Lime"},   {0x008000, "Green"},  {0xFFFF00, "Aqua"},   {0x808000, "Teal"},
-    {0xFF0000, "Blue"},   {0x800000, "Navy"},   {0xFF00FF, "Fuchsia"}, {0x800080, "Purple"},
-    {0xE0F0FF, "Ivory"},  {0xCCF0FF, "Light Yellow"}, {0xFFF0E0, "Light Blue"},
-};
+// The colour box's value for no background: its special button's.
+constexpr int32_t kPaletteNone = int32_t(0xFF000000u);
 
 std::string PreviousPreviewFolder;
 
@@ -263,12 +255,11 @@ TSaveAsWebForm::TSaveAsWebForm(TDoc& doc, const std::string& fileName)
     group->SetBounds(10, y, 100, 18);
     y += 22;
     label("&Color:", y);
-    ColorCombo = new platform::TComboBox(this, platform::TComboStyle::DropDownList);
+    ColorCombo = new TColorPalComboBox(this);
     ColorCombo->SetParent(this);
     ColorCombo->SetBounds(95, y, 150, 22);
-    ColorCombo->AddItem(Utf8ToWide(kNone), kNoColor);
-    for (const auto& row : kBackgroundColors)
-        ColorCombo->AddItem(Utf8ToWide(row.Name), row.Color);
+    // The palette's first button stands for no background.
+    ColorCombo->First = {kPaletteNone, static_cast<uint32_t>(SystemColor(TSystemColor::Window)), kNone};
     y += 30;
     label("&Picture:", y);
     PictureEdit = edit(y, 150);
@@ -301,10 +292,11 @@ TSaveAsWebForm::TSaveAsWebForm(TDoc& doc, const std::string& fileName)
         Options().SaveAsWeb.SepFldr = SeparateFolderCheck->Checked();
         RefreshControls();
     };
-    ColorCombo->OnChange = [this](platform::TComponent*) {
-        if (ChangeGuard || ColorCombo->ItemIndex() < 0)
+    ColorCombo->OnColorChange = [this](platform::TComponent*) {
+        if (ChangeGuard)
             return;
-        Options().SaveAsWeb.BkClr = static_cast<int32_t>(ColorCombo->ItemData(ColorCombo->ItemIndex()));
+        const int32_t color = ColorCombo->Color();
+        Options().SaveAsWeb.BkClr = color == kPaletteNone ? kNoColor : color;
         RefreshControls();
     };
     BrowseButton->OnClick = [this](platform::TComponent*) {
@@ -341,11 +333,7 @@ void TSaveAsWebForm::RefreshControls() {
     ChangeGuard = true;
     const TSaveAsWebOptions& o = Options().SaveAsWeb;
     SeparateFolderCheck->SetChecked(o.SepFldr);
-    int index = 0;
-    for (int i = 0; i < ColorCombo->ItemCount(); ++i)
-        if (static_cast<int32_t>(ColorCombo->ItemData(i)) == o.BkClr)
-            index = i;
-    ColorCombo->SetItemIndex(index);
+    ColorCombo->SetColor(o.BkClr == kNoColor ? kPaletteNone : o.BkClr);
     PictureEdit->SetText(o.BkImg.empty() ? std::string(kNone) : o.BkImg);
     ClearButton->SetEnabled(!o.BkImg.empty());
     PreviewBox->Invalidate();

@@ -8,6 +8,7 @@
 
 #include <string>
 
+class TColorPalComboBox;
 class TDoc;
 namespace platform {
 class TButton;
@@ -45,7 +46,7 @@ public:
     platform::TEdit* KeywordsEdit;
     platform::TEdit* AuthorEdit;
     platform::TCheckBox* SeparateFolderCheck;
-    platform::TComboBox* ColorCombo;
+    TColorPalComboBox* ColorCombo;
     platform::TEdit* PictureEdit;
     platform::TButton* BrowseButton;
     platform::TButton* ClearButton;

@@ -3,6 +3,7 @@
 #include "document/DocObjects.h"
 #include "document/Document.h"
 #include "editing/Bookmarks.h"
+#include "editing/FormatCommands.h"
 #include "editing/ObjectMemory.h"
 #include "editing/Operations.h"
 #include "editing/PictureCommands.h"
@@ -13,12 +14,19 @@
 #include "foundation/base/Memory.h"
 #include "foundation/dialogs/ExtDialogs.h"
 #include "foundation/dialogs/StrEdit.h"
+#include "foundation/drawing/Colors.h"
+#include "foundation/pictures/Graphics.h"
+#include "foundation/pictures/Resample.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/system/Files.h"
 #include "foundation/text/CodePages.h"
 #include "foundation/text/LocaleDates.h"
 #include "foundation/text/TextUtils.h"
+#include "foundation/system/SystemInfo.h"
 #include "foundation/ui/MessageBoxes.h"
+#include "files/PartExports.h"
+#include "platform/DeviceContext.h"
+#include "platform/FontEngine.h"
 #include "platform/DesktopOpen.h"
 
 #include <algorithm>
@@ -87,6 +95,57 @@ std::u16string CoverCaption(const TDoc& doc, const TAvailableCover& cover, int n
     return Utf8ToWide(text);
 }
 
+platform::TImage WindowSquare(int side) {
+    platform::TImage square(side, side, platform::TImageFormat::Argb32);
+    square.Fill(OpaqueArgb(SystemColor(TSystemColor::Window)));
+    return square;
+}
+
+// A caption of the cover list: its lines centred both ways, each line
+// word-wrapped to the square.
+platform::TImage TextSquare(const std::u16string& caption, int side) {
+    platform::TImage square = WindowSquare(side);
+    platform::TFontRequest request;
+    request.FaceName = "Arial";
+    request.Height = -ScaleByDpi(11);
+    const platform::TFontRef font = platform::MakeFont(request);
+    std::vector<std::u16string> lines;
+    size_t start = 0;
+    while (start <= caption.size()) {
+        size_t end = caption.find(u"\r\n", start);
+        if (end == std::u16string::npos)
+            end = caption.size();
+        std::u16string line;
+        size_t wordStart = start;
+        while (wordStart <= end) {
+            size_t wordEnd = caption.find(u' ', wordStart);
+            if (wordEnd == std::u16string::npos || wordEnd > end)
+                wordEnd = end;
+            const std::u16string word = caption.substr(wordStart, wordEnd - wordStart);
+            if (!line.empty() && font->TextWidth(line + u" " + word) > side - 4) {
+                lines.push_back(line);
+                line = word;
+            } else {
+                line = line.empty() ? word : line + u" " + word;
+            }
+            wordStart = wordEnd + 1;
+        }
+        lines.push_back(line);
+        start = end + 2;
+    }
+    auto dc = platform::CreateMemoryDC(&square);
+    dc->SelectFont(font);
+    dc->SetBkMode(platform::TBkMode::Transparent);
+    dc->SetTextColor(SystemColor(TSystemColor::WindowText));
+    const int lineHeight = font->Metrics().Height;
+    int y = (side - lineHeight * static_cast<int>(lines.size())) / 2;
+    for (const std::u16string& line : lines) {
+        dc->ExtTextOut((side - font->TextWidth(line)) / 2, y, line);
+        y += lineHeight;
+    }
+    return square;
+}
+
 // The eBook settings the dialog changes at once, for Cancel to put back.
 struct TEbookSettings {
     bool SaveMarg;
@@ -113,6 +172,40 @@ struct TEbookSettings {
 };
 
 } // namespace
+
+platform::TImage MakeCoverThumbnail(TDoc& doc, TDocObject& object, int side) {
+    platform::TImage square = WindowSquare(side);
+    // The picture readers go by the extension.
+    const std::string file = MakeTempFileNameOfKind(3);
+    std::unique_ptr<TPicture> picture;
+    if (!file.empty() && ExportPictureFile(doc, object, file, kPictureBmp)) {
+        try {
+            picture = LoadPictureFile(file);
+        } catch (...) {
+            picture.reset();
+        }
+    }
+    std::error_code ec;
+    if (!file.empty())
+        std::filesystem::remove(file, ec);
+    auto* bitmap = dynamic_cast<TBitmap*>(picture.get());
+    if (!bitmap || bitmap->Width() <= 0 || bitmap->Height() <= 0 || side <= 4)
+        return square;
+    bitmap->SetPixelFormat(TPixelFormat::pf24bit);
+    const int box = side - 4;
+    int w = box, h = box;
+    if (bitmap->Width() >= bitmap->Height())
+        h = std::max(1, static_cast<int>(int64_t(bitmap->Height()) * box / bitmap->Width()));
+    else
+        w = std::max(1, static_cast<int>(int64_t(bitmap->Width()) * box / bitmap->Height()));
+    TBitmap fitted(w, h);
+    ResampleBitmap(*bitmap, fitted);
+    const int left = (side - w) / 2, top = (side - h) / 2;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            square.SetPixel(left + x, top + y, 0xFF000000u | fitted.PixelColor(x, y));
+    return square;
+}
 
 bool IsValidPublicationDate(const std::u16string& text) {
     std::string date = WideToUtf8(text);
@@ -213,7 +306,14 @@ TEbookForm::TEbookForm(TDoc& doc) : TStdDlgForm(nullptr, 420, 420), Doc(doc) {
     CoverCmbBx->SetParent(this);
     CoverCmbBx->SetBounds(130, top, 282, 22);
     CoverCmbBx->OnChange = [this](platform::TComponent* s) { CoverCmbBxChange(s); };
-    top += 30;
+    m_itemHeight = ScaleByDpi(66) - 4;
+    CoverCmbBx->SetItemHeight(m_itemHeight);
+    CoverCmbBx->SetBounds(130, top, 282, m_itemHeight + 6);
+    CoverCmbBx->SetItemPainter(
+        [this](platform::TComboBox&, platform::TImage& cell, int index, bool) { CoverCmbBxDrawItem(cell, index); });
+    m_noneThumbnail = TextSquare(u"(None)", m_itemHeight);
+    m_loadThumbnail = TextSquare(u"Load\r\nfrom\r\nfile...", m_itemHeight);
+    top += m_itemHeight + 14;
     MargChkBx = new platform::TCheckBox(this);
     MargChkBx->SetParent(this);
     MargChkBx->SetText("Save page &margins");
@@ -246,6 +346,9 @@ TEbookForm::TEbookForm(TDoc& doc) : TStdDlgForm(nullptr, 420, 420), Doc(doc) {
     PreviewBtn->SetCaption("Previe&w in eBook Reader...");
     PreviewBtn->SetBounds(8, top, 200, 24);
     PreviewBtn->OnClick = [this](platform::TComponent* s) { PreviewBtnClick(s); };
+    // Tall enough for the cover row's thumbnails, with the buttons below all.
+    SetBounds(Left(), Top(), ClientWidth(), top + 24 + 2 * ButtonRow->VerMargin + ButtonRow->ButtonHeight);
+    ButtonRow->CreateButtons();
     if (TDlgButton* ok = ButtonRow->ButtonsByKind[kDlgOK])
         ok->SetCaption("Save");
 
@@ -262,7 +365,27 @@ int TEbookForm::PreselectedItem() const {
     return 0;
 }
 
+void TEbookForm::CoverCmbBxDrawItem(platform::TImage& cell, int index) {
+    cell.Fill(OpaqueArgb(SystemColor(TSystemColor::Window)));
+    const platform::TImage* thumbnail = nullptr;
+    if (index == 0)
+        thumbnail = &m_noneThumbnail;
+    else if (index == CoverCmbBx->ItemCount() - 1)
+        thumbnail = &m_loadThumbnail;
+    else if (index >= 1 && index <= static_cast<int>(Covers.size()))
+        thumbnail = &Covers[static_cast<size_t>(index - 1)].Thumbnail;
+    if (!thumbnail || thumbnail->IsNull())
+        return;
+    auto dc = platform::CreateMemoryDC(&cell);
+    dc->DrawImage((cell.Width() - thumbnail->Width()) / 2, (cell.Height() - thumbnail->Height()) / 2, *thumbnail,
+                  {0, 0, thumbnail->Width(), thumbnail->Height()}, platform::TRop::SrcCopy);
+}
+
 void TEbookForm::FillCoverComboBox() {
+    for (TAvailableCover& cover : Covers)
+        if (cover.Thumbnail.IsNull())
+            if (TDocObject* object = Doc.Objects.Get(cover.Object))
+                cover.Thumbnail = MakeCoverThumbnail(Doc, *object, m_itemHeight);
     CoverCmbBx->ClearItems();
     CoverCmbBx->AddItem(u"(None)");
     int number = 0;
@@ -289,11 +412,13 @@ void TEbookForm::CoverCmbBxChange(platform::TComponent*) {
     TDocPicture* picture = LoadPictureFile(Doc, dialog.FileName, kPictureNone, kLoadSilent | kLoadKeepReleased);
     if (!picture)
         return;
+    platform::TImage thumbnail = MakeCoverThumbnail(Doc, *picture, m_itemHeight);
     DeleteObject(Doc, HandleOfObject(Doc, picture));
     if (Covers.empty() || Covers.back().FileName.empty())
         Covers.emplace_back();
     Covers.back().FileName = dialog.FileName;
     Covers.back().Object = kNoObject;
+    Covers.back().Thumbnail = std::move(thumbnail);
     FillCoverComboBox();
     CoverCmbBx->SetItemIndex(static_cast<int>(Covers.size()));
 }
@@ -359,6 +484,14 @@ bool TEbookForm::ApplyCoverChoice() {
         TMemory breakText;
         breakText.AppendByte('\r');
         InsertPlainText(Doc, breakText, start, 0);
+        const TFragment first{{0, 0, 0, 0}, {0, std::max(0, Doc.Par(0).CharCount() - 1), 0, 0}};
+        ApplyStyle(Doc, nullptr, &first, 0, true, nullptr, nullptr);
+        TParFormat centred;
+        ResetParFormat(centred);
+        centred[kParAlignment] = 1;
+        FormatParagraphs(Doc, nullptr, &first, centred);
+        Doc.SetCaretAt(0, 0, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
+        FitObjectToPage(Doc, *picture);
         TMemory item;
         AppendObjectRecord(item, kItemPicture, HandleOfObject(Doc, picture));
         InsertContentAt(Doc, item, start, 0, kStoryMain, 0);

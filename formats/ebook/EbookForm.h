@@ -10,6 +10,7 @@
 #include <vector>
 
 class TDoc;
+class TDocObject;
 
 // The "Save As eBook" dialog: the book's details, its cover, page margins
 // and how fonts are saved.
@@ -32,6 +33,12 @@ public:
     std::vector<TAvailableCover> Covers;
 
     void FillCoverComboBox();
+    // The cover list's items are squares of this side.
+    int CoverItemHeight() const { return m_itemHeight; }
+    // The thumbnails of "(None)" and of "Load from file...".
+    const platform::TImage& NoneThumbnail() const { return m_noneThumbnail; }
+    const platform::TImage& LoadThumbnail() const { return m_loadThumbnail; }
+    void CoverCmbBxDrawItem(platform::TImage& cell, int index);
     bool ValidateFields();
     void GetOptions(TSaveDocAsEbook_Options& options) const;
     // Stores the chosen cover in the document as one undoable operation;
@@ -50,7 +57,15 @@ protected:
 
 private:
     int PreselectedItem() const;
+    int m_itemHeight = 62;
+    platform::TImage m_noneThumbnail;
+    platform::TImage m_loadThumbnail;
 };
+
+// The picture fitted into a square of `side` (its longer side `side` - 4,
+// its aspect kept), centred on the window colour; an empty square when the
+// picture cannot be drawn.
+platform::TImage MakeCoverThumbnail(TDoc& doc, TDocObject& object, int side);
 
 // "YYYY", "YYYY-MM" or "YYYY-MM-DD" with a year 1 to 9999, a month 1 to 12
 // and a day 1 to 31.

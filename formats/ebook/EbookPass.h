@@ -10,6 +10,7 @@
 #include "formats/ebook/Ebook.h"
 #include "foundation/system/Resources.h"
 #include "foundation/text/Formats.h"
+#include "platform/Image.h"
 
 #include <array>
 #include <cstdint>
@@ -54,6 +55,8 @@ struct TAvailableCover {
     int32_t Offset = 0;
     // A picture the dialog loaded from a file; empty for the document's own.
     std::string FileName;
+    // What the dialog's cover list shows for it.
+    platform::TImage Thumbnail;
 };
 
 

@@ -1,5 +1,9 @@
 #include "foundation/dialogs/About.h"
 
+#include "foundation/drawing/Colors.h"
+#include "foundation/drawing/Drawing.h"
+#include "foundation/pictures/ResourcePictures.h"
+
 #include <cstdio>
 
 std::string AboutText() {
@@ -17,6 +21,15 @@ TAboutForm::TAboutForm(platform::TComponent* owner) : TFormEx(owner) {
     SetCaption("About Quillane");
     SetBorderStyle(platform::TBorderStyle::Dialog);
     SetBounds(0, 0, 424, 319);
+    m_picture = LoadResourceJpeg("ABOUT");
+    PictureBox = new platform::TPaintBox(this);
+    PictureBox->SetParent(this);
+    PictureBox->SetBounds(9, 9, 122, 302);
+    PictureBox->Color = SystemColor(TSystemColor::Window);
+    PictureBox->OnPaint = [this](platform::TPaintBox& box, platform::TDeviceContext& dc) {
+        DrawBitmap(dc, 1, 1, m_picture);
+        Draw3DFrame(dc, {0, 0, box.Width(), box.Height()}, RgbColor(192, 192, 192), RgbColor(64, 64, 64));
+    };
     Lbl = new platform::TLabel(this);
     Lbl->SetParent(this);
     Lbl->SetBounds(151, 10, 263, 230);

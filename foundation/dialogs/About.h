@@ -1,6 +1,8 @@
 #pragma once
 
+#include "foundation/pictures/Graphics.h"
 #include "foundation/ui/FormBase.h"
+#include "platform/PaintBox.h"
 
 #include <string>
 
@@ -10,6 +12,12 @@ public:
     explicit TAboutForm(platform::TComponent* owner);
     platform::TLabel* Lbl;
     platform::TButton* OKBtn;
+    // The picture at the left with its frame, one pixel outside it.
+    platform::TPaintBox* PictureBox;
+    const TBitmap& Picture() const { return m_picture; }
+
+private:
+    TBitmap m_picture;
 };
 
 // The label's text.

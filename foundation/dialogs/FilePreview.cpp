@@ -1,7 +1,9 @@
 #include "foundation/dialogs/FilePreview.h"
 
+#include "document/DocObjects.h"
 #include "document/Document.h"
 #include "document/Page.h"
+#include "foundation/base/Arithmetic.h"
 #include "foundation/base/DateTime.h"
 #include "foundation/base/Errors.h"
 #include "foundation/drawing/Colors.h"
@@ -253,6 +255,25 @@ void TFilePreviewPanel::LoadPicture(const std::string& name) {
     m_fileLoaded = true;
 }
 
+void LimitPictureWidths(TDoc& doc, int32_t widthTwips) {
+    if (widthTwips <= 0)
+        return;
+    for (TObjectHandle h = 1; h < doc.Objects.End(); ++h) {
+        TDocObject* object = doc.Objects.Get(h);
+        if (!object || object->Width <= 0)
+            continue;
+        int32_t horizontal = 100, vertical = 100;
+        object->GetScale(horizontal, vertical);
+        if (MulDiv(object->Width, horizontal, 100) <= widthTwips)
+            continue;
+        // Rounded down: the picture must not pass the width.
+        const int32_t scale = std::max<int32_t>(1, static_cast<int32_t>(int64_t{widthTwips} * 100 / object->Width));
+        object->VerticalScale = std::max(1, MulDiv(vertical, scale, std::max(1, horizontal)));
+        object->HorizontalScale = scale;
+        object->CommonScale = scale;
+    }
+}
+
 void TFilePreviewPanel::LoadDocument(const std::string& name) {
     std::string target = name;
     std::error_code ec;
@@ -281,6 +302,7 @@ void TFilePreviewPanel::LoadDocument(const std::string& name) {
             // The text rewrapped to the panel: every section one tall page
             // as wide as the drawing area, without margins.
             const int32_t width = std::max(40, PaintBox->Width() - 20);
+            LimitPictureWidths(doc, doc.PixelsToTwips(width));
             for (TSection* section : doc.SectionRanges()) {
                 TPageParams& page = section->PageParams;
                 page.PageWidth = doc.PixelsToTwips(width);

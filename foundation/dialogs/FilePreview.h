@@ -53,6 +53,10 @@ std::vector<TPropertyLine> DocumentPropertyLines(const TDocProps& props);
 void FitPictureSize(int32_t width, int32_t height, int32_t boxWidth, int32_t boxHeight, int32_t& fittedWidth,
                     int32_t& fittedHeight);
 
+// Scales down every picture of the document that is shown wider than the
+// width in twips, keeping its aspect; narrower ones stay as they are.
+void LimitPictureWidths(TDoc& doc, int32_t widthTwips);
+
 // The large preview windows, modal: a picture fitted to the screen (or at
 // its own size, scrolled) and a document's whole pages.
 void ShowImagePreview(const TBitmap& picture, const std::string& fileName, bool fit);

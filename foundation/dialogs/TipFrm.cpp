@@ -1,7 +1,11 @@
 #include "foundation/dialogs/TipFrm.h"
 
+#include "foundation/drawing/Colors.h"
+#include "foundation/pictures/ResourcePictures.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/sound/Sounds.h"
+#include "foundation/system/SystemInfo.h"
+#include "platform/FontEngine.h"
 
 TTipForm::TTipForm() : TFormEx(nullptr) {
     SetCaption("Quillane Tips");
@@ -14,16 +18,6 @@ TTipForm::TTipForm() : TFormEx(nullptr) {
     m_box->SetParent(this);
     m_box->SetBounds(12, 12, 350, 217);
     m_box->OnPaint = [this](platform::TPaintBox&, platform::TDeviceContext& dc) { m_viewer.Paint(dc); };
-    // The header strip's text, where the bulb's right edge leaves room.
-    m_header = new platform::TLabel(this);
-    m_header->SetParent(this);
-    m_header->SetBounds(12 + 139, 12 + 15, 200, 22);
-    platform::TFontSpec font;
-    font.Name = "Arial";
-    font.Height = -16;
-    font.Style = 1;
-    m_header->SetFont(font);
-    m_header->SetCaption("Did you know that ...");
     NextBtn = AddButton("&Next Tip", 374, 10, [this] { Next(); });
     NextBtn->SetDefault(true);
     PrevBtn = AddButton("&Previous Tip", 374, 40, [this] { Previous(); });
@@ -40,11 +34,28 @@ TTipForm::TTipForm() : TFormEx(nullptr) {
     look.HeaderHeight = 50;
     look.Margin = 5;
     look.FontSize = 9;
-    look.BackColor = RgbColor(255, 255, 255);
+    look.BackColor = SystemColor(TSystemColor::Window);
+    m_bulb = LoadResourceBitmap("TIPBULB");
+    m_viewer.SetHeaderPainter(
+        [this](platform::TDeviceContext& canvas, const platform::TRect& rect) { PaintHeader(canvas, rect); });
     m_viewer.SetBounds(0, 0, 350, 217);
     m_viewer.SetRepaintRequest([this] { m_box->Invalidate(); });
     GetTipManager().NextTip(m_tip);
     ShowTip();
+}
+
+void TTipForm::PaintHeader(platform::TDeviceContext& canvas, const platform::TRect& rect) {
+    const int32_t margin = m_viewer.Look().Margin;
+    platform::TFontRequest request;
+    request.FaceName = "Arial";
+    request.Height = -ScaleByDpi(16); // 12 points
+    request.Weight = 700;
+    canvas.SelectFont(platform::MakeFont(request));
+    canvas.SetBkMode(platform::TBkMode::Transparent);
+    canvas.SetTextColor(SystemColor(TSystemColor::WindowText));
+    canvas.ExtTextOut(rect.Left + m_bulb.Width() + margin + 10, rect.Top + 15, u"Did you know that ...");
+    DrawTransparentBitmap(canvas, rect.Left + margin, rect.Top + (rect.Bottom - rect.Top - m_bulb.Height()) / 2,
+                          m_bulb);
 }
 
 platform::TButton* TTipForm::AddButton(const std::string& caption, int left, int top, std::function<void()> click) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/pictures/Graphics.h"
 #include "foundation/system/Help.h"
 #include "foundation/ui/FormBase.h"
 #include "foundation/ui/RichViewer.h"
@@ -23,6 +24,11 @@ public:
     const TTip& Tip() const { return m_tip; }
     const TRichViewer& Viewer() const { return m_viewer; }
 
+    // The strip above the tip: the bulb and "Did you know that ...".
+    void PaintHeader(platform::TDeviceContext& canvas, const platform::TRect& rect);
+    const TBitmap& Bulb() const { return m_bulb; }
+    platform::TPaintBox* ViewerBox() const { return m_box; }
+
     void Next();
     void Previous();
     void Details();
@@ -33,7 +39,7 @@ private:
 
     TRichViewer m_viewer;
     platform::TPaintBox* m_box;
-    platform::TLabel* m_header;
+    TBitmap m_bulb;
     TTip m_tip;
 };
 

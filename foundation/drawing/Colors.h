@@ -25,6 +25,10 @@ constexpr TColor RgbColor(uint8_t red, uint8_t green, uint8_t blue) {
 constexpr uint8_t RedOf(TColor color) { return static_cast<uint8_t>(color & 0xFF); }
 constexpr uint8_t GreenOf(TColor color) { return static_cast<uint8_t>((color >> 8) & 0xFF); }
 constexpr uint8_t BlueOf(TColor color) { return static_cast<uint8_t>((color >> 16) & 0xFF); }
+// The colour as an opaque pixel of a 32-bit picture (0xAARRGGBB).
+constexpr uint32_t OpaqueArgb(TColor color) {
+    return 0xFF000000u | uint32_t(RedOf(color)) << 16 | uint32_t(GreenOf(color)) << 8 | BlueOf(color);
+}
 
 // System colours the editor's defaults follow.
 enum class TSystemColor : int32_t {

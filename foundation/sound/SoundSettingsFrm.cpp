@@ -1,9 +1,13 @@
 #include "foundation/sound/SoundSettingsFrm.h"
 
 #include "foundation/dialogs/ExtDialogs.h"
+#include "foundation/drawing/Colors.h"
+#include "foundation/pictures/ResourcePictures.h"
 #include "foundation/system/Files.h"
 #include "foundation/system/Resources.h"
 #include "foundation/ui/MessageBoxes.h"
+#include "platform/FontEngine.h"
+#include "platform/Menus.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -57,6 +61,11 @@ TSoundSettingsForm::TSoundSettingsForm() : TStdDlgForm(nullptr, 442, 316) {
     EventLstBx = new platform::TListBox(EventsGrp);
     EventLstBx->SetParent(EventsGrp);
     EventLstBx->SetBounds(8, 8, 230, 216);
+    m_icons = LoadResourceBitmap("MEGAPHONE");
+    EventLstBx->SetItemHeight(std::max(m_icons.Height(), 16) + 2);
+    EventLstBx->OnDrawItem = [this](platform::TListBox&, platform::TImage& cell, int index, bool selected) {
+        EventLstBxDrawItem(cell, index, selected);
+    };
     EventLstBx->OnClick = [this](platform::TComponent*) { UpdateControls(); };
     EventLstBx->OnDblClick = [this](platform::TComponent*) { PlaySelected(); };
     CustSndLbl = new platform::TLabel(EventsGrp);
@@ -135,6 +144,34 @@ int TSoundSettingsForm::EventIcon(int32_t eventId) const {
     return disabled ? 0 : -1;
 }
 
+void TSoundSettingsForm::EventLstBxDrawItem(platform::TImage& cell, int index, bool selected) {
+    if (index < 0 || index >= static_cast<int>(m_events.size()))
+        return;
+    auto dc = platform::CreateMemoryDC(&cell);
+    const int icon = EventIcon(m_events[static_cast<size_t>(index)]);
+    const int side = m_icons.Height();
+    if (icon >= 0 && side > 0 && m_icons.Width() >= (icon + 1) * side)
+        DrawKeyedBitmap(*dc, 3, (cell.Height() - side) / 2, m_icons, {icon * side, 0, (icon + 1) * side, side},
+                        m_icons.PixelColor(0, side - 1));
+    const platform::TFontSpec spec = EventLstBx->Font();
+    platform::TFontRequest request;
+    request.FaceName = spec.Name;
+    request.Height = spec.Height;
+    const platform::TFontRef font = platform::MakeFont(request);
+    dc->SelectFont(font);
+    dc->SetBkMode(platform::TBkMode::Transparent);
+    const platform::TMenuColors colors = platform::MenuColors();
+    dc->SetTextColor(selected ? colors.HighlightText : colors.WindowText);
+    // The name stands at the same place with or without an icon.
+    dc->ExtTextOut(std::max(side, 16) + 6, (cell.Height() - font->Metrics().Height) / 2,
+                   EventLstBx->ItemText(index));
+}
+
+void TSoundSettingsForm::ListChanged() {
+    EventLstBx->Repaint();
+    UpdateControls();
+}
+
 void TSoundSettingsForm::ShowScheme() {
     Manager().LoadScheme();
     const std::string& file = Manager().Settings.SchemeFile;
@@ -161,25 +198,25 @@ void TSoundSettingsForm::UpdateControls() {
 void TSoundSettingsForm::ChooseScheme(const std::string& fileName) {
     Manager().Settings.SchemeFile = fileName;
     ShowScheme();
-    UpdateControls();
+    ListChanged();
 }
 
 void TSoundSettingsForm::RemoveScheme() {
     Manager().Settings.SchemeFile.clear();
     ShowScheme();
-    UpdateControls();
+    ListChanged();
 }
 
 void TSoundSettingsForm::ChooseCustomSound(const std::string& fileName) {
     const int32_t e = SelectedEvent();
     Manager().Settings.RemoveOverride(e);
     Manager().Settings.Overrides.push_back({fileName, e});
-    UpdateControls();
+    ListChanged();
 }
 
 void TSoundSettingsForm::ClearCustomSound() {
     Manager().Settings.RemoveOverride(SelectedEvent());
-    UpdateControls();
+    ListChanged();
 }
 
 void TSoundSettingsForm::PlaySelected() {
@@ -215,7 +252,7 @@ void TSoundSettingsForm::EnableControlClick(platform::TComponent* sender) {
     } else if (sender == DisableAllBtn) {
         disabled = m_events;
     }
-    UpdateControls();
+    ListChanged();
 }
 
 void TSoundSettingsForm::DlgButtonClick(platform::TComponent* sender) {

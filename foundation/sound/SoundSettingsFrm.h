@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/pictures/Graphics.h"
 #include "foundation/sound/Sounds.h"
 #include "foundation/ui/FormBase.h"
 
@@ -37,6 +38,10 @@ public:
     // scheme sound enabled and disabled, 3 and 4 custom sound enabled and
     // disabled, -1 none.
     int EventIcon(int32_t eventId) const;
+    // The list's owner drawing: the event's icon from the strip, then its name.
+    void EventLstBxDrawItem(platform::TImage& cell, int index, bool selected);
+    // Five 16 x 16 icons side by side, in the order of EventIcon.
+    const TBitmap& IconStrip() const { return m_icons; }
 
     void ChooseScheme(const std::string& fileName);
     void RemoveScheme();
@@ -54,6 +59,9 @@ private:
     platform::TButton* AddButton(platform::TWinControl* parent, const std::string& caption, int left, int top,
                                  int width);
 
+    void ListChanged();
+
+    TBitmap m_icons;
     TSoundSettings m_saved;
     std::vector<int32_t> m_events;
     bool m_reacting = false;

@@ -167,6 +167,43 @@ TEST_F(PalettesTest, ToolbarPopupPicksAColourAndCloses) {
     EXPECT_EQ(picked.back(), int32_t(0xFF000000u));
 }
 
+TEST_F(PalettesTest, ColourBoxFaceFollowsItsColour) {
+    TColorPalComboBox box(nullptr);
+    box.HasSecond = true; // "(Any)", without a swatch
+    platform::TImage face(120, 20, platform::TImageFormat::Argb32);
+    auto inked = [&](int fromX) {
+        int ink = 0;
+        for (int y = 0; y < face.Height(); ++y)
+            for (int x = fromX; x < face.Width(); ++x)
+                ink += face.Pixel(x, y) != 0xFFFFFFFFu;
+        return ink;
+    };
+    struct Case { int32_t Color; bool Swatch; bool Caption; const char* Why; };
+    for (const Case& c : {Case{int32_t(0x80000000u), false, false, "undefined: an empty box"},
+                          Case{int32_t(kNoSwatchColor), false, true, "(Any): only the caption"},
+                          Case{0x0000FF, true, false, "a colour: its swatch across the box"}}) {
+        SCOPED_TRACE(c.Why);
+        box.SetColor(c.Color);
+        EXPECT_EQ(box.Color(), c.Color);
+        face.Fill(0);
+        box.PaintFace(face);
+        EXPECT_EQ(face.Pixel(100, 10) == 0xFFFF0000u, c.Swatch);
+        EXPECT_EQ(face.Pixel(8, 10) != 0xFFFFFFFFu, c.Swatch) << "no swatch at the left";
+        EXPECT_EQ(!c.Swatch && inked(20) > 0, c.Caption);
+    }
+    // Picking in its pop-up sets the colour and tells the owner.
+    int changes = 0;
+    box.OnColorChange = [&changes](platform::TComponent*) { ++changes; };
+    box.DoDropDown();
+    ASSERT_NE(box.Palette(), nullptr);
+    EXPECT_TRUE(ColorPaletteOpen());
+    EXPECT_EQ(box.Palette()->Specials.size(), 2u);
+    box.Palette()->PickButton(2); // the first user colour
+    EXPECT_EQ(box.Color(), int32_t(UserColorPalette()[1]));
+    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(ColorPaletteOpen());
+}
+
 TEST_F(PalettesTest, ToolbarSwatchHintsNameTheirHotKeys) {
     Options().ColPal = {0xFF000000u, 0x0000FF, 0x00FF00};
     constexpr uint32_t kCtrlAltF11 = 0x7A06, kCtrlAltF12 = 0x7B06;

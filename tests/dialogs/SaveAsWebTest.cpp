@@ -3,6 +3,7 @@
 #include "dialogs/misc/SaveAsWeb.h"
 
 #include "commands/CommandManager.h"
+#include "dialogs/formatting/EditColPal.h"
 #include "document/Document.h"
 #include "files/OpenDriver.h"
 #include "foundation/dialogs/ExtDialogs.h"
@@ -38,10 +39,18 @@ std::string ReadAll(const std::string& path) {
 }
 
 // As the user picks an entry from the list.
-void ChooseColor(platform::TComboBox& box, int index) {
+// What the user does: opens the colour box's palette and clicks the button
+// of the colour.
+void PickColor(TColorPalComboBox& box, int32_t color) {
     box.DoDropDown();
-    box.DoHighlight(index);
-    box.DoEndChoice(true);
+    ASSERT_NE(box.Palette(), nullptr);
+    const std::vector<TColorPalButton>& buttons = box.Palette()->Buttons();
+    for (size_t i = 0; i < buttons.size(); ++i)
+        if (buttons[i].Color == color) {
+            box.Palette()->PickButton(i);
+            return;
+        }
+    ADD_FAILURE() << "no button of colour " << color;
 }
 
 class SaveAsWebTest : public SharedServicesTest {
@@ -130,7 +139,7 @@ TEST_F(SaveAsWebTest, CancelLeavesTheOptionsAsTheyWere) {
     const TSaveAsWebOptions before = Options().SaveAsWeb;
     AnswerForm([](TSaveAsWebForm& f) {
         f.SeparateFolderCheck->SetChecked(!f.SeparateFolderCheck->Checked());
-        ChooseColor(*f.ColorCombo, 3);
+        PickColor(*f.ColorCombo, 0x000000);
         f.KeywordsEdit->SetText("changed");
         EXPECT_NE(Options().SaveAsWeb.BkClr, kUndefinedAttr) << "the colour takes effect at once";
     }, 2);
@@ -192,10 +201,63 @@ TEST_F(SaveAsWebTest, PreviewShowsTheBackgroundColourOrTheWindow) {
     TDoc& doc = Open("\\pard x\\par");
     TSaveAsWebForm form(doc, Folder + "Report.htm");
     EXPECT_EQ(form.PreviewBox->Render().Pixel(3, 3) & 0xFFFFFF, 0xFFFFFFu) << "none: the window colour";
-    ChooseColor(*form.ColorCombo, 5); // red
+    PickColor(*form.ColorCombo, 0x0000FF); // red
     EXPECT_EQ(Options().SaveAsWeb.BkClr, 0x0000FF);
     EXPECT_EQ(form.PreviewBox->Render().Pixel(3, 3) & 0xFFFFFF, 0xFF0000u) << "red, as the image stores it";
     EXPECT_FALSE(form.ClearButton->Enabled()) << "no picture to clear";
+}
+
+TEST_F(SaveAsWebTest, ColourBoxOffersTheUsersPaletteAndShowsTheColour) {
+    TDoc& doc = Open("\\pard x\\par");
+    UserColorPalette() = {0xFF000000u, 0x0000FF, 0x00FF00, 0x123456};
+    Options().SaveAsWeb.BkClr = 0x654321; // chosen once, since gone from the palette
+    TSaveAsWebForm form(doc, Folder + "Report.htm");
+    TColorPalComboBox& box = *form.ColorCombo;
+    EXPECT_EQ(box.Color(), 0x654321);
+    box.DoDropDown();
+    ASSERT_NE(box.Palette(), nullptr);
+    EXPECT_FALSE(box.DroppedDown()) << "the pop-up stands in for the list";
+    std::vector<int32_t> offered;
+    for (const TColorPalButton& b : box.Palette()->Buttons())
+        offered.push_back(b.Color);
+    EXPECT_EQ(offered, (std::vector<int32_t>{int32_t(0xFF000000u), 0x0000FF, 0x00FF00, 0x123456}))
+        << "(None), then the user's colours";
+    EXPECT_EQ(box.Palette()->Specials[0].Caption, "(None)");
+    box.Palette()->PickButton(2);
+    EXPECT_EQ(Options().SaveAsWeb.BkClr, 0x00FF00);
+    EXPECT_FALSE(box.Palette()->Visible());
+
+    platform::TImage face(150, 20, platform::TImageFormat::Argb32);
+    box.PaintFace(face);
+    EXPECT_EQ(face.Pixel(75, 10), 0xFF00FF00u) << "a colour's swatch fills the box";
+    PickColor(box, int32_t(0xFF000000u));
+    EXPECT_EQ(Options().SaveAsWeb.BkClr, int32_t(0x80000000u)) << "no background";
+    box.PaintFace(face);
+    EXPECT_EQ(face.Pixel(8, 10), 0xFFFFFFFFu) << "(None) in the window colour";
+    int ink = 0;
+    for (int x = 30; x < 150; ++x)
+        for (int y = 0; y < 20; ++y)
+            ink += face.Pixel(x, y) != 0xFFFFFFFFu;
+    EXPECT_GT(ink, 10) << "with its caption";
+}
+
+TEST_F(SaveAsWebTest, PreviewTilesTheBackgroundPictureOverTheColour) {
+    TDoc& doc = Open("\\pard x\\par");
+    const std::vector<uint8_t> png = PngBytes(300, 300);
+    std::ofstream(Folder + "tile.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
+    Options().SaveAsWeb.BkClr = 0x0000FF;
+    Options().SaveAsWeb.BkImg = Folder + "tile.png";
+    TSaveAsWebForm form(doc, Folder + "Report.htm");
+    const platform::TImage face = form.PreviewBox->Render();
+    // A 300-pixel picture on a page 816 pixels wide covers about 55 of the
+    // 150 pixels of the preview, and repeats across it.
+    int red = 0;
+    for (int y = 2; y < face.Height() - 2; ++y)
+        for (int x = 2; x < face.Width() - 2; ++x)
+            red += (face.Pixel(x, y) & 0xFFFFFF) == 0xFF0000u;
+    EXPECT_LT(red, 40) << "the picture covers the colour";
+    EXPECT_EQ(face.Pixel(3, 3), face.Pixel(3 + 55, 3)) << "tiled" ;
+    EXPECT_NE(face.Pixel(3, 3), face.Pixel(30, 30)) << "the picture's own pixels, scaled";
 }
 
 } // namespace

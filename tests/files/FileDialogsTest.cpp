@@ -1,7 +1,9 @@
 #include "foundation/dialogs/ExtDialogs.h"
 #include "foundation/dialogs/ExtDlgs.h"
 
+#include "document/DocObjects.h"
 #include "document/Document.h"
+#include "foundation/base/Arithmetic.h"
 #include "foundation/dialogs/FilePreview.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "platform/TextFit.h"
@@ -192,6 +194,34 @@ TEST_F(FileDialogsTest, PreviewShowsTheDocumentAndItsProperties) {
     EXPECT_TRUE(panel.NoneLabel->Visible()) << "an unreadable file shows (None)";
     panel.ShowFile(m_dir.string());
     EXPECT_FALSE(panel.FileLoaded()) << "a folder is not loaded";
+}
+
+TEST_F(FileDialogsTest, ReadablePreviewShrinksWidePicturesToThePanel) {
+    // A 4 x 2 PNG shown 960 pixels wide, and the same shown 48 pixels wide.
+    const std::string png = "89504e470d0a1a0a0000000d4948445200000004000000020802000000f0caea340000001249444154789c63"
+                            "6468f8cf00034c0c480000233701832364e8970000000049454e44ae426082";
+    const std::string file = Write("pictures.rtf", "{\\rtf1\\ansi {\\pict\\pngblip\\picw106\\pich53\\picwgoal14400"
+                                                   "\\pichgoal7200 " + png + "}\\par {\\pict\\pngblip\\picw106\\pich53"
+                                                   "\\picwgoal720\\pichgoal360 " + png + "}\\par}");
+    TFilePreviewPanel panel(nullptr);
+    panel.Setup(0, 0, 300, 360);
+    panel.SetMode(kPreviewReadable);
+    panel.ShowFile(file);
+    ASSERT_TRUE(panel.FileLoaded());
+    TDoc& doc = *panel.PreviewDocument();
+    std::vector<TDocObject*> pictures;
+    for (TObjectHandle h = 1; h < doc.Objects.End(); ++h)
+        if (TDocObject* o = doc.Objects.Get(h))
+            pictures.push_back(o);
+    ASSERT_EQ(pictures.size(), 2u);
+    const int32_t room = doc.PixelsToTwips(std::max(40, panel.PaintBox->Width() - 20));
+    TDocObject& wide = *pictures[0];
+    EXPECT_LT(wide.HorizontalScale, 100);
+    EXPECT_LE(MulDiv(wide.Width, wide.HorizontalScale, 100), room) << "no wider than the panel";
+    EXPECT_GT(MulDiv(wide.Width, wide.HorizontalScale, 100), room - wide.Width / 100 - 1) << "as wide as the panel, to the percent";
+    EXPECT_EQ(wide.VerticalScale, wide.HorizontalScale) << "its aspect kept";
+    EXPECT_EQ(pictures[1]->HorizontalScale, 100) << "a narrow picture keeps its size";
+    EXPECT_EQ(pictures[1]->VerticalScale, 100);
 }
 
 TEST_F(FileDialogsTest, APreviewedFileOpensAgainRightAfter) {

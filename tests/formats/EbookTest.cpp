@@ -16,9 +16,12 @@
 #include "formats/ebook/EbookForm.h"
 #include "formats/ebook/EbookPass.h"
 #include "formats/ebook/EbookPgMarg.h"
+#include "foundation/base/Arithmetic.h"
 #include "foundation/dialogs/ExtDialogs.h"
 #include "foundation/dialogs/StrEdit.h"
+#include "foundation/drawing/Colors.h"
 #include "foundation/drawing/FontManager.h"
+#include "foundation/pictures/Png.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/system/ProgramLocation.h"
 #include "foundation/text/TextUtils.h"
@@ -784,6 +787,105 @@ TEST_F(EbookTest, ChoosingNoCoverStoresAnEmptyCoverBookmark) {
     TBook book = Export(doc);
     EXPECT_FALSE(book.Has("Ops/images/cover.jpg")) << "the book has no cover";
     EXPECT_TRUE(book.Has("Ops/images/img1.png"));
+}
+
+// A one-colour PNG of the size, as file bytes.
+std::vector<uint8_t> SolidPng(int32_t width, int32_t height, uint8_t red, uint8_t green, uint8_t blue) {
+    TPNGImage png(width, height);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            uint8_t* p = png.ScanLine(y) + x * 3;
+            p[0] = blue, p[1] = green, p[2] = red;
+        }
+    std::vector<uint8_t> bytes;
+    png.SaveToStream(bytes);
+    return bytes;
+}
+
+std::string HexOf(const std::vector<uint8_t>& bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string hex;
+    for (uint8_t b : bytes)
+        hex += {digits[b >> 4], digits[b & 15]};
+    return hex;
+}
+
+uint32_t WindowArgb() { return OpaqueArgb(SystemColor(TSystemColor::Window)); }
+
+TEST_F(EbookTest, CoverListShowsEachPictureFittedInASquare) {
+    // 400 x 200 pixels of pure red, shown at that size: a cover candidate.
+    TDoc& doc = FromRtf(Rtf("\\pard {\\pict\\pngblip\\picw10583\\pich5292\\picwgoal6000\\pichgoal3000 " +
+                            HexOf(SolidPng(400, 200, 255, 0, 0)) + "}\\par\\pard Text\\par"));
+    TEbookForm form(doc);
+    form.Covers = CollectAvailableCovers(doc);
+    form.FillCoverComboBox();
+    const int side = form.CoverItemHeight();
+    EXPECT_GE(form.CoverCmbBx->Height(), side) << "the closed box shows a whole thumbnail";
+    for (platform::TControl* c : std::initializer_list<platform::TControl*>{form.CoverCmbBx, form.PreviewBtn})
+        EXPECT_LE(c->Top() + c->Height(), form.ButtonRow->ButtonsByKind[kDlgOK]->Top()) << "above the buttons";
+    ASSERT_EQ(form.Covers.size(), 1u);
+    const platform::TImage& thumb = form.Covers[0].Thumbnail;
+    ASSERT_EQ(thumb.Width(), side);
+    ASSERT_EQ(thumb.Height(), side);
+    const int shown = (side - 4) / 2; // the longer side takes side - 4
+    const int top = (side - shown) / 2;
+    EXPECT_EQ(thumb.Pixel(side / 2, top - 1), WindowArgb()) << "above the picture";
+    EXPECT_EQ(thumb.Pixel(side / 2, top + 1), 0xFFFF0000u) << "the picture";
+    EXPECT_EQ(thumb.Pixel(2, side / 2), 0xFFFF0000u) << "the long side fills the square less 4";
+    EXPECT_EQ(thumb.Pixel(1, side / 2), WindowArgb());
+
+    // "(None)" and the load entry are captions drawn on the window colour.
+    for (const platform::TImage* caption : {&form.NoneThumbnail(), &form.LoadThumbnail()}) {
+        ASSERT_EQ(caption->Width(), side);
+        int ink = 0;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                ink += caption->Pixel(x, y) != WindowArgb();
+        EXPECT_GT(ink, 20) << "the caption is drawn";
+        EXPECT_EQ(caption->Pixel(0, 0), WindowArgb());
+    }
+
+    // An item's cell shows its thumbnail centred.
+    platform::TImage cell(side * 3, side, platform::TImageFormat::Argb32);
+    cell.Fill(0xFF000080u);
+    form.CoverCmbBxDrawItem(cell, 1);
+    EXPECT_EQ(cell.Pixel(side * 3 / 2, side / 2), 0xFFFF0000u);
+    EXPECT_EQ(cell.Pixel(2, side / 2), WindowArgb()) << "the rest of the cell is the window colour";
+}
+
+TEST_F(EbookTest, CoverLoadedFromAFileBecomesACentredFittedFirstParagraph) {
+    // Far wider than any page's text: it must be scaled down to fit.
+    const std::string file = Folder + "wide.png";
+    const std::vector<uint8_t> png = SolidPng(3000, 100, 0, 0, 255);
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
+    TDoc& doc = FromRtf(Rtf("\\pard\\qr Text\\par"));
+    const int32_t paragraphs = doc.ParCount();
+    TEbookForm form(doc);
+    form.Covers = CollectAvailableCovers(doc);
+    ASSERT_TRUE(form.Covers.empty());
+    TAvailableCover loaded;
+    loaded.FileName = file;
+    form.Covers.push_back(loaded);
+    form.FillCoverComboBox();
+    form.CoverCmbBx->SetItemIndex(1);
+    ASSERT_TRUE(form.ApplyCoverChoice());
+
+    ASSERT_EQ(doc.ParCount(), paragraphs + 1);
+    EXPECT_EQ(doc.Par(0).Format[kParAlignment], 1) << "centred";
+    EXPECT_EQ(doc.Par(0).Format[kParStyle], 0);
+    EXPECT_EQ(doc.Par(1).Format[kParAlignment], 2) << "the text keeps its own alignment";
+    const TDocObject* cover = ObjectAtChar(doc, 0, 0);
+    ASSERT_NE(cover, nullptr);
+    EXPECT_TRUE(cover->Flag & kObjectPagePicture);
+    TPageParams page;
+    doc.GetPageParams(page);
+    EXPECT_LT(cover->HorizontalScale, 100);
+    EXPECT_EQ(cover->HorizontalScale, cover->VerticalScale) << "the aspect is kept";
+    EXPECT_LE(MulDiv(cover->Width, cover->HorizontalScale, 100), page.TextWidth) << "fits the page's width";
+
+    Undo(doc);
+    EXPECT_EQ(doc.ParCount(), paragraphs) << "one undo step takes the cover back";
+    EXPECT_EQ(doc.Par(0).Format[kParAlignment], 2);
 }
 
 TEST_F(EbookTest, EmbeddingExceptionsAreKeptWithTheirLineBreaksEscaped) {

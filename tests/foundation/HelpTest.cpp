@@ -158,4 +158,24 @@ TEST_F(TipsWindowTest, WalksTheTipsOfTheRun) {
     FreeTipManager();
 }
 
+TEST_F(TipsWindowTest, HeaderShowsTheBulbBesideItsText) {
+    FreeTipManager();
+    TTipForm form;
+    const TBitmap& bulb = form.Bulb();
+    ASSERT_EQ(bulb.Width(), 124);
+    ASSERT_EQ(bulb.Height(), 43);
+    const platform::TImage face = form.ViewerBox()->Render();
+    const int top = (50 - 43) / 2;
+    auto rgb = [&](int x, int y) { return face.Pixel(x, y) & 0xFFFFFFu; };
+    const uint32_t background = rgb(2, 2);
+    EXPECT_EQ(rgb(5 + 19, top + 16), bulb.PixelColor(19, 16)) << "the bulb's glass";
+    EXPECT_EQ(rgb(5, top + 42), background) << "its key colour is left out";
+    int ink = 0;
+    for (int y = 15; y < 35; ++y)
+        for (int x = 139; x < 340; ++x)
+            ink += rgb(x, y) != background;
+    EXPECT_GT(ink, 100) << "\"Did you know that ...\" after the bulb";
+    FreeTipManager();
+}
+
 } // namespace

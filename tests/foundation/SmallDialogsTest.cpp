@@ -125,6 +125,26 @@ TEST_F(SmallDialogsTest, AboutBoxShowsVersionAndCipherStrength) {
     EXPECT_TRUE(about.OKBtn->Default() && about.OKBtn->Cancel());
 }
 
+TEST_F(SmallDialogsTest, AboutBoxShowsItsPictureInAFrame) {
+    TAboutForm about(nullptr);
+    ASSERT_EQ(about.Picture().Width(), 120);
+    ASSERT_EQ(about.Picture().Height(), 300);
+    EXPECT_EQ(about.PictureBox->Left(), 9);
+    EXPECT_EQ(about.PictureBox->Top(), 9);
+    const platform::TImage face = about.PictureBox->Render();
+    ASSERT_EQ(face.Width(), 122);
+    ASSERT_EQ(face.Height(), 302);
+    auto rgb = [&](int x, int y) { return face.Pixel(x, y) & 0xFFFFFFu; };
+    EXPECT_EQ(rgb(0, 150), 0xC0C0C0u) << "left edge silver";
+    EXPECT_EQ(rgb(60, 0), 0xC0C0C0u) << "top edge silver";
+    EXPECT_EQ(rgb(121, 150), 0x404040u) << "right edge dark grey";
+    EXPECT_EQ(rgb(60, 301), 0x404040u) << "bottom edge dark grey";
+    for (auto [x, y] : {std::pair{0, 0}, {59, 149}, {119, 299}}) {
+        SCOPED_TRACE(testing::Message() << x << "," << y);
+        EXPECT_EQ(rgb(x + 1, y + 1), about.Picture().PixelColor(x, y)) << "the picture at (10, 10) of the form";
+    }
+}
+
 TEST_F(SmallDialogsTest, PopupListGeometryTypeAheadAndMemory) {
     std::vector<std::string> marks = {"Alpha", "Beta", "Bravo", "Charlie"};
     int picked = -1;

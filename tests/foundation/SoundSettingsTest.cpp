@@ -100,6 +100,62 @@ TEST_F(SoundSettingsTest, IconsFollowDisableAndEnableAll) {
     EXPECT_EQ(form.EventIcon(2000), -1);
 }
 
+// The icon an item's cell shows at the left, by comparing the cell with
+// each icon of the strip; -1 when the place holds only the background.
+int ShownIcon(TSoundSettingsForm& form, int index) {
+    const TBitmap& strip = form.IconStrip();
+    const int side = strip.Height();
+    platform::TImage cell(200, form.EventLstBx->ItemHeight(), platform::TImageFormat::Argb32);
+    cell.Fill(0xFF123456u);
+    form.EventLstBxDrawItem(cell, index, false);
+    const int top = (cell.Height() - side) / 2;
+    const uint32_t key = strip.PixelColor(0, side - 1);
+    for (int icon = 0; icon < strip.Width() / side; ++icon) {
+        bool same = true;
+        for (int y = 0; y < side && same; ++y)
+            for (int x = 0; x < side && same; ++x) {
+                const uint32_t want = strip.PixelColor(icon * side + x, y);
+                const uint32_t got = cell.Pixel(3 + x, top + y) & 0xFFFFFFu;
+                same = want == key ? got == 0x123456u : got == want;
+            }
+        if (same)
+            return icon;
+    }
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            if (cell.Pixel(3 + x, top + y) != 0xFF123456u)
+                return -2; // something else was drawn
+    return -1;
+}
+
+TEST_F(SoundSettingsTest, ItemsShowTheIconOfWhereTheirSoundComesFrom) {
+    TSoundSettingsForm form;
+    ASSERT_EQ(form.IconStrip().Width(), 80) << "five 16 x 16 icons";
+    ASSERT_EQ(form.IconStrip().Height(), 16);
+    form.ChooseScheme(Scheme());
+    form.EventLstBx->SetItemIndex(1);
+    form.ChooseCustomSound("/somewhere/exit.wav");
+    SoundManager()->Settings.DisabledEvents = {2000};
+    // Items 0 and 1 are events 200 (in the scheme) and 220 (custom).
+    int disabledWithout = -1, enabledWithout = -1;
+    for (int i = 0; i < form.EventLstBx->ItemCount(); ++i) {
+        const auto id = static_cast<int32_t>(form.EventLstBx->Items()[static_cast<size_t>(i)].Data);
+        if (id == 2000)
+            disabledWithout = i;
+        else if (form.EventIcon(id) == -1 && enabledWithout < 0)
+            enabledWithout = i;
+    }
+    ASSERT_GE(disabledWithout, 0);
+    ASSERT_GE(enabledWithout, 0);
+    EXPECT_EQ(ShownIcon(form, 0), 1) << "scheme sound";
+    EXPECT_EQ(ShownIcon(form, 1), 3) << "custom sound";
+    EXPECT_EQ(ShownIcon(form, disabledWithout), 0) << "disabled without a sound";
+    EXPECT_EQ(ShownIcon(form, enabledWithout), -1) << "no icon, the name still at its place";
+    form.DisableAllBtn->Click();
+    EXPECT_EQ(ShownIcon(form, 0), 2);
+    EXPECT_EQ(ShownIcon(form, 1), 4);
+}
+
 TEST_F(SoundSettingsTest, PlayIgnoresDisablingAndReportsAMissingFile) {
     SoundManager()->Settings.SchemeFile = Scheme();
     SoundManager()->Settings.DisabledEvents = {200};

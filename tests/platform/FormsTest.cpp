@@ -25,6 +25,32 @@ TEST(FormsTest, WideTextRoundTripsAndAnsiTextConverts) {
     EXPECT_EQ(edit.WideText(), u"caf\u00e9");
 }
 
+TEST(FormsTest, ComboChoiceCountsFromTheItemTheListOpenedOn) {
+    // The desktop's list moves the box's current item before it reports the
+    // choice (SetItemIndex stands in for that here); the choice must still
+    // tell the owner, and a cancel must put the item back.
+    TComboBox combo(nullptr, TComboStyle::DropDownList);
+    for (const char16_t* item : {u"one", u"two", u"three"})
+        combo.AddItem(item);
+    combo.SetItemIndex(0);
+    int changes = 0;
+    combo.OnChange = [&](TComponent*) { ++changes; };
+    combo.DoDropDown();
+    combo.SetItemIndex(2);
+    combo.DoHighlight(2);
+    combo.DoEndChoice(true);
+    EXPECT_EQ(changes, 1) << "regression: a mouse choice fired nothing";
+    EXPECT_EQ(combo.ItemIndex(), 2);
+    combo.DoDropDown();
+    combo.SetItemIndex(1);
+    combo.DoEndChoice(false);
+    EXPECT_EQ(combo.ItemIndex(), 2) << "a cancel keeps the item the list opened on";
+    EXPECT_EQ(changes, 1);
+    combo.DoDropDown();
+    combo.DoEndChoice(true);
+    EXPECT_EQ(changes, 1) << "the same item again changes nothing";
+}
+
 TEST(FormsTest, EqualTextNotifiesNobody) {
     TEdit edit(nullptr);
     int changes = 0;

@@ -8,10 +8,12 @@
 #include "foundation/dialogs/StrEdit.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/system/Files.h"
+#include "foundation/system/SystemInfo.h"
 #include "foundation/text/LocaleDates.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "platform/DesktopOpen.h"
 #include "platform/EventLoopHooks.h"
+#include "platform/PaintBox.h"
 #include "platform/ProgressBar.h"
 #include "shell/MainForm.h"
 #include "shell/UpdateCheck.h"
@@ -285,6 +287,35 @@ protected:
     std::string m_host;
     std::vector<std::pair<std::string, std::optional<std::string>>> m_environment;
 };
+
+TEST_F(CheckUpdateFormTest, LogoStandsUprightAtTheLeftAndTheWaitWindowShowsItsPicture) {
+    TCheckUpdateForm form;
+    ASSERT_GT(form.LogoImg->Width(), 0);
+    EXPECT_EQ(form.LogoImg->Left(), 0);
+    EXPECT_EQ(form.LogoImg->Height(), ScaleByDpi(280)) << "stretched to the dialog's height";
+    EXPECT_LT(form.LogoImg->Width() * 3, form.LogoImg->Height()) << "the wide banner turned upright";
+    for (platform::TControl* c : std::initializer_list<platform::TControl*>{form.IntroLbl, form.AutoCheckChkBx,
+                                                                             form.DetailsMemo, form.MoreDetailsBtn})
+        EXPECT_GE(c->Left(), form.LogoImg->Width()) << c->Text();
+    const platform::TImage logo = form.LogoImg->Render();
+    EXPECT_NE(logo.Pixel(logo.Width() / 2, 2), logo.Pixel(logo.Width() / 2, logo.Height() - 3))
+        << "the picture, not an empty box";
+
+    TContactingForm wait("Check for Updates", "example.org");
+    const TBitmap& picture = wait.Picture();
+    ASSERT_GT(picture.Width(), 0);
+    EXPECT_EQ(wait.PictureBox->Left(), 15);
+    EXPECT_EQ(wait.PictureBox->Top(), 15);
+    EXPECT_EQ(wait.ClientHeight(), picture.Height() + 30);
+    EXPECT_EQ(wait.WaitLabel->Left(), picture.Width() + 30);
+    EXPECT_EQ(wait.ClientWidth(), picture.Width() + wait.WaitLabel->Width() + 45);
+    const platform::TImage face = wait.PictureBox->Render();
+    const uint32_t back = wait.PictureBox->Color; // red in the low byte
+    EXPECT_EQ(face.Pixel(0, 0) & 0xFFFFFFu, (back & 0xFF) << 16 | (back & 0xFF00) | (back >> 16 & 0xFF))
+        << "its top-left colour is left out";
+    const int cx = picture.Width() / 2, cy = picture.Height() / 2;
+    EXPECT_EQ(face.Pixel(cx, cy) & 0xFFFFFFu, picture.PixelColor(cx, cy));
+}
 
 TEST_F(CheckUpdateFormTest, NothingNewerSaysSoOrOffersTheBeta) {
     struct Case { const char* Beta; const char* Message; bool Opens; };

@@ -5,7 +5,9 @@
 #include "foundation/base/DateTime.h"
 #include "foundation/dialogs/StrEdit.h"
 #include "foundation/settings/OptionsHolder.h"
+#include "commands/ToolbarImages.h"
 #include "foundation/system/Files.h"
+#include "foundation/system/Resources.h"
 #include "foundation/system/ProgramLocation.h"
 #include "foundation/text/LocaleDates.h"
 #include "foundation/ui/MessageBoxes.h"
@@ -13,6 +15,7 @@
 #include "platform/Controls.h"
 #include "platform/EventLoopHooks.h"
 #include "platform/Folders.h"
+#include "platform/PaintBox.h"
 #include "shell/DriveLists.h"
 #include "shell/InstallCopy.h"
 
@@ -82,6 +85,101 @@ TEST_F(InstallCopyTest, FolderListShowsAncestorsThenSubfoldersAndFallsBackToAPar
     fs::remove(m_root + "/a/b/gone");
     list.SetDirectory(m_root + "/a/b/gone");
     EXPECT_EQ(list.Directory(), m_root + "/a/b");
+}
+
+// The first pixel of a picture that its key colour does not leave out.
+std::pair<int, int> FirstInk(const TBitmap& picture, uint32_t key) {
+    for (int y = 0; y < picture.Height(); ++y)
+        for (int x = 0; x < picture.Width(); ++x)
+            if (picture.PixelColor(x, y) != key)
+                return {x, y};
+    return {-1, -1};
+}
+
+TEST_F(InstallCopyTest, DriveItemsShowThePictureOfTheirKind) {
+    TDriveComboBox box(nullptr);
+    box.BuildList(kMachine);
+    ASSERT_EQ(box.Listed()[1].Kind, TDriveKind::Removable);
+    ASSERT_GT(box.FixedBitmap().Width(), 0);
+    ASSERT_GT(box.RemovableBitmap().Width(), 0);
+    EXPECT_GE(box.ItemHeight(), box.FixedBitmap().Height());
+    for (int index : {0, 1}) {
+        SCOPED_TRACE(index);
+        const TBitmap& picture = index == 0 ? box.FixedBitmap() : box.RemovableBitmap();
+        const TBitmap& other = index == 0 ? box.RemovableBitmap() : box.FixedBitmap();
+        platform::TImage cell(200, box.ItemHeight(), platform::TImageFormat::Argb32);
+        box.DrawItem(cell, index);
+        const int top = (cell.Height() - picture.Height()) / 2;
+        int same = 0, differs = 0;
+        for (int y = 0; y < picture.Height(); ++y)
+            for (int x = 0; x < picture.Width(); ++x) {
+                const uint32_t c = picture.PixelColor(x, y);
+                if (c == picture.PixelColor(0, picture.Height() - 1))
+                    continue;
+                const uint32_t shown = cell.Pixel(2 + x, top + y) & 0xFFFFFFu;
+                same += shown == c;
+                differs += shown != other.PixelColor(x, y);
+            }
+        EXPECT_GT(same, 10) << "the kind's picture at 2 pixels from the left";
+        EXPECT_GT(differs, 0) << "not the other kind's";
+    }
+}
+
+TEST_F(InstallCopyTest, FolderItemsAreIndentedByDepthWithOpenAndClosedFolders) {
+    fs::create_directories(m_root + "/a/b/c1");
+    TDirectoryListBox list(nullptr);
+    list.SetDirectory(m_root + "/a/b");
+    const int current = list.ItemIndex();
+    const int sub = current + 1;
+    ASSERT_EQ(list.ItemPaths()[static_cast<size_t>(sub)], m_root + "/a/b/c1");
+    EXPECT_EQ(list.ItemIndent(0), 3);
+    EXPECT_EQ(list.ItemIndent(current), current * 12 + 3);
+    EXPECT_EQ(list.ItemIndent(sub), (current + 1) * 12 + 3) << "one step below the current folder";
+    EXPECT_GE(list.ItemHeight(), list.OpenFolderBitmap().Height() + 1);
+    ASSERT_FALSE(list.OpenFolderBitmap() == list.ClosedFolderBitmap());
+    for (const auto& [index, picture] : {std::pair{current, &list.OpenFolderBitmap()},
+                                         std::pair{sub, &list.ClosedFolderBitmap()}}) {
+        SCOPED_TRACE(index);
+        platform::TImage cell(400, list.ItemHeight(), platform::TImageFormat::Argb32);
+        cell.Fill(0xFFFFFFFFu);
+        list.DrawItem(cell, index, false);
+        const int left = list.ItemIndent(index), top = (cell.Height() - picture->Height()) / 2;
+        int same = 0, shown = 0;
+        for (int y = 0; y < picture->Height(); ++y)
+            for (int x = 0; x < picture->Width(); ++x)
+                if (picture->Pixel(x, y) != kGlyphMaskArgb) {
+                    ++shown;
+                    same += cell.Pixel(left + x, top + y) == (picture->Pixel(x, y) | 0xFF000000u);
+                }
+        EXPECT_GT(shown, 10);
+        EXPECT_EQ(same, shown);
+        EXPECT_EQ(cell.Pixel(left - 1, cell.Height() / 2), 0xFFFFFFFFu) << "nothing left of the indent";
+    }
+}
+
+TEST_F(InstallCopyTest, InstallPanelShowsTheSourceAboveTheArrowAboveTheDestination) {
+    TInstallToForm form(nullptr);
+    ASSERT_FALSE(form.ToPC) << "an installed copy makes a portable one";
+    const platform::TImage face = form.Img->Render();
+    const int w = face.Width(), third = face.Height() / 3;
+    // Each picture's middle column, top to bottom: the PC, the arrow, the stick.
+    std::vector<std::string> order;
+    for (const auto& [name, bandTop] : {std::pair{"PC", 0}, {"DOWNARROW", third}, {"FLASHDRIVE", 2 * third}}) {
+        TBitmap picture;
+        const TResourceBlock block = LoadResourceData(name, "BITMAP");
+        ASSERT_NE(block.Data, nullptr) << name;
+        TByteReader reader(block.Data, block.Size);
+        picture.LoadFromStream(reader);
+        const int shift = bandTop == 0 ? 10 : bandTop == third ? 0 : -10;
+        const int left = (w - picture.Width()) / 2, top = bandTop + (third - picture.Height()) / 2 + shift;
+        int same = 0;
+        for (int y = 0; y < picture.Height(); ++y)
+            same += (face.Pixel(left + picture.Width() / 2, top + y) & 0xFFFFFFu) ==
+                    picture.PixelColor(picture.Width() / 2, y);
+        EXPECT_EQ(same, picture.Height()) << name;
+    }
+    EXPECT_EQ(face.Pixel(1, 1) & 0xFFFFFFu, 0xFFFFFFu) << "painted white";
+    EXPECT_LE(form.Img->Left() + form.Img->Width(), form.IntroLbl->Left());
 }
 
 TEST_F(InstallCopyTest, DestinationIsMadeWhole) {

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "foundation/pictures/Graphics.h"
+#include "platform/DeviceContext.h"
+
+#include <string>
+
+// The pictures the dialogs take from the program's resources, and how they
+// are drawn: keyed by one colour, as small interface pictures are.
+
+// The BMP picture of that name among the resources of type "BITMAP"; an
+// empty bitmap when it is missing or damaged.
+TBitmap LoadResourceBitmap(const std::string& name);
+// The JPEG picture of that name among the resources of type "JPEG", as a
+// 24-bit bitmap; empty when missing or damaged.
+TBitmap LoadResourceJpeg(const std::string& name);
+
+// Draws the part `source` of the bitmap with its top-left at (x, y),
+// leaving out every pixel of the key colour (0xRRGGBB).
+void DrawKeyedBitmap(platform::TDeviceContext& dc, int32_t x, int32_t y, const TBitmap& bitmap,
+                     const platform::TRect& source, uint32_t key);
+// The same for the whole bitmap, keyed by its bottom-left pixel.
+void DrawTransparentBitmap(platform::TDeviceContext& dc, int32_t x, int32_t y, const TBitmap& bitmap);
+// The whole bitmap, every pixel.
+void DrawBitmap(platform::TDeviceContext& dc, int32_t x, int32_t y, const TBitmap& bitmap);
