@@ -1,10 +1,10 @@
 #include "dialogs/misc/SaveAsWeb.h"
 
 #include "commands/CommandManager.h"
+#include "dialogs/formatting/EditColPal.h"
 #include "document/Document.h"
 #include "document/Sections.h"
 #include "files/FileServices.h"
-#include "dialogs/formatting/EditColPal.h"
 #include "files/SaveCommands.h"
 #include "formats/HTMLWriter.h"
 #include "foundation/dialogs/ExtDialogs.h"

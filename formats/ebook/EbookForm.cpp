@@ -8,6 +8,7 @@
 #include "editing/Operations.h"
 #include "editing/PictureCommands.h"
 #include "editing/Primitives.h"
+#include "files/PartExports.h"
 #include "formats/ebook/EbookEmbed.h"
 #include "formats/ebook/EbookPgMarg.h"
 #include "foundation/base/Errors.h"
@@ -19,15 +20,14 @@
 #include "foundation/pictures/Resample.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/system/Files.h"
+#include "foundation/system/SystemInfo.h"
 #include "foundation/text/CodePages.h"
 #include "foundation/text/LocaleDates.h"
 #include "foundation/text/TextUtils.h"
-#include "foundation/system/SystemInfo.h"
 #include "foundation/ui/MessageBoxes.h"
-#include "files/PartExports.h"
+#include "platform/DesktopOpen.h"
 #include "platform/DeviceContext.h"
 #include "platform/FontEngine.h"
-#include "platform/DesktopOpen.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -10,8 +10,8 @@
 #include "platform/Controls.h"
 #include "platform/Image.h"
 
-#include "tests/editing/EditingTestSupport.h"
 #include "support/TestFiles.h"
+#include "tests/editing/EditingTestSupport.h"
 
 #include <gtest/gtest.h>
 
