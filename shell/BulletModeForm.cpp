@@ -122,6 +122,8 @@ void ShowBulletModeForm(bool reshow) {
         form->Show();
         form->BringToFront();
     }
+    // Marker clicks leave the keys with the window, so that a key ends the mode.
+    form->SetFocus();
     form->UpdateButtons();
 }
 
