@@ -136,11 +136,17 @@ void RefreshBulletModeForm() {
     TBulletModeForm* form = BulletModeForm();
     if (!form || !form->Showing())
         return;
-    // Another document came forward, or the one that selected markers went.
-    if (BulletModeDocForm())
+    if (BulletModeDocForm()) {
         form->UpdateButtons();
-    else
-        form->Hide();
+        return;
+    }
+    // Another document came forward: the one behind does not keep its
+    // markers selected without the window.
+    if (TDocDispatcher* registry = GetDocDispatcher())
+        for (const auto& doc : registry->Documents())
+            if (TDocForm* docForm = TDocForm::Of(*doc); docForm && docForm->InBulletSelection())
+                docForm->EndBulletSelection();
+    form->Hide();
 }
 
 void FreeBulletModeForm() { Holder().reset(); }

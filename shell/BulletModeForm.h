@@ -29,6 +29,7 @@ void ShowBulletModeForm(bool reshow);
 // Hides the window without touching the mode (the mode is ending already).
 void HideBulletModeForm();
 // The main window's refresh: the buttons follow the active document while
-// it is in bullet selection; without such a document the window hides.
+// it is in bullet selection; without such a document the window hides and
+// every document leaves the mode.
 void RefreshBulletModeForm();
 void FreeBulletModeForm();

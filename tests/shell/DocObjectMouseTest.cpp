@@ -334,6 +334,36 @@ TEST_F(BulletModeWindowTest, AMarkerClickShowsTheListToolsAndTheLastMarkerGoingH
     EXPECT_EQ(BulletModeForm(), form) << "made once";
 }
 
+TEST_F(BulletModeWindowTest, WithoutRoomLeftOfTheLineTheWindowGoesAboveIt) {
+    Main->Frame().SetNormalBounds(0, 0, 1000, 800);
+    platform::ProcessPendingEvents();
+    // A narrow left margin puts the line start near the screen's left edge.
+    TDoc& doc = Open("\\par\\par\\par\\par " + ListBody(), ListTable() + "\\margl200");
+    Click(doc, LeftOfText(doc, 4, 8));
+    TBulletModeForm* form = Shown();
+    ASSERT_NE(form, nullptr);
+    TLine& line = *doc.Par(4).Lines.front();
+    const platform::TPoint start =
+        Form(doc).Native().ClientToScreen(Form(doc).DocToWindow({LineOriginX(doc, line), LineTopY(doc, line)}));
+    ASSERT_LT(start.X - 10 - form->Width(), 0) << "the fixture leaves no room on the left";
+    EXPECT_EQ(form->Left(), start.X - 10);
+    EXPECT_EQ(form->Top(), start.Y - form->Height() - 10);
+}
+
+TEST_F(BulletModeWindowTest, AnotherDocumentComingForwardHidesTheWindow) {
+    TDoc& first = Open("Plain");
+    TDoc& doc = Open(ListBody(), ListTable());
+    Click(doc, LeftOfText(doc, 0, 8));
+    ASSERT_NE(Shown(), nullptr);
+    Main->UpdateUI();
+    EXPECT_NE(Shown(), nullptr) << "the refresh keeps it for the document that selects markers";
+    ASSERT_TRUE(Registry().ActivateDocument(first.FileName));
+    Main->UpdateUI();
+    EXPECT_EQ(Shown(), nullptr);
+    EXPECT_FALSE(doc.Flag(kFlagListMarkerSelection)) << "the document behind leaves the mode";
+    EXPECT_TRUE(Marked(doc).empty());
+}
+
 TEST_F(BulletModeWindowTest, ClosingTheWindowEndsBulletSelection) {
     TDoc& doc = Open(ListBody(), ListTable());
     struct Case {
