@@ -758,7 +758,15 @@ void TDocForm::WMLButtonDown(const TMouseMessage& message) {
         return;
     TDoc& doc = *Doc;
     doc.ResetFindStart();
-    SetFocus();
+    // Marker clicks in bullet selection leave the focus with the list tools.
+    bool onMarker = false;
+    if (InBulletSelection()) {
+        THitInfo markerHit;
+        HitTest(message.X, message.Y, markerHit);
+        onMarker = markerHit.OnListMarker;
+    }
+    if (!onMarker)
+        SetFocus();
     if (doc.Flag(kFlagClickAndTypeApplied)) {
         // A Click and Type formatting nobody typed into is taken back.
         doc.PushFlags(kFlagKeepView);
