@@ -29,6 +29,7 @@
 #include "platform/Clock.h"
 #include "platform/Controls.h"
 #include "platform/Cursor.h"
+#include "shell/BulletModeForm.h"
 #include "shell/DocForm.h"
 #include "shell/MainForm.h"
 #include "shell/Ruler.h"
@@ -757,7 +758,15 @@ void TDocForm::WMLButtonDown(const TMouseMessage& message) {
         return;
     TDoc& doc = *Doc;
     doc.ResetFindStart();
-    SetFocus();
+    // Marker clicks in bullet selection leave the focus with the list tools.
+    bool onMarker = false;
+    if (InBulletSelection()) {
+        THitInfo markerHit;
+        HitTest(message.X, message.Y, markerHit);
+        onMarker = markerHit.OnListMarker;
+    }
+    if (!onMarker)
+        SetFocus();
     if (doc.Flag(kFlagClickAndTypeApplied)) {
         // A Click and Type formatting nobody typed into is taken back.
         doc.PushFlags(kFlagKeepView);
@@ -1810,6 +1819,7 @@ void TDocForm::EndBulletSelection() {
     doc.SetFlag(kFlagListMarkerSelection, false);
     doc.PlaceCaret(doc.Caret, TDoc::kCaretClearSelection);
     Invalidate(nullptr);
+    HideBulletModeForm();
 }
 
 void TDocForm::SelectListMarkers(const THitInfo& hit, int32_t mode, int32_t paragraph) {
@@ -1875,6 +1885,7 @@ void TDocForm::SelectListMarkers(const THitInfo& hit, int32_t mode, int32_t para
         doc.SetFlag(kFlagListMarkerSelection, false);
         doc.PlaceCaret(doc.Caret, TDoc::kCaretClearSelection);
         Invalidate(nullptr);
+        HideBulletModeForm();
         return;
     }
     doc.SetFlag(kFlagListMarkerSelection, true);
@@ -1888,6 +1899,8 @@ void TDocForm::SelectListMarkers(const THitInfo& hit, int32_t mode, int32_t para
     doc.Selection.Assign(selection);
     doc.UpdateSelectionFormats();
     Invalidate(nullptr);
+    // A plain click on one marker brings the window back beside it.
+    ShowBulletModeForm(mode == 1 && paragraph == kNoColumn && marked.size() == 1);
 }
 
 // --- Picture resizing -----------------------------------------------------------------------

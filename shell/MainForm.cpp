@@ -21,6 +21,7 @@
 #include "platform/Application.h"
 #include "platform/Clipboard.h"
 #include "platform/EventLoopHooks.h"
+#include "shell/BulletModeForm.h"
 #include "shell/ClipboardManager.h"
 #include "shell/ControlBoard.h"
 #include "shell/DocBar.h"
@@ -761,6 +762,7 @@ void TMainForm::UpdateUI() {
     RefreshPanels();
     UpdateDocBar();
     UpdateControlBoard();
+    RefreshBulletModeForm();
     if (TGoToForm* goTo = GoToForm(); goTo && goTo->Visible())
         goTo->RefreshGoTo();
 }

@@ -17,6 +17,7 @@
 #include "platform/DocViewWindow.h"
 #include "platform/Menus.h"
 #include "platform/Toolbar.h"
+#include "shell/BulletModeForm.h"
 #include "shell/DocDispatcher.h"
 #include "shell/DocForm.h"
 #include "shell/MainForm.h"
@@ -180,9 +181,18 @@ TFloatingToolbar::TFloatingToolbar(uint8_t kind) : TFormEx(nullptr), Kind(kind) 
             if (TDocForm* form = TDocForm::Of(*doc))
                 form->WMMouseWheel(message);
     };
+    if (kind == kBulletMode) {
+        constexpr int32_t kRows[2][6] = {{9340, 9371, 9350, 9534, 9530, 8050}, {9341, 9370, 9351, 9535, 9531, 9532}};
+        SetCaption("Bullets & Numbers");
+        MakeImageButtons(kRows);
+        return;
+    }
     if (kind == kBrowseObjectPicker) {
+        constexpr int32_t kRows[2][6] = {{4230, 4232, 4236, 4238, 4240, 4234}, {4231, 4235, 4237, 4239, 4241, 4233}};
         SetCaption("Select object");
-        MakeImageButtons();
+        MakeImageButtons(kRows);
+        // Any key closes the picker.
+        OnKeyDown = [this](platform::TComponent*, uint16_t&, platform::TShiftState) { Hide(); };
         // However the picker goes, no document's browse-object button stays down.
         OnHide = [](platform::TComponent*) {
             if (TDocDispatcher* registry = GetDocDispatcher())
@@ -200,8 +210,7 @@ TFloatingToolbar::TFloatingToolbar(uint8_t kind) : TFormEx(nullptr), Kind(kind) 
 
 TFloatingToolbar::~TFloatingToolbar() = default;
 
-void TFloatingToolbar::MakeImageButtons() {
-    constexpr int32_t kRows[2][6] = {{4230, 4232, 4236, 4238, 4240, 4234}, {4231, 4235, 4237, 4239, 4241, 4233}};
+void TFloatingToolbar::MakeImageButtons(const int32_t (&rows)[2][6]) {
     constexpr int32_t kButtonWidth = 23, kButtonHeight = 22;
     TToolbarButtonImages& images = ToolbarManager().GetButtonImages();
     Bar = std::make_unique<platform::TToolBar>(nullptr);
@@ -213,7 +222,7 @@ void TFloatingToolbar::MakeImageButtons() {
     TCommandManager& manager = CommandManager();
     for (int row = 0; row < 2; ++row)
         for (int column = 0; column < 6; ++column) {
-            const int32_t id = kRows[row][column];
+            const int32_t id = rows[row][column];
             auto* button = new platform::TToolButton(Bar.get(), *Bar);
             button->Tag = id;
             button->ImageIndex = std::max(0, images.ButtonImageIndex(id));
@@ -224,8 +233,6 @@ void TFloatingToolbar::MakeImageButtons() {
             ImageButtons.push_back(button);
         }
     SetBounds(Left(), Top(), 6 * kButtonWidth + 6, 2 * kButtonHeight + 6);
-    // Any key closes the picker.
-    OnKeyDown = [this](platform::TComponent*, uint16_t&, platform::TShiftState) { Hide(); };
 }
 
 void TFloatingToolbar::Activate(bool active) {
@@ -499,6 +506,7 @@ void InstallWindowServices() {
 }
 
 void FreeWindowServices() {
+    FreeBulletModeForm();
     ToolbarHolder().reset();
     PickerHolder().reset();
     SideBySideState() = TSideBySideState{};

@@ -19,18 +19,19 @@ class TToolBar;
 class TToolButton;
 } // namespace platform
 
-// A small window of command buttons above the main window: side-by-side
-// viewing (kind 1: its commands as buttons, with their toolbar pictures where
-// they have one and their captions otherwise) or the browse-object picker
-// (kind 2, two rows of pictures).
+// A small window of command buttons above the main window: the list tools
+// of bullet selection (kind 0, two rows of pictures), side-by-side viewing
+// (kind 1: its commands as buttons, with their toolbar pictures where they
+// have one and their captions otherwise) or the browse-object picker (kind 2,
+// two rows of pictures).
 class TFloatingToolbar : public TFormEx {
 public:
-    static constexpr uint8_t kSideBySide = 1, kBrowseObjectPicker = 2;
+    static constexpr uint8_t kBulletMode = 0, kSideBySide = 1, kBrowseObjectPicker = 2;
     explicit TFloatingToolbar(uint8_t kind);
     ~TFloatingToolbar() override;
     // The buttons' enabled and checked states from the command manager.
     void UpdateButtons();
-    void ButtonClick(int32_t command);
+    virtual void ButtonClick(int32_t command);
     uint8_t Kind;
     struct TCommandButton {
         platform::TSpeedButton* Button = nullptr;
@@ -47,7 +48,7 @@ protected:
 
 private:
     void MakeCaptionButtons();
-    void MakeImageButtons();
+    void MakeImageButtons(const int32_t (&rows)[2][6]);
 };
 
 // The browse-object picker, made on first use: placed with its right edge

@@ -7,6 +7,10 @@
 #include "document/Page.h"
 #include "editing/Operations.h"
 #include "platform/Clock.h"
+#include "platform/EventLoopHooks.h"
+#include "platform/Keys.h"
+#include "platform/Toolbar.h"
+#include "shell/BulletModeForm.h"
 #include "shell/HitTest.h"
 #include "shell/MainForm.h"
 
@@ -261,6 +265,187 @@ TEST_F(ListMarkerMouseTest, AMarkerClickInsideTheSelectionMarksItsListedParagrap
     Click(doc, LeftOfText(doc, 1, 8));
     EXPECT_EQ(Marked(doc), (std::vector<int32_t>{0, 1, 2})) << "the plain paragraph has no marker to mark";
     EXPECT_EQ(doc.Selection.Count(), 3);
+}
+
+// The list tools that bullet selection shows.
+class BulletModeWindowTest : public ListMarkerMouseTest {
+protected:
+    // The floating windows go at the end, as the program's shutdown frees them.
+    void TearDown() override {
+        FreeWindowServices();
+        ListMarkerMouseTest::TearDown();
+    }
+    static TBulletModeForm* Shown() {
+        platform::ProcessPendingEvents();
+        TBulletModeForm* form = BulletModeForm();
+        return form && form->Showing() ? form : nullptr;
+    }
+    static platform::TToolButton* Button(TBulletModeForm& form, int32_t id) {
+        for (platform::TToolButton* b : form.ImageButtons)
+            if (b->Tag == id)
+                return b;
+        ADD_FAILURE() << "no button " << id;
+        return nullptr;
+    }
+    // The screen x where the paragraph's first line starts.
+    static int32_t LineStartOnScreen(TDoc& doc, int32_t par) {
+        TLine& line = *doc.Par(par).Lines.front();
+        return Form(doc).Native().ClientToScreen(Form(doc).DocToWindow({LineOriginX(doc, line), 0})).X;
+    }
+};
+
+TEST_F(BulletModeWindowTest, AMarkerClickShowsTheListToolsAndTheLastMarkerGoingHidesThem) {
+    TDoc& doc = Open(ListBody(), ListTable());
+    EXPECT_EQ(BulletModeForm(), nullptr) << "made on first use";
+    Click(doc, LeftOfText(doc, 0, 8));
+    TBulletModeForm* form = Shown();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->Caption(), "Bullets & Numbers");
+    std::vector<int32_t> tags;
+    for (platform::TToolButton* b : form->ImageButtons)
+        tags.push_back(b->Tag);
+    EXPECT_EQ(tags, (std::vector<int32_t>{9340, 9371, 9350, 9534, 9530, 8050, 9341, 9370, 9351, 9535, 9531, 9532}));
+    // Beside the line when it fits left of it, else above it.
+    const int32_t start = LineStartOnScreen(doc, 0);
+    if (form->Left() >= 0)
+        EXPECT_LE(form->Left() + form->Width(), start - 10 + 1);
+    else
+        ADD_FAILURE() << "a negative left is never kept";
+    EXPECT_TRUE(Button(*form, 9535)->Enabled()) << "a marked item can lose its number";
+
+    // Ctrl+click adds and removes markers with the window kept; without a
+    // marker left the window goes.
+    Click(doc, LeftOfText(doc, 2, 8), TMouseMessage::kLeft | TMouseMessage::kControl);
+    EXPECT_EQ(Shown(), form);
+    Click(doc, LeftOfText(doc, 2, 8), TMouseMessage::kLeft | TMouseMessage::kControl);
+    Click(doc, LeftOfText(doc, 0, 8), TMouseMessage::kLeft | TMouseMessage::kControl);
+    EXPECT_TRUE(Marked(doc).empty());
+    EXPECT_EQ(Shown(), nullptr);
+    EXPECT_FALSE(doc.Flag(kFlagListMarkerSelection));
+
+    // A click into the text ends the mode and with it the window.
+    Now += 10000;
+    Click(doc, LeftOfText(doc, 0, 8));
+    ASSERT_NE(Shown(), nullptr);
+    Now += 10000;
+    TLine& plain = *doc.Par(3).Lines.front();
+    Click(doc, Form(doc).DocToWindow({LineOriginX(doc, plain) + ZoomedCharX(plain, 2), LineTopY(doc, plain) + 4}));
+    EXPECT_EQ(Shown(), nullptr);
+    EXPECT_EQ(BulletModeForm(), form) << "made once";
+}
+
+TEST_F(BulletModeWindowTest, WithoutRoomLeftOfTheLineTheWindowGoesAboveIt) {
+    Main->Frame().SetNormalBounds(0, 0, 1000, 800);
+    platform::ProcessPendingEvents();
+    // A narrow left margin puts the line start near the screen's left edge.
+    TDoc& doc = Open("\\par\\par\\par\\par " + ListBody(), ListTable() + "\\margl200");
+    Click(doc, LeftOfText(doc, 4, 8));
+    TBulletModeForm* form = Shown();
+    ASSERT_NE(form, nullptr);
+    TLine& line = *doc.Par(4).Lines.front();
+    const platform::TPoint start =
+        Form(doc).Native().ClientToScreen(Form(doc).DocToWindow({LineOriginX(doc, line), LineTopY(doc, line)}));
+    ASSERT_LT(start.X - 10 - form->Width(), 0) << "the fixture leaves no room on the left";
+    EXPECT_EQ(form->Left(), start.X - 10);
+    EXPECT_EQ(form->Top(), start.Y - form->Height() - 10);
+}
+
+TEST_F(BulletModeWindowTest, AnotherDocumentComingForwardHidesTheWindow) {
+    TDoc& first = Open("Plain");
+    TDoc& doc = Open(ListBody(), ListTable());
+    Click(doc, LeftOfText(doc, 0, 8));
+    ASSERT_NE(Shown(), nullptr);
+    Main->UpdateUI();
+    EXPECT_NE(Shown(), nullptr) << "the refresh keeps it for the document that selects markers";
+    ASSERT_TRUE(Registry().ActivateDocument(first.FileName));
+    Main->UpdateUI();
+    EXPECT_EQ(Shown(), nullptr);
+    EXPECT_FALSE(doc.Flag(kFlagListMarkerSelection)) << "the document behind leaves the mode";
+    EXPECT_TRUE(Marked(doc).empty());
+}
+
+TEST_F(BulletModeWindowTest, ClosingTheWindowEndsBulletSelection) {
+    TDoc& doc = Open(ListBody(), ListTable());
+    struct Case {
+        std::function<void(TBulletModeForm&)> Close;
+        const char* Why;
+    };
+    for (const Case& c : std::vector<Case>{
+             {[](TBulletModeForm& f) { platform::SendKeyToWidget(f.Widget(), 'A', 0); }, "a key is pressed"},
+             {[](TBulletModeForm& f) { platform::SendKeyToWidget(f.Widget(), platform::kVkEscape, 0); }, "Esc is pressed"},
+             {[](TBulletModeForm& f) { f.Close(); }, "its close box is pressed"},
+             {[](TBulletModeForm& f) { f.DoActivate(false); }, "it loses the focus to another window"}}) {
+        SCOPED_TRACE(c.Why);
+        Now += 10000;
+        Click(doc, LeftOfText(doc, 0, 8));
+        Now += 10000;
+        Click(doc, LeftOfText(doc, 2, 8), TMouseMessage::kLeft | TMouseMessage::kControl);
+        TBulletModeForm* form = Shown();
+        ASSERT_NE(form, nullptr);
+        ASSERT_EQ(doc.Selection.Count(), 2);
+        c.Close(*form);
+        EXPECT_EQ(Shown(), nullptr);
+        EXPECT_FALSE(doc.Flag(kFlagListMarkerSelection));
+        EXPECT_TRUE(Marked(doc).empty());
+        EXPECT_FALSE(doc.HasSelection()) << "the selection collapses to the caret";
+    }
+}
+
+TEST_F(BulletModeWindowTest, CtrlKeepsTheWindowAndAButtonClickDoesNotCloseIt) {
+    TDoc& doc = Open(ListBody(), ListTable());
+    Click(doc, LeftOfText(doc, 0, 8));
+    TBulletModeForm* form = Shown();
+    ASSERT_NE(form, nullptr);
+    platform::SendKeyToWidget(form->Widget(), platform::kVkControlKey, platform::ssCtrl);
+    EXPECT_EQ(Shown(), form) << "Ctrl goes with marker clicks";
+    EXPECT_TRUE(doc.Flag(kFlagListMarkerSelection));
+
+    // A command that shows something of its own takes the focus while it
+    // runs: the window stays.
+    form->InButtonClick = true;
+    form->DoActivate(false);
+    form->InButtonClick = false;
+    EXPECT_EQ(Shown(), form);
+}
+
+TEST_F(BulletModeWindowTest, DemotingFromTheWindowActsOnTheMarkedItemsAsOneUndoStep) {
+    TDoc& doc = Open(ListBody(), ListTable());
+    Click(doc, LeftOfText(doc, 0, 8));
+    Click(doc, LeftOfText(doc, 2, 8), TMouseMessage::kLeft | TMouseMessage::kControl);
+    TBulletModeForm* form = Shown();
+    ASSERT_NE(form, nullptr);
+    const int32_t left = form->Left();
+    const size_t steps = UndoList(doc).size();
+    platform::TToolButton* demote = Button(*form, 9341);
+    ASSERT_TRUE(demote && demote->Enabled());
+    demote->Click();
+    EXPECT_EQ(Shown(), form) << "the items are still listed";
+    EXPECT_EQ(doc.Par(0).Format[kParListLevel], 1);
+    EXPECT_EQ(doc.Par(1).Format[kParListLevel], 1) << "not marked";
+    EXPECT_EQ(doc.Par(2).Format[kParListLevel], 1);
+    EXPECT_LE(form->Left(), left) << "the window moves no further right";
+    EXPECT_EQ(UndoList(doc).size(), steps + 1);
+    Button(*form, 9340)->Click();
+    EXPECT_EQ(doc.Par(0).Format[kParListLevel], 0);
+    EXPECT_EQ(doc.Par(2).Format[kParListLevel], 0);
+    CommandManager().ExecuteCommand(3840);
+    EXPECT_EQ(doc.Par(0).Format[kParListLevel], 1) << "undo takes back the promotion only";
+    EXPECT_EQ(doc.Par(2).Format[kParListLevel], 1);
+}
+
+TEST_F(BulletModeWindowTest, RemovingTheNumbersClosesTheWindowAndUndoBringsThemBack) {
+    TDoc& doc = Open(ListBody(), ListTable());
+    Click(doc, LeftOfText(doc, 0, 8));
+    TBulletModeForm* form = Shown();
+    ASSERT_NE(form, nullptr);
+    const uint32_t list = doc.Par(0).Format[kParList];
+    Button(*form, 9535)->Click();
+    EXPECT_EQ(doc.Par(0).Format[kParList], 0u);
+    EXPECT_NE(doc.Par(1).Format[kParList], 0u) << "not marked";
+    EXPECT_EQ(Shown(), nullptr) << "a marked paragraph left its list";
+    EXPECT_FALSE(doc.Flag(kFlagListMarkerSelection));
+    CommandManager().ExecuteCommand(3840);
+    EXPECT_EQ(doc.Par(0).Format[kParList], list);
 }
 
 class NoteBandMouseTest : public DocObjectMouseTest {};
