@@ -10,8 +10,10 @@
 
 // Empty when the file can be neither found nor made.
 inline std::string BigRtfPath() {
+    // A named file that is not there is no file: opening it would ask to
+    // retry without end, with nobody to answer.
     if (const char* given = std::getenv("QUL_BIG_RTF"))
-        return given;
+        return std::ifstream(given) ? std::string(given) : std::string();
     const std::string path = "big_2000_pages.rtf";
     if (!std::ifstream(path)) {
         const std::string command = "/usr/bin/python3 " QUL_SHARED_TOOLS "/gen_big_rtf.py " + path;
