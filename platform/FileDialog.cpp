@@ -16,18 +16,30 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-QString FilterText(const TFileFilter& f) {
+} // namespace
+
+std::string FileFilterText(const TFileFilter& filter) {
     QStringList patterns;
-    for (const std::string& p : f.Patterns)
-        patterns << Q(p);
-    // The name already shows the patterns; the toolkit reads those in brackets.
-    QString name = Q(f.Name);
-    if (!name.contains('('))
+    for (const std::string& p : filter.Patterns)
+        patterns << QString::fromStdString(p);
+    // The toolkit reads the patterns from the brackets that end the text,
+    // separated by spaces. A name ending in its own list of them, written
+    // with ";" or "*.*", gets ours in its place: kept beside it, the
+    // toolkit would take the whole text for patterns and show no file.
+    QString name = QString::fromStdString(filter.Name).trimmed();
+    if (name.endsWith(')')) {
+        const qsizetype open = name.lastIndexOf('(');
+        if (open >= 0 && name.mid(open).contains('*'))
+            name = name.left(open).trimmed();
+    }
+    if (!patterns.isEmpty())
         name += " (" + patterns.join(' ') + ")";
-    else if (!name.contains(patterns.join(' ')))
-        name = Q(f.Name) + " [" + patterns.join(' ') + "]";
-    return name;
+    return name.toStdString();
 }
+
+namespace {
+
+QString FilterText(const TFileFilter& f) { return Q(FileFilterText(f)); }
 
 class TDialog final : public QFileDialog, public TFileDialogHandle {
 public:

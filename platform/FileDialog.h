@@ -68,6 +68,10 @@ struct TFileDialogResult {
     int HeightPercent = 0;
 };
 
+// The filter as the dialog's list shows it: the name, its patterns in
+// brackets at the end in the toolkit's form ("Web Page (*.htm *.html)").
+std::string FileFilterText(const TFileFilter& filter);
+
 // Runs the dialog modally. The panels (either may be null) are taken into
 // the dialog for its time and handed back to their parents afterwards.
 TFileDialogResult RunFileDialog(const TFileDialogSpec& spec, TWinControl* sidePanel, TWinControl* bottomPanel,
