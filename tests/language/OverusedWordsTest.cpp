@@ -12,6 +12,7 @@
 
 #include "tests/editing/EditingTestSupport.h"
 #include "tests/language/MemoryStore.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -170,7 +171,19 @@ TEST_F(OverusedDataTest, DamagedCustomDataIsIgnoredFromTheDamageOn) {
         EXPECT_NE(d->Lang, 7) << "the damaged record made no language";
 }
 
+// A data folder of the test's own: the program's tests running beside it
+// load the same language data and write the same cache file.
+struct TPrivateDataFolder {
+    explicit TPrivateDataFolder(const std::filesystem::path& folder) : Env("XDG_DATA_HOME", folder.string()) {
+        std::filesystem::create_directories(folder);
+        ResetFolderCaches();
+    }
+    ~TPrivateDataFolder() { ResetFolderCaches(); }
+    TScopedEnv Env;
+};
+
 TEST_F(OverusedDataTest, CacheFileIsWrittenTrustedAndRebuiltWhenDamaged) {
+    const TPrivateDataFolder data(ScratchFolder() / "overused-data");
     const std::string cache = GetDataFolder(0) + "infl9.tmp";
     std::filesystem::remove(cache);
     const size_t groups = GetOverusedLangData(kEnglishUS).InflGroups.size();
