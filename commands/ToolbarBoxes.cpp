@@ -498,16 +498,8 @@ platform::TImage StylePreviewSample(const TDoc& doc, int32_t style, TColor backg
     }
     // The line's ink from its leftmost to its rightmost column (a bullet or
     // number included), over the height of its text.
-    const uint32_t paperArgb = strip.Pixel(0, 0) & 0xFFFFFF;
-    int32_t left = width, right = -1;
-    for (int32_t x = 0; x < width; ++x)
-        for (int32_t y = 0; y < height; ++y)
-            if ((strip.Pixel(x, y) & 0xFFFFFF) != paperArgb) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                break;
-            }
-    if (right < left)
+    int32_t left = 0, right = 0;
+    if (!platform::InkColumns(strip, strip.Pixel(0, 0), left, right))
         return platform::TImage();
     const int32_t top = std::clamp(1 + line.TextTop(), 0, height - 1);
     const int32_t bottom = std::clamp(top + line.Ascent + line.Descent, top + 1, height);

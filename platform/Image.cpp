@@ -2,6 +2,8 @@
 
 #include <QImage>
 
+#include <algorithm>
+
 namespace platform {
 
 struct TImage::TImpl {
@@ -122,6 +124,21 @@ TImage TImage::ToArgb32() const {
 }
 
 bool TImage::operator==(const TImage& other) const { return m_impl->Image == other.m_impl->Image; }
+
+bool InkColumns(const TImage& image, uint32_t paperRgb, int32_t& left, int32_t& right) {
+    const int32_t width = image.Width();
+    const int32_t height = image.Height();
+    left = width;
+    right = -1;
+    for (int32_t x = 0; x < width; ++x)
+        for (int32_t y = 0; y < height; ++y)
+            if ((image.Pixel(x, y) & 0xFFFFFF) != (paperRgb & 0xFFFFFF)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                break;
+            }
+    return right >= left;
+}
 
 void BlendOver(TImage& target, const TImage& source, int32_t x, int32_t y) {
     for (int32_t sy = 0; sy < source.Height(); ++sy) {

@@ -68,4 +68,8 @@ private:
 // at (x, y); what falls outside the target is left out. The target stays opaque.
 void BlendOver(TImage& target, const TImage& source, int32_t x, int32_t y);
 
+// The leftmost and rightmost columns holding a pixel of another colour than
+// the paper (RGB, alpha not compared); false, with right < left, when none.
+bool InkColumns(const TImage& image, uint32_t paperRgb, int32_t& left, int32_t& right);
+
 } // namespace platform

@@ -17,6 +17,7 @@
 #include "foundation/drawing/FontManager.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "platform/DeviceContext.h"
+#include "platform/Image.h"
 
 #include <algorithm>
 #include <cmath>
@@ -742,15 +743,8 @@ void TFontFormatForm::PaintPreview(TDeviceContext& canvas) const {
             }
             const uint32_t backgroundArgb =
                 ((background & 0xFF) << 16) | (background & 0xFF00) | ((background >> 16) & 0xFF);
-            int32_t left = width, right = -1;
-            for (int32_t x = 0; x < width; ++x)
-                for (int32_t y = 0; y < height; ++y)
-                    if ((strip.Pixel(x, y) & 0xFFFFFF) != backgroundArgb) {
-                        left = std::min(left, x);
-                        right = std::max(right, x);
-                        break;
-                    }
-            if (right >= left) {
+            int32_t left = 0, right = 0;
+            if (platform::InkColumns(strip, backgroundArgb, left, right)) {
                 int32_t top = (kPreviewHeight - height) / 2;
                 if (format[kCharUnderline] != 0 && laidOut.Ascent * 14 / 10 > kPreviewHeight)
                     top = kPreviewHeight - laidOut.Ascent * 14 / 10;
