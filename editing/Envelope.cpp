@@ -122,7 +122,12 @@ int32_t WriteBlock(TDoc& doc, const std::string& text, int32_t styleId, int32_t 
     doc.PrepareTypingFormat(doc.Caret, TDoc::TTypingStart::Fresh);
     InsertText(doc, text, doc.Caret);
     doc.PopFlags();
-    const int32_t lastPar = doc.Caret.Par;
+    // A text that ends with a line end leaves the caret in the empty
+    // paragraph after it: that one belongs to the next block, and counting
+    // its line would lift the delivery address by a line.
+    int32_t lastPar = doc.Caret.Par;
+    if (text.ends_with("\r\n") && lastPar > firstPar)
+        --lastPar;
     const TFragment block{{firstPar, 0, 0, 0}, {lastPar, std::max(0, doc.Par(lastPar).CharCount() - 1), 0, 0}};
     const int32_t style = doc.Styles->IndexOfBuiltIn(styleId);
     if (style >= 0) {

@@ -1,6 +1,7 @@
 #include "dialogs/envelopes/Envelopes.h"
 
 #include "document/Document.h"
+#include "document/Line.h"
 #include "document/Paragraph.h"
 #include "document/Sections.h"
 #include "document/Styles.h"
@@ -76,6 +77,53 @@ TEST_F(EnvelopesTest, AnOmittedReturnAddressIsLeftOut) {
     InsertEnvelopes(doc, {"Ann\r\n"}, false);
     EXPECT_EQ(CountStyle(doc, kStyleEnvelopeReturn), 0);
     EXPECT_EQ(CountStyle(doc, kStyleEnvelopeAddress), 1);
+}
+
+// Where the first delivery-address line's text starts below the envelope's
+// top edge, in twips.
+int32_t DeliveryTextTop(TDoc& doc) {
+    for (int32_t p = 0; p <= doc.StoryLastParagraph(kStoryMain); ++p) {
+        TPar& par = doc.Par(p);
+        const int32_t s = par.Format[kParStyle];
+        if (!doc.Styles->ValidIndex(s) || (*doc.Styles)[s].BuiltInId != kStyleEnvelopeAddress || par.Lines.empty())
+            continue;
+        const TLine& line = *par.Lines[0];
+        return doc.PixelsToTwips(line.Y + line.TextTop());
+    }
+    ADD_FAILURE() << "no delivery address";
+    return -1;
+}
+
+TEST_F(EnvelopesTest, DeliveryAddressStandsAtItsPlaceWhateverTheReturnAddress) {
+    struct Case {
+        const char* ReturnAddress;
+        bool Omit;
+        const char* Why;
+    };
+    int32_t expected = -1;
+    for (const Case& c : std::vector<Case>{
+             {"", true, "omitted: the whole share is space before"},
+             {"Me", false, "one line"},
+             {"Me\r\nHome\r\nTown", false, "three lines"},
+             {"Me\r\nHome\r\nTown\r\n\r\n", false, "trailing empty lines are cut to the one line end"},
+         }) {
+        SCOPED_TRACE(c.Why);
+        Options().Internal.Envelopes.RetAddr = EscapeReturnAddress(c.ReturnAddress);
+        Options().Internal.Envelopes.OmitRetAddr = c.Omit;
+        TDoc& doc = Open("{\\rtf1 Letter\\par}");
+        InsertEnvelopes(doc, {"Ann\r\n1 Road"}, false);
+        doc.RepaginateAll();
+        const int32_t top = DeliveryTextTop(doc);
+        if (expected < 0)
+            expected = top;
+        // The return block's height counted the empty paragraph the caret
+        // lands in after it, lifting the delivery address by one line.
+        EXPECT_NEAR(top, expected, doc.PixelsToTwips(1));
+    }
+    // Half of the default 5220-twip height; the text's top sits a little
+    // below the line's.
+    EXPECT_GE(expected, 2610);
+    EXPECT_LT(expected, 2610 + 120);
 }
 
 TEST(EnvelopePrinting, FeedOffsets) {
