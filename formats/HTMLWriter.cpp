@@ -572,11 +572,11 @@ void THtmlWriter::WriteMark(bool start, TObjectHandle handle, int32_t parIndex) 
             const TCharFormat f = Doc.MarkRange(handle, range) ? formatAfter(range.Start.Par, range.Start.Offset + 1)
                                                                : RunFormat;
             RunFormat = f;
-            // The anchors stand between runs, so that a change of format
-            // inside the anchor cannot cross them.
+            // The anchors go inside the run of the number's own format, so
+            // that the bracket and the number are one link in that format.
+            OpenRun();
             Put(std::string("<a name=\"_") + kNoteKindWords[kind] + "noteref" + std::to_string(n) + "\"><a href=\"#_" +
                 kNoteKindWords[kind] + "note" + std::to_string(n) + "\">");
-            OpenRun();
             if (!IsSymbolFont(f[kCharFont]))
                 Put("[");
             NumberField = field;
@@ -589,9 +589,7 @@ void THtmlWriter::WriteMark(bool start, TObjectHandle handle, int32_t parIndex) 
             const TCharFormat f = Doc.MarkRange(handle, range) ? formatAfter(range.End.Par, range.End.Offset) : RunFormat;
             if (!IsSymbolFont(f[kCharFont]))
                 Put("]");
-            CloseRun();
             Put("</a></a>");
-            OpenRun();
             NumberField = nullptr;
         }
         return;
@@ -602,18 +600,16 @@ void THtmlWriter::WriteMark(bool start, TObjectHandle handle, int32_t parIndex) 
         if (start) {
             CloseRun();
             RunFormat = formatAfter(parIndex, 1);
+            OpenRun();
             Put(std::string("<a href=\"#_") + kNoteKindWords[CurrentNoteKind] + "noteref" +
                 std::to_string(NoteNumber(CurrentNoteKind, CurrentNote)) + "\">");
-            OpenRun();
             if (!IsSymbolFont(RunFormat[kCharFont]))
                 Put("[");
             NumberField = Doc.Fields.Get(CurrentNote);
         } else {
             if (!IsSymbolFont(RunFormat[kCharFont]))
                 Put("]");
-            CloseRun();
             Put("</a>");
-            OpenRun();
             NumberField = nullptr;
         }
         return;
@@ -839,10 +835,8 @@ void THtmlWriter::WriteParagraph(int32_t index) {
                 } else if (WritingNotes && CurrentNote != kNoObject && index == CurrentNoteFirstPar) {
                     // The note's own number leads back to its anchor.
                     const TField* reference = Doc.Fields.Get(CurrentNote);
-                    CloseRun();
                     Put(std::string("<a href=\"#_") + kNoteKindWords[CurrentNoteKind] + "noteref" +
                         std::to_string(NoteNumber(CurrentNoteKind, CurrentNote)) + "\">");
-                    OpenRun();
                     const bool symbol = IsSymbolFont(RunFormat[kCharFont]);
                     if (!symbol)
                         Put("[");
@@ -850,7 +844,6 @@ void THtmlWriter::WriteParagraph(int32_t index) {
                         PutText(AnsiToWide(reference->NumberText, CodePage));
                     if (!symbol)
                         Put("]");
-                    CloseRun();
                     Put("</a>");
                 }
                 break;
