@@ -152,6 +152,10 @@ struct THtmlWriter {
     // The format the open run's tags were made for.
     TCharFormat OpenFormat{};
     THtmlTags Tags;
+    // Where the open run's tags end in the buffer, and after which flush.
+    size_t OpenedAt = 0;
+    int64_t OpenedFlushes = 0;
+    int64_t Flushes = 0;
     bool RunOpen = false;
     bool InLink = false;
     bool InToc = false;
@@ -176,6 +180,7 @@ struct THtmlWriter {
         if (!Out.empty())
             WriteOutBytes(Out.data(), static_cast<int32_t>(Out.size()), C);
         Out.clear();
+        ++Flushes;
     }
     void PutText(std::u16string_view text) { AppendHtmlText(text, Out); }
 
@@ -326,12 +331,19 @@ void THtmlWriter::OpenRun() {
     }
     Tags = CharFormatToCss(f, TCssMode::Run, DefaultChar[kCharSize]);
     Put(Tags.Open);
+    OpenedAt = Out.size();
+    OpenedFlushes = Flushes;
     OpenFormat = RunFormat;
     RunOpen = true;
 }
 
 void THtmlWriter::CloseRun() {
-    if (!Tags.Close.empty())
+    // A run closed before anything was written into it (a mark right at
+    // the start of a paragraph) leaves no empty element: its open tags go.
+    const bool empty = RunOpen && Flushes == OpenedFlushes && Out.size() == OpenedAt && OpenedAt >= Tags.Open.size();
+    if (empty)
+        Out.resize(OpenedAt - Tags.Open.size());
+    else if (!Tags.Close.empty())
         Put(Tags.Close);
     Tags = {};
     RunOpen = false;

@@ -245,6 +245,18 @@ TEST_F(HtmlWriterTest, FootnoteAnchorsAndNotesSection) {
     EXPECT_LT(body.find("more."), body.find("The note."));
 }
 
+TEST_F(HtmlWriterTest, ANoteStartingInAnotherFontLeavesNoEmptyRun) {
+    // The note paragraph's own format opens a run that its number's mark
+    // closes at once.
+    const std::string body =
+        SaveBody("\\pard\\f1 Text{\\super\\chftn{\\footnote\\pard\\plain\\f0{\\f1\\fs20\\super\\chftn}\\f1\\fs20  The note.}}"
+                 " more.\\par");
+    const size_t notes = body.find("<p id=\"_footnote1\">");
+    ASSERT_NE(notes, std::string::npos) << body;
+    EXPECT_EQ(body.find("\"></span>"), std::string::npos) << "no empty run: " << body;
+    EXPECT_NE(body.find("<a href=\"#_footnoteref1\">[1]</a>", notes), std::string::npos) << body;
+}
+
 TEST_F(HtmlWriterTest, AnInsertedNoteLinksBackFromItsOwnNumber) {
     // A note made in the program holds its number in a mark of its own.
     TDoc& doc = FromRtf(Rtf("\\pard Text more.\\par"));
