@@ -205,6 +205,10 @@ void MakeEnvelope(TDoc& doc, const std::string& address, const std::string* retu
     const TFragment sectionRange{{section.FirstPar, 0, 0, 0}, {last, doc.Par(last).CharCount(), 0, 0}};
     ChangePageSettings(doc, page, sectionRange);
     FormatSections(doc, sectionRange, TSectionFormat{});
+    // An empty last section taken over for the envelope may follow a
+    // continuous break; the envelope would then share the letter's page.
+    if (!needBreak && section.FirstPar > 0)
+        ChangeSectionBreak(doc, section.FirstPar - 1, kBreakNextPage);
 
     if (std::unique_ptr<TDoc> fonts = OpenAddressFonts()) {
         const std::vector<int32_t> styles{fonts->Styles->IndexOfBuiltIn(kStyleEnvelopeAddress),

@@ -2,9 +2,11 @@
 
 #include "document/Document.h"
 #include "document/Line.h"
+#include "document/Page.h"
 #include "document/Paragraph.h"
 #include "document/Sections.h"
 #include "document/Styles.h"
+#include "editing/Envelope.h"
 #include "editing/Operations.h"
 #include "files/OpenDriver.h"
 #include "foundation/settings/OptionsHolder.h"
@@ -124,6 +126,26 @@ TEST_F(EnvelopesTest, DeliveryAddressStandsAtItsPlaceWhateverTheReturnAddress) {
     // below the line's.
     EXPECT_GE(expected, 2610);
     EXPECT_LT(expected, 2610 + 120);
+}
+
+TEST_F(EnvelopesTest, AnEnvelopeInAnEmptyLastSectionGetsAPageOfItsOwn) {
+    // The letter ends in an empty section after a continuous break, as
+    // documents with columns often do: the envelope takes that section.
+    TDoc& doc = Open("{\\rtf1 Letter\\sect\\sbknone More\\sect\\sbknone\\par}");
+    doc.RebuildSectionRanges();
+    ASSERT_EQ(doc.SectionCount(), 3);
+    InsertEnvelopes(doc, {"Ann\r\n"}, false);
+    doc.RebuildSectionRanges();
+    doc.RepaginateAll();
+    EXPECT_EQ(doc.SectionCount(), 3) << "no new section";
+    ASSERT_EQ(doc.PageCount(), 2);
+    EXPECT_EQ(doc.Pages[1]->Params().PageWidth, 9360);
+    EXPECT_EQ(doc.Pages[1]->Params().LeftMargin, 0);
+    EXPECT_EQ(CountEnvelopePages(doc), 1);
+    Undo(doc);
+    doc.RebuildSectionRanges();
+    doc.RepaginateAll();
+    EXPECT_EQ(doc.PageCount(), 1) << "the break is continuous again";
 }
 
 TEST(EnvelopePrinting, FeedOffsets) {
