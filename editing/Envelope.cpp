@@ -179,6 +179,10 @@ void MakeEnvelope(TDoc& doc, const std::string& address, const std::string* retu
     doc.RebuildSectionRanges();
     const bool needBreak =
         !CaretInEmptyFirstParagraph(doc) || (!keepSingleSection && doc.SectionCount() <= 1);
+    // An empty last section of a letter, taken over for the envelope, is
+    // made what a new one would be: its own empty headers and footers, and
+    // a page of its own even after a continuous break.
+    const bool takeOver = !needBreak && doc.SectionOfParagraph(doc.Caret.Par).FirstPar > 0;
     if (needBreak) {
         doc.PushFlags(kFlagPlainInsert);
         doc.PushFlags(kFlagCutBookmarks);
@@ -187,6 +191,8 @@ void MakeEnvelope(TDoc& doc, const std::string& address, const std::string* retu
         doc.PopFlagsN(2);
         doc.SetFlag(kFlagSectionRangesStale, true);
         doc.RebuildSectionRanges();
+    }
+    if (needBreak || takeOver) {
         const THeaderFooterSlots slots = MakeEmptyHeadersFooters(doc);
         doc.RebuildSectionRanges();
         ChangeSectionHeaders(doc, doc.SectionOfParagraph(doc.Caret.Par), slots);
@@ -205,9 +211,7 @@ void MakeEnvelope(TDoc& doc, const std::string& address, const std::string* retu
     const TFragment sectionRange{{section.FirstPar, 0, 0, 0}, {last, doc.Par(last).CharCount(), 0, 0}};
     ChangePageSettings(doc, page, sectionRange);
     FormatSections(doc, sectionRange, TSectionFormat{});
-    // An empty last section taken over for the envelope may follow a
-    // continuous break; the envelope would then share the letter's page.
-    if (!needBreak && section.FirstPar > 0)
+    if (takeOver)
         ChangeSectionBreak(doc, section.FirstPar - 1, kBreakNextPage);
 
     if (std::unique_ptr<TDoc> fonts = OpenAddressFonts()) {

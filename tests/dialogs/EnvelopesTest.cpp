@@ -131,7 +131,7 @@ TEST_F(EnvelopesTest, DeliveryAddressStandsAtItsPlaceWhateverTheReturnAddress) {
 TEST_F(EnvelopesTest, AnEnvelopeInAnEmptyLastSectionGetsAPageOfItsOwn) {
     // The letter ends in an empty section after a continuous break, as
     // documents with columns often do: the envelope takes that section.
-    TDoc& doc = Open("{\\rtf1 Letter\\sect\\sbknone More\\sect\\sbknone\\par}");
+    TDoc& doc = Open("{\\rtf1 {\\header Letterhead\\par}Letter\\sect\\sbknone More\\sect\\sbknone\\par}");
     doc.RebuildSectionRanges();
     ASSERT_EQ(doc.SectionCount(), 3);
     InsertEnvelopes(doc, {"Ann\r\n"}, false);
@@ -142,6 +142,11 @@ TEST_F(EnvelopesTest, AnEnvelopeInAnEmptyLastSectionGetsAPageOfItsOwn) {
     EXPECT_EQ(doc.Pages[1]->Params().PageWidth, 9360);
     EXPECT_EQ(doc.Pages[1]->Params().LeftMargin, 0);
     EXPECT_EQ(CountEnvelopePages(doc), 1);
+    EXPECT_NE(doc.Pages[0]->Header, kNoObject);
+    const TField* header = doc.Fields.Get(doc.Pages[1]->Header);
+    TFragment range;
+    ASSERT_TRUE(header && doc.MarkRange(doc.Pages[1]->Header, range));
+    EXPECT_EQ(doc.Par(range.Start.Par).CharCount(), 1) << "the envelope shows none of the letterhead";
     Undo(doc);
     doc.RebuildSectionRanges();
     doc.RepaginateAll();
