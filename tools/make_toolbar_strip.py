@@ -18,7 +18,6 @@ from PIL import Image, ImageDraw, ImageFont
 
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 IDS = os.path.join(TOP, "resources/data/TOOLBARIMAGECOMMANDS/TOOLBARIMAGECOMMANDS.ids")
-HINTS = os.path.join(TOP, "resources/data/COMMANDHINTS/COMMANDHINTS.idtable")
 TABLE = os.path.join(TOP, "tools/toolbar-art/pictures.txt")
 SOURCES_OUT = os.path.join(TOP, "tools/toolbar-art/strip-sources.txt")
 STRIP_OUT = os.path.join(TOP, "resources/data/BITMAP/NORMALTOOLBARIMAGES.png")
@@ -449,7 +448,7 @@ def para(d, x0, x1, y0, count, gap=2, first=None, color=INK):
 
 
 def arrow_v(d, x, y0, y1, color=BLUE):
-    """A double-headed vertical arrow, or a single one when y0 > y1 (pointing to y1)."""
+    """A double-headed vertical arrow from y0 to y1."""
     lo, hi = min(y0, y1), max(y0, y1)
     d.line((x, lo, x, hi), fill=color)
     d.line((x - 1, hi - 1, x + 1, hi - 1), fill=color)
@@ -488,7 +487,7 @@ def underline_sample(d, style):
         rows = (y - 1,) if style == "wave" else (y - 1, y + 2)
         for r in rows:
             for x in range(0, 16):
-                d.point((x, r + (0, 1, 1, 0)[x % 4] ), fill=BLUE)
+                d.point((x, r + (0, 1, 1, 0)[x % 4]), fill=BLUE)
     elif style == "color":
         d.rectangle((1, y, 14, y + 2), fill=RED)
 
@@ -505,13 +504,6 @@ def word_glyph(name, d):
             for x in range(2, 14, 2):
                 d.point((x, y), fill=(46, 52, 54, 255))
         d.line((4, 10, 11, 10), fill=(46, 52, 54, 255))
-    elif name == "picker":
-        d.line((3, 13, 9, 7), fill=EDGE, width=3)
-        d.line((3, 13, 9, 7), fill=PAPER)
-        d.polygon([(8, 4), (12, 8), (10, 10), (6, 6)], fill=INK)
-        d.ellipse((10, 1, 15, 6), fill=INK)
-        d.point((2, 14), fill=BLUE)
-        d.line((1, 15, 2, 15), fill=BLUE)
     elif name == "autocorrect":
         d.text((0, -2), "ab", fill=INK, font=BOLD)
         d.polygon([(10, 7), (13, 7), (11, 10), (14, 10), (8, 15), (10, 11), (7, 11)], fill=YELLOW, outline=INK)
@@ -610,12 +602,11 @@ def word_glyph(name, d):
             text_lines(d, 4, 11, (2, 4, 6, 8))
             d.line((4, 11, 7, 11), fill=INK)
             d.line((4, 13, 11, 13), fill=BLUE)
-            tiny(d, 9, 1, "1", RED) if False else d.line((12, 1, 12, 3), fill=RED)
+            d.line((12, 1, 12, 3), fill=RED)
         else:
             text_lines(d, 4, 11, (2, 4, 6))
             d.line((4, 9, 7, 9), fill=INK)
             text_lines(d, 4, 11, (11, 13), BLUE)
-            d.line((12, 1, 12, 3), fill=RED)
             d.line((12, 1, 12, 3), fill=RED)
     elif name == "margins":
         page(d, (1, 0, 14, 15))
@@ -631,12 +622,6 @@ def word_glyph(name, d):
         d.line((1, 8, 14, 8), fill=BLUE)
         d.polygon([(0, 8), (3, 6), (3, 10)], fill=BLUE)
         d.polygon([(15, 8), (12, 6), (12, 10)], fill=BLUE)
-    elif name == "pagewidth":
-        page(d, (1, 0, 14, 15))
-        text_lines(d, 3, 12, (2, 4, 11, 13))
-        d.line((2, 7, 13, 7), fill=BLUE)
-        d.polygon([(2, 7), (5, 5), (5, 9)], fill=BLUE)
-        d.polygon([(13, 7), (10, 5), (10, 9)], fill=BLUE)
     elif name in ("headingsbody", "headingsonly"):
         d.rectangle((1, 1, 3, 3), fill=BLUE)
         d.line((5, 2, 14, 2), fill=INK)
@@ -701,8 +686,10 @@ def word_glyph(name, d):
             d.polygon([(0, y0), (4, y0), (2, mid - 1)], fill=BLUE)
             d.polygon([(0, y1), (4, y1), (2, mid + 1)], fill=BLUE)
         else:
-            arrow_v(d, 2, 0, 5) if where != "after" else None
-            arrow_v(d, 2, 10, 15) if where != "before" else None
+            if where != "after":
+                arrow_v(d, 2, 0, 5)
+            if where != "before":
+                arrow_v(d, 2, 10, 15)
     elif name in ("keepnext", "keeplines"):
         if name == "keepnext":
             para(d, 5, 14, 1, 3)
