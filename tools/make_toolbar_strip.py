@@ -553,16 +553,16 @@ def word_glyph(name, d):
             d.line((8, 14, 9, 10), fill=RED)
             tiny(d, 10, 10, "3", RED)
     elif name == "field":
-        d.rectangle((0, 3, 15, 12), fill=(211, 215, 207, 255))
-        for x, s in ((1, 1), (14, -1)):
-            d.line((x + s, 4, x + s, 6), fill=BLUE)
-            d.point((x, 7), fill=BLUE)
+        # A field's grey shading with its braces, in a line of text.
+        d.line((0, 2, 15, 2), fill=INK)
+        d.rectangle((1, 5, 14, 11), fill=(211, 215, 207, 255))
+        for x, s in ((2, 1), (13, -1)):
+            d.line((x + s, 5, x + s, 7), fill=BLUE)
             d.point((x, 8), fill=BLUE)
             d.line((x + s, 9, x + s, 11), fill=BLUE)
-            d.point((x + 2 * s, 4), fill=BLUE)
-            d.point((x + 2 * s, 11), fill=BLUE)
-        d.line((5, 7, 10, 7), fill=INK)
-        d.line((5, 9, 8, 9), fill=INK)
+        d.line((6, 7, 9, 7), fill=INK)
+        d.line((6, 9, 8, 9), fill=INK)
+        d.line((0, 14, 9, 14), fill=INK)
     elif name in ("join", "split"):
         para(d, 1, 14, 1, 2)
         para(d, 1, 14, 11, 2)
