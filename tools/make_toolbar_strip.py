@@ -411,6 +411,14 @@ def mark(name, d):
         d.line((12, 7, 12, 15), fill=(237, 212, 0, 255))
         d.line((8, 12, 15, 12), fill=(237, 212, 0, 255))
         d.ellipse((10, 10, 14, 14), fill=YELLOW, outline=(196, 160, 0, 255))
+    elif name in ("copy", "text"):
+        # Small pages: a copy of something, or plain text.
+        halo(d, (6, 6, 15, 15))
+        if name == "copy":
+            d.rectangle((7, 7, 12, 13), fill=PAPER, outline=INK)
+        d.rectangle((9 if name == "copy" else 8, 9 if name == "copy" else 7, 14, 15), fill=PAPER, outline=INK)
+        for y in (11, 13) if name == "copy" else (9, 11, 13):
+            d.line((10 if name == "copy" else 9, y, 13, y), fill=BLUE)
     elif name == "sort":
         halo(d, (8, 7, 15, 15))
         for i, w in enumerate((2, 4, 6)):
