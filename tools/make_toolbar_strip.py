@@ -472,7 +472,7 @@ def window(d, box, title=BLUE):
 
 
 def underline_sample(d, style):
-    text_sample(d, "ab" if style != "word" else "a b", y=-2)
+    text_sample(d, "ab" if style != "word" else "a b", y=-1, font=SAMPLE_BOLD)
     y = 12
     if style == "word":
         d.line((2, y, 6, y), fill=BLUE, width=2)
@@ -604,18 +604,20 @@ def word_glyph(name, d):
             for x in range(x0 + 6, 11, 2):
                 d.point((x, y), fill=EDGE)
             d.line((12, y, 14, y), fill=INK)
-    elif name in ("footnote", "endnote"):
+    elif name == "footnote":
         page(d, (2, 0, 13, 15))
-        if name == "footnote":
-            text_lines(d, 4, 11, (2, 4, 6, 8))
-            d.line((4, 11, 7, 11), fill=INK)
-            d.line((4, 13, 11, 13), fill=BLUE)
-            d.line((12, 1, 12, 3), fill=RED)
-        else:
-            text_lines(d, 4, 11, (2, 4, 6))
-            d.line((4, 9, 7, 9), fill=INK)
-            text_lines(d, 4, 11, (11, 13), BLUE)
-            d.line((12, 1, 12, 3), fill=RED)
+        text_lines(d, 4, 11, (2, 4, 6, 8))
+        d.line((4, 11, 7, 11), fill=INK)
+        d.line((4, 13, 11, 13), fill=BLUE)
+        d.line((12, 1, 12, 3), fill=RED)
+    elif name == "endnote":
+        # The notes gathered on the document's last page.
+        page(d, (5, 0, 14, 10))
+        text_lines(d, 7, 12, (2, 4, 6))
+        d.line((13, 1, 13, 3), fill=RED)
+        page(d, (1, 5, 10, 15))
+        d.line((3, 7, 5, 7), fill=INK)
+        text_lines(d, 3, 8, (9, 11, 13), BLUE)
     elif name == "margins":
         page(d, (1, 0, 14, 15))
         for x in range(3, 13, 2):
@@ -744,7 +746,7 @@ def word_glyph(name, d):
     elif name.startswith("ul-"):
         underline_sample(d, name[3:])
     elif name == "doublestrike":
-        text_sample(d, "ab", y=-1)
+        text_sample(d, "ab", y=0, font=SAMPLE_BOLD)
         d.line((0, 6, 15, 6), fill=RED)
         d.line((0, 9, 15, 9), fill=RED)
     elif name == "smallcaps":
@@ -767,7 +769,7 @@ def word_glyph(name, d):
         d.text((3, 0), "A", fill=EDGE, font=BIG_BOLD)
         d.text((1, -2), "A", fill=INK, font=BIG_BOLD)
     elif name in ("condense", "expand"):
-        text_sample(d, "ab" if name == "condense" else "a b", y=-2)
+        text_sample(d, "ab" if name == "condense" else "a b", y=-1, font=SAMPLE_BOLD)
         if name == "condense":
             d.polygon([(1, 10), (1, 14), (5, 12)], fill=BLUE)
             d.polygon([(14, 10), (14, 14), (10, 12)], fill=BLUE)
@@ -926,6 +928,8 @@ FONT = ImageFont.load_default()
 DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
 BOLD = ImageFont.truetype(DEJAVU, 11)
 SMALL_BOLD = ImageFont.truetype(DEJAVU, 8)
+# Samples of text with an attribute: narrow enough for two letters and a gap.
+SAMPLE_BOLD = ImageFont.truetype(DEJAVU, 10)
 BIG_BOLD = ImageFont.truetype(DEJAVU, 14)
 if __name__ == "__main__":
     main()
