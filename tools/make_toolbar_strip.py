@@ -3,8 +3,8 @@
 TOOLBARIMAGECOMMANDS, side by side, RGBA), the More-buttons glyph and the
 clip library's Preview glyph.
 
-Needs python3-pil, fonts-dejavu-core and the icon themes of THEMES below
-(tango-icon-theme, gnome-icon-theme, mate-icon-theme, oxygen-icon-theme); the
+Needs python3-pil, fonts-dejavu-core, tango-icon-theme and oxygen-icon-theme
+(and the package of any other theme of THEMES that the table names); the
 results are committed, so a build needs none of them. Give --review DIR to
 also write the strip at 4x and the 32-pixel strip as the program makes it
 (the 16-pixel strip stretched to twice its size), to look the pictures over. Run from the repository's top folder:
@@ -419,6 +419,13 @@ def mark(name, d):
         d.rectangle((9 if name == "copy" else 8, 9 if name == "copy" else 7, 14, 15), fill=PAPER, outline=INK)
         for y in (11, 13) if name == "copy" else (9, 11, 13):
             d.line((10 if name == "copy" else 9, y, 13, y), fill=BLUE)
+    elif name == "refresh":
+        d.ellipse((6, 6, 15, 15), fill=PAPER)
+        d.arc((7, 7, 14, 14), 200, 120, fill=BLUE, width=2)
+        d.polygon([(7, 6), (11, 8), (7, 11)], fill=BLUE)
+    elif name == "folder":
+        d.rectangle((6, 8, 15, 15), fill=PAPER)
+        d.polygon([(7, 9), (10, 9), (11, 10), (14, 10), (14, 14), (7, 14)], fill=FOLDER, outline=INK)
     elif name == "sort":
         halo(d, (8, 7, 15, 15))
         for i, w in enumerate((2, 4, 6)):
@@ -883,7 +890,8 @@ def main():
     os.makedirs(os.path.dirname(STRIP_OUT), exist_ok=True)
     strip.save(STRIP_OUT, optimize=True)
     with open(SOURCES_OUT, "w", encoding="utf-8") as f:
-        f.write("# Written by tools/make_toolbar_strip.py: the source and licence of every picture of the strip.\n")
+        f.write("# Written by tools/make_toolbar_strip.py: the source and licence of every picture of the strip.\n"
+                "# The 32-pixel pictures of large buttons are these, stretched by the program to twice the size.\n")
         f.write("\n".join(written) + "\n")
     # More buttons: a chevron over a small down arrow, black on transparent.
     more = Image.new("RGBA", (8, 11), (0, 0, 0, 0))
