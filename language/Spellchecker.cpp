@@ -14,6 +14,7 @@
 #include "foundation/text/PrefixLists.h"
 #include "foundation/text/TextUtils.h"
 #include "foundation/ui/MessageBoxes.h"
+#include "language/AdjustWordCase.h"
 #include "language/Collation.h"
 #include "language/HunspellEngine.h"
 #include "language/LexiconFiles.h"
@@ -653,8 +654,8 @@ bool TSpellchecker::AddWordToLexicon(const std::string& word, int32_t editableIn
         return false;
     std::string w = word;
     NormalizeWord(w, m_language, true);
-    // The capitalisation question comes with the spelling dialog; until then
-    // the word is added as given.
+    if (!AdjustWordCase(w, m_language))
+        return false;
     ref.Lexicon->AddWord(w);
     ref.Lexicon->Modified = true;
     UpdatePhraseLength(w);

@@ -164,6 +164,7 @@ TEST_F(SpellcheckerTest, UserDictionariesExcludeAddAndRewrite) {
     EXPECT_FALSE(Has(list, "house"));
     EXPECT_EQ(Check(checker, "Quillane"), kWordCorrect);
     EXPECT_EQ(Check(checker, "Zorbly"), kWordMisspelt);
+    AnswerWordCase();
     EXPECT_TRUE(checker.AddWordToLexicon("Zorbly", 0));
     EXPECT_EQ(Check(checker, "Zorbly"), kWordCorrect);
     FreeSpellcheckModule();
@@ -174,6 +175,7 @@ TEST_F(SpellcheckerTest, UserDictionariesExcludeAddAndRewrite) {
 TEST_F(SpellcheckerTest, NewUserDictionaryGetsTheFirstFreeNumber) {
     TSpellchecker& checker = English(kWords);
     WriteTextFile(Folder + "My Dictionary 1.tlx", "");
+    AnswerWordCase();
     EXPECT_TRUE(checker.AddWordToLexicon("Frobnic", -1));
     ASSERT_EQ(checker.EditableLexicons().size(), 1u);
     EXPECT_EQ(checker.EditableLexicons()[0].Path, Folder + "My Dictionary 2.tlx");
