@@ -15,7 +15,8 @@
 
 namespace {
 
-constexpr int kClientWidth = 557, kClientHeight = 300;
+// Wide enough for each caption on one line in the desktop's dialog font.
+constexpr int kClientWidth = 640, kClientHeight = 280;
 
 const char* const kExplanation =
     "You are about to add a word containing capital letters to the current user dictionary. It is important to add "

@@ -158,7 +158,8 @@ TAutocorrectOptionsForm::TAutocorrectOptionsForm(int32_t languageId)
     RestoreBtn = button(410, y + 96, 120, "Restore De&fault...", &TAutocorrectOptionsForm::RestoreBtnClick);
     y += 126;
     SplchkChkBx = box("Spellchec&ker's \"Change All\" automatically adds associated words to this list");
-    SplchkChkBx->SetWidth(520);
+    // Clear of the OK and Cancel row beside it.
+    SplchkChkBx->SetWidth(385);
 
     OrdinalBtn->SetVisible(Data.OrdinalsEditable);
     MoreOptBtn->SetVisible(Data.FlagsEntry >= 0);

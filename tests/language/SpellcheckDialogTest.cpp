@@ -1,6 +1,7 @@
 #include "SpellFolder.h"
 
 #include "document/DocScript.h"
+#include "document/DocWindowServices.h"
 #include "document/Document.h"
 #include "editing/Operations.h"
 #include "files/FormatCodes.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -106,6 +108,31 @@ TEST_F(SpellingRunTest, ChangesAreOneUndoStepAndTheRunReportsThem) {
     EXPECT_EQ(OperationNames[UndoList(m_doc).back()->NameIndex], std::string("spellcheck"));
     Undo(m_doc);
     EXPECT_EQ(ParText(m_doc, 0), "teh cat sat on teh mat") << "one Undo takes back every change of the run";
+}
+
+// Before the question the word is selected as the user's selection would be:
+// its range is repainted, so the dialog's own loop shows it selected.
+TEST_F(SpellingRunTest, TheWordAskedAboutIsSelectedAndRepainted) {
+    Load("the cat teh mat");
+    if (!English())
+        GTEST_SKIP() << "the script's text is not in English";
+    auto* window = dynamic_cast<TRecordingDocWindow*>(m_doc.Window());
+    ASSERT_NE(window, nullptr) << "a document without a window gets a recording one";
+    m_doc.RefreshAfterChange();
+    window->Calls.clear();
+    std::vector<std::string> callsBeforeQuestion;
+    TFragment selected{};
+    Answers({[&](TSpellcheckForm&) {
+        callsBeforeQuestion = window->Calls;
+        selected = m_doc.Selection.First();
+        return kResultCancel;
+    }});
+    GetSpellcheckManager().RunSpellcheck(m_doc, kSpellRunInteractive, nullptr);
+    EXPECT_EQ(selected.Start.Offset, 8);
+    EXPECT_EQ(selected.End.Offset, 11);
+    EXPECT_TRUE(std::any_of(callsBeforeQuestion.begin(), callsBeforeQuestion.end(),
+                            [](const std::string& call) { return call.starts_with("Invalidate"); }))
+        << "the selection is painted before the question";
 }
 
 TEST_F(SpellingRunTest, ChangeAllReplacesLaterOccurrencesWithoutAsking) {
