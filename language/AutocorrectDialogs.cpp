@@ -395,7 +395,7 @@ void TAutocorrectOptionsForm::DlgButtonClick(platform::TComponent* sender) {
     // A pair typed but not added is asked about.
     if (ModalResult() == kResultOK && AddBtn->Enabled() &&
         ShowOptionalMessage("Are you sure that you want close this dialog without adding \"" +
-                                ControlTextIn(*RplcEdt, 0) + "\" to the list?",
+                                ControlTextUtf8(*RplcEdt) + "\" to the list?",
                             kMsgConfirm, 42) == kResultNo)
         SetModalResult(0);
 }

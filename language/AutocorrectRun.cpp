@@ -390,7 +390,7 @@ uint8_t AskAutocorrectDecision(const std::u16string& reportText, const std::stri
         form.Word = AnsiToWide(word, AutocorrectTables(AutocorrectManager().LangOptions(languageId)).CodePage());
         form.SetCaption("AutoCorrect: " + LocaleLanguageName(languageId | 0x400));
         // No hints on buttons here: the caption says what it adds.
-        form.AddExceptSpdBtn->SetHint(WideToUtf8(u"Add \"" + form.Word + u"\" to the exceptions"));
+        form.AddExceptSpdBtn->SetHint("Add \"" + WideToUtf8(form.Word) + "\" to the exceptions");
         form.AddExceptSpdBtn->SetVisible(!word.empty());
         form.Correct2Lbl->SetWideText(ReplaceAllW(reportText, u"\r", u"\n"));
     }

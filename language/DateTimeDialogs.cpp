@@ -7,6 +7,7 @@
 #include "foundation/text/Languages.h"
 #include "foundation/text/LocaleDates.h"
 #include "foundation/text/TextUtils.h"
+#include "foundation/ui/ControlText.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "language/OverusedWordsForm.h"
 #include "platform/DeviceContext.h"
@@ -356,7 +357,8 @@ TEditDateFmtForm::TEditDateFmtForm(const std::string& picture, bool timeOnly, in
     LegendMemo->SetReadOnly(true);
     LegendMemo->SetText(DateTimeLegend(timeOnly));
     FormatEdt->OnChange = [this](platform::TComponent*) { FormatChanged(); };
-    FormatEdt->SetText(picture);
+    // Pictures and their previews are UTF-8, as the locale services write them.
+    FormatEdt->SetWideText(Utf8ToWide(picture));
     FormatChanged();
     CentreOnScreen(*this);
 }
@@ -371,7 +373,7 @@ void TEditDateFmtForm::FormatChanged() {
     std::string preview;
     if (!wide.empty())
         FormatLocaleDateTime(WideToUtf8(wide), Language, preview, PreviewTime);
-    PreviewEdt->SetText(preview);
+    PreviewEdt->SetWideText(Utf8ToWide(preview));
 }
 
 void TEditDateFmtForm::DlgButtonClick(platform::TComponent* sender) {
@@ -390,6 +392,6 @@ bool EditDateTimeFormat(std::string& picture, bool timeOnly, int32_t language) {
     TEditDateFmtForm form(picture, timeOnly, language);
     if (RunSmallDialog(form) != 1)
         return false;
-    picture = form.FormatEdt->Text();
+    picture = ControlTextUtf8(*form.FormatEdt);
     return true;
 }

@@ -237,7 +237,7 @@ void TStrLstEditForm::DlgButtonClick(platform::TComponent* sender) {
         std::string message = text;
         const size_t at = message.find("%s");
         if (at != std::string::npos)
-            message.replace(at, 2, CurrentText());
+            message.replace(at, 2, CodePageTextUtf8(CurrentText(), m_codePage));
         if (ShowOptionalMessage(message, kMsgConfirm, 42) == kResultNo) {
             SetModalResult(0);
             return;

@@ -15,3 +15,8 @@ class TControl;
 // program's code page.
 std::string ControlTextIn(const platform::TControl& control, uint32_t codePage);
 void SetControlTextIn(platform::TControl& control, std::string_view text, uint32_t codePage);
+// Tool tips and message boxes take UTF-8: a control's text and 8-bit text
+// of a code page go there through these.
+std::string ControlTextUtf8(const platform::TControl& control);
+std::string CodePageTextUtf8(std::string_view text, uint32_t codePage);
+void SetControlHintIn(platform::TControl& control, std::string_view hint, uint32_t codePage);

@@ -12,6 +12,7 @@
 #include "foundation/text/TextUtils.h"
 #include "foundation/ui/FormBase.h"
 #include "language/SpellcheckDialog.h"
+#include "platform/Toolbar.h"
 
 #include <gtest/gtest.h>
 
@@ -194,6 +195,26 @@ TEST_F(SpellingRunTest, MenuSuggestionReplacesTheWordOrThePair) {
             EXPECT_TRUE(UndoList(doc).empty()) << "a span beyond the paragraph changes nothing";
         }
     }
+}
+
+// The buttons' tool tips quote the word as written in the document.
+TEST_F(SpellingRunTest, HintsShowTheWordAsWritten) {
+    Load("cafx");
+    TSpellchecker* checker = GetSpellcheckManager().FindSpellchecker(m_language, true);
+    ASSERT_NE(checker, nullptr);
+    TSpellingQuestion question;
+    question.Checker = checker;
+    question.Language = m_language;
+    question.Word = "caf\xE8";
+    question.Replacement = "caf\xE9";
+    question.Suggestions = {"caf\xE9"};
+    TSpellcheckForm& form = SpellcheckForm();
+    form.Prepare(question);
+    EXPECT_EQ(form.MisspeltWordEdt->WideText(), u"caf\u00E8");
+    EXPECT_EQ(platform::ControlHint(*form.ChangeBtn),
+              "Replace current document occurrence of \"caf\xC3\xA8\" with \"caf\xC3\xA9\"");
+    EXPECT_EQ(platform::ControlHint(*form.IgnoreBtn), "Ignore current document occurrence of \"caf\xC3\xA8\"");
+    EXPECT_EQ(platform::ControlHint(*form.AddToLexBtn), "") << "no user dictionary chosen";
 }
 
 TEST_F(SpellingRunTest, DialogShowsTheWordItsSuggestionsAndHints) {
