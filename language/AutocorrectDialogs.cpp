@@ -436,15 +436,51 @@ TAutocorrectRulesForm::TAutocorrectRulesForm(TAutocorrectLangOptions& data)
     SetHelpContext(20175);
     SetCaption("Smart Space Management");
     Place<platform::TLabel>(this, 10, 8, 380, 16, "Space &BEFORE the following punctuation signs:");
-    RightAdjEdt = Place<platform::TEdit>(this, 10, 26, 380, 22);
+    RightAdjEdt = Place<platform::TEdit>(this, 10, 26, 352, 22);
+    RightAdjSpdBtn = CharMapButton(this, 366, 26);
     Place<platform::TLabel>(this, 10, 56, 380, 16, "Space &AFTER the following punctuation signs:");
-    LeftAdjEdt = Place<platform::TEdit>(this, 10, 74, 380, 22);
+    LeftAdjEdt = Place<platform::TEdit>(this, 10, 74, 352, 22);
+    LeftAdjSpdBtn = CharMapButton(this, 366, 74);
+    RightAdjSpdBtn->OnClick = [this](platform::TComponent*) { SpdBtnClick(*RightAdjEdt); };
+    LeftAdjSpdBtn->OnClick = [this](platform::TComponent*) { SpdBtnClick(*LeftAdjEdt); };
+    platform::TFontSpec font = RightAdjEdt->Font();
+    font.Name = "Times New Roman";
+    font.Height = -13;
+    font.Charset = LocaleCharset(AutocorrectTables(data).Lcid(), TCharsetFallback::System);
+    RightAdjEdt->SetFont(font);
+    LeftAdjEdt->SetFont(font);
     TwoSpacesChkBx = Place<platform::TCheckBox>(this, 10, 104, 380, 20, "Allow double &space between sentences");
     NonbrSpcsChkBx = Place<platform::TCheckBox>(this, 10, 126, 380, 20, "Use &nonbreaking spaces when required");
     SetControlTextIn(*RightAdjEdt, FreeSigns(data.SepR), kSignsCodePage);
     SetControlTextIn(*LeftAdjEdt, FreeSigns(data.SepL), kSignsCodePage);
     TwoSpacesChkBx->SetChecked(data.TwoSentSpcs);
     NonbrSpcsChkBx->SetChecked(data.NonbrSpcs);
+}
+
+void TAutocorrectRulesForm::SpdBtnClick(platform::TEdit& edit) {
+    // Only the separators the edits can show are offered.
+    std::vector<uint16_t> allowed;
+    for (int c = 33; c < 256; ++c) {
+        const int p = c == 150 ? 15 : c == 151 ? 14 : c;
+        if (IsAutocorrectSeparator(static_cast<uint8_t>(p)))
+            allowed.push_back(static_cast<uint16_t>(AnsiToWide(std::string(1, static_cast<char>(c)), kSignsCodePage)[0]));
+    }
+    std::string face = "Times New Roman";
+    const int32_t code = LanguageDialogServices().ChooseSymbol(face, 0, &allowed);
+    if (code < 33)
+        return;
+    const char16_t sign = static_cast<char16_t>(code);
+    edit.SetFocus();
+    std::u16string text = edit.WideText();
+    size_t at = text.find(sign);
+    if (at == std::u16string::npos) {
+        if (!text.empty() && text.back() != u' ')
+            text += u' ';
+        at = text.size();
+        text += sign;
+        edit.SetWideText(text);
+    }
+    edit.SetSelection(static_cast<int>(at), 1);
 }
 
 void TAutocorrectRulesForm::Apply() {

@@ -75,7 +75,10 @@ class TAutocorrectRulesForm : public TStdDlgForm {
 public:
     explicit TAutocorrectRulesForm(TAutocorrectLangOptions& data);
     platform::TEdit *RightAdjEdt, *LeftAdjEdt;
+    platform::TSpeedButton *RightAdjSpdBtn, *LeftAdjSpdBtn;
     platform::TCheckBox *TwoSpacesChkBx, *NonbrSpcsChkBx;
+    // A sign of the symbol window joins the button's edit, selected there.
+    void SpdBtnClick(platform::TEdit& edit);
     // The settings of the edits and boxes into the data.
     void Apply();
 

@@ -273,6 +273,48 @@ TEST_F(AutocorrectDialogsTest, SpacingRulesKeepSignsBeyondAscii) {
     }
 }
 
+// The rules dialog's character maps offer the separators and add the chosen
+// one to their edit, selected there.
+TEST_F(AutocorrectDialogsTest, RulesCharacterMapsAddTheChosenSign) {
+    TAutocorrectLangOptions& fr = AutocorrectManager().LangOptions(kFrench);
+    std::vector<uint16_t> offered;
+    int32_t answer = 0;
+    // A fake symbol window that answers with the sign the case names.
+    LanguageDialogServices().ChooseSymbol = [&](std::string&, int32_t, const std::vector<uint16_t>* allowed) {
+        offered = allowed ? *allowed : std::vector<uint16_t>{};
+        return answer;
+    };
+    TAutocorrectRulesForm form(fr);
+    struct Case {
+        std::u16string Before;
+        char16_t Chosen;
+        std::u16string After;
+        int SelStart;
+        const char* Why;
+    };
+    for (const Case& c : std::vector<Case>{
+             {u"! ?", u'\u00BB', u"! ? \u00BB", 4, "appended after a space"},
+             {u"! ", u';', u"! ;", 2, "no second space"},
+             {u"", u'\u2014', u"\u2014", 0, "into an empty edit"},
+             {u"! ? :", u'?', u"! ? :", 2, "a sign there already is only selected"},
+             {u"! ?", 0, u"! ?", -1, "cancelled"},
+         }) {
+        SCOPED_TRACE(c.Why);
+        form.LeftAdjEdt->SetWideText(c.Before);
+        form.LeftAdjEdt->SetSelection(0, 0);
+        answer = c.Chosen;
+        form.LeftAdjSpdBtn->Click();
+        EXPECT_EQ(form.LeftAdjEdt->WideText(), c.After);
+        if (c.SelStart >= 0) {
+            EXPECT_EQ(form.LeftAdjEdt->SelStart(), c.SelStart);
+            EXPECT_EQ(form.LeftAdjEdt->SelLength(), 1);
+        }
+    }
+    EXPECT_NE(std::find(offered.begin(), offered.end(), uint16_t(0x2014)), offered.end()) << "the em dash";
+    EXPECT_EQ(std::find(offered.begin(), offered.end(), uint16_t('a')), offered.end()) << "no letters";
+    EXPECT_EQ(platform::ControlHint(*form.RightAdjSpdBtn), "Character map");
+}
+
 // The list editors show a language's exceptions in its code page and take
 // typed words back into it.
 TEST_F(AutocorrectDialogsTest, ExceptionListsKeepCharactersBeyondAscii) {
