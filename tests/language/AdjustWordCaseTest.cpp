@@ -53,6 +53,23 @@ TEST_F(AdjustWordCaseTest, TheQuestionOffersTheWordsPatterns) {
     }
 }
 
+// A label stands for its button: a click checks it, a double click also
+// answers OK, as a double click on the first button does.
+TEST_F(AdjustWordCaseTest, LabelsStandForTheirButtons) {
+    TAdjustWordCaseFrm form("Zorbly", kEnglishUs);
+    form.L3->OnClick(form.L3);
+    EXPECT_TRUE(form.RadBtn3->Checked());
+    EXPECT_EQ(form.ModalResult(), 0);
+    form.L1->OnDblClick(form.L1);
+    EXPECT_TRUE(form.RadBtn1->Checked());
+    EXPECT_EQ(form.ModalResult(), kResultOK);
+    EXPECT_EQ(form.ChosenForm(), "zorbly");
+
+    TAdjustWordCaseFrm again("Zorbly", kEnglishUs);
+    again.RadBtn1->OnDblClick(again.RadBtn1);
+    EXPECT_EQ(again.ModalResult(), kResultOK);
+}
+
 TEST_F(AdjustWordCaseTest, NoQuestionForSmallMixedOrSingleCharacterWords) {
     AnswerWordCase(0, kResultCancel);
     for (const char* word : {"zorbly", "X", "McDonald", "iPhone", "eBay"}) {
