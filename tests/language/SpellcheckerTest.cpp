@@ -3,6 +3,7 @@
 #include "document/DocScript.h"
 #include "document/Document.h"
 #include "files/FormatCodes.h"
+#include "foundation/dialogs/StrListEdit.h"
 #include "language/SpellcheckManager.h"
 
 #include <gtest/gtest.h>
@@ -170,6 +171,26 @@ TEST_F(SpellcheckerTest, UserDictionariesExcludeAddAndRewrite) {
     FreeSpellcheckModule();
     EXPECT_EQ(ReadTextFile(Folder + "mine.tlx"), "-house\r\nQuillane\r\nZorbly")
         << "comments go, CR LF between lines, none after the last";
+}
+
+// The dictionary editor shows the words as written and keeps typed ones in
+// the language's code page.
+TEST_F(SpellcheckerTest, EditingADictionaryKeepsCharactersBeyondAscii) {
+    WriteTextFile(Folder + "mine.tlx", "caf\xE9\r\n");
+    TSpellchecker& checker = English(kWords, {"mine.tlx"});
+    std::vector<std::u16string> shown;
+    SetDialogFormScript([&](platform::TForm& f) -> uint16_t {
+        auto& editor = dynamic_cast<TStrLstEditForm&>(f);
+        for (int i = 0; i < editor.StrLstBx->ItemCount(); ++i)
+            shown.push_back(editor.StrLstBx->ItemText(i));
+        editor.StrEdt->SetWideText(u"na\u00EFve");
+        editor.AddClick();
+        return kResultOK;
+    });
+    EXPECT_TRUE(checker.EditLexicon(0));
+    EXPECT_EQ(shown, std::vector<std::u16string>{u"caf\u00E9"});
+    EXPECT_EQ(Check(checker, "na\xEFve"), kWordCorrect);
+    EXPECT_EQ(Check(checker, "caf\xE9"), kWordCorrect);
 }
 
 TEST_F(SpellcheckerTest, NewUserDictionaryGetsTheFirstFreeNumber) {
