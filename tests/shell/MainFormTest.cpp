@@ -6,6 +6,7 @@
 #include "document/Document.h"
 #include "editing/Statistics.h"
 #include "editing/UndoServices.h"
+#include "files/SaveCommands.h"
 #include "foundation/dialogs/ExtDialogs.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/settings/SettingsBlocks.h"
@@ -17,6 +18,7 @@
 #include "foundation/ui/MessageBoxes.h"
 #include "platform/Controls.h"
 #include "shell/DocDispatcher.h"
+#include "shell/DocForm.h"
 #include "shell/DocProject.h"
 #include "shell/MainForm.h"
 #include "shell/StatusPanels.h"
@@ -361,6 +363,31 @@ TEST_F(MainFormTest, CentredFormsStayOnTheScreen) {
         EXPECT_EQ(origin.X, c.Left);
         EXPECT_EQ(origin.Y, c.Top);
     }
+}
+
+// A document saved under a new name shows it in its window's title and, with
+// the window maximised, in the main window's title.
+TEST_F(MainFormTest, SaveAsShowsTheNewNameInTheTitles) {
+    const std::string folder = (ScratchFolder() / "saveas").string();
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/old.rtf") << "{\\rtf1 text\\par}";
+    Options().Maximize = true;
+    Form->Frame().Show();
+    ASSERT_TRUE(GetDocDispatcher()->OpenDocument(folder + "/old.rtf", 7, kOpenFromUser));
+    TDoc& doc = *GetDocDispatcher()->ActiveDocument();
+    ASSERT_NE(TDocForm::Of(doc), nullptr);
+    SetFileDialogScript([&](const TFileDialogRequest&) {
+        TFileDialogAnswer answer;
+        answer.Ok = true;
+        answer.Files = {folder + "/new.rtf"};
+        return answer;
+    });
+    EXPECT_EQ(SaveDocumentAs(doc, doc.FileName, true, ""), kSaveDone);
+    SetFileDialogScript(nullptr);
+    EXPECT_EQ(TDocForm::Of(doc)->Native().Title(), "new.rtf");
+    ASSERT_TRUE(Form->Frame().ActiveSubWindowMaximized());
+    EXPECT_EQ(Form->Frame().Caption(), "Quillane Word Processor - [new.rtf]");
+    std::filesystem::remove_all(folder);
 }
 
 // A running dialog's file-name box, for the type-change handlers.
