@@ -105,6 +105,28 @@ TEST_F(DocViewModesTest, ListBulletsStayThroughDraftAndBack) {
     EXPECT_EQ(differing, 0) << "the page paints as before the switch";
 }
 
+TEST_F(DocViewModesTest, ListBulletsAreLaidOutAgainWhenTheFontsChange) {
+    const std::string lists =
+        "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc23\\levelstartat1"
+        "{\\leveltext\\'01\\u8226 ?;}{\\levelnumbers;}}\\listid1}}"
+        "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}";
+    TDoc& doc = Open("\\pard\\ls1\\f0\\fs24 one", lists);
+    doc.RepaginateAll();
+    ASSERT_TRUE(doc.Par(0).ListMarker);
+    ASSERT_FALSE(doc.Par(0).ListMarker->Lines.empty());
+    const int32_t end = doc.Par(0).ListMarker->Lines[0]->Positions.back();
+    // What the program does when the installed fonts change; the stand-in
+    // for the changed measures is a wider default tab, which the bullet's
+    // tab follows once the bullet is measured again.
+    doc.DefaultTabWidth *= 4;
+    Registry().RelayoutAllDocuments();
+    platform::ProcessPendingEvents();
+    doc.RepaginateAll();
+    ASSERT_FALSE(doc.Par(0).ListMarker->Lines.empty()) << "the bullet stays";
+    EXPECT_GT(doc.Par(0).ListMarker->Lines[0]->Positions.back(), end) << "the bullet measured again";
+    EXPECT_TRUE(doc.Par(0).Lines[0]->ShowsListMarker());
+}
+
 TEST_F(DocViewModesTest, TextWidthZoomKeepsTheCaretsPageText) {
     TDoc& doc = Open(Paragraphs(150, "line"));
     doc.RepaginateAll();
