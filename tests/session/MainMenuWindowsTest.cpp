@@ -75,9 +75,20 @@ std::vector<TTopMenu> ReadMainMenu() {
 }
 
 // The keys that choose an item: a letter that one item has triggers it; a
-// shared letter moves along the items that have it, and Enter triggers.
+// shared letter moves along the items that have it, and Enter triggers. An
+// item without a letter is reached by Down from the top. Both skip disabled
+// items: the walk runs in a state where the items before are enabled.
 std::string KeysFor(const TTopMenu& menu, size_t index) {
+    const auto key = [](char c) {
+        return std::string(1, char(std::tolower(static_cast<unsigned char>(c))));
+    };
     const char letter = menu.Items[index].Letter;
+    if (letter == 0) {
+        std::string keys = "alt+" + key(menu.Letter);
+        for (size_t i = 0; i <= index; ++i)
+            keys += " Down";
+        return keys + " Return";
+    }
     int before = 0, total = 0;
     for (size_t i = 0; i < menu.Items.size(); ++i) {
         if (menu.Items[i].Letter != letter)
@@ -86,11 +97,13 @@ std::string KeysFor(const TTopMenu& menu, size_t index) {
         if (i < index)
             ++before;
     }
-    const auto key = [](char c) {
-        return std::string(1, char(std::tolower(static_cast<unsigned char>(c))));
-    };
+    // A menu opened by keyboard has its first item current, and a letter
+    // moves to the next item after the current one that has it: the first
+    // item, when it has the letter, comes round last.
+    const bool firstHasIt = menu.Items[0].Letter == letter;
+    const int presses = total == 1 ? 1 : firstHasIt ? (index == 0 ? total : before) : before + 1;
     std::string keys = "alt+" + key(menu.Letter);
-    for (int i = 0; i <= (total == 1 ? 0 : before); ++i)
+    for (int i = 0; i < presses; ++i)
         keys += " " + key(letter);
     if (total > 1)
         keys += " Return";
@@ -100,11 +113,15 @@ std::string KeysFor(const TTopMenu& menu, size_t index) {
 // Items whose window is not one of ours, or that need what a test machine
 // lacks: the mail program, the web browser, the network.
 const std::set<int> kLeavesTheProgram = {300, 305, 320, 325, 100000, 101120, 101210};
-// Items that open a window without "..." in their caption.
-const std::set<int> kWindowsWithoutDots = {290, 3580, 3600, 3620, 6400, 6500, 701, 703};
+// Items that need a picture in the document; the walk's document has none.
+const std::set<int> kNeedAPicture = {3700, 15000};
+// Items that open a window without "..." in their caption. Print preview,
+// the control board, the magnifying glass and the other panels show inside
+// the main window.
+const std::set<int> kWindowsWithoutDots = {3580, 3600, 3620, 6400};
 
 bool OpensAWindow(const TMenuItem& item) {
-    if (kLeavesTheProgram.count(item.Id))
+    if (kLeavesTheProgram.count(item.Id) || kNeedAPicture.count(item.Id))
         return false;
     const bool dots = item.Caption.size() > 3 && item.Caption.compare(item.Caption.size() - 3, 3, "...") == 0;
     return dots || kWindowsWithoutDots.count(item.Id) > 0;
@@ -119,11 +136,15 @@ TEST_P(MainMenuWindowsTest, EachItemThatOpensAWindowOpensOneThatEscCloses) {
         if (MnemonicOf(m.Caption) == GetParam()[0])
             menu = &m;
     ASSERT_NE(menu, nullptr) << "no menu with the letter " << GetParam();
-    // A document with a word selected, so that commands on a selection run.
+    // An edited document, its text selected and copied, so that the commands
+    // on an edit, a selection and the clipboard are enabled.
     const std::string file = Write("menu.rtf", "{\\rtf1 Some words to work on.\\par}");
     StartProgram({file});
     const std::string main = WaitForMainWindow("menu.rtf");
     ASSERT_FALSE(main.empty());
+    Activate(main);
+    Type("More ");
+    Keys("ctrl+a ctrl+c");
     int opened = 0;
     for (size_t i = 0; i < menu->Items.size(); ++i) {
         const TMenuItem& item = menu->Items[i];

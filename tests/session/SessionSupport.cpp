@@ -168,7 +168,7 @@ constexpr std::pair<const char*, const char*> kPrivateFolders[] = {
 // --- The session -------------------------------------------------------------
 
 void SessionTest::SetUp() {
-    for (const char* tool : {"Xvfb", "openbox", "xdotool", "import"})
+    for (const char* tool : {"Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "import"})
         if (Shell(std::string("command -v ") + tool).empty())
             GTEST_SKIP() << tool << " is missing: tools/setup --tests installs it";
     std::string folder = (fs::temp_directory_path() / "qul-session-XXXXXX").string();
@@ -318,21 +318,23 @@ void SessionTest::Click(int x, int y) {
 }
 
 SessionTest::TGeometry SessionTest::Geometry(const std::string& id) {
+    // xwininfo gives the client area's place on the screen; xdotool's
+    // geometry counts the window manager's frame twice.
     TGeometry g;
-    std::istringstream lines(Shell("xdotool getwindowgeometry --shell " + id));
+    std::istringstream lines(Shell("xwininfo -id " + id));
     for (std::string line; std::getline(lines, line);) {
-        const size_t eq = line.find('=');
-        if (eq == std::string::npos)
+        const size_t colon = line.find(':');
+        if (colon == std::string::npos)
             continue;
-        const std::string key = line.substr(0, eq);
-        const int value = std::atoi(line.c_str() + eq + 1);
-        if (key == "X")
+        const std::string key = line.substr(0, colon);
+        const int value = std::atoi(line.c_str() + colon + 1);
+        if (key.find("Absolute upper-left X") != std::string::npos)
             g.X = value;
-        else if (key == "Y")
+        else if (key.find("Absolute upper-left Y") != std::string::npos)
             g.Y = value;
-        else if (key == "WIDTH")
+        else if (key == "  Width")
             g.Width = value;
-        else if (key == "HEIGHT")
+        else if (key == "  Height")
             g.Height = value;
     }
     return g;

@@ -192,7 +192,8 @@ TEST_F(UserDayTest, ReplaceAllChangesEveryMatchAndTheSavedFile) {
     Click(g.X + 200, g.Y + 113);
     Type("six");
     Grab("replace-filled");
-    Keys("alt+a");
+    // "Replace All", right of the "Replace with" box.
+    Click(g.X + 396, g.Y + 116);
     // A question or report may follow; whatever comes is answered by Enter
     // until the Find / Replace window is the newest again.
     WaitUntil([&] {
