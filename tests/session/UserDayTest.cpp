@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <csignal>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -47,6 +50,22 @@ protected:
         Keys("Return");
         ASSERT_TRUE(WaitForWindowGone(dialog->Id)) << "Save As stayed open";
         ASSERT_TRUE(WaitUntil([&] { return fs::exists(path) && fs::file_size(path) > 0; })) << path;
+    }
+    // Ctrl+S; where the program asks for a name (a file it did not write, a
+    // restored copy), the same name, and Yes to replacing it.
+    void Save(const std::string& path) {
+        Keys("ctrl+s");
+        const std::optional<TWindow> saveAs = WaitForWindowNamed("Save Document As", 3000ms);
+        if (!saveAs)
+            return;
+        Keys("ctrl+a");
+        Type(path);
+        Keys("Return");
+        // The file dialog's own question whether to replace the file.
+        if (WaitForWindow([&](const TWindow& w) { return w.Id != saveAs->Id && w.Name.rfind("Save Do", 0) == 0; },
+                          3000ms))
+            Keys("alt+y");
+        WaitForWindowGone(saveAs->Id);
     }
     // The program's own folder of temporary files (safe copies among them).
     std::string TempFolder() const { return Folder() + "/cache/quillane/tmp"; }
@@ -145,6 +164,7 @@ TEST_P(ExitQuestionTest, ExitWithAnUnsavedEditAsksFirst) {
         FAIL() << "File > Exit asked nothing; the program " << (program.Running() ? "runs on" : "ended")
                << " and the file " << (ReadFile(file) == original ? "lost the edit" : "changed");
     }
+    Activate(question->Id);
     Keys(answer.Keys);
     if (answer.Ends) {
         const std::optional<int> status = program.WaitForExit(10000ms);
@@ -208,9 +228,11 @@ TEST_F(UserDayTest, ReplaceAllChangesEveryMatchAndTheSavedFile) {
     Keys("Escape");
     EXPECT_TRUE(WaitForWindowGone(dialog->Id)) << "Esc did not close Find / Replace";
     Activate(main);
-    Keys("ctrl+s");
-    EXPECT_TRUE(WaitUntil([&] { return DocumentText(file).find("six two six three six") != std::string::npos; }))
-        << DocumentText(file);
+    Save(file);
+    const bool saved =
+        WaitUntil([&] { return DocumentText(file).find("six two six three six") != std::string::npos; }, 10000ms);
+    Grab("saved");
+    EXPECT_TRUE(saved) << DocumentText(file);
 }
 
 // File > Print to the file printer; the PDF's text holds the list bullets
@@ -270,19 +292,13 @@ TEST_F(UserDayTest, AKilledProgramsEditIsRestoredOnTheNextStart) {
     TChild& next = StartProgram();
     const std::optional<TWindow> question = WaitForWindowNamed("Confirm");
     ASSERT_TRUE(question) << "the next start offered no restore";
+    Activate(question->Id);
     Keys("y");
     const std::string window = WaitForMainWindow("crash");
+    Grab("restored");
     ASSERT_FALSE(window.empty()) << "nothing restored";
     Activate(window);
-    Keys("ctrl+s");
-    // A restored copy may be saved under its old name or asked for one.
-    if (const std::optional<TWindow> saveAs = WaitForWindowNamed("Save Document As", 3000ms)) {
-        Keys("ctrl+a");
-        Type(file);
-        Keys("Return");
-        if (WaitForWindowNamed("Confirm", 3000ms))
-            Keys("y");
-    }
+    Save(file);
     EXPECT_TRUE(WaitUntil([&] { return DocumentText(file).find("Unsaved Before") != std::string::npos; }))
         << DocumentText(file);
     EXPECT_TRUE(next.Running());
