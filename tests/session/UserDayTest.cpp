@@ -179,7 +179,7 @@ TEST_P(ExitQuestionTest, ExitWithAnUnsavedEditAsksFirst) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, ExitQuestionTest,
-                         testing::Values(TExitAnswer{"Yes", "y", true, true}, TExitAnswer{"No", "n", true, false},
+                         testing::Values(TExitAnswer{"Yes", "alt+y", true, true}, TExitAnswer{"No", "alt+n", true, false},
                                          TExitAnswer{"Cancel", "Escape", false, false}),
                          [](const testing::TestParamInfo<TExitAnswer>& info) { return info.param.Name; });
 
@@ -278,13 +278,19 @@ TEST_F(UserDayTest, AKilledProgramsEditIsRestoredOnTheNextStart) {
     ASSERT_FALSE(main.empty());
     Activate(main);
     Type("Unsaved ");
+    // A safe copy is made as an empty file first and written through a
+    // temporary one: it is there once it has content and the write is over.
     const auto safeCopies = [&] {
         int count = 0;
+        bool writing = false;
         std::error_code ec;
-        for (fs::directory_iterator it(TempFolder(), ec), end; !ec && it != end; it.increment(ec))
-            if (it->path().filename().string().rfind("~Qul", 0) == 0 && it->is_regular_file())
+        for (fs::directory_iterator it(TempFolder(), ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            writing |= name.rfind(".~Qul", 0) == 0;
+            if (name.rfind("~Qul", 0) == 0 && it->is_regular_file() && it->file_size() > 0)
                 ++count;
-        return count;
+        }
+        return writing ? 0 : count;
     };
     ASSERT_TRUE(WaitUntil([&] { return safeCopies() > 0; }, 100000ms, 250ms)) << "no safe copy after a minute";
     program.Kill(SIGKILL);
@@ -293,7 +299,7 @@ TEST_F(UserDayTest, AKilledProgramsEditIsRestoredOnTheNextStart) {
     const std::optional<TWindow> question = WaitForWindowNamed("Confirm");
     ASSERT_TRUE(question) << "the next start offered no restore";
     Activate(question->Id);
-    Keys("y");
+    Keys("alt+y");
     const std::string window = WaitForMainWindow("crash");
     Grab("restored");
     ASSERT_FALSE(window.empty()) << "nothing restored";
@@ -320,6 +326,24 @@ TEST_F(UserDayTest, ASecondStartWhileAQuestionIsUpOpensItsOwnWindowAtOnce) {
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     ASSERT_FALSE(window.empty()) << "the second start showed no window";
     EXPECT_NE(window, main);
+    EXPECT_TRUE(other.Running());
+    EXPECT_LT(waited.count(), 3000) << "the second window took " << waited.count() << " ms";
+}
+
+// The same while the start-up question about the safe copies a crash left
+// is up, before any document is open.
+TEST_F(UserDayTest, ASecondStartWhileTheRestoreQuestionIsUpOpensItsOwnWindowAtOnce) {
+    fs::create_directories(TempFolder());
+    std::ofstream(TempFolder() + "/~Qul1.qvd") << "{\\rtf1 Left behind\\par}";
+    const std::string second = Write("second.rtf", "{\\rtf1 Second\\par}");
+    StartProgram();
+    ASSERT_TRUE(WaitForWindowNamed("Confirm")) << "no restore question";
+    const auto start = std::chrono::steady_clock::now();
+    TChild& other = StartProgram({second});
+    const std::string window = WaitForMainWindow("second.rtf");
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    Grab("second-start");
+    ASSERT_FALSE(window.empty()) << "the second start showed no window; it " << (other.Running() ? "runs" : "ended");
     EXPECT_TRUE(other.Running());
     EXPECT_LT(waited.count(), 3000) << "the second window took " << waited.count() << " ms";
 }
