@@ -111,8 +111,9 @@ std::string KeysFor(const TTopMenu& menu, size_t index) {
 }
 
 // Items whose window is not one of ours, or that need what a test machine
-// lacks: the mail program, the web browser, the network.
-const std::set<int> kLeavesTheProgram = {300, 305, 320, 325, 100000, 101120, 101210};
+// lacks: the file manager on the backup folder, the mail program, the web
+// browser, the network.
+const std::set<int> kLeavesTheProgram = {122, 300, 305, 320, 325, 100000, 101120, 101210};
 // Items that need a picture in the document; the walk's document has none.
 const std::set<int> kNeedAPicture = {3700, 15000};
 // Items that open a window without "..." in their caption. Print preview,

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -145,6 +146,8 @@ struct TExitAnswer {
     bool Ends;
     bool Saved;
 };
+
+void PrintTo(const TExitAnswer& answer, std::ostream* out) { *out << answer.Name; }
 
 class ExitQuestionTest : public UserDayTest, public testing::WithParamInterface<TExitAnswer> {};
 
@@ -346,6 +349,66 @@ TEST_F(UserDayTest, ASecondStartWhileTheRestoreQuestionIsUpOpensItsOwnWindowAtOn
     ASSERT_FALSE(window.empty()) << "the second start showed no window; it " << (other.Running() ? "runs" : "ended");
     EXPECT_TRUE(other.Running());
     EXPECT_LT(waited.count(), 3000) << "the second window took " << waited.count() << " ms";
+}
+
+// Select All and Delete on a document with footnotes empties it; the
+// document stays open and no error comes up.
+TEST_F(UserDayTest, DeletingAllOfADocumentWithFootnotesKeepsItOpen) {
+    const fs::path source = fs::path(QUL_SHARED_DIR) / "corpus/rtf/pandoc__writer.rtf";
+    if (!fs::exists(source))
+        GTEST_SKIP() << source << " is missing";
+    const std::string file = Home() + "/writer.rtf";
+    fs::copy_file(source, file);
+    const std::string main = Open(file);
+    ASSERT_FALSE(main.empty());
+    Keys("ctrl+a");
+    // The selection shows as text on black across the page.
+    const TGeometry g = Geometry(main);
+    ASSERT_TRUE(WaitUntil([&] {
+        return InkIn(Grab("selected"), g.X + g.Width / 4, g.Y + 200, g.Width / 2, 300) > 0.2;
+    }, 10000ms, 200ms)) << "Select All showed no selection";
+    Keys("Delete");
+    const std::optional<TWindow> other = WaitForWindow([&](const TWindow& w) { return w.Id != main; }, 3000ms);
+    Grab("deleted");
+    EXPECT_FALSE(other) << "\"" << other->Name << "\" came up";
+    EXPECT_NE(WindowName(main).find("writer.rtf"), std::string::npos) << "the document closed: " << WindowName(main);
+}
+
+// After a command that reports its progress in the status bar, the status
+// bar shows the caret's place again, as it did before.
+TEST_F(UserDayTest, TheStatusBarReturnsToThePositionAfterACommand) {
+    const std::string file = Write("status.rtf", "{\\rtf1 Count these four words.\\par}");
+    const std::string main = Open(file);
+    ASSERT_FALSE(main.empty());
+    const TGeometry g = Geometry(main);
+    // The status bar's first panels: page and section, then the caret's place.
+    const auto strip = [&](const std::string& name) {
+        const std::string grab = Grab(name);
+        const std::string out = Folder() + "/grabs/" + name + "-strip.png";
+        Shell("convert " + Quote(grab) + " -crop 260x18+" + std::to_string(g.X) + "+" +
+              std::to_string(g.Y + g.Height - 20) + " +repage " + Quote(out));
+        return out;
+    };
+    const auto same = [&](const std::string& a, const std::string& b) {
+        return Shell("convert " + Quote(a) + " " + Quote(b) +
+                     " -compose difference -composite -colorspace Gray -format '%[fx:maxima]' info:") == "0";
+    };
+    // The panels are drawn once the window has settled.
+    std::string before = strip("before");
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::string again = strip("before");
+        const bool settled = same(before, again);
+        before = again;
+        return settled;
+    }, 10000ms, 300ms));
+    // Tools > Word Count..., then Esc.
+    Keys("alt+t w");
+    const std::optional<TWindow> count = WaitForWindowNamed("Statistics");
+    ASSERT_TRUE(count) << "Tools > Word Count... never opened";
+    Keys("Escape");
+    ASSERT_TRUE(WaitForWindowGone(count->Id));
+    EXPECT_TRUE(WaitUntil([&] { return same(before, strip("after")); }, 3000ms, 200ms))
+        << "the status bar kept the command's report; see grabs/after.png";
 }
 
 // An idle window with a document and both rulers uses no processor time to
