@@ -633,6 +633,29 @@ TEST_F(MainFormTest, ACustomisedMenuTakesTheCommandsNewSinceItsRelease) {
     Options().Internal.MainMenu.clear();
 }
 
+// The commands a later release added to the menu, and the two whose caption
+// is made at run time, stand in the built-in menu where an upgrade of a
+// customised one puts them.
+TEST_F(MainFormTest, TheBuiltInMenuHoldsTheAddedAndRunTimeCaptionedCommands) {
+    struct TCase {
+        int32_t Command;
+        int32_t Before;
+    };
+    for (const TCase& c : {TCase{8100, 0}, TCase{8101, 0}, TCase{233, 231}, TCase{660, 650},
+                           TCase{647, 0}, TCase{3745, 0}, TCase{90400, 90080}}) {
+        SCOPED_TRACE(c.Command);
+        TMenuItem* item = FindMenuItemByTag(Form->MainMenu(), c.Command);
+        ASSERT_NE(item, nullptr);
+        if (c.Before == 0)
+            continue;
+        TMenuItem* parent = item->Parent();
+        ASSERT_NE(parent, nullptr);
+        const int at = item->IndexInParent();
+        ASSERT_GT(at, 0);
+        EXPECT_EQ(parent->Item(at - 1).Tag, c.Before);
+    }
+}
+
 TEST_F(MainFormTest, FullScreenHidesWhatTheSettingDoesNotKeep) {
     struct TCase {
         uint8_t Keep;
