@@ -281,7 +281,8 @@ TEST_F(UserDayTest, AKilledProgramsEditIsRestoredOnTheNextStart) {
     ASSERT_FALSE(main.empty());
     Activate(main);
     Type("Unsaved ");
-    // A safe copy is made as an empty file first and written through a
+    // A safe copy (a ".qvd" file; the program's other temporary files are
+    // ".tmp") is made as an empty file first and written through a
     // temporary one: it is there once it has content and the write is over.
     const auto safeCopies = [&] {
         int count = 0;
@@ -290,7 +291,8 @@ TEST_F(UserDayTest, AKilledProgramsEditIsRestoredOnTheNextStart) {
         for (fs::directory_iterator it(TempFolder(), ec), end; !ec && it != end; it.increment(ec)) {
             const std::string name = it->path().filename().string();
             writing |= name.rfind(".~Qul", 0) == 0;
-            if (name.rfind("~Qul", 0) == 0 && it->is_regular_file() && it->file_size() > 0)
+            if (name.rfind("~Qul", 0) == 0 && it->path().extension() == ".qvd" && it->is_regular_file() &&
+                it->file_size() > 0)
                 ++count;
         }
         return writing ? 0 : count;
