@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -375,6 +376,89 @@ void SessionTest::WriteSettings(const std::vector<std::pair<std::string, std::ve
         for (const std::string& key : keys)
             out << key << "\n";
     }
+}
+
+// --- The main menu ---------------------------------------------------------
+
+char MnemonicOf(const std::string& caption) {
+    for (size_t i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != '&')
+            continue;
+        if (caption[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        return char(std::toupper(static_cast<unsigned char>(caption[i + 1])));
+    }
+    return 0;
+}
+
+std::vector<TTopMenu> ReadMainMenu() {
+    std::vector<TTopMenu> menus;
+    std::ifstream in(QUL_MAIN_MENU_FILE);
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        size_t depth = 0;
+        while (depth < line.size() && line[depth] == '\t')
+            ++depth;
+        const std::string body = line.substr(depth);
+        if (depth == 0) {
+            menus.push_back({body, MnemonicOf(body), {}});
+            continue;
+        }
+        if (depth != 1 || menus.empty() || body == "-" || body.rfind("(list of", 0) == 0)
+            continue;
+        const size_t tab = body.rfind('\t');
+        if (tab == std::string::npos)
+            continue;
+        TMenuItem item;
+        item.Caption = body.substr(0, tab);
+        item.Id = std::atoi(body.c_str() + tab + 1);
+        item.Letter = MnemonicOf(item.Caption);
+        menus.back().Items.push_back(item);
+    }
+    return menus;
+}
+
+std::string KeysFor(const TTopMenu& menu, size_t index) {
+    const auto key = [](char c) {
+        return std::string(1, char(std::tolower(static_cast<unsigned char>(c))));
+    };
+    const char letter = menu.Items[index].Letter;
+    if (letter == 0) {
+        std::string keys = "alt+" + key(menu.Letter);
+        for (size_t i = 0; i <= index; ++i)
+            keys += " Down";
+        return keys + " Return";
+    }
+    int before = 0, total = 0;
+    for (size_t i = 0; i < menu.Items.size(); ++i) {
+        if (menu.Items[i].Letter != letter)
+            continue;
+        ++total;
+        if (i < index)
+            ++before;
+    }
+    // A menu opened by keyboard has its first item current, and a letter
+    // moves to the next item after the current one that has it: the first
+    // item, when it has the letter, comes round last.
+    const bool firstHasIt = menu.Items[0].Letter == letter;
+    const int presses = total == 1 ? 1 : firstHasIt ? (index == 0 ? total : before) : before + 1;
+    std::string keys = "alt+" + key(menu.Letter);
+    for (int i = 0; i < presses; ++i)
+        keys += " " + key(letter);
+    if (total > 1)
+        keys += " Return";
+    return keys;
+}
+
+std::string MenuKeys(int commandId) {
+    for (const TTopMenu& menu : ReadMainMenu())
+        for (size_t i = 0; i < menu.Items.size(); ++i)
+            if (menu.Items[i].Id == commandId)
+                return KeysFor(menu, i);
+    return {};
 }
 
 // --- Reading back ------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,29 @@ private:
     TChild m_windowManager;
     std::vector<TChild> m_programs;
 };
+
+// The main menu as the program builds it from its resource: top-level menus
+// and their items, separators and placeholder lists left out (the lists come
+// last in their menus and carry no letters).
+struct TMenuItem {
+    std::string Caption;
+    int Id = 0;
+    char Letter = 0; // upper case; 0 for none
+};
+struct TTopMenu {
+    std::string Caption;
+    char Letter = 0;
+    std::vector<TMenuItem> Items;
+};
+std::vector<TTopMenu> ReadMainMenu();
+char MnemonicOf(const std::string& caption);
+// The keys that choose an item: a letter that one item has triggers it; a
+// shared letter moves along the items that have it, and Enter triggers. An
+// item without a letter is reached by Down from the top. Both skip disabled
+// items: the caller makes a state where the items before are enabled.
+std::string KeysFor(const TTopMenu& menu, size_t index);
+// The keys for the main menu's item of a command; empty when none has it.
+std::string MenuKeys(int commandId);
 
 // The text of a document file read back by our own readers, paragraphs
 // separated by "\n", list paragraphs starting with "•\t".

@@ -23,6 +23,12 @@ namespace fs = std::filesystem;
 using namespace session;
 using namespace std::chrono_literals;
 
+// The commands of the main menu's items these tests choose.
+constexpr int kFileExit = 360;
+constexpr int kInsertFootnote = 5050;
+constexpr int kFormatList = 9315;
+constexpr int kToolsWordCount = 600;
+
 class UserDayTest : public SessionTest {
 protected:
     // Starts the program on a document and waits for its window.
@@ -87,7 +93,7 @@ TEST_F(UserDayTest, AWrittenDocumentSavedInEachFormatReadsBackWhole) {
     Keys("Return");
     Type("Listed item");
     // Format > List..., "Simple bulleted", OK.
-    Keys("alt+o l l l Return");
+    Keys(MenuKeys(kFormatList));
     const std::optional<TWindow> list = WaitForWindow([](const TWindow& w) { return w.Name.rfind("List", 0) == 0; });
     ASSERT_TRUE(list) << "Format > List... never opened";
     const TGeometry g = Geometry(list->Id);
@@ -96,7 +102,8 @@ TEST_F(UserDayTest, AWrittenDocumentSavedInEachFormatReadsBackWhole) {
     Keys("Return");
     ASSERT_TRUE(WaitForWindowGone(list->Id));
     // Insert > Footnote..., OK, and the note's text.
-    Keys("End alt+i f f f f f Return");
+    Keys("End");
+    Keys(MenuKeys(kInsertFootnote));
     const std::optional<TWindow> note = WaitForWindowNamed("Footnote");
     ASSERT_TRUE(note) << "Insert > Footnote... never opened";
     Keys("Return");
@@ -133,7 +140,7 @@ TEST_F(UserDayTest, ExitWithoutEditsEndsAtOnce) {
     const std::string main = WaitForMainWindow("calm.rtf");
     ASSERT_FALSE(main.empty());
     Activate(main);
-    Keys("alt+f x x Return");
+    Keys(MenuKeys(kFileExit));
     const std::optional<int> status = program.WaitForExit(10000ms);
     ASSERT_TRUE(status) << "still running after File > Exit";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
@@ -160,7 +167,7 @@ TEST_P(ExitQuestionTest, ExitWithAnUnsavedEditAsksFirst) {
     ASSERT_FALSE(main.empty());
     Activate(main);
     Type("Edited ");
-    Keys("alt+f x x Return");
+    Keys(MenuKeys(kFileExit));
     const std::optional<TWindow> question = WaitForWindowNamed("Confirm", 5000ms);
     if (!question) {
         program.WaitForExit(2000ms);
@@ -404,7 +411,7 @@ TEST_F(UserDayTest, TheStatusBarReturnsToThePositionAfterACommand) {
         return settled;
     }, 10000ms, 300ms));
     // Tools > Word Count..., then Esc.
-    Keys("alt+t w");
+    Keys(MenuKeys(kToolsWordCount));
     const std::optional<TWindow> count = WaitForWindowNamed("Statistics");
     ASSERT_TRUE(count) << "Tools > Word Count... never opened";
     Keys("Escape");
