@@ -264,7 +264,8 @@ std::vector<TWindow> SessionTest::Windows() {
     std::vector<TWindow> out;
     // One shell for the list and the names: a window may go between the two.
     const std::string list =
-        Shell("for w in $(xdotool search --onlyvisible --name .); do printf '%s\\t' $w; xdotool getwindowname $w; done");
+        Shell("for w in $(xdotool search --onlyvisible --name .); do "
+              "printf '%s\\t' $w; xdotool getwindowname $w; done");
     std::istringstream lines(list);
     for (std::string line; std::getline(lines, line);) {
         const size_t tab = line.find('\t');

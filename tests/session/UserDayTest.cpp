@@ -116,7 +116,8 @@ TEST_F(UserDayTest, AWrittenDocumentSavedInEachFormatReadsBackWhole) {
         int TypeDowns;
         const char* Magic;
     };
-    for (const TCase& c : {TCase{"day.rtf", 0, "{\\rtf"}, TCase{"day.docx", 2, "PK"}, TCase{"day.doc", 1, "\xD0\xCF\x11\xE0"}}) {
+    for (const TCase& c : {TCase{"day.rtf", 0, "{\\rtf"}, TCase{"day.docx", 2, "PK"},
+                           TCase{"day.doc", 1, "\xD0\xCF\x11\xE0"}}) {
         SCOPED_TRACE(c.Name);
         const std::string path = Home() + "/" + c.Name;
         SaveAs(path, c.TypeDowns);
@@ -189,7 +190,8 @@ TEST_P(ExitQuestionTest, ExitWithAnUnsavedEditAsksFirst) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, ExitQuestionTest,
-                         testing::Values(TExitAnswer{"Yes", "alt+y", true, true}, TExitAnswer{"No", "alt+n", true, false},
+                         testing::Values(TExitAnswer{"Yes", "alt+y", true, true},
+                                         TExitAnswer{"No", "alt+n", true, false},
                                          TExitAnswer{"Cancel", "Escape", false, false}),
                          [](const testing::TestParamInfo<TExitAnswer>& info) { return info.param.Name; });
 
@@ -269,7 +271,9 @@ TEST_F(UserDayTest, PrintingToAPdfFileKeepsTheTextAndTheBullets) {
     Keys("ctrl+a");
     Type(pdf);
     Keys("Return");
-    ASSERT_TRUE(WaitUntil([&] { return fs::exists(pdf) && Shell("pdfinfo " + Quote(pdf)).find("Pages:") != std::string::npos; }))
+    ASSERT_TRUE(WaitUntil([&] {
+        return fs::exists(pdf) && Shell("pdfinfo " + Quote(pdf)).find("Pages:") != std::string::npos;
+    }))
         << "no PDF written";
     const std::string text = Shell("pdftotext -layout " + Quote(pdf) + " -");
     EXPECT_NE(text.find("Groceries"), std::string::npos) << text;
