@@ -28,6 +28,8 @@ constexpr int kFileExit = 360;
 constexpr int kInsertFootnote = 5050;
 constexpr int kFormatList = 9315;
 constexpr int kToolsWordCount = 600;
+constexpr int kViewDraft = 8100;
+constexpr int kViewPrintLayout = 8101;
 
 class UserDayTest : public SessionTest {
 protected:
@@ -422,6 +424,47 @@ TEST_F(UserDayTest, TheStatusBarReturnsToThePositionAfterACommand) {
     ASSERT_TRUE(WaitForWindowGone(count->Id));
     EXPECT_TRUE(WaitUntil([&] { return same(before, strip("after")); }, 3000ms, 200ms))
         << "the status bar kept the command's report; see grabs/after.png";
+}
+
+// The list markers come back with Print Layout after a look at the
+// document in Draft view: the page shows what it showed before.
+TEST_F(UserDayTest, ListMarkersSurviveDraftView) {
+    // The caret waits in an indented paragraph well below the list, out of
+    // the compared part of the page.
+    const std::string file = Write("markers.rtf",
+                                   "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}{\\f1\\fcharset2 Symbol;}}"
+                                   "{\\pntext\\f1\\'B7\\tab}{\\*\\pn\\pnlvlblt\\pnf1\\pnindent360{\\pntxtb\\'B7}}"
+                                   "\\fi-360\\li720 Apples\\par"
+                                   "{\\pntext\\f1\\'B7\\tab}{\\*\\pn\\pnlvlblt\\pnf1\\pnindent360{\\pntxtb\\'B7}}"
+                                   "\\fi-360\\li720 Pears\\par"
+                                   "\\pard\\sb3000\\li5000 \\par}");
+    const std::string main = Open(file);
+    ASSERT_FALSE(main.empty());
+    Keys("ctrl+End");
+    const TGeometry g = Geometry(main);
+    const auto page = [&](const std::string& name) {
+        const std::string grab = Grab(name);
+        const std::string out = Folder() + "/grabs/" + name + "-page.png";
+        Shell("convert " + Quote(grab) + " -crop " + std::to_string(g.Width) + "x200+" + std::to_string(g.X) + "+" +
+              std::to_string(g.Y + 150) + " +repage " + Quote(out));
+        return out;
+    };
+    const auto same = [&](const std::string& a, const std::string& b) {
+        return Shell("convert " + Quote(a) + " " + Quote(b) +
+                     " -compose difference -composite -colorspace Gray -format '%[fx:maxima]' info:") == "0";
+    };
+    std::string before = page("layout");
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::string again = page("layout");
+        const bool settled = same(before, again);
+        before = again;
+        return settled;
+    }, 10000ms, 300ms));
+    Keys(MenuKeys(kViewDraft));
+    ASSERT_TRUE(WaitUntil([&] { return !same(before, page("draft")); }, 5000ms, 200ms)) << "Draft view showed nothing new";
+    Keys(MenuKeys(kViewPrintLayout));
+    EXPECT_TRUE(WaitUntil([&] { return same(before, page("layout-again")); }, 5000ms, 200ms))
+        << "the page differs from before Draft view; see grabs/layout-page.png and grabs/layout-again-page.png";
 }
 
 // An idle window with a document and both rulers uses no processor time to
