@@ -65,8 +65,10 @@ TEST_P(MainMenuWindowsTest, EachItemThatOpensAWindowOpensOneThatEscCloses) {
         for (const TWindow& w : Windows())
             before.insert(w.Id);
         Keys(KeysFor(*menu, i));
+        // The main window may miss from a listing taken while it repaints;
+        // it is never the new one.
         const std::optional<TWindow> shown =
-            WaitForWindow([&](const TWindow& w) { return !before.count(w.Id); }, 8000ms);
+            WaitForWindow([&](const TWindow& w) { return w.Id != main && !before.count(w.Id); }, 8000ms);
         if (!shown) {
             ADD_FAILURE() << "no window opened";
             Keys("Escape Escape");

@@ -1,20 +1,20 @@
 #include "SessionSupport.h"
 
 #include "document/Document.h"
-#include "document/SharedServices.h"
-#include "foundation/text/CharTables.h"
-#include "foundation/text/LanguageTags.h"
 #include "document/ParStream.h"
 #include "document/Paragraph.h"
+#include "document/SharedServices.h"
 #include "files/OpenDriver.h"
+#include "foundation/text/CharTables.h"
 #include "foundation/text/Formats.h"
+#include "foundation/text/LanguageTags.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "support/CorpusText.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,27 +42,52 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
 
 // --- Children ----------------------------------------------------------------
 
+namespace {
+
+// The program file a name stands for, searched on PATH as a shell does.
+std::string FindOnPath(const std::string& name) {
+    if (name.find('/') != std::string::npos)
+        return name;
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path ? path : "/usr/bin:/bin");
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        const std::string candidate = (folder.empty() ? std::string(".") : folder) + "/" + name;
+        if (::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return name;
+}
+
+} // namespace
+
 TChild::TChild(const std::vector<std::string>& argv) {
     std::vector<std::string> all = argv;
+    const std::string file = FindOnPath(all.front());
     std::vector<char*> args;
     for (std::string& a : all)
         args.push_back(a.data());
     args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    // The program's own chatter stays out of the test's output; a server
-    // or program that fails says so by what the test then misses.
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    // Its own process group, so that a kill reaches whatever it started.
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attr, 0);
-    if (posix_spawnp(&m_pid, args[0], &actions, &attr, args.data(), environ) != 0)
+    const pid_t parent = ::getpid();
+    m_pid = ::fork();
+    if (m_pid == 0) {
+        // Only calls that are safe between fork and exec. The child dies
+        // with the test process, whatever ends it (a crash, a time-out's
+        // kill), so no X server or program outlives its test; its own
+        // process group lets a kill reach whatever it started.
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(127);
+        // The program's own chatter stays out of the test's output; a server
+        // or program that fails says so by what the test then misses.
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execve(file.c_str(), args.data(), environ);
+        ::_exit(127);
+    }
+    if (m_pid < 0)
         m_pid = 0;
-    posix_spawnattr_destroy(&attr);
-    posix_spawn_file_actions_destroy(&actions);
 }
 
 TChild::~TChild() { Kill(); }
@@ -98,6 +123,7 @@ std::optional<int> TChild::WaitForExit(std::chrono::milliseconds limit) {
 void TChild::Kill(int signal) {
     if (m_pid <= 0)
         return;
+    ::kill(-m_pid, signal);
     ::kill(m_pid, signal);
     int status = 0;
     ::waitpid(m_pid, &status, 0);
