@@ -86,6 +86,7 @@ TEST_P(MainMenuWindowsTest, EachItemThatOpensAWindowOpensOneThatEscCloses) {
             return;
         }
     }
+    RecordProperty("WindowsOpened", opened);
     EXPECT_GT(opened, 0);
 }
 
