@@ -208,11 +208,15 @@ void SessionTest::SetUp() {
         ::setenv(name, (m_root + sub).c_str(), 1);
     }
     fs::permissions(m_root + "/runtime", fs::perms::owner_all);
-    for (const char* name : {"DISPLAY", "QT_QPA_PLATFORM", "WAYLAND_DISPLAY"}) {
+    // A temporary folder of its own, apart from the home: the program treats
+    // documents in the temporary folder as copies that need a name to save.
+    fs::create_directories(m_root + "/tmp");
+    for (const char* name : {"DISPLAY", "QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "TMPDIR"}) {
         const char* old = std::getenv(name);
         m_savedEnv.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
     }
     ::unsetenv("WAYLAND_DISPLAY");
+    ::setenv("TMPDIR", (m_root + "/tmp").c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     fs::create_directories(m_root + "/grabs");
     // Our readers read the saved files back with the fonts and tables.

@@ -60,10 +60,9 @@ protected:
         ASSERT_TRUE(WaitForWindowGone(dialog->Id)) << "Save As stayed open";
         ASSERT_TRUE(WaitUntil([&] { return fs::exists(path) && fs::file_size(path) > 0; })) << path;
     }
-    // Ctrl+S; where the program asks for a name (a file it did not write, a
-    // restored copy), the same name, and Yes to replacing it.
-    void Save(const std::string& path) {
-        Keys("ctrl+s");
+    // Where the program asks for a name on saving (a restored copy), the
+    // same name, and Yes to replacing it.
+    void AnswerSaveAs(const std::string& path) {
         const std::optional<TWindow> saveAs = WaitForWindowNamed("Save Document As", 3000ms);
         if (!saveAs)
             return;
@@ -242,7 +241,7 @@ TEST_F(UserDayTest, ReplaceAllChangesEveryMatchAndTheSavedFile) {
     Keys("Escape");
     EXPECT_TRUE(WaitForWindowGone(dialog->Id)) << "Esc did not close Find / Replace";
     Activate(main);
-    Save(file);
+    Keys("ctrl+s");
     const bool saved =
         WaitUntil([&] { return DocumentText(file).find("six two six three six") != std::string::npos; }, 10000ms);
     Grab("saved");
@@ -322,7 +321,8 @@ TEST_F(UserDayTest, AKilledProgramsEditIsRestoredOnTheNextStart) {
     Grab("restored");
     ASSERT_FALSE(window.empty()) << "nothing restored";
     Activate(window);
-    Save(file);
+    Keys("ctrl+s");
+    AnswerSaveAs(file);
     EXPECT_TRUE(WaitUntil([&] { return DocumentText(file).find("Unsaved Before") != std::string::npos; }))
         << DocumentText(file);
     EXPECT_TRUE(next.Running());
