@@ -542,6 +542,7 @@ TEST_F(MainWindowTest, RequestsFromAnotherInstanceAreAnsweredByTheWindow) {
     Run({}, [&](TMainForm& form, TDocDispatcher& registry) {
         got.CanTake = AnswerInstanceRequest(kRequestCanTakeDocuments, "");
         got.Open = AnswerInstanceRequest(kRequestOpenFile, a);
+        RunLoopUntil([&] { return registry.Count() == 1; });
         got.Opened = registry.Count();
         got.IsTestCopy = AnswerInstanceRequest(kRequestIsTestCopy, "");
         AnswerInstanceRequest(kRequestMinimize, "");
@@ -557,6 +558,43 @@ TEST_F(MainWindowTest, RequestsFromAnotherInstanceAreAnsweredByTheWindow) {
     EXPECT_EQ(got.IsTestCopy, 1);
     EXPECT_EQ(got.Minimized, 1);
     EXPECT_EQ(got.CanTakeWhileFull, 0);
+}
+
+// Opening a handed file may ask the user; the other start, waiting for its
+// answer, must not wait on that question, and another start meanwhile opens
+// its files itself.
+TEST_F(MainWindowTest, AHandedFileIsAnsweredBeforeItsQuestionAndNothingIsTakenWhileItIsAsked) {
+    const std::string binary = Folder + "binary.txt";
+    std::ofstream(binary, std::ios::binary) << std::string("text\0\1\2 and bytes", 18);
+    const std::string b = Write("b.rtf", "Beta");
+    bool answered = false;
+    struct TSeen {
+        bool Question = false, AnsweredFirst = false;
+        int32_t CanTake = -1, Next = -1;
+    } seen;
+    SetMessageDialog([&](const TShownMessage& m) {
+        if (m.Text.find("binary.txt") != std::string::npos) {
+            seen.Question = true;
+            seen.AnsweredFirst = answered;
+            seen.CanTake = AnswerInstanceRequest(kRequestCanTakeDocuments, "");
+            // A start that was told yes before the question hands its next file.
+            seen.Next = AnswerInstanceRequest(kRequestOpenFile, b);
+        }
+        return TMessageAnswer(kResultNo);
+    });
+    std::vector<std::string> open;
+    Run({}, [&](TMainForm&, TDocDispatcher& registry) {
+        EXPECT_EQ(AnswerInstanceRequest(kRequestOpenFile, binary), 1);
+        answered = true;
+        RunLoopUntil([&] { return registry.Count() > 0; });
+        for (const auto& doc : registry.Documents())
+            open.push_back(doc->FileName);
+    }, {"-dls", "-dss", "-n"});
+    ASSERT_TRUE(seen.Question);
+    EXPECT_TRUE(seen.AnsweredFirst) << "the sender waited on the question";
+    EXPECT_EQ(seen.CanTake, 0) << "documents are taken while a question waits";
+    EXPECT_EQ(seen.Next, 1);
+    EXPECT_EQ(open, std::vector<std::string>{b}) << "the file handed during the question opens after it";
 }
 
 } // namespace
