@@ -17,6 +17,7 @@
 #include "foundation/ui/MessageBoxes.h"
 #include "platform/Clock.h"
 #include "platform/EventLoopHooks.h"
+#include "shell/BackgroundSpelling.h"
 #include "shell/DocBar.h"
 #include "shell/DocDispatcher.h"
 #include "shell/MainForm.h"
@@ -202,6 +203,22 @@ TEST_F(MainWindowTest, TimersRunWithTheWindowAndWaitForTheEndOfStartUp) {
         form.StartupInProgress = false;
     });
     EXPECT_TRUE(runningInLoop);
+}
+
+// An idle program is not woken a hundred times a second by a spell check
+// that has nothing left to do; new work sets the working pace at once.
+TEST_F(MainWindowTest, TheSpellStepSlowsOnceNothingIsLeftToCheck) {
+    const std::string file = Write("a.rtf", "hello world");
+    Run({file}, [&](TMainForm& form, TDocDispatcher& registry) {
+        TDoc& doc = *registry.ActiveDocument();
+        const auto slow = [&] { return form.TimerInterval(kTimerSpellStep) > 10; };
+        RunLoopUntil(slow);
+        EXPECT_TRUE(slow()) << "the pass over the document ended";
+        RestartBackgroundSpellcheck(doc);
+        EXPECT_EQ(form.TimerInterval(kTimerSpellStep), 10);
+        RunLoopUntil(slow);
+        EXPECT_TRUE(slow());
+    });
 }
 
 TEST_F(MainWindowTest, AutoSaveWritesSafeCopiesOfModifiedDocumentsOnly) {
