@@ -272,7 +272,11 @@ private:
         q.setHintingPreference(QFont::PreferNoHinting);
         q.setStyleStrategy(QFont::NoFontMerging);
         p.setFont(q);
-        p.setPen(ToQColor(m_textColor));
+        // Emboldened or slanted, the outlines are the ink and the text is written unseen over them.
+        const bool synthetic = HasSyntheticStyle(*m_font);
+        if (synthetic)
+            FillGlyphOutlines(p, x, y, *m_font, cells, ToQColor(m_textColor));
+        p.setPen(synthetic ? QColor(Qt::transparent) : ToQColor(m_textColor));
         const double baseline = double(y) + m_font->Metrics().Ascent;
         for (const TTextCell& cell : cells) {
             const auto found = unicode.CharOfGlyph.find(m_font->GlyphIndex(cell.Code));
