@@ -34,6 +34,7 @@
 #include "foundation/ui/KeyRouting.h"
 #include "foundation/ui/Menus.h"
 #include "foundation/ui/ScrollBars.h"
+#include "language/LanguageDialogServices.h"
 #include "language/OverusedWordsForm.h"
 #include "platform/Keys.h"
 #include "platform/Toolbar.h"
@@ -117,7 +118,8 @@ void InstallCommands() {
         const platform::TImage* picture = images.Normal().Image(images.ButtonImageIndex(id));
         return picture ? *picture : platform::TImage();
     };
-    RecordSeams({"TOverusedWordsServices.ButtonGlyph"});
+    LanguageDialogServices().ButtonGlyph = OverusedWordsServices().ButtonGlyph;
+    RecordSeams({"TOverusedWordsServices.ButtonGlyph", "TLanguageDialogServices.ButtonGlyph"});
     InstallToolbarListServices();
     FormServices().HandleClipboardMessage = [](platform::TClipboardRequest request) {
         return CommandManager().HandleClipboardMessage(request);

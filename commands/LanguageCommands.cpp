@@ -283,10 +283,10 @@ void ZovorOderDialog(TDoc& doc, TCommandManager& manager) {
     TOptions& o = Options();
     const bool zovorOder = o.ZovorOder, exclude = o.ZovorOder_DontCollectEncDoc, collects = checker->CollectsWords();
     const int32_t length = o.ZovorOder_SuggAddedLength;
-    std::vector<std::string> words;
-    for (const std::string& w : checker->CompletionWords())
-        words.push_back(WideToUtf8(checker->ToWideText(w)));
-    TStrLstEditForm form(words, nullptr, [](const std::string& text) { return Utf8ToWide(text).size() <= 63; });
+    // The editor shows the words in the checker's code page, as it keeps them.
+    const std::vector<std::string> words = checker->CompletionWords();
+    TStrLstEditForm form(words, nullptr, [checker](const std::string& text) { return checker->ToWideText(text).size() <= 63; },
+                         checker->CodePage());
     form.SetCaption(WithName("Zovor Oder - %s", LocaleLanguageName(language)));
     form.SetHelpContext(kZovorOderHelp);
     form.MainLbl->SetCaption("Typed &words and phrases:");
@@ -304,10 +304,7 @@ void ZovorOderDialog(TDoc& doc, TCommandManager& manager) {
         return;
     }
     o.ZovorOder_AutoDisabled = false;
-    std::vector<std::string> edited;
-    for (const std::string& w : form.Items())
-        edited.push_back(checker->FromWideText(Utf8ToWide(w)));
-    checker->SetCompletionWords(edited);
+    checker->SetCompletionWords(form.Items());
 }
 
 // --- Thesaurus -------------------------------------------------------------------

@@ -122,7 +122,12 @@ int32_t WriteBlock(TDoc& doc, const std::string& text, int32_t styleId, int32_t 
     doc.PrepareTypingFormat(doc.Caret, TDoc::TTypingStart::Fresh);
     InsertText(doc, text, doc.Caret);
     doc.PopFlags();
-    const int32_t lastPar = doc.Caret.Par;
+    // A text that ends with a line end leaves the caret in the empty
+    // paragraph after it: that one belongs to the next block, and counting
+    // its line would lift the delivery address by a line.
+    int32_t lastPar = doc.Caret.Par;
+    if (text.ends_with("\r\n") && lastPar > firstPar)
+        --lastPar;
     const TFragment block{{firstPar, 0, 0, 0}, {lastPar, std::max(0, doc.Par(lastPar).CharCount() - 1), 0, 0}};
     const int32_t style = doc.Styles->IndexOfBuiltIn(styleId);
     if (style >= 0) {
@@ -174,6 +179,10 @@ void MakeEnvelope(TDoc& doc, const std::string& address, const std::string* retu
     doc.RebuildSectionRanges();
     const bool needBreak =
         !CaretInEmptyFirstParagraph(doc) || (!keepSingleSection && doc.SectionCount() <= 1);
+    // An empty last section of a letter, taken over for the envelope, is
+    // made what a new one would be: its own empty headers and footers, and
+    // a page of its own even after a continuous break.
+    const bool takeOver = !needBreak && doc.SectionOfParagraph(doc.Caret.Par).FirstPar > 0;
     if (needBreak) {
         doc.PushFlags(kFlagPlainInsert);
         doc.PushFlags(kFlagCutBookmarks);
@@ -182,6 +191,8 @@ void MakeEnvelope(TDoc& doc, const std::string& address, const std::string* retu
         doc.PopFlagsN(2);
         doc.SetFlag(kFlagSectionRangesStale, true);
         doc.RebuildSectionRanges();
+    }
+    if (needBreak || takeOver) {
         const THeaderFooterSlots slots = MakeEmptyHeadersFooters(doc);
         doc.RebuildSectionRanges();
         ChangeSectionHeaders(doc, doc.SectionOfParagraph(doc.Caret.Par), slots);
@@ -200,6 +211,8 @@ void MakeEnvelope(TDoc& doc, const std::string& address, const std::string* retu
     const TFragment sectionRange{{section.FirstPar, 0, 0, 0}, {last, doc.Par(last).CharCount(), 0, 0}};
     ChangePageSettings(doc, page, sectionRange);
     FormatSections(doc, sectionRange, TSectionFormat{});
+    if (takeOver)
+        ChangeSectionBreak(doc, section.FirstPar - 1, kBreakNextPage);
 
     if (std::unique_ptr<TDoc> fonts = OpenAddressFonts()) {
         const std::vector<int32_t> styles{fonts->Styles->IndexOfBuiltIn(kStyleEnvelopeAddress),

@@ -142,6 +142,7 @@ void TPasswordEdit::Change() {
 // --- Opening ----------------------------------------------------------------------
 
 TEncPswdForOpeningForm::TEncPswdForOpeningForm(TComponent* owner) : TStdDlgForm(owner, 296, 195) {
+    Position = TFormPosition::ScreenCenter;
     SetCaption("Specify Password");
     PromptLbl = MakeLabel(*this, "This document is password-protected. Specify &password:", 8, 8, 280, 16);
     PasswordEdt = new TPasswordEdit(this);

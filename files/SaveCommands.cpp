@@ -62,7 +62,11 @@ std::string WithFolder(const std::string& folder, const std::string& name) {
     return path + platform::NameOf(name);
 }
 
+// A Save As renames the document: its window and the main window's title
+// show the new name.
 void UpdateCaptions() {
+    if (!Batch())
+        FileServices().UpdateDocumentCaptions();
     DocShellServices().InvalidateUI();
     FileServices().UpdateUI();
 }

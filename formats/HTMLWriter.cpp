@@ -152,6 +152,10 @@ struct THtmlWriter {
     // The format the open run's tags were made for.
     TCharFormat OpenFormat{};
     THtmlTags Tags;
+    // Where the open run's tags end in the buffer, and after which flush.
+    size_t OpenedAt = 0;
+    int64_t OpenedFlushes = 0;
+    int64_t Flushes = 0;
     bool RunOpen = false;
     bool InLink = false;
     bool InToc = false;
@@ -176,6 +180,7 @@ struct THtmlWriter {
         if (!Out.empty())
             WriteOutBytes(Out.data(), static_cast<int32_t>(Out.size()), C);
         Out.clear();
+        ++Flushes;
     }
     void PutText(std::u16string_view text) { AppendHtmlText(text, Out); }
 
@@ -326,12 +331,19 @@ void THtmlWriter::OpenRun() {
     }
     Tags = CharFormatToCss(f, TCssMode::Run, DefaultChar[kCharSize]);
     Put(Tags.Open);
+    OpenedAt = Out.size();
+    OpenedFlushes = Flushes;
     OpenFormat = RunFormat;
     RunOpen = true;
 }
 
 void THtmlWriter::CloseRun() {
-    if (!Tags.Close.empty())
+    // A run closed before anything was written into it (a mark right at
+    // the start of a paragraph) leaves no empty element: its open tags go.
+    const bool empty = RunOpen && Flushes == OpenedFlushes && Out.size() == OpenedAt && OpenedAt >= Tags.Open.size();
+    if (empty)
+        Out.resize(OpenedAt - Tags.Open.size());
+    else if (!Tags.Close.empty())
         Put(Tags.Close);
     Tags = {};
     RunOpen = false;
@@ -572,11 +584,11 @@ void THtmlWriter::WriteMark(bool start, TObjectHandle handle, int32_t parIndex) 
             const TCharFormat f = Doc.MarkRange(handle, range) ? formatAfter(range.Start.Par, range.Start.Offset + 1)
                                                                : RunFormat;
             RunFormat = f;
-            // The anchors stand between runs, so that a change of format
-            // inside the anchor cannot cross them.
+            // The anchors go inside the run of the number's own format, so
+            // that the bracket and the number are one link in that format.
+            OpenRun();
             Put(std::string("<a name=\"_") + kNoteKindWords[kind] + "noteref" + std::to_string(n) + "\"><a href=\"#_" +
                 kNoteKindWords[kind] + "note" + std::to_string(n) + "\">");
-            OpenRun();
             if (!IsSymbolFont(f[kCharFont]))
                 Put("[");
             NumberField = field;
@@ -589,9 +601,7 @@ void THtmlWriter::WriteMark(bool start, TObjectHandle handle, int32_t parIndex) 
             const TCharFormat f = Doc.MarkRange(handle, range) ? formatAfter(range.End.Par, range.End.Offset) : RunFormat;
             if (!IsSymbolFont(f[kCharFont]))
                 Put("]");
-            CloseRun();
             Put("</a></a>");
-            OpenRun();
             NumberField = nullptr;
         }
         return;
@@ -602,18 +612,16 @@ void THtmlWriter::WriteMark(bool start, TObjectHandle handle, int32_t parIndex) 
         if (start) {
             CloseRun();
             RunFormat = formatAfter(parIndex, 1);
+            OpenRun();
             Put(std::string("<a href=\"#_") + kNoteKindWords[CurrentNoteKind] + "noteref" +
                 std::to_string(NoteNumber(CurrentNoteKind, CurrentNote)) + "\">");
-            OpenRun();
             if (!IsSymbolFont(RunFormat[kCharFont]))
                 Put("[");
             NumberField = Doc.Fields.Get(CurrentNote);
         } else {
             if (!IsSymbolFont(RunFormat[kCharFont]))
                 Put("]");
-            CloseRun();
             Put("</a>");
-            OpenRun();
             NumberField = nullptr;
         }
         return;
@@ -839,10 +847,8 @@ void THtmlWriter::WriteParagraph(int32_t index) {
                 } else if (WritingNotes && CurrentNote != kNoObject && index == CurrentNoteFirstPar) {
                     // The note's own number leads back to its anchor.
                     const TField* reference = Doc.Fields.Get(CurrentNote);
-                    CloseRun();
                     Put(std::string("<a href=\"#_") + kNoteKindWords[CurrentNoteKind] + "noteref" +
                         std::to_string(NoteNumber(CurrentNoteKind, CurrentNote)) + "\">");
-                    OpenRun();
                     const bool symbol = IsSymbolFont(RunFormat[kCharFont]);
                     if (!symbol)
                         Put("[");
@@ -850,7 +856,6 @@ void THtmlWriter::WriteParagraph(int32_t index) {
                         PutText(AnsiToWide(reference->NumberText, CodePage));
                     if (!symbol)
                         Put("]");
-                    CloseRun();
                     Put("</a>");
                 }
                 break;

@@ -5,33 +5,63 @@
 #include "foundation/dialogs/StrListEdit.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/text/CodePages.h"
+#include "foundation/drawing/FontManager.h"
 #include "foundation/text/TextUtils.h"
+#include "foundation/ui/ControlText.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "language/AutocorrectData.h"
 #include "language/AutocorrectManager.h"
 #include "language/Collation.h"
+#include "language/LanguageDialogServices.h"
 #include "language/SpellcheckManager.h"
 #include "platform/Controls.h"
+#include "platform/DeviceContext.h"
+#include "platform/FontEngine.h"
+#include "platform/Menus.h"
+#include "platform/Toolbar.h"
 
 #include <algorithm>
 #include <memory>
 
 namespace {
 
+// The code page of the rules dialog's punctuation.
+constexpr uint32_t kSignsCodePage = 1252;
+constexpr int32_t kCharMapCommand = 3580;
+
+// Captions are source literals or exact (16-bit) text.
 template <class Control>
-Control* Place(platform::TForm* form, int x, int y, int w, int h, const std::string& caption = std::string()) {
+Control* Place(platform::TForm* form, int x, int y, int w, int h, std::u16string_view caption = {}) {
     auto* c = new Control(form);
     c->SetParent(form);
     c->SetBounds(x, y, w, h);
     if (!caption.empty())
-        c->SetText(caption);
+        c->SetWideText(std::u16string(caption));
     return c;
+}
+
+template <class Control>
+Control* Place(platform::TForm* form, int x, int y, int w, int h, const char* caption) {
+    return Place<Control>(form, x, y, w, h, Utf8ToWide(caption));
 }
 
 std::u16string ShownValue(const std::u16string& value) { return ReplaceAllW(value, u"^s^", u"\u00B0"); }
 
+// "Arial Unicode MS" covers most languages; without it, "Arial".
+std::string WideTextFace() { return FontManager().FindFamily("Arial Unicode MS") >= 0 ? "Arial Unicode MS" : "Arial"; }
+
+platform::TSpeedButton* CharMapButton(platform::TForm* form, int x, int y) {
+    auto* b = Place<platform::TSpeedButton>(form, x, y, 24, 22);
+    if (const platform::TImage glyph = LanguageDialogServices().ButtonGlyph(kCharMapCommand); !glyph.IsNull())
+        b->SetGlyph(glyph);
+    else
+        b->SetCaption("...");
+    b->SetHint("Character map");
+    return b;
+}
+
 // The characters of a table whose entry is 0, among the separators, as the
-// rules dialog shows them.
+// rules dialog shows them, in its code page.
 std::string FreeSigns(const std::array<uint8_t, 256>& table) {
     std::string text;
     for (int c = 0; c < 256; ++c) {
@@ -42,12 +72,17 @@ std::string FreeSigns(const std::array<uint8_t, 256>& table) {
             continue;
         if (!text.empty())
             text += ' ';
-        text += WideToUtf8(AnsiToWide(std::string(1, static_cast<char>(shown)), 1252));
+        text += static_cast<char>(shown);
     }
     return text;
 }
 
 } // namespace
+
+TLanguageDialogServices& LanguageDialogServices() {
+    static TLanguageDialogServices services;
+    return services;
+}
 
 // --- Options dialog ------------------------------------------------------------------------------
 
@@ -56,7 +91,7 @@ TAutocorrectOptionsForm::TAutocorrectOptionsForm(int32_t languageId)
     SetHelpContext(20150);
     SetCaption("AutoCorrect Options: " + LocaleLanguageName(languageId | 0x400));
     int y = 8;
-    auto box = [&](const char* caption) {
+    auto box = [&](auto caption) {
         auto* c = Place<platform::TCheckBox>(this, 10, y, 300, 20, caption);
         c->OnClick = [this](platform::TComponent*) { ControlChange(); };
         y += 22;
@@ -69,19 +104,19 @@ TAutocorrectOptionsForm::TAutocorrectOptionsForm(int32_t languageId)
     RmvSpacesChkBx = box("Smart space &management");
     RplcQuotesChkBx = box("Replace \"quotes\" with");
     const int quotesY = y;
-    auto radio = [&](int x, const char* caption) {
+    auto radio = [&](int x, std::u16string_view caption) {
         auto* r = Place<platform::TRadioButton>(this, x, quotesY, 60, 20, caption);
         r->OnClick = [this](platform::TComponent*) { ControlChange(); };
         return r;
     };
-    SmartQuotesRadBtn = radio(30, "\xE2\x80\x9C \xE2\x80\x9D");
-    FrQuotesRadBtn = radio(95, "\xC2\xAB \xC2\xBB");
-    GerQuotesRadBtn = radio(160, "\xE2\x80\x9E \xE2\x80\x9C");
-    GerGuillQuotesRadBtn = radio(225, "\xC2\xBB \xC2\xAB");
+    SmartQuotesRadBtn = radio(30, u"\u201C \u201D");
+    FrQuotesRadBtn = radio(95, u"\u00AB \u00BB");
+    GerQuotesRadBtn = radio(160, u"\u201E \u201C");
+    GerGuillQuotesRadBtn = radio(225, u"\u00BB \u00AB");
     y += 22;
     FmtUrlChkBx = box("Format Internet addresses with &hyperlinks");
     OrdinalChkBx = box("Format ordinals (&1st, 2nd, etc) with superscript");
-    FractChkBx = box("Format fractions (1/2) with s&uperscript and subscript (\xC2\xBD)");
+    FractChkBx = box(u"Format fractions (1/2) with s&uperscript and subscript (\u00BD)");
     NumberingChkBx = box("Replace manual &bulleting or numbering with automatic");
     RplcChkBx = box("R&eplace text");
     auto button = [&](int x, int by, int w, const char* caption, void (TAutocorrectOptionsForm::*handler)()) {
@@ -100,19 +135,31 @@ TAutocorrectOptionsForm::TAutocorrectOptionsForm(int32_t languageId)
     Place<platform::TLabel>(this, 150, y, 120, 16, "&With:");
     y += 18;
     RplcEdt = Place<platform::TEdit>(this, 10, y, 130, 22);
-    WithEdt = Place<platform::TEdit>(this, 150, y, 250, 22);
+    WithEdt = Place<platform::TEdit>(this, 150, y, 222, 22);
+    CharMapSpdBtn = CharMapButton(this, 376, y);
+    CharMapSpdBtn->OnClick = [this](platform::TComponent*) { CharMapSpdBtnClick(); };
     RplcEdt->OnChange = [this](platform::TComponent*) { ControlChange(); };
     WithEdt->OnChange = [this](platform::TComponent*) { ControlChange(); };
     y += 28;
     RplcLstBx = Place<platform::TListBox>(this, 10, y, 390, 120);
     RplcLstBx->OnClick = [this](platform::TComponent*) { RplcLstBxClick(); };
+    RplcLstBx->OnDrawItem = [this](platform::TListBox&, platform::TImage& cell, int index, bool selected) {
+        RplcLstBxDrawItem(cell, index, selected);
+    };
+    // The pairs in the language's own script.
+    platform::TFontSpec font = RplcEdt->Font();
+    font.Name = WideTextFace();
+    font.Charset = LocaleCharset(languageId, TCharsetFallback::System);
+    for (platform::TControl* c : std::initializer_list<platform::TControl*>{RplcEdt, WithEdt, RplcLstBx})
+        c->SetFont(font);
     AddBtn = button(410, y, 120, "&Add", &TAutocorrectOptionsForm::AddBtnClick);
     RplcBtn = button(410, y + 30, 120, "Re&place", &TAutocorrectOptionsForm::RplcBtnClick);
     DelBtn = button(410, y + 60, 120, "&Delete", &TAutocorrectOptionsForm::DelBtnClick);
     RestoreBtn = button(410, y + 96, 120, "Restore De&fault...", &TAutocorrectOptionsForm::RestoreBtnClick);
     y += 126;
     SplchkChkBx = box("Spellchec&ker's \"Change All\" automatically adds associated words to this list");
-    SplchkChkBx->SetWidth(520);
+    // Clear of the OK and Cancel row beside it.
+    SplchkChkBx->SetWidth(385);
 
     OrdinalBtn->SetVisible(Data.OrdinalsEditable);
     MoreOptBtn->SetVisible(Data.FlagsEntry >= 0);
@@ -121,21 +168,65 @@ TAutocorrectOptionsForm::TAutocorrectOptionsForm(int32_t languageId)
     RplcLstBx->SetItemIndex(-1);
 }
 
+uint32_t TAutocorrectOptionsForm::CodePage() const { return AutocorrectTables(Data).CodePage(); }
+
 std::string TAutocorrectOptionsForm::ReplaceKey() const {
-    std::string key;
-    WideToAnsi(Utf8ToWide(RplcEdt->Text()).substr(0, 32), AutocorrectTables(Data).CodePage(), key);
+    std::string key = ControlTextIn(*RplcEdt, CodePage());
+    // At most 32 characters, whole characters of a two-byte page.
+    const std::u16string wide = AnsiToWide(key, CodePage());
+    if (wide.size() > 32)
+        WideToAnsi(wide.substr(0, 32), CodePage(), key);
     return key;
 }
 
-std::u16string TAutocorrectOptionsForm::WithText() const { return Utf8ToWide(WithEdt->Text()); }
+std::u16string TAutocorrectOptionsForm::WithText() const { return WithEdt->WideText(); }
 
 void TAutocorrectOptionsForm::FillList() {
     RplcLstBx->ClearItems();
-    const uint32_t cp = AutocorrectTables(Data).CodePage();
-    for (int32_t i = 0; i < static_cast<int32_t>(Data.RplcTxt.size()); ++i) {
-        const TReplaceText_Pair pair = GetPair(Data, i);
-        RplcLstBx->AddItem(AnsiToWide(pair.Key, cp) + u"\t" + ShownValue(pair.Wide));
-    }
+    for (int32_t i = 0; i < static_cast<int32_t>(Data.RplcTxt.size()); ++i)
+        RplcLstBx->AddItem(AnsiToWide(GetPair(Data, i).Key, CodePage()));
+}
+
+void TAutocorrectOptionsForm::RplcLstBxDrawItem(platform::TImage& cell, int index, bool selected) {
+    if (index < 0 || index >= static_cast<int>(Data.RplcTxt.size()))
+        return;
+    const TReplaceText_Pair pair = GetPair(Data, index);
+    auto dc = platform::CreateMemoryDC(&cell);
+    const platform::TFontSpec spec = RplcLstBx->Font();
+    platform::TFontRequest request;
+    request.FaceName = spec.Name;
+    request.Height = spec.Height;
+    request.Charset = spec.Charset;
+    const platform::TFontRef font = platform::MakeFont(request);
+    dc->SelectFont(font);
+    dc->SetBkMode(platform::TBkMode::Transparent);
+    const platform::TMenuColors colors = platform::MenuColors();
+    dc->SetTextColor(selected ? colors.HighlightText : colors.WindowText);
+    const int y = (cell.Height() - font->Metrics().Height) / 2;
+    dc->ExtTextOut(2, y, AnsiToWide(pair.Key, CodePage()));
+    const std::u16string value = ShownValue(pair.Wide);
+    const size_t super = value.find(kValueSuperscript);
+    const int x = cell.Width() / 2;
+    dc->ExtTextOut(x, y, value.substr(0, super));
+    if (super == std::u16string::npos)
+        return;
+    // The superscript part: one point smaller, two pixels higher, right after the rest.
+    platform::TFontRequest small = request;
+    small.Height = request.Height < 0 ? std::min(-1, request.Height + 96 / 72) : std::max(1, request.Height - 96 / 72);
+    const platform::TFontRef smallFont = platform::MakeFont(small);
+    dc->SelectFont(smallFont);
+    const int baseline = y + font->Metrics().Ascent;
+    dc->ExtTextOut(x + font->TextWidth(value.substr(0, super)), baseline - smallFont->Metrics().Ascent - 2,
+                   value.substr(super + kValueSuperscript.size()));
+}
+
+void TAutocorrectOptionsForm::CharMapSpdBtnClick() {
+    std::string face = WideTextFace();
+    const int32_t code = LanguageDialogServices().ChooseSymbol(face, 0, nullptr);
+    if (code <= 0)
+        return;
+    WithEdt->ReplaceSelection(std::u16string(1, static_cast<char16_t>(code)));
+    WithEdt->SetFocus();
 }
 
 void TAutocorrectOptionsForm::UpdateControls() {
@@ -201,12 +292,12 @@ void TAutocorrectOptionsForm::RplcLstBxClick() {
     m_events = false;
     const int index = RplcLstBx->ItemIndex();
     if (index < 0) {
-        RplcEdt->SetText("");
-        WithEdt->SetText("");
+        RplcEdt->SetWideText(u"");
+        WithEdt->SetWideText(u"");
     } else {
         const TReplaceText_Pair pair = GetPair(Data, index);
-        RplcEdt->SetText(WideToUtf8(AnsiToWide(pair.Key, AutocorrectTables(Data).CodePage())));
-        WithEdt->SetText(WideToUtf8(pair.Wide));
+        SetControlTextIn(*RplcEdt, pair.Key, CodePage());
+        WithEdt->SetWideText(pair.Wide);
         RplcEdt->SelectAll();
     }
     m_events = true;
@@ -265,18 +356,19 @@ void TAutocorrectOptionsForm::CapSentExceptBtnClick() {
         }
         return true;
     };
-    if (EditStringList(Data.CapSentEx, nullptr, "AutoCorrect Exceptions", valid, false, 0, "Do&n't capitalize after:"))
+    if (EditStringList(Data.CapSentEx, nullptr, "AutoCorrect Exceptions", valid, false, 0, "Do&n't capitalize after:",
+                       CodePage()))
         SortExceptionList(Data, Data.CapSentEx);
 }
 
 void TAutocorrectOptionsForm::OtherExBtnClick() {
-    if (EditStringList(Data.OtherEx, nullptr, "AutoCorrect Exceptions", nullptr, false, 0, "Do&n't correct:"))
+    if (EditStringList(Data.OtherEx, nullptr, "AutoCorrect Exceptions", nullptr, false, 0, "Do&n't correct:", CodePage()))
         SortExceptionList(Data, Data.OtherEx);
 }
 
 void TAutocorrectOptionsForm::OrdinalBtnClick() {
     if (EditStringList(Data.Ordinals, nullptr, "AutoCorrect Ordinals", nullptr, false, 20200,
-                       "&Superscript ordinals terminated with:")) {
+                       "&Superscript ordinals terminated with:", CodePage())) {
         Data.OrdinalsSorted = false;
         UpdateControls();
     }
@@ -302,8 +394,8 @@ void TAutocorrectOptionsForm::DlgButtonClick(platform::TComponent* sender) {
     TStdDlgForm::DlgButtonClick(sender);
     // A pair typed but not added is asked about.
     if (ModalResult() == kResultOK && AddBtn->Enabled() &&
-        ShowOptionalMessage("Are you sure that you want close this dialog without adding \"" + RplcEdt->Text() +
-                                "\" to the list?",
+        ShowOptionalMessage("Are you sure that you want close this dialog without adding \"" +
+                                ControlTextUtf8(*RplcEdt) + "\" to the list?",
                             kMsgConfirm, 42) == kResultNo)
         SetModalResult(0);
 }
@@ -313,7 +405,7 @@ void ShowAutocorrectOptions(int32_t languageId, const std::string* text) {
     TAutocorrectLangOptions copy = form.Data;
     const TOptions switches = Options();
     if (text) {
-        form.RplcEdt->SetText(*text);
+        SetControlTextIn(*form.RplcEdt, *text, form.CodePage());
         form.WithEdt->SetFocus();
     }
     if (RunSmallDialog(form) == kResultOK) {
@@ -344,21 +436,56 @@ TAutocorrectRulesForm::TAutocorrectRulesForm(TAutocorrectLangOptions& data)
     SetHelpContext(20175);
     SetCaption("Smart Space Management");
     Place<platform::TLabel>(this, 10, 8, 380, 16, "Space &BEFORE the following punctuation signs:");
-    RightAdjEdt = Place<platform::TEdit>(this, 10, 26, 380, 22);
+    RightAdjEdt = Place<platform::TEdit>(this, 10, 26, 352, 22);
+    RightAdjSpdBtn = CharMapButton(this, 366, 26);
     Place<platform::TLabel>(this, 10, 56, 380, 16, "Space &AFTER the following punctuation signs:");
-    LeftAdjEdt = Place<platform::TEdit>(this, 10, 74, 380, 22);
+    LeftAdjEdt = Place<platform::TEdit>(this, 10, 74, 352, 22);
+    LeftAdjSpdBtn = CharMapButton(this, 366, 74);
+    RightAdjSpdBtn->OnClick = [this](platform::TComponent*) { SpdBtnClick(*RightAdjEdt); };
+    LeftAdjSpdBtn->OnClick = [this](platform::TComponent*) { SpdBtnClick(*LeftAdjEdt); };
+    platform::TFontSpec font = RightAdjEdt->Font();
+    font.Name = "Times New Roman";
+    font.Height = -13;
+    font.Charset = LocaleCharset(AutocorrectTables(data).Lcid(), TCharsetFallback::System);
+    RightAdjEdt->SetFont(font);
+    LeftAdjEdt->SetFont(font);
     TwoSpacesChkBx = Place<platform::TCheckBox>(this, 10, 104, 380, 20, "Allow double &space between sentences");
     NonbrSpcsChkBx = Place<platform::TCheckBox>(this, 10, 126, 380, 20, "Use &nonbreaking spaces when required");
-    RightAdjEdt->SetText(FreeSigns(data.SepR));
-    LeftAdjEdt->SetText(FreeSigns(data.SepL));
+    SetControlTextIn(*RightAdjEdt, FreeSigns(data.SepR), kSignsCodePage);
+    SetControlTextIn(*LeftAdjEdt, FreeSigns(data.SepL), kSignsCodePage);
     TwoSpacesChkBx->SetChecked(data.TwoSentSpcs);
     NonbrSpcsChkBx->SetChecked(data.NonbrSpcs);
 }
 
+void TAutocorrectRulesForm::SpdBtnClick(platform::TEdit& edit) {
+    // Only the separators the edits can show are offered.
+    std::vector<uint16_t> allowed;
+    for (int c = 33; c < 256; ++c) {
+        const int p = c == 150 ? 15 : c == 151 ? 14 : c;
+        if (IsAutocorrectSeparator(static_cast<uint8_t>(p)))
+            allowed.push_back(static_cast<uint16_t>(AnsiToWide(std::string(1, static_cast<char>(c)), kSignsCodePage)[0]));
+    }
+    std::string face = "Times New Roman";
+    const int32_t code = LanguageDialogServices().ChooseSymbol(face, 0, &allowed);
+    if (code < 33)
+        return;
+    const char16_t sign = static_cast<char16_t>(code);
+    edit.SetFocus();
+    std::u16string text = edit.WideText();
+    size_t at = text.find(sign);
+    if (at == std::u16string::npos) {
+        if (!text.empty() && text.back() != u' ')
+            text += u' ';
+        at = text.size();
+        text += sign;
+        edit.SetWideText(text);
+    }
+    edit.SetSelection(static_cast<int>(at), 1);
+}
+
 void TAutocorrectRulesForm::Apply() {
-    std::string before, after;
-    WideToAnsi(Utf8ToWide(RightAdjEdt->Text()), 1252, before);
-    WideToAnsi(Utf8ToWide(LeftAdjEdt->Text()), 1252, after);
+    const std::string before = ControlTextIn(*RightAdjEdt, kSignsCodePage);
+    const std::string after = ControlTextIn(*LeftAdjEdt, kSignsCodePage);
     for (int c = 33; c < 256; ++c) {
         // The dashes are kept as 15 and 14.
         const int p = c == 150 ? 15 : c == 151 ? 14 : c;

@@ -12,6 +12,8 @@ class TEdit;
 class TListBox;
 class TButton;
 class TLabel;
+class TSpeedButton;
+class TImage;
 } // namespace platform
 
 struct TAutocorrectLangOptions;
@@ -27,6 +29,7 @@ public:
     platform::TRadioButton *SmartQuotesRadBtn, *FrQuotesRadBtn, *GerQuotesRadBtn, *GerGuillQuotesRadBtn;
     platform::TButton *CapSentExceptBtn, *RulesBtn, *OrdinalBtn, *FileExtBtn, *OtherExBtn, *MoreOptBtn;
     platform::TEdit *RplcEdt, *WithEdt;
+    platform::TSpeedButton* CharMapSpdBtn;
     platform::TListBox* RplcLstBx;
     platform::TButton *AddBtn, *RplcBtn, *DelBtn, *RestoreBtn;
 
@@ -46,6 +49,12 @@ public:
     void RulesBtnClick();
     void MoreOptBtnClick();
     void FillList();
+    // The key at the left, the value from the middle, its superscript part raised.
+    void RplcLstBxDrawItem(platform::TImage& cell, int index, bool selected);
+    // A character of the symbol window replaces the selection of the With edit.
+    void CharMapSpdBtnClick();
+    // The code page of the language's keys and lists.
+    uint32_t CodePage() const;
 
 protected:
     void DlgButtonClick(platform::TComponent* sender) override;
@@ -66,7 +75,10 @@ class TAutocorrectRulesForm : public TStdDlgForm {
 public:
     explicit TAutocorrectRulesForm(TAutocorrectLangOptions& data);
     platform::TEdit *RightAdjEdt, *LeftAdjEdt;
+    platform::TSpeedButton *RightAdjSpdBtn, *LeftAdjSpdBtn;
     platform::TCheckBox *TwoSpacesChkBx, *NonbrSpcsChkBx;
+    // A sign of the symbol window joins the button's edit, selected there.
+    void SpdBtnClick(platform::TEdit& edit);
     // The settings of the edits and boxes into the data.
     void Apply();
 

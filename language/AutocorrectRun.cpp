@@ -6,7 +6,9 @@
 #include "editing/EditOperations.h"
 #include "editing/OperationEntry.h"
 #include "editing/Operations.h"
+#include "document/DocWindowServices.h"
 #include "foundation/base/Constants.h"
+#include "foundation/drawing/FontManager.h"
 #include "foundation/dialogs/StrEdit.h"
 #include "foundation/text/CodePages.h"
 #include "foundation/text/TextUtils.h"
@@ -15,11 +17,14 @@
 #include "language/AutocorrectData.h"
 #include "language/AutocorrectEngine.h"
 #include "language/AutocorrectManager.h"
+#include "language/AutocorrectDialogs.h"
 #include "language/Collation.h"
+#include "language/LanguageDialogServices.h"
 #include "platform/Clock.h"
 #include "platform/Controls.h"
 #include "platform/EventLoopHooks.h"
 #include "platform/MessageDialog.h"
+#include "platform/Toolbar.h"
 
 #include <cstdio>
 #include <cstring>
@@ -29,6 +34,8 @@
 namespace {
 
 constexpr uint64_t kBlinkMilliseconds = 200;
+// The commands whose toolbar pictures the window's two small buttons show.
+constexpr int32_t kAddExceptionCommand = 12170, kOptionsCommand = 640;
 
 const char* const kKindTexts[kAutocorrectKindCount] = {
     "Replace\r\"%s\" with\r\"%s\"",
@@ -59,11 +66,27 @@ public:
         Correct2Lbl = new platform::TLabel(this);
         Correct2Lbl->SetParent(this);
         Correct2Lbl->SetWordWrap(true);
-        Correct2Lbl->SetBounds(10, 28, 250, 60);
-        AddExceptSpdBtn = new platform::TButton(this);
-        AddExceptSpdBtn->SetParent(this);
-        AddExceptSpdBtn->SetBounds(10, 160, 340, 24);
+        Correct2Lbl->SetBounds(10, 28, 270, 60);
+        // The report quotes the user's text: a face that has its characters.
+        platform::TFontSpec font = Correct2Lbl->Font();
+        font.Name = FontManager().FindFamily("Arial Unicode MS") >= 0 ? "Arial Unicode MS" : "Arial";
+        font.Style |= 1;
+        Correct2Lbl->SetFont(font);
+        auto speed = [this](int y, int32_t command, const char* caption) {
+            auto* b = new platform::TSpeedButton(this);
+            b->SetParent(this);
+            b->SetBounds(320, y, 28, 26);
+            if (const platform::TImage glyph = LanguageDialogServices().ButtonGlyph(command); !glyph.IsNull())
+                b->SetGlyph(glyph);
+            else
+                b->SetCaption(caption);
+            return b;
+        };
+        AddExceptSpdBtn = speed(28, kAddExceptionCommand, "+");
         AddExceptSpdBtn->OnClick = [this](platform::TComponent*) { AddExceptSpdBtnClick(); };
+        OptSpdBtn = speed(58, kOptionsCommand, "...");
+        OptSpdBtn->SetHint("Options");
+        OptSpdBtn->OnClick = [this](platform::TComponent*) { OptionsSpdBtnClick(); };
         const char* const captions[] = {"&Accept", "Accept A&ll", "A&utoCorrect All", "&Reject", "R&eject All",
                                         "Cancel"};
         platform::TButton** buttons[] = {&AcceptBtn, &AcceptAllBtn, &AutoCorrAllBtn, &RejectBtn, &RejectAllBtn,
@@ -105,6 +128,13 @@ public:
         BlinkDoc = nullptr;
     }
     void FormClose() { Result = kAcCancel; }
+    // The options of the window's language; the main window's status line
+    // comes back as it was.
+    void OptionsSpdBtnClick() {
+        DocShellServices().PushStatus();
+        ShowAutocorrectOptions(LanguageId);
+        DocShellServices().PopStatus();
+    }
     // The word joins the language's other exceptions and the change is taken back.
     void AddExceptSpdBtnClick() {
         if (Word.empty())
@@ -120,7 +150,7 @@ public:
     }
 
     platform::TLabel* Correct2Lbl;
-    platform::TButton* AddExceptSpdBtn;
+    platform::TSpeedButton *AddExceptSpdBtn, *OptSpdBtn;
     platform::TButton *AcceptBtn, *AcceptAllBtn, *AutoCorrAllBtn, *RejectBtn, *RejectAllBtn, *CancelBtn;
     int32_t LanguageId = 0;
     std::u16string Word;
@@ -135,6 +165,20 @@ public:
 std::unique_ptr<TAutocorrectForm>& DecisionWindow() {
     static std::unique_ptr<TAutocorrectForm> window;
     return window;
+}
+
+// The report texts are source literals; what they name is exact text.
+std::u16string FormatReport(const char* format, const std::u16string& a, const std::u16string& b = {}) {
+    std::u16string text = Utf8ToWide(format);
+    size_t at = 0;
+    for (const std::u16string* arg : {&a, &b}) {
+        at = text.find(u"%s", at);
+        if (at == std::u16string::npos)
+            break;
+        text.replace(at, 2, *arg);
+        at += arg->size();
+    }
+    return text;
 }
 
 std::string Printf(const char* format, const std::string& a, const std::string& b = std::string()) {
@@ -311,36 +355,28 @@ bool RunParagraph(TRunContext& run, int32_t par, int32_t from, int32_t to, uint1
 
 std::u16string AutocorrectReportText(int32_t kind, int32_t languageId) {
     const TAutocorrectAt_Report& r = AutocorrectReport();
-    std::string text;
+    const TAutocorrectLangOptions& options = AutocorrectManager().LangOptions(languageId);
+    const uint32_t codePage = AutocorrectTables(options).CodePage();
     switch (kind) {
     case kAcReplaceText:
-        if (r.SuperStart >= 0) {
-            text = "Superscript the abbreviated part";
-        } else {
-            std::u16string value = ReplaceAllW(r.ListedValue, u"^s^", u"\u00B0");
-            text = Printf(kKindTexts[0], WideToUtf8(AnsiToWide(r.Key, 1252)), WideToUtf8(value));
-        }
-        break;
+        if (r.SuperStart >= 0)
+            return u"Superscript the abbreviated part";
+        return FormatReport(kKindTexts[0], AnsiToWide(r.Key, codePage), ReplaceAllW(r.ListedValue, u"^s^", u"\u00B0"));
     case kAcQuotes:
         if (r.StraightQuote == '\'')
-            text = Printf("Replace straight '\rwith curly %s", WideToUtf8(AnsiToWide(std::string(1, char(r.NewQuote)), 1252)));
-        else
-            text = Printf(kKindTexts[4], QuoteStyleName(AutocorrectManager().LangOptions(languageId).Quotes));
-        break;
+            return FormatReport("Replace straight '\rwith curly %s", AnsiToWide(std::string(1, char(r.NewQuote)), codePage));
+        return FormatReport(kKindTexts[4], Utf8ToWide(QuoteStyleName(options.Quotes)));
     case kAcLangOption0:
     case kAcLangOption1:
-    case kAcLangOption2: {
-        const TAutocorrectLangOptions& o = AutocorrectManager().LangOptions(languageId);
-        if (o.FlagsEntry >= 0)
-            text = kAutocorrectLangFlags[static_cast<size_t>(o.FlagsEntry)].Captions[kind - kAcLangOption0];
-        break;
-    }
+    case kAcLangOption2:
+        if (options.FlagsEntry >= 0)
+            return Utf8ToWide(kAutocorrectLangFlags[static_cast<size_t>(options.FlagsEntry)].Captions[kind - kAcLangOption0]);
+        return {};
     default:
         if (kind >= 0 && kind < kAutocorrectKindCount)
-            text = kKindTexts[kind];
-        break;
+            return Utf8ToWide(kKindTexts[kind]);
+        return {};
     }
-    return Utf8ToWide(text);
 }
 
 uint8_t AskAutocorrectDecision(const std::u16string& reportText, const std::string& word, int32_t languageId,
@@ -354,13 +390,15 @@ uint8_t AskAutocorrectDecision(const std::u16string& reportText, const std::stri
         form.Word = AnsiToWide(word, AutocorrectTables(AutocorrectManager().LangOptions(languageId)).CodePage());
         form.SetCaption("AutoCorrect: " + LocaleLanguageName(languageId | 0x400));
         // No hints on buttons here: the caption says what it adds.
-        form.AddExceptSpdBtn->SetCaption("Add \"" + WideToUtf8(form.Word) + "\" to the exceptions");
+        form.AddExceptSpdBtn->SetHint("Add \"" + WideToUtf8(form.Word) + "\" to the exceptions");
         form.AddExceptSpdBtn->SetVisible(!word.empty());
-        form.Correct2Lbl->SetCaption(WideToUtf8(ReplaceAllW(reportText, u"\r", u"\n")));
+        form.Correct2Lbl->SetWideText(ReplaceAllW(reportText, u"\r", u"\n"));
     }
-    for (platform::TButton* b : {form.AcceptBtn, form.AcceptAllBtn, form.AutoCorrAllBtn, form.RejectBtn,
-                                 form.RejectAllBtn, form.AddExceptSpdBtn})
+    for (platform::TControl* b : std::initializer_list<platform::TControl*>{
+             form.AcceptBtn, form.AcceptAllBtn, form.AutoCorrAllBtn, form.RejectBtn, form.RejectAllBtn,
+             form.AddExceptSpdBtn, form.OptSpdBtn})
         b->SetEnabled(!displayOnly);
+    form.OptSpdBtn->SetVisible(!displayOnly);
     form.Result = kAcNoDecision;
     form.StopBlinking();
     if (!displayOnly)

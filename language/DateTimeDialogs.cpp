@@ -7,6 +7,7 @@
 #include "foundation/text/Languages.h"
 #include "foundation/text/LocaleDates.h"
 #include "foundation/text/TextUtils.h"
+#include "foundation/ui/ControlText.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "language/OverusedWordsForm.h"
 #include "platform/DeviceContext.h"
@@ -88,13 +89,6 @@ void DrawRegionalMark(platform::TDeviceContext& dc, int left, int top) {
         const int y = top + 1 + (i / 2) * 4;
         dc.FillRect({x, y, x + 4, y + 3}, panes[i]);
     }
-}
-
-// Both dialogs open in the middle of the screen.
-void CentreOnScreen(platform::TForm& form) {
-    const platform::TScreenRect area = platform::PrimaryWorkArea();
-    form.SetLeft(area.Left + std::max(0, (area.Right - area.Left - form.Width()) / 2));
-    form.SetTop(area.Top + std::max(0, (area.Bottom - area.Top - form.Height()) / 2));
 }
 
 } // namespace
@@ -190,7 +184,7 @@ TDateTimeForm::TDateTimeForm(int32_t language) : TStdDlgForm(nullptr, 457, 317) 
     });
     FmtLstBx->SetItemIndex(last == RowFormats.end() ? -1 : int(last - RowFormats.begin()));
     RefreshFormats();
-    CentreOnScreen(*this);
+    Position = TFormPosition::ScreenCenter;
 }
 
 int32_t TDateTimeForm::SelectedLanguage() const {
@@ -356,9 +350,10 @@ TEditDateFmtForm::TEditDateFmtForm(const std::string& picture, bool timeOnly, in
     LegendMemo->SetReadOnly(true);
     LegendMemo->SetText(DateTimeLegend(timeOnly));
     FormatEdt->OnChange = [this](platform::TComponent*) { FormatChanged(); };
-    FormatEdt->SetText(picture);
+    // Pictures and their previews are UTF-8, as the locale services write them.
+    FormatEdt->SetWideText(Utf8ToWide(picture));
     FormatChanged();
-    CentreOnScreen(*this);
+    Position = TFormPosition::ScreenCenter;
 }
 
 void TEditDateFmtForm::FormatChanged() {
@@ -371,7 +366,7 @@ void TEditDateFmtForm::FormatChanged() {
     std::string preview;
     if (!wide.empty())
         FormatLocaleDateTime(WideToUtf8(wide), Language, preview, PreviewTime);
-    PreviewEdt->SetText(preview);
+    PreviewEdt->SetWideText(Utf8ToWide(preview));
 }
 
 void TEditDateFmtForm::DlgButtonClick(platform::TComponent* sender) {
@@ -390,6 +385,6 @@ bool EditDateTimeFormat(std::string& picture, bool timeOnly, int32_t language) {
     TEditDateFmtForm form(picture, timeOnly, language);
     if (RunSmallDialog(form) != 1)
         return false;
-    picture = form.FormatEdt->Text();
+    picture = ControlTextUtf8(*form.FormatEdt);
     return true;
 }

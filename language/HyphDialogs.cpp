@@ -6,6 +6,7 @@
 #include "foundation/system/Files.h"
 #include "foundation/system/ProgramLocation.h"
 #include "foundation/text/CodePages.h"
+#include "foundation/ui/ControlText.h"
 #include "foundation/ui/FormBase.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "foundation/ui/OptionalMessages.h"
@@ -229,16 +230,12 @@ TCustomizeHyphForm::TCustomizeHyphForm(int32_t languageId, const std::vector<std
             ShowError(WithName("Error writing file \"%s\".", dialog.FileName));
     });
     FillList();
-    PatternEdt->SetWideText(AnsiToWide(text, m_codePage));
+    SetControlTextIn(*PatternEdt, text, m_codePage);
     m_eventsOn = true;
     UpdateControls();
 }
 
-std::string TCustomizeHyphForm::Typed() const {
-    std::string text;
-    WideToAnsi(PatternEdt->WideText(), m_codePage, text);
-    return text;
-}
+std::string TCustomizeHyphForm::Typed() const { return ControlTextIn(*PatternEdt, m_codePage); }
 
 std::string TCustomizeHyphForm::NormalisedPattern() const {
     std::string p = Typed();

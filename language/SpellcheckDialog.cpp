@@ -7,6 +7,7 @@
 #include "foundation/system/SystemInfo.h"
 #include "foundation/text/Languages.h"
 #include "foundation/text/TextUtils.h"
+#include "foundation/ui/ControlText.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "language/AutocorrectData.h"
 #include "language/AutocorrectManager.h"
@@ -151,6 +152,14 @@ void TSpellcheckForm::Prepare(TSpellingQuestion& question) {
 }
 
 void TSpellcheckForm::UpdateHints() {
+    CollectHints();
+    // The hints are the checker's 8-bit text; the tool tips show them as written.
+    const uint32_t codePage = m_question && m_question->Checker ? m_question->Checker->CodePage() : 0;
+    for (platform::TButton* button : {ChangeBtn, ChangeAllBtn, IgnoreBtn, IgnoreAllBtn, AddToLexBtn, AddReplacementToLexBtn})
+        SetControlHintIn(*button, Hint(button), codePage);
+}
+
+void TSpellcheckForm::CollectHints() {
     m_hints.clear();
     if (!m_question)
         return;

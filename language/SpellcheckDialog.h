@@ -58,6 +58,7 @@ public:
 private:
     bool EnsureUserDictionary();
     std::string ReplacementText() const;
+    void CollectHints();
 
     TSpellingQuestion* m_question = nullptr;
     bool m_replace = false;

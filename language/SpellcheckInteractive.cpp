@@ -53,6 +53,8 @@ private:
     int32_t Judge(const std::string& text, const TTextSpan& span, TSpellchecker& checker, int32_t language,
                   bool doubled, const std::vector<std::string>* doubledSuggestions);
     void Replace(TTextSpan& span, const std::string& text);
+    // Selects the word asked about where the user sees it before a question.
+    void ShowWord(int32_t par, int32_t from, int32_t to);
     void CheckDoubled(const TTextSpan& word, const std::string& text, TSpellchecker& checker, int32_t language,
                       TTextPos& pos);
     std::vector<TFragment> Widened(std::vector<TFragment> ranges) const;
@@ -283,8 +285,7 @@ void TInteractiveRun::CheckNextWord(TTextPos& pos, const TFragment& range) {
         checker = m_manager.FindSpellchecker(language, true);
     if (!checker) {
         if (language != kNoLanguage && std::find(m_missing.begin(), m_missing.end(), language) == m_missing.end()) {
-            m_doc.SetSelection(span.Pos.Par, span.Pos.Offset, TDoc::kSelReplace, end, span.Pos.Par);
-            m_doc.ScrollCaretIntoView(0);
+            ShowWord(span.Pos.Par, span.Pos.Offset, end);
             ShowWarning("No spellchecker is installed for language " + GetLangManager().LanguageName(language) + ".");
             m_missing.push_back(language);
         }
@@ -332,10 +333,11 @@ int32_t TInteractiveRun::Judge(const std::string& text, const TTextSpan& span, T
     }
     if (result == kWordCorrect)
         return kVerdictCorrect;
-    m_doc.SetSelection(span.Pos.Par, span.Pos.Offset, TDoc::kSelReplace, span.Pos.Offset + span.Length, span.Pos.Par);
-    if (result == kWordInChangeAll)
+    if (result == kWordInChangeAll) {
+        m_doc.SetSelection(span.Pos.Par, span.Pos.Offset, TDoc::kSelReplace, span.Pos.Offset + span.Length, span.Pos.Par);
         return kVerdictReplace;
-    m_doc.ScrollCaretIntoView(0);
+    }
+    ShowWord(span.Pos.Par, span.Pos.Offset, span.Pos.Offset + span.Length);
     TSpellingQuestion question;
     question.Checker = &checker;
     question.Language = language;
@@ -354,6 +356,16 @@ int32_t TInteractiveRun::Judge(const std::string& text, const TTextSpan& span, T
         return kVerdictReplace;
     }
     return kVerdictCorrect;
+}
+
+void TInteractiveRun::ShowWord(int32_t par, int32_t from, int32_t to) {
+    // A selection set as the user's would be: the old and the new ranges are
+    // repainted and the toolbars follow the word's format; the dialog's own
+    // loop then paints them before the user answers.
+    m_doc.SetSelection(par, from, 0, to, par);
+    m_doc.ScrollCaretIntoView(0);
+    if (DocShellServices().InvalidateUI)
+        DocShellServices().InvalidateUI();
 }
 
 void TInteractiveRun::Replace(TTextSpan& span, const std::string& text) {

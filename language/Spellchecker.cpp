@@ -14,6 +14,7 @@
 #include "foundation/text/PrefixLists.h"
 #include "foundation/text/TextUtils.h"
 #include "foundation/ui/MessageBoxes.h"
+#include "language/AdjustWordCase.h"
 #include "language/Collation.h"
 #include "language/HunspellEngine.h"
 #include "language/LexiconFiles.h"
@@ -653,8 +654,8 @@ bool TSpellchecker::AddWordToLexicon(const std::string& word, int32_t editableIn
         return false;
     std::string w = word;
     NormalizeWord(w, m_language, true);
-    // The capitalisation question comes with the spelling dialog; until then
-    // the word is added as given.
+    if (!AdjustWordCase(w, m_language))
+        return false;
     ref.Lexicon->AddWord(w);
     ref.Lexicon->Modified = true;
     UpdatePhraseLength(w);
@@ -673,19 +674,15 @@ bool TSpellchecker::EditLexicon(int32_t editableIndex) {
     TLexiconRef& ref = m_editable[size_t(editableIndex)];
     if (!ref.Lexicon)
         return false;
-    // The editor shows wide text; the lexicon keeps the language's code page.
-    std::vector<std::string> list;
-    for (const std::string& w : ref.Lexicon->Words)
-        list.push_back(WideToUtf8(ToWideText(w)));
+    // The editor shows the words in the language's code page, as the lexicon keeps them.
+    std::vector<std::string> list = ref.Lexicon->Words;
     const std::string caption = "Dictionary \"" + std::filesystem::path(ref.Path).filename().string() + "\"";
-    if (!EditStringList(list, nullptr, caption, nullptr, false, 0, "&Words:"))
+    if (!EditStringList(list, nullptr, caption, nullptr, false, 0, "&Words:", m_tables->CodePage()))
         return false;
     std::vector<std::string> words;
-    for (const std::string& entry : list) {
-        std::string w = FromWideText(Utf8ToWide(entry));
-        if (!w.empty())
-            words.push_back(std::move(w));
-    }
+    for (std::string& entry : list)
+        if (!entry.empty())
+            words.push_back(std::move(entry));
     std::sort(words.begin(), words.end(), [&](const std::string& a, const std::string& b) { return m_tables->Compare(a, b) < 0; });
     ref.Lexicon->Words = std::move(words);
     ref.Lexicon->BuildAlphabet();
@@ -845,6 +842,8 @@ std::string TSpellchecker::FromWideText(std::u16string_view text) const {
 std::u16string TSpellchecker::ToWideText(std::string_view text) const {
     return AnsiToWide(text, m_tables->CodePage());
 }
+
+uint32_t TSpellchecker::CodePage() const { return m_tables->CodePage(); }
 
 // --- Checking ---------------------------------------------------------------------
 

@@ -178,6 +178,8 @@ public:
 
     std::string FromWideText(std::u16string_view text) const;
     std::u16string ToWideText(std::string_view text) const;
+    // The ANSI code page of the language, which the checker's 8-bit text is in.
+    uint32_t CodePage() const;
     const std::string& WordAlphabet() const { return m_wordAlphabet; }
 
 private:

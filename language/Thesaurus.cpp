@@ -3,6 +3,7 @@
 #include "foundation/dialogs/StrEdit.h"
 #include "foundation/text/CodePages.h"
 #include "foundation/text/TextUtils.h"
+#include "foundation/ui/ControlText.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -40,13 +41,8 @@ std::string LowerAscii(std::string s) {
     return s;
 }
 
-// Text of the program's code page for a control, and back.
-std::string ForDisplay(const std::string& text) { return WideToUtf8(AnsiToWide(text, kWesternCodePage)); }
-std::string FromDisplay(const std::string& text) {
-    std::string out;
-    WideToAnsi(Utf8ToWide(text), kWesternCodePage, out);
-    return out;
-}
+// The thesaurus's 8-bit text as the controls show it.
+std::u16string Shown(const std::string& text) { return AnsiToWide(text, kWesternCodePage); }
 
 std::unique_ptr<TThesaurusData>& Bound() {
     static std::unique_ptr<TThesaurusData> data;
@@ -192,7 +188,7 @@ TThesaurusForm::TThesaurusForm(const TThesaurusData& data, const std::string& wo
     WordEdt = new platform::TEdit(this);
     WordEdt->SetParent(this);
     WordEdt->SetBounds(8, 26, 330, 22);
-    WordEdt->SetText(ForDisplay(word));
+    SetControlTextIn(*WordEdt, word, kWesternCodePage);
     LookUpBtn = new platform::TButton(this);
     LookUpBtn->SetParent(this);
     LookUpBtn->SetCaption("Look &Up");
@@ -211,7 +207,7 @@ TThesaurusForm::TThesaurusForm(const TThesaurusData& data, const std::string& wo
     // A double click on a synonym looks it up in turn.
     SynonymLstBx->OnDblClick = [this](platform::TComponent*) {
         SynonymLstBxClick();
-        WordEdt->SetText(ReplaceEdt->Text());
+        WordEdt->SetWideText(ReplaceEdt->WideText());
         LookUpBtnClick();
     };
     NotFoundLbl = MakeLabel(this, "", 8, 208, 424);
@@ -228,15 +224,15 @@ TThesaurusForm::TThesaurusForm(const TThesaurusData& data, const std::string& wo
 }
 
 void TThesaurusForm::LookUpBtnClick() {
-    const std::string word = FromDisplay(WordEdt->Text());
+    const std::string word = ControlTextIn(*WordEdt, kWesternCodePage);
     m_meanings = word.empty() ? std::vector<TThesaurusMeaning>() : m_data.Lookup(word);
     MeaningLstBx->ClearItems();
     for (const TThesaurusMeaning& m : m_meanings) {
         const std::string first = m.Synonyms.empty() ? std::string() : " " + m.Synonyms.front();
-        MeaningLstBx->AddItem(Utf8ToWide(ForDisplay(m.PartOfSpeech + first)));
+        MeaningLstBx->AddItem(Shown(m.PartOfSpeech + first));
     }
-    NotFoundLbl->SetCaption(m_meanings.empty() && !word.empty() ? "No synonyms found for \"" + ForDisplay(word) + "\"."
-                                                                 : std::string());
+    NotFoundLbl->SetWideText(m_meanings.empty() && !word.empty() ? u"No synonyms found for \"" + Shown(word) + u"\"."
+                                                                  : std::u16string());
     MeaningLstBx->SetItemIndex(m_meanings.empty() ? -1 : 0);
     MeaningLstBxClick();
 }
@@ -247,7 +243,7 @@ void TThesaurusForm::MeaningLstBxClick() {
     if (index < 0 || size_t(index) >= m_meanings.size())
         return;
     for (const std::string& s : m_meanings[size_t(index)].Synonyms)
-        SynonymLstBx->AddItem(Utf8ToWide(ForDisplay(s)));
+        SynonymLstBx->AddItem(Shown(s));
     // The meaning's first synonym is offered, so that Enter takes it.
     if (SynonymLstBx->ItemCount() > 0) {
         SynonymLstBx->SetItemIndex(0);
@@ -261,10 +257,10 @@ void TThesaurusForm::SynonymLstBxClick() {
         return;
     // The data mark some synonyms "(similar term)", "(antonym)" ...: the
     // replacement is the word alone.
-    std::string text = WideToUtf8(SynonymLstBx->ItemText(index));
-    if (const size_t note = text.find(" ("); note != std::string::npos && text.back() == ')')
+    std::u16string text = SynonymLstBx->ItemText(index);
+    if (const size_t note = text.find(u" ("); note != std::u16string::npos && text.back() == u')')
         text.resize(note);
-    ReplaceEdt->SetText(text);
+    ReplaceEdt->SetWideText(text);
 }
 
 bool ShowModalThesaurus(const std::string& word, std::string& result, bool replaceAllowed) {
@@ -274,7 +270,7 @@ bool ShowModalThesaurus(const std::string& word, std::string& result, bool repla
     TThesaurusForm form(*data, word, replaceAllowed);
     if (RunSmallDialog(form) != 1 || !replaceAllowed)
         return false;
-    result = FromDisplay(form.ReplaceEdt->Text());
+    result = ControlTextIn(*form.ReplaceEdt, kWesternCodePage);
     if (result.size() > kResultRoom)
         result.resize(kResultRoom);
     return !result.empty();

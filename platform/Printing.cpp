@@ -22,12 +22,26 @@ namespace {
 // its range at full scale on a 96-pixel screen.
 constexpr int kPrinterResolution = 300;
 
-// The forms the file printer offers: the common papers and envelopes.
+// The forms the file printer offers: the common papers and every common
+// envelope, so that an envelope prints on a sheet of its own size and not on
+// the next larger one.
 const QPageSize::PageSizeId kFilePrinterSizes[] = {
-    QPageSize::A4,     QPageSize::Letter, QPageSize::Legal,       QPageSize::A3,        QPageSize::A5,
-    QPageSize::A6,     QPageSize::B5,     QPageSize::B4,          QPageSize::Executive, QPageSize::Tabloid,
-    QPageSize::Ledger, QPageSize::EnvelopeDL, QPageSize::EnvelopeC5, QPageSize::EnvelopeC6,
-    QPageSize::Envelope10, QPageSize::EnvelopeMonarch};
+    QPageSize::A4,          QPageSize::Letter,          QPageSize::Legal,         QPageSize::A3,
+    QPageSize::A5,          QPageSize::A6,              QPageSize::B5,            QPageSize::B4,
+    QPageSize::Executive,   QPageSize::Tabloid,         QPageSize::Ledger,        QPageSize::EnvelopeDL,
+    QPageSize::EnvelopeC3,  QPageSize::EnvelopeC4,      QPageSize::EnvelopeC5,    QPageSize::EnvelopeC6,
+    QPageSize::EnvelopeC65, QPageSize::EnvelopeB4,      QPageSize::EnvelopeB5,    QPageSize::EnvelopeB6,
+    QPageSize::Envelope9,   QPageSize::Envelope10,      QPageSize::Envelope11,    QPageSize::Envelope12,
+    QPageSize::Envelope14,  QPageSize::EnvelopeMonarch, QPageSize::EnvelopePersonal, QPageSize::EnvelopeItalian};
+
+// Envelopes that Qt has no name for, in millimetres.
+struct TMetricForm {
+    const char* Name;
+    double Width, Height;
+};
+const TMetricForm kFilePrinterMetricForms[] = {{"E4 Envelope", 220, 310}, {"E5 Envelope", 155, 220},
+                                               {"E6 Envelope", 110, 155}, {"M5 Envelope", 155, 223},
+                                               {"M65 Envelope", 112, 223}};
 
 bool IsFilePrinter(const std::string& printer) { return printer == kFilePrinterName; }
 
@@ -205,6 +219,8 @@ std::vector<TPaperForm> PrinterForms(const std::string& printer) {
     if (IsFilePrinter(printer)) {
         for (QPageSize::PageSizeId id : kFilePrinterSizes)
             forms.push_back(FormOf(QPageSize(id)));
+        for (const TMetricForm& m : kFilePrinterMetricForms)
+            forms.push_back({m.Name, static_cast<int32_t>(m.Width * 1000), static_cast<int32_t>(m.Height * 1000)});
     } else if (PrinterExists(printer)) {
         for (const QPageSize& size : SystemPrinter(printer).supportedPageSizes())
             forms.push_back(FormOf(size));

@@ -193,6 +193,20 @@ TDoc* TDocDispatcher::GetTemplateDocument(const std::string& requested) {
             return doc;
     const uint16_t saved = Flags;
     Flags |= kDispLoadingTemplate;
+    // The template is read in the middle of another open or save, whose
+    // progress comes back once the template's own has ended.
+    struct TKeptProgress {
+        TMainForm* Form = GetMainForm();
+        bool Kept = Form && Form->ProgressRunning();
+        TKeptProgress() {
+            if (Kept)
+                Form->SaveProgress();
+        }
+        ~TKeptProgress() {
+            if (Kept)
+                Form->RestoreProgress();
+        }
+    } keptProgress;
     std::unique_ptr<TDoc> doc;
     std::error_code error;
     if (std::filesystem::is_regular_file(inFolder, error)) {

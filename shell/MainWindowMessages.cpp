@@ -181,14 +181,9 @@ void TMainForm::ApplicationActivated(bool active) {
 }
 
 bool TMainForm::QueryEndSession() {
-    TDocDispatcher* registry = GetDocDispatcher();
-    if (registry)
-        for (const auto& doc : registry->Documents())
-            if (TDocForm* window = TDocForm::Of(*doc))
-                if (!window->FormCloseQuery())
-                    return false;
-    if (!FormCloseQuery())
+    if (!CloseQuery())
         return false;
+    TDocDispatcher* registry = GetDocDispatcher();
     std::string error;
     SaveOptionsToChosenStorage(&error);
     if (registry)

@@ -255,6 +255,12 @@ std::vector<int32_t> SelectedEnvelopePages(TDoc& doc) {
 
 // ---------------------------------------------------------------------------
 
+namespace {
+// The full layout's feed panel and button row, below the options.
+constexpr int kFeedTop = 474;
+constexpr int kButtonsTop = 552;
+} // namespace
+
 TEnvelopeForm::TEnvelopeForm(TDoc* doc) : TFormEx(nullptr), m_doc(doc) {
     SetCaption("Envelopes");
     SetHelpContext(kHelpEnvelopes);
@@ -296,7 +302,7 @@ TEnvelopeForm::TEnvelopeForm(TDoc* doc) : TFormEx(nullptr), m_doc(doc) {
     UseArial(*RetAddrMemo);
     RetAddrMemo->SetText(AddressToMemoText(UnescapeReturnAddress(Options().Internal.Envelopes.RetAddr)));
 
-    OptionsPanel = Place<TPanel>(this, "", 8, 228, 624, 176);
+    OptionsPanel = Place<TPanel>(this, "", 8, 228, 624, 240);
     Label(OptionsPanel, "Options", 6, 2, 100);
     Label(OptionsPanel, "Envelope si&ze:", 6, 24, 100);
     SizeCmbBx = new TComboBox(OptionsPanel, TComboStyle::DropDownList);
@@ -348,18 +354,20 @@ TEnvelopeForm::TEnvelopeForm(TDoc* doc) : TFormEx(nullptr), m_doc(doc) {
     Label(OptionsPanel, "Preview:", 6, 106, 100);
     PreviewSpdBtn = Button(OptionsPanel, "Preview", 110, 102, 70, [this] { PreviewSpdBtnClick(); });
     SetControlHint(*PreviewSpdBtn, "Preview");
-    PreviewPaintBx = Place<TPaintBox>(OptionsPanel, "", 6, 128, 174, 46);
+    // Tall enough that the envelope shows at a readable scale.
+    PreviewPaintBx = Place<TPaintBox>(OptionsPanel, "", 6, 128, 174, 106);
     PreviewPaintBx->Color = 0xF0F0F0;
     PreviewPaintBx->OnPaint = [](TPaintBox& b, TDeviceContext& dc) {
         const TEnvelopeOptions& e = Options().Internal.Envelopes;
         TPageParams params;
         params.PageWidth = e.Width;
         params.PageHeight = e.Height;
+        dc.SetBrush({TBrushStyle::Solid, b.Color});
         DrawPagePreview(dc, {0, 0, b.Width(), b.Height()}, params, kPreviewEnvelope, 0, nullptr, nullptr);
     };
     PreviewPaintBx->OnDblClick = [this](TComponent*) { PreviewSpdBtnClick(); };
 
-    FeedPanel = Place<TPanel>(this, "", 8, 410, 624, 70);
+    FeedPanel = Place<TPanel>(this, "", 8, kFeedTop, 624, 70);
     Label(FeedPanel, "Feed method:", 6, 4, 100);
     for (int t = 0; t < 6; ++t) {
         auto* feed = Place<TPaintBox>(FeedPanel, "", 100 + t * 64, 4, 60, 60);
@@ -375,16 +383,16 @@ TEnvelopeForm::TEnvelopeForm(TDoc* doc) : TFormEx(nullptr), m_doc(doc) {
     FaceUpRadBtn->OnClick = [this](TComponent*) { ControlChange(FaceUpRadBtn); };
     FaceDnRadBtn->OnClick = [this](TComponent*) { ControlChange(FaceDnRadBtn); };
 
-    PrintBtn = Button(this, "Print", 370, 488, 80, [this] {
+    PrintBtn = Button(this, "Print", 370, kButtonsTop, 80, [this] {
         if (OKBtnClick(PrintBtn))
             SetModalResult(1);
     });
     PrintBtn->SetDefault(true);
-    AddToDocBtn = Button(this, "&Add to Document", 456, 488, 100, [this] {
+    AddToDocBtn = Button(this, "&Add to Document", 456, kButtonsTop, 100, [this] {
         if (OKBtnClick(AddToDocBtn))
             SetModalResult(1);
     });
-    CloseBtn = Button(this, "Close", 562, 488, 70, [this] {
+    CloseBtn = Button(this, "Close", 562, kButtonsTop, 70, [this] {
         if (OKBtnClick(CloseBtn))
             SetModalResult(1);
     });
@@ -437,10 +445,10 @@ void TEnvelopeForm::Refresh() {
                                                          OptionsPanel, AddToDocBtn})
         c->SetVisible(!inDocument);
     // The third mode shows only the feed: the window shrinks to it.
-    FeedPanel->SetTop(inDocument ? 102 : 410);
+    FeedPanel->SetTop(inDocument ? 102 : kFeedTop);
     for (TButton* b : {PrintBtn, AddToDocBtn, CloseBtn})
-        b->SetTop(inDocument ? 180 : 488);
-    SetHeight(inDocument ? 250 : 558);
+        b->SetTop(inDocument ? 180 : kButtonsTop);
+    SetHeight(inDocument ? 250 : kButtonsTop + 70);
 
     TEnvelopeOptions& e = Options().Internal.Envelopes;
     OmitChkBx->SetChecked(e.OmitRetAddr);

@@ -11,12 +11,17 @@
 #include "foundation/base/Seams.h"
 #include "foundation/drawing/FontManager.h"
 #include "foundation/settings/OptionsHolder.h"
+#include "language/LanguageDialogServices.h"
 
 void InstallFormattingDialogs() {
     TCommandDialogServices& s = CommandDialogServices();
     s.ShowFontFormatDialog = ShowFontFormatDialog;
     s.ShowParagraphFormatDialog = ShowParagraphFormatDialog;
     RecordSeams({"TCommandDialogServices.ShowFontFormatDialog", "TCommandDialogServices.ShowParagraphFormatDialog"});
+    LanguageDialogServices().ChooseSymbol = [](std::string& font, int32_t code, const std::vector<uint16_t>* allowed) {
+        return ChooseSymbol(font, code, allowed, 1);
+    };
+    RecordSeams({"TLanguageDialogServices.ChooseSymbol"});
 
     s.FormatPaletteCount = [] { return CurrentFormatPalette().Count(); };
     s.FormatPaletteChanged = [] { return CurrentFormatPalette().Customised; };

@@ -21,6 +21,7 @@
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/ui/FormBase.h"
 #include "foundation/ui/MessageBoxes.h"
+#include "platform/Toolbar.h"
 
 #include <algorithm>
 
@@ -138,6 +139,8 @@ TFormatPalManager::TFormatPalManager(TComponent* owner) : TPanel(owner) {
         Arrange(Width(), Height());
         List->Invalidate();
     };
+    SetControlHint(*UpButton, "Move highlighted format up");
+    SetControlHint(*DownButton, "Move highlighted format down");
     UpButton->OnClick = [this](TComponent*) { MoveHighlighted(-1); };
     DownButton->OnClick = [this](TComponent*) { MoveHighlighted(+1); };
     List->OnDrawItem = [](TDeviceContext& dc, int32_t row, const TRect& rect, bool selected) {

@@ -12,7 +12,11 @@ TFittingPaper FindFittingPaper(const std::string& printer, int32_t width, int32_
         const int32_t h = form.Height / 100;
         if (w < width - 1 || h < height - 1)
             continue;
-        if (found.NotFound || (w < found.Width && h < found.Height))
+        // A paper that shares one side with the one taken and is shorter on
+        // the other is smaller too: a C6/5 envelope must not go on C5 paper
+        // because the printer happened to list C5 first.
+        const bool smaller = w <= found.Width && h <= found.Height && (w < found.Width || h < found.Height);
+        if (found.NotFound || smaller)
             found = {w, h, false};
     }
     return found;

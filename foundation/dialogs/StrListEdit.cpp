@@ -2,6 +2,8 @@
 
 #include "foundation/dialogs/ExtDialogs.h"
 #include "foundation/settings/OptionsHolder.h"
+#include "foundation/text/CodePages.h"
+#include "foundation/ui/ControlText.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "foundation/ui/OptionalMessages.h"
 
@@ -12,9 +14,6 @@
 std::string StrLstEditInitialText;
 
 namespace {
-
-std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
-std::string Narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
 
 size_t CommonPrefixNoCase(const std::string& a, const std::string& b) {
     size_t n = 0;
@@ -27,8 +26,9 @@ size_t CommonPrefixNoCase(const std::string& a, const std::string& b) {
 } // namespace
 
 TStrLstEditForm::TStrLstEditForm(const std::vector<std::string>& list, const std::vector<std::string>* predefined,
-                                 TStringValidator validator)
-    : TStdDlgForm(nullptr, 294, 222), m_predefined(predefined != nullptr), m_validator(std::move(validator)) {
+                                 TStringValidator validator, uint32_t codePage)
+    : TStdDlgForm(nullptr, 294, 222), m_predefined(predefined != nullptr), m_validator(std::move(validator)),
+      m_codePage(codePage) {
     MainLbl = new platform::TLabel(this);
     MainLbl->SetParent(this);
     MainLbl->SetBounds(8, 8, 180, 16);
@@ -97,7 +97,7 @@ TStrLstEditForm::TStrLstEditForm(const std::vector<std::string>& list, const std
     SetItems(sorted, {});
     if (!sorted.empty())
         StrLstBx->SetItemIndex(-1);
-    StrEdt->SetText(StrLstEditInitialText);
+    SetControlTextIn(*StrEdt, StrLstEditInitialText, m_codePage);
     m_reacting = true;
     UpdateButtons();
 }
@@ -107,7 +107,15 @@ std::string TStrLstEditForm::CurrentText() const {
         const int i = PredefCmbBx->ItemIndex();
         return i < 0 ? std::string() : Narrow(PredefCmbBx->ItemText(i));
     }
-    return StrEdt->Text();
+    return ControlTextIn(*StrEdt, m_codePage);
+}
+
+std::u16string TStrLstEditForm::Wide(const std::string& text) const { return AnsiToWide(text, m_codePage); }
+
+std::string TStrLstEditForm::Narrow(const std::u16string& text) const {
+    std::string result;
+    WideToAnsi(text, m_codePage, result);
+    return result;
 }
 
 std::vector<std::string> TStrLstEditForm::Items() const {
@@ -160,7 +168,7 @@ void TStrLstEditForm::ListClick() {
         m_filling = true;
         const int i = StrLstBx->ItemIndex();
         m_reacting = false;
-        StrEdt->SetText(i < 0 ? std::string() : Narrow(StrLstBx->ItemText(i)));
+        StrEdt->SetWideText(i < 0 ? std::u16string() : StrLstBx->ItemText(i));
         m_reacting = true;
         m_filling = false;
     }
@@ -229,7 +237,7 @@ void TStrLstEditForm::DlgButtonClick(platform::TComponent* sender) {
         std::string message = text;
         const size_t at = message.find("%s");
         if (at != std::string::npos)
-            message.replace(at, 2, CurrentText());
+            message.replace(at, 2, CodePageTextUtf8(CurrentText(), m_codePage));
         if (ShowOptionalMessage(message, kMsgConfirm, 42) == kResultNo) {
             SetModalResult(0);
             return;
@@ -241,8 +249,8 @@ void TStrLstEditForm::DlgButtonClick(platform::TComponent* sender) {
 
 bool EditStringList(std::vector<std::string>& list, const std::vector<std::string>* predefined,
                     const std::string& caption, TStringValidator validator, bool showLoadSave,
-                    int32_t helpContext, const std::string& labelText) {
-    TStrLstEditForm form(list, predefined, std::move(validator));
+                    int32_t helpContext, const std::string& labelText, uint32_t codePage) {
+    TStrLstEditForm form(list, predefined, std::move(validator), codePage);
     form.SetCaption(caption);
     form.SetHelpContext(helpContext);
     form.MainLbl->SetCaption(labelText);

@@ -2,12 +2,14 @@
 
 #include "foundation/dialogs/StrEdit.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 // An editor for a sorted list of strings, typed or picked from a
-// predefined list, with optional loading and saving as a text file.
+// predefined list, with optional loading and saving as a text file. The
+// strings are 8-bit text in the given code page (0: the program's).
 
 // A text the next editor shows in its edit box when it opens.
 extern std::string StrLstEditInitialText;
@@ -15,7 +17,7 @@ extern std::string StrLstEditInitialText;
 class TStrLstEditForm : public TStdDlgForm {
 public:
     TStrLstEditForm(const std::vector<std::string>& list, const std::vector<std::string>* predefined,
-                    TStringValidator validator);
+                    TStringValidator validator, uint32_t codePage = 0);
 
     platform::TLabel* MainLbl;
     platform::TEdit* StrEdt;
@@ -44,14 +46,17 @@ protected:
 private:
     void SetItems(std::vector<std::string> items, const std::string& select);
     void ListClick();
+    std::u16string Wide(const std::string& text) const;
+    std::string Narrow(const std::u16string& text) const;
 
     bool m_predefined = false;
     TStringValidator m_validator;
     bool m_reacting = false;
     bool m_filling = false;
+    uint32_t m_codePage;
 };
 
 // True on OK, with the list edited.
 bool EditStringList(std::vector<std::string>& list, const std::vector<std::string>* predefined,
                     const std::string& caption, TStringValidator validator, bool showLoadSave,
-                    int32_t helpContext, const std::string& labelText);
+                    int32_t helpContext, const std::string& labelText, uint32_t codePage = 0);

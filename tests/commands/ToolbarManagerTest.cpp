@@ -210,6 +210,18 @@ TEST_F(ToolbarManagerTest, ButtonStatesFollowTheCommands) {
     EXPECT_TRUE(M().HasDropDown(705));
 }
 
+// Rows rebuilt with no document open (the window resized while a start-up
+// question waits) offer none of the editing commands.
+TEST_F(ToolbarManagerTest, RebuiltRowsTakeTheCommandsStatesAtOnce) {
+    M().RebuildToolbars();
+    for (int32_t id : {3840, 3860, 3420, 3340, 3360}) {
+        SCOPED_TRACE(id);
+        const TToolbarControl* c = M().FindControl(kToolbarStandard, id);
+        ASSERT_TRUE(c && c->Control);
+        EXPECT_FALSE(c->Control->Enabled());
+    }
+}
+
 TEST_F(ToolbarManagerTest, UndoButtonsTakeTheMenusCaption) {
     OpenActive(kRtf);
     ToolbarShellServices().MainMenuCaption = [](int32_t id) {

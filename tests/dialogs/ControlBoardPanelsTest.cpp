@@ -21,6 +21,7 @@
 #include "foundation/dialogs/StrEdit.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/ui/MessageBoxes.h"
+#include "platform/Toolbar.h"
 #include "support/SharedServicesFixture.h"
 
 #include <gtest/gtest.h>
@@ -176,6 +177,13 @@ TEST_F(ControlBoardPanelsTest, AddedFormatsTakeTheLowestFreeNumber) {
     bold[kCharBold] = 1;
     panel.AddFormat(&bold);
     EXPECT_EQ(palette.Item(palette.Count() - 1).CharFormat[kCharBold], 1);
+}
+
+TEST_F(ControlBoardPanelsTest, PaletteMoveButtonsHaveHints) {
+    // The arrows alone do not say what they move.
+    TFormatPalManager& panel = PalettePanel();
+    EXPECT_EQ(ControlHint(*panel.UpButton), "Move highlighted format up");
+    EXPECT_EQ(ControlHint(*panel.DownButton), "Move highlighted format down");
 }
 
 TEST_F(ControlBoardPanelsTest, AddCommandRunsThroughTheCommandManager) {

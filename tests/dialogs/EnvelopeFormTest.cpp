@@ -8,6 +8,7 @@
 #include "dialogs/envelopes/Envelopes.h"
 #include "dialogs/formatting/FontFormatForm.h"
 #include "dialogs/printing/PrintJob.h"
+#include "dialogs/printing/PrinterSetup.h"
 #include "document/Document.h"
 #include "document/PaperSizes.h"
 #include "document/Paragraph.h"
@@ -51,6 +52,18 @@ int PdfPageCount(const std::string& path) {
     if (std::regex_search(pdf, m, std::regex(R"(/Type\s*/Pages\b[^>]*?/Count\s+(\d+))")))
         return std::stoi(m[1]);
     return 0;
+}
+
+// The first page's size in points, as the PDF's media box gives it.
+std::pair<double, double> PdfFirstPageSize(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string pdf = text.str();
+    std::smatch m;
+    if (!std::regex_search(pdf, m, std::regex(R"(/MediaBox\s*\[\s*0\s+0\s+([\d.]+)\s+([\d.]+)\s*\])")))
+        return {0, 0};
+    return {std::stod(m[1]), std::stod(m[2])};
 }
 
 class EnvelopeFormTest : public SharedServicesTest {
@@ -385,6 +398,55 @@ TEST_F(EnvelopeFormTest, EnvelopesCommandOpensTheDialog) {
     ASSERT_TRUE(CommandManager().IsCommandEnabled(1200));
     CommandManager().ExecuteCommand(1200);
     EXPECT_TRUE(shown);
+}
+
+TEST_F(EnvelopeFormTest, AnEnvelopePrintsOnASheetOfItsOwnSize) {
+    // The default envelope is the 6 3/4 one, 9360 x 5220 twips (468 x 261
+    // points), fed landscape; the file printer once took the next larger
+    // form it knew, the Monarch envelope (540 x 279 points).
+    TDoc& doc = Open("{\\rtf1 Letter\\par}");
+    Run(&doc, [&](TEnvelopeForm& f) -> uint16_t {
+        f.DelivAddrMemo->SetText("Ann\n1 Road");
+        f.OmitChkBx->SetChecked(true);
+        EXPECT_TRUE(f.OKBtnClick(f.PrintBtn));
+        return kResultOK;
+    });
+    ASSERT_EQ(PdfPageCount(Pdf()), 1);
+    const auto [w, h] = PdfFirstPageSize(Pdf());
+    EXPECT_NEAR(w, 468, 1);
+    EXPECT_NEAR(h, 261, 1);
+}
+
+TEST(EnvelopePrinting, TheFilePrinterHasAFormForEveryEnvelopeSize) {
+    for (int row = kFirstEnvelopeRow; row < kFirstEnvelopeRow + kEnvelopeRowCount; ++row) {
+        const TPredefinedPageInfo& size = kPredefinedPages[row];
+        SCOPED_TRACE(size.Name);
+        const int32_t w = TwipsToHundredthCm(std::min(size.Width, size.Height));
+        const int32_t h = TwipsToHundredthCm(std::max(size.Width, size.Height));
+        const TFittingPaper fit = FindFittingPaper(kFilePrinterName, w, h);
+        EXPECT_FALSE(fit.NotFound);
+        // Within the millimetre that names a form.
+        EXPECT_LE(fit.Width - w, 10);
+        EXPECT_LE(fit.Height - h, 10);
+    }
+}
+
+TEST_F(EnvelopeFormTest, PreviewShowsTheEnvelopeAcrossItsBox) {
+    TEnvelopeForm form(nullptr);
+    const TImage face = form.PreviewPaintBx->Render();
+    // The envelope is what differs from the box's background (its corner):
+    // measure it along the middle row and column.
+    const uint32_t background = face.Pixel(0, 0);
+    auto run = [&](bool across) {
+        int32_t count = 0;
+        const int32_t n = across ? face.Width() : face.Height();
+        for (int32_t i = 0; i < n; ++i)
+            count += (across ? face.Pixel(i, face.Height() / 2) : face.Pixel(face.Width() / 2, i)) != background;
+        return count;
+    };
+    // A thumbnail that fills less than half the box reads as a speck.
+    EXPECT_GE(run(true), face.Width() / 2);
+    EXPECT_GE(run(false), face.Height() / 2);
 }
 
 } // namespace

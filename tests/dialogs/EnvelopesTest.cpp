@@ -1,9 +1,12 @@
 #include "dialogs/envelopes/Envelopes.h"
 
 #include "document/Document.h"
+#include "document/Line.h"
+#include "document/Page.h"
 #include "document/Paragraph.h"
 #include "document/Sections.h"
 #include "document/Styles.h"
+#include "editing/Envelope.h"
 #include "editing/Operations.h"
 #include "files/OpenDriver.h"
 #include "foundation/settings/OptionsHolder.h"
@@ -76,6 +79,78 @@ TEST_F(EnvelopesTest, AnOmittedReturnAddressIsLeftOut) {
     InsertEnvelopes(doc, {"Ann\r\n"}, false);
     EXPECT_EQ(CountStyle(doc, kStyleEnvelopeReturn), 0);
     EXPECT_EQ(CountStyle(doc, kStyleEnvelopeAddress), 1);
+}
+
+// Where the first delivery-address line's text starts below the envelope's
+// top edge, in twips.
+int32_t DeliveryTextTop(TDoc& doc) {
+    for (int32_t p = 0; p <= doc.StoryLastParagraph(kStoryMain); ++p) {
+        TPar& par = doc.Par(p);
+        const int32_t s = par.Format[kParStyle];
+        if (!doc.Styles->ValidIndex(s) || (*doc.Styles)[s].BuiltInId != kStyleEnvelopeAddress || par.Lines.empty())
+            continue;
+        const TLine& line = *par.Lines[0];
+        return doc.PixelsToTwips(line.Y + line.TextTop());
+    }
+    ADD_FAILURE() << "no delivery address";
+    return -1;
+}
+
+TEST_F(EnvelopesTest, DeliveryAddressStandsAtItsPlaceWhateverTheReturnAddress) {
+    struct Case {
+        const char* ReturnAddress;
+        bool Omit;
+        const char* Why;
+    };
+    int32_t expected = -1;
+    for (const Case& c : std::vector<Case>{
+             {"", true, "omitted: the whole share is space before"},
+             {"Me", false, "one line"},
+             {"Me\r\nHome\r\nTown", false, "three lines"},
+             {"Me\r\nHome\r\nTown\r\n\r\n", false, "trailing empty lines are cut to the one line end"},
+         }) {
+        SCOPED_TRACE(c.Why);
+        Options().Internal.Envelopes.RetAddr = EscapeReturnAddress(c.ReturnAddress);
+        Options().Internal.Envelopes.OmitRetAddr = c.Omit;
+        TDoc& doc = Open("{\\rtf1 Letter\\par}");
+        InsertEnvelopes(doc, {"Ann\r\n1 Road"}, false);
+        doc.RepaginateAll();
+        const int32_t top = DeliveryTextTop(doc);
+        if (expected < 0)
+            expected = top;
+        // The return block's height counted the empty paragraph the caret
+        // lands in after it, lifting the delivery address by one line.
+        EXPECT_NEAR(top, expected, doc.PixelsToTwips(1));
+    }
+    // Half of the default 5220-twip height; the text's top sits a little
+    // below the line's.
+    EXPECT_GE(expected, 2610);
+    EXPECT_LT(expected, 2610 + 120);
+}
+
+TEST_F(EnvelopesTest, AnEnvelopeInAnEmptyLastSectionGetsAPageOfItsOwn) {
+    // The letter ends in an empty section after a continuous break, as
+    // documents with columns often do: the envelope takes that section.
+    TDoc& doc = Open("{\\rtf1 {\\header Letterhead\\par}Letter\\sect\\sbknone More\\sect\\sbknone\\par}");
+    doc.RebuildSectionRanges();
+    ASSERT_EQ(doc.SectionCount(), 3);
+    InsertEnvelopes(doc, {"Ann\r\n"}, false);
+    doc.RebuildSectionRanges();
+    doc.RepaginateAll();
+    EXPECT_EQ(doc.SectionCount(), 3) << "no new section";
+    ASSERT_EQ(doc.PageCount(), 2);
+    EXPECT_EQ(doc.Pages[1]->Params().PageWidth, 9360);
+    EXPECT_EQ(doc.Pages[1]->Params().LeftMargin, 0);
+    EXPECT_EQ(CountEnvelopePages(doc), 1);
+    EXPECT_NE(doc.Pages[0]->Header, kNoObject);
+    const TField* header = doc.Fields.Get(doc.Pages[1]->Header);
+    TFragment range;
+    ASSERT_TRUE(header && doc.MarkRange(doc.Pages[1]->Header, range));
+    EXPECT_EQ(doc.Par(range.Start.Par).CharCount(), 1) << "the envelope shows none of the letterhead";
+    Undo(doc);
+    doc.RebuildSectionRanges();
+    doc.RepaginateAll();
+    EXPECT_EQ(doc.PageCount(), 1) << "the break is continuous again";
 }
 
 TEST(EnvelopePrinting, FeedOffsets) {

@@ -5,6 +5,8 @@
 
 #include "document/Document.h"
 #include "editing/EditingStartup.h"
+#include "editing/NoteCommands.h"
+#include "editing/OperationEntry.h"
 #include "files/FilesStartup.h"
 #include "files/OpenDriver.h"
 #include "files/SaveCommands.h"
@@ -226,13 +228,50 @@ TEST_F(HtmlWriterTest, LinkTargetCannotEndTheAttribute) {
 
 TEST_F(HtmlWriterTest, FootnoteAnchorsAndNotesSection) {
     const std::string body = SaveBody("\\pard Text{\\super\\chftn{\\footnote\\pard{\\super\\chftn} The note.}} more.\\par");
-    EXPECT_NE(body.find("<a name=\"_footnoteref1\"><a href=\"#_footnote1\">"), std::string::npos) << body;
-    EXPECT_NE(body.find("[1]</span></sup></a></a>"), std::string::npos) << body;
+    // The anchors stand inside the number's run, so the bracket and the
+    // number are the link's text and nothing of the run comes between.
+    EXPECT_NE(body.find("<p>Text<sup><span style=\"font-size:9.6pt;\"><a name=\"_footnoteref1\"><a href=\"#_footnote1\">"
+                        "[1]</a></a></span></sup> more.</p>"),
+              std::string::npos)
+        << body;
+    EXPECT_NE(body.find("<p id=\"_footnote1\"><sup><span style=\"font-size:9.6pt;\"><a href=\"#_footnoteref1\">[1]</a>"),
+              std::string::npos)
+        << body;
+    EXPECT_EQ(body.find("\"></span>"), std::string::npos) << "no empty run: " << body;
     EXPECT_NE(body.find("<p>&nbsp;\r\n<hr align=left size=1 width=\"33%\">"), std::string::npos) << body;
     EXPECT_NE(body.find("id=\"_footnote1\""), std::string::npos) << body;
     EXPECT_NE(body.find("<a href=\"#_footnoteref1\">"), std::string::npos) << body;
     EXPECT_NE(body.find("The note."), std::string::npos) << body;
     EXPECT_LT(body.find("more."), body.find("The note."));
+}
+
+TEST_F(HtmlWriterTest, ANoteStartingInAnotherFontLeavesNoEmptyRun) {
+    // The note paragraph's own format opens a run that its number's mark
+    // closes at once.
+    const std::string body =
+        SaveBody("\\pard\\f1 Text{\\super\\chftn{\\footnote\\pard\\plain\\f0{\\f1\\fs20\\super\\chftn}\\f1\\fs20  The note.}}"
+                 " more.\\par");
+    const size_t notes = body.find("<p id=\"_footnote1\">");
+    ASSERT_NE(notes, std::string::npos) << body;
+    EXPECT_EQ(body.find("\"></span>"), std::string::npos) << "no empty run: " << body;
+    EXPECT_NE(body.find("<a href=\"#_footnoteref1\">[1]</a>", notes), std::string::npos) << body;
+}
+
+TEST_F(HtmlWriterTest, AnInsertedNoteLinksBackFromItsOwnNumber) {
+    // A note made in the program holds its number in a mark of its own.
+    TDoc& doc = FromRtf(Rtf("\\pard Text more.\\par"));
+    doc.SetCaretAt(0, 4, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
+    TInsertNote_Options options;
+    ExecuteCommand(doc, TInsertNoteArgs{&options});
+    const std::string body = Body(Save(doc));
+    const size_t notes = body.find("<p id=\"_footnote1\">");
+    ASSERT_NE(notes, std::string::npos) << body;
+    const std::string note = body.substr(notes);
+    // The link back stands inside the number's run and leaves none empty
+    // behind it.
+    EXPECT_NE(note.find("<sup><span style=\"font-size:8pt;\"><a href=\"#_footnoteref1\">["), std::string::npos) << note;
+    EXPECT_NE(note.find("]</a></span></sup>"), std::string::npos) << note;
+    EXPECT_EQ(note.find("\"></span>"), std::string::npos) << "no empty run: " << note;
 }
 
 TEST_F(HtmlWriterTest, PicturesAreFilesBesideThePage) {

@@ -8,8 +8,11 @@
 #include "language/AutocorrectData.h"
 #include "language/AutocorrectEngine.h"
 #include "language/AutocorrectManager.h"
+#include "language/AutocorrectDialogs.h"
 #include "language/AutocorrectRun.h"
+#include "platform/Controls.h"
 #include "platform/Keyboard.h"
+#include "platform/Toolbar.h"
 
 #include "tests/editing/EditingTestSupport.h"
 #include "tests/language/MemoryStore.h"
@@ -303,6 +306,45 @@ TEST_F(AutocorrectRunTest, DecisionsAndTheCompletionMessage) {
         ASSERT_EQ(Shown.size(), 1u);
         EXPECT_EQ(Shown[0], "AutoCorrect complete.\r" + std::to_string(c.Changes) + " change(s) made.");
     }
+}
+
+// The window shows the change in the user's characters, in a bold face that
+// has them, and its Options button opens the options of the language.
+TEST_F(AutocorrectRunTest, TheDecisionWindowShowsTheChangeAsWritten) {
+    BuildText("See (c) here.");
+    std::u16string report;
+    platform::TFontSpec font;
+    std::string optionsHint;
+    int optionsOpened = 0;
+    SetDialogFormScript([&](platform::TForm& form) -> uint16_t {
+        if (dynamic_cast<TAutocorrectOptionsForm*>(&form)) {
+            ++optionsOpened;
+            return kResultCancel;
+        }
+        // The first change (the sign); later ones (a space before it) are rejected.
+        if (!report.empty())
+            return kAcReject;
+        for (platform::TComponent* c : form.Components()) {
+            if (auto* label = dynamic_cast<platform::TLabel*>(c);
+                label && label->WideText().find(u"with") != std::u16string::npos) {
+                report = label->WideText();
+                font = label->Font();
+            }
+            if (auto* button = dynamic_cast<platform::TSpeedButton*>(c); button && button->Hint() == "Options") {
+                optionsHint = button->Hint();
+                EXPECT_TRUE(button->Visible());
+                button->Click();
+            }
+        }
+        return kAcAccept;
+    });
+    AutoCorrectDocument(*m_doc);
+    EXPECT_EQ(report, u"Replace\n\"(c)\" with\n\"\u00A9\"");
+    EXPECT_TRUE(font.Style & 1) << "bold";
+    EXPECT_TRUE(font.Name == "Arial Unicode MS" || font.Name == "Arial") << font.Name;
+    EXPECT_EQ(optionsHint, "Options");
+    EXPECT_EQ(optionsOpened, 1);
+    EXPECT_EQ(Text0(), "See \xA9 here.");
 }
 
 TEST_F(AutocorrectRunTest, SpareSpacesGoInAnExplicitRun) {

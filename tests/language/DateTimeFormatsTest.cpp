@@ -423,6 +423,12 @@ TEST_F(DateTimeFormatsTest, TheEditorRefusesAnEmptyPicture) {
     form.FormatEdt->SetText(std::string(120, 'd'));
     EXPECT_EQ(form.FormatEdt->Text().size(), 100u);
 
+    // The preview of a picture in a language beyond ASCII shows its letters.
+    TEditDateFmtForm french("d MMMM", false, 1036);
+    french.PreviewTime = At(2021, 12, 1, 9, 5);
+    french.FormatEdt->SetWideText(u"d MMMM '\u00E0' H'h'");
+    EXPECT_EQ(french.PreviewEdt->WideText(), u"1er d\u00E9cembre \u00E0 9h");
+
     const std::string full = DateTimeLegend(false);
     EXPECT_EQ(full.substr(0, 2), "d\t");
     EXPECT_NE(full.find("(e.g. \"2008\",\n\tor \"2017\").\n\n\nh\t"), std::string::npos);

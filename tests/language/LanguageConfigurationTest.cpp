@@ -22,6 +22,8 @@ const std::map<std::string, std::string> kFilledAboveLanguage = {
     {"TOverusedWordsServices.EndStoppable", "shell"},
     {"TOverusedWordsServices.BrowseStepRunning", "shell"},
     {"TOverusedWordsServices.ButtonGlyph", "commands"},
+    {"TLanguageDialogServices.ButtonGlyph", "commands"},
+    {"TLanguageDialogServices.ChooseSymbol", "dialogs"},
 };
 
 class LanguageConfigurationTest : public SharedServicesTest {};

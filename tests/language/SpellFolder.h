@@ -1,12 +1,15 @@
 #pragma once
 
+#include "foundation/dialogs/StrEdit.h"
 #include "foundation/system/Files.h"
 #include "foundation/ui/MessageBoxes.h"
+#include "language/AdjustWordCase.h"
 #include "language/LexiconBuilder.h"
 #include "language/SpellcheckManager.h"
 #include "language/Spellchecker.h"
 #include "support/SharedServicesFixture.h"
 #include "support/TestFiles.h"
+#include "platform/Controls.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -34,6 +37,7 @@ protected:
         SetMessageDialog([this](const TShownMessage&) { return TMessageAnswer(Answer); });
     }
     void TearDown() override {
+        SetDialogFormScript(nullptr);
         FreeSpellcheckModule();
         SetMessageDialog({});
         SpellOptions() = m_savedOptions;
@@ -76,8 +80,26 @@ protected:
         return *checker;
     }
 
+    // Answers the question of how a word with capitals is written, asked
+    // when it joins a user dictionary: the button the dialog preselects
+    // (0) or button 1 to 3, then OK or Cancel. The words asked about are
+    // kept in CaseQuestions.
+    void AnswerWordCase(int button = 0, uint16_t result = kResultOK) {
+        SetDialogFormScript([this, button, result](platform::TForm& form) -> uint16_t {
+            auto* question = dynamic_cast<TAdjustWordCaseFrm*>(&form);
+            if (!question)
+                return kResultCancel;
+            CaseQuestions.push_back(question->UpperForm);
+            platform::TRadioButton* buttons[] = {question->RadBtn1, question->RadBtn2, question->RadBtn3};
+            if (button > 0)
+                buttons[button - 1]->SetChecked(true);
+            return result;
+        });
+    }
+
     std::string Folder;
     uint16_t Answer = kResultYes;
+    std::vector<std::string> CaseQuestions;
 
 private:
     std::string m_root;

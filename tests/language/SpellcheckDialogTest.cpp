@@ -1,6 +1,7 @@
 #include "SpellFolder.h"
 
 #include "document/DocScript.h"
+#include "document/DocWindowServices.h"
 #include "document/Document.h"
 #include "editing/Operations.h"
 #include "files/FormatCodes.h"
@@ -11,9 +12,11 @@
 #include "foundation/text/TextUtils.h"
 #include "foundation/ui/FormBase.h"
 #include "language/SpellcheckDialog.h"
+#include "platform/Toolbar.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -108,6 +111,31 @@ TEST_F(SpellingRunTest, ChangesAreOneUndoStepAndTheRunReportsThem) {
     EXPECT_EQ(ParText(m_doc, 0), "teh cat sat on teh mat") << "one Undo takes back every change of the run";
 }
 
+// Before the question the word is selected as the user's selection would be:
+// its range is repainted, so the dialog's own loop shows it selected.
+TEST_F(SpellingRunTest, TheWordAskedAboutIsSelectedAndRepainted) {
+    Load("the cat teh mat");
+    if (!English())
+        GTEST_SKIP() << "the script's text is not in English";
+    auto* window = dynamic_cast<TRecordingDocWindow*>(m_doc.Window());
+    ASSERT_NE(window, nullptr) << "a document without a window gets a recording one";
+    m_doc.RefreshAfterChange();
+    window->Calls.clear();
+    std::vector<std::string> callsBeforeQuestion;
+    TFragment selected{};
+    Answers({[&](TSpellcheckForm&) {
+        callsBeforeQuestion = window->Calls;
+        selected = m_doc.Selection.First();
+        return kResultCancel;
+    }});
+    GetSpellcheckManager().RunSpellcheck(m_doc, kSpellRunInteractive, nullptr);
+    EXPECT_EQ(selected.Start.Offset, 8);
+    EXPECT_EQ(selected.End.Offset, 11);
+    EXPECT_TRUE(std::any_of(callsBeforeQuestion.begin(), callsBeforeQuestion.end(),
+                            [](const std::string& call) { return call.starts_with("Invalidate"); }))
+        << "the selection is painted before the question";
+}
+
 TEST_F(SpellingRunTest, ChangeAllReplacesLaterOccurrencesWithoutAsking) {
     Load("teh cat sat on teh mat");
     if (!English())
@@ -167,6 +195,26 @@ TEST_F(SpellingRunTest, MenuSuggestionReplacesTheWordOrThePair) {
             EXPECT_TRUE(UndoList(doc).empty()) << "a span beyond the paragraph changes nothing";
         }
     }
+}
+
+// The buttons' tool tips quote the word as written in the document.
+TEST_F(SpellingRunTest, HintsShowTheWordAsWritten) {
+    Load("cafx");
+    TSpellchecker* checker = GetSpellcheckManager().FindSpellchecker(m_language, true);
+    ASSERT_NE(checker, nullptr);
+    TSpellingQuestion question;
+    question.Checker = checker;
+    question.Language = m_language;
+    question.Word = "caf\xE8";
+    question.Replacement = "caf\xE9";
+    question.Suggestions = {"caf\xE9"};
+    TSpellcheckForm& form = SpellcheckForm();
+    form.Prepare(question);
+    EXPECT_EQ(form.MisspeltWordEdt->WideText(), u"caf\u00E8");
+    EXPECT_EQ(platform::ControlHint(*form.ChangeBtn),
+              "Replace current document occurrence of \"caf\xC3\xA8\" with \"caf\xC3\xA9\"");
+    EXPECT_EQ(platform::ControlHint(*form.IgnoreBtn), "Ignore current document occurrence of \"caf\xC3\xA8\"");
+    EXPECT_EQ(platform::ControlHint(*form.AddToLexBtn), "") << "no user dictionary chosen";
 }
 
 TEST_F(SpellingRunTest, DialogShowsTheWordItsSuggestionsAndHints) {

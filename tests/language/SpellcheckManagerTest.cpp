@@ -123,6 +123,7 @@ TEST_F(SpellcheckManagerTest, GermanThroughHunspell) {
     ASSERT_FALSE(list.empty());
     EXPECT_EQ(list[0], "M\xE4" "dchen") << "umlauts come back in the code page";
     // A user dictionary works beside the engine.
+    AnswerWordCase();
     EXPECT_TRUE(checker->AddWordToLexicon("Quillanewort", -1));
     EXPECT_EQ(checker->CheckWord("Quillanewort", nullptr, false, nullptr, 1031), kWordCorrect);
 }

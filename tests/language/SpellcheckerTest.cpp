@@ -3,6 +3,7 @@
 #include "document/DocScript.h"
 #include "document/Document.h"
 #include "files/FormatCodes.h"
+#include "foundation/dialogs/StrListEdit.h"
 #include "language/SpellcheckManager.h"
 
 #include <gtest/gtest.h>
@@ -164,6 +165,7 @@ TEST_F(SpellcheckerTest, UserDictionariesExcludeAddAndRewrite) {
     EXPECT_FALSE(Has(list, "house"));
     EXPECT_EQ(Check(checker, "Quillane"), kWordCorrect);
     EXPECT_EQ(Check(checker, "Zorbly"), kWordMisspelt);
+    AnswerWordCase();
     EXPECT_TRUE(checker.AddWordToLexicon("Zorbly", 0));
     EXPECT_EQ(Check(checker, "Zorbly"), kWordCorrect);
     FreeSpellcheckModule();
@@ -171,9 +173,30 @@ TEST_F(SpellcheckerTest, UserDictionariesExcludeAddAndRewrite) {
         << "comments go, CR LF between lines, none after the last";
 }
 
+// The dictionary editor shows the words as written and keeps typed ones in
+// the language's code page.
+TEST_F(SpellcheckerTest, EditingADictionaryKeepsCharactersBeyondAscii) {
+    WriteTextFile(Folder + "mine.tlx", "caf\xE9\r\n");
+    TSpellchecker& checker = English(kWords, {"mine.tlx"});
+    std::vector<std::u16string> shown;
+    SetDialogFormScript([&](platform::TForm& f) -> uint16_t {
+        auto& editor = dynamic_cast<TStrLstEditForm&>(f);
+        for (int i = 0; i < editor.StrLstBx->ItemCount(); ++i)
+            shown.push_back(editor.StrLstBx->ItemText(i));
+        editor.StrEdt->SetWideText(u"na\u00EFve");
+        editor.AddClick();
+        return kResultOK;
+    });
+    EXPECT_TRUE(checker.EditLexicon(0));
+    EXPECT_EQ(shown, std::vector<std::u16string>{u"caf\u00E9"});
+    EXPECT_EQ(Check(checker, "na\xEFve"), kWordCorrect);
+    EXPECT_EQ(Check(checker, "caf\xE9"), kWordCorrect);
+}
+
 TEST_F(SpellcheckerTest, NewUserDictionaryGetsTheFirstFreeNumber) {
     TSpellchecker& checker = English(kWords);
     WriteTextFile(Folder + "My Dictionary 1.tlx", "");
+    AnswerWordCase();
     EXPECT_TRUE(checker.AddWordToLexicon("Frobnic", -1));
     ASSERT_EQ(checker.EditableLexicons().size(), 1u);
     EXPECT_EQ(checker.EditableLexicons()[0].Path, Folder + "My Dictionary 2.tlx");

@@ -1,6 +1,7 @@
 #include "foundation/dialogs/StrEdit.h"
 #include "foundation/text/TextUtils.h"
 #include "language/Thesaurus.h"
+#include "platform/Controls.h"
 #include "support/SharedServicesFixture.h"
 
 #include <gtest/gtest.h>
@@ -111,6 +112,40 @@ TEST_F(ThesaurusTest, WindowTakesTheChosenSynonymWithoutItsNote) {
         return uint16_t(2);
     });
     EXPECT_FALSE(ShowModalThesaurus("sad", result, true)) << "Cancel";
+}
+
+// Words beyond ASCII: typed into the window, shown in its lists and taken
+// back as the document's 8-bit text.
+TEST_F(ThesaurusTest, WindowKeepsCharactersBeyondAscii) {
+    Write("th_en_US_v2", "UTF-8", {{"caf\xC3\xA9", {"(noun)|bistro|cr\xC3\xA8merie"}}});
+    ASSERT_TRUE(BindThesaurus(m_folder));
+    SetDialogFormScript([](platform::TForm& f) {
+        auto& form = dynamic_cast<TThesaurusForm&>(f);
+        EXPECT_EQ(form.WordEdt->WideText(), u"caf\u00E9");
+        EXPECT_EQ(form.SynonymLstBx->ItemCount(), 2);
+        if (form.SynonymLstBx->ItemCount() == 2)
+            EXPECT_EQ(form.SynonymLstBx->ItemText(1), u"cr\u00E8merie");
+        form.SynonymLstBx->SetItemIndex(1);
+        form.SynonymLstBx->Click();
+        EXPECT_EQ(form.ReplaceEdt->WideText(), u"cr\u00E8merie");
+        form.ButtonRow->ButtonsByKind[kDlgOK]->Click();
+        return form.ModalResult();
+    });
+    std::string result;
+    EXPECT_TRUE(ShowModalThesaurus("caf\xE9", result, true));
+    EXPECT_EQ(result, "cr\xE8merie");
+
+    SetDialogFormScript([](platform::TForm& f) {
+        auto& form = dynamic_cast<TThesaurusForm&>(f);
+        form.WordEdt->SetWideText(u"na\u00EFf");
+        form.LookUpBtnClick();
+        EXPECT_EQ(form.NotFoundLbl->WideText(), u"No synonyms found for \"na\u00EFf\".");
+        form.WordEdt->SetWideText(u"caf\u00E9");
+        form.LookUpBtnClick();
+        EXPECT_EQ(form.SynonymLstBx->ItemCount(), 2) << "a typed word is looked up as written";
+        return uint16_t(2);
+    });
+    EXPECT_FALSE(ShowModalThesaurus("x", result, true));
 }
 
 } // namespace

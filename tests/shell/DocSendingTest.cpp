@@ -191,13 +191,24 @@ TEST_F(DocSendingTest, WithoutAMailProgramNothingIsSent) {
     const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
     // No folder of the search path holds the desktop's hand-off program.
     setenv("PATH", Folder.c_str(), 1);
+    // A temporary folder of its own: tests running beside this one write theirs.
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    const std::string oldCache = cache ? cache : "";
+    setenv("XDG_CACHE_HOME", (Folder + "cache").c_str(), 1);
+    ResetFolderCaches();
     const size_t before = std::distance(fs::directory_iterator(GetTempFolder()), fs::directory_iterator());
     Registry().SendByEmail({0});
     Registry().SendZippedByEmail({0});
+    const long after = long(std::distance(fs::directory_iterator(GetTempFolder()), fs::directory_iterator()));
     setenv("PATH", path.c_str(), 1);
+    if (cache)
+        setenv("XDG_CACHE_HOME", oldCache.c_str(), 1);
+    else
+        unsetenv("XDG_CACHE_HOME");
+    ResetFolderCaches();
     ASSERT_EQ(ShownMessages().size(), 2u);
     EXPECT_NE(ShownMessages()[0].Text.find("no mail program is set up"), std::string::npos);
-    EXPECT_EQ(std::distance(fs::directory_iterator(GetTempFolder()), fs::directory_iterator()), long(before));
+    EXPECT_EQ(after, long(before));
 }
 
 } // namespace
