@@ -79,11 +79,6 @@ platform::TColorRef AutomaticColor(bool highlight) {
     return highlight ? platform::Rgb(255, 255, 255) : platform::Rgb(0, 0, 0);
 }
 
-void CentreOnScreen(platform::TForm& form) {
-    form.SetLeft(std::max(0, (platform::ScreenWidth() - form.Width()) / 2));
-    form.SetTop(std::max(0, (platform::ScreenHeight() - form.Height()) / 2));
-}
-
 bool Confirmed(const std::string& text) { return ShowMessageBox(text, kMsgConfirm, kButtonsYesNo) == kResultYes; }
 
 std::string KeyText(uint32_t key) { return HotKeyManager().KeyCodeToText(key); }
@@ -217,7 +212,7 @@ THotKeysFrm::THotKeysFrm() : TStdDlgForm(nullptr, 505, 355) {
     HotKey->OnExit = [this] { UpdateAssignBtn(); };
     CatLstBx->SetItemIndex(0);
     CatLstBxClick();
-    CentreOnScreen(*this);
+    Position = TFormPosition::ScreenCenter;
 }
 
 THotKeysFrm::~THotKeysFrm() = default;
@@ -558,7 +553,7 @@ THotKeyForm::THotKeyForm(uint32_t key, const std::string& itemName, bool twoStro
     };
     ClearBtn->OnClick = [this](platform::TComponent*) { HotKey->SetHotKey(0); };
     HotKey->Edit().SetFocus();
-    CentreOnScreen(*this);
+    Position = TFormPosition::ScreenCenter;
 }
 
 THotKeyForm::~THotKeyForm() = default;
@@ -605,7 +600,7 @@ TChooseHotKeyFrm::TChooseHotKeyFrm(bool twoStroke) : TStdDlgForm(nullptr, 195, 2
     LstBx->SetItems(items);
     LstBx->SetItemIndex(items.empty() ? -1 : 0);
     LstBx->OnDblClick = [this](platform::TComponent* sender) { DlgButtonClick(sender); };
-    CentreOnScreen(*this);
+    Position = TFormPosition::ScreenCenter;
 }
 
 bool ChooseFreeHotKey(uint32_t& key, bool twoStroke) {
@@ -688,7 +683,7 @@ TAssignedHotKeysForm::TAssignedHotKeysForm() : TFormEx(nullptr) {
         items.push_back({Utf8ToWide(Lines[i].Text), intptr_t(i)});
     LstBx->SetItems(items);
     CopyBtn->OnClick = [this](platform::TComponent*) { CopyBtnClick(); };
-    CentreOnScreen(*this);
+    Position = TFormPosition::ScreenCenter;
 }
 
 void TAssignedHotKeysForm::LstBxDrawItem(platform::TImage& cell, int index, bool selected) {

@@ -321,6 +321,9 @@ void TToolbarManager::RebuildToolbars() {
         g_shell.SetToolbarAreaHeight(top);
     m_handlingClicks = handling;
     Flags &= ~kTbRebuilding;
+    // New buttons start enabled; a rebuild while a message box waits (the
+    // window was resized) must not offer commands that cannot run.
+    UpdateButtonStates();
 }
 
 bool TToolbarManager::FillRow(int slot, TToolbarRow& row, int rowIndex, size_t& next) {

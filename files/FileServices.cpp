@@ -38,6 +38,7 @@ TFileServices MakeDefaults() {
     s.ClipStorePath = [] { return std::string(); };
     s.ClipLibraryChanged = [] {};
     s.UpdateUI = [] {};
+    s.UpdateDocumentCaptions = [] {};
     s.EndProgress = [](bool) {};
     s.ShortenPathForDisplay = [](const std::string& path) {
         if (Options().General.FullPaths)

@@ -38,6 +38,8 @@ struct TFileServices {
     std::function<std::string()> ClipStorePath;
     std::function<void()> ClipLibraryChanged;
     std::function<void()> UpdateUI;
+    // Every document window's caption from its document's name and marks.
+    std::function<void()> UpdateDocumentCaptions;
     std::function<void(bool completed)> EndProgress;
     std::function<std::string(const std::string& path)> ShortenPathForDisplay;
     // While the Save As dialog is open the registry remembers the document

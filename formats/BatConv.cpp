@@ -101,6 +101,7 @@ void CollectBatchFiles(const std::string& folder, const std::string& mask, bool 
 }
 
 TBatConvForm::TBatConvForm() : TStdDlgForm(nullptr, 400, 250) {
+    Position = TFormPosition::ScreenCenter;
     SetCaption("Batch Conversion");
     SetHelpContext(37620);
     AddLabel(*this, "Convert all documents of the following types:", 8, 8, 384);

@@ -91,13 +91,6 @@ void DrawRegionalMark(platform::TDeviceContext& dc, int left, int top) {
     }
 }
 
-// Both dialogs open in the middle of the screen.
-void CentreOnScreen(platform::TForm& form) {
-    const platform::TScreenRect area = platform::PrimaryWorkArea();
-    form.SetLeft(area.Left + std::max(0, (area.Right - area.Left - form.Width()) / 2));
-    form.SetTop(area.Top + std::max(0, (area.Bottom - area.Top - form.Height()) / 2));
-}
-
 } // namespace
 
 std::string DateTimeLegend(bool timeOnly) {
@@ -191,7 +184,7 @@ TDateTimeForm::TDateTimeForm(int32_t language) : TStdDlgForm(nullptr, 457, 317) 
     });
     FmtLstBx->SetItemIndex(last == RowFormats.end() ? -1 : int(last - RowFormats.begin()));
     RefreshFormats();
-    CentreOnScreen(*this);
+    Position = TFormPosition::ScreenCenter;
 }
 
 int32_t TDateTimeForm::SelectedLanguage() const {
@@ -360,7 +353,7 @@ TEditDateFmtForm::TEditDateFmtForm(const std::string& picture, bool timeOnly, in
     // Pictures and their previews are UTF-8, as the locale services write them.
     FormatEdt->SetWideText(Utf8ToWide(picture));
     FormatChanged();
-    CentreOnScreen(*this);
+    Position = TFormPosition::ScreenCenter;
 }
 
 void TEditDateFmtForm::FormatChanged() {

@@ -84,9 +84,15 @@ void StopApplication() {
 
 bool ApplicationExists() { return QCoreApplication::instance() != nullptr; }
 
-void SetApplicationTitle(const std::string& title) {
-    QGuiApplication::setApplicationDisplayName(QString::fromStdString(title));
+namespace {
+std::string g_title;
 }
+
+// Kept apart from the toolkit's display name, which the window system's
+// title would repeat after every window's own title, the program's name
+// and all.
+void SetApplicationTitle(const std::string& title) { g_title = title; }
+std::string ApplicationTitle() { return g_title; }
 
 void SetApplicationIcon(const uint8_t* png, size_t size) {
     QImage image;

@@ -24,6 +24,7 @@ bool ApplicationExists();
 // The application's name in window titles and its icon (PNG bytes); a
 // damaged picture leaves the icon as it was.
 void SetApplicationTitle(const std::string& title);
+std::string ApplicationTitle();
 void SetApplicationIcon(const uint8_t* png, size_t size);
 
 // Runs the application's message loop until QuitEventLoop. An exception that

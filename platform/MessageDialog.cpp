@@ -1,5 +1,6 @@
 #include "platform/MessageDialog.h"
 
+#include "platform/Application.h"
 #include "platform/CodePage.h"
 #include "platform/FormFont.h"
 #include "platform/RichViewerWidget.h"
@@ -441,7 +442,7 @@ void SetApplicationTerminating(bool terminating) { g_terminating = terminating; 
 
 void ShowPlainMessage(const std::string& text) {
     if (CanShowModalWindows()) {
-        QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), ToQt(text),
+        QMessageBox box(QMessageBox::NoIcon, ToQt(ApplicationTitle()), ToQt(text),
                         QMessageBox::Ok, OwnerWidget());
         box.setTextFormat(Qt::PlainText);
         box.exec();

@@ -63,6 +63,7 @@ std::vector<std::string> ListFavoritesSubfolders() {
 // --- Add to Favorites ---------------------------------------------------------
 
 TAddToFavFrm::TAddToFavFrm(platform::TComponent* owner) : TStdDlgForm(owner, 317, 241) {
+    Position = TFormPosition::ScreenCenter;
     SetCaption("Add to Favorites");
     auto* label = new platform::TLabel(this);
     label->SetParent(this);
@@ -118,6 +119,7 @@ bool PickFavoritesSubfolder(std::string& subfolder) {
 // --- Organize Favorites ----------------------------------------------------------
 
 TOrgFavForm::TOrgFavForm(platform::TComponent* owner) : TStdDlgForm(owner, 379, 150) {
+    Position = TFormPosition::ScreenCenter;
     SetCaption("Organize Favorites");
     SetHelpContext(kHelpOrganizeFavorites);
     auto* label = new platform::TLabel(this);

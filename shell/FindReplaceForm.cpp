@@ -740,7 +740,13 @@ bool TFindReplaceForm::AskToContinue(TDoc& doc) {
                                       "searching from the other end of this document?";
             id = kMsgEndOfDocument;
         }
+        // Esc stops a running search, but while the question shows it
+        // answers the question.
+        const bool escStops = HotKeyManager().EscRegistered;
+        HotKeyManager().UnregisterEscapeHotKey();
         yes = ShowOptionalMessage(question, kMsgConfirm, id) == kResultYes;
+        if (escStops)
+            HotKeyManager().RegisterEscapeHotKey();
     }
     if (yes) {
         doc.Caret = backward ? body.End : body.Start;

@@ -93,7 +93,7 @@ TMainForm::TMainForm() {
     m_frame.SetCaption("Quillane Word Processor");
     m_frame.SetClientSize(592, 434);
     m_frame.SetMinimumSize(kMainFormMinSize, kMainFormMinSize);
-    m_frame.OnCloseQuery = [this] { return FormCloseQuery(); };
+    m_frame.OnCloseQuery = [this] { return CloseQuery(); };
     m_frame.OnClosed = [] { platform::QuitEventLoop(); };
     m_frame.OnDrawPanel = [this](int32_t index, platform::TDeviceContext& dc, const platform::TRect& rect) {
         StatusBarDrawPanel(index, dc, rect);
@@ -736,6 +736,26 @@ void TMainForm::EndProgress(bool fill) {
     ProgressShown = false;
 }
 
+void TMainForm::SaveProgress() {
+    m_savedProgress = {true, m_statusMode, m_progressPosition, m_progressTotal, m_statusText};
+}
+
+void TMainForm::RestoreProgress() {
+    if (!m_savedProgress.Saved)
+        return;
+    const TSavedProgress saved = m_savedProgress;
+    m_savedProgress = {};
+    m_progressTotal = saved.Total;
+    m_progressPosition = saved.Position;
+    m_statusText = saved.Message;
+    if (saved.Mode == kStatusProgress) {
+        m_frame.SetProgressRange(0, kProgressSteps - 1);
+        m_frame.SetProgressPosition(saved.Position);
+        ProgressShown = true;
+    }
+    SetStatusMode(saved.Mode);
+}
+
 void TMainForm::UpdateCaption() {
     const TDocProject* current = CurrentDocProject();
     if (!current) {
@@ -759,12 +779,39 @@ void TMainForm::UpdateUI() {
     // A toolbar pop-up opened since the last update may hide again.
     ToolbarManager().Flags &= ~kTbOpeningPopup;
     ToolbarManager().UpdateToolbars();
+    // The rulers follow what changed the document since: a dialog's
+    // indents or margins, another paragraph under the caret.
+    if (TDoc* doc = GetActiveDocument())
+        if (TDocForm* window = TDocForm::Of(*doc))
+            window->UpdateRulers();
     RefreshPanels();
     UpdateDocBar();
     UpdateControlBoard();
     RefreshBulletModeForm();
     if (TGoToForm* goTo = GoToForm(); goTo && goTo->Visible())
         goTo->RefreshGoTo();
+}
+
+bool TMainForm::CloseQuery() {
+    CloseAccepted = false;
+    TDocDispatcher* registry = GetDocDispatcher();
+    if (!registry)
+        return FormCloseQuery();
+    // A modified document's question activates its window: the document
+    // active when the user asked to close is the one to remember.
+    TDoc* active = registry->ActiveDocument();
+    std::vector<TDoc*> documents;
+    for (const auto& doc : registry->Documents())
+        documents.push_back(doc.get());
+    for (TDoc* doc : documents)
+        if (registry->IsRegistered(doc))
+            if (TDocForm* window = TDocForm::Of(*doc); window && !window->FormCloseQuery())
+                return false;
+    if (!FormCloseQuery())
+        return false;
+    if (registry->IsRegistered(active))
+        registry->ActiveAtClose = active;
+    return true;
 }
 
 bool TMainForm::FormCloseQuery() {

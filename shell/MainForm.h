@@ -94,6 +94,11 @@ public:
     void StartProgress(int32_t total, const std::string& message);
     void UpdateProgress(int32_t done);
     void EndProgress(bool fill);
+    // While a document opens during another long task, that task's progress
+    // is kept and brought back afterwards.
+    void SaveProgress();
+    void RestoreProgress();
+    bool ProgressRunning() const { return m_statusMode == kStatusProgress; }
 
     // --- Caption and refresh ---
     // The base caption, or with a current document project its name in brackets.
@@ -116,7 +121,9 @@ public:
     // The window part of full screen: the whole screen, the menu and the
     // status bar only when "FS_GUI" keeps them.
     void ToggleFullScreen();
-    // The frame's close query; false keeps the window open.
+    // The frame's close query: every document window's own question about
+    // unsaved changes, then FormCloseQuery; false keeps the window open.
+    bool CloseQuery();
     bool FormCloseQuery();
     void Show();
     void Close();
@@ -129,6 +136,7 @@ public:
     void StartTimers();
     void StopTimers();
     bool IsTimerRunning(int32_t id) const;
+    int32_t TimerInterval(int32_t id) const;
     // Starts (again) or stops one timer of the table.
     void StartTimer(int32_t id, int32_t intervalMs);
     void StopTimer(int32_t id);
@@ -253,6 +261,13 @@ private:
     std::vector<int32_t> m_panelKinds;
     int32_t m_progressTotal = 0;
     int32_t m_progressPosition = 0;
+    struct TSavedProgress {
+        bool Saved = false;
+        uint8_t Mode = kStatusPanels;
+        int32_t Position = 0;
+        int32_t Total = 0;
+        std::string Message;
+    } m_savedProgress;
     std::map<int32_t, std::unique_ptr<platform::TIntervalTimer>> m_timers;
     // The width the toolbar rows were last fitted to.
     int32_t m_toolbarWidth = -1;

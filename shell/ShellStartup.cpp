@@ -14,6 +14,7 @@
 #include "editing/NoteCommands.h"
 #include "editing/PatternMatcher.h"
 #include "editing/ShellHooks.h"
+#include "editing/UndoServices.h"
 #include "files/EncryptedDocument.h"
 #include "files/FileServices.h"
 #include "files/FormatCodes.h"
@@ -513,7 +514,27 @@ void InstallShell() {
         if (TMainForm* form = GetMainForm())
             form->UpdateProgress(done);
     };
+    // Long edits, statistics and printing show their progress in the status
+    // bar and give it back to the panels when they end.
+    TUndoServices& undo = UndoServices();
+    undo.IsProgressActive = [] {
+        const TMainForm* form = GetMainForm();
+        return form && form->ProgressRunning();
+    };
+    undo.StartProgress = [](int32_t total, const std::string& text) {
+        if (TMainForm* form = GetMainForm())
+            form->StartProgress(total, text);
+    };
+    undo.UpdateProgress = [](int32_t done) {
+        if (TMainForm* form = GetMainForm())
+            form->UpdateProgress(done);
+    };
+    undo.EndProgress = [](bool filled) {
+        if (TMainForm* form = GetMainForm())
+            form->EndProgress(filled);
+    };
     TFileServices& files = FileServices();
+    files.UpdateDocumentCaptions = [] { UpdateDocumentCaptions(); };
     files.UpdateUI = [] {
         if (TMainForm* form = GetMainForm())
             form->UpdateUI();
@@ -677,6 +698,10 @@ void InstallShell() {
         const int32_t left = area.Left + (area.Right - area.Left - form.Width()) / 2;
         form.SetBounds(left, bottom - form.Height(), form.Width(), form.Height());
     };
+    FormServices().MainWindowBounds = [] {
+        TMainForm* main = GetMainForm();
+        return main && main->Frame().Visible() ? main->Frame().WindowRect() : MainWindowScreen();
+    };
     // Below the document area lies only the status bar.
     FormServices().MainWindowClientHeight = []() -> int32_t {
         TMainForm* main = GetMainForm();
@@ -710,11 +735,13 @@ void InstallShell() {
     RecordSeams({"TDocShellServices.SetNoPaint", "TLinkServices.ActivateOpenDocument",
                  "TLinkServices.OpenPathInProgram", "TFormServices.MainWindowScreen"});
     RecordSeams({"TMessageBoxServices.MainWindowScreen", "TMessageBoxServices.MessageShown",
-                 "TFormServices.PlaceFormAtBottom", "TFormServices.MainWindowClientHeight", "SetWorkAreaSource", "TFormatNameServices.FormatIndexByName",
+                 "TFormServices.PlaceFormAtBottom", "TFormServices.MainWindowClientHeight", "TFormServices.MainWindowBounds", "SetWorkAreaSource", "TFormatNameServices.FormatIndexByName",
                  "TFormatNameServices.IsSavableFormat"});
     RecordSeams({"TDocShellServices.InvalidateUI", "TDocShellServices.PushStatus", "TDocShellServices.PopStatus",
                  "TDocShellServices.SetStatusMode", "TDocShellServices.SetStatusText",
-                 "TDocShellServices.StartProgress", "TDocShellServices.UpdateProgress", "TFileServices.UpdateUI",
+                 "TDocShellServices.StartProgress", "TDocShellServices.UpdateProgress", "TUndoServices.IsProgressActive",
+                 "TUndoServices.StartProgress", "TUndoServices.UpdateProgress", "TUndoServices.EndProgress",
+                 "TFileServices.UpdateUI", "TFileServices.UpdateDocumentCaptions",
                  "TFileServices.EndProgress", "TFileServices.ShutDownSwitch", "TFileServices.TemplateDocument",
                  "TFileServices.ShortenPathForDisplay", "TFileServices.OpenReadOnlyRequested",
                  "TFileServices.SilentOpening", "TFileServices.AddRecentDocument",

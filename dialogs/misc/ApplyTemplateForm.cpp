@@ -123,6 +123,7 @@ TApplyTemplateForm::TApplyTemplateForm(TDoc& doc) : TStdDlgForm(nullptr, 400, 30
     if (TDlgButton* ok = ButtonRow->ButtonsByKind[kDlgOK])
         ok->SetEnabled(SourceLstBx->ItemCount() > 0);
     if (g_left != kNoPosition) {
+        Position = TFormPosition::Designed;
         SetLeft(g_left);
         SetTop(g_top);
     }

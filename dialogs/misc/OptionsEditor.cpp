@@ -231,9 +231,7 @@ TOptionsEditorForm::TOptionsEditorForm() : TStdDlgForm(nullptr, 411, 318 + 40) {
             upDown->AttachUpDown();
     ColorElementLstBx->SetItemIndex(0);
     WriteControls();
-    const TScreenRect area = PrimaryWorkArea();
-    SetLeft(area.Left + (area.Right - area.Left - Width()) / 2);
-    SetTop(area.Top + (area.Bottom - area.Top - Height()) / 2);
+    Position = TFormPosition::ScreenCenter;
     DlgFormManager->Active = true;
 
     auto change = [this](TComponent* sender) { ControlChange(sender); };

@@ -110,6 +110,7 @@ platform::TPaintBox* TTwoSidePrnOptFrm::Picture(platform::TWinControl* parent, u
 
 TTwoSidePrnOptFrm::TTwoSidePrnOptFrm(const TTwoSidedSettings& settings, const std::string& printer)
     : TFormEx(nullptr), Values(settings) {
+    Position = TFormPosition::ScreenCenter;
     SetCaption(Formatted("Two-sided Printing Options for \"%s\"", printer));
     SetBorderStyle(platform::TBorderStyle::Dialog);
     SetBounds(0, 0, 520, 380);

@@ -270,6 +270,7 @@ void DecodeEbookMetaRecord(const std::vector<uint8_t>& block, TSaveDocAsEbook_Op
 }
 
 TEbookForm::TEbookForm(TDoc& doc) : TStdDlgForm(nullptr, 420, 420), Doc(doc) {
+    Position = TFormPosition::ScreenCenter;
     SetCaption("Save As eBook");
     SetHelpContext(37610);
     auto* intro = new platform::TLabel(this);

@@ -18,6 +18,7 @@ std::string AboutText() {
 }
 
 TAboutForm::TAboutForm(platform::TComponent* owner) : TFormEx(owner) {
+    Position = TFormPosition::ScreenCenter;
     SetCaption("About Quillane");
     SetBorderStyle(platform::TBorderStyle::Dialog);
     SetBounds(0, 0, 424, 319);

@@ -8,6 +8,7 @@
 #include "platform/FontEngine.h"
 
 TTipForm::TTipForm() : TFormEx(nullptr) {
+    Position = TFormPosition::ScreenCenter;
     SetCaption("Quillane Tips");
     SetBorderStyle(platform::TBorderStyle::Dialog);
     SetBounds(0, 0, 490, 260);

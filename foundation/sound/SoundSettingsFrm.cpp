@@ -26,6 +26,7 @@ TSoundManager& Manager() { return *SoundManager(); }
 } // namespace
 
 TSoundSettingsForm::TSoundSettingsForm() : TStdDlgForm(nullptr, 442, 316) {
+    Position = TFormPosition::ScreenCenter;
     SetCaption("Sounds");
     SetHelpContext(23000);
     m_saved = Manager().Settings;

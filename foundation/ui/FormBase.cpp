@@ -40,6 +40,7 @@ TFormServices DefaultFormServices() {
         const TScreenRect screen = FormServices().MainWindowScreen();
         return screen.Bottom - screen.Top;
     };
+    s.MainWindowBounds = [] { return FormServices().MainWindowScreen(); };
     s.AddEntropy = [](uint8_t) {};
     s.HandleClipboardMessage = [](TClipboardRequest) { return false; };
     s.VerifyDownloadedProgram = [](const std::string&) { return false; };
@@ -69,6 +70,24 @@ TFormEx::TFormEx(TComponent* owner) : TForm(owner) {
     // The widget's address stands in for the window handle.
     if (g_services.AddEntropy)
         g_services.AddEntropy(static_cast<uint8_t>(reinterpret_cast<uintptr_t>(Widget()) & 0xFF));
+}
+
+TPoint CenteredFormOrigin(int width, int height, const TScreenRect& area, const TScreenRect& screen) {
+    int left = area.Left + (area.Right - area.Left - width) / 2;
+    int top = area.Top + (area.Bottom - area.Top - height) / 2;
+    // A form larger than the screen shows its top-left corner, with the title bar.
+    left = std::max(screen.Left, std::min(left, screen.Right - width));
+    top = std::max(screen.Top, std::min(top, screen.Bottom - height));
+    return {left, top};
+}
+
+void TFormEx::ShowingChanged() {
+    if (Position == TFormPosition::Designed || !Showing())
+        return;
+    const TScreenRect screen = g_services.MainWindowScreen();
+    const TScreenRect area = Position == TFormPosition::MainWindowCenter ? g_services.MainWindowBounds() : screen;
+    const TPoint origin = CenteredFormOrigin(Width(), Height(), area, screen);
+    SetBounds(origin.X, origin.Y, Width(), Height());
 }
 
 void TFormEx::SetHelpContext(int32_t context) {
@@ -192,6 +211,7 @@ TStdDlgForm::TStdDlgForm(TComponent* owner, int clientWidth, int clientHeight) :
     if (clientWidth > 0 && clientHeight > 0)
         SetBounds(Left(), Top(), ScaleByDpi(clientWidth), ScaleByDpi(clientHeight));
     ButtonRow = new TDlgButtons(this);
+    Position = TFormPosition::MainWindowCenter;
     ButtonRow->OnClick = [this](TComponent* sender) { DlgButtonClick(sender); };
     ButtonRow->ScaleAndCreate();
 }

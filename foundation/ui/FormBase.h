@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/DeviceContext.h"
 #include "platform/Forms.h"
 #include "platform/WorkArea.h"
 
@@ -25,6 +26,8 @@ struct TFormServices {
     std::function<void(platform::TForm& form, bool aboveStatusBar)> PlaceFormAtBottom;
     // The height of the main window's client area (the screen's without one).
     std::function<int32_t()> MainWindowClientHeight;
+    // The main window's frame on the screen (the screen's area without one).
+    std::function<platform::TScreenRect()> MainWindowBounds;
     std::function<void(uint8_t value)> AddEntropy;
     // Turns a clipboard request into the command manager's command; true
     // when it did.
@@ -39,9 +42,23 @@ void ResetFormServices();
 
 constexpr int32_t kNoSavedPosition = static_cast<int32_t>(0x80000000u);
 
+// Where a form comes up each time it is shown: where its own code put it,
+// centred on the screen that holds the main window, or centred over the
+// main window (and kept on that screen).
+enum class TFormPosition : uint8_t { Designed, ScreenCenter, MainWindowCenter };
+
+// The left and top that centre a form of this size on the area, kept inside
+// the screen.
+platform::TPoint CenteredFormOrigin(int width, int height, const platform::TScreenRect& area,
+                                    const platform::TScreenRect& screen);
+
 class TFormEx : public platform::TForm {
 public:
     explicit TFormEx(platform::TComponent* owner);
+
+    // Standard dialogs come up over the main window; other forms place
+    // themselves unless they ask otherwise.
+    TFormPosition Position = TFormPosition::Designed;
 
     int32_t HelpContext() const { return m_helpContext; }
     // A context other than 0 shows the title bar's help button.
@@ -55,6 +72,8 @@ protected:
     // Topic HelpContext + the active page of the first page control among
     // the form's own controls.
     void Help() override;
+    // Placed by Position as it comes up, before the window system shows it.
+    void ShowingChanged() override;
 
 private:
     int32_t m_helpContext = 0;

@@ -11,6 +11,7 @@
 #include "platform/DocViewWindow.h"
 #include "platform/Image.h"
 #include "platform/Keys.h"
+#include "platform/TextFit.h"
 #include "platform/Toolbar.h"
 
 #include <gtest/gtest.h>
@@ -211,6 +212,18 @@ TEST_F(ToolbarManagerTest, ButtonStatesFollowTheCommands) {
     EXPECT_TRUE(M().HasDropDown(705));
 }
 
+// Rows rebuilt with no document open (the window resized while a start-up
+// question waits) offer none of the editing commands.
+TEST_F(ToolbarManagerTest, RebuiltRowsTakeTheCommandsStatesAtOnce) {
+    M().RebuildToolbars();
+    for (int32_t id : {3840, 3860, 3420, 3340, 3360}) {
+        SCOPED_TRACE(id);
+        const TToolbarControl* c = M().FindControl(kToolbarStandard, id);
+        ASSERT_TRUE(c && c->Control);
+        EXPECT_FALSE(c->Control->Enabled());
+    }
+}
+
 TEST_F(ToolbarManagerTest, UndoButtonsTakeTheMenusCaption) {
     OpenActive(kRtf);
     ToolbarShellServices().MainMenuCaption = [](int32_t id) {
@@ -326,6 +339,21 @@ TEST_F(ToolbarBoxesTest, BoxesShowTheDocumentsValues) {
     uint16_t esc = platform::kVkEscape;
     M().BoxKeyPress(size, esc);
     EXPECT_EQ(esc, 0) << "Esc is swallowed";
+}
+
+TEST_F(ToolbarBoxesTest, TheFontAndZoomBoxesShowTheirValuesWhole) {
+    OpenActive(kRtf);
+    OnlyStandard({206100, 212100});
+    M().RebuildToolbars();
+    for (const auto& [id, text] : std::vector<std::pair<int32_t, std::u16string>>{
+             {212100, u"Times New Roman"}, {206100, u"100%"}, {206100, u"500%"}}) {
+        SCOPED_TRACE(id);
+        const TToolbarControl* c = M().FindControl(kToolbarStandard, id);
+        ASSERT_TRUE(c && c->Box);
+        c->Box->SetText(text);
+        EXPECT_LE(platform::NeededTextWidth(*c->Box), c->Box->Width())
+            << "regression: the boxes took the desktop's larger font and cut \"Times New Rom\"";
+    }
 }
 
 TEST_F(ToolbarBoxesTest, SizePreviewDrawsTheSizeLarger) {

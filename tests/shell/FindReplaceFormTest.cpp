@@ -227,6 +227,29 @@ TEST_F(FindReplaceFormTest, FindNextAsksOnceAndReplaceAllAtMostSixteenTimes) {
     EXPECT_EQ(Find->LastCommand, 3);
 }
 
+// Esc stops a running search, but the key pressed while the wrap question
+// shows answers the question and leaves the search alone.
+TEST_F(FindReplaceFormTest, EscWhileTheWrapQuestionShowsAnswersIt) {
+    TDoc& doc = Open("a cat and a cat");
+    Find->ShowFindReplace(1);
+    bool stopped = true;
+    SetMessageDialog([&](const TShownMessage& m) {
+        Shown.push_back(m.Text);
+        if (m.Text.find("Would you like") != std::string::npos) {
+            platform::SendKeyToWidget(Find->Widget(), platform::kVkEscape, 0);
+            platform::SendKeyToWidget(Find->Widget(), platform::kVkEscape, 0, true);
+            stopped = CommandManager().HasState(kCmdStateStopRequested);
+        }
+        return TMessageAnswer::Esc();
+    });
+    Search(u"cat", u"dog");
+    doc.PlaceCaret(TTextPos{0, 0, 0, 0}, TDoc::kCaretClearSelection);
+    Find->FindOrReplaceAll(true);
+    EXPECT_EQ(Questions(), 1);
+    EXPECT_FALSE(stopped) << "the key went to the search";
+    EXPECT_EQ(Text(doc, 0), "a dog and a dog");
+}
+
 TEST_F(FindReplaceFormTest, OtherWindowsTakeNoInputWhileASearchRuns) {
     TDoc& doc = Open("a cat and a cat");
     Find->ShowFindReplace(0);

@@ -7,6 +7,8 @@
 #include "commands/Toolbars.h"
 #include "document/Document.h"
 #include "editing/Statistics.h"
+#include "editing/UndoServices.h"
+#include "files/SaveCommands.h"
 #include "foundation/dialogs/ExtDialogs.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/settings/SettingsBlocks.h"
@@ -18,6 +20,7 @@
 #include "foundation/ui/MessageBoxes.h"
 #include "platform/Controls.h"
 #include "shell/DocDispatcher.h"
+#include "shell/DocForm.h"
 #include "shell/DocProject.h"
 #include "shell/MainForm.h"
 #include "shell/StatusPanels.h"
@@ -28,6 +31,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -233,6 +237,40 @@ TEST_F(MainFormTest, ProgressMovesOnlyForwardAndPopRestoresTheStatus) {
     EXPECT_EQ(Form->StatusMode(), kStatusPanels);
 }
 
+// Long work of the editing library (statistics here) shows its progress in
+// the status bar and hands the bar back to the panels, filled, when it ends.
+TEST_F(MainFormTest, EditingProgressEndsWithThePanels) {
+    ASSERT_TRUE(GetDocDispatcher()->NewDocument("", 0, false));
+    TDoc& doc = *GetDocDispatcher()->ActiveDocument();
+    TDocStatistics statistics;
+    CountStatistics(doc, statistics, TStatisticsDetail::Full);
+    EXPECT_EQ(Form->Frame().ProgressPosition(), 49);
+    EXPECT_EQ(Form->StatusMode(), kStatusPanels);
+    EXPECT_FALSE(Form->Frame().ProgressVisible());
+    EXPECT_FALSE(UndoServices().IsProgressActive());
+}
+
+// A document opened in the middle of a long task has a progress of its own;
+// the task's progress, text and bar come back after it.
+TEST_F(MainFormTest, KeptProgressComesBackAfterAnInnerOne) {
+    Form->StartProgress(100, "Saving document ...");
+    Form->UpdateProgress(50);
+    EXPECT_TRUE(UndoServices().IsProgressActive());
+    Form->SaveProgress();
+    Form->StartProgress(10, "Loading template ...");
+    Form->EndProgress(true);
+    Form->RestoreProgress();
+    EXPECT_EQ(Form->StatusMode(), kStatusProgress);
+    EXPECT_EQ(Form->GetStatusText(), "Saving document ...");
+    EXPECT_EQ(Form->Frame().ProgressPosition(), 25);
+    Form->UpdateProgress(60);
+    EXPECT_EQ(Form->Frame().ProgressPosition(), 30);
+    Form->EndProgress(false);
+    // Nothing kept: restoring leaves the panels alone.
+    Form->RestoreProgress();
+    EXPECT_EQ(Form->StatusMode(), kStatusPanels);
+}
+
 TEST_F(MainFormTest, TheTitleNamesTheCurrentProject) {
     auto project = std::make_unique<TDocProject>();
     project->FileName = "/home/u/Books/Book.qdpr";
@@ -305,6 +343,95 @@ TEST_F(MainFormTest, MessagesAndFormsArePlacedOnTheMainWindow) {
         EXPECT_EQ(form.Top(), bottom - 100);
     }
     EXPECT_GT(Form->Frame().StatusBarHeight(), 0);
+}
+
+// Dialogs come up where their kind places them each time they show:
+// standard dialogs over the main window, the ones that ask for it in the
+// middle of the main window's screen, the rest where their code put them.
+TEST_F(MainFormTest, FormsComeUpWhereTheirPositionPlacesThem) {
+    Form->Frame().SetNormalBounds(100, 50, 600, 400);
+    Form->Frame().Show();
+    const TScreenRect window = Form->Frame().WindowRect();
+    const TScreenRect screen = Form->Frame().ScreenRect();
+    struct TCase {
+        const char* Why;
+        std::function<std::unique_ptr<TFormEx>()> Make;
+        TScreenRect Area;
+    };
+    const TScreenRect designed{7, 9, 0, 0};
+    for (const TCase& c : std::vector<TCase>{
+             {"a standard dialog", [] { return std::make_unique<TStdDlgForm>(nullptr, 200, 100); }, window},
+             {"centred on the screen",
+              [] {
+                  auto form = std::make_unique<TStdDlgForm>(nullptr, 200, 100);
+                  form->Position = TFormPosition::ScreenCenter;
+                  return form;
+              },
+              screen},
+             {"placed by its own code", [] { return std::make_unique<TFormEx>(nullptr); }, designed}}) {
+        SCOPED_TRACE(c.Why);
+        std::unique_ptr<TFormEx> form = c.Make();
+        form->SetBounds(7, 9, 200, 100);
+        for (int showing = 0; showing < 2; ++showing) {
+            form->Show();
+            if (c.Area.Right == 0) {
+                EXPECT_EQ(form->Left(), 7);
+                EXPECT_EQ(form->Top(), 9);
+            } else {
+                EXPECT_EQ(form->Left(), c.Area.Left + (c.Area.Right - c.Area.Left - form->Width()) / 2);
+                EXPECT_EQ(form->Top(), c.Area.Top + (c.Area.Bottom - c.Area.Top - form->Height()) / 2);
+            }
+            form->Hide();
+            form->SetBounds(7, 9, 200, 100);
+        }
+    }
+}
+
+// A form larger than the main window or hanging off the screen stays on the
+// screen, its title bar first.
+TEST_F(MainFormTest, CentredFormsStayOnTheScreen) {
+    const TScreenRect screen{0, 0, 1000, 700};
+    struct TCase {
+        const char* Why;
+        int Width, Height;
+        TScreenRect Area;
+        int Left, Top;
+    };
+    for (const TCase& c : std::vector<TCase>{
+             {"inside the area", 200, 100, {100, 100, 500, 300}, 200, 150},
+             {"area off the right and bottom", 300, 200, {800, 600, 1200, 900}, 700, 500},
+             {"area off the left and top", 300, 200, {-400, -300, 100, 100}, 0, 0},
+             {"larger than the screen", 1200, 800, screen, 0, 0}}) {
+        SCOPED_TRACE(c.Why);
+        const platform::TPoint origin = CenteredFormOrigin(c.Width, c.Height, c.Area, screen);
+        EXPECT_EQ(origin.X, c.Left);
+        EXPECT_EQ(origin.Y, c.Top);
+    }
+}
+
+// A document saved under a new name shows it in its window's title and, with
+// the window maximised, in the main window's title.
+TEST_F(MainFormTest, SaveAsShowsTheNewNameInTheTitles) {
+    const std::string folder = (ScratchFolder() / "saveas").string();
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/old.rtf") << "{\\rtf1 text\\par}";
+    Options().Maximize = true;
+    Form->Frame().Show();
+    ASSERT_TRUE(GetDocDispatcher()->OpenDocument(folder + "/old.rtf", 7, kOpenFromUser));
+    TDoc& doc = *GetDocDispatcher()->ActiveDocument();
+    ASSERT_NE(TDocForm::Of(doc), nullptr);
+    SetFileDialogScript([&](const TFileDialogRequest&) {
+        TFileDialogAnswer answer;
+        answer.Ok = true;
+        answer.Files = {folder + "/new.rtf"};
+        return answer;
+    });
+    EXPECT_EQ(SaveDocumentAs(doc, doc.FileName, true, ""), kSaveDone);
+    SetFileDialogScript(nullptr);
+    EXPECT_EQ(TDocForm::Of(doc)->Native().Title(), "new.rtf");
+    ASSERT_TRUE(Form->Frame().ActiveSubWindowMaximized());
+    EXPECT_EQ(Form->Frame().Caption(), "Quillane Word Processor - [new.rtf]");
+    std::filesystem::remove_all(folder);
 }
 
 // A running dialog's file-name box, for the type-change handlers.

@@ -61,11 +61,7 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
     {"TSelectionServices.ResetMisspeltTracking", "language"},
     {"TTypingServices.ApplyInputLanguage", "language"},
     {"TUndoServices.ActivateAtNextUpkeep", "shell"},
-    {"TUndoServices.EndProgress", "shell"},
     {"TUndoServices.InvalidateUI", "shell"},
-    {"TUndoServices.IsProgressActive", "shell"},
-    {"TUndoServices.StartProgress", "shell"},
-    {"TUndoServices.UpdateProgress", "shell"},
     {"TUndoServices.UpdateUI", "shell"},
     {"TViewServices.NoPaint", "shell"},
 };

@@ -1,7 +1,9 @@
 #include "ProgramTestSupport.h"
+#include "commands/CommandIds.h"
 #include "commands/CommandManager.h"
 #include "commands/HotKeys.h"
 #include "document/SharedServices.h"
+#include "foundation/dialogs/ExtDialogs.h"
 #include "foundation/settings/IniFile.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/system/CommandLine.h"
@@ -9,7 +11,9 @@
 #include "foundation/system/Instances.h"
 #include "foundation/ui/Menus.h"
 #include "foundation/ui/MessageBoxes.h"
+#include "platform/Keys.h"
 #include "shell/DocDispatcher.h"
+#include "shell/DocForm.h"
 #include "shell/MainForm.h"
 #include "shell/Program.h"
 
@@ -22,6 +26,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -189,6 +194,77 @@ TEST_F(ProgramTest, TheFullScreenSwitchStartsInFullScreen) {
     EXPECT_TRUE(fullScreen);
     EXPECT_FALSE(menu);
     EXPECT_TRUE(Shown.empty());
+}
+
+
+// File > Exit asks each modified document first: Cancel keeps the program
+// and its documents, No ends it with the files as they were, Yes saves each.
+TEST_F(ProgramTest, ExitAsksEveryModifiedDocumentFirst) {
+    const std::string folder = m_runtime + "/home/exit";
+    fs::create_directories(folder);
+    const std::string a = folder + "/a.rtf", b = folder + "/b.rtf";
+    auto read = [](const std::string& path) {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    // Files in a temporary folder are saved through Save As, which proposes
+    // the documents folder: the user keeps the file where it was.
+    SetFileDialogScript([&](const TFileDialogRequest& request) {
+        TFileDialogAnswer answer;
+        answer.Ok = true;
+        answer.Files = {folder + "/" + fs::path(request.FileName).filename().string()};
+        return answer;
+    });
+    struct TCase {
+        uint16_t Answer;
+        bool EndsAtOnce;
+        bool Saved;
+    };
+    for (const TCase& c : {TCase{kResultCancel, false, false}, TCase{kResultNo, true, false},
+                           TCase{kResultYes, true, true}}) {
+        SCOPED_TRACE(c.Answer);
+        std::ofstream(a) << "{\\rtf1 alpha\\par}";
+        std::ofstream(b) << "{\\rtf1 beta\\par}";
+        const std::string beforeA = read(a), beforeB = read(b);
+        std::vector<std::string> asked;
+        uint16_t answer = c.Answer;
+        SetMessageDialog([&](const TShownMessage& m) {
+            asked.push_back(m.Text);
+            // Yes also to replacing the file with the saved one.
+            return TMessageAnswer(m.Text.find("has been modified") != std::string::npos ? answer : kResultYes);
+        });
+        bool openAfterExit = false;
+        int32_t documentsAfterExit = 0;
+        TProgramHooks hooks;
+        hooks.InLoop = [&] {
+            for (const auto& doc : GetDocDispatcher()->Documents()) {
+                void* widget = TDocForm::Of(*doc)->Native().NativeWidget();
+                platform::SendKeyToWidget(widget, 'X', 0);
+                platform::SendKeyToWidget(widget, 'X', 0, true);
+            }
+            CommandManager().ExecuteCommand(kCmdExit);
+            openAfterExit = !GetMainForm()->CloseAccepted;
+            documentsAfterExit = GetDocDispatcher()->Count();
+            if (openAfterExit) {
+                answer = kResultNo;
+                GetMainForm()->Close();
+            }
+        };
+        EXPECT_EQ(RunProgram({"quillane", a, b, "-dls", "-dss"}, hooks), 0);
+        EXPECT_EQ(!openAfterExit, c.EndsAtOnce);
+        EXPECT_EQ(documentsAfterExit, 2);
+        // Cancel stops at the first question; the exit after it asks both.
+        asked.erase(std::remove_if(asked.begin(), asked.end(),
+                                   [](const std::string& q) { return q.find("has been modified") == std::string::npos; }),
+                    asked.end());
+        ASSERT_GE(asked.size(), 2u);
+        EXPECT_NE(asked.front().find("\"a.rtf\" has been modified. Save changes?"), std::string::npos) << asked.front();
+        EXPECT_NE(asked.back().find("\"b.rtf\" has been modified. Save changes?"), std::string::npos) << asked.back();
+        EXPECT_EQ(asked.size(), c.EndsAtOnce ? 2u : 3u) << asked.back();
+        EXPECT_EQ(read(a) != beforeA, c.Saved);
+        EXPECT_EQ(read(b) != beforeB, c.Saved);
+    }
+    SetFileDialogScript(nullptr);
 }
 
 } // namespace

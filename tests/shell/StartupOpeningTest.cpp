@@ -46,7 +46,11 @@ protected:
         platform::ResetCurrentUserRegistry();
         Folder = m_runtime + "/docs/";
         fs::create_directories(Folder);
+        // A restored document is modified: the close at the end of a run
+        // leaves it unsaved.
         SetMessageDialog([this](const TShownMessage& m) {
+            if (m.Text.find("has been modified. Save changes?") != std::string::npos)
+                return TMessageAnswer(kResultNo);
             Shown.push_back(m.Text);
             return TMessageAnswer(Answer);
         });
