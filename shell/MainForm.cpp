@@ -270,7 +270,7 @@ void TMainForm::BuildMenus() {
     bool built = false;
     if (!stored.empty()) {
         try {
-            MenuServices().SetMenuImages(m_mainMenu, false);
+            MenuServices().SetMenuImages(m_mainMenu, true);
             const bool changed = BuildMenuFromData(m_mainMenu, stored.data(), stored.size());
             const bool inserted = StartupInProgress && InsertNewCommands(m_mainMenu, Options().Internal.LastRunVer);
             if (changed || inserted)
@@ -282,7 +282,7 @@ void TMainForm::BuildMenus() {
         }
     }
     if (!built)
-        LoadMenuFromResource(m_mainMenu, "MAIN", false);
+        LoadMenuFromResource(m_mainMenu, "MAIN", true);
     TCommandManager& commands = CommandManager();
     commands.AttachMenu(m_mainMenu);
     // The generated lists are made afresh for the new menu.
@@ -691,7 +691,7 @@ TMenuView& TMainForm::GetPopupMenu(const std::string& name) {
     auto& slot = m_popupMenus[name];
     if (!slot.first) {
         slot.first = std::make_unique<TMenu>(TMenu::TKind::Popup);
-        LoadMenuFromResource(*slot.first, name, false);
+        LoadMenuFromResource(*slot.first, name, true);
         CommandManager().AttachMenu(*slot.first);
         slot.second = std::make_unique<TMenuView>(*slot.first, m_frame.NativeWidget());
         slot.second->OnClick = [](TMenuItem& item) {
