@@ -12,6 +12,7 @@
 #include "commands/CommandManager.h"
 #include "document/DocObjects.h"
 #include "document/Document.h"
+#include "editing/ListNumbers.h"
 #include "editing/Operations.h"
 #include "editing/PictureCommands.h"
 #include "files/FileServices.h"
@@ -763,8 +764,12 @@ void TDocDispatcher::RelayoutAll() {
 }
 
 void TDocDispatcher::RelayoutAllDocuments() {
-    for (const auto& doc : m_documents)
+    // Changed fonts change the list labels too, which a new layout of the
+    // text alone keeps as they were.
+    for (const auto& doc : m_documents) {
+        RelayoutListLabels(*doc);
         doc->RelayoutAll();
+    }
 }
 
 int32_t FormatIndexByName(const std::string& name) {

@@ -187,7 +187,8 @@ TEST_F(MainWindowTest, TheInterfaceIsRefreshedOnceAfterABurstOfChanges) {
 TEST_F(MainWindowTest, TimersRunWithTheWindowAndWaitForTheEndOfStartUp) {
     bool runningInLoop = false;
     Run({}, [&](TMainForm& form, TDocDispatcher&) {
-        runningInLoop = form.IsTimerRunning(kTimerUpkeep) && form.IsTimerRunning(kTimerAutoScroll) &&
+        // The auto-scroll step waits for a window to pan.
+        runningInLoop = form.IsTimerRunning(kTimerUpkeep) && !form.IsTimerRunning(kTimerAutoScroll) &&
                         form.IsTimerRunning(kTimerPeriodic) && !form.IsTimerRunning(kTimerDocBarHover);
         EXPECT_FALSE(form.StartupInProgress);
         // During start-up no timer job runs: the periodic pass writes nothing.
