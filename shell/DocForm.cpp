@@ -699,6 +699,9 @@ void TDocForm::FocusChanged(bool focused) {
     HideCaret();
     if (SystemCaret().Owner() == Doc)
         SystemCaret().Destroy();
+    // The window that took the focus may have asked for the caret already.
+    if (Has(FakeCaretShown) && !Doc->HasSelection())
+        DrawDropCaret();
     // The popups never take the focus, so the focus went elsewhere.
     HideClipPopup();
     HideZovorOderPopup();
