@@ -344,6 +344,9 @@ bool TDocDispatcher::OpenDocument(const std::string& requested, int32_t format, 
             open.Source = kSourceFile;
             open.Format = format;
             open.FileName = path;
+            // A start that only prints reads its files; it neither keeps them
+            // from the windows that have them open nor waits for them.
+            open.ReadingOnly = CommandLineFileMode == kFileModePrint;
             opened = ::OpenDocument(*doc, open);
         } else {
             opened = OpenBuiltInTemplate(path, *doc);

@@ -99,6 +99,11 @@ bool TMainForm::IsTimerRunning(int32_t id) const {
     return it != m_timers.end() && it->second && it->second->IsActive();
 }
 
+int32_t TMainForm::TimerInterval(int32_t id) const {
+    const auto it = m_timers.find(id);
+    return it != m_timers.end() && it->second && it->second->IsActive() ? it->second->Interval() : 0;
+}
+
 void TMainForm::OnTimer(int32_t id) {
     if (Terminating || EmergencySaveRunning || StartupInProgress || HotKeyManager().EscRegistered)
         return;
