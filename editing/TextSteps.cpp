@@ -463,7 +463,11 @@ void TInsDelOperation::InsertMulti() {
         StartOffset = 0;
         if (StartParagraph > 0)
             Doc.MarkParagraphDirty(StartParagraph - 1);
-        TParFormat previous = StartParagraph > 0 ? Doc.Par(StartParagraph - 1).Format : TParFormat{};
+        // A story's paragraphs continue its own last one; the first paragraph
+        // of an empty story takes nothing from the story before it (a note
+        // typed in a list item would show a bullet).
+        const bool ownBefore = StartParagraph > Doc.StoryFirstParagraph(Story);
+        TParFormat previous = ownBefore ? Doc.Par(StartParagraph - 1).Format : DefaultParFormat();
         for (int32_t i = 0; i < breaks; ++i) {
             auto par = std::make_unique<TPar>(&Doc);
             fill(*par, pieces[static_cast<size_t>(i)], previous);

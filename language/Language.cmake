@@ -4,7 +4,9 @@ find_path(HUNSPELL_INCLUDE_DIR hunspell/hunspell.h REQUIRED)
 find_library(HUNSPELL_LIBRARY NAMES hunspell-1.7 hunspell REQUIRED)
 target_include_directories(language PRIVATE ${HUNSPELL_INCLUDE_DIR})
 target_link_libraries(language PRIVATE ${HUNSPELL_LIBRARY} ICU::uc ICU::i18n ZLIB::ZLIB)
-set(QUL_LEXICON_DIR ${CMAKE_BINARY_DIR}/lexicons)
+# The lexicons lie beside the program, where it looks for them wherever it is
+# started from; the build tree's tests find them there too.
+set(QUL_LEXICON_DIR ${CMAKE_BINARY_DIR}/app/lexicons)
 target_compile_definitions(language PRIVATE QUL_BUILT_LEXICONS="${QUL_LEXICON_DIR}/")
 
 add_executable(qul_makezlx ${PROJECT_SOURCE_DIR}/resources/MakeZlx.cpp)

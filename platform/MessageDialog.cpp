@@ -115,12 +115,26 @@ private:
     QString m_text;
 };
 
+// The letter a caption marks with "&", or none ("&&" is a plain "&").
+QChar MnemonicOf(const QString& caption) {
+    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != u'&')
+            continue;
+        if (caption[i + 1] != u'&')
+            return caption[i + 1].toLower();
+        ++i;
+    }
+    return QChar();
+}
+
 // Esc presses the cancel button (there may be none); the close box leaves
-// the window without pressing one.
+// the window without pressing one. A plain letter presses the button whose
+// caption marks it, as in the desktop's own message boxes.
 class TDialog final : public QDialog {
 public:
     using QDialog::QDialog;
     std::function<void()> OnEscKey;
+    std::function<bool(QChar)> OnLetterKey;
     std::function<void()> OnClose;
 
     void reject() override {
@@ -135,6 +149,10 @@ protected:
                 OnEscKey();
             return;
         }
+        const Qt::KeyboardModifiers plain = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+        if (plain == Qt::NoModifier && event->text().size() == 1 && event->text()[0].isLetterOrNumber() &&
+            OnLetterKey && OnLetterKey(event->text()[0].toLower()))
+            return;
         QDialog::keyPressEvent(event);
     }
 };
@@ -258,6 +276,14 @@ void TMessageDlgForm::TImpl::Build() {
     Dialog->setWindowTitle(ToQt(Request.Caption));
     Dialog->setFont(MakeFormFont());
     Dialog->OnEscKey = [this] { Press(CancelIndex(), true); };
+    Dialog->OnLetterKey = [this](QChar letter) {
+        for (QPushButton* button : Buttons)
+            if (MnemonicOf(button->text()) == letter) {
+                button->click();
+                return true;
+            }
+        return false;
+    };
     Dialog->OnClose = [this] { Close(); };
 
     // Dialog units from the form font, as the layout rules count them.
@@ -365,6 +391,17 @@ void TMessageDlgForm::ClickButton(int index) {
 void TMessageDlgForm::PressEscKey() {
     QKeyEvent event(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(m_impl->Dialog.get(), &event);
+}
+
+void TMessageDlgForm::PressLetterKey(char letter) {
+    const QString text(QChar::fromLatin1(letter));
+    const int key = QChar::fromLatin1(letter).toUpper().unicode();
+    const Qt::KeyboardModifiers modifiers = QChar::fromLatin1(letter).isUpper() ? Qt::ShiftModifier : Qt::NoModifier;
+    QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
+    QWidget* target = QApplication::focusWidget();
+    if (!target || target->window() != m_impl->Dialog.get())
+        target = m_impl->Dialog.get();
+    QCoreApplication::sendEvent(target, &event);
 }
 
 void TMessageDlgForm::ClickCheckBox() {

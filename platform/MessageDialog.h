@@ -74,6 +74,8 @@ public:
     // What the user can do, without a message loop.
     void ClickButton(int index);
     void PressEscKey();
+    // A plain letter key, as typed on the focused control.
+    void PressLetterKey(char letter);
     void ClickCheckBox();
     void CloseWithCloseBox();
     TMessageDlgResult Result() const;

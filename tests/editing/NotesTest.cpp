@@ -109,6 +109,21 @@ TEST_F(NotesTest, TheCaretGoesBehindTheNumberOrTheCustomMark) {
     }
 }
 
+// The note's paragraph is the note style's, not the list item's it was typed in.
+TEST_F(NotesTest, ANoteInAListItemTakesNoListFormat) {
+    for (uint8_t story : {uint8_t{1}, uint8_t{2}}) {
+        SCOPED_TRACE(story == 1 ? "footnote" : "endnote");
+        BuildFromScript("par\ntext \"Intro\"\npar list=bullet left=720\ntext \"item\"\n");
+        Caret(1, 4);
+        Insert(u"", story);
+        const int32_t notePar = m_doc->StoryFirstParagraph(story == 2 ? kStoryEndnotes : kStoryFootnotes);
+        EXPECT_EQ(m_doc->Par(notePar).Format[kParList], 0);
+        EXPECT_EQ(m_doc->Par(notePar).Format[kParLeftIndent], 0);
+        EXPECT_EQ(StyleOf(notePar), story == 2 ? kStyleEndnoteText : kStyleFootnoteText);
+        EXPECT_NE(m_doc->Par(1).Format[kParList], 0) << "the item stays in its list";
+    }
+}
+
 TEST_F(NotesTest, ACustomMarkAbove127IsStoredAsWideCharacters) {
     BuildFromScript("par\ntext \"Text\"\n");
     Caret(0, 4);

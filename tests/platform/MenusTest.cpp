@@ -108,3 +108,20 @@ TEST(NativeMenuTest, ARebuildUpdatesTheItemsInPlace) {
     EXPECT_TRUE(menu.Trigger(17));
     EXPECT_EQ(clicked, 17);
 }
+
+// A pop-up taller than the screen scrolls in one column; only items that
+// start a column break it.
+TEST(NativeMenuTest, ATooTallPopupKeepsOneColumn) {
+    TNativeMenu menu(TMenuKind::Popup);
+    std::vector<TNativeMenuEntry> entries;
+    for (int32_t id = 1; id <= 200; ++id)
+        entries.push_back(Entry(u"Item", id));
+    menu.Build(entries);
+    RedPainter painter;
+    menu.SetPainter(&painter);
+    const TRect first = menu.ItemRect(1);
+    const TRect last = menu.ItemRect(200);
+    EXPECT_EQ(last.Left, first.Left);
+    EXPECT_GT(last.Top, first.Top);
+    menu.SetPainter(nullptr);
+}

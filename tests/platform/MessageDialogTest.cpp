@@ -104,6 +104,8 @@ TEST(MessageDialogTest, WaysToLeaveTheWindow) {
              {"Yes", [](TMessageDlgForm& f) { f.ClickButton(0); }, 6, 0, false},
              {"No", [](TMessageDlgForm& f) { f.ClickButton(1); }, 7, 1, false},
              {"Esc presses the cancel button", [](TMessageDlgForm& f) { f.PressEscKey(); }, 7, 1, true},
+             {"the letter n presses &No", [](TMessageDlgForm& f) { f.PressLetterKey('n'); }, 7, 1, false},
+             {"a capital Y presses &Yes", [](TMessageDlgForm& f) { f.PressLetterKey('Y'); }, 6, 0, false},
              {"close box presses none", [](TMessageDlgForm& f) { f.CloseWithCloseBox(); }, 2, -1, false},
          }) {
         SCOPED_TRACE(c.Why);
@@ -122,6 +124,9 @@ TEST(MessageDialogTest, WaysToLeaveTheWindow) {
     r.Buttons = {{"&Retry", 4, true, false}, {"&Help", 0, false, false}};
     TMessageDlgForm form(r);
     form.PressEscKey();
+    form.PressLetterKey('x');
+    form.PressLetterKey('e');
+    EXPECT_EQ(form.Result().Button, -1) << "only a marked letter presses a button";
     form.ClickButton(1);
     EXPECT_EQ(form.Result().Button, -1);
     form.ClickButton(0);

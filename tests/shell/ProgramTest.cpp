@@ -44,6 +44,15 @@ TEST_F(ProgramTest, TheShutDownSwitchEndsTheLoopAtTheEndOfStartUp) {
     EXPECT_TRUE(Shown.empty()) << (Shown.empty() ? std::string() : Shown.front());
 }
 
+// The program finds its lexicons beside itself wherever it runs from; building
+// the program alone (as tools/run does) must make them, or every start on a
+// fresh profile asks about a missing dictionary.
+TEST(ProgramFiles, TheLexiconsLieBesideTheBuiltProgram) {
+    const fs::path folder = fs::path(QUL_PROGRAM_FILE).parent_path() / "lexicons";
+    for (const char* name : {"english.zlx", "us.zlx", "uk.zlx"})
+        EXPECT_TRUE(fs::is_regular_file(folder / name)) << (folder / name).string();
+}
+
 // What the window holds once start-up is over.
 TEST_F(ProgramTest, StartUpOpensTheCommandLineFilesOrOneEmptyDocument) {
     RecordMessages();
