@@ -71,10 +71,6 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
 const std::map<std::string, std::string> kFilledWhenBuilt = {
     {"TMenuServices.SetMenuImages", "commands"},
     {"TPictureCommandHooks.AddRecentPicture", "shell"},
-    {"TSelectionServices.ClearFindMarks", "editing"},
-    {"TStyleServices.DocumentDefaults", "editing"},
-    {"TStyleServices.ImportedList", "editing"},
-    {"TTypingServices.ToolColor", "commands"},
 };
 
 // Calls within one library that still go through a hook, with the library;
