@@ -167,7 +167,13 @@ void InstallCommands() {
     // The mouse mode and the Format Brush live with their commands.
     TypingServices().MouseToolMode = [] { return CurrentMouseMode(); };
     TypingServices().FormatBrush = [] { return CommandManager().FormatBrush.Chars; };
-    RecordSeams({"TTypingServices.MouseToolMode", "TTypingServices.FormatBrush"});
+    // Text typed while a colour tool is on takes that tool's colour, the one
+    // its toolbar button shows and a click applies.
+    TypingServices().ToolColor = [] {
+        return TColor(CurrentMouseMode() == kMouseToolHighlight ? Options().Internal.HiliteCol
+                                                                : Options().Internal.FontCol);
+    };
+    RecordSeams({"TTypingServices.MouseToolMode", "TTypingServices.FormatBrush", "TTypingServices.ToolColor"});
 
     RecordSeams({"THotKeyServices.CNKeyDown", "THotKeyServices.CNKeyUp", "THotKeyServices.WMSysKeyDown",
                  "THotKeyServices.WMSysKeyUp", "THotKeyServices.WMSysChar", "THotKeyServices.IsPrefixKey",

@@ -1,5 +1,6 @@
 #include "document/Styles.h"
 
+#include "document/Document.h"
 #include "document/FormatDescription.h"
 #include "document/SharedServices.h"
 #include "foundation/base/Errors.h"
@@ -104,12 +105,15 @@ TStyleServices& Services() {
     return services;
 }
 
+// A style of a document starts from that document's default character
+// format (the font and language its file gave); a list without a document
+// from the engine's.
 void DocumentDefaults(const TStyleList* owner, TCharFormat& charFormat, TParFormat& parFormat) {
-    if (owner && owner->Document() && Services().DocumentDefaults) {
-        Services().DocumentDefaults(*owner->Document(), charFormat, parFormat);
-        return;
-    }
     charFormat = DefaultCharFormat();
+    if (owner && owner->Document()) {
+        charFormat = owner->Document()->DefaultCharFormat;
+        FillUndefinedCharAttrs(charFormat, DefaultCharFormat());
+    }
     parFormat = DefaultParFormat();
 }
 

@@ -219,11 +219,9 @@ void FreeStyleManager();
 // case under the user's locale; empty when no row matches.
 std::string FrenchStyleNameToDisplayName(const std::string& name);
 
-// What the styles ask of the document and of the hot-key manager, which are
-// built later. Empty members fall back to the defaults given.
+// What the styles ask of the hot-key manager and of the list commands, which
+// are built later. Empty members fall back to the defaults given.
 struct TStyleServices {
-    // The document's default formats; by default the engine's defaults.
-    std::function<void(const TDoc& document, TCharFormat& charFormat, TParFormat& parFormat)> DocumentDefaults;
     // The text of a hot key ("Ctrl+Shift+N"); by default empty, so no hot key
     // line is shown.
     std::function<std::string(int32_t keyCode)> HotKeyText;

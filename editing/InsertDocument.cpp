@@ -114,10 +114,13 @@ public:
         import.StylesToImport = missing;
         if (!copy->Import(import, false) || (import.StylesAdded.empty() && import.StylesReplaced.empty()))
             return;
+        // The import copied the new styles' lists; the source's paragraphs
+        // in those lists join the same copies.
         for (const int32_t index : import.StylesAdded) {
-            TParFormat& format = (*copy)[index].ParFormat;
-            if (format[kParList] != kNoAutoList && format[kParList] != kUndefinedAttr)
-                format[kParList] = List(format[kParList]);
+            const TStyle& added = (*copy)[index];
+            const int32_t from = m_source.Styles->IndexOfKeyName(added.KeyName);
+            if (from >= 0 && added.HasList())
+                m_lists.emplace((*m_source.Styles)[from].ParFormat[kParList], added.ParFormat[kParList]);
         }
         auto info = std::make_unique<TFormatStyleListInfo>();
         info->NewStyles = copy.release();

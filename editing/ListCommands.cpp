@@ -13,6 +13,7 @@
 #include "editing/Primitives.h"
 #include "editing/StyleCommands.h"
 #include "editing/StyleSteps.h"
+#include "foundation/base/Seams.h"
 #include "foundation/drawing/FontManager.h"
 #include "foundation/text/CodePages.h"
 #include "foundation/ui/MessageBoxes.h"
@@ -761,7 +762,39 @@ void MergeEquivalentLists(TDoc& doc, const TFragment* range, TAutoListHandle fir
         RestoreSelection(doc, saved.Selection, saved.Caret);
 }
 
+namespace {
+
+bool AnyParagraphUsesList(const TDoc& doc, TAutoListHandle list) {
+    for (int32_t p = 0; p < doc.ParCount(); ++p)
+        if (doc.Par(p).Format[kParList] == list)
+            return true;
+    return false;
+}
+
+} // namespace
+
+TAutoListHandle ImportStyleList(const TStyleList& source, const TStyleList& destination, TAutoListHandle list) {
+    TDoc* from = source.Document();
+    TDoc* to = destination.Document();
+    if (from == to)
+        return list;
+    const TAutoList* original = from ? from->Lists.Get(list) : nullptr;
+    if (!to || !original)
+        return kNoAutoList;
+    // Styles that shared a list (the headings of an outline) share its copy:
+    // a copy made earlier in this import is still used by nothing, and a
+    // list that the document's text or styles use is never taken over.
+    for (TAutoListHandle h = 1; h < to->Lists.End(); ++h)
+        if (const TAutoList* other = to->Lists.Get(h);
+            other && AutoListsEqual(*other, *original, TStartNumbers::Compare, to, from) && !StyleUsesList(*to, h) &&
+            !AnyParagraphUsesList(*to, h))
+            return h;
+    return to->Lists.Add(CopyListIntoDocument(*original, from, *to));
+}
+
 void InstallListCommands() {
+    StyleServices().ImportedList = ImportStyleList;
+    RecordSeams({"TStyleServices.ImportedList"});
     SetCommandRoutine<kOpApplyList>([](TCommandContext& c, const TApplyListArgs& a) { ApplyList(c.Doc, a.List); });
     SetCommandRoutine<kOpRemoveListFromSelection>(
         [](TCommandContext& c, const TRemoveListFromSelectionArgs&) { RemoveListFromSelection(c.Doc); });

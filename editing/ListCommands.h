@@ -12,6 +12,7 @@
 
 class TAutoList;
 class TDoc;
+class TStyleList;
 
 // The list commands. A paragraph is in a list through the list and
 // list-level slots of its paragraph format; a style may carry a list too, and
@@ -95,6 +96,11 @@ TAutoListHandle FindEquivalentList(const TDoc& doc, TAutoListHandle list, const 
 // lists' paragraphs in the range (the whole document when null) join an
 // equal list nearby that was there before.
 void MergeEquivalentLists(TDoc& doc, const TFragment* range, TAutoListHandle firstAdded);
+
+// The list of an imported style in the destination's document: a copy of the
+// source document's list (with its picture bullets), none when either list
+// of styles has no document or the source has no such list.
+TAutoListHandle ImportStyleList(const TStyleList& source, const TStyleList& destination, TAutoListHandle list);
 
 // Installs the routines of operations 50 to 53, 56 and 57.
 void InstallListCommands();

@@ -1647,6 +1647,10 @@ protected:
         if (e->button() == Qt::LeftButton && m_hint->OnMouseDown)
             m_hint->OnMouseDown(*m_hint, e->position().toPoint().x(), e->position().toPoint().y());
     }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton && m_hint->OnMouseUp)
+            m_hint->OnMouseUp(*m_hint, e->position().toPoint().x(), e->position().toPoint().y());
+    }
     bool event(QEvent* e) override {
         if (e->type() != QEvent::ToolTip || !m_hint->OnHint)
             return QWidget::event(e);

@@ -576,6 +576,8 @@ public:
     // A left-button press in client pixels, for a window that holds a
     // drawn button; the window stays without activation.
     std::function<void(THintWindow& hint, int x, int y)> OnMouseDown;
+    // The release of that button.
+    std::function<void(THintWindow& hint, int x, int y)> OnMouseUp;
     // The tooltip at a client point; empty shows none.
     std::function<std::u16string(THintWindow& hint, int x, int y)> OnHint;
     // How many times the window was painted.

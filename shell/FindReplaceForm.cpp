@@ -632,6 +632,11 @@ bool TFindReplaceForm::SelectionIsFindResult(TDoc& doc) {
     return f.Start == s.Found.Start && f.End == s.Found.End;
 }
 
+void TFindReplaceForm::ForgetFindResult(TDoc& doc) {
+    if (auto it = m_searches.find(&doc); it != m_searches.end())
+        it->second.HasFound = false;
+}
+
 int32_t TFindReplaceForm::DetermineScope(TDoc& doc) {
     TDocSearch& s = SearchOf(doc);
     if (s.State.Scope.Mode != 0 || !doc.HasSelection() || SelectionIsFindResult(doc))

@@ -63,6 +63,9 @@ public:
     TDocSearch& SearchOf(TDoc& doc);
     bool SelectionIsFindResult(TDoc& doc);
     void ForgetDocument(TDoc& doc) { m_searches.erase(&doc); }
+    // The selection changed by other means than a search: what the last
+    // search found no longer counts as the selection.
+    void ForgetFindResult(TDoc& doc);
 
     // Published handlers.
     void FormActivate();

@@ -11,6 +11,7 @@
 #include "document/Document.h"
 #include "document/Fields.h"
 #include "document/PostActions.h"
+#include "document/Selection.h"
 #include "editing/NoteCommands.h"
 #include "editing/PatternMatcher.h"
 #include "editing/ShellHooks.h"
@@ -250,6 +251,13 @@ void InstallFileCommandServices() {
         CreateFindReplaceForm();
         FindReplaceForm()->RunFindCommand(kind);
     };
+    // A selection made by hand is no find result, even where it covers the
+    // range the last search found.
+    SelectionServices().ClearFindMarks = [](TDoc& doc) {
+        if (FindReplaceForm())
+            FindReplaceForm()->ForgetFindResult(doc);
+    };
+    RecordSeams({"TSelectionServices.ClearFindMarks"});
     c.BrowseFind = [](bool backward) {
         CreateFindReplaceForm();
         FindReplaceForm()->BrowseStep(backward);

@@ -3,6 +3,8 @@
 #include "foundation/base/Constants.h"
 #include "foundation/drawing/Colors.h"
 #include "foundation/drawing/FontManager.h"
+#include "platform/Clock.h"
+#include "platform/DocViewWindow.h"
 #include "platform/FontEngine.h"
 
 #include <algorithm>
@@ -12,6 +14,9 @@
 namespace {
 
 using namespace platform;
+
+// Face names as the window's font box shows them.
+std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
 constexpr int32_t kGridEm = 16 * 96 / 72;    // 16 pt at 96 pixels per inch
 constexpr int32_t kPreviewEm = 27 * 96 / 72; // 27 pt
@@ -74,6 +79,10 @@ TCharMap::TCharMap(TComponent* owner, TWinControl* parent, TCharMapOwner* mapOwn
     Box->OnMouseMove = [this](TPaintBox&, int x, int y) { MouseMove(x, y); };
     Box->OnMouseUp = [this](TPaintBox&, int, int) { MouseUp(); };
     Box->OnDblClick = [this](TComponent*) { DoubleClick(); };
+    Box->OnHint = [this](TPaintBox&, int x, int y) { return Wide(HintAt(x, y)); };
+    m_preview->OnMouseDown = [this](THintWindow&, int x, int y) { PreviewMouseDown(x, y); };
+    m_preview->OnMouseUp = [this](THintWindow&, int, int) { PreviewMouseUp(); };
+    m_preview->OnHint = [this](THintWindow&, int, int) { return Wide(PreviewHint()); };
     Box->OnMouseWheel = [this](TPaintBox&, int delta, TShiftState shift) { MouseWheel(delta, shift & ssShift); };
     Box->OnFocusChange = [this](TPaintBox&, bool focused) { FocusChanged(focused); };
     Box->OnKeyDown = [this](TComponent*, uint16_t& key, TShiftState) {
@@ -305,6 +314,7 @@ bool TCharMap::HandleKey(uint16_t key) {
 }
 
 void TCharMap::MouseDown(int32_t x, int32_t y) {
+    m_lastPress = TickCount();
     Box->SetFocus();
     m_owner->MapActivated(*this);
     const int32_t index = CellAt(x, y, true);
@@ -329,6 +339,27 @@ void TCharMap::MouseMove(int32_t x, int32_t y) {
 }
 
 void TCharMap::MouseUp() { m_captured = false; }
+
+void TCharMap::PreviewMouseDown(int32_t x, int32_t y) {
+    const int32_t width = m_preview->Width(), height = m_preview->Height();
+    const bool middle = std::abs(2 * x - width) < kCellWidth && std::abs(2 * y - height) < kCellHeight;
+    if (middle && m_lastPress && TickCount() - m_lastPress <= uint64_t(std::max(0, DoubleClickTime()))) {
+        m_lastPress = 0;
+        DoubleClick();
+        return;
+    }
+    int bx = 0, by = 0;
+    ClientOriginOnScreen(*Box, bx, by);
+    MouseDown(x + m_preview->Left() - bx, y + m_preview->Top() - by);
+}
+
+void TCharMap::PreviewMouseUp() { MouseUp(); }
+
+std::string TCharMap::PreviewHint() const {
+    if (!m_favourites || m_selectedIndex < 0 || m_selectedIndex >= int32_t(m_codes.size()))
+        return std::string();
+    return CellFaces[size_t(m_selectedIndex)] + " (" + CodeText(m_codes[size_t(m_selectedIndex)]) + ")";
+}
 
 void TCharMap::DoubleClick() {
     if (m_selectedIndex >= 0)

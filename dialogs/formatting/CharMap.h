@@ -88,6 +88,15 @@ public:
     void MouseMove(int32_t x, int32_t y);
     void MouseUp();
     void DoubleClick();
+    // A press and a release on the large preview, which lies over the map's
+    // cells, in the preview's client pixels: they reach the map where they
+    // fall, and a press soon after the map's own on the preview's middle
+    // cell is the second click of a double-click.
+    void PreviewMouseDown(int32_t x, int32_t y);
+    void PreviewMouseUp();
+    const platform::THintWindow& LargePreview() const { return *m_preview; }
+    // The large preview's hint: the selected favourite's, as its cell gives.
+    std::string PreviewHint() const;
     // A wheel turn: a page a notch with Shift (or when the system's lines
     // reach a page), else the system's number of lines.
     void MouseWheel(int delta, bool shift);
@@ -116,5 +125,6 @@ private:
     bool m_largePreview = false;
     bool m_captured = false;
     bool m_syncingScroll = false;
+    uint64_t m_lastPress = 0;
     platform::THintWindow* m_preview = nullptr;
 };

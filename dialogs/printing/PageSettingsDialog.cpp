@@ -8,6 +8,7 @@
 #include "document/PageView.h"
 #include "document/PaperSizes.h"
 #include "document/Sections.h"
+#include "foundation/drawing/Colors.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "foundation/ui/OptionalMessages.h"
 
@@ -46,6 +47,29 @@ bool DocumentShowsHeaderOrFooter(const TDoc& doc) {
     return std::any_of(doc.Pages.begin(), doc.Pages.end(), [](const std::unique_ptr<TPage>& page) {
         return page->Header != kNoObject || page->Footer != kNoObject;
     });
+}
+
+// A sheet with a turned-down corner and lines of text, drawn on the face of
+// the page it stands on; the box's shape gives the orientation.
+platform::TPaintBox* OrientationPicture(platform::TWinControl* page, int left, int top, int width, int height) {
+    auto* box = new platform::TPaintBox(page);
+    box->SetParent(page);
+    box->SetBounds(left, top, width, height);
+    box->Color = uint32_t(SystemColor(TSystemColor::ButtonFace));
+    box->OnPaint = [](platform::TPaintBox& b, platform::TDeviceContext& dc) {
+        const int w = b.Width(), h = b.Height(), fold = std::min(w, h) / 4;
+        dc.FillRect({0, 0, w - fold, h}, 0x000000);
+        dc.FillRect({w - fold, fold, w, h}, 0x000000);
+        dc.FillRect({1, 1, w - fold - 1, h - 1}, 0xFFFFFF);
+        dc.FillRect({w - fold - 1, fold + 1, w - 1, h - 1}, 0xFFFFFF);
+        // The turned-down corner: a small triangle against the cut.
+        for (int i = 0; i < fold; ++i)
+            dc.FillRect({w - fold - 1, i, w - fold + i + 1, i + 1}, i == fold - 1 ? 0x000000 : 0xC0C0C0);
+        dc.FillRect({w - fold - 1, 0, w - fold, fold}, 0x000000);
+        for (int y = fold + 4; y + 2 < h - 3; y += 4)
+            dc.FillRect({4, y, w - 5, y + 1}, 0x808080);
+    };
+    return box;
 }
 
 } // namespace
@@ -102,6 +126,8 @@ TPageFormatForm::TPageFormatForm(TDoc& doc, const TPageParams& params, uint8_t a
     Label(PageFormatTabSheet, "Page orientation", 8, 124, 200);
     PortraitRadBtn = Radio(PageFormatTabSheet, "&Portrait", 16, 146, 120, [this] { OrientRadBtnsClick(0); });
     LandscapeRadBtn = Radio(PageFormatTabSheet, "&Landscape", 16, 170, 120, [this] { OrientRadBtnsClick(1); });
+    PortraitImg = OrientationPicture(PageFormatTabSheet, 150, 142, 32, 42);
+    LandscapeImg = OrientationPicture(PageFormatTabSheet, 145, 147, 42, 32);
 
     Label(LayoutTabSheet, "Headers and footers", 8, 10, 200);
     DifferHeadFootChkBx = CheckBox(LayoutTabSheet, "Different &odd and even", 16, 32, 220,
@@ -184,6 +210,8 @@ void TPageFormatForm::SetDataToControls() {
     MirrorMarginChkBx->SetChecked(mirror);
     PortraitRadBtn->SetChecked(Params.Orientation == 0);
     LandscapeRadBtn->SetChecked(Params.Orientation == 1);
+    PortraitImg->SetVisible(Params.Orientation != 1);
+    LandscapeImg->SetVisible(Params.Orientation == 1);
     const int row = FindPaperSize(Params.PageWidth, Params.PageHeight);
     const bool hasCustom = PredefPageInfoCmbBx->ItemCount() > kCustomPaperRow;
     if (row == kCustomPaperRow && !hasCustom)

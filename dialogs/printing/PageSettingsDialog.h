@@ -40,6 +40,9 @@ public:
     platform::TComboBox* PredefPageInfoCmbBx;
     platform::TRadioButton* PortraitRadBtn;
     platform::TRadioButton* LandscapeRadBtn;
+    // A sheet upright and a sheet on its side; only the current orientation's shows.
+    platform::TPaintBox* PortraitImg;
+    platform::TPaintBox* LandscapeImg;
     platform::TCheckBox* DifferHeadFootChkBx;
     platform::TCheckBox* DifferFirstPageChkBx;
     platform::TCheckBox* SuppressEndnotesChkBx;

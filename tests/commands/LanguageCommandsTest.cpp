@@ -193,6 +193,24 @@ TEST_F(LanguageCommandsTest, ColourModesWithASelectionColourItAtOnce) {
     CommandManager().FormatBrush.Chars.Slot.fill(kUndefinedAttr);
 }
 
+// Regression: typed text took the automatic colour in both colour modes.
+TEST_F(LanguageCommandsTest, TextTypedInAColourModeTakesTheToolsColour) {
+    TDoc& doc = Open("some text");
+    Options().Internal.HiliteCol = 0x00FF00;
+    Options().Internal.FontCol = 0x0000FF;
+    struct Case { int32_t Command; int Slot; int32_t Colour; const char* Why; };
+    for (const Case& c : std::vector<Case>{{704, kCharHighlight, 0x00FF00, "Highlight mode"},
+                                           {705, kCharColor, 0x0000FF, "Font color mode"}}) {
+        SCOPED_TRACE(c.Why);
+        doc.SetCaretAt(0, 4, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
+        CommandManager().ExecuteCommand(c.Command);
+        ASSERT_EQ(CurrentMouseMode(), c.Command - 700);
+        doc.PrepareTypingFormat(doc.Caret, TDoc::TTypingStart::Continue);
+        EXPECT_EQ(doc.InsertionFormat[c.Slot], c.Colour);
+        CommandManager().ExecuteCommand(c.Command);
+    }
+}
+
 TEST_F(LanguageCommandsTest, ThesaurusReplacesTheWordAtTheCaretInItsCase) {
     Thesaurus("happy", "(adj)|glad|felicitous (similar term)");
     TDoc& doc = Open("Very Happy today");

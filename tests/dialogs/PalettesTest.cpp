@@ -32,6 +32,8 @@
 #include "platform/Toolbar.h"
 #include "support/SharedServicesFixture.h"
 
+#include "platform/Clock.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -540,6 +542,59 @@ TEST_F(PalettesTest, CharMapMouseAndKeys) {
     EXPECT_EQ(map.FirstRow(), 0) << "two pages up";
     map.SelectChar(5, "", -1, false);
     EXPECT_EQ(map.SelectedIndex(), 0) << "a code not in the list selects the first";
+}
+
+// Regression: the large preview, which covers the pressed cell, swallowed
+// the second click of a double-click and every press on it.
+TEST_F(PalettesTest, CharMapLargePreviewPassesClicksToTheMap) {
+    uint64_t now = 100000;
+    platform::SetTickSource([&now] { return now; });
+    TForm form(nullptr);
+    RecordingOwner owner;
+    TCharMap map(&form, &form, &owner, 5, false);
+    map.SetCodes(Codes(32, 40));
+    map.MouseDown(3 * 30 + 15, 1 * 32 + 16);
+    map.MouseUp();
+    ASSERT_TRUE(map.LargePreviewShowing());
+    const platform::THintWindow& preview = map.LargePreview();
+    const int middleX = preview.Width() / 2, middleY = preview.Height() / 2;
+    now += 100;
+    map.PreviewMouseDown(middleX, middleY);
+    map.PreviewMouseUp();
+    EXPECT_EQ(owner.DoubleClicks, 1) << "a quick second press on the preview's middle is a double-click";
+    EXPECT_FALSE(map.LargePreviewShowing());
+
+    map.MouseDown(3 * 30 + 15, 1 * 32 + 16);
+    map.MouseUp();
+    now += 10000;
+    map.PreviewMouseDown(middleX, middleY);
+    EXPECT_EQ(owner.DoubleClicks, 1) << "too late for a double-click";
+    EXPECT_EQ(map.SelectedIndex(), 16 + 3) << "a press where the pressed cell lies";
+    map.PreviewMouseUp();
+    now += 10000;
+    map.PreviewMouseDown(1, middleY);
+    map.PreviewMouseUp();
+    EXPECT_EQ(map.SelectedIndex(), 16 + 2) << "the preview's left edge lies over the cell before";
+    EXPECT_EQ(owner.DoubleClicks, 1);
+    platform::SetTickSource(nullptr);
+}
+
+TEST_F(PalettesTest, FavouriteCellsAndTheirPreviewNameFaceAndCode) {
+    TForm form(nullptr);
+    RecordingOwner owner;
+    TCharMap favourites(&form, &form, &owner, 1, true);
+    favourites.SetCodes({169, 65}, {"Liberation Serif", "Liberation Sans"});
+    struct Case { int X; std::string Hint; };
+    for (const Case& c : std::vector<Case>{{15, "Liberation Serif (169)"}, {45, "Liberation Sans (65)"}, {75, ""}}) {
+        SCOPED_TRACE(c.X);
+        EXPECT_EQ(favourites.Box->OnHint(*favourites.Box, c.X, 16), std::u16string(c.Hint.begin(), c.Hint.end()));
+    }
+    favourites.MouseDown(45, 16);
+    favourites.MouseUp();
+    EXPECT_EQ(favourites.PreviewHint(), "Liberation Sans (65)");
+    TCharMap main(&form, &form, &owner, 5, false);
+    main.SetCodes(Codes(32, 40));
+    EXPECT_TRUE(main.Box->OnHint(*main.Box, 15, 16).empty()) << "the main map shows no hints";
 }
 
 TEST_F(PalettesTest, SubsetsFollowTheBlocksOfTheCodes) {

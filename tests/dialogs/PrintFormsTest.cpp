@@ -10,6 +10,8 @@
 #include "foundation/text/TextUtils.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "platform/Controls.h"
+#include "platform/Image.h"
+#include "platform/PaintBox.h"
 #include "platform/TextFit.h"
 #include "support/SharedServicesFixture.h"
 
@@ -159,6 +161,33 @@ TEST_F(PrintFormsTest, PageSettingsSwapSidesWithTheOrientation) {
     form.PredefPageInfoCmbBx->SetItemIndex(0);
     form.PredefPageInfoCmbBxChange();
     EXPECT_EQ(form.PredefPageInfoCmbBx->ItemCount(), kCustomPaperRow) << "a named size drops \"custom\"";
+}
+
+// Regression: the orientation group had no pictures.
+TEST_F(PrintFormsTest, PageSettingsShowThePictureOfTheOrientation) {
+    auto doc = Document(1);
+    TPageParams params;
+    params.PageWidth = 12240;
+    params.PageHeight = 15840;
+    TPageFormatForm form(*doc, params, kApplyWholeDocument);
+    auto inked = [](platform::TPaintBox& box) {
+        const platform::TImage face = box.Render();
+        int dark = 0;
+        for (int y = 0; y < face.Height(); ++y)
+            for (int x = 0; x < face.Width(); ++x)
+                dark += (face.Pixel(x, y) & 0xFF) < 0x40;
+        return dark;
+    };
+    for (uint8_t orientation : {1, 0}) {
+        SCOPED_TRACE(int(orientation));
+        form.OrientRadBtnsClick(orientation);
+        EXPECT_EQ(form.PortraitImg->Visible(), orientation == 0);
+        EXPECT_EQ(form.LandscapeImg->Visible(), orientation == 1);
+    }
+    EXPECT_LT(form.PortraitImg->Width(), form.PortraitImg->Height());
+    EXPECT_GT(form.LandscapeImg->Width(), form.LandscapeImg->Height());
+    EXPECT_GT(inked(*form.PortraitImg), form.PortraitImg->Width() + form.PortraitImg->Height())
+        << "the sheet's outline is drawn";
 }
 
 TEST_F(PrintFormsTest, PageSettingsCopyAndPasteBetweenDialogs) {

@@ -1,5 +1,6 @@
 #include "document/Styles.h"
 
+#include "document/Document.h"
 #include "document/FormatDescription.h"
 #include "document/PaperSizes.h"
 #include "foundation/drawing/FontManager.h"
@@ -270,25 +271,27 @@ TEST_F(StyleListTest, ListIndentsFromTheStylesLevel) {
     }
 }
 
-TEST_F(StyleListTest, DocumentDefaultsComeFromTheDocument) {
-    alignas(8) static char documentStandIn[8];
-    TDoc* document = reinterpret_cast<TDoc*>(documentStandIn);
-    SetStyleServices({[](const TDoc&, TCharFormat& c, TParFormat& p) {
-                          c = DefaultCharFormat();
-                          c[kCharSize] = 30;
-                          p = DefaultParFormat();
-                          p[kParSpaceAfter] = 77;
-                      },
-                      {},
-                      {}});
-    TStyleList list(document);
-    TStyle& style = AddStyle(list, "Plain");
+// Regression: a document's styles started from the engine's defaults, not
+// from the default font and size its file gave.
+class DocumentStylesTest : public SharedServicesTest {};
+
+TEST_F(DocumentStylesTest, DocumentDefaultsComeFromTheDocument) {
+    TDoc document;
+    document.DefaultCharFormat[kCharSize] = 30;
+    document.DefaultCharFormat[kCharBold] = kUndefinedAttr;
+    TStyleList list(&document);
+    TStyle& plain = AddStyle(list, "Plain");
     TCharFormat c;
     TParFormat p;
-    style.EffectiveFormats(&c, &p, 0);
+    plain.EffectiveFormats(&c, &p, 0);
     EXPECT_EQ(c[kCharSize], 30);
-    EXPECT_EQ(p[kParSpaceAfter], 77);
-    AddStyle(m_list, "No document").EffectiveFormats(&c, &p, 0);
+    EXPECT_EQ(c[kCharBold], DefaultCharFormat()[kCharBold]) << "an open slot of the document's takes the engine's";
+    EXPECT_EQ(p[kParSpaceAfter], DefaultParFormat()[kParSpaceAfter]);
+    EXPECT_NE(plain.Description(TWithBase::Yes).find("15"), std::string::npos)
+        << "the description names the document's size: " << plain.Description(TWithBase::Yes);
+
+    TStyleList withoutDocument;
+    AddStyle(withoutDocument, "No document").EffectiveFormats(&c, &p, 0);
     EXPECT_EQ(c[kCharSize], DefaultCharFormat()[kCharSize]);
 }
 
@@ -640,7 +643,7 @@ TEST_F(StyleImportTest, ListsStayWithinTheirDocument) {
         ASSERT_TRUE(destination.Import(info, false));
         EXPECT_EQ(destination[0].ParFormat[kParList], list);
     }
-    SetStyleServices({{}, {}, [](const TStyleList&, const TStyleList&, TAutoListHandle list) { return list + 10; }});
+    SetStyleServices({{}, [](const TStyleList&, const TStyleList&, TAutoListHandle list) { return list + 10; }});
     TStyleList destination(second);
     TImportStylesInfo info(source);
     info.StylesToImport = {0};
@@ -652,7 +655,7 @@ TEST_F(StyleImportTest, ListsStayWithinTheirDocument) {
 
 TEST_F(StyleListTest, DescriptionWithBaseAndHotKey) {
     Options().General.Measurements = 1;
-    SetStyleServices({{}, [](int32_t key) { return key == 0x4B02 ? std::string("Ctrl+K") : std::string(); }, {}});
+    SetStyleServices({[](int32_t key) { return key == 0x4B02 ? std::string("Ctrl+K") : std::string(); }, {}});
     TStyle& normal = AddStyle(m_list, "Normal", -1, 0);
     normal.CharFormat[kCharBold] = 0;
     TStyle& quote = AddStyle(m_list, "Quote", 0, 0);

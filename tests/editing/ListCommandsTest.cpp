@@ -1,5 +1,6 @@
 #include "editing/ListCommands.h"
 
+#include "document/Styles.h"
 #include "editing/ListNumbers.h"
 #include "editing/StyleSteps.h"
 #include "foundation/ui/MessageBoxes.h"
@@ -144,6 +145,38 @@ TEST_F(ListCommandsTest, ParagraphsOfAStyleWithAListAreLeftAlone) {
     ExecuteCommand(*m_doc, TApplyListArgs{list});
     EXPECT_EQ(Slot(0, kParList), kNoAutoList);
     EXPECT_EQ(Slot(1, kParList), list);
+}
+
+// --- Styles imported from another document ---------------------------------------
+
+// Regression: an imported style lost its list between two documents.
+TEST_F(ListCommandsTest, StylesImportedFromAnotherDocumentKeepTheirListsShared) {
+    BuildFromScript("style OutlineA\nstyle OutlineB\npar\ntext \"numbered\"\n");
+    const TAutoListHandle own = AddNumberedList();
+    SetList(0, own);
+    std::unique_ptr<TDoc> target = std::move(m_doc);
+    BuildFromScript("style OutlineA\nstyle OutlineB\npar\ntext \"source\"\n");
+    const TAutoListHandle outline = AddNumberedList();
+    for (const char* name : {"OutlineA", "OutlineB"})
+        Styles()[StyleIndex(name)].ParFormat[kParList] = outline;
+
+    TStyleList copy(target.get());
+    TImportStylesInfo info(Styles());
+    info.Mode = TImportStylesInfo::kReplaceExisting;
+    info.StylesToImport = {StyleIndex("OutlineA"), StyleIndex("OutlineB")};
+    ASSERT_TRUE(copy.Import(info, false));
+    const TAutoListHandle a = copy[copy.IndexOfKeyName("OutlineA")].ParFormat[kParList];
+    const TAutoListHandle b = copy[copy.IndexOfKeyName("OutlineB")].ParFormat[kParList];
+    ASSERT_NE(target->Lists.Get(a), nullptr) << "a list of the destination";
+    EXPECT_EQ(a, b) << "styles that shared a list share its copy";
+    EXPECT_NE(a, own) << "the equal list of the destination's text is not taken over";
+    EXPECT_TRUE(AutoListsEqual(*target->Lists.Get(a), *m_doc->Lists.Get(outline), TStartNumbers::Compare));
+
+    TStyleList sameDocument(m_doc.get());
+    TImportStylesInfo again(Styles());
+    again.StylesToImport = {StyleIndex("OutlineA")};
+    ASSERT_TRUE(sameDocument.Import(again, false));
+    EXPECT_EQ(sameDocument[0].ParFormat[kParList], outline) << "within one document the list stays";
 }
 
 // --- Taking paragraphs out of lists -----------------------------------------------

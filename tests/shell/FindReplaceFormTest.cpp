@@ -311,6 +311,21 @@ TEST_F(FindReplaceFormTest, NothingFoundBringsTheSelectionBack) {
     EXPECT_EQ(doc.Selection.First().End.Offset, 10);
 }
 
+// Regression: a range selected by hand after the search that found it was
+// still taken for the find result.
+TEST_F(FindReplaceFormTest, ASelectionMadeByHandIsNoFindResult) {
+    TDoc& doc = Open("a cat and a dog");
+    Search(u"cat");
+    Find->FindNext();
+    ASSERT_TRUE(Find->SelectionIsFindResult(doc)) << "what the search selected";
+    doc.PlaceCaret(TTextPos{0, 0, 0, 0}, TDoc::kCaretClearSelection);
+    doc.SetSelection(0, 2, TDoc::kSelReplace, 5, 0);
+    EXPECT_FALSE(Find->SelectionIsFindResult(doc)) << "the same range, selected by the user";
+    Find->FindNext();
+    doc.PlaceCaret(doc.Caret, 0);
+    EXPECT_FALSE(Find->SelectionIsFindResult(doc)) << "the caret placed again";
+}
+
 TEST_F(FindReplaceFormTest, FindAndSelectAllSelectsEveryMatch) {
     TDoc& doc = Open("x y x y x");
     Search(u"x");

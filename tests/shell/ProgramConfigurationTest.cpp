@@ -70,10 +70,6 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
 // when it is.
 const std::map<std::string, std::string> kFilledWhenBuilt = {
     {"TPictureCommandHooks.AddRecentPicture", "shell"},
-    {"TSelectionServices.ClearFindMarks", "editing"},
-    {"TStyleServices.DocumentDefaults", "editing"},
-    {"TStyleServices.ImportedList", "editing"},
-    {"TTypingServices.ToolColor", "commands"},
 };
 
 // Calls within one library that still go through a hook, with the library;
