@@ -431,6 +431,8 @@ std::string GetCurrentFolder() {
     return ec ? std::string() : WithSlash(current.string());
 }
 
+bool SetCurrentFolder(const std::string& folder) { return !folder.empty() && chdir(folder.c_str()) == 0; }
+
 void PushCurrentFolder() { FolderStack().push_back(GetCurrentFolder()); }
 
 void PopCurrentFolder() {

@@ -54,6 +54,8 @@ std::string GetTempFolder();
 void ResetFolderCaches();
 
 std::string GetCurrentFolder();
+// False, with the current folder unchanged, when the folder cannot be entered.
+bool SetCurrentFolder(const std::string& folder);
 void PushCurrentFolder();
 void PopCurrentFolder(); // nothing when the stack is empty
 

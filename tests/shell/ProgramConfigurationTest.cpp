@@ -70,7 +70,6 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
 // when it is.
 const std::map<std::string, std::string> kFilledWhenBuilt = {
     {"TMenuServices.SetMenuImages", "commands"},
-    {"TPictureCommandHooks.AddRecentPicture", "shell"},
     {"TSelectionServices.ClearFindMarks", "editing"},
     {"TStyleServices.DocumentDefaults", "editing"},
     {"TStyleServices.ImportedList", "editing"},
