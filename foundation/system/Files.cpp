@@ -869,11 +869,6 @@ std::string FormatFileSize(uint64_t size) {
     return GroupedInteger((size + 512) / 1024, group) + " KB";
 }
 
-std::string FormatFileSizeOfFile(const std::string& fileName) {
-    return FormatFileSize(GetFileSizeByName(fileName));
-}
-
-std::string FormatFolderSize(const std::string& folder) { return FormatFileSize(GetFolderSizeOnDisk(folder)); }
 
 std::string LocalizeDecimalSeparator(const std::string& text) {
     const std::string separator = platform::LocaleDecimalSeparator(platform::UserLocaleTag());
