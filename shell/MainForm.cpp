@@ -754,6 +754,11 @@ void TMainForm::UpdateUI() {
     // A toolbar pop-up opened since the last update may hide again.
     ToolbarManager().Flags &= ~kTbOpeningPopup;
     ToolbarManager().UpdateToolbars();
+    // The rulers follow what changed the document since: a dialog's
+    // indents or margins, another paragraph under the caret.
+    if (TDoc* doc = GetActiveDocument())
+        if (TDocForm* window = TDocForm::Of(*doc))
+            window->UpdateRulers();
     RefreshPanels();
     UpdateDocBar();
     UpdateControlBoard();
