@@ -9,6 +9,7 @@
 #include "foundation/pictures/MetafilePicture.h"
 #include "foundation/pictures/Png.h"
 #include "foundation/pictures/Resample.h"
+#include "foundation/settings/OptionsHolder.h"
 #include "foundation/system/Files.h"
 #include "foundation/text/Formats.h"
 
@@ -506,11 +507,11 @@ void TDocObjectImage::Draw(const TDocObjectDrawRequest& request) {
         return;
     TDoc& doc = m_object.Document;
     const bool printing = (request.Flags & kDrawPrinting) && !doc.Flag(kFlagRendersPreview);
-    const bool placeholders = PictureDisplay().ShowPlaceholders && !doc.PrintPreview;
+    const bool placeholders = Options().PicPlchld && !doc.PrintPreview;
     // Placeholders are a screen view: paper always gets the picture.
     if (!placeholders || printing)
         SetReleased(false);
-    if (m_released && !PictureDisplay().ShowPlaceholders)
+    if (m_released && !Options().PicPlchld)
         return;
 
     if (printing) {

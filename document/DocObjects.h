@@ -207,10 +207,9 @@ TPictureMemory& PictureMemory();
 // The limit the program starts with.
 int64_t DefaultPictureMemoryLimit();
 
-// How pictures are shown on screen. FIXME: the view options and the colour
-// scheme take these over.
+// How placeholders are drawn; the view options say whether they are.
+// FIXME: the colour scheme takes the colour over.
 struct TPictureDisplay {
-    bool ShowPlaceholders = false;
     TColor PlaceholderColor = RgbColor(128, 128, 128);
 };
 TPictureDisplay& PictureDisplay();

@@ -575,19 +575,6 @@ bool TDocDispatcher::ApplyToDefaultTemplate(const std::string& message, const st
 
 namespace {
 
-// An Internet shortcut's address: its "URL=" line.
-std::string InternetShortcutAddress(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.size() > 4 && SameTextAscii(std::string_view(line).substr(0, 4), "URL="))
-            return line.substr(4);
-    }
-    return {};
-}
-
 bool HasExtension(const std::string& file, const char* extension) {
     return SameTextAscii(std::filesystem::path(file).extension().string(), extension);
 }
@@ -641,7 +628,8 @@ void TDocDispatcher::InsertDroppedFiles(TDoc& doc, const std::vector<std::string
         if (mode == kDropInsert) {
             if (HasExtension(file, ".url")) {
                 // The shortcut goes in as the address it holds.
-                const std::string address = InternetShortcutAddress(file);
+                std::string address;
+                ReadInternetShortcutUrl(file, nullptr, address);
                 const std::string temp = MakeTempFileName(".URL");
                 std::ofstream(temp, std::ios::binary) << address;
                 InsertFileIntoDocument(doc, temp, kFormatDetect);

@@ -10,6 +10,7 @@
 #include "files/FormatCodes.h"
 #include "files/SaveCommands.h"
 #include "foundation/base/Errors.h"
+#include "foundation/pictures/ResourcePictures.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/system/CommandLine.h"
 #include "foundation/system/Files.h"
@@ -523,49 +524,25 @@ namespace {
 constexpr int32_t kIconCell = 15;
 constexpr int32_t kSpellCell = 21;
 
-// The status icons: a disk for the safe copy, a circular arrow for the
-// restored copy, a padlock for encryption; each in an 11-pixel square.
-void DrawStatusIcon(platform::TDeviceContext& dc, int32_t icon, int32_t left, int32_t top) {
-    using platform::Rgb;
-    const platform::TRect box{left + 2, top + 2, left + 13, top + 13};
-    switch (icon) {
-    case kIconSafeCopy:
-        dc.FillRect(box, Rgb(40, 80, 170));
-        dc.FillRect({box.Left + 3, box.Top + 1, box.Right - 3, box.Top + 4}, Rgb(230, 230, 230));
-        dc.FillRect({box.Left + 2, box.Bottom - 4, box.Right - 2, box.Bottom - 1}, Rgb(255, 255, 255));
-        break;
-    case kIconRestored:
-        dc.SetPen({platform::TPenStyle::Solid, 2, Rgb(20, 140, 60)});
-        dc.SetBrush({platform::TBrushStyle::Null, 0});
-        dc.Ellipse(box);
-        dc.FillRect({box.Right - 4, box.Top, box.Right, box.Top + 4}, Rgb(20, 140, 60));
-        break;
-    default:
-        dc.SetPen({platform::TPenStyle::Solid, 2, Rgb(150, 110, 20)});
-        dc.SetBrush({platform::TBrushStyle::Null, 0});
-        dc.Ellipse({box.Left + 2, box.Top, box.Right - 2, box.Top + 8});
-        dc.FillRect({box.Left, box.Top + 5, box.Right, box.Bottom}, Rgb(200, 150, 30));
-        break;
-    }
+// One icon centred in its 15-pixel cell, keyed by its bottom-left pixel.
+void DrawStatusIcon(platform::TDeviceContext& dc, int32_t icon, const platform::TRect& rect) {
+    const TBitmap& bitmap = GetStatusBarIcons().StatusIcon(icon);
+    const int32_t left = rect.Left + kIconCell * icon;
+    DrawTransparentBitmap(dc, left + (kIconCell - bitmap.Width()) / 2, rect.Top + (rect.Height() - bitmap.Height()) / 2,
+                          bitmap);
 }
 
-// The spelling icon: an open book whose colour tells the background check's
-// state (grey off, blue waiting, green done, amber unknown words, red
-// misspellings, and while checking a band that moves with the frame).
-void DrawSpellIcon(platform::TDeviceContext& dc, int32_t state, int32_t frame, int32_t left, int32_t top) {
-    using platform::Rgb;
-    static const platform::TColorRef kColors[] = {Rgb(150, 150, 150), Rgb(60, 110, 200), Rgb(30, 150, 60),
-                                                  Rgb(210, 150, 20),  Rgb(200, 40, 40),  Rgb(60, 110, 200)};
-    const platform::TColorRef color = kColors[std::clamp(state, 0, 5)];
-    dc.FillRect({left + 2, top + 3, left + 10, top + 13}, color);
-    dc.FillRect({left + 11, top + 3, left + 19, top + 13}, color);
-    dc.FillRect({left + 10, top + 2, left + 11, top + 14}, Rgb(60, 60, 60));
-    for (int32_t y = top + 5; y < top + 12; y += 2) {
-        dc.FillRect({left + 3, y, left + 9, y + 1}, Rgb(255, 255, 255));
-        dc.FillRect({left + 12, y, left + 18, y + 1}, Rgb(255, 255, 255));
-    }
-    if (state == 5)
-        dc.FillRect({left + 2 + (frame % 6) * 3, top + 13, left + 5 + (frame % 6) * 3, top + 15}, Rgb(0, 0, 0));
+// The cell of the spelling strip for the background check's state; while
+// checking, the animation frame moves along the cells after it.
+void DrawSpellIcon(platform::TDeviceContext& dc, int32_t state, int32_t frame, const platform::TRect& rect) {
+    const TBitmap& strip = GetStatusBarIcons().SpellcheckStrip();
+    const int32_t cells = strip.Width() / kSpellCell;
+    const int32_t cell = state == 5 ? state + frame : state;
+    if (cell < 0 || cell >= cells || strip.Height() <= 0)
+        return;
+    const platform::TRect source{kSpellCell * cell, 0, kSpellCell * (cell + 1), strip.Height()};
+    DrawKeyedBitmap(dc, rect.Left + (rect.Width() - kSpellCell) / 2, rect.Top + (rect.Height() - strip.Height()) / 2,
+                    strip, source, strip.PixelColor(source.Left, strip.Height() - 1));
 }
 
 } // namespace
@@ -574,11 +551,10 @@ void TMainForm::StatusBarDrawPanel(int32_t index, platform::TDeviceContext& dc, 
     if (index < 0 || index >= int32_t(m_panelKinds.size()))
         return;
     const std::string text = m_frame.PanelText(index);
-    const int32_t top = rect.Top + (rect.Height() - kIconCell) / 2;
     if (m_panelKinds[size_t(index)] == kPanelStatusIcons) {
         for (int32_t icon = 0; icon < 3 && icon < int32_t(text.size()); ++icon)
             if (text[size_t(icon)] == '1')
-                DrawStatusIcon(dc, icon, rect.Left + kIconCell * icon, top);
+                DrawStatusIcon(dc, icon, rect);
         return;
     }
     TDoc* doc = GetActiveDocument();
@@ -586,8 +562,7 @@ void TMainForm::StatusBarDrawPanel(int32_t index, platform::TDeviceContext& dc, 
         return;
     const bool checking = Options().Flags2 & (1u << 7);
     const int32_t state = checking ? doc->SpellCheckState : 0;
-    DrawSpellIcon(dc, state, m_panelState.SpellAnimFrame, rect.Left + (rect.Width() - kSpellCell) / 2,
-                  rect.Top + (rect.Height() - 16) / 2);
+    DrawSpellIcon(dc, state, m_panelState.SpellAnimFrame, rect);
 }
 
 void TMainForm::StatusBarDblClick(int32_t x, int32_t y) {

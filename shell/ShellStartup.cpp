@@ -14,6 +14,7 @@
 #include "document/Selection.h"
 #include "editing/NoteCommands.h"
 #include "editing/PatternMatcher.h"
+#include "editing/PictureCommands.h"
 #include "editing/ShellHooks.h"
 #include "editing/UndoServices.h"
 #include "files/EncryptedDocument.h"
@@ -160,6 +161,11 @@ void InstallFileCommandServices() {
         case TRecentList::OpenFolders: return &registry->OpenFolders();
         }
         return nullptr;
+    };
+    // A picture inserted from a file joins the Insert Picture menu's recent items.
+    PictureCommandHooks().AddRecentPicture = [](const std::string& fileName) {
+        if (TDocDispatcher* registry = GetDocDispatcher(); registry && !fileName.empty())
+            registry->PictureFiles().Add(fileName, Options().General.DocsToKeep);
     };
     c.ForgetWritingData = [](const std::string& path) {
         if (TDocDispatcher* registry = GetDocDispatcher())
@@ -369,6 +375,7 @@ void InstallFileCommandServices() {
                  "TCommandShellServices.ChooseTemplateFile", "TCommandShellServices.TemplatesFolder",
                  "TCommandShellServices.ChooseDocumentsToOpen", "TCommandShellServices.CloseQuery",
                  "TCommandShellServices.CloseDocument", "TCommandShellServices.RecentList",
+                 "TPictureCommandHooks.AddRecentPicture",
                  "TCommandShellServices.ForgetWritingData", "TCommandShellServices.ClearWritingData",
                  "TCommandShellServices.ChoosePictureFiles", "TCommandShellServices.MainMenu", "TCommandShellServices.RebuildMainMenu",
                  "TCommandShellServices.MenuTextWidth", "TCommandShellServices.WindowCaption",

@@ -100,14 +100,8 @@ void WriteTemplateFiles() {
 } // namespace
 
 std::string ResolveCommandLinePath(const std::string& name) {
-    if (name.empty())
-        return name;
     // A name typed in a terminal is relative to the folder the terminal is in.
-    std::error_code ec;
-    const fs::path full = fs::absolute(fs::path(name), ec);
-    if (ec)
-        return name;
-    return full.lexically_normal().string();
+    return ResolveFromLaunchFolder(name);
 }
 
 bool TDocDispatcher::FindSafeCopies() {

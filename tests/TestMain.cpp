@@ -34,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 
 namespace {
 
@@ -56,7 +57,16 @@ class TMissingFontsNote : public testing::EmptyTestEventListener {
 // library this test program links installs its services again before the
 // test, so a fake a test put on top never outlives it.
 class TProgramConfiguration : public testing::EmptyTestEventListener {
+public:
+    TProgramConfiguration() : m_startFolder(std::filesystem::current_path()) {}
+
+private:
     void OnTestStart(const testing::TestInfo&) override {
+        // A program starts in the folder it was started from; loading the
+        // options in an earlier test entered the stored start folder, which
+        // may have been removed since.
+        std::error_code ignored;
+        std::filesystem::current_path(m_startFolder, ignored);
         // A program run in this process ended its loop, which marks the
         // application as ending; a run starts live again, and so does a test.
         platform::SetApplicationTerminating(false);
@@ -91,6 +101,8 @@ class TProgramConfiguration : public testing::EmptyTestEventListener {
         InstallShell();
 #endif
     }
+
+    std::filesystem::path m_startFolder;
 };
 
 } // namespace

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Draws the pictures of the dialogs: the sound list's icon strip, the tips
 bulb, the About picture, the update dialog's logo and wait picture, the
-install dialog's devices and arrow, and the drive list's icons.
+install dialog's devices and arrow, the drive list's icons, and the status
+bar's icons and spelling strip.
 
 Needs python3-pil; the results are committed, so a build needs nothing.
 Run from the repository's top folder:
@@ -178,6 +179,74 @@ def drive(name, removable):
     img.save(os.path.join(BITMAP, name + ".bmp"))
 
 
+def status_icons():
+    # 0: a safe copy exists: a blue disk with its label and shutter.
+    img = Image.new("RGB", (13, 13), KEY)
+    d = ImageDraw.Draw(img)
+    d.rectangle((1, 1, 11, 11), fill=BLUE, outline=INK)
+    d.rectangle((3, 1, 9, 4), fill=LIGHT)
+    d.rectangle((7, 2, 8, 3), fill=BLUE)
+    d.rectangle((3, 7, 9, 11), fill=WHITE)
+    img.putpixel((0, 12), KEY)
+    img.save(os.path.join(BITMAP, "STATB0.bmp"))
+    # 1: restored from a safe copy: a green arrow going round.
+    img = Image.new("RGB", (13, 13), KEY)
+    d = ImageDraw.Draw(img)
+    d.arc((1, 1, 11, 11), 60, 360, fill=GREEN, width=2)
+    d.polygon([(8, 0), (12, 4), (7, 5)], fill=GREEN)
+    img.putpixel((0, 12), KEY)
+    img.save(os.path.join(BITMAP, "STATB1.bmp"))
+    # 2: encrypted: an amber padlock.
+    img = Image.new("RGB", (11, 13), KEY)
+    d = ImageDraw.Draw(img)
+    d.arc((2, 0, 8, 8), 180, 360, fill=GREY, width=2)
+    d.line((2, 4, 2, 6), fill=GREY, width=2)
+    d.line((8, 4, 8, 6), fill=GREY, width=2)
+    d.rectangle((0, 6, 10, 12), fill=AMBER, outline=(143, 89, 2))
+    d.rectangle((5, 8, 5, 10), fill=INK)
+    img.putpixel((0, 12), KEY)
+    img.save(os.path.join(BITMAP, "STATB2.bmp"))
+
+
+def open_book(d, x, cover, page):
+    # Two pages side by side with lines of text, on a coloured cover.
+    d.rectangle((x + 1, 2, x + 19, 12), fill=cover)
+    d.rectangle((x + 2, 1, x + 9, 11), fill=page, outline=GREY)
+    d.rectangle((x + 11, 1, x + 18, 11), fill=page, outline=GREY)
+    for y in (3, 5, 7, 9):
+        d.line((x + 4, y, x + 8, y), fill=LIGHT)
+        d.line((x + 12, y, x + 16, y), fill=LIGHT)
+    d.line((x + 10, 1, x + 10, 12), fill=INK)
+
+
+def spellcheck_strip():
+    # Cells of 21 pixels: the background check's states 0 to 4, then six
+    # frames of the check running.
+    img = Image.new("RGB", (231, 13), KEY)
+    d = ImageDraw.Draw(img)
+    open_book(d, 0, GREY, LIGHT)          # 0: checking as you type is off
+    open_book(d, 21, SKY, WHITE)          # 1: waiting for a change
+    open_book(d, 42, GREEN, WHITE)        # 2: done, nothing to report
+    d.line((42 + 12, 7, 42 + 14, 9), fill=GREEN, width=2)
+    d.line((42 + 14, 9, 42 + 18, 3), fill=GREEN, width=2)
+    open_book(d, 63, AMBER, WHITE)        # 3: words without a checker
+    d.text((63 + 12, 1), "?", fill=INK)
+    open_book(d, 84, RED, WHITE)          # 4: misspellings found
+    for i in range(4):
+        d.point((84 + 12 + 2 * i, 8), fill=RED)
+        d.point((84 + 13 + 2 * i, 9), fill=RED)
+    for frame in range(6):                # 5: checking, a line being read
+        x = 105 + 21 * frame
+        open_book(d, x, BLUE, WHITE)
+        line = frame % 4
+        page = x + 4 if frame < 4 else x + 12
+        y = 3 + 2 * (line if frame < 4 else frame - 4)
+        d.line((page, y, page + 4, y), fill=BLUE)
+    for cell in range(11):
+        img.putpixel((21 * cell, 12), KEY)
+    img.save(os.path.join(BITMAP, "SPLCHKSTAT.bmp"))
+
+
 def main():
     os.makedirs(JPEG, exist_ok=True)
     sound_strip()
@@ -188,6 +257,8 @@ def main():
     pc()
     flash_drive()
     down_arrow()
+    status_icons()
+    spellcheck_strip()
     drive("FIXEDDRIVE", False)
     drive("REMOVABLEDRIVE", True)
 

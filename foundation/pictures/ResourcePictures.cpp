@@ -57,3 +57,38 @@ void DrawBitmap(platform::TDeviceContext& dc, int32_t x, int32_t y, const TBitma
         return;
     dc.DrawImage(x, y, bitmap.ToImage(), {0, 0, bitmap.Width(), bitmap.Height()}, platform::TRop::SrcCopy);
 }
+
+namespace {
+
+std::unique_ptr<TStatusBarIcons>& StatusBarIcons() {
+    static std::unique_ptr<TStatusBarIcons> icons;
+    return icons;
+}
+
+} // namespace
+
+const TBitmap& TStatusBarIcons::StatusIcon(int32_t k) {
+    static const TBitmap kNone;
+    k %= 128;
+    if (k < 0 || k >= int32_t(m_icons.size()))
+        return kNone;
+    std::unique_ptr<TBitmap>& icon = m_icons[size_t(k)];
+    if (!icon)
+        icon = std::make_unique<TBitmap>(LoadResourceBitmap("STATB" + std::to_string(k)));
+    return *icon;
+}
+
+const TBitmap& TStatusBarIcons::SpellcheckStrip() {
+    if (!m_strip)
+        m_strip = std::make_unique<TBitmap>(LoadResourceBitmap("SPLCHKSTAT"));
+    return *m_strip;
+}
+
+TStatusBarIcons& GetStatusBarIcons() {
+    std::unique_ptr<TStatusBarIcons>& icons = StatusBarIcons();
+    if (!icons)
+        icons = std::make_unique<TStatusBarIcons>();
+    return *icons;
+}
+
+void FreeStatusBarIcons() { StatusBarIcons().reset(); }

@@ -3,6 +3,8 @@
 #include "foundation/pictures/Graphics.h"
 #include "platform/DeviceContext.h"
 
+#include <array>
+#include <memory>
 #include <string>
 
 // The pictures the dialogs take from the program's resources, and how they
@@ -23,3 +25,22 @@ void DrawKeyedBitmap(platform::TDeviceContext& dc, int32_t x, int32_t y, const T
 void DrawTransparentBitmap(platform::TDeviceContext& dc, int32_t x, int32_t y, const TBitmap& bitmap);
 // The whole bitmap, every pixel.
 void DrawBitmap(platform::TDeviceContext& dc, int32_t x, int32_t y, const TBitmap& bitmap);
+
+// The status bar's pictures, each loaded from the resources on its first
+// request and kept: the status icons "STATB0" to "STATB2" (safe copy,
+// restored copy, encryption) and the spelling strip "SPLCHKSTAT", one
+// 21-pixel cell per background-check state and animation frame.
+class TStatusBarIcons {
+public:
+    // Picture k, taken modulo 128; an empty bitmap beyond the third.
+    const TBitmap& StatusIcon(int32_t k);
+    const TBitmap& SpellcheckStrip();
+
+private:
+    std::array<std::unique_ptr<TBitmap>, 3> m_icons;
+    std::unique_ptr<TBitmap> m_strip;
+};
+
+TStatusBarIcons& GetStatusBarIcons();
+// Nothing when the icons were never asked for.
+void FreeStatusBarIcons();

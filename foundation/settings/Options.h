@@ -281,9 +281,6 @@ struct TLooseSettings {
     int32_t SavePictDlgFilter = 1;
     // Only kept: the desktop's file dialogs choose their own list view.
     int32_t OpenDlg_ViewMode = 28715;
-    // FIXME: becomes the current folder at load, taken from it at save; the
-    // command line's relative paths must be resolved before that can be.
-    std::string InitDir;
 
     // The main window ("Internal\MainWnd"): applied when it is shown, taken
     // from it before the options are saved; bounds default from the screen.

@@ -7,6 +7,8 @@
 #include "foundation/settings/OptionsTable.h"
 #include "foundation/settings/SettingsStorage.h"
 #include "foundation/system/CommandLine.h"
+#include "foundation/system/Files.h"
+#include "foundation/system/ProgramLocation.h"
 #include "foundation/text/TextUtils.h"
 #include "platform/Screen.h"
 
@@ -109,6 +111,22 @@ void KeepFontSizes(TOptions& o, const TStoredValue& stored) {
 }
 TStoredValue StoredFontSizes(const TOptions& o) { return FontSizesText(o.General.FontSizes); }
 
+// The start folder is not kept in the record: reading it makes it the
+// current folder, where the open dialogs start, and saving takes the current
+// folder back. A removable drive may be gone at the next start, so outside a
+// portable copy the document folder is written instead.
+void KeepInitDir(TOptions&, const TStoredValue& stored) {
+    const std::string& folder = std::get<std::string>(stored);
+    if (!folder.empty())
+        SetCurrentFolder(folder);
+}
+TStoredValue StoredInitDir(const TOptions&) {
+    const std::string current = GetCurrentFolder();
+    if (!IsPortable() && IsRemovableDrive(current))
+        return GetDataFolder(4);
+    return current;
+}
+
 // A minimized window comes back restored; the switches override the state.
 void ApplyWindowSwitches(TOptions& o) {
     int32_t& state = o.Loose.MainWndState;
@@ -141,7 +159,7 @@ const K::Row kInternalKeys[] = {
     K::Int("OpenDocDlgFilter", FIELD(Loose.OpenDocDlgFilter), 8, 1, 9),
     K::Int("OpenPictDlgFilter", FIELD(Loose.OpenPictDlgFilter), 11, 1, 12),
     K::Int("SavePictDlgFilter", FIELD(Loose.SavePictDlgFilter), 1, 1, kSavablePictureFormats + 1),
-    K::FileName("InitDir", FIELD(Loose.InitDir), DocumentsDefault),
+    K::TextCoded("InitDir", DocumentsDefault, KeepInitDir, StoredInitDir).With(kFileName),
     K::Bool("AdviseAtStartUp", FIELD(Internal.AdviseAtStartUp), true),
     K::Int("SavePict_Index", FIELD(Internal.SavePict_Index), 1, 1, kMaxInt),
     K::Int("SavePict_Digits", FIELD(Internal.SavePict_Digits), 3, 1, 10),

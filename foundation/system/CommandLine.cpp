@@ -14,6 +14,10 @@ uint8_t CommandLineFileMode = kFileModeNone;
 
 namespace {
 
+// The current folder when the command line was read: the options move the
+// current folder to the stored start folder soon after.
+std::string g_launchFolder;
+
 struct TSwitchName {
     std::string_view Short, Long;
 };
@@ -93,6 +97,7 @@ std::vector<std::string> SplitCommandLine(const std::string& commandLine) {
 
 void ParseCommandLine(const std::vector<std::string>& args) {
     g_args = args;
+    g_launchFolder = GetCurrentFolder();
     CommandLineFiles.clear();
     CommandLineSwitches.clear();
 
@@ -117,7 +122,7 @@ void ParseCommandLine(const std::vector<std::string>& args) {
             // An empty argument names no file (a split command line never
             // holds one).
             if (!arg.empty())
-                CommandLineFiles.push_back(ExpandToLongPath(arg));
+                CommandLineFiles.push_back(ResolveFromLaunchFolder(arg));
         }
     }
 
@@ -161,5 +166,11 @@ std::string GetSwitchArgument(TSwitch which, const std::string& defaultValue) {
     size_t at = FindSwitch(which);
     if (at == 0 || at + 1 >= g_args.size())
         return defaultValue;
-    return ExpandToLongPath(g_args[at + 1]);
+    return ResolveFromLaunchFolder(g_args[at + 1]);
+}
+
+std::string ResolveFromLaunchFolder(const std::string& name) {
+    if (name.empty() || name.front() == '/' || g_launchFolder.empty())
+        return ExpandToLongPath(name);
+    return ExpandToLongPath(g_launchFolder + name);
 }

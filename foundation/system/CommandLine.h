@@ -69,3 +69,7 @@ bool IsSwitchPresent(TSwitch which);
 // The argument after the switch as a full path; the default when the switch
 // is absent or the last argument.
 std::string GetSwitchArgument(TSwitch which, const std::string& defaultValue);
+
+// A name of the command line as a full path: a relative one is taken from
+// the folder the program was started in, whatever the current folder is now.
+std::string ResolveFromLaunchFolder(const std::string& name);

@@ -431,6 +431,8 @@ std::string GetCurrentFolder() {
     return ec ? std::string() : WithSlash(current.string());
 }
 
+bool SetCurrentFolder(const std::string& folder) { return !folder.empty() && chdir(folder.c_str()) == 0; }
+
 void PushCurrentFolder() { FolderStack().push_back(GetCurrentFolder()); }
 
 void PopCurrentFolder() {
@@ -867,11 +869,6 @@ std::string FormatFileSize(uint64_t size) {
     return GroupedInteger((size + 512) / 1024, group) + " KB";
 }
 
-std::string FormatFileSizeOfFile(const std::string& fileName) {
-    return FormatFileSize(GetFileSizeByName(fileName));
-}
-
-std::string FormatFolderSize(const std::string& folder) { return FormatFileSize(GetFolderSizeOnDisk(folder)); }
 
 std::string LocalizeDecimalSeparator(const std::string& text) {
     const std::string separator = platform::LocaleDecimalSeparator(platform::UserLocaleTag());

@@ -54,6 +54,8 @@ std::string GetTempFolder();
 void ResetFolderCaches();
 
 std::string GetCurrentFolder();
+// False, with the current folder unchanged, when the folder cannot be entered.
+bool SetCurrentFolder(const std::string& folder);
 void PushCurrentFolder();
 void PopCurrentFolder(); // nothing when the stack is empty
 
@@ -216,8 +218,6 @@ std::string ShortenPathToWidth(const std::string& path, const TTextWidth& measur
 
 // "1 000 bytes", "1 500 KB", "2 MB", "20.00 MB" in the user's locale.
 std::string FormatFileSize(uint64_t size);
-std::string FormatFileSizeOfFile(const std::string& fileName);
-std::string FormatFolderSize(const std::string& folder);
 
 // Every "," and "." replaced by the user's locale's decimal separator.
 std::string LocalizeDecimalSeparator(const std::string& text);

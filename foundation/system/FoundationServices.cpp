@@ -4,6 +4,7 @@
 #include "foundation/drawing/FontManager.h"
 #include "foundation/drawing/Kerning.h"
 #include "foundation/pictures/Bitmaps.h"
+#include "foundation/pictures/ResourcePictures.h"
 #include "foundation/text/CodePages.h"
 #include "foundation/text/Formats.h"
 #include "foundation/text/LanguageTags.h"
@@ -47,4 +48,5 @@ void FreeFoundationServices() {
     FreeFontManager();
     // Created on first use; nothing happens when it never was.
     FreeLangManager();
+    FreeStatusBarIcons();
 }

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cctype>
 #include <iterator>
-#include <map>
 
 uint8_t UserCharset = kAnsiCharset;
 uint32_t UserCodePage = 1252;
@@ -238,29 +237,6 @@ uint32_t CodePageForChar(char16_t c, uint32_t defaultCodePage) {
         return defaultCodePage;
     --it;
     return c <= it->Last ? it->CodePage : defaultCodePage;
-}
-
-uint32_t DominantCodePage(const char16_t* text, size_t count, uint32_t defaultCodePage) {
-    std::map<uint32_t, size_t> counts;
-    for (size_t i = 0; i < count; ++i) {
-        uint32_t codePage = CodePageForChar(text[i], kNoCodePage);
-        if (codePage != kNoCodePage)
-            ++counts[codePage];
-    }
-    uint32_t best = defaultCodePage;
-    size_t bestCount = 0;
-    for (const auto& [codePage, n] : counts) // ascending, so a tie keeps the lower number
-        if (n > bestCount) {
-            best = codePage;
-            bestCount = n;
-        }
-    return best;
-}
-
-void WideToAnsiBestCodePage(const char16_t* text, char* destination, size_t count,
-                            uint32_t& codePage) {
-    codePage = DominantCodePage(text, count, UserCodePage);
-    ConvertInPlace(text, count, codePage, destination);
 }
 
 void WideToAnsiRuns(const char16_t* text, char* destination, size_t count,

@@ -66,14 +66,6 @@ bool CodePageRunSplitting();
 // characters the table does not list.
 uint32_t CodePageForChar(char16_t c, uint32_t defaultCodePage);
 
-// The code page most of the characters belong to (lowest number on a tie);
-// the default when none is listed.
-uint32_t DominantCodePage(const char16_t* text, size_t count, uint32_t defaultCodePage);
-
-// One byte per character in the dominant code page, which is reported.
-void WideToAnsiBestCodePage(const char16_t* text, char* destination, size_t count,
-                            uint32_t& codePage);
-
 // Splits the text into runs of one code page and converts each in place, one
 // byte per character; a run of unlisted characters reports kNoCodePage and is
 // converted with the program's code page.

@@ -8,6 +8,7 @@
 #include "foundation/pictures/MetafilePicture.h"
 #include "foundation/pictures/Png.h"
 #include "foundation/pictures/Resample.h"
+#include "foundation/settings/OptionsHolder.h"
 #include "foundation/system/Files.h"
 #include "platform/DeviceContext.h"
 #include "support/SharedServicesFixture.h"
@@ -102,11 +103,13 @@ protected:
         ResetDocShellServices();
         m_limit = PictureMemory().Limit();
         PictureDisplay() = {};
+        Options().PicPlchld = false;
         FormatServices().TakeOverPictureFile = false;
     }
     void TearDown() override {
         PictureMemory().SetLimit(m_limit);
         PictureDisplay() = {};
+        Options().PicPlchld = false;
         FormatServices().TakeOverPictureFile = false;
         ResetDocShellServices();
         if (m_oldCache)
@@ -477,7 +480,7 @@ TEST_F(DocObjectsTest, InactiveParagraphDrawsThePictureDimmed) {
 
 TEST_F(DocObjectsTest, PlaceholdersShowAFrameWithoutLoading) {
     TDoc doc(THeadless::Yes);
-    PictureDisplay().ShowPlaceholders = true;
+    Options().PicPlchld = true;
     PictureDisplay().PlaceholderColor = RgbColor(255, 0, 0);
     auto picture = MakePicture(doc, kImagePng, PngBytes());
     const platform::TRect target{1, 1, 19, 15};
@@ -523,7 +526,7 @@ TEST_F(DocObjectsTest, SelectionMarksInvertAndASecondDrawingRemovesThem) {
              {1, 10, 2, false, "uniform: inside the frame"}}) {
         SCOPED_TRACE(c.Why);
         TDoc doc(THeadless::Yes);
-        PictureDisplay().ShowPlaceholders = true;
+        Options().PicPlchld = true;
         TDocPicture picture(doc);
         picture.UniformScale = c.Uniform;
         platform::TImage image(80, 60, platform::TImageFormat::Argb32);
@@ -553,7 +556,7 @@ TEST_F(DocObjectsTest, PrintingStretchesToTheTargetLessOnePixel) {
 
     // Regression: with placeholders on the picture was never loaded, and the
     // page printed neither the picture nor a placeholder.
-    PictureDisplay().ShowPlaceholders = true;
+    Options().PicPlchld = true;
     EXPECT_TRUE(ShowsPattern(DrawOnWhite(*picture, kDrawPrinting, 0, {2, 2, 3 + kW, 3 + kH})));
 }
 

@@ -111,30 +111,6 @@ TEST_F(CodePagesTest, RunSplittingModeLeavesDashesAndNoBreakSpaceToTheDefault) {
     }
 }
 
-TEST_F(CodePagesTest, DominantCodePage) {
-    struct Case { std::u16string Text; uint32_t CodePage; const char* Why; };
-    for (const Case& c : std::vector<Case>{
-             {u"\u0416\u0417\u03A9", 1251, "two Cyrillic, one Greek"},
-             {u"123", 1252, "digits"},
-             {u"\u4E2D\u6587", 99, "nothing listed"},
-             {u"", 99, "empty"},
-             {u"\u0416\u03A9", 1251, "a tie keeps the lower number"},
-             {u"\u03A9\u0416\u4E2D\u4E2D\u4E2D", 1251, "unlisted are not counted"}}) {
-        SCOPED_TRACE(c.Why);
-        EXPECT_EQ(DominantCodePage(c.Text.data(), c.Text.size(), 99), c.CodePage);
-    }
-}
-
-TEST_F(CodePagesTest, WideToAnsiBestCodePage) {
-    // Blank and digit count for 1252: three Greek letters outweigh them.
-    const std::u16string text = u"\u0391\u03B2\u03B3 1";
-    std::string out(text.size(), '\0');
-    uint32_t codePage = 0;
-    WideToAnsiBestCodePage(text.data(), out.data(), text.size(), codePage);
-    EXPECT_EQ(codePage, 1253u);
-    EXPECT_EQ(out, "\xC1\xE2\xE3 1");
-}
-
 TEST_F(CodePagesTest, WideToAnsiRuns) {
     const std::u16string text = u"ab\u0416\u0417";
     std::string out(text.size(), '\0');
@@ -164,12 +140,6 @@ TEST_F(CodePagesTest, RunsInADoubleBytePageKeepTheirPlaces) {
     WideToAnsiRuns(text.data(), buffer, text.size(), ends, pages);
     EXPECT_EQ(std::string(buffer, 4), "??a#");
     EXPECT_EQ(pages, (std::vector<uint32_t>{kNoCodePage, 1252}));
-
-    uint32_t codePage = 0;
-    char best[3] = {'#', '#', '#'};
-    WideToAnsiBestCodePage(text.data(), best, 2, codePage);
-    EXPECT_EQ(codePage, 932u);
-    EXPECT_EQ(std::string(best, 3), "??#");
 }
 
 TEST_F(CodePagesTest, WideToAnsiAndBack) {

@@ -123,6 +123,19 @@ TEST(CommandLineTest, SwitchArgument) {
     EXPECT_EQ(GetSwitchArgument(static_cast<TSwitch>(40), "d"), "d");
 }
 
+// The options enter the stored start folder after the command line is read;
+// the settings file is read and written later by the name typed.
+TEST(CommandLineTest, RelativeNamesStayInTheFolderTheProgramStartedIn) {
+    const std::filesystem::path started = std::filesystem::current_path();
+    Parse({"-sfn", "q.ini", "-pt", "a.rtf"});
+    std::filesystem::current_path("/tmp");
+    EXPECT_EQ(GetSwitchArgument(TSwitch::SettingsFileName, ""), (started / "q.ini").string());
+    EXPECT_EQ(ResolveFromLaunchFolder("sub/../b.rtf"), (started / "b.rtf").string());
+    EXPECT_EQ(ResolveFromLaunchFolder("/x/./c.rtf"), "/x/c.rtf");
+    EXPECT_EQ(ResolveFromLaunchFolder(""), "");
+    std::filesystem::current_path(started);
+}
+
 TEST(CommandLineTest, SplitWholeCommandLine) {
     struct Case { const char* Line; TArgs Args; const char* Why; };
     for (const Case& c : std::vector<Case>{

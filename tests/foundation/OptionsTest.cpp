@@ -77,8 +77,10 @@ protected:
         platform::ResetCurrentUserRegistry();
         ResetFolderCaches();
         m_docFolder = (m_dir / "docs").string() + "/Quillane/";
+        m_oldCurrent = fs::current_path();
     }
     void TearDown() override {
+        fs::current_path(m_oldCurrent);
         CommandLineFileMode = kFileModeNone;
         platform::SetUserLocaleTagOverride("");
         platform::ResetCurrentUserRegistry();
@@ -324,7 +326,6 @@ protected:
         l.OpenPictDlgFilter = 12;
         l.SavePictDlgFilter = 8;
         l.OpenDlg_ViewMode = 28718;
-        l.InitDir = "/home/x/";
         l.MainWndState = 0;
         l.MainWndX = 10;
         l.MainWndY = 20;
@@ -380,6 +381,7 @@ protected:
     fs::path m_dir;
     std::string m_docFolder;
     std::string m_oldDocuments;
+    fs::path m_oldCurrent;
 };
 
 // The keys the record writes, section by section (long values and blocks are
@@ -545,7 +547,6 @@ TEST_F(OptionsTest, FirstRunGivesEveryDefault) {
     expected.SBarPanels = w >= 1024 ? 0x1A7F : 0x027F;
     expected.LoadSave.DocFolder = m_docFolder + "Documents/";
     expected.ClipLib.ClipLibraryFolder = m_docFolder + "Clip Library";
-    expected.Loose.InitDir = m_docFolder + "Documents/";
     expected.Loose.BackupFolder = m_docFolder + "Backup";
     expected.Loose.MainWndX = w / 6;
     expected.Loose.MainWndY = h / 6;
@@ -898,7 +899,8 @@ TEST_F(OptionsTest, FileNameKeysAreKeptInTheirStoredForm) {
     TOptions o;
     o.Internal.LastBulPic = m_docFolder + "Bullets/dot.png";
     o.SaveAsWeb.BkImg = "/elsewhere/bg.png";
-    o.Loose.InitDir = m_docFolder + "Documents/";
+    fs::create_directories(m_docFolder + "Documents");
+    fs::current_path(m_docFolder + "Documents");
     SaveToIni(o);
     std::string text = ReadIniText();
     EXPECT_NE(text.find("LastBulPic=%Bullets/dot.png\r\n"), std::string::npos);
@@ -912,8 +914,28 @@ TEST_F(OptionsTest, FileNameKeysAreKeptInTheirStoredForm) {
 // which they are written are what other installations and older files read.
 // The screen size in the main window's keys is replaced by "@SCREEN@".
 // QUL_WRITE_GOLDEN=1 rewrites the files from the current code.
+TEST_F(OptionsTest, StartFolderIsTheCurrentFolder) {
+    // Reading the start folder enters it; a folder that is gone leaves the
+    // current folder as it is.
+    fs::create_directories(m_dir / "start");
+    WriteIni({{"Internal", "InitDir=" + (m_dir / "start").string() + "/\r\n"}});
+    LoadFromIni();
+    EXPECT_EQ(fs::current_path(), m_dir / "start");
+    WriteIni({{"Internal", "InitDir=" + (m_dir / "gone").string() + "/\r\n"}});
+    LoadFromIni();
+    EXPECT_EQ(fs::current_path(), m_dir / "start");
+
+    // Saving writes wherever the user has gone since.
+    fs::create_directories(m_dir / "later");
+    fs::current_path(m_dir / "later");
+    SaveToIni(TOptions{});
+    EXPECT_NE(ReadIniText().find("InitDir=" + (m_dir / "later").string() + "/\r\n"), std::string::npos);
+}
+
 TEST_F(OptionsTest, SavedFilesMatchTheirGoldenBytes) {
     TOptions changed = ChangedOptions();
+    // The start folder is written from the current folder.
+    fs::current_path("/usr");
     // Fixed folders, so that the bytes do not depend on the test's temporary folder.
     changed.LoadSave.DocFolder = "/golden/mydocs/";
     changed.Loose.BackupFolder = "/golden/bak";

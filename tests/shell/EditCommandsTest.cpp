@@ -13,6 +13,12 @@
 #include "platform/Clipboard.h"
 #include "shell/ClipboardManager.h"
 #include "shell/RezudiDude.h"
+#include "editing/PictureCommands.h"
+#include "commands/CommandShellServices.h"
+#include "foundation/settings/FileList.h"
+#include "support/PictureSupport.h"
+
+#include <fstream>
 
 namespace {
 
@@ -431,6 +437,27 @@ TEST_F(EditCommandsTest, RezudiDudeCommandsCollectPasteAndEmpty) {
     Run(3486);
     std::filesystem::remove(GetRezudiDudePath());
     ClipboardManager().FreeHeldContent();
+}
+
+// An inserted picture file becomes the first of the Insert Picture menu's
+// recent items; one that cannot be read does not.
+TEST_F(EditCommandsTest, InsertedPictureJoinsTheRecentPictures) {
+    TDoc& doc = Open("text");
+    const std::string file = Folder + "small.png";
+    const std::vector<uint8_t> png = PngBytes(4, 3);
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    std::ofstream(Folder + "broken.png") << "not a picture";
+    const TFileList* recent = CommandShellServices().RecentList(TRecentList::InsertedPictures);
+    ASSERT_NE(recent, nullptr);
+
+    ASSERT_NE(LoadPictureFile(doc, file, kPictureDetect, kLoadFitAndInsert), nullptr);
+    ASSERT_FALSE(recent->Items.empty());
+    EXPECT_EQ(recent->Items.front(), file);
+
+    const size_t count = recent->Items.size();
+    EXPECT_EQ(LoadPictureFile(doc, Folder + "broken.png", kPictureDetect, kLoadFitAndInsert | kLoadSilent), nullptr);
+    EXPECT_EQ(recent->Items.size(), count);
+    EXPECT_EQ(recent->Items.front(), file);
 }
 
 } // namespace

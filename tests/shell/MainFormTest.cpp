@@ -10,6 +10,7 @@
 #include "editing/UndoServices.h"
 #include "files/SaveCommands.h"
 #include "foundation/dialogs/ExtDialogs.h"
+#include "foundation/pictures/ResourcePictures.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/settings/SettingsBlocks.h"
 #include "foundation/system/Resources.h"
@@ -38,6 +39,24 @@
 #include <vector>
 
 namespace {
+
+// True when every pixel of the bitmap's part but those of its key colour
+// (the part's bottom-left pixel) shows at (x, y) of the image.
+bool ShowsKeyedPicture(const platform::TImage& image, int32_t x, int32_t y, const TBitmap& bitmap,
+                       const platform::TRect& part) {
+    const uint32_t key = bitmap.PixelColor(part.Left, part.Bottom - 1);
+    int32_t shown = 0;
+    for (int32_t j = part.Top; j < part.Bottom; ++j)
+        for (int32_t i = part.Left; i < part.Right; ++i) {
+            const uint32_t c = bitmap.PixelColor(i, j);
+            if (c == key)
+                continue;
+            if ((image.Pixel(x + i - part.Left, y + j - part.Top) & 0xFFFFFF) != c)
+                return false;
+            ++shown;
+        }
+    return shown > 0;
+}
 
 using platform::TScreenRect;
 
@@ -637,6 +656,36 @@ TEST_F(MainFormTest, TheStatusIconsPanelDrawsTheIconsThatAreOn) {
     EXPECT_FALSE(cellDrawn(0));
     EXPECT_FALSE(cellDrawn(1));
     EXPECT_TRUE(cellDrawn(2));
+    // The padlock is the status bar's own picture, centred in its cell with
+    // its key colour left out.
+    const TBitmap& lock = GetStatusBarIcons().StatusIcon(kIconEncrypted);
+    ASSERT_EQ(lock.Width(), 11);
+    ASSERT_EQ(lock.Height(), 13);
+    EXPECT_TRUE(ShowsKeyedPicture(image, 30 + 2, (image.Height() - 13) / 2, lock, {0, 0, 11, 13}));
+}
+
+// The spelling panel shows the strip's cell of the background check's state,
+// the first cell while checking as you type is off.
+TEST_F(MainFormTest, TheSpellingPanelDrawsTheCellOfTheCheckState) {
+    ASSERT_TRUE(GetDocDispatcher()->NewDocument("", 0, false));
+    Options().SBarPanels = 1 << kPanelSpellcheck;
+    Form->Show();
+    Form->UpdateUI();
+    platform::ProcessPendingEvents();
+    const TBitmap& strip = GetStatusBarIcons().SpellcheckStrip();
+    ASSERT_EQ(strip.Width(), 231);
+    ASSERT_EQ(strip.Height(), 13);
+    const uint32_t flags = Options().Flags2;
+    struct TCase { bool Checking; uint8_t State; int32_t Cell; };
+    for (const TCase& c : {TCase{true, 2, 2}, TCase{true, 4, 4}, TCase{false, 4, 0}}) {
+        SCOPED_TRACE(int(c.State));
+        Options().Flags2 = c.Checking ? flags | (1u << 7) : flags & ~(1u << 7);
+        GetActiveDocument()->SpellCheckState = c.State;
+        const platform::TImage image = Form->Frame().PaintPanel(0);
+        const int32_t x = (image.Width() - 21) / 2, y = (image.Height() - 13) / 2;
+        EXPECT_TRUE(ShowsKeyedPicture(image, x, y, strip, {21 * c.Cell, 0, 21 * c.Cell + 21, 13}));
+    }
+    Options().Flags2 = flags;
 }
 
 // A fake on top: every block's handler writes down what it runs, with the value.

@@ -68,9 +68,7 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
 
 // Seams whose answering code is not built yet, with the library whose start-up installs each
 // when it is.
-const std::map<std::string, std::string> kFilledWhenBuilt = {
-    {"TPictureCommandHooks.AddRecentPicture", "shell"},
-};
+const std::map<std::string, std::string> kFilledWhenBuilt = {};
 
 // Calls within one library that still go through a hook, with the library;
 // each becomes a direct call and leaves this table.

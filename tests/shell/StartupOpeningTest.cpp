@@ -1,6 +1,7 @@
 #include "ProgramTestSupport.h"
 #include "document/Document.h"
 #include "foundation/settings/OptionsHolder.h"
+#include "foundation/system/CommandLine.h"
 #include "foundation/system/Files.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "platform/FileLocks.h"
@@ -197,16 +198,20 @@ TEST_F(StartupOpeningTest, TwoMissingEntriesEndingInADocumentExtensionAskToReass
     EXPECT_NE(std::find(Shown.begin(), Shown.end(), question), Shown.end()) << testing::PrintToString(Shown);
 }
 
-TEST(ResolveCommandLinePathTest, RelativeNamesAreTakenFromTheCurrentFolder) {
-    const std::string cwd = fs::current_path().string();
+TEST(ResolveCommandLinePathTest, RelativeNamesAreTakenFromTheFolderTheProgramStartedIn) {
+    const std::string started = fs::current_path().string();
+    ParseCommandLine({"quillane"});
+    // Loading the options has since entered the stored start folder.
+    fs::current_path("/tmp");
     struct TCase {
         std::string Name, Expected;
     };
-    for (const TCase& c : {TCase{"note.rtf", cwd + "/note.rtf"}, TCase{"sub/../note.rtf", cwd + "/note.rtf"},
+    for (const TCase& c : {TCase{"note.rtf", started + "/note.rtf"}, TCase{"sub/../note.rtf", started + "/note.rtf"},
                            TCase{"/tmp/x/./note.rtf", "/tmp/x/note.rtf"}, TCase{"", ""}}) {
         SCOPED_TRACE(c.Name);
         EXPECT_EQ(ResolveCommandLinePath(c.Name), c.Expected);
     }
+    fs::current_path(started);
 }
 
 } // namespace
