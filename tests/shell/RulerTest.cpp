@@ -297,6 +297,9 @@ TEST_F(RulerTest, DraggingPastTheRulerScrollsTheView) {
     Send(r, TMouseMessage::Move, r.Width() + 45, Mid(r), TMouseMessage::kLeft);
     ASSERT_EQ(form.DraggedRuler(), &r);
     EXPECT_TRUE(doc.IsMouseTracking()) << "a ruler drag tracks the mouse";
+    // A 1 ms tick compounds the growing step so fast that the margin flies
+    // to the page's end; the ruler ticks at the text drags' frame.
+    EXPECT_EQ(form.Native().DragTimerInterval(), TDocForm::kDragTimerMs);
     const int32_t margin = r.MarginNew;
     form.DragTimer();
     EXPECT_EQ(doc.ScrollPos.X, before + 25);
