@@ -779,6 +779,11 @@ void TMainForm::UpdateUI() {
     // A toolbar pop-up opened since the last update may hide again.
     ToolbarManager().Flags &= ~kTbOpeningPopup;
     ToolbarManager().UpdateToolbars();
+    // The active window's rulers follow what changed since the last refresh:
+    // a resize, a zoom or a page arrangement moves the page under them.
+    if (TDoc* doc = GetActiveDocument())
+        if (TDocForm* window = TDocForm::Of(*doc))
+            window->UpdateRulers();
     RefreshPanels();
     UpdateDocBar();
     UpdateControlBoard();

@@ -10,6 +10,7 @@
 #include "platform/RulerControl.h"
 #include "shell/Ruler.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -280,6 +281,38 @@ TEST_F(RulerTest, EscapeDiscardsADrag) {
     Send(r, TMouseMessage::LeftUp, x + 96, Mid(r), 0);
     EXPECT_EQ(Page(doc).LeftMargin, 1440);
     EXPECT_EQ(doc.UndoPos, undo);
+}
+
+// The user-interface refresh after a resize, a zoom or a page arrangement
+// shows the rulers for the page where it now lies.
+TEST_F(RulerTest, TheRefreshFollowsTheViewUnderTheRulers) {
+    TDoc& doc = OpenRuled(Paragraphs(80, "Text"));
+    TDocForm& form = Form(doc);
+    struct Case {
+        const char* Why;
+        std::function<void()> Change;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"zoom", [&] { doc.SetZoom(150); }},
+             {"two pages", [&] { doc.SetZoomMode(kZoomTwoPages); }},
+             {"back to a percentage", [&] { doc.SetZoomMode(kZoomPercent); }},
+             {"resize", [&] {
+                  Main->Frame().SetClientSize(760, 640);
+                  platform::ProcessPendingEvents();
+              }}}) {
+        SCOPED_TRACE(c.Why);
+        c.Change();
+        Main->UpdateUI();
+        for (TRuler* r : {&Ruler(doc), &VerRuler(doc)}) {
+            const TRulerState& shown = r->State();
+            platform::TRect page;
+            doc.PageRect(shown.PageIndex, page);
+            EXPECT_EQ(shown.Zoom, doc.Zoom);
+            EXPECT_EQ(shown.PageRect, page);
+            EXPECT_EQ(shown.ViewRect, form.ViewRect());
+            EXPECT_EQ(shown.Scroll, doc.ScrollPos);
+        }
+    }
 }
 
 // Past the ruler's end the view scrolls by 5/9 of the overshoot a tick, and
