@@ -1,4 +1,5 @@
 #include "platform/Controls.h"
+#include "platform/ComboList.h"
 #include "platform/Keys.h"
 
 #include "platform/CodePage.h"
@@ -16,6 +17,7 @@
 #include <QCheckBox>
 #include <QRadioButton>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -841,9 +843,22 @@ void TComboBox::SetDroppedDown(bool dropped) {
         DoEndChoice(false);
 }
 
+constexpr const char* kListPadding = "qulListPadding";
+
+void SetComboListPadding(TComboBox& combo, int padding) {
+    static_cast<QComboBox*>(combo.Widget())->setProperty(kListPadding, padding);
+}
+
 int TComboBox::DropDownWidth() const {
     auto* c = static_cast<QComboBox*>(Widget());
-    return std::max(c->width(), c->view() ? c->view()->sizeHintForColumn(0) : 0);
+    const QVariant padding = c->property(kListPadding);
+    if (!padding.isValid() || padding.toInt() < 0 || !c->view())
+        return c->width();
+    int widest = 0;
+    const QFontMetrics metrics(c->view()->font());
+    for (int i = 0; i < c->count(); ++i)
+        widest = std::max(widest, metrics.horizontalAdvance(c->itemText(i)));
+    return std::max(c->width(), widest + padding.toInt());
 }
 
 void TComboBox::DoDropDown() {
@@ -856,6 +871,9 @@ void TComboBox::DoDropDown() {
     // choice, so the item the choice started from is kept aside.
     c->setProperty(kIndexAtDrop, m_highlighted);
     DropDown();
+    // Measured when the list opens: the items may have changed since.
+    if (c->view())
+        c->view()->setMinimumWidth(DropDownWidth());
     if (m_dropped && c->isVisible())
         c->ShowListOnly();
 }
