@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 #include <QStyledItemDelegate>
@@ -858,7 +859,13 @@ int TComboBox::DropDownWidth() const {
     const QFontMetrics metrics(c->view()->font());
     for (int i = 0; i < c->count(); ++i)
         widest = std::max(widest, metrics.horizontalAdvance(c->itemText(i)));
-    return std::max(c->width(), widest + padding.toInt());
+    // What the list itself takes beside the text: its frame, the items'
+    // margins and, when it scrolls, the scroll bar.
+    QStyle* style = c->view()->style();
+    int chrome = 2 * c->view()->frameWidth() + 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+    if (c->count() > c->maxVisibleItems())
+        chrome += style->pixelMetric(QStyle::PM_ScrollBarExtent);
+    return std::max(c->width(), widest + padding.toInt() + chrome);
 }
 
 void TComboBox::DoDropDown() {
