@@ -325,6 +325,9 @@ struct TOpenedFile {
         open.Source = kSourceFile;
         open.Format = kFormatDetect;
         open.FileName = path;
+        // A tool only reads its input: two tools, or a tool and a window,
+        // read one file side by side.
+        open.ReadingOnly = true;
         Opened = OpenDocument(doc, open);
         if (!Opened)
             std::fprintf(stderr, "qtool: cannot open %s\n", path.c_str());

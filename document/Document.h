@@ -583,7 +583,8 @@ public:
     int32_t MostVisiblePage() const;
     // A laid-out page's view rectangle, else the placeholder of its slot.
     void PageRect(int32_t page, platform::TRect& out) const;
-    // Drops every paragraph's lines; the pages stay, emptied of them.
+    // Drops every paragraph's lines; the pages stay, emptied of them. The
+    // list labels keep theirs (RelayoutListLabels lays them out again).
     void DropParagraphLines();
     // Drops every paragraph's lines and frees every page.
     void FreeLayout();

@@ -418,11 +418,10 @@ void TDoc::DropParagraphLines() {
         page->FootnoteLines.clear();
         page->EndnoteLines.clear();
     }
-    for (auto& par : Paragraphs) {
+    // The list labels keep their lines: only the list numbering builds them
+    // again, and nothing that a new layout of the text changes moves them.
+    for (auto& par : Paragraphs)
         par->RebuildLines(false, 0);
-        if (par->ListMarker)
-            par->ListMarker->RebuildLines(false, 0);
-    }
 }
 
 void TDoc::FreeLayout() {

@@ -102,14 +102,19 @@ void TDoc::MarkParagraphDirty(int32_t p) {
     if (p < 0 || p >= ParCount())
         return;
     if (StoryOfParagraph(p) == kStoryFootnotes) {
-        // A footnote is placed with its reference: redo from the reference's paragraph.
+        // A footnote is placed with its reference: redo from the reference's
+        // paragraph. Marks out of the text (deleted, kept for undo) keep the
+        // places they had, so only the places the index finds count.
         for (TObjectHandle h : FieldsByStart()) {
             const TField* note = Fields.Get(h);
-            if (note->Kind == kFieldNote && note->StartPar == p && note->StartOffset == 0) {
-                if (const TField* ref = Fields.Get(note->Reference))
-                    p = ref->StartPar;
-                break;
-            }
+            TFragment noteRange;
+            if (note->Kind != kFieldNote || note->StartPar != p || note->StartOffset != 0 ||
+                !MarkRange(h, noteRange))
+                continue;
+            TFragment refRange;
+            if (MarkRange(note->Reference, refRange) && refRange.Start.Par >= 0 && refRange.Start.Par < ParCount())
+                p = refRange.Start.Par;
+            break;
         }
     }
     const int story = StoryOfParagraph(p);

@@ -210,8 +210,7 @@ bool StoreLabel(TDoc& doc, TPar& par, const std::vector<uint8_t>& stream, int32_
     label.Index = par.Index;
     TParFormat present = label.Format;
     present[kParFirstIndent] += IndentShiftTwips(doc, label);
-    // Lines dropped with the document's (after a change of the default tab
-    // width) are built again.
+    // Lines dropped by RelayoutListLabels are built again.
     if ((label.Flags & TPar::kLinesValid) && SameStream(label.Stream, stream) && present.Slot == format.Slot &&
         label.MarkerAlignment == alignment)
         return false;
@@ -418,6 +417,13 @@ void RenumberLists(TDoc& doc) {
     }
     if (changed)
         DocShellServices().InvalidateUI();
+}
+
+void RelayoutListLabels(TDoc& doc) {
+    for (int32_t p = 0; p < doc.ParCount(); ++p)
+        if (TPar* label = doc.Par(p).ListMarker.get())
+            label->RebuildLines(false, 0);
+    RenumberLists(doc);
 }
 
 void ConvertListNumbersToText(TDoc& doc, int32_t list) {

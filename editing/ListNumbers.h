@@ -22,6 +22,11 @@ void InstallListNumbering();
 // label that comes out as it was is kept as it is.
 void RenumberLists(TDoc& doc);
 
+// Lays every label out afresh and renumbers: after a change of what a
+// label's layout reads besides its list and paragraph (the default tab width
+// that its tab follows).
+void RelayoutListLabels(TDoc& doc);
+
 // The number as text in a list number type; the ordinal and word types take
 // the language of the paragraph's last character. Unknown types give no text.
 std::string FormatListNumber(const TDoc& doc, int32_t par, int32_t number, int32_t numberType);

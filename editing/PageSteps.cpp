@@ -139,7 +139,7 @@ void TFormatTabsOperation::Undo() {
         Doc.MarkParagraphDirty(0);
         std::swap(Doc.DefaultTabWidth, DefaultTab);
         Doc.DropParagraphLines();
-        RenumberLists(Doc);
+        RelayoutListLabels(Doc);
     }
     if (Applied) {
         if (Inner)

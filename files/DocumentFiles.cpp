@@ -49,3 +49,15 @@ void ForgetDocumentFile(TDoc& doc) {
     CloseFd(it->second.SafeCopyFd);
     States().erase(it);
 }
+
+std::string LockHolderNote(const std::string& fileName) {
+    const std::optional<platform::TOfficeLockHolder> holder = platform::ReadOfficeLock(fileName);
+    if (!holder)
+        return "";
+    std::string who;
+    if (!holder->User.empty())
+        who += " by " + holder->User;
+    if (!holder->Host.empty())
+        who += " on " + holder->Host;
+    return "\r\rThe file is locked" + who + " (lock file \"" + platform::OfficeLockFileName(fileName) + "\").";
+}

@@ -30,3 +30,8 @@ void CloseFileHandle(TDoc& doc);
 // Closes both files and drops the state; runs by itself when a document is
 // destroyed.
 void ForgetDocumentFile(TDoc& doc);
+
+// Said after "File "%s" is used by another program." when an office suite's
+// lock file is the reason: who it names and where it lies, so that a user
+// can tell a stale one from a colleague at work. Empty otherwise.
+std::string LockHolderNote(const std::string& fileName);

@@ -40,6 +40,10 @@ struct TDocOpeningOptions {
     const uint8_t* Buffer = nullptr; // not owned
     int32_t Length = 0;
     int32_t ParagraphCount = 0; // out: main-text paragraphs read
+    // A reader of the file, not a document window that edits it (a
+    // conversion, a preview, printing from the command line): it neither
+    // marks the file as open nor minds that others did, and keeps no handle.
+    bool ReadingOnly = false;
 };
 
 enum TSavingTarget : uint8_t { kTargetFile = 0, kTargetMemory = 1 };

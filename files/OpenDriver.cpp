@@ -78,6 +78,16 @@ TOpenOutcome TryOpenShared(const std::string& name, bool readOnly, int& fd) {
 bool OpenDocumentFile(TDocReadContext& c) {
     TDoc& doc = *c.Doc;
     const std::string& name = c.Options->FileName;
+    while (c.Options->ReadingOnly) {
+        const int fd = OpenRegularFile(name, O_RDONLY);
+        if (fd >= 0) {
+            c.Fd = fd;
+            c.OpenedFileName = name;
+            return true;
+        }
+        if (!AskRetry("Cannot open file \"%s\".", name))
+            return false;
+    }
     for (;;) {
         int fd = -1;
         TOpenOutcome outcome = TryOpenShared(name, false, fd);
@@ -97,7 +107,8 @@ bool OpenDocumentFile(TDocReadContext& c) {
         if (outcome == TOpenOutcome::SharingViolation) {
             const bool ask = !doc.Flag(kFlagSilent) && !FileServices().SilentOpening() &&
                              !FileServices().ShutDownSwitch();
-            if (ask && ShowOptionalMessage(WithName("File \"%s\" is used by another program. Make a copy?", name),
+            if (ask && ShowOptionalMessage(WithName("File \"%s\" is used by another program. Make a copy?", name) +
+                                               LockHolderNote(name),
                                            kMsgConfirm, 0) != kResultYes)
                 return false;
             if (!CopyLockedFile(c))
@@ -350,7 +361,7 @@ void AdoptFile(TDocReadContext& c) {
     if (doc.Props.Created == 0)
         doc.Props.Created = GetFileCreatedDate(c.OpenedFileName);
     const bool keep = !doc.Flag(kFlagOpenedReadOnly) && !doc.Flag(kFlagOpenedFromCopy) &&
-                      !IsRemovableDrive(c.Options->FileName);
+                      !c.Options->ReadingOnly && !IsRemovableDrive(c.Options->FileName);
     if (keep) {
         file.Fd = std::exchange(c.Fd, -1);
         file.Path = c.Options->FileName;
@@ -614,6 +625,15 @@ bool OpenDocument(TDoc& doc, TDocOpeningOptions& options) {
     TDocReadContext c;
     c.Doc = &doc;
     c.Options = &options;
+    // A reader that throws leaves neither the file open nor its temporary
+    // copy or unpacked folder behind; every other way out has cleaned up.
+    struct TCleanUp {
+        TDocReadContext& C;
+        ~TCleanUp() {
+            CloseContextFile(C);
+            CleanUp(C);
+        }
+    } cleanUp{c};
     // The fresh document's paragraph is the reader's first, without content.
     TPar& first = doc.Par(0);
     first.Stream.Clear();

@@ -204,27 +204,27 @@ TEncPswdForSavingForm::TEncPswdForSavingForm(TComponent* owner) : TStdDlgForm(ow
     PromptLbl = MakeLabel(*this,
                           "Please specify the password you would like to use to open this document in future "
                           "(Quillane passwords are case sensitive).",
-                          8, 8, 304, 30);
-    PasswordLbl = MakeLabel(*this, "&Enter password:", 8, 46, 110, 16);
+                          8, 8, 304, 40);
+    PasswordLbl = MakeLabel(*this, "&Enter password:", 8, 56, 110, 16);
     PasswordEdt = new TPasswordEdit(this);
     PasswordEdt->SetParent(this);
-    PasswordEdt->SetBounds(120, 44, 192, 21);
+    PasswordEdt->SetBounds(120, 54, 192, 21);
     PasswordEdt->OnKeyTiming = FeedEntropy;
-    ConfirmLbl = MakeLabel(*this, "&Re-enter password:", 8, 74, 110, 16);
+    ConfirmLbl = MakeLabel(*this, "&Re-enter password:", 8, 84, 110, 16);
     ConfirmEdt = new TPasswordEdit(this);
     ConfirmEdt->SetParent(this);
-    ConfirmEdt->SetBounds(120, 72, 192, 21);
+    ConfirmEdt->SetBounds(120, 82, 192, 21);
     ConfirmEdt->OnKeyTiming = FeedEntropy;
     SuggestChkBx = new TCheckBox(this);
     SuggestChkBx->SetParent(this);
     SuggestChkBx->SetText("&Suggest this password when creating other encrypted documents.");
-    SuggestChkBx->SetBounds(8, 102, 304, 30);
+    SuggestChkBx->SetBounds(8, 112, 304, 30);
     Bold(*SuggestChkBx);
     SuggestChkBx->OnClick = [this](TComponent* sender) { SuggestChkBxClick(sender); };
     InfoLbl = MakeLabel(*this,
                         "For maximum security, this password will be encrypted and stored in RAM for the current "
                         "Quillane working session only. No password will ever be saved to your hard disk.",
-                        8, 138, 304, 56);
+                        8, 148, 304, 56);
     const bool suggest = (Options().LoadSave.ReuseEncPass & 2) != 0;
     if (suggest && !RememberedSavingPassword().Empty()) {
         const TClearPassword clear(RememberedSavingPassword());

@@ -126,7 +126,13 @@ int32_t RunSaveAsDialogLoop(TDoc& doc, TExSaveDialog& dialog, std::string& chose
             continue;
         const bool own = chosen == doc.FileName;
         if (own && doc.Flag(kFlagOpenedFromCopy)) {
-            ShowWarning(FillMessage(kUsedByAnother, {chosen}));
+            ShowWarning(FillMessage(kUsedByAnother, {chosen}) + LockHolderNote(chosen));
+            continue;
+        }
+        // Another program's file cannot be replaced: the user picks another
+        // name here rather than meet a failed write.
+        if (platform::IsFileLockedByOthers(chosen, own ? DocumentFile(doc).Fd : -1)) {
+            ShowWarning(FillMessage(kUsedByAnother, {chosen}) + LockHolderNote(chosen));
             continue;
         }
         if (own && IsReadOnlyDocument(doc)) {
@@ -372,7 +378,7 @@ int32_t SaveDocument(TDoc& doc) {
             result = SaveDocumentAs(doc, doc.FileName, true, "");
         } else if (platform::IsFileLockedByOthers(doc.FileName)) {
             ::close(fd);
-            ShowWarning(FillMessage(kUsedByAnother, {doc.FileName}));
+            ShowWarning(FillMessage(kUsedByAnother, {doc.FileName}) + LockHolderNote(doc.FileName));
             result = SaveDocumentAs(doc, doc.FileName, true, "");
         } else {
             ::close(fd);
@@ -401,6 +407,11 @@ int32_t SaveDocument(TDoc& doc) {
         doc.SetFlag(kFlagFormatChangePending, false);
         if (result == kSaveCancelled)
             doc.SetFlag(kFlagFormatWarningShown, false);
+    } else if (platform::IsFileLockedByOthers(doc.FileName, DocumentFile(doc).Fd)) {
+        // Another program took the file since it was opened (an office
+        // suite's lock file appeared): as for a document opened from a copy.
+        ShowWarning(FillMessage(kUsedByAnother, {doc.FileName}) + LockHolderNote(doc.FileName));
+        result = SaveDocumentAs(doc, doc.FileName, true, "");
     } else {
         TDocFileState& file = DocumentFile(doc);
         if (file.Fd >= 0 && !RewindFileHandle(file.Fd))

@@ -119,6 +119,12 @@ int32_t RunWriter(TDocWriteContext& c) {
 }
 
 
+// Another program holds the file: the user is told which and may wait for it.
+bool RetryLocked(const std::string& file) {
+    return ShowMessageBox(FillMessage("File \"%s\" is used by another program.", {file}) + LockHolderNote(file),
+                          kMsgError, kButtonsCancelRetry) == kResultRetry;
+}
+
 // A file that a symbolic link names but that cannot be made says why.
 bool RetryCreate(const std::string& file, int error) {
     return ShowMessageBox(FillMessage("Cannot create file \"%s\".", {file}) + "\r" + std::strerror(error), kMsgError,
@@ -182,34 +188,39 @@ bool WriteReplacingFile(TDocWriteContext& c, const std::string& path, int32_t& w
             continue;
         }
         RemoveLeftoverTemporaries(platform::FolderOf(target));
-        if (!platform::IsFileLockedByOthers(target, file.Fd)) {
-            fd = CreateLockedTemporary(target, temp);
-            if (fd >= 0)
-                break;
-            error = errno;
-            struct stat st{};
-            if (target != path && ::lstat(target.c_str(), &st) != 0) {
-                if (!RetryCreate(target, error))
-                    return false;
-                continue;
-            }
+        if (platform::IsFileLockedByOthers(target, file.Fd)) {
+            if (!RetryLocked(target))
+                return false;
+            continue;
         }
-        if (!RetryWrite(path))
+        fd = CreateLockedTemporary(target, temp);
+        if (fd >= 0)
+            break;
+        error = errno;
+        struct stat st{};
+        if (target != path && ::lstat(target.c_str(), &st) != 0) {
+            if (!RetryCreate(target, error))
+                return false;
+            continue;
+        }
+        if (!RetryWrite(target))
             return false;
     }
     SaveStage(TSaveStage::TemporaryCreated);
     c.Fd = fd;
-    c.FileName = doc.FileName.empty() ? path : doc.FileName;
+    // Errors while writing name the file being written, whatever the
+    // document is called until the save has succeeded.
+    c.FileName = target;
     bool ok = false;
     try {
         writerResult = RunWriter(c);
         ok = writerResult == kSaveDone;
         if (ok && c.SaveOptions.Format != kFormatWordDoc && c.SaveOptions.Format != kFormatDocx)
-            ok = ::ftruncate(fd, c.FlushedBytes) == 0 || RetryWrite(path);
+            ok = ::ftruncate(fd, c.FlushedBytes) == 0 || RetryWrite(target);
         if (ok)
             SaveStage(TSaveStage::Written);
         while (ok && !SyncFile(fd))
-            ok = RetryWrite(path);
+            ok = RetryWrite(target);
     } catch (const EAbort&) {
         ok = false;
     } catch (...) {
@@ -232,7 +243,7 @@ bool WriteReplacingFile(TDocWriteContext& c, const std::string& path, int32_t& w
     if (ok)
         SaveStage(TSaveStage::Synced);
     while (ok && ::rename(temp.c_str(), target.c_str()) != 0)
-        ok = RetryWrite(path);
+        ok = RetryWrite(target);
     // The lock on the temporary file lasts until it has its final name, so
     // that no other instance takes it for a leftover.
     if (!ok)

@@ -2,6 +2,7 @@
 #include "platform/ComboList.h"
 #include "platform/Keys.h"
 
+#include "platform/CheckBoxCaption_p.h"
 #include "platform/CodePage.h"
 #include "platform/DeviceContext.h"
 #include "platform/FormFont.h"
@@ -15,6 +16,7 @@
 #include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QCheckBox>
+#include <QStyleOptionButton>
 #include <QRadioButton>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -305,7 +307,9 @@ struct TControl::TImpl {
 
 TControl::TControl(TComponent* owner, void* widget) : TComponent(owner), m_impl(std::make_unique<TImpl>()) {
     m_impl->Widget = static_cast<QWidget*>(widget);
-    if (m_impl->Widget && !m_impl->Widget->isWindow())
+    // Every control starts with the form font, wherever it is placed later:
+    // a box made before its parent must not take the desktop's larger font.
+    if (m_impl->Widget)
         m_impl->Widget->setFont(ToQtFont(m_font));
     if (m_impl->Widget)
         new TContextPopupFilter(this, m_impl->Widget); // freed with the widget
@@ -594,7 +598,48 @@ void TButton::Click() {
     TControl::Click();
 }
 
-TCheckBox::TCheckBox(TComponent* owner) : TControl(owner, new TBound<QCheckBox>(this)) {
+namespace {
+
+// A check box made taller than one line wraps its caption beside the box, as
+// the dialogs' two-line boxes expect; the toolkit's own box keeps one line.
+class TQtCheckBox final : public TBound<QCheckBox> {
+public:
+    using TBound<QCheckBox>::TBound;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        if (!WrapsCaption(*this))
+            return QCheckBox::paintEvent(event);
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        const QRect indicator = style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, this);
+        option.rect = QRect(indicator.left(), (height() - indicator.height()) / 2, indicator.width(),
+                            indicator.height());
+        painter.drawPrimitive(QStyle::PE_IndicatorCheckBox, option);
+        const QRect text = CaptionRect(*this);
+        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+        painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap | Qt::TextShowMnemonic, this->text());
+    }
+    // Every point of the box takes the click, the caption's second line too.
+    bool hitButton(const QPoint& pos) const override {
+        return WrapsCaption(*this) ? rect().contains(pos) : QCheckBox::hitButton(pos);
+    }
+};
+
+} // namespace
+
+bool WrapsCaption(const QCheckBox& box) { return box.height() >= 2 * box.fontMetrics().height(); }
+
+QRect CaptionRect(const QCheckBox& box) {
+    QStyleOptionButton option;
+    option.initFrom(&box);
+    const QRect indicator = box.style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, &box);
+    const int left = indicator.right() + 1 + box.style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &option, &box);
+    return QRect(left, 0, std::max(0, box.width() - left), box.height());
+}
+
+TCheckBox::TCheckBox(TComponent* owner) : TControl(owner, new TQtCheckBox(this)) {
     auto* b = static_cast<QCheckBox*>(Widget());
     QObject::connect(b, &QCheckBox::stateChanged, b, [this](int) { TControl::Click(); });
 }

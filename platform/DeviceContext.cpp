@@ -4,6 +4,7 @@
 #include <QGlyphRun>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRawFont>
 #include <QRegion>
 
@@ -60,12 +61,16 @@ TColorRef FromArgb(QRgb argb) { return Rgb(qRed(argb), qGreen(argb), qBlue(argb)
 struct TRawFontCache {
     std::map<std::tuple<std::string, int32_t, int32_t>, QRawFont> Fonts;
     std::map<std::pair<std::string, int32_t>, QByteArray> Files;
+    // Face, em height and width, synthetic bold and italic, glyph.
+    std::map<std::tuple<std::string, int32_t, int32_t, int32_t, bool, bool, uint32_t>, QPainterPath> Outlines;
 };
 
 TRawFontCache*& RawFontCache() {
     static TRawFontCache* cache = nullptr;
     return cache;
 }
+
+} // namespace
 
 const QRawFont& RawFontOf(const TFont& font) {
     using TKey = std::tuple<std::string, int32_t, int32_t>;
@@ -86,6 +91,44 @@ const QRawFont& RawFontOf(const TFont& font) {
     QRawFont raw(data, font.EmHeight(), QFont::PreferNoHinting);
     return cache.emplace(std::move(key), std::move(raw)).first->second;
 }
+
+const QPainterPath& GlyphPathOf(const TFont& font, uint32_t glyph) {
+    if (!RawFontCache())
+        RawFontCache() = new TRawFontCache;
+    const TFaceInfo& face = font.Face();
+    auto [found, made] = RawFontCache()->Outlines.try_emplace(
+        {face.FilePath, face.FaceIndex, font.EmHeight(), font.EmWidth(), face.SyntheticBold, face.SyntheticItalic, glyph});
+    if (!made)
+        return found->second;
+    QPainterPath& path = found->second;
+    path.setFillRule(Qt::WindingFill);
+    for (const TOutlineStep& step : font.GlyphOutline(glyph)) {
+        switch (step.Kind) {
+        case TOutlineStep::TKind::Move: path.moveTo(step.X[0], step.Y[0]); break;
+        case TOutlineStep::TKind::Line: path.lineTo(step.X[0], step.Y[0]); break;
+        case TOutlineStep::TKind::Quadratic: path.quadTo(step.X[0], step.Y[0], step.X[1], step.Y[1]); break;
+        case TOutlineStep::TKind::Cubic:
+            path.cubicTo(step.X[0], step.Y[0], step.X[1], step.Y[1], step.X[2], step.Y[2]);
+            break;
+        }
+    }
+    return path;
+}
+
+void FillGlyphOutlines(QPainter& p, int32_t x, int32_t y, const TFont& font, const std::vector<TTextCell>& cells,
+                       QColor color) {
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const double baseline = double(y) + font.Metrics().Ascent;
+    for (const TTextCell& cell : cells) {
+        const TFont& drawing = font.FontFor(cell.Code);
+        const QPainterPath& path = GlyphPathOf(drawing, drawing.GlyphIndex(cell.Code));
+        if (path.isEmpty())
+            continue;
+        p.fillPath(path.translated(double(x + cell.At), baseline), color);
+    }
+}
+
+namespace {
 
 QPainter::CompositionMode ModeOf(TRop rop) {
     switch (rop) {
@@ -300,6 +343,10 @@ void TImageDC::BlitImage(int32_t x, int32_t y, const TImage& image, const QRect&
 }
 
 void TImageDC::DrawTextCells(QPainter& p, int32_t x, int32_t y, const std::vector<TTextCell>& cells) {
+    if (HasSyntheticStyle(*m_font)) {
+        FillGlyphOutlines(p, x, y, *m_font, cells, ToQColor(m_textColor));
+        return;
+    }
     p.setRenderHint(QPainter::TextAntialiasing, true);
     p.setPen(ToQColor(m_textColor));
     p.translate(x, double(y) + m_font->Metrics().Ascent);

@@ -1,6 +1,8 @@
 #include "platform/FileLocks.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,6 +50,35 @@ std::string OfficeLockFileName(const std::string& path) {
     const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     return folder + ".~lock." + name + "#";
+}
+
+std::optional<TOfficeLockHolder> ReadOfficeLock(const std::string& path) {
+    const std::string lockName = OfficeLockFileName(path);
+    struct stat st{};
+    if (::lstat(lockName.c_str(), &st) != 0)
+        return std::nullopt;
+    TOfficeLockHolder holder;
+    // One line "name,host,account,time,profile;": a few hundred bytes at most.
+    char text[1024];
+    ssize_t length = -1;
+    const int fd = S_ISREG(st.st_mode) ? ::open(lockName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK) : -1;
+    if (fd >= 0) {
+        length = ::read(fd, text, sizeof(text));
+        ::close(fd);
+    }
+    if (length <= 0)
+        return holder;
+    std::vector<std::string> fields(1);
+    for (ssize_t i = 0; i < length && text[i] != ';' && text[i] != '\n' && text[i] != '\r'; ++i) {
+        if (text[i] == ',')
+            fields.emplace_back();
+        else if (static_cast<unsigned char>(text[i]) >= ' ')
+            fields.back() += text[i];
+    }
+    fields.resize(std::max<size_t>(fields.size(), 3));
+    holder.User = !fields[0].empty() ? fields[0] : fields[2];
+    holder.Host = fields[1];
+    return holder;
 }
 
 bool IsFileLockedByOthers(const std::string& path, int ownFd) {

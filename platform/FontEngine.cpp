@@ -8,6 +8,8 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 #include FT_TRUETYPE_TAGS_H
+#include FT_OUTLINE_H
+#include FT_SYNTHESIS_H
 #include <hb-ot.h>
 #include <hb.h>
 
@@ -240,8 +242,9 @@ void PutBigEndian32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
 }
 
 // One face's tables laid out as a font file of its own, the way an sfnt
-// directory orders them: by tag, each on a four-byte boundary.
-std::vector<uint8_t> StandaloneFace(FT_Face face) {
+// directory orders them: by tag, each on a four-byte boundary. A table given
+// in `replaced` takes the place of the face's own of that tag.
+std::vector<uint8_t> StandaloneFace(FT_Face face, const std::map<uint32_t, std::vector<uint8_t>>& replaced = {}) {
     FT_ULong count = 0;
     if (FT_Sfnt_Table_Info(face, 0, nullptr, &count) != 0 || count == 0 || count > 0xFFFF)
         return {};
@@ -251,7 +254,9 @@ std::vector<uint8_t> StandaloneFace(FT_Face face) {
         FT_ULong length = 0;
         if (FT_Sfnt_Table_Info(face, i, &tag, &length) != 0)
             return {};
-        std::vector<uint8_t> bytes = LoadTable(face, static_cast<uint32_t>(tag));
+        const auto replacement = replaced.find(static_cast<uint32_t>(tag));
+        std::vector<uint8_t> bytes =
+            replacement != replaced.end() ? replacement->second : LoadTable(face, static_cast<uint32_t>(tag));
         if (bytes.empty() && length != 0)
             return {};
         tables.emplace_back(static_cast<uint32_t>(tag), std::move(bytes));
@@ -284,6 +289,72 @@ std::vector<uint8_t> StandaloneFace(FT_Face face) {
         PutBigEndian32(out, entry + 4, sum);
         PutBigEndian32(out, entry + 8, static_cast<uint32_t>(offset));
         PutBigEndian32(out, entry + 12, static_cast<uint32_t>(bytes.size()));
+    }
+    return out;
+}
+
+// A 'cmap' table of one Unicode subtable (platform 3, encoding 1, format 4)
+// mapping each character to its glyph, one segment per character.
+std::vector<uint8_t> UnicodeCmap(const std::map<char16_t, uint16_t>& glyphs) {
+    const size_t segments = glyphs.size() + 1; // and the closing 0xFFFF
+    uint32_t power = 1, log2 = 0;
+    while (power * 2 <= segments) {
+        power *= 2;
+        ++log2;
+    }
+    const size_t length = 16 + 8 * segments;
+    std::vector<uint8_t> out(12 + length, 0);
+    PutBigEndian16(out, 2, 1);     // one encoding record
+    PutBigEndian16(out, 4, 3);     // Windows
+    PutBigEndian16(out, 6, 1);     // Unicode BMP
+    PutBigEndian32(out, 8, 12);
+    const size_t at = 12;
+    PutBigEndian16(out, at, 4);
+    PutBigEndian16(out, at + 2, static_cast<uint32_t>(length));
+    PutBigEndian16(out, at + 6, static_cast<uint32_t>(2 * segments));
+    PutBigEndian16(out, at + 8, 2 * power);
+    PutBigEndian16(out, at + 10, log2);
+    PutBigEndian16(out, at + 12, static_cast<uint32_t>(2 * segments - 2 * power));
+    const size_t ends = at + 14, starts = ends + 2 * segments + 2, deltas = starts + 2 * segments;
+    size_t i = 0;
+    for (const auto& [c, glyph] : glyphs) {
+        PutBigEndian16(out, ends + 2 * i, c);
+        PutBigEndian16(out, starts + 2 * i, c);
+        PutBigEndian16(out, deltas + 2 * i, (glyph - c) & 0xFFFF);
+        ++i;
+    }
+    PutBigEndian16(out, ends + 2 * i, 0xFFFF);
+    PutBigEndian16(out, starts + 2 * i, 0xFFFF);
+    PutBigEndian16(out, deltas + 2 * i, 1);
+    return out; // the range offsets stay 0: every glyph comes by its delta
+}
+
+// A 'name' table that calls the face `family` (Windows names in UTF-16):
+// family, subfamily "Regular", full name and PostScript name.
+std::vector<uint8_t> NameTable(const std::string& family) {
+    std::u16string name;
+    for (unsigned char c : family)
+        name.push_back(c < 0x80 ? c : u'_');
+    const std::u16string regular = u"Regular";
+    const std::vector<std::pair<uint16_t, std::u16string>> records{{1, name}, {2, regular}, {4, name}, {6, name}};
+    const size_t header = 6 + 12 * records.size();
+    std::vector<uint8_t> out(header, 0);
+    PutBigEndian16(out, 2, static_cast<uint32_t>(records.size()));
+    PutBigEndian16(out, 4, static_cast<uint32_t>(header));
+    size_t at = 6, offset = 0;
+    for (const auto& [id, text] : records) {
+        PutBigEndian16(out, at, 3);
+        PutBigEndian16(out, at + 2, 1);
+        PutBigEndian16(out, at + 4, 0x409);
+        PutBigEndian16(out, at + 6, id);
+        PutBigEndian16(out, at + 8, static_cast<uint32_t>(2 * text.size()));
+        PutBigEndian16(out, at + 10, static_cast<uint32_t>(offset));
+        for (char16_t c : text) {
+            out.push_back(static_cast<uint8_t>(c >> 8));
+            out.push_back(static_cast<uint8_t>(c));
+        }
+        offset += 2 * text.size();
+        at += 12;
     }
     return out;
 }
@@ -330,7 +401,7 @@ std::shared_ptr<TFaceData> OpenFace(const std::string& path, int32_t index) {
         data->WinDescent = os2->usWinDescent;
         data->AvgCharWidth = os2->xAvgCharWidth;
         data->WeightClass = os2->usWeightClass;
-        data->Italic = (os2->fsSelection & 1) != 0;
+        data->Italic = (os2->fsSelection & 0x201) != 0; // italic or oblique
         data->FirstChar = os2->usFirstCharIndex;
         data->LastChar = os2->usLastCharIndex;
         if (os2->version >= 2) {
@@ -512,7 +583,9 @@ using TFaceKey = std::pair<std::string, int32_t>;
 using TResolveKey = std::tuple<std::string, int32_t, bool>;
 // Face file and index, em height and width, character set, and the set asked
 // for where the face lacks it (it chooses the faces that stand in).
-using TFontKey = std::tuple<std::string, int32_t, int32_t, int32_t, int32_t, int32_t, const TSymbolTable*>;
+// The last two are the synthetic bold and italic.
+using TFontKey =
+    std::tuple<std::string, int32_t, int32_t, int32_t, int32_t, int32_t, const TSymbolTable*, bool, bool>;
 using TFallbackKey = std::tuple<std::string, int32_t, int32_t>;
 
 // The faces that stand in for one face (and a character set asked of it), in
@@ -601,6 +674,19 @@ std::vector<TFontFamilyInfo> LoadFamilies() {
     return families; // the map kept them sorted by lower-case name
 }
 
+// A bold or italic asked of a face that is neither is made from it, as the
+// system's font mapper makes it.
+constexpr int32_t kMinBoldWeight = 600;
+
+void MarkSynthetic(TFaceInfo& info, int32_t weight, bool italic) {
+    info.SyntheticBold = weight >= kMinBoldWeight && info.Weight < kMinBoldWeight;
+    info.SyntheticItalic = italic && !info.Italic;
+}
+
+// The weight and slant a face was asked in, drawn or not.
+int32_t AskedWeight(const TFaceInfo& info) { return info.SyntheticBold ? 700 : info.Weight; }
+bool AskedItalic(const TFaceInfo& info) { return info.Italic || info.SyntheticItalic; }
+
 TFaceInfo Resolve(std::string_view name, int32_t weight, bool italic) {
     FcPattern* pattern = FcPatternCreate();
     const std::string family(name);
@@ -633,6 +719,7 @@ TFaceInfo Resolve(std::string_view name, int32_t weight, bool italic) {
         info.Italic = data->Italic;
         info.Symbol = data->Traits.Symbol;
         info.Match = HasFamily(font, name) ? TFontMatch::SameFamily : TFontMatch::Substitute;
+        MarkSynthetic(info, weight, italic);
         found = true;
     }
     if (sorted != nullptr)
@@ -695,8 +782,8 @@ std::optional<std::pair<TFaceInfo, std::shared_ptr<TFaceData>>> FindCoveringFace
         FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(generic));
     if (language != nullptr)
         FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(language));
-    FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(std::clamp(like.Weight, 1, 1000)));
-    FcPatternAddInteger(pattern, FC_SLANT, like.Italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(std::clamp(AskedWeight(like), 1, 1000)));
+    FcPatternAddInteger(pattern, FC_SLANT, AskedItalic(like) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
     FcConfigSubstitute(Config(), pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
@@ -723,6 +810,7 @@ std::optional<std::pair<TFaceInfo, std::shared_ptr<TFaceData>>> FindCoveringFace
         info.Weight = data->WeightClass;
         info.Italic = data->Italic;
         info.Match = TFontMatch::Substitute;
+        MarkSynthetic(info, AskedWeight(like), AskedItalic(like));
         chosen.emplace(std::move(info), std::move(data));
     }
     if (sorted != nullptr)
@@ -817,7 +905,15 @@ struct TFont::TImpl {
     static constexpr int32_t kUnknown = INT32_MIN;
     mutable std::vector<int32_t> WidthCache;
 
-    int32_t OwnWidth(uint32_t glyph) const { return ScaleUnits(Data->Advance(glyph), EmWidth, Data->UnitsPerEm); }
+    // Emboldening widens every glyph that advances by the em height / 24, as
+    // FreeType's does, so that the emboldened glyphs do not touch.
+    int32_t OwnWidth(uint32_t glyph) const {
+        const int64_t advance = Data->Advance(glyph);
+        if (!Info.SyntheticBold || advance == 0)
+            return ScaleUnits(advance, EmWidth, Data->UnitsPerEm);
+        const int64_t upem = Data->UnitsPerEm;
+        return ScaleUnits(advance * 24 * EmWidth + upem * EmHeight, 1, 24 * upem);
+    }
 
     int32_t Measure(char32_t c) const {
         const uint32_t glyph = Data->Glyph(c);
@@ -887,6 +983,61 @@ const TTextMetrics& TFont::Metrics() const { return m_impl->Metrics; }
 uint32_t TFont::GlyphIndex(char32_t c) const { return m_impl->Data->Glyph(m_impl->Drawn(c)); }
 char32_t TFont::DrawnChar(char32_t c) const { return m_impl->Drawn(c); }
 bool TFont::HasSymbolStandIns() const { return m_impl->StandIns != nullptr; }
+
+namespace {
+
+struct TOutlineWalk {
+    std::vector<TOutlineStep>* Steps;
+};
+
+void AddStep(void* user, TOutlineStep::TKind kind, std::initializer_list<const FT_Vector*> points) {
+    TOutlineStep step;
+    step.Kind = kind;
+    size_t i = 0;
+    for (const FT_Vector* point : points) {
+        step.X[i] = point->x / 64.0;
+        step.Y[i] = -point->y / 64.0;
+        ++i;
+    }
+    static_cast<TOutlineWalk*>(user)->Steps->push_back(step);
+}
+
+} // namespace
+
+std::vector<TOutlineStep> TFont::GlyphOutline(uint32_t glyph) const {
+    std::vector<TOutlineStep> steps;
+    FT_Face face = m_impl->Data->Face;
+    if (FT_Set_Char_Size(face, FT_F26Dot6(m_impl->EmWidth) * 64, FT_F26Dot6(m_impl->EmHeight) * 64, 72, 72) != 0 ||
+        FT_Load_Glyph(face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
+        face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+        return steps;
+    if (m_impl->Info.SyntheticItalic)
+        FT_GlyphSlot_Oblique(face->glyph);
+    if (m_impl->Info.SyntheticBold)
+        FT_GlyphSlot_Embolden(face->glyph);
+    static const FT_Outline_Funcs kFuncs = {
+        [](const FT_Vector* to, void* user) {
+            AddStep(user, TOutlineStep::TKind::Move, {to});
+            return 0;
+        },
+        [](const FT_Vector* to, void* user) {
+            AddStep(user, TOutlineStep::TKind::Line, {to});
+            return 0;
+        },
+        [](const FT_Vector* control, const FT_Vector* to, void* user) {
+            AddStep(user, TOutlineStep::TKind::Quadratic, {control, to});
+            return 0;
+        },
+        [](const FT_Vector* control1, const FT_Vector* control2, const FT_Vector* to, void* user) {
+            AddStep(user, TOutlineStep::TKind::Cubic, {control1, control2, to});
+            return 0;
+        },
+        0, 0};
+    TOutlineWalk walk{&steps};
+    if (FT_Outline_Decompose(&face->glyph->outline, &kFuncs, &walk) != 0)
+        steps.clear();
+    return steps;
+}
 
 const TFont& TFont::FontFor(char32_t c) const {
     c = m_impl->Drawn(c);
@@ -975,6 +1126,31 @@ std::vector<uint8_t> TFont::FontData(uint32_t tag) const {
     return LoadTable(m_impl->Data->Face, tag);
 }
 
+std::vector<uint8_t> TFont::SymbolFaceAsUnicodeFile() const {
+    const TFaceData& data = *m_impl->Data;
+    if (!data.Traits.Symbol)
+        return {};
+    // A face in the Symbol layout without a symbol map of its own is one of
+    // Symbol's stand-ins; a symbol-mapped face says what it is by its name.
+    const TSymbolTable* meaning = SymbolTableOf(m_impl->Info.FamilyName);
+    if (meaning == nullptr && !data.Traits.Cmap30)
+        meaning = SymbolTableOf("Symbol");
+    std::map<char16_t, uint16_t> glyphs;
+    for (char32_t byte = 0x20; byte <= 0xFF; ++byte) {
+        const uint32_t glyph = data.Glyph(0xF000 + byte);
+        if (glyph == 0 || glyph > 0xFFFF)
+            continue;
+        char32_t c = meaning != nullptr ? SymbolToUnicode(*meaning, byte) : byte;
+        if (c == byte || c > 0xFFFF)
+            c = 0xF000 + byte;
+        glyphs.emplace(static_cast<char16_t>(c), static_cast<uint16_t>(glyph));
+    }
+    // A name of its own keeps the copy apart from the installed face.
+    const std::string family = "Qul Unicode " + std::to_string(std::hash<std::string>{}(data.Path)) + " " +
+                               std::to_string(data.Index);
+    return StandaloneFace(data.Face, {{TTAG_cmap, UnicodeCmap(glyphs)}, {TTAG_name, NameTable(family)}});
+}
+
 std::vector<uint8_t> TFont::FaceFileData() const {
     FT_Face face = m_impl->Data->Face;
     return face->face_index > 0 ? StandaloneFace(face) : LoadTable(face, 0);
@@ -1018,7 +1194,8 @@ TFontRef MakeFontOfFace(const TFaceInfo& info, const std::shared_ptr<TFaceData>&
     auto& fonts = Caches().Fonts;
     // A set the face lacks still says which faces stand in for its characters.
     const int32_t fallbackCharset = LanguageOfCharset(requestedCharset) != nullptr ? requestedCharset : charset;
-    TFontKey key{info.FilePath, info.FaceIndex, emY, emX, charset, fallbackCharset, standIns};
+    TFontKey key{info.FilePath,    info.FaceIndex, emY, emX, charset, fallbackCharset, standIns, info.SyntheticBold,
+                 info.SyntheticItalic};
     if (auto found = fonts.find(key); found != fonts.end())
         return found->second;
 
@@ -1039,8 +1216,8 @@ TFontRef MakeFontOfFace(const TFaceInfo& info, const std::shared_ptr<TFaceData>&
     m.ExternalLeading = ScaleUnits(std::max<int64_t>(0, gap), emY, upem);
     m.AveCharWidth = ScaleUnits(data->AvgCharWidth, emX, upem);
     m.MaxCharWidth = ScaleUnits(data->AdvanceMax, emX, upem);
-    m.Weight = data->WeightClass;
-    m.Italic = data->Italic ? 1 : 0;
+    m.Weight = AskedWeight(info);
+    m.Italic = AskedItalic(info) ? 1 : 0;
     m.FirstChar = data->FirstChar;
     m.LastChar = data->LastChar;
     m.DefaultChar = data->DefaultChar;

@@ -78,6 +78,11 @@ struct TFaceInfo {
     bool Italic = false;
     bool Symbol = false;    // byte n of 8-bit text is the character U+F000 + n
     TFontMatch Match = TFontMatch::Substitute;
+    // Bold or italic was asked of a family that has no such face: the glyphs
+    // are emboldened (wider by an em / 24, as FreeType's emboldening makes
+    // them) or slanted from the face chosen.
+    bool SyntheticBold = false;
+    bool SyntheticItalic = false;
 };
 
 // The face that a name (and weight, italic) resolves to. "Times New Roman",
@@ -143,6 +148,15 @@ struct TKerningPair {
 
 using TWidthTable = std::array<int32_t, 256>;
 
+// One step of a glyph outline: a move to, or a line or curve (quadratic or
+// cubic, with its control points first) ending at, the last point.
+struct TOutlineStep {
+    enum class TKind : uint8_t { Move, Line, Quadratic, Cubic };
+    TKind Kind = TKind::Move;
+    std::array<double, 3> X{};
+    std::array<double, 3> Y{};
+};
+
 // A font at one size. Made by MakeFont and shared; immutable to its users.
 class TFont {
 public:
@@ -164,6 +178,10 @@ public:
     // The glyph drawing uses for a character; 0 (the missing glyph) when the
     // font lacks it. Symbol fonts accept both c and U+F000 + c for c < 256.
     uint32_t GlyphIndex(char32_t c) const;
+    // A glyph's outline as drawn at this size and width, emboldened and
+    // slanted as the face's synthetic styles ask (FreeType's own emboldening
+    // and oblique transform): pixels from the pen on the baseline, y down.
+    std::vector<TOutlineStep> GlyphOutline(uint32_t glyph) const;
     // The font that draws a character: this one when its face has the
     // character, else one of the same size and style in an installed face that
     // has it (chosen once, preferring the language of the character set asked
@@ -198,6 +216,12 @@ public:
     // of a collection its tables under a directory of their own. Empty when
     // the tables cannot be read.
     std::vector<uint8_t> FaceFileData() const;
+    // A symbol face as a font file of its own whose only character map gives
+    // each glyph of its symbol text (bytes 0x20 to 0xFF) as the Unicode
+    // character the glyph stands for, U+F000 + byte where none is known:
+    // text written with it reads back as those characters. Glyph indexes are
+    // the face's own. Empty for a face that is not a symbol face.
+    std::vector<uint8_t> SymbolFaceAsUnicodeFile() const;
 
 private:
     std::unique_ptr<TImpl> m_impl;

@@ -151,6 +151,8 @@ TForm::TForm(TComponent* owner) : TWinControl(owner, new TQtForm(this)) {
     InstallHelpButtonFilter();
     Q(this)->resize(320, 240);
     SetFont(Font());
+    // A form is hidden until shown; its controls keep their own flags.
+    SetVisible(false);
 }
 
 TForm::~TForm() {

@@ -202,13 +202,31 @@ TConnect Connect(const std::string& path, TFd& fd, TClock::time_point deadline) 
     return error == 0 ? TConnect::Connected : TConnect::Failed;
 }
 
-// "<marker>-<digits>": the process id, or 0 when the name is not one of ours.
-int32_t ProcessIdOfName(const std::string& name, const std::string& marker) {
-    if (name.size() <= marker.size() + 1 || name.compare(0, marker.size(), marker) != 0 ||
-        name[marker.size()] != '-')
+// What the socket names of the marker's instances on this display begin with.
+std::string ChannelPrefix(const std::string& marker) { return marker + "@" + InstanceDisplay() + "-"; }
+
+// "<marker>@<display>-<digits>": the process id, or 0 when the name is not
+// one of the instances asked for.
+int32_t ProcessIdOfName(const std::string& name, const std::string& marker, TInstanceDisplays displays) {
+    const std::string prefix = marker + "@";
+    if (name.compare(0, prefix.size(), prefix) != 0)
+        return 0;
+    size_t digits = 0;
+    if (displays == TInstanceDisplays::This) {
+        const std::string own = ChannelPrefix(marker);
+        if (name.compare(0, own.size(), own) != 0)
+            return 0;
+        digits = own.size();
+    } else {
+        const size_t dash = name.rfind('-');
+        if (dash == std::string::npos || dash < prefix.size())
+            return 0;
+        digits = dash + 1;
+    }
+    if (digits >= name.size())
         return 0;
     int64_t pid = 0;
-    for (size_t i = marker.size() + 1; i < name.size(); ++i) {
+    for (size_t i = digits; i < name.size(); ++i) {
         if (name[i] < '0' || name[i] > '9' || pid > INT32_MAX / 10)
             return 0;
         pid = pid * 10 + (name[i] - '0');
@@ -219,6 +237,19 @@ int32_t ProcessIdOfName(const std::string& name, const std::string& marker) {
 bool ProcessIsGone(int32_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 
 } // namespace
+
+std::string InstanceDisplay() {
+    std::string display = GetEnvironmentVariable("WAYLAND_DISPLAY");
+    if (display.empty()) {
+        display = GetEnvironmentVariable("DISPLAY");
+        // "host:number.screen": the screens of one number share the desktop.
+        const size_t colon = display.rfind(':');
+        if (colon != std::string::npos)
+            display.erase(std::min(display.size(), display.find('.', colon)));
+    }
+    std::replace(display.begin(), display.end(), '/', '_');
+    return display;
+}
 
 std::string InstanceFolder() {
     std::string runtime = GetEnvironmentVariable("XDG_RUNTIME_DIR");
@@ -237,7 +268,7 @@ std::string InstanceFolder() {
     return own + "/";
 }
 
-std::vector<TInstancePeer> ListInstances(const std::string& marker) {
+std::vector<TInstancePeer> ListInstances(const std::string& marker, TInstanceDisplays displays) {
     std::vector<TInstancePeer> peers;
     const std::string folder = InstanceFolder();
     if (folder.empty() || marker.empty())
@@ -253,7 +284,7 @@ std::vector<TInstancePeer> ListInstances(const std::string& marker) {
     const int32_t self = static_cast<int32_t>(::getpid());
     while (dirent* entry = ::readdir(dir)) {
         std::string name = entry->d_name;
-        int32_t pid = ProcessIdOfName(name, marker);
+        int32_t pid = ProcessIdOfName(name, marker, displays);
         if (pid <= 0 || pid == self)
             continue;
         std::string path = folder + name;
@@ -352,7 +383,7 @@ bool TInstanceListener::Listen(const std::string& marker, TInstanceRequestHandle
     const std::string folder = InstanceFolder();
     if (folder.empty() || marker.empty() || marker.find('/') != std::string::npos)
         return false;
-    std::string path = folder + marker + "-" + std::to_string(::getpid());
+    std::string path = folder + ChannelPrefix(marker) + std::to_string(::getpid());
     // Bound and made listening under a name no one lists, then renamed: a
     // socket under the listed name that refuses connections is taken for a
     // dead instance's and removed by whoever looks.

@@ -7,9 +7,11 @@
 #include <vector>
 
 // Running instances of the program find each other through local sockets:
-// each one listens on "<marker>-<process id>" in a private per-user folder,
-// and a request (a code and an optional file name) gets one integer back.
-// Only processes of the same user are talked to.
+// each one listens on "<marker>@<display>-<process id>" in a private per-user
+// folder, and a request (a code and an optional file name) gets one integer
+// back. Only processes of the same user on the same display are talked to: a
+// file handed to an instance on another display would open in a window the
+// user cannot see.
 namespace platform {
 
 // The longest file name a request may carry, in bytes.
@@ -26,15 +28,25 @@ constexpr int kInstanceAnswerTimeout = 5000;
 // says so on stderr, naming the folder and why it cannot be used.
 std::string InstanceFolder();
 
+// The display this process's windows go to, as instances are told apart:
+// $WAYLAND_DISPLAY, else $DISPLAY without its screen number (":0.0" and ":0"
+// are one display), with any "/" made "_"; empty without either.
+std::string InstanceDisplay();
+
 struct TInstancePeer {
     std::string SocketName; // full name of the socket file
     int32_t ProcessId = 0;
 };
 
+// This display's instances, or those of every display of this user (what
+// they share is the user's: settings, temporary files, the program itself).
+enum class TInstanceDisplays { This, Any };
+
 // The other listening instances carrying the marker, oldest first. A socket
 // whose process is gone, or at which nobody listens any more (left by an
 // instance that was killed), is removed and not listed.
-std::vector<TInstancePeer> ListInstances(const std::string& marker);
+std::vector<TInstancePeer> ListInstances(const std::string& marker,
+                                         TInstanceDisplays displays = TInstanceDisplays::This);
 
 // Sends one request and waits for its answer. False (answer 0) when the peer
 // cannot be reached, is another user or gives no answer in time.
@@ -51,7 +63,7 @@ public:
     TInstanceListener(const TInstanceListener&) = delete;
     TInstanceListener& operator=(const TInstanceListener&) = delete;
 
-    // Listens as "<marker>-<this process id>"; false when the folder is not
+    // Listens as "<marker>@<display>-<this process id>"; false when the folder is not
     // usable or the socket cannot be made.
     bool Listen(const std::string& marker, TInstanceRequestHandler handler);
     void Close();

@@ -9,6 +9,8 @@
 #include <QColor>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QPainterPath>
+#include <QRawFont>
 #include <QRect>
 #include <QRegion>
 
@@ -70,6 +72,20 @@ struct TTextCell {
     char32_t Code = 0;
     std::u16string_view Units;
 };
+
+// The glyph outlines of exactly the file the text engine measured, one raw
+// font per face and pixel size; kept until FreeRawFontCache.
+const QRawFont& RawFontOf(const TFont& font);
+
+// Emboldened or slanted glyphs come from their outlines: no rasteriser makes
+// them the way the widths of the text engine assume.
+inline bool HasSyntheticStyle(const TFont& font) { return font.Face().SyntheticBold || font.Face().SyntheticItalic; }
+// A glyph's outline as drawn (synthetic styles applied), pen at the origin.
+const QPainterPath& GlyphPathOf(const TFont& font, uint32_t glyph);
+// Fills the outlines of the cells' glyphs, each in the face that draws it,
+// the run's cell top-left at (x, y).
+void FillGlyphOutlines(QPainter& p, int32_t x, int32_t y, const TFont& font, const std::vector<TTextCell>& cells,
+                       QColor color);
 
 // A drawing step handed to the device, which supplies the painter.
 class TDrawRef {

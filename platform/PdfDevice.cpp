@@ -37,6 +37,52 @@ QString FamilyOfFile(const TFaceInfo& face) {
     return family;
 }
 
+// The copy of a symbol face that maps its glyphs to Unicode, registered with
+// Qt once per face, and for each glyph the character that asks for it.
+struct TUnicodeFace {
+    QString Family; // empty when the copy could not be made
+    std::map<uint32_t, char16_t> CharOfGlyph;
+};
+
+// Reads back the one format 4 subtable of the copy: one segment per
+// character, each glyph by its delta.
+std::map<uint32_t, char16_t> CharsOfGlyphs(const std::vector<uint8_t>& file) {
+    std::map<uint32_t, char16_t> chars;
+    auto u16 = [&](size_t at) { return at + 2 <= file.size() ? uint32_t(file[at] << 8 | file[at + 1]) : 0u; };
+    auto u32 = [&](size_t at) { return u16(at) << 16 | u16(at + 2); };
+    const uint32_t tables = u16(4);
+    for (uint32_t i = 0; i < tables; ++i) {
+        if (u32(12 + 16 * i) != 0x636D6170) // 'cmap'
+            continue;
+        const size_t sub = u32(12 + 16 * i + 8) + u32(u32(12 + 16 * i + 8) + 8);
+        const uint32_t segments = u16(sub + 6) / 2;
+        const size_t ends = sub + 14, starts = ends + 2 * segments + 2, deltas = starts + 2 * segments;
+        for (uint32_t k = 0; k < segments; ++k) {
+            const uint32_t c = u16(starts + 2 * k);
+            if (c == 0xFFFF || c != u16(ends + 2 * k))
+                continue;
+            chars.emplace((c + u16(deltas + 2 * k)) & 0xFFFF, static_cast<char16_t>(c));
+        }
+    }
+    return chars;
+}
+
+const TUnicodeFace& UnicodeFaceOf(const TFont& font) {
+    static std::map<std::pair<std::string, int32_t>, TUnicodeFace> faces;
+    const TFaceInfo& face = font.Face();
+    auto [found, made] = faces.try_emplace({face.FilePath, face.FaceIndex});
+    if (!made)
+        return found->second;
+    const std::vector<uint8_t> file = font.SymbolFaceAsUnicodeFile();
+    const int id = QFontDatabase::addApplicationFontFromData(
+        QByteArray(reinterpret_cast<const char*>(file.data()), static_cast<qsizetype>(file.size())));
+    if (id >= 0 && !QFontDatabase::applicationFontFamilies(id).isEmpty()) {
+        found->second.Family = QFontDatabase::applicationFontFamilies(id).first();
+        found->second.CharOfGlyph = CharsOfGlyphs(file);
+    }
+    return found->second;
+}
+
 QFont QtFontOf(const TFont& font) {
     const TFaceInfo& face = font.Face();
     QFont q(FamilyOfFile(face));
@@ -175,10 +221,26 @@ protected:
     // holds the characters themselves and the places our advances give,
     // not those of another shaping.
     void DrawTextCells(QPainter& p, int32_t x, int32_t y, const std::vector<TTextCell>& cells) override {
+        if (m_font->Face().Symbol) {
+            DrawSymbolCells(p, x, y, cells);
+            return;
+        }
+        if (HasSyntheticStyle(*m_font)) {
+            // The ink is the outlines the screen shows; the characters are
+            // written over them unseen, so that the text can still be found.
+            FillGlyphOutlines(p, x, y, *m_font, cells, ToQColor(m_textColor));
+            DrawCharacters(p, x, y, cells, Qt::transparent);
+            return;
+        }
+        DrawCharacters(p, x, y, cells, ToQColor(m_textColor));
+    }
+
+private:
+    void DrawCharacters(QPainter& p, int32_t x, int32_t y, const std::vector<TTextCell>& cells, QColor color) {
         const int32_t ascent = m_font->Metrics().Ascent;
         const TFont* current = m_font.get();
         p.setFont(QtFontOf(*current));
-        p.setPen(ToQColor(m_textColor));
+        p.setPen(color);
         for (const TTextCell& cell : cells) {
             // A character the face lacks is written in the face that stands in for it.
             if (const TFont& font = m_font->FontFor(cell.Code); &font != current) {
@@ -190,7 +252,40 @@ protected:
         }
     }
 
-private:
+    // A symbol face's text is written in the copy of the face whose
+    // character map gives its glyphs as the Unicode characters they stand
+    // for: the glyphs the screen draws, and text that reads back as "•"
+    // where the screen shows one. Asked by its own characters (U+F000 +
+    // byte), the face has neither glyphs nor text to give a PDF.
+    void DrawSymbolCells(QPainter& p, int32_t x, int32_t y, const std::vector<TTextCell>& cells) {
+        const TUnicodeFace& unicode = UnicodeFaceOf(*m_font);
+        if (unicode.Family.isEmpty()) {
+            DrawCharacters(p, x, y, cells, ToQColor(m_textColor));
+            return;
+        }
+        QFont q(unicode.Family);
+        q.setPixelSize(std::max(1, m_font->EmHeight()));
+        const int stretch = std::max(1, static_cast<int>(std::lround(100 * GlyphStretch(*m_font))));
+        if (stretch != 100)
+            q.setStretch(stretch);
+        q.setKerning(false);
+        q.setHintingPreference(QFont::PreferNoHinting);
+        q.setStyleStrategy(QFont::NoFontMerging);
+        p.setFont(q);
+        // Emboldened or slanted, the outlines are the ink and the text is written unseen over them.
+        const bool synthetic = HasSyntheticStyle(*m_font);
+        if (synthetic)
+            FillGlyphOutlines(p, x, y, *m_font, cells, ToQColor(m_textColor));
+        p.setPen(synthetic ? QColor(Qt::transparent) : ToQColor(m_textColor));
+        const double baseline = double(y) + m_font->Metrics().Ascent;
+        for (const TTextCell& cell : cells) {
+            const auto found = unicode.CharOfGlyph.find(m_font->GlyphIndex(cell.Code));
+            if (found == unicode.CharOfGlyph.end())
+                continue;
+            p.drawText(QPointF(double(x + cell.At), baseline), QString(QChar(found->second)));
+        }
+    }
+
     QPagedPaintDevice& m_device;
     std::function<void(int32_t, int32_t)> m_resize;
     QPainter m_painter;

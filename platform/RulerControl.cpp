@@ -19,6 +19,9 @@ struct TRulerControl::TImpl {
     QImage Face;
     QTimer HintTimer;
     QString Hint;
+    // Set while the owner renders from a paint event: the face it hands over
+    // is drawn by that same paint.
+    bool Painting = false;
 };
 
 namespace {
@@ -61,8 +64,14 @@ protected:
         return QWidget::event(e);
     }
     void paintEvent(QPaintEvent*) override {
-        if (m_control && m_control->OnPaint)
+        if (m_control && m_control->OnPaint) {
+            struct TPaintingScope {
+                bool& Flag;
+                explicit TPaintingScope(bool& flag) : Flag(flag) { Flag = true; }
+                ~TPaintingScope() { Flag = false; }
+            } painting(m_impl->Painting);
             m_control->OnPaint();
+        }
         QPainter painter(this);
         if (m_impl->Face.isNull())
             painter.fillRect(rect(), palette().button());
@@ -157,13 +166,23 @@ void TRulerControl::SetFace(const TImage& image, int32_t width, int32_t height) 
     if (width <= 0 || height <= 0)
         return;
     QImage& face = m_impl->Face;
-    if (face.width() != width || face.height() != height)
-        face = QImage(width, height, QImage::Format_RGB32);
     const uint8_t* src = image.Bits();
     const size_t row = size_t(width) * 4;
-    for (int32_t y = 0; y < height; ++y)
-        std::memcpy(face.scanLine(y), src + size_t(y) * size_t(image.BytesPerLine()), row);
-    static_cast<QWidget*>(Widget())->update();
+    bool changed = face.width() != width || face.height() != height;
+    if (changed)
+        face = QImage(width, height, QImage::Format_RGB32);
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* from = src + size_t(y) * size_t(image.BytesPerLine());
+        // Rows equal to the face shown stay: an unchanged face asks for no paint.
+        if (!changed && std::memcmp(face.constScanLine(y), from, row) == 0)
+            continue;
+        changed = true;
+        std::memcpy(face.scanLine(y), from, row);
+    }
+    // A face handed over from a paint event is drawn by that paint; asking
+    // for another would repaint for ever.
+    if (changed && !m_impl->Painting)
+        static_cast<QWidget*>(Widget())->update();
 }
 
 TImage TRulerControl::Face() const {

@@ -1,10 +1,17 @@
 #include "platform/TextFit.h"
 
+#include "platform/CheckBoxCaption_p.h"
+
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStringList>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QWidget>
 
 #include <algorithm>
@@ -27,6 +34,25 @@ int NeededTextWidth(const TControl& control) {
     if (!w)
         return 0;
     QFontMetrics metrics(w->font());
+    if (auto* combo = qobject_cast<QComboBox*>(w)) {
+        // The shown text, plus what the box's frame and arrow take.
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = combo->isEditable();
+        option.frame = combo->hasFrame();
+        const QRect field =
+            combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+        // An edit keeps two pixels free on either side of its text.
+        const int margins = combo->isEditable() ? 4 : 2;
+        return metrics.horizontalAdvance(combo->currentText()) + combo->width() - field.width() + margins;
+    }
+    if (auto* box = qobject_cast<QCheckBox*>(w); box && WrapsCaption(*box)) {
+        // Lines break between words: the longest word must fit.
+        int word = 0;
+        for (const QString& part : ShownText(control, w).split(QRegularExpression("\\s+")))
+            word = std::max(word, metrics.horizontalAdvance(part));
+        return word + w->width() - CaptionRect(*box).width();
+    }
     int width = 0;
     for (const QString& line : ShownText(control, w).split('\n'))
         width = std::max(width, metrics.horizontalAdvance(line));
@@ -42,6 +68,10 @@ int NeededTextHeight(const TControl& control) {
     if (!w)
         return 0;
     QFontMetrics metrics(w->font());
+    if (auto* label = qobject_cast<QLabel*>(w); label && label->wordWrap())
+        return label->heightForWidth(label->width());
+    if (auto* box = qobject_cast<QCheckBox*>(w); box && WrapsCaption(*box))
+        return metrics.boundingRect(CaptionRect(*box), Qt::TextWordWrap, ShownText(control, w)).height();
     return metrics.height() * static_cast<int>(ShownText(control, w).split('\n').size());
 }
 

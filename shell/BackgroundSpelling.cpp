@@ -37,6 +37,9 @@ constexpr int32_t kSkipParagraphs = 1025;
 constexpr int32_t kScanPieceChars = 32;
 constexpr uint64_t kScanSliceMs = 10;
 constexpr int32_t kSpellStepMs = 10;
+// With nothing to check the step only looks for a document that needs a
+// pass; ticking at the working pace then kept an idle program awake.
+constexpr int32_t kSpellIdlePollMs = 250;
 constexpr int32_t kScanThreshold = 9;
 // The undo name "change default language".
 constexpr uint8_t kChangeDefaultLanguageName = 41;
@@ -48,6 +51,13 @@ enum TCheckState : uint8_t {
     kCheckMisspelt = 4,
     kCheckRunning = 5,
 };
+
+// Back to the working pace at once. A stopped timer means a step is running
+// (perhaps its own message loop): it sets the pace itself when it ends.
+void WakeSpellCheckSteps() {
+    if (TMainForm* main = GetMainForm(); main && main->IsTimerRunning(kTimerSpellStep))
+        main->StartTimer(kTimerSpellStep, kSpellStepMs);
+}
 
 bool IsOpenInRegistry(const TDoc& doc) {
     const TDocDispatcher* registry = GetDocDispatcher();
@@ -331,8 +341,10 @@ void RestartBackgroundSpellcheck(TDoc& doc) {
     MakeTextPos(0, 0, progress.Reached);
     progress.LastPar = doc.ParCount() - 1;
     progress.SeenMisspelling = progress.SeenNoChecker = false;
-    if (SpellOptions() & kSpellAsYouType)
+    if (SpellOptions() & kSpellAsYouType) {
         doc.SpellCheckState = kCheckRunning;
+        WakeSpellCheckSteps();
+    }
 }
 
 void SetPendingWord(TDoc& doc, const TFragment& word) {
@@ -340,6 +352,7 @@ void SetPendingWord(TDoc& doc, const TFragment& word) {
     progress.PendingWordSet = true;
     progress.PendingWord = word;
     progress.PendingWordTick = platform::TickCount();
+    WakeSpellCheckSteps();
 }
 
 void RememberWordBeingTyped(TDoc& doc, bool redraw) {
@@ -414,22 +427,26 @@ void RepaintSpellingMarks(TDoc& doc) {
 }
 
 void TMainForm::SpellCheckStep() {
-    TDoc* doc = GetActiveDocument();
-    if (!doc || !(SpellOptions() & kSpellAsYouType) || !m_frame.IsEnabled() || doc->PrintPreview ||
-        SpellCheckPaused)
-        return;
     // Steps never overlap, even when a step runs its own message loop.
     auto& timer = m_timers[kTimerSpellStep];
     if (timer)
         timer->Stop();
-    if (doc->SpellCheckState == kCheckOff)
-        RestartBackgroundSpellcheck(*doc);
-    if (doc->SpellCheckState == kCheckRunning)
-        CheckStep(*doc);
-    else if (doc->SpellProgress.ScanRequested)
-        LanguageScanStep(*doc);
+    TDoc* doc = GetActiveDocument();
+    if (doc && (SpellOptions() & kSpellAsYouType) && m_frame.IsEnabled() && !doc->PrintPreview &&
+        !SpellCheckPaused) {
+        if (doc->SpellCheckState == kCheckOff)
+            RestartBackgroundSpellcheck(*doc);
+        if (doc->SpellCheckState == kCheckRunning)
+            CheckStep(*doc);
+        else if (doc->SpellProgress.ScanRequested)
+            LanguageScanStep(*doc);
+    }
+    doc = GetActiveDocument();
+    const bool busy = SendDownKeyPending ||
+                      (doc && (doc->SpellCheckState == kCheckRunning || doc->SpellProgress.ScanRequested ||
+                               doc->SpellProgress.PendingWordSet));
     if (timer && !Terminating)
-        timer->Start(kSpellStepMs, [this] { OnTimer(kTimerSpellStep); });
+        timer->Start(busy ? kSpellStepMs : kSpellIdlePollMs, [this] { OnTimer(kTimerSpellStep); });
 }
 
 void TMainForm::SpellAnimationStep() {

@@ -12,6 +12,7 @@
 #include "commands/CommandManager.h"
 #include "document/DocObjects.h"
 #include "document/Document.h"
+#include "editing/ListNumbers.h"
 #include "editing/Operations.h"
 #include "editing/PictureCommands.h"
 #include "files/FileServices.h"
@@ -343,6 +344,9 @@ bool TDocDispatcher::OpenDocument(const std::string& requested, int32_t format, 
             open.Source = kSourceFile;
             open.Format = format;
             open.FileName = path;
+            // A start that only prints reads its files; it neither keeps them
+            // from the windows that have them open nor waits for them.
+            open.ReadingOnly = CommandLineFileMode == kFileModePrint;
             opened = ::OpenDocument(*doc, open);
         } else {
             opened = OpenBuiltInTemplate(path, *doc);
@@ -763,8 +767,12 @@ void TDocDispatcher::RelayoutAll() {
 }
 
 void TDocDispatcher::RelayoutAllDocuments() {
-    for (const auto& doc : m_documents)
+    // Changed fonts change the list labels too, which a new layout of the
+    // text alone keeps as they were.
+    for (const auto& doc : m_documents) {
+        RelayoutListLabels(*doc);
         doc->RelayoutAll();
+    }
 }
 
 int32_t FormatIndexByName(const std::string& name) {

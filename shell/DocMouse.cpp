@@ -1164,6 +1164,11 @@ void TDocForm::WMMButtonDown(const TMouseMessage& message) {
     PanOriginX = message.X;
     PanOriginY = message.Y;
     DrawPanMarker();
+    // The main window's auto-scroll step pans; it ticks only meanwhile.
+    // A frame's pace: a 1 ms timer really fires every millisecond here.
+    constexpr int32_t kAutoScrollMs = 16;
+    if (TMainForm* main = GetMainForm())
+        main->StartTimer(kTimerAutoScroll, kAutoScrollMs);
 }
 
 namespace {
@@ -1237,6 +1242,9 @@ void TDocForm::CancelMouseMode() {
     if (Has(ResizingPicture))
         if (TMainForm* main = GetMainForm())
             main->SetStatusMode(kStatusPanels);
+    if (Has(Panning))
+        if (TMainForm* main = GetMainForm())
+            main->StopTimer(kTimerAutoScroll);
     Set(AutoScrollTimer | TextDrag | DragCopy | OleDragOver | MouseSelecting | ColumnSelecting | ResizingPicture |
             HandScrolling | Panning | HyperlinkClickPending,
         false);

@@ -83,6 +83,7 @@ bool TDocPreviewer::Open(const std::string& fileName, int32_t format) {
     options.Source = kSourceFile;
     options.Format = format;
     options.FileName = fileName;
+    options.ReadingOnly = true;
     bool opened = false;
     try {
         // A preview may be asked for while another document is being read.

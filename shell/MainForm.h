@@ -136,6 +136,7 @@ public:
     void StartTimers();
     void StopTimers();
     bool IsTimerRunning(int32_t id) const;
+    int32_t TimerInterval(int32_t id) const;
     // Starts (again) or stops one timer of the table.
     void StartTimer(int32_t id, int32_t intervalMs);
     void StopTimer(int32_t id);

@@ -16,10 +16,12 @@
 #include "foundation/system/UserActivity.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "platform/Clock.h"
+#include "platform/Application.h"
 #include "platform/EventLoopHooks.h"
 #include "shell/DocDispatcher.h"
 #include "shell/DocForm.h"
 
+#include <deque>
 #include <filesystem>
 
 namespace {
@@ -33,6 +35,50 @@ const char* const kSensitiveFailure =
 const char* const kOfferEmergencySave =
     "Document \"%s\" was modified. Quillane could try to save it under a different name. Would you like to save "
     "this document under a different name?";
+
+// Files handed over by other instances, in the order they came. The sender
+// is answered before its file is opened: opening may ask the user, and the
+// other start must not wait on that question.
+struct THandedFile {
+    uint32_t Code;
+    std::string FileName;
+};
+std::deque<THandedFile> g_handedFiles;
+// Set while the files are being opened (or posted to be): a file handed
+// over meanwhile waits its turn.
+bool g_handedFilesPending = false;
+
+void OpenHandedFiles() {
+    struct TDone {
+        ~TDone() { g_handedFilesPending = false; }
+    } done;
+    while (!g_handedFiles.empty()) {
+        TMainForm* form = GetMainForm();
+        TDocDispatcher* registry = GetDocDispatcher();
+        if (!form || !registry || form->Terminating || form->Closing || EmergencySaveRunning) {
+            g_handedFiles.clear();
+            return;
+        }
+        // Taken off first: a question while it opens lets the next requests in.
+        const THandedFile file = std::move(g_handedFiles.front());
+        g_handedFiles.pop_front();
+        // Told as a failure in any event handler is: a posted call that
+        // throws would end the program.
+        try {
+            if (!registry->OpenPath(file.FileName))
+                continue;
+            form->BringToFront();
+            if (file.Code == kRequestPrintFile) {
+                CommandManager().ExecuteCommand(kPrintDocument);
+                CommandManager().ExecuteCommand(kCloseDocument);
+            }
+        } catch (const EAbort&) {
+        } catch (...) {
+            form->HandleException(std::current_exception());
+        }
+        form->InvalidateUI();
+    }
+}
 
 std::string MessageOf(std::exception_ptr error, bool& silent) {
     silent = false;
@@ -139,21 +185,23 @@ int32_t TMainForm::HandleInstanceRequest(uint32_t code, const std::string& fileN
         BringToFront();
         return 0;
     case kRequestCanTakeDocuments: {
-        if (!registry || !m_frame.IsEnabled() || registry->Count() >= kMaxOpenDocuments)
+        // A question or dialog on the screen: the other start opens its
+        // files itself rather than wait for the user to answer here.
+        if (!registry || !m_frame.IsEnabled() || MessageBoxAsking() ||
+            registry->Count() + static_cast<int32_t>(g_handedFiles.size()) >= kMaxOpenDocuments)
             return 0;
         TDoc* active = registry->ActiveDocument();
         return !active || !active->IsMouseTracking() ? 1 : 0;
     }
     case kRequestOpenFile:
     case kRequestPrintFile: {
-        if (!registry || !registry->OpenPath(fileName))
+        if (!registry)
             return 0;
-        BringToFront();
-        if (code == kRequestPrintFile) {
-            CommandManager().ExecuteCommand(kPrintDocument);
-            CommandManager().ExecuteCommand(kCloseDocument);
+        g_handedFiles.push_back({code, fileName});
+        if (!g_handedFilesPending) {
+            g_handedFilesPending = true;
+            platform::PostToEventLoop(OpenHandedFiles);
         }
-        InvalidateUI();
         return 1;
     }
     case kRequestIsMinimized:

@@ -45,11 +45,12 @@ struct TTimerSpec {
     int32_t Id;
     int32_t IntervalMs;
 };
-// Auto-scroll runs at a frame's pace: a 1 ms timer really fires every
-// millisecond here and would scroll far faster than intended.
+// The timers that tick from the start. The auto-scroll step only has work
+// while a window pans, so its timer runs only then: ticking while idle woke
+// the program 60 times a second for nothing.
 constexpr TTimerSpec kTimers[] = {
-    {kTimerUpkeep, 100},   {kTimerFontSort, 15000}, {kTimerSpellStep, 10}, {kTimerSpellAnim, 300},
-    {kTimerAutoScroll, 16}, {kTimerCallback, 150},   {kTimerPeriodic, 100},
+    {kTimerUpkeep, 100}, {kTimerFontSort, 15000}, {kTimerSpellStep, 10}, {kTimerSpellAnim, 300},
+    {kTimerCallback, 150}, {kTimerPeriodic, 100},
 };
 
 // Layout in the background: five pages more at a time, within 50 ms.
@@ -96,6 +97,11 @@ void TMainForm::StopTimer(int32_t id) {
 bool TMainForm::IsTimerRunning(int32_t id) const {
     const auto it = m_timers.find(id);
     return it != m_timers.end() && it->second && it->second->IsActive();
+}
+
+int32_t TMainForm::TimerInterval(int32_t id) const {
+    const auto it = m_timers.find(id);
+    return it != m_timers.end() && it->second && it->second->IsActive() ? it->second->Interval() : 0;
 }
 
 void TMainForm::OnTimer(int32_t id) {

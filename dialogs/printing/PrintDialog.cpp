@@ -229,10 +229,10 @@ TPrintDlgForm::TPrintDlgForm(TDoc& doc, const TPrintSettings& settings)
                        178, 220);
     hint->SetWordWrap(true);
     hint->SetHeight(44);
-    ReverseChkBx = CheckBox(this, "Re&verse page order (... 3, 2, 1)", 16, 214, 220);
+    ReverseChkBx = CheckBox(this, "Re&verse page order (... 3, 2, 1)", 16, 226, 220);
     ReverseChkBx->SetChecked(settings.Reverse);
-    Label(this, "Pr&int:", 16, 240, 50);
-    FilterCmbBx = List(this, 70, 238, 160, {"All pages in range", "Odd pages only", "Even pages only"});
+    Label(this, "Pr&int:", 16, 252, 50);
+    FilterCmbBx = List(this, 70, 250, 160, {"All pages in range", "Odd pages only", "Even pages only"});
 
     TwoSidedChkBx = CheckBox(this, "T&wo-sided printing", 250, 88, 150, [this] { UpdatePagesPerSheetLabel(); });
     TwoSidedChkBx->SetChecked(Options().Print.TwoSided);

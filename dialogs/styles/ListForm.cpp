@@ -274,7 +274,7 @@ TListForm::TListForm(TListDialogChoice& choice, TDoc& doc, const std::string& ca
         LstBx->OnPaint = [this](TPaintBox&, TDeviceContext& dc) { PaintCells(dc); };
         LstBx->OnMouseDown = [this](TPaintBox&, int x, int) {
             HideFullPreview();
-            SelectCell(m_firstCell + x / kCellWidth);
+            ChooseCell(m_firstCell + x / kCellWidth);
         };
         LstBx->OnMouseMove = [this](TPaintBox& box, int x, int y) { HoverPreview(box, x, y); };
         LstBx->OnDblClick = [this](TComponent*) {
@@ -416,6 +416,7 @@ int32_t TListForm::ShownPanel() const {
 }
 
 void TListForm::Touched() {
+    m_cellChosen = false;
     if (TListLevel* l = CurrentLevelRecord()) {
         if (l->LevelParFormat[kParLeftIndent] == kUndefinedAttr)
             l->LevelParFormat[kParLeftIndent] = 0;
@@ -443,6 +444,7 @@ std::pair<TColorRef, std::u16string> TListForm::PlaceholderShown(char16_t placeh
 // --- Refresh -----------------------------------------------------------------------
 
 void TListForm::Refresh() {
+    m_cellChosen = false;
     m_refreshing = true;
     const bool hasList = m_current && m_current != kMixedList;
     const bool outline = hasList && !m_current->IsSingleLevel();
@@ -705,19 +707,21 @@ void TListForm::RefreshLowerHalf() {
     if (!LstBx)
         return;
     const bool hasList = m_current && m_current != kMixedList;
-    m_cells.clear();
-    if (m_lowerTab == 0) {
-        if (m_flags & kListDlgNoListCell)
-            m_cells.push_back(-1);
-        TListGallery& gallery = ListGallery();
-        for (int32_t i = 0; i < gallery.Count(); ++i)
-            if (!hasList || gallery.Entry(i).Kind() == m_current->Kind())
+    if (!m_loadingEntry) {
+        m_cells.clear();
+        if (m_lowerTab == 0) {
+            if (m_flags & kListDlgNoListCell)
+                m_cells.push_back(-1);
+            TListGallery& gallery = ListGallery();
+            for (int32_t i = 0; i < gallery.Count(); ++i)
+                if (!hasList || gallery.Entry(i).Kind() == m_current->Kind())
+                    m_cells.push_back(i);
+        } else {
+            for (int32_t i = 0; i < int32_t(m_choice.StyleControlled.size()); ++i) {
                 m_cells.push_back(i);
-    } else {
-        for (int32_t i = 0; i < int32_t(m_choice.StyleControlled.size()); ++i) {
-            m_cells.push_back(i);
-            if (m_choice.StyleControlled[size_t(i)] == m_associated)
-                m_selectedCell = i;
+                if (m_choice.StyleControlled[size_t(i)] == m_associated)
+                    m_selectedCell = i;
+            }
         }
     }
     if (m_selectedCell >= int32_t(m_cells.size()))
@@ -748,6 +752,13 @@ void TListForm::SelectCell(int32_t cell) {
     for (auto& [id, button] : CommandBtns)
         button->SetEnabled(CommandEnabled(id));
     LstBx->Invalidate();
+}
+
+void TListForm::ChooseCell(int32_t cell) {
+    if (cell < 0 || cell >= int32_t(m_cells.size()))
+        return;
+    SelectCell(cell);
+    m_cellChosen = true;
 }
 
 bool TListForm::CommandEnabled(int32_t command) const {
@@ -809,7 +820,9 @@ void TListForm::LoadCell(int32_t cell) {
                                                                       : m_numberDefaults)[size_t(i)] =
                     entry.Levels[size_t(i)];
     }
+    m_loadingEntry = index >= 0 && !m_associated;
     Refresh();
+    m_loadingEntry = false;
 }
 
 void TListForm::Associate(int32_t cell) {
@@ -1132,6 +1145,9 @@ void TListForm::DlgButtonClick(TComponent* sender) {
     auto* button = dynamic_cast<TDlgButton*>(sender);
     if (button && button->Kind == kDlgCancel)
         return;
+    // A gallery cell clicked last is what the user chose, as if loaded.
+    if ((!button || button->Kind == kDlgOK) && m_cellChosen && CommandEnabled(kCmdLoadFormat))
+        LoadCell(m_selectedCell);
     if (!ValidateLevelEdits()) {
         SetModalResult(0);
         return;

@@ -85,6 +85,9 @@ public:
     const std::vector<int32_t>& Cells() const { return m_cells; }
     int32_t SelectedCell() const { return m_selectedCell; }
     void SelectCell(int32_t cell);
+    // A cell clicked: selected, and loaded by OK unless the list is changed
+    // before (OK returns the last thing the user chose).
+    void ChooseCell(int32_t cell);
     bool CommandEnabled(int32_t command) const;
     void RunCommand(int32_t command);
     // Checks the visible edits of the current level; false after showing
@@ -175,6 +178,9 @@ private:
     int32_t m_lowerTab = 0;
     std::vector<int32_t> m_cells;
     int32_t m_selectedCell = -1;
+    bool m_cellChosen = false;
+    // While a gallery entry is loaded the cells stay, so that it stays selected.
+    bool m_loadingEntry = false;
     int32_t m_firstCell = 0;
     bool m_galleryChanged = false;
     std::vector<ListPreviewInfo> m_previews;

@@ -61,7 +61,10 @@ int64_t VersionPart(const std::string& text) {
 std::optional<TOtherInstance> FindOtherInstance(int mode) {
     if (mode < kFindAnyInstance || mode > kFindTestCopy)
         return std::nullopt;
-    for (const TOtherInstance& instance : platform::ListInstances(kInstanceMarker)) {
+    // Documents go to a window on this display; what every instance of the
+    // user shares (settings, temporary files) is asked of all of them.
+    const auto displays = mode == kFindAnyInstance ? platform::TInstanceDisplays::Any : platform::TInstanceDisplays::This;
+    for (const TOtherInstance& instance : platform::ListInstances(kInstanceMarker, displays)) {
         if (mode == kFindAnyInstance)
             return instance;
         if (mode == kFindTestCopy) {

@@ -33,9 +33,10 @@ constexpr int kFindTestCopy = 3;
 
 using TOtherInstance = platform::TInstancePeer;
 
-// Mode 0: the first running instance; modes 1 and 2: the first that answers
-// request 1 with a non-zero low byte; mode 3: the first that answers request
-// 6 with a non-zero value. Other modes find nothing.
+// Mode 0: the first running instance of this user on any display; modes 1
+// and 2: the first on this display that answers request 1 with a non-zero
+// low byte; mode 3: the first on this display that answers request 6 with a
+// non-zero value. Other modes find nothing.
 std::optional<TOtherInstance> FindOtherInstance(int mode);
 
 // The other instance's answer; 0 when it could not be asked.

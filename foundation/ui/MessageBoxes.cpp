@@ -216,7 +216,13 @@ TMessageAnswer AnswerUnattended(const TShownMessage& m) {
     return TMessageAnswer(kResultNone);
 }
 
+int g_messagesAsking = 0;
+
 TMessageAnswer AskPerson(const TShownMessage& m) {
+    struct TAsking {
+        TAsking() { ++g_messagesAsking; }
+        ~TAsking() { --g_messagesAsking; }
+    } asking;
     if (Script())
         return Script()(m);
     if (!platform::CanShowModalWindows() && platform::ApplicationExists())
@@ -295,6 +301,8 @@ private:
 
 const char* ButtonCaption(uint8_t buttonKind) { return buttonKind < kButtonKindCount ? kButtonCaptions[buttonKind] : ""; }
 uint16_t ButtonResult(uint8_t buttonKind) { return buttonKind < kButtonKindCount ? kButtonResults[buttonKind] : kResultNone; }
+
+bool MessageBoxAsking() { return g_messagesAsking > 0; }
 
 TMessageDlgInfo& MessageDlgInfo() {
     static TMessageDlgInfo info;

@@ -91,6 +91,10 @@ TMessageDlgInfo& MessageDlgInfo();
 // remembered answer. Only ShowMessageBox calls it.
 uint16_t ExecuteMessageDlg();
 
+// Whether a message waits for its answer (the window or the script that
+// stands in for the person).
+bool MessageBoxAsking();
+
 // While true no message is shown or queued: code that probes something whose
 // failure the user must not hear about sets it around the probe.
 extern bool MessagesSuppressed;

@@ -10,6 +10,7 @@
 #include "platform/DocViewWindow.h"
 #include "platform/Image.h"
 #include "platform/Keys.h"
+#include "platform/TextFit.h"
 #include "platform/Toolbar.h"
 
 #include <gtest/gtest.h>
@@ -351,6 +352,21 @@ TEST_F(ToolbarBoxesTest, BoxesShowTheDocumentsValues) {
     uint16_t esc = platform::kVkEscape;
     M().BoxKeyPress(size, esc);
     EXPECT_EQ(esc, 0) << "Esc is swallowed";
+}
+
+TEST_F(ToolbarBoxesTest, TheFontAndZoomBoxesShowTheirValuesWhole) {
+    OpenActive(kRtf);
+    OnlyStandard({206100, 212100});
+    M().RebuildToolbars();
+    for (const auto& [id, text] : std::vector<std::pair<int32_t, std::u16string>>{
+             {212100, u"Times New Roman"}, {206100, u"100%"}, {206100, u"500%"}}) {
+        SCOPED_TRACE(id);
+        const TToolbarControl* c = M().FindControl(kToolbarStandard, id);
+        ASSERT_TRUE(c && c->Box);
+        c->Box->SetText(text);
+        EXPECT_LE(platform::NeededTextWidth(*c->Box), c->Box->Width())
+            << "regression: the boxes took the desktop's larger font and cut \"Times New Rom\"";
+    }
 }
 
 TEST_F(ToolbarBoxesTest, SizePreviewDrawsTheSizeLarger) {

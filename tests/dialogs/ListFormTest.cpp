@@ -422,6 +422,87 @@ TEST_F(ListFormTest, BulletSymbolAndPictureSize) {
     }
 }
 
+// A gallery cell clicked and then OK gives that cell's list, as Load then OK
+// would; a change of the list after the click is what OK gives instead.
+TEST_F(ListFormTest, OkTakesTheGalleryCellClickedLast) {
+    // The cells' places in the row, as the mouse finds them.
+    const auto click = [](TListForm& f, int32_t cell) { f.LstBx->OnMouseDown(*f.LstBx, cell * 104 + 10, 20); };
+    const auto given = CopyListLevels(ListGallery().Entry(7)); // "1."
+    enum TExpect { kEntry, kNoList, kEdited };
+    struct Case {
+        const char* Why;
+        bool GivenList;
+        int32_t Cell; // among the cells shown at opening
+        bool EditAfter;
+        TExpect Expect;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"no list yet: the clicked entry", false, 1, false, kEntry},
+             {"a list given: another entry clicked replaces it", true, 2, false, kEntry},
+             {"the no-list cell clicked removes the list", true, 0, false, kNoList},
+             {"an edit after the click wins", true, 2, true, kEdited},
+         }) {
+        SCOPED_TRACE(c.Why);
+        TListDialogChoice choice;
+        choice.List = c.GivenList ? given.get() : nullptr;
+        int32_t entry = -1;
+        ASSERT_TRUE(Run(choice, kFull, [&](TListForm& f) {
+            EXPECT_LT(c.Cell, int32_t(f.Cells().size()));
+            entry = f.Cells()[size_t(c.Cell)];
+            click(f, c.Cell);
+            EXPECT_EQ(f.SelectedCell(), c.Cell);
+            if (c.EditAfter)
+                f.StartAtUpDnEdt->SetText("4");
+            return uint16_t(0);
+        }));
+        switch (c.Expect) {
+        case kEntry:
+            ASSERT_TRUE(choice.Chosen);
+            ASSERT_GE(entry, 0);
+            EXPECT_TRUE(AutoListsEqual(*choice.Chosen, ListGallery().Entry(entry), TStartNumbers::Compare));
+            break;
+        case kNoList:
+            EXPECT_FALSE(choice.Chosen);
+            EXPECT_FALSE(choice.Mixed);
+            break;
+        case kEdited:
+            ASSERT_TRUE(choice.Chosen);
+            EXPECT_EQ(choice.Chosen->Levels[0].StartNumber, 4);
+            EXPECT_TRUE(AutoListsEqual(*choice.Chosen, *given, TStartNumbers::Ignore)) << "not the clicked entry";
+            break;
+        }
+    }
+
+    // Cancel after a click writes nothing.
+    TListDialogChoice cancelled;
+    EXPECT_FALSE(Run(cancelled, kFull, [&](TListForm& f) {
+        click(f, 1);
+        return uint16_t(2);
+    }));
+    EXPECT_FALSE(cancelled.Chosen);
+}
+
+// Loading an entry from the view of all kinds leaves the cells as they are:
+// the loaded entry stays the selected one.
+TEST_F(ListFormTest, LoadingAnEntryKeepsTheCellsAndItsSelection) {
+    TListDialogChoice choice;
+    ASSERT_TRUE(Run(choice, kFull, [](TListForm& f) {
+        const std::vector<int32_t> before = f.Cells();
+        const auto numbered = std::find_if(before.begin(), before.end(), [](int32_t index) {
+            return index >= 0 && ListGallery().Entry(index).Kind() == 1;
+        });
+        EXPECT_NE(numbered, before.end());
+        const int32_t cell = int32_t(numbered - before.begin());
+        f.SelectCell(cell);
+        f.RunCommand(9501);
+        EXPECT_EQ(f.Cells(), before);
+        EXPECT_EQ(f.SelectedCell(), cell);
+        EXPECT_TRUE(f.Current() && f.Current()->Kind() == 1);
+        return uint16_t(0);
+    }));
+    ASSERT_TRUE(choice.Chosen);
+}
+
 // The List command on a document: one operation, undone as one.
 TEST_F(ListFormTest, ListCommandAppliesTheChoiceAsOneUndoStep) {
     Doc = std::make_unique<TDoc>();

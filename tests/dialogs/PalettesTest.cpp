@@ -558,6 +558,7 @@ TEST_F(PalettesTest, CodeBoxSelectsAndSwitchesBase) {
     CommandManager().ExecuteCommand(3580);
     TInsertSymbolForm* form = InsertSymbolForm();
     ASSERT_NE(form, nullptr) << "command 3580 opens the window";
+    EXPECT_TRUE(form->Showing()) << "regression: the new window was brought to the front, never shown";
     EXPECT_TRUE(form->Visible());
     form->SelectSymbol("Liberation Sans", 32);
     ASSERT_FALSE(form->CharMap->Empty()) << "the font's characters come from its own table";

@@ -9,12 +9,15 @@
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/text/TextUtils.h"
 #include "foundation/ui/MessageBoxes.h"
+#include "platform/Controls.h"
+#include "platform/TextFit.h"
 #include "support/SharedServicesFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -42,6 +45,26 @@ protected:
         return int32_t(form.PagesPerSheetCmbBx->ItemData(form.PagesPerSheetCmbBx->ItemIndex()));
     }
 };
+
+TEST_F(PrintFormsTest, TheDialogsControlsShowWholeAndApart) {
+    auto doc = Document(2);
+    TPrintDlgForm form(*doc, TPrintSettings());
+    std::vector<platform::TControl*> shown;
+    for (platform::TControl* c : form.Controls())
+        if (c->Visible() && !dynamic_cast<platform::TWinControl*>(c))
+            shown.push_back(c);
+    auto overlap = [](const platform::TControl& a, const platform::TControl& b) {
+        return a.Left() < b.Left() + b.Width() && b.Left() < a.Left() + a.Width() && a.Top() < b.Top() + b.Height() &&
+               b.Top() < a.Top() + a.Height();
+    };
+    for (size_t i = 0; i < shown.size(); ++i) {
+        SCOPED_TRACE(shown[i]->Text());
+        if (dynamic_cast<platform::TLabel*>(shown[i]) || dynamic_cast<platform::TCheckBox*>(shown[i]))
+            EXPECT_LE(platform::NeededTextHeight(*shown[i]), shown[i]->Height()) << "lines cut off below";
+        for (size_t j = i + 1; j < shown.size(); ++j)
+            EXPECT_FALSE(overlap(*shown[i], *shown[j])) << "over " << shown[j]->Text();
+    }
+}
 
 TEST_F(PrintFormsTest, BookletsOfferPairsOfPagesAndForceTwoSided) {
     auto doc = Document(4);

@@ -3,6 +3,7 @@
 #include "files/EncryptedDocument.h"
 #include "files/FilesStartup.h"
 #include "files/PasswordDialogs.h"
+#include "platform/FileLocks.h"
 
 #include <chrono>
 #include <csignal>
@@ -122,6 +123,20 @@ TEST_F(ConvertToolTest, PlainTextRoundTripsByteForByte) {
         ASSERT_EQ(RunTool({"convert", in, out}).Exit, 0);
         EXPECT_EQ(ReadFile(out), c.Bytes);
     }
+}
+
+// A tool only reads its input: another tool or a window holding the file,
+// or another office program's lock file beside it, does not stop it.
+TEST_F(ConvertToolTest, AFileHeldByOthersIsStillConverted) {
+    const std::string in = WriteFile("held.txt", "shared words");
+    const int holder = ::open(in.c_str(), O_RDONLY);
+    ASSERT_TRUE(platform::LockFileForReading(holder));
+    WriteFile(".~lock.held.txt#", ",desk7,jdoe,27.12.2026 22:14,file:///home/jdoe;");
+    const TToolRun run = RunTool({"convert", in, Folder + "out.txt"});
+    ::close(holder);
+    EXPECT_EQ(run.Exit, 0) << run.Err;
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(ReadFile(Folder + "out.txt"), "shared words");
 }
 
 TEST_F(ConvertToolTest, UnknownTargetFormatIsRefused) {

@@ -175,3 +175,38 @@ TEST_F(CorpusUndoTest, EditsUndoneLeaveThePaginationAsItWas) {
         }
     }
 }
+
+// Select All and Delete, as the Delete key does it, then undo and redo: the
+// notes' texts go with their references and come back with them.
+TEST_F(CorpusUndoTest, DeletingEverythingUndoesAndRedoes) {
+    std::vector<fs::path> files;
+    if (fs::is_directory(kCorpus / "rtf"))
+        for (const auto& entry : fs::directory_iterator(kCorpus / "rtf"))
+            if (entry.path().extension() == ".rtf")
+                files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    if (files.empty())
+        GTEST_SKIP() << "no RTF corpus in " << kCorpus;
+
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.filename().string());
+        TDoc& doc = OpenWithWindow(file);
+        Paginate(doc);
+        const std::string before = PagesOf(doc);
+        doc.SelectAll();
+        const std::unique_ptr<TCompoundFragment> selection = doc.SelectionFragments();
+        const uint16_t flags = kDeleteLastParMark;
+        EXPECT_NO_THROW(ExecuteCommand(doc, TDeleteTextArgs{selection.get(), nullptr, flags}));
+        EXPECT_EQ(doc.StoryCounts[kStoryMain], 1);
+        doc.RepaginateAll();
+        const std::string after = PagesOf(doc);
+        EXPECT_NO_THROW(Undo(doc));
+        doc.RepaginateAll();
+        EXPECT_EQ(FirstChangedLine(before, PagesOf(doc)), "") << "undone";
+        EXPECT_NO_THROW(Redo(doc));
+        doc.RepaginateAll();
+        EXPECT_EQ(FirstChangedLine(after, PagesOf(doc)), "") << "redone";
+        ForgetDocumentFile(doc);
+        Docs.pop_back();
+    }
+}

@@ -6,6 +6,7 @@
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "platform/MessageDialog.h"
+#include "platform/TextFit.h"
 
 #include <gtest/gtest.h>
 
@@ -378,6 +379,21 @@ TEST_F(EncryptedDocumentTest, OpeningDialogMemoryBox) {
     EXPECT_EQ(dialog.ButtonRow->ButtonsByKind[kDlgCancel]->Caption(), "Close");
     TEncPswdForOpeningForm again(nullptr);
     EXPECT_TRUE(again.MemChkBx->Checked());
+}
+
+TEST_F(EncryptedDocumentTest, PasswordDialogsShowTheirTextsWhole) {
+    TEncPswdForOpeningForm opening(nullptr);
+    TEncPswdForSavingForm saving(nullptr);
+    for (platform::TControl* c : std::vector<platform::TControl*>{
+             opening.PromptLbl, opening.MemChkBx, opening.InfoLbl, saving.PromptLbl, saving.PasswordLbl,
+             saving.ConfirmLbl, saving.SuggestChkBx, saving.InfoLbl}) {
+        SCOPED_TRACE(c->Text());
+        EXPECT_LE(platform::NeededTextHeight(*c), c->Height()) << "lines cut off below";
+        // A check box shows its caption on one line.
+        if (dynamic_cast<platform::TCheckBox*>(c))
+            EXPECT_LE(platform::NeededTextWidth(*c), c->Width()) << "cut off at the right";
+        EXPECT_LE(c->Left() + c->Width(), c->Parent()->ClientWidth()) << "beyond the window's edge";
+    }
 }
 
 TEST_F(EncryptedDocumentTest, PasswordEditShowsOnlyStars) {

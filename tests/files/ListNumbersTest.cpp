@@ -186,11 +186,16 @@ TEST_F(ListNumbersTest, RenumberingWithoutChangesKeepsTheLabels) {
     EXPECT_EQ(doc.Par(1).ListMarker.get(), label);
     EXPECT_EQ(label->Lines[0].get(), line) << "an unchanged label keeps its laid-out line";
 
-    // The label's tab follows the default tab width once the lines are dropped.
+    // A new layout of the text (a switch of the view mode) keeps the labels.
+    doc.DropParagraphLines();
+    ASSERT_FALSE(label->Lines.empty()) << "only the numbering builds a label's lines";
+    RenumberLists(doc);
+    EXPECT_EQ(label->Lines[0].get(), line);
+
+    // The label's tab follows the default tab width once the labels are laid out again.
     const int32_t end = line->Positions.back();
     doc.DefaultTabWidth *= 2;
-    doc.DropParagraphLines();
-    RenumberLists(doc);
+    RelayoutListLabels(doc);
     ASSERT_FALSE(doc.Par(1).ListMarker->Lines.empty());
     EXPECT_GT(doc.Par(1).ListMarker->Lines[0]->Positions.back(), end);
 

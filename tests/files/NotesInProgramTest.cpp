@@ -4,6 +4,8 @@
 #include "document/ParStream.h"
 #include "document/Styles.h"
 #include "editing/OperationEntry.h"
+#include "editing/Operations.h"
+#include "editing/Primitives.h"
 #include "editing/Typing.h"
 #include "files/FormatCodes.h"
 
@@ -99,6 +101,85 @@ TEST_F(NotesInProgramTest, AHeadingOverALinkKeepsTheLinksUnderline) {
     doc.CharFormatAt(TTextPos{0, 0, 0, 0}, plain);
     EXPECT_NE(link[kCharUnderline], 0) << "the link keeps its underline";
     EXPECT_EQ(plain[kCharUnderline], 0);
+}
+
+// --- Deleting everything ------------------------------------------------------------
+
+// Every paragraph's story and text, and the kinds of the marks starting in it.
+std::string DocumentText(TDoc& doc) {
+    std::string out;
+    for (int32_t p = 0; p < doc.ParCount(); ++p) {
+        TPar& par = doc.Par(p);
+        par.Normalize();
+        out += std::to_string(doc.StoryOfParagraph(p)) + ":";
+        out.append(reinterpret_cast<const char*>(par.PlainText.Data()), static_cast<size_t>(par.CharCount()));
+        TStreamWalker walker(par.Stream);
+        TStreamElement e;
+        while (walker.Next(e))
+            if (e.IsItem && e.Kind == kItemRangeStart)
+                out += "[" + std::to_string(doc.Fields.Info(e.Value).Kind) + "]";
+        out += "\n";
+    }
+    return out;
+}
+
+class DeleteEverythingTest : public ProgramFilesTest {
+protected:
+    // A document as a window holds it: its edits are kept for undo.
+    TDoc& OpenWithUndo(const std::string& rtf) {
+        Docs.push_back(std::make_unique<TDoc>());
+        TDoc& doc = *Docs.back();
+        TDocOpeningOptions o;
+        o.Source = kSourceMemory;
+        o.Format = kFormatRtf;
+        o.Buffer = reinterpret_cast<const uint8_t*>(rtf.data());
+        o.Length = static_cast<int32_t>(rtf.size());
+        EXPECT_TRUE(OpenDocument(doc, o));
+        doc.RepaginateAll();
+        return doc;
+    }
+};
+
+// The references sit in paragraphs beyond the few that the deletion leaves,
+// so that a reference's old place names no paragraph any more.
+const char* const kNotesLate =
+    "{\\rtf1\\fet2 One\\par Two\\par Three\\par Four\\par "
+    "Five{\\super\\chftn}{\\footnote\\pard\\plain{\\super\\chftn} Foot one.\\par Foot two.}\\par "
+    "Six{\\super\\chftn}{\\footnote\\ftnalt\\pard\\plain{\\super\\chftn} End note.}\\par "
+    "Seven{\\super\\chftn}{\\footnote\\pard\\plain{\\super\\chftn} Foot three.}\\par Eight\\par}";
+
+TEST_F(DeleteEverythingTest, DeletingAllTextWithNotesUndoesAndRedoes) {
+    TDoc& doc = OpenWithUndo(kNotesLate);
+    ASSERT_EQ(doc.StoryCounts[kStoryFootnotes], 3);
+    ASSERT_EQ(doc.StoryCounts[kStoryEndnotes], 1);
+    const std::string before = DocumentText(doc);
+
+    doc.SelectAll();
+    const std::unique_ptr<TCompoundFragment> selection = doc.SelectionFragments();
+    const uint16_t flags = kDeleteLastParMark;
+    ASSERT_NO_THROW(ExecuteCommand(doc, TDeleteTextArgs{selection.get(), nullptr, flags}));
+    doc.RepaginateAll();
+    ASSERT_EQ(UndoList(doc).size(), 1u);
+    const std::string after = DocumentText(doc);
+    EXPECT_EQ(doc.StoryCounts[kStoryMain], 1) << after;
+    for (int32_t p = 0; p < doc.ParCount(); ++p)
+        EXPECT_EQ(doc.Par(p).CharCount(), 1) << "the notes' texts go with their references\n" << after;
+    for (TObjectHandle h = 1; h < doc.Fields.End(); ++h) {
+        const TField* f = doc.Fields.Get(h);
+        TFragment range;
+        if (f && f->Kind == kFieldNoteReference)
+            EXPECT_FALSE(doc.MarkRange(h, range)) << "reference " << h << " still has a place";
+    }
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_NO_THROW(Undo(doc));
+        doc.RepaginateAll();
+        EXPECT_EQ(DocumentText(doc), before) << "undo";
+        ASSERT_NO_THROW(Redo(doc));
+        doc.RepaginateAll();
+        EXPECT_EQ(DocumentText(doc), after) << "redo";
+    }
 }
 
 } // namespace

@@ -3,9 +3,12 @@
 #include "document/DocWindowServices.h"
 #include "files/FilesStartup.h"
 #include "files/SaveDriver.h"
+#include "foundation/system/Files.h"
 #include "platform/FileLocks.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <stdexcept>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -67,6 +70,84 @@ TEST_F(OpenDriverTest, LockedFileOpensFromACopyWhenTheUserAgrees) {
     EXPECT_LT(DocumentFile(doc).Fd, 0);
     EXPECT_EQ(doc.FileName, path);
     EXPECT_EQ(PlainOf(doc.Par(0)), "held");
+}
+
+// A reader of a file (a conversion, a preview, printing) beside the windows
+// and the other readers of it: no question, no copy, no lock left behind.
+TEST_F(OpenDriverTest, AReaderNeitherTakesNorMindsTheLocksOfOthers) {
+    const std::string path = WriteFile("shared.txt", "both");
+    auto read = [&](bool& ok) -> TDoc& {
+        TDoc& doc = NewDoc();
+        TDocOpeningOptions o;
+        o.Source = kSourceFile;
+        o.Format = kFormatPlainText;
+        o.FileName = path;
+        o.ReadingOnly = true;
+        ok = OpenDocument(doc, o);
+        return doc;
+    };
+    bool ok = false;
+    TDoc& first = read(ok);
+    ASSERT_TRUE(ok);
+    EXPECT_LT(DocumentFile(first).Fd, 0) << "a reader keeps no handle";
+    EXPECT_FALSE(platform::IsFileLockedByOthers(path)) << "nor a lock";
+    TDoc& window = Open(path, kFormatPlainText, ok);
+    ASSERT_TRUE(ok);
+    EXPECT_FALSE(window.Flag(kFlagOpenedFromCopy)) << "a window after a reader opens the file itself";
+    ASSERT_TRUE(platform::IsFileLockedByOthers(path));
+    WriteFile(".~lock.shared.txt#", ",desk7,jdoe,27.12.2026 22:14,file:///home/jdoe;");
+    TDoc& second = read(ok);
+    ASSERT_TRUE(ok) << "the window's lock and another program's lock file do not stop a reader";
+    EXPECT_FALSE(second.Flag(kFlagOpenedFromCopy));
+    EXPECT_EQ(PlainOf(second.Par(0)), "both");
+    EXPECT_TRUE(Shown.empty());
+    CloseFileHandle(window);
+    ::unlink((Folder + ".~lock.shared.txt#").c_str());
+    EXPECT_FALSE(platform::IsFileLockedByOthers(path));
+}
+
+// The window's question names who holds the file when another office
+// program's lock file is the reason, so a stale one can be told apart.
+TEST_F(OpenDriverTest, TheQuestionNamesTheHolderOfAnOfficeLockFile) {
+    const std::string path = WriteFile("theirs.txt", "held");
+    WriteFile(".~lock.theirs.txt#", ",desk7,jdoe,27.12.2026 22:14,file:///home/jdoe;");
+    Answers = {kResultYes};
+    bool ok = false;
+    TDoc& doc = Open(path, kFormatPlainText, ok);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(Shown.size(), 1u);
+    EXPECT_EQ(Shown[0], "File \"" + path + "\" is used by another program. Make a copy?\r\rThe file is locked by jdoe on "
+                        "desk7 (lock file \"" + Folder + ".~lock.theirs.txt#\").");
+    EXPECT_TRUE(doc.Flag(kFlagOpenedFromCopy));
+    EXPECT_EQ(ReadFile(Folder + ".~lock.theirs.txt#"), ",desk7,jdoe,27.12.2026 22:14,file:///home/jdoe;")
+        << "another program's lock file is only read";
+}
+
+// A fault while a locked file is being opened from its copy (here the
+// progress bar throws) must not leave the copy in the temporary folder.
+TEST_F(OpenDriverTest, AFaultWhileOpeningLeavesNoCopyBehind) {
+    const std::string path = WriteFile("held.txt", "held");
+    const int other = ::open(path.c_str(), O_RDONLY);
+    ASSERT_TRUE(platform::LockFileForReading(other));
+    auto temporaries = [] {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(GetTempFolder(), ec))
+            if (entry.path().filename().string().rfind("~Qul", 0) == 0)
+                names.push_back(entry.path().filename().string());
+        return names;
+    };
+    const std::vector<std::string> before = temporaries();
+    auto& progress = DocShellServices().StartProgress;
+    const auto installed = progress;
+    progress = [](int32_t) { throw std::runtime_error("progress fault"); };
+    Answers = {kResultYes};
+    bool ok = false;
+    EXPECT_THROW(Open(path, kFormatPlainText, ok), std::runtime_error);
+    progress = installed;
+    ::close(other);
+    EXPECT_EQ(Shown.size(), 1u) << "the copy was offered";
+    EXPECT_EQ(temporaries(), before);
 }
 
 TEST_F(OpenDriverTest, LockedFileAnsweredNoIsNotOpened) {

@@ -13,7 +13,10 @@
 #include "platform/FileLocks.h"
 
 #include <deque>
+#include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -74,6 +77,40 @@ TEST_F(SaveCommandsTest, ReadOnlyDocumentTellsSoAndOffersSaveAsUntilAnotherName)
     EXPECT_FALSE(doc.Flag(kFlagOpenedReadOnly));
     EXPECT_FALSE(doc.Modified);
     EXPECT_NE(ReadFile(Folder + "other.rtf").find("kept"), std::string::npos);
+}
+
+// Another office program's lock file appeared after the document was opened
+// (or was left behind by it): the save says who holds the file and goes on
+// through Save As, which refuses that name too, and the lock file stays.
+TEST_F(SaveCommandsTest, AnotherProgramsLockFileSendsTheSaveToSaveAsNamingItsHolder) {
+    TDoc& doc = Saved("shared.rtf", "mine");
+    doc.SetModified(true);
+    const std::string before = ReadFile(doc.FileName);
+    const std::string lock = Folder + ".~lock.shared.rtf#";
+    WriteFile(".~lock.shared.rtf#", ",desk7,jdoe,27.12.2026 22:14,file:///home/jdoe;");
+    Dialog = {{"shared.rtf"}, {"mine.rtf"}};
+    EXPECT_EQ(SaveDocument(doc), kSaveDone);
+    const std::string message = With("File \"%s\" is used by another program.", Folder + "shared.rtf") +
+                                "\r\rThe file is locked by jdoe on desk7 (lock file \"" + lock + "\").";
+    EXPECT_EQ(Shown, (std::vector<std::string>{message, message}));
+    EXPECT_EQ(ReadFile(Folder + "shared.rtf"), before);
+    EXPECT_EQ(doc.FileName, Folder + "mine.rtf");
+    EXPECT_FALSE(doc.Modified);
+    EXPECT_TRUE(std::filesystem::exists(lock)) << "another program's lock file is never removed";
+}
+
+// A file that another window holds open cannot be chosen in Save As.
+TEST_F(SaveCommandsTest, SaveAsRefusesAFileThatAnotherWindowHolds) {
+    TDoc& doc = Saved("mine.rtf", "mine");
+    const std::string held = WriteFile("held.rtf", "{\\rtf1 theirs\\par}");
+    const int other = ::open(held.c_str(), O_RDONLY);
+    ASSERT_TRUE(platform::LockFileForReading(other));
+    Dialog = {{"held.rtf"}, {""}};
+    EXPECT_EQ(SaveDocumentAs(doc, doc.FileName, true, ""), kSaveCancelled);
+    ::close(other);
+    EXPECT_EQ(Shown, std::vector<std::string>{With("File \"%s\" is used by another program.", held)});
+    EXPECT_EQ(ReadFile(held), "{\\rtf1 theirs\\par}");
+    EXPECT_EQ(doc.FileName, Folder + "mine.rtf");
 }
 
 TEST_F(SaveCommandsTest, FileWithoutWriteBitCountsAsReadOnly) {

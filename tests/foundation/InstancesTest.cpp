@@ -120,6 +120,10 @@ protected:
         ::chmod((m_root + "run").c_str(), 0700);
         fs::create_directories(m_root + "home");
         m_env.emplace_back("XDG_RUNTIME_DIR", m_root + "run");
+        // The program runs without a display, and instances are found per
+        // display: the receivers here must be on the same one.
+        m_env.emplace_back("DISPLAY", nullptr);
+        m_env.emplace_back("WAYLAND_DISPLAY", nullptr);
         m_document = m_root + "letter.rtf";
         std::ofstream(m_document) << "{\\rtf1 x}";
     }
@@ -289,7 +293,8 @@ TEST_F(InstancesTest, SocketOfAKilledInstanceIsNotCountedAndIsRemoved) {
 TEST_F(InstancesTest, SocketOfAnotherProcessWithTheSameIdIsStale) {
     // A socket nobody listens on, named after a process that is alive (the
     // id was reused): only a connection tells.
-    std::string name = m_root + "run/" + kInstanceMarker + "-" + std::to_string(::getppid());
+    std::string name = m_root + "run/" + kInstanceMarker + "@" + platform::InstanceDisplay() + "-" +
+                       std::to_string(::getppid());
     int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -456,4 +457,71 @@ TEST(DeviceContextTest, AMissingSymbolFaceDrawsTheCharactersItsGlyphsStandFor) {
     EXPECT_TRUE(drawn.Image == expected.Image);
     EXPECT_TRUE(bytes.Image == expected.Image) << "8-bit text of the face as well";
     EXPECT_FALSE(SerifAt(20)->HasSymbolStandIns()) << "text faces keep their characters";
+}
+
+namespace {
+
+// An installed family that has no bold and no italic file.
+std::string FamilyWithoutStyleFiles() {
+    for (const char* name : {"DejaVu Math TeX Gyre", "Noto Mono", "Droid Sans Fallback", "OpenSymbol"}) {
+        const TFaceInfo face = ResolveFace(name, 700, true);
+        if (face.Match == TFontMatch::SameFamily && face.SyntheticBold && face.SyntheticItalic)
+            return name;
+    }
+    return {};
+}
+
+// The darkest column where ink starts in rows top..bottom; the width when none.
+int32_t FirstInkColumn(const TImage& image, int32_t top, int32_t bottom) {
+    for (int32_t x = 0; x < image.Width(); ++x)
+        for (int32_t y = top; y < bottom; ++y)
+            if ((image.Pixel(x, y) & 0xFF) < 128)
+                return x;
+    return image.Width();
+}
+
+int32_t InkOf(const TImage& image) {
+    int32_t dark = 0;
+    for (int32_t y = 0; y < image.Height(); ++y)
+        for (int32_t x = 0; x < image.Width(); ++x)
+            dark += (image.Pixel(x, y) & 0xFF) < 128;
+    return dark;
+}
+
+} // namespace
+
+// Bold and italic of a face without such files drew exactly like regular.
+TEST(DeviceContextTest, SyntheticBoldIsHeavierAndSyntheticItalicLeans) {
+    const std::string family = FamilyWithoutStyleFiles();
+    if (family.empty())
+        GTEST_SKIP() << "no installed family lacks bold and italic files";
+    auto font = [&](int32_t weight, bool slanted) {
+        TFontRequest request;
+        request.FaceName = family;
+        request.Height = -48;
+        request.Weight = weight;
+        request.Italic = slanted;
+        return MakeFont(request);
+    };
+    // Math faces rise far above their em: the surface takes the whole cell.
+    const int32_t height = font(400, false)->Metrics().Height, ascent = font(400, false)->Metrics().Ascent;
+    TSurface regular(200, height), bold(200, height), italic(200, height);
+    auto draw = [&](TSurface& s, int32_t weight, bool slanted) {
+        s.DC->SetBkMode(TBkMode::Transparent);
+        s.DC->SelectFont(font(weight, slanted));
+        s.DC->ExtTextOut(10, 0, u"lll");
+    };
+    draw(regular, 400, false);
+    draw(bold, 700, false);
+    draw(italic, 400, true);
+    const int32_t ink = InkOf(regular.Image);
+    ASSERT_GT(ink, 50);
+    EXPECT_GT(InkOf(bold.Image), ink + ink / 10);
+    auto lean = [&](const TImage& image) {
+        return FirstInkColumn(image, ascent - 30, ascent - 25) - FirstInkColumn(image, ascent - 5, ascent);
+    };
+    // Serifs make an upright stroke's foot stick out: compare with upright.
+    EXPECT_GE(lean(italic.Image) - lean(regular.Image), 4);
+    // Slanting moves ink, it does not add any.
+    EXPECT_NEAR(InkOf(italic.Image), ink, ink / 5);
 }

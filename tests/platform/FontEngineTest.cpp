@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -399,4 +400,71 @@ TEST(FontEngineTest, AStandInKeepsTheBoldOrItalicStyle) {
     EXPECT_GE(bold.Face().Weight, regular.Face().Weight);
     if (bold.Face().FamilyName == regular.Face().FamilyName && bold.Face().FilePath != regular.Face().FilePath)
         EXPECT_GT(bold.Face().Weight, regular.Face().Weight);
+}
+
+namespace {
+
+// An installed family that has no bold and no italic file.
+std::string FamilyWithoutStyleFiles() {
+    for (const char* name : {"DejaVu Math TeX Gyre", "Noto Mono", "Droid Sans Fallback", "OpenSymbol"}) {
+        const TFaceInfo face = ResolveFace(name, 700, true);
+        if (face.Match == TFontMatch::SameFamily && face.SyntheticBold && face.SyntheticItalic)
+            return name;
+    }
+    return {};
+}
+
+TFontRef StyledFont(const std::string& name, int32_t emHeight, int32_t weight, bool italic) {
+    TFontRequest request;
+    request.Height = -emHeight;
+    request.FaceName = name;
+    request.Weight = weight;
+    request.Italic = italic;
+    return MakeFont(request);
+}
+
+} // namespace
+
+TEST(FontEngineTest, OnlyStylesAFamilyLacksAreSynthetic) {
+    struct Case { const char* Name; int32_t Weight; bool Italic; bool Bold, Slanted; };
+    for (const Case& c : std::vector<Case>{{"Times New Roman", 700, true, false, false},
+                                           {"Times New Roman", 400, false, false, false},
+                                           {"Times New Roman", 500, false, false, false}}) {
+        SCOPED_TRACE(std::string(c.Name) + " " + std::to_string(c.Weight));
+        const TFaceInfo face = ResolveFace(c.Name, c.Weight, c.Italic);
+        EXPECT_EQ(face.SyntheticBold, c.Bold);
+        EXPECT_EQ(face.SyntheticItalic, c.Slanted);
+    }
+    const std::string family = FamilyWithoutStyleFiles();
+    if (family.empty())
+        GTEST_SKIP() << "no installed family lacks bold and italic files";
+    EXPECT_FALSE(ResolveFace(family, 400, false).SyntheticBold);
+    EXPECT_TRUE(ResolveFace(family, 600, false).SyntheticBold);
+    EXPECT_FALSE(ResolveFace(family, 500, false).SyntheticBold);
+    // The metrics say what was asked, as the drawing shows it.
+    const TFontRef boldItalic = StyledFont(family, 24, 700, true);
+    EXPECT_EQ(boldItalic->Metrics().Weight, 700);
+    EXPECT_EQ(boldItalic->Metrics().Italic, 1);
+}
+
+// FreeType's emboldening widens each advancing glyph by em / 24: at an em of
+// 48 that is 2 pixels, whatever the rounding of the regular width.
+TEST(FontEngineTest, SyntheticBoldIsWiderByTheEmboldening) {
+    const std::string family = FamilyWithoutStyleFiles();
+    if (family.empty())
+        GTEST_SKIP() << "no installed family lacks bold and italic files";
+    for (int32_t em : {48, 72}) {
+        SCOPED_TRACE(em);
+        const TFontRef regular = StyledFont(family, em, 400, false);
+        const TFontRef bold = StyledFont(family, em, 700, false);
+        const TFontRef italic = StyledFont(family, em, 400, true);
+        ASSERT_NE(regular.get(), bold.get());
+        for (char32_t c : {U'i', U'm', U'W', U' '}) {
+            EXPECT_EQ(bold->CharWidth(c), regular->CharWidth(c) + em / 24) << char(c);
+            EXPECT_EQ(italic->CharWidth(c), regular->CharWidth(c)) << char(c);
+        }
+        // The widths layout reads are the same ones.
+        EXPECT_EQ(bold->ByteWidths(1252)['m'], bold->CharWidth(U'm'));
+        EXPECT_EQ(bold->TextWidth(u"mm"), 2 * bold->CharWidth(U'm'));
+    }
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -235,4 +236,42 @@ TEST(FormsTest, LabelsShowTheirCaptionWithoutAccessKeyMarks) {
     label.SetCaption("&&Open");
     EXPECT_EQ(label.ShownText(), u"&Open") << "a new caption replaces what is shown";
     EXPECT_EQ(label.Caption(), "&&Open");
+}
+
+TEST(FormsTest, AFormIsHiddenUntilShownAndItsControlsFollowTheirOwnFlag) {
+    TForm form(nullptr);
+    auto* button = new TButton(&form);
+    button->SetParent(&form);
+    auto* hidden = new TButton(&form);
+    hidden->SetParent(&form);
+    hidden->SetVisible(false);
+    struct Step {
+        const char* What;
+        std::function<void()> Do;
+        bool Form, Button, Hidden;
+    };
+    for (const Step& step : std::vector<Step>{
+             {"made", [] {}, false, true, false},
+             {"shown", [&] { form.Show(); }, true, true, false},
+             {"hidden", [&] { form.Hide(); }, false, true, false},
+             {"shown again", [&] { form.Show(); }, true, true, false},
+             {"closed", [&] { form.Close(); }, false, true, false}}) {
+        SCOPED_TRACE(step.What);
+        step.Do();
+        EXPECT_EQ(form.Visible(), step.Form);
+        EXPECT_EQ(form.Showing(), step.Form);
+        EXPECT_EQ(button->Visible(), step.Button) << "a control's own flag, whatever its form does";
+        EXPECT_EQ(button->Showing(), step.Form && step.Button);
+        EXPECT_EQ(hidden->Visible(), step.Hidden);
+        EXPECT_FALSE(hidden->Showing());
+    }
+}
+
+TEST(FormsTest, AControlMadeWithoutAParentIsVisibleOnceParented) {
+    TForm form(nullptr);
+    form.Show();
+    TButton button(nullptr);
+    EXPECT_TRUE(button.Visible());
+    button.SetParent(&form);
+    EXPECT_TRUE(button.Showing());
 }

@@ -1,4 +1,5 @@
 #include "platform/Instances.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -23,22 +25,15 @@ using namespace platform;
 
 namespace {
 
-class TScopedRuntimeDir {
+class TScopedRuntimeDir : public TScopedEnv {
 public:
-    explicit TScopedRuntimeDir(const std::string& value) {
-        if (const char* old = std::getenv("XDG_RUNTIME_DIR"))
-            m_old = old;
-        setenv("XDG_RUNTIME_DIR", value.c_str(), 1);
-    }
-    ~TScopedRuntimeDir() {
-        if (m_old)
-            setenv("XDG_RUNTIME_DIR", m_old->c_str(), 1);
-        else
-            unsetenv("XDG_RUNTIME_DIR");
-    }
+    explicit TScopedRuntimeDir(const std::string& value) : TScopedEnv("XDG_RUNTIME_DIR", value) {}
+};
 
-private:
-    std::optional<std::string> m_old;
+// The display variables a process sees; null removes one.
+struct TScopedDisplay {
+    TScopedDisplay(const char* wayland, const char* x) : Wayland("WAYLAND_DISPLAY", wayland), X("DISPLAY", x) {}
+    TScopedEnv Wayland, X;
 };
 
 std::string MakeFolder(mode_t mode) {
@@ -181,7 +176,7 @@ TEST(InstanceListenerTest, MalformedRequestsGetNoAnswerAndNeverReachTheHandler) 
         ++calls;
         return static_cast<int32_t>(code + name.size());
     }));
-    EXPECT_EQ(listener.SocketName(), folder + "/test marker-" + std::to_string(::getpid()));
+    EXPECT_EQ(listener.SocketName(), folder + "/test marker@" + InstanceDisplay() + "-" + std::to_string(::getpid()));
 
     struct Case {
         std::string Bytes;
@@ -223,6 +218,81 @@ TEST(InstanceListenerTest, OwnProcessIsNotListedAndTooLongFileNamesAreNotSent) {
     EXPECT_FALSE(SendInstanceRequest({listener.SocketName(), 1}, 2, std::string(kMaxInstanceFileName + 1, 'x'),
                                      answer));
     EXPECT_EQ(answer, 0);
+    fs::remove_all(folder);
+}
+
+TEST(InstanceDisplayTest, NamesTheDesktopTheWindowsGoTo) {
+    struct Case {
+        const char* Wayland;
+        const char* X;
+        std::string Display;
+        const char* Why;
+    };
+    for (const Case& c : std::vector<Case>{
+             {nullptr, ":0", ":0", "an X display"},
+             {nullptr, ":0.0", ":0", "the screen number is one desktop's"},
+             {nullptr, "localhost:10.1", "localhost:10", "a forwarded display"},
+             {nullptr, "host.example:2", "host.example:2", "a dot in the host name stays"},
+             {"wayland-1", ":0", "wayland-1", "Wayland first: its X server is a helper"},
+             {"", ":1", ":1", "an empty Wayland name is none"},
+             {"/run/user/5/wayland-0", nullptr, "_run_user_5_wayland-0", "no folders in a socket name"},
+             {nullptr, nullptr, "", "no display at all"}}) {
+        SCOPED_TRACE(c.Why);
+        TScopedDisplay display(c.Wayland, c.X);
+        EXPECT_EQ(InstanceDisplay(), c.Display);
+    }
+}
+
+// An instance is found from its own display only; the screen number of an
+// X display does not matter.
+TEST(InstanceListenerTest, InstancesAreFoundOnTheirOwnDisplayOnly) {
+    std::string folder = MakeFolder(0700);
+    TScopedRuntimeDir env(folder);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t other = ::fork();
+    if (other == 0) {
+        TScopedDisplay display(nullptr, ":7.0");
+        TInstanceListener listener;
+        const char ok = listener.Listen("test marker", [](uint32_t, const std::string&) { return 1; }) ? 1 : 0;
+        (void)!::write(ready[1], &ok, 1);
+        for (;;)
+            listener.ServePending(1000);
+    }
+    char ok = 0;
+    ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    EXPECT_EQ(ok, 1);
+    struct Case {
+        const char* Wayland;
+        const char* X;
+        bool Found;
+        const char* Why;
+    };
+    for (const Case& c : std::vector<Case>{
+             {nullptr, ":7", true, "the same display"},
+             {nullptr, ":7.1", true, "another screen of it"},
+             {nullptr, ":8", false, "another display"},
+             {"wayland-0", ":7", false, "a Wayland session"},
+             {nullptr, nullptr, false, "no display"}}) {
+        SCOPED_TRACE(c.Why);
+        TScopedDisplay display(c.Wayland, c.X);
+        const std::vector<TInstancePeer> peers = ListInstances("test marker");
+        ASSERT_EQ(peers.size(), c.Found ? 1u : 0u);
+        if (c.Found) {
+            int32_t answer = 0;
+            EXPECT_TRUE(SendInstanceRequest(peers[0], 1, "", answer));
+            EXPECT_EQ(answer, 1);
+        }
+    }
+    {
+        // What all instances of the user share is asked of every display's.
+        TScopedDisplay display("wayland-0", ":8");
+        EXPECT_EQ(ListInstances("test marker", TInstanceDisplays::Any).size(), 1u);
+    }
+    ::kill(other, SIGKILL);
+    ::waitpid(other, nullptr, 0);
     fs::remove_all(folder);
 }
 

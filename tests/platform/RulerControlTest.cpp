@@ -1,5 +1,8 @@
 #include "platform/RulerControl.h"
 
+#include "platform/EventLoopHooks.h"
+#include "platform/Forms.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -55,6 +58,61 @@ TEST(RulerControlTest, ToolkitEventsArriveAsMouseMessages) {
         EXPECT_EQ(seen[i].X, 17);
         EXPECT_EQ(seen[i].Y, 9);
     }
+}
+
+// A shown ruler whose owner renders a face from each paint, as the document
+// window's rulers do.
+struct TShownRuler {
+    platform::TForm Form{nullptr};
+    platform::TRulerControl Ruler{nullptr};
+    platform::TImage Picture{40, 24, platform::TImageFormat::Argb32};
+    int Paints = 0;
+
+    TShownRuler() {
+        Picture.Fill(0xFF808080);
+        Ruler.SetParent(&Form);
+        Ruler.SetBounds(0, 0, 40, 24);
+        Ruler.OnPaint = [this] {
+            ++Paints;
+            Ruler.SetFace(Picture, 40, 24);
+        };
+        Form.Show();
+    }
+    // The paints that events queued within a quarter second bring.
+    int PaintsWhileIdle() {
+        const int before = Paints;
+        for (int i = 0; i < 25; ++i)
+            platform::ProcessEventsWaiting(10);
+        return Paints - before;
+    }
+};
+
+TEST(RulerControlTest, PaintingNeverAsksForAnotherPaint) {
+    TShownRuler shown;
+    shown.PaintsWhileIdle();
+    ASSERT_GT(shown.Paints, 0) << "the shown ruler was never painted";
+    EXPECT_EQ(shown.PaintsWhileIdle(), 0) << "regression: each paint's face asked for the next paint";
+}
+
+TEST(RulerControlTest, OnlyAChangedFaceAsksForAPaint) {
+    TShownRuler shown;
+    shown.PaintsWhileIdle();
+    struct Case {
+        uint32_t Fill;
+        int Paints;
+        const char* Why;
+    };
+    for (const Case& c : std::vector<Case>{{0xFF808080, 0, "the face shown, handed over again"},
+                                           {0xFF102030, 1, "another face"},
+                                           {0xFF102030, 0, "that face again"}}) {
+        SCOPED_TRACE(c.Why);
+        platform::TImage picture(40, 24, platform::TImageFormat::Argb32);
+        picture.Fill(c.Fill);
+        shown.Picture = picture; // what the owner renders from now on
+        shown.Ruler.SetFace(picture, 40, 24);
+        EXPECT_EQ(shown.PaintsWhileIdle(), c.Paints);
+    }
+    EXPECT_EQ(shown.Ruler.Face().Pixel(5, 5) & 0xFFFFFF, 0x102030u);
 }
 
 } // namespace

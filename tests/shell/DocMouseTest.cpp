@@ -163,6 +163,15 @@ TEST_F(DocMouseTest, ThreeMovesOrTheDoubleClickTimeCancelTripleClick) {
     }
 }
 
+TEST_F(DocMouseTest, TheAutoScrollTimerTicksOnlyWhileTheWindowPans) {
+    TDoc& doc = Open("Hello");
+    EXPECT_FALSE(Main->IsTimerRunning(kTimerAutoScroll)) << "an idle window wakes for nothing";
+    Send(doc, TMouseMessage::MiddleDown, PointAt(doc, 0, 1), TMouseMessage::kMiddle);
+    EXPECT_TRUE(Main->IsTimerRunning(kTimerAutoScroll));
+    Form(doc).CancelMouseMode();
+    EXPECT_FALSE(Main->IsTimerRunning(kTimerAutoScroll));
+}
+
 TEST_F(DocMouseTest, DragSelectsAndShiftClickExtends) {
     TDoc& doc = Open("Hello big world again");
     Options().SelWholeWords = false;

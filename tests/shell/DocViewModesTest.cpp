@@ -4,6 +4,7 @@
 
 #include "commands/CommandIds.h"
 #include "commands/CommandManager.h"
+#include "document/Line.h"
 #include "document/Page.h"
 #include "platform/DeviceContext.h"
 #include "platform/Image.h"
@@ -68,6 +69,62 @@ TEST_F(DocViewModesTest, ChangingTheViewModeLaysThePagesOutForIt) {
     platform::ProcessPendingEvents();
     doc.RepaginateAll();
     EXPECT_EQ(doc.PageCount(), 2);
+}
+
+TEST_F(DocViewModesTest, ListBulletsStayThroughDraftAndBack) {
+    // A bulleted list: the bullet stands left of each item's text.
+    const std::string lists =
+        "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc23\\levelstartat1"
+        "{\\leveltext\\'01\\u8226 ?;}{\\levelnumbers;}\\fi-360\\li720}\\listid1}}"
+        "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}";
+    TDoc& doc = Open("\\pard\\ls1\\fi-360\\li720\\f0\\fs24 one\\par\\pard\\ls1\\fi-360\\li720\\f0\\fs24 two", lists);
+    doc.RepaginateAll();
+    ASSERT_TRUE(doc.Par(0).ListMarker);
+    ASSERT_FALSE(doc.Par(0).ListMarker->Lines.empty());
+    const platform::TImage before = PaintedView(doc);
+
+    for (const int32_t command : {kCmdDraftView, kCmdPrintLayoutView}) {
+        SCOPED_TRACE(command == kCmdDraftView ? "draft" : "print layout again");
+        CommandManager().ExecuteCommand(command);
+        platform::ProcessPendingEvents();
+        doc.RepaginateAll();
+        for (int32_t p : {0, 1}) {
+            ASSERT_TRUE(doc.Par(p).ListMarker);
+            EXPECT_FALSE(doc.Par(p).ListMarker->Lines.empty()) << "paragraph " << p << " keeps its bullet";
+            ASSERT_GT(doc.Par(p).LineCount(), 0);
+            EXPECT_TRUE(doc.Par(p).Lines[0]->ShowsListMarker());
+        }
+    }
+    const platform::TImage after = PaintedView(doc);
+    ASSERT_EQ(after.Width(), before.Width());
+    ASSERT_EQ(after.Height(), before.Height());
+    int32_t differing = 0;
+    for (int32_t y = 0; y < before.Height(); ++y)
+        for (int32_t x = 0; x < before.Width(); ++x)
+            differing += before.Pixel(x, y) != after.Pixel(x, y) ? 1 : 0;
+    EXPECT_EQ(differing, 0) << "the page paints as before the switch";
+}
+
+TEST_F(DocViewModesTest, ListBulletsAreLaidOutAgainWhenTheFontsChange) {
+    const std::string lists =
+        "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc23\\levelstartat1"
+        "{\\leveltext\\'01\\u8226 ?;}{\\levelnumbers;}}\\listid1}}"
+        "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}";
+    TDoc& doc = Open("\\pard\\ls1\\f0\\fs24 one", lists);
+    doc.RepaginateAll();
+    ASSERT_TRUE(doc.Par(0).ListMarker);
+    ASSERT_FALSE(doc.Par(0).ListMarker->Lines.empty());
+    const int32_t end = doc.Par(0).ListMarker->Lines[0]->Positions.back();
+    // What the program does when the installed fonts change; the stand-in
+    // for the changed measures is a wider default tab, which the bullet's
+    // tab follows once the bullet is measured again.
+    doc.DefaultTabWidth *= 4;
+    Registry().RelayoutAllDocuments();
+    platform::ProcessPendingEvents();
+    doc.RepaginateAll();
+    ASSERT_FALSE(doc.Par(0).ListMarker->Lines.empty()) << "the bullet stays";
+    EXPECT_GT(doc.Par(0).ListMarker->Lines[0]->Positions.back(), end) << "the bullet measured again";
+    EXPECT_TRUE(doc.Par(0).Lines[0]->ShowsListMarker());
 }
 
 TEST_F(DocViewModesTest, TextWidthZoomKeepsTheCaretsPageText) {

@@ -17,6 +17,7 @@
 #include "foundation/ui/MessageBoxes.h"
 #include "platform/Clock.h"
 #include "platform/EventLoopHooks.h"
+#include "shell/BackgroundSpelling.h"
 #include "shell/DocBar.h"
 #include "shell/DocDispatcher.h"
 #include "shell/MainForm.h"
@@ -187,7 +188,8 @@ TEST_F(MainWindowTest, TheInterfaceIsRefreshedOnceAfterABurstOfChanges) {
 TEST_F(MainWindowTest, TimersRunWithTheWindowAndWaitForTheEndOfStartUp) {
     bool runningInLoop = false;
     Run({}, [&](TMainForm& form, TDocDispatcher&) {
-        runningInLoop = form.IsTimerRunning(kTimerUpkeep) && form.IsTimerRunning(kTimerAutoScroll) &&
+        // The auto-scroll step waits for a window to pan.
+        runningInLoop = form.IsTimerRunning(kTimerUpkeep) && !form.IsTimerRunning(kTimerAutoScroll) &&
                         form.IsTimerRunning(kTimerPeriodic) && !form.IsTimerRunning(kTimerDocBarHover);
         EXPECT_FALSE(form.StartupInProgress);
         // During start-up no timer job runs: the periodic pass writes nothing.
@@ -201,6 +203,22 @@ TEST_F(MainWindowTest, TimersRunWithTheWindowAndWaitForTheEndOfStartUp) {
         form.StartupInProgress = false;
     });
     EXPECT_TRUE(runningInLoop);
+}
+
+// An idle program is not woken a hundred times a second by a spell check
+// that has nothing left to do; new work sets the working pace at once.
+TEST_F(MainWindowTest, TheSpellStepSlowsOnceNothingIsLeftToCheck) {
+    const std::string file = Write("a.rtf", "hello world");
+    Run({file}, [&](TMainForm& form, TDocDispatcher& registry) {
+        TDoc& doc = *registry.ActiveDocument();
+        const auto slow = [&] { return form.TimerInterval(kTimerSpellStep) > 10; };
+        RunLoopUntil(slow);
+        EXPECT_TRUE(slow()) << "the pass over the document ended";
+        RestartBackgroundSpellcheck(doc);
+        EXPECT_EQ(form.TimerInterval(kTimerSpellStep), 10);
+        RunLoopUntil(slow);
+        EXPECT_TRUE(slow());
+    });
 }
 
 TEST_F(MainWindowTest, AutoSaveWritesSafeCopiesOfModifiedDocumentsOnly) {
@@ -541,6 +559,7 @@ TEST_F(MainWindowTest, RequestsFromAnotherInstanceAreAnsweredByTheWindow) {
     Run({}, [&](TMainForm& form, TDocDispatcher& registry) {
         got.CanTake = AnswerInstanceRequest(kRequestCanTakeDocuments, "");
         got.Open = AnswerInstanceRequest(kRequestOpenFile, a);
+        RunLoopUntil([&] { return registry.Count() == 1; });
         got.Opened = registry.Count();
         got.IsTestCopy = AnswerInstanceRequest(kRequestIsTestCopy, "");
         AnswerInstanceRequest(kRequestMinimize, "");
@@ -556,6 +575,43 @@ TEST_F(MainWindowTest, RequestsFromAnotherInstanceAreAnsweredByTheWindow) {
     EXPECT_EQ(got.IsTestCopy, 1);
     EXPECT_EQ(got.Minimized, 1);
     EXPECT_EQ(got.CanTakeWhileFull, 0);
+}
+
+// Opening a handed file may ask the user; the other start, waiting for its
+// answer, must not wait on that question, and another start meanwhile opens
+// its files itself.
+TEST_F(MainWindowTest, AHandedFileIsAnsweredBeforeItsQuestionAndNothingIsTakenWhileItIsAsked) {
+    const std::string binary = Folder + "binary.txt";
+    std::ofstream(binary, std::ios::binary) << std::string("text\0\1\2 and bytes", 18);
+    const std::string b = Write("b.rtf", "Beta");
+    bool answered = false;
+    struct TSeen {
+        bool Question = false, AnsweredFirst = false;
+        int32_t CanTake = -1, Next = -1;
+    } seen;
+    SetMessageDialog([&](const TShownMessage& m) {
+        if (m.Text.find("binary.txt") != std::string::npos) {
+            seen.Question = true;
+            seen.AnsweredFirst = answered;
+            seen.CanTake = AnswerInstanceRequest(kRequestCanTakeDocuments, "");
+            // A start that was told yes before the question hands its next file.
+            seen.Next = AnswerInstanceRequest(kRequestOpenFile, b);
+        }
+        return TMessageAnswer(kResultNo);
+    });
+    std::vector<std::string> open;
+    Run({}, [&](TMainForm&, TDocDispatcher& registry) {
+        EXPECT_EQ(AnswerInstanceRequest(kRequestOpenFile, binary), 1);
+        answered = true;
+        RunLoopUntil([&] { return registry.Count() > 0; });
+        for (const auto& doc : registry.Documents())
+            open.push_back(doc->FileName);
+    }, {"-dls", "-dss", "-n"});
+    ASSERT_TRUE(seen.Question);
+    EXPECT_TRUE(seen.AnsweredFirst) << "the sender waited on the question";
+    EXPECT_EQ(seen.CanTake, 0) << "documents are taken while a question waits";
+    EXPECT_EQ(seen.Next, 1);
+    EXPECT_EQ(open, std::vector<std::string>{b}) << "the file handed during the question opens after it";
 }
 
 } // namespace

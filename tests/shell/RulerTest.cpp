@@ -1,5 +1,6 @@
 #include "DocWindowTestSupport.h"
 
+#include "commands/CommandDialogServices.h"
 #include "commands/CommandManager.h"
 #include "document/ColumnGeometry.h"
 #include "document/Sections.h"
@@ -7,6 +8,7 @@
 #include "editing/Operations.h"
 #include "foundation/drawing/Colors.h"
 #include "platform/Cursor.h"
+#include "platform/EventLoopHooks.h"
 #include "platform/RulerControl.h"
 #include "shell/Ruler.h"
 
@@ -577,6 +579,51 @@ TEST_F(RulerTest, UnchangedUpdateDoesNotRender) {
     doc.SetZoom(50);
     r.Update();
     EXPECT_EQ(r.RenderCount(), renders + 1);
+}
+
+// The document window's message loop left alone for a quarter second.
+void Idle() {
+    for (int i = 0; i < 25; ++i)
+        platform::ProcessEventsWaiting(10);
+}
+
+TEST_F(RulerTest, IdleWindowRendersNoRuler) {
+    TDoc& doc = OpenRuled("Text");
+    ASSERT_TRUE(Ruler(doc).Visible() && VerRuler(doc).Visible());
+    Form(doc).Invalidate(nullptr);
+    Idle();
+    const int32_t renders = Ruler(doc).RenderCount() + VerRuler(doc).RenderCount();
+    Idle();
+    EXPECT_EQ(Ruler(doc).RenderCount() + VerRuler(doc).RenderCount(), renders)
+        << "regression: each paint of a ruler asked for the next";
+}
+
+TEST_F(RulerTest, RulersFollowTheFormatDialogsOnceTheWindowRefreshes) {
+    TDoc& doc = OpenRuled("Text");
+    Main->StartupInProgress = false; // the idle work waits for the start-up's end
+    Idle();
+    // A fake on top: the Paragraph dialog answers OK with a left indent of an inch.
+    TCommandDialogServices& dialogs = CommandDialogServices();
+    const auto saved = dialogs.ShowParagraphFormatDialog;
+    dialogs.ShowParagraphFormatDialog = [](TParFormat& format, const TPageParams&, uint8_t, int32_t) {
+        format[kParLeftIndent] = 1440;
+        return true;
+    };
+    CommandManager().ExecuteCommand(9000);
+    dialogs.ShowParagraphFormatDialog = saved;
+    ASSERT_EQ(doc.Par(0).Format[kParLeftIndent], 1440);
+    Idle();
+    EXPECT_EQ(Ruler(doc).State().ParFormat[kParLeftIndent], 1440) << "the ruler kept the indent of before";
+
+    // What the Page Settings dialog applies after OK: two-inch side margins.
+    TSectionSettings settings;
+    doc.GetPageParams(settings.PageParams);
+    settings.PageParams.LeftMargin = settings.PageParams.RightMargin = 2880;
+    settings.PageParams.TopMargin = 2160;
+    ASSERT_TRUE(ApplySectionFormatting(doc, kApplyWholeDocument, nullptr, settings, kApplyPageSettings));
+    Idle();
+    EXPECT_EQ(Ruler(doc).State().Page.LeftMargin, 2880) << "the ruler kept the margins of before";
+    EXPECT_EQ(VerRuler(doc).State().Page.TopMargin, 2160);
 }
 
 // A fake on top: every block's handler writes down what it runs, with the value.

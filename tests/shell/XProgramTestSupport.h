@@ -119,6 +119,8 @@ protected:
         return true;
     }
     bool ProgramAnswers() const {
+        // Instances are listed per display.
+        TScopedEnv display("DISPLAY", m_display);
         for (const platform::TInstancePeer& peer : platform::ListInstances(kInstanceMarker)) {
             int32_t answer = 0;
             if (peer.ProcessId == m_program && platform::SendInstanceRequest(peer, kRequestIsMinimized, "", answer))
