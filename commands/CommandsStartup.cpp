@@ -62,6 +62,36 @@ T& Made(std::unique_ptr<T>& owner) {
     return *owner;
 }
 
+// The toolbar pictures as a menu shows them, looked up when drawn: the
+// pictures may be loaded after the menu is built, and a menu may outlive
+// the toolbar manager at shutdown, when it shows none.
+class TToolbarMenuImages final : public TMenuImageList {
+public:
+    explicit TToolbarMenuImages(bool greyed) : m_greyed(greyed) {}
+    const platform::TImage* Image(int32_t index) const override {
+        if (!Globals().Toolbars)
+            return nullptr;
+        const TToolbarButtonImages& images = Globals().Toolbars->GetButtonImages();
+        return (m_greyed ? images.Greyed() : images.Normal()).Image(index);
+    }
+
+private:
+    bool m_greyed;
+};
+
+void SetToolbarMenuImages(TMenu& menu, bool on) {
+    menu.OwnerDraw = on;
+    if (!on) {
+        menu.Images = nullptr;
+        menu.DisabledImages = nullptr;
+        return;
+    }
+    static const auto normal = std::make_shared<const TToolbarMenuImages>(false);
+    static const auto greyed = std::make_shared<const TToolbarMenuImages>(true);
+    menu.Images = normal;
+    menu.DisabledImages = greyed;
+}
+
 } // namespace
 
 TCommandManager& CommandManager() { return Made(Globals().Commands); }
@@ -113,6 +143,7 @@ void InstallCommands() {
     MenuServices().CommandHint = [](int32_t id) { return CommandManager().GetCommandHint(id); };
     MenuServices().CustomizingMenus = CustomizingMenus;
     MenuServices().ButtonImageIndex = [](int32_t id) { return ToolbarManager().GetButtonImages().ButtonImageIndex(id); };
+    MenuServices().SetMenuImages = SetToolbarMenuImages;
     OverusedWordsServices().ButtonGlyph = [](int32_t id) {
         const TToolbarButtonImages& images = ToolbarManager().GetButtonImages();
         const platform::TImage* picture = images.Normal().Image(images.ButtonImageIndex(id));
@@ -141,6 +172,7 @@ void InstallCommands() {
     RecordSeams({"THotKeyServices.CNKeyDown", "THotKeyServices.CNKeyUp", "THotKeyServices.WMSysKeyDown",
                  "THotKeyServices.WMSysKeyUp", "THotKeyServices.WMSysChar", "THotKeyServices.IsPrefixKey",
                  "THotKeyServices.KeyCodeToText", "TStyleServices.HotKeyText", "TMenuServices.CommandHint", "TMenuServices.CustomizingMenus", "TMenuServices.ButtonImageIndex",
+                 "TMenuServices.SetMenuImages",
                  "TToolbarListServices.IsOnToolbar", "TToolbarListServices.IsOnPopupToolbar",
                  "TToolbarListServices.KeepPopupToolbarOpen", "TToolbarListServices.ListPreviewsOn",
                  "TFormServices.HandleClipboardMessage", "TCommandServices.ExportingSettings",

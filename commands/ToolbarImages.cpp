@@ -46,15 +46,6 @@ void LoadStrip(const TImage& strip, TImageList& small, TImageList& large, bool w
         large.AddStrip(platform::ScaledImage(strip, strip.Width() * 2, strip.Height() * 2));
 }
 
-class TListView final : public TMenuImageList {
-public:
-    explicit TListView(const TImageList& list) : m_list(list) {}
-    const TImage* Image(int32_t index) const override { return m_list.Image(index); }
-
-private:
-    const TImageList& m_list;
-};
-
 uint8_t Channel(uint32_t argb, int shift) { return uint8_t((argb >> shift) & 0xFF); }
 
 
@@ -132,10 +123,6 @@ void TToolbarButtonImages::GetButtonBitmap(int32_t id, TImage& bitmap) const {
             };
             bitmap.SetPixel(x, y, 0xFF000000u | mix(16) | mix(8) | mix(0));
         }
-}
-
-std::shared_ptr<const TMenuImageList> TToolbarButtonImages::MenuImages(bool greyed) const {
-    return std::make_shared<TListView>(greyed ? m_greyed : m_normal);
 }
 
 TImage GreyedPicture(const TImage& picture) {

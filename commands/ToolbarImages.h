@@ -50,9 +50,6 @@ public:
     const platform::TImageList& LargeNormal() const { return m_largeNormal; }
     const platform::TImageList& LargeGreyed() const { return m_largeGreyed; }
 
-    // The 16-pixel lists as menus take them.
-    std::shared_ptr<const TMenuImageList> MenuImages(bool greyed) const;
-
 private:
     std::vector<int32_t> m_ids;
     std::vector<std::pair<int32_t, int32_t>> m_aliases; // sorted by command id

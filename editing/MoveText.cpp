@@ -4,10 +4,12 @@
 #include "document/Line.h"
 #include "document/ParStream.h"
 #include "document/PostActions.h"
+#include "editing/ListCommands.h"
 #include "editing/Marks.h"
 #include "editing/OperationEntry.h"
 #include "editing/Operations.h"
 #include "editing/Primitives.h"
+#include "editing/ShellHooks.h"
 #include "editing/TextSteps.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/ui/MessageBoxes.h"
@@ -21,6 +23,7 @@ namespace {
 
 constexpr uint16_t kMoveSelect = 0x0002;
 constexpr uint16_t kMoveSmartSpacing = 0x0020;
+constexpr uint16_t kMoveSmartOnWordBounds = 0x0040;
 constexpr uint16_t kMoveCaretAtEnd = 0x1000;
 
 int32_t CharCount(const TDoc& doc, int32_t par) { return doc.Par(par).CharCount(); }
@@ -120,6 +123,90 @@ void DragMoveRange(TDoc& doc, TTextPos a, TTextPos b, const TTextPos& t, uint16_
     doc.MergePostActions();
 }
 
+// The ranges of a selection of several ranges as one stream of whole
+// paragraphs, each range a paragraph of its own; a target inside a paragraph
+// gets a paragraph break before them, so that they start a paragraph there.
+bool GatherRanges(TDoc& doc, const TCompoundFragment& selection, const TTextPos& target, TMemory& stream,
+                  int32_t& breaks) {
+    breaks = 0;
+    TCompoundFragment current;
+    current.Assign(doc.Selection);
+    doc.Selection.Assign(selection);
+    bool gathered = false;
+    try {
+        gathered = EditingShellHooks().GatherSelection(doc, target.Offset > 0, stream, breaks);
+    } catch (...) {
+        doc.Selection.Assign(current);
+        throw;
+    }
+    doc.Selection.Assign(current);
+    return gathered && stream.Size() > 0;
+}
+
+int32_t InsertFlags(uint16_t flags) {
+    return (flags & kMoveSelect) | (Options().WiseCutPaste ? kInsertSmartSpacing : 0);
+}
+
+void DragMoveRanges(TDoc& doc, const TCompoundFragment& selection, TTextPos t, uint16_t flags) {
+    if (t.Par < 0 || t.Par >= doc.ParCount())
+        return;
+    TMemory stream;
+    int32_t breaks = 0;
+    // The gathering copies the ranges' lists into the document behind its own.
+    const TAutoListHandle firstAdded = doc.Lists.End();
+    // Without the gathered copy the deleted ranges would be lost.
+    if (!GatherRanges(doc, selection, t, stream, breaks))
+        return;
+    const int story = doc.StoryOfParagraph(t.Par);
+    TCompoundFragment ranges;
+    ranges.Assign(selection);
+    ranges.Normalize();
+    bool deleted = false;
+    for (int32_t i = ranges.Count() - 1; i >= 0; --i) {
+        TFragment f = ranges.Item(i);
+        // A later range's deletion may have reached into this one.
+        if (i < ranges.Count() - 1 && deleted) {
+            if (CompareTextPos(f.Start, doc.Caret) > 0)
+                f.Start = doc.Caret;
+            if (CompareTextPos(f.End, doc.Caret) > 0)
+                f.End = doc.Caret;
+        }
+        if (IsFragmentEmpty(f))
+            continue;
+        const bool smart = (flags & kMoveSmartOnWordBounds) && doc.IsOnWordBounds(f);
+        const int32_t parsBefore = doc.ParCount();
+        if (!DeleteText(doc, nullptr, f.Start, kDeleteLastParMark, f.End))
+            continue;
+        deleted = true;
+        const TSmartSpacing s = smart ? AdjustSmartSpacing(doc, f.Start) : TSmartSpacing{};
+        if (CompareTextPos(t, f.End) >= 0) {
+            if (t.Par == f.End.Par) {
+                const int32_t past = t.Offset - f.End.Offset;
+                t.Offset = f.Start.Offset + past + s.Inserted - s.RemovedBefore - std::min(s.RemovedAfter, past);
+            }
+            t.Par += doc.ParCount() - parsBefore;
+        } else if (CompareTextPos(t, f.Start) > 0) {
+            t = doc.Caret;
+        }
+    }
+    t.Offset = std::clamp(t.Offset, 0, std::max(0, CharCount(doc, t.Par) - 1));
+    doc.PrepareTypingFormat(t, TDoc::TTypingStart::Fresh);
+    InsertContentAt(doc, stream, t, InsertFlags(flags), story, breaks);
+    MergeEquivalentLists(doc, nullptr, firstAdded);
+}
+
+void DuplicateRanges(TDoc& doc, const TCompoundFragment& selection, const TTextPos& t, uint16_t flags) {
+    if (t.Par < 0 || t.Par >= doc.ParCount())
+        return;
+    TMemory stream;
+    int32_t breaks = 0;
+    const TAutoListHandle firstAdded = doc.Lists.End();
+    if (!GatherRanges(doc, selection, t, stream, breaks))
+        return;
+    doc.PrepareTypingFormat(t, TDoc::TTypingStart::Fresh);
+    InsertContentAt(doc, stream, t, InsertFlags(flags), doc.StoryOfParagraph(t.Par), breaks);
+    MergeEquivalentLists(doc, nullptr, firstAdded);
+}
 
 std::string OperationMessage(const char* text, const char* operation) {
     std::string out = text;
@@ -540,17 +627,22 @@ void InstallMoveTextCommands() {
     SetCommandRoutine<kOpDragMoveText>([](TCommandContext& c, const TDragMoveTextArgs& a) {
         if (!a.Target)
             return;
-        // Gathering several ranges into paragraphs needs the clip collector,
-        // which this program does not have yet: such a drop moves nothing.
-        if (a.Selection && a.Selection->Count() > 1)
+        if (a.Selection && a.Selection->Count() > 1) {
+            DragMoveRanges(c.Doc, *a.Selection, *a.Target, a.Flags);
             return;
+        }
         if (!a.Start || !a.End)
             return;
         DragMoveRange(c.Doc, *a.Start, *a.End, *a.Target, a.Flags);
     });
     SetCommandRoutine<kOpDuplicateText>([](TCommandContext& c, const TDuplicateTextArgs& a) {
-        // Several ranges need the clip collector, as for the move.
-        if (!a.Target || !a.Start || !a.End || (a.Selection && a.Selection->Count() > 1))
+        if (!a.Target)
+            return;
+        if (a.Selection && a.Selection->Count() > 1) {
+            DuplicateRanges(c.Doc, *a.Selection, *a.Target, a.Flags);
+            return;
+        }
+        if (!a.Start || !a.End)
             return;
         DuplicateRange(c.Doc, *a.Start, *a.End, *a.Target, a.Flags);
     });
@@ -561,7 +653,7 @@ void InstallMoveTextCommands() {
         SplitParagraphs(c.Doc, a.First, a.Last);
     });
     SetCommandRoutine<kOpSortParagraphs>([](TCommandContext& c, const TSortParagraphsArgs& a) {
-        SortParagraphs(c.Doc, a.First, a.Last, a.Descending != 0);
+        c.SortFoundDuplicates = SortParagraphs(c.Doc, a.First, a.Last, a.Descending != 0);
     });
     SetCommandRoutine<kOpMoveParagraphs>([](TCommandContext& c, const TMoveParagraphsArgs& a) {
         MoveParagraphs(c.Doc, a.Direction);

@@ -449,6 +449,7 @@ void InstallShellDefaults(TEditingShellHooks& h) {
     h.TemplateDocument = [](TDoc&, const std::string&) { return std::shared_ptr<TDoc>(); };
     h.DocumentFromRtf = [](const std::string&) { return std::unique_ptr<TDoc>(); };
     h.FindOpenDocument = [](const std::string&) -> TDoc* { return nullptr; };
+    h.GatherSelection = [](TDoc&, bool, TMemory&, int32_t&) { return false; };
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/base/Memory.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -36,6 +38,11 @@ struct TEditingShellHooks {
     // A windowless document read from an RTF text in memory; null when the
     // text cannot be read. The envelope takes its two address styles so.
     std::function<std::unique_ptr<TDoc>(const std::string& rtf)> DocumentFromRtf;
+    // The ranges of the document's selection gathered by the clip collector,
+    // each a paragraph of its own (after a leading paragraph break with
+    // breakFirst), as an insertion stream of whole paragraphs for the
+    // document. False when nothing could be gathered.
+    std::function<bool(TDoc& doc, bool breakFirst, TMemory& stream, int32_t& breaks)> GatherSelection;
 };
 
 TEditingShellHooks& EditingShellHooks();

@@ -108,6 +108,16 @@ public:
         });
     }
 
+    void DrawPicture(int32_t x, int32_t y, const TImage& picture) override {
+        if (picture.IsNull())
+            return;
+        const TImage argb = picture.Format() == TImageFormat::Argb32 ? picture : picture.ToArgb32();
+        Paint([&](QPainter& p) {
+            p.drawImage(x, y, QImage(argb.Bits(), argb.Width(), argb.Height(), argb.BytesPerLine(),
+                                     QImage::Format_ARGB32_Premultiplied));
+        });
+    }
+
     // A check mark drawn as two strokes, in a cell of the size the symbol
     // font's check character has at 12 points.
     void DrawCheckGlyph(int32_t x, int32_t y, TColorRef color) override {
@@ -202,6 +212,25 @@ public:
                        element == CE_MenuBarItem);
         painter->drawImage(option->rect.topLeft(), QImage(image.Bits(), image.Width(), image.Height(),
                                                           image.BytesPerLine(), QImage::Format_ARGB32_Premultiplied));
+        if (element == CE_MenuItem && item->menuItemType == QStyleOptionMenuItem::SubMenu)
+            DrawSubmenuArrow(*option, painter, widget);
+    }
+
+private:
+    // The painter leaves the room for it free at the item's right end.
+    void DrawSubmenuArrow(const QStyleOption& option, QPainter* painter, const QWidget* widget) const {
+        QStyleOption arrow(option);
+        const int side = std::min(option.rect.height(), SubmenuArrowRoom()) - 4;
+        arrow.rect = QRect(option.rect.right() - side - 4, option.rect.top() + (option.rect.height() - side) / 2,
+                           side, side);
+        const TMenuColors colors = MenuColors();
+        const QColor ink = ToQColor(!(option.state & State_Enabled) ? colors.BtnShadow
+                                    : (option.state & State_Selected) ? colors.HighlightText
+                                                                      : colors.MenuText);
+        arrow.palette.setColor(QPalette::ButtonText, ink);
+        arrow.palette.setColor(QPalette::WindowText, ink);
+        arrow.palette.setColor(QPalette::Text, ink);
+        QProxyStyle::drawPrimitive(PE_IndicatorArrowRight, &arrow, painter, widget);
     }
 };
 
@@ -249,6 +278,8 @@ TMenuColors MenuColors() {
 }
 
 int32_t MenuItemHeight() { return QFontMetrics(MenuFont(false)).height() + 6; }
+
+int32_t SubmenuArrowRoom() { return 16; }
 
 std::unique_ptr<TMenuSurface> CreateMeasuringSurface() { return std::make_unique<TQtMenuSurface>(nullptr); }
 std::unique_ptr<TMenuSurface> CreateImageMenuSurface(TImage* image) { return std::make_unique<TQtMenuSurface>(image); }

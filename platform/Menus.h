@@ -50,6 +50,8 @@ public:
     virtual void DrawText(const TRect& rect, std::u16string_view text, TColorRef color, bool bold,
                           bool rightAligned, bool hidePrefix) = 0;
     virtual void DrawEdge(const TRect& rect, TMenuEdge edge) = 0;
+    // A 32-bit picture with its top-left at (x, y), blended by its alpha.
+    virtual void DrawPicture(int32_t x, int32_t y, const TImage& picture) = 0;
     // The check mark glyph with its cell's top-left at (x, y).
     virtual void DrawCheckGlyph(int32_t x, int32_t y, TColorRef color) = 0;
     virtual int32_t CheckGlyphWidth() = 0;
@@ -64,6 +66,9 @@ struct TMenuColors {
 TMenuColors MenuColors();
 // The height of a menu-bar item.
 int32_t MenuItemHeight();
+// The room at the right end of a drawn drop-down item where the toolkit
+// draws the arrow of its submenu, over what the painter drew.
+int32_t SubmenuArrowRoom();
 // A surface for measuring only, without pixels.
 std::unique_ptr<TMenuSurface> CreateMeasuringSurface();
 // A surface that draws menu items onto a 32-bit image, which outlives it.

@@ -13,6 +13,7 @@
 #include "editing/OperationEntry.h"
 #include "editing/PictureCommands.h"
 #include "editing/Primitives.h"
+#include "editing/ShellHooks.h"
 #include "editing/Typing.h"
 #include "files/FormatCodes.h"
 #include "files/OpenDriver.h"
@@ -750,13 +751,14 @@ void InstallClipboardManager() {
     commands.EmptyRezudiDude = [] { ClipboardManager().GetRezudiDude().Clear(); };
     commands.AppendToRezudiDude = [](TDoc& doc) { ClipboardManager().GetRezudiDude().AppendSelection(doc); };
     commands.ToggleRezudiDudeCollects = [] { ClipboardManager().Collecting = !ClipboardManager().Collecting; };
+    EditingShellHooks().GatherSelection = GatherSelection;
     // Relative links of pasted rich text lead to where the copy came from.
     PostLoadServices().PasteSourceAddress = [] { return ClipboardManager().SourceUrl; };
     RecordSeams({"TCommandShellServices.IsRezudiDudeDocument", "TCommandShellServices.RezudiDudeEmpty",
                  "TCommandShellServices.RezudiDudeCollects", "TCommandShellServices.RezudiDudeVisible",
                  "TCommandShellServices.EmptyRezudiDude",
                  "TCommandShellServices.AppendToRezudiDude", "TCommandShellServices.ToggleRezudiDudeCollects",
-                 "TPostLoadServices.PasteSourceAddress"});
+                 "TEditingShellHooks.GatherSelection", "TPostLoadServices.PasteSourceAddress"});
 }
 
 // --- Dropped and pasted files ----------------------------------------------------------------

@@ -190,6 +190,7 @@ TMenuView& ShowCompositePopup(const std::vector<TMenu*>& slots, TPoint screen, c
     g_retired = std::move(g_shown);
     g_entries.clear();
     g_shown.Menu = std::make_unique<TMenu>(TMenu::TKind::Popup);
+    MenuServices().SetMenuImages(*g_shown.Menu, true);
     TMenuItem& root = g_shown.Menu->Items();
     for (TMenu* slot : slots) {
         if (slot)

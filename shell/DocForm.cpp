@@ -523,6 +523,26 @@ void TDocForm::ShowCaret() {
     Set(CaretShown, true);
 }
 
+void TDocForm::ShowFakeCaret() {
+    if (!IsAlive())
+        return;
+    Set(FakeCaretShown, true);
+    Doc->CalcCaretPoint();
+    // A selection shows no caret, as in the focused window.
+    if (Doc->HasSelection())
+        HideCaret();
+    else
+        DrawDropCaret();
+}
+
+void TDocForm::HideFakeCaret() {
+    if (!Has(FakeCaretShown))
+        return;
+    Set(FakeCaretShown, false);
+    if (!ShouldShowCaret())
+        HideCaret();
+}
+
 void TDocForm::HideCaret() {
     if (!Has(CaretShown))
         return;
@@ -609,7 +629,7 @@ void TDocForm::Paint(platform::TDeviceContext& surface, const TRect& rect) {
     if (FrameShown)
         surface.DrawFocusRect(frame);
     SyncScrollBars();
-    if (Has(DropCaretShown))
+    if (Has(DropCaretShown) || (Has(FakeCaretShown) && !HasFocus() && !Doc->HasSelection()))
         DrawDropCaret();
     else if (Has(CaretPending) || MarkCaretPending())
         ShowCaret();
@@ -679,6 +699,9 @@ void TDocForm::FocusChanged(bool focused) {
     HideCaret();
     if (SystemCaret().Owner() == Doc)
         SystemCaret().Destroy();
+    // The window that took the focus may have asked for the caret already.
+    if (Has(FakeCaretShown) && !Doc->HasSelection())
+        DrawDropCaret();
     // The popups never take the focus, so the focus went elsewhere.
     HideClipPopup();
     HideZovorOderPopup();

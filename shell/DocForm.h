@@ -58,6 +58,8 @@ public:
         HandScrolling = 1u << 19,
         HyperlinkClickPending = 1u << 20,
         OleDragOut = 1u << 21,
+        // The caret is drawn while another window (Go To) has the focus.
+        FakeCaretShown = 1u << 22,
     };
 
     static constexpr int32_t kNoColumn = static_cast<int32_t>(0x80000000);
@@ -121,6 +123,9 @@ public:
     // The view rectangle that the client rectangle leaves for the document.
     platform::TRect GetViewRect(const platform::TRect& client) const;
     void ShowCaret();
+    // Draws the caret while the window lacks the focus, until HideFakeCaret.
+    void ShowFakeCaret();
+    void HideFakeCaret();
     // Window and document view coordinates.
     platform::TPoint WindowToDoc(platform::TPoint p) const;
     platform::TPoint DocToWindow(platform::TPoint p) const;

@@ -359,8 +359,16 @@ void TGoToForm::Activate(bool active) {
         FormDeactivate();
 }
 
-void TGoToForm::FormActivate() { RefreshGoTo(); }
-void TGoToForm::FormDeactivate() {}
+void TGoToForm::FormActivate() {
+    RefreshGoTo();
+    if (TMainForm* main = GetMainForm())
+        main->ShowFakeCaret();
+}
+
+void TGoToForm::FormDeactivate() {
+    if (TMainForm* main = GetMainForm())
+        main->HideFakeCaret();
+}
 
 void TGoToForm::SetupForm(bool fromList) {
     if (Updating)
@@ -385,6 +393,9 @@ void TGoToForm::MoveTo(TDoc& doc, const TTextPos& pos) {
     doc.ScrollCaretIntoView(2);
     RefreshGoTo();
     NumUpDnEdt->SetFocus();
+    // The caret shown for this window follows to the new place.
+    if (TMainForm* main = GetMainForm())
+        main->ShowFakeCaret();
 }
 
 void TGoToForm::GoToBtnClick() {
@@ -398,6 +409,8 @@ void TGoToForm::GoToBtnClick() {
             GoToBookmark(*doc, m_names[size_t(index)], true);
         RefreshGoTo();
         NameCmbBx->SetFocus();
+        if (TMainForm* main = GetMainForm())
+            main->ShowFakeCaret();
         return;
     }
     int32_t target = 0;

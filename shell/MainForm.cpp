@@ -270,7 +270,7 @@ void TMainForm::BuildMenus() {
     bool built = false;
     if (!stored.empty()) {
         try {
-            MenuServices().SetMenuImages(m_mainMenu, false);
+            MenuServices().SetMenuImages(m_mainMenu, true);
             const bool changed = BuildMenuFromData(m_mainMenu, stored.data(), stored.size());
             const bool inserted = StartupInProgress && InsertNewCommands(m_mainMenu, Options().Internal.LastRunVer);
             if (changed || inserted)
@@ -282,7 +282,7 @@ void TMainForm::BuildMenus() {
         }
     }
     if (!built)
-        LoadMenuFromResource(m_mainMenu, "MAIN", false);
+        LoadMenuFromResource(m_mainMenu, "MAIN", true);
     TCommandManager& commands = CommandManager();
     commands.AttachMenu(m_mainMenu);
     // The generated lists are made afresh for the new menu.
@@ -503,6 +503,8 @@ void TMainForm::RefreshPanels() {
     m_frame.SetStatusBarVisible(true);
 }
 
+void TMainForm::GetPanelRect(int32_t index, platform::TRect& rect) const { rect = m_frame.PanelRect(index); }
+
 uint8_t TMainForm::PanelAtPoint(int32_t x, int32_t y) const {
     const int32_t index = m_frame.PanelAtPoint(x, y);
     if (index < 0 || index >= int32_t(m_panelKinds.size()) || m_panelKinds[size_t(index)] < 0)
@@ -599,7 +601,8 @@ void TMainForm::StatusBarDblClick(int32_t x, int32_t y) {
         // section (a page when there is one section).
         int32_t kind = kGoToSection;
         if (doc->ViewMode != kViewDraft) {
-            const platform::TRect r = m_frame.PanelRect(m_frame.PanelAtPoint(x, y));
+            platform::TRect r;
+            GetPanelRect(m_frame.PanelAtPoint(x, y), r);
             kind = x < r.Left + r.Width() / 2 || doc->SectionCount() <= 1 ? kGoToPage : kGoToSection;
         }
         commands.ExecuteCommandWithParam(kCmdGoToValue, TVarCommand_Param{"", kind});
@@ -691,7 +694,7 @@ TMenuView& TMainForm::GetPopupMenu(const std::string& name) {
     auto& slot = m_popupMenus[name];
     if (!slot.first) {
         slot.first = std::make_unique<TMenu>(TMenu::TKind::Popup);
-        LoadMenuFromResource(*slot.first, name, false);
+        LoadMenuFromResource(*slot.first, name, true);
         CommandManager().AttachMenu(*slot.first);
         slot.second = std::make_unique<TMenuView>(*slot.first, m_frame.NativeWidget());
         slot.second->OnClick = [](TMenuItem& item) {
@@ -734,6 +737,20 @@ void TMainForm::EndProgress(bool fill) {
         m_frame.SetProgressPosition(kProgressSteps - 1);
     SetStatusMode(kStatusPanels);
     ProgressShown = false;
+}
+
+void TMainForm::ShowFakeCaret() {
+    if (TDoc* doc = GetActiveDocument())
+        if (TDocForm* form = TDocForm::Of(*doc))
+            form->ShowFakeCaret();
+}
+
+// Every window, as the active document may have changed meanwhile.
+void TMainForm::HideFakeCaret() {
+    if (const TDocDispatcher* registry = GetDocDispatcher())
+        for (const auto& doc : registry->Documents())
+            if (TDocForm* form = TDocForm::Of(*doc))
+                form->HideFakeCaret();
 }
 
 void TMainForm::SaveProgress() {

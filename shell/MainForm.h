@@ -75,6 +75,8 @@ public:
     // The kind of the panel under a status bar point; 255 for none.
     uint8_t PanelAtPoint(int32_t x, int32_t y) const;
     bool IsStatusIconOn(int32_t icon) const;
+    // The rectangle of the panel at that index, in status bar coordinates.
+    void GetPanelRect(int32_t index, platform::TRect& rect) const;
     // The owner-drawn panels: the status icons and the spelling icon.
     void StatusBarDrawPanel(int32_t index, platform::TDeviceContext& dc, const platform::TRect& rect);
     // By the panel under the point: Go To, save, insert mode, language, next
@@ -99,6 +101,11 @@ public:
     void SaveProgress();
     void RestoreProgress();
     bool ProgressRunning() const { return m_statusMode == kStatusProgress; }
+
+    // While another window has the focus (Go To), the active document keeps
+    // showing its caret.
+    void ShowFakeCaret();
+    void HideFakeCaret();
 
     // --- Caption and refresh ---
     // The base caption, or with a current document project its name in brackets.

@@ -173,6 +173,29 @@ void TRezudiDude::PasteInto(TDoc& target) {
     target.EndSensitiveOperation();
 }
 
+bool GatherSelection(TDoc& doc, bool breakFirst, TMemory& stream, int32_t& breaks) {
+    TRezudiDude bank(&doc);
+    bank.AppendSelection(doc);
+    if (bank.IsEmpty())
+        return false;
+    TDoc& gathered = *bank.Doc;
+    if (breakFirst) {
+        const TTextPos start{0, 0, 0, 0};
+        TMemory enter;
+        enter.AppendByte('\r');
+        enter.AppendByte('\n');
+        gathered.PrepareTypingFormat(start, TDoc::TTypingStart::Fresh);
+        InsertPlainText(gathered, enter, start, 0);
+    }
+    // A range that ended with its paragraph mark left an empty paragraph behind it.
+    const int32_t last = gathered.StoryLastParagraph(kStoryMain);
+    if (last > 0 && gathered.Par(last).CharCount() <= 1) {
+        const TTextPos from{last - 1, gathered.Par(last - 1).CharCount() - 1, 0, 0};
+        DeleteText(gathered, nullptr, from, kDeleteLastParMark, EndOfText(gathered));
+    }
+    return InsertDocument(doc, gathered, TLastParagraph::Whole, stream, breaks);
+}
+
 bool TRezudiDude::SaveIfModified() {
     if (SourceDoc || !Doc->Modified)
         return true;

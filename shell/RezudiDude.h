@@ -1,5 +1,8 @@
 #pragma once
 
+#include "foundation/base/Memory.h"
+
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -35,6 +38,11 @@ public:
     TDoc* SourceDoc = nullptr;
     std::unique_ptr<TDoc> Doc;
 };
+
+// The ranges of the document's selection gathered in a temporary bank, each a
+// paragraph of its own (after a leading paragraph break with breakFirst), as
+// an insertion stream of whole paragraphs for the document.
+bool GatherSelection(TDoc& doc, bool breakFirst, TMemory& stream, int32_t& breaks);
 
 // "Rezudi Dude.rtf" in the documents folder.
 std::string GetRezudiDudePath();

@@ -231,6 +231,23 @@ int32_t TextHeight(TMenuSurface& surface, std::u16string_view text, bool bold) {
     return surface.TextHeight(MeasuredText(text, scratch), bold);
 }
 
+// The gaps of a drop-down item's text: between the caption and its
+// shortcut, right of the right-aligned shortcut, and right of a caption
+// without one (the toolkit's submenu arrow goes there), and right of a
+// menu-bar caption.
+constexpr int32_t kShortcutGap = 15;
+constexpr int32_t kShortcutRightGap = 20;
+const int32_t kTextRightGap = 1 + std::max(7, platform::SubmenuArrowRoom());
+constexpr int32_t kBarTextRightGap = 4;
+
+// Where the text of an item of height h starts: right of the glyph box
+// (from 2 to h - 1, one wider when checked, framed by one pixel left and two
+// right) and a gap, or after a gap alone without a glyph column.
+int32_t TextLeft(int32_t h, bool glyphColumn, bool topLevel) {
+    const int32_t glyphRight = glyphColumn ? h - 1 + 1 + 2 : 2;
+    return glyphRight + 1 + (topLevel ? 1 : 3);
+}
+
 // The item's toolbar image index, 0 and below for none.
 int32_t ImageIndex(const TMenuItem& item) { return MenuServices().ButtonImageIndex(item.Tag); }
 
@@ -268,30 +285,25 @@ void DrawCheckGlyph(TMenuSurface& surface, const TRect& box, bool enabled) {
 
 void MeasureItem(TMenuItem& item, TMenuSurface& surface, int32_t& width, bool topLevel, int32_t& height) {
     const std::u16string text = item.ShownText();
-    if (text == u"-") {
-        height = 8;
-        width = -2;
-    } else {
-        height = platform::MenuItemHeight();
-        const TMenu* menu = item.Menu();
-        const bool hasImage = ImageIndex(item) > 0;
-        const bool imageColumn = menu && menu->Images && !(topLevel && !hasImage);
-        width = imageColumn ? 18 : -7;
-        if (imageColumn && !topLevel)
-            width += ScaleByDpi(15);
-    }
     const bool bold = item.Default;
-    if (topLevel) {
-        width += TextWidth(surface, text, bold) + 7;
+    const int32_t below = topLevel ? 0 : 1;
+    if (text == u"-") {
+        height = 8 + below;
+        width = -2 + TextWidth(surface, text, bold) + 7;
     } else {
-        ++height;
+        height = platform::MenuItemHeight() + below;
+        // The width is that of the item as AdvancedDrawItem lays it out at
+        // this height, so that no caption is cut: nothing beside the item
+        // adds room for it.
+        const TMenu* menu = item.Menu();
+        const bool column = menu && menu->Images && (!topLevel || ImageIndex(item) > 0);
+        width = TextLeft(height, column, topLevel);
         const size_t tab = text.find(u'\t');
-        if (tab != std::u16string::npos)
-            width += TextWidth(surface, std::u16string_view(text).substr(0, tab), bold) +
-                     TextWidth(surface, std::u16string_view(text).substr(tab + 1), bold) + 15;
+        if (tab != std::u16string::npos && !topLevel)
+            width += TextWidth(surface, std::u16string_view(text).substr(0, tab), bold) + kShortcutGap +
+                     TextWidth(surface, std::u16string_view(text).substr(tab + 1), bold) + kShortcutRightGap;
         else
-            width += TextWidth(surface, text, bold);
-        width += 7;
+            width += TextWidth(surface, text, bold) + (topLevel ? kBarTextRightGap : kTextRightGap);
     }
     if (item.OnMeasureItem)
         item.OnMeasureItem(item, surface, width, height);
@@ -342,9 +354,8 @@ void AdvancedDrawItem(TMenuItem& item, TMenuSurface& surface, const TRect& rect,
         }
         if (image) {
             const int32_t shift = item.Checked ? 1 : 0;
-            dc.DrawImage(glyph.Left + (glyph.Width() - kImageSide) / 2 + shift,
-                         glyph.Top + (glyph.Height() - kImageSide) / 2 + shift, *image,
-                         TRect{0, 0, image->Width(), image->Height()}, platform::TRop::SrcCopy);
+            surface.DrawPicture(glyph.Left + (glyph.Width() - kImageSide) / 2 + shift,
+                                glyph.Top + (glyph.Height() - kImageSide) / 2 + shift, *image);
         } else {
             DrawCheckGlyph(surface, glyph, item.Enabled);
         }

@@ -9,6 +9,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 
 namespace {
@@ -160,6 +161,42 @@ void CollectTags(const TMenuItem& parent, std::set<int32_t>& ids) {
     }
 }
 
+// The commands of the built-in menus and of the default and alternative
+// toolbars.
+std::set<int32_t> MenuAndToolbarCommands() {
+    std::set<int32_t> commands;
+    for (const char* name : {"CASE", "CLIPBRD", "DBLDWRD", "DOCBAR", "EMAIL", "FAVORITES", "FIELD", "FMTPALEDIT",
+                             "HLINK", "HSCRLBAR", "INSFILE", "INSPIC", "INSSECTBREAK", "LIST", "LNGHIST", "MAIN",
+                             "MSPLTWRD", "NOTE", "NOTEREF", "OBJ", "OPEN", "RULER", "SAVEDOCAS", "STATBAR", "SYMBOL",
+                             "TOC", "TXTFMT", "VERRULER", "VSCRLBAR"}) {
+        TMenu menu;
+        LoadMenuFromResource(menu, name, false);
+        EXPECT_GT(menu.Items().Count(), 0) << name;
+        CollectTags(menu.Items(), commands);
+    }
+    for (int slot = 0; slot < kToolbarSlotCount; ++slot) {
+        commands.insert(BuiltInToolbarCommands(slot).begin(), BuiltInToolbarCommands(slot).end());
+        commands.insert(BuiltInToolbarAlternativeCommands(slot).begin(), BuiltInToolbarAlternativeCommands(slot).end());
+    }
+    return commands;
+}
+
+// A lettered badge: a plate of one flat colour, letters on it, that fills
+// most of the picture. A drawn or theme picture has no colour over half of it.
+bool IsLetteredBadge(const TImage& picture) {
+    std::map<uint32_t, int> counts;
+    for (int y = 0; y < picture.Height(); ++y)
+        for (int x = 0; x < picture.Width(); ++x) {
+            const uint32_t p = StraightPixel(picture, x, y);
+            if (p >> 24 == 255 && (p & 0xFFFFFF) != 0xFFFFFF)
+                ++counts[p];
+        }
+    int most = 0;
+    for (const auto& [colour, count] : counts)
+        most = std::max(most, count);
+    return most * 2 > picture.Width() * picture.Height();
+}
+
 TEST_F(ToolbarImagesTest, NoCommandShowsAPlaceholder) {
     TToolbarSettings settings;
     Images.LoadImages(settings);
@@ -170,20 +207,7 @@ TEST_F(ToolbarImagesTest, NoCommandShowsAPlaceholder) {
     };
     ASSERT_TRUE(isPlaceholder(badges[0])) << "the comparison finds a badge";
 
-    std::set<int32_t> commands;
-    for (const char* name : {"CASE", "CLIPBRD", "DBLDWRD", "DOCBAR", "EMAIL", "FAVORITES", "FIELD", "FMTPALEDIT",
-                             "HLINK", "HSCRLBAR", "INSFILE", "INSPIC", "INSSECTBREAK", "LIST", "LNGHIST", "MAIN",
-                             "MSPLTWRD", "NOTE", "NOTEREF", "OBJ", "OPEN", "RULER", "SAVEDOCAS", "STATBAR", "SYMBOL",
-                             "TOC", "TXTFMT", "VERRULER", "VSCRLBAR"}) {
-        TMenu menu;
-        LoadMenuFromResource(menu, name, false);
-        ASSERT_GT(menu.Items().Count(), 0) << name;
-        CollectTags(menu.Items(), commands);
-    }
-    for (int slot = 0; slot < kToolbarSlotCount; ++slot) {
-        commands.insert(BuiltInToolbarCommands(slot).begin(), BuiltInToolbarCommands(slot).end());
-        commands.insert(BuiltInToolbarAlternativeCommands(slot).begin(), BuiltInToolbarAlternativeCommands(slot).end());
-    }
+    const std::set<int32_t> commands = MenuAndToolbarCommands();
     int pictured = 0;
     for (int32_t id : commands)
         if (const TImage* picture = Images.Normal().Image(Images.ButtonImageIndex(id))) {
@@ -195,6 +219,28 @@ TEST_F(ToolbarImagesTest, NoCommandShowsAPlaceholder) {
     // The pictures that only dialogs and panels ask for, by their own ids.
     for (size_t i = 0; i < Images.Ids().size(); ++i)
         EXPECT_FALSE(isPlaceholder(*Images.Normal().Image(int32_t(i)))) << "picture " << Images.Ids()[i];
+}
+
+TEST_F(ToolbarImagesTest, NoPictureIsALetteredBadge) {
+    TToolbarSettings settings;
+    Images.LoadImages(settings);
+    // A badge of the old strip (two letters on a blue plate) is found.
+    TImage badge(16, 16, TImageFormat::Argb32);
+    badge.Fill(0xFF3465A4);
+    for (int x = 3; x < 13; ++x)
+        badge.SetPixel(x, 7, 0xFFFFFFFF);
+    ASSERT_TRUE(IsLetteredBadge(badge));
+
+    int pictured = 0;
+    for (int32_t id : MenuAndToolbarCommands())
+        if (const TImage* picture = Images.Normal().Image(Images.ButtonImageIndex(id))) {
+            ++pictured;
+            EXPECT_FALSE(IsLetteredBadge(*picture)) << "command " << id;
+        }
+    EXPECT_GT(pictured, 100);
+    // Nor those of the Customize lists and the dialogs, by their own ids.
+    for (size_t i = 0; i < Images.Ids().size(); ++i)
+        EXPECT_FALSE(IsLetteredBadge(*Images.Normal().Image(int32_t(i)))) << "picture " << Images.Ids()[i];
 }
 
 TEST_F(ToolbarImagesTest, PicturesOfNeighbouringCommandsDiffer) {

@@ -1,4 +1,5 @@
 #include "CommandsTestSupport.h"
+#include "support/DrawnMenuItems.h"
 #include "commands/ToolbarShellServices.h"
 #include "commands/Toolbars.h"
 #include "document/CharFormats.h"
@@ -554,6 +555,39 @@ TEST_F(ToolbarManagerTest, UnderlineMenuChecksTheCurrentKindAndSetsOne) {
     view.OnClick(menu.Items().Item(15));
     EXPECT_EQ(Ran, std::vector<int32_t>{212400});
     EXPECT_EQ(ValueHandler->LastParam.number, 11) << "wave";
+}
+
+// The New button's drop-down: every caption inked whole (the longest,
+// "Encrypted Document (COD)", was cut short), and the template command's
+// toolbar picture in the image column.
+TEST_F(ToolbarManagerTest, TheNewMenuShowsWholeCaptionsAndTheToolbarPictures) {
+    OpenActive(kRtf);
+    M().DropDownMenuPopup(TDropDownMenu::General, 100);
+    TMenu& menu = M().Menu(TDropDownMenu::General);
+    ASSERT_TRUE(menu.OwnerDraw);
+    ASSERT_TRUE(menu.Images && menu.DisabledImages) << "the toolbar pictures";
+    TMenuView& view = M().MenuView(TDropDownMenu::General);
+    view.Build();
+    const TToolbarButtonImages& images = M().GetButtonImages();
+    int pictures = 0;
+    for (int i = 0; i < menu.Items().Count(); ++i) {
+        TMenuItem& item = menu.Items().Item(i);
+        if (item.IsSeparator())
+            continue;
+        SCOPED_TRACE(item.Caption);
+        const platform::TImage shown = view.Native().PaintItem(view.IdOf(item), false);
+        ASSERT_FALSE(shown.IsNull());
+        EXPECT_GT(InkedPixels(shown), 20);
+        EXPECT_EQ(InkedPixels(shown), InkedPixels(DrawnWide(item, shown.Height()))) << "the caption whole";
+        const platform::TImage* picture = images.Normal().Image(images.ButtonImageIndex(item.Tag));
+        if (!picture || images.ButtonImageIndex(item.Tag) <= 0)
+            continue;
+        ++pictures;
+        const std::optional<platform::TPoint> at = FindPicture(shown, *picture, shown.Height() + 2);
+        ASSERT_TRUE(at) << "the picture in the image column";
+        EXPECT_LT(at->X + 16, shown.Width() / 4);
+    }
+    EXPECT_GE(pictures, 1) << "Create From Template has a picture";
 }
 
 TEST_F(ToolbarManagerTest, ColumnsMenuOpensInTwoColumns) {

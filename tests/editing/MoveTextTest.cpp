@@ -312,3 +312,45 @@ TEST_F(MoveTextTest, RefusedParagraphMovesRecordNothing) {
 }
 
 } // namespace
+
+namespace {
+
+// The sort's result reaches the entry, which offers to select the repeated
+// paragraphs (never their first occurrence).
+TEST_F(MoveTextTest, SortOffersToSelectTheDuplicates) {
+    struct TCase {
+        const char* Name;
+        std::initializer_list<const char*> Pars;
+        uint16_t Answer;
+        std::vector<int32_t> Selected; // the paragraphs selected afterwards
+    } cases[] = {
+        {"duplicates, Yes", {"b", "a", "b", "a", "end"}, kResultYes, {1, 3}},
+        {"duplicates, No", {"b", "a", "b", "a", "end"}, kResultNo, {}},
+        {"no duplicates", {"c", "a", "b", "d", "end"}, kResultYes, {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ClearShownMessages();
+        SetMessageDialog([&](const TShownMessage&) { return TMessageAnswer(c.Answer); });
+        BuildFromScript(ParsScript(c.Pars));
+        ExecuteCommand(*m_doc, TSortParagraphsArgs{0, 3, 0});
+        const bool repeats = std::string(*c.Pars.begin()) == "b";
+        ASSERT_EQ(ShownMessages().size(), repeats ? 1u : 0u);
+        if (repeats)
+            EXPECT_EQ(ShownMessages()[0].Text, "The current selection includes several paragraphs with identical "
+                                               "text. Would you like Quillane to select all the duplicate items?");
+        if (c.Selected.empty()) {
+            EXPECT_EQ(m_doc->Selection.First().Start.Par, 0);
+            EXPECT_EQ(m_doc->Selection.Last().End.Par, 3);
+            continue;
+        }
+        ASSERT_EQ(m_doc->Selection.Count(), int32_t(c.Selected.size()));
+        for (size_t i = 0; i < c.Selected.size(); ++i) {
+            EXPECT_EQ(m_doc->Selection.Item(int32_t(i)).Start.Par, c.Selected[i]);
+            EXPECT_EQ(m_doc->Selection.Item(int32_t(i)).Start.Offset, 0);
+        }
+        EXPECT_EQ(m_doc->Caret.Par, c.Selected.front());
+    }
+}
+
+} // namespace

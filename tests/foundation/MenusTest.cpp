@@ -179,15 +179,24 @@ struct FixedSurface final : platform::TMenuSurface {
     platform::TImage Image{60, 20, platform::TImageFormat::Argb32};
     std::unique_ptr<platform::TMemoryDC> Dc = platform::CreateMemoryDC(&Image);
     std::vector<std::u16string> Texts;
+    struct Placed {
+        platform::TRect Rect;
+        bool RightAligned;
+    };
+    std::vector<Placed> TextRects;
+    std::vector<platform::TPoint> Pictures;
     std::vector<platform::TMenuEdge> Edges;
     int Glyphs = 0;
 
     platform::TDeviceContext& DC() override { return *Dc; }
     int32_t TextWidth(std::u16string_view text, bool bold) override { return int32_t(text.size()) * (bold ? 7 : 6); }
     int32_t TextHeight(std::u16string_view, bool) override { return 13; }
-    void DrawText(const platform::TRect&, std::u16string_view text, platform::TColorRef, bool, bool, bool) override {
+    void DrawText(const platform::TRect& rect, std::u16string_view text, platform::TColorRef, bool, bool rightAligned,
+                  bool) override {
         Texts.emplace_back(text);
+        TextRects.push_back({rect, rightAligned});
     }
+    void DrawPicture(int32_t x, int32_t y, const platform::TImage&) override { Pictures.push_back({x, y}); }
     void DrawEdge(const platform::TRect&, platform::TMenuEdge edge) override { Edges.push_back(edge); }
     void DrawCheckGlyph(int32_t, int32_t, platform::TColorRef) override { ++Glyphs; }
     int32_t CheckGlyphWidth() override { return 13; }
@@ -201,35 +210,82 @@ struct OneImage final : TMenuImageList {
 
 } // namespace
 
-TEST(MenusTest, MeasureItemWidths) {
+TEST(MenusTest, MeasuringSeparatorsAndTheItemsOwnHandler) {
     MenuServicesGuard guard;
-    MenuServices().ButtonImageIndex = [](int32_t id) { return id == 1 ? 3 : id == 2 ? 0 : -1; };
     TMenu menu;
-    TMenuItem& a = menu.Items().Add(std::make_unique<TMenuItem>("Open\tCtrl+O", 1)); // 4 + 6 characters
+    menu.Images = std::make_shared<OneImage>();
     TMenuItem& sep = menu.Items().Add(std::make_unique<TMenuItem>("-", 0));
     TMenuItem& zero = menu.Items().Add(std::make_unique<TMenuItem>("Zero", 2));
     FixedSurface s;
     int32_t w = 0, h = 0;
-    MeasureItem(a, s, w, false, h);
-    EXPECT_EQ(w, -7 + 24 + 36 + 15 + 7) << "no images in the menu";
     MeasureItem(sep, s, w, false, h);
     EXPECT_EQ(h, 9);
     EXPECT_EQ(w, -2 + 6 + 7);
-
-    menu.Images = std::make_shared<OneImage>();
-    MeasureItem(a, s, w, false, h);
-    EXPECT_EQ(w, 18 + 15 + 24 + 36 + 15 + 7) << "an image column and its gap";
-    MeasureItem(a, s, w, true, h);
-    EXPECT_EQ(w, 18 + 60 + 6 + 7) << "a menu-bar item with an image";
-    MeasureItem(zero, s, w, true, h);
-    EXPECT_EQ(w, -7 + 24 + 7) << "image index 0 is no image";
-
-    TMenuItem empty;
-    MeasureItem(empty, s, w, true, h);
-    EXPECT_EQ(w, -7 + 6 + 7) << "an empty text measures as a blank";
+    MeasureItem(zero, s, w, false, h);
+    EXPECT_EQ(h, platform::MenuItemHeight() + 1) << "a drop-down item is a pixel taller than a bar item";
     zero.OnMeasureItem = [](TMenuItem&, platform::TMenuSurface&, int32_t& width, int32_t&) { width = 99; };
     MeasureItem(zero, s, w, false, h);
     EXPECT_EQ(w, 99);
+}
+
+// The width an item is measured at holds all of its text as it is drawn:
+// the caption (and the shortcut, right-aligned, with a gap between them)
+// lies inside the item, left of the room the toolkit keeps for a submenu
+// arrow; the picture sits in the image column before the text.
+TEST(MenusTest, ItemsAreMeasuredAsTheyAreDrawn) {
+    MenuServicesGuard guard;
+    MenuServices().ButtonImageIndex = [](int32_t id) { return id == 1 ? 3 : id == 2 ? 0 : -1; };
+    struct Case {
+        const char* Caption;
+        int32_t Command;
+        bool Images, TopLevel, Checked, Default;
+        const char* Why;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"Encrypted Document (&COD)", 5, false, false, false, false, "no image column: once cut short"},
+             {"Encrypted Document (&COD)", 5, true, false, false, false, "an image column without a picture"},
+             {"Open\tCtrl+O", 5, false, false, false, false, "a shortcut without images: once overlapping"},
+             {"Open\tCtrl+O", 1, true, false, false, false, "a shortcut after a picture"},
+             {"Open\tCtrl+O", 1, true, false, true, false, "checked: the glyph box grows"},
+             {"&Ruler", 5, true, false, true, false, "the check glyph"},
+             {"Rich Text Format (&RTF)", 1, true, false, false, true, "the default item in bold"},
+             {"Zero", 2, true, false, false, false, "image index 0 is no picture"},
+             {"&File", 0, true, true, false, false, "a menu-bar item"},
+             {"&Open", 1, true, true, false, false, "a menu-bar item with a picture"},
+             {"", 5, false, false, false, false, "an empty text measures as a blank"},
+         }) {
+        SCOPED_TRACE(c.Why);
+        TMenu menu;
+        if (c.Images)
+            menu.Images = std::make_shared<OneImage>();
+        TMenuItem& item = menu.Items().Add(std::make_unique<TMenuItem>(c.Caption, c.Command));
+        item.Checked = c.Checked;
+        item.Default = c.Default;
+        FixedSurface s;
+        int32_t w = 0, h = 0;
+        MeasureItem(item, s, w, c.TopLevel, h);
+        const platform::TRect r{0, 0, w, h};
+        AdvancedDrawItem(item, s, r, 0, c.TopLevel);
+        ASSERT_EQ(s.TextRects.size(), s.Texts.size());
+        ASSERT_FALSE(s.Texts.empty());
+        const int32_t rightEnd = r.Right - (c.TopLevel ? 1 : platform::SubmenuArrowRoom());
+        int32_t leftEnd = 0;
+        for (size_t i = 0; i < s.Texts.size(); ++i) {
+            SCOPED_TRACE(std::string(s.Texts[i].begin(), s.Texts[i].end()));
+            const FixedSurface::Placed& p = s.TextRects[i];
+            const int32_t width = s.TextWidth(s.Texts[i], c.Default);
+            const int32_t left = p.RightAligned ? p.Rect.Right - width : p.Rect.Left;
+            EXPECT_GE(left, 0);
+            EXPECT_LE(left + width, p.RightAligned ? r.Right : rightEnd);
+            if (p.RightAligned)
+                EXPECT_GE(left, leftEnd + 8) << "the shortcut keeps apart from the caption";
+            else
+                leftEnd = left + width;
+            if (!s.Pictures.empty())
+                EXPECT_GE(left, s.Pictures.front().X + 16) << "the text starts after the picture";
+        }
+        EXPECT_EQ(s.Pictures.size(), c.Images && c.Command == 1 ? 1u : 0u);
+    }
 }
 
 TEST(MenusTest, CheckedItemsShowTheCheckGlyphOrTheirImageSunken) {

@@ -63,6 +63,29 @@ TEST(NativeMenuTest, APainterSizesAndDrawsTheItems) {
     menu.SetPainter(nullptr);
 }
 
+// Over a drawn item that opens a submenu the toolkit draws the arrow, in the
+// room the painter leaves at the item's right end; other items keep the
+// painter's pixels there.
+TEST(NativeMenuTest, ADrawnSubmenuItemShowsItsArrow) {
+    TNativeMenu menu(TMenuKind::Popup);
+    menu.Build({Entry(u"Plain", 1), Entry(u"More", 2, {Entry(u"Inner", 3)})});
+    RedPainter painter;
+    menu.SetPainter(&painter);
+    menu.Popup(50, 50);
+    ASSERT_TRUE(menu.IsPoppedUp());
+    const TImage shot = menu.GrabPopup();
+    auto notRed = [&](const TRect& item) {
+        int count = 0;
+        for (int32_t y = item.Top; y < item.Bottom; ++y)
+            for (int32_t x = item.Right - SubmenuArrowRoom(); x < item.Right; ++x)
+                count += (shot.Pixel(x, y) & 0xFFFFFF) != 0xFF0000u;
+        return count;
+    };
+    EXPECT_EQ(notRed(menu.ItemRect(1)), 0);
+    EXPECT_GT(notRed(menu.ItemRect(2)), 4) << "the arrow";
+    menu.SetPainter(nullptr);
+}
+
 // The main window refreshes its menu after every change, also while a pop-up
 // of it is open: items are updated where they are, level by level.
 TEST(NativeMenuTest, ARebuildUpdatesTheItemsInPlace) {

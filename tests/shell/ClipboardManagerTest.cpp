@@ -553,3 +553,53 @@ TEST_F(ClipboardManagerTest, ABulletPictureCopiesAsThePicture) {
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::string> Pars(TDoc& doc) {
+    std::vector<std::string> out;
+    for (int32_t p = 0; p <= doc.StoryLastParagraph(kStoryMain); ++p) {
+        const TPar& par = doc.Par(p);
+        out.emplace_back(reinterpret_cast<const char*>(par.PlainText.Data()), size_t(par.CharCount() - 1));
+    }
+    return out;
+}
+
+// Moving and duplicating a selection of several ranges gathers the ranges as
+// paragraphs of their own and puts them at the target in one undo step.
+TEST_F(ClipboardManagerTest, SeveralRangesMoveAndDuplicateAsParagraphs) {
+    struct TCase {
+        const char* Name;
+        bool Move;
+        TTextPos Target;
+        std::vector<std::string> Expected;
+    } cases[] = {
+        {"move before a paragraph", true, {2, 0, 0, 0}, {"bb", "cc", "aa", "dd", "end"}},
+        {"move into a paragraph", true, {2, 1, 0, 0}, {"bb", "cc", "e", "aa", "dd", "nd"}},
+        {"duplicate before a paragraph", false, {2, 0, 0, 0}, {"aa bb", "cc dd", "aa", "dd", "end"}},
+        {"duplicate into a paragraph", false, {2, 1, 0, 0}, {"aa bb", "cc dd", "e", "aa", "dd", "nd"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDoc& doc = Open("aa bb\\par cc dd\\par end");
+        doc.SetSelection(0, 0, TDoc::kSelReplace, 2, 0);
+        doc.SetSelection(1, 3, TDoc::kSelAdd, 5, 1);
+        ASSERT_EQ(doc.Selection.Count(), 2);
+        const std::vector<std::string> before = Pars(doc);
+        const size_t undoCount = UndoList(doc).size();
+        TCompoundFragment selection;
+        selection.Assign(doc.Selection);
+        const TTextPos start = selection.First().Start, end = selection.Last().End;
+        if (c.Move)
+            ExecuteCommand(doc, TDragMoveTextArgs{&selection, &start, &end, &c.Target, 0x0040});
+        else
+            ExecuteCommand(doc, TDuplicateTextArgs{&selection, &start, &end, &c.Target, 0});
+        EXPECT_EQ(Pars(doc), c.Expected);
+        ASSERT_EQ(UndoList(doc).size(), undoCount + 1);
+        Undo(doc);
+        EXPECT_EQ(Pars(doc), before);
+        Registry().CloseDocument(doc, true);
+    }
+}
+
+} // namespace

@@ -8,6 +8,9 @@
 #include "platform/Menus.h"
 #include "platform/Screen.h"
 #include "shell/ContextMenus.h"
+#include "support/DrawnMenuItems.h"
+#include "commands/ToolbarImages.h"
+#include "commands/Toolbars.h"
 
 #include <sstream>
 
@@ -112,6 +115,24 @@ TEST_F(ContextMenusTest, RightClickOnTheSelectionKeepsItAndOutsideMovesTheCaret)
     EXPECT_EQ(doc.Caret.Offset, 21);
     EXPECT_TRUE(Shows("&Font..."));
     EXPECT_FALSE(Shows("Sect&ion Break")) << "shown only on a section break";
+}
+
+TEST_F(ContextMenusTest, TheMenuIsDrawnWithTheToolbarPictures) {
+    TDoc& doc = OpenEnglish("the quick brown fox jumps");
+    doc.SetSelection(0, 4, 0, 15, 0);
+    RightClick(doc, PointAt(doc, 0, 6));
+    ASSERT_NE(Popup(), nullptr);
+    TMenu& menu = *LastCompositeMenu();
+    EXPECT_TRUE(menu.OwnerDraw);
+    ASSERT_TRUE(menu.Images);
+    const TToolbarButtonImages& images = ToolbarManager().GetButtonImages();
+    TMenuItem* copy = FindMenuItemByTag(menu, 3340);
+    ASSERT_NE(copy, nullptr);
+    const platform::TImage* picture = images.Normal().Image(images.ButtonImageIndex(copy->Tag));
+    ASSERT_NE(picture, nullptr);
+    const platform::TImage drawn = Popup()->Native().PaintItem(Popup()->IdOf(*copy), false);
+    EXPECT_TRUE(FindPicture(drawn, *picture, drawn.Height() + 2));
+    EXPECT_EQ(InkedPixels(drawn), InkedPixels(DrawnWide(*copy, drawn.Height())));
 }
 
 TEST_F(ContextMenusTest, FieldsLinksAndContentsAddTheirParts) {

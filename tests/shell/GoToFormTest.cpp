@@ -158,3 +158,28 @@ TEST_F(GoToFormTest, CommandOpensTheWindowOnItsLastKind) {
 }
 
 } // namespace
+
+namespace {
+
+// While Go To is the active window the document still shows its caret, at
+// each place the dialog moves it to; deactivating stops that.
+TEST_F(GoToFormTest, TheDocumentShowsItsCaretWhileGoToIsActive) {
+    TDoc& doc = Open("page1\\page page2\\page page3");
+    TGoToForm& form = ShowKind(kGoToPage);
+    platform::TDocViewWindow& window = Form(doc).Native();
+    form.FormActivate();
+    EXPECT_TRUE(Form(doc).Has(TDocForm::FakeCaretShown));
+    EXPECT_TRUE(window.CaretVisible());
+    const auto caretTop = [&] { return doc.CaretPoint.Y + Form(doc).ViewRect().Top - doc.ScrollPos.Y; };
+    EXPECT_EQ(window.CaretRect().Top, caretTop());
+    const TTextPos first = doc.Caret;
+    Go(form, "3");
+    ASSERT_FALSE(doc.Caret == first);
+    EXPECT_TRUE(window.CaretVisible());
+    EXPECT_EQ(window.CaretRect().Top, caretTop());
+    form.FormDeactivate();
+    EXPECT_FALSE(Form(doc).Has(TDocForm::FakeCaretShown));
+    EXPECT_EQ(window.CaretVisible(), Form(doc).ShouldShowCaret());
+}
+
+} // namespace

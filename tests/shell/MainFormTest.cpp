@@ -3,6 +3,8 @@
 #include "commands/CommandShellServices.h"
 #include "commands/CommandsStartup.h"
 #include "commands/HotKeys.h"
+#include "commands/ToolbarImages.h"
+#include "commands/Toolbars.h"
 #include "document/Document.h"
 #include "editing/Statistics.h"
 #include "editing/UndoServices.h"
@@ -22,6 +24,7 @@
 #include "shell/DocProject.h"
 #include "shell/MainForm.h"
 #include "shell/StatusPanels.h"
+#include "support/DrawnMenuItems.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -114,6 +117,47 @@ public:
 private:
     std::vector<int32_t>& m_ran;
 };
+
+// The main menu and the held pop-up menus are drawn by the program, with
+// the toolbar pictures before the captions, and every caption whole.
+TEST_F(MainFormTest, MenusAreDrawnWithPicturesAndWholeCaptions) {
+    TMenu& main = Form->MainMenu();
+    EXPECT_TRUE(main.OwnerDraw);
+    ASSERT_TRUE(main.Images && main.DisabledImages);
+    TMenuView& view = *Form->MainMenuView();
+    const TToolbarButtonImages& images = ToolbarManager().GetButtonImages();
+    int pictures = 0;
+    auto check = [&](TMenuView& shown, TMenuItem& item, bool topLevel) {
+        SCOPED_TRACE(item.Caption);
+        const platform::TImage drawn = shown.Native().PaintItem(shown.IdOf(item), false);
+        ASSERT_FALSE(drawn.IsNull());
+        if (item.Enabled)
+            EXPECT_GT(InkedPixels(drawn), 10);
+        if (!topLevel)
+            EXPECT_EQ(InkedPixels(drawn), InkedPixels(DrawnWide(item, drawn.Height()))) << "the caption whole";
+        const int32_t index = images.ButtonImageIndex(item.Tag);
+        const platform::TImage* picture = index > 0 ? images.Normal().Image(index) : nullptr;
+        if (!picture || !item.Enabled || topLevel)
+            return;
+        ++pictures;
+        EXPECT_TRUE(FindPicture(drawn, *picture, drawn.Height() + 2)) << "the picture in the image column";
+    };
+    for (int i = 0; i < main.Items().Count(); ++i) {
+        TMenuItem& top = main.Items().Item(i);
+        check(view, top, true);
+        for (int j = 0; j < top.Count(); ++j)
+            if (top.Item(j).Visible && !top.Item(j).IsSeparator())
+                check(view, top.Item(j), false);
+    }
+    EXPECT_GE(pictures, 10);
+
+    TMenuView& docBar = Form->GetPopupMenu("DOCBAR");
+    TMenu& docBarMenu = Form->PopupMenuTree("DOCBAR");
+    EXPECT_TRUE(docBarMenu.OwnerDraw && docBarMenu.Images);
+    for (int i = 0; i < docBarMenu.Items().Count(); ++i)
+        if (!docBarMenu.Items().Item(i).IsSeparator())
+            check(docBar, docBarMenu.Items().Item(i), false);
+}
 
 TEST_F(MainFormTest, ChoosingAnItemRunsItsCommand) {
     std::vector<int32_t> ran;

@@ -69,7 +69,6 @@ const std::map<std::string, std::string> kFilledByLaterLibraries = {
 // Seams whose answering code is not built yet, with the library whose start-up installs each
 // when it is.
 const std::map<std::string, std::string> kFilledWhenBuilt = {
-    {"TMenuServices.SetMenuImages", "commands"},
     {"TPictureCommandHooks.AddRecentPicture", "shell"},
     {"TSelectionServices.ClearFindMarks", "editing"},
     {"TStyleServices.DocumentDefaults", "editing"},
