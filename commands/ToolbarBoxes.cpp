@@ -6,6 +6,7 @@
 #include "commands/CommandShellServices.h"
 #include "commands/HotKeys.h"
 #include "commands/ToolbarShellServices.h"
+#include "platform/ComboList.h"
 #include "document/CharFormats.h"
 #include "document/Document.h"
 #include "document/Line.h"
@@ -51,11 +52,12 @@ struct TBoxSpec {
     int32_t Id;
     TComboStyle Style;
     int32_t Width;
+    int32_t ListPadding;
 };
 constexpr TBoxSpec kBoxes[] = {
-    {kZoomBox, TComboStyle::DropDown, 55},      {kStyleBox, TComboStyle::DropDown, 110},
-    {kOutlineBox, TComboStyle::DropDownList, 80}, {kFontBox, TComboStyle::DropDown, 120},
-    {kSizeBox, TComboStyle::DropDown, 48},      {kUnderlineBox, TComboStyle::DropDownList, 85},
+    {kZoomBox, TComboStyle::DropDown, 55, 12},       {kStyleBox, TComboStyle::DropDown, 110, 12},
+    {kOutlineBox, TComboStyle::DropDownList, 80, 12}, {kFontBox, TComboStyle::DropDown, 120, 12},
+    {kSizeBox, TComboStyle::DropDown, 48, 12},       {kUnderlineBox, TComboStyle::DropDownList, 85, 10},
 };
 
 const TBoxSpec* SpecOf(int32_t id) {
@@ -235,6 +237,7 @@ bool TToolbarManager::AddToolbarBox(int32_t id, TToolbarRow& row, int rowIndex, 
     box->RouteKeys = true;
     platform::SetControlHint(*box, HintOf(id));
     platform::SetComboListRows(*box, 25);
+    platform::SetComboListPadding(*box, ScaleByDpi(spec->ListPadding));
     const int32_t boxHeight = std::min(row.Bar->Height(), ScaleByDpi(24));
     box->SetBounds(ScaleByDpi(5), (row.Bar->Height() - boxHeight) / 2, width, boxHeight);
     box->OnSelect = [this](platform::TComponent* sender) { BoxChange(*static_cast<TAdvComboBox*>(sender)); };

@@ -318,6 +318,8 @@ void TDoc::ScrollToY(int32_t y) {
     if (distance >= int64_t(window->ViewRect().Height()) * 17 / 20) {
         ScrollPos.Y = y;
         window->Invalidate(nullptr);
+        if (!Flag(kFlagScrollSilently))
+            window->UpdateRulers();
         return;
     }
     window->Scroll(0, ScrollPos.Y - y);
@@ -338,6 +340,8 @@ void TDoc::ScrollToX(int32_t x) {
     if (distance >= int64_t(window->ViewRect().Width()) * 17 / 20) {
         ScrollPos.X = x;
         window->Invalidate(nullptr);
+        if (!Flag(kFlagScrollSilently))
+            window->UpdateRulers();
         return;
     }
     window->Scroll(ScrollPos.X - x, 0);

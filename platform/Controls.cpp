@@ -1,4 +1,5 @@
 #include "platform/Controls.h"
+#include "platform/ComboList.h"
 #include "platform/Keys.h"
 
 #include "platform/CheckBoxCaption_p.h"
@@ -18,11 +19,13 @@
 #include <QStyleOptionButton>
 #include <QRadioButton>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 #include <QStyledItemDelegate>
@@ -886,9 +889,28 @@ void TComboBox::SetDroppedDown(bool dropped) {
         DoEndChoice(false);
 }
 
+constexpr const char* kListPadding = "qulListPadding";
+
+void SetComboListPadding(TComboBox& combo, int padding) {
+    static_cast<QComboBox*>(combo.Widget())->setProperty(kListPadding, padding);
+}
+
 int TComboBox::DropDownWidth() const {
     auto* c = static_cast<QComboBox*>(Widget());
-    return std::max(c->width(), c->view() ? c->view()->sizeHintForColumn(0) : 0);
+    const QVariant padding = c->property(kListPadding);
+    if (!padding.isValid() || padding.toInt() < 0 || !c->view())
+        return c->width();
+    int widest = 0;
+    const QFontMetrics metrics(c->view()->font());
+    for (int i = 0; i < c->count(); ++i)
+        widest = std::max(widest, metrics.horizontalAdvance(c->itemText(i)));
+    // What the list itself takes beside the text: its frame, the items'
+    // margins and, when it scrolls, the scroll bar.
+    QStyle* style = c->view()->style();
+    int chrome = 2 * c->view()->frameWidth() + 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+    if (c->count() > c->maxVisibleItems())
+        chrome += style->pixelMetric(QStyle::PM_ScrollBarExtent);
+    return std::max(c->width(), widest + padding.toInt() + chrome);
 }
 
 void TComboBox::DoDropDown() {
@@ -901,6 +923,9 @@ void TComboBox::DoDropDown() {
     // choice, so the item the choice started from is kept aside.
     c->setProperty(kIndexAtDrop, m_highlighted);
     DropDown();
+    // Measured when the list opens: the items may have changed since.
+    if (c->view())
+        c->view()->setMinimumWidth(DropDownWidth());
     if (m_dropped && c->isVisible())
         c->ShowListOnly();
 }

@@ -834,6 +834,10 @@ void TDocViewWindow::SetDragTimer(int32_t ms) {
 
 bool TDocViewWindow::DragTimerActive() const { return m_impl->DragTimer.isActive(); }
 
+int32_t TDocViewWindow::DragTimerInterval() const {
+    return m_impl->DragTimer.isActive() ? m_impl->DragTimer.interval() : 0;
+}
+
 int32_t DoubleClickTime() {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return 500;

@@ -229,6 +229,8 @@ public:
     // Calls the handler's DragTimer every `ms` milliseconds; 0 stops it.
     void SetDragTimer(int32_t ms);
     bool DragTimerActive() const;
+    // The running drag timer's period in milliseconds; 0 when stopped.
+    int32_t DragTimerInterval() const;
     // The input method's text being composed, drawn at the cursor rectangle.
     const std::u16string& PreeditText() const;
 

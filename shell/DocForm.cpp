@@ -366,7 +366,7 @@ void TDocForm::StartRulerDragAutoScroll(TRuler& ruler, int32_t x, int32_t y) {
     Set(AutoScrollTimer, false);
     const bool outside = ruler.IsVertical() ? (y < 0 || y >= ruler.Height()) : (x < 0 || x >= ruler.Width());
     if (outside) {
-        m_window.SetDragTimer(1);
+        m_window.SetDragTimer(kDragTimerMs);
         Set(AutoScrollTimer, true);
     }
     LastMouseX = x;

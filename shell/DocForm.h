@@ -63,6 +63,9 @@ public:
     };
 
     static constexpr int32_t kNoColumn = static_cast<int32_t>(0x80000000);
+    // The drag auto-scroll's period, for text and ruler drags alike: the
+    // display's frame, not a busy 1 ms loop that flings the view to its end.
+    static constexpr int32_t kDragTimerMs = 16;
     // The optional message of the close question.
     static constexpr uint8_t kSaveChangesMessage = 6;
     // The undo name "Header and Footer".
@@ -213,6 +216,10 @@ public:
     void TrackPictureResize(int32_t x, int32_t y);
     void CommitPictureResize();
     void InvertResizeFrame();
+    // The mark of the middle-button panning origin, 32 by 32 pixels about it.
+    void DrawPanMarker();
+    void ErasePanMarker();
+    platform::TRect PanMarkerRect() const;
     // One tick of the drag timer.
     void DragTimer() override;
 
@@ -268,6 +275,7 @@ public:
     TTextPos ColumnStart, ColumnEnd;
     int32_t ColumnStartX = 0, ColumnEndX = 0;
     int32_t PanOriginX = 0, PanOriginY = 0;
+    bool PanMarkerShown = false;
     uint32_t DragKeys = 0;
     // The remembered drag point, pushed outward by every auto-scroll step;
     // 32 bits and saturated so that a resting pointer never wraps it.

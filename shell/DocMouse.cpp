@@ -29,6 +29,7 @@
 #include "platform/Clock.h"
 #include "platform/Controls.h"
 #include "platform/Cursor.h"
+#include "platform/ImageList.h"
 #include "shell/BulletModeForm.h"
 #include "shell/DocForm.h"
 #include "shell/MainForm.h"
@@ -59,8 +60,6 @@ constexpr int32_t kCmdFormatBrush = 15550;
 constexpr int32_t kCmdOpenLink = 202500;
 constexpr int32_t kCmdZoomAtPoint = 206200;
 constexpr int32_t kAutoScrollWaitMs = 200;
-// The drag timer's period: the display's frame, not a busy 1 ms loop.
-constexpr int32_t kDragTimerMs = 16;
 constexpr int32_t kFieldHyperlink = 88;
 constexpr int32_t kFieldContents = 13;
 constexpr int32_t kMarkField = 0;
@@ -1164,11 +1163,70 @@ void TDocForm::WMMButtonDown(const TMouseMessage& message) {
     Set(Panning, true);
     PanOriginX = message.X;
     PanOriginY = message.Y;
+    DrawPanMarker();
     // The main window's auto-scroll step pans; it ticks only meanwhile.
     // A frame's pace: a 1 ms timer really fires every millisecond here.
     constexpr int32_t kAutoScrollMs = 16;
     if (TMainForm* main = GetMainForm())
         main->StartTimer(kTimerAutoScroll, kAutoScrollMs);
+}
+
+namespace {
+
+// The still wheel-scroll cursor, drawn as the mark of the panning origin.
+constexpr const char* kPanMarkerImage = "WHLSCL11STAT";
+constexpr int32_t kPanMarkerSize = 32;
+constexpr int32_t kPanMarkerHotSpot = 15;
+
+const platform::TImage& PanMarkerImage() {
+    static const platform::TImage image = [] {
+        const TResourceBlock png = LoadResourceData(kPanMarkerImage, "CURSOR");
+        return platform::DecodePngImage(png.Data, png.Size);
+    }();
+    return image;
+}
+
+} // namespace
+
+TRect TDocForm::PanMarkerRect() const {
+    const int32_t left = PanOriginX - kPanMarkerHotSpot, top = PanOriginY - kPanMarkerHotSpot;
+    return {left, top, left + kPanMarkerSize, top + kPanMarkerSize};
+}
+
+void TDocForm::DrawPanMarker() {
+    if (PanMarkerShown)
+        return;
+    const platform::TImage& image = PanMarkerImage();
+    const TRect square = PanMarkerRect();
+    platform::TDeviceContext& surface = m_window.Surface();
+    // Laid over what the view shows, as a cursor is: translucent pixels blend.
+    for (int32_t y = 0; y < image.Height(); ++y)
+        for (int32_t x = 0; x < image.Width(); ++x) {
+            const uint32_t argb = image.Pixel(x, y);
+            const uint32_t alpha = argb >> 24;
+            if (alpha == 0)
+                continue;
+            const platform::TColorRef below = surface.GetPixel(square.Left + x, square.Top + y);
+            if (below == platform::kInvalidColor)
+                continue;
+            auto mix = [alpha](uint32_t over, uint32_t under) {
+                return uint8_t((over * alpha + under * (255 - alpha) + 127) / 255);
+            };
+            surface.SetPixel(square.Left + x, square.Top + y,
+                             platform::Rgb(mix((argb >> 16) & 0xFF, below & 0xFF),
+                                           mix((argb >> 8) & 0xFF, (below >> 8) & 0xFF),
+                                           mix(argb & 0xFF, (below >> 16) & 0xFF)));
+        }
+    m_window.Update(square);
+    PanMarkerShown = true;
+}
+
+void TDocForm::ErasePanMarker() {
+    if (!PanMarkerShown)
+        return;
+    const TRect square = PanMarkerRect();
+    m_window.Invalidate(&square);
+    PanMarkerShown = false;
 }
 
 void TDocForm::CancelMouseMode() {
@@ -1180,6 +1238,7 @@ void TDocForm::CancelMouseMode() {
             main->SetStatusMode(kStatusPanels);
     if (FrameShown)
         InvertResizeFrame();
+    ErasePanMarker();
     if (Has(ResizingPicture))
         if (TMainForm* main = GetMainForm())
             main->SetStatusMode(kStatusPanels);
@@ -1201,6 +1260,7 @@ void TDocForm::HideTransientMarks() {
             ruler->HideDragFeedback();
     if (FrameShown)
         InvertResizeFrame();
+    ErasePanMarker();
 }
 
 void TDocForm::DrawDropCaret() {

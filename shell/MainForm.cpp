@@ -771,8 +771,9 @@ void TMainForm::UpdateUI() {
     // A toolbar pop-up opened since the last update may hide again.
     ToolbarManager().Flags &= ~kTbOpeningPopup;
     ToolbarManager().UpdateToolbars();
-    // The rulers follow what changed the document since: a dialog's
-    // indents or margins, another paragraph under the caret.
+    // The rulers follow what changed since the last refresh: a dialog's
+    // indents or margins, another paragraph under the caret, a resize, a
+    // zoom or a page arrangement.
     if (TDoc* doc = GetActiveDocument())
         if (TDocForm* window = TDocForm::Of(*doc))
             window->UpdateRulers();

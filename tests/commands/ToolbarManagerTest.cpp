@@ -187,6 +187,20 @@ TEST_F(ToolbarManagerTest, OpeningTheFontBoxSwitchesToTheSetThatHasIt) {
     EXPECT_FALSE(M().OpenToolbarControl(9080)) << "a button without an arrow";
 }
 
+// Regression: the lists opened only as wide as their boxes, cutting long
+// names ("Noto S...CJK HK").
+TEST_F(ToolbarManagerTest, BoxListsOpenWideEnoughForTheirItems) {
+    OpenActive(kRtf);
+    M().RebuildToolbars();
+    for (int32_t id : {212100, 209050}) {
+        SCOPED_TRACE(id);
+        const TToolbarControl* box = M().FindControl(kToolbarFormatting, id);
+        ASSERT_TRUE(box && box->Box);
+        box->Box->AddItem(u"A name much longer than any toolbar box is wide");
+        EXPECT_GT(box->Box->DropDownWidth(), box->Box->Width() + 12);
+    }
+}
+
 TEST_F(ToolbarManagerTest, ButtonStatesFollowTheCommands) {
     TDoc& doc = OpenActive(kRtf);
     doc.CurParFormat[kParAlignment] = 2;

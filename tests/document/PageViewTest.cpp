@@ -231,6 +231,7 @@ TEST_F(PageViewTest, ShortScrollsMoveThePixelsLongOnesRepaint) {
         EXPECT_TRUE(Called("HideCaret"));
         EXPECT_TRUE(Called("HideTransientMarks"));
         EXPECT_TRUE(Called(c.Expected));
+        EXPECT_TRUE(Called("UpdateRulers")) << "a long jump repaints, and the rulers follow it too";
         EXPECT_EQ(c.Vertical ? doc->ScrollPos.Y : doc->ScrollPos.X, 1000 + c.Distance);
     }
 }

@@ -1,3 +1,4 @@
+#include "platform/ComboList.h"
 #include "platform/Controls.h"
 #include "platform/Forms.h"
 
@@ -50,6 +51,24 @@ TEST(FormsTest, ComboChoiceCountsFromTheItemTheListOpenedOn) {
     combo.DoDropDown();
     combo.DoEndChoice(true);
     EXPECT_EQ(changes, 1) << "the same item again changes nothing";
+}
+
+// A padded list opens as wide as its widest item plus the padding, but
+// never narrower than the box; without a padding it keeps the box's width.
+TEST(FormsTest, PaddedComboListFitsItsWidestItem) {
+    TComboBox combo(nullptr);
+    combo.SetBounds(0, 0, 60, 22);
+    combo.AddItem(u"A");
+    EXPECT_EQ(combo.DropDownWidth(), 60);
+    SetComboListPadding(combo, 12);
+    EXPECT_EQ(combo.DropDownWidth(), 60) << "short items: the box's width";
+    combo.AddItem(u"A face name far longer than the box");
+    const int padded = combo.DropDownWidth();
+    EXPECT_GT(padded, 60);
+    SetComboListPadding(combo, 20);
+    EXPECT_EQ(combo.DropDownWidth(), padded + 8) << "the padding adds to the text width";
+    SetComboListPadding(combo, -1);
+    EXPECT_EQ(combo.DropDownWidth(), 60);
 }
 
 TEST(FormsTest, EqualTextNotifiesNobody) {

@@ -572,4 +572,32 @@ TEST_F(DropTest, TheNoteEndMarkIsRefused) {
     EXPECT_NE(ShownMessages().back().Text.find("last paragraph mark"), std::string::npos);
 }
 
+// The middle button marks the panning origin with a 32-pixel picture about
+// it; the button's release takes it off again.
+TEST_F(DocMouseTest, MiddleButtonShowsThePanMarkerUntilReleased) {
+    TDoc& doc = Open("Hello");
+    TDocForm& form = Form(doc);
+    form.Native().PaintNow();
+    platform::TRect page;
+    doc.PageRect(0, page);
+    const platform::TPoint origin = form.DocToWindow({page.Left + 200, page.Top + 300});
+    platform::TDeviceContext& surface = form.Native().Surface();
+    auto inkAround = [&] {
+        int32_t ink = 0;
+        for (int32_t y = origin.Y - 15; y < origin.Y + 17; ++y)
+            for (int32_t x = origin.X - 15; x < origin.X + 17; ++x)
+                ink += (surface.GetPixel(x, y) & 0xFFFFFF) != platform::Rgb(255, 255, 255);
+        return ink;
+    };
+    ASSERT_EQ(inkAround(), 0) << "an empty part of the page";
+    Send(doc, TMouseMessage::MiddleDown, origin, TMouseMessage::kMiddle);
+    EXPECT_TRUE(form.PanMarkerShown);
+    EXPECT_EQ(form.PanMarkerRect(), (platform::TRect{origin.X - 15, origin.Y - 15, origin.X + 17, origin.Y + 17}));
+    EXPECT_GT(inkAround(), 20) << "the marker is drawn over the page";
+    Send(doc, TMouseMessage::MiddleUp, origin, 0);
+    EXPECT_FALSE(form.PanMarkerShown);
+    form.Native().PaintNow();
+    EXPECT_EQ(inkAround(), 0) << "the page shows again where the marker was";
+}
+
 } // namespace

@@ -12,6 +12,7 @@
 #include "platform/RulerControl.h"
 #include "shell/Ruler.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -284,6 +285,38 @@ TEST_F(RulerTest, EscapeDiscardsADrag) {
     EXPECT_EQ(doc.UndoPos, undo);
 }
 
+// The user-interface refresh after a resize, a zoom or a page arrangement
+// shows the rulers for the page where it now lies.
+TEST_F(RulerTest, TheRefreshFollowsTheViewUnderTheRulers) {
+    TDoc& doc = OpenRuled(Paragraphs(80, "Text"));
+    TDocForm& form = Form(doc);
+    struct Case {
+        const char* Why;
+        std::function<void()> Change;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"zoom", [&] { doc.SetZoom(150); }},
+             {"two pages", [&] { doc.SetZoomMode(kZoomTwoPages); }},
+             {"back to a percentage", [&] { doc.SetZoomMode(kZoomPercent); }},
+             {"resize", [&] {
+                  Main->Frame().SetClientSize(760, 640);
+                  platform::ProcessPendingEvents();
+              }}}) {
+        SCOPED_TRACE(c.Why);
+        c.Change();
+        Main->UpdateUI();
+        for (TRuler* r : {&Ruler(doc), &VerRuler(doc)}) {
+            const TRulerState& shown = r->State();
+            platform::TRect page;
+            doc.PageRect(shown.PageIndex, page);
+            EXPECT_EQ(shown.Zoom, doc.Zoom);
+            EXPECT_EQ(shown.PageRect, page);
+            EXPECT_EQ(shown.ViewRect, form.ViewRect());
+            EXPECT_EQ(shown.Scroll, doc.ScrollPos);
+        }
+    }
+}
+
 // Past the ruler's end the view scrolls by 5/9 of the overshoot a tick, and
 // the drag follows from the pushed point.
 TEST_F(RulerTest, DraggingPastTheRulerScrollsTheView) {
@@ -299,6 +332,9 @@ TEST_F(RulerTest, DraggingPastTheRulerScrollsTheView) {
     Send(r, TMouseMessage::Move, r.Width() + 45, Mid(r), TMouseMessage::kLeft);
     ASSERT_EQ(form.DraggedRuler(), &r);
     EXPECT_TRUE(doc.IsMouseTracking()) << "a ruler drag tracks the mouse";
+    // A 1 ms tick compounds the growing step so fast that the margin flies
+    // to the page's end; the ruler ticks at the text drags' frame.
+    EXPECT_EQ(form.Native().DragTimerInterval(), TDocForm::kDragTimerMs);
     const int32_t margin = r.MarginNew;
     form.DragTimer();
     EXPECT_EQ(doc.ScrollPos.X, before + 25);
