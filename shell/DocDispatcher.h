@@ -213,6 +213,10 @@ public:
     bool Terminating = false;
 
 private:
+    // Open descriptors that mark the safe copies found as in use while the
+    // restore question is up, so that a second start does not offer them too.
+    std::vector<int> m_safeCopyHolds;
+    void ReleaseSafeCopies();
     std::unique_ptr<TDoc> MakeFromTemplate(const std::string& templateName);
     void Append(std::unique_ptr<TDoc> doc);
     void AddHistory(const std::string& path);

@@ -106,6 +106,7 @@ std::string ResolveCommandLinePath(const std::string& name) {
 
 bool TDocDispatcher::FindSafeCopies() {
     FoundSafeCopies.clear();
+    ReleaseSafeCopies();
     const std::string folder = GetTempFolder();
     std::error_code ec;
     std::vector<std::string> candidates;
@@ -119,12 +120,24 @@ bool TDocDispatcher::FindSafeCopies() {
         if (!IsOrphan(path))
             continue;
         std::error_code sizeError;
-        if (fs::file_size(path, sizeError) > 0)
+        if (fs::file_size(path, sizeError) > 0) {
             FoundSafeCopies.push_back(path);
-        else if (!sizeError)
+            const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+            if (fd >= 0 && platform::LockFileForReading(fd))
+                m_safeCopyHolds.push_back(fd);
+            else if (fd >= 0)
+                ::close(fd);
+        } else if (!sizeError) {
             fs::remove(path, sizeError);
+        }
     }
     return !FoundSafeCopies.empty();
+}
+
+void TDocDispatcher::ReleaseSafeCopies() {
+    for (const int fd : m_safeCopyHolds)
+        ::close(fd);
+    m_safeCopyHolds.clear();
 }
 
 void TDocDispatcher::RestoreSafeCopies() {
@@ -142,6 +155,8 @@ void TDocDispatcher::RestoreSafeCopies() {
         text.replace(text.find("%d"), 2, std::to_string(found.size()));
         answer = ShowOptionalMessage(text, kMsgConfirm, kRestoreSafeCopiesMessage);
     }
+    // Opened or deleted from here on: the documents take their own locks.
+    ReleaseSafeCopies();
     if (answer != kResultYes) {
         for (const std::string& path : found)
             ::unlink(path.c_str());

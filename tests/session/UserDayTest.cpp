@@ -408,11 +408,15 @@ TEST_F(UserDayTest, TheStatusBarReturnsToThePositionAfterACommand) {
         return Shell("convert " + Quote(a) + " " + Quote(b) +
                      " -compose difference -composite -colorspace Gray -format '%[fx:maxima]' info:") == "0";
     };
-    // The panels are drawn once the window has settled.
-    std::string before = strip("before");
+    const auto drawn = [&](const std::string& a) {
+        return Shell("convert " + Quote(a) + " -colorspace Gray -format '%[fx:standard_deviation>0.01]' info:") == "1";
+    };
+    // The panels are drawn once two grabs in a row show the same panels.
+    std::string before;
+    int round = 0;
     ASSERT_TRUE(WaitUntil([&] {
-        const std::string again = strip("before");
-        const bool settled = same(before, again);
+        const std::string again = strip("before-" + std::to_string(round++));
+        const bool settled = !before.empty() && drawn(again) && same(before, again);
         before = again;
         return settled;
     }, 10000ms, 300ms));
