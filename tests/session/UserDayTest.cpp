@@ -376,12 +376,19 @@ TEST_F(UserDayTest, DeletingAllOfADocumentWithFootnotesKeepsItOpen) {
     fs::copy_file(source, file);
     const std::string main = Open(file);
     ASSERT_FALSE(main.empty());
-    Keys("ctrl+a");
-    // The selection shows as text on black across the page.
+    // The selection shows as text on black across the page: far more ink
+    // than the text alone.
     const TGeometry g = Geometry(main);
-    ASSERT_TRUE(WaitUntil([&] {
-        return InkIn(Grab("selected"), g.X + g.Width / 4, g.Y + 200, g.Width / 2, 300) > 0.2;
-    }, 10000ms, 200ms)) << "Select All showed no selection";
+    const auto ink = [&](const std::string& name) {
+        return InkIn(Grab(name), g.X + g.Width / 4, g.Y + 200, g.Width / 2, 300);
+    };
+    // The page is drawn first: before that the window is black.
+    double unselected = 1;
+    ASSERT_TRUE(WaitUntil([&] { return (unselected = ink("unselected")) < 0.3; }, 10000ms, 200ms))
+        << "the page was never drawn";
+    Keys("ctrl+a");
+    ASSERT_TRUE(WaitUntil([&] { return ink("selected") > unselected + 0.1; }, 10000ms, 200ms))
+        << "Select All showed no selection";
     Keys("Delete");
     const std::optional<TWindow> other = WaitForWindow([&](const TWindow& w) { return w.Id != main; }, 3000ms);
     Grab("deleted");
