@@ -164,13 +164,8 @@ void DragMoveRanges(TDoc& doc, const TCompoundFragment& selection, TTextPos t, u
     bool deleted = false;
     for (int32_t i = ranges.Count() - 1; i >= 0; --i) {
         TFragment f = ranges.Item(i);
-        // A later range's deletion may have reached into this one.
-        if (i < ranges.Count() - 1 && deleted) {
-            if (CompareTextPos(f.Start, doc.Caret) > 0)
-                f.Start = doc.Caret;
-            if (CompareTextPos(f.End, doc.Caret) > 0)
-                f.End = doc.Caret;
-        }
+        if (i < ranges.Count() - 1 && deleted)
+            ClipToCaret(doc, f);
         if (IsFragmentEmpty(f))
             continue;
         const bool smart = (flags & kMoveSmartOnWordBounds) && doc.IsOnWordBounds(f);

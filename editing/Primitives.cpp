@@ -662,6 +662,13 @@ void InsertPlainText(TDoc& doc, const TMemory& memory, const TTextPos& pos, int3
 
 // --- Deletion ---------------------------------------------------------------------
 
+void ClipToCaret(const TDoc& doc, TFragment& f) {
+    if (CompareTextPos(f.Start, doc.Caret) > 0)
+        f.Start = doc.Caret;
+    if (CompareTextPos(f.End, doc.Caret) > 0)
+        f.End = doc.Caret;
+}
+
 bool DeleteText(TDoc& doc, const TCompoundFragment* selection, const TTextPos& start, uint16_t flags,
                 const TTextPos& end) {
     TCompoundFragment oldSelection;
@@ -673,12 +680,8 @@ bool DeleteText(TDoc& doc, const TCompoundFragment* selection, const TTextPos& s
         copy.Normalize();
         for (int32_t i = copy.Count() - 1; i >= 0; --i) {
             TFragment f = copy.Item(i);
-            if (i < copy.Count() - 1 && deleted) {
-                if (CompareTextPos(f.Start, doc.Caret) > 0)
-                    f.Start = doc.Caret;
-                if (CompareTextPos(f.End, doc.Caret) > 0)
-                    f.End = doc.Caret;
-            }
+            if (i < copy.Count() - 1 && deleted)
+                ClipToCaret(doc, f);
             if (IsFragmentEmpty(f))
                 continue;
             uint16_t fragmentFlags = flags;

@@ -54,6 +54,10 @@ void InsertContentAt(TDoc& doc, const TMemory& stream, const TTextPos& pos, int3
 // the rest below 32 are dropped.
 void InsertPlainText(TDoc& doc, const TMemory& text, const TTextPos& pos, int32_t flags);
 
+// Ranges are deleted from the last to the first; a later range's deletion may
+// have reached into an earlier one, which then ends at the caret it left.
+void ClipToCaret(const TDoc& doc, TFragment& f);
+
 // With a selection deletes each of its fragments, else the range from start
 // to end. Returns whether anything was deleted.
 bool DeleteText(TDoc& doc, const TCompoundFragment* selection, const TTextPos& start, uint16_t flags,
