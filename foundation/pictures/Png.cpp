@@ -328,6 +328,17 @@ void PlaceRow(const TDecoder& d, const uint8_t* row, uint32_t pixels, int32_t y,
         std::memcpy(out, row, RowBytes(h, pixels));
         return;
     }
+    if (h.ColorType == 2 && depth == 8 && !d.Gamma) {
+        // The commonest kind, a byte a sample in red, green, blue order.
+        for (uint32_t i = 0; i < pixels; ++i) {
+            const uint8_t* p = row + size_t(i) * 3;
+            uint8_t* q = out + size_t(first + i * step) * 3;
+            q[0] = p[2];
+            q[1] = p[1];
+            q[2] = p[0];
+        }
+        return;
+    }
     size_t sampleBytes = depth == 16 ? 2 : 1;
     for (uint32_t i = 0; i < pixels; ++i) {
         int32_t x = int32_t(first + i * step);
