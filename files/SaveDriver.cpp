@@ -15,6 +15,7 @@
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/system/Files.h"
 #include "foundation/ui/MessageBoxes.h"
+#include "foundation/ui/OptionalMessages.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileLocks.h"
 
@@ -31,6 +32,9 @@
 namespace {
 
 bool Batch() { return FileServices().BatchConversion(); }
+
+// The optional question before a save over a file another program changed.
+constexpr uint8_t kEditedElsewhereQuestion = 3;
 
 bool RetryWrite(const std::string& name) {
     return ShowMessageBox(FillMessage("Error writing file \"%s\".", {name}), kMsgError, kButtonsCancelRetry) ==
@@ -167,7 +171,8 @@ void ReopenKeptFile(TDoc& doc, const std::string& path) {
 }
 
 // Writes through the format writer into a new file and puts it in place of
-// the target; false (the target untouched) on any failure.
+// the target; false (the target untouched) on any failure, with the writer's
+// result kSaveCancelled when the user chose to keep the file as it is.
 bool WriteReplacingFile(TDocWriteContext& c, const std::string& path, int32_t& writerResult) {
     TDoc& doc = *c.Doc;
     TDocFileState& file = DocumentFile(doc);
@@ -242,6 +247,14 @@ bool WriteReplacingFile(TDocWriteContext& c, const std::string& path, int32_t& w
     }
     if (ok)
         SaveStage(TSaveStage::Synced);
+    // The last look before the rename: another program may have replaced or
+    // rewritten the file since it was opened, or while this write ran.
+    const bool adoptsFile = !(c.SaveOptions.Flags & kSaveCopy);
+    if (ok && adoptsFile && ChangedElsewhere(doc, path) && AskEditedElsewhere(path) != kResultYes) {
+        ok = false;
+        writerResult = kSaveCancelled;
+    }
+    const TFileIdentity written = FileIdentityOfHandle(fd);
     while (ok && ::rename(temp.c_str(), target.c_str()) != 0)
         ok = RetryWrite(target);
     // The lock on the temporary file lasts until it has its final name, so
@@ -261,6 +274,10 @@ bool WriteReplacingFile(TDocWriteContext& c, const std::string& path, int32_t& w
     if (keeps || adopts)
         ReopenKeptFile(doc, path);
     file.SizeAtOpening = GetFileSizeByName(target);
+    if (adoptsFile) {
+        file.Identity = written;
+        file.IdentityPath = path;
+    }
     return true;
 }
 
@@ -338,7 +355,9 @@ int32_t WriteDocument(TDoc& doc, const TDocSavingOptions& options, const std::st
                 OutputBuffer().SetSize(kOutputBufferSize);
             const std::string target = TargetPath(doc, path);
             int32_t writerResult = kSaveFailed;
-            result = WriteReplacingFile(c, target, writerResult) ? kSaveDone : kSaveFailed;
+            result = WriteReplacingFile(c, target, writerResult)   ? kSaveDone
+                     : writerResult == kSaveCancelled ? kSaveCancelled
+                                                      : kSaveFailed;
             if (result == kSaveDone && !(options.Flags & kSaveHtml))
                 AfterSuccessfulSave(doc, options, target);
             if (!Batch())
@@ -364,6 +383,11 @@ constexpr std::array<uint32_t, 16> kStandardHighlights{
     0x800000, 0x808000, 0x008000, 0x800080, 0x000080, 0x008080, 0x808080, 0xC0C0C0};
 
 } // namespace
+
+uint16_t AskEditedElsewhere(const std::string& fileName) {
+    return ShowOptionalMessage(FillMessage(OptionalMessage(kEditedElsewhereQuestion).Text, {fileName}), kMsgConfirm,
+                               kEditedElsewhereQuestion);
+}
 
 int32_t WriteDocumentFile(TDoc& doc, const TDocSavingOptions& options) {
     return WriteDocument(doc, options, nullptr);
