@@ -1135,11 +1135,14 @@ void TWordReader::ApplyCharStyle(int32_t istd) {
             if (const TField* field = h != kNoObject ? m_doc.Fields.Get(h) : nullptr)
                 if (field->Type == kFieldTypeTOC)
                     return;
+    // The character style lies over the paragraph style: its own slots win,
+    // the paragraph style's fill the rest.
     TCharFormat composed = style.CharFormat;
     const int32_t parStyle = m_parRecord ? m_parRecord->F[kParStyle] : m_runPar.F[kParStyle];
     if (parStyle != kU && m_doc.Styles->ValidIndex(parStyle)) {
-        (*m_doc.Styles)[parStyle].EffectiveFormats(&composed, nullptr, kEffectiveFromUndefined);
-        MergeCharAttrs(composed, style.CharFormat);
+        TCharFormat paragraph;
+        (*m_doc.Styles)[parStyle].EffectiveFormats(&paragraph, nullptr, kEffectiveFromUndefined);
+        FillUndefinedCharAttrs(composed, paragraph);
     }
     for (int slot = 0; slot < kCharSlotCount; ++slot)
         if (composed[slot] != kU) {
@@ -2330,6 +2333,9 @@ void TWordReader::ReadLists() {
     const uint32_t lcbLfo = Lcb(m_fo->FcPlfLfo);
     if (to <= from || lcbLfo == 0)
         return;
+    // The lists keep their own levels: the fix-up for files without a list
+    // table would make every one single-level.
+    m_c.HasListTable = true;
     const TWordBytes table(m_table);
     const TWordBytes lst = table.Slice(from, to - from);
     const TWordBytes lfo = table.Slice(to, lcbLfo);
