@@ -9,6 +9,7 @@
 #include "document/Sections.h"
 #include "document/Styles.h"
 #include "document/TabManager.h"
+#include "files/DamagedFiles.h"
 #include "files/FileServices.h"
 #include "files/OpenDriver.h"
 #include "files/ReaderServices.h"
@@ -2490,8 +2491,10 @@ bool TWordReader::Read() {
         source.Size = m_c.FileSize;
     }
     // A Word 6/95 header is shorter than 1536 bytes: the copy is padded.
-    if (!m_storage.Open(source) || !m_storage.ReadStream(u"WordDocument", m_main) || m_main.size() < 0x200)
-        throw EWordFormat("no Word document stream");
+    if (!m_storage.Open(source) || !m_storage.ReadStream(u"WordDocument", m_main))
+        throw EWordFormat(StorageDamage(source).c_str());
+    if (m_main.size() < 0x200)
+        throw EWordFormat("The \"WordDocument\" stream is too short to hold its header.");
     m_fibCopy.assign(kWordFibSize, 0);
     std::copy_n(m_main.begin(), std::min(m_main.size(), kWordFibSize), m_fibCopy.begin());
     m_fib = TWordBytes(m_fibCopy);
@@ -2507,7 +2510,8 @@ bool TWordReader::Read() {
     m_fo = m_w97 ? &kWordFib97 : &kWordFib95;
     if (m_w97) {
         if (!m_storage.ReadStream(flags & kFibWhichTblStm ? u"1Table" : u"0Table", m_table))
-            throw EWordFormat("no table stream");
+            throw EWordFormat(flags & kFibWhichTblStm ? "The table stream \"1Table\" is missing or damaged."
+                                                      : "The table stream \"0Table\" is missing or damaged.");
         // Without a data stream only the pictures and long paragraph
         // properties that live there are missing.
         m_storage.ReadStream(u"Data", m_data);
@@ -2519,14 +2523,14 @@ bool TWordReader::Read() {
     m_ccpEdn = m_fib.S32(m_fo->CcpEdn);
     for (int32_t ccp : {m_ccpText, m_ccpFtn, m_ccpHdd, m_ccpAtn, m_ccpEdn})
         if (ccp < 0 || ccp > static_cast<int32_t>(kCompoundMaxStreamSize))
-            throw EWordFormat("bad story length");
+            throw EWordFormat("The header gives the text a length beyond the file.");
 
     if (!m_c.ReaderStyles)
         m_c.ReaderStyles = std::make_unique<TStyleList>(&m_doc);
     m_charStyles = m_c.ReaderStyles.get();
     m_doc.RebuildSectionRanges();
     if (m_doc.SectionRanges().empty())
-        throw EWordFormat("no section");
+        throw EWordFormat("The document has no section.");
     m_sections.push_back(m_doc.SectionRanges().back());
 
     ReadDop();
@@ -2557,6 +2561,9 @@ bool TWordReader::Read() {
 bool ReadWordDoc(TDocReadContext& c) {
     bool ok = false;
     bool messageShown = false;
+    // What is wrong with the file, for the message; empty lets the message
+    // look at the compound file itself.
+    std::string reason;
     try {
         TWordReader reader(c);
         ok = reader.Read();
@@ -2565,11 +2572,13 @@ bool ReadWordDoc(TDocReadContext& c) {
         throw;
     } catch (const EAbort&) {
         return false;
+    } catch (const EWordFormat& e) {
+        reason = e.what();
     } catch (const std::exception&) {
         ok = false;
     }
     if (!ok && !messageShown)
-        ShowError(FillMessage("Error opening document \"%s\".", {c.Options->FileName}));
+        ShowReadFailure(c, reason);
     CloseOpenFields(c);
     return ok;
 }

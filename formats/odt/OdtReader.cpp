@@ -11,6 +11,7 @@
 #include "document/TabManager.h"
 #include "editing/Bookmarks.h"
 #include "editing/Hyperlinks.h"
+#include "files/DamagedFiles.h"
 #include "files/FileServices.h"
 #include "files/OpenDriver.h"
 #include "files/ReaderServices.h"
@@ -2196,7 +2197,7 @@ bool ReadOdt(TDocReadContext& c) {
     } catch (const EAbort&) {
         return false;
     } catch (const std::exception&) {
-        ShowError(FillMessage("Error opening document \"%s\".", {c.Options->FileName}));
+        ShowReadFailure(c);
     }
     if (reader)
         reader->Finish();
