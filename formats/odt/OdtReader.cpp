@@ -2190,6 +2190,10 @@ bool ReadOdt(TDocReadContext& c) {
             zip = std::make_unique<TUnpackedZip>(c.Fd, std::string());
         else
             throw EFormatError("package cannot be read", 0);
+        // A package whose directory is lost shows no parts: no empty
+        // document passes for what it holds.
+        if (zip->Count() == 0)
+            throw EFormatError("package without parts", 0);
         reader = std::make_unique<TOdtReader>(c, *zip);
         reader->Read();
     } catch (const EDocumentTooLarge&) {
@@ -2198,6 +2202,9 @@ bool ReadOdt(TDocReadContext& c) {
         return false;
     } catch (const std::exception&) {
         ShowReadFailure(c);
+        // Without a reader nothing of the package was read.
+        if (!reader)
+            return false;
     }
     if (reader)
         reader->Finish();

@@ -93,6 +93,10 @@ TBytes Docx(std::vector<TRawEntry> entries) { return BuildArchive(entries).Bytes
 
 TEST_F(DamagedFilesTest, DamagedPackagesSayWhichPartIsWrong) {
     const TRawArchive whole = BuildArchive({{"[Content_Types].xml", kTypes, true}, {"word/document.xml", kDocument, true}});
+    const TRawArchive odt = BuildArchive(
+        {{"mimetype", "application/vnd.oasis.opendocument.text"},
+         {"content.xml", "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\"/>",
+          true}});
     TBytes badDirectory = whole.Bytes;
     Put32(badDirectory, whole.CentralAt[0], 0x12345678);
     struct Case {
@@ -110,9 +114,11 @@ TEST_F(DamagedFilesTest, DamagedPackagesSayWhichPartIsWrong) {
               "the main part missing"},
              {Docx({{"[Content_Types].xml", kTypes, true},
                     {"word/document.xml", kDocument, true, 0, 0, 0x1234}}),
-              "Part \"word/document.xml\" of the package is damaged or cut short.", "the main part fails its CRC"}}) {
+              "Part \"word/document.xml\" of the package is damaged or cut short.", "the main part fails its CRC"},
+             {odt.Bytes.substr(0, odt.CentralAt[0]), "The file is cut short",
+              "an OpenDocument text cut before the directory"}}) {
         SCOPED_TRACE(c.Why);
-        const bool ok = OpenBytes(c.Bytes, "damaged.docx");
+        const bool ok = OpenBytes(c.Bytes, c.Bytes.find("opendocument") != TBytes::npos ? "damaged.odt" : "damaged.docx");
         EXPECT_EQ(ok, c.Reason == nullptr) << AllShown();
         EXPECT_EQ(AllShown().find(kPlainTextOffer), std::string::npos) << "a package is no plain text";
         if (c.Reason) {
