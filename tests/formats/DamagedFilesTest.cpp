@@ -103,6 +103,7 @@ TEST_F(DamagedFilesTest, DamagedPackagesSayWhichPartIsWrong) {
         TBytes Bytes;
         const char* Reason; // null: the file opens
         const char* Why;
+        const char* Name = "damaged.docx";
     };
     for (const Case& c : std::vector<Case>{
              {whole.Bytes, nullptr, "the whole package opens"},
@@ -116,9 +117,9 @@ TEST_F(DamagedFilesTest, DamagedPackagesSayWhichPartIsWrong) {
                     {"word/document.xml", kDocument, true, 0, 0, 0x1234}}),
               "Part \"word/document.xml\" of the package is damaged or cut short.", "the main part fails its CRC"},
              {odt.Bytes.substr(0, odt.CentralAt[0]), "The file is cut short",
-              "an OpenDocument text cut before the directory"}}) {
+              "an OpenDocument text cut before the directory", "damaged.odt"}}) {
         SCOPED_TRACE(c.Why);
-        const bool ok = OpenBytes(c.Bytes, c.Bytes.find("opendocument") != TBytes::npos ? "damaged.odt" : "damaged.docx");
+        const bool ok = OpenBytes(c.Bytes, c.Name);
         EXPECT_EQ(ok, c.Reason == nullptr) << AllShown();
         EXPECT_EQ(AllShown().find(kPlainTextOffer), std::string::npos) << "a package is no plain text";
         if (c.Reason) {
