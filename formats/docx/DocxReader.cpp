@@ -10,6 +10,7 @@
 #include "document/Styles.h"
 #include "document/TabManager.h"
 #include "editing/Bookmarks.h"
+#include "files/DamagedFiles.h"
 #include "files/FileServices.h"
 #include "files/OpenDriver.h"
 #include "files/ReaderServices.h"
@@ -1878,6 +1879,6 @@ bool ReadDocx(TDocReadContext& c) {
         ok = false;
     }
     if (!ok)
-        ShowError(FillMessage("Error opening document \"%s\".", {c.Options->FileName}));
+        ShowReadFailure(c);
     return ok;
 }

@@ -11,6 +11,7 @@
 #include "document/TabManager.h"
 #include "editing/Bookmarks.h"
 #include "editing/Hyperlinks.h"
+#include "files/DamagedFiles.h"
 #include "files/FileServices.h"
 #include "files/OpenDriver.h"
 #include "files/ReaderServices.h"
@@ -2216,6 +2217,10 @@ bool ReadOdt(TDocReadContext& c) {
             zip = std::make_unique<TUnpackedZip>(c.Fd, std::string());
         else
             throw EFormatError("package cannot be read", 0);
+        // A package whose directory is lost shows no parts: no empty
+        // document passes for what it holds.
+        if (zip->Count() == 0)
+            throw EFormatError("package without parts", 0);
         reader = std::make_unique<TOdtReader>(c, *zip);
         reader->Read();
     } catch (const EDocumentTooLarge&) {
@@ -2223,7 +2228,10 @@ bool ReadOdt(TDocReadContext& c) {
     } catch (const EAbort&) {
         return false;
     } catch (const std::exception&) {
-        ShowError(FillMessage("Error opening document \"%s\".", {c.Options->FileName}));
+        ShowReadFailure(c);
+        // Without a reader nothing of the package was read.
+        if (!reader)
+            return false;
     }
     if (reader)
         reader->Finish();
