@@ -1,5 +1,7 @@
 #include "formats/XML.h"
 
+#include "formats/XMLNames.h"
+
 #include "foundation/base/Errors.h"
 #include "foundation/system/Files.h"
 #include "foundation/text/CodePages.h"
@@ -115,7 +117,7 @@ public:
                 continue;
             std::unique_ptr<TXML> root(c.Element);
             if (c.Open)
-                ParseContent(*root);
+                ParseContent(*root, c.ScopeMark);
             return root;
         }
     }
@@ -124,10 +126,13 @@ private:
     struct TConstruct {
         TXML* Element = nullptr;
         bool Open = false; // a start tag: content follows
+        // The namespace declarations before the start tag, restored at the end tag.
+        size_t ScopeMark = 0;
     };
     struct TOpen {
         TXML* Element;
         size_t FirstChild; // in m_children
+        size_t ScopeMark;
         // The text once a second run joined it, kept at the close.
         std::u16string Joined;
         bool Joining = false;
@@ -156,14 +161,15 @@ private:
         }
         if (top.Joining)
             e.m_text = m_context.Keep(top.Joined);
+        m_scope.Restore(top.ScopeMark);
         m_open.pop_back();
     }
 
     // The content of an open element and of everything opened inside it, up
     // to its end tag or the end of the data. Elements nested beyond the
     // depth limit are parsed into nothing.
-    void ParseContent(TXML& top) {
-        m_open.push_back({&top, m_children.size(), {}, false});
+    void ParseContent(TXML& top, size_t scopeMark) {
+        m_open.push_back({&top, m_children.size(), scopeMark, {}, false});
         size_t skipped = 0;
         while (!m_open.empty() && m_p < m_end) {
             if (*m_p != '<') {
@@ -189,7 +195,7 @@ private:
                 continue;
             m_children.push_back(c.Element);
             if (c.Open)
-                m_open.push_back({c.Element, m_children.size(), {}, false});
+                m_open.push_back({c.Element, m_children.size(), c.ScopeMark, {}, false});
         }
         // Elements whose data ended before their end tags are complete as read.
         while (!m_open.empty())
@@ -218,7 +224,12 @@ private:
             if (parent)
                 c.Element->m_preserveSpace = parent->m_preserveSpace;
         }
+        c.ScopeMark = m_scope.Mark();
         c.Open = ParseAttributes(c.Element);
+        if (c.Element)
+            ResolveNames(*c.Element);
+        if (!c.Open)
+            m_scope.Restore(c.ScopeMark);
         return c;
     }
 
@@ -308,6 +319,10 @@ private:
             element->TakeAttribute(index);
             if (!m_context.XMLOdtMode && name == "xml:space")
                 element->m_preserveSpace = m_scratch != u"default";
+            if (name == "xmlns")
+                m_scope.Declare({}, m_scratch);
+            else if (name.starts_with("xmlns:"))
+                m_scope.Declare(name.substr(6), m_scratch);
         }
     }
 
@@ -357,6 +372,34 @@ private:
         if (slot != name)
             slot = m_context.Keep(name);
         return slot;
+    }
+
+    // The element's and its attributes' names as the readers match them, once
+    // its start tag has declared what it declares.
+    void ResolveNames(TXML& element) {
+        if (m_scope.Empty())
+            return;
+        element.m_name = Resolved(element.m_name, TXMLNameKind::Element);
+        for (int32_t k = element.m_firstAttribute; k >= 0 && k <= element.m_lastAttribute; ++k) {
+            std::string_view& name = m_context.XMLAttrNames[static_cast<size_t>(k)];
+            if (name.find(':') != std::string_view::npos)
+                name = Resolved(name, TXMLNameKind::Attribute);
+        }
+    }
+
+    std::string_view Resolved(std::string_view written, TXMLNameKind kind) {
+        uint32_t hash = 2166136261u ^ static_cast<uint32_t>(kind);
+        for (const char c : written)
+            hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
+        TResolvedName& slot = m_resolved[hash % m_resolved.size()];
+        if (slot.Generation == m_scope.Generation() && slot.Kind == kind && slot.Written == written &&
+            !slot.Written.empty())
+            return slot.Name;
+        slot.Written = written;
+        slot.Kind = kind;
+        slot.Generation = m_scope.Generation();
+        slot.Name = m_scope.Resolve(written, kind, m_nameScratch) ? KeepName(m_nameScratch) : written;
+        return slot.Name;
     }
 
     uint8_t At(size_t k) const { return m_p + k < m_end ? m_p[k] : 0; }
@@ -457,6 +500,15 @@ private:
     std::vector<TXML*> m_children;
     std::u16string m_scratch;
     std::array<std::string_view, 512> m_names{};
+    TXMLNameScope m_scope;
+    struct TResolvedName {
+        std::string_view Written; // kept in the context
+        std::string_view Name;
+        uint32_t Generation = 0;
+        TXMLNameKind Kind = TXMLNameKind::Element;
+    };
+    std::array<TResolvedName, 256> m_resolved{};
+    std::string m_nameScratch;
 };
 
 namespace {

@@ -245,7 +245,9 @@ TEST_F(DocxReaderTest, CorePropertiesAndTheCaret) {
     TDocxParts p;
     p.Body = Para(TextRun("x"));
     p.Extra["docProps/core.xml"] =
-        "<cp:coreProperties xmlns:cp=\"c\" xmlns:dc=\"d\" xmlns:dcterms=\"t\"><dc:title>The title</dc:title>"
+        "<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
+        "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:dcterms=\"http://purl.org/dc/terms/\">"
+        "<dc:title>The title</dc:title>"
         "<dc:creator>Ann</dc:creator><dcterms:created>2024-05-01T10:20:30Z</dcterms:created>"
         "<dcterms:modified>2024-05-01T10:20:30</dcterms:modified><cp:lastPrinted>garbage</cp:lastPrinted>"
         "</cp:coreProperties>";

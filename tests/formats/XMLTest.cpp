@@ -77,6 +77,57 @@ TEST(XMLTest, ParsesAsTheTreeReads) {
     }
 }
 
+TEST(XMLTest, NamesAreSpelledAsTheirNamespaceIsKnown) {
+    const std::string xl = "xmlns:q=\"http://www.w3.org/1999/xlink\"";
+    const std::string w = "\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+    const std::string rels = "\"http://schemas.openxmlformats.org/package/2006/relationships\"";
+    struct Case { std::string Xml; TSwitch Mode; std::string Tree; const char* Why; };
+    const std::vector<Case> cases{
+        {"<a " + xl + "><b q:href=\"x\"/></a>", kPlain, "a[xmlns:q=http://www.w3.org/1999/xlink]{b[xlink:href=x]}",
+         "another prefix for a known namespace"},
+        {"<w:p xmlns:w=" + w + "><w:r w:val=\"1\"/></w:p>", kPlain, "w:p[xmlns:w=" + w.substr(1, w.size() - 2) + "]{w:r[w:val=1]}",
+         "the usual prefix stays as written"},
+        {"<document xmlns=" + w + "><body><p/></body></document>", kPlain,
+         "w:document[xmlns=" + w.substr(1, w.size() - 2) + "]{w:body{w:p}}", "a known default namespace"},
+        {"<x:document xmlns:x=" + w + " x:a=\"1\" b=\"2\"/>", kPlain,
+         "w:document[xmlns:x=" + w.substr(1, w.size() - 2) + " w:a=1 b=2]", "an attribute without prefix is no one's"},
+        {"<pr:Relationships xmlns:pr=" + rels + "><pr:Relationship Id=\"1\"/></pr:Relationships>", kPlain,
+         "Relationships[xmlns:pr=" + rels.substr(1, rels.size() - 2) + "]{Relationship[Id=1]}",
+         "package names stand bare"},
+        {"<a><w:p/></a>", kPlain, "a{w:p}", "an undeclared prefix keeps its spelling"},
+        {"<a xmlns:w=\"urn:other\"><w:p w:x=\"1\"/><z:p xmlns:z=\"urn:other\"/></a>", kPlain,
+         "a[xmlns:w=urn:other]{xml-w:p[xml-w:x=1],z:p[xmlns:z=urn:other]}",
+         "a known prefix bound elsewhere matches nothing; an unknown one keeps its spelling"},
+        {"<a xmlns:t=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><b xmlns:t=\"urn:oasis:names:tc:"
+         "opendocument:xmlns:office:1.0\"><t:c/></b><t:c/></a>",
+         kPlain,
+         "a[xmlns:t=urn:oasis:names:tc:opendocument:xmlns:text:1.0]{b[xmlns:t=urn:oasis:names:tc:opendocument:"
+         "xmlns:office:1.0]{office:c},text:c}",
+         "an inner declaration holds until its element ends"},
+        {"<a xmlns:t=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><b xmlns:t=\"urn:oasis:names:tc:"
+         "opendocument:xmlns:office:1.0\"/><t:c/></a>",
+         kPlain,
+         "a[xmlns:t=urn:oasis:names:tc:opendocument:xmlns:text:1.0]{b[xmlns:t=urn:oasis:names:tc:opendocument:"
+         "xmlns:office:1.0],text:c}",
+         "an empty element's declaration ends with it"},
+        {"<d xmlns=" + w + "><p xmlns=\"\"><p/></p><e xmlns=\"urn:other\"/></d>", kPlain,
+         "w:d[xmlns=" + w.substr(1, w.size() - 2) + "]{p[xmlns=]{p},e[xmlns=urn:other]}",
+         "xmlns=\"\" takes the default back; bare names of other namespaces stay"},
+        {"<a xmlns:x=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" xml:space=\"preserve\"><x:p> a </x:p><x:b>"
+         " b </x:b></a>",
+         kOdt,
+         "a[xmlns:x=urn:oasis:names:tc:opendocument:xmlns:text:1.0 xml:space=preserve]{text:p\" a \",text:b\"b\"}",
+         "OpenDocument spaces follow the resolved name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Why);
+        TXMLContext context;
+        context.XMLOdtMode = c.Mode == kOdt || c.Mode == kOdtMixed;
+        context.XMLMixedContent = c.Mode == kMixed || c.Mode == kOdtMixed;
+        EXPECT_EQ(Dump(Parse(context, c.Xml)), c.Tree);
+    }
+}
+
 TEST(XMLTest, LookupsFindNothingAsTheEmptyElement) {
     TXMLContext context;
     const TXML& root = Parse(context, "<w:r w:val=\"on\" other=\"x\"><w:t>a</w:t><w:t k=\"1\" k=\"2\">b</w:t></w:r>");
