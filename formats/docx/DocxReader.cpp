@@ -853,6 +853,16 @@ void TDocxReader::ReadNumbering() {
                 const TXML& lvl = over.FindChild("w:lvl");
                 if (&lvl != &EmptyXMLElement())
                     ReadListLevel(*list, lvl);
+                // A list that shares its levels with others starts its own
+                // count where it says.
+                const TXML& start = over.FindChild("w:startOverride");
+                std::string level;
+                if (&start != &EmptyXMLElement() && over.FindWAttribute("ilvl", level)) {
+                    const int32_t index = NumberOr(level, -1);
+                    if (index >= 0 && index < kListLevelCount)
+                        list->Levels[static_cast<size_t>(index)].StartNumber =
+                            std::clamp(NumberOr(WVal(start), 0), 0, 32767);
+                }
             }
         }
         const TAutoListHandle handle = m_doc.Lists.Add(std::move(list));
@@ -1059,6 +1069,10 @@ void TDocxReader::EmitRunFormat() {
         }
         if (value == kUndefinedAttr)
             value = m_baseChar[slot];
+        // A run without a character style after one with a style has none:
+        // left unwritten, the style would run on to the paragraph's end.
+        if (value == kUndefinedAttr && slot == kCharStyle && m_lastWritten[slot] != kUndefinedAttr)
+            value = -1;
         if (value == kUndefinedAttr || value == m_lastWritten[slot])
             continue;
         m_lastWritten[slot] = value;
