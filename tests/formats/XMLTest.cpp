@@ -128,6 +128,48 @@ TEST(XMLTest, NamesAreSpelledAsTheirNamespaceIsKnown) {
     }
 }
 
+// Each child that the pull parser gives is the child of the whole tree.
+TEST(XMLTest, APartReadAChildAtATimeGivesTheChildrenOfTheTree) {
+    const std::string w = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+    struct Case { std::string Xml; const char* Path; size_t Children; const char* Why; };
+    const std::vector<Case> cases{
+        {"<?xml version=\"1.0\"?><x:document xmlns:x=\"" + w + "\"><x:background/><x:body><x:p><x:r><x:t>a</x:t>"
+         "</x:r></x:p><!-- qwp:mark=1 --> text <x:p/><x:tbl><x:tr><x:tc><x:p>b</x:p></x:tc></x:tr></x:tbl>"
+         "<x:sectPr x:a=\"1\"/></x:body></x:document>",
+         "w:body", 5, "children before the body skipped; an extension comment is a child"},
+        {"<document><body xmlns=\"" + w + "\"><p/><p xmlns:q=\"" + w + "\"><q:r/></p><p/></body></document>", "w:body", 3,
+         "declarations of the body and inside a child"},
+        {"<a><b><c/></b>", "b", 1, "data ending inside the element entered"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Why);
+        TXMLContext whole;
+        const TXML& tree = Parse(whole, c.Xml).FindChild(c.Path);
+        ASSERT_EQ(tree.Count(), c.Children);
+        TXMLContext names, child;
+        TXMLPullParser parser(names, std::span(reinterpret_cast<const uint8_t*>(c.Xml.data()), c.Xml.size()), "part.xml");
+        EXPECT_EQ(parser.Root().FileName(), "part.xml");
+        ASSERT_TRUE(parser.Enter(c.Path));
+        size_t i = 0;
+        while (const TXML* e = parser.Next(child)) {
+            ASSERT_LT(i, tree.Count());
+            EXPECT_EQ(Dump(*e), Dump(tree.Child(i)));
+            ++i;
+            child.Reset();
+        }
+        EXPECT_EQ(i, tree.Count());
+        EXPECT_EQ(parser.Next(child), nullptr);
+    }
+    TXMLContext names;
+    const std::string xml = "<a><b/><c>t</c></a>";
+    TXMLPullParser parser(names, std::span(reinterpret_cast<const uint8_t*>(xml.data()), xml.size()), "part.xml");
+    EXPECT_FALSE(parser.Enter("d")) << "no such child";
+    TXMLContext empty;
+    TXMLPullParser none(empty, {}, "none.xml");
+    EXPECT_EQ(&none.Root(), &EmptyXMLElement());
+    EXPECT_FALSE(none.Enter("a"));
+}
+
 TEST(XMLTest, LookupsFindNothingAsTheEmptyElement) {
     TXMLContext context;
     const TXML& root = Parse(context, "<w:r w:val=\"on\" other=\"x\"><w:t>a</w:t><w:t k=\"1\" k=\"2\">b</w:t></w:r>");
