@@ -35,6 +35,13 @@ constexpr std::array kKnown{
     TKnownNamespace{"http://purl.org/dc/terms/", "dcterms"},
     TKnownNamespace{"http://www.w3.org/2001/XMLSchema-instance", "xsi"},
     TKnownNamespace{"http://schemas.openxmlformats.org/wordprocessingml/2006/main", "w"},
+    // The strict vocabulary names its elements as the transitional one does.
+    TKnownNamespace{"http://purl.oclc.org/ooxml/wordprocessingml/main", "w"},
+    TKnownNamespace{"http://purl.oclc.org/ooxml/officeDocument/relationships", "r"},
+    TKnownNamespace{"http://purl.oclc.org/ooxml/drawingml/wordprocessingDrawing", "wp"},
+    TKnownNamespace{"http://purl.oclc.org/ooxml/drawingml/main", "a"},
+    TKnownNamespace{"http://purl.oclc.org/ooxml/drawingml/picture", "pic"},
+    TKnownNamespace{"http://purl.oclc.org/ooxml/officeDocument/math", "m"},
     TKnownNamespace{"http://schemas.openxmlformats.org/officeDocument/2006/relationships", "r"},
     TKnownNamespace{"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing", "wp"},
     TKnownNamespace{"http://schemas.openxmlformats.org/drawingml/2006/main", "a"},

@@ -95,6 +95,8 @@ TEST(XMLTest, NamesAreSpelledAsTheirNamespaceIsKnown) {
          "Relationships[xmlns:pr=" + rels.substr(1, rels.size() - 2) + "]{Relationship[Id=1]}",
          "package names stand bare"},
         {"<a><w:p/></a>", kPlain, "a{w:p}", "an undeclared prefix keeps its spelling"},
+        {"<s:p xmlns:s=\"http://purl.oclc.org/ooxml/wordprocessingml/main\"/>", kPlain,
+         "w:p[xmlns:s=http://purl.oclc.org/ooxml/wordprocessingml/main]", "the strict vocabulary reads as the other"},
         {"<a xmlns:w=\"urn:other\"><w:p w:x=\"1\"/><z:p xmlns:z=\"urn:other\"/></a>", kPlain,
          "a[xmlns:w=urn:other]{xml-w:p[xml-w:x=1],z:p[xmlns:z=urn:other]}",
          "a known prefix bound elsewhere matches nothing; an unknown one keeps its spelling"},
