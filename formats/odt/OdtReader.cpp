@@ -253,6 +253,7 @@ private:
     void ReadParagraph(const TXML& e);
     void ReadList(const TXML& e);
     void ReadListItem(const TXML& e);
+    void RestartList(int32_t number);
     void ReadSpan(const TXML& e);
     void ReadHyperlink(const TXML& e);
     void ReadBookmark(const TXML& e, int kind);
@@ -1450,9 +1451,32 @@ void TOdtReader::ReadListItem(const TXML& e) {
         ReadElements(e);
         return;
     }
+    if (HasAttr(e, "text:start-value"))
+        RestartList(IntOr(Attr(e, "text:start-value"), 1));
     m_numberedItem = true;
     ReadElements(e);
     m_numberedItem = false;
+}
+
+// An item that gives its own number starts the count again: it and the
+// items after it belong to a copy of the list whose level starts there, and
+// lists that continue this one by its id or style continue the copy.
+void TOdtReader::RestartList(int32_t number) {
+    const TAutoList* current = m_doc.Lists.Get(m_list);
+    if (!current)
+        return;
+    auto copy = std::make_unique<TAutoList>();
+    copy->AssignLevels(*current);
+    copy->Levels[static_cast<size_t>(m_depth)].StartNumber = std::clamp(number, 0, 32767);
+    TOdtListInfo info;
+    if (const auto known = std::find_if(m_lists.begin(), m_lists.end(),
+                                        [&](const TOdtListInfo& l) { return l.Handle == m_list; });
+        known != m_lists.end())
+        info = *known;
+    ChargeDocumentMemory(m_c, static_cast<int64_t>(sizeof(TAutoList)));
+    m_list = m_doc.Lists.Add(std::move(copy));
+    info.Handle = m_list;
+    m_lists.push_back(std::move(info));
 }
 
 void TOdtReader::ReadSpan(const TXML& e) {
