@@ -16,7 +16,9 @@
 #include "files/FormatCodes.h"
 #include "files/OpenDriver.h"
 #include "formats/FormatsStartup.h"
+#include "foundation/drawing/FontManager.h"
 #include "foundation/ui/MessageBoxes.h"
+#include "platform/FontEngine.h"
 #include "support/CorpusText.h"
 #include "support/SharedServicesFixture.h"
 
@@ -323,4 +325,31 @@ TEST_F(CorpusFidelityTest, EveryReaderMatchesLibreOfficesTextOrNamesItsCause) {
         EXPECT_GT(t.Files, 0) << row.Reader << ": no corpus files";
         EXPECT_GE(t.Exact, row.Exact) << row.Reader << ": fewer files match exactly than before";
     }
+}
+
+// The defaults of every DOCX since 2007, through the theme's fonts: the
+// headings in Calibri and the body in Cambria draw in their metric twins,
+// so the lines break where the author's did (page 1 of this file breaks its
+// lines where LibreOffice's PDF of it does).
+TEST_F(CorpusFidelityTest, CalibriAndCambriaDocumentDrawsInTheirMetricTwins) {
+    const fs::path file = kCorpus / "docx" / "pandoc__headers.docx";
+    if (!fs::exists(file))
+        GTEST_SKIP() << "no " << file;
+    const fs::path copy = Folder / file.filename();
+    fs::copy_file(file, copy);
+    TDoc doc(THeadless::Yes);
+    TDocOpeningOptions o;
+    o.Format = kFormatDetect;
+    o.FileName = copy.string();
+    ASSERT_TRUE(OpenDocument(doc, o));
+    std::map<std::string, std::string> faces; // asked for -> drawn in
+    for (int32_t i = 0; i < doc.StoryCounts[kStoryMain]; ++i) {
+        TCharFormat format;
+        for (int32_t offset = 1; offset <= doc.Par(i).CharCount(); ++offset) {
+            doc.CharFormatInParagraph(i, offset, format);
+            const std::string name = FontManager().Entry(format[kCharFont]).FaceName;
+            faces[name] = platform::ResolveFace(name, 400, false).FamilyName;
+        }
+    }
+    EXPECT_EQ(faces, (std::map<std::string, std::string>{{"Calibri", "Carlito"}, {"Cambria", "Caladea"}}));
 }
