@@ -15,6 +15,7 @@
 #include "files/OpenDriver.h"
 #include "files/ReaderServices.h"
 #include "files/RtfReader.h"
+#include "formats/PackageMemory.h"
 #include "formats/PackagePicture.h"
 #include "formats/XML.h"
 #include "formats/Zip.h"
@@ -215,7 +216,9 @@ struct TOpenComplexField {
 
 class TDocxReader {
 public:
-    TDocxReader(TDocReadContext& c, TUnpackedZip& zip) : m_c(c), m_doc(*c.Doc), m_zip(zip) {}
+    TDocxReader(TDocReadContext& c, TUnpackedZip& zip) : m_c(c), m_doc(*c.Doc), m_zip(zip) {
+        ChargePackageReading(c, zip, m_xml);
+    }
 
     bool Read();
 
