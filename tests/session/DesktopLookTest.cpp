@@ -50,12 +50,15 @@ TEST_F(DesktopLookTest, DocumentWindowShowsTheProgramIcon) {
     const std::string window = WaitForMainWindow("notes.zqx");
     ASSERT_FALSE(window.empty());
     const TGeometry frame = Geometry(window);
-    std::this_thread::sleep_for(1500ms);
-    const std::string grab = Grab("document-icon.png");
     // The frame's menu button: the top-left corner of the menu bar row.
-    const TGeometry icon{frame.X, frame.Y, 22, 22};
+    const TGeometry icon{frame.X, frame.Y, 22 * ScreenRatio(), 22 * ScreenRatio()};
+    std::string grab;
+    const bool quill = WaitUntil([&] {
+        grab = Grab("document-icon");
+        return ShareWhere(grab, icon, "b>0.45 && r<0.4 && b>g ? 1 : 0") > 0.03;
+    }, 15000ms, 300ms);
     EXPECT_LT(ShareWhere(grab, icon, "g>0.6 && r<0.45 && b<0.5 ? 1 : 0"), 0.01) << "the toolkit's logo shows";
-    EXPECT_GT(ShareWhere(grab, icon, "b>0.45 && r<0.4 && b>g ? 1 : 0"), 0.03) << "the program's blue quill is missing";
+    EXPECT_TRUE(quill) << "the program's blue quill is missing";
 }
 
 // At the screen's ratio (run once at 2 as well) the page on the screen at
@@ -69,26 +72,46 @@ TEST_F(DesktopLookTest, PageOnScreenMatchesTheRenderAtTheScreensResolution) {
                                                "The quick brown fox jumps over the lazy dog.\\par "
                                                "\\b Bold words\\b0  and \\i slanted ones\\i0  in one line.\\par "
                                                "\\fs48 Large letters\\par}");
+    const std::string render = Folder() + "/grabs/render.png";
+    Shell(std::string(QUL_QTOOL_FILE) + " render " + Quote(file) + " --page 1 --zoom " + std::to_string(100 * ratio) +
+          " --out " + Quote(render));
+    ASSERT_TRUE(fs::exists(render)) << "qtool rendered nothing";
     StartProgram({file});
     const std::string window = WaitForMainWindow("page.rtf");
     ASSERT_FALSE(window.empty());
     Activate(window);
-    Keys(MenuKeys(kViewZoom100));
-    std::this_thread::sleep_for(2000ms);
-    const std::string grab = Grab("page.png");
     const TGeometry frame = Geometry(window);
 
-    // The page's left edge: along a row at 60 % of the window's height, the
-    // first run of white right of the vertical ruler.
+    // The page's left edge and width: along a row at 60 % of the window's
+    // height (below the text), the first long run of white right of the
+    // vertical ruler.
     const int rowY = frame.Y + frame.Height * 6 / 10;
-    const std::vector<uint8_t> row = Grey(grab, {frame.X, rowY, frame.Width, 1});
-    ASSERT_EQ(row.size(), size_t(frame.Width));
-    const int run = 40 * ratio;
-    int x0 = -1;
-    for (int i = 40 * ratio; x0 < 0 && i + run < frame.Width; ++i)
-        if (std::all_of(row.begin() + i, row.begin() + i + run, [](uint8_t g) { return g == 255; }))
-            x0 = frame.X + i;
-    ASSERT_GE(x0, 0) << "no page on the row at " << rowY;
+    std::string grab;
+    int x0 = -1, width = 0;
+    const auto findPage = [&](const std::string& name) {
+        grab = Grab(name);
+        const std::vector<uint8_t> row = Grey(grab, {frame.X, rowY, frame.Width, 1});
+        x0 = -1;
+        width = 0;
+        const int run = 40 * ratio;
+        for (int i = 40 * ratio; x0 < 0 && i + run < int(row.size()); ++i)
+            if (std::all_of(row.begin() + i, row.begin() + i + run, [](uint8_t g) { return g == 255; }))
+                x0 = i;
+        if (x0 < 0)
+            return false;
+        while (x0 + width < int(row.size()) && row[size_t(x0 + width)] == 255)
+            ++width;
+        x0 += frame.X;
+        return true;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return findPage("page-drawn"); }, 20000ms, 250ms)) << "the page was never drawn";
+    Keys(MenuKeys(kViewZoom100));
+    const std::string size = Shell("identify -format '%w %h' " + Quote(render));
+    const int renderWidth = std::atoi(size.c_str());
+    const int renderHeight = std::atoi(size.substr(size.find(' ') + 1).c_str());
+    ASSERT_TRUE(WaitUntil([&] { return findPage("page") && std::abs(width - renderWidth) <= 2; }, 20000ms, 250ms))
+        << "the page at 100% is " << width << " pixels wide, the render " << renderWidth;
+
     // Its top edge: up the page's dark border line, to where it turns.
     const std::vector<uint8_t> border = Grey(grab, {x0 - 1, frame.Y, 1, rowY - frame.Y});
     ASSERT_FALSE(border.empty());
@@ -98,13 +121,6 @@ TEST_F(DesktopLookTest, PageOnScreenMatchesTheRenderAtTheScreensResolution) {
         --top;
     const int y0 = frame.Y + top + 1;
 
-    const std::string render = Folder() + "/grabs/render.png";
-    Shell(std::string(QUL_QTOOL_FILE) + " render " + Quote(file) + " --page 1 --zoom " + std::to_string(100 * ratio) +
-          " --out " + Quote(render));
-    ASSERT_TRUE(fs::exists(render)) << "qtool rendered nothing";
-    const std::string size = Shell("identify -format '%w %h' " + Quote(render));
-    const int renderWidth = std::atoi(size.c_str());
-    const int renderHeight = std::atoi(size.substr(size.find(' ') + 1).c_str());
     // The part of the page the window shows, clear of its right and lower edges.
     const TGeometry part{0, 0, std::min(renderWidth, frame.X + frame.Width - x0 - 40 * ratio),
                          std::min(renderHeight, rowY + 100 * ratio - y0)};
