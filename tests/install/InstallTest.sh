@@ -51,9 +51,34 @@ if command -v update-mime-database >/dev/null; then
   grep -q "application/x-quillane-document-project:\*\.qdpr" "$prefix/share/mime/globs2" || fail "no glob for .qdpr"
 fi
 
+
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" \
        XDG_DATA_HOME="$work/data" XDG_DOCUMENTS_DIR="$work/home/Documents" QT_QPA_PLATFORM=offscreen
 mkdir -p "$HOME"
+
+# The desktop finds the installed entry for the program's and the other
+# formats' types, and the entry becomes a type's default only when the user
+# asks: the switch "Associate" does what File Associations does. The
+# desktop lists an entry only when its program is on the PATH.
+if command -v gio >/dev/null && command -v update-desktop-database >/dev/null; then
+  update-desktop-database "$prefix/share/applications" 2>/dev/null
+  for type in application/rtf application/vnd.openxmlformats-officedocument.wordprocessingml.document; do
+    PATH="$prefix/bin:$PATH" XDG_DATA_DIRS="$prefix/share:/usr/share" gio mime "$type" 2>/dev/null | grep -q "quillane.desktop" ||
+      fail "gio mime $type does not list quillane.desktop"
+  done
+fi
+if command -v xdg-mime >/dev/null; then
+  XDG_DATA_DIRS="$prefix/share:/usr/share" "$prefix/bin/quillane" -assoc rtf >"$work/assoc.log" 2>&1 ||
+    fail "the switch Associate failed: $(cat "$work/assoc.log")"
+  got=$(XDG_DATA_DIRS="$prefix/share:/usr/share" xdg-mime query default application/rtf 2>/dev/null)
+  [ "$got" = quillane.desktop ] || fail "after associating, the default for RTF is '$got'"
+  grep -q '^application/rtf=quillane.desktop' "$XDG_CONFIG_HOME/mimeapps.list" 2>/dev/null ||
+    fail "the association is not the user's own default"
+  own="$XDG_DATA_HOME/applications/quillane.desktop"
+  diff <(grep -v '^Exec=' "$own") <(grep -v '^Exec=' "$prefix/share/applications/quillane.desktop") >/dev/null ||
+    fail "the entry the program writes differs from the installed one"
+  grep -qx "Exec=\"$prefix/bin/quillane\" %F" "$own" || fail "the program's own entry starts $(grep '^Exec=' "$own" | head -n 1)"
+fi
 
 # The installed tools read the installed data.
 out=$("$prefix/bin/qtool" hyphenate en-US hyphenation 2>&1)
