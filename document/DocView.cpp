@@ -426,7 +426,7 @@ void TDoc::CalcCaretPoint() {
         y = page->ViewRect.Top + ApplyZoom(textTop) + TwipsToZoomedY(-spacing) * 8 / 10;
     } else {
         y = page->ViewRect.Top + ApplyZoom(textTop + line->Ascent);
-        if (multiple && spacing < 240)
+        if (multiple && spacing > 0 && spacing < 240)
             y -= ApplyZoom(line->TextAscent * (240 - spacing) / 240);
     }
 
