@@ -1,5 +1,7 @@
 #include "document/LineDrawing.h"
 
+#include "foundation/pictures/ResourcePictures.h"
+
 #include "document/ColumnGeometry.h"
 #include "document/DocObjects.h"
 #include "document/DocWindowServices.h"
@@ -16,6 +18,7 @@
 #include "foundation/drawing/Drawing.h"
 #include "foundation/drawing/FontManager.h"
 #include "foundation/pictures/Bitmaps.h"
+#include "foundation/pictures/ResourcePictures.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/text/NumberText.h"
 #include "platform/CodePage.h"
@@ -926,6 +929,48 @@ struct TPopFlags {
     ~TPopFlags() { Doc.PopFlagsN(Count); }
 };
 
+// The marks of keep with next, keep lines together and page break before,
+// in the left margin right to left from two mark widths before the text,
+// so that one can see why a paragraph moved to the next page.
+void DrawParFormatIcons(const TLine& line, TLineDrawState& s, bool mainText, int32_t textStart) {
+    const TParFormat& pf = line.Par->Format;
+    const bool shown[] = {mainText && pf[kParKeepWithNext] != 0, pf[kParKeepIntact] != 0,
+                          mainText && pf[kParPageBreakBefore] != 0};
+    if (!shown[0] && !shown[1] && !shown[2])
+        return;
+    platform::TDeviceContext* icons = GetParFormatIconsDC();
+    if (!icons)
+        return;
+    TDoc& doc = *line.Par->Document;
+    int32_t w = kParFormatIconWidth, h = kParFormatIconHeight;
+    if (s.Zoom < 75) {
+        w = std::max(1, kParFormatIconWidth * s.Zoom / 100);
+        h = std::max(1, kParFormatIconHeight * s.Zoom / 100);
+    }
+    const int32_t top = s.TextTop + (doc.ApplyZoom(line.Ascent + line.Descent) - h) / 2;
+    int32_t x = textStart - 2 * w;
+    int32_t placed = 0;
+    for (int32_t k = 0; k < 3; ++k) {
+        if (!shown[k])
+            continue;
+        if (placed > 0)
+            x -= w + (placed == 1 ? 2 : 1);
+        if (w == kParFormatIconWidth && h == kParFormatIconHeight) {
+            s.DC->BitBlt(x, top, w, h, *icons, 0, k * kParFormatIconHeight, platform::TRop::SrcInvert);
+        } else {
+            // Below 75 % the marks shrink with the text.
+            platform::TImage small(w, h, platform::TImageFormat::Argb32);
+            const platform::TImage& strip = *icons->SurfaceImage();
+            for (int32_t j = 0; j < h; ++j)
+                for (int32_t i = 0; i < w; ++i)
+                    small.SetPixel(i, j, strip.Pixel(i * kParFormatIconWidth / w,
+                                                     k * kParFormatIconHeight + j * kParFormatIconHeight / h));
+            s.DC->DrawImage(x, top, small, {0, 0, w, h}, platform::TRop::SrcInvert);
+        }
+        ++placed;
+    }
+}
+
 // The end x of a line's last character from its text origin, at the zoom.
 int32_t LineEndX(TLine& line) {
     line.ComputeDisplayWidths();
@@ -1147,10 +1192,12 @@ void TLine::Paint(platform::TDeviceContext& target, int32_t x, int32_t y) {
     }
 
     // The list marker ends where the line's first character begins.
+    int32_t textStart = s.OriginX + s.Xs.front();
     if (ShowsListMarker() && !Par->ListMarker->Lines.empty()) {
         TLine& marker = *Par->ListMarker->Lines[0];
         TBorrowedPlacement borrow(marker, *this);
         const int32_t markerOffX = s.OriginX + s.Xs.front() - origin - LineEndX(marker);
+        textStart = markerOffX + origin + doc.ApplyZoom(marker.XOrigin);
         {
             doc.PushFlags(kFlagNeighbourDrawing);
             TPopFlags pop{doc, 1};
@@ -1161,6 +1208,9 @@ void TLine::Paint(platform::TDeviceContext& target, int32_t x, int32_t y) {
             dc->InvertRect({left, s.TextTop, s.OriginX + s.Xs.front(), offY + height});
         }
     }
+
+    if (s.Marks && !markerPar && FirstChar == 0)
+        DrawParFormatIcons(*this, s, story == kStoryMain, textStart);
 
     // Display characters replace the text bytes while the line is drawn.
     uint8_t* text = Par->PlainText.Data() + FirstChar;

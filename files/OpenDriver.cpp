@@ -695,6 +695,8 @@ bool OpenDocument(TDoc& doc, TDocOpeningOptions& options) {
             par->StreamChanged();
     if (fromFile)
         AdoptFile(c);
+    doc.MemoryBudget = DocumentMemoryBudget(c.SourceSize);
+    doc.ReadingMemory = c.ModelBytes;
     // The reader added paragraphs and sections behind the ranges' back.
     doc.SetFlag(kFlagSectionRangesStale, true);
     UnifyDocumentWideSettings(doc);

@@ -70,9 +70,9 @@ int32_t CountPlainChars(const uint8_t* bytes, int32_t limit) {
     return n;
 }
 
-int32_t StyleIndexByBuiltInId(const TStyleList& styles, int32_t id) {
+int32_t StyleIndexBySourceNumber(const TStyleList& styles, int32_t number) {
     for (int32_t i = styles.Count() - 1; i >= 0; --i) {
-        if (styles[i].BuiltInId == id)
+        if (styles[i].SourceNumber == number)
             return i;
     }
     return 0;
@@ -81,7 +81,7 @@ int32_t StyleIndexByBuiltInId(const TStyleList& styles, int32_t id) {
 void ResolveStyleLinks(TDocReadContext& context) {
     TStyleList& styles = *context.ReaderStyles;
     for (int32_t i = 0; i < styles.Count(); ++i) {
-        styles[i].NextStyle = StyleIndexByBuiltInId(styles, styles[i].NextStyle);
+        styles[i].NextStyle = StyleIndexBySourceNumber(styles, styles[i].NextStyle);
         styles[i].ParFormat[kParStyle] = i;
     }
 }

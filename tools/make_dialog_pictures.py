@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Draws the pictures of the dialogs: the sound list's icon strip, the tips
 bulb, the About picture, the update dialog's logo and wait picture, the
-install dialog's devices and arrow, the drive list's icons, and the status
-bar's icons and spelling strip.
+install dialog's devices and arrow, the drive list's icons, the status
+bar's icons and spelling strip, and the paragraph-attribute marks.
 
 Needs python3-pil; the results are committed, so a build needs nothing.
 Run from the repository's top folder:
@@ -247,6 +247,40 @@ def spellcheck_strip():
     img.save(os.path.join(BITMAP, "SPLCHKSTAT.bmp"))
 
 
+def paragraph_attribute_icons():
+    # Three 12 x 10 marks, one under the other, black on white (the program
+    # inverts them once and draws them XOR): keep with next, keep lines
+    # together, page break before.
+    img = Image.new("RGB", (12, 30), WHITE)
+    d = ImageDraw.Draw(img)
+    black = (0, 0, 0)
+    # Keep with next: a paragraph's last line tied by a hook to the next one.
+    d.line((0, 1, 6, 1), fill=black)
+    d.line((0, 3, 4, 3), fill=black)
+    d.line((0, 8, 6, 8), fill=black)
+    d.line((8, 3, 8, 7), fill=black)
+    d.line((6, 3, 8, 3), fill=black)
+    d.polygon([(6, 6), (10, 6), (8, 8)], fill=black)
+    # Keep lines together: three lines held by a bracket.
+    y = 10
+    d.line((0, y + 1, 0, y + 8), fill=black)
+    d.line((0, y + 1, 1, y + 1), fill=black)
+    d.line((0, y + 8, 1, y + 8), fill=black)
+    for row in (2, 5, 8):
+        d.line((3, y + row - 1, 11, y + row - 1), fill=black)
+    # Page break before: a dotted break line over the top of a new page.
+    y = 20
+    for x in range(0, 12, 2):
+        d.point((x, y + 1), fill=black)
+    d.line((2, y + 4, 7, y + 4), fill=black)
+    d.line((2, y + 4, 2, y + 9), fill=black)
+    d.line((9, y + 6, 9, y + 9), fill=black)
+    d.line((7, y + 4, 9, y + 6), fill=black)
+    d.line((7, y + 4, 7, y + 6), fill=black)
+    d.line((7, y + 6, 9, y + 6), fill=black)
+    img.save(os.path.join(BITMAP, "PARFMTATRS.bmp"))
+
+
 def main():
     os.makedirs(JPEG, exist_ok=True)
     sound_strip()
@@ -259,6 +293,7 @@ def main():
     down_arrow()
     status_icons()
     spellcheck_strip()
+    paragraph_attribute_icons()
     drive("FIXEDDRIVE", False)
     drive("REMOVABLEDRIVE", True)
 

@@ -11,10 +11,12 @@
 #include "document/TabManager.h"
 #include "editing/Bookmarks.h"
 #include "editing/Hyperlinks.h"
+#include "files/DamagedFiles.h"
 #include "files/FileServices.h"
 #include "files/OpenDriver.h"
 #include "files/ReaderServices.h"
 #include "files/RtfReader.h"
+#include "formats/PackageMemory.h"
 #include "formats/PackagePicture.h"
 #include "formats/XML.h"
 #include "formats/Zip.h"
@@ -221,7 +223,9 @@ struct TOdtListInfo {
 
 class TOdtReader {
 public:
-    TOdtReader(TDocReadContext& c, TUnpackedZip& zip) : m_c(c), m_doc(*c.Doc), m_zip(zip) {}
+    TOdtReader(TDocReadContext& c, TUnpackedZip& zip) : m_c(c), m_doc(*c.Doc), m_zip(zip) {
+        ChargePackageReading(c, zip, m_xml);
+    }
 
     void Read();
     void Finish();
@@ -252,6 +256,7 @@ private:
     void ReadParagraph(const TXML& e);
     void ReadList(const TXML& e);
     void ReadListItem(const TXML& e);
+    void RestartList(int32_t number);
     void ReadSpan(const TXML& e);
     void ReadHyperlink(const TXML& e);
     void ReadBookmark(const TXML& e, int kind);
@@ -1449,9 +1454,32 @@ void TOdtReader::ReadListItem(const TXML& e) {
         ReadElements(e);
         return;
     }
+    if (HasAttr(e, "text:start-value"))
+        RestartList(IntOr(Attr(e, "text:start-value"), 1));
     m_numberedItem = true;
     ReadElements(e);
     m_numberedItem = false;
+}
+
+// An item that gives its own number starts the count again: it and the
+// items after it belong to a copy of the list whose level starts there, and
+// lists that continue this one by its id or style continue the copy.
+void TOdtReader::RestartList(int32_t number) {
+    const TAutoList* current = m_doc.Lists.Get(m_list);
+    if (!current)
+        return;
+    auto copy = std::make_unique<TAutoList>();
+    copy->AssignLevels(*current);
+    copy->Levels[static_cast<size_t>(m_depth)].StartNumber = std::clamp(number, 0, 32767);
+    TOdtListInfo info;
+    if (const auto known = std::find_if(m_lists.begin(), m_lists.end(),
+                                        [&](const TOdtListInfo& l) { return l.Handle == m_list; });
+        known != m_lists.end())
+        info = *known;
+    ChargeDocumentMemory(m_c, static_cast<int64_t>(sizeof(TAutoList)));
+    m_list = m_doc.Lists.Add(std::move(copy));
+    info.Handle = m_list;
+    m_lists.push_back(std::move(info));
 }
 
 void TOdtReader::ReadSpan(const TXML& e) {
@@ -2216,6 +2244,10 @@ bool ReadOdt(TDocReadContext& c) {
             zip = std::make_unique<TUnpackedZip>(c.Fd, std::string());
         else
             throw EFormatError("package cannot be read", 0);
+        // A package whose directory is lost shows no parts: no empty
+        // document passes for what it holds.
+        if (zip->Count() == 0)
+            throw EFormatError("package without parts", 0);
         reader = std::make_unique<TOdtReader>(c, *zip);
         reader->Read();
     } catch (const EDocumentTooLarge&) {
@@ -2223,7 +2255,10 @@ bool ReadOdt(TDocReadContext& c) {
     } catch (const EAbort&) {
         return false;
     } catch (const std::exception&) {
-        ShowError(FillMessage("Error opening document \"%s\".", {c.Options->FileName}));
+        ShowReadFailure(c);
+        // Without a reader nothing of the package was read.
+        if (!reader)
+            return false;
     }
     if (reader)
         reader->Finish();

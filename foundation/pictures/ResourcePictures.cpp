@@ -92,3 +92,33 @@ TStatusBarIcons& GetStatusBarIcons() {
 }
 
 void FreeStatusBarIcons() { StatusBarIcons().reset(); }
+
+namespace {
+
+struct TParFormatIcons {
+    platform::TImage Image;
+    std::unique_ptr<platform::TMemoryDC> DC;
+};
+
+std::unique_ptr<TParFormatIcons>& ParFormatIcons() {
+    static std::unique_ptr<TParFormatIcons> icons;
+    return icons;
+}
+
+} // namespace
+
+platform::TDeviceContext* GetParFormatIconsDC() {
+    std::unique_ptr<TParFormatIcons>& icons = ParFormatIcons();
+    if (!icons) {
+        const TBitmap bitmap = LoadResourceBitmap("PARFMTATRS");
+        if (bitmap.Width() <= 0 || bitmap.Height() <= 0)
+            return nullptr;
+        icons = std::make_unique<TParFormatIcons>();
+        icons->Image = bitmap.ToImage().ToArgb32();
+        icons->DC = platform::CreateMemoryDC(&icons->Image);
+        icons->DC->InvertRect({0, 0, icons->Image.Width(), icons->Image.Height()});
+    }
+    return icons->DC.get();
+}
+
+void FreeParFormatIconsDC() { ParFormatIcons().reset(); }

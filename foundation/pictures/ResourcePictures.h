@@ -44,3 +44,12 @@ private:
 TStatusBarIcons& GetStatusBarIcons();
 // Nothing when the icons were never asked for.
 void FreeStatusBarIcons();
+
+// The paragraph-attribute marks "PARFMTATRS" (keep with next, keep lines
+// together, page break before: 12 x 10 each, one under the other), inverted
+// once so that a blit with SrcInvert draws them; made on the first request.
+// nullptr when the resource is missing or damaged.
+constexpr int32_t kParFormatIconWidth = 12;
+constexpr int32_t kParFormatIconHeight = 10;
+platform::TDeviceContext* GetParFormatIconsDC();
+void FreeParFormatIconsDC();

@@ -49,4 +49,5 @@ void FreeFoundationServices() {
     // Created on first use; nothing happens when it never was.
     FreeLangManager();
     FreeStatusBarIcons();
+    FreeParFormatIconsDC();
 }

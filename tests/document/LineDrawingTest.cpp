@@ -307,3 +307,57 @@ TEST_F(LineDrawingTest, LinesDrawnOnAPdfPageKeepTheirWordsInOrder) {
     EXPECT_EQ(PdfWords(path), "The first line end draws words end in their order end");
     std::filesystem::remove(path);
 }
+
+TEST_F(LineDrawingTest, ParagraphAttributeMarksShowInTheMarginInSpecialSymbolsMode) {
+    // The text starts 100 pixels in; the marks sit in the 100 pixels left of it.
+    auto inkLeftOfText = [&](const platform::TImage& image) {
+        int32_t inked = 0;
+        for (int32_t y = 0; y < image.Height(); ++y)
+            for (int32_t x = 0; x < 100; ++x)
+                inked += Dark(image, x, y) ? 1 : 0;
+        return inked;
+    };
+    struct Case {
+        int Slot;
+        const char* Name;
+    };
+    for (const Case& c : std::vector<Case>{{kParKeepWithNext, "keep with next"},
+                                           {kParKeepIntact, "keep lines together"},
+                                           {kParPageBreakBefore, "page break before"}}) {
+        SCOPED_TRACE(c.Name);
+        TPar& par = m_doc->Par(0);
+        par.Format[kParLeftIndent] = 1500; // 100 pixels
+        par.Format[kParKeepWithNext] = par.Format[kParKeepIntact] = par.Format[kParPageBreakBefore] = 0;
+        par.Format[c.Slot] = 1;
+        TLine& line = Layout(Mono().Text("ab").End());
+        Options().SpecSymbols = false;
+        EXPECT_EQ(inkLeftOfText(Paint(line, 200, 24)), 0) << "no marks outside Special Symbols mode";
+        Options().SpecSymbols = true;
+        const platform::TImage marked = Paint(line, 200, 24);
+        EXPECT_GT(inkLeftOfText(marked), 8);
+        // The first mark's left edge is two mark widths before the text.
+        int32_t left = 100;
+        for (int32_t x = 0; x < 100; ++x)
+            for (int32_t y = 0; y < marked.Height() && left == 100; ++y)
+                if (Dark(marked, x, y))
+                    left = x;
+        EXPECT_GE(left, 100 - 24);
+        EXPECT_LT(left, 100 - 12);
+    }
+    // All three side by side, further left each; none on a later line.
+    TPar& par = m_doc->Par(0);
+    par.Format[kParKeepWithNext] = par.Format[kParKeepIntact] = par.Format[kParPageBreakBefore] = 1;
+    TestFontLayoutTest::Layout(Mono().Text("ab ab ab ab ab ab").End(), 1500 + Chars(8));
+    ASSERT_GT(par.Lines.size(), 1u);
+    Options().SpecSymbols = true;
+    const platform::TImage all = Paint(*par.Lines[0], 200, 24);
+    int32_t left = 100;
+    for (int32_t x = 0; x < 100 && left == 100; ++x)
+        for (int32_t y = 0; y < all.Height(); ++y)
+            if (Dark(all, x, y)) {
+                left = x;
+                break;
+            }
+    EXPECT_LT(left, 100 - 24 - 12) << "three marks reach three widths further left";
+    EXPECT_EQ(inkLeftOfText(Paint(*par.Lines[1], 200, 24)), 0) << "only the paragraph's first line has them";
+}
