@@ -469,10 +469,15 @@ TEST_F(UserDayTest, ListMarkersSurviveDraftView) {
         return Shell("convert " + Quote(a) + " " + Quote(b) +
                      " -compose difference -composite -colorspace Gray -format '%[fx:maxima]' info:") == "0";
     };
+    // A page is drawn when it holds both paper and ink: a window still
+    // black from the X server looks settled too.
+    const auto drawn = [&](const std::string& a) {
+        return Shell("convert " + Quote(a) + " -colorspace Gray -format '%[fx:maxima-minima>0.5]' info:") == "1";
+    };
     std::string before = page("layout");
     ASSERT_TRUE(WaitUntil([&] {
         const std::string again = page("layout");
-        const bool settled = same(before, again);
+        const bool settled = drawn(again) && same(before, again);
         before = again;
         return settled;
     }, 10000ms, 300ms));

@@ -7,6 +7,7 @@
 #include "dialogs/misc/SaveAsWeb.h"
 #include "document/Fields.h"
 #include "editing/ClipboardServices.h"
+#include "foundation/settings/OptionsHolder.h"
 #include "foundation/text/TextUtils.h"
 #include "foundation/ui/Menus.h"
 #include "platform/Clipboard.h"
@@ -358,6 +359,27 @@ TEST_F(ClipboardManagerTest, HistoryKeepsTheNewestAndMovesAPastedItemToTheFront)
     EXPECT_EQ(m.History().size(), 2u);
     EXPECT_NE(stat(gone.c_str(), &st), 0) << "a dropped item's file goes with it";
     m.ClearHistory();
+}
+
+TEST_F(ClipboardManagerTest, TurningTheHistoryOffInTheOptionsEmptiesIt) {
+    Options().ClprdHstr = true;
+    Options().General.DocsToKeep = 10;
+    TClipboardManager& m = Manager();
+    m.ClearHistory();
+    for (const char* text : {"kept", "for now"}) {
+        platform::SetClipboardItems({{mime::kText, text}});
+        ASSERT_TRUE(m.Open(0));
+        m.AddHistoryItem();
+        m.Close();
+    }
+    ASSERT_EQ(m.History().size(), 2u);
+    Options().General.DocsToKeep = 1;
+    OptionsHolder().ApplyOptions();
+    EXPECT_EQ(m.History().size(), 1u) << "cut to \"DocsToKeep\"";
+    Options().ClprdHstr = false;
+    OptionsHolder().ApplyOptions();
+    EXPECT_TRUE(m.History().empty());
+    Options().General.DocsToKeep = 10;
 }
 
 TEST_F(ClipboardManagerTest, PasteMenuOffersTheHistoryAndClearsIt) {
