@@ -322,6 +322,7 @@ private:
     std::vector<uint8_t> m_mainBytes;
     std::unique_ptr<TXMLPullParser> m_mainReader;
     TXMLContext m_childXml{size_t{64} << 10};
+    TTreeCharge m_childCharge{m_c, m_childXml};
     std::string m_minorFont, m_majorFont, m_eastAsiaFont;
     TNoteSettings m_footnoteSettings, m_endnoteSettings;
     bool m_styleFlag = false;
@@ -1897,6 +1898,7 @@ bool TDocxReader::Read() {
     while (const TXML* child = m_mainReader->Next(m_childXml)) {
         ReadElement(*child);
         m_childXml.Reset();
+        m_childCharge.Released();
         const int32_t done = static_cast<int32_t>(m_mainReader->Offset() >> 10);
         if (progress && done != shown)
             DocShellServices().UpdateProgress(shown = done);
