@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <memory_resource>
 #include <span>
@@ -74,6 +75,10 @@ private:
     std::string_view Keep(std::string_view text);
     std::u16string_view Keep(std::u16string_view text);
 };
+
+// How much of a part read a piece at a time the root's start and the
+// children before the element entered may take.
+constexpr size_t kXMLPullLead = size_t{8} << 20;
 
 // Nesting deeper than this is skipped, content and all.
 constexpr size_t kXMLMaxDepth = 1024;
@@ -205,6 +210,14 @@ public:
     // Names, the root and the element entered live in `context`, whose
     // switches apply; `name` becomes the root's file name.
     TXMLPullParser(TXMLContext& context, std::span<const uint8_t> bytes, const std::string& name);
+    // Bytes that come a piece at a time: `more` appends up to the count it
+    // is given to the buffer and returns false when there are no more (it
+    // may raise to end the reading). The parser holds a window of them
+    // that grows to the largest child; what the root has before the element
+    // entered must lie in the first kXMLPullLead bytes. `size` is the whole
+    // size, for Size().
+    using TMoreBytes = std::function<bool(std::vector<uint8_t>& buffer, size_t count)>;
+    TXMLPullParser(TXMLContext& context, TMoreBytes more, size_t size, const std::string& name);
     ~TXMLPullParser();
     TXMLPullParser(const TXMLPullParser&) = delete;
     TXMLPullParser& operator=(const TXMLPullParser&) = delete;
@@ -222,10 +235,20 @@ public:
     const TXML* Next(TXMLContext& into);
     // How far the reading has come, in bytes.
     size_t Offset() const;
-    size_t Size() const { return m_bytes.size(); }
+    size_t Size() const { return m_size; }
 
 private:
+    void Fill(size_t ahead);
+    void CutAtZero();
+
     std::span<const uint8_t> m_bytes;
+    size_t m_size = 0;
+    TMoreBytes m_more;
+    bool m_moreToCome = false;
+    std::vector<uint8_t> m_window;
+    size_t m_dropped = 0;
+    size_t m_scanned = 0; // bytes of the window known to hold no zero
+    size_t m_ahead = size_t{1} << 20;
     std::unique_ptr<TXMLParser> m_parser;
     std::unique_ptr<TXML> m_root;
 };
