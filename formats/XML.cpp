@@ -419,6 +419,8 @@ private:
             if (!element || name.empty())
                 continue;
             const int32_t index = element->NextAttributeIndex();
+            // Both pools, with the room they grow by.
+            m_elements->Charge(4 * sizeof(std::string_view));
             m_elements->XMLAttrNames.push_back(KeepName(name));
             m_elements->XMLAttrValues.push_back(m_elements->Keep(m_scratch));
             element->TakeAttribute(index);
@@ -990,9 +992,20 @@ void TXMLContext::Reset() {
     m_arena.release();
 }
 
+void TXMLContext::Charge(size_t bytes) {
+    constexpr size_t kStep = size_t{64} << 10;
+    m_uncharged += bytes;
+    if (m_uncharged < kStep || !ChargeNodes)
+        return;
+    const size_t charged = m_uncharged;
+    m_uncharged = 0;
+    ChargeNodes(charged);
+}
+
 std::string_view TXMLContext::Keep(std::string_view text) {
     if (text.empty())
         return {};
+    Charge(text.size());
     auto* place = static_cast<char*>(m_arena.allocate(text.size(), 1));
     std::copy(text.begin(), text.end(), place);
     return {place, text.size()};
@@ -1001,6 +1014,7 @@ std::string_view TXMLContext::Keep(std::string_view text) {
 std::u16string_view TXMLContext::Keep(std::u16string_view text) {
     if (text.empty())
         return {};
+    Charge(text.size() * sizeof(char16_t));
     auto* place = static_cast<char16_t*>(m_arena.allocate(text.size() * sizeof(char16_t), alignof(char16_t)));
     std::copy(text.begin(), text.end(), place);
     return {place, text.size()};
@@ -1014,6 +1028,9 @@ TXML::TXML(TXMLContext& context, std::string_view name) : m_context(&context), m
 TXML::~TXML() = default;
 
 TXML* TXML::NewInArena(TXMLContext& context, std::string_view keptName) {
+    // The element and its places in the parser's child stack and in its
+    // parent's child array.
+    context.Charge(sizeof(TXML) + 2 * sizeof(TXML*));
     void* place = context.m_arena.allocate(sizeof(TXML), alignof(TXML));
     TXML* e = new (place) TXML(context, {});
     e->m_name = keptName;

@@ -63,6 +63,11 @@ public:
     // space.
     bool XMLWritePreserveSpace = false;
 
+    // Told, some kilobytes at a time, what the nodes of the context's trees
+    // take before they are made; a reader that bounds its memory throws from
+    // it to stop the parse.
+    std::function<void(size_t)> ChargeNodes;
+
     // Declared last: freed before the pools.
     TXMLRoots Roots;
 
@@ -74,6 +79,8 @@ public:
 private:
     std::string_view Keep(std::string_view text);
     std::u16string_view Keep(std::u16string_view text);
+    void Charge(size_t bytes);
+    size_t m_uncharged = 0;
 };
 
 // How much of a part read a piece at a time the root's start and the

@@ -858,6 +858,10 @@ void TUnpackedZip::Unpack(const TPackedFile& file, std::vector<uint8_t>& bytes) 
         bytes.clear();
         throw EDecompressionError("The archive unpacks to more than the program reads.", offset);
     }
+    // Inflation never goes beyond the declared size, so the declared size
+    // is what the buffer can grow to.
+    if (m_charge && file.Entry.Size > bytes.capacity())
+        m_charge(file.Entry.Size - bytes.capacity());
     const TByteSource source{-1, m_image.data(), static_cast<int64_t>(m_image.size())};
     const TZipRead result =
         ReadZipEntryData(source, file.Entry, {kZipEntryCap, kZipFreeInflation, kZipInflationRatio}, bytes);
@@ -884,6 +888,12 @@ std::unique_ptr<TZipEntryReader> TUnpackedZip::OpenEntry(std::string_view name) 
         throw EDecompressionError("An entry of the archive is too large.", offset);
     m_inflated += file->Entry.Size;
     return reader;
+}
+
+void TUnpackedZip::SetMemoryCharge(std::function<void(uint64_t)> charge) {
+    m_charge = std::move(charge);
+    if (m_charge)
+        m_charge(m_image.size());
 }
 
 bool TUnpackedZip::ReadEntry(std::string_view name, std::vector<uint8_t>& bytes) {

@@ -10,10 +10,12 @@
 #include "document/Styles.h"
 #include "document/TabManager.h"
 #include "editing/Bookmarks.h"
+#include "files/DamagedFiles.h"
 #include "files/FileServices.h"
 #include "files/OpenDriver.h"
 #include "files/ReaderServices.h"
 #include "files/RtfReader.h"
+#include "formats/PackageMemory.h"
 #include "formats/PackagePicture.h"
 #include "formats/XML.h"
 #include "formats/Zip.h"
@@ -214,7 +216,9 @@ struct TOpenComplexField {
 
 class TDocxReader {
 public:
-    TDocxReader(TDocReadContext& c, TUnpackedZip& zip) : m_c(c), m_doc(*c.Doc), m_zip(zip) {}
+    TDocxReader(TDocReadContext& c, TUnpackedZip& zip) : m_c(c), m_doc(*c.Doc), m_zip(zip) {
+        ChargePackageReading(c, zip, m_xml);
+    }
 
     bool Read();
 
@@ -1937,6 +1941,6 @@ bool ReadDocx(TDocReadContext& c) {
         ok = false;
     }
     if (!ok)
-        ShowError(FillMessage("Error opening document \"%s\".", {c.Options->FileName}));
+        ShowReadFailure(c);
     return ok;
 }

@@ -11,6 +11,8 @@
 #include "foundation/base/Errors.h"
 #include "foundation/base/Memory.h"
 #include "foundation/drawing/FontManager.h"
+#include "foundation/pictures/Jpeg.h"
+#include "foundation/pictures/MetafilePicture.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/system/Files.h"
 #include "foundation/system/Resources.h"
@@ -761,10 +763,24 @@ void TContentWriter::WritePicture(TObjectHandle handle) {
         }
         return data;
     };
-    bytes = stored();
-    if (jpeg && image.Kind != kImageJpeg && !bytes.empty())
-        bytes = PngBytesToJpeg(bytes);
-    else if (!jpeg && image.Kind == kImagePng)
+    if (jpeg && image.Kind == kImageMetafile && image.Metafile()) {
+        // A metafile cover is played straight into the JPEG at its shown size.
+        image.SetReleased(false);
+        try {
+            int32_t width = 0, height = 0;
+            object->GetPixelSize(width, height);
+            TJpegImage picture;
+            EnhMetafileToJpeg(*image.Metafile(), picture, width, height);
+            picture.SaveToStream(bytes);
+        } catch (const std::exception&) {
+            bytes.clear();
+        }
+    } else {
+        bytes = stored();
+        if (jpeg && image.Kind != kImageJpeg && !bytes.empty())
+            bytes = PngBytesToJpeg(bytes);
+    }
+    if (!jpeg && image.Kind == kImagePng)
         bytes = RepackFourBitPng(bytes);
     if (wasReleased && PictureMemory().OverLimit())
         image.SetReleased(true);

@@ -21,6 +21,7 @@
 #include "foundation/dialogs/StrEdit.h"
 #include "foundation/drawing/Colors.h"
 #include "foundation/drawing/FontManager.h"
+#include "foundation/pictures/Jpeg.h"
 #include "foundation/pictures/Png.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/system/ProgramLocation.h"
@@ -31,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -514,6 +516,36 @@ TEST_F(EbookTest, HyperlinksToTheWebAndToBookmarks) {
     EXPECT_NE(book.Files["Ops/002.html"].find("id=\"" + hrefs[1].substr(9) + "\""), std::string::npos);
 }
 
+// A table of contents whose first link names a bookmark the document lacks
+// (its heading deleted since the table was made): the guide names the table
+// and no empty address, and the book passes epubcheck where it is installed.
+TEST_F(EbookTest, TableOfContentsLinkToAMissingBookmarkLeavesNoEmptyGuideAddress) {
+    Options().LoadSave.Ebook300KB = false;
+    const std::string path = Folder + "toc.epub";
+    ExportDocumentAsEpub(
+        FromRtf(Rtf(R"(\pard{\field{\*\fldinst TOC \\o "1-3" \\h}{\fldrslt )"
+                    R"({\field{\*\fldinst HYPERLINK \\l "_Toc_gone"}{\fldrslt Chapter one}}\par}}\pard\par)"
+                    R"(\pard\s1 Chapter two\par\pard Text\par)")),
+        path, Details());
+    TBook book = Unpack(path);
+    const auto references = All(book.Opf().FindChild("guide"), "reference");
+    std::vector<std::string> seen;
+    for (const TXML* r : references) {
+        seen.push_back(Attr(*r, "type"));
+        EXPECT_FALSE(Attr(*r, "href").empty()) << Attr(*r, "type");
+    }
+    EXPECT_EQ(seen, std::vector<std::string>{"toc"}) << "no \"Beginning\" without its bookmark";
+    // Debian's epubcheck is a jar, run through Java: its /usr/bin link needs
+    // the kernel to know jar files.
+    const char* jar = "/usr/share/java/epubcheck.jar";
+    if (!fs::exists(jar) || std::system("command -v java >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "epubcheck is not installed (tools/setup --tests installs it)";
+    const std::string command =
+        std::string("java -jar ") + jar + " -q '" + path + "' >'" + Folder + "epubcheck.txt' 2>&1";
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(status, 0) << std::ifstream(Folder + "epubcheck.txt").rdbuf();
+}
+
 // --- Pictures, cover and fonts --------------------------------------------------------------
 
 TEST_F(EbookTest, PictureIsStoredOnceAndReferencedWithItsShownSize) {
@@ -563,6 +595,32 @@ TEST_F(EbookTest, LargeFirstPictureBecomesTheCoverPage) {
                                     "\\par\\pard Text\\par")));
     EXPECT_FALSE(none.Has("Ops/images/cover.jpg"));
     EXPECT_FALSE(none.Has("Ops/cover.css"));
+}
+
+TEST_F(EbookTest, MetafileCoverIsPlayedIntoAJpegOfItsShownSize) {
+    // A Windows metafile: window 0,0 to 100 x 50, one rectangle over it.
+    std::vector<uint16_t> words{1, 9, 0x0300, 29, 0, 0, 7, 0, 0,
+                                5, 0, 0x020B, 0, 0,
+                                5, 0, 0x020C, 50, 100,
+                                7, 0, 0x041B, 40, 90, 10, 10,
+                                3, 0, 0};
+    std::string hex;
+    char buffer[8];
+    for (uint16_t w : words) {
+        std::snprintf(buffer, sizeof buffer, "%02x%02x", w & 0xFF, w >> 8);
+        hex += buffer;
+    }
+    const std::string metafile =
+        "{\\pict\\wmetafile8\\picw5080\\pich2540\\picwgoal5760\\pichgoal4320 " + hex + "}";
+    TBook book = Export(FromRtf(Rtf("\\pard " + metafile + "\\par\\pard Chapter text\\par")));
+    ASSERT_TRUE(book.Has("Ops/images/cover.jpg"));
+    const std::string& jpeg = book.Files["Ops/images/cover.jpg"];
+    ASSERT_EQ(jpeg.substr(0, 2), "\xFF\xD8");
+    TJpegImage picture;
+    TByteReader reader(reinterpret_cast<const uint8_t*>(jpeg.data()), jpeg.size());
+    picture.LoadFromStream(reader);
+    EXPECT_EQ(picture.Width(), 384) << "played at the size it is shown, 5760 twips";
+    EXPECT_EQ(picture.Height(), 288);
 }
 
 TEST_F(EbookTest, FontSettingsDecideFamiliesAndEmbedding) {

@@ -417,6 +417,33 @@ TEST_F(OdtReaderTest, PercentageSizesAreTakenOfTheParentOrTheDefault) {
     EXPECT_EQ(SlotAtText(doc.Par(1), kCharSize), MulDiv(DefaultCharFormat()[kCharSize], 150, 100));
 }
 
+// A hostile package: 100,000 paragraph styles, each the child of the one
+// before. The paragraph in the last one takes the first one's size.
+TEST_F(OdtReaderTest, HundredThousandLongParentChainReadsWithTheRootsFormat) {
+    constexpr int kLength = 100000;
+    TOdtParts p;
+    p.Styles = ParStyle("S0", "<style:text-properties fo:font-size=\"12pt\"/>");
+    for (int i = 1; i < kLength; ++i)
+        p.Styles += ParStyle("S" + std::to_string(i), "",
+                             " style:parent-style-name=\"S" + std::to_string(i - 1) + "\"");
+    p.Body = P("deep", "S" + std::to_string(kLength - 1)) + P("half", "S" + std::to_string(kLength / 2));
+    TDoc& doc = Open(p);
+    EXPECT_EQ(PlainOf(doc.Par(0)).rfind("deep", 0), 0u);
+    const TStyleList& styles = *doc.Styles;
+    for (int32_t par : {0, 1}) {
+        SCOPED_TRACE(par);
+        const int32_t style = doc.Par(par).Format[kParStyle];
+        ASSERT_TRUE(styles.ValidIndex(style));
+        TCharFormat f;
+        styles[style].EffectiveFormats(&f, nullptr, 0);
+        EXPECT_EQ(f[kCharSize], 24);
+        EXPECT_EQ(styles[style].CharFormatAsRead[kCharSize], 24);
+    }
+    std::vector<int32_t> ancestors;
+    styles.GetAncestors(doc.Par(0).Format[kParStyle], ancestors);
+    EXPECT_EQ(ancestors.size(), static_cast<size_t>(kLength - 1));
+}
+
 TEST_F(OdtReaderTest, ParagraphPropertiesAndStyleFamilies) {
     TOdtParts p;
     p.Styles = ParStyle("Body", "<style:paragraph-properties fo:margin-left=\"1in\" fo:text-indent=\"-0.5in\" "

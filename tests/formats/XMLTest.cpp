@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -288,6 +290,37 @@ TEST(XMLTest, DeepNestingIsSkippedWithoutRecursion) {
     EXPECT_EQ(e->Count(), 0u) << "nothing is kept below the limit, comments included";
     ASSERT_EQ(root.Count(), 2u);
     EXPECT_EQ(root.Child(1).Name(), "z");
+}
+
+// A reader that bounds its memory is told what the nodes take, some
+// kilobytes at a time, before they are made: elements, attributes and texts
+// all count, and a throw from it ends the parse.
+TEST(XMLTest, NodesAreChargedAsTheyAreMade) {
+    struct Case { const char* Why; std::string Unit; size_t AtLeastPerUnit; };
+    for (const Case& c : std::vector<Case>{
+             {"empty elements", "<a/>", sizeof(TXML)},
+             {"attributes", " b=\"\"", 4 * sizeof(std::string_view)},
+             {"text", "<t>0123456789</t>", sizeof(TXML) + 20}}) {
+        SCOPED_TRACE(c.Why);
+        const bool attributes = c.Unit[0] == ' ';
+        std::string xml = attributes ? "<r" : "<r>";
+        for (int i = 0; i < 100000; ++i)
+            xml += c.Unit;
+        xml += attributes ? "/>" : "</r>";
+        TXMLContext context;
+        size_t charged = 0;
+        context.ChargeNodes = [&](size_t bytes) { charged += bytes; };
+        Parse(context, xml);
+        EXPECT_GE(charged + (size_t{64} << 10), 100000 * c.AtLeastPerUnit);
+
+        TXMLContext refusing;
+        size_t calls = 0;
+        refusing.ChargeNodes = [&](size_t) {
+            if (++calls == 3)
+                throw std::runtime_error("over the budget");
+        };
+        EXPECT_THROW(Parse(refusing, xml), std::runtime_error);
+    }
 }
 
 TEST(XMLTest, WritesEscapedUtf8) {
