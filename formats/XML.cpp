@@ -654,14 +654,14 @@ TXML& LoadXMLBlock(TXMLContext& context, std::span<const uint8_t> bytes, const s
 }
 
 TXMLPullParser::TXMLPullParser(TXMLContext& context, std::span<const uint8_t> bytes, const std::string& name)
-    : m_bytes(bytes), m_size(bytes.size()), m_parser(std::make_unique<TXMLParser>(context, bytes.data(), bytes.size())) {
+    : m_bytes(bytes), m_context(context), m_size(bytes.size()), m_parser(std::make_unique<TXMLParser>(context, bytes.data(), bytes.size())) {
     m_root = m_parser->OpenRoot();
     if (m_root)
         m_root->SetFileName(name);
 }
 
 TXMLPullParser::TXMLPullParser(TXMLContext& context, TMoreBytes more, size_t size, const std::string& name)
-    : m_size(size), m_more(std::move(more)), m_moreToCome(true) {
+    : m_context(context), m_size(size), m_more(std::move(more)), m_moreToCome(true) {
     while (m_moreToCome && m_window.size() < kXMLPullLead)
         m_moreToCome = m_more(m_window, kXMLPullLead - m_window.size());
     CutAtZero();
@@ -691,6 +691,10 @@ void TXMLPullParser::Fill(size_t ahead) {
     }
     if (!changed)
         return;
+    if (m_window.capacity() > m_chargedWindow) {
+        m_context.Charge(m_window.capacity() - m_chargedWindow);
+        m_chargedWindow = m_window.capacity();
+    }
     CutAtZero();
     m_parser->Rebase(m_window.data(), m_window.size(), position);
 }

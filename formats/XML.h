@@ -38,6 +38,7 @@ public:
 private:
     friend class TXML;
     friend class TXMLParser;
+    friend class TXMLPullParser;
     // Every element below a root, and the names, texts and attribute strings
     // of all trees, live here and are given back at once when the context
     // ends: a part of a million elements costs no million frees. Declared
@@ -238,7 +239,7 @@ public:
     bool Enter(std::string_view name);
     // The next child of the element entered, in `into`, or null at its end.
     // `into` may be reset between children: the names stay in the parser's
-    // context.
+    // context. The window is charged to the parser's context as it grows.
     const TXML* Next(TXMLContext& into);
     // How far the reading has come, in bytes.
     size_t Offset() const;
@@ -249,12 +250,14 @@ private:
     void CutAtZero();
 
     std::span<const uint8_t> m_bytes;
+    TXMLContext& m_context;
     size_t m_size = 0;
     TMoreBytes m_more;
     bool m_moreToCome = false;
     std::vector<uint8_t> m_window;
     size_t m_dropped = 0;
     size_t m_scanned = 0; // bytes of the window known to hold no zero
+    size_t m_chargedWindow = 0;
     size_t m_ahead = size_t{1} << 20;
     std::unique_ptr<TXMLParser> m_parser;
     std::unique_ptr<TXML> m_root;
