@@ -662,6 +662,10 @@ TXMLPullParser::TXMLPullParser(TXMLContext& context, std::span<const uint8_t> by
 
 TXMLPullParser::TXMLPullParser(TXMLContext& context, TMoreBytes more, size_t size, const std::string& name)
     : m_context(context), m_size(size), m_more(std::move(more)), m_moreToCome(true) {
+    // Charged before it is taken, as the window's growth is.
+    m_context.Charge(kXMLPullLead);
+    m_window.reserve(kXMLPullLead);
+    m_chargedWindow = m_window.capacity();
     while (m_moreToCome && m_window.size() < kXMLPullLead)
         m_moreToCome = m_more(m_window, kXMLPullLead - m_window.size());
     CutAtZero();
