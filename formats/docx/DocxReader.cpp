@@ -218,14 +218,6 @@ class TDocxReader {
 public:
     TDocxReader(TDocReadContext& c, TUnpackedZip& zip) : m_c(c), m_doc(*c.Doc), m_zip(zip) {
         ChargePackageReading(c, zip, m_xml);
-        // One body child's tree at a time: the largest is what it costs.
-        m_childXml.ChargeNodes = [this](size_t bytes) {
-            m_childBytes += bytes;
-            if (m_childBytes > m_childBytesCharged) {
-                ChargeDocumentMemory(m_c, static_cast<int64_t>(m_childBytes - m_childBytesCharged));
-                m_childBytesCharged = m_childBytes;
-            }
-        };
     }
 
     bool Read();
@@ -330,7 +322,7 @@ private:
     std::unique_ptr<TZipEntryReader> m_mainEntry;
     std::unique_ptr<TXMLPullParser> m_mainReader;
     TXMLContext m_childXml{size_t{64} << 10};
-    size_t m_childBytes = 0, m_childBytesCharged = 0;
+    TTreeCharge m_childCharge{m_c, m_childXml};
     std::string m_minorFont, m_majorFont, m_eastAsiaFont;
     TNoteSettings m_footnoteSettings, m_endnoteSettings;
     bool m_styleFlag = false;
@@ -1915,7 +1907,7 @@ bool TDocxReader::Read() {
     while (const TXML* child = m_mainReader->Next(m_childXml)) {
         ReadElement(*child);
         m_childXml.Reset();
-        m_childBytes = 0;
+        m_childCharge.Released();
         const int32_t done = static_cast<int32_t>(m_mainReader->Offset() >> 10);
         if (progress && done != shown)
             DocShellServices().UpdateProgress(shown = done);

@@ -83,12 +83,11 @@ const std::vector<TException>& Exceptions() {
          "tracked changes are left out; LibreOffice shows the deleted text", 0.89},
         {"odt", "tika__testODFwithOOo3.odt", TCause::LeftOut,
          "tracked changes and indexes other than tables of contents (its bibliography) are left out", 0.85},
-        {"doc", "poi__Lists.doc", TCause::KnownMiss,
-         "multi-level DOC lists are flattened: the list table is not taken as one", 0.86},
-        {"doc", "tika__testWORD_numbered_list.doc", TCause::KnownMiss,
-         "multi-level DOC lists are flattened: the list table is not taken as one", 0.55},
-        {"doc", "tika__testWORD_override_list_numbering.doc", TCause::KnownMiss,
-         "multi-level DOC lists are flattened: the list table is not taken as one", 0.58},
+        {"doc", "tika__testWORD_override_list_numbering.doc", TCause::PeerDiffers,
+         "its lines repeat the labels Word shows (0th, 00, 2.18.2.1, 1.b.III, 01..1), which ours show and "
+         "LibreOffice does not; a level restarting only after some levels and a format override of a list "
+         "that shares its counter are beyond the list model",
+         0.9},
     };
     return table;
 }

@@ -420,6 +420,13 @@ TEST_F(OdtReaderTest, PercentageSizesAreTakenOfTheParentOrTheDefault) {
 // A hostile package: 100,000 paragraph styles, each the child of the one
 // before. The paragraph in the last one takes the first one's size.
 TEST_F(OdtReaderTest, HundredThousandLongParentChainReadsWithTheRootsFormat) {
+    // The chain's 100,000 styles and their tree take about 130 MB, more than
+    // the memory budget of a file of this size allows; the test is of the
+    // chain's resolution, so the budget is made large enough.
+    struct TBudget {
+        TBudget() { SetDocumentMemoryBudgetForTests(int64_t{512} << 20); }
+        ~TBudget() { SetDocumentMemoryBudgetForTests(0); }
+    } budget;
     constexpr int kLength = 100000;
     TOdtParts p;
     p.Styles = ParStyle("S0", "<style:text-properties fo:font-size=\"12pt\"/>");
