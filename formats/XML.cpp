@@ -101,7 +101,7 @@ TXML& EmptyElementForWriting() { return const_cast<TXML&>(EmptyXMLElement()); }
 class TXMLParser {
 public:
     TXMLParser(TXMLContext& context, const uint8_t* data, size_t size)
-        : m_elements(&context), m_names(context), m_p(data) {
+        : m_elements(&context), m_names(context), m_start(data), m_p(data) {
         // A zero byte ends the data, as it ends every scan.
         const void* zero = std::memchr(data, 0, size);
         m_end = zero ? static_cast<const uint8_t*>(zero) : data + size;
@@ -293,7 +293,16 @@ public:
         return child;
     }
 
-    size_t Offset(const uint8_t* start) const { return static_cast<size_t>(m_p - start); }
+    size_t Position() const { return static_cast<size_t>(m_p - m_start); }
+    size_t Depth() const { return m_open.size(); }
+    bool AtDataEnd() const { return m_p >= m_end; }
+    void Seek(size_t position) { m_p = m_start + position; }
+    // The data moved or grew (and holds no zero byte); the position is kept.
+    void Rebase(const uint8_t* data, size_t size, size_t position) {
+        m_start = data;
+        m_p = data + position;
+        m_end = data + size;
+    }
 
 private:
     bool AtEndTag() const { return m_p + 1 < m_end && m_p[1] == '/'; }
@@ -608,6 +617,7 @@ private:
     // into a context of its own and keeps the names.
     TXMLContext* m_elements;
     TXMLContext& m_names;
+    const uint8_t* m_start;
     const uint8_t* m_p;
     const uint8_t* m_end;
     std::vector<TOpen> m_open;
@@ -644,7 +654,22 @@ TXML& LoadXMLBlock(TXMLContext& context, std::span<const uint8_t> bytes, const s
 }
 
 TXMLPullParser::TXMLPullParser(TXMLContext& context, std::span<const uint8_t> bytes, const std::string& name)
-    : m_bytes(bytes), m_parser(std::make_unique<TXMLParser>(context, bytes.data(), bytes.size())) {
+    : m_bytes(bytes), m_context(context), m_size(bytes.size()), m_parser(std::make_unique<TXMLParser>(context, bytes.data(), bytes.size())) {
+    m_root = m_parser->OpenRoot();
+    if (m_root)
+        m_root->SetFileName(name);
+}
+
+TXMLPullParser::TXMLPullParser(TXMLContext& context, TMoreBytes more, size_t size, const std::string& name)
+    : m_context(context), m_size(size), m_more(std::move(more)), m_moreToCome(true) {
+    // Charged before it is taken, as the window's growth is.
+    m_context.Charge(kXMLPullLead);
+    m_window.reserve(kXMLPullLead);
+    m_chargedWindow = m_window.capacity();
+    while (m_moreToCome && m_window.size() < kXMLPullLead)
+        m_moreToCome = m_more(m_window, kXMLPullLead - m_window.size());
+    CutAtZero();
+    m_parser = std::make_unique<TXMLParser>(context, m_window.data(), m_window.size());
     m_root = m_parser->OpenRoot();
     if (m_root)
         m_root->SetFileName(name);
@@ -652,13 +677,66 @@ TXMLPullParser::TXMLPullParser(TXMLContext& context, std::span<const uint8_t> by
 
 TXMLPullParser::~TXMLPullParser() = default;
 
+// At least `ahead` bytes after the position, unless the data ends first;
+// what was read before goes once it is most of the window.
+void TXMLPullParser::Fill(size_t ahead) {
+    size_t position = m_parser->Position();
+    bool changed = false;
+    if (position > (size_t{1} << 20) && position > m_window.size() / 2) {
+        m_window.erase(m_window.begin(), m_window.begin() + static_cast<std::ptrdiff_t>(position));
+        m_dropped += position;
+        m_scanned -= position;
+        position = 0;
+        changed = true;
+    }
+    while (m_moreToCome && m_window.size() - position < ahead) {
+        m_moreToCome = m_more(m_window, std::max(ahead - (m_window.size() - position), size_t{256} << 10));
+        changed = true;
+    }
+    if (!changed)
+        return;
+    if (m_window.capacity() > m_chargedWindow) {
+        m_context.Charge(m_window.capacity() - m_chargedWindow);
+        m_chargedWindow = m_window.capacity();
+    }
+    CutAtZero();
+    m_parser->Rebase(m_window.data(), m_window.size(), position);
+}
+
+// A zero byte ends the data, as it does for a part read whole.
+void TXMLPullParser::CutAtZero() {
+    const void* zero = std::memchr(m_window.data() + m_scanned, 0, m_window.size() - m_scanned);
+    if (zero) {
+        m_window.resize(static_cast<size_t>(static_cast<const uint8_t*>(zero) - m_window.data()));
+        m_moreToCome = false;
+    }
+    m_scanned = m_window.size();
+}
+
 TXML& TXMLPullParser::Root() { return m_root ? *m_root : EmptyElementForWriting(); }
 
 bool TXMLPullParser::Enter(std::string_view name) { return m_root && m_parser->Enter(name); }
 
-const TXML* TXMLPullParser::Next(TXMLContext& into) { return m_root ? m_parser->NextChild(into) : nullptr; }
+const TXML* TXMLPullParser::Next(TXMLContext& into) {
+    if (!m_root)
+        return nullptr;
+    for (;;) {
+        if (m_more)
+            Fill(m_ahead);
+        const size_t start = m_parser->Position();
+        const size_t depth = m_parser->Depth();
+        const TXML* child = m_parser->NextChild(into);
+        if (!m_moreToCome || !m_parser->AtDataEnd() || m_parser->Depth() < depth)
+            return child;
+        // The child is longer than the window: it is read again, from its
+        // start, in one twice as long (what the first try left in `into`
+        // goes with the caller's next reset).
+        m_parser->Seek(start);
+        m_ahead *= 2;
+    }
+}
 
-size_t TXMLPullParser::Offset() const { return m_parser->Offset(m_bytes.data()); }
+size_t TXMLPullParser::Offset() const { return m_dropped + m_parser->Position(); }
 
 TXML& LoadXMLFile(TXMLContext& context, const std::string& fileName, TXMLRoots* list) {
     struct stat st{};

@@ -38,6 +38,7 @@ public:
 private:
     friend class TXML;
     friend class TXMLParser;
+    friend class TXMLPullParser;
     // Every element below a root, and the names, texts and attribute strings
     // of all trees, live here and are given back at once when the context
     // ends: a part of a million elements costs no million frees. Declared
@@ -82,6 +83,10 @@ private:
     void Charge(size_t bytes);
     size_t m_uncharged = 0;
 };
+
+// How much of a part read a piece at a time the root's start and the
+// children before the element entered may take.
+constexpr size_t kXMLPullLead = size_t{8} << 20;
 
 // Nesting deeper than this is skipped, content and all.
 constexpr size_t kXMLMaxDepth = 1024;
@@ -213,6 +218,14 @@ public:
     // Names, the root and the element entered live in `context`, whose
     // switches apply; `name` becomes the root's file name.
     TXMLPullParser(TXMLContext& context, std::span<const uint8_t> bytes, const std::string& name);
+    // Bytes that come a piece at a time: `more` appends up to the count it
+    // is given to the buffer and returns false when there are no more (it
+    // may raise to end the reading). The parser holds a window of them
+    // that grows to the largest child; what the root has before the element
+    // entered must lie in the first kXMLPullLead bytes. `size` is the whole
+    // size, for Size().
+    using TMoreBytes = std::function<bool(std::vector<uint8_t>& buffer, size_t count)>;
+    TXMLPullParser(TXMLContext& context, TMoreBytes more, size_t size, const std::string& name);
     ~TXMLPullParser();
     TXMLPullParser(const TXMLPullParser&) = delete;
     TXMLPullParser& operator=(const TXMLPullParser&) = delete;
@@ -226,14 +239,26 @@ public:
     bool Enter(std::string_view name);
     // The next child of the element entered, in `into`, or null at its end.
     // `into` may be reset between children: the names stay in the parser's
-    // context.
+    // context. The window is charged to the parser's context as it grows.
     const TXML* Next(TXMLContext& into);
     // How far the reading has come, in bytes.
     size_t Offset() const;
-    size_t Size() const { return m_bytes.size(); }
+    size_t Size() const { return m_size; }
 
 private:
+    void Fill(size_t ahead);
+    void CutAtZero();
+
     std::span<const uint8_t> m_bytes;
+    TXMLContext& m_context;
+    size_t m_size = 0;
+    TMoreBytes m_more;
+    bool m_moreToCome = false;
+    std::vector<uint8_t> m_window;
+    size_t m_dropped = 0;
+    size_t m_scanned = 0; // bytes of the window known to hold no zero
+    size_t m_chargedWindow = 0;
+    size_t m_ahead = size_t{1} << 20;
     std::unique_ptr<TXMLParser> m_parser;
     std::unique_ptr<TXML> m_root;
 };

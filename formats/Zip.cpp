@@ -873,6 +873,23 @@ void TUnpackedZip::Unpack(const TPackedFile& file, std::vector<uint8_t>& bytes) 
         throw EDecompressionError("An entry of the archive is damaged.", offset);
 }
 
+std::unique_ptr<TZipEntryReader> TUnpackedZip::OpenEntry(std::string_view name) {
+    const TPackedFile* file = Find(name);
+    if (!file)
+        return nullptr;
+    const size_t offset = static_cast<size_t>(file->Entry.DataOffset);
+    if (m_inflated + file->Entry.Size > kZipArchiveCap)
+        throw EDecompressionError("The archive unpacks to more than the program reads.", offset);
+    const TByteSource source{-1, m_image.data(), static_cast<int64_t>(m_image.size())};
+    auto reader = std::make_unique<TZipEntryReader>(source, file->Entry,
+                                                    TZipLimits{kZipEntryCap, kZipFreeInflation, kZipInflationRatio});
+    std::vector<uint8_t> none;
+    if (reader->Append(none, 0) == TZipRead::TooLarge)
+        throw EDecompressionError("An entry of the archive is too large.", offset);
+    m_inflated += file->Entry.Size;
+    return reader;
+}
+
 void TUnpackedZip::SetMemoryCharge(std::function<void(uint64_t)> charge) {
     m_charge = std::move(charge);
     if (m_charge)

@@ -232,6 +232,12 @@ public:
     // cannot be written.
     bool ExtractFile(const std::string& fullPath, const std::string& targetFile = {});
 
+    // The entry to be read a piece at a time (TZipEntryReader); null when
+    // there is no such entry. Counts against the archive's cap at once, and
+    // raises EDecompressionError as ReadEntry does for an entry beyond the
+    // caps; damage shows as the pieces are read.
+    std::unique_ptr<TZipEntryReader> OpenEntry(std::string_view name);
+
     // Bytes inflated (or copied, for stored entries) so far.
     uint64_t InflatedBytes() const { return m_inflated; }
 

@@ -317,10 +317,10 @@ private:
     const TXML* m_footnotes = &EmptyXMLElement();
     const TXML* m_endnotes = &EmptyXMLElement();
     const TXML* m_numbering = &EmptyXMLElement();
-    // The main part is read a child of its body at a time: its bytes are
-    // kept, its root has no children, and one child's tree lives in
+    // The main part is read a child of its body at a time, inflated a piece
+    // at a time: its root has no children, and one child's tree lives in
     // m_childXml until the next.
-    std::vector<uint8_t> m_mainBytes;
+    std::unique_ptr<TZipEntryReader> m_mainEntry;
     std::unique_ptr<TXMLPullParser> m_mainReader;
     TXMLContext m_childXml{size_t{64} << 10};
     TTreeCharge m_childCharge{m_c, m_childXml};
@@ -388,9 +388,18 @@ std::string TDocxReader::PartNameByContentType(std::string_view suffix) const {
 // its relationships, as a loaded part's does.
 bool TDocxReader::OpenMainPart(const std::string& name) {
     m_mainReader.reset();
-    if (name.empty() || !m_zip.Find(name) || !m_zip.ReadEntry(name, m_mainBytes))
+    const TPackedFile* packed = name.empty() ? nullptr : m_zip.Find(name);
+    if (!packed)
         return false;
-    m_mainReader = std::make_unique<TXMLPullParser>(m_xml, m_mainBytes, name);
+    m_mainEntry = m_zip.OpenEntry(name);
+    TZipEntryReader* const entry = m_mainEntry.get();
+    const size_t offset = static_cast<size_t>(packed->Entry.DataOffset);
+    const auto more = [entry, offset](std::vector<uint8_t>& buffer, size_t count) {
+        if (entry->Append(buffer, count) != TZipRead::Done)
+            throw EDecompressionError("An entry of the archive is damaged.", offset);
+        return !entry->AtEnd();
+    };
+    m_mainReader = std::make_unique<TXMLPullParser>(m_xml, more, packed->Entry.Size, name);
     if (!m_mainReader->Enter("w:body"))
         return false;
     TXML& root = m_mainReader->Root();

@@ -236,6 +236,93 @@ TZipRead ReadZipEntryData(const TByteSource& source, const TZipDirectoryEntry& e
     return TZipRead::Done;
 }
 
+TZipEntryReader::TZipEntryReader(const TByteSource& source, const TZipDirectoryEntry& entry, const TZipLimits& limits)
+    : m_entry(entry) {
+    if (!WithinLimits(entry, limits)) {
+        m_state = TZipRead::TooLarge;
+        return;
+    }
+    const int64_t offset = entry.DataOffset, count = entry.CompressedSize;
+    if (offset < 0 || offset > source.Size || count > source.Size - offset) {
+        m_state = TZipRead::Damaged;
+        return;
+    }
+    if (source.Fd < 0) {
+        m_packed = source.Bytes ? source.Bytes + offset : nullptr;
+    } else {
+        m_copy.resize(static_cast<size_t>(count));
+        if (source.Read(offset, m_copy.data(), m_copy.size()))
+            m_packed = m_copy.data();
+    }
+    if (!m_packed || (entry.Method == kZipMethodStored && entry.CompressedSize != entry.Size)) {
+        m_state = TZipRead::Damaged;
+        return;
+    }
+    if (entry.Method == kZipMethodStored)
+        return;
+    m_z = new z_stream{};
+    if (inflateInit2(m_z, -MAX_WBITS) != Z_OK) {
+        delete m_z;
+        m_z = nullptr;
+        m_state = TZipRead::Damaged;
+        return;
+    }
+    m_z->next_in = const_cast<Bytef*>(m_packed);
+    m_z->avail_in = static_cast<uInt>(entry.CompressedSize);
+}
+
+TZipEntryReader::~TZipEntryReader() {
+    if (m_z) {
+        inflateEnd(m_z);
+        delete m_z;
+    }
+}
+
+TZipRead TZipEntryReader::Fail(TZipRead why) {
+    m_state = why;
+    return why;
+}
+
+TZipRead TZipEntryReader::Append(std::vector<uint8_t>& out, size_t count) {
+    if (m_state != TZipRead::Done)
+        return m_state;
+    const uint32_t want = static_cast<uint32_t>(std::min<uint64_t>(count, m_entry.Size - m_done));
+    const size_t at = out.size();
+    out.resize(at + want);
+    if (!m_z) {
+        std::memcpy(out.data() + at, m_packed + m_done, want);
+    } else if (want > 0) {
+        m_z->next_out = out.data() + at;
+        m_z->avail_out = want;
+        const int result = inflate(m_z, Z_NO_FLUSH);
+        const uint32_t made = want - m_z->avail_out;
+        out.resize(at + made);
+        if ((result != Z_OK && result != Z_STREAM_END) || (made == 0 && result != Z_STREAM_END))
+            return Fail(TZipRead::Damaged);
+        if (result == Z_STREAM_END && m_done + made != m_entry.Size)
+            return Fail(TZipRead::Damaged);
+    }
+    const uint32_t made = static_cast<uint32_t>(out.size() - at);
+    m_crc = ZipCrc32(m_crc, out.data() + at, made);
+    m_done += made;
+    if (m_done == m_entry.Size && !m_checked) {
+        m_checked = true;
+        if (m_z) {
+            // Full: one more byte tells whether the stream would give more
+            // than declared.
+            uint8_t probe = 0;
+            m_z->next_out = &probe;
+            m_z->avail_out = 1;
+            const int result = inflate(m_z, Z_FINISH);
+            if (m_z->avail_out == 0 || result != Z_STREAM_END)
+                return Fail(TZipRead::Damaged);
+        }
+        if (m_crc != m_entry.Crc32)
+            return Fail(TZipRead::Damaged);
+    }
+    return TZipRead::Done;
+}
+
 namespace {
 
 uint32_t TableCrc32(uint32_t crc, const uint8_t* data, size_t length) {

@@ -83,6 +83,36 @@ enum class TZipRead {
 TZipRead ReadZipEntryData(const TByteSource& source, const TZipDirectoryEntry& entry, const TZipLimits& limits,
                           std::vector<uint8_t>& out);
 
+// An entry's bytes a piece at a time, under the limits and checks of
+// ReadZipEntryData: the pieces are exactly the declared size, and the CRC-32
+// is checked with the last one. A reader of a long part holds a piece, not
+// the part.
+class TZipEntryReader {
+public:
+    TZipEntryReader(const TByteSource& source, const TZipDirectoryEntry& entry, const TZipLimits& limits);
+    ~TZipEntryReader();
+    TZipEntryReader(const TZipEntryReader&) = delete;
+    TZipEntryReader& operator=(const TZipEntryReader&) = delete;
+
+    // Appends up to `count` more bytes to `out`. TooLarge and Damaged as
+    // ReadZipEntryData gives them, at the first piece or where the damage
+    // shows; Done also once everything was read (nothing is appended then).
+    TZipRead Append(std::vector<uint8_t>& out, size_t count);
+    bool AtEnd() const { return m_done == m_entry.Size && m_state == TZipRead::Done && m_checked; }
+
+private:
+    TZipRead Fail(TZipRead why);
+
+    TZipDirectoryEntry m_entry;
+    std::vector<uint8_t> m_copy; // the packed bytes when the source is a descriptor
+    const uint8_t* m_packed = nullptr;
+    struct z_stream_s* m_z = nullptr;
+    uint32_t m_done = 0;
+    uint32_t m_crc = 0;
+    bool m_checked = false;
+    TZipRead m_state = TZipRead::Done;
+};
+
 // The standard reflected CRC-32 (polynomial 0xEDB88320) of the bytes,
 // continuing from `crc` (0 to start).
 uint32_t ZipCrc32(uint32_t crc, const uint8_t* data, size_t length);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -172,6 +173,59 @@ TEST(XMLTest, APartReadAChildAtATimeGivesTheChildrenOfTheTree) {
     TXMLPullParser none(empty, {}, "none.xml");
     EXPECT_EQ(&none.Root(), &EmptyXMLElement());
     EXPECT_FALSE(none.Enter("a"));
+}
+
+// Bytes that come in pieces read as bytes held whole: a child that runs
+// past the window is read again in a longer one, a zero byte still ends the
+// data, and the window stays near the largest child.
+TEST(XMLTest, APartThatComesInPiecesReadsAsAWholeOne) {
+    // Past the first window: children of 100 KB, then one of 3 MB.
+    std::string lead;
+    while (lead.size() < kXMLPullLead + (1 << 20))
+        lead += "<p>" + std::string(100000, 'y') + "</p>";
+    const std::string big(3 << 20, 'x');
+    struct Case { std::string Xml; size_t Piece; const char* Why; };
+    const std::vector<Case> cases{
+        {"<d xmlns:q=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><q:body><q:p>a</q:p><!-- qwp:x=1 -->"
+         "<q:p><q:r/></q:p><q:sectPr/></q:body></d>",
+         3, "pieces of three bytes"},
+        {"<d><b>" + lead + "<p>" + big + "</p><p>after</p></b></d>", 100000, "a child longer than the window"},
+        {std::string("<d><b><p>1</p><p>2</p>\0<p>3</p></b></d>", 40), 5, "a zero byte ends the data"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Why);
+        TXMLContext wholeNames, wholeChild;
+        TXMLPullParser whole(wholeNames, std::span(reinterpret_cast<const uint8_t*>(c.Xml.data()), c.Xml.size()),
+                             "part.xml");
+        size_t given = 0;
+        const auto more = [&](std::vector<uint8_t>& buffer, size_t count) {
+            const size_t n = std::min({count, c.Piece, c.Xml.size() - given});
+            buffer.insert(buffer.end(), c.Xml.begin() + static_cast<std::ptrdiff_t>(given),
+                          c.Xml.begin() + static_cast<std::ptrdiff_t>(given + n));
+            given += n;
+            return given < c.Xml.size();
+        };
+        TXMLContext names, child;
+        TXMLPullParser pieces(names, more, c.Xml.size(), "part.xml");
+        EXPECT_EQ(Dump(pieces.Root()), Dump(whole.Root()));
+        const std::string body = whole.Root().Name() == "d" && c.Xml.find("q:body") != std::string::npos ? "w:body" : "b";
+        ASSERT_TRUE(whole.Enter(body));
+        ASSERT_TRUE(pieces.Enter(body));
+        size_t count = 0;
+        for (;;) {
+            const TXML* a = whole.Next(wholeChild);
+            const TXML* b = pieces.Next(child);
+            ASSERT_EQ(a == nullptr, b == nullptr);
+            if (!a)
+                break;
+            EXPECT_EQ(Dump(*b), Dump(*a));
+            ++count;
+            child.Reset();
+            wholeChild.Reset();
+        }
+        EXPECT_GT(count, 1u);
+        EXPECT_LE(pieces.Offset(), c.Xml.size());
+    }
 }
 
 TEST(XMLTest, LookupsFindNothingAsTheEmptyElement) {

@@ -420,6 +420,57 @@ TEST_F(ZipTest, DamageAndBombsAreRefusedWithinTheCaps) {
     EXPECT_EQ(Read(zip, "good"), "fine");
 }
 
+// Read a piece at a time, an entry gives the bytes ReadEntry gives, and the
+// same damage is found: beyond the caps at once, the rest by the last piece.
+TEST_F(ZipTest, EntriesReadInPiecesAreReadAsWholeOnes) {
+    const TBomb gigabyte = MakeBomb(TBytes(1 << 20, '\0'), 1024);
+    TRawEntry declared{"bomb", "", true};
+    declared.Packed = &gigabyte.Packed;
+    declared.ClaimedSize = static_cast<uint32_t>(gigabyte.Size);
+    declared.ClaimedCrc = gigabyte.Crc;
+    TRawEntry lying = declared;
+    lying.Name = "lying";
+    lying.ClaimedSize = 1 << 20;
+    TRawEntry badCrc{"crc", "content", true};
+    badCrc.ClaimedCrc = 0x12345678;
+    TRawEntry shortStream{"short", "abc", true};
+    shortStream.ClaimedSize = 10;
+    TRawEntry storedMismatch{"stored", "abc"};
+    storedMismatch.ClaimedSize = 2;
+    TBytes text;
+    for (int i = 0; text.size() < 300000; ++i)
+        text += "<w:p>" + std::to_string(i * 7919) + "</w:p>";
+    const TRawArchive archive = BuildArchive({declared, lying, badCrc, shortStream, storedMismatch,
+                                              {"deflated", text, true}, {"stored-ok", text, false}, {"empty", "", true}});
+    TUnpackedZip zip(ToImage(archive.Bytes), Folder);
+    EXPECT_THROW(zip.OpenEntry("bomb"), EDecompressionError);
+    EXPECT_EQ(zip.OpenEntry("missing"), nullptr);
+    struct Case { const char* Name; bool Damaged; const char* Why; };
+    for (const Case& c : std::vector<Case>{{"lying", true, "more than declared"},
+                                           {"crc", true, "CRC-32 mismatch"},
+                                           {"short", true, "less than declared"},
+                                           {"stored", true, "stored sizes disagree"},
+                                           {"deflated", false, "deflated"},
+                                           {"stored-ok", false, "stored"}}) {
+        SCOPED_TRACE(c.Why);
+        std::unique_ptr<TZipEntryReader> reader = zip.OpenEntry(c.Name);
+        ASSERT_NE(reader, nullptr);
+        std::vector<uint8_t> bytes;
+        TZipRead result = TZipRead::Done;
+        for (int guard = 0; result == TZipRead::Done && !reader->AtEnd() && guard < 1000000; ++guard)
+            result = reader->Append(bytes, 4093);
+        EXPECT_EQ(result == TZipRead::Damaged, c.Damaged);
+        if (!c.Damaged) {
+            std::vector<uint8_t> whole;
+            ASSERT_TRUE(zip.ReadEntry(c.Name, whole));
+            EXPECT_EQ(bytes, whole);
+            EXPECT_EQ(reader->Append(bytes, 10), TZipRead::Done) << "nothing more at the end";
+            EXPECT_EQ(bytes.size(), whole.size());
+        }
+    }
+    EXPECT_EQ(zip.OpenEntry("empty"), nullptr) << "empty entries are not listed";
+}
+
 TEST_F(ZipTest, OverlappingEntriesCountAgainstTheArchiveCap) {
     // Zeros with a little noise per mebibyte stay below the ratio limit.
     TBytes chunk(1 << 20, '\0');
