@@ -391,6 +391,10 @@ bool TDocxReader::OpenMainPart(const std::string& name) {
     const TPackedFile* packed = name.empty() ? nullptr : m_zip.Find(name);
     if (!packed)
         return false;
+    // The body is read in pieces, but its inflated size still counts as if
+    // it were held: a body that inflates past the budget is refused at once
+    // instead of after seconds of reading.
+    ChargeDocumentMemory(m_c, static_cast<int64_t>(packed->Entry.Size));
     m_mainEntry = m_zip.OpenEntry(name);
     TZipEntryReader* const entry = m_mainEntry.get();
     const size_t offset = static_cast<size_t>(packed->Entry.DataOffset);
