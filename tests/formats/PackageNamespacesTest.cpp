@@ -33,7 +33,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kCorpus = "../shared/corpus";
+const fs::path kCorpus = fs::path(QUL_SHARED_DIR) / "corpus";
 
 bool IsNameChar(char c) {
     return c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '/' && c != '>' && c != '=';
@@ -234,7 +234,7 @@ TEST_F(PackageNamespacesTest, OtherPrefixesReadExactlyAsTheOriginal) {
     const Variant variants[] = {{false, "every prefix renamed"}, {true, "the main namespace as the default"}};
     int compared = 0;
     for (const char* format : {"docx", "odt"}) {
-        for (const auto& entry : fs::directory_iterator(std::string(kCorpus) + "/" + format)) {
+        for (const auto& entry : fs::directory_iterator(kCorpus / format)) {
             const std::string path = entry.path().string();
             const std::string original = Read(path);
             if (original.empty())
