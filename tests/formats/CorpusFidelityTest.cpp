@@ -236,9 +236,9 @@ TEST_F(CorpusFidelityTest, EveryReaderMatchesLibreOfficesTextOrNamesItsCause) {
         EXPECT_TRUE(fs::exists(kCorpus / e.Folder / e.File)) << e.File << ": a row of the table names no file";
 
     // Both Write files carry a page count of 0, which the probe of a Write
-    // file refuses: their bytes are read as Write, as a paste of them is. The text
-    // reader reads what LibreOffice wrote of the RTF files: UTF-8 with a
-    // byte order mark, which must come back as it stands.
+    // file refuses: their bytes are read as Write, as a paste of them is.
+    // The text reader reads what LibreOffice wrote of the RTF files: UTF-8
+    // with a byte order mark, which must come back as it stands.
     const std::vector<TReaderRow> readers = {
         {"RTF", "rtf", kFormatDetect, 19},
         {"DOCX", "docx", kFormatDetect, 17},
@@ -264,7 +264,10 @@ TEST_F(CorpusFidelityTest, EveryReaderMatchesLibreOfficesTextOrNamesItsCause) {
                 text ? file : kCorpus / "_reference_txt" / row.Folder / (file.stem().string() + ".txt");
             if (!fs::exists(reference))
                 continue; // an encrypted file, or one LibreOffice could not read
-            TFileResult r{row.Reader, row.Folder, file.filename().string()};
+            TFileResult r;
+            r.Reader = row.Reader;
+            r.Folder = row.Folder;
+            r.File = file.filename().string();
             std::string ours;
             Shown.clear();
             r.Opened = OurText(file, row.Format, ours);
