@@ -80,8 +80,9 @@ THeaderFooterSlots MakeEmptyHeadersFooters(TDoc& doc) {
         doc.PrepareTypingFormat(at, TDoc::TTypingStart::Fresh);
         InsertText(doc, "\r", at);
         doc.PopFlags();
-        TParFormat plain;
-        ResetParFormat(plain);
+        // The step sets the whole format: every slot must be defined, or
+        // the line width comes from an undefined right indent.
+        TParFormat plain = DefaultParFormat();
         plain[kParStyle] = 0;
         FormatParagraphByStep(doc, start, plain);
         auto area = std::make_unique<TField>();

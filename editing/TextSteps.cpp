@@ -230,6 +230,9 @@ bool IsListed(const TPar& par) { return par.Format[kParList] != kNoAutoList && p
 bool HasOutlineLevel(const TPar& par) { return par.Format[kParOutlineLevel] != kBodyTextLevel; }
 
 bool PlainHasCode(const TMemory& text, uint8_t code) {
+    // An empty paragraph's text may have no buffer at all.
+    if (text.Size() <= 0)
+        return false;
     return std::memchr(text.Data(), code, static_cast<size_t>(text.Size())) != nullptr;
 }
 

@@ -1,6 +1,8 @@
 #include "platform/HttpClient.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
@@ -10,8 +12,12 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QTimer>
 #include <QUrl>
+
+#include <functional>
 
 namespace platform {
 
@@ -50,6 +56,26 @@ bool IsHttpUrl(const std::string& url) {
     return parsed.isValid() && IsWebScheme(parsed);
 }
 
+bool AddTrustedCertificates(const std::string& pemFile) {
+    const QList<QSslCertificate> certificates = QSslCertificate::fromPath(QString::fromStdString(pemFile));
+    if (certificates.isEmpty())
+        return false;
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.addCaCertificates(certificates);
+    QSslConfiguration::setDefaultConfiguration(configuration);
+    return true;
+}
+
+std::string FileSha256Hex(const std::string& file) {
+    QFile in(QString::fromStdString(file));
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&in))
+        return {};
+    return hash.result().toHex().toStdString();
+}
+
 struct THttpConnection::TImpl {
     std::unique_ptr<QNetworkAccessManager> Manager;
     QNetworkReply* Reply = nullptr;
@@ -58,6 +84,9 @@ struct THttpConnection::TImpl {
     int64_t Length = -1;
     int Redirects = 0;
     bool Open = false;
+    bool Refused = false;
+    // Started by Open: one deadline for the whole transfer.
+    QElapsedTimer Clock;
 
     void DropReply() {
         if (!Reply)
@@ -69,12 +98,11 @@ struct THttpConnection::TImpl {
     }
 
     // Runs this thread's events until the condition holds, the reply
-    // reports something new or the time-out passes; false on time-out.
+    // reports something new or the transfer's deadline passes; false when it
+    // has passed.
     bool WaitFor(const std::function<bool()>& done) {
-        QElapsedTimer clock;
-        clock.start();
         while (!done()) {
-            const qint64 left = Options.TimeoutMs - clock.elapsed();
+            const qint64 left = Options.TimeoutMs - Clock.elapsed();
             if (left <= 0 || !Reply)
                 return false;
             QEventLoop loop;
@@ -133,6 +161,8 @@ struct THttpConnection::TImpl {
         });
         if (!WaitFor([this] { return HeadersDone(); }))
             return false;
+        const int status = StatusOf(Reply);
+        Refused = status != 0 && status / 100 != 2 && (status < 300 || status >= 400);
         if (Reply->error() != QNetworkReply::NoError && !(Reply->isFinished() && StatusOf(Reply) / 100 == 2))
             return false;
         return StatusOf(Reply) / 100 == 2 || (Options.Source == THttpSource::CacheOnly && Reply->error() == QNetworkReply::NoError);
@@ -145,12 +175,14 @@ THttpConnection::~THttpConnection() { Close(); }
 
 bool THttpConnection::Open(const std::string& url, const THttpOpenOptions& options) {
     Close();
+    m->Refused = false;
     if (!QCoreApplication::instance())
         return false;
     m->Url = QUrl(QString::fromUtf8(url.c_str()), QUrl::StrictMode);
     if (!m->Url.isValid() || !IsWebScheme(m->Url))
         return false;
     m->Options = options;
+    m->Clock.start();
     m->Manager = std::make_unique<QNetworkAccessManager>();
     if (options.Access == THttpAccess::Direct) {
         m->Manager->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
@@ -165,7 +197,9 @@ bool THttpConnection::Open(const std::string& url, const THttpOpenOptions& optio
         m->Manager->setCache(cache);
     }
     if (!m->Send(0)) {
+        const bool refused = m->Refused;
         Close();
+        m->Refused = refused;
         return false;
     }
     m->Length = AnnouncedLength(m->Reply);
@@ -174,6 +208,8 @@ bool THttpConnection::Open(const std::string& url, const THttpOpenOptions& optio
 }
 
 bool THttpConnection::IsOpen() const { return m->Open; }
+
+bool THttpConnection::Refused() const { return m->Refused; }
 
 int64_t THttpConnection::ContentLength() const { return m->Length; }
 

@@ -22,7 +22,9 @@ struct THttpOpenOptions {
     THttpSource Source = THttpSource::Network;
     std::string CacheFolder; // empty: no cache
     std::string UserAgent;
-    // The longest wait for any answer or block, in milliseconds.
+    // The longest the whole transfer may take, from Open through every seek
+    // and read, in milliseconds: a server that drips bytes cannot hold it
+    // longer.
     int32_t TimeoutMs = 30'000;
     int32_t MaxRedirects = 5;
 };
@@ -38,6 +40,9 @@ public:
     // answer of an http or https address.
     bool Open(const std::string& url, const THttpOpenOptions& options);
     bool IsOpen() const;
+    // After a failed Open: the server answered, but not with a 2xx answer
+    // (another way of reaching it would get the same answer).
+    bool Refused() const;
     // The announced length of the body; -1 when the server gave none.
     int64_t ContentLength() const;
     // Asks the server again for the body from the offset on; true only when
@@ -56,5 +61,14 @@ private:
 
 // True for an absolute http or https address with a host.
 bool IsHttpUrl(const std::string& url);
+
+// Adds the certificates of a PEM file to those a server's certificate may
+// chain to, for this process; the system's stay trusted and every other
+// check stays. False when the file holds none.
+bool AddTrustedCertificates(const std::string& pemFile);
+
+// The SHA-256 of a file's bytes as 64 lower-case hex digits; empty when the
+// file cannot be read. Checks what a download brought.
+std::string FileSha256Hex(const std::string& file);
 
 } // namespace platform

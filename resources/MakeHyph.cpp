@@ -206,6 +206,11 @@ void WriteLE32(std::string& out, uint32_t v) {
 
 } // namespace
 
+// libhyphen loses some of its own allocations while it reads a pattern file,
+// out of reach of hnj_hyphen_free; in a sanitizer build the leak check at
+// exit would fail the build over them. Leaks of our own code still count.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libhyphen.so\n"; }
+
 int main(int argc, char** argv) {
     if (argc < 4) {
         std::fprintf(stderr, "usage: qul_makehyph OUTPUT (--lang NUMBER PATTERNS [--plain FILE...] [--hunspell FILE...])...\n");

@@ -187,7 +187,8 @@ TDocPicture* DownloadWebPicture(TDoc& doc, const THtmlPictureSource& source) {
         limits.MaxBytes = static_cast<uint64_t>(kHtmlPictureMaxBytes);
         for (int attempt = 0; attempt < kDownloadAttempts && !status.Fetched; ++attempt) {
             uint8_t flags = 0;
-            status.Fetched = DownloadHttpFile(source.Host, source.Path, file, flags, kDownloadSilent, &progress, limits);
+            status.Fetched =
+                DownloadUrlToFile(source.Url, source.Host, file, flags, kDownloadSilent, &progress, limits);
         }
         if (status.Fetched)
             picture = LoadPictureFile(doc, file, kPictureDetect, kLoadSilent);
@@ -294,7 +295,8 @@ THtmlPictureSource LocateHtmlPicture(const std::string& htmlClip, const std::str
         result.FileName = decoded;
         return result;
     }
-    if (scheme == "http" && !parts.Host.empty()) {
+    // The picture keeps its address's scheme: https stays https.
+    if ((scheme == "http" || scheme == "https") && !parts.Host.empty()) {
         result.Kind = THtmlPictureSource::TKind::Web;
         result.Host = parts.Host;
         result.Path = parts.Path;
@@ -302,6 +304,7 @@ THtmlPictureSource LocateHtmlPicture(const std::string& htmlClip, const std::str
             result.Path += ";" + parts.Params;
         if (!parts.Query.empty())
             result.Path += "?" + parts.Query;
+        result.Url = scheme + "://" + result.Host + "/" + result.Path;
     }
     // Drive letters name no file here; other schemes are not fetched.
     return result;

@@ -42,12 +42,13 @@ struct THtmlPictureSource {
     enum class TKind { None, LocalFile, Web };
     TKind Kind = TKind::None;
     std::string FileName; // a local file: an absolute path
-    std::string Host;     // the web: fetched as "http://" + Host + "/" + Path
+    std::string Host;     // the web: the server and the path on it
     std::string Path;
+    std::string Url;      // the web: fetched as scheme + "://" + Host + "/" + Path
 };
 // The image address resolved against the page's address. A local file is a
-// "file:" address on this machine or an absolute path; the web is an http
-// address; anything else (https, data:, other schemes and hosts) names none.
+// "file:" address on this machine or an absolute path; the web is an http or
+// https address; anything else (data:, other schemes and hosts) names none.
 THtmlPictureSource LocateHtmlPicture(const std::string& htmlClip, const std::string& sourceUrl);
 
 // The picture the HTML names, read into a new picture object registered with

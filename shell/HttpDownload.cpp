@@ -6,6 +6,7 @@
 #include "foundation/ui/MessageBoxes.h"
 #include "platform/HttpClient.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -21,6 +22,7 @@ const std::thread::id g_uiThread = std::this_thread::get_id();
 constexpr uint16_t kButtonsRetryAbort = (1u << kBtnRetry) | (1u << kBtnAbort);
 constexpr int64_t kUnknownLength = 0xFFFFFFFF;
 constexpr int kBlockSize = 1024;
+constexpr int32_t kCacheWaitMs = 2000;
 
 const char* const kClosingNote =
     "You just canceled updating because of connection problems. You can always choose the \"Help | Check for "
@@ -81,15 +83,31 @@ private:
         o.Source = source;
         o.CacheFolder = GetTempFolder() + "WebCache";
         o.UserAgent = "Quillane Word Processor";
-        o.TimeoutMs = m_limits.TimeoutMs;
+        o.TimeoutMs = LeftMs();
         return o;
     }
+
+    // One deadline for the whole download: the second access type and the
+    // cached copy share it; only a retry the user asks for starts a new one.
+    void StartDeadline() {
+        m_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_limits.TimeoutMs);
+    }
+    int32_t LeftMs() const {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - std::chrono::steady_clock::now()).count();
+        return static_cast<int32_t>(std::clamp<int64_t>(left, 1, m_limits.TimeoutMs));
+    }
+    bool DeadlinePassed() const { return std::chrono::steady_clock::now() >= m_deadline; }
 
     bool OpenAddress() {
         bool opened = false;
         if (!(m_options & kDownloadNoOnline))
             opened = m_connection.Open(m_url, OpenOptions(platform::THttpSource::Network));
         if (!opened && (m_options & kDownloadCacheFallback)) {
+            // The cache answers at once: it gets its own short wait even when
+            // the server used up the deadline.
+            if (DeadlinePassed())
+                m_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCacheWaitMs);
             opened = m_connection.Open(m_url, OpenOptions(platform::THttpSource::CacheOnly));
             if (opened)
                 m_flags |= kDownloadedFromCache;
@@ -105,6 +123,7 @@ private:
                             {m_host}),
                 kMsgWarning, kButtonsRetryAbort) == kResultRetry) {
             m_access = m_working < 0 ? 0 : m_working;
+            StartDeadline();
             return true;
         }
         if (!(m_options & (kDownloadSilent | kDownloadNoClosingNote)))
@@ -208,9 +227,11 @@ private:
     bool Loop() {
         if (!platform::IsHttpUrl(m_url))
             return false;
+        StartDeadline();
         for (;;) {
             if (!OpenAddress()) {
-                if (m_working < 0 && m_access == 0) {
+                // A server that answered would answer the direct way alike.
+                if (m_working < 0 && m_access == 0 && !DeadlinePassed() && !m_connection.Refused()) {
                     m_access = 1;
                     continue;
                 }
@@ -241,8 +262,10 @@ private:
                                 "updating.\r\rPlease log into the Internet again, then click Retry in this "
                                 "dialog.\rQuillane will resume downloading automatically.",
                                 {m_host}),
-                    kMsgWarning, kButtonsRetryAbort) == kResultRetry)
+                    kMsgWarning, kButtonsRetryAbort) == kResultRetry) {
+                StartDeadline();
                 continue;
+            }
             ClosingNote();
             return false;
         }
@@ -260,6 +283,7 @@ private:
     int m_working = -1; // the access that worked; -1 none yet
     int64_t m_done = 0;
     int64_t m_previousLength = 0;
+    std::chrono::steady_clock::time_point m_deadline;
 };
 
 } // namespace
@@ -323,7 +347,9 @@ bool DownloadHttpFile(const std::string& host, const std::string& path, const st
     if (host.empty() || !SafeUrlPath(host) || !SafeUrlPath(path) || host.find('/') != std::string::npos ||
         host.find('@') != std::string::npos)
         return false;
-    return DownloadUrlToFile("http://" + host + "/" + path, host, localFile, flags, options, progress, limits);
+    // The maker's server is reached over https only: what it sends decides
+    // which program the user is offered to run.
+    return DownloadUrlToFile("https://" + host + "/" + path, host, localFile, flags, options, progress, limits);
 }
 
 bool InternetFunctionsPresent() { return true; }

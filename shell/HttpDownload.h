@@ -81,9 +81,11 @@ struct TDownloadLimits {
     int32_t TimeoutMs = 30'000;
 };
 
-// Fetches "http://" + host + "/" + path into the local file; true on a
-// complete download. A path with blanks or control characters is refused.
-// Anything but a complete download deletes the local file.
+// Fetches "https://" + host + "/" + path into the local file; true on a
+// complete download. Only a server whose certificate checks out is read. A
+// path with blanks or control characters is refused. Anything but a complete
+// download deletes the local file. The whole download has one deadline
+// (TimeoutMs, renewed only by a retry the user asks for) and a size cap.
 bool DownloadHttpFile(const std::string& host, const std::string& path, const std::string& localFile,
                       uint8_t& flags, uint8_t options, TDownloadProgress* progress,
                       const TDownloadLimits& limits = {});

@@ -21,6 +21,7 @@
 #include "platform/Controls.h"
 #include "platform/DesktopOpen.h"
 #include "platform/Folders.h"
+#include "platform/HttpClient.h"
 #include "platform/PaintBox.h"
 #include "platform/ProgressBar.h"
 #include "platform/TextFit.h"
@@ -65,6 +66,20 @@ std::string ReleaseDateText(int32_t date) {
     const TDateTime value = EncodeDate(date / 10000, date / 100 % 100, date % 100);
     if (value != 0)
         FormatShortDate(text, value);
+    return text;
+}
+
+// 64 hex digits in lower case; anything else gives empty, which no file
+// matches.
+std::string LowerHex(std::string text) {
+    if (text.size() != 64)
+        return {};
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'F')
+            c = static_cast<char>(c - 'A' + 'a');
+        else if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return {};
+    }
     return text;
 }
 
@@ -143,6 +158,7 @@ TUpdateDescription ReadUpdateDescription(const std::string& iniFile) {
     ini.OpenSection("General");
     const int32_t count = ini.ReadInteger("Update_Count", 0, 0x7FFFFFFF, 0);
     d.UpdateURL = ini.ReadString("Update_URL", "");
+    d.SetupSha256 = LowerHex(ini.ReadString("Update_SHA256", ""));
     d.BetaVersion = ini.ReadString("Beta_Version", "");
     d.BetaURL = ini.ReadString("Beta_URL", "");
     bool listing = false;
@@ -322,6 +338,7 @@ void TCheckUpdateForm::ContinueBtnClick() {
     const TUpdateDescription d = ReadUpdateDescription(file);
     std::remove(file.c_str());
     UpdateURL = d.UpdateURL;
+    SetupSha256 = d.SetupSha256;
     if (!d.NewestVersion.empty()) {
         IntroLbl->SetVisible(false);
         AutoCheckChkBx->SetVisible(false);
@@ -355,7 +372,7 @@ void TCheckUpdateForm::ContinueBtnClick() {
 }
 
 void TCheckUpdateForm::MoreDetailsBtnClick() {
-    platform::OpenWithDesktop("http://" + UpdateServerHost() + "/en/news/release_notes.php?v=" + kThisReleaseText);
+    platform::OpenWithDesktop("https://" + UpdateServerHost() + "/en/news/release_notes.php?v=" + kThisReleaseText);
 }
 
 void TCheckUpdateForm::UpdtBtnClick() {
@@ -390,9 +407,16 @@ void TCheckUpdateForm::TimerTick() {
         if (m_worker.joinable())
             m_worker.join();
         MayClose = true;
-        SetModalResult(kResultOK);
         status.State = kWorkerIdle;
         m_timer.Stop();
+        if (SetupSha256.empty() || platform::FileSha256Hex(SetupFile) != SetupSha256) {
+            std::remove(SetupFile.c_str());
+            SetModalResult(kResultCancel);
+            ShowMessageBox("The downloaded setup does not match the update description and was deleted.", kMsgError,
+                           kButtonsOK);
+            break;
+        }
+        SetModalResult(kResultOK);
         if (ShowMessageBox("Quillane needs to be closed now for the update process to continue.\rThis will be done "
                            "automatically after you have pressed the OK button.",
                            kMsgInformation, kButtonsOK | (1u << kBtnCancel)) != kResultOK)
@@ -401,15 +425,8 @@ void TCheckUpdateForm::TimerTick() {
         // to the user's download folder, which is shown, for the user to run.
         const std::string folder =
             platform::XdgUserFolder("DOWNLOAD", "Downloads");
-        std::error_code ec;
-        fs::create_directories(folder, ec);
-        const std::string kept = folder + "/" + kSetupName;
-        fs::rename(SetupFile, kept, ec);
-        if (ec) {
-            ec.clear();
-            fs::copy_file(SetupFile, kept, fs::copy_options::overwrite_existing, ec);
-        }
-        if (!ec) {
+        const std::string kept = KeepUnderFreshName(SetupFile, folder, kSetupName);
+        if (!kept.empty()) {
             m_keptSetup = kept;
             platform::OpenWithDesktop(platform::LocalFileUrl(folder));
         }
@@ -444,6 +461,35 @@ void TCheckUpdateForm::FormCloseQuery(bool& canClose) {
         JoinWorker();
         status.State = kWorkerIdle;
     }
+}
+
+std::string KeepUnderFreshName(const std::string& file, const std::string& folder, const std::string& name) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    const fs::path base(name);
+    const std::string stem = base.stem().string(), extension = base.extension().string();
+    for (int n = 1; n <= 999; ++n) {
+        const std::string candidate =
+            folder + "/" + (n == 1 ? name : stem + " (" + std::to_string(n) + ")" + extension);
+        // A hard link is made only where no file is, so nothing is replaced;
+        // across file systems the copy refuses an existing target too.
+        ec.clear();
+        fs::create_hard_link(file, candidate, ec);
+        if (!ec) {
+            fs::remove(file, ec);
+            return candidate;
+        }
+        if (ec == std::errc::file_exists)
+            continue;
+        ec.clear();
+        if (fs::copy_file(file, candidate, fs::copy_options::none, ec)) {
+            fs::remove(file, ec);
+            return candidate;
+        }
+        if (ec != std::errc::file_exists)
+            return {};
+    }
+    return {};
 }
 
 // --- After an update ------------------------------------------------------------------

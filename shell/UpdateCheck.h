@@ -37,6 +37,9 @@ constexpr uint64_t kUpdateDescriptionCap = 256 * 1024;
 // What the description file says, read against this release.
 struct TUpdateDescription {
     std::string UpdateURL;
+    // The setup's SHA-256 in hex ("General", "Update_SHA256"); a setup that
+    // does not match it is never kept.
+    std::string SetupSha256;
     std::string BetaVersion;
     std::string BetaURL;
     std::string NewestVersion; // empty: nothing newer listed
@@ -46,6 +49,11 @@ TUpdateDescription ReadUpdateDescription(const std::string& iniFile);
 
 bool IsUpdateCheckDue();
 void RunUpdateCheck();
+// Moves a downloaded file into the folder under the name, or under
+// "name (2)", "name (3)" ... when that is taken: an existing file is never
+// replaced. The path it now has; empty when it could not be moved.
+std::string KeepUnderFreshName(const std::string& file, const std::string& folder, const std::string& name);
+
 // Copies what a newer setup installed for every user into the user's folders.
 void PostUpdateActions();
 
@@ -89,6 +97,7 @@ public:
     platform::TButton* CloseBtn;
 
     std::string UpdateURL;
+    std::string SetupSha256;
     std::string SetupFile;
     bool MayClose = true;
 

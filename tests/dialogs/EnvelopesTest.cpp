@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +71,26 @@ TEST_F(EnvelopesTest, SeveralAddresseesAreOneUndoStep) {
     doc.RebuildSectionRanges();
     EXPECT_EQ(doc.SectionCount(), 1);
     EXPECT_EQ(doc.StoryLastParagraph(kStoryMain), 0);
+}
+
+// The envelope's empty header and footer areas are plain paragraphs: a slot
+// left undefined gave their lines a width from an undefined right indent.
+TEST_F(EnvelopesTest, EveryParagraphOfTheEnvelopeHasAWholeFormat) {
+    TDoc& doc = Open("{\\rtf1 Letter\\par}");
+    InsertEnvelopes(doc, {"Ann\r\n1 Road\r\n"}, false);
+    int32_t areas = 0;
+    for (int32_t p = 0; p < doc.ParCount(); ++p) {
+        if (doc.StoryOfParagraph(p) != kStoryHeadersFooters)
+            continue;
+        SCOPED_TRACE("paragraph " + std::to_string(p));
+        ++areas;
+        TPar& par = doc.Par(p);
+        EXPECT_EQ(std::count(par.Format.Slot.begin(), par.Format.Slot.end(), kUndefinedAttr), 0);
+        par.RebuildLines(true, 9360);
+        for (const auto& line : par.Lines)
+            EXPECT_GE(line->AvailWidth, 0);
+    }
+    EXPECT_GE(areas, 6) << "the six empty areas";
 }
 
 TEST_F(EnvelopesTest, AnOmittedReturnAddressIsLeftOut) {

@@ -101,9 +101,10 @@ TEST(HtmlClipTest, WhereThePictureCanBeHad) {
               "rooted, with its query; the entity is an ampersand"},
              {"<img src=\"http://127.0.0.1:81/x.gif\">", "", TKind::Web, "", "127.0.0.1:81", "x.gif",
               "an address of its own"},
-             {"<img src=\"https://web.org/a.png\">", "", TKind::None, "", "", "", "only http is fetched"},
-             {"<img src=\"img/a.png\">", "https://web.org/p.htm", TKind::None, "", "", "",
-              "nor a picture of an https page"},
+             {"<img src=\"https://web.org/a.png\">", "", TKind::Web, "", "web.org", "a.png",
+              "https keeps its scheme"},
+             {"<img src=\"img/a.png\">", "https://web.org/p.htm", TKind::Web, "", "web.org", "img/a.png",
+              "and so does a picture of an https page"},
              {"<img src=\"file:///home/u/my%20pic.png\">", "", TKind::LocalFile, "/home/u/my pic.png", "", "",
               "a file address, its escapes decoded"},
              {"<img src=\"file://localhost/tmp/a.png\">", "", TKind::LocalFile, "/tmp/a.png", "", "",
@@ -125,6 +126,11 @@ TEST(HtmlClipTest, WhereThePictureCanBeHad) {
         EXPECT_EQ(s.FileName, c.File);
         EXPECT_EQ(s.Host, c.Host);
         EXPECT_EQ(s.Path, c.Path);
+        if (c.Kind == TKind::Web) {
+            const std::string scheme = c.Html.find("https:") != std::string::npos ||
+                                               c.Source.rfind("https:", 0) == 0 ? "https://" : "http://";
+            EXPECT_EQ(s.Url, scheme + c.Host + "/" + c.Path);
+        }
     }
 }
 
@@ -258,9 +264,9 @@ TEST_F(HtmlClipPasteTest, AWebPictureIsDownloadedWhenAllowed) {
 
     offer("gone.png");
     EXPECT_EQ(PasteInto(), 1.5) << "a failed download falls back to the bitmap";
-    // One failed download asks once for each way of reaching the server.
+    // A server's refusal is not asked again the other way: one request an attempt.
     const size_t gone = server.Requests().size() - 1;
-    EXPECT_TRUE(gone >= 3 && gone % 3 == 0) << "three attempts, not " << gone << " requests";
+    EXPECT_EQ(gone, 3u) << "three attempts";
     offer("big.png");
     EXPECT_EQ(PasteInto(), 1.5) << "nor is an oversized answer taken";
 

@@ -13,14 +13,18 @@
 #include "foundation/ui/MessageBoxes.h"
 #include "platform/DesktopOpen.h"
 #include "platform/EventLoopHooks.h"
+#include "platform/HttpClient.h"
 #include "platform/PaintBox.h"
 #include "platform/ProgressBar.h"
 #include "shell/MainForm.h"
 #include "shell/UpdateCheck.h"
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 #include <chrono>
+#include <cstdio>
+#include <thread>
 #include <cstdlib>
 #include <optional>
 #include <cstring>
@@ -73,6 +77,37 @@ private:
     std::vector<std::pair<std::string, uint16_t>> m_answers;
 };
 
+// The trusted peer's digest, in capitals as a description may write it.
+std::string Sha256Upper(const std::string& bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr);
+    std::string hex;
+    for (unsigned int i = 0; i < size; ++i) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02X", digest[i]);
+        hex += pair;
+    }
+    return hex;
+}
+
+// The test's own certificate authority is put on top of the system's, so
+// that its server passes the same certificate checks a real one does.
+const std::string& TrustedCertificate() {
+    static const std::string certificate = [] {
+        const std::string file = TestCertificate();
+        EXPECT_FALSE(file.empty()) << "the openssl tool makes the test certificate";
+        EXPECT_TRUE(platform::AddTrustedCertificates(file));
+        return file;
+    }();
+    return certificate;
+}
+
+// The downloads speak https to the maker's server: the test serves it so.
+struct TLocalHttpsServer : TLocalHttpServer {
+    explicit TLocalHttpsServer(THandler handler) : TLocalHttpServer(std::move(handler), TrustedCertificate()) {}
+};
+
 class HttpDownloadTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -86,7 +121,7 @@ protected:
 
 TEST_F(HttpDownloadTest, FetchesTheBodyIntoTheFile) {
     const std::string body = Pattern(5000);
-    TLocalHttpServer server([&](const THttpTestRequest&) { return THttpTestResponse{200, {}, body}; });
+    TLocalHttpsServer server([&](const THttpTestRequest&) { return THttpTestResponse{200, {}, body}; });
     uint8_t flags = 0xFF;
     TDownloadProgress progress;
     ASSERT_TRUE(DownloadHttpFile(server.Host(), "files/a.bin", Local("a.bin"), flags, kDownloadSilent, &progress));
@@ -126,7 +161,7 @@ TEST_F(HttpDownloadTest, RefusedAnswersLeaveNoFile) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Why);
-        TLocalHttpServer server(c.Handler);
+        TLocalHttpsServer server(c.Handler);
         uint8_t flags = 0;
         TDownloadLimits limits;
         limits.MaxBytes = c.MaxBytes;
@@ -137,7 +172,7 @@ TEST_F(HttpDownloadTest, RefusedAnswersLeaveNoFile) {
 }
 
 TEST_F(HttpDownloadTest, FollowsAFewRedirectsOnTheWeb) {
-    TLocalHttpServer server([](const THttpTestRequest& r) {
+    TLocalHttpsServer server([](const THttpTestRequest& r) {
         if (r.Path == "/old")
             return THttpTestResponse{301, {{"Location", "/new"}}, ""};
         return THttpTestResponse{200, {}, "moved here"};
@@ -148,7 +183,7 @@ TEST_F(HttpDownloadTest, FollowsAFewRedirectsOnTheWeb) {
 }
 
 TEST_F(HttpDownloadTest, PathsWithBlanksOrControlsAreRefused) {
-    TLocalHttpServer server([](const THttpTestRequest&) { return THttpTestResponse{200, {}, "x"}; });
+    TLocalHttpsServer server([](const THttpTestRequest&) { return THttpTestResponse{200, {}, "x"}; });
     for (const char* path : {"a b", "a\r\nHost: elsewhere", "a\\b"}) {
         SCOPED_TRACE(path);
         uint8_t flags = 0;
@@ -166,7 +201,7 @@ TEST_F(HttpDownloadTest, RetryAfterALostConnectionResumesOnlyTheSameBody) {
         const std::string first = Pattern(900'000);
         const std::string second = sameLength ? first : Pattern(800'000);
         int calls = 0;
-        TLocalHttpServer server([&](const THttpTestRequest& r) {
+        TLocalHttpsServer server([&](const THttpTestRequest& r) {
             if (++calls == 1) {
                 THttpTestResponse cut{200, {}, first};
                 cut.CutAfter = 300'000;
@@ -192,7 +227,7 @@ TEST_F(HttpDownloadTest, RetryAfterALostConnectionResumesOnlyTheSameBody) {
 }
 
 TEST_F(HttpDownloadTest, AbandonedWriteErrorLeavesNoFile) {
-    TLocalHttpServer server([](const THttpTestRequest&) { return THttpTestResponse{200, {}, "data"}; });
+    TLocalHttpsServer server([](const THttpTestRequest&) { return THttpTestResponse{200, {}, "data"}; });
     ScriptedMessages messages({{"Error writing file", kResultAbort}});
     const std::string target = Local("no-such-folder/f");
     uint8_t flags = 0;
@@ -216,6 +251,97 @@ TEST_F(HttpDownloadTest, UnreachableHostAsksThenNotesTheCancelledUpdate) {
         EXPECT_TRUE(messages.Shown("Cannot connect to the remote host " + host + "."));
         EXPECT_EQ(messages.Shown("You just canceled updating"), c.Note);
     }
+}
+
+// The maker's server is read over https only, and only with a certificate
+// that checks out: neither plain http nor a stranger's certificate gets the
+// request through.
+TEST_F(HttpDownloadTest, TheMakersServerIsReadOnlyOverHttpsWithACertificateThatChecksOut) {
+    const auto handler = [](const THttpTestRequest&) { return THttpTestResponse{200, {}, "body"}; };
+    const std::string stranger = TestCertificate("stranger");
+    ASSERT_FALSE(stranger.empty());
+    TrustedCertificate();
+    struct Case { const char* Why; std::string Certificate; bool Fetched; };
+    for (const Case& c : std::vector<Case>{{"plain http", "", false},
+                                           {"a certificate nobody vouches for", stranger, false},
+                                           {"the trusted certificate", TrustedCertificate(), true}}) {
+        SCOPED_TRACE(c.Why);
+        TLocalHttpServer server(handler, c.Certificate);
+        uint8_t flags = 0;
+        TDownloadLimits limits;
+        limits.TimeoutMs = 5000;
+        EXPECT_EQ(DownloadHttpFile(server.Host(), "f", Local("f"), flags, kDownloadSilent, nullptr, limits), c.Fetched);
+        EXPECT_EQ(fs::exists(Local("f")), c.Fetched);
+        if (!c.Fetched)
+            EXPECT_TRUE(server.Requests().empty()) << "no request reached the server";
+        fs::remove(Local("f"));
+    }
+}
+
+// A server that drips, sends without end or redirects slowly cannot hold a
+// download past its one deadline, nor past its size cap.
+TEST_F(HttpDownloadTest, EveryDownloadEndsWithinItsDeadline) {
+    struct Case {
+        const char* Why;
+        std::function<THttpTestResponse(const THttpTestRequest&)> Handler;
+        uint64_t MaxBytes;
+        int32_t WithinMs;
+    };
+    const std::vector<Case> cases = {
+        {"a byte every 200 ms of 100",
+         [](const THttpTestRequest&) {
+             THttpTestResponse r{200, {}, Pattern(100)};
+             r.DripMs = 200;
+             return r;
+         },
+         kDownloadSizeCap, 1500},
+        {"an endless body",
+         [](const THttpTestRequest&) {
+             THttpTestResponse r{200, {}, Pattern(64 * 1024)};
+             r.SendLength = false;
+             r.Endless = true;
+             return r;
+         },
+         kDownloadSizeCap, 1500},
+        {"an endless body past the cap",
+         [](const THttpTestRequest&) {
+             THttpTestResponse r{200, {}, Pattern(64 * 1024)};
+             r.SendLength = false;
+             r.Endless = true;
+             return r;
+         },
+         256 * 1024, 1500},
+        {"a chain of slow redirects",
+         [](const THttpTestRequest& r) {
+             std::this_thread::sleep_for(std::chrono::milliseconds(400));
+             return THttpTestResponse{302, {{"Location", r.Path + "x"}}, ""};
+         },
+         kDownloadSizeCap, 1500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Why);
+        TLocalHttpsServer server(c.Handler);
+        uint8_t flags = 0;
+        TDownloadLimits limits;
+        limits.MaxBytes = c.MaxBytes;
+        limits.TimeoutMs = c.WithinMs;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(DownloadHttpFile(server.Host(), "f", Local("f"), flags, kDownloadSilent, nullptr, limits));
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        // Slack for a loaded machine, far below what the server would take.
+        EXPECT_LT(took, c.WithinMs + 1500);
+        EXPECT_FALSE(fs::exists(Local("f")));
+    }
+}
+
+// A server that answers "not found" is asked once: the other way of
+// reaching it would get the same answer.
+TEST_F(HttpDownloadTest, AnAnswerThatRefusesIsNotAskedAgain) {
+    TLocalHttpsServer server([](const THttpTestRequest&) { return THttpTestResponse{404, {}, "missing"}; });
+    uint8_t flags = 0;
+    EXPECT_FALSE(DownloadHttpFile(server.Host(), "f", Local("f"), flags, kDownloadSilent, nullptr));
+    EXPECT_EQ(server.Requests().size(), 1u);
 }
 
 // --- The description file ---------------------------------------------------------------
@@ -322,7 +448,7 @@ TEST_F(CheckUpdateFormTest, NothingNewerSaysSoOrOffersTheBeta) {
     for (const Case& c : {Case{"", "You are using the latest version of Quillane.", false},
                           Case{"1.6.6.5", "You are using the latest public version of Quillane.", true}}) {
         SCOPED_TRACE(c.Beta);
-        TLocalHttpServer server([&](const THttpTestRequest&) {
+        TLocalHttpsServer server([&](const THttpTestRequest&) {
             return THttpTestResponse{200, {}, std::string("[General]\nUpdate_Count=0\nBeta_Version=") + c.Beta +
                                                   "\nBeta_URL=https://example.org/beta\n"};
         });
@@ -339,7 +465,7 @@ TEST_F(CheckUpdateFormTest, NothingNewerSaysSoOrOffersTheBeta) {
 }
 
 TEST_F(CheckUpdateFormTest, BetaAddressesOtherThanWebPagesAreNotOpened) {
-    TLocalHttpServer server([](const THttpTestRequest&) {
+    TLocalHttpsServer server([](const THttpTestRequest&) {
         return THttpTestResponse{200, {}, "[General]\nBeta_Version=1.7.0.0\nBeta_URL=file:///bin/sh\n"};
     });
     SetUpdateServerHost(server.Host());
@@ -351,12 +477,16 @@ TEST_F(CheckUpdateFormTest, BetaAddressesOtherThanWebPagesAreNotOpened) {
 
 TEST_F(CheckUpdateFormTest, UpdateDownloadsTheSetupAndKeepsItForTheUser) {
     const std::string setup = Pattern(20'000);
-    TLocalHttpServer server([&](const THttpTestRequest& r) {
+    // A file of the setup's name is already there: it is left as it is.
+    fs::create_directories(Local("HOME") + "/Downloads");
+    std::ofstream(Local("HOME") + "/Downloads/Quillane Word Processor Setup.exe") << "older";
+    TLocalHttpsServer server([&](const THttpTestRequest& r) {
         if (r.Path == "/dl/setup")
             return THttpTestResponse{200, {}, setup};
         return THttpTestResponse{200, {},
-                                 "[General]\nUpdate_Count=1\nUpdate_URL=dl/setup\n"
-                                 "[Update_1]\nVersion=1.6.8.0\nRelease_Date=20240501\nDetails=news\n"};
+                                 "[General]\nUpdate_Count=1\nUpdate_URL=dl/setup\nUpdate_SHA256=" +
+                                     Sha256Upper(setup) +
+                                     "\n[Update_1]\nVersion=1.6.8.0\nRelease_Date=20240501\nDetails=news\n"};
     });
     SetUpdateServerHost(server.Host());
     ScriptedMessages messages;
@@ -373,12 +503,44 @@ TEST_F(CheckUpdateFormTest, UpdateDownloadsTheSetupAndKeepsItForTheUser) {
         platform::ProcessEventsWaiting(20);
     EXPECT_EQ(form.ModalResult(), kResultOK);
     EXPECT_TRUE(messages.Shown("Quillane needs to be closed now"));
-    ASSERT_EQ(form.KeptSetupFile(), Local("HOME") + "/Downloads/Quillane Word Processor Setup.exe");
+    ASSERT_EQ(form.KeptSetupFile(), Local("HOME") + "/Downloads/Quillane Word Processor Setup (2).exe");
     EXPECT_EQ(ReadAll(form.KeptSetupFile()), setup);
+    EXPECT_EQ(ReadAll(Local("HOME") + "/Downloads/Quillane Word Processor Setup.exe"), "older");
     EXPECT_FALSE(fs::exists(form.SetupFile));
     EXPECT_TRUE(PendingProgram.empty());
     ASSERT_EQ(Opened.size(), 1u);
     EXPECT_EQ(Opened[0], platform::LocalFileUrl(Local("HOME") + "/Downloads"));
+}
+
+// A setup that does not match the description's SHA-256, or a description
+// without one, is deleted and never offered.
+TEST_F(CheckUpdateFormTest, ASetupThatFailsItsChecksumIsNotKept) {
+    const std::string setup = Pattern(5000);
+    for (const std::string& line : {"Update_SHA256=" + Sha256Upper(setup + "x") + "\n", std::string()}) {
+        SCOPED_TRACE(line.empty() ? "no checksum" : "another file's checksum");
+        TLocalHttpsServer server([&](const THttpTestRequest& r) {
+            if (r.Path == "/dl/setup")
+                return THttpTestResponse{200, {}, setup};
+            return THttpTestResponse{200, {},
+                                     "[General]\nUpdate_Count=1\nUpdate_URL=dl/setup\n" + line +
+                                         "[Update_1]\nVersion=1.6.8.0\nRelease_Date=20240501\nDetails=news\n"};
+        });
+        SetUpdateServerHost(server.Host());
+        ScriptedMessages messages;
+        TCheckUpdateForm form;
+        form.ContinueBtnClick();
+        ASSERT_TRUE(form.UpdtBtn->Visible());
+        form.UpdtBtnClick();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (form.ModalResult() == 0 && std::chrono::steady_clock::now() < deadline)
+            platform::ProcessEventsWaiting(20);
+        EXPECT_EQ(form.ModalResult(), kResultCancel);
+        EXPECT_TRUE(messages.Shown("The downloaded setup does not match"));
+        EXPECT_FALSE(messages.Shown("Quillane needs to be closed now"));
+        EXPECT_FALSE(fs::exists(form.SetupFile));
+        EXPECT_TRUE(form.KeptSetupFile().empty());
+        EXPECT_TRUE(Opened.empty());
+    }
 }
 
 TEST_F(CheckUpdateFormTest, DueOnlyMonthlyWhenReminding) {
@@ -459,7 +621,7 @@ TEST_F(HttpDownloadTest, TheCacheStandsInForAServerThatIsGone) {
     const std::string path = "cached-" + std::to_string(::getpid()) + ".txt";
     std::string host;
     {
-        TLocalHttpServer server([](const THttpTestRequest&) {
+        TLocalHttpsServer server([](const THttpTestRequest&) {
             return THttpTestResponse{200, {{"Cache-Control", "max-age=3600"}, {"Last-Modified", "Mon, 01 Jan 2024 00:00:00 GMT"}}, "kept copy"};
         });
         host = server.Host();
@@ -520,7 +682,7 @@ namespace {
 // The worker's questions reach the person through the dialog's timer; an
 // Abort ends the dialog with Cancel and leaves no partial setup.
 TEST_F(CheckUpdateFormTest, ALostSetupDownloadAskedOnTheWorkerEndsTheDialog) {
-    TLocalHttpServer server([&](const THttpTestRequest& r) {
+    TLocalHttpsServer server([&](const THttpTestRequest& r) {
         if (r.Path == "/dl/setup") {
             THttpTestResponse cut{200, {}, Pattern(50'000)};
             cut.CutAfter = 10'000;
@@ -552,7 +714,7 @@ namespace {
 // use: it fetches over the web, keeps to the picture cap and stays silent.
 TEST_F(HttpDownloadTest, LinkedPicturesComeThroughTheProgramsDownloader) {
     const std::string png = "\x89PNG\r\n\x1a\n" + Pattern(2000);
-    TLocalHttpServer server([&](const THttpTestRequest& r) {
+    TLocalHttpsServer server([&](const THttpTestRequest& r) {
         if (r.Path == "/big.png")
             return THttpTestResponse{200, {}, Pattern(kPictureDownloadSizeCap + 1)};
         if (r.Path == "/gone.png")

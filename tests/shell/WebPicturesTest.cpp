@@ -14,6 +14,7 @@
 #include "shell/ClipboardManager.h"
 
 #include <fstream>
+#include <map>
 #include <string>
 
 namespace {
@@ -68,6 +69,31 @@ TEST_F(WebPicturesTest, NothingIsFetchedUnlessTheUserAllowsIt) {
     OpenFile("linked2.rtf", rtf);
     ASSERT_EQ(server.Requests().size(), 1u);
     EXPECT_EQ(server.Requests()[0].Path, "/a.png");
+}
+
+// With downloads allowed, each address of a document is asked once: a
+// picture named twice, one the server does not have and one behind a
+// redirect each cost one request (and the redirect its target's).
+TEST_F(WebPicturesTest, EachAddressIsRequestedOncePerDocument) {
+    const std::vector<uint8_t> png = PngBytes(40, 10, 99);
+    TLocalHttpServer server([&](const THttpTestRequest& r) {
+        if (r.Path == "/gone.png")
+            return THttpTestResponse{404, {}, ""};
+        if (r.Path == "/moved.png")
+            return THttpTestResponse{302, {{"Location", "/b.png"}}, ""};
+        return THttpTestResponse{200, {}, std::string(png.begin(), png.end())};
+    });
+    Options().LoadSave.DnldImgsFromWeb = true;
+    std::string rtf = "{\\rtf1 A";
+    for (const char* path : {"/a.png", "/gone.png", "/a.png", "/moved.png"})
+        rtf += "{\\field{\\*\\fldinst INCLUDEPICTURE \"" + server.Url(path) + "\"}{\\fldrslt }}";
+    rtf += "\\par}";
+    TDoc& doc = OpenFile("twice.rtf", rtf);
+    EXPECT_GE(Pictures(doc), 3) << "each address the server had gave its picture";
+    std::map<std::string, int> asked;
+    for (const THttpTestRequest& r : server.Requests())
+        ++asked[r.Path];
+    EXPECT_EQ(asked, (std::map<std::string, int>{{"/a.png", 1}, {"/gone.png", 1}, {"/moved.png", 1}, {"/b.png", 1}}));
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 #include <span>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace seams_detail {
 
@@ -38,6 +40,30 @@ inline std::string NameAfterTemplate(const std::string& text, size_t open) {
     return std::regex_search(rest, m, std::regex(R"(^\s*(\w+))")) ? m[1].str() : std::string();
 }
 
+// The service structs of a header with their bodies. Found by hand: a regular
+// expression that spans a whole struct body recurses once per character in
+// the standard library and overflows the stack on a long header.
+inline std::vector<std::pair<std::string, std::string>> ServiceStructs(const std::string& text) {
+    std::vector<std::pair<std::string, std::string>> structs;
+    const std::regex head(R"(^T\w+(?:Services|Hooks)$)");
+    for (size_t at = text.find("\nstruct T"); at != std::string::npos; at = text.find("\nstruct T", at + 1)) {
+        const size_t nameStart = at + 8;
+        const size_t brace = text.find(" {", nameStart);
+        const size_t line = text.find('\n', nameStart);
+        if (brace == std::string::npos || brace > line)
+            continue;
+        const std::string name = text.substr(nameStart, brace - nameStart);
+        if (!std::regex_match(name, head))
+            continue;
+        const size_t bodyStart = brace + 2;
+        const size_t close = text.find("\n};", bodyStart);
+        if (close == std::string::npos)
+            continue;
+        structs.emplace_back(name, text.substr(bodyStart, close - bodyStart));
+    }
+    return structs;
+}
+
 inline std::set<std::string> DeclaredSeams(std::span<const char* const> libraries) {
     const std::filesystem::path root = std::filesystem::path(QUL_TEST_DATA).parent_path().parent_path();
     std::map<std::filesystem::path, std::string> headers;
@@ -53,12 +79,9 @@ inline std::set<std::string> DeclaredSeams(std::span<const char* const> librarie
             aliases.insert((*it)[1].str());
 
     std::set<std::string> seams;
-    const std::regex service(R"(\nstruct (T\w+(?:Services|Hooks)) \{([^]*?)\n\};)");
     const std::regex setter(R"(\nvoid (Set\w+)\((std::function<|T\w+ ))");
     for (const auto& [path, text] : headers) {
-        for (std::sregex_iterator it(text.begin(), text.end(), service), end; it != end; ++it) {
-            const std::string name = (*it)[1].str();
-            const std::string body = (*it)[2].str();
+        for (const auto& [name, body] : ServiceStructs(text)) {
             for (size_t at = body.find("std::function<"); at != std::string::npos;
                  at = body.find("std::function<", at + 1))
                 seams.insert(name + "." + NameAfterTemplate(body, at + 13));

@@ -2,15 +2,25 @@
 
 // A tiny HTTP/1.1 server on 127.0.0.1 for the download tests: one thread,
 // one connection at a time, each answer made by the test's handler. Nothing
-// reaches beyond this machine.
+// reaches beyond this machine. With TLS it shows a certificate for 127.0.0.1
+// made for this run (TestCertificate), which a client trusts only when the
+// test adds it to the trusted certificates.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <cerrno>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -31,13 +41,45 @@ struct THttpTestResponse {
     int64_t CutAfter = -1;
     // Adds a Content-Length of the whole body.
     bool SendLength = true;
+    // Sends the body one byte at a time, this long apart (0: at once).
+    int DripMs = 0;
+    // Sends the body again and again until the client goes away.
+    bool Endless = false;
 };
+
+// A certificate and key for 127.0.0.1, made once per name and run with the
+// openssl tool: "trusted" for the one a test trusts, any other name for one it
+// does not. The certificate file; empty when the tool is missing.
+inline std::string TestCertificate(const std::string& name = "trusted") {
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("qul-tls-" + std::to_string(::getpid()));
+    const std::string cert = (folder / (name + ".pem")).string();
+    if (std::filesystem::exists(cert))
+        return cert;
+    std::filesystem::create_directories(folder);
+    const std::string key = (folder / (name + ".key")).string();
+    const std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 "
+                                "-subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" +
+                                key + "' -out '" + cert + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0)
+        return {};
+    return cert;
+}
 
 class TLocalHttpServer {
 public:
     using THandler = std::function<THttpTestResponse(const THttpTestRequest&)>;
 
-    explicit TLocalHttpServer(THandler handler) : m_handler(std::move(handler)) {
+    // certificate: TestCertificate's file (its key beside it) for TLS.
+    explicit TLocalHttpServer(THandler handler, const std::string& certificate = {}) : m_handler(std::move(handler)) {
+        if (!certificate.empty()) {
+            m_tls = SSL_CTX_new(TLS_server_method());
+            const std::string key = certificate.substr(0, certificate.size() - 4) + ".key";
+            SSL_CTX_use_certificate_file(m_tls, certificate.c_str(), SSL_FILETYPE_PEM);
+            SSL_CTX_use_PrivateKey_file(m_tls, key.c_str(), SSL_FILETYPE_PEM);
+        }
         m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
         int yes = 1;
         ::setsockopt(m_socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
@@ -56,11 +98,13 @@ public:
         m_stop = true;
         m_thread.join();
         ::close(m_socket);
+        if (m_tls)
+            SSL_CTX_free(m_tls);
     }
 
     // "127.0.0.1:port", a host as the downloads take it.
     std::string Host() const { return "127.0.0.1:" + std::to_string(m_port); }
-    std::string Url(const std::string& path) const { return "http://" + Host() + path; }
+    std::string Url(const std::string& path) const { return (m_tls ? "https://" : "http://") + Host() + path; }
     std::vector<THttpTestRequest> Requests() {
         std::lock_guard lock(m_mutex);
         return m_requests;
@@ -75,9 +119,85 @@ private:
             const int client = ::accept(m_socket, nullptr, nullptr);
             if (client < 0)
                 continue;
-            Handle(client);
+            // Short waits on the socket, so that a stalled client never
+            // keeps the server from stopping.
+            timeval wait{0, 100'000};
+            ::setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+            ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+            if (m_tls) {
+                m_ssl = SSL_new(m_tls);
+                SSL_set_fd(m_ssl, client);
+                bool accepted = false;
+                for (int i = 0; i < 50 && !m_stop && !accepted; ++i) {
+                    const int r = SSL_accept(m_ssl);
+                    accepted = r == 1;
+                    if (r <= 0 && SSL_get_error(m_ssl, r) != SSL_ERROR_WANT_READ &&
+                        SSL_get_error(m_ssl, r) != SSL_ERROR_WANT_WRITE)
+                        break;
+                }
+                if (accepted)
+                    Handle(client);
+                SSL_shutdown(m_ssl);
+                SSL_free(m_ssl);
+                m_ssl = nullptr;
+                ERR_clear_error();
+            } else {
+                Handle(client);
+            }
             ::close(client);
         }
+    }
+
+    // Up to size bytes of the request, waiting up to 2 s; 0 or less at its end.
+    ssize_t Receive(int client, char* buffer, size_t size) {
+        for (int i = 0; i < 20 && !m_stop; ++i) {
+            if (m_ssl) {
+                const int n = SSL_read(m_ssl, buffer, static_cast<int>(size));
+                if (n > 0)
+                    return n;
+                if (SSL_get_error(m_ssl, n) != SSL_ERROR_WANT_READ)
+                    return -1;
+                continue;
+            }
+            const ssize_t n = ::recv(client, buffer, size, 0);
+            if (n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+                return n;
+        }
+        return -1;
+    }
+
+    bool Send(int client, const std::string& out) {
+        if (m_ssl) {
+            size_t sent = 0;
+            while (sent < out.size()) {
+                if (m_stop)
+                    return false;
+                const int n = SSL_write(m_ssl, out.data() + sent, static_cast<int>(out.size() - sent));
+                if (n > 0) {
+                    sent += static_cast<size_t>(n);
+                    continue;
+                }
+                if (SSL_get_error(m_ssl, n) != SSL_ERROR_WANT_WRITE)
+                    return false;
+            }
+            return true;
+        }
+        size_t sent = 0;
+        while (sent < out.size()) {
+            // A client that stops reading must not keep the server from stopping.
+            pollfd p{client, POLLOUT, 0};
+            if (m_stop)
+                return false;
+            if (::poll(&p, 1, 50) <= 0)
+                continue;
+            const ssize_t n = ::send(client, out.data() + sent, out.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                continue;
+            if (n <= 0)
+                return false;
+            sent += static_cast<size_t>(n);
+        }
+        return true;
     }
 
     static std::string Lower(std::string text) {
@@ -92,11 +212,8 @@ private:
         for (;;) {
             size_t end;
             while ((end = buffer.find("\r\n\r\n")) == std::string::npos) {
-                pollfd p{client, POLLIN, 0};
-                if (m_stop || ::poll(&p, 1, 2000) <= 0)
-                    return;
                 char chunk[4096];
-                const ssize_t n = ::recv(client, chunk, sizeof chunk, 0);
+                const ssize_t n = Receive(client, chunk, sizeof chunk);
                 if (n <= 0)
                     return;
                 buffer.append(chunk, static_cast<size_t>(n));
@@ -131,15 +248,26 @@ private:
                 out += "Connection: close\r\n";
             out += "\r\n";
             const bool cut = response.CutAfter >= 0;
-            out += cut ? response.Body.substr(0, static_cast<size_t>(response.CutAfter)) : response.Body;
-            size_t sent = 0;
-            while (sent < out.size()) {
-                const ssize_t n = ::send(client, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
-                if (n <= 0)
+            const std::string body = cut ? response.Body.substr(0, static_cast<size_t>(response.CutAfter)) : response.Body;
+            if (response.DripMs <= 0 && !response.Endless) {
+                out += body;
+                if (!Send(client, out))
                     return;
-                sent += static_cast<size_t>(n);
+            } else {
+                if (!Send(client, out))
+                    return;
+                do {
+                    for (size_t i = 0; i < body.size(); i += response.DripMs > 0 ? 1 : body.size()) {
+                        if (m_stop)
+                            return;
+                        if (response.DripMs > 0)
+                            std::this_thread::sleep_for(std::chrono::milliseconds(response.DripMs));
+                        if (!Send(client, body.substr(i, response.DripMs > 0 ? 1 : body.size())))
+                            return;
+                    }
+                } while (response.Endless && !body.empty());
             }
-            if (cut || !response.SendLength)
+            if (cut || !response.SendLength || response.Endless)
                 return;
         }
     }
@@ -147,6 +275,8 @@ private:
     THandler m_handler;
     int m_socket = -1;
     int m_port = 0;
+    SSL_CTX* m_tls = nullptr;
+    SSL* m_ssl = nullptr; // the connection being served, with TLS
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
     std::mutex m_mutex;
