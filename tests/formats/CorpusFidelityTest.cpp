@@ -83,12 +83,10 @@ const std::vector<TException>& Exceptions() {
          "tracked changes are left out; LibreOffice shows the deleted text", 0.89},
         {"odt", "tika__testODFwithOOo3.odt", TCause::LeftOut,
          "tracked changes and indexes other than tables of contents (its bibliography) are left out", 0.85},
-        {"doc", "poi__Lists.doc", TCause::KnownMiss,
-         "multi-level DOC lists are flattened: the list table is not taken as one", 0.86},
-        {"doc", "tika__testWORD_numbered_list.doc", TCause::KnownMiss,
-         "multi-level DOC lists are flattened: the list table is not taken as one", 0.55},
-        {"doc", "tika__testWORD_override_list_numbering.doc", TCause::KnownMiss,
-         "multi-level DOC lists are flattened: the list table is not taken as one", 0.58},
+        {"doc", "tika__testWORD_override_list_numbering.doc", TCause::PeerDiffers,
+         "LibreOffice labels overridden list levels otherwise than Word shows them (ordinal numbers, leading "
+         "zeros, a level without restart, legal numbering); ours differ from both where the list model does",
+         0.91},
     };
     return table;
 }
@@ -241,8 +239,8 @@ TEST_F(CorpusFidelityTest, EveryReaderMatchesLibreOfficesTextOrNamesItsCause) {
     // with a byte order mark, which must come back as it stands.
     const std::vector<TReaderRow> readers = {
         {"RTF", "rtf", kFormatDetect, 19},
-        {"DOCX", "docx", kFormatDetect, 17},
-        {"DOC", "doc", kFormatDetect, 21},
+        {"DOCX", "docx", kFormatDetect, 18},
+        {"DOC", "doc", kFormatDetect, 25},
         {"ODT", "odt", kFormatDetect, 7},
         // LibreOffice reads these files with its Word for DOS filter, in the
         // OEM code page; Write text is in the ANSI one: characters above 127
