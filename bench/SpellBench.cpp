@@ -30,9 +30,16 @@
 
 namespace {
 
+// The checker of the language; for English only when its lexicons are
+// loaded: without them every word is misspelt, and the figures would time
+// far less work than a user's checks cost.
 TSpellchecker* Checker(int32_t language) {
     TSpellcheckManager& manager = GetSpellcheckManager();
-    return manager.HasSpellchecker(language) ? manager.FindSpellchecker(language, true) : nullptr;
+    TSpellchecker* checker = manager.HasSpellchecker(language) ? manager.FindSpellchecker(language, true) : nullptr;
+    if (checker && PrimaryLanguage(language) == 9 &&
+        checker->CheckWord("the", nullptr, false, nullptr, language) != kWordCorrect)
+        return nullptr;
+    return checker;
 }
 
 std::vector<std::string> DocumentWords(const TDoc& doc) {
@@ -57,7 +64,7 @@ std::vector<std::string> DocumentWords(const TDoc& doc) {
 void CheckAll(benchmark::State& state, TSpellchecker* checker, const std::vector<std::string>& words,
               bool useCache, int32_t language) {
     if (!checker || words.empty()) {
-        state.SkipWithError("no checker or no words");
+        state.SkipWithError("no checker with its lexicons, or no words");
         return;
     }
     int64_t misspelt = 0;
@@ -110,7 +117,7 @@ void BM_TypedMisspeltWord(benchmark::State& state) {
     MakeFragment(0, 35, 0, 40, range); // "lazzy"
     const std::string word = "lazzy";
     if (!checker) {
-        state.SkipWithError("no checker");
+        state.SkipWithError("no checker with its lexicons");
         return;
     }
     for (auto _ : state) {
@@ -125,7 +132,7 @@ BENCHMARK(BM_TypedMisspeltWord)->Unit(benchmark::kMicrosecond)->Repetitions(5)->
 void BM_SuggestEightLetters(benchmark::State& state) {
     TSpellchecker* checker = Checker(1033);
     if (!checker) {
-        state.SkipWithError("no checker");
+        state.SkipWithError("no checker with its lexicons");
         return;
     }
     std::vector<std::string> list;

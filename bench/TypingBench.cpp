@@ -23,6 +23,9 @@
 // into a memory device context of the window's size, and then the
 // pagination of the rest, after which the page count of the whole document
 // is known again (what the status bar, Go To and printing need next).
+// These are the document model's share of a keystroke; what the user waits
+// for, from the key event through word completion to the widget's paint and
+// the status refresh, is timed through the window in WindowBench.cpp.
 namespace {
 
 constexpr int32_t kParagraphs = 20000;

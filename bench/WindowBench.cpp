@@ -1,15 +1,23 @@
 // One typed character through the document window, from the key event to the
 // repainted caret: the key's way through the window's key handling and the
-// hot-key manager, operation 13 with its refresh, and the paint event that
-// shows the changed lines and the caret again. The caret stands on page
-// 1,000 of a 2,000-page document in the main window's frame, offscreen.
+// hot-key manager, operation 13 with its refresh, word completion, the paint
+// event that shows the changed lines and the caret again, and the idle
+// refresh of the status bar and toolbars. The caret stands on page
+// 1,000 of a 2,000-page document in the main window's frame, offscreen,
+// in an ordinary paragraph or in one of about 150 pages. The spell checker
+// and word completion work with the lexicons the build made, as they do in
+// the program.
 #include "BenchDocuments.h"
 #include "BenchStartup.h"
+#include "LongParagraph.h"
 #include "document/DocView.h"
 #include "document/Document.h"
 #include "document/Line.h"
 #include "document/Page.h"
+#include "language/SpellcheckManager.h"
+#include "language/Spellchecker.h"
 #include "platform/Controls.h"
+#include "platform/EventLoopHooks.h"
 #include "platform/Keys.h"
 #include "shell/DocForm.h"
 #include "shell/MainForm.h"
@@ -26,11 +34,27 @@ namespace {
 constexpr int32_t kParagraphs = 20000;
 // The ordinary paragraph on page 1,000 of about 2,200.
 constexpr int32_t kOrdinaryAt = 9080;
+// A paragraph of about 150 pages from about page 930 on.
+constexpr int32_t kLongAt = 8450;
+constexpr int32_t kLongGroups = 1360;
 constexpr char kTyped[] = "the quick brown fox jumps over the lazy dog ";
 
 uint16_t KeyOf(char c) { return c == ' ' ? platform::kVkSpace : uint16_t(c - 'a' + 'A'); }
 
-void BM_KeyToRepaintedCaretOnPage1000(benchmark::State& state) {
+enum class TWhere { OrdinaryParagraph, LongParagraph };
+
+// Without the lexicons every word is misspelt and word completion has less
+// to do: such a run would time less than the user waits for.
+bool EnglishLexiconsLoaded() {
+    TSpellchecker* checker = GetSpellcheckManager().FindSpellchecker(1033, true);
+    return checker && checker->IsLoaded() && checker->CheckWord("the", nullptr, false, nullptr, 1033) == kWordCorrect;
+}
+
+void TypeOnPage1000(benchmark::State& state, TWhere where) {
+    if (!EnglishLexiconsLoaded()) {
+        state.SkipWithError("the English lexicons are missing: build the lexicons target");
+        return;
+    }
     TMainForm& main = CreateMainForm();
     main.Frame().SetClientSize(1000, 800);
     main.Show();
@@ -42,15 +66,22 @@ void BM_KeyToRepaintedCaretOnPage1000(benchmark::State& state) {
             FreeMainForm();
             return;
         }
-        FillBenchDocument(doc, kParagraphs, TBenchRuns::Plain);
+        int32_t par = kOrdinaryAt;
+        if (where == TWhere::LongParagraph) {
+            FillBenchDocumentWithLongParagraph(doc, kParagraphs, kLongAt, kLongGroups, TBenchRuns::Plain);
+            par = kLongAt;
+        } else {
+            FillBenchDocument(doc, kParagraphs, TBenchRuns::Plain);
+        }
         doc.Paginate(0, 0x7FFFFFFF, 0);
         form->ShowWindow(false);
         platform::ProcessPendingEvents();
-        doc.SetCaretAt(kOrdinaryAt, 100, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
+        const int32_t offset = where == TWhere::LongParagraph ? doc.Par(par).CharCount() / 2 : 100;
+        doc.SetCaretAt(par, offset, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
         doc.ScrollCaretIntoView(1);
         form->Invalidate(nullptr);
         platform::ProcessPendingEvents();
-        const TPar& typedIn = doc.Par(kOrdinaryAt);
+        const TPar& typedIn = doc.Par(par);
         state.counters["caret_page"] =
             double(typedIn.Lines[size_t(typedIn.LineOfChar(doc.Caret.Offset, 0, false))]->Page->PageIndex);
 
@@ -63,7 +94,12 @@ void BM_KeyToRepaintedCaretOnPage1000(benchmark::State& state) {
             next = (next + 1) % (sizeof kTyped - 1);
             const auto start = TClock::now();
             platform::SendKeyToWidget(widget, key, 0);
-            // The paint event the key asked for.
+            // The paint event the key asked for, then what the event loop
+            // does before it waits again: the idle work's refresh of the
+            // status bar and toolbars, and the repaint that asks for.
+            platform::ProcessPendingEvents();
+            if (const auto& idle = platform::IdleHandler())
+                idle();
             platform::ProcessPendingEvents();
             const auto painted = TClock::now();
             platform::SendKeyToWidget(widget, key, 0, true);
@@ -80,7 +116,10 @@ void BM_KeyToRepaintedCaretOnPage1000(benchmark::State& state) {
     }
     FreeMainForm();
 }
+void BM_KeyToRepaintedCaretOnPage1000(benchmark::State& state) { TypeOnPage1000(state, TWhere::OrdinaryParagraph); }
+void BM_KeyToRepaintedCaretInLongParagraph(benchmark::State& state) { TypeOnPage1000(state, TWhere::LongParagraph); }
 BENCHMARK(BM_KeyToRepaintedCaretOnPage1000)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+BENCHMARK(BM_KeyToRepaintedCaretInLongParagraph)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
 } // namespace
 

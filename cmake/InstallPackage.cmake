@@ -9,8 +9,21 @@ add_custom_command(
   COMMAND gzip -9n -c ${QUL_DEBIAN}/changelog > ${QUL_DEB_CHANGELOG}
   DEPENDS ${QUL_DEBIAN}/changelog
   VERBATIM)
-add_custom_target(package_changelog ALL DEPENDS ${QUL_DEB_CHANGELOG})
+# The manual pages of the two programs, compressed as Debian ships them.
+set(QUL_MAN_PAGES)
+foreach(page quillane qtool)
+  set(out ${CMAKE_BINARY_DIR}/packaging/${page}.1.gz)
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
+    COMMAND gzip -9n -c ${PROJECT_SOURCE_DIR}/packaging/man/${page}.1 > ${out}
+    DEPENDS ${PROJECT_SOURCE_DIR}/packaging/man/${page}.1
+    VERBATIM)
+  list(APPEND QUL_MAN_PAGES ${out})
+endforeach()
+add_custom_target(package_changelog ALL DEPENDS ${QUL_DEB_CHANGELOG} ${QUL_MAN_PAGES})
 install(FILES ${QUL_DEBIAN}/copyright ${QUL_DEB_CHANGELOG} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quillane)
+install(FILES ${QUL_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quillane)

@@ -45,6 +45,8 @@ struct TParMark {
 // here only ask about marks that begin or end in the paragraph.
 std::vector<TParMark> ParagraphMarks(TDoc& doc, TPar& par) {
     std::vector<TParMark> marks;
+    if (!par.MayHaveRangeMarks())
+        return marks;
     int32_t chars = 0;
     TStreamWalker walker(par.Stream);
     TStreamElement element;
@@ -216,8 +218,7 @@ TCharFormat FormatOfChar(TDoc& doc, int32_t par, int32_t charIndex) {
     TCharFormat format = doc.DefaultCharFormat;
     if (p.CharCount() == 0)
         return format;
-    ForEachAttribute(p, 0, p.StreamOffsetOfChar(charIndex),
-                     [&](uint8_t kind, int32_t value) { format[kind] = value; });
+    p.ApplyAttributesBeforeChar(charIndex, format);
     return format;
 }
 
@@ -262,32 +263,14 @@ void TDoc::CharFormatAt(const TTextPos& pos, TCharFormat& format) {
 
 int32_t TDoc::LanguageAt(int32_t par, int32_t offset) const {
     // The marks' corrections of CharFormatInParagraph never touch the
-    // language, so only the language items before the character are read:
-    // layout asks this for every word it tries to hyphenate.
+    // language, so only the items before the character are read: layout
+    // asks this for every word it tries to hyphenate.
     TPar& p = const_cast<TDoc&>(*this).Par(par);
     p.Normalize();
-    int32_t language = DefaultCharFormat[kCharLanguage];
-    const int32_t count = p.CharCount();
-    if (count == 0)
-        return language;
-    // One walk up to the character, in place of finding its offset first.
-    int32_t remaining = std::clamp(offset - 1, 0, count - 1);
-    TStreamWalker walker(p.Stream);
-    TStreamElement element;
-    while (walker.Next(element)) {
-        if (!element.IsItem) {
-            if (remaining < element.Length)
-                break;
-            remaining -= element.Length;
-        } else if (IsCharacterKind(element.Kind)) {
-            if (remaining == 0)
-                break;
-            --remaining;
-        } else if (element.Kind == kCharLanguage) {
-            language = static_cast<int32_t>(element.Value);
-        }
-    }
-    return language;
+    TCharFormat format = DefaultCharFormat;
+    if (p.CharCount() > 0)
+        p.ApplyAttributesBeforeChar(offset - 1, format);
+    return format[kCharLanguage];
 }
 
 bool TDoc::IsItalicAt(int32_t par, int32_t offset) {

@@ -535,8 +535,12 @@ TDocObjectImage::TReduced TDocObjectImage::DecodeReduced(int32_t w, int32_t h, i
             png.LoadReduced(reader, factor);
             out.TakePixels(png);
         } else {
+            // libjpeg's own memory, the coefficients of a progressive picture
+            // above all, gets what the document's budget still leaves.
+            const TDoc& doc = m_object.Document;
+            const int64_t room = doc.MemoryBudget - doc.ReadingMemory - PictureMemory().DocumentTotal(doc);
             TJpegImage jpeg;
-            jpeg.LoadReduced(reader, factor);
+            jpeg.LoadReduced(reader, factor, doc.MemoryBudget <= 0 ? 0 : std::max<int64_t>(1, room - 2 * reduced - after));
             out.TakePixels(jpeg);
         }
         out.SetPixelFormat(TPixelFormat::pf24bit);

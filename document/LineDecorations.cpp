@@ -360,6 +360,10 @@ void DrawFieldShading(const TLine& line, TLineDrawState& state, const TDecoratio
     const bool marks = Options().SpecSymbols;
     if (!((mode == 2 && !printPreview) || (mode == 1 && marks)))
         return;
+    // Without marks there are no fields to shade, and no walk of a
+    // paragraph pages long for each of its lines.
+    if (!line.Par->MayHaveRangeMarks())
+        return;
     TDoc& doc = *line.Par->Document;
     const TColor color =
         GetSmartTextColor(doc.IsParagraphInactive(line.Par->Index) ? kGrey : kLightGrey);

@@ -9,10 +9,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <numeric>
 #include <string_view>
+#include <tuple>
 #include <unordered_set>
 
 namespace {
@@ -158,6 +160,162 @@ void TWordList::Add(std::string text, const TWordEntry& entry) {
 // ---------------------------------------------------------------------------
 // The paragraph
 
+// ---------------------------------------------------------------------------
+// The character index of a long paragraph
+
+namespace {
+
+// Paragraphs shorter than this are walked from the start: the walk costs
+// less than keeping checkpoints for every paragraph of a document.
+constexpr int32_t kIndexedChars = 2048;
+// Characters between checkpoints as the index is made; plain typing widens
+// one gap until it passes kMostCharsBetweenPoints and the index is made again.
+constexpr int32_t kCharsBetweenPoints = 256;
+constexpr int32_t kMostCharsBetweenPoints = 4 * kCharsBetweenPoints;
+
+} // namespace
+
+struct TPar::TCharIndex {
+    // A character's offset in the stream and the attribute items before it:
+    // the slots they set (bit per kind) and the values.
+    struct TPoint {
+        int32_t Char = 0;
+        int32_t Offset = 0;
+        uint32_t Set = 0;
+        TCharFormat Items{};
+    };
+    std::vector<TPoint> Points; // by Char; the first is character 0
+    // The stream the index was made for: a stream of another size was
+    // changed without telling the paragraph.
+    int32_t StreamSize = 0;
+    int32_t Chars = 0;
+    int32_t RangeMarks = 0;
+
+    const TPoint& PointAtOrBefore(int32_t charIndex) const {
+        const auto after = std::upper_bound(Points.begin(), Points.end(), charIndex,
+                                            [](int32_t c, const TPoint& p) { return c < p.Char; });
+        return *(after - 1);
+    }
+};
+
+const TPar::TCharIndex* TPar::CharIndex() const {
+    if (CharCount() < kIndexedChars) {
+        m_charIndex.reset();
+        return nullptr;
+    }
+    if (m_charIndex && m_charIndex->StreamSize == Stream.Size() && m_charIndex->Chars == CharCount())
+        return m_charIndex.get();
+    // Streams are indexed once they are complete: not while a reader fills them.
+    if (!(Flags & kNormalized))
+        return nullptr;
+    auto index = std::make_unique<TCharIndex>();
+    index->Points.reserve(static_cast<size_t>(CharCount() / kCharsBetweenPoints + 1));
+    TCharIndex::TPoint at;
+    int32_t chars = 0;
+    TStreamWalker walker(Stream);
+    TStreamElement element;
+    while (walker.Next(element)) {
+        if (!element.IsItem) {
+            // The checkpoints whose characters lie in this run.
+            for (int32_t c = (chars + kCharsBetweenPoints - 1) / kCharsBetweenPoints * kCharsBetweenPoints;
+                 c < chars + element.Length; c += kCharsBetweenPoints) {
+                at.Char = c;
+                at.Offset = element.Offset + (c - chars);
+                index->Points.push_back(at);
+            }
+            chars += element.Length;
+        } else if (IsCharacterKind(element.Kind)) {
+            if (chars % kCharsBetweenPoints == 0) {
+                at.Char = chars;
+                at.Offset = element.Offset;
+                index->Points.push_back(at);
+            }
+            ++chars;
+        } else if (IsAttributeKind(element.Kind)) {
+            at.Set |= uint32_t{1} << element.Kind;
+            at.Items[element.Kind] = static_cast<int32_t>(element.Value);
+        } else if (IsRangeMarkKind(element.Kind)) {
+            ++index->RangeMarks;
+        }
+    }
+    if (chars != CharCount() || index->Points.empty() || index->Points.front().Char != 0) {
+        m_charIndex.reset(); // a stream its plain text does not match: walk it
+        return nullptr;
+    }
+    index->StreamSize = Stream.Size();
+    index->Chars = chars;
+    m_charIndex = std::move(index);
+    return m_charIndex.get();
+}
+
+void TPar::DropCharIndex() const { m_charIndex.reset(); }
+
+bool TPar::MayHaveRangeMarks() const {
+    const TCharIndex* index = CharIndex();
+    return !index || index->RangeMarks > 0;
+}
+
+void TPar::ShiftCharIndex(int32_t streamOffset, int32_t charIndex, int32_t length) {
+    TCharIndex* index = m_charIndex.get();
+    if (!index)
+        return;
+    // Characters put in front of the first have the items before them alone.
+    if (charIndex <= 0 || index->StreamSize + length != Stream.Size() || index->Chars + length != CharCount()) {
+        DropCharIndex();
+        return;
+    }
+    // The plain characters hold no items: the checkpoints behind them move
+    // on by their length, and those before them stay.
+    auto first = std::lower_bound(index->Points.begin(), index->Points.end(), charIndex,
+                                  [](const TCharIndex::TPoint& p, int32_t c) { return p.Char < c; });
+    if (first != index->Points.end() && first->Offset < streamOffset) {
+        DropCharIndex(); // the bytes went in behind a checkpoint's character
+        return;
+    }
+    for (auto p = first; p != index->Points.end(); ++p) {
+        p->Char += length;
+        p->Offset += length;
+    }
+    index->StreamSize += length;
+    index->Chars += length;
+    const int32_t gapEnd = first == index->Points.end() ? index->Chars : first->Char;
+    if (gapEnd - (first - 1)->Char > kMostCharsBetweenPoints)
+        DropCharIndex();
+}
+
+int32_t TPar::ApplyAttributesBeforeChar(int32_t charIndex, TCharFormat& format) const {
+    const int32_t count = CharCount();
+    if (count <= 0)
+        return 0;
+    int32_t remaining = std::clamp(charIndex, 0, count - 1);
+    int32_t from = 0;
+    if (const TCharIndex* index = CharIndex()) {
+        const TCharIndex::TPoint& point = index->PointAtOrBefore(remaining);
+        for (uint32_t set = point.Set; set != 0; set &= set - 1) {
+            const int kind = std::countr_zero(set);
+            format[kind] = point.Items[kind];
+        }
+        remaining -= point.Char;
+        from = point.Offset;
+    }
+    TStreamWalker walker(Stream, from);
+    TStreamElement element;
+    while (walker.Next(element)) {
+        if (!element.IsItem) {
+            if (remaining < element.Length)
+                return element.Offset + remaining;
+            remaining -= element.Length;
+        } else if (IsCharacterKind(element.Kind)) {
+            if (remaining == 0)
+                return element.Offset;
+            --remaining;
+        } else if (IsAttributeKind(element.Kind)) {
+            format[element.Kind] = static_cast<int32_t>(element.Value);
+        }
+    }
+    return Stream.Size();
+}
+
 TPar::TPar(TDoc* document) : Document(document) {}
 
 TPar::~TPar() = default;
@@ -175,23 +333,63 @@ void TPar::StreamChanged() {
     StreamFilled();
 }
 
+std::optional<std::pair<int32_t, int32_t>> TPar::RunOfRepeatedFormat(int32_t streamOffset, int32_t charIndex,
+                                                                       const TMemory& bytes) const {
+    if (charIndex < 0 || charIndex >= CharCount())
+        return std::nullopt;
+    // The format in force where the bytes go: no attribute item may lie
+    // between that place and the character's own offset.
+    TCharFormat inForce = DefaultCharFormat();
+    const int32_t charOffset = ApplyAttributesBeforeChar(charIndex, inForce);
+    if (streamOffset > charOffset)
+        return std::nullopt;
+    TStreamWalker between(Stream, streamOffset);
+    TStreamElement element;
+    while (between.Offset() < charOffset && between.Next(element))
+        if (element.IsItem && IsAttributeKind(element.Kind))
+            return std::nullopt;
+    std::optional<std::pair<int32_t, int32_t>> run;
+    TStreamWalker walker(bytes);
+    while (walker.Next(element)) {
+        if (!element.IsItem) {
+            if (run)
+                return std::nullopt;
+            run = std::pair{element.Offset, element.Length};
+        } else if (!IsAttributeKind(element.Kind) || static_cast<int32_t>(element.Value) != inForce[element.Kind]) {
+            return std::nullopt;
+        }
+    }
+    if (walker.CutShort())
+        return std::nullopt;
+    return run;
+}
+
 void TPar::InsertStreamBytes(int32_t streamOffset, int32_t charIndex, const TMemory& bytes) {
-    const int32_t length = bytes.Size();
-    const bool plain = (Flags & kNormalized) && length > 0 && charIndex >= 0 && charIndex <= CharCount() &&
-                       !std::memchr(bytes.Data(), 0, static_cast<size_t>(length));
-    Stream.Insert(bytes.Data(), streamOffset, length);
+    int32_t from = 0, length = bytes.Size();
+    bool plain = (Flags & kNormalized) && length > 0 && charIndex >= 0 && charIndex <= CharCount();
+    if (plain && std::memchr(bytes.Data(), 0, static_cast<size_t>(length))) {
+        // Typed text comes between the items of its format: where that is
+        // the format in force, normalising would leave the text alone.
+        const auto run = RunOfRepeatedFormat(streamOffset, charIndex, bytes);
+        plain = run.has_value();
+        if (run)
+            std::tie(from, length) = *run;
+    }
     if (!plain) {
+        Stream.Insert(bytes.Data(), streamOffset, bytes.Size());
         StreamChanged();
         return;
     }
+    Stream.Insert(bytes.Data() + from, streamOffset, length);
     try {
-        PlainText.Insert(bytes.Data(), charIndex, length);
+        PlainText.Insert(bytes.Data() + from, charIndex, length);
     } catch (...) {
         Stream.Delete(streamOffset, length);
         throw;
     }
     ForgetSpelling(m_spell.get());
     Flags &= static_cast<uint8_t>(~(kWideTextValid | kWordListValid));
+    ShiftCharIndex(streamOffset, charIndex, length);
 }
 
 
@@ -328,6 +526,7 @@ void TPar::Normalize() {
                 out.insert(out.end(), data + element.E.Offset,
                            data + element.E.Offset + element.E.Length);
         Stream.SetData(out.data(), static_cast<int32_t>(out.size()));
+        DropCharIndex();
         // Nothing dropped wrote plain text, but a cut item may have hidden
         // the rest of a damaged stream from an older copy.
         BuildPlainText(Stream, PlainText);
@@ -382,7 +581,13 @@ int32_t TPar::StreamOffsetOfChar(int32_t charIndex) const {
     if (count <= 0)
         return 0;
     int32_t remaining = std::clamp(charIndex, 0, count - 1);
-    TStreamWalker walker(Stream);
+    int32_t from = 0;
+    if (const TCharIndex* index = CharIndex()) {
+        const TCharIndex::TPoint& point = index->PointAtOrBefore(remaining);
+        remaining -= point.Char;
+        from = point.Offset;
+    }
+    TStreamWalker walker(Stream, from);
     TStreamElement element;
     while (walker.Next(element)) {
         if (!element.IsItem) {
@@ -598,6 +803,7 @@ void TPar::RestoreContent(TParContent& content) {
     content.Lines.clear();
     Stream.Assign(content.Stream);
     PlainText.Assign(content.PlainText);
+    DropCharIndex();
     content.Stream.Clear();
     content.PlainText.Clear();
     // The UTF-16 copy and the word list are not part of the record: they were
@@ -634,6 +840,7 @@ void ForgetSpelling(TState* spell) {
 
 void TPar::StreamFilled() {
     Flags &= static_cast<uint8_t>(~(kNormalized | kWideTextValid | kWordListValid));
+    DropCharIndex();
     ForgetSpelling(m_spell.get());
 }
 

@@ -172,9 +172,10 @@ public:
     // that appends both): only what depended on the old stream is dropped.
     void StreamFilled();
     // Puts stream bytes in at the stream offset of the character. Plain
-    // characters (no item among them) put into a normalised stream leave it
-    // normalised, and their plain text goes in beside them: a key typed into
-    // a paragraph pages long is not paid for by the whole paragraph.
+    // characters (no item among them, or only items that repeat the format
+    // in force there, which are left out) put into a normalised stream leave
+    // it normalised, and their plain text goes in beside them: a key typed
+    // into a paragraph pages long is not paid for by the whole paragraph.
     void InsertStreamBytes(int32_t streamOffset, int32_t charIndex, const TMemory& bytes);
 
     // Drops repeated and overridden attribute items and those after the end
@@ -190,6 +191,13 @@ public:
     // The offset of the character (clamped to the paragraph), behind the
     // zero-width items before it.
     int32_t StreamOffsetOfChar(int32_t charIndex) const;
+    // False when the paragraph surely holds no range-start or range-end item
+    // (fields, bookmarks, notes): known without a walk for a long paragraph.
+    bool MayHaveRangeMarks() const;
+    // The same offset, with every attribute item before it applied to
+    // format (format[kind] = value): a character's format in one walk, from
+    // the nearest checkpoint of a long normalised paragraph.
+    int32_t ApplyAttributesBeforeChar(int32_t charIndex, TCharFormat& format) const;
     // The line holding the character; -1 without lines. At the first character
     // of a wrapped line the caret may stay at the end of the line before it.
     int32_t LineOfChar(int32_t charIndex, int32_t hint, bool preferPrevious) const;
@@ -248,6 +256,22 @@ private:
     struct TSpellState;
     const TSpellState& Spell() const;
     TSpellState& MutableSpell();
+
+    // Checkpoints of a long normalised paragraph from character offsets to
+    // stream offsets and attribute items, so that a lookup near the end does
+    // not walk the whole stream; made on first use, shifted by plain typing,
+    // dropped with any other change of the stream.
+    struct TCharIndex;
+    const TCharIndex* CharIndex() const;
+    void DropCharIndex() const;
+    // The run of bytes to put in whose attribute items all repeat the format
+    // in force at the stream offset (start and length in bytes); none when
+    // there is any other item, more than one run, or another format.
+    std::optional<std::pair<int32_t, int32_t>> RunOfRepeatedFormat(int32_t streamOffset, int32_t charIndex,
+                                                                   const TMemory& bytes) const;
+    // After plain characters went in at the stream offset and character.
+    void ShiftCharIndex(int32_t streamOffset, int32_t charIndex, int32_t length);
+    mutable std::unique_ptr<TCharIndex> m_charIndex;
 
     std::unique_ptr<TMemory> m_wideText;
     // Background spell checking's record, made on first use: most

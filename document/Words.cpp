@@ -180,18 +180,25 @@ public:
     }
 
     // Whether WebAddressIn may find an address at p: the address characters
-    // it gathers around p must hold a full stop. The runs of address
-    // characters with one (each with the offset behind it) are found at the
-    // first question.
+    // it gathers around p (those of p, or else those that end at p) must
+    // hold a full stop. Only that run is read: in a paragraph pages long a
+    // keystroke must not look for every full stop of it.
     bool MayHoldAddress(int32_t p) const {
-        if (!m_addressRangesKnown) {
-            FindAddressRanges();
-            m_addressRangesKnown = true;
-        }
         p = std::clamp(p, 0, Last());
-        auto after = std::upper_bound(m_addressRanges.begin(), m_addressRanges.end(), p,
-                                      [](int32_t value, const TSpan& range) { return value < range.Start; });
-        return after != m_addressRanges.begin() && p <= std::prev(after)->End();
+        const int32_t last = Last();
+        int32_t in = -1;
+        if (p < last && IsAddressChar(At(p)))
+            in = p;
+        else if (p > 0 && IsAddressChar(At(p - 1)))
+            in = p - 1;
+        if (in < 0)
+            return false;
+        int32_t start = in, end = in + 1;
+        while (start > 0 && IsAddressChar(At(start - 1)))
+            --start;
+        while (end < last && IsAddressChar(At(end)))
+            ++end;
+        return std::memchr(m_text + start, '.', static_cast<size_t>(end - start)) != nullptr;
     }
 
     bool HasSymbols() const { return !m_symbol.empty(); }
@@ -288,25 +295,6 @@ private:
         return m_wide[static_cast<size_t>(i)];
     }
 
-    void FindAddressRanges() const {
-        const int32_t last = Last();
-        // WebAddressIn reads no further than the end mark, and not the mark.
-        for (int32_t d = 0; d < last; ++d) {
-            const void* stop = std::memchr(m_text + d, '.', static_cast<size_t>(last - d));
-            if (stop == nullptr)
-                break;
-            d = static_cast<int32_t>(static_cast<const uint8_t*>(stop) - m_text);
-            int32_t start = d;
-            while (start > 0 && IsAddressChar(At(start - 1)))
-                --start;
-            int32_t end = d + 1;
-            while (end < last && IsAddressChar(At(end)))
-                ++end;
-            m_addressRanges.push_back({start, end - start});
-            d = end;
-        }
-    }
-
     TDoc& m_doc;
     int32_t m_par;
     const TPar& m_p;
@@ -314,8 +302,6 @@ private:
     int32_t m_count = 0;
     std::vector<bool> m_symbol; // empty when the paragraph has no symbol positions
     mutable std::u16string m_wide;
-    mutable std::vector<TSpan> m_addressRanges;
-    mutable bool m_addressRangesKnown = false;
 };
 
 enum class TUrlWords { Off, On };
@@ -688,13 +674,9 @@ char16_t TDoc::CharAtWide(int32_t par, int32_t offset) const {
     const TPar& p = Par(par);
     if (offset < 0 || offset >= p.CharCount())
         return 0;
-    int32_t font = DefaultCharFormat[kCharFont];
-    const int32_t target = p.StreamOffsetOfChar(offset);
-    TStreamWalker walker(p.Stream);
-    TStreamElement element;
-    while (walker.Next(element) && element.Offset < target)
-        if (element.IsItem && element.Kind == kCharFont)
-            font = static_cast<int32_t>(element.Value);
+    TCharFormat format = DefaultCharFormat;
+    const int32_t target = p.ApplyAttributesBeforeChar(offset, format);
+    const int32_t font = format[kCharFont];
     const uint32_t codePage = FontCodePage(font);
     // A lead byte stands for the whole character it opens.
     if (platform::IsLeadByte(codePage, p.PlainText.Data()[offset])) {

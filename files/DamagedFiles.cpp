@@ -22,8 +22,10 @@ constexpr std::string_view kDocxMainType = "wordprocessingml.document.main+xml";
 constexpr std::string_view kDocxTemplateType = "wordprocessingml.template.main+xml";
 constexpr std::string_view kContentTypes = "[Content_Types].xml";
 constexpr uint16_t kZipFlagDataDescriptor = 0x0008;
-// Parts read to find out what is wrong: the readers' own caps, never more.
-constexpr TZipLimits kDiagnosisLimits{64u << 20, 1u << 20, 1000};
+// Parts read to find out what is wrong: no more than a probe reads, so that
+// a refused hostile package costs no memory on its way out; a larger part
+// is not looked into.
+constexpr TZipLimits kDiagnosisLimits{4u << 20, 1024, 1000};
 // The local headers walked to see what a package without a directory holds.
 constexpr size_t kMaxLocalHeaders = 4096;
 constexpr int64_t kMaxScanned = 8 << 20;

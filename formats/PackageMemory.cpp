@@ -14,3 +14,15 @@ void ChargePackageReading(TDocReadContext& c, TUnpackedZip& zip, TXMLContext& xm
     zip.SetMemoryCharge([&c](uint64_t bytes) { ChargeDocumentMemory(c, static_cast<int64_t>(bytes)); });
     xml.ChargeNodes = [&c](size_t bytes) { ChargeDocumentMemory(c, static_cast<int64_t>(bytes)); };
 }
+
+TTreeCharge::TTreeCharge(TDocReadContext& c, TXMLContext& xml) : m_context(c) {
+    xml.ChargeNodes = [this](size_t bytes) {
+        m_held += static_cast<int64_t>(bytes);
+        ChargeDocumentMemory(m_context, static_cast<int64_t>(bytes));
+    };
+}
+
+void TTreeCharge::Released() {
+    m_context.ModelBytes -= m_held;
+    m_held = 0;
+}

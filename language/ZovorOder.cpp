@@ -23,6 +23,8 @@
 #include "platform/Clock.h"
 
 #include <algorithm>
+#include <array>
+#include <unordered_map>
 
 namespace {
 
@@ -71,17 +73,63 @@ bool IsAllLower(const TLangTables& tables, std::string_view text) {
     return std::none_of(text.begin(), text.end(), [&](char c) { return tables.IsUpper(uint8_t(c)); });
 }
 
-// The paragraph's text in the language's code page, one byte a position.
-bool ParagraphText(TDoc& doc, int32_t par, int32_t language, std::string& text) {
-    TFragment whole;
-    MakeFragment(par, 0, par, doc.Par(par).CharCount(), whole);
-    GetSpellcheckText(doc, whole, language, text);
+// Characters [from, to) of the paragraph in the language's code page, one
+// byte a position; false when the text does not keep to one byte a position.
+bool ParagraphText(TDoc& doc, int32_t par, int32_t language, int32_t from, int32_t to, std::string& text) {
+    TFragment part;
+    MakeFragment(par, from, par, to, part);
+    GetSpellcheckText(doc, part, language, text);
     // The text leaves the paragraph mark out; the caret may stand before it.
     const TPar& paragraph = doc.Par(par);
-    if (int32_t(text.size()) + 1 == paragraph.CharCount())
-        text.push_back(char(paragraph.PlainText.Data()[paragraph.CharCount() - 1]));
-    return int32_t(text.size()) == paragraph.CharCount();
+    if (to == paragraph.CharCount() && int32_t(text.size()) + 1 == to - from)
+        text.push_back(char(paragraph.PlainText.Data()[to - 1]));
+    return int32_t(text.size()) == to - from;
 }
+
+// A part of a paragraph's text that begins and ends at word bounds (or at
+// the paragraph's ends), for the words around a place in a long paragraph.
+struct TTextWindow {
+    std::string Text;
+    int32_t Base = 0; // the paragraph offset of Text[0]
+};
+
+enum class TWindowEnd { CutAtWord, AsGiven };
+
+// About [from, to) of the paragraph: a start inside the paragraph moves on
+// past the word it splits, and so does an end inside it back, unless told to
+// stay (the word after the caret is read as far as it goes).
+bool TextWindow(TDoc& doc, int32_t par, int32_t language, int32_t from, int32_t to, TWindowEnd atEnd,
+                TTextWindow& window) {
+    const int32_t count = doc.Par(par).CharCount();
+    from = std::clamp(from, 0, count);
+    to = std::clamp(to, from, count);
+    // One character more at a cut start shows whether the cut splits a word.
+    const int32_t readFrom = from > 0 ? from - 1 : 0;
+    if (!ParagraphText(doc, par, language, readFrom, to, window.Text))
+        return false;
+    size_t first = 0;
+    if (from > 0) {
+        first = 1;
+        while (first < window.Text.size() && !IsBreak(window.Text[first - 1]))
+            ++first;
+    }
+    size_t end = window.Text.size();
+    if (to < count && atEnd == TWindowEnd::CutAtWord)
+        while (end > first && !IsBreak(window.Text[end - 1]))
+            --end;
+    window.Text = window.Text.substr(first, end - first);
+    window.Base = readFrom + int32_t(first);
+    return true;
+}
+
+// How far around the caret the text is read: the prefix, the two words
+// before it and the word after it, never the whole of a paragraph pages long.
+constexpr int32_t kCaretTextBefore = 1024;
+constexpr int32_t kCaretTextAfter = 256;
+// The characters the document scan reads for one keystroke, around the
+// caret first: in a paragraph pages long the whole paragraph would cost the
+// key far more than the scan's nearest words give the ranking.
+constexpr int32_t kScanChars = 16384;
 
 // Where the word and the separators before offset begin: the word start is
 // the separators' start when no word precedes them.
@@ -196,23 +244,79 @@ void ScoreBySequences(TSpellchecker& checker, std::string_view before, std::vect
             c.Score = int32_t(c.UseCount) + 1;
 }
 
+// The candidates by their text without regard to case, for the document
+// scan: a scanned word that cannot begin or be as long as any candidate is
+// passed over before it is looked up.
+class TCandidateIndex {
+public:
+    TCandidateIndex(const TLangTables& tables, const std::vector<TCompletionCandidate>& list) : m_tables(tables) {
+        std::vector<uint16_t> firstWeights;
+        for (size_t i = 0; i < list.size(); ++i) {
+            const std::string& text = list[i].Text;
+            if (text.empty())
+                continue;
+            m_lengths |= LengthBit(text.size());
+            firstWeights.push_back(tables.Weight(uint8_t(text[0])));
+            MakeKey(text, m_key);
+            m_byText.emplace(m_key, int32_t(i)); // the first of equal texts, as a search from the front finds
+        }
+        std::sort(firstWeights.begin(), firstWeights.end());
+        for (int c = 0; c < 256; ++c)
+            m_starts[size_t(c)] = std::binary_search(firstWeights.begin(), firstWeights.end(), tables.Weight(uint8_t(c)));
+    }
+
+    bool MayStart(char c) const { return m_starts[uint8_t(c)]; }
+
+    // The index of the candidate equal to the text, -1 for none.
+    int32_t Find(std::string_view text) {
+        if (!(m_lengths & LengthBit(text.size())))
+            return -1;
+        MakeKey(text, m_key);
+        const auto it = m_byText.find(m_key);
+        return it == m_byText.end() ? -1 : it->second;
+    }
+
+private:
+    static uint64_t LengthBit(size_t length) { return length < 63 ? uint64_t(1) << length : uint64_t(1) << 63; }
+
+    // The collation weights up to the first zero weight, where a comparison
+    // ends, and the length: texts compare equal exactly when their keys do.
+    void MakeKey(std::string_view text, std::u16string& key) const {
+        key.clear();
+        for (char c : text) {
+            const uint16_t weight = m_tables.Weight(uint8_t(c));
+            if (weight == 0)
+                break;
+            key.push_back(char16_t(weight));
+        }
+        key.push_back(u'\0');
+        key.push_back(char16_t(std::min<size_t>(text.size(), 0xFFFF)));
+    }
+
+    const TLangTables& m_tables;
+    std::unordered_map<std::u16string, int32_t> m_byText;
+    std::array<bool, 256> m_starts{};
+    uint64_t m_lengths = 0;
+    std::u16string m_key;
+};
+
 // Words and phrases of the document near the caret weigh more: the user is
-// likely to type them again.
+// likely to type them again. The scan reads kScanChars characters at most,
+// from the caret's paragraph around the prefix outwards, and stops after
+// kScanMilliseconds as well.
 void ScoreByDocument(TDoc& doc, TSpellchecker& checker, int32_t language, int32_t caretPar, int32_t prefixStart,
                      std::vector<TCompletionCandidate>& list) {
-    const TLangTables& tables = checker.Tables();
     const uint64_t start = platform::TickCount();
-    const auto find = [&](std::string_view text) -> int32_t {
-        for (size_t i = 0; i < list.size(); ++i)
-            if (list[i].Text.size() == text.size() && tables.SameText(list[i].Text, text))
-                return int32_t(i);
-        return -1;
-    };
+    TCandidateIndex candidates(checker.Tables(), list);
     const auto isWordChar = [](char c) { return c == '-' || !IsBreak(c); };
-    const auto visit = [&](int32_t par) {
-        std::string text;
-        if (!ParagraphText(doc, par, language, text))
+    int32_t budget = kScanChars;
+    TTextWindow window;
+    // Reads characters [from, to) of the paragraph, cut to word bounds.
+    const auto visit = [&](int32_t par, int32_t from, int32_t to) {
+        budget -= to - from;
+        if (!TextWindow(doc, par, language, from, to, TWindowEnd::CutAtWord, window))
             return;
+        const std::string& text = window.Text;
         size_t i = 0;
         while (i < text.size()) {
             while (i < text.size() && IsBreak(text[i]))
@@ -222,9 +326,10 @@ void ScoreByDocument(TDoc& doc, TSpellchecker& checker, int32_t language, int32_
                 ++end;
             if (end == i)
                 break;
-            const bool typed = par == caretPar && int32_t(i) == prefixStart;
-            if (!typed) {
-                const int32_t hit = find(std::string_view(text).substr(i, end - i));
+            const bool typed = par == caretPar && window.Base + int32_t(i) == prefixStart;
+            // A phrase begins with its first word's first letter.
+            if (!typed && candidates.MayStart(text[i])) {
+                const int32_t hit = candidates.Find(std::string_view(text).substr(i, end - i));
                 if (hit >= 0)
                     list[size_t(hit)].Score += 3;
                 // Phrases that begin here: each longer match takes over from
@@ -240,7 +345,7 @@ void ScoreByDocument(TDoc& doc, TSpellchecker& checker, int32_t language, int32_
                     if (next - i > kMostScannedPhrase)
                         break;
                     phraseEnd = next;
-                    const int32_t phrase = find(std::string_view(text).substr(i, phraseEnd - i));
+                    const int32_t phrase = candidates.Find(std::string_view(text).substr(i, phraseEnd - i));
                     if (phrase >= 0) {
                         list[size_t(phrase)].Score += 1;
                         if (previous >= 0)
@@ -252,14 +357,20 @@ void ScoreByDocument(TDoc& doc, TSpellchecker& checker, int32_t language, int32_
             i = end;
         }
     };
-    visit(caretPar);
-    for (int32_t d = 1; caretPar + d < doc.ParCount() || caretPar - d >= 0; ++d) {
+    const int32_t caretCount = doc.Par(caretPar).CharCount();
+    const int32_t caretFrom = std::max(0, std::min(prefixStart - budget / 2, caretCount - budget));
+    visit(caretPar, caretFrom, std::min(caretCount, caretFrom + budget));
+    // The paragraphs after the caret's are read from their starts, those
+    // before it from their ends: the nearer text first.
+    for (int32_t d = 1; budget > 0 && (caretPar + d < doc.ParCount() || caretPar - d >= 0); ++d) {
         if (platform::TickCount() - start >= kScanMilliseconds)
             break;
         if (caretPar + d < doc.ParCount())
-            visit(caretPar + d);
-        if (caretPar - d >= 0)
-            visit(caretPar - d);
+            visit(caretPar + d, 0, std::min(doc.Par(caretPar + d).CharCount(), budget));
+        if (budget > 0 && caretPar - d >= 0) {
+            const int32_t count = doc.Par(caretPar - d).CharCount();
+            visit(caretPar - d, std::max(0, count - budget), count);
+        }
     }
 }
 
@@ -324,9 +435,10 @@ std::vector<std::string> CandidateForms(const TLangTables& tables, const std::st
 }
 
 // Steps the candidates of one checker go through once found: phrases and
-// determiners, scores, order, and the cuts.
+// determiners, scores, order, and the cuts. The text is the caret's
+// paragraph from offset base on; the prefix begins at text[from].
 void RankCandidates(TDoc& doc, TSpellchecker& checker, TCompletionCandidates& state, int32_t language,
-                    std::string_view text, size_t from, std::vector<TCompletionCandidate>& list) {
+                    std::string_view text, size_t from, int32_t base, std::vector<TCompletionCandidate>& list) {
     PrunePhrases(checker, state, list);
     const std::string before = NormalizeQuotes(text.substr(0, from), language);
     FollowDeterminers(checker, before, language, list);
@@ -336,7 +448,7 @@ void RankCandidates(TDoc& doc, TSpellchecker& checker, TCompletionCandidates& st
         for (TCompletionCandidate& c : list)
             c.Score = int32_t(c.UseCount) + 1;
     }
-    ScoreByDocument(doc, checker, language, doc.Caret.Par, int32_t(from), list);
+    ScoreByDocument(doc, checker, language, doc.Caret.Par, base + int32_t(from), list);
     std::stable_sort(list.begin(), list.end(), [](const TCompletionCandidate& a, const TCompletionCandidate& b) {
         if (a.Score != b.Score)
             return a.Score > b.Score;
@@ -512,14 +624,24 @@ bool GetCompletionCandidates(TDoc& doc) {
     TSpellchecker* checker = GetSpellcheckManager().FindSpellchecker(language, true);
     if (!checker || checker->IsLoadingCompletionCache() || checker->UsedWords().empty())
         return false;
-    std::string text;
-    if (!ParagraphText(doc, par, language, text) || caret > int32_t(text.size()))
+    // The text around the caret: the prefix and the words before and after
+    // it are all that is read of the paragraph here.
+    TTextWindow window;
+    if (caret > doc.Par(par).CharCount() ||
+        !TextWindow(doc, par, language, caret - kCaretTextBefore, caret + kCaretTextAfter, TWindowEnd::AsGiven,
+                    window))
         return false;
+    const int32_t base = window.Base;
+    const std::string& text = window.Text;
     const std::string_view view(text);
-    if (IsBreak(text[size_t(caret) - 1]))
+    // From here on the caret and the prefix are offsets into the window.
+    const int32_t caretAt = caret - base;
+    if (caretAt <= 0 || caretAt > int32_t(text.size()))
         return false;
-    if (size_t(caret) < text.size() && !IsBreak(text[size_t(caret)]) &&
-        !IsCompletionPosition(*checker, view.substr(0, size_t(caret)), view.substr(size_t(caret)), language))
+    if (IsBreak(text[size_t(caretAt) - 1]))
+        return false;
+    if (size_t(caretAt) < text.size() && !IsBreak(text[size_t(caretAt)]) &&
+        !IsCompletionPosition(*checker, view.substr(0, size_t(caretAt)), view.substr(size_t(caretAt)), language))
         return false;
 
     std::vector<TCompletionCandidate> list;
@@ -529,15 +651,15 @@ bool GetCompletionCandidates(TDoc& doc) {
     // is no word to complete at all.
     const auto pass = [&]() -> bool {
         list.clear();
-        from = size_t(caret) > kMostPrefix ? size_t(caret) - kMostPrefix : 0;
+        from = size_t(caretAt) > kMostPrefix ? size_t(caretAt) - kMostPrefix : 0;
         if (from > 0 && !IsBreak(text[from - 1]))
-            while (from < size_t(caret) && !IsBreak(text[from]))
+            while (from < size_t(caretAt) && !IsBreak(text[from]))
                 ++from;
-        while (from < size_t(caret) && (IsBreak(text[from]) || QuoteChars.Contains(uint8_t(text[from]))))
+        while (from < size_t(caretAt) && (IsBreak(text[from]) || QuoteChars.Contains(uint8_t(text[from]))))
             ++from;
-        tried = NormalizeQuotes(view.substr(from, size_t(caret) - from), language);
-        if (tried.size() != size_t(caret) - from)
-            tried = std::string(view.substr(from, size_t(caret) - from));
+        tried = NormalizeQuotes(view.substr(from, size_t(caretAt) - from), language);
+        if (tried.size() != size_t(caretAt) - from)
+            tried = std::string(view.substr(from, size_t(caretAt) - from));
         // A phrase is tried before its last words alone.
         while (!tried.empty()) {
             CollectCompletionCandidates(*checker, tried, list);
@@ -553,11 +675,11 @@ bool GetCompletionCandidates(TDoc& doc) {
         }
         if (list.empty())
             return true;
-        MakeFragment(par, int32_t(from), par, caret, state.PrefixRange);
+        MakeFragment(par, base + int32_t(from), par, caret, state.PrefixRange);
         state.Prefix = tried;
         state.Checker = checker;
         TTextPos prefixStart;
-        MakeTextPos(par, int32_t(from), prefixStart);
+        MakeTextPos(par, base + int32_t(from), prefixStart);
         state.SentenceStart = doc.IsSentenceStart(prefixStart);
         // After a full stop without a space the typed text is an abbreviation
         // or an address, not a word to complete.
@@ -565,7 +687,7 @@ bool GetCompletionCandidates(TDoc& doc) {
             list.clear();
             return false;
         }
-        RankCandidates(doc, *checker, state, language, view, from, list);
+        RankCandidates(doc, *checker, state, language, view, from, base, list);
         return true;
     };
     if (!pass())
@@ -593,7 +715,7 @@ bool GetCompletionCandidates(TDoc& doc) {
         std::vector<TCompletionCandidate> second;
         CollectCompletionCandidates(*other, tried, second);
         if (!second.empty()) {
-            RankCandidates(doc, *other, state, other->LanguageId(), view, from, second);
+            RankCandidates(doc, *other, state, other->LanguageId(), view, from, base, second);
             MergeOtherVariant(*checker, language, second, list);
             GroupInflectedCandidates(*checker, language, list);
             if (list.size() > CompletionCandidateLimit(language))
@@ -613,13 +735,19 @@ void CollectWordSequences(TDoc& doc, const TFragment& fragment, TSpellchecker& c
         fragment.End.Offset - fragment.Start.Offset < 3)
         return;
     const int32_t language = checker.LanguageId();
-    std::string text;
-    if (!ParagraphText(doc, fragment.Start.Par, language, text) || fragment.End.Offset > int32_t(text.size()))
+    // The fragment and the two words before it.
+    TTextWindow window;
+    if (fragment.End.Offset > doc.Par(fragment.Start.Par).CharCount() ||
+        !TextWindow(doc, fragment.Start.Par, language, fragment.Start.Offset - kCaretTextBefore, fragment.End.Offset,
+                    TWindowEnd::AsGiven, window) ||
+        fragment.Start.Offset < window.Base)
         return;
+    const std::string& text = window.Text;
+    const int32_t base = window.Base;
     checker.WaitForZovorOderLoader();
-    const size_t start = size_t(fragment.Start.Offset);
-    const std::string word = NormalizeQuotes(std::string_view(text).substr(start, size_t(fragment.End.Offset) - start),
-                                             language);
+    const size_t start = size_t(fragment.Start.Offset - base);
+    const std::string word =
+        NormalizeQuotes(std::string_view(text).substr(start, size_t(fragment.End.Offset - base) - start), language);
     size_t word1 = 0, sep1 = 0;
     WordBefore(text, start, word1, sep1);
     if (word1 == sep1) {
@@ -627,7 +755,7 @@ void CollectWordSequences(TDoc& doc, const TFragment& fragment, TSpellchecker& c
         return;
     }
     checker.CountWordSequence(NormalizeQuotes(std::string_view(text).substr(word1, start - word1), language) + word);
-    if (word1 < 2)
+    if (base + int32_t(word1) < 2)
         return;
     size_t word2 = 0, sep2 = 0;
     WordBefore(text, word1, word2, sep2);

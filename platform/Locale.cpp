@@ -25,8 +25,17 @@ icu::Locale ToIcu(const std::string& tag) {
 }
 
 bool HasTurkishCasing(const std::string& tag) {
-    std::string language = ToIcu(tag).getLanguage();
-    return language == "tr" || language == "az";
+    // Asked for each typed word's case: the last tag's answer is kept, since
+    // making the locale costs more than the case mapping itself.
+    thread_local std::string lastTag;
+    thread_local bool lastAnswer = false, known = false;
+    if (known && tag == lastTag)
+        return lastAnswer;
+    const std::string language = ToIcu(tag).getLanguage();
+    lastTag = tag;
+    lastAnswer = language == "tr" || language == "az";
+    known = true;
+    return lastAnswer;
 }
 
 template <typename Map>

@@ -29,6 +29,7 @@ namespace {
 constexpr uint16_t kButtonsAbortRetryIgnore = (1u << kBtnAbort) | (1u << kBtnRetry) | (1u << kBtnIgnore);
 constexpr const char* kHyphenationFile = "Hyphenation.dat";
 constexpr const char* kLicenseFile = "License.txt";
+constexpr const char* kLexiconFolder = "lexicons";
 constexpr const char* kSettingsFile = "Quillane.ini";
 
 std::string ProgramName() { return fs::path(ProgramFileName()).filename().string(); }
@@ -142,8 +143,11 @@ TCopyList CopyListToPC(const std::string& programFolder, const std::string& dest
     }
     std::sort(subFolders.begin(), subFolders.end());
     std::sort(files.begin(), files.end());
-    for (const fs::path& s : subFolders)
-        list.AddFolderCopy(s.string() + "/", documents + s.filename().string() + "/");
+    for (const fs::path& s : subFolders) {
+        // The built-in lexicons stay beside the program, where it looks for them.
+        const bool lexicons = s.filename() == kLexiconFolder;
+        list.AddFolderCopy(s.string() + "/", (lexicons ? destination : documents) + s.filename().string() + "/");
+    }
     for (const fs::path& f : files) {
         const std::string name = f.filename().string();
         if (SamePath(name, ProgramName()) || SamePath(name, kSettingsFile) || SamePath(name, kHyphenationFile) ||
@@ -159,8 +163,19 @@ TCopyList CopyListToPC(const std::string& programFolder, const std::string& dest
 TCopyList CopyListToRemovable(const std::string& programFolder, const std::string& destination,
                               const std::string& documents, const std::string& settingsFile) {
     TCopyList list;
-    for (const std::string& name : {ProgramName(), std::string(kHyphenationFile), std::string(kLicenseFile)})
-        list.AddCopy(programFolder + name, destination);
+    // An installed program keeps its data in its share folder; the portable
+    // copy looks for it beside itself.
+    const std::string hyphenation = FindProgramDataFile(kHyphenationFile, programFolder);
+    list.AddCopy(programFolder + ProgramName(), destination);
+    list.AddCopy(hyphenation.empty() ? programFolder + kHyphenationFile : hyphenation, destination);
+    list.AddCopy(programFolder + kLicenseFile, destination);
+    for (const std::string& folder : ProgramDataFolders(programFolder)) {
+        std::error_code ec;
+        if (fs::is_directory(folder + kLexiconFolder, ec)) {
+            list.AddFolderCopy(folder + kLexiconFolder + "/", destination + std::string(kLexiconFolder) + "/");
+            break;
+        }
+    }
     list.AddFolderCopy(documents, destination);
     list.AddCopy(settingsFile, destination + kSettingsFile);
     return list;

@@ -388,8 +388,10 @@ void TMainForm::SetStatusMode(uint8_t mode) {
     m_statusMode = mode;
     const bool shown = Options().Loose.ViewFlags.StatusBar;
     m_frame.SetSimpleText(mode != kStatusPanels, m_statusText);
-    m_frame.ShowProgress(mode == kStatusProgress && shown,
-                         m_frame.StatusTextWidth(m_statusText) + 20);
+    // The text is measured only for a progress bar to place: every
+    // keystroke sets the mode again.
+    const bool progress = mode == kStatusProgress && shown;
+    m_frame.ShowProgress(progress, progress ? m_frame.StatusTextWidth(m_statusText) + 20 : 0);
 }
 
 std::string TMainForm::GetStatusText() const { return m_statusText; }

@@ -40,6 +40,7 @@
 #include <string>
 #include <string_view>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -322,6 +323,7 @@ private:
     std::vector<uint8_t> m_mainBytes;
     std::unique_ptr<TXMLPullParser> m_mainReader;
     TXMLContext m_childXml{size_t{64} << 10};
+    TTreeCharge m_childCharge{m_c, m_childXml};
     std::string m_minorFont, m_majorFont, m_eastAsiaFont;
     TNoteSettings m_footnoteSettings, m_endnoteSettings;
     bool m_styleFlag = false;
@@ -962,10 +964,18 @@ void TDocxReader::ReadStyles() {
         list->Add(std::move(style));
     }
     TStyleList& paragraphStyles = *m_doc.Styles;
+    // Looked up by id once: a file may hold a hundred thousand styles.
+    std::unordered_map<std::string, int32_t> byId;
+    for (int32_t i = 0; i < paragraphStyles.Count(); ++i)
+        byId[paragraphStyles[i].SourceStyleId] = i; // the last of an id, as StyleIndexById
+    const auto withId = [&](const std::string& id) {
+        const auto found = id.empty() ? byId.end() : byId.find(id);
+        return found == byId.end() ? -1 : found->second;
+    };
     for (int32_t i = paragraphStyles.Count() - 1; i >= 0; --i) {
         TStyle& s = paragraphStyles[i];
-        s.BasedOn = StyleIndexById(&paragraphStyles, s.SourceBasedOnName);
-        const int32_t next = StyleIndexById(&paragraphStyles, s.SourceNextStyleName);
+        s.BasedOn = withId(s.SourceBasedOnName);
+        const int32_t next = withId(s.SourceNextStyleName);
         s.NextStyle = next >= 0 ? next : i;
     }
     if (paragraphStyles.Count() == 0) {
@@ -982,16 +992,30 @@ void TDocxReader::ReadStyles() {
     m_c.ReaderStyles = std::move(charStyles);
     if (StyleManager())
         StyleManager()->BindBuiltInStyles(*m_doc.Styles);
-    for (int32_t i = 0; i < paragraphStyles.Count(); ++i) {
-        TStyle& s = (*m_doc.Styles)[i];
-        s.CharFormatAsRead = s.CharFormat;
-        s.ParFormatAsRead = s.ParFormat;
-        std::vector<int32_t> ancestors;
-        m_doc.Styles->GetAncestors(i, ancestors);
-        for (int32_t up : ancestors) {
-            FillUndefinedCharAttrs(s.CharFormatAsRead, (*m_doc.Styles)[up].CharFormat);
-            MergeParFormat(s.ParFormatAsRead, (*m_doc.Styles)[up].ParFormat);
+    // The as-read formats take what each style's chain gives; a base is
+    // composed before the styles based on it, so no chain is walked per
+    // style. The merges are in chain order, nearest first, as one by one.
+    TStyleList& chained = *m_doc.Styles;
+    std::vector<uint8_t> composed(static_cast<size_t>(chained.Count()), 0);
+    std::vector<int32_t> walk;
+    for (int32_t i = 0; i < chained.Count(); ++i) {
+        for (int32_t at = i; at >= 0 && !composed[static_cast<size_t>(at)]; at = chained[at].BasedOn)
+            walk.push_back(at);
+        for (auto it = walk.rbegin(); it != walk.rend(); ++it) {
+            TStyle& s = chained[*it];
+            s.CharFormatAsRead = s.CharFormat;
+            s.ParFormatAsRead = s.ParFormat;
+            if (s.BasedOn >= 0) {
+                const TStyle& base = chained[s.BasedOn];
+                FillUndefinedCharAttrs(s.CharFormatAsRead, base.CharFormatAsRead);
+                MergeParFormat(s.ParFormatAsRead, base.ParFormatAsRead);
+            }
+            composed[static_cast<size_t>(*it)] = 1;
         }
+        walk.clear();
+    }
+    for (int32_t i = 0; i < paragraphStyles.Count(); ++i) {
+        TStyle& s = chained[i];
         s.ParFormat[kParStyle] = i;
         s.ParFormatAsRead[kParStyle] = i;
     }
@@ -1897,6 +1921,7 @@ bool TDocxReader::Read() {
     while (const TXML* child = m_mainReader->Next(m_childXml)) {
         ReadElement(*child);
         m_childXml.Reset();
+        m_childCharge.Released();
         const int32_t done = static_cast<int32_t>(m_mainReader->Offset() >> 10);
         if (progress && done != shown)
             DocShellServices().UpdateProgress(shown = done);

@@ -9,6 +9,7 @@
 #include <jpeglib.h>
 
 #include <algorithm>
+#include <climits>
 
 // libjpeg reports a fatal error by calling error_exit, which must not
 // return. Ours jumps back to the setjmp of the phase that was running. Each
@@ -174,11 +175,13 @@ void TJpegImage::SetCompressionQuality(int32_t quality) { m_quality = std::clamp
 
 void TJpegImage::LoadFromStream(TByteReader& stream) { LoadReduced(stream, 1); }
 
-void TJpegImage::LoadReduced(TByteReader& stream, int32_t factor) {
+void TJpegImage::LoadReduced(TByteReader& stream, int32_t factor, int64_t workingLimit) {
     TDecompress d;
     if (!ReadHeader(d, stream.Here(), stream.Remaining()))
         throw EAbort();
     CheckPictureSize(d.Info.image_width, d.Info.image_height);
+    if (workingLimit > 0)
+        d.Info.mem->max_memory_to_use = long(std::min<int64_t>(workingLimit, LONG_MAX));
     int32_t denominator = 1;
     while (denominator < 8 && denominator * 2 <= factor)
         denominator *= 2;

@@ -16,8 +16,10 @@ public:
     void LoadFromStream(TByteReader& stream) override;
     // Reads the picture with both sides divided by the largest of 8, 4, 2
     // and 1 that is at most `factor`, rounded up: libjpeg scales while it
-    // decodes, so the full pixels are never held.
-    void LoadReduced(TByteReader& stream, int32_t factor);
+    // decodes, so the full pixels are never held. With a working limit,
+    // libjpeg's own memory stays within it (a progressive picture keeps the
+    // coefficients of its full size, two bytes a sample); past it EAbort.
+    void LoadReduced(TByteReader& stream, int32_t factor, int64_t workingLimit = 0);
     // Writes a baseline JPEG: greyscale for an 8-bit bitmap whose palette is
     // the grey ramp, colour otherwise. The bitmap itself is left unchanged.
     void SaveToStream(std::vector<uint8_t>& stream) override;

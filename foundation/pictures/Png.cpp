@@ -328,6 +328,17 @@ void PlaceRow(const TDecoder& d, const uint8_t* row, uint32_t pixels, int32_t y,
         std::memcpy(out, row, RowBytes(h, pixels));
         return;
     }
+    if (h.ColorType == 2 && depth == 8 && !d.Gamma) {
+        // The commonest kind, a byte a sample in red, green, blue order.
+        for (uint32_t i = 0; i < pixels; ++i) {
+            const uint8_t* p = row + size_t(i) * 3;
+            uint8_t* q = out + size_t(first + i * step) * 3;
+            q[0] = p[2];
+            q[1] = p[1];
+            q[2] = p[0];
+        }
+        return;
+    }
     size_t sampleBytes = depth == 16 ? 2 : 1;
     for (uint32_t i = 0; i < pixels; ++i) {
         int32_t x = int32_t(first + i * step);
@@ -364,9 +375,10 @@ constexpr TPass kAdam7[7] = {{0, 8, 0, 8}, {0, 8, 4, 8}, {4, 8, 0, 4}, {0, 4, 2,
                              {2, 4, 0, 2}, {0, 2, 1, 2}, {1, 2, 0, 1}};
 
 // Without `rowDone` every row goes to its own scan line; with it each goes
-// to scan line 0 of a one-row bitmap, and rowDone takes it from there.
-void DecodeImage(const TDecoder& d, const std::vector<uint8_t>& idat,
-                 const std::function<void(uint32_t)>& rowDone = {}) {
+// to scan line 0 of a one-row bitmap, and rowDone takes it from there: row
+// y, its pixels at columns first, first + step, ...
+using TRowDone = std::function<void(uint32_t y, uint32_t first, uint32_t step)>;
+void DecodeImage(const TDecoder& d, const std::vector<uint8_t>& idat, const TRowDone& rowDone = {}) {
     const THeader& h = d.Header;
     TInflater inflater(idat);
     size_t bpp = std::max<size_t>(1, size_t(Channels(h.ColorType)) * h.BitDepth / 8);
@@ -389,7 +401,7 @@ void DecodeImage(const TDecoder& d, const std::vector<uint8_t>& idat,
             Unfilter(current[0], current.data() + 1, prior.data() + 1, rowBytes, bpp);
             PlaceRow(d, current.data() + 1, pixels, rowDone ? 0 : int32_t(y), pass.Column, pass.ColumnStep);
             if (rowDone)
-                rowDone(y);
+                rowDone(y, pass.Column, pass.ColumnStep);
             std::swap(current, prior);
         }
     }
@@ -557,54 +569,63 @@ void TPNGImage::LoadReduced(TByteReader& stream, int32_t factor) {
         TakePixels(bitmap);
         return;
     }
-    if (header.Interlace || factor > kMaxPictureReduction)
+    if (factor > kMaxPictureReduction)
         throw EAbort();
     const uint32_t step = uint32_t(factor);
     const int32_t width = int32_t((header.Width + step - 1) / step);
     const int32_t height = int32_t((header.Height + step - 1) / step);
     TBitmap reduced(width, height, TPixelFormat::pf24bit);
     bitmap.SetSize(int32_t(header.Width), 1);
-    // Blue, green and red sums of the blocks of the output row being made.
-    std::vector<uint32_t> sums(size_t(width) * 3, 0);
     const bool direct = format == TPixelFormat::pf24bit;
-    auto addRow = [&](uint32_t y) {
+    auto colorAt = [&](const uint8_t* row, uint32_t x) {
+        if (!direct)
+            return bitmap.PixelColor(int32_t(x), 0);
+        const uint8_t* p = row + 3 * size_t(x);
+        return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    };
+    // Blue, green and red sums of the blocks: of the output row being made,
+    // or of every block when the passes of an interlaced picture visit the
+    // rows out of order.
+    std::vector<uint32_t> sums(size_t(width) * (header.Interlace ? size_t(height) : 1) * 3, 0);
+    auto emit = [&](int32_t outY, const uint32_t* rowSums) {
+        const uint32_t rows = std::min(step, header.Height - uint32_t(outY) * step);
+        uint8_t* out = reduced.ScanLine(outY);
+        for (int32_t x = 0; x < width; ++x) {
+            const uint32_t count = rows * std::min(step, header.Width - uint32_t(x) * step);
+            for (int k = 0; k < 3; ++k)
+                out[3 * x + k] = uint8_t((rowSums[size_t(x) * 3 + size_t(k)] + count / 2) / count);
+        }
+    };
+    auto addRow = [&](uint32_t y, uint32_t first, uint32_t columnStep) {
         const uint8_t* row = bitmap.ScanLine(0);
-        for (int32_t block = 0; block < width; ++block) {
-            const uint32_t first = uint32_t(block) * step;
-            const uint32_t last = std::min(first + step, header.Width);
+        uint32_t* rowSums = &sums[header.Interlace ? size_t(y / step) * size_t(width) * 3 : 0];
+        // Block by block: no division per pixel in the usual whole rows.
+        for (uint32_t blockStart = 0; blockStart < header.Width; blockStart += step) {
+            const uint32_t blockEnd = std::min(blockStart + step, header.Width);
+            uint32_t x = blockStart;
+            if (columnStep > 1)
+                x = first >= blockStart ? first : first + (blockStart - first + columnStep - 1) / columnStep * columnStep;
             uint32_t blue = 0, green = 0, red = 0;
-            if (direct) {
-                for (const uint8_t* p = row + 3 * size_t(first); p < row + 3 * size_t(last); p += 3) {
-                    blue += p[0];
-                    green += p[1];
-                    red += p[2];
-                }
-            } else {
-                for (uint32_t x = first; x < last; ++x) {
-                    const uint32_t color = bitmap.PixelColor(int32_t(x), 0);
-                    blue += color & 0xFF;
-                    green += color >> 8 & 0xFF;
-                    red += color >> 16;
-                }
+            for (; x < blockEnd; x += columnStep) {
+                const uint32_t color = colorAt(row, x);
+                blue += color & 0xFF;
+                green += color >> 8 & 0xFF;
+                red += color >> 16;
             }
-            uint32_t* sum = &sums[size_t(block) * 3];
+            uint32_t* sum = rowSums + size_t(blockStart / step) * 3;
             sum[0] += blue;
             sum[1] += green;
             sum[2] += red;
         }
-        if ((y + 1) % step != 0 && y + 1 != header.Height)
+        if (header.Interlace || ((y + 1) % step != 0 && y + 1 != header.Height))
             return;
-        const uint32_t rows = y % step + 1;
-        uint8_t* out = reduced.ScanLine(int32_t(y / step));
-        for (int32_t x = 0; x < width; ++x) {
-            const uint32_t columns = std::min(step, header.Width - uint32_t(x) * step);
-            const uint32_t count = rows * columns;
-            for (int k = 0; k < 3; ++k)
-                out[3 * x + k] = uint8_t((sums[size_t(x) * 3 + size_t(k)] + count / 2) / count);
-        }
+        emit(int32_t(y / step), sums.data());
         std::fill(sums.begin(), sums.end(), 0);
     };
     DecodeImage(TDecoder{header, table, bitmap}, list.Chunks[size_t(idat)].Data, addRow);
+    if (header.Interlace)
+        for (int32_t y = 0; y < height; ++y)
+            emit(y, &sums[size_t(y) * size_t(width) * 3]);
     TakePixels(reduced);
 }
 

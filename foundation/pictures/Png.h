@@ -26,8 +26,7 @@ public:
     // Reads the picture with both sides divided by `factor` (1 to
     // kMaxPictureReduction), rounded up, each pixel the mean of its block, as
     // a 24-bit bitmap: a picture shown far smaller than it is decodes without
-    // its full pixels ever being held. An interlaced picture is read only
-    // whole (factor 1); otherwise it raises EAbort.
+    // its full pixels ever being held.
     void LoadReduced(TByteReader& stream, int32_t factor);
 };
 

@@ -74,8 +74,9 @@ std::string ProgramFolder() { return Location().Folder; }
 std::string ProgramDrive() { return Location().Drive; }
 bool IsPortable() { return Location().Portable; }
 
-std::vector<std::string> ProgramDataFolders() {
-    const std::string folder = ProgramFolder();
+std::vector<std::string> ProgramDataFolders() { return ProgramDataFolders(ProgramFolder()); }
+
+std::vector<std::string> ProgramDataFolders(const std::string& folder) {
     std::vector<std::string> folders{folder};
     // P/bin/ gives P/share/quillane/; a program elsewhere has no such folder.
     const std::string bin = "/bin/";
@@ -91,8 +92,10 @@ std::vector<std::string> ProgramDataFolders() {
     return folders;
 }
 
-std::string FindProgramDataFile(const std::string& name) {
-    for (const std::string& folder : ProgramDataFolders()) {
+std::string FindProgramDataFile(const std::string& name) { return FindProgramDataFile(name, ProgramFolder()); }
+
+std::string FindProgramDataFile(const std::string& name, const std::string& programFolder) {
+    for (const std::string& folder : ProgramDataFolders(programFolder)) {
         struct stat info {};
         if (stat((folder + name).c_str(), &info) == 0 && S_ISREG(info.st_mode))
             return folder + name;

@@ -25,10 +25,13 @@ std::string ProgramDrive();
 // for the programs and tests of a build tree only, the folder where the
 // build puts that data.
 std::vector<std::string> ProgramDataFolders();
+// The same for a program file in `programFolder` (ending in "/").
+std::vector<std::string> ProgramDataFolders(const std::string& programFolder);
 
 // The first folder of ProgramDataFolders() + name that holds a file of that
 // name; empty when none does.
 std::string FindProgramDataFile(const std::string& name);
+std::string FindProgramDataFile(const std::string& name, const std::string& programFolder);
 
 // True for a copy that keeps its data, settings and temporary files beside
 // the program (a copy on a removable drive).

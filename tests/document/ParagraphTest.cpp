@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,118 @@ TEST_F(ParagraphTest, NormalizeRunsOnceUntilTheStreamChanges) {
     EXPECT_EQ(par.Stream.Size(), 9);
 }
 
+// A paragraph pages long is looked up through checkpoints: every character's
+// stream offset and format come out as a walk from the start gives them,
+// while typing shifts the checkpoints and other changes make them again.
+TEST_F(ParagraphTest, LookupsInALongParagraphMatchAWalkFromTheStart) {
+    // Runs of 7 to 300 characters, bold switched on and off, a tab character
+    // and a field mark between them; about 12,000 characters.
+    TBytes stream;
+    uint32_t seed = 7;
+    for (int32_t run = 0; run < 120; ++run) {
+        seed = seed * 1103515245u + 12345u;
+        const size_t length = 7 + (seed >> 16) % 294;
+        const TBytes text = Text(std::string(length, char('a' + run % 26)));
+        stream.insert(stream.end(), text.begin(), text.end());
+        AppendItem(stream, kCharBold, uint32_t(run % 2));
+        if (run % 5 == 0)
+            AppendItem(stream, kItemSpecialChar, kCodeTab);
+        if (run % 7 == 0)
+            AppendItem(stream, kCharSize, uint32_t(20 + run));
+        if (run % 11 == 0) {
+            AppendItem(stream, kItemRangeStart, kOrdinaryField);
+            AppendItem(stream, kItemRangeEnd, kOrdinaryField);
+        }
+    }
+    const TBytes end = ParEnd();
+    stream.insert(stream.end(), end.begin(), end.end());
+
+    // What a walk from the start finds for the character.
+    const auto walk = [](const TPar& par, int32_t charIndex, TCharFormat& format) {
+        int32_t remaining = std::clamp(charIndex, 0, par.CharCount() - 1);
+        TStreamWalker walker(par.Stream);
+        TStreamElement e;
+        while (walker.Next(e)) {
+            if (!e.IsItem) {
+                if (remaining < e.Length)
+                    return e.Offset + remaining;
+                remaining -= e.Length;
+            } else if (IsCharacterKind(e.Kind)) {
+                if (remaining-- == 0)
+                    return e.Offset;
+            } else if (IsAttributeKind(e.Kind)) {
+                format[e.Kind] = static_cast<int32_t>(e.Value);
+            }
+        }
+        return par.Stream.Size();
+    };
+    const auto expectSameAsWalk = [&](const TPar& par) {
+        for (int32_t c = -1; c <= par.CharCount(); c += c < 300 || c > par.CharCount() - 300 ? 1 : 37) {
+            TCharFormat expected{}, found{};
+            const int32_t offset = walk(par, c, expected);
+            ASSERT_EQ(par.StreamOffsetOfChar(c), offset) << "character " << c;
+            ASSERT_EQ(par.ApplyAttributesBeforeChar(c, found), offset) << "character " << c;
+            ASSERT_EQ(found.Slot, expected.Slot) << "character " << c;
+        }
+    };
+
+    TPar par(Doc());
+    Fill(par, stream);
+    par.Normalize();
+    ASSERT_GT(par.CharCount(), 10000);
+    expectSameAsWalk(par);
+    struct Case { int32_t Char; std::string Typed; const char* Why; };
+    for (const Case& c : std::vector<Case>{
+             {5000, "x", "in the middle"},
+             {256, "yz", "at a checkpoint's character"},
+             {1, "q", "behind the first character"},
+             {0, "p", "in front of the first character"},
+             {-2, "w", "before the paragraph end"},
+             {6000, std::string(1500, 'k'), "more than a checkpoint gap at once"}}) {
+        SCOPED_TRACE(c.Why);
+        const int32_t at = c.Char < 0 ? par.CharCount() + c.Char + 1 : c.Char;
+        TMemory bytes;
+        bytes.SetData(c.Typed.data(), static_cast<int32_t>(c.Typed.size()));
+        par.InsertStreamBytes(par.StreamOffsetOfChar(at), at, bytes);
+        ASSERT_TRUE(par.Flags & TPar::kNormalized);
+        expectSameAsWalk(par);
+    }
+    {
+        SCOPED_TRACE("an item put in makes the stream normalised again");
+        const TBytes italic = Join({Item(kCharItalic, 1), Text("i")});
+        TMemory bytes;
+        bytes.SetData(italic.data(), static_cast<int32_t>(italic.size()));
+        par.InsertStreamBytes(par.StreamOffsetOfChar(700), 700, bytes);
+        par.Normalize();
+        expectSameAsWalk(par);
+    }
+    {
+        SCOPED_TRACE("a stream changed in place without a word");
+        const TBytes items = Join({Item(kCharUnderline, 1), Text("u")});
+        par.Stream.Insert(items.data(), par.StreamOffsetOfChar(900), static_cast<int32_t>(items.size()));
+        BuildPlainText(par.Stream, par.PlainText);
+        expectSameAsWalk(par);
+    }
+}
+
+// Field shading and the formats at marks skip their walk of a long paragraph
+// that holds no marks; any mark, and every short paragraph, is walked.
+TEST_F(ParagraphTest, OnlyALongParagraphWithoutMarksIsKnownToHaveNone) {
+    const std::string words(5000, 'w');
+    struct Case { TBytes Stream; bool MayHaveMarks; const char* Why; };
+    for (const Case& c : std::vector<Case>{
+             {Join({Text(words), ParEnd()}), false, "a long paragraph of text"},
+             {Join({Text(words), Item(kItemRangeEnd, kBookmark), ParEnd()}), true, "a bookmark's end"},
+             {Join({Item(kItemRangeStart, kOrdinaryField), Text(words), ParEnd()}), true, "a field's start"},
+             {Join({Text("short"), ParEnd()}), true, "a short paragraph is not indexed"}}) {
+        SCOPED_TRACE(c.Why);
+        TPar par(Doc());
+        Fill(par, c.Stream);
+        par.Normalize();
+        EXPECT_EQ(par.MayHaveRangeMarks(), c.MayHaveMarks);
+    }
+}
+
 // Characters put into a normalised stream keep it as normalising it again
 // would leave it, with the plain text the stream gives; bytes with an item
 // among them are normalised again.
@@ -220,7 +333,9 @@ TEST_F(ParagraphTest, InsertedStreamBytesLeaveWhatNormalizingWould) {
              {3, Text("x"), true, "inside a run in a field"},
              {5, Text("x"), true, "before the end character"},
              {2, Join({Text("x"), bold0, Text("y")}), false, "an item among the bytes"},
-             {2, Join({bold1, Text("x")}), false, "an item the stream already has in force"}}) {
+             {2, Join({bold1, Text("x")}), true, "an item the stream already has in force is left out"},
+             {2, Join({bold0, Text("x"), bold1}), false, "an item of another format"},
+             {0, Join({bold1, Text("x")}), false, "an item not in force before the first character"}}) {
         SCOPED_TRACE(c.Why);
         TPar par(Doc());
         Fill(par, stream);

@@ -297,6 +297,39 @@ TEST_F(DocumentStylesTest, DocumentDefaultsComeFromTheDocument) {
 
 // A damaged document may hold a based-on chain that returns to itself; every
 // walk along it must end.
+// The whole list at once gives what each style gives alone, for plain
+// chains, a loop with a style leading into it, a style based on itself and a
+// link past the end of the list, under every flag.
+TEST_F(StyleListTest, AllEffectiveFormatsEqualEachStylesOwn) {
+    const std::vector<int32_t> bases{-1, 0, 1, 4, 5, 3, 3, 7, 99, 2};
+    for (size_t i = 0; i < bases.size(); ++i) {
+        TStyle& style = AddStyle(m_list, "S" + std::to_string(i), bases[i]);
+        style.CharFormat[kCharSize] = i % 3 == 0 ? static_cast<int32_t>(20 + i) : kUndefinedAttr;
+        style.CharFormat[kCharBold] = i % 2 ? 1 : kUndefinedAttr;
+        style.ParFormat[kParLeftIndent] = i % 4 == 1 ? static_cast<int32_t>(100 * i) : kUndefinedAttr;
+        style.ParFormat[kParSpaceBefore] = i % 5 == 2 ? static_cast<int32_t>(10 * i) : kUndefinedAttr;
+    }
+    for (const uint32_t flags : {0u, kEffectiveFromUndefined, kEffectiveKeepLanguage | kEffectiveListIndents}) {
+        SCOPED_TRACE(flags);
+        std::vector<TCharFormat> chars;
+        std::vector<TParFormat> pars;
+        m_list.AllEffectiveFormats(&chars, &pars, flags);
+        ASSERT_EQ(chars.size(), bases.size());
+        ASSERT_EQ(pars.size(), bases.size());
+        for (int32_t i = 0; i < m_list.Count(); ++i) {
+            SCOPED_TRACE(i);
+            TCharFormat c;
+            TParFormat p;
+            m_list[i].EffectiveFormats(&c, &p, flags);
+            EXPECT_EQ(c.Slot, chars[static_cast<size_t>(i)].Slot);
+            EXPECT_EQ(p.Slot, pars[static_cast<size_t>(i)].Slot);
+        }
+    }
+    std::vector<int32_t> ancestors;
+    m_list.GetAncestors(6, ancestors);
+    EXPECT_EQ(ancestors, (std::vector<int32_t>{3, 4, 5})) << "into the loop, once round it";
+}
+
 TEST_F(StyleListTest, CircularBasedOnChainsEnd) {
     TStyle& a = AddStyle(m_list, "A", 2);
     a.CharFormat[kCharBold] = 1;

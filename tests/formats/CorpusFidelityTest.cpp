@@ -84,9 +84,10 @@ const std::vector<TException>& Exceptions() {
         {"odt", "tika__testODFwithOOo3.odt", TCause::LeftOut,
          "tracked changes and indexes other than tables of contents (its bibliography) are left out", 0.85},
         {"doc", "tika__testWORD_override_list_numbering.doc", TCause::PeerDiffers,
-         "LibreOffice labels overridden list levels otherwise than Word shows them (ordinal numbers, leading "
-         "zeros, a level without restart, legal numbering); ours differ from both where the list model does",
-         0.91},
+         "its lines repeat the labels Word shows (0th, 00, 2.18.2.1, 1.b.III, 01..1), which ours show and "
+         "LibreOffice does not; a level restarting only after some levels and a format override of a list "
+         "that shares its counter are beyond the list model",
+         0.9},
     };
     return table;
 }

@@ -355,6 +355,26 @@ TEST_F(DocxReaderTest, StylesTogglesBasesAndSkippedKinds) {
     EXPECT_EQ(doc.Par(0).Format[kParStyle], 2);
 }
 
+// A hostile package: 100,000 paragraph styles, each based on the one
+// before. The paragraph in the last one takes the first one's bold.
+TEST_F(DocxReaderTest, HundredThousandLongBasedOnChainReadsWithTheRootsFormat) {
+    constexpr int kLength = 100000;
+    TDocxParts p;
+    p.Styles = "<w:style w:type=\"paragraph\" w:styleId=\"S0\"><w:name w:val=\"S0\"/><w:rPr><w:b/></w:rPr></w:style>";
+    for (int i = 1; i < kLength; ++i)
+        p.Styles += "<w:style w:type=\"paragraph\" w:styleId=\"S" + std::to_string(i) + "\"><w:name w:val=\"S" +
+                    std::to_string(i) + "\"/><w:basedOn w:val=\"S" + std::to_string(i - 1) + "\"/></w:style>";
+    p.Body = Para(TextRun("deep"), "<w:pStyle w:val=\"S" + std::to_string(kLength - 1) + "\"/>");
+    TDoc& doc = Open(p);
+    const TStyleList& styles = *doc.Styles;
+    const int32_t style = doc.Par(0).Format[kParStyle];
+    ASSERT_TRUE(styles.ValidIndex(style));
+    EXPECT_EQ(styles[style].CharFormatAsRead[kCharBold], 1);
+    std::vector<int32_t> ancestors;
+    styles.GetAncestors(style, ancestors);
+    EXPECT_EQ(ancestors.size(), static_cast<size_t>(kLength - 1));
+}
+
 TEST_F(DocxReaderTest, LevelTextPlaceholdersReferAtMostToTheirLevel) {
     TDocxParts p;
     p.Numbering = "<w:abstractNum w:abstractNumId=\"3\">"

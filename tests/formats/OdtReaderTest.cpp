@@ -417,31 +417,47 @@ TEST_F(OdtReaderTest, PercentageSizesAreTakenOfTheParentOrTheDefault) {
     EXPECT_EQ(SlotAtText(doc.Par(1), kCharSize), MulDiv(DefaultCharFormat()[kCharSize], 150, 100));
 }
 
-// A hostile package: 100,000 paragraph styles, each the child of the one
-// before. The paragraph in the last one takes the first one's size.
-TEST_F(OdtReaderTest, HundredThousandLongParentChainReadsWithTheRootsFormat) {
-    constexpr int kLength = 100000;
-    TOdtParts p;
-    p.Styles = ParStyle("S0", "<style:text-properties fo:font-size=\"12pt\"/>");
-    for (int i = 1; i < kLength; ++i)
-        p.Styles += ParStyle("S" + std::to_string(i), "",
-                             " style:parent-style-name=\"S" + std::to_string(i - 1) + "\"");
-    p.Body = P("deep", "S" + std::to_string(kLength - 1)) + P("half", "S" + std::to_string(kLength / 2));
-    TDoc& doc = Open(p);
-    EXPECT_EQ(PlainOf(doc.Par(0)).rfind("deep", 0), 0u);
-    const TStyleList& styles = *doc.Styles;
-    for (int32_t par : {0, 1}) {
-        SCOPED_TRACE(par);
-        const int32_t style = doc.Par(par).Format[kParStyle];
-        ASSERT_TRUE(styles.ValidIndex(style));
-        TCharFormat f;
-        styles[style].EffectiveFormats(&f, nullptr, 0);
-        EXPECT_EQ(f[kCharSize], 24);
-        EXPECT_EQ(styles[style].CharFormatAsRead[kCharSize], 24);
+// Hostile packages: paragraph styles each the child of the one before. A
+// chain that the memory budget allows reads whole, the paragraph in its last
+// style with the first one's size; 100,000 styles may instead be refused by
+// the budget, with its message, rather than read for minutes.
+TEST_F(OdtReaderTest, LongParentChainsReadWithTheRootsFormatOrAreRefused) {
+    struct Case {
+        int Length;
+        bool MayBeRefused;
+    };
+    for (const Case& c : std::vector<Case>{{20000, false}, {100000, true}}) {
+        SCOPED_TRACE(c.Length);
+        Shown.clear();
+        TOdtParts p;
+        p.Styles = ParStyle("S0", "<style:text-properties fo:font-size=\"12pt\"/>");
+        for (int i = 1; i < c.Length; ++i)
+            p.Styles += ParStyle("S" + std::to_string(i), "",
+                                 " style:parent-style-name=\"S" + std::to_string(i - 1) + "\"");
+        p.Body = P("deep", "S" + std::to_string(c.Length - 1)) + P("half", "S" + std::to_string(c.Length / 2));
+        bool ok = false;
+        TDoc& doc = OpenBytes(BuildOdt(p), ok);
+        if (!ok && c.MayBeRefused) {
+            ASSERT_EQ(Shown.size(), 1u);
+            EXPECT_NE(Shown[0].find("cannot be opened: it needs more than the"), std::string::npos) << Shown[0];
+            continue;
+        }
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(PlainOf(doc.Par(0)).rfind("deep", 0), 0u);
+        const TStyleList& styles = *doc.Styles;
+        for (int32_t par : {0, 1}) {
+            SCOPED_TRACE(par);
+            const int32_t style = doc.Par(par).Format[kParStyle];
+            ASSERT_TRUE(styles.ValidIndex(style));
+            TCharFormat f;
+            styles[style].EffectiveFormats(&f, nullptr, 0);
+            EXPECT_EQ(f[kCharSize], 24);
+            EXPECT_EQ(styles[style].CharFormatAsRead[kCharSize], 24);
+        }
+        std::vector<int32_t> ancestors;
+        styles.GetAncestors(doc.Par(0).Format[kParStyle], ancestors);
+        EXPECT_EQ(ancestors.size(), static_cast<size_t>(c.Length - 1));
     }
-    std::vector<int32_t> ancestors;
-    styles.GetAncestors(doc.Par(0).Format[kParStyle], ancestors);
-    EXPECT_EQ(ancestors.size(), static_cast<size_t>(kLength - 1));
 }
 
 TEST_F(OdtReaderTest, ParagraphPropertiesAndStyleFamilies) {

@@ -3,7 +3,9 @@
 #include "foundation/base/Errors.h"
 
 #include <gtest/gtest.h>
+#include <jpeglib.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -96,6 +98,46 @@ TEST(JpegTest, ReducedReadingScalesByTheLargestPowerOfTwoWithinTheFactor) {
     EXPECT_EQ(w, 40);
     EXPECT_EQ(h, 24);
     EXPECT_FALSE(ReadJpegPixelSize(file.data(), 2, w, h));
+}
+
+// A progressive picture keeps the coefficients of its full size while it is
+// decoded, however small the result: a working limit refuses it first.
+TEST(JpegTest, AWorkingLimitRefusesAProgressivePictureThatNeedsMore) {
+    // 400 × 400 grey-blue, progressive: 400 × 400 × 3 × 2 bytes of coefficients.
+    jpeg_compress_struct c{};
+    jpeg_error_mgr error{};
+    c.err = jpeg_std_error(&error);
+    jpeg_create_compress(&c);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &buffer, &size);
+    c.image_width = c.image_height = 400;
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_simple_progression(&c);
+    jpeg_start_compress(&c, TRUE);
+    std::vector<uint8_t> row(400 * 3, 0x60);
+    JSAMPROW line = row.data();
+    while (c.next_scanline < c.image_height)
+        jpeg_write_scanlines(&c, &line, 1);
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    const TBytes file(buffer, buffer + size);
+    std::free(buffer);
+
+    struct Case { int64_t Limit; bool Read; };
+    for (const Case& k : std::vector<Case>{{0, true}, {8 << 20, true}, {256 << 10, false}}) {
+        SCOPED_TRACE(k.Limit);
+        TJpegImage image;
+        TByteReader reader(file);
+        if (k.Read) {
+            image.LoadReduced(reader, 8, k.Limit);
+            EXPECT_EQ(image.Width(), 50);
+        } else {
+            EXPECT_THROW(image.LoadReduced(reader, 8, k.Limit), EAbort);
+        }
+    }
 }
 
 TEST(JpegTest, DamageIsTheSilentAbortNeverAnExit) {

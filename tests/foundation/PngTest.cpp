@@ -479,8 +479,9 @@ TPNGImage Sample(TPixelFormat format, int32_t width, int32_t height) {
 }
 
 // Reading reduced gives the means of the blocks of the picture read whole:
-// every colour type through its own row conversion, partial blocks at the
-// right and bottom edges, and the whole picture at factor 1.
+// every colour type through its own row conversion, interlaced passes,
+// partial blocks at the right and bottom edges, and the whole picture at
+// factor 1.
 TEST(PngReadTest, ReducedReadingAveragesTheBlocksOfTheWholePicture) {
     // 7 × 5 pixels of varied values, so that each block's mean differs.
     auto rows = [](size_t bytesPerPixel) {
@@ -498,12 +499,34 @@ TEST(PngReadTest, ReducedReadingAveragesTheBlocksOfTheWholePicture) {
             p.insert(p.end(), {uint8_t(i), uint8_t(255 - i), uint8_t(i * 3)});
         return p;
     };
+    // The same pixels in the seven passes of an interlaced picture.
+    auto interlaced = [&](size_t bytesPerPixel) {
+        const TBytes whole = rows(bytesPerPixel);
+        const size_t stride = 1 + 7 * bytesPerPixel;
+        const int passes[7][4] = {{0, 8, 0, 8}, {0, 8, 4, 8}, {4, 8, 0, 4}, {0, 4, 2, 4},
+                                  {2, 4, 0, 2}, {0, 2, 1, 2}, {1, 2, 0, 1}};
+        TBytes filtered;
+        for (const auto& pass : passes) {
+            if (pass[2] >= 7 || pass[0] >= 5)
+                continue;
+            for (int y = pass[0]; y < 5; y += pass[1]) {
+                filtered.push_back(0);
+                for (int x = pass[2]; x < 7; x += pass[3])
+                    for (size_t k = 0; k < bytesPerPixel; ++k)
+                        filtered.push_back(whole[size_t(y) * stride + 1 + size_t(x) * bytesPerPixel + k]);
+            }
+        }
+        return filtered;
+    };
     struct Case {
         const char* Why;
         TBytes File;
     };
     const std::vector<Case> cases{
         {"RGB", Png({Ihdr(7, 5, 8, 2), Idat(rows(3)), Iend()})},
+        {"RGB interlaced", Png({Ihdr(7, 5, 8, 2, 1), Idat(interlaced(3)), Iend()})},
+        {"palette interlaced",
+         Png({Ihdr(7, 5, 8, 3, 1), Chunk("PLTE", palette()), Idat(interlaced(1)), Iend()})},
         {"RGBA blended over white", Png({Ihdr(7, 5, 8, 6), Idat(rows(4)), Iend()})},
         {"grey", Png({Ihdr(7, 5, 8, 0), Idat(rows(1)), Iend()})},
         {"palette", Png({Ihdr(7, 5, 8, 3), Chunk("PLTE", palette()), Idat(rows(1)), Iend()})},
@@ -534,11 +557,6 @@ TEST(PngReadTest, ReducedReadingAveragesTheBlocksOfTheWholePicture) {
                 }
         }
     }
-    // Interlaced pictures are read only whole.
-    const TBytes interlaced = Png({Ihdr(1, 1, 8, 0, 1), Idat({0, 0x42}), Iend()});
-    TByteReader reader(interlaced);
-    TPNGImage image;
-    EXPECT_THROW(image.LoadReduced(reader, 2), EAbort);
 }
 
 TEST(PngReadTest, PixelSizeComesFromTheHeaderAlone) {

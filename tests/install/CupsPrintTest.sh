@@ -80,8 +80,9 @@ lpstat -r >/dev/null 2>&1 || { cat "$cups/log/"*; fail "cupsd did not start"; ex
 lpadmin -p "$queue" -E -v "cups-pdf:/$queue" -P "$ppd" 2>/dev/null || { fail "lpadmin"; exit 1; }
 
 export QT_QPA_PLATFORM=offscreen HOME="$work/home" XDG_CONFIG_HOME="$work/config" \
-       XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data"
-mkdir -p "$HOME"
+       XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
 
 listed=$("$qtool" printers 2>&1)
 echo "$listed" | grep -qx "$queue" || fail "the printer list lacks the queue: $listed"

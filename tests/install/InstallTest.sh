@@ -52,9 +52,13 @@ if command -v update-mime-database >/dev/null; then
 fi
 
 
+# A runtime folder of its own: a program of another test running in the
+# shared one would take the document over as a second start hands it on.
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" \
-       XDG_DATA_HOME="$work/data" XDG_DOCUMENTS_DIR="$work/home/Documents" QT_QPA_PLATFORM=offscreen
-mkdir -p "$HOME"
+       XDG_DATA_HOME="$work/data" XDG_DOCUMENTS_DIR="$work/home/Documents" QT_QPA_PLATFORM=offscreen \
+       XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
 
 # The desktop finds the installed entry for the program's and the other
 # formats' types, and the entry becomes a type's default only when the user
@@ -62,9 +66,14 @@ mkdir -p "$HOME"
 # desktop lists an entry only when its program is on the PATH.
 if command -v gio >/dev/null && command -v update-desktop-database >/dev/null; then
   update-desktop-database "$prefix/share/applications" 2>/dev/null
+  # GLib trusts the type cache only when it is newer than its folder, which
+  # writing the cache itself touches a moment later.
+  sleep 0.05
+  touch "$prefix/share/applications/mimeinfo.cache"
   for type in application/rtf application/vnd.openxmlformats-officedocument.wordprocessingml.document; do
-    PATH="$prefix/bin:$PATH" XDG_DATA_DIRS="$prefix/share:/usr/share" gio mime "$type" 2>/dev/null | grep -q "quillane.desktop" ||
-      fail "gio mime $type does not list quillane.desktop"
+    out=$(PATH="$prefix/bin:$PATH" XDG_DATA_DIRS="$prefix/share:/usr/share" gio mime "$type" 2>&1)
+    echo "$out" | grep -q "quillane.desktop" ||
+      fail "gio mime $type does not list quillane.desktop: $out"
   done
 fi
 if command -v xdg-mime >/dev/null; then

@@ -207,6 +207,53 @@ TEST_F(ZovorOderTest, SequencesAreLearnedFromTheTwoWordsBefore) {
     EXPECT_EQ(Checker->SequenceCount("brown fox"), 1u) << "nothing is learned in an encrypted document";
 }
 
+// A paragraph pages long: the words around the caret are read, not the whole
+// paragraph, and the offsets found in that part are the paragraph's.
+class ZovorOderLongParagraphTest : public ZovorOderTest {
+protected:
+    // A paragraph of about 40,000 characters that begins with `start`, the
+    // caret at its end, and then `typed` typed there.
+    void SetUp_LongText(const std::string& start, const std::string& typed) {
+        std::string filler = start;
+        while (filler.size() < 40000)
+            filler += "lorem ipsum dolor ";
+        Doc = std::make_unique<TDoc>();
+        BuildDocumentFromScript("par\ntext \"" + filler + "\"\n", *Doc);
+        Doc->RebuildSectionRanges();
+        Doc->UpdateSectionPixelMetrics();
+        Doc->RefreshAfterChange();
+        Doc->SetCaretAt(0, int32_t(filler.size()), TDoc::kCaretClearSelection, TDoc::kNoLineHint);
+        Doc->CurCharFormat[kCharLanguage] = 1033;
+        Type(typed);
+        Length = int32_t(filler.size());
+    }
+
+    int32_t Length = 0;
+};
+
+TEST_F(ZovorOderLongParagraphTest, ThePrefixAndItsSequencesAreFoundAtTheirOffsetsInTheParagraph) {
+    Learn("household", 1);
+    SetUp_LongText("", "the hou");
+    ASSERT_EQ(Offered(), Texts{"household"});
+    EXPECT_EQ(CompletionCandidates().PrefixRange.Start.Offset, Length + 4);
+    EXPECT_EQ(CompletionCandidates().PrefixRange.End.Offset, Length + 7);
+    EXPECT_EQ(CompletionCandidates().Prefix, "hou");
+    ASSERT_TRUE(AcceptCompletion(*Doc, 0));
+    EXPECT_EQ(Text(*Doc, 0).substr(size_t(Length)), "the household");
+    EXPECT_EQ(Checker->SequenceCount("the household"), 1u) << "the word before is read near the caret too";
+}
+
+TEST_F(ZovorOderLongParagraphTest, TheDocumentScanWeighsTheWordsNearTheCaret) {
+    Learn("apple", 1);
+    Learn("application", 5);
+    Learn("apply", 0);
+    SetUp_LongText("", "apply apply apply app");
+    EXPECT_EQ(Offered().front(), "apply");
+    // Pages away from the caret, words no longer take part.
+    SetUp_LongText("apple apple apple apple apple ", "app");
+    EXPECT_EQ(Offered().front(), "application");
+}
+
 // The British checker's words join the American ones when the American
 // checker accepts them; they are none of its collected words.
 TEST_F(ZovorOderTest, TheOtherEnglishVariantAddsWhatTheMainCheckerAccepts) {

@@ -219,6 +219,36 @@ TEST_F(InstallCopyTest, CopyListsKeepTheProgramApartFromTheUserFiles) {
     EXPECT_EQ(entries, expected);
 }
 
+// An installed program keeps its hyphenation module and lexicons in its share
+// folder; a copy made from it finds them beside itself, and a copy installed
+// from a portable one keeps its lexicons beside the program too.
+TEST_F(InstallCopyTest, CopiesTakeTheProgramsDataAlongToWhereTheyLookForIt) {
+    const std::string prefix = m_root + "/usr/";
+    fs::create_directories(prefix + "bin");
+    fs::create_directories(prefix + "share/quillane/lexicons");
+    std::ofstream(prefix + "share/quillane/Hyphenation.dat") << "h";
+    std::ofstream(prefix + "share/quillane/lexicons/us.zlx") << "l";
+    const std::string documents = m_root + "/docs/";
+    fs::create_directories(documents);
+    const TCopyList removable = CopyListToRemovable(prefix + "bin/", "/stick/Q/", documents, m_root + "/s.ini");
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (size_t i = 0; i < removable.Sources.size(); ++i)
+        entries.emplace_back(removable.Sources[i], removable.Targets[i]);
+    const auto has = [&](const std::string& source, const std::string& target) {
+        return std::find(entries.begin(), entries.end(), std::make_pair(source, target)) != entries.end();
+    };
+    EXPECT_TRUE(has(prefix + "share/quillane/Hyphenation.dat", "/stick/Q/Hyphenation.dat"));
+    EXPECT_TRUE(has(prefix + "share/quillane/lexicons/us.zlx", "/stick/Q/lexicons/us.zlx"));
+
+    const std::string stick = m_root + "/stick/";
+    fs::create_directories(stick + "lexicons");
+    std::ofstream(stick + "lexicons/us.zlx") << "l";
+    const TCopyList toPC = CopyListToPC(stick, "/dest/", "/docs/");
+    ASSERT_FALSE(toPC.Sources.empty());
+    EXPECT_EQ(toPC.Sources.front(), stick + "lexicons/us.zlx");
+    EXPECT_EQ(toPC.Targets.front(), "/dest/lexicons/us.zlx") << "not among the user's documents";
+}
+
 TEST_F(InstallCopyTest, CopyStaysInsideTheChosenFolder) {
     std::ofstream(m_root + "/src.txt") << "data";
     const std::string dest = m_root + "/dest/";
