@@ -235,13 +235,13 @@ TEST_F(CorpusFidelityTest, EveryReaderMatchesLibreOfficesTextOrNamesItsCause) {
         EXPECT_TRUE(fs::exists(kCorpus / e.Folder / e.File)) << e.File << ": a row of the table names no file";
 
     // Both Write files carry a page count of 0, which the probe of a Write
-    // file refuses: their bytes are read as Write, as a paste of them is. The text
-    // reader reads what LibreOffice wrote of the RTF files: UTF-8 with a
-    // byte order mark, which must come back as it stands.
+    // file refuses: their bytes are read as Write, as a paste of them is.
+    // The text reader reads what LibreOffice wrote of the RTF files: UTF-8
+    // with a byte order mark, which must come back as it stands.
     const std::vector<TReaderRow> readers = {
         {"RTF", "rtf", kFormatDetect, 19},
-        {"DOCX", "docx", kFormatDetect, 17},
-        {"DOC", "doc", kFormatDetect, 21},
+        {"DOCX", "docx", kFormatDetect, 18},
+        {"DOC", "doc", kFormatDetect, 25},
         {"ODT", "odt", kFormatDetect, 7},
         // LibreOffice reads these files with its Word for DOS filter, in the
         // OEM code page; Write text is in the ANSI one: characters above 127
@@ -263,7 +263,10 @@ TEST_F(CorpusFidelityTest, EveryReaderMatchesLibreOfficesTextOrNamesItsCause) {
                 text ? file : kCorpus / "_reference_txt" / row.Folder / (file.stem().string() + ".txt");
             if (!fs::exists(reference))
                 continue; // an encrypted file, or one LibreOffice could not read
-            TFileResult r{row.Reader, row.Folder, file.filename().string()};
+            TFileResult r;
+            r.Reader = row.Reader;
+            r.Folder = row.Folder;
+            r.File = file.filename().string();
             std::string ours;
             Shown.clear();
             r.Opened = OurText(file, row.Format, ours);
