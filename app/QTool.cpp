@@ -111,10 +111,11 @@ int Usage() {
                  "                    name each command, value and Alt+numeric-pad code they run\n"
                  "  render SCRIPT [--page N] [--zoom PERCENT] --out FILE.png|FILE.pdf\n"
                  "                    lay out, paginate and draw one page into a picture or a PDF page\n"
-                 "  print FILE --pdf OUT.pdf [--per-sheet 1|2|4|6|8|16] [--paper ROW] [--pages RANGES]\n"
+                 "  printers          list the printers the print dialog offers, the default first\n"
+                 "  print FILE --pdf OUT.pdf|--printer NAME [--per-sheet 1|2|4|6|8|16] [--paper ROW] [--pages RANGES]\n"
                  "        [--odd|--even] [--reverse] [--copies N] [--no-collate] [--two-sided FEED]\n"
                  "        [--duplex] [--booklet 4..64|max]  print the document with the print job on the\n"
-                 "                    file printer: FEED 0-3 is the feed code of manual two-sided printing\n"
+                 "                    file printer (or the system's printer NAME): FEED 0-3 is the feed code of manual two-sided printing\n"
                  "                    (its prompts are answered OK), --duplex a printer that prints both\n"
                  "                    sides, --booklet two-sided booklets; the margin question gets Yes\n"
                  "  dialog open|save|sounds|about [FOLDER]  show one of the program's dialogs; the open\n"
@@ -729,6 +730,8 @@ int RunPrint(int argc, char** argv, int& appArgc, char** appArgv) {
             return Usage();
         } else if (option == "--pdf") {
             settings.OutputFile = argv[++i];
+        } else if (option == "--printer") {
+            settings.PrinterName = argv[++i];
         } else if (option == "--pages") {
             pagesText = argv[++i];
         } else if (option == "--per-sheet") {
@@ -759,7 +762,8 @@ int RunPrint(int argc, char** argv, int& appArgc, char** appArgv) {
             return Usage();
         }
     }
-    if (!EndsWith(settings.OutputFile, ".pdf")) {
+    const bool toFile = settings.PrinterName == platform::kFilePrinterName;
+    if (toFile && !EndsWith(settings.OutputFile, ".pdf")) {
         std::fprintf(stderr, "qtool: --pdf must name a .pdf file\n");
         return 2;
     }
@@ -786,7 +790,8 @@ int RunPrint(int argc, char** argv, int& appArgc, char** appArgv) {
         const bool written = printer && printer->Close();
         SetTwoSidedPromptHandler(nullptr);
         if (result != TPrintResult::Printed || !written) {
-            std::fprintf(stderr, "qtool: nothing printed to %s\n", settings.OutputFile.c_str());
+            std::fprintf(stderr, "qtool: nothing printed to %s\n",
+                         toFile ? settings.OutputFile.c_str() : settings.PrinterName.c_str());
             return 1;
         }
         std::printf("%d sheet side(s) in %d job(s)\n", static_cast<int>(printer->PageCount()),
@@ -1127,6 +1132,19 @@ int RunSpell(int count, char** args, int& appArgc, char** appArgv) {
 }
 
 // One line per word: "WORD: hy-phen-ation (points 2 6, from the dictionary)".
+int RunPrinters(int count, int& appArgc, char** appArgv) {
+    if (count != 0)
+        return Usage();
+    TToolSession session(appArgc, appArgv, platform::TDisplay::Offscreen);
+    const std::string preferred = platform::DefaultPrinterName();
+    if (!preferred.empty())
+        std::printf("%s (default)\n", preferred.c_str());
+    for (const std::string& name : platform::PrinterNames())
+        if (name != preferred)
+            std::printf("%s\n", name.c_str());
+    return 0;
+}
+
 int RunHyphenate(int count, char** args, int& appArgc, char** appArgv) {
     if (count < 2)
         return Usage();
@@ -1208,5 +1226,7 @@ int main(int argc, char** argv) {
         return RunSpell(argc - 2, argv + 2, argc, argv);
     if (verb == "hyphenate")
         return RunHyphenate(argc - 2, argv + 2, argc, argv);
+    if (verb == "printers")
+        return RunPrinters(argc - 2, argc, argv);
     return Usage();
 }

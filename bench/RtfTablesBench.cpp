@@ -100,6 +100,25 @@ void ReadGenerated(benchmark::State& state, std::string (*make)(int)) {
     state.SetLabel(std::to_string(rtf.size() / 1024) + " KB");
 }
 
+// A font table of n names no face has, of which the text uses one: only the
+// used name is looked up. The names are new in each run, as in a file opened
+// once, since looked-up names are kept.
+void BM_ReadUnusedFontNames(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    int run = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string prefix = "Unused " + std::to_string(n) + " " + std::to_string(run++) + " ";
+        const std::string rtf = "{\\rtf1{\\fonttbl" +
+                                Repeat(n, [&](int i) { return "{\\f" + std::to_string(i) + " " + prefix + std::to_string(i) + ";}"; }) +
+                                "}\\f1 x\\par}";
+        state.ResumeTiming();
+        TDoc doc(THeadless::Yes);
+        benchmark::DoNotOptimize(ReadRtfFromMemory(doc, rtf.data(), rtf.size()));
+    }
+}
+BENCHMARK(BM_ReadUnusedFontNames)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(0.2);
+
 #define QUL_TABLE_BENCH(name, make)                                                                       \
     void BM_Read##name(benchmark::State& state) { ReadGenerated(state, make); }                          \
     BENCHMARK(BM_Read##name)->Arg(1000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->MinTime(0.2)

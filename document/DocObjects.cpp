@@ -187,6 +187,46 @@ bool TPictureMemory::MakeRoom(TDocObjectImage& image) {
     return false;
 }
 
+int64_t TPictureMemory::DocumentTotal(const TDoc& doc) const {
+    int64_t total = 0;
+    for (const TDocObjectImage* image : m_images)
+        if (&image->Object().Document == &doc)
+            total += image->MemoryCost() + image->ShownCost();
+    return total;
+}
+
+bool TPictureMemory::MakeRoomInDocument(TDocObjectImage& image, int64_t bytes) {
+    const TDoc& doc = image.Object().Document;
+    if (doc.MemoryBudget <= 0)
+        return true;
+    const int64_t room = doc.MemoryBudget - doc.ReadingMemory - bytes;
+    for (int64_t held = DocumentTotal(doc); held > room;) {
+        TDocObjectImage* least = nullptr;
+        for (TDocObjectImage* other : m_images)
+            if (other != &image && &other->Object().Document == &doc &&
+                other->MemoryCost() + other->ShownCost() > 0 &&
+                (!least || other->DrawCount() < least->DrawCount()))
+                least = other;
+        if (!least)
+            return false;
+        held -= least->MemoryCost() + least->ShownCost();
+        least->SetReleased(true);
+    }
+    return true;
+}
+
+void ReleasePicturesFarFromView(const TDoc& doc, int32_t firstPage, int32_t lastPage) {
+    // A page or two either side stays, so that scrolling back and forth
+    // does not decode the same pictures again and again.
+    constexpr int32_t kNearPages = 2;
+    for (TDocObjectImage* image : PictureMemory().m_images) {
+        if (&image->Object().Document != &doc || image->ShownPage() < 0)
+            continue;
+        if (image->ShownPage() < firstPage - kNearPages || image->ShownPage() > lastPage + kNearPages)
+            image->SetReleased(true);
+    }
+}
+
 TPictureDisplay& PictureDisplay() {
     static TPictureDisplay display;
     return display;
@@ -228,6 +268,7 @@ void TDocObjectImage::StoreData(const std::string& sourceFileName) {
     Release();
     DeleteDataFile();
     ColorCount = 0;
+    m_pixelWidth = m_pixelHeight = 0;
     if (FormatServices().TakeOverPictureFile) {
         m_dataFileName = sourceFileName;
         return;
@@ -246,6 +287,7 @@ void TDocObjectImage::StoreData(const uint8_t* data, size_t size) {
     Release();
     DeleteDataFile();
     ColorCount = 0;
+    m_pixelWidth = m_pixelHeight = 0;
     std::string name = MakeTempFileNameOfKind(0);
     try {
         WriteBytesInto(name, data, size);
@@ -257,15 +299,21 @@ void TDocObjectImage::StoreData(const uint8_t* data, size_t size) {
 }
 
 void TDocObjectImage::SetReleased(bool release) {
-    if (release == m_released)
-        return;
     if (release)
         Release();
-    else
+    else if (m_released)
         Load();
 }
 
+void TDocObjectImage::ReleaseShown() {
+    m_shownBitmap.reset();
+    PictureMemory().m_total -= m_shownCost;
+    m_shownCost = 0;
+}
+
 void TDocObjectImage::Release() {
+    ReleaseShown();
+    m_shownPage = -1;
     if (m_released)
         return;
     m_metafile.reset();
@@ -418,6 +466,148 @@ bool TDocObjectImage::PrepareScaledBitmap(const TDocObjectDrawRequest& request) 
     return true;
 }
 
+bool TDocObjectImage::ReadPixelSize(int32_t& width, int32_t& height) {
+    if (m_pixelWidth == 0) {
+        m_pixelWidth = m_pixelHeight = -1;
+        if ((Kind == kImagePng || Kind == kImageJpeg) && !m_dataFileName.empty()) {
+            try {
+                const std::vector<uint8_t> bytes = ReadDataFile(m_dataFileName);
+                int32_t w = 0;
+                int32_t h = 0;
+                const bool known = Kind == kImagePng ? ReadPngPixelSize(bytes.data(), bytes.size(), w, h)
+                                                     : ReadJpegPixelSize(bytes.data(), bytes.size(), w, h);
+                if (known) {
+                    m_pixelWidth = w;
+                    m_pixelHeight = h;
+                }
+            } catch (const std::exception&) {
+            }
+        }
+    }
+    if (m_pixelWidth <= 0)
+        return false;
+    width = m_pixelWidth;
+    height = m_pixelHeight;
+    return true;
+}
+
+bool TDocObjectImage::NaturalPixelSize(int32_t& width, int32_t& height) {
+    if (ReadPixelSize(width, height) && int64_t(width) * height > kMaxScaledBitmapPixels)
+        return true;
+    SetReleased(false);
+    if (m_released)
+        return false;
+    width = height = 0;
+    if (const TBitmap* bitmap = LoadedBitmap()) {
+        width = bitmap->Width();
+        height = bitmap->Height();
+    } else if (m_metafile) {
+        width = m_metafile->Bounds().Width();
+        height = m_metafile->Bounds().Height();
+    }
+    return true;
+}
+
+// A PNG or JPEG picture meant for at most half its own size each way is
+// decoded reduced by the largest whole factor that still covers w × h, as a
+// 24-bit bitmap; its full pixels are never held. `after` is what the caller
+// spends beside it, checked against the document's budget together with it
+// before anything is decoded.
+TDocObjectImage::TReduced TDocObjectImage::DecodeReduced(int32_t w, int32_t h, int64_t after, TBitmap& out) {
+    if ((Kind != kImagePng && Kind != kImageJpeg) || !m_released || w < 1 || h < 1)
+        return TReduced::NotReduced;
+    int32_t fullWidth = 0;
+    int32_t fullHeight = 0;
+    if (!ReadPixelSize(fullWidth, fullHeight))
+        return TReduced::NotReduced;
+    const int32_t factor = std::min({fullWidth / w, fullHeight / h, kMaxPictureReduction});
+    if (factor < 2)
+        return TReduced::NotReduced;
+    // The reduced picture and its 24-bit copy.
+    const int64_t reduced = int64_t((fullWidth + factor - 1) / factor) * ((fullHeight + factor - 1) / factor) * 3;
+    if (!PictureMemory().MakeRoomInDocument(*this, 2 * reduced + after))
+        return TReduced::Refused;
+    try {
+        const std::vector<uint8_t> bytes = ReadDataFile(m_dataFileName);
+        TByteReader reader(bytes);
+        if (Kind == kImagePng) {
+            TPNGImage png;
+            png.LoadReduced(reader, factor);
+            out.TakePixels(png);
+        } else {
+            TJpegImage jpeg;
+            jpeg.LoadReduced(reader, factor);
+            out.TakePixels(jpeg);
+        }
+        out.SetPixelFormat(TPixelFormat::pf24bit);
+    } catch (const std::exception&) {
+        return TReduced::Refused; // damaged: drawn as nothing, as a picture that cannot load
+    }
+    return TReduced::Done;
+}
+
+// On screen the reduced picture is resampled once to the size shown and
+// kept. False leaves the drawing to the full picture.
+bool TDocObjectImage::DrawReduced(const TDocObjectDrawRequest& request) {
+    TDoc& doc = m_object.Document;
+    int32_t hScale = 100;
+    int32_t vScale = 100;
+    m_object.GetScale(hScale, vScale);
+    const int32_t w = doc.ApplyZoom(doc.ScaledTwipsToPixels(m_object.Width, hScale));
+    const int32_t h = doc.ApplyZoom(doc.ScaledTwipsToPixels(m_object.Height, vScale));
+    const bool dimmed =
+        request.Paragraph >= 0 && request.Paragraph < doc.ParCount() && doc.IsParagraphInactive(request.Paragraph);
+    if (!m_shownBitmap || m_shownBitmap->Width() != w || m_shownBitmap->Height() != h || m_shownDimmed != dimmed) {
+        ReleaseShown();
+        // Beside the reduced picture: the bitmap kept and the image drawn from it.
+        const int64_t kept = int64_t(w) * h * 3;
+        TBitmap source;
+        switch (DecodeReduced(w, h, kept + int64_t(w) * h * 4, source)) {
+        case TReduced::NotReduced: return false;
+        case TReduced::Refused: return true; // nothing is drawn rather than more spent than the file allows
+        case TReduced::Done: break;
+        }
+        auto shown = std::make_unique<TBitmap>();
+        if (source.Width() == w && source.Height() == h) {
+            shown->TakePixels(source);
+        } else {
+            shown->SetSize(w, h);
+            ResampleBitmap(source, *shown);
+        }
+        if (dimmed)
+            LightenBitmap(*shown);
+        m_shownBitmap = std::move(shown);
+        m_shownDimmed = dimmed;
+        m_shownCost = kept;
+        PictureMemory().m_total += kept;
+    }
+    const platform::TRect& t = request.Target;
+    const int32_t dw = std::min(m_shownBitmap->Width(), t.Width());
+    const int32_t dh = std::min(m_shownBitmap->Height(), t.Height());
+    if (dw > 0 && dh > 0)
+        request.DC->DrawImage(t.Left, t.Top, m_shownBitmap->ToImage(), {0, 0, dw, dh}, platform::TRop::SrcCopy);
+    return true;
+}
+
+// Paper gets the reduced picture stretched to the target, nothing kept.
+bool TDocObjectImage::PrintReduced(const TDocObjectDrawRequest& request) {
+    const platform::TRect& t = request.Target;
+    const int32_t w = t.Width() - 1;
+    const int32_t h = t.Height() - 1;
+    TBitmap source;
+    // Beside the reduced picture: its stretched copy and the image drawn from it.
+    switch (DecodeReduced(w, h, int64_t(w) * h * 7, source)) {
+    case TReduced::NotReduced: return false;
+    case TReduced::Refused: return true;
+    case TReduced::Done: break;
+    }
+    try {
+        DrawBitmapStretched(*request.DC, t.Left, t.Top, w, h, source);
+    } catch (const std::exception&) {
+    }
+    return true;
+}
+
 void TDocObjectImage::DrawForPrinter(const TDocObjectDrawRequest& request) {
     if (m_released)
         return;
@@ -508,20 +698,24 @@ void TDocObjectImage::Draw(const TDocObjectDrawRequest& request) {
     TDoc& doc = m_object.Document;
     const bool printing = (request.Flags & kDrawPrinting) && !doc.Flag(kFlagRendersPreview);
     const bool placeholders = Options().PicPlchld && !doc.PrintPreview;
-    // Placeholders are a screen view: paper always gets the picture.
-    if (!placeholders || printing)
-        SetReleased(false);
-    if (m_released && !Options().PicPlchld)
-        return;
-
-    if (printing) {
-        DrawForPrinter(request);
-        if (PictureMemory().OverLimit())
-            SetReleased(true);
-    } else if (!placeholders) {
-        DrawLoaded(request);
-    } else {
-        DrawPlaceholder(request);
+    // A picture shown far smaller than it is draws from a bitmap decoded at
+    // the size shown; the others are loaded whole.
+    const bool reduced = printing ? PrintReduced(request) : !placeholders && DrawReduced(request);
+    if (!reduced) {
+        // Placeholders are a screen view: paper always gets the picture.
+        if (!placeholders || printing)
+            SetReleased(false);
+        if (m_released && !Options().PicPlchld)
+            return;
+        if (printing) {
+            DrawForPrinter(request);
+            if (PictureMemory().OverLimit())
+                SetReleased(true);
+        } else if (!placeholders) {
+            DrawLoaded(request);
+        } else {
+            DrawPlaceholder(request);
+        }
     }
 
     if (request.Flags & kDrawSelected)
@@ -529,6 +723,8 @@ void TDocObjectImage::Draw(const TDocObjectDrawRequest& request) {
 
     ++m_drawCount;
     TPictureMemory& memory = PictureMemory();
+    if (!printing)
+        m_shownPage = memory.PaintingPage;
     if (!memory.MakeRoom(*this))
         SetReleased(true);
     memory.m_lastDrawn = &m_object;

@@ -82,11 +82,26 @@ public:
     // Whether the picture is drawn through the scaled bitmap, which it
     // prepares when so.
     bool PrepareScaledBitmap(const TDocObjectDrawRequest& request);
+    // The pixel size a PNG or JPEG picture's header gives, read without
+    // decoding it; false for other kinds and for data without a header.
+    bool ReadPixelSize(int32_t& width, int32_t& height);
+    // The picture's own size in pixels, for a reader that places it at that
+    // size. A large PNG or JPEG picture is taken at its header's word, since
+    // decoding it whole would spend what opening must not; any other is
+    // loaded, which checks it. False when the picture readers refuse it.
+    bool NaturalPixelSize(int32_t& width, int32_t& height);
+    // The bitmap a picture shown at most half its own size is drawn from on
+    // screen, decoded reduced straight to the size shown; the full picture
+    // is then never decoded for the screen.
+    const TBitmap* ShownBitmap() const { return m_shownBitmap.get(); }
+    // The page it was last drawn on by the document's view; -1 when none.
+    int32_t ShownPage() const { return m_shownPage; }
     void Draw(const TDocObjectDrawRequest& request);
 
     TDocObject& Object() const { return m_object; }
     const std::string& DataFileName() const { return m_dataFileName; }
     int64_t MemoryCost() const { return m_memoryCost; }
+    int64_t ShownCost() const { return m_shownCost; }
     int32_t DrawCount() const { return m_drawCount; }
     const TMetafile* Metafile() const { return m_metafile.get(); }
     const TBitmap* LoadedBitmap() const;
@@ -105,6 +120,11 @@ private:
     void DrawLoaded(const TDocObjectDrawRequest& request);
     void DrawForPrinter(const TDocObjectDrawRequest& request);
     void DrawPlaceholder(const TDocObjectDrawRequest& request);
+    enum class TReduced { NotReduced, Refused, Done };
+    TReduced DecodeReduced(int32_t width, int32_t height, int64_t after, TBitmap& out);
+    bool DrawReduced(const TDocObjectDrawRequest& request);
+    bool PrintReduced(const TDocObjectDrawRequest& request);
+    void ReleaseShown();
 
     TDocObject& m_object;
     std::string m_dataFileName;
@@ -120,6 +140,13 @@ private:
     std::unique_ptr<TJpegImage> m_jpeg;
     std::unique_ptr<TBitmap> m_scaledBitmap;
     bool m_scaledDimmed = false;
+    std::unique_ptr<TBitmap> m_shownBitmap;
+    bool m_shownDimmed = false;
+    int64_t m_shownCost = 0;
+    int32_t m_shownPage = -1;
+    // From the header, once: 0 until read, -1 when it gives none.
+    int32_t m_pixelWidth = 0;
+    int32_t m_pixelHeight = 0;
 };
 
 // A bit of a picture's TDocObject::Flag (an OLE object keeps its kind
@@ -194,9 +221,21 @@ public:
     // released to keep within the limit; otherwise another picture may have
     // been released to make room.
     bool MakeRoom(TDocObjectImage& image);
+    // Before `bytes` more are decoded for the image: the bitmaps of its
+    // document's pictures stay within what the document's budget leaves
+    // after its reading, the least drawn other pictures of the document
+    // released to make room; false when even that leaves too little.
+    bool MakeRoomInDocument(TDocObjectImage& image, int64_t bytes);
+    // What the pictures of the document hold decoded.
+    int64_t DocumentTotal(const TDoc& doc) const;
+
+    // The page the view is drawing, which the pictures drawn remember; -1
+    // outside the view's drawing of pages.
+    int32_t PaintingPage = -1;
 
 private:
     friend class TDocObjectImage;
+    friend void ReleasePicturesFarFromView(const TDoc& doc, int32_t firstPage, int32_t lastPage);
     int64_t m_total = 0;
     int64_t m_limit = 0;
     const TDocObject* m_lastDrawn = nullptr;
@@ -204,6 +243,10 @@ private:
 };
 
 TPictureMemory& PictureMemory();
+// Pictures are decoded again when their page comes back into view, so the
+// bitmaps of those last drawn on pages well away from the visible ones
+// (first .. last) are dropped after the view is drawn.
+void ReleasePicturesFarFromView(const TDoc& doc, int32_t firstPage, int32_t lastPage);
 // The limit the program starts with.
 int64_t DefaultPictureMemoryLimit();
 

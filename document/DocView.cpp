@@ -1,5 +1,6 @@
 #include "document/DocView.h"
 
+#include "document/DocObjects.h"
 #include "document/Document.h"
 #include "document/Layout.h"
 #include "document/Page.h"
@@ -299,8 +300,11 @@ void TDoc::PaintView(platform::TDeviceContext* dc) {
             break;
         const TRect rect = ViewToWindow(*this, page->ViewRect);
         background = background.Subtracted(TRegion(print ? Grown(rect, 1, 1, 1, 1) : rect));
-        if (!UpdateRegion.Intersected(TRegion(rect)).IsEmpty())
+        if (!UpdateRegion.Intersected(TRegion(rect)).IsEmpty()) {
+            PictureMemory().PaintingPage = i;
             page->Paint(*dc, rect.Left, kAllParagraphs, rect.Top);
+            PictureMemory().PaintingPage = -1;
+        }
         if (!print)
             continue;
         const TRect frame = Grown(rect, 1, 1, 1, 1);
@@ -317,6 +321,7 @@ void TDoc::PaintView(platform::TDeviceContext* dc) {
         }
     }
     dc->FillRegion(background.Intersected(UpdateRegion), spaceColor);
+    ReleasePicturesFarFromView(*this, first, last);
 
     PopFlags();
     if (Flag(kFlagPagesLaidOut) && window->HasFocus())
@@ -421,7 +426,7 @@ void TDoc::CalcCaretPoint() {
         y = page->ViewRect.Top + ApplyZoom(textTop) + TwipsToZoomedY(-spacing) * 8 / 10;
     } else {
         y = page->ViewRect.Top + ApplyZoom(textTop + line->Ascent);
-        if (multiple && spacing < 240)
+        if (multiple && spacing > 0 && spacing < 240)
             y -= ApplyZoom(line->TextAscent * (240 - spacing) / 240);
     }
 

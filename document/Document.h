@@ -309,6 +309,12 @@ public:
     void SentenceAt(const TTextPos& pos, TFragment& sentence);
     // --- end of words, links and sentences ---
 
+    // What the file a document was opened from may make the program spend
+    // (0: nothing beyond the program-wide limits), and what its reading
+    // took; the bitmaps its pictures are shown with count against the rest.
+    int64_t MemoryBudget = 0;
+    int64_t ReadingMemory = 0;
+
     // Fields in declaration order of the document object.
     bool Modified = false;
     int32_t SavedZoom = 100;

@@ -999,6 +999,10 @@ int32_t LineHeight(const TDoc& doc, const TParFormat& format, int32_t natural, i
             return doc.TwipsToPixels(spacing == INT32_MIN ? INT32_MAX : -spacing);
         return std::max(natural, doc.TwipsToPixels(spacing));
     case 1:
+        // A multiple of nothing is single spacing, as a zero spacing means in
+        // RTF and DOCX files; lines of almost no height would overprint.
+        if (spacing <= 0)
+            return natural;
         return std::max(1, natural + MulDiv(textHeight, spacing - 240, 240));
     default:
         return natural;

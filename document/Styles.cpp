@@ -288,6 +288,36 @@ private:
 
 std::unique_ptr<TStyleManager> g_styleManager;
 
+// How many different links the chain start, next(start), ... holds before it
+// ends or comes back to one already met (a damaged list's loop): the two
+// walkers of Floyd's method, so neither a mark per style nor a search of the
+// chain so far is needed.
+template <class T, class Next>
+size_t DistinctChainLength(T start, Next next, T none) {
+    const auto step = [&](T at) { return at == none ? none : next(at); };
+    T slow = step(start);
+    T fast = step(step(start));
+    while (fast != none && slow != fast) {
+        slow = step(slow);
+        fast = step(step(fast));
+    }
+    if (fast == none) {
+        size_t length = 0;
+        for (T at = start; at != none; at = next(at))
+            ++length;
+        return length;
+    }
+    // The loop begins where a walker from the start meets one from the
+    // meeting point; its length is one more round from there.
+    size_t lead = 0;
+    for (slow = start; slow != fast; slow = next(slow), fast = next(fast))
+        ++lead;
+    size_t loop = 1;
+    for (T at = next(slow); at != slow; at = next(at))
+        ++loop;
+    return lead + loop;
+}
+
 } // namespace
 
 std::string BuiltInStyleKeyName(int32_t id) {
@@ -339,27 +369,38 @@ const TStyle* TStyle::BaseStyle() const {
     return &(*Owner)[BasedOn];
 }
 
-void TStyle::EffectiveFormats(TCharFormat* charFormat, TParFormat* parFormat, uint32_t flags) const {
-    std::vector<const TStyle*> chain; // this style first
-    for (const TStyle* style = this; style; style = style->BaseStyle()) {
-        if (std::find(chain.begin(), chain.end(), style) != chain.end())
-            break;
-        chain.push_back(style);
-    }
-
-    TCharFormat c;
-    TParFormat p;
+void TStyle::ChainStartFormats(const TStyleList* owner, TCharFormat& c, TParFormat& p, uint32_t flags) {
     if (flags & kEffectiveFromUndefined) {
         ResetCharFormat(c);
         ResetParFormat(p);
     } else {
-        DocumentDefaults(Owner, c, p);
+        DocumentDefaults(owner, c, p);
         p[kParWidowControl] = 0;
         p[kParGroup] = kUndefinedAttr;
     }
+}
+
+void TStyle::EffectiveFormats(TCharFormat* charFormat, TParFormat* parFormat, uint32_t flags) const {
+    const size_t length = DistinctChainLength(this, [](const TStyle* s) { return s->BaseStyle(); },
+                                              static_cast<const TStyle*>(nullptr));
+    std::vector<const TStyle*> chain; // this style first
+    chain.reserve(length);
+    for (const TStyle* style = this; chain.size() < length; style = style->BaseStyle())
+        chain.push_back(style);
+
+    TCharFormat c;
+    TParFormat p;
+    ChainStartFormats(Owner, c, p, flags);
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
         ApplyStyleFormats(**it, c, p);
+    FinishEffectiveFormats(c, p, flags);
+    if (charFormat)
+        *charFormat = c;
+    if (parFormat)
+        *parFormat = p;
+}
 
+void TStyle::FinishEffectiveFormats(TCharFormat& c, TParFormat& p, uint32_t flags) const {
     p[kParOutlineLevel] = ParFormat[kParOutlineLevel];
     p[kParList] = ParFormat[kParList];
     if (!(flags & kEffectiveKeepLanguage))
@@ -382,10 +423,6 @@ void TStyle::EffectiveFormats(TCharFormat* charFormat, TParFormat* parFormat, ui
         if (!HasList())
             p[kParListLevel] = 0;
     }
-    if (charFormat)
-        *charFormat = c;
-    if (parFormat)
-        *parFormat = p;
 }
 
 std::string TStyle::Description(TWithBase withBase) const {
@@ -517,12 +554,77 @@ bool TStyleList::HotKeyUsed(int32_t keyCode) const { return keyCode != 0 && Inde
 void TStyleList::GetAncestors(int32_t index, std::vector<int32_t>& list) const {
     if (!ValidIndex(index))
         return;
-    std::vector<bool> seen(m_styles.size(), false);
-    seen[static_cast<size_t>(index)] = true;
-    for (int32_t base = (*this)[index].BasedOn; ValidIndex(base) && !seen[static_cast<size_t>(base)];
-         base = (*this)[base].BasedOn) {
-        seen[static_cast<size_t>(base)] = true;
-        list.push_back(base);
+    const auto up = [this](int32_t at) { return ValidIndex(at) ? ValidOrNone((*this)[at].BasedOn) : -1; };
+    const size_t length = DistinctChainLength(index, up, -1);
+    int32_t at = index;
+    for (size_t i = 1; i < length; ++i) {
+        at = up(at);
+        list.push_back(at);
+    }
+}
+
+int32_t TStyleList::ValidOrNone(int32_t index) const { return ValidIndex(index) ? index : -1; }
+
+void TStyleList::AllEffectiveFormats(std::vector<TCharFormat>* chars, std::vector<TParFormat>* pars,
+                                     uint32_t flags) const {
+    const size_t count = m_styles.size();
+    // What each style's chain composes before the style's own finishing
+    // touches; a base is composed once and before the styles based on it.
+    std::vector<TCharFormat> composedChars(count);
+    std::vector<TParFormat> composedPars(count);
+    enum : uint8_t { kOpen, kOnPath, kComposed, kInLoop };
+    std::vector<uint8_t> state(count, kOpen);
+    std::vector<int32_t> path;
+    for (size_t i = 0; i < count; ++i) {
+        int32_t at = static_cast<int32_t>(i);
+        while (at >= 0 && state[static_cast<size_t>(at)] == kOpen && m_styles[static_cast<size_t>(at)]->Owner == this) {
+            state[static_cast<size_t>(at)] = kOnPath;
+            path.push_back(at);
+            at = ValidOrNone(m_styles[static_cast<size_t>(at)]->BasedOn);
+        }
+        // A path that runs into itself ends in a loop of a damaged list: the
+        // styles on it are composed one by one, each cut where it comes back.
+        const bool loops = at >= 0 && state[static_cast<size_t>(at)] == kOnPath;
+        const bool aside = at >= 0 && (state[static_cast<size_t>(at)] == kInLoop ||
+                                       m_styles[static_cast<size_t>(at)]->Owner != this);
+        for (auto it = path.rbegin(); it != path.rend(); ++it) {
+            const size_t index = static_cast<size_t>(*it);
+            const TStyle& style = *m_styles[index];
+            if (loops || aside) {
+                state[index] = kInLoop;
+                continue;
+            }
+            const int32_t base = ValidOrNone(style.BasedOn);
+            if (base < 0) {
+                TStyle::ChainStartFormats(this, composedChars[index], composedPars[index], flags);
+            } else {
+                composedChars[index] = composedChars[static_cast<size_t>(base)];
+                composedPars[index] = composedPars[static_cast<size_t>(base)];
+            }
+            ApplyStyleFormats(style, composedChars[index], composedPars[index]);
+            state[index] = kComposed;
+        }
+        path.clear();
+    }
+    if (chars)
+        chars->assign(count, TCharFormat{});
+    if (pars)
+        pars->assign(count, TParFormat{});
+    for (size_t i = 0; i < count; ++i) {
+        TCharFormat c;
+        TParFormat p;
+        const TStyle& style = *m_styles[i];
+        if (state[i] == kComposed) {
+            c = composedChars[i];
+            p = composedPars[i];
+            style.FinishEffectiveFormats(c, p, flags);
+        } else {
+            style.EffectiveFormats(&c, &p, flags);
+        }
+        if (chars)
+            (*chars)[i] = c;
+        if (pars)
+            (*pars)[i] = p;
     }
 }
 

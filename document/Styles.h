@@ -63,6 +63,11 @@ public:
     // may be null. A circular chain of a damaged list is cut where it returns
     // to a style already taken.
     void EffectiveFormats(TCharFormat* charFormat, TParFormat* parFormat, uint32_t flags) const;
+    // Where a chain's formats start (the document defaults, or undefined),
+    // and what the style itself sets after its chain is composed; the two
+    // halves of EffectiveFormats, for TStyleList::AllEffectiveFormats.
+    static void ChainStartFormats(const TStyleList* owner, TCharFormat& c, TParFormat& p, uint32_t flags);
+    void FinishEffectiveFormats(TCharFormat& c, TParFormat& p, uint32_t flags) const;
 
     // What the style sets, for the style dialogs and the format palette; with
     // the base, led by the based-on style's name and followed by the hot key.
@@ -116,6 +121,8 @@ public:
     TStyle& operator[](int32_t index) { return *m_styles.at(static_cast<size_t>(index)); }
     const TStyle& operator[](int32_t index) const { return *m_styles.at(static_cast<size_t>(index)); }
     bool ValidIndex(int32_t index) const { return index >= 0 && index < Count(); }
+    // The index when valid, else -1.
+    int32_t ValidOrNone(int32_t index) const;
 
     // Takes the style into this list at the end; its slot 14 becomes its
     // position. Returns the position.
@@ -136,6 +143,9 @@ public:
     // The based-on chain, nearest first, without the style itself; it ends
     // before a style already listed.
     void GetAncestors(int32_t index, std::vector<int32_t>& list) const;
+    // EffectiveFormats of every style at once, each base composed once: time
+    // in proportion to the list, however long its chains. Either may be null.
+    void AllEffectiveFormats(std::vector<TCharFormat>* chars, std::vector<TParFormat>* pars, uint32_t flags) const;
     enum class TRecursive { No, Yes };
     // The styles based directly on the style in list order; recursively, each
     // child's descendants right after it. No style is listed twice.

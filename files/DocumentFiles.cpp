@@ -5,6 +5,7 @@
 #include "platform/FileLocks.h"
 
 #include <map>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -29,7 +30,44 @@ void CloseFd(int& fd) {
     fd = -1;
 }
 
+TFileIdentity IdentityOfStat(const struct stat& st) {
+    TFileIdentity id;
+    id.Known = true;
+    id.Device = static_cast<uint64_t>(st.st_dev);
+    id.Inode = static_cast<uint64_t>(st.st_ino);
+    id.Size = static_cast<uint64_t>(st.st_size);
+    id.ModifiedSeconds = static_cast<int64_t>(st.st_mtim.tv_sec);
+    id.ModifiedNanoseconds = static_cast<int64_t>(st.st_mtim.tv_nsec);
+    return id;
+}
+
 } // namespace
+
+TFileIdentity FileIdentityOf(const std::string& path) {
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0 ? IdentityOfStat(st) : TFileIdentity{};
+}
+
+TFileIdentity FileIdentityOfHandle(int fd) {
+    struct stat st{};
+    return fd >= 0 && ::fstat(fd, &st) == 0 ? IdentityOfStat(st) : TFileIdentity{};
+}
+
+void RecordFileIdentity(TDoc& doc, const std::string& path) {
+    TDocFileState& file = DocumentFile(doc);
+    file.Identity = FileIdentityOf(path);
+    file.IdentityPath = file.Identity.Known ? path : std::string();
+}
+
+bool ChangedElsewhere(const TDoc& doc, const std::string& path) {
+    if (!HasDocumentFileState(doc))
+        return false;
+    const TDocFileState& file = DocumentFile(doc);
+    if (!file.Identity.Known || path.empty() || path != file.IdentityPath)
+        return false;
+    const TFileIdentity now = FileIdentityOf(path);
+    return now.Known && now != file.Identity;
+}
 
 TDocFileState& DocumentFile(const TDoc& doc) { return States()[&doc]; }
 

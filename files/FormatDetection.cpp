@@ -1,5 +1,6 @@
 #include "files/FormatDetection.h"
 
+#include "files/DamagedFiles.h"
 #include "files/EncryptedDocument.h"
 #include "files/FileServices.h"
 #include "files/FormatCodes.h"
@@ -159,6 +160,13 @@ int32_t DetectFileFormat(TDocReadContext& context) {
     for (const int32_t format : {kFormatWrite, kFormatEncrypted, kFormatOdt, kFormatDocx, kFormatWordDoc, kFormatRtf})
         if (Probe(format, context, state))
             return format;
+    // A damaged package or Word file goes to its reader, which says what is
+    // wrong with it: its bytes are no plain text.
+    if (context.Buffer) {
+        const int32_t format = FormatBySignature(context);
+        if (format >= 0)
+            return format;
+    }
     return kFormatPlainText;
 }
 

@@ -356,6 +356,15 @@ void AdoptFile(TDocReadContext& c) {
     else if (doc.FileName.empty())
         doc.FileName = doc.MakeUntitledFileName();
     file.SizeAtOpening = doc.Flag(kFlagOpenedFromCopy) ? 0 : static_cast<uint64_t>(c.FileSize);
+    // A copy has the question of its own; a safe copy is no file of the
+    // document's.
+    file.Identity = {};
+    file.IdentityPath.clear();
+    if (!doc.Flag(kFlagOpenedFromCopy) && !doc.Flag(kFlagRestoredFromSafeCopy)) {
+        file.Identity = FileIdentityOfHandle(c.Fd);
+        if (file.Identity.Known)
+            file.IdentityPath = c.Options->FileName;
+    }
     if (doc.IsHeadless() && !Batch())
         DocShellServices().SetStatusMode(0);
     if (doc.Props.Created == 0)
@@ -686,6 +695,8 @@ bool OpenDocument(TDoc& doc, TDocOpeningOptions& options) {
             par->StreamChanged();
     if (fromFile)
         AdoptFile(c);
+    doc.MemoryBudget = DocumentMemoryBudget(c.SourceSize);
+    doc.ReadingMemory = c.ModelBytes;
     // The reader added paragraphs and sections behind the ranges' back.
     doc.SetFlag(kFlagSectionRangesStale, true);
     UnifyDocumentWideSettings(doc);

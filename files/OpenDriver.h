@@ -66,9 +66,10 @@ struct TDocReadContext {
     int32_t UnreadBytes() const { return BufferLength - Position; }
 };
 
-// The memory that the document model of a source may take while it is read:
-// 64 MiB plus 50 times the source's size, at most 2 GiB. Decoded pictures
-// count against the picture-memory limit instead.
+// The memory that reading a source may make the program spend: 64 MiB plus
+// 50 times the source's size, at most 2 GiB. It holds the document model and,
+// for a package, the archive, its inflated parts and their XML trees; the
+// bitmaps the document's pictures are shown with count against what is left.
 int64_t DocumentMemoryBudget(int64_t sourceSize);
 // A test gives the budget a fixed size, so that a small fixture passes it;
 // 0 goes back to the rule above.

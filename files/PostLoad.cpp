@@ -230,11 +230,9 @@ void ReduceStylesToDifferences(TDocReadContext& context) {
     const int32_t count = styles.Count();
     // Every effective format first: reducing one style must not change what
     // its children compare with.
-    std::vector<TCharFormat> chars(static_cast<size_t>(count));
-    std::vector<TParFormat> pars(static_cast<size_t>(count));
-    for (int32_t i = 0; i < count; ++i)
-        styles[i].EffectiveFormats(&chars[static_cast<size_t>(i)], &pars[static_cast<size_t>(i)],
-                                   kEffectiveFromUndefined);
+    std::vector<TCharFormat> chars;
+    std::vector<TParFormat> pars;
+    styles.AllEffectiveFormats(&chars, &pars, kEffectiveFromUndefined);
     for (int32_t i = 0; i < count; ++i) {
         TStyle& style = styles[i];
         const int32_t based = style.BasedOn;

@@ -9,7 +9,6 @@
 
 #include <array>
 #include <cstring>
-#include <functional>
 #include <vector>
 
 namespace {
@@ -54,8 +53,7 @@ char UpperCase1252(char ch) {
 bool IsSwitchLetter(uint8_t b) { return (b >= 'A' && b <= 'Z') || b >= 97; }
 bool IsAsciiLetter(uint8_t b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
 
-// Character slots that a style may store as "toggle" (129).
-bool IsToggleSlot(int slot) { return (slot >= 2 && slot <= 5) || (slot >= 9 && slot <= 14); }
+// What a character slot of a style holds for "the opposite of its base".
 constexpr int32_t kToggleValue = 129;
 
 } // namespace
@@ -72,9 +70,9 @@ int32_t CountPlainChars(const uint8_t* bytes, int32_t limit) {
     return n;
 }
 
-int32_t StyleIndexByBuiltInId(const TStyleList& styles, int32_t id) {
+int32_t StyleIndexBySourceNumber(const TStyleList& styles, int32_t number) {
     for (int32_t i = styles.Count() - 1; i >= 0; --i) {
-        if (styles[i].BuiltInId == id)
+        if (styles[i].SourceNumber == number)
             return i;
     }
     return 0;
@@ -83,7 +81,7 @@ int32_t StyleIndexByBuiltInId(const TStyleList& styles, int32_t id) {
 void ResolveStyleLinks(TDocReadContext& context) {
     TStyleList& styles = *context.ReaderStyles;
     for (int32_t i = 0; i < styles.Count(); ++i) {
-        styles[i].NextStyle = StyleIndexByBuiltInId(styles, styles[i].NextStyle);
+        styles[i].NextStyle = StyleIndexBySourceNumber(styles, styles[i].NextStyle);
         styles[i].ParFormat[kParStyle] = i;
     }
 }
@@ -95,45 +93,66 @@ void FixUpLoadedStyles(TDocReadContext& context) {
         if (styles[i].BasedOn == i || !styles.ValidIndex(styles[i].BasedOn))
             styles[i].BasedOn = -1;
     }
-    // A chain that comes back to a style already met closes a loop: the
-    // style whose link closes it is based on style 0 instead.
+    // Every chain is walked once, in list order, with a mark per style: on
+    // the walk now, or settled (its chain ends without a loop). A chain that
+    // comes back to a style of the walk closes a loop: the style whose link
+    // closes it is based on style 0 instead, and when style 0 is on the same
+    // walk (it leads into the loop) it is based on no style, which would
+    // otherwise close a loop of its own.
+    enum : uint8_t { kOpen, kOnWalk, kSettled };
+    std::vector<uint8_t> mark(static_cast<size_t>(count), kOpen);
+    std::vector<int32_t> walk;
     for (int32_t i = 0; i < count; ++i) {
-        std::vector<char> seen(static_cast<size_t>(count), 0);
         int32_t at = i;
-        while (at >= 0) {
-            seen[static_cast<size_t>(at)] = 1;
+        while (mark[static_cast<size_t>(at)] == kOpen) {
+            mark[static_cast<size_t>(at)] = kOnWalk;
+            walk.push_back(at);
             const int32_t next = styles[at].BasedOn;
-            if (next >= 0 && seen[static_cast<size_t>(next)]) {
-                styles[at].BasedOn = at == 0 ? -1 : 0;
+            if (next < 0)
+                break;
+            if (mark[static_cast<size_t>(next)] == kOnWalk) {
+                if (at == 0) {
+                    styles[at].BasedOn = -1;
+                } else {
+                    styles[at].BasedOn = 0;
+                    if (mark[0] == kOnWalk)
+                        styles[0].BasedOn = -1;
+                }
                 break;
             }
             at = next;
         }
+        for (const int32_t settled : walk)
+            mark[static_cast<size_t>(settled)] = kSettled;
+        walk.clear();
     }
-    std::vector<char> done(static_cast<size_t>(count), 0);
+
+    // Toggled character attributes: a style's value 129 is the opposite of
+    // what its chain gives the slot. What each style's chain gives is kept, a
+    // base before the styles based on it, so no chain is walked twice.
+    constexpr int kToggleSlotCount = 10;
+    constexpr std::array<int, kToggleSlotCount> kToggleSlots{2, 3, 4, 5, 9, 10, 11, 12, 13, 14};
     const TCharFormat& defaults = context.Doc->DefaultCharFormat;
-    std::function<void(int32_t)> resolve = [&](int32_t index) {
-        if (done[static_cast<size_t>(index)])
-            return;
-        done[static_cast<size_t>(index)] = 1;
-        const int32_t base = styles[index].BasedOn;
-        if (base >= 0)
-            resolve(base);
-        for (int slot = 0; slot < kCharSlotCount; ++slot) {
-            if (!IsToggleSlot(slot) || styles[index].CharFormat[slot] != kToggleValue)
-                continue;
-            int32_t inherited = defaults[slot];
-            for (int32_t up = base; up >= 0; up = styles[up].BasedOn) {
-                if (styles[up].CharFormat[slot] != kUndefinedAttr) {
-                    inherited = styles[up].CharFormat[slot];
-                    break;
-                }
+    std::vector<std::array<int32_t, kToggleSlotCount>> given(static_cast<size_t>(count));
+    std::vector<uint8_t> done(static_cast<size_t>(count), 0);
+    for (int32_t i = 0; i < count; ++i) {
+        for (int32_t at = i; at >= 0 && !done[static_cast<size_t>(at)]; at = styles[at].BasedOn)
+            walk.push_back(at);
+        for (auto it = walk.rbegin(); it != walk.rend(); ++it) {
+            const int32_t index = *it;
+            const int32_t base = styles[index].BasedOn;
+            TCharFormat& own = styles[index].CharFormat;
+            for (size_t t = 0; t < kToggleSlots.size(); ++t) {
+                const int slot = kToggleSlots[t];
+                const int32_t inherited = base >= 0 ? given[static_cast<size_t>(base)][t] : defaults[slot];
+                if (own[slot] == kToggleValue)
+                    own[slot] = inherited == 0 ? 1 : 0;
+                given[static_cast<size_t>(index)][t] = own[slot] != kUndefinedAttr ? own[slot] : inherited;
             }
-            styles[index].CharFormat[slot] = inherited == 0 ? 1 : 0;
+            done[static_cast<size_t>(index)] = 1;
         }
-    };
-    for (int32_t i = 0; i < count; ++i)
-        resolve(i);
+        walk.clear();
+    }
 }
 
 bool MarkStartsCurrentParagraph(TObjectHandle mark, TDocReadContext& context) {

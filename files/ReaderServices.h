@@ -16,10 +16,10 @@ bool IsPlainTextByte(uint8_t b);
 // The number of leading plain bytes, at most limit.
 int32_t CountPlainChars(const uint8_t* bytes, int32_t limit);
 
-// The last style whose built-in id is id; 0 when none.
-int32_t StyleIndexByBuiltInId(const TStyleList& styles, int32_t id);
-// Next-style links stored as built-in ids become indexes; each style's own
-// index (paragraph slot 14) is its position.
+// The last style that the file being read numbered number; 0 when none.
+int32_t StyleIndexBySourceNumber(const TStyleList& styles, int32_t number);
+// Next-style links stored as the file's style numbers become indexes; each
+// style's own index (paragraph slot 14) is its position.
 void ResolveStyleLinks(TDocReadContext& context);
 // Cuts self-references and loops in the based-on links and resolves the
 // toggled character attributes (value 129) of the reader's styles.

@@ -714,18 +714,10 @@ bool ReadPictureGroup(TRtfReaderState& s, TDocObject& object) {
         s.JpegData.clear();
         s.HexData.clear();
         if (object.Width <= 0 || object.Height <= 0) {
-            object.Picture->SetReleased(false);
-            if (object.Picture->Released())
+            int32_t w = 0, h = 0;
+            if (!object.Picture->NaturalPixelSize(w, h))
                 return false; // the picture readers refused the data
             object.HorizontalScale = object.VerticalScale = 100;
-            int32_t w = 0, h = 0;
-            if (const TBitmap* bitmap = object.Picture->LoadedBitmap()) {
-                w = bitmap->Width();
-                h = bitmap->Height();
-            } else if (const TMetafile* metafile = object.Picture->Metafile()) {
-                w = metafile->Bounds().Width();
-                h = metafile->Bounds().Height();
-            }
             object.Width = s.Doc.PixelsToTwips(w);
             object.Height = s.Doc.PixelsToTwips(h);
             if (PictureMemory().OverLimit())

@@ -265,7 +265,7 @@ bool HandleParagraphWord(int32_t word, int32_t n, int32_t n1, TParFormat& pf, TR
     case kRtfContextualspace: pf[kParNoSpaceSameStyle] = 1; return true;
     case kRtfS:
         pf[kParStyle] = (s.Flags & kRtfInStylesheet) ? std::clamp(n, 0, 0x7FFF)
-                                                     : RtfStyleOfBuiltInId(s, n);
+                                                     : RtfStyleOfSourceNumber(s, n);
         return true;
     case kRtfOutlinelevel: pf[kParOutlineLevel] = (n < 0 || n > 9) ? kBodyTextLevel : n; return true;
     case kRtfLs:

@@ -59,9 +59,14 @@ struct TRtfReadContext {
 };
 
 // One font of the file's font table.
+// A font table entry that no text has used yet has no font manager entry:
+// a table may name thousands of fonts, and each costs a look-up of the
+// installed faces.
+constexpr int32_t kFontNotLookedUp = -1;
+
 struct TDocFontInfo {
     int32_t Number = 0;    // in the file
-    int32_t FontIndex = 0; // font manager entry
+    int32_t FontIndex = 0; // font manager entry, or kFontNotLookedUp
     std::string Name;
     int32_t Charset = 0;
 };
@@ -179,7 +184,7 @@ struct TRtfReaderState {
     std::map<int32_t, std::pair<size_t, size_t>> FontNumbers;
     // Folded key names of the style sheet being read.
     std::unordered_map<std::u16string, int32_t> StyleKeys;
-    // Built-in id -> the last style with it, for the style list StyleIdsOf
+    // The file's style number -> the last style with it, for the style list StyleIdsOf
     // with StyleIdsCount styles; rebuilt when either differs.
     std::unordered_map<int32_t, int32_t> StyleIds;
     const TStyleList* StyleIdsOf = nullptr;
@@ -363,8 +368,11 @@ void FlushReaderTabs(TRtfReaderState& state);
 // a built-in id the last style with it (0 when none); a source list index
 // the last document list that names it.
 void AddRtfFont(TRtfReaderState& state, TDocFontInfo font);
-int32_t RtfFontOfNumber(const TRtfReaderState& state, int32_t number);
-int32_t RtfStyleOfBuiltInId(TRtfReaderState& state, int32_t id);
+// The font manager entry of the table's font number (of the lowest number
+// when the table has no such number), looked up on first use.
+int32_t RtfFontOfNumber(TRtfReaderState& state, int32_t number);
+// The style that the file's style sheet numbered number; 0 (Normal) when none.
+int32_t RtfStyleOfSourceNumber(TRtfReaderState& state, int32_t number);
 TAutoListHandle RtfListOfSource(TRtfReaderState& state, int32_t alias);
 // Brings the indexes of the document's lists up to its last list.
 void IndexDocumentLists(TRtfReaderState& state);

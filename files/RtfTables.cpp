@@ -10,6 +10,7 @@
 #include "files/ReaderServices.h"
 #include "foundation/drawing/FontManager.h"
 #include "foundation/text/CodePages.h"
+#include "foundation/text/TextUtils.h"
 #include "platform/FontEngine.h"
 
 #include <algorithm>
@@ -31,6 +32,21 @@ constexpr size_t kMaxFileLists = 4096;
 constexpr int32_t kMaxDocumentLists = 8192;
 
 bool AtEnd(const TRtfReaderState& s) { return s.Left() <= 0; }
+
+// A face named without a set is looked up in any; one that is drawn from a
+// symbol font goes to the symbol set, the set the writer names for it.
+int32_t FontTableLookupCharset(const TDocFontInfo& font) {
+    if (font.Charset != kUndefinedCharset)
+        return font.Charset;
+    return platform::ResolvesToSymbolFont(font.Name) ? kSymbolCharset : kAnyCharset;
+}
+
+int32_t RtfFontIndexAt(TRtfReaderState& s, size_t at) {
+    TDocFontInfo& font = s.Fonts[at];
+    if (font.FontIndex == kFontNotLookedUp)
+        font.FontIndex = FontManager().FontIndex(font.Name, FontTableLookupCharset(font), TFontManager::TShortening::No);
+    return font.FontIndex;
+}
 
 void IndexFont(TRtfReaderState& s, size_t at) {
     const auto [it, added] = s.FontNumbers.try_emplace(s.Fonts[at].Number, at, at);
@@ -129,14 +145,6 @@ void ReadFontEntry(TRtfReaderState& s) {
     AddRtfFont(s, std::move(font));
 }
 
-// A face named without a set is looked up in any; one that is drawn from a
-// symbol font goes to the symbol set, the set the writer names for it.
-int32_t FontTableLookupCharset(const TDocFontInfo& font) {
-    if (font.Charset != kUndefinedCharset)
-        return font.Charset;
-    return platform::ResolvesToSymbolFont(font.Name) ? kSymbolCharset : kAnyCharset;
-}
-
 void ReadFontTable(TRtfReaderState& s, int32_t) {
     const size_t before = s.Fonts.size();
     while (!AtEnd(s)) {
@@ -159,13 +167,11 @@ void ReadFontTable(TRtfReaderState& s, int32_t) {
             StepRtf(s, 1);
     }
     const bool fonts = FontManagerExists();
-    for (size_t i = before; i < s.Fonts.size(); ++i) {
-        TDocFontInfo& font = s.Fonts[i];
-        if (fonts)
-            font.FontIndex = FontManager().FontIndex(font.Name, FontTableLookupCharset(font), TFontManager::TShortening::No);
-    }
+    if (fonts)
+        for (size_t i = before; i < s.Fonts.size(); ++i)
+            s.Fonts[i].FontIndex = kFontNotLookedUp;
     if (s.Fonts.size() > 1 && before < s.Fonts.size()) {
-        int32_t first = s.Fonts[before].FontIndex;
+        int32_t first = RtfFontIndexAt(s, before);
         if (fonts && first >= 0 && first < static_cast<int32_t>(FontManager().Registry().size()) &&
             FontManager().Entry(first).Charset != kSymbolCharset)
             first = FontManager().FontIndex(s.Fonts[before].Name, 0, TFontManager::TShortening::No);
@@ -278,6 +284,15 @@ void ReadStyleGroup(TRtfReaderState& s, TStyle& style) {
     }
 }
 
+// The built-in style a style sheet's name stands for, whatever its case;
+// kUserStyle for another name.
+int32_t BuiltInIdOfName(const std::string& name) {
+    for (int32_t id = 0; id < kBuiltInStyleCount; ++id)
+        if (SameTextAscii(BuiltInStyleKeyName(id), name))
+            return id;
+    return kUserStyle;
+}
+
 // One style from its "{" (already stepped over).
 void ReadStyle(TRtfReaderState& s, TStyleList& styles) {
     auto style = std::make_unique<TStyle>(&styles);
@@ -325,9 +340,12 @@ void ReadStyle(TRtfReaderState& s, TStyleList& styles) {
             named = true;
         });
     s.CurrentStyle = nullptr;
+    const int32_t number = style->ParFormat[kParStyle];
     if (named && style->KeyName == "Normal") {
         TStyle& normal = styles[0];
         style->BuiltInId = 0;
+        if (number != kUndefinedAttr)
+            normal.SourceNumber = number;
         style->BasedOn = -1;
         if (const auto old = s.StyleKeys.find(StyleNameKey(normal.KeyName));
             old != s.StyleKeys.end() && old->second == 0)
@@ -343,7 +361,6 @@ void ReadStyle(TRtfReaderState& s, TStyleList& styles) {
         s.Context.ReaderTabs.Clear();
         return;
     }
-    const int32_t number = style->ParFormat[kParStyle];
     if (style->CharStyleNumber >= 0) {
         s.Context.ReaderTabs.Clear();
         if (s.Context.ReaderStyles && s.Context.ReaderStyles->Count() < kMaxStyles)
@@ -363,7 +380,10 @@ void ReadStyle(TRtfReaderState& s, TStyleList& styles) {
         s.Context.ReaderTabs.Clear();
         return;
     }
-    style->BuiltInId = number;
+    // The number only links the file's styles; which built-in style this is
+    // (a heading, a header) its name says.
+    style->SourceNumber = number;
+    style->BuiltInId = BuiltInIdOfName(style->KeyName);
     if (s.Context.ReaderTabs.Count() > 0 && TabManager()) {
         s.Context.ReaderTabs.Sort();
         style->ParFormat[kParTabTable] = TabManager()->Intern(s.Context.ReaderTabs);
@@ -412,6 +432,7 @@ void ReadStylesheet(TRtfReaderState& s, int32_t) {
     else
         normal->KeyName = normal->DisplayName = "Normal";
     normal->BuiltInId = 0;
+    normal->SourceNumber = 0;
     styles->Add(std::move(normal));
     s.Doc.Styles = std::move(styles);
     TStyleList& list = *s.Doc.Styles;
@@ -440,7 +461,7 @@ void ReadStylesheet(TRtfReaderState& s, int32_t) {
     ResolveStyleLinks(services);
     for (int32_t i = 0; i < list.Count(); ++i) {
         const int32_t based = list[i].BasedOn;
-        list[i].BasedOn = (based == kUnsetBasedOn || based < 0) ? -1 : StyleIndexByBuiltInId(list, based);
+        list[i].BasedOn = (based == kUnsetBasedOn || based < 0) ? -1 : StyleIndexBySourceNumber(list, based);
     }
     list[0].BasedOn = -1;
     FixUpLoadedStyles(services);
@@ -743,7 +764,7 @@ void ReadPn(TRtfReaderState& s, int32_t) {
                 // The last font of the number, unlike "f".
                 const auto it = s.FontNumbers.find(n);
                 level.MarkerFormat[kCharFont] = it == s.FontNumbers.end() ? s.Doc.DefaultCharFormat[kCharFont]
-                                                                          : s.Fonts[it->second.second].FontIndex;
+                                                                          : RtfFontIndexAt(s, it->second.second);
                 return;
             }
             case kRtfPnlvl: target[kParListLevel] = std::clamp(n - 1, 0, 8); return;
@@ -788,13 +809,13 @@ void AddRtfFont(TRtfReaderState& s, TDocFontInfo font) {
     IndexFont(s, s.Fonts.size() - 1);
 }
 
-int32_t RtfFontOfNumber(const TRtfReaderState& s, int32_t number) {
+int32_t RtfFontOfNumber(TRtfReaderState& s, int32_t number) {
     if (s.FontNumbers.empty())
         return s.Doc.DefaultCharFormat[kCharFont];
     const auto it = s.FontNumbers.find(number);
     // An unknown number takes the font of the lowest number.
     const auto& at = it != s.FontNumbers.end() ? it->second : s.FontNumbers.begin()->second;
-    return s.Fonts[at.first].FontIndex;
+    return RtfFontIndexAt(s, at.first);
 }
 
 void IndexDocumentLists(TRtfReaderState& s) {
@@ -816,19 +837,19 @@ TAutoListHandle RtfListOfSource(TRtfReaderState& s, int32_t alias) {
     return it == s.ListsBySource.end() ? kNoAutoList : it->second;
 }
 
-int32_t RtfStyleOfBuiltInId(TRtfReaderState& s, int32_t id) {
+int32_t RtfStyleOfSourceNumber(TRtfReaderState& s, int32_t number) {
     const TStyleList* styles = s.Doc.Styles.get();
     if (!styles)
         return 0;
     if (styles != s.StyleIdsOf || styles->Count() != s.StyleIdsCount || s.StyleIdsSheet != s.StyleSheetsRead) {
         s.StyleIds.clear();
         for (int32_t i = 0; i < styles->Count(); ++i)
-            s.StyleIds[(*styles)[i].BuiltInId] = i;
+            s.StyleIds[(*styles)[i].SourceNumber] = i;
         s.StyleIdsOf = styles;
         s.StyleIdsCount = styles->Count();
         s.StyleIdsSheet = s.StyleSheetsRead;
     }
-    const auto it = s.StyleIds.find(id);
+    const auto it = s.StyleIds.find(number);
     return it == s.StyleIds.end() ? 0 : it->second;
 }
 

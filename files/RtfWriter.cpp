@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <exception>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -608,7 +609,8 @@ void WriteHotKey(TRtfWriterState& s, int32_t hotKey) {
     s.CloseGroup();
 }
 
-void WriteStyle(TRtfWriterState& s, const TStyle& style, int32_t index) {
+// `chars` and `par`: the style's effective formats.
+void WriteStyle(TRtfWriterState& s, const TStyle& style, int32_t index, TCharFormat chars, TParFormat par) {
     s.OpenGroup();
     if (index > 0)
         s.WriteWordValue(kRtfS, index);
@@ -617,9 +619,6 @@ void WriteStyle(TRtfWriterState& s, const TStyle& style, int32_t index) {
     if (style.BasedOn != -1)
         s.WriteWordValue(kRtfSbasedon, style.BasedOn);
     s.WriteWordValue(kRtfSnext, style.NextStyle >= 0 ? style.NextStyle : index);
-    TCharFormat chars;
-    TParFormat par;
-    style.EffectiveFormats(&chars, &par, 0);
     ClearEqualCharAttrs(chars, s.Doc.DefaultCharFormat);
     ClearEqualParAttrs(par, RtfWriterParDefaults());
     if (par[kParOutlineLevel] == kBodyTextLevel || style.IsHeading())
@@ -660,8 +659,13 @@ void WriteStylesheet(TRtfWriterState& s) {
     s.OpenGroup();
     s.WriteWord(kRtfStylesheet);
     const int32_t n = s.Doc.Styles ? s.Doc.Styles->Count() : 0;
+    // All at once: a style per base chain would make long chains quadratic.
+    std::vector<TCharFormat> chars;
+    std::vector<TParFormat> pars;
+    if (s.Doc.Styles)
+        s.Doc.Styles->AllEffectiveFormats(&chars, &pars, 0);
     for (int32_t i = 0; i < n; ++i)
-        WriteStyle(s, (*s.Doc.Styles)[i], i);
+        WriteStyle(s, (*s.Doc.Styles)[i], i, chars[static_cast<size_t>(i)], pars[static_cast<size_t>(i)]);
     s.Raw("{\\*\\cs" + std::to_string(n) + "\\additive Default Paragraph Font;}");
     WriteNoteReferenceStyle(s, n + 1, n, s.Doc.FootnoteRefFormat, "Footnote Reference");
     WriteNoteReferenceStyle(s, n + 2, n, s.Doc.EndnoteRefFormat, "Endnote Reference");

@@ -17,7 +17,6 @@
 #include "foundation/sound/Sounds.h"
 #include "foundation/system/Files.h"
 #include "foundation/ui/MessageBoxes.h"
-#include "foundation/ui/OptionalMessages.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileLocks.h"
 
@@ -37,8 +36,6 @@ constexpr const char* kOpenDocumentWarning =
 constexpr const char* kUsedByAnother = "File \"%s\" is used by another program.";
 constexpr const char* kOpenedReadOnly = "Document \"%s\" was opened as read-only.";
 constexpr int32_t kSafeCopyUnset = static_cast<int32_t>(0x80000000u);
-// The optional question before a save over a file another program changed.
-constexpr uint8_t kEditedElsewhereQuestion = 3;
 
 bool Batch() { return FileServices().BatchConversion(); }
 
@@ -361,6 +358,16 @@ void DropSafeCopy(TDoc& doc) {
     doc.SetFlag(kFlagHasSafeCopy, false);
 }
 
+namespace {
+
+int32_t FinishSave(TDoc& doc, int32_t result) {
+    if (result == kSaveDone)
+        DropSafeCopy(doc);
+    return result;
+}
+
+} // namespace
+
 int32_t SaveDocument(TDoc& doc) {
     if (doc.Flag(kFlagIsClipStore)) {
         if (!doc.Flag(kFlagClipStoreSaving))
@@ -382,8 +389,7 @@ int32_t SaveDocument(TDoc& doc) {
             result = SaveDocumentAs(doc, doc.FileName, true, "");
         } else {
             ::close(fd);
-            switch (ShowOptionalMessage(FillMessage(OptionalMessage(kEditedElsewhereQuestion).Text, {doc.FileName}),
-                                        kMsgConfirm, kEditedElsewhereQuestion)) {
+            switch (AskEditedElsewhere(doc.FileName)) {
             case kResultYes: result = SaveDocumentAs(doc, doc.FileName, false, ""); break;
             case kResultNo: result = SaveDocumentAs(doc, doc.FileName, true, ""); break;
             default: return kSaveCancelled;
@@ -414,6 +420,16 @@ int32_t SaveDocument(TDoc& doc) {
         result = SaveDocumentAs(doc, doc.FileName, true, "");
     } else {
         TDocFileState& file = DocumentFile(doc);
+        const std::string own = file.Path.empty() ? doc.FileName : file.Path;
+        if (ChangedElsewhere(doc, own)) {
+            // Yes takes the file as it is now for the one the document read,
+            // so the driver's last look before the rename does not ask again.
+            switch (AskEditedElsewhere(doc.FileName)) {
+            case kResultYes: RecordFileIdentity(doc, own); break;
+            case kResultNo: return FinishSave(doc, SaveDocumentAs(doc, doc.FileName, true, ""));
+            default: return kSaveCancelled;
+            }
+        }
         if (file.Fd >= 0 && !RewindFileHandle(file.Fd))
             CloseFileHandle(doc);
         if (file.Fd < 0) {
@@ -422,9 +438,7 @@ int32_t SaveDocument(TDoc& doc) {
             result = WriteDocumentFile(doc, FileSave(doc, doc.DocFormat, 0));
         }
     }
-    if (result == kSaveDone)
-        DropSafeCopy(doc);
-    return result;
+    return FinishSave(doc, result);
 }
 
 int32_t SaveDocumentAs(TDoc& doc, const std::string& fileName, bool showDialog, const std::string& folder) {

@@ -15,6 +15,7 @@
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/system/Files.h"
 #include "foundation/ui/MessageBoxes.h"
+#include "foundation/ui/OptionalMessages.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileLocks.h"
 
@@ -31,6 +32,9 @@
 namespace {
 
 bool Batch() { return FileServices().BatchConversion(); }
+
+// The optional question before a save over a file another program changed.
+constexpr uint8_t kEditedElsewhereQuestion = 3;
 
 bool RetryWrite(const std::string& name) {
     return ShowMessageBox(FillMessage("Error writing file \"%s\".", {name}), kMsgError, kButtonsCancelRetry) ==
@@ -166,8 +170,86 @@ void ReopenKeptFile(TDoc& doc, const std::string& path) {
     file.Path = path;
 }
 
+// A file of another user, or one with other names (hard links): a rename
+// over it would leave a file of ours in its place, its owner and its other
+// names parted from it.
+bool SharedTarget(const std::string& file) {
+    struct stat st{};
+    return ::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_uid != ::geteuid() || st.st_nlink > 1);
+}
+
+bool ConfirmWritingInPlace(const std::string& file) {
+    return ShowMessageBox(FillMessage("\"%s\" belongs to another user or has other names (hard links). Saving "
+                                      "writes into the file itself so that it keeps its owner and its names; a "
+                                      "copy of what it holds now is kept beside it until the save is complete."
+                                      "\r\rSave into the file?",
+                                      {file}),
+                          kMsgConfirm, kButtonsYesNo) == kResultYes;
+}
+
+bool CopyBytes(int from, int to, std::string* error) {
+    char buffer[65536];
+    off_t at = 0;
+    for (;;) {
+        const ssize_t n = ::pread(from, buffer, sizeof buffer, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            *error = std::strerror(errno);
+            return false;
+        }
+        if (n == 0)
+            return true;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::pwrite(to, buffer + done, static_cast<size_t>(n - done), at + done);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w < 0) {
+                *error = std::strerror(errno);
+                return false;
+            }
+            done += w;
+        }
+        at += n;
+    }
+}
+
+// Writes the finished temporary file's bytes into the target itself. Its
+// old bytes go to a copy beside it first, which stays, and is named, when
+// the write fails half way; a complete write removes it.
+bool WriteInPlace(int temp, const std::string& target, TFileIdentity& written) {
+    const std::string aside = platform::CopyFileAside(target, "qul-before-save");
+    if (aside.empty()) {
+        ShowError(FillMessage("Error writing file \"%s\".", {target}) + "\r" + std::strerror(errno));
+        return false;
+    }
+    struct stat named{};
+    const int fd = ::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    std::string error = "the file changed during the save";
+    struct stat held{};
+    bool ok = fd >= 0 && ::fstat(fd, &held) == 0 && ::lstat(target.c_str(), &named) == 0 &&
+              held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+    if (fd < 0)
+        error = std::strerror(errno);
+    ok = ok && CopyBytes(temp, fd, &error);
+    struct stat size{};
+    ok = ok && ::fstat(temp, &size) == 0 && ::ftruncate(fd, size.st_size) == 0 && SyncFile(fd);
+    if (ok)
+        written = FileIdentityOfHandle(fd);
+    if (fd >= 0)
+        ::close(fd);
+    if (!ok) {
+        ShowError(FillMessage("Error writing file \"%s\".", {target}) + "\r" + error + "\r" +
+                  FillMessage("What it held before the save is in \"%s\".", {aside}));
+        return false;
+    }
+    ::unlink(aside.c_str());
+    return true;
+}
+
 // Writes through the format writer into a new file and puts it in place of
-// the target; false (the target untouched) on any failure.
+// the target; false (the target untouched) on any failure, with the writer's
+// result kSaveCancelled when the user chose to keep the file as it is.
 bool WriteReplacingFile(TDocWriteContext& c, const std::string& path, int32_t& writerResult) {
     TDoc& doc = *c.Doc;
     TDocFileState& file = DocumentFile(doc);
@@ -207,6 +289,13 @@ bool WriteReplacingFile(TDocWriteContext& c, const std::string& path, int32_t& w
             return false;
     }
     SaveStage(TSaveStage::TemporaryCreated);
+    const bool inPlace = SharedTarget(target);
+    if (inPlace && !ConfirmWritingInPlace(target)) {
+        ::unlink(temp.c_str());
+        ::close(fd);
+        writerResult = kSaveCancelled;
+        return false;
+    }
     c.Fd = fd;
     // Errors while writing name the file being written, whatever the
     // document is called until the save has succeeded.
@@ -242,7 +331,19 @@ bool WriteReplacingFile(TDocWriteContext& c, const std::string& path, int32_t& w
     }
     if (ok)
         SaveStage(TSaveStage::Synced);
-    while (ok && ::rename(temp.c_str(), target.c_str()) != 0)
+    // The last look before the rename: another program may have replaced or
+    // rewritten the file since it was opened, or while this write ran.
+    const bool adoptsFile = !(c.SaveOptions.Flags & kSaveCopy);
+    if (ok && adoptsFile && ChangedElsewhere(doc, path) && AskEditedElsewhere(path) != kResultYes) {
+        ok = false;
+        writerResult = kSaveCancelled;
+    }
+    TFileIdentity written = FileIdentityOfHandle(fd);
+    if (ok && inPlace) {
+        ok = WriteInPlace(fd, target, written);
+        ::unlink(temp.c_str());
+    }
+    while (ok && !inPlace && ::rename(temp.c_str(), target.c_str()) != 0)
         ok = RetryWrite(target);
     // The lock on the temporary file lasts until it has its final name, so
     // that no other instance takes it for a leftover.
@@ -261,6 +362,10 @@ bool WriteReplacingFile(TDocWriteContext& c, const std::string& path, int32_t& w
     if (keeps || adopts)
         ReopenKeptFile(doc, path);
     file.SizeAtOpening = GetFileSizeByName(target);
+    if (adoptsFile) {
+        file.Identity = written;
+        file.IdentityPath = path;
+    }
     return true;
 }
 
@@ -338,7 +443,9 @@ int32_t WriteDocument(TDoc& doc, const TDocSavingOptions& options, const std::st
                 OutputBuffer().SetSize(kOutputBufferSize);
             const std::string target = TargetPath(doc, path);
             int32_t writerResult = kSaveFailed;
-            result = WriteReplacingFile(c, target, writerResult) ? kSaveDone : kSaveFailed;
+            result = WriteReplacingFile(c, target, writerResult)   ? kSaveDone
+                     : writerResult == kSaveCancelled ? kSaveCancelled
+                                                      : kSaveFailed;
             if (result == kSaveDone && !(options.Flags & kSaveHtml))
                 AfterSuccessfulSave(doc, options, target);
             if (!Batch())
@@ -364,6 +471,11 @@ constexpr std::array<uint32_t, 16> kStandardHighlights{
     0x800000, 0x808000, 0x008000, 0x800080, 0x000080, 0x008080, 0x808080, 0xC0C0C0};
 
 } // namespace
+
+uint16_t AskEditedElsewhere(const std::string& fileName) {
+    return ShowOptionalMessage(FillMessage(OptionalMessage(kEditedElsewhereQuestion).Text, {fileName}), kMsgConfirm,
+                               kEditedElsewhereQuestion);
+}
 
 int32_t WriteDocumentFile(TDoc& doc, const TDocSavingOptions& options) {
     return WriteDocument(doc, options, nullptr);

@@ -22,9 +22,18 @@ class TDoc;
 // the user may not write is never replaced (see IsReadOnlyTarget,
 // files/SaveTargets.h): the save fails with "Document "%s" was opened as
 // read-only.". A link to nothing gets the file it names.
+//
+// A save of the document's own file that finds it replaced or rewritten by
+// another program since it was read or last saved (ChangedElsewhere,
+// files/DocumentFiles.h) asks before the rename; any answer but Yes keeps
+// the other program's file and returns 1.
 int32_t WriteDocumentFile(TDoc& doc, const TDocSavingOptions& options);
 // The same with the file to write named: copies, Save As and the like.
 int32_t WriteDocumentToFile(TDoc& doc, const TDocSavingOptions& options, const std::string& path);
+
+// "Document "%s" has been edited by another application. ..." with Yes, No
+// and Cancel, as an optional message; the answer.
+uint16_t AskEditedElsewhere(const std::string& fileName);
 
 // True when the caller must let the user choose another format.
 bool WarnFormatLoss(TDoc& doc, const TFragment* range, int32_t format);

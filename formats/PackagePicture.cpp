@@ -3,7 +3,6 @@
 #include "document/DocObjects.h"
 #include "document/Document.h"
 #include "files/OpenDriver.h"
-#include "foundation/pictures/Metafile.h"
 
 #include <algorithm>
 #include <memory>
@@ -32,17 +31,9 @@ TDocObject* AddPackagePicture(TDocReadContext& c, const std::vector<uint8_t>& by
     image->WindowsMetafile = wmf;
     image->StoreData(bytes.data(), bytes.size());
     picture->Picture = std::move(image);
-    picture->Picture->SetReleased(false);
-    if (picture->Picture->Released())
-        return nullptr; // the picture readers refused the data
     int32_t w = 0, h = 0;
-    if (const TBitmap* bitmap = picture->Picture->LoadedBitmap()) {
-        w = bitmap->Width();
-        h = bitmap->Height();
-    } else if (const TMetafile* metafile = picture->Picture->Metafile()) {
-        w = metafile->Bounds().Width();
-        h = metafile->Bounds().Height();
-    }
+    if (!picture->Picture->NaturalPixelSize(w, h))
+        return nullptr; // the picture readers refused the data
     picture->Width = std::max(1, doc.PixelsToTwips(w));
     picture->Height = std::max(1, doc.PixelsToTwips(h));
     if (PictureMemory().OverLimit())

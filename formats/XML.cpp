@@ -1,5 +1,7 @@
 #include "formats/XML.h"
 
+#include "formats/XMLNames.h"
+
 #include "foundation/base/Errors.h"
 #include "foundation/system/Files.h"
 #include "foundation/text/CodePages.h"
@@ -98,7 +100,8 @@ TXML& EmptyElementForWriting() { return const_cast<TXML&>(EmptyXMLElement()); }
 // arena in one piece when it closes.
 class TXMLParser {
 public:
-    TXMLParser(TXMLContext& context, const uint8_t* data, size_t size) : m_context(context), m_p(data) {
+    TXMLParser(TXMLContext& context, const uint8_t* data, size_t size)
+        : m_elements(&context), m_names(context), m_p(data) {
         // A zero byte ends the data, as it ends every scan.
         const void* zero = std::memchr(data, 0, size);
         m_end = zero ? static_cast<const uint8_t*>(zero) : data + size;
@@ -115,7 +118,7 @@ public:
                 continue;
             std::unique_ptr<TXML> root(c.Element);
             if (c.Open)
-                ParseContent(*root);
+                ParseContent(*root, c.ScopeMark);
             return root;
         }
     }
@@ -124,10 +127,13 @@ private:
     struct TConstruct {
         TXML* Element = nullptr;
         bool Open = false; // a start tag: content follows
+        // The namespace declarations before the start tag, restored at the end tag.
+        size_t ScopeMark = 0;
     };
     struct TOpen {
         TXML* Element;
         size_t FirstChild; // in m_children
+        size_t ScopeMark;
         // The text once a second run joined it, kept at the close.
         std::u16string Joined;
         bool Joining = false;
@@ -148,24 +154,31 @@ private:
         TXML& e = *top.Element;
         const size_t count = m_children.size() - top.FirstChild;
         if (count > 0) {
-            e.m_children = static_cast<TXML**>(m_context.m_arena.allocate(count * sizeof(TXML*), alignof(TXML*)));
+            e.m_children = static_cast<TXML**>(m_elements->m_arena.allocate(count * sizeof(TXML*), alignof(TXML*)));
             std::copy(m_children.begin() + static_cast<std::ptrdiff_t>(top.FirstChild), m_children.end(),
                       e.m_children);
             e.m_childCount = e.m_childCapacity = static_cast<uint32_t>(count);
             m_children.resize(top.FirstChild);
         }
         if (top.Joining)
-            e.m_text = m_context.Keep(top.Joined);
+            e.m_text = m_elements->Keep(top.Joined);
+        m_scope.Restore(top.ScopeMark);
         m_open.pop_back();
     }
 
     // The content of an open element and of everything opened inside it, up
     // to its end tag or the end of the data. Elements nested beyond the
     // depth limit are parsed into nothing.
-    void ParseContent(TXML& top) {
-        m_open.push_back({&top, m_children.size(), {}, false});
+    void ParseContent(TXML& top, size_t scopeMark) {
+        m_open.push_back({&top, m_children.size(), scopeMark, {}, false});
+        ParseContentUntil(0);
+    }
+
+    // Parses until only `depth` elements are open (or the data ends, which
+    // closes the rest down to that depth).
+    void ParseContentUntil(size_t depth) {
         size_t skipped = 0;
-        while (!m_open.empty() && m_p < m_end) {
+        while (m_open.size() > depth && m_p < m_end) {
             if (*m_p != '<') {
                 ParseText(skipped ? nullptr : &m_open.back());
                 continue;
@@ -189,12 +202,101 @@ private:
                 continue;
             m_children.push_back(c.Element);
             if (c.Open)
-                m_open.push_back({c.Element, m_children.size(), {}, false});
+                m_open.push_back({c.Element, m_children.size(), c.ScopeMark, {}, false});
         }
         // Elements whose data ended before their end tags are complete as read.
-        while (!m_open.empty())
+        while (m_open.size() > depth)
             Close();
     }
+
+public:
+    // --- One child at a time -------------------------------------------------
+
+    // The root's start tag; its content is left for Enter and NextChild.
+    std::unique_ptr<TXML> OpenRoot() {
+        for (;;) {
+            if (!SkipTo('<'))
+                return nullptr;
+            TConstruct c = ParseConstruct(nullptr, false);
+            if (!c.Element)
+                continue;
+            std::unique_ptr<TXML> root(c.Element);
+            if (c.Open)
+                m_open.push_back({root.get(), m_children.size(), c.ScopeMark, {}, false});
+            return root;
+        }
+    }
+
+    // Children of the open element are read and dropped until one of that
+    // name starts, which is then the open element; false at the open
+    // element's end.
+    bool Enter(std::string_view name) {
+        const size_t depth = m_open.size();
+        while (depth > 0 && m_open.size() == depth && m_p < m_end) {
+            if (*m_p != '<') {
+                ParseText(nullptr);
+                continue;
+            }
+            if (AtEndTag()) {
+                SkipPast('>');
+                Close();
+                return false;
+            }
+            TOpen& open = m_open.back();
+            TConstruct c = ParseConstruct(open.Element, false);
+            m_children.resize(open.FirstChild); // an extension comment
+            if (!c.Element || !c.Open)
+                continue;
+            m_open.push_back({c.Element, m_children.size(), c.ScopeMark, {}, false});
+            if (c.Element->m_name == name)
+                return true;
+            ParseContentUntil(depth);
+        }
+        return false;
+    }
+
+    // The next child of the open element, whole, as an element of `into`;
+    // null at the open element's end or the end of the data.
+    TXML* NextChild(TXMLContext& into) {
+        const size_t depth = m_open.size();
+        if (depth == 0)
+            return nullptr;
+        TXMLContext* const saved = m_elements;
+        m_elements = &into;
+        TXML* child = nullptr;
+        while (!child && m_p < m_end) {
+            if (*m_p != '<') {
+                ParseText(nullptr); // text beside the children is not kept
+                continue;
+            }
+            if (AtEndTag()) {
+                SkipPast('>');
+                Close();
+                break;
+            }
+            const size_t before = m_children.size();
+            TConstruct c = ParseConstruct(m_open.back().Element, depth >= kXMLMaxDepth);
+            if (m_children.size() > before) {
+                child = m_children.back(); // an extension comment
+                m_children.resize(before);
+                continue;
+            }
+            if (!c.Element)
+                continue;
+            if (c.Open) {
+                m_open.push_back({c.Element, m_children.size(), c.ScopeMark, {}, false});
+                ParseContentUntil(depth);
+            }
+            child = c.Element;
+        }
+        m_elements = saved;
+        return child;
+    }
+
+    size_t Offset(const uint8_t* start) const { return static_cast<size_t>(m_p - start); }
+
+private:
+    bool AtEndTag() const { return m_p + 1 < m_end && m_p[1] == '/'; }
 
     // At a "<": a comment, another construct that is skipped, or an element
     // with its attributes. `discard` parses without keeping anything.
@@ -214,11 +316,16 @@ private:
         TConstruct c;
         if (!discard) {
             // The root is its caller's; everything below it is the arena's.
-            c.Element = parent ? TXML::NewInArena(m_context, KeepName(name)) : new TXML(m_context, name);
+            c.Element = parent ? TXML::NewInArena(*m_elements, KeepName(name)) : new TXML(*m_elements, name);
             if (parent)
                 c.Element->m_preserveSpace = parent->m_preserveSpace;
         }
+        c.ScopeMark = m_scope.Mark();
         c.Open = ParseAttributes(c.Element);
+        if (c.Element)
+            ResolveNames(*c.Element);
+        if (!c.Open)
+            m_scope.Restore(c.ScopeMark);
         return c;
     }
 
@@ -261,11 +368,11 @@ private:
         const size_t equals = inner.find('=');
         if (equals == std::string_view::npos)
             return;
-        TXML* element = TXML::NewInArena(m_context, KeepName(inner.substr(0, equals)));
+        TXML* element = TXML::NewInArena(*m_elements, KeepName(inner.substr(0, equals)));
         element->m_preserveSpace = parent->m_preserveSpace;
         const std::string_view value = inner.substr(equals + 1);
         // Written as UTF-8; a value in the program's code page still reads.
-        element->m_text = m_context.Keep(IsValidUtf8(value) ? Utf8ToWide(value) : AnsiToWide(value, UserCodePage));
+        element->m_text = m_elements->Keep(IsValidUtf8(value) ? Utf8ToWide(value) : AnsiToWide(value, UserCodePage));
         m_children.push_back(element);
     }
 
@@ -303,11 +410,17 @@ private:
             if (!element || name.empty())
                 continue;
             const int32_t index = element->NextAttributeIndex();
-            m_context.XMLAttrNames.push_back(KeepName(name));
-            m_context.XMLAttrValues.push_back(m_context.Keep(m_scratch));
+            // Both pools, with the room they grow by.
+            m_elements->Charge(4 * sizeof(std::string_view));
+            m_elements->XMLAttrNames.push_back(KeepName(name));
+            m_elements->XMLAttrValues.push_back(m_elements->Keep(m_scratch));
             element->TakeAttribute(index);
-            if (!m_context.XMLOdtMode && name == "xml:space")
+            if (!m_names.XMLOdtMode && name == "xml:space")
                 element->m_preserveSpace = m_scratch != u"default";
+            if (name == "xmlns")
+                m_scope.Declare({}, m_scratch);
+            else if (name.starts_with("xmlns:"))
+                m_scope.Declare(name.substr(6), m_scratch);
         }
     }
 
@@ -318,14 +431,14 @@ private:
             return;
         }
         TXML& element = *open->Element;
-        const bool trim = m_context.XMLOdtMode ? !OdtKeepsSpaces(element.m_name) : !element.m_preserveSpace;
-        if (m_context.XMLMixedContent) {
-            TXML* run = TXML::NewInArena(m_context, KeepName("content:qwp"));
+        const bool trim = m_names.XMLOdtMode ? !OdtKeepsSpaces(element.m_name) : !element.m_preserveSpace;
+        if (m_names.XMLMixedContent) {
+            TXML* run = TXML::NewInArena(*m_elements, KeepName("content:qwp"));
             run->m_preserveSpace = element.m_preserveSpace;
             Decode('<', m_scratch);
             if (trim)
                 TrimSpaces(m_scratch);
-            run->m_text = m_context.Keep(m_scratch);
+            run->m_text = m_elements->Keep(m_scratch);
             m_children.push_back(run);
             return;
         }
@@ -336,7 +449,7 @@ private:
             Decode('<', m_scratch);
             if (trim)
                 TrimSpaces(m_scratch);
-            element.m_text = m_context.Keep(m_scratch);
+            element.m_text = m_elements->Keep(m_scratch);
             return;
         }
         if (!open->Joining) {
@@ -353,10 +466,49 @@ private:
         uint32_t hash = 2166136261u;
         for (const char c : name)
             hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
-        std::string_view& slot = m_names[hash % m_names.size()];
-        if (slot != name)
-            slot = m_context.Keep(name);
+        // A few probes, so that two names of one slot do not keep each
+        // other out, copied again at every meeting.
+        const size_t home = hash % m_nameSlots.size();
+        for (size_t k = 0; k < 4; ++k) {
+            std::string_view& slot = m_nameSlots[(home + k) % m_nameSlots.size()];
+            if (slot == name && !slot.empty())
+                return slot;
+            if (slot.empty()) {
+                slot = m_names.Keep(name);
+                return slot;
+            }
+        }
+        std::string_view& slot = m_nameSlots[home];
+        slot = m_names.Keep(name);
         return slot;
+    }
+
+    // The element's and its attributes' names as the readers match them, once
+    // its start tag has declared what it declares.
+    void ResolveNames(TXML& element) {
+        if (m_scope.Empty())
+            return;
+        element.m_name = Resolved(element.m_name, TXMLNameKind::Element);
+        for (int32_t k = element.m_firstAttribute; k >= 0 && k <= element.m_lastAttribute; ++k) {
+            std::string_view& name = element.m_context->XMLAttrNames[static_cast<size_t>(k)];
+            if (name.find(':') != std::string_view::npos)
+                name = Resolved(name, TXMLNameKind::Attribute);
+        }
+    }
+
+    std::string_view Resolved(std::string_view written, TXMLNameKind kind) {
+        uint32_t hash = 2166136261u ^ static_cast<uint32_t>(kind);
+        for (const char c : written)
+            hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
+        TResolvedName& slot = m_resolved[hash % m_resolved.size()];
+        if (slot.Generation == m_scope.Generation() && slot.Kind == kind && slot.Written == written &&
+            !slot.Written.empty())
+            return slot.Name;
+        slot.Written = written;
+        slot.Kind = kind;
+        slot.Generation = m_scope.Generation();
+        slot.Name = m_scope.Resolve(written, kind, m_nameScratch) ? KeepName(m_nameScratch) : written;
+        return slot.Name;
     }
 
     uint8_t At(size_t k) const { return m_p + k < m_end ? m_p[k] : 0; }
@@ -450,13 +602,27 @@ private:
         }
     }
 
-    TXMLContext& m_context;
+    // Elements, texts and attributes go to the one context, names (a few
+    // dozen, met a million times) to the other, which lives as long as the
+    // parser: a parser that gives a part one child at a time puts each child
+    // into a context of its own and keeps the names.
+    TXMLContext* m_elements;
+    TXMLContext& m_names;
     const uint8_t* m_p;
     const uint8_t* m_end;
     std::vector<TOpen> m_open;
     std::vector<TXML*> m_children;
     std::u16string m_scratch;
-    std::array<std::string_view, 512> m_names{};
+    std::array<std::string_view, 1024> m_nameSlots{};
+    TXMLNameScope m_scope;
+    struct TResolvedName {
+        std::string_view Written; // kept in the context
+        std::string_view Name;
+        uint32_t Generation = 0;
+        TXMLNameKind Kind = TXMLNameKind::Element;
+    };
+    std::array<TResolvedName, 256> m_resolved{};
+    std::string m_nameScratch;
 };
 
 namespace {
@@ -476,6 +642,23 @@ TXML& LoadXMLBlock(TXMLContext& context, std::span<const uint8_t> bytes, const s
     TXMLParser parser(context, bytes.data(), bytes.size());
     return Keep(context, parser.ParseRoot(), name, list);
 }
+
+TXMLPullParser::TXMLPullParser(TXMLContext& context, std::span<const uint8_t> bytes, const std::string& name)
+    : m_bytes(bytes), m_parser(std::make_unique<TXMLParser>(context, bytes.data(), bytes.size())) {
+    m_root = m_parser->OpenRoot();
+    if (m_root)
+        m_root->SetFileName(name);
+}
+
+TXMLPullParser::~TXMLPullParser() = default;
+
+TXML& TXMLPullParser::Root() { return m_root ? *m_root : EmptyElementForWriting(); }
+
+bool TXMLPullParser::Enter(std::string_view name) { return m_root && m_parser->Enter(name); }
+
+const TXML* TXMLPullParser::Next(TXMLContext& into) { return m_root ? m_parser->NextChild(into) : nullptr; }
+
+size_t TXMLPullParser::Offset() const { return m_parser->Offset(m_bytes.data()); }
 
 TXML& LoadXMLFile(TXMLContext& context, const std::string& fileName, TXMLRoots* list) {
     struct stat st{};
@@ -739,9 +922,20 @@ void TXMLContext::Reset() {
     m_arena.release();
 }
 
+void TXMLContext::Charge(size_t bytes) {
+    constexpr size_t kStep = size_t{64} << 10;
+    m_uncharged += bytes;
+    if (m_uncharged < kStep || !ChargeNodes)
+        return;
+    const size_t charged = m_uncharged;
+    m_uncharged = 0;
+    ChargeNodes(charged);
+}
+
 std::string_view TXMLContext::Keep(std::string_view text) {
     if (text.empty())
         return {};
+    Charge(text.size());
     auto* place = static_cast<char*>(m_arena.allocate(text.size(), 1));
     std::copy(text.begin(), text.end(), place);
     return {place, text.size()};
@@ -750,6 +944,7 @@ std::string_view TXMLContext::Keep(std::string_view text) {
 std::u16string_view TXMLContext::Keep(std::u16string_view text) {
     if (text.empty())
         return {};
+    Charge(text.size() * sizeof(char16_t));
     auto* place = static_cast<char16_t*>(m_arena.allocate(text.size() * sizeof(char16_t), alignof(char16_t)));
     std::copy(text.begin(), text.end(), place);
     return {place, text.size()};
@@ -763,6 +958,9 @@ TXML::TXML(TXMLContext& context, std::string_view name) : m_context(&context), m
 TXML::~TXML() = default;
 
 TXML* TXML::NewInArena(TXMLContext& context, std::string_view keptName) {
+    // The element and its places in the parser's child stack and in its
+    // parent's child array.
+    context.Charge(sizeof(TXML) + 2 * sizeof(TXML*));
     void* place = context.m_arena.allocate(sizeof(TXML), alignof(TXML));
     TXML* e = new (place) TXML(context, {});
     e->m_name = keptName;

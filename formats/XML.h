@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <memory_resource>
 #include <span>
@@ -18,6 +19,7 @@
 // settings in packages that way.
 
 class TXML;
+class TXMLParser;
 using TXMLRoots = std::vector<std::unique_ptr<TXML>>;
 
 // One reading or writing of a package: the attribute pools all of its trees
@@ -61,6 +63,11 @@ public:
     // space.
     bool XMLWritePreserveSpace = false;
 
+    // Told, some kilobytes at a time, what the nodes of the context's trees
+    // take before they are made; a reader that bounds its memory throws from
+    // it to stop the parse.
+    std::function<void(size_t)> ChargeNodes;
+
     // Declared last: freed before the pools.
     TXMLRoots Roots;
 
@@ -72,6 +79,8 @@ public:
 private:
     std::string_view Keep(std::string_view text);
     std::u16string_view Keep(std::u16string_view text);
+    void Charge(size_t bytes);
+    size_t m_uncharged = 0;
 };
 
 // Nesting deeper than this is skipped, content and all.
@@ -194,6 +203,40 @@ private:
 // name, text, children or attributes; its relationships are itself. It is
 // never written, and changing it is a programming error (std::logic_error).
 const TXML& EmptyXMLElement();
+
+// A part read one child at a time: the root's start tag at once, then, inside
+// one element of it, each child whole as a tree of its own. A body of a
+// million paragraphs costs the memory of one. Names resolve as in the whole
+// tree, and the bytes stay the caller's while the parser lives.
+class TXMLPullParser {
+public:
+    // Names, the root and the element entered live in `context`, whose
+    // switches apply; `name` becomes the root's file name.
+    TXMLPullParser(TXMLContext& context, std::span<const uint8_t> bytes, const std::string& name);
+    ~TXMLPullParser();
+    TXMLPullParser(const TXMLPullParser&) = delete;
+    TXMLPullParser& operator=(const TXMLPullParser&) = delete;
+
+    // The root with its attributes and no children; EmptyXMLElement() when
+    // the bytes hold no element.
+    TXML& Root();
+    // Goes down to the first child of that name of the element entered last
+    // (the root at first), skipping the children before it; false when it
+    // ends without one.
+    bool Enter(std::string_view name);
+    // The next child of the element entered, in `into`, or null at its end.
+    // `into` may be reset between children: the names stay in the parser's
+    // context.
+    const TXML* Next(TXMLContext& into);
+    // How far the reading has come, in bytes.
+    size_t Offset() const;
+    size_t Size() const { return m_bytes.size(); }
+
+private:
+    std::span<const uint8_t> m_bytes;
+    std::unique_ptr<TXMLParser> m_parser;
+    std::unique_ptr<TXML> m_root;
+};
 
 // The root of the file, named after it, appended to `list` (or kept by the
 // context when there is none). A file that does not exist, a folder, or a file

@@ -858,6 +858,10 @@ void TUnpackedZip::Unpack(const TPackedFile& file, std::vector<uint8_t>& bytes) 
         bytes.clear();
         throw EDecompressionError("The archive unpacks to more than the program reads.", offset);
     }
+    // Inflation never goes beyond the declared size, so the declared size
+    // is what the buffer can grow to.
+    if (m_charge && file.Entry.Size > bytes.capacity())
+        m_charge(file.Entry.Size - bytes.capacity());
     const TByteSource source{-1, m_image.data(), static_cast<int64_t>(m_image.size())};
     const TZipRead result =
         ReadZipEntryData(source, file.Entry, {kZipEntryCap, kZipFreeInflation, kZipInflationRatio}, bytes);
@@ -867,6 +871,12 @@ void TUnpackedZip::Unpack(const TPackedFile& file, std::vector<uint8_t>& bytes) 
     m_inflated += file.Entry.Size;
     if (result != TZipRead::Done)
         throw EDecompressionError("An entry of the archive is damaged.", offset);
+}
+
+void TUnpackedZip::SetMemoryCharge(std::function<void(uint64_t)> charge) {
+    m_charge = std::move(charge);
+    if (m_charge)
+        m_charge(m_image.size());
 }
 
 bool TUnpackedZip::ReadEntry(std::string_view name, std::vector<uint8_t>& bytes) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -234,6 +235,12 @@ public:
     // Bytes inflated (or copied, for stored entries) so far.
     uint64_t InflatedBytes() const { return m_inflated; }
 
+    // Told the size of the archive image at once, and before each entry is
+    // unpacked the memory it will take beyond the buffer's own; a reader
+    // that bounds its memory throws from it to refuse the archive before
+    // the bytes are spent.
+    void SetMemoryCharge(std::function<void(uint64_t)> charge);
+
 private:
     void Index();
     TPackedFile* FindMutable(std::string_view name);
@@ -246,6 +253,7 @@ private:
     // Folded names, index-aligned with m_files.
     std::vector<std::string> m_keys;
     uint64_t m_inflated = 0;
+    std::function<void(uint64_t)> m_charge;
 };
 
 // A new private folder (mode 0700) in the temporary folder for an archive's

@@ -401,14 +401,8 @@ void THyphManager::Save(TSettingsStorage& store) {
 }
 
 std::string HyphModuleFileName() {
-    const std::string beside = ProgramFolder() + kHyphModuleFileName;
-#ifdef QUL_BUILT_HYPH_MODULE
-    // A build tree's tests and tools read the module the build made.
-    std::error_code ec;
-    if (!std::filesystem::exists(beside, ec))
-        return QUL_BUILT_HYPH_MODULE;
-#endif
-    return beside;
+    const std::string found = FindProgramDataFile(kHyphModuleFileName);
+    return found.empty() ? ProgramFolder() + kHyphModuleFileName : found;
 }
 
 THyphManager& GetHyphManager() {

@@ -5,9 +5,8 @@ find_library(HUNSPELL_LIBRARY NAMES hunspell-1.7 hunspell REQUIRED)
 target_include_directories(language PRIVATE ${HUNSPELL_INCLUDE_DIR})
 target_link_libraries(language PRIVATE ${HUNSPELL_LIBRARY} ICU::uc ICU::i18n ZLIB::ZLIB)
 # The lexicons lie beside the program, where it looks for them wherever it is
-# started from; the build tree's tests find them there too.
+# started from (ProgramDataFolders); the build tree's tests find them there too.
 set(QUL_LEXICON_DIR ${CMAKE_BINARY_DIR}/app/lexicons)
-target_compile_definitions(language PRIVATE QUL_BUILT_LEXICONS="${QUL_LEXICON_DIR}/")
 
 add_executable(qul_makezlx ${PROJECT_SOURCE_DIR}/resources/MakeZlx.cpp)
 target_link_libraries(qul_makezlx PRIVATE language)
@@ -54,7 +53,6 @@ add_custom_target(lexicons ALL DEPENDS ${QUL_LEXICONS})
 find_path(HYPHEN_INCLUDE_DIR hyphen.h)
 find_library(HYPHEN_LIBRARY NAMES hyphen)
 set(QUL_HYPH_MODULE ${CMAKE_BINARY_DIR}/app/Hyphenation.dat)
-target_compile_definitions(language PRIVATE QUL_BUILT_HYPH_MODULE="${QUL_HYPH_MODULE}")
 if(HYPHEN_INCLUDE_DIR AND HYPHEN_LIBRARY)
   add_executable(qul_makehyph ${PROJECT_SOURCE_DIR}/resources/MakeHyph.cpp)
   target_include_directories(qul_makehyph PRIVATE ${HYPHEN_INCLUDE_DIR})

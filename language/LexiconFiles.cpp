@@ -33,11 +33,9 @@ bool ReadLexiconFile(const std::string& path, std::string& bytes) {
 std::string SpellcheckFolder() { return GetDataFolder(5); }
 
 std::vector<std::string> BuiltInLexiconFolders() {
-    std::vector<std::string> folders{ProgramFolder() + "lexicons/", ProgramFolder() + "../share/quillane/lexicons/"};
-#ifdef QUL_BUILT_LEXICONS
-    // A build tree's programs and tests find the lexicons the build made.
-    folders.emplace_back(QUL_BUILT_LEXICONS);
-#endif
+    std::vector<std::string> folders;
+    for (const std::string& folder : ProgramDataFolders())
+        folders.push_back(folder + "lexicons/");
     return folders;
 }
 

@@ -90,6 +90,14 @@ std::string NameOf(const std::string& path) {
 
 void SetAtomicWriteFault(const TAtomicFaultPlan& plan) { g_fault = plan; }
 
+static bool IsUntrustedLink(const std::string& link, const struct stat& st) {
+    struct stat folder{};
+    if (::stat(FolderOf(link).c_str(), &folder) != 0)
+        return false;
+    const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+    return shared && st.st_uid != ::geteuid() && st.st_uid != folder.st_uid;
+}
+
 bool ResolveLinks(const std::string& path, std::string& file, int& error) {
     std::string current = path;
     for (int hops = 0; hops <= kMaxLinkHops; ++hops) {
@@ -102,6 +110,10 @@ bool ResolveLinks(const std::string& path, std::string& file, int& error) {
         if (st.st_mode == 0 || !S_ISLNK(st.st_mode)) {
             file = hops == 0 ? current : Canonical(current);
             return true;
+        }
+        if (IsUntrustedLink(current, st)) {
+            error = EACCES;
+            return false;
         }
         if (!ReadLink(current, current)) {
             error = errno;
@@ -135,6 +147,43 @@ std::string KeepFileAside(const std::string& path, const std::string& reason) {
         return std::rename(file.c_str(), aside.c_str()) == 0 ? aside : std::string();
     }
     return {};
+}
+
+std::string CopyFileAside(const std::string& file, const std::string& reason) {
+    const int from = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (from < 0)
+        return {};
+    const std::string base = file + "." + reason + "-" + std::to_string(std::time(nullptr));
+    std::string aside;
+    int to = -1;
+    for (int n = 1; n < 1000 && to < 0; ++n) {
+        aside = n == 1 ? base : base + "-" + std::to_string(n);
+        to = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (to < 0 && errno != EEXIST)
+            break;
+    }
+    bool ok = to >= 0;
+    char buffer[65536];
+    while (ok) {
+        const ssize_t n = ::read(from, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        ok = WriteAll(to, std::string_view(buffer, static_cast<size_t>(n)), {}, nullptr);
+    }
+    ok = ok && ::fsync(to) == 0;
+    ::close(from);
+    if (to >= 0 && ::close(to) != 0)
+        ok = false;
+    if (!ok) {
+        if (to >= 0)
+            ::unlink(aside.c_str());
+        return {};
+    }
+    return aside;
 }
 
 bool WriteFileAtomically(const std::string& path, std::string_view data, std::string* error) {

@@ -22,8 +22,17 @@ bool WriteFileAtomically(const std::string& path, std::string_view data, std::st
 
 // The file a path names through its symbolic links; for a link to nothing,
 // the file it would name. The path itself when it is no link. False, with
-// the errno in `error`, for a loop or a link that cannot be read.
+// the errno in `error`, for a loop, a link that cannot be read, or (EACCES) a
+// link the kernel would not follow either: one in a sticky folder that
+// anyone may write, such as /tmp, whose owner is neither the folder's owner
+// nor us. Anyone can plant such a link to make us replace a file of theirs
+// choosing.
 bool ResolveLinks(const std::string& path, std::string& file, int& error);
+
+// Copies a file's bytes beside it as "NAME.REASON-SECONDS" (or with "-2",
+// "-3" ... when taken), private and synced. The copy's name, or empty when
+// none could be made.
+std::string CopyFileAside(const std::string& file, const std::string& reason);
 
 // Moves a file that cannot be used out of the way, beside itself, as
 // "NAME.REASON-SECONDS" (the time), or with "-2", "-3" ... after that when

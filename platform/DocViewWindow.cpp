@@ -638,6 +638,10 @@ void TDocViewWindow::SetFileIcon(const std::string& fileName) {
     m_impl->IconName = icon.isNull() ? type.genericIconName().toStdString() : icon.name().toStdString();
     if (m_impl->IconName.empty())
         m_impl->IconName = type.iconName().toStdString();
+    // Without a theme icon for the type the frame would show the toolkit's
+    // logo; the program's own icon stands in.
+    if (icon.isNull())
+        icon = QApplication::windowIcon();
     if (m_impl->Sub)
         m_impl->Sub->setWindowIcon(icon);
     if (m_impl->Widget)

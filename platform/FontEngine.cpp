@@ -687,9 +687,33 @@ void MarkSynthetic(TFaceInfo& info, int32_t weight, bool italic) {
 int32_t AskedWeight(const TFaceInfo& info) { return info.SyntheticBold ? 700 : info.Weight; }
 bool AskedItalic(const TFaceInfo& info) { return info.Italic || info.SyntheticItalic; }
 
+// The installed faces drawn with the widths of the Windows faces that most
+// documents name, so that lines and pages break where the author saw them.
+// fontconfig's own aliases would give Helvetica another face, and know no
+// alias where a package's configuration is missing; the face asked for comes
+// next, for a machine without the twin.
+struct TMetricTwin {
+    std::string_view Name;
+    const char* Twin;
+};
+constexpr TMetricTwin kMetricTwins[] = {
+    {"Arial", "Liberation Sans"},           {"Helvetica", "Liberation Sans"},
+    {"Times New Roman", "Liberation Serif"}, {"Courier New", "Liberation Mono"},
+    {"Calibri", "Carlito"},                 {"Cambria", "Caladea"},
+};
+
+const char* MetricTwin(std::string_view name) {
+    for (const TMetricTwin& t : kMetricTwins)
+        if (EqualIgnoringCase(t.Name, name))
+            return t.Twin;
+    return nullptr;
+}
+
 TFaceInfo Resolve(std::string_view name, int32_t weight, bool italic) {
     FcPattern* pattern = FcPatternCreate();
     const std::string family(name);
+    if (const char* twin = MetricTwin(name))
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(twin));
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(std::clamp(weight, 1, 1000)));
     FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);

@@ -7,6 +7,7 @@
 #include "commands/Toolbars.h"
 #include "dialogs/panels/FormatPalPanel.h"
 #include "dialogs/panels/ListPanel.h"
+#include "dialogs/panels/PanelList.h"
 #include "dialogs/panels/SectionPanel.h"
 #include "dialogs/panels/StylePanel.h"
 #include "document/CharFormats.h"
@@ -197,6 +198,41 @@ void TControlBoard::CreateToolBar(uint8_t page) {
     }
     ToolBars[page] = bar;
     PlacePanel(page);
+}
+
+void TControlBoard::RefreshHints() {
+    TCommandManager& manager = CommandManager();
+    for (const auto& buttons : ToolButtons)
+        for (platform::TToolButton* button : buttons)
+            button->SetHint(manager.GetCommandHint(button->Tag, kHintWithHotKey));
+}
+
+void RepaintControlBoardPage() {
+    TControlBoard* board = ControlBoard();
+    if (!board)
+        return;
+    TClipLibPanel* clips = board->ClipPanel();
+    if (!Options().ControlBoard)
+        return;
+    switch (board->CurrentPage()) {
+    case kPageStyles:
+        if (StylePanel())
+            StylePanel()->List->Invalidate();
+        break;
+    case kPageLists:
+        if (ListManager())
+            ListManager()->List->Invalidate();
+        break;
+    case kPageFormatPalette:
+        if (FormatPalManager())
+            FormatPalManager()->List->Invalidate();
+        break;
+    case TControlBoard::kClipPage:
+        if (clips)
+            clips->RefreshPreview();
+        break;
+    default: break;
+    }
 }
 
 void TControlBoard::RefreshToolBar(uint8_t page) {

@@ -40,6 +40,9 @@ public:
     void Refresh();
     // The headings page: the map's rows as the list shows them.
     void RefreshHeadingMap(TDoc& doc);
+    // Every tool bar button's hint again from the command manager, after
+    // the command texts or the hot keys changed.
+    void RefreshHints();
     // A width between the narrowest and half the screen.
     static int32_t ClampWidth(int32_t width);
 
@@ -103,3 +106,6 @@ TControlBoard* ControlBoard();
 // Shows or hides the board in the main window as "ControlBoard" says.
 void UpdateControlBoard();
 void FreeControlBoard();
+// After the options changed, while the board shows: the list of its style,
+// list or format-palette page or the clip library's preview is drawn again.
+void RepaintControlBoardPage();

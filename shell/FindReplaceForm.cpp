@@ -284,6 +284,19 @@ void TFindReplaceForm::AddToHistory(platform::TComboBox& box, const std::u16stri
     box.SetWideText(items.front().Text);
 }
 
+void TFindReplaceForm::TrimHistories() {
+    const size_t keep = size_t(std::max(0, Options().General.DocsToKeep));
+    for (platform::TComboBox* box : {FindCmbBx, ReplaceCmbBx}) {
+        std::vector<platform::TListItem> items = box->Items();
+        if (items.size() <= keep)
+            continue;
+        const std::u16string text = box->WideText();
+        items.resize(keep);
+        box->SetItems(items);
+        box->SetWideText(text);
+    }
+}
+
 void TFindReplaceForm::TextChanged(platform::TComboBox& box) {
     std::u16string text = box.WideText();
     if (text.find(u'\t') == std::u16string::npos)

@@ -48,6 +48,9 @@ public:
     bool CompileReplace();
     // The history rule of both boxes; an empty text is ignored.
     void AddToHistory(platform::TComboBox& box, const std::u16string& text);
+    // Both histories cut to "DocsToKeep" entries (emptied at 0), each box
+    // keeping its current text.
+    void TrimHistories();
     // At the end of the scope: whether to go on from the other end.
     bool AskToContinue(TDoc& doc);
     int32_t DetermineScope(TDoc& doc);

@@ -1,16 +1,26 @@
 #include "shell/RezudiDude.h"
 
+#include "document/CharFormats.h"
 #include "document/Document.h"
+#include "document/Fields.h"
 #include "document/Paragraph.h"
+#include "document/Sections.h"
+#include "document/Styles.h"
+#include "editing/FormatCommands.h"
 #include "editing/InsertDocument.h"
+#include "editing/Marks.h"
 #include "editing/Operations.h"
+#include "editing/PageCommands.h"
 #include "editing/Primitives.h"
+#include "editing/SectionCommands.h"
+#include "editing/StyleCommands.h"
 #include "files/FormatCodes.h"
 #include "files/OpenDriver.h"
 #include "files/SaveDriver.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/system/Files.h"
 #include "shell/ClipboardManager.h"
+#include "shell/DocDispatcher.h"
 
 #include <filesystem>
 
@@ -46,12 +56,58 @@ void AsOperation(TDoc& doc, uint8_t name, F change) {
     CommitOperation(doc, std::move(op));
 }
 
+constexpr const char* kRezudiDudeTemplate = "Rezudi Dude.rtf";
+constexpr const char* kEmptyBank = "{\\rtf1\\ansi\\par}";
+
+// The bank takes the template's page settings, styles and the formats of its
+// first paragraph, so that a cleared bank starts as a new one would.
+void ResetToTemplate(TDoc& bank, const TDoc& model) {
+    const TFragment whole = bank.MainTextRange();
+    if (!model.SectionRanges().empty()) {
+        const TSection& first = *model.SectionRanges().front();
+        ChangePageSettings(bank, first.PageParams, whole);
+        FormatSections(bank, whole, first.Format);
+    }
+    if (bank.Styles && model.Styles) {
+        auto copy = std::make_unique<TStyleList>(&bank);
+        copy->Assign(*bank.Styles);
+        TImportStylesInfo import(*model.Styles);
+        import.Mode = TImportStylesInfo::kReplaceExisting;
+        for (int32_t i = 0; i < model.Styles->Count(); ++i)
+            import.StylesToImport.push_back(i);
+        if (copy->Import(import, false)) {
+            auto info = std::make_unique<TFormatStyleListInfo>();
+            info->NewStyles = copy.release();
+            FormatStyleList(bank, nullptr, nullptr, std::move(info));
+        }
+    }
+    if (model.ParCount() == 0)
+        return;
+    TParFormat pf = model.Par(0).Format;
+    const int32_t style = pf[kParStyle];
+    const bool sameName = bank.Styles && model.Styles && bank.Styles->ValidIndex(style) &&
+                          model.Styles->ValidIndex(style) &&
+                          (*bank.Styles)[style].KeyName == (*model.Styles)[style].KeyName;
+    if (!sameName)
+        pf[kParStyle] = 0;
+    pf[kParList] = kNoAutoList;
+    const TFragment range = bank.MainTextRange();
+    FormatParagraphs(bank, nullptr, &range, pf);
+    TCharFormat cf = FormatOfChar(const_cast<TDoc&>(model), 0, 0);
+    if (bank.ChosenLanguage != 0)
+        cf[kCharLanguage] = bank.ChosenLanguage;
+    FormatFont(bank, nullptr, &range, cf, 0);
+    if (pf[kParStyle] != 0 && bank.Styles && bank.Styles->ValidIndex(pf[kParStyle]) &&
+        (*bank.Styles)[pf[kParStyle]].BuiltInId != 0)
+        ApplyStyle(bank, nullptr, &range, pf[kParStyle], true, nullptr, nullptr);
+}
+
 } // namespace
 
 std::string GetRezudiDudePath() { return GetDataFolder(4) + "Rezudi Dude.rtf"; }
 
 TRezudiDude::TRezudiDude(TDoc* source) : SourceDoc(source), Doc(std::make_unique<TDoc>(THeadless::Yes)) {
-    std::string bytes = "{\\rtf1\\ansi\\par}";
+    std::string bytes = kEmptyBank;
     if (!source) {
         std::error_code ec;
         const std::string path = GetRezudiDudePath();
@@ -72,7 +128,21 @@ TRezudiDude::TRezudiDude(TDoc* source) : SourceDoc(source), Doc(std::make_unique
             Doc = std::make_unique<TDoc>(THeadless::Yes);
         }
     }
-    OpenHeadless(*Doc, bytes, kFormatRtf);
+    if (!source) {
+        // A new bank starts from its template, as a new document would.
+        TDocDispatcher* registry = GetDocDispatcher();
+        TDoc* found = registry ? registry->GetTemplateDocument(kRezudiDudeTemplate) : nullptr;
+        const std::unique_ptr<TDoc> owned(found && !registry->IsRegistered(found) ? found : nullptr);
+        if (found) {
+            const std::string rtf = WriteRange(*found, found->MainTextRange(), kFormatRtf);
+            if (!rtf.empty())
+                bytes = rtf;
+        }
+    }
+    if (!OpenHeadless(*Doc, bytes, kFormatRtf) && bytes != kEmptyBank) {
+        Doc = std::make_unique<TDoc>(THeadless::Yes);
+        OpenHeadless(*Doc, kEmptyBank, kFormatRtf);
+    }
     Doc->FileName = source ? std::string() : GetRezudiDudePath();
     Doc->DocFormat = kFormatRtf;
     Doc->Modified = false;
@@ -123,7 +193,30 @@ void TRezudiDude::Clear() {
     TDoc& bank = *Doc;
     AsOperation(bank, kNameDeleteText, [&] {
         DeleteText(bank, nullptr, TTextPos{0, 0, 0, 0}, kDeleteLastParMark, EndOfText(bank));
+        TDocDispatcher* registry = GetDocDispatcher();
+        TDoc* found = registry ? registry->GetTemplateDocument(kRezudiDudeTemplate) : nullptr;
+        const std::unique_ptr<TDoc> owned(found && !registry->IsRegistered(found) ? found : nullptr);
+        if (found && found != &bank)
+            ResetToTemplate(bank, *found);
+        // Whatever collected material left behind goes with it.
+        if (bank.ParCount() > 1 && bank.SectionCount() > 0)
+            ChangeSectionHeaders(bank, *bank.SectionRanges().front(), THeaderFooterSlots{});
+        std::vector<TObjectHandle> marks;
+        for (TObjectHandle h = 1; h < bank.Fields.End(); ++h) {
+            const TField* f = bank.Fields.Get(h);
+            TFragment range;
+            if (f && (f->Kind == kFieldOrdinary || f->Kind == kFieldBookmark) && MarkRange(bank, h, range))
+                marks.push_back(h);
+        }
+        for (TObjectHandle h : marks)
+            RemoveMark(bank, h);
     });
+    bank.Props.Title.clear();
+    bank.Props.Subject.clear();
+    bank.Props.Keywords.clear();
+    bank.Props.Comments.clear();
+    if (!bank.Props.Author.empty())
+        bank.Props.Author = Options().General.UsrName;
     bank.Modified = true;
 }
 

@@ -8,6 +8,7 @@
 #include "commands/HotKeys.h"
 #include "commands/TextClipboard.h"
 #include "commands/ToolbarShellServices.h"
+#include "commands/Toolbars.h"
 #include "document/Document.h"
 #include "document/Fields.h"
 #include "document/PostActions.h"
@@ -593,6 +594,21 @@ void InstallShell() {
             use(*source->Styles);
     });
     RecordSeams({"SetTemplateStyles"});
+    // New options reach what was built with the old ones.
+    SetOptionsAppliedHandler([] {
+        ClipboardManager().ApplyHistoryOptions();
+        if (TMainForm* main = GetMainForm())
+            main->UpdateUI();
+        UpdateDocumentCaptions();
+        RepaintControlBoardPage();
+        if (TControlBoard* board = ControlBoard())
+            board->RefreshHints();
+        if (TFindReplaceForm* find = FindReplaceForm())
+            find->TrimHistories();
+        ToolbarManager().UpdateToolbars();
+        ToolbarManager().InvalidateToolbars();
+    });
+    RecordSeams({"SetOptionsAppliedHandler"});
     // 350 pixels of the status bar's font, or the plain name without a window.
     files.ShortenPathForDisplay = [](const std::string& path) {
         const TPathDisplay display = Options().General.FullPaths ? TPathDisplay::FullPath : TPathDisplay::FileName;

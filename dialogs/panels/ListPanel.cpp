@@ -273,5 +273,12 @@ void TListManager::SelectListParagraphs() {
                  "unavailable portions of this document.");
 }
 
+void TListManager::ForgetHighlight() {
+    if (m_doc)
+        m_remembered.erase(m_doc);
+    List->SetItemIndex(-1);
+    List->Invalidate();
+}
+
 TListManager* ListManager() { return Instance(); }
 void SetListManager(TListManager* panel) { Instance() = panel; }

@@ -40,6 +40,10 @@ public:
     const std::vector<TAutoListHandle>& Shown() const { return m_lists; }
     // Command 9330 and the double-click.
     void SelectListParagraphs();
+    // The document shown; null for none.
+    TDoc* Document() const { return m_doc; }
+    // No list highlighted, and none remembered for the document.
+    void ForgetHighlight();
 
     // The mouse over the list, in its pixels: over a cut-off preview the
     // "Full preview" button comes to its cell's bottom-right corner.

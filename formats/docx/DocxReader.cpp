@@ -10,10 +10,12 @@
 #include "document/Styles.h"
 #include "document/TabManager.h"
 #include "editing/Bookmarks.h"
+#include "files/DamagedFiles.h"
 #include "files/FileServices.h"
 #include "files/OpenDriver.h"
 #include "files/ReaderServices.h"
 #include "files/RtfReader.h"
+#include "formats/PackageMemory.h"
 #include "formats/PackagePicture.h"
 #include "formats/XML.h"
 #include "formats/Zip.h"
@@ -214,7 +216,9 @@ struct TOpenComplexField {
 
 class TDocxReader {
 public:
-    TDocxReader(TDocReadContext& c, TUnpackedZip& zip) : m_c(c), m_doc(*c.Doc), m_zip(zip) {}
+    TDocxReader(TDocReadContext& c, TUnpackedZip& zip) : m_c(c), m_doc(*c.Doc), m_zip(zip) {
+        ChargePackageReading(c, zip, m_xml);
+    }
 
     bool Read();
 
@@ -222,6 +226,8 @@ private:
     // --- Parts ---
     const TXML& LoadEntry(const std::string& name);
     const TXML& LoadPart(const std::string& name);
+    bool OpenMainPart(const std::string& name);
+    std::string PartNameByContentType(std::string_view suffix) const;
     const TXML& LoadPartByContentType(const char* prefix, std::string_view suffix);
     const TXML& LoadPartByRelId(const std::string& id);
     const TXML& RelationshipById(const TXML& part, const std::string& id) const;
@@ -310,6 +316,12 @@ private:
     const TXML* m_footnotes = &EmptyXMLElement();
     const TXML* m_endnotes = &EmptyXMLElement();
     const TXML* m_numbering = &EmptyXMLElement();
+    // The main part is read a child of its body at a time: its bytes are
+    // kept, its root has no children, and one child's tree lives in
+    // m_childXml until the next.
+    std::vector<uint8_t> m_mainBytes;
+    std::unique_ptr<TXMLPullParser> m_mainReader;
+    TXMLContext m_childXml{size_t{64} << 10};
     std::string m_minorFont, m_majorFont, m_eastAsiaFont;
     TNoteSettings m_footnoteSettings, m_endnoteSettings;
     bool m_styleFlag = false;
@@ -358,6 +370,34 @@ const TXML& TDocxReader::LoadPart(const std::string& name) {
     const TXML& rels = LoadEntry(FolderOf(name) + "_rels/" + file + ".rels");
     const_cast<TXML&>(root).SetRelationships(rels);
     return root;
+}
+
+std::string TDocxReader::PartNameByContentType(std::string_view suffix) const {
+    std::u16string wanted = AnsiToWide(kDefaultTypePrefix, 0);
+    wanted += AnsiToWide(suffix, 0);
+    const TXML& override = m_types->FindChildWithAttribute("Override", "ContentType", wanted);
+    std::u16string partName;
+    if (!override.FindAttribute("PartName", partName))
+        return {};
+    return ResolvePackageName("", Narrow(partName));
+}
+
+// True when the part has a body; its root then stands for the part, with
+// its relationships, as a loaded part's does.
+bool TDocxReader::OpenMainPart(const std::string& name) {
+    m_mainReader.reset();
+    if (name.empty() || !m_zip.Find(name) || !m_zip.ReadEntry(name, m_mainBytes))
+        return false;
+    m_mainReader = std::make_unique<TXMLPullParser>(m_xml, m_mainBytes, name);
+    if (!m_mainReader->Enter("w:body"))
+        return false;
+    TXML& root = m_mainReader->Root();
+    const size_t slash = name.rfind('/');
+    const std::string file = slash == std::string::npos ? name : name.substr(slash + 1);
+    root.SetRelationships(LoadEntry(FolderOf(name) + "_rels/" + file + ".rels"));
+    m_parts.emplace(name, &root);
+    m_main = &root;
+    return true;
 }
 
 const TXML& TDocxReader::LoadPartByContentType(const char* prefix, std::string_view suffix) {
@@ -853,6 +893,16 @@ void TDocxReader::ReadNumbering() {
                 const TXML& lvl = over.FindChild("w:lvl");
                 if (&lvl != &EmptyXMLElement())
                     ReadListLevel(*list, lvl);
+                // A list that shares its levels with others starts its own
+                // count where it says.
+                const TXML& start = over.FindChild("w:startOverride");
+                std::string level;
+                if (&start != &EmptyXMLElement() && over.FindWAttribute("ilvl", level)) {
+                    const int32_t index = NumberOr(level, -1);
+                    if (index >= 0 && index < kListLevelCount)
+                        list->Levels[static_cast<size_t>(index)].StartNumber =
+                            std::clamp(NumberOr(WVal(start), 0), 0, 32767);
+                }
             }
         }
         const TAutoListHandle handle = m_doc.Lists.Add(std::move(list));
@@ -1059,6 +1109,10 @@ void TDocxReader::EmitRunFormat() {
         }
         if (value == kUndefinedAttr)
             value = m_baseChar[slot];
+        // A run without a character style after one with a style has none:
+        // left unwritten, the style would run on to the paragraph's end.
+        if (value == kUndefinedAttr && slot == kCharStyle && m_lastWritten[slot] != kUndefinedAttr)
+            value = -1;
         if (value == kUndefinedAttr || value == m_lastWritten[slot])
             continue;
         m_lastWritten[slot] = value;
@@ -1806,12 +1860,9 @@ bool TDocxReader::Read() {
     m_types = &LoadEntry("[Content_Types].xml");
     if (m_types->Count() == 0)
         return false;
-    m_main = &LoadPartByContentType(nullptr, "wordprocessingml.document.main+xml");
-    if (m_main->Count() == 0)
-        m_main = &LoadPartByContentType(nullptr, "wordprocessingml.template.main+xml");
-    if (m_main->Count() == 0)
-        m_main = &LoadPart("word/document.xml");
-    if (m_main->Count() == 0)
+    if (!OpenMainPart(PartNameByContentType("wordprocessingml.document.main+xml")) &&
+        !OpenMainPart(PartNameByContentType("wordprocessingml.template.main+xml")) &&
+        !OpenMainPart("word/document.xml"))
         return false;
     m_part = m_main;
     m_footnotes = &LoadPartByContentType(nullptr, "wordprocessingml.footnotes+xml");
@@ -1838,14 +1889,17 @@ bool TDocxReader::Read() {
     struct TSplitting {
         ~TSplitting() { SetCodePageRunSplitting(false); }
     } splitting;
-    const TXML& body = m_main->FindChild("w:body");
+    // Progress in kilobytes of the part read.
     const bool progress = !FileServices().BatchConversion();
     if (progress)
-        DocShellServices().StartProgress(static_cast<int32_t>(body.Count()));
-    for (size_t i = 0; i < body.Count(); ++i) {
-        ReadElement(body.Child(i));
-        if (progress)
-            DocShellServices().UpdateProgress(static_cast<int32_t>(i + 1));
+        DocShellServices().StartProgress(static_cast<int32_t>(m_mainReader->Size() >> 10));
+    int32_t shown = 0;
+    while (const TXML* child = m_mainReader->Next(m_childXml)) {
+        ReadElement(*child);
+        m_childXml.Reset();
+        const int32_t done = static_cast<int32_t>(m_mainReader->Offset() >> 10);
+        if (progress && done != shown)
+            DocShellServices().UpdateProgress(shown = done);
     }
     for (int32_t i = 0; i < m_doc.Styles->Count(); ++i)
         RemoveClearTabs((*m_doc.Styles)[i].ParFormat);
@@ -1878,6 +1932,6 @@ bool ReadDocx(TDocReadContext& c) {
         ok = false;
     }
     if (!ok)
-        ShowError(FillMessage("Error opening document \"%s\".", {c.Options->FileName}));
+        ShowReadFailure(c);
     return ok;
 }

@@ -385,15 +385,13 @@ void PrepareDocxStyles(DocxWriteState& s) {
 
     // The formats each style gives its paragraphs, for the writers that
     // leave out what a style already says.
-    s.ResolvedChars.resize(static_cast<size_t>(styles.Count()));
-    s.ResolvedPars.resize(static_cast<size_t>(styles.Count()));
+    styles.AllEffectiveFormats(&s.ResolvedChars, &s.ResolvedPars, kEffectiveFromUndefined | kEffectiveKeepLanguage);
     TParFormat defaultPar = DefaultParFormat();
     for (int32_t i = 0; i < styles.Count(); ++i) {
         TCharFormat& c = s.ResolvedChars[static_cast<size_t>(i)];
         TParFormat& p = s.ResolvedPars[static_cast<size_t>(i)];
         // What no style of the chain sets is written where it is used, so
         // that a reader with other defaults reads it the same.
-        styles[i].EffectiveFormats(&c, &p, kEffectiveFromUndefined | kEffectiveKeepLanguage);
         FillUndefinedCharAttrs(c, s.DefaultChar);
         // What a package leaves out has its off value; the font has no
         // default and is written on every run.

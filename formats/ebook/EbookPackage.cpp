@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -220,20 +222,32 @@ void WritePackageDocument(TEbookPass& pass, TEbookPassResult& result) {
             itemref.AddAttribute("linear", "no");
     }
 
+    // A bookmark that the book does not hold (a table of contents whose first
+    // link names a missing one) has no address: an empty href is none, so its
+    // reference is left out, and a guide left without references is too.
+    struct TReference {
+        const char* Type;
+        const char* Title;
+        std::string Href;
+    };
+    std::vector<TReference> references;
     if (!pass.CoverFile.empty() || !pass.TocBookmark.empty()) {
-        TXML& guide = package.AddChild("guide");
-        auto reference = [&](const char* type, const char* title, const std::string& href) {
-            TXML& r = guide.AddChild("reference");
-            r.AddAttribute("type", type);
-            r.AddAttribute("title", title);
-            r.AddAttribute("href", href);
-        };
         if (!pass.CoverFile.empty())
-            reference("cover", "Cover", pass.CoverFile);
+            references.push_back({"cover", "Cover", pass.CoverFile});
         if (!pass.TocBookmark.empty())
-            reference("toc", "Table of Contents", BookmarkHref(pass, pass.TocBookmark, -1));
+            references.push_back({"toc", "Table of Contents", BookmarkHref(pass, pass.TocBookmark, -1)});
         if (!pass.StartBookmark.empty())
-            reference("text", "Beginning", BookmarkHref(pass, pass.StartBookmark, -1));
+            references.push_back({"text", "Beginning", BookmarkHref(pass, pass.StartBookmark, -1)});
+    }
+    std::erase_if(references, [](const TReference& r) { return r.Href.empty(); });
+    if (references.empty())
+        return;
+    TXML& guide = package.AddChild("guide");
+    for (const TReference& reference : references) {
+        TXML& r = guide.AddChild("reference");
+        r.AddAttribute("type", reference.Type);
+        r.AddAttribute("title", reference.Title);
+        r.AddAttribute("href", reference.Href);
     }
 }
 

@@ -250,11 +250,11 @@ TWordPieceTable ReadWordPieceTable(const TWordBytes& clx, bool word97) {
             continue;
         }
         if (type != 2)
-            throw EWordFormat("damaged piece table");
+            throw EWordFormat("The piece table of the text is damaged.");
         const uint32_t lcb = clx.U32(at + 1);
         const TWordPlcf plcf(clx.Slice(at + 5, lcb), kWordPcdSize);
         if (plcf.Count() == 0)
-            throw EWordFormat("empty piece table");
+            throw EWordFormat("The piece table of the text is empty.");
         table.Pieces.reserve(plcf.Count());
         for (size_t i = 0; i < plcf.Count(); ++i) {
             TWordPiece piece;
@@ -271,7 +271,7 @@ TWordPieceTable ReadWordPieceTable(const TWordBytes& clx, bool word97) {
             }
             piece.Fc = fc;
             if (piece.CpEnd < piece.CpStart || piece.CpStart < 0)
-                throw EWordFormat("damaged piece table");
+                throw EWordFormat("The piece table of the text is damaged.");
             table.Pieces.push_back(piece);
         }
         return table;
@@ -306,11 +306,11 @@ constexpr size_t kBx95 = 7;
 std::vector<TWordFkpRun> ReadWordFkp(const TWordBytes& page, bool paragraphs, bool word97) {
     std::vector<TWordFkpRun> runs;
     if (page.Size() < kWordFkpSize)
-        throw EWordFormat("short formatted disk page");
+        throw EWordFormat("A page of character or paragraph properties is cut short.");
     const size_t crun = page.U8(kWordFkpSize - 1);
     const size_t entry = paragraphs ? (word97 ? kBx97 : kBx95) : 1;
     if (4 * (crun + 1) + crun * entry > kWordFkpSize - 1)
-        throw EWordFormat("damaged formatted disk page");
+        throw EWordFormat("A page of character or paragraph properties is damaged.");
     runs.reserve(crun);
     const size_t offsets = 4 * (crun + 1);
     for (size_t i = 0; i < crun; ++i) {

@@ -62,7 +62,7 @@ public:
 private:
     const uint8_t* Check(uint64_t at, uint64_t count) const {
         if (!Has(at, count))
-            throw EWordFormat("structure outside its stream");
+            throw EWordFormat("A structure of the file lies outside its stream: the file is damaged or cut short.");
         return m_data + at;
     }
     const uint8_t* m_data = nullptr;

@@ -9,6 +9,7 @@
 #include "document/Sections.h"
 #include "document/Styles.h"
 #include "document/TabManager.h"
+#include "files/DamagedFiles.h"
 #include "files/FileServices.h"
 #include "files/OpenDriver.h"
 #include "files/ReaderServices.h"
@@ -1135,11 +1136,14 @@ void TWordReader::ApplyCharStyle(int32_t istd) {
             if (const TField* field = h != kNoObject ? m_doc.Fields.Get(h) : nullptr)
                 if (field->Type == kFieldTypeTOC)
                     return;
+    // The character style lies over the paragraph style: its own slots win,
+    // the paragraph style's fill the rest.
     TCharFormat composed = style.CharFormat;
     const int32_t parStyle = m_parRecord ? m_parRecord->F[kParStyle] : m_runPar.F[kParStyle];
     if (parStyle != kU && m_doc.Styles->ValidIndex(parStyle)) {
-        (*m_doc.Styles)[parStyle].EffectiveFormats(&composed, nullptr, kEffectiveFromUndefined);
-        MergeCharAttrs(composed, style.CharFormat);
+        TCharFormat paragraph;
+        (*m_doc.Styles)[parStyle].EffectiveFormats(&paragraph, nullptr, kEffectiveFromUndefined);
+        FillUndefinedCharAttrs(composed, paragraph);
     }
     for (int slot = 0; slot < kCharSlotCount; ++slot)
         if (composed[slot] != kU) {
@@ -2330,6 +2334,9 @@ void TWordReader::ReadLists() {
     const uint32_t lcbLfo = Lcb(m_fo->FcPlfLfo);
     if (to <= from || lcbLfo == 0)
         return;
+    // The lists keep their own levels: the fix-up for files without a list
+    // table would make every one single-level.
+    m_c.HasListTable = true;
     const TWordBytes table(m_table);
     const TWordBytes lst = table.Slice(from, to - from);
     const TWordBytes lfo = table.Slice(to, lcbLfo);
@@ -2484,8 +2491,10 @@ bool TWordReader::Read() {
         source.Size = m_c.FileSize;
     }
     // A Word 6/95 header is shorter than 1536 bytes: the copy is padded.
-    if (!m_storage.Open(source) || !m_storage.ReadStream(u"WordDocument", m_main) || m_main.size() < 0x200)
-        throw EWordFormat("no Word document stream");
+    if (!m_storage.Open(source) || !m_storage.ReadStream(u"WordDocument", m_main))
+        throw EWordFormat(StorageDamage(source).c_str());
+    if (m_main.size() < 0x200)
+        throw EWordFormat("The \"WordDocument\" stream is too short to hold its header.");
     m_fibCopy.assign(kWordFibSize, 0);
     std::copy_n(m_main.begin(), std::min(m_main.size(), kWordFibSize), m_fibCopy.begin());
     m_fib = TWordBytes(m_fibCopy);
@@ -2501,7 +2510,8 @@ bool TWordReader::Read() {
     m_fo = m_w97 ? &kWordFib97 : &kWordFib95;
     if (m_w97) {
         if (!m_storage.ReadStream(flags & kFibWhichTblStm ? u"1Table" : u"0Table", m_table))
-            throw EWordFormat("no table stream");
+            throw EWordFormat(flags & kFibWhichTblStm ? "The table stream \"1Table\" is missing or damaged."
+                                                      : "The table stream \"0Table\" is missing or damaged.");
         // Without a data stream only the pictures and long paragraph
         // properties that live there are missing.
         m_storage.ReadStream(u"Data", m_data);
@@ -2513,14 +2523,14 @@ bool TWordReader::Read() {
     m_ccpEdn = m_fib.S32(m_fo->CcpEdn);
     for (int32_t ccp : {m_ccpText, m_ccpFtn, m_ccpHdd, m_ccpAtn, m_ccpEdn})
         if (ccp < 0 || ccp > static_cast<int32_t>(kCompoundMaxStreamSize))
-            throw EWordFormat("bad story length");
+            throw EWordFormat("The header gives the text a length beyond the file.");
 
     if (!m_c.ReaderStyles)
         m_c.ReaderStyles = std::make_unique<TStyleList>(&m_doc);
     m_charStyles = m_c.ReaderStyles.get();
     m_doc.RebuildSectionRanges();
     if (m_doc.SectionRanges().empty())
-        throw EWordFormat("no section");
+        throw EWordFormat("The document has no section.");
     m_sections.push_back(m_doc.SectionRanges().back());
 
     ReadDop();
@@ -2551,6 +2561,9 @@ bool TWordReader::Read() {
 bool ReadWordDoc(TDocReadContext& c) {
     bool ok = false;
     bool messageShown = false;
+    // What is wrong with the file, for the message; empty lets the message
+    // look at the compound file itself.
+    std::string reason;
     try {
         TWordReader reader(c);
         ok = reader.Read();
@@ -2559,11 +2572,13 @@ bool ReadWordDoc(TDocReadContext& c) {
         throw;
     } catch (const EAbort&) {
         return false;
+    } catch (const EWordFormat& e) {
+        reason = e.what();
     } catch (const std::exception&) {
         ok = false;
     }
     if (!ok && !messageShown)
-        ShowError(FillMessage("Error opening document \"%s\".", {c.Options->FileName}));
+        ShowReadFailure(c, reason);
     CloseOpenFields(c);
     return ok;
 }

@@ -160,11 +160,7 @@ void PrepareWordStyles(WordWriteState& s) {
             istd = nextIstd++;
         s.Istds[static_cast<size_t>(i)] = istd;
     }
-    s.StyleChars.resize(static_cast<size_t>(styles.Count()));
-    s.StylePars.resize(static_cast<size_t>(styles.Count()));
-    for (int32_t i = 0; i < styles.Count(); ++i)
-        styles[i].EffectiveFormats(&s.StyleChars[static_cast<size_t>(i)], &s.StylePars[static_cast<size_t>(i)],
-                                   kEffectiveKeepLanguage);
+    styles.AllEffectiveFormats(&s.StyleChars, &s.StylePars, kEffectiveKeepLanguage);
 }
 
 void RemoveWordStyles(WordWriteState& s) {

@@ -11,10 +11,12 @@
 #include "document/TabManager.h"
 #include "editing/Bookmarks.h"
 #include "editing/Hyperlinks.h"
+#include "files/DamagedFiles.h"
 #include "files/FileServices.h"
 #include "files/OpenDriver.h"
 #include "files/ReaderServices.h"
 #include "files/RtfReader.h"
+#include "formats/PackageMemory.h"
 #include "formats/PackagePicture.h"
 #include "formats/XML.h"
 #include "formats/Zip.h"
@@ -39,6 +41,7 @@
 #include <string>
 #include <string_view>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 // --- Values -------------------------------------------------------------------------
@@ -220,7 +223,9 @@ struct TOdtListInfo {
 
 class TOdtReader {
 public:
-    TOdtReader(TDocReadContext& c, TUnpackedZip& zip) : m_c(c), m_doc(*c.Doc), m_zip(zip) {}
+    TOdtReader(TDocReadContext& c, TUnpackedZip& zip) : m_c(c), m_doc(*c.Doc), m_zip(zip) {
+        ChargePackageReading(c, zip, m_xml);
+    }
 
     void Read();
     void Finish();
@@ -251,6 +256,7 @@ private:
     void ReadParagraph(const TXML& e);
     void ReadList(const TXML& e);
     void ReadListItem(const TXML& e);
+    void RestartList(int32_t number);
     void ReadSpan(const TXML& e);
     void ReadHyperlink(const TXML& e);
     void ReadBookmark(const TXML& e, int kind);
@@ -826,10 +832,18 @@ void TOdtReader::ReadStyles() {
         }
     }
     TStyleList& styles = *m_doc.Styles;
+    // Looked up by name once: a file may hold a hundred thousand styles.
+    std::unordered_map<std::string, int32_t> byName;
+    for (int32_t i = 0; i < styles.Count(); ++i)
+        byName[styles[i].SourceStyleId] = i; // the last of a name, as FindStyle
+    const auto named = [&](const std::string& name) {
+        const auto found = name.empty() ? byName.end() : byName.find(name);
+        return found == byName.end() ? -1 : found->second;
+    };
     for (int32_t i = styles.Count() - 1; i >= 0; --i) {
         TStyle& s = styles[i];
-        s.BasedOn = FindStyle(&styles, false, Wide(s.SourceBasedOnName));
-        const int32_t next = FindStyle(&styles, false, Wide(s.SourceNextStyleName));
+        s.BasedOn = named(s.SourceBasedOnName);
+        const int32_t next = named(s.SourceNextStyleName);
         s.NextStyle = next >= 0 ? next : 0;
         s.ParFormat[kParStyle] = i;
         s.ParFormatAsRead[kParStyle] = i;
@@ -847,22 +861,40 @@ void TOdtReader::ReadStyles() {
             StyleManager()->BindBuiltInStyles(*m_doc.Styles);
     }
     TStyleList& list = *m_doc.Styles;
+    // What each style's chain gives it, a base before the styles based on
+    // it, so that no chain is walked once per style.
+    const int32_t count = list.Count();
+    std::vector<TCharFormat> chainChars(static_cast<size_t>(count));
+    std::vector<TParFormat> chainPars(static_cast<size_t>(count));
+    std::vector<uint8_t> composed(static_cast<size_t>(count), 0);
+    std::vector<int32_t> walk;
+    for (int32_t i = 0; i < count; ++i) {
+        for (int32_t at = i; at >= 0 && !composed[static_cast<size_t>(at)]; at = list[at].BasedOn)
+            walk.push_back(at);
+        for (auto it = walk.rbegin(); it != walk.rend(); ++it) {
+            const size_t index = static_cast<size_t>(*it);
+            TCharFormat& cf = chainChars[index];
+            TParFormat& pf = chainPars[index];
+            cf = list[*it].CharFormat;
+            pf = list[*it].ParFormat;
+            if (const int32_t base = list[*it].BasedOn; base >= 0) {
+                const TCharFormat& theirs = chainChars[static_cast<size_t>(base)];
+                const int32_t size = cf[kCharSize], their = theirs[kCharSize];
+                if (size != kUndefinedAttr && size < 0 && their != kUndefinedAttr)
+                    cf[kCharSize] = their < 0 ? MulDiv(size, -their, 100) : MulDiv(-size, their, 100);
+                FillUndefinedCharAttrs(cf, theirs);
+                FillUndefinedParAttrs(pf, chainPars[static_cast<size_t>(base)]);
+            }
+            composed[index] = 1;
+        }
+        walk.clear();
+    }
     for (int32_t i = list.Count() - 1; i >= 0; --i) {
         TStyle& s = list[i];
         TCharFormat& cf = s.CharFormatAsRead;
         TParFormat& pf = s.ParFormatAsRead;
-        cf = s.CharFormat;
-        pf = s.ParFormat;
-        std::vector<int32_t> ancestors;
-        list.GetAncestors(i, ancestors);
-        for (int32_t up : ancestors) {
-            const TStyle& a = list[up];
-            const int32_t size = cf[kCharSize], theirs = a.CharFormat[kCharSize];
-            if (size != kUndefinedAttr && size < 0 && theirs != kUndefinedAttr)
-                cf[kCharSize] = theirs < 0 ? MulDiv(size, -theirs, 100) : MulDiv(-size, theirs, 100);
-            FillUndefinedCharAttrs(cf, a.CharFormat);
-            FillUndefinedParAttrs(pf, a.ParFormat);
-        }
+        cf = chainChars[static_cast<size_t>(i)];
+        pf = chainPars[static_cast<size_t>(i)];
         if (cf[kCharSize] != kUndefinedAttr && cf[kCharSize] < 0)
             cf[kCharSize] = MulDiv(-cf[kCharSize], m_defaultChar[kCharSize], 100);
         cf[kCharSize] = std::clamp(cf[kCharSize] == kUndefinedAttr ? m_defaultChar[kCharSize] : cf[kCharSize], 2, 3276);
@@ -1422,9 +1454,32 @@ void TOdtReader::ReadListItem(const TXML& e) {
         ReadElements(e);
         return;
     }
+    if (HasAttr(e, "text:start-value"))
+        RestartList(IntOr(Attr(e, "text:start-value"), 1));
     m_numberedItem = true;
     ReadElements(e);
     m_numberedItem = false;
+}
+
+// An item that gives its own number starts the count again: it and the
+// items after it belong to a copy of the list whose level starts there, and
+// lists that continue this one by its id or style continue the copy.
+void TOdtReader::RestartList(int32_t number) {
+    const TAutoList* current = m_doc.Lists.Get(m_list);
+    if (!current)
+        return;
+    auto copy = std::make_unique<TAutoList>();
+    copy->AssignLevels(*current);
+    copy->Levels[static_cast<size_t>(m_depth)].StartNumber = std::clamp(number, 0, 32767);
+    TOdtListInfo info;
+    if (const auto known = std::find_if(m_lists.begin(), m_lists.end(),
+                                        [&](const TOdtListInfo& l) { return l.Handle == m_list; });
+        known != m_lists.end())
+        info = *known;
+    ChargeDocumentMemory(m_c, static_cast<int64_t>(sizeof(TAutoList)));
+    m_list = m_doc.Lists.Add(std::move(copy));
+    info.Handle = m_list;
+    m_lists.push_back(std::move(info));
 }
 
 void TOdtReader::ReadSpan(const TXML& e) {
@@ -2189,6 +2244,10 @@ bool ReadOdt(TDocReadContext& c) {
             zip = std::make_unique<TUnpackedZip>(c.Fd, std::string());
         else
             throw EFormatError("package cannot be read", 0);
+        // A package whose directory is lost shows no parts: no empty
+        // document passes for what it holds.
+        if (zip->Count() == 0)
+            throw EFormatError("package without parts", 0);
         reader = std::make_unique<TOdtReader>(c, *zip);
         reader->Read();
     } catch (const EDocumentTooLarge&) {
@@ -2196,7 +2255,10 @@ bool ReadOdt(TDocReadContext& c) {
     } catch (const EAbort&) {
         return false;
     } catch (const std::exception&) {
-        ShowError(FillMessage("Error opening document \"%s\".", {c.Options->FileName}));
+        ShowReadFailure(c);
+        // Without a reader nothing of the package was read.
+        if (!reader)
+            return false;
     }
     if (reader)
         reader->Finish();

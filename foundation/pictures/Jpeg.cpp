@@ -172,16 +172,27 @@ bool Compress(TCompress& c, const TBitmap& bitmap, bool grey, int quality, uint8
 
 void TJpegImage::SetCompressionQuality(int32_t quality) { m_quality = std::clamp(quality, 1, 100); }
 
-void TJpegImage::LoadFromStream(TByteReader& stream) {
+void TJpegImage::LoadFromStream(TByteReader& stream) { LoadReduced(stream, 1); }
+
+void TJpegImage::LoadReduced(TByteReader& stream, int32_t factor) {
     TDecompress d;
     if (!ReadHeader(d, stream.Here(), stream.Remaining()))
         throw EAbort();
     CheckPictureSize(d.Info.image_width, d.Info.image_height);
+    int32_t denominator = 1;
+    while (denominator < 8 && denominator * 2 <= factor)
+        denominator *= 2;
+    d.Info.scale_num = 1;
+    d.Info.scale_denom = static_cast<unsigned>(denominator);
+    // As libjpeg computes the scaled size.
+    const auto scaled = [denominator](JDIMENSION side) {
+        return int32_t((side + JDIMENSION(denominator) - 1) / JDIMENSION(denominator));
+    };
     bool grey = d.Info.out_color_space == JCS_GRAYSCALE;
     TBitmap bitmap(0, 0, grey ? TPixelFormat::pf8bit : TPixelFormat::pf24bit);
     if (grey)
         bitmap.SetPalette(GreyRamp(256));
-    bitmap.SetSize(int32_t(d.Info.image_width), int32_t(d.Info.image_height));
+    bitmap.SetSize(scaled(d.Info.image_width), scaled(d.Info.image_height));
     std::vector<uint8_t> cmyk;
     if (d.Info.out_color_space == JCS_CMYK)
         cmyk.resize(size_t(bitmap.Width()) * 4);
@@ -200,6 +211,15 @@ void TJpegImage::SaveToStream(std::vector<uint8_t>& stream) {
     if (!Compress(c, *this, grey, m_quality, row.data()))
         throw EAbort();
     stream.insert(stream.end(), c.Buffer, c.Buffer + c.Size);
+}
+
+bool ReadJpegPixelSize(const uint8_t* data, size_t size, int32_t& width, int32_t& height) {
+    TDecompress d;
+    if (size < 2 || data[0] != 0xFF || data[1] != 0xD8 || !ReadHeader(d, data, size))
+        return false;
+    width = int32_t(std::min<JDIMENSION>(d.Info.image_width, INT32_MAX));
+    height = int32_t(std::min<JDIMENSION>(d.Info.image_height, INT32_MAX));
+    return width > 0 && height > 0;
 }
 
 void LoadJpegResource(const std::string& name, TJpegImage& image) {

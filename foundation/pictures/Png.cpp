@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -362,7 +363,10 @@ struct TPass {
 constexpr TPass kAdam7[7] = {{0, 8, 0, 8}, {0, 8, 4, 8}, {4, 8, 0, 4}, {0, 4, 2, 4},
                              {2, 4, 0, 2}, {0, 2, 1, 2}, {1, 2, 0, 1}};
 
-void DecodeImage(const TDecoder& d, const std::vector<uint8_t>& idat) {
+// Without `rowDone` every row goes to its own scan line; with it each goes
+// to scan line 0 of a one-row bitmap, and rowDone takes it from there.
+void DecodeImage(const TDecoder& d, const std::vector<uint8_t>& idat,
+                 const std::function<void(uint32_t)>& rowDone = {}) {
     const THeader& h = d.Header;
     TInflater inflater(idat);
     size_t bpp = std::max<size_t>(1, size_t(Channels(h.ColorType)) * h.BitDepth / 8);
@@ -383,7 +387,9 @@ void DecodeImage(const TDecoder& d, const std::vector<uint8_t>& idat) {
             if (!inflater.Read(current.data(), rowBytes + 1))
                 return;
             Unfilter(current[0], current.data() + 1, prior.data() + 1, rowBytes, bpp);
-            PlaceRow(d, current.data() + 1, pixels, int32_t(y), pass.Column, pass.ColumnStep);
+            PlaceRow(d, current.data() + 1, pixels, rowDone ? 0 : int32_t(y), pass.Column, pass.ColumnStep);
+            if (rowDone)
+                rowDone(y);
             std::swap(current, prior);
         }
     }
@@ -511,7 +517,9 @@ std::vector<uint8_t> EncodeImage(const TBitmap& bitmap, bool rgb) {
 
 } // namespace
 
-void TPNGImage::LoadFromStream(TByteReader& stream) {
+void TPNGImage::LoadFromStream(TByteReader& stream) { LoadReduced(stream, 1); }
+
+void TPNGImage::LoadReduced(TByteReader& stream, int32_t factor) {
     uint8_t signature[8];
     stream.Read(signature, 8);
     if (std::memcmp(signature, kSignature, 8) != 0)
@@ -543,9 +551,74 @@ void TPNGImage::LoadFromStream(TByteReader& stream) {
         bitmap.SetPalette(MakePalette(header, list, table));
     else if (IsPaletteFormat(format))
         bitmap.SetPalette(MakeGreyPalette(header, table));
-    bitmap.SetSize(int32_t(header.Width), int32_t(header.Height));
-    DecodeImage(TDecoder{header, table, bitmap}, list.Chunks[size_t(idat)].Data);
-    TakePixels(bitmap);
+    if (factor <= 1) {
+        bitmap.SetSize(int32_t(header.Width), int32_t(header.Height));
+        DecodeImage(TDecoder{header, table, bitmap}, list.Chunks[size_t(idat)].Data);
+        TakePixels(bitmap);
+        return;
+    }
+    if (header.Interlace || factor > kMaxPictureReduction)
+        throw EAbort();
+    const uint32_t step = uint32_t(factor);
+    const int32_t width = int32_t((header.Width + step - 1) / step);
+    const int32_t height = int32_t((header.Height + step - 1) / step);
+    TBitmap reduced(width, height, TPixelFormat::pf24bit);
+    bitmap.SetSize(int32_t(header.Width), 1);
+    // Blue, green and red sums of the blocks of the output row being made.
+    std::vector<uint32_t> sums(size_t(width) * 3, 0);
+    const bool direct = format == TPixelFormat::pf24bit;
+    auto addRow = [&](uint32_t y) {
+        const uint8_t* row = bitmap.ScanLine(0);
+        for (int32_t block = 0; block < width; ++block) {
+            const uint32_t first = uint32_t(block) * step;
+            const uint32_t last = std::min(first + step, header.Width);
+            uint32_t blue = 0, green = 0, red = 0;
+            if (direct) {
+                for (const uint8_t* p = row + 3 * size_t(first); p < row + 3 * size_t(last); p += 3) {
+                    blue += p[0];
+                    green += p[1];
+                    red += p[2];
+                }
+            } else {
+                for (uint32_t x = first; x < last; ++x) {
+                    const uint32_t color = bitmap.PixelColor(int32_t(x), 0);
+                    blue += color & 0xFF;
+                    green += color >> 8 & 0xFF;
+                    red += color >> 16;
+                }
+            }
+            uint32_t* sum = &sums[size_t(block) * 3];
+            sum[0] += blue;
+            sum[1] += green;
+            sum[2] += red;
+        }
+        if ((y + 1) % step != 0 && y + 1 != header.Height)
+            return;
+        const uint32_t rows = y % step + 1;
+        uint8_t* out = reduced.ScanLine(int32_t(y / step));
+        for (int32_t x = 0; x < width; ++x) {
+            const uint32_t columns = std::min(step, header.Width - uint32_t(x) * step);
+            const uint32_t count = rows * columns;
+            for (int k = 0; k < 3; ++k)
+                out[3 * x + k] = uint8_t((sums[size_t(x) * 3 + size_t(k)] + count / 2) / count);
+        }
+        std::fill(sums.begin(), sums.end(), 0);
+    };
+    DecodeImage(TDecoder{header, table, bitmap}, list.Chunks[size_t(idat)].Data, addRow);
+    TakePixels(reduced);
+}
+
+bool ReadPngPixelSize(const uint8_t* data, size_t size, int32_t& width, int32_t& height) {
+    // The signature, then IHDR's length and type, then its width and height.
+    if (size < 24 || std::memcmp(data, kSignature, 8) != 0 || std::memcmp(data + 12, "IHDR", 4) != 0)
+        return false;
+    const uint32_t w = BigEndian32(data + 16);
+    const uint32_t h = BigEndian32(data + 20);
+    if (w == 0 || h == 0 || w > uint32_t(INT32_MAX) || h > uint32_t(INT32_MAX))
+        return false;
+    width = int32_t(w);
+    height = int32_t(h);
+    return true;
 }
 
 void TPNGImage::SaveToStream(std::vector<uint8_t>& stream) {

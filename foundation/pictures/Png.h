@@ -22,4 +22,17 @@ public:
 
     void LoadFromStream(TByteReader& stream) override;
     void SaveToStream(std::vector<uint8_t>& stream) override;
+
+    // Reads the picture with both sides divided by `factor` (1 to
+    // kMaxPictureReduction), rounded up, each pixel the mean of its block, as
+    // a 24-bit bitmap: a picture shown far smaller than it is decodes without
+    // its full pixels ever being held. An interlaced picture is read only
+    // whole (factor 1); otherwise it raises EAbort.
+    void LoadReduced(TByteReader& stream, int32_t factor);
 };
+
+// The largest factor by which a picture is reduced while it is decoded.
+constexpr int32_t kMaxPictureReduction = 1024;
+
+// The size that the header of PNG bytes gives; false when they hold none.
+bool ReadPngPixelSize(const uint8_t* data, size_t size, int32_t& width, int32_t& height);

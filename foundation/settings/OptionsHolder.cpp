@@ -318,14 +318,24 @@ bool SaveOptionsToChosenStorage(std::string* error) {
     return SaveOptionsToRegistry(Options(), error);
 }
 
+namespace {
+
+std::function<void()>& OptionsAppliedHandler() {
+    static std::function<void()> handler;
+    return handler;
+}
+
+} // namespace
+
 void TOptionsHolder::ApplyOptions() {
     int32_t keep = Options().General.DocsToKeep;
     for (const TFileListSection& list : kFileLists)
         (this->*list.List).Trim(keep);
-    // The colour palette, the windows, the clipboard history, the find and
-    // replace histories, the toolbars and the spelling checker refresh
-    // themselves here once they exist.
+    if (OptionsAppliedHandler())
+        OptionsAppliedHandler()();
 }
+
+void SetOptionsAppliedHandler(std::function<void()> handler) { OptionsAppliedHandler() = std::move(handler); }
 
 void TOptionsHolder::ApplyViewFlags(const TViewFlags& flags) {
     AppliedViewFlags.Ruler = flags.Ruler;

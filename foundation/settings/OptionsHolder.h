@@ -14,6 +14,11 @@
 // Owns the program's settings store and moves every global setting between
 // it and memory: chooses the store from the command-line switches and the
 // portable mode, loads at start-up, saves at shutdown or on export.
+// What the program refreshes once new options are in force: its windows,
+// the clipboard history, the find and replace histories, the toolbars.
+// Installed by the shell; ApplyOptions calls it last.
+void SetOptionsAppliedHandler(std::function<void()> handler);
+
 class TOptionsHolder {
 public:
     TOptionsHolder();

@@ -2,6 +2,7 @@
 
 #include "foundation/system/CommandLine.h"
 #include "foundation/system/ProgramLocation.h"
+#include "foundation/system/Resources.h"
 #include "platform/AtomicFile.h"
 #include "platform/DesktopOpen.h"
 #include "platform/Environment.h"
@@ -284,10 +285,7 @@ std::string XmlEscape(const std::string& text) {
 // The types the entry says the program opens: its own documents and those
 // associated since.
 std::vector<std::string> DesktopEntryTypes() {
-    std::vector<std::string> types;
-    for (const TProgramFileType& t : kTypes)
-        if (t.ShellCommands)
-            types.push_back(t.MimeType);
+    std::vector<std::string> types = DesktopEntryBaseTypes();
     for (const std::string& line : SplitLines(ReadTextFile(DesktopEntryFileName()))) {
         if (line.compare(0, 9, "MimeType=") != 0)
             continue;
@@ -300,25 +298,26 @@ std::vector<std::string> DesktopEntryTypes() {
     return types;
 }
 
+std::string IconFileName() {
+    return DataHome().empty() ? "" : DataHome() + "/icons/hicolor/64x64/apps/quillane.png";
+}
+
+// The entry names its icon by the theme name the install uses; a copy run
+// from its build folder or a portable copy has no installed icon, so the
+// user's own icon theme folder gets the program's built-in picture.
+void WriteIcon() {
+    const TResourceBlock icon = LoadResourceData("MAIN", "ICON");
+    if (!icon.Data || icon.Size == 0 || IconFileName().empty())
+        return;
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(IconFileName()).parent_path(), ec);
+    platform::WriteFileAtomically(IconFileName(),
+                                  std::string(reinterpret_cast<const char*>(icon.Data), icon.Size));
+}
+
 void WriteDesktopEntry(const std::vector<std::string>& types) {
-    const std::string program = QuoteExecWord(ProgramFileName());
-    std::string mime;
-    for (const std::string& t : types)
-        mime += t + ";";
-    std::ostringstream out;
-    out << "[Desktop Entry]\n"
-        << "Version=1.0\n"
-        << "Type=Application\n"
-        << "Name=Quillane Word Processor\n"
-        << "Exec=" << platform::EscapeDesktopValue(program + " %F") << "\n"
-        << "Terminal=false\n"
-        << "Categories=Office;WordProcessor;\n"
-        << "MimeType=" << mime << "\n"
-        << "Actions=Print;\n"
-        << "\n[Desktop Action Print]\n"
-        << "Name=Print\n"
-        << "Exec=" << platform::EscapeDesktopValue(program + " -p %F") << "\n";
-    WriteTextFile(DesktopEntryFileName(), out.str());
+    WriteTextFile(DesktopEntryFileName(), DesktopEntryText(QuoteExecWord(ProgramFileName()), types));
+    WriteIcon();
 }
 
 std::string MimeTypeXml(const std::string& type, const std::string& description, const std::string& ext) {
@@ -380,6 +379,52 @@ std::string AssociationKey(const std::string& ext) { return kAssociationKeyPrefi
 
 const std::array<TProgramFileType, 5>& ProgramFileTypes() { return kTypes; }
 
+std::vector<std::string> DesktopEntryBaseTypes() {
+    std::vector<std::string> types;
+    for (const TProgramFileType& t : kTypes)
+        if (t.ShellCommands)
+            types.push_back(t.MimeType);
+    for (const char* t : {"application/msword", "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
+                          "application/vnd.oasis.opendocument.text", "application/x-mswrite", "text/plain"})
+        types.emplace_back(t);
+    return types;
+}
+
+std::string DesktopEntryText(const std::string& program, const std::vector<std::string>& types) {
+    std::string mime;
+    for (const std::string& t : types)
+        mime += t + ";";
+    std::ostringstream out;
+    out << "[Desktop Entry]\n"
+        << "Version=1.0\n"
+        << "Type=Application\n"
+        << "Name=Quillane Word Processor\n"
+        << "GenericName=Word Processor\n"
+        << "Comment=Compact, fast-loading, but still powerful and efficient word processor\n"
+        << "Icon=quillane\n"
+        << "Exec=" << platform::EscapeDesktopValue(program + " %F") << "\n"
+        << "Terminal=false\n"
+        << "Categories=Office;WordProcessor;\n"
+        << "Keywords=document;text;rtf;doc;docx;odt;\n"
+        << "MimeType=" << mime << "\n"
+        << "Actions=Print;\n"
+        << "\n[Desktop Action Print]\n"
+        << "Name=Print\n"
+        << "Exec=" << platform::EscapeDesktopValue(program + " -p %F") << "\n";
+    return out.str();
+}
+
+std::string MimePackageText() {
+    std::string body;
+    for (const TProgramFileType& t : kTypes) {
+        // The desktop knows RTF already; only the program's own formats
+        // are defined here.
+        if (std::string(t.Extension) != ".rtf")
+            body += MimeTypeXml(t.MimeType, t.Description, t.Extension);
+    }
+    return MimePackageXml(body);
+}
+
 std::string DesktopEntryFileName() {
     return DataHome().empty() ? "" : DataHome() + "/applications/" + kDesktopFileId;
 }
@@ -434,14 +479,7 @@ void RegisterProgIds() {
     if (DataHome().empty())
         return;
     WriteDesktopEntry(DesktopEntryTypes());
-    std::string body;
-    for (const TProgramFileType& t : kTypes) {
-        // The desktop knows RTF already; only the program's own formats
-        // are defined here.
-        if (std::string(t.Extension) != ".rtf")
-            body += MimeTypeXml(t.MimeType, t.Description, t.Extension);
-    }
-    WriteTextFile(MimePackageFileName(), MimePackageXml(body));
+    WriteTextFile(MimePackageFileName(), MimePackageText());
     UpdateMimeDatabase();
     UpdateDesktopDatabase();
 }
@@ -452,6 +490,7 @@ void UnregisterProgIds() {
     std::error_code ec;
     std::filesystem::remove(DesktopEntryFileName(), ec);
     std::filesystem::remove(MimePackageFileName(), ec);
+    std::filesystem::remove(IconFileName(), ec);
     UpdateMimeDatabase();
     UpdateDesktopDatabase();
 }

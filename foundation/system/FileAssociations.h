@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 // The program as the desktop's handler of its own file types and, on request,
 // of other extensions. Everything is per user: a desktop entry and MIME types
@@ -34,6 +35,20 @@ extern const char* const kFileAssocKey; // "\Software\Quillane Word Processor\In
 // the MIME types of the program's own formats.
 std::string DesktopEntryFileName();
 std::string MimePackageFileName();
+
+// The types the desktop entry names before any association: the program's
+// own documents and the other word-processing formats it opens.
+std::vector<std::string> DesktopEntryBaseTypes();
+
+// The desktop entry that starts `program` (a word of an Exec line: the
+// installed entry names "quillane", the one the program writes its own
+// full name, quoted) as the handler of `types`. The install ships this
+// text for "quillane" and the base types.
+std::string DesktopEntryText(const std::string& program, const std::vector<std::string>& types);
+
+// The shared-mime-info package of the program's own types that the desktop
+// lacks (all but RTF); the install ships the same file.
+std::string MimePackageText();
 
 // Writes the desktop entry (open and print commands for the program's
 // documents) and the MIME types of the five program file types.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -72,6 +73,32 @@ std::string ProgramFileName() { return Location().FileName; }
 std::string ProgramFolder() { return Location().Folder; }
 std::string ProgramDrive() { return Location().Drive; }
 bool IsPortable() { return Location().Portable; }
+
+std::vector<std::string> ProgramDataFolders() {
+    const std::string folder = ProgramFolder();
+    std::vector<std::string> folders{folder};
+    // P/bin/ gives P/share/quillane/; a program elsewhere has no such folder.
+    const std::string bin = "/bin/";
+    if (folder.size() > bin.size() && folder.compare(folder.size() - bin.size(), bin.size(), bin) == 0)
+        folders.push_back(folder.substr(0, folder.size() - bin.size()) + "/share/quillane/");
+#if defined(QUL_BUILD_TREE) && defined(QUL_BUILD_DATA_FOLDER)
+    // Test programs lie elsewhere in the build tree than the data the build
+    // made beside the program; an installed copy never looks there.
+    const std::string tree = QUL_BUILD_TREE;
+    if (folder.compare(0, tree.size(), tree) == 0 && folder != QUL_BUILD_DATA_FOLDER)
+        folders.emplace_back(QUL_BUILD_DATA_FOLDER);
+#endif
+    return folders;
+}
+
+std::string FindProgramDataFile(const std::string& name) {
+    for (const std::string& folder : ProgramDataFolders()) {
+        struct stat info {};
+        if (stat((folder + name).c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            return folder + name;
+    }
+    return {};
+}
 
 void SetProgramFileName(const std::string& fileName) { Assign(Location(), fileName); }
 void SetPortable(bool portable) { Location().Portable = portable; }

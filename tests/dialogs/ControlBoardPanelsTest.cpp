@@ -1,5 +1,6 @@
 // The control board's format palette and list pages as the program installs
 // them; messages and small dialogs are answered by scripts in the user's place.
+#include "commands/CommandDialogServices.h"
 #include "commands/CommandManager.h"
 #include "dialogs/formatting/FontFormatForm.h"
 #include "dialogs/formatting/FormatPalette.h"
@@ -387,6 +388,36 @@ TEST_F(ControlBoardPanelsTest, SelectingAListsParagraphs) {
     ASSERT_EQ(Messages.size(), 1u);
     EXPECT_NE(Messages[0].find("this list actually includes no paragraphs"), std::string::npos);
     EXPECT_EQ(doc.Selection.Count(), 2) << "the selection stays";
+}
+
+TEST_F(ControlBoardPanelsTest, ListPageCommandsWorkOnTheHighlightedList) {
+    TDoc& doc = Open(kListed);
+    const TAutoListHandle bullets = doc.Par(0).Format[kParList];
+    TListManager& panel = ListPanel(doc);
+    TCommandDialogServices& s = CommandDialogServices();
+    for (int32_t id : {9330, 9331, 9332, 9333, 9334, 9335})
+        EXPECT_TRUE(s.HasDocumentDialog && s.HasDocumentDialog(id)) << id;
+    doc.SetCaretAt(1, 0, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
+
+    // The style's list is refused, the plain paragraph keeps no list.
+    panel.List->SetItemIndex(1);
+    s.RunDocumentDialog(9331, doc);
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0], "Sorry but you cannot include the document selection in a style-controlled list.");
+    EXPECT_EQ(doc.Par(1).Format[kParList], kNoAutoList);
+
+    // The bulleted list takes the caret's paragraph in.
+    panel.List->SetItemIndex(0);
+    s.RunDocumentDialog(9331, doc);
+    EXPECT_EQ(doc.Par(1).Format[kParList], bullets);
+
+    // The highlighted list removed from every paragraph.
+    panel.RefreshLists(&doc);
+    panel.List->SetItemIndex(0);
+    ASSERT_EQ(panel.HighlightedList(), bullets);
+    s.RunDocumentDialog(9335, doc);
+    for (int32_t p = 0; p < 3; ++p)
+        EXPECT_NE(doc.Par(p).Format[kParList], bullets) << p;
 }
 
 TEST_F(ControlBoardPanelsTest, CellsAreCaptionedAndFramed) {

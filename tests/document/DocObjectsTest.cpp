@@ -560,6 +560,127 @@ TEST_F(DocObjectsTest, PrintingStretchesToTheTargetLessOnePixel) {
     EXPECT_TRUE(ShowsPattern(DrawOnWhite(*picture, kDrawPrinting, 0, {2, 2, 3 + kW, 3 + kH})));
 }
 
+// --- Pictures shown far smaller than they are -------------------------------------------------------
+
+// The mean of the pattern's block of factor × factor pixels, as the reduced
+// reading rounds it.
+uint32_t BlockMean(int32_t bx, int32_t by, int32_t factor) {
+    uint32_t sum[3] = {0, 0, 0};
+    for (int32_t y = by * factor; y < (by + 1) * factor; ++y)
+        for (int32_t x = bx * factor; x < (bx + 1) * factor; ++x)
+            for (int k = 0; k < 3; ++k)
+                sum[k] += PatternColor(x, y) >> (8 * k) & 0xFF;
+    const uint32_t count = uint32_t(factor * factor);
+    uint32_t mean = 0;
+    for (int k = 0; k < 3; ++k)
+        mean |= (sum[k] + count / 2) / count << (8 * k);
+    return mean;
+}
+
+TEST_F(DocObjectsTest, PictureShownAtMostHalfItsSizeIsDecodedAtTheSizeShown) {
+    struct Case { uint8_t Kind; int32_t Factor; bool Reduced; const char* Why; };
+    for (const Case& c : std::vector<Case>{
+             {kImagePng, 4, true, "a quarter each way: decoded reduced by 4"},
+             {kImagePng, 2, true, "half each way: still reduced"},
+             {kImagePng, 1, false, "its own size: loaded whole as before"},
+             {kImageMetafile, 4, false, "metafiles are played, never reduced"}}) {
+        SCOPED_TRACE(c.Why);
+        TDoc doc(THeadless::Yes);
+        const TBytes bytes = c.Kind == kImagePng ? PngBytes(kW * c.Factor, kH * c.Factor)
+                                                 : BitmapToEnhMetafile(PatternBitmap(kW * c.Factor, kH * c.Factor)).Bytes();
+        auto picture = MakePicture(doc, c.Kind, bytes);
+        const platform::TImage image = DrawOnWhite(*picture);
+        TDocObjectImage& shown = *picture->Picture;
+        EXPECT_EQ(shown.Released(), c.Reduced) << "the full picture is never decoded for the screen";
+        ASSERT_EQ(shown.ShownBitmap() != nullptr, c.Reduced);
+        if (!c.Reduced)
+            continue;
+        EXPECT_EQ(shown.ShownBitmap()->Width(), kW);
+        EXPECT_EQ(shown.ShownBitmap()->Height(), kH);
+        EXPECT_EQ(shown.ShownCost(), kW * kH * 3);
+        EXPECT_EQ(PictureMemory().Total(), kW * kH * 3);
+        for (int32_t y = 0; y < kH; ++y)
+            for (int32_t x = 0; x < kW; ++x)
+                ASSERT_EQ(Rgb(image, 2 + x, 2 + y), BlockMean(x, y, c.Factor)) << x << "," << y;
+        EXPECT_EQ(Rgb(image, 2 + kW, 2 + kH), kWhite) << "nothing outside the target";
+        DrawOnWhite(*picture);
+        EXPECT_EQ(picture->Picture->DrawCount(), 2);
+        picture->Picture->SetReleased(true);
+        EXPECT_EQ(shown.ShownBitmap(), nullptr) << "releasing drops the reduced bitmap too";
+        EXPECT_EQ(PictureMemory().Total(), 0);
+    }
+}
+
+TEST_F(DocObjectsTest, PrintingAPictureFarSmallerThanItIsDecodesItReduced) {
+    TDoc doc(THeadless::Yes);
+    auto picture = MakePicture(doc, kImagePng, PngBytes(4 * kW, 4 * kH));
+    // The printer's target is one pixel wider and taller than what it gets.
+    const platform::TImage image = DrawOnWhite(*picture, kDrawPrinting, 0, {2, 2, 3 + kW, 3 + kH});
+    EXPECT_TRUE(picture->Picture->Released()) << "the full picture is never decoded";
+    EXPECT_EQ(picture->Picture->ShownBitmap(), nullptr) << "and nothing is kept for paper";
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x)
+            ASSERT_EQ(Rgb(image, 2 + x, 2 + y), BlockMean(x, y, 4)) << x << "," << y;
+}
+
+// An opened document's pictures keep within what its file's budget leaves
+// after its reading: the least drawn of them gives way, and a picture that
+// cannot fit is not decoded at all.
+TEST_F(DocObjectsTest, ReducedPicturesKeepWithinTheDocumentsBudget) {
+    constexpr int64_t kShown = kW * kH * 3;
+    // While one is made: twice the reduced picture, the bitmap kept and the
+    // 32-bit image drawn from it.
+    constexpr int64_t kMaking = 2 * kShown + kShown + kW * kH * 4;
+    TDoc doc(THeadless::Yes);
+    TDoc other(THeadless::Yes);
+    const TBytes bytes = PngBytes(4 * kW, 4 * kH);
+    auto a = MakePicture(doc, kImagePng, bytes);
+    auto b = MakePicture(doc, kImagePng, bytes);
+    auto elsewhere = MakePicture(other, kImagePng, bytes);
+    doc.ReadingMemory = 1000;
+    doc.MemoryBudget = 1000 + kMaking + kShown - 1; // room for one while the other is made, less a byte
+
+    DrawOnWhite(*elsewhere);
+    DrawOnWhite(*a);
+    DrawOnWhite(*a);
+    ASSERT_NE(a->Picture->ShownBitmap(), nullptr);
+    EXPECT_FALSE(AllWhite(DrawOnWhite(*b)));
+    EXPECT_EQ(a->Picture->ShownBitmap(), nullptr) << "the other picture of the document gave way";
+    EXPECT_NE(b->Picture->ShownBitmap(), nullptr);
+    EXPECT_NE(elsewhere->Picture->ShownBitmap(), nullptr) << "another document's pictures are not its budget's";
+
+    doc.MemoryBudget = 1000 + kMaking - 1;
+    b->Picture->SetReleased(true);
+    EXPECT_TRUE(AllWhite(DrawOnWhite(*b))) << "too little room: drawn as nothing";
+    EXPECT_EQ(b->Picture->ShownBitmap(), nullptr);
+    EXPECT_EQ(PictureMemory().DocumentTotal(doc), 0);
+}
+
+TEST_F(DocObjectsTest, PicturesDrawnOnPagesFarFromTheViewAreReleased) {
+    TDoc doc(THeadless::Yes);
+    const TBytes small = PngBytes();
+    const TBytes large = PngBytes(4 * kW, 4 * kH);
+    struct Case { int32_t Page; bool Large; bool Kept; };
+    const std::vector<Case> cases{{0, true, false}, {7, false, true}, {10, true, true}, {14, true, true},
+                                  {15, true, false}};
+    std::vector<std::unique_ptr<TDocPicture>> pictures;
+    for (const Case& c : cases) {
+        pictures.push_back(MakePicture(doc, kImagePng, c.Large ? large : small));
+        PictureMemory().PaintingPage = c.Page;
+        DrawOnWhite(*pictures.back());
+    }
+    PictureMemory().PaintingPage = -1;
+    auto outside = MakePicture(doc, kImagePng, large);
+    DrawOnWhite(*outside); // drawn outside the view's pages: never dropped for its page
+    ReleasePicturesFarFromView(doc, 9, 12);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].Page);
+        const TDocObjectImage& image = *pictures[i]->Picture;
+        EXPECT_EQ(image.ShownBitmap() != nullptr || !image.Released(), cases[i].Kept);
+    }
+    EXPECT_NE(outside->Picture->ShownBitmap(), nullptr);
+}
+
 // --- The memory limit across documents -----------------------------------------------------------
 
 TEST_F(DocObjectsTest, DrawingReleasesTheLeastDrawnPictureOfAnotherDocument) {

@@ -177,7 +177,8 @@ TEST_F(LayoutTest, LineSpacingModes) {
              {0, 120, 16, false, "at least, smaller: the natural height"},
              {1, 480, 32, false, "double"},
              {1, 360, 24, false, "one and a half"},
-             {1, 0, 1, true, "a multiple of nothing is at least one pixel"},
+             {1, 0, 16, false, "regression: a multiple of nothing is single, not a line of one pixel"},
+             {1, 1, 1, true, "a tiny multiple is at least one pixel"},
              {7, 480, 16, false, "an unknown mode: the natural height"}}) {
         SCOPED_TRACE(c.Why);
         TPar& par = m_doc->Par(0);

@@ -33,6 +33,12 @@ protected:
         const struct timeval times[2] = {{when, 0}, {when, 0}};
         ::utimes(file.c_str(), times);
     }
+    // The document's file made older, as if it had been written that long
+    // before the document read it: no other program's change.
+    static void AgeDocumentFile(TDoc& doc, time_t age) {
+        SetModifiedTime(doc.FileName, ::time(nullptr) - age);
+        RecordFileIdentity(doc, doc.FileName);
+    }
     // A backup file of the document's group, written `age` seconds ago.
     std::string Backup(const std::string& sub, const std::string& name, time_t age, size_t size = 10) {
         const std::string folder = Backups + sub;
@@ -70,7 +76,7 @@ TEST_F(BackupCopiesTest, StampIsTwoDigitsOfEachPartOfTheLastWrite) {
 
 TEST_F(BackupCopiesTest, TwoSavesWithinTheIntervalMakeOneBackupAndBothWrite) {
     TDoc& doc = Saved("report.rtf", "first");
-    SetModifiedTime(doc.FileName, ::time(nullptr) - 120);
+    AgeDocumentFile(doc, 120);
     const std::string stamp = FormatBackupStamp(doc.FileName);
     doc.SetModified(true);
     ASSERT_EQ(SaveDocument(doc), kSaveDone);
@@ -146,7 +152,7 @@ TEST_F(BackupCopiesTest, TooLongBackupNameStopsTheSave) {
     TDoc& doc = Saved(name, "long");
     doc.SetModified(true);
     const std::string before = ReadFile(doc.FileName);
-    SetModifiedTime(doc.FileName, ::time(nullptr) - 3600);
+    AgeDocumentFile(doc, 3600);
     EXPECT_EQ(SaveDocument(doc), kSaveCancelled);
     ASSERT_EQ(Shown.size(), 1u);
     EXPECT_EQ(Shown[0].rfind("Quillane cannot back up\r\"" + doc.FileName + "\"\rbecause this filename is too long.", 0),
@@ -194,7 +200,7 @@ TEST_F(BackupCopiesTest, CancelOfTheSizeQuestionKeepsTheDocumentUnsaved) {
     Options().LoadSave.Backup_MaxAmount = 1;
     Backup("", "huge 20-01-01 1200.bin", 86400, 1536 * 1024);
     TDoc& doc = Saved("kept.rtf", "unchanged");
-    SetModifiedTime(doc.FileName, ::time(nullptr) - 3600);
+    AgeDocumentFile(doc, 3600);
     const std::string before = ReadFile(doc.FileName);
     doc.SetModified(true);
     Answers = {kResultCancel};

@@ -269,7 +269,9 @@ TEST_F(FormatDetectionTest, DamagedCompoundFilesAreNoWordFiles) {
         std::vector<uint8_t> content;
         TProbeSource source{-1, reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int64_t>(bytes.size())};
         EXPECT_FALSE(ReadCompoundStream(source, u"WordDocument", 1536, content));
-        EXPECT_NE(Detect(bytes), kFormatWordDoc);
+        // Past the probes, a compound file that still shows its Word stream
+        // goes to the Word reader, which says what is wrong with it.
+        EXPECT_EQ(Detect(bytes), bytes == loop ? kFormatWordDoc : kFormatPlainText);
     }
 }
 
@@ -313,12 +315,10 @@ TEST_F(FormatDetectionTest, CorpusFilesGetTheirFolderFormat) {
     const std::map<std::string, int32_t> folders{
         {"rtf", kFormatRtf}, {"doc", kFormatWordDoc}, {"docx", kFormatDocx}, {"odt", kFormatOdt}, {"wri", kFormatWrite}};
     // Files that are not, by their bytes, what their folder holds: a Word 2
-    // file is no compound file; a password-protected DOCX is a compound file
-    // without a Word stream; an RTF fragment lacks the "{\rtf" signature; the
+    // file is no compound file; an RTF fragment lacks the "{\rtf" signature; the
     // two Write files carry a page count of 0, which the Write probe refuses.
     const std::map<std::string, int32_t> exceptions{
         {"poi__word2.doc", kFormatPlainText},
-        {"tika__testWORD_protected_passtika.docx", kFormatPlainText},
         {"pandoc__tables.rtf", kFormatPlainText},
         {"poi__MSWriteOld.wri", kFormatPlainText},
         {"tika__testMSWriteFile.wri", kFormatPlainText}};

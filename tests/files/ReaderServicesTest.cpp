@@ -65,11 +65,121 @@ TEST_F(ReaderServicesTest, LoopedStylesLoadAndTogglesFlip) {
     EXPECT_EQ(s[4].BasedOn, -1);
 }
 
+// Loops of every shape are cut so that every chain ends, toggles resolve
+// against the chain as cut, and style 0 that leads into a loop ends based on
+// nothing.
+TEST_F(ReaderServicesTest, EveryLoopIsCutAndEveryChainEnds) {
+    struct Case {
+        std::vector<int32_t> BasedOn;
+        std::vector<int32_t> Expected;
+        const char* Why;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{-1, 2, 1}, {-1, 2, 0}, "two styles based on each other"},
+             {{1, 2, 1}, {-1, 2, 0}, "style 0 leading into a loop"},
+             {{1, 2, 0}, {-1, 2, 0}, "style 0 on the loop"},
+             {{-1, 3, 1, 2, 1}, {-1, 3, 0, 2, 1}, "a longer loop with a style leading into it"},
+             {{-1, 0, 1, 2}, {-1, 0, 1, 2}, "a plain chain stays"}}) {
+        SCOPED_TRACE(c.Why);
+        TDoc& doc = OpenMemory("", kFormatPlainText);
+        TDocReadContext context;
+        context.Doc = &doc;
+        context.ReaderStyles = std::make_unique<TStyleList>(&doc);
+        for (const int32_t based : c.BasedOn) {
+            auto style = std::make_unique<TStyle>(context.ReaderStyles.get());
+            style->BasedOn = based;
+            context.ReaderStyles->Add(std::move(style));
+        }
+        FixUpLoadedStyles(context);
+        const TStyleList& s = *context.ReaderStyles;
+        std::vector<int32_t> got;
+        for (int32_t i = 0; i < s.Count(); ++i) {
+            got.push_back(s[i].BasedOn);
+            int32_t steps = 0;
+            for (int32_t at = i; at >= 0 && steps <= s.Count(); at = s[at].BasedOn)
+                ++steps;
+            EXPECT_LE(steps, s.Count()) << "the chain of " << i << " ends";
+        }
+        EXPECT_EQ(got, c.Expected);
+    }
+}
+
+// A chain as long as a hostile file makes it: each style based on the one
+// before, the first bold, every other one toggling bold. Neither recursion
+// nor a walk of the whole chain per style: the toggles alternate all the way.
+TEST_F(ReaderServicesTest, HundredThousandLongChainResolvesItsToggles) {
+    TDoc& doc = OpenMemory("", kFormatPlainText);
+    TDocReadContext c;
+    c.Doc = &doc;
+    c.ReaderStyles = std::make_unique<TStyleList>(&doc);
+    constexpr int32_t kLength = 100000;
+    for (int32_t i = 0; i < kLength; ++i) {
+        auto style = std::make_unique<TStyle>(c.ReaderStyles.get());
+        style->BasedOn = i - 1;
+        style->CharFormat[kCharBold] = i == 0 ? 1 : (i % 2 ? 129 : kUndefinedAttr);
+        c.ReaderStyles->Add(std::move(style));
+    }
+    FixUpLoadedStyles(c);
+    const TStyleList& s = *c.ReaderStyles;
+    // 1 toggles to 0; 2 inherits 0; 3 toggles to 1; 4 inherits 1 ...
+    for (const int32_t i : {1, 3, 5, kLength - 3, kLength - 1}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(s[i].CharFormat[kCharBold], (i / 2) % 2 == 0 ? 0 : 1);
+    }
+    std::vector<int32_t> ancestors;
+    s.GetAncestors(kLength - 1, ancestors);
+    EXPECT_EQ(ancestors.size(), static_cast<size_t>(kLength - 1));
+}
+
 TEST_F(ReaderServicesTest, LanguageIdsAndPaths) {
     EXPECT_EQ(NormalizeLanguageId(9), 1033);
     EXPECT_EQ(NormalizeLanguageId(0), UserDefaultLangId() & 0xFFFF);
     EXPECT_EQ(NormalizeLanguageId(1031), 1031);
     EXPECT_EQ(ToBackslashPath("word//media/a.png"), "word\\media\\a.png");
+}
+
+} // namespace
+
+namespace {
+
+class StyleChainFileTest : public ProgramFilesTest {};
+
+// Hostile stylesheets: every style based on the one before, as many as a
+// file may hold, in a file of about 96 KB and one of about 330 KB (longer
+// definitions). The last style still inherits the first one's bold and size,
+// and its chain is whole. Style numbers start above 222, which means "based
+// on nothing".
+TEST_F(StyleChainFileTest, LongBasedOnChainsOfRtfFilesResolveWhole) {
+    struct Case {
+        std::string Padding; // more words per definition
+        size_t MinimumBytes;
+    };
+    constexpr int32_t kLength = 4000;
+    constexpr int32_t kFirst = 1000;
+    for (const Case& c : std::vector<Case>{
+             {"", 96000},
+             {"\\li20\\ri20\\sb10\\sa10\\qj\\i0\\ul0\\strike0\\expnd0\\kerning0 ", 330000}}) {
+        SCOPED_TRACE(c.MinimumBytes);
+        std::string rtf = "{\\rtf1\\ansi{\\stylesheet{\\s0 Normal;}{\\s" + std::to_string(kFirst) +
+                          "\\b\\fs30 Style0;}";
+        for (int32_t i = 1; i < kLength; ++i)
+            rtf += "{\\s" + std::to_string(kFirst + i) + "\\sbasedon" + std::to_string(kFirst + i - 1) + c.Padding +
+                   " Style" + std::to_string(i) + ";}";
+        rtf += "}\\pard\\plain\\s" + std::to_string(kFirst + kLength - 1) + " deep\\par}";
+        EXPECT_GE(rtf.size(), c.MinimumBytes);
+        TDoc& doc = OpenMemory(rtf, kFormatRtf);
+        const TStyleList& styles = *doc.Styles;
+        const int32_t deepest = styles.IndexOfKeyName("Style" + std::to_string(kLength - 1));
+        ASSERT_GE(deepest, 0);
+        std::vector<int32_t> ancestors;
+        styles.GetAncestors(deepest, ancestors);
+        EXPECT_EQ(ancestors.size(), static_cast<size_t>(kLength - 1)) << "up to Style0";
+        TCharFormat f;
+        styles[deepest].EffectiveFormats(&f, nullptr, 0);
+        EXPECT_EQ(f[kCharBold], 1);
+        EXPECT_EQ(f[kCharSize], 30);
+        EXPECT_EQ(doc.Par(0).Format[kParStyle], deepest);
+    }
 }
 
 } // namespace

@@ -1,3 +1,5 @@
+#include "FilesTestSupport.h"
+
 #include "document/AutoLists.h"
 #include "document/Document.h"
 #include "document/ParStream.h"
@@ -8,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -58,9 +62,39 @@ TEST_F(RtfTablesTest, NormalTakesTheDefinitionAndAStyleItsNumber) {
     ASSERT_EQ(doc->Styles->Count(), 2);
     EXPECT_EQ((*doc->Styles)[0].CharFormat[kCharBold], 1);
     EXPECT_EQ((*doc->Styles)[0].BasedOn, -1);
-    EXPECT_EQ((*doc->Styles)[1].BuiltInId, 7);
+    EXPECT_EQ((*doc->Styles)[1].SourceNumber, 7);
+    EXPECT_EQ((*doc->Styles)[1].BuiltInId, kUserStyle) << "no built-in style is named Quote";
     EXPECT_EQ((*doc->Styles)[1].BasedOn, 0);
     EXPECT_EQ(doc->Par(0).Format[kParStyle], 1);
+}
+
+// Which built-in style a style is (a heading, a header) its name says; the
+// file's numbers only link the styles and the paragraphs to them. Read in
+// memory, as the envelope's address styles are, no later step binds them.
+TEST_F(RtfTablesTest, BuiltInIdentityComesFromTheNameAndLinksFromTheNumber) {
+    auto doc = Read("{\\rtf1{\\stylesheet{\\s0 Normal;}{\\s1 Body Copy;}{\\s2\\sbasedon1\\snext1 heading 1;}"
+                    "{\\s3 Heading 2;}{\\s9 header;}}\\s1 a\\par\\s2 b\\par\\s9 c\\par\\s3 d\\par\\s4 e\\par}");
+    struct Case {
+        int32_t Index;
+        const char* Name;
+        int32_t BuiltInId;
+    };
+    ASSERT_EQ(doc->Styles->Count(), 5);
+    for (const Case& c : std::vector<Case>{{1, "Body Copy", kUserStyle},
+                                           {2, "heading 1", kStyleHeading1},
+                                           {3, "Heading 2", kStyleHeading1 + 1},
+                                           {4, "header", kStyleHeader}}) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ((*doc->Styles)[c.Index].KeyName, c.Name);
+        EXPECT_EQ((*doc->Styles)[c.Index].BuiltInId, c.BuiltInId);
+    }
+    EXPECT_FALSE((*doc->Styles)[1].IsHeading()) << "regression: style 1 of the file was taken for heading 1";
+    EXPECT_EQ((*doc->Styles)[2].BasedOn, 1);
+    EXPECT_EQ((*doc->Styles)[2].NextStyle, 1);
+    std::vector<int32_t> styles;
+    for (int32_t i = 0; i < 5; ++i)
+        styles.push_back(doc->Par(i).Format[kParStyle]);
+    EXPECT_EQ(styles, (std::vector<int32_t>{1, 2, 4, 3, 0})) << "by the file's numbers; an unknown one is Normal";
 }
 
 // A style written with its own formats after its inherited ones: the own
@@ -166,4 +200,38 @@ TEST_F(RtfTablesTest, FontTableEntriesAndCharacterSets) {
         ASSERT_GE(font, 0);
         EXPECT_EQ(FontManager().CodePageOf(font), c.CodePage);
     }
+}
+
+namespace {
+
+class RtfFontTableOpenTest : public FilesTest {};
+
+} // namespace
+
+// A hostile font table: 10,000 names that no installed face has, of which the
+// text uses two. Looking up every name took 0.5 ms each (4.8 s); only the
+// names the text uses are looked up, and the one of them without a set that
+// is drawn from a symbol face still goes to the symbol set.
+TEST_F(RtfFontTableOpenTest, TenThousandFontNamesOpenInWellUnderASecond) {
+    InstallFileFormats();
+    const std::string run = std::to_string(::getpid());
+    std::string rtf = "{\\rtf1{\\fonttbl";
+    for (int i = 0; i < 10000; ++i)
+        rtf += "{\\f" + std::to_string(i) + " Hostile Face " + run + " " + std::to_string(i) + ";}";
+    rtf += "{\\f10000 Symbol;}}\\f5 text \\f10000 x\\par}";
+    const std::string path = WriteFile("fonts.rtf", rtf);
+    const auto start = std::chrono::steady_clock::now();
+    bool ok = false;
+    TDoc& doc = Open(path, kFormatDetect, ok);
+    const auto took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_TRUE(ok);
+    EXPECT_LT(took, 1.0) << "seconds to open";
+    std::vector<uint32_t> pages;
+    TStreamWalker walker(doc.Par(0).Stream);
+    TStreamElement e;
+    while (walker.Next(e))
+        if (e.IsItem && e.Kind == kCharFont)
+            pages.push_back(FontManager().CodePageOf(static_cast<int32_t>(e.Value)));
+    ASSERT_FALSE(pages.empty());
+    EXPECT_EQ(pages.back(), 42u) << "Symbol without a set is in the symbol set";
 }

@@ -5,6 +5,7 @@
 #include "files/OutputWriter.h"
 #include "files/PasswordDialogs.h"
 #include "files/SaveCommands.h"
+#include "files/SaveTargets.h"
 #include "foundation/dialogs/ExtDialogs.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/sound/Sounds.h"
@@ -15,6 +16,7 @@
 #include <deque>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -421,4 +423,126 @@ TEST_F(SaveCommandsTest, WritesUnderABorrowedNameRefreshOnlyWithTheOwnName) {
     EXPECT_EQ(SaveDocument(doc), kSaveDone);
     EXPECT_NE(ReadFile(own).find("more"), std::string::npos);
     FileServices().UpdateUI = oldUpdate;
+}
+
+namespace {
+
+const std::string kEditedElsewhere = "Document \"%s\" has been edited by another application. Saving will discard all "
+                                     "changes made to that document by the other application. Save document?";
+
+// Another program's ways of changing a file under an open document.
+void ReplaceByRename(const std::string& path, const std::string& bytes) {
+    const std::string temp = path + ".other";
+    std::ofstream(temp, std::ios::binary) << bytes;
+    ASSERT_EQ(std::rename(temp.c_str(), path.c_str()), 0);
+}
+void WriteInPlace(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+// The same size and bytes, only a later modification time: what a program
+// that rewrites the file with equal length leaves when the clock is coarse.
+void TouchLater(const std::string& path, const std::string&) {
+    struct stat st{};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    const timespec times[2] = {st.st_atim, {st.st_mtim.tv_sec + 5, st.st_mtim.tv_nsec}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+} // namespace
+
+TEST_F(SaveCommandsTest, SaveAsksBeforeReplacingAFileAnotherProgramChanged) {
+    const std::string theirs = "{\\rtf1\\ansi theirs, a longer text\\par}";
+    struct Case {
+        const char* Why;
+        void (*Change)(const std::string&, const std::string&);
+        std::vector<uint16_t> Answers;
+        int32_t Result;
+        bool Asked;
+        bool OursWritten;
+        bool Modified;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"unchanged: no question", nullptr, {}, kSaveDone, false, true, false},
+             {"renamed over, Yes", ReplaceByRename, {kResultYes}, kSaveDone, true, true, false},
+             {"written in place, Yes", WriteInPlace, {kResultYes}, kSaveDone, true, true, false},
+             {"only touched, Yes", TouchLater, {kResultYes}, kSaveDone, true, true, false},
+             {"renamed over, Cancel", ReplaceByRename, {kResultCancel}, kSaveCancelled, true, false, true},
+             {"written in place, Cancel", WriteInPlace, {kResultCancel}, kSaveCancelled, true, false, true},
+             {"written in place, No opens Save As", WriteInPlace, {kResultNo}, kSaveCancelled, true, false, true}}) {
+        SCOPED_TRACE(c.Why);
+        Requests.clear();
+        Shown.clear();
+        TDoc& doc = Saved("c" + std::to_string(Docs.size()) + ".rtf", "ours");
+        Change(doc);
+        const std::string before = ReadFile(doc.FileName);
+        if (c.Change)
+            c.Change(doc.FileName, c.Change == TouchLater ? before : theirs);
+        const std::string outside = ReadFile(doc.FileName);
+        Answers = c.Answers;
+        EXPECT_EQ(SaveDocument(doc), c.Result);
+        if (c.Asked)
+            EXPECT_EQ(Shown, std::vector<std::string>{With(kEditedElsewhere, doc.FileName)});
+        else
+            EXPECT_TRUE(Shown.empty());
+        EXPECT_EQ(Requests.size(), c.Answers == std::vector<uint16_t>{kResultNo} ? 1u : 0u);
+        const std::string now = ReadFile(doc.FileName);
+        if (c.OursWritten)
+            EXPECT_NE(now.find("ours"), std::string::npos);
+        else
+            EXPECT_EQ(now, outside) << "the other program's file stays";
+        EXPECT_EQ(doc.Modified, c.Modified);
+        // What the save wrote is the document's file now: the next save does
+        // not ask about its own work.
+        if (c.OursWritten) {
+            Shown.clear();
+            Change(doc);
+            EXPECT_EQ(SaveDocument(doc), kSaveDone);
+            EXPECT_TRUE(Shown.empty());
+        }
+    }
+}
+
+// A file replaced while the document is being written, after the question
+// of the command: the last look before the rename still catches it.
+TEST_F(SaveCommandsTest, FileReplacedDuringTheWriteIsAskedAboutBeforeTheRename) {
+    const std::string theirs = "{\\rtf1\\ansi theirs\\par}";
+    for (const uint16_t answer : {kResultCancel, kResultYes}) {
+        SCOPED_TRACE(answer);
+        TDoc& doc = Saved("during" + std::to_string(answer) + ".rtf", "ours");
+        Change(doc);
+        Shown.clear();
+        SaveStageHook() = [&](TSaveStage stage) {
+            if (stage == TSaveStage::Written)
+                ReplaceByRename(doc.FileName, theirs);
+        };
+        Answers = {answer};
+        const int32_t result = SaveDocument(doc);
+        SaveStageHook() = nullptr;
+        EXPECT_EQ(Shown, std::vector<std::string>{With(kEditedElsewhere, doc.FileName)});
+        if (answer == kResultYes) {
+            EXPECT_EQ(result, kSaveDone);
+            EXPECT_NE(ReadFile(doc.FileName).find("ours"), std::string::npos);
+        } else {
+            EXPECT_EQ(result, kSaveCancelled);
+            EXPECT_EQ(ReadFile(doc.FileName), theirs);
+            EXPECT_TRUE(doc.Modified);
+        }
+    }
+}
+
+// Save As to another name, and copies, replace what the user chose: they
+// never compare with the file the document was read from.
+TEST_F(SaveCommandsTest, CopiesAndOtherNamesDoNotAskAboutTheOwnFile) {
+    TDoc& doc = Saved("own.rtf", "ours");
+    WriteInPlace(doc.FileName, "{\\rtf1\\ansi theirs, changed\\par}");
+    Change(doc);
+    WriteSafeCopy(doc);
+    EXPECT_EQ(SaveCopyToFile(doc, Folder + "copy.rtf", 0), kSaveDone);
+    Dialog = {{"elsewhere.rtf"}};
+    EXPECT_EQ(SaveDocumentAs(doc, doc.FileName, true, ""), kSaveDone);
+    EXPECT_TRUE(Shown.empty());
+    EXPECT_EQ(doc.FileName, Folder + "elsewhere.rtf");
+    Change(doc);
+    EXPECT_EQ(SaveDocument(doc), kSaveDone);
+    EXPECT_TRUE(Shown.empty()) << "the new name's file is the document's own now";
 }

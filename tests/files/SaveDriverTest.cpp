@@ -3,6 +3,11 @@
 #include "files/OutputWriter.h"
 #include "files/SaveDriver.h"
 
+#include <algorithm>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <sys/stat.h>
 
 namespace {
@@ -191,3 +196,129 @@ TEST_F(SaveDriverTest, CopyLeavesTheDocumentAsItWas) {
 }
 
 } // namespace
+
+namespace {
+
+// The user the ownership cases give files to; only the superuser can.
+bool CanGiveFilesAway() { return ::geteuid() == 0; }
+constexpr uid_t kNobody = 65534;
+
+const std::string kInPlaceQuestion =
+    "\"%s\" belongs to another user or has other names (hard links). Saving writes into the file itself so that "
+    "it keeps its owner and its names; a copy of what it holds now is kept beside it until the save is complete."
+    "\r\rSave into the file?";
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+// A link planted in a sticky folder that anyone may write is followed only
+// when the kernel would follow it: when it is ours or the folder owner's.
+TEST_F(SaveDriverTest, LinksOthersPlantedInSharedFoldersAreRefused) {
+    if (!CanGiveFilesAway())
+        GTEST_SKIP() << "a link of another owner can be made only by the superuser";
+    struct Case {
+        const char* Why;
+        mode_t FolderMode;
+        uid_t FolderOwner;
+        uid_t LinkOwner;
+        bool Followed;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"another user's link in a sticky shared folder", 01777, 0, kNobody, false},
+             {"our own link there", 01777, 0, 0, true},
+             {"the folder owner's link", 01777, kNobody, kNobody, true},
+             {"a shared folder without the sticky bit", 0777, 0, kNobody, true},
+             {"a sticky folder only its owner writes", 01755, 0, kNobody, true}}) {
+        SCOPED_TRACE(c.Why);
+        std::system(("rm -rf " + Folder + "*").c_str());
+        Shown.clear();
+        const std::string shared = Folder + "shared";
+        ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+        const std::string victim = WriteFile("victim.txt", kOld);
+        const std::string link = shared + "/doc.txt";
+        ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
+        ASSERT_EQ(::lchown(link.c_str(), c.LinkOwner, c.LinkOwner), 0);
+        ASSERT_EQ(::chown(shared.c_str(), c.FolderOwner, c.FolderOwner), 0);
+        ASSERT_EQ(::chmod(shared.c_str(), c.FolderMode), 0);
+        TDoc& doc = OpenMemory("new", kFormatPlainText);
+        EXPECT_EQ(WriteDocumentToFile(doc, PlainSave(doc), link), c.Followed ? kSaveDone : kSaveFailed);
+        EXPECT_EQ(ReadFile(victim), c.Followed ? "new" : kOld);
+        if (!c.Followed)
+            EXPECT_EQ(Shown, std::vector<std::string>{"Cannot create file \"" + link + "\".\rPermission denied"});
+        // Where the kernel guards links, it agrees.
+        std::ifstream guard("/proc/sys/fs/protected_symlinks");
+        int protectedLinks = 0;
+        if (guard >> protectedLinks && protectedLinks == 1) {
+            const int fd = ::open(link.c_str(), O_RDONLY | O_CLOEXEC);
+            EXPECT_EQ(fd >= 0, c.Followed) << "the kernel's own rule";
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+}
+
+// A file of another user that we may write, or one with a second name, is
+// written in place when the user says so: it keeps its owner, its inode and
+// so its other names; the copy of its old bytes is gone after the save.
+TEST_F(SaveDriverTest, OtherUsersFilesAndHardLinksAreWrittenInPlaceAfterAsking) {
+    struct Case {
+        const char* Why;
+        bool OtherOwner;
+        bool SecondName;
+        std::vector<uint16_t> Answers;
+        int32_t Result;
+        bool Asked;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"our own file: replaced without a question", false, false, {}, kSaveDone, false},
+             {"a second name, Yes", false, true, {kResultYes}, kSaveDone, true},
+             {"a second name, No", false, true, {kResultNo}, kSaveCancelled, true},
+             {"another user's file, Yes", true, false, {kResultYes}, kSaveDone, true},
+             {"another user's file, No", true, false, {kResultNo}, kSaveCancelled, true}}) {
+        SCOPED_TRACE(c.Why);
+        if (c.OtherOwner && !CanGiveFilesAway()) {
+            std::cout << "skipped: only the superuser can give the file to another user\n";
+            continue;
+        }
+        std::system(("rm -rf " + Folder + "*").c_str());
+        Shown.clear();
+        const std::string path = WriteFile("doc.txt", kOld);
+        ::chmod(path.c_str(), 0666);
+        const std::string other = Folder + "other-name.txt";
+        if (c.SecondName)
+            ASSERT_EQ(::link(path.c_str(), other.c_str()), 0);
+        if (c.OtherOwner)
+            ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+        struct stat before{};
+        ::stat(path.c_str(), &before);
+        Answers = c.Answers;
+        TDoc& doc = OpenMemory("new", kFormatPlainText);
+        EXPECT_EQ(WriteDocumentToFile(doc, PlainSave(doc), path), c.Result);
+        EXPECT_EQ(Shown, c.Asked ? std::vector<std::string>{FillMessage(kInPlaceQuestion.c_str(), {path})}
+                                 : std::vector<std::string>{});
+        const bool written = c.Result == kSaveDone;
+        EXPECT_EQ(ReadFile(path), written ? "new" : kOld);
+        struct stat after{};
+        ::stat(path.c_str(), &after);
+        if (c.Asked) {
+            EXPECT_EQ(after.st_ino, before.st_ino) << "the same file";
+            EXPECT_EQ(after.st_uid, before.st_uid) << "its owner kept";
+            EXPECT_EQ(after.st_mode & 07777, 0666u);
+        } else {
+            EXPECT_NE(after.st_ino, before.st_ino) << "replaced by a new file";
+        }
+        if (c.SecondName)
+            EXPECT_EQ(ReadFile(other), written ? "new" : kOld) << "the other name shows the same";
+        std::vector<std::string> expected{"doc.txt"};
+        if (c.SecondName)
+            expected.push_back("other-name.txt");
+        EXPECT_EQ(FilesIn(Folder), expected) << "neither a temporary file nor the copy aside is left";
+    }
+}

@@ -10,6 +10,7 @@
 #include "document/Styles.h"
 #include "document/TabManager.h"
 #include "editing/EditingStartup.h"
+#include "editing/ListNumbers.h"
 #include "files/FileServices.h"
 #include "files/FilesStartup.h"
 #include "files/OpenDriver.h"
@@ -245,7 +246,9 @@ TEST_F(DocxReaderTest, CorePropertiesAndTheCaret) {
     TDocxParts p;
     p.Body = Para(TextRun("x"));
     p.Extra["docProps/core.xml"] =
-        "<cp:coreProperties xmlns:cp=\"c\" xmlns:dc=\"d\" xmlns:dcterms=\"t\"><dc:title>The title</dc:title>"
+        "<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
+        "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:dcterms=\"http://purl.org/dc/terms/\">"
+        "<dc:title>The title</dc:title>"
         "<dc:creator>Ann</dc:creator><dcterms:created>2024-05-01T10:20:30Z</dcterms:created>"
         "<dcterms:modified>2024-05-01T10:20:30</dcterms:modified><cp:lastPrinted>garbage</cp:lastPrinted>"
         "</cp:coreProperties>";
@@ -370,7 +373,67 @@ TEST_F(DocxReaderTest, LevelTextPlaceholdersReferAtMostToTheirLevel) {
     EXPECT_EQ(list->Levels[1].StartNumber, 4);
 }
 
+TEST_F(DocxReaderTest, StartOverridesStartTheirListsOwnCount) {
+    TDocxParts p;
+    p.Numbering = "<w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/>"
+                  "<w:numFmt w:val=\"decimal\"/><w:lvlText w:val=\"%1.\"/></w:lvl></w:abstractNum>"
+                  "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>"
+                  "<w:num w:numId=\"2\"><w:abstractNumId w:val=\"0\"/><w:lvlOverride w:ilvl=\"0\">"
+                  "<w:startOverride w:val=\"5\"/></w:lvlOverride></w:num>"
+                  "<w:num w:numId=\"3\"><w:abstractNumId w:val=\"0\"/><w:lvlOverride w:ilvl=\"0\">"
+                  "<w:startOverride w:val=\"9\"/><w:lvl w:ilvl=\"0\"><w:start w:val=\"3\"/>"
+                  "<w:lvlText w:val=\"(%1)\"/></w:lvl></w:lvlOverride></w:num>";
+    const auto item = [](const char* text, int num) {
+        return Para(TextRun(text), "<w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"" + std::to_string(num) +
+                                       "\"/></w:numPr>");
+    };
+    p.Body = item("a", 1) + item("b", 1) + item("c", 2) + item("d", 2) + item("e", 3);
+    TDoc& doc = Open(p);
+    RenumberLists(doc);
+    std::vector<std::string> labels;
+    for (int32_t i = 0; i < doc.StoryCounts[kStoryMain]; ++i) {
+        TPar& par = doc.Par(i);
+        std::string label;
+        if (par.ListMarker) {
+            par.ListMarker->BuildWideText();
+            for (int32_t k = 0; k < par.ListMarker->CharCount(); ++k)
+                if (const char16_t c = par.ListMarker->WideChar(k); c != u'\t')
+                    label += static_cast<char>(c);
+        }
+        labels.push_back(label);
+    }
+    // The override's start wins over the start of the level it overrides.
+    EXPECT_EQ(labels, (std::vector<std::string>{"1.", "2.", "5.", "6.", "(9)"}));
+}
+
 // --- Body ---------------------------------------------------------------------------
+
+TEST_F(DocxReaderTest, NoteReferenceCoversOnlyItsMark) {
+    TDocxParts p;
+    p.Styles = "<w:style w:type=\"character\" w:styleId=\"FR\"><w:name w:val=\"footnote reference\"/>"
+               "<w:rPr><w:vertAlign w:val=\"superscript\"/></w:rPr></w:style>";
+    p.Footnotes = "<w:footnote w:id=\"1\">" + Para(TextRun("The note")) + "</w:footnote>";
+    p.Body = Para(TextRun("Text") + "<w:r><w:rPr><w:rStyle w:val=\"FR\"/></w:rPr><w:footnoteReference w:id=\"1\"/></w:r>" +
+                  TextRun(" after"));
+    TDoc& doc = Open(p);
+    std::string covered, behind;
+    int inside = 0;
+    const TPar& par = doc.Par(0);
+    for (const TStreamElement& e : Elements(par)) {
+        if (e.IsItem && (e.Kind == kItemRangeStart || e.Kind == kItemRangeEnd)) {
+            const TField* f = doc.Fields.Get(e.Value);
+            if (f && f->Kind == kFieldNoteReference)
+                inside = e.Kind == kItemRangeStart ? 1 : 2;
+        } else if (!e.IsItem && inside) {
+            (inside == 1 ? covered : behind)
+                .append(reinterpret_cast<const char*>(par.Stream.Data()) + e.Offset, static_cast<size_t>(e.Length));
+        }
+    }
+    // Run on to the paragraph's end, the reference took the text behind it
+    // into its superscript mark.
+    EXPECT_EQ(covered, "");
+    EXPECT_EQ(behind, " after");
+}
 
 TEST_F(DocxReaderTest, BreaksByPart) {
     TDocxParts p;

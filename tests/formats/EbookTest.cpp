@@ -516,6 +516,36 @@ TEST_F(EbookTest, HyperlinksToTheWebAndToBookmarks) {
     EXPECT_NE(book.Files["Ops/002.html"].find("id=\"" + hrefs[1].substr(9) + "\""), std::string::npos);
 }
 
+// A table of contents whose first link names a bookmark the document lacks
+// (its heading deleted since the table was made): the guide names the table
+// and no empty address, and the book passes epubcheck where it is installed.
+TEST_F(EbookTest, TableOfContentsLinkToAMissingBookmarkLeavesNoEmptyGuideAddress) {
+    Options().LoadSave.Ebook300KB = false;
+    const std::string path = Folder + "toc.epub";
+    ExportDocumentAsEpub(
+        FromRtf(Rtf(R"(\pard{\field{\*\fldinst TOC \\o "1-3" \\h}{\fldrslt )"
+                    R"({\field{\*\fldinst HYPERLINK \\l "_Toc_gone"}{\fldrslt Chapter one}}\par}}\pard\par)"
+                    R"(\pard\s1 Chapter two\par\pard Text\par)")),
+        path, Details());
+    TBook book = Unpack(path);
+    const auto references = All(book.Opf().FindChild("guide"), "reference");
+    std::vector<std::string> seen;
+    for (const TXML* r : references) {
+        seen.push_back(Attr(*r, "type"));
+        EXPECT_FALSE(Attr(*r, "href").empty()) << Attr(*r, "type");
+    }
+    EXPECT_EQ(seen, std::vector<std::string>{"toc"}) << "no \"Beginning\" without its bookmark";
+    // Debian's epubcheck is a jar, run through Java: its /usr/bin link needs
+    // the kernel to know jar files.
+    const char* jar = "/usr/share/java/epubcheck.jar";
+    if (!fs::exists(jar) || std::system("command -v java >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "epubcheck is not installed (tools/setup --tests installs it)";
+    const std::string command =
+        std::string("java -jar ") + jar + " -q '" + path + "' >'" + Folder + "epubcheck.txt' 2>&1";
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(status, 0) << std::ifstream(Folder + "epubcheck.txt").rdbuf();
+}
+
 // --- Pictures, cover and fonts --------------------------------------------------------------
 
 TEST_F(EbookTest, PictureIsStoredOnceAndReferencedWithItsShownSize) {

@@ -12,6 +12,7 @@
 #include "document/Styles.h"
 #include "document/TabManager.h"
 #include "editing/EditingStartup.h"
+#include "editing/ListNumbers.h"
 #include "files/FileServices.h"
 #include "files/FilesStartup.h"
 #include "files/OpenDriver.h"
@@ -416,6 +417,33 @@ TEST_F(OdtReaderTest, PercentageSizesAreTakenOfTheParentOrTheDefault) {
     EXPECT_EQ(SlotAtText(doc.Par(1), kCharSize), MulDiv(DefaultCharFormat()[kCharSize], 150, 100));
 }
 
+// A hostile package: 100,000 paragraph styles, each the child of the one
+// before. The paragraph in the last one takes the first one's size.
+TEST_F(OdtReaderTest, HundredThousandLongParentChainReadsWithTheRootsFormat) {
+    constexpr int kLength = 100000;
+    TOdtParts p;
+    p.Styles = ParStyle("S0", "<style:text-properties fo:font-size=\"12pt\"/>");
+    for (int i = 1; i < kLength; ++i)
+        p.Styles += ParStyle("S" + std::to_string(i), "",
+                             " style:parent-style-name=\"S" + std::to_string(i - 1) + "\"");
+    p.Body = P("deep", "S" + std::to_string(kLength - 1)) + P("half", "S" + std::to_string(kLength / 2));
+    TDoc& doc = Open(p);
+    EXPECT_EQ(PlainOf(doc.Par(0)).rfind("deep", 0), 0u);
+    const TStyleList& styles = *doc.Styles;
+    for (int32_t par : {0, 1}) {
+        SCOPED_TRACE(par);
+        const int32_t style = doc.Par(par).Format[kParStyle];
+        ASSERT_TRUE(styles.ValidIndex(style));
+        TCharFormat f;
+        styles[style].EffectiveFormats(&f, nullptr, 0);
+        EXPECT_EQ(f[kCharSize], 24);
+        EXPECT_EQ(styles[style].CharFormatAsRead[kCharSize], 24);
+    }
+    std::vector<int32_t> ancestors;
+    styles.GetAncestors(doc.Par(0).Format[kParStyle], ancestors);
+    EXPECT_EQ(ancestors.size(), static_cast<size_t>(kLength - 1));
+}
+
 TEST_F(OdtReaderTest, ParagraphPropertiesAndStyleFamilies) {
     TOdtParts p;
     p.Styles = ParStyle("Body", "<style:paragraph-properties fo:margin-left=\"1in\" fo:text-indent=\"-0.5in\" "
@@ -564,6 +592,40 @@ TEST_F(OdtReaderTest, ContinuedListsShareTheirNumbering) {
     EXPECT_EQ(doc.Par(2).Format[kParList], first);
     EXPECT_EQ(doc.Par(3).Format[kParList], first);
     EXPECT_EQ(doc.Par(4).Format[kParList], kNoAutoList);
+}
+
+// Each main-text paragraph as its label, "|" and its text.
+std::vector<std::string> Labelled(TDoc& doc) {
+    RenumberLists(doc);
+    std::vector<std::string> lines;
+    for (int32_t i = 0; i < doc.StoryCounts[kStoryMain]; ++i) {
+        TPar& par = doc.Par(i);
+        std::string label;
+        if (par.ListMarker) {
+            par.ListMarker->BuildWideText();
+            for (int32_t k = 0; k < par.ListMarker->CharCount(); ++k)
+                if (const char16_t c = par.ListMarker->WideChar(k); c != u'\t')
+                    label += static_cast<char>(c);
+        }
+        std::string text = PlainOf(par);
+        while (!text.empty() && static_cast<uint8_t>(text.back()) < 32)
+            text.pop_back();
+        lines.push_back(label + "|" + text);
+    }
+    return lines;
+}
+
+TEST_F(OdtReaderTest, AnItemsStartValueRestartsTheNumbering) {
+    TOdtParts p;
+    p.AutoStyles = kNumbered;
+    p.Body = "<text:list xml:id=\"a\" text:style-name=\"L1\">" + Item(P("a")) + Item(P("b")) +
+             "<text:list-item text:start-value=\"7\">" + P("c") + "</text:list-item>" + Item(P("d")) +
+             "</text:list>" + P("gap") + "<text:list text:continue-list=\"a\">" + Item(P("e")) + "</text:list>" +
+             "<text:list text:style-name=\"L1\" text:continue-numbering=\"true\">" + Item(P("f")) +
+             "</text:list>" + "<text:list text:style-name=\"L1\">" + Item(P("g")) + "</text:list>";
+    TDoc& doc = Open(p);
+    EXPECT_EQ(Labelled(doc), (std::vector<std::string>{"1.|a", "2.|b", "7.|c", "8.|d", "|gap", "9.|e", "10.|f",
+                                                       "1.|g"}));
 }
 
 TEST_F(OdtReaderTest, OutlineNumberingGoesToTheHeadingStyles) {

@@ -10,7 +10,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -77,6 +79,101 @@ TEST(XMLTest, ParsesAsTheTreeReads) {
     }
 }
 
+TEST(XMLTest, NamesAreSpelledAsTheirNamespaceIsKnown) {
+    const std::string xl = "xmlns:q=\"http://www.w3.org/1999/xlink\"";
+    const std::string w = "\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+    const std::string rels = "\"http://schemas.openxmlformats.org/package/2006/relationships\"";
+    struct Case { std::string Xml; TSwitch Mode; std::string Tree; const char* Why; };
+    const std::vector<Case> cases{
+        {"<a " + xl + "><b q:href=\"x\"/></a>", kPlain, "a[xmlns:q=http://www.w3.org/1999/xlink]{b[xlink:href=x]}",
+         "another prefix for a known namespace"},
+        {"<w:p xmlns:w=" + w + "><w:r w:val=\"1\"/></w:p>", kPlain, "w:p[xmlns:w=" + w.substr(1, w.size() - 2) + "]{w:r[w:val=1]}",
+         "the usual prefix stays as written"},
+        {"<document xmlns=" + w + "><body><p/></body></document>", kPlain,
+         "w:document[xmlns=" + w.substr(1, w.size() - 2) + "]{w:body{w:p}}", "a known default namespace"},
+        {"<x:document xmlns:x=" + w + " x:a=\"1\" b=\"2\"/>", kPlain,
+         "w:document[xmlns:x=" + w.substr(1, w.size() - 2) + " w:a=1 b=2]", "an attribute without prefix is no one's"},
+        {"<pr:Relationships xmlns:pr=" + rels + "><pr:Relationship Id=\"1\"/></pr:Relationships>", kPlain,
+         "Relationships[xmlns:pr=" + rels.substr(1, rels.size() - 2) + "]{Relationship[Id=1]}",
+         "package names stand bare"},
+        {"<a><w:p/></a>", kPlain, "a{w:p}", "an undeclared prefix keeps its spelling"},
+        {"<s:p xmlns:s=\"http://purl.oclc.org/ooxml/wordprocessingml/main\"/>", kPlain,
+         "w:p[xmlns:s=http://purl.oclc.org/ooxml/wordprocessingml/main]", "the strict vocabulary reads as the other"},
+        {"<a xmlns:w=\"urn:other\"><w:p w:x=\"1\"/><z:p xmlns:z=\"urn:other\"/></a>", kPlain,
+         "a[xmlns:w=urn:other]{xml-w:p[xml-w:x=1],z:p[xmlns:z=urn:other]}",
+         "a known prefix bound elsewhere matches nothing; an unknown one keeps its spelling"},
+        {"<a xmlns:t=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><b xmlns:t=\"urn:oasis:names:tc:"
+         "opendocument:xmlns:office:1.0\"><t:c/></b><t:c/></a>",
+         kPlain,
+         "a[xmlns:t=urn:oasis:names:tc:opendocument:xmlns:text:1.0]{b[xmlns:t=urn:oasis:names:tc:opendocument:"
+         "xmlns:office:1.0]{office:c},text:c}",
+         "an inner declaration holds until its element ends"},
+        {"<a xmlns:t=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><b xmlns:t=\"urn:oasis:names:tc:"
+         "opendocument:xmlns:office:1.0\"/><t:c/></a>",
+         kPlain,
+         "a[xmlns:t=urn:oasis:names:tc:opendocument:xmlns:text:1.0]{b[xmlns:t=urn:oasis:names:tc:opendocument:"
+         "xmlns:office:1.0],text:c}",
+         "an empty element's declaration ends with it"},
+        {"<d xmlns=" + w + "><p xmlns=\"\"><p/></p><e xmlns=\"urn:other\"/></d>", kPlain,
+         "w:d[xmlns=" + w.substr(1, w.size() - 2) + "]{p[xmlns=]{p},e[xmlns=urn:other]}",
+         "xmlns=\"\" takes the default back; bare names of other namespaces stay"},
+        {"<a xmlns:x=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" xml:space=\"preserve\"><x:p> a </x:p><x:b>"
+         " b </x:b></a>",
+         kOdt,
+         "a[xmlns:x=urn:oasis:names:tc:opendocument:xmlns:text:1.0 xml:space=preserve]{text:p\" a \",text:b\"b\"}",
+         "OpenDocument spaces follow the resolved name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Why);
+        TXMLContext context;
+        context.XMLOdtMode = c.Mode == kOdt || c.Mode == kOdtMixed;
+        context.XMLMixedContent = c.Mode == kMixed || c.Mode == kOdtMixed;
+        EXPECT_EQ(Dump(Parse(context, c.Xml)), c.Tree);
+    }
+}
+
+// Each child that the pull parser gives is the child of the whole tree.
+TEST(XMLTest, APartReadAChildAtATimeGivesTheChildrenOfTheTree) {
+    const std::string w = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+    struct Case { std::string Xml; const char* Path; size_t Children; const char* Why; };
+    const std::vector<Case> cases{
+        {"<?xml version=\"1.0\"?><x:document xmlns:x=\"" + w + "\"><x:background/><x:body><x:p><x:r><x:t>a</x:t>"
+         "</x:r></x:p><!-- qwp:mark=1 --> text <x:p/><x:tbl><x:tr><x:tc><x:p>b</x:p></x:tc></x:tr></x:tbl>"
+         "<x:sectPr x:a=\"1\"/></x:body></x:document>",
+         "w:body", 5, "children before the body skipped; an extension comment is a child"},
+        {"<document><body xmlns=\"" + w + "\"><p/><p xmlns:q=\"" + w + "\"><q:r/></p><p/></body></document>", "w:body", 3,
+         "declarations of the body and inside a child"},
+        {"<a><b><c/></b>", "b", 1, "data ending inside the element entered"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Why);
+        TXMLContext whole;
+        const TXML& tree = Parse(whole, c.Xml).FindChild(c.Path);
+        ASSERT_EQ(tree.Count(), c.Children);
+        TXMLContext names, child;
+        TXMLPullParser parser(names, std::span(reinterpret_cast<const uint8_t*>(c.Xml.data()), c.Xml.size()), "part.xml");
+        EXPECT_EQ(parser.Root().FileName(), "part.xml");
+        ASSERT_TRUE(parser.Enter(c.Path));
+        size_t i = 0;
+        while (const TXML* e = parser.Next(child)) {
+            ASSERT_LT(i, tree.Count());
+            EXPECT_EQ(Dump(*e), Dump(tree.Child(i)));
+            ++i;
+            child.Reset();
+        }
+        EXPECT_EQ(i, tree.Count());
+        EXPECT_EQ(parser.Next(child), nullptr);
+    }
+    TXMLContext names;
+    const std::string xml = "<a><b/><c>t</c></a>";
+    TXMLPullParser parser(names, std::span(reinterpret_cast<const uint8_t*>(xml.data()), xml.size()), "part.xml");
+    EXPECT_FALSE(parser.Enter("d")) << "no such child";
+    TXMLContext empty;
+    TXMLPullParser none(empty, {}, "none.xml");
+    EXPECT_EQ(&none.Root(), &EmptyXMLElement());
+    EXPECT_FALSE(none.Enter("a"));
+}
+
 TEST(XMLTest, LookupsFindNothingAsTheEmptyElement) {
     TXMLContext context;
     const TXML& root = Parse(context, "<w:r w:val=\"on\" other=\"x\"><w:t>a</w:t><w:t k=\"1\" k=\"2\">b</w:t></w:r>");
@@ -139,6 +236,37 @@ TEST(XMLTest, DeepNestingIsSkippedWithoutRecursion) {
     EXPECT_EQ(e->Count(), 0u) << "nothing is kept below the limit, comments included";
     ASSERT_EQ(root.Count(), 2u);
     EXPECT_EQ(root.Child(1).Name(), "z");
+}
+
+// A reader that bounds its memory is told what the nodes take, some
+// kilobytes at a time, before they are made: elements, attributes and texts
+// all count, and a throw from it ends the parse.
+TEST(XMLTest, NodesAreChargedAsTheyAreMade) {
+    struct Case { const char* Why; std::string Unit; size_t AtLeastPerUnit; };
+    for (const Case& c : std::vector<Case>{
+             {"empty elements", "<a/>", sizeof(TXML)},
+             {"attributes", " b=\"\"", 4 * sizeof(std::string_view)},
+             {"text", "<t>0123456789</t>", sizeof(TXML) + 20}}) {
+        SCOPED_TRACE(c.Why);
+        const bool attributes = c.Unit[0] == ' ';
+        std::string xml = attributes ? "<r" : "<r>";
+        for (int i = 0; i < 100000; ++i)
+            xml += c.Unit;
+        xml += attributes ? "/>" : "</r>";
+        TXMLContext context;
+        size_t charged = 0;
+        context.ChargeNodes = [&](size_t bytes) { charged += bytes; };
+        Parse(context, xml);
+        EXPECT_GE(charged + (size_t{64} << 10), 100000 * c.AtLeastPerUnit);
+
+        TXMLContext refusing;
+        size_t calls = 0;
+        refusing.ChargeNodes = [&](size_t) {
+            if (++calls == 3)
+                throw std::runtime_error("over the budget");
+        };
+        EXPECT_THROW(Parse(refusing, xml), std::runtime_error);
+    }
 }
 
 TEST(XMLTest, WritesEscapedUtf8) {

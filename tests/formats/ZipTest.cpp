@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <random>
 #include <set>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -449,6 +450,33 @@ TEST_F(ZipTest, OverlappingEntriesCountAgainstTheArchiveCap) {
     EXPECT_THROW(zip.ReadEntry("e4", bytes), EDecompressionError);
     EXPECT_EQ(zip.InflatedBytes(), 4 * kernel.Size);
     EXPECT_LE(zip.InflatedBytes(), kZipArchiveCap);
+}
+
+// A reader that bounds its memory is told the image at once and each entry's
+// size before it is inflated, beyond what its buffer already holds; its
+// refusal leaves the entry uninflated.
+TEST_F(ZipTest, MemoryIsChargedBeforeEntriesAreInflated) {
+    const TRawArchive archive = BuildArchive({{"small", std::string(1000, 'a'), true},
+                                              {"large", std::string(5000, 'b'), true},
+                                              {"huge", std::string(9000, 'c'), true}});
+    TUnpackedZip zip(ToImage(archive.Bytes), Folder);
+    std::vector<uint64_t> charged;
+    zip.SetMemoryCharge([&](uint64_t bytes) {
+        charged.push_back(bytes);
+        if (bytes > 5000)
+            throw std::runtime_error("over the budget");
+    });
+    EXPECT_EQ(charged, std::vector<uint64_t>{archive.Bytes.size()});
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(zip.ReadEntry("large", bytes));
+    ASSERT_TRUE(zip.ReadEntry("small", bytes));
+    EXPECT_EQ(charged, (std::vector<uint64_t>{archive.Bytes.size(), 5000}))
+        << "a smaller entry fits in the buffer the larger one left";
+    std::vector<uint8_t> fresh;
+    EXPECT_THROW(zip.ReadEntry("huge", fresh), std::runtime_error);
+    EXPECT_EQ(charged.back(), 9000u);
+    EXPECT_TRUE(fresh.empty());
+    EXPECT_EQ(zip.InflatedBytes(), 6000u) << "the refused entry was never inflated";
 }
 
 // The outside readers: what we pack must be an archive every tool accepts,

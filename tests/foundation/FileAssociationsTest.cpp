@@ -121,9 +121,11 @@ TEST_P(FileAssociationsTest, SwitchListRecordsOnlyTheNamedExtensions) {
     EXPECT_EQ(Default("application/rtf"), "") << "not named";
     std::string entry = ReadTextFile(DesktopEntryFileName());
     EXPECT_NE(entry.find("MimeType=application/rtf;application/x-quillane-encrypted-document;"
-                         "application/x-quillane-document-project;application/msword;text/plain;"),
+                         "application/x-quillane-document-project;application/msword;"
+                         "application/vnd.openxmlformats-officedocument.wordprocessingml.document;"
+                         "application/vnd.oasis.opendocument.text;application/x-mswrite;text/plain;\n"),
               std::string::npos)
-        << entry;
+        << "the entry's own types once, in their order: " << entry;
     EXPECT_NE(ReadTextFile(MimePackageFileName()).find("<glob pattern=\"*.qsc\"/>"), std::string::npos);
 
     RemoveAllAssociations();
@@ -201,3 +203,22 @@ TEST_P(FileAssociationsTest, ProgramSwitchWritesTheDesktopFiles) {
 }
 
 } // namespace
+
+// The install ships the entry and the MIME package that the program writes
+// for itself, so that "File Associations" and an installed copy describe the
+// program alike; only the Exec word differs (the program names its own file).
+TEST(DesktopFilesTest, ProgramWritesTheEntryAndTypesTheInstallShips) {
+    const std::string packaging = std::string(QUL_TEST_DATA) + "/../../packaging/";
+    EXPECT_EQ(DesktopEntryText("quillane", DesktopEntryBaseTypes()), ReadTextFile(packaging + "quillane.desktop"));
+    EXPECT_EQ(MimePackageText(), ReadTextFile(packaging + "quillane.xml"));
+}
+
+TEST_P(FileAssociationsTest, RegisteredEntryNamesTheProgramAndAnIconThatExists) {
+    RegisterProgIds();
+    const std::string entry = ReadTextFile(DesktopEntryFileName());
+    EXPECT_NE(entry.find("\nIcon=quillane\n"), std::string::npos) << entry;
+    EXPECT_TRUE(fs::exists(m_root + "data/icons/hicolor/64x64/apps/quillane.png"))
+        << "the theme name resolves for a copy that was never installed";
+    UnregisterProgIds();
+    EXPECT_FALSE(fs::exists(m_root + "data/icons/hicolor/64x64/apps/quillane.png"));
+}

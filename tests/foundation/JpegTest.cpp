@@ -65,6 +65,39 @@ TEST(JpegTest, RoundTripStaysClose) {
     }
 }
 
+// libjpeg scales while it decodes, by 1/2, 1/4 or 1/8: the largest of them
+// within the factor asked. The result stays close to the whole picture's
+// pixels at the block's place (the picture is smooth).
+TEST(JpegTest, ReducedReadingScalesByTheLargestPowerOfTwoWithinTheFactor) {
+    TJpegImage image;
+    static_cast<TBitmap&>(image) = Smooth(40, 24, TPixelFormat::pf24bit);
+    image.SetCompressionQuality(95);
+    TBytes file;
+    image.SaveToStream(file);
+    struct Case { int32_t Factor, Scale; };
+    for (const Case& c : std::vector<Case>{{1, 1}, {2, 2}, {3, 2}, {4, 4}, {7, 4}, {8, 8}, {100, 8}}) {
+        SCOPED_TRACE(c.Factor);
+        TJpegImage reduced;
+        TByteReader reader(file);
+        reduced.LoadReduced(reader, c.Factor);
+        ASSERT_EQ(reduced.Width(), (40 + c.Scale - 1) / c.Scale);
+        ASSERT_EQ(reduced.Height(), (24 + c.Scale - 1) / c.Scale);
+        TBitmap sampled(reduced.Width(), reduced.Height());
+        for (int32_t y = 0; y < sampled.Height(); ++y)
+            for (int32_t x = 0; x < sampled.Width(); ++x) {
+                const uint32_t color = image.PixelColor(x * c.Scale + c.Scale / 2, y * c.Scale + c.Scale / 2);
+                uint8_t* p = sampled.ScanLine(y) + 3 * x;
+                p[0] = uint8_t(color), p[1] = uint8_t(color >> 8), p[2] = uint8_t(color >> 16);
+            }
+        EXPECT_LE(MaxDifference(reduced, sampled), 12);
+    }
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(ReadJpegPixelSize(file.data(), file.size(), w, h));
+    EXPECT_EQ(w, 40);
+    EXPECT_EQ(h, 24);
+    EXPECT_FALSE(ReadJpegPixelSize(file.data(), 2, w, h));
+}
+
 TEST(JpegTest, DamageIsTheSilentAbortNeverAnExit) {
     TJpegImage image;
     static_cast<TBitmap&>(image) = Smooth(16, 16, TPixelFormat::pf24bit);

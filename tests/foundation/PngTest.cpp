@@ -478,6 +478,83 @@ TPNGImage Sample(TPixelFormat format, int32_t width, int32_t height) {
     return image;
 }
 
+// Reading reduced gives the means of the blocks of the picture read whole:
+// every colour type through its own row conversion, partial blocks at the
+// right and bottom edges, and the whole picture at factor 1.
+TEST(PngReadTest, ReducedReadingAveragesTheBlocksOfTheWholePicture) {
+    // 7 × 5 pixels of varied values, so that each block's mean differs.
+    auto rows = [](size_t bytesPerPixel) {
+        TBytes filtered;
+        for (uint32_t y = 0; y < 5; ++y) {
+            filtered.push_back(0);
+            for (uint32_t x = 0; x < 7 * bytesPerPixel; ++x)
+                filtered.push_back(uint8_t(x * 37 + y * 51 + (x * y) % 7));
+        }
+        return filtered;
+    };
+    auto palette = [] {
+        TBytes p;
+        for (int i = 0; i < 256; ++i)
+            p.insert(p.end(), {uint8_t(i), uint8_t(255 - i), uint8_t(i * 3)});
+        return p;
+    };
+    struct Case {
+        const char* Why;
+        TBytes File;
+    };
+    const std::vector<Case> cases{
+        {"RGB", Png({Ihdr(7, 5, 8, 2), Idat(rows(3)), Iend()})},
+        {"RGBA blended over white", Png({Ihdr(7, 5, 8, 6), Idat(rows(4)), Iend()})},
+        {"grey", Png({Ihdr(7, 5, 8, 0), Idat(rows(1)), Iend()})},
+        {"palette", Png({Ihdr(7, 5, 8, 3), Chunk("PLTE", palette()), Idat(rows(1)), Iend()})},
+    };
+    for (const Case& c : cases) {
+        const TPNGImage whole = Decode(c.File);
+        for (const int32_t factor : {1, 2, 3, 8}) {
+            SCOPED_TRACE(std::string(c.Why) + ", factor " + std::to_string(factor));
+            TPNGImage reduced;
+            TByteReader reader(c.File);
+            reduced.LoadReduced(reader, factor);
+            const int32_t w = (7 + factor - 1) / factor;
+            const int32_t h = (5 + factor - 1) / factor;
+            ASSERT_EQ(reduced.Width(), w);
+            ASSERT_EQ(reduced.Height(), h);
+            for (int32_t by = 0; by < h; ++by)
+                for (int32_t bx = 0; bx < w; ++bx) {
+                    uint32_t sum[3] = {0, 0, 0};
+                    uint32_t count = 0;
+                    for (int32_t y = by * factor; y < std::min(5, (by + 1) * factor); ++y)
+                        for (int32_t x = bx * factor; x < std::min(7, (bx + 1) * factor); ++x, ++count)
+                            for (int k = 0; k < 3; ++k)
+                                sum[k] += whole.PixelColor(x, y) >> (8 * k) & 0xFF;
+                    uint32_t expected = 0;
+                    for (int k = 0; k < 3; ++k)
+                        expected |= (sum[k] + count / 2) / count << (8 * k);
+                    ASSERT_EQ(reduced.PixelColor(bx, by), expected) << bx << "," << by;
+                }
+        }
+    }
+    // Interlaced pictures are read only whole.
+    const TBytes interlaced = Png({Ihdr(1, 1, 8, 0, 1), Idat({0, 0x42}), Iend()});
+    TByteReader reader(interlaced);
+    TPNGImage image;
+    EXPECT_THROW(image.LoadReduced(reader, 2), EAbort);
+}
+
+TEST(PngReadTest, PixelSizeComesFromTheHeaderAlone) {
+    int32_t w = 0, h = 0;
+    // No image data at all: the header is all that is read.
+    const TBytes header = Png({Ihdr(9000, 7000, 8, 2)});
+    ASSERT_TRUE(ReadPngPixelSize(header.data(), header.size(), w, h));
+    EXPECT_EQ(w, 9000);
+    EXPECT_EQ(h, 7000);
+    const TBytes zero = Png({Ihdr(0, 5, 8, 2)});
+    EXPECT_FALSE(ReadPngPixelSize(zero.data(), zero.size(), w, h));
+    EXPECT_FALSE(ReadPngPixelSize(header.data(), 20, w, h)) << "cut inside the header";
+    const TBytes jpegish{0xFF, 0xD8, 0xFF, 0xE0};
+    EXPECT_FALSE(ReadPngPixelSize(jpegish.data(), jpegish.size(), w, h));
+}
+
 TEST(PngWriteTest, ChunksAndHeaderByPixelFormat) {
     struct Case { TPixelFormat Format; uint8_t Depth, ColorType; std::vector<std::string> Chunks; };
     for (const Case& c : std::vector<Case>{

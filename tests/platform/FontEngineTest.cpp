@@ -43,6 +43,10 @@ TEST(FontEngineTest, WindowsNamesResolveToMetricCompatibleFaces) {
              {"times new roman", 700, true, "Liberation Serif", true, true, TFontMatch::Substitute},
              {"Arial", 400, false, "Liberation Sans", false, false, TFontMatch::Substitute},
              {"Courier New", 700, false, "Liberation Mono", true, false, TFontMatch::Substitute},
+             {"Helvetica", 400, false, "Liberation Sans", false, false, TFontMatch::Substitute},
+             {"Calibri", 400, false, "Carlito", false, false, TFontMatch::Substitute},
+             {"calibri", 700, true, "Carlito", true, true, TFontMatch::Substitute},
+             {"Cambria", 400, false, "Caladea", false, false, TFontMatch::Substitute},
              {"Liberation Serif", 400, true, "Liberation Serif", false, true, TFontMatch::SameFamily},
              {"Symbol", 400, false, "Standard Symbols PS", false, false, TFontMatch::Substitute}}) {
         SCOPED_TRACE(std::string(c.Name) + ": " + MachineFontNote(c.Face));

@@ -194,6 +194,12 @@ constexpr std::pair<const char*, const char*> kPrivateFolders[] = {
 
 // --- The session -------------------------------------------------------------
 
+int ScreenRatio() {
+    const char* value = std::getenv("QUL_SESSION_RATIO");
+    const int ratio = value ? std::atoi(value) : 1;
+    return ratio == 2 ? 2 : 1;
+}
+
 void SessionTest::SetUp() {
     for (const char* tool : {"Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "import"})
         if (Shell(std::string("command -v ") + tool).empty())
@@ -211,13 +217,18 @@ void SessionTest::SetUp() {
     // A temporary folder of its own, apart from the home: the program treats
     // documents in the temporary folder as copies that need a name to save.
     fs::create_directories(m_root + "/tmp");
-    for (const char* name : {"DISPLAY", "QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "TMPDIR"}) {
+    for (const char* name : {"DISPLAY", "QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "TMPDIR", "QT_SCALE_FACTOR"}) {
         const char* old = std::getenv(name);
         m_savedEnv.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
     }
     ::unsetenv("WAYLAND_DISPLAY");
     ::setenv("TMPDIR", (m_root + "/tmp").c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    // A screen at ratio 2 asks the toolkit for it as a high-DPI screen does.
+    if (ScreenRatio() != 1)
+        ::setenv("QT_SCALE_FACTOR", std::to_string(ScreenRatio()).c_str(), 1);
+    else
+        ::unsetenv("QT_SCALE_FACTOR");
     fs::create_directories(m_root + "/grabs");
     // Our readers read the saved files back with the fonts and tables.
     BuildCharTables(UserDefaultLangId());
@@ -229,8 +240,9 @@ void SessionTest::StartServer() {
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
     // The server writes the display it chose to the pipe once it listens.
-    m_server = TChild({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten",
-                       "tcp", "-noreset"});
+    const std::string screen = std::to_string(1280 * ScreenRatio()) + "x" + std::to_string(1024 * ScreenRatio()) + "x24";
+    m_server = TChild({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp",
+                       "-noreset"});
     ::close(fds[1]);
     std::string number;
     pollfd p{fds[0], POLLIN, 0};

@@ -22,6 +22,11 @@ namespace session {
 
 using namespace std::chrono_literals;
 
+// The device pixel ratio of the sessions' screen: 2 when QUL_SESSION_RATIO
+// is 2 (the screen then has twice the pixels each way and the program is
+// told to draw at that ratio), else 1. Screen coordinates are device pixels.
+int ScreenRatio();
+
 // Polls until `done` holds; false when the limit passed first.
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 20000ms,
                std::chrono::milliseconds step = 25ms);

@@ -38,7 +38,8 @@ TEST_F(SymbolWindowTest, DoubleClickOnACharacterInsertsIt) {
     Grab("symbol-window");
     // The map's cell of code 65 ("A"): row 2, column 1 of the grid, whose
     // top left lies 18 pixels in and 60 down from the window's corner.
-    const int x = g.X + 18 + 1 * 30 + 15, y = g.Y + 60 + 2 * 32 + 16;
+    const int r = ScreenRatio(); // the offsets are the window's own pixels
+    const int x = g.X + (18 + 1 * 30 + 15) * r, y = g.Y + (60 + 2 * 32 + 16) * r;
     Shell("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click --repeat 2 --delay 80 1");
     std::this_thread::sleep_for(500ms);
     Grab("symbol-double-clicked");

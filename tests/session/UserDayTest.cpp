@@ -98,7 +98,8 @@ TEST_F(UserDayTest, AWrittenDocumentSavedInEachFormatReadsBackWhole) {
     const std::optional<TWindow> list = WaitForWindow([](const TWindow& w) { return w.Name.rfind("List", 0) == 0; });
     ASSERT_TRUE(list) << "Format > List... never opened";
     const TGeometry g = Geometry(list->Id);
-    Click(g.X + 175, g.Y + 15);
+    const int r = ScreenRatio(); // the offsets are the dialog's own pixels
+    Click(g.X + 175 * r, g.Y + 15 * r);
     Grab("list-dialog");
     Keys("Return");
     ASSERT_TRUE(WaitForWindowGone(list->Id));
@@ -222,11 +223,12 @@ TEST_F(UserDayTest, ReplaceAllChangesEveryMatchAndTheSavedFile) {
     Type("one");
     const TGeometry g = Geometry(dialog->Id);
     // The "Replace with" box, below the "Find what" box.
-    Click(g.X + 200, g.Y + 113);
+    const int r = ScreenRatio(); // the offsets are the dialog's own pixels
+    Click(g.X + 200 * r, g.Y + 113 * r);
     Type("six");
     Grab("replace-filled");
     // "Replace All", right of the "Replace with" box.
-    Click(g.X + 396, g.Y + 116);
+    Click(g.X + 396 * r, g.Y + 116 * r);
     // A question or report may follow; whatever comes is answered by Enter
     // until the Find / Replace window is the newest again.
     WaitUntil([&] {
@@ -380,7 +382,8 @@ TEST_F(UserDayTest, DeletingAllOfADocumentWithFootnotesKeepsItOpen) {
     // than the text alone.
     const TGeometry g = Geometry(main);
     const auto ink = [&](const std::string& name) {
-        return InkIn(Grab(name), g.X + g.Width / 4, g.Y + 200, g.Width / 2, 300);
+        const int r = ScreenRatio();
+        return InkIn(Grab(name), g.X + g.Width / 4, g.Y + 200 * r, g.Width / 2, 300 * r);
     };
     // The page is drawn first: before that the window is black.
     double unselected = 1;
@@ -407,8 +410,9 @@ TEST_F(UserDayTest, TheStatusBarReturnsToThePositionAfterACommand) {
     const auto strip = [&](const std::string& name) {
         const std::string grab = Grab(name);
         const std::string out = Folder() + "/grabs/" + name + "-strip.png";
-        Shell("convert " + Quote(grab) + " -crop 260x18+" + std::to_string(g.X) + "+" +
-              std::to_string(g.Y + g.Height - 20) + " +repage " + Quote(out));
+        const int r = ScreenRatio();
+        Shell("convert " + Quote(grab) + " -crop " + std::to_string(260 * r) + "x" + std::to_string(18 * r) + "+" +
+              std::to_string(g.X) + "+" + std::to_string(g.Y + g.Height - 20 * r) + " +repage " + Quote(out));
         return out;
     };
     const auto same = [&](const std::string& a, const std::string& b) {
@@ -456,18 +460,24 @@ TEST_F(UserDayTest, ListMarkersSurviveDraftView) {
     const auto page = [&](const std::string& name) {
         const std::string grab = Grab(name);
         const std::string out = Folder() + "/grabs/" + name + "-page.png";
-        Shell("convert " + Quote(grab) + " -crop " + std::to_string(g.Width) + "x200+" + std::to_string(g.X) + "+" +
-              std::to_string(g.Y + 150) + " +repage " + Quote(out));
+        const int r = ScreenRatio();
+        Shell("convert " + Quote(grab) + " -crop " + std::to_string(g.Width) + "x" + std::to_string(200 * r) + "+" +
+              std::to_string(g.X) + "+" + std::to_string(g.Y + 150 * r) + " +repage " + Quote(out));
         return out;
     };
     const auto same = [&](const std::string& a, const std::string& b) {
         return Shell("convert " + Quote(a) + " " + Quote(b) +
                      " -compose difference -composite -colorspace Gray -format '%[fx:maxima]' info:") == "0";
     };
+    // A page is drawn when it holds both paper and ink: a window still
+    // black from the X server looks settled too.
+    const auto drawn = [&](const std::string& a) {
+        return Shell("convert " + Quote(a) + " -colorspace Gray -format '%[fx:maxima-minima>0.5]' info:") == "1";
+    };
     std::string before = page("layout");
     ASSERT_TRUE(WaitUntil([&] {
         const std::string again = page("layout");
-        const bool settled = same(before, again);
+        const bool settled = drawn(again) && same(before, again);
         before = again;
         return settled;
     }, 10000ms, 300ms));

@@ -7,6 +7,7 @@
 #include "dialogs/misc/SaveAsWeb.h"
 #include "document/Fields.h"
 #include "editing/ClipboardServices.h"
+#include "foundation/settings/OptionsHolder.h"
 #include "foundation/text/TextUtils.h"
 #include "foundation/ui/Menus.h"
 #include "platform/Clipboard.h"
@@ -360,6 +361,27 @@ TEST_F(ClipboardManagerTest, HistoryKeepsTheNewestAndMovesAPastedItemToTheFront)
     m.ClearHistory();
 }
 
+TEST_F(ClipboardManagerTest, TurningTheHistoryOffInTheOptionsEmptiesIt) {
+    Options().ClprdHstr = true;
+    Options().General.DocsToKeep = 10;
+    TClipboardManager& m = Manager();
+    m.ClearHistory();
+    for (const char* text : {"kept", "for now"}) {
+        platform::SetClipboardItems({{mime::kText, text}});
+        ASSERT_TRUE(m.Open(0));
+        m.AddHistoryItem();
+        m.Close();
+    }
+    ASSERT_EQ(m.History().size(), 2u);
+    Options().General.DocsToKeep = 1;
+    OptionsHolder().ApplyOptions();
+    EXPECT_EQ(m.History().size(), 1u) << "cut to \"DocsToKeep\"";
+    Options().ClprdHstr = false;
+    OptionsHolder().ApplyOptions();
+    EXPECT_TRUE(m.History().empty());
+    Options().General.DocsToKeep = 10;
+}
+
 TEST_F(ClipboardManagerTest, PasteMenuOffersTheHistoryAndClearsIt) {
     Options().ClprdHstr = true;
     TClipboardManager& m = Manager();
@@ -436,8 +458,17 @@ TEST_F(ClipboardManagerTest, HistorySkipsSecretsAndEncryptedCopiesAndCountsPictu
 
 // --- The Rezudi Dude ---------------------------------------------------------------------------
 
+#include "document/Fields.h"
+#include "document/Sections.h"
+#include "document/Styles.h"
+#include "editing/Bookmarks.h"
+#include "editing/Marks.h"
 #include "editing/Operations.h"
+#include "shell/DocDispatcher.h"
 #include "shell/RezudiDude.h"
+
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -492,6 +523,64 @@ TEST_F(ClipboardManagerTest, TheBankPastedOverThreeRangesIsOnePasteStep) {
     EXPECT_EQ(Text(doc, 0), "XY XY cc XY");
     ASSERT_EQ(UndoList(doc).size(), before + 1);
     EXPECT_EQ(UndoList(doc).back()->NameIndex, 13);
+}
+
+TEST_F(ClipboardManagerTest, ClearingTheBankStartsItAgainFromItsTemplate) {
+    // The template: wide margins, a style of its own, one empty paragraph.
+    const std::string templatePath = TDocDispatcher::GetTemplatesFolder() + "Rezudi Dude.rtf";
+    std::filesystem::create_directories(TDocDispatcher::GetTemplatesFolder());
+    std::string saved;
+    const bool hadTemplate = std::filesystem::exists(templatePath);
+    if (hadTemplate) {
+        std::ifstream in(templatePath, std::ios::binary);
+        saved.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    {
+        std::ofstream out(templatePath, std::ios::binary | std::ios::trunc);
+        out << "{\\rtf1\\ansi{\\fonttbl{\\f0 Liberation Serif;}}{\\stylesheet{\\s0 Normal;}"
+               "{\\s1\\fs40 Bank Heading;}}\\paperw12240\\paperh15840\\margl2880\\margr2880"
+               "\\pard\\plain\\f0\\fs24\\par}";
+    }
+    TRezudiDude bank(nullptr);
+    bank.Clear();
+    TDoc& doc = Open("alpha beta");
+    doc.SetSelection(0, 0, TDoc::kSelReplace, 10, 0);
+    bank.AppendSelection(doc);
+    TDoc& b = *bank.Doc;
+    TSection& section = *b.SectionRanges().front();
+    section.PageParams.LeftMargin = 600;
+    auto bookmark = std::make_unique<TField>();
+    bookmark->Kind = kFieldBookmark;
+    bookmark->Instruction = "kept";
+    InsertFieldMarks(b, b.Fields.Add(std::move(bookmark)), 0, 0, 0, 5);
+    // An empty bookmark at the end of the text survives the deletion itself.
+    const int32_t last = b.ParCount() - 1;
+    const int32_t end = b.Par(last).CharCount() - 1;
+    auto edge = std::make_unique<TField>();
+    edge->Kind = kFieldBookmark;
+    edge->Instruction = "edge";
+    InsertFieldMarks(b, b.Fields.Add(std::move(edge)), last, end, last, end);
+    b.Props.Title = "Collected";
+    b.Props.Comments = "notes";
+    b.Props.Author = "someone";
+
+    bank.Clear();
+    EXPECT_TRUE(bank.IsEmpty());
+    EXPECT_EQ(b.SectionRanges().front()->PageParams.LeftMargin, 2880) << "the template's page settings";
+    EXPECT_GE(b.Styles->IndexOfKeyName("Bank Heading"), 0) << "the template's styles";
+    EXPECT_EQ(FindBookmarkByName(b, "kept"), kNoObject) << "no bookmark is left";
+    EXPECT_EQ(FindBookmarkByName(b, "edge"), kNoObject) << "not even one the deletion kept";
+    EXPECT_EQ(b.Props.Title, "");
+    EXPECT_EQ(b.Props.Comments, "");
+    EXPECT_EQ(b.Props.Author, Options().General.UsrName);
+    EXPECT_EQ(UndoList(b).back()->NameIndex, 20) << "one undoable delete text";
+
+    if (hadTemplate) {
+        std::ofstream out(templatePath, std::ios::binary | std::ios::trunc);
+        out << saved;
+    } else {
+        std::filesystem::remove(templatePath);
+    }
 }
 
 TEST_F(ClipboardManagerTest, AModifiedBankIsSavedAtExitAndReadBack) {

@@ -125,6 +125,27 @@ TEST_F(FindReplaceFormTest, HistoryKeepsDocsToKeepEntries) {
     EXPECT_EQ(Find->FindCmbBx->WideText(), u"a^tb") << "a typed tab becomes ^t";
 }
 
+TEST_F(FindReplaceFormTest, FewerDocsToKeepInTheOptionsCutBothHistories) {
+    Options().General.DocsToKeep = 5;
+    Main->StartupInProgress = false;
+    for (const char16_t* text : {u"one", u"two", u"three", u"four"}) {
+        Find->AddToHistory(*Find->FindCmbBx, text);
+        Find->AddToHistory(*Find->ReplaceCmbBx, text);
+    }
+    Find->FindCmbBx->SetWideText(u"typed");
+    ASSERT_EQ(FindReplaceForm(), Find);
+    Options().General.DocsToKeep = 2;
+    OptionsHolder().ApplyOptions();
+    EXPECT_EQ(Find->FindCmbBx->ItemCount(), 2);
+    EXPECT_EQ(Find->FindCmbBx->ItemText(0), u"four");
+    EXPECT_EQ(Find->ReplaceCmbBx->ItemCount(), 2);
+    EXPECT_EQ(Find->FindCmbBx->WideText(), u"typed") << "the box keeps its text";
+    Options().General.DocsToKeep = 0;
+    OptionsHolder().ApplyOptions();
+    EXPECT_EQ(Find->FindCmbBx->ItemCount(), 0);
+    Options().General.DocsToKeep = 10;
+}
+
 TEST_F(FindReplaceFormTest, SettingsAreWrittenAndReadBack) {
     Find->AddToHistory(*Find->FindCmbBx, u"first");
     Find->AddToHistory(*Find->FindCmbBx, u"second");

@@ -11,6 +11,7 @@
 #include "foundation/text/CodePages.h"
 
 #include <cstdint>
+#include <functional>
 #include <regex>
 #include <string>
 #include <string_view>
@@ -56,18 +57,22 @@ inline std::string Utf16ToUtf8(const std::u16string& text) {
     return out;
 }
 
+// The label of a list paragraph, by its index.
+using TLabelOf = std::function<std::u16string(int32_t par)>;
+
 // The main text as lines of Unicode, each byte run in the code page of its
 // font. A list paragraph starts with a bullet label, as an outside program's
 // text shows its number or bullet, so that Normalize drops one label on both
-// sides and never the first word of the text.
-inline std::u16string BodyText(const TDoc& doc) {
+// sides and never the first word of the text; or with the label labelOf
+// gives it.
+inline std::u16string BodyText(const TDoc& doc, const TLabelOf& labelOf = {}) {
     std::u16string text;
     const int32_t last = doc.StoryCounts[kStoryMain];
     for (int32_t i = 0; i < last && i < doc.ParCount(); ++i) {
         const TPar& par = doc.Par(i);
         const int32_t list = par.Format[kParList];
         if (list != 0 && list != kUndefinedAttr)
-            text += u"\u2022\t";
+            text += labelOf ? labelOf(i) : u"\u2022\t";
         int32_t font = doc.DefaultCharFormat[kCharFont];
         TStreamWalker walker(par.Stream);
         TStreamElement e;

@@ -17,6 +17,8 @@ inline constexpr TMachineFont kMachineFonts[] = {
     {"Liberation Serif", "fonts-liberation2"},
     {"Liberation Sans", "fonts-liberation2"},
     {"Liberation Mono", "fonts-liberation2"},
+    {"Carlito", "fonts-crosextra-carlito"},
+    {"Caladea", "fonts-crosextra-caladea"},
     {"DejaVu Sans", "fonts-dejavu-core"},
     {"Standard Symbols PS", "fonts-urw-base35"},
     {"Nimbus Roman", "fonts-urw-base35"},
