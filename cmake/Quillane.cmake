@@ -46,7 +46,9 @@ function(qul_add_test name)
     QUL_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
     QUL_SHARED_DIR="${PROJECT_SOURCE_DIR}/../shared")
   # Discovery runs under ctest, with the test environment, not at build time.
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  # Each test is labelled with its binary, so that a part of the suite can be run
+  # by library (ctest -L).
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS ${name})
 endfunction()
 
 # Qt stays inside platform/: no other source may include a Qt header, and no

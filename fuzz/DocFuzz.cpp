@@ -3,6 +3,7 @@
 // that is not a compound file is taken as the "WordDocument" stream and the
 // "1Table" stream, split at "\n----\n", and packed here, so that the fuzzer
 // works on the Word structures rather than on the container.
+#include "FuzzerFlags.h"
 #include "document/Document.h"
 #include "document/TabManager.h"
 #include "editing/EditingStartup.h"
@@ -22,7 +23,13 @@
 #include <string_view>
 #include <vector>
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    // The engine keeps some of what a document brought for the life of the
+    // process, so a run ends with more blocks than it began with, and
+    // libFuzzer then scans the whole heap for leaks after every
+    // run: thirty times the cost of the run. -detect_leaks=1 on the command
+    // line still asks for it; the sanitizer suite checks for leaks at exit.
+    AddFuzzerFlags(argc, argv, {"-detect_leaks=0"});
     BuildCharTables(UserDefaultLangId());
     CreateTabManager();
     // The start-up of every library linked, as the program's.

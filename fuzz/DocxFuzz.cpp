@@ -2,6 +2,7 @@
 // open, never in a crash, a hang or unbounded memory. An input that is not a
 // ZIP archive is taken as the parts of one, split at "\n----\n", and packed
 // here, so that the fuzzer works on the XML rather than on the archive.
+#include "FuzzerFlags.h"
 #include "document/Document.h"
 #include "document/TabManager.h"
 #include "editing/EditingStartup.h"
@@ -46,7 +47,13 @@ constexpr const char* kContentTypes =
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    // The engine keeps some of what a document brought for the life of the
+    // process, so a run ends with more blocks than it began with, and
+    // libFuzzer then scans the whole heap for leaks after every
+    // run: thirty times the cost of the run. -detect_leaks=1 on the command
+    // line still asks for it; the sanitizer suite checks for leaks at exit.
+    AddFuzzerFlags(argc, argv, {"-detect_leaks=0"});
     BuildCharTables(UserDefaultLangId());
     CreateTabManager();
     // The start-up of every library linked, as the program's.

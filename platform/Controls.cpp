@@ -327,6 +327,8 @@ TControl::~TControl() {
 
 void* TControl::Widget() const { return m_impl->Widget.data(); }
 
+void TControl::ForgetWidget() { m_impl->Widget = nullptr; }
+
 void TControl::SetParent(TWinControl* parent) {
     if (parent == m_parent)
         return;

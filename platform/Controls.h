@@ -155,6 +155,9 @@ public:
     bool DispatchKeyPress(char16_t& character);
     void DispatchTextChanged() { TextChanged(); }
     void* Widget() const; // the toolkit widget
+    // The widget is already being destroyed: the control must not delete it
+    // a second time.
+    void ForgetWidget();
     // A key event of the toolkit that reached this control's widget: routed,
     // offered to the control, then typed. True when it was used up.
     bool HandleToolkitKeyEvent(void* keyEvent);

@@ -520,8 +520,13 @@ TDocViewWindow::~TDocViewWindow() {
         return;
     }
     // Deleted once the current event is done: this may run inside one of the
-    // window's own events. The host control goes with the widget it wraps.
-    QObject::connect(top, &QObject::destroyed, [host] { delete host; });
+    // window's own events. The host control goes with the widget it wraps,
+    // which is already being destroyed then (it is the top widget or inside
+    // it), so the host must not delete it again.
+    QObject::connect(top, &QObject::destroyed, [host] {
+        host->ForgetWidget();
+        delete host;
+    });
     top->hide();
     top->setParent(nullptr);
     top->deleteLater();

@@ -278,8 +278,16 @@ void TValidationEdit::ShowValidationError() {
 
 // ---------------------------------------------------------------- TUpDownEdit
 
-TUpDownEdit::TUpDownEdit(TComponent* owner) : TValidationEdit(owner), UpDown(new TUpDown(owner)) {
+TUpDownEdit::TUpDownEdit(TComponent* owner)
+    : TValidationEdit(owner), UpDown(new TUpDown(owner)), m_ownsUpDown(owner == nullptr) {
     Increment = 10;
+}
+
+// The arrows belong to the edit's owner, which frees them; an edit made
+// without one frees them itself.
+TUpDownEdit::~TUpDownEdit() {
+    if (m_ownsUpDown)
+        delete UpDown;
 }
 
 void TUpDownEdit::StepValue(int32_t step) {

@@ -71,6 +71,7 @@ private:
 class TUpDownEdit : public TValidationEdit {
 public:
     explicit TUpDownEdit(platform::TComponent* owner);
+    ~TUpDownEdit() override;
     int32_t Increment = 10;
     platform::TUpDown* UpDown;
     platform::TNotifyEvent OnStep;
@@ -86,6 +87,10 @@ protected:
     bool KeyDown(uint16_t& key, platform::TShiftState shift) override;
     void EnabledChanged() override;
     void VisibleChanged() override;
+
+private:
+    // Made without an owner: the arrows are the edit's own to free.
+    bool m_ownsUpDown = false;
 };
 
 class TDlgFormManager : public platform::TComponent {

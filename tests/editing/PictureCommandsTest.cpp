@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -77,7 +79,10 @@ protected:
     void SetUp() override {
         EditingTest::SetUp();
         m_folder = std::filesystem::path(testing::TempDir()) /
-                   ("pictures-" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+                   // The process too: tests run side by side, and a sanitizer
+                   // build gives each the same heap addresses.
+                   ("pictures-" + std::to_string(::getpid()) + "-" +
+                    std::to_string(reinterpret_cast<uintptr_t>(this)));
         std::filesystem::create_directories(m_folder);
         ClearShownMessages();
     }

@@ -70,7 +70,7 @@ TEST(MemoryTest, GrowthDoublesFrom128AndShrinkingKeepsTheBlock) {
 TEST(MemoryTest, ReserveAndShrinkToFitSizeTheBlockExactly) {
     struct Step { const char* Op; int32_t Arg; int32_t Size; int32_t Capacity; const char* Why; };
     TMemory m;
-    const TBytes bytes = Sequence(300);
+    const TBytes bytes = Sequence(302); // the longest fill below
     for (const Step& s : std::vector<Step>{
              {"reserve", 300, 0, 300, "an empty buffer takes exactly the room asked for"},
              {"fill", 300, 300, 300, "filling to the reserved size does not regrow"},
