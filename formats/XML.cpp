@@ -103,7 +103,7 @@ public:
     TXMLParser(TXMLContext& context, const uint8_t* data, size_t size)
         : m_elements(&context), m_names(context), m_start(data), m_p(data) {
         // A zero byte ends the data, as it ends every scan.
-        const void* zero = std::memchr(data, 0, size);
+        const void* zero = size > 0 ? std::memchr(data, 0, size) : nullptr;
         m_end = zero ? static_cast<const uint8_t*>(zero) : data + size;
     }
 
@@ -140,7 +140,7 @@ private:
     };
 
     bool SkipTo(uint8_t c) {
-        const void* at = std::memchr(m_p, c, static_cast<size_t>(m_end - m_p));
+        const void* at = m_p < m_end ? std::memchr(m_p, c, static_cast<size_t>(m_end - m_p)) : nullptr;
         m_p = at ? static_cast<const uint8_t*>(at) : m_end;
         return at != nullptr;
     }
@@ -330,11 +330,15 @@ private:
                 c.Element->m_preserveSpace = parent->m_preserveSpace;
         }
         c.ScopeMark = m_scope.Mark();
+        // A root is the caller's only once returned: a refused charge among
+        // its attributes must not leak it.
+        std::unique_ptr<TXML> root(parent ? nullptr : c.Element);
         c.Open = ParseAttributes(c.Element);
         if (c.Element)
             ResolveNames(*c.Element);
         if (!c.Open)
             m_scope.Restore(c.ScopeMark);
+        root.release();
         return c;
     }
 

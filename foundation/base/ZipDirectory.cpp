@@ -290,7 +290,8 @@ TZipRead TZipEntryReader::Append(std::vector<uint8_t>& out, size_t count) {
     const size_t at = out.size();
     out.resize(at + want);
     if (!m_z) {
-        std::memcpy(out.data() + at, m_packed + m_done, want);
+        if (want > 0)
+            std::memcpy(out.data() + at, m_packed + m_done, want);
     } else if (want > 0) {
         m_z->next_out = out.data() + at;
         m_z->avail_out = want;

@@ -337,6 +337,13 @@ bool OpenAndDraw(const std::string& path, bool draw, TMeasured& m) {
 } // namespace
 
 TEST_F(MemoryBudgetTest, HostileFilesOpenOrAreRefusedQuicklyWithinTheBudget) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's own shadow memory and slowness are not the program's";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the sanitizer's own shadow memory and slowness are not the program's";
+#endif
+#endif
     enum class TOutcome { Opens, Refused, Either };
     struct TCase {
         const char* Name;
