@@ -230,6 +230,18 @@ void TTOCForm::BuildPreview() {
                 // the background laid first.
                 sample->UpdateRegion = TRegion(TRect{0, 0, width, height});
                 dc->SetBkMode(TBkMode::Transparent);
+                struct TNoShading {
+                    uint8_t Saved = ::Options().FldShading;
+                    bool SavedMarks = ::Options().SpecSymbols;
+                    TNoShading() {
+                        ::Options().FldShading = 0;
+                        ::Options().SpecSymbols = false;
+                    }
+                    ~TNoShading() {
+                        ::Options().FldShading = Saved;
+                        ::Options().SpecSymbols = SavedMarks;
+                    }
+                } noShading;
                 sample->Pages.back()->Paint(*dc, 7, kAllParagraphs, 7);
             }
         }

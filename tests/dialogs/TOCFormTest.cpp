@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -208,6 +210,26 @@ TEST_F(TOCFormTest, PreviewShowsASampleTableThatFollowsTheLevels) {
     EXPECT_GT(nine, one) << "eight entries fewer";
     EXPECT_GT(one, 0);
     EXPECT_EQ(Doc->ParCount(), 1) << "the document stays as it was";
+}
+
+// The preview is drawn as on paper: field shading, which the screen shows
+// over the table's entries and page numbers, leaves it as it is.
+TEST_F(TOCFormTest, PreviewIsDrawnWithoutFieldShading) {
+    Open("\\pard x\\par");
+    TGenerateTOC_Options options;
+    options.Levels = 3;
+    options.ShowTitle = true;
+    const uint8_t saved = Options().FldShading;
+    std::vector<platform::TImage> previews;
+    for (uint8_t shading : {uint8_t(0), uint8_t(1), uint8_t(2)}) {
+        Options().FldShading = shading;
+        TTOCForm form(*Doc, options);
+        ASSERT_NE(form.PreviewImage(), nullptr);
+        previews.push_back(*form.PreviewImage());
+    }
+    Options().FldShading = saved;
+    EXPECT_TRUE(previews[1] == previews[0]);
+    EXPECT_TRUE(previews[2] == previews[0]);
 }
 
 } // namespace
