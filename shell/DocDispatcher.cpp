@@ -216,6 +216,9 @@ TDoc* TDocDispatcher::GetTemplateDocument(const std::string& requested) {
         open.Source = kSourceFile;
         open.Format = kFormatDetect;
         open.FileName = inFolder;
+        // A template is only read: another program or copy reading it at
+        // the same moment is no reason to ask for a copy.
+        open.ReadingOnly = true;
         TFreshReadBuffer buffer;
         if (!::OpenDocument(*doc, open))
             doc.reset();

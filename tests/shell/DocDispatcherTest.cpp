@@ -11,6 +11,7 @@
 #include "foundation/system/Files.h"
 #include "foundation/system/WebLinks.h"
 #include "foundation/ui/MessageBoxes.h"
+#include "platform/FileLocks.h"
 #include "shell/DocDispatcher.h"
 
 #include <gtest/gtest.h>
@@ -19,8 +20,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -191,6 +196,24 @@ TEST_F(DocDispatcherTest, NewDocumentsComeFromTheFormatsTemplate) {
     EXPECT_TRUE(Registry().NewDocument("", 1, false));
     ASSERT_EQ(ShownMessages().size(), 1u);
     EXPECT_NE(ShownMessages()[0].Text.find("Cannot open file"), std::string::npos);
+}
+
+TEST_F(DocDispatcherTest, ATemplateThatAnotherProgramReadsStillLoadsWithoutAQuestion) {
+    const std::string folder = TDocDispatcher::GetTemplatesFolder();
+    fs::create_directories(folder);
+    const std::string path = folder + "Held.rtf";
+    std::ofstream(path, std::ios::binary) << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 held words\\par}";
+    const int holder = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(holder, 0);
+    ASSERT_TRUE(platform::LockFileForReading(holder));
+    // Another office program's lock file says the same.
+    std::ofstream(folder + ".~lock.Held.rtf#") << ",desk7,jdoe,27.12.2026 22:14,file:///home/jdoe;";
+    TDoc* doc = Registry().GetTemplateDocument("Held.rtf");
+    ::close(holder);
+    ASSERT_NE(doc, nullptr);
+    const std::unique_ptr<TDoc> owned(Registry().IsRegistered(doc) ? nullptr : doc);
+    EXPECT_TRUE(ShownMessages().empty()) << "no question about a copy";
+    EXPECT_FALSE(doc->Flag(kFlagOpenedFromCopy)) << "read in place, not through a copy";
 }
 
 TEST_F(DocDispatcherTest, DialogFiltersListTheFormats) {
