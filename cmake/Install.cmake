@@ -1,7 +1,7 @@
 # Install rules: `cmake --install build --prefix P` puts the program and qtool
 # in P/bin and the data they read at run time in P/share/quillane, where an
-# installed copy finds it (ProgramDataFolders); the desktop's files go where
-# the freedesktop specifications look for them.
+# installed copy finds it (ProgramDataFolders); the desktop entry, icons and
+# file types go to the shared folders where desktops look for them.
 include(GNUInstallDirs)
 
 # Only the programs and tests of this build tree fall back on the data the
