@@ -5,6 +5,7 @@
 #include "dialogs/panels/FormatPalPanel.h"
 #include "dialogs/panels/ListPanel.h"
 #include "dialogs/panels/StylePanel.h"
+#include "dialogs/styles/ListDialogs.h"
 #include "dialogs/styles/ListForm.h"
 #include "dialogs/styles/ListGallery.h"
 #include "document/DocWindowServices.h"
@@ -64,14 +65,7 @@ void EditHighlightedList(TDoc& doc, TAutoListHandle handle) {
     const TAutoList* list = doc.Lists.Get(handle);
     if (!list)
         return;
-    std::unique_ptr<TAutoList> shown = CopyListLevels(*list);
-    std::array<TParFormat, 9> pars;
-    std::array<TCharFormat, 9> chars;
-    GetListLevelFormats(doc, handle, pars, chars);
-    for (int32_t i = 0; i < shown->LevelCount(); ++i)
-        for (int slot : {kParFirstIndent, kParLeftIndent})
-            if (pars[size_t(i)][slot] != kUndefinedAttr)
-                shown->Levels[size_t(i)].LevelParFormat[slot] = pars[size_t(i)][slot];
+    std::unique_ptr<TAutoList> shown = ListWithSharedIndents(doc, handle, *list, false);
     TListDialogChoice choice;
     choice.List = shown.get();
     TGenerateListPreviewOptions options;

@@ -135,6 +135,22 @@ const TParFormat* FirstSelectedListItem(TDoc& doc) {
 
 } // namespace
 
+std::unique_ptr<TAutoList> ListWithSharedIndents(TDoc& doc, TAutoListHandle handle, const TAutoList& list,
+                                                 bool selectedOnly) {
+    std::unique_ptr<TAutoList> shown = CopyListLevels(list);
+    std::array<TParFormat, 9> pars;
+    std::array<TCharFormat, 9> chars;
+    if (selectedOnly)
+        SelectionLevelIndents(doc, handle, list, pars);
+    else
+        GetListLevelFormats(doc, handle, pars, chars);
+    for (int32_t i = 0; i < shown->LevelCount(); ++i)
+        for (int slot : {kParFirstIndent, kParLeftIndent})
+            if (pars[size_t(i)][slot] != kUndefinedAttr)
+                shown->Levels[size_t(i)].LevelParFormat[slot] = pars[size_t(i)][slot];
+    return shown;
+}
+
 void ChooseListBullet(TDoc& doc, bool picture) {
     const TParFormat* item = FirstSelectedListItem(doc);
     if (!item || !ListFormatEditable(doc))
@@ -166,20 +182,10 @@ void RunListDialogCommand(TDoc& doc) {
         return;
     // The levels show the indents that the list's paragraphs share.
     std::unique_ptr<TAutoList> shown;
-    if (list) {
-        shown = CopyListLevels(*list);
-        std::array<TParFormat, 9> pars;
-        std::array<TCharFormat, 9> chars;
-        // Edit List Format on one item speaks for the whole list.
-        if (doc.HasSelection() && !CommandManager().HasState(kCmdStateOneListPar))
-            SelectionLevelIndents(doc, handle, *list, pars);
-        else
-            GetListLevelFormats(doc, handle, pars, chars);
-        for (int32_t i = 0; i < shown->LevelCount(); ++i)
-            for (int slot : {kParFirstIndent, kParLeftIndent})
-                if (pars[size_t(i)][slot] != kUndefinedAttr)
-                    shown->Levels[size_t(i)].LevelParFormat[slot] = pars[size_t(i)][slot];
-    }
+    // Edit List Format on one item speaks for the whole list.
+    if (list)
+        shown = ListWithSharedIndents(doc, handle, *list,
+                                      doc.HasSelection() && !CommandManager().HasState(kCmdStateOneListPar));
     TListDialogChoice choice;
     choice.List = shown ? shown.get() : mixed ? kMixedList : nullptr;
     choice.Level = doc.CurParFormat[kParListLevel] == kUndefinedAttr ? 0 : doc.CurParFormat[kParListLevel];

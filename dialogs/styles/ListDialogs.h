@@ -1,6 +1,16 @@
 #pragma once
 
+#include "document/AutoLists.h"
+
+#include <memory>
+
 class TDoc;
+
+// A copy of the list whose levels show the first-line and left indents that
+// the list's paragraphs share (all of them, or with `selectedOnly` those of
+// the selection).
+std::unique_ptr<TAutoList> ListWithSharedIndents(TDoc& doc, TAutoListHandle handle, const TAutoList& list,
+                                                 bool selectedOnly);
 
 // The Lists dialog on the document's selection: the chosen list goes to the
 // selected paragraphs or replaces the whole list, or the paragraphs leave
