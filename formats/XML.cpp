@@ -108,19 +108,11 @@ public:
     }
 
     std::unique_ptr<TXML> ParseRoot() {
-        // Anything before the first "<" (a byte-order mark, stray text) and
-        // every construct that is no element is skipped until the root.
-        for (;;) {
-            if (!SkipTo('<'))
-                return nullptr;
-            TConstruct c = ParseConstruct(nullptr, false);
-            if (!c.Element)
-                continue;
-            std::unique_ptr<TXML> root(c.Element);
-            if (c.Open)
-                ParseContent(*root, c.ScopeMark);
-            return root;
-        }
+        TConstruct c;
+        std::unique_ptr<TXML> root = StartRoot(c);
+        if (root && c.Open)
+            ParseContent(*root, c.ScopeMark);
+        return root;
     }
 
 private:
@@ -214,17 +206,11 @@ public:
 
     // The root's start tag; its content is left for Enter and NextChild.
     std::unique_ptr<TXML> OpenRoot() {
-        for (;;) {
-            if (!SkipTo('<'))
-                return nullptr;
-            TConstruct c = ParseConstruct(nullptr, false);
-            if (!c.Element)
-                continue;
-            std::unique_ptr<TXML> root(c.Element);
-            if (c.Open)
-                m_open.push_back({root.get(), m_children.size(), c.ScopeMark, {}, false});
-            return root;
-        }
+        TConstruct c;
+        std::unique_ptr<TXML> root = StartRoot(c);
+        if (root && c.Open)
+            m_open.push_back({root.get(), m_children.size(), c.ScopeMark, {}, false});
+        return root;
     }
 
     // Children of the open element are read and dropped until one of that
@@ -305,6 +291,18 @@ public:
     }
 
 private:
+    // The root's start tag. Anything before the first "<" (a byte-order
+    // mark, stray text) and every construct that is no element is skipped.
+    std::unique_ptr<TXML> StartRoot(TConstruct& c) {
+        for (;;) {
+            if (!SkipTo('<'))
+                return nullptr;
+            c = ParseConstruct(nullptr, false);
+            if (c.Element)
+                return std::unique_ptr<TXML>(c.Element);
+        }
+    }
+
     bool AtEndTag() const { return m_p + 1 < m_end && m_p[1] == '/'; }
 
     // At a "<": a comment, another construct that is skipped, or an element
