@@ -522,8 +522,12 @@ struct TNativeMenu::TImpl {
         for (size_t i = 0; i < entries.size(); ++i) {
             QAction* action = actions[qsizetype(i)];
             const TNativeMenuEntry& entry = entries[i];
-            if (entry.Separator)
+            if (entry.Separator) {
+                // A separator is drawn by its number too: an old number
+                // would draw whichever item has it now.
+                SetState(action, entry);
                 continue;
+            }
             const QString text = QString::fromStdU16String(entry.Text);
             if (QMenu* sub = action->menu()) {
                 if (sub->title() != text)

@@ -1,5 +1,7 @@
 #include "platform/Menus.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -107,6 +109,35 @@ TEST(NativeMenuTest, ARebuildUpdatesTheItemsInPlace) {
     EXPECT_EQ(menu.Dump(), "&File\n  &Open...\n  -\n  E&xit\n&View\n  &Ruler\n");
     EXPECT_TRUE(menu.Trigger(17));
     EXPECT_EQ(clicked, 17);
+}
+
+// Separators are drawn by their numbers as well: after a rebuild in place
+// that renumbers the items, one that kept its old number was drawn as
+// whichever item had that number now (the View menu showed zoom commands
+// twice where its separators were).
+TEST(NativeMenuTest, ARebuildRenumbersTheSeparators) {
+    struct RecordingPainter final : TMenuPainter {
+        std::vector<int32_t> Painted;
+        void Measure(int32_t, TMenuSurface&, bool, int32_t& width, int32_t& height) override {
+            width = 100;
+            height = 20;
+        }
+        void Paint(int32_t id, TMenuSurface& surface, const TRect& rect, uint32_t, bool) override {
+            Painted.push_back(id);
+            surface.DC().FillRect(rect, Rgb(255, 0, 0));
+        }
+    } painter;
+    TNativeMenu menu(TMenuKind::Popup);
+    menu.Build({Entry(u"One", 1), Entry(u"-", 2), Entry(u"Two", 3)});
+    menu.Build({Entry(u"One", 11), Entry(u"-", 12), Entry(u"Two", 13)});
+    menu.SetPainter(&painter);
+    menu.Popup(50, 50);
+    ASSERT_TRUE(menu.IsPoppedUp());
+    (void)menu.GrabPopup();
+    menu.SetPainter(nullptr);
+    for (int32_t old : {1, 2, 3})
+        EXPECT_EQ(std::count(painter.Painted.begin(), painter.Painted.end(), old), 0) << old;
+    EXPECT_GT(std::count(painter.Painted.begin(), painter.Painted.end(), 12), 0) << "the separator";
 }
 
 // A pop-up taller than the screen scrolls in one column; only items that
