@@ -106,12 +106,12 @@ void TPainterDevice<TInterface>::DrawImage(int32_t x, int32_t y, const TImage& i
 }
 
 template <typename TInterface>
-void TPainterDevice<TInterface>::ExtTextOut(int32_t x, int32_t y, std::u16string_view text,
-                                            std::span<const int32_t> advances) {
+bool TPainterDevice<TInterface>::TextCells(int32_t x, int32_t y, std::u16string_view text,
+                                           std::span<const int32_t> advances, std::u16string& drawn,
+                                           std::vector<TTextCell>& cells, int64_t& pen) const {
     if (m_font == nullptr || text.empty())
-        return;
+        return false;
     std::vector<int32_t> own;
-    std::u16string drawn;
     if (m_font->HasSymbolStandIns()) {
         // The characters that stand in may lie beyond 16 bits: a surrogate
         // pair then carries the character's advance on its first unit.
@@ -138,10 +138,9 @@ void TPainterDevice<TInterface>::ExtTextOut(int32_t x, int32_t y, std::u16string
         std::copy(advances.begin(), advances.end(), own.begin());
         advances = own;
     }
-    const TTextMetrics& metrics = m_font->Metrics();
-    std::vector<TTextCell> cells;
+    cells.clear();
     cells.reserve(text.size());
-    int64_t pen = 0;
+    pen = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         TTextCell cell{pen, text[i], text.substr(i, 1)};
         pen += advances[i];
@@ -155,8 +154,19 @@ void TPainterDevice<TInterface>::ExtTextOut(int32_t x, int32_t y, std::u16string
         if (x + cell.At == DrawnCoordinate(x + cell.At))
             cells.push_back(cell);
     }
-    if (int64_t(y) + metrics.Height != DrawnCoordinate(int64_t(y) + metrics.Height))
+    const int32_t height = m_font->Metrics().Height;
+    return int64_t(y) + height == DrawnCoordinate(int64_t(y) + height);
+}
+
+template <typename TInterface>
+void TPainterDevice<TInterface>::ExtTextOut(int32_t x, int32_t y, std::u16string_view text,
+                                            std::span<const int32_t> advances) {
+    std::u16string drawn;
+    std::vector<TTextCell> cells;
+    int64_t pen = 0;
+    if (!TextCells(x, y, text, advances, drawn, cells, pen))
         return;
+    const TTextMetrics& metrics = m_font->Metrics();
     Paint([&](QPainter& p) {
         if (m_bkMode == TBkMode::Opaque) {
             const int64_t left = std::min<int64_t>(0, pen), right = std::max<int64_t>(0, pen);

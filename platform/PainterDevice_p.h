@@ -153,6 +153,12 @@ protected:
     // the background has been filled already.
     virtual void DrawTextCells(QPainter& p, int32_t x, int32_t y, const std::vector<TTextCell>& cells) = 0;
 
+    // The cells of text in the selected font drawn at (x, y), their views
+    // into `text` or `drawn`, and where the pen ends; false when nothing of
+    // it can show.
+    bool TextCells(int32_t x, int32_t y, std::u16string_view text, std::span<const int32_t> advances,
+                   std::u16string& drawn, std::vector<TTextCell>& cells, int64_t& pen) const;
+
     template <typename TDraw>
     void Paint(TDraw draw) {
         auto clipped = [&](QPainter& p) {

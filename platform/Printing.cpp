@@ -88,12 +88,9 @@ class TQtPrinterDocument final : public TPrinterDocument {
 public:
     TQtPrinterDocument(const std::string& printer, const std::string& outputFile)
         : m_name(printer), m_file(outputFile) {
-        if (IsFilePrinter(printer)) {
-            m_printer.setOutputFormat(QPrinter::PdfFormat);
-            m_printer.setOutputFileName(QString::fromStdString(outputFile));
-        } else {
+        // The file printer writes its PDF file itself; the printer only lays out paper.
+        if (!IsFilePrinter(printer))
             m_printer.setPrinterName(QString::fromStdString(printer));
-        }
         m_printer.setResolution(kPrinterResolution);
         m_printer.setFullPage(true);
         m_printer.setCreator(QStringLiteral("Quillane"));
@@ -142,7 +139,8 @@ public:
             if (m_duplex != TDuplexMode::Unchanged)
                 m_printer.setDuplex(QtDuplex(m_duplex));
             m_printer.setPageLayout(m_layout);
-            m_dc = CreatePagedDevice(m_printer, m_width, m_height, nullptr);
+            m_dc = IsFilePrinter(m_name) ? CreatePdfDevice(m_file, m_width, m_height, kPrinterResolution)
+                                         : CreatePagedDevice(m_printer, m_width, m_height, nullptr);
             if (!m_dc)
                 m_failed = true;
             return m_dc.get();

@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ranges>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -29,9 +31,13 @@ TEST_F(ProgramTest, ThePrintToSwitchPrintsTheFileAndCloses) {
     std::stringstream bytes;
     bytes << in.rdbuf();
     const std::string text = bytes.str();
+    // Page objects, whichever spacing the writer uses: "/Type/Page" not followed by "s".
     size_t pages = 0;
-    for (size_t at = text.find("/Type /Page\n"); at != std::string::npos; at = text.find("/Type /Page\n", at + 1))
+    for (const std::regex page("/Type\\s*/Page(?![s])"); const auto& found :
+         std::ranges::subrange(std::sregex_iterator(text.begin(), text.end(), page), std::sregex_iterator())) {
+        (void)found;
         ++pages;
+    }
     EXPECT_EQ(text.rfind("%PDF", 0), 0u);
     EXPECT_EQ(pages, 2u);
     EXPECT_TRUE(Shown.empty()) << (Shown.empty() ? std::string() : Shown.front());
