@@ -706,9 +706,12 @@ private:
                     break;
                 const double target = double(x + cell.At);
                 if (end > start) {
+                    // The pen is kept at most a unit past the layout's place, never
+                    // short of it: a reader that snaps glyphs to a fraction of a
+                    // pixel then puts them where the screen does.
                     const double moved = (target - pen) / scale;
-                    if (std::abs(moved) >= 0.5) {
-                        const int64_t units = std::llround(-moved);
+                    if (moved > 1e-6 || moved <= -1) {
+                        const int64_t units = -static_cast<int64_t>(std::ceil(moved - 1e-6));
                         out += ')';
                         pdf::AppendInt(out, units);
                         out += '(';

@@ -321,8 +321,9 @@ TFontResource& TPdfWriter::FontOf(const TFont& font) {
 double TPdfWriter::UseGlyph(TFontResource& resource, uint32_t glyph, char32_t c, int32_t advance) {
     auto [found, made] = resource.Widths.try_emplace(glyph, 0.0);
     if (made) {
-        // One decimal: the layout's integer advances need no more at any size.
-        found->second = std::round(advance * 10000.0 / resource.Scale) / 10;
+        // One decimal, rounded up: the pen then never falls behind the
+        // layout's integer advances, and seldom gets a unit ahead.
+        found->second = std::ceil(advance * 10000.0 / resource.Scale - 1e-9) / 10;
         TEmbeddedFace& face = *resource.Face;
         if (face.Symbol) {
             const auto symbol = face.SymbolChars.find(glyph);
