@@ -1,5 +1,9 @@
 #include "platform/PdfWriter_p.h"
 
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+
 #include <hb-subset.h>
 #include <hb.h>
 #include <zlib.h>
@@ -151,6 +155,7 @@ struct TSubset {
     bool Cff = false;
     int32_t Box[4] = {0, 0, 0, 0}; // font units
     int32_t Ascent = 0, Descent = 0, CapHeight = 0;
+    std::map<uint32_t, uint32_t> NewGlyphs; // old index -> new; empty when the indexes are kept
 };
 
 // The face cut down to the glyphs used, each keeping its index, without
@@ -172,9 +177,24 @@ TSubset SubsetOf(const std::vector<uint8_t>& file, const std::map<uint32_t, char
         for (const char* tag : {"GSUB", "GPOS", "GDEF", "BASE", "JSTF", "kern", "DSIG", "vhea", "vmtx", "VORG",
                                 "hdmx", "LTSH", "VDMX", "gasp", "morx", "feat"})
             hb_set_add(dropped, hb_tag_from_string(tag, 4));
-        hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NO_HINTING |
-                                             HB_SUBSET_FLAGS_NOTDEF_OUTLINE);
-        cut = hb_subset_or_fail(face, input);
+        // Content names a glyph by its index in the whole face. A CFF face's glyphs are
+        // numbered anew (keeping the numbers would keep an entry for every glyph of a large
+        // face) and the font's encoding maps the old numbers to the new.
+        hb_blob_t* outlines = hb_face_reference_table(face, HB_TAG('C', 'F', 'F', ' '));
+        const hb_subset_flags_t keep =
+            hb_blob_get_length(outlines) > 0 ? HB_SUBSET_FLAGS_DEFAULT : HB_SUBSET_FLAGS_RETAIN_GIDS;
+        hb_blob_destroy(outlines);
+        hb_subset_input_set_flags(input, keep | HB_SUBSET_FLAGS_NO_HINTING | HB_SUBSET_FLAGS_NOTDEF_OUTLINE);
+        if (hb_subset_plan_t* plan = hb_subset_plan_create_or_fail(face, input)) {
+            cut = hb_subset_plan_execute_or_fail(plan);
+            if (cut && keep != HB_SUBSET_FLAGS_RETAIN_GIDS) {
+                const hb_map_t* renumbered = hb_subset_plan_old_to_new_glyph_mapping(plan);
+                for (const auto& [glyph, c] : used)
+                    if (const hb_codepoint_t now = hb_map_get(renumbered, glyph); now != HB_MAP_VALUE_INVALID)
+                        subset.NewGlyphs.emplace(glyph, now);
+            }
+            hb_subset_plan_destroy(plan);
+        }
         hb_subset_input_destroy(input);
     }
     hb_face_t* source = cut ? cut : face; // the whole face when it cannot be cut
@@ -251,12 +271,16 @@ void TPdfWriter::WriteStream(int32_t number, std::string_view dictionary, std::s
         packed = Deflate(data);
         compress = !packed.empty() || data.empty();
     }
-    const std::string_view body = compress ? std::string_view(packed) : data;
+    std::string head(dictionary);
+    if (compress)
+        head += "/Filter/FlateDecode";
+    WritePackedStream(number, head, compress ? std::string_view(packed) : data);
+}
+
+void TPdfWriter::WritePackedStream(int32_t number, std::string_view dictionary, std::string_view body) {
     StartObject(number);
     std::string head = "<<";
     head += dictionary;
-    if (compress)
-        head += "/Filter/FlateDecode";
     head += "/Length ";
     AppendInt(head, int64_t(body.size()));
     head += ">>\nstream\n";
@@ -346,7 +370,21 @@ int32_t TPdfWriter::ImageOf(std::string rgb, int32_t width, int32_t height) {
     dict += "/Height ";
     AppendInt(dict, height);
     dict += "/ColorSpace/DeviceRGB/BitsPerComponent 8";
-    WriteStream(object, dict, rgb, true);
+    std::string packed = Deflate(rgb);
+    // A photograph barely deflates: it goes as a JPEG picture when that is
+    // much smaller, as print drivers send photographs.
+    if (int64_t(width) * height >= 1024 && packed.size() > rgb.size() / 4) {
+        const QImage view(reinterpret_cast<const uchar*>(rgb.data()), width, height, 3 * width, QImage::Format_RGB888);
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        if (buffer.open(QIODevice::WriteOnly) && view.save(&buffer, "JPEG", 94) &&
+            size_t(jpeg.size()) < packed.size() / 2) {
+            WritePackedStream(object, dict + "/Filter/DCTDecode", std::string_view(jpeg.constData(), size_t(jpeg.size())));
+            m_images.emplace(key, std::make_pair(number, object));
+            return number;
+        }
+    }
+    WritePackedStream(object, dict + (packed.empty() ? "" : "/Filter/FlateDecode"), packed.empty() ? rgb : packed);
     m_images.emplace(key, std::make_pair(number, object));
     return number;
 }
@@ -358,8 +396,36 @@ int32_t TPdfWriter::BlendStateOf(TBlend blend) {
     return found->second;
 }
 
-bool TPdfWriter::WriteFace(TEmbeddedFace& face, int32_t& descriptor, int32_t& toUnicode) {
+bool TPdfWriter::WriteFace(TEmbeddedFace& face, int32_t& descriptor, int32_t& toUnicode, int32_t& encoding) {
     const TSubset subset = SubsetOf(face.File, face.Chars);
+    face.NewGlyphs = subset.NewGlyphs;
+    encoding = 0;
+    if (!subset.NewGlyphs.empty()) {
+        // Codes are the whole face's glyph indexes; the font's glyphs are the cut face's.
+        encoding = NewObject();
+        std::string map =
+            "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+            "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> def\n"
+            "/CMapName /Quillane-Subset def\n/CMapType 1 def\n"
+            "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+        for (auto it = subset.NewGlyphs.begin(); it != subset.NewGlyphs.end();) {
+            const size_t count = std::min<size_t>(100, size_t(std::distance(it, subset.NewGlyphs.end())));
+            AppendInt(map, int64_t(count));
+            map += " begincidchar\n";
+            for (size_t i = 0; i < count; ++i, ++it) {
+                map += '<';
+                AppendHex16(map, it->first);
+                map += "> ";
+                AppendInt(map, it->second);
+                map += '\n';
+            }
+            map += "endcidchar\n";
+        }
+        map += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+        WriteStream(encoding,
+                    "/Type/CMap/CMapName/Quillane-Subset/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>",
+                    map, true);
+    }
     face.File.clear();
     face.File.shrink_to_fit();
     const int32_t program = NewObject();
@@ -405,8 +471,11 @@ bool TPdfWriter::WriteFace(TEmbeddedFace& face, int32_t& descriptor, int32_t& to
 
 void TPdfWriter::WriteFonts(std::string& resources) {
     // A subset's name starts with a tag of six capitals of its own.
-    std::map<TEmbeddedFace*, std::pair<int32_t, int32_t>> written;
-    std::map<TEmbeddedFace*, bool> cff;
+    struct TWrittenFace {
+        int32_t Descriptor = 0, ToUnicode = 0, Encoding = 0;
+        bool Cff = false;
+    };
+    std::map<TEmbeddedFace*, TWrittenFace> written;
     int32_t tag = 0;
     resources += "/Font<<";
     for (TFontResource* font : m_fontOrder) {
@@ -416,27 +485,34 @@ void TPdfWriter::WriteFonts(std::string& resources) {
             for (int i = 5, n = tag++; i >= 0; --i, n /= 26)
                 prefix[size_t(i)] = static_cast<char>('A' + n % 26);
             font->Face->Name = prefix + "+" + font->Face->Name;
-            cff[font->Face] = WriteFace(*font->Face, found->second.first, found->second.second);
+            TWrittenFace& face = found->second;
+            face.Cff = WriteFace(*font->Face, face.Descriptor, face.ToUnicode, face.Encoding);
         }
-        const auto [descriptor, toUnicode] = found->second;
+        const TWrittenFace& face = found->second;
         const int32_t cid = NewObject();
         StartObject(cid);
-        std::string d = cff[font->Face] ? "<</Type/Font/Subtype/CIDFontType0/BaseFont/"
+        std::string d = face.Cff ? "<</Type/Font/Subtype/CIDFontType0/BaseFont/"
                                         : "<</Type/Font/Subtype/CIDFontType2/BaseFont/";
         d += font->Face->Name;
         d += "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>/FontDescriptor ";
-        AppendInt(d, descriptor);
+        AppendInt(d, face.Descriptor);
         d += " 0 R";
-        if (!cff[font->Face])
+        if (!face.Cff)
             d += "/CIDToGIDMap/Identity";
         d += "/DW 0/W[";
-        // Runs of consecutive glyphs share one array.
-        for (auto it = font->Widths.begin(); it != font->Widths.end();) {
+        // Widths by the font's own glyph numbers; runs of consecutive glyphs share one array.
+        std::map<uint32_t, double> widths;
+        for (const auto& [glyph, width] : font->Widths) {
+            const auto now = font->Face->NewGlyphs.find(glyph);
+            if (font->Face->NewGlyphs.empty() || now != font->Face->NewGlyphs.end())
+                widths.emplace(font->Face->NewGlyphs.empty() ? glyph : now->second, width);
+        }
+        for (auto it = widths.begin(); it != widths.end();) {
             AppendInt(d, it->first);
             d += '[';
             uint32_t next = it->first;
             bool first = true;
-            for (; it != font->Widths.end() && it->first == next; ++it, ++next) {
+            for (; it != widths.end() && it->first == next; ++it, ++next) {
                 if (!first)
                     d += ' ';
                 first = false;
@@ -448,10 +524,18 @@ void TPdfWriter::WriteFonts(std::string& resources) {
         Write(d);
         const int32_t type0 = NewObject();
         StartObject(type0);
-        std::string t = "<</Type/Font/Subtype/Type0/BaseFont/" + font->Face->Name + "/Encoding/Identity-H/DescendantFonts[";
+        std::string t = "<</Type/Font/Subtype/Type0/BaseFont/" + font->Face->Name + "/Encoding";
+        if (face.Encoding) {
+            t += ' ';
+            AppendInt(t, face.Encoding);
+            t += " 0 R";
+        } else {
+            t += "/Identity-H";
+        }
+        t += "/DescendantFonts[";
         AppendInt(t, cid);
         t += " 0 R]/ToUnicode ";
-        AppendInt(t, toUnicode);
+        AppendInt(t, face.ToUnicode);
         t += " 0 R>>\nendobj\n";
         Write(t);
         resources += "/F";

@@ -33,6 +33,7 @@ struct TEmbeddedFace {
     std::vector<uint8_t> File;          // the face as a font file of its own
     std::map<uint32_t, char32_t> Chars; // glyph -> character, first seen wins
     std::map<uint32_t, char32_t> SymbolChars; // a symbol face's glyphs as Unicode
+    std::map<uint32_t, uint32_t> NewGlyphs;   // in the subset, when it numbers them anew
     bool Symbol = false;
     int32_t UnitsPerEm = 1000;
     int32_t Weight = 400;
@@ -84,10 +85,13 @@ private:
     int32_t NewObject();
     void StartObject(int32_t number);
     void WriteStream(int32_t number, std::string_view dictionary, std::string_view data, bool compress);
+    // A stream whose bytes are already in the form its dictionary's filter says.
+    void WritePackedStream(int32_t number, std::string_view dictionary, std::string_view body);
     void Write(std::string_view bytes);
     void WriteFonts(std::string& resources);
-    // Writes the face's subset; true when its outlines are CFF.
-    bool WriteFace(TEmbeddedFace& face, int32_t& descriptor, int32_t& toUnicode);
+    // Writes the face's subset; true when its outlines are CFF. `encoding`
+    // is the map from codes to the subset's glyphs, 0 when they are the same.
+    bool WriteFace(TEmbeddedFace& face, int32_t& descriptor, int32_t& toUnicode, int32_t& encoding);
 
     std::FILE* m_file = nullptr;
     bool m_ok = false;

@@ -522,6 +522,9 @@ TEST_F(PdfDeviceTest, GlyphsLieWhereTheScreenDrawsThem) {
         {"narrower, as a squeezed line", 40, 0, -3, u"lillilillililliillilliill"},
         {"justified spaces", 19, 0, 0, u"l l l l l l l l l l l l l l l l l l l l l l l l"},
         {"stretched glyphs", 24, 20, 2, std::u16string(40, u'l')},
+        // Drawn by the face standing in (an OpenType face with CFF outlines, numbered anew in its subset).
+        {"Japanese", 30, 0, 4, u"\u65E5\u672C\u8A9E\u306E\u6587\u5B57\u3068\u8A18\u53F7\u65E5\u672C\u8A9E\u306E"
+                               u"\u6587\u5B57\u3068\u8A18\u53F7\u65E5\u672C\u8A9E\u306E\u6587\u5B57\u3068"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Why);
@@ -530,6 +533,8 @@ TEST_F(PdfDeviceTest, GlyphsLieWhereTheScreenDrawsThem) {
         request.Width = c.Width;
         request.FaceName = "Times New Roman";
         const TFontRef font = MakeFont(request);
+        if (&font->FontFor(c.Text[0]) == font.get() && c.Text[0] > 0x3000)
+            continue; // no installed face has Japanese (Debian package fonts-noto-cjk)
         std::vector<int32_t> advances;
         font->Advances(c.Text, advances);
         for (size_t i = 0; i < advances.size(); ++i)
@@ -564,6 +569,15 @@ TEST_F(PdfDeviceTest, ShapesPicturesAndClippingPrintAsOnScreen) {
         for (int32_t x = 0; x < 40; ++x)
             if (x > y)
                 picture.SetPixel(x, y, 0xFFFFFFFF);
+    // Light noise, which barely deflates (written as a JPEG picture), with a dark triangle.
+    TImage photo(64, 48, TImageFormat::Argb32);
+    uint32_t seed = 12345;
+    for (int32_t y = 0; y < 48; ++y)
+        for (int32_t x = 0; x < 64; ++x) {
+            seed = seed * 1103515245 + 12345;
+            const uint32_t light = 210 + (seed >> 16) % 46;
+            photo.SetPixel(x, y, x < y ? 0xFF101010 : 0xFF000000 | light << 16 | ((light * 7) % 46 + 210) << 8 | light);
+        }
     struct TScene {
         const char* Why;
         std::function<void(TDeviceContext&)> Draw;
@@ -607,6 +621,7 @@ TEST_F(PdfDeviceTest, ShapesPicturesAndClippingPrintAsOnScreen) {
              dc.DrawImage(100, 10, picture, {4, 4, 28, 36}, TRop::SrcCopy);
              dc.DrawImage(200, 10, picture, {0, 0, 40, 40}, TRop::SrcCopy);
          }},
+        {"a photograph", [&](TDeviceContext& dc) { dc.DrawImage(30, 20, photo, {0, 0, 64, 48}, TRop::SrcCopy); }},
         {"clipped text",
          [](TDeviceContext& dc) {
              dc.SetBkMode(TBkMode::Transparent);
