@@ -1,6 +1,6 @@
-// Printing 100 pages of the 2,000-page RTF document four to a sheet onto the
-// file printer: the margin check, the sheet set-up, the drawing of every
-// page at the printer's resolution and the PDF writer.
+// Printing the 2,000-page RTF document onto the file printer: 100 pages four
+// to a sheet (the margin check, the sheet set-up, the drawing of every page
+// at the printer's resolution and the PDF writer), and the whole document.
 #include "BenchStartup.h"
 #include "BigRtf.h"
 #include "dialogs/printing/PrintJob.h"
@@ -56,6 +56,50 @@ void BM_PrintHundredPagesFourUp(benchmark::State& state) {
     std::filesystem::remove(settings.OutputFile);
 }
 BENCHMARK(BM_PrintHundredPagesFourUp)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The whole 2,000-page document onto the file printer, a page a sheet: what
+// a user waits for when exporting a long document as PDF, from the print
+// job's first page to the closed file. The file's size is a counter.
+void BM_PrintWholeDocumentToPdf(benchmark::State& state) {
+    const std::string path = BigRtfPath();
+    if (path.empty()) {
+        state.SkipWithError("the big RTF document cannot be made");
+        return;
+    }
+    TDoc doc(THeadless::Yes);
+    TDocOpeningOptions open;
+    open.Source = kSourceFile;
+    open.Format = kFormatDetect;
+    open.FileName = path;
+    if (!OpenDocument(doc, open)) {
+        state.SkipWithError("the big RTF document does not open");
+        return;
+    }
+    doc.RebuildSectionRanges();
+    doc.UpdateSectionPixelMetrics();
+    doc.Paginate(0, INT32_MAX, 0);
+    const int32_t pages = doc.PageCount();
+    TPrintSettings settings;
+    settings.PrinterName = platform::kFilePrinterName;
+    settings.OutputFile = (std::filesystem::temp_directory_path() / "qul-print-whole-bench.pdf").string();
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        auto printer = platform::OpenPrinterDocument(settings.PrinterName, settings.OutputFile);
+        const TPrintResult result = RunPrintJob(doc, settings, *printer);
+        if (!printer->Close() || result != TPrintResult::Printed || printer->PageCount() != pages) {
+            state.SkipWithError("the document was not printed whole");
+            return;
+        }
+        state.PauseTiming();
+        bytes = int64_t(std::filesystem::file_size(settings.OutputFile));
+        state.ResumeTiming();
+    }
+    state.counters["pages"] = pages;
+    state.counters["pages/s"] = benchmark::Counter(double(pages) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["PDF MiB"] = double(bytes) / (1024.0 * 1024.0);
+    std::filesystem::remove(settings.OutputFile);
+}
+BENCHMARK(BM_PrintWholeDocumentToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -718,9 +718,9 @@ private:
                         pen -= double(units) * scale;
                     }
                 }
-                const uint32_t glyph = font.GlyphIndex(cell.Code);
-                pen += m_writer.UseGlyph(resource, glyph, cell.Code, font.CharWidth(cell.Code)) * scale;
-                for (const uint8_t byte : {uint8_t(glyph >> 8), uint8_t(glyph)}) {
+                const pdf::TGlyphUse& use = m_writer.UseChar(resource, font, cell.Code);
+                pen += use.Width * scale;
+                for (const uint8_t byte : {uint8_t(use.Code >> 8), uint8_t(use.Code)}) {
                     // Literal strings take any byte; these four are read otherwise.
                     if (byte == '(' || byte == ')' || byte == '\\')
                         out += '\\';

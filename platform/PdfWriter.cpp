@@ -116,9 +116,11 @@ void AppendUtf16Hex(std::string& out, char32_t c) {
     }
 }
 
-// The character map that gives each glyph code (the glyph index, two bytes)
-// back as the character it was drawn for.
-std::string ToUnicodeMap(const std::map<uint32_t, char32_t>& chars) {
+// The character map that gives each code back as the character it was drawn for.
+std::string ToUnicodeMap(const std::map<uint16_t, std::pair<uint32_t, char32_t>>& codes) {
+    std::map<uint32_t, char32_t> chars;
+    for (const auto& [code, use] : codes)
+        chars.emplace(code, use.second);
     std::string map =
         "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
         "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
@@ -160,7 +162,7 @@ struct TSubset {
 
 // The face cut down to the glyphs used, each keeping its index, without
 // hinting or the tables a PDF reader never asks for.
-TSubset SubsetOf(const std::vector<uint8_t>& file, const std::map<uint32_t, char32_t>& used) {
+TSubset SubsetOf(const std::vector<uint8_t>& file, const std::map<uint16_t, std::pair<uint32_t, char32_t>>& used) {
     TSubset subset;
     hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(file.data()), static_cast<unsigned>(file.size()),
                                      HB_MEMORY_MODE_READONLY, nullptr, nullptr);
@@ -171,8 +173,8 @@ TSubset SubsetOf(const std::vector<uint8_t>& file, const std::map<uint32_t, char
     if (input) {
         hb_set_t* glyphs = hb_subset_input_glyph_set(input);
         hb_set_add(glyphs, 0);
-        for (const auto& [glyph, c] : used)
-            hb_set_add(glyphs, glyph);
+        for (const auto& [code, use] : used)
+            hb_set_add(glyphs, use.first);
         hb_set_t* dropped = hb_subset_input_set(input, HB_SUBSET_SETS_DROP_TABLE_TAG);
         for (const char* tag : {"GSUB", "GPOS", "GDEF", "BASE", "JSTF", "kern", "DSIG", "vhea", "vmtx", "VORG",
                                 "hdmx", "LTSH", "VDMX", "gasp", "morx", "feat"})
@@ -189,9 +191,9 @@ TSubset SubsetOf(const std::vector<uint8_t>& file, const std::map<uint32_t, char
             cut = hb_subset_plan_execute_or_fail(plan);
             if (cut && keep != HB_SUBSET_FLAGS_RETAIN_GIDS) {
                 const hb_map_t* renumbered = hb_subset_plan_old_to_new_glyph_mapping(plan);
-                for (const auto& [glyph, c] : used)
-                    if (const hb_codepoint_t now = hb_map_get(renumbered, glyph); now != HB_MAP_VALUE_INVALID)
-                        subset.NewGlyphs.emplace(glyph, now);
+                for (const auto& [code, use] : used)
+                    if (const hb_codepoint_t now = hb_map_get(renumbered, use.first); now != HB_MAP_VALUE_INVALID)
+                        subset.NewGlyphs.emplace(use.first, now);
             }
             hb_subset_plan_destroy(plan);
         }
@@ -342,21 +344,40 @@ TFontResource& TPdfWriter::FontOf(const TFont& font) {
     return *resource;
 }
 
-double TPdfWriter::UseGlyph(TFontResource& resource, uint32_t glyph, char32_t c, int32_t advance) {
-    auto [found, made] = resource.Widths.try_emplace(glyph, 0.0);
-    if (made) {
-        // One decimal, rounded up: the pen then never falls behind the
-        // layout's integer advances, and seldom gets a unit ahead.
-        found->second = std::ceil(advance * 10000.0 / resource.Scale - 1e-9) / 10;
-        TEmbeddedFace& face = *resource.Face;
-        if (face.Symbol) {
-            const auto symbol = face.SymbolChars.find(glyph);
-            face.Chars.emplace(glyph, symbol != face.SymbolChars.end() ? char32_t(symbol->second) : c);
+void TPdfWriter::FirstUse(TFontResource& resource, const TFont& font, char32_t c, TGlyphUse& use) {
+    const uint32_t glyph = font.GlyphIndex(c);
+    // One decimal, rounded up: the pen then never falls behind the layout's
+    // integer advances, and seldom gets a unit ahead.
+    const auto [width, made] =
+        resource.Widths.try_emplace(glyph, std::ceil(font.CharWidth(c) * 10000.0 / resource.Scale - 1e-9) / 10);
+    (void)made;
+    TEmbeddedFace& face = *resource.Face;
+    char32_t meaning = c;
+    if (face.Symbol)
+        if (const auto symbol = face.SymbolChars.find(glyph); symbol != face.SymbolChars.end())
+            meaning = symbol->second;
+    auto [code, fresh] = face.CodeOf.try_emplace({glyph, meaning}, uint16_t(0));
+    if (fresh) {
+        uint32_t chosen = glyph;
+        if (glyph > 0xFFFF || face.Taken[glyph]) {
+            while (face.NextSpare > 0 && face.Taken[face.NextSpare])
+                --face.NextSpare;
+            chosen = face.NextSpare;
+        }
+        if (face.Taken[chosen]) {
+            // Every code is taken: the glyph reads back as the first character it was drawn for.
+            const auto other = std::find_if(face.Codes.begin(), face.Codes.end(),
+                                            [&](const auto& entry) { return entry.second.first == glyph; });
+            code->second = other != face.Codes.end() ? other->first : uint16_t(0);
         } else {
-            face.Chars.emplace(glyph, c);
+            face.Taken[chosen] = true;
+            code->second = static_cast<uint16_t>(chosen);
+            face.Codes.emplace(code->second, std::make_pair(glyph, meaning));
         }
     }
-    return found->second;
+    use.Code = code->second;
+    use.Width = width->second;
+    use.Known = true;
 }
 
 int32_t TPdfWriter::ImageOf(std::string rgb, int32_t width, int32_t height) {
@@ -397,35 +418,35 @@ int32_t TPdfWriter::BlendStateOf(TBlend blend) {
 }
 
 bool TPdfWriter::WriteFace(TEmbeddedFace& face, int32_t& descriptor, int32_t& toUnicode, int32_t& encoding) {
-    const TSubset subset = SubsetOf(face.File, face.Chars);
+    const TSubset subset = SubsetOf(face.File, face.Codes);
     face.NewGlyphs = subset.NewGlyphs;
-    encoding = 0;
-    if (!subset.NewGlyphs.empty()) {
-        // Codes are the whole face's glyph indexes; the font's glyphs are the cut face's.
-        encoding = NewObject();
-        std::string map =
-            "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
-            "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> def\n"
-            "/CMapName /Quillane-Subset def\n/CMapType 1 def\n"
-            "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
-        for (auto it = subset.NewGlyphs.begin(); it != subset.NewGlyphs.end();) {
-            const size_t count = std::min<size_t>(100, size_t(std::distance(it, subset.NewGlyphs.end())));
-            AppendInt(map, int64_t(count));
-            map += " begincidchar\n";
-            for (size_t i = 0; i < count; ++i, ++it) {
-                map += '<';
-                AppendHex16(map, it->first);
-                map += "> ";
-                AppendInt(map, it->second);
-                map += '\n';
-            }
-            map += "endcidchar\n";
+    // Codes are numbered by first use; the font's glyphs by the subset (or the whole face).
+    // Each map is named after its face's subset tag.
+    const std::string cmapName = "Quillane-" + face.Name.substr(0, face.Name.find('+'));
+    encoding = NewObject();
+    std::string map =
+        "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+        "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> def\n"
+        "/CMapName /" + cmapName + " def\n/CMapType 1 def\n"
+        "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+    for (auto it = face.Codes.begin(); it != face.Codes.end();) {
+        const size_t count = std::min<size_t>(100, size_t(std::distance(it, face.Codes.end())));
+        AppendInt(map, int64_t(count));
+        map += " begincidchar\n";
+        for (size_t i = 0; i < count; ++i, ++it) {
+            const uint32_t glyph = it->second.first;
+            const auto renumbered = subset.NewGlyphs.find(glyph);
+            map += '<';
+            AppendHex16(map, it->first);
+            map += "> ";
+            AppendInt(map, renumbered != subset.NewGlyphs.end() ? renumbered->second : subset.NewGlyphs.empty() ? glyph : 0);
+            map += '\n';
         }
-        map += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
-        WriteStream(encoding,
-                    "/Type/CMap/CMapName/Quillane-Subset/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>",
-                    map, true);
+        map += "endcidchar\n";
     }
+    map += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+    WriteStream(encoding, "/Type/CMap/CMapName/" + cmapName + "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>",
+                map, true);
     face.File.clear();
     face.File.shrink_to_fit();
     const int32_t program = NewObject();
@@ -439,7 +460,7 @@ bool TPdfWriter::WriteFace(TEmbeddedFace& face, int32_t& descriptor, int32_t& to
     WriteStream(program, dict, subset.File, true);
 
     toUnicode = NewObject();
-    WriteStream(toUnicode, "", ToUnicodeMap(face.Chars), true);
+    WriteStream(toUnicode, "", ToUnicodeMap(face.Codes), true);
 
     descriptor = NewObject();
     StartObject(descriptor);

@@ -7,6 +7,7 @@
 
 #include "platform/FontEngine.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -27,11 +28,17 @@ void AppendInt(std::string& out, int64_t value);
 // character, as a symbol face's Unicode copy has), the character.
 std::map<uint32_t, char16_t> CharsOfGlyphs(const std::vector<uint8_t>& file);
 
-// A face embedded in the file: its glyphs used so far and the character
-// each stands for.
+// A face embedded in the file. Text names its glyphs by codes of two bytes,
+// one for each glyph and character drawn with it, so that a glyph that
+// several characters share reads back as each of them. A glyph's first
+// code is its index where that is free (the same words in the faces of a
+// family then compress alike); the others count down from the top.
 struct TEmbeddedFace {
-    std::vector<uint8_t> File;          // the face as a font file of its own
-    std::map<uint32_t, char32_t> Chars; // glyph -> character, first seen wins
+    std::vector<uint8_t> File; // the face as a font file of its own
+    std::map<uint16_t, std::pair<uint32_t, char32_t>> Codes; // code -> glyph, character
+    std::map<std::pair<uint32_t, char32_t>, uint16_t> CodeOf;
+    std::vector<bool> Taken = std::vector<bool>(0x10000);
+    uint32_t NextSpare = 0xFFFF;
     std::map<uint32_t, char32_t> SymbolChars; // a symbol face's glyphs as Unicode
     std::map<uint32_t, uint32_t> NewGlyphs;   // in the subset, when it numbers them anew
     bool Symbol = false;
@@ -41,6 +48,13 @@ struct TEmbeddedFace {
     std::string Name;
 };
 
+// A character as a font resource draws it.
+struct TGlyphUse {
+    uint16_t Code = 0;
+    bool Known = false;
+    double Width = 0; // in 1/1000 of the resource's scale, as written
+};
+
 // One face at one size: a font resource of its own, whose widths are the
 // advances the layout gives its glyphs, so that text needs no positions
 // between the glyphs it places as the font would.
@@ -48,7 +62,9 @@ struct TFontResource {
     int32_t Number = 0; // written as /F<Number>
     TEmbeddedFace* Face = nullptr;
     double Scale = 1;   // device pixels per text space unit across
-    std::map<uint32_t, double> Widths; // glyph -> width in 1/1000 of Scale, as written
+    std::map<uint32_t, double> Widths; // glyph -> width, as written
+    std::array<TGlyphUse, 256> Latin;  // the characters below 256, looked up without hashing
+    std::unordered_map<char32_t, TGlyphUse> Others;
 };
 
 enum class TBlend : uint8_t { Normal, Multiply, Screen, Difference };
@@ -71,9 +87,14 @@ public:
 
     // The font resource of the font's face at its size and width.
     TFontResource& FontOf(const TFont& font);
-    // Records that the glyph is drawn for the character; gives its width as
-    // written in the resource's widths.
-    double UseGlyph(TFontResource& resource, uint32_t glyph, char32_t c, int32_t advance);
+    // The code and width of a character drawn with the resource, made at its
+    // first use; `font` is the font the resource stands for.
+    const TGlyphUse& UseChar(TFontResource& resource, const TFont& font, char32_t c) {
+        TGlyphUse& use = c < resource.Latin.size() ? resource.Latin[c] : resource.Others[c];
+        if (!use.Known)
+            FirstUse(resource, font, c, use);
+        return use;
+    }
 
     // The picture resource (/Im<n>) for RGB pixels, three bytes each, rows
     // top to bottom; the same pixels give the same resource.
@@ -82,6 +103,7 @@ public:
     int32_t BlendStateOf(TBlend blend);
 
 private:
+    void FirstUse(TFontResource& resource, const TFont& font, char32_t c, TGlyphUse& use);
     int32_t NewObject();
     void StartObject(int32_t number);
     void WriteStream(int32_t number, std::string_view dictionary, std::string_view data, bool compress);

@@ -394,6 +394,27 @@ TEST_F(PdfDeviceTest, AMixedPageReadsBackAsItsTextAndIsSound) {
     EXPECT_EQ(DamageOf(path), "");
 }
 
+// Characters that no face has are all drawn as the face's missing glyph;
+// each still reads back as itself, not as the first drawn with that glyph.
+TEST_F(PdfDeviceTest, CharactersSharingAGlyphReadBackAsThemselves) {
+    if (!HavePdfToText())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    const TFontRef serif = SerifFont(20);
+    const std::u16string text = u"a\U000F0001b\U000F0002c\U000F0001";
+    ASSERT_EQ(serif->GlyphIndex(U'\U000F0001'), 0u);
+    ASSERT_EQ(serif->GlyphIndex(U'\U000F0002'), 0u);
+    const std::string path = Path("missing.pdf");
+    {
+        auto pdf = CreatePdfDevice(path, 400, 100, 96);
+        ASSERT_NE(pdf, nullptr);
+        pdf->SetBkMode(TBkMode::Transparent);
+        pdf->SelectFont(serif);
+        pdf->ExtTextOut(10, 10, text);
+        ASSERT_TRUE(pdf->Finish());
+    }
+    EXPECT_EQ(PdfText(path), "a\U000F0001b\U000F0002c\U000F0001");
+}
+
 // Every face is embedded once, however many sizes and pages use it, and
 // only with the glyphs drawn; each font says which characters its glyphs are.
 TEST_F(PdfDeviceTest, EachFaceIsEmbeddedOnceAsASubset) {
