@@ -282,8 +282,8 @@ public:
     TPdfDC(int32_t width, int32_t height, int32_t ppi) : m_width(width), m_height(height), m_ppi(ppi) {}
     ~TPdfDC() override { Finish(); }
 
-    bool Open(const std::string& fileName) {
-        if (!m_writer.Open(fileName))
+    bool Open(const std::string& fileName, const std::string& title) {
+        if (!m_writer.Open(fileName, title))
             return false;
         m_open = true;
         BeginPage();
@@ -759,11 +759,11 @@ std::unique_ptr<TPdfDevice> CreatePagedDevice(QPagedPaintDevice& device, int32_t
 }
 
 std::unique_ptr<TPdfDevice> CreatePdfDevice(const std::string& fileName, int32_t width, int32_t height,
-                                            int32_t pixelsPerInch) {
+                                            int32_t pixelsPerInch, const std::string& title) {
     if (width <= 0 || height <= 0 || pixelsPerInch <= 0)
         return nullptr;
     auto device = std::make_unique<TPdfDC>(width, height, pixelsPerInch);
-    if (!device->Open(fileName))
+    if (!device->Open(fileName, title))
         return nullptr;
     return device;
 }

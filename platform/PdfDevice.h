@@ -26,8 +26,9 @@ public:
 };
 
 // A PDF file of pages width x height device pixels at `pixelsPerInch`
-// (the paper is that many inches). Null when the file cannot be created.
+// (the paper is that many inches), under a title (UTF-8; none when empty).
+// Null when the file cannot be created.
 std::unique_ptr<TPdfDevice> CreatePdfDevice(const std::string& fileName, int32_t width, int32_t height,
-                                            int32_t pixelsPerInch);
+                                            int32_t pixelsPerInch, const std::string& title = {});
 
 } // namespace platform

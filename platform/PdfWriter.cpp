@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
+#include <QString>
 
 #include <hb-subset.h>
 #include <hb.h>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <ctime>
 #include <cmath>
 #include <functional>
 
@@ -160,8 +162,8 @@ struct TSubset {
     std::map<uint32_t, uint32_t> NewGlyphs; // old index -> new; empty when the indexes are kept
 };
 
-// The face cut down to the glyphs used, each keeping its index, without
-// hinting or the tables a PDF reader never asks for.
+// The face cut down to the glyphs used, without hinting or the tables a PDF
+// reader never asks for.
 TSubset SubsetOf(const std::vector<uint8_t>& file, const std::map<uint16_t, std::pair<uint32_t, char32_t>>& used) {
     TSubset subset;
     hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(file.data()), static_cast<unsigned>(file.size()),
@@ -234,7 +236,8 @@ TPdfWriter::~TPdfWriter() {
         std::fclose(m_file);
 }
 
-bool TPdfWriter::Open(const std::string& fileName) {
+bool TPdfWriter::Open(const std::string& fileName, const std::string& title) {
+    m_title = title;
     m_file = std::fopen(fileName.c_str(), "wb");
     m_ok = m_file != nullptr;
     if (!m_ok)
@@ -545,15 +548,9 @@ void TPdfWriter::WriteFonts(std::string& resources) {
         Write(d);
         const int32_t type0 = NewObject();
         StartObject(type0);
-        std::string t = "<</Type/Font/Subtype/Type0/BaseFont/" + font->Face->Name + "/Encoding";
-        if (face.Encoding) {
-            t += ' ';
-            AppendInt(t, face.Encoding);
-            t += " 0 R";
-        } else {
-            t += "/Identity-H";
-        }
-        t += "/DescendantFonts[";
+        std::string t = "<</Type/Font/Subtype/Type0/BaseFont/" + font->Face->Name + "/Encoding ";
+        AppendInt(t, face.Encoding);
+        t += " 0 R/DescendantFonts[";
         AppendInt(t, cid);
         t += " 0 R]/ToUnicode ";
         AppendInt(t, face.ToUnicode);
@@ -615,7 +612,24 @@ bool TPdfWriter::Finish() {
 
     const int32_t info = NewObject();
     StartObject(info);
-    Write("<</Creator(Quillane)/Producer(Quillane)>>\nendobj\n");
+    std::string about = "<</Creator(Quillane)/Producer(Quillane)";
+    if (!m_title.empty()) {
+        // A text string in UTF-16 (big-endian, with its byte-order mark), in hexadecimal.
+        about += "/Title<FEFF";
+        const QString title = QString::fromStdString(m_title);
+        for (const QChar unit : title)
+            AppendHex16(about, unit.unicode());
+        about += '>';
+    }
+    char made[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    std::strftime(made, sizeof made, "(D:%Y%m%d%H%M%SZ)", &utc);
+    about += "/CreationDate";
+    about += made;
+    about += ">>\nendobj\n";
+    Write(about);
     const int32_t catalog = NewObject();
     StartObject(catalog);
     std::string root = "<</Type/Catalog/Pages ";

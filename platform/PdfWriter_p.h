@@ -76,7 +76,8 @@ public:
     TPdfWriter(const TPdfWriter&) = delete;
     TPdfWriter& operator=(const TPdfWriter&) = delete;
 
-    bool Open(const std::string& fileName);
+    // The title (UTF-8) goes into the file's information with the time of writing.
+    bool Open(const std::string& fileName, const std::string& title = {});
     // A page of the size in points; its content is appended to Content().
     void BeginPage(double widthPoints, double heightPoints);
     std::string& Content() { return m_content; }
@@ -112,10 +113,11 @@ private:
     void Write(std::string_view bytes);
     void WriteFonts(std::string& resources);
     // Writes the face's subset; true when its outlines are CFF. `encoding`
-    // is the map from codes to the subset's glyphs, 0 when they are the same.
+    // is the map from codes to the subset's glyphs.
     bool WriteFace(TEmbeddedFace& face, int32_t& descriptor, int32_t& toUnicode, int32_t& encoding);
 
     std::FILE* m_file = nullptr;
+    std::string m_title;
     bool m_ok = false;
     uint64_t m_offset = 0;
     std::vector<uint64_t> m_offsets; // by object number - 1; 0 while unwritten

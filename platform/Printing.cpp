@@ -139,7 +139,7 @@ public:
             if (m_duplex != TDuplexMode::Unchanged)
                 m_printer.setDuplex(QtDuplex(m_duplex));
             m_printer.setPageLayout(m_layout);
-            m_dc = IsFilePrinter(m_name) ? CreatePdfDevice(m_file, m_width, m_height, kPrinterResolution)
+            m_dc = IsFilePrinter(m_name) ? CreatePdfDevice(m_file, m_width, m_height, kPrinterResolution, m_title)
                                          : CreatePagedDevice(m_printer, m_width, m_height, nullptr);
             if (!m_dc)
                 m_failed = true;

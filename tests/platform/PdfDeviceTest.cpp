@@ -663,3 +663,19 @@ TEST_F(PdfDeviceTest, ShapesPicturesAndClippingPrintAsOnScreen) {
         EXPECT_LE(unseen, ink / 100) << unseen << " printed pixels are not on the screen";
     }
 }
+
+// The file carries the title of the job that printed it, as printers show it.
+TEST_F(PdfDeviceTest, TheFileHasTheTitleItWasGiven) {
+    if (!Installed("pdfinfo"))
+        GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
+    const std::string path = Path("titled.pdf");
+    {
+        auto pdf = CreatePdfDevice(path, 400, 400, 96, "Br\xC3\xBC" "cken (2).docx");
+        ASSERT_NE(pdf, nullptr);
+        pdf->FillRect({0, 0, 10, 10}, 0);
+        ASSERT_TRUE(pdf->Finish());
+    }
+    const TCommandOutput info = RunCommand("pdfinfo '" + path + "'");
+    EXPECT_NE(info.Text.find("Title:           Br\xC3\xBC" "cken (2).docx\n"), std::string::npos) << info.Text;
+    EXPECT_NE(info.Text.find("CreationDate:"), std::string::npos) << info.Text;
+}
