@@ -135,7 +135,11 @@ void EnsureBuiltInStyle(TDoc& doc, int32_t builtInId) {
 
 void InsertNote(TDoc& doc, const TInsertNote_Options& options) {
     const int story = options.Story == 2 ? kStoryEndnotes : kStoryFootnotes;
-    TTextPos at = doc.Caret;
+    TTextPos at = doc.HasSelection() ? doc.Selection.First().Start : doc.Caret;
+    // A reference stands in the main text only: a note inside a note's text
+    // (or a header) would have no place in either story's order.
+    if (doc.StoryOfParagraph(at.Par) != kStoryMain)
+        return;
     if (doc.HasSelection()) {
         const TFragment first = doc.Selection.First();
         TCompoundFragment one;

@@ -216,6 +216,41 @@ TEST_F(NotesTest, InsertingANoteUndoesExactly) {
     EXPECT_EQ(redone.Model, after.Model);
 }
 
+// A note belongs to the main text: one asked for inside a note's own text
+// (or a header) changes nothing and leaves no undo step. Regression: it was
+// inserted there, and its undo left the reference's start mark behind.
+TEST_F(NotesTest, NoNoteIsInsertedOutsideTheMainText) {
+    struct Case { uint8_t Story; int32_t SelectionEnd; const char* Why; };
+    for (const Case& c : std::vector<Case>{{1, 3, "a footnote at a caret in a footnote"},
+                                           {2, 3, "an endnote at a caret in a footnote"},
+                                           {1, 5, "a footnote over a selection in a footnote"}}) {
+        SCOPED_TRACE(c.Why);
+        BuildFromScript("par\ntext \"Some text\"\n");
+        Caret(0, 4);
+        Insert();
+        const int32_t notePar = m_doc->StoryFirstParagraph(kStoryFootnotes);
+        TMemory typed;
+        typed.SetData("abcdef", 6);
+        ExecuteCommand(*m_doc, TInputTextArgs{&typed, 0});
+        Select(notePar, 3, notePar, c.SelectionEnd);
+        const TModelSnapshot before = SnapshotOf(*m_doc);
+        const size_t steps = UndoCount();
+        Insert(u"", c.Story);
+        EXPECT_EQ(UndoCount(), steps);
+        const TModelSnapshot after = SnapshotOf(*m_doc);
+        EXPECT_EQ(after.Streams, before.Streams);
+        EXPECT_EQ(after.Model, before.Model);
+    }
+    // The last paragraph made a header's, which is all the refusal looks at.
+    BuildFromScript("par\ntext \"Body\"\npar\ntext \"Head\"\n");
+    m_doc->StoryCounts[kStoryMain] -= 1;
+    m_doc->StoryCounts[kStoryHeadersFooters] += 1;
+    Caret(m_doc->StoryFirstParagraph(kStoryHeadersFooters), 2);
+    const TModelSnapshot before = SnapshotOf(*m_doc);
+    Insert();
+    EXPECT_EQ(SnapshotOf(*m_doc).Model, before.Model) << "a header holds no note";
+}
+
 TEST_F(NotesTest, AMissingNoteStyleComesFromTheTemplateFirst) {
     // A fake template in place of the document registry's: its Footnote Text
     // is 8 points.
