@@ -251,6 +251,41 @@ TEST_F(NotesTest, NoNoteIsInsertedOutsideTheMainText) {
     EXPECT_EQ(SnapshotOf(*m_doc).Model, before.Model) << "a header holds no note";
 }
 
+// A note over a selection replaces it as typing does: a mark that only
+// partly lies in the selection stays whole, outside the reference, and undo
+// and redo give back the model exactly. Regression: a bookmark whose start
+// was selected had it moved inside the reference, and undo left the
+// reference's start mark behind.
+TEST_F(NotesTest, ANoteOverASelectionUndoesExactly) {
+    constexpr const char* kBookmarked = "par\ntext \"One \"\nbookmark B1\ntext \"two\"\npar\ntext \"Four \"\n"
+                                        "endbookmark B1\ntext \"five\"\n";
+    struct Case { const char* Script; TCaretAt From, To; const char* Why; };
+    for (const Case& c : std::vector<Case>{
+             {"par\ntext \"One two\"\npar\ntext \"Four five\"\n", {1, 3}, {0, 0}, "plain text across paragraphs"},
+             {kBookmarked, {1, 3}, {0, 0}, "a bookmark's start selected, its end not"},
+             {kBookmarked, {0, 6}, {0, 2}, "a bookmark's start in a selection within a paragraph"},
+             {kBookmarked, {1, 7}, {0, 0}, "a whole bookmark selected"},
+             {"par\ntext \"One \"\nfield \"PAGE\" \"7\"\ntext \"two\"\npar\ntext \"Four five\"\n", {1, 3}, {0, 0},
+              "a whole field selected"},
+         }) {
+        SCOPED_TRACE(c.Why);
+        BuildFromScript(c.Script);
+        const TModelSnapshot before = SnapshotOf(*m_doc);
+        Select(c.From.Par, c.From.Offset, c.To.Par, c.To.Offset);
+        Insert();
+        const TModelSnapshot after = SnapshotOf(*m_doc);
+        EXPECT_EQ(after.Model.find("[bookmark 1 start][note mark]"), std::string::npos) << "inside the reference";
+        Undo(*m_doc);
+        const TModelSnapshot undone = SnapshotOf(*m_doc);
+        EXPECT_EQ(undone.Streams, before.Streams);
+        EXPECT_EQ(WithoutMarksOutOfText(undone.Model), before.Model);
+        Redo(*m_doc);
+        const TModelSnapshot redone = SnapshotOf(*m_doc);
+        EXPECT_EQ(redone.Streams, after.Streams);
+        EXPECT_EQ(redone.Model, after.Model);
+    }
+}
+
 TEST_F(NotesTest, AMissingNoteStyleComesFromTheTemplateFirst) {
     // A fake template in place of the document registry's: its Footnote Text
     // is 8 points.
@@ -440,3 +475,4 @@ TEST_F(NotesTest, WritingDataStoresWholeSecondsRoundedHalfToEven) {
 }
 
 } // namespace
+
