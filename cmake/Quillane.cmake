@@ -24,6 +24,22 @@ function(qul_add_library name)
   endif()
 endfunction()
 
+# How many times slower everything runs in this build than in the plain one:
+# the sanitizers' checks make the tests about four times slower, and their
+# time limits (and the sessions' waits) are that much longer there.
+if(QUL_SANITIZE)
+  set(QUL_SLOWNESS 4)
+else()
+  set(QUL_SLOWNESS 1)
+endif()
+
+# qul_timeout(var seconds): a test's time limit of `seconds` in the plain
+# build, scaled for this one.
+function(qul_timeout var seconds)
+  math(EXPR scaled "${seconds} * ${QUL_SLOWNESS}")
+  set(${var} ${scaled} PARENT_SCOPE)
+endfunction()
+
 # qul_add_test(name DIRS testdir... LINKS lib...)
 # One GoogleTest program per library. It links only that library (and what it
 # links), so a test that reaches a higher layer fails to link.
@@ -48,7 +64,8 @@ function(qul_add_test name)
   # Discovery runs under ctest, with the test environment, not at build time.
   # Each test is labelled with its binary, so that a part of the suite can be run
   # by library (ctest -L).
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS ${name})
+  qul_timeout(timeout 300)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${timeout} LABELS ${name})
 endfunction()
 
 # Qt stays inside platform/: no other source may include a Qt header, and no

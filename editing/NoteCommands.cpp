@@ -135,12 +135,24 @@ void EnsureBuiltInStyle(TDoc& doc, int32_t builtInId) {
 
 void InsertNote(TDoc& doc, const TInsertNote_Options& options) {
     const int story = options.Story == 2 ? kStoryEndnotes : kStoryFootnotes;
-    TTextPos at = doc.Caret;
-    if (doc.HasSelection()) {
+    TTextPos at = doc.HasSelection() ? doc.Selection.First().Start : doc.Caret;
+    // A reference stands in the main text only: a note inside a note's text
+    // (or a header) would have no place in either story's order.
+    if (doc.StoryOfParagraph(at.Par) != kStoryMain)
+        return;
+    // The marks that only partly lie in a replaced selection are taken out
+    // for the deletion and the reference together, and go back around the
+    // reference, as when text is typed over a selection: a cut of the
+    // deletion's own would leave them where the reference goes in, and its
+    // undo would take them apart.
+    const bool replacing = doc.HasSelection();
+    if (replacing) {
         const TFragment first = doc.Selection.First();
         TCompoundFragment one;
         one.SetCount(1);
         one.SetItem(0, first);
+        BeginMarkCut(doc, first.Start, first.End, TMarkCutMode::AllMarks);
+        doc.PushFlags(kFlagDeleteKeepsMarks);
         DeleteText(doc, &one, first.Start, 0, first.End);
         at = first.Start;
     }
@@ -165,8 +177,15 @@ void InsertNote(TDoc& doc, const TInsertNote_Options& options) {
     AppendFullFormat(referenceStream, format);
     // The note text goes in below; reordering waits for it.
     doc.PushFlags(kFlagKeepNoteOrder);
+    if (replacing)
+        doc.PushFlags(kFlagInsertKeepsMarks);
     InsertContentAt(doc, referenceStream, at, kInsertOwnFormats, doc.StoryOfParagraph(at.Par), 0);
     doc.PopFlags();
+    if (replacing) {
+        const TTextPos after = doc.LatestPostActions().Caret;
+        doc.PopFlagsN(2);
+        EndMarkCut(doc, at, after);
+    }
 
     const int32_t style = NoteStyleIndex(doc, story == kStoryEndnotes ? kStyleEndnoteText : kStyleFootnoteText);
     TCharFormat textFormat = DefaultCharFormat();

@@ -192,14 +192,8 @@ bool Change(TDoc& doc, TInput& in) {
         ExecuteCommand(doc, args);
         return true;
     }
-    case 5: { // a footnote or an endnote at a caret in the main text
-        // FIXME: with the selection inside a note's own story, undoing the
-        // new note leaves its reference's start mark behind; the commands
-        // offer notes in the main text only, so the target does too.
-        const int32_t par = in.Byte() % std::max(1, doc.StoryCounts[kStoryMain]);
-        const int32_t chars = doc.Par(par).CharCount();
-        const int32_t offset = chars > 0 ? in.Byte() % chars : 0;
-        doc.SetSelection(par, offset, TDoc::kSelReplace, offset, par);
+    case 5: { // a footnote or an endnote at a caret or over a selection, in any story
+        Select(doc, in);
         TInsertNote_Options options;
         options.Story = 1 + in.Byte() % 2;
         ExecuteCommand(doc, TInsertNoteArgs{&options});

@@ -301,6 +301,14 @@ void TImageDC::Ellipse(const TRect& drawn) {
     const TRect rect = DrawnRect(drawn);
     if (rect.IsEmpty())
         return;
+    // The rasteriser walks the whole outline, however little of it is
+    // visible: one that misses the clip box is not drawn at all, so that a
+    // metafile's ellipses of millions of pixels off the picture cost nothing.
+    const int32_t pen = m_pen.Style == TPenStyle::Null ? 0 : DrawnCoordinate(std::max(1, m_pen.Width));
+    const TRect clip = ClipBox();
+    if (int64_t(rect.Right) + pen <= clip.Left || int64_t(rect.Left) - pen >= clip.Right ||
+        int64_t(rect.Bottom) + pen <= clip.Top || int64_t(rect.Top) - pen >= clip.Bottom)
+        return;
     Paint([&](QPainter& p) {
         p.setPen(RoundPen());
         p.setBrush(m_brush.Style == TBrushStyle::Solid ? QBrush(ToQColor(m_brush.Color)) : QBrush(Qt::NoBrush));

@@ -278,9 +278,12 @@ TSampleKind KindOf(const TTIFFVars& v) {
 
 // A layout the reader would turn into wrong or blank pixels is refused:
 // samples it has no conversion for, planes other than those of 8-bit RGB,
-// differencing it cannot undo.
+// differencing it cannot undo, fax coding of more than a bit a pixel (its
+// rows are a bit a pixel, shorter than the samples would need).
 bool Readable(const TTIFFVars& v, TSampleKind kind) {
     if (kind == TSampleKind::None)
+        return false;
+    if (IsFaxCompression(v.Compression) && (v.SamplesPerPixel != 1 || v.BitsPerSample != 1))
         return false;
     if (v.PlanarConfiguration == 2 && v.SamplesPerPixel > 1 && !(kind == TSampleKind::Rgb8 && v.SamplesPerPixel == 3))
         return false;
@@ -475,6 +478,8 @@ void ReadStrips(TByteReader& stream, const TTIFFVars& v, TPixelWriter& writer) {
     // With one sample per pixel both configurations lay out the same bytes.
     if (v.PlanarConfiguration == 2 && v.SamplesPerPixel > 1) {
         size_t perPlane = v.StripOffsets.size() / 3;
+        if (perPlane == 0) // not a strip for each plane: nothing to show
+            throw EAbort();
         uint64_t bytesPerRow = BytesPerRow(v.Width, 1, v.BitsPerSample);
         for (size_t i = 0; i < perPlane; ++i) {
             uint64_t first = i * rowsPerStrip;

@@ -216,6 +216,76 @@ TEST_F(NotesTest, InsertingANoteUndoesExactly) {
     EXPECT_EQ(redone.Model, after.Model);
 }
 
+// A note belongs to the main text: one asked for inside a note's own text
+// (or a header) changes nothing and leaves no undo step. Regression: it was
+// inserted there, and its undo left the reference's start mark behind.
+TEST_F(NotesTest, NoNoteIsInsertedOutsideTheMainText) {
+    struct Case { uint8_t Story; int32_t SelectionEnd; const char* Why; };
+    for (const Case& c : std::vector<Case>{{1, 3, "a footnote at a caret in a footnote"},
+                                           {2, 3, "an endnote at a caret in a footnote"},
+                                           {1, 5, "a footnote over a selection in a footnote"}}) {
+        SCOPED_TRACE(c.Why);
+        BuildFromScript("par\ntext \"Some text\"\n");
+        Caret(0, 4);
+        Insert();
+        const int32_t notePar = m_doc->StoryFirstParagraph(kStoryFootnotes);
+        TMemory typed;
+        typed.SetData("abcdef", 6);
+        ExecuteCommand(*m_doc, TInputTextArgs{&typed, 0});
+        Select(notePar, 3, notePar, c.SelectionEnd);
+        const TModelSnapshot before = SnapshotOf(*m_doc);
+        const size_t steps = UndoCount();
+        Insert(u"", c.Story);
+        EXPECT_EQ(UndoCount(), steps);
+        const TModelSnapshot after = SnapshotOf(*m_doc);
+        EXPECT_EQ(after.Streams, before.Streams);
+        EXPECT_EQ(after.Model, before.Model);
+    }
+    // The last paragraph made a header's, which is all the refusal looks at.
+    BuildFromScript("par\ntext \"Body\"\npar\ntext \"Head\"\n");
+    m_doc->StoryCounts[kStoryMain] -= 1;
+    m_doc->StoryCounts[kStoryHeadersFooters] += 1;
+    Caret(m_doc->StoryFirstParagraph(kStoryHeadersFooters), 2);
+    const TModelSnapshot before = SnapshotOf(*m_doc);
+    Insert();
+    EXPECT_EQ(SnapshotOf(*m_doc).Model, before.Model) << "a header holds no note";
+}
+
+// A note over a selection replaces it as typing does: a mark that only
+// partly lies in the selection stays whole, outside the reference, and undo
+// and redo give back the model exactly. Regression: a bookmark whose start
+// was selected had it moved inside the reference, and undo left the
+// reference's start mark behind.
+TEST_F(NotesTest, ANoteOverASelectionUndoesExactly) {
+    constexpr const char* kBookmarked = "par\ntext \"One \"\nbookmark B1\ntext \"two\"\npar\ntext \"Four \"\n"
+                                        "endbookmark B1\ntext \"five\"\n";
+    struct Case { const char* Script; TCaretAt From, To; const char* Why; };
+    for (const Case& c : std::vector<Case>{
+             {"par\ntext \"One two\"\npar\ntext \"Four five\"\n", {1, 3}, {0, 0}, "plain text across paragraphs"},
+             {kBookmarked, {1, 3}, {0, 0}, "a bookmark's start selected, its end not"},
+             {kBookmarked, {0, 6}, {0, 2}, "a bookmark's start in a selection within a paragraph"},
+             {kBookmarked, {1, 7}, {0, 0}, "a whole bookmark selected"},
+             {"par\ntext \"One \"\nfield \"PAGE\" \"7\"\ntext \"two\"\npar\ntext \"Four five\"\n", {1, 3}, {0, 0},
+              "a whole field selected"},
+         }) {
+        SCOPED_TRACE(c.Why);
+        BuildFromScript(c.Script);
+        const TModelSnapshot before = SnapshotOf(*m_doc);
+        Select(c.From.Par, c.From.Offset, c.To.Par, c.To.Offset);
+        Insert();
+        const TModelSnapshot after = SnapshotOf(*m_doc);
+        EXPECT_EQ(after.Model.find("[bookmark 1 start][note mark]"), std::string::npos) << "inside the reference";
+        Undo(*m_doc);
+        const TModelSnapshot undone = SnapshotOf(*m_doc);
+        EXPECT_EQ(undone.Streams, before.Streams);
+        EXPECT_EQ(WithoutMarksOutOfText(undone.Model), before.Model);
+        Redo(*m_doc);
+        const TModelSnapshot redone = SnapshotOf(*m_doc);
+        EXPECT_EQ(redone.Streams, after.Streams);
+        EXPECT_EQ(redone.Model, after.Model);
+    }
+}
+
 TEST_F(NotesTest, AMissingNoteStyleComesFromTheTemplateFirst) {
     // A fake template in place of the document registry's: its Footnote Text
     // is 8 points.
@@ -405,3 +475,4 @@ TEST_F(NotesTest, WritingDataStoresWholeSecondsRoundedHalfToEven) {
 }
 
 } // namespace
+

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -340,6 +341,63 @@ TEST(TiffTest, DamagedFilesAbort) {
          }) {
         SCOPED_TRACE(c.Why);
         EXPECT_THROW(Decode(c.File), EAbort);
+    }
+}
+
+// Layouts whose strips disagree with the picture: each loads what its data
+// holds or aborts, and none reads or writes outside a row (the sanitizer
+// build checks that part).
+TEST(TiffTest, HostileLayoutsStayInsideTheirRows) {
+    struct Case {
+        const char* Why;
+        TBytes File;
+        std::optional<std::vector<uint32_t>> Loads; // none: aborts
+    };
+    const TBytes fax(16, 0x35); // codes of some kind for every fax scheme
+    const std::vector<uint32_t> map2(12, 0x8000);
+    const std::vector<uint32_t> grey2x2{0x0A0A0A, 0x141414, 0x1E1E1E, 0x282828};
+    for (const Case& c : std::vector<Case>{
+             // Regression: the fax schemes give one bit a pixel, which the
+             // sample conversion read as a byte a pixel, past the row's end.
+             {"4-bit grey coded as a fax", BuildTiff(true, fax, With(Basic(64, 2, {4}, 1, 1, 16), {{259, 3, {2}}})),
+              std::nullopt},
+             {"2-bit palette coded as Group 4",
+              BuildTiff(true, fax, With(Basic(64, 2, {2}, 3, 1, 16), {{259, 3, {4}}, {320, 3, map2}})), std::nullopt},
+             {"8-bit RGB coded as Group 3",
+              BuildTiff(true, fax, With(Basic(8, 2, {8, 8, 8}, 2, 3, 16), {{259, 3, {3}}})), std::nullopt},
+             {"a strip longer than the picture", BuildTiff(true, {10, 20, 30, 40, 50, 60, 70, 80},
+                                                           Basic(2, 2, {8}, 1, 1, 8)),
+              grey2x2},
+             {"rows per strip beyond the height",
+              BuildTiff(true, {10, 20, 30, 40}, With(Basic(2, 2, {8}, 1, 1, 4), {{278, 4, {100000}}})), grey2x2},
+             {"more strips than rows",
+              BuildTiff(true, {10, 20, 30, 40},
+                        With(Basic(2, 2, {8}, 1, 1, 4), {{273, 4, {kDataAt, kDataAt + 2, kDataAt, kDataAt}},
+                                                         {278, 4, {1}}, {279, 4, {2, 2, 2, 2}}})),
+              grey2x2},
+             {"a strip shorter than its rows keeps zeros",
+              BuildTiff(true, {10, 20, 30}, Basic(2, 2, {8}, 1, 1, 3)),
+              std::vector<uint32_t>{0x0A0A0A, 0x141414, 0x1E1E1E, 0}},
+             {"3-bit grey", BuildTiff(true, {0xFF, 0xFF}, Basic(4, 1, {3}, 1, 1, 2)), std::nullopt},
+             {"planar RGB with one strip for three planes",
+              BuildTiff(true, {1, 2, 3}, With(Basic(1, 1, {8, 8, 8}, 2, 3, 3), {{284, 3, {2}}})), std::nullopt},
+             {"planar RGB with short planes",
+              BuildTiff(true, {1, 2, 3},
+                        With(Basic(2, 1, {8, 8, 8}, 2, 3, 1),
+                             {{273, 4, {kDataAt, kDataAt + 1, kDataAt + 2}}, {279, 4, {1, 1, 1}}, {284, 3, {2}}})),
+              std::vector<uint32_t>{0x010203, 0}},
+             {"a tile wider than the picture",
+              BuildTiff(true, TBytes(16 * 16, 9),
+                        With(Without(Without(Basic(3, 2, {8}, 1, 1, 256), 273), 279),
+                             {{322, 3, {16}}, {323, 3, {16}}, {324, 4, {kDataAt}}, {325, 4, {256}}})),
+              std::vector<uint32_t>(6, 0x090909)},
+         }) {
+        SCOPED_TRACE(c.Why);
+        if (!c.Loads) {
+            EXPECT_THROW(Decode(c.File), EAbort);
+            continue;
+        }
+        EXPECT_EQ(Colors(Decode(c.File)), *c.Loads);
     }
 }
 

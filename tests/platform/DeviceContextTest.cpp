@@ -354,6 +354,29 @@ TEST(DeviceContextTest, ExtremeFontsAndCoordinatesDrawWithinBounds) {
     EXPECT_EQ(placed.PixelsOf(kRed).size(), size_t(40 * 30)) << "nothing lands from beyond the range";
 }
 
+// An ellipse draws whatever of its fill or outline meets the clip, and one
+// that lies wholly outside it is passed over (a metafile's ellipses of
+// millions of pixels off the picture once took the rasteriser seconds).
+TEST(DeviceContextTest, AnEllipseDrawsWhatOfItMeetsTheClip) {
+    struct Case { TRect Ellipse; int32_t Pen; size_t MinRed, MaxRed; const char* Why; };
+    for (const Case& c : std::vector<Case>{
+             {{-200, 0, -20, 30}, 1, 0, 0, "left of the surface"},
+             {{0, 1000000, 40, 3000000}, 1, 0, 0, "a million pixels below"},
+             {{-30, 0, -1, 30}, 9, 1, 200, "just left, its thick outline reaching in"},
+             {{-1000000, -1000000, 1000000, 1000000}, 1, 40 * 30, 40 * 30, "far larger, filling it"},
+             {{10, 10, 20, 20}, 1, 50, 120, "inside"},
+         }) {
+        SCOPED_TRACE(c.Why);
+        TSurface s(40, 30);
+        s.DC->SetPen({TPenStyle::Solid, c.Pen, kRed});
+        s.DC->SetBrush({TBrushStyle::Solid, kRed});
+        s.DC->Ellipse(c.Ellipse);
+        const size_t red = s.PixelsOf(kRed).size();
+        EXPECT_GE(red, c.MinRed);
+        EXPECT_LE(red, c.MaxRed);
+    }
+}
+
 // Japanese text in a Latin font drew as the missing glyph's boxes: it must
 // come out exactly as the face standing in for it draws it on its own.
 TEST(DeviceContextTest, CharactersTheFaceLacksDrawInTheFaceStandingIn) {

@@ -30,8 +30,10 @@ namespace session {
 
 namespace fs = std::filesystem;
 
+int SlowBuildFactor() { return QUL_SLOW_BUILD; }
+
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit, std::chrono::milliseconds step) {
-    const auto end = std::chrono::steady_clock::now() + limit;
+    const auto end = std::chrono::steady_clock::now() + limit * SlowBuildFactor();
     while (!done()) {
         if (std::chrono::steady_clock::now() >= end)
             return false;

@@ -27,7 +27,14 @@ using namespace std::chrono_literals;
 // told to draw at that ratio), else 1. Screen coordinates are device pixels.
 int ScreenRatio();
 
-// Polls until `done` holds; false when the limit passed first.
+// How many times slower the program runs in this build than in the plain
+// one: the sanitizer build's checks make each start, window and save several
+// times slower, so every wait for what the program shows is that much longer
+// there. 1 in the plain build.
+int SlowBuildFactor();
+
+// Polls until `done` holds; false when the limit (times the build's
+// slowness) passed first.
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 20000ms,
                std::chrono::milliseconds step = 25ms);
 

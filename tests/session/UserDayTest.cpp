@@ -347,7 +347,7 @@ TEST_F(UserDayTest, ASecondStartWhileAQuestionIsUpOpensItsOwnWindowAtOnce) {
     ASSERT_FALSE(window.empty()) << "the second start showed no window";
     EXPECT_NE(window, main);
     EXPECT_TRUE(other.Running());
-    EXPECT_LT(waited.count(), 3000) << "the second window took " << waited.count() << " ms";
+    EXPECT_LT(waited.count(), 3000 * SlowBuildFactor()) << "the second window took " << waited.count() << " ms";
 }
 
 // The same while the start-up question about the safe copies a crash left
@@ -365,7 +365,7 @@ TEST_F(UserDayTest, ASecondStartWhileTheRestoreQuestionIsUpOpensItsOwnWindowAtOn
     Grab("second-start");
     ASSERT_FALSE(window.empty()) << "the second start showed no window; it " << (other.Running() ? "runs" : "ended");
     EXPECT_TRUE(other.Running());
-    EXPECT_LT(waited.count(), 3000) << "the second window took " << waited.count() << " ms";
+    EXPECT_LT(waited.count(), 3000 * SlowBuildFactor()) << "the second window took " << waited.count() << " ms";
 }
 
 // Select All and Delete on a document with footnotes empties it; the
@@ -495,9 +495,17 @@ TEST_F(UserDayTest, AnIdleWindowStaysIdle) {
     TChild& program = StartProgram({file});
     const std::string main = WaitForMainWindow("idle.rtf");
     ASSERT_FALSE(main.empty());
-    // Start-up work (layout, spelling in the background) settles first.
-    std::this_thread::sleep_for(2s);
-    const std::optional<TProcessUse> before = ProcessUse(program.Pid());
+    // Start-up work (layout, spelling in the background) settles first: two
+    // seconds in a row in which the program used next to no processor time.
+    std::optional<TProcessUse> before = ProcessUse(program.Pid());
+    int quietSeconds = 0;
+    ASSERT_TRUE(WaitUntil([&] {
+        std::this_thread::sleep_for(1s);
+        const std::optional<TProcessUse> now = ProcessUse(program.Pid());
+        quietSeconds = before && now && now->CpuSeconds - before->CpuSeconds < 0.05 ? quietSeconds + 1 : 0;
+        before = now;
+        return quietSeconds >= 2;
+    }, 30000ms, 0ms)) << "the start-up work never ended";
     std::this_thread::sleep_for(5s);
     const std::optional<TProcessUse> after = ProcessUse(program.Pid());
     ASSERT_TRUE(before && after);
