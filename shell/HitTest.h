@@ -92,6 +92,13 @@ int32_t MouseMode();
 void FillHitList(TDoc& doc, bool inSelection, std::vector<TObjectHandle>& list, TObjectHandle found, int32_t kind,
                  int32_t fieldType);
 
+// The character at the offset of the paragraph; 0 outside the document.
+uint8_t CharAt(const TDoc& doc, int32_t par, int32_t offset);
+// The x of every character edge of the line, from ZoomedCharX's origin.
+void LineEdges(TLine& line, std::vector<int32_t>& edges);
+// The object that the character at the offset names; null for none.
+TDocObject* ObjectAtChar(TDoc& doc, int32_t par, int32_t offset);
+
 
 // Which of the eight 12-pixel handle boxes of the rectangle holds the point
 // (1 top-left .. 8 bottom-right, 0 none); of overlapping boxes the one whose
