@@ -14,7 +14,7 @@ class TDoc;
 
 class TDocObject;
 class TLine;
-struct TField;
+class TField;
 
 // What lies under a point of the document window.
 enum THitArea : uint8_t {
