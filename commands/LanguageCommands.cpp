@@ -43,7 +43,6 @@ constexpr int32_t kMaxThesaurusWord = 63;
 constexpr int32_t kMaxCompletionText = 63;
 constexpr uint8_t kAskDisableZovorOder = 40;
 constexpr uint8_t kAskEnableZovorOder = 41;
-constexpr uint32_t kWesternCodePage = 1252;
 
 int32_t& MouseModeValue() {
     static int32_t mode = kModeNormal;

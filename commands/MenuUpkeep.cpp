@@ -245,7 +245,7 @@ struct TUpdateContext {
     TDoc* Doc;
     // Gathered on first need: the marks under the pointer.
     bool MarksRead = false;
-    TContextMarks Marks;
+    TContextMarks Marks{};
 
     const TContextMarks& ContextMarks() {
         if (!MarksRead && Doc)

@@ -182,7 +182,7 @@ TDropDownPanel& TToolbarManager::PanelOf(int slot) {
         panel = std::make_unique<TDropDownPanel>(nullptr);
         panel->RouteKeys = true;
         panel->CanHide = [this] { return !(Flags & kTbOpeningPopup); };
-        panel->OnHide = [this](platform::TComponent* sender) {
+        panel->OnHide = [](platform::TComponent* sender) {
             auto* p = static_cast<TDropDownPanel*>(sender);
             if (auto* button = reinterpret_cast<TSpeedButton*>(p->Tag))
                 button->SetDown(false);

@@ -18,7 +18,7 @@ namespace {
 
 constexpr int32_t kHelpActivateWindow = 35000;
 constexpr int32_t kEventAbout = 9000;
-constexpr int32_t kShowNormal = 0, kShowMinimized = 1;
+constexpr int32_t kShowMinimized = 1;
 
 bool InRange(int32_t id, int32_t from, int32_t to) { return id >= from && id <= to; }
 

@@ -3,11 +3,6 @@
 #include <array>
 
 namespace {
-std::string RectText(const platform::TRect& r) {
-    return std::to_string(r.Left) + "," + std::to_string(r.Top) + "," + std::to_string(r.Right) + "," +
-           std::to_string(r.Bottom);
-}
-
 TDocShellServices& Services() {
     static TDocShellServices services;
     return services;
@@ -61,41 +56,7 @@ std::string DocumentFormatExtension(int32_t format) {
 
 TRecordingDocWindow::TRecordingDocWindow(platform::TRect client) : m_client(client), m_view(client) {}
 
-void TRecordingDocWindow::LayoutControls(const platform::TRect& client) {
-    Calls.push_back("LayoutControls " + RectText(client));
-}
-void TRecordingDocWindow::SetViewRect(const platform::TRect& client) {
-    m_view = client;
-    Calls.push_back("SetViewRect " + RectText(client));
-}
-void TRecordingDocWindow::Relayout() { Calls.push_back("Relayout"); }
-void TRecordingDocWindow::UpdateRulers() { Calls.push_back("UpdateRulers"); }
-void TRecordingDocWindow::UpdateViewButtons() { Calls.push_back("UpdateViewButtons"); }
-void TRecordingDocWindow::SetScrollPositions(int32_t x, int32_t y) {
-    Calls.push_back("SetScrollPositions " + std::to_string(x) + "," + std::to_string(y));
-}
-void TRecordingDocWindow::SetScrollRanges(int32_t maxX, int32_t maxY, int32_t largeX, int32_t largeY) {
-    Calls.push_back("SetScrollRanges " + std::to_string(maxX) + "," + std::to_string(maxY) + "," +
-                    std::to_string(largeX) + "," + std::to_string(largeY));
-}
-void TRecordingDocWindow::SetScrollBarsVisible(bool visible) {
-    Calls.push_back(visible ? "ShowScrollBars" : "HideScrollBars");
-}
-void TRecordingDocWindow::UpdateScrollPageSizes() { Calls.push_back("UpdateScrollPageSizes"); }
-void TRecordingDocWindow::HideCaret() { Calls.push_back("HideCaret"); }
-bool TRecordingDocWindow::ShouldShowCaret() { return Focused; }
-bool TRecordingDocWindow::MarkCaretPending() { return ShouldShowCaret(); }
-void TRecordingDocWindow::RecreateCaret() { Calls.push_back("RecreateCaret"); }
-void TRecordingDocWindow::HideTransientMarks() { Calls.push_back("HideTransientMarks"); }
-void TRecordingDocWindow::Invalidate(const platform::TRect* rect) {
-    Calls.push_back(rect ? "Invalidate " + RectText(*rect) : std::string("Invalidate all"));
-}
-void TRecordingDocWindow::Scroll(int32_t dx, int32_t dy) {
-    Calls.push_back("Scroll " + std::to_string(dx) + "," + std::to_string(dy));
-}
-void TRecordingDocWindow::SetFocus() { Focused = true; }
-void TRecordingDocWindow::BringToFront() { Calls.push_back("BringToFront"); }
-void TRecordingDocWindow::DetachDocument() {
-    Detached = true;
-    Calls.push_back("DetachDocument");
+std::string TRecordingDocWindow::RectText(const platform::TRect& r) {
+    return std::to_string(r.Left) + "," + std::to_string(r.Top) + "," + std::to_string(r.Right) + "," +
+           std::to_string(r.Bottom);
 }

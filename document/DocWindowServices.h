@@ -64,25 +64,40 @@ public:
     platform::TRect ClientRect() const override { return m_client; }
     platform::TRect ViewRect() const override { return m_view; }
     bool HasFocus() const override { return Focused; }
-    void LayoutControls(const platform::TRect& client) override;
-    void SetViewRect(const platform::TRect& client) override;
-    void Relayout() override;
-    void UpdateRulers() override;
-    void UpdateViewButtons() override;
-    void SetScrollPositions(int32_t x, int32_t y) override;
-    void SetScrollRanges(int32_t maxX, int32_t maxY, int32_t largeX, int32_t largeY) override;
-    void SetScrollBarsVisible(bool visible) override;
-    void UpdateScrollPageSizes() override;
-    void HideCaret() override;
-    bool ShouldShowCaret() override;
-    bool MarkCaretPending() override;
-    void RecreateCaret() override;
-    void HideTransientMarks() override;
-    void Invalidate(const platform::TRect* rect) override;
-    void Scroll(int32_t dx, int32_t dy) override;
-    void SetFocus() override;
-    void BringToFront() override;
-    void DetachDocument() override;
+    void LayoutControls(const platform::TRect& client) override { Calls.push_back("LayoutControls " + RectText(client)); }
+    void SetViewRect(const platform::TRect& client) override {
+        m_view = client;
+        Calls.push_back("SetViewRect " + RectText(client));
+    }
+    void Relayout() override { Calls.push_back("Relayout"); }
+    void UpdateRulers() override { Calls.push_back("UpdateRulers"); }
+    void UpdateViewButtons() override { Calls.push_back("UpdateViewButtons"); }
+    void SetScrollPositions(int32_t x, int32_t y) override {
+        Calls.push_back("SetScrollPositions " + std::to_string(x) + "," + std::to_string(y));
+    }
+    void SetScrollRanges(int32_t maxX, int32_t maxY, int32_t largeX, int32_t largeY) override {
+        Calls.push_back("SetScrollRanges " + std::to_string(maxX) + "," + std::to_string(maxY) + "," +
+                        std::to_string(largeX) + "," + std::to_string(largeY));
+    }
+    void SetScrollBarsVisible(bool visible) override { Calls.push_back(visible ? "ShowScrollBars" : "HideScrollBars"); }
+    void UpdateScrollPageSizes() override { Calls.push_back("UpdateScrollPageSizes"); }
+    void HideCaret() override { Calls.push_back("HideCaret"); }
+    bool ShouldShowCaret() override { return Focused; }
+    bool MarkCaretPending() override { return ShouldShowCaret(); }
+    void RecreateCaret() override { Calls.push_back("RecreateCaret"); }
+    void HideTransientMarks() override { Calls.push_back("HideTransientMarks"); }
+    void Invalidate(const platform::TRect* rect) override {
+        Calls.push_back(rect ? "Invalidate " + RectText(*rect) : std::string("Invalidate all"));
+    }
+    void Scroll(int32_t dx, int32_t dy) override {
+        Calls.push_back("Scroll " + std::to_string(dx) + "," + std::to_string(dy));
+    }
+    void SetFocus() override { Focused = true; }
+    void BringToFront() override { Calls.push_back("BringToFront"); }
+    void DetachDocument() override {
+        Detached = true;
+        Calls.push_back("DetachDocument");
+    }
 
     void SetClientRect(const platform::TRect& client) { m_client = m_view = client; }
 
@@ -91,6 +106,9 @@ public:
     std::vector<std::string> Calls;
 
 private:
+    // "left,top,right,bottom", as the record writes a rectangle.
+    static std::string RectText(const platform::TRect& r);
+
     platform::TRect m_client;
     platform::TRect m_view;
 };

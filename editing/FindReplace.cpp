@@ -105,13 +105,6 @@ struct TKept {
     bool Referenced;
 };
 
-TTextPos PosAt(int32_t par, int32_t offset) {
-    TTextPos pos;
-    pos.Par = par;
-    pos.Offset = offset;
-    return pos;
-}
-
 bool ReachesStoryEnd(const TDoc& doc, const TFragment& range) {
     const int story = doc.StoryOfParagraph(range.End.Par);
     return range.End.Par == doc.StoryLastParagraph(story) && range.End.Offset >= doc.Par(range.End.Par).CharCount();

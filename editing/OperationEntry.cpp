@@ -24,8 +24,6 @@
 
 namespace {
 
-constexpr const char* kFragmentsRange = "0: fragments; 1: range or null";
-
 // Rows in code order; EditOperationInfo checks the order once.
 constexpr std::array<TEditOperationInfo, kEditOperationCount> kOperations{{
     {0, "change page settings", "0: page settings, 0x80000000 keeps a field; 1: range of the sections", 1, true},

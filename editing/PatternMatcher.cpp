@@ -84,13 +84,13 @@ struct TFrame {
     bool Exact;
     bool SearchChars = false;
     bool SearchPars = false;
-    TCharFormat Chars;
-    TParFormat Pars;
-    TTextPos AttemptStart;
+    TCharFormat Chars{};
+    TParFormat Pars{};
+    TTextPos AttemptStart{};
     int AttemptStory = 0;
-    TFragment Body;
+    TFragment Body{};
     // The starts and ends of the root's children on the match being tried.
-    std::vector<TTextPos> ChildStart, ChildEnd;
+    std::vector<TTextPos> ChildStart{}, ChildEnd{};
 };
 
 char16_t CharAt(TDoc& doc, const TTextPos& pos) {
@@ -128,8 +128,8 @@ bool CharFormatMatches(TFrame& f, int32_t par, int32_t offset) {
         if (s == kCharFont) {
             if (want != have[s] && !SameFontFace(want, have[s]))
                 return false;
-        } else if (s == kCharHighlight && static_cast<uint32_t>(want) == kColorAnyHighlight) {
-            if (static_cast<uint32_t>(have[s]) == kColorAuto)
+        } else if (s == kCharHighlight && want == kColorAnyHighlight) {
+            if (have[s] == kColorAuto)
                 return false;
         } else if (want != have[s]) {
             return false;

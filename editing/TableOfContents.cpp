@@ -237,7 +237,7 @@ void SetEntryTab(TDoc& doc, int32_t par, int32_t leaderOption) {
     const TTabTable* table = TabManager()->Table(doc.Par(par).Format[kParTabTable]);
     uint8_t leader = static_cast<uint8_t>(leaderOption);
     if (leaderOption == 255 || leaderOption < 0)
-        leader = table && table->Count() > 0 ? UnpackTabStop(table->Stop(table->Count() - 1)).Leader : kLeaderDots;
+        leader = table && table->Count() > 0 ? UnpackTabStop(table->Stop(table->Count() - 1)).Leader : uint8_t(kLeaderDots);
     if (table && table->Count() == 1) {
         const TTabStop stop = UnpackTabStop(table->Stop(0));
         if (stop.Type == kTabRight && stop.Position <= width && stop.Leader == leader)

@@ -105,7 +105,6 @@ private:
     TCharFormat m_groupSaved{};
     const TPar* m_par = nullptr;
     int32_t m_parIndex = -1;
-    int32_t m_lastPar = -1;
 };
 
 // Whether the font in force in the output has a double-byte code page.

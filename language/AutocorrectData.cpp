@@ -17,9 +17,7 @@ namespace {
 
 constexpr int32_t kFrench = 12;
 constexpr int32_t kGerman = 7;
-constexpr int32_t kSpanish = 10;
 constexpr int32_t kEnglish = 9;
-constexpr int32_t kNoStoredSeps = -1;
 
 int32_t LanguageLcid(int32_t language) { return language | 0x400; }
 

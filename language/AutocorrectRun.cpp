@@ -408,7 +408,7 @@ uint8_t AskAutocorrectDecision(const std::u16string& reportText, const std::stri
         if (!displayOnly) {
             const uint16_t result = RunSmallDialog(form);
             if (form.Result == kAcNoDecision)
-                form.Result = result >= kAcAccept && result <= kAcCancel ? static_cast<uint8_t>(result) : kAcCancel;
+                form.Result = result >= kAcAccept && result <= kAcCancel ? static_cast<uint8_t>(result) : uint8_t(kAcCancel);
         }
     } else {
         form.Show();

@@ -443,7 +443,7 @@ TOverusedWordsForm::TOverusedWordsForm() : TFloatingNonModalForm(nullptr) {
     WordLstBx->OnSelect = [this](platform::TComponent*) { UpdateControls(); };
     WordLstBx->OnDblClick = [this](platform::TComponent*) { SelAllBtnClick(); };
     WordLstBxMenu = std::make_unique<platform::TNativeMenu>(platform::TMenuKind::Popup, Widget());
-    WordLstBxMenu->Build({{.Text = u"Send to &Clipboard", .Id = kSendToClipboardItem}});
+    WordLstBxMenu->Build({{.Text = u"Send to &Clipboard", .Id = kSendToClipboardItem, .Children = {}}});
     WordLstBxMenu->SetOnClick([this](int32_t id) {
         if (id == kSendToClipboardItem)
             SendToClipboardMenuItemClick();

@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int32_t kNoLanguage = 1024;
 constexpr uint8_t kSkippedCode = 16;  // takes a position but yields no character
 constexpr uint8_t kDocHyphenCode = 13;
 constexpr int32_t kEnglish = 9;
@@ -118,9 +117,9 @@ struct TWordScan {
     TTextPos Pos;
     int32_t Language = 0;
     TSpellchecker* Checker = nullptr;
-    TTextSpan Span;
-    std::string Text;
-    TTextSpan Saved; // before joining across punctuation; length 0 when joining changed nothing
+    TTextSpan Span{};
+    std::string Text{};
+    TTextSpan Saved{}; // before joining across punctuation; length 0 when joining changed nothing
 
     const TPar& Par() const { return Doc.Par(Span.Pos.Par); }
     uint8_t CharAt(int32_t offset) const {

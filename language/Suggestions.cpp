@@ -383,7 +383,7 @@ size_t TSuggestionRun::PrefixSplits() {
             if (c.SearchForm(rest, Mode::Suggest, &forms) && !forms.empty()) {
                 found = true;
                 if (!IsCaseCompatible(rest, forms[0], t))
-                    rest = forms[0];
+                    rest = std::move(forms[0]);
             }
         }
         if (found) {

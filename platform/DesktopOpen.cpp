@@ -117,18 +117,6 @@ std::vector<std::string> SplitExec(const std::string& exec) {
     return words;
 }
 
-std::string QuoteExecWord(const std::string& word) {
-    std::string out = "\"";
-    for (char c : word) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\')
-            out += '\\';
-        out += c;
-        if (c == '%')
-            out += '%';
-    }
-    return out + "\"";
-}
-
 // One argument comes back as it was written (the program writes a single
 // file name there); of several, a word with blanks is quoted so that the
 // joined arguments read as a command line.
@@ -280,6 +268,18 @@ bool PickFolder(const std::string& title, const std::string& startFolder, std::s
 }
 
 void SetFolderPicker(TFolderPicker picker) { g_picker = std::move(picker); }
+
+std::string QuoteExecWord(const std::string& word) {
+    std::string out = "\"";
+    for (char c : word) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\')
+            out += '\\';
+        out += c;
+        if (c == '%')
+            out += '%';
+    }
+    return out + "\"";
+}
 
 std::string EscapeDesktopValue(const std::string& value) {
     std::string out;

@@ -38,10 +38,13 @@ struct TDesktopLink {
     std::string Description;
 };
 
-// False when the file cannot be read or is no link or application entry.
 // A string value of a desktop entry with its backslash escapes.
 std::string EscapeDesktopValue(const std::string& value);
+// One word of an entry's Exec line, quoted: its quote, backquote, dollar and
+// backslash escaped and a percent sign doubled.
+std::string QuoteExecWord(const std::string& word);
 
+// False when the file cannot be read or is no link or application entry.
 bool ReadDesktopLink(const std::string& fileName, TDesktopLink& link);
 enum class TDesktopEntryKind { Link, Application };
 // The entry's text, named name.

@@ -112,7 +112,7 @@ uint32_t TDocForm::DragMessage(const TDragMessage& message) {
     // and the source is told nothing happened so that it deletes nothing.
     if (message.FromThisWindow && Has(OleDragOut)) {
         Set(OleDragOut, false);
-        const uint32_t state = TextDrag | DropCaretShown | (effect == platform::kDropCopy ? DragCopy : 0);
+        const uint32_t state = TextDrag | DropCaretShown | (effect == platform::kDropCopy ? uint32_t(DragCopy) : 0u);
         if (doc.HasSelection())
             Drop(state);
         Set(OleDragOut, true);

@@ -301,7 +301,7 @@ void TDocMapView::PaintRow(TDeviceContext& dc, int32_t row, int32_t) {
 
 // --- Mouse ------------------------------------------------------------------------
 
-void TDocMapView::Click(int32_t x, int32_t y, bool doubleClick, bool ctrl, bool shift) {
+void TDocMapView::ClickAt(int32_t x, int32_t y, bool doubleClick, bool ctrl, bool shift) {
     if ((m_needV && x >= m_width - 2 - kBarSize) || (m_needH && y >= m_height - 2 - kBarSize))
         return;
     const int32_t row = RowAt(y);
@@ -370,7 +370,7 @@ void TDocMapView::MouseMove(int32_t x, int32_t y) {
     // Dragging starts from a selected heading.
     const int32_t downRow = RowAt(m_downY);
     if (downRow >= 0 && !m_map.Items()->Items[size_t(m_map.Rows()[size_t(downRow)])].Selected)
-        Click(m_downX, m_downY, false, false, false);
+        ClickAt(m_downX, m_downY, false, false, false);
     const int32_t rows = int32_t(m_map.Rows().size());
     if ((dy < 5 || rows < 2) && dx > 4 && ShownLevels() > 0) {
         StartLevelDrag();
@@ -489,7 +489,7 @@ void TDocMapView::MouseUp(int32_t x, int32_t y, bool ctrl, bool shift) {
     }
     if (!m_dragging) {
         m_captured = false;
-        Click(x, y, false, ctrl, shift);
+        ClickAt(x, y, false, ctrl, shift);
         return;
     }
     const bool level = m_levelDrag;
@@ -506,7 +506,7 @@ void TDocMapView::MouseUp(int32_t x, int32_t y, bool ctrl, bool shift) {
     RowsChanged();
 }
 
-void TDocMapView::DoubleClick(int32_t x, int32_t y) { Click(x, y, true, false, false); }
+void TDocMapView::DoubleClick(int32_t x, int32_t y) { ClickAt(x, y, true, false, false); }
 
 void TDocMapView::CancelDrag() {
     const bool repaint = m_dragging && (m_targetRow != kNone || m_levelDelta != kNone);

@@ -72,7 +72,7 @@ private:
     void Paint(platform::TDeviceContext& dc);
     void PaintRow(platform::TDeviceContext& dc, int32_t row, int32_t width);
     bool HasChildren(int32_t item, int32_t level) const;
-    void Click(int32_t x, int32_t y, bool doubleClick, bool ctrl, bool shift);
+    void ClickAt(int32_t x, int32_t y, bool doubleClick, bool ctrl, bool shift);
     void StartLevelDrag();
     void TrackLevelDrag(int32_t x);
     void TrackMoveDrag(int32_t y);

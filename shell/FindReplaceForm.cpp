@@ -154,14 +154,14 @@ TFindReplaceForm::TFindReplaceForm() : TFloatingNonModalForm(nullptr) {
 
     FindLbl = MakeLabel(Panel, "&Find what:", Scaled(4), Scaled(6), Scaled(90));
     FindCmbBx = Make<platform::TComboBox>(this, Scaled(104), Scaled(36), Scaled(214), Scaled(22));
-    FindCmbBx->OnChange = [this](TComponent*) { TextChanged(*FindCmbBx); };
+    FindCmbBx->OnChange = [this](TComponent*) { PatternTextChanged(*FindCmbBx); };
     AddSymbToFindSpdBtn = MakeButton(Panel, "^", Scaled(312), Scaled(2), Scaled(22), [this] { AddSymbolClick(false); });
     FindFmtChkBx = MakeCheck(Panel, "For&mat", Scaled(4), Scaled(28), Scaled(90));
     FindFmtPanel = Make<platform::TPanel>(Panel, Scaled(94), Scaled(26), Scaled(214), Scaled(24));
 
     ReplaceLbl = MakeLabel(Panel, "&Replace with:", Scaled(4), Scaled(52), Scaled(90));
     ReplaceCmbBx = Make<platform::TComboBox>(this, Scaled(104), Scaled(103), Scaled(214), Scaled(22));
-    ReplaceCmbBx->OnChange = [this](TComponent*) { TextChanged(*ReplaceCmbBx); };
+    ReplaceCmbBx->OnChange = [this](TComponent*) { PatternTextChanged(*ReplaceCmbBx); };
     AddSymbToRplcSpdBtn = MakeButton(Panel, "^", Scaled(312), Scaled(69), Scaled(22), [this] { AddSymbolClick(true); });
     RplcFmtChkBx = MakeCheck(Panel, "Forma&t", Scaled(4), Scaled(100), Scaled(90));
     // The combo box lies over the row beside its check box, so the buttons
@@ -297,7 +297,7 @@ void TFindReplaceForm::TrimHistories() {
     }
 }
 
-void TFindReplaceForm::TextChanged(platform::TComboBox& box) {
+void TFindReplaceForm::PatternTextChanged(platform::TComboBox& box) {
     std::u16string text = box.WideText();
     if (text.find(u'\t') == std::u16string::npos)
         return;

@@ -142,7 +142,7 @@ private:
     void RunCommand(const std::function<void(TDoc&)>& body, bool withReplacement);
     void LoadState();
     void SetOptionsFromFlags();
-    void TextChanged(platform::TComboBox& box);
+    void PatternTextChanged(platform::TComboBox& box);
     void MakeFormatButtons(bool replace);
 
     bool m_shownOnce = false;

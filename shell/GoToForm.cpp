@@ -254,7 +254,7 @@ TGoToForm::TGoToForm() : TFormEx(nullptr) {
 TGoToForm::~TGoToForm() = default;
 
 void TGoToForm::FillKinds(bool withPages) {
-    const uint8_t kind = GoToLstBx->ItemCount() > 0 ? Kind() : kGoToPage;
+    const uint8_t kind = GoToLstBx->ItemCount() > 0 ? Kind() : uint8_t(kGoToPage);
     Updating = true;
     GoToLstBx->ClearItems();
     for (uint8_t k = withPages ? 0 : 1; k < 7; ++k)

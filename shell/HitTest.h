@@ -14,7 +14,7 @@ class TDoc;
 
 class TDocObject;
 class TLine;
-struct TField;
+class TField;
 
 // What lies under a point of the document window.
 enum THitArea : uint8_t {
@@ -91,6 +91,13 @@ int32_t MouseMode();
 // otherwise the one under the point, if any.
 void FillHitList(TDoc& doc, bool inSelection, std::vector<TObjectHandle>& list, TObjectHandle found, int32_t kind,
                  int32_t fieldType);
+
+// The character at the offset of the paragraph; 0 outside the document.
+uint8_t CharAt(const TDoc& doc, int32_t par, int32_t offset);
+// The x of every character edge of the line, from ZoomedCharX's origin.
+void LineEdges(TLine& line, std::vector<int32_t>& edges);
+// The object that the character at the offset names; null for none.
+TDocObject* ObjectAtChar(TDoc& doc, int32_t par, int32_t offset);
 
 
 // Which of the eight 12-pixel handle boxes of the rectangle holds the point

@@ -31,15 +31,11 @@
 
 #include <unistd.h>
 
-#include <filesystem>
 #include <limits>
 
 bool EmergencySaveRunning = false;
 
 namespace {
-
-constexpr int32_t kPrintDocument = 280;
-constexpr int32_t kCloseDocument = 140;
 
 struct TTimerSpec {
     int32_t Id;
@@ -56,11 +52,6 @@ constexpr TTimerSpec kTimers[] = {
 // Layout in the background: five pages more at a time, within 50 ms.
 constexpr int32_t kUpkeepPagesPerStep = 5;
 constexpr uint64_t kUpkeepSliceMs = 50;
-
-std::string WithoutExtension(const std::string& name) {
-    const std::filesystem::path p(name);
-    return (p.parent_path() / p.stem()).string();
-}
 
 } // namespace
 

@@ -198,7 +198,7 @@ TColumnEditForm::TColumnEditForm(TDoc& doc, bool thisSectionOnly) : TStdDlgForm(
 
 uint8_t TColumnEditForm::ApplyTo() const {
     const int index = ApplyToCmbBx->ItemIndex();
-    return index >= 0 ? uint8_t(ApplyToCmbBx->ItemData(index)) : kApplyWholeDocument;
+    return index >= 0 ? uint8_t(ApplyToCmbBx->ItemData(index)) : uint8_t(kApplyWholeDocument);
 }
 
 int TColumnEditForm::MatchingPreset() const {

@@ -290,7 +290,7 @@ void TFootnoteFrm::DlgButtonClick(TComponent* sender) {
 
 uint8_t TFootnoteFrm::ApplyTo() const {
     const int index = ApplyToCmbBx->ItemIndex();
-    return index >= 0 ? uint8_t(ApplyToCmbBx->ItemData(index)) : kApplyWholeDocument;
+    return index >= 0 ? uint8_t(ApplyToCmbBx->ItemData(index)) : uint8_t(kApplyWholeDocument);
 }
 
 std::u16string TFootnoteFrm::CustomMark() const { return CustomMarkEdt->WideText(); }

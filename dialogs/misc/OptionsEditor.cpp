@@ -33,7 +33,6 @@ namespace {
 using namespace platform;
 
 constexpr uint32_t kAutoHyperlinkColor = 0xFF000000;
-constexpr intptr_t kSystemColor = -1;
 // Bits 6 and 7 of the special-symbol types are always written set.
 constexpr int32_t kSymbolBitsAlwaysSet = 0xC0;
 constexpr int32_t kSymbolBits = 0x3F;

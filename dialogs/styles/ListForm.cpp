@@ -22,7 +22,6 @@ using namespace platform;
 namespace {
 
 constexpr int32_t kNoNumber = 255;
-constexpr int32_t kBulletCode = 23;
 constexpr int32_t kIndentLimitTwips = 31680;
 constexpr int32_t kStartLimit = 32767;
 constexpr int32_t kCellWidth = 104;

@@ -89,7 +89,7 @@ TBrowseStrListForm::TBrowseStrListForm(const std::vector<std::string>& items, in
     m_box->OnMouseDown = [this](platform::TPaintBox&, int mx, int my) { MouseDown(mx, my); };
     m_box->OnMouseMove = [this](platform::TPaintBox&, int mx, int my) { MouseMove(mx, my); };
     m_box->OnMouseUp = [this](platform::TPaintBox&, int mx, int my) { MouseUp(mx, my); };
-    m_box->OnKeyDown = [this](platform::TComponent*, uint16_t& key, platform::TShiftState) { KeyDown(key); };
+    m_box->OnKeyDown = [this](platform::TComponent*, uint16_t& key, platform::TShiftState) { ListKeyDown(key); };
     m_box->OnKeyPress = [this](platform::TComponent*, char& c) {
         if (static_cast<unsigned char>(c) >= 32)
             TypeCharacter(c);
@@ -133,7 +133,7 @@ void TBrowseStrListForm::ScrollBy(int arrow) {
         m_box->Invalidate();
 }
 
-void TBrowseStrListForm::KeyDown(uint16_t key) {
+void TBrowseStrListForm::ListKeyDown(uint16_t key) {
     const int count = static_cast<int>(m_items.size());
     switch (key) {
     case platform::kVkReturn: Pick(); break;

@@ -38,7 +38,8 @@ public:
 
     void SelectIndex(int index);
     void ScrollBy(int arrow);
-    void KeyDown(uint16_t key);
+    // A key pressed in the list: choosing, closing, moving the choice.
+    void ListKeyDown(uint16_t key);
     void TypeCharacter(char c);
     void MouseDown(int x, int y);
     void MouseMove(int x, int y);

@@ -160,7 +160,7 @@ private:
 
 class TDitherer {
 public:
-    TDitherer(int32_t width, bool diffuse) : m_width(width), m_diffuse(diffuse) {
+    TDitherer(int32_t width, bool diffuse) : m_diffuse(diffuse) {
         if (diffuse)
             for (auto& row : m_rows)
                 for (auto& channel : row)
@@ -211,7 +211,6 @@ public:
     int Direction() const { return m_direction; }
 
 private:
-    int32_t m_width;
     bool m_diffuse;
     int m_direction = 1;
     std::array<std::array<std::vector<int32_t>, 3>, 3> m_rows; // row, channel

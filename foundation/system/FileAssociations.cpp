@@ -256,18 +256,6 @@ std::string FirstEntry(const std::string& value) { return value.substr(0, value.
 
 // --- The desktop entry and the MIME types ------------------------------------------
 
-std::string QuoteExecWord(const std::string& word) {
-    std::string out = "\"";
-    for (char c : word) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\')
-            out += '\\';
-        out += c;
-        if (c == '%')
-            out += '%';
-    }
-    return out + "\"";
-}
-
 std::string XmlEscape(const std::string& text) {
     std::string out;
     for (char c : text) {
@@ -316,7 +304,7 @@ void WriteIcon() {
 }
 
 void WriteDesktopEntry(const std::vector<std::string>& types) {
-    WriteTextFile(DesktopEntryFileName(), DesktopEntryText(QuoteExecWord(ProgramFileName()), types));
+    WriteTextFile(DesktopEntryFileName(), DesktopEntryText(platform::QuoteExecWord(ProgramFileName()), types));
     WriteIcon();
 }
 

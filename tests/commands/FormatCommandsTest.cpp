@@ -502,8 +502,9 @@ TEST_F(FormatCommandsTest, SectionPanelCommandsWorkOnTheHighlightedSectionAndUnd
         EXPECT_EQ(int32_t(doc.SectionRanges().size()), c.Sections);
         EXPECT_EQ(Letters(doc), c.Letters);
         ASSERT_EQ(doc.UndoPos, undoBefore + 1) << "one undo step";
-        if (c.Id == 15664 && c.Highlighted == 2)
+        if (c.Id == 15664 && c.Highlighted == 2) {
             EXPECT_EQ(doc.SectionRanges().back()->Format.BreakKind, 3) << "the last section keeps the deleted one's break";
+        }
         Undo(doc);
         doc.RebuildSectionRanges();
         EXPECT_EQ(doc.SectionRanges().size(), 3u);

@@ -205,7 +205,7 @@ TEST_F(HotKeyDialogsTest, CancelPutsCommandAndValueKeysBackButNotClearedSymbols)
     int line = -1;
     EXPECT_EQ(HotKeyManager().FindSymbolHotKey(169, "Arial", line), 0u) << "the symbol's line stays deleted";
 
-    SetDialogFormScript([this](platform::TForm& f) -> uint16_t {
+    SetDialogFormScript([](platform::TForm& f) -> uint16_t {
         auto& form = dynamic_cast<THotKeysFrm&>(f);
         Choose(form, kHotKeyAllCommandsRow, kSpellcheck);
         Assign(form, kCtrlS);

@@ -33,13 +33,6 @@ TMenuItem* Find(TMenuItem& level, int32_t tag) {
     return nullptr;
 }
 
-TMenuItem* FindCaption(TMenuItem& level, const std::string& caption) {
-    for (int i = 0; i < level.Count(); ++i)
-        if (level.Item(i).Caption == caption)
-            return &level.Item(i);
-    return nullptr;
-}
-
 std::vector<std::string> Captions(const TMenuItem& level) {
     std::vector<std::string> out;
     for (int i = 0; i < level.Count(); ++i)

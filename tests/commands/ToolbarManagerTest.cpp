@@ -81,11 +81,13 @@ TEST_F(ToolbarManagerTest, NarrowRowEndsWithSwitchAndMoreAndTheRestOverflows) {
                 continue;
             shown.push_back(c.Id);
             rowUsed += c.Width;
-            if (r > 0)
+            if (r > 0) {
                 EXPECT_NE(c.Id, Sep) << "no separators in the panel";
+            }
         }
-        if (r > 0)
+        if (r > 0) {
             EXPECT_LE(rowUsed, 150 * platform::ScaleByDpi(96) / 96 + 1) << "row " << r;
+        }
     }
     std::vector<int32_t> expected;
     for (int32_t id : BuiltInToolbarCommands(kToolbarStandard))

@@ -132,8 +132,9 @@ TEST_F(AddressBookFormsTest, AddressEditorChecksAndStoresBlankLines) {
         EXPECT_EQ(ok, c.Message.empty());
         EXPECT_EQ(stayed, !c.Message.empty());
         EXPECT_EQ(Messages, c.Message.empty() ? Strings{} : Strings{c.Message});
-        if (ok)
+        if (ok) {
             EXPECT_EQ(address, c.Address);
+        }
     }
 }
 

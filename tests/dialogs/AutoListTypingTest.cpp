@@ -115,10 +115,12 @@ TEST_F(AutoListTypingTest, TypedMarkersBecomeLists) {
         }
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(list->Kind(), c.Kind);
-        if (!c.LevelText.empty())
+        if (!c.LevelText.empty()) {
             EXPECT_EQ(list->Levels[0].LevelText, c.LevelText);
-        if (c.Kind == 1)
+        }
+        if (c.Kind == 1) {
             EXPECT_EQ(list->Levels[0].StartNumber, c.Start);
+        }
         EXPECT_EQ(ListOf(1), list) << "the new paragraph continues the list";
         TearDown();
     }

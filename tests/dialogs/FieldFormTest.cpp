@@ -210,8 +210,9 @@ TEST_F(FieldFormTest, InsertFieldCommandInsertsOneUndoableField) {
     };
     EXPECT_EQ(pageCounts(), 1);
     for (TObjectHandle h : doc.FieldsByStart())
-        if (const TField* f = doc.Fields.Get(h); f && f->Type == kFieldTypeNumPages)
+        if (const TField* f = doc.Fields.Get(h); f && f->Type == kFieldTypeNumPages) {
             EXPECT_EQ(f->Instruction.rfind("NUMPAGES ", 0), 0u) << "the keyword, which a file keeps: " << f->Instruction;
+        }
     Undo(doc);
     EXPECT_EQ(pageCounts(), 0);
 }
@@ -229,8 +230,7 @@ TEST_F(FieldFormTest, ModifyFieldChangesEveryFieldUnderTheMenuAsOneStep) {
     CommandShellServices().ContextFields = [fields](TDoc&) { return fields; };
     const auto active = DocShellServices().ActiveDocument;
     DocShellServices().ActiveDocument = [&doc] { return &doc; };
-    std::vector<std::string> shown;
-    SetDialogFormScript([&shown](TForm& form) -> uint16_t {
+    SetDialogFormScript([](TForm& form) -> uint16_t {
         auto& f = dynamic_cast<TFieldForm&>(form);
         EXPECT_EQ(f.Entry(), 15) << "the first field's kind is preset";
         Pick(*f.FieldLstBx, 16);

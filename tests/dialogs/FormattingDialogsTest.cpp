@@ -94,8 +94,9 @@ TEST_F(FormattingDialogsTest, FontRoundTripKeepsEverySlotButTheLanguage) {
     const TCharFormat before = format;
     ASSERT_TRUE(RunFont(format, 0, [](TFontFormatForm& f) { return OK(f); }));
     for (int slot = 0; slot < kCharSlotCount; ++slot)
-        if (slot != kCharLanguage)
+        if (slot != kCharLanguage) {
             EXPECT_EQ(format[slot], before[slot]) << slot;
+        }
     EXPECT_EQ(format[kCharLanguage], kUndefinedAttr) << "applying the result never changes the language";
 }
 
@@ -361,10 +362,12 @@ TEST_F(FormattingDialogsTest, FontSetUndefinedStateClearsTheControlsSlotOnly) {
             return OK(f);
         }));
         for (int slot = 0; slot < kCharSlotCount; ++slot)
-            if (slot != kCharLanguage)
+            if (slot != kCharLanguage) {
                 EXPECT_EQ(format[slot], slot == c.Slot ? kUndefinedAttr : before[slot]) << slot;
-        if (c.Slot == kCharFont)
+            }
+        if (c.Slot == kCharFont) {
             EXPECT_EQ(face, "") << "the face name goes with the slot";
+        }
     }
 }
 

@@ -287,8 +287,9 @@ TEST_F(HyperlinkFormTest, BookmarkFromAnotherDocumentNamesTheFile) {
         });
         ShowHyperlinkDialog(*Doc, false);
         EXPECT_EQ(Messages.size(), c.Messages);
-        if (c.Messages)
+        if (c.Messages) {
             EXPECT_EQ(Messages[0], "Sorry but this document contains no bookmarks.");
+        }
         EXPECT_EQ(target, c.Target);
     }
     EXPECT_EQ(offered, std::vector<std::string>{"Intro"});

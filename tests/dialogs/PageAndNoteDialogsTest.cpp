@@ -124,8 +124,9 @@ TEST_F(PageAndNoteDialogsTest, FontScaleFactorIsAskedCheckedAndRemembered) {
         int32_t percent = -1;
         EXPECT_EQ(AskFontScaleFactor(percent), c.Answer);
         EXPECT_EQ(shownAtStart, 200);
-        if (c.Answer)
+        if (c.Answer) {
             EXPECT_EQ(percent, 150);
+        }
         EXPECT_EQ(Options().Internal.LastFntScaleFactor, c.LastAfter);
         EXPECT_EQ(Messages.size(), c.Messages);
     }

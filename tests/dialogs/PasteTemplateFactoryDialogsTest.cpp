@@ -113,7 +113,7 @@ TEST_F(PasteTemplateFactoryDialogsTest, PasteSpecialListsTheHeldFormatsInTableOr
     Clip = {kClipFormatBitmap, kClipFormatRichText, kClipFormatUnicodeText, kClipFormatHtml};
     Options().Internal.PasteSpec_Fmt = kClipFormatRichText;
     Script<TPasteSpecialForm>(
-        [this](TPasteSpecialForm& f) {
+        [](TPasteSpecialForm& f) {
             EXPECT_EQ(Texts(*f.FormatList),
                       (std::vector<std::u16string>{u"Plain UNICODE Text", u"Rich Text Format", u"Bitmap"}));
             EXPECT_EQ(f.FormatList->ItemIndex(), 1) << "the remembered format";

@@ -28,13 +28,6 @@ using namespace platform;
 const char* const kPngHex = "89504e470d0a1a0a0000000d49484452000000030000000208020000001216f14d0000001049444154789c63f8cfc000"
                             "410c70160041d205fb87f0b9480000000049454e44ae426082";
 
-std::vector<uint8_t> Bytes(const std::string& hex) {
-    std::vector<uint8_t> out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        out.push_back(uint8_t(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    return out;
-}
-
 class PictureFormatFormTest : public SharedServicesTest {
 protected:
     void SetUp() override {

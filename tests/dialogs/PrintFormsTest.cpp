@@ -61,8 +61,9 @@ TEST_F(PrintFormsTest, TheDialogsControlsShowWholeAndApart) {
     };
     for (size_t i = 0; i < shown.size(); ++i) {
         SCOPED_TRACE(shown[i]->Text());
-        if (dynamic_cast<platform::TLabel*>(shown[i]) || dynamic_cast<platform::TCheckBox*>(shown[i]))
+        if (dynamic_cast<platform::TLabel*>(shown[i]) || dynamic_cast<platform::TCheckBox*>(shown[i])) {
             EXPECT_LE(platform::NeededTextHeight(*shown[i]), shown[i]->Height()) << "lines cut off below";
+        }
         for (size_t j = i + 1; j < shown.size(); ++j)
             EXPECT_FALSE(overlap(*shown[i], *shown[j])) << "over " << shown[j]->Text();
     }

@@ -337,8 +337,8 @@ TEST_F(StyleDialogsTest, EditStyleListButtonChoosesTheStylesList) {
     withList.Assign(copy);
     TAutoList& shared = *doc.Lists.Get(before);
     const std::u16string text = shared.Levels[0].LevelText;
-    On<TEditStyleForm>([&](TEditStyleForm& f) {
-        shared.Levels[0].LevelText = u"x";
+    On<TEditStyleForm>([&](TEditStyleForm&) {
+        shared.Levels[0].LevelText = std::u16string(u"x");
         return kResultCancel;
     });
     EXPECT_FALSE(ShowEditStyleDialog(withList, h2, 0));

@@ -154,8 +154,9 @@ TEST_F(TOCFormTest, FormatSourcesAreTemplatesWithTocStylesAndSetTheLook) {
         EXPECT_EQ(sources, (std::vector<std::string>{"dots.rtf", "mixed.rtf", "plain.rtf"}));
         EXPECT_EQ(Options().Internal.TOC.Template, c.Source);
         EXPECT_EQ(Options().Internal.TOC.RightAlign, c.RightAlign);
-        if (c.Leader != -1 || std::string(c.Source) == "mixed.rtf")
+        if (c.Leader != -1 || std::string(c.Source) == "mixed.rtf") {
             EXPECT_EQ(Options().Internal.TOC.TabLeader, c.Leader);
+        }
     }
 }
 

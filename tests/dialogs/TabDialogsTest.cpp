@@ -287,7 +287,7 @@ TEST_F(TabDialogsTest, TabsCommandIsOneUndoableChange) {
     ASSERT_EQ(Stops(before).size(), 1u);
 
     Positions = {2880};
-    SetDialogFormScript([this](TForm& form) -> uint16_t {
+    SetDialogFormScript([](TForm& form) -> uint16_t {
         if (auto* tabs = dynamic_cast<TEditTabsForm*>(&form)) {
             tabs->AddTabStopBtnClick();
             return OK(*tabs);

@@ -306,8 +306,9 @@ TEST_F(MoveTextTest, RefusedParagraphMovesRecordNothing) {
         const TModelSnapshot before = SnapshotOf(*m_doc);
         ExecuteCommand(*m_doc, TMoveParagraphsArgs{c.Direction});
         EXPECT_EQ(SnapshotOf(*m_doc) == before, std::string(c.Name) != "into the last paragraph");
-        if (std::string(c.Name) != "into the last paragraph")
+        if (std::string(c.Name) != "into the last paragraph") {
             EXPECT_EQ(UndoCount(), 0u);
+        }
     }
 }
 
@@ -336,9 +337,10 @@ TEST_F(MoveTextTest, SortOffersToSelectTheDuplicates) {
         ExecuteCommand(*m_doc, TSortParagraphsArgs{0, 3, 0});
         const bool repeats = std::string(*c.Pars.begin()) == "b";
         ASSERT_EQ(ShownMessages().size(), repeats ? 1u : 0u);
-        if (repeats)
+        if (repeats) {
             EXPECT_EQ(ShownMessages()[0].Text, "The current selection includes several paragraphs with identical "
                                                "text. Would you like Quillane to select all the duplicate items?");
+        }
         if (c.Selected.empty()) {
             EXPECT_EQ(m_doc->Selection.First().Start.Par, 0);
             EXPECT_EQ(m_doc->Selection.Last().End.Par, 3);

@@ -73,8 +73,14 @@ TEST_F(CorpusFindTest, WordsFoundAsOftenAsTheReferenceTextShowsThem) {
         FindOptions.WholeWords = true;
         const std::string word = c.Word;
         ASSERT_TRUE(CompileFindPattern(std::u16string(word.begin(), word.end())));
+        // The reference text holds the main text alone: notes and headers
+        // are searched too when the scope is the whole body.
         TSearchState state;
+        const TFragment main = doc.MainTextRange();
+        state.Scope.Mode = 1;
+        state.Scope.Fragments.SetSingle(main.Start.Par, main.Start.Offset, main.End.Par, main.End.Offset);
         std::string message;
+        EXPECT_EQ(FindAndSelectAll(doc, state, message), CountWord(reference, word));
     }
 }
 

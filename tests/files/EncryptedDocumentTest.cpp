@@ -390,8 +390,9 @@ TEST_F(EncryptedDocumentTest, PasswordDialogsShowTheirTextsWhole) {
         SCOPED_TRACE(c->Text());
         EXPECT_LE(platform::NeededTextHeight(*c), c->Height()) << "lines cut off below";
         // A check box shows its caption on one line.
-        if (dynamic_cast<platform::TCheckBox*>(c))
+        if (dynamic_cast<platform::TCheckBox*>(c)) {
             EXPECT_LE(platform::NeededTextWidth(*c), c->Width()) << "cut off at the right";
+        }
         EXPECT_LE(c->Left() + c->Width(), c->Parent()->ClientWidth()) << "beyond the window's edge";
     }
 }

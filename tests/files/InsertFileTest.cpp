@@ -151,8 +151,9 @@ TEST_F(InsertFileTest, AnEmptyDocumentTakesOverThePageOfAFullySavedFileAndOneWit
         ASSERT_TRUE(InsertFileIntoDocument(doc, source, kFormatDetect)) << c.Why;
         doc.RebuildSectionRanges();
         EXPECT_EQ(doc.SectionRanges().front()->PageParams.PageWidth, c.Width) << c.Why;
-        if (c.Width == 16838)
+        if (c.Width == 16838) {
             EXPECT_EQ(doc.SectionRanges().front()->PageParams.LeftMargin, 720) << c.Why;
+        }
     }
 }
 

@@ -33,7 +33,7 @@ public:
             l.LevelParFormat[kParFirstIndent] = -360;
             if (bullets) {
                 l.NumberFormat = kFormatBullet;
-                l.LevelText = u"\u2022";
+                l.LevelText = std::u16string(u"\u2022");
                 continue;
             }
             l.NumberFormat = kFormatArabic;

@@ -167,8 +167,9 @@ TEST_F(DeleteEverythingTest, DeletingAllTextWithNotesUndoesAndRedoes) {
     for (TObjectHandle h = 1; h < doc.Fields.End(); ++h) {
         const TField* f = doc.Fields.Get(h);
         TFragment range;
-        if (f && f->Kind == kFieldNoteReference)
+        if (f && f->Kind == kFieldNoteReference) {
             EXPECT_FALSE(doc.MarkRange(h, range)) << "reference " << h << " still has a place";
+        }
     }
 
     for (int round = 0; round < 2; ++round) {

@@ -250,8 +250,9 @@ TEST_F(SaveDriverTest, LinksOthersPlantedInSharedFoldersAreRefused) {
         TDoc& doc = OpenMemory("new", kFormatPlainText);
         EXPECT_EQ(WriteDocumentToFile(doc, PlainSave(doc), link), c.Followed ? kSaveDone : kSaveFailed);
         EXPECT_EQ(ReadFile(victim), c.Followed ? "new" : kOld);
-        if (!c.Followed)
+        if (!c.Followed) {
             EXPECT_EQ(Shown, std::vector<std::string>{"Cannot create file \"" + link + "\".\rPermission denied"});
+        }
         // Where the kernel guards links, it agrees.
         std::ifstream guard("/proc/sys/fs/protected_symlinks");
         int protectedLinks = 0;
@@ -292,10 +293,12 @@ TEST_F(SaveDriverTest, OtherUsersFilesAndHardLinksAreWrittenInPlaceAfterAsking) 
         const std::string path = WriteFile("doc.txt", kOld);
         ::chmod(path.c_str(), 0666);
         const std::string other = Folder + "other-name.txt";
-        if (c.SecondName)
+        if (c.SecondName) {
             ASSERT_EQ(::link(path.c_str(), other.c_str()), 0);
-        if (c.OtherOwner)
+        }
+        if (c.OtherOwner) {
             ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+        }
         struct stat before{};
         ::stat(path.c_str(), &before);
         Answers = c.Answers;
@@ -314,8 +317,9 @@ TEST_F(SaveDriverTest, OtherUsersFilesAndHardLinksAreWrittenInPlaceAfterAsking) 
         } else {
             EXPECT_NE(after.st_ino, before.st_ino) << "replaced by a new file";
         }
-        if (c.SecondName)
+        if (c.SecondName) {
             EXPECT_EQ(ReadFile(other), written ? "new" : kOld) << "the other name shows the same";
+        }
         std::vector<std::string> expected{"doc.txt"};
         if (c.SecondName)
             expected.push_back("other-name.txt");

@@ -156,8 +156,9 @@ TEST_F(BatchConversionTest, EveryTargetFormatKeepsTheFoldersBelowTheSource) {
             EXPECT_EQ(passwordDialogs, 1) << "one password for the whole run";
             EXPECT_EQ(ReadAll(a).find("Alpha"), std::string::npos) << "the text is encrypted";
         }
-        if (c.Target == std::string("EPUB"))
+        if (c.Target == std::string("EPUB")) {
             EXPECT_NE(ReadAll(a).find("application/epub+zip"), std::string::npos);
+        }
         EXPECT_TRUE(Messages.empty());
         EXPECT_FALSE(BatchConversionRunning());
     }

@@ -1,5 +1,6 @@
 // The DOCX reader on packages built here part by part, on hostile packages,
 // and on the real files of the shared corpus against LibreOffice's text.
+#include "FormatFileFixture.h"
 #include "ZipFixtures.h"
 
 #include "document/AutoLists.h"
@@ -20,7 +21,6 @@
 #include "foundation/text/CodePages.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "support/CorpusText.h"
-#include "support/SharedServicesFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -101,69 +101,10 @@ std::string TextRun(const std::string& text, const std::string& rPr = {}) {
            text + "</w:t></w:r>";
 }
 
-std::vector<TStreamElement> Elements(const TPar& par) {
-    std::vector<TStreamElement> out;
-    TStreamWalker walker(par.Stream);
-    TStreamElement e;
-    while (walker.Next(e))
-        out.push_back(e);
-    return out;
-}
-
-// The value the stream gives the slot at its first text; kUndefinedAttr
-// when no item sets it.
-int32_t SlotValueAtText(const TPar& par, int slot) {
-    int32_t value = kUndefinedAttr;
-    for (const TStreamElement& e : Elements(par)) {
-        if (!e.IsItem)
-            return value;
-        if (e.Kind == slot)
-            value = static_cast<int32_t>(e.Value);
-    }
-    return value;
-}
-
-std::string PlainOf(const TPar& par) {
-    return std::string(reinterpret_cast<const char*>(par.PlainText.Data()), static_cast<size_t>(par.CharCount()));
-}
-
-class DocxReaderTest : public SharedServicesTest {
+class DocxReaderTest : public FormatFileTest {
 protected:
-    void SetUp() override {
-        SharedServicesTest::SetUp();
-        // The program's start-up, as app/Main.cpp runs it.
-        StartDocumentEngine();
-        InstallEditing();
-        InstallFileFormats();
-        InstallFormats();
-        SetMessageDialog([this](const TShownMessage& m) {
-            Shown.push_back(m.Text);
-            return TMessageAnswer(kResultCancel);
-        });
-        char pattern[] = "/tmp/qul-docx-XXXXXX";
-        Folder = std::string(::mkdtemp(pattern)) + "/";
-    }
-    void TearDown() override {
-        Docs.clear();
-        SetMessageDialog(nullptr);
-        fs::remove_all(Folder);
-        SharedServicesTest::TearDown();
-    }
+    DocxReaderTest() : FormatFileTest("docx", "test.docx") {}
 
-    // Opened from a file, the format detected, as the Open command does.
-    // Every opening has a file of its own: an open document keeps its file.
-    TDoc& OpenBytes(const TBytes& bytes, bool& ok, const std::string& name = "test.docx",
-                    int32_t format = kFormatDetect) {
-        const std::string path = Folder + std::to_string(Docs.size()) + "-" + name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        Docs.push_back(std::make_unique<TDoc>(THeadless::Yes));
-        TDocOpeningOptions o;
-        o.Source = kSourceFile;
-        o.Format = format;
-        o.FileName = path;
-        ok = OpenDocument(*Docs.back(), o);
-        return *Docs.back();
-    }
     TDoc& Open(const TDocxParts& parts, int32_t format = kFormatDetect) {
         bool ok = false;
         TDoc& doc = OpenBytes(BuildDocx(parts), ok, "test.docx", format);
@@ -171,11 +112,6 @@ protected:
         EXPECT_EQ(doc.DocFormat, kFormatDocx);
         return doc;
     }
-    static std::string MainText(const TDoc& doc) { return corpus_text::Normalize(corpus_text::BodyText(doc)); }
-
-    std::string Folder;
-    std::vector<std::string> Shown;
-    std::vector<std::unique_ptr<TDoc>> Docs;
 };
 
 // --- Package, settings and properties ---------------------------------------------------
@@ -329,7 +265,7 @@ TEST_F(DocxReaderTest, RunSizesAndScalesOutOfRangeAreLeftUndefined) {
         TDocxParts p;
         p.Body = Para(TextRun("x", c.RPr));
         TDoc& doc = Open(p);
-        EXPECT_EQ(SlotValueAtText(doc.Par(0), c.Slot), c.Value);
+        EXPECT_EQ(SlotAtText(doc.Par(0), c.Slot), c.Value);
     }
 }
 

@@ -2,6 +2,8 @@
 // DOCX of the corpus read, written and read again, and every RTF fixture and
 // corpus file written as DOCX twice. What DOCX does not carry, or carries in
 // another form, is one rule of the table below; nothing else may differ.
+#include "FormatFileFixture.h"
+
 #include "document/DocScript.h"
 #include "document/Document.h"
 #include "editing/EditingStartup.h"
@@ -13,7 +15,6 @@
 #include "formats/FormatsStartup.h"
 #include "foundation/drawing/FontManager.h"
 #include "foundation/ui/MessageBoxes.h"
-#include "support/SharedServicesFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -300,25 +301,9 @@ std::vector<fs::path> FilesIn(const fs::path& folder, const std::string& extensi
     return files;
 }
 
-class DocxRoundTripTest : public SharedServicesTest {
+class DocxRoundTripTest : public FormatFileTest {
 protected:
-    void SetUp() override {
-        SharedServicesTest::SetUp();
-        StartDocumentEngine();
-        InstallEditing();
-        InstallFileFormats();
-        InstallFormats();
-        // Damaged and protected corpus files answer their questions with Cancel.
-        SetMessageDialog([](const TShownMessage&) { return TMessageAnswer(kResultCancel); });
-        char pattern[] = "/tmp/qul-docxrt-XXXXXX";
-        Folder = std::string(::mkdtemp(pattern)) + "/";
-    }
-    void TearDown() override {
-        Docs.clear();
-        SetMessageDialog(nullptr);
-        fs::remove_all(Folder);
-        SharedServicesTest::TearDown();
-    }
+    DocxRoundTripTest() : FormatFileTest("docxrt", "") {}
 
     // A copy: an open document locks its file, and other tests open the
     // same corpus files at the same time.
@@ -352,9 +337,6 @@ protected:
         DumpDocument(doc, out);
         return out.str();
     }
-
-    std::string Folder;
-    std::vector<std::unique_ptr<TDoc>> Docs;
 
 private:
     int m_count = 0;

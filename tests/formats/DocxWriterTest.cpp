@@ -1,5 +1,7 @@
 // The DOCX writer on small documents: each package is saved through the save
 // driver, unpacked, checked by xmllint and read back with our XML module.
+#include "FormatFileFixture.h"
+
 #include "document/AutoLists.h"
 #include "document/DocObjects.h"
 #include "document/Document.h"
@@ -20,7 +22,6 @@
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/text/TextUtils.h"
 #include "foundation/ui/MessageBoxes.h"
-#include "support/SharedServicesFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -111,28 +112,9 @@ struct TPackage {
     const TXML& Body() { return Part("word/document.xml").FindChild("w:body"); }
 };
 
-class DocxWriterTest : public SharedServicesTest {
+class DocxWriterTest : public FormatFileTest {
 protected:
-    void SetUp() override {
-        SharedServicesTest::SetUp();
-        StartDocumentEngine();
-        InstallEditing();
-        InstallFileFormats();
-        InstallFormats();
-        SetMessageDialog([this](const TShownMessage& m) {
-            Shown.push_back(m.Text);
-            return TMessageAnswer(kResultCancel);
-        });
-        char pattern[] = "/tmp/qul-docxw-XXXXXX";
-        Folder = std::string(::mkdtemp(pattern)) + "/";
-    }
-    void TearDown() override {
-        Docs.clear();
-        SetMessageDialog(nullptr);
-        OutputWriteHooks() = {};
-        std::system(("chmod -R u+w " + Folder + " 2>/dev/null; rm -rf " + Folder).c_str());
-        SharedServicesTest::TearDown();
-    }
+    DocxWriterTest() : FormatFileTest("docxw", "") {}
 
     TDoc& FromRtf(const std::string& rtf) {
         Docs.push_back(std::make_unique<TDoc>(THeadless::Yes));
@@ -204,10 +186,6 @@ protected:
         EXPECT_EQ(WriteDocumentToFile(doc, DocxSave(doc), path), kSaveDone);
         return Reopen(path);
     }
-
-    std::string Folder;
-    std::vector<std::string> Shown;
-    std::vector<std::unique_ptr<TDoc>> Docs;
 
 private:
     int m_saves = 0;

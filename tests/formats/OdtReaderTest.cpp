@@ -1,6 +1,7 @@
 // The OpenDocument reader on packages built here part by part, on hostile
 // packages, and on the real files of the shared corpus against LibreOffice's
 // text.
+#include "FormatFileFixture.h"
 #include "ZipFixtures.h"
 
 #include "document/AutoLists.h"
@@ -23,7 +24,6 @@
 #include "foundation/text/CodePages.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "support/CorpusText.h"
-#include "support/SharedServicesFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -113,36 +113,10 @@ std::string TextStyle(const std::string& name, const std::string& textProps) {
            "/></style:style>";
 }
 
-std::vector<TStreamElement> Elements(const TPar& par) {
-    std::vector<TStreamElement> out;
-    TStreamWalker walker(par.Stream);
-    TStreamElement e;
-    while (walker.Next(e))
-        out.push_back(e);
-    return out;
-}
-
-// The value the stream gives the slot when its text begins (the last item
-// before the first text); kUndefinedAttr when none sets it.
-int32_t SlotAtText(const TPar& par, int slot) {
-    int32_t value = kUndefinedAttr;
-    for (const TStreamElement& e : Elements(par)) {
-        if (!e.IsItem)
-            return value;
-        if (e.Kind == slot)
-            value = static_cast<int32_t>(e.Value);
-    }
-    return value;
-}
-
 // The same where a slot the stream leaves alone has the program's default.
 int32_t AtText(const TPar& par, int slot) {
     const int32_t value = SlotAtText(par, slot);
     return value == kUndefinedAttr ? DefaultCharFormat()[slot] : value;
-}
-
-std::string PlainOf(const TPar& par) {
-    return std::string(reinterpret_cast<const char*>(par.PlainText.Data()), static_cast<size_t>(par.CharCount()));
 }
 
 std::vector<const TField*> FieldsOfKind(const TDoc& doc, uint8_t kind) {
@@ -153,41 +127,10 @@ std::vector<const TField*> FieldsOfKind(const TDoc& doc, uint8_t kind) {
     return out;
 }
 
-class OdtReaderTest : public SharedServicesTest {
+class OdtReaderTest : public FormatFileTest {
 protected:
-    void SetUp() override {
-        SharedServicesTest::SetUp();
-        // The program's start-up, as app/Main.cpp runs it.
-        StartDocumentEngine();
-        InstallEditing();
-        InstallFileFormats();
-        InstallFormats();
-        SetMessageDialog([this](const TShownMessage& m) {
-            Shown.push_back(m.Text);
-            return TMessageAnswer(kResultCancel);
-        });
-        char pattern[] = "/tmp/qul-odt-XXXXXX";
-        Folder = std::string(::mkdtemp(pattern)) + "/";
-    }
-    void TearDown() override {
-        Docs.clear();
-        SetMessageDialog(nullptr);
-        fs::remove_all(Folder);
-        SharedServicesTest::TearDown();
-    }
+    OdtReaderTest() : FormatFileTest("odt", "test.odt") {}
 
-    // Opened from a file with the format detected, as the Open command does.
-    TDoc& OpenBytes(const TBytes& bytes, bool& ok, const std::string& name = "test.odt") {
-        const std::string path = Folder + std::to_string(Docs.size()) + "-" + name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        Docs.push_back(std::make_unique<TDoc>(THeadless::Yes));
-        TDocOpeningOptions o;
-        o.Source = kSourceFile;
-        o.Format = kFormatDetect;
-        o.FileName = path;
-        ok = OpenDocument(*Docs.back(), o);
-        return *Docs.back();
-    }
     TDoc& Open(const TOdtParts& parts) {
         bool ok = false;
         TDoc& doc = OpenBytes(BuildOdt(parts), ok);
@@ -196,11 +139,6 @@ protected:
         doc.RebuildSectionRanges();
         return doc;
     }
-    static std::string MainText(const TDoc& doc) { return corpus_text::Normalize(corpus_text::BodyText(doc)); }
-
-    std::string Folder;
-    std::vector<std::string> Shown;
-    std::vector<std::unique_ptr<TDoc>> Docs;
 };
 
 // --- Values -------------------------------------------------------------------------

@@ -1,3 +1,5 @@
+#include "FormatFileFixture.h"
+
 #include "document/AutoLists.h"
 #include "document/DocObjects.h"
 #include "document/Document.h"
@@ -15,7 +17,6 @@
 #include "foundation/pictures/Png.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "support/CorpusText.h"
-#include "support/SharedServicesFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -145,41 +146,10 @@ std::vector<int32_t> SlotPerChar(const TPar& par, int slot) {
     return out;
 }
 
-class WordReaderTest : public SharedServicesTest {
+class WordReaderTest : public FormatFileTest {
 protected:
-    void SetUp() override {
-        SharedServicesTest::SetUp();
-        // The program's start-up, as app/Main.cpp runs it.
-        StartDocumentEngine();
-        InstallEditing();
-        InstallFileFormats();
-        InstallFormats();
-        SetMessageDialog([this](const TShownMessage& m) {
-            Shown.push_back(m.Text);
-            return TMessageAnswer(kResultCancel);
-        });
-        char pattern[] = "/tmp/qul-doc-XXXXXX";
-        Folder = std::string(::mkdtemp(pattern)) + "/";
-    }
-    void TearDown() override {
-        Docs.clear();
-        SetMessageDialog(nullptr);
-        fs::remove_all(Folder);
-        SharedServicesTest::TearDown();
-    }
-    TDoc& OpenBytes(const std::vector<uint8_t>& bytes, bool& ok, const std::string& name = "test.doc") {
-        const std::string path = Folder + std::to_string(Docs.size()) + "-" + name;
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
-        Docs.push_back(std::make_unique<TDoc>(THeadless::Yes));
-        TDocOpeningOptions o;
-        o.Source = kSourceFile;
-        o.Format = kFormatDetect;
-        o.FileName = path;
-        ok = OpenDocument(*Docs.back(), o);
-        return *Docs.back();
-    }
-    static std::string MainText(const TDoc& doc) { return corpus_text::Normalize(corpus_text::BodyText(doc)); }
+    WordReaderTest() : FormatFileTest("doc", "test.doc") {}
+
     // The characters 19, 20 and 21 of the text carry the special flag;
     // `types` gives the FLD type of a field begin at a CP.
     TDoc& OpenWithFields(const std::string& text, const std::vector<std::pair<int32_t, uint8_t>>& types) {
@@ -206,9 +176,6 @@ protected:
         EXPECT_TRUE(ok);
         return doc;
     }
-    std::string Folder;
-    std::vector<std::string> Shown;
-    std::vector<std::unique_ptr<TDoc>> Docs;
 };
 
 TEST_F(WordReaderTest, TextOfAPieceOpens) {

@@ -1,6 +1,8 @@
 // The Word binary writer on small documents: each file is saved through the
 // save driver and taken apart again with the compound-file reader and the
 // Word layout forms, so that every table is checked where a reader finds it.
+#include "FormatFileFixture.h"
+
 #include "document/DocObjects.h"
 #include "document/Document.h"
 #include "document/ParStream.h"
@@ -16,7 +18,6 @@
 #include "foundation/base/CompoundFile.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/ui/MessageBoxes.h"
-#include "support/SharedServicesFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -117,28 +118,9 @@ bool HasSprm(const std::vector<uint8_t>& props, uint16_t sprm, std::vector<uint8
     return false;
 }
 
-class WordWriterTest : public SharedServicesTest {
+class WordWriterTest : public FormatFileTest {
 protected:
-    void SetUp() override {
-        SharedServicesTest::SetUp();
-        StartDocumentEngine();
-        InstallEditing();
-        InstallFileFormats();
-        InstallFormats();
-        SetMessageDialog([this](const TShownMessage& m) {
-            Shown.push_back(m.Text);
-            return TMessageAnswer(kResultCancel);
-        });
-        char pattern[] = "/tmp/qul-wordw-XXXXXX";
-        Folder = std::string(::mkdtemp(pattern)) + "/";
-    }
-    void TearDown() override {
-        Docs.clear();
-        SetMessageDialog(nullptr);
-        OutputWriteHooks() = {};
-        std::system(("rm -rf " + Folder).c_str());
-        SharedServicesTest::TearDown();
-    }
+    WordWriterTest() : FormatFileTest("wordw", "") {}
 
     TDoc& FromRtf(const std::string& rtf) {
         Docs.push_back(std::make_unique<TDoc>(THeadless::Yes));
@@ -174,10 +156,6 @@ protected:
         reader.ReadStream(kSummaryInformationName, f.Summary);
         return f;
     }
-
-    std::string Folder;
-    std::vector<std::string> Shown;
-    std::vector<std::unique_ptr<TDoc>> Docs;
 
 private:
     int m_saves = 0;

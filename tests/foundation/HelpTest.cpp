@@ -91,8 +91,9 @@ TEST(TipsTest, EveryTipsHelpIdHasAPage) {
     THelpManager help;
     for (int n = 0; n < tips.TipCount(); ++n) {
         const TTip tip = tips.ReadTip(n);
-        if (tip.HelpContext != 0)
+        if (tip.HelpContext != 0) {
             EXPECT_FALSE(help.PageOf(tip.HelpContext).empty()) << "tip " << n << ", help id " << tip.HelpContext;
+        }
     }
 }
 

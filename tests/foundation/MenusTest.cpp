@@ -281,8 +281,9 @@ TEST(MenusTest, ItemsAreMeasuredAsTheyAreDrawn) {
                 EXPECT_GE(left, leftEnd + 8) << "the shortcut keeps apart from the caption";
             else
                 leftEnd = left + width;
-            if (!s.Pictures.empty())
+            if (!s.Pictures.empty()) {
                 EXPECT_GE(left, s.Pictures.front().X + 16) << "the text starts after the picture";
+            }
         }
         EXPECT_EQ(s.Pictures.size(), c.Images && c.Command == 1 ? 1u : 0u);
     }

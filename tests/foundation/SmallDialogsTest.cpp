@@ -165,7 +165,7 @@ TEST_F(SmallDialogsTest, PopupListGeometryTypeAheadAndMemory) {
         EXPECT_TRUE(popup.Beeped);
         EXPECT_TRUE(popup.SearchText.empty()) << "no match empties the typed text";
         EXPECT_EQ(popup.Selected, 2);
-        popup.KeyDown(platform::kVkReturn);
+        popup.ListKeyDown(platform::kVkReturn);
         EXPECT_EQ(picked, 2);
     }
     {

@@ -219,7 +219,7 @@ protected:
         AutocorrectTest::SetUp();
         SetDialogFormScript([this](platform::TForm&) {
             ++Asked;
-            const uint16_t answer = Answers.empty() ? kAcAccept : Answers.front();
+            const uint16_t answer = Answers.empty() ? uint16_t(kAcAccept) : Answers.front();
             if (!Answers.empty())
                 Answers.erase(Answers.begin());
             return answer;

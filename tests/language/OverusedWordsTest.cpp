@@ -466,8 +466,9 @@ TEST_F(OverusedWordsFormTest, UnwantedWordsComeFirstAndLeaveTheTopWhenRemoved) {
     EXPECT_EQ(Form().Rows()[0].Text, "cat") << "brought to the top";
     const TWordFrequencyList* list = WordFrequencies(*m_doc);
     for (const TFrequencyEntry& e : list->Entries)
-        if (e.Text == "cat")
+        if (e.Text == "cat") {
             EXPECT_TRUE(list->Occurrences[static_cast<size_t>(e.First)].Unwanted);
+        }
 }
 
 TEST_F(OverusedWordsFormTest, AStoppedCountShowsResumeUntilPressed) {
@@ -587,8 +588,9 @@ TEST_F(OverusedWordsFormTest, TheListOffersSendToClipboardAndShowsCutOffRowsWhol
         const int top = (c.Row - Form().WordLstBx->TopIndex()) * Form().WordLstBx->ItemHeight();
         Form().UpdateRowHint(10, top + 2);
         EXPECT_EQ(Form().RowHintIndex, c.CutOff ? c.Row : -1);
-        if (c.CutOff)
+        if (c.CutOff) {
             EXPECT_GT(Form().RowHint->Width(), Form().WordLstBx->ClientWidth()) << "sized to the whole row";
+        }
     }
     Form().HideRowHint();
     EXPECT_FALSE(Form().RowHint->Visible());

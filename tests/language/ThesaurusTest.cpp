@@ -123,8 +123,9 @@ TEST_F(ThesaurusTest, WindowKeepsCharactersBeyondAscii) {
         auto& form = dynamic_cast<TThesaurusForm&>(f);
         EXPECT_EQ(form.WordEdt->WideText(), u"caf\u00E9");
         EXPECT_EQ(form.SynonymLstBx->ItemCount(), 2);
-        if (form.SynonymLstBx->ItemCount() == 2)
+        if (form.SynonymLstBx->ItemCount() == 2) {
             EXPECT_EQ(form.SynonymLstBx->ItemText(1), u"cr\u00E8merie");
+        }
         form.SynonymLstBx->SetItemIndex(1);
         form.SynonymLstBx->Click();
         EXPECT_EQ(form.ReplaceEdt->WideText(), u"cr\u00E8merie");

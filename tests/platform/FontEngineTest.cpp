@@ -278,8 +278,9 @@ TEST(FontEngineTest, ALaterFaceOfACollectionStandsAsAFileOfItsOwn) {
         const uint32_t tag = u32(entry), offset = u32(entry + 8), length = u32(entry + 12);
         ASSERT_LE(size_t(offset) + length, file.size());
         EXPECT_EQ(offset % 4, 0u);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_LT(u32(entry - 16), tag) << "sorted by tag";
+        }
         if (tag == FontTableTag("name") || tag == FontTableTag("cmap")) {
             const std::vector<uint8_t> own = font->FontData(tag);
             EXPECT_TRUE(std::equal(own.begin(), own.end(), file.begin() + offset, file.begin() + offset + length));
@@ -402,8 +403,9 @@ TEST(FontEngineTest, AStandInKeepsTheBoldOrItalicStyle) {
     const TFont& bold = FontInCharset("Arial", -20, kCharsetShiftJis, 700)->FontFor(U'\u65E5');
     ASSERT_NE(bold.GlyphIndex(U'\u65E5'), 0u);
     EXPECT_GE(bold.Face().Weight, regular.Face().Weight);
-    if (bold.Face().FamilyName == regular.Face().FamilyName && bold.Face().FilePath != regular.Face().FilePath)
+    if (bold.Face().FamilyName == regular.Face().FamilyName && bold.Face().FilePath != regular.Face().FilePath) {
         EXPECT_GT(bold.Face().Weight, regular.Face().Weight);
+    }
 }
 
 namespace {

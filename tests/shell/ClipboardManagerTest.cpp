@@ -619,7 +619,7 @@ TEST_F(ClipboardManagerTest, ABulletPictureCopiesAsThePicture) {
     auto list = std::make_unique<TAutoList>();
     list->SingleLevel = 1;
     list->Levels[0].NumberFormat = 23;
-    list->Levels[0].LevelText = u"\u00B7";
+    list->Levels[0].LevelText = std::u16string(u"\u00B7");
     list->Levels[0].PictureBullet = doc.Objects.End() - 1;
     const TAutoListHandle handle = doc.Lists.Add(std::move(list));
     CaretAt(doc, 0, 1);

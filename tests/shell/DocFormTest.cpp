@@ -108,8 +108,9 @@ TEST_F(DocWindowTest, ThePaintedViewShowsThePageAndTheText) {
     const TPoint origin = form.DocToWindow({page.Left, page.Top});
     // The page is white, the space around it is not.
     EXPECT_EQ(surface.GetPixel(origin.X + 5, origin.Y + 5) & 0xFFFFFF, platform::Rgb(255, 255, 255));
-    if (origin.X > 3)
+    if (origin.X > 3) {
         EXPECT_NE(surface.GetPixel(origin.X - 3, origin.Y + 5) & 0xFFFFFF, platform::Rgb(255, 255, 255));
+    }
 }
 
 // The view starts below the ruler, so its last lines lie lower in the window

@@ -135,8 +135,9 @@ TEST_F(NumericEntryTest, TheLeadingZerosChooseTheCodePage) {
         EXPECT_EQ(Inserted[0].Code, *c.Code);
         EXPECT_EQ(Inserted[0].InLayoutCodePage, c.InLayoutCodePage);
         EXPECT_FALSE(Inserted[0].Font.empty());
-        if (c.InLayoutCodePage)
+        if (c.InLayoutCodePage) {
             EXPECT_EQ(Inserted[0].Font, kTestFontName);
+        }
     }
     EXPECT_EQ(Text(doc, 0), "cell") << "the digits typed nothing themselves";
 }

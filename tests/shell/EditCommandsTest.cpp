@@ -83,8 +83,9 @@ TEST_F(EditCommandsTest, BreaksAndSpecialCharacters) {
         Run(c.Id);
         EXPECT_EQ(doc.ParCount(), c.Pars);
         EXPECT_EQ(WideText(doc, 0), c.First);
-        if (c.Id == 3002 && c.Pars == 2)
+        if (c.Id == 3002 && c.Pars == 2) {
             EXPECT_EQ(WideText(doc, 1), u"\fcd");
+        }
         Run(3840);
         EXPECT_EQ(doc.ParCount(), 1) << "one undo step";
         EXPECT_EQ(Text(doc, 0), "abcd");
@@ -211,8 +212,9 @@ TEST_F(EditCommandsTest, TabAndBackspaceAtAListItemsStart) {
         ASSERT_EQ(doc.ParCount(), 3) << "no paragraph was joined";
         EXPECT_EQ(Text(doc, c.Par), c.Par == 1 ? "One" : "Two");
         EXPECT_EQ(doc.Par(c.Par).Format[kParList], c.List);
-        if (c.List != kNoAutoList)
+        if (c.List != kNoAutoList) {
             EXPECT_EQ(doc.Par(c.Par).Format[kParListLevel], c.Level);
+        }
         Press(doc, 'Z', platform::kShiftByteCtrl);
         EXPECT_EQ(doc.Par(c.Par).Format[kParList], 1) << "one undo step puts it back";
         Registry().CloseDocument(doc, true);

@@ -104,8 +104,9 @@ TEST_F(FavoritesDialogTest, TheChoiceIsRememberedOnlyOnOk) {
         std::string subfolder = "unchanged";
         EXPECT_EQ(PickFavoritesSubfolder(subfolder), result == 1);
         EXPECT_EQ(Options().Internal.LastFavSubfolder, result == 1 ? "Work/" : "");
-        if (result == 1)
+        if (result == 1) {
             EXPECT_EQ(subfolder, "Work/");
+        }
     }
 }
 

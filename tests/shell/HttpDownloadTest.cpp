@@ -272,8 +272,9 @@ TEST_F(HttpDownloadTest, TheMakersServerIsReadOnlyOverHttpsWithACertificateThatC
         limits.TimeoutMs = 5000;
         EXPECT_EQ(DownloadHttpFile(server.Host(), "f", Local("f"), flags, kDownloadSilent, nullptr, limits), c.Fetched);
         EXPECT_EQ(fs::exists(Local("f")), c.Fetched);
-        if (!c.Fetched)
+        if (!c.Fetched) {
             EXPECT_TRUE(server.Requests().empty()) << "no request reached the server";
+        }
         fs::remove(Local("f"));
     }
 }
@@ -636,8 +637,9 @@ TEST_F(HttpDownloadTest, TheCacheStandsInForAServerThatIsGone) {
         uint8_t flags = 0;
         EXPECT_EQ(DownloadHttpFile(host, path, Local("offline"), flags, c.Options, nullptr), c.Fetched);
         EXPECT_EQ(flags, c.Fetched ? kDownloadedFromCache : 0);
-        if (c.Fetched)
+        if (c.Fetched) {
             EXPECT_EQ(ReadAll(Local("offline")), "kept copy");
+        }
     }
 }
 
@@ -667,8 +669,9 @@ TEST(UpdateCheckAtCloseTest, RunsWhenDueAndNothingWaits) {
         SetDialogFormScript(nullptr);
         EXPECT_EQ(shown == std::vector<std::string>{"Check for Updates"}, c.Shown);
         EXPECT_EQ(shown.empty(), !c.Shown);
-        if (c.Shown)
+        if (c.Shown) {
             EXPECT_EQ(Options().Internal.LastChkForUpd, today);
+        }
     }
     PendingProgram.clear();
     FreeMainForm();

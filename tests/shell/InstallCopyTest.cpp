@@ -87,15 +87,6 @@ TEST_F(InstallCopyTest, FolderListShowsAncestorsThenSubfoldersAndFallsBackToAPar
     EXPECT_EQ(list.Directory(), m_root + "/a/b");
 }
 
-// The first pixel of a picture that its key colour does not leave out.
-std::pair<int, int> FirstInk(const TBitmap& picture, uint32_t key) {
-    for (int y = 0; y < picture.Height(); ++y)
-        for (int x = 0; x < picture.Width(); ++x)
-            if (picture.PixelColor(x, y) != key)
-                return {x, y};
-    return {-1, -1};
-}
-
 TEST_F(InstallCopyTest, DriveItemsShowThePictureOfTheirKind) {
     TDriveComboBox box(nullptr);
     box.BuildList(kMachine);

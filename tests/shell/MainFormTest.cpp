@@ -161,10 +161,12 @@ TEST_F(MainFormTest, MenusAreDrawnWithPicturesAndWholeCaptions) {
         SCOPED_TRACE(item.Caption);
         const platform::TImage drawn = shown.Native().PaintItem(shown.IdOf(item), false);
         ASSERT_FALSE(drawn.IsNull());
-        if (item.Enabled)
+        if (item.Enabled) {
             EXPECT_GT(InkedPixels(drawn), 10);
-        if (!topLevel)
+        }
+        if (!topLevel) {
             EXPECT_EQ(InkedPixels(drawn), InkedPixels(DrawnWide(item, drawn.Height()))) << "the caption whole";
+        }
         const int32_t index = images.ButtonImageIndex(item.Tag);
         const platform::TImage* picture = index > 0 ? images.Normal().Image(index) : nullptr;
         if (!picture || !item.Enabled || topLevel)

@@ -252,8 +252,9 @@ TEST_F(MainWindowTest, AutoSaveWritesSafeCopiesOfModifiedDocumentsOnly) {
             copiesAfterSecondPass = FilesIn(GetTempFolder(), ".qvd");
         });
         EXPECT_EQ(copies.size(), c.SafeCopies);
-        if (c.SafeCopies > 0)
+        if (c.SafeCopies > 0) {
             EXPECT_EQ(copiesAfterSecondPass, copies);
+        }
         EXPECT_TRUE(unmodifiedHasNone);
         EXPECT_TRUE(FilesIn(GetTempFolder(), ".qvd").empty()) << "closing the documents drops their safe copies";
     }

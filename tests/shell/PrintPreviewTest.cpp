@@ -83,7 +83,7 @@ TEST_F(PrintPreviewTest, EnteringAndLeavingRestoresViewModeZoomAndScrollPosition
 }
 
 TEST_F(PrintPreviewTest, PreviewHasItsToolbarMouseModeAndViewOptions) {
-    TDoc& doc = Open("text");
+    Open("text");
     TLooseSettings& o = Options().Loose;
     o.ViewFlags = TViewFlags{true, true, 3, true, 0};
     o.PreviewViewFlags = TViewFlags{true, true, 2, true, 3};
