@@ -6,6 +6,8 @@
 #include "foundation/ui/ControlText.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -66,7 +68,31 @@ platform::TLabel* MakeLabel(platform::TWinControl* parent, const std::string& ca
 
 } // namespace
 
+namespace {
+
+// The word and data offset of one index line; false for a line that is none.
+bool ParseIndexLine(const std::string& raw, std::string_view& word, uint64_t& offset) {
+    std::string_view line(raw);
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' '))
+        line.remove_suffix(1);
+    const size_t bar = line.rfind('|');
+    if (bar == std::string_view::npos || bar == 0)
+        return false;
+    const std::string digits(line.substr(bar + 1));
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(digits.c_str(), &end, 10);
+    if (end == digits.c_str())
+        return false;
+    word = line.substr(0, bar);
+    offset = value;
+    return true;
+}
+
+} // namespace
+
 bool TThesaurusData::Open(const std::string& indexPath, const std::string& dataPath) {
+    m_open = m_loaded = false;
+    m_words.clear();
     m_entries.clear();
     std::ifstream index(indexPath, std::ios::binary);
     if (!index || !std::filesystem::exists(dataPath))
@@ -74,26 +100,50 @@ bool TThesaurusData::Open(const std::string& indexPath, const std::string& dataP
     std::string line;
     std::getline(index, line);
     const std::string encoding = LowerAscii(Trimmed(line));
-    if (encoding.find("utf") != std::string::npos)
-        m_utf8 = true;
-    else if (encoding.find("8859-1") == std::string::npos && encoding.find("1252") == std::string::npos &&
-             encoding.find("latin1") == std::string::npos)
+    m_utf8 = encoding.find("utf") != std::string::npos;
+    if (!m_utf8 && encoding.find("8859-1") == std::string::npos && encoding.find("1252") == std::string::npos &&
+        encoding.find("latin1") == std::string::npos)
         return false; // a code page we would misread
     std::getline(index, line); // the entry count, which the lines themselves give
+    std::string_view word;
+    uint64_t offset = 0;
     while (std::getline(index, line)) {
-        line = Trimmed(line);
-        const size_t bar = line.rfind('|');
-        if (bar == std::string::npos || bar == 0)
-            continue;
-        char* end = nullptr;
-        const unsigned long long offset = std::strtoull(line.c_str() + bar + 1, &end, 10);
-        if (end == line.c_str() + bar + 1)
-            continue;
-        m_entries.emplace_back(line.substr(0, bar), offset);
+        if (ParseIndexLine(line, word, offset)) {
+            m_indexPath = indexPath;
+            m_dataPath = dataPath;
+            m_open = true;
+            return true;
+        }
     }
-    std::sort(m_entries.begin(), m_entries.end());
-    m_dataPath = dataPath;
-    return !m_entries.empty();
+    return false;
+}
+
+void TThesaurusData::LoadIndex() const {
+    if (m_loaded || !m_open)
+        return;
+    m_loaded = true;
+    std::ifstream index(m_indexPath, std::ios::binary);
+    std::string line;
+    std::getline(index, line); // the encoding, known since Open
+    std::getline(index, line); // the entry count
+    std::string_view word;
+    uint64_t offset = 0;
+    while (std::getline(index, line)) {
+        if (!ParseIndexLine(line, word, offset) || m_words.size() + word.size() > UINT32_MAX)
+            continue;
+        m_entries.push_back({static_cast<uint32_t>(m_words.size()), static_cast<uint32_t>(word.size()), offset});
+        m_words.append(word);
+    }
+    m_words.shrink_to_fit();
+    m_entries.shrink_to_fit();
+    std::sort(m_entries.begin(), m_entries.end(), [this](const TEntry& a, const TEntry& b) {
+        const std::string_view wa = Word(a), wb = Word(b);
+        return wa != wb ? wa < wb : a.Offset < b.Offset;
+    });
+}
+
+std::string_view TThesaurusData::Word(const TEntry& entry) const {
+    return std::string_view(m_words).substr(entry.WordStart, entry.WordLength);
 }
 
 std::string TThesaurusData::ToData(const std::string& text) const {
@@ -109,10 +159,12 @@ std::string TThesaurusData::FromData(const std::string& text) const {
 }
 
 std::vector<TThesaurusMeaning> TThesaurusData::Lookup(const std::string& word) const {
+    LoadIndex();
     for (const std::string& key : {ToData(word), ToData(LowerAscii(word))}) {
-        const auto it = std::lower_bound(m_entries.begin(), m_entries.end(), std::make_pair(key, uint64_t(0)));
-        if (it != m_entries.end() && it->first == key)
-            return ReadEntry(it->second);
+        const auto it = std::lower_bound(m_entries.begin(), m_entries.end(), std::string_view(key),
+                                         [this](const TEntry& e, std::string_view k) { return Word(e) < k; });
+        if (it != m_entries.end() && Word(*it) == key)
+            return ReadEntry(it->Offset);
     }
     return {};
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The English thesaurus: synonym data of the system's thesaurus packages (an
@@ -19,22 +20,39 @@ struct TThesaurusMeaning {
 
 class TThesaurusData {
 public:
-    // False when either file is missing or the index is not one.
+    // False when either file is missing or the index is not one. Only the
+    // index's head is read here: the whole of it, megabytes, is read at the
+    // first lookup, which most runs never make.
     bool Open(const std::string& indexPath, const std::string& dataPath);
-    bool IsOpen() const { return !m_entries.empty(); }
+    bool IsOpen() const { return m_open; }
     // The word's meanings; empty when the data does not list it (looked up
     // as typed, then in lower case).
     std::vector<TThesaurusMeaning> Lookup(const std::string& word) const;
 
 private:
+    // One index line: the word as a slice of m_words and its data offset.
+    struct TEntry {
+        uint32_t WordStart = 0;
+        uint32_t WordLength = 0;
+        uint64_t Offset = 0;
+    };
+
+    void LoadIndex() const;
+    std::string_view Word(const TEntry& entry) const;
     std::vector<TThesaurusMeaning> ReadEntry(uint64_t offset) const;
     std::string ToData(const std::string& text) const;
     std::string FromData(const std::string& text) const;
 
+    std::string m_indexPath;
     std::string m_dataPath;
     bool m_utf8 = false;
-    // Sorted by word, in the data's encoding.
-    std::vector<std::pair<std::string, uint64_t>> m_entries;
+    bool m_open = false;
+    // Read on first lookup. The words one after another in the data's
+    // encoding, and the entries sorted by word, then offset: one block each
+    // rather than a string per word.
+    mutable bool m_loaded = false;
+    mutable std::string m_words;
+    mutable std::vector<TEntry> m_entries;
 };
 
 // Looks for an English data pair ("th_en_*.idx" with its ".dat") in the

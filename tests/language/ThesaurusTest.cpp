@@ -77,6 +77,52 @@ TEST_F(ThesaurusTest, BindingNeedsAnEnglishPairInAKnownEncoding) {
     EXPECT_EQ(BoundThesaurus()->Lookup("flat").at(0).Synonyms, std::vector<std::string>{"apartment"});
 }
 
+// The index as the data packages may hold it: out of order, with a damaged
+// line or two, a word listed twice. Lookups see it sorted, the first offset
+// of a repeated word, and never a damaged line.
+TEST_F(ThesaurusTest, IndexLinesAreSortedAndDamagedOnesSkipped) {
+    const std::string data = "UTF-8\nzebra|1\n(noun)|equine\napple|1\n(noun)|pome\napple|1\n(noun)|later\n";
+    const std::string index = "UTF-8\n5\n"
+                              "no bar here\n"
+                              "|40\n"
+                              "zebra|6\n"
+                              "apple|48\n"
+                              "mango|\n"
+                              "apple|28\r\n";
+    std::ofstream(m_folder + "/th_en_US_v2.idx", std::ios::binary) << index;
+    std::ofstream(m_folder + "/th_en_US_v2.dat", std::ios::binary) << data;
+    ASSERT_TRUE(BindThesaurus(m_folder));
+    const TThesaurusData* thesaurus = BoundThesaurus();
+    ASSERT_NE(thesaurus, nullptr);
+    struct Case {
+        const char* Word;
+        std::vector<std::string> Synonyms;
+        const char* Why;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"apple", {"pome"}, "a word listed twice reads its first entry"},
+             {"zebra", {"equine"}, "an entry the index lists first"},
+             {"mango", {}, "a line without its offset lists nothing"},
+             {"", {}, "a line without its word lists nothing"},
+             {"no bar here", {}, "nor does a line without a bar"}}) {
+        SCOPED_TRACE(c.Why);
+        const auto meanings = thesaurus->Lookup(c.Word);
+        if (c.Synonyms.empty()) {
+            EXPECT_TRUE(meanings.empty());
+            continue;
+        }
+        ASSERT_EQ(meanings.size(), 1u);
+        EXPECT_EQ(meanings[0].Synonyms, c.Synonyms);
+    }
+}
+
+TEST_F(ThesaurusTest, AnIndexWithoutOneEntryIsNone) {
+    std::ofstream(m_folder + "/th_en_US_v2.idx", std::ios::binary) << "UTF-8\n2\nno bar\nword|\n";
+    std::ofstream(m_folder + "/th_en_US_v2.dat", std::ios::binary) << "UTF-8\n";
+    EXPECT_FALSE(BindThesaurus(m_folder));
+    EXPECT_FALSE(ThesaurusAvailable());
+}
+
 TEST_F(ThesaurusTest, WindowTakesTheChosenSynonymWithoutItsNote) {
     Write("th_en_US_v2", "UTF-8", {{"happy", {"(adj)|glad|felicitous (similar term)"}}, {"glad", {"(adj)|pleased"}}});
     ASSERT_TRUE(BindThesaurus(m_folder));
