@@ -1095,20 +1095,25 @@ void TLine::Paint(platform::TDeviceContext& target, int32_t x, int32_t y) {
     const int32_t pageTop = y - doc.ApplyZoom(Y);
     platform::TDeviceContext* dc = &target;
     int32_t offX = 0, offY = 0;
-    int32_t cutX = 0, cutY = 0;
+    int32_t cutX = 0, cutY = 0, shownRows = 0;
     TServiceBitmap* bitmap = nullptr;
     if (device) {
         offX = x;
         offY = y;
     } else if (!neighbour) {
         // What lies left of or above the visible area is not drawn at all.
-        platform::TRect visible = target.ClipBox();
+        const platform::TRect shown = target.ClipBox();
+        platform::TRect visible = shown;
         if (doc.Window()) {
             const platform::TRect view = doc.Window()->ViewRect();
             ClipRectTo(visible, {0, 0, view.Width(), view.Height()});
         }
         cutX = std::clamp(visible.Left - x, 0, bandWidth - 1);
         cutY = std::clamp(visible.Top - y, 0, height - 1);
+        // Nor what lies below what the target shows: a line repainted for
+        // its top row draws that row, and its neighbours' text that cannot
+        // reach it is skipped.
+        shownRows = std::clamp(shown.Bottom - y - cutY, 1, height - cutY);
         offX = -cutX;
         offY = -cutY;
         bitmap = &LineBitmap();
@@ -1116,6 +1121,9 @@ void TLine::Paint(platform::TDeviceContext& target, int32_t x, int32_t y) {
         bitmap->EnsureSize(bandWidth - cutX, height - cutY);
         dc = &bitmap->DC();
         dc->RemoveClipRegion();
+        // The shared bitmap may be larger than the line: only the line's
+        // shown part is drawn, as only that is copied.
+        dc->IntersectClipRect({0, 0, bandWidth - cutX, shownRows});
     } else {
         dc = &LineBitmap().DC();
         offX = x;
@@ -1355,7 +1363,7 @@ void TLine::Paint(platform::TDeviceContext& target, int32_t x, int32_t y) {
     if (bitmap) {
         // The copy keeps to the page, and body text to the body between the
         // header and footer areas.
-        platform::TRect copy{x + cutX, y + cutY, x + bandWidth, y + height};
+        platform::TRect copy{x + cutX, y + cutY, x + bandWidth, y + cutY + shownRows};
         if (Page && params && pageWidth > 0 && doc.ViewMode == kViewPrintLayout) {
             platform::TRect page{pageLeft, pageTop, pageLeft + pageWidth,
                                  pageTop + doc.TwipsToZoomedY(Page->PageHeight > 0 ? Page->PageHeight
@@ -1369,6 +1377,7 @@ void TLine::Paint(platform::TDeviceContext& target, int32_t x, int32_t y) {
         if (!copy.IsEmpty())
             target.BitBlt(copy.Left, copy.Top, copy.Width(), copy.Height(), *dc, copy.Left - x - cutX,
                           copy.Top - y - cutY, platform::TRop::SrcCopy);
+        dc->RemoveClipRegion();
     }
 }
 

@@ -190,6 +190,17 @@ struct TPar::TCharIndex {
     int32_t StreamSize = 0;
     int32_t Chars = 0;
     int32_t RangeMarks = 0;
+    // Characters of the plain text that a keystroke's reflow asks about.
+    int32_t BreakChars = 0;
+    int32_t NoteMarks = 0;
+
+    void CountSpecialChars(const uint8_t* text, int32_t length) {
+        for (int32_t i = 0; i < length; ++i) {
+            const uint8_t c = text[i];
+            BreakChars += c == kCodePageBreak || c == kCodeLineBreak || c == kCodeColumnBreak;
+            NoteMarks += c == kCodeNoteMark;
+        }
+    }
 
     const TPoint& PointAtOrBefore(int32_t charIndex) const {
         const auto after = std::upper_bound(Points.begin(), Points.end(), charIndex,
@@ -244,6 +255,7 @@ const TPar::TCharIndex* TPar::CharIndex() const {
     }
     index->StreamSize = Stream.Size();
     index->Chars = chars;
+    index->CountSpecialChars(PlainText.Data(), CharCount());
     m_charIndex = std::move(index);
     return m_charIndex.get();
 }
@@ -278,6 +290,7 @@ void TPar::ShiftCharIndex(int32_t streamOffset, int32_t charIndex, int32_t lengt
     }
     index->StreamSize += length;
     index->Chars += length;
+    index->CountSpecialChars(PlainText.Data() + charIndex, length);
     const int32_t gapEnd = first == index->Points.end() ? index->Chars : first->Char;
     if (gapEnd - (first - 1)->Char > kMostCharsBetweenPoints)
         DropCharIndex();
@@ -711,8 +724,18 @@ bool TPar::SyncNoteMarkText(TObjectHandle noteReference) {
 }
 
 bool TPar::HasNoteMark() const {
+    if (const TCharIndex* index = CharIndex())
+        return index->NoteMarks > 0;
     return CharCount() > 0 &&
            std::memchr(PlainText.Data(), kCodeNoteMark, static_cast<size_t>(CharCount())) != nullptr;
+}
+
+bool TPar::HasBreakCharsFrom(int32_t charIndex) const {
+    const TCharIndex* index = CharIndex();
+    if (index && index->BreakChars == 0)
+        return false;
+    const int32_t from = std::clamp(charIndex, 0, CharCount());
+    return ContainsBreakChars(PlainText.Data() + from, CharCount() - from);
 }
 
 std::vector<int32_t> TPar::SymbolCharPositions() const {

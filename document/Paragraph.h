@@ -217,6 +217,10 @@ public:
     bool RenumberNoteReferences(int32_t firstLine, int32_t& nextFootnote, int32_t& nextEndnote);
     bool SyncNoteMarkText(TObjectHandle noteReference);
     bool HasNoteMark() const;
+    // Whether a page, column or line break character lies at or after the
+    // character: a long paragraph's index counts them, so the answer comes
+    // without a scan of its tail while it holds none.
+    bool HasBreakCharsFrom(int32_t charIndex) const;
     // Empty unless the symbol flag is set.
     std::vector<int32_t> SymbolCharPositions() const;
     bool IsNumbered() const;

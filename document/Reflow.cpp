@@ -69,9 +69,7 @@ void TDoc::ReflowParagraph(int32_t p, int32_t f) {
         const bool located = !whole && f >= 0 && f < par.LineCount();
         if (!located)
             f = 0;
-        const int32_t from = par.Lines[static_cast<size_t>(f)]->FirstChar;
-        const int32_t tail = std::max(0, par.CharCount() - from);
-        if (ContainsBreakChars(par.PlainText.Data() + std::min(from, par.CharCount()), tail) ||
+        if (par.HasBreakCharsFrom(par.Lines[static_cast<size_t>(f)]->FirstChar) ||
             LinesInSeveralColumns(par) || par.HasNoteMark() || StoryOfParagraph(p) == kStoryHeadersFooters) {
             DropLines(par);
         } else {

@@ -396,7 +396,7 @@ void TInsDelOperation::InsertSingle() {
 void TInsDelOperation::RemoveSingle() {
     TPar& par = Doc.Par(StartParagraph);
     par.Normalize();
-    const bool hadBreaks = ContainsBreakChars(par.PlainText.Data(), par.CharCount());
+    const bool hadBreaks = par.HasBreakCharsFrom(0);
     const int32_t storeFrom = OffsetAfterChar(par, StartOffset);
     const int32_t removeFrom = par.StreamOffsetOfChar(StartOffset);
     const int32_t removeTo = std::max(removeFrom, RemovalEndOffset(par, EndOffset));

@@ -63,6 +63,9 @@ struct TRawFontCache {
     std::map<std::pair<std::string, int32_t>, QByteArray> Files;
     // Face, em height and width, synthetic bold and italic, glyph.
     std::map<std::tuple<std::string, int32_t, int32_t, int32_t, bool, bool, uint32_t>, QPainterPath> Outlines;
+    // By face and pixel size as Fonts, each glyph's ink from the baseline
+    // (top and bottom, y down), filled as asked.
+    std::map<std::tuple<std::string, int32_t, int32_t>, std::vector<std::optional<std::pair<float, float>>>> Ink;
 };
 
 TRawFontCache*& RawFontCache() {
@@ -91,6 +94,31 @@ const QRawFont& RawFontOf(const TFont& font) {
     QRawFont raw(data, font.EmHeight(), QFont::PreferNoHinting);
     return cache.emplace(std::move(key), std::move(raw)).first->second;
 }
+
+// The rows a glyph's ink covers from the baseline, y down, as the raw font
+// draws it (unhinted).
+class TGlyphInk {
+public:
+    explicit TGlyphInk(const TFont& font) : m_font(font) {
+        const TFaceInfo& face = font.Face();
+        RawFontOf(font);
+        m_rows = &RawFontCache()->Ink[{face.FilePath, face.FaceIndex, font.EmHeight()}];
+    }
+    std::pair<float, float> Rows(uint32_t glyph) {
+        if (glyph >= m_rows->size())
+            m_rows->resize(size_t(glyph) + 1);
+        auto& rows = (*m_rows)[glyph];
+        if (!rows) {
+            const QRectF box = RawFontOf(m_font).boundingRect(glyph);
+            rows = std::pair<float, float>(float(box.top()), float(box.bottom()));
+        }
+        return *rows;
+    }
+
+private:
+    const TFont& m_font;
+    std::vector<std::optional<std::pair<float, float>>>* m_rows;
+};
 
 const QPainterPath& GlyphPathOf(const TFont& font, uint32_t glyph) {
     if (!RawFontCache())
@@ -194,6 +222,7 @@ protected:
     }
     void BlitImage(int32_t x, int32_t y, const TImage& image, const QRect& inside, TRop rop) override;
     void DrawTextCells(QPainter& p, int32_t x, int32_t y, const std::vector<TTextCell>& cells) override;
+    bool TextMayShow(int32_t y, const std::vector<TTextCell>& cells) const override;
 
 private:
     void ThinSegment(TPoint from, TPoint to);
@@ -348,6 +377,47 @@ void TImageDC::BlitImage(int32_t x, int32_t y, const TImage& image, const QRect&
     const QImage view(image.Bits(), image.Width(), image.Height(), image.BytesPerLine(),
                       QImage::Format_ARGB32_Premultiplied);
     BlitFrom(x, y, view, inside, rop);
+}
+
+bool TImageDC::TextMayShow(int32_t y, const std::vector<TTextCell>& cells) const {
+    if (m_image == nullptr || m_image->IsNull())
+        return false;
+    QRect visible = Bounds();
+    if (m_clip)
+        visible = visible.intersected(m_clip->boundingRect());
+    if (visible.isEmpty())
+        return false;
+    const TTextMetrics& metrics = m_font->Metrics();
+    // Outlines drawn by our own filling are emboldened and slanted: not
+    // judged. Nor is text whose cells meet the visible rows.
+    if (HasSyntheticStyle(*m_font) || (y <= visible.bottom() && y + metrics.Height > visible.top()))
+        return true;
+    // Antialiasing and the glyph images' own rounding reach a pixel beyond
+    // the outline's box; two keep clear of that.
+    constexpr float kMargin = 2;
+    float top = 0, bottom = 0;
+    TGlyphInk own(*m_font);
+    std::optional<TGlyphInk> other;
+    for (const TTextCell& cell : cells) {
+        uint32_t glyph = m_font->GlyphIndex(cell.Code);
+        std::pair<float, float> rows;
+        if (glyph != 0) {
+            rows = own.Rows(glyph);
+        } else {
+            // A stand-in face draws the character, on the same baseline.
+            const TFont& font = m_font->FontFor(cell.Code);
+            if (&font == m_font.get()) {
+                rows = own.Rows(0);
+            } else {
+                other.emplace(font);
+                rows = other->Rows(font.GlyphIndex(cell.Code));
+            }
+        }
+        top = std::min(top, rows.first);
+        bottom = std::max(bottom, rows.second);
+    }
+    const float baseline = float(y) + float(metrics.Ascent);
+    return baseline + bottom + kMargin > float(visible.top()) && baseline + top - kMargin < float(visible.bottom() + 1);
 }
 
 void TImageDC::DrawTextCells(QPainter& p, int32_t x, int32_t y, const std::vector<TTextCell>& cells) {

@@ -167,13 +167,16 @@ void TPainterDevice<TInterface>::ExtTextOut(int32_t x, int32_t y, std::u16string
     if (!TextCells(x, y, text, advances, drawn, cells, pen))
         return;
     const TTextMetrics& metrics = m_font->Metrics();
+    const bool shows = !cells.empty() && TextMayShow(y, cells);
+    if (!shows && m_bkMode != TBkMode::Opaque)
+        return;
     Paint([&](QPainter& p) {
         if (m_bkMode == TBkMode::Opaque) {
             const int64_t left = std::min<int64_t>(0, pen), right = std::max<int64_t>(0, pen);
             p.fillRect(ToQRect({DrawnCoordinate(x + left), y, DrawnCoordinate(x + right), y + metrics.Height}),
                        ToQColor(m_bkColor));
         }
-        if (!cells.empty())
+        if (shows)
             DrawTextCells(p, x, y, cells);
     });
 }

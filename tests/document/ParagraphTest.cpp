@@ -319,6 +319,63 @@ TEST_F(ParagraphTest, OnlyALongParagraphWithoutMarksIsKnownToHaveNone) {
     }
 }
 
+// A keystroke's reflow asks whether the paragraph holds break characters or
+// note marks: a long paragraph answers from its index, which must follow
+// every change of its plain text, typed or not.
+TEST_F(ParagraphTest, BreaksAndNoteMarksOfALongParagraphFollowItsText) {
+    const std::string words(5000, 'w');
+    const TBytes plain = Join({Text(words), Text(words), ParEnd()});
+    struct Case { TBytes Stream; int32_t From; bool Breaks, Notes; const char* Why; };
+    for (const Case& c : std::vector<Case>{
+             {plain, 0, false, false, "text alone"},
+             {Join({Text(words), Item(kItemSpecialChar, kCodeLineBreak), Text(words), ParEnd()}), 0, true, false,
+              "a line break"},
+             {Join({Text(words), Item(kItemSpecialChar, kCodeLineBreak), Text(words), ParEnd()}), 5001, false, false,
+              "a line break before the place asked about"},
+             {Join({Text(words), Item(kItemSpecialChar, kCodePageBreak), ParEnd()}), 4000, true, false, "a page break"},
+             {Join({Item(kItemSpecialChar, kCodeColumnBreak), Text(words), ParEnd()}), 0, true, false,
+              "a column break"},
+             {Join({Text(words), Item(kItemRangeStart, kNoteMark), Item(kItemSpecialChar, kCodeNoteMark),
+                    Item(kItemRangeEnd, kNoteMark), ParEnd()}),
+              0, false, true, "a note mark"}}) {
+        SCOPED_TRACE(c.Why);
+        TPar par(Doc());
+        Fill(par, c.Stream);
+        par.Normalize();
+        EXPECT_EQ(par.HasBreakCharsFrom(c.From), c.Breaks);
+        EXPECT_EQ(par.HasNoteMark(), c.Notes);
+    }
+
+    TPar par(Doc());
+    Fill(par, plain);
+    par.Normalize();
+    ASSERT_FALSE(par.HasBreakCharsFrom(0));
+    const auto put = [&par](int32_t at, const TBytes& bytes) {
+        TMemory memory;
+        memory.SetData(bytes.data(), static_cast<int32_t>(bytes.size()));
+        par.InsertStreamBytes(par.StreamOffsetOfChar(at), at, memory);
+    };
+    put(3000, Text("typed"));
+    EXPECT_FALSE(par.HasBreakCharsFrom(0)) << "typed letters";
+    put(3000, TBytes{'a', kCodeLineBreak, 'b'});
+    ASSERT_TRUE(par.Flags & TPar::kNormalized) << "went in as plain text";
+    EXPECT_TRUE(par.HasBreakCharsFrom(0)) << "a break code among plain bytes";
+    Fill(par, plain);
+    par.Normalize();
+    put(6000, Join({Item(kItemSpecialChar, kCodePageBreak), Text("x")}));
+    par.Normalize();
+    EXPECT_TRUE(par.HasBreakCharsFrom(100)) << "a break item put in";
+    const int32_t item = par.StreamOffsetOfChar(6000);
+    par.Stream.Delete(item, kItemSize);
+    par.StreamChanged();
+    par.Normalize();
+    EXPECT_FALSE(par.HasBreakCharsFrom(0)) << "the item taken out again";
+    put(10, Join({Item(kItemRangeStart, kNoteMark), Item(kItemSpecialChar, kCodeNoteMark),
+                  Item(kItemRangeEnd, kNoteMark)}));
+    par.Normalize();
+    EXPECT_TRUE(par.HasNoteMark()) << "a note mark put in";
+}
+
 // Characters put into a normalised stream keep it as normalising it again
 // would leave it, with the plain text the stream gives; bytes with an item
 // among them are normalised again.

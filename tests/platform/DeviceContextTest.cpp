@@ -548,3 +548,54 @@ TEST(DeviceContextTest, SyntheticBoldIsHeavierAndSyntheticItalicLeans) {
     // Slanting moves ink, it does not add any.
     EXPECT_NEAR(InkOf(italic.Image), ink, ink / 5);
 }
+
+// Text drawn just above or below a narrow strip (a line's bitmap, with the
+// lines around it drawn in for their ascenders and descenders) leaves on it
+// exactly the rows that the same text leaves on a whole surface, whether
+// the strip is an image of its own or a clip: text that cannot reach is
+// skipped, and none that can.
+TEST(DeviceContextTest, TextNearAStripLeavesWhatItLeavesOnAWholeSurface) {
+    const auto font = [](const char* face, int32_t em, bool bold, bool italic) {
+        TFontRequest request;
+        request.FaceName = face;
+        request.Height = -em;
+        request.Weight = bold ? 700 : 400;
+        request.Italic = italic;
+        request.Charset = kCharsetAnsi;
+        return MakeFont(request);
+    };
+    struct Case { TFontRef Font; std::u16string Text; const char* Why; };
+    for (const Case& c : std::vector<Case>{
+             {font("Times New Roman", 16, false, false), u"dfhl gjpqy", "ascenders and descenders"},
+             {font("Times New Roman", 16, false, false), u"\u00C5\u00C9\u00CE \u1EA0\u01FA", "accents above capitals"},
+             {font("Times New Roman", 13, false, false), u"|()[]{}_\u0327", "marks reaching past the cell"},
+             {font("Arial", 40, true, true), u"Hjgy\u00C5", "a large bold italic sans face"},
+             {font("Times New Roman", 11, false, false), u"A\u65E5\u672C\U0001F600", "characters of stand-in faces"},
+             {font("Courier New", 9, false, false), u"Tpq", "a small monospace face"}}) {
+        SCOPED_TRACE(c.Why);
+        constexpr int32_t kWidth = 260, kHeight = 160, kTextTop = 60, kStrip = 6;
+        TSurface whole(kWidth, kHeight);
+        whole.DC->SelectFont(c.Font);
+        whole.DC->SetBkMode(TBkMode::Transparent);
+        whole.DC->ExtTextOut(4, kTextTop, c.Text);
+        ASSERT_LT(whole.DarkBounds().Left, kWidth) << "the text draws";
+        for (int32_t top = 0; top + kStrip <= kHeight; ++top) {
+            TSurface strip(kWidth, kStrip);
+            strip.DC->SelectFont(c.Font);
+            strip.DC->SetBkMode(TBkMode::Transparent);
+            strip.DC->ExtTextOut(4, kTextTop - top, c.Text);
+            TSurface clipped(kWidth, kHeight);
+            clipped.DC->SelectFont(c.Font);
+            clipped.DC->SetBkMode(TBkMode::Transparent);
+            clipped.DC->IntersectClipRect({0, top, kWidth, top + kStrip});
+            clipped.DC->ExtTextOut(4, kTextTop, c.Text);
+            for (int32_t y = 0; y < kStrip; ++y)
+                for (int32_t x = 0; x < kWidth; ++x) {
+                    ASSERT_EQ(strip.Image.Pixel(x, y), whole.Image.Pixel(x, top + y))
+                        << "strip from row " << top << ", pixel " << x << "," << y;
+                    ASSERT_EQ(clipped.Image.Pixel(x, top + y), whole.Image.Pixel(x, top + y))
+                        << "clip from row " << top << ", pixel " << x << "," << y;
+                }
+        }
+    }
+}

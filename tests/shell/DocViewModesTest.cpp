@@ -9,6 +9,10 @@
 #include "platform/DeviceContext.h"
 #include "platform/Image.h"
 
+#include <algorithm>
+#include <fstream>
+#include <string>
+
 namespace {
 
 class DocViewModesTest : public DocWindowTest {
@@ -30,6 +34,42 @@ protected:
         return {page.Left - doc.ScrollPos.X + view.Left + 20, page.Top - doc.ScrollPos.Y + view.Top + 5};
     }
 };
+
+// A key repaints a line or two, often just a line's top row: each line is
+// drawn into a bitmap with the lines around it, whose text is left out where
+// it cannot reach the rows shown. Any strip of the view repaints exactly as
+// the whole view paints it.
+TEST_F(DocViewModesTest, AStripOfTheViewRepaintsAsTheWholeViewPaints) {
+    const std::string path = Folder + "strips.rtf";
+    std::string body;
+    for (int i = 0; i < 4; ++i)
+        body += "Ordinary words with gjpqy descenders and dfhl ascenders, \\'c5\\'c9\\'ce accented capitals, "
+                "{\\ul underlined words} and {\\f1\\fs40 larger Hjgy\\'c5 sans} then {\\fs14 small print "
+                "(|[]\\{\\}_)} and {\\b\\i bold italic} text that wraps over several lines of the page. \\par ";
+    std::ofstream(path, std::ios::binary) << "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}{\\f1 Arial;}}"
+                                          << "\\pard\\plain\\f0\\fs24 " << body << "Last\\par}";
+    ASSERT_TRUE(Registry().OpenDocument(path, kFormatDetect, kOpenFromUser));
+    TDoc& doc = *Registry().ActiveDocument();
+    platform::ProcessPendingEvents();
+    doc.RepaginateAll();
+    const platform::TImage whole = PaintedView(doc);
+    const platform::TRect view = doc.Window()->ViewRect();
+    const int32_t last = std::min(view.Bottom, view.Top + 360);
+    for (const int32_t height : {1, 2, 5, 13}) {
+        SCOPED_TRACE("strips of " + std::to_string(height) + " rows");
+        for (int32_t top = view.Top; top + height <= last; ++top) {
+            platform::TImage image(view.Right, view.Bottom, platform::TImageFormat::Argb32);
+            image.Fill(0xFF010203);
+            auto dc = platform::CreateMemoryDC(&image);
+            doc.SetPaintRegion({view.Left, top, view.Right, top + height});
+            doc.PaintView(dc.get());
+            for (int32_t y = top; y < top + height; ++y)
+                for (int32_t x = view.Left; x < view.Right; ++x)
+                    ASSERT_EQ(image.Pixel(x, y), whole.Pixel(x, y)) << "strip from row " << top << ", pixel " << x
+                                                                    << "," << y;
+        }
+    }
+}
 
 TEST_F(DocViewModesTest, PrintPreviewPaintsInTheColoursThatPrint) {
     // The user's scheme: a yellow page (element 2) on screen.
