@@ -22,14 +22,21 @@ TLinePositions& TLinePositions::operator=(TLinePositions&& other) noexcept {
 }
 
 void TLinePositions::Free() {
-    if (m_narrow)
-        delete[] m_data.Narrow;
-    else
+    switch (m_mode) {
+    case kWide:
         delete[] m_data.Wide;
+        break;
+    case kNarrow:
+        delete[] m_data.Narrow;
+        break;
+    case kSteps:
+        delete[] m_data.Steps;
+        break;
+    }
     m_data.Wide = nullptr;
     m_size = m_capacity = 0;
     m_base = 0;
-    m_narrow = false;
+    m_mode = kWide;
 }
 
 void TLinePositions::Swap(TLinePositions& other) noexcept {
@@ -37,13 +44,35 @@ void TLinePositions::Swap(TLinePositions& other) noexcept {
     std::swap(m_size, other.m_size);
     std::swap(m_capacity, other.m_capacity);
     std::swap(m_base, other.m_base);
-    std::swap(m_narrow, other.m_narrow);
+    std::swap(m_mode, other.m_mode);
+}
+
+size_t TLinePositions::HeapBytes() const {
+    switch (m_mode) {
+    case kWide:
+        return m_capacity * sizeof(int32_t);
+    case kNarrow:
+        return m_capacity * sizeof(uint16_t);
+    case kSteps:
+        break;
+    }
+    return m_capacity == 0 ? 0 : StepBlockBytes(m_capacity);
+}
+
+int32_t TLinePositions::StepAt(size_t index) const {
+    const size_t group = index / kStepGroup;
+    uint16_t mark = 0;
+    std::memcpy(&mark, m_data.Steps + MarksOffset(m_capacity) + group * sizeof(uint16_t), sizeof mark);
+    int32_t value = m_base + mark;
+    for (size_t i = group * kStepGroup + 1; i <= index; ++i)
+        value += m_data.Steps[i];
+    return value;
 }
 
 // Full width with room for `capacity` positions; the values stay.
 void TLinePositions::Widen(size_t capacity) {
     capacity = std::max<size_t>(capacity, m_size);
-    if (!m_narrow && capacity <= m_capacity)
+    if (m_mode == kWide && capacity <= m_capacity)
         return;
     int32_t* wide = new int32_t[capacity];
     for (size_t i = 0; i < m_size; ++i)
@@ -55,8 +84,25 @@ void TLinePositions::Widen(size_t capacity) {
     m_capacity = static_cast<uint32_t>(capacity);
 }
 
+// Steps back to 16 bits from the same smallest position, which they share.
+void TLinePositions::ToNarrow() {
+    uint16_t* narrow = new uint16_t[m_capacity];
+    for (size_t i = 0; i < m_size; ++i)
+        narrow[i] = static_cast<uint16_t>(At(i) - m_base);
+    const uint32_t size = m_size, capacity = m_capacity;
+    const int32_t base = m_base;
+    Free();
+    m_data.Narrow = narrow;
+    m_size = size;
+    m_capacity = capacity;
+    m_base = base;
+    m_mode = kNarrow;
+}
+
 void TLinePositions::Set(size_t index, int32_t value) {
-    if (m_narrow) {
+    if (m_mode == kSteps)
+        ToNarrow();
+    if (m_mode == kNarrow) {
         const int64_t offset = int64_t(value) - m_base;
         if (offset >= 0 && offset <= std::numeric_limits<uint16_t>::max()) {
             m_data.Narrow[index] = static_cast<uint16_t>(offset);
@@ -68,13 +114,13 @@ void TLinePositions::Set(size_t index, int32_t value) {
 }
 
 void TLinePositions::push_back(int32_t value) {
-    if (m_narrow || m_size == m_capacity)
+    if (m_mode != kWide || m_size == m_capacity)
         Widen(std::max<size_t>(16, size_t(m_size) * 2));
     m_data.Wide[m_size++] = value;
 }
 
 void TLinePositions::resize(size_t count, int32_t value) {
-    if (count > m_capacity || (m_narrow && count > m_size))
+    if (count > m_capacity || (m_mode != kWide && count > m_size))
         Widen(count);
     for (size_t i = m_size; i < count; ++i)
         Set(i, value);
@@ -93,26 +139,52 @@ void TLinePositions::AssignCompact(const TLinePositions& other) {
         return;
     }
     Free();
-    if (other.m_size == 0)
+    const size_t size = other.m_size;
+    if (size == 0)
         return;
     int32_t low = other.At(0);
     int32_t high = low;
-    for (size_t i = 1; i < other.m_size; ++i) {
-        low = std::min(low, other.At(i));
-        high = std::max(high, other.At(i));
+    bool steps = true;
+    for (size_t i = 1; i < size; ++i) {
+        const int32_t value = other.At(i);
+        const int64_t step = int64_t(value) - other.At(i - 1);
+        steps = steps && step >= 0 && step <= std::numeric_limits<uint8_t>::max();
+        low = std::min(low, value);
+        high = std::max(high, value);
     }
-    if (int64_t(high) - low <= std::numeric_limits<uint16_t>::max()) {
-        m_data.Narrow = new uint16_t[other.m_size];
-        m_narrow = true;
-        m_base = low;
-        for (size_t i = 0; i < other.m_size; ++i)
-            m_data.Narrow[i] = static_cast<uint16_t>(other.At(i) - low);
-    } else {
-        m_data.Wide = new int32_t[other.m_size];
-        for (size_t i = 0; i < other.m_size; ++i)
+    if (int64_t(high) - low > std::numeric_limits<uint16_t>::max()) {
+        m_data.Wide = new int32_t[size];
+        for (size_t i = 0; i < size; ++i)
             m_data.Wide[i] = other.At(i);
+    } else if (steps && StepBlockBytes(size) < size * sizeof(uint16_t)) {
+        // Growing positions start at their smallest.
+        uint8_t* block = new uint8_t[StepBlockBytes(size)];
+        uint8_t* marks = block + MarksOffset(size);
+        int32_t previous = low;
+        for (size_t i = 0; i < size; ++i) {
+            const int32_t value = other.At(i);
+            if (i % kStepGroup == 0) {
+                block[i] = 0;
+                const uint16_t mark = static_cast<uint16_t>(value - low);
+                std::memcpy(marks + i / kStepGroup * sizeof(uint16_t), &mark, sizeof mark);
+            } else {
+                block[i] = static_cast<uint8_t>(value - previous);
+            }
+            previous = value;
+        }
+        if (MarksOffset(size) > size)
+            block[size] = 0;
+        m_data.Steps = block;
+        m_mode = kSteps;
+        m_base = low;
+    } else {
+        m_data.Narrow = new uint16_t[size];
+        m_mode = kNarrow;
+        m_base = low;
+        for (size_t i = 0; i < size; ++i)
+            m_data.Narrow[i] = static_cast<uint16_t>(other.At(i) - low);
     }
-    m_size = m_capacity = other.m_size;
+    m_size = m_capacity = static_cast<uint32_t>(size);
 }
 
 bool TLinePositions::operator==(const TLinePositions& other) const {

@@ -11,6 +11,12 @@
 // its smallest position whenever they span less than 65,536 units (about
 // 8,000 pixels, wider than any page), which halves what a laid-out document
 // holds for them. A write that leaves that span widens them again.
+//
+// Positions that only grow, by less than 256 units a character (text below
+// about 30 points), are kept tighter still: one byte a character for its
+// step from the one before, and every 16th position in 16 bits from the
+// smallest, so that reading one adds at most 15 steps. A write to such
+// positions puts them back in 16 bits first.
 class TLinePositions {
 public:
     TLinePositions() = default;
@@ -103,28 +109,48 @@ public:
     void AssignCompact(const TLinePositions& other);
     std::vector<int32_t> ToVector() const { return std::vector<int32_t>(begin(), end()); }
     // The heap bytes the positions take.
-    size_t HeapBytes() const { return m_capacity * (m_narrow ? sizeof(uint16_t) : sizeof(int32_t)); }
+    size_t HeapBytes() const;
 
     bool operator==(const TLinePositions& other) const;
     bool operator==(const std::vector<int32_t>& other) const;
 
 private:
+    enum TMode : uint8_t { kWide, kNarrow, kSteps };
+    static constexpr size_t kStepGroup = 16;
+
     int32_t At(size_t index) const {
-        return m_narrow ? m_base + static_cast<int32_t>(m_data.Narrow[index]) : m_data.Wide[index];
+        switch (m_mode) {
+        case kWide:
+            return m_data.Wide[index];
+        case kNarrow:
+            return m_base + static_cast<int32_t>(m_data.Narrow[index]);
+        case kSteps:
+            break;
+        }
+        return StepAt(index);
+    }
+    int32_t StepAt(size_t index) const;
+    // Where the 16-bit group marks lie in a block of steps for `capacity`
+    // positions, and how many bytes the block takes.
+    static size_t MarksOffset(size_t capacity) { return (capacity + 1) & ~size_t{1}; }
+    static size_t StepBlockBytes(size_t capacity) {
+        return MarksOffset(capacity) + (capacity + kStepGroup - 1) / kStepGroup * sizeof(uint16_t);
     }
     void Set(size_t index, int32_t value);
     void Widen(size_t capacity);
+    void ToNarrow();
     void Free();
     void Swap(TLinePositions& other) noexcept;
 
     union {
         int32_t* Wide;
         uint16_t* Narrow;
+        uint8_t* Steps;
     } m_data{nullptr};
     uint32_t m_size = 0;
     uint32_t m_capacity = 0;
     int32_t m_base = 0;
-    bool m_narrow = false;
+    TMode m_mode = kWide;
 };
 
 // The device-pixel widths of a line's characters at the zoom it was last

@@ -405,6 +405,10 @@ void TPar::InsertStreamBytes(int32_t streamOffset, int32_t charIndex, const TMem
     ShiftCharIndex(streamOffset, charIndex, length);
 }
 
+void TPar::ShrinkBuffers() {
+    Stream.ShrinkToFit();
+    PlainText.ShrinkToFit();
+}
 
 void TPar::Normalize() {
     if (Flags & kNormalized)

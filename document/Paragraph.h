@@ -177,6 +177,10 @@ public:
     // it normalised, and their plain text goes in beside them: a key typed
     // into a paragraph pages long is not paid for by the whole paragraph.
     void InsertStreamBytes(int32_t streamOffset, int32_t charIndex, const TMemory& bytes);
+    // Gives the room beyond the bytes in use of stream and plain text back,
+    // for a paragraph that is filled once and then mostly read: a reader's
+    // buffers grow by doubling and would keep up to half their room unused.
+    void ShrinkBuffers();
 
     // Drops repeated and overridden attribute items and those after the end
     // character, and orders the range marks; also removes damaged items (see

@@ -606,6 +606,11 @@ int64_t ParagraphMemoryCost(const TPar& par) {
            2 * static_cast<int64_t>(sizeof(void*));
 }
 
+void ChargeReadParagraph(TDocReadContext& c, TPar& par) {
+    par.ShrinkBuffers();
+    ChargeDocumentMemory(c, ParagraphMemoryCost(par));
+}
+
 void DiscardReadDocument(TDocReadContext& c) {
     TDoc& doc = *c.Doc;
     for (auto& pars : c.StoryPars)
@@ -688,11 +693,15 @@ bool OpenDocument(TDoc& doc, TDocOpeningOptions& options) {
     // The RTF reader keeps each paragraph's plain text in step with its
     // stream; what the other readers built is made again from the stream.
     const bool plainInStep = doc.DocFormat == kFormatRtf || doc.DocFormat == kFormatEncrypted;
-    for (auto& par : doc.Paragraphs)
+    for (auto& par : doc.Paragraphs) {
         if (plainInStep)
             par->StreamFilled();
         else
             par->StreamChanged();
+        // The last paragraph of each story, and those a reader added
+        // without finishing them, keep no spare room either.
+        par->ShrinkBuffers();
+    }
     if (fromFile)
         AdoptFile(c);
     doc.MemoryBudget = DocumentMemoryBudget(c.SourceSize);

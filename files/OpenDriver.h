@@ -85,6 +85,10 @@ struct EDocumentTooLarge : std::runtime_error {
 void ChargeDocumentMemory(TDocReadContext& context, int64_t bytes);
 // What a finished paragraph takes: the record and its two buffers.
 int64_t ParagraphMemoryCost(const TPar& par);
+// A reader is done with the paragraph: its buffers lose their spare room and
+// what is left is charged, so that a document of many paragraphs does not
+// hold a third of its text room unused while the rest is read.
+void ChargeReadParagraph(TDocReadContext& context, TPar& par);
 // Empties the document after a refused opening: one empty paragraph, the
 // final section, no marks, lists or objects.
 void DiscardReadDocument(TDocReadContext& context);

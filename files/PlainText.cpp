@@ -151,7 +151,7 @@ private:
 
     void EndParagraph() {
         AppendCode(kItemSpecialChar, kCodeParEnd, kCodeParEnd);
-        ChargeDocumentMemory(m_c, ParagraphMemoryCost(Current()));
+        ChargeReadParagraph(m_c, Current());
         TPar& next = m_doc.InsertParagraph(m_doc.StoryCounts[kStoryMain], kStoryMain);
         StartParagraph(next);
         m_c.CurrentPar = &next;

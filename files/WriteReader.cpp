@@ -319,7 +319,7 @@ private:
     void EndParagraph() {
         AppendCode(kItemSpecialChar, kCodeParEnd, kCodeParEnd);
         Current().Format = m_parFormat;
-        ChargeDocumentMemory(m_c, ParagraphMemoryCost(Current()));
+        ChargeReadParagraph(m_c, Current());
         TPar& next = m_doc.InsertParagraph(m_doc.StoryCounts[kStoryMain], kStoryMain);
         m_c.CurrentPar = &next;
         m_pos += 2;

@@ -1096,7 +1096,7 @@ const TListLevel* TDocxReader::ListLevel(const TParFormat& f) const {
 // --- Body ---------------------------------------------------------------------------
 
 void TDocxReader::NewParagraph() {
-    ChargeDocumentMemory(m_c, ParagraphMemoryCost(Current()));
+    ChargeReadParagraph(m_c, Current());
     auto par = std::make_unique<TPar>(&m_doc);
     par->Index = static_cast<int32_t>(m_pars->size());
     m_c.CurrentPar = par.get();

@@ -1446,7 +1446,7 @@ void TWordReader::ResetRunProps() {
 // --- Paragraph helpers ------------------------------------------------------------------------
 
 void TWordReader::NewParagraph() {
-    ChargeDocumentMemory(m_c, ParagraphMemoryCost(Current()));
+    ChargeReadParagraph(m_c, Current());
     auto par = std::make_unique<TPar>(&m_doc);
     par->Index = m_doc.ParCount();
     m_c.CurrentPar = par.get();

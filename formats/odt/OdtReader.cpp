@@ -992,7 +992,7 @@ const TXML& TOdtReader::FindListStyle(std::u16string_view name) const {
 // --- Body ---------------------------------------------------------------------------
 
 void TOdtReader::NewParagraph() {
-    ChargeDocumentMemory(m_c, ParagraphMemoryCost(Current()));
+    ChargeReadParagraph(m_c, Current());
     auto par = std::make_unique<TPar>(&m_doc);
     par->Index = static_cast<int32_t>(m_pars->size());
     m_c.CurrentPar = par.get();
