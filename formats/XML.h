@@ -174,6 +174,7 @@ public:
 
 private:
     friend class TXMLParser;
+    friend class TXMLPullParser;
     friend class TXMLWriter;
     friend const TXML& EmptyXMLElement();
     TXML();
@@ -209,6 +210,8 @@ private:
 // never written, and changing it is a programming error (std::logic_error).
 const TXML& EmptyXMLElement();
 
+enum class TXMLPassed { Dropped, Kept };
+
 // A part read one child at a time: the root's start tag at once, then, inside
 // one element of it, each child whole as a tree of its own. A body of a
 // million paragraphs costs the memory of one. Names resolve as in the whole
@@ -234,9 +237,12 @@ public:
     // the bytes hold no element.
     TXML& Root();
     // Goes down to the first child of that name of the element entered last
-    // (the root at first), skipping the children before it; false when it
-    // ends without one.
-    bool Enter(std::string_view name);
+    // (the root at first), past the children before it; false when it ends
+    // without one. Kept, the children passed stay children of the element
+    // entered last, as in the whole tree, in the parser's context: a part's
+    // small leading elements (its automatic styles) stay at hand while its
+    // body is read a child at a time.
+    bool Enter(std::string_view name, TXMLPassed passed = TXMLPassed::Dropped);
     // The next child of the element entered, in `into`, or null at its end.
     // `into` may be reset between children: the names stay in the parser's
     // context. The window is charged to the parser's context as it grows.
