@@ -362,6 +362,11 @@ private:
     std::map<const TAutoList*, std::array<bool, kListLevelCount>> m_spaceBefore;
     // The master page each section was read from.
     std::map<const TSection*, std::u16string> m_masterNames;
+    // Scratch of the text conversion, kept between runs.
+    std::u16string m_textWide;
+    std::string m_textBytes;
+    std::vector<size_t> m_runEnds;
+    std::vector<uint32_t> m_runCodePages;
 };
 
 // --- Package ------------------------------------------------------------------------
@@ -1101,19 +1106,22 @@ void TOdtReader::AppendText(std::u16string_view input) {
         return;
     // White space of the markup (line ends, tabs) is one space, as the
     // format has it; spaces that count are written as elements.
-    std::u16string text;
-    text.reserve(input.size());
+    std::u16string& text = m_textWide;
+    text.resize(input.size());
+    size_t length = 0;
     for (char16_t c : input) {
         if (c == u'\t' || c == u'\r' || c == u'\n')
             c = u' ';
-        if (c == u' ' && !text.empty() && text.back() == u' ')
+        if (c == u' ' && length > 0 && text[length - 1] == u' ')
             continue;
-        text += c;
+        text[length++] = c;
     }
+    text.resize(length);
     ChargeDocumentMemory(m_c, static_cast<int64_t>(text.size()) * 2);
-    std::string bytes(text.size(), '\0');
-    std::vector<size_t> ends;
-    std::vector<uint32_t> codePages;
+    std::string& bytes = m_textBytes;
+    bytes.resize(text.size());
+    std::vector<size_t>& ends = m_runEnds;
+    std::vector<uint32_t>& codePages = m_runCodePages;
     WideToAnsiRuns(text.data(), bytes.data(), text.size(), ends, codePages);
     size_t from = 0;
     for (size_t run = 0; run < ends.size(); ++run) {
