@@ -1096,6 +1096,10 @@ const TListLevel* TDocxReader::ListLevel(const TParFormat& f) const {
 // --- Body ---------------------------------------------------------------------------
 
 void TDocxReader::NewParagraph() {
+    // A finished paragraph keeps no room to grow: the buffers' doubling
+    // would leave a third of the model unused.
+    Current().Stream.ShrinkToFit();
+    Current().PlainText.ShrinkToFit();
     ChargeDocumentMemory(m_c, ParagraphMemoryCost(Current()));
     auto par = std::make_unique<TPar>(&m_doc);
     par->Index = static_cast<int32_t>(m_pars->size());

@@ -1446,6 +1446,10 @@ void TWordReader::ResetRunProps() {
 // --- Paragraph helpers ------------------------------------------------------------------------
 
 void TWordReader::NewParagraph() {
+    // A finished paragraph keeps no room to grow: the buffers' doubling
+    // would leave a third of the model unused.
+    Current().Stream.ShrinkToFit();
+    Current().PlainText.ShrinkToFit();
     ChargeDocumentMemory(m_c, ParagraphMemoryCost(Current()));
     auto par = std::make_unique<TPar>(&m_doc);
     par->Index = m_doc.ParCount();

@@ -1055,6 +1055,10 @@ const TXML& TOdtReader::FindListStyle(std::u16string_view name) const {
 // --- Body ---------------------------------------------------------------------------
 
 void TOdtReader::NewParagraph() {
+    // A finished paragraph keeps no room to grow: the buffers' doubling
+    // would leave a third of the model unused.
+    Current().Stream.ShrinkToFit();
+    Current().PlainText.ShrinkToFit();
     ChargeDocumentMemory(m_c, ParagraphMemoryCost(Current()));
     auto par = std::make_unique<TPar>(&m_doc);
     par->Index = static_cast<int32_t>(m_pars->size());
