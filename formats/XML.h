@@ -84,9 +84,9 @@ private:
     size_t m_uncharged = 0;
 };
 
-// How much of a part read a piece at a time the root's start and the
-// children before the element entered may take.
-constexpr size_t kXMLPullLead = size_t{8} << 20;
+// The first window of a part read a piece at a time, which must hold the
+// root's start tag; the window then grows only as far as a child needs.
+constexpr size_t kXMLPullLead = size_t{1} << 20;
 
 // Nesting deeper than this is skipped, content and all.
 constexpr size_t kXMLMaxDepth = 1024;
@@ -224,9 +224,8 @@ public:
     // Bytes that come a piece at a time: `more` appends up to the count it
     // is given to the buffer and returns false when there are no more (it
     // may raise to end the reading). The parser holds a window of them
-    // that grows to the largest child; what the root has before the element
-    // entered must lie in the first kXMLPullLead bytes. `size` is the whole
-    // size, for Size().
+    // that grows to the largest child; the root's start tag must lie in the
+    // first kXMLPullLead bytes. `size` is the whole size, for Size().
     using TMoreBytes = std::function<bool(std::vector<uint8_t>& buffer, size_t count)>;
     TXMLPullParser(TXMLContext& context, TMoreBytes more, size_t size, const std::string& name);
     ~TXMLPullParser();
