@@ -213,32 +213,59 @@ public:
         return root;
     }
 
-    // Children of the open element are read and dropped until one of that
-    // name starts, which is then the open element; false at the open
-    // element's end.
-    bool Enter(std::string_view name) {
+    enum class TEnterStep { Entered, Passed, Ended };
+
+    // One construct inside the open element on the way to a child of that
+    // name: Entered when that child starts (it is then the open element),
+    // Passed for anything else, given in `passed` when it is an element or
+    // extension comment, and Ended at the open element's end tag or the end
+    // of the data.
+    TEnterStep EnterStep(std::string_view name, TXML*& passed) {
+        passed = nullptr;
         const size_t depth = m_open.size();
-        while (depth > 0 && m_open.size() == depth && m_p < m_end) {
-            if (*m_p != '<') {
-                ParseText(nullptr);
-                continue;
-            }
-            if (AtEndTag()) {
-                SkipPast('>');
-                Close();
-                return false;
-            }
-            TOpen& open = m_open.back();
-            TConstruct c = ParseConstruct(open.Element, false);
-            m_children.resize(open.FirstChild); // an extension comment
-            if (!c.Element || !c.Open)
-                continue;
-            m_open.push_back({c.Element, m_children.size(), c.ScopeMark, {}, false});
-            if (c.Element->m_name == name)
-                return true;
-            ParseContentUntil(depth);
+        if (depth == 0 || m_p >= m_end)
+            return TEnterStep::Ended;
+        if (*m_p != '<') {
+            ParseText(nullptr);
+            return TEnterStep::Passed;
         }
-        return false;
+        if (AtEndTag()) {
+            SkipPast('>');
+            Close();
+            return TEnterStep::Ended;
+        }
+        TOpen& open = m_open.back();
+        const size_t before = m_children.size();
+        TConstruct c = ParseConstruct(open.Element, false);
+        if (m_children.size() > before)
+            passed = m_children.back(); // an extension comment
+        m_children.resize(open.FirstChild);
+        if (!c.Element)
+            return TEnterStep::Passed;
+        passed = c.Element;
+        if (!c.Open)
+            return TEnterStep::Passed;
+        m_open.push_back({c.Element, m_children.size(), c.ScopeMark, {}, false});
+        if (c.Element->m_name == name) {
+            passed = nullptr;
+            return TEnterStep::Entered;
+        }
+        ParseContentUntil(depth);
+        return TEnterStep::Passed;
+    }
+
+    // Children of the open element are read until one of that name starts,
+    // which is then the open element; false at the open element's end. The
+    // children passed are kept as its children or dropped.
+    bool Enter(std::string_view name, TXMLPassed passed) {
+        for (;;) {
+            TXML* child = nullptr;
+            const TEnterStep step = EnterStep(name, child);
+            if (step != TEnterStep::Passed)
+                return step == TEnterStep::Entered;
+            if (child && passed == TXMLPassed::Kept)
+                m_open.back().Element->AppendChild(child);
+        }
     }
 
     // The next child of the open element, whole, as an element of `into`;
@@ -252,7 +279,16 @@ public:
         TXML* child = nullptr;
         while (!child && m_p < m_end) {
             if (*m_p != '<') {
-                ParseText(nullptr); // text beside the children is not kept
+                // Text beside the children is kept only where the tree
+                // keeps it, as a child of its own.
+                if (!m_names.XMLMixedContent) {
+                    ParseText(nullptr);
+                    continue;
+                }
+                const size_t before = m_children.size();
+                ParseText(&m_open.back());
+                child = m_children[before];
+                m_children.resize(before);
                 continue;
             }
             if (AtEndTag()) {
@@ -281,6 +317,7 @@ public:
 
     size_t Position() const { return static_cast<size_t>(m_p - m_start); }
     size_t Depth() const { return m_open.size(); }
+    TXML& OpenElement() { return *m_open.back().Element; }
     bool AtDataEnd() const { return m_p >= m_end; }
     void Seek(size_t position) { m_p = m_start + position; }
     // The data moved or grew (and holds no zero byte); the position is kept.
@@ -717,7 +754,30 @@ void TXMLPullParser::CutAtZero() {
 
 TXML& TXMLPullParser::Root() { return m_root ? *m_root : EmptyElementForWriting(); }
 
-bool TXMLPullParser::Enter(std::string_view name) { return m_root && m_parser->Enter(name); }
+bool TXMLPullParser::Enter(std::string_view name, TXMLPassed passed) {
+    if (!m_root)
+        return false;
+    if (!m_more)
+        return m_parser->Enter(name, passed);
+    // As in Next: a child cut by the window's end is read again in a longer
+    // one, and is kept only once whole.
+    for (;;) {
+        Fill(m_ahead);
+        const size_t start = m_parser->Position();
+        const size_t depth = m_parser->Depth();
+        TXML* child = nullptr;
+        const auto step = m_parser->EnterStep(name, child);
+        if (m_moreToCome && m_parser->AtDataEnd() && m_parser->Depth() == depth) {
+            m_parser->Seek(start);
+            m_ahead *= 2;
+            continue;
+        }
+        if (step != TXMLParser::TEnterStep::Passed)
+            return step == TXMLParser::TEnterStep::Entered;
+        if (child && passed == TXMLPassed::Kept)
+            m_parser->OpenElement().AppendChild(child);
+    }
+}
 
 const TXML* TXMLPullParser::Next(TXMLContext& into) {
     if (!m_root)

@@ -84,9 +84,9 @@ private:
     size_t m_uncharged = 0;
 };
 
-// How much of a part read a piece at a time the root's start and the
-// children before the element entered may take.
-constexpr size_t kXMLPullLead = size_t{8} << 20;
+// The first window of a part read a piece at a time, which must hold the
+// root's start tag; the window then grows only as far as a child needs.
+constexpr size_t kXMLPullLead = size_t{1} << 20;
 
 // Nesting deeper than this is skipped, content and all.
 constexpr size_t kXMLMaxDepth = 1024;
@@ -174,6 +174,7 @@ public:
 
 private:
     friend class TXMLParser;
+    friend class TXMLPullParser;
     friend class TXMLWriter;
     friend const TXML& EmptyXMLElement();
     TXML();
@@ -209,6 +210,8 @@ private:
 // never written, and changing it is a programming error (std::logic_error).
 const TXML& EmptyXMLElement();
 
+enum class TXMLPassed { Dropped, Kept };
+
 // A part read one child at a time: the root's start tag at once, then, inside
 // one element of it, each child whole as a tree of its own. A body of a
 // million paragraphs costs the memory of one. Names resolve as in the whole
@@ -221,9 +224,8 @@ public:
     // Bytes that come a piece at a time: `more` appends up to the count it
     // is given to the buffer and returns false when there are no more (it
     // may raise to end the reading). The parser holds a window of them
-    // that grows to the largest child; what the root has before the element
-    // entered must lie in the first kXMLPullLead bytes. `size` is the whole
-    // size, for Size().
+    // that grows to the largest child; the root's start tag must lie in the
+    // first kXMLPullLead bytes. `size` is the whole size, for Size().
     using TMoreBytes = std::function<bool(std::vector<uint8_t>& buffer, size_t count)>;
     TXMLPullParser(TXMLContext& context, TMoreBytes more, size_t size, const std::string& name);
     ~TXMLPullParser();
@@ -234,9 +236,12 @@ public:
     // the bytes hold no element.
     TXML& Root();
     // Goes down to the first child of that name of the element entered last
-    // (the root at first), skipping the children before it; false when it
-    // ends without one.
-    bool Enter(std::string_view name);
+    // (the root at first), past the children before it; false when it ends
+    // without one. Kept, the children passed stay children of the element
+    // entered last, as in the whole tree, in the parser's context: a part's
+    // small leading elements (its automatic styles) stay at hand while its
+    // body is read a child at a time.
+    bool Enter(std::string_view name, TXMLPassed passed = TXMLPassed::Dropped);
     // The next child of the element entered, in `into`, or null at its end.
     // `into` may be reset between children: the names stay in the parser's
     // context. The window is charged to the parser's context as it grows.

@@ -173,7 +173,7 @@ TDocObject* ReadWordBlipStore(TDoc& doc, const TWordPictureSource& source, const
         const uint32_t delay = r.Body.U32(28);
         const size_t name = 2 * size_t(r.Body.U8(33));
         if (floating && delay > 0 && delay != 0xFFFFFFFF)
-            return ReadBlip(doc, source.Main.Clip(delay, size), header, keepAspect);
+            return ReadBlip(doc, source.MainClip(delay, size), header, keepAspect);
         return ReadBlip(doc, r.Body.Clip(kBseHeaderSize + name, r.Body.Size()), header, keepAspect);
     }
     return nullptr;

@@ -3,6 +3,7 @@
 #include "formats/msword/WinWord.h"
 
 #include <cstdint>
+#include <functional>
 
 class TDoc;
 class TDocObject;
@@ -12,7 +13,9 @@ class TDocObject;
 // table stream.
 struct TWordPictureSource {
     TWordBytes Data;
-    TWordBytes Main;
+    // As much of a range of the WordDocument stream as lies inside it; the
+    // bytes last until the next call.
+    std::function<TWordBytes(uint64_t at, uint64_t count)> MainClip;
     bool Word97 = true;
 };
 

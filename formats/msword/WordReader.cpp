@@ -24,6 +24,7 @@
 #include "foundation/ui/MessageBoxes.h"
 
 #include <algorithm>
+#include <functional>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -373,6 +374,17 @@ private:
     // The table at an fc/lcb pair of the table stream; empty for lcb 0.
     TWordBytes TableAt(uint16_t offset) const;
     TWordBytes DataStream() const { return m_w97 ? TWordBytes(m_data) : TWordBytes(m_main); }
+    bool MainHas(uint64_t at, uint64_t count) const {
+        return at <= m_mainStream.Size() && count <= m_mainStream.Size() - at;
+    }
+    // The range of the WordDocument stream, in `scratch` unless the stream
+    // is held whole; it must lie inside, as TWordBytes::Slice wants.
+    TWordBytes MainRange(uint64_t at, uint64_t count, std::vector<uint8_t>& scratch) const;
+    // As much of the range as lies inside.
+    TWordBytes MainClip(uint64_t at, uint64_t count, std::vector<uint8_t>& scratch) const;
+    std::function<TWordBytes(uint64_t, uint64_t)> MainClipper() {
+        return [this](uint64_t at, uint64_t count) { return MainClip(at, count, m_mainScratch); };
+    }
 
     void ReadDop();
     void ReadBookmarks();
@@ -452,7 +464,15 @@ private:
     TDocReadContext& m_c;
     TDoc& m_doc;
     TCompoundReader m_storage;
+    // The WordDocument stream is read where it is needed: its text a window
+    // at a time, its property pages one at a time. Only a Word 6/95 file,
+    // whose tables live in it, has it held whole in m_main.
+    TCompoundStream m_mainStream;
     std::vector<uint8_t> m_main, m_table, m_data, m_fibCopy;
+    std::vector<uint8_t> m_mainScratch;
+    std::u16string m_wideWindow;
+    std::vector<size_t> m_windowEnds;
+    std::vector<uint32_t> m_windowPages;
     TWordBytes m_fib;
     const TWordFibOffsets* m_fo = &kWordFib97;
     bool m_w97 = true;
@@ -532,6 +552,21 @@ private:
 };
 
 // --- Streams ----------------------------------------------------------------------------------
+
+TWordBytes TWordReader::MainRange(uint64_t at, uint64_t count, std::vector<uint8_t>& scratch) const {
+    if (!m_main.empty() || !MainHas(at, count))
+        return TWordBytes(m_main).Slice(at, count); // throws outside the stream
+    scratch.resize(static_cast<size_t>(count));
+    if (!m_mainStream.Read(at, static_cast<size_t>(count), scratch.data()))
+        throw EWordFormat("A structure of the file lies outside its stream: the file is damaged or cut short.");
+    return TWordBytes(scratch);
+}
+
+TWordBytes TWordReader::MainClip(uint64_t at, uint64_t count, std::vector<uint8_t>& scratch) const {
+    if (!m_main.empty() || at >= m_mainStream.Size())
+        return TWordBytes(m_main).Clip(at, count);
+    return MainRange(at, std::min<uint64_t>(count, m_mainStream.Size() - at), scratch);
+}
 
 TWordBytes TWordReader::TableAt(uint16_t offset) const {
     if (!offset)
@@ -1302,10 +1337,9 @@ bool TWordReader::PropsAt(bool paragraphs, uint32_t fc) {
     auto loadPage = [&](int32_t page) -> bool {
         if (page == bin.CachedPage)
             return true;
-        const TWordBytes main(m_main);
-        if (page < 0 || !main.Has(uint64_t(page) * kWordFkpSize, kWordFkpSize))
+        if (page < 0 || !MainHas(uint64_t(page) * kWordFkpSize, kWordFkpSize))
             return false;
-        bin.Runs = ReadWordFkp(main.Slice(uint64_t(page) * kWordFkpSize, kWordFkpSize), paragraphs, m_w97);
+        bin.Runs = ReadWordFkp(MainRange(uint64_t(page) * kWordFkpSize, kWordFkpSize, m_mainScratch), paragraphs, m_w97);
         bin.CachedPage = page;
         return true;
     };
@@ -1525,15 +1559,15 @@ void TWordReader::ReadSepAt(int32_t cp, TSepRecord& sep) {
     }
     const int32_t fcSepx = m_sed.Element(i).S32(2);
     if (fcSepx != -1) {
-        const TWordBytes main(m_main);
-        const uint16_t cb = main.U16(static_cast<uint32_t>(fcSepx));
+        std::vector<uint8_t> sepx;
+        const uint16_t cb = MainRange(static_cast<uint32_t>(fcSepx), 2, sepx).U16(0);
         m_sepRecord = &sep;
         sep.S = TWordSepDefaults{};
         // Undefined first, so the defaults fill only what the SEPX leaves.
         TWordSepDefaults undefined;
         std::fill_n(reinterpret_cast<int32_t*>(&undefined), sizeof undefined / sizeof(int32_t), kU);
         sep.S = undefined;
-        ApplyGrpprl(main.Slice(static_cast<uint32_t>(fcSepx) + 2u, cb), TGrpprl::Section);
+        ApplyGrpprl(MainRange(static_cast<uint32_t>(fcSepx) + 2u, cb, sepx), TGrpprl::Section);
         int32_t* values = reinterpret_cast<int32_t*>(&sep.S);
         const int32_t* defaults = reinterpret_cast<const int32_t*>(&WordSepDefaults);
         for (size_t k = 0; k < sizeof sep.S / sizeof(int32_t); ++k)
@@ -1967,14 +2001,14 @@ void TWordReader::HandleSpecial(uint16_t ch, int32_t cp, bool wide, const uint8_
     switch (ch) {
     case 1:
         if (m_curX.Ole2 != 1 && m_curX.PicLocation >= 0) {
-            const TWordPictureSource source{DataStream(), TWordBytes(m_main), m_w97};
+            const TWordPictureSource source{DataStream(), MainClipper(), m_w97};
             AppendPicture(ReadWordInlinePicture(m_doc, source, static_cast<uint32_t>(m_curX.PicLocation), m_curPic.X,
                                                 m_curPic.Y));
         }
         return;
     case 8:
         if (m_w97) {
-            const TWordPictureSource source{DataStream(), TWordBytes(m_main), m_w97};
+            const TWordPictureSource source{DataStream(), MainClipper(), m_w97};
             const bool header = m_story->Story == kStoryHeadersFooters;
             AppendPicture(ReadWordShapePicture(m_doc, source, TableAt(header ? m_fo->FcPlcspaHdr : m_fo->FcPlcspaMom),
                                                TableAt(m_fo->FcDggInfo), cp - m_story->Base));
@@ -2036,24 +2070,52 @@ void TWordReader::ReadPiece(int32_t cp, uint32_t fc, int32_t count, bool compres
     const uint32_t unit = compressed ? 1 : 2;
     fc += static_cast<uint32_t>(first - cp) * unit;
     const size_t n = static_cast<size_t>(last - first);
-    const TWordBytes main(m_main);
-    const TWordBytes bytes = main.Slice(fc, uint64_t(n) * unit);
+    if (!MainHas(fc, uint64_t(n) * unit))
+        throw EWordFormat("A structure of the file lies outside its stream: the file is damaged or cut short.");
     ChargeDocumentMemory(m_c, static_cast<int64_t>(n) * 2);
 
-    // One byte per character with its code page runs.
+    // One byte per character with its code page runs. Wide text is read a
+    // window at a time: a piece of the whole text is never held as read.
+    constexpr size_t kWindow = size_t{64} << 10;
     std::string text(n, '\0');
-    std::u16string wide;
     std::vector<size_t> runEnds;
     std::vector<uint32_t> codePages;
+    size_t window = SIZE_MAX;
+    const auto loadWindow = [&](size_t index) {
+        const size_t from = index * kWindow;
+        const size_t count = std::min(kWindow, n - from);
+        const TWordBytes bytes = MainRange(fc + 2 * uint64_t(from), 2 * uint64_t(count), m_mainScratch);
+        m_wideWindow.resize(count);
+        for (size_t i = 0; i < count; ++i)
+            m_wideWindow[i] = static_cast<char16_t>(bytes.U16(2 * i));
+        window = index;
+    };
+    const auto wideAt = [&](size_t i) {
+        if (i / kWindow != window)
+            loadWindow(i / kWindow);
+        return static_cast<uint16_t>(m_wideWindow[i % kWindow]);
+    };
     if (compressed) {
+        const TWordBytes bytes = MainRange(fc, n, m_mainScratch);
         std::memcpy(text.data(), bytes.Data(), n);
         runEnds.assign(1, n);
         codePages.assign(1, UserCodePage);
     } else {
-        wide.resize(n);
-        for (size_t i = 0; i < n; ++i)
-            wide[i] = static_cast<char16_t>(bytes.U16(2 * i));
-        WideToAnsiRuns(wide.data(), text.data(), n, runEnds, codePages);
+        // Runs are those of the whole text: one that goes on past a window's
+        // end is joined to its rest.
+        for (size_t index = 0; index * kWindow < n; ++index) {
+            loadWindow(index);
+            const size_t from = index * kWindow;
+            WideToAnsiRuns(m_wideWindow.data(), text.data() + from, m_wideWindow.size(), m_windowEnds, m_windowPages);
+            for (size_t r = 0; r < m_windowEnds.size(); ++r) {
+                if (r == 0 && !codePages.empty() && codePages.back() == m_windowPages[0] && runEnds.back() == from)
+                    runEnds.back() = from + m_windowEnds[0];
+                else {
+                    runEnds.push_back(from + m_windowEnds[r]);
+                    codePages.push_back(m_windowPages[r]);
+                }
+            }
+        }
     }
     m_pieceWide = !compressed;
 
@@ -2095,7 +2157,7 @@ void TWordReader::ReadPiece(int32_t cp, uint32_t fc, int32_t count, bool compres
             ++i;
             continue;
         }
-        const uint16_t ch = compressed ? t[i] : wide[i];
+        const uint16_t ch = compressed ? t[i] : wideAt(i);
         if (m_curX.Spec == 1) {
             size_t skip = 0;
             if (ch == 19)
@@ -2491,12 +2553,13 @@ bool TWordReader::Read() {
         source.Size = m_c.FileSize;
     }
     // A Word 6/95 header is shorter than 1536 bytes: the copy is padded.
-    if (!m_storage.Open(source) || !m_storage.ReadStream(u"WordDocument", m_main))
+    if (!m_storage.Open(source) || !m_storage.OpenStream(u"WordDocument", m_mainStream))
         throw EWordFormat(StorageDamage(source).c_str());
-    if (m_main.size() < 0x200)
+    if (m_mainStream.Size() < 0x200)
         throw EWordFormat("The \"WordDocument\" stream is too short to hold its header.");
     m_fibCopy.assign(kWordFibSize, 0);
-    std::copy_n(m_main.begin(), std::min(m_main.size(), kWordFibSize), m_fibCopy.begin());
+    if (!m_mainStream.Read(0, std::min<size_t>(m_mainStream.Size(), kWordFibSize), m_fibCopy.data()))
+        throw EWordFormat(StorageDamage(source).c_str());
     m_fib = TWordBytes(m_fibCopy);
     const uint16_t flags = m_fib.U16(0x0A);
     if (flags & kFibEncrypted) {
@@ -2506,6 +2569,10 @@ bool TWordReader::Read() {
         return false;
     }
     m_w97 = m_fib.U16(0) == kWordIdent97;
+    // A Word 6/95 file keeps its tables and pictures in the stream, and is
+    // small: it is held whole.
+    if (!m_w97 && !m_storage.ReadStream(u"WordDocument", m_main))
+        throw EWordFormat(StorageDamage(source).c_str());
     m_complex = (flags & kFibComplex) != 0;
     m_fo = m_w97 ? &kWordFib97 : &kWordFib95;
     if (m_w97) {

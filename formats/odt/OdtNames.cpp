@@ -1,6 +1,8 @@
 #include "formats/odt/OdtNames.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <iterator>
 
 namespace {
@@ -203,9 +205,22 @@ static_assert(std::size(kNames) == kOdtNameCount);
 } // namespace
 
 int OdtNameIndex(std::string_view name) {
+    // A part spells each name from one kept copy, met a million times: the
+    // last index found for a copy is tried first, its text still compared.
+    struct TSeen {
+        const char* Data = nullptr;
+        size_t Size = 0;
+        int Index = 0;
+    };
+    thread_local std::array<TSeen, 64> seen{};
+    TSeen& slot = seen[(reinterpret_cast<uintptr_t>(name.data()) >> 3) % seen.size()];
+    if (slot.Data == name.data() && slot.Size == name.size() && slot.Index > 0 && kNames[slot.Index] == name)
+        return slot.Index;
     const auto begin = std::begin(kNames) + 1;
     const auto it = std::lower_bound(begin, std::end(kNames), name);
-    return it != std::end(kNames) && *it == name ? static_cast<int>(it - std::begin(kNames)) : 0;
+    const int index = it != std::end(kNames) && *it == name ? static_cast<int>(it - std::begin(kNames)) : 0;
+    slot = {name.data(), name.size(), index};
+    return index;
 }
 
 std::string_view OdtName(int index) {

@@ -225,6 +225,7 @@ class TOdtReader {
 public:
     TOdtReader(TDocReadContext& c, TUnpackedZip& zip) : m_c(c), m_doc(*c.Doc), m_zip(zip) {
         ChargePackageReading(c, zip, m_xml);
+        m_contentXml.ChargeNodes = m_xml.ChargeNodes;
     }
 
     void Read();
@@ -233,6 +234,8 @@ public:
 private:
     // --- Package ---
     const TXML& LoadEntry(const std::string& name);
+    bool OpenContent();
+    void ReadBody();
     void ReadSettings();
     std::u16string DateStyleToPicture(const std::u16string& name);
 
@@ -251,7 +254,7 @@ private:
     const TXML& FindListStyle(std::u16string_view name) const;
 
     // --- Body ---
-    void ReadElements(const TXML& e, bool progress = false);
+    void ReadElements(const TXML& e);
     void ReadElement(const TXML& e);
     void ReadParagraph(const TXML& e);
     void ReadList(const TXML& e);
@@ -312,6 +315,15 @@ private:
     TXMLContext m_xml;
     TXMLRoots m_roots;
     std::vector<uint8_t> m_bytes;
+    // The content is read a child of its text at a time, inflated a piece
+    // at a time: its root keeps only what comes before the body (the font
+    // faces and automatic styles), and one child's tree lives in m_childXml
+    // until the next.
+    TXMLContext m_contentXml;
+    std::unique_ptr<TZipEntryReader> m_contentEntry;
+    std::unique_ptr<TXMLPullParser> m_contentReader;
+    TXMLContext m_childXml{size_t{64} << 10};
+    TTreeCharge m_childCharge{m_c, m_childXml};
     const TXML* m_content = &EmptyXMLElement();
     const TXML* m_stylesRoot = &EmptyXMLElement();
     TStyleList* m_textStyles = nullptr;
@@ -350,6 +362,11 @@ private:
     std::map<const TAutoList*, std::array<bool, kListLevelCount>> m_spaceBefore;
     // The master page each section was read from.
     std::map<const TSection*, std::u16string> m_masterNames;
+    // Scratch of the text conversion, kept between runs.
+    std::u16string m_textWide;
+    std::string m_textBytes;
+    std::vector<size_t> m_runEnds;
+    std::vector<uint32_t> m_runCodePages;
 };
 
 // --- Package ------------------------------------------------------------------------
@@ -358,6 +375,52 @@ const TXML& TOdtReader::LoadEntry(const std::string& name) {
     if (!m_zip.Find(name) || !m_zip.ReadEntry(name, m_bytes))
         return EmptyXMLElement();
     return LoadXMLBlock(m_xml, m_bytes, name, &m_roots);
+}
+
+// True when the content has a text body, which the reader then stands in.
+bool TOdtReader::OpenContent() {
+    const std::string name = "content.xml";
+    const TPackedFile* packed = m_zip.Find(name);
+    if (!packed)
+        return false;
+    // Read in pieces, the content still counts as if it were held: one that
+    // inflates past the budget is refused before it is read.
+    ChargeDocumentMemory(m_c, static_cast<int64_t>(packed->Entry.Size));
+    m_contentEntry = m_zip.OpenEntry(name);
+    TZipEntryReader* const entry = m_contentEntry.get();
+    const size_t offset = static_cast<size_t>(packed->Entry.DataOffset);
+    const auto more = [entry, offset](std::vector<uint8_t>& buffer, size_t count) {
+        if (entry->Append(buffer, count) != TZipRead::Done)
+            throw EDecompressionError("An entry of the archive is damaged.", offset);
+        return !entry->AtEnd();
+    };
+    m_contentXml.XMLOdtMode = true;
+    m_contentXml.XMLMixedContent = true;
+    m_contentReader = std::make_unique<TXMLPullParser>(m_contentXml, more, packed->Entry.Size, name);
+    m_content = &m_contentReader->Root();
+    // An encrypted package keeps its parts as ciphertext: no tree comes of
+    // them, and an empty document would pass for what the file holds.
+    if (m_content->Name() != "office:document-content")
+        throw EFormatError("content.xml holds no document", 0);
+    return m_contentReader->Enter("office:body", TXMLPassed::Kept) && m_contentReader->Enter("office:text");
+}
+
+void TOdtReader::ReadBody() {
+    // Progress in kilobytes of the content read.
+    const bool progress = !FileServices().BatchConversion();
+    if (progress)
+        DocShellServices().StartProgress(static_cast<int32_t>(m_contentReader->Size() >> 10));
+    int32_t shown = 0;
+    while (const TXML* child = m_contentReader->Next(m_childXml)) {
+        // Whatever a paragraph defers is read before it ends, so nothing
+        // points into the child once it is read.
+        ReadElement(*child);
+        m_childXml.Reset();
+        m_childCharge.Released();
+        const int32_t done = static_cast<int32_t>(m_contentReader->Offset() >> 10);
+        if (progress && done != shown)
+            DocShellServices().UpdateProgress(shown = done);
+    }
 }
 
 void TOdtReader::ReadSettings() {
@@ -1043,19 +1106,22 @@ void TOdtReader::AppendText(std::u16string_view input) {
         return;
     // White space of the markup (line ends, tabs) is one space, as the
     // format has it; spaces that count are written as elements.
-    std::u16string text;
-    text.reserve(input.size());
+    std::u16string& text = m_textWide;
+    text.resize(input.size());
+    size_t length = 0;
     for (char16_t c : input) {
         if (c == u'\t' || c == u'\r' || c == u'\n')
             c = u' ';
-        if (c == u' ' && !text.empty() && text.back() == u' ')
+        if (c == u' ' && length > 0 && text[length - 1] == u' ')
             continue;
-        text += c;
+        text[length++] = c;
     }
+    text.resize(length);
     ChargeDocumentMemory(m_c, static_cast<int64_t>(text.size()) * 2);
-    std::string bytes(text.size(), '\0');
-    std::vector<size_t> ends;
-    std::vector<uint32_t> codePages;
+    std::string& bytes = m_textBytes;
+    bytes.resize(text.size());
+    std::vector<size_t>& ends = m_runEnds;
+    std::vector<uint32_t>& codePages = m_runCodePages;
     WideToAnsiRuns(text.data(), bytes.data(), text.size(), ends, codePages);
     size_t from = 0;
     for (size_t run = 0; run < ends.size(); ++run) {
@@ -1112,15 +1178,9 @@ void TOdtReader::AppendText(std::u16string_view input) {
     }
 }
 
-void TOdtReader::ReadElements(const TXML& e, bool progress) {
-    progress = progress && !FileServices().BatchConversion();
-    if (progress)
-        DocShellServices().StartProgress(static_cast<int32_t>(e.Count()));
-    for (size_t i = 0; i < e.Count(); ++i) {
+void TOdtReader::ReadElements(const TXML& e) {
+    for (size_t i = 0; i < e.Count(); ++i)
         ReadElement(e.Child(i));
-        if (progress)
-            DocShellServices().UpdateProgress(static_cast<int32_t>(i + 1));
-    }
 }
 
 void TOdtReader::ReadElement(const TXML& e) {
@@ -2180,15 +2240,11 @@ void TOdtReader::ResolveChapterFields() {
 // --- The reading --------------------------------------------------------------------
 
 void TOdtReader::Read() {
+    const bool body = OpenContent();
     m_xml.XMLOdtMode = true;
     m_xml.XMLMixedContent = true;
-    m_content = &LoadEntry("content.xml");
     m_stylesRoot = &LoadEntry("styles.xml");
     m_xml.XMLMixedContent = false;
-    // An encrypted package keeps its parts as ciphertext: no tree comes of
-    // them, and an empty document would pass for what the file holds.
-    if (m_zip.Find("content.xml") && m_content->Name() != "office:document-content")
-        throw EFormatError("content.xml holds no document", 0);
     ReadSettings();
     if (!m_c.ReaderStyles)
         m_c.ReaderStyles = std::make_unique<TStyleList>(&m_doc);
@@ -2211,7 +2267,8 @@ void TOdtReader::Read() {
     struct TSplitting {
         ~TSplitting() { SetCodePageRunSplitting(false); }
     } splitting;
-    ReadElements(m_content->FindChild("office:body").FindChild("office:text"), true);
+    if (body)
+        ReadBody();
     m_autoPar.reset();
     m_autoText.reset();
     ReadElements(LoadEntry("meta.xml").FindChild("office:meta"));

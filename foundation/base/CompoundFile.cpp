@@ -298,6 +298,74 @@ bool TCompoundReader::ReadEntry(uint32_t index, std::vector<uint8_t>& out, size_
     return true;
 }
 
+bool TCompoundReader::OpenStream(std::u16string_view path, TCompoundStream& stream) const {
+    stream = TCompoundStream();
+    stream.m_reader = this;
+    const int32_t index = Find(path);
+    if (index <= 0 || m_entries[static_cast<size_t>(index)].Type != TCompoundEntryType::Stream)
+        return false;
+    const TCompoundEntry& e = m_entries[static_cast<size_t>(index)];
+    if (e.Size > kCompoundMaxStreamSize)
+        return false;
+    stream.m_size = e.Size;
+    if (e.Size < m_miniCutoff)
+        return ReadEntry(static_cast<uint32_t>(index), stream.m_whole);
+    // The whole chain is checked now, as a whole reading checks it: every
+    // sector in the file, none met twice, enough of them for the size.
+    const size_t count = (size_t{e.Size} + m_sectorSize - 1) / m_sectorSize;
+    std::vector<bool> seen(m_fat.size(), false);
+    uint32_t sector = e.Start;
+    stream.m_sectors.reserve(count);
+    while (stream.m_sectors.size() < count) {
+        if (sector >= m_fat.size() || sector >= m_sectorCount || seen[sector])
+            return false;
+        seen[sector] = true;
+        stream.m_sectors.push_back(sector);
+        sector = m_fat[sector];
+    }
+    return true;
+}
+
+bool TCompoundStream::Read(uint64_t offset, size_t count, uint8_t* into) const {
+    if (offset > m_size || count > m_size - offset)
+        return false;
+    if (!m_sectors.empty()) {
+        const size_t size = m_reader->m_sectorSize;
+        while (count > 0) {
+            // Sectors that follow each other in the file are read in one go.
+            size_t index = static_cast<size_t>(offset / size);
+            const size_t within = static_cast<size_t>(offset % size);
+            size_t run = size - within;
+            while (run < count && index + 1 < m_sectors.size() && m_sectors[index + 1] == m_sectors[index] + 1 &&
+                   run < (size_t{1} << 20)) {
+                run += size;
+                ++index;
+            }
+            const size_t take = std::min(run, count);
+            const int64_t at = (int64_t(m_sectors[static_cast<size_t>(offset / size)]) + 1) * static_cast<int64_t>(size) +
+                               static_cast<int64_t>(within);
+            const TByteSource& source = m_reader->m_source;
+            if (at + static_cast<int64_t>(take) > source.Size) {
+                // The last sector may be cut short by the end of the file.
+                const int64_t have = std::max<int64_t>(0, source.Size - at);
+                std::fill(into + have, into + take, 0);
+                if (have > 0 && !source.Read(at, into, static_cast<size_t>(have)))
+                    return false;
+            } else if (!source.Read(at, into, take)) {
+                return false;
+            }
+            into += take;
+            offset += take;
+            count -= take;
+        }
+        return true;
+    }
+    if (m_whole.size() < m_size)
+        return false;
+    std::copy_n(m_whole.begin() + static_cast<std::ptrdiff_t>(offset), count, into);
+    return true;
+}
+
 bool TCompoundReader::ReadStream(std::u16string_view path, std::vector<uint8_t>& out, size_t limit) const {
     out.clear();
     const int32_t index = Find(path);

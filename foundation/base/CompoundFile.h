@@ -35,6 +35,27 @@ struct TCompoundEntry {
 // Compound-file names compare without regard to the case of ASCII letters.
 bool SameCompoundName(std::u16string_view a, std::u16string_view b);
 
+class TCompoundReader;
+
+// One stream to be read a part at a time, where it lies, instead of whole:
+// a reader of a large stream holds only the parts it is reading. It reads
+// through its reader, which must outlive it.
+class TCompoundStream {
+public:
+    uint64_t Size() const { return m_size; }
+    // `count` bytes from `offset` into `into`; false when the range does not
+    // lie wholly inside the stream or the file cannot be read there.
+    bool Read(uint64_t offset, size_t count, uint8_t* into) const;
+
+private:
+    friend class TCompoundReader;
+    const TCompoundReader* m_reader = nullptr;
+    uint64_t m_size = 0;
+    // The chain's sectors in order; a small stream is held whole instead.
+    std::vector<uint32_t> m_sectors;
+    std::vector<uint8_t> m_whole;
+};
+
 class TCompoundReader {
 public:
     // Reads the header, the allocation tables and the directory; false when
@@ -52,8 +73,12 @@ public:
     // no stream or its chain is damaged or shorter than its size.
     bool ReadStream(std::u16string_view path, std::vector<uint8_t>& content, size_t limit = SIZE_MAX) const;
     bool ReadEntry(uint32_t entry, std::vector<uint8_t>& content, size_t limit = SIZE_MAX) const;
+    // The stream to be read in parts; false as ReadStream. Its chain is
+    // walked and checked at once, its bytes read as they are asked for.
+    bool OpenStream(std::u16string_view path, TCompoundStream& stream) const;
 
 private:
+    friend class TCompoundStream;
     bool ReadSector(uint32_t sector, uint8_t* into) const;
     bool LoadFat(const uint8_t* header);
     bool ReadChain(uint32_t sector, size_t want, bool exact, std::vector<uint8_t>& out) const;

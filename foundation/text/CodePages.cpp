@@ -100,7 +100,7 @@ struct TCharRange {
 };
 
 // Sorted by first character; the ranges do not overlap.
-const TCharRange kCharCodePages[] = {
+constexpr TCharRange kCharCodePages[] = {
     {0x0000, 0x00FF, 1252}, {0x0100, 0x0101, 1257}, {0x0102, 0x0107, 1250},
     {0x010C, 0x010F, 1250}, {0x0110, 0x0110, 1252}, {0x0111, 0x0111, 1250},
     {0x0112, 0x0113, 1257}, {0x0116, 0x0117, 1257}, {0x0118, 0x011B, 1250},
@@ -239,18 +239,51 @@ uint32_t CodePageForChar(char16_t c, uint32_t defaultCodePage) {
     return c <= it->Last ? it->CodePage : defaultCodePage;
 }
 
+namespace {
+
+// ASCII lies in the table's first range, whose code page keeps it byte for
+// byte: most text needs neither a search of the table nor a conversion.
+constexpr uint32_t kAsciiCodePage = kCharCodePages[0].CodePage;
+static_assert(kCharCodePages[0].First == 0 && kCharCodePages[0].Last >= 0x7F && kAsciiCodePage == 1252);
+
+uint32_t RunCodePageOf(char16_t c) { return c < 0x80 ? kAsciiCodePage : CodePageForChar(c, kNoCodePage); }
+
+void ConvertRun(const char16_t* text, size_t count, uint32_t codePage, char* destination) {
+    if (codePage != kAsciiCodePage) {
+        ConvertInPlace(text, count, codePage, destination);
+        return;
+    }
+    // The ASCII stretches are copied, the rest converted as before: the
+    // code page converts each unit on its own.
+    for (size_t i = 0; i < count;) {
+        size_t k = i;
+        while (k < count && text[k] < 0x80) {
+            destination[k] = static_cast<char>(text[k]);
+            ++k;
+        }
+        const size_t other = k;
+        while (k < count && text[k] >= 0x80)
+            ++k;
+        if (k > other)
+            ConvertInPlace(text + other, k - other, codePage, destination + other);
+        i = k;
+    }
+}
+
+} // namespace
+
 void WideToAnsiRuns(const char16_t* text, char* destination, size_t count,
                     std::vector<size_t>& runEnds, std::vector<uint32_t>& codePages) {
     runEnds.clear();
     codePages.clear();
     size_t start = 0;
     while (start < count) {
-        uint32_t codePage = CodePageForChar(text[start], kNoCodePage);
+        uint32_t codePage = RunCodePageOf(text[start]);
         size_t end = start + 1;
-        while (end < count && CodePageForChar(text[end], kNoCodePage) == codePage)
+        while (end < count && RunCodePageOf(text[end]) == codePage)
             ++end;
-        ConvertInPlace(text + start, end - start, codePage == kNoCodePage ? UserCodePage : codePage,
-                       destination + start);
+        ConvertRun(text + start, end - start, codePage == kNoCodePage ? UserCodePage : codePage,
+                   destination + start);
         runEnds.push_back(end);
         codePages.push_back(codePage);
         start = end;

@@ -18,6 +18,7 @@
 #include "files/FilesStartup.h"
 #include "files/OpenDriver.h"
 #include "formats/FormatsStartup.h"
+#include "formats/XML.h"
 #include "formats/odt/OdtReader.h"
 #include "foundation/base/Arithmetic.h"
 #include "foundation/drawing/FontManager.h"
@@ -29,6 +30,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -840,6 +842,125 @@ TEST_F(OdtReaderTest, NoteSettings) {
 }
 
 // --- Hostile packages ---------------------------------------------------------------
+
+// --- A content part read a child at a time ----------------------------------------
+
+// The content is read in windows of a megabyte or more: a body several
+// windows long has children cut by every window's end, and each must read
+// as it does in a package of its own, with the automatic styles, lists,
+// notes, fields, pictures and tables it uses, and the section that ends the
+// document.
+// Letters that deflate no better than text does, so that a package of
+// megabytes of them keeps the memory budget of a real file of its size.
+std::string Letters(size_t n, uint32_t seed) {
+    std::string out(n, ' ');
+    for (char& c : out) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>('a' + (seed >> 16) % 26);
+    }
+    return out;
+}
+
+TEST_F(OdtReaderTest, ABodyPastTheFirstWindowReadsAsItsBlocksDoAlone) {
+    const auto block = [&](int k) {
+        const std::string filler = Letters(2500, static_cast<uint32_t>(k));
+        char number[8];
+        std::snprintf(number, sizeof number, "%05d", k);
+        const std::string n = number;
+        return P("Block " + n + " <text:span text:style-name=\"T1\">bold " + n + "</text:span><text:note text:id=\"n" + n +
+                     "\" text:note-class=\"footnote\"><text:note-citation>1</text:note-citation><text:note-body>" +
+                     P("note " + n) + "</text:note-body></text:note> page <text:page-number>3</text:page-number>"
+                     "<draw:frame svg:width=\"1in\" svg:height=\"1in\"><draw:image xlink:href=\"Pictures/grey.png\"/>"
+                     "</draw:frame>",
+                 "P1") +
+               "<text:list text:style-name=\"L1\">" + Item(P("item " + n)) + "</text:list>"
+               "<table:table table:name=\"T" + n + "\"><table:table-row><table:table-cell>" + P("cell " + n) +
+               "</table:table-cell></table:table-row></table:table>" + P(filler + " " + n);
+    };
+    struct TRead {
+        std::vector<std::string> Main, Notes;
+        std::vector<int32_t> Alignments, Lists;
+        size_t Pictures = 0;
+        int32_t Sections = 0;
+    };
+    const auto read = [&](int blocks) {
+        TOdtParts p;
+        p.Extra["Pictures/grey.png"] = GreyPng();
+        p.AutoStyles = ParStyle("P1", "<style:paragraph-properties fo:text-align=\"center\"/>") +
+                       TextStyle("T1", "fo:font-weight=\"bold\"") + kNumbered;
+        p.Body = P("start");
+        for (int k = 0; k < blocks; ++k)
+            p.Body += block(k);
+        p.Body += P("tail") + "<text:section text:name=\"S\">" + P("end") + "</text:section>";
+        TDoc& doc = Open(p);
+        TRead r;
+        for (int32_t i = 0; i < doc.StoryCounts[kStoryMain]; ++i) {
+            const TPar& par = doc.Par(i);
+            r.Main.push_back(PlainOf(par));
+            r.Alignments.push_back(par.Format[kParAlignment]);
+            r.Lists.push_back(par.Format[kParList] != kNoAutoList ? 1 : 0);
+            for (const TStreamElement& e : Elements(par))
+                r.Pictures += e.IsItem && e.Kind == kItemPicture && doc.Objects.Get(e.Value) ? 1 : 0;
+        }
+        const int32_t first = doc.StoryFirstParagraph(kStoryFootnotes);
+        for (int32_t i = 0; i < doc.StoryCounts[kStoryFootnotes]; ++i)
+            r.Notes.push_back(PlainOf(doc.Par(first + i)));
+        r.Sections = doc.SectionCount();
+        return r;
+    };
+    const TRead alone = read(1);
+    ASSERT_EQ(alone.Main.size(), 7u);
+    ASSERT_EQ(alone.Notes.size(), 1u);
+    EXPECT_EQ(alone.Pictures, 1u);
+    // Block k reads as block 0 does, with its number and letters in place
+    // of block 0's.
+    const auto numbered = [](std::string text, int k) {
+        char number[8];
+        std::snprintf(number, sizeof number, "%05d", k);
+        for (size_t at = text.find("00000"); at != std::string::npos; at = text.find("00000", at + 5))
+            text.replace(at, 5, number);
+        if (const size_t at = text.find(Letters(2500, 0)); at != std::string::npos)
+            text.replace(at, 2500, Letters(2500, static_cast<uint32_t>(k)));
+        return text;
+    };
+    const int blocks = static_cast<int>((kXMLPullLead + (size_t{3} << 20)) / block(0).size());
+    const TRead big = read(blocks);
+    const size_t perBlock = alone.Main.size() - 3;
+    ASSERT_EQ(big.Main.size(), 3 + perBlock * static_cast<size_t>(blocks));
+    EXPECT_EQ(big.Main.end()[-2], alone.Main.end()[-2]);
+    EXPECT_EQ(big.Main.back(), alone.Main.back());
+    ASSERT_EQ(big.Notes.size(), static_cast<size_t>(blocks));
+    EXPECT_EQ(big.Pictures, static_cast<size_t>(blocks));
+    EXPECT_EQ(big.Sections, alone.Sections);
+    for (int k = 0; k < blocks; ++k) {
+        SCOPED_TRACE(k);
+        for (size_t i = 1; i <= perBlock; ++i) {
+            const size_t at = static_cast<size_t>(k) * perBlock + i;
+            ASSERT_EQ(big.Main[at], numbered(alone.Main[i], k));
+            ASSERT_EQ(big.Alignments[at], alone.Alignments[i]);
+            ASSERT_EQ(big.Lists[at], alone.Lists[i]);
+        }
+        ASSERT_EQ(big.Notes[static_cast<size_t>(k)], numbered(alone.Notes[0], k));
+    }
+}
+
+// What comes before the body is kept whole however long it is: styles past
+// the first window still format the paragraphs that name them, and text
+// that stands loose in the body between paragraphs is still read.
+TEST_F(OdtReaderTest, AutomaticStylesPastTheFirstWindowAndLooseTextAreKept) {
+    TOdtParts p;
+    std::string padding;
+    for (int i = 0; padding.size() < kXMLPullLead + (size_t{1} << 20); ++i)
+        padding += "<number:number-style style:name=\"N" + Letters(40, static_cast<uint32_t>(i)) +
+                   "\"><number:number/></number:number-style>";
+    p.AutoStyles = padding + ParStyle("P1", "<style:paragraph-properties fo:text-align=\"end\"/>") + kNumbered;
+    p.Body = P("one", "P1") + "loose" + "<text:list text:style-name=\"L1\">" + Item(P("two")) + "</text:list>";
+    TDoc& doc = Open(p);
+    ASSERT_EQ(doc.StoryCounts[kStoryMain], 2);
+    EXPECT_EQ(doc.Par(0).Format[kParAlignment], 2);
+    EXPECT_EQ(PlainOf(doc.Par(1)), "loosetwo\x02");
+    EXPECT_NE(doc.Par(1).Format[kParList], kNoAutoList);
+}
 
 TEST_F(OdtReaderTest, HostilePackagesOpenWithWhatTheyHold) {
     struct TCase {

@@ -5,6 +5,7 @@
 
 #include "document/DocObjects.h"
 #include "document/Document.h"
+#include "document/Fields.h"
 #include "document/ParStream.h"
 #include "editing/EditingStartup.h"
 #include "files/FileServices.h"
@@ -18,6 +19,8 @@
 #include "foundation/base/CompoundFile.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/ui/MessageBoxes.h"
+#include "support/CorpusText.h"
+#include "support/SharedServicesFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -204,6 +207,44 @@ TEST_F(WordWriterTest, TextIsEightBitUnlessSomethingNeedsSixteen) {
         EXPECT_EQ(f.MainText(), c.Text);
         EXPECT_EQ(f.Fib32(kFibOffsetFcMac), 1536u + f.Text().size() * (c.Wide ? 2 : 1));
     }
+}
+
+// A 16-bit text longer than the reader's window of 64K characters reads
+// back as written: a Greek run and a field that go on past a window's end
+// keep their code page and their characters.
+TEST_F(WordWriterTest, WideTextPastTheReadersWindowReadsBack) {
+    std::string body = "\\pard x\\u1488?y\\par ";
+    const std::string line(99, 'a');
+    for (int k = 0; k < 1400; ++k) {
+        if (k == 655 || k == 1310) // around characters 65,536 and 131,072
+            body += "\\pard\\f1 " + std::string(300, '\xE1') + "\\f0 {\\field{\\*\\fldinst PAGE \\\\* MERGEFORMAT "
+                    + std::string(150, 'i') + "}{\\fldrslt 1}} z\\par ";
+        else
+            body += "\\pard " + line + "\\par ";
+    }
+    body += "\\pard end";
+    std::string rtf = Rtf(body);
+    for (size_t at = rtf.find('\xE1'); at != std::string::npos; at = rtf.find('\xE1', at + 4))
+        rtf.replace(at, 1, "\\'e1");
+    TDoc& doc = FromRtf(rtf);
+    ASSERT_TRUE(Save(doc).Wide());
+    const std::string path = Folder + "wide.doc";
+    ASSERT_EQ(WriteDocumentToFile(doc, WordSave(doc), path), kSaveDone);
+    Docs.push_back(std::make_unique<TDoc>(THeadless::Yes));
+    TDocOpeningOptions o;
+    o.Source = kSourceFile;
+    o.Format = kFormatDetect;
+    o.FileName = path;
+    ASSERT_TRUE(OpenDocument(*Docs.back(), o));
+    const TDoc& back = *Docs.back();
+    EXPECT_EQ(corpus_text::Normalize(corpus_text::BodyText(back)), corpus_text::Normalize(corpus_text::BodyText(doc)));
+    size_t fields = 0;
+    for (TObjectHandle h = 1; h < back.Fields.End(); ++h)
+        if (const TField* f = back.Fields.Get(h); f && f->Kind == kFieldOrdinary) {
+            EXPECT_EQ(f->Instruction.substr(0, 4), "PAGE");
+            ++fields;
+        }
+    EXPECT_EQ(fields, 2u);
 }
 
 TEST_F(WordWriterTest, ASavingRangeWritesItsCharactersOnly) {

@@ -228,6 +228,57 @@ TEST(XMLTest, APartThatComesInPiecesReadsAsAWholeOne) {
     }
 }
 
+// Kept, the children passed on the way in stay the root's, as in the tree,
+// whether the bytes come whole or in pieces and however far they run; text
+// beside the children of a mixed-content part is a child of its own.
+TEST(XMLTest, ChildrenPassedOnTheWayInStayWithTheRoot) {
+    std::string styles;
+    while (styles.size() < kXMLPullLead + (1 << 20))
+        styles += "<s n=\"" + std::to_string(styles.size()) + "\"><t/></s>";
+    struct Case { std::string Xml; bool Mixed; size_t Piece; const char* Why; };
+    const std::vector<Case> cases{
+        {"<d><a x=\"1\"/><!-- qwp:k=v --><styles><s/></styles><body><p>1</p>loose<p>2</p></body><after/></d>", false, 3,
+         "small pieces"},
+        {"<d><a x=\"1\"/><styles><s/></styles><body><p>1</p> loose <p>2</p></body></d>", true, 3, "mixed content"},
+        {"<d><styles>" + styles + "</styles><body><p>1</p><p>2</p></body></d>", false, 100000,
+         "children running past the first window"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Why);
+        TXMLContext whole;
+        whole.XMLMixedContent = c.Mixed;
+        const TXML& tree = Parse(whole, c.Xml);
+        size_t given = 0;
+        const auto more = [&](std::vector<uint8_t>& buffer, size_t count) {
+            const size_t n = std::min({count, c.Piece, c.Xml.size() - given});
+            buffer.insert(buffer.end(), c.Xml.begin() + static_cast<std::ptrdiff_t>(given),
+                          c.Xml.begin() + static_cast<std::ptrdiff_t>(given + n));
+            given += n;
+            return given < c.Xml.size();
+        };
+        TXMLContext names, child;
+        names.XMLMixedContent = c.Mixed;
+        TXMLPullParser pieces(names, more, c.Xml.size(), "part.xml");
+        ASSERT_TRUE(pieces.Enter("body", TXMLPassed::Kept));
+        const TXML& root = pieces.Root();
+        const TXML& body = tree.FindChild("body");
+        size_t before = 0;
+        while (&tree.Child(before) != &body)
+            ++before;
+        ASSERT_EQ(root.Count(), before);
+        for (size_t i = 0; i < before; ++i)
+            EXPECT_EQ(Dump(root.Child(i)), Dump(tree.Child(i)));
+        size_t i = 0;
+        while (const TXML* e = pieces.Next(child)) {
+            ASSERT_LT(i, body.Count());
+            EXPECT_EQ(Dump(*e), Dump(body.Child(i)));
+            ++i;
+            child.Reset();
+        }
+        EXPECT_EQ(i, body.Count());
+    }
+}
+
 TEST(XMLTest, LookupsFindNothingAsTheEmptyElement) {
     TXMLContext context;
     const TXML& root = Parse(context, "<w:r w:val=\"on\" other=\"x\"><w:t>a</w:t><w:t k=\"1\" k=\"2\">b</w:t></w:r>");

@@ -129,6 +129,42 @@ TEST_F(CodePagesTest, WideToAnsiRuns) {
     EXPECT_EQ(bytes, "??");
 }
 
+// Runs over mixed text are what converting each unit on its own gives: the
+// quick way through ASCII changes neither the runs nor the bytes.
+TEST_F(CodePagesTest, RunsOfMixedTextAreThoseOfEachUnitAlone) {
+    for (const bool splitting : {false, true}) {
+        SetCodePageRunSplitting(splitting);
+        for (const std::u16string& text : std::vector<std::u16string>{
+                 u"plain ascii only", u"caf\u00E9 na\u00EFve \u20AC\u2014 end.", u"a\u00ADb\u00A0c\u2013d",
+                 u"ab\u0416\u0417cd\u03B1", u"\u4E2Dx\u6587", std::u16string(u"\x01\x1F\x7F\x80", 4)}) {
+            SCOPED_TRACE(splitting ? "run splitting" : "no run splitting");
+            std::string bytes(text.size(), '#');
+            std::vector<size_t> ends;
+            std::vector<uint32_t> pages;
+            WideToAnsiRuns(text.data(), bytes.data(), text.size(), ends, pages);
+            std::string wantBytes;
+            std::vector<size_t> wantEnds;
+            std::vector<uint32_t> wantPages;
+            for (size_t i = 0; i < text.size(); ++i) {
+                const uint32_t page = CodePageForChar(text[i], kNoCodePage);
+                std::string one;
+                WideToAnsi(std::u16string_view(text).substr(i, 1), page == kNoCodePage ? UserCodePage : page, one);
+                wantBytes += one.size() == 1 ? one : "?";
+                if (!wantPages.empty() && wantPages.back() == page)
+                    wantEnds.back() = i + 1;
+                else {
+                    wantPages.push_back(page);
+                    wantEnds.push_back(i + 1);
+                }
+            }
+            EXPECT_EQ(bytes, wantBytes);
+            EXPECT_EQ(ends, wantEnds);
+            EXPECT_EQ(pages, wantPages);
+        }
+    }
+    SetCodePageRunSplitting(false);
+}
+
 // A double-byte program code page would need two bytes for a character that
 // has one place in the destination.
 TEST_F(CodePagesTest, RunsInADoubleBytePageKeepTheirPlaces) {

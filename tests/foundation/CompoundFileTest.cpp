@@ -96,6 +96,58 @@ TEST(CompoundFileTest, ManyStreamsNeedMoreThanOneFatAndDirectorySector) {
     EXPECT_EQ(content, Pattern(2000 + 1000 * 39, 39));
 }
 
+// A stream read in parts gives the bytes of the whole stream, across
+// sectors that lie apart in the file, in the mini stream, and to its end.
+TEST(CompoundFileTest, PartsOfAStreamAreItsBytes) {
+    TCompoundWriter writer;
+    writer.AddStream(u"Big", Pattern(5000, 3));
+    writer.AddStream(u"Small", Pattern(300, 4));
+    std::vector<uint8_t> file = writer.Build();
+    TCompoundReader probe;
+    ASSERT_TRUE(probe.Open(SourceOf(file)));
+    const uint32_t start = probe.Entries()[static_cast<size_t>(probe.Find(u"Big"))].Start;
+    // Sectors 2 and 3 of the stream change places in the file, the chain
+    // going round them: 0 1 3 2 4 ...
+    const uint32_t s1 = start + 1, s2 = start + 2, s3 = start + 3, s4 = start + 4;
+    Set32(file, FatEntryOffset(file, s1), s3);
+    Set32(file, FatEntryOffset(file, s3), s2);
+    Set32(file, FatEntryOffset(file, s2), s4);
+    std::vector<uint8_t> sector(512);
+    std::memcpy(sector.data(), &file[(size_t(s2) + 1) * 512], 512);
+    std::memmove(&file[(size_t(s2) + 1) * 512], &file[(size_t(s3) + 1) * 512], 512);
+    std::memcpy(&file[(size_t(s3) + 1) * 512], sector.data(), 512);
+
+    TCompoundReader reader;
+    ASSERT_TRUE(reader.Open(SourceOf(file)));
+    struct Case { std::u16string Stream; uint64_t At; size_t Count; bool Inside; const char* Why; };
+    const std::vector<Case> cases{
+        {u"Big", 0, 5000, true, "the whole stream"},
+        {u"Big", 1000, 600, true, "across the sectors that changed places"},
+        {u"Big", 511, 2, true, "across one sector's end"},
+        {u"Big", 4990, 10, true, "to the end, in the last sector"},
+        {u"Big", 4990, 11, false, "past the end"},
+        {u"Big", 6000, 0, false, "starting past the end"},
+        {u"Small", 10, 250, true, "in the mini stream"},
+        {u"Small", 290, 20, false, "past the end of a small stream"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Why);
+        std::vector<uint8_t> whole;
+        ASSERT_TRUE(reader.ReadStream(c.Stream, whole));
+        TCompoundStream stream;
+        ASSERT_TRUE(reader.OpenStream(c.Stream, stream));
+        EXPECT_EQ(stream.Size(), whole.size());
+        std::vector<uint8_t> part(c.Count, 0xEE);
+        ASSERT_EQ(stream.Read(c.At, c.Count, part.data()), c.Inside);
+        if (c.Inside) {
+            EXPECT_EQ(part, std::vector<uint8_t>(whole.begin() + static_cast<std::ptrdiff_t>(c.At),
+                                                 whole.begin() + static_cast<std::ptrdiff_t>(c.At + c.Count)));
+        }
+    }
+    TCompoundStream none;
+    EXPECT_FALSE(reader.OpenStream(u"Missing", none));
+}
+
 TEST(CompoundFileTest, DamageFailsTheReadWithoutHanging) {
     TCompoundWriter writer;
     writer.AddStream(u"Big", Pattern(5000, 3));
@@ -141,6 +193,8 @@ TEST(CompoundFileTest, DamageFailsTheReadWithoutHanging) {
         std::vector<uint8_t> content;
         if (opened) {
             EXPECT_FALSE(reader.ReadStream(c.Stream, content));
+            TCompoundStream stream;
+            EXPECT_FALSE(reader.OpenStream(c.Stream, stream)) << "refused when opened, as when read whole";
         }
     }
 }
