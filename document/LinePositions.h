@@ -94,7 +94,13 @@ public:
     const_iterator end() const { return const_iterator(this, m_size); }
 
     void clear() { m_size = 0; }
-    void push_back(int32_t value);
+    void push_back(int32_t value) {
+        if (!m_narrow && m_size < m_capacity) {
+            m_data.Wide[m_size++] = value;
+            return;
+        }
+        GrowAndPush(value);
+    }
     void resize(size_t count, int32_t value = 0);
     void assign(size_t count, int32_t value);
     void swap(TLinePositions& other) noexcept { Swap(other); }
@@ -113,6 +119,7 @@ private:
         return m_narrow ? m_base + static_cast<int32_t>(m_data.Narrow[index]) : m_data.Wide[index];
     }
     void Set(size_t index, int32_t value);
+    void GrowAndPush(int32_t value);
     void Widen(size_t capacity);
     void Free();
     void Swap(TLinePositions& other) noexcept;
