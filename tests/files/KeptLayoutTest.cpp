@@ -248,4 +248,29 @@ TEST_F(KeptLayoutTest, ZoomAndViewModePaginateAsFromScratch) {
     }
 }
 
+// Kept pages go through many edits in a row: a document typed into line
+// after line, its pages never laid out afresh, against a second copy laid out
+// from scratch after each edit. Widow control and headings kept with their
+// text move the breaks differently on each page.
+TEST_F(KeptLayoutTest, LinesTypedOneAfterAnotherKeepThePagesAsFromScratch) {
+    TDoc& kept = Open();
+    TDoc& fresh = Open();
+    const int32_t par = ParagraphStartingOn(kept, 10);
+    for (TDoc* doc : {&kept, &fresh})
+        doc->SetCaretAt(par, 5, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
+    for (int i = 0; i < 40; ++i) {
+        SCOPED_TRACE("line " + std::to_string(i + 1));
+        const std::string line = std::string(20 + i % 7 * 9, 'w') + " ";
+        TypeText(kept, line);
+        kept.RepaginateAll();
+        TypeText(fresh, line);
+        fresh.DropParagraphLines();
+        fresh.ClearPages();
+        fresh.Paginate(0, INT32_MAX, 0);
+        ASSERT_EQ(FirstDifference(PagesOf(kept), PagesOf(fresh)), "");
+    }
+    for (TDoc* doc : {&kept, &fresh})
+        ForgetDocumentFile(*doc);
+}
+
 } // namespace
