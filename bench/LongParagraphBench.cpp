@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int32_t kParagraphs = 20000;
 // About 1,300 pages of one paragraph.
 constexpr int32_t kLongGroups = 13200;
 
@@ -34,23 +33,5 @@ void BM_PaginateOneLongParagraph(benchmark::State& state) {
 }
 BENCHMARK(BM_PaginateOneLongParagraph)->Unit(benchmark::kMillisecond);
 
-// Breaking every paragraph into lines and paginating, from a document
-// without lines: the cost of the first layout after opening.
-void BM_LayOutAndPaginateWholeDocument(benchmark::State& state) {
-    TBenchLayoutServices services(TBenchStyles::With);
-    {
-        TDoc doc(THeadless::Yes);
-        FillBenchDocument(doc, kParagraphs, TBenchRuns::BoldAndItalic);
-        for (auto _ : state) {
-            doc.ClearPages();
-            doc.DropParagraphLines();
-            doc.Paginate(0, 0x7FFFFFFF, 0);
-            benchmark::DoNotOptimize(doc.PageCount());
-        }
-        state.counters["pages"] = double(doc.PageCount());
-        state.counters["complete"] = doc.Flag(kFlagPaginationComplete) ? 1 : 0;
-    }
-}
-BENCHMARK(BM_LayOutAndPaginateWholeDocument)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,54 +1,109 @@
-#include "BenchDocuments.h"
+#include "BigRtf.h"
 #include "document/Document.h"
-#include "document/Layout.h"
 #include "document/Page.h"
+#include "document/Paragraph.h"
 #include "document/Sections.h"
+#include "editing/OperationEntry.h"
+#include "files/RtfReader.h"
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-
-#include <memory>
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <string>
 #include <vector>
 
+// Pagination of the 2,000-page document of gen_big_rtf.py as the user waits
+// for it: once from a document without lines (as after opening it), and the
+// page count again after an edit on page 1,000. The program's main
+// (EditingBench.cpp) has made the application and started every library.
 namespace {
 
-constexpr int32_t kParagraphs = 20000;
-
-double PeakMemoryMiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
-}
-
-// Full pagination of about 2,000 pages: every paragraph is laid out (pages
-// that are freed leave lines on no page, which pagination lays out again)
-// and placed.
-void BM_PaginateWholeDocument(benchmark::State& state) {
-    // The program's main has made the application and the font manager.
-    TBenchLayoutServices services(TBenchStyles::With);
-    {
-        TDoc doc(THeadless::Yes);
-        // About 55 words a paragraph, with a bold run and an italic run now and then.
-        FillBenchDocument(doc, kParagraphs, TBenchRuns::BoldAndItalic);
-        const double before = PeakMemoryMiB();
-        for (auto _ : state) {
-            doc.ClearPages();
-            doc.Paginate(0, 0x7FFFFFFF, 0);
-            benchmark::DoNotOptimize(doc.PageCount());
-        }
-        int64_t lines = 0;
-        for (int32_t i = 0; i < doc.ParCount(); ++i)
-            lines += doc.Par(i).LineCount();
-        state.counters["pages"] = double(doc.PageCount());
-        state.counters["lines"] = double(lines);
-        state.counters["complete"] = doc.Flag(kFlagPaginationComplete) ? 1 : 0;
-        state.counters["peak_MiB"] = PeakMemoryMiB();
-        state.counters["peak_MiB_before"] = before;
-        state.counters["pages_per_second"] =
-            benchmark::Counter(double(doc.PageCount()) * double(state.iterations()), benchmark::Counter::kIsRate);
+bool ReadBigDocument(TDoc& doc, benchmark::State& state) {
+    const std::string rtf = BigRtf();
+    if (rtf.empty() || !ReadRtfFromMemory(doc, rtf.data(), rtf.size())) {
+        state.SkipWithError("no big RTF file");
+        return false;
     }
+    doc.RebuildSectionRanges();
+    return true;
 }
-BENCHMARK(BM_PaginateWholeDocument)->Unit(benchmark::kMillisecond);
+
+int64_t LineCount(const TDoc& doc) {
+    int64_t lines = 0;
+    for (int32_t i = 0; i < doc.ParCount(); ++i)
+        lines += doc.Par(i).LineCount();
+    return lines;
+}
+
+// Every paragraph broken into lines and every page placed, from a document
+// whose paragraphs hold no lines: what opening the document costs after its
+// file is read.
+void BM_LayOutAndPaginateFromScratch(benchmark::State& state) {
+    TDoc doc(THeadless::Yes);
+    if (!ReadBigDocument(doc, state))
+        return;
+    for (auto _ : state) {
+        state.PauseTiming();
+        doc.DropParagraphLines();
+        state.ResumeTiming();
+        doc.ClearPages();
+        doc.Paginate(0, 0x7FFFFFFF, 0);
+        benchmark::DoNotOptimize(doc.PageCount());
+    }
+    state.counters["pages"] = double(doc.PageCount());
+    state.counters["lines"] = double(LineCount(doc));
+    state.counters["complete"] = doc.Flag(kFlagPaginationComplete) ? 1 : 0;
+}
+BENCHMARK(BM_LayOutAndPaginateFromScratch)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The page count of the whole document after each edit adds a line on page
+// 1,000: every later page break moves by a line. Timed from the edited
+// document to the known page count (what the status bar shows next).
+void BM_PageCountAfterALineMoreOnPage1000(benchmark::State& state) {
+    TDoc doc; // with a window, as the program's document
+    if (!ReadBigDocument(doc, state))
+        return;
+    doc.Paginate(0, 0x7FFFFFFF, 0);
+    if (doc.PageCount() <= 1000) {
+        state.SkipWithError("the document has fewer than 1,001 pages");
+        return;
+    }
+    // The first paragraph that starts on page 1,000 and holds a few lines.
+    int32_t par = -1;
+    for (const TLine* line : doc.Pages[1000]->MainLines)
+        if (line->LineIndex == 0 && line->Par->LineCount() >= 3) {
+            par = line->Par->Index;
+            break;
+        }
+    if (par < 0) {
+        state.SkipWithError("no paragraph starts on page 1,000");
+        return;
+    }
+    doc.SetCaretAt(par, 10, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
+    RefreshAfterDirectChange(doc);
+    const std::string line(70, 'w');
+    TMemory text;
+    std::vector<double> times;
+    for (auto _ : state) {
+        state.PauseTiming();
+        text.SetData((line + " ").data(), static_cast<int32_t>(line.size() + 1));
+        ExecuteCommand(doc, TInputTextArgs{&text, 0});
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        doc.RepaginateAll();
+        times.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    if (!times.empty()) {
+        state.counters["page_count_median_us"] = times[times.size() / 2];
+        state.counters["page_count_p99_us"] = times[std::min(times.size() - 1, times.size() * 99 / 100)];
+        state.counters["page_count_max_us"] = times.back();
+    }
+    state.counters["pages"] = double(doc.PageCount());
+    state.counters["complete"] = doc.Flag(kFlagPaginationComplete) ? 1 : 0;
+}
+BENCHMARK(BM_PageCountAfterALineMoreOnPage1000)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 } // namespace

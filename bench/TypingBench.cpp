@@ -148,36 +148,9 @@ void TypeOnPage1000(benchmark::State& state, TWhere where) {
     state.counters["last_visible_page"] = double(doc.LastVisiblePage());
 }
 
-// The page count alone, after each edit adds a line on page 1,000: every
-// later page break moves, so the 1,200 pages after the edit are laid out
-// again from lines that are already broken (the case the keystrokes above
-// meet about once in 80).
-void BM_PageCountAfterALineMoreOnPage1000(benchmark::State& state) {
-    TDoc doc;
-    FillBenchDocument(doc, kParagraphs, TBenchRuns::Plain);
-    doc.Paginate(0, 0x7FFFFFFF, 0);
-    doc.SetCaretAt(kOrdinaryAt, 100, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
-    RefreshAfterDirectChange(doc);
-    const std::string line(70, 'w');
-    TMemory text;
-    TTimes pageCount;
-    for (auto _ : state) {
-        state.PauseTiming();
-        text.SetData((line + " ").data(), static_cast<int32_t>(line.size() + 1));
-        ExecuteCommand(doc, TInputTextArgs{&text, 0});
-        state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        doc.RepaginateAll();
-        pageCount.Add(start, std::chrono::steady_clock::now());
-    }
-    pageCount.Report(state, "page_count");
-    state.counters["pages"] = double(doc.PageCount());
-}
-
 void BM_TypeOnPage1000(benchmark::State& state) { TypeOnPage1000(state, TWhere::OrdinaryParagraph); }
 void BM_TypeOnPage1000InLongParagraph(benchmark::State& state) { TypeOnPage1000(state, TWhere::LongParagraph); }
 BENCHMARK(BM_TypeOnPage1000)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 BENCHMARK(BM_TypeOnPage1000InLongParagraph)->Unit(benchmark::kMicrosecond)->Iterations(2000);
-BENCHMARK(BM_PageCountAfterALineMoreOnPage1000)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 } // namespace

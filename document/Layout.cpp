@@ -226,6 +226,7 @@ private:
     TFit Fit(uint8_t code, int32_t width, int32_t kern, int32_t ascent, int32_t textAscent, int32_t descent,
              bool breakClass, bool fittedObject);
     bool HandlePlainChar(uint8_t c);
+    bool AcceptPlainRun(const uint8_t* bytes, int32_t size);
     bool HandleDoubleByteChar(uint32_t codePage);
     bool BreaksAfterPair(uint32_t codePage, const uint8_t* pair) const;
     void RecordBreakOpportunity(bool hyphenBreak);
@@ -502,6 +503,113 @@ bool TLineBuilder::AfterRefusal(TFit fit) {
     ApplyFallbackHeights();
     EndLine(m_breakStreamLength);
     return true;
+}
+
+// Bytes that are no plain character: special codes written into a run act
+// as their items.
+bool IsSpecialByte(uint8_t c) {
+    return (c >= kCodeParEnd && c <= kCodeTab) || (c >= kCodeNoBreakSpace && c <= kCodeOptionalHyphen) ||
+           (c >= kCodeEnSpace && c <= kCodeQuarterEmSpace);
+}
+
+// Accepts the plain characters from m_pos on that fit, as HandlePlainChar and
+// Fit would one by one, a word at a time in one pass over the font's width
+// table: the state they consult is the same for every character of a run in
+// one format. Stops before the first character that needs more (one that
+// overflows the line, a special code, an item); false when the format needs
+// the character-by-character road (capitals, symbol fonts, two-byte code
+// pages, hyphenation or re-measuring).
+bool TLineBuilder::AcceptPlainRun(const uint8_t* bytes, int32_t size) {
+    if (m_remeasuring || m_hyphenationPass || g_state.SymbolState != 0)
+        return false;
+    if ((g_state.Format[kCharSmallCaps] & 0xFF) != 0 || (g_state.Format[kCharAllCaps] & 0xFF) != 0)
+        return false;
+    ReselectIfPending();
+    const TLayoutFont& font = g_font;
+    if (!font.Font || font.NeedsUnicodeMeasuring || DoubleBytePage() != 0)
+        return false;
+    const platform::TWidthTable& widths = font.Font->Widths;
+    int32_t spacing = 0;
+    if (g_state.Format[kCharSpacing] != 0 && g_state.Format[kCharSpacing] != kUndefinedAttr)
+        spacing = LayoutX(m_doc, g_state.Format[kCharSpacing]);
+    const int32_t threshold = g_state.Format[kCharKerning];
+    const bool kerning = threshold >= 1 && g_state.Format[kCharSize] >= threshold;
+    int32_t ascent = font.Ascent;
+    int32_t descent = font.Descent;
+    const bool exact = m_par.Format[kParLineSpacingMultiple] == 0 && m_par.Format[kParLineSpacing] < 0;
+    const int32_t offset = g_state.Format[kCharVerticalOffset];
+    if (!exact && offset != 0 && offset != kUndefinedAttr) {
+        const int32_t r = LayoutY(m_doc, static_cast<int32_t>(std::clamp<int64_t>(int64_t(offset) * 20, INT32_MIN / 8, INT32_MAX / 8)));
+        ascent = std::max(0, ascent + r);
+        descent = std::max(0, descent - r);
+    }
+    const int32_t textAscent = font.Ascent;
+    const int64_t avail = m_line.AvailWidth;
+    TLinePositions& positions = m_line.Positions;
+    int32_t end = End();
+    const int32_t start = m_pos;
+    int32_t pos = m_pos;
+    int32_t count = m_line.CharCount;
+    uint8_t previous = m_previousShown;
+    bool blank = false;
+    bool shown = false;
+    bool underscore = false;
+    // What the line and the builder keep is written back at each break
+    // opportunity, which records it, and where the run stops: the font
+    // values are the same for every character of the run, so taking them
+    // once stands for taking them at each character.
+    const auto flush = [&] {
+        m_pos = pos;
+        m_elementEnd = pos;
+        m_line.CharCount = count;
+        m_previousShown = previous;
+        if (blank) {
+            m_fallbackAscent = ascent;
+            m_fallbackDescent = descent;
+        }
+        if (shown) {
+            if (!m_raised) {
+                m_raised = true;
+                m_line.Ascent = ascent;
+                m_line.Descent = descent;
+                m_line.TextAscent = textAscent;
+            } else {
+                m_line.Ascent = std::max(m_line.Ascent, ascent);
+                m_line.Descent = std::max(m_line.Descent, descent);
+                m_line.TextAscent = std::max(m_line.TextAscent, textAscent);
+            }
+        }
+        if (underscore)
+            m_line.ExtendedRepaint = 1;
+        blank = shown = underscore = false;
+    };
+    while (pos < size) {
+        const uint8_t c = bytes[pos];
+        if (c == 0 || IsSpecialByte(c))
+            break;
+        const int32_t kern = kerning && count > 0 ? KerningAmount(font.Pairs, previous, c) : 0;
+        const int32_t width = spacing + widths[c];
+        if (int64_t(end) + width + kern > avail)
+            break;
+        if (kern != 0)
+            positions.back() += kern;
+        end += kern + std::max(0, width);
+        positions.push_back(end);
+        previous = c;
+        if (c == ' ')
+            blank = true;
+        else
+            shown = true;
+        underscore = underscore || c == '_';
+        ++count;
+        ++pos;
+        if (BreakAfterChars[c] != 0) {
+            flush();
+            RecordBreakOpportunity(false);
+        }
+    }
+    flush();
+    return m_pos > start;
 }
 
 bool TLineBuilder::HandlePlainChar(uint8_t c) {
@@ -893,11 +1001,11 @@ void TLineBuilder::Run() {
             break;
         }
         if (bytes[m_pos] != 0) {
-            m_elementEnd = m_pos + 1;
             const uint8_t c = bytes[m_pos];
-            // Special codes written as bytes of a run act as their items.
-            const bool special = (c >= kCodeParEnd && c <= kCodeTab) || (c >= kCodeNoBreakSpace && c <= kCodeOptionalHyphen) ||
-                                 (c >= kCodeEnSpace && c <= kCodeQuarterEmSpace);
+            const bool special = IsSpecialByte(c);
+            if (!special && AcceptPlainRun(bytes, size))
+                continue;
+            m_elementEnd = m_pos + 1;
             TStreamElement element;
             element.Offset = line.StreamOffset + m_pos;
             element.Length = 1;

@@ -47,6 +47,8 @@ TPage* TLinePage::Get() const { return m_page && !m_page->SetAside ? m_page : nu
 
 void TLine::ChangePage(TPage* page) {
     TPage* old = Page.m_page;
+    if (old)
+        old->LinesTouched = true;
     if (old && old->SetAside)
         ForgetListing(*old, *this);
     Page.m_page = page;
@@ -62,6 +64,7 @@ TLine::~TLine() {
     TPage* page = Page.Listing();
     if (!page)
         return;
+    page->LinesTouched = true;
     if (page->SetAside) {
         ForgetListing(*page, *this);
         return;
@@ -150,6 +153,8 @@ TLineOnPageInfo::TLineOnPageInfo(const TLine& line)
 
 void TLineOnPageInfo::RestoreTo(TLine& line) const {
     line.SetPage(Page);
+    if (Page)
+        Page->LinesTouched = true;
     line.PageSlot = PageSlot;
     line.Y = Y;
     line.Column = Column;

@@ -113,9 +113,8 @@ void TLinePositions::Set(size_t index, int32_t value) {
     m_data.Wide[index] = value;
 }
 
-void TLinePositions::push_back(int32_t value) {
-    if (m_mode != kWide || m_size == m_capacity)
-        Widen(std::max<size_t>(16, size_t(m_size) * 2));
+void TLinePositions::GrowAndPush(int32_t value) {
+    Widen(std::max<size_t>(16, size_t(m_size) * 2));
     m_data.Wide[m_size++] = value;
 }
 

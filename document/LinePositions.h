@@ -100,7 +100,13 @@ public:
     const_iterator end() const { return const_iterator(this, m_size); }
 
     void clear() { m_size = 0; }
-    void push_back(int32_t value);
+    void push_back(int32_t value) {
+        if (m_mode == kWide && m_size < m_capacity) {
+            m_data.Wide[m_size++] = value;
+            return;
+        }
+        GrowAndPush(value);
+    }
     void resize(size_t count, int32_t value = 0);
     void assign(size_t count, int32_t value);
     void swap(TLinePositions& other) noexcept { Swap(other); }
@@ -137,6 +143,7 @@ private:
         return MarksOffset(capacity) + (capacity + kStepGroup - 1) / kStepGroup * sizeof(uint16_t);
     }
     void Set(size_t index, int32_t value);
+    void GrowAndPush(int32_t value);
     void Widen(size_t capacity);
     void ToNarrow();
     void Free();

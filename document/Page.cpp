@@ -359,6 +359,7 @@ void TPage::Reuse(int32_t pageIndex) {
     EndnoteQueue.Clear();
     WhiteSpaceOffset = 0;
     SetAside = false;
+    LinesTouched = false;
 }
 
 TSection* TPage::Section() const {

@@ -54,6 +54,12 @@ public:
     // Out of the page list, waiting for pagination to take it back or drop
     // it: its lines read as on no page, though it still lists them.
     bool SetAside = false;
+    // Whether anything changed the page's lines since it was finished (a
+    // line left it or was freed, one it lists was placed or measured again)
+    // or it holds lines of columns: pagination then checks each line before
+    // it takes the page back, rather than only that its lines follow each
+    // other as the paragraphs hold them.
+    bool LinesTouched = false;
 
     TSection* Section() const;
 

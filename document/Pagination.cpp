@@ -422,6 +422,8 @@ int FillColumn(TPaginationState& s, int32_t column, int32_t width, int32_t heigh
         ResolveParagraphSpacing(s, par, pageEmpty, before, after);
         const bool laidOut = (par.Flags & TPar::kLinesValid) && !par.Lines.empty();
         if (laidOut && before == par.EffectiveSpaceBefore && after != par.EffectiveSpaceAfter) {
+            if (TPage* listing = par.Lines.back()->Page.Listing())
+                listing->LinesTouched = true;
             par.Lines.back()->Height += doc.TwipsToPixels(after) - doc.TwipsToPixels(par.EffectiveSpaceAfter);
             par.EffectiveSpaceAfter = after;
             s.LastRebuiltPar = std::max(s.LastRebuiltPar, p);
@@ -971,6 +973,9 @@ int32_t PlaceParagraph(TPaginationState& s, int32_t p) {
             }
         }
         snaps.push_back(std::move(snap));
+        // A line that keep or widow rules hold back stays listed where it was.
+        if (TPage* listing = line.Page.Listing())
+            listing->LinesTouched = true;
         line.Column = s.Column;
         line.SpacingOverlap = overlap;
         line.Y = bodyTop + page.BodyHeight - overlap;
@@ -1045,6 +1050,7 @@ void FinishPage(TPaginationState& s) {
     for (auto& c : s.Columns)
         StackNotes(s, *c);
     std::unique_ptr<TPage> page = std::move(s.Columns.front());
+    const bool columns = s.Columns.size() > 1 || page->Column != -1;
     page->FootnoteQueue.Assign(s.Columns.back() ? s.Columns.back()->FootnoteQueue : page->FootnoteQueue);
     page->EndnoteQueue.Assign(s.Columns.back() ? s.Columns.back()->EndnoteQueue : page->EndnoteQueue);
     int32_t body = 0;
@@ -1079,6 +1085,7 @@ void FinishPage(TPaginationState& s) {
             page->Lines[i]->SetPage(page.get());
             page->Lines[i]->PageSlot = static_cast<int32_t>(i);
         }
+        page->LinesTouched = columns;
     }
     if (holds || doc.Pages.empty()) {
         page->PageWidth = draft && Options().Draft_WrapToWnd ? doc.WindowTextWidth(params) : params.PageWidth;
@@ -1268,6 +1275,25 @@ bool TakeBackEarlierPages(TPaginationState& s, TEarlierPages& earlier) {
             !page.EndnoteLines.empty() || !QueuesEmpty(page) || page.FootnoteAreaHeight != 0 ||
             page.EndnoteAreaHeight != 0)
             return false;
+        if (!page.LinesTouched) {
+            // Nothing changed its lines since it was finished, in one column,
+            // when they added up to its body height: that they still follow
+            // each other as the paragraphs hold them is all there is to check,
+            // and it needs no line read, only the lists.
+            const TLineList* lines = q <= lastMain ? &doc.Par(q).Lines : nullptr;
+            for (size_t j = 0; j < page.MainLines.size(); ++j) {
+                while (q <= lastMain && static_cast<size_t>(k) >= lines->size()) {
+                    ++q;
+                    k = 0;
+                    lines = q <= lastMain ? &doc.Par(q).Lines : nullptr;
+                }
+                if (q > lastMain || page.MainLines[j] != (*lines)[static_cast<size_t>(k)].get() ||
+                    page.Lines[j] != page.MainLines[j])
+                    return false;
+                ++k;
+            }
+            continue;
+        }
         int64_t body = 0;
         for (size_t j = 0; j < page.MainLines.size(); ++j) {
             while (q <= lastMain && k >= doc.Par(q).LineCount()) {

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -463,6 +464,63 @@ TEST_F(LayoutTest, CharacterFormatsThatChangeWidths) {
             EXPECT_EQ(width, c.Width);
         EXPECT_EQ(line.Ascent, 12) << "the baseline stays that of the full-size font";
     }
+}
+
+TEST_F(LayoutTest, LettersMeasuredAWordAtATimeKeepEachCharactersPlace) {
+    // Plain text is measured a run at a time; each row is a state that the
+    // characters of a run share or carry from one run into the next.
+    struct Case {
+        std::function<void(TStreamText&)> Fill;
+        int32_t Width;
+        std::vector<std::vector<int32_t>> Positions; // of each line
+        std::vector<uint8_t> Repaint;                // ExtendedRepaint of each line
+        const char* Why;
+    };
+    for (const Case& c : std::vector<Case>{
+             {[](TStreamText& s) { s.Item(kCharSpacing, uint32_t(-200)).Text("abcdef"); },
+              Chars(3),
+              {{0, 0, 0, 0, 0, 0, 0, 64}},
+              {0},
+              "condensed past their width: letters never move left, and all fit"},
+             {[](TStreamText& s) { s.Text("ab").Item(kCharColor, 5).Text("cd"); },
+              Chars(20),
+              {{0, 64, 128, 192, 256, 320}},
+              {0},
+              "an item that changes no width continues the run"},
+             {[](TStreamText& s) { s.Text("aaa bb_b"); },
+              Chars(6),
+              {{0, 64, 128, 192, 256}, {0, 64, 128, 192, 256, 320}},
+              {0, 1},
+              "an underline character marks only the line it ends on"},
+             {[](TStreamText& s) { s.Text("a_a bbb"); },
+              Chars(5),
+              {{0, 64, 128, 192, 256}, {0, 64, 128, 192, 256}},
+              {1, 0},
+              "the mark of a word that stays is kept at the break"},
+             {[](TStreamText& s) { s.Text("aaaa").Item(kCharSize, 48).Text("bb"); },
+              Chars(5),
+              {{0, 64, 128, 192, 256}, {0, 128, 256, 384}},
+              {0, 0},
+              "a word that overflows in another size moves down whole"}}) {
+        SCOPED_TRACE(c.Why);
+        TStreamText s = Mono();
+        c.Fill(s);
+        const TPar& par = Layout(s.End(), c.Width);
+        ASSERT_EQ(par.LineCount(), int32_t(c.Positions.size()));
+        for (size_t i = 0; i < c.Positions.size(); ++i) {
+            EXPECT_EQ(par.Lines[i]->Positions, c.Positions[i]) << "line " << i;
+            EXPECT_EQ(par.Lines[i]->ExtendedRepaint, c.Repaint[i]) << "line " << i;
+        }
+    }
+}
+
+TEST_F(LayoutTest, KerningReachesAcrossAnItemBetweenThePair) {
+    const int32_t times = FontManager().TimesNewRomanEntry();
+    TStreamText s;
+    s.Item(kCharFont, uint32_t(times)).Item(kCharSize, 24).Item(kCharKerning, 2);
+    s.Text("A").Item(kCharColor, 5).Text("V").End();
+    const TPar& par = Layout(s, Chars(40));
+    EXPECT_EQ(par.Lines[0]->Positions[1] - par.Lines[0]->Positions[0], 92 - 17);
 }
 
 TEST_F(LayoutTest, ExactSpacingThatOverdrawsMarksTheLineAbove) {
