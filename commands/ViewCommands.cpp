@@ -5,6 +5,7 @@
 #include "commands/ToolbarCustomizeForm.h"
 #include "commands/ToolbarImages.h"
 #include "commands/Toolbars.h"
+#include "foundation/ui/Menus.h"
 #include "document/CharFormats.h"
 #include "document/DocView.h"
 #include "document/DocWindowServices.h"
@@ -235,7 +236,8 @@ bool TViewCommandHandler::Handles(int32_t id) const {
                                        kCmdFullScreen, 7200, 7300, 7340, 7350, 7400, 7401, 8050, kCmdDraftView,
                                        kCmdPrintLayoutView, kCmdHideWhiteSpace, 6550, 6551, 6570, 6571,
                                        6575, 6580, 6581, 6582, 6583, 6585};
-    if (std::find(std::begin(kIds), std::end(kIds), id) != std::end(kIds))
+    // The Toolbars submenu itself is live with its commands.
+    if (id == kToolbarsCommand || std::find(std::begin(kIds), std::end(kIds), id) != std::end(kIds))
         return true;
     return InRange(id, 6040, 6042) || InRange(id, 6120, 6125) || InRange(id, 6170, 6174) ||
            InRange(id, 6520, 6528) || InRange(id, 6560, 6564);

@@ -127,6 +127,17 @@ TEST_F(MainFormTest, MenuItemsTakeTheCommandManagersStates) {
     EXPECT_FALSE(CommandManager().IsCommandEnabled(180)) << "Save needs a document";
 }
 
+// The submenus made at run time open with or without a document: View >
+// Toolbars was greyed out because its own number was no command's.
+TEST_F(MainFormTest, TheRunTimeSubmenusAreLive) {
+    for (int32_t command : {kToolbarsCommand, kDocProjectCommand}) {
+        TMenuItem* item = FindMenuItemByTag(Form->MainMenu(), command);
+        ASSERT_NE(item, nullptr) << command;
+        EXPECT_GT(item->Count(), 0) << item->Caption;
+        EXPECT_TRUE(item->Enabled) << item->Caption;
+    }
+}
+
 // A fake on top: the file commands' handler writes down what it runs.
 class TRecordingFileCommands final : public TCommandHandler {
 public:
