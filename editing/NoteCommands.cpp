@@ -140,19 +140,19 @@ void InsertNote(TDoc& doc, const TInsertNote_Options& options) {
     // (or a header) would have no place in either story's order.
     if (doc.StoryOfParagraph(at.Par) != kStoryMain)
         return;
-    // The marks that only partly lie in a replaced selection are taken out
-    // for the deletion and the reference together, and go back around the
-    // reference, as when text is typed over a selection: a cut of the
-    // deletion's own would leave them where the reference goes in, and its
-    // undo would take them apart.
-    const bool replacing = doc.HasSelection();
-    if (replacing) {
-        const TFragment first = doc.Selection.First();
+    // The marks that only partly lie in a replaced selection, or that start
+    // or end at the caret, are taken out for the deletion and the reference
+    // together, and go back around the reference, as when text is typed: a
+    // cut of the deletion's own, or a mark's start left where the reference
+    // goes in, would end up inside the reference, and its undo would take
+    // the two apart.
+    const TFragment first = doc.HasSelection() ? doc.Selection.First() : TFragment{at, at};
+    BeginMarkCut(doc, first.Start, first.End, TMarkCutMode::AllMarks);
+    doc.PushFlags(kFlagDeleteKeepsMarks);
+    if (doc.HasSelection()) {
         TCompoundFragment one;
         one.SetCount(1);
         one.SetItem(0, first);
-        BeginMarkCut(doc, first.Start, first.End, TMarkCutMode::AllMarks);
-        doc.PushFlags(kFlagDeleteKeepsMarks);
         DeleteText(doc, &one, first.Start, 0, first.End);
         at = first.Start;
     }
@@ -177,15 +177,11 @@ void InsertNote(TDoc& doc, const TInsertNote_Options& options) {
     AppendFullFormat(referenceStream, format);
     // The note text goes in below; reordering waits for it.
     doc.PushFlags(kFlagKeepNoteOrder);
-    if (replacing)
-        doc.PushFlags(kFlagInsertKeepsMarks);
+    doc.PushFlags(kFlagInsertKeepsMarks);
     InsertContentAt(doc, referenceStream, at, kInsertOwnFormats, doc.StoryOfParagraph(at.Par), 0);
-    doc.PopFlags();
-    if (replacing) {
-        const TTextPos after = doc.LatestPostActions().Caret;
-        doc.PopFlagsN(2);
-        EndMarkCut(doc, at, after);
-    }
+    const TTextPos after = doc.LatestPostActions().Caret;
+    doc.PopFlagsN(3);
+    EndMarkCut(doc, at, after);
 
     const int32_t style = NoteStyleIndex(doc, story == kStoryEndnotes ? kStyleEndnoteText : kStyleFootnoteText);
     TCharFormat textFormat = DefaultCharFormat();

@@ -20,13 +20,7 @@ constexpr size_t kEncryptedSignatureSize = 10;
 // The clear start of every encrypted document.
 constexpr char kEncryptedSignature[kEncryptedSignatureSize + 1] = "987D Ttcad";
 // Rounds of hashing that turn a password into its key.
-#ifdef QUL_FUZZING
-// The fuzz build derives keys in a few rounds, so that its targets spend
-// their time past the key step; nothing it writes is read by anyone else.
-constexpr int32_t kPasswordHashRounds = 4;
-#else
 constexpr int32_t kPasswordHashRounds = 2048;
-#endif
 
 // One PC1 cipher stream: its 128-bit key and its two running words.
 struct TPc1Context {

@@ -219,8 +219,13 @@ bool Change(TDoc& doc, TInput& in) {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     // Forty changes reach every pairing of the operations; longer runs only
-    // slow the search.
-    AddFuzzerFlags(argc, argv, {"-max_len=160"});
+    // slow the search. The engine keeps some blocks from run to run (undo
+    // names, style caches), so libFuzzer would scan the whole heap for leaks
+    // after every run, and the entropic schedule's weighing of the many
+    // features a run reaches costs as much again: together twenty times the
+    // run. -detect_leaks=1 on the command line still asks for the scan; the
+    // sanitizer's check at exit still runs.
+    AddFuzzerFlags(argc, argv, {"-max_len=160", "-detect_leaks=0", "-entropic=0"});
     BuildCharTables(UserDefaultLangId());
     CreateTabManager();
     // The start-up of every library linked, as the program's.

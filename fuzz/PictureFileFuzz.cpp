@@ -1,6 +1,7 @@
 // A picture file is untrusted: whatever its bytes and whatever its name
 // claims, loading it gives a picture or a refusal, never a crash, a hang or
 // unbounded memory, and only decoders whose signature the bytes carry see it.
+#include "FuzzerFlags.h"
 #include "document/DocObjects.h"
 #include "document/Document.h"
 #include "document/TabManager.h"
@@ -15,7 +16,10 @@
 #include <string>
 #include <vector>
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    // Ten decoders reach many features each, and the entropic schedule's
+    // weighing of them after every run costs three times the run.
+    AddFuzzerFlags(argc, argv, {"-entropic=0"});
     BuildCharTables(UserDefaultLangId());
     CreateTabManager();
     StartDocumentEngine();

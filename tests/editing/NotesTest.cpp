@@ -286,6 +286,26 @@ TEST_F(NotesTest, ANoteOverASelectionUndoesExactly) {
     }
 }
 
+// Regression: where a deletion had left a bookmark's start, a note at the
+// caret took it into its reference, and undo left the reference's start in
+// the bookmark's place.
+TEST_F(NotesTest, ANoteWhereADeletionLeftABookmarksStartUndoesExactly) {
+    BuildFromScript("par\ntext \"One \"\nbookmark B1\ntext \"two three\"\npar\ntext \"Four \"\n"
+                    "endbookmark B1\ntext \"five\"\n");
+    TFragment range{TTextPos{0, 1, 0, 0}, TTextPos{1, 3, 0, 0}};
+    ExecuteCommand(*m_doc, TDeleteTextArgs{nullptr, &range, 0});
+    Caret(0, 1);
+    const TModelSnapshot before = SnapshotOf(*m_doc);
+    Insert();
+    const TModelSnapshot after = SnapshotOf(*m_doc);
+    Undo(*m_doc);
+    const TModelSnapshot undone = SnapshotOf(*m_doc);
+    EXPECT_EQ(undone.Streams, before.Streams);
+    EXPECT_EQ(WithoutMarksOutOfText(undone.Model), before.Model);
+    Redo(*m_doc);
+    EXPECT_EQ(SnapshotOf(*m_doc).Model, after.Model);
+}
+
 TEST_F(NotesTest, AMissingNoteStyleComesFromTheTemplateFirst) {
     // A fake template in place of the document registry's: its Footnote Text
     // is 8 points.
