@@ -864,7 +864,7 @@ std::string Letters(size_t n, uint32_t seed) {
 TEST_F(OdtReaderTest, ABodyPastTheFirstWindowReadsAsItsBlocksDoAlone) {
     const auto block = [&](int k) {
         const std::string filler = Letters(2500, static_cast<uint32_t>(k));
-        char number[8];
+        char number[16];
         std::snprintf(number, sizeof number, "%05d", k);
         const std::string n = number;
         return P("Block " + n + " <text:span text:style-name=\"T1\">bold " + n + "</text:span><text:note text:id=\"n" + n +
