@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <ranges>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -32,12 +33,9 @@ TEST_F(ProgramTest, ThePrintToSwitchPrintsTheFileAndCloses) {
     bytes << in.rdbuf();
     const std::string text = bytes.str();
     // Page objects, whichever spacing the writer uses: "/Type/Page" not followed by "s".
-    size_t pages = 0;
-    for (const std::regex page("/Type\\s*/Page(?![s])"); const auto& found :
-         std::ranges::subrange(std::sregex_iterator(text.begin(), text.end(), page), std::sregex_iterator())) {
-        (void)found;
-        ++pages;
-    }
+    const std::regex page("/Type\\s*/Page(?![s])");
+    const auto pages =
+        size_t(std::distance(std::sregex_iterator(text.begin(), text.end(), page), std::sregex_iterator()));
     EXPECT_EQ(text.rfind("%PDF", 0), 0u);
     EXPECT_EQ(pages, 2u);
     EXPECT_TRUE(Shown.empty()) << (Shown.empty() ? std::string() : Shown.front());
