@@ -16,24 +16,32 @@
 
 namespace {
 
-void BM_PrintHundredPagesFourUp(benchmark::State& state) {
+// The big RTF document opened as a file and paginated whole, as it stands
+// when the user prints; false (the benchmark skipped) when it cannot be.
+bool OpenPaginatedBigDocument(benchmark::State& state, TDoc& doc) {
     const std::string path = BigRtfPath();
     if (path.empty()) {
         state.SkipWithError("the big RTF document cannot be made");
-        return;
+        return false;
     }
-    TDoc doc(THeadless::Yes);
     TDocOpeningOptions open;
     open.Source = kSourceFile;
     open.Format = kFormatDetect;
     open.FileName = path;
     if (!OpenDocument(doc, open)) {
         state.SkipWithError("the big RTF document does not open");
-        return;
+        return false;
     }
     doc.RebuildSectionRanges();
     doc.UpdateSectionPixelMetrics();
     doc.Paginate(0, INT32_MAX, 0);
+    return true;
+}
+
+void BM_PrintHundredPagesFourUp(benchmark::State& state) {
+    TDoc doc(THeadless::Yes);
+    if (!OpenPaginatedBigDocument(state, doc))
+        return;
     TPrintSettings settings;
     settings.PrinterName = platform::kFilePrinterName;
     settings.OutputFile = (std::filesystem::temp_directory_path() / "qul-print-bench.pdf").string();
@@ -61,23 +69,9 @@ BENCHMARK(BM_PrintHundredPagesFourUp)->Unit(benchmark::kMillisecond)->Iterations
 // a user waits for when exporting a long document as PDF, from the print
 // job's first page to the closed file. The file's size is a counter.
 void BM_PrintWholeDocumentToPdf(benchmark::State& state) {
-    const std::string path = BigRtfPath();
-    if (path.empty()) {
-        state.SkipWithError("the big RTF document cannot be made");
-        return;
-    }
     TDoc doc(THeadless::Yes);
-    TDocOpeningOptions open;
-    open.Source = kSourceFile;
-    open.Format = kFormatDetect;
-    open.FileName = path;
-    if (!OpenDocument(doc, open)) {
-        state.SkipWithError("the big RTF document does not open");
+    if (!OpenPaginatedBigDocument(state, doc))
         return;
-    }
-    doc.RebuildSectionRanges();
-    doc.UpdateSectionPixelMetrics();
-    doc.Paginate(0, INT32_MAX, 0);
     const int32_t pages = doc.PageCount();
     TPrintSettings settings;
     settings.PrinterName = platform::kFilePrinterName;

@@ -223,6 +223,19 @@ private:
     void ReportPlainBreak(int32_t count);
     void EndLine(int32_t streamLength);
 
+    // The line's ascent and descent grow to take in a shown character's.
+    void Raise(int32_t ascent, int32_t descent, int32_t textAscent) {
+        if (!m_raised) {
+            m_raised = true;
+            m_line.Ascent = ascent;
+            m_line.Descent = descent;
+            m_line.TextAscent = textAscent;
+        } else {
+            m_line.Ascent = std::max(m_line.Ascent, ascent);
+            m_line.Descent = std::max(m_line.Descent, descent);
+            m_line.TextAscent = std::max(m_line.TextAscent, textAscent);
+        }
+    }
     TFit Fit(uint8_t code, int32_t width, int32_t kern, int32_t ascent, int32_t textAscent, int32_t descent,
              bool breakClass, bool fittedObject);
     bool HandlePlainChar(uint8_t c);
@@ -410,15 +423,8 @@ TLineBuilder::TFit TLineBuilder::Fit(uint8_t code, int32_t width, int32_t kern, 
     if (blank) {
         m_fallbackAscent = ascent;
         m_fallbackDescent = descent;
-    } else if (!m_raised) {
-        m_raised = true;
-        m_line.Ascent = ascent;
-        m_line.Descent = descent;
-        m_line.TextAscent = textAscent;
     } else {
-        m_line.Ascent = std::max(m_line.Ascent, ascent);
-        m_line.Descent = std::max(m_line.Descent, descent);
-        m_line.TextAscent = std::max(m_line.TextAscent, textAscent);
+        Raise(ascent, descent, textAscent);
     }
     ++m_line.CharCount;
 
@@ -567,18 +573,8 @@ bool TLineBuilder::AcceptPlainRun(const uint8_t* bytes, int32_t size) {
             m_fallbackAscent = ascent;
             m_fallbackDescent = descent;
         }
-        if (shown) {
-            if (!m_raised) {
-                m_raised = true;
-                m_line.Ascent = ascent;
-                m_line.Descent = descent;
-                m_line.TextAscent = textAscent;
-            } else {
-                m_line.Ascent = std::max(m_line.Ascent, ascent);
-                m_line.Descent = std::max(m_line.Descent, descent);
-                m_line.TextAscent = std::max(m_line.TextAscent, textAscent);
-            }
-        }
+        if (shown)
+            Raise(ascent, descent, textAscent);
         if (underscore)
             m_line.ExtendedRepaint = 1;
         blank = shown = underscore = false;
