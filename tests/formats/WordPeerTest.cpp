@@ -235,6 +235,9 @@ TEST_F(WordPeerTest, LibreOfficeReadsOurDocWithOurText) {
     };
     std::vector<TCase> cases;
     const fs::path corpus = fs::path(QUL_SHARED_DIR) / "corpus";
+    // A checkout without the shared corpus beside it has only the fixtures: too few to judge.
+    if (!fs::is_directory(corpus))
+        GTEST_SKIP() << "no corpus at " << corpus;
     std::vector<fs::path> sources = FilesIn(corpus / "docx", ".docx");
     for (const fs::path& rtf : FilesIn(corpus / "rtf", ".rtf"))
         sources.push_back(rtf);
