@@ -201,10 +201,7 @@ void TDocxReader::ReadNoteReference(const TXML& e, int kind) {
         AppendSpecial(kCodeParEnd);
     }
     AppendObjectRecord(pars.back()->Stream, kItemRangeEnd, textHandle);
-    auto& story = m_c.StoryPars[kind - 1];
-    for (auto& par : pars)
-        story.push_back(std::move(par));
-    m_c.StoryParsUsed[kind - 1] = true;
+    AppendStoryParagraphs(m_c, kind, pars);
 
     m_pars = savedPars;
     m_c.CurrentPar = savedPar;

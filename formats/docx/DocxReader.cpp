@@ -29,16 +29,6 @@
 
 // --- Values -------------------------------------------------------------------------
 
-std::string TDocxReader::Narrow(std::u16string_view text) {
-    std::string out;
-    // ASCII is the same in every code page: no conversion for it.
-    if (std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; }))
-        out.assign(text.begin(), text.end());
-    else
-        WideToAnsi(text, 0, out);
-    return out;
-}
-
 bool TDocxReader::ParseNumber(std::string_view text, int64_t& value) {
     size_t i = 0;
     while (i < text.size() && text[i] == ' ')
@@ -435,10 +425,7 @@ bool TDocxReader::Read() {
     m_pars = &m_doc.Paragraphs;
     if (!m_c.CurrentPar)
         m_c.CurrentPar = m_doc.Paragraphs.back().get();
-    SetCodePageRunSplitting(true);
-    struct TSplitting {
-        ~TSplitting() { SetCodePageRunSplitting(false); }
-    } splitting;
+    const TCodePageRunSplitting splitting;
     // Progress in kilobytes of the part read.
     const bool progress = !FileServices().BatchConversion();
     if (progress)

@@ -20,11 +20,7 @@
 // --- Paragraph helpers ------------------------------------------------------------------------
 
 void TWordReader::NewParagraph() {
-    ChargeReadParagraph(m_c, Current());
-    auto par = std::make_unique<TPar>(&m_doc);
-    par->Index = m_doc.ParCount();
-    m_c.CurrentPar = par.get();
-    m_doc.Paragraphs.push_back(std::move(par));
+    NewParagraphIn(m_doc.Paragraphs);
 }
 
 void TWordReader::AppendEndItem(TObjectHandle mark, bool here) {

@@ -173,10 +173,7 @@ void TOdtReader::ReadNote(const TXML& e, int kind) {
         AppendSpecial(kCodeParEnd);
     }
     AppendObjectRecord(pars.back()->Stream, kItemRangeEnd, textHandle);
-    auto& story = m_c.StoryPars[kind - 1];
-    for (auto& par : pars)
-        story.push_back(std::move(par));
-    m_c.StoryParsUsed[kind - 1] = true;
+    AppendStoryParagraphs(m_c, kind, pars);
 
     m_deferred.swap(savedDeferred);
     m_pars = savedPars;

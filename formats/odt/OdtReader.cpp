@@ -109,15 +109,6 @@ int32_t OdtNumberFormatLetter(std::u16string_view text) {
 
 // --- Markup ---------------------------------------------------------------------------
 
-std::string TOdtReader::Narrow(std::u16string_view text) {
-    std::string out;
-    if (std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; }))
-        out.assign(text.begin(), text.end());
-    else
-        WideToAnsi(text, 0, out);
-    return out;
-}
-
 void TOdtReader::PutRecord(uint8_t* at, uint8_t kind, uint32_t value) {
     at[0] = 0;
     at[1] = kind;
@@ -437,10 +428,7 @@ void TOdtReader::Read() {
     m_run = DefaultCharFormat();
     m_base = DefaultCharFormat();
     m_last = DefaultCharFormat();
-    SetCodePageRunSplitting(true);
-    struct TSplitting {
-        ~TSplitting() { SetCodePageRunSplitting(false); }
-    } splitting;
+    const TCodePageRunSplitting splitting;
     if (body)
         ReadBody();
     m_autoPar.reset();
