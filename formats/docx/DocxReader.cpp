@@ -11,6 +11,7 @@
 #include "files/FileServices.h"
 #include "files/ReaderServices.h"
 #include "files/RtfReader.h"
+#include "formats/PackageParts.h"
 #include "formats/PackagePicture.h"
 #include "formats/docx/DocxVocabulary.h"
 #include "foundation/base/DateTime.h"
@@ -24,7 +25,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 #include <vector>
 
 // --- Values -------------------------------------------------------------------------
@@ -186,23 +186,8 @@ std::string TDocxReader::PartNameByContentType(std::string_view suffix) const {
 // its relationships, as a loaded part's does.
 bool TDocxReader::OpenMainPart(const std::string& name) {
     m_mainReader.reset();
-    const TPackedFile* packed = name.empty() ? nullptr : m_zip.Find(name);
-    if (!packed)
-        return false;
-    // The body is read in pieces, but its inflated size still counts as if
-    // it were held: a body that inflates past the budget is refused at once
-    // instead of after seconds of reading.
-    ChargeDocumentMemory(m_c, static_cast<int64_t>(packed->Entry.Size));
-    m_mainEntry = m_zip.OpenEntry(name);
-    TZipEntryReader* const entry = m_mainEntry.get();
-    const size_t offset = static_cast<size_t>(packed->Entry.DataOffset);
-    const auto more = [entry, offset](std::vector<uint8_t>& buffer, size_t count) {
-        if (entry->Append(buffer, count) != TZipRead::Done)
-            throw EDecompressionError("An entry of the archive is damaged.", offset);
-        return !entry->AtEnd();
-    };
-    m_mainReader = std::make_unique<TXMLPullParser>(m_xml, more, packed->Entry.Size, name);
-    if (!m_mainReader->Enter("w:body"))
+    m_mainReader = OpenStreamedPart(m_c, m_zip, name, m_xml, m_mainEntry);
+    if (!m_mainReader || !m_mainReader->Enter("w:body"))
         return false;
     TXML& root = m_mainReader->Root();
     const size_t slash = name.rfind('/');
@@ -450,14 +435,7 @@ bool ReadDocx(TDocReadContext& c) {
         return true;
     bool ok = false;
     try {
-        std::unique_ptr<TUnpackedZip> zip;
-        if (c.Options->Source == kSourceMemory)
-            zip = std::make_unique<TUnpackedZip>(std::vector<uint8_t>(c.Buffer, c.Buffer + std::max(0, c.BufferLength)),
-                                                 std::string());
-        else if (::lseek(c.Fd, 0, SEEK_SET) == 0)
-            zip = std::make_unique<TUnpackedZip>(c.Fd, std::string());
-        else
-            throw EFormatError("package cannot be read", 0);
+        const std::unique_ptr<TUnpackedZip> zip = OpenReadPackage(c);
         // An encrypted package is a compound file: no entries, no content.
         TDocxReader reader(c, *zip);
         ok = reader.Read();

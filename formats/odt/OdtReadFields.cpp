@@ -265,14 +265,6 @@ void TOdtReader::ReadToc(const TXML& e) {
         m_tocLevel = std::min(9, IntOr(Attr(source, "text:outline-level"), 9));
     const TObjectHandle field = BeginField(kFieldTypeTOC, "TOC \\h \\o \"1-9\"");
     m_inToc = true;
-    TPar* startPar = m_c.CurrentPar;
-    const int32_t startLength = Current().PlainText.Size();
-    ReadElements(e);
+    EndField(e, field);
     m_inToc = savedInToc;
-    if (field == kNoObject)
-        return;
-    if (m_c.CurrentPar == startPar && Current().PlainText.Size() == startLength)
-        AppendBytes(" ", 1);
-    AppendItem(kItemRangeEnd, field);
-    ForgetOpenMark(field);
 }

@@ -11,6 +11,7 @@
 #include "files/FileServices.h"
 #include "files/ReaderServices.h"
 #include "files/RtfReader.h"
+#include "formats/PackageParts.h"
 #include "formats/PackagePicture.h"
 #include "formats/odt/OdtNames.h"
 #include "foundation/base/Arithmetic.h"
@@ -27,7 +28,6 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 #include <vector>
 
 // --- Values -------------------------------------------------------------------------
@@ -194,24 +194,11 @@ const TXML& TOdtReader::LoadEntry(const std::string& name) {
 
 // True when the content has a text body, which the reader then stands in.
 bool TOdtReader::OpenContent() {
-    const std::string name = "content.xml";
-    const TPackedFile* packed = m_zip.Find(name);
-    if (!packed)
-        return false;
-    // Read in pieces, the content still counts as if it were held: one that
-    // inflates past the budget is refused before it is read.
-    ChargeDocumentMemory(m_c, static_cast<int64_t>(packed->Entry.Size));
-    m_contentEntry = m_zip.OpenEntry(name);
-    TZipEntryReader* const entry = m_contentEntry.get();
-    const size_t offset = static_cast<size_t>(packed->Entry.DataOffset);
-    const auto more = [entry, offset](std::vector<uint8_t>& buffer, size_t count) {
-        if (entry->Append(buffer, count) != TZipRead::Done)
-            throw EDecompressionError("An entry of the archive is damaged.", offset);
-        return !entry->AtEnd();
-    };
     m_contentXml.XMLOdtMode = true;
     m_contentXml.XMLMixedContent = true;
-    m_contentReader = std::make_unique<TXMLPullParser>(m_contentXml, more, packed->Entry.Size, name);
+    m_contentReader = OpenStreamedPart(m_c, m_zip, "content.xml", m_contentXml, m_contentEntry);
+    if (!m_contentReader)
+        return false;
     m_content = &m_contentReader->Root();
     // An encrypted package keeps its parts as ciphertext: no tree comes of
     // them, and an empty document would pass for what the file holds.
@@ -455,13 +442,7 @@ bool ReadOdt(TDocReadContext& c) {
     std::unique_ptr<TUnpackedZip> zip;
     std::unique_ptr<TOdtReader> reader;
     try {
-        if (c.Options->Source == kSourceMemory)
-            zip = std::make_unique<TUnpackedZip>(std::vector<uint8_t>(c.Buffer, c.Buffer + std::max(0, c.BufferLength)),
-                                                 std::string());
-        else if (::lseek(c.Fd, 0, SEEK_SET) == 0)
-            zip = std::make_unique<TUnpackedZip>(c.Fd, std::string());
-        else
-            throw EFormatError("package cannot be read", 0);
+        zip = OpenReadPackage(c);
         // A package whose directory is lost shows no parts: no empty
         // document passes for what it holds.
         if (zip->Count() == 0)
