@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -155,6 +156,14 @@ void FixUpLoadedStyles(TDocReadContext& context) {
     }
 }
 
+void FixUpReadParagraphStyles(TDocReadContext& context) {
+    std::unique_ptr<TStyleList> charStyles = std::move(context.ReaderStyles);
+    context.ReaderStyles = std::move(context.Doc->Styles);
+    FixUpLoadedStyles(context);
+    context.Doc->Styles = std::move(context.ReaderStyles);
+    context.ReaderStyles = std::move(charStyles);
+}
+
 bool MarkStartsCurrentParagraph(TObjectHandle mark, TDocReadContext& context) {
     TStreamWalker walker(context.CurrentPar->Stream);
     TStreamElement element;
@@ -189,6 +198,18 @@ TObjectHandle AddReadField(TDocReadContext& context, std::unique_ptr<TField> fie
     field->StartPar = context.CurrentPar->Index;
     field->StartOffset = context.CurrentPar->PlainText.Size();
     return context.Doc->Fields.Add(std::move(field));
+}
+
+TObjectHandle AddReadNoteText(TDocReadContext& context, TObjectHandle reference, bool endnote) {
+    auto text = std::make_unique<TField>();
+    text->Kind = kFieldNote;
+    text->Endnote = endnote;
+    text->Reference = reference;
+    const TObjectHandle handle = AddReadField(context, std::move(text));
+    if (reference != kNoObject)
+        if (TField* ref = context.Doc->Fields.Get(reference))
+            ref->Note = handle;
+    return handle;
 }
 
 const char* FieldKeyword(int32_t type) { return FieldTypeKeyword(type); }

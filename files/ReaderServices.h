@@ -24,6 +24,10 @@ void ResolveStyleLinks(TDocReadContext& context);
 // Cuts self-references and loops in the based-on links and resolves the
 // toggled character attributes (value 129) of the reader's styles.
 void FixUpLoadedStyles(TDocReadContext& context);
+// FixUpLoadedStyles for the document's paragraph styles: they stand in the
+// reader's list while it runs, and the list (the reader's character
+// styles) comes back after.
+void FixUpReadParagraphStyles(TDocReadContext& context);
 
 // Whether the current paragraph, over nothing but attribute and mark items
 // from its start, holds the start item of that mark.
@@ -36,6 +40,9 @@ void ForgetOpenField(TDocReadContext& context, TObjectHandle mark);
 // Adds the mark to the document being read, starting where the current
 // paragraph ends, and charges its memory to the reading.
 TObjectHandle AddReadField(TDocReadContext& context, std::unique_ptr<TField> field);
+// Adds the text mark of the note whose reference mark is `reference`, as
+// AddReadField adds a mark, and links the two both ways.
+TObjectHandle AddReadNoteText(TDocReadContext& context, TObjectHandle reference, bool endnote);
 // Starts a field from its code; type 255 takes the type from the code's
 // first word. Null when the code is empty or names no field.
 TField* CreateFieldFromCode(const std::string& code, int32_t type, TDocReadContext& context);

@@ -1,5 +1,6 @@
 #include "formats/ReaderText.h"
 
+#include "document/Fields.h"
 #include "files/ReaderServices.h"
 #include "foundation/drawing/FontManager.h"
 #include "foundation/text/CharTables.h"
@@ -15,6 +16,10 @@ void TReaderText::NewParagraphIn(std::vector<std::unique_ptr<TPar>>& pars) {
     m_c.CurrentPar = par.get();
     pars.push_back(std::move(par));
 }
+
+TObjectHandle TReaderText::AddField(std::unique_ptr<TField> field) { return AddReadField(m_c, std::move(field)); }
+
+void TReaderText::ForgetOpenMark(TObjectHandle mark) { ForgetOpenField(m_c, mark); }
 
 void TReaderText::AppendWideRun(std::u16string_view text, TControlChars controls) {
     for (const char16_t c : text) {

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+class TField;
+
 // Whether characters below 32 of a run without a code page are kept as wide
 // characters or dropped.
 enum class TControlChars { Dropped, Kept };
@@ -37,6 +39,10 @@ protected:
     // The current paragraph is charged to the reading, and a new one at the
     // end of the list becomes the current one.
     void NewParagraphIn(std::vector<std::unique_ptr<TPar>>& pars);
+    // A mark added to the document as AddReadField adds it.
+    TObjectHandle AddField(std::unique_ptr<TField> field);
+    // The mark leaves the reading's open marks (ForgetOpenField).
+    void ForgetOpenMark(TObjectHandle mark);
     // Text that no code page holds: special characters as their codes, the
     // rest as wide characters.
     void AppendWideRun(std::u16string_view text, TControlChars controls);

@@ -72,12 +72,6 @@ void TDocxReader::AppendMarkEnd(TObjectHandle mark, bool here) {
     AppendObjectRecord(par->Stream, kItemRangeEnd, mark);
 }
 
-void TDocxReader::ForgetOpenMark(TObjectHandle mark) { ForgetOpenField(m_c, mark); }
-
-TObjectHandle TDocxReader::AddField(std::unique_ptr<TField> field) {
-    return AddReadField(m_c, std::move(field));
-}
-
 bool TDocxReader::InsideTocField() const {
     for (const TOpenComplexField& f : m_fieldStack)
         if (f.Field && f.Field->Type == kFieldTypeTOC)

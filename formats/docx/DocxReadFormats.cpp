@@ -428,11 +428,7 @@ void TDocxReader::ReadStyles() {
     delete documentStyles;
     // The fix-up works on the reader's list: the paragraph styles stand in
     // it while it runs.
-    std::unique_ptr<TStyleList> charStyles = std::move(m_c.ReaderStyles);
-    m_c.ReaderStyles = std::move(m_doc.Styles);
-    FixUpLoadedStyles(m_c);
-    m_doc.Styles = std::move(m_c.ReaderStyles);
-    m_c.ReaderStyles = std::move(charStyles);
+    FixUpReadParagraphStyles(m_c);
     if (StyleManager())
         StyleManager()->BindBuiltInStyles(*m_doc.Styles);
     // The as-read formats take what each style's chain gives; a base is

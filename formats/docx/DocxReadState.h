@@ -122,8 +122,6 @@ private:
     void NewParagraph();
     TPar* PreviousParagraph();
     void AppendMarkEnd(TObjectHandle mark, bool here);
-    void ForgetOpenMark(TObjectHandle mark);
-    TObjectHandle AddField(std::unique_ptr<TField> field);
     bool InsideTocField() const;
 
     TDoc& m_doc;

@@ -218,8 +218,6 @@ private:
     }
     bool Restricted() const { return m_doc.Flag(kFlagInsertHeaderFooter); }
     void AppendEndItem(TObjectHandle mark, bool here);
-    void ForgetOpenMark(TObjectHandle mark);
-    TObjectHandle AddField(std::unique_ptr<TField> field);
     void NewParagraph();
 
     TDoc& m_doc;

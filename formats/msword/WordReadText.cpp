@@ -31,12 +31,6 @@ void TWordReader::AppendEndItem(TObjectHandle mark, bool here) {
     AppendObjectRecord(par->Stream, kItemRangeEnd, mark);
 }
 
-void TWordReader::ForgetOpenMark(TObjectHandle mark) { ForgetOpenField(m_c, mark); }
-
-TObjectHandle TWordReader::AddField(std::unique_ptr<TField> field) {
-    return AddReadField(m_c, std::move(field));
-}
-
 void TWordReader::EmitChar() {
     for (int slot = 0; slot < kCharSlotCount; ++slot) {
         const int32_t v = m_curChar[slot];

@@ -31,12 +31,6 @@ TPar* TOdtReader::PreviousParagraph() {
     return m_pars->size() >= 2 && m_pars->back().get() == m_c.CurrentPar ? (*m_pars)[m_pars->size() - 2].get() : nullptr;
 }
 
-TObjectHandle TOdtReader::AddMark(std::unique_ptr<TField> field) {
-    return AddReadField(m_c, std::move(field));
-}
-
-void TOdtReader::ForgetOpenMark(TObjectHandle mark) { ForgetOpenField(m_c, mark); }
-
 bool TOdtReader::EndsSection(const TPar& par) const {
     const int32_t n = par.CharCount();
     return n > 0 && par.PlainText.Data()[n - 1] == kCodeSectionBreak;

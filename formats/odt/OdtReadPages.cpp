@@ -144,7 +144,7 @@ void TOdtReader::ReadHeaderFooter(const TXML& e, int slot, TSection& section, co
     m_c.CurrentPar = pars.back().get();
     auto range = std::make_unique<TField>();
     range->Kind = kFieldHeaderFooter;
-    const TObjectHandle handle = AddMark(std::move(range));
+    const TObjectHandle handle = AddField(std::move(range));
     AppendItem(kItemRangeStart, handle);
     bool keep = false;
     if (!Exists(e)) {

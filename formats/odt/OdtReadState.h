@@ -132,8 +132,6 @@ private:
     bool Restricted() const { return m_doc.Flag(kFlagInsertHeaderFooter); }
     void NewParagraph();
     TPar* PreviousParagraph();
-    TObjectHandle AddMark(std::unique_ptr<TField> field);
-    void ForgetOpenMark(TObjectHandle mark);
     bool EndsSection(const TPar& par) const;
 
     TDoc& m_doc;

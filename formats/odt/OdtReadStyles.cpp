@@ -458,11 +458,7 @@ void TOdtReader::ReadStyles() {
     if (styles.Count() > 0) {
         // The fix-up works on the reader's list: the paragraph styles stand
         // in it while it runs.
-        std::unique_ptr<TStyleList> textStyles = std::move(m_c.ReaderStyles);
-        m_c.ReaderStyles = std::move(m_doc.Styles);
-        FixUpLoadedStyles(m_c);
-        m_doc.Styles = std::move(m_c.ReaderStyles);
-        m_c.ReaderStyles = std::move(textStyles);
+        FixUpReadParagraphStyles(m_c);
         m_textStyles = m_c.ReaderStyles.get();
         if (StyleManager())
             StyleManager()->BindBuiltInStyles(*m_doc.Styles);
