@@ -43,7 +43,7 @@ public:
     bool Read();
 
 private:
-    // --- Values ---
+    // --- Values (DocxReader.cpp) ---
     static constexpr uint32_t kAutoColor = 0xFF000000u;
     static constexpr int32_t kToggleOn = 129;
     static std::string Narrow(std::u16string_view text) { return NarrowText(text); }

@@ -48,7 +48,7 @@ public:
     void Finish();
 
 private:
-    // --- Values and markup ---
+    // --- Values and markup (OdtReader.cpp) ---
     static constexpr int32_t kAutoColor = static_cast<int32_t>(0xFF000000u);
     static constexpr int kModeMain = 0, kModeFootnote = 1, kModeEndnote = 2, kModeHeaderFooter = 3;
     static constexpr char16_t kAutoPrefix[] = u"_qwp_";
