@@ -10,6 +10,8 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -77,6 +79,23 @@ int32_t StyleIndexBySourceNumber(const TStyleList& styles, int32_t number) {
             return i;
     }
     return 0;
+}
+
+void LinkStylesBySourceName(TStyleList& styles, TMissingNextStyle missing) {
+    // Looked up by name once: a file may hold a hundred thousand styles.
+    std::unordered_map<std::string, int32_t> byName;
+    for (int32_t i = 0; i < styles.Count(); ++i)
+        byName[styles[i].SourceStyleId] = i;
+    const auto named = [&](const std::string& name) {
+        const auto found = name.empty() ? byName.end() : byName.find(name);
+        return found == byName.end() ? -1 : found->second;
+    };
+    for (int32_t i = styles.Count() - 1; i >= 0; --i) {
+        TStyle& s = styles[i];
+        s.BasedOn = named(s.SourceBasedOnName);
+        const int32_t next = named(s.SourceNextStyleName);
+        s.NextStyle = next >= 0 ? next : missing == TMissingNextStyle::Self ? i : 0;
+    }
 }
 
 void ResolveStyleLinks(TDocReadContext& context) {

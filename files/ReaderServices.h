@@ -18,6 +18,12 @@ int32_t CountPlainChars(const uint8_t* bytes, int32_t limit);
 
 // The last style that the file being read numbered number; 0 when none.
 int32_t StyleIndexBySourceNumber(const TStyleList& styles, int32_t number);
+// What a next style that the list lacks becomes.
+enum class TMissingNextStyle { Self, First };
+// Each style's based-on and next styles by the names the file gave them
+// (SourceBasedOnName, SourceNextStyleName), the last style of a name where
+// several share it; a based-on style the list lacks is none (-1).
+void LinkStylesBySourceName(TStyleList& styles, TMissingNextStyle missing);
 // Next-style links stored as the file's style numbers become indexes; each
 // style's own index (paragraph slot 14) is its position.
 void ResolveStyleLinks(TDocReadContext& context);
