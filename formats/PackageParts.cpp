@@ -1,6 +1,9 @@
 #include "formats/PackageParts.h"
 
+#include "document/DocWindowServices.h"
+#include "files/FileServices.h"
 #include "files/OpenDriver.h"
+#include "formats/PackageMemory.h"
 #include "formats/XML.h"
 #include "formats/Zip.h"
 #include "foundation/base/Errors.h"
@@ -34,4 +37,20 @@ std::unique_ptr<TXMLPullParser> OpenStreamedPart(TDocReadContext& c, TUnpackedZi
         return !reader->AtEnd();
     };
     return std::make_unique<TXMLPullParser>(xml, more, packed->Entry.Size, name);
+}
+
+void ReadStreamedChildren(TXMLPullParser& part, TXMLContext& childXml, TTreeCharge& charge,
+                          const std::function<void(const TXML&)>& read) {
+    const bool progress = !FileServices().BatchConversion();
+    if (progress)
+        DocShellServices().StartProgress(static_cast<int32_t>(part.Size() >> 10));
+    int32_t shown = 0;
+    while (const TXML* child = part.Next(childXml)) {
+        read(*child);
+        childXml.Reset();
+        charge.Released();
+        const int32_t done = static_cast<int32_t>(part.Offset() >> 10);
+        if (progress && done != shown)
+            DocShellServices().UpdateProgress(shown = done);
+    }
 }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
 struct TDocReadContext;
 class TUnpackedZip;
+class TTreeCharge;
+class TXML;
 class TXMLContext;
 class TXMLPullParser;
 class TZipEntryReader;
@@ -20,3 +23,9 @@ std::unique_ptr<TUnpackedZip> OpenReadPackage(TDocReadContext& context);
 // lives in `entry` while the parser reads.
 std::unique_ptr<TXMLPullParser> OpenStreamedPart(TDocReadContext& context, TUnpackedZip& zip, const std::string& name,
                                                  TXMLContext& xml, std::unique_ptr<TZipEntryReader>& entry);
+
+// Reads the streamed part's children one at a time: each child's tree lives
+// in `childXml` (charged while it lives) until `read` has read it. Progress
+// counts the kilobytes of the part read, except in a batch conversion.
+void ReadStreamedChildren(TXMLPullParser& part, TXMLContext& childXml, TTreeCharge& charge,
+                          const std::function<void(const TXML&)>& read);

@@ -3,12 +3,10 @@
 #include "formats/docx/DocxReadState.h"
 
 #include "document/DocObjects.h"
-#include "document/DocWindowServices.h"
 #include "document/Fields.h"
 #include "document/ParStream.h"
 #include "document/TabManager.h"
 #include "files/DamagedFiles.h"
-#include "files/FileServices.h"
 #include "files/ReaderServices.h"
 #include "files/RtfReader.h"
 #include "formats/PackageParts.h"
@@ -411,19 +409,7 @@ bool TDocxReader::Read() {
     if (!m_c.CurrentPar)
         m_c.CurrentPar = m_doc.Paragraphs.back().get();
     const TCodePageRunSplitting splitting;
-    // Progress in kilobytes of the part read.
-    const bool progress = !FileServices().BatchConversion();
-    if (progress)
-        DocShellServices().StartProgress(static_cast<int32_t>(m_mainReader->Size() >> 10));
-    int32_t shown = 0;
-    while (const TXML* child = m_mainReader->Next(m_childXml)) {
-        ReadElement(*child);
-        m_childXml.Reset();
-        m_childCharge.Released();
-        const int32_t done = static_cast<int32_t>(m_mainReader->Offset() >> 10);
-        if (progress && done != shown)
-            DocShellServices().UpdateProgress(shown = done);
-    }
+    ReadStreamedChildren(*m_mainReader, m_childXml, m_childCharge, [this](const TXML& child) { ReadElement(child); });
     for (int32_t i = 0; i < m_doc.Styles->Count(); ++i)
         RemoveClearTabs((*m_doc.Styles)[i].ParFormat);
     return true;

@@ -3,12 +3,10 @@
 #include "formats/odt/OdtReadState.h"
 
 #include "document/DocObjects.h"
-#include "document/DocWindowServices.h"
 #include "document/Document.h"
 #include "document/Fields.h"
 #include "document/ParStream.h"
 #include "files/DamagedFiles.h"
-#include "files/FileServices.h"
 #include "files/ReaderServices.h"
 #include "files/RtfReader.h"
 #include "formats/PackageParts.h"
@@ -208,21 +206,9 @@ bool TOdtReader::OpenContent() {
 }
 
 void TOdtReader::ReadBody() {
-    // Progress in kilobytes of the content read.
-    const bool progress = !FileServices().BatchConversion();
-    if (progress)
-        DocShellServices().StartProgress(static_cast<int32_t>(m_contentReader->Size() >> 10));
-    int32_t shown = 0;
-    while (const TXML* child = m_contentReader->Next(m_childXml)) {
-        // Whatever a paragraph defers is read before it ends, so nothing
-        // points into the child once it is read.
-        ReadElement(*child);
-        m_childXml.Reset();
-        m_childCharge.Released();
-        const int32_t done = static_cast<int32_t>(m_contentReader->Offset() >> 10);
-        if (progress && done != shown)
-            DocShellServices().UpdateProgress(shown = done);
-    }
+    // Whatever a paragraph defers is read before it ends, so nothing points
+    // into the child once it is read.
+    ReadStreamedChildren(*m_contentReader, m_childXml, m_childCharge, [this](const TXML& child) { ReadElement(child); });
 }
 
 void TOdtReader::ReadSettings() {
