@@ -39,6 +39,11 @@ protected:
     // The current paragraph is charged to the reading, and a new one at the
     // end of the list becomes the current one.
     void NewParagraphIn(std::vector<std::unique_ptr<TPar>>& pars);
+    // The end item of the mark, in the earlier paragraph when one is given,
+    // else in the current one.
+    void AppendMarkEndIn(TPar* earlier, TObjectHandle mark) {
+        AppendObjectRecord((earlier ? *earlier : Current()).Stream, kItemRangeEnd, mark);
+    }
     // A mark added to the document as AddReadField adds it.
     TObjectHandle AddField(std::unique_ptr<TField> field);
     // The mark leaves the reading's open marks (ForgetOpenField).

@@ -65,11 +65,7 @@ TPar* TDocxReader::PreviousParagraph() {
 }
 
 void TDocxReader::AppendMarkEnd(TObjectHandle mark, bool here) {
-    TPar* par = m_c.CurrentPar;
-    if (!here)
-        if (TPar* previous = PreviousParagraph())
-            par = previous;
-    AppendObjectRecord(par->Stream, kItemRangeEnd, mark);
+    AppendMarkEndIn(here ? nullptr : PreviousParagraph(), mark);
 }
 
 bool TDocxReader::InsideTocField() const {

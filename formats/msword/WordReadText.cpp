@@ -23,13 +23,7 @@ void TWordReader::NewParagraph() {
     NewParagraphIn(m_doc.Paragraphs);
 }
 
-void TWordReader::AppendEndItem(TObjectHandle mark, bool here) {
-    TPar* par = m_c.CurrentPar;
-    if (!here)
-        if (TPar* previous = Previous())
-            par = previous;
-    AppendObjectRecord(par->Stream, kItemRangeEnd, mark);
-}
+void TWordReader::AppendEndItem(TObjectHandle mark, bool here) { AppendMarkEndIn(here ? nullptr : Previous(), mark); }
 
 void TWordReader::EmitChar() {
     for (int slot = 0; slot < kCharSlotCount; ++slot) {
