@@ -415,7 +415,6 @@ bool TDocxReader::Read() {
     return true;
 }
 
-
 bool ReadDocx(TDocReadContext& c) {
     if (c.Doc->Flag(kFlagReadNoContent))
         return true;

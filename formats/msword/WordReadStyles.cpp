@@ -137,7 +137,6 @@ constexpr size_t kLvlfSize = 28;
 constexpr size_t kLfoSize = 16;
 } // namespace
 
-
 void TWordReader::ReadLists() {
     const uint32_t from = Fc(m_fo->FcPlcfLst);
     const uint32_t to = Fc(m_fo->FcPlfLfo);

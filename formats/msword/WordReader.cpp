@@ -286,7 +286,6 @@ bool TWordReader::Read() {
     return true;
 }
 
-
 bool ReadWordDoc(TDocReadContext& c) {
     bool ok = false;
     bool messageShown = false;

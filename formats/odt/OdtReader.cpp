@@ -420,7 +420,6 @@ void TOdtReader::Finish() {
         ResolveChapterFields();
 }
 
-
 bool ReadOdt(TDocReadContext& c) {
     if (c.Doc->Flag(kFlagReadNoContent))
         return true;
