@@ -364,6 +364,13 @@ void SetRetryStop(TPaginationState& s) {
     }
 }
 
+// Pages of earlier runs that hold the paragraph's lines are stale, and so is
+// what the page count knew of them.
+void NoteLinesRebuilt(TPaginationState& s, int32_t p) {
+    s.LastRebuiltPar = std::max(s.LastRebuiltPar, p);
+    s.Doc.ParSummaries.Forget(p);
+}
+
 void ClearChainAndHold(TPaginationState& s) {
     s.ChainPar = -1;
     s.ChainPage = nullptr;
@@ -426,7 +433,7 @@ int FillColumn(TPaginationState& s, int32_t column, int32_t width, int32_t heigh
                 listing->LinesTouched = true;
             par.Lines.back()->Height += doc.TwipsToPixels(after) - doc.TwipsToPixels(par.EffectiveSpaceAfter);
             par.EffectiveSpaceAfter = after;
-            s.LastRebuiltPar = std::max(s.LastRebuiltPar, p);
+            NoteLinesRebuilt(s, p);
         } else {
             const bool spacingKept = before == par.EffectiveSpaceBefore && after == par.EffectiveSpaceAfter;
             par.EffectiveSpaceBefore = before;
@@ -434,7 +441,7 @@ int FillColumn(TPaginationState& s, int32_t column, int32_t width, int32_t heigh
             if (!laidOut ||
                 (par.Lines.front()->Page == nullptr && !(spacingKept && LinesFitWidth(doc, par, width)))) {
                 par.RebuildLines(true, width);
-                s.LastRebuiltPar = std::max(s.LastRebuiltPar, p);
+                NoteLinesRebuilt(s, p);
             }
         }
 
@@ -893,7 +900,7 @@ int32_t PlaceParagraph(TPaginationState& s, int32_t p) {
         bool found = false;
         if (NumberNoteReferences(s, par, first, &found)) {
             BreakLinesFrom(par, first, s.ColumnWidth);
-            s.LastRebuiltPar = std::max(s.LastRebuiltPar, p);
+            NoteLinesRebuilt(s, p);
         }
         if (!found)
             s.NoNoteRefsPar = p;
@@ -1168,12 +1175,26 @@ void RestoreEditedHeaderFooter(TDoc& doc, TEditedHeaderFooter& edited) {
 // aside and keeping it costs nothing per line.
 struct TEarlierPages {
     std::vector<std::unique_ptr<TPage>> Pages;
-    // Each page's first main line as it was when the run started: its
-    // paragraph and line index (-1 without one).
+    // Each page's first main line: its paragraph and line index (-1 without
+    // one), read when the run first looks at the page, so that setting a
+    // thousand pages aside reads none of them. Lines this run broke again
+    // have left their old pages by then: a page may read as starting later
+    // than it did, never earlier, and the checks before a page is taken
+    // back compare its lines themselves.
     std::vector<std::pair<int32_t, int32_t>> FirstLines;
     size_t Next = 0; // the first page not yet passed
-    bool HeadersOrFooters = false;
 };
+
+constexpr std::pair<int32_t, int32_t> kFirstLineUnread{INT32_MIN, INT32_MIN};
+
+const std::pair<int32_t, int32_t>& FirstLineOf(TEarlierPages& earlier, size_t i) {
+    std::pair<int32_t, int32_t>& at = earlier.FirstLines[i];
+    if (at == kFirstLineUnread) {
+        const TLine* first = FirstMainLine(*earlier.Pages[i]);
+        at = {first && first->Par ? first->Par->Index : -1, first ? first->LineIndex : -1};
+    }
+    return at;
+}
 
 // Pages laid out beyond the requested one while looking for where the
 // earlier pages can be taken back.
@@ -1189,12 +1210,7 @@ void SetAsideEarlierPages(TDoc& doc, int32_t from, TEarlierPages& earlier) {
     for (auto& page : doc.SetAsidePages)
         earlier.Pages.push_back(std::move(page));
     doc.SetAsidePages.clear();
-    earlier.FirstLines.reserve(earlier.Pages.size());
-    for (const auto& page : earlier.Pages) {
-        const TLine* first = FirstMainLine(*page);
-        earlier.FirstLines.emplace_back(first && first->Par ? first->Par->Index : -1, first ? first->LineIndex : -1);
-        earlier.HeadersOrFooters = earlier.HeadersOrFooters || page->Header != kNoObject || page->Footer != kNoObject;
-    }
+    earlier.FirstLines.assign(earlier.Pages.size(), kFirstLineUnread);
 }
 
 // A page this run has passed can no longer be taken back: the lines it
@@ -1230,18 +1246,14 @@ bool TakeBackEarlierPages(TPaginationState& s, TEarlierPages& earlier) {
         (line > 0 && !par.Lines[static_cast<size_t>(line) - 1]->Page))
         return false;
     const std::pair<int32_t, int32_t> at{p, line};
-    while (earlier.Next < earlier.Pages.size() && earlier.FirstLines[earlier.Next] < at)
+    while (earlier.Next < earlier.Pages.size() && FirstLineOf(earlier, earlier.Next) < at)
         SparePassedPage(s, earlier.Pages[earlier.Next++]);
-    if (earlier.Next >= earlier.Pages.size() || earlier.FirstLines[earlier.Next] != at)
+    if (earlier.Next >= earlier.Pages.size() || FirstLineOf(earlier, earlier.Next) != at)
         return false;
     const size_t from = earlier.Next;
     const TPage& start = *earlier.Pages[from];
     if (FirstMainLine(start) != par.Lines[static_cast<size_t>(line)].get() || start.HeaderExtra != s.Start.HeaderExtra ||
         start.FooterExtra != s.Start.FooterExtra || start.Header != s.Start.Header || start.Footer != s.Start.Footer)
-        return false;
-    // A header or footer is measured for each page, with the fields of its
-    // page: the earlier pages cannot tell whether theirs still has its height.
-    if (earlier.HeadersOrFooters)
         return false;
     // The page must have the size and the text top this run gives a page
     // here (the view or the page settings may have changed since).
@@ -1253,12 +1265,14 @@ bool TakeBackEarlierPages(TPaginationState& s, TEarlierPages& earlier) {
         start.PageHeight != params.PageHeight || start.LeftMargin != params.LeftMargin ||
         top.Y != s.BodyTop() - top.SpacingOverlap)
         return false;
-    // Pages that move by an odd number of places change sides.
+    // Pages that move by an odd number of places change sides, and so does
+    // the page itself: the section that ends just before it may want a blank
+    // page in front of it now, or no longer.
     const int32_t shift = doc.PageCount() - start.PageIndex;
     if (shift != 0) {
         if (shift % 2 != 0)
             for (const TSection* section : doc.SectionRanges())
-                if (section->LastPar >= p &&
+                if (section->LastPar >= p - 1 &&
                     (section->Format.BreakKind == kBreakEvenPage || section->Format.BreakKind == kBreakOddPage))
                     return false;
     }
@@ -1271,6 +1285,11 @@ bool TakeBackEarlierPages(TPaginationState& s, TEarlierPages& earlier) {
     int32_t k = line;
     for (size_t i = from; i < earlier.Pages.size(); ++i) {
         const TPage& page = *earlier.Pages[i];
+        // A header or footer is measured for each page, with the fields of
+        // its page: an earlier page cannot tell whether its own still has
+        // its height.
+        if (page.Header != kNoObject || page.Footer != kNoObject)
+            return false;
         if (page.MainLines.empty() || page.Lines.size() != page.MainLines.size() || !page.FootnoteLines.empty() ||
             !page.EndnoteLines.empty() || !QueuesEmpty(page) || page.FootnoteAreaHeight != 0 ||
             page.EndnoteAreaHeight != 0)
@@ -1408,6 +1427,7 @@ void TDoc::Paginate(int32_t from, int32_t to, int32_t startCount) {
                 if (earlier.Pages[i])
                     SetAsidePages.push_back(std::move(earlier.Pages[i]));
         SetFlag(kFlagPaginationComplete, complete);
+        ParSummaries.Touch();
         if (complete)
             SetFlag(kFlagKeepPageCount, false);
         if (Flag(kFlagPagesLaidOut))
@@ -1458,6 +1478,7 @@ void TDoc::ClearPages() {
     PageExtents = e;
     SetAsidePages.clear();
     Pages.clear();
+    ParSummaries.Touch();
     SetFlag(kFlagPaginationComplete, false);
 }
 
