@@ -1224,6 +1224,30 @@ void SparePassedPage(TPaginationState& s, std::unique_ptr<TPage>& page) {
     s.SparePages.push_back(std::move(page));
 }
 
+// Taking a thousand pages back compares each one's list with its
+// paragraphs' lists, all apart in memory: they are fetched ahead of their
+// turn. A paragraph's list is found through the paragraph, so the paragraph
+// is fetched first and its list a few paragraphs later.
+void PrefetchListsAhead(const TDoc& doc, int32_t q, int32_t lastMain) {
+    constexpr int32_t kParagraphAhead = 8;
+    constexpr int32_t kListAhead = 3;
+    if (q + kParagraphAhead <= lastMain)
+        Prefetch(&doc.Paragraphs[static_cast<size_t>(q + kParagraphAhead)]->Lines);
+    if (q + kListAhead <= lastMain)
+        Prefetch(doc.Paragraphs[static_cast<size_t>(q + kListAhead)]->Lines.data());
+}
+
+void PrefetchTakeBack(const TDoc& doc, const TEarlierPages& earlier, size_t i, int32_t q, int32_t lastMain) {
+    if (i + 2 < earlier.Pages.size())
+        Prefetch(earlier.Pages[i + 2].get());
+    if (i + 1 < earlier.Pages.size()) {
+        const TPage& next = *earlier.Pages[i + 1];
+        Prefetch(next.MainLines.data());
+        Prefetch(next.Lines.data());
+    }
+    PrefetchListsAhead(doc, q, lastMain);
+}
+
 // Takes the earlier pages back from the one that starts where the page just
 // started by this run starts, when that is sure to give the same pages.
 bool TakeBackEarlierPages(TPaginationState& s, TEarlierPages& earlier) {
@@ -1299,12 +1323,14 @@ bool TakeBackEarlierPages(TPaginationState& s, TEarlierPages& earlier) {
             // when they added up to its body height: that they still follow
             // each other as the paragraphs hold them is all there is to check,
             // and it needs no line read, only the lists.
+            PrefetchTakeBack(doc, earlier, i, q, lastMain);
             const TLineList* lines = q <= lastMain ? &doc.Par(q).Lines : nullptr;
             for (size_t j = 0; j < page.MainLines.size(); ++j) {
                 while (q <= lastMain && static_cast<size_t>(k) >= lines->size()) {
                     ++q;
                     k = 0;
                     lines = q <= lastMain ? &doc.Par(q).Lines : nullptr;
+                    PrefetchListsAhead(doc, q, lastMain);
                 }
                 if (q > lastMain || page.MainLines[j] != (*lines)[static_cast<size_t>(k)].get() ||
                     page.Lines[j] != page.MainLines[j])
