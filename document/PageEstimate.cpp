@@ -62,24 +62,42 @@ void TParSummaries::Forget(int32_t par) {
     ++m_stamp;
     if (par >= 0 && static_cast<size_t>(par) < m_items.size())
         m_items[static_cast<size_t>(par)].Lines = 0;
+    // A page begun at or before the paragraph counted its lines.
+    while (MarksFrom < Marks.size() && Marks[MarksFrom].Par <= par)
+        ++MarksFrom;
 }
 
 void TParSummaries::Inserted(int32_t par) {
     ++m_stamp;
     if (par >= 0 && static_cast<size_t>(par) <= m_items.size())
         m_items.insert(m_items.begin() + par, TParSummary{});
+    while (MarksFrom < Marks.size() && Marks[MarksFrom].Par < par)
+        ++MarksFrom;
+    for (size_t i = MarksFrom; i < Marks.size(); ++i)
+        ++Marks[i].Par;
 }
 
 void TParSummaries::Erased(int32_t par) {
     ++m_stamp;
     if (par >= 0 && static_cast<size_t>(par) < m_items.size())
         m_items.erase(m_items.begin() + par);
+    while (MarksFrom < Marks.size() && Marks[MarksFrom].Par <= par)
+        ++MarksFrom;
+    for (size_t i = MarksFrom; i < Marks.size(); ++i)
+        --Marks[i].Par;
 }
 
 void TParSummaries::Clear() {
     ++m_stamp;
     m_items.clear();
     m_items.shrink_to_fit();
+    ClearMarks();
+}
+
+void TParSummaries::ClearMarks() {
+    ++m_stamp;
+    Marks.clear();
+    MarksFrom = 0;
 }
 
 const TParSummary* TParSummaries::Get(const TDoc& doc, int32_t par) {
@@ -102,41 +120,55 @@ namespace {
 // on a page drops its space before, widow control and keep-together move
 // lines to the next page, breaks and sections start new ones. Notes, keep
 // chains and columns are not followed: the count then is near, and becomes
-// exact once the pages are placed.
+// exact once the pages are placed. Where a page begins as one the last count
+// began, the rest is that count's.
 class TPageCounter {
 public:
     // `placed` pages stand before the first one counted.
     TPageCounter(TDoc& doc, int32_t placed, int32_t headerFooter)
-        : m_doc(doc), m_placed(placed), m_headerFooter(headerFooter) {}
+        : m_doc(doc), m_summaries(doc.ParSummaries), m_placed(placed), m_headerFooter(headerFooter) {}
 
     int32_t CountFrom(int32_t p, int32_t line) {
         const int32_t lastMain = m_doc.StoryLastParagraph(kStoryMain);
         const std::vector<TSection*>& sections = m_doc.SectionRanges();
+        if (m_summaries.MarksHeaderFooter != m_headerFooter || m_summaries.MarksSections != sections.size()) {
+            m_summaries.ClearMarks();
+            m_summaries.MarksHeaderFooter = m_headerFooter;
+            m_summaries.MarksSections = sections.size();
+        }
+        m_mark = m_summaries.MarksFrom;
         size_t section = 0;
         while (section + 1 < sections.size() && sections[section]->LastPar < p)
             ++section;
         StartSection(sections.empty() ? nullptr : sections[section], p);
-        int32_t pages = 1;
         int32_t prevAfter = 0;
         bool prevEndsBreak = false;
-        for (; p <= lastMain; ++p, line = 0) {
+        if (line == 0 && p > 0) {
+            if (const TParSummary* before = m_summaries.Get(m_doc, p - 1)) {
+                prevAfter = before->SpaceAfter;
+                prevEndsBreak = (before->Rules & TParSummary::kRuleEndsWithBreak) != 0;
+            }
+        }
+        m_pages = 0;
+        NewPage(p, line, prevEndsBreak);
+        for (; p <= lastMain && !m_done; ++p, line = 0) {
             while (section + 1 < sections.size() && sections[section]->LastPar < p) {
                 const TSection& ended = *sections[section++];
                 StartSection(sections[section], p);
                 if (ended.Format.BreakKind == kBreakContinuous)
                     continue;
-                if (m_pageHasLines) {
-                    ++pages;
-                    NewPage();
-                }
                 // A page of the wrong side gets a blank page before it: an
                 // odd index is an even page number.
-                const bool oddIndex = (m_placed + pages - 1) % 2 == 1;
+                const bool oddIndex = (m_placed + m_pages + (m_pageHasLines ? 1 : 0) - 1) % 2 == 1;
                 if ((ended.Format.BreakKind == kBreakEvenPage && !oddIndex) ||
                     (ended.Format.BreakKind == kBreakOddPage && oddIndex))
-                    ++pages;
+                    ++m_pages;
+                if (m_pageHasLines)
+                    NewPage(p, 0, false);
             }
-            const TParSummary* s = m_doc.ParSummaries.Get(m_doc, p);
+            if (m_done)
+                break;
+            const TParSummary* s = m_summaries.Get(m_doc, p);
             TParSummary guess;
             if (!s) {
                 // Not laid out yet: as many lines as its characters fill.
@@ -148,19 +180,18 @@ public:
             } else {
                 m_lineHeight = s->MiddleHeight;
             }
-            if ((s->Rules & TParSummary::kRulePageBreakBefore) && line == 0 && m_pageHasLines) {
-                ++pages;
-                NewPage();
-            }
-            pages += Place(*s, line, prevAfter, prevEndsBreak);
+            if ((s->Rules & TParSummary::kRulePageBreakBefore) && line == 0 && m_pageHasLines)
+                NewPage(p, 0, prevEndsBreak);
+            if (!m_done)
+                Place(*s, p, line, prevAfter, prevEndsBreak);
             prevAfter = s->SpaceAfter;
             prevEndsBreak = (s->Rules & TParSummary::kRuleEndsWithBreak) != 0;
-            if (prevEndsBreak && p < lastMain) {
-                ++pages;
-                NewPage();
-            }
+            if (prevEndsBreak && p < lastMain && !m_done)
+                NewPage(p + 1, 0, true);
         }
-        return pages;
+        const int32_t total = m_done ? m_pages - 1 + m_doneRemaining : m_pages;
+        KeepMarks(total);
+        return total;
     }
 
 private:
@@ -174,15 +205,53 @@ private:
         // Columns side by side hold as much as as many pages.
         m_available *= std::max<int32_t>(1, section->Format.ColumnCount);
     }
-    void NewPage() {
+
+    // A page begins with the paragraph's line: counted, noted, and where the
+    // last count began one the same way, the end of this count.
+    void NewPage(int32_t p, int32_t line, bool afterBreak) {
+        ++m_pages;
         m_used = 0;
         m_pageHasLines = false;
+        const uint8_t odd = static_cast<uint8_t>((m_placed + m_pages - 1) % 2);
+        const std::vector<TParSummaries::TPageMark>& marks = m_summaries.Marks;
+        while (m_mark < marks.size() &&
+               (marks[m_mark].Par < p || (marks[m_mark].Par == p && marks[m_mark].Line < line)))
+            ++m_mark;
+        if (m_mark < marks.size()) {
+            const TParSummaries::TPageMark& m = marks[m_mark];
+            if (m.Par == p && m.Line == line && m.OddIndex == odd && (m.AfterBreak != 0) == afterBreak) {
+                m_done = true;
+                m_doneRemaining = m.Remaining;
+                return;
+            }
+        }
+        m_new.push_back({p, line, m_pages, odd, static_cast<uint8_t>(afterBreak)});
     }
 
-    // Places the paragraph's lines from `first` on; returns the pages it
-    // begins after the current one.
-    int32_t Place(const TParSummary& s, int32_t first, int32_t prevAfter, bool prevEndsBreak) {
-        int32_t pages = 0;
+    // The marks of this count replace those of the last one up to where it
+    // stopped.
+    void KeepMarks(int32_t total) {
+        std::vector<TParSummaries::TPageMark>& marks = m_summaries.Marks;
+        for (TParSummaries::TPageMark& m : m_new)
+            m.Remaining = total - m.Remaining + 1;
+        std::vector<TParSummaries::TPageMark> kept;
+        kept.reserve(m_new.size() + marks.size() - std::min(marks.size(), m_mark));
+        const auto before = [](const TParSummaries::TPageMark& a, const TParSummaries::TPageMark& b) {
+            return a.Par < b.Par || (a.Par == b.Par && a.Line < b.Line);
+        };
+        size_t from = m_summaries.MarksFrom;
+        while (from < marks.size() && !m_new.empty() && before(marks[from], m_new.front()))
+            kept.push_back(marks[from++]);
+        kept.insert(kept.end(), m_new.begin(), m_new.end());
+        if (m_done)
+            kept.insert(kept.end(), marks.begin() + static_cast<std::ptrdiff_t>(m_mark), marks.end());
+        marks = std::move(kept);
+        m_summaries.MarksFrom = 0;
+    }
+
+    // Places the paragraph's lines from `first` on, beginning pages as they
+    // fill.
+    void Place(const TParSummary& s, int32_t p, int32_t first, int32_t prevAfter, bool prevEndsBreak) {
         const auto height = [&s](int32_t i) {
             return i == 0 ? s.FirstHeight : i == s.Lines - 1 ? s.LastHeight : s.MiddleHeight;
         };
@@ -203,7 +272,7 @@ private:
                 const int64_t all = int64_t(s.Height) - overlap;
                 if (m_used + all - s.LastHeight + s.LastBottom <= m_available) {
                     m_used += static_cast<int32_t>(all);
-                    return pages;
+                    return;
                 }
             }
             int32_t n = 0;
@@ -235,30 +304,35 @@ private:
                         keep = n - 1;
                 }
             }
-            if (keep == n) {
+            if (keep == n)
                 m_used = static_cast<int32_t>(lastKept);
-            } else if (keep < 4) {
+            else if (keep < 4)
                 m_used = static_cast<int32_t>(keptUsed[keep]);
-            } else {
+            else
                 m_used = static_cast<int32_t>(lastKept - height(first + n - 1));
-            }
             if (keep > 0)
                 m_pageHasLines = true;
             first += keep;
             if (first >= s.Lines)
                 break;
-            ++pages;
-            NewPage();
+            NewPage(p, first, false);
+            if (m_done)
+                return;
         }
-        return pages;
     }
 
     TDoc& m_doc;
+    TParSummaries& m_summaries;
     int32_t m_placed = 0;
     int32_t m_headerFooter = 0;
     int32_t m_available = 0;
     int32_t m_used = 0;
+    int32_t m_pages = 0;
     bool m_pageHasLines = false;
+    bool m_done = false;
+    int32_t m_doneRemaining = 0;
+    size_t m_mark = 0;
+    std::vector<TParSummaries::TPageMark> m_new;
     int16_t m_lineHeight = 16;
 };
 

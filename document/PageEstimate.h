@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -57,6 +58,24 @@ public:
     // The last estimate and the stamp it was made at.
     uint64_t EstimateStamp = UINT64_MAX;
     int32_t Estimate = 0;
+
+    // A page the last count began at a paragraph's line, and the pages from
+    // it to the end: the next count stops where it begins a page the same
+    // way, at a paragraph none of whose summaries changed since.
+    struct TPageMark {
+        int32_t Par = 0;
+        int32_t Line = 0;
+        int32_t Remaining = 0;
+        uint8_t OddIndex = 0;
+        uint8_t AfterBreak = 0;
+    };
+    // In order; those before MarksFrom no longer hold.
+    std::vector<TPageMark> Marks;
+    std::size_t MarksFrom = 0;
+    // What the marks were counted with.
+    int32_t MarksHeaderFooter = INT32_MIN;
+    std::size_t MarksSections = 0;
+    void ClearMarks();
 
 private:
     std::vector<TParSummary> m_items;

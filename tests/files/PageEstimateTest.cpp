@@ -154,6 +154,21 @@ const std::vector<TEdit>& Edits() {
              doc.SetCaretAt(ParagraphStartingOn(doc, 3), 20, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
              TypeText(doc, "\r");
          }},
+        {"two paragraphs joined on page 3",
+         [](TDoc& doc) {
+             const int32_t p = ParagraphStartingOn(doc, 3);
+             doc.SetSelection(p, doc.Par(p).CharCount() - 1, TDoc::kSelReplace, 0, p + 1);
+             ExecuteCommand(doc, TDeleteTextArgs{&doc.Selection, nullptr, 0});
+         }},
+        {"lines typed on page 2, then on page 9",
+         [](TDoc& doc) {
+             const int32_t later = ParagraphStartingOn(doc, 9);
+             doc.SetCaretAt(ParagraphStartingOn(doc, 2), 0, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
+             TypeText(doc, std::string(150, 'x') + " ");
+             (void)doc.EstimatedPageCount();
+             doc.SetCaretAt(later, 0, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
+             TypeText(doc, std::string(150, 'y') + " ");
+         }},
         {"a short page of text typed on page 2",
          [](TDoc& doc) {
              doc.SetCaretAt(ParagraphStartingOn(doc, 2), 0, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
