@@ -102,8 +102,13 @@ void TParSummaries::ClearMarks() {
 
 const TParSummary* TParSummaries::Get(const TDoc& doc, int32_t par) {
     const size_t i = static_cast<size_t>(par);
+    const size_t count = static_cast<size_t>(doc.StoryCounts[kStoryMain]);
+    // More summaries than paragraphs: paragraphs came and went without a
+    // word (as a reader arranges its stories), and none can be trusted.
+    if (m_items.size() > count)
+        Clear();
     if (i >= m_items.size())
-        m_items.resize(static_cast<size_t>(doc.StoryCounts[kStoryMain]));
+        m_items.resize(count);
     if (i >= m_items.size())
         return nullptr;
     TParSummary& s = m_items[i];

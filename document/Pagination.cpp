@@ -1,4 +1,5 @@
 #include "document/Pagination.h"
+#include "document/PaginationPrefetch.h"
 
 #include "document/ColumnGeometry.h"
 #include "document/DocWindowServices.h"
@@ -274,67 +275,6 @@ bool ParagraphLinesHaveForcedBreak(const TPar& par) {
         if (line->EndsWithForcedBreak())
             return true;
     return false;
-}
-
-// The compiler counts a prefetch as a statement without effect and drops a
-// function made of nothing else together with its calls: the empty assembly
-// statement that takes the address keeps it.
-void Prefetch(const void* address) {
-    __builtin_prefetch(address);
-    asm volatile("" : : "r"(address));
-}
-
-// Every cache line of the object, its last byte's included.
-void PrefetchObject(const void* object, size_t size) {
-    const char* bytes = static_cast<const char*>(object);
-    for (size_t k = 0; k < size; k += 64)
-        Prefetch(bytes + k);
-    Prefetch(bytes + size - 1);
-}
-
-// Placing reads each line, and lines lie apart in memory: they are fetched
-// ahead of their turn, so that placing does not wait for each in turn.
-// Only the members placing reads, which the record keeps at its start: up to
-// its break bits, within two cache lines wherever the allocator puts it.
-void PrefetchLine(const TLine* line) { PrefetchObject(line, 72); }
-
-// A line placed from a page set aside is taken off that page's lists when
-// it goes on its new page: its entries there are fetched ahead.
-void PrefetchListing(const TLine& line) {
-    const TPage* listing = line.Page.Listing();
-    if (!listing || !listing->SetAside)
-        return;
-    const size_t slot = static_cast<size_t>(line.PageSlot);
-    if (slot < listing->Lines.size())
-        Prefetch(listing->Lines.data() + slot);
-    if (slot < listing->MainLines.size())
-        Prefetch(listing->MainLines.data() + slot);
-}
-
-// While paragraph p is placed: the first lines of the paragraph after the
-// next, the line list of one further on and a paragraph object further
-// still, each far enough ahead for the fetch before it to have arrived.
-void PrefetchParagraphsAfter(const TDoc& doc, int32_t p, int32_t lastMain) {
-    constexpr size_t kLinesAhead = 48; // about a page
-    constexpr size_t kListAhead = 5;
-    constexpr size_t kParagraphAhead = 8;
-    const auto& pars = doc.Paragraphs;
-    const size_t at = static_cast<size_t>(p);
-    const size_t end = static_cast<size_t>(lastMain) + 1;
-    // Placing reads the paragraph's format slots all over the object.
-    if (at + kParagraphAhead < end)
-        PrefetchObject(pars[at + kParagraphAhead].get(), sizeof(TPar));
-    if (at + kListAhead < end) {
-        const TLineList& lines = pars[at + kListAhead]->Lines;
-        Prefetch(lines.data());
-        if (lines.size() > 1)
-            Prefetch(lines.data() + lines.size() - 1);
-    }
-    if (at + 2 < end) {
-        const TLineList& lines = pars[at + 2]->Lines;
-        for (size_t i = 0; i < lines.size() && i < kLinesAhead; ++i)
-            PrefetchLine(lines[i].get());
-    }
 }
 
 // Only a paragraph whose text ends with a section break's character can
@@ -1224,30 +1164,6 @@ void SparePassedPage(TPaginationState& s, std::unique_ptr<TPage>& page) {
     s.SparePages.push_back(std::move(page));
 }
 
-// Taking a thousand pages back compares each one's list with its
-// paragraphs' lists, all apart in memory: they are fetched ahead of their
-// turn. A paragraph's list is found through the paragraph, so the paragraph
-// is fetched first and its list a few paragraphs later.
-void PrefetchListsAhead(const TDoc& doc, int32_t q, int32_t lastMain) {
-    constexpr int32_t kParagraphAhead = 8;
-    constexpr int32_t kListAhead = 3;
-    if (q + kParagraphAhead <= lastMain)
-        Prefetch(&doc.Paragraphs[static_cast<size_t>(q + kParagraphAhead)]->Lines);
-    if (q + kListAhead <= lastMain)
-        Prefetch(doc.Paragraphs[static_cast<size_t>(q + kListAhead)]->Lines.data());
-}
-
-void PrefetchTakeBack(const TDoc& doc, const TEarlierPages& earlier, size_t i, int32_t q, int32_t lastMain) {
-    if (i + 2 < earlier.Pages.size())
-        Prefetch(earlier.Pages[i + 2].get());
-    if (i + 1 < earlier.Pages.size()) {
-        const TPage& next = *earlier.Pages[i + 1];
-        Prefetch(next.MainLines.data());
-        Prefetch(next.Lines.data());
-    }
-    PrefetchListsAhead(doc, q, lastMain);
-}
-
 // Takes the earlier pages back from the one that starts where the page just
 // started by this run starts, when that is sure to give the same pages.
 bool TakeBackEarlierPages(TPaginationState& s, TEarlierPages& earlier) {
@@ -1323,7 +1239,7 @@ bool TakeBackEarlierPages(TPaginationState& s, TEarlierPages& earlier) {
             // when they added up to its body height: that they still follow
             // each other as the paragraphs hold them is all there is to check,
             // and it needs no line read, only the lists.
-            PrefetchTakeBack(doc, earlier, i, q, lastMain);
+            PrefetchTakeBack(doc, earlier.Pages, i, q, lastMain);
             const TLineList* lines = q <= lastMain ? &doc.Par(q).Lines : nullptr;
             for (size_t j = 0; j < page.MainLines.size(); ++j) {
                 while (q <= lastMain && static_cast<size_t>(k) >= lines->size()) {
