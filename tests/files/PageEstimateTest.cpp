@@ -31,11 +31,14 @@ std::string Words(int i, int count) {
 
 // About thirty pages of body paragraphs of varying length; `extra` adds
 // what makes the page count harder to foresee every so many paragraphs.
-enum class TExtra { None, KeepTogether, PageBreakBefore, Headings, Footnotes, Table, Sections, OddPageSections };
+enum class TExtra { None, KeepTogether, PageBreakBefore, HeaderFooter, Headings, Footnotes, Table, Sections, OddPageSections };
 
 std::string Document(TExtra extra) {
     std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Times New Roman;}{\\f1\\fswiss Arial;}}"
                       "\\paperw12240\\paperh15840\\margl1440\\margr1440\\margt1440\\margb1440\n";
+    if (extra == TExtra::HeaderFooter)
+        rtf += "{\\header\\pard\\plain\\f0\\fs24 A header of two lines\\line on every page\\par}"
+               "{\\footer\\pard\\plain\\f0\\fs20 A footer\\par}\n";
     for (int i = 0; i < 240; ++i) {
         const bool special = i % 23 == 11;
         if (special && extra == TExtra::Headings)
@@ -187,7 +190,8 @@ TEST_F(PageEstimateTest, PlainTextCountsAsPlacementDoes) {
     int guessed = 0;
     for (const Case& c : std::vector<Case>{{"widow control", TExtra::None},
                                            {"paragraphs kept together", TExtra::KeepTogether},
-                                           {"page breaks before paragraphs", TExtra::PageBreakBefore}}) {
+                                           {"page breaks before paragraphs", TExtra::PageBreakBefore},
+                                           {"a header and a footer", TExtra::HeaderFooter}}) {
         SCOPED_TRACE(c.Name);
         for (const TEdit& edit : Edits()) {
             SCOPED_TRACE(edit.Name);
