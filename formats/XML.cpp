@@ -33,6 +33,48 @@ constexpr auto kPlain = [] {
     return plain;
 }();
 
+// Bytes that end a name in a tag: blanks, "/", ">" and, for attributes, "=".
+constexpr auto kNameEnd = [] {
+    std::array<bool, 256> end{};
+    for (const char c : {' ', '\t', '\r', '\n', '/', '>', '='})
+        end[static_cast<uint8_t>(c)] = true;
+    return end;
+}();
+
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHighs = 0x8080808080808080ull;
+
+// The high bit of each byte of `w` that is zero (and maybe of a few bytes
+// above one, which only matters for a word that has one: it is then not
+// plain either way).
+constexpr uint64_t ZeroBytes(uint64_t w) { return (w - kOnes) & ~w & kHighs; }
+
+// True when all eight bytes are plain: in 32..0x7F and none of "&", "<"
+// and the quote.
+constexpr bool AllPlain(uint64_t w) {
+    const uint64_t other = w & kHighs;
+    const uint64_t control = (w - 32 * kOnes) & ~w & kHighs;
+    const uint64_t special =
+        ZeroBytes(w ^ ('&' * kOnes)) | ZeroBytes(w ^ ('<' * kOnes)) | ZeroBytes(w ^ ('"' * kOnes));
+    return (other | control | special) == 0;
+}
+
+// The length of the plain bytes from `p`, eight at a time while a word is
+// all plain; most text of a part is one such run up to its next tag.
+size_t PlainRun(const uint8_t* p, const uint8_t* end) {
+    const uint8_t* q = p;
+    while (end - q >= 8) {
+        uint64_t w;
+        std::memcpy(&w, q, 8);
+        if (!AllPlain(w))
+            break;
+        q += 8;
+    }
+    while (q < end && kPlain[*q])
+        ++q;
+    return static_cast<size_t>(q - p);
+}
+
 void AppendCodePoint(std::u16string& out, uint32_t c) {
     if (c < 0x10000) {
         out.push_back(static_cast<char16_t>(c));
@@ -347,7 +389,8 @@ private:
     TConstruct ParseConstruct(TXML* parent, bool discard) {
         ++m_p;
         const uint8_t* nameStart = m_p;
-        while (m_p < m_end && !IsBlank(*m_p) && *m_p != '/' && *m_p != '>')
+        // "=" ends no element name.
+        while (m_p < m_end && (!kNameEnd[*m_p] || *m_p == '='))
             ++m_p;
         const std::string_view name(reinterpret_cast<const char*>(nameStart), static_cast<size_t>(m_p - nameStart));
         if (name.empty() || name[0] == '!' || name[0] == '?') {
@@ -440,7 +483,7 @@ private:
                 return true;
             }
             const uint8_t* nameStart = m_p;
-            while (m_p < m_end && !IsBlank(*m_p) && *m_p != '/' && *m_p != '=' && *m_p != '>')
+            while (m_p < m_end && !kNameEnd[*m_p])
                 ++m_p;
             const std::string_view name(reinterpret_cast<const char*>(nameStart),
                                         static_cast<size_t>(m_p - nameStart));
@@ -566,14 +609,14 @@ private:
     // Continuation bytes are taken as they come.
     void Decode(uint8_t terminator, std::u16string& out) {
         while (m_p < m_end) {
-            // Plain printable ASCII in one go.
-            const uint8_t* run = m_p;
-            while (m_p < m_end && kPlain[*m_p])
-                ++m_p;
-            if (m_p != run) {
+            // Plain printable ASCII in one go, widened as a whole.
+            if (const size_t n = PlainRun(m_p, m_end)) {
                 const size_t at = out.size();
-                out.resize(at + static_cast<size_t>(m_p - run));
-                std::copy(run, m_p, out.begin() + static_cast<std::ptrdiff_t>(at));
+                out.resize(at + n);
+                char16_t* to = out.data() + at;
+                for (size_t k = 0; k < n; ++k)
+                    to[k] = m_p[k];
+                m_p += n;
             }
             if (m_p >= m_end)
                 return;

@@ -80,6 +80,47 @@ TEST(XMLTest, ParsesAsTheTreeReads) {
     }
 }
 
+// Text is scanned eight bytes at a time: a byte that is no plain ASCII must
+// stop the scan wherever it falls in the word, in text and in values.
+TEST(XMLTest, EveryByteThatIsNotPlainIsSeenWhereverItFalls) {
+    struct Case { std::string Written; std::string Read; const char* Why; };
+    const std::vector<Case> cases{
+        {"&amp;", "&", "an entity"},
+        {"&#x41;", "A", "a character reference"},
+        {"\t", "", "a tab, which is dropped"},
+        {"\x1F", "", "the last control"},
+        {" ", " ", "the first plain byte"},
+        {"\x7F", "\x7F", "the last plain byte"},
+        {"\xC3\xA9", "\xC3\xA9", "a two-byte character"},
+        {"\xE2\x82\xAC", "\xE2\x82\xAC", "a three-byte character"},
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", "a four-byte character"},
+    };
+    for (const Case& c : cases) {
+        for (size_t before = 0; before < 18; ++before) {
+            SCOPED_TRACE(std::string(c.Why) + ", after " + std::to_string(before) + " bytes");
+            const std::string lead(before, 'a'), tail(11, 'z');
+            TXMLContext context;
+            context.XMLOdtMode = true; // text:p keeps its spaces
+            const TXML& root = Parse(context, "<text:p v=\"" + lead + c.Written + tail + "\">" + lead + c.Written + tail +
+                                                  "</text:p>");
+            EXPECT_EQ(WideToUtf8(root.Text()), lead + c.Read + tail);
+            ASSERT_EQ(root.AttributeCount(), 1u);
+            EXPECT_EQ(WideToUtf8(root.AttributeValue(0)), lead + c.Read + tail);
+        }
+    }
+    // The terminator of the other kind is text: a quote in text, "<" in a value.
+    for (size_t before = 0; before < 18; ++before) {
+        SCOPED_TRACE("terminators after " + std::to_string(before) + " bytes");
+        const std::string lead(before, 'a'), tail(11, 'z');
+        TXMLContext context;
+        const TXML& root = Parse(context, "<a v=\"" + lead + "<" + tail + "\">" + lead + "\"" + tail + "<b/>" + lead +
+                                              "</a>");
+        EXPECT_EQ(WideToUtf8(root.Text()), lead + "\"" + tail + lead);
+        EXPECT_EQ(WideToUtf8(root.AttributeValue(0)), lead + "<" + tail);
+        EXPECT_EQ(root.Count(), 1u);
+    }
+}
+
 TEST(XMLTest, NamesAreSpelledAsTheirNamespaceIsKnown) {
     const std::string xl = "xmlns:q=\"http://www.w3.org/1999/xlink\"";
     const std::string w = "\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
