@@ -18,6 +18,7 @@
 #include "foundation/text/LocaleDates.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -125,10 +126,12 @@ void TOdtReader::AppendText(std::u16string_view input) {
         }
         size_t k = from;
         while (k < to) {
-            size_t plain = k;
+            size_t plain =
+                k + static_cast<size_t>(CountPlainChars(reinterpret_cast<const uint8_t*>(bytes.data() + k),
+                                                        static_cast<int32_t>(to - k)));
             // A soft hyphen is the stream's optional hyphen, never its byte.
-            while (plain < to && IsPlainTextByte(static_cast<uint8_t>(bytes[plain])) && static_cast<uint8_t>(bytes[plain]) != 0xAD)
-                ++plain;
+            if (const void* hyphen = std::memchr(bytes.data() + k, 0xAD, plain - k))
+                plain = static_cast<size_t>(static_cast<const char*>(hyphen) - bytes.data());
             if (plain > k)
                 AppendBytes(bytes.data() + k, static_cast<int32_t>(plain - k));
             if (plain < to) {
