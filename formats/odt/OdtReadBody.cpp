@@ -78,13 +78,17 @@ void TOdtReader::AppendText(std::u16string_view input) {
     // format has it; spaces that count are written as elements.
     std::u16string& text = m_textWide;
     text.resize(input.size());
+    char16_t* const out = text.data();
     size_t length = 0;
+    // Every unit is written and the place kept only when it is not a
+    // second space: no branch on the text.
+    char16_t previous = 0;
     for (char16_t c : input) {
         if (c == u'\t' || c == u'\r' || c == u'\n')
             c = u' ';
-        if (c == u' ' && length > 0 && text[length - 1] == u' ')
-            continue;
-        text[length++] = c;
+        out[length] = c;
+        length += !(c == u' ' && previous == u' ');
+        previous = c;
     }
     text.resize(length);
     ChargeDocumentMemory(m_c, static_cast<int64_t>(text.size()) * 2);

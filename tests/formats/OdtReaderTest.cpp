@@ -248,6 +248,9 @@ TEST_F(OdtReaderTest, SpacesTabsBreaksAndSoftHyphens) {
         {"a<text:tab/>b<text:line-break/>c", "a\x09" "b\x07" "c\x02"},
         {"hy\xC2\xAD" "phen", "hy\x10phen\x02"},
         {"line\n   end", "line end\x02"},
+        {"\t \r\n lead  and \t trail \n", " lead and trail \x02"},
+        {"soft\xC2\xAD" "hyphens\xC2\xAD" "after\xC2\xAD" "plain\xC2\xAD" "runs", "soft\x10hyphens\x10" "after\x10plain\x10runs\x02"},
+        {"braces {and} back\\slash, no-break\xC2\xA0space", "braces \x12" "and\x12 back\x12slash, no-break\x0cspace\x02"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Body);
