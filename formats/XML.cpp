@@ -524,7 +524,9 @@ private:
         TXML& element = *open->Element;
         const bool trim = m_names.XMLOdtMode ? !OdtKeepsSpaces(element.m_name) : !element.m_preserveSpace;
         if (m_names.XMLMixedContent) {
-            TXML* run = TXML::NewInArena(*m_elements, KeepName("content:qwp"));
+            if (m_runName.empty())
+                m_runName = KeepName("content:qwp");
+            TXML* run = TXML::NewInArena(*m_elements, m_runName);
             run->m_preserveSpace = element.m_preserveSpace;
             Decode('<', m_scratch);
             if (trim)
@@ -588,12 +590,16 @@ private:
     }
 
     std::string_view Resolved(std::string_view written, TXMLNameKind kind) {
-        uint32_t hash = 2166136261u ^ static_cast<uint32_t>(kind);
-        for (const char c : written)
-            hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
-        TResolvedName& slot = m_resolved[hash % m_resolved.size()];
-        if (slot.Generation == m_scope.Generation() && slot.Kind == kind && slot.Written == written &&
-            !slot.Written.empty())
+        // Names come kept once per spelling: the place of the kept bytes
+        // tells the spelling without reading it (a spelling kept twice only
+        // takes a second slot).
+        const uintptr_t at = reinterpret_cast<uintptr_t>(written.data());
+        const uint32_t hash = static_cast<uint32_t>((at ^ at >> 9 ^ written.size() << 3) * 2654435761u) ^
+                              static_cast<uint32_t>(kind);
+        TResolvedName& slot = m_resolved[(hash >> 8) % m_resolved.size()];
+        if (slot.Generation == m_scope.Generation() && slot.Kind == kind && !slot.Written.empty() &&
+            slot.Written.size() == written.size() &&
+            (slot.Written.data() == written.data() || slot.Written == written))
             return slot.Name;
         slot.Written = written;
         slot.Kind = kind;
@@ -706,6 +712,8 @@ private:
     std::vector<TXML*> m_children;
     std::u16string m_scratch;
     std::array<std::string_view, 1024> m_nameSlots{};
+    // The name of the elements that hold text runs of mixed content.
+    std::string_view m_runName;
     TXMLNameScope m_scope;
     struct TResolvedName {
         std::string_view Written; // kept in the context
