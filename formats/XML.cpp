@@ -132,6 +132,34 @@ bool IsValidUtf8(std::string_view text) {
 
 TXML& EmptyElementForWriting() { return const_cast<TXML&>(EmptyXMLElement()); }
 
+// Bytes below 0x80 as the UTF-16 units they are; the two never overlap.
+void Widen(const uint8_t* __restrict from, size_t n, char16_t* __restrict to) {
+    for (size_t k = 0; k < n; ++k)
+        to[k] = from[k];
+}
+
+uint64_t Load8(const char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// A hash of a name from its length and its first and last eight bytes: the
+// names of a part differ there, and a longer one costs no more.
+uint32_t NameHash(std::string_view name) {
+    const size_t n = name.size();
+    uint64_t h = n * 0x9E3779B97F4A7C15ull;
+    if (n >= 8) {
+        h ^= Load8(name.data()) * 0xC2B2AE3D27D4EB4Full;
+        h = (h << 29 | h >> 35) ^ Load8(name.data() + n - 8) * 0x165667B19E3779F9ull;
+    } else {
+        for (const char c : name)
+            h = (h ^ static_cast<uint8_t>(c)) * 0x100000001B3ull;
+    }
+    h ^= h >> 32;
+    return static_cast<uint32_t>(h * 0x9E3779B97F4A7C15ull >> 32);
+}
+
 } // namespace
 
 // --- Reading ---------------------------------------------------------------------
@@ -556,9 +584,7 @@ private:
 
     // A part repeats a few dozen names a million times: each is kept once.
     std::string_view KeepName(std::string_view name) {
-        uint32_t hash = 2166136261u;
-        for (const char c : name)
-            hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
+        const uint32_t hash = NameHash(name);
         // A few probes, so that two names of one slot do not keep each
         // other out, copied again at every meeting.
         const size_t home = hash % m_nameSlots.size();
@@ -619,9 +645,7 @@ private:
             if (const size_t n = PlainRun(m_p, m_end)) {
                 const size_t at = out.size();
                 out.resize(at + n);
-                char16_t* to = out.data() + at;
-                for (size_t k = 0; k < n; ++k)
-                    to[k] = m_p[k];
+                Widen(m_p, n, out.data() + at);
                 m_p += n;
             }
             if (m_p >= m_end)
