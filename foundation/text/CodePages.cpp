@@ -293,6 +293,8 @@ void ConvertRun(const char16_t* text, size_t count, uint32_t codePage, char* des
 
 } // namespace
 
+uint32_t AsciiRunCodePage() { return kAsciiCodePage; }
+
 void WideToAnsiRuns(const char16_t* text, char* destination, size_t count,
                     std::vector<size_t>& runEnds, std::vector<uint32_t>& codePages) {
     runEnds.clear();
