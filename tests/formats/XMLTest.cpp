@@ -269,6 +269,67 @@ TEST(XMLTest, APartThatComesInPiecesReadsAsAWholeOne) {
     }
 }
 
+// A child longer than the window is read again in a longer one: whatever
+// construct the window's end cuts, and after whichever of its bytes, the
+// child reads as the whole part reads it. The construct repeats through a
+// child longer than the first window, each case shifted by a byte or a
+// few, so that the cuts fall at the window's end all through it.
+TEST(XMLTest, AConstructCutAtTheWindowsEndReadsAsAWholeOne) {
+    const std::vector<std::string> constructs{
+        "&amp;&lt;&#x41;&#66;&#x1F600;",          // entities and character references
+        "<![CDATA[c<d>]]>",                       // CDATA
+        "<!-- a comment > -->",                   // a comment
+        "<!-- qwp:key=\xC3\xA9 -->",            // an extension comment
+        "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", // two-, three- and four-byte characters
+        "<q a='1' b=\"2\" c = \"x&quot;y\"/>",   // both quote kinds
+        "<q:r xmlns:q=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"/>", // a declaration
+        "<r>t</r>",                               // a start and an end tag
+    };
+    for (const std::string& construct : constructs) {
+        std::string pattern;
+        while (pattern.size() < kXMLPullLead + kXMLPullLead / 2)
+            pattern += construct + "x";
+        // Some eight cuts of each: every byte of the characters.
+        const size_t step = std::max<size_t>(1, construct.size() / 8);
+        for (size_t shift = 0; shift <= construct.size(); shift += step) {
+            const bool mixed = shift % 2 == 1;
+            SCOPED_TRACE(construct + " shifted by " + std::to_string(shift) + (mixed ? ", mixed" : ""));
+            const std::string xml =
+                "<d><b><p>" + std::string(shift, 'z') + pattern + "</p><p>after</p></b></d>";
+            TXMLContext wholeNames, wholeChild;
+            wholeNames.XMLMixedContent = mixed;
+            TXMLPullParser whole(wholeNames, std::span(reinterpret_cast<const uint8_t*>(xml.data()), xml.size()),
+                                 "part.xml");
+            size_t given = 0;
+            const auto more = [&](std::vector<uint8_t>& buffer, size_t count) {
+                const size_t n = std::min(count, xml.size() - given);
+                buffer.insert(buffer.end(), xml.begin() + static_cast<std::ptrdiff_t>(given),
+                              xml.begin() + static_cast<std::ptrdiff_t>(given + n));
+                given += n;
+                return given < xml.size();
+            };
+            TXMLContext names, child;
+            names.XMLMixedContent = mixed;
+            TXMLPullParser pieces(names, more, xml.size(), "part.xml");
+            ASSERT_TRUE(whole.Enter("b"));
+            ASSERT_TRUE(pieces.Enter("b"));
+            size_t children = 0;
+            for (;;) {
+                const TXML* a = whole.Next(wholeChild);
+                const TXML* b = pieces.Next(child);
+                ASSERT_EQ(a == nullptr, b == nullptr);
+                if (!a)
+                    break;
+                ASSERT_EQ(Dump(*b), Dump(*a)) << "child " << children;
+                ++children;
+                child.Reset();
+                wholeChild.Reset();
+            }
+            EXPECT_EQ(children, 2u);
+        }
+    }
+}
+
 // Kept, the children passed on the way in stay the root's, as in the tree,
 // whether the bytes come whole or in pieces and however far they run; text
 // beside the children of a mixed-content part is a child of its own.
