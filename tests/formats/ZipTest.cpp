@@ -484,6 +484,15 @@ TEST_F(ZipTest, EntriesReadInPiecesAreReadAsWholeOnes) {
         }
     }
     EXPECT_EQ(zip.OpenEntry("empty"), nullptr) << "empty entries are not listed";
+    // The blocks read ahead are charged as the reader is opened.
+    uint64_t charged = 0;
+    zip.SetMemoryCharge([&charged](uint64_t bytes) { charged += bytes; });
+    charged = 0;
+    EXPECT_FALSE(zip.OpenEntry("deflated")->ReadsAhead());
+    EXPECT_EQ(charged, 0u) << "a short entry is inflated by its reader";
+    EXPECT_TRUE(zip.OpenEntry("long")->ReadsAhead());
+    EXPECT_EQ(charged, kZipReadAheadBytes);
+    zip.SetMemoryCharge(nullptr);
     // A reader given up half way stops its thread.
     for (const size_t piece : {size_t{1}, size_t{3} << 20}) {
         std::unique_ptr<TZipEntryReader> reader = zip.OpenEntry("long");
