@@ -539,11 +539,15 @@ std::vector<TDesignPair> MeasureKerning(TFaceData& data, uint32_t codePage) {
     std::sort(lookup.Known.begin(), lookup.Known.end());
     const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
     std::vector<std::vector<TDesignPair>> found(threads);
+    // The fonts are made here, before any thread shapes with them.
+    std::vector<hb_font_t*> fonts(threads);
+    for (hb_font_t*& own : fonts)
+        own = KerningShaper(font, lookup);
     auto measure = [&](size_t part) {
         static const hb_feature_t kFeatures[] = {
             {HB_TAG('k', 'e', 'r', 'n'), 1, 0, ~0u}, {HB_TAG('l', 'i', 'g', 'a'), 0, 0, ~0u},
             {HB_TAG('c', 'l', 'i', 'g'), 0, 0, ~0u}, {HB_TAG('c', 'a', 'l', 't'), 0, 0, ~0u}};
-        hb_font_t* own = KerningShaper(font, lookup);
+        hb_font_t* const own = fonts[part];
         hb_buffer_t* buffer = hb_buffer_create();
         const size_t from = chars.size() * part / threads, to = chars.size() * (part + 1) / threads;
         for (size_t i = from; i < to; ++i) {
@@ -567,7 +571,6 @@ std::vector<TDesignPair> MeasureKerning(TFaceData& data, uint32_t codePage) {
             }
         }
         hb_buffer_destroy(buffer);
-        hb_font_destroy(own);
     };
     std::vector<std::thread> helpers;
     for (size_t part = 1; part < threads; ++part) {
@@ -581,6 +584,8 @@ std::vector<TDesignPair> MeasureKerning(TFaceData& data, uint32_t codePage) {
     measure(0);
     for (std::thread& helper : helpers)
         helper.join();
+    for (hb_font_t* own : fonts)
+        hb_font_destroy(own);
     for (const std::vector<TDesignPair>& part : found)
         pairs.insert(pairs.end(), part.begin(), part.end());
     return pairs;
