@@ -99,11 +99,21 @@ void TypeText(TDoc& doc, const std::string& text) {
     ExecuteCommand(doc, TInputTextArgs{&memory, 0});
 }
 
+// A paragraph that starts on the page, else the first paragraph with a line
+// there; a page left blank before an odd or even section start holds no line,
+// so the next page that holds one answers for it.
 int32_t ParagraphStartingOn(TDoc& doc, int32_t page) {
-    for (const TLine* line : doc.Pages.at(static_cast<size_t>(page))->MainLines)
-        if (line && line->LineIndex == 0)
-            return line->Par->Index;
-    return doc.Pages.at(static_cast<size_t>(page))->MainLines.front()->Par->Index;
+    for (size_t at = static_cast<size_t>(page); at < doc.Pages.size(); ++at) {
+        const std::vector<TLine*>& lines = doc.Pages[at]->MainLines;
+        for (const TLine* line : lines)
+            if (line && line->LineIndex == 0)
+                return line->Par->Index;
+        for (const TLine* line : lines)
+            if (line && line->Par)
+                return line->Par->Index;
+    }
+    ADD_FAILURE() << "no page from " << page << " on holds a line";
+    return 0;
 }
 
 class PageEstimateTest : public ProgramFilesTest {
