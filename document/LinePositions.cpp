@@ -287,49 +287,97 @@ void TLinePositions::AssignCompact(const TLinePositions& other) {
     m_extra = plan.Base;
 }
 
+namespace {
+
+// Steps of positions that only grow, by at most a byte each and within 16
+// bits in all, written as EncodeSteps writes them in one pass; false when
+// they do not fit.
+bool EncodeStepsIfTheyFit(const int32_t* values, size_t size, uint8_t* out) {
+    const int64_t span = int64_t(values[size - 1]) - values[0];
+    if (size >= (size_t{1} << 24) || span < 0 || span > std::numeric_limits<uint16_t>::max())
+        return false;
+    // Steps in 32 bits: a step back that wraps round to a small step (nearly
+    // 2^32 back) leaves the last position below the first, given fewer than
+    // 2^24 steps of a byte.
+    uint32_t tooBig = 0;
+    const int32_t base = values[0];
+    for (size_t first = 0; first < size; first += 16) {
+        const uint16_t mark = static_cast<uint16_t>(uint32_t(values[first]) - uint32_t(base));
+        std::memcpy(out, &mark, sizeof mark);
+        out += sizeof mark;
+        const size_t end = std::min(size, first + 16);
+        for (size_t i = first + 1; i < end; ++i) {
+            const uint32_t step = uint32_t(values[i]) - uint32_t(values[i - 1]);
+            tooBig |= step > 255u ? 1u : 0u;
+            *out++ = static_cast<uint8_t>(step);
+        }
+    }
+    return tooBig == 0;
+}
+
+} // namespace
+
 void TLinePositions::CompactTogether(TLinePositions* const* positions, size_t count) {
+    // The block is written here first, where its size need not be known.
+    static std::vector<uint8_t> scratch;
     static std::vector<TLinePositionsPlan> plans;
     plans.assign(count, TLinePositionsPlan{});
-    size_t total = 0;
+    size_t used = kCountBytes;
     uint32_t slices = 0;
     for (size_t k = 0; k < count; ++k) {
         TLinePositions& p = *positions[k];
         if (p.Mode() != kWide || p.m_size == 0)
             continue;
-        plans[k] = PlanFor(p.Wide(), p.m_size);
-        if (plans[k].Mode == kWide) {
-            if (p.Capacity() != p.m_size) {
-                int32_t* wide = new int32_t[p.m_size];
-                std::copy(p.Wide(), p.Wide() + p.m_size, wide);
+        const int32_t* values = p.Wide();
+        const size_t size = p.m_size;
+        const size_t dataOffset = used + kSliceHeader;
+        if (scratch.size() < dataOffset + RoundUp4(size * sizeof(uint16_t)))
+            scratch.resize(std::max(scratch.size() * 2, dataOffset + RoundUp4(size * sizeof(uint16_t))));
+        TLinePositionsPlan plan;
+        if (StepBytes(size) < size * sizeof(uint16_t) && EncodeStepsIfTheyFit(values, size, scratch.data() + dataOffset)) {
+            plan.Mode = kSteps;
+            plan.Base = values[0];
+            plan.Bytes = StepBytes(size);
+        } else {
+            plan = PlanFor(values, size);
+            if (plan.Mode == kSteps)
+                EncodeSteps(values, size, plan.Base, scratch.data() + dataOffset);
+            else if (plan.Mode == kNarrow)
+                EncodeNarrow(values, size, plan.Base, scratch.data() + dataOffset);
+        }
+        plans[k] = plan;
+        if (plan.Mode == kWide) {
+            if (p.Capacity() != size) {
+                int32_t* wide = new int32_t[size];
+                std::copy(values, values + size, wide);
                 GiveUp(p.Wide(), p.Capacity());
-                p.SetWide(wide, p.m_size, p.m_size);
+                p.SetWide(wide, static_cast<uint32_t>(size), static_cast<uint32_t>(size));
             }
             continue;
         }
-        total += kSliceHeader + RoundUp4(plans[k].Bytes);
+        Store32(scratch.data() + used, static_cast<uint32_t>(dataOffset));
+        plans[k].Bytes = dataOffset; // from here on: where the data lies
+        used = dataOffset + RoundUp4(plan.Bytes);
         ++slices;
     }
     if (slices == 0)
         return;
-    uint8_t* block = new uint8_t[kCountBytes + total];
-    Store32(block, slices);
-    size_t offset = kCountBytes;
+    Store32(scratch.data(), slices);
+    uint8_t* block = new uint8_t[used];
+    std::memcpy(block, scratch.data(), used);
     for (size_t k = 0; k < count; ++k) {
         const TLinePositionsPlan& plan = plans[k];
         if (plan.Mode == kWide)
             continue;
         TLinePositions& p = *positions[k];
-        const size_t dataOffset = offset + kSliceHeader;
-        Store32(block + offset, static_cast<uint32_t>(dataOffset));
-        uint8_t* data = block + dataOffset;
-        if (plan.Mode == kSteps)
-            EncodeSteps(p.Wide(), p.m_size, plan.Base, data);
-        else
-            EncodeNarrow(p.Wide(), p.m_size, plan.Base, data);
         GiveUp(p.Wide(), p.Capacity());
-        p.m_bits = reinterpret_cast<uintptr_t>(data) | plan.Mode;
+        p.m_bits = reinterpret_cast<uintptr_t>(block + plan.Bytes) | plan.Mode;
         p.m_extra = plan.Base;
-        offset = dataOffset + RoundUp4(plan.Bytes);
+    }
+    // A paragraph pages long leaves no room that size behind.
+    if (scratch.size() > 64 * 1024) {
+        scratch.clear();
+        scratch.shrink_to_fit();
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <vector>
 
@@ -122,7 +123,8 @@ TEST(LinePositionsTest, CopiesAndSwapsCarryTheValues) {
 // readable and writable alone, whichever of the others go first.
 TEST(LinePositionsTest, PositionsCompactedTogetherStayApart) {
     const std::vector<std::vector<int32_t>> values{
-        Growing(40, 100, {60, 20, 0, 90}), {0, 70000}, {}, {10, 5, 20}, Growing(17, -8, {255, 3}), {42}};
+        Growing(40, 100, {60, 20, 0, 90}), {0, 70000}, {}, {10, 5, 20}, Growing(17, -8, {255, 3}), {42},
+        {0, 300, 310, 65535}, {INT32_MAX - 1, INT32_MIN, INT32_MIN + 1}};
     std::vector<std::unique_ptr<TLinePositions>> lines;
     std::vector<TLinePositions*> pointers;
     for (const std::vector<int32_t>& v : values) {
@@ -137,6 +139,8 @@ TEST(LinePositionsTest, PositionsCompactedTogetherStayApart) {
     TLinePositions::CompactTogether(pointers.data(), pointers.size());
     for (size_t k = 0; k < values.size(); ++k)
         EXPECT_EQ(*lines[k], k == 5 ? alreadyNarrow.ToVector() : values[k]) << "line " << k;
+    EXPECT_EQ(lines[6]->HeapBytes(), 4u + 8u) << "a step past a byte: 16 bits";
+    EXPECT_EQ(lines[7]->HeapBytes(), 12u) << "a step back that wraps round in 32 bits: full width";
     EXPECT_LT(lines[0]->HeapBytes(), values[0].size() * 2) << "in steps";
     EXPECT_EQ(lines[1]->HeapBytes(), 8u) << "too wide for 16 bits: full width, of its own size";
 
