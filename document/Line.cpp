@@ -55,6 +55,7 @@ void ForgetListing(TPage& page, const TLine& line) {
 #endif
 #endif
 
+#ifndef QUL_LINES_FROM_HEAP
 namespace {
 
 // A chunk is aligned to its size, so that a line finds its chunk from its
@@ -113,6 +114,7 @@ TLineChunk& ChunkWithRoom() {
 }
 
 } // namespace
+#endif
 
 void* TLine::operator new(std::size_t size) {
 #ifdef QUL_LINES_FROM_HEAP
