@@ -36,10 +36,12 @@ bool NotesUseSymbols(TDoc& doc, int32_t par, bool endnote) {
     return (endnote ? section.Endnotes : section.Footnotes).NumberFormat == kFormatSymbols;
 }
 
-// The bitmap every line is drawn into on screen; it only grows.
+// The bitmap every line is drawn into on screen; it only grows. It is the
+// one the horizontal ruler draws in: both are wide and short, whereas the
+// vertical ruler's tall one would grow a shared bitmap to the window's area.
 TServiceBitmap& LineBitmap() {
     static std::unique_ptr<TServiceBitmap> bitmap;
-    if (TServiceBitmap* shared = ServiceBitmap2())
+    if (TServiceBitmap* shared = ServiceBitmap())
         return *shared;
     if (!bitmap)
         bitmap = std::make_unique<TServiceBitmap>();

@@ -15,7 +15,6 @@
 #include <numeric>
 #include <string_view>
 #include <tuple>
-#include <unordered_set>
 
 namespace {
 
@@ -900,8 +899,10 @@ struct TPar::TSpellState {
     bool HasMisspellings = false;
     bool HasGrammarMarks = false;
     std::vector<int32_t> CheckerValues[2];
-    // Start and length of every mark, so that a duplicate is found at once.
-    std::unordered_set<uint64_t> MarkKeys;
+    // Whether every mark came after the one before it (by start, then
+    // length): the checker walks forward, so a new mark past the last one
+    // is no duplicate, and only marks out of that order need a search.
+    bool MarksAscending = true;
 };
 
 // Changed text is judged again: its old marks and checked range no longer
@@ -914,7 +915,7 @@ void ForgetSpelling(TState* spell) {
     if (spell->Marks)
         spell->Marks->Clear();
     spell->MarkCount = 0;
-    spell->MarkKeys.clear();
+    spell->MarksAscending = true;
     spell->HasMisspellings = spell->HasGrammarMarks = false;
 }
 
@@ -960,7 +961,7 @@ void TPar::ResetSpellState() {
     if (spell.Marks)
         spell.Marks->Clear();
     spell.MarkCount = 0;
-    spell.MarkKeys.clear();
+    spell.MarksAscending = true;
     spell.HasMisspellings = spell.HasGrammarMarks = false;
     for (std::vector<int32_t>& values : spell.CheckerValues)
         values.assign(checkers, 0);
@@ -983,9 +984,20 @@ void TPar::AddCheckedRange(int32_t from, int32_t to) {
 void TPar::AddMisspelling(int32_t start, int32_t length, int32_t kind) {
     ResetSpellState();
     TSpellState& spell = MutableSpell();
+    const auto keyAt = [&](int32_t index) {
+        const uint8_t* entry = spell.Marks->Data() + index * kMisspellingEntrySize;
+        return uint64_t{ReadLe32(entry)} << 32 | ReadLe32(entry + 4);
+    };
     const uint64_t key = uint64_t{static_cast<uint32_t>(start)} << 32 | static_cast<uint32_t>(length);
-    if (!spell.MarkKeys.insert(key).second)
-        return;
+    if (spell.MarkCount > 0) {
+        const uint64_t last = keyAt(spell.MarkCount - 1);
+        if (!spell.MarksAscending || key <= last) {
+            for (int32_t i = 0; i < spell.MarkCount; ++i)
+                if (keyAt(i) == key)
+                    return;
+            spell.MarksAscending = false;
+        }
+    }
     if (!spell.Marks)
         spell.Marks = std::make_unique<TMemory>();
     uint8_t entry[kMisspellingEntrySize];

@@ -33,6 +33,48 @@ constexpr auto kPlain = [] {
     return plain;
 }();
 
+// Bytes that end a name in a tag: blanks, "/", ">" and, for attributes, "=".
+constexpr auto kNameEnd = [] {
+    std::array<bool, 256> end{};
+    for (const char c : {' ', '\t', '\r', '\n', '/', '>', '='})
+        end[static_cast<uint8_t>(c)] = true;
+    return end;
+}();
+
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHighs = 0x8080808080808080ull;
+
+// The high bit of each byte of `w` that is zero (and maybe of a few bytes
+// above one, which only matters for a word that has one: it is then not
+// plain either way).
+constexpr uint64_t ZeroBytes(uint64_t w) { return (w - kOnes) & ~w & kHighs; }
+
+// True when all eight bytes are plain: in 32..0x7F and none of "&", "<"
+// and the quote.
+constexpr bool AllPlain(uint64_t w) {
+    const uint64_t other = w & kHighs;
+    const uint64_t control = (w - 32 * kOnes) & ~w & kHighs;
+    const uint64_t special =
+        ZeroBytes(w ^ ('&' * kOnes)) | ZeroBytes(w ^ ('<' * kOnes)) | ZeroBytes(w ^ ('"' * kOnes));
+    return (other | control | special) == 0;
+}
+
+// The length of the plain bytes from `p`, eight at a time while a word is
+// all plain; most text of a part is one such run up to its next tag.
+size_t PlainRun(const uint8_t* p, const uint8_t* end) {
+    const uint8_t* q = p;
+    while (end - q >= 8) {
+        uint64_t w;
+        std::memcpy(&w, q, 8);
+        if (!AllPlain(w))
+            break;
+        q += 8;
+    }
+    while (q < end && kPlain[*q])
+        ++q;
+    return static_cast<size_t>(q - p);
+}
+
 void AppendCodePoint(std::u16string& out, uint32_t c) {
     if (c < 0x10000) {
         out.push_back(static_cast<char16_t>(c));
@@ -89,6 +131,34 @@ bool IsValidUtf8(std::string_view text) {
 }
 
 TXML& EmptyElementForWriting() { return const_cast<TXML&>(EmptyXMLElement()); }
+
+// Bytes below 0x80 as the UTF-16 units they are; the two never overlap.
+void Widen(const uint8_t* __restrict from, size_t n, char16_t* __restrict to) {
+    for (size_t k = 0; k < n; ++k)
+        to[k] = from[k];
+}
+
+uint64_t Load8(const char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// A hash of a name from its length and its first and last eight bytes: the
+// names of a part differ there, and a longer one costs no more.
+uint32_t NameHash(std::string_view name) {
+    const size_t n = name.size();
+    uint64_t h = n * 0x9E3779B97F4A7C15ull;
+    if (n >= 8) {
+        h ^= Load8(name.data()) * 0xC2B2AE3D27D4EB4Full;
+        h = (h << 29 | h >> 35) ^ Load8(name.data() + n - 8) * 0x165667B19E3779F9ull;
+    } else {
+        for (const char c : name)
+            h = (h ^ static_cast<uint8_t>(c)) * 0x100000001B3ull;
+    }
+    h ^= h >> 32;
+    return static_cast<uint32_t>(h * 0x9E3779B97F4A7C15ull >> 32);
+}
 
 } // namespace
 
@@ -347,7 +417,8 @@ private:
     TConstruct ParseConstruct(TXML* parent, bool discard) {
         ++m_p;
         const uint8_t* nameStart = m_p;
-        while (m_p < m_end && !IsBlank(*m_p) && *m_p != '/' && *m_p != '>')
+        // "=" ends no element name.
+        while (m_p < m_end && (!kNameEnd[*m_p] || *m_p == '='))
             ++m_p;
         const std::string_view name(reinterpret_cast<const char*>(nameStart), static_cast<size_t>(m_p - nameStart));
         if (name.empty() || name[0] == '!' || name[0] == '?') {
@@ -440,7 +511,7 @@ private:
                 return true;
             }
             const uint8_t* nameStart = m_p;
-            while (m_p < m_end && !IsBlank(*m_p) && *m_p != '/' && *m_p != '=' && *m_p != '>')
+            while (m_p < m_end && !kNameEnd[*m_p])
                 ++m_p;
             const std::string_view name(reinterpret_cast<const char*>(nameStart),
                                         static_cast<size_t>(m_p - nameStart));
@@ -481,7 +552,9 @@ private:
         TXML& element = *open->Element;
         const bool trim = m_names.XMLOdtMode ? !OdtKeepsSpaces(element.m_name) : !element.m_preserveSpace;
         if (m_names.XMLMixedContent) {
-            TXML* run = TXML::NewInArena(*m_elements, KeepName("content:qwp"));
+            if (m_runName.empty())
+                m_runName = KeepName("content:qwp");
+            TXML* run = TXML::NewInArena(*m_elements, m_runName);
             run->m_preserveSpace = element.m_preserveSpace;
             Decode('<', m_scratch);
             if (trim)
@@ -511,9 +584,7 @@ private:
 
     // A part repeats a few dozen names a million times: each is kept once.
     std::string_view KeepName(std::string_view name) {
-        uint32_t hash = 2166136261u;
-        for (const char c : name)
-            hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
+        const uint32_t hash = NameHash(name);
         // A few probes, so that two names of one slot do not keep each
         // other out, copied again at every meeting.
         const size_t home = hash % m_nameSlots.size();
@@ -545,12 +616,16 @@ private:
     }
 
     std::string_view Resolved(std::string_view written, TXMLNameKind kind) {
-        uint32_t hash = 2166136261u ^ static_cast<uint32_t>(kind);
-        for (const char c : written)
-            hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
-        TResolvedName& slot = m_resolved[hash % m_resolved.size()];
-        if (slot.Generation == m_scope.Generation() && slot.Kind == kind && slot.Written == written &&
-            !slot.Written.empty())
+        // Names come kept once per spelling: the place of the kept bytes
+        // tells the spelling without reading it (a spelling kept twice only
+        // takes a second slot).
+        const uintptr_t at = reinterpret_cast<uintptr_t>(written.data());
+        const uint32_t hash = static_cast<uint32_t>((at ^ at >> 9 ^ written.size() << 3) * 2654435761u) ^
+                              static_cast<uint32_t>(kind);
+        TResolvedName& slot = m_resolved[(hash >> 8) % m_resolved.size()];
+        if (slot.Generation == m_scope.Generation() && slot.Kind == kind && !slot.Written.empty() &&
+            slot.Written.size() == written.size() &&
+            (slot.Written.data() == written.data() || slot.Written == written))
             return slot.Name;
         slot.Written = written;
         slot.Kind = kind;
@@ -566,14 +641,12 @@ private:
     // Continuation bytes are taken as they come.
     void Decode(uint8_t terminator, std::u16string& out) {
         while (m_p < m_end) {
-            // Plain printable ASCII in one go.
-            const uint8_t* run = m_p;
-            while (m_p < m_end && kPlain[*m_p])
-                ++m_p;
-            if (m_p != run) {
+            // Plain printable ASCII in one go, widened as a whole.
+            if (const size_t n = PlainRun(m_p, m_end)) {
                 const size_t at = out.size();
-                out.resize(at + static_cast<size_t>(m_p - run));
-                std::copy(run, m_p, out.begin() + static_cast<std::ptrdiff_t>(at));
+                out.resize(at + n);
+                Widen(m_p, n, out.data() + at);
+                m_p += n;
             }
             if (m_p >= m_end)
                 return;
@@ -663,6 +736,8 @@ private:
     std::vector<TXML*> m_children;
     std::u16string m_scratch;
     std::array<std::string_view, 1024> m_nameSlots{};
+    // The name of the elements that hold text runs of mixed content.
+    std::string_view m_runName;
     TXMLNameScope m_scope;
     struct TResolvedName {
         std::string_view Written; // kept in the context

@@ -886,6 +886,8 @@ std::unique_ptr<TZipEntryReader> TUnpackedZip::OpenEntry(std::string_view name) 
     std::vector<uint8_t> none;
     if (reader->Append(none, 0) == TZipRead::TooLarge)
         throw EDecompressionError("An entry of the archive is too large.", offset);
+    if (m_charge && reader->ReadsAhead())
+        m_charge(kZipReadAheadBytes);
     m_inflated += file->Entry.Size;
     return reader;
 }

@@ -316,7 +316,8 @@ void TSpellchecker::ReadPackageInfo() {
             if (inAlphabet[b])
                 m_wordAlphabet.push_back(static_cast<char>(b));
         m_external = ini.ReadString("Engine", "") == "hunspell";
-        LoadPriorityWords();
+        m_priorityWords.clear();
+        m_priorityWordsLoaded = false;
         m_collectsWords = ini.ReadBool("ZovorOderCollectsWords", true);
 
         m_fixed.clear();
@@ -371,6 +372,7 @@ void TSpellchecker::ReadPackageInfo() {
 
 void TSpellchecker::LoadPriorityWords() {
     m_priorityWords.clear();
+    m_priorityWordsLoaded = true;
     const TResourceBlock block =
         LoadResourceData("PRIORITYWORDS_" + std::to_string(PrimaryLanguage(m_language)), "TXT");
     if (!block.Data)
@@ -382,7 +384,9 @@ void TSpellchecker::LoadPriorityWords() {
     SortFor(m_priorityWords, *m_tables);
 }
 
-bool TSpellchecker::IsPriorityWord(const std::string& word) const {
+bool TSpellchecker::IsPriorityWord(const std::string& word) {
+    if (!m_priorityWordsLoaded)
+        LoadPriorityWords();
     const auto less = [&](const std::string& a, const std::string& b) { return m_tables->Compare(a, b) < 0; };
     return std::binary_search(m_priorityWords.begin(), m_priorityWords.end(), word, less);
 }
@@ -617,8 +621,9 @@ void TSpellchecker::UpdatePhraseLength(const std::string& entry) {
 }
 
 void TSpellchecker::ClearWordCaches() {
-    for (auto& cache : m_wordCaches)
-        cache.clear();
+    if (m_wordCaches)
+        for (auto& cache : *m_wordCaches)
+            cache.clear();
 }
 
 void TSpellchecker::IgnoreAll(const std::string& word) {
@@ -1064,7 +1069,9 @@ int32_t TSpellchecker::CheckWord(std::string word, const TFragment* range, bool 
         apostrophe = '\'';
     TSpellcheckManager& manager = GetSpellcheckManager();
     manager.LigaturesExpanded = false;
-    auto& cache = m_wordCaches[static_cast<uint8_t>(word[0])];
+    if (!m_wordCaches)
+        m_wordCaches = std::make_unique<std::array<std::unordered_set<std::string>, 256>>();
+    auto& cache = (*m_wordCaches)[static_cast<uint8_t>(word[0])];
     // A typed word is looked up again even when known: the lookup is what
     // counts it for word completion.
     const bool collecting = m_collectsWords && range && manager.IsPendingWordCheck(*range);

@@ -198,8 +198,10 @@ private:
     bool IsExcluded(const std::string& word) const;
     void StartCacheLoader();
     void WriteCache();
+    // The priority words are read when the first suggestions are ranked:
+    // most installed checkers never rank any.
     void LoadPriorityWords();
-    bool IsPriorityWord(const std::string& word) const;
+    bool IsPriorityWord(const std::string& word);
 
     std::string m_packagePath;
     std::string m_cachePath;
@@ -218,9 +220,11 @@ private:
     std::unique_ptr<TSpellcheckLexicon> m_autocorrectWords;
     std::unique_ptr<TSpellcheckLexicon> m_replacements;
     std::map<std::string, std::string> m_changeAll; // case-sensitive
-    std::array<std::unordered_set<std::string>, 256> m_wordCaches;
+    // The words found correct, by first byte; made at the first check.
+    std::unique_ptr<std::array<std::unordered_set<std::string>, 256>> m_wordCaches;
     std::string m_wordAlphabet;
     std::vector<std::string> m_priorityWords;
+    bool m_priorityWordsLoaded = false;
     std::vector<std::string> m_englishEndings;
     std::vector<std::string> m_singularDeterminers;
     std::vector<std::string> m_pluralDeterminers;

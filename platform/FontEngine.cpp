@@ -17,7 +17,10 @@
 #include <climits>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <tuple>
 #include <unordered_set>
 #include <utility>
@@ -462,6 +465,42 @@ hb_font_t* ShaperOf(TFaceData& data) {
     return font;
 }
 
+// The characters of a kerning measurement with their glyphs, looked up
+// without the face: the measuring threads share it. A character the
+// shaper asks for besides them is looked up in the face, one thread at a
+// time.
+struct TKerningLookup {
+    const TFaceData& Data;
+    std::vector<std::pair<char32_t, uint32_t>> Known;
+    std::mutex FaceLock;
+};
+
+hb_bool_t KnownGlyph(hb_font_t*, void* lookupData, hb_codepoint_t unicode, hb_codepoint_t* glyph, void*) {
+    auto& lookup = *static_cast<TKerningLookup*>(lookupData);
+    const auto at = std::lower_bound(lookup.Known.begin(), lookup.Known.end(), std::pair<char32_t, uint32_t>(unicode, 0));
+    if (at != lookup.Known.end() && at->first == unicode) {
+        *glyph = at->second;
+    } else {
+        const std::lock_guard<std::mutex> lock(lookup.FaceLock);
+        *glyph = lookup.Data.Glyph(unicode);
+    }
+    return *glyph != 0;
+}
+
+// A font of one measuring thread: the face's shaper with the lookup above.
+hb_font_t* KerningShaper(hb_font_t* shaper, TKerningLookup& lookup) {
+    static hb_font_funcs_t* funcs = [] {
+        hb_font_funcs_t* made = hb_font_funcs_create();
+        hb_font_funcs_set_nominal_glyph_func(made, KnownGlyph, nullptr, nullptr);
+        hb_font_funcs_make_immutable(made);
+        return made;
+    }();
+    hb_font_t* font = hb_font_create_sub_font(shaper);
+    hb_font_set_funcs(font, funcs, &lookup, nullptr);
+    hb_font_make_immutable(font);
+    return font;
+}
+
 std::vector<TDesignPair> MeasureKerning(TFaceData& data, uint32_t codePage) {
     std::vector<TDesignPair> pairs;
     hb_font_t* font = ShaperOf(data);
@@ -491,30 +530,64 @@ std::vector<TDesignPair> MeasureKerning(TFaceData& data, uint32_t codePage) {
             chars.push_back({static_cast<uint8_t>(byte), c, glyph});
     }
 
-    static const hb_feature_t kFeatures[] = {
-        {HB_TAG('k', 'e', 'r', 'n'), 1, 0, ~0u}, {HB_TAG('l', 'i', 'g', 'a'), 0, 0, ~0u},
-        {HB_TAG('c', 'l', 'i', 'g'), 0, 0, ~0u}, {HB_TAG('c', 'a', 'l', 't'), 0, 0, ~0u}};
-    hb_buffer_t* buffer = hb_buffer_create();
-    for (const TCandidate& first : chars) {
-        for (const TCandidate& second : chars) {
-            hb_buffer_clear_contents(buffer);
-            const uint32_t text[2] = {first.Char, second.Char};
-            hb_buffer_add_utf32(buffer, text, 2, 0, 2);
-            hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
-            hb_buffer_guess_segment_properties(buffer);
-            hb_shape(font, buffer, kFeatures, std::size(kFeatures));
-            unsigned count = 0;
-            const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
-            const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, nullptr);
-            if (count != 2 || info[0].codepoint != first.Glyph || info[1].codepoint != second.Glyph)
-                continue;
-            const int32_t amount = pos[0].x_advance + pos[1].x_advance - data.Advance(first.Glyph) -
-                                   data.Advance(second.Glyph);
-            if (amount != 0)
-                pairs.push_back({first.Byte, second.Byte, amount});
+    // Every pair is shaped on its own, tens of thousands of them: the first
+    // characters are shared out among a few threads, each with a font of
+    // its own over the one face, and their pairs joined in order.
+    TKerningLookup lookup{data, {}, {}};
+    for (const TCandidate& c : chars)
+        lookup.Known.emplace_back(c.Char, c.Glyph);
+    std::sort(lookup.Known.begin(), lookup.Known.end());
+    const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+    std::vector<std::vector<TDesignPair>> found(threads);
+    // The fonts are made here, before any thread shapes with them.
+    std::vector<hb_font_t*> fonts(threads);
+    for (hb_font_t*& own : fonts)
+        own = KerningShaper(font, lookup);
+    auto measure = [&](size_t part) {
+        static const hb_feature_t kFeatures[] = {
+            {HB_TAG('k', 'e', 'r', 'n'), 1, 0, ~0u}, {HB_TAG('l', 'i', 'g', 'a'), 0, 0, ~0u},
+            {HB_TAG('c', 'l', 'i', 'g'), 0, 0, ~0u}, {HB_TAG('c', 'a', 'l', 't'), 0, 0, ~0u}};
+        hb_font_t* const own = fonts[part];
+        hb_buffer_t* buffer = hb_buffer_create();
+        const size_t from = chars.size() * part / threads, to = chars.size() * (part + 1) / threads;
+        for (size_t i = from; i < to; ++i) {
+            const TCandidate& first = chars[i];
+            for (const TCandidate& second : chars) {
+                hb_buffer_clear_contents(buffer);
+                const uint32_t text[2] = {first.Char, second.Char};
+                hb_buffer_add_utf32(buffer, text, 2, 0, 2);
+                hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
+                hb_buffer_guess_segment_properties(buffer);
+                hb_shape(own, buffer, kFeatures, std::size(kFeatures));
+                unsigned count = 0;
+                const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+                const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, nullptr);
+                if (count != 2 || info[0].codepoint != first.Glyph || info[1].codepoint != second.Glyph)
+                    continue;
+                const int32_t amount = pos[0].x_advance + pos[1].x_advance - data.Advance(first.Glyph) -
+                                       data.Advance(second.Glyph);
+                if (amount != 0)
+                    found[part].push_back({first.Byte, second.Byte, amount});
+            }
+        }
+        hb_buffer_destroy(buffer);
+    };
+    std::vector<std::thread> helpers;
+    for (size_t part = 1; part < threads; ++part) {
+        try {
+            helpers.emplace_back(measure, part);
+        } catch (const std::system_error&) {
+            // No thread to be had: this share is measured here.
+            measure(part);
         }
     }
-    hb_buffer_destroy(buffer);
+    measure(0);
+    for (std::thread& helper : helpers)
+        helper.join();
+    for (hb_font_t* own : fonts)
+        hb_font_destroy(own);
+    for (const std::vector<TDesignPair>& part : found)
+        pairs.insert(pairs.end(), part.begin(), part.end());
     return pairs;
 }
 

@@ -67,21 +67,37 @@ void TOdtReader::AppendText(std::u16string_view input) {
     // format has it; spaces that count are written as elements.
     std::u16string& text = m_textWide;
     text.resize(input.size());
+    std::string& bytes = m_textBytes;
+    bytes.resize(input.size());
+    char16_t* const out = text.data();
+    char* const narrow = bytes.data();
     size_t length = 0;
+    // Every unit is written, narrowed too in case the run is all ASCII, and
+    // its place kept only when it is not a second space: no branch on the
+    // text.
+    char16_t previous = 0;
+    char16_t seen = 0;
     for (char16_t c : input) {
         if (c == u'\t' || c == u'\r' || c == u'\n')
             c = u' ';
-        if (c == u' ' && length > 0 && text[length - 1] == u' ')
-            continue;
-        text[length++] = c;
+        out[length] = c;
+        narrow[length] = static_cast<char>(c);
+        seen |= c;
+        length += !(c == u' ' && previous == u' ');
+        previous = c;
     }
     text.resize(length);
+    bytes.resize(length);
     ChargeDocumentMemory(m_c, static_cast<int64_t>(text.size()) * 2);
-    std::string& bytes = m_textBytes;
-    bytes.resize(text.size());
     std::vector<size_t>& ends = m_runEnds;
     std::vector<uint32_t>& codePages = m_runCodePages;
-    WideToAnsiRuns(text.data(), bytes.data(), text.size(), ends, codePages);
+    if (seen < 0x80) {
+        // One run of ASCII, narrowed already.
+        ends.assign(1, length);
+        codePages.assign(1, AsciiRunCodePage());
+    } else {
+        WideToAnsiRuns(text.data(), bytes.data(), text.size(), ends, codePages);
+    }
     size_t from = 0;
     for (size_t run = 0; run < ends.size(); ++run) {
         const size_t to = std::min(ends[run], text.size());

@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -191,4 +192,13 @@ private:
     std::string m_textBytes;
     std::vector<size_t> m_runEnds;
     std::vector<uint32_t> m_runCodePages;
+    // Each style list's names, the last index of each, as FindStyle finds
+    // them: every span and paragraph looks its style up, and a document can
+    // have thousands of automatic styles. Made again once a list grows.
+    struct TStyleIndex {
+        int32_t Count = -1;
+        std::unordered_map<std::string, int32_t> Ids;
+    };
+    mutable std::map<const TStyleList*, TStyleIndex> m_styleIndex;
+    mutable std::string m_wantedStyle;
 };

@@ -277,8 +277,25 @@ void TOdtReader::ReadStyle(const TXML& e, bool automatic, bool fromStyles) {
 int32_t TOdtReader::FindStyle(const TStyleList* list, bool usePrefix, std::u16string_view name) const {
     if (!list || name.empty())
         return -1;
-    std::string wanted = usePrefix && m_mode == kModeHeaderFooter ? Narrow(kAutoPrefix) : std::string();
+    std::string& wanted = m_wantedStyle;
+    wanted = usePrefix && m_mode == kModeHeaderFooter ? Narrow(kAutoPrefix) : std::string();
     wanted += Narrow(name);
+    TStyleIndex& index = m_styleIndex[list];
+    if (index.Count != list->Count()) {
+        index.Ids.clear();
+        for (int32_t i = 0; i < list->Count(); ++i)
+            index.Ids[(*list)[i].SourceStyleId] = i;
+        index.Count = list->Count();
+    }
+    // Styles are only added while a document is read, each with its name
+    // set before: an index of the list's present length knows every name.
+    // One whose entry no longer holds its name sends the lookup to the list.
+    const auto found = index.Ids.find(wanted);
+    if (found == index.Ids.end())
+        return -1;
+    if ((*list)[found->second].SourceStyleId == wanted)
+        return found->second;
+    index.Count = -1;
     for (int32_t i = list->Count() - 1; i >= 0; --i)
         if ((*list)[i].SourceStyleId == wanted)
             return i;

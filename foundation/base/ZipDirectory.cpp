@@ -7,8 +7,13 @@
 #endif
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -271,7 +276,175 @@ TZipEntryReader::TZipEntryReader(const TByteSource& source, const TZipDirectoryE
     m_z->avail_in = static_cast<uInt>(entry.CompressedSize);
 }
 
+// The inflating of a long entry on a thread of its own. Its blocks are made
+// before the thread starts, so that the thread never allocates: it fills
+// the free blocks in turn, and the reader empties the full ones in order.
+class TZipEntryReader::TAhead {
+public:
+    static constexpr size_t kBlocks = 4;
+    static constexpr uint32_t kBlock = static_cast<uint32_t>(kZipReadAheadBytes / kBlocks);
+
+    // The stream is the reader's and has given `done` bytes so far, whose
+    // CRC-32 is `crc`.
+    TAhead(z_stream* z, uint32_t size, uint32_t done, uint32_t crc, uint32_t expectedCrc)
+        : m_z(z), m_size(size), m_done(done), m_crc(crc), m_expectedCrc(expectedCrc) {
+        for (TBlock& block : m_blocks)
+            block.Data.resize(kBlock);
+        m_thread = std::thread([this] { Run(); });
+    }
+
+    ~TAhead() {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+
+    // Up to `count` bytes of the next full block, waiting for one. `last`
+    // says that the entry's bytes have all been given; the result is then
+    // the verdict on the whole entry, as it is when the inflating failed.
+    TZipRead Take(std::vector<uint8_t>& out, size_t count, bool& last) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_filled > m_taken || m_finished; });
+        last = false;
+        if (m_filled == m_taken) {
+            last = true;
+            return m_result;
+        }
+        // The thread fills no block the reader has not emptied: this one
+        // is the reader's until it is taken.
+        const TBlock& block = m_blocks[m_taken % kBlocks];
+        lock.unlock();
+        const uint32_t n = static_cast<uint32_t>(std::min<size_t>(count, block.Size - m_readFrom));
+        out.insert(out.end(), block.Data.data() + m_readFrom, block.Data.data() + m_readFrom + n);
+        m_readFrom += n;
+        lock.lock();
+        if (m_readFrom == block.Size) {
+            m_readFrom = 0;
+            ++m_taken;
+            m_changed.notify_all();
+        }
+        if (m_finished && m_filled == m_taken) {
+            last = true;
+            return m_result;
+        }
+        return TZipRead::Done;
+    }
+
+private:
+    struct TBlock {
+        std::vector<uint8_t> Data;
+        uint32_t Size = 0;
+    };
+
+    void Run() {
+        for (;;) {
+            size_t index = 0;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_changed.wait(lock, [this] { return m_stop || m_filled - m_taken < kBlocks; });
+                if (m_stop)
+                    return;
+                index = m_filled % kBlocks;
+            }
+            TBlock& block = m_blocks[index];
+            TZipRead state = TZipRead::Done;
+            const uint32_t made = Inflate(block, state);
+            const bool last = state != TZipRead::Done || m_done == m_size;
+            if (last && state == TZipRead::Done)
+                state = Finish();
+            {
+                const std::lock_guard<std::mutex> lock(m_mutex);
+                block.Size = made;
+                ++m_filled;
+                if (last) {
+                    m_finished = true;
+                    m_result = state;
+                }
+            }
+            m_changed.notify_all();
+            if (last)
+                return;
+        }
+    }
+
+    // One block, full unless the entry ends or is damaged first.
+    uint32_t Inflate(TBlock& block, TZipRead& state) {
+        const uint32_t want = std::min(kBlock, m_size - m_done);
+        m_z->next_out = block.Data.data();
+        m_z->avail_out = want;
+        uint32_t made = 0;
+        while (made < want) {
+            // All of the packed bytes are at hand: inflate stops short only
+            // at the stream's end or at damage.
+            const int result = inflate(m_z, Z_NO_FLUSH);
+            made = want - m_z->avail_out;
+            if (result == Z_STREAM_END) {
+                if (m_done + made != m_size)
+                    state = TZipRead::Damaged;
+                break;
+            }
+            if (result != Z_OK) {
+                state = TZipRead::Damaged;
+                break;
+            }
+        }
+        m_crc = ZipCrc32(m_crc, block.Data.data(), made);
+        m_done += made;
+        return made;
+    }
+
+    // The checks of the last block, as the reader makes them itself.
+    TZipRead Finish() {
+        uint8_t probe = 0;
+        m_z->next_out = &probe;
+        m_z->avail_out = 1;
+        const int result = inflate(m_z, Z_FINISH);
+        if (m_z->avail_out == 0 || result != Z_STREAM_END)
+            return TZipRead::Damaged;
+        return m_crc == m_expectedCrc ? TZipRead::Done : TZipRead::Damaged;
+    }
+
+    // The thread's alone while it runs.
+    z_stream* const m_z;
+    const uint32_t m_size;
+    uint32_t m_done;
+    uint32_t m_crc;
+    const uint32_t m_expectedCrc;
+    // The reader's alone.
+    uint32_t m_readFrom = 0;
+
+    std::array<TBlock, kBlocks> m_blocks;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    // Under the mutex.
+    size_t m_filled = 0;
+    size_t m_taken = 0;
+    bool m_finished = false;
+    TZipRead m_result = TZipRead::Done;
+    bool m_stop = false;
+    // Started last, once everything it uses is made.
+    std::thread m_thread;
+};
+
+bool TZipEntryReader::ReadsAhead() const {
+    return m_z && m_state == TZipRead::Done && m_entry.Size >= kZipReadAheadSize;
+}
+
+TZipRead TZipEntryReader::AppendAhead(std::vector<uint8_t>& out, size_t count) {
+    const size_t at = out.size();
+    bool last = false;
+    const TZipRead result = m_ahead->Take(out, count, last);
+    m_done += static_cast<uint32_t>(out.size() - at);
+    if (last && result == TZipRead::Done)
+        m_checked = true;
+    return result == TZipRead::Done ? result : Fail(result);
+}
+
 TZipEntryReader::~TZipEntryReader() {
+    m_ahead.reset();
     if (m_z) {
         inflateEnd(m_z);
         delete m_z;
@@ -286,6 +459,15 @@ TZipRead TZipEntryReader::Fail(TZipRead why) {
 TZipRead TZipEntryReader::Append(std::vector<uint8_t>& out, size_t count) {
     if (m_state != TZipRead::Done)
         return m_state;
+    if (!m_ahead && count > 0 && !m_checked && ReadsAhead()) {
+        try {
+            m_ahead = std::make_unique<TAhead>(m_z, m_entry.Size, m_done, m_crc, m_entry.Crc32);
+        } catch (const std::system_error&) {
+            // No thread to be had: the entry is inflated here instead.
+        }
+    }
+    if (m_ahead)
+        return m_checked ? TZipRead::Done : AppendAhead(out, count);
     const uint32_t want = static_cast<uint32_t>(std::min<uint64_t>(count, m_entry.Size - m_done));
     const size_t at = out.size();
     out.resize(at + want);

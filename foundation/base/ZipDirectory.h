@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,12 @@ enum class TZipRead {
 TZipRead ReadZipEntryData(const TByteSource& source, const TZipDirectoryEntry& entry, const TZipLimits& limits,
                           std::vector<uint8_t>& out);
 
+// A deflated entry at least this long is inflated on a thread of its own, a
+// few blocks ahead of its reader, so that reading one block overlaps
+// inflating the next; the blocks take kZipReadAheadBytes.
+constexpr uint32_t kZipReadAheadSize = uint32_t{1} << 20;
+constexpr size_t kZipReadAheadBytes = size_t{1} << 20;
+
 // An entry's bytes a piece at a time, under the limits and checks of
 // ReadZipEntryData: the pieces are exactly the declared size, and the CRC-32
 // is checked with the last one. A reader of a long part holds a piece, not
@@ -99,9 +106,13 @@ public:
     // shows; Done also once everything was read (nothing is appended then).
     TZipRead Append(std::vector<uint8_t>& out, size_t count);
     bool AtEnd() const { return m_done == m_entry.Size && m_state == TZipRead::Done && m_checked; }
+    // True when the entry will be inflated ahead (see kZipReadAheadSize).
+    bool ReadsAhead() const;
 
 private:
+    class TAhead;
     TZipRead Fail(TZipRead why);
+    TZipRead AppendAhead(std::vector<uint8_t>& out, size_t count);
 
     TZipDirectoryEntry m_entry;
     std::vector<uint8_t> m_copy; // the packed bytes when the source is a descriptor
@@ -111,6 +122,8 @@ private:
     uint32_t m_crc = 0;
     bool m_checked = false;
     TZipRead m_state = TZipRead::Done;
+    // Declared last: its thread stops before the stream goes.
+    std::unique_ptr<TAhead> m_ahead;
 };
 
 // The standard reflected CRC-32 (polynomial 0xEDB88320) of the bytes,

@@ -6,6 +6,7 @@
 #include "platform/Locale.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cctype>
 #include <iterator>
 
@@ -248,6 +249,26 @@ static_assert(kCharCodePages[0].First == 0 && kCharCodePages[0].Last >= 0x7F && 
 
 uint32_t RunCodePageOf(char16_t c) { return c < 0x80 ? kAsciiCodePage : CodePageForChar(c, kNoCodePage); }
 
+// From `at`, the units below 0x80 narrowed into the destination, four at a
+// time while all four are; the index of the first unit that is not.
+size_t NarrowAscii(const char16_t* text, size_t count, size_t at, char* destination) {
+    constexpr uint64_t kAbove = 0xFF80FF80FF80FF80ull;
+    while (count - at >= 4) {
+        uint64_t w;
+        std::memcpy(&w, text + at, sizeof w);
+        if (w & kAbove)
+            break;
+        for (size_t k = 0; k < 4; ++k)
+            destination[at + k] = static_cast<char>(text[at + k]);
+        at += 4;
+    }
+    while (at < count && text[at] < 0x80) {
+        destination[at] = static_cast<char>(text[at]);
+        ++at;
+    }
+    return at;
+}
+
 void ConvertRun(const char16_t* text, size_t count, uint32_t codePage, char* destination) {
     if (codePage != kAsciiCodePage) {
         ConvertInPlace(text, count, codePage, destination);
@@ -272,6 +293,8 @@ void ConvertRun(const char16_t* text, size_t count, uint32_t codePage, char* des
 
 } // namespace
 
+uint32_t AsciiRunCodePage() { return kAsciiCodePage; }
+
 void WideToAnsiRuns(const char16_t* text, char* destination, size_t count,
                     std::vector<size_t>& runEnds, std::vector<uint32_t>& codePages) {
     runEnds.clear();
@@ -280,6 +303,24 @@ void WideToAnsiRuns(const char16_t* text, char* destination, size_t count,
     while (start < count) {
         uint32_t codePage = RunCodePageOf(text[start]);
         size_t end = start + 1;
+        if (codePage == kAsciiCodePage) {
+            // The bulk of most text: its ASCII narrowed as it is scanned,
+            // what else the run holds converted a stretch at a time.
+            end = start;
+            for (;;) {
+                end = NarrowAscii(text, count, end, destination);
+                const size_t other = end;
+                while (end < count && text[end] >= 0x80 && RunCodePageOf(text[end]) == kAsciiCodePage)
+                    ++end;
+                if (end == other)
+                    break;
+                ConvertInPlace(text + other, end - other, kAsciiCodePage, destination + other);
+            }
+            runEnds.push_back(end);
+            codePages.push_back(codePage);
+            start = end;
+            continue;
+        }
         while (end < count && RunCodePageOf(text[end]) == codePage)
             ++end;
         ConvertRun(text + start, end - start, codePage == kNoCodePage ? UserCodePage : codePage,

@@ -66,6 +66,9 @@ bool CodePageRunSplitting();
 // characters the table does not list.
 uint32_t CodePageForChar(char16_t c, uint32_t defaultCodePage);
 
+// The code page of a run of ASCII, which keeps every character as its byte.
+uint32_t AsciiRunCodePage();
+
 // Splits the text into runs of one code page and converts each in place, one
 // byte per character; a run of unlisted characters reports kNoCodePage and is
 // converted with the program's code page.

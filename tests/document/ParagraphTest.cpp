@@ -643,6 +643,33 @@ TEST_F(ParagraphTest, SpellStateBelongsToOneChecker) {
     EXPECT_EQ(par.MisspellingCount(), 1) << "the old marks no longer count as duplicates";
 }
 
+// Marks usually come in text order; one that comes back out of that order
+// (a range checked again) is still known, before and after it.
+TEST_F(ParagraphTest, ARepeatedMarkIsKeptOnceInAnyOrder) {
+    TPar par(Doc());
+    par.AddCheckedRange(0, 100);
+    struct Case {
+        int32_t Start, Length;
+        int32_t Count;
+        const char* Why;
+    };
+    for (const Case& c : std::vector<Case>{{10, 4, 1, "the first"},
+                                           {20, 3, 2, "past the last"},
+                                           {20, 3, 2, "the last again"},
+                                           {20, 5, 3, "same start, longer"},
+                                           {10, 4, 3, "an earlier one again"},
+                                           {5, 2, 4, "before the first"},
+                                           {30, 1, 5, "past the last after one out of order"},
+                                           {5, 2, 5, "the one out of order again"},
+                                           {20, 3, 5, "an earlier one once the order is broken"}}) {
+        SCOPED_TRACE(c.Why);
+        par.AddMisspelling(c.Start, c.Length, 1);
+        EXPECT_EQ(par.MisspellingCount(), c.Count);
+    }
+    EXPECT_EQ(par.Misspelling(3).Start, 5) << "kept in the order they came";
+    EXPECT_EQ(par.Misspelling(4).Start, 30);
+}
+
 TEST_F(ParagraphTest, WordDelimitersFollowTheLanguageAtThePosition) {
     ParServices().IsElisionLanguage = [](int32_t language) { return language == kFrench; };
     TPar par(Doc());

@@ -248,6 +248,9 @@ TEST_F(OdtReaderTest, SpacesTabsBreaksAndSoftHyphens) {
         {"a<text:tab/>b<text:line-break/>c", "a\x09" "b\x07" "c\x02"},
         {"hy\xC2\xAD" "phen", "hy\x10phen\x02"},
         {"line\n   end", "line end\x02"},
+        {"\t \r\n lead  and \t trail \n", " lead and trail \x02"},
+        {"soft\xC2\xAD" "hyphens\xC2\xAD" "after\xC2\xAD" "plain\xC2\xAD" "runs", "soft\x10hyphens\x10" "after\x10plain\x10runs\x02"},
+        {"braces {and} back\\slash, no-break\xC2\xA0space", "braces \x12" "and\x12 back\x12slash, no-break\x0cspace\x02"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Body);
@@ -489,6 +492,31 @@ TEST_F(OdtReaderTest, SpanStylesAreAppliedAndUndone) {
             trace += e.Value ? "[I]" : "[i]";
     }
     EXPECT_EQ(trace.substr(trace.find('a')), "a[B]b[b][I]c[i]d");
+}
+
+// Styles are looked up by name among many: the last of a name counts, and a
+// name the automatic styles lack is found among the common ones.
+TEST_F(OdtReaderTest, SpanStylesAreFoundAmongManyByTheirLastName) {
+    TOdtParts p;
+    p.AutoStyles = TextStyle("Dup", "fo:font-style=\"italic\"");
+    for (int i = 0; i < 300; ++i)
+        p.AutoStyles += TextStyle("T" + std::to_string(i), i == 150 ? "fo:font-weight=\"bold\"" : "fo:color=\"#000000\"");
+    p.AutoStyles += TextStyle("Dup", "fo:font-weight=\"bold\"");
+    p.Styles = TextStyle("Emph", "fo:font-style=\"italic\"");
+    p.Body = P("a<text:span text:style-name=\"T150\">b</text:span><text:span text:style-name=\"Dup\">c</text:span>"
+               "<text:span text:style-name=\"T7\">d</text:span><text:span text:style-name=\"Emph\">e</text:span>"
+               "<text:span text:style-name=\"T150\">f</text:span>");
+    TDoc& doc = Open(p);
+    std::string trace;
+    for (const TStreamElement& e : Elements(doc.Par(0))) {
+        if (!e.IsItem)
+            trace += std::string(reinterpret_cast<const char*>(doc.Par(0).Stream.Data()) + e.Offset, static_cast<size_t>(e.Length));
+        else if (e.Kind == kCharBold)
+            trace += e.Value ? "[B]" : "[b]";
+        else if (e.Kind == kCharItalic)
+            trace += e.Value ? "[I]" : "[i]";
+    }
+    EXPECT_EQ(trace.substr(trace.find('a')), "a[B]b[b][B]c[b]d[I]e[i][B]f[b]");
 }
 
 // --- Lists --------------------------------------------------------------------------

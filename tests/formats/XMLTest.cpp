@@ -80,6 +80,47 @@ TEST(XMLTest, ParsesAsTheTreeReads) {
     }
 }
 
+// Text is scanned eight bytes at a time: a byte that is no plain ASCII must
+// stop the scan wherever it falls in the word, in text and in values.
+TEST(XMLTest, EveryByteThatIsNotPlainIsSeenWhereverItFalls) {
+    struct Case { std::string Written; std::string Read; const char* Why; };
+    const std::vector<Case> cases{
+        {"&amp;", "&", "an entity"},
+        {"&#x41;", "A", "a character reference"},
+        {"\t", "", "a tab, which is dropped"},
+        {"\x1F", "", "the last control"},
+        {" ", " ", "the first plain byte"},
+        {"\x7F", "\x7F", "the last plain byte"},
+        {"\xC3\xA9", "\xC3\xA9", "a two-byte character"},
+        {"\xE2\x82\xAC", "\xE2\x82\xAC", "a three-byte character"},
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", "a four-byte character"},
+    };
+    for (const Case& c : cases) {
+        for (size_t before = 0; before < 18; ++before) {
+            SCOPED_TRACE(std::string(c.Why) + ", after " + std::to_string(before) + " bytes");
+            const std::string lead(before, 'a'), tail(11, 'z');
+            TXMLContext context;
+            context.XMLOdtMode = true; // text:p keeps its spaces
+            const TXML& root = Parse(context, "<text:p v=\"" + lead + c.Written + tail + "\">" + lead + c.Written + tail +
+                                                  "</text:p>");
+            EXPECT_EQ(WideToUtf8(root.Text()), lead + c.Read + tail);
+            ASSERT_EQ(root.AttributeCount(), 1u);
+            EXPECT_EQ(WideToUtf8(root.AttributeValue(0)), lead + c.Read + tail);
+        }
+    }
+    // The terminator of the other kind is text: a quote in text, "<" in a value.
+    for (size_t before = 0; before < 18; ++before) {
+        SCOPED_TRACE("terminators after " + std::to_string(before) + " bytes");
+        const std::string lead(before, 'a'), tail(11, 'z');
+        TXMLContext context;
+        const TXML& root = Parse(context, "<a v=\"" + lead + "<" + tail + "\">" + lead + "\"" + tail + "<b/>" + lead +
+                                              "</a>");
+        EXPECT_EQ(WideToUtf8(root.Text()), lead + "\"" + tail + lead);
+        EXPECT_EQ(WideToUtf8(root.AttributeValue(0)), lead + "<" + tail);
+        EXPECT_EQ(root.Count(), 1u);
+    }
+}
+
 TEST(XMLTest, NamesAreSpelledAsTheirNamespaceIsKnown) {
     const std::string xl = "xmlns:q=\"http://www.w3.org/1999/xlink\"";
     const std::string w = "\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
@@ -225,6 +266,67 @@ TEST(XMLTest, APartThatComesInPiecesReadsAsAWholeOne) {
         }
         EXPECT_GT(count, 1u);
         EXPECT_LE(pieces.Offset(), c.Xml.size());
+    }
+}
+
+// A child longer than the window is read again in a longer one: whatever
+// construct the window's end cuts, and after whichever of its bytes, the
+// child reads as the whole part reads it. The construct repeats through a
+// child longer than the first window, each case shifted by a byte or a
+// few, so that the cuts fall at the window's end all through it.
+TEST(XMLTest, AConstructCutAtTheWindowsEndReadsAsAWholeOne) {
+    const std::vector<std::string> constructs{
+        "&amp;&lt;&#x41;&#66;&#x1F600;",          // entities and character references
+        "<![CDATA[c<d>]]>",                       // CDATA
+        "<!-- a comment > -->",                   // a comment
+        "<!-- qwp:key=\xC3\xA9 -->",            // an extension comment
+        "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", // two-, three- and four-byte characters
+        "<q a='1' b=\"2\" c = \"x&quot;y\"/>",   // both quote kinds
+        "<q:r xmlns:q=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"/>", // a declaration
+        "<r>t</r>",                               // a start and an end tag
+    };
+    for (const std::string& construct : constructs) {
+        std::string pattern;
+        while (pattern.size() < kXMLPullLead + kXMLPullLead / 2)
+            pattern += construct + "x";
+        // Some eight cuts of each: every byte of the characters.
+        const size_t step = std::max<size_t>(1, construct.size() / 8);
+        for (size_t shift = 0; shift <= construct.size(); shift += step) {
+            const bool mixed = shift % 2 == 1;
+            SCOPED_TRACE(construct + " shifted by " + std::to_string(shift) + (mixed ? ", mixed" : ""));
+            const std::string xml =
+                "<d><b><p>" + std::string(shift, 'z') + pattern + "</p><p>after</p></b></d>";
+            TXMLContext wholeNames, wholeChild;
+            wholeNames.XMLMixedContent = mixed;
+            TXMLPullParser whole(wholeNames, std::span(reinterpret_cast<const uint8_t*>(xml.data()), xml.size()),
+                                 "part.xml");
+            size_t given = 0;
+            const auto more = [&](std::vector<uint8_t>& buffer, size_t count) {
+                const size_t n = std::min(count, xml.size() - given);
+                buffer.insert(buffer.end(), xml.begin() + static_cast<std::ptrdiff_t>(given),
+                              xml.begin() + static_cast<std::ptrdiff_t>(given + n));
+                given += n;
+                return given < xml.size();
+            };
+            TXMLContext names, child;
+            names.XMLMixedContent = mixed;
+            TXMLPullParser pieces(names, more, xml.size(), "part.xml");
+            ASSERT_TRUE(whole.Enter("b"));
+            ASSERT_TRUE(pieces.Enter("b"));
+            size_t children = 0;
+            for (;;) {
+                const TXML* a = whole.Next(wholeChild);
+                const TXML* b = pieces.Next(child);
+                ASSERT_EQ(a == nullptr, b == nullptr);
+                if (!a)
+                    break;
+                ASSERT_EQ(Dump(*b), Dump(*a)) << "child " << children;
+                ++children;
+                child.Reset();
+                wholeChild.Reset();
+            }
+            EXPECT_EQ(children, 2u);
+        }
     }
 }
 

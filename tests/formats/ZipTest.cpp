@@ -440,8 +440,19 @@ TEST_F(ZipTest, EntriesReadInPiecesAreReadAsWholeOnes) {
     TBytes text;
     for (int i = 0; text.size() < 300000; ++i)
         text += "<w:p>" + std::to_string(i * 7919) + "</w:p>";
+    // Long entries are inflated ahead on a thread of their own, in blocks.
+    TBytes long_;
+    for (int i = 0; long_.size() < 3 * kZipReadAheadSize + 12345; ++i)
+        long_ += "<w:p>" + std::to_string(i * 7919) + "</w:p>";
+    TRawEntry longCrc{"long-crc", long_, true};
+    longCrc.ClaimedCrc = 0x12345678;
+    TRawEntry longShort{"long-short", long_, true};
+    longShort.ClaimedSize = static_cast<uint32_t>(long_.size() + 10);
+    TRawEntry longLying{"long-lying", long_, true};
+    longLying.ClaimedSize = static_cast<uint32_t>(long_.size() - kZipReadAheadSize);
     const TRawArchive archive = BuildArchive({declared, lying, badCrc, shortStream, storedMismatch,
-                                              {"deflated", text, true}, {"stored-ok", text, false}, {"empty", "", true}});
+                                              {"deflated", text, true}, {"stored-ok", text, false}, {"empty", "", true},
+                                              {"long", long_, true}, longCrc, longShort, longLying});
     TUnpackedZip zip(ToImage(archive.Bytes), Folder);
     EXPECT_THROW(zip.OpenEntry("bomb"), EDecompressionError);
     EXPECT_EQ(zip.OpenEntry("missing"), nullptr);
@@ -451,7 +462,11 @@ TEST_F(ZipTest, EntriesReadInPiecesAreReadAsWholeOnes) {
                                            {"short", true, "less than declared"},
                                            {"stored", true, "stored sizes disagree"},
                                            {"deflated", false, "deflated"},
-                                           {"stored-ok", false, "stored"}}) {
+                                           {"stored-ok", false, "stored"},
+                                           {"long", false, "long, inflated ahead"},
+                                           {"long-crc", true, "long, CRC-32 mismatch"},
+                                           {"long-short", true, "long, less than declared"},
+                                           {"long-lying", true, "long, more than declared"}}) {
         SCOPED_TRACE(c.Why);
         std::unique_ptr<TZipEntryReader> reader = zip.OpenEntry(c.Name);
         ASSERT_NE(reader, nullptr);
@@ -469,6 +484,25 @@ TEST_F(ZipTest, EntriesReadInPiecesAreReadAsWholeOnes) {
         }
     }
     EXPECT_EQ(zip.OpenEntry("empty"), nullptr) << "empty entries are not listed";
+    // The blocks read ahead are charged as the reader is opened.
+    uint64_t charged = 0;
+    zip.SetMemoryCharge([&charged](uint64_t bytes) { charged += bytes; });
+    charged = 0;
+    EXPECT_FALSE(zip.OpenEntry("deflated")->ReadsAhead());
+    EXPECT_EQ(charged, 0u) << "a short entry is inflated by its reader";
+    EXPECT_TRUE(zip.OpenEntry("long")->ReadsAhead());
+    EXPECT_EQ(charged, kZipReadAheadBytes);
+    zip.SetMemoryCharge(nullptr);
+    // A reader given up half way stops its thread.
+    for (const size_t piece : {size_t{1}, size_t{3} << 20}) {
+        std::unique_ptr<TZipEntryReader> reader = zip.OpenEntry("long");
+        ASSERT_TRUE(reader->ReadsAhead());
+        std::vector<uint8_t> bytes;
+        EXPECT_EQ(reader->Append(bytes, piece), TZipRead::Done);
+        EXPECT_GT(bytes.size(), 0u);
+        EXPECT_LE(bytes.size(), piece);
+        EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), long_.begin()));
+    }
 }
 
 TEST_F(ZipTest, OverlappingEntriesCountAgainstTheArchiveCap) {

@@ -136,7 +136,10 @@ TEST_F(CodePagesTest, RunsOfMixedTextAreThoseOfEachUnitAlone) {
         SetCodePageRunSplitting(splitting);
         for (const std::u16string& text : std::vector<std::u16string>{
                  u"plain ascii only", u"caf\u00E9 na\u00EFve \u20AC\u2014 end.", u"a\u00ADb\u00A0c\u2013d",
-                 u"ab\u0416\u0417cd\u03B1", u"\u4E2Dx\u6587", std::u16string(u"\x01\x1F\x7F\x80", 4)}) {
+                 u"ab\u0416\u0417cd\u03B1", u"\u4E2Dx\u6587", std::u16string(u"\x01\x1F\x7F\x80", 4),
+                 // ASCII goes four units at a time: other units at each place of a four.
+                 u"0123456\u00E9abcdefg\u0416hijklmn\u00A0opq\u4E2Drstuvwxyz\u0080\u00FF\u0100ABCD.",
+                 u"01234\u00E9abc\u0416hijk\u2013\u2014lmnopqrstu"}) {
             SCOPED_TRACE(splitting ? "run splitting" : "no run splitting");
             std::string bytes(text.size(), '#');
             std::vector<size_t> ends;

@@ -75,9 +75,16 @@ CONF
 export CUPS_SERVER="$cups/cups.sock"
 cupsd -f -c "$cups/cupsd.conf" -s "$cups/cups-files.conf" >"$cups/log/cupsd.out" 2>&1 &
 cupsd_pid=$!
-for _ in $(seq 100); do lpstat -r >/dev/null 2>&1 && break; sleep 0.1; done
-lpstat -r >/dev/null 2>&1 || { cat "$cups/log/"*; fail "cupsd did not start"; exit 1; }
-lpadmin -p "$queue" -E -v "cups-pdf:/$queue" -P "$ppd" 2>/dev/null || { fail "lpadmin"; exit 1; }
+# lpstat -r exits 0 whether or not the scheduler runs: read what it says.
+running() { [ "$(lpstat -r 2>/dev/null)" = "scheduler is running" ]; }
+for _ in $(seq 300); do running && break; sleep 0.1; done
+running || { cat "$cups/log/"*; fail "cupsd did not start"; exit 1; }
+added=""
+for _ in $(seq 20); do
+  lpadmin -p "$queue" -E -v "cups-pdf:/$queue" -P "$ppd" 2>/dev/null && { added=1; break; }
+  sleep 0.5
+done
+[ -n "$added" ] || { cat "$cups/log/"*; fail "lpadmin"; exit 1; }
 
 export QT_QPA_PLATFORM=offscreen HOME="$work/home" XDG_CONFIG_HOME="$work/config" \
        XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/runtime"

@@ -395,6 +395,26 @@ TEST_F(SpellcheckerTest, AMomentaryOptionChangeIsUndone) {
 
 namespace {
 
+// The priority words are read only when suggestions are first ranked: in
+// steps order "about" comes after "abbot", as Dutch, which has none, shows.
+TEST_F(SpellcheckerTest, PriorityWordsRankTheFirstSuggestionsAfterStartUp) {
+    NoBuiltEnglish();
+    const std::vector<std::string> words{"abbot", "about"};
+    Lexicon("nl.zlx", words, 1043);
+    Package("zz.qsc", 1043, {"nl.zlx"});
+    Lexicon("en.zlx", words, 1033);
+    Package("en.qsc", 1033, {"en.zlx"});
+    for (const auto& [language, first] : {std::pair{1043, "abbot"}, std::pair{1033, "about"}}) {
+        SCOPED_TRACE(language);
+        TSpellchecker* checker = GetSpellcheckManager().FindSpellchecker(language, true);
+        ASSERT_NE(checker, nullptr);
+        std::vector<std::string> list;
+        EXPECT_EQ(checker->CheckWord("abot", nullptr, false, &list, language), kWordMisspelt);
+        ASSERT_FALSE(list.empty());
+        EXPECT_EQ(list.front(), first);
+    }
+}
+
 TEST_F(SpellcheckerTest, WithoutCountsSuggestionsKeepTheStepsOrder) {
     // Dutch has no priority words: every score is 0.
     NoBuiltEnglish();

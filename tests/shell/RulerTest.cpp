@@ -7,6 +7,7 @@
 #include "document/TabManager.h"
 #include "editing/Operations.h"
 #include "foundation/drawing/Colors.h"
+#include "foundation/pictures/Bitmaps.h"
 #include "platform/Cursor.h"
 #include "platform/EventLoopHooks.h"
 #include "platform/RulerControl.h"
@@ -708,6 +709,22 @@ TEST_F(RulerTest, DrawsTabGlyphsAndTheDraggedStop) {
     EXPECT_EQ(Rgb(face, a, bottom), grey);
     EXPECT_NE(Rgb(face, a + 96 + 4, bottom), ink) << "dragged off: only the grey one";
     Press(doc, platform::kVkEscape);
+}
+
+// The shared off-screen bitmaps only grow: a tall vertical ruler and wide
+// lines sharing one grew it to the whole window's area.
+TEST_F(RulerTest, LinesAndTheVerticalRulerDrawInBitmapsOfTheirOwnShape) {
+    TDoc& doc = OpenRuled("A line of text\\par and another one");
+    Form(doc).Native().Invalidate(nullptr);
+    Form(doc).Native().PaintNow();
+    Refresh(doc);
+    const TRuler& vertical = VerRuler(doc);
+    ASSERT_GT(vertical.Height(), 300);
+    const TServiceBitmap& lines = *ServiceBitmap();
+    const TServiceBitmap& tall = *ServiceBitmap2();
+    EXPECT_EQ(tall.Width(), vertical.Width());
+    EXPECT_EQ(tall.Height(), vertical.Height());
+    EXPECT_LT(lines.Height(), vertical.Height() / 4);
 }
 
 TEST_F(RulerTest, MixedIndentsDrawGreyMarkers) {
