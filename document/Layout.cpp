@@ -1127,29 +1127,10 @@ void TLine::Build(TStreamCursor& cursor) {
         NoteBreakChars();
         return;
     }
-    if (Par->Document->Flag(kFlagRemeasuring)) {
-        // The caller's own scratch positions, kept for the next line.
-        TLineBuilder builder(*this, cursor);
-        builder.Run();
-        NoteBreakChars();
-        return;
-    }
-    // Positions grow by one a character: they are built in the room of the
-    // longest line so far and then copied into a block of their own size,
-    // so that a laid-out document holds no growth room in its lines. A build
-    // nested in another takes the scratch in turn.
-    static TLinePositions scratch;
-    struct TScratchSwap {
-        TLinePositions& Positions;
-        explicit TScratchSwap(TLinePositions& positions) : Positions(positions) { Positions.swap(scratch); }
-        ~TScratchSwap() { Positions.swap(scratch); }
-    };
-    {
-        TScratchSwap swap(Positions);
-        TLineBuilder builder(*this, cursor);
-        builder.Run();
-    }
-    Positions.AssignCompact(scratch);
+    // Positions grow at full width here; breaking the paragraph puts them
+    // in their narrow form once the lines are aligned (CompactTogether).
+    TLineBuilder builder(*this, cursor);
+    builder.Run();
     NoteBreakChars();
 }
 
@@ -1394,6 +1375,7 @@ void BreakParagraphLines(TPar& par, int32_t firstLine, int32_t width, TLineResyn
             }
         }
         std::unique_ptr<TLine> line = TLine::Create(*self);
+        line->Positions.StartBuilding();
         line->AvailWidth = width;
         line->LineIndex = LineCount();
         if (doc)
@@ -1413,6 +1395,12 @@ void BreakParagraphLines(TPar& par, int32_t firstLine, int32_t width, TLineResyn
     const int32_t taken = resync ? resync->Taken : 0;
     for (int32_t i = LineCount() - 1 - taken; i >= firstLine; --i)
         Lines[static_cast<size_t>(i)]->FinishMetrics();
+    // The new lines' positions, aligned now, in one block.
+    static std::vector<TLinePositions*> built;
+    built.clear();
+    for (int32_t i = firstLine; i < LineCount() - taken; ++i)
+        built.push_back(&Lines[static_cast<size_t>(i)]->Positions);
+    TLinePositions::CompactTogether(built.data(), built.size());
     if (resync)
         resync->NewLines = LineCount() - taken - firstLine;
     g_state = saved;

@@ -6,7 +6,9 @@
 #include "document/Sections.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -42,6 +44,127 @@ void ForgetListing(TPage& page, const TLine& line) {
 }
 
 } // namespace
+
+// ---- Line storage ----
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QUL_LINES_FROM_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUL_LINES_FROM_HEAP 1
+#endif
+#endif
+
+#ifndef QUL_LINES_FROM_HEAP
+namespace {
+
+// A chunk is aligned to its size, so that a line finds its chunk from its
+// own address. Chunks with free slots are listed; an emptied chunk is freed
+// unless it is the only spare one.
+constexpr size_t kChunkBytes = 32 * 1024;
+
+struct TLineChunk {
+    TLineChunk* Previous = nullptr;
+    TLineChunk* Next = nullptr;
+    void* FreeSlots = nullptr; // each free slot holds the next one's address
+    uint32_t Used = 0;
+    uint32_t Bumped = 0;       // slots handed out from the untouched end
+    bool Listed = false;
+};
+
+constexpr size_t kSlotBytes = (sizeof(TLine) + alignof(TLine) - 1) / alignof(TLine) * alignof(TLine);
+constexpr size_t kFirstSlot = (sizeof(TLineChunk) + alignof(TLine) - 1) / alignof(TLine) * alignof(TLine);
+constexpr uint32_t kSlotsPerChunk = static_cast<uint32_t>((kChunkBytes - kFirstSlot) / kSlotBytes);
+
+TLineChunk* g_withRoom = nullptr;
+TLineChunk* g_spareChunk = nullptr;
+
+void List(TLineChunk& chunk) {
+    chunk.Previous = nullptr;
+    chunk.Next = g_withRoom;
+    if (g_withRoom)
+        g_withRoom->Previous = &chunk;
+    g_withRoom = &chunk;
+    chunk.Listed = true;
+}
+
+void Unlist(TLineChunk& chunk) {
+    if (chunk.Previous)
+        chunk.Previous->Next = chunk.Next;
+    else
+        g_withRoom = chunk.Next;
+    if (chunk.Next)
+        chunk.Next->Previous = chunk.Previous;
+    chunk.Previous = chunk.Next = nullptr;
+    chunk.Listed = false;
+}
+
+TLineChunk& ChunkWithRoom() {
+    if (g_withRoom)
+        return *g_withRoom;
+    void* memory = g_spareChunk;
+    g_spareChunk = nullptr;
+    if (!memory)
+        memory = std::aligned_alloc(kChunkBytes, kChunkBytes);
+    if (!memory)
+        throw std::bad_alloc();
+    TLineChunk* chunk = new (memory) TLineChunk;
+    List(*chunk);
+    return *chunk;
+}
+
+} // namespace
+#endif
+
+void* TLine::operator new(std::size_t size) {
+#ifdef QUL_LINES_FROM_HEAP
+    return ::operator new(size);
+#else
+    if (size != sizeof(TLine))
+        return ::operator new(size);
+    TLineChunk& chunk = ChunkWithRoom();
+    void* slot = chunk.FreeSlots;
+    if (slot) {
+        std::memcpy(&chunk.FreeSlots, slot, sizeof(void*));
+    } else {
+        slot = reinterpret_cast<uint8_t*>(&chunk) + kFirstSlot + size_t{chunk.Bumped} * kSlotBytes;
+        ++chunk.Bumped;
+    }
+    ++chunk.Used;
+    if (!chunk.FreeSlots && chunk.Bumped == kSlotsPerChunk)
+        Unlist(chunk);
+    return slot;
+#endif
+}
+
+void TLine::operator delete(void* line, std::size_t size) noexcept {
+#ifdef QUL_LINES_FROM_HEAP
+    ::operator delete(line, size);
+#else
+    if (!line)
+        return;
+    if (size != sizeof(TLine)) {
+        ::operator delete(line, size);
+        return;
+    }
+    auto* chunk = reinterpret_cast<TLineChunk*>(reinterpret_cast<uintptr_t>(line) & ~uintptr_t{kChunkBytes - 1});
+    --chunk->Used;
+    if (chunk->Used == 0) {
+        if (chunk->Listed)
+            Unlist(*chunk);
+        chunk->~TLineChunk();
+        if (g_spareChunk)
+            std::free(chunk);
+        else
+            g_spareChunk = chunk;
+        return;
+    }
+    std::memcpy(line, &chunk->FreeSlots, sizeof(void*));
+    chunk->FreeSlots = line;
+    if (!chunk->Listed)
+        List(*chunk);
+#endif
+}
 
 TPage* TLinePage::Get() const { return m_page && !m_page->SetAside ? m_page : nullptr; }
 

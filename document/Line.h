@@ -3,6 +3,7 @@
 #include "document/LinePositions.h"
 #include "foundation/text/Formats.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -59,6 +60,11 @@ public:
     ~TLine();
     TLine(const TLine&) = delete;
     TLine& operator=(const TLine&) = delete;
+    // Lines come from chunks of their own, many to a chunk: a document
+    // holds tens of thousands, made and freed together, and the general
+    // heap would add a header and a search to each.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* line, std::size_t size) noexcept;
 
     // What pagination reads or writes for every line it places comes first,
     // up to the break bits (72 bytes): placing a line then fetches two cache

@@ -5,6 +5,64 @@
 #include <limits>
 #include <utility>
 
+namespace {
+
+// A shared block starts with the count of slices still in use; each slice
+// starts with its data's distance from the block's start, so that the data
+// alone finds the block.
+constexpr size_t kCountBytes = sizeof(uint32_t);
+constexpr size_t kSliceHeader = sizeof(uint32_t);
+
+size_t RoundUp4(size_t n) { return (n + 3) & ~size_t{3}; }
+
+uint32_t Load32(const uint8_t* at) {
+    uint32_t value = 0;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+void Store32(uint8_t* at, uint32_t value) { std::memcpy(at, &value, sizeof value); }
+
+void ReleaseSlice(uint8_t* data) {
+    uint8_t* block = data - Load32(data - kSliceHeader);
+    const uint32_t users = Load32(block) - 1;
+    if (users == 0)
+        delete[] block;
+    else
+        Store32(block, users);
+}
+
+// Full-width room given up by finished lines, for the next lines built.
+struct TSpare {
+    int32_t* Data;
+    uint32_t Capacity;
+};
+struct TSpareList : std::vector<TSpare> {
+    ~TSpareList() {
+        for (const TSpare& spare : *this)
+            delete[] spare.Data;
+    }
+};
+TSpareList g_spare;
+constexpr size_t kMaxSpare = 64;
+constexpr uint32_t kMaxSpareCapacity = 4096;
+
+void GiveUp(int32_t* data, uint32_t capacity) {
+    if (data && g_spare.size() < kMaxSpare && capacity <= kMaxSpareCapacity)
+        g_spare.push_back({data, capacity});
+    else
+        delete[] data;
+}
+
+} // namespace
+
+// How positions are best kept: the form and the bytes it takes.
+struct TLinePositionsPlan {
+    uintptr_t Mode = 0;
+    int32_t Base = 0;
+    size_t Bytes = 0;
+};
+
 TLinePositions::TLinePositions(const TLinePositions& other) { AssignCompact(other); }
 
 TLinePositions& TLinePositions::operator=(const TLinePositions& other) {
@@ -22,113 +80,173 @@ TLinePositions& TLinePositions::operator=(TLinePositions&& other) noexcept {
 }
 
 void TLinePositions::Free() {
-    switch (m_mode) {
-    case kWide:
-        delete[] m_data.Wide;
-        break;
-    case kNarrow:
-        delete[] m_data.Narrow;
-        break;
-    case kSteps:
-        delete[] m_data.Steps;
-        break;
+    if (m_bits != 0) {
+        if (Mode() == kWide)
+            delete[] Wide();
+        else
+            ReleaseSlice(Data());
     }
-    m_data.Wide = nullptr;
-    m_size = m_capacity = 0;
-    m_base = 0;
-    m_mode = kWide;
+    m_bits = 0;
+    m_size = 0;
+    m_extra = 0;
+}
+
+void TLinePositions::SetWide(int32_t* data, uint32_t size, uint32_t capacity) {
+    m_bits = reinterpret_cast<uintptr_t>(data);
+    m_size = size;
+    m_extra = static_cast<int32_t>(capacity);
 }
 
 void TLinePositions::Swap(TLinePositions& other) noexcept {
-    std::swap(m_data, other.m_data);
+    std::swap(m_bits, other.m_bits);
     std::swap(m_size, other.m_size);
-    std::swap(m_capacity, other.m_capacity);
-    std::swap(m_base, other.m_base);
-    std::swap(m_mode, other.m_mode);
+    std::swap(m_extra, other.m_extra);
 }
 
 size_t TLinePositions::HeapBytes() const {
-    switch (m_mode) {
+    switch (Mode()) {
     case kWide:
-        return m_capacity * sizeof(int32_t);
+        return size_t{Capacity()} * sizeof(int32_t);
     case kNarrow:
-        return m_capacity * sizeof(uint16_t);
-    case kSteps:
+        return kSliceHeader + RoundUp4(size_t{m_size} * sizeof(uint16_t));
+    default:
         break;
     }
-    return m_capacity == 0 ? 0 : StepBlockBytes(m_capacity);
+    return kSliceHeader + RoundUp4(StepBytes(m_size));
 }
 
 int32_t TLinePositions::StepAt(size_t index) const {
-    const size_t group = index / kStepGroup;
+    const uint8_t* group = Data() + index / kStepGroup * kGroupBytes;
     uint16_t mark = 0;
-    std::memcpy(&mark, m_data.Steps + MarksOffset(m_capacity) + group * sizeof(uint16_t), sizeof mark);
-    int32_t value = m_base + mark;
-    for (size_t i = group * kStepGroup + 1; i <= index; ++i)
-        value += m_data.Steps[i];
+    std::memcpy(&mark, group, sizeof mark);
+    int32_t value = m_extra + mark;
+    const size_t steps = index % kStepGroup;
+    for (size_t i = 0; i < steps; ++i)
+        value += group[2 + i];
     return value;
 }
 
 // Full width with room for `capacity` positions; the values stay.
 void TLinePositions::Widen(size_t capacity) {
     capacity = std::max<size_t>(capacity, m_size);
-    if (m_mode == kWide && capacity <= m_capacity)
+    if (Mode() == kWide && capacity <= Capacity())
         return;
     int32_t* wide = new int32_t[capacity];
     for (size_t i = 0; i < m_size; ++i)
         wide[i] = At(i);
     const uint32_t size = m_size;
     Free();
-    m_data.Wide = wide;
-    m_size = size;
-    m_capacity = static_cast<uint32_t>(capacity);
+    SetWide(wide, size, static_cast<uint32_t>(capacity));
 }
+
+namespace {
+
+TLinePositionsPlan PlanFor(const int32_t* values, size_t size) {
+    TLinePositionsPlan plan;
+    if (size == 0)
+        return plan;
+    int32_t low = values[0];
+    int32_t high = low;
+    bool steps = true;
+    for (size_t i = 1; i < size; ++i) {
+        const int32_t value = values[i];
+        const int64_t step = int64_t(value) - values[i - 1];
+        steps = steps && step >= 0 && step <= std::numeric_limits<uint8_t>::max();
+        low = std::min(low, value);
+        high = std::max(high, value);
+    }
+    const size_t stepBytes = size + (size + 15) / 16;
+    if (int64_t(high) - low > std::numeric_limits<uint16_t>::max()) {
+        plan.Bytes = size * sizeof(int32_t);
+    } else if (steps && stepBytes < size * sizeof(uint16_t)) {
+        // Growing positions start at their smallest.
+        plan.Mode = 2;
+        plan.Base = low;
+        plan.Bytes = stepBytes;
+    } else {
+        plan.Mode = 1;
+        plan.Base = low;
+        plan.Bytes = size * sizeof(uint16_t);
+    }
+    return plan;
+}
+
+void EncodeNarrow(const int32_t* values, size_t size, int32_t base, uint8_t* out) {
+    for (size_t i = 0; i < size; ++i) {
+        const uint16_t offset = static_cast<uint16_t>(values[i] - base);
+        std::memcpy(out + i * sizeof offset, &offset, sizeof offset);
+    }
+}
+
+void EncodeSteps(const int32_t* values, size_t size, int32_t base, uint8_t* out) {
+    for (size_t first = 0; first < size; first += 16) {
+        const uint16_t mark = static_cast<uint16_t>(values[first] - base);
+        std::memcpy(out, &mark, sizeof mark);
+        out += sizeof mark;
+        const size_t end = std::min(size, first + 16);
+        for (size_t i = first + 1; i < end; ++i)
+            *out++ = static_cast<uint8_t>(values[i] - values[i - 1]);
+    }
+}
+
+} // namespace
 
 // Steps back to 16 bits from the same smallest position, which they share.
 void TLinePositions::ToNarrow() {
-    uint16_t* narrow = new uint16_t[m_capacity];
-    for (size_t i = 0; i < m_size; ++i)
-        narrow[i] = static_cast<uint16_t>(At(i) - m_base);
-    const uint32_t size = m_size, capacity = m_capacity;
-    const int32_t base = m_base;
+    const std::vector<int32_t> values = ToVector();
+    const int32_t base = m_extra;
     Free();
-    m_data.Narrow = narrow;
-    m_size = size;
-    m_capacity = capacity;
-    m_base = base;
-    m_mode = kNarrow;
+    const size_t bytes = values.size() * sizeof(uint16_t);
+    uint8_t* block = new uint8_t[kCountBytes + kSliceHeader + RoundUp4(bytes)];
+    Store32(block, 1);
+    Store32(block + kCountBytes, kCountBytes + kSliceHeader);
+    uint8_t* data = block + kCountBytes + kSliceHeader;
+    EncodeNarrow(values.data(), values.size(), base, data);
+    m_bits = reinterpret_cast<uintptr_t>(data) | kNarrow;
+    m_size = static_cast<uint32_t>(values.size());
+    m_extra = base;
 }
 
 void TLinePositions::Set(size_t index, int32_t value) {
-    if (m_mode == kSteps)
+    if (Mode() == kSteps)
         ToNarrow();
-    if (m_mode == kNarrow) {
-        const int64_t offset = int64_t(value) - m_base;
+    if (Mode() == kNarrow) {
+        const int64_t offset = int64_t(value) - m_extra;
         if (offset >= 0 && offset <= std::numeric_limits<uint16_t>::max()) {
-            m_data.Narrow[index] = static_cast<uint16_t>(offset);
+            const uint16_t narrow = static_cast<uint16_t>(offset);
+            std::memcpy(Data() + index * sizeof narrow, &narrow, sizeof narrow);
             return;
         }
-        Widen(m_capacity);
+        Widen(m_size);
     }
-    m_data.Wide[index] = value;
+    Wide()[index] = value;
 }
 
 void TLinePositions::GrowAndPush(int32_t value) {
     Widen(std::max<size_t>(16, size_t(m_size) * 2));
-    m_data.Wide[m_size++] = value;
+    Wide()[m_size++] = value;
 }
 
 void TLinePositions::resize(size_t count, int32_t value) {
-    if (count > m_capacity || (m_mode != kWide && count > m_size))
+    if (Mode() != kWide ? count > m_size : count > Capacity())
         Widen(count);
     for (size_t i = m_size; i < count; ++i)
-        Set(i, value);
+        Wide()[i] = value;
     m_size = static_cast<uint32_t>(count);
 }
 
 void TLinePositions::assign(size_t count, int32_t value) {
     m_size = 0;
     resize(count, value);
+}
+
+void TLinePositions::StartBuilding() {
+    Free();
+    if (g_spare.empty())
+        return;
+    const TSpare spare = g_spare.back();
+    g_spare.pop_back();
+    SetWide(spare.Data, 0, spare.Capacity);
 }
 
 void TLinePositions::AssignCompact(const TLinePositions& other) {
@@ -138,52 +256,129 @@ void TLinePositions::AssignCompact(const TLinePositions& other) {
         return;
     }
     Free();
+    std::vector<int32_t> copied;
+    const int32_t* values = nullptr;
+    if (other.Mode() == kWide) {
+        values = other.Wide();
+    } else {
+        copied = other.ToVector();
+        values = copied.data();
+    }
     const size_t size = other.m_size;
     if (size == 0)
         return;
-    int32_t low = other.At(0);
-    int32_t high = low;
-    bool steps = true;
-    for (size_t i = 1; i < size; ++i) {
-        const int32_t value = other.At(i);
-        const int64_t step = int64_t(value) - other.At(i - 1);
-        steps = steps && step >= 0 && step <= std::numeric_limits<uint8_t>::max();
-        low = std::min(low, value);
-        high = std::max(high, value);
+    const TLinePositionsPlan plan = PlanFor(values, size);
+    if (plan.Mode == kWide) {
+        int32_t* wide = new int32_t[size];
+        std::copy(values, values + size, wide);
+        SetWide(wide, static_cast<uint32_t>(size), static_cast<uint32_t>(size));
+        return;
     }
-    if (int64_t(high) - low > std::numeric_limits<uint16_t>::max()) {
-        m_data.Wide = new int32_t[size];
-        for (size_t i = 0; i < size; ++i)
-            m_data.Wide[i] = other.At(i);
-    } else if (steps && StepBlockBytes(size) < size * sizeof(uint16_t)) {
-        // Growing positions start at their smallest.
-        uint8_t* block = new uint8_t[StepBlockBytes(size)];
-        uint8_t* marks = block + MarksOffset(size);
-        int32_t previous = low;
-        for (size_t i = 0; i < size; ++i) {
-            const int32_t value = other.At(i);
-            if (i % kStepGroup == 0) {
-                block[i] = 0;
-                const uint16_t mark = static_cast<uint16_t>(value - low);
-                std::memcpy(marks + i / kStepGroup * sizeof(uint16_t), &mark, sizeof mark);
-            } else {
-                block[i] = static_cast<uint8_t>(value - previous);
-            }
-            previous = value;
+    uint8_t* block = new uint8_t[kCountBytes + kSliceHeader + RoundUp4(plan.Bytes)];
+    Store32(block, 1);
+    Store32(block + kCountBytes, kCountBytes + kSliceHeader);
+    uint8_t* data = block + kCountBytes + kSliceHeader;
+    if (plan.Mode == kSteps)
+        EncodeSteps(values, size, plan.Base, data);
+    else
+        EncodeNarrow(values, size, plan.Base, data);
+    m_bits = reinterpret_cast<uintptr_t>(data) | plan.Mode;
+    m_size = static_cast<uint32_t>(size);
+    m_extra = plan.Base;
+}
+
+namespace {
+
+// Steps of positions that only grow, by at most a byte each and within 16
+// bits in all, written as EncodeSteps writes them in one pass; false when
+// they do not fit.
+bool EncodeStepsIfTheyFit(const int32_t* values, size_t size, uint8_t* out) {
+    const int64_t span = int64_t(values[size - 1]) - values[0];
+    if (size >= (size_t{1} << 24) || span < 0 || span > std::numeric_limits<uint16_t>::max())
+        return false;
+    // Steps in 32 bits: a step back that wraps round to a small step (nearly
+    // 2^32 back) leaves the last position below the first, given fewer than
+    // 2^24 steps of a byte.
+    uint32_t tooBig = 0;
+    const int32_t base = values[0];
+    for (size_t first = 0; first < size; first += 16) {
+        const uint16_t mark = static_cast<uint16_t>(uint32_t(values[first]) - uint32_t(base));
+        std::memcpy(out, &mark, sizeof mark);
+        out += sizeof mark;
+        const size_t end = std::min(size, first + 16);
+        for (size_t i = first + 1; i < end; ++i) {
+            const uint32_t step = uint32_t(values[i]) - uint32_t(values[i - 1]);
+            tooBig |= step > 255u ? 1u : 0u;
+            *out++ = static_cast<uint8_t>(step);
         }
-        if (MarksOffset(size) > size)
-            block[size] = 0;
-        m_data.Steps = block;
-        m_mode = kSteps;
-        m_base = low;
-    } else {
-        m_data.Narrow = new uint16_t[size];
-        m_mode = kNarrow;
-        m_base = low;
-        for (size_t i = 0; i < size; ++i)
-            m_data.Narrow[i] = static_cast<uint16_t>(other.At(i) - low);
     }
-    m_size = m_capacity = static_cast<uint32_t>(size);
+    return tooBig == 0;
+}
+
+} // namespace
+
+void TLinePositions::CompactTogether(TLinePositions* const* positions, size_t count) {
+    // The block is written here first, where its size need not be known.
+    static std::vector<uint8_t> scratch;
+    static std::vector<TLinePositionsPlan> plans;
+    plans.assign(count, TLinePositionsPlan{});
+    size_t used = kCountBytes;
+    uint32_t slices = 0;
+    for (size_t k = 0; k < count; ++k) {
+        TLinePositions& p = *positions[k];
+        if (p.Mode() != kWide || p.m_size == 0)
+            continue;
+        const int32_t* values = p.Wide();
+        const size_t size = p.m_size;
+        const size_t dataOffset = used + kSliceHeader;
+        if (scratch.size() < dataOffset + RoundUp4(size * sizeof(uint16_t)))
+            scratch.resize(std::max(scratch.size() * 2, dataOffset + RoundUp4(size * sizeof(uint16_t))));
+        TLinePositionsPlan plan;
+        if (StepBytes(size) < size * sizeof(uint16_t) && EncodeStepsIfTheyFit(values, size, scratch.data() + dataOffset)) {
+            plan.Mode = kSteps;
+            plan.Base = values[0];
+            plan.Bytes = StepBytes(size);
+        } else {
+            plan = PlanFor(values, size);
+            if (plan.Mode == kSteps)
+                EncodeSteps(values, size, plan.Base, scratch.data() + dataOffset);
+            else if (plan.Mode == kNarrow)
+                EncodeNarrow(values, size, plan.Base, scratch.data() + dataOffset);
+        }
+        plans[k] = plan;
+        if (plan.Mode == kWide) {
+            if (p.Capacity() != size) {
+                int32_t* wide = new int32_t[size];
+                std::copy(values, values + size, wide);
+                GiveUp(p.Wide(), p.Capacity());
+                p.SetWide(wide, static_cast<uint32_t>(size), static_cast<uint32_t>(size));
+            }
+            continue;
+        }
+        Store32(scratch.data() + used, static_cast<uint32_t>(dataOffset));
+        plans[k].Bytes = dataOffset; // from here on: where the data lies
+        used = dataOffset + RoundUp4(plan.Bytes);
+        ++slices;
+    }
+    if (slices == 0)
+        return;
+    Store32(scratch.data(), slices);
+    uint8_t* block = new uint8_t[used];
+    std::memcpy(block, scratch.data(), used);
+    for (size_t k = 0; k < count; ++k) {
+        const TLinePositionsPlan& plan = plans[k];
+        if (plan.Mode == kWide)
+            continue;
+        TLinePositions& p = *positions[k];
+        GiveUp(p.Wide(), p.Capacity());
+        p.m_bits = reinterpret_cast<uintptr_t>(block + plan.Bytes) | plan.Mode;
+        p.m_extra = plan.Base;
+    }
+    // A paragraph pages long leaves no room that size behind.
+    if (scratch.size() > 64 * 1024) {
+        scratch.clear();
+        scratch.shrink_to_fit();
+    }
 }
 
 bool TLinePositions::operator==(const TLinePositions& other) const {

@@ -13,10 +13,14 @@
 // holds for them. A write that leaves that span widens them again.
 //
 // Positions that only grow, by less than 256 units a character (text below
-// about 30 points), are kept tighter still: one byte a character for its
-// step from the one before, and every 16th position in 16 bits from the
-// smallest, so that reading one adds at most 15 steps. A write to such
-// positions puts them back in 16 bits first.
+// about 30 points), are kept tighter still: in groups of 16, each the
+// group's first position in 16 bits from the smallest and one byte for each
+// step from the position before, so that reading one adds at most 15 steps.
+// A write to such positions puts them back in 16 bits first.
+//
+// Narrow positions (16 bits or steps) live in a slice of a shared block:
+// the lines that one breaking of a paragraph made hold theirs in one block
+// together (CompactTogether), which the last of them to go frees.
 class TLinePositions {
 public:
     TLinePositions() = default;
@@ -101,8 +105,8 @@ public:
 
     void clear() { m_size = 0; }
     void push_back(int32_t value) {
-        if (m_mode == kWide && m_size < m_capacity) {
-            m_data.Wide[m_size++] = value;
+        if (Mode() == kWide && m_size < Capacity()) {
+            Wide()[m_size++] = value;
             return;
         }
         GrowAndPush(value);
@@ -113,51 +117,59 @@ public:
 
     // The other's positions in a block of their own size, narrow if they fit.
     void AssignCompact(const TLinePositions& other);
+    // Each one's positions narrow where they fit, all narrow ones in one
+    // block. Full-width room they give up is kept for StartBuilding.
+    static void CompactTogether(TLinePositions* const* positions, size_t count);
+    // Empties the positions and gives them full-width room that an earlier
+    // CompactTogether gave up, if any: building a line then seldom
+    // allocates.
+    void StartBuilding();
     std::vector<int32_t> ToVector() const { return std::vector<int32_t>(begin(), end()); }
-    // The heap bytes the positions take.
+    // The heap bytes the positions take (a narrow slice with its header).
     size_t HeapBytes() const;
 
     bool operator==(const TLinePositions& other) const;
     bool operator==(const std::vector<int32_t>& other) const;
 
 private:
-    enum TMode : uint8_t { kWide, kNarrow, kSteps };
+    enum TMode : uintptr_t { kWide = 0, kNarrow = 1, kSteps = 2 };
+    static constexpr uintptr_t kModeBits = 3;
     static constexpr size_t kStepGroup = 16;
+    // A group of steps: its first position in 16 bits, then 15 step bytes.
+    static constexpr size_t kGroupBytes = 2 + kStepGroup - 1;
+
+    TMode Mode() const { return static_cast<TMode>(m_bits & kModeBits); }
+    uint8_t* Data() const { return reinterpret_cast<uint8_t*>(m_bits & ~kModeBits); }
+    int32_t* Wide() const { return reinterpret_cast<int32_t*>(m_bits); }
+    const uint16_t* Narrow() const { return reinterpret_cast<const uint16_t*>(Data()); }
+    uint32_t Capacity() const { return static_cast<uint32_t>(m_extra); }
 
     int32_t At(size_t index) const {
-        switch (m_mode) {
+        switch (Mode()) {
         case kWide:
-            return m_data.Wide[index];
+            return Wide()[index];
         case kNarrow:
-            return m_base + static_cast<int32_t>(m_data.Narrow[index]);
-        case kSteps:
+            return m_extra + static_cast<int32_t>(Narrow()[index]);
+        default:
             break;
         }
         return StepAt(index);
     }
     int32_t StepAt(size_t index) const;
-    // Where the 16-bit group marks lie in a block of steps for `capacity`
-    // positions, and how many bytes the block takes.
-    static size_t MarksOffset(size_t capacity) { return (capacity + 1) & ~size_t{1}; }
-    static size_t StepBlockBytes(size_t capacity) {
-        return MarksOffset(capacity) + (capacity + kStepGroup - 1) / kStepGroup * sizeof(uint16_t);
-    }
+    static size_t StepBytes(size_t count) { return count + (count + kStepGroup - 1) / kStepGroup; }
     void Set(size_t index, int32_t value);
     void GrowAndPush(int32_t value);
     void Widen(size_t capacity);
     void ToNarrow();
+    void SetWide(int32_t* data, uint32_t size, uint32_t capacity);
     void Free();
     void Swap(TLinePositions& other) noexcept;
 
-    union {
-        int32_t* Wide;
-        uint16_t* Narrow;
-        uint8_t* Steps;
-    } m_data{nullptr};
+    // The data pointer, 4-byte aligned, with the mode in its low bits.
+    uintptr_t m_bits = 0;
     uint32_t m_size = 0;
-    uint32_t m_capacity = 0;
-    int32_t m_base = 0;
-    TMode m_mode = kWide;
+    // Full width: the room; narrow: the smallest position.
+    int32_t m_extra = 0;
 };
 
 // The device-pixel widths of a line's characters at the zoom it was last

@@ -409,10 +409,53 @@ void TPar::ShrinkBuffers() {
     PlainText.ShrinkToFit();
 }
 
+namespace {
+
+constexpr uint64_t kNormalKeyFlagBits = 0xFFFF; // bit 0 set, the flags from bit 8
+
+uint64_t MixWord(uint64_t h, uint64_t word) {
+    // Each step is a bijection of h: bytes that differ in one word always
+    // give different hashes, of which the key keeps the top 48 bits.
+    h = (h ^ word) * 0x9E3779B97F4A7C15ull;
+    return h ^ (h >> 29);
+}
+
+} // namespace
+
+uint64_t TPar::NormalKey() const {
+    uint64_t h = 0x243F6A8885A308D3ull ^ static_cast<uint64_t>(Stream.Size());
+    const uint8_t* bytes = Stream.Data();
+    const size_t size = static_cast<size_t>(Stream.Size());
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, bytes + i, sizeof word);
+        h = MixWord(h, word);
+    }
+    if (i < size) {
+        uint64_t word = 0;
+        std::memcpy(&word, bytes + i, size - i);
+        h = MixWord(h, word);
+    }
+    for (const int32_t slot : DefaultCharFormat().Slot)
+        h = MixWord(h, static_cast<uint32_t>(slot));
+    return (h & ~kNormalKeyFlagBits) | 1;
+}
+
 void TPar::Normalize() {
     if (Flags & kNormalized)
         return;
+    constexpr uint8_t kResultFlags = kHasSymbols | kHasVerticalOffset;
     Flags &= static_cast<uint8_t>(~(kHasSymbols | kWideTextValid | kWordListValid | kHasVerticalOffset));
+    if (m_normalKey != 0) {
+        const uint64_t key = NormalKey();
+        if ((key & ~kNormalKeyFlagBits) == (m_normalKey & ~kNormalKeyFlagBits)) {
+            Flags |= static_cast<uint8_t>((m_normalKey >> 8) & kResultFlags) | kNormalized;
+            return;
+        }
+        m_normalKey = 0;
+    }
+    bool hasRangeMarks = false;
 
     std::vector<TNormElement> elements;
     // Short streams (list labels, most paragraphs) in one allocation.
@@ -427,8 +470,10 @@ void TPar::Normalize() {
                 continue;
             }
             TNormElement normElement{element};
-            if (element.IsItem && IsRangeMarkKind(element.Kind))
+            if (element.IsItem && IsRangeMarkKind(element.Kind)) {
                 normElement.FieldKind = FieldInfoOf(*this, element.Value).Kind;
+                hasRangeMarks = true;
+            }
             elements.push_back(normElement);
         }
         changed = changed || walker.CutShort();
@@ -548,6 +593,8 @@ void TPar::Normalize() {
         BuildPlainText(Stream, PlainText);
     }
     Flags |= kNormalized;
+    m_normalKey = hasRangeMarks ? 0 : (NormalKey() & ~kNormalKeyFlagBits) | 1 |
+                                          (static_cast<uint64_t>(Flags & kResultFlags) << 8);
 }
 
 void TPar::BuildWideText() {

@@ -286,4 +286,11 @@ private:
     // paragraphs of a document that is only read never get one.
     std::unique_ptr<TSpellState> m_spell;
     std::unique_ptr<TWordList> m_wordList;
+    // The stream as Normalize last left it: a hash of its bytes and of the
+    // default format, with the flags normalising set in its low bits; 0 when
+    // unknown or when the result also hangs on field records (range marks).
+    // Normalising the same bytes again changes nothing, so dropping the lines
+    // (which clears the normalised flag) costs no second walk of the stream.
+    uint64_t m_normalKey = 0;
+    uint64_t NormalKey() const;
 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -24,22 +26,23 @@ std::vector<int32_t> Growing(size_t count, int32_t from, const std::vector<int32
 }
 
 TEST(LinePositionsTest, FinishedPositionsReadBackWhateverTheirSpan) {
-    // Bytes: 4 a position at full width, 2 in 16 bits, and in steps one a
-    // position (rounded up to even) with 2 for every 16th.
+    // Bytes: 4 a position at full width; narrow ones after a 4-byte header,
+    // 2 a position in 16 bits or, in steps, one a position and one more for
+    // every 16th, rounded up to 4.
     struct Case { std::vector<int32_t> Values; size_t Bytes; const char* Why; };
     for (const Case& c : std::vector<Case>{
-             {{0, 64, 128, 192}, 6, "an ordinary line: in steps"},
-             {{-400, -336, 0, 65135}, 8, "a hanging indent: the span counts, not the sign"},
-             {{100, 65635}, 4, "a span of exactly 65,535"},
+             {{0, 64, 128, 192}, 4 + 8, "an ordinary line: in steps"},
+             {{-400, -336, 0, 65135}, 4 + 8, "a hanging indent: the span counts, not the sign"},
+             {{100, 65635}, 4 + 4, "a span of exactly 65,535"},
              {{0, 65536}, 8, "one unit too wide for 16 bits"},
              {{-2000000, 2000000}, 8, "far outside 16 bits"},
              {{}, 0, "no positions"},
-             {{5}, 2, "one position: steps would take no less"},
-             {{0, 255, 510, 765, 1020}, 8, "steps of 255 fit a byte"},
-             {{0, 256, 300, 310, 320}, 10, "a step of 256 does not: 16 bits"},
-             {{0, 64, 60, 128}, 8, "a step back (kerning, a hanging mark): 16 bits"},
-             {Growing(17, 1000, {0, 37, 255, 1}), 18 + 2 * 2, "the 17th position starts a second group"},
-             {Growing(86, -50, {48, 64, 21, 0, 90}), 86 + 6 * 2, "a long line, from left of the margin"},
+             {{5}, 4 + 4, "one position: steps would take no less"},
+             {{0, 255, 510, 765, 1020}, 4 + 8, "steps of 255 fit a byte"},
+             {{0, 256, 300, 310, 320}, 4 + 12, "a step of 256 does not: 16 bits"},
+             {{0, 64, 60, 128}, 4 + 8, "a step back (kerning, a hanging mark): 16 bits"},
+             {Growing(17, 1000, {0, 37, 255, 1}), 4 + 20, "the 17th position starts a second group"},
+             {Growing(86, -50, {48, 64, 21, 0, 90}), 4 + 92, "a long line, from left of the margin"},
              {Growing(300, 0, {255}), 1200, "steps whose sum passes 16 bits: full width"}}) {
         SCOPED_TRACE(c.Why);
         const TLinePositions p = Built(c.Values);
@@ -55,7 +58,7 @@ TEST(LinePositionsTest, WritesToNarrowPositionsKeepEveryValue) {
     TLinePositions p = Built({10, 20, 30});
     p[1] += 5;
     EXPECT_EQ(p, (std::vector<int32_t>{10, 25, 30})) << "within the span";
-    EXPECT_EQ(p.HeapBytes(), 6u);
+    EXPECT_EQ(p.HeapBytes(), 4u + 8u) << "16 bits after a 4-byte header";
     p[0] = 9;
     EXPECT_EQ(p, (std::vector<int32_t>{9, 25, 30})) << "below the smallest: widened";
     p = Built({0, 8});
@@ -114,6 +117,48 @@ TEST(LinePositionsTest, CopiesAndSwapsCarryTheValues) {
     TLinePositions moved = std::move(b);
     EXPECT_EQ(moved, (std::vector<int32_t>{1, 2, 3}));
     EXPECT_TRUE(b.empty());
+}
+
+// The lines of one paragraph keep their positions in one block: each stays
+// readable and writable alone, whichever of the others go first.
+TEST(LinePositionsTest, PositionsCompactedTogetherStayApart) {
+    const std::vector<std::vector<int32_t>> values{
+        Growing(40, 100, {60, 20, 0, 90}), {0, 70000}, {}, {10, 5, 20}, Growing(17, -8, {255, 3}), {42},
+        {0, 300, 310, 65535}, {INT32_MAX - 1, INT32_MIN, INT32_MIN + 1}};
+    std::vector<std::unique_ptr<TLinePositions>> lines;
+    std::vector<TLinePositions*> pointers;
+    for (const std::vector<int32_t>& v : values) {
+        lines.push_back(std::make_unique<TLinePositions>());
+        lines.back()->StartBuilding();
+        for (int32_t x : v)
+            lines.back()->push_back(x);
+        pointers.push_back(lines.back().get());
+    }
+    const TLinePositions alreadyNarrow = Built({1, 2, 3});
+    *pointers[5] = alreadyNarrow;
+    TLinePositions::CompactTogether(pointers.data(), pointers.size());
+    for (size_t k = 0; k < values.size(); ++k)
+        EXPECT_EQ(*lines[k], k == 5 ? alreadyNarrow.ToVector() : values[k]) << "line " << k;
+    EXPECT_EQ(lines[6]->HeapBytes(), 4u + 8u) << "a step past a byte: 16 bits";
+    EXPECT_EQ(lines[7]->HeapBytes(), 12u) << "a step back that wraps round in 32 bits: full width";
+    EXPECT_LT(lines[0]->HeapBytes(), values[0].size() * 2) << "in steps";
+    EXPECT_EQ(lines[1]->HeapBytes(), 8u) << "too wide for 16 bits: full width, of its own size";
+
+    std::vector<int32_t> first = values[0];
+    (*lines[0])[3] += 1000;
+    first[3] += 1000;
+    (*lines[3])[1] = 6;
+    lines[4].reset();
+    EXPECT_EQ(*lines[0], first) << "written after a neighbour went";
+    EXPECT_EQ(*lines[3], (std::vector<int32_t>{10, 6, 20})) << "written in place";
+    lines[0].reset();
+    lines[3].reset();
+    EXPECT_EQ(*lines[1], values[1]);
+
+    TLinePositions next;
+    next.StartBuilding();
+    EXPECT_TRUE(next.empty());
+    EXPECT_GT(next.HeapBytes(), 0u) << "room that a compacted line gave up";
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,51 @@ TEST_F(ParagraphTest, NormalizeRunsOnceUntilTheStreamChanges) {
     par.StreamChanged();
     par.Normalize();
     EXPECT_EQ(par.Stream.Size(), 9);
+}
+
+// Dropping the lines clears the normalised flag; the next normalisation
+// skips the walk only when its result could not differ: the same bytes and
+// default format, and no range marks, whose order hangs on field records.
+TEST_F(ParagraphTest, NormalizingAfterDroppedLinesSeesEveryChange) {
+    const int32_t defaultFont = DefaultCharFormat()[kCharFont];
+    const TBytes symbolText = Join({Item(kCharFont, m_symbolFont), Text("a"), Item(kCharVerticalOffset, 3), Text("b"), ParEnd()});
+    struct Case {
+        TBytes Stream;
+        std::function<void(TPar&)> Change;
+        TBytes Out;
+        const char* Why;
+    };
+    for (const Case& c : std::vector<Case>{
+             {symbolText, [](TPar&) {}, symbolText, "nothing changed: same stream"},
+             {Join({Text("a"), ParEnd()}),
+              [](TPar& par) { par.Stream.Insert(Item(kCharBold, 0).data(), 0, kItemSize); },
+              Join({Text("a"), ParEnd()}), "bytes put in without telling the paragraph"},
+             {Join({Item(kCharFont, m_greekFont), Text("a"), ParEnd()}),
+              [this](TPar&) { SetDefaultFontEntry(m_greekFont); }, Join({Text("a"), ParEnd()}),
+              "the default font became the item's font"},
+             {Join({Text("a"), Item(kItemRangeEnd, kBookmark), Item(kItemRangeStart, kOrdinaryField), Text("b"), ParEnd()}),
+              [this](TPar&) { m_doc->Fields.Get(kOrdinaryField)->Kind = kFieldNote; },
+              Join({Text("a"), Item(kItemRangeStart, kOrdinaryField), Item(kItemRangeEnd, kBookmark), Text("b"), ParEnd()}),
+              "a field became a note, which opens before a bookmark closes"}}) {
+        SCOPED_TRACE(c.Why);
+        TPar par(Doc());
+        Fill(par, c.Stream);
+        par.Normalize();
+        const uint8_t flags = par.Flags & (TPar::kHasSymbols | TPar::kHasVerticalOffset);
+        par.RebuildLines(false, 0);
+        ASSERT_FALSE(par.Flags & TPar::kNormalized);
+        c.Change(par);
+        par.Flags |= TPar::kWideTextValid;
+        par.Normalize();
+        EXPECT_EQ(Bytes(par.Stream), c.Out);
+        EXPECT_TRUE(par.Flags & TPar::kNormalized);
+        EXPECT_FALSE(par.Flags & TPar::kWideTextValid);
+        if (c.Out == c.Stream) {
+            EXPECT_EQ(par.Flags & (TPar::kHasSymbols | TPar::kHasVerticalOffset), flags);
+        }
+        SetDefaultFontEntry(defaultFont);
+        m_doc->Fields.Get(kOrdinaryField)->Kind = kFieldOrdinary;
+    }
 }
 
 // A paragraph pages long is looked up through checkpoints: every character's
