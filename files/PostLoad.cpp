@@ -625,7 +625,7 @@ std::string SchemeOf(const std::string& address) {
 
 class TLinkedPictureLoader {
 public:
-    explicit TLinkedPictureLoader(TDocReadContext& context) : m_doc(context.Doc) {
+    explicit TLinkedPictureLoader(TDocReadContext& context) : m_doc(context.Doc), m_sourceSize(context.SourceSize) {
         if (context.Options && context.Options->Source == kSourceFile && !context.Options->FileName.empty()) {
             std::error_code ec;
             const fs::path file = fs::weakly_canonical(fs::absolute(context.Options->FileName, ec), ec);
@@ -645,6 +645,14 @@ public:
         // Drive letters name nothing here; every other scheme is never
         // fetched.
         return std::nullopt;
+    }
+
+    // A picture the document links to is part of what was opened: its
+    // document's budget grows as if the picture's bytes were in the file.
+    void Adopt(size_t bytes) {
+        m_adopted += static_cast<int64_t>(bytes);
+        if (m_doc->MemoryBudget > 0)
+            m_doc->MemoryBudget = DocumentMemoryBudget(m_sourceSize + m_adopted);
     }
 
 private:
@@ -707,7 +715,9 @@ private:
         return bytes;
     }
 
-    const TDoc* m_doc;
+    TDoc* m_doc;
+    int64_t m_sourceSize;
+    int64_t m_adopted = 0;
     fs::path m_folder;
     bool m_askedOutside = false;
     bool m_outsideAllowed = false;
@@ -739,6 +749,7 @@ void RetrieveIncludedPicture(TDoc& doc, TObjectHandle handle, TLinkedPictureLoad
     const std::optional<std::vector<uint8_t>> bytes = loader.Fetch(address);
     if (!bytes)
         return; // the field stays, so the link survives a save
+    loader.Adopt(bytes->size());
     if (object) {
         int32_t width = 0, height = 0;
         std::unique_ptr<TDocObjectImage> image = DecodePicture(*object, *bytes, width, height);
