@@ -465,6 +465,15 @@ TEST_F(MemoryBudgetTest, HostileFilesOpenOrAreRefusedQuicklyWithinTheBudget) {
              return TBytes("{\\rtf1\\ansi {\\field{\\*\\fldinst INCLUDEPICTURE \"huge.png\"}{\\fldrslt x}}\\par}");
          },
          TOutcome::Opens, 0},
+        // Whether a field's result is a blank stand-in was seen by decoding
+        // it whole.
+        {"RTF of a link whose result is a 9000 x 9000 picture", "rtf",
+         [] {
+             return "{\\rtf1\\ansi {\\field{\\*\\fldinst INCLUDEPICTURE \"missing.png\"}{\\fldrslt "
+                    "{\\pict\\pngblip\\picwgoal4320\\pichgoal4320 " +
+                    Hex(HugePng(9000)) + "}}}\\par}";
+         },
+         TOutcome::Opens, 250 * 250},
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         const TCase& c = cases[i];
