@@ -181,15 +181,13 @@ void TEncryptionManager::Hash16(const uint8_t* bytes, size_t count, uint8_t* out
     TPc1Registers a(m_hashKey);
     uint8_t result[16] = {};
     size_t p = 0;
-    auto round = [&](uint8_t b) {
+    // The bytes, then 160 rounds that mix in the result byte each replaces.
+    for (size_t i = 0; i < count + 160; ++i) {
+        const uint8_t mixed = i < count ? bytes[i] : result[p];
         result[p] = a.NextKeystreamByte();
-        a.MixKey(b);
+        a.MixKey(mixed);
         p = (p + 1) % 16;
-    };
-    for (size_t i = 0; i < count; ++i)
-        round(bytes[i]);
-    for (int i = 0; i < 160; ++i)
-        round(result[p]);
+    }
     std::memcpy(out, result, 16);
 }
 
