@@ -12,6 +12,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -21,6 +24,10 @@ namespace {
 class OptionsHolderTest : public testing::Test {
 protected:
     void SetUp() override {
+        m_program = ProgramFileName();
+        for (const char* name : kFolderVariables)
+            if (const char* value = getenv(name))
+                m_savedEnvironment.emplace_back(name, value);
         m_dir = fs::temp_directory_path() / ("qul-holder-" + std::to_string(::getpid()));
         fs::remove_all(m_dir);
         fs::create_directories(m_dir / "docs");
@@ -40,7 +47,18 @@ protected:
         ResetFolderCaches();
         platform::ResetCurrentUserRegistry();
         fs::remove_all(m_dir);
+        // Later tests in this program must see the program and folders they started with.
+        SetProgramFileName(m_program);
+        for (const char* name : kFolderVariables)
+            unsetenv(name);
+        for (const auto& [name, value] : m_savedEnvironment)
+            setenv(name.c_str(), value.c_str(), 1);
+        ResetFolderCaches();
     }
+    static constexpr const char* kFolderVariables[] = {"XDG_DOCUMENTS_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME",
+                                                       "XDG_DATA_DIRS"};
+    std::string m_program;
+    std::vector<std::pair<std::string, std::string>> m_savedEnvironment;
     // One program run: parse, choose the store, load, save.
     void Run(std::vector<std::string> args) {
         args.insert(args.begin(), "quillane");
@@ -133,7 +151,6 @@ TEST_F(OptionsHolderTest, PortableCopyWithoutIniReadsTheRegistryAndSavesTheIni) 
     EXPECT_EQ(Options().General.DocsToKeep, 5) << "read from the registry";
     Finish();
     EXPECT_TRUE(fs::exists(m_dir / "stick" / "Quillane.ini")) << "saved beside the program";
-    SetProgramFileName("/proc/self/exe");
 }
 
 TEST_F(OptionsHolderTest, FirstRunImportsTheAllUsersFile) {

@@ -1,0 +1,580 @@
+// The body of an OpenDocument text: paragraphs, runs, lists, frames and tables.
+
+#include "formats/odt/OdtReadState.h"
+
+#include "document/DocObjects.h"
+#include "document/Document.h"
+#include "document/Fields.h"
+#include "document/ParStream.h"
+#include "editing/Bookmarks.h"
+#include "files/ReaderServices.h"
+#include "files/RtfReader.h"
+#include "formats/PackagePicture.h"
+#include "formats/odt/OdtNames.h"
+#include "foundation/base/Arithmetic.h"
+#include "foundation/drawing/FontManager.h"
+#include "foundation/text/CharTables.h"
+#include "foundation/text/CodePages.h"
+#include "foundation/text/LocaleDates.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+void TOdtReader::NewParagraph() {
+    ChargeReadParagraph(m_c, Current());
+    auto par = std::make_unique<TPar>(&m_doc);
+    par->Index = static_cast<int32_t>(m_pars->size());
+    m_c.CurrentPar = par.get();
+    m_pars->push_back(std::move(par));
+}
+
+TPar* TOdtReader::PreviousParagraph() {
+    return m_pars->size() >= 2 && m_pars->back().get() == m_c.CurrentPar ? (*m_pars)[m_pars->size() - 2].get() : nullptr;
+}
+
+TObjectHandle TOdtReader::AddMark(std::unique_ptr<TField> field) {
+    return AddReadField(m_c, std::move(field));
+}
+
+void TOdtReader::ForgetOpenMark(TObjectHandle mark) { ForgetOpenField(m_c, mark); }
+
+bool TOdtReader::EndsSection(const TPar& par) const {
+    const int32_t n = par.CharCount();
+    return n > 0 && par.PlainText.Data()[n - 1] == kCodeSectionBreak;
+}
+
+void TOdtReader::EmitRunFormat() {
+    const TStyle* style = nullptr;
+    if (m_textStyles && m_run[kCharStyle] != kUndefinedAttr && m_textStyles->ValidIndex(m_run[kCharStyle]))
+        style = &(*m_textStyles)[m_run[kCharStyle]];
+    for (int slot = kCharSlotCount - 1; slot >= 0; --slot) {
+        int32_t value = m_run[slot];
+        if (value == kUndefinedAttr && style && slot != kCharStyle) {
+            const int32_t own = style->CharFormat[slot];
+            const bool toggle = (slot >= kCharBold && slot <= kCharDoubleStrikeout) || (slot >= kCharSmallCaps && slot <= kCharEngrave);
+            if (own != kUndefinedAttr)
+                value = toggle ? (own != 0 ? 1 : 0) : own;
+        }
+        if (value == kUndefinedAttr)
+            value = m_base[slot];
+        // A relative size of a text style is taken of the paragraph's size.
+        if (slot == kCharSize && value != kUndefinedAttr && value < 0)
+            value = std::clamp(MulDiv(-value, m_base[kCharSize] > 0 ? m_base[kCharSize] : 24, 100), 2, 3276);
+        if (value == kUndefinedAttr || value == m_last[slot])
+            continue;
+        m_last[slot] = value;
+        AppendItem(static_cast<uint8_t>(slot), static_cast<uint32_t>(value));
+    }
+}
+
+void TOdtReader::AppendText(std::u16string_view input) {
+    if (input.empty())
+        return;
+    // White space of the markup (line ends, tabs) is one space, as the
+    // format has it; spaces that count are written as elements.
+    std::u16string& text = m_textWide;
+    text.resize(input.size());
+    size_t length = 0;
+    for (char16_t c : input) {
+        if (c == u'\t' || c == u'\r' || c == u'\n')
+            c = u' ';
+        if (c == u' ' && length > 0 && text[length - 1] == u' ')
+            continue;
+        text[length++] = c;
+    }
+    text.resize(length);
+    ChargeDocumentMemory(m_c, static_cast<int64_t>(text.size()) * 2);
+    std::string& bytes = m_textBytes;
+    bytes.resize(text.size());
+    std::vector<size_t>& ends = m_runEnds;
+    std::vector<uint32_t>& codePages = m_runCodePages;
+    WideToAnsiRuns(text.data(), bytes.data(), text.size(), ends, codePages);
+    size_t from = 0;
+    for (size_t run = 0; run < ends.size(); ++run) {
+        const size_t to = std::min(ends[run], text.size());
+        const uint32_t codePage = run < codePages.size() ? codePages[run] : kNoCodePage;
+        if (codePage == kNoCodePage) {
+            for (size_t k = from; k < to; ++k) {
+                const uint8_t code = SpecialCharCode(text[k]);
+                if (code != 255)
+                    AppendSpecial(code);
+                else if (text[k] >= 32)
+                    AppendChar(kItemWideChar, text[k], kCodeWideChar);
+            }
+            from = to;
+            continue;
+        }
+        // Text of another character set is written in the run's font of that
+        // set, and the run's own font comes back after it.
+        int32_t restore = kUndefinedAttr;
+        if (FontManagerExists() && !FontManager().Registry().empty()) {
+            int32_t font = m_last[kCharFont];
+            if (font == kUndefinedAttr || font < 0 || font >= static_cast<int32_t>(FontManager().Registry().size()))
+                font = 0;
+            const TRegFont& current = FontManager().Entry(font);
+            if (CharsetToCodePage(static_cast<uint8_t>(current.Charset)) != codePage) {
+                const int32_t entry = FontManager().FontIndexWithCharset(current.FaceId, CodePageToCharset(codePage));
+                if (entry >= 0 && entry != font) {
+                    AppendItem(kCharFont, static_cast<uint32_t>(entry));
+                    restore = font;
+                }
+            }
+        }
+        size_t k = from;
+        while (k < to) {
+            size_t plain = k;
+            // A soft hyphen is the stream's optional hyphen, never its byte.
+            while (plain < to && IsPlainTextByte(static_cast<uint8_t>(bytes[plain])) && static_cast<uint8_t>(bytes[plain]) != 0xAD)
+                ++plain;
+            if (plain > k)
+                AppendBytes(bytes.data() + k, static_cast<int32_t>(plain - k));
+            if (plain < to) {
+                const uint8_t code = static_cast<uint8_t>(bytes[plain]) == 0xAD ? static_cast<uint8_t>(kCodeOptionalHyphen) : SpecialCharCode(text[plain]);
+                if (code != 255)
+                    AppendSpecial(code);
+                else if (text[plain] >= 32)
+                    AppendChar(kItemWideChar, text[plain], kCodeWideChar);
+                ++plain;
+            }
+            k = plain;
+        }
+        if (restore != kUndefinedAttr)
+            AppendItem(kCharFont, static_cast<uint32_t>(restore));
+        from = to;
+    }
+}
+
+void TOdtReader::ReadElements(const TXML& e) {
+    for (size_t i = 0; i < e.Count(); ++i)
+        ReadElement(e.Child(i));
+}
+
+void TOdtReader::ReadElement(const TXML& e) {
+    // The tree is no deeper than its own limit; this guards the walk as well.
+    if (m_walkDepth >= kXMLMaxDepth)
+        return;
+    ++m_walkDepth;
+    struct TLeave {
+        size_t& Depth;
+        ~TLeave() { --Depth; }
+    } leave{m_walkDepth};
+    const int name = OdtNameIndex(e.Name());
+    switch (name) {
+    case kOnContentQwp: AppendText(e.Text()); return;
+    case kOnTextP:
+    case kOnTextH: ReadParagraph(e); return;
+    case kOnTextList: ReadList(e); return;
+    case kOnTextListItem: ReadListItem(e); return;
+    case kOnTextListHeader: {
+        const bool saved = m_listHeader;
+        m_listHeader = true;
+        ReadElements(e);
+        m_listHeader = saved;
+        return;
+    }
+    case kOnTextSpan: ReadSpan(e); return;
+    case kOnTextS: {
+        const int32_t n = HasAttr(e, "text:c") ? std::clamp(IntOr(Attr(e, "text:c"), 0), 0, 65536) : 1;
+        ChargeDocumentMemory(m_c, n);
+        const std::string spaces(static_cast<size_t>(n), ' ');
+        AppendBytes(spaces.data(), n);
+        return;
+    }
+    case kOnTextTab: AppendSpecial(kCodeTab); return;
+    case kOnTextLineBreak: {
+        const TPar& par = Current();
+        if (par.Format[kParAlignment] == 3 && par.Format[kParTabTable] == -1 &&
+            std::find(par.PlainText.Data(), par.PlainText.Data() + par.CharCount(), kCodeTab) ==
+                par.PlainText.Data() + par.CharCount())
+            AppendSpecial(kCodeTab);
+        AppendSpecial(kCodeLineBreak);
+        return;
+    }
+    case kOnTextA:
+    case kOnDrawA: ReadHyperlink(e); return;
+    case kOnTextBookmark:
+    case kOnTextBookmarkStart:
+    case kOnTextBookmarkEnd: ReadBookmark(e, name); return;
+    case kOnTextNote: {
+        std::u16string kind;
+        if (e.FindAttribute("text:note-class", kind))
+            ReadNote(e, kind == u"footnote" ? 1 : 2);
+        return;
+    }
+    case kOnTextTableOfContent: ReadToc(e); return;
+    case kOnTextChapter:
+    case kOnTextCharacterCount:
+    case kOnTextPageCount:
+    case kOnTextPageNumber:
+    case kOnTextWordCount:
+    case kOnTextCreationDate:
+    case kOnTextCreationTime:
+    case kOnTextModificationDate:
+    case kOnTextModificationTime:
+    case kOnTextPrintDate:
+    case kOnTextPrintTime:
+    case kOnTextDate:
+    case kOnTextTime:
+    case kOnTextCreator:
+    case kOnTextDescription:
+    case kOnTextInitialCreator:
+    case kOnTextKeywords:
+    case kOnTextSubject:
+    case kOnTextTitle:
+    case kOnTextFileName: ReadField(e, name); return;
+    case kOnDrawFrame:
+        ReadFrame(e);
+        return;
+    case kOnTableTable:
+    case kOnTableTableRow:
+    case kOnTableTableCell:
+    case kOnTableTableColumn:
+    case kOnTableTableHeaderRows:
+        ReadTableBreak(e);
+        ReadElements(e);
+        return;
+    case kOnTextSection: ReadSection(e); return;
+    case kOnDcTitle:
+    case kOnDcSubject:
+    case kOnDcCreator:
+    case kOnDcDescription:
+    case kOnDcDate:
+    case kOnMetaInitialCreator:
+    case kOnMetaKeyword:
+    case kOnMetaCreationDate:
+    case kOnMetaPrintDate: ReadMetaElement(e, name); return;
+    case kOnDrawG:
+    case kOnTextIndexBody:
+    case kOnTextIndexTitle:
+    case kOnTextNoteRef:
+    case kOnTextReferenceRef:
+    case kOnTextBookmarkRef:
+    case kOnTextSequence:
+    case kOnTextSequenceRef:
+    case kOnTextNumberedParagraph:
+    case kOnTextConditionalText:
+    case kOnTextDropDown:
+    case kOnTextTextInput:
+    case kOnTextUserDefined:
+    case kOnTextUserFieldGet:
+    case kOnTextTemplateName:
+    case kOnTextPrintedBy:
+    case kOnTextPageContinuation:
+    case kOnTextAuthorName:
+    case kOnTextAuthorInitials:
+    case kOnTextBibliographyMark:
+    case kOnTextEditingCycles:
+    case kOnTextEditingDuration:
+    case kOnTextImageCount:
+    case kOnTextObjectCount:
+    case kOnTextParagraphCount:
+    case kOnTextTableCount:
+    case kOnTextTableIndex:
+        ReadElements(e);
+        return;
+    default:
+        if (e.Name().starts_with("text:sender-") && name != kOnUnknown)
+            ReadElements(e);
+        return;
+    }
+}
+
+void TOdtReader::ReadMetaElement(const TXML& e, int name) {
+    TDocProps& p = m_doc.Props;
+    const std::u16string text = TextOf(e);
+    switch (name) {
+    case kOnDcTitle: p.Title = Narrow(text); break;
+    case kOnDcSubject: p.Subject = Narrow(text); break;
+    case kOnMetaInitialCreator: p.Author = Narrow(text); break;
+    case kOnDcCreator: p.LastSavedBy = Narrow(text); break;
+    case kOnMetaKeyword:
+        if (!p.Keywords.empty())
+            p.Keywords += ", ";
+        p.Keywords += Narrow(text);
+        break;
+    case kOnDcDescription: p.Comments = Narrow(text); break;
+    case kOnMetaCreationDate: ParseIsoDateTime(Narrow(text), p.Created); break;
+    case kOnDcDate: ParseIsoDateTime(Narrow(text), p.Saved); break;
+    case kOnMetaPrintDate: ParseIsoDateTime(Narrow(text), p.Printed); break;
+    default: break;
+    }
+}
+
+void TOdtReader::ReadParagraph(const TXML& e) {
+    if (m_inParagraph) {
+        m_deferred.push_back(&e);
+        return;
+    }
+    TPar& par = Current();
+    const bool heading = OdtNameIndex(e.Name()) == kOnTextH;
+    int32_t level = kBodyTextLevel;
+    if (HasAttr(e, "text:outline-level"))
+        level = std::min(9, std::max(0, IntOr(Attr(e, "text:outline-level"), 10) - 1));
+    else if (heading)
+        level = 0;
+    std::u16string styleName = Attr(e, "text:style-name");
+    const TStyleList& styles = *m_doc.Styles;
+    const TStyle* style = nullptr;
+    const TStyle* ownStyle = nullptr; // the style as the paragraph names it, for its own indents
+    if (styleName.empty() && heading && level < kBodyTextLevel) {
+        const std::string wanted = "Heading " + std::to_string(level + 1);
+        int32_t i = FindStyle(&styles, false, Wide("Heading_20_" + std::to_string(level + 1)));
+        if (i < 0)
+            i = styles.IndexOfName(wanted);
+        if (i >= 0)
+            style = &styles[i];
+    } else if (const int32_t i = FindStyle(&styles, false, styleName); i >= 0) {
+        style = &styles[i];
+    } else if (const int32_t k = FindStyle(m_autoPar.get(), true, styleName); k >= 0) {
+        style = &(*m_autoPar)[k];
+    }
+    if (!style && styles.Count() > 0)
+        style = &styles[0];
+    ownStyle = style;
+    ResetParFormat(par.Format);
+    if (style)
+        par.Format = style->ParFormatAsRead;
+    FillUndefinedParAttrs(par.Format, DefaultParFormat());
+    if (!styles.ValidIndex(par.Format[kParStyle]))
+        par.Format[kParStyle] = 0;
+    par.Format[kParOutlineLevel] = level;
+    if (par.Format[kParList] == kUndefinedAttr)
+        par.Format[kParList] = kNoAutoList;
+    if (style)
+        m_base = style->CharFormatAsRead;
+    else
+        m_base = DefaultCharFormat();
+    FillUndefinedCharAttrs(m_base, DefaultCharFormat());
+
+    // Lists.
+    const TAutoList* list = m_list != kNoAutoList ? m_doc.Lists.Get(m_list) : nullptr;
+    const bool numbered = list && m_numberedItem && !m_listHeader;
+    if (numbered) {
+        par.Format[kParList] = m_list;
+        par.Format[kParListLevel] = std::min(8, m_depth);
+    }
+    if (list && m_depth >= 0 && m_depth <= 8) {
+        const TListLevel& l = list->Levels[static_cast<size_t>(m_depth)];
+        const TParFormat& lf = l.LevelParFormat;
+        const auto flags = m_spaceBefore.find(list);
+        const bool fromSpaceBefore = flags != m_spaceBefore.end() && flags->second[static_cast<size_t>(m_depth)];
+        if (fromSpaceBefore) {
+            if (lf[kParLeftIndent] != kUndefinedAttr)
+                par.Format[kParLeftIndent] = RtfLength(par.Format[kParLeftIndent] + lf[kParLeftIndent]);
+        } else if (!ownStyle || ownStyle->ParFormat[kParLeftIndent] == kUndefinedAttr) {
+            if (lf[kParLeftIndent] != kUndefinedAttr)
+                par.Format[kParLeftIndent] = lf[kParLeftIndent];
+            if (numbered && lf[kParFirstIndent] != kUndefinedAttr)
+                par.Format[kParFirstIndent] = lf[kParFirstIndent];
+        }
+    }
+    m_numberedItem = false;
+
+    m_last = DefaultCharFormat();
+    m_run = m_base;
+    EmitRunFormat();
+    if (m_prefixPending) {
+        Current().Stream.Append(m_prefixStream.data(), static_cast<int32_t>(m_prefixStream.size()));
+        Current().PlainText.Append(m_prefixText.data(), static_cast<int32_t>(m_prefixText.size()));
+        if (par.Format[kParFirstIndent] != 0)
+            AppendSpecial(kCodeTab);
+        m_prefixPending = false;
+        m_prefixStream.clear();
+        m_prefixText.clear();
+        m_last = DefaultCharFormat();
+        EmitRunFormat();
+    }
+    if (m_mode == kModeMain && !Restricted()) {
+        if (!m_masterPending && style) {
+            if (!style->MasterPageName.empty()) {
+                m_pendingMaster = style->MasterPageName;
+                m_masterPending = true;
+            } else if (style->ParFormatAsRead[kParPageBreakBefore] == 1 && !m_masterNames[m_sections.back()].empty()) {
+                m_pendingMaster = u"Standard";
+                m_masterPending = true;
+            }
+        }
+        if (!m_masterPending && m_pars == &m_doc.Paragraphs && m_pars->size() == 1) {
+            m_pendingMaster = u"Standard";
+            m_masterPending = true;
+        }
+        ApplyMasterPage();
+    }
+    m_inParagraph = true;
+    ReadElements(e);
+    m_inParagraph = false;
+    AppendSpecial(kCodeParEnd);
+    NewParagraph();
+    if (!m_flushing && !m_deferred.empty()) {
+        m_flushing = true;
+        const TAutoListHandle savedList = m_list;
+        const int savedDepth = m_depth;
+        m_list = kNoAutoList;
+        m_depth = -1;
+        // Deferred elements may defer more of their own; they join the queue.
+        for (size_t i = 0; i < m_deferred.size(); ++i)
+            ReadElement(*m_deferred[i]);
+        m_deferred.clear();
+        m_list = savedList;
+        m_depth = savedDepth;
+        m_flushing = false;
+    }
+}
+
+void TOdtReader::ReadList(const TXML& e) {
+    if (m_inParagraph) {
+        m_deferred.push_back(&e);
+        return;
+    }
+    const TAutoListHandle saved = m_list;
+    ++m_depth;
+    if (m_depth == 0) {
+        const std::u16string styleName = Attr(e, "text:style-name");
+        const std::u16string id = Attr(e, "xml:id");
+        const std::u16string continueList = Attr(e, "text:continue-list");
+        if (Attr(e, "text:continue-numbering") == u"true" && !m_lists.empty()) {
+            m_list = m_lists.back().Handle;
+            for (size_t i = m_pars->size() - 1; i-- > 0;) {
+                const TAutoListHandle h = (*m_pars)[i]->Format[kParList];
+                if (h == kUndefinedAttr || h == kNoAutoList)
+                    continue;
+                const auto info = std::find_if(m_lists.begin(), m_lists.end(), [&](const TOdtListInfo& l) { return l.Handle == h; });
+                if (info != m_lists.end() && (styleName.empty() || info->StyleName == styleName)) {
+                    m_list = h;
+                    break;
+                }
+            }
+        } else if (!continueList.empty()) {
+            m_list = kNoAutoList;
+            for (size_t i = m_lists.size(); i-- > 0;) {
+                if (m_lists[i].Id == continueList) {
+                    m_list = m_lists[i].Handle;
+                    if (!id.empty())
+                        m_lists[i].Id = id;
+                    break;
+                }
+            }
+        } else {
+            auto list = std::make_unique<TAutoList>();
+            TAutoList& made = *list;
+            const TXML& style = FindListStyle(styleName);
+            for (size_t i = 0; i < style.Count(); ++i) {
+                const int kind = OdtNameIndex(style.Child(i).Name());
+                if (kind == kOnTextListLevelStyleNumber || kind == kOnTextListLevelStyleBullet ||
+                    kind == kOnTextListLevelStyleImage || kind == kOnTextOutlineLevelStyle)
+                    ReadListLevelStyle(style.Child(i), made);
+            }
+            ChargeDocumentMemory(m_c, static_cast<int64_t>(sizeof(TAutoList)));
+            m_list = m_doc.Lists.Add(std::move(list));
+            m_c.HasListTable = true;
+            m_lists.push_back({m_list, id, styleName});
+        }
+    }
+    ReadElements(e);
+    --m_depth;
+    m_list = saved;
+}
+
+void TOdtReader::ReadListItem(const TXML& e) {
+    if (m_list == kNoAutoList || m_depth < 0 || m_depth > 8) {
+        ReadElements(e);
+        return;
+    }
+    if (HasAttr(e, "text:start-value"))
+        RestartList(IntOr(Attr(e, "text:start-value"), 1));
+    m_numberedItem = true;
+    ReadElements(e);
+    m_numberedItem = false;
+}
+
+// An item that gives its own number starts the count again: it and the
+// items after it belong to a copy of the list whose level starts there, and
+// lists that continue this one by its id or style continue the copy.
+void TOdtReader::RestartList(int32_t number) {
+    const TAutoList* current = m_doc.Lists.Get(m_list);
+    if (!current)
+        return;
+    auto copy = std::make_unique<TAutoList>();
+    copy->AssignLevels(*current);
+    copy->Levels[static_cast<size_t>(m_depth)].StartNumber = std::clamp(number, 0, 32767);
+    TOdtListInfo info;
+    if (const auto known = std::find_if(m_lists.begin(), m_lists.end(),
+                                        [&](const TOdtListInfo& l) { return l.Handle == m_list; });
+        known != m_lists.end())
+        info = *known;
+    ChargeDocumentMemory(m_c, static_cast<int64_t>(sizeof(TAutoList)));
+    m_list = m_doc.Lists.Add(std::move(copy));
+    info.Handle = m_list;
+    m_lists.push_back(std::move(info));
+}
+
+void TOdtReader::ReadSpan(const TXML& e) {
+    const TStyle* style = FindTextStyle(Attr(e, "text:style-name"));
+    if (!style) {
+        ReadElements(e);
+        return;
+    }
+    const TCharFormat savedBase = m_base, savedRun = m_run;
+    for (int slot = 0; slot < kCharSlotCount; ++slot)
+        if (style->CharFormat[slot] != kUndefinedAttr)
+            m_run[slot] = style->CharFormat[slot];
+    EmitRunFormat();
+    ReadElements(e);
+    m_base = savedBase;
+    m_run = savedRun;
+    EmitRunFormat();
+}
+TObjectHandle TOdtReader::HandleOf(const TDocObject* object) const {
+    for (TObjectHandle h = m_doc.Objects.End() - 1; h >= 1; --h)
+        if (m_doc.Objects.Get(h) == object)
+            return h;
+    return kNoObject;
+}
+
+TDocObject* TOdtReader::LoadPicture(const std::u16string& href) {
+    // Only entries of the package: a link outside it is never fetched.
+    std::string name = Narrow(href);
+    if (name.starts_with("./"))
+        name.erase(0, 2);
+    if (name.empty() || name.find(':') != std::string::npos || name.front() == '/' || name.find("..") != std::string::npos)
+        return nullptr;
+    std::vector<uint8_t> bytes;
+    if (!m_zip.Find(name) || !m_zip.ReadEntry(name, bytes) || bytes.size() < 8)
+        return nullptr;
+    return AddPackagePicture(m_c, bytes);
+}
+
+void TOdtReader::ReadFrame(const TXML& e) {
+    const TXML& image = e.FindChild("draw:image");
+    std::u16string width, height, href;
+    if (e.FindAttribute("svg:width", width) && e.FindAttribute("svg:height", height) && image.FindAttribute("xlink:href", href)) {
+        if (TDocObject* picture = LoadPicture(href)) {
+            picture->HorizontalScale = std::clamp(MulDiv(std::max(1, Length(width)), 100, picture->Width), 1, 1000);
+            picture->VerticalScale = std::clamp(MulDiv(std::max(1, Length(height)), 100, picture->Height), 1, 1000);
+            if (const TObjectHandle handle = HandleOf(picture); handle != kNoObject)
+                AppendChar(kItemPicture, static_cast<uint32_t>(handle), kCodePicture);
+        }
+    }
+    ReadElements(e.FindChild("draw:text-box"));
+}
+
+void TOdtReader::ReadTableBreak(const TXML& e) {
+    if (OdtNameIndex(e.Name()) != kOnTableTable || m_mode != kModeMain || Restricted())
+        return;
+    const TXML& style = ChildWith(m_content->FindChild("office:automatic-styles"), "style:style", "style:name",
+                                  Attr(e, "table:style-name"));
+    if (!Exists(style))
+        return;
+    std::u16string master;
+    if (style.FindAttribute("style:master-page-name", master) && !master.empty()) {
+        m_pendingMaster = master;
+        m_masterPending = true;
+    } else if (Attr(style.FindChild("style:table-properties"), "fo:break-before") == u"page") {
+        m_pendingMaster = u"Standard";
+        m_masterPending = true;
+    }
+}
+
