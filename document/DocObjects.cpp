@@ -498,8 +498,9 @@ bool TDocObjectImage::ReadPixelSize(int32_t& width, int32_t& height) {
 }
 
 bool TDocObjectImage::NaturalPixelSize(int32_t& width, int32_t& height) {
-    if (ReadPixelSize(width, height) && int64_t(width) * height > kMaxScaledBitmapPixels)
+    if (ReadPixelSize(width, height))
         return true;
+    const bool wasReleased = m_released;
     SetReleased(false);
     if (m_released)
         return false;
@@ -511,6 +512,8 @@ bool TDocObjectImage::NaturalPixelSize(int32_t& width, int32_t& height) {
         width = m_metafile->Bounds().Width();
         height = m_metafile->Bounds().Height();
     }
+    if (wasReleased)
+        SetReleased(true);
     return true;
 }
 

@@ -454,6 +454,9 @@ TEST_F(MemoryBudgetTest, HostileFilesOpenOrAreRefusedQuicklyWithinTheBudget) {
                             1, {{"Pictures/huge.png", HugePng(9000), false}});
          },
          TOutcome::Opens, 250 * 250},
+        // Each picture small enough to be decoded to check it stayed decoded.
+        {"DOCX of 150 pictures of 1700 x 1700", "docx",
+         [] { return DocxOfPictures(std::vector<TBytes>(150, HugePng(1700))); }, TOutcome::Opens},
         // The reader decoded each picture whole to check it: 243 MB apiece.
         {"DOC of four 9000 x 9000 pictures", "doc", [&] { return DocOfPictures(Folder, HugePng(9000), 4); },
          TOutcome::Opens, 2 * 250 * 250},
