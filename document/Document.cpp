@@ -197,6 +197,8 @@ TPar& TDoc::InsertParagraph(int32_t index, int story) {
     TPar& result = *par;
     Paragraphs.insert(Paragraphs.begin() + index, std::move(par));
     ++StoryCounts[story];
+    if (story == kStoryMain)
+        ParSummaries.Inserted(index);
     RenumberParagraphs(index);
     m_flags[kFlagSectionRangesStale] = 1;
     m_flags[kFlagMarksStale] = 1;
@@ -213,6 +215,8 @@ void TDoc::DeleteParagraph(int32_t index) {
         throw std::logic_error("the main text keeps one paragraph");
     Paragraphs.erase(Paragraphs.begin() + index);
     --StoryCounts[story];
+    if (story == kStoryMain)
+        ParSummaries.Erased(index);
     RenumberParagraphs(index);
     m_flags[kFlagSectionRangesStale] = 1;
     m_flags[kFlagMarksStale] = 1;

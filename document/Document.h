@@ -5,6 +5,7 @@
 #include "document/DocObjects.h"
 #include "document/DocWindowServices.h"
 #include "document/Fields.h"
+#include "document/PageEstimate.h"
 #include "document/Paragraph.h"
 #include "document/Sections.h"
 #include "document/Styles.h"
@@ -452,6 +453,13 @@ public:
     std::vector<std::unique_ptr<TPage>> SetAsidePages;
     int32_t PageCount() const { return static_cast<int32_t>(Pages.size()); }
     int32_t LastCompletePageCount = 0;
+    // The main text's paragraphs as the page count after an edit reads them
+    // (PageEstimate.cpp).
+    TParSummaries ParSummaries;
+    // The page count once every page is placed: exact when pagination is
+    // complete, otherwise the placed pages and those the rest of the main
+    // text fills by its kept line heights.
+    int32_t EstimatedPageCount();
 
     // --- Formats at positions and text of ranges (CharFormats.cpp, RangeText.cpp) ---
     // The format at offset n of a paragraph is that of character n - 1 (of the

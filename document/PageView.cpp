@@ -408,6 +408,7 @@ void TDoc::PageRect(int32_t page, platform::TRect& out) const {
 
 void TDoc::DropParagraphLines() {
     SetAsidePages.clear();
+    ParSummaries.Clear();
     // The pages must not go on listing lines that are freed here.
     for (auto& page : Pages) {
         for (TLine* line : page->Lines)

@@ -1,4 +1,5 @@
 #include "document/Pagination.h"
+#include "document/PaginationPrefetch.h"
 
 #include "document/ColumnGeometry.h"
 #include "document/DocWindowServices.h"
@@ -276,67 +277,6 @@ bool ParagraphLinesHaveForcedBreak(const TPar& par) {
     return false;
 }
 
-// The compiler counts a prefetch as a statement without effect and drops a
-// function made of nothing else together with its calls: the empty assembly
-// statement that takes the address keeps it.
-void Prefetch(const void* address) {
-    __builtin_prefetch(address);
-    asm volatile("" : : "r"(address));
-}
-
-// Every cache line of the object, its last byte's included.
-void PrefetchObject(const void* object, size_t size) {
-    const char* bytes = static_cast<const char*>(object);
-    for (size_t k = 0; k < size; k += 64)
-        Prefetch(bytes + k);
-    Prefetch(bytes + size - 1);
-}
-
-// Placing reads each line, and lines lie apart in memory: they are fetched
-// ahead of their turn, so that placing does not wait for each in turn.
-// Only the members placing reads, which the record keeps at its start: up to
-// its break bits, within two cache lines wherever the allocator puts it.
-void PrefetchLine(const TLine* line) { PrefetchObject(line, 72); }
-
-// A line placed from a page set aside is taken off that page's lists when
-// it goes on its new page: its entries there are fetched ahead.
-void PrefetchListing(const TLine& line) {
-    const TPage* listing = line.Page.Listing();
-    if (!listing || !listing->SetAside)
-        return;
-    const size_t slot = static_cast<size_t>(line.PageSlot);
-    if (slot < listing->Lines.size())
-        Prefetch(listing->Lines.data() + slot);
-    if (slot < listing->MainLines.size())
-        Prefetch(listing->MainLines.data() + slot);
-}
-
-// While paragraph p is placed: the first lines of the paragraph after the
-// next, the line list of one further on and a paragraph object further
-// still, each far enough ahead for the fetch before it to have arrived.
-void PrefetchParagraphsAfter(const TDoc& doc, int32_t p, int32_t lastMain) {
-    constexpr size_t kLinesAhead = 48; // about a page
-    constexpr size_t kListAhead = 5;
-    constexpr size_t kParagraphAhead = 8;
-    const auto& pars = doc.Paragraphs;
-    const size_t at = static_cast<size_t>(p);
-    const size_t end = static_cast<size_t>(lastMain) + 1;
-    // Placing reads the paragraph's format slots all over the object.
-    if (at + kParagraphAhead < end)
-        PrefetchObject(pars[at + kParagraphAhead].get(), sizeof(TPar));
-    if (at + kListAhead < end) {
-        const TLineList& lines = pars[at + kListAhead]->Lines;
-        Prefetch(lines.data());
-        if (lines.size() > 1)
-            Prefetch(lines.data() + lines.size() - 1);
-    }
-    if (at + 2 < end) {
-        const TLineList& lines = pars[at + 2]->Lines;
-        for (size_t i = 0; i < lines.size() && i < kLinesAhead; ++i)
-            PrefetchLine(lines[i].get());
-    }
-}
-
 // Only a paragraph whose text ends with a section break's character can
 // end a section: the stream of the others is not searched.
 bool EndsSection(const TPar& par) {
@@ -362,6 +302,13 @@ void SetRetryStop(TPaginationState& s) {
             s.StopLine = s.HoldLine;
         }
     }
+}
+
+// Pages of earlier runs that hold the paragraph's lines are stale, and so is
+// what the page count knew of them.
+void NoteLinesRebuilt(TPaginationState& s, int32_t p) {
+    s.LastRebuiltPar = std::max(s.LastRebuiltPar, p);
+    s.Doc.ParSummaries.Forget(p);
 }
 
 void ClearChainAndHold(TPaginationState& s) {
@@ -426,7 +373,7 @@ int FillColumn(TPaginationState& s, int32_t column, int32_t width, int32_t heigh
                 listing->LinesTouched = true;
             par.Lines.back()->Height += doc.TwipsToPixels(after) - doc.TwipsToPixels(par.EffectiveSpaceAfter);
             par.EffectiveSpaceAfter = after;
-            s.LastRebuiltPar = std::max(s.LastRebuiltPar, p);
+            NoteLinesRebuilt(s, p);
         } else {
             const bool spacingKept = before == par.EffectiveSpaceBefore && after == par.EffectiveSpaceAfter;
             par.EffectiveSpaceBefore = before;
@@ -434,7 +381,7 @@ int FillColumn(TPaginationState& s, int32_t column, int32_t width, int32_t heigh
             if (!laidOut ||
                 (par.Lines.front()->Page == nullptr && !(spacingKept && LinesFitWidth(doc, par, width)))) {
                 par.RebuildLines(true, width);
-                s.LastRebuiltPar = std::max(s.LastRebuiltPar, p);
+                NoteLinesRebuilt(s, p);
             }
         }
 
@@ -893,7 +840,7 @@ int32_t PlaceParagraph(TPaginationState& s, int32_t p) {
         bool found = false;
         if (NumberNoteReferences(s, par, first, &found)) {
             BreakLinesFrom(par, first, s.ColumnWidth);
-            s.LastRebuiltPar = std::max(s.LastRebuiltPar, p);
+            NoteLinesRebuilt(s, p);
         }
         if (!found)
             s.NoNoteRefsPar = p;
@@ -1168,12 +1115,26 @@ void RestoreEditedHeaderFooter(TDoc& doc, TEditedHeaderFooter& edited) {
 // aside and keeping it costs nothing per line.
 struct TEarlierPages {
     std::vector<std::unique_ptr<TPage>> Pages;
-    // Each page's first main line as it was when the run started: its
-    // paragraph and line index (-1 without one).
+    // Each page's first main line: its paragraph and line index (-1 without
+    // one), read when the run first looks at the page, so that setting a
+    // thousand pages aside reads none of them. Lines this run broke again
+    // have left their old pages by then: a page may read as starting later
+    // than it did, never earlier, and the checks before a page is taken
+    // back compare its lines themselves.
     std::vector<std::pair<int32_t, int32_t>> FirstLines;
     size_t Next = 0; // the first page not yet passed
-    bool HeadersOrFooters = false;
 };
+
+constexpr std::pair<int32_t, int32_t> kFirstLineUnread{INT32_MIN, INT32_MIN};
+
+const std::pair<int32_t, int32_t>& FirstLineOf(TEarlierPages& earlier, size_t i) {
+    std::pair<int32_t, int32_t>& at = earlier.FirstLines[i];
+    if (at == kFirstLineUnread) {
+        const TLine* first = FirstMainLine(*earlier.Pages[i]);
+        at = {first && first->Par ? first->Par->Index : -1, first ? first->LineIndex : -1};
+    }
+    return at;
+}
 
 // Pages laid out beyond the requested one while looking for where the
 // earlier pages can be taken back.
@@ -1189,12 +1150,7 @@ void SetAsideEarlierPages(TDoc& doc, int32_t from, TEarlierPages& earlier) {
     for (auto& page : doc.SetAsidePages)
         earlier.Pages.push_back(std::move(page));
     doc.SetAsidePages.clear();
-    earlier.FirstLines.reserve(earlier.Pages.size());
-    for (const auto& page : earlier.Pages) {
-        const TLine* first = FirstMainLine(*page);
-        earlier.FirstLines.emplace_back(first && first->Par ? first->Par->Index : -1, first ? first->LineIndex : -1);
-        earlier.HeadersOrFooters = earlier.HeadersOrFooters || page->Header != kNoObject || page->Footer != kNoObject;
-    }
+    earlier.FirstLines.assign(earlier.Pages.size(), kFirstLineUnread);
 }
 
 // A page this run has passed can no longer be taken back: the lines it
@@ -1230,18 +1186,14 @@ bool TakeBackEarlierPages(TPaginationState& s, TEarlierPages& earlier) {
         (line > 0 && !par.Lines[static_cast<size_t>(line) - 1]->Page))
         return false;
     const std::pair<int32_t, int32_t> at{p, line};
-    while (earlier.Next < earlier.Pages.size() && earlier.FirstLines[earlier.Next] < at)
+    while (earlier.Next < earlier.Pages.size() && FirstLineOf(earlier, earlier.Next) < at)
         SparePassedPage(s, earlier.Pages[earlier.Next++]);
-    if (earlier.Next >= earlier.Pages.size() || earlier.FirstLines[earlier.Next] != at)
+    if (earlier.Next >= earlier.Pages.size() || FirstLineOf(earlier, earlier.Next) != at)
         return false;
     const size_t from = earlier.Next;
     const TPage& start = *earlier.Pages[from];
     if (FirstMainLine(start) != par.Lines[static_cast<size_t>(line)].get() || start.HeaderExtra != s.Start.HeaderExtra ||
         start.FooterExtra != s.Start.FooterExtra || start.Header != s.Start.Header || start.Footer != s.Start.Footer)
-        return false;
-    // A header or footer is measured for each page, with the fields of its
-    // page: the earlier pages cannot tell whether theirs still has its height.
-    if (earlier.HeadersOrFooters)
         return false;
     // The page must have the size and the text top this run gives a page
     // here (the view or the page settings may have changed since).
@@ -1253,12 +1205,14 @@ bool TakeBackEarlierPages(TPaginationState& s, TEarlierPages& earlier) {
         start.PageHeight != params.PageHeight || start.LeftMargin != params.LeftMargin ||
         top.Y != s.BodyTop() - top.SpacingOverlap)
         return false;
-    // Pages that move by an odd number of places change sides.
+    // Pages that move by an odd number of places change sides, and so does
+    // the page itself: the section that ends just before it may want a blank
+    // page in front of it now, or no longer.
     const int32_t shift = doc.PageCount() - start.PageIndex;
     if (shift != 0) {
         if (shift % 2 != 0)
             for (const TSection* section : doc.SectionRanges())
-                if (section->LastPar >= p &&
+                if (section->LastPar >= p - 1 &&
                     (section->Format.BreakKind == kBreakEvenPage || section->Format.BreakKind == kBreakOddPage))
                     return false;
     }
@@ -1271,6 +1225,11 @@ bool TakeBackEarlierPages(TPaginationState& s, TEarlierPages& earlier) {
     int32_t k = line;
     for (size_t i = from; i < earlier.Pages.size(); ++i) {
         const TPage& page = *earlier.Pages[i];
+        // A header or footer is measured for each page, with the fields of
+        // its page: an earlier page cannot tell whether its own still has
+        // its height.
+        if (page.Header != kNoObject || page.Footer != kNoObject)
+            return false;
         if (page.MainLines.empty() || page.Lines.size() != page.MainLines.size() || !page.FootnoteLines.empty() ||
             !page.EndnoteLines.empty() || !QueuesEmpty(page) || page.FootnoteAreaHeight != 0 ||
             page.EndnoteAreaHeight != 0)
@@ -1280,12 +1239,14 @@ bool TakeBackEarlierPages(TPaginationState& s, TEarlierPages& earlier) {
             // when they added up to its body height: that they still follow
             // each other as the paragraphs hold them is all there is to check,
             // and it needs no line read, only the lists.
+            PrefetchTakeBack(doc, earlier.Pages, i, q, lastMain);
             const TLineList* lines = q <= lastMain ? &doc.Par(q).Lines : nullptr;
             for (size_t j = 0; j < page.MainLines.size(); ++j) {
                 while (q <= lastMain && static_cast<size_t>(k) >= lines->size()) {
                     ++q;
                     k = 0;
                     lines = q <= lastMain ? &doc.Par(q).Lines : nullptr;
+                    PrefetchListsAhead(doc, q, lastMain);
                 }
                 if (q > lastMain || page.MainLines[j] != (*lines)[static_cast<size_t>(k)].get() ||
                     page.Lines[j] != page.MainLines[j])
@@ -1408,6 +1369,7 @@ void TDoc::Paginate(int32_t from, int32_t to, int32_t startCount) {
                 if (earlier.Pages[i])
                     SetAsidePages.push_back(std::move(earlier.Pages[i]));
         SetFlag(kFlagPaginationComplete, complete);
+        ParSummaries.Touch();
         if (complete)
             SetFlag(kFlagKeepPageCount, false);
         if (Flag(kFlagPagesLaidOut))
@@ -1458,6 +1420,7 @@ void TDoc::ClearPages() {
     PageExtents = e;
     SetAsidePages.clear();
     Pages.clear();
+    ParSummaries.Touch();
     SetFlag(kFlagPaginationComplete, false);
 }
 

@@ -816,7 +816,11 @@ std::u16string TPar::ListNumberText() {
     return text;
 }
 
+// Lines that move between paragraphs change no page: the summaries the page
+// count reads must not outlive them.
 void TPar::DetachContent(TParContent& content) {
+    if (Document)
+        Document->ParSummaries.Forget(Index);
     content.Lines = std::move(Lines);
     Lines.clear();
     content.Stream.Assign(Stream);
@@ -826,6 +830,8 @@ void TPar::DetachContent(TParContent& content) {
 }
 
 void TPar::RestoreContent(TParContent& content) {
+    if (Document)
+        Document->ParSummaries.Forget(Index);
     Lines = std::move(content.Lines);
     content.Lines.clear();
     Stream.Assign(content.Stream);

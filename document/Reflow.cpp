@@ -60,6 +60,7 @@ void TDoc::ReflowParagraph(int32_t p, int32_t f) {
     const bool ownRequest = PendingPostActions().ReflowFrom == TPostActions::kNone && !PendingPostActions().FullRefresh;
     PushPostActions();
     MarkParagraphDirty(p);
+    ParSummaries.Forget(p);
     TPar& par = Par(p);
     bool inPlace = false;
     if (!par.IsPaginated()) {

@@ -9,6 +9,9 @@
 
 #include <array>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -76,6 +79,23 @@ int32_t StyleIndexBySourceNumber(const TStyleList& styles, int32_t number) {
             return i;
     }
     return 0;
+}
+
+void LinkStylesBySourceName(TStyleList& styles, TMissingNextStyle missing) {
+    // Looked up by name once: a file may hold a hundred thousand styles.
+    std::unordered_map<std::string, int32_t> byName;
+    for (int32_t i = 0; i < styles.Count(); ++i)
+        byName[styles[i].SourceStyleId] = i;
+    const auto named = [&](const std::string& name) {
+        const auto found = name.empty() ? byName.end() : byName.find(name);
+        return found == byName.end() ? -1 : found->second;
+    };
+    for (int32_t i = styles.Count() - 1; i >= 0; --i) {
+        TStyle& s = styles[i];
+        s.BasedOn = named(s.SourceBasedOnName);
+        const int32_t next = named(s.SourceNextStyleName);
+        s.NextStyle = next >= 0 ? next : missing == TMissingNextStyle::Self ? i : 0;
+    }
 }
 
 void ResolveStyleLinks(TDocReadContext& context) {
@@ -155,6 +175,14 @@ void FixUpLoadedStyles(TDocReadContext& context) {
     }
 }
 
+void FixUpReadParagraphStyles(TDocReadContext& context) {
+    std::unique_ptr<TStyleList> charStyles = std::move(context.ReaderStyles);
+    context.ReaderStyles = std::move(context.Doc->Styles);
+    FixUpLoadedStyles(context);
+    context.Doc->Styles = std::move(context.ReaderStyles);
+    context.ReaderStyles = std::move(charStyles);
+}
+
 bool MarkStartsCurrentParagraph(TObjectHandle mark, TDocReadContext& context) {
     TStreamWalker walker(context.CurrentPar->Stream);
     TStreamElement element;
@@ -189,6 +217,18 @@ TObjectHandle AddReadField(TDocReadContext& context, std::unique_ptr<TField> fie
     field->StartPar = context.CurrentPar->Index;
     field->StartOffset = context.CurrentPar->PlainText.Size();
     return context.Doc->Fields.Add(std::move(field));
+}
+
+TObjectHandle AddReadNoteText(TDocReadContext& context, TObjectHandle reference, bool endnote) {
+    auto text = std::make_unique<TField>();
+    text->Kind = kFieldNote;
+    text->Endnote = endnote;
+    text->Reference = reference;
+    const TObjectHandle handle = AddReadField(context, std::move(text));
+    if (reference != kNoObject)
+        if (TField* ref = context.Doc->Fields.Get(reference))
+            ref->Note = handle;
+    return handle;
 }
 
 const char* FieldKeyword(int32_t type) { return FieldTypeKeyword(type); }

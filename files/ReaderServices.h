@@ -18,12 +18,22 @@ int32_t CountPlainChars(const uint8_t* bytes, int32_t limit);
 
 // The last style that the file being read numbered number; 0 when none.
 int32_t StyleIndexBySourceNumber(const TStyleList& styles, int32_t number);
+// What a next style that the list lacks becomes.
+enum class TMissingNextStyle { Self, First };
+// Each style's based-on and next styles by the names the file gave them
+// (SourceBasedOnName, SourceNextStyleName), the last style of a name where
+// several share it; a based-on style the list lacks is none (-1).
+void LinkStylesBySourceName(TStyleList& styles, TMissingNextStyle missing);
 // Next-style links stored as the file's style numbers become indexes; each
 // style's own index (paragraph slot 14) is its position.
 void ResolveStyleLinks(TDocReadContext& context);
 // Cuts self-references and loops in the based-on links and resolves the
 // toggled character attributes (value 129) of the reader's styles.
 void FixUpLoadedStyles(TDocReadContext& context);
+// FixUpLoadedStyles for the document's paragraph styles: they stand in the
+// reader's list while it runs, and the list (the reader's character
+// styles) comes back after.
+void FixUpReadParagraphStyles(TDocReadContext& context);
 
 // Whether the current paragraph, over nothing but attribute and mark items
 // from its start, holds the start item of that mark.
@@ -36,6 +46,9 @@ void ForgetOpenField(TDocReadContext& context, TObjectHandle mark);
 // Adds the mark to the document being read, starting where the current
 // paragraph ends, and charges its memory to the reading.
 TObjectHandle AddReadField(TDocReadContext& context, std::unique_ptr<TField> field);
+// Adds the text mark of the note whose reference mark is `reference`, as
+// AddReadField adds a mark, and links the two both ways.
+TObjectHandle AddReadNoteText(TDocReadContext& context, TObjectHandle reference, bool endnote);
 // Starts a field from its code; type 255 takes the type from the code's
 // first word. Null when the code is empty or names no field.
 TField* CreateFieldFromCode(const std::string& code, int32_t type, TDocReadContext& context);

@@ -57,9 +57,9 @@ std::string PageSectionText(TDoc& doc, const TTextPos& caret, TPanelState& state
         section = SectionNumber(doc, caret.Par);
     if (doc.ViewMode == kViewDraft)
         return Fill("Sec %d/%d", {Number(section), Number(sections)});
-    // The total never drops while the layout is still extended.
-    const bool complete = doc.Flag(kFlagPaginationComplete);
-    state.ShownPageTotal = complete ? doc.PageCount() : std::max(state.ShownPageTotal, doc.PageCount());
+    // Until the pages after the view are placed, the total is the one their
+    // kept line heights give.
+    state.ShownPageTotal = doc.EstimatedPageCount();
     return Fill("Page %d/%d   Sec %d/%d",
                        {Number(caret.Page + 1), Number(std::max(1, state.ShownPageTotal)), Number(section),
                         Number(sections)});

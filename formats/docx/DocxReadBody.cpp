@@ -54,11 +54,7 @@ const TCharFormat& RunPropertyDefaults() {
 } // namespace
 
 void TDocxReader::NewParagraph() {
-    ChargeReadParagraph(m_c, Current());
-    auto par = std::make_unique<TPar>(&m_doc);
-    par->Index = static_cast<int32_t>(m_pars->size());
-    m_c.CurrentPar = par.get();
-    m_pars->push_back(std::move(par));
+    NewParagraphIn(*m_pars);
 }
 
 TPar* TDocxReader::PreviousParagraph() {
@@ -69,17 +65,7 @@ TPar* TDocxReader::PreviousParagraph() {
 }
 
 void TDocxReader::AppendMarkEnd(TObjectHandle mark, bool here) {
-    TPar* par = m_c.CurrentPar;
-    if (!here)
-        if (TPar* previous = PreviousParagraph())
-            par = previous;
-    AppendObjectRecord(par->Stream, kItemRangeEnd, mark);
-}
-
-void TDocxReader::ForgetOpenMark(TObjectHandle mark) { ForgetOpenField(m_c, mark); }
-
-TObjectHandle TDocxReader::AddField(std::unique_ptr<TField> field) {
-    return AddReadField(m_c, std::move(field));
+    AppendMarkEndIn(here ? nullptr : PreviousParagraph(), mark);
 }
 
 bool TDocxReader::InsideTocField() const {
@@ -303,56 +289,19 @@ void TDocxReader::ReadText(std::u16string_view text) {
     for (size_t run = 0; run < ends.size(); ++run) {
         const size_t to = std::min(ends[run], text.size());
         const uint32_t codePage = run < codePages.size() ? codePages[run] : kNoCodePage;
+        const std::u16string_view part = text.substr(from, to - from);
         if (codePage == kNoCodePage) {
-            for (size_t k = from; k < to; ++k) {
-                const uint8_t code = SpecialCharCode(text[k]);
-                if (code != 255)
-                    AppendSpecial(code);
-                else
-                    AppendChar(kItemWideChar, text[k], kCodeWideChar);
-            }
+            AppendWideRun(part, TControlChars::Kept);
             from = to;
             continue;
         }
-        if (FontManagerExists() && !FontManager().Registry().empty()) {
-            int32_t font = m_runFormat[kCharFont] != kUndefinedAttr ? m_runFormat[kCharFont] : m_baseChar[kCharFont];
-            if (font == kUndefinedAttr || font < 0 || font >= static_cast<int32_t>(FontManager().Registry().size()))
-                font = 0;
-            // The font already in the code page's character set stays.
-            const TRegFont& current = FontManager().Entry(font);
-            const int32_t entry =
-                CharsetToCodePage(static_cast<uint8_t>(current.Charset)) == codePage
-                    ? font
-                    : FontManager().FontIndexWithCharset(current.FaceId, CodePageToCharset(codePage));
-            if (entry >= 0 && entry != m_runFormat[kCharFont]) {
-                m_runFormat[kCharFont] = entry;
-                EmitRunFormat();
-            }
+        // The font already in the code page's character set stays.
+        const int32_t font = m_runFormat[kCharFont] != kUndefinedAttr ? m_runFormat[kCharFont] : m_baseChar[kCharFont];
+        if (const int32_t entry = FontInCodePage(font, codePage); entry >= 0 && entry != m_runFormat[kCharFont]) {
+            m_runFormat[kCharFont] = entry;
+            EmitRunFormat();
         }
-        // Bytes that stand for codes of the stream become their items.
-        static const std::array<bool, 256> plainByte = [] {
-            std::array<bool, 256> table{};
-            for (int b = 0; b < 256; ++b)
-                table[static_cast<size_t>(b)] = IsPlainTextByte(static_cast<uint8_t>(b));
-            return table;
-        }();
-        size_t k = from;
-        while (k < to) {
-            size_t plain = k;
-            while (plain < to && plainByte[static_cast<uint8_t>(bytes[plain])])
-                ++plain;
-            if (plain > k)
-                AppendBytes(bytes.data() + k, static_cast<int32_t>(plain - k));
-            if (plain < to) {
-                const uint8_t code = SpecialCharCode(text[plain]);
-                if (code != 255)
-                    AppendSpecial(code);
-                else if (text[plain] >= 32)
-                    AppendChar(kItemWideChar, text[plain], kCodeWideChar);
-                ++plain;
-            }
-            k = plain;
-        }
+        AppendCodePageRun(part, std::string_view(bytes).substr(from, to - from), TSoftHyphen::Byte);
         from = to;
     }
     ClosePendingNote();

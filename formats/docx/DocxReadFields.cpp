@@ -184,12 +184,7 @@ void TDocxReader::ReadNoteReference(const TXML& e, int kind) {
     m_inParagraph = false;
     m_part = &notes;
 
-    auto text = std::make_unique<TField>();
-    text->Kind = kFieldNote;
-    text->Endnote = kind == 2;
-    text->Reference = refHandle;
-    const TObjectHandle textHandle = AddField(std::move(text));
-    m_doc.Fields.Get(refHandle)->Note = textHandle;
+    const TObjectHandle textHandle = AddReadNoteText(m_c, refHandle, kind == 2);
     AppendItem(kItemRangeStart, textHandle);
     ReadBlock(note);
 
@@ -201,10 +196,7 @@ void TDocxReader::ReadNoteReference(const TXML& e, int kind) {
         AppendSpecial(kCodeParEnd);
     }
     AppendObjectRecord(pars.back()->Stream, kItemRangeEnd, textHandle);
-    auto& story = m_c.StoryPars[kind - 1];
-    for (auto& par : pars)
-        story.push_back(std::move(par));
-    m_c.StoryParsUsed[kind - 1] = true;
+    AppendStoryParagraphs(m_c, kind, pars);
 
     m_pars = savedPars;
     m_c.CurrentPar = savedPar;

@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -407,20 +406,8 @@ void TDocxReader::ReadStyles() {
         list->Add(std::move(style));
     }
     TStyleList& paragraphStyles = *m_doc.Styles;
-    // Looked up by id once: a file may hold a hundred thousand styles.
-    std::unordered_map<std::string, int32_t> byId;
-    for (int32_t i = 0; i < paragraphStyles.Count(); ++i)
-        byId[paragraphStyles[i].SourceStyleId] = i; // the last of an id, as StyleIndexById
-    const auto withId = [&](const std::string& id) {
-        const auto found = id.empty() ? byId.end() : byId.find(id);
-        return found == byId.end() ? -1 : found->second;
-    };
-    for (int32_t i = paragraphStyles.Count() - 1; i >= 0; --i) {
-        TStyle& s = paragraphStyles[i];
-        s.BasedOn = withId(s.SourceBasedOnName);
-        const int32_t next = withId(s.SourceNextStyleName);
-        s.NextStyle = next >= 0 ? next : i;
-    }
+    // The last style of an id, as StyleIndexById finds it.
+    LinkStylesBySourceName(paragraphStyles, TMissingNextStyle::Self);
     if (paragraphStyles.Count() == 0) {
         m_doc.Styles.reset(documentStyles);
         return;
@@ -428,11 +415,7 @@ void TDocxReader::ReadStyles() {
     delete documentStyles;
     // The fix-up works on the reader's list: the paragraph styles stand in
     // it while it runs.
-    std::unique_ptr<TStyleList> charStyles = std::move(m_c.ReaderStyles);
-    m_c.ReaderStyles = std::move(m_doc.Styles);
-    FixUpLoadedStyles(m_c);
-    m_doc.Styles = std::move(m_c.ReaderStyles);
-    m_c.ReaderStyles = std::move(charStyles);
+    FixUpReadParagraphStyles(m_c);
     if (StyleManager())
         StyleManager()->BindBuiltInStyles(*m_doc.Styles);
     // The as-read formats take what each style's chain gives; a base is

@@ -44,10 +44,7 @@ void TDocxReader::ReadHeaderFooter(int slot, const std::string& id) {
     if (pars.back()->CharCount() > 0) {
         AppendObjectRecord(pars.back()->Stream, kItemRangeEnd, handle);
         m_sections.back()->Slots[static_cast<size_t>(slot)] = handle;
-        auto& story = m_c.StoryPars[kStoryHeadersFooters - 1];
-        for (auto& par : pars)
-            story.push_back(std::move(par));
-        m_c.StoryParsUsed[kStoryHeadersFooters - 1] = true;
+        AppendStoryParagraphs(m_c, kStoryHeadersFooters, pars);
     } else {
         m_doc.Fields.Remove(handle);
     }

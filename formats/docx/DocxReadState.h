@@ -12,6 +12,7 @@
 #include "files/OpenDriver.h"
 #include "formats/PackageMemory.h"
 #include "formats/XML.h"
+#include "formats/ReaderText.h"
 #include "formats/Zip.h"
 #include "foundation/text/Formats.h"
 
@@ -33,19 +34,19 @@ struct TOpenComplexField {
     int32_t StartLength = 0;
 };
 
-class TDocxReader {
+class TDocxReader : private TReaderText {
 public:
-    TDocxReader(TDocReadContext& c, TUnpackedZip& zip) : m_c(c), m_doc(*c.Doc), m_zip(zip) {
+    TDocxReader(TDocReadContext& c, TUnpackedZip& zip) : TReaderText(c), m_doc(*c.Doc), m_zip(zip) {
         ChargePackageReading(c, zip, m_xml);
     }
 
     bool Read();
 
 private:
-    // --- Values ---
+    // --- Values (DocxReader.cpp) ---
     static constexpr uint32_t kAutoColor = 0xFF000000u;
     static constexpr int32_t kToggleOn = 129;
-    static std::string Narrow(std::u16string_view text);
+    static std::string Narrow(std::u16string_view text) { return NarrowText(text); }
     // The number at the start of the text; false when there is none.
     static bool ParseNumber(std::string_view text, int64_t& value);
     static int32_t NumberOr(std::string_view text, int32_t fallback);
@@ -116,27 +117,13 @@ private:
     void AppendPicture(TDocObject* picture);
     TObjectHandle HandleOf(const TDocObject* picture) const;
 
-    TPar& Current() { return *m_c.CurrentPar; }
     bool InMainPart() const { return m_part == m_main; }
     bool Restricted() const { return m_doc.Flag(kFlagInsertHeaderFooter); }
-    void AppendItem(uint8_t kind, uint32_t value) { AppendObjectRecord(Current().Stream, kind, value); }
-    void AppendChar(uint8_t kind, uint32_t value, uint8_t text) {
-        AppendItem(kind, value);
-        Current().PlainText.AppendByte(text);
-    }
-    void AppendSpecial(uint8_t code) { AppendChar(kItemSpecialChar, code, code); }
-    void AppendBytes(const char* bytes, int32_t n) {
-        Current().Stream.Append(bytes, n);
-        Current().PlainText.Append(bytes, n);
-    }
     void NewParagraph();
     TPar* PreviousParagraph();
     void AppendMarkEnd(TObjectHandle mark, bool here);
-    void ForgetOpenMark(TObjectHandle mark);
-    TObjectHandle AddField(std::unique_ptr<TField> field);
     bool InsideTocField() const;
 
-    TDocReadContext& m_c;
     TDoc& m_doc;
     TUnpackedZip& m_zip;
     TXMLContext m_xml;

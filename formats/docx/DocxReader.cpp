@@ -3,14 +3,13 @@
 #include "formats/docx/DocxReadState.h"
 
 #include "document/DocObjects.h"
-#include "document/DocWindowServices.h"
 #include "document/Fields.h"
 #include "document/ParStream.h"
 #include "document/TabManager.h"
 #include "files/DamagedFiles.h"
-#include "files/FileServices.h"
 #include "files/ReaderServices.h"
 #include "files/RtfReader.h"
+#include "formats/PackageParts.h"
 #include "formats/PackagePicture.h"
 #include "formats/docx/DocxVocabulary.h"
 #include "foundation/base/DateTime.h"
@@ -24,20 +23,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 #include <vector>
 
 // --- Values -------------------------------------------------------------------------
-
-std::string TDocxReader::Narrow(std::u16string_view text) {
-    std::string out;
-    // ASCII is the same in every code page: no conversion for it.
-    if (std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; }))
-        out.assign(text.begin(), text.end());
-    else
-        WideToAnsi(text, 0, out);
-    return out;
-}
 
 bool TDocxReader::ParseNumber(std::string_view text, int64_t& value) {
     size_t i = 0;
@@ -196,23 +184,8 @@ std::string TDocxReader::PartNameByContentType(std::string_view suffix) const {
 // its relationships, as a loaded part's does.
 bool TDocxReader::OpenMainPart(const std::string& name) {
     m_mainReader.reset();
-    const TPackedFile* packed = name.empty() ? nullptr : m_zip.Find(name);
-    if (!packed)
-        return false;
-    // The body is read in pieces, but its inflated size still counts as if
-    // it were held: a body that inflates past the budget is refused at once
-    // instead of after seconds of reading.
-    ChargeDocumentMemory(m_c, static_cast<int64_t>(packed->Entry.Size));
-    m_mainEntry = m_zip.OpenEntry(name);
-    TZipEntryReader* const entry = m_mainEntry.get();
-    const size_t offset = static_cast<size_t>(packed->Entry.DataOffset);
-    const auto more = [entry, offset](std::vector<uint8_t>& buffer, size_t count) {
-        if (entry->Append(buffer, count) != TZipRead::Done)
-            throw EDecompressionError("An entry of the archive is damaged.", offset);
-        return !entry->AtEnd();
-    };
-    m_mainReader = std::make_unique<TXMLPullParser>(m_xml, more, packed->Entry.Size, name);
-    if (!m_mainReader->Enter("w:body"))
+    m_mainReader = OpenStreamedPart(m_c, m_zip, name, m_xml, m_mainEntry);
+    if (!m_mainReader || !m_mainReader->Enter("w:body"))
         return false;
     TXML& root = m_mainReader->Root();
     const size_t slash = name.rfind('/');
@@ -435,42 +408,19 @@ bool TDocxReader::Read() {
     m_pars = &m_doc.Paragraphs;
     if (!m_c.CurrentPar)
         m_c.CurrentPar = m_doc.Paragraphs.back().get();
-    SetCodePageRunSplitting(true);
-    struct TSplitting {
-        ~TSplitting() { SetCodePageRunSplitting(false); }
-    } splitting;
-    // Progress in kilobytes of the part read.
-    const bool progress = !FileServices().BatchConversion();
-    if (progress)
-        DocShellServices().StartProgress(static_cast<int32_t>(m_mainReader->Size() >> 10));
-    int32_t shown = 0;
-    while (const TXML* child = m_mainReader->Next(m_childXml)) {
-        ReadElement(*child);
-        m_childXml.Reset();
-        m_childCharge.Released();
-        const int32_t done = static_cast<int32_t>(m_mainReader->Offset() >> 10);
-        if (progress && done != shown)
-            DocShellServices().UpdateProgress(shown = done);
-    }
+    const TCodePageRunSplitting splitting;
+    ReadStreamedChildren(*m_mainReader, m_childXml, m_childCharge, [this](const TXML& child) { ReadElement(child); });
     for (int32_t i = 0; i < m_doc.Styles->Count(); ++i)
         RemoveClearTabs((*m_doc.Styles)[i].ParFormat);
     return true;
 }
-
 
 bool ReadDocx(TDocReadContext& c) {
     if (c.Doc->Flag(kFlagReadNoContent))
         return true;
     bool ok = false;
     try {
-        std::unique_ptr<TUnpackedZip> zip;
-        if (c.Options->Source == kSourceMemory)
-            zip = std::make_unique<TUnpackedZip>(std::vector<uint8_t>(c.Buffer, c.Buffer + std::max(0, c.BufferLength)),
-                                                 std::string());
-        else if (::lseek(c.Fd, 0, SEEK_SET) == 0)
-            zip = std::make_unique<TUnpackedZip>(c.Fd, std::string());
-        else
-            throw EFormatError("package cannot be read", 0);
+        const std::unique_ptr<TUnpackedZip> zip = OpenReadPackage(c);
         // An encrypted package is a compound file: no entries, no content.
         TDocxReader reader(c, *zip);
         ok = reader.Read();

@@ -12,6 +12,7 @@
 #include "document/Styles.h"
 #include "document/TabManager.h"
 #include "files/OpenDriver.h"
+#include "formats/ReaderText.h"
 #include "formats/msword/WinWord.h"
 #include "foundation/base/CompoundFile.h"
 #include "foundation/text/Formats.h"
@@ -126,9 +127,9 @@ struct TMarkTable {
 
 enum TMarkKind : int { kMarkBkf, kMarkBkl, kMarkFtnRef, kMarkFtnTxt, kMarkEdnRef, kMarkEdnTxt, kMarkHdd, kMarkKinds };
 
-class TWordReader {
+class TWordReader : private TReaderText {
 public:
-    explicit TWordReader(TDocReadContext& c) : m_c(c), m_doc(*c.Doc) {
+    explicit TWordReader(TDocReadContext& c) : TReaderText(c), m_doc(*c.Doc) {
         // Until a disk page says otherwise a run has no properties of its own.
         m_runPar.Reset();
         m_runChar.Reset();
@@ -211,28 +212,14 @@ private:
     int32_t FieldType(int32_t cp) const;
 
     // --- Paragraph helpers (WordReadText.cpp) ---
-    TPar& Current() { return *m_c.CurrentPar; }
     TPar* Previous() {
         const int32_t index = Current().Index;
         return index > 0 ? m_doc.Paragraphs[static_cast<size_t>(index - 1)].get() : nullptr;
     }
     bool Restricted() const { return m_doc.Flag(kFlagInsertHeaderFooter); }
-    void AppendItem(uint8_t kind, uint32_t value) { AppendObjectRecord(Current().Stream, kind, value); }
-    void AppendChar(uint8_t kind, uint32_t value, uint8_t text) {
-        AppendItem(kind, value);
-        Current().PlainText.AppendByte(text);
-    }
-    void AppendSpecial(uint8_t code) { AppendChar(kItemSpecialChar, code, code); }
-    void AppendBytes(const char* bytes, int32_t n) {
-        Current().Stream.Append(bytes, n);
-        Current().PlainText.Append(bytes, n);
-    }
     void AppendEndItem(TObjectHandle mark, bool here);
-    void ForgetOpenMark(TObjectHandle mark);
-    TObjectHandle AddField(std::unique_ptr<TField> field);
     void NewParagraph();
 
-    TDocReadContext& m_c;
     TDoc& m_doc;
     TCompoundReader m_storage;
     // The WordDocument stream is read where it is needed: its text a window

@@ -197,14 +197,7 @@ void TWordReader::HandleNoteText(int kind, size_t j) {
     const std::vector<TObjectHandle>& refs = m_refs[endnote ? 1 : 0];
     if (j >= refs.size())
         return;
-    auto text = std::make_unique<TField>();
-    text->Kind = kFieldNote;
-    text->Endnote = endnote;
-    text->Reference = refs[j];
-    const TObjectHandle handle = AddField(std::move(text));
-    if (refs[j] != kNoObject)
-        if (TField* ref = m_doc.Fields.Get(refs[j]))
-            ref->Note = handle;
+    const TObjectHandle handle = AddReadNoteText(m_c, refs[j], endnote);
     AppendItem(kItemRangeStart, handle);
     m_c.OpenFields.push_back(handle);
     m_openNote = handle;

@@ -113,11 +113,7 @@ void TWordReader::ReadStyleSheet() {
             s.ParFormat[kParStyle] = i;
         }
         if (paragraphs.Count() > 0) {
-            std::unique_ptr<TStyleList> charStyles = std::move(m_c.ReaderStyles);
-            m_c.ReaderStyles = std::move(m_doc.Styles);
-            FixUpLoadedStyles(m_c);
-            m_doc.Styles = std::move(m_c.ReaderStyles);
-            m_c.ReaderStyles = std::move(charStyles);
+            FixUpReadParagraphStyles(m_c);
             m_charStyles = m_c.ReaderStyles.get();
         }
     }
@@ -140,7 +136,6 @@ constexpr size_t kLstfSize = 28;
 constexpr size_t kLvlfSize = 28;
 constexpr size_t kLfoSize = 16;
 } // namespace
-
 
 void TWordReader::ReadLists() {
     const uint32_t from = Fc(m_fo->FcPlcfLst);

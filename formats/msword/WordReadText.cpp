@@ -20,26 +20,10 @@
 // --- Paragraph helpers ------------------------------------------------------------------------
 
 void TWordReader::NewParagraph() {
-    ChargeReadParagraph(m_c, Current());
-    auto par = std::make_unique<TPar>(&m_doc);
-    par->Index = m_doc.ParCount();
-    m_c.CurrentPar = par.get();
-    m_doc.Paragraphs.push_back(std::move(par));
+    NewParagraphIn(m_doc.Paragraphs);
 }
 
-void TWordReader::AppendEndItem(TObjectHandle mark, bool here) {
-    TPar* par = m_c.CurrentPar;
-    if (!here)
-        if (TPar* previous = Previous())
-            par = previous;
-    AppendObjectRecord(par->Stream, kItemRangeEnd, mark);
-}
-
-void TWordReader::ForgetOpenMark(TObjectHandle mark) { ForgetOpenField(m_c, mark); }
-
-TObjectHandle TWordReader::AddField(std::unique_ptr<TField> field) {
-    return AddReadField(m_c, std::move(field));
-}
+void TWordReader::AppendEndItem(TObjectHandle mark, bool here) { AppendMarkEndIn(here ? nullptr : Previous(), mark); }
 
 void TWordReader::EmitChar() {
     for (int slot = 0; slot < kCharSlotCount; ++slot) {

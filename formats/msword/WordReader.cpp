@@ -281,14 +281,10 @@ bool TWordReader::Read() {
         DocShellServices().StartProgress(m_ccpText + m_ccpFtn + m_ccpHdd + m_ccpEdn);
     if (!m_c.CurrentPar)
         m_c.CurrentPar = m_doc.Paragraphs.back().get();
-    SetCodePageRunSplitting(true);
-    struct TSplitting {
-        ~TSplitting() { SetCodePageRunSplitting(false); }
-    } splitting;
+    const TCodePageRunSplitting splitting;
     ReadText();
     return true;
 }
-
 
 bool ReadWordDoc(TDocReadContext& c) {
     bool ok = false;

@@ -24,22 +24,12 @@
 #include <vector>
 
 void TOdtReader::NewParagraph() {
-    ChargeReadParagraph(m_c, Current());
-    auto par = std::make_unique<TPar>(&m_doc);
-    par->Index = static_cast<int32_t>(m_pars->size());
-    m_c.CurrentPar = par.get();
-    m_pars->push_back(std::move(par));
+    NewParagraphIn(*m_pars);
 }
 
 TPar* TOdtReader::PreviousParagraph() {
     return m_pars->size() >= 2 && m_pars->back().get() == m_c.CurrentPar ? (*m_pars)[m_pars->size() - 2].get() : nullptr;
 }
-
-TObjectHandle TOdtReader::AddMark(std::unique_ptr<TField> field) {
-    return AddReadField(m_c, std::move(field));
-}
-
-void TOdtReader::ForgetOpenMark(TObjectHandle mark) { ForgetOpenField(m_c, mark); }
 
 bool TOdtReader::EndsSection(const TPar& par) const {
     const int32_t n = par.CharCount();
@@ -96,51 +86,22 @@ void TOdtReader::AppendText(std::u16string_view input) {
     for (size_t run = 0; run < ends.size(); ++run) {
         const size_t to = std::min(ends[run], text.size());
         const uint32_t codePage = run < codePages.size() ? codePages[run] : kNoCodePage;
+        const std::u16string_view part = std::u16string_view(text).substr(from, to - from);
         if (codePage == kNoCodePage) {
-            for (size_t k = from; k < to; ++k) {
-                const uint8_t code = SpecialCharCode(text[k]);
-                if (code != 255)
-                    AppendSpecial(code);
-                else if (text[k] >= 32)
-                    AppendChar(kItemWideChar, text[k], kCodeWideChar);
-            }
+            AppendWideRun(part, TControlChars::Dropped);
             from = to;
             continue;
         }
         // Text of another character set is written in the run's font of that
         // set, and the run's own font comes back after it.
         int32_t restore = kUndefinedAttr;
-        if (FontManagerExists() && !FontManager().Registry().empty()) {
-            int32_t font = m_last[kCharFont];
-            if (font == kUndefinedAttr || font < 0 || font >= static_cast<int32_t>(FontManager().Registry().size()))
-                font = 0;
-            const TRegFont& current = FontManager().Entry(font);
-            if (CharsetToCodePage(static_cast<uint8_t>(current.Charset)) != codePage) {
-                const int32_t entry = FontManager().FontIndexWithCharset(current.FaceId, CodePageToCharset(codePage));
-                if (entry >= 0 && entry != font) {
-                    AppendItem(kCharFont, static_cast<uint32_t>(entry));
-                    restore = font;
-                }
-            }
+        const int32_t font = RegisteredFont(m_last[kCharFont]);
+        if (const int32_t entry = FontInCodePage(font, codePage); entry >= 0 && entry != font) {
+            AppendItem(kCharFont, static_cast<uint32_t>(entry));
+            restore = font;
         }
-        size_t k = from;
-        while (k < to) {
-            size_t plain = k;
-            // A soft hyphen is the stream's optional hyphen, never its byte.
-            while (plain < to && IsPlainTextByte(static_cast<uint8_t>(bytes[plain])) && static_cast<uint8_t>(bytes[plain]) != 0xAD)
-                ++plain;
-            if (plain > k)
-                AppendBytes(bytes.data() + k, static_cast<int32_t>(plain - k));
-            if (plain < to) {
-                const uint8_t code = static_cast<uint8_t>(bytes[plain]) == 0xAD ? static_cast<uint8_t>(kCodeOptionalHyphen) : SpecialCharCode(text[plain]);
-                if (code != 255)
-                    AppendSpecial(code);
-                else if (text[plain] >= 32)
-                    AppendChar(kItemWideChar, text[plain], kCodeWideChar);
-                ++plain;
-            }
-            k = plain;
-        }
+        // A soft hyphen is the stream's optional hyphen, never its byte.
+        AppendCodePageRun(part, std::string_view(bytes).substr(from, to - from), TSoftHyphen::Optional);
         if (restore != kUndefinedAttr)
             AppendItem(kCharFont, static_cast<uint32_t>(restore));
         from = to;

@@ -30,7 +30,7 @@ void TOdtReader::ReadHyperlink(const TXML& e) {
     field->Kind = kFieldOrdinary;
     field->Type = kFieldTypeHyperlink;
     field->Instruction = BuildHyperlinkField(address, location, "");
-    const TObjectHandle handle = AddMark(std::move(field));
+    const TObjectHandle handle = AddField(std::move(field));
     m_links.emplace_back(handle, m_tocLevel);
     m_c.OpenFields.push_back(handle);
     AppendItem(kItemRangeStart, handle);
@@ -77,7 +77,7 @@ void TOdtReader::ReadBookmark(const TXML& e, int kind) {
     auto mark = std::make_unique<TField>();
     mark->Kind = kFieldBookmark;
     mark->Instruction = name;
-    const TObjectHandle handle = AddMark(std::move(mark));
+    const TObjectHandle handle = AddField(std::move(mark));
     AppendItem(kItemRangeStart, handle);
     if (kind == kOnTextBookmark) {
         AppendItem(kItemRangeEnd, handle);
@@ -111,7 +111,7 @@ void TOdtReader::ReadNote(const TXML& e, int kind) {
     anchor->Kind = kFieldNoteReference;
     anchor->Automatic = automatic;
     anchor->Endnote = kind == 2;
-    const TObjectHandle anchorHandle = AddMark(std::move(anchor));
+    const TObjectHandle anchorHandle = AddField(std::move(anchor));
     AppendItem(kItemRangeStart, anchorHandle);
     ReadNoteCitation(citation, automatic);
     AppendItem(kItemRangeEnd, anchorHandle);
@@ -131,18 +131,13 @@ void TOdtReader::ReadNote(const TXML& e, int kind) {
     m_c.CurrentPar = pars.back().get();
     m_inParagraph = false;
 
-    auto text = std::make_unique<TField>();
-    text->Kind = kFieldNote;
-    text->Endnote = kind == 2;
-    text->Reference = anchorHandle;
-    const TObjectHandle textHandle = AddMark(std::move(text));
-    m_doc.Fields.Get(anchorHandle)->Note = textHandle;
+    const TObjectHandle textHandle = AddReadNoteText(m_c, anchorHandle, kind == 2);
     AppendItem(kItemRangeStart, textHandle);
     auto number = std::make_unique<TField>();
     number->Kind = kFieldNoteMark;
     number->Endnote = kind == 2;
     number->Automatic = automatic;
-    const TObjectHandle numberHandle = AddMark(std::move(number));
+    const TObjectHandle numberHandle = AddField(std::move(number));
     AppendItem(kItemRangeStart, numberHandle);
     m_last = DefaultCharFormat();
     ReadNoteCitation(citation, automatic);
@@ -173,10 +168,7 @@ void TOdtReader::ReadNote(const TXML& e, int kind) {
         AppendSpecial(kCodeParEnd);
     }
     AppendObjectRecord(pars.back()->Stream, kItemRangeEnd, textHandle);
-    auto& story = m_c.StoryPars[kind - 1];
-    for (auto& par : pars)
-        story.push_back(std::move(par));
-    m_c.StoryParsUsed[kind - 1] = true;
+    AppendStoryParagraphs(m_c, kind, pars);
 
     m_deferred.swap(savedDeferred);
     m_pars = savedPars;
@@ -268,14 +260,6 @@ void TOdtReader::ReadToc(const TXML& e) {
         m_tocLevel = std::min(9, IntOr(Attr(source, "text:outline-level"), 9));
     const TObjectHandle field = BeginField(kFieldTypeTOC, "TOC \\h \\o \"1-9\"");
     m_inToc = true;
-    TPar* startPar = m_c.CurrentPar;
-    const int32_t startLength = Current().PlainText.Size();
-    ReadElements(e);
+    EndField(e, field);
     m_inToc = savedInToc;
-    if (field == kNoObject)
-        return;
-    if (m_c.CurrentPar == startPar && Current().PlainText.Size() == startLength)
-        AppendBytes(" ", 1);
-    AppendItem(kItemRangeEnd, field);
-    ForgetOpenMark(field);
 }

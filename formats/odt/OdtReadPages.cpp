@@ -144,7 +144,7 @@ void TOdtReader::ReadHeaderFooter(const TXML& e, int slot, TSection& section, co
     m_c.CurrentPar = pars.back().get();
     auto range = std::make_unique<TField>();
     range->Kind = kFieldHeaderFooter;
-    const TObjectHandle handle = AddMark(std::move(range));
+    const TObjectHandle handle = AddField(std::move(range));
     AppendItem(kItemRangeStart, handle);
     bool keep = false;
     if (!Exists(e)) {
@@ -167,10 +167,7 @@ void TOdtReader::ReadHeaderFooter(const TXML& e, int slot, TSection& section, co
     }
     if (keep) {
         section.Slots[static_cast<size_t>(slot)] = handle;
-        auto& story = m_c.StoryPars[kStoryHeadersFooters - 1];
-        for (auto& par : pars)
-            story.push_back(std::move(par));
-        m_c.StoryParsUsed[kStoryHeadersFooters - 1] = true;
+        AppendStoryParagraphs(m_c, kStoryHeadersFooters, pars);
     } else {
         m_doc.Fields.Remove(handle);
     }

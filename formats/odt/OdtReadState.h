@@ -13,6 +13,7 @@
 #include "files/OpenDriver.h"
 #include "formats/PackageMemory.h"
 #include "formats/XML.h"
+#include "formats/ReaderText.h"
 #include "formats/Zip.h"
 #include "formats/odt/OdtReader.h"
 #include "foundation/text/Formats.h"
@@ -36,9 +37,9 @@ struct TOdtListInfo {
     std::u16string StyleName;
 };
 
-class TOdtReader {
+class TOdtReader : private TReaderText {
 public:
-    TOdtReader(TDocReadContext& c, TUnpackedZip& zip) : m_c(c), m_doc(*c.Doc), m_zip(zip) {
+    TOdtReader(TDocReadContext& c, TUnpackedZip& zip) : TReaderText(c), m_doc(*c.Doc), m_zip(zip) {
         ChargePackageReading(c, zip, m_xml);
         m_contentXml.ChargeNodes = m_xml.ChargeNodes;
     }
@@ -47,13 +48,13 @@ public:
     void Finish();
 
 private:
-    // --- Values and markup ---
+    // --- Values and markup (OdtReader.cpp) ---
     static constexpr int32_t kAutoColor = static_cast<int32_t>(0xFF000000u);
     static constexpr int kModeMain = 0, kModeFootnote = 1, kModeEndnote = 2, kModeHeaderFooter = 3;
     static constexpr char16_t kAutoPrefix[] = u"_qwp_";
     // The smallest page side a file may set: one inch.
     static constexpr int32_t kMinPageSide = 1440;
-    static std::string Narrow(std::u16string_view text);
+    static std::string Narrow(std::u16string_view text) { return NarrowText(text); }
     static std::u16string Wide(std::string_view text);
     // Rewrites an item of a stream in place.
     static void PutRecord(uint8_t* at, uint8_t kind, uint32_t value);
@@ -128,25 +129,11 @@ private:
     void ResolveOutlineLinks();
     void ResolveChapterFields();
 
-    TPar& Current() { return *m_c.CurrentPar; }
     bool Restricted() const { return m_doc.Flag(kFlagInsertHeaderFooter); }
-    void AppendItem(uint8_t kind, uint32_t value) { AppendObjectRecord(Current().Stream, kind, value); }
-    void AppendChar(uint8_t kind, uint32_t value, uint8_t text) {
-        AppendItem(kind, value);
-        Current().PlainText.AppendByte(text);
-    }
-    void AppendSpecial(uint8_t code) { AppendChar(kItemSpecialChar, code, code); }
-    void AppendBytes(const char* bytes, int32_t n) {
-        Current().Stream.Append(bytes, n);
-        Current().PlainText.Append(bytes, n);
-    }
     void NewParagraph();
     TPar* PreviousParagraph();
-    TObjectHandle AddMark(std::unique_ptr<TField> field);
-    void ForgetOpenMark(TObjectHandle mark);
     bool EndsSection(const TPar& par) const;
 
-    TDocReadContext& m_c;
     TDoc& m_doc;
     TUnpackedZip& m_zip;
     TXMLContext m_xml;

@@ -20,7 +20,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 void TOdtReader::ReadFontName(std::u16string_view name, TCharFormat& cf) {
@@ -439,30 +438,17 @@ void TOdtReader::ReadStyles() {
         }
     }
     TStyleList& styles = *m_doc.Styles;
-    // Looked up by name once: a file may hold a hundred thousand styles.
-    std::unordered_map<std::string, int32_t> byName;
-    for (int32_t i = 0; i < styles.Count(); ++i)
-        byName[styles[i].SourceStyleId] = i; // the last of a name, as FindStyle
-    const auto named = [&](const std::string& name) {
-        const auto found = name.empty() ? byName.end() : byName.find(name);
-        return found == byName.end() ? -1 : found->second;
-    };
+    // The last style of a name, as FindStyle finds it.
+    LinkStylesBySourceName(styles, TMissingNextStyle::First);
     for (int32_t i = styles.Count() - 1; i >= 0; --i) {
         TStyle& s = styles[i];
-        s.BasedOn = named(s.SourceBasedOnName);
-        const int32_t next = named(s.SourceNextStyleName);
-        s.NextStyle = next >= 0 ? next : 0;
         s.ParFormat[kParStyle] = i;
         s.ParFormatAsRead[kParStyle] = i;
     }
     if (styles.Count() > 0) {
         // The fix-up works on the reader's list: the paragraph styles stand
         // in it while it runs.
-        std::unique_ptr<TStyleList> textStyles = std::move(m_c.ReaderStyles);
-        m_c.ReaderStyles = std::move(m_doc.Styles);
-        FixUpLoadedStyles(m_c);
-        m_doc.Styles = std::move(m_c.ReaderStyles);
-        m_c.ReaderStyles = std::move(textStyles);
+        FixUpReadParagraphStyles(m_c);
         m_textStyles = m_c.ReaderStyles.get();
         if (StyleManager())
             StyleManager()->BindBuiltInStyles(*m_doc.Styles);

@@ -3,14 +3,13 @@
 #include "formats/odt/OdtReadState.h"
 
 #include "document/DocObjects.h"
-#include "document/DocWindowServices.h"
 #include "document/Document.h"
 #include "document/Fields.h"
 #include "document/ParStream.h"
 #include "files/DamagedFiles.h"
-#include "files/FileServices.h"
 #include "files/ReaderServices.h"
 #include "files/RtfReader.h"
+#include "formats/PackageParts.h"
 #include "formats/PackagePicture.h"
 #include "formats/odt/OdtNames.h"
 #include "foundation/base/Arithmetic.h"
@@ -27,7 +26,6 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 #include <vector>
 
 // --- Values -------------------------------------------------------------------------
@@ -108,15 +106,6 @@ int32_t OdtNumberFormatLetter(std::u16string_view text) {
 }
 
 // --- Markup ---------------------------------------------------------------------------
-
-std::string TOdtReader::Narrow(std::u16string_view text) {
-    std::string out;
-    if (std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; }))
-        out.assign(text.begin(), text.end());
-    else
-        WideToAnsi(text, 0, out);
-    return out;
-}
 
 void TOdtReader::PutRecord(uint8_t* at, uint8_t kind, uint32_t value) {
     at[0] = 0;
@@ -203,24 +192,11 @@ const TXML& TOdtReader::LoadEntry(const std::string& name) {
 
 // True when the content has a text body, which the reader then stands in.
 bool TOdtReader::OpenContent() {
-    const std::string name = "content.xml";
-    const TPackedFile* packed = m_zip.Find(name);
-    if (!packed)
-        return false;
-    // Read in pieces, the content still counts as if it were held: one that
-    // inflates past the budget is refused before it is read.
-    ChargeDocumentMemory(m_c, static_cast<int64_t>(packed->Entry.Size));
-    m_contentEntry = m_zip.OpenEntry(name);
-    TZipEntryReader* const entry = m_contentEntry.get();
-    const size_t offset = static_cast<size_t>(packed->Entry.DataOffset);
-    const auto more = [entry, offset](std::vector<uint8_t>& buffer, size_t count) {
-        if (entry->Append(buffer, count) != TZipRead::Done)
-            throw EDecompressionError("An entry of the archive is damaged.", offset);
-        return !entry->AtEnd();
-    };
     m_contentXml.XMLOdtMode = true;
     m_contentXml.XMLMixedContent = true;
-    m_contentReader = std::make_unique<TXMLPullParser>(m_contentXml, more, packed->Entry.Size, name);
+    m_contentReader = OpenStreamedPart(m_c, m_zip, "content.xml", m_contentXml, m_contentEntry);
+    if (!m_contentReader)
+        return false;
     m_content = &m_contentReader->Root();
     // An encrypted package keeps its parts as ciphertext: no tree comes of
     // them, and an empty document would pass for what the file holds.
@@ -230,21 +206,9 @@ bool TOdtReader::OpenContent() {
 }
 
 void TOdtReader::ReadBody() {
-    // Progress in kilobytes of the content read.
-    const bool progress = !FileServices().BatchConversion();
-    if (progress)
-        DocShellServices().StartProgress(static_cast<int32_t>(m_contentReader->Size() >> 10));
-    int32_t shown = 0;
-    while (const TXML* child = m_contentReader->Next(m_childXml)) {
-        // Whatever a paragraph defers is read before it ends, so nothing
-        // points into the child once it is read.
-        ReadElement(*child);
-        m_childXml.Reset();
-        m_childCharge.Released();
-        const int32_t done = static_cast<int32_t>(m_contentReader->Offset() >> 10);
-        if (progress && done != shown)
-            DocShellServices().UpdateProgress(shown = done);
-    }
+    // Whatever a paragraph defers is read before it ends, so nothing points
+    // into the child once it is read.
+    ReadStreamedChildren(*m_contentReader, m_childXml, m_childCharge, [this](const TXML& child) { ReadElement(child); });
 }
 
 void TOdtReader::ReadSettings() {
@@ -437,10 +401,7 @@ void TOdtReader::Read() {
     m_run = DefaultCharFormat();
     m_base = DefaultCharFormat();
     m_last = DefaultCharFormat();
-    SetCodePageRunSplitting(true);
-    struct TSplitting {
-        ~TSplitting() { SetCodePageRunSplitting(false); }
-    } splitting;
+    const TCodePageRunSplitting splitting;
     if (body)
         ReadBody();
     m_autoPar.reset();
@@ -459,7 +420,6 @@ void TOdtReader::Finish() {
         ResolveChapterFields();
 }
 
-
 bool ReadOdt(TDocReadContext& c) {
     if (c.Doc->Flag(kFlagReadNoContent))
         return true;
@@ -467,13 +427,7 @@ bool ReadOdt(TDocReadContext& c) {
     std::unique_ptr<TUnpackedZip> zip;
     std::unique_ptr<TOdtReader> reader;
     try {
-        if (c.Options->Source == kSourceMemory)
-            zip = std::make_unique<TUnpackedZip>(std::vector<uint8_t>(c.Buffer, c.Buffer + std::max(0, c.BufferLength)),
-                                                 std::string());
-        else if (::lseek(c.Fd, 0, SEEK_SET) == 0)
-            zip = std::make_unique<TUnpackedZip>(c.Fd, std::string());
-        else
-            throw EFormatError("package cannot be read", 0);
+        zip = OpenReadPackage(c);
         // A package whose directory is lost shows no parts: no empty
         // document passes for what it holds.
         if (zip->Count() == 0)

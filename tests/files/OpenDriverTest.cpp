@@ -7,7 +7,10 @@
 #include "platform/FileLocks.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <stdexcept>
 #include <cerrno>
 #include <fcntl.h>
@@ -125,7 +128,30 @@ TEST_F(OpenDriverTest, TheQuestionNamesTheHolderOfAnOfficeLockFile) {
 
 // A fault while a locked file is being opened from its copy (here the
 // progress bar throws) must not leave the copy in the temporary folder.
+// Points the temporary folder into the test's own folder, so that other test
+// programs running at the same time cannot add or take copies there.
+class PrivateTempFolder {
+public:
+    explicit PrivateTempFolder(const std::string& cacheHome) {
+        if (const char* value = ::getenv("XDG_CACHE_HOME"))
+            m_saved = value;
+        ::setenv("XDG_CACHE_HOME", cacheHome.c_str(), 1);
+        ResetFolderCaches();
+    }
+    ~PrivateTempFolder() {
+        if (m_saved)
+            ::setenv("XDG_CACHE_HOME", m_saved->c_str(), 1);
+        else
+            ::unsetenv("XDG_CACHE_HOME");
+        ResetFolderCaches();
+    }
+
+private:
+    std::optional<std::string> m_saved;
+};
+
 TEST_F(OpenDriverTest, AFaultWhileOpeningLeavesNoCopyBehind) {
+    const PrivateTempFolder temp(Folder + "cache");
     const std::string path = WriteFile("held.txt", "held");
     const int other = ::open(path.c_str(), O_RDONLY);
     ASSERT_TRUE(platform::LockFileForReading(other));

@@ -65,6 +65,39 @@ TEST_F(ReaderServicesTest, LoopedStylesLoadAndTogglesFlip) {
     EXPECT_EQ(s[4].BasedOn, -1);
 }
 
+// Styles link by the names the file gave them: the last style of a name
+// wins, an unknown or empty based-on name is none, and an unknown next
+// style is the style itself or style 0, as the caller asks.
+TEST_F(ReaderServicesTest, StylesLinkByTheirSourceNames) {
+    TDoc& doc = OpenMemory("", kFormatPlainText);
+    TStyleList styles(&doc);
+    const struct {
+        const char* Id;
+        const char* BasedOn;
+        const char* Next;
+    } rows[] = {{"Normal", "", "Body"}, {"Body", "Normal", "Body"}, {"Body", "Normal", "Gone"}, {"Head", "Gone", ""}};
+    for (const auto& row : rows) {
+        auto style = std::make_unique<TStyle>(&styles);
+        style->SourceStyleId = row.Id;
+        style->SourceBasedOnName = row.BasedOn;
+        style->SourceNextStyleName = row.Next;
+        styles.Add(std::move(style));
+    }
+    struct Case {
+        TMissingNextStyle Missing;
+        std::vector<int32_t> BasedOn, Next;
+    };
+    for (const Case& c : std::vector<Case>{{TMissingNextStyle::Self, {-1, 0, 0, -1}, {2, 2, 2, 3}},
+                                           {TMissingNextStyle::First, {-1, 0, 0, -1}, {2, 2, 0, 0}}}) {
+        SCOPED_TRACE(c.Missing == TMissingNextStyle::Self ? "missing next is the style itself" : "missing next is 0");
+        LinkStylesBySourceName(styles, c.Missing);
+        for (int32_t i = 0; i < styles.Count(); ++i) {
+            EXPECT_EQ(styles[i].BasedOn, c.BasedOn[static_cast<size_t>(i)]) << "style " << i;
+            EXPECT_EQ(styles[i].NextStyle, c.Next[static_cast<size_t>(i)]) << "style " << i;
+        }
+    }
+}
+
 // Loops of every shape are cut so that every chain ends, toggles resolve
 // against the chain as cut, and style 0 that leads into a loop ends based on
 // nothing.

@@ -1,5 +1,7 @@
 // Batch conversion on small folders of real files: the dialog's file list and
 // the loop that opens, converts and writes each file.
+#include "FormatFileFixture.h"
+
 #include "formats/BatConv.h"
 
 #include "document/DocWindowServices.h"
@@ -40,14 +42,10 @@ std::string ReadAll(const std::string& path) {
     return s.str();
 }
 
-class BatchConversionTest : public SharedServicesTest {
+class BatchConversionTest : public FormatsEngineTest {
 protected:
     void SetUp() override {
-        SharedServicesTest::SetUp();
-        StartDocumentEngine();
-        InstallEditing();
-        InstallFileFormats();
-        InstallFormats();
+        FormatsEngineTest::SetUp();
         SavedOptions = Options();
         SavedShell = DocShellServices();
         char pattern[] = "/tmp/qul-batconv-XXXXXX";

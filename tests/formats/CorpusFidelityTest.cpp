@@ -7,6 +7,8 @@
 // compared in order by difflib's ratio over the first 60,000 characters. A file below 0.99 is a fault unless the table below names its
 // cause; a named file that falls below the ratio it reached is a fault too,
 // so that a reader change that costs fidelity fails here.
+#include "FormatFileFixture.h"
+
 #include "document/AutoLists.h"
 #include "document/Document.h"
 #include "document/Paragraph.h"
@@ -144,15 +146,10 @@ struct TReaderRow {
     int Exact;
 };
 
-class CorpusFidelityTest : public SharedServicesTest {
+class CorpusFidelityTest : public FormatsEngineTest {
 protected:
     void SetUp() override {
-        SharedServicesTest::SetUp();
-        // The program's start-up, as app/Main.cpp runs it.
-        StartDocumentEngine();
-        InstallEditing();
-        InstallFileFormats();
-        InstallFormats();
+        FormatsEngineTest::SetUp();
         // No question is answered: a file that asks is not read as it stands.
         SetMessageDialog([this](const TShownMessage& m) {
             Shown.push_back(m.Text);

@@ -1,6 +1,7 @@
 // Files that bear the signature of a format we read and that its reader
 // refuses: the reader says what is wrong, and nobody offers a package's
 // bytes as plain text.
+#include "FormatFileFixture.h"
 #include "ZipFixtures.h"
 
 #include "document/Document.h"
@@ -31,15 +32,10 @@ const fs::path kCorpus = fs::path(QUL_SHARED_DIR) / "corpus";
 constexpr char kPlainTextOffer[] = "does not seem to be a valid text document";
 constexpr char kEncrypted[] = "does not support MS Word encrypted documents.";
 
-class DamagedFilesTest : public SharedServicesTest {
+class DamagedFilesTest : public FormatsEngineTest {
 protected:
     void SetUp() override {
-        SharedServicesTest::SetUp();
-        // The program's start-up, as app/Main.cpp runs it.
-        StartDocumentEngine();
-        InstallEditing();
-        InstallFileFormats();
-        InstallFormats();
+        FormatsEngineTest::SetUp();
         SetMessageDialog([this](const TShownMessage& m) {
             Shown.push_back(m.Text);
             return TMessageAnswer(kResultCancel);

@@ -2,6 +2,8 @@
 // documents, the RTF fixtures and a few small documents of every construct
 // the writer knows are written as DOCX, converted by one headless run to
 // text (compared with our own plain text) and by a second one to PDF.
+#include "FormatFileFixture.h"
+
 #include "document/Document.h"
 #include "editing/EditingStartup.h"
 #include "files/FileServices.h"
@@ -72,14 +74,10 @@ struct TPeerCase {
     std::string Ours;
 };
 
-class DocxPeerTest : public SharedServicesTest {
+class DocxPeerTest : public FormatsEngineTest {
 protected:
     void SetUp() override {
-        SharedServicesTest::SetUp();
-        StartDocumentEngine();
-        InstallEditing();
-        InstallFileFormats();
-        InstallFormats();
+        FormatsEngineTest::SetUp();
         SetMessageDialog([](const TShownMessage&) { return TMessageAnswer(kResultCancel); });
         char pattern[] = "/tmp/qul-docxpeer-XXXXXX";
         Folder = ::mkdtemp(pattern);

@@ -426,6 +426,25 @@ TEST_F(DocxReaderTest, GreekAndLatinInOneTextAreTwoRuns) {
     EXPECT_EQ(MainText(doc), "\xCE\xB1\xCE\xB2\xCE\xB3 abc");
 }
 
+// DOCX text keeps a soft hyphen as its byte, where ODT text makes it the
+// optional hyphen; a character that no code page holds is a wide character.
+TEST_F(DocxReaderTest, SoftHyphenAndCharactersWithoutACodePage) {
+    const struct {
+        const char* Text;
+        const char* Plain;
+    } cases[] = {
+        {"hy\xC2\xAD" "phen", "hy\xAD" "phen\x02"},
+        {"a\xE2\x98\x83" "b", "a\x12" "b\x02"},
+        {"a\xC2\xA0" "b", "a\x0C" "b\x02"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        TDocxParts p;
+        p.Body = Para(TextRun(c.Text));
+        EXPECT_EQ(PlainOf(Open(p).Par(0)), c.Plain);
+    }
+}
+
 TEST_F(DocxReaderTest, FieldsHyperlinksAndBookmarks) {
     TDocxParts p;
     p.Body = Para("<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText xml:space=\"preserve\">IF </w:instrText></w:r>"

@@ -1,7 +1,7 @@
 #pragma once
 
 // What the tests of the DOC, DOCX and ODT readers and writers share: the
-// program's start-up, messages written down and answered with Cancel instead
+// program's start-up (FormatsEngineTest), messages written down and answered with Cancel instead
 // of shown (damaged and protected files ask questions), a private folder for
 // the files, and documents opened as the Open command opens them.
 
@@ -30,19 +30,26 @@
 #include <utility>
 #include <vector>
 
-class FormatFileTest : public SharedServicesTest {
+// The program's start-up as app/Main.cpp runs it, up to the formats.
+class FormatsEngineTest : public SharedServicesTest {
+protected:
+    void SetUp() override {
+        SharedServicesTest::SetUp();
+        StartDocumentEngine();
+        InstallEditing();
+        InstallFileFormats();
+        InstallFormats();
+    }
+};
+
+class FormatFileTest : public FormatsEngineTest {
 protected:
     // The folder is made as /tmp/qul-<tag>-XXXXXX; a file opened from bytes
     // is named `fileName` unless the test names it.
     FormatFileTest(std::string tag, std::string fileName) : m_tag(std::move(tag)), m_fileName(std::move(fileName)) {}
 
     void SetUp() override {
-        SharedServicesTest::SetUp();
-        // The program's start-up, as app/Main.cpp runs it.
-        StartDocumentEngine();
-        InstallEditing();
-        InstallFileFormats();
-        InstallFormats();
+        FormatsEngineTest::SetUp();
         SetMessageDialog([this](const TShownMessage& m) {
             Shown.push_back(m.Text);
             return TMessageAnswer(kResultCancel);

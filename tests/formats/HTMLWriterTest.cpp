@@ -1,6 +1,8 @@
 // The HTML writer on small documents: each page is saved as a copy through
 // the save driver, as the Save As Web Page command saves it, and read back
 // as text.
+#include "FormatFileFixture.h"
+
 #include "formats/HTMLWriter.h"
 
 #include "document/Document.h"
@@ -52,14 +54,10 @@ std::string Body(const std::string& page) {
     return page.substr(start, end - start);
 }
 
-class HtmlWriterTest : public SharedServicesTest {
+class HtmlWriterTest : public FormatsEngineTest {
 protected:
     void SetUp() override {
-        SharedServicesTest::SetUp();
-        StartDocumentEngine();
-        InstallEditing();
-        InstallFileFormats();
-        InstallFormats();
+        FormatsEngineTest::SetUp();
         SetMessageDialog([this](const TShownMessage& m) {
             Shown.push_back(m.Text);
             return TMessageAnswer(kResultCancel);

@@ -5,6 +5,7 @@
 // runs in a child process whose peak memory is read from the kernel, so that
 // what the file makes the program spend is measured, not what it counts.
 
+#include "FormatFileFixture.h"
 #include "ZipFixtures.h"
 #include "document/Document.h"
 #include "document/Page.h"
@@ -303,15 +304,10 @@ TMeasured MeasureInChild(const std::function<bool(TMeasured&)>& work) {
     return m;
 }
 
-class MemoryBudgetTest : public SharedServicesTest {
+class MemoryBudgetTest : public FormatsEngineTest {
 protected:
     void SetUp() override {
-        SharedServicesTest::SetUp();
-        // The program's start-up, as app/Main.cpp runs it.
-        StartDocumentEngine();
-        InstallEditing();
-        InstallFileFormats();
-        InstallFormats();
+        FormatsEngineTest::SetUp();
         // A refusal's message is answered at once.
         SetMessageDialog([](const TShownMessage&) { return TMessageAnswer(kResultOK); });
         char pattern[] = "/tmp/qul-budget-XXXXXX";

@@ -2,6 +2,7 @@
 // happens to use: every real DOCX and OpenDocument file of the corpus, its
 // XML parts rewritten with other prefixes for every namespace (and once with
 // the main namespace as the default one), reads exactly as the original.
+#include "FormatFileFixture.h"
 #include "ZipFixtures.h"
 
 #include "document/DocScript.h"
@@ -183,15 +184,10 @@ TBytes RewritePackage(const std::string& path, const std::string& folder, const 
     return BuildArchive(entries).Bytes;
 }
 
-class PackageNamespacesTest : public SharedServicesTest {
+class PackageNamespacesTest : public FormatsEngineTest {
 protected:
     void SetUp() override {
-        SharedServicesTest::SetUp();
-        // The program's start-up, as app/Main.cpp runs it.
-        StartDocumentEngine();
-        InstallEditing();
-        InstallFileFormats();
-        InstallFormats();
+        FormatsEngineTest::SetUp();
         SetMessageDialog([](const TShownMessage&) { return TMessageAnswer(kResultCancel); });
         char pattern[] = "/tmp/qul-ns-XXXXXX";
         Folder = std::string(::mkdtemp(pattern)) + "/";

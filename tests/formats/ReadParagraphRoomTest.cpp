@@ -2,6 +2,7 @@
 // paragraphs' stream and plain text in blocks of their own size, so that a
 // long document does not hold the spare room of buffers grown by doubling.
 
+#include "FormatFileFixture.h"
 #include "ZipFixtures.h"
 #include "document/Document.h"
 #include "document/Paragraph.h"
@@ -26,14 +27,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class ReadParagraphRoomTest : public SharedServicesTest {
+class ReadParagraphRoomTest : public FormatsEngineTest {
 protected:
     void SetUp() override {
-        SharedServicesTest::SetUp();
-        StartDocumentEngine();
-        InstallEditing();
-        InstallFileFormats();
-        InstallFormats();
+        FormatsEngineTest::SetUp();
         SetMessageDialog([](const TShownMessage&) { return TMessageAnswer(kResultCancel); });
         char pattern[] = "/tmp/qul-parroom-XXXXXX";
         Folder = std::string(::mkdtemp(pattern)) + "/";

@@ -2,6 +2,8 @@
 // export (list labels included) against the text LibreOffice extracts, in
 // order, with whitespace folded and every bullet written "*". And what the
 // character styles give the runs they format.
+#include "FormatFileFixture.h"
+
 #include "document/Document.h"
 #include "document/Fields.h"
 #include "document/ParStream.h"
@@ -197,15 +199,10 @@ std::string FirstDifference(const std::u32string& ours, const std::u32string& th
            "\" LibreOffice \"" + ToUtf8(theirs.substr(from, 70)) + "\"";
 }
 
-class WordFidelityTest : public SharedServicesTest {
+class WordFidelityTest : public FormatsEngineTest {
 protected:
     void SetUp() override {
-        SharedServicesTest::SetUp();
-        // The program's start-up, as app/Main.cpp runs it.
-        StartDocumentEngine();
-        InstallEditing();
-        InstallFileFormats();
-        InstallFormats();
+        FormatsEngineTest::SetUp();
         SetMessageDialog([](const TShownMessage&) { return TMessageAnswer(kResultCancel); });
         char pattern[] = "/tmp/qul-docfid-XXXXXX";
         Folder = ::mkdtemp(pattern);

@@ -1,6 +1,8 @@
 // The DOC we write read back: by our own reader, with the same text and
 // structure, and by LibreOffice (the corpus documents and small fixtures of
 // each construct, converted in one headless run), with the same body text.
+#include "FormatFileFixture.h"
+
 #include "document/AutoLists.h"
 #include "document/CharFormats.h"
 #include "document/DocObjects.h"
@@ -147,14 +149,10 @@ std::vector<fs::path> FilesIn(const fs::path& folder, const std::string& extensi
     return files;
 }
 
-class WordPeerTest : public SharedServicesTest {
+class WordPeerTest : public FormatsEngineTest {
 protected:
     void SetUp() override {
-        SharedServicesTest::SetUp();
-        StartDocumentEngine();
-        InstallEditing();
-        InstallFileFormats();
-        InstallFormats();
+        FormatsEngineTest::SetUp();
         SetMessageDialog([](const TShownMessage&) { return TMessageAnswer(kResultCancel); });
         char pattern[] = "/tmp/qul-wordpeer-XXXXXX";
         Folder = ::mkdtemp(pattern);

@@ -6,6 +6,9 @@
 #include "commands/ToolbarImages.h"
 #include "commands/Toolbars.h"
 #include "document/Document.h"
+#include "document/Page.h"
+#include "editing/EditOperations.h"
+#include "editing/OperationEntry.h"
 #include "editing/Statistics.h"
 #include "editing/UndoServices.h"
 #include "files/SaveCommands.h"
@@ -606,6 +609,54 @@ TEST_F(MainFormTest, PanelValuesOfTheActiveDocument) {
     ASSERT_TRUE(GetDocDispatcher()->NewDocument("", 0, false));
     Form->UpdateUI();
     EXPECT_EQ(Form->Frame().PanelText(Form->FindPanel(kPanelFileSize)), "");
+    std::filesystem::remove(path);
+}
+
+// After an edit only the pages near it are placed until the user rests: the
+// total the status bar shows is the one placing the rest gives, even when
+// the edit took pages away.
+TEST_F(MainFormTest, PageTotalFollowsAnEditBeforeThePagesArePlaced) {
+    const std::string path = ScratchFolder() / "qul-page-total.rtf";
+    {
+        std::ofstream out(path);
+        out << "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}\\f0\\fs24\n";
+        for (int i = 0; i < 3000; ++i)
+            out << "\\pard\\sa120 Paragraph " << i << " holds a few words.\\par\n";
+        out << "}";
+    }
+    ASSERT_TRUE(GetDocDispatcher()->OpenDocument(path, 7, kOpenFromUser));
+    TDoc& doc = *GetActiveDocument();
+    Options().SBarPanels = 1u << kPanelPageSection;
+    doc.SetViewMode(kViewPrintLayout);
+    doc.RepaginateAll();
+    const int32_t before = doc.PageCount();
+    ASSERT_GE(before, 20);
+    const auto total = [&] {
+        Form->UpdateUI();
+        const std::string text = Form->Frame().PanelText(Form->FindPanel(kPanelPageSection));
+        const size_t slash = text.find('/');
+        return slash == std::string::npos ? -1 : std::atoi(text.c_str() + slash + 1);
+    };
+    EXPECT_EQ(total(), before);
+
+    // About a page and a half of paragraphs deleted on page 2.
+    int32_t first = -1;
+    for (const TLine* line : doc.Pages.at(1)->MainLines)
+        if (line->LineIndex == 0) {
+            first = line->Par->Index;
+            break;
+        }
+    ASSERT_GE(first, 0);
+    const int32_t perPage = static_cast<int32_t>(doc.Pages.at(1)->MainLines.size());
+    doc.SetSelection(first, 0, TDoc::kSelReplace, 0, first + perPage * 3 / 2);
+    ExecuteCommand(doc, TDeleteTextArgs{&doc.Selection, nullptr, 0});
+    ASSERT_FALSE(doc.Flag(kFlagPaginationComplete)) << "the later pages wait to be placed";
+    const int32_t shown = total();
+    doc.RepaginateAll();
+    EXPECT_LT(doc.PageCount(), before);
+    EXPECT_EQ(shown, doc.PageCount());
+    EXPECT_EQ(total(), doc.PageCount());
+    GetDocDispatcher()->CloseDocument(doc, true);
     std::filesystem::remove(path);
 }
 

@@ -1,0 +1,103 @@
+#include "formats/ReaderText.h"
+
+#include "document/Fields.h"
+#include "files/ReaderServices.h"
+#include "foundation/drawing/FontManager.h"
+#include "foundation/text/CharTables.h"
+#include "foundation/text/CodePages.h"
+
+#include <algorithm>
+#include <array>
+
+void TReaderText::NewParagraphIn(std::vector<std::unique_ptr<TPar>>& pars) {
+    ChargeReadParagraph(m_c, Current());
+    auto par = std::make_unique<TPar>(m_c.Doc);
+    par->Index = static_cast<int32_t>(pars.size());
+    m_c.CurrentPar = par.get();
+    pars.push_back(std::move(par));
+}
+
+TObjectHandle TReaderText::AddField(std::unique_ptr<TField> field) { return AddReadField(m_c, std::move(field)); }
+
+void TReaderText::ForgetOpenMark(TObjectHandle mark) { ForgetOpenField(m_c, mark); }
+
+void TReaderText::AppendWideRun(std::u16string_view text, TControlChars controls) {
+    for (const char16_t c : text) {
+        const uint8_t code = SpecialCharCode(c);
+        if (code != 255)
+            AppendSpecial(code);
+        else if (c >= 32 || controls == TControlChars::Kept)
+            AppendChar(kItemWideChar, c, kCodeWideChar);
+    }
+}
+
+void TReaderText::AppendCodePageRun(std::u16string_view text, std::string_view bytes, TSoftHyphen softHyphen) {
+    // Bytes that stand for codes of the stream become their items.
+    static const std::array<bool, 256> plainByte = [] {
+        std::array<bool, 256> table{};
+        for (int b = 0; b < 256; ++b)
+            table[static_cast<size_t>(b)] = IsPlainTextByte(static_cast<uint8_t>(b));
+        return table;
+    }();
+    const bool optionalHyphen = softHyphen == TSoftHyphen::Optional;
+    const auto plain = [&](size_t at) {
+        const uint8_t b = static_cast<uint8_t>(bytes[at]);
+        return plainByte[b] && !(optionalHyphen && b == 0xAD);
+    };
+    const size_t to = text.size();
+    size_t k = 0;
+    while (k < to) {
+        size_t end = k;
+        while (end < to && plain(end))
+            ++end;
+        if (end > k)
+            AppendBytes(bytes.data() + k, static_cast<int32_t>(end - k));
+        if (end < to) {
+            const uint8_t code = optionalHyphen && static_cast<uint8_t>(bytes[end]) == 0xAD
+                                     ? static_cast<uint8_t>(kCodeOptionalHyphen)
+                                     : SpecialCharCode(text[end]);
+            if (code != 255)
+                AppendSpecial(code);
+            else if (text[end] >= 32)
+                AppendChar(kItemWideChar, text[end], kCodeWideChar);
+            ++end;
+        }
+        k = end;
+    }
+}
+
+int32_t RegisteredFont(int32_t font) {
+    const bool known = FontManagerExists() && font != kUndefinedAttr && font >= 0 &&
+                       font < static_cast<int32_t>(FontManager().Registry().size());
+    return known ? font : 0;
+}
+
+int32_t FontInCodePage(int32_t font, uint32_t codePage) {
+    if (!FontManagerExists() || FontManager().Registry().empty())
+        return -1;
+    font = RegisteredFont(font);
+    const TRegFont& current = FontManager().Entry(font);
+    if (CharsetToCodePage(static_cast<uint8_t>(current.Charset)) == codePage)
+        return font;
+    return FontManager().FontIndexWithCharset(current.FaceId, CodePageToCharset(codePage));
+}
+
+std::string NarrowText(std::u16string_view text) {
+    std::string out;
+    if (std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; }))
+        out.assign(text.begin(), text.end());
+    else
+        WideToAnsi(text, 0, out);
+    return out;
+}
+
+void AppendStoryParagraphs(TDocReadContext& c, int story, std::vector<std::unique_ptr<TPar>>& pars) {
+    auto& into = c.StoryPars[story - 1];
+    for (auto& par : pars)
+        into.push_back(std::move(par));
+    c.StoryParsUsed[story - 1] = true;
+}
+
+TCodePageRunSplitting::TCodePageRunSplitting() { SetCodePageRunSplitting(true); }
+
+TCodePageRunSplitting::~TCodePageRunSplitting() { SetCodePageRunSplitting(false); }
