@@ -5,6 +5,7 @@
 #include "document/Document.h"
 #include "files/DocumentFiles.h"
 #include "files/EncryptedDocument.h"
+#include "files/Encryption.h"
 #include "files/FilesStartup.h"
 #include "files/OpenDriver.h"
 #include "files/RtfReader.h"
@@ -14,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -109,5 +111,18 @@ void BM_OpenBig(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fs::file_size(FileName(format))));
 }
 BENCHMARK(BM_OpenBig)->Arg(0)->Arg(4)->ArgNames({"format"})->Unit(benchmark::kMillisecond);
+
+// The key setup every opening and save of an encrypted document pays: the
+// password hashed 2,048 times and the two salts deciphered.
+void BM_KeySetup(benchmark::State& state) {
+    TEncryptionManager manager;
+    uint8_t header[kEncryptionHeaderSize] = {};
+    std::memcpy(header, kEncryptedSignature, kEncryptedSignatureSize);
+    for (auto _ : state) {
+        manager.PrepareDecryption(header, "bench password");
+        benchmark::DoNotOptimize(header);
+    }
+}
+BENCHMARK(BM_KeySetup)->Unit(benchmark::kMillisecond);
 
 } // namespace

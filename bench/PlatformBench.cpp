@@ -85,6 +85,19 @@ void BM_DrawALine(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawALine);
 
+// A metafile's ellipse of a million pixels whose outline crosses a small
+// picture: what it costs should not grow with the part that does not show.
+void BM_HugeEllipseOverASmallPicture(benchmark::State& state) {
+    TImage image(64, 48, TImageFormat::Argb32);
+    auto dc = CreateMemoryDC(&image);
+    dc->SetPen({TPenStyle::Solid, 1, Rgb(200, 40, 40)});
+    dc->SetBrush({TBrushStyle::Solid, Rgb(40, 40, 200)});
+    const int32_t radius = static_cast<int32_t>(state.range(0));
+    for (auto _ : state)
+        dc->Ellipse({32 - radius, 24, 32 + radius, 24 + 2 * radius});
+}
+BENCHMARK(BM_HugeEllipseOverASmallPicture)->Arg(100)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 int main(int argc, char** argv) {

@@ -330,6 +330,12 @@ void TDocObjectImage::Release() {
 void TDocObjectImage::Load() {
     if (m_dataFileName.empty())
         return;
+    // The whole picture's pixels count against what its document's budget
+    // leaves, checked by its header before anything is decoded; a picture
+    // that does not fit stays released and is drawn as nothing.
+    int32_t width = 0, height = 0;
+    if (ReadPixelSize(width, height) && !PictureMemory().MakeRoomInDocument(*this, int64_t(width) * height * 3))
+        return;
     int64_t cost = 0;
     std::unique_ptr<TMetafile> metafile;
     std::unique_ptr<TPNGImage> png;
@@ -492,8 +498,9 @@ bool TDocObjectImage::ReadPixelSize(int32_t& width, int32_t& height) {
 }
 
 bool TDocObjectImage::NaturalPixelSize(int32_t& width, int32_t& height) {
-    if (ReadPixelSize(width, height) && int64_t(width) * height > kMaxScaledBitmapPixels)
+    if (ReadPixelSize(width, height))
         return true;
+    const bool wasReleased = m_released;
     SetReleased(false);
     if (m_released)
         return false;
@@ -505,6 +512,8 @@ bool TDocObjectImage::NaturalPixelSize(int32_t& width, int32_t& height) {
         width = m_metafile->Bounds().Width();
         height = m_metafile->Bounds().Height();
     }
+    if (wasReleased)
+        SetReleased(true);
     return true;
 }
 

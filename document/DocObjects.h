@@ -86,9 +86,11 @@ public:
     // decoding it; false for other kinds and for data without a header.
     bool ReadPixelSize(int32_t& width, int32_t& height);
     // The picture's own size in pixels, for a reader that places it at that
-    // size. A large PNG or JPEG picture is taken at its header's word, since
-    // decoding it whole would spend what opening must not; any other is
-    // loaded, which checks it. False when the picture readers refuse it.
+    // size. A PNG or JPEG picture is taken at its header's word, since
+    // decoding it (for a file of many pictures, each of them) would spend
+    // what opening must not; damage then shows when it is drawn, as nothing.
+    // Any other is loaded, which checks it, and left as it was. False when
+    // the picture readers refuse it.
     bool NaturalPixelSize(int32_t& width, int32_t& height);
     // The bitmap a picture shown at most half its own size is drawn from on
     // screen, decoded reduced straight to the size shown; the full picture

@@ -44,6 +44,52 @@ void TPc1Context::Reset(const TBlock16& key) {
     S = 0;
 }
 
+namespace {
+
+// The same cipher stream held in registers, for the hash: the key as its
+// eight 16-bit words (word i is key bytes 2i and 2i + 1, the first high),
+// four to a 64-bit lane. A key setup runs some 360,000 steps, none of which
+// then touches memory.
+class TPc1Registers {
+public:
+    explicit TPc1Registers(const TBlock16& key) {
+        for (int lane = 0; lane < 2; ++lane) {
+            uint64_t words = 0;
+            for (int i = 3; i >= 0; --i)
+                words = words << 16 | static_cast<uint64_t>(key[8 * lane + 2 * i] << 8 | key[8 * lane + 2 * i + 1]);
+            m_words[lane] = words;
+        }
+    }
+
+    uint8_t NextKeystreamByte() {
+        uint16_t t = 0;
+        uint16_t w = 0;
+        for (int i = 0; i < 8; ++i) {
+            w = static_cast<uint16_t>(w ^ static_cast<uint16_t>(m_words[i >> 2] >> (16 * (i & 3))));
+            const uint16_t oldS = m_s;
+            m_x = static_cast<uint16_t>(oldS + static_cast<uint16_t>(m_x + i) * 0x4E35u + w * 0x015Au);
+            m_s = static_cast<uint16_t>(w * 0x015Au);
+            w = static_cast<uint16_t>(w * 0x4E35u + 1);
+            t ^= static_cast<uint16_t>(m_x ^ w);
+        }
+        return static_cast<uint8_t>((t >> 8) ^ (t & 0xFF));
+    }
+
+    // Every key byte takes the clear byte, whichever word it is in.
+    void MixKey(uint8_t clear) {
+        const uint64_t mask = clear * uint64_t{0x0101010101010101};
+        m_words[0] ^= mask;
+        m_words[1] ^= mask;
+    }
+
+private:
+    uint64_t m_words[2];
+    uint16_t m_x = 0;
+    uint16_t m_s = 0;
+};
+
+} // namespace
+
 // --- Progress ------------------------------------------------------------------
 
 namespace {
@@ -130,20 +176,18 @@ void TEncryptionManager::AddEntropy(uint8_t value) {
 }
 
 void TEncryptionManager::Hash16(const uint8_t* bytes, size_t count, uint8_t* out) {
-    const TPc1Context saved = m_a;
-    m_a.Reset(m_hashKey);
+    // A stream of its own under the hash key: the running streams stay as
+    // they are.
+    TPc1Registers a(m_hashKey);
     uint8_t result[16] = {};
     size_t p = 0;
-    auto round = [&](uint8_t b) {
-        result[p] = m_a.NextKeystreamByte();
-        m_a.MixKey(b);
+    // The bytes, then 160 rounds that mix in the result byte each replaces.
+    for (size_t i = 0; i < count + 160; ++i) {
+        const uint8_t mixed = i < count ? bytes[i] : result[p];
+        result[p] = a.NextKeystreamByte();
+        a.MixKey(mixed);
         p = (p + 1) % 16;
-    };
-    for (size_t i = 0; i < count; ++i)
-        round(bytes[i]);
-    for (int i = 0; i < 160; ++i)
-        round(result[p]);
-    m_a = saved;
+    }
     std::memcpy(out, result, 16);
 }
 

@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <optional>
 #include <system_error>
@@ -458,9 +459,36 @@ std::optional<uint8_t> PictureKindOf(const std::vector<uint8_t>& bytes) {
     return std::nullopt;
 }
 
+// What the document's memory budget leaves for its pictures; no bound for a
+// document that was not read from a file or memory block.
+int64_t PictureRoom(const TDoc& doc) {
+    if (doc.MemoryBudget <= 0)
+        return std::numeric_limits<int64_t>::max();
+    return doc.MemoryBudget - doc.ReadingMemory - PictureMemory().DocumentTotal(doc);
+}
+
+// The picture readers refuse pictures of more pixels while it lives.
+class TPixelLimitScope {
+public:
+    explicit TPixelLimitScope(int64_t pixels) : m_saved(MaxPicturePixels()) {
+        SetMaxPicturePixels(std::min(m_saved, pixels));
+    }
+    ~TPixelLimitScope() { SetMaxPicturePixels(m_saved); }
+    TPixelLimitScope(const TPixelLimitScope&) = delete;
+    TPixelLimitScope& operator=(const TPixelLimitScope&) = delete;
+
+private:
+    int64_t m_saved;
+};
+
 // Bytes of another bitmap format (GIF, TIFF, BMP ...) as the PNG data the
 // picture readers make of them; none for what they refuse or keep as a metafile.
 std::optional<std::vector<uint8_t>> ConvertedToPng(TDoc& doc, const std::vector<uint8_t>& bytes) {
+    // Such a picture is decoded whole to become PNG data: its pixels, a copy
+    // and their PNG coding, about twelve bytes a pixel, must fit in what the
+    // document's budget leaves, however small the file that packs them.
+    constexpr int64_t kBytesPerPixel = 12;
+    const TPixelLimitScope limit(std::max<int64_t>(1, PictureRoom(doc) / kBytesPerPixel));
     TDocPicture scratch(doc);
     if (!DecodePictureBytes(doc, scratch, bytes, std::string(), kPictureDetect, kLoadSilent | kLoadKeepReleased) ||
         !scratch.Picture || scratch.Picture->Kind != kImagePng || scratch.Picture->DataFileName().empty())
@@ -487,14 +515,14 @@ std::unique_ptr<TDocObjectImage> DecodePicture(TDocObject& object, const std::ve
         auto image = std::make_unique<TDocObjectImage>(object);
         image->Kind = *kind;
         image->StoreData(bytes.data(), bytes.size());
-        image->SetReleased(false);
-        const TBitmap* bitmap = image->LoadedBitmap();
-        if (image->Released() || !bitmap || bitmap->Empty())
+        // A large picture is taken at its header's word and decoded when
+        // drawn, at the size it is shown; a small one is decoded to check it.
+        int32_t w = 0, h = 0;
+        if (!image->NaturalPixelSize(w, h) || w <= 0 || h <= 0)
             return nullptr;
-        width = object.Document.PixelsToTwips(bitmap->Width());
-        height = object.Document.PixelsToTwips(bitmap->Height());
-        if (PictureMemory().OverLimit())
-            image->SetReleased(true);
+        width = object.Document.PixelsToTwips(w);
+        height = object.Document.PixelsToTwips(h);
+        image->SetReleased(true);
         return image;
     } catch (const std::exception&) {
         return nullptr;
@@ -597,7 +625,7 @@ std::string SchemeOf(const std::string& address) {
 
 class TLinkedPictureLoader {
 public:
-    explicit TLinkedPictureLoader(TDocReadContext& context) {
+    explicit TLinkedPictureLoader(TDocReadContext& context) : m_doc(context.Doc), m_sourceSize(context.SourceSize) {
         if (context.Options && context.Options->Source == kSourceFile && !context.Options->FileName.empty()) {
             std::error_code ec;
             const fs::path file = fs::weakly_canonical(fs::absolute(context.Options->FileName, ec), ec);
@@ -617,6 +645,14 @@ public:
         // Drive letters name nothing here; every other scheme is never
         // fetched.
         return std::nullopt;
+    }
+
+    // A picture the document links to is part of what was opened: its
+    // document's budget grows as if the picture's bytes were in the file.
+    void Adopt(size_t bytes) {
+        m_adopted += static_cast<int64_t>(bytes);
+        if (m_doc->MemoryBudget > 0)
+            m_doc->MemoryBudget = DocumentMemoryBudget(m_sourceSize + m_adopted);
     }
 
 private:
@@ -642,6 +678,10 @@ private:
         std::error_code ec;
         file = fs::weakly_canonical(file, ec);
         if (ec || !fs::is_regular_file(file, ec))
+            return std::nullopt;
+        // The bytes are held while the picture is checked.
+        const uintmax_t size = fs::file_size(file, ec);
+        if (ec || (m_doc && size > static_cast<uintmax_t>(std::max<int64_t>(0, PictureRoom(*m_doc)))))
             return std::nullopt;
         if (m_folder.empty() || !IsInsideFolder(file, m_folder)) {
             if (!m_askedOutside) {
@@ -675,6 +715,9 @@ private:
         return bytes;
     }
 
+    TDoc* m_doc;
+    int64_t m_sourceSize;
+    int64_t m_adopted = 0;
     fs::path m_folder;
     bool m_askedOutside = false;
     bool m_outsideAllowed = false;
@@ -706,6 +749,7 @@ void RetrieveIncludedPicture(TDoc& doc, TObjectHandle handle, TLinkedPictureLoad
     const std::optional<std::vector<uint8_t>> bytes = loader.Fetch(address);
     if (!bytes)
         return; // the field stays, so the link survives a save
+    loader.Adopt(bytes->size());
     if (object) {
         int32_t width = 0, height = 0;
         std::unique_ptr<TDocObjectImage> image = DecodePicture(*object, *bytes, width, height);
@@ -735,6 +779,11 @@ bool IsBlankPicture(TDocObject& picture) {
     if (!picture.Picture)
         return true;
     TDocObjectImage& image = *picture.Picture;
+    // A picture this large is no stand-in for a missing one, and decoding it
+    // whole to look would spend what opening must not.
+    int32_t width = 0, height = 0;
+    if (image.ReadPixelSize(width, height) && int64_t(width) * height > kMaxScaledBitmapPixels)
+        return false;
     bool blank = true;
     try {
         image.SetReleased(false);

@@ -364,10 +364,22 @@ void TImageDC::Ellipse(const TRect& drawn) {
     if (int64_t(rect.Right) + pen <= clip.Left || int64_t(rect.Left) - pen >= clip.Right ||
         int64_t(rect.Bottom) + pen <= clip.Top || int64_t(rect.Top) - pen >= clip.Bottom)
         return;
+    // Nor does it skip what lies outside the clip: an ellipse far larger
+    // than the clip box goes as its four curves, which the rasteriser
+    // clips, so that a metafile's huge ellipse over a small picture costs
+    // no more than a small one.
+    const bool huge = int64_t(rect.Width()) + rect.Height() > 4 * (int64_t(clip.Width()) + clip.Height()) + 4096;
     Paint([&](QPainter& p) {
         p.setPen(RoundPen());
         p.setBrush(m_brush.Style == TBrushStyle::Solid ? QBrush(ToQColor(m_brush.Color)) : QBrush(Qt::NoBrush));
-        p.drawEllipse(QRect(rect.Left, rect.Top, rect.Width() - 1, rect.Height() - 1));
+        const QRect bounds(rect.Left, rect.Top, rect.Width() - 1, rect.Height() - 1);
+        if (!huge) {
+            p.drawEllipse(bounds);
+            return;
+        }
+        QPainterPath outline;
+        outline.addEllipse(QRectF(bounds));
+        p.drawPath(outline);
     });
 }
 

@@ -126,14 +126,14 @@ void TWordReader::HandleSpecial(uint16_t ch, int32_t cp, bool wide, const uint8_
     switch (ch) {
     case 1:
         if (m_curX.Ole2 != 1 && m_curX.PicLocation >= 0) {
-            const TWordPictureSource source{DataStream(), MainClipper(), m_w97};
+            const TWordPictureSource source{DataStream(), MainClipper(), m_w97, &m_c};
             AppendPicture(ReadWordInlinePicture(m_doc, source, static_cast<uint32_t>(m_curX.PicLocation), m_curPic.X,
                                                 m_curPic.Y));
         }
         return;
     case 8:
         if (m_w97) {
-            const TWordPictureSource source{DataStream(), MainClipper(), m_w97};
+            const TWordPictureSource source{DataStream(), MainClipper(), m_w97, &m_c};
             const bool header = m_story->Story == kStoryHeadersFooters;
             AppendPicture(ReadWordShapePicture(m_doc, source, TableAt(header ? m_fo->FcPlcspaHdr : m_fo->FcPlcspaMom),
                                                TableAt(m_fo->FcDggInfo), cp - m_story->Base));

@@ -2,11 +2,15 @@
 
 #include "document/DocObjects.h"
 #include "document/Document.h"
+#include "files/OpenDriver.h"
 #include "foundation/base/ZlibStream.h"
 #include "foundation/pictures/Bmp.h"
+#include "foundation/pictures/Graphics.h"
 #include "foundation/pictures/Png.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -47,6 +51,15 @@ bool RecordAt(const TWordBytes& b, size_t at, TRecord& r) {
     return true;
 }
 
+// What the document's memory budget still leaves the reading. A picture
+// whose reading would need more is left out before the memory is spent.
+int64_t RoomLeft(const TWordPictureSource& source) {
+    if (!source.Reading)
+        return std::numeric_limits<int64_t>::max();
+    const TDocReadContext& c = *source.Reading;
+    return DocumentMemoryBudget(c.SourceSize) - c.ModelBytes;
+}
+
 TDocObject* MakePicture(TDoc& doc, uint8_t kind, bool wmf, const uint8_t* data, size_t size,
                         const TWordPictureHeader& h, bool keepAspect) {
     if (size == 0)
@@ -62,11 +75,13 @@ TDocObject* MakePicture(TDoc& doc, uint8_t kind, bool wmf, const uint8_t* data, 
     }
     image->StoreData(data, size);
     picture->Picture = std::move(image);
-    picture->Picture->SetReleased(false);
-    if (picture->Picture->Released())
+    // The size shown comes from the header; the picture is only checked. A
+    // large PNG or JPEG is taken at its own header's word, and every picture
+    // is decoded when drawn, at the size it is shown.
+    int32_t pixelWidth = 0, pixelHeight = 0;
+    if (!picture->Picture->NaturalPixelSize(pixelWidth, pixelHeight))
         return nullptr; // the picture readers refused the data
-    if (PictureMemory().OverLimit())
-        picture->Picture->SetReleased(true);
+    picture->Picture->SetReleased(true);
     picture->Width = std::max(1, h.DxaGoal);
     picture->Height = std::max(1, h.DyaGoal);
     picture->HorizontalScale = std::clamp(h.Mx / 10, 1, 1000);
@@ -79,7 +94,8 @@ TDocObject* MakePicture(TDoc& doc, uint8_t kind, bool wmf, const uint8_t* data, 
     return result;
 }
 
-TDocObject* ReadBlip(TDoc& doc, const TWordBytes& blip, const TWordPictureHeader& h, bool keepAspect) {
+TDocObject* ReadBlip(TDoc& doc, const TWordPictureSource& source, const TWordBytes& blip, const TWordPictureHeader& h,
+                     bool keepAspect) {
     TRecord r;
     if (!RecordAt(blip, 0, r))
         return nullptr;
@@ -106,8 +122,11 @@ TDocObject* ReadBlip(TDoc& doc, const TWordBytes& blip, const TWordPictureHeader
         const bool wmf = r.Type == kBlipWmf;
         if (!deflated)
             return MakePicture(doc, kImageMetafile, wmf, data.Data(), data.Size(), mh, keepAspect);
+        // The inflated bytes are held about three times over while the
+        // metafile is stored and checked.
+        const int64_t room = std::min<int64_t>(int64_t{64} << 20, RoomLeft(source) / 3);
         std::vector<uint8_t> inflated;
-        if (!ZlibDecompress(data.Data(), data.Size(), inflated, size_t{64} << 20))
+        if (room <= 0 || !ZlibDecompress(data.Data(), data.Size(), inflated, static_cast<size_t>(room)))
             return nullptr;
         return MakePicture(doc, kImageMetafile, wmf, inflated.data(), inflated.size(), mh, keepAspect);
     }
@@ -129,6 +148,13 @@ TDocObject* ReadBlip(TDoc& doc, const TWordBytes& blip, const TWordPictureHeader
     const uint16_t bits = data.U16(14);
     const uint32_t colors = data.U32(32);
     const uint32_t palette = bits <= 8 ? (colors ? colors : 1u << bits) * 4 : (data.U32(16) == 3 ? 12 : 0);
+    // The DIB is decoded whole to become PNG data: its pixels and their PNG
+    // coding must fit in what the budget leaves, however small it is packed.
+    const bool core = headerSize == 12; // the old header of 16-bit sides
+    const int64_t width = core ? data.U16(4) : std::abs(int64_t{data.S32(4)});
+    const int64_t height = core ? data.U16(6) : std::abs(int64_t{data.S32(8)});
+    if (width * height > MaxPicturePixels() || width * height * 8 > RoomLeft(source))
+        return nullptr;
     PutWord32(file, 10, 14 + headerSize + palette);
     file.insert(file.end(), data.Data(), data.Data() + data.Size());
     std::vector<uint8_t> png;
@@ -173,8 +199,8 @@ TDocObject* ReadWordBlipStore(TDoc& doc, const TWordPictureSource& source, const
         const uint32_t delay = r.Body.U32(28);
         const size_t name = 2 * size_t(r.Body.U8(33));
         if (floating && delay > 0 && delay != 0xFFFFFFFF)
-            return ReadBlip(doc, source.MainClip(delay, size), header, keepAspect);
-        return ReadBlip(doc, r.Body.Clip(kBseHeaderSize + name, r.Body.Size()), header, keepAspect);
+            return ReadBlip(doc, source, source.MainClip(delay, size), header, keepAspect);
+        return ReadBlip(doc, source, r.Body.Clip(kBseHeaderSize + name, r.Body.Size()), header, keepAspect);
     }
     return nullptr;
 }

@@ -7,6 +7,7 @@
 
 class TDoc;
 class TDocObject;
+struct TDocReadContext;
 
 // The streams pictures are read from: the data stream ("WordDocument" in
 // Word 6/95), the main stream (delayed blips of floating shapes) and the
@@ -17,6 +18,9 @@ struct TWordPictureSource {
     // bytes last until the next call.
     std::function<TWordBytes(uint64_t at, uint64_t count)> MainClip;
     bool Word97 = true;
+    // The opening, whose memory budget bounds what a picture may take to be
+    // read; null reads without that bound.
+    const TDocReadContext* Reading = nullptr;
 };
 
 // What a picture takes of its PICF header (or, for a floating shape, of its

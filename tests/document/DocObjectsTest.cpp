@@ -656,6 +656,27 @@ TEST_F(DocObjectsTest, ReducedPicturesKeepWithinTheDocumentsBudget) {
     EXPECT_EQ(PictureMemory().DocumentTotal(doc), 0);
 }
 
+// A picture decoded whole counts against its document's budget too, before
+// it is decoded: one too large stays released; the other picture of the
+// document, least drawn, gives way to one that fits.
+TEST_F(DocObjectsTest, WholePicturesKeepWithinTheDocumentsBudget) {
+    constexpr int64_t kWhole = kW * kH * 3;
+    TDoc doc(THeadless::Yes);
+    auto a = MakePicture(doc, kImagePng, PngBytes());
+    auto b = MakePicture(doc, kImagePng, PngBytes());
+    doc.ReadingMemory = 1000;
+    doc.MemoryBudget = 1000 + kWhole - 1;
+    b->Picture->SetReleased(false);
+    EXPECT_TRUE(b->Picture->Released()) << "a byte too few";
+    doc.MemoryBudget = 1000 + kWhole;
+    a->Picture->SetReleased(false);
+    ASSERT_FALSE(a->Picture->Released());
+    b->Picture->SetReleased(false);
+    EXPECT_FALSE(b->Picture->Released());
+    EXPECT_TRUE(a->Picture->Released()) << "the other picture gave way";
+    EXPECT_EQ(PictureMemory().DocumentTotal(doc), kWhole);
+}
+
 TEST_F(DocObjectsTest, PicturesDrawnOnPagesFarFromTheViewAreReleased) {
     TDoc doc(THeadless::Yes);
     const TBytes small = PngBytes();

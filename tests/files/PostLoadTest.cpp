@@ -5,6 +5,7 @@
 #include "document/Fields.h"
 #include "document/ParStream.h"
 #include "editing/Marks.h"
+#include "files/OpenDriver.h"
 #include "files/PictureDownloads.h"
 #include "files/PostLoad.h"
 #include "files/RtfReader.h"
@@ -327,6 +328,29 @@ TEST_F(PostLoadTest, PictureInTheDocumentFolderReplacesItsField) {
         EXPECT_EQ(p->Height, doc.PixelsToTwips(2));
     }
     EXPECT_EQ(PlainOf(doc.Par(0)).substr(0, 4), "A\n\nB");
+}
+
+// A linked picture is part of what was opened: the document's budget grows
+// by its bytes; a file larger than what the budget leaves is not read at all.
+TEST_F(PostLoadTest, LinkedPicturesCountAgainstTheMemoryBudget) {
+    const std::string png = PngBytes(4, 2, {}, true);
+    WriteFile("pic.png", png);
+    const std::string rtf = IncludePictures({"pic.png"});
+    bool ok = false;
+    TDoc& doc = Open(WriteFile("doc.rtf", rtf), kFormatRtf, ok);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(Pictures(doc, 0).size(), 1u);
+    EXPECT_EQ(doc.MemoryBudget, DocumentMemoryBudget(static_cast<int64_t>(rtf.size() + png.size())));
+
+    // A PNG header before 2 MB of anything, in a budget of 1 MB.
+    WriteFile("big.png", png + std::string(2 << 20, 'x'));
+    struct TBudget {
+        TBudget() { SetDocumentMemoryBudgetForTests(1 << 20); }
+        ~TBudget() { SetDocumentMemoryBudgetForTests(0); }
+    } budget;
+    TDoc& refused = Open(WriteFile("big.rtf", IncludePictures({"big.png"})), kFormatRtf, ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(Fields(refused, kFieldOrdinary, kTypeIncludePicture).size(), 1u) << "not read: the link stays";
 }
 
 // A linked GIF or BMP once left its field standing: only PNG and JPEG were read.

@@ -1,5 +1,6 @@
 // Hostile files against the memory budget of an opening: zip bombs of
-// several shapes, deep and wide XML, and huge pictures in RTF, DOCX and ODT.
+// several shapes, deep and wide XML, and huge pictures in RTF, DOCX, ODT and
+// DOC, embedded or linked.
 // Each file is small; each opening (and, for pictures, the drawing of page 1)
 // runs in a child process whose peak memory is read from the kernel, so that
 // what the file makes the program spend is measured, not what it counts.
@@ -11,6 +12,7 @@
 #include "editing/EditingStartup.h"
 #include "files/FilesStartup.h"
 #include "files/OpenDriver.h"
+#include "files/SaveDriver.h"
 #include "formats/FormatsStartup.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "platform/DeviceContext.h"
@@ -26,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -220,6 +223,30 @@ TBytes RtfOfPictures(const TBytes& png, int count) {
     for (int i = 0; i < count; ++i)
         rtf += "{\\pict\\pngblip\\picwgoal4320\\pichgoal4320 " + hex + "}" + (i % 2 ? "\\par " : " ");
     return rtf + "\\par}";
+}
+
+// The pictures of RtfOfPictures as a Word 97 file, written by our own writer,
+// which keeps each picture's PNG bytes as they are.
+TBytes DocOfPictures(const std::string& folder, const TBytes& png, int count) {
+    const std::string rtf = folder + "pictures.rtf";
+    const std::string doc = folder + "pictures.doc";
+    std::ofstream(rtf, std::ios::binary) << RtfOfPictures(png, count);
+    TDoc source(THeadless::Yes);
+    TDocOpeningOptions o;
+    o.Source = kSourceFile;
+    o.Format = kFormatDetect;
+    o.FileName = rtf;
+    if (!OpenDocument(source, o))
+        return {};
+    TDocSavingOptions save;
+    save.Target = kTargetFile;
+    save.Format = kFormatWordDoc;
+    save.Range = source.MainTextRange();
+    save.Flags = kSaveCopy;
+    if (WriteDocumentToFile(source, save, doc) != kSaveDone)
+        return {};
+    std::ifstream in(doc, std::ios::binary);
+    return TBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // --- Measuring in a child -----------------------------------------------------------
@@ -421,6 +448,29 @@ TEST_F(MemoryBudgetTest, HostileFilesOpenOrAreRefusedQuicklyWithinTheBudget) {
              return OdtWith("<text:p><draw:frame svg:width=\"3in\" svg:height=\"3in\"><draw:image "
                             "xlink:href=\"Pictures/huge.png\"/></draw:frame></text:p>",
                             1, {{"Pictures/huge.png", HugePng(9000), false}});
+         },
+         TOutcome::Opens, 250 * 250},
+        // Each picture small enough to be decoded to check it stayed decoded.
+        {"DOCX of 150 pictures of 1700 x 1700", "docx",
+         [] { return DocxOfPictures(std::vector<TBytes>(150, HugePng(1700))); }, TOutcome::Opens},
+        // The reader decoded each picture whole to check it: 243 MB apiece.
+        {"DOC of four 9000 x 9000 pictures", "doc", [&] { return DocOfPictures(Folder, HugePng(9000), 4); },
+         TOutcome::Opens, 2 * 250 * 250},
+        // A linked picture takes its own size, 9000 pixels a side: decoding
+        // it whole for the page would pass the budget, so it is not drawn.
+        {"RTF linking a 9000 x 9000 picture", "rtf",
+         [&] {
+             std::ofstream(Folder + "huge.png", std::ios::binary) << HugePng(9000);
+             return TBytes("{\\rtf1\\ansi {\\field{\\*\\fldinst INCLUDEPICTURE \"huge.png\"}{\\fldrslt x}}\\par}");
+         },
+         TOutcome::Opens, 0},
+        // Whether a field's result is a blank stand-in was seen by decoding
+        // it whole.
+        {"RTF of a link whose result is a 9000 x 9000 picture", "rtf",
+         [] {
+             return "{\\rtf1\\ansi {\\field{\\*\\fldinst INCLUDEPICTURE \"missing.png\"}{\\fldrslt "
+                    "{\\pict\\pngblip\\picwgoal4320\\pichgoal4320 " +
+                    Hex(HugePng(9000)) + "}}}\\par}";
          },
          TOutcome::Opens, 250 * 250},
     };

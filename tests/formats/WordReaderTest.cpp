@@ -392,6 +392,50 @@ TEST_F(WordReaderTest, InlinePicturesTakeTheirScaleAndKind) {
     }
 }
 
+// A DIB becomes PNG data at opening, decoded whole: one whose pixels would
+// not fit in what the budget leaves is left out, however small it is packed.
+TEST_F(WordReaderTest, DibPicturesWithinTheMemoryBudgetOnly) {
+    // An 8-bit run-length DIB of side × side pixels that ends at once: a few
+    // bytes for any size.
+    auto dib = [](uint32_t side) {
+        std::vector<uint8_t> d(40, 0);
+        PutWord32(d, 0, 40);
+        PutWord32(d, 4, side);
+        PutWord32(d, 8, side);
+        PutWord16(d, 12, 1);
+        PutWord16(d, 14, 8);
+        PutWord32(d, 16, 1);
+        PutWord32(d, 32, 2);
+        d.insert(d.end(), {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0});
+        d.insert(d.end(), {0, 1});
+        return d;
+    };
+    struct TBudget {
+        TBudget() { SetDocumentMemoryBudgetForTests(8 << 20); }
+        ~TBudget() { SetDocumentMemoryBudgetForTests(0); }
+    } budget;
+    struct TCase {
+        uint32_t Side;
+        bool Kept;
+        const char* Why;
+    };
+    for (const TCase& c : std::vector<TCase>{{4, true, "a small DIB becomes a picture"},
+                                             {2000, false, "32 MB to decode and code, in a budget of 8 MB"}}) {
+        SCOPED_TRACE(c.Why);
+        TWordFixture f;
+        f.Text = "x\x01y\r";
+        f.Data = InlinePicture(0xF01F, 0x7A8, dib(c.Side), 1000);
+        f.CharRuns = {{0, 1, {}}, {1, 2, Concat({Sprm(0x0855, {1}), Sprm(0x6A03, {0, 0, 0, 0})})}, {2, 4, {}}};
+        bool ok = false;
+        TDoc& doc = OpenBytes(f.Build(), ok);
+        ASSERT_TRUE(ok);
+        int32_t pictures = 0;
+        for (TObjectHandle h = 1; h < doc.Objects.End(); ++h)
+            pictures += doc.Objects.Get(h) != nullptr;
+        EXPECT_EQ(pictures, c.Kept ? 1 : 0);
+    }
+}
+
 TEST_F(WordReaderTest, FuzzSeedsAreTheFixtures) {
     // The fuzz target packs "WordDocument" and "1Table" split at "\n----\n";
     // its seeds are these fixtures, written again when asked.

@@ -364,6 +364,8 @@ TEST(DeviceContextTest, AnEllipseDrawsWhatOfItMeetsTheClip) {
              {{0, 1000000, 40, 3000000}, 1, 0, 0, "a million pixels below"},
              {{-30, 0, -1, 30}, 9, 1, 200, "just left, its thick outline reaching in"},
              {{-1000000, -1000000, 1000000, 1000000}, 1, 40 * 30, 40 * 30, "far larger, filling it"},
+             {{-1000000, 15, 1000000, 2000015}, 1, 15 * 40, 15 * 40, "far larger, its top the middle row"},
+             {{-1000000, 15, 1000000, 2000015}, 5, 17 * 40, 17 * 40, "the same with its outline two rows above"},
              {{10, 10, 20, 20}, 1, 50, 120, "inside"},
          }) {
         SCOPED_TRACE(c.Why);
