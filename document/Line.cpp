@@ -139,12 +139,14 @@ void* TLine::operator new(std::size_t size) {
 
 void TLine::operator delete(void* line, std::size_t size) noexcept {
 #ifdef QUL_LINES_FROM_HEAP
-    ::operator delete(line, size);
+    // Unsized: not every compiler turns on sized deallocation by default.
+    (void)size;
+    ::operator delete(line);
 #else
     if (!line)
         return;
     if (size != sizeof(TLine)) {
-        ::operator delete(line, size);
+        ::operator delete(line);
         return;
     }
     auto* chunk = reinterpret_cast<TLineChunk*>(reinterpret_cast<uintptr_t>(line) & ~uintptr_t{kChunkBytes - 1});
