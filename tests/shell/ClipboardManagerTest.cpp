@@ -8,13 +8,17 @@
 #include "document/Fields.h"
 #include "editing/ClipboardServices.h"
 #include "foundation/settings/OptionsHolder.h"
+#include "foundation/system/Files.h"
 #include "foundation/text/TextUtils.h"
 #include "foundation/ui/Menus.h"
 #include "platform/Clipboard.h"
 #include "shell/ClipHistory.h"
 #include "shell/ClipboardManager.h"
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include <sys/stat.h>
 
@@ -67,6 +71,31 @@ std::vector<std::string> Offered() {
 
 class ClipboardManagerTest : public DocWindowTest {
 protected:
+    // The bank's file lies in the user's documents folder: each test program
+    // gets its own, so that tests running at the same time never read the
+    // bank another one saved.
+    void SetUp() override {
+        char pattern[] = "/tmp/qul-bank-XXXXXX";
+        m_documents = ::mkdtemp(pattern);
+        if (const char* value = ::getenv("XDG_DOCUMENTS_DIR"))
+            m_savedDocuments = value;
+        ::setenv("XDG_DOCUMENTS_DIR", m_documents.c_str(), 1);
+        ResetFolderCaches();
+        DocWindowTest::SetUp();
+    }
+    void TearDown() override {
+        DocWindowTest::TearDown();
+        if (m_savedDocuments)
+            ::setenv("XDG_DOCUMENTS_DIR", m_savedDocuments->c_str(), 1);
+        else
+            ::unsetenv("XDG_DOCUMENTS_DIR");
+        ResetFolderCaches();
+        std::error_code ec;
+        std::filesystem::remove_all(m_documents, ec);
+    }
+    std::string m_documents;
+    std::optional<std::string> m_savedDocuments;
+
     static void Run(int32_t id) { CommandManager().ExecuteCommand(id); }
     static TClipboardManager& Manager() { return ClipboardManager(); }
     static int32_t PictureCount(TDoc& doc) {
