@@ -29,13 +29,18 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
 constexpr int32_t kLanguageNone = 1024;
 constexpr int32_t kSkipParagraphs = 1025;
-constexpr int32_t kScanPieceChars = 32;
 constexpr uint64_t kScanSliceMs = 10;
+// A step of the pass judges pieces for this long: the document is done in
+// time proportional to its text, and a key waits at most this long.
+constexpr uint64_t kPassSliceMs = 5;
 constexpr int32_t kSpellStepMs = 10;
 // With nothing to check the step only looks for a document that needs a
 // pass; ticking at the working pace then kept an idle program awake.
@@ -157,109 +162,337 @@ void ApplyLanguageToBody(TDoc& doc, int32_t language) {
     CommitOperation(doc, std::move(op));
 }
 
-// One slice of the language scan: every checker judges the body paragraphs
-// from the last to the first, 32 characters at a time, within 10 ms.
-void ScanSlice(TDoc& doc, const std::vector<TSpellchecker*>& checkers) {
-    TSpellProgress& progress = doc.SpellProgress;
+// The language scan. One runs at a time, for the active document; a scan of
+// another document starts again from its beginning, which costs little: each
+// paragraph keeps its verdict per checker (the errors in its first checker
+// value, the paragraph's fingerprint when judged in its second) until its
+// text, its formatting or the spelling options change.
+//
+// Each checker takes three rounds over the body paragraphs, in an order
+// spread over the whole document: the verdicts kept; new verdicts, from a
+// sample of each paragraph's words; then, for a checker still in the race,
+// every word, so that the question is only ever asked on exact counts. A
+// checker is out of the race once it has too many errors to be offered: at
+// the bound of the question's test, or, before the exact round, when the
+// paragraphs judged so far promise twice that over the body. A checker that
+// the scan loaded is unloaded when its rounds end, so at most one dictionary
+// more than the document uses is held at a time.
+enum class TScanRound : uint8_t { Kept, Sampled, Exact };
+
+struct TLanguageScan {
+    const TDoc* Doc = nullptr;
+    const TSpellcheckManager* Manager = nullptr;
+    int32_t Generation = 0;
+    // The candidates, as indices into the manager's list, in its order.
+    std::vector<size_t> Checkers;
+    std::vector<int64_t> Errors;
+    std::vector<int64_t> JudgedChars;
+    std::vector<uint8_t> Out;
+    std::vector<int32_t> Order;
+    int64_t Characters = 0;
+    // A checker with this many errors would never be offered.
+    int64_t Bound = 0;
+    // The candidate being judged counts down from the last listed.
+    size_t Left = 0;
+    size_t Visit = 0;
+    TScanRound Round = TScanRound::Kept;
+    TSpellchecker* LoadedByScan = nullptr;
+};
+
+std::unique_ptr<TLanguageScan> g_scan;
+
+// The words of a paragraph judged at most before the exact round; a longer
+// paragraph is judged from this many spread over it, its errors scaled to
+// all its words.
+constexpr size_t kSampleWords = 16;
+// How much text a checker must have judged before its errors so far are
+// taken to speak for the whole body.
+constexpr int64_t kMinJudgedChars = 2000;
+// The bit of a kept fingerprint that says its verdict counted every word.
+constexpr int32_t kExactVerdict = 2;
+
+bool ScanManagerMatches(const TLanguageScan& scan) {
+    return SpellcheckManagerExists() && &GetSpellcheckManager() == scan.Manager &&
+           GetSpellcheckManager().Generation() == scan.Generation;
+}
+
+// Gives the memory of the checker the scan loaded back.
+void UnloadScanChecker(TLanguageScan& scan) {
+    TSpellchecker* checker = std::exchange(scan.LoadedByScan, nullptr);
+    if (!checker || !ScanManagerMatches(scan))
+        return;
+    for (const auto& installed : GetSpellcheckManager().Checkers())
+        if (installed.get() == checker)
+            checker->Unload();
+}
+
+void DropLanguageScan(const TDoc& doc) {
+    if (!g_scan || g_scan->Doc != &doc)
+        return;
+    UnloadScanChecker(*g_scan);
+    g_scan.reset();
+}
+
+// The body paragraphs with a bit-reversed index: the first few already lie
+// spread over the whole body.
+std::vector<int32_t> SpreadBodyOrder(const TDoc& doc) {
+    std::vector<int32_t> body;
+    for (int32_t p = 0; p < doc.ParCount(); ++p)
+        if (IsBodyParagraph(doc, p))
+            body.push_back(p);
+    uint32_t bits = 0;
+    while ((size_t{1} << bits) < body.size())
+        ++bits;
+    std::vector<int32_t> order;
+    order.reserve(body.size());
+    for (uint32_t i = 0; i < (uint32_t{1} << bits); ++i) {
+        uint32_t reversed = 0;
+        for (uint32_t b = 0; b < bits; ++b)
+            reversed |= ((i >> b) & 1u) << (bits - 1 - b);
+        if (reversed < body.size())
+            order.push_back(body[reversed]);
+    }
+    return order;
+}
+
+// The threshold of the question in FinishScan: the chosen errors must lie
+// below the body's problems less 10, below 90 % of them and below a tenth of
+// the body's characters divided by 7.
+int64_t OfferBound(int64_t problems, int64_t characters) {
+    const int32_t problems32 = static_cast<int32_t>(std::min<int64_t>(problems, INT32_MAX));
+    return std::min({problems - 10, int64_t{MulDiv(problems32, 90, 100)}, characters / 7 / 10});
+}
+
+std::unique_ptr<TLanguageScan> StartLanguageScan(TDoc& doc) {
+    auto scan = std::make_unique<TLanguageScan>();
     TSpellcheckManager& manager = GetSpellcheckManager();
-    const uint64_t start = platform::TickCount();
-    const size_t n = checkers.size();
-    while (progress.ScanPar >= 0) {
-        const int32_t p = progress.ScanPar;
-        if (!IsBodyParagraph(doc, p)) {
-            --progress.ScanPar;
+    scan->Doc = &doc;
+    scan->Manager = &manager;
+    scan->Generation = manager.Generation();
+    const auto& installed = manager.Checkers();
+    for (size_t i = 0; i < installed.size(); ++i) {
+        if (!installed[i]->IsReady())
+            installed[i]->ReadPackageInfo();
+        if (installed[i]->IsReady())
+            scan->Checkers.push_back(i);
+    }
+    const size_t n = scan->Checkers.size();
+    scan->Errors.assign(n, 0);
+    scan->JudgedChars.assign(n, 0);
+    scan->Out.assign(n, 0);
+    scan->Left = n;
+    scan->Order = SpreadBodyOrder(doc);
+    int64_t problems = 0;
+    for (int32_t p : scan->Order) {
+        problems += RecordedProblems(doc.Par(p));
+        scan->Characters += doc.Par(p).CharCount() - 1;
+    }
+    scan->Bound = OfferBound(problems, scan->Characters);
+    return scan;
+}
+
+// Identifies what a verdict was made from: the stream holds the text and its
+// languages; the options decide which words count. Its lowest bit is set, so
+// it is never 0, the value of a paragraph never judged.
+int32_t VerdictFingerprint(const TPar& par) {
+    uint32_t hash = 2166136261u ^ SpellOptions();
+    const uint8_t* bytes = par.Stream.Data();
+    for (int32_t i = 0; i < par.Stream.Size(); ++i)
+        hash = (hash ^ bytes[i]) * 16777619u;
+    return static_cast<int32_t>((hash & ~uint32_t(kExactVerdict)) | 1u);
+}
+
+// The errors the checker would report in the paragraph, each word once: all
+// its words when few or `exact`, else a sample spread over them, scaled.
+int32_t JudgeParagraph(TDoc& doc, int32_t p, TSpellchecker& checker, bool& exact) {
+    TPar& par = doc.Par(p);
+    const int32_t chars = par.CharCount() - 1;
+    const uint8_t* text = par.PlainText.Data();
+    std::vector<std::pair<int32_t, int32_t>> words;
+    for (int32_t i = 0; i < chars;) {
+        if (par.IsWordDelimiter(text[i], i)) {
+            ++i;
             continue;
         }
-        TPar& par = doc.Par(p);
-        par.ResetSpellState();
-        std::vector<int32_t>& errors = par.CheckerValues(0);
-        std::vector<int32_t>& reached = par.CheckerValues(1);
-        errors.resize(n, 0);
-        reached.resize(n, 0);
-        const int32_t end = par.CharCount() - 1;
-        for (size_t k = n; k-- > 0;) {
-            if (reached[k] >= end)
-                continue;
-            TFragment piece;
-            MakeFragment(p, reached[k], p, std::min(end, reached[k] + kScanPieceChars), piece);
-            errors[k] += manager.RunSpellcheck(doc, kSpellRunRange, &piece, checkers[k]);
-            reached[k] = piece.End.Offset;
-        }
-        if (reached[0] >= end)
-            --progress.ScanPar;
-        if (platform::TickCount() - start >= kScanSliceMs)
-            return;
+        int32_t end = i;
+        while (end < chars && !par.IsWordDelimiter(text[end], end))
+            ++end;
+        words.emplace_back(i, end);
+        i = end;
     }
+    const size_t sampled = exact ? words.size() : std::min(words.size(), kSampleWords);
+    exact = sampled == words.size();
+    if (words.empty())
+        return 0;
+    TSpellcheckManager& manager = GetSpellcheckManager();
+    int64_t misspelt = 0;
+    for (size_t s = 0; s < sampled; ++s) {
+        const auto [from, to] = words[s * words.size() / sampled];
+        TFragment word;
+        MakeFragment(p, from, p, to, word);
+        misspelt += manager.RunSpellcheck(doc, kSpellRunRange, &word, &checker);
+    }
+    const int64_t scaled = (misspelt * int64_t(words.size()) + int64_t(sampled / 2)) / int64_t(sampled);
+    return static_cast<int32_t>(std::min<int64_t>(scaled, INT32_MAX));
+}
+
+bool IsOutOfRace(const TLanguageScan& scan, size_t k) {
+    const int64_t errors = scan.Errors[k];
+    if (errors >= scan.Bound)
+        return true;
+    // From kept verdicts half as much text will do: a checker that went out
+    // of the race stays out after an edit of a few of the paragraphs it judged.
+    const int64_t judged = scan.JudgedChars[k];
+    const int64_t enough = scan.Round == TScanRound::Kept ? kMinJudgedChars / 2 : kMinJudgedChars;
+    return scan.Round != TScanRound::Exact && judged >= enough && errors * scan.Characters >= 2 * scan.Bound * judged;
+}
+
+// The candidate's rounds are over, or it is out of the race.
+void NextRound(TLanguageScan& scan) {
+    const size_t k = scan.Left - 1;
+    scan.Visit = 0;
+    if (!scan.Out[k] && scan.Round != TScanRound::Exact) {
+        scan.Round = scan.Round == TScanRound::Kept ? TScanRound::Sampled : TScanRound::Exact;
+        if (scan.Round == TScanRound::Exact)
+            scan.Errors[k] = 0;
+        return;
+    }
+    UnloadScanChecker(scan);
+    --scan.Left;
+    scan.Round = TScanRound::Kept;
+}
+
+enum class TVisit { Done, NeedsChecker };
+
+// One paragraph for the candidate, by the round.
+TVisit VisitParagraph(TDoc& doc, TLanguageScan& scan, TSpellchecker& checker) {
+    const size_t k = scan.Left - 1;
+    const int32_t p = scan.Order[scan.Visit];
+    if (p >= doc.ParCount())
+        return TVisit::Done;
+    TPar& par = doc.Par(p);
+    par.ResetSpellState();
+    std::vector<int32_t>& verdicts = par.CheckerValues(0);
+    std::vector<int32_t>& fingerprints = par.CheckerValues(1);
+    const size_t index = scan.Checkers[k];
+    if (index >= verdicts.size() || index >= fingerprints.size())
+        return TVisit::Done;
+    const int32_t fingerprint = VerdictFingerprint(par);
+    const bool kept = (fingerprints[index] & ~kExactVerdict) == fingerprint;
+    const bool keptExact = kept && (fingerprints[index] & kExactVerdict);
+    // The sampled round takes the paragraphs the first one left; the exact
+    // round counts every paragraph again.
+    if ((scan.Round == TScanRound::Kept && !kept) || (scan.Round == TScanRound::Sampled && kept))
+        return TVisit::Done;
+    if (!kept || (scan.Round == TScanRound::Exact && !keptExact)) {
+        if (!checker.IsLoaded())
+            return TVisit::NeedsChecker;
+        bool exact = scan.Round == TScanRound::Exact;
+        verdicts[index] = JudgeParagraph(doc, p, checker, exact);
+        fingerprints[index] = fingerprint | (exact ? kExactVerdict : 0);
+    }
+    scan.Errors[k] += verdicts[index];
+    scan.JudgedChars[k] += par.CharCount() - 1;
+    if (IsOutOfRace(scan, k))
+        scan.Out[k] = 1;
+    return TVisit::Done;
+}
+
+// One slice of the language scan, at most 10 ms; false when it did nothing
+// but wait for the user to rest.
+bool ScanSlice(TDoc& doc, TLanguageScan& scan) {
+    const auto& installed = GetSpellcheckManager().Checkers();
+    const uint64_t start = platform::TickCount();
+    bool worked = false;
+    while (scan.Left > 0 && platform::TickCount() - start < kScanSliceMs) {
+        const size_t k = scan.Left - 1;
+        TSpellchecker& checker = *installed[scan.Checkers[k]];
+        if (scan.Out[k] || scan.Visit >= scan.Order.size()) {
+            NextRound(scan);
+            continue;
+        }
+        if (VisitParagraph(doc, scan, checker) == TVisit::NeedsChecker) {
+            // Loading a dictionary takes long: only once the user rests, one
+            // per step.
+            if (worked || !TimeSinceUserActivity(kScanIdleMs))
+                return worked;
+            checker.Load();
+            if (checker.IsLoaded())
+                scan.LoadedByScan = &checker;
+            else
+                scan.Out[k] = 1;
+            return true;
+        }
+        worked = true;
+        ++scan.Visit;
+    }
+    return worked;
 }
 
 // The scan is over: the checker with the fewest errors, offered when it
 // would report far fewer problems than the document's own languages do.
-void FinishScan(TDoc& doc, const std::vector<TSpellchecker*>& checkers) {
+void FinishScan(TDoc& doc, const TLanguageScan& scan) {
     TSpellProgress& progress = doc.SpellProgress;
     progress.ScanRequested = false;
     progress.ScanPar = INT32_MAX;
     progress.ScanCheckersReady = 0;
-    if (checkers.empty())
-        return;
-    std::vector<int64_t> sums(checkers.size(), 0);
+    const auto& installed = GetSpellcheckManager().Checkers();
     int64_t total = 0, characters = 0;
     for (int32_t p = 0; p < doc.ParCount(); ++p) {
         if (!IsBodyParagraph(doc, p))
             continue;
-        TPar& par = doc.Par(p);
-        total += RecordedProblems(par);
-        characters += par.CharCount() - 1;
-        const std::vector<int32_t>& errors = par.CheckerValues(0);
-        for (size_t k = 0; k < sums.size() && k < errors.size(); ++k)
-            sums[k] += errors[k];
+        total += RecordedProblems(doc.Par(p));
+        characters += doc.Par(p).CharCount() - 1;
     }
+    // Among those still in the race; on equal counts the user's language
+    // wins, else the one listed last.
     const int32_t userLanguage = UserDefaultLangId();
-    size_t best = checkers.size() - 1;
-    for (size_t k = checkers.size(); k-- > 0;) {
-        if (sums[k] < sums[best] || (sums[k] == sums[best] && checkers[k]->LanguageId() == userLanguage &&
-                                     checkers[best]->LanguageId() != userLanguage))
+    size_t best = SIZE_MAX;
+    for (size_t k = scan.Checkers.size(); k-- > 0;) {
+        if (scan.Out[k])
+            continue;
+        if (best == SIZE_MAX) {
+            best = k;
+            continue;
+        }
+        const bool userK = installed[scan.Checkers[k]]->LanguageId() == userLanguage;
+        const bool userBest = installed[scan.Checkers[best]]->LanguageId() == userLanguage;
+        if (scan.Errors[k] < scan.Errors[best] || (scan.Errors[k] == scan.Errors[best] && userK && !userBest))
             best = k;
     }
-    const int64_t chosen = sums[best];
-    const int32_t total32 = static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX));
-    if (!(chosen < total - 10 && chosen < MulDiv(total32, 90, 100) && chosen < characters / 7 / 10))
+    if (best == SIZE_MAX || !(scan.Errors[best] < OfferBound(total, characters)))
         return;
     progress.Warned = true;
-    const int32_t language = checkers[best]->LanguageId();
+    const int32_t language = installed[scan.Checkers[best]]->LanguageId();
     const std::string question = WrongLanguageQuestion(GetLangManager().LanguageName(language));
     if (ShowOptionalMessage(question, kMsgConfirm, kWrongLanguageMessage) == kResultYes)
         ApplyLanguageToBody(doc, language);
 }
 
-// The language scan's step: the checkers first, then the paragraphs.
+// The language scan's step: the candidates one after the other, then, once
+// the user rests, the outcome.
 void LanguageScanStep(TDoc& doc) {
     TSpellProgress& progress = doc.SpellProgress;
-    const std::vector<TSpellchecker*> checkers = ReadyCheckers();
-    if (checkers.empty()) {
+    if (!g_scan || g_scan->Doc != &doc || !ScanManagerMatches(*g_scan)) {
+        if (g_scan)
+            UnloadScanChecker(*g_scan);
+        g_scan = StartLanguageScan(doc);
+    }
+    TLanguageScan& scan = *g_scan;
+    if (scan.Checkers.empty()) {
         progress.ScanRequested = false;
+        g_scan.reset();
         return;
     }
-    if (progress.ScanPar == INT32_MAX) {
-        if (!TimeSinceUserActivity(kScanIdleMs))
-            return;
-        const int32_t count = static_cast<int32_t>(checkers.size());
-        if (progress.ScanCheckersReady < count) {
-            TSpellchecker& checker = *checkers[size_t(count - 1 - progress.ScanCheckersReady)];
-            if (!checker.IsLoaded())
-                checker.Load();
-            ++progress.ScanCheckersReady;
+    if (scan.Left > 0) {
+        if (ScanSlice(doc, scan))
             NoteUserActivity();
-            return;
-        }
-        progress.ScanPar = doc.ParCount() - 1;
-    }
-    if (progress.ScanPar >= 0) {
-        ScanSlice(doc, checkers);
-        NoteUserActivity();
         return;
     }
-    if (TimeSinceUserActivity(kScanIdleMs))
-        FinishScan(doc, checkers);
+    if (!TimeSinceUserActivity(kScanIdleMs))
+        return;
+    const std::unique_ptr<TLanguageScan> done = std::move(g_scan);
+    FinishScan(doc, *done);
 }
 
 // The end of a pass: its state, and the scan when many problems were found.
@@ -276,6 +509,7 @@ void EndPass(TDoc& doc) {
     if (!suspicious || RememberedOptionalAnswer(kWrongLanguageMessage) == kBtnNo)
         return;
     if (CountBodyProblems(doc, kScanThreshold) > kScanThreshold) {
+        DropLanguageScan(doc);
         progress.ScanRequested = true;
         progress.ScanPar = INT32_MAX;
         progress.ScanCheckersReady = 0;
@@ -294,9 +528,8 @@ bool SkipCheckedParagraphs(TDoc& doc) {
         if ((progress.PendingWordSet && progress.PendingWord.Start.Par == p) ||
             !par.IsSpellChecked(0, par.CharCount()))
             break;
-        for (int32_t i = 0; i < par.MisspellingCount(); ++i)
-            if (par.Misspelling(i).Kind != kGrammarMarkKind)
-                progress.SeenMisspelling = true;
+        if (par.HasMisspellings())
+            progress.SeenMisspelling = true;
         MakeTextPos(p + 1, 0, progress.Reached);
         ++skipped;
     }
@@ -305,14 +538,20 @@ bool SkipCheckedParagraphs(TDoc& doc) {
 
 void CheckStep(TDoc& doc) {
     TSpellProgress& progress = doc.SpellProgress;
-    progress.ScanRequested = false;
+    if (std::exchange(progress.ScanRequested, false))
+        DropLanguageScan(doc);
     if (progress.PendingWordSet && platform::TickCount() - progress.PendingWordTick >= kPendingWordMs)
         CheckPendingWord(doc, true);
     const int32_t last = std::min(progress.LastPar, doc.ParCount() - 1);
     if (progress.Reached.Par <= last) {
-        const bool atStart = progress.Reached.Offset == 0 && !doc.IsEditingHeaderFooter();
-        if (!(atStart && SkipCheckedParagraphs(doc)))
-            GetSpellcheckManager().RunSpellcheck(doc, kSpellRunBackground, nullptr);
+        // Every piece moves the reached position on, so the slice ends.
+        const uint64_t start = platform::TickCount();
+        do {
+            const bool atStart = progress.Reached.Offset == 0 && !doc.IsEditingHeaderFooter();
+            if (!(atStart && SkipCheckedParagraphs(doc)))
+                GetSpellcheckManager().RunSpellcheck(doc, kSpellRunBackground, nullptr);
+        } while (progress.Reached.Par <= std::min(progress.LastPar, doc.ParCount() - 1) &&
+                 platform::TickCount() - start < kPassSliceMs);
     } else if (!progress.PendingWordSet) {
         EndPass(doc);
         // The status bar shows the outcome; while checking, the animation

@@ -5,6 +5,8 @@
 #include "platform/Clock.h"
 #include "shell/BackgroundSpelling.h"
 
+#include <array>
+
 namespace {
 
 const std::vector<std::string> kEnglish = {"the", "quick", "brown", "fox", "jumps", "over", "lazy", "dog"};
@@ -13,6 +15,9 @@ const std::vector<std::string> kGerman = {"das", "ist", "ein", "haus", "und", "d
                                           "mit", "dem", "baum", "vor", "tor"};
 const std::string kGermanText =
     "das ist ein haus und der hund im garten mit dem baum vor dem tor das ist ein haus und der hund im garten";
+// Dutch words, which neither the English nor the German checker knows.
+const std::vector<std::string> kDutch = {"het", "huis", "een", "kat", "zit", "op", "mat", "naast", "deur", "tuin"};
+const std::string kDutchText = "het huis een kat zit op de mat naast de deur in de tuin het huis een kat";
 
 class BackgroundSpellingTest : public SpellDocWindowTest {
 protected:
@@ -43,6 +48,25 @@ protected:
         }
     }
     static int32_t UndoCount(TDoc& doc) { return static_cast<int32_t>(UndoList(doc).size()); }
+    void Dutch() {
+        WriteTextFile(SpellFolder + "nederlands.zlx", BuildLexicon(kDutch, 1043, false));
+        Package("test-nl.qsc", 1043, {"nederlands.zlx"});
+    }
+    static TSpellchecker& CheckerOf(int32_t language) {
+        for (const auto& checker : GetSpellcheckManager().Checkers())
+            if (checker->IsReady() && checker->LanguageId() == language)
+                return *checker;
+        ADD_FAILURE() << "no checker of " << language;
+        return *GetSpellcheckManager().Checkers().front();
+    }
+    // Every paragraph's marks as (paragraph, start, length).
+    static std::vector<std::array<int32_t, 3>> Marks(TDoc& doc) {
+        std::vector<std::array<int32_t, 3>> marks;
+        for (int32_t p = 0; p < doc.ParCount(); ++p)
+            for (int32_t i = 0; i < doc.Par(p).MisspellingCount(); ++i)
+                marks.push_back({p, doc.Par(p).Misspelling(i).Start, doc.Par(p).Misspelling(i).Length});
+        return marks;
+    }
 
     uint64_t Now = 1000000;
     uint16_t Answer = kResultYes;
@@ -80,6 +104,47 @@ TEST_F(BackgroundSpellingTest, EveryStepIsOnePieceAndSkipsCheckedParagraphs) {
     EXPECT_EQ(doc.SpellProgress.Reached.Par, 40) << "checked paragraphs are skipped in one step";
     Main->SpellCheckStep();
     EXPECT_EQ(doc.SpellCheckState, 2);
+}
+
+TEST_F(BackgroundSpellingTest, AStepChecksPiecesUntilItsSliceIsOver) {
+    English(kEnglish);
+    TDoc& doc = OpenEnglish(Paragraphs(40, "the quick brown fox jumps over the lazy dog"));
+    // Time passes as the step reads the clock.
+    platform::SetTickSource([this] { return Now++; });
+    RestartBackgroundSpellcheck(doc);
+    Main->SpellCheckStep();
+    EXPECT_GT(doc.SpellProgress.Reached.Par, 1) << "more than one piece a step";
+    EXPECT_LT(doc.SpellProgress.Reached.Par, 40) << "but no more than the slice allows";
+    Pass(doc, 400);
+    EXPECT_EQ(doc.SpellCheckState, 2);
+}
+
+TEST_F(BackgroundSpellingTest, MarksAreTheWordsEachLanguageLacksWhereverTheStepsEnd) {
+    English(kEnglish);
+    German(kGerman);
+    const std::string fox = "the quick brown fox ";
+    std::string long1;
+    for (int i = 0; i < 12; ++i)
+        long1 += fox;
+    // A misspelt word across the end of the first piece of 256 characters.
+    long1 += "jumps over browwn fox qwick dog";
+    TDoc& doc = OpenEnglish("the quick brwn fox jumps over the lazzy dog\\par {\\lang1031 das ist ein hause und der "
+                            "hund}\\par the fox {\\lang1024 qwick brwn} dogg\\par " +
+                            long1);
+    for (const bool slowClock : {false, true}) {
+        SCOPED_TRACE(slowClock ? "steps cut by the clock" : "one step for all");
+        for (int32_t p = 0; p < doc.ParCount(); ++p)
+            doc.Par(p).ResetSpellState();
+        GetSpellcheckManager().LexiconsChanged();
+        if (slowClock)
+            platform::SetTickSource([this] { return Now++; });
+        Pass(doc, 400);
+        EXPECT_EQ(doc.SpellCheckState, 4);
+        const std::vector<std::array<int32_t, 3>> expected = {
+            {0, 10, 4}, {0, 34, 5}, {1, 12, 5}, {2, 19, 4}, {3, 251, 6}, {3, 262, 5}};
+        EXPECT_EQ(Marks(doc), expected);
+        platform::SetTickSource([this] { return Now; });
+    }
 }
 
 TEST_F(BackgroundSpellingTest, APendingWordIsCheckedFiveSecondsLater) {
@@ -134,6 +199,74 @@ TEST_F(BackgroundSpellingTest, TheBestLanguageIsOfferedOnceAndAppliedAsOneUndoSt
     Pass(doc);
     Scan(doc);
     EXPECT_EQ(Asked.size(), 1u) << "asked once per document";
+}
+
+TEST_F(BackgroundSpellingTest, LongBodiesAreJudgedFromSamplesOfTheirWords) {
+    English(kEnglish);
+    German(kGerman);
+    Dutch();
+    Answer = kResultNo;
+    struct Case {
+        std::string Body;
+        std::string Question;
+        const char* Why;
+    };
+    const std::string english = "the quick brown fox jumps over the lazy dog the quick brown fox jumps over the dog";
+    for (const Case& c : std::vector<Case>{
+             {Paragraphs(30, kGermanText), WrongLanguageQuestion("German (Germany)"), "German text marked English"},
+             {Paragraphs(30, english + " Qwerty Zembla"), "",
+              "English with two names a paragraph: its samples alone would offer English itself"},
+             {Paragraphs(15, kGermanText + "\\par " + kDutchText), "", "half German, half Dutch"},
+         }) {
+        SCOPED_TRACE(c.Why);
+        Asked.clear();
+        TDoc& doc = OpenEnglish(c.Body);
+        Pass(doc);
+        ASSERT_TRUE(doc.SpellProgress.ScanRequested);
+        Scan(doc);
+        EXPECT_FALSE(doc.SpellProgress.ScanRequested);
+        EXPECT_EQ(Asked, c.Question.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Question});
+        EXPECT_FALSE(CheckerOf(1043).IsLoaded()) << "a checker the scan loaded gives its memory back";
+    }
+}
+
+TEST_F(BackgroundSpellingTest, AnEditsScanKeepsTheVerdictsOfUnchangedParagraphs) {
+    English(kEnglish);
+    German(kGerman);
+    Dutch();
+    // No language fits both halves: the scan asks nothing and comes again
+    // after the next pass.
+    TDoc& doc = OpenEnglish(Paragraphs(6, kGermanText + "\\par " + kDutchText));
+    Pass(doc);
+    TSpellchecker& german = CheckerOf(1031);
+    TSpellchecker& dutch = CheckerOf(1043);
+    // Whether the scan loaded a dictionary at some step: only judging needs one.
+    const auto scanLoads = [&] {
+        bool loaded = false;
+        for (int i = 0; i < 400 && doc.SpellProgress.ScanRequested; ++i) {
+            Now += 6000;
+            Main->SpellCheckStep();
+            loaded |= german.IsLoaded() || dutch.IsLoaded();
+        }
+        return loaded;
+    };
+    const auto marks = Marks(doc);
+    ASSERT_TRUE(doc.SpellProgress.ScanRequested);
+    EXPECT_TRUE(scanLoads());
+    EXPECT_TRUE(Asked.empty());
+    EXPECT_EQ(Marks(doc), marks) << "the scan's trial checks leave the marks alone";
+    EXPECT_FALSE(german.IsLoaded()) << "a checker the scan loaded gives its memory back";
+    EXPECT_FALSE(dutch.IsLoaded());
+
+    // The last paragraph lies last in the scan's order too: the checkers went
+    // out of the race before they judged it.
+    CaretAt(doc, 11, 0);
+    Type(doc, "het ");
+    Now += 6000;
+    Pass(doc);
+    ASSERT_TRUE(doc.SpellProgress.ScanRequested);
+    EXPECT_FALSE(scanLoads()) << "the kept verdicts decided: nothing was judged again";
+    EXPECT_TRUE(Asked.empty());
 }
 
 TEST_F(BackgroundSpellingTest, TheRememberedAnswerDecides) {
