@@ -183,8 +183,12 @@ struct TLanguageScan {
     const TDoc* Doc = nullptr;
     const TSpellcheckManager* Manager = nullptr;
     int32_t Generation = 0;
-    // The candidates, as indices into the manager's list, in its order.
+    size_t Installed = 0;
+    // The candidates, as indices into the manager's list, in its order, and
+    // what their verdicts' fingerprints start from: a kept verdict is never
+    // taken for another checker's that came to stand at its index.
     std::vector<size_t> Checkers;
+    std::vector<uint32_t> Seeds;
     std::vector<int64_t> Errors;
     std::vector<int64_t> JudgedChars;
     std::vector<uint8_t> Out;
@@ -213,7 +217,8 @@ constexpr int32_t kExactVerdict = 2;
 
 bool ScanManagerMatches(const TLanguageScan& scan) {
     return SpellcheckManagerExists() && &GetSpellcheckManager() == scan.Manager &&
-           GetSpellcheckManager().Generation() == scan.Generation;
+           GetSpellcheckManager().Generation() == scan.Generation &&
+           GetSpellcheckManager().Checkers().size() == scan.Installed;
 }
 
 // Gives the memory of the checker the scan loaded back.
@@ -270,11 +275,17 @@ std::unique_ptr<TLanguageScan> StartLanguageScan(TDoc& doc) {
     scan->Manager = &manager;
     scan->Generation = manager.Generation();
     const auto& installed = manager.Checkers();
+    scan->Installed = installed.size();
     for (size_t i = 0; i < installed.size(); ++i) {
         if (!installed[i]->IsReady())
             installed[i]->ReadPackageInfo();
-        if (installed[i]->IsReady())
-            scan->Checkers.push_back(i);
+        if (!installed[i]->IsReady())
+            continue;
+        scan->Checkers.push_back(i);
+        uint32_t seed = 2166136261u;
+        for (const char c : installed[i]->PackagePath())
+            seed = (seed ^ static_cast<uint8_t>(c)) * 16777619u;
+        scan->Seeds.push_back(seed);
     }
     const size_t n = scan->Checkers.size();
     scan->Errors.assign(n, 0);
@@ -291,11 +302,12 @@ std::unique_ptr<TLanguageScan> StartLanguageScan(TDoc& doc) {
     return scan;
 }
 
-// Identifies what a verdict was made from: the stream holds the text and its
-// languages; the options decide which words count. Its lowest bit is set, so
-// it is never 0, the value of a paragraph never judged.
-int32_t VerdictFingerprint(const TPar& par) {
-    uint32_t hash = 2166136261u ^ SpellOptions();
+// Identifies what a verdict was made from: the checker's seed; the stream,
+// which holds the text and its languages; the options, which decide which
+// words count. Its lowest bit is set, so it is never 0, the value of a
+// paragraph never judged.
+int32_t VerdictFingerprint(const TPar& par, uint32_t seed) {
+    uint32_t hash = seed ^ SpellOptions();
     const uint8_t* bytes = par.Stream.Data();
     for (int32_t i = 0; i < par.Stream.Size(); ++i)
         hash = (hash ^ bytes[i]) * 16777619u;
@@ -377,7 +389,7 @@ TVisit VisitParagraph(TDoc& doc, TLanguageScan& scan, TSpellchecker& checker) {
     const size_t index = scan.Checkers[k];
     if (index >= verdicts.size() || index >= fingerprints.size())
         return TVisit::Done;
-    const int32_t fingerprint = VerdictFingerprint(par);
+    const int32_t fingerprint = VerdictFingerprint(par, scan.Seeds[k]);
     const bool kept = (fingerprints[index] & ~kExactVerdict) == fingerprint;
     const bool keptExact = kept && (fingerprints[index] & kExactVerdict);
     // The sampled round takes the paragraphs the first one left; the exact
