@@ -14,8 +14,8 @@
 // the window first, as the user does once the document was checked.
 // Counters: the pass's and the scan's share, the longest step (what a key
 // may wait for), the steps, the dictionaries loaded at the end, the marks,
-// the language questions asked (none is right for either document) and the
-// heap the program holds after it.
+// the language questions asked (none is right for either document), the
+// heap the program holds after it and how much of it came after the opening.
 #include "BenchStartup.h"
 #include "BigRtf.h"
 #include "document/Document.h"
@@ -159,6 +159,7 @@ void BackgroundSpelling(benchmark::State& state, const std::string& path, bool a
     TDoc& doc = *registry->ActiveDocument();
     platform::ProcessPendingEvents();
     main.StopTimers();
+    const double heapOpened = HeapMegabytes();
     TSpellcheckManager& manager = GetSpellcheckManager();
     TSpellchecker* english = manager.HasSpellchecker(1033) ? manager.FindSpellchecker(1033, true) : nullptr;
     if (!english || english->CheckWord("the", nullptr, false, nullptr, 1033) != kWordCorrect ||
@@ -197,6 +198,7 @@ void BackgroundSpelling(benchmark::State& state, const std::string& path, bool a
         state.counters["installed_checkers"] = double(manager.Checkers().size());
         state.counters["marks"] = double(MarkCount(doc));
         state.counters["heap_mb"] = HeapMegabytes();
+        state.counters["heap_growth_mb"] = HeapMegabytes() - heapOpened;
         state.counters["questions"] = double(questions);
         SetMessageDialog(nullptr);
     }

@@ -1,7 +1,7 @@
 // One step of the background spell check on the 2,000-page document, in the
 // main window's frame, offscreen, with a spell checker of a short word list
-// in a spell-checker folder of its own: a step that judges the next piece of
-// text, and one that skips paragraphs checked already.
+// in a spell-checker folder of its own: a step that judges new text for its
+// slice, and one that skips paragraphs checked already.
 #include "BenchStartup.h"
 #include "BigRtf.h"
 #include "document/Document.h"
@@ -67,7 +67,7 @@ void Report(benchmark::State& state, std::vector<double>& times, const TDoc& doc
 }
 
 // `skipping`: the pass runs once first, so that the measured steps skip
-// checked paragraphs; else each measured step judges a new piece.
+// checked paragraphs; else each measured step judges new text.
 void SpellStep(benchmark::State& state, bool skipping) {
     const std::string path = BigRtfPath();
     if (path.empty()) {

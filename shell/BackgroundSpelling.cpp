@@ -446,8 +446,6 @@ bool ScanSlice(TDoc& doc, TLanguageScan& scan) {
 void FinishScan(TDoc& doc, const TLanguageScan& scan) {
     TSpellProgress& progress = doc.SpellProgress;
     progress.ScanRequested = false;
-    progress.ScanPar = INT32_MAX;
-    progress.ScanCheckersReady = 0;
     const auto& installed = GetSpellcheckManager().Checkers();
     int64_t total = 0, characters = 0;
     for (int32_t p = 0; p < doc.ParCount(); ++p) {
@@ -523,8 +521,6 @@ void EndPass(TDoc& doc) {
     if (CountBodyProblems(doc, kScanThreshold) > kScanThreshold) {
         DropLanguageScan(doc);
         progress.ScanRequested = true;
-        progress.ScanPar = INT32_MAX;
-        progress.ScanCheckersReady = 0;
     }
 }
 
