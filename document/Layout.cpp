@@ -196,11 +196,9 @@ bool MayNotStartLine(char16_t c) {
 
 // What one turn over a run of plain characters found.
 struct TRunScan {
-    int32_t Count = 0;         // characters accepted
-    int32_t End = 0;           // the right edge after them
-    int32_t BreakAt = 0;       // characters up to the last break character
-    int32_t UnderscoreAt = -1; // the first underscore, which widens drawing
-    int32_t Spaces = 0;
+    int32_t Count = 0;   // characters accepted
+    int32_t End = 0;     // the right edge after them
+    int32_t BreakAt = 0; // characters up to the last break character
 };
 
 // Accepts the characters of `from` while they fit within `avail`, writing
@@ -209,10 +207,8 @@ struct TRunScan {
 // its values in registers.
 [[gnu::noinline]] TRunScan ScanRun(const uint8_t* from, int32_t room, int32_t end, int64_t avail, int32_t spacing,
                                    const int32_t* widths, int32_t* out) {
-    TRunScan scan;
     int32_t n = 0;
     int32_t breakAt = 0;
-    int32_t spaces = 0;
     while (n < room) {
         const uint8_t c = from[n];
         if (c < ' ')
@@ -222,17 +218,10 @@ struct TRunScan {
             break;
         end += std::max(0, width);
         out[n] = end;
-        if (c == '_' && scan.UnderscoreAt < 0)
-            scan.UnderscoreAt = n;
         ++n;
-        spaces += c == ' ' ? 1 : 0;
         breakAt = BreakAfterChars[c] != 0 ? n : breakAt;
     }
-    scan.Count = n;
-    scan.End = end;
-    scan.BreakAt = breakAt;
-    scan.Spaces = spaces;
-    return scan;
+    return {n, end, breakAt};
 }
 
 // One line being built: the working values of TLine::Build.
@@ -635,11 +624,12 @@ bool TLineBuilder::AcceptPlainRun(const uint8_t* bytes, int32_t size) {
                                           positions.RoomFor(static_cast<size_t>(room)));
             const int32_t n = scan.Count;
             const int32_t breakAt = scan.BreakAt;
-            const int32_t underscoreAt = scan.UnderscoreAt;
             if (n > 0) {
                 positions.Appended(static_cast<size_t>(n));
-                blank = blank || scan.Spaces > 0;
-                shown = shown || n > scan.Spaces;
+                const auto* underline = static_cast<const uint8_t*>(std::memchr(from, '_', static_cast<size_t>(n)));
+                const int32_t underscoreAt = underline ? static_cast<int32_t>(underline - from) : -1;
+                blank = blank || std::memchr(from, ' ', static_cast<size_t>(n)) != nullptr;
+                shown = shown || std::find_if(from, from + n, [](uint8_t c) { return c != ' '; }) != from + n;
                 const int32_t runStart = pos;
                 const int32_t countBefore = count;
                 if (breakAt > 0) {
