@@ -315,16 +315,19 @@ bool EncodeStepsIfTheyFit(const int32_t* values, size_t size, uint8_t* out) {
     for (; first + 16 < size; first += 16) {
         const uint16_t mark = static_cast<uint16_t>(uint32_t(values[first]) - uint32_t(base));
         std::memcpy(out, &mark, sizeof mark);
-        __m128i steps[4];
-        for (size_t k = 0; k < 4; ++k) {
-            const __m128i from = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + first + 4 * k));
-            const __m128i to = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + first + 4 * k + 1));
-            steps[k] = _mm_sub_epi32(to, from);
-        }
+        const auto stepsFrom = [values, first](size_t k) {
+            const int32_t* at = values + first + 4 * k;
+            return _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1)),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
+        };
+        const __m128i steps0 = stepsFrom(0);
+        const __m128i steps1 = stepsFrom(1);
+        const __m128i steps2 = stepsFrom(2);
+        const __m128i steps3 = stepsFrom(3);
         // The step out of the group is no step of it.
-        big = _mm_or_si128(big, _mm_or_si128(_mm_or_si128(steps[0], steps[1]),
-                                             _mm_or_si128(steps[2], _mm_and_si128(steps[3], notLast))));
-        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(steps[0], steps[1]), _mm_packs_epi32(steps[2], steps[3]));
+        big = _mm_or_si128(big, _mm_or_si128(_mm_or_si128(steps0, steps1),
+                                             _mm_or_si128(steps2, _mm_and_si128(steps3, notLast))));
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(steps0, steps1), _mm_packs_epi32(steps2, steps3));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + sizeof mark), bytes);
         out += sizeof mark + 15;
     }
