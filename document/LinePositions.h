@@ -114,7 +114,7 @@ public:
     }
     // Full-width room for `count` more positions, written through the
     // pointer it returns (the slot after the last) and counted by Appended:
-    // line building fills a word at a time without a test per position.
+    // line building fills a run of text without a test per position.
     int32_t* RoomFor(size_t count) {
         if (Mode() != kWide || size_t{m_size} + count > Capacity())
             Widen(std::max<size_t>(size_t{m_size} * 2, size_t{m_size} + count));
