@@ -194,6 +194,36 @@ bool MayNotStartLine(char16_t c) {
     return kNoStart.find(c) != std::u16string_view::npos;
 }
 
+// What one turn over a run of plain characters found.
+struct TRunScan {
+    int32_t Count = 0;   // characters accepted
+    int32_t End = 0;     // the right edge after them
+    int32_t BreakAt = 0; // characters up to the last break character
+};
+
+// Accepts the characters of `from` while they fit within `avail`, writing
+// each one's right edge into `out`; stops before a control code, which the
+// caller takes whatever it is. A function of its own, so that the loop keeps
+// its values in registers.
+[[gnu::noinline]] TRunScan ScanRun(const uint8_t* from, int32_t room, int32_t end, int64_t avail, int32_t spacing,
+                                   const int32_t* widths, int32_t* out) {
+    int32_t n = 0;
+    int32_t breakAt = 0;
+    while (n < room) {
+        const uint8_t c = from[n];
+        if (c < ' ')
+            break;
+        const int32_t width = spacing + widths[c];
+        if (int64_t(end) + width > avail)
+            break;
+        end += std::max(0, width);
+        out[n] = end;
+        ++n;
+        breakAt = BreakAfterChars[c] != 0 ? n : breakAt;
+    }
+    return {n, end, breakAt};
+}
+
 // One line being built: the working values of TLine::Build.
 class TLineBuilder {
 public:
@@ -526,6 +556,8 @@ bool IsSpecialByte(uint8_t c) {
 // the character-by-character road (capitals, symbol fonts, two-byte code
 // pages, hyphenation or re-measuring).
 bool TLineBuilder::AcceptPlainRun(const uint8_t* bytes, int32_t size) {
+    // Positions made room for at once; a longer run takes more turns.
+    constexpr int32_t kRunRoom = 128;
     if (m_remeasuring || m_hyphenationPass || g_state.SymbolState != 0)
         return false;
     if ((g_state.Format[kCharSmallCaps] & 0xFF) != 0 || (g_state.Format[kCharAllCaps] & 0xFF) != 0)
@@ -580,6 +612,45 @@ bool TLineBuilder::AcceptPlainRun(const uint8_t* bytes, int32_t size) {
         blank = shown = underscore = false;
     };
     while (pos < size) {
+        if (!kerning) {
+            // Many words at a time, without a branch on each word's end: only
+            // the last break opportunity is recorded, since nothing reads
+            // what the ones before it recorded. The font values being the
+            // run's, raising the line once stands for raising it at each
+            // character; only the underline mark must be split at the break.
+            const int32_t room = std::min(size - pos, kRunRoom);
+            const uint8_t* const from = bytes + pos;
+            const TRunScan scan = ScanRun(from, room, end, avail, spacing, widths.data(),
+                                          positions.RoomFor(static_cast<size_t>(room)));
+            const int32_t n = scan.Count;
+            const int32_t breakAt = scan.BreakAt;
+            if (n > 0) {
+                positions.Appended(static_cast<size_t>(n));
+                const auto* underline = static_cast<const uint8_t*>(std::memchr(from, '_', static_cast<size_t>(n)));
+                const int32_t underscoreAt = underline ? static_cast<int32_t>(underline - from) : -1;
+                blank = blank || std::memchr(from, ' ', static_cast<size_t>(n)) != nullptr;
+                shown = shown || std::find_if(from, from + n, [](uint8_t c) { return c != ' '; }) != from + n;
+                const int32_t runStart = pos;
+                const int32_t countBefore = count;
+                if (breakAt > 0) {
+                    pos = runStart + breakAt;
+                    count = countBefore + breakAt;
+                    previous = from[breakAt - 1];
+                    underscore = underscore || (underscoreAt >= 0 && underscoreAt < breakAt);
+                    flush();
+                    RecordBreakOpportunity(false);
+                }
+                pos = runStart + n;
+                count = countBefore + n;
+                previous = from[n - 1];
+                underscore = underscore || underscoreAt >= breakAt;
+                end = scan.End;
+                if (n == room)
+                    continue;
+            }
+            if (pos >= size)
+                break;
+        }
         const uint8_t c = bytes[pos];
         if (c == 0 || IsSpecialByte(c))
             break;

@@ -5,6 +5,10 @@
 #include <limits>
 #include <utility>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 // A shared block starts with the count of slices still in use; each slice
@@ -301,7 +305,36 @@ bool EncodeStepsIfTheyFit(const int32_t* values, size_t size, uint8_t* out) {
     // 2^24 steps of a byte.
     uint32_t tooBig = 0;
     const int32_t base = values[0];
-    for (size_t first = 0; first < size; first += 16) {
+    size_t first = 0;
+#if defined(__x86_64__)
+    // A group with a position after it takes its 15 steps four lanes at a
+    // time; the sixteenth byte written is the next group's, whose mark
+    // comes over it.
+    const __m128i notLast = _mm_set_epi32(0, -1, -1, -1);
+    __m128i big = _mm_setzero_si128();
+    for (; first + 16 < size; first += 16) {
+        const uint16_t mark = static_cast<uint16_t>(uint32_t(values[first]) - uint32_t(base));
+        std::memcpy(out, &mark, sizeof mark);
+        const auto stepsFrom = [values, first](size_t k) {
+            const int32_t* at = values + first + 4 * k;
+            return _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1)),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
+        };
+        const __m128i steps0 = stepsFrom(0);
+        const __m128i steps1 = stepsFrom(1);
+        const __m128i steps2 = stepsFrom(2);
+        const __m128i steps3 = stepsFrom(3);
+        // The step out of the group is no step of it.
+        big = _mm_or_si128(big, _mm_or_si128(_mm_or_si128(steps0, steps1),
+                                             _mm_or_si128(steps2, _mm_and_si128(steps3, notLast))));
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(steps0, steps1), _mm_packs_epi32(steps2, steps3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + sizeof mark), bytes);
+        out += sizeof mark + 15;
+    }
+    // A step is too big when it has bits above its byte (one back has all).
+    tooBig = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(big, 8), _mm_setzero_si128())) == 0xFFFF ? 0 : 1;
+#endif
+    for (; first < size; first += 16) {
         const uint16_t mark = static_cast<uint16_t>(uint32_t(values[first]) - uint32_t(base));
         std::memcpy(out, &mark, sizeof mark);
         out += sizeof mark;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -111,6 +112,15 @@ public:
         }
         GrowAndPush(value);
     }
+    // Full-width room for `count` more positions, written through the
+    // pointer it returns (the slot after the last) and counted by Appended:
+    // line building fills a run of text without a test per position.
+    int32_t* RoomFor(size_t count) {
+        if (Mode() != kWide || size_t{m_size} + count > Capacity())
+            Widen(std::max<size_t>(size_t{m_size} * 2, size_t{m_size} + count));
+        return Wide() + m_size;
+    }
+    void Appended(size_t count) { m_size += static_cast<uint32_t>(count); }
     void resize(size_t count, int32_t value = 0);
     void assign(size_t count, int32_t value);
     void swap(TLinePositions& other) noexcept { Swap(other); }

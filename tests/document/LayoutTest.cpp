@@ -476,7 +476,29 @@ TEST_F(LayoutTest, LettersMeasuredAWordAtATimeKeepEachCharactersPlace) {
         std::vector<uint8_t> Repaint;                // ExtendedRepaint of each line
         const char* Why;
     };
+    // A line of n characters of the test font from the left edge.
+    const auto even = [](int32_t n) {
+        std::vector<int32_t> positions;
+        for (int32_t i = 0; i <= n; ++i)
+            positions.push_back(i * 64);
+        return positions;
+    };
     for (const Case& c : std::vector<Case>{
+             {[](TStreamText& s) { s.Text(std::string(150, 'a')); },
+              Chars(200),
+              {even(151)},
+              {0},
+              "a word longer than the room made for a run at once"},
+             {[](TStreamText& s) { s.Text(std::string(100, 'a') + " " + std::string(40, 'b') + "_" + std::string(19, 'b')); },
+              Chars(140),
+              {even(101), even(61)},
+              {0, 1},
+              "a break found in one turn of a long run, the overflow and an underline character in the next"},
+             {[](TStreamText& s) { s.Text("aaa b_bbbb"); },
+              Chars(7),
+              {even(4), even(7)},
+              {0, 1},
+              "an underline character measured after the break moves down with its word"},
              {[](TStreamText& s) { s.Item(kCharSpacing, uint32_t(-200)).Text("abcdef"); },
               Chars(3),
               {{0, 0, 0, 0, 0, 0, 0, 64}},

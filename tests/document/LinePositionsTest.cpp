@@ -100,6 +100,44 @@ TEST(LinePositionsTest, WritesToPositionsInStepsKeepEveryValue) {
     EXPECT_EQ(p, std::vector<int32_t>{3}) << "cleared and built again";
 }
 
+// Steps are kept in groups of 16, each starting from its own mark: a step
+// into the next group's mark is free, any step within a group must fit a
+// byte. Bytes: a 4-byte header, then one a position and one more a group, or
+// 2 a position in 16 bits, rounded up to 4.
+TEST(LinePositionsTest, ParagraphStepsFitWithinTheirGroups) {
+    // The positions with the step into `at` made `step`, those after moved along.
+    const auto with = [](std::vector<int32_t> values, size_t at, int32_t step) {
+        const int32_t shift = step - (values[at] - values[at - 1]);
+        for (size_t i = at; i < values.size(); ++i)
+            values[i] += shift;
+        return values;
+    };
+    const std::vector<int32_t> line = Growing(33, 0, {64});
+    const std::vector<int32_t> shorter = Growing(32, 0, {64});
+    struct Case { std::vector<int32_t> Values; size_t Bytes; const char* Why; };
+    for (const Case& c : std::vector<Case>{
+             {line, 4 + 36, "three groups of steps"},
+             {with(line, 16, 256), 4 + 36, "a big step into the second group's mark"},
+             {with(line, 32, -70), 4 + 36, "a step back into the last group's mark"},
+             {with(line, 17, 255), 4 + 36, "a step of 255 fits a byte"},
+             {with(line, 15, 256), 4 + 68, "the last step of the first group"},
+             {with(line, 31, 256), 4 + 68, "the last step of the second group"},
+             {with(line, 1, -1), 4 + 68, "a step back at the first group's start"},
+             {with(line, 20, 1 << 16), 132, "a step of 65,536 in the middle: full width"},
+             {with(shorter, 31, 256), 4 + 64, "the last step of a last group that is full"},
+             {with(shorter, 30, 0), 4 + 36, "a step of nothing"}}) {
+        SCOPED_TRACE(c.Why);
+        TLinePositions p;
+        p.StartBuilding();
+        for (int32_t v : c.Values)
+            p.push_back(v);
+        TLinePositions* one = &p;
+        TLinePositions::CompactTogether(&one, 1);
+        EXPECT_EQ(p.ToVector(), c.Values);
+        EXPECT_EQ(p.HeapBytes(), c.Bytes);
+    }
+}
+
 TEST(LinePositionsTest, CopiesAndSwapsCarryTheValues) {
     TLinePositions a = Built({1, 2, 3});
     TLinePositions b = Built({0, 100000});
