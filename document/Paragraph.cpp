@@ -409,6 +409,11 @@ void TPar::ShrinkBuffers() {
     PlainText.ShrinkToFit();
 }
 
+void TPar::ShrinkBuffersLeavingRoomTo(TPar& next) {
+    Stream.ShrinkToFitLeavingRoomTo(next.Stream);
+    PlainText.ShrinkToFitLeavingRoomTo(next.PlainText);
+}
+
 namespace {
 
 constexpr uint64_t kNormalKeyFlagBits = 0xFFFF; // bit 0 set, the flags from bit 8

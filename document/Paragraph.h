@@ -181,6 +181,9 @@ public:
     // for a paragraph that is filled once and then mostly read: a reader's
     // buffers grow by doubling and would keep up to half their room unused.
     void ShrinkBuffers();
+    // The same for a reader about to fill the next paragraph, which is given
+    // the grown blocks to fill in turn (see TMemory::ShrinkToFitLeavingRoomTo).
+    void ShrinkBuffersLeavingRoomTo(TPar& next);
 
     // Drops repeated and overridden attribute items and those after the end
     // character, and orders the range marks; also removes damaged items (see

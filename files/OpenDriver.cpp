@@ -611,6 +611,11 @@ void ChargeReadParagraph(TDocReadContext& c, TPar& par) {
     ChargeDocumentMemory(c, ParagraphMemoryCost(par));
 }
 
+void ChargeReadParagraph(TDocReadContext& c, TPar& par, TPar& next) {
+    par.ShrinkBuffersLeavingRoomTo(next);
+    ChargeDocumentMemory(c, ParagraphMemoryCost(par));
+}
+
 void DiscardReadDocument(TDocReadContext& c) {
     TDoc& doc = *c.Doc;
     for (auto& pars : c.StoryPars)

@@ -89,6 +89,10 @@ int64_t ParagraphMemoryCost(const TPar& par);
 // what is left is charged, so that a document of many paragraphs does not
 // hold a third of its text room unused while the rest is read.
 void ChargeReadParagraph(TDocReadContext& context, TPar& par);
+// The same when the reader goes on with the next paragraph, which takes over
+// the grown buffers: the paragraphs read keep blocks of their own size, one
+// beside the other, and the heap is not left with freed growth between them.
+void ChargeReadParagraph(TDocReadContext& context, TPar& par, TPar& next);
 // Empties the document after a refused opening: one empty paragraph, the
 // final section, no marks, lists or objects.
 void DiscardReadDocument(TDocReadContext& context);

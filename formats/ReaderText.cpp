@@ -10,8 +10,8 @@
 #include <array>
 
 void TReaderText::NewParagraphIn(std::vector<std::unique_ptr<TPar>>& pars) {
-    ChargeReadParagraph(m_c, Current());
     auto par = std::make_unique<TPar>(m_c.Doc);
+    ChargeReadParagraph(m_c, Current(), *par);
     par->Index = static_cast<int32_t>(pars.size());
     m_c.CurrentPar = par.get();
     pars.push_back(std::move(par));

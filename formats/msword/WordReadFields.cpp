@@ -120,9 +120,7 @@ void TWordReader::AppendPicture(TDocObject* picture) {
         }
 }
 
-void TWordReader::HandleSpecial(uint16_t ch, int32_t cp, bool wide, const uint8_t* rest, size_t restCount) {
-    (void)rest;
-    (void)restCount;
+void TWordReader::HandleSpecial(uint16_t ch, int32_t cp, bool wide) {
     switch (ch) {
     case 1:
         if (m_curX.Ole2 != 1 && m_curX.PicLocation >= 0) {

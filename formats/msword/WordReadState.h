@@ -203,7 +203,7 @@ private:
     void HandleNoteText(int kind, size_t j);
     void HandleHeaderBoundary(int32_t cp);
     void PrepareHeaderTable();
-    void HandleSpecial(uint16_t ch, int32_t cp, bool wide, const uint8_t* rest, size_t restCount);
+    void HandleSpecial(uint16_t ch, int32_t cp, bool wide);
     void FieldBegin(int32_t cp, const uint8_t* rest, size_t restCount, size_t& skip);
     void FieldSeparator();
     void FieldEnd(int32_t cp);
@@ -229,6 +229,7 @@ private:
     std::vector<uint8_t> m_main, m_table, m_data, m_fibCopy;
     std::vector<uint8_t> m_mainScratch;
     std::u16string m_wideWindow;
+    std::string m_byteWindow;
     std::vector<size_t> m_windowEnds;
     std::vector<uint32_t> m_windowPages;
     TWordBytes m_fib;

@@ -70,6 +70,13 @@ void TWordReader::EndParagraph(bool withMark) {
 
 // --- Text ----------------------------------------------------------------------------------------
 
+namespace {
+
+// A field's begin, separator or end character.
+bool IsFieldCharByte(uint8_t b) { return b == 19 || b == 20 || b == 21; }
+
+} // namespace
+
 void TWordReader::ReadPiece(int32_t cp, uint32_t fc, int32_t count, bool compressed, const TStoryInfo& story) {
     // Cut the piece to the story; the closing mark of the side stories is
     // not read.
@@ -88,39 +95,52 @@ void TWordReader::ReadPiece(int32_t cp, uint32_t fc, int32_t count, bool compres
         throw EWordFormat("A structure of the file lies outside its stream: the file is damaged or cut short.");
     ChargeDocumentMemory(m_c, static_cast<int64_t>(n) * 2);
 
-    // One byte per character with its code page runs. Wide text is read a
-    // window at a time: a piece of the whole text is never held as read.
+    // One byte per character, with the code page runs of the whole piece,
+    // and the UTF-16 units of a wide piece: both are held a window at a time,
+    // never the piece whole. A stretch that must be seen whole (a field's
+    // instruction) is loaded as one window however long.
     constexpr size_t kWindow = size_t{64} << 10;
-    std::string text(n, '\0');
     std::vector<size_t> runEnds;
     std::vector<uint32_t> codePages;
-    size_t window = SIZE_MAX;
-    const auto loadWindow = [&](size_t index) {
-        const size_t from = index * kWindow;
-        const size_t count = std::min(kWindow, n - from);
-        const TWordBytes bytes = MainRange(fc + 2 * uint64_t(from), 2 * uint64_t(count), m_mainScratch);
-        m_wideWindow.resize(count);
-        for (size_t i = 0; i < count; ++i)
-            m_wideWindow[i] = static_cast<char16_t>(bytes.U16(2 * i));
-        window = index;
+    size_t windowFrom = 0, windowTo = 0;
+    const auto load = [&](size_t from, size_t to) {
+        to = std::min(n, std::max(to, from + kWindow));
+        const size_t count = to - from;
+        m_byteWindow.resize(count);
+        if (compressed) {
+            const TWordBytes bytes = MainRange(fc + uint64_t(from), uint64_t(count), m_mainScratch);
+            std::memcpy(m_byteWindow.data(), bytes.Data(), count);
+        } else {
+            const TWordBytes bytes = MainRange(fc + 2 * uint64_t(from), 2 * uint64_t(count), m_mainScratch);
+            m_wideWindow.resize(count);
+            for (size_t i = 0; i < count; ++i)
+                m_wideWindow[i] = static_cast<char16_t>(bytes.U16(2 * i));
+            WideToAnsiRuns(m_wideWindow.data(), m_byteWindow.data(), count, m_windowEnds, m_windowPages);
+        }
+        windowFrom = from;
+        windowTo = to;
     };
+    // The bytes of [from, to), contiguous; null for none.
+    const auto span = [&](size_t from, size_t to) -> const uint8_t* {
+        if (from >= to)
+            return nullptr;
+        if (from < windowFrom || to > windowTo)
+            load(from, to);
+        return reinterpret_cast<const uint8_t*>(m_byteWindow.data()) + (from - windowFrom);
+    };
+    const auto byteAt = [&](size_t i) { return *span(i, i + 1); };
     const auto wideAt = [&](size_t i) {
-        if (i / kWindow != window)
-            loadWindow(i / kWindow);
-        return static_cast<uint16_t>(m_wideWindow[i % kWindow]);
+        span(i, i + 1);
+        return static_cast<uint16_t>(m_wideWindow[i - windowFrom]);
     };
     if (compressed) {
-        const TWordBytes bytes = MainRange(fc, n, m_mainScratch);
-        std::memcpy(text.data(), bytes.Data(), n);
         runEnds.assign(1, n);
         codePages.assign(1, UserCodePage);
     } else {
         // Runs are those of the whole text: one that goes on past a window's
         // end is joined to its rest.
-        for (size_t index = 0; index * kWindow < n; ++index) {
-            loadWindow(index);
-            const size_t from = index * kWindow;
-            WideToAnsiRuns(m_wideWindow.data(), text.data() + from, m_wideWindow.size(), m_windowEnds, m_windowPages);
+        for (size_t from = 0; from < n; from += kWindow) {
+            load(from, from + kWindow);
             for (size_t r = 0; r < m_windowEnds.size(); ++r) {
                 if (r == 0 && !codePages.empty() && codePages.back() == m_windowPages[0] && runEnds.back() == from)
                     runEnds.back() = from + m_windowEnds[0];
@@ -146,7 +166,6 @@ void TWordReader::ReadPiece(int32_t cp, uint32_t fc, int32_t count, bool compres
     if (m_nextEvent < 0)
         m_nextEvent = NextEvent(first);
 
-    const uint8_t* t = reinterpret_cast<const uint8_t*>(text.data());
     size_t i = 0;
     while (i < n) {
         const int32_t at = first + static_cast<int32_t>(i);
@@ -171,17 +190,20 @@ void TWordReader::ReadPiece(int32_t cp, uint32_t fc, int32_t count, bool compres
             ++i;
             continue;
         }
-        const uint16_t ch = compressed ? t[i] : wideAt(i);
+        const uint16_t ch = compressed ? byteAt(i) : wideAt(i);
         if (m_curX.Spec == 1) {
             size_t skip = 0;
-            if (ch == 19)
-                FieldBegin(at, t + i + 1, runEnd - i - 1, skip);
-            else if (ch == 20)
+            if (ch == 19) {
+                size_t end = i + 1;
+                while (end < runEnd && !IsFieldCharByte(byteAt(end)))
+                    ++end;
+                FieldBegin(at, span(i + 1, end), end - i - 1, skip);
+            } else if (ch == 20)
                 FieldSeparator();
             else if (ch == 21)
                 FieldEnd(at);
             else
-                HandleSpecial(ch, at, !compressed, t + i + 1, runEnd - i - 1);
+                HandleSpecial(ch, at, !compressed);
             i += 1 + skip;
             continue;
         }
@@ -191,7 +213,7 @@ void TWordReader::ReadPiece(int32_t cp, uint32_t fc, int32_t count, bool compres
             inInstruction |= m_inInstruction[d];
         if (inInstruction) {
             if (depth > 0 && ch >= 32)
-                m_instruction[depth - 1].push_back(static_cast<char>(t[i]));
+                m_instruction[depth - 1].push_back(static_cast<char>(byteAt(i)));
             ++i;
             continue;
         }
@@ -210,7 +232,7 @@ void TWordReader::ReadPiece(int32_t cp, uint32_t fc, int32_t count, bool compres
             ++i;
             continue;
         }
-        const uint8_t b = t[i];
+        const uint8_t b = byteAt(i);
         switch (b) {
         case 7:
         case 13:
@@ -262,7 +284,7 @@ void TWordReader::ReadPiece(int32_t cp, uint32_t fc, int32_t count, bool compres
         case 19: {
             // A field character without its flag: its instruction is skipped.
             size_t k = i + 1;
-            while (k < n && t[k] != 19 && t[k] != 20 && t[k] != 21)
+            while (k < n && !IsFieldCharByte(byteAt(k)))
                 ++k;
             i = k;
             continue;
@@ -276,8 +298,9 @@ void TWordReader::ReadPiece(int32_t cp, uint32_t fc, int32_t count, bool compres
             if (b < 32)
                 break;
             // A run of ordinary characters up to the next event, property
-            // change or code page run end.
-            size_t limit = runEnd;
+            // change, code page run end or the end of the window.
+            const uint8_t* run = span(i, i + 1);
+            size_t limit = std::min(runEnd, windowTo);
             if (m_nextEvent > at)
                 limit = std::min<size_t>(limit, static_cast<size_t>(std::min<int64_t>(m_nextEvent - first, n)));
             if (m_pendingRef != kNoObject && m_pendingEnd > at)
@@ -286,9 +309,9 @@ void TWordReader::ReadPiece(int32_t cp, uint32_t fc, int32_t count, bool compres
             if (chars.RunEnd > charFc)
                 limit = std::min<size_t>(limit, i + (chars.RunEnd - charFc + unit - 1) / unit);
             size_t k = i + 1;
-            while (k < limit && t[k] >= 32 && IsPlainTextByte(t[k]))
+            while (k < limit && run[k - i] >= 32 && IsPlainTextByte(run[k - i]))
                 ++k;
-            AppendBytes(text.data() + i, static_cast<int32_t>(k - i));
+            AppendBytes(reinterpret_cast<const char*>(run), static_cast<int32_t>(k - i));
             i = k;
             continue;
         }

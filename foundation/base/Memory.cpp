@@ -150,6 +150,24 @@ void TMemory::ShrinkToFit() {
     m_capacity = m_size;
 }
 
+void TMemory::ShrinkToFitLeavingRoomTo(TMemory& heir) {
+    if (&heir == this || heir.m_data != nullptr || m_capacity == m_size) {
+        ShrinkToFit();
+        return;
+    }
+    uint8_t* exact = nullptr;
+    if (m_size > 0) {
+        exact = static_cast<uint8_t*>(g_realloc(nullptr, static_cast<std::size_t>(m_size)));
+        if (exact == nullptr) return;
+        std::memcpy(exact, m_data, static_cast<std::size_t>(m_size));
+    }
+    heir.m_data = m_data;
+    heir.m_capacity = m_capacity;
+    heir.m_size = 0;
+    m_data = exact;
+    m_capacity = m_size;
+}
+
 void TMemory::SetSize64(int64_t newSize) {
     CheckLength(newSize);
     if (newSize > kMaxSize) throw std::length_error("TMemory: size above 2 GB");

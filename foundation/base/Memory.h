@@ -48,6 +48,11 @@ public:
     // filled once and then mostly read. Keeps the block when the smaller one
     // cannot be had.
     void ShrinkToFit();
+    // The same, leaving the block given back, emptied, to `heir` when it owns
+    // none: a reader that fills buffer after buffer then grows one block for
+    // all of them, and the blocks it keeps lie side by side instead of among
+    // the freed blocks of their growth.
+    void ShrinkToFitLeavingRoomTo(TMemory& heir);
     // Frees the own block, then owns the given one as `length` bytes in use.
     void Attach(uint8_t* block, int32_t length);
 

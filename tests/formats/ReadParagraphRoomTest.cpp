@@ -12,11 +12,13 @@
 #include "files/OpenDriver.h"
 #include "files/SaveDriver.h"
 #include "formats/FormatsStartup.h"
+#include "foundation/base/Memory.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "support/SharedServicesFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -88,19 +90,21 @@ std::string SourceRtf() {
            "}\\par short\\par " + words + "{\\i italic}\\par}";
 }
 
-// The same paragraphs as a package of the least parts that make one.
-std::string SourceOdt() {
+// The same paragraphs as a package of the least parts that make one, the
+// first of them `repeats` times.
+std::string SourceOdt(int repeats = 1) {
     const std::string ns = " xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\""
                            " xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\""
                            " xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\""
                            " xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\"";
     const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
-    const std::string content =
+    std::string content =
         head + "<office:document-content" + ns +
         "><office:automatic-styles><style:style style:name=\"B\" style:family=\"text\"><style:text-properties "
-        "fo:font-weight=\"bold\"/></style:style></office:automatic-styles><office:body><office:text><text:p>" +
-        Words() + "<text:span text:style-name=\"B\">bold " + Words() + "</text:span></text:p><text:p>short</text:p>" +
-        "</office:text></office:body></office:document-content>";
+        "fo:font-weight=\"bold\"/></style:style></office:automatic-styles><office:body><office:text>";
+    for (int i = 0; i < repeats; ++i)
+        content += "<text:p>" + Words() + "<text:span text:style-name=\"B\">bold " + Words() + "</text:span></text:p>";
+    content += "<text:p>short</text:p></office:text></office:body></office:document-content>";
     const std::string styles = head + "<office:document-styles" + ns + "><office:styles/></office:document-styles>";
     return BuildArchive({{"mimetype", "application/vnd.oasis.opendocument.text", false},
                          {"content.xml", content, true},
@@ -141,6 +145,55 @@ TEST_F(ReadParagraphRoomTest, EveryReaderLeavesItsParagraphsWithoutSpareRoom) {
             longest = std::max(longest, par.CharCount());
         }
         EXPECT_GT(longest, 128) << "a paragraph longer than a buffer's first block";
+    }
+}
+
+// Counts the buffers' growth steps (a block reallocated to more room) while
+// it lives, on top of the allocator the engine starts with.
+class TGrowthCount {
+public:
+    TGrowthCount() : m_previous(SetBlockRealloc(&Count)) { s_grown = 0; }
+    ~TGrowthCount() { SetBlockRealloc(m_previous); }
+    int Grown() const { return s_grown; }
+
+private:
+    static void* Count(void* block, std::size_t bytes) {
+        if (block != nullptr)
+            ++s_grown;
+        return std::realloc(block, bytes);
+    }
+    static inline int s_grown = 0;
+    TBlockRealloc m_previous;
+};
+
+TEST_F(ReadParagraphRoomTest, ReadersGrowOneBlockForAllTheirParagraphs) {
+    // A paragraph's buffers that grew by doubling and were then freed for a
+    // block of their own size leave holes the next records do not fit: the
+    // heap of a long document read so was a fifth larger than what it held.
+    constexpr int kParagraphs = 40;
+    std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}\\f0\\fs24 ";
+    for (int i = 0; i < kParagraphs; ++i)
+        rtf += Words() + "{\\b bold " + Words() + "}\\par ";
+    rtf += "}";
+    const std::string path = Folder + "long.rtf";
+    std::ofstream(path, std::ios::binary) << rtf;
+    TDoc* source = Open(path);
+    ASSERT_NE(source, nullptr);
+    const std::string odt = Folder + "long.odt";
+    std::ofstream(odt, std::ios::binary) << SourceOdt(kParagraphs);
+    struct Case {
+        std::string Path;
+        const char* Why;
+    };
+    for (const Case& c : std::vector<Case>{{Write(*source, kFormatDocx, "long.docx"), "DOCX"},
+                                          {Write(*source, kFormatWordDoc, "long.doc"), "DOC"},
+                                          {odt, "ODT"}}) {
+        SCOPED_TRACE(c.Why);
+        TGrowthCount growth;
+        TDoc* doc = Open(c.Path);
+        ASSERT_NE(doc, nullptr);
+        ASSERT_GE(doc->ParCount(), kParagraphs);
+        EXPECT_LT(growth.Grown(), kParagraphs) << "growth steps of every paragraph's buffers";
     }
 }
 

@@ -155,10 +155,15 @@ protected:
     TDoc& OpenWithFields(const std::string& text, const std::vector<std::pair<int32_t, uint8_t>>& types) {
         TWordFixture f;
         f.Text = text;
-        for (size_t i = 0; i < text.size(); ++i) {
+        // One run for each field character, one for each stretch between them.
+        for (size_t i = 0; i < text.size();) {
             const bool special = text[i] == 19 || text[i] == 20 || text[i] == 21;
-            f.CharRuns.push_back({static_cast<uint32_t>(i), static_cast<uint32_t>(i + 1),
+            size_t end = i + 1;
+            while (!special && end < text.size() && text[end] != 19 && text[end] != 20 && text[end] != 21)
+                ++end;
+            f.CharRuns.push_back({static_cast<uint32_t>(i), static_cast<uint32_t>(end),
                                   special ? Sprm(0x0855, {1}) : std::vector<uint8_t>{}});
+            i = end;
         }
         std::vector<int32_t> cps;
         std::vector<uint8_t> flds;
@@ -579,6 +584,42 @@ TEST_F(WordReaderTest, FieldsFromTheirCharacters) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Why);
         TDoc& doc = OpenWithFields(c.Text, c.Types);
+        std::vector<std::string> instructions;
+        for (TObjectHandle h = 1; h < doc.Fields.End(); ++h)
+            if (const TField* f = doc.Fields.Get(h); f && f->Kind == kFieldOrdinary)
+                instructions.push_back(f->Instruction);
+        EXPECT_EQ(instructions, c.Instructions);
+        const TPar& par = doc.Par(0);
+        std::string plain(reinterpret_cast<const char*>(par.PlainText.Data()), static_cast<size_t>(par.PlainText.Size()));
+        if (!plain.empty() && plain.back() == kCodeParEnd)
+            plain.pop_back();
+        EXPECT_EQ(plain, c.Plain);
+    }
+}
+
+// The text is read a window of 64K characters at a time: what crosses a
+// window's end reads as it would inside one.
+TEST_F(WordReaderTest, TextAndFieldsAcrossTheReadingWindows) {
+    constexpr size_t kWindow = size_t{64} << 10;
+    const std::string before(kWindow - 4, 'a');
+    const std::string longWord(kWindow + 100, 'q');
+    struct TCase {
+        const char* Why;
+        std::string Text;
+        std::vector<std::string> Instructions;
+        std::string Plain;
+    };
+    const std::vector<TCase> cases{
+        {"an instruction that crosses a window's end", before + "\x13 PAGE \x14" "7\x15" "b\r", {"PAGE"},
+         before + "7b"},
+        {"an instruction longer than a window", "\x13 QUOTE " + longWord + " \x14r\x15\r", {"QUOTE " + longWord}, "r"},
+        {"a result and text that go on past the window", before + "\x13 DATE \x14" + longWord + "\x15" "z\r",
+         {"DATE"}, before + longWord + "z"},
+        {"plain text of three windows", std::string(3 * kWindow, 'x') + "\r", {}, std::string(3 * kWindow, 'x')},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Why);
+        TDoc& doc = OpenWithFields(c.Text, {});
         std::vector<std::string> instructions;
         for (TObjectHandle h = 1; h < doc.Fields.End(); ++h)
             if (const TField* f = doc.Fields.Get(h); f && f->Kind == kFieldOrdinary)

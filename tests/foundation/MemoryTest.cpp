@@ -109,6 +109,67 @@ TEST(MemoryTest, ReserveAndShrinkToFitSurviveAFailingAllocator) {
     EXPECT_THROW(m.Reserve(-1), std::out_of_range);
 }
 
+TEST(MemoryTest, ShrinkingLeavesTheGrownBlockToAnHeirThatOwnsNone) {
+    struct Case {
+        int32_t Bytes, Reserved;  // the buffer: bytes in use, room asked for beyond growth (0: none)
+        int32_t HeirBytes;        // what the heir holds before
+        bool Passed;              // whether the heir takes the block
+        const char* Why;
+    };
+    for (const Case& c : std::vector<Case>{
+             {200, 0, 0, true, "a grown block goes to an empty heir"},
+             {0, 50, 0, true, "room without bytes goes too, and nothing is left to copy"},
+             {200, 0, 10, false, "an heir with a block of its own keeps it: a plain shrink"},
+             {100, 100, 0, false, "an exact block has no room to give"}}) {
+        SCOPED_TRACE(c.Why);
+        TMemory m, heir;
+        if (c.Reserved > 0) m.Reserve(c.Reserved);
+        Fill(m, Sequence(c.Bytes));
+        Fill(heir, Sequence(c.HeirBytes));
+        const uint8_t* grown = m.Data();
+        const int32_t room = m.Capacity();
+        const uint8_t* heirsOwn = heir.Data();
+        m.ShrinkToFitLeavingRoomTo(heir);
+        EXPECT_EQ(Bytes(m), Sequence(c.Bytes));
+        EXPECT_EQ(m.Capacity(), c.Bytes);
+        if (c.Passed) {
+            EXPECT_EQ(heir.Data(), grown);
+            EXPECT_EQ(heir.Capacity(), room);
+            EXPECT_EQ(heir.Size(), 0);
+            EXPECT_NE(m.Data(), grown);
+        } else {
+            EXPECT_EQ(heir.Data(), heirsOwn);
+            EXPECT_EQ(Bytes(heir), Sequence(c.HeirBytes));
+        }
+    }
+}
+
+TEST(MemoryTest, AnHeirFillsTheRoomItWasLeftWithoutGrowing) {
+    TMemory m, heir;
+    Fill(m, Sequence(300));
+    m.ShrinkToFitLeavingRoomTo(heir);
+    const uint8_t* room = heir.Data();
+    Fill(heir, Sequence(512));
+    EXPECT_EQ(heir.Data(), room);
+    EXPECT_EQ(heir.Capacity(), 512);
+    m.ShrinkToFitLeavingRoomTo(m);
+    EXPECT_EQ(Bytes(m), Sequence(300)) << "a buffer is not its own heir";
+}
+
+TEST(MemoryTest, ShrinkingForAnHeirSurvivesAFailingAllocator) {
+    TMemory m, heir;
+    Fill(m, Sequence(200));
+    const uint8_t* block = m.Data();
+    {
+        TOutOfMemory out;
+        m.ShrinkToFitLeavingRoomTo(heir);
+    }
+    EXPECT_EQ(m.Data(), block) << "without the exact block the grown one stays";
+    EXPECT_EQ(m.Capacity(), 256);
+    EXPECT_EQ(Bytes(m), Sequence(200));
+    EXPECT_EQ(heir.Data(), nullptr);
+}
+
 TEST(MemoryTest, GrowingAndShrinkingKeepTheBytes) {
     TMemory m;
     const TBytes start = Sequence(100);
