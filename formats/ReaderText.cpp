@@ -10,8 +10,16 @@
 #include <array>
 
 void TReaderText::NewParagraphIn(std::vector<std::unique_ptr<TPar>>& pars) {
-    ChargeReadParagraph(m_c, Current());
+    // The next paragraph is written into the blocks the finished one grew,
+    // which keeps copies of its own size: a paragraph's buffers are not
+    // grown from nothing again, step by step, for each paragraph. A block
+    // that a long paragraph grew large is given back instead.
+    constexpr int32_t kLargestPassedBlock = 64 << 10;
     auto par = std::make_unique<TPar>(m_c.Doc);
+    TPar& done = Current();
+    done.Stream.ShrinkToFitPassingBlock(par->Stream, kLargestPassedBlock);
+    done.PlainText.ShrinkToFitPassingBlock(par->PlainText, kLargestPassedBlock);
+    ChargeReadParagraph(m_c, done);
     par->Index = static_cast<int32_t>(pars.size());
     m_c.CurrentPar = par.get();
     pars.push_back(std::move(par));

@@ -150,6 +150,21 @@ void TMemory::ShrinkToFit() {
     m_capacity = m_size;
 }
 
+void TMemory::ShrinkToFitPassingBlock(TMemory& next, int32_t largestPassed) {
+    if (next.m_data != nullptr || &next == this || m_size == 0 || m_capacity == m_size || m_capacity > largestPassed) {
+        ShrinkToFit();
+        return;
+    }
+    void* exact = g_realloc(nullptr, static_cast<std::size_t>(m_size));
+    if (exact == nullptr) return;
+    std::memcpy(exact, m_data, static_cast<std::size_t>(m_size));
+    next.m_data = m_data;
+    next.m_capacity = m_capacity;
+    next.m_size = 0;
+    m_data = static_cast<uint8_t*>(exact);
+    m_capacity = m_size;
+}
+
 void TMemory::SetSize64(int64_t newSize) {
     CheckLength(newSize);
     if (newSize > kMaxSize) throw std::length_error("TMemory: size above 2 GB");

@@ -48,6 +48,12 @@ public:
     // filled once and then mostly read. Keeps the block when the smaller one
     // cannot be had.
     void ShrinkToFit();
+    // ShrinkToFit that hands the block the bytes were in, emptied, to `next`
+    // (which must own none) instead of freeing it: buffers filled one after
+    // another grow one block between them rather than each its own. A block
+    // larger than `largestPassed` is not handed on, nor is one when the
+    // exact block cannot be had (the bytes then stay where they are).
+    void ShrinkToFitPassingBlock(TMemory& next, int32_t largestPassed);
     // Frees the own block, then owns the given one as `length` bytes in use.
     void Attach(uint8_t* block, int32_t length);
 

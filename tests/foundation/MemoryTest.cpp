@@ -109,6 +109,48 @@ TEST(MemoryTest, ReserveAndShrinkToFitSurviveAFailingAllocator) {
     EXPECT_THROW(m.Reserve(-1), std::out_of_range);
 }
 
+TEST(MemoryTest, ShrinkingPassesTheGrownBlockToTheNextBuffer) {
+    struct Case { int32_t Filled; bool NextOwnsOne; int32_t Largest; bool Passed; const char* Why; };
+    for (const Case& c : std::vector<Case>{
+             {300, false, 1 << 16, true, "the grown block goes to the next buffer, emptied"},
+             {300, true, 1 << 16, false, "a next buffer with a block of its own keeps it"},
+             {300, false, 256, false, "a block above the largest passed is freed"},
+             {256, false, 1 << 16, false, "a block already exact has nothing to pass"},
+             {0, false, 1 << 16, false, "an empty buffer has no block"}}) {
+        SCOPED_TRACE(c.Why);
+        TMemory done, next;
+        Fill(done, Sequence(c.Filled));
+        if (c.NextOwnsOne)
+            next.Reserve(10);
+        const uint8_t* grown = done.Data();
+        const int32_t grownCapacity = done.Capacity();
+        done.ShrinkToFitPassingBlock(next, c.Largest);
+        EXPECT_EQ(Bytes(done), Sequence(c.Filled)) << "the bytes stay";
+        EXPECT_EQ(done.Capacity(), c.Filled) << "in a block of their own size";
+        EXPECT_EQ(next.Size(), 0);
+        if (c.Passed) {
+            EXPECT_EQ(next.Data(), grown);
+            EXPECT_EQ(next.Capacity(), grownCapacity);
+        } else {
+            EXPECT_EQ(next.Capacity(), c.NextOwnsOne ? 10 : 0);
+        }
+        Fill(next, Sequence(200));
+        EXPECT_EQ(Bytes(next), Sequence(200)) << "the next buffer fills as any other";
+    }
+}
+
+TEST(MemoryTest, PassingTheBlockSurvivesAFailingAllocator) {
+    TMemory done, next;
+    Fill(done, Sequence(300));
+    {
+        TOutOfMemory out;
+        done.ShrinkToFitPassingBlock(next, 1 << 16);
+    }
+    EXPECT_EQ(Bytes(done), Sequence(300));
+    EXPECT_EQ(done.Capacity(), 512) << "without an exact block the bytes stay where they are";
+    EXPECT_EQ(next.Data(), nullptr);
+}
+
 TEST(MemoryTest, GrowingAndShrinkingKeepTheBytes) {
     TMemory m;
     const TBytes start = Sequence(100);
