@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 void TReaderText::NewParagraphIn(std::vector<std::unique_ptr<TPar>>& pars) {
     // The next paragraph is written into the blocks the finished one grew,
@@ -39,6 +40,33 @@ void TReaderText::AppendWideRun(std::u16string_view text, TControlChars controls
     }
 }
 
+namespace {
+
+constexpr uint64_t kByteOnes = 0x0101010101010101ull;
+constexpr uint64_t kByteHighs = 0x8080808080808080ull;
+
+// The high bit of each zero byte of `w` (and maybe of a byte above one).
+constexpr uint64_t ZeroBytes(uint64_t w) { return (w - kByteOnes) & ~w & kByteHighs; }
+
+// The length of the leading bytes, in whole words of eight, that are ASCII
+// and plain text: 32 and above and none of the three that the stream keeps
+// as codes. Past it the bytes are looked at one by one.
+size_t PlainAsciiRun(const char* bytes, size_t n) {
+    size_t k = 0;
+    for (; n - k >= 8; k += 8) {
+        uint64_t w;
+        std::memcpy(&w, bytes + k, sizeof w);
+        const uint64_t control = (w - 32 * kByteOnes) & ~w & kByteHighs;
+        const uint64_t special =
+            ZeroBytes(w ^ ('\\' * kByteOnes)) | ZeroBytes(w ^ ('{' * kByteOnes)) | ZeroBytes(w ^ ('}' * kByteOnes));
+        if (((w & kByteHighs) | control | special) != 0)
+            break;
+    }
+    return k;
+}
+
+} // namespace
+
 void TReaderText::AppendCodePageRun(std::u16string_view text, std::string_view bytes, TSoftHyphen softHyphen) {
     // Bytes that stand for codes of the stream become their items.
     static const std::array<bool, 256> plainByte = [] {
@@ -55,7 +83,7 @@ void TReaderText::AppendCodePageRun(std::u16string_view text, std::string_view b
     const size_t to = text.size();
     size_t k = 0;
     while (k < to) {
-        size_t end = k;
+        size_t end = k + PlainAsciiRun(bytes.data() + k, to - k);
         while (end < to && plain(end))
             ++end;
         if (end > k)

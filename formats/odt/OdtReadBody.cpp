@@ -18,6 +18,7 @@
 #include "foundation/text/LocaleDates.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -60,24 +61,51 @@ void TOdtReader::EmitRunFormat() {
     }
 }
 
-void TOdtReader::AppendText(std::u16string_view input) {
-    if (input.empty())
-        return;
+namespace {
+
+constexpr uint64_t kUnitOnes = 0x0001000100010001ull;
+constexpr uint64_t kUnitHighs = 0x8000800080008000ull;
+
+// The high bit of each 16-bit lane of `w` that is zero, and maybe of a lane
+// above one that is: never missing one, so a word it finds clear of them
+// holds none.
+constexpr uint64_t ZeroUnits(uint64_t w) { return (w - kUnitOnes) & ~w & kUnitHighs; }
+
+} // namespace
+
+size_t TOdtReader::FoldWhiteSpace(std::u16string_view input, char16_t* out, char* narrow, char16_t& seen) {
     // White space of the markup (line ends, tabs) is one space, as the
-    // format has it; spaces that count are written as elements.
-    std::u16string& text = m_textWide;
-    text.resize(input.size());
-    std::string& bytes = m_textBytes;
-    bytes.resize(input.size());
-    char16_t* const out = text.data();
-    char* const narrow = bytes.data();
+    // format has it; spaces that count are written as elements. Every unit
+    // is written, narrowed too in case the run is all ASCII, and its place
+    // kept only when it is not a second space.
+    const char16_t* in = input.data();
+    const size_t n = input.size();
     size_t length = 0;
-    // Every unit is written, narrowed too in case the run is all ASCII, and
-    // its place kept only when it is not a second space: no branch on the
-    // text.
+    size_t i = 0;
     char16_t previous = 0;
-    char16_t seen = 0;
-    for (char16_t c : input) {
+    uint64_t units = 0;
+    while (i < n) {
+        // Four units at a time while they hold no tab, CR or LF and no space
+        // follows a space: most of a text is such words, copied as they are.
+        if (n - i >= 4) {
+            uint64_t w;
+            std::memcpy(&w, in + i, sizeof w);
+            const uint64_t spaces = ZeroUnits(w ^ (u' ' * kUnitOnes));
+            const uint64_t breaks =
+                ZeroUnits(w ^ (u'\t' * kUnitOnes)) | ZeroUnits(w ^ (u'\r' * kUnitOnes)) | ZeroUnits(w ^ (u'\n' * kUnitOnes));
+            const uint64_t afterSpace = spaces << 16 | (previous == u' ' ? 0x8000u : 0u);
+            if ((breaks | (spaces & afterSpace)) == 0) {
+                std::memcpy(out + length, in + i, sizeof w);
+                for (size_t k = 0; k < 4; ++k)
+                    narrow[length + k] = static_cast<char>(in[i + k]);
+                units |= w;
+                length += 4;
+                previous = in[i + 3];
+                i += 4;
+                continue;
+            }
+        }
+        char16_t c = in[i++];
         if (c == u'\t' || c == u'\r' || c == u'\n')
             c = u' ';
         out[length] = c;
@@ -86,9 +114,38 @@ void TOdtReader::AppendText(std::u16string_view input) {
         length += !(c == u' ' && previous == u' ');
         previous = c;
     }
-    text.resize(length);
-    bytes.resize(length);
-    ChargeDocumentMemory(m_c, static_cast<int64_t>(text.size()) * 2);
+    seen |= static_cast<char16_t>(units | units >> 16 | units >> 32 | units >> 48);
+    return length;
+}
+
+int32_t TOdtReader::FontForCodePage(int32_t font, uint32_t codePage) {
+    // Asked for every text run, mostly of one font and code page; a font
+    // registered since may be the answer, so a grown registry asks again.
+    const size_t registered = FontManagerExists() ? FontManager().Registry().size() : 0;
+    if (font != m_fontAsked || codePage != m_codePageAsked || registered != m_fontsRegistered) {
+        m_fontAsked = font;
+        m_codePageAsked = codePage;
+        m_fontsRegistered = registered;
+        m_fontAnswered = FontInCodePage(font, codePage);
+    }
+    return m_fontAnswered;
+}
+
+void TOdtReader::AppendText(std::u16string_view input) {
+    if (input.empty())
+        return;
+    // The scratch only grows: what lies past the folded length is stale.
+    std::u16string& wide = m_textWide;
+    std::string& bytes = m_textBytes;
+    if (wide.size() < input.size()) {
+        wide.resize(input.size());
+        bytes.resize(input.size());
+    }
+    char16_t seen = 0;
+    const size_t length = FoldWhiteSpace(input, wide.data(), bytes.data(), seen);
+    const std::u16string_view text(wide.data(), length);
+    const std::string_view narrow(bytes.data(), length);
+    ChargeDocumentMemory(m_c, static_cast<int64_t>(length) * 2);
     std::vector<size_t>& ends = m_runEnds;
     std::vector<uint32_t>& codePages = m_runCodePages;
     if (seen < 0x80) {
@@ -96,13 +153,13 @@ void TOdtReader::AppendText(std::u16string_view input) {
         ends.assign(1, length);
         codePages.assign(1, AsciiRunCodePage());
     } else {
-        WideToAnsiRuns(text.data(), bytes.data(), text.size(), ends, codePages);
+        WideToAnsiRuns(wide.data(), bytes.data(), length, ends, codePages);
     }
     size_t from = 0;
     for (size_t run = 0; run < ends.size(); ++run) {
-        const size_t to = std::min(ends[run], text.size());
+        const size_t to = std::min(ends[run], length);
         const uint32_t codePage = run < codePages.size() ? codePages[run] : kNoCodePage;
-        const std::u16string_view part = std::u16string_view(text).substr(from, to - from);
+        const std::u16string_view part = text.substr(from, to - from);
         if (codePage == kNoCodePage) {
             AppendWideRun(part, TControlChars::Dropped);
             from = to;
@@ -112,12 +169,12 @@ void TOdtReader::AppendText(std::u16string_view input) {
         // set, and the run's own font comes back after it.
         int32_t restore = kUndefinedAttr;
         const int32_t font = RegisteredFont(m_last[kCharFont]);
-        if (const int32_t entry = FontInCodePage(font, codePage); entry >= 0 && entry != font) {
+        if (const int32_t entry = FontForCodePage(font, codePage); entry >= 0 && entry != font) {
             AppendItem(kCharFont, static_cast<uint32_t>(entry));
             restore = font;
         }
         // A soft hyphen is the stream's optional hyphen, never its byte.
-        AppendCodePageRun(part, std::string_view(bytes).substr(from, to - from), TSoftHyphen::Optional);
+        AppendCodePageRun(part, narrow.substr(from, to - from), TSoftHyphen::Optional);
         if (restore != kUndefinedAttr)
             AppendItem(kCharFont, static_cast<uint32_t>(restore));
         from = to;

@@ -251,6 +251,16 @@ TEST_F(OdtReaderTest, SpacesTabsBreaksAndSoftHyphens) {
         {"\t \r\n lead  and \t trail \n", " lead and trail \x02"},
         {"soft\xC2\xAD" "hyphens\xC2\xAD" "after\xC2\xAD" "plain\xC2\xAD" "runs", "soft\x10hyphens\x10" "after\x10plain\x10runs\x02"},
         {"braces {and} back\\slash, no-break\xC2\xA0space", "braces \x12" "and\x12 back\x12slash, no-break\x0cspace\x02"},
+        // Runs folded four units at a time: white space on either side of
+        // each boundary, and the codes past the first words.
+        {"abc  def", "abc def\x02"},
+        {"abcd  efgh", "abcd efgh\x02"},
+        {"abc   defg", "abc defg\x02"},
+        {"abcdefg hij  klmnop   q", "abcdefg hij klmnop q\x02"},
+        {"abcdefgh \n\t ijklmnop", "abcdefgh ijklmnop\x02"},
+        {"abcdefghijklmno{pqrstuvwxyz}", "abcdefghijklmno\x12pqrstuvwxyz\x12\x02"},
+        {"abcdefghijklmnopqrstuvwxyz\\", "abcdefghijklmnopqrstuvwxyz\x12\x02"},
+        {"abcdefgh\xC3\xA9ijkl", "abcdefgh\xE9ijkl\x02"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Body);
