@@ -10,6 +10,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 void TReaderText::NewParagraphIn(std::vector<std::unique_ptr<TPar>>& pars) {
     // The next paragraph is written into the blocks the finished one grew,
     // which keeps copies of its own size: a paragraph's buffers are not
@@ -53,6 +57,22 @@ constexpr uint64_t ZeroBytes(uint64_t w) { return (w - kByteOnes) & ~w & kByteHi
 // as codes. Past it the bytes are looked at one by one.
 size_t PlainAsciiRun(const char* bytes, size_t n) {
     size_t k = 0;
+#if defined(__SSE2__)
+    // Sixteen at a time: below 32 and from 0x80 on are both below 32 as
+    // signed bytes.
+    const __m128i controls = _mm_set1_epi8(32);
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i open = _mm_set1_epi8('{');
+    const __m128i close = _mm_set1_epi8('}');
+    for (; n - k >= 16; k += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + k));
+        const __m128i special = _mm_or_si128(_mm_cmplt_epi8(v, controls),
+                                             _mm_or_si128(_mm_cmpeq_epi8(v, backslash),
+                                                          _mm_or_si128(_mm_cmpeq_epi8(v, open), _mm_cmpeq_epi8(v, close))));
+        if (_mm_movemask_epi8(special) != 0)
+            break;
+    }
+#endif
     for (; n - k >= 8; k += 8) {
         uint64_t w;
         std::memcpy(&w, bytes + k, sizeof w);

@@ -24,6 +24,10 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 void TOdtReader::NewParagraph() {
     NewParagraphIn(*m_pars);
 }
@@ -61,18 +65,6 @@ void TOdtReader::EmitRunFormat() {
     }
 }
 
-namespace {
-
-constexpr uint64_t kUnitOnes = 0x0001000100010001ull;
-constexpr uint64_t kUnitHighs = 0x8000800080008000ull;
-
-// The high bit of each 16-bit lane of `w` that is zero, and maybe of a lane
-// above one that is: never missing one, so a word it finds clear of them
-// holds none.
-constexpr uint64_t ZeroUnits(uint64_t w) { return (w - kUnitOnes) & ~w & kUnitHighs; }
-
-} // namespace
-
 size_t TOdtReader::FoldWhiteSpace(std::u16string_view input, char16_t* out, char* narrow, char16_t& seen) {
     // White space of the markup (line ends, tabs) is one space, as the
     // format has it; spaces that count are written as elements. Every unit
@@ -83,29 +75,49 @@ size_t TOdtReader::FoldWhiteSpace(std::u16string_view input, char16_t* out, char
     size_t length = 0;
     size_t i = 0;
     char16_t previous = 0;
-    uint64_t units = 0;
-    while (i < n) {
-        // Four units at a time while they hold no tab, CR or LF and no space
-        // follows a space: most of a text is such words, copied as they are.
-        if (n - i >= 4) {
-            uint64_t w;
-            std::memcpy(&w, in + i, sizeof w);
-            const uint64_t spaces = ZeroUnits(w ^ (u' ' * kUnitOnes));
-            const uint64_t breaks =
-                ZeroUnits(w ^ (u'\t' * kUnitOnes)) | ZeroUnits(w ^ (u'\r' * kUnitOnes)) | ZeroUnits(w ^ (u'\n' * kUnitOnes));
-            const uint64_t afterSpace = spaces << 16 | (previous == u' ' ? 0x8000u : 0u);
-            if ((breaks | (spaces & afterSpace)) == 0) {
-                std::memcpy(out + length, in + i, sizeof w);
-                for (size_t k = 0; k < 4; ++k)
-                    narrow[length + k] = static_cast<char>(in[i + k]);
-                units |= w;
-                length += 4;
-                previous = in[i + 3];
-                i += 4;
-                continue;
-            }
+#if defined(__SSE2__)
+    // Eight units at a time while they hold no tab, CR or LF and no space
+    // follows a space: most of a text is such words, copied as they are.
+    const __m128i space = _mm_set1_epi16(u' ');
+    const __m128i tab = _mm_set1_epi16(u'\t');
+    const __m128i cr = _mm_set1_epi16(u'\r');
+    const __m128i lf = _mm_set1_epi16(u'\n');
+    const __m128i lowBytes = _mm_set1_epi16(0x00FF);
+    __m128i units = _mm_setzero_si128();
+    while (n - i >= 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const __m128i spaces = _mm_cmpeq_epi16(v, space);
+        const __m128i breaks =
+            _mm_or_si128(_mm_cmpeq_epi16(v, tab), _mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf)));
+        const __m128i spaceBefore =
+            _mm_or_si128(_mm_slli_si128(spaces, 2), _mm_cvtsi32_si128(previous == u' ' ? 0xFFFF : 0));
+        if (_mm_movemask_epi8(_mm_or_si128(breaks, _mm_and_si128(spaces, spaceBefore))) != 0) {
+            // One unit the long way, then words again.
+            char16_t c = in[i++];
+            if (c == u'\t' || c == u'\r' || c == u'\n')
+                c = u' ';
+            out[length] = c;
+            narrow[length] = static_cast<char>(c);
+            seen |= c;
+            length += !(c == u' ' && previous == u' ');
+            previous = c;
+            continue;
         }
-        char16_t c = in[i++];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + length), v);
+        const __m128i low = _mm_and_si128(v, lowBytes);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(narrow + length), _mm_packus_epi16(low, low));
+        units = _mm_or_si128(units, v);
+        length += 8;
+        previous = in[i + 7];
+        i += 8;
+    }
+    units = _mm_or_si128(units, _mm_srli_si128(units, 8));
+    units = _mm_or_si128(units, _mm_srli_si128(units, 4));
+    units = _mm_or_si128(units, _mm_srli_si128(units, 2));
+    seen |= static_cast<char16_t>(_mm_cvtsi128_si32(units));
+#endif
+    for (; i < n; ++i) {
+        char16_t c = in[i];
         if (c == u'\t' || c == u'\r' || c == u'\n')
             c = u' ';
         out[length] = c;
@@ -114,7 +126,6 @@ size_t TOdtReader::FoldWhiteSpace(std::u16string_view input, char16_t* out, char
         length += !(c == u' ' && previous == u' ');
         previous = c;
     }
-    seen |= static_cast<char16_t>(units | units >> 16 | units >> 32 | units >> 48);
     return length;
 }
 

@@ -270,6 +270,38 @@ TEST_F(OdtReaderTest, SpacesTabsBreaksAndSoftHyphens) {
     }
 }
 
+TEST_F(OdtReaderTest, CodesSecondSpacesAndWideTextAreFoundWhereverTheyFall) {
+    // Text runs are taken many units at a time: each mark is put at every
+    // place of a run longer than two such steps, one paragraph a place.
+    struct Case { std::string Written; std::string Plain; const char* Why; };
+    const std::vector<Case> cases{
+        {"{", "\x12", "a brace, a code of the stream"},
+        {"\\", "\x12", "a backslash"},
+        {"  ", " ", "a second space, dropped"},
+        {"\xC3\xA9", "\xE9", "a letter of the code page above ASCII"},
+        {"\xCE\xB1", "", "a letter of another code page"},
+    };
+    constexpr size_t kPlaces = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Why);
+        TOdtParts p;
+        for (size_t at = 0; at < kPlaces; ++at)
+            p.Body += P(std::string(at, 'a') + c.Written + std::string(kPlaces - at, 'z'));
+        TDoc& doc = Open(p);
+        for (size_t at = 0; at < kPlaces; ++at) {
+            SCOPED_TRACE("at " + std::to_string(at));
+            const std::string plain = PlainOf(doc.Par(static_cast<int32_t>(at)));
+            if (c.Plain.empty()) {
+                // Written in a font of its own set: only the text around it is checked.
+                EXPECT_EQ(plain.substr(0, at), std::string(at, 'a'));
+                EXPECT_EQ(plain.substr(plain.size() - (kPlaces - at) - 1), std::string(kPlaces - at, 'z') + "\x02");
+            } else {
+                EXPECT_EQ(plain, std::string(at, 'a') + c.Plain + std::string(kPlaces - at, 'z') + "\x02");
+            }
+        }
+    }
+}
+
 TEST_F(OdtReaderTest, JustifiedLineBreakWithoutTabStopsGetsATab) {
     TOdtParts p;
     p.AutoStyles = ParStyle("J", "<style:paragraph-properties fo:text-align=\"justify\"><style:tab-stops/>"
