@@ -325,6 +325,17 @@ public:
     std::string SafeCopyFileName;
     int32_t DocumentNumber = 0;
     std::vector<std::unique_ptr<TPar>> Paragraphs;
+    // Frees the paragraphs last first, just before their list goes (after
+    // every member declared below): each block then joins the heap's free
+    // top at once, where freeing them in the order they were made files
+    // every one in a free list first.
+    struct TParagraphsLastFirst {
+        std::vector<std::unique_ptr<TPar>>& Pars;
+        ~TParagraphsLastFirst() {
+            while (!Pars.empty())
+                Pars.pop_back();
+        }
+    } m_freeParagraphsLastFirst{Paragraphs};
     std::array<int32_t, kStoryCount> StoryCounts{};
     uint8_t ViewMode = kViewPrintLayout;
     bool PrintPreview = false;

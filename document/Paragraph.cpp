@@ -410,8 +410,10 @@ void TPar::ShrinkBuffers() {
 }
 
 void TPar::ShrinkBuffersLeavingRoomTo(TPar& next) {
-    Stream.ShrinkToFitLeavingRoomTo(next.Stream);
-    PlainText.ShrinkToFitLeavingRoomTo(next.PlainText);
+    // A block that a long paragraph grew large is given back instead.
+    constexpr int32_t kLargestPassedBlock = 64 << 10;
+    Stream.ShrinkToFitPassingBlock(next.Stream, kLargestPassedBlock);
+    PlainText.ShrinkToFitPassingBlock(next.PlainText, kLargestPassedBlock);
 }
 
 namespace {

@@ -182,7 +182,7 @@ public:
     // buffers grow by doubling and would keep up to half their room unused.
     void ShrinkBuffers();
     // The same for a reader about to fill the next paragraph, which is given
-    // the grown blocks to fill in turn (see TMemory::ShrinkToFitLeavingRoomTo).
+    // the grown blocks to fill in turn (see TMemory::ShrinkToFitPassingBlock).
     void ShrinkBuffersLeavingRoomTo(TPar& next);
 
     // Drops repeated and overridden attribute items and those after the end

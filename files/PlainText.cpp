@@ -12,9 +12,14 @@
 #include "foundation/ui/MessageBoxes.h"
 
 #include <algorithm>
+#include <bit>
 #include <string>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -389,6 +394,28 @@ bool ReadPlainText(TDocReadContext& context) {
     }
 }
 
+namespace {
+
+// The place of the first byte below 32 (a code of the stream) from `from`
+// on, or `to`; a paragraph's text is looked at sixteen bytes at a time.
+int32_t NextCode(const uint8_t* text, int32_t from, int32_t to) {
+    int32_t k = from;
+#if defined(__SSE2__)
+    const __m128i highestCode = _mm_set1_epi8(31);
+    for (; to - k >= 16; k += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k));
+        const int codes = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, highestCode), v));
+        if (codes != 0)
+            return k + std::countr_zero(static_cast<unsigned>(codes));
+    }
+#endif
+    while (k < to && text[k] >= 32)
+        ++k;
+    return k;
+}
+
+} // namespace
+
 void WriteParagraphText(int32_t parIndex, int32_t from, int32_t to, TDocWriteContext& c, bool wide,
                         bool droppedMark) {
     TDoc& doc = *c.Doc;
@@ -423,9 +450,7 @@ void WriteParagraphText(int32_t parIndex, int32_t from, int32_t to, TDocWriteCon
             ++i;
             continue;
         }
-        int32_t end = i;
-        while (end < to && text[end] >= 32)
-            ++end;
+        const int32_t end = NextCode(text, i, to);
         WriteOutBytes(text + i, end - i, c);
         i = end;
     }

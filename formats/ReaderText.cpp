@@ -8,6 +8,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 void TReaderText::NewParagraphIn(std::vector<std::unique_ptr<TPar>>& pars) {
     auto par = std::make_unique<TPar>(m_c.Doc);
@@ -31,6 +36,49 @@ void TReaderText::AppendWideRun(std::u16string_view text, TControlChars controls
     }
 }
 
+namespace {
+
+constexpr uint64_t kByteOnes = 0x0101010101010101ull;
+constexpr uint64_t kByteHighs = 0x8080808080808080ull;
+
+// The high bit of each zero byte of `w` (and maybe of a byte above one).
+constexpr uint64_t ZeroBytes(uint64_t w) { return (w - kByteOnes) & ~w & kByteHighs; }
+
+// The length of the leading bytes, in whole words of eight, that are ASCII
+// and plain text: 32 and above and none of the three that the stream keeps
+// as codes. Past it the bytes are looked at one by one.
+size_t PlainAsciiRun(const char* bytes, size_t n) {
+    size_t k = 0;
+#if defined(__SSE2__)
+    // Sixteen at a time: below 32 and from 0x80 on are both below 32 as
+    // signed bytes.
+    const __m128i controls = _mm_set1_epi8(32);
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i open = _mm_set1_epi8('{');
+    const __m128i close = _mm_set1_epi8('}');
+    for (; n - k >= 16; k += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + k));
+        const __m128i special = _mm_or_si128(_mm_cmplt_epi8(v, controls),
+                                             _mm_or_si128(_mm_cmpeq_epi8(v, backslash),
+                                                          _mm_or_si128(_mm_cmpeq_epi8(v, open), _mm_cmpeq_epi8(v, close))));
+        if (_mm_movemask_epi8(special) != 0)
+            break;
+    }
+#endif
+    for (; n - k >= 8; k += 8) {
+        uint64_t w;
+        std::memcpy(&w, bytes + k, sizeof w);
+        const uint64_t control = (w - 32 * kByteOnes) & ~w & kByteHighs;
+        const uint64_t special =
+            ZeroBytes(w ^ ('\\' * kByteOnes)) | ZeroBytes(w ^ ('{' * kByteOnes)) | ZeroBytes(w ^ ('}' * kByteOnes));
+        if (((w & kByteHighs) | control | special) != 0)
+            break;
+    }
+    return k;
+}
+
+} // namespace
+
 void TReaderText::AppendCodePageRun(std::u16string_view text, std::string_view bytes, TSoftHyphen softHyphen) {
     // Bytes that stand for codes of the stream become their items.
     static const std::array<bool, 256> plainByte = [] {
@@ -47,7 +95,7 @@ void TReaderText::AppendCodePageRun(std::u16string_view text, std::string_view b
     const size_t to = text.size();
     size_t k = 0;
     while (k < to) {
-        size_t end = k;
+        size_t end = k + PlainAsciiRun(bytes.data() + k, to - k);
         while (end < to && plain(end))
             ++end;
         if (end > k)

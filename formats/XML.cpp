@@ -20,6 +20,10 @@
 #include <thread>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 bool IsBlank(uint8_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -63,6 +67,23 @@ constexpr bool AllPlain(uint64_t w) {
 // all plain; most text of a part is one such run up to its next tag.
 size_t PlainRun(const uint8_t* p, const uint8_t* end) {
     const uint8_t* q = p;
+#if defined(__SSE2__)
+    // Sixteen at a time: below 32 and from 0x80 on are both below 32 as
+    // signed bytes.
+    const __m128i controls = _mm_set1_epi8(32);
+    const __m128i amp = _mm_set1_epi8('&');
+    const __m128i lt = _mm_set1_epi8('<');
+    const __m128i quote = _mm_set1_epi8('"');
+    while (end - q >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        const __m128i special = _mm_or_si128(
+            _mm_cmplt_epi8(v, controls),
+            _mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, quote))));
+        if (_mm_movemask_epi8(special) != 0)
+            break;
+        q += 16;
+    }
+#endif
     while (end - q >= 8) {
         uint64_t w;
         std::memcpy(&w, q, 8);
@@ -134,7 +155,16 @@ TXML& EmptyElementForWriting() { return const_cast<TXML&>(EmptyXMLElement()); }
 
 // Bytes below 0x80 as the UTF-16 units they are; the two never overlap.
 void Widen(const uint8_t* __restrict from, size_t n, char16_t* __restrict to) {
-    for (size_t k = 0; k < n; ++k)
+    size_t k = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; n - k >= 16; k += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k + 8), _mm_unpackhi_epi8(v, zero));
+    }
+#endif
+    for (; k < n; ++k)
         to[k] = from[k];
 }
 

@@ -18,10 +18,15 @@
 #include "foundation/text/LocaleDates.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 void TOdtReader::NewParagraph() {
     NewParagraphIn(*m_pars);
@@ -60,24 +65,59 @@ void TOdtReader::EmitRunFormat() {
     }
 }
 
-void TOdtReader::AppendText(std::u16string_view input) {
-    if (input.empty())
-        return;
+size_t TOdtReader::FoldWhiteSpace(std::u16string_view input, char16_t* out, char* narrow, char16_t& seen) {
     // White space of the markup (line ends, tabs) is one space, as the
-    // format has it; spaces that count are written as elements.
-    std::u16string& text = m_textWide;
-    text.resize(input.size());
-    std::string& bytes = m_textBytes;
-    bytes.resize(input.size());
-    char16_t* const out = text.data();
-    char* const narrow = bytes.data();
+    // format has it; spaces that count are written as elements. Every unit
+    // is written, narrowed too in case the run is all ASCII, and its place
+    // kept only when it is not a second space.
+    const char16_t* in = input.data();
+    const size_t n = input.size();
     size_t length = 0;
-    // Every unit is written, narrowed too in case the run is all ASCII, and
-    // its place kept only when it is not a second space: no branch on the
-    // text.
+    size_t i = 0;
     char16_t previous = 0;
-    char16_t seen = 0;
-    for (char16_t c : input) {
+#if defined(__SSE2__)
+    // Eight units at a time while they hold no tab, CR or LF and no space
+    // follows a space: most of a text is such words, copied as they are.
+    const __m128i space = _mm_set1_epi16(u' ');
+    const __m128i tab = _mm_set1_epi16(u'\t');
+    const __m128i cr = _mm_set1_epi16(u'\r');
+    const __m128i lf = _mm_set1_epi16(u'\n');
+    const __m128i lowBytes = _mm_set1_epi16(0x00FF);
+    __m128i units = _mm_setzero_si128();
+    while (n - i >= 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const __m128i spaces = _mm_cmpeq_epi16(v, space);
+        const __m128i breaks =
+            _mm_or_si128(_mm_cmpeq_epi16(v, tab), _mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf)));
+        const __m128i spaceBefore =
+            _mm_or_si128(_mm_slli_si128(spaces, 2), _mm_cvtsi32_si128(previous == u' ' ? 0xFFFF : 0));
+        if (_mm_movemask_epi8(_mm_or_si128(breaks, _mm_and_si128(spaces, spaceBefore))) != 0) {
+            // One unit the long way, then words again.
+            char16_t c = in[i++];
+            if (c == u'\t' || c == u'\r' || c == u'\n')
+                c = u' ';
+            out[length] = c;
+            narrow[length] = static_cast<char>(c);
+            seen |= c;
+            length += !(c == u' ' && previous == u' ');
+            previous = c;
+            continue;
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + length), v);
+        const __m128i low = _mm_and_si128(v, lowBytes);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(narrow + length), _mm_packus_epi16(low, low));
+        units = _mm_or_si128(units, v);
+        length += 8;
+        previous = in[i + 7];
+        i += 8;
+    }
+    units = _mm_or_si128(units, _mm_srli_si128(units, 8));
+    units = _mm_or_si128(units, _mm_srli_si128(units, 4));
+    units = _mm_or_si128(units, _mm_srli_si128(units, 2));
+    seen |= static_cast<char16_t>(_mm_cvtsi128_si32(units));
+#endif
+    for (; i < n; ++i) {
+        char16_t c = in[i];
         if (c == u'\t' || c == u'\r' || c == u'\n')
             c = u' ';
         out[length] = c;
@@ -86,9 +126,37 @@ void TOdtReader::AppendText(std::u16string_view input) {
         length += !(c == u' ' && previous == u' ');
         previous = c;
     }
-    text.resize(length);
-    bytes.resize(length);
-    ChargeDocumentMemory(m_c, static_cast<int64_t>(text.size()) * 2);
+    return length;
+}
+
+int32_t TOdtReader::FontForCodePage(int32_t font, uint32_t codePage) {
+    // Asked for every text run, mostly of one font and code page; a font
+    // registered since may be the answer, so a grown registry asks again.
+    const size_t registered = FontManagerExists() ? FontManager().Registry().size() : 0;
+    if (font != m_fontAsked || codePage != m_codePageAsked || registered != m_fontsRegistered) {
+        m_fontAsked = font;
+        m_codePageAsked = codePage;
+        m_fontsRegistered = registered;
+        m_fontAnswered = FontInCodePage(font, codePage);
+    }
+    return m_fontAnswered;
+}
+
+void TOdtReader::AppendText(std::u16string_view input) {
+    if (input.empty())
+        return;
+    // The scratch only grows: what lies past the folded length is stale.
+    std::u16string& wide = m_textWide;
+    std::string& bytes = m_textBytes;
+    if (wide.size() < input.size()) {
+        wide.resize(input.size());
+        bytes.resize(input.size());
+    }
+    char16_t seen = 0;
+    const size_t length = FoldWhiteSpace(input, wide.data(), bytes.data(), seen);
+    const std::u16string_view text(wide.data(), length);
+    const std::string_view narrow(bytes.data(), length);
+    ChargeDocumentMemory(m_c, static_cast<int64_t>(length) * 2);
     std::vector<size_t>& ends = m_runEnds;
     std::vector<uint32_t>& codePages = m_runCodePages;
     if (seen < 0x80) {
@@ -96,13 +164,13 @@ void TOdtReader::AppendText(std::u16string_view input) {
         ends.assign(1, length);
         codePages.assign(1, AsciiRunCodePage());
     } else {
-        WideToAnsiRuns(text.data(), bytes.data(), text.size(), ends, codePages);
+        WideToAnsiRuns(wide.data(), bytes.data(), length, ends, codePages);
     }
     size_t from = 0;
     for (size_t run = 0; run < ends.size(); ++run) {
-        const size_t to = std::min(ends[run], text.size());
+        const size_t to = std::min(ends[run], length);
         const uint32_t codePage = run < codePages.size() ? codePages[run] : kNoCodePage;
-        const std::u16string_view part = std::u16string_view(text).substr(from, to - from);
+        const std::u16string_view part = text.substr(from, to - from);
         if (codePage == kNoCodePage) {
             AppendWideRun(part, TControlChars::Dropped);
             from = to;
@@ -112,12 +180,12 @@ void TOdtReader::AppendText(std::u16string_view input) {
         // set, and the run's own font comes back after it.
         int32_t restore = kUndefinedAttr;
         const int32_t font = RegisteredFont(m_last[kCharFont]);
-        if (const int32_t entry = FontInCodePage(font, codePage); entry >= 0 && entry != font) {
+        if (const int32_t entry = FontForCodePage(font, codePage); entry >= 0 && entry != font) {
             AppendItem(kCharFont, static_cast<uint32_t>(entry));
             restore = font;
         }
         // A soft hyphen is the stream's optional hyphen, never its byte.
-        AppendCodePageRun(part, std::string_view(bytes).substr(from, to - from), TSoftHyphen::Optional);
+        AppendCodePageRun(part, narrow.substr(from, to - from), TSoftHyphen::Optional);
         if (restore != kUndefinedAttr)
             AppendItem(kCharFont, static_cast<uint32_t>(restore));
         from = to;

@@ -110,6 +110,12 @@ private:
     void ReadTableBreak(const TXML& e);
     void ReadMetaElement(const TXML& e, int name);
     void AppendText(std::u16string_view text);
+    // The text with its white space folded into `out` and, each unit cut to
+    // a byte, `narrow` (both as long as the input); every unit is or-ed into
+    // `seen`. Gives the folded length.
+    static size_t FoldWhiteSpace(std::u16string_view input, char16_t* out, char* narrow, char16_t& seen);
+    // FontInCodePage, remembered for the last font and code page asked.
+    int32_t FontForCodePage(int32_t font, uint32_t codePage);
     void EmitRunFormat();
     TObjectHandle BeginField(int32_t type, const std::string& code);
     void EndField(const TXML& e, TObjectHandle field);
@@ -192,6 +198,10 @@ private:
     std::string m_textBytes;
     std::vector<size_t> m_runEnds;
     std::vector<uint32_t> m_runCodePages;
+    int32_t m_fontAsked = -2;
+    uint32_t m_codePageAsked = 0;
+    size_t m_fontsRegistered = 0;
+    int32_t m_fontAnswered = -1;
     // Each style list's names, the last index of each, as FindStyle finds
     // them: every span and paragraph looks its style up, and a document can
     // have thousands of automatic styles. Made again once a list grows.

@@ -150,8 +150,8 @@ void TMemory::ShrinkToFit() {
     m_capacity = m_size;
 }
 
-void TMemory::ShrinkToFitLeavingRoomTo(TMemory& heir) {
-    if (&heir == this || heir.m_data != nullptr || m_capacity == m_size) {
+void TMemory::ShrinkToFitPassingBlock(TMemory& next, int32_t largestPassed) {
+    if (&next == this || next.m_data != nullptr || m_capacity == m_size || m_capacity > largestPassed) {
         ShrinkToFit();
         return;
     }
@@ -161,10 +161,13 @@ void TMemory::ShrinkToFitLeavingRoomTo(TMemory& heir) {
         if (exact == nullptr) return;
         std::memcpy(exact, m_data, static_cast<std::size_t>(m_size));
     }
-    heir.m_data = m_data;
-    heir.m_capacity = m_capacity;
-    heir.m_size = 0;
+    next.m_data = m_data;
+    next.m_capacity = m_capacity;
+    next.m_size = 0;
     m_data = exact;
+    m_capacity = m_size;
+}
+
     m_capacity = m_size;
 }
 

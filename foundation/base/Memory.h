@@ -48,11 +48,14 @@ public:
     // filled once and then mostly read. Keeps the block when the smaller one
     // cannot be had.
     void ShrinkToFit();
-    // The same, leaving the block given back, emptied, to `heir` when it owns
-    // none: a reader that fills buffer after buffer then grows one block for
-    // all of them, and the blocks it keeps lie side by side instead of among
-    // the freed blocks of their growth.
-    void ShrinkToFitLeavingRoomTo(TMemory& heir);
+    // ShrinkToFit that hands the block the bytes were in, emptied, to `next`
+    // (which must own none) instead of freeing it: buffers filled one after
+    // another grow one block between them rather than each its own, and the
+    // blocks they keep lie side by side instead of among the freed blocks of
+    // their growth. A block larger than `largestPassed` is not handed on, nor
+    // is one when the exact block cannot be had (the bytes then stay where
+    // they are).
+    void ShrinkToFitPassingBlock(TMemory& next, int32_t largestPassed);
     // Frees the own block, then owns the given one as `length` bytes in use.
     void Attach(uint8_t* block, int32_t length);
 

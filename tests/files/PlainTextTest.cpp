@@ -145,6 +145,20 @@ TEST_F(PlainTextTest, WriterMapsSpecialCodes) {
     EXPECT_EQ(WriteMemory(doc, kSaveForAnalysis), "a b c-d-e-f-g h");
 }
 
+TEST_F(PlainTextTest, CodesAreWrittenWhereverTheyFallInALongParagraph) {
+    // A paragraph's text is searched for codes many bytes at a time: a tab
+    // (kept) and an optional hyphen (dropped) at every place of a long one,
+    // and bytes above 0x7F, which are text.
+    for (const auto& [code, written] : std::vector<std::pair<std::string, std::string>>{{"\t", "\t"}, {"\x1F", ""}}) {
+        for (size_t at = 0; at < 40; ++at) {
+            SCOPED_TRACE("code " + std::to_string(static_cast<int>(code[0])) + " at " + std::to_string(at));
+            const std::string before(at, '\xE9'), after(40 - at, 'z');
+            TDoc& doc = OpenMemory(before + code + after, kFormatPlainText);
+            EXPECT_EQ(WriteToFile(doc, "long.txt"), before + written + after);
+        }
+    }
+}
+
 class PlainTextListTest : public PlainTextTest {
 protected:
     // The first paragraph in a numbered list, the second in a bulleted one,

@@ -251,12 +251,54 @@ TEST_F(OdtReaderTest, SpacesTabsBreaksAndSoftHyphens) {
         {"\t \r\n lead  and \t trail \n", " lead and trail \x02"},
         {"soft\xC2\xAD" "hyphens\xC2\xAD" "after\xC2\xAD" "plain\xC2\xAD" "runs", "soft\x10hyphens\x10" "after\x10plain\x10runs\x02"},
         {"braces {and} back\\slash, no-break\xC2\xA0space", "braces \x12" "and\x12 back\x12slash, no-break\x0cspace\x02"},
+        // Runs folded four units at a time: white space on either side of
+        // each boundary, and the codes past the first words.
+        {"abc  def", "abc def\x02"},
+        {"abcd  efgh", "abcd efgh\x02"},
+        {"abc   defg", "abc defg\x02"},
+        {"abcdefg hij  klmnop   q", "abcdefg hij klmnop q\x02"},
+        {"abcdefgh \n\t ijklmnop", "abcdefgh ijklmnop\x02"},
+        {"abcdefghijklmno{pqrstuvwxyz}", "abcdefghijklmno\x12pqrstuvwxyz\x12\x02"},
+        {"abcdefghijklmnopqrstuvwxyz\\", "abcdefghijklmnopqrstuvwxyz\x12\x02"},
+        {"abcdefgh\xC3\xA9ijkl", "abcdefgh\xE9ijkl\x02"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Body);
         TOdtParts p;
         p.Body = P(c.Body);
         EXPECT_EQ(PlainOf(Open(p).Par(0)), c.Plain);
+    }
+}
+
+TEST_F(OdtReaderTest, CodesSecondSpacesAndWideTextAreFoundWhereverTheyFall) {
+    // Text runs are taken many units at a time: each mark is put at every
+    // place of a run longer than two such steps, one paragraph a place.
+    struct Case { std::string Written; std::string Plain; const char* Why; };
+    const std::vector<Case> cases{
+        {"{", "\x12", "a brace, a code of the stream"},
+        {"\\", "\x12", "a backslash"},
+        {"  ", " ", "a second space, dropped"},
+        {"\xC3\xA9", "\xE9", "a letter of the code page above ASCII"},
+        {"\xCE\xB1", "", "a letter of another code page"},
+    };
+    constexpr size_t kPlaces = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Why);
+        TOdtParts p;
+        for (size_t at = 0; at < kPlaces; ++at)
+            p.Body += P(std::string(at, 'a') + c.Written + std::string(kPlaces - at, 'z'));
+        TDoc& doc = Open(p);
+        for (size_t at = 0; at < kPlaces; ++at) {
+            SCOPED_TRACE("at " + std::to_string(at));
+            const std::string plain = PlainOf(doc.Par(static_cast<int32_t>(at)));
+            if (c.Plain.empty()) {
+                // Written in a font of its own set: only the text around it is checked.
+                EXPECT_EQ(plain.substr(0, at), std::string(at, 'a'));
+                EXPECT_EQ(plain.substr(plain.size() - (kPlaces - at) - 1), std::string(kPlaces - at, 'z') + "\x02");
+            } else {
+                EXPECT_EQ(plain, std::string(at, 'a') + c.Plain + std::string(kPlaces - at, 'z') + "\x02");
+            }
+        }
     }
 }
 

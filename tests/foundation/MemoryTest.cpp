@@ -109,65 +109,64 @@ TEST(MemoryTest, ReserveAndShrinkToFitSurviveAFailingAllocator) {
     EXPECT_THROW(m.Reserve(-1), std::out_of_range);
 }
 
-TEST(MemoryTest, ShrinkingLeavesTheGrownBlockToAnHeirThatOwnsNone) {
-    struct Case {
-        int32_t Bytes, Reserved;  // the buffer: bytes in use, room asked for beyond growth (0: none)
-        int32_t HeirBytes;        // what the heir holds before
-        bool Passed;              // whether the heir takes the block
-        const char* Why;
-    };
+TEST(MemoryTest, ShrinkingPassesTheGrownBlockToTheNextBuffer) {
+    struct Case { int32_t Filled, Reserved; bool NextOwnsOne; int32_t Largest; bool Passed; const char* Why; };
     for (const Case& c : std::vector<Case>{
-             {200, 0, 0, true, "a grown block goes to an empty heir"},
-             {0, 50, 0, true, "room without bytes goes too, and nothing is left to copy"},
-             {200, 0, 10, false, "an heir with a block of its own keeps it: a plain shrink"},
-             {100, 100, 0, false, "an exact block has no room to give"}}) {
+             {300, 0, false, 1 << 16, true, "the grown block goes to the next buffer, emptied"},
+             {0, 50, false, 1 << 16, true, "room without bytes goes too, and nothing is left to copy"},
+             {300, 0, true, 1 << 16, false, "a next buffer with a block of its own keeps it"},
+             {300, 0, false, 256, false, "a block above the largest passed is freed"},
+             {256, 0, false, 1 << 16, false, "a block already exact has nothing to pass"},
+             {0, 0, false, 1 << 16, false, "an empty buffer has no block"}}) {
         SCOPED_TRACE(c.Why);
-        TMemory m, heir;
-        if (c.Reserved > 0) m.Reserve(c.Reserved);
-        Fill(m, Sequence(c.Bytes));
-        Fill(heir, Sequence(c.HeirBytes));
-        const uint8_t* grown = m.Data();
-        const int32_t room = m.Capacity();
-        const uint8_t* heirsOwn = heir.Data();
-        m.ShrinkToFitLeavingRoomTo(heir);
-        EXPECT_EQ(Bytes(m), Sequence(c.Bytes));
-        EXPECT_EQ(m.Capacity(), c.Bytes);
+        TMemory done, next;
+        if (c.Reserved > 0)
+            done.Reserve(c.Reserved);
+        Fill(done, Sequence(c.Filled));
+        if (c.NextOwnsOne)
+            next.Reserve(10);
+        const uint8_t* grown = done.Data();
+        const int32_t grownCapacity = done.Capacity();
+        done.ShrinkToFitPassingBlock(next, c.Largest);
+        EXPECT_EQ(Bytes(done), Sequence(c.Filled)) << "the bytes stay";
+        EXPECT_EQ(done.Capacity(), c.Filled) << "in a block of their own size";
+        EXPECT_EQ(next.Size(), 0);
         if (c.Passed) {
-            EXPECT_EQ(heir.Data(), grown);
-            EXPECT_EQ(heir.Capacity(), room);
-            EXPECT_EQ(heir.Size(), 0);
-            EXPECT_NE(m.Data(), grown);
+            EXPECT_EQ(next.Data(), grown);
+            EXPECT_EQ(next.Capacity(), grownCapacity);
+            EXPECT_NE(done.Data(), grown);
         } else {
-            EXPECT_EQ(heir.Data(), heirsOwn);
-            EXPECT_EQ(Bytes(heir), Sequence(c.HeirBytes));
+            EXPECT_EQ(next.Capacity(), c.NextOwnsOne ? 10 : 0);
         }
+        Fill(next, Sequence(200));
+        EXPECT_EQ(Bytes(next), Sequence(200)) << "the next buffer fills as any other";
     }
 }
 
-TEST(MemoryTest, AnHeirFillsTheRoomItWasLeftWithoutGrowing) {
-    TMemory m, heir;
+TEST(MemoryTest, TheNextBufferFillsTheRoomItWasPassedWithoutGrowing) {
+    TMemory m, next;
     Fill(m, Sequence(300));
-    m.ShrinkToFitLeavingRoomTo(heir);
-    const uint8_t* room = heir.Data();
-    Fill(heir, Sequence(512));
-    EXPECT_EQ(heir.Data(), room);
-    EXPECT_EQ(heir.Capacity(), 512);
-    m.ShrinkToFitLeavingRoomTo(m);
-    EXPECT_EQ(Bytes(m), Sequence(300)) << "a buffer is not its own heir";
+    m.ShrinkToFitPassingBlock(next, 1 << 16);
+    const uint8_t* room = next.Data();
+    Fill(next, Sequence(512));
+    EXPECT_EQ(next.Data(), room);
+    EXPECT_EQ(next.Capacity(), 512);
+    m.ShrinkToFitPassingBlock(m, 1 << 16);
+    EXPECT_EQ(Bytes(m), Sequence(300)) << "a buffer does not pass its block to itself";
 }
 
-TEST(MemoryTest, ShrinkingForAnHeirSurvivesAFailingAllocator) {
-    TMemory m, heir;
-    Fill(m, Sequence(200));
-    const uint8_t* block = m.Data();
+TEST(MemoryTest, PassingTheBlockSurvivesAFailingAllocator) {
+    TMemory done, next;
+    Fill(done, Sequence(300));
+    const uint8_t* block = done.Data();
     {
         TOutOfMemory out;
-        m.ShrinkToFitLeavingRoomTo(heir);
+        done.ShrinkToFitPassingBlock(next, 1 << 16);
     }
-    EXPECT_EQ(m.Data(), block) << "without the exact block the grown one stays";
-    EXPECT_EQ(m.Capacity(), 256);
-    EXPECT_EQ(Bytes(m), Sequence(200));
-    EXPECT_EQ(heir.Data(), nullptr);
+    EXPECT_EQ(done.Data(), block) << "without an exact block the bytes stay where they are";
+    EXPECT_EQ(Bytes(done), Sequence(300));
+    EXPECT_EQ(done.Capacity(), 512);
+    EXPECT_EQ(next.Data(), nullptr);
 }
 
 TEST(MemoryTest, GrowingAndShrinkingKeepTheBytes) {
