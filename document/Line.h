@@ -169,6 +169,10 @@ private:
     bool EndsWithForcedBreakByText() const;
 };
 
+// Makes a line's released positions again (TLinePositions::Release): the
+// line is built again from its start, as breaking again from it would.
+void RemakeLinePositions(TLine& line);
+
 using TLineList = std::vector<std::unique_ptr<TLine>>;
 
 // Where one line lies, taken before a paragraph is broken again so that the
