@@ -1456,6 +1456,13 @@ void RemakeLinePositions(TLine& line) {
     if (g_state.Format[kCharKerning] > 0)
         g_state.Format[kCharKerning] =
             static_cast<int32_t>(std::min<int64_t>(int64_t(g_state.Format[kCharKerning]) * 8, INT32_MAX));
+    // Nor does the zoom of a line being measured again take part.
+    int pushed = 0;
+    for (const int flag : {int(kFlagRemeasuring), int(kFlagZoomedConversions)})
+        if (doc.Flag(flag)) {
+            doc.PushFlagsOff(flag);
+            ++pushed;
+        }
     g_font = TLayoutFont{};
     SelectCurrentFont(false);
     if (TabManager())
@@ -1466,6 +1473,7 @@ void RemakeLinePositions(TLine& line) {
     line.FinishMetrics();
     TLinePositions* built = &line.Positions;
     TLinePositions::CompactTogether(&built, 1);
+    doc.PopFlagsN(pushed);
     g_state = outer;
     g_font = outerFont;
     if (outer.Active && outer.Par && outer.Doc && TabManager())

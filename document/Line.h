@@ -114,6 +114,14 @@ public:
             ChangePage(page);
     }
 
+    // Gives up the positions (TLinePositions::Release) and the display
+    // widths, which drawing makes again from them.
+    void ReleasePositions() {
+        Positions.Release(*this);
+        DisplayWidths.clear();
+        DisplayKey = kNoDisplayKey;
+    }
+
     // A new line that starts where the paragraph's last line ends.
     static std::unique_ptr<TLine> Create(TPar& paragraph);
 

@@ -47,9 +47,7 @@ int32_t TDoc::ReleaseFarLinePositions() {
         for (const auto& line : par.Lines) {
             if (line->Positions.Released() || line->Positions.empty())
                 continue;
-            line->Positions.Release(*line);
-            line->DisplayWidths.clear();
-            line->DisplayKey = kNoDisplayKey;
+            line->ReleasePositions();
             ++released;
         }
     }
