@@ -67,8 +67,10 @@ BENCHMARK(BM_PrintHundredPagesFourUp)->Unit(benchmark::kMillisecond)->Iterations
 
 // The whole 2,000-page document onto the file printer, a page a sheet: what
 // a user waits for when exporting a long document as PDF, from the print
-// job's first page to the closed file. The file's size is a counter.
-void BM_PrintWholeDocumentToPdf(benchmark::State& state) {
+// job's first page to the closed file. The file's size is a counter. With
+// `released`, the lines far from the caret have given up their positions
+// first, as the window's idle upkeep has them do once every page is placed.
+void PrintWholeDocumentToPdf(benchmark::State& state, bool released) {
     TDoc doc(THeadless::Yes);
     if (!OpenPaginatedBigDocument(state, doc))
         return;
@@ -78,6 +80,11 @@ void BM_PrintWholeDocumentToPdf(benchmark::State& state) {
     settings.OutputFile = (std::filesystem::temp_directory_path() / "qul-print-whole-bench.pdf").string();
     int64_t bytes = 0;
     for (auto _ : state) {
+        if (released) {
+            state.PauseTiming();
+            doc.ReleaseFarLinePositions();
+            state.ResumeTiming();
+        }
         auto printer = platform::OpenPrinterDocument(settings.PrinterName, settings.OutputFile);
         const TPrintResult result = RunPrintJob(doc, settings, *printer);
         if (!printer->Close() || result != TPrintResult::Printed || printer->PageCount() != pages) {
@@ -93,7 +100,10 @@ void BM_PrintWholeDocumentToPdf(benchmark::State& state) {
     state.counters["PDF MiB"] = double(bytes) / (1024.0 * 1024.0);
     std::filesystem::remove(settings.OutputFile);
 }
+void BM_PrintWholeDocumentToPdf(benchmark::State& state) { PrintWholeDocumentToPdf(state, false); }
+void BM_PrintWholeReleasedDocumentToPdf(benchmark::State& state) { PrintWholeDocumentToPdf(state, true); }
 BENCHMARK(BM_PrintWholeDocumentToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PrintWholeReleasedDocumentToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

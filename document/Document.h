@@ -471,6 +471,16 @@ public:
     // complete, otherwise the placed pages and those the rest of the main
     // text fills by its kept line heights.
     int32_t EstimatedPageCount();
+    // Lets the lines of paragraphs far from the pages shown and from the
+    // caret give up their character positions and display widths, which they
+    // make again when read (ReleasedPositions.cpp). The number of lines that
+    // gave them up.
+    int32_t ReleaseFarLinePositions();
+    // The same when lines were built since the last release (or none was
+    // made yet), else nothing.
+    int32_t ReleaseFarLinePositionsIfDue();
+    uint64_t LinesBuiltAtRelease = 0;
+    bool PositionsReleased = false;
 
     // --- Formats at positions and text of ranges (CharFormats.cpp, RangeText.cpp) ---
     // The format at offset n of a paragraph is that of character n - 1 (of the

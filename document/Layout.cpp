@@ -1186,7 +1186,12 @@ int32_t LineHeight(const TDoc& doc, const TParFormat& format, int32_t natural, i
 
 // ---- TLine ----
 
+uint64_t g_linesBuilt = 0;
+
+uint64_t LinesBuiltSoFar() { return g_linesBuilt; }
+
 void TLine::Build(TStreamCursor& cursor) {
+    ++g_linesBuilt;
     if (!Par || !Par->Document) {
         // Without a document there is nothing to measure with: the line
         // takes everything, unmeasured.
@@ -1483,6 +1488,85 @@ void TPar::BreakLines(int32_t firstLine, int32_t width) { BreakParagraphLines(*t
 
 void BreakLinesAgain(TPar& par, int32_t firstLine, int32_t width, TLineResync& resync) {
     BreakParagraphLines(par, firstLine, width, &resync);
+}
+
+void RemakeLinePositions(TLine& line) {
+    TPar* par = line.Par;
+    if (!par || !par->Document)
+        return;
+    TDoc& doc = *par->Document;
+    const int32_t offset = std::clamp(line.StreamOffset, 0, par->Stream.Size());
+
+    // Building again from the line's start, as breaking again from this line
+    // would, makes the same line; all but its positions is put back as it was.
+    struct TSaved {
+        int32_t TextAscent, AvailWidth, Ascent, Descent, LayoutAscent, StreamLength, Height, CharCount;
+        TObjectHandle Footnote, Endnote;
+        uint8_t ExtendedRepaint, Hyphenated, ObjectFitted, BreakChars;
+    } saved{line.TextAscent, line.AvailWidth, line.Ascent, line.Descent, line.LayoutAscent, line.StreamLength,
+            line.Height, line.CharCount, line.LastFootnoteRef, line.LastEndnoteRef, line.ExtendedRepaint,
+            line.Hyphenated, line.ObjectFitted, line.BreakChars};
+    TDisplayWidths displayWidths;
+    displayWidths.swap(line.DisplayWidths);
+    const int32_t displayKey = line.DisplayKey;
+    const int32_t xOrigin = line.XOrigin;
+
+    // Another paragraph's layout may be under way (a reader of this line's
+    // positions called from inside it): its state is put back after.
+    const TLayoutState outer = g_state;
+    const TLayoutFont outerFont = g_font;
+    g_state = TLayoutState{};
+    g_state.Active = true;
+    g_state.Doc = &doc;
+    g_state.Par = par;
+    g_state.MarkerOwner = ListMarkerOwner(*par);
+    g_state.IsMarkerPar = g_state.MarkerOwner != nullptr;
+    LoadFormat(doc, line.FormatIndex, g_state.Format);
+    g_state.Format[kCharSize] =
+        static_cast<int32_t>(std::clamp<int64_t>(int64_t(g_state.Format[kCharSize]) * 8, INT32_MIN, INT32_MAX));
+    if (g_state.Format[kCharKerning] > 0)
+        g_state.Format[kCharKerning] =
+            static_cast<int32_t>(std::min<int64_t>(int64_t(g_state.Format[kCharKerning]) * 8, INT32_MAX));
+    // Nor does the zoom of a line being measured again take part.
+    int pushed = 0;
+    for (const int flag : {int(kFlagRemeasuring), int(kFlagZoomedConversions)})
+        if (doc.Flag(flag)) {
+            doc.PushFlagsOff(flag);
+            ++pushed;
+        }
+    g_font = TLayoutFont{};
+    SelectCurrentFont(false);
+    if (TabManager())
+        TabManager()->BuildEffectiveTabs(par->Format, doc.DefaultTabWidth);
+    TStreamCursor cursor{par->Stream.Data() + offset, par->Stream.Size() - offset};
+    line.Positions.StartBuilding();
+    line.Build(cursor);
+    line.FinishMetrics();
+    TLinePositions* built = &line.Positions;
+    TLinePositions::CompactTogether(&built, 1);
+    doc.PopFlagsN(pushed);
+    g_state = outer;
+    g_font = outerFont;
+    if (outer.Active && outer.Par && outer.Doc && TabManager())
+        TabManager()->BuildEffectiveTabs(outer.Par->Format, outer.Doc->DefaultTabWidth);
+
+    line.TextAscent = saved.TextAscent;
+    line.AvailWidth = saved.AvailWidth;
+    line.Ascent = saved.Ascent;
+    line.Descent = saved.Descent;
+    line.LayoutAscent = saved.LayoutAscent;
+    line.StreamLength = saved.StreamLength;
+    line.Height = saved.Height;
+    line.CharCount = saved.CharCount;
+    line.LastFootnoteRef = saved.Footnote;
+    line.LastEndnoteRef = saved.Endnote;
+    line.ExtendedRepaint = saved.ExtendedRepaint;
+    line.Hyphenated = saved.Hyphenated;
+    line.ObjectFitted = saved.ObjectFitted;
+    line.BreakChars = saved.BreakChars;
+    line.DisplayWidths.swap(displayWidths);
+    line.DisplayKey = displayKey;
+    line.XOrigin = xOrigin;
 }
 
 bool RemeasureLine(TLine& line, TLinePositions& zoomed) {

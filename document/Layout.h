@@ -68,6 +68,9 @@ void ResetLayoutServices();
 // False when layout is busy with another paragraph.
 bool RemeasureLine(TLine& line, TLinePositions& zoomed);
 
+// How many lines were built (or built again) since the program started.
+uint64_t LinesBuiltSoFar();
+
 // Exact line spacing: a line may be shorter than its text and draw over the
 // line above.
 bool HasExactLineSpacing(const TParFormat& format);

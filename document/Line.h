@@ -114,6 +114,14 @@ public:
             ChangePage(page);
     }
 
+    // Gives up the positions (TLinePositions::Release) and the display
+    // widths, which drawing makes again from them.
+    void ReleasePositions() {
+        Positions.Release(*this);
+        DisplayWidths.clear();
+        DisplayKey = kNoDisplayKey;
+    }
+
     // A new line that starts where the paragraph's last line ends.
     static std::unique_ptr<TLine> Create(TPar& paragraph);
 
@@ -168,6 +176,10 @@ private:
     void ChangePage(TPage* page);
     bool EndsWithForcedBreakByText() const;
 };
+
+// Makes a line's released positions again (TLinePositions::Release): the
+// line is built again from its start, as breaking again from it would.
+void RemakeLinePositions(TLine& line);
 
 using TLineList = std::vector<std::unique_ptr<TLine>>;
 

@@ -1,8 +1,13 @@
 #include "document/LinePositions.h"
 
+#include "document/Line.h"
+
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <utility>
 
 #if defined(__x86_64__)
@@ -27,11 +32,86 @@ uint32_t Load32(const uint8_t* at) {
 
 void Store32(uint8_t* at, uint32_t value) { std::memcpy(at, &value, sizeof value); }
 
+// ---- Block storage ----
+//
+// Blocks come from chunks of their own, handed out in turn and freed with
+// the last block of the chunk, so that positions let go together (the far
+// lines of a long document) give whole pages back, which blocks spread over
+// the general heap between other records would not. A block is preceded by
+// its chunk's address; a large one, and every one under the address
+// sanitizer, comes from the general heap with a null there.
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QUL_POSITIONS_FROM_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUL_POSITIONS_FROM_HEAP 1
+#endif
+#endif
+
+struct TBlockChunk {
+    uint32_t Used = 0;   // blocks not freed
+    uint32_t Bumped = 0; // bytes handed out
+};
+
+constexpr size_t kBlockChunkBytes = 64 * 1024;
+constexpr size_t kBlockPrefix = sizeof(TBlockChunk*);
+constexpr size_t kChunkStart = (sizeof(TBlockChunk) + 7) & ~size_t{7};
+constexpr size_t kLargestChunkedBlock = kBlockChunkBytes / 8;
+
+TBlockChunk* g_bumping = nullptr;
+
+void FreeChunk(TBlockChunk* chunk) {
+    chunk->~TBlockChunk();
+    ::munmap(chunk, kBlockChunkBytes);
+}
+
+uint8_t* NewBlock(size_t bytes) {
+    const size_t needed = (kBlockPrefix + bytes + 7) & ~size_t{7};
+#ifndef QUL_POSITIONS_FROM_HEAP
+    if (needed <= kLargestChunkedBlock) {
+        if (!g_bumping || g_bumping->Bumped + needed > kBlockChunkBytes) {
+            // The chunk left behind is freed by its last block.
+            void* memory = ::mmap(nullptr, kBlockChunkBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (memory == MAP_FAILED)
+                throw std::bad_alloc();
+            g_bumping = new (memory) TBlockChunk;
+            g_bumping->Bumped = static_cast<uint32_t>(kChunkStart);
+        }
+        uint8_t* at = reinterpret_cast<uint8_t*>(g_bumping) + g_bumping->Bumped;
+        g_bumping->Bumped += static_cast<uint32_t>(needed);
+        ++g_bumping->Used;
+        std::memcpy(at, &g_bumping, sizeof g_bumping);
+        return at + kBlockPrefix;
+    }
+#endif
+    auto* at = new uint8_t[needed];
+    TBlockChunk* none = nullptr;
+    std::memcpy(at, &none, sizeof none);
+    return at + kBlockPrefix;
+}
+
+void DeleteBlock(uint8_t* block) {
+    uint8_t* at = block - kBlockPrefix;
+    TBlockChunk* chunk = nullptr;
+    std::memcpy(&chunk, at, sizeof chunk);
+    if (!chunk) {
+        delete[] at;
+        return;
+    }
+    if (--chunk->Used != 0)
+        return;
+    if (chunk == g_bumping)
+        chunk->Bumped = static_cast<uint32_t>(kChunkStart);
+    else
+        FreeChunk(chunk);
+}
+
 void ReleaseSlice(uint8_t* data) {
     uint8_t* block = data - Load32(data - kSliceHeader);
     const uint32_t users = Load32(block) - 1;
     if (users == 0)
-        delete[] block;
+        DeleteBlock(block);
     else
         Store32(block, users);
 }
@@ -87,12 +167,30 @@ void TLinePositions::Free() {
     if (m_bits != 0) {
         if (Mode() == kWide)
             delete[] Wide();
-        else
+        else if (Mode() != kReleased)
             ReleaseSlice(Data());
     }
     m_bits = 0;
     m_size = 0;
     m_extra = 0;
+}
+
+void TLinePositions::Release(TLine& owner) {
+    const uint32_t size = m_size;
+    Free();
+    m_bits = reinterpret_cast<uintptr_t>(&owner) | kReleased;
+    m_size = size;
+}
+
+void TLinePositions::Remake() const {
+    auto* self = const_cast<TLinePositions*>(this);
+    const uint32_t size = m_size;
+    RemakeLinePositions(*reinterpret_cast<TLine*>(m_bits & ~kModeBits));
+    // A line that cannot be measured again keeps its count, at 0.
+    if (self->Mode() == kReleased)
+        self->Free();
+    if (self->m_size != size)
+        self->resize(size, self->empty() ? 0 : self->At(self->m_size - 1));
 }
 
 void TLinePositions::SetWide(int32_t* data, uint32_t size, uint32_t capacity) {
@@ -102,6 +200,8 @@ void TLinePositions::SetWide(int32_t* data, uint32_t size, uint32_t capacity) {
 }
 
 void TLinePositions::Swap(TLinePositions& other) noexcept {
+    Keep();
+    other.Keep();
     std::swap(m_bits, other.m_bits);
     std::swap(m_size, other.m_size);
     std::swap(m_extra, other.m_extra);
@@ -113,6 +213,8 @@ size_t TLinePositions::HeapBytes() const {
         return size_t{Capacity()} * sizeof(int32_t);
     case kNarrow:
         return kSliceHeader + RoundUp4(size_t{m_size} * sizeof(uint16_t));
+    case kReleased:
+        return 0;
     default:
         break;
     }
@@ -132,6 +234,7 @@ int32_t TLinePositions::StepAt(size_t index) const {
 
 // Full width with room for `capacity` positions; the values stay.
 void TLinePositions::Widen(size_t capacity) {
+    Keep();
     capacity = std::max<size_t>(capacity, m_size);
     if (Mode() == kWide && capacity <= Capacity())
         return;
@@ -201,7 +304,7 @@ void TLinePositions::ToNarrow() {
     const int32_t base = m_extra;
     Free();
     const size_t bytes = values.size() * sizeof(uint16_t);
-    uint8_t* block = new uint8_t[kCountBytes + kSliceHeader + RoundUp4(bytes)];
+    uint8_t* block = NewBlock(kCountBytes + kSliceHeader + RoundUp4(bytes));
     Store32(block, 1);
     Store32(block + kCountBytes, kCountBytes + kSliceHeader);
     uint8_t* data = block + kCountBytes + kSliceHeader;
@@ -212,6 +315,7 @@ void TLinePositions::ToNarrow() {
 }
 
 void TLinePositions::Set(size_t index, int32_t value) {
+    Keep();
     if (Mode() == kSteps)
         ToNarrow();
     if (Mode() == kNarrow) {
@@ -232,6 +336,7 @@ void TLinePositions::GrowAndPush(int32_t value) {
 }
 
 void TLinePositions::resize(size_t count, int32_t value) {
+    Keep();
     if (Mode() != kWide ? count > m_size : count > Capacity())
         Widen(count);
     for (size_t i = m_size; i < count; ++i)
@@ -240,7 +345,7 @@ void TLinePositions::resize(size_t count, int32_t value) {
 }
 
 void TLinePositions::assign(size_t count, int32_t value) {
-    m_size = 0;
+    clear();
     resize(count, value);
 }
 
@@ -278,7 +383,7 @@ void TLinePositions::AssignCompact(const TLinePositions& other) {
         SetWide(wide, static_cast<uint32_t>(size), static_cast<uint32_t>(size));
         return;
     }
-    uint8_t* block = new uint8_t[kCountBytes + kSliceHeader + RoundUp4(plan.Bytes)];
+    uint8_t* block = NewBlock(kCountBytes + kSliceHeader + RoundUp4(plan.Bytes));
     Store32(block, 1);
     Store32(block + kCountBytes, kCountBytes + kSliceHeader);
     uint8_t* data = block + kCountBytes + kSliceHeader;
@@ -396,7 +501,7 @@ void TLinePositions::CompactTogether(TLinePositions* const* positions, size_t co
     if (slices == 0)
         return;
     Store32(scratch.data(), slices);
-    uint8_t* block = new uint8_t[used];
+    uint8_t* block = NewBlock(used);
     std::memcpy(block, scratch.data(), used);
     for (size_t k = 0; k < count; ++k) {
         const TLinePositionsPlan& plan = plans[k];

@@ -22,6 +22,13 @@
 // Narrow positions (16 bits or steps) live in a slice of a shared block:
 // the lines that one breaking of a paragraph made hold theirs in one block
 // together (CompactTogether), which the last of them to go frees.
+//
+// A line far from what is shown may give its positions up (Release): they
+// keep only their count, and the first read or write makes them again from
+// the line's text (RemakeLinePositions), so that a long document does not
+// hold the positions of lines nobody looks at. Moving released positions out
+// of their line makes them again first: only the line can.
+class TLine;
 class TLinePositions {
 public:
     TLinePositions() = default;
@@ -104,7 +111,11 @@ public:
     const_iterator begin() const { return const_iterator(this, 0); }
     const_iterator end() const { return const_iterator(this, m_size); }
 
-    void clear() { m_size = 0; }
+    void clear() {
+        if (Mode() == kReleased)
+            Free();
+        m_size = 0;
+    }
     void push_back(int32_t value) {
         if (Mode() == kWide && m_size < Capacity()) {
             Wide()[m_size++] = value;
@@ -138,11 +149,21 @@ public:
     // The heap bytes the positions take (a narrow slice with its header).
     size_t HeapBytes() const;
 
+    // Frees the values of the positions of this line, keeping their count.
+    void Release(TLine& owner);
+    bool Released() const { return Mode() == kReleased; }
+    // Makes released positions again; nothing otherwise.
+    void Keep() const {
+        if (Mode() == kReleased)
+            Remake();
+    }
+
     bool operator==(const TLinePositions& other) const;
     bool operator==(const std::vector<int32_t>& other) const;
 
 private:
-    enum TMode : uintptr_t { kWide = 0, kNarrow = 1, kSteps = 2 };
+    // Released: the data pointer is the owning line.
+    enum TMode : uintptr_t { kWide = 0, kNarrow = 1, kSteps = 2, kReleased = 3 };
     static constexpr uintptr_t kModeBits = 3;
     static constexpr size_t kStepGroup = 16;
     // A group of steps: its first position in 16 bits, then 15 step bytes.
@@ -160,12 +181,16 @@ private:
             return Wide()[index];
         case kNarrow:
             return m_extra + static_cast<int32_t>(Narrow()[index]);
+        case kSteps:
+            return StepAt(index);
         default:
             break;
         }
-        return StepAt(index);
+        Remake();
+        return At(index);
     }
     int32_t StepAt(size_t index) const;
+    void Remake() const;
     static size_t StepBytes(size_t count) { return count + (count + kStepGroup - 1) / kStepGroup; }
     void Set(size_t index, int32_t value);
     void GrowAndPush(int32_t value);

@@ -29,6 +29,7 @@
 #include "shell/DocBar.h"
 #include "shell/DocDispatcher.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <limits>
@@ -151,6 +152,10 @@ void TMainForm::DocumentUpkeep(TDoc& doc) {
         }
         PopStatus();
     }
+    // Once every page is placed, lines far from the view give up their
+    // positions, and the heap hands the pages they held back.
+    if (doc.Flag(kFlagPaginationComplete) && TimeSinceUserActivity(1000) && doc.ReleaseFarLinePositionsIfDue() > 0)
+        malloc_trim(0);
     if (TimeSinceUserActivity(5000))
         RefreshDependentFields(doc);
 }
