@@ -168,9 +168,6 @@ void TMemory::ShrinkToFitPassingBlock(TMemory& next, int32_t largestPassed) {
     m_capacity = m_size;
 }
 
-    m_capacity = m_size;
-}
-
 void TMemory::SetSize64(int64_t newSize) {
     CheckLength(newSize);
     if (newSize > kMaxSize) throw std::length_error("TMemory: size above 2 GB");
