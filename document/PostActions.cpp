@@ -1,6 +1,7 @@
 #include "document/PostActions.h"
 
 #include "document/Document.h"
+#include "document/LineDrawing.h"
 #include "document/Page.h"
 #include "foundation/settings/Options.h"
 #include "foundation/settings/OptionsHolder.h"
@@ -192,7 +193,7 @@ void TDoc::MergePostActions() {
     }
 }
 
-void TDoc::MarkLineDirty(int32_t p, int32_t line) {
+void TDoc::MarkLineDirty(int32_t p, int32_t line, TLineBelow below) {
     auto add = [this](int32_t par, int32_t ln) {
         const uint64_t key = (uint64_t(uint32_t(par)) << 32) | uint32_t(ln);
         if (!m_dirtyLineKeys.insert(key).second)
@@ -205,7 +206,11 @@ void TDoc::MarkLineDirty(int32_t p, int32_t line) {
     const bool marksShown = (Options().Flags2 & 0x180) == 0x180;
     if (!marksShown || SpellCheckState == 0 || PrintPreview || p < 0 || p >= ParCount())
         return;
-    if (line + 1 < Par(p).LineCount()) {
+    const TPar& par = Par(p);
+    if (below == TLineBelow::WhereWavesReach && line >= 0 && line < par.LineCount() &&
+        !SpellingWavesReachBelow(*par.Lines[static_cast<size_t>(line)]))
+        return;
+    if (line + 1 < par.LineCount()) {
         add(p, line + 1);
         return;
     }

@@ -228,15 +228,32 @@ TEST_F(RefreshTest, BalancedColumnsReflowFromTheSectionsFirstParagraph) {
     }
 }
 
-TEST_F(RefreshTest, WhileMisspellingsShowTheLastLineTakesTheNextParagraphsFirst) {
-    Options().Flags2 = 0x180;
-    m_doc->SpellCheckState = 1;
-    LayOut();
-    RequestCaret(0, 0);
-    m_doc->MarkLineDirty(0, 2);
-    m_doc->MergePostActions();
-    m_doc->RefreshAfterChange();
-    EXPECT_EQ(Invalidations(), (std::vector<std::string>{LineCall(0, 2), LineCall(1, 0)}));
+// The waves under a line's misspellings lie three rows below its baseline:
+// a line whose text leaves them no room takes the line below with it.
+TEST_F(RefreshTest, WhileMisspellingsShowALineTakesTheLineBelowWhereTheWavesReachIt) {
+    struct Case { int32_t ExactSpacing; bool NextToo; const char* Why; };
+    for (const Case& c : std::vector<Case>{
+             {0, false, "single spacing leaves the waves room within the line"},
+             {-150, true, "exact spacing tighter than the text pushes them below"}}) {
+        SCOPED_TRACE(c.Why);
+        Options().Flags2 = 0x180;
+        m_doc->SpellCheckState = 1;
+        if (c.ExactSpacing != 0) {
+            m_doc->Par(0).Format[kParLineSpacing] = c.ExactSpacing;
+            m_doc->Par(0).Format[kParLineSpacingMultiple] = 0;
+        }
+        m_doc->DropParagraphLines();
+        LayOut();
+        RequestCaret(0, 0);
+        m_doc->MarkLineDirty(0, 2);
+        m_doc->MergePostActions();
+        m_doc->RefreshAfterChange();
+        // The last line of a paragraph takes the next paragraph's first.
+        std::vector<std::string> expected{LineCall(0, 2)};
+        if (c.NextToo)
+            expected.push_back(LineCall(1, 0));
+        EXPECT_EQ(Invalidations(), expected);
+    }
 }
 
 TEST_F(RefreshTest, NothingIsMergedInsideAScopeThatRecordsNothing) {
