@@ -42,6 +42,9 @@ void TPostActions::Reset() {
     FullRefresh = false;
     ReflowFrom = kNone;
     RepaginateFrom = kNone;
+    KeptLine = kNone;
+    KeptLinePage = kNone;
+    KeptLineY = 0;
     Selection.Clear();
 }
 
@@ -51,6 +54,9 @@ void TPostActions::Assign(const TPostActions& other) {
     FullRefresh = other.FullRefresh;
     ReflowFrom = other.ReflowFrom;
     RepaginateFrom = other.RepaginateFrom;
+    KeptLine = other.KeptLine;
+    KeptLinePage = other.KeptLinePage;
+    KeptLineY = other.KeptLineY;
     Caret = other.Caret;
     Selection.Assign(other.Selection);
 }
@@ -160,9 +166,12 @@ void TDoc::MergePostActions() {
          StoryOfParagraph(P.ReflowFrom) != StoryOfParagraph(L.ReflowFrom))) {
         P.FullRefresh = true;
         P.ReflowFrom = TPostActions::kNone;
+        P.KeptLine = TPostActions::kNone;
     } else if (lHasReflow && (P.ReflowFrom == TPostActions::kNone || P.ReflowFrom > L.ReflowFrom)) {
         P.ReflowFrom = L.ReflowFrom;
         P.RepaginateFrom = L.RepaginateFrom;
+        // The line the reflow kept belongs to another paragraph's request.
+        P.KeptLine = TPostActions::kNone;
     }
     if (lHasReflow && P.ReflowFrom != TPostActions::kNone &&
         StoryOfParagraph(P.ReflowFrom) == kStoryHeadersFooters) {

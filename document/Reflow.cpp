@@ -59,6 +59,9 @@ void TDoc::ReflowParagraph(int32_t p, int32_t f) {
         return;
     // Whether the request to repaginate is this paragraph's alone.
     const bool ownRequest = PendingPostActions().ReflowFrom == TPostActions::kNone && !PendingPostActions().FullRefresh;
+    // A line kept in place is known for one reflow only.
+    if (!ownRequest)
+        PendingPostActions().KeptLine = TPostActions::kNone;
     PushPostActions();
     MarkParagraphDirty(p);
     ParSummaries.Forget(p);
@@ -223,6 +226,12 @@ void TDoc::ReflowParagraph(int32_t p, int32_t f) {
                 if (ownRequest && pending.ReflowFrom == p && pending.RepaginateFrom != TPostActions::kNone &&
                     !pending.FullRefresh && keptBefore > pending.RepaginateFrom)
                     pending.RepaginateFrom = keptBefore;
+                if (ownRequest && pending.ReflowFrom == p && !pending.FullRefresh && start > 0 && from) {
+                    const TLine& kept = *par.Lines[static_cast<size_t>(start) - 1];
+                    pending.KeptLine = start - 1;
+                    pending.KeptLinePage = keptBefore;
+                    pending.KeptLineY = kept.Y;
+                }
             }
             SetFlag(kFlagFieldsStale, true);
         }

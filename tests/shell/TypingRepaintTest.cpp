@@ -1,9 +1,11 @@
-// What the window shows after keys that add and take off spelling marks,
-// compared with a whole paint of the view: a key repaints the lines it
-// changed and, where their waves reach, the line below.
+// What the window shows after typed keys, compared with a whole paint of the
+// view: a key repaints the lines it changed and, where their spelling waves
+// reach, the line below; a key that adds a line repaints from the last line
+// that kept its place.
 #include "SpellDocWindowTestSupport.h"
 
 #include "document/LineDrawing.h"
+#include "document/Page.h"
 #include "platform/Controls.h"
 #include "platform/DeviceContext.h"
 #include "platform/Image.h"
@@ -12,7 +14,7 @@ namespace {
 
 const std::vector<std::string> kEnglish = {"the", "quick", "brown", "fox", "jumps", "over", "lazy", "dog"};
 
-class SpellingMarksRepaintTest : public SpellDocWindowTest {
+class TypingRepaintTest : public SpellDocWindowTest {
 protected:
     // The first difference between the window's surface and a whole paint
     // of the view, or an empty string.
@@ -41,7 +43,7 @@ protected:
     }
 };
 
-TEST_F(SpellingMarksRepaintTest, MarksTypedAndTakenOffShowAsAWholePaintShowsThem) {
+TEST_F(TypingRepaintTest, MarksTypedAndTakenOffShowAsAWholePaintShowsThem) {
     English(kEnglish);
     struct Case {
         int32_t Zoom;
@@ -92,6 +94,34 @@ TEST_F(SpellingMarksRepaintTest, MarksTypedAndTakenOffShowAsAWholePaintShowsThem
         EXPECT_EQ(DifferenceFromAWholePaint(doc), "") << "after taking the word off";
         Registry().CloseDocument(doc, true);
     }
+}
+
+TEST_F(TypingRepaintTest, KeysThatAddALineRepaintWhatMoved) {
+    English(kEnglish);
+    // A paragraph of a few pages, the caret low on its second page.
+    std::string words;
+    for (int i = 0; i < 300; ++i)
+        words += "the quick brown fox jumps over the lazy dog ";
+    TDoc& doc = OpenEnglish("before\\par " + words + "\\par after");
+    doc.RepaginateAll();
+    TPar& par = doc.Par(1);
+    ASSERT_GT(doc.PageCount(), 2);
+    int32_t offset = 0;
+    for (const auto& line : par.Lines)
+        if (line->Page && line->Page->PageIndex == 1)
+            offset = line->FirstChar + 3; // ends on the page's last line
+    const int32_t onPage = offset - 40 * 8;
+    CaretAt(doc, 1, onPage);
+    doc.ScrollCaretIntoView(1);
+    platform::ProcessPendingEvents();
+    ASSERT_EQ(DifferenceFromAWholePaint(doc), "");
+    const int32_t lines = par.LineCount();
+    for (int i = 0; i < 60 && par.LineCount() == lines; ++i) {
+        Type(doc, "dog ");
+        platform::ProcessPendingEvents();
+        ASSERT_EQ(DifferenceFromAWholePaint(doc), "") << "after key " << i;
+    }
+    EXPECT_GT(par.LineCount(), lines) << "the typing added a line";
 }
 
 } // namespace
