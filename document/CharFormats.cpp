@@ -159,7 +159,7 @@ int32_t OffsetAfterChar(const TPar& par, int32_t charIndex) {
     const int32_t at = par.StreamOffsetOfChar(charIndex);
     TStreamWalker walker(par.Stream, at);
     TStreamElement element;
-    if (!walker.Next(element))
+    if (!walker.Next(element, 1))
         return at;
     return element.IsItem ? element.Offset + element.Length : at + 1;
 }

@@ -562,7 +562,11 @@ public:
     int32_t PostActionDepth() const;
     void MarkParagraphDirty(int32_t par);
     void MergePostActions();
-    void MarkLineDirty(int32_t par, int32_t line);
+    // The line below a repainted line is repainted too where the line's
+    // spelling waves may reach into it, or always when asked (the waves
+    // drawn before may have lain lower than the line's own).
+    enum class TLineBelow { WhereWavesReach, Always };
+    void MarkLineDirty(int32_t par, int32_t line, TLineBelow below = TLineBelow::WhereWavesReach);
     void DropDirtyLinesFrom(int32_t par);
     TPostActions& PendingPostActions();
     TPostActions& LatestPostActions();

@@ -200,6 +200,9 @@ public:
     // built (kBreakChars* bits): pagination asks for every line it places,
     // and reading the text there costs a memory access a line.
     uint8_t BreakChars = 0;
+    // Whether the line's spelling waves could reach the line below: they
+    // are to be taken off there too when the line is redrawn.
+    uint8_t WavesReachBelow = 0;
     int32_t Column = -1;
     int32_t Height = 0;
     int32_t CharCount = 0;

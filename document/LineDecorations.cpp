@@ -266,7 +266,7 @@ std::vector<platform::TPoint> SpellingWavePoints(int32_t x1, int32_t x2, int32_t
         return points;
     auto yAt = [&](int32_t x) {
         const int32_t m = ((x - bandLeft) % 4 + 4) % 4;
-        return baseline + 2 + (m == 0 ? -1 : m == 2 ? 1 : 0);
+        return baseline + kSpellingWaveDepth - 1 + (m == 0 ? -1 : m == 2 ? 1 : 0);
     };
     points.push_back({x1, yAt(x1)});
     int32_t x = x1 + 1;
@@ -276,6 +276,14 @@ std::vector<platform::TPoint> SpellingWavePoints(int32_t x1, int32_t x2, int32_t
         points.push_back({x, yAt(x)});
     points.push_back({x2, yAt(x2)});
     return points;
+}
+
+bool SpellingWavesReachBelow(const TLine& line) {
+    const TDoc& doc = *line.Par->Document;
+    // The rows down to the line's height are repainted with the line (the
+    // rectangle takes one row more, which the next line's band paints); one
+    // row is kept in hand for the rounding of the zoomed line positions.
+    return LineBaselineRow(line) + kSpellingWaveDepth >= doc.ApplyZoom(line.Height);
 }
 
 void TSpellingWaves::Add(TColor color, int32_t x1, int32_t x2, int32_t baseline, int32_t bandLeft,

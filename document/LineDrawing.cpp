@@ -984,6 +984,17 @@ int32_t LineEndX(TLine& line) {
 
 } // namespace
 
+int32_t LineBaselineRow(const TLine& line) {
+    const TDoc& doc = *line.Par->Document;
+    const TParFormat& pf = line.Par->Format;
+    int32_t baseline = doc.ApplyZoom(line.TextTop() + line.Ascent);
+    if (pf[kParLineSpacingMultiple] == 1 && pf[kParLineSpacing] > 0 && pf[kParLineSpacing] < 240)
+        baseline -= doc.ApplyZoom(line.TextAscent) * (240 - pf[kParLineSpacing]) / 240;
+    else if (UsesExactSpacing(pf))
+        baseline = doc.ApplyZoom(line.TextTop()) + doc.TwipsToZoomedY(-pf[kParLineSpacing]) * 80 / 100;
+    return baseline;
+}
+
 void TLine::Paint(platform::TDeviceContext& target, int32_t x, int32_t y) {
     TDoc& doc = *Par->Document;
     PaintFlag = 1;
@@ -1142,13 +1153,7 @@ void TLine::Paint(platform::TDeviceContext& target, int32_t x, int32_t y) {
 
     // Baseline, with the line spacing's adjustments.
     LoadFormat(doc, FormatIndex, s.Format);
-    const TParFormat& pf = Par->Format;
-    int32_t baseline = doc.ApplyZoom(TextTop() + Ascent);
-    if (pf[kParLineSpacingMultiple] == 1 && pf[kParLineSpacing] > 0 && pf[kParLineSpacing] < 240)
-        baseline -= doc.ApplyZoom(TextAscent) * (240 - pf[kParLineSpacing]) / 240;
-    else if (UsesExactSpacing(pf))
-        baseline = doc.ApplyZoom(TextTop()) + doc.TwipsToZoomedY(-pf[kParLineSpacing]) * 80 / 100;
-    s.Baseline = offY + baseline;
+    s.Baseline = offY + LineBaselineRow(*this);
     s.TextColor = s.Inactive ? GetSmartTextColor(s.Format[kCharHighlight] == kLightGrey ? kGrey : kLightGrey)
                   : s.Format[kCharColor] == kColorAuto ? s.AutoText
                                                        : GetSmartTextColor(s.Format[kCharColor]);
@@ -1245,7 +1250,7 @@ void TLine::Paint(platform::TDeviceContext& target, int32_t x, int32_t y) {
 
     // Bar tabs: an inverted strip at each bar stop.
     if (TabManager()) {
-        if (const TTabTable* tabs = TabManager()->Table(pf[kParTabTable])) {
+        if (const TTabTable* tabs = TabManager()->Table(Par->Format[kParTabTable])) {
             const int32_t w = std::max(1, doc.TwipsToZoomedX(20));
             for (uint32_t word : tabs->Stops())
                 if (TabStopType(word) == kTabBar) {

@@ -93,8 +93,19 @@ std::vector<TDecorationRun> JoinDecorationRuns(const std::vector<TDecorationRun>
 // stored (the words-only kind skips blanks and codes below 13).
 void DrawUnderlines(TLineDrawState& state, std::span<const uint8_t> text);
 
+// How far below the baseline a spelling wave reaches: its lowest row.
+constexpr int32_t kSpellingWaveDepth = 3;
+
 // The y of each point of a spelling wave from x1 to x2 under the baseline.
 std::vector<platform::TPoint> SpellingWavePoints(int32_t x1, int32_t x2, int32_t baseline, int32_t bandLeft);
+
+// The row of the line's baseline below the line's top, in zoomed pixels, as
+// the line is drawn.
+int32_t LineBaselineRow(const TLine& line);
+
+// Whether the line's spelling waves may reach below the rows repainted with
+// the line, into the line under it.
+bool SpellingWavesReachBelow(const TLine& line);
 
 // Collects the waves of one colour and draws them together.
 class TSpellingWaves {

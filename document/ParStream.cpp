@@ -1,5 +1,6 @@
 #include "document/ParStream.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -8,7 +9,7 @@ uint32_t ReadLe32(const uint8_t* bytes) {
            uint32_t{bytes[3]} << 24;
 }
 
-bool TStreamWalker::Next(TStreamElement& element) {
+bool TStreamWalker::Next(TStreamElement& element, int32_t longestRun) {
     if (m_offset >= m_size || m_data == nullptr)
         return false;
     const uint8_t* at = m_data + m_offset;
@@ -26,8 +27,9 @@ bool TStreamWalker::Next(TStreamElement& element) {
         m_offset += kItemSize;
         return true;
     }
-    const void* zero = std::memchr(at, 0, static_cast<size_t>(m_size - m_offset));
-    int32_t end = zero ? static_cast<int32_t>(static_cast<const uint8_t*>(zero) - m_data) : m_size;
+    const int32_t span = std::min(m_size - m_offset, std::max(1, longestRun));
+    const void* zero = std::memchr(at, 0, static_cast<size_t>(span));
+    const int32_t end = zero ? static_cast<int32_t>(static_cast<const uint8_t*>(zero) - m_data) : m_offset + span;
     element.IsItem = false;
     element.Length = end - m_offset;
     element.Kind = 0;

@@ -85,7 +85,11 @@ public:
     explicit TStreamWalker(const TMemory& stream, int32_t from = 0)
         : TStreamWalker(stream.Data(), stream.Size(), from) {}
 
-    bool Next(TStreamElement& element);
+    bool Next(TStreamElement& element) { return Next(element, INT32_MAX); }
+    // The same, but a run longer than `longestRun` bytes comes as pieces of
+    // that length: a walk for a character need not find the end of a run
+    // of a whole long paragraph.
+    bool Next(TStreamElement& element, int32_t longestRun);
     int32_t Offset() const { return m_offset; }
     bool CutShort() const { return m_cutShort; }
 

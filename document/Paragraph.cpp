@@ -312,7 +312,7 @@ int32_t TPar::ApplyAttributesBeforeChar(int32_t charIndex, TCharFormat& format) 
     }
     TStreamWalker walker(Stream, from);
     TStreamElement element;
-    while (walker.Next(element)) {
+    while (walker.Next(element, remaining + 1)) {
         if (!element.IsItem) {
             if (remaining < element.Length)
                 return element.Offset + remaining;
@@ -659,7 +659,7 @@ int32_t TPar::StreamOffsetOfChar(int32_t charIndex) const {
     }
     TStreamWalker walker(Stream, from);
     TStreamElement element;
-    while (walker.Next(element)) {
+    while (walker.Next(element, remaining + 1)) {
         if (!element.IsItem) {
             if (remaining < element.Length)
                 return element.Offset + remaining;
@@ -1035,14 +1035,10 @@ TMisspelling TPar::Misspelling(int32_t index) const {
 }
 
 int32_t TPar::LanguageAt(int32_t charIndex) const {
-    int32_t language = DefaultCharFormat()[kCharLanguage];
-    const int32_t target = StreamOffsetOfChar(charIndex);
-    TStreamWalker walker(Stream);
-    TStreamElement element;
-    while (walker.Next(element) && element.Offset < target)
-        if (element.IsItem && element.Kind == kCharLanguage)
-            language = static_cast<int32_t>(element.Value);
-    return language;
+    // The items before the character, from the checkpoint before it.
+    TCharFormat format = DefaultCharFormat();
+    ApplyAttributesBeforeChar(charIndex, format);
+    return format[kCharLanguage];
 }
 
 bool TPar::IsWordDelimiter(uint8_t c, int32_t charIndex) const {

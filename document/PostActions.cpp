@@ -1,6 +1,7 @@
 #include "document/PostActions.h"
 
 #include "document/Document.h"
+#include "document/LineDrawing.h"
 #include "document/Page.h"
 #include "foundation/settings/Options.h"
 #include "foundation/settings/OptionsHolder.h"
@@ -41,6 +42,9 @@ void TPostActions::Reset() {
     FullRefresh = false;
     ReflowFrom = kNone;
     RepaginateFrom = kNone;
+    KeptLine = kNone;
+    KeptLinePage = kNone;
+    KeptLineY = 0;
     Selection.Clear();
 }
 
@@ -50,6 +54,9 @@ void TPostActions::Assign(const TPostActions& other) {
     FullRefresh = other.FullRefresh;
     ReflowFrom = other.ReflowFrom;
     RepaginateFrom = other.RepaginateFrom;
+    KeptLine = other.KeptLine;
+    KeptLinePage = other.KeptLinePage;
+    KeptLineY = other.KeptLineY;
     Caret = other.Caret;
     Selection.Assign(other.Selection);
 }
@@ -159,9 +166,12 @@ void TDoc::MergePostActions() {
          StoryOfParagraph(P.ReflowFrom) != StoryOfParagraph(L.ReflowFrom))) {
         P.FullRefresh = true;
         P.ReflowFrom = TPostActions::kNone;
+        P.KeptLine = TPostActions::kNone;
     } else if (lHasReflow && (P.ReflowFrom == TPostActions::kNone || P.ReflowFrom > L.ReflowFrom)) {
         P.ReflowFrom = L.ReflowFrom;
         P.RepaginateFrom = L.RepaginateFrom;
+        // The line the reflow kept belongs to another paragraph's request.
+        P.KeptLine = TPostActions::kNone;
     }
     if (lHasReflow && P.ReflowFrom != TPostActions::kNone &&
         StoryOfParagraph(P.ReflowFrom) == kStoryHeadersFooters) {
@@ -192,7 +202,7 @@ void TDoc::MergePostActions() {
     }
 }
 
-void TDoc::MarkLineDirty(int32_t p, int32_t line) {
+void TDoc::MarkLineDirty(int32_t p, int32_t line, TLineBelow below) {
     auto add = [this](int32_t par, int32_t ln) {
         const uint64_t key = (uint64_t(uint32_t(par)) << 32) | uint32_t(ln);
         if (!m_dirtyLineKeys.insert(key).second)
@@ -205,7 +215,11 @@ void TDoc::MarkLineDirty(int32_t p, int32_t line) {
     const bool marksShown = (Options().Flags2 & 0x180) == 0x180;
     if (!marksShown || SpellCheckState == 0 || PrintPreview || p < 0 || p >= ParCount())
         return;
-    if (line + 1 < Par(p).LineCount()) {
+    const TPar& par = Par(p);
+    if (below == TLineBelow::WhereWavesReach && line >= 0 && line < par.LineCount() &&
+        !SpellingWavesReachBelow(*par.Lines[static_cast<size_t>(line)]))
+        return;
+    if (line + 1 < par.LineCount()) {
         add(p, line + 1);
         return;
     }

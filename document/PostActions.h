@@ -25,6 +25,13 @@ public:
     bool FullRefresh = false;
     int32_t ReflowFrom = kNone;     // global paragraph index
     int32_t RepaginateFrom = kNone; // page index; none = not known
+    // The last line of ReflowFrom before those broken again, with the page
+    // and the place it had: when pagination leaves it there, what lies above
+    // it kept its place too and is not repainted. None when other requests
+    // were merged in.
+    int32_t KeptLine = kNone;
+    int32_t KeptLinePage = kNone;
+    int32_t KeptLineY = 0;
     TTextPos Caret;
     TCompoundFragment Selection;
 };

@@ -1,6 +1,7 @@
 #include "document/Pagination.h"
 
 #include "document/Layout.h"
+#include "document/LineDrawing.h"
 #include "document/PostActions.h"
 #include "document/Sections.h"
 #include "foundation/settings/Options.h"
@@ -58,6 +59,9 @@ void TDoc::ReflowParagraph(int32_t p, int32_t f) {
         return;
     // Whether the request to repaginate is this paragraph's alone.
     const bool ownRequest = PendingPostActions().ReflowFrom == TPostActions::kNone && !PendingPostActions().FullRefresh;
+    // A line kept in place is known for one reflow only.
+    if (!ownRequest)
+        PendingPostActions().KeptLine = TPostActions::kNone;
     PushPostActions();
     MarkParagraphDirty(p);
     ParSummaries.Forget(p);
@@ -118,6 +122,7 @@ void TDoc::ReflowParagraph(int32_t p, int32_t f) {
             old.reserve(resync.Old.size());
             for (const auto& line : resync.Old) {
                 TLineOnPageInfo info(*line);
+                info.WavesReachBelow = SpellingWavesReachBelow(*line);
                 if (TPage* page = line->Page)
                     for (int k = 0; k < 3; ++k) {
                         std::vector<TLine*>& list = *StoryList(*page, k);
@@ -174,9 +179,13 @@ void TDoc::ReflowParagraph(int32_t p, int32_t f) {
                 if (f > 0 && f - 1 >= start &&
                     par.Lines[static_cast<size_t>(f) - 1]->CharCount != old[static_cast<size_t>(f - 1 - start)].CharCount)
                     first = f - 1;
-                for (int32_t i = first; i <= j; ++i)
-                    if (par.Lines[static_cast<size_t>(i)]->Page)
-                        MarkLineDirty(p, i);
+                for (int32_t i = first; i <= j; ++i) {
+                    if (!par.Lines[static_cast<size_t>(i)]->Page)
+                        continue;
+                    const size_t was = static_cast<size_t>(i - start);
+                    const bool wavesWereLower = was < old.size() && old[was].WavesReachBelow;
+                    MarkLineDirty(p, i, wavesWereLower ? TLineBelow::Always : TLineBelow::WhereWavesReach);
+                }
                 PopPostActions();
                 inPlace = true;
             } else {
@@ -217,6 +226,12 @@ void TDoc::ReflowParagraph(int32_t p, int32_t f) {
                 if (ownRequest && pending.ReflowFrom == p && pending.RepaginateFrom != TPostActions::kNone &&
                     !pending.FullRefresh && keptBefore > pending.RepaginateFrom)
                     pending.RepaginateFrom = keptBefore;
+                if (ownRequest && pending.ReflowFrom == p && !pending.FullRefresh && start > 0 && from) {
+                    const TLine& kept = *par.Lines[static_cast<size_t>(start) - 1];
+                    pending.KeptLine = start - 1;
+                    pending.KeptLinePage = keptBefore;
+                    pending.KeptLineY = kept.Y;
+                }
             }
             SetFlag(kFlagFieldsStale, true);
         }

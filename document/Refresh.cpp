@@ -6,6 +6,8 @@
 #include "document/Selection.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -85,7 +87,9 @@ int32_t PaintTopFrom(const TDoc& doc, const TPage& page, int32_t paragraph) {
 
 // Hands the window the visible pages from `first` on to paint, the first of
 // them from the paragraph on; the window paints them in its paint event.
-void InvalidatePagesFrom(TDoc& doc, int32_t first, int32_t paragraph, int32_t lastVisible) {
+// `top`, when given, is where the first page's repaint starts instead.
+void InvalidatePagesFrom(TDoc& doc, int32_t first, int32_t paragraph, int32_t lastVisible,
+                         std::optional<int32_t> top = std::nullopt) {
     TDocWindow& window = *doc.Window();
     const TRect view = window.ViewRect();
     const bool print = doc.ViewMode == kViewPrintLayout;
@@ -96,11 +100,27 @@ void InvalidatePagesFrom(TDoc& doc, int32_t first, int32_t paragraph, int32_t la
         if (print)
             r = {r.Left - 1, r.Top - 1, r.Right + 5, r.Bottom + 5}; // frame and shadow
         if (i == first)
-            r.Top = PaintTopFrom(doc, page, paragraph);
+            r.Top = top ? *top : PaintTopFrom(doc, page, paragraph);
         const TRect onWindow = Clipped(ViewToWindow(doc, r), view);
         if (!onWindow.IsEmpty())
             window.Invalidate(&onWindow);
     }
+}
+
+// Where the repaint after a reflow may start: at the last line before those
+// broken again when pagination left it where it was, so that everything
+// above it kept its place; that line's page, and its top in view pixels.
+std::optional<std::pair<int32_t, int32_t>> KeptLineTop(const TDoc& doc, const TPostActions& actions,
+                                                       int32_t paragraph) {
+    if (actions.KeptLine == TPostActions::kNone || actions.ReflowFrom != paragraph)
+        return std::nullopt;
+    const TPar& par = doc.Par(paragraph);
+    if (actions.KeptLine < 0 || actions.KeptLine >= par.LineCount())
+        return std::nullopt;
+    const TLine& line = *par.Lines[static_cast<size_t>(actions.KeptLine)];
+    if (!line.Page || line.Page->PageIndex != actions.KeptLinePage || line.Y != actions.KeptLineY)
+        return std::nullopt;
+    return std::pair{actions.KeptLinePage, line.Page->ViewRect.Top + doc.ApplyZoom(line.Y)};
 }
 
 // The end of the paragraph before `paragraph`: after its end mark.
@@ -364,7 +384,12 @@ void TDoc::RefreshAfterChange() {
                         first = par.Lines.back()->Page->PageIndex;
                     first = std::max(first, before.First);
                     window->HideCaret();
-                    InvalidatePagesFrom(*this, first, reflow, before.Last);
+                    std::optional<int32_t> top;
+                    if (const auto kept = KeptLineTop(*this, P, reflow); kept && kept->first >= first) {
+                        first = kept->first;
+                        top = kept->second;
+                    }
+                    InvalidatePagesFrom(*this, first, reflow, before.Last, top);
                     SetFlag(kFlagPainted, true);
                 } else {
                     RepaintAll();

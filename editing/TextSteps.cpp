@@ -132,7 +132,7 @@ int32_t InsertionOffset(const TPar& par, int32_t charOffset, int32_t limit, int3
     int32_t at = atStart ? 0 : OffsetAfterChar(par, charOffset);
     TStreamWalker walker(par.Stream, at);
     TStreamElement e;
-    while (walker.Next(e) && e.IsItem && IsZeroWidthKind(e.Kind)) {
+    while (walker.Next(e, 1) && e.IsItem && IsZeroWidthKind(e.Kind)) {
         if (IsRangeMarkKind(e.Kind)) {
             if (marks >= limit)
                 break;

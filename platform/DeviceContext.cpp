@@ -248,7 +248,7 @@ protected:
     }
     void BlitImage(int32_t x, int32_t y, const TImage& image, const QRect& inside, TRop rop) override;
     void DrawTextCells(QPainter& p, int32_t x, int32_t y, const std::vector<TTextCell>& cells) override;
-    bool TextMayShow(int32_t y, const std::vector<TTextCell>& cells) const override;
+    void KeepCellsThatMayShow(int32_t y, std::vector<TTextCell>& cells) const override;
 
 private:
     void ThinSegment(TPoint from, TPoint to);
@@ -417,27 +417,32 @@ void TImageDC::BlitImage(int32_t x, int32_t y, const TImage& image, const QRect&
     BlitFrom(x, y, view, inside, rop);
 }
 
-bool TImageDC::TextMayShow(int32_t y, const std::vector<TTextCell>& cells) const {
-    if (m_image == nullptr || m_image->IsNull())
-        return false;
+void TImageDC::KeepCellsThatMayShow(int32_t y, std::vector<TTextCell>& cells) const {
+    if (m_image == nullptr || m_image->IsNull()) {
+        cells.clear();
+        return;
+    }
     QRect visible = Bounds();
     if (m_clip)
         visible = visible.intersected(m_clip->boundingRect());
-    if (visible.isEmpty())
-        return false;
+    if (visible.isEmpty()) {
+        cells.clear();
+        return;
+    }
     const TTextMetrics& metrics = m_font->Metrics();
     // Outlines drawn by our own filling are emboldened and slanted: not
-    // judged. Nor is text whose cells meet the visible rows.
-    if (HasSyntheticStyle(*m_font) || (y <= visible.bottom() && y + metrics.Height > visible.top()))
-        return true;
+    // judged. Nor is text whose cells lie within the visible rows.
+    if (HasSyntheticStyle(*m_font) || (y >= visible.top() && y + metrics.Height <= visible.bottom() + 1))
+        return;
     // Antialiasing and the glyph images' own rounding reach a pixel beyond
     // the outline's box; two keep clear of that.
     constexpr float kMargin = 2;
-    float top = 0, bottom = 0;
+    const float baseline = float(y) + float(metrics.Ascent);
     TGlyphInk own(*m_font);
     std::optional<TGlyphInk> other;
-    for (const TTextCell& cell : cells) {
-        uint32_t glyph = m_font->GlyphIndex(cell.Code);
+    const TFont* otherFont = nullptr;
+    std::erase_if(cells, [&](const TTextCell& cell) {
+        const uint32_t glyph = m_font->GlyphIndex(cell.Code);
         std::pair<float, float> rows;
         if (glyph != 0) {
             rows = own.Rows(glyph);
@@ -447,15 +452,16 @@ bool TImageDC::TextMayShow(int32_t y, const std::vector<TTextCell>& cells) const
             if (&font == m_font.get()) {
                 rows = own.Rows(0);
             } else {
-                other.emplace(font);
+                if (otherFont != &font) {
+                    other.emplace(font);
+                    otherFont = &font;
+                }
                 rows = other->Rows(font.GlyphIndex(cell.Code));
             }
         }
-        top = std::min(top, rows.first);
-        bottom = std::max(bottom, rows.second);
-    }
-    const float baseline = float(y) + float(metrics.Ascent);
-    return baseline + bottom + kMargin > float(visible.top()) && baseline + top - kMargin < float(visible.bottom() + 1);
+        return baseline + rows.second + kMargin <= float(visible.top()) ||
+               baseline + rows.first - kMargin >= float(visible.bottom() + 1);
+    });
 }
 
 void TImageDC::DrawTextCells(QPainter& p, int32_t x, int32_t y, const std::vector<TTextCell>& cells) {

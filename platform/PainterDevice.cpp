@@ -167,7 +167,9 @@ void TPainterDevice<TInterface>::ExtTextOut(int32_t x, int32_t y, std::u16string
     if (!TextCells(x, y, text, advances, drawn, cells, pen))
         return;
     const TTextMetrics& metrics = m_font->Metrics();
-    const bool shows = !cells.empty() && TextMayShow(y, cells);
+    if (!cells.empty())
+        KeepCellsThatMayShow(y, cells);
+    const bool shows = !cells.empty();
     if (!shows && m_bkMode != TBkMode::Opaque)
         return;
     Paint([&](QPainter& p) {

@@ -152,10 +152,10 @@ protected:
     // Draws the cells in the selected font, the run's cell top-left at (x, y);
     // the background has been filled already.
     virtual void DrawTextCells(QPainter& p, int32_t x, int32_t y, const std::vector<TTextCell>& cells) = 0;
-    // False when the glyphs of the cells, their cell top at y, surely leave
-    // no mark on the surface: a line's neighbours drawn into its bitmap reach
-    // it with a few descenders at most, and the rest of their text is skipped.
-    virtual bool TextMayShow(int32_t, const std::vector<TTextCell>&) const { return true; }
+    // Leaves out the cells whose glyphs, their cell top at y, surely leave no
+    // mark on the surface: a line's neighbours drawn into its bitmap reach it
+    // with a few descenders at most, and the rest of their text is skipped.
+    virtual void KeepCellsThatMayShow(int32_t, std::vector<TTextCell>&) const {}
 
     // The cells of text in the selected font drawn at (x, y), their views
     // into `text` or `drawn`, and where the pen ends; false when nothing of

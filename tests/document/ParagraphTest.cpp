@@ -257,8 +257,8 @@ TEST_F(ParagraphTest, NormalizingAfterDroppedLinesSeesEveryChange) {
 // stream offset and format come out as a walk from the start gives them,
 // while typing shifts the checkpoints and other changes make them again.
 TEST_F(ParagraphTest, LookupsInALongParagraphMatchAWalkFromTheStart) {
-    // Runs of 7 to 300 characters, bold switched on and off, a tab character
-    // and a field mark between them; about 12,000 characters.
+    // Runs of 7 to 300 characters, bold switched on and off, a tab character,
+    // a field mark and a language between them; about 12,000 characters.
     TBytes stream;
     uint32_t seed = 7;
     for (int32_t run = 0; run < 120; ++run) {
@@ -271,6 +271,8 @@ TEST_F(ParagraphTest, LookupsInALongParagraphMatchAWalkFromTheStart) {
             AppendItem(stream, kItemSpecialChar, kCodeTab);
         if (run % 7 == 0)
             AppendItem(stream, kCharSize, uint32_t(20 + run));
+        if (run % 13 == 0)
+            AppendItem(stream, kCharLanguage, run % 2 ? 1036u : 1033u);
         if (run % 11 == 0) {
             AppendItem(stream, kItemRangeStart, kOrdinaryField);
             AppendItem(stream, kItemRangeEnd, kOrdinaryField);

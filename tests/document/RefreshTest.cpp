@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -114,17 +115,51 @@ TEST_F(RefreshTest, TheDefaultRefreshServiceKeepsTheCaretOfADirectChange) {
     EXPECT_EQ(m_doc->Caret.Page, 0) << "resolved";
 }
 
-TEST_F(RefreshTest, OneMoreLineRepaintsThePageFromTheParagraphOn) {
-    LayOut();
-    SetText(1, Words(42)); // a fourth line
-    RequestCaret(1, 0);
-    Reflow(1, 2);
-    ASSERT_EQ(m_doc->PendingPostActions().ReflowFrom, 1);
-    m_doc->RefreshAfterChange();
+// A line more moves what follows it: the page is repainted from the last
+// line that was not broken again (whose descenders the next line meets),
+// or from the line before the paragraph when breaking began at its first.
+TEST_F(RefreshTest, OneMoreLineRepaintsThePageFromTheLastLineKeptInPlace) {
+    struct Case { int32_t EditedLine; int32_t FromPar, FromLine; const char* Why; };
+    for (const Case& c : std::vector<Case>{
+             {2, 1, 0, "broken again from the second line: from the first"},
+             {1, 0, 2, "broken again from the first line: from the line before the paragraph"}}) {
+        SCOPED_TRACE(c.Why);
+        SetText(1, Words(30));
+        m_doc->DropParagraphLines();
+        LayOut();
+        SetText(1, Words(42)); // a fourth line
+        RequestCaret(1, 0);
+        Reflow(1, c.EditedLine);
+        ASSERT_EQ(m_doc->PendingPostActions().ReflowFrom, 1);
+        m_doc->RefreshAfterChange();
 
-    ASSERT_EQ(m_doc->Par(1).LineCount(), 4);
-    // From the line before the paragraph, as the page paints from there.
-    EXPECT_EQ(Invalidations(), std::vector<std::string>{PageFromCall(0, 2)});
+        ASSERT_EQ(m_doc->Par(1).LineCount(), 4);
+        EXPECT_EQ(Invalidations(), std::vector<std::string>{PageFromCall(c.FromPar, c.FromLine)});
+    }
+}
+
+// A second request merged into the reflow's, or pagination that moved the
+// line kept, repaints from the paragraph on again.
+TEST_F(RefreshTest, TheLineKeptInPlaceCountsOnlyForOneReflowThatLeftItThere) {
+    struct Case { std::function<void(TDoc&)> After; const char* Why; };
+    for (const Case& c : std::vector<Case>{
+             {[](TDoc& doc) { doc.ReflowParagraph(1, 2); }, "the paragraph broken again a second time"},
+             {[](TDoc& doc) { doc.MarkParagraphDirty(0); }, "an earlier paragraph's request merged in"},
+             {[](TDoc& doc) { doc.PendingPostActions().KeptLineY += 1; }, "the line found elsewhere"}}) {
+        SCOPED_TRACE(c.Why);
+        SetText(1, Words(30));
+        m_doc->DropParagraphLines();
+        LayOut();
+        SetText(1, Words(42));
+        RequestCaret(1, 0);
+        Reflow(1, 2);
+        c.After(*m_doc);
+        m_doc->MergePostActions();
+        m_doc->RefreshAfterChange();
+        const std::vector<std::string> calls = Invalidations();
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_NE(calls[0], PageFromCall(1, 0));
+    }
 }
 
 TEST_F(RefreshTest, GrowthThatMovesThePagesRepaintsTheWholeView) {
@@ -228,15 +263,32 @@ TEST_F(RefreshTest, BalancedColumnsReflowFromTheSectionsFirstParagraph) {
     }
 }
 
-TEST_F(RefreshTest, WhileMisspellingsShowTheLastLineTakesTheNextParagraphsFirst) {
-    Options().Flags2 = 0x180;
-    m_doc->SpellCheckState = 1;
-    LayOut();
-    RequestCaret(0, 0);
-    m_doc->MarkLineDirty(0, 2);
-    m_doc->MergePostActions();
-    m_doc->RefreshAfterChange();
-    EXPECT_EQ(Invalidations(), (std::vector<std::string>{LineCall(0, 2), LineCall(1, 0)}));
+// The waves under a line's misspellings lie three rows below its baseline:
+// a line whose text leaves them no room takes the line below with it.
+TEST_F(RefreshTest, WhileMisspellingsShowALineTakesTheLineBelowWhereTheWavesReachIt) {
+    struct Case { int32_t ExactSpacing; bool NextToo; const char* Why; };
+    for (const Case& c : std::vector<Case>{
+             {0, false, "single spacing leaves the waves room within the line"},
+             {-150, true, "exact spacing tighter than the text pushes them below"}}) {
+        SCOPED_TRACE(c.Why);
+        Options().Flags2 = 0x180;
+        m_doc->SpellCheckState = 1;
+        if (c.ExactSpacing != 0) {
+            m_doc->Par(0).Format[kParLineSpacing] = c.ExactSpacing;
+            m_doc->Par(0).Format[kParLineSpacingMultiple] = 0;
+        }
+        m_doc->DropParagraphLines();
+        LayOut();
+        RequestCaret(0, 0);
+        m_doc->MarkLineDirty(0, 2);
+        m_doc->MergePostActions();
+        m_doc->RefreshAfterChange();
+        // The last line of a paragraph takes the next paragraph's first.
+        std::vector<std::string> expected{LineCall(0, 2)};
+        if (c.NextToo)
+            expected.push_back(LineCall(1, 0));
+        EXPECT_EQ(Invalidations(), expected);
+    }
 }
 
 TEST_F(RefreshTest, NothingIsMergedInsideAScopeThatRecordsNothing) {
