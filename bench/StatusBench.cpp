@@ -119,6 +119,16 @@ void BM_StatusRefreshAfterKeyInBigDocument(benchmark::State& state) {
     state.counters["words_shown"] = double(ShownWords(main));
     state.counters["words_typed"] = double(ShownWords(main) - wordsBefore);
     state.counters["words_counted"] = double(CountStatusText(*doc).Words);
+    // What a count costs when no paragraph changed: the pass that adds up
+    // the kept counts, which grows with the paragraphs.
+    std::vector<double> passes;
+    for (int i = 0; i < 50; ++i) {
+        const auto start = TClock::now();
+        benchmark::DoNotOptimize(CountStatusText(*doc));
+        passes.push_back(std::chrono::duration<double, std::micro>(TClock::now() - start).count());
+    }
+    std::sort(passes.begin(), passes.end());
+    state.counters["kept_sum_us"] = passes[passes.size() / 2];
     registry->CloseDocument(*doc, true);
     platform::ProcessPendingEvents();
     FreeMainForm();
