@@ -401,6 +401,7 @@ void TPar::InsertStreamBytes(int32_t streamOffset, int32_t charIndex, const TMem
     }
     ForgetSpelling(m_spell.get());
     Flags &= static_cast<uint8_t>(~(kWideTextValid | kWordListValid));
+    TextCounts.Key = 0;
     ShiftCharIndex(streamOffset, charIndex, length);
 }
 
@@ -452,6 +453,9 @@ uint64_t TPar::NormalKey() const {
 void TPar::Normalize() {
     if (Flags & kNormalized)
         return;
+    // The symbol flag it sets again decides what the word count reads as a
+    // delimiter.
+    TextCounts.Key = 0;
     constexpr uint8_t kResultFlags = kHasSymbols | kHasVerticalOffset;
     Flags &= static_cast<uint8_t>(~(kHasSymbols | kWideTextValid | kWordListValid | kHasVerticalOffset));
     if (m_normalKey != 0) {
@@ -890,6 +894,7 @@ void TPar::RestoreContent(TParContent& content) {
     Stream.Assign(content.Stream);
     PlainText.Assign(content.PlainText);
     DropCharIndex();
+    TextCounts.Key = 0;
     content.Stream.Clear();
     content.PlainText.Clear();
     // The UTF-16 copy and the word list are not part of the record: they were
@@ -929,6 +934,7 @@ void ForgetSpelling(TState* spell) {
 void TPar::StreamFilled() {
     Flags &= static_cast<uint8_t>(~(kNormalized | kWideTextValid | kWordListValid));
     DropCharIndex();
+    TextCounts.Key = 0;
     ForgetSpelling(m_spell.get());
 }
 

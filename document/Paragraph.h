@@ -163,6 +163,18 @@ public:
 
     int32_t CharCount() const { return PlainText.Size(); }
 
+    // The word count's figures of the whole paragraph, kept so that a count
+    // after an edit reads only the paragraphs that changed. Key names the
+    // rules they were counted under (0: not counted); whatever changes the
+    // stream or the plain text sets it back to 0.
+    struct TTextCounts {
+        uint64_t Key = 0;
+        int32_t Words = 0;
+        int32_t CharsWithoutSpaces = 0;
+        int32_t CharsWithSpaces = 0;
+    };
+    TTextCounts TextCounts;
+
     // Replaces the stream, or tells the paragraph that its stream was changed
     // in place: rebuilds the plain text and drops what depended on the old
     // stream (normalised state, UTF-16 copy, word list).

@@ -6,12 +6,15 @@
 #include "document/Words.h"
 #include "editing/Marks.h"
 #include "editing/UndoServices.h"
+#include "foundation/settings/OptionsHolder.h"
 #include "foundation/sound/Sounds.h"
+#include "foundation/text/CharTables.h"
 #include "foundation/text/LocaleDates.h"
 #include "foundation/text/TextUtils.h"
 #include "foundation/ui/MessageBoxes.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <system_error>
@@ -81,6 +84,18 @@ public:
         m_stats.FileSize = FileSize();
         m_stats.Format = m_doc.DocFormat;
         UndoServices().EndProgress(true);
+    }
+
+    // The quiet counts of one whole paragraph, as Run counts it among others.
+    TPar::TTextCounts CountParagraph(int32_t p) {
+        m_stats = TDocStatistics{};
+        m_words = {};
+        CountSegment(p, 0, m_doc.Par(p).CharCount());
+        TPar::TTextCounts counts;
+        counts.Words = m_words.Count();
+        counts.CharsWithoutSpaces = m_stats.CharsWithoutSpaces;
+        counts.CharsWithSpaces = m_stats.CharsWithSpaces;
+        return counts;
     }
 
 private:
@@ -239,6 +254,35 @@ private:
     TLastEntryList<TPair> m_sentences;
 };
 
+uint64_t MixKey(uint64_t h, uint64_t value) {
+    h = (h ^ value) * 0x9E3779B97F4A7C15ull;
+    return h ^ (h >> 29);
+}
+
+uint64_t MixTable(uint64_t h, const TCharTable& table) {
+    static_assert(sizeof(TCharTable) % sizeof(uint64_t) == 0);
+    for (size_t i = 0; i < sizeof(TCharTable); i += sizeof(uint64_t)) {
+        uint64_t word = 0;
+        std::memcpy(&word, table.data() + i, sizeof word);
+        h = MixKey(h, word);
+    }
+    return h;
+}
+
+// What a paragraph's word count depends on besides its own content: the
+// delimiter tables (the spell checker and the language change them), whether
+// web addresses are single words, and the document's default font, which
+// decides how characters from 128 on read. Never 0.
+uint64_t WordRulesKey(const TDoc& doc) {
+    uint64_t h = 0x243F6A8885A308D3ull;
+    h = MixTable(h, WordDelimiterChars);
+    h = MixTable(h, WordDelimiterCharsNoSpace);
+    h = MixTable(h, ObjectCodeChars);
+    h = MixKey(h, Options().TreatURLsAsWords ? 1 : 0);
+    h = MixKey(h, static_cast<uint32_t>(doc.DefaultCharFormat[kCharFont]));
+    return h | 1;
+}
+
 std::string Grouped(int32_t value) { return FormatGroupedNumber(value); }
 
 const char* FormatName(int32_t format) {
@@ -279,6 +323,28 @@ TStatisticsCounts CountStatistics(TDoc& doc, const TFragment& range) {
     TDocStatistics statistics;
     CountFragmentStatistics(doc, fragments, statistics, TStatisticsDetail::Quiet);
     return {statistics.Words, statistics.CharsWithoutSpaces};
+}
+
+TTextCounts CountWholeParagraphs(TDoc& doc, int32_t first, int32_t last) {
+    TTextCounts total;
+    first = std::max(first, 0);
+    last = std::min(last, doc.ParCount() - 1);
+    if (first > last)
+        return total;
+    const uint64_t key = WordRulesKey(doc);
+    TDocStatistics scratch;
+    TCounter counter(doc, scratch, TStatisticsDetail::Quiet);
+    for (int32_t p = first; p <= last; ++p) {
+        TPar& par = doc.Par(p);
+        if (par.TextCounts.Key != key) {
+            par.TextCounts = counter.CountParagraph(p);
+            par.TextCounts.Key = key;
+        }
+        total.Words += par.TextCounts.Words;
+        total.CharsWithoutSpaces += par.TextCounts.CharsWithoutSpaces;
+        total.CharsWithSpaces += par.TextCounts.CharsWithSpaces;
+    }
+    return total;
 }
 
 void BuildStatisticsMessage(TDoc& doc, const TDocStatistics& s, std::string& text, std::string& caption) {

@@ -44,6 +44,19 @@ struct TStatisticsCounts {
 // Words and characters of one range, counted quietly.
 TStatisticsCounts CountStatistics(TDoc& doc, const TFragment& range);
 
+struct TTextCounts {
+    int32_t Words = 0;
+    int32_t CharsWithoutSpaces = 0;
+    int32_t CharsWithSpaces = 0;
+};
+
+// Words and characters of the whole paragraphs first..last, the same as a
+// quiet count of that range gives: a word never spans a paragraph's end, so
+// the range's counts are its paragraphs' sums. Each paragraph keeps its counts
+// until its content or the rules of words change, and only the others are
+// counted again.
+TTextCounts CountWholeParagraphs(TDoc& doc, int32_t first, int32_t last);
+
 // The statistics command: counts in full and shows the result.
 void ShowStatistics(TDoc& doc);
 // The message text and caption ShowStatistics shows.

@@ -129,20 +129,18 @@ std::string StatusIconsText(const TDoc& doc) {
 } // namespace
 
 // The statistics' own count, so the panels agree with the Word Count
-// command; the whole text, whatever is selected.
+// command; the whole text, whatever is selected. The paragraphs keep their
+// counts, so a refresh after a keystroke counts only the edited one.
 TStatusCounts CountStatusText(TDoc& doc) {
     TStatusCounts counts;
     const int32_t end = doc.StoryLastParagraph(kStoryEndnotes);
     const int32_t last = end < 0 || end >= doc.ParCount() ? doc.ParCount() - 1 : end;
     if (last < 0)
         return counts;
-    TCompoundFragment body;
-    body.SetSingle(0, 0, last, doc.Par(last).CharCount());
-    TDocStatistics statistics;
-    CountFragmentStatistics(doc, body, statistics, TStatisticsDetail::Quiet);
-    counts.Words = statistics.Words;
-    counts.CharsWithoutSpaces = statistics.CharsWithoutSpaces;
-    counts.CharsWithSpaces = statistics.CharsWithSpaces;
+    const TTextCounts text = CountWholeParagraphs(doc, 0, last);
+    counts.Words = text.Words;
+    counts.CharsWithoutSpaces = text.CharsWithoutSpaces;
+    counts.CharsWithSpaces = text.CharsWithSpaces;
     return counts;
 }
 

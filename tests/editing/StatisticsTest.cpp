@@ -1,5 +1,12 @@
 #include "editing/Statistics.h"
 
+#include "editing/ClipboardServices.h"
+#include "editing/FieldUpdates.h"
+#include "editing/NoteCommands.h"
+#include "editing/OperationEntry.h"
+#include "editing/Operations.h"
+#include "editing/Typing.h"
+#include "foundation/settings/OptionsHolder.h"
 #include "foundation/sound/Sounds.h"
 #include "foundation/ui/MessageBoxes.h"
 
@@ -8,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -187,6 +196,155 @@ TEST_F(StatisticsTest, DominantLanguage) {
                                  }});
         EXPECT_EQ(DominantLanguage(*m_doc), c.Dominant);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A clipboard that offers one plain text, for the paste rows.
+class TPlainClipboard final : public TClipboardService {
+public:
+    explicit TPlainClipboard(std::string text) : m_text(std::move(text)) {}
+    bool Open(int32_t) override { return m_open = true; }
+    void Close() override { m_open = false; }
+    bool IsOpen() const override { return m_open; }
+    bool HasFormat(int32_t format) const override { return format == kClipFormatText; }
+    TClipContentKind ContentKind() const override { return kClipTextOnly; }
+    int32_t Locale() const override { return 0x0409; }
+    bool PastingHistoryItem() const override { return false; }
+    int32_t HistoryItemFormat() const override { return 0; }
+    bool PasteInto(int32_t, bool, TMemory& memory, int32_t& paragraphs, int32_t& formatRead) override {
+        paragraphs = 0;
+        memory.SetData(m_text.data(), static_cast<int32_t>(m_text.size()));
+        formatRead = kClipFormatText;
+        return true;
+    }
+
+private:
+    std::string m_text;
+    bool m_open = false;
+};
+
+// The kept counts against a count of the same range from scratch.
+class ParagraphCountsTest : public StatisticsTest {
+protected:
+    void TearDown() override {
+        SetClipboardService(nullptr);
+        Options().TreatURLsAsWords = m_urlsAsWords;
+        StatisticsTest::TearDown();
+    }
+
+    int32_t LastCounted() {
+        const int32_t end = m_doc->StoryLastParagraph(kStoryEndnotes);
+        return end < 0 || end >= m_doc->ParCount() ? m_doc->ParCount() - 1 : end;
+    }
+    TTextCounts Kept() { return CountWholeParagraphs(*m_doc, 0, LastCounted()); }
+    TTextCounts FromScratch() {
+        const int32_t last = LastCounted();
+        TCompoundFragment body;
+        body.SetSingle(0, 0, last, m_doc->Par(last).CharCount());
+        TDocStatistics s;
+        CountFragmentStatistics(*m_doc, body, s, TStatisticsDetail::Quiet);
+        return {s.Words, s.CharsWithoutSpaces, s.CharsWithSpaces};
+    }
+    void ExpectKeptIsFresh(const char* when) {
+        SCOPED_TRACE(when);
+        const TTextCounts kept = Kept();
+        const TTextCounts fresh = FromScratch();
+        EXPECT_EQ(kept.Words, fresh.Words);
+        EXPECT_EQ(kept.CharsWithoutSpaces, fresh.CharsWithoutSpaces);
+        EXPECT_EQ(kept.CharsWithSpaces, fresh.CharsWithSpaces);
+    }
+
+public:
+    // Public for the cases of the table.
+    void Delete(int32_t startPar, int32_t startOffset, int32_t endPar, int32_t endOffset) {
+        const TFragment range = Frag(startPar, startOffset, endPar, endOffset);
+        ExecuteCommand(*m_doc, TDeleteTextArgs{nullptr, &range, 0});
+    }
+    void UpdateWordCountFields() {
+        TFieldTypeSet types;
+        types.set(kFieldTypeNumWords);
+        const TFragment all = m_doc->MainTextRange();
+        ExecuteCommand(*m_doc, TUpdateFieldsArgs{&all, KindsOfFieldTypes(types)});
+    }
+
+    bool m_urlsAsWords = Options().TreatURLsAsWords;
+};
+
+TEST_F(ParagraphCountsTest, EditsKeepTheSumEqualToARecount) {
+    const std::string threePars =
+        "par\ntext \"alpha beta gamma\"\npar\ntext \"delta epsilon\"\npar\ntext \"zeta eta theta iota\"\n";
+    struct Case {
+        std::string Script;
+        std::function<void(ParagraphCountsTest&)> Edit;
+        int32_t WordsAfter;
+        const char* Why;
+    };
+    for (const Case& c : std::vector<Case>{
+             {threePars, [](ParagraphCountsTest& t) { t.Caret(1, 0); t.Type("new "); }, 10, "a word typed in"},
+             {threePars, [](ParagraphCountsTest& t) { t.Caret(1, 2); t.Type("\r"); }, 10,
+              "Enter splits a word and its paragraph"},
+             {threePars, [](ParagraphCountsTest& t) { t.Delete(0, 16, 1, 0); }, 8,
+              "two paragraphs joined: gamma and delta make one word"},
+             {threePars, [](ParagraphCountsTest& t) { t.Delete(0, 6, 2, 5); }, 4,
+              "a deletion across three paragraphs"},
+             {threePars,
+              [](ParagraphCountsTest& t) {
+                  SetClipboardService(std::make_unique<TPlainClipboard>("one two\r\nthree "));
+                  t.Caret(2, 0);
+                  PasteClipboard(*t.m_doc, TPastePlain::No, 0);
+              },
+              12, "a paste of two paragraphs"},
+             {threePars, [](ParagraphCountsTest& t) { t.Caret(2, 0); ExecuteCommand(*t.m_doc, TMoveParagraphsArgs{-1}); },
+              9, "a paragraph moved up"},
+             {threePars,
+              [](ParagraphCountsTest& t) {
+                  t.Caret(1, 5);
+                  TInsertNote_Options options;
+                  ExecuteCommand(*t.m_doc, TInsertNoteArgs{&options});
+                  t.Type("a note of five words");
+              },
+              14, "a footnote's text counts with the body"},
+             {"par\ntext \"a b c \"\nfield \"NUMWORDS\" \"12\"\npar\ntext \"d e\"\n",
+              [](ParagraphCountsTest& t) { t.UpdateWordCountFields(); }, 6,
+              "a field's new result; 12 became 6, still one word"},
+             {"par\ntext \"see www.example.com now\"\n",
+              [](ParagraphCountsTest&) { Options().TreatURLsAsWords = !Options().TreatURLsAsWords; }, -1,
+              "an option that changes what a word is"}}) {
+        SCOPED_TRACE(c.Why);
+        BuildFromScript(c.Script);
+        const TTextCounts before = Kept();
+        c.Edit(*this);
+        ExpectKeptIsFresh("after the edit");
+        if (c.WordsAfter >= 0) {
+            EXPECT_EQ(Kept().Words, c.WordsAfter);
+        } else {
+            EXPECT_NE(Kept().Words, before.Words);
+        }
+        if (UndoCount() == 0)
+            continue;
+        Undo(*m_doc);
+        ExpectKeptIsFresh("after undo");
+        EXPECT_EQ(Kept().Words, before.Words);
+        Redo(*m_doc);
+        ExpectKeptIsFresh("after redo");
+        if (c.WordsAfter >= 0) {
+            EXPECT_EQ(Kept().Words, c.WordsAfter);
+        }
+    }
+}
+
+TEST_F(ParagraphCountsTest, AnEditCountsOnlyTheParagraphItChanged) {
+    BuildFromScript("par\ntext \"one two\"\npar\ntext \"three\"\npar\ntext \"four five six\"\n");
+    Kept();
+    Caret(1, 5);
+    Type(" more");
+    EXPECT_NE(m_doc->Par(0).TextCounts.Key, 0u);
+    EXPECT_EQ(m_doc->Par(1).TextCounts.Key, 0u) << "its content changed";
+    EXPECT_NE(m_doc->Par(2).TextCounts.Key, 0u);
+    EXPECT_EQ(Kept().Words, 7);
 }
 
 } // namespace

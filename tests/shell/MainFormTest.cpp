@@ -9,6 +9,7 @@
 #include "document/Page.h"
 #include "editing/EditOperations.h"
 #include "editing/OperationEntry.h"
+#include "editing/Operations.h"
 #include "editing/Statistics.h"
 #include "editing/UndoServices.h"
 #include "files/SaveCommands.h"
@@ -562,6 +563,31 @@ TEST_F(MainFormTest, TheWordPanelCountsByTheStatisticsWordRule) {
     CountStatistics(doc, statistics, TStatisticsDetail::Quiet);
     EXPECT_EQ(statistics.Words, 3);
     EXPECT_EQ(Form->Frame().PanelText(Form->FindPanel(kPanelWords)), " Words: 3");
+    GetDocDispatcher()->CloseDocument(doc, true);
+    std::filesystem::remove(path);
+}
+
+// The counts follow each edit at the next refresh, undo included, though
+// the paragraphs keep theirs between refreshes.
+TEST_F(MainFormTest, TheCountPanelsFollowEditsAndUndo) {
+    const std::string path = ScratchFolder() / "qul-count-edits.rtf";
+    std::ofstream(path) << "{\\rtf1\\ansi one two\\par three\\par}";
+    ASSERT_TRUE(GetDocDispatcher()->OpenDocument(path, 7, kOpenFromUser));
+    TDoc& doc = *GetActiveDocument();
+    Options().SBarPanels = (1u << kPanelWords) | (1u << kPanelCharsWithSpaces);
+    auto shown = [&] {
+        Form->UpdateUI();
+        return Form->Frame().PanelText(Form->FindPanel(kPanelWords)) + "|" +
+               Form->Frame().PanelText(Form->FindPanel(kPanelCharsWithSpaces));
+    };
+    EXPECT_EQ(shown(), " Words: 3| Chars: 12");
+    doc.SetCaretAt(1, 0, TDoc::kCaretClearSelection, TDoc::kNoLineHint);
+    TMemory typed;
+    typed.SetData("four ", 5);
+    ExecuteCommand(doc, TInputTextArgs{&typed, 0});
+    EXPECT_EQ(shown(), " Words: 4| Chars: 17");
+    Undo(doc);
+    EXPECT_EQ(shown(), " Words: 3| Chars: 12");
     GetDocDispatcher()->CloseDocument(doc, true);
     std::filesystem::remove(path);
 }
