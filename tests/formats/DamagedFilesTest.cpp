@@ -214,7 +214,12 @@ TEST_F(DamagedFilesTest, CorpusDamagedFilesGetTheirReadersReason) {
             ADD_FAILURE() << "a damaged file without a row";
             continue;
         }
-        const bool ok = Open(entry.path());
+        // A copy of our own: another test program opening the same shared
+        // file at the same moment would hold it, and the open would ask
+        // whether to make a copy instead of reading it.
+        const fs::path copy = fs::path(Folder) / name;
+        fs::copy_file(entry.path(), copy, fs::copy_options::overwrite_existing);
+        const bool ok = Open(copy);
         EXPECT_EQ(AllShown().find(kPlainTextOffer), std::string::npos);
         if (!row->Reason) {
             EXPECT_TRUE(ok) << AllShown();
@@ -222,7 +227,7 @@ TEST_F(DamagedFilesTest, CorpusDamagedFilesGetTheirReadersReason) {
         }
         EXPECT_FALSE(ok);
         ASSERT_EQ(Shown.size(), 1u) << AllShown();
-        EXPECT_EQ(Shown[0].rfind("Error opening document \"" + entry.path().string() + "\". ", 0), 0u) << Shown[0];
+        EXPECT_EQ(Shown[0].rfind("Error opening document \"" + copy.string() + "\". ", 0), 0u) << Shown[0];
         EXPECT_NE(Shown[0].find(row->Reason), std::string::npos) << Shown[0];
     }
 }
