@@ -57,7 +57,7 @@ struct TBlockChunk {
 constexpr size_t kBlockChunkBytes = 64 * 1024;
 constexpr size_t kBlockPrefix = sizeof(TBlockChunk*);
 constexpr size_t kChunkStart = (sizeof(TBlockChunk) + 7) & ~size_t{7};
-constexpr size_t kLargestChunkedBlock = kBlockChunkBytes / 8;
+[[maybe_unused]] constexpr size_t kLargestChunkedBlock = kBlockChunkBytes / 8;
 
 TBlockChunk* g_bumping = nullptr;
 
