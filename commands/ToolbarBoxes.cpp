@@ -69,11 +69,11 @@ const TBoxSpec* SpecOf(int32_t id) {
 
 constexpr int32_t kZoomPercents[] = {500, 250, 200, 150, 100, 75, 50, 25, 10};
 
-std::u16string U16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+// Names of styles and fonts are kept in the program's code page.
+std::u16string U16(const std::string& s) { return AnsiToWide(s, 0); }
 std::string U8(const std::u16string& s) {
     std::string out;
-    for (char16_t c : s)
-        out.push_back(c < 0x100 ? char(c) : '?');
+    WideToAnsi(s, 0, out);
     return out;
 }
 

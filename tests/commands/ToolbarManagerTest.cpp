@@ -475,6 +475,22 @@ TEST_F(ToolbarBoxesTest, TheStylePreviewLaysTheNameOutInTheStylesFormats) {
     EXPECT_GT(sample("Plain").Width(), plain.Width() + 20) << "the hot key is written too";
 }
 
+TEST_F(ToolbarBoxesTest, TheStyleBoxShowsNamesBeyondAsciiInTheProgramsCodePage) {
+    TDoc& doc = OpenActive(kStyleRtf);
+    OnlyStandard({209050});
+    M().RebuildToolbars();
+    const TToolbarControl* c = M().FindControl(kToolbarStandard, 209050);
+    ASSERT_TRUE(c && c->Box);
+    int32_t item = -1;
+    for (int i = 0; i < c->Box->ItemCount(); ++i)
+        if (c->Box->ItemText(i) == u"\u00dcber")
+            item = i;
+    ASSERT_GE(item, 0) << "regression: each byte was widened as a signed char, so \\'dc showed as U+FFDC";
+    doc.CurParFormat[kParStyle] = (*doc.Styles)[int32_t(c->Box->ItemData(item))].ParFormat[kParStyle];
+    M().UpdateButtonStates();
+    EXPECT_EQ(c->Box->GetText(), u"\u00dcber");
+}
+
 TEST_F(ToolbarBoxesTest, TheStylePreviewGrowsForALongName) {
     TDoc& doc = OpenActive(kStyleRtf);
     // The program's main window takes the options' colour scheme at start-up.
