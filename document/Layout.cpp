@@ -1490,6 +1490,50 @@ void BreakLinesAgain(TPar& par, int32_t firstLine, int32_t width, TLineResync& r
     BreakParagraphLines(par, firstLine, width, &resync);
 }
 
+namespace {
+
+// What building a line again overwrites beside its positions, kept and put
+// back so that only the positions come out of the build.
+struct TKeptLineFields {
+    int32_t TextAscent, AvailWidth, Ascent, Descent, LayoutAscent, StreamLength, Height, CharCount;
+    TObjectHandle Footnote, Endnote;
+    uint8_t ExtendedRepaint, Hyphenated, ObjectFitted, BreakChars;
+    TDisplayWidths DisplayWidths;
+    int32_t DisplayKey, XOrigin;
+
+    explicit TKeptLineFields(TLine& line)
+        : TextAscent(line.TextAscent), AvailWidth(line.AvailWidth), Ascent(line.Ascent), Descent(line.Descent),
+          LayoutAscent(line.LayoutAscent), StreamLength(line.StreamLength), Height(line.Height),
+          CharCount(line.CharCount), Footnote(line.LastFootnoteRef), Endnote(line.LastEndnoteRef),
+          ExtendedRepaint(line.ExtendedRepaint), Hyphenated(line.Hyphenated), ObjectFitted(line.ObjectFitted),
+          BreakChars(line.BreakChars), DisplayKey(line.DisplayKey), XOrigin(line.XOrigin) {
+        DisplayWidths.swap(line.DisplayWidths);
+    }
+
+    void PutBack(TLine& line, bool withBreakChars) {
+        line.TextAscent = TextAscent;
+        line.AvailWidth = AvailWidth;
+        line.Ascent = Ascent;
+        line.Descent = Descent;
+        line.LayoutAscent = LayoutAscent;
+        line.StreamLength = StreamLength;
+        line.Height = Height;
+        line.CharCount = CharCount;
+        line.LastFootnoteRef = Footnote;
+        line.LastEndnoteRef = Endnote;
+        line.ExtendedRepaint = ExtendedRepaint;
+        line.Hyphenated = Hyphenated;
+        line.ObjectFitted = ObjectFitted;
+        if (withBreakChars)
+            line.BreakChars = BreakChars;
+        line.DisplayWidths.swap(DisplayWidths);
+        line.DisplayKey = DisplayKey;
+        line.XOrigin = XOrigin;
+    }
+};
+
+} // namespace
+
 void RemakeLinePositions(TLine& line) {
     TPar* par = line.Par;
     if (!par || !par->Document)
@@ -1499,17 +1543,7 @@ void RemakeLinePositions(TLine& line) {
 
     // Building again from the line's start, as breaking again from this line
     // would, makes the same line; all but its positions is put back as it was.
-    struct TSaved {
-        int32_t TextAscent, AvailWidth, Ascent, Descent, LayoutAscent, StreamLength, Height, CharCount;
-        TObjectHandle Footnote, Endnote;
-        uint8_t ExtendedRepaint, Hyphenated, ObjectFitted, BreakChars;
-    } saved{line.TextAscent, line.AvailWidth, line.Ascent, line.Descent, line.LayoutAscent, line.StreamLength,
-            line.Height, line.CharCount, line.LastFootnoteRef, line.LastEndnoteRef, line.ExtendedRepaint,
-            line.Hyphenated, line.ObjectFitted, line.BreakChars};
-    TDisplayWidths displayWidths;
-    displayWidths.swap(line.DisplayWidths);
-    const int32_t displayKey = line.DisplayKey;
-    const int32_t xOrigin = line.XOrigin;
+    TKeptLineFields kept(line);
 
     // Another paragraph's layout may be under way (a reader of this line's
     // positions called from inside it): its state is put back after.
@@ -1550,23 +1584,7 @@ void RemakeLinePositions(TLine& line) {
     if (outer.Active && outer.Par && outer.Doc && TabManager())
         TabManager()->BuildEffectiveTabs(outer.Par->Format, outer.Doc->DefaultTabWidth);
 
-    line.TextAscent = saved.TextAscent;
-    line.AvailWidth = saved.AvailWidth;
-    line.Ascent = saved.Ascent;
-    line.Descent = saved.Descent;
-    line.LayoutAscent = saved.LayoutAscent;
-    line.StreamLength = saved.StreamLength;
-    line.Height = saved.Height;
-    line.CharCount = saved.CharCount;
-    line.LastFootnoteRef = saved.Footnote;
-    line.LastEndnoteRef = saved.Endnote;
-    line.ExtendedRepaint = saved.ExtendedRepaint;
-    line.Hyphenated = saved.Hyphenated;
-    line.ObjectFitted = saved.ObjectFitted;
-    line.BreakChars = saved.BreakChars;
-    line.DisplayWidths.swap(displayWidths);
-    line.DisplayKey = displayKey;
-    line.XOrigin = xOrigin;
+    kept.PutBack(line, true);
 }
 
 bool RemeasureLine(TLine& line, TLinePositions& zoomed) {
@@ -1579,17 +1597,7 @@ bool RemeasureLine(TLine& line, TLinePositions& zoomed) {
     const int32_t length = std::clamp(line.StreamLength, 0, par->Stream.Size() - offset);
 
     // What building overwrites; the layout positions are swapped out whole.
-    struct TSaved {
-        int32_t TextAscent, AvailWidth, Ascent, Descent, LayoutAscent, StreamLength, Height, CharCount;
-        TObjectHandle Footnote, Endnote;
-        uint8_t ExtendedRepaint, Hyphenated, ObjectFitted;
-    } saved{line.TextAscent, line.AvailWidth, line.Ascent, line.Descent, line.LayoutAscent, line.StreamLength,
-            line.Height, line.CharCount, line.LastFootnoteRef, line.LastEndnoteRef, line.ExtendedRepaint,
-            line.Hyphenated, line.ObjectFitted};
-    TDisplayWidths displayWidths;
-    displayWidths.swap(line.DisplayWidths);
-    const int32_t displayKey = line.DisplayKey;
-    const int32_t xOrigin = line.XOrigin;
+    TKeptLineFields kept(line);
     zoomed.swap(line.Positions);
 
     TLayoutState outer = g_state;
@@ -1619,21 +1627,6 @@ bool RemeasureLine(TLine& line, TLinePositions& zoomed) {
     g_font = outerFont;
 
     line.Positions.swap(zoomed);
-    line.TextAscent = saved.TextAscent;
-    line.AvailWidth = saved.AvailWidth;
-    line.Ascent = saved.Ascent;
-    line.Descent = saved.Descent;
-    line.LayoutAscent = saved.LayoutAscent;
-    line.StreamLength = saved.StreamLength;
-    line.Height = saved.Height;
-    line.CharCount = saved.CharCount;
-    line.LastFootnoteRef = saved.Footnote;
-    line.LastEndnoteRef = saved.Endnote;
-    line.ExtendedRepaint = saved.ExtendedRepaint;
-    line.Hyphenated = saved.Hyphenated;
-    line.ObjectFitted = saved.ObjectFitted;
-    line.DisplayWidths.swap(displayWidths);
-    line.DisplayKey = displayKey;
-    line.XOrigin = xOrigin;
+    kept.PutBack(line, false);
     return true;
 }
