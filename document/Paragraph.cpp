@@ -208,13 +208,30 @@ struct TPar::TCharIndex {
     }
 };
 
+struct TPar::TMadeOnDemand {
+    std::unique_ptr<TCharIndex> CharIndex;
+    std::unique_ptr<TMemory> WideText;
+    std::unique_ptr<TWordList> WordList;
+};
+
+TPar::TMadeOnDemand& TPar::OnDemand() const {
+    if (!m_onDemand)
+        m_onDemand = std::make_unique<TMadeOnDemand>();
+    return *m_onDemand;
+}
+
+const TMemory* TPar::WideText() const { return m_onDemand ? m_onDemand->WideText.get() : nullptr; }
+
+const TWordList* TPar::WordList() const { return m_onDemand ? m_onDemand->WordList.get() : nullptr; }
+
 const TPar::TCharIndex* TPar::CharIndex() const {
     if (CharCount() < kIndexedChars) {
-        m_charIndex.reset();
+        DropCharIndex();
         return nullptr;
     }
-    if (m_charIndex && m_charIndex->StreamSize == Stream.Size() && m_charIndex->Chars == CharCount())
-        return m_charIndex.get();
+    if (m_onDemand && m_onDemand->CharIndex && m_onDemand->CharIndex->StreamSize == Stream.Size() &&
+        m_onDemand->CharIndex->Chars == CharCount())
+        return m_onDemand->CharIndex.get();
     // Streams are indexed once they are complete: not while a reader fills them.
     if (!(Flags & kNormalized))
         return nullptr;
@@ -249,17 +266,20 @@ const TPar::TCharIndex* TPar::CharIndex() const {
         }
     }
     if (chars != CharCount() || index->Points.empty() || index->Points.front().Char != 0) {
-        m_charIndex.reset(); // a stream its plain text does not match: walk it
+        DropCharIndex(); // a stream its plain text does not match: walk it
         return nullptr;
     }
     index->StreamSize = Stream.Size();
     index->Chars = chars;
     index->CountSpecialChars(PlainText.Data(), CharCount());
-    m_charIndex = std::move(index);
-    return m_charIndex.get();
+    OnDemand().CharIndex = std::move(index);
+    return m_onDemand->CharIndex.get();
 }
 
-void TPar::DropCharIndex() const { m_charIndex.reset(); }
+void TPar::DropCharIndex() const {
+    if (m_onDemand)
+        m_onDemand->CharIndex.reset();
+}
 
 bool TPar::MayHaveRangeMarks() const {
     const TCharIndex* index = CharIndex();
@@ -267,7 +287,7 @@ bool TPar::MayHaveRangeMarks() const {
 }
 
 void TPar::ShiftCharIndex(int32_t streamOffset, int32_t charIndex, int32_t length) {
-    TCharIndex* index = m_charIndex.get();
+    TCharIndex* index = m_onDemand ? m_onDemand->CharIndex.get() : nullptr;
     if (!index)
         return;
     // Characters put in front of the first have the items before them alone.
@@ -610,7 +630,7 @@ void TPar::Normalize() {
 
 void TPar::BuildWideText() {
     Normalize();
-    if ((Flags & kWideTextValid) && m_wideText)
+    if ((Flags & kWideTextValid) && WideText())
         return;
     std::u16string wide;
     wide.reserve(static_cast<size_t>(CharCount()));
@@ -632,10 +652,11 @@ void TPar::BuildWideText() {
             wide += static_cast<char16_t>(PlainTextCode(element.Kind, element.Value));
         }
     }
-    if (!m_wideText)
-        m_wideText = std::make_unique<TMemory>();
-    m_wideText->SetSize(static_cast<int32_t>(wide.size() * 2));
-    uint8_t* bytes = m_wideText->Data();
+    std::unique_ptr<TMemory>& copy = OnDemand().WideText;
+    if (!copy)
+        copy = std::make_unique<TMemory>();
+    copy->SetSize(static_cast<int32_t>(wide.size() * 2));
+    uint8_t* bytes = copy->Data();
     for (size_t i = 0; i < wide.size(); ++i) {
         bytes[2 * i] = static_cast<uint8_t>(wide[i] & 0xFF);
         bytes[2 * i + 1] = static_cast<uint8_t>(wide[i] >> 8);
@@ -644,9 +665,10 @@ void TPar::BuildWideText() {
 }
 
 char16_t TPar::WideChar(int32_t index) const {
-    if (!m_wideText || index < 0 || index >= m_wideText->Size() / 2)
+    const TMemory* copy = WideText();
+    if (!copy || index < 0 || index >= copy->Size() / 2)
         return 0;
-    const uint8_t* bytes = m_wideText->Data() + 2 * index;
+    const uint8_t* bytes = copy->Data() + 2 * index;
     return static_cast<char16_t>(bytes[0] | bytes[1] << 8);
 }
 
@@ -1294,9 +1316,10 @@ void TPar::WalkSentenceWords(const std::function<void(const TSentenceWords&)>& v
 
 void TPar::BuildWordList() {
     Normalize();
-    if (!m_wordList)
-        m_wordList = std::make_unique<TWordList>();
-    TWordList& list = *m_wordList;
+    std::unique_ptr<TWordList>& made = OnDemand().WordList;
+    if (!made)
+        made = std::make_unique<TWordList>();
+    TWordList& list = *made;
     if (!(Flags & kWordListValid)) {
         list.Clear();
         TWordListBuilder(*this, list).Run();

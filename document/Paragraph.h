@@ -143,10 +143,15 @@ public:
     TPar(const TPar&) = delete;
     TPar& operator=(const TPar&) = delete;
 
+    // Ordered to leave as little padding as can be: a document holds one of
+    // these for each of its paragraphs.
     TDoc* Document;
-    uint8_t Flags = 0;
     TLineList Lines;
     int32_t Index = 0;
+    // Of a list marker paragraph: how far a centred or right-aligned marker
+    // sits left of the number position (in layout units; 0 for a
+    // left-aligned or empty marker), and the alignment of its list level.
+    int32_t MarkerShift = 0;
     TParFormat Format{};
     int32_t EffectiveSpaceBefore = 0;
     int32_t EffectiveSpaceAfter = 0;
@@ -155,11 +160,8 @@ public:
     TMemory PlainText;
     // The list number text as 16-bit character items; null when unnumbered.
     std::unique_ptr<TPar> ListMarker;
-    // Of a list marker paragraph: the alignment of its list level, and how
-    // far a centred or right-aligned marker sits left of the number position
-    // (in layout units; 0 for a left-aligned or empty marker).
+    uint8_t Flags = 0;
     uint8_t MarkerAlignment = 0;
-    int32_t MarkerShift = 0;
 
     int32_t CharCount() const { return PlainText.Size(); }
 
@@ -204,7 +206,7 @@ public:
     // Normalises, then builds the UTF-16 copy unless it is valid.
     void BuildWideText();
     // The copy's units; null before BuildWideText.
-    const TMemory* WideText() const { return m_wideText.get(); }
+    const TMemory* WideText() const;
     char16_t WideChar(int32_t index) const;
 
     // The offset of the character (clamped to the paragraph), behind the
@@ -268,7 +270,7 @@ public:
     bool IsWordDelimiter(uint8_t c, int32_t charIndex) const;
     void BuildWordList();
     // Null before BuildWordList.
-    const TWordList* WordList() const { return m_wordList.get(); }
+    const TWordList* WordList() const;
     // The walk of BuildWordList, sentence by sentence, without joining
     // phrases or keeping anything: for callers that join them their own way.
     void WalkSentenceWords(const std::function<void(const TSentenceWords&)>& visit);
@@ -294,13 +296,16 @@ private:
                                                                    const TMemory& bytes) const;
     // After plain characters went in at the stream offset and character.
     void ShiftCharIndex(int32_t streamOffset, int32_t charIndex, int32_t length);
-    mutable std::unique_ptr<TCharIndex> m_charIndex;
+    // What only some paragraphs make (the checkpoints of a long one, the
+    // UTF-16 copy, the word list), in one record made on first use: most
+    // paragraphs of a document that is only read never get one.
+    struct TMadeOnDemand;
+    TMadeOnDemand& OnDemand() const;
+    mutable std::unique_ptr<TMadeOnDemand> m_onDemand;
 
-    std::unique_ptr<TMemory> m_wideText;
     // Background spell checking's record, made on first use: most
     // paragraphs of a document that is only read never get one.
     std::unique_ptr<TSpellState> m_spell;
-    std::unique_ptr<TWordList> m_wordList;
     // The stream as Normalize last left it: a hash of its bytes and of the
     // default format, with the flags normalising set in its low bits; 0 when
     // unknown or when the result also hangs on field records (range marks).

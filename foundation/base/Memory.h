@@ -86,10 +86,13 @@ protected:
     void SetSize64(int64_t newSize);
 
 private:
-    int32_t m_capacity = 0;
+    // The pointer first and the two sizes side by side, so that no padding
+    // follows the table pointer: a document holds two buffers a paragraph.
     uint8_t* m_data = nullptr;
+    int32_t m_capacity = 0;
     int32_t m_size = 0;
 };
+static_assert(sizeof(void*) != 8 || sizeof(TMemory) == 24);
 
 // The allocator behind every block: grows or allocates (block null) and
 // returns null when no memory is left. Tests install a failing one to check
