@@ -35,7 +35,7 @@ void TLine::ComputeDisplayWidths() {
     const int32_t z = std::max(1, doc.Zoom);
     const int32_t h = std::max(1, doc.HorizontalZoom);
     const int32_t key = h * 65536 + z;
-    if (DisplayKey == key)
+    if (DisplayKey() == key)
         return;
     const int32_t count = std::max(0, std::min<int32_t>(CharCount, static_cast<int32_t>(Positions.size()) - 1));
 
@@ -52,7 +52,7 @@ void TLine::ComputeDisplayWidths() {
     }
 
     const int32_t start = Positions.empty() ? 0 : Positions[0];
-    XOrigin = MulDiv(start, h, z) / 8;
+    const int32_t origin = MulDiv(start, h, z) / 8;
     DisplayWidths.assign(static_cast<size_t>(count), 0);
     g_bumped.assign(static_cast<size_t>(count), 0);
     int64_t run = int64_t(start) * h / 800;
@@ -103,7 +103,7 @@ void TLine::ComputeDisplayWidths() {
             }
         }
     }
-    DisplayKey = key;
+    DisplayWidths.SetKey(key, origin);
 }
 
 int32_t TLine::CharX(int32_t n) {
@@ -114,9 +114,9 @@ int32_t TLine::CharX(int32_t n) {
         s += DisplayWidths[static_cast<size_t>(i)];
     const int32_t zoom = Par && Par->Document ? std::max(1, Par->Document->Zoom) : 100;
     if (zoom == 100)
-        return XOrigin + static_cast<int32_t>(s);
+        return XOrigin() + static_cast<int32_t>(s);
     const int64_t scaled = s * 100;
-    return XOrigin + static_cast<int32_t>(scaled / zoom) + (scaled % zoom >= 50 ? 1 : 0);
+    return XOrigin() + static_cast<int32_t>(scaled / zoom) + (scaled % zoom >= 50 ? 1 : 0);
 }
 
 int32_t TLine::CharIndexAtX(int32_t x) {

@@ -200,10 +200,10 @@ void PaginateToPageCount(TDoc& doc, int32_t pageCount) {
 int32_t ZoomedCharX(TLine& line, int32_t n) {
     const TDoc* doc = line.Par ? line.Par->Document : nullptr;
     if (!doc)
-        return line.XOrigin;
+        return line.XOrigin();
     line.ComputeDisplayWidths();
     n = std::clamp<int32_t>(n, 0, static_cast<int32_t>(line.DisplayWidths.size()));
-    int32_t x = doc->ApplyZoom(line.XOrigin);
+    int32_t x = doc->ApplyZoom(line.XOrigin());
     for (int32_t i = 0; i < n; ++i)
         x += line.DisplayWidths[static_cast<size_t>(i)];
     return x;

@@ -469,8 +469,8 @@ TLineBuilder::TFit TLineBuilder::Fit(uint8_t code, int32_t width, int32_t kern, 
 
 void TLineBuilder::RecordBreakOpportunity(bool hyphenBreak) {
     m_lastBreak = m_line.CharCount;
-    m_breakFootnote = m_line.LastFootnoteRef;
-    m_breakEndnote = m_line.LastEndnoteRef;
+    m_breakFootnote = m_line.LastFootnoteRef();
+    m_breakEndnote = m_line.LastEndnoteRef();
     m_breakRepaint = m_line.ExtendedRepaint;
     m_snapshotOwed = true;
     m_snapshotTaken = false;
@@ -498,7 +498,8 @@ bool TLineBuilder::AfterRefusal(TFit fit) {
             m_line.CharCount = 0;
             m_line.Positions.resize(1);
             m_line.Ascent = m_line.Descent = m_line.TextAscent = 0;
-            m_line.LastFootnoteRef = m_line.LastEndnoteRef = kNoObject;
+            m_line.SetLastFootnoteRef(kNoObject);
+            m_line.SetLastEndnoteRef(kNoObject);
             m_raised = false;
             m_charOverflow = false;
             m_tabPending = false;
@@ -526,8 +527,8 @@ bool TLineBuilder::AfterRefusal(TFit fit) {
         ReportPlainBreak(m_line.CharCount);
     m_line.CharCount = m_lastBreak;
     m_line.Positions.resize(static_cast<size_t>(m_lastBreak) + 1);
-    m_line.LastFootnoteRef = m_breakFootnote;
-    m_line.LastEndnoteRef = m_breakEndnote;
+    m_line.SetLastFootnoteRef(m_breakFootnote);
+    m_line.SetLastEndnoteRef(m_breakEndnote);
     m_line.ExtendedRepaint = m_breakRepaint;
     RestoreSnapshot();
     if (hyphenate) {
@@ -796,7 +797,7 @@ bool TLineBuilder::HandleBreakChar(uint8_t code, const TStreamElement& element) 
         if (field && field->Kind == kFieldNoteReference) {
             const TField* note = m_doc.Fields.Get(field->Note);
             const bool endnote = note ? note->Endnote != 0 : field->Endnote != 0;
-            (endnote ? m_line.LastEndnoteRef : m_line.LastFootnoteRef) = next.Value;
+            m_line.SetLastNoteRef(endnote, next.Value);
         }
         end = next.Offset + next.Length - m_line.StreamOffset;
     }
@@ -1009,7 +1010,7 @@ bool TLineBuilder::HandleItem(const TStreamElement& element) {
         if (field && field->Kind == kFieldNoteReference) {
             const TField* note = m_doc.Fields.Get(field->Note);
             const bool endnote = note ? note->Endnote != 0 : field->Endnote != 0;
-            (endnote ? m_line.LastEndnoteRef : m_line.LastFootnoteRef) = element.Value;
+            m_line.SetLastNoteRef(endnote, element.Value);
         }
         return false;
     }
@@ -1024,9 +1025,9 @@ void TLineBuilder::Run() {
     if (!m_remeasuring)
         line.Hyphenated = 0;
     line.Ascent = line.Descent = line.TextAscent = 0;
-    line.DisplayKey = kNoDisplayKey;
     line.DisplayWidths.clear();
-    line.LastFootnoteRef = line.LastEndnoteRef = kNoObject;
+    line.SetLastFootnoteRef(kNoObject);
+    line.SetLastEndnoteRef(kNoObject);
     line.ExtendedRepaint = 0;
     line.ObjectFitted = 0;
 
@@ -1316,7 +1317,7 @@ int32_t TLine::TextTop() const {
 }
 
 int32_t TLine::OwnTextTop() const {
-    int32_t top = TopExtra + TopExtra2;
+    int32_t top = TopExtra() + TopExtra2();
     bool withSpaceBefore = LineIndex == 0;
     if (LineIndex == 1 && !Par->Lines.empty()) {
         // The first line starts the paragraph's text.
@@ -1498,15 +1499,14 @@ struct TKeptLineFields {
     int32_t TextAscent, AvailWidth, Ascent, Descent, LayoutAscent, StreamLength, Height, CharCount;
     TObjectHandle Footnote, Endnote;
     uint8_t ExtendedRepaint, Hyphenated, ObjectFitted, BreakChars;
-    TDisplayWidths DisplayWidths;
-    int32_t DisplayKey, XOrigin;
+    TDisplayWidths DisplayWidths; // with their key and the line's origin
 
     explicit TKeptLineFields(TLine& line)
         : TextAscent(line.TextAscent), AvailWidth(line.AvailWidth), Ascent(line.Ascent), Descent(line.Descent),
           LayoutAscent(line.LayoutAscent), StreamLength(line.StreamLength), Height(line.Height),
-          CharCount(line.CharCount), Footnote(line.LastFootnoteRef), Endnote(line.LastEndnoteRef),
+          CharCount(line.CharCount), Footnote(line.LastFootnoteRef()), Endnote(line.LastEndnoteRef()),
           ExtendedRepaint(line.ExtendedRepaint), Hyphenated(line.Hyphenated), ObjectFitted(line.ObjectFitted),
-          BreakChars(line.BreakChars), DisplayKey(line.DisplayKey), XOrigin(line.XOrigin) {
+          BreakChars(line.BreakChars) {
         DisplayWidths.swap(line.DisplayWidths);
     }
 
@@ -1519,16 +1519,14 @@ struct TKeptLineFields {
         line.StreamLength = StreamLength;
         line.Height = Height;
         line.CharCount = CharCount;
-        line.LastFootnoteRef = Footnote;
-        line.LastEndnoteRef = Endnote;
+        line.SetLastFootnoteRef(Footnote);
+        line.SetLastEndnoteRef(Endnote);
         line.ExtendedRepaint = ExtendedRepaint;
         line.Hyphenated = Hyphenated;
         line.ObjectFitted = ObjectFitted;
         if (withBreakChars)
             line.BreakChars = BreakChars;
         line.DisplayWidths.swap(DisplayWidths);
-        line.DisplayKey = DisplayKey;
-        line.XOrigin = XOrigin;
     }
 };
 

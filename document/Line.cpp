@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <unordered_map>
 
 namespace {
 
@@ -168,6 +169,50 @@ void TLine::operator delete(void* line, std::size_t size) noexcept {
 #endif
 }
 
+// ---- Fields of note lines ----
+
+namespace {
+
+// Keyed by the line: the few lines that have note fields find theirs here,
+// and every other line reads their defaults from its own flag.
+template <class TFields>
+std::unordered_map<const TLine*, TFields>& NoteFieldTable() {
+    static std::unordered_map<const TLine*, TFields> table;
+    return table;
+}
+
+} // namespace
+
+const TLine::TNoteFields& TLine::NoteFields() const { return NoteFieldTable<TNoteFields>().at(this); }
+
+TLine::TNoteFields& TLine::MutableNoteFields() {
+    m_hasNoteFields = 1;
+    return NoteFieldTable<TNoteFields>()[this];
+}
+
+void TLine::DropNoteFieldsIfDefault() {
+    const TNoteFields& fields = NoteFields();
+    if (fields.TopExtra == 0 && fields.TopExtra2 == 0 && fields.LastFootnoteRef == kNoObject &&
+        fields.LastEndnoteRef == kNoObject) {
+        NoteFieldTable<TNoteFields>().erase(this);
+        m_hasNoteFields = 0;
+    }
+}
+
+void TLine::SetNoteField(int32_t TNoteFields::*field, int32_t value) {
+    if (!m_hasNoteFields && value == 0)
+        return;
+    MutableNoteFields().*field = value;
+    DropNoteFieldsIfDefault();
+}
+
+void TLine::SetNoteField(TObjectHandle TNoteFields::*field, TObjectHandle value) {
+    if (!m_hasNoteFields && value == kNoObject)
+        return;
+    MutableNoteFields().*field = value;
+    DropNoteFieldsIfDefault();
+}
+
 TPage* TLinePage::Get() const { return m_page && !m_page->SetAside ? m_page : nullptr; }
 
 void TLine::ChangePage(TPage* page) {
@@ -186,6 +231,8 @@ TLine::TLine(TPar* paragraph) : Par(paragraph) {}
 // holds a freed line. The lines after it move up, and their page slots with
 // them: an in-place reflow puts its new lines back by slot.
 TLine::~TLine() {
+    if (m_hasNoteFields)
+        NoteFieldTable<TNoteFields>().erase(this);
     TPage* page = Page.Listing();
     if (!page)
         return;

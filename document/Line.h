@@ -3,8 +3,10 @@
 #include "document/LinePositions.h"
 #include "foundation/text/Formats.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -21,8 +23,26 @@ class TDeviceContext;
 using TObjectHandle = uint32_t;
 constexpr TObjectHandle kNoObject = 0;
 
-// What a line has not been measured for yet.
-constexpr int32_t kNoDisplayKey = INT32_MIN;
+// A field of a record kept narrower than the int32_t its readers and writers
+// use, for values bounded by construction; a value beyond the narrow type's
+// range is stored as the nearest one it can hold.
+template <class TNarrow>
+class TNarrowInt {
+public:
+    constexpr TNarrowInt(int32_t value = 0) : m_value(Narrow(value)) {}
+    constexpr operator int32_t() const { return m_value; }
+    constexpr TNarrowInt& operator=(int32_t value) {
+        m_value = Narrow(value);
+        return *this;
+    }
+
+private:
+    static constexpr TNarrow Narrow(int32_t value) {
+        return static_cast<TNarrow>(std::clamp<int32_t>(value, std::numeric_limits<TNarrow>::min(),
+                                                        std::numeric_limits<TNarrow>::max()));
+    }
+    TNarrow m_value;
+};
 
 // Where line building stands in a paragraph's content stream.
 struct TStreamCursor {
@@ -66,46 +86,71 @@ public:
     static void* operator new(std::size_t size);
     static void operator delete(void* line, std::size_t size) noexcept;
 
-    // What pagination reads or writes for every line it places comes first,
-    // up to the break bits (72 bytes): placing a line then fetches two cache
-    // lines of it, not the whole record.
+    // A document holds tens of thousands of lines, so the record is kept
+    // small: fields bounded by construction are narrow, what only lines of
+    // notes have lies beside the line (see TopExtra), and what only drawn
+    // lines have lies in the display widths' block. What pagination reads or
+    // writes for every line it places comes first, within one cache line.
     TPar* Par = nullptr;
     TLinePage Page;             // not owned
     int32_t Height = 0;
     int32_t Y = 0;
     int32_t SpacingOverlap = 0;
-    int32_t Column = -1;
     int32_t Ascent = 0;
     int32_t Descent = 0;
-    int32_t TopExtra = 0;
-    int32_t TopExtra2 = 0;
     int32_t LineIndex = 0;
     int32_t PageSlot = 0;
     int32_t AvailWidth = 0;     // layout units
-    TObjectHandle LastFootnoteRef = kNoObject;
-    uint8_t PaintFlag = 0;
-    uint8_t ObjectFitted = 0;
+    TNarrowInt<int8_t> Column{-1}; // -1, or below kMaxColumns
     // Which break characters the line begins and ends with, noted when it is
     // built (kBreakChars* bits): pagination asks for every line it places,
     // and reading the text there costs a memory access a line.
     uint8_t BreakChars = 0;
-    uint8_t ExtendedRepaint = 0; // drawing may reach outside the line's box
-    uint8_t Hyphenated = 0;
+    uint8_t PaintFlag : 1 = 0;
+    uint8_t ObjectFitted : 1 = 0;
+    uint8_t ExtendedRepaint : 1 = 0; // drawing may reach outside the line's box
+    uint8_t Hyphenated : 1 = 0;
 
+private:
+    uint8_t m_hasNoteFields : 1 = 0;
+
+public:
     int32_t FirstChar = 0;
     int32_t CharCount = 0;
     int32_t StreamOffset = 0;
     int32_t StreamLength = 0;
-    int32_t XOrigin = 0;        // unzoomed pixels, set with the display widths
     int32_t TextAscent = 0;     // text runs only, objects excluded
-    TDisplayWidths DisplayWidths; // device pixels at the display key's zoom
-    int32_t DisplayKey = kNoDisplayKey; // horizontal zoom * 65536 + zoom
     int32_t FormatIndex = 0;    // of the format at the line's first character
     int32_t LayoutAscent = 0;   // the ascent before the conversion to pixels
-    TObjectHandle LastEndnoteRef = kNoObject;
+    // Device pixels at the display key's zoom, with that key and the origin.
+    TDisplayWidths DisplayWidths;
     // Position k is the x of the left edge of character k in layout units;
     // there are CharCount + 1 of them.
     TLinePositions Positions;
+
+    // Horizontal zoom * 65536 + zoom of the display widths; kNoDisplayKey
+    // before they are made.
+    int32_t DisplayKey() const { return DisplayWidths.Key(); }
+    // Unzoomed pixels, set with the display widths.
+    int32_t XOrigin() const { return DisplayWidths.Origin(); }
+
+    // The room above the line's text that notes make (TopExtra: for the
+    // separator above a page's notes; TopExtra2: what moves footnotes down
+    // to the page's bottom), and the last note references the line holds.
+    // Only lines of notes and lines with references have any, so they are
+    // kept beside the line, made when one of them is first set.
+    int32_t TopExtra() const { return m_hasNoteFields ? NoteFields().TopExtra : 0; }
+    int32_t TopExtra2() const { return m_hasNoteFields ? NoteFields().TopExtra2 : 0; }
+    TObjectHandle LastFootnoteRef() const { return m_hasNoteFields ? NoteFields().LastFootnoteRef : kNoObject; }
+    TObjectHandle LastEndnoteRef() const { return m_hasNoteFields ? NoteFields().LastEndnoteRef : kNoObject; }
+    TObjectHandle LastNoteRef(bool endnote) const { return endnote ? LastEndnoteRef() : LastFootnoteRef(); }
+    void SetTopExtra(int32_t value) { SetNoteField(&TNoteFields::TopExtra, value); }
+    void SetTopExtra2(int32_t value) { SetNoteField(&TNoteFields::TopExtra2, value); }
+    void SetLastFootnoteRef(TObjectHandle value) { SetNoteField(&TNoteFields::LastFootnoteRef, value); }
+    void SetLastEndnoteRef(TObjectHandle value) { SetNoteField(&TNoteFields::LastEndnoteRef, value); }
+    void SetLastNoteRef(bool endnote, TObjectHandle value) {
+        endnote ? SetLastEndnoteRef(value) : SetLastFootnoteRef(value);
+    }
 
     // A line that leaves a page set aside stops being listed there, so that
     // such a page only ever lists lines that still lie on it.
@@ -119,7 +164,6 @@ public:
     void ReleasePositions() {
         Positions.Release(*this);
         DisplayWidths.clear();
-        DisplayKey = kNoDisplayKey;
     }
 
     // A new line that starts where the paragraph's last line ends.
@@ -173,9 +217,22 @@ public:
     bool SelectedFragmentRange(int32_t& first, int32_t& last) const;
 
 private:
+    struct TNoteFields {
+        int32_t TopExtra = 0;
+        int32_t TopExtra2 = 0;
+        TObjectHandle LastFootnoteRef = kNoObject;
+        TObjectHandle LastEndnoteRef = kNoObject;
+    };
+    const TNoteFields& NoteFields() const;
+    TNoteFields& MutableNoteFields();
+    void DropNoteFieldsIfDefault();
+    void SetNoteField(int32_t TNoteFields::*field, int32_t value);
+    void SetNoteField(TObjectHandle TNoteFields::*field, TObjectHandle value);
+
     void ChangePage(TPage* page);
     bool EndsWithForcedBreakByText() const;
 };
+static_assert(sizeof(void*) != 8 || sizeof(TLine) == 104, "a line's record grew");
 
 // Makes a line's released positions again (TLinePositions::Release): the
 // line is built again from its start, as breaking again from it would.

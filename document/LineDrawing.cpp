@@ -744,7 +744,7 @@ platform::TRegion SelectionRegion(TLine& line, const TLineDrawState& s, int32_t 
     if (!line.SelectedFragmentRange(first, last))
         return region;
     TDoc& doc = *line.Par->Document;
-    const int32_t top = s.Top + doc.ApplyZoom(line.TopExtra);
+    const int32_t top = s.Top + doc.ApplyZoom(line.TopExtra());
     for (int32_t i = first; i <= last; ++i) {
         const TFragment frag = doc.Selection.Item(i);
         int32_t from = frag.Start.Par < line.Par->Index ? 0 : frag.Start.Offset - line.FirstChar;
@@ -884,8 +884,8 @@ public:
         marker.Column = line.Column;
         marker.LineIndex = line.LineIndex;
         marker.Y = line.Y;
-        marker.TopExtra = line.TopExtra;
-        marker.TopExtra2 = line.TopExtra2;
+        marker.SetTopExtra(line.TopExtra());
+        marker.SetTopExtra2(line.TopExtra2());
         marker.Ascent = line.Ascent;
         marker.Descent = line.Descent;
         marker.TextAscent = line.TextAscent;
@@ -903,8 +903,8 @@ private:
                 Descent = 0, TextAscent = 0, Height = 0, SpacingOverlap = 0;
     };
     static void Swap(const TLine& from, TPlacement& to) {
-        to = {from.Page,      from.PageSlot, from.Column,  from.LineIndex,  from.Y,      from.TopExtra,
-              from.TopExtra2, from.Ascent,   from.Descent, from.TextAscent, from.Height, from.SpacingOverlap};
+        to = {from.Page,        from.PageSlot, from.Column,  from.LineIndex,  from.Y,      from.TopExtra(),
+              from.TopExtra2(), from.Ascent,   from.Descent, from.TextAscent, from.Height, from.SpacingOverlap};
     }
     static void Swap(const TPlacement& from, TLine& to) {
         to.SetPage(from.Page);
@@ -912,8 +912,8 @@ private:
         to.Column = from.Column;
         to.LineIndex = from.LineIndex;
         to.Y = from.Y;
-        to.TopExtra = from.TopExtra;
-        to.TopExtra2 = from.TopExtra2;
+        to.SetTopExtra(from.TopExtra);
+        to.SetTopExtra2(from.TopExtra2);
         to.Ascent = from.Ascent;
         to.Descent = from.Descent;
         to.TextAscent = from.TextAscent;
@@ -976,7 +976,7 @@ void DrawParFormatIcons(const TLine& line, TLineDrawState& s, bool mainText, int
 // The end x of a line's last character from its text origin, at the zoom.
 int32_t LineEndX(TLine& line) {
     line.ComputeDisplayWidths();
-    int32_t x = line.Par->Document->ApplyZoom(line.XOrigin);
+    int32_t x = line.Par->Document->ApplyZoom(line.XOrigin());
     for (int32_t w : line.DisplayWidths)
         x += w;
     return x;
@@ -999,9 +999,9 @@ void TLine::Paint(platform::TDeviceContext& target, int32_t x, int32_t y) {
     TDoc& doc = *Par->Document;
     PaintFlag = 1;
     struct TClear {
-        uint8_t& Flag;
-        ~TClear() { Flag = 0; }
-    } clear{PaintFlag};
+        TLine& Line;
+        ~TClear() { Line.PaintFlag = 0; }
+    } clear{*this};
 
     TOptions& options = Options();
     const bool savedMarks = options.SpecSymbols;
@@ -1079,7 +1079,7 @@ void TLine::Paint(platform::TDeviceContext& target, int32_t x, int32_t y) {
         bandLeft = origin - doc.TwipsToZoomedX(spacing) / 2;
         origin -= bandLeft;
     }
-    const int32_t xs0 = doc.ApplyZoom(XOrigin);
+    const int32_t xs0 = doc.ApplyZoom(XOrigin());
     s.Xs.assign(static_cast<size_t>(CharCount) + 1, xs0);
     for (int32_t i = 0; i < CharCount && static_cast<size_t>(i) < DisplayWidths.size(); ++i)
         s.Xs[static_cast<size_t>(i) + 1] = s.Xs[static_cast<size_t>(i)] + DisplayWidths[static_cast<size_t>(i)];
@@ -1212,14 +1212,14 @@ void TLine::Paint(platform::TDeviceContext& target, int32_t x, int32_t y) {
         TLine& marker = *Par->ListMarker->Lines[0];
         TBorrowedPlacement borrow(marker, *this);
         const int32_t markerOffX = s.OriginX + s.Xs.front() - origin - LineEndX(marker);
-        textStart = markerOffX + origin + doc.ApplyZoom(marker.XOrigin);
+        textStart = markerOffX + origin + doc.ApplyZoom(marker.XOrigin());
         {
             doc.PushFlags(kFlagNeighbourDrawing);
             TPopFlags pop{doc, 1};
             marker.Paint(*dc, markerOffX + (Column > 0 ? origin : 0), offY);
         }
         if (screen && doc.Flag(kFlagListMarkerSelection) && ParagraphSelected(doc, parIndex)) {
-            const int32_t left = markerOffX + origin + doc.ApplyZoom(marker.XOrigin);
+            const int32_t left = markerOffX + origin + doc.ApplyZoom(marker.XOrigin());
             dc->InvertRect({left, s.TextTop, s.OriginX + s.Xs.front(), offY + height});
         }
     }
@@ -1286,7 +1286,7 @@ void TLine::Paint(platform::TDeviceContext& target, int32_t x, int32_t y) {
         dc->InvertRegion(selection);
 
     // The note separator above a page's note area.
-    if (TopExtra > 0) {
+    if (TopExtra() > 0) {
         const int32_t sepY = s.TextTop - doc.ApplyZoom(9);
         int32_t end = Column >= 0 && section && params ? offX + bandWidth : pageX(textRight);
         if (pageWidth <= 0)

@@ -534,13 +534,27 @@ void TDisplayWidths::clear() {
 
 void TDisplayWidths::assign(size_t count, int32_t value) {
     if (count != size()) {
+        const int32_t key = Key(), origin = Origin();
         clear();
-        if (count == 0)
-            return;
-        m_block = new int32_t[count + 1];
-        m_block[0] = static_cast<int32_t>(count);
+        if (count > 0 || key != kNoDisplayKey || origin != 0) {
+            m_block = new int32_t[count + kHeader];
+            m_block[kCount] = static_cast<int32_t>(count);
+            m_block[kKey] = key;
+            m_block[kOrigin] = origin;
+        }
     }
     std::fill(begin(), end(), value);
+}
+
+void TDisplayWidths::SetKey(int32_t key, int32_t origin) {
+    if (!m_block) {
+        if (key == kNoDisplayKey && origin == 0)
+            return;
+        m_block = new int32_t[kHeader];
+        m_block[kCount] = 0;
+    }
+    m_block[kKey] = key;
+    m_block[kOrigin] = origin;
 }
 
 TDisplayWidths& TDisplayWidths::operator=(const std::vector<int32_t>& widths) {

@@ -207,29 +207,40 @@ private:
     int32_t m_extra = 0;
 };
 
+// What a line has not been measured for yet.
+constexpr int32_t kNoDisplayKey = INT32_MIN;
+
 // The device-pixel widths of a line's characters at the zoom it was last
-// drawn at. Most lines of a long document are never drawn: they hold one
-// pointer, and a drawn line one block with the count in front.
+// drawn at, with that zoom's key and the line's origin. Most lines of a long
+// document are never drawn: they hold one pointer, and a drawn line one block
+// with the count, the key and the origin in front.
 class TDisplayWidths {
 public:
     TDisplayWidths() = default;
     TDisplayWidths(const TDisplayWidths&) = delete;
     TDisplayWidths& operator=(const TDisplayWidths&) = delete;
+    // The widths only: the key and the origin stay.
     TDisplayWidths& operator=(const std::vector<int32_t>& widths);
     ~TDisplayWidths() { delete[] m_block; }
 
-    size_t size() const { return m_block ? static_cast<size_t>(m_block[0]) : 0; }
+    size_t size() const { return m_block ? static_cast<size_t>(m_block[kCount]) : 0; }
     bool empty() const { return size() == 0; }
-    int32_t* data() { return m_block ? m_block + 1 : nullptr; }
-    const int32_t* data() const { return m_block ? m_block + 1 : nullptr; }
-    int32_t& operator[](size_t index) { return m_block[index + 1]; }
-    int32_t operator[](size_t index) const { return m_block[index + 1]; }
+    int32_t Key() const { return m_block ? m_block[kKey] : kNoDisplayKey; }
+    int32_t Origin() const { return m_block ? m_block[kOrigin] : 0; }
+    // Notes what the widths were made for, keeping them.
+    void SetKey(int32_t key, int32_t origin);
+    int32_t* data() { return m_block ? m_block + kHeader : nullptr; }
+    const int32_t* data() const { return m_block ? m_block + kHeader : nullptr; }
+    int32_t& operator[](size_t index) { return m_block[index + kHeader]; }
+    int32_t operator[](size_t index) const { return m_block[index + kHeader]; }
     int32_t* begin() { return data(); }
     int32_t* end() { return data() + size(); }
     const int32_t* begin() const { return data(); }
     const int32_t* end() const { return data() + size(); }
 
+    // Forgets the widths, the key and the origin.
     void clear();
+    // The key and the origin stay.
     void assign(size_t count, int32_t value);
     void swap(TDisplayWidths& other) noexcept {
         int32_t* block = m_block;
@@ -238,5 +249,6 @@ public:
     }
 
 private:
+    enum : size_t { kCount, kKey, kOrigin, kHeader };
     int32_t* m_block = nullptr;
 };

@@ -35,7 +35,7 @@ const TField* PreviousReference(const TPaginationState& s, bool endnote, bool& o
     const TDoc& doc = s.Doc;
     auto search = [&](const TPage& page) -> const TField* {
         for (auto it = page.MainLines.rbegin(); it != page.MainLines.rend(); ++it) {
-            const TObjectHandle h = endnote ? (*it)->LastEndnoteRef : (*it)->LastFootnoteRef;
+            const TObjectHandle h = endnote ? (*it)->LastEndnoteRef() : (*it)->LastFootnoteRef();
             if (h != kNoObject)
                 if (const TField* f = doc.Fields.Get(h))
                     return f;
@@ -203,14 +203,14 @@ int32_t PlaceNotes(TPaginationState& s, int story, int32_t reserve, bool force) 
             const bool firstOfStory = draft ? (par.Index == doc.StoryFirstParagraph(story) && k == 0)
                                             : (storyLines.empty() && placed.empty());
             if (firstOfStory) {
-                line.Height += kSeparatorRoom - line.TopExtra;
-                line.TopExtra = kSeparatorRoom;
-            } else if (line.TopExtra == kSeparatorRoom) {
+                line.Height += kSeparatorRoom - line.TopExtra();
+                line.SetTopExtra(kSeparatorRoom);
+            } else if (line.TopExtra() == kSeparatorRoom) {
                 line.Height -= kSeparatorRoom;
-                line.TopExtra = 0;
+                line.SetTopExtra(0);
             }
-            line.Height -= line.TopExtra2;
-            line.TopExtra2 = 0;
+            line.Height -= line.TopExtra2();
+            line.SetTopExtra2(0);
 
             int32_t overlap = 0;
             if (k == 0 && par.EffectiveSpaceBefore > 0) {
@@ -355,9 +355,9 @@ void StackNotes(TPaginationState& s, TPage& page) {
         if (lastNote->Par && !lastNote->Par->Lines.empty() && lastNote->Par->Lines.back().get() == lastNote)
             room += doc.TwipsToPixels(lastNote->Par->EffectiveSpaceAfter);
         TLine& first = *page.FootnoteLines.front();
-        if (first.TopExtra2 < room) {
-            const int32_t grow = room - first.TopExtra2;
-            first.TopExtra2 = room;
+        if (first.TopExtra2() < room) {
+            const int32_t grow = room - first.TopExtra2();
+            first.SetTopExtra2(room);
             first.Height += grow;
             page.FootnoteAreaHeight += grow;
         }

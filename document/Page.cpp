@@ -712,7 +712,7 @@ void TPage::Paint(platform::TDeviceContext& dc, int32_t x, int32_t fromParagraph
             TGroup& g = groups.back();
             g.Top = std::min(g.Top, lineTop);
             g.Bottom = std::max(g.Bottom, lastBottom);
-            const size_t c = static_cast<size_t>(std::min(line.Column, kMaxColumns - 1));
+            const size_t c = static_cast<size_t>(std::min<int32_t>(line.Column, kMaxColumns - 1));
             if (g.ColumnBottoms.size() <= c)
                 g.ColumnBottoms.resize(c + 1, INT32_MIN);
             g.ColumnBottoms[c] = std::max(g.ColumnBottoms[c], lastBottom);

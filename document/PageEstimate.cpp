@@ -30,7 +30,7 @@ TParSummary SummarizeLines(const TDoc& doc, int32_t p) {
     for (size_t i = 0; i < n; ++i) {
         const TLine& line = *lines[i];
         height += line.Height;
-        rough = rough || line.ObjectFitted || line.LastFootnoteRef != kNoObject || line.LastEndnoteRef != kNoObject ||
+        rough = rough || line.ObjectFitted || line.LastFootnoteRef() != kNoObject || line.LastEndnoteRef() != kNoObject ||
                 (i + 1 < n && line.EndsWithForcedBreak());
         if (i > 0 && i + 1 < n && (line.Height != lines[1]->Height || line.OwnTextBottom() != lines[1]->OwnTextBottom()))
             rough = true;

@@ -902,7 +902,7 @@ int32_t PlaceParagraph(TPaginationState& s, int32_t p) {
 
         TLineSnapshot snap;
         TakeSnapshot(page, snap);
-        if (!draft && line.LastFootnoteRef != kNoObject) {
+        if (!draft && line.LastFootnoteRef() != kNoObject) {
             const std::vector<TObjectHandle> notes = NoteParagraphsOfLine(doc, line);
             if (!notes.empty()) {
                 const bool queuedBefore = page.FootnoteQueue.Size() > 0;

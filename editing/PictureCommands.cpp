@@ -301,7 +301,7 @@ int32_t CaretColumn(TDoc& doc) {
     const int32_t line = par.LineOfChar(doc.Caret.Offset, -1, false);
     if (line < 0 || line >= par.LineCount())
         return 0;
-    return std::max(0, par.Lines[static_cast<size_t>(line)]->Column);
+    return std::max<int32_t>(0, par.Lines[static_cast<size_t>(line)]->Column);
 }
 
 void InstallHookDefaults(TPictureCommandHooks& hooks) {

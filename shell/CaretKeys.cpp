@@ -66,7 +66,7 @@ int32_t OffsetNearest(TDoc& doc, TLine& line, int32_t x, bool plain) {
 void LineSpan(TDoc& doc, TLine& line, int32_t& left, int32_t& right) {
     left = LineOriginX(doc, line);
     const int32_t text = ZoomedCharX(line, line.CharCount);
-    const int32_t avail = doc.ApplyZoom(line.XOrigin) + doc.ApplyZoom(line.AvailWidth / 8);
+    const int32_t avail = doc.ApplyZoom(line.XOrigin()) + doc.ApplyZoom(line.AvailWidth / 8);
     right = left + std::max(text, avail);
 }
 

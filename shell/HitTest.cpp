@@ -79,7 +79,7 @@ uint8_t CharAt(const TDoc& doc, int32_t par, int32_t offset) {
 void LineEdges(TLine& line, std::vector<int32_t>& edges) {
     line.ComputeDisplayWidths();
     const TDoc* doc = line.Par ? line.Par->Document : nullptr;
-    int32_t x = doc ? doc->ApplyZoom(line.XOrigin) : line.XOrigin;
+    int32_t x = doc ? doc->ApplyZoom(line.XOrigin()) : line.XOrigin();
     edges.clear();
     edges.push_back(x);
     int32_t n = std::min<int32_t>(line.CharCount, int32_t(line.DisplayWidths.size()));
@@ -469,8 +469,9 @@ void TDocForm::HitTest(int32_t x, int32_t y, THitInfo& hit) {
         return;
     }
     auto columnDistance = [&](TLine& line) {
-        const int32_t left = LineOriginX(doc, line) - r.Left - doc.ApplyZoom(line.XOrigin);
-        const int32_t right = left + doc.ApplyZoom(line.AvailWidth / 8) + doc.ApplyZoom(line.XOrigin);
+        line.ComputeDisplayWidths(); // the origin is kept with the widths
+        const int32_t left = LineOriginX(doc, line) - r.Left - doc.ApplyZoom(line.XOrigin());
+        const int32_t right = left + doc.ApplyZoom(line.AvailWidth / 8) + doc.ApplyZoom(line.XOrigin());
         return xp < left ? left - xp : xp > right ? xp - right : 0;
     };
     size_t taken = SIZE_MAX;
@@ -511,9 +512,9 @@ void TDocForm::HitTest(int32_t x, int32_t y, THitInfo& hit) {
         }
     }
     // The gap above a page's notes belongs to the text before it.
-    if (lines[taken]->TopExtra > 0 && taken > 0 && lines[taken - 1]->Column == lines[taken]->Column) {
+    if (lines[taken]->TopExtra() > 0 && taken > 0 && lines[taken - 1]->Column == lines[taken]->Column) {
         const int32_t rel = y0 - doc.ApplyZoom(lines[taken]->Y);
-        if (rel >= 0 && rel < doc.ApplyZoom(lines[taken]->TopExtra2))
+        if (rel >= 0 && rel < doc.ApplyZoom(lines[taken]->TopExtra2()))
             --taken;
     }
     TLine& line = *lines[taken];
@@ -549,9 +550,9 @@ void TDocForm::HitTest(int32_t x, int32_t y, THitInfo& hit) {
     i = std::min(i, n);
 
     // The separator band above a page's notes: its lower part is the notes' own.
-    if (line.TopExtra > 0) {
+    if (line.TopExtra() > 0) {
         const int32_t rel = y0 - top;
-        const int32_t gap = doc.ApplyZoom(line.TopExtra2), band = doc.ApplyZoom(line.TopExtra);
+        const int32_t gap = doc.ApplyZoom(line.TopExtra2()), band = doc.ApplyZoom(line.TopExtra());
         if (rel >= 0 && rel < gap + band * 7 / 10) {
             hit.Area = kHitOutside;
             hit.OnNoteBand = rel >= gap;

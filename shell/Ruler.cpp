@@ -206,7 +206,7 @@ void TRuler::BuildState(TRulerState& s) const {
         s.EditingFooter = !s.EditingHeader;
     } else {
         s.Section = doc.SectionOfParagraph(std::clamp(doc.Caret.Par, 0, doc.ParCount() - 1)).Format;
-        s.Column = s.Section.ColumnCount > 1 && !s.Draft && caretLine ? caretLine->Column : -1;
+        s.Column = s.Section.ColumnCount > 1 && !s.Draft && caretLine ? static_cast<int32_t>(caretLine->Column) : -1;
     }
     if (page < doc.PageCount()) {
         const TPage& p = *doc.Pages[size_t(page)];

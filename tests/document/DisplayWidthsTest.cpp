@@ -65,7 +65,7 @@ TEST_F(DisplayWidthsTest, WidthsKeepTheScaledLineLength) {
         SetZoom(zoom);
         line.ComputeDisplayWidths();
         ASSERT_EQ(int32_t(line.DisplayWidths.size()), line.CharCount);
-        EXPECT_EQ(line.DisplayKey, zoom * 65536 + zoom);
+        EXPECT_EQ(line.DisplayKey(), zoom * 65536 + zoom);
         const int64_t sum = std::accumulate(line.DisplayWidths.begin(), line.DisplayWidths.end(), int64_t{0});
         const int64_t start = int64_t(line.Positions.front()) * zoom / 800;
         // A fraction is only handed to a glyph that is not already too wide,
@@ -76,7 +76,7 @@ TEST_F(DisplayWidthsTest, WidthsKeepTheScaledLineLength) {
             const int64_t layout = int64_t(line.Positions[i + 1] - line.Positions[i]) * zoom;
             EXPECT_LE(std::abs(line.DisplayWidths[i] * 800 - layout), 800 * 2) << "character " << i;
         }
-        EXPECT_EQ(line.XOrigin, 300 * 8 / 15 * zoom / zoom / 8) << "the indent in unzoomed pixels";
+        EXPECT_EQ(line.XOrigin(), 300 * 8 / 15 * zoom / zoom / 8) << "the indent in unzoomed pixels";
     }
 }
 
@@ -122,8 +122,7 @@ TEST_F(DisplayWidthsTest, CharXRoundsARemainderOfFiftyUp) {
         SetZoom(c.Zoom);
         // Widths as if measured at this zoom.
         line.DisplayWidths = c.Widths;
-        line.DisplayKey = c.Zoom * 65536 + c.Zoom;
-        line.XOrigin = 0;
+        line.DisplayWidths.SetKey(c.Zoom * 65536 + c.Zoom, 0);
         EXPECT_EQ(line.CharX(c.N), c.X);
     }
 }

@@ -362,8 +362,8 @@ TEST_F(LayoutTest, NoteReferenceTakesTheWidthOfItsMark) {
     const TPar& par = Layout(s, Chars(20));
     const TLine& line = *par.Lines[0];
     EXPECT_EQ(line.Positions[2] - line.Positions[1], 128) << "two characters of mark text";
-    EXPECT_EQ(line.LastFootnoteRef, handle);
-    EXPECT_EQ(line.LastEndnoteRef, kNoObject);
+    EXPECT_EQ(line.LastFootnoteRef(), handle);
+    EXPECT_EQ(line.LastEndnoteRef(), kNoObject);
     EXPECT_TRUE(line.ExtendedRepaint);
 }
 

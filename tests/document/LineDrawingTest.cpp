@@ -208,7 +208,7 @@ TEST_F(LineDrawingTest, ListMarkerEndsWhereTheTextBegins) {
     ExpectMatchesGolden(image, "list-marker");
     // The marker's glyphs stand left of the text, which starts at XOrigin.
     int32_t inkLeft = 0;
-    for (int32_t x = 0; x < line.XOrigin; ++x)
+    for (int32_t x = 0; x < line.XOrigin(); ++x)
         inkLeft += Dark(image, x, 10) ? 1 : 0;
     EXPECT_GT(inkLeft, 0);
     const TLine& markerLine = *par.ListMarker->Lines[0];

@@ -49,4 +49,35 @@ TEST(LineStorageTest, LinesMadeAndFreedInAnyOrderStayApart) {
     check();
 }
 
+// Note fields lie beside the line, found by its address: a line made where a
+// freed one lay starts without them, and setting them all back to their
+// defaults leaves nothing behind.
+TEST(LineStorageTest, NoteFieldsBelongToTheirLineOnly) {
+    auto noted = std::make_unique<TLine>(nullptr);
+    noted->SetTopExtra(18);
+    noted->SetLastFootnoteRef(7);
+    noted->SetLastNoteRef(true, 9);
+    auto plain = std::make_unique<TLine>(nullptr);
+    EXPECT_EQ(noted->TopExtra(), 18);
+    EXPECT_EQ(noted->TopExtra2(), 0);
+    EXPECT_EQ(noted->LastFootnoteRef(), 7u);
+    EXPECT_EQ(noted->LastEndnoteRef(), 9u);
+    EXPECT_EQ(plain->TopExtra(), 0);
+    EXPECT_EQ(plain->LastNoteRef(false), kNoObject);
+
+    // A chunk hands its freed slot out first: the new line lies where the
+    // freed one did.
+    noted.reset();
+    auto reused = std::make_unique<TLine>(nullptr);
+    EXPECT_EQ(reused->TopExtra(), 0);
+    reused->SetTopExtra2(4);
+    EXPECT_EQ(reused->TopExtra(), 0) << "nothing of the freed line's fields";
+    EXPECT_EQ(reused->LastFootnoteRef(), kNoObject);
+    EXPECT_EQ(reused->LastEndnoteRef(), kNoObject);
+    reused->SetTopExtra2(0);
+    reused->SetLastFootnoteRef(3);
+    EXPECT_EQ(reused->TopExtra2(), 0);
+    EXPECT_EQ(reused->LastFootnoteRef(), 3u);
+}
+
 } // namespace

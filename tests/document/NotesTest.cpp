@@ -86,7 +86,7 @@ TEST_F(NotesTest, AFootnoteGoesToTheBottomOfItsReferencesPage) {
     ASSERT_EQ(page.FootnoteLines.size(), 2u);
     const TLine& first = *page.FootnoteLines.front();
     const TLine& last = *page.FootnoteLines.back();
-    EXPECT_EQ(first.TopExtra, 18) << "room for the separator";
+    EXPECT_EQ(first.TopExtra(), 18) << "room for the separator";
     EXPECT_EQ(last.Y + last.Height, kTextBottomPx) << "bottom-aligned";
     EXPECT_EQ(Pages(NotePar(ref)), (std::vector<int32_t>{0, 0}));
     EXPECT_EQ(page.Lines.back(), &last) << "note lines follow the main lines";

@@ -250,6 +250,33 @@ TEST_F(ColumnBalanceTest, AColumnBreakInsideKeepsTheColumnsAsFilled) {
     EXPECT_EQ(doc.Par(6).Lines[0]->Y, kTopMarginPx + 4 * kLineHeight);
 }
 
+TEST_F(PaginationRealTest, LinesKeepTheHighestColumnTheLayoutMakes) {
+    // Every line ends with a column break, so line i goes to column i modulo
+    // the section's columns; more columns than the layout makes count as
+    // that many.
+    struct Case {
+        int32_t Asked, Made;
+    };
+    for (const Case& c : std::vector<Case>{{1, 1}, {2, 2}, {kMaxColumns, kMaxColumns}, {kMaxColumns + 1, kMaxColumns}}) {
+        SCOPED_TRACE(c.Asked);
+        TDoc& doc = Make("a");
+        TSection* section = doc.SectionRanges().front();
+        section->Format.ColumnCount = c.Asked;
+        section->Format.Spacing = 0;
+        std::string text;
+        for (int32_t i = 0; i <= kMaxColumns; ++i)
+            text += "x|";
+        SetText(0, text);
+        Paginate();
+        const TPar& par = doc.Par(0);
+        ASSERT_GE(par.LineCount(), kMaxColumns + 1);
+        for (int32_t i = 0; i <= kMaxColumns; ++i) {
+            const TLine& line = *par.Lines[static_cast<size_t>(i)];
+            ASSERT_EQ(line.Column, c.Made > 1 ? i % c.Made : -1) << "line " << i;
+        }
+    }
+}
+
 TEST_F(PaginationRealTest, BottomAlignedFootnotesEndTheirContinuousSectionsPage) {
     struct Case {
         int32_t Position;
@@ -291,7 +318,7 @@ TEST_F(PaginationRealTest, AFootnoteTooLongForThePageContinuesOnTheNext) {
     EXPECT_EQ(Pages(2), std::vector<int32_t>{1}) << "the text after the reference goes on";
     const TPage& second = *doc.Pages[1];
     ASSERT_EQ(second.FootnoteLines.size(), 6u);
-    EXPECT_EQ(second.FootnoteLines.front()->TopExtra, 18) << "a continued note gets the separator room too";
+    EXPECT_EQ(second.FootnoteLines.front()->TopExtra(), 18) << "a continued note gets the separator room too";
     EXPECT_TRUE(doc.Flag(kFlagPaginationComplete));
 }
 
@@ -349,7 +376,7 @@ TEST_F(PaginationRealTest, EndnotesFollowTheirSectionUnlessItSuppressesThem) {
         ASSERT_EQ(page.EndnoteLines.size(), 2u);
         const int32_t textLines = suppress ? 3 : 1;
         EXPECT_EQ(page.EndnoteLines.front()->Y, kTopMarginPx + textLines * kLineHeight) << "directly below the section's text";
-        EXPECT_EQ(page.EndnoteLines.front()->TopExtra, 18);
+        EXPECT_EQ(page.EndnoteLines.front()->TopExtra(), 18);
         EXPECT_TRUE(doc.Flag(kFlagPaginationComplete));
     }
 }

@@ -78,7 +78,7 @@ TEST_F(PaginationTest, IncrementalPaginationStopsAtTheRequestedPageAndResumes) {
     EXPECT_TRUE(doc.Flag(kFlagPaginationComplete));
     EXPECT_EQ(Pages(0).back(), 4);
     for (const auto& line : doc.Par(0).Lines)
-        EXPECT_NE(line->DisplayKey, kNoDisplayKey) << "the continuing paragraph is not laid out again";
+        EXPECT_NE(line->DisplayKey(), kNoDisplayKey) << "the continuing paragraph is not laid out again";
 }
 
 TEST_F(PaginationTest, WidowAndOrphanControl) {

@@ -326,11 +326,11 @@ TEST_F(RefreshTest, RelayoutAllLaysOutFromTheCaretAndRepaintsEverything) {
     // A mark no built line carries: a new line may well take the old one's
     // address once that is freed, so the address tells nothing.
     constexpr int32_t kOldLineMark = 12345;
-    m_doc->Par(0).Lines.front()->DisplayKey = kOldLineMark;
+    m_doc->Par(0).Lines.front()->DisplayWidths.SetKey(kOldLineMark, 0);
     m_doc->RelayoutAll();
     ASSERT_GE(m_doc->PageCount(), 1);
     ASSERT_EQ(m_doc->Par(2).LineCount(), 3);
-    EXPECT_NE(m_doc->Par(0).Lines.front()->DisplayKey, kOldLineMark) << "lines built anew";
+    EXPECT_NE(m_doc->Par(0).Lines.front()->DisplayKey(), kOldLineMark) << "lines built anew";
     EXPECT_NE(m_doc->Par(2).Lines.front()->Page, nullptr);
     EXPECT_EQ(m_doc->Caret, (TTextPos{2, 10, 0, 0}));
     const std::vector<std::string> calls = Invalidations();

@@ -126,7 +126,7 @@ int32_t ParagraphStartingOn(TDoc& doc, int32_t page) {
 int32_t NoteParagraph(TDoc& doc) {
     for (int32_t p = 0; p < doc.StoryCounts[kStoryMain]; ++p)
         for (const auto& line : doc.Par(p).Lines)
-            if (line->LastFootnoteRef != kNoObject)
+            if (line->LastFootnoteRef() != kNoObject)
                 return p;
     return -1;
 }
@@ -134,7 +134,7 @@ int32_t NoteParagraph(TDoc& doc) {
 // The page of the line that holds the footnote reference.
 int32_t NotePage(TDoc& doc, int32_t p) {
     for (const auto& line : doc.Par(p).Lines)
-        if (line->LastFootnoteRef != kNoObject)
+        if (line->LastFootnoteRef() != kNoObject)
             return line->Page ? line->Page->PageIndex : -1;
     return -1;
 }

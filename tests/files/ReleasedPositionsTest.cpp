@@ -32,7 +32,7 @@ std::string LineRecord(const TLine& line) {
         << line.StreamLength << " height " << line.Height << " ascent " << line.Ascent << "/" << line.LayoutAscent
         << "/" << line.TextAscent << " descent " << line.Descent << " avail " << line.AvailWidth << " hyphen "
         << int(line.Hyphenated) << " repaint " << int(line.ExtendedRepaint) << " breaks " << int(line.BreakChars)
-        << " notes " << line.LastFootnoteRef << "/" << line.LastEndnoteRef << " format " << line.FormatIndex
+        << " notes " << line.LastFootnoteRef() << "/" << line.LastEndnoteRef() << " format " << line.FormatIndex
         << " at";
     for (const int32_t x : line.Positions)
         out << ' ' << x;
@@ -175,7 +175,7 @@ TEST_F(ReleasedPositionsTest, FarParagraphsReleaseAndTheCaretsKeepTheirs) {
     EXPECT_FALSE(released(320)) << "a paragraph near it";
     EXPECT_TRUE(released(450));
     EXPECT_EQ(doc.Par(450).Lines.front()->Positions.HeapBytes(), 0u);
-    EXPECT_EQ(doc.Par(450).Lines.front()->DisplayKey, kNoDisplayKey);
+    EXPECT_EQ(doc.Par(450).Lines.front()->DisplayKey(), kNoDisplayKey);
     EXPECT_EQ(doc.ReleaseFarLinePositionsIfDue(), 0) << "nothing was built since";
     EXPECT_EQ(AllLines(doc), before);
     EXPECT_EQ(doc.ReleaseFarLinePositionsIfDue(), 0) << "what reading made again is not enough for another walk";

@@ -456,9 +456,9 @@ TEST_F(NoteBandMouseTest, TheBandAboveTheNotesIsOutsideAndItsGapBelongsToTheText
     TPage& page = *doc.Pages[0];
     ASSERT_FALSE(page.FootnoteLines.empty());
     TLine& note = *page.FootnoteLines.front();
-    ASSERT_GT(note.TopExtra, 0);
+    ASSERT_GT(note.TopExtra(), 0);
     const int32_t top = LineTopY(doc, note);
-    const int32_t gap = doc.ApplyZoom(note.TopExtra2), band = doc.ApplyZoom(note.TopExtra);
+    const int32_t gap = doc.ApplyZoom(note.TopExtra2()), band = doc.ApplyZoom(note.TopExtra());
     const int32_t x = LineOriginX(doc, note) + 4;
     auto at = [&](int32_t dy) { return Hit(doc, Form(doc).DocToWindow({x, top + dy})); };
 
