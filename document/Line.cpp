@@ -174,11 +174,12 @@ void TLine::operator delete(void* line, std::size_t size) noexcept {
 namespace {
 
 // Keyed by the line: the few lines that have note fields find theirs here,
-// and every other line reads their defaults from its own flag.
+// and every other line reads their defaults from its own flag. Never freed,
+// so that a line freed late in the program's exit still finds it.
 template <class TFields>
 std::unordered_map<const TLine*, TFields>& NoteFieldTable() {
-    static std::unordered_map<const TLine*, TFields> table;
-    return table;
+    static auto* table = new std::unordered_map<const TLine*, TFields>;
+    return *table;
 }
 
 } // namespace
