@@ -232,7 +232,12 @@ void TWordReader::ReadPiece(int32_t cp, uint32_t fc, int32_t count, bool compres
             ++i;
             continue;
         }
-        const uint8_t b = byteAt(i);
+        uint8_t b = byteAt(i);
+        // A document that ends with a section break may close its main text
+        // with a break character in place of the last paragraph mark; it is
+        // that mark, not a page break left in the paragraph that follows.
+        if (b == 12 && story.Story == kStoryMain && at + 1 == m_ccpText)
+            b = 13;
         switch (b) {
         case 7:
         case 13:

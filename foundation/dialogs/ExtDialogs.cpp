@@ -1,7 +1,9 @@
 #include "foundation/dialogs/ExtDialogs.h"
 
+#include "foundation/dialogs/StrEdit.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/system/Files.h"
+#include "foundation/text/TextUtils.h"
 #include "foundation/ui/FormBase.h"
 #include "platform/DesktopOpen.h"
 #include "platform/FileDialog.h"
@@ -30,8 +32,6 @@ std::string FolderOf(const std::string& path) {
 
 // Form-font text is about six pixels a character.
 int ApproximateWidth(const std::string& text) { return static_cast<int>(text.size()) * 6; }
-
-std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
 } // namespace
 
@@ -179,7 +179,7 @@ struct TDialogPanels {
     void FillFolderCombo() {
         FolderCombo->ClearItems();
         for (const std::string& item : FolderComboItems(Dialog.FolderHistory, ApproximateWidth, FolderCombo->Width()))
-            FolderCombo->AddItem(Wide(item));
+            FolderCombo->AddItem(Utf8ToWide(item));
         SelectCurrentFolder();
     }
 
@@ -360,7 +360,7 @@ public:
         std::vector<std::string> sorted = list.Items;
         std::sort(sorted.begin(), sorted.end());
         for (const std::string& item : sorted)
-            LstBx->AddItem(Wide(item));
+            LstBx->AddItem(Utf8ToWide(item));
         auto* add = new platform::TButton(this);
         add->SetParent(this);
         add->SetCaption("&Add...");
@@ -382,8 +382,7 @@ public:
     std::vector<std::string> Items() const {
         std::vector<std::string> items;
         for (int i = 0; i < LstBx->ItemCount(); ++i) {
-            std::u16string w = LstBx->ItemText(i);
-            items.emplace_back(w.begin(), w.end());
+            items.push_back(WideToUtf8(LstBx->ItemText(i)));
         }
         return items;
     }
@@ -405,7 +404,7 @@ private:
             std::sort(items.begin(), items.end());
             LstBx->ClearItems();
             for (const std::string& item : items)
-                LstBx->AddItem(Wide(item));
+                LstBx->AddItem(Utf8ToWide(item));
         }
         items = Items();
         LstBx->SetItemIndex(static_cast<int>(std::find(items.begin(), items.end(), folder) - items.begin()));
@@ -419,7 +418,7 @@ private:
         items.erase(items.begin() + index);
         LstBx->ClearItems();
         for (const std::string& item : items)
-            LstBx->AddItem(Wide(item));
+            LstBx->AddItem(Utf8ToWide(item));
         if (!items.empty())
             LstBx->SetItemIndex(std::min(index, static_cast<int>(items.size()) - 1));
         DelBtn->SetEnabled(!items.empty());
@@ -430,7 +429,7 @@ private:
 
 bool EditFolderHistory(TFileList& history) {
     TEdtFldrHistoryLstFrm form(history);
-    if (form.ShowModal() != 1)
+    if (RunSmallDialog(form) != 1)
         return false;
     history.Items = form.Items();
     history.Locked = form.LockChkBx->Checked();

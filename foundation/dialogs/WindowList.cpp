@@ -3,6 +3,7 @@
 #include "document/Document.h"
 #include "foundation/dialogs/StrEdit.h"
 #include "foundation/system/Files.h"
+#include "foundation/text/TextUtils.h"
 
 #include <algorithm>
 
@@ -11,7 +12,6 @@ std::function<TOpenDocuments()>& Source() {
     static std::function<TOpenDocuments()> source;
     return source;
 }
-std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 } // namespace
 
 void SetOpenDocumentsSource(std::function<TOpenDocuments()> source) { Source() = std::move(source); }
@@ -33,7 +33,7 @@ TDoc* ChooseDocumentWindow(const std::string& caption, TDoc* leaveOut, int32_t h
         if (doc == leaveOut)
             continue;
         const std::string name = doc->FileName.empty() ? "Untitled" : doc->FileName;
-        form.WndLstBx->AddItem(Wide(ShortenPathToWidth(name, width, form.WndLstBx->Width() - 8, TPathDisplay::FullPath)));
+        form.WndLstBx->AddItem(Utf8ToWide(ShortenPathToWidth(name, width, form.WndLstBx->Width() - 8, TPathDisplay::FullPath)));
         form.Listed.push_back(doc);
     }
     if (!form.Listed.empty())

@@ -678,6 +678,26 @@ TEST_F(WordReaderTest, SectionsTakeTheirPropertiesAndBreaks) {
     ASSERT_EQ(single.SectionRanges().size(), 1u);
     EXPECT_EQ(single.SectionRanges()[0]->PageParams.Orientation, 1);
     EXPECT_EQ(MainText(single), "one");
+
+    // Word may close a main text that ends with a break with a break
+    // character in place of the last mark; it leaves no page break behind,
+    // neither in the body nor in the story after it.
+    TWordFixture closed;
+    closed.Text = "one\x0C\x0Cnote\r\r";
+    closed.Sections = {{4, {}}, {5, {}}};
+    TDoc& closedDoc = OpenBytes(closed.Build([](std::vector<uint8_t>& fib, std::vector<uint8_t>&) {
+        PutWord32(fib, kWordFib97.CcpText, 5);
+        PutWord32(fib, kWordFib97.CcpFtn, 6);
+    }), ok);
+    ASSERT_TRUE(ok);
+    closedDoc.RebuildSectionRanges();
+    EXPECT_EQ(closedDoc.SectionRanges().size(), 1u);
+    EXPECT_EQ(MainText(closedDoc), "one");
+    for (int32_t p = 0; p < closedDoc.ParCount(); ++p) {
+        const TMemory& plain = closedDoc.Par(p).PlainText;
+        for (int32_t i = 0; i < plain.Size(); ++i)
+            EXPECT_NE(plain.Data()[i], kCodePageBreak) << "paragraph " << p << " character " << i;
+    }
 }
 
 TEST_F(WordReaderTest, FontsFallBackToTheirAlternativeName) {

@@ -1,6 +1,7 @@
 #include "foundation/dialogs/About.h"
 #include "foundation/dialogs/BrowseStringList.h"
 #include "foundation/dialogs/ChooseLang.h"
+#include "foundation/dialogs/ExtDialogs.h"
 #include "foundation/dialogs/StrEdit.h"
 #include "foundation/dialogs/StrListEdit.h"
 #include "foundation/dialogs/WindowList.h"
@@ -114,6 +115,36 @@ TEST_F(SmallDialogsTest, WindowListLeavesTheActiveDocumentOut) {
     EXPECT_EQ(ChooseDocumentWindow("View Side by Side With ...", &only, 0), nullptr);
     EXPECT_EQ(listed, 0);
     EXPECT_EQ(ChooseDocumentWindow("Activate Window", nullptr, 35000), &only);
+}
+
+// File and folder names are UTF-8: the lists show their letters, and the
+// history takes back what it showed.
+TEST_F(SmallDialogsTest, WindowListAndFolderHistoryShowNamesWithAccents) {
+    TDoc named;
+    named.FileName = "/tmp/\xC3\x9C" "bung.rtf";
+    SetOpenDocumentsSource([&] { return TOpenDocuments{{&named}, 0}; });
+    std::u16string shown;
+    SetDialogFormScript([&](platform::TForm& f) -> uint16_t {
+        shown = dynamic_cast<TWindowListForm&>(f).WndLstBx->ItemText(0);
+        return 2;
+    });
+    ChooseDocumentWindow("Activate Window", nullptr, 35000);
+    EXPECT_EQ(shown, u"/tmp/\u00DC" "bung.rtf");
+    SetOpenDocumentsSource(nullptr);
+
+    TFileList history(true);
+    history.Items = {"/d/caf\xC3\xA9/", "/d/plain/"};
+    std::vector<std::u16string> listed;
+    SetDialogFormScript([&](platform::TForm& f) -> uint16_t {
+        for (platform::TControl* c : f.Controls())
+            if (auto* list = dynamic_cast<platform::TListBox*>(c))
+                for (int i = 0; i < list->ItemCount(); ++i)
+                    listed.push_back(list->ItemText(i));
+        return 1;
+    });
+    ASSERT_TRUE(EditFolderHistory(history));
+    EXPECT_EQ(listed, (std::vector<std::u16string>{u"/d/caf\u00E9/", u"/d/plain/"}));
+    EXPECT_EQ(history.Items, (std::vector<std::string>{"/d/caf\xC3\xA9/", "/d/plain/"}));
 }
 
 TEST_F(SmallDialogsTest, AboutBoxShowsVersionAndCipherStrength) {
