@@ -201,11 +201,15 @@ protected:
     // The model as text and the document as our RTF: what a reader made of
     // the file, all of it. Empty when the file did not open.
     std::string Read(const std::string& path) {
+        // A private copy: a corpus file open in another test program at the
+        // same moment would make the open ask whether to work on a copy.
+        const std::string copy = Folder + "read-" + std::to_string(m_reads++) + fs::path(path).extension().string();
+        fs::copy_file(path, copy);
         TDoc doc(THeadless::Yes);
         TDocOpeningOptions o;
         o.Source = kSourceFile;
         o.Format = kFormatDetect;
-        o.FileName = path;
+        o.FileName = copy;
         if (!OpenDocument(doc, o))
             return {};
         doc.RebuildSectionRanges();
@@ -219,6 +223,9 @@ protected:
     }
 
     std::string Folder;
+
+private:
+    int m_reads = 0;
 };
 
 } // namespace
