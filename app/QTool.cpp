@@ -293,6 +293,30 @@ public:
     TToolSession& operator=(const TToolSession&) = delete;
 };
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QUL_TOOL_FREES_DOCUMENTS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUL_TOOL_FREES_DOCUMENTS 1
+#endif
+#endif
+
+// The paragraphs of a document that the tool is done with stay until the
+// process ends: freeing a long document's tens of thousands of them one by
+// one takes about as long as writing its text. The rest of the document is
+// freed, and the session shut down, as ever. The sanitizer build frees the
+// paragraphs too, so that its leak check still covers the whole document.
+void LeaveParagraphsToExit(TDoc& doc) {
+#ifndef QUL_TOOL_FREES_DOCUMENTS
+    // Never deleted: the process's end takes it back.
+    static auto* kept = new std::vector<std::vector<std::unique_ptr<TPar>>>;
+    kept->push_back(std::move(doc.Paragraphs));
+    doc.Paragraphs.clear();
+#else
+    (void)doc;
+#endif
+}
+
 bool ReadScript(const char* path, std::string& script) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
@@ -875,6 +899,7 @@ int RunConvert(int argc, char** argv, int& appArgc, char** appArgv) {
                 result = 1;
             }
         }
+        LeaveParagraphsToExit(doc);
     }
     return result;
 }

@@ -85,6 +85,7 @@ private:
     void ShiftTabs(TParFormat& pf);
     void ReadStyle(const TXML& e, bool automatic, bool fromStyles);
     int32_t FindStyle(const TStyleList* list, bool usePrefix, std::u16string_view name) const;
+    int32_t FindStyleInIndex(const TStyleList* list, const std::string& wanted) const;
     void ReadStyles();
     void ReadNoteSettings(const TXML& e, TNoteSettings& settings);
     void ReadListLevelStyle(const TXML& e, TAutoList& list);
@@ -211,4 +212,17 @@ private:
     };
     mutable std::map<const TStyleList*, TStyleIndex> m_styleIndex;
     mutable std::string m_wantedStyle;
+    // The last names FindStyle found, as it found them: runs name the same
+    // few styles over and over. An answer holds while its list has the
+    // length it had and the style still has the name.
+    struct TFoundStyle {
+        const TStyleList* List = nullptr;
+        bool Prefixed = false;
+        int32_t Count = -1;
+        int32_t Index = -1;
+        std::u16string Name;
+        std::string Wanted;
+    };
+    mutable std::array<TFoundStyle, 4> m_foundStyles;
+    mutable size_t m_nextFoundStyle = 0;
 };

@@ -277,9 +277,26 @@ void TOdtReader::ReadStyle(const TXML& e, bool automatic, bool fromStyles) {
 int32_t TOdtReader::FindStyle(const TStyleList* list, bool usePrefix, std::u16string_view name) const {
     if (!list || name.empty())
         return -1;
+    const bool prefixed = usePrefix && m_mode == kModeHeaderFooter;
+    for (const TFoundStyle& found : m_foundStyles) {
+        if (found.List != list || found.Prefixed != prefixed || found.Count != list->Count() || found.Name != name)
+            continue;
+        if ((*list)[found.Index].SourceStyleId == found.Wanted)
+            return found.Index;
+        break;
+    }
     std::string& wanted = m_wantedStyle;
-    wanted = usePrefix && m_mode == kModeHeaderFooter ? Narrow(kAutoPrefix) : std::string();
+    wanted = prefixed ? Narrow(kAutoPrefix) : std::string();
     wanted += Narrow(name);
+    const int32_t i = FindStyleInIndex(list, wanted);
+    if (i >= 0) {
+        TFoundStyle& kept = m_foundStyles[m_nextFoundStyle++ % m_foundStyles.size()];
+        kept = {list, prefixed, list->Count(), i, std::u16string(name), wanted};
+    }
+    return i;
+}
+
+int32_t TOdtReader::FindStyleInIndex(const TStyleList* list, const std::string& wanted) const {
     TStyleIndex& index = m_styleIndex[list];
     if (index.Count != list->Count()) {
         index.Ids.clear();
@@ -295,7 +312,9 @@ int32_t TOdtReader::FindStyle(const TStyleList* list, bool usePrefix, std::u16st
         return -1;
     if ((*list)[found->second].SourceStyleId == wanted)
         return found->second;
+    // A style lost its name: the answers kept may be stale too.
     index.Count = -1;
+    m_foundStyles = {};
     for (int32_t i = list->Count() - 1; i >= 0; --i)
         if ((*list)[i].SourceStyleId == wanted)
             return i;

@@ -13,18 +13,21 @@ uint16_t ReadWord(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] 
 } // namespace
 
 TKerningPairs::TKerningPairs(const TCharFormat& format, int32_t size, const platform::TDeviceContext& dc)
-    : m_format(format) {
+    : m_format(format), m_font(dc.Font()) {
     m_format[kCharSize] = size;
-    const platform::TFontRef& font = dc.Font();
-    if (!font)
-        return;
     // The pairs are asked for in the code page the text of the format is in.
-    const std::vector<platform::TKerningPair>& pairs =
-        font->KerningPairs(FontManagerExists() ? FontManager().CodePageOf(format[kCharFont]) : 1252);
+    if (FontManagerExists())
+        m_codePage = FontManager().CodePageOf(format[kCharFont]);
+}
+
+void TKerningPairs::ReadFromFont() const {
+    const platform::TFontRef font = std::move(m_font);
+    m_font = nullptr;
+    const std::vector<platform::TKerningPair>& pairs = font->KerningPairs(m_codePage);
     if (pairs.empty())
         return;
-    SetSize64(int64_t(pairs.size()) * kPairSize);
-    uint8_t* out = Data();
+    m_pairs.SetSize64(int64_t(pairs.size()) * kPairSize);
+    uint8_t* out = m_pairs.Data();
     for (const platform::TKerningPair& pair : pairs) {
         const uint32_t amount = static_cast<uint32_t>(pair.Amount);
         const uint8_t record[kPairSize] = {
@@ -44,10 +47,14 @@ TKerningPairs::TKerningPairs(const TCharFormat& format, int32_t size, const plat
     }
 }
 
-uint16_t TKerningPairs::SecondOf(int32_t pair) const { return ReadWord(Data() + pair * kPairSize + 2); }
+uint16_t TKerningPairs::SecondOf(int32_t pair) const {
+    ReadOnce();
+    return ReadWord(m_pairs.Data() + pair * kPairSize + 2);
+}
 
 int32_t TKerningPairs::AmountOf(int32_t pair) const {
-    const uint8_t* p = Data() + pair * kPairSize + 4;
+    ReadOnce();
+    const uint8_t* p = m_pairs.Data() + pair * kPairSize + 4;
     return static_cast<int32_t>(uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) |
                                 (uint32_t(p[3]) << 24));
 }

@@ -13,7 +13,11 @@
 // the font gives them, 8 bytes each: first and second character (16 bits
 // each) and the amount (32 bits), little-endian, ordered by first and then
 // second character. The rows index them by first character.
-class TKerningPairs : public TMemory {
+//
+// The font measures its pairs the first time they are read, not when they
+// are selected: laying out text whose characters never meet another (a
+// label of one character, or of none) costs no measuring.
+class TKerningPairs {
 public:
     static constexpr int32_t kPairSize = 8;
     struct TRow {
@@ -21,18 +25,39 @@ public:
         int32_t Count = 0;
     };
 
-    // Reads the pairs of the font selected in the device context.
+    // The pairs of the font selected in the device context.
     TKerningPairs(const TCharFormat& format, int32_t size, const platform::TDeviceContext& dc);
 
-    const std::array<TRow, 256>& Rows() const { return m_rows; }
+    const std::array<TRow, 256>& Rows() const {
+        ReadOnce();
+        return m_rows;
+    }
     const TCharFormat& Format() const { return m_format; }
-    int32_t PairCount() const { return Size() / kPairSize; }
+    int32_t PairCount() const {
+        ReadOnce();
+        return m_pairs.Size() / kPairSize;
+    }
     uint16_t SecondOf(int32_t pair) const;
     int32_t AmountOf(int32_t pair) const;
+    // Whether the font has been asked for the pairs yet.
+    bool PairsRead() const { return m_font == nullptr; }
 
 private:
-    std::array<TRow, 256> m_rows{};
+    void ReadOnce() const {
+        if (m_font)
+            ReadFromFont();
+    }
+    void ReadFromFont() const;
+
+    struct TPairBytes : TMemory {
+        using TMemory::SetSize64;
+    };
+    mutable TPairBytes m_pairs;
+    mutable std::array<TRow, 256> m_rows{};
     TCharFormat m_format;
+    // Until the pairs are read: the font and the code page to read them in.
+    mutable platform::TFontRef m_font;
+    uint32_t m_codePage = 1252;
 };
 
 class TKerningManager {

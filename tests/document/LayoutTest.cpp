@@ -7,6 +7,7 @@
 #include "document/Paragraph.h"
 #include "document/TabManager.h"
 #include "foundation/drawing/FontManager.h"
+#include "foundation/drawing/Kerning.h"
 #include "platform/Environment.h"
 
 #include "tests/document/DocumentTestSupport.h"
@@ -543,6 +544,25 @@ TEST_F(LayoutTest, KerningReachesAcrossAnItemBetweenThePair) {
     s.Text("A").Item(kCharColor, 5).Text("V").End();
     const TPar& par = Layout(s, Chars(40));
     EXPECT_EQ(par.Lines[0]->Positions[1] - par.Lines[0]->Positions[0], 92 - 17);
+}
+
+TEST_F(LayoutTest, KerningPairsAreMeasuredOnlyWhenTwoCharactersMeet) {
+    // 13 points, a size no other case lays out, so the pairs are new here.
+    const int32_t times = FontManager().TimesNewRomanEntry();
+    auto layOut = [&](const char* text) -> const TPar& {
+        TStreamText s;
+        s.Item(kCharFont, uint32_t(times)).Item(kCharSize, 26).Item(kCharKerning, 2);
+        return Layout(s.Text(text).End(), Chars(40));
+    };
+    const TLine& alone = *layOut("A").Lines[0];
+    const int32_t lone = alone.Positions[1] - alone.Positions[0];
+    const TKerningPairs* pairs = KerningManager().CurrentPairs();
+    ASSERT_NE(pairs, nullptr) << "kerned text selects its pairs";
+    EXPECT_FALSE(pairs->PairsRead()) << "a lone character asks the font for nothing";
+    const TPar& par = layOut("AV");
+    EXPECT_EQ(KerningManager().CurrentPairs(), pairs);
+    EXPECT_TRUE(pairs->PairsRead());
+    EXPECT_LT(par.Lines[0]->Positions[1] - par.Lines[0]->Positions[0], lone) << "the pair kerns once read";
 }
 
 TEST_F(LayoutTest, ExactSpacingThatOverdrawsMarksTheLineAbove) {

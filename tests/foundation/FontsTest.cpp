@@ -463,8 +463,10 @@ TEST_F(FontsTest, KerningPairsOfTimesNewRoman) {
     fm.SelectFont(format, -128, TPreview::No, TSelect::Yes, *m_dc);
     TKerningPairs& pairs = KerningManager().SelectPairs(format, -128, *m_dc);
     EXPECT_EQ(KerningManager().CurrentPairs(), &pairs);
+    EXPECT_FALSE(pairs.PairsRead()) << "selected, not yet measured";
     // "AV" is -264 of 2048 units: -16.5 pixels at em 128, away from zero.
     EXPECT_EQ(KerningAmount(&pairs, 'A', 'V'), -17);
+    EXPECT_TRUE(pairs.PairsRead());
     EXPECT_EQ(KerningAmount(&pairs, 'o', 'o'), 0);
     // A pair is looked up in its order: "AT" and "TA" kern apart, "TL" not at all.
     EXPECT_EQ(KerningAmount(&pairs, 'A', 'T'), -14);
