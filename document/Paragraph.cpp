@@ -902,6 +902,7 @@ void TPar::RestoreContent(TParContent& content) {
     Flags = static_cast<uint8_t>(content.Flags & ~(kWideTextValid | kWordListValid));
 }
 
+// Made for every checked paragraph, so kept small.
 struct TPar::TSpellState {
     int32_t Checker = 0;
     int32_t CheckedFrom = 0;
@@ -910,12 +911,13 @@ struct TPar::TSpellState {
     bool HasGrammarMarks = false;
     TSpellingMarks Marks;
     // Only the checkers the scan judged the paragraph with, by index: most
-    // of them drop out of the race after a few paragraphs.
+    // of them drop out of the race after a few paragraphs, so most
+    // paragraphs have none.
     struct TVerdict {
         uint32_t Checker = 0;
         TScanVerdict Value;
     };
-    std::vector<TVerdict> Verdicts;
+    std::unique_ptr<std::vector<TVerdict>> Verdicts;
 };
 
 // Changed text is judged again: its old marks and checked range no longer
@@ -956,25 +958,29 @@ bool TPar::HasMisspellings() const { return Spell().HasMisspellings; }
 bool TPar::HasGrammarMarks() const { return Spell().HasGrammarMarks; }
 
 TScanVerdict TPar::ScanVerdict(size_t checker) const {
-    for (const TSpellState::TVerdict& verdict : Spell().Verdicts)
-        if (verdict.Checker == checker)
-            return verdict.Value;
+    if (const auto& verdicts = Spell().Verdicts)
+        for (const TSpellState::TVerdict& verdict : *verdicts)
+            if (verdict.Checker == checker)
+                return verdict.Value;
     return {};
 }
 
 void TPar::SetScanVerdict(size_t checker, TScanVerdict value) {
     if (checker >= static_cast<size_t>(std::max(0, g_services.SpellCheckerCount())))
         return;
-    std::vector<TSpellState::TVerdict>& verdicts = MutableSpell().Verdicts;
+    std::unique_ptr<std::vector<TSpellState::TVerdict>>& kept = MutableSpell().Verdicts;
+    if (!kept)
+        kept = std::make_unique<std::vector<TSpellState::TVerdict>>();
+    std::vector<TSpellState::TVerdict>& verdicts = *kept;
     const auto at = std::find_if(verdicts.begin(), verdicts.end(),
                                  [&](const TSpellState::TVerdict& verdict) { return verdict.Checker >= checker; });
-    const bool kept = at != verdicts.end() && at->Checker == checker;
+    const bool found = at != verdicts.end() && at->Checker == checker;
     if (value.Errors == 0 && value.Fingerprint == 0) {
-        if (kept)
+        if (found)
             verdicts.erase(at);
         return;
     }
-    if (kept)
+    if (found)
         at->Value = value;
     else
         verdicts.insert(at, {static_cast<uint32_t>(checker), value});
@@ -988,14 +994,16 @@ void TPar::ResetSpellState() {
         return;
     TSpellState& spell = MutableSpell();
     if (active == spell.Checker) {
-        std::erase_if(spell.Verdicts, [&](const TSpellState::TVerdict& verdict) { return verdict.Checker >= checkers; });
+        if (spell.Verdicts)
+            std::erase_if(*spell.Verdicts,
+                          [&](const TSpellState::TVerdict& verdict) { return verdict.Checker >= checkers; });
         return;
     }
     spell.Checker = active;
     spell.CheckedFrom = spell.CheckedTo = 0;
     spell.Marks.Clear();
     spell.HasMisspellings = spell.HasGrammarMarks = false;
-    spell.Verdicts.clear();
+    spell.Verdicts.reset();
 }
 
 void TPar::AddCheckedRange(int32_t from, int32_t to) {

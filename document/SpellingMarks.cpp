@@ -1,6 +1,11 @@
 #include "document/SpellingMarks.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <stdexcept>
 #include <utility>
 
 namespace {
@@ -66,10 +71,9 @@ bool TSpellingMarks::TReader::Next(TMisspelling& mark) {
     return true;
 }
 
-TSpellingMarks::TReader TSpellingMarks::Read() const {
-    const uint8_t* data = m_bytes.data();
-    return TReader(data, data + m_bytes.size(), m_inStartOrder);
-}
+TSpellingMarks::~TSpellingMarks() { std::free(m_bytes); }
+
+TSpellingMarks::TReader TSpellingMarks::Read() const { return TReader(m_bytes, m_bytes + m_size, m_inStartOrder); }
 
 TMisspelling TSpellingMarks::At(int32_t index) const {
     TMisspelling mark;
@@ -98,7 +102,7 @@ bool TSpellingMarks::Add(const TMisspelling& mark) {
     const int64_t gap = int64_t{mark.Start} - EndOf(m_lastStart, m_lastLength);
     const uint32_t length = static_cast<uint32_t>(mark.Length);
     if (mark.Kind == 0 && gap >= 0 && gap < kShortGaps && length < kShortLengths) {
-        *end++ = static_cast<uint8_t>(gap << 4 | length);
+        *end++ = static_cast<uint8_t>((gap << 4) | length);
     } else {
         *end++ = static_cast<uint8_t>(kLongMark | (mark.Kind != 0 ? kLongMarkHasKind : 0));
         end = PutGroups(end, ZigZag(gap));
@@ -106,12 +110,22 @@ bool TSpellingMarks::Add(const TMisspelling& mark) {
         if (mark.Kind != 0)
             end = PutGroups(end, static_cast<uint32_t>(mark.Kind));
     }
-    // A paragraph's first marks share one small block instead of a block per
-    // doubling from a single byte.
-    constexpr std::size_t kFirstBlock = 16;
-    if (m_bytes.capacity() == 0)
-        m_bytes.reserve(kFirstBlock);
-    m_bytes.insert(m_bytes.end(), packed, end);
+    const int64_t needed = int64_t{m_size} + (end - packed);
+    if (needed > m_capacity) {
+        // A paragraph's first marks share one small block instead of a block
+        // per doubling from a single byte.
+        constexpr int64_t kFirstBlock = 16;
+        const int64_t capacity = std::min<int64_t>(std::max({kFirstBlock, needed, int64_t{m_capacity} * 2}), INT32_MAX);
+        if (needed > capacity)
+            throw std::length_error("too many spelling marks");
+        void* grown = std::realloc(m_bytes, static_cast<size_t>(capacity));
+        if (!grown)
+            throw std::bad_alloc();
+        m_bytes = static_cast<uint8_t*>(grown);
+        m_capacity = static_cast<int32_t>(capacity);
+    }
+    std::memcpy(m_bytes + m_size, packed, static_cast<size_t>(end - packed));
+    m_size = static_cast<int32_t>(needed);
     ++m_count;
     m_lastStart = mark.Start;
     m_lastLength = mark.Length;
@@ -120,10 +134,22 @@ bool TSpellingMarks::Add(const TMisspelling& mark) {
 }
 
 void TSpellingMarks::Clear() {
-    std::vector<uint8_t>().swap(m_bytes);
-    m_count = 0;
+    std::free(std::exchange(m_bytes, nullptr));
+    m_size = m_capacity = m_count = 0;
     m_lastStart = m_lastLength = 0;
     m_inStartOrder = true;
 }
 
-void TSpellingMarks::ShrinkToFit() { m_bytes.shrink_to_fit(); }
+void TSpellingMarks::ShrinkToFit() {
+    if (m_size == m_capacity)
+        return;
+    if (m_size == 0) {
+        Clear();
+        return;
+    }
+    // Kept where it is when the smaller block cannot be had.
+    if (void* trimmed = std::realloc(m_bytes, static_cast<size_t>(m_size))) {
+        m_bytes = static_cast<uint8_t*>(trimmed);
+        m_capacity = m_size;
+    }
+}

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 struct TMisspelling {
     int32_t Start = 0;
@@ -18,6 +17,11 @@ constexpr int32_t kGrammarMarkKind = 0x800000;
 // therefore forward only, through a reader.
 class TSpellingMarks {
 public:
+    TSpellingMarks() = default;
+    ~TSpellingMarks();
+    TSpellingMarks(const TSpellingMarks&) = delete;
+    TSpellingMarks& operator=(const TSpellingMarks&) = delete;
+
     int32_t Count() const { return m_count; }
     bool Empty() const { return m_count == 0; }
 
@@ -28,8 +32,8 @@ public:
     void Clear();
     // Gives the room beyond the packed bytes back, once a paragraph is checked.
     void ShrinkToFit();
-    int32_t ByteSize() const { return static_cast<int32_t>(m_bytes.size()); }
-    int32_t ByteCapacity() const { return static_cast<int32_t>(m_bytes.capacity()); }
+    int32_t ByteSize() const { return m_size; }
+    int32_t ByteCapacity() const { return m_capacity; }
 
     class TReader {
     public:
@@ -55,7 +59,10 @@ public:
     TMisspelling At(int32_t index) const;
 
 private:
-    std::vector<uint8_t> m_bytes;
+    // Every checked paragraph has a set: its own fields are kept few.
+    uint8_t* m_bytes = nullptr;
+    int32_t m_size = 0;
+    int32_t m_capacity = 0;
     int32_t m_count = 0;
     // The last mark appended: where the next one is counted from, and the key
     // a new mark must pass for the marks to stay in start order.

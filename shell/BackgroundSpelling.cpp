@@ -221,10 +221,12 @@ bool ScanManagerMatches(const TLanguageScan& scan) {
            GetSpellcheckManager().Checkers().size() == scan.Installed;
 }
 
-// Gives the memory of the checker the scan loaded back.
+// Gives the memory of the checker the scan loaded back, while it is still
+// installed: also when a change of the lexicons makes the scan start over,
+// which would otherwise leave the dictionary loaded for good.
 void UnloadScanChecker(TLanguageScan& scan) {
     TSpellchecker* checker = std::exchange(scan.LoadedByScan, nullptr);
-    if (!checker || !ScanManagerMatches(scan))
+    if (!checker || !SpellcheckManagerExists() || &GetSpellcheckManager() != scan.Manager)
         return;
     for (const auto& installed : GetSpellcheckManager().Checkers())
         if (installed.get() == checker)
