@@ -428,8 +428,10 @@ void DrawSpellingMarks(const TLine& line, TLineDrawState& state) {
     if (ParServices().ActiveSpellChecker && par.SpellCheckerId() != ParServices().ActiveSpellChecker())
         return;
     TSpellingWaves waves;
-    for (int32_t i = 0; i < par.MisspellingCount(); ++i) {
-        const TMisspelling m = par.Misspelling(i);
+    TSpellingMarks::TReader marks = par.Misspellings();
+    for (TMisspelling m; marks.Next(m);) {
+        if (m.Start >= lineEnd && marks.InStartOrder())
+            break;
         const int32_t s = std::max(m.Start, line.FirstChar);
         const int32_t t = std::min(m.Start + m.Length, lineEnd);
         if (s >= t)

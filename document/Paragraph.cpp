@@ -924,19 +924,22 @@ void TPar::RestoreContent(TParContent& content) {
     Flags = static_cast<uint8_t>(content.Flags & ~(kWideTextValid | kWordListValid));
 }
 
+// Made for every checked paragraph, so kept small.
 struct TPar::TSpellState {
     int32_t Checker = 0;
     int32_t CheckedFrom = 0;
     int32_t CheckedTo = 0;
-    std::unique_ptr<TMemory> Marks;
-    int32_t MarkCount = 0;
     bool HasMisspellings = false;
     bool HasGrammarMarks = false;
-    std::vector<int32_t> CheckerValues[2];
-    // Whether every mark came after the one before it (by start, then
-    // length): the checker walks forward, so a new mark past the last one
-    // is no duplicate, and only marks out of that order need a search.
-    bool MarksAscending = true;
+    TSpellingMarks Marks;
+    // Only the checkers the scan judged the paragraph with, by index: most
+    // of them drop out of the race after a few paragraphs, so most
+    // paragraphs have none.
+    struct TVerdict {
+        uint32_t Checker = 0;
+        TScanVerdict Value;
+    };
+    std::unique_ptr<std::vector<TVerdict>> Verdicts;
 };
 
 // Changed text is judged again: its old marks and checked range no longer
@@ -946,10 +949,7 @@ void ForgetSpelling(TState* spell) {
     if (!spell)
         return;
     spell->CheckedFrom = spell->CheckedTo = 0;
-    if (spell->Marks)
-        spell->Marks->Clear();
-    spell->MarkCount = 0;
-    spell->MarksAscending = true;
+    spell->Marks.Clear();
     spell->HasMisspellings = spell->HasGrammarMarks = false;
 }
 
@@ -973,10 +973,40 @@ TPar::TSpellState& TPar::MutableSpell() {
 
 int32_t TPar::SpellCheckerId() const { return Spell().Checker; }
 std::pair<int32_t, int32_t> TPar::CheckedRange() const { return {Spell().CheckedFrom, Spell().CheckedTo}; }
-int32_t TPar::MisspellingCount() const { return Spell().MarkCount; }
+int32_t TPar::MisspellingCount() const { return Spell().Marks.Count(); }
+TSpellingMarks::TReader TPar::Misspellings() const { return Spell().Marks.Read(); }
+TMisspelling TPar::Misspelling(int32_t index) const { return Spell().Marks.At(index); }
 bool TPar::HasMisspellings() const { return Spell().HasMisspellings; }
 bool TPar::HasGrammarMarks() const { return Spell().HasGrammarMarks; }
-std::vector<int32_t>& TPar::CheckerValues(int which) { return MutableSpell().CheckerValues[which & 1]; }
+
+TScanVerdict TPar::ScanVerdict(size_t checker) const {
+    if (const auto& verdicts = Spell().Verdicts)
+        for (const TSpellState::TVerdict& verdict : *verdicts)
+            if (verdict.Checker == checker)
+                return verdict.Value;
+    return {};
+}
+
+void TPar::SetScanVerdict(size_t checker, TScanVerdict value) {
+    if (checker >= static_cast<size_t>(std::max(0, g_services.SpellCheckerCount())))
+        return;
+    std::unique_ptr<std::vector<TSpellState::TVerdict>>& kept = MutableSpell().Verdicts;
+    if (!kept)
+        kept = std::make_unique<std::vector<TSpellState::TVerdict>>();
+    std::vector<TSpellState::TVerdict>& verdicts = *kept;
+    const auto at = std::find_if(verdicts.begin(), verdicts.end(),
+                                 [&](const TSpellState::TVerdict& verdict) { return verdict.Checker >= checker; });
+    const bool found = at != verdicts.end() && at->Checker == checker;
+    if (value.Errors == 0 && value.Fingerprint == 0) {
+        if (found)
+            verdicts.erase(at);
+        return;
+    }
+    if (found)
+        at->Value = value;
+    else
+        verdicts.insert(at, {static_cast<uint32_t>(checker), value});
+}
 
 void TPar::ResetSpellState() {
     const int32_t active = g_services.ActiveSpellChecker();
@@ -986,20 +1016,16 @@ void TPar::ResetSpellState() {
         return;
     TSpellState& spell = MutableSpell();
     if (active == spell.Checker) {
-        for (std::vector<int32_t>& values : spell.CheckerValues)
-            if (values.size() != checkers)
-                values.resize(checkers, 0);
+        if (spell.Verdicts)
+            std::erase_if(*spell.Verdicts,
+                          [&](const TSpellState::TVerdict& verdict) { return verdict.Checker >= checkers; });
         return;
     }
     spell.Checker = active;
     spell.CheckedFrom = spell.CheckedTo = 0;
-    if (spell.Marks)
-        spell.Marks->Clear();
-    spell.MarkCount = 0;
-    spell.MarksAscending = true;
+    spell.Marks.Clear();
     spell.HasMisspellings = spell.HasGrammarMarks = false;
-    for (std::vector<int32_t>& values : spell.CheckerValues)
-        values.assign(checkers, 0);
+    spell.Verdicts.reset();
 }
 
 void TPar::AddCheckedRange(int32_t from, int32_t to) {
@@ -1008,40 +1034,21 @@ void TPar::AddCheckedRange(int32_t from, int32_t to) {
     if (spell.CheckedFrom == 0 && spell.CheckedTo == 0) {
         spell.CheckedFrom = from;
         spell.CheckedTo = to;
-        return;
+    } else if (from <= spell.CheckedTo && to >= spell.CheckedFrom) {
+        spell.CheckedFrom = std::min(spell.CheckedFrom, from);
+        spell.CheckedTo = std::max(spell.CheckedTo, to);
     }
-    if (from > spell.CheckedTo || to < spell.CheckedFrom)
-        return;
-    spell.CheckedFrom = std::min(spell.CheckedFrom, from);
-    spell.CheckedTo = std::max(spell.CheckedTo, to);
+    // A checked paragraph gets marks again only when its text changes, which
+    // forgets them: the room left for more is given back.
+    if (spell.CheckedFrom <= 0 && spell.CheckedTo >= CharCount())
+        spell.Marks.ShrinkToFit();
 }
 
 void TPar::AddMisspelling(int32_t start, int32_t length, int32_t kind) {
     ResetSpellState();
     TSpellState& spell = MutableSpell();
-    const auto keyAt = [&](int32_t index) {
-        const uint8_t* entry = spell.Marks->Data() + index * kMisspellingEntrySize;
-        return uint64_t{ReadLe32(entry)} << 32 | ReadLe32(entry + 4);
-    };
-    const uint64_t key = uint64_t{static_cast<uint32_t>(start)} << 32 | static_cast<uint32_t>(length);
-    if (spell.MarkCount > 0) {
-        const uint64_t last = keyAt(spell.MarkCount - 1);
-        if (!spell.MarksAscending || key <= last) {
-            for (int32_t i = 0; i < spell.MarkCount; ++i)
-                if (keyAt(i) == key)
-                    return;
-            spell.MarksAscending = false;
-        }
-    }
-    if (!spell.Marks)
-        spell.Marks = std::make_unique<TMemory>();
-    uint8_t entry[kMisspellingEntrySize];
-    WriteLe32(entry, static_cast<uint32_t>(start));
-    WriteLe32(entry + 4, static_cast<uint32_t>(length));
-    WriteLe32(entry + 8, static_cast<uint32_t>(kind));
-    spell.Marks->SetSize(spell.MarkCount * kMisspellingEntrySize);
-    spell.Marks->Append(entry, kMisspellingEntrySize);
-    ++spell.MarkCount;
+    if (!spell.Marks.Add({start, length, kind}))
+        return;
     if (kind == kGrammarMarkKind)
         spell.HasGrammarMarks = true;
     else
@@ -1051,15 +1058,6 @@ void TPar::AddMisspelling(int32_t start, int32_t length, int32_t kind) {
 bool TPar::IsSpellChecked(int32_t from, int32_t to) const {
     const TSpellState& spell = Spell();
     return spell.Checker == g_services.ActiveSpellChecker() && from >= spell.CheckedFrom && to <= spell.CheckedTo;
-}
-
-TMisspelling TPar::Misspelling(int32_t index) const {
-    const TSpellState& spell = Spell();
-    if (!spell.Marks || index < 0 || index >= spell.MarkCount)
-        return {};
-    const uint8_t* entry = spell.Marks->Data() + index * kMisspellingEntrySize;
-    return {static_cast<int32_t>(ReadLe32(entry)), static_cast<int32_t>(ReadLe32(entry + 4)),
-            static_cast<int32_t>(ReadLe32(entry + 8))};
 }
 
 int32_t TPar::LanguageAt(int32_t charIndex) const {

@@ -2,6 +2,7 @@
 
 #include "document/Line.h"
 #include "document/ParStream.h"
+#include "document/SpellingMarks.h"
 #include "foundation/base/Memory.h"
 #include "foundation/text/Formats.h"
 
@@ -70,13 +71,13 @@ struct TParContent {
     uint8_t Flags = 0;
 };
 
-struct TMisspelling {
-    int32_t Start = 0;
-    int32_t Length = 0;
-    int32_t Kind = 0;
+// What the language scan found in a paragraph with one installed checker: the
+// errors, and the fingerprint of what they were counted from (0 while none is
+// kept).
+struct TScanVerdict {
+    int32_t Errors = 0;
+    int32_t Fingerprint = 0;
 };
-constexpr int32_t kMisspellingEntrySize = 12;
-constexpr int32_t kGrammarMarkKind = 0x800000;
 
 // A word or phrase of the paragraph for the overused-words checker.
 struct TWordEntry {
@@ -261,11 +262,16 @@ public:
     int32_t SpellCheckerId() const;
     std::pair<int32_t, int32_t> CheckedRange() const;
     int32_t MisspellingCount() const;
+    // The marks in the order they were found.
+    TSpellingMarks::TReader Misspellings() const;
+    // Reads the marks up to the index: for one look, not for a walk.
     TMisspelling Misspelling(int32_t index) const;
     bool HasMisspellings() const;
     bool HasGrammarMarks() const;
-    // One value per installed spell checker for the spell-check service.
-    std::vector<int32_t>& CheckerValues(int which);
+    // The language scan's verdicts, by the checker's index among those
+    // installed; one for an index past them is not kept.
+    TScanVerdict ScanVerdict(size_t checker) const;
+    void SetScanVerdict(size_t checker, TScanVerdict verdict);
 
     bool IsWordDelimiter(uint8_t c, int32_t charIndex) const;
     void BuildWordList();

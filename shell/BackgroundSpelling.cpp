@@ -164,9 +164,9 @@ void ApplyLanguageToBody(TDoc& doc, int32_t language) {
 
 // The language scan. One runs at a time, for the active document; a scan of
 // another document starts again from its beginning, which costs little: each
-// paragraph keeps its verdict per checker (the errors in its first checker
-// value, the paragraph's fingerprint when judged in its second) until its
-// text, its formatting or the spelling options change.
+// paragraph keeps its verdict per checker that judged it (the errors, and the
+// paragraph's fingerprint when judged) until its text, its formatting or the
+// spelling options change.
 //
 // Each checker takes three rounds over the body paragraphs, in an order
 // spread over the whole document: the verdicts kept; new verdicts, from a
@@ -221,10 +221,12 @@ bool ScanManagerMatches(const TLanguageScan& scan) {
            GetSpellcheckManager().Checkers().size() == scan.Installed;
 }
 
-// Gives the memory of the checker the scan loaded back.
+// Gives the memory of the checker the scan loaded back, while it is still
+// installed: also when a change of the lexicons makes the scan start over,
+// which would otherwise leave the dictionary loaded for good.
 void UnloadScanChecker(TLanguageScan& scan) {
     TSpellchecker* checker = std::exchange(scan.LoadedByScan, nullptr);
-    if (!checker || !ScanManagerMatches(scan))
+    if (!checker || !SpellcheckManagerExists() || &GetSpellcheckManager() != scan.Manager)
         return;
     for (const auto& installed : GetSpellcheckManager().Checkers())
         if (installed.get() == checker)
@@ -384,14 +386,13 @@ TVisit VisitParagraph(TDoc& doc, TLanguageScan& scan, TSpellchecker& checker) {
         return TVisit::Done;
     TPar& par = doc.Par(p);
     par.ResetSpellState();
-    std::vector<int32_t>& verdicts = par.CheckerValues(0);
-    std::vector<int32_t>& fingerprints = par.CheckerValues(1);
     const size_t index = scan.Checkers[k];
-    if (index >= verdicts.size() || index >= fingerprints.size())
+    if (index >= GetSpellcheckManager().Checkers().size())
         return TVisit::Done;
+    TScanVerdict verdict = par.ScanVerdict(index);
     const int32_t fingerprint = VerdictFingerprint(par, scan.Seeds[k]);
-    const bool kept = (fingerprints[index] & ~kExactVerdict) == fingerprint;
-    const bool keptExact = kept && (fingerprints[index] & kExactVerdict);
+    const bool kept = (verdict.Fingerprint & ~kExactVerdict) == fingerprint;
+    const bool keptExact = kept && (verdict.Fingerprint & kExactVerdict);
     // The sampled round takes the paragraphs the first one left; the exact
     // round counts every paragraph again.
     if ((scan.Round == TScanRound::Kept && !kept) || (scan.Round == TScanRound::Sampled && kept))
@@ -400,10 +401,11 @@ TVisit VisitParagraph(TDoc& doc, TLanguageScan& scan, TSpellchecker& checker) {
         if (!checker.IsLoaded())
             return TVisit::NeedsChecker;
         bool exact = scan.Round == TScanRound::Exact;
-        verdicts[index] = JudgeParagraph(doc, p, checker, exact);
-        fingerprints[index] = fingerprint | (exact ? kExactVerdict : 0);
+        verdict.Errors = JudgeParagraph(doc, p, checker, exact);
+        verdict.Fingerprint = fingerprint | (exact ? kExactVerdict : 0);
+        par.SetScanVerdict(index, verdict);
     }
-    scan.Errors[k] += verdicts[index];
+    scan.Errors[k] += verdict.Errors;
     scan.JudgedChars[k] += par.CharCount() - 1;
     if (IsOutOfRace(scan, k))
         scan.Out[k] = 1;

@@ -598,7 +598,7 @@ TEST_F(ParagraphTest, ChangedTextForgetsItsSpellingMarks) {
         par.Normalize();
         par.AddCheckedRange(0, 8);
         par.AddMisspelling(0, 3, 255);
-        par.CheckerValues(0)[0] = 4;
+        par.SetScanVerdict(0, {4, 0});
         if (insert) {
             TMemory bytes;
             bytes.SetData("x", 1);
@@ -609,7 +609,7 @@ TEST_F(ParagraphTest, ChangedTextForgetsItsSpellingMarks) {
         EXPECT_EQ(par.MisspellingCount(), 0) << "a stale mark would underline the wrong text";
         EXPECT_FALSE(par.HasMisspellings());
         EXPECT_FALSE(par.IsSpellChecked(0, 1));
-        EXPECT_EQ(par.CheckerValues(0)[0], 4) << "the language scan keeps its counts";
+        EXPECT_EQ(par.ScanVerdict(0).Errors, 4) << "the language scan keeps its counts";
     }
 }
 
@@ -627,8 +627,10 @@ TEST_F(ParagraphTest, SpellStateBelongsToOneChecker) {
     EXPECT_EQ(par.Misspelling(1).Length, 5);
     EXPECT_TRUE(par.HasMisspellings());
     EXPECT_TRUE(par.HasGrammarMarks());
-    EXPECT_EQ(par.CheckerValues(0).size(), 3u);
-    par.CheckerValues(1)[2] = 7;
+    par.SetScanVerdict(2, {0, 7});
+    par.SetScanVerdict(3, {1, 9});
+    EXPECT_EQ(par.ScanVerdict(2).Fingerprint, 7);
+    EXPECT_EQ(par.ScanVerdict(3).Fingerprint, 0) << "one verdict per installed checker";
     EXPECT_TRUE(par.IsSpellChecked(10, 40));
     EXPECT_FALSE(par.IsSpellChecked(10, 41));
 
@@ -640,7 +642,7 @@ TEST_F(ParagraphTest, SpellStateBelongsToOneChecker) {
     EXPECT_FALSE(par.HasMisspellings());
     EXPECT_FALSE(par.HasGrammarMarks());
     EXPECT_EQ(par.CheckedRange(), std::make_pair(0, 0));
-    EXPECT_EQ(par.CheckerValues(1)[2], 0);
+    EXPECT_EQ(par.ScanVerdict(2).Fingerprint, 0);
     par.AddMisspelling(3, 4, 1);
     EXPECT_EQ(par.MisspellingCount(), 1) << "the old marks no longer count as duplicates";
 }
@@ -670,6 +672,51 @@ TEST_F(ParagraphTest, ARepeatedMarkIsKeptOnceInAnyOrder) {
     }
     EXPECT_EQ(par.Misspelling(3).Start, 5) << "kept in the order they came";
     EXPECT_EQ(par.Misspelling(4).Start, 30);
+}
+
+// Every word of a paragraph longer than 64K characters marked, as the
+// background check of a text in another language leaves it: the marks read
+// back whole after the paragraph is checked, take more after that, and go
+// with an edit of the text.
+TEST_F(ParagraphTest, ALongParagraphsMarksReadBackAndGoWithAnEdit) {
+    TPar par(Doc());
+    std::string text;
+    for (int32_t word = 0; word < 16000; ++word)
+        text += word % 3 ? "abcd " : "ab, ";
+    Fill(par, Join({Text(text), ParEnd()}));
+    par.Normalize();
+    ASSERT_GT(par.CharCount(), 65536);
+    std::vector<TMisspelling> added;
+    for (size_t i = 0; i != std::string::npos; i = text.find_first_not_of(", ", i)) {
+        const size_t end = text.find_first_of(", ", i);
+        added.push_back({static_cast<int32_t>(i), static_cast<int32_t>(end - i), 0});
+        par.AddMisspelling(added.back().Start, added.back().Length, 0);
+        i = end;
+    }
+    par.AddCheckedRange(0, par.CharCount() + 1);
+    par.AddMisspelling(65530, 200000, kGrammarMarkKind);
+    added.push_back({65530, 200000, kGrammarMarkKind});
+    ASSERT_EQ(par.MisspellingCount(), static_cast<int32_t>(added.size()));
+    TSpellingMarks::TReader marks = par.Misspellings();
+    EXPECT_FALSE(marks.InStartOrder());
+    size_t read = 0;
+    for (TMisspelling m; marks.Next(m); ++read) {
+        ASSERT_LT(read, added.size());
+        ASSERT_EQ(m.Start, added[read].Start) << "mark " << read;
+        ASSERT_EQ(m.Length, added[read].Length) << "mark " << read;
+        ASSERT_EQ(m.Kind, added[read].Kind) << "mark " << read;
+    }
+    EXPECT_EQ(read, added.size());
+    EXPECT_TRUE(par.HasGrammarMarks());
+
+    TMemory typed;
+    typed.SetData("x", 1);
+    par.InsertStreamBytes(par.StreamOffsetOfChar(66000), 66000, typed);
+    EXPECT_EQ(par.MisspellingCount(), 0) << "the marks past the edit would stand one character off";
+    EXPECT_FALSE(par.Misspellings().Next(added[0]));
+    EXPECT_FALSE(par.IsSpellChecked(0, 1));
+    par.AddMisspelling(66001, 4, 0);
+    EXPECT_EQ(par.Misspelling(0).Start, 66001) << "counted from the paragraph's start again";
 }
 
 TEST_F(ParagraphTest, WordDelimitersFollowTheLanguageAtThePosition) {

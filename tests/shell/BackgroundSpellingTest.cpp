@@ -269,6 +269,33 @@ TEST_F(BackgroundSpellingTest, AnEditsScanKeepsTheVerdictsOfUnchangedParagraphs)
     EXPECT_TRUE(Asked.empty());
 }
 
+// Adding a word to a user dictionary changes the lexicons while the scan has
+// a checker of its own loaded: the scan starts over, and that dictionary must
+// not stay behind for the rest of the session.
+TEST_F(BackgroundSpellingTest, AScanStartedOverGivesItsCheckerBack) {
+    English(kEnglish);
+    German(kGerman);
+    Dutch();
+    TDoc& doc = OpenEnglish(Paragraphs(6, kGermanText + "\\par " + kDutchText));
+    Pass(doc);
+    ASSERT_TRUE(doc.SpellProgress.ScanRequested);
+    TSpellchecker& german = CheckerOf(1031);
+    TSpellchecker& dutch = CheckerOf(1043);
+    for (int i = 0; i < 400 && !german.IsLoaded() && !dutch.IsLoaded(); ++i) {
+        Now += 6000;
+        Main->SpellCheckStep();
+    }
+    ASSERT_TRUE(german.IsLoaded() || dutch.IsLoaded()) << "the scan loads a dictionary to judge with";
+    GetSpellcheckManager().LexiconsChanged();
+    Now += 6000;
+    Pass(doc);
+    Scan(doc);
+    EXPECT_FALSE(doc.SpellProgress.ScanRequested);
+    EXPECT_FALSE(german.IsLoaded()) << "a checker the scan loaded gives its memory back";
+    EXPECT_FALSE(dutch.IsLoaded());
+    EXPECT_TRUE(CheckerOf(1033).IsLoaded()) << "the document's own checker stays";
+}
+
 TEST_F(BackgroundSpellingTest, TheRememberedAnswerDecides) {
     English(kEnglish);
     German(kGerman);
