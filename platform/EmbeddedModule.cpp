@@ -5,11 +5,11 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 
-// The modules' bytes, put into the program by the build (EmbeddedModules.cpp).
+// The modules' bytes, put into the program by the build (platform/CMakeLists.txt).
 extern "C" const uint8_t qul_module_sound_device_begin[];
 extern "C" const uint8_t qul_module_sound_device_end[];
 extern "C" const uint8_t qul_module_network_begin[];
@@ -21,7 +21,6 @@ namespace {
 struct TOpened {
     std::once_flag Once;
     void* Handle = nullptr;
-    std::string Error;
 };
 
 bool WriteAll(int fd, const uint8_t* data, size_t size) {
@@ -35,40 +34,36 @@ bool WriteAll(int fd, const uint8_t* data, size_t size) {
     return true;
 }
 
-// The dynamic linker opens files only: the bytes go to an anonymous file
-// (or, where there is none, a temporary file removed once it is mapped).
-void* OpenBytes(const char* name, const uint8_t* begin, const uint8_t* end, std::string& error) {
-    const size_t size = static_cast<size_t>(end - begin);
-    int fd = ::memfd_create(name, MFD_CLOEXEC);
-    std::string path;
-    if (fd >= 0) {
-        path = "/proc/self/fd/" + std::to_string(fd);
-    } else {
-        const char* folder = std::getenv("TMPDIR");
-        std::string pattern = std::string(folder && *folder ? folder : "/tmp") + "/" + name + "-XXXXXX";
-        fd = ::mkstemp(pattern.data());
-        if (fd < 0) {
-            error = "no file for the module " + std::string(name);
-            return nullptr;
-        }
-        path = pattern;
-    }
+void* OpenFile(int fd, const std::string& path, const uint8_t* begin, const uint8_t* end) {
     void* handle = nullptr;
-    if (WriteAll(fd, begin, size))
+    if (WriteAll(fd, begin, static_cast<size_t>(end - begin)))
         handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        const char* reason = ::dlerror();
-        error = reason ? reason : "the module " + std::string(name) + " could not be written";
-    }
-    if (path.rfind("/proc/", 0) != 0)
-        ::unlink(path.c_str());
     ::close(fd);
+    return handle;
+}
+
+// The dynamic linker opens files only: the bytes go to an anonymous file,
+// or where that cannot be opened by its name (no /proc), to a temporary file
+// removed once it is mapped.
+void* OpenBytes(const char* name, const uint8_t* begin, const uint8_t* end) {
+    const int anonymous = ::memfd_create(name, MFD_CLOEXEC);
+    if (anonymous >= 0) {
+        if (void* handle = OpenFile(anonymous, "/proc/self/fd/" + std::to_string(anonymous), begin, end))
+            return handle;
+    }
+    const char* folder = std::getenv("TMPDIR");
+    std::string path = std::string(folder && *folder ? folder : "/tmp") + "/" + name + "-XXXXXX";
+    const int temporary = ::mkstemp(path.data());
+    if (temporary < 0)
+        return nullptr;
+    void* handle = OpenFile(temporary, path, begin, end);
+    ::unlink(path.c_str());
     return handle;
 }
 
 } // namespace
 
-void* EmbeddedModuleEntry(TEmbeddedModule module, const char* entry, std::string* error) {
+void* EmbeddedModuleEntry(TEmbeddedModule module, const char* entry) {
     static TOpened soundDevice, network;
     TOpened* opened = nullptr;
     const char* name = nullptr;
@@ -88,11 +83,8 @@ void* EmbeddedModuleEntry(TEmbeddedModule module, const char* entry, std::string
         end = qul_module_network_end;
         break;
     }
-    std::call_once(opened->Once, [&] { opened->Handle = OpenBytes(name, begin, end, opened->Error); });
-    void* found = opened->Handle ? ::dlsym(opened->Handle, entry) : nullptr;
-    if (error)
-        *error = opened->Handle ? (found ? std::string() : "no " + std::string(entry) + " in " + name) : opened->Error;
-    return found;
+    std::call_once(opened->Once, [&] { opened->Handle = OpenBytes(name, begin, end); });
+    return opened->Handle ? ::dlsym(opened->Handle, entry) : nullptr;
 }
 
 } // namespace platform

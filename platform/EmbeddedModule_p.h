@@ -1,7 +1,5 @@
 #pragma once
 
-#include <string>
-
 // Parts of the platform layer that need a large library which one feature
 // alone uses (sound devices, the network) are built as modules of their own
 // and carried inside the program: the program maps the library, and the
@@ -12,8 +10,8 @@ namespace platform {
 enum class TEmbeddedModule { SoundDevice, Network };
 
 // The module's entry point, `entry` (an extern "C" function without
-// arguments), opened on the first call and kept until the program ends; null
-// when the module cannot be opened, with the reason in `error`.
-void* EmbeddedModuleEntry(TEmbeddedModule module, const char* entry, std::string* error = nullptr);
+// arguments); the module is opened on the first call and kept until the
+// program ends. Null when it cannot be opened.
+void* EmbeddedModuleEntry(TEmbeddedModule module, const char* entry);
 
 } // namespace platform
