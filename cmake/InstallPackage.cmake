@@ -45,7 +45,9 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://www.quillane.org)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The metric-compatible fonts that documents name; the dictionaries of other
 # languages and the thesaurus come from the system's packages when present.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2 | fonts-liberation, fonts-dejavu-core, shared-mime-info")
+# The modules carried inside the program (platform/modules/) are not files
+# the library scan sees: the libraries they open are named here.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2 | fonts-liberation, fonts-dejavu-core, shared-mime-info, libqt6multimedia6 (>= 6.2.1), libqt6network6 (>= 6.1.2)")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hunspell-en-us | hunspell-dictionary, mythes-en-us, xdg-utils, fonts-noto-cjk, sound-theme-freedesktop")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "hunspell-de-de, hunspell-fr, hunspell-es, hunspell-it, cups")
 include(CPack)

@@ -1,4 +1,5 @@
 #include "platform/DeviceContext.h"
+#include "platform/FontEngine.h"
 #include "platform/PainterDevice_p.h"
 
 #include <QGlyphRun>
@@ -8,13 +9,9 @@
 #include <QRawFont>
 #include <QRegion>
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <map>
 #include <optional>
+#include <span>
 #include <tuple>
 
 namespace platform {
@@ -78,23 +75,14 @@ TRawFontCache*& RawFontCache() {
     return cache;
 }
 
-// The whole font file as the raw font reads it, mapped rather than copied:
-// only the tables and glyphs drawn are ever read in, and the pages stay
-// shared with every other program that draws with the face. Empty when the
-// file cannot be mapped. The mapping is never undone: Qt's font engines may
-// outlive the raw font they were made for.
-QByteArray MappedFontFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    struct stat info {};
-    void* bytes = MAP_FAILED;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
-        bytes = ::mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-    ::close(fd);
-    if (bytes == MAP_FAILED)
-        return {};
-    return QByteArray::fromRawData(static_cast<const char*>(bytes), static_cast<qsizetype>(info.st_size));
+// The whole font file as the raw font reads it, mapped rather than copied
+// (MappedFontFile): only the tables and glyphs drawn are ever read in, and
+// the pages are those the text engine's face reads and those every other
+// program that draws with the face shares. Empty when the file cannot be
+// mapped.
+QByteArray MappedFontBytes(const std::string& path) {
+    const std::span<const uint8_t> file = MappedFontFile(path);
+    return QByteArray::fromRawData(reinterpret_cast<const char*>(file.data()), static_cast<qsizetype>(file.size()));
 }
 
 } // namespace
@@ -111,7 +99,7 @@ const QRawFont& RawFontOf(const TFont& font) {
         return found->second;
     QByteArray& data = files[{face.FilePath, face.FaceIndex}];
     if (data.isEmpty() && face.FaceIndex == 0 && !face.FilePath.empty())
-        data = MappedFontFile(face.FilePath);
+        data = MappedFontBytes(face.FilePath);
     if (data.isEmpty()) {
         // A raw font reads only the first face of a collection.
         const std::vector<uint8_t> bytes = font.FaceFileData();

@@ -12,6 +12,10 @@
 #include FT_SYNTHESIS_H
 #include <hb-ot.h>
 #include <hb.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -19,6 +23,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <system_error>
 #include <thread>
 #include <tuple>
@@ -379,7 +384,11 @@ std::vector<uint16_t> ReadAdvances(FT_Face face, int numberOfHMetrics) {
 
 std::shared_ptr<TFaceData> OpenFace(const std::string& path, int32_t index) {
     auto data = std::make_shared<TFaceData>();
-    if (FT_New_Face(Library(), path.c_str(), index, &data->Face) != 0) {
+    const std::span<const uint8_t> file = MappedFontFile(path);
+    const FT_Error error = file.empty() ? FT_New_Face(Library(), path.c_str(), index, &data->Face)
+                                        : FT_New_Memory_Face(Library(), file.data(), FT_Long(file.size()), index,
+                                                             &data->Face);
+    if (error != 0) {
         data->Face = nullptr;
         return nullptr;
     }
@@ -445,7 +454,12 @@ hb_bool_t NominalGlyph(hb_font_t*, void* faceData, hb_codepoint_t unicode, hb_co
 hb_font_t* ShaperOf(TFaceData& data) {
     if (data.Shaper != nullptr)
         return data.Shaper;
-    hb_blob_t* blob = hb_blob_create_from_file_or_fail(data.Path.c_str());
+    // The same mapped bytes as the face's, kept for the whole process.
+    const std::span<const uint8_t> file = MappedFontFile(data.Path);
+    hb_blob_t* blob = file.empty() ? hb_blob_create_from_file_or_fail(data.Path.c_str())
+                                   : hb_blob_create(reinterpret_cast<const char*>(file.data()),
+                                                    static_cast<unsigned>(file.size()), HB_MEMORY_MODE_READONLY,
+                                                    nullptr, nullptr);
     if (blob == nullptr)
         return nullptr;
     hb_face_t* face = hb_face_create(blob, static_cast<unsigned>(data.Index));
@@ -922,6 +936,40 @@ int32_t Clamp(int64_t value, int32_t low, int32_t high) {
 } // namespace
 
 // ---- Public functions ----
+
+std::span<const uint8_t> MappedFontFile(const std::string& path) {
+    struct TKey {
+        std::string Path;
+        dev_t Device;
+        ino_t Inode;
+        off_t Size;
+        int64_t Modified;
+        auto operator<=>(const TKey&) const = default;
+    };
+    static std::mutex lock;
+    static std::map<TKey, std::span<const uint8_t>> mapped;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) {
+        ::close(fd);
+        return {};
+    }
+    const TKey key{path, info.st_dev, info.st_ino, info.st_size,
+                   int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+    std::lock_guard<std::mutex> hold(lock);
+    auto found = mapped.find(key);
+    if (found == mapped.end()) {
+        void* bytes = ::mmap(nullptr, size_t(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        const std::span<const uint8_t> file =
+            bytes == MAP_FAILED ? std::span<const uint8_t>() : std::span(static_cast<const uint8_t*>(bytes), size_t(info.st_size));
+        found = mapped.emplace(key, file).first;
+    }
+    ::close(fd);
+    return found->second;
+}
+
 
 uint32_t CodePageOfCharset(int32_t charset) {
     switch (charset) {

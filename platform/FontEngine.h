@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -65,6 +66,12 @@ struct TFontFamilyInfo {
 // The installed scalable families, sorted by name ignoring case. The list is
 // kept until the font list changes (RefreshFontList).
 const std::vector<TFontFamilyInfo>& FontFamilies();
+
+// The whole of a font file, mapped once for the process and never unmapped:
+// the text engine's faces and the drawing's raw fonts read the same pages,
+// and the toolkit's font engines made over them may outlive every font. A
+// file changed since is mapped again. Empty when the file cannot be mapped.
+std::span<const uint8_t> MappedFontFile(const std::string& path);
 
 enum class TFontMatch { SameFamily, Substitute };
 

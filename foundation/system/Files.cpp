@@ -871,6 +871,11 @@ std::string FormatFileSize(uint64_t size) {
 
 
 std::string LocalizeDecimalSeparator(const std::string& text) {
+    // A whole number has nothing to replace; asking the locale services for
+    // the separator loads their number data, which the status bar's first
+    // "1 in" would otherwise load at every start.
+    if (text.find_first_of(",.") == std::string::npos)
+        return text;
     const std::string separator = platform::LocaleDecimalSeparator(platform::UserLocaleTag());
     std::string out;
     for (char c : text) {

@@ -552,6 +552,7 @@ TEST(PathTextTest, FormatFileSize) {
     }
     platform::SetUserLocaleTagOverride("fr-FR");
     EXPECT_EQ(LocalizeDecimalSeparator("1.5, 2"), "1,5, 2");
+    EXPECT_EQ(LocalizeDecimalSeparator("12 in"), "12 in");
     platform::SetUserLocaleTagOverride("");
 }
 

@@ -23,7 +23,7 @@ lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || { cat "$work/lintian
 grep '^E:' "$work/lintian.log" && fail "lintian errors"
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for want in libqt6widgets6 libqt6printsupport6 libhunspell fonts-liberation; do
+for want in libqt6widgets6 libqt6printsupport6 libqt6multimedia6 libqt6network6 libhunspell fonts-liberation; do
   echo "$depends" | grep -q "$want" || fail "Depends lacks $want: $depends"
 done
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')

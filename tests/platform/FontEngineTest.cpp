@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -473,4 +477,24 @@ TEST(FontEngineTest, SyntheticBoldIsWiderByTheEmboldening) {
         EXPECT_EQ(bold->ByteWidths(1252)['m'], bold->CharWidth(U'm'));
         EXPECT_EQ(bold->TextWidth(u"mm"), 2 * bold->CharWidth(U'm'));
     }
+}
+
+// The faces, the shaper and the raw fonts read one mapping of a font file;
+// a file written again since is mapped again, with its new bytes.
+TEST(FontEngineTest, AFontFileIsMappedOnceUntilItChanges) {
+    const std::string path = testing::TempDir() + "qul-mapped-font-" + std::to_string(::getpid()) + ".ttf";
+    std::ofstream(path, std::ios::binary) << "first";
+    const std::span<const uint8_t> first = MappedFontFile(path);
+    ASSERT_EQ(std::string(first.begin(), first.end()), "first");
+    EXPECT_EQ(MappedFontFile(path).data(), first.data()) << "the same mapping";
+
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << "second!";
+    const std::span<const uint8_t> second = MappedFontFile(path);
+    EXPECT_EQ(std::string(second.begin(), second.end()), "second!");
+
+    std::remove(path.c_str());
+    EXPECT_TRUE(MappedFontFile(path).empty()) << "no file";
+    std::ofstream(path, std::ios::binary);
+    EXPECT_TRUE(MappedFontFile(path).empty()) << "an empty file";
+    std::remove(path.c_str());
 }
