@@ -4,6 +4,7 @@
 #include "foundation/drawing/Drawing.h"
 #include "foundation/settings/OptionsHolder.h"
 #include "foundation/system/SystemInfo.h"
+#include "foundation/text/TextUtils.h"
 #include "platform/Cursor.h"
 #include "platform/FontEngine.h"
 #include "platform/FormFont.h"
@@ -81,15 +82,20 @@ int32_t TDocBar::WantedHeight() const { return Rows() * m_rowHeight + (m_side ==
 int32_t TDocBar::TextWidth(const std::string& text) const {
     if (!m_font)
         return int32_t(text.size()) * 6;
-    return m_font->TextWidth(std::u16string(text.begin(), text.end()));
+    return m_font->TextWidth(Utf8ToWide(text));
 }
 
 std::string TDocBar::FitCaption(const std::string& full, int32_t width) const {
     if (TextWidth(full) <= width - 35)
         return full;
     std::string cut = full;
-    while (!cut.empty() && TextWidth(cut) > width - 45)
-        cut.pop_back();
+    // File names are UTF-8: a character goes with all its bytes.
+    while (!cut.empty() && TextWidth(cut) > width - 45) {
+        while (!cut.empty() && (static_cast<unsigned char>(cut.back()) & 0xC0) == 0x80)
+            cut.pop_back();
+        if (!cut.empty())
+            cut.pop_back();
+    }
     return cut + "...";
 }
 
@@ -632,7 +638,7 @@ void TDocBar::PaintButton(TDeviceContext& dc, const TDocBarButton& b, bool hot) 
     dc.SetTextColor(Ref(SystemColor(TSystemColor::WindowText)));
     const int32_t height = m_font ? m_font->Metrics().Ascent + m_font->Metrics().Descent : 12;
     dc.ExtTextOut(x, r.Top + (r.Height() - height) / 2 + (b.Down ? 1 : 0),
-                  std::u16string(b.Caption.begin(), b.Caption.end()));
+                  Utf8ToWide(b.Caption));
 }
 
 void TDocBar::PaintDragFeedback(TDeviceContext& dc) const {

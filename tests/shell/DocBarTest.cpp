@@ -3,6 +3,7 @@
 #include "ProgramTestSupport.h"
 #include "document/Document.h"
 #include "foundation/settings/OptionsHolder.h"
+#include "foundation/text/TextUtils.h"
 #include "foundation/ui/MessageBoxes.h"
 #include "shell/DocBar.h"
 #include "shell/DocDispatcher.h"
@@ -160,6 +161,20 @@ TEST_F(DocBarTest, LongCaptionsAreCutWithAnEllipsisAndExtensionsDroppedUnlessWan
     Options().DocBarFileExts = true;
     Make(kDocBarBottom, 900, 0, {"b.rtf"});
     EXPECT_EQ(Bar->Button(0).Caption, "b.rtf");
+
+    // File names are UTF-8: the cut keeps whole letters, and the letters
+    // are measured as the letters they are.
+    std::string accented;
+    for (int i = 0; i < 40; ++i)
+        accented += "\xC3\x9C"; // U+00DC
+    Options().DocBarFileExts = false;
+    Make(kDocBarBottom, 900, 0, {accented + ".rtf"});
+    const std::string& cut = Bar->Button(0).Caption;
+    ASSERT_GT(cut.size(), 3u);
+    const std::string kept = cut.substr(0, cut.size() - 3);
+    EXPECT_EQ(kept.size() % 2, 0u) << "a letter cut in half";
+    EXPECT_EQ(Utf8ToWide(kept), std::u16string(kept.size() / 2, u'\u00DC'));
+    EXPECT_EQ(Bar->TextWidth("\xC3\x9C"), Bar->TextWidth("U")) << "one letter, not two full-width signs";
 }
 
 TEST_F(DocBarTest, DraggingAButtonMovesItClosesItFarAwayAndIgnoresItsOwnSlots) {
