@@ -26,6 +26,7 @@
 #include "foundation/system/WebLinks.h"
 #include "foundation/text/CharTables.h"
 #include "foundation/text/Languages.h"
+#include "foundation/text/TextUtils.h"
 #include "foundation/ui/Menus.h"
 #include "foundation/ui/MessageBoxes.h"
 
@@ -76,6 +77,13 @@ bool InRange(int32_t tag, int32_t from, int32_t to) { return tag >= from && tag 
 
 std::unique_ptr<TMenuItem> NewItem(const std::string& caption, int32_t tag) {
     return std::make_unique<TMenuItem>(caption, tag);
+}
+
+// File and folder names are UTF-8, not text of the user's code page.
+std::unique_ptr<TMenuItem> FileNameItem(const std::string& caption, int32_t tag) {
+    auto item = NewItem(caption, tag);
+    item->WideCaption = Utf8ToWide(caption);
+    return item;
 }
 
 std::unique_ptr<TMenuItem> HiddenItem(int32_t tag) {
@@ -501,7 +509,7 @@ void TCommandManager::InsertFavorites(TMenuItem& item, int position) {
             for (int i = level->Count() - 1; i >= 0 && !found; --i)
                 if (IsFolderItem(level->Item(i)) && level->Item(i).Caption == caption)
                     found = &level->Item(i);
-            level = found ? found : &level->Add(NewItem(caption, kFavoritesFolderTag));
+            level = found ? found : &level->Add(FileNameItem(caption, kFavoritesFolderTag));
         }
         if (emptyFolder) {
             TMenuItem& empty = level->Add(NewItem("(Empty)", kEmptyPlaceholderCommand));
@@ -511,7 +519,7 @@ void TCommandManager::InsertFavorites(TMenuItem& item, int position) {
         std::string target;
         ReadShellLinkTarget(entry, target);
         TMenuItem& link =
-            level->Add(NewItem(EscapeMenuCaption(std::filesystem::path(target).filename().string()), -int32_t(index)));
+            level->Add(FileNameItem(EscapeMenuCaption(std::filesystem::path(target).filename().string()), -int32_t(index)));
         // A favourite opens as a document, never as a program.
         link.OnClick = [target](TMenuItem&) { OpenThroughRegistry(target); };
     }
@@ -543,7 +551,7 @@ void TCommandManager::InsertRecentDocuments(TMenuItem& item, int position) {
     const TPathDisplay display = Options().General.FullPaths ? TPathDisplay::FullPath : TPathDisplay::FileName;
     for (size_t i = 0; i < recent->Items.size(); ++i) {
         const std::string path = recent->Items[i];
-        TMenuItem& entry = item.Insert(at++, NewItem(ShortenedForMenu(path, display), -int32_t(i)));
+        TMenuItem& entry = item.Insert(at++, FileNameItem(ShortenedForMenu(path, display), -int32_t(i)));
         entry.OnClick = [path](TMenuItem&) { OpenThroughRegistry(path); };
     }
     item.Insert(at++, NewItem("-", 0));
@@ -573,7 +581,7 @@ void TCommandManager::RebuildWindowMenu() {
                 const std::string caption = "&" + std::to_string(i + 1) + " " +
                                             ShortenedForMenu(CommandShellServices().WindowCaption(*docs[i]),
                                                              TPathDisplay::FullPath);
-                TMenuItem& entry = parent.Insert(at++, NewItem(caption, kFirstWindowEntry + int32_t(i)));
+                TMenuItem& entry = parent.Insert(at++, FileNameItem(caption, kFirstWindowEntry + int32_t(i)));
                 entry.Checked = docs[i] == active;
                 activeShown = activeShown || entry.Checked;
                 entry.OnClick = [](TMenuItem& clicked) { CommandManager().MenuItemClick(clicked); };

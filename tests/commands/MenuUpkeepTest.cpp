@@ -220,6 +220,35 @@ TEST_F(MenuUpkeepTest, RecentDocumentsComeWithTheirCleaners) {
     EXPECT_EQ(Captions(file), "E&xit|-|third.rtf|-|Remove Obsolete|Remove All");
 }
 
+// File names are UTF-8: the window and recent lists show their letters, not
+// their bytes read in the user's code page.
+TEST_F(MenuUpkeepTest, WindowAndRecentListsShowAccentedFileNames) {
+    OpenActive("{\\rtf1 text\\par}").FileName = "/docs/\xC3\x9C" "bung.rtf";
+    CommandShellServices().Documents = [this] { return std::vector<TDoc*>{Docs.front().get()}; };
+    TFileList recent(false);
+    recent.Items = {"/docs/caf\xC3\xA9.rtf"};
+    CommandShellServices().RecentList = [&recent](TRecentList which) -> TFileList* {
+        return which == TRecentList::Documents ? &recent : nullptr;
+    };
+    Options().General.FullPaths = false;
+    TMenuItem& window = Add(Main.Items(), "&Window", 0);
+    Add(window, "", kCmdWindowList);
+    Add(window, "", kCmdWindowListEntry);
+    TMenuItem& file = Add(Main.Items(), "&File", 0);
+    Add(file, "", kCmdRecentList);
+    CommandManager().SetState(kCmdStateWindowsChanged, true);
+    CommandManager().RebuildWindowMenu();
+    CommandManager().RebuildRecentMenu();
+    std::vector<std::u16string> shown;
+    for (TMenuItem* menu : {&window, &file})
+        for (int i = 0; i < menu->Count(); ++i)
+            if (menu->Item(i).Caption.find(".rtf") != std::string::npos)
+                shown.push_back(menu->Item(i).ShownText());
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_NE(shown[0].find(u"\u00DC" "bung.rtf"), std::u16string::npos);
+    EXPECT_EQ(shown[1], u"caf\u00E9.rtf");
+}
+
 // The favourites folder below a data folder of the test's own.
 class FavoritesMenuTest : public MenuUpkeepTest {
 protected:
