@@ -57,6 +57,13 @@ enum TCheckState : uint8_t {
     kCheckRunning = 5,
 };
 
+// A pass or a scan makes and drops a word list, verdicts and marks for every
+// paragraph it visits; what the heap keeps free afterwards goes back.
+void NoteHeapTrimDue() {
+    if (TMainForm* main = GetMainForm())
+        main->HeapTrimDue = true;
+}
+
 // Back to the working pace at once. A stopped timer means a step is running
 // (perhaps its own message loop): it sets the pace itself when it ends.
 void WakeSpellCheckSteps() {
@@ -505,10 +512,12 @@ void LanguageScanStep(TDoc& doc) {
         return;
     const std::unique_ptr<TLanguageScan> done = std::move(g_scan);
     FinishScan(doc, *done);
+    NoteHeapTrimDue();
 }
 
 // The end of a pass: its state, and the scan when many problems were found.
 void EndPass(TDoc& doc) {
+    NoteHeapTrimDue();
     TSpellProgress& progress = doc.SpellProgress;
     doc.SpellCheckState = progress.SeenMisspelling ? kCheckMisspelt
                           : progress.SeenNoChecker  ? kCheckNoChecker

@@ -169,6 +169,9 @@ public:
     void SpellAnimationStep();
     // Set while the spell-check dialog runs.
     bool SpellCheckPaused = false;
+    // Background work that freed much of what it made has ended: the heap
+    // hands its free pages back once the user rests.
+    bool HeapTrimDue = false;
     // Called when the message queue runs empty, in a fixed order of steps.
     void DoIdleWork();
     // How many times the idle work refreshed the interface.

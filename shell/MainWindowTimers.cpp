@@ -107,6 +107,10 @@ void TMainForm::OnTimer(int32_t id) {
             break;
         if (TDoc* doc = GetActiveDocument())
             DocumentUpkeep(*doc);
+        if (HeapTrimDue && TimeSinceUserActivity(1000)) {
+            HeapTrimDue = false;
+            malloc_trim(0);
+        }
         break;
     case kTimerFontSort:
         if (FontManagerExists())
