@@ -1200,4 +1200,57 @@ TEST_F(OdtReaderTest, CorpusFilesMatchTheirReferenceText) {
     EXPECT_GE(compared, 9u);
 }
 
+// The open driver takes the plain text the reader built as it stands: on
+// every path of the reader, and in every real file, it must be what the
+// stream gives.
+TEST_F(OdtReaderTest, ThePlainTextIsWhatTheStreamGives) {
+    std::vector<std::pair<std::string, std::string>> packages;
+    const auto add = [&](const char* name, const std::string& body) {
+        TOdtParts p;
+        p.AutoStyles = TextStyle("T1", "fo:font-weight=\"bold\"");
+        p.MasterStyles = "<style:master-page style:name=\"Standard\"><style:header>" +
+                         P("head <text:page-number>1</text:page-number>") + "</style:header></style:master-page>";
+        p.Extra["Pictures/grey.png"] = GreyPng();
+        p.Body = body;
+        packages.emplace_back(name, BuildOdt(p));
+    };
+    add("codes and spaces", P("a<text:s text:c=\"3\"/>b<text:tab/>c<text:line-break/>hy\xC2\xAD" "phen {x}\\ "
+                              "no\xC2\xA0" "break caf\xC3\xA9 \xCE\xB1\xCE\xB2 \xE2\x82\xAC"));
+    add("spans, links and notes",
+        P("a <text:span text:style-name=\"T1\">b</text:span> <text:a xlink:href=\"#x\">c</text:a>"
+          "<text:note text:note-class=\"footnote\"><text:note-citation>1</text:note-citation><text:note-body>" +
+          P("note") + P("two") + "</text:note-body></text:note> d"));
+    add("fields", P("<text:date>1.1.2020</text:date> <text:chapter text:display=\"name\">x</text:chapter> "
+                    "<text:bookmark-start text:name=\"m\"/>in<text:bookmark-end text:name=\"m\"/>"));
+    add("picture", P("<draw:frame svg:width=\"1in\" svg:height=\"1in\"><draw:image xlink:href=\"Pictures/grey.png\"/>"
+                     "</draw:frame>"));
+    add("trailing section", P("before") + "<text:section text:name=\"S\">" + P("last") + "</text:section>");
+    add("outline links", "<text:table-of-content><text:index-body>" +
+                             P("<text:a xlink:href=\"#__RefHeading__1|outline\">One</text:a>") +
+                             "</text:index-body></text:table-of-content><text:h text:outline-level=\"1\">One</text:h>");
+    add("list in a paragraph", P("a<text:list><text:list-item>" + P("inner") + "</text:list-item></text:list>b"));
+    const fs::path corpus = fs::path(QUL_SHARED_DIR) / "corpus" / "odt";
+    if (fs::is_directory(corpus)) {
+        for (const auto& entry : fs::directory_iterator(corpus)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            packages.emplace_back(entry.path().filename().string(),
+                                  std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+        }
+    }
+    for (const auto& [name, bytes] : packages) {
+        SCOPED_TRACE(name);
+        bool ok = false;
+        TDoc& doc = OpenBytes(bytes, ok, "plain.odt");
+        if (!ok)
+            continue; // the encrypted file
+        for (int32_t i = 0; i < doc.ParCount(); ++i) {
+            TMemory rebuilt;
+            BuildPlainText(doc.Par(i).Stream, rebuilt);
+            ASSERT_EQ(PlainOf(doc.Par(i)), std::string(reinterpret_cast<const char*>(rebuilt.Data()),
+                                                       static_cast<size_t>(rebuilt.Size())))
+                << "paragraph " << i;
+        }
+    }
+}
+
 } // namespace
