@@ -18,6 +18,7 @@
 #include "foundation/text/LocaleDates.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -41,23 +42,47 @@ bool TOdtReader::EndsSection(const TPar& par) const {
     return n > 0 && par.PlainText.Data()[n - 1] == kCodeSectionBreak;
 }
 
+namespace {
+
+// The slots whose value in a text style is a switch, read as 0 or 1.
+constexpr std::array<bool, kCharSlotCount> kToggleSlots = [] {
+    std::array<bool, kCharSlotCount> toggles{};
+    for (int slot = 0; slot < kCharSlotCount; ++slot)
+        toggles[static_cast<size_t>(slot)] =
+            (slot >= kCharBold && slot <= kCharDoubleStrikeout) || (slot >= kCharSmallCaps && slot <= kCharEngrave);
+    return toggles;
+}();
+
+} // namespace
+
 void TOdtReader::EmitRunFormat() {
+    static const TCharFormat kNoStyle = [] {
+        TCharFormat none;
+        none.Slot.fill(kUndefinedAttr);
+        return none;
+    }();
     const TStyle* style = nullptr;
     if (m_textStyles && m_run[kCharStyle] != kUndefinedAttr && m_textStyles->ValidIndex(m_run[kCharStyle]))
         style = &(*m_textStyles)[m_run[kCharStyle]];
+    const TCharFormat& own = style ? style->CharFormat : kNoStyle;
+    // Each slot's value is the run's own, else the text style's, else the
+    // paragraph's; worked out for all slots at once, without branches, as
+    // it is asked at every span's start and end.
+    std::array<int32_t, kCharSlotCount> values;
+    for (size_t slot = 0; slot < values.size(); ++slot) {
+        const int32_t run = m_run.Slot[slot];
+        int32_t styled = own.Slot[slot];
+        styled = kToggleSlots[slot] && styled != kUndefinedAttr ? static_cast<int32_t>(styled != 0) : styled;
+        styled = slot == kCharStyle ? kUndefinedAttr : styled;
+        const int32_t value = run != kUndefinedAttr ? run : styled;
+        values[slot] = value != kUndefinedAttr ? value : m_base.Slot[slot];
+    }
+    // A relative size of a text style is taken of the paragraph's size.
+    int32_t& size = values[kCharSize];
+    if (size != kUndefinedAttr && size < 0)
+        size = std::clamp(MulDiv(-size, m_base[kCharSize] > 0 ? m_base[kCharSize] : 24, 100), 2, 3276);
     for (int slot = kCharSlotCount - 1; slot >= 0; --slot) {
-        int32_t value = m_run[slot];
-        if (value == kUndefinedAttr && style && slot != kCharStyle) {
-            const int32_t own = style->CharFormat[slot];
-            const bool toggle = (slot >= kCharBold && slot <= kCharDoubleStrikeout) || (slot >= kCharSmallCaps && slot <= kCharEngrave);
-            if (own != kUndefinedAttr)
-                value = toggle ? (own != 0 ? 1 : 0) : own;
-        }
-        if (value == kUndefinedAttr)
-            value = m_base[slot];
-        // A relative size of a text style is taken of the paragraph's size.
-        if (slot == kCharSize && value != kUndefinedAttr && value < 0)
-            value = std::clamp(MulDiv(-value, m_base[kCharSize] > 0 ? m_base[kCharSize] : 24, 100), 2, 3276);
+        const int32_t value = values[static_cast<size_t>(slot)];
         if (value == kUndefinedAttr || value == m_last[slot])
             continue;
         m_last[slot] = value;
