@@ -1253,4 +1253,56 @@ TEST_F(OdtReaderTest, ThePlainTextIsWhatTheStreamGives) {
     }
 }
 
+// A content part that inflates well past the first window and then breaks:
+// the paragraphs before the damage are kept, each in step with its stream,
+// and the damage is said once.
+TEST_F(OdtReaderTest, ContentDamagedPartWayKeepsWhatCameBefore) {
+    constexpr int kParagraphs = 20000;
+    std::string body;
+    for (int i = 0; i < kParagraphs; ++i)
+        body += P("p" + std::to_string(i) + " " + std::string(300, 'x') + " <text:span>end</text:span>");
+    TOdtParts p;
+    p.Body = body;
+    const std::string whole = BuildOdt(p);
+    // The same package with content.xml's packed bytes cut to their first
+    // three quarters, its claims (size, CRC) those of the whole part. The
+    // parser asks for a window ahead of where it reads, so the damage shows
+    // some way before the paragraphs it cuts.
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    const TBytes content = head + "<office:document-content" + kNamespaces +
+                           "><office:font-face-decls></office:font-face-decls><office:automatic-styles>"
+                           "</office:automatic-styles><office:body><office:text>" + body +
+                           "</office:text></office:body></office:document-content>";
+    const TBytes packed = RawDeflate(content);
+    const TBytes cutPacked = packed.substr(0, packed.size() * 3 / 4);
+    const TBytes styles = head + "<office:document-styles" + kNamespaces +
+                          "><office:styles></office:styles><office:automatic-styles></office:automatic-styles>"
+                          "<office:master-styles></office:master-styles></office:document-styles>";
+    TRawEntry cut{"content.xml", content, true};
+    cut.Packed = &cutPacked;
+    const std::string damaged = BuildArchive({{"mimetype", "application/vnd.oasis.opendocument.text", false}, cut,
+                                              {"styles.xml", styles, true}})
+                                    .Bytes;
+    bool ok = false;
+    TDoc& sound = OpenBytes(whole, ok, "sound.odt");
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(Shown.empty());
+    EXPECT_EQ(sound.StoryCounts[kStoryMain], kParagraphs);
+    TDoc& doc = OpenBytes(damaged, ok, "damaged.odt");
+    EXPECT_TRUE(ok);
+    ASSERT_EQ(Shown.size(), 1u);
+    EXPECT_EQ(Shown[0].rfind("Error opening document \"", 0), 0u) << Shown[0];
+    const int32_t read = doc.StoryCounts[kStoryMain];
+    EXPECT_GT(read, kParagraphs / 4);
+    EXPECT_LT(read, kParagraphs * 3 / 4);
+    for (int32_t i = 0; i + 1 < read; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(PlainOf(doc.Par(i)), PlainOf(sound.Par(i)));
+        TMemory rebuilt;
+        BuildPlainText(doc.Par(i).Stream, rebuilt);
+        ASSERT_EQ(PlainOf(doc.Par(i)),
+                  std::string(reinterpret_cast<const char*>(rebuilt.Data()), static_cast<size_t>(rebuilt.Size())));
+    }
+}
+
 } // namespace
