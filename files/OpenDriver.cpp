@@ -696,8 +696,9 @@ bool OpenDocument(TDoc& doc, TDocOpeningOptions& options) {
         return false;
     }
     // The RTF reader keeps each paragraph's plain text in step with its
-    // stream; what the other readers built is made again from the stream.
-    const bool plainInStep = doc.DocFormat == kFormatRtf || doc.DocFormat == kFormatEncrypted;
+    // stream, and so does a reader that says so; what the other readers
+    // built is made again from the stream.
+    const bool plainInStep = doc.DocFormat == kFormatRtf || doc.DocFormat == kFormatEncrypted || c.PlainTextInStep;
     for (auto& par : doc.Paragraphs) {
         if (plainInStep)
             par->StreamFilled();

@@ -53,6 +53,9 @@ struct TDocReadContext {
     uint32_t OriginalFormat = kNoOriginalFormat;
     bool HasListTable = false;
     bool KeepStyleFormats = true;
+    // Set by a reader that finished with every paragraph's plain text in
+    // step with its stream, which then is not made again.
+    bool PlainTextInStep = false;
     // The size of what is read (file or memory block), which sets the
     // memory budget, and what the readers counted against it so far.
     int64_t SourceSize = 0;

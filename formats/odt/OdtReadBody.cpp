@@ -18,6 +18,8 @@
 #include "foundation/text/LocaleDates.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -41,25 +43,97 @@ bool TOdtReader::EndsSection(const TPar& par) const {
     return n > 0 && par.PlainText.Data()[n - 1] == kCodeSectionBreak;
 }
 
+namespace {
+
+// The slots whose value in a text style is a switch, read as 0 or 1.
+constexpr bool IsToggleSlot(int slot) {
+    return (slot >= kCharBold && slot <= kCharDoubleStrikeout) || (slot >= kCharSmallCaps && slot <= kCharEngrave);
+}
+
+// The value of a slot: the run's own, else the text style's (a switch as 0
+// or 1; the style slot itself is never taken from the style), else the
+// paragraph's.
+int32_t RunSlotValue(int slot, int32_t run, int32_t styled, int32_t base) {
+    if (run != kUndefinedAttr)
+        return run;
+    if (styled != kUndefinedAttr && slot != kCharStyle)
+        return IsToggleSlot(slot) ? (styled != 0 ? 1 : 0) : styled;
+    return base;
+}
+
+} // namespace
+
 void TOdtReader::EmitRunFormat() {
+    static const TCharFormat kNoStyle = [] {
+        TCharFormat none;
+        none.Slot.fill(kUndefinedAttr);
+        return none;
+    }();
     const TStyle* style = nullptr;
     if (m_textStyles && m_run[kCharStyle] != kUndefinedAttr && m_textStyles->ValidIndex(m_run[kCharStyle]))
         style = &(*m_textStyles)[m_run[kCharStyle]];
-    for (int slot = kCharSlotCount - 1; slot >= 0; --slot) {
-        int32_t value = m_run[slot];
-        if (value == kUndefinedAttr && style && slot != kCharStyle) {
-            const int32_t own = style->CharFormat[slot];
-            const bool toggle = (slot >= kCharBold && slot <= kCharDoubleStrikeout) || (slot >= kCharSmallCaps && slot <= kCharEngrave);
-            if (own != kUndefinedAttr)
-                value = toggle ? (own != 0 ? 1 : 0) : own;
-        }
-        if (value == kUndefinedAttr)
-            value = m_base[slot];
-        // A relative size of a text style is taken of the paragraph's size.
-        if (slot == kCharSize && value != kUndefinedAttr && value < 0)
-            value = std::clamp(MulDiv(-value, m_base[kCharSize] > 0 ? m_base[kCharSize] : 24, 100), 2, 3276);
-        if (value == kUndefinedAttr || value == m_last[slot])
-            continue;
+    const int32_t* const run = m_run.Slot.data();
+    const int32_t* const styled = (style ? style->CharFormat : kNoStyle).Slot.data();
+    const int32_t* const base = m_base.Slot.data();
+    // Asked at every span's start and end: the slots are worked out four at
+    // a time, and only those whose value changes are looked at one by one.
+    std::array<int32_t, kCharSlotCount> values;
+    int slot = 0;
+#if defined(__SSE2__)
+    static const std::array<int32_t, kCharSlotCount> kToggles = [] {
+        std::array<int32_t, kCharSlotCount> masks{};
+        for (int i = 0; i < kCharSlotCount; ++i)
+            masks[static_cast<size_t>(i)] = IsToggleSlot(i) ? -1 : 0;
+        return masks;
+    }();
+    static const std::array<int32_t, kCharSlotCount> kOwnSlots = [] {
+        std::array<int32_t, kCharSlotCount> masks{};
+        for (int i = 0; i < kCharSlotCount; ++i)
+            masks[static_cast<size_t>(i)] = i == kCharStyle ? 0 : -1;
+        return masks;
+    }();
+    const auto load = [](const int32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    const auto pick = [](__m128i mask, __m128i a, __m128i b) {
+        return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+    };
+    const __m128i undefined = _mm_set1_epi32(kUndefinedAttr);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi32(1);
+    for (; slot + 4 <= kCharSlotCount; slot += 4) {
+        const __m128i own = load(styled + slot);
+        const __m128i defined = _mm_andnot_si128(_mm_cmpeq_epi32(own, undefined), load(kOwnSlots.data() + slot));
+        const __m128i switched = _mm_andnot_si128(_mm_cmpeq_epi32(own, zero), one);
+        const __m128i fromStyle = pick(load(kToggles.data() + slot), switched, own);
+        const __m128i fallback = pick(defined, fromStyle, load(base + slot));
+        const __m128i r = load(run + slot);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(values.data() + slot), pick(_mm_cmpeq_epi32(r, undefined), fallback, r));
+    }
+#endif
+    for (; slot < kCharSlotCount; ++slot)
+        values[static_cast<size_t>(slot)] = RunSlotValue(slot, run[slot], styled[slot], base[slot]);
+    // A relative size of a text style is taken of the paragraph's size.
+    int32_t& size = values[kCharSize];
+    if (size != kUndefinedAttr && size < 0)
+        size = std::clamp(MulDiv(-size, m_base[kCharSize] > 0 ? m_base[kCharSize] : 24, 100), 2, 3276);
+    // The slots to write, from the last one down.
+    uint32_t changed = 0;
+    slot = 0;
+#if defined(__SSE2__)
+    for (; slot + 4 <= kCharSlotCount; slot += 4) {
+        const __m128i v = load(values.data() + slot);
+        const __m128i same = _mm_or_si128(_mm_cmpeq_epi32(v, load(m_last.Slot.data() + slot)), _mm_cmpeq_epi32(v, undefined));
+        changed |= static_cast<uint32_t>(~_mm_movemask_ps(_mm_castsi128_ps(same)) & 0xF) << slot;
+    }
+#endif
+    for (; slot < kCharSlotCount; ++slot) {
+        const int32_t value = values[static_cast<size_t>(slot)];
+        if (value != kUndefinedAttr && value != m_last[slot])
+            changed |= uint32_t{1} << slot;
+    }
+    while (changed != 0) {
+        slot = 31 - std::countl_zero(changed);
+        changed &= ~(uint32_t{1} << slot);
+        const int32_t value = values[static_cast<size_t>(slot)];
         m_last[slot] = value;
         AppendItem(static_cast<uint8_t>(slot), static_cast<uint32_t>(value));
     }

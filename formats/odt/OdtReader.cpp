@@ -434,6 +434,9 @@ bool ReadOdt(TDocReadContext& c) {
             throw EFormatError("package without parts", 0);
         reader = std::make_unique<TOdtReader>(c, *zip);
         reader->Read();
+        // Every write to a paragraph puts its characters into the stream and
+        // the plain text together; a reading cut short may not have.
+        c.PlainTextInStep = true;
     } catch (const EDocumentTooLarge&) {
         throw;
     } catch (const EAbort&) {

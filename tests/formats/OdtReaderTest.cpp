@@ -1200,4 +1200,109 @@ TEST_F(OdtReaderTest, CorpusFilesMatchTheirReferenceText) {
     EXPECT_GE(compared, 9u);
 }
 
+// The open driver takes the plain text the reader built as it stands: on
+// every path of the reader, and in every real file, it must be what the
+// stream gives.
+TEST_F(OdtReaderTest, ThePlainTextIsWhatTheStreamGives) {
+    std::vector<std::pair<std::string, std::string>> packages;
+    const auto add = [&](const char* name, const std::string& body) {
+        TOdtParts p;
+        p.AutoStyles = TextStyle("T1", "fo:font-weight=\"bold\"");
+        p.MasterStyles = "<style:master-page style:name=\"Standard\"><style:header>" +
+                         P("head <text:page-number>1</text:page-number>") + "</style:header></style:master-page>";
+        p.Extra["Pictures/grey.png"] = GreyPng();
+        p.Body = body;
+        packages.emplace_back(name, BuildOdt(p));
+    };
+    add("codes and spaces", P("a<text:s text:c=\"3\"/>b<text:tab/>c<text:line-break/>hy\xC2\xAD" "phen {x}\\ "
+                              "no\xC2\xA0" "break caf\xC3\xA9 \xCE\xB1\xCE\xB2 \xE2\x82\xAC"));
+    add("spans, links and notes",
+        P("a <text:span text:style-name=\"T1\">b</text:span> <text:a xlink:href=\"#x\">c</text:a>"
+          "<text:note text:note-class=\"footnote\"><text:note-citation>1</text:note-citation><text:note-body>" +
+          P("note") + P("two") + "</text:note-body></text:note> d"));
+    add("fields", P("<text:date>1.1.2020</text:date> <text:chapter text:display=\"name\">x</text:chapter> "
+                    "<text:bookmark-start text:name=\"m\"/>in<text:bookmark-end text:name=\"m\"/>"));
+    add("picture", P("<draw:frame svg:width=\"1in\" svg:height=\"1in\"><draw:image xlink:href=\"Pictures/grey.png\"/>"
+                     "</draw:frame>"));
+    add("trailing section", P("before") + "<text:section text:name=\"S\">" + P("last") + "</text:section>");
+    add("outline links", "<text:table-of-content><text:index-body>" +
+                             P("<text:a xlink:href=\"#__RefHeading__1|outline\">One</text:a>") +
+                             "</text:index-body></text:table-of-content><text:h text:outline-level=\"1\">One</text:h>");
+    add("list in a paragraph", P("a<text:list><text:list-item>" + P("inner") + "</text:list-item></text:list>b"));
+    const fs::path corpus = fs::path(QUL_SHARED_DIR) / "corpus" / "odt";
+    if (fs::is_directory(corpus)) {
+        for (const auto& entry : fs::directory_iterator(corpus)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            packages.emplace_back(entry.path().filename().string(),
+                                  std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+        }
+    }
+    for (const auto& [name, bytes] : packages) {
+        SCOPED_TRACE(name);
+        bool ok = false;
+        TDoc& doc = OpenBytes(bytes, ok, "plain.odt");
+        if (!ok)
+            continue; // the encrypted file
+        for (int32_t i = 0; i < doc.ParCount(); ++i) {
+            TMemory rebuilt;
+            BuildPlainText(doc.Par(i).Stream, rebuilt);
+            ASSERT_EQ(PlainOf(doc.Par(i)), std::string(reinterpret_cast<const char*>(rebuilt.Data()),
+                                                       static_cast<size_t>(rebuilt.Size())))
+                << "paragraph " << i;
+        }
+    }
+}
+
+// A content part that inflates well past the first window and then breaks:
+// the paragraphs before the damage are kept, each in step with its stream,
+// and the damage is said once.
+TEST_F(OdtReaderTest, ContentDamagedPartWayKeepsWhatCameBefore) {
+    constexpr int kParagraphs = 20000;
+    std::string body;
+    for (int i = 0; i < kParagraphs; ++i)
+        body += P("p" + std::to_string(i) + " " + std::string(300, 'x') + " <text:span>end</text:span>");
+    TOdtParts p;
+    p.Body = body;
+    const std::string whole = BuildOdt(p);
+    // The same package with content.xml's packed bytes cut to their first
+    // three quarters, its claims (size, CRC) those of the whole part. The
+    // parser asks for a window ahead of where it reads, so the damage shows
+    // some way before the paragraphs it cuts.
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    const TBytes content = head + "<office:document-content" + kNamespaces +
+                           "><office:font-face-decls></office:font-face-decls><office:automatic-styles>"
+                           "</office:automatic-styles><office:body><office:text>" + body +
+                           "</office:text></office:body></office:document-content>";
+    const TBytes packed = RawDeflate(content);
+    const TBytes cutPacked = packed.substr(0, packed.size() * 3 / 4);
+    const TBytes styles = head + "<office:document-styles" + kNamespaces +
+                          "><office:styles></office:styles><office:automatic-styles></office:automatic-styles>"
+                          "<office:master-styles></office:master-styles></office:document-styles>";
+    TRawEntry cut{"content.xml", content, true};
+    cut.Packed = &cutPacked;
+    const std::string damaged = BuildArchive({{"mimetype", "application/vnd.oasis.opendocument.text", false}, cut,
+                                              {"styles.xml", styles, true}})
+                                    .Bytes;
+    bool ok = false;
+    TDoc& sound = OpenBytes(whole, ok, "sound.odt");
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(Shown.empty());
+    EXPECT_EQ(sound.StoryCounts[kStoryMain], kParagraphs);
+    TDoc& doc = OpenBytes(damaged, ok, "damaged.odt");
+    EXPECT_TRUE(ok);
+    ASSERT_EQ(Shown.size(), 1u);
+    EXPECT_EQ(Shown[0].rfind("Error opening document \"", 0), 0u) << Shown[0];
+    const int32_t read = doc.StoryCounts[kStoryMain];
+    EXPECT_GT(read, kParagraphs / 4);
+    EXPECT_LT(read, kParagraphs * 3 / 4);
+    for (int32_t i = 0; i + 1 < read; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(PlainOf(doc.Par(i)), PlainOf(sound.Par(i)));
+        TMemory rebuilt;
+        BuildPlainText(doc.Par(i).Stream, rebuilt);
+        ASSERT_EQ(PlainOf(doc.Par(i)),
+                  std::string(reinterpret_cast<const char*>(rebuilt.Data()), static_cast<size_t>(rebuilt.Size())));
+    }
+}
+
 } // namespace
