@@ -112,12 +112,15 @@ public:
             MarkForPaint(r);
     }
 
-    // The toolkit's pixels of the view, as the screen gets them, with the
-    // view's top-left at Origin; null where it keeps none in memory at one
-    // pixel a pixel (a scaled screen) or the view reaches outside them.
+    // The toolkit's pixels of the view, as the screen gets them: the view's
+    // top-left at Origin and of it the Size that lies within them (a view
+    // larger than its frame's area shows no more). Null where the toolkit
+    // keeps none in memory at one pixel a pixel (a scaled screen) or the
+    // view starts above or left of them.
     struct TStoreView {
         QImage* Image = nullptr;
         QPoint Origin;
+        QSize Size;
     };
     TStoreView Store() const {
         QBackingStore* store = backingStore();
@@ -130,9 +133,10 @@ public:
             (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied))
             return {};
         const QPoint origin = mapTo(window(), QPoint(0, 0));
-        if (!image->rect().contains(QRect(origin, size())))
+        const QRect within = QRect(origin, size()).intersected(image->rect());
+        if (within.isEmpty() || within.topLeft() != origin)
             return {};
-        return {image, origin};
+        return {image, origin, within.size()};
     }
 
     // Inverts the caret with the painter; drawn twice it is gone.
@@ -207,30 +211,34 @@ protected:
             return;
         EnsureSized();
         const QRegion region = event->region();
-        QPainter painter(this);
         Painting = true;
         ChangedWhilePainting = QRegion();
         const TStoreView store = Store();
-        QPaintEngine* engine = painter.paintEngine();
-        if (store.Image && engine && engine->paintDevice() == store.Image) {
+        QPoint redirection;
+        if (store.Image && redirected(&redirection) == store.Image && -redirection == store.Origin &&
+            QRect(QPoint(0, 0), store.Size).contains(region.boundingRect())) {
             // Straight into the toolkit's pixels: the view's rows within them.
             QImage& image = *store.Image;
             uchar* bits = image.bits() + qsizetype(store.Origin.y()) * image.bytesPerLine() +
                           qsizetype(store.Origin.x()) * 4;
-            TImage view = TImage::Over(bits, width(), height(), int32_t(image.bytesPerLine()));
+            TImage view = TImage::Over(bits, store.Size.width(), store.Size.height(), int32_t(image.bytesPerLine()));
             PaintOn(view, region);
             Pending -= region;
         } else {
-            // Another device (a grab of the widget, a scaled screen): through
-            // a picture of the part asked for, from the view's top-left.
+            // Another device (a grab of the widget, a scaled screen) or a view
+            // reaching above or left of its frame's area: through a picture
+            // of the part asked for, from the view's top-left.
             const QRect box = region.boundingRect().intersected(rect());
             TImage scratch(box.right() + 1, box.bottom() + 1, TImageFormat::Argb32);
             PaintOn(scratch, region);
             const QImage view(scratch.Bits(), scratch.Width(), scratch.Height(), scratch.BytesPerLine(),
                               QImage::Format_ARGB32_Premultiplied);
+            QPainter painter(this);
             for (const QRect& r : region)
                 painter.drawImage(r.topLeft(), view, r);
         }
+        // The handler's painter is done: the view's own starts on its pixels.
+        QPainter painter(this);
         InvertCaret(painter);
         if (!Preedit.empty() && m_handler) {
             // The composition is shown where it will go in, underlined, until
@@ -444,7 +452,10 @@ protected:
 
 private:
     // Paints the region of the view on the image (the view's pixels from its
-    // top-left): the handler's parts, then the marks laid over them.
+    // top-left): the handler's parts, then the marks laid over them. Nothing
+    // is drawn outside the region: there the image holds what the screen
+    // shows (child controls among it), and a mark would be inverted or
+    // blended over itself.
     void PaintOn(TImage& image, const QRegion& region) {
         DC->SelectImage(&image);
         const TRegion base = MakeRegion(region);
@@ -870,7 +881,7 @@ TImage TDocViewWindow::ShownPixels() const {
     {
         QPainter painter(&view);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(QPoint(0, 0), *store.Image, QRect(store.Origin, w->size()));
+        painter.drawImage(QPoint(0, 0), *store.Image, QRect(store.Origin, store.Size));
         // The caret is inverted: inverting it again takes it off.
         w->InvertCaret(painter);
     }
