@@ -460,6 +460,9 @@ private:
         DC->SelectImage(&image);
         const TRegion base = MakeRegion(region);
         DC->SetBaseClip(&base);
+        // What the handler leaves unpainted (under the child controls that
+        // show what lies beneath them) is black, never an earlier picture.
+        DC->FillRegion(base, Rgb(0, 0, 0));
         if (m_handler)
             for (const QRect& r : region)
                 m_handler->Paint(*DC, {r.left(), r.top(), r.right() + 1, r.bottom() + 1});
