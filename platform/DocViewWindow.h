@@ -74,7 +74,7 @@ public:
     virtual ~TDocViewHandler() = default;
     // The window got a new client size; also called before the first paint.
     virtual void Resized(int32_t width, int32_t height) = 0;
-    // Paints the rectangle of the surface (window pixels) anew.
+    // Paints the rectangle of the view (window pixels) anew.
     virtual void Paint(TDeviceContext& surface, const TRect& rect) = 0;
     // Every key the window receives, as the key notifications see it: key
     // down and up, system keys and typed characters (Kind Char or SysChar,
