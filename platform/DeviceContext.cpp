@@ -198,6 +198,13 @@ public:
         m_image = image;
         return previous;
     }
+    void SetBaseClip(const TRegion* region) override {
+        if (region)
+            m_baseClip = region->Impl().Region;
+        else
+            m_baseClip.reset();
+        ClipChanged();
+    }
 
     void Polyline(std::span<const TPoint> points) override;
     void Rectangle(const TRect& rect) override;
@@ -242,7 +249,7 @@ private:
     void ThinSegment(TPoint from, TPoint to);
 
     bool Visible(int32_t x, int32_t y) const {
-        return m_image != nullptr && Bounds().contains(x, y) && (!m_clip || m_clip->contains(QPoint(x, y)));
+        return m_image != nullptr && Bounds().contains(x, y) && (!m_drawClip || m_drawClip->contains(QPoint(x, y)));
     }
 
     // The surface as a QImage over the image's own pixels: nothing is copied.
@@ -411,8 +418,8 @@ void TImageDC::KeepCellsThatMayShow(int32_t y, std::vector<TTextCell>& cells) co
         return;
     }
     QRect visible = Bounds();
-    if (m_clip)
-        visible = visible.intersected(m_clip->boundingRect());
+    if (m_drawClip)
+        visible = visible.intersected(m_drawClip->boundingRect());
     if (visible.isEmpty()) {
         cells.clear();
         return;

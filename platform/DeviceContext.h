@@ -170,6 +170,11 @@ public:
     // must outlive its selection; nullptr leaves nothing to draw on. An indexed
     // image cannot be drawn on and is refused (the previous one stays).
     virtual TImage* SelectImage(TImage* image) = 0;
+    // Keeps every drawing within the region, whatever clip is selected (the
+    // part of a window being painted); nullptr lifts it. The clip region and
+    // its box read as before, the selected clip alone and that clip within
+    // the region.
+    virtual void SetBaseClip(const TRegion* region) = 0;
 };
 
 std::unique_ptr<TMemoryDC> CreateMemoryDC(TImage* image = nullptr);

@@ -3,8 +3,10 @@
 #include "platform/Controls.h"
 #include "platform/Image.h"
 #include "platform/Keyboard.h"
+#include "platform/PainterDevice_p.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCursor>
@@ -27,6 +29,7 @@
 #include <QMdiSubWindow>
 #include <QMimeDatabase>
 #include <QPaintEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPolygon>
 #include <QPointer>
@@ -44,9 +47,18 @@ namespace {
 
 QRect ToQt(const TRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
 
-// The view's widget. It owns the backing surface; the handler is cleared when
-// the window object goes, so that events still queued for a widget that is
-// about to be deleted reach nobody.
+// A mark laid over the view after the handler's paint (TDocViewWindow::SetMark).
+struct TViewMark {
+    uint32_t Key = 0;
+    QRect Bounds;
+    std::function<void(TDeviceContext&)> Draw;
+};
+
+// The view's widget. It keeps no pixels of its own: the handler paints
+// straight into the toolkit's backing store in the paint event, and what the
+// view lays on top (marks, the caret) is state drawn after it. The handler is
+// cleared when the window object goes, so that events still queued for a
+// widget that is about to be deleted reach nobody.
 class TViewWidget final : public QWidget {
 public:
     explicit TViewWidget(TDocViewHandler& handler) : m_handler(&handler) {
@@ -56,7 +68,7 @@ public:
         setFocusPolicy(Qt::StrongFocus);
         setMouseTracking(true);
         setAcceptDrops(true);
-        DC = CreateMemoryDC(&Surface);
+        DC = CreateMemoryDC();
         HintTimer.setSingleShot(true);
         QObject::connect(&HintTimer, &QTimer::timeout, this, [this] {
             const QPoint at = mapFromGlobal(QCursor::pos());
@@ -66,44 +78,102 @@ public:
                 QToolTip::hideText();
         });
     }
-    ~TViewWidget() override {
-        if (DC)
-            DC->SelectImage(nullptr);
-    }
 
     void Detach() { m_handler = nullptr; }
     TDocViewHandler* Handler() const { return m_handler; }
 
-    void EnsureSurface() {
-        if (Surface.Width() == std::max(1, width()) && Surface.Height() == std::max(1, height()))
+    // Tells the handler the size it paints for when that changed.
+    void EnsureSized() {
+        const QSize size(std::max(1, width()), std::max(1, height()));
+        if (size == Told)
             return;
-        DC->SelectImage(nullptr);
-        Surface = TImage(std::max(1, width()), std::max(1, height()), TImageFormat::Argb32);
-        DC->SelectImage(&Surface);
-        Stale = QRegion(rect());
+        Told = size;
         if (m_handler)
             m_handler->Resized(width(), height());
     }
 
-    // Paints the stale parts of the region through the handler.
-    void PaintStale(const QRegion& region) {
-        const QRegion todo = Stale.intersected(region);
-        Stale -= todo;
-        if (!m_handler)
+    // Marks the region for painting through the handler.
+    void MarkForPaint(const QRegion& region) {
+        const QRegion inside = region.intersected(rect());
+        if (inside.isEmpty())
             return;
-        for (const QRect& r : todo)
-            m_handler->Paint(*DC, {r.left(), r.top(), r.right() + 1, r.bottom() + 1});
+        Pending += inside;
+        update(inside);
     }
 
-    TImage Surface{1, 1, TImageFormat::Argb32};
+    // Shows the rectangle again after what is laid over the view changed
+    // there. Inside a paint the change shows in that paint where it paints.
+    void ShowAgain(const QRect& r) {
+        if (r.isEmpty())
+            return;
+        if (Painting)
+            ChangedWhilePainting += r;
+        else
+            MarkForPaint(r);
+    }
+
+    // The toolkit's pixels of the view, as the screen gets them: the view's
+    // top-left at Origin and of it the Size that lies within them (a view
+    // larger than its frame's area shows no more). Null where the toolkit
+    // keeps none in memory at one pixel a pixel (a scaled screen) or the
+    // view starts above or left of them.
+    struct TStoreView {
+        QImage* Image = nullptr;
+        QPoint Origin;
+        QSize Size;
+    };
+    TStoreView Store() const {
+        QBackingStore* store = backingStore();
+        QPaintDevice* device = store ? store->paintDevice() : nullptr;
+        if (!device || device->devType() != QInternal::Image)
+            return {};
+        auto* image = static_cast<QImage*>(device);
+        const QImage::Format format = image->format();
+        if (image->devicePixelRatio() != 1.0 ||
+            (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied))
+            return {};
+        const QPoint origin = mapTo(window(), QPoint(0, 0));
+        const QRect within = QRect(origin, size()).intersected(image->rect());
+        if (within.isEmpty() || within.topLeft() != origin)
+            return {};
+        return {image, origin, within.size()};
+    }
+
+    // Inverts the caret with the painter; drawn twice it is gone.
+    void InvertCaret(QPainter& painter) const {
+        if (!CaretOn || Caret.isEmpty())
+            return;
+        // Inverting keeps the caret visible on any background.
+        painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::white);
+        if (Slant == 0) {
+            painter.drawRect(Caret);
+        } else {
+            const QPolygon shape({QPoint(Caret.left() + Slant, Caret.top()),
+                                  QPoint(Caret.right() + 1 + Slant, Caret.top()),
+                                  QPoint(Caret.right() + 1, Caret.bottom() + 1),
+                                  QPoint(Caret.left(), Caret.bottom() + 1)});
+            painter.drawPolygon(shape);
+        }
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+
     std::unique_ptr<TMemoryDC> DC;
-    // Parts of the surface the handler must paint before they are shown.
-    QRegion Stale;
+    // The size the handler was told last.
+    QSize Told{1, 1};
+    // Parts marked for painting that no paint into the backing store has
+    // painted yet (what PaintNow paints).
+    QRegion Pending;
+    std::vector<TViewMark> Marks;
     std::u16string Preedit;
     QTimer HintTimer;
     QRect Caret;
     int Slant = 0;
     bool CaretOn = false;
+    bool Painting = false;
+    // What ShowAgain was asked to show while painting.
+    QRegion ChangedWhilePainting;
 
 protected:
     bool event(QEvent* event) override {
@@ -133,35 +203,43 @@ protected:
 
     void resizeEvent(QResizeEvent* event) override {
         QWidget::resizeEvent(event);
-        EnsureSurface();
+        EnsureSized();
     }
 
     void paintEvent(QPaintEvent* event) override {
         if (width() <= 0 || height() <= 0)
             return;
-        EnsureSurface();
-        PaintStale(event->region());
-        const QImage view(Surface.Bits(), Surface.Width(), Surface.Height(), Surface.BytesPerLine(),
-                          QImage::Format_ARGB32_Premultiplied);
-        QPainter painter(this);
-        for (const QRect& r : event->region())
-            painter.drawImage(r.topLeft(), view, r);
-        if (CaretOn && !Caret.isEmpty()) {
-            // Inverting keeps the caret visible on any background.
-            painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(Qt::white);
-            if (Slant == 0) {
-                painter.drawRect(Caret);
-            } else {
-                const QPolygon shape({QPoint(Caret.left() + Slant, Caret.top()),
-                                      QPoint(Caret.right() + 1 + Slant, Caret.top()),
-                                      QPoint(Caret.right() + 1, Caret.bottom() + 1),
-                                      QPoint(Caret.left(), Caret.bottom() + 1)});
-                painter.drawPolygon(shape);
-            }
-            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        EnsureSized();
+        const QRegion region = event->region();
+        Painting = true;
+        ChangedWhilePainting = QRegion();
+        const TStoreView store = Store();
+        QPoint redirection;
+        if (store.Image && redirected(&redirection) == store.Image && -redirection == store.Origin &&
+            QRect(QPoint(0, 0), store.Size).contains(region.boundingRect())) {
+            // Straight into the toolkit's pixels: the view's rows within them.
+            QImage& image = *store.Image;
+            uchar* bits = image.bits() + qsizetype(store.Origin.y()) * image.bytesPerLine() +
+                          qsizetype(store.Origin.x()) * 4;
+            TImage view = TImage::Over(bits, store.Size.width(), store.Size.height(), int32_t(image.bytesPerLine()));
+            PaintOn(view, region);
+            Pending -= region;
+        } else {
+            // Another device (a grab of the widget, a scaled screen) or a view
+            // reaching above or left of its frame's area: through a picture
+            // of the part asked for, from the view's top-left.
+            const QRect box = region.boundingRect().intersected(rect());
+            TImage scratch(box.right() + 1, box.bottom() + 1, TImageFormat::Argb32);
+            PaintOn(scratch, region);
+            const QImage view(scratch.Bits(), scratch.Width(), scratch.Height(), scratch.BytesPerLine(),
+                              QImage::Format_ARGB32_Premultiplied);
+            QPainter painter(this);
+            for (const QRect& r : region)
+                painter.drawImage(r.topLeft(), view, r);
         }
+        // The handler's painter is done: the view's own starts on its pixels.
+        QPainter painter(this);
+        InvertCaret(painter);
         if (!Preedit.empty() && m_handler) {
             // The composition is shown where it will go in, underlined, until
             // the input method commits it.
@@ -176,6 +254,9 @@ protected:
             painter.setPen(Qt::black);
             painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, text);
         }
+        Painting = false;
+        // The caret or a mark that moved in the paint, where it did not paint.
+        MarkForPaint(ChangedWhilePainting.subtracted(region));
     }
 
     void closeEvent(QCloseEvent* event) override {
@@ -370,6 +451,28 @@ protected:
     }
 
 private:
+    // Paints the region of the view on the image (the view's pixels from its
+    // top-left): the handler's parts, then the marks laid over them. Nothing
+    // is drawn outside the region: there the image holds what the screen
+    // shows (child controls among it), and a mark would be inverted or
+    // blended over itself.
+    void PaintOn(TImage& image, const QRegion& region) {
+        DC->SelectImage(&image);
+        const TRegion base = MakeRegion(region);
+        DC->SetBaseClip(&base);
+        // What the handler leaves unpainted (under the child controls that
+        // show what lies beneath them) is black, never an earlier picture.
+        DC->FillRegion(base, Rgb(0, 0, 0));
+        if (m_handler)
+            for (const QRect& r : region)
+                m_handler->Paint(*DC, {r.left(), r.top(), r.right() + 1, r.bottom() + 1});
+        for (size_t i = 0; i < Marks.size(); ++i)
+            if (region.intersects(Marks[i].Bounds))
+                Marks[i].Draw(*DC);
+        DC->SetBaseClip(nullptr);
+        DC->SelectImage(nullptr);
+    }
+
     void Key(QKeyEvent* event, bool press) {
         TrackNativeModifiers(event->key(), event->nativeModifiers(), press);
         TKeyMessage message = MakeKeyMessage(event->key(), int(event->modifiers()), press);
@@ -733,47 +836,92 @@ void TDocViewWindow::Invalidate(const TRect* rect) {
     TViewWidget* w = m_impl->Widget;
     if (!w)
         return;
-    const QRect r = rect ? ToQt(*rect) : w->rect();
-    w->Stale += r.intersected(w->rect());
-    w->update(r);
+    w->MarkForPaint(rect ? ToQt(*rect) : w->rect());
 }
 
 void TDocViewWindow::Scroll(int32_t dx, int32_t dy, const TRect* rect) {
     TViewWidget* w = m_impl->Widget;
     if (!w)
         return;
-    w->EnsureSurface();
+    w->EnsureSized();
     const QRect area = (rect ? ToQt(*rect) : w->rect()).intersected(w->rect());
-    if (area.isEmpty())
+    if (area.isEmpty() || (dx == 0 && dy == 0))
         return;
     if (std::abs(dx) >= area.width() || std::abs(dy) >= area.height()) {
-        w->Stale += area;
-        w->update(area);
+        w->MarkForPaint(area);
         return;
     }
-    // The pixels that stay visible move; what they leave is painted anew.
-    const QRect source = area.translated(-dx, -dy).intersected(area);
-    const QRect target = source.translated(dx, dy);
-    w->DC->BitBlt(target.left(), target.top(), target.width(), target.height(), *w->DC, source.left(),
-                  source.top(), TRop::SrcCopy);
-    QRegion staleInside = w->Stale.intersected(area);
-    w->Stale -= staleInside;
-    staleInside.translate(dx, dy);
-    w->Stale += staleInside.intersected(area);
-    w->Stale += QRegion(area).subtracted(QRegion(target));
-    w->update(area);
+    // The toolkit moves the pixels that stay visible within its backing
+    // store, and what was marked there with them; what they leave is painted
+    // anew.
+    const QRect target = area.translated(dx, dy).intersected(area);
+    QRegion pendingInside = w->Pending.intersected(area);
+    w->Pending -= pendingInside;
+    pendingInside.translate(dx, dy);
+    w->Pending += pendingInside.intersected(area);
+    w->Pending += QRegion(area).subtracted(QRegion(target));
+    w->scroll(dx, dy, area);
 }
 
 void TDocViewWindow::PaintNow() {
-    if (TViewWidget* w = m_impl->Widget) {
-        w->EnsureSurface();
-        w->PaintStale(w->Stale);
-    }
+    TViewWidget* w = m_impl->Widget;
+    if (!w || w->Painting)
+        return;
+    w->EnsureSized();
+    if (!w->Pending.isEmpty())
+        w->repaint(w->Pending);
 }
 
-TDeviceContext& TDocViewWindow::Surface() {
-    m_impl->Widget->EnsureSurface();
-    return *m_impl->Widget->DC;
+TImage TDocViewWindow::ShownPixels() const {
+    TViewWidget* w = m_impl->Widget;
+    if (!w || !w->isVisible())
+        return {};
+    const TViewWidget::TStoreView store = w->Store();
+    if (!store.Image)
+        return {};
+    TImage shown(w->width(), w->height(), TImageFormat::Argb32);
+    QImage view(shown.Bits(), shown.Width(), shown.Height(), shown.BytesPerLine(), QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&view);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QPoint(0, 0), *store.Image, QRect(store.Origin, store.Size));
+        // The caret is inverted: inverting it again takes it off.
+        w->InvertCaret(painter);
+    }
+    return shown;
+}
+
+void TDocViewWindow::SetMark(uint32_t key, const TRect& bounds, std::function<void(TDeviceContext&)> draw) {
+    TViewWidget* w = m_impl->Widget;
+    if (!w)
+        return;
+    const QRect r = ToQt(bounds);
+    auto found = std::find_if(w->Marks.begin(), w->Marks.end(), [key](const TViewMark& m) { return m.Key == key; });
+    if (found == w->Marks.end()) {
+        w->Marks.push_back({key, r, std::move(draw)});
+    } else {
+        w->ShowAgain(found->Bounds);
+        found->Bounds = r;
+        found->Draw = std::move(draw);
+    }
+    w->ShowAgain(r);
+}
+
+void TDocViewWindow::RemoveMark(uint32_t key) {
+    TViewWidget* w = m_impl->Widget;
+    if (!w)
+        return;
+    auto found = std::find_if(w->Marks.begin(), w->Marks.end(), [key](const TViewMark& m) { return m.Key == key; });
+    if (found == w->Marks.end())
+        return;
+    const QRect bounds = found->Bounds;
+    w->Marks.erase(found);
+    w->ShowAgain(bounds);
+}
+
+bool TDocViewWindow::HasMark(uint32_t key) const {
+    const TViewWidget* w = m_impl->Widget;
+    return w && std::any_of(w->Marks.begin(), w->Marks.end(), [key](const TViewMark& m) { return m.Key == key; });
 }
 
 void TDocViewWindow::SetCaret(const TRect& rect, int32_t slant, bool visible) {
@@ -787,8 +935,8 @@ void TDocViewWindow::SetCaret(const TRect& rect, int32_t slant, bool visible) {
     w->Caret = r;
     w->Slant = slant;
     w->CaretOn = visible;
-    w->update(before);
-    w->update(r.adjusted(0, 0, std::abs(slant), 0));
+    w->ShowAgain(before);
+    w->ShowAgain(r.adjusted(0, 0, std::abs(slant), 0));
 }
 
 bool TDocViewWindow::CaretVisible() const { return m_impl->Widget && m_impl->Widget->CaretOn; }
@@ -802,7 +950,7 @@ TRect TDocViewWindow::CaretRect() const {
 
 void TDocViewWindow::Update(const TRect& rect) {
     if (m_impl->Widget)
-        m_impl->Widget->update(ToQt(rect));
+        m_impl->Widget->MarkForPaint(ToQt(rect));
 }
 
 void TDocViewWindow::SetCaretTimer(int32_t ms) {

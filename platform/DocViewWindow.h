@@ -2,6 +2,7 @@
 
 #include "platform/Clipboard.h"
 #include "platform/DeviceContext.h"
+#include "platform/Image.h"
 #include "platform/Keys.h"
 
 #include <cstdint>
@@ -10,9 +11,9 @@
 #include <string>
 
 // The window that shows a document view, top-level or as a sub-window of
-// the main frame. Its pixels live in a backing surface the size of the
-// window: the handler paints the parts the window asks for into it, and the
-// window copies it to the screen with the caret inverted on top.
+// the main frame. It keeps no pixels of its own: in each paint the handler
+// paints the parts asked for straight into the toolkit's backing store, and
+// the window lays its marks and the inverted caret on top.
 // Child controls (scroll bars, panels) sit on its host control on top of
 // the view. The document engine sits above this layer, so the window
 // reaches it only through the handler.
@@ -73,7 +74,7 @@ public:
     virtual ~TDocViewHandler() = default;
     // The window got a new client size; also called before the first paint.
     virtual void Resized(int32_t width, int32_t height) = 0;
-    // Paints the rectangle of the surface (window pixels) anew.
+    // Paints the rectangle of the view (window pixels) anew.
     virtual void Paint(TDeviceContext& surface, const TRect& rect) = 0;
     // Every key the window receives, as the key notifications see it: key
     // down and up, system keys and typed characters (Kind Char or SysChar,
@@ -206,8 +207,18 @@ public:
     void Scroll(int32_t dx, int32_t dy, const TRect* rect = nullptr);
     // Paints what is marked now instead of at the next paint event.
     void PaintNow();
-    // Drawing on the surface shows at the next paint event.
-    TDeviceContext& Surface();
+    // What the window shows now, without painting: the toolkit's pixels of
+    // the view with the caret taken off. Null while it is hidden or where
+    // the toolkit keeps its pixels elsewhere. For tests.
+    TImage ShownPixels() const;
+    // Marks laid over the view after every paint, as the caret is: `draw`
+    // draws one over what the handler painted, within `bounds` (window
+    // pixels), and taking it off shows the handler's pixels there again. A
+    // key holds one mark, which setting it again replaces; marks are drawn
+    // in the order their keys were first set.
+    void SetMark(uint32_t key, const TRect& bounds, std::function<void(TDeviceContext&)> draw);
+    void RemoveMark(uint32_t key);
+    bool HasMark(uint32_t key) const;
     // The caret: a rectangle (window pixels) shown inverted over the view,
     // its top moved right by `slant` pixels for italic text. Only the parts
     // it leaves and enters are shown again.
@@ -222,7 +233,7 @@ public:
     static void CancelDrag();
     bool CaretVisible() const;
     TRect CaretRect() const;
-    // Shows the part of the surface again without asking the handler.
+    // Shows the part again, painted anew by the handler.
     void Update(const TRect& rect);
     // Calls the handler's CaretTimer every `ms` milliseconds; 0 stops it.
     void SetCaretTimer(int32_t ms);

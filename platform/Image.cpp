@@ -38,6 +38,13 @@ TImage::TImage(int32_t width, int32_t height, TImageFormat format) : TImage() {
     }
 }
 
+TImage TImage::Over(uint8_t* bits, int32_t width, int32_t height, int32_t bytesPerLine) {
+    TImage image;
+    if (bits && width > 0 && height > 0)
+        image.m_impl->Image = QImage(bits, width, height, bytesPerLine, QImage::Format_ARGB32_Premultiplied);
+    return image;
+}
+
 TImage::TImage(const TImage& other) : m_impl(std::make_unique<TImpl>(*other.m_impl)) {}
 
 TImage& TImage::operator=(const TImage& other) {

@@ -26,6 +26,10 @@ public:
     // Black (index 0 for indexed images). A negative side counts as 0; a side
     // above kMaxImageSide or more than kMaxImagePixels pixels throws EImageTooLarge.
     TImage(int32_t width, int32_t height, TImageFormat format);
+    // A 32-bit image over pixels kept elsewhere, rows `bytesPerLine` apart:
+    // nothing is copied and drawing on it changes those pixels, which must
+    // outlive it. A copy shares them until either is changed.
+    static TImage Over(uint8_t* bits, int32_t width, int32_t height, int32_t bytesPerLine);
     TImage(const TImage& other);
     TImage& operator=(const TImage& other);
     TImage(TImage&& other) noexcept;

@@ -17,16 +17,18 @@ bool TPainterDevice<TInterface>::GetClipRegion(TRegion& region) const {
 template <typename TInterface>
 void TPainterDevice<TInterface>::IntersectClipRect(const TRect& rect) {
     m_clip = (m_clip ? *m_clip : QRegion(Bounds())).intersected(ToQRect(rect));
+    ClipChanged();
 }
 
 template <typename TInterface>
 void TPainterDevice<TInterface>::ExcludeClipRect(const TRect& rect) {
     m_clip = (m_clip ? *m_clip : QRegion(Bounds())).subtracted(ToQRect(rect));
+    ClipChanged();
 }
 
 template <typename TInterface>
 TRect TPainterDevice<TInterface>::ClipBox() const {
-    return FromQRect(m_clip ? m_clip->boundingRect().intersected(Bounds()) : Bounds());
+    return FromQRect(m_drawClip ? m_drawClip->boundingRect().intersected(Bounds()) : Bounds());
 }
 
 template <typename TInterface>

@@ -119,8 +119,14 @@ public:
     void SetBrush(const TBrush& brush) override { m_brush = brush; }
     const TBrush& Brush() const override { return m_brush; }
 
-    void SetClipRegion(const TRegion& region) override { m_clip = region.Impl().Region; }
-    void RemoveClipRegion() override { m_clip.reset(); }
+    void SetClipRegion(const TRegion& region) override {
+        m_clip = region.Impl().Region;
+        ClipChanged();
+    }
+    void RemoveClipRegion() override {
+        m_clip.reset();
+        ClipChanged();
+    }
     bool GetClipRegion(TRegion& region) const override;
     void IntersectClipRect(const TRect& rect) override;
     void ExcludeClipRect(const TRect& rect) override;
@@ -166,8 +172,8 @@ protected:
     template <typename TDraw>
     void Paint(TDraw draw) {
         auto clipped = [&](QPainter& p) {
-            if (m_clip)
-                p.setClipRegion(*m_clip);
+            if (m_drawClip)
+                p.setClipRegion(*m_drawClip);
             draw(p);
         };
         PaintWith(TDrawRef(clipped));
@@ -183,7 +189,19 @@ protected:
     TBkMode m_bkMode = TBkMode::Opaque;
     TPen m_pen;
     TBrush m_brush;
+    // To be called whenever m_clip or m_baseClip changes.
+    void ClipChanged() {
+        if (!m_baseClip)
+            m_drawClip = m_clip;
+        else
+            m_drawClip = m_clip ? m_clip->intersected(*m_baseClip) : *m_baseClip;
+    }
+
+    // The clip selected, the base clip it lies within, and the two together
+    // (what drawing obeys).
     std::optional<QRegion> m_clip;
+    std::optional<QRegion> m_baseClip;
+    std::optional<QRegion> m_drawClip;
     TPoint m_position;
 };
 

@@ -618,16 +618,10 @@ void TDocForm::Paint(platform::TDeviceContext& surface, const TRect& rect) {
     }
     if (DocShellServices().ShuttingDown && DocShellServices().ShuttingDown())
         return;
-    // The resize frame is inverted over the view: taken off first so that
-    // drawing it again after the paint leaves one frame everywhere.
-    const TPoint a = DocToWindow({FrameLeft, FrameTop}), b = DocToWindow({FrameRight, FrameBottom});
-    const TRect frame{a.X, a.Y, b.X, b.Y};
-    if (FrameShown)
-        surface.DrawFocusRect(frame);
     Doc->SetPaintRegion(rect);
+    m_paintingView = true;
     Doc->PaintView(&surface);
-    if (FrameShown)
-        surface.DrawFocusRect(frame);
+    m_paintingView = false;
     SyncScrollBars();
     if (Has(DropCaretShown) || (Has(FakeCaretShown) && !HasFocus() && !Doc->HasSelection()))
         DrawDropCaret();

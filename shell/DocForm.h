@@ -33,6 +33,9 @@ public:
     // the view shows what it showed before the job.
     void TakePrintSnapshot();
     void DropPrintSnapshot() { m_printSnapshot.reset(); }
+    // The keys of what the view lays over the document (TDocViewWindow::SetMark).
+    static constexpr uint32_t kMarkRulerGuides = 1, kMarkVerticalRulerGuides = 2, kMarkResizeFrame = 3,
+                              kMarkPanOrigin = 4;
     // Window state flags.
     enum TState : uint32_t {
         BareRender = 1u << 0,
@@ -215,6 +218,7 @@ public:
     void StartPictureResize(const THitInfo& hit, int32_t x, int32_t y);
     void TrackPictureResize(int32_t x, int32_t y);
     void CommitPictureResize();
+    // Shows or takes off the resize frame over the view.
     void InvertResizeFrame();
     // The mark of the middle-button panning origin, 32 by 32 pixels about it.
     void DrawPanMarker();
@@ -305,6 +309,8 @@ public:
     int32_t ViewLeft = 0, ViewTop = 0, ViewRight = 0, ViewBottom = 0;
     int32_t ViewWidth = 0, ViewHeight = 0;
     std::unique_ptr<platform::TImage> m_printSnapshot;
+    // The window's paint is drawing the view (the marks over it stay).
+    bool m_paintingView = false;
     platform::TRect PageKeyCaretRect{};
     int32_t KeyRepeatCount = 0;
     uint32_t LastKeyDown = 0;

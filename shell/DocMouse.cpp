@@ -569,36 +569,35 @@ TRect TDocForm::PanMarkerRect() const {
 void TDocForm::DrawPanMarker() {
     if (PanMarkerShown)
         return;
-    const platform::TImage& image = PanMarkerImage();
     const TRect square = PanMarkerRect();
-    platform::TDeviceContext& surface = m_window.Surface();
-    // Laid over what the view shows, as a cursor is: translucent pixels blend.
-    for (int32_t y = 0; y < image.Height(); ++y)
-        for (int32_t x = 0; x < image.Width(); ++x) {
-            const uint32_t argb = image.Pixel(x, y);
-            const uint32_t alpha = argb >> 24;
-            if (alpha == 0)
-                continue;
-            const platform::TColorRef below = surface.GetPixel(square.Left + x, square.Top + y);
-            if (below == platform::kInvalidColor)
-                continue;
-            auto mix = [alpha](uint32_t over, uint32_t under) {
-                return uint8_t((over * alpha + under * (255 - alpha) + 127) / 255);
-            };
-            surface.SetPixel(square.Left + x, square.Top + y,
-                             platform::Rgb(mix((argb >> 16) & 0xFF, below & 0xFF),
-                                           mix((argb >> 8) & 0xFF, (below >> 8) & 0xFF),
-                                           mix(argb & 0xFF, (below >> 16) & 0xFF)));
-        }
-    m_window.Update(square);
+    m_window.SetMark(kMarkPanOrigin, square, [square](platform::TDeviceContext& surface) {
+        const platform::TImage& image = PanMarkerImage();
+        // Laid over what the view shows, as a cursor is: translucent pixels blend.
+        for (int32_t y = 0; y < image.Height(); ++y)
+            for (int32_t x = 0; x < image.Width(); ++x) {
+                const uint32_t argb = image.Pixel(x, y);
+                const uint32_t alpha = argb >> 24;
+                if (alpha == 0)
+                    continue;
+                const platform::TColorRef below = surface.GetPixel(square.Left + x, square.Top + y);
+                if (below == platform::kInvalidColor)
+                    continue;
+                auto mix = [alpha](uint32_t over, uint32_t under) {
+                    return uint8_t((over * alpha + under * (255 - alpha) + 127) / 255);
+                };
+                surface.SetPixel(square.Left + x, square.Top + y,
+                                 platform::Rgb(mix((argb >> 16) & 0xFF, below & 0xFF),
+                                               mix((argb >> 8) & 0xFF, (below >> 8) & 0xFF),
+                                               mix(argb & 0xFF, (below >> 16) & 0xFF)));
+            }
+    });
     PanMarkerShown = true;
 }
 
 void TDocForm::ErasePanMarker() {
     if (!PanMarkerShown)
         return;
-    const TRect square = PanMarkerRect();
-    m_window.Invalidate(&square);
+    m_window.RemoveMark(kMarkPanOrigin);
     PanMarkerShown = false;
 }
 
@@ -625,9 +624,13 @@ void TDocForm::CancelMouseMode() {
 }
 
 void TDocForm::HideTransientMarks() {
-    // Called before every paint and scroll. The drop caret lies on top of the
-    // view rather than in it, and it also records that a drop position was
-    // chosen, so it is not taken down here: the paint puts it back.
+    // Called before every paint and scroll. The marks lie over the view and
+    // the window draws them after its paint, so they stay through one; a
+    // scroll moves what lies under them, and they go. The drop caret also
+    // records that a drop position was chosen, so it is not taken down here:
+    // the paint puts it back.
+    if (m_paintingView)
+        return;
     for (TRuler* ruler : {m_ruler.get(), m_verRuler.get()})
         if (ruler && ruler->Dragging())
             ruler->HideDragFeedback();

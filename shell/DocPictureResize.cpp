@@ -135,7 +135,11 @@ void TDocForm::CommitPictureResize() {
 void TDocForm::InvertResizeFrame() {
     const TPoint a = DocToWindow({FrameLeft, FrameTop}), b = DocToWindow({FrameRight, FrameBottom});
     const TRect frame{a.X, a.Y, b.X, b.Y};
-    m_window.Surface().DrawFocusRect(frame);
-    m_window.Update({frame.Left - 1, frame.Top - 1, frame.Right + 1, frame.Bottom + 1});
     FrameShown = !FrameShown;
+    if (!FrameShown) {
+        m_window.RemoveMark(kMarkResizeFrame);
+        return;
+    }
+    m_window.SetMark(kMarkResizeFrame, {frame.Left - 1, frame.Top - 1, frame.Right + 1, frame.Bottom + 1},
+                     [frame](platform::TDeviceContext& surface) { surface.DrawFocusRect(frame); });
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class TDoc;
 class TDocForm;
@@ -156,7 +157,11 @@ public:
     // The drag value's hint and the guide lines across the document view.
     void ShowDragFeedback(int32_t position);
     void HideGuides();
-    void DrawGuideLine(int32_t position, bool sparse);
+    // The dotted line across the view at the position, as the rectangles it
+    // inverts (none when the position lies outside the view).
+    void AddGuideLine(int32_t position, bool sparse, std::vector<platform::TRect>& inverted) const;
+    // The key of this ruler's guide lines among the view's marks.
+    uint32_t GuideMark() const;
     // Hides the guide lines and the drag hint (before the view scrolls).
     void HideDragFeedback();
 

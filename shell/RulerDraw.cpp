@@ -423,7 +423,6 @@ void TRuler::ShowDragFeedback(int32_t position) {
     HideGuides();
     if (DragHint)
         DragHint->Hide();
-    m_form.Native().PaintNow();
     if (!DragHint) {
         DragHint = std::make_unique<platform::THintWindow>(nullptr);
         DragHint->Color = kInfoBackground;
@@ -448,25 +447,35 @@ void TRuler::ShowDragFeedback(int32_t position) {
         DragHint->SetBounds(ox + Width() + 20, oy + position + 1, tw + 5, th);
     DragHint->ShowNoActivate();
     DragHint->Repaint();
-    DrawGuideLine(position, false);
     GuidePos = position;
     GuideShown = true;
+    std::vector<TRect> inverted;
+    AddGuideLine(position, false, inverted);
     if (DragKind == kDragColumnGap) {
         const int32_t half = ZoomedX(OldSpacing) / 2;
         if (half > 3) {
             GuidePos2 = position - half;
             GuidePos3 = position + half;
-            DrawGuideLine(GuidePos2, true);
-            DrawGuideLine(GuidePos3, true);
+            AddGuideLine(GuidePos2, true, inverted);
+            AddGuideLine(GuidePos3, true, inverted);
         }
     }
+    if (inverted.empty())
+        return;
+    TRect bounds = inverted.front();
+    for (const TRect& r : inverted)
+        bounds = {std::min(bounds.Left, r.Left), std::min(bounds.Top, r.Top), std::max(bounds.Right, r.Right),
+                  std::max(bounds.Bottom, r.Bottom)};
+    // Laid over the view, as the caret is: inverting keeps the line visible on any background.
+    m_form.Native().SetMark(GuideMark(), bounds, [inverted](platform::TDeviceContext& surface) {
+        for (const TRect& r : inverted)
+            surface.InvertRect(r);
+    });
 }
 
-void TRuler::DrawGuideLine(int32_t position, bool sparse) {
+void TRuler::AddGuideLine(int32_t position, bool sparse, std::vector<TRect>& inverted) const {
     if (position == kNone)
         return;
-    platform::TDocViewWindow& window = m_form.Native();
-    platform::TDeviceContext& surface = window.Surface();
     const TRect view = m_form.ViewRect();
     const int32_t dense = sparse ? 1 : 3;
     if (!IsVerticalRuler) {
@@ -474,24 +483,24 @@ void TRuler::DrawGuideLine(int32_t position, bool sparse) {
         if (x < view.Left || x >= view.Right)
             return;
         for (int32_t y = view.Top; y < view.Bottom; y += 8)
-            surface.InvertRect({x, y, x + 1, std::min(view.Bottom, y + dense)});
-        window.Update({x, view.Top, x + 1, view.Bottom});
+            inverted.push_back({x, y, x + 1, std::min(view.Bottom, y + dense)});
     } else {
         const int32_t y = Top() + position;
         if (y < view.Top || y >= view.Bottom)
             return;
         for (int32_t x = view.Left; x < view.Right; x += 8)
-            surface.InvertRect({x, y, std::min(view.Right, x + dense), y + 1});
-        window.Update({view.Left, y, view.Right, y + 1});
+            inverted.push_back({x, y, std::min(view.Right, x + dense), y + 1});
     }
+}
+
+uint32_t TRuler::GuideMark() const {
+    return IsVerticalRuler ? TDocForm::kMarkVerticalRulerGuides : TDocForm::kMarkRulerGuides;
 }
 
 void TRuler::HideGuides() {
     if (!GuideShown)
         return;
-    DrawGuideLine(GuidePos, false);
-    DrawGuideLine(GuidePos2, true);
-    DrawGuideLine(GuidePos3, true);
+    m_form.Native().RemoveMark(GuideMark());
     GuidePos = GuidePos2 = GuidePos3 = kNone;
     GuideShown = false;
 }

@@ -173,6 +173,49 @@ TEST(DeviceContextTest, ClippingKeepsPixelsOutsideUntouched) {
     EXPECT_EQ(s.DC->ClipBox(), (TRect{0, 0, 40, 30}));
 }
 
+// The base clip (the part of a window a paint is for) holds whatever the
+// drawing selects as its own clip, which reads back as it was selected.
+TEST(DeviceContextTest, TheBaseClipHoldsUnderEverySelectedClip) {
+    const TRegion base({10, 0, 30, 20});
+    struct Case {
+        std::function<void(TMemoryDC&)> Select;
+        TRect Drawn;
+        TRect Selected; // empty: no clip selected
+        const char* Why;
+    };
+    for (const Case& c : std::vector<Case>{
+             {[](TMemoryDC&) {}, {10, 0, 30, 20}, {}, "no clip selected"},
+             {[](TMemoryDC& dc) { dc.SetClipRegion(TRegion({0, 5, 40, 10})); }, {10, 5, 30, 10}, {0, 5, 40, 10},
+              "a clip region"},
+             {[](TMemoryDC& dc) { dc.IntersectClipRect({0, 0, 20, 30}); }, {10, 0, 20, 20}, {0, 0, 20, 30},
+              "an intersected rectangle"},
+             {[](TMemoryDC& dc) {
+                  dc.SetClipRegion(TRegion({0, 0, 5, 5}));
+                  dc.RemoveClipRegion();
+              },
+              {10, 0, 30, 20}, {}, "a clip removed"}}) {
+        SCOPED_TRACE(c.Why);
+        TSurface s;
+        s.DC->SetBaseClip(&base);
+        c.Select(*s.DC);
+        s.DC->FillRect({0, 0, 40, 30}, kRed);
+        s.DC->SetPixel(35, 25, kBlack);
+        EXPECT_EQ(s.DC->ClipBox(), c.Drawn);
+        for (int32_t y = 0; y < 30; ++y)
+            for (int32_t x = 0; x < 40; ++x) {
+                const bool inside = x >= c.Drawn.Left && x < c.Drawn.Right && y >= c.Drawn.Top && y < c.Drawn.Bottom;
+                ASSERT_EQ(s.Image.Pixel(x, y), inside ? 0xFFFF0000u : 0xFFFFFFFFu) << x << "," << y;
+            }
+        TRegion selected;
+        ASSERT_EQ(s.DC->GetClipRegion(selected), !c.Selected.IsEmpty());
+        if (!c.Selected.IsEmpty()) {
+            EXPECT_EQ(selected, TRegion(c.Selected));
+        }
+        s.DC->SetBaseClip(nullptr);
+        EXPECT_EQ(s.DC->ClipBox(), c.Selected.IsEmpty() ? (TRect{0, 0, 40, 30}) : c.Selected) << "lifted";
+    }
+}
+
 TEST(DeviceContextTest, RegionArithmetic) {
     const TRegion a({0, 0, 10, 10});
     const TRegion b({5, 5, 15, 15});

@@ -102,14 +102,16 @@ TEST_F(DocWindowTest, ThePaintedViewShowsThePageAndTheText) {
     TDoc& doc = Open("Hello");
     TDocForm& form = Form(doc);
     form.Native().PaintNow();
-    platform::TDeviceContext& surface = form.Native().Surface();
+    platform::TImage shown = form.Native().ShownPixels();
+    ASSERT_FALSE(shown.IsNull());
+    const auto surface = platform::CreateMemoryDC(&shown);
     TRect page;
     doc.PageRect(0, page);
     const TPoint origin = form.DocToWindow({page.Left, page.Top});
     // The page is white, the space around it is not.
-    EXPECT_EQ(surface.GetPixel(origin.X + 5, origin.Y + 5) & 0xFFFFFF, platform::Rgb(255, 255, 255));
+    EXPECT_EQ(surface->GetPixel(origin.X + 5, origin.Y + 5) & 0xFFFFFF, platform::Rgb(255, 255, 255));
     if (origin.X > 3) {
-        EXPECT_NE(surface.GetPixel(origin.X - 3, origin.Y + 5) & 0xFFFFFF, platform::Rgb(255, 255, 255));
+        EXPECT_NE(surface->GetPixel(origin.X - 3, origin.Y + 5) & 0xFFFFFF, platform::Rgb(255, 255, 255));
     }
 }
 
@@ -119,7 +121,9 @@ TEST_F(DocWindowTest, TheLastLinesOfTheViewAreDrawn) {
     TDoc& doc = Open(Paragraphs(200, "line"));
     TDocForm& form = Form(doc);
     form.Native().PaintNow();
-    platform::TDeviceContext& surface = form.Native().Surface();
+    platform::TImage shown = form.Native().ShownPixels();
+    ASSERT_FALSE(shown.IsNull());
+    const auto surface = platform::CreateMemoryDC(&shown);
     const TRect view = form.ViewRect();
     ASSERT_GT(view.Top, 0) << "the ruler above the view";
     int32_t checked = 0;
@@ -132,7 +136,7 @@ TEST_F(DocWindowTest, TheLastLinesOfTheViewAreDrawn) {
             int32_t ink = 0;
             for (int32_t y = at.Y; y < bottom; ++y)
                 for (int32_t x = at.X; x < at.X + 40; ++x)
-                    ink += (surface.GetPixel(x, y) & 0xFFFFFF) != platform::Rgb(255, 255, 255);
+                    ink += (surface->GetPixel(x, y) & 0xFFFFFF) != platform::Rgb(255, 255, 255);
             EXPECT_GT(ink, 0) << "paragraph " << p;
             ++checked;
         }

@@ -581,17 +581,20 @@ TEST_F(DocMouseTest, MiddleButtonShowsThePanMarkerUntilReleased) {
     platform::TRect page;
     doc.PageRect(0, page);
     const platform::TPoint origin = form.DocToWindow({page.Left + 200, page.Top + 300});
-    platform::TDeviceContext& surface = form.Native().Surface();
     auto inkAround = [&] {
+        platform::TImage shown = form.Native().ShownPixels();
+        EXPECT_FALSE(shown.IsNull());
+        const auto surface = platform::CreateMemoryDC(&shown);
         int32_t ink = 0;
         for (int32_t y = origin.Y - 15; y < origin.Y + 17; ++y)
             for (int32_t x = origin.X - 15; x < origin.X + 17; ++x)
-                ink += (surface.GetPixel(x, y) & 0xFFFFFF) != platform::Rgb(255, 255, 255);
+                ink += (surface->GetPixel(x, y) & 0xFFFFFF) != platform::Rgb(255, 255, 255);
         return ink;
     };
     ASSERT_EQ(inkAround(), 0) << "an empty part of the page";
     Send(doc, TMouseMessage::MiddleDown, origin, TMouseMessage::kMiddle);
     EXPECT_TRUE(form.PanMarkerShown);
+    form.Native().PaintNow();
     EXPECT_EQ(form.PanMarkerRect(), (platform::TRect{origin.X - 15, origin.Y - 15, origin.X + 17, origin.Y + 17}));
     EXPECT_GT(inkAround(), 20) << "the marker is drawn over the page";
     Send(doc, TMouseMessage::MiddleUp, origin, 0);

@@ -137,7 +137,22 @@ TEST_F(DocObjectMouseTest, ResizingByAHandleCommitsTheNewPercentsAsOneStep) {
     // Half as wide again by the right edge: the height stays.
     DragHandle(doc, {r.Right - 3, r.Top + r.Height() / 2 - 3}, half, 0, false);
     EXPECT_EQ(GetMainForm()->GetStatusText(), "Picture size: 150% on width, 100% on height");
+    // The frame of the new size shows over the view: every other pixel of
+    // its top edge inverted, the white page beside the picture among them.
+    TDocForm& form = Form(doc);
+    ASSERT_TRUE(form.FrameShown);
+    EXPECT_TRUE(form.Native().HasMark(TDocForm::kMarkResizeFrame));
+    form.Native().PaintNow();
+    const platform::TImage shown = form.Native().ShownPixels();
+    const platform::TPoint frameTopLeft = form.DocToWindow({form.FrameLeft, form.FrameTop});
+    const platform::TPoint frameBottomRight = form.DocToWindow({form.FrameRight, form.FrameBottom});
+    EXPECT_EQ(frameBottomRight.X - frameTopLeft.X, r.Width() + half);
+    int32_t inverted = 0, beside = 0;
+    for (int32_t x = r.Right + 2; x < frameBottomRight.X - 2; ++x, ++beside)
+        inverted += (shown.Pixel(x, frameTopLeft.Y) & 0xFFFFFF) == 0;
+    EXPECT_GE(inverted, beside / 2 - 1);
     Send(doc, TMouseMessage::LeftUp, {r.Right - 3 + half, r.Top + r.Height() / 2 - 3}, 0);
+    EXPECT_FALSE(form.Native().HasMark(TDocForm::kMarkResizeFrame));
     int32_t h = 0, v = 0;
     Scale(object, h, v);
     EXPECT_EQ(h, 150);

@@ -286,6 +286,51 @@ TEST_F(RulerTest, EscapeDiscardsADrag) {
     EXPECT_EQ(doc.UndoPos, undo);
 }
 
+// While a marker is dragged its guide lies over the view, a dotted line at
+// the marker's place that inverts three pixels of every eight, until the
+// view paints on its own (as before it scrolls) or the drag ends.
+TEST_F(RulerTest, TheGuideLineLiesOverTheViewWhileAMarkerIsDragged) {
+    struct Case {
+        bool Vertical;
+        const char* Why;
+    };
+    for (const Case& c : {Case{false, "the left margin, across the view"}, Case{true, "the top margin, down it"}}) {
+        SCOPED_TRACE(c.Why);
+        TDoc& doc = OpenRuled("Text");
+        TDocForm& form = Form(doc);
+        TRuler& r = c.Vertical ? VerRuler(doc) : Ruler(doc);
+        const int32_t x = c.Vertical ? (r.PageStrip.Left + r.PageStrip.Right) / 2 : r.TextArea.Left - 1;
+        const int32_t y = c.Vertical ? r.TextArea.Top - 1 : Mid(r);
+        Send(r, TMouseMessage::LeftDown, x, y, TMouseMessage::kLeft);
+        Send(r, TMouseMessage::Move, c.Vertical ? x : x + 96, c.Vertical ? y + 48 : y, TMouseMessage::kLeft);
+        ASSERT_TRUE(r.Dragging());
+        const uint32_t key = c.Vertical ? TDocForm::kMarkVerticalRulerGuides : TDocForm::kMarkRulerGuides;
+        ASSERT_TRUE(form.Native().HasMark(key));
+        form.Native().PaintNow();
+        const platform::TImage shown = form.Native().ShownPixels();
+        ASSERT_FALSE(shown.IsNull());
+        const int32_t at = (c.Vertical ? r.Top() : r.Left()) + r.GuidePos;
+        // What the view shows under the guide: a paint of its own, which
+        // takes the drag's feedback off.
+        const platform::TRect view = form.ViewRect();
+        platform::TImage under(view.Right, view.Bottom, platform::TImageFormat::Argb32);
+        auto dc = platform::CreateMemoryDC(&under);
+        doc.SetPaintRegion(view);
+        doc.PaintView(dc.get());
+        const int32_t from = c.Vertical ? view.Left : view.Top, to = c.Vertical ? view.Right : view.Bottom;
+        for (int32_t along = from; along < to; ++along) {
+            const int32_t px = c.Vertical ? along : at, py = c.Vertical ? at : along;
+            const bool inverted = (along - from) % 8 < 3;
+            ASSERT_EQ(shown.Pixel(px, py), inverted ? under.Pixel(px, py) ^ 0x00FFFFFFu : under.Pixel(px, py))
+                << px << "," << py;
+        }
+        EXPECT_FALSE(form.Native().HasMark(key));
+        Send(r, TMouseMessage::LeftUp, c.Vertical ? x : x + 96, c.Vertical ? y + 48 : y, 0);
+        EXPECT_FALSE(form.Native().HasMark(key)) << "released";
+        Registry().CloseDocument(doc, true);
+    }
+}
+
 // The user-interface refresh after a resize, a zoom or a page arrangement
 // shows the rulers for the page where it now lies.
 TEST_F(RulerTest, TheRefreshFollowsTheViewUnderTheRulers) {

@@ -21,15 +21,17 @@ protected:
     static std::string DifferenceFromAWholePaint(TDoc& doc) {
         TDocForm& form = Form(doc);
         form.Native().PaintNow();
+        // Read before the whole paint below, which takes the caret off.
+        const platform::TImage shownPixels = form.Native().ShownPixels();
         const platform::TRect view = doc.Window()->ViewRect();
         platform::TImage whole(view.Right, view.Bottom, platform::TImageFormat::Argb32);
         whole.Fill(0xFF010203);
         auto dc = platform::CreateMemoryDC(&whole);
         doc.SetPaintRegion(view);
         doc.PaintView(dc.get());
-        const platform::TImage* shown = form.Native().Surface().SurfaceImage();
-        if (!shown)
-            return "no surface";
+        if (shownPixels.IsNull())
+            return "nothing shown";
+        const platform::TImage* shown = &shownPixels;
         for (int32_t y = view.Top; y < view.Bottom; ++y)
             for (int32_t x = view.Left; x < view.Right; ++x)
                 if (shown->Pixel(x, y) != whole.Pixel(x, y))
