@@ -1025,7 +1025,7 @@ void TLineBuilder::Run() {
     if (!m_remeasuring)
         line.Hyphenated = 0;
     line.Ascent = line.Descent = line.TextAscent = 0;
-    line.DisplayWidths.clear();
+    line.ClearDisplayWidths();
     line.SetLastFootnoteRef(kNoObject);
     line.SetLastEndnoteRef(kNoObject);
     line.ExtendedRepaint = 0;
@@ -1507,7 +1507,7 @@ struct TKeptLineFields {
           CharCount(line.CharCount), Footnote(line.LastFootnoteRef()), Endnote(line.LastEndnoteRef()),
           ExtendedRepaint(line.ExtendedRepaint), Hyphenated(line.Hyphenated), ObjectFitted(line.ObjectFitted),
           BreakChars(line.BreakChars) {
-        DisplayWidths.swap(line.DisplayWidths);
+        line.SwapDisplayWidths(DisplayWidths);
     }
 
     void PutBack(TLine& line, bool withBreakChars) {
@@ -1526,7 +1526,7 @@ struct TKeptLineFields {
         line.ObjectFitted = ObjectFitted;
         if (withBreakChars)
             line.BreakChars = BreakChars;
-        line.DisplayWidths.swap(DisplayWidths);
+        line.SwapDisplayWidths(DisplayWidths);
     }
 };
 

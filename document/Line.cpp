@@ -214,6 +214,65 @@ void TLine::SetNoteField(TObjectHandle TNoteFields::*field, TObjectHandle value)
     DropNoteFieldsIfDefault();
 }
 
+// ---- Display widths ----
+
+namespace {
+
+// Keyed by the line, as the note fields are. Nodes stay where they are until
+// erased, so the last line looked up keeps its entry's address: drawing and
+// hit-testing ask for one line's widths many times in a row.
+std::unordered_map<const TLine*, TDisplayWidths>& DisplayWidthTable() {
+    static auto* table = new std::unordered_map<const TLine*, TDisplayWidths>;
+    return *table;
+}
+const TLine* g_lastWidthsLine = nullptr;
+TDisplayWidths* g_lastWidths = nullptr;
+
+const TDisplayWidths& NoDisplayWidths() {
+    static const TDisplayWidths none;
+    return none;
+}
+
+} // namespace
+
+const TDisplayWidths& TLine::DisplayWidths() const {
+    if (!m_hasDisplayWidths)
+        return NoDisplayWidths();
+    if (g_lastWidthsLine != this) {
+        g_lastWidths = &DisplayWidthTable().at(this);
+        g_lastWidthsLine = this;
+    }
+    return *g_lastWidths;
+}
+
+TDisplayWidths& TLine::MutableDisplayWidths() {
+    if (m_hasDisplayWidths)
+        return const_cast<TDisplayWidths&>(DisplayWidths());
+    m_hasDisplayWidths = 1;
+    g_lastWidths = &DisplayWidthTable()[this];
+    g_lastWidthsLine = this;
+    return *g_lastWidths;
+}
+
+void TLine::ClearDisplayWidths() {
+    if (!m_hasDisplayWidths)
+        return;
+    if (g_lastWidthsLine == this) {
+        g_lastWidthsLine = nullptr;
+        g_lastWidths = nullptr;
+    }
+    DisplayWidthTable().erase(this);
+    m_hasDisplayWidths = 0;
+}
+
+void TLine::SwapDisplayWidths(TDisplayWidths& other) {
+    if (!m_hasDisplayWidths && !other.Holds())
+        return;
+    MutableDisplayWidths().swap(other);
+    if (!DisplayWidths().Holds())
+        ClearDisplayWidths();
+}
+
 TPage* TLinePage::Get() const { return m_page && !m_page->SetAside ? m_page : nullptr; }
 
 void TLine::ChangePage(TPage* page) {
@@ -234,6 +293,7 @@ TLine::TLine(TPar* paragraph) : Par(paragraph) {}
 TLine::~TLine() {
     if (m_hasNoteFields)
         NoteFieldTable<TNoteFields>().erase(this);
+    ClearDisplayWidths();
     TPage* page = Page.Listing();
     if (!page)
         return;

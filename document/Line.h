@@ -113,6 +113,7 @@ public:
 
 private:
     uint8_t m_hasNoteFields : 1 = 0;
+    uint8_t m_hasDisplayWidths : 1 = 0;
 
 public:
     int32_t FirstChar = 0;
@@ -122,17 +123,25 @@ public:
     int32_t TextAscent = 0;     // text runs only, objects excluded
     int32_t FormatIndex = 0;    // of the format at the line's first character
     int32_t LayoutAscent = 0;   // the ascent before the conversion to pixels
-    // Device pixels at the display key's zoom, with that key and the origin.
-    TDisplayWidths DisplayWidths;
     // Position k is the x of the left edge of character k in layout units;
     // there are CharCount + 1 of them.
     TLinePositions Positions;
 
+    // Device pixels at the display key's zoom, with that key and the origin.
+    // Only lines that have been drawn or measured on screen have them, a few
+    // pages' worth, so they lie beside the line, made when first written.
+    const TDisplayWidths& DisplayWidths() const;
+    TDisplayWidths& MutableDisplayWidths();
+    // Forgets the widths, the key and the origin.
+    void ClearDisplayWidths();
+    // Exchanges the line's widths, key and origin with the others.
+    void SwapDisplayWidths(TDisplayWidths& other);
+
     // Horizontal zoom * 65536 + zoom of the display widths; kNoDisplayKey
     // before they are made.
-    int32_t DisplayKey() const { return DisplayWidths.Key(); }
+    int32_t DisplayKey() const { return m_hasDisplayWidths ? DisplayWidths().Key() : kNoDisplayKey; }
     // Unzoomed pixels, set with the display widths.
-    int32_t XOrigin() const { return DisplayWidths.Origin(); }
+    int32_t XOrigin() const { return m_hasDisplayWidths ? DisplayWidths().Origin() : 0; }
 
     // The room above the line's text that notes make (TopExtra: for the
     // separator above a page's notes; TopExtra2: what moves footnotes down
@@ -163,7 +172,7 @@ public:
     // widths, which drawing makes again from them.
     void ReleasePositions() {
         Positions.Release(*this);
-        DisplayWidths.clear();
+        ClearDisplayWidths();
     }
 
     // A new line that starts where the paragraph's last line ends.
@@ -232,7 +241,7 @@ private:
     void ChangePage(TPage* page);
     bool EndsWithForcedBreakByText() const;
 };
-static_assert(sizeof(void*) != 8 || sizeof(TLine) == 104, "a line's record grew");
+static_assert(sizeof(void*) != 8 || sizeof(TLine) == 96, "a line's record grew");
 
 // Makes a line's released positions again (TLinePositions::Release): the
 // line is built again from its start, as breaking again from it would.

@@ -223,6 +223,8 @@ public:
     TDisplayWidths& operator=(const std::vector<int32_t>& widths);
     ~TDisplayWidths() { delete[] m_block; }
 
+    // Whether there is anything to forget: widths, a key or an origin.
+    bool Holds() const { return m_block != nullptr; }
     size_t size() const { return m_block ? static_cast<size_t>(m_block[kCount]) : 0; }
     bool empty() const { return size() == 0; }
     int32_t Key() const { return m_block ? m_block[kKey] : kNoDisplayKey; }
