@@ -35,6 +35,8 @@ public:
         m_value = Narrow(value);
         return *this;
     }
+    constexpr TNarrowInt& operator+=(int32_t delta) { return *this = int32_t{m_value} + delta; }
+    constexpr TNarrowInt& operator-=(int32_t delta) { return *this = int32_t{m_value} - delta; }
 
 private:
     static constexpr TNarrow Narrow(int32_t value) {
@@ -93,14 +95,21 @@ public:
     // writes for every line it places comes first, within one cache line.
     TPar* Par = nullptr;
     TLinePage Page;             // not owned
-    int32_t Height = 0;
     int32_t Y = 0;
-    int32_t SpacingOverlap = 0;
-    int32_t Ascent = 0;
-    int32_t Descent = 0;
     int32_t LineIndex = 0;
     int32_t PageSlot = 0;
     int32_t AvailWidth = 0;     // layout units
+    // Heights in pixels: unzoomed ones up to 341 inches at 96 dots an inch,
+    // past anything a page holds (22 inches at most, a picture fitted to it),
+    // and zoomed ones while a line is measured again at up to 500 %, which
+    // keeps only its positions; a picture scaled beyond that is kept as the
+    // tallest line these hold. Layout units, eight to the pixel, stay in
+    // 32 bits: in the line builder while it runs, and LayoutAscent.
+    TNarrowInt<int16_t> Height;
+    TNarrowInt<int16_t> SpacingOverlap;
+    TNarrowInt<int16_t> Ascent;
+    TNarrowInt<int16_t> Descent;
+    TNarrowInt<int16_t> TextAscent; // text runs only, objects excluded
     TNarrowInt<int8_t> Column{-1}; // -1, or below kMaxColumns
     // Which break characters the line begins and ends with, noted when it is
     // built (kBreakChars* bits): pagination asks for every line it places,
@@ -120,7 +129,6 @@ public:
     int32_t CharCount = 0;
     int32_t StreamOffset = 0;
     int32_t StreamLength = 0;
-    int32_t TextAscent = 0;     // text runs only, objects excluded
     int32_t FormatIndex = 0;    // of the format at the line's first character
     int32_t LayoutAscent = 0;   // the ascent before the conversion to pixels
     // Position k is the x of the left edge of character k in layout units;
@@ -241,7 +249,7 @@ private:
     void ChangePage(TPage* page);
     bool EndsWithForcedBreakByText() const;
 };
-static_assert(sizeof(void*) != 8 || sizeof(TLine) == 96, "a line's record grew");
+static_assert(sizeof(void*) != 8 || sizeof(TLine) == 88, "a line's record grew");
 
 // Makes a line's released positions again (TLinePositions::Release): the
 // line is built again from its start, as breaking again from it would.

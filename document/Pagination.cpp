@@ -890,7 +890,7 @@ int32_t PlaceParagraph(TPaginationState& s, int32_t p) {
         }
         const bool noNotes = page.FootnoteAreaHeight == 0 && page.EndnoteAreaHeight == 0 &&
                              page.FootnoteLines.empty() && page.EndnoteLines.empty();
-        const int32_t needed = noNotes ? line.OwnTextBottom() : line.Height;
+        const int32_t needed = noNotes ? line.OwnTextBottom() : int32_t{line.Height};
         const int32_t used = page.BodyHeight + page.FootnoteAreaHeight + page.EndnoteAreaHeight;
         bool fits = used + needed <= s.Available;
         const bool holdsNothing = !pageHadLines && placed.empty() && page.FootnoteLines.empty();

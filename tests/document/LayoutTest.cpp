@@ -384,6 +384,60 @@ TEST_F(LayoutTest, PicturesRaiseTheLine) {
     EXPECT_FALSE(line.ObjectFitted);
 }
 
+// A line's heights are kept in 16 bits of pixels and its layout-unit ascent
+// in 32: the tallest lines the layout makes keep theirs, past 16 bits of
+// layout units, and one taller still is kept as the tallest they hold.
+TEST_F(LayoutTest, TheTallestLinesKeepTheirHeights) {
+    struct Case { int32_t HalfPoints, PictureTwips, Scale, Ascent, LayoutAscent; const char* Why; };
+    for (const Case& c : std::vector<Case>{
+             {3276, 0, 100, 1536, 12288, "the largest font size"},
+             {24, 31680, 100, 2112, 16896, "a picture as tall as the largest page"},
+             {24, 31680, 1000, 21120, 168960, "that picture at ten times its size"},
+             {24, 31680, 2000, 32767, 337920, "twenty times: past what a line holds"}}) {
+        SCOPED_TRACE(c.Why);
+        TStreamText s = Mono(c.HalfPoints);
+        s.Text("a");
+        if (c.PictureTwips > 0) {
+            auto owned = std::make_unique<TDocPicture>(*m_doc);
+            owned->Width = 1440;
+            owned->Height = c.PictureTwips;
+            owned->VerticalScale = c.Scale;
+            s.Item(kItemPicture, m_doc->Objects.Add(std::move(owned)));
+        }
+        TPar& par = Layout(s.End(), Chars(40));
+        ASSERT_EQ(par.LineCount(), 1);
+        const TLine& line = *par.Lines[0];
+        EXPECT_EQ(line.LayoutAscent, c.LayoutAscent);
+        EXPECT_EQ(line.Ascent, c.Ascent);
+        EXPECT_EQ(line.Height, std::min(32767, c.Ascent + line.Descent));
+
+        // Measured again at the largest zoom, the line keeps its heights.
+        const int32_t height = line.Height;
+        m_doc->SetZoom(500);
+        m_doc->HorizontalZoom = 500;
+        par.Lines[0]->ComputeDisplayWidths();
+        EXPECT_EQ(line.Height, height);
+        EXPECT_EQ(line.Ascent, c.Ascent);
+        EXPECT_EQ(line.LayoutAscent, c.LayoutAscent);
+        m_doc->SetZoom(100);
+        m_doc->HorizontalZoom = 100;
+    }
+}
+
+TEST(NarrowIntTest, ValuesPastTheRangeAreKeptAsTheNearest) {
+    struct Case { int32_t Value, Kept; };
+    for (const Case& c : std::vector<Case>{{32767, 32767}, {32768, 32767}, {INT32_MAX, 32767},
+                                           {-32768, -32768}, {-32769, -32768}, {INT32_MIN, -32768}, {0, 0}}) {
+        SCOPED_TRACE(c.Value);
+        EXPECT_EQ(TNarrowInt<int16_t>(c.Value), c.Kept);
+    }
+    TNarrowInt<int16_t> height = 32000;
+    height += 1000;
+    EXPECT_EQ(height, 32767) << "a sum past the range";
+    height -= 70000;
+    EXPECT_EQ(height, -32768) << "a difference past the range";
+}
+
 TEST_F(LayoutTest, PictureZoomedToFitThePageTakesALineOfItsOwn) {
     auto owned = std::make_unique<TDocPicture>(*m_doc);
     TDocPicture& picture = *owned;
