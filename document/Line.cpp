@@ -6,6 +6,7 @@
 #include "document/Sections.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -285,6 +286,16 @@ void TLine::ChangePage(TPage* page) {
 }
 
 TLine::TLine(TPar* paragraph) : Par(paragraph) {}
+
+TLine& LineOfPositions(TLinePositions& positions) {
+    // A line is no standard-layout class, but its members lie at fixed
+    // offsets all the same, as they do for every class without virtual bases.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    constexpr size_t offset = offsetof(TLine, Positions);
+#pragma GCC diagnostic pop
+    return *reinterpret_cast<TLine*>(reinterpret_cast<char*>(&positions) - offset);
+}
 
 // A line freed while a page still lists it (its paragraph's content freed
 // with an undo step, say) takes itself off that page, so that the page never

@@ -179,7 +179,7 @@ public:
     // Gives up the positions (TLinePositions::Release) and the display
     // widths, which drawing makes again from them.
     void ReleasePositions() {
-        Positions.Release(*this);
+        Positions.Release();
         ClearDisplayWidths();
     }
 
@@ -249,11 +249,13 @@ private:
     void ChangePage(TPage* page);
     bool EndsWithForcedBreakByText() const;
 };
-static_assert(sizeof(void*) != 8 || sizeof(TLine) == 88, "a line's record grew");
+static_assert(sizeof(void*) != 8 || sizeof(TLine) == 80, "a line's record grew");
 
 // Makes a line's released positions again (TLinePositions::Release): the
 // line is built again from its start, as breaking again from it would.
 void RemakeLinePositions(TLine& line);
+// The line whose own positions these are.
+TLine& LineOfPositions(TLinePositions& positions);
 
 using TLineList = std::vector<std::unique_ptr<TLine>>;
 
