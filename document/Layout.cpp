@@ -235,8 +235,8 @@ public:
     // Writes the metrics into the line, in pixels, and the ascent in layout
     // units as well.
     void StoreMetrics() const {
-        m_line.LayoutAscent = m_ascent;
         m_line.Ascent = HalfUpDiv8(m_ascent);
+        m_line.SetLayoutAscent(m_ascent);
         m_line.Descent = HalfUpDiv8(m_descent);
         m_line.TextAscent = HalfUpDiv8(m_textAscent);
     }
@@ -1292,9 +1292,10 @@ void TLine::FinishMetrics() {
     ApplyAlignment();
     if (ShowsListMarker() && !Par->ListMarker->Lines.empty()) {
         const TLine& marker = *Par->ListMarker->Lines[0];
+        const int32_t layoutAscent = std::max(LayoutAscent(), marker.LayoutAscent());
         Ascent = std::max(Ascent, marker.Ascent);
         TextAscent = std::max(TextAscent, marker.TextAscent);
-        LayoutAscent = std::max(LayoutAscent, marker.LayoutAscent);
+        SetLayoutAscent(layoutAscent);
     }
     Height = LineHeight(doc, Par->Format, Ascent + Descent, TextAscent + Descent);
     const bool last = !Par->Lines.empty() && Par->Lines.back().get() == this;
@@ -1514,7 +1515,7 @@ struct TKeptLineFields {
 
     explicit TKeptLineFields(TLine& line)
         : TextAscent(line.TextAscent), AvailWidth(line.AvailWidth), Ascent(line.Ascent), Descent(line.Descent),
-          LayoutAscent(line.LayoutAscent), StreamLength(line.StreamLength), Height(line.Height),
+          LayoutAscent(line.LayoutAscent()), StreamLength(line.StreamLength), Height(line.Height),
           CharCount(line.CharCount), Footnote(line.LastFootnoteRef()), Endnote(line.LastEndnoteRef()),
           ExtendedRepaint(line.ExtendedRepaint), Hyphenated(line.Hyphenated), ObjectFitted(line.ObjectFitted),
           BreakChars(line.BreakChars) {
@@ -1526,7 +1527,7 @@ struct TKeptLineFields {
         line.AvailWidth = AvailWidth;
         line.Ascent = Ascent;
         line.Descent = Descent;
-        line.LayoutAscent = LayoutAscent;
+        line.SetLayoutAscent(LayoutAscent);
         line.StreamLength = StreamLength;
         line.Height = Height;
         line.CharCount = CharCount;

@@ -95,16 +95,16 @@ public:
     // writes for every line it places comes first, within one cache line.
     TPar* Par = nullptr;
     TLinePage Page;             // not owned
-    int32_t Y = 0;
     int32_t LineIndex = 0;
     int32_t PageSlot = 0;
     int32_t AvailWidth = 0;     // layout units
-    // Heights in pixels: unzoomed ones up to 341 inches at 96 dots an inch,
-    // past anything a page holds (22 inches at most, a picture fitted to it),
-    // and zoomed ones while a line is measured again at up to 500 %, which
-    // keeps only its positions; a picture scaled beyond that is kept as the
-    // tallest line these hold. Layout units, eight to the pixel, stay in
-    // 32 bits: in the line builder while it runs, and LayoutAscent.
+    // Heights and the top on the page in pixels: unzoomed ones up to 341
+    // inches at 96 dots an inch, past anything a page holds (22 inches at
+    // most, a picture fitted to it), and zoomed ones while a line is measured
+    // again at up to 500 %, which keeps only its positions; a picture scaled
+    // beyond that is kept as the tallest line these hold. Layout units,
+    // eight to the pixel, stay in 32 bits in the line builder while it runs.
+    TNarrowInt<int16_t> Y;
     TNarrowInt<int16_t> Height;
     TNarrowInt<int16_t> SpacingOverlap;
     TNarrowInt<int16_t> Ascent;
@@ -123,6 +123,9 @@ public:
 private:
     uint8_t m_hasNoteFields : 1 = 0;
     uint8_t m_hasDisplayWidths : 1 = 0;
+    // LayoutAscent less eight times the ascent: the ascent is that in layout
+    // units rounded to pixels, so it lies between -4 and 3.
+    TNarrowInt<int8_t> m_layoutAscentRest;
 
 public:
     int32_t FirstChar = 0;
@@ -130,10 +133,16 @@ public:
     int32_t StreamOffset = 0;
     int32_t StreamLength = 0;
     int32_t FormatIndex = 0;    // of the format at the line's first character
-    int32_t LayoutAscent = 0;   // the ascent before the conversion to pixels
     // Position k is the x of the left edge of character k in layout units;
     // there are CharCount + 1 of them.
     TLinePositions Positions;
+
+    // The ascent before the conversion to pixels, in layout units; set after
+    // the ascent, which it follows.
+    int32_t LayoutAscent() const { return int32_t{Ascent} * 8 + m_layoutAscentRest; }
+    void SetLayoutAscent(int32_t units) {
+        m_layoutAscentRest = static_cast<int32_t>(std::clamp<int64_t>(int64_t{units} - int64_t{Ascent} * 8, -128, 127));
+    }
 
     // Device pixels at the display key's zoom, with that key and the origin.
     // Only lines that have been drawn or measured on screen have them, a few
@@ -249,7 +258,7 @@ private:
     void ChangePage(TPage* page);
     bool EndsWithForcedBreakByText() const;
 };
-static_assert(sizeof(void*) != 8 || sizeof(TLine) == 80, "a line's record grew");
+static_assert(sizeof(void*) != 8 || sizeof(TLine) == 72, "a line's record grew");
 
 // Makes a line's released positions again (TLinePositions::Release): the
 // line is built again from its start, as breaking again from it would.
