@@ -89,10 +89,10 @@ public:
     static void operator delete(void* line, std::size_t size) noexcept;
 
     // A document holds tens of thousands of lines, so the record is kept
-    // small: fields bounded by construction are narrow, what only lines of
-    // notes have lies beside the line (see TopExtra), and what only drawn
-    // lines have lies in the display widths' block. What pagination reads or
-    // writes for every line it places comes first, within one cache line.
+    // small: fields bounded by construction are narrow, and what only lines
+    // of notes (see TopExtra) or drawn lines (see DisplayWidths) have lies
+    // beside the line. What pagination reads or writes for every line it
+    // places comes first, within one cache line.
     TPar* Par = nullptr;
     TLinePage Page;             // not owned
     int32_t LineIndex = 0;
