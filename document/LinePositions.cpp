@@ -197,7 +197,7 @@ void TLinePositions::Free() {
 void TLinePositions::Release() {
     const size_t count = size();
     Free();
-    m_bits = (uintptr_t{count} << 2) | kReleased;
+    m_bits = (uintptr_t{count} << kModeShift) | kReleased;
 }
 
 void TLinePositions::Remake() const {

@@ -110,7 +110,7 @@ public:
         case kWide:
             return m_bits ? WideHeader()[kHeaderSize] : 0;
         case kReleased:
-            return m_bits >> kModeBits;
+            return m_bits >> kModeShift;
         default:
             return SliceHeader()[kSliceSize];
         }
@@ -183,6 +183,7 @@ private:
     // Released: the count in the bits above the mode.
     enum TMode : uintptr_t { kWide = 0, kNarrow = 1, kSteps = 2, kReleased = 3 };
     static constexpr uintptr_t kModeBits = 3;
+    static constexpr unsigned kModeShift = 2; // released: where the count starts
     static constexpr size_t kStepGroup = 16;
     // A group of steps: its first position in 16 bits, then 15 step bytes.
     static constexpr size_t kGroupBytes = 2 + kStepGroup - 1;
