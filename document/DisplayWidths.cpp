@@ -53,7 +53,8 @@ void TLine::ComputeDisplayWidths() {
 
     const int32_t start = Positions.empty() ? 0 : Positions[0];
     const int32_t origin = MulDiv(start, h, z) / 8;
-    DisplayWidths.assign(static_cast<size_t>(count), 0);
+    TDisplayWidths& widths = MutableDisplayWidths();
+    widths.assign(static_cast<size_t>(count), 0);
     g_bumped.assign(static_cast<size_t>(count), 0);
     int64_t run = int64_t(start) * h / 800;
     int64_t acc = 0;
@@ -62,7 +63,7 @@ void TLine::ComputeDisplayWidths() {
         return (int64_t(Positions[static_cast<size_t>(i) + 1] - Positions[static_cast<size_t>(i)]) * h) % 800;
     };
     for (int32_t i = 0; i < count; ++i) {
-        int32_t& d = DisplayWidths[static_cast<size_t>(i)];
+        int32_t& d = widths[static_cast<size_t>(i)];
         const int32_t zi = g_measured[static_cast<size_t>(i)];
         if (LineChar(*this, i) == kCodeTab) {
             d = static_cast<int32_t>(std::max<int64_t>(0, int64_t(Positions[static_cast<size_t>(i) + 1]) * h / 800 - run));
@@ -84,9 +85,9 @@ void TLine::ComputeDisplayWidths() {
         if (acc >= 800 || (last && acc > 400)) {
             // The fraction goes to the glyph that is widest against its share.
             int32_t best = i;
-            int32_t bestDiff = g_measured[static_cast<size_t>(i)] - DisplayWidths[static_cast<size_t>(i)];
+            int32_t bestDiff = g_measured[static_cast<size_t>(i)] - widths[static_cast<size_t>(i)];
             for (int32_t j = i - 1; j >= std::max(0, i - 5) && j > lastTab; --j) {
-                const int32_t diff = g_measured[static_cast<size_t>(j)] - DisplayWidths[static_cast<size_t>(j)];
+                const int32_t diff = g_measured[static_cast<size_t>(j)] - widths[static_cast<size_t>(j)];
                 if (diff > bestDiff) {
                     best = j;
                     bestDiff = diff;
@@ -96,22 +97,23 @@ void TLine::ComputeDisplayWidths() {
                 }
             }
             if (bestDiff >= 0 || acc >= 1040) {
-                ++DisplayWidths[static_cast<size_t>(best)];
+                ++widths[static_cast<size_t>(best)];
                 g_bumped[static_cast<size_t>(best)] = 1;
                 ++run;
                 acc -= 800;
             }
         }
     }
-    DisplayWidths.SetKey(key, origin);
+    widths.SetKey(key, origin);
 }
 
 int32_t TLine::CharX(int32_t n) {
     ComputeDisplayWidths();
-    n = std::clamp<int32_t>(n, 0, static_cast<int32_t>(DisplayWidths.size()));
+    const TDisplayWidths& widths = DisplayWidths();
+    n = std::clamp<int32_t>(n, 0, static_cast<int32_t>(widths.size()));
     int64_t s = 0;
     for (int32_t i = 0; i < n; ++i)
-        s += DisplayWidths[static_cast<size_t>(i)];
+        s += widths[static_cast<size_t>(i)];
     const int32_t zoom = Par && Par->Document ? std::max(1, Par->Document->Zoom) : 100;
     if (zoom == 100)
         return XOrigin() + static_cast<int32_t>(s);
@@ -121,7 +123,7 @@ int32_t TLine::CharX(int32_t n) {
 
 int32_t TLine::CharIndexAtX(int32_t x) {
     ComputeDisplayWidths();
-    const int32_t count = static_cast<int32_t>(DisplayWidths.size());
+    const int32_t count = static_cast<int32_t>(DisplayWidths().size());
     // The caret never goes past the paragraph end.
     const int32_t limit = IsLastLineOfParagraph(*this) ? std::max(0, count - 1) : count;
     int32_t previous = 0;
@@ -148,7 +150,7 @@ void TLine::ColumnBlockRange(int32_t& first, int32_t& last) {
     if (left == right)
         return;
     ComputeDisplayWidths();
-    const int32_t count = static_cast<int32_t>(DisplayWidths.size());
+    const int32_t count = static_cast<int32_t>(DisplayWidths().size());
     const int32_t d = IsLastLineOfParagraph(*this) ? std::max(0, count - 1) : count;
     auto zoomedX = [&](int32_t k) { return doc.ApplyZoom(CharX(k)); };
     // Nearest boundary to `x` from `from` on; ties go right when asked.

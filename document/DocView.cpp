@@ -202,10 +202,10 @@ int32_t ZoomedCharX(TLine& line, int32_t n) {
     if (!doc)
         return line.XOrigin();
     line.ComputeDisplayWidths();
-    n = std::clamp<int32_t>(n, 0, static_cast<int32_t>(line.DisplayWidths.size()));
+    n = std::clamp<int32_t>(n, 0, static_cast<int32_t>(line.DisplayWidths().size()));
     int32_t x = doc->ApplyZoom(line.XOrigin());
     for (int32_t i = 0; i < n; ++i)
-        x += line.DisplayWidths[static_cast<size_t>(i)];
+        x += line.DisplayWidths()[static_cast<size_t>(i)];
     return x;
 }
 

@@ -232,6 +232,14 @@ public:
           m_remeasuring(Remeasuring(m_doc)) {}
 
     void Run();
+    // Writes the metrics into the line, in pixels, and the ascent in layout
+    // units as well.
+    void StoreMetrics() const {
+        m_line.Ascent = HalfUpDiv8(m_ascent);
+        m_line.SetLayoutAscent(m_ascent);
+        m_line.Descent = HalfUpDiv8(m_descent);
+        m_line.TextAscent = HalfUpDiv8(m_textAscent);
+    }
 
 private:
     enum class TFit { Accepted, Break, Back };
@@ -257,13 +265,13 @@ private:
     void Raise(int32_t ascent, int32_t descent, int32_t textAscent) {
         if (!m_raised) {
             m_raised = true;
-            m_line.Ascent = ascent;
-            m_line.Descent = descent;
-            m_line.TextAscent = textAscent;
+            m_ascent = ascent;
+            m_descent = descent;
+            m_textAscent = textAscent;
         } else {
-            m_line.Ascent = std::max(m_line.Ascent, ascent);
-            m_line.Descent = std::max(m_line.Descent, descent);
-            m_line.TextAscent = std::max(m_line.TextAscent, textAscent);
+            m_ascent = std::max(m_ascent, ascent);
+            m_descent = std::max(m_descent, descent);
+            m_textAscent = std::max(m_textAscent, textAscent);
         }
     }
     TFit Fit(uint8_t code, int32_t width, int32_t kern, int32_t ascent, int32_t textAscent, int32_t descent,
@@ -301,6 +309,11 @@ private:
     bool m_raised = false;
     int32_t m_fallbackAscent = 0;
     int32_t m_fallbackDescent = 0;
+    // The line's metrics in layout units, which can pass what the line's
+    // own fields hold in pixels.
+    int32_t m_ascent = 0;
+    int32_t m_descent = 0;
+    int32_t m_textAscent = 0;
     // The pending centred, right or decimal tab.
     bool m_tabPending = false;
     int32_t m_tabIndex = 0;
@@ -323,9 +336,9 @@ void TLineBuilder::SnapshotIfOwed() {
         return;
     m_snapshotOwed = false;
     m_snapshotTaken = true;
-    m_snapAscent = m_line.Ascent;
-    m_snapDescent = m_line.Descent;
-    m_snapTextAscent = m_line.TextAscent;
+    m_snapAscent = m_ascent;
+    m_snapDescent = m_descent;
+    m_snapTextAscent = m_textAscent;
     m_snapFormat = g_state.Format;
 }
 
@@ -333,9 +346,9 @@ void TLineBuilder::RestoreSnapshot() {
     if (!m_snapshotTaken)
         return;
     m_snapshotTaken = false;
-    m_line.Ascent = m_snapAscent;
-    m_line.Descent = m_snapDescent;
-    m_line.TextAscent = m_snapTextAscent;
+    m_ascent = m_snapAscent;
+    m_descent = m_snapDescent;
+    m_textAscent = m_snapTextAscent;
     g_state.Format = m_snapFormat;
     g_state.SymbolState = 0;
     SelectCurrentFont(false);
@@ -388,9 +401,9 @@ void TLineBuilder::ResolvePendingTab() {
 void TLineBuilder::ApplyFallbackHeights() {
     if (m_raised)
         return;
-    m_line.Ascent = m_fallbackAscent;
-    m_line.Descent = m_fallbackDescent;
-    m_line.TextAscent = m_fallbackAscent;
+    m_ascent = m_fallbackAscent;
+    m_descent = m_fallbackDescent;
+    m_textAscent = m_fallbackAscent;
 }
 
 void TLineBuilder::AddLineEndHyphen() {
@@ -497,7 +510,7 @@ bool TLineBuilder::AfterRefusal(TFit fit) {
             // format the line started with.
             m_line.CharCount = 0;
             m_line.Positions.resize(1);
-            m_line.Ascent = m_line.Descent = m_line.TextAscent = 0;
+            m_ascent = m_descent = m_textAscent = 0;
             m_line.SetLastFootnoteRef(kNoObject);
             m_line.SetLastEndnoteRef(kNoObject);
             m_raised = false;
@@ -1024,8 +1037,8 @@ void TLineBuilder::Run() {
     line.CharCount = 0;
     if (!m_remeasuring)
         line.Hyphenated = 0;
-    line.Ascent = line.Descent = line.TextAscent = 0;
-    line.DisplayWidths.clear();
+    m_ascent = m_descent = m_textAscent = 0;
+    line.ClearDisplayWidths();
     line.SetLastFootnoteRef(kNoObject);
     line.SetLastEndnoteRef(kNoObject);
     line.ExtendedRepaint = 0;
@@ -1208,6 +1221,7 @@ void TLine::Build(TStreamCursor& cursor) {
     // in their narrow form once the lines are aligned (CompactTogether).
     TLineBuilder builder(*this, cursor);
     builder.Run();
+    builder.StoreMetrics();
     NoteBreakChars();
 }
 
@@ -1274,16 +1288,14 @@ void TLine::FinishMetrics() {
     if (!Par || !Par->Document)
         return;
     TDoc& doc = *Par->Document;
+    // Building left the metrics in pixels (TLineBuilder::StoreMetrics).
     ApplyAlignment();
-    LayoutAscent = Ascent;
-    Ascent = HalfUpDiv8(Ascent);
-    Descent = HalfUpDiv8(Descent);
-    TextAscent = HalfUpDiv8(TextAscent);
     if (ShowsListMarker() && !Par->ListMarker->Lines.empty()) {
         const TLine& marker = *Par->ListMarker->Lines[0];
+        const int32_t layoutAscent = std::max(LayoutAscent(), marker.LayoutAscent());
         Ascent = std::max(Ascent, marker.Ascent);
         TextAscent = std::max(TextAscent, marker.TextAscent);
-        LayoutAscent = std::max(LayoutAscent, marker.LayoutAscent);
+        SetLayoutAscent(layoutAscent);
     }
     Height = LineHeight(doc, Par->Format, Ascent + Descent, TextAscent + Descent);
     const bool last = !Par->Lines.empty() && Par->Lines.back().get() == this;
@@ -1503,11 +1515,11 @@ struct TKeptLineFields {
 
     explicit TKeptLineFields(TLine& line)
         : TextAscent(line.TextAscent), AvailWidth(line.AvailWidth), Ascent(line.Ascent), Descent(line.Descent),
-          LayoutAscent(line.LayoutAscent), StreamLength(line.StreamLength), Height(line.Height),
+          LayoutAscent(line.LayoutAscent()), StreamLength(line.StreamLength), Height(line.Height),
           CharCount(line.CharCount), Footnote(line.LastFootnoteRef()), Endnote(line.LastEndnoteRef()),
           ExtendedRepaint(line.ExtendedRepaint), Hyphenated(line.Hyphenated), ObjectFitted(line.ObjectFitted),
           BreakChars(line.BreakChars) {
-        DisplayWidths.swap(line.DisplayWidths);
+        line.SwapDisplayWidths(DisplayWidths);
     }
 
     void PutBack(TLine& line, bool withBreakChars) {
@@ -1515,7 +1527,7 @@ struct TKeptLineFields {
         line.AvailWidth = AvailWidth;
         line.Ascent = Ascent;
         line.Descent = Descent;
-        line.LayoutAscent = LayoutAscent;
+        line.SetLayoutAscent(LayoutAscent);
         line.StreamLength = StreamLength;
         line.Height = Height;
         line.CharCount = CharCount;
@@ -1526,7 +1538,7 @@ struct TKeptLineFields {
         line.ObjectFitted = ObjectFitted;
         if (withBreakChars)
             line.BreakChars = BreakChars;
-        line.DisplayWidths.swap(DisplayWidths);
+        line.SwapDisplayWidths(DisplayWidths);
     }
 };
 

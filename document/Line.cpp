@@ -6,6 +6,7 @@
 #include "document/Sections.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -214,6 +215,65 @@ void TLine::SetNoteField(TObjectHandle TNoteFields::*field, TObjectHandle value)
     DropNoteFieldsIfDefault();
 }
 
+// ---- Display widths ----
+
+namespace {
+
+// Keyed by the line, as the note fields are. Nodes stay where they are until
+// erased, so the last line looked up keeps its entry's address: drawing and
+// hit-testing ask for one line's widths many times in a row.
+std::unordered_map<const TLine*, TDisplayWidths>& DisplayWidthTable() {
+    static auto* table = new std::unordered_map<const TLine*, TDisplayWidths>;
+    return *table;
+}
+const TLine* g_lastWidthsLine = nullptr;
+TDisplayWidths* g_lastWidths = nullptr;
+
+const TDisplayWidths& NoDisplayWidths() {
+    static const TDisplayWidths none;
+    return none;
+}
+
+} // namespace
+
+const TDisplayWidths& TLine::DisplayWidths() const {
+    if (!m_hasDisplayWidths)
+        return NoDisplayWidths();
+    if (g_lastWidthsLine != this) {
+        g_lastWidths = &DisplayWidthTable().at(this);
+        g_lastWidthsLine = this;
+    }
+    return *g_lastWidths;
+}
+
+TDisplayWidths& TLine::MutableDisplayWidths() {
+    if (m_hasDisplayWidths)
+        return const_cast<TDisplayWidths&>(DisplayWidths());
+    m_hasDisplayWidths = 1;
+    g_lastWidths = &DisplayWidthTable()[this];
+    g_lastWidthsLine = this;
+    return *g_lastWidths;
+}
+
+void TLine::ClearDisplayWidths() {
+    if (!m_hasDisplayWidths)
+        return;
+    if (g_lastWidthsLine == this) {
+        g_lastWidthsLine = nullptr;
+        g_lastWidths = nullptr;
+    }
+    DisplayWidthTable().erase(this);
+    m_hasDisplayWidths = 0;
+}
+
+void TLine::SwapDisplayWidths(TDisplayWidths& other) {
+    if (!m_hasDisplayWidths && !other.Holds())
+        return;
+    MutableDisplayWidths().swap(other);
+    if (!DisplayWidths().Holds())
+        ClearDisplayWidths();
+}
+
 TPage* TLinePage::Get() const { return m_page && !m_page->SetAside ? m_page : nullptr; }
 
 void TLine::ChangePage(TPage* page) {
@@ -227,6 +287,16 @@ void TLine::ChangePage(TPage* page) {
 
 TLine::TLine(TPar* paragraph) : Par(paragraph) {}
 
+TLine& LineOfPositions(TLinePositions& positions) {
+    // A line is no standard-layout class, but its members lie at fixed
+    // offsets all the same, as they do for every class without virtual bases.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    constexpr size_t offset = offsetof(TLine, Positions);
+#pragma GCC diagnostic pop
+    return *reinterpret_cast<TLine*>(reinterpret_cast<char*>(&positions) - offset);
+}
+
 // A line freed while a page still lists it (its paragraph's content freed
 // with an undo step, say) takes itself off that page, so that the page never
 // holds a freed line. The lines after it move up, and their page slots with
@@ -234,6 +304,7 @@ TLine::TLine(TPar* paragraph) : Par(paragraph) {}
 TLine::~TLine() {
     if (m_hasNoteFields)
         NoteFieldTable<TNoteFields>().erase(this);
+    ClearDisplayWidths();
     TPage* page = Page.Listing();
     if (!page)
         return;

@@ -35,6 +35,8 @@ public:
         m_value = Narrow(value);
         return *this;
     }
+    constexpr TNarrowInt& operator+=(int32_t delta) { return *this = int32_t{m_value} + delta; }
+    constexpr TNarrowInt& operator-=(int32_t delta) { return *this = int32_t{m_value} - delta; }
 
 private:
     static constexpr TNarrow Narrow(int32_t value) {
@@ -87,20 +89,27 @@ public:
     static void operator delete(void* line, std::size_t size) noexcept;
 
     // A document holds tens of thousands of lines, so the record is kept
-    // small: fields bounded by construction are narrow, what only lines of
-    // notes have lies beside the line (see TopExtra), and what only drawn
-    // lines have lies in the display widths' block. What pagination reads or
-    // writes for every line it places comes first, within one cache line.
+    // small: fields bounded by construction are narrow, and what only lines
+    // of notes (see TopExtra) or drawn lines (see DisplayWidths) have lies
+    // beside the line. What pagination reads or writes for every line it
+    // places comes first, within one cache line.
     TPar* Par = nullptr;
     TLinePage Page;             // not owned
-    int32_t Height = 0;
-    int32_t Y = 0;
-    int32_t SpacingOverlap = 0;
-    int32_t Ascent = 0;
-    int32_t Descent = 0;
     int32_t LineIndex = 0;
     int32_t PageSlot = 0;
     int32_t AvailWidth = 0;     // layout units
+    // Heights and the top on the page in pixels: unzoomed ones up to 341
+    // inches at 96 dots an inch, past anything a page holds (22 inches at
+    // most, a picture fitted to it), and zoomed ones while a line is measured
+    // again at up to 500 %, which keeps only its positions; a picture scaled
+    // beyond that is kept as the tallest line these hold. Layout units,
+    // eight to the pixel, stay in 32 bits in the line builder while it runs.
+    TNarrowInt<int16_t> Y;
+    TNarrowInt<int16_t> Height;
+    TNarrowInt<int16_t> SpacingOverlap;
+    TNarrowInt<int16_t> Ascent;
+    TNarrowInt<int16_t> Descent;
+    TNarrowInt<int16_t> TextAscent; // text runs only, objects excluded
     TNarrowInt<int8_t> Column{-1}; // -1, or below kMaxColumns
     // Which break characters the line begins and ends with, noted when it is
     // built (kBreakChars* bits): pagination asks for every line it places,
@@ -113,26 +122,43 @@ public:
 
 private:
     uint8_t m_hasNoteFields : 1 = 0;
+    uint8_t m_hasDisplayWidths : 1 = 0;
+    // LayoutAscent less eight times the ascent: the ascent is that in layout
+    // units rounded to pixels, so it lies between -4 and 3.
+    TNarrowInt<int8_t> m_layoutAscentRest;
 
 public:
     int32_t FirstChar = 0;
     int32_t CharCount = 0;
     int32_t StreamOffset = 0;
     int32_t StreamLength = 0;
-    int32_t TextAscent = 0;     // text runs only, objects excluded
     int32_t FormatIndex = 0;    // of the format at the line's first character
-    int32_t LayoutAscent = 0;   // the ascent before the conversion to pixels
-    // Device pixels at the display key's zoom, with that key and the origin.
-    TDisplayWidths DisplayWidths;
     // Position k is the x of the left edge of character k in layout units;
     // there are CharCount + 1 of them.
     TLinePositions Positions;
 
+    // The ascent before the conversion to pixels, in layout units; set after
+    // the ascent, which it follows.
+    int32_t LayoutAscent() const { return int32_t{Ascent} * 8 + m_layoutAscentRest; }
+    void SetLayoutAscent(int32_t units) {
+        m_layoutAscentRest = static_cast<int32_t>(std::clamp<int64_t>(int64_t{units} - int64_t{Ascent} * 8, -128, 127));
+    }
+
+    // Device pixels at the display key's zoom, with that key and the origin.
+    // Only lines that have been drawn or measured on screen have them, a few
+    // pages' worth, so they lie beside the line, made when first written.
+    const TDisplayWidths& DisplayWidths() const;
+    TDisplayWidths& MutableDisplayWidths();
+    // Forgets the widths, the key and the origin.
+    void ClearDisplayWidths();
+    // Exchanges the line's widths, key and origin with the others.
+    void SwapDisplayWidths(TDisplayWidths& other);
+
     // Horizontal zoom * 65536 + zoom of the display widths; kNoDisplayKey
     // before they are made.
-    int32_t DisplayKey() const { return DisplayWidths.Key(); }
+    int32_t DisplayKey() const { return m_hasDisplayWidths ? DisplayWidths().Key() : kNoDisplayKey; }
     // Unzoomed pixels, set with the display widths.
-    int32_t XOrigin() const { return DisplayWidths.Origin(); }
+    int32_t XOrigin() const { return m_hasDisplayWidths ? DisplayWidths().Origin() : 0; }
 
     // The room above the line's text that notes make (TopExtra: for the
     // separator above a page's notes; TopExtra2: what moves footnotes down
@@ -162,8 +188,8 @@ public:
     // Gives up the positions (TLinePositions::Release) and the display
     // widths, which drawing makes again from them.
     void ReleasePositions() {
-        Positions.Release(*this);
-        DisplayWidths.clear();
+        Positions.Release();
+        ClearDisplayWidths();
     }
 
     // A new line that starts where the paragraph's last line ends.
@@ -232,11 +258,13 @@ private:
     void ChangePage(TPage* page);
     bool EndsWithForcedBreakByText() const;
 };
-static_assert(sizeof(void*) != 8 || sizeof(TLine) == 104, "a line's record grew");
+static_assert(sizeof(void*) != 8 || sizeof(TLine) == 72, "a line's record grew");
 
 // Makes a line's released positions again (TLinePositions::Release): the
 // line is built again from its start, as breaking again from it would.
 void RemakeLinePositions(TLine& line);
+// The line whose own positions these are.
+TLine& LineOfPositions(TLinePositions& positions);
 
 using TLineList = std::vector<std::unique_ptr<TLine>>;
 

@@ -156,7 +156,7 @@ void TLinePainter::DrawBytes(int32_t x, int32_t y, int32_t first, int32_t count)
     std::string bytes(reinterpret_cast<const char*>(text + first), static_cast<size_t>(count));
     const bool allCaps = (m_s.Format[kCharAllCaps] & 0xFF) != 0;
     const bool smallCaps = (m_s.Format[kCharSmallCaps] & 0xFF) != 0;
-    std::span<const int32_t> advances(m_line.DisplayWidths.data() + first, static_cast<size_t>(count));
+    std::span<const int32_t> advances(m_line.DisplayWidths().data() + first, static_cast<size_t>(count));
     const uint32_t page = m_s.Font ? m_s.Font->CodePage : 1252;
     if (!allCaps && !smallCaps) {
         dc.ExtTextOutBytes(x, y, bytes, page, advances);
@@ -214,7 +214,7 @@ void TLinePainter::DrawPass(int32_t dx, int32_t dy, TColor color) {
     const int32_t x = m_s.OriginX + m_s.CharLeft(m_runFirst) + dx;
     const int32_t y = GlyphTop() + dy;
     if (!m_wide.empty()) {
-        std::span<const int32_t> adv(m_line.DisplayWidths.data() + m_wideFirst, m_wide.size());
+        std::span<const int32_t> adv(m_line.DisplayWidths().data() + m_wideFirst, m_wide.size());
         dc.ExtTextOut(x, y, m_wide, adv);
     } else if (m_runLength > 0) {
         DrawBytes(x, y, m_runFirst, m_runLength);
@@ -977,7 +977,7 @@ void DrawParFormatIcons(const TLine& line, TLineDrawState& s, bool mainText, int
 int32_t LineEndX(TLine& line) {
     line.ComputeDisplayWidths();
     int32_t x = line.Par->Document->ApplyZoom(line.XOrigin());
-    for (int32_t w : line.DisplayWidths)
+    for (int32_t w : line.DisplayWidths())
         x += w;
     return x;
 }
@@ -1081,9 +1081,10 @@ void TLine::Paint(platform::TDeviceContext& target, int32_t x, int32_t y) {
     }
     const int32_t xs0 = doc.ApplyZoom(XOrigin());
     s.Xs.assign(static_cast<size_t>(CharCount) + 1, xs0);
-    for (int32_t i = 0; i < CharCount && static_cast<size_t>(i) < DisplayWidths.size(); ++i)
-        s.Xs[static_cast<size_t>(i) + 1] = s.Xs[static_cast<size_t>(i)] + DisplayWidths[static_cast<size_t>(i)];
-    for (int32_t i = static_cast<int32_t>(DisplayWidths.size()); i < CharCount; ++i)
+    const TDisplayWidths& widths = DisplayWidths();
+    for (int32_t i = 0; i < CharCount && static_cast<size_t>(i) < widths.size(); ++i)
+        s.Xs[static_cast<size_t>(i) + 1] = s.Xs[static_cast<size_t>(i)] + widths[static_cast<size_t>(i)];
+    for (int32_t i = static_cast<int32_t>(widths.size()); i < CharCount; ++i)
         s.Xs[static_cast<size_t>(i) + 1] = s.Xs[static_cast<size_t>(i)];
 
     int32_t height = std::max(1, DrawHeight());

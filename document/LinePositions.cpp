@@ -18,9 +18,11 @@ namespace {
 
 // A shared block starts with the count of slices still in use; each slice
 // starts with its data's distance from the block's start, so that the data
-// alone finds the block.
+// alone finds the block, then the count of its positions and the smallest.
 constexpr size_t kCountBytes = sizeof(uint32_t);
-constexpr size_t kSliceHeader = sizeof(uint32_t);
+constexpr size_t kSliceHeader = 3 * sizeof(uint32_t);
+// Full-width values are preceded by their count and their room.
+constexpr size_t kWideHeaderWords = 2;
 
 size_t RoundUp4(size_t n) { return (n + 3) & ~size_t{3}; }
 
@@ -107,6 +109,25 @@ void DeleteBlock(uint8_t* block) {
         FreeChunk(chunk);
 }
 
+// Writes a slice's header in front of its data.
+void StoreSliceHeader(uint8_t* data, uint32_t distance, uint32_t size, int32_t base) {
+    Store32(data - kSliceHeader, distance);
+    Store32(data - kSliceHeader + 4, size);
+    Store32(data - kSliceHeader + 8, static_cast<uint32_t>(base));
+}
+
+int32_t* NewWideValues(size_t capacity) {
+    auto* words = new uint32_t[capacity + kWideHeaderWords];
+    words[0] = 0;
+    words[1] = static_cast<uint32_t>(capacity);
+    return reinterpret_cast<int32_t*>(words + kWideHeaderWords);
+}
+
+void DeleteWideValues(int32_t* values) {
+    if (values)
+        delete[] (reinterpret_cast<uint32_t*>(values) - kWideHeaderWords);
+}
+
 void ReleaseSlice(uint8_t* data) {
     uint8_t* block = data - Load32(data - kSliceHeader);
     const uint32_t users = Load32(block) - 1;
@@ -124,7 +145,7 @@ struct TSpare {
 struct TSpareList : std::vector<TSpare> {
     ~TSpareList() {
         for (const TSpare& spare : *this)
-            delete[] spare.Data;
+            DeleteWideValues(spare.Data);
     }
 };
 TSpareList g_spare;
@@ -135,7 +156,7 @@ void GiveUp(int32_t* data, uint32_t capacity) {
     if (data && g_spare.size() < kMaxSpare && capacity <= kMaxSpareCapacity)
         g_spare.push_back({data, capacity});
     else
-        delete[] data;
+        DeleteWideValues(data);
 }
 
 } // namespace
@@ -166,66 +187,69 @@ TLinePositions& TLinePositions::operator=(TLinePositions&& other) noexcept {
 void TLinePositions::Free() {
     if (m_bits != 0) {
         if (Mode() == kWide)
-            delete[] Wide();
+            DeleteWideValues(Wide());
         else if (Mode() != kReleased)
             ReleaseSlice(Data());
     }
     m_bits = 0;
-    m_size = 0;
-    m_extra = 0;
 }
 
-void TLinePositions::Release(TLine& owner) {
-    const uint32_t size = m_size;
+void TLinePositions::Release() {
+    const size_t count = size();
     Free();
-    m_bits = reinterpret_cast<uintptr_t>(&owner) | kReleased;
-    m_size = size;
+    m_bits = (uintptr_t{count} << kModeShift) | kReleased;
 }
 
 void TLinePositions::Remake() const {
     auto* self = const_cast<TLinePositions*>(this);
-    const uint32_t size = m_size;
-    RemakeLinePositions(*reinterpret_cast<TLine*>(m_bits & ~kModeBits));
+    const size_t count = size();
+    RemakeLinePositions(LineOfPositions(*self));
     // A line that cannot be measured again keeps its count, at 0.
     if (self->Mode() == kReleased)
         self->Free();
-    if (self->m_size != size)
-        self->resize(size, self->empty() ? 0 : self->At(self->m_size - 1));
+    if (self->size() != count)
+        self->resize(count, self->empty() ? 0 : self->At(self->size() - 1));
 }
 
-void TLinePositions::SetWide(int32_t* data, uint32_t size, uint32_t capacity) {
+void TLinePositions::SetSize(size_t count) {
+    if (Mode() == kWide) {
+        if (m_bits)
+            WideHeader()[kHeaderSize] = static_cast<uint32_t>(count);
+    } else {
+        SliceHeader()[kSliceSize] = static_cast<uint32_t>(count);
+    }
+}
+
+void TLinePositions::SetWide(int32_t* data, uint32_t count) {
     m_bits = reinterpret_cast<uintptr_t>(data);
-    m_size = size;
-    m_extra = static_cast<int32_t>(capacity);
+    SetSize(count);
 }
 
 void TLinePositions::Swap(TLinePositions& other) noexcept {
     Keep();
     other.Keep();
     std::swap(m_bits, other.m_bits);
-    std::swap(m_size, other.m_size);
-    std::swap(m_extra, other.m_extra);
 }
 
 size_t TLinePositions::HeapBytes() const {
     switch (Mode()) {
     case kWide:
-        return size_t{Capacity()} * sizeof(int32_t);
+        return m_bits ? (size_t{Capacity()} + kWideHeaderWords) * sizeof(int32_t) : 0;
     case kNarrow:
-        return kSliceHeader + RoundUp4(size_t{m_size} * sizeof(uint16_t));
+        return kSliceHeader + RoundUp4(size() * sizeof(uint16_t));
     case kReleased:
         return 0;
     default:
         break;
     }
-    return kSliceHeader + RoundUp4(StepBytes(m_size));
+    return kSliceHeader + RoundUp4(StepBytes(size()));
 }
 
 int32_t TLinePositions::StepAt(size_t index) const {
     const uint8_t* group = Data() + index / kStepGroup * kGroupBytes;
     uint16_t mark = 0;
     std::memcpy(&mark, group, sizeof mark);
-    int32_t value = m_extra + mark;
+    int32_t value = Base() + mark;
     const size_t steps = index % kStepGroup;
     for (size_t i = 0; i < steps; ++i)
         value += group[2 + i];
@@ -235,15 +259,15 @@ int32_t TLinePositions::StepAt(size_t index) const {
 // Full width with room for `capacity` positions; the values stay.
 void TLinePositions::Widen(size_t capacity) {
     Keep();
-    capacity = std::max<size_t>(capacity, m_size);
-    if (Mode() == kWide && capacity <= Capacity())
+    const size_t count = size();
+    capacity = std::max<size_t>(capacity, count);
+    if (Mode() == kWide && m_bits && capacity <= Capacity())
         return;
-    int32_t* wide = new int32_t[capacity];
-    for (size_t i = 0; i < m_size; ++i)
+    int32_t* wide = NewWideValues(capacity);
+    for (size_t i = 0; i < count; ++i)
         wide[i] = At(i);
-    const uint32_t size = m_size;
     Free();
-    SetWide(wide, size, static_cast<uint32_t>(capacity));
+    SetWide(wide, static_cast<uint32_t>(count));
 }
 
 namespace {
@@ -301,17 +325,15 @@ void EncodeSteps(const int32_t* values, size_t size, int32_t base, uint8_t* out)
 // Steps back to 16 bits from the same smallest position, which they share.
 void TLinePositions::ToNarrow() {
     const std::vector<int32_t> values = ToVector();
-    const int32_t base = m_extra;
+    const int32_t base = Base();
     Free();
     const size_t bytes = values.size() * sizeof(uint16_t);
     uint8_t* block = NewBlock(kCountBytes + kSliceHeader + RoundUp4(bytes));
     Store32(block, 1);
-    Store32(block + kCountBytes, kCountBytes + kSliceHeader);
     uint8_t* data = block + kCountBytes + kSliceHeader;
+    StoreSliceHeader(data, kCountBytes + kSliceHeader, static_cast<uint32_t>(values.size()), base);
     EncodeNarrow(values.data(), values.size(), base, data);
     m_bits = reinterpret_cast<uintptr_t>(data) | kNarrow;
-    m_size = static_cast<uint32_t>(values.size());
-    m_extra = base;
 }
 
 void TLinePositions::Set(size_t index, int32_t value) {
@@ -319,29 +341,32 @@ void TLinePositions::Set(size_t index, int32_t value) {
     if (Mode() == kSteps)
         ToNarrow();
     if (Mode() == kNarrow) {
-        const int64_t offset = int64_t(value) - m_extra;
+        const int64_t offset = int64_t(value) - Base();
         if (offset >= 0 && offset <= std::numeric_limits<uint16_t>::max()) {
             const uint16_t narrow = static_cast<uint16_t>(offset);
             std::memcpy(Data() + index * sizeof narrow, &narrow, sizeof narrow);
             return;
         }
-        Widen(m_size);
+        Widen(size());
     }
     Wide()[index] = value;
 }
 
 void TLinePositions::GrowAndPush(int32_t value) {
-    Widen(std::max<size_t>(16, size_t(m_size) * 2));
-    Wide()[m_size++] = value;
+    const size_t count = size();
+    Widen(std::max<size_t>(16, count * 2));
+    Wide()[count] = value;
+    SetSize(count + 1);
 }
 
 void TLinePositions::resize(size_t count, int32_t value) {
     Keep();
-    if (Mode() != kWide ? count > m_size : count > Capacity())
+    const size_t old = size();
+    if (Mode() != kWide ? count > old : count > Capacity())
         Widen(count);
-    for (size_t i = m_size; i < count; ++i)
+    for (size_t i = old; i < count; ++i)
         Wide()[i] = value;
-    m_size = static_cast<uint32_t>(count);
+    SetSize(count);
 }
 
 void TLinePositions::assign(size_t count, int32_t value) {
@@ -355,7 +380,7 @@ void TLinePositions::StartBuilding() {
         return;
     const TSpare spare = g_spare.back();
     g_spare.pop_back();
-    SetWide(spare.Data, 0, spare.Capacity);
+    SetWide(spare.Data, 0);
 }
 
 void TLinePositions::AssignCompact(const TLinePositions& other) {
@@ -373,27 +398,25 @@ void TLinePositions::AssignCompact(const TLinePositions& other) {
         copied = other.ToVector();
         values = copied.data();
     }
-    const size_t size = other.m_size;
+    const size_t size = other.size();
     if (size == 0)
         return;
     const TLinePositionsPlan plan = PlanFor(values, size);
     if (plan.Mode == kWide) {
-        int32_t* wide = new int32_t[size];
+        int32_t* wide = NewWideValues(size);
         std::copy(values, values + size, wide);
-        SetWide(wide, static_cast<uint32_t>(size), static_cast<uint32_t>(size));
+        SetWide(wide, static_cast<uint32_t>(size));
         return;
     }
     uint8_t* block = NewBlock(kCountBytes + kSliceHeader + RoundUp4(plan.Bytes));
     Store32(block, 1);
-    Store32(block + kCountBytes, kCountBytes + kSliceHeader);
     uint8_t* data = block + kCountBytes + kSliceHeader;
+    StoreSliceHeader(data, kCountBytes + kSliceHeader, static_cast<uint32_t>(size), plan.Base);
     if (plan.Mode == kSteps)
         EncodeSteps(values, size, plan.Base, data);
     else
         EncodeNarrow(values, size, plan.Base, data);
     m_bits = reinterpret_cast<uintptr_t>(data) | plan.Mode;
-    m_size = static_cast<uint32_t>(size);
-    m_extra = plan.Base;
 }
 
 namespace {
@@ -464,10 +487,10 @@ void TLinePositions::CompactTogether(TLinePositions* const* positions, size_t co
     uint32_t slices = 0;
     for (size_t k = 0; k < count; ++k) {
         TLinePositions& p = *positions[k];
-        if (p.Mode() != kWide || p.m_size == 0)
+        if (p.Mode() != kWide || p.empty())
             continue;
         const int32_t* values = p.Wide();
-        const size_t size = p.m_size;
+        const size_t size = p.size();
         const size_t dataOffset = used + kSliceHeader;
         if (scratch.size() < dataOffset + RoundUp4(size * sizeof(uint16_t)))
             scratch.resize(std::max(scratch.size() * 2, dataOffset + RoundUp4(size * sizeof(uint16_t))));
@@ -486,14 +509,15 @@ void TLinePositions::CompactTogether(TLinePositions* const* positions, size_t co
         plans[k] = plan;
         if (plan.Mode == kWide) {
             if (p.Capacity() != size) {
-                int32_t* wide = new int32_t[size];
+                int32_t* wide = NewWideValues(size);
                 std::copy(values, values + size, wide);
                 GiveUp(p.Wide(), p.Capacity());
-                p.SetWide(wide, static_cast<uint32_t>(size), static_cast<uint32_t>(size));
+                p.SetWide(wide, static_cast<uint32_t>(size));
             }
             continue;
         }
-        Store32(scratch.data() + used, static_cast<uint32_t>(dataOffset));
+        StoreSliceHeader(scratch.data() + dataOffset, static_cast<uint32_t>(dataOffset), static_cast<uint32_t>(size),
+                         plan.Base);
         plans[k].Bytes = dataOffset; // from here on: where the data lies
         used = dataOffset + RoundUp4(plan.Bytes);
         ++slices;
@@ -510,7 +534,6 @@ void TLinePositions::CompactTogether(TLinePositions* const* positions, size_t co
         TLinePositions& p = *positions[k];
         GiveUp(p.Wide(), p.Capacity());
         p.m_bits = reinterpret_cast<uintptr_t>(block + plan.Bytes) | plan.Mode;
-        p.m_extra = plan.Base;
     }
     // A paragraph pages long leaves no room that size behind.
     if (scratch.size() > 64 * 1024) {
@@ -520,11 +543,11 @@ void TLinePositions::CompactTogether(TLinePositions* const* positions, size_t co
 }
 
 bool TLinePositions::operator==(const TLinePositions& other) const {
-    return m_size == other.m_size && std::equal(begin(), end(), other.begin());
+    return size() == other.size() && std::equal(begin(), end(), other.begin());
 }
 
 bool TLinePositions::operator==(const std::vector<int32_t>& other) const {
-    return m_size == other.size() && std::equal(begin(), end(), other.begin());
+    return size() == other.size() && std::equal(begin(), end(), other.begin());
 }
 
 void TDisplayWidths::clear() {

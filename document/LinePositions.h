@@ -23,11 +23,15 @@
 // the lines that one breaking of a paragraph made hold theirs in one block
 // together (CompactTogether), which the last of them to go frees.
 //
+// The object itself is one word, since every line holds one: the count, and
+// the room or the smallest position, lie in front of the values.
+//
 // A line far from what is shown may give its positions up (Release): they
 // keep only their count, and the first read or write makes them again from
 // the line's text (RemakeLinePositions), so that a long document does not
-// hold the positions of lines nobody looks at. Moving released positions out
-// of their line makes them again first: only the line can.
+// hold the positions of lines nobody looks at. Only a line's own positions
+// are released, which is how they find their line again; moving released
+// positions out of their line makes them again first: only the line can.
 class TLine;
 class TLinePositions {
 public:
@@ -101,25 +105,38 @@ public:
     using value_type = int32_t;
     using size_type = size_t;
 
-    size_t size() const { return m_size; }
-    bool empty() const { return m_size == 0; }
+    size_t size() const {
+        switch (Mode()) {
+        case kWide:
+            return m_bits ? WideHeader()[kHeaderSize] : 0;
+        case kReleased:
+            return m_bits >> kModeShift;
+        default:
+            return SliceHeader()[kSliceSize];
+        }
+    }
+    bool empty() const { return size() == 0; }
     int32_t operator[](size_t index) const { return At(index); }
     TRef operator[](size_t index) { return TRef(*this, index); }
     int32_t front() const { return At(0); }
-    int32_t back() const { return At(m_size - 1); }
-    TRef back() { return TRef(*this, m_size - 1); }
+    int32_t back() const { return At(size() - 1); }
+    TRef back() { return TRef(*this, size() - 1); }
     const_iterator begin() const { return const_iterator(this, 0); }
-    const_iterator end() const { return const_iterator(this, m_size); }
+    const_iterator end() const { return const_iterator(this, size()); }
 
     void clear() {
-        if (Mode() == kReleased)
+        if (Mode() != kWide)
             Free();
-        m_size = 0;
+        else if (m_bits)
+            WideHeader()[kHeaderSize] = 0;
     }
     void push_back(int32_t value) {
-        if (Mode() == kWide && m_size < Capacity()) {
-            Wide()[m_size++] = value;
-            return;
+        if (Mode() == kWide && m_bits) {
+            uint32_t* header = WideHeader();
+            if (header[kHeaderSize] < header[kHeaderRoom]) {
+                Wide()[header[kHeaderSize]++] = value;
+                return;
+            }
         }
         GrowAndPush(value);
     }
@@ -127,11 +144,12 @@ public:
     // pointer it returns (the slot after the last) and counted by Appended:
     // line building fills a run of text without a test per position.
     int32_t* RoomFor(size_t count) {
-        if (Mode() != kWide || size_t{m_size} + count > Capacity())
-            Widen(std::max<size_t>(size_t{m_size} * 2, size_t{m_size} + count));
-        return Wide() + m_size;
+        const size_t used = size();
+        if (Mode() != kWide || !m_bits || used + count > Capacity())
+            Widen(std::max<size_t>(used * 2, used + count));
+        return Wide() + used;
     }
-    void Appended(size_t count) { m_size += static_cast<uint32_t>(count); }
+    void Appended(size_t count) { WideHeader()[kHeaderSize] += static_cast<uint32_t>(count); }
     void resize(size_t count, int32_t value = 0);
     void assign(size_t count, int32_t value);
     void swap(TLinePositions& other) noexcept { Swap(other); }
@@ -149,8 +167,8 @@ public:
     // The heap bytes the positions take (a narrow slice with its header).
     size_t HeapBytes() const;
 
-    // Frees the values of the positions of this line, keeping their count.
-    void Release(TLine& owner);
+    // Frees the values of a line's own positions, keeping their count.
+    void Release();
     bool Released() const { return Mode() == kReleased; }
     // Makes released positions again; nothing otherwise.
     void Keep() const {
@@ -162,9 +180,10 @@ public:
     bool operator==(const std::vector<int32_t>& other) const;
 
 private:
-    // Released: the data pointer is the owning line.
+    // Released: the count in the bits above the mode.
     enum TMode : uintptr_t { kWide = 0, kNarrow = 1, kSteps = 2, kReleased = 3 };
     static constexpr uintptr_t kModeBits = 3;
+    static constexpr unsigned kModeShift = 2; // released: where the count starts
     static constexpr size_t kStepGroup = 16;
     // A group of steps: its first position in 16 bits, then 15 step bytes.
     static constexpr size_t kGroupBytes = 2 + kStepGroup - 1;
@@ -173,14 +192,23 @@ private:
     uint8_t* Data() const { return reinterpret_cast<uint8_t*>(m_bits & ~kModeBits); }
     int32_t* Wide() const { return reinterpret_cast<int32_t*>(m_bits); }
     const uint16_t* Narrow() const { return reinterpret_cast<const uint16_t*>(Data()); }
-    uint32_t Capacity() const { return static_cast<uint32_t>(m_extra); }
+    // In front of full-width values: the count and the room; in front of a
+    // narrow slice's: its distance from its block's start, the count and
+    // the smallest position.
+    enum : size_t { kHeaderSize = 0, kHeaderRoom = 1, kWideHeaderWords = 2 };
+    enum : size_t { kSliceDistance = 0, kSliceSize = 1, kSliceBase = 2, kSliceHeaderWords = 3 };
+    uint32_t* WideHeader() const { return reinterpret_cast<uint32_t*>(m_bits) - kWideHeaderWords; }
+    uint32_t* SliceHeader() const { return reinterpret_cast<uint32_t*>(Data()) - kSliceHeaderWords; }
+    int32_t Base() const { return static_cast<int32_t>(SliceHeader()[kSliceBase]); }
+    uint32_t Capacity() const { return Mode() == kWide && m_bits ? WideHeader()[kHeaderRoom] : 0; }
+    void SetSize(size_t size);
 
     int32_t At(size_t index) const {
         switch (Mode()) {
         case kWide:
             return Wide()[index];
         case kNarrow:
-            return m_extra + static_cast<int32_t>(Narrow()[index]);
+            return Base() + static_cast<int32_t>(Narrow()[index]);
         case kSteps:
             return StepAt(index);
         default:
@@ -196,16 +224,17 @@ private:
     void GrowAndPush(int32_t value);
     void Widen(size_t capacity);
     void ToNarrow();
-    void SetWide(int32_t* data, uint32_t size, uint32_t capacity);
+    // Full-width values of their own, with room for `capacity`.
+    static int32_t* NewWide(size_t capacity);
+    static void DeleteWide(int32_t* values);
+    void SetWide(int32_t* data, uint32_t size);
     void Free();
     void Swap(TLinePositions& other) noexcept;
 
     // The data pointer, 4-byte aligned, with the mode in its low bits.
     uintptr_t m_bits = 0;
-    uint32_t m_size = 0;
-    // Full width: the room; narrow: the smallest position.
-    int32_t m_extra = 0;
 };
+static_assert(sizeof(TLinePositions) == sizeof(void*), "a line's positions grew");
 
 // What a line has not been measured for yet.
 constexpr int32_t kNoDisplayKey = INT32_MIN;
@@ -223,6 +252,8 @@ public:
     TDisplayWidths& operator=(const std::vector<int32_t>& widths);
     ~TDisplayWidths() { delete[] m_block; }
 
+    // Whether there is anything to forget: widths, a key or an origin.
+    bool Holds() const { return m_block != nullptr; }
     size_t size() const { return m_block ? static_cast<size_t>(m_block[kCount]) : 0; }
     bool empty() const { return size() == 0; }
     int32_t Key() const { return m_block ? m_block[kKey] : kNoDisplayKey; }

@@ -80,7 +80,7 @@ bool IsObjectSelected(const TDoc& doc, int32_t& par, int32_t& offset) {
 int32_t TLine::DrawHeight() const {
     const TDoc* doc = Par ? Par->Document : nullptr;
     if (!doc)
-        return std::max(1, Height);
+        return std::max<int32_t>(1, Height);
     int32_t height = doc->ApplyZoom(Height);
     if (Page && PageSlot >= 0 && PageSlot + 1 < static_cast<int32_t>(Page->Lines.size()) &&
         Page->Lines[static_cast<size_t>(PageSlot)] == this) {

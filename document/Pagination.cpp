@@ -890,7 +890,7 @@ int32_t PlaceParagraph(TPaginationState& s, int32_t p) {
         }
         const bool noNotes = page.FootnoteAreaHeight == 0 && page.EndnoteAreaHeight == 0 &&
                              page.FootnoteLines.empty() && page.EndnoteLines.empty();
-        const int32_t needed = noNotes ? line.OwnTextBottom() : line.Height;
+        const int32_t needed = noNotes ? line.OwnTextBottom() : int32_t{line.Height};
         const int32_t used = page.BodyHeight + page.FootnoteAreaHeight + page.EndnoteAreaHeight;
         bool fits = used + needed <= s.Available;
         const bool holdsNothing = !pageHadLines && placed.empty() && page.FootnoteLines.empty();
@@ -1045,12 +1045,12 @@ void FinishPage(TPaginationState& s) {
         page->LeftMargin = before.LeftMargin;
     }
     if (Options().HideWhiteSpace && !draft && !doc.PrintPreview && holds) {
-        const int32_t offset = std::max(page->Lines.front()->Y, doc.TwipsToPixels(params.TopMargin)) - 5;
+        const int32_t offset = std::max<int32_t>(page->Lines.front()->Y, doc.TwipsToPixels(params.TopMargin)) - 5;
         int32_t top = INT32_MAX;
         int32_t bottom = INT32_MIN;
         for (TLine* line : page->Lines) {
             line->Y -= offset;
-            top = std::min(top, line->Y);
+            top = std::min<int32_t>(top, line->Y);
             bottom = std::max(bottom, line->Y + line->Height);
         }
         page->WhiteSpaceOffset = offset;

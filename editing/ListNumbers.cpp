@@ -261,7 +261,7 @@ TLabelGeometry GeometryOf(const TPar& par) {
             g.Extent += first.Positions.back() - first.Positions.front();
         g.Ascent = first.Ascent;
         g.TextAscent = first.TextAscent;
-        g.LayoutAscent = first.LayoutAscent;
+        g.LayoutAscent = first.LayoutAscent();
     }
     return g;
 }

@@ -59,7 +59,7 @@ int32_t ListMarkerWidth(TLine& line) {
     TLine& marker = *line.Par->ListMarker->Lines[0];
     marker.ComputeDisplayWidths();
     int32_t width = 0;
-    for (const int32_t w : marker.DisplayWidths)
+    for (const int32_t w : marker.DisplayWidths())
         width += w;
     return width;
 }
@@ -82,12 +82,12 @@ void LineEdges(TLine& line, std::vector<int32_t>& edges) {
     int32_t x = doc ? doc->ApplyZoom(line.XOrigin()) : line.XOrigin();
     edges.clear();
     edges.push_back(x);
-    int32_t n = std::min<int32_t>(line.CharCount, int32_t(line.DisplayWidths.size()));
+    int32_t n = std::min<int32_t>(line.CharCount, int32_t(line.DisplayWidths().size()));
     // The paragraph mark is no place for the caret to go past.
     if (line.Par && n > 0 && line.FirstChar + line.CharCount >= line.Par->CharCount())
         --n;
     for (int32_t i = 0; i < n; ++i) {
-        x += line.DisplayWidths[size_t(i)];
+        x += line.DisplayWidths()[size_t(i)];
         edges.push_back(x);
     }
 }

@@ -64,17 +64,17 @@ TEST_F(DisplayWidthsTest, WidthsKeepTheScaledLineLength) {
         SCOPED_TRACE(zoom);
         SetZoom(zoom);
         line.ComputeDisplayWidths();
-        ASSERT_EQ(int32_t(line.DisplayWidths.size()), line.CharCount);
+        ASSERT_EQ(int32_t(line.DisplayWidths().size()), line.CharCount);
         EXPECT_EQ(line.DisplayKey(), zoom * 65536 + zoom);
-        const int64_t sum = std::accumulate(line.DisplayWidths.begin(), line.DisplayWidths.end(), int64_t{0});
+        const int64_t sum = std::accumulate(line.DisplayWidths().begin(), line.DisplayWidths().end(), int64_t{0});
         const int64_t start = int64_t(line.Positions.front()) * zoom / 800;
         // A fraction is only handed to a glyph that is not already too wide,
         // so the line may end up to one pixel short.
         const double end = double(line.Positions.back()) * zoom / 800;
         EXPECT_NEAR(double(start + sum), end, 1.0) << "the fractions are handed out, not lost";
-        for (size_t i = 0; i < line.DisplayWidths.size(); ++i) {
+        for (size_t i = 0; i < line.DisplayWidths().size(); ++i) {
             const int64_t layout = int64_t(line.Positions[i + 1] - line.Positions[i]) * zoom;
-            EXPECT_LE(std::abs(line.DisplayWidths[i] * 800 - layout), 800 * 2) << "character " << i;
+            EXPECT_LE(std::abs(line.DisplayWidths()[i] * 800 - layout), 800 * 2) << "character " << i;
         }
         EXPECT_EQ(line.XOrigin(), 300 * 8 / 15 * zoom / zoom / 8) << "the indent in unzoomed pixels";
     }
@@ -121,8 +121,8 @@ TEST_F(DisplayWidthsTest, CharXRoundsARemainderOfFiftyUp) {
         SCOPED_TRACE(c.Why);
         SetZoom(c.Zoom);
         // Widths as if measured at this zoom.
-        line.DisplayWidths = c.Widths;
-        line.DisplayWidths.SetKey(c.Zoom * 65536 + c.Zoom, 0);
+        line.MutableDisplayWidths() = c.Widths;
+        line.MutableDisplayWidths().SetKey(c.Zoom * 65536 + c.Zoom, 0);
         EXPECT_EQ(line.CharX(c.N), c.X);
     }
 }

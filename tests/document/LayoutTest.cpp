@@ -314,8 +314,29 @@ TEST_F(LayoutTest, LargerTextRaisesTheLine) {
     const TPar& par = Layout(s, Chars(20));
     EXPECT_EQ(par.Lines[0]->Ascent, 24);
     EXPECT_EQ(par.Lines[0]->Descent, 8);
-    EXPECT_EQ(par.Lines[0]->LayoutAscent, 192);
+    EXPECT_EQ(par.Lines[0]->LayoutAscent(), 192);
     EXPECT_EQ(par.Lines[0]->Height, 32);
+}
+
+// The ascent in layout units is kept as its rest over eight times the ascent
+// in pixels, from -4 to 3 as rounding leaves it.
+TEST_F(LayoutTest, TheLayoutAscentIsKeptBesideTheAscent) {
+    struct Case { int32_t HalfPoints, RaisedPoints, Ascent, LayoutAscent; const char* Why; };
+    for (const Case& c : std::vector<Case>{
+             {24, 0, 12, 96, "12 points: whole pixels"},
+             {25, 0, 13, 100, "12.5 points: rounded up from half a pixel, the lowest rest"},
+             {24, 1, 13, 107, "raised a point: 11 units more, the highest rest"},
+             {24, 2, 15, 96 + 21, "raised two points: 21 units more"}}) {
+        SCOPED_TRACE(c.Why);
+        TStreamText s = Mono(c.HalfPoints);
+        s.Text("a");
+        if (c.RaisedPoints != 0)
+            s.Item(kCharVerticalOffset, uint32_t(c.RaisedPoints));
+        s.Text("b");
+        const TPar& par = Layout(s.End(), Chars(20));
+        EXPECT_EQ(par.Lines[0]->Ascent, c.Ascent);
+        EXPECT_EQ(par.Lines[0]->LayoutAscent(), c.LayoutAscent);
+    }
 }
 
 TEST_F(LayoutTest, VerticalOffsetRaisesTheAscent) {
@@ -382,6 +403,60 @@ TEST_F(LayoutTest, PicturesRaiseTheLine) {
     EXPECT_EQ(line.Ascent, 48);
     EXPECT_EQ(line.TextAscent, 12) << "objects do not count as text";
     EXPECT_FALSE(line.ObjectFitted);
+}
+
+// A line's heights are kept in 16 bits of pixels and its layout-unit ascent
+// in 32: the tallest lines the layout makes keep theirs, past 16 bits of
+// layout units, and one taller still is kept as the tallest they hold.
+TEST_F(LayoutTest, TheTallestLinesKeepTheirHeights) {
+    struct Case { int32_t HalfPoints, PictureTwips, Scale, Ascent, LayoutAscent; const char* Why; };
+    for (const Case& c : std::vector<Case>{
+             {3276, 0, 100, 1536, 12288, "the largest font size"},
+             {24, 31680, 100, 2112, 16896, "a picture as tall as the largest page"},
+             {24, 31680, 1000, 21120, 168960, "that picture at ten times its size"},
+             {24, 31680, 2000, 32767, 32767 * 8 + 127, "twenty times: past what a line holds"}}) {
+        SCOPED_TRACE(c.Why);
+        TStreamText s = Mono(c.HalfPoints);
+        s.Text("a");
+        if (c.PictureTwips > 0) {
+            auto owned = std::make_unique<TDocPicture>(*m_doc);
+            owned->Width = 1440;
+            owned->Height = c.PictureTwips;
+            owned->VerticalScale = c.Scale;
+            s.Item(kItemPicture, m_doc->Objects.Add(std::move(owned)));
+        }
+        TPar& par = Layout(s.End(), Chars(40));
+        ASSERT_EQ(par.LineCount(), 1);
+        const TLine& line = *par.Lines[0];
+        EXPECT_EQ(line.LayoutAscent(), c.LayoutAscent);
+        EXPECT_EQ(line.Ascent, c.Ascent);
+        EXPECT_EQ(line.Height, std::min(32767, c.Ascent + line.Descent));
+
+        // Measured again at the largest zoom, the line keeps its heights.
+        const int32_t height = line.Height;
+        m_doc->SetZoom(500);
+        m_doc->HorizontalZoom = 500;
+        par.Lines[0]->ComputeDisplayWidths();
+        EXPECT_EQ(line.Height, height);
+        EXPECT_EQ(line.Ascent, c.Ascent);
+        EXPECT_EQ(line.LayoutAscent(), c.LayoutAscent);
+        m_doc->SetZoom(100);
+        m_doc->HorizontalZoom = 100;
+    }
+}
+
+TEST(NarrowIntTest, ValuesPastTheRangeAreKeptAsTheNearest) {
+    struct Case { int32_t Value, Kept; };
+    for (const Case& c : std::vector<Case>{{32767, 32767}, {32768, 32767}, {INT32_MAX, 32767},
+                                           {-32768, -32768}, {-32769, -32768}, {INT32_MIN, -32768}, {0, 0}}) {
+        SCOPED_TRACE(c.Value);
+        EXPECT_EQ(TNarrowInt<int16_t>(c.Value), c.Kept);
+    }
+    TNarrowInt<int16_t> height = 32000;
+    height += 1000;
+    EXPECT_EQ(height, 32767) << "a sum past the range";
+    height -= 70000;
+    EXPECT_EQ(height, -32768) << "a difference past the range";
 }
 
 TEST_F(LayoutTest, PictureZoomedToFitThePageTakesALineOfItsOwn) {

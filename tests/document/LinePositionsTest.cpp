@@ -26,24 +26,25 @@ std::vector<int32_t> Growing(size_t count, int32_t from, const std::vector<int32
 }
 
 TEST(LinePositionsTest, FinishedPositionsReadBackWhateverTheirSpan) {
-    // Bytes: 4 a position at full width; narrow ones after a 4-byte header,
-    // 2 a position in 16 bits or, in steps, one a position and one more for
-    // every 16th, rounded up to 4.
+    // Bytes: 4 a position at full width after an 8-byte header (count and
+    // room); narrow ones after a 12-byte header (where the block starts,
+    // count, smallest), 2 a position in 16 bits or, in steps, one a position
+    // and one more for every 16th, rounded up to 4.
     struct Case { std::vector<int32_t> Values; size_t Bytes; const char* Why; };
     for (const Case& c : std::vector<Case>{
-             {{0, 64, 128, 192}, 4 + 8, "an ordinary line: in steps"},
-             {{-400, -336, 0, 65135}, 4 + 8, "a hanging indent: the span counts, not the sign"},
-             {{100, 65635}, 4 + 4, "a span of exactly 65,535"},
-             {{0, 65536}, 8, "one unit too wide for 16 bits"},
-             {{-2000000, 2000000}, 8, "far outside 16 bits"},
+             {{0, 64, 128, 192}, 12 + 8, "an ordinary line: in steps"},
+             {{-400, -336, 0, 65135}, 12 + 8, "a hanging indent: the span counts, not the sign"},
+             {{100, 65635}, 12 + 4, "a span of exactly 65,535"},
+             {{0, 65536}, 8 + 8, "one unit too wide for 16 bits"},
+             {{-2000000, 2000000}, 8 + 8, "far outside 16 bits"},
              {{}, 0, "no positions"},
-             {{5}, 4 + 4, "one position: steps would take no less"},
-             {{0, 255, 510, 765, 1020}, 4 + 8, "steps of 255 fit a byte"},
-             {{0, 256, 300, 310, 320}, 4 + 12, "a step of 256 does not: 16 bits"},
-             {{0, 64, 60, 128}, 4 + 8, "a step back (kerning, a hanging mark): 16 bits"},
-             {Growing(17, 1000, {0, 37, 255, 1}), 4 + 20, "the 17th position starts a second group"},
-             {Growing(86, -50, {48, 64, 21, 0, 90}), 4 + 92, "a long line, from left of the margin"},
-             {Growing(300, 0, {255}), 1200, "steps whose sum passes 16 bits: full width"}}) {
+             {{5}, 12 + 4, "one position: steps would take no less"},
+             {{0, 255, 510, 765, 1020}, 12 + 8, "steps of 255 fit a byte"},
+             {{0, 256, 300, 310, 320}, 12 + 12, "a step of 256 does not: 16 bits"},
+             {{0, 64, 60, 128}, 12 + 8, "a step back (kerning, a hanging mark): 16 bits"},
+             {Growing(17, 1000, {0, 37, 255, 1}), 12 + 20, "the 17th position starts a second group"},
+             {Growing(86, -50, {48, 64, 21, 0, 90}), 12 + 92, "a long line, from left of the margin"},
+             {Growing(300, 0, {255}), 8 + 1200, "steps whose sum passes 16 bits: full width"}}) {
         SCOPED_TRACE(c.Why);
         const TLinePositions p = Built(c.Values);
         EXPECT_EQ(p, c.Values);
@@ -58,7 +59,7 @@ TEST(LinePositionsTest, WritesToNarrowPositionsKeepEveryValue) {
     TLinePositions p = Built({10, 20, 30});
     p[1] += 5;
     EXPECT_EQ(p, (std::vector<int32_t>{10, 25, 30})) << "within the span";
-    EXPECT_EQ(p.HeapBytes(), 4u + 8u) << "16 bits after a 4-byte header";
+    EXPECT_EQ(p.HeapBytes(), 12u + 8u) << "16 bits after a 12-byte header";
     p[0] = 9;
     EXPECT_EQ(p, (std::vector<int32_t>{9, 25, 30})) << "below the smallest: widened";
     p = Built({0, 8});
@@ -102,7 +103,7 @@ TEST(LinePositionsTest, WritesToPositionsInStepsKeepEveryValue) {
 
 // Steps are kept in groups of 16, each starting from its own mark: a step
 // into the next group's mark is free, any step within a group must fit a
-// byte. Bytes: a 4-byte header, then one a position and one more a group, or
+// byte. Bytes: a 12-byte header, then one a position and one more a group, or
 // 2 a position in 16 bits, rounded up to 4.
 TEST(LinePositionsTest, ParagraphStepsFitWithinTheirGroups) {
     // The positions with the step into `at` made `step`, those after moved along.
@@ -116,16 +117,16 @@ TEST(LinePositionsTest, ParagraphStepsFitWithinTheirGroups) {
     const std::vector<int32_t> shorter = Growing(32, 0, {64});
     struct Case { std::vector<int32_t> Values; size_t Bytes; const char* Why; };
     for (const Case& c : std::vector<Case>{
-             {line, 4 + 36, "three groups of steps"},
-             {with(line, 16, 256), 4 + 36, "a big step into the second group's mark"},
-             {with(line, 32, -70), 4 + 36, "a step back into the last group's mark"},
-             {with(line, 17, 255), 4 + 36, "a step of 255 fits a byte"},
-             {with(line, 15, 256), 4 + 68, "the last step of the first group"},
-             {with(line, 31, 256), 4 + 68, "the last step of the second group"},
-             {with(line, 1, -1), 4 + 68, "a step back at the first group's start"},
-             {with(line, 20, 1 << 16), 132, "a step of 65,536 in the middle: full width"},
-             {with(shorter, 31, 256), 4 + 64, "the last step of a last group that is full"},
-             {with(shorter, 30, 0), 4 + 36, "a step of nothing"}}) {
+             {line, 12 + 36, "three groups of steps"},
+             {with(line, 16, 256), 12 + 36, "a big step into the second group's mark"},
+             {with(line, 32, -70), 12 + 36, "a step back into the last group's mark"},
+             {with(line, 17, 255), 12 + 36, "a step of 255 fits a byte"},
+             {with(line, 15, 256), 12 + 68, "the last step of the first group"},
+             {with(line, 31, 256), 12 + 68, "the last step of the second group"},
+             {with(line, 1, -1), 12 + 68, "a step back at the first group's start"},
+             {with(line, 20, 1 << 16), 8 + 132, "a step of 65,536 in the middle: full width"},
+             {with(shorter, 31, 256), 12 + 64, "the last step of a last group that is full"},
+             {with(shorter, 30, 0), 12 + 36, "a step of nothing"}}) {
         SCOPED_TRACE(c.Why);
         TLinePositions p;
         p.StartBuilding();
@@ -177,10 +178,10 @@ TEST(LinePositionsTest, PositionsCompactedTogetherStayApart) {
     TLinePositions::CompactTogether(pointers.data(), pointers.size());
     for (size_t k = 0; k < values.size(); ++k)
         EXPECT_EQ(*lines[k], k == 5 ? alreadyNarrow.ToVector() : values[k]) << "line " << k;
-    EXPECT_EQ(lines[6]->HeapBytes(), 4u + 8u) << "a step past a byte: 16 bits";
-    EXPECT_EQ(lines[7]->HeapBytes(), 12u) << "a step back that wraps round in 32 bits: full width";
+    EXPECT_EQ(lines[6]->HeapBytes(), 12u + 8u) << "a step past a byte: 16 bits";
+    EXPECT_EQ(lines[7]->HeapBytes(), 8u + 12u) << "a step back that wraps round in 32 bits: full width";
     EXPECT_LT(lines[0]->HeapBytes(), values[0].size() * 2) << "in steps";
-    EXPECT_EQ(lines[1]->HeapBytes(), 8u) << "too wide for 16 bits: full width, of its own size";
+    EXPECT_EQ(lines[1]->HeapBytes(), 8u + 8u) << "too wide for 16 bits: full width, of its own size";
 
     std::vector<int32_t> first = values[0];
     (*lines[0])[3] += 1000;

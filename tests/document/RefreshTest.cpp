@@ -326,7 +326,7 @@ TEST_F(RefreshTest, RelayoutAllLaysOutFromTheCaretAndRepaintsEverything) {
     // A mark no built line carries: a new line may well take the old one's
     // address once that is freed, so the address tells nothing.
     constexpr int32_t kOldLineMark = 12345;
-    m_doc->Par(0).Lines.front()->DisplayWidths.SetKey(kOldLineMark, 0);
+    m_doc->Par(0).Lines.front()->MutableDisplayWidths().SetKey(kOldLineMark, 0);
     m_doc->RelayoutAll();
     ASSERT_GE(m_doc->PageCount(), 1);
     ASSERT_EQ(m_doc->Par(2).LineCount(), 3);

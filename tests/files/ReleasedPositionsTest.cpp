@@ -29,7 +29,7 @@ const char* const kWords = "lorem ipsum dolor sit amet consectetur adipiscing el
 std::string LineRecord(const TLine& line) {
     std::ostringstream out;
     out << "chars " << line.FirstChar << "+" << line.CharCount << " stream " << line.StreamOffset << "+"
-        << line.StreamLength << " height " << line.Height << " ascent " << line.Ascent << "/" << line.LayoutAscent
+        << line.StreamLength << " height " << line.Height << " ascent " << line.Ascent << "/" << line.LayoutAscent()
         << "/" << line.TextAscent << " descent " << line.Descent << " avail " << line.AvailWidth << " hyphen "
         << int(line.Hyphenated) << " repaint " << int(line.ExtendedRepaint) << " breaks " << int(line.BreakChars)
         << " notes " << line.LastFootnoteRef() << "/" << line.LastEndnoteRef() << " format " << line.FormatIndex
