@@ -183,8 +183,8 @@ bool ReadAt(int fd, uint8_t* into, int32_t count, int64_t offset, int32_t& done)
 }
 
 int32_t LastCharCode(const TPar& par) {
-    const int32_t n = par.PlainText.Size();
-    return n == 0 ? -1 : par.PlainText.Data()[n - 1];
+    const int32_t n = par.CharCount();
+    return n == 0 ? -1 : par.PlainText().Data()[n - 1];
 }
 
 // Removes the last character item of the stream when it is the given
@@ -601,7 +601,7 @@ int64_t ParagraphMemoryCost(const TPar& par) {
     // Each allocation carries the heap's own bookkeeping too.
     constexpr int64_t kHeapOverhead = 16;
     const TMemory* wide = par.WideText();
-    return static_cast<int64_t>(sizeof(TPar)) + par.Stream.Capacity() + par.PlainText.Capacity() +
+    return static_cast<int64_t>(sizeof(TPar)) + par.Stream.Capacity() + par.PlainText().Capacity() +
            (wide ? static_cast<int64_t>(sizeof(TMemory)) + wide->Capacity() + kHeapOverhead : 0) + 3 * kHeapOverhead +
            2 * static_cast<int64_t>(sizeof(void*));
 }
@@ -625,7 +625,7 @@ void DiscardReadDocument(TDocReadContext& c) {
     doc.Paragraphs.resize(1);
     TPar& first = *doc.Paragraphs.front();
     first.Stream.Clear();
-    first.PlainText.Clear();
+    first.MutablePlainText().Clear();
     first.StreamChanged();
     first.Index = 0;
     doc.StoryCounts = {1, 0, 0, 0};

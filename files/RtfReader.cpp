@@ -342,9 +342,9 @@ void ChargeRtfParagraph(TRtfReaderState& s, const TPar& par) {
 void FinishRtfParagraph(TRtfReaderState& s) {
     TPar& par = *s.Context.CurrentPar;
     s.StreamSizeHint = par.Stream.Size();
-    s.TextSizeHint = par.PlainText.Size();
+    s.TextSizeHint = par.CharCount();
     par.Stream.ShrinkToFit();
-    par.PlainText.ShrinkToFit();
+    par.MutablePlainText().ShrinkToFit();
     ChargeRtfParagraph(s, par);
 }
 
@@ -360,7 +360,7 @@ void ReserveRtfParagraph(TRtfReaderState& s, TPar& par) {
         return size;
     };
     par.Stream.Reserve(room(s.StreamSizeHint));
-    par.PlainText.Reserve(room(s.TextSizeHint));
+    par.MutablePlainText().Reserve(room(s.TextSizeHint));
 }
 
 void ChargeRtfModel(TRtfReaderState& s, int64_t bytes) { ChargeDocumentMemory(*s.Context.Services, bytes); }
@@ -412,7 +412,7 @@ uint32_t CurrentFontCodePage(const TRtfReaderState& s) {
 void AppendRtfText(const uint8_t* bytes, int32_t count, TRtfReaderState& s) {
     TPar& par = *s.Context.CurrentPar;
     par.Stream.Append(bytes, count);
-    par.PlainText.Append(bytes, count);
+    par.MutablePlainText().Append(bytes, count);
 }
 
 void AppendAttributeItem(int slot, int32_t value, TRtfReaderState& s) {
@@ -422,7 +422,7 @@ void AppendAttributeItem(int slot, int32_t value, TRtfReaderState& s) {
 void AppendCharacterItem(uint8_t kind, uint32_t value, uint8_t plainByte, TRtfReaderState& s) {
     TPar& par = *s.Context.CurrentPar;
     AppendObjectRecord(par.Stream, kind, value);
-    par.PlainText.AppendByte(plainByte);
+    par.MutablePlainText().AppendByte(plainByte);
 }
 
 void AppendRtfWideChar(char16_t c, TRtfReaderState& s) {
@@ -866,7 +866,7 @@ bool ReadRtfFromMemory(TDoc& doc, const void* data, size_t length, bool trustPri
     context.TrustPrivateWords = trustPrivateWords;
     TPar& first = doc.Par(0);
     first.Stream.Clear();
-    first.PlainText.Clear();
+    first.MutablePlainText().Clear();
     context.CurrentPar = &first;
     TDocReadContext services;
     services.Doc = &doc;

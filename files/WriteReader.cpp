@@ -241,7 +241,7 @@ private:
 
     void AppendCode(uint8_t kind, uint32_t value, uint8_t text) {
         AppendObjectRecord(Current().Stream, kind, value);
-        Current().PlainText.AppendByte(text);
+        Current().MutablePlainText().AppendByte(text);
     }
 
     void AppendDifferingCharSlots() {
@@ -351,7 +351,7 @@ private:
                 const int32_t runEnd = m_charRuns->Limit() > m_pos ? std::min(m_charRuns->Limit(), m_textEnd) : m_textEnd;
                 const int32_t n = std::max(1, CountPlainChars(m_file.data() + m_pos, runEnd - m_pos));
                 Current().Stream.Append(m_file.data() + m_pos, n);
-                Current().PlainText.Append(m_file.data() + m_pos, n);
+                Current().MutablePlainText().Append(m_file.data() + m_pos, n);
                 m_pos += n;
             } else {
                 ++m_pos;

@@ -29,12 +29,12 @@ protected:
     void AppendItem(uint8_t kind, uint32_t value) { AppendObjectRecord(Current().Stream, kind, value); }
     void AppendChar(uint8_t kind, uint32_t value, uint8_t text) {
         AppendItem(kind, value);
-        Current().PlainText.AppendByte(text);
+        Current().MutablePlainText().AppendByte(text);
     }
     void AppendSpecial(uint8_t code) { AppendChar(kItemSpecialChar, code, code); }
     void AppendBytes(const char* bytes, int32_t n) {
         Current().Stream.Append(bytes, n);
-        Current().PlainText.Append(bytes, n);
+        Current().MutablePlainText().Append(bytes, n);
     }
     // The current paragraph is charged to the reading, and a new one at the
     // end of the list becomes the current one.

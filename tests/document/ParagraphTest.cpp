@@ -87,7 +87,7 @@ TEST_F(ParagraphTest, PlainTextHasOneBytePerCharacter) {
         SCOPED_TRACE(c.Why);
         TPar par(Doc());
         Fill(par, c.Stream);
-        EXPECT_EQ(Bytes(par.PlainText), c.Plain);
+        EXPECT_EQ(Bytes(par.PlainText()), c.Plain);
         EXPECT_EQ(par.CharCount(), static_cast<int32_t>(c.Plain.size()));
     }
 }
@@ -108,9 +108,9 @@ TEST_F(ParagraphTest, StreamChangedRebuildsEveryStalePlainText) {
         SCOPED_TRACE(c.Why);
         TPar par(Doc());
         par.Stream.SetData(stream.data(), static_cast<int32_t>(stream.size()));
-        par.PlainText.SetData(c.Stale.data(), static_cast<int32_t>(c.Stale.size()));
+        par.MutablePlainText().SetData(c.Stale.data(), static_cast<int32_t>(c.Stale.size()));
         par.StreamChanged();
-        EXPECT_EQ(Bytes(par.PlainText), plain);
+        EXPECT_EQ(Bytes(par.PlainText()), plain);
     }
 }
 
@@ -159,10 +159,10 @@ TEST_F(ParagraphTest, NormalizeDropsRedundantAttributesAndOrdersRangeMarks) {
         SCOPED_TRACE(c.Why);
         TPar par(Doc());
         Fill(par, c.In);
-        const TBytes plainBefore = Bytes(par.PlainText);
+        const TBytes plainBefore = Bytes(par.PlainText());
         par.Normalize();
         EXPECT_EQ(Bytes(par.Stream), c.Out);
-        EXPECT_EQ(Bytes(par.PlainText), plainBefore);
+        EXPECT_EQ(Bytes(par.PlainText()), plainBefore);
         EXPECT_TRUE(par.Flags & TPar::kNormalized);
     }
 }
@@ -173,7 +173,7 @@ TEST_F(ParagraphTest, NormalizeOfTheIssueExampleKeepsTextAndEnd) {
                0x01, 0x61, 0x62, 0x00, 0x17, 0x00, 0x02, 0x00, 0x00, 0x00, 0x01});
     par.Normalize();
     EXPECT_EQ(Bytes(par.Stream), (TBytes{0x61, 0x62, 0x00, 0x17, 0x00, 0x02, 0x00, 0x00, 0x00, 0x01}));
-    EXPECT_EQ(Bytes(par.PlainText), (TBytes{0x61, 0x62, 0x02}));
+    EXPECT_EQ(Bytes(par.PlainText()), (TBytes{0x61, 0x62, 0x02}));
 }
 
 TEST_F(ParagraphTest, NormalizeSetsTheContentFlags) {
@@ -344,7 +344,7 @@ TEST_F(ParagraphTest, LookupsInALongParagraphMatchAWalkFromTheStart) {
         SCOPED_TRACE("a stream changed in place without a word");
         const TBytes items = Join({Item(kCharUnderline, 1), Text("u")});
         par.Stream.Insert(items.data(), par.StreamOffsetOfChar(900), static_cast<int32_t>(items.size()));
-        BuildPlainText(par.Stream, par.PlainText);
+        BuildPlainText(par.Stream, par.MutablePlainText());
         expectSameAsWalk(par);
     }
 }
@@ -454,7 +454,7 @@ TEST_F(ParagraphTest, InsertedStreamBytesLeaveWhatNormalizingWould) {
         again.Normalize();
         par.Normalize();
         EXPECT_EQ(Bytes(par.Stream), Bytes(again.Stream));
-        EXPECT_EQ(Bytes(par.PlainText), Bytes(again.PlainText));
+        EXPECT_EQ(Bytes(par.PlainText()), Bytes(again.PlainText()));
     }
 }
 
@@ -561,7 +561,7 @@ TEST_F(ParagraphTest, DetachAndRestoreSwapTheWholeContent) {
     Fill(par, Join({Text("newer"), ParEnd()}));
     par.BuildWideText();
     par.RestoreContent(saved);
-    EXPECT_EQ(Bytes(par.PlainText), (TBytes{'o', 'l', 'd', 2}));
+    EXPECT_EQ(Bytes(par.PlainText()), (TBytes{'o', 'l', 'd', 2}));
     EXPECT_EQ(par.LineCount(), 1);
     EXPECT_TRUE(par.Flags & TPar::kLinesValid);
     EXPECT_EQ(saved.Stream.Size(), 0);
