@@ -367,6 +367,10 @@ void TPar::StreamChanged() {
 }
 
 void TPar::MakePlainText() const {
+    // A released text comes back in a block of its own size, not rounded up
+    // as a buffer grows.
+    if (m_releasedChars > 0)
+        m_plainText.Reserve(m_releasedChars);
     BuildPlainText(Stream, m_plainText);
     m_releasedChars = -1;
     ++g_plainTextsMade;

@@ -186,6 +186,8 @@ public:
     }
     // For what fills or changes the plain text itself: a reader appending it
     // beside the stream, drawing that shows other characters for a moment.
+    // Taken before the stream changes: a released text is made from the
+    // stream as it is then.
     TMemory& MutablePlainText() {
         PlainText();
         return m_plainText;

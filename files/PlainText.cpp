@@ -145,13 +145,15 @@ private:
     TPar& Current() { return *m_c.CurrentPar; }
 
     void AppendCode(uint8_t kind, uint32_t value, uint8_t text) {
+        TMemory& plainText = Current().MutablePlainText();
         AppendObjectRecord(Current().Stream, kind, value);
-        Current().MutablePlainText().AppendByte(text);
+        plainText.AppendByte(text);
     }
 
     void AppendRun(const uint8_t* bytes, int32_t n) {
+        TMemory& plainText = Current().MutablePlainText();
         Current().Stream.Append(bytes, n);
-        Current().MutablePlainText().Append(bytes, n);
+        plainText.Append(bytes, n);
     }
 
     void EndParagraph() {

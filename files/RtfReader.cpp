@@ -346,6 +346,9 @@ void FinishRtfParagraph(TRtfReaderState& s) {
     par.Stream.ShrinkToFit();
     par.MutablePlainText().ShrinkToFit();
     ChargeRtfParagraph(s, par);
+    // Made again once the whole file is read (see OpenDocument), where the
+    // plain texts lie side by side instead of among the paragraphs.
+    par.ReleasePlainText();
 }
 
 void ReserveRtfParagraph(TRtfReaderState& s, TPar& par) {
@@ -411,8 +414,9 @@ uint32_t CurrentFontCodePage(const TRtfReaderState& s) {
 
 void AppendRtfText(const uint8_t* bytes, int32_t count, TRtfReaderState& s) {
     TPar& par = *s.Context.CurrentPar;
+    TMemory& plainText = par.MutablePlainText();
     par.Stream.Append(bytes, count);
-    par.MutablePlainText().Append(bytes, count);
+    plainText.Append(bytes, count);
 }
 
 void AppendAttributeItem(int slot, int32_t value, TRtfReaderState& s) {
@@ -421,8 +425,9 @@ void AppendAttributeItem(int slot, int32_t value, TRtfReaderState& s) {
 
 void AppendCharacterItem(uint8_t kind, uint32_t value, uint8_t plainByte, TRtfReaderState& s) {
     TPar& par = *s.Context.CurrentPar;
+    TMemory& plainText = par.MutablePlainText();
     AppendObjectRecord(par.Stream, kind, value);
-    par.MutablePlainText().AppendByte(plainByte);
+    plainText.AppendByte(plainByte);
 }
 
 void AppendRtfWideChar(char16_t c, TRtfReaderState& s) {

@@ -469,12 +469,13 @@ void ReadStylesheet(TRtfReaderState& s, int32_t) {
     ++s.StyleSheetsRead;
 
     TPar& current = *s.Context.CurrentPar;
+    TMemory& plainText = current.MutablePlainText();
     if (current.Stream.Size() > streamLength) {
         current.Stream.SetSize(streamLength);
         s.LastCharacter = {};
     }
-    if (current.CharCount() > plainLength)
-        current.MutablePlainText().SetSize(plainLength);
+    if (plainText.Size() > plainLength)
+        plainText.SetSize(plainLength);
     s.Flags &= ~static_cast<uint32_t>(kRtfInStylesheet);
 }
 

@@ -422,8 +422,9 @@ void TOdtReader::ReadParagraph(const TXML& e) {
     m_run = m_base;
     EmitRunFormat();
     if (m_prefixPending) {
+        TMemory& plainText = Current().MutablePlainText();
         Current().Stream.Append(m_prefixStream.data(), static_cast<int32_t>(m_prefixStream.size()));
-        Current().MutablePlainText().Append(m_prefixText.data(), static_cast<int32_t>(m_prefixText.size()));
+        plainText.Append(m_prefixText.data(), static_cast<int32_t>(m_prefixText.size()));
         if (par.Format[kParFirstIndent] != 0)
             AppendSpecial(kCodeTab);
         m_prefixPending = false;

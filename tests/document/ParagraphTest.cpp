@@ -114,6 +114,68 @@ TEST_F(ParagraphTest, StreamChangedRebuildsEveryStalePlainText) {
     }
 }
 
+// Only a text that is byte for byte what the stream makes is given up, so
+// that reading it again gives the same bytes; its count stays known.
+TEST_F(ParagraphTest, OnlyAPlainTextItsStreamMakesIsReleased) {
+    const TBytes stream = Join({Text("ab"), Item(kCharBold, 1), Item(kItemSpecialChar, kCodeTab), Text("c"), ParEnd()});
+    const TBytes plain = {'a', 'b', 9, 'c', 2};
+    struct Case { TBytes Held; bool Released; const char* Why; };
+    for (const Case& c : std::vector<Case>{
+             {plain, true, "what the stream makes"},
+             {{'a', 'x', 9, 'c', 2}, false, "a run byte differs"},
+             {{'a', 'b', 12, 'c', 2}, false, "an item's code differs"},
+             {{'a', 'b', 9, 'c'}, false, "one short"},
+             {{}, false, "none to give"}}) {
+        SCOPED_TRACE(c.Why);
+        TPar par(Doc());
+        par.Stream.SetData(stream.data(), static_cast<int32_t>(stream.size()));
+        par.MutablePlainText().SetData(c.Held.data(), static_cast<int32_t>(c.Held.size()));
+        EXPECT_EQ(par.ReleasePlainText(), c.Released);
+        EXPECT_EQ(par.PlainTextReleased(), c.Released);
+        EXPECT_EQ(par.CharCount(), static_cast<int32_t>(c.Held.size()));
+        EXPECT_FALSE(par.ReleasePlainText() && c.Released) << "released twice";
+        EXPECT_EQ(Bytes(par.PlainText()), c.Held);
+        EXPECT_FALSE(par.PlainTextReleased());
+    }
+}
+
+// What changes a released paragraph finds its text made from the stream as
+// it was, not from the one it is changing.
+TEST_F(ParagraphTest, AReleasedParagraphTakesEditsAsOneThatKeptItsText) {
+    const TBytes stream = Join({Text("one two"), ParEnd()});
+    struct Change { const char* Why; std::function<void(TPar&)> Do; };
+    for (const Change& c : std::vector<Change>{
+             {"plain characters typed in",
+              [](TPar& par) {
+                  TMemory typed;
+                  typed.SetData("xy", 2);
+                  par.InsertStreamBytes(3, 3, typed);
+              }},
+             {"the stream changed in place", [](TPar& par) {
+                  par.Stream.Insert("z", 0, 1);
+                  par.StreamChanged();
+              }},
+             {"the content handed over and put back", [](TPar& par) {
+                  TParContent content;
+                  par.DetachContent(content);
+                  par.ReleasePlainText();
+                  par.RestoreContent(content);
+              }}}) {
+        SCOPED_TRACE(c.Why);
+        TPar kept(Doc()), released(Doc());
+        for (TPar* par : {&kept, &released}) {
+            Fill(*par, stream);
+            par->Normalize();
+        }
+        ASSERT_TRUE(released.ReleasePlainText());
+        c.Do(kept);
+        c.Do(released);
+        EXPECT_EQ(Bytes(released.Stream), Bytes(kept.Stream));
+        EXPECT_EQ(released.CharCount(), kept.CharCount());
+        EXPECT_EQ(Bytes(released.PlainText()), Bytes(kept.PlainText()));
+    }
+}
+
 TEST_F(ParagraphTest, NormalizeDropsRedundantAttributesAndOrdersRangeMarks) {
     const TBytes bold1 = Item(kCharBold, 1), bold0 = Item(kCharBold, 0);
     struct Case { TBytes In, Out; const char* Why; };
