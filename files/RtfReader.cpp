@@ -900,8 +900,12 @@ bool ReadRtfFromMemory(TDoc& doc, const void* data, size_t length, bool trustPri
             ++doc.StoryCounts[static_cast<size_t>(story)];
         }
     }
-    for (int32_t i = 0; i < doc.ParCount(); ++i)
+    // As an opening does: the texts the reader gave up are made again, side
+    // by side.
+    for (int32_t i = 0; i < doc.ParCount(); ++i) {
         doc.Par(i).Index = i;
+        doc.Par(i).PlainText();
+    }
     doc.SetFlag(kFlagSectionRangesStale, true);
     return ok;
 }
