@@ -180,7 +180,9 @@ public:
     // reference taken by a reader stays valid for the operation. Paragraphs
     // are read on the main thread only: making the text is not guarded.
     const TMemory& PlainText() const {
-        if (m_releasedChars >= 0)
+        // Read for every character that lines are broken at: the held text
+        // is the path to keep short.
+        if (m_releasedChars >= 0) [[unlikely]]
             MakePlainText();
         return m_plainText;
     }

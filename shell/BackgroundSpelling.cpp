@@ -681,8 +681,10 @@ void RepaintSpellingMarks(TDoc& doc) {
 }
 
 bool BackgroundSpellingReads(const TDoc& doc) {
-    return (SpellOptions() & kSpellAsYouType) &&
-           (doc.SpellCheckState == kCheckRunning || doc.SpellProgress.PendingWordSet);
+    // The language scan is waited for too: the records it makes would
+    // otherwise take the pages the released texts gave back.
+    return (SpellOptions() & kSpellAsYouType) && (doc.SpellCheckState == kCheckRunning ||
+                                                  doc.SpellProgress.PendingWordSet || doc.SpellProgress.ScanRequested);
 }
 
 void TMainForm::SpellCheckStep() {
