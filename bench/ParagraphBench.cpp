@@ -35,7 +35,7 @@ void BM_InsertAtEnd(benchmark::State& state) {
         const int32_t offset = par.StreamOffsetOfChar(par.CharCount() - 1);
         par.Stream.Insert(&typed, offset, 1);
         par.StreamChanged();
-        benchmark::DoNotOptimize(par.PlainText.Data());
+        benchmark::DoNotOptimize(par.PlainText().Data());
         state.PauseTiming();
         par.Stream.Delete(offset, 1);
         par.StreamChanged();

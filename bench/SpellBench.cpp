@@ -46,7 +46,7 @@ std::vector<std::string> DocumentWords(const TDoc& doc) {
     std::vector<std::string> words;
     for (int32_t p = 0; p < doc.ParCount(); ++p) {
         const TPar& par = doc.Par(p);
-        const char* text = reinterpret_cast<const char*>(par.PlainText.Data());
+        const char* text = reinterpret_cast<const char*>(par.PlainText().Data());
         int32_t start = -1;
         for (int32_t i = 0; i <= par.CharCount(); ++i) {
             const bool word = i < par.CharCount() && !WordDelimiterChars[static_cast<uint8_t>(text[i])];

@@ -258,7 +258,7 @@ bool HasPictureWithMoreColors(TDoc& doc, int32_t colors) {
 bool CaretOnSectionBreak(TDoc& doc) {
     if (doc.ParCount() == 0)
         return false;
-    const TMemory& text = doc.Par(std::clamp(doc.Caret.Par, 0, doc.ParCount() - 1)).PlainText;
+    const TMemory& text = doc.Par(std::clamp(doc.Caret.Par, 0, doc.ParCount() - 1)).PlainText();
     if (text.Size() == 0)
         return false;
     return text.Data()[std::clamp(doc.Caret.Offset, 0, text.Size() - 1)] == kCodeSectionBreak;

@@ -62,7 +62,7 @@ int32_t SelectionLanguage(TDoc& doc) {
 }
 
 std::string ParText(const TDoc& doc, int32_t par) {
-    const TMemory& t = doc.Par(par).PlainText;
+    const TMemory& t = doc.Par(par).PlainText();
     return std::string(reinterpret_cast<const char*>(t.Data()), size_t(std::max(0, t.Size() - 1)));
 }
 

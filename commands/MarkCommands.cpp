@@ -312,7 +312,7 @@ std::vector<TFragment> ObjectCandidates(TDoc& doc) {
     const int32_t last = doc.StoryLastParagraph(kStoryMain);
     for (int32_t p = 0; p <= last; ++p) {
         const TPar& par = doc.Par(p);
-        const uint8_t* text = par.PlainText.Data();
+        const uint8_t* text = par.PlainText().Data();
         for (int32_t i = 0; i < par.CharCount(); ++i)
             if (text[i] == kCodePicture || text[i] == kCodeOleObject)
                 list.push_back(TFragment{{p, i, 0, 0}, {p, i + 1, 0, 0}});

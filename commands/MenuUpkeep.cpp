@@ -215,7 +215,7 @@ int32_t SelectedObjectCount(const TDoc& doc) {
     for (int32_t i = 0; i < doc.Selection.Count(); ++i) {
         const TFragment f = doc.Selection.Item(i);
         for (int32_t p = std::max(0, f.Start.Par); p <= f.End.Par && p < doc.ParCount(); ++p) {
-            const TMemory& text = doc.Par(p).PlainText;
+            const TMemory& text = doc.Par(p).PlainText();
             const int32_t from = p == f.Start.Par ? f.Start.Offset : 0;
             const int32_t to = p == f.End.Par ? f.End.Offset : text.Size();
             for (int32_t k = std::max(0, from); k < to && k < text.Size(); ++k)

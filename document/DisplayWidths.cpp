@@ -23,7 +23,7 @@ uint8_t LineChar(const TLine& line, int32_t i) {
     const int32_t index = line.FirstChar + i;
     if (!line.Par || index < 0 || index >= line.Par->CharCount())
         return 0;
-    return line.Par->PlainText.Data()[index];
+    return line.Par->PlainText().Data()[index];
 }
 
 } // namespace

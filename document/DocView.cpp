@@ -592,7 +592,7 @@ void TDoc::PlaceCaret(const TTextPos& pos, int32_t flags) {
         const int32_t lineStart = line ? line->FirstChar : 0;
         bool moved = false;
         while (Caret.Offset > lineStart && Caret.Offset <= par.CharCount()) {
-            const uint8_t c = par.PlainText.Data()[Caret.Offset - 1];
+            const uint8_t c = par.PlainText().Data()[Caret.Offset - 1];
             if (c < kCodeParEnd || c > kCodePageBreak)
                 break;
             --Caret.Offset;

@@ -481,6 +481,15 @@ public:
     int32_t ReleaseFarLinePositionsIfDue();
     uint64_t LinesBuiltAtRelease = 0;
     bool PositionsReleased = false;
+    // Lets the body's paragraphs far from the pages shown and from the caret
+    // give up their plain text, which they make again from the stream when
+    // read (ReleasedPlainText.cpp). The number of paragraphs that gave it up.
+    int32_t ReleaseFarPlainText();
+    // The same when many texts were made since the last release (or none was
+    // made yet), else nothing.
+    int32_t ReleaseFarPlainTextIfDue();
+    uint64_t TextsMadeAtRelease = 0;
+    bool TextsReleased = false;
 
     // --- Formats at positions and text of ranges (CharFormats.cpp, RangeText.cpp) ---
     // The format at offset n of a paragraph is that of character n - 1 (of the

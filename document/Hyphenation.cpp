@@ -136,7 +136,7 @@ bool IsManualTarget(const TDoc& doc, const TPar& par, const TLine& line) {
 uint8_t CharAt(const TPar& par, int32_t index) {
     if (index < 0 || index >= par.CharCount())
         return 0;
-    return par.PlainText.Data()[index];
+    return par.PlainText().Data()[index];
 }
 
 // The lines directly above this one all end at hyphenation points, as many

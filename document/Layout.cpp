@@ -249,7 +249,7 @@ private:
         const int32_t index = m_line.FirstChar + i;
         if (index < 0 || index >= m_par.CharCount())
             return 0;
-        return m_par.PlainText.Data()[index];
+        return m_par.PlainText().Data()[index];
     }
     void SnapshotIfOwed();
     void RestoreSnapshot();
@@ -1155,7 +1155,7 @@ void ResetLayoutServices() { g_services = TLayoutServices{}; }
 int32_t MarkerTextLength(const TPar& marker) {
     int32_t n = marker.CharCount();
     if (n > 0) {
-        const uint8_t last = marker.PlainText.Data()[n - 1];
+        const uint8_t last = marker.PlainText().Data()[n - 1];
         if (last == kCodeParEnd || last == kCodeSectionBreak)
             --n;
     }
@@ -1231,7 +1231,7 @@ void TLine::ApplyAlignment() {
     const TDoc& doc = *Par->Document;
     auto charAt = [&](int32_t i) -> uint8_t {
         const int32_t index = FirstChar + i;
-        return index >= 0 && index < Par->CharCount() ? Par->PlainText.Data()[index] : 0;
+        return index >= 0 && index < Par->CharCount() ? Par->PlainText().Data()[index] : 0;
     };
     const int32_t count = std::min<int32_t>(CharCount, static_cast<int32_t>(Positions.size()) - 1);
     int32_t n = count;
@@ -1350,7 +1350,7 @@ bool TLine::ShowsListMarker() const {
     if (!(LineIndex == 0 || IsFirstTextLine()))
         return false;
     if (CharCount == 1 && FirstChar >= 0 && FirstChar < Par->CharCount()) {
-        const uint8_t c = Par->PlainText.Data()[FirstChar];
+        const uint8_t c = Par->PlainText().Data()[FirstChar];
         if (c == kCodeColumnBreak || c == kCodePageBreak)
             return false;
     }

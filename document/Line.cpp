@@ -19,7 +19,7 @@ int32_t HalfUpDiv8(int32_t v) { return v >= 0 ? (v + 4) / 8 : -((-v + 4) / 8); }
 uint8_t CharAt(const TPar& par, int32_t index) {
     if (index < 0 || index >= par.CharCount())
         return 0;
-    return par.PlainText.Data()[index];
+    return par.PlainText().Data()[index];
 }
 
 bool IsColumnOrPageBreak(uint8_t c) { return c == kCodeColumnBreak || c == kCodePageBreak; }

@@ -152,7 +152,7 @@ void TLinePainter::SelectFont() {
 
 void TLinePainter::DrawBytes(int32_t x, int32_t y, int32_t first, int32_t count) {
     platform::TDeviceContext& dc = *m_s.DC;
-    const uint8_t* text = m_line.Par->PlainText.Data() + m_line.FirstChar;
+    const uint8_t* text = m_line.Par->PlainText().Data() + m_line.FirstChar;
     std::string bytes(reinterpret_cast<const char*>(text + first), static_cast<size_t>(count));
     const bool allCaps = (m_s.Format[kCharAllCaps] & 0xFF) != 0;
     const bool smallCaps = (m_s.Format[kCharSmallCaps] & 0xFF) != 0;
@@ -332,7 +332,7 @@ void TLinePainter::HandleSpecial(uint8_t code, uint8_t data) {
     const int32_t cellWidth = m_s.CharLeft(index + 1) - m_s.CharLeft(index);
     const int32_t ascent = m_s.Font ? m_s.Font->Ascent : 0;
     const int32_t descent = m_s.Font ? m_s.Font->Descent : 0;
-    uint8_t* text = m_line.Par->PlainText.Data() + m_line.FirstChar;
+    uint8_t* text = m_line.Par->MutablePlainText().Data() + m_line.FirstChar;
     const TColor markColor = m_s.MarkColor();
     auto withMarkColor = [&](auto draw) {
         const TColor saved = m_s.TextColor;
@@ -574,7 +574,7 @@ void TLinePainter::WalkText() {
         if (!e.IsItem) {
             if (!m_wide.empty())
                 OutputRun();
-            const uint8_t* text = par.PlainText.Data() + m_line.FirstChar;
+            const uint8_t* text = par.PlainText().Data() + m_line.FirstChar;
             for (int32_t i = 0; i < e.Length && m_m < m_line.CharCount; ++i) {
                 const uint8_t original = par.Stream.Data()[e.Offset + i];
                 SelectFont();
@@ -1229,7 +1229,7 @@ void TLine::Paint(platform::TDeviceContext& target, int32_t x, int32_t y) {
         DrawParFormatIcons(*this, s, story == kStoryMain, textStart);
 
     // Display characters replace the text bytes while the line is drawn.
-    uint8_t* text = Par->PlainText.Data() + FirstChar;
+    uint8_t* text = Par->MutablePlainText().Data() + FirstChar;
     std::vector<uint8_t> saved(text, text + CharCount);
     if (s.Marks) {
         const auto table = LineDisplayChars((s.MarkTypes & kMarkSpaces) != 0);

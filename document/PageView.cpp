@@ -69,7 +69,7 @@ bool IsObjectSelected(const TDoc& doc, int32_t& par, int32_t& offset) {
     offset = std::min(f.Start.Offset, f.End.Offset);
     if (par < 0 || par >= doc.ParCount() || offset < 0 || offset >= doc.Par(par).CharCount())
         return false;
-    const uint8_t c = doc.Par(par).PlainText.Data()[offset];
+    const uint8_t c = doc.Par(par).PlainText().Data()[offset];
     return c == kCodePicture || c == kCodeOleObject;
 }
 

@@ -577,7 +577,7 @@ int FillColumns(TPaginationState& s, TSection& section, int32_t height) {
             if (r == kPageFull && s.Current() && s.Current()->Column == i) {
                 if (const TLine* last = LastMainLine(*s.Current())) {
                     const uint8_t c = last->CharCount > 0
-                                          ? last->Par->PlainText.Data()[last->FirstChar + last->CharCount - 1]
+                                          ? last->Par->PlainText().Data()[last->FirstChar + last->CharCount - 1]
                                           : 0;
                     if (c == kCodeColumnBreak)
                         s.ColumnBreakMark = true;

@@ -63,6 +63,27 @@ uint8_t PlainTextCode(uint8_t kind, uint32_t value) {
     }
 }
 
+bool PlainTextMatches(const TMemory& stream, const TMemory& plainText) {
+    const uint8_t* text = plainText.Data();
+    const int32_t size = plainText.Size();
+    int32_t count = 0;
+    TStreamWalker walker(stream);
+    TStreamElement element;
+    while (walker.Next(element)) {
+        if (!element.IsItem) {
+            if (count + element.Length > size ||
+                std::memcmp(text + count, stream.Data() + element.Offset, size_t(element.Length)) != 0)
+                return false;
+            count += element.Length;
+        } else if (IsCharacterKind(element.Kind)) {
+            if (count >= size || text[count] != PlainTextCode(element.Kind, element.Value))
+                return false;
+            ++count;
+        }
+    }
+    return count == size;
+}
+
 void BuildPlainText(const TMemory& stream, TMemory& plainText) {
     // Counted first, so that the buffer is sized once and no copy is
     // gathered on the side. A plain text that already matches the stream

@@ -111,6 +111,9 @@ uint8_t PlainTextCode(uint8_t kind, uint32_t value);
 // One byte per character: the run bytes and the plain-text byte of each
 // character item.
 void BuildPlainText(const TMemory& stream, TMemory& plainText);
+// Whether the plain text is byte for byte what BuildPlainText makes of the
+// stream; nothing is allocated.
+bool PlainTextMatches(const TMemory& stream, const TMemory& plainText);
 
 uint32_t ReadLe32(const uint8_t* bytes);
 

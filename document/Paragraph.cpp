@@ -32,6 +32,7 @@ TParServices DefaultParServices() {
 }
 
 TParServices g_services = DefaultParServices();
+uint64_t g_plainTextsMade = 0;
 
 // A paragraph outside a document holds only ordinary fields and no list.
 TFieldInfo FieldInfoOf(const TPar& par, TObjectHandle field) {
@@ -271,7 +272,7 @@ const TPar::TCharIndex* TPar::CharIndex() const {
     }
     index->StreamSize = Stream.Size();
     index->Chars = chars;
-    index->CountSpecialChars(PlainText.Data(), CharCount());
+    index->CountSpecialChars(PlainText().Data(), CharCount());
     OnDemand().CharIndex = std::move(index);
     return m_onDemand->CharIndex.get();
 }
@@ -309,7 +310,7 @@ void TPar::ShiftCharIndex(int32_t streamOffset, int32_t charIndex, int32_t lengt
     }
     index->StreamSize += length;
     index->Chars += length;
-    index->CountSpecialChars(PlainText.Data() + charIndex, length);
+    index->CountSpecialChars(m_plainText.Data() + charIndex, length);
     const int32_t gapEnd = first == index->Points.end() ? index->Chars : first->Char;
     if (gapEnd - (first - 1)->Char > kMostCharsBetweenPoints)
         DropCharIndex();
@@ -361,9 +362,29 @@ void TPar::SetStream(const void* bytes, int32_t length) {
 }
 
 void TPar::StreamChanged() {
-    BuildPlainText(Stream, PlainText);
+    MakePlainText();
     StreamFilled();
 }
+
+void TPar::MakePlainText() const {
+    // A released text comes back in a block of its own size, not rounded up
+    // as a buffer grows.
+    if (m_releasedChars > 0)
+        m_plainText.Reserve(m_releasedChars);
+    BuildPlainText(Stream, m_plainText);
+    m_releasedChars = -1;
+    ++g_plainTextsMade;
+}
+
+bool TPar::ReleasePlainText() {
+    if (m_releasedChars >= 0 || m_plainText.Size() == 0 || !PlainTextMatches(Stream, m_plainText))
+        return false;
+    m_releasedChars = m_plainText.Size();
+    m_plainText.Clear();
+    return true;
+}
+
+uint64_t PlainTextsMadeSoFar() { return g_plainTextsMade; }
 
 std::optional<std::pair<int32_t, int32_t>> TPar::RunOfRepeatedFormat(int32_t streamOffset, int32_t charIndex,
                                                                        const TMemory& bytes) const {
@@ -412,9 +433,12 @@ void TPar::InsertStreamBytes(int32_t streamOffset, int32_t charIndex, const TMem
         StreamChanged();
         return;
     }
+    // Made before the stream changes, if it was released: from the new
+    // stream it would hold the bytes already.
+    TMemory& plainText = MutablePlainText();
     Stream.Insert(bytes.Data() + from, streamOffset, length);
     try {
-        PlainText.Insert(bytes.Data() + from, charIndex, length);
+        plainText.Insert(bytes.Data() + from, charIndex, length);
     } catch (...) {
         Stream.Delete(streamOffset, length);
         throw;
@@ -427,14 +451,14 @@ void TPar::InsertStreamBytes(int32_t streamOffset, int32_t charIndex, const TMem
 
 void TPar::ShrinkBuffers() {
     Stream.ShrinkToFit();
-    PlainText.ShrinkToFit();
+    m_plainText.ShrinkToFit();
 }
 
 void TPar::ShrinkBuffersLeavingRoomTo(TPar& next) {
     // A block that a long paragraph grew large is given back instead.
     constexpr int32_t kLargestPassedBlock = 64 << 10;
     Stream.ShrinkToFitPassingBlock(next.Stream, kLargestPassedBlock);
-    PlainText.ShrinkToFitPassingBlock(next.PlainText, kLargestPassedBlock);
+    m_plainText.ShrinkToFitPassingBlock(next.m_plainText, kLargestPassedBlock);
 }
 
 namespace {
@@ -621,7 +645,7 @@ void TPar::Normalize() {
         DropCharIndex();
         // Nothing dropped wrote plain text, but a cut item may have hidden
         // the rest of a damaged stream from an older copy.
-        BuildPlainText(Stream, PlainText);
+        MakePlainText();
     }
     Flags |= kNormalized;
     m_normalKey = hasRangeMarks ? 0 : (NormalKey() & ~kNormalKeyFlagBits) | 1 |
@@ -810,7 +834,7 @@ bool TPar::HasNoteMark() const {
     if (const TCharIndex* index = CharIndex())
         return index->NoteMarks > 0;
     return CharCount() > 0 &&
-           std::memchr(PlainText.Data(), kCodeNoteMark, static_cast<size_t>(CharCount())) != nullptr;
+           std::memchr(PlainText().Data(), kCodeNoteMark, static_cast<size_t>(CharCount())) != nullptr;
 }
 
 bool TPar::HasBreakCharsFrom(int32_t charIndex) const {
@@ -818,7 +842,7 @@ bool TPar::HasBreakCharsFrom(int32_t charIndex) const {
     if (index && index->BreakChars == 0)
         return false;
     const int32_t from = std::clamp(charIndex, 0, CharCount());
-    return ContainsBreakChars(PlainText.Data() + from, CharCount() - from);
+    return ContainsBreakChars(PlainText().Data() + from, CharCount() - from);
 }
 
 std::vector<int32_t> TPar::SymbolCharPositions() const {
@@ -903,7 +927,7 @@ void TPar::DetachContent(TParContent& content) {
     content.Lines = std::move(Lines);
     Lines.clear();
     content.Stream.Assign(Stream);
-    content.PlainText.Assign(PlainText);
+    content.PlainText.Assign(PlainText());
     content.Flags = Flags;
     Flags &= static_cast<uint8_t>(~kLinesValid);
 }
@@ -914,7 +938,9 @@ void TPar::RestoreContent(TParContent& content) {
     Lines = std::move(content.Lines);
     content.Lines.clear();
     Stream.Assign(content.Stream);
-    PlainText.Assign(content.PlainText);
+    m_plainText.Assign(content.PlainText);
+    m_releasedChars = -1;
+    ++g_plainTextsMade;
     DropCharIndex();
     TextCounts.Key = 0;
     content.Stream.Clear();
@@ -1119,7 +1145,7 @@ public:
             return sentence < spans.size() ? spans[sentence].first + spans[sentence].second
                                            : INT32_MAX;
         };
-        const uint8_t* plain = m_par.PlainText.Data();
+        const uint8_t* plain = m_par.PlainText().Data();
         const int32_t count = m_par.CharCount();
         int32_t language = DefaultCharFormat()[kCharLanguage];
         bool symbolFont = IsSymbolFont(DefaultCharFormat()[kCharFont]);

@@ -58,6 +58,11 @@ struct TParServices {
     std::function<std::string(int32_t language, const std::string& word)> WordBaseForm;
 };
 
+// How many plain texts paragraphs have made from their streams so far, by
+// an edit or when read after they gave theirs up: what the idle upkeep
+// weighs before it walks the document to release them again.
+uint64_t PlainTextsMadeSoFar();
+
 // The installed services; ResetParServices puts the defaults back.
 TParServices& ParServices();
 void ResetParServices();
@@ -157,14 +162,44 @@ public:
     int32_t EffectiveSpaceBefore = 0;
     int32_t EffectiveSpaceAfter = 0;
     TMemory Stream;
-    // One byte per character: its size is the character count.
-    TMemory PlainText;
     // The list number text as 16-bit character items; null when unnumbered.
     std::unique_ptr<TPar> ListMarker;
     uint8_t Flags = 0;
     uint8_t MarkerAlignment = 0;
 
-    int32_t CharCount() const { return PlainText.Size(); }
+private:
+    // The character count while the plain text is released, -1 while it is
+    // held. Here, where the record has room for it.
+    mutable int32_t m_releasedChars = -1;
+    // One byte per character, made from the stream.
+    mutable TMemory m_plainText;
+
+public:
+    // The plain text, made again from the stream when the paragraph gave it
+    // up. Only the idle upkeep releases it, never during an operation, so a
+    // reference taken by a reader stays valid for the operation. Paragraphs
+    // are read on the main thread only: making the text is not guarded.
+    const TMemory& PlainText() const {
+        // Read for every character that lines are broken at: the held text
+        // is the path to keep short.
+        if (m_releasedChars >= 0) [[unlikely]]
+            MakePlainText();
+        return m_plainText;
+    }
+    // For what fills or changes the plain text itself: a reader appending it
+    // beside the stream, drawing that shows other characters for a moment.
+    // Taken before the stream changes: a released text is made from the
+    // stream as it is then.
+    TMemory& MutablePlainText() {
+        PlainText();
+        return m_plainText;
+    }
+    int32_t CharCount() const { return m_releasedChars >= 0 ? m_releasedChars : m_plainText.Size(); }
+    bool PlainTextReleased() const { return m_releasedChars >= 0; }
+    // Gives the plain text's memory back while it is exactly what the stream
+    // makes, so that reading it again gives the same bytes; false when it is
+    // not, or was released already.
+    bool ReleasePlainText();
 
     // The word count's figures of the whole paragraph, kept so that a count
     // after an edit reads only the paragraphs that changed. Key names the
@@ -283,6 +318,8 @@ public:
 
 private:
     int32_t LanguageAt(int32_t charIndex) const;
+    // Builds the plain text from the stream; it is held from then on.
+    void MakePlainText() const;
 
     struct TSpellState;
     const TSpellState& Spell() const;

@@ -78,7 +78,7 @@ void TDoc::SpanText(const TTextSpan& span, std::string& text) {
     const int32_t to = std::clamp(span.Pos.Offset + std::max(0, span.Length), from, par.CharCount());
     text.reserve(static_cast<size_t>(to - from));
     for (int32_t i = from; i < to; ++i) {
-        const uint8_t c = par.PlainText.Data()[i];
+        const uint8_t c = par.PlainText().Data()[i];
         if (c >= 32) {
             text += static_cast<char>(c);
             continue;

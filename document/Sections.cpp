@@ -136,7 +136,7 @@ void TDoc::RebuildSectionRanges() {
     const int32_t lastMain = StoryLastParagraph(kStoryMain);
     for (int32_t i = 0; i <= lastMain; ++i) {
         const TPar& par = Par(i);
-        if (par.CharCount() == 0 || par.PlainText.Data()[par.CharCount() - 1] != kCodeSectionBreak)
+        if (par.CharCount() == 0 || par.PlainText().Data()[par.CharCount() - 1] != kCodeSectionBreak)
             continue;
         std::optional<TObjectHandle> handle = par.EndingSection();
         TSection* section = handle ? SectionByHandle(*handle) : nullptr;
@@ -619,11 +619,11 @@ TTextPos InsertSectionBreakAt(TDoc& doc, TTextPos pos) {
     TTextPos after{pos.Par + 1, 0, 0, 0};
     auto isEmpty = [&doc](int32_t p) {
         const TPar& par = doc.Par(p);
-        return par.CharCount() == 1 && par.PlainText.Data()[0] == kCodeParEnd;
+        return par.CharCount() == 1 && par.PlainText().Data()[0] == kCodeParEnd;
     };
     auto endsWithBreak = [&doc](int32_t p) {
         const TPar& par = doc.Par(p);
-        return par.CharCount() > 0 && par.PlainText.Data()[par.CharCount() - 1] == kCodeSectionBreak;
+        return par.CharCount() > 0 && par.PlainText().Data()[par.CharCount() - 1] == kCodeSectionBreak;
     };
     const int32_t lastMain = doc.StoryLastParagraph(kStoryMain);
     if (pos.Offset > 0) {

@@ -15,7 +15,7 @@ namespace {
 uint8_t CharAt(const TPar& par, int32_t index) {
     if (index < 0 || index >= par.CharCount())
         return 0;
-    return par.PlainText.Data()[index];
+    return par.PlainText().Data()[index];
 }
 
 // The range between a mark's start and end items, found by scanning the

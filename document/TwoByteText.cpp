@@ -22,7 +22,7 @@ bool IsTrailByteAt(const TDoc& doc, int32_t par, int32_t offset) {
         return false;
     // No page has a trail byte below 0x40 or a lead byte below 0x81: plain
     // Latin text never needs the walk.
-    const uint8_t* plain = p.PlainText.Data();
+    const uint8_t* plain = p.PlainText().Data();
     if (plain[offset] < 0x40 || plain[offset - 1] < 0x81)
         return false;
 

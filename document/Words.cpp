@@ -152,7 +152,7 @@ struct TSpan {
 class TScan {
 public:
     TScan(TDoc& doc, int32_t par) : m_doc(doc), m_par(par), m_p(doc.Par(par)) {
-        m_text = m_p.PlainText.Data();
+        m_text = m_p.PlainText().Data();
         m_count = m_p.CharCount();
         for (int32_t i : m_p.SymbolCharPositions())
             if (i >= 0 && i < m_count) {
@@ -679,7 +679,7 @@ char16_t TDoc::CharAtWide(int32_t par, int32_t offset) const {
     const int32_t font = format[kCharFont];
     const uint32_t codePage = FontCodePage(font);
     // A lead byte stands for the whole character it opens.
-    if (platform::IsLeadByte(codePage, p.PlainText.Data()[offset])) {
+    if (platform::IsLeadByte(codePage, p.PlainText().Data()[offset])) {
         const std::string_view rest(reinterpret_cast<const char*>(p.Stream.Data() + target),
                                     static_cast<size_t>(p.Stream.Size() - target));
         if (platform::CharByteLength(codePage, rest) == 2) {
@@ -688,7 +688,7 @@ char16_t TDoc::CharAtWide(int32_t par, int32_t offset) const {
                 return wide[0];
         }
     }
-    return ByteToWide(p.PlainText.Data()[offset], codePage);
+    return ByteToWide(p.PlainText().Data()[offset], codePage);
 }
 
 void TDoc::PrevWordStart(const TTextPos& pos, TTextPos& result) {
@@ -850,7 +850,7 @@ private:
         const size_t size = static_cast<size_t>(last) + 1;
         NextDelimiter.resize(size);
         NextNonAlphaNumeric.resize(size);
-        const uint8_t* text = Scan.Paragraph().PlainText.Data();
+        const uint8_t* text = Scan.Paragraph().PlainText().Data();
         const bool symbols = Scan.HasSymbols();
         int32_t delimiter = last + 1, other = last + 1;
         for (int32_t i = std::min(last, Scan.Count() - 1); i >= 0; --i) {

@@ -449,7 +449,7 @@ bool IsPlainHeaderFooterResult(TDoc& doc, TObjectHandle handle, const TFragment&
         return false;
     const TPar& par = doc.Par(range.Start.Par);
     for (int32_t i = range.Start.Offset; i < range.End.Offset && i < par.CharCount(); ++i) {
-        const uint8_t c = par.PlainText.Data()[i];
+        const uint8_t c = par.PlainText().Data()[i];
         if ((c >= kCodeParEnd && c <= kCodeRowEnd) || c == kCodePicture || c == kCodeOleObject)
             return false;
     }

@@ -115,7 +115,7 @@ int32_t TypedMarkerLength(TDoc& doc, int32_t par) {
     const int32_t n = p.CharCount() - 1; // without the mark
     if (n < 2)
         return 0;
-    const uint8_t* text = p.PlainText.Data();
+    const uint8_t* text = p.PlainText().Data();
     auto separator = [](uint8_t c) { return c == ' ' || c == kCodeTab; };
     if (n >= 3 && separator(text[1]) && IsLetterOrDigit(doc.CharAtWide(par, 2))) {
         TCharFormat first;

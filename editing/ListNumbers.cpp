@@ -187,7 +187,7 @@ int32_t LabelShift(const TPar& label, int32_t textLength) {
 
 bool EndsWithTab(const TPar& label) {
     const int32_t n = label.CharCount();
-    return n > 0 && label.PlainText.Data()[n - 1] == kCodeTab;
+    return n > 0 && label.PlainText().Data()[n - 1] == kCodeTab;
 }
 
 // A shifted label followed by a tab is laid out that much further left, so

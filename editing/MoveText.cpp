@@ -219,13 +219,13 @@ const char* const kSortBreaks =
     "The \"Sort paragraphs\" operation cannot be applied to paragraphs containing page, column or section breaks.";
 
 bool TextHolds(const TDoc& doc, int32_t par, uint8_t code) {
-    const TMemory& t = doc.Par(par).PlainText;
+    const TMemory& t = doc.Par(par).PlainText();
     const uint8_t* bytes = t.Data();
     return std::find(bytes, bytes + t.Size(), code) != bytes + t.Size();
 }
 
 uint8_t LastChar(const TDoc& doc, int32_t par) {
-    const TMemory& t = doc.Par(par).PlainText;
+    const TMemory& t = doc.Par(par).PlainText();
     return t.Size() >= 2 ? t.Data()[t.Size() - 2] : 0;
 }
 
@@ -306,7 +306,7 @@ bool IsBlankChar(uint8_t c) {
 }
 
 bool IsBlankParagraph(const TDoc& doc, int32_t par) {
-    const TMemory& t = doc.Par(par).PlainText;
+    const TMemory& t = doc.Par(par).PlainText();
     for (int32_t i = 0; i + 1 < t.Size(); ++i)
         if (!IsBlankChar(t.Data()[i]))
             return false;
@@ -348,7 +348,7 @@ bool SplitOffSelectedLines(TDoc& doc, int32_t& par) {
     const TFragment range = doc.Selection.First();
     if (range.Start.Par != par || range.End.Par != par || IsFragmentEmpty(range))
         return false;
-    const uint8_t* t = doc.Par(par).PlainText.Data();
+    const uint8_t* t = doc.Par(par).PlainText().Data();
     const int32_t length = CharCount(doc, par) - 1;
     int32_t lineStart = std::clamp(range.Start.Offset, 0, length);
     while (lineStart > 0 && t[lineStart - 1] != kCodeLineBreak)
@@ -378,8 +378,8 @@ bool SplitOffSelectedLines(TDoc& doc, int32_t& par) {
 bool JoinLinesOf(TDoc& doc, int32_t par) {
     bool changed = false;
     for (int32_t i = CharCount(doc, par) - 2; i >= 0; --i) {
-        const uint8_t* t = doc.Par(par).PlainText.Data();
-        const int32_t size = doc.Par(par).PlainText.Size();
+        const uint8_t* t = doc.Par(par).PlainText().Data();
+        const int32_t size = doc.Par(par).CharCount();
         if (t[i] != kCodeLineBreak || (i > 0 && t[i - 1] == kCodeLineBreak) ||
             (i + 1 < size && t[i + 1] == kCodeLineBreak))
             continue;

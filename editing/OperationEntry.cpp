@@ -251,8 +251,8 @@ std::vector<int32_t> DuplicateParagraphs(const TDoc& doc, int32_t first, int32_t
     std::vector<int32_t> found;
     last = std::min(last, doc.ParCount() - 1);
     for (int32_t p = std::max(first + 1, 1); p <= last; ++p) {
-        const TMemory& a = doc.Par(p - 1).PlainText;
-        const TMemory& b = doc.Par(p).PlainText;
+        const TMemory& a = doc.Par(p - 1).PlainText();
+        const TMemory& b = doc.Par(p).PlainText();
         if (a.Size() == b.Size() && (a.Size() == 0 || std::memcmp(a.Data(), b.Data(), a.Size()) == 0))
             found.push_back(p);
     }

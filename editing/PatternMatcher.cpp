@@ -153,7 +153,7 @@ bool StepIntoNextParagraph(TFrame& f, TTextPos& pos) {
 
 bool IsSeparatorAt(TDoc& doc, int32_t par, int32_t offset) {
     const TPar& p = doc.Par(par);
-    return p.IsWordDelimiter(p.PlainText.Data()[offset], offset);
+    return p.IsWordDelimiter(p.PlainText().Data()[offset], offset);
 }
 
 bool AnchorMatches(TFrame& f, uint8_t kind, const TTextPos& pos) {

@@ -767,7 +767,7 @@ TSmartSpacing AdjustSmartSpacing(TDoc& doc, const TTextPos& pos) {
     }
 
     const TPar& par = doc.Par(pos.Par);
-    const uint8_t* text = par.PlainText.Data();
+    const uint8_t* text = par.PlainText().Data();
     const int32_t n = par.CharCount();
     const int32_t offset = std::clamp(pos.Offset, 0, n);
     int32_t before = 0;

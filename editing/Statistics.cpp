@@ -130,7 +130,7 @@ private:
         }
         CountWords(p, s, e);
         // Local sums: the text's bytes may alias the statistics' fields.
-        const uint8_t* text = par.PlainText.Data();
+        const uint8_t* text = par.PlainText().Data();
         int32_t withSpaces = 0, withoutSpaces = 0, pictures = 0;
         for (int32_t i = s; i < e; ++i) {
             const uint8_t c = text[i];

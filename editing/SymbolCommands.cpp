@@ -169,7 +169,7 @@ void JoinNewestOperation(TDoc& doc) {
 }
 
 uint8_t CharAt(TDoc& doc, int32_t par, int32_t offset) {
-    const TMemory& text = doc.Par(par).PlainText;
+    const TMemory& text = doc.Par(par).PlainText();
     return offset >= 0 && offset < text.Size() ? text.Data()[offset] : 0;
 }
 

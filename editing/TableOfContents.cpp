@@ -34,7 +34,7 @@ TTextPos At(int32_t par, int32_t offset) { return TTextPos{par, offset, 0, 0}; }
 
 int32_t TextLength(const TDoc& doc, int32_t par) { return doc.Par(par).CharCount() - 1; }
 
-uint8_t CharAt(const TDoc& doc, int32_t par, int32_t offset) { return doc.Par(par).PlainText.Data()[offset]; }
+uint8_t CharAt(const TDoc& doc, int32_t par, int32_t offset) { return doc.Par(par).PlainText().Data()[offset]; }
 
 int32_t HeadingLevel(const TDoc& doc, int32_t par) {
     const int32_t style = doc.Par(par).Format[kParStyle];
@@ -308,8 +308,8 @@ void ReadOldTable(TDoc& doc, TObjectHandle toc, const TFragment& range, TGenerat
     if (firstEntry >= 0 && TabManager()) {
         const TPar& par = doc.Par(firstEntry);
         const TTabTable* table = TabManager()->Table(par.Format[kParTabTable]);
-        const bool hasTab = std::find(par.PlainText.Data(), par.PlainText.Data() + par.CharCount(), kCodeTab) !=
-                            par.PlainText.Data() + par.CharCount();
+        const bool hasTab = std::find(par.PlainText().Data(), par.PlainText().Data() + par.CharCount(), kCodeTab) !=
+                            par.PlainText().Data() + par.CharCount();
         if (table && hasTab)
             for (int32_t i = 0; i < table->Count(); ++i)
                 if (UnpackTabStop(table->Stop(i)).Type == kTabRight) {

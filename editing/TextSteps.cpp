@@ -424,7 +424,7 @@ void TInsDelOperation::RemoveSingle() {
     }
 
     TMemory removedText;
-    removedText.SetData(par.PlainText.Data() + StartOffset, EndOffset - StartOffset);
+    removedText.SetData(par.PlainText().Data() + StartOffset, EndOffset - StartOffset);
     par.Stream.Delete(removeFrom, removeTo - removeFrom);
     const int32_t gone = DropMarksBefore(par.Stream, storeFrom, removeFrom, known);
     TMemory restore;
@@ -433,7 +433,7 @@ void TInsDelOperation::RemoveSingle() {
     par.StreamChanged();
     Length = EndOffset - StartOffset;
 
-    if (PlainHasCode(par.PlainText, kCodeNoteMark) || PlainHasCode(removedText, kCodeColumnBreak) ||
+    if (PlainHasCode(par.PlainText(), kCodeNoteMark) || PlainHasCode(removedText, kCodeColumnBreak) ||
         PlainHasCode(removedText, kCodePageBreak)) {
         // Marked while its lines still stand on their pages: a paragraph
         // without lines asks for no repagination.
@@ -765,8 +765,8 @@ TSortParsOperation::TSortParsOperation(TDoc& doc, int32_t first, int32_t last, b
     : TSubOperation(doc), FirstParagraph(first), LastParagraph(last), Descending(descending ? 1 : 0) {}
 
 int TSortParsOperation::ComparePars(int32_t a, int32_t b) const {
-    const TMemory& ta = Doc.Par(a).PlainText;
-    const TMemory& tb = Doc.Par(b).PlainText;
+    const TMemory& ta = Doc.Par(a).PlainText();
+    const TMemory& tb = Doc.Par(b).PlainText();
     const std::string_view va(reinterpret_cast<const char*>(ta.Data()), static_cast<size_t>(ta.Size()));
     const std::string_view vb(reinterpret_cast<const char*>(tb.Data()), static_cast<size_t>(tb.Size()));
     int result = platform::CompareText(AnsiToWide(va, 1252), AnsiToWide(vb, 1252), platform::UserLocaleTag(),

@@ -116,7 +116,7 @@ bool IsContextBlank(uint8_t c) {
 void ClassifyWordContext(TDoc& doc, int32_t par, int32_t offset, TWordContext& result,
                          const TAutocorrectLangOptions* options) {
     TPar& p = doc.Par(par);
-    const uint8_t* text = p.PlainText.Data();
+    const uint8_t* text = p.PlainText().Data();
     const int32_t n = p.CharCount();
     // The end character is no text: the position before it is the end.
     int32_t end = n;

@@ -119,7 +119,7 @@ uint8_t InputByteOfCode(uint8_t code) {
 void AppendParagraphText(const TPar& par, TMemory& text) {
     const int32_t n = par.CharCount();
     for (int32_t i = 0; i < n; ++i) {
-        const uint8_t b = par.PlainText.Data()[i];
+        const uint8_t b = par.PlainText().Data()[i];
         if (b == kCodeParEnd || b == kCodeSectionBreak)
             break;
         if (b >= 32) {

@@ -183,8 +183,8 @@ bool ReadAt(int fd, uint8_t* into, int32_t count, int64_t offset, int32_t& done)
 }
 
 int32_t LastCharCode(const TPar& par) {
-    const int32_t n = par.PlainText.Size();
-    return n == 0 ? -1 : par.PlainText.Data()[n - 1];
+    const int32_t n = par.CharCount();
+    return n == 0 ? -1 : par.PlainText().Data()[n - 1];
 }
 
 // Removes the last character item of the stream when it is the given
@@ -601,7 +601,9 @@ int64_t ParagraphMemoryCost(const TPar& par) {
     // Each allocation carries the heap's own bookkeeping too.
     constexpr int64_t kHeapOverhead = 16;
     const TMemory* wide = par.WideText();
-    return static_cast<int64_t>(sizeof(TPar)) + par.Stream.Capacity() + par.PlainText.Capacity() +
+    // A released plain text is charged as if held: it is made again when read.
+    const int32_t plainText = par.PlainTextReleased() ? par.CharCount() : par.PlainText().Capacity();
+    return static_cast<int64_t>(sizeof(TPar)) + par.Stream.Capacity() + plainText +
            (wide ? static_cast<int64_t>(sizeof(TMemory)) + wide->Capacity() + kHeapOverhead : 0) + 3 * kHeapOverhead +
            2 * static_cast<int64_t>(sizeof(void*));
 }
@@ -609,11 +611,13 @@ int64_t ParagraphMemoryCost(const TPar& par) {
 void ChargeReadParagraph(TDocReadContext& c, TPar& par) {
     par.ShrinkBuffers();
     ChargeDocumentMemory(c, ParagraphMemoryCost(par));
+    par.ReleasePlainText();
 }
 
 void ChargeReadParagraph(TDocReadContext& c, TPar& par, TPar& next) {
     par.ShrinkBuffersLeavingRoomTo(next);
     ChargeDocumentMemory(c, ParagraphMemoryCost(par));
+    par.ReleasePlainText();
 }
 
 void DiscardReadDocument(TDocReadContext& c) {
@@ -625,7 +629,7 @@ void DiscardReadDocument(TDocReadContext& c) {
     doc.Paragraphs.resize(1);
     TPar& first = *doc.Paragraphs.front();
     first.Stream.Clear();
-    first.PlainText.Clear();
+    first.MutablePlainText().Clear();
     first.StreamChanged();
     first.Index = 0;
     doc.StoryCounts = {1, 0, 0, 0};
@@ -699,6 +703,10 @@ bool OpenDocument(TDoc& doc, TDocOpeningOptions& options) {
     // stream, and so does a reader that says so; what the other readers
     // built is made again from the stream.
     const bool plainInStep = doc.DocFormat == kFormatRtf || doc.DocFormat == kFormatEncrypted || c.PlainTextInStep;
+    // The readers gave up the plain text of each paragraph they finished:
+    // made here, one after the other, the texts lie side by side, so that
+    // when the idle upkeep releases those far from the view, whole pages of
+    // the heap go back instead of holes between the paragraphs' records.
     for (auto& par : doc.Paragraphs) {
         if (plainInStep)
             par->StreamFilled();
@@ -707,6 +715,7 @@ bool OpenDocument(TDoc& doc, TDocOpeningOptions& options) {
         // The last paragraph of each story, and those a reader added
         // without finishing them, keep no spare room either.
         par->ShrinkBuffers();
+        par->PlainText();
     }
     if (fromFile)
         AdoptFile(c);

@@ -90,7 +90,8 @@ void ChargeDocumentMemory(TDocReadContext& context, int64_t bytes);
 int64_t ParagraphMemoryCost(const TPar& par);
 // A reader is done with the paragraph: its buffers lose their spare room and
 // what is left is charged, so that a document of many paragraphs does not
-// hold a third of its text room unused while the rest is read.
+// hold a third of its text room unused while the rest is read. Its plain
+// text is given up until the whole file is read.
 void ChargeReadParagraph(TDocReadContext& context, TPar& par);
 // The same when the reader goes on with the next paragraph, which takes over
 // the grown buffers: the paragraphs read keep blocks of their own size, one

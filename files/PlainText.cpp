@@ -145,13 +145,15 @@ private:
     TPar& Current() { return *m_c.CurrentPar; }
 
     void AppendCode(uint8_t kind, uint32_t value, uint8_t text) {
+        TMemory& plainText = Current().MutablePlainText();
         AppendObjectRecord(Current().Stream, kind, value);
-        Current().PlainText.AppendByte(text);
+        plainText.AppendByte(text);
     }
 
     void AppendRun(const uint8_t* bytes, int32_t n) {
+        TMemory& plainText = Current().MutablePlainText();
         Current().Stream.Append(bytes, n);
-        Current().PlainText.Append(bytes, n);
+        plainText.Append(bytes, n);
     }
 
     void EndParagraph() {
@@ -442,7 +444,7 @@ void WriteParagraphText(int32_t parIndex, int32_t from, int32_t to, TDocWriteCon
         return;
     }
     const bool analysis = (c.SaveOptions.Flags & kSaveForAnalysis) != 0;
-    const uint8_t* text = par.PlainText.Data();
+    const uint8_t* text = par.PlainText().Data();
     int32_t i = from;
     while (i < to) {
         if (text[i] < 32) {
@@ -469,7 +471,7 @@ int32_t WritePlainText(bool wide, TDocWriteContext& c) {
         // Only a real paragraph mark is left out: a last paragraph that has
         // none ends with text, which must be written.
         if (toFile && lastCount > 0 && range.End.Offset >= lastCount &&
-            doc.Par(range.End.Par).PlainText.Data()[lastCount - 1] == kCodeParEnd) {
+            doc.Par(range.End.Par).PlainText().Data()[lastCount - 1] == kCodeParEnd) {
             range.End.Offset = lastCount - 1;
             dropped = true;
         }

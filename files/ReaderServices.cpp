@@ -215,7 +215,7 @@ void ForgetOpenField(TDocReadContext& context, TObjectHandle mark) {
 TObjectHandle AddReadField(TDocReadContext& context, std::unique_ptr<TField> field) {
     ChargeDocumentMemory(context, static_cast<int64_t>(sizeof(TField) + field->Instruction.size()) + 32);
     field->StartPar = context.CurrentPar->Index;
-    field->StartOffset = context.CurrentPar->PlainText.Size();
+    field->StartOffset = context.CurrentPar->CharCount();
     return context.Doc->Fields.Add(std::move(field));
 }
 
@@ -318,7 +318,7 @@ TField* CreateFieldFromCode(const std::string& rawCode, int32_t type, TDocReadCo
     field->Type = static_cast<uint8_t>(type);
     field->Instruction = code;
     field->StartPar = context.CurrentPar->Index;
-    field->StartOffset = context.CurrentPar->PlainText.Size();
+    field->StartOffset = context.CurrentPar->CharCount();
     TField* result = field.get();
     const TObjectHandle handle = doc.Fields.Add(std::move(field));
     context.OpenFields.push_back(handle);

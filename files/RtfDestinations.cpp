@@ -110,7 +110,7 @@ void ReadAutosavedFormat(TRtfReaderState& s, int32_t) {
 
 // --- Marks ---
 
-bool ParHasText(const TPar& par) { return par.PlainText.Size() > 0; }
+bool ParHasText(const TPar& par) { return par.CharCount() > 0; }
 
 void ChargeField(TRtfReaderState& s, size_t textLength) {
     ChargeRtfModel(s, static_cast<int64_t>(sizeof(TField) + textLength) + 2 * 16);
@@ -176,7 +176,7 @@ void ReadBookmarkStart(TRtfReaderState& s, int32_t) {
     mark->Kind = kFieldBookmark;
     mark->Instruction = std::move(name);
     mark->StartPar = s.Context.CurrentPar->Index;
-    mark->StartOffset = s.Context.CurrentPar->PlainText.Size();
+    mark->StartOffset = s.Context.CurrentPar->CharCount();
     const TObjectHandle handle = s.Doc.Fields.Add(std::move(mark));
     NoteOpenField(s, handle);
     s.OpenBookmarks[s.Doc.Fields.Get(handle)->Instruction] = handle;
@@ -344,7 +344,7 @@ void ReadField(TRtfReaderState& s, int32_t) {
     s.CurrentFieldHandle = kNoObject;
     const size_t parCount = s.Pars->size();
     TPar* const startPar = s.Context.CurrentPar;
-    const int32_t textLength = startPar->PlainText.Size();
+    const int32_t textLength = startPar->CharCount();
 
     PushRtfState(s);
     // The body of the field group: "fldinst" and "fldrslt" groups, words.
@@ -357,7 +357,7 @@ void ReadField(TRtfReaderState& s, int32_t) {
         const TObjectHandle handle = s.CurrentFieldHandle;
         bool dropped = false;
         const bool empty = s.Pars->size() == parCount && s.Context.CurrentPar == startPar &&
-                           startPar->PlainText.Size() == textLength;
+                           startPar->CharCount() == textLength;
         if (empty) {
             switch (field->Type) {
             case kFieldTypeSymbol: {
@@ -455,7 +455,7 @@ void ReadFootnote(TRtfReaderState& s, int32_t) {
     const bool found = LastCharacterItem(s, par, character);
     anchor->Automatic = found && character.Kind == kItemSpecialChar && character.Value == kCodeNoteMark;
     anchor->StartPar = par.Index;
-    anchor->StartOffset = std::max(0, par.PlainText.Size() - 1);
+    anchor->StartOffset = std::max(0, par.CharCount() - 1);
     const TObjectHandle anchorHandle = s.Doc.Fields.Add(std::move(anchor));
     // The anchor encloses the last character, the reference mark.
     {
@@ -524,14 +524,14 @@ void ReadHeaderFooter(TRtfReaderState& s, int32_t word) {
         // The paragraph that the group's last paragraph end opened goes. A
         // last paragraph that holds text (a group without a final paragraph
         // end) is kept, so that its text is not lost.
-        if (scope.Pars.back()->PlainText.Size() == 0)
+        if (scope.Pars.back()->CharCount() == 0)
             scope.Pars.pop_back();
         if (scope.Pars.empty()) {
             s.Doc.Fields.Remove(handle);
         } else {
             TPar& last = *scope.Pars.back();
             s.Context.CurrentPar = &last;
-            if (last.PlainText.Size() == 0 || last.PlainText.Data()[last.PlainText.Size() - 1] != kCodeParEnd)
+            if (last.CharCount() == 0 || last.PlainText().Data()[last.CharCount() - 1] != kCodeParEnd)
                 AppendCharacterItem(kItemSpecialChar, kCodeParEnd, kCodeParEnd, s);
             AppendObjectRecord(last.Stream, kItemRangeEnd, handle);
             if (!s.Sections.empty())

@@ -342,10 +342,13 @@ void ChargeRtfParagraph(TRtfReaderState& s, const TPar& par) {
 void FinishRtfParagraph(TRtfReaderState& s) {
     TPar& par = *s.Context.CurrentPar;
     s.StreamSizeHint = par.Stream.Size();
-    s.TextSizeHint = par.PlainText.Size();
+    s.TextSizeHint = par.CharCount();
     par.Stream.ShrinkToFit();
-    par.PlainText.ShrinkToFit();
+    par.MutablePlainText().ShrinkToFit();
     ChargeRtfParagraph(s, par);
+    // Made again once the whole file is read (see OpenDocument), where the
+    // plain texts lie side by side instead of among the paragraphs.
+    par.ReleasePlainText();
 }
 
 void ReserveRtfParagraph(TRtfReaderState& s, TPar& par) {
@@ -360,7 +363,7 @@ void ReserveRtfParagraph(TRtfReaderState& s, TPar& par) {
         return size;
     };
     par.Stream.Reserve(room(s.StreamSizeHint));
-    par.PlainText.Reserve(room(s.TextSizeHint));
+    par.MutablePlainText().Reserve(room(s.TextSizeHint));
 }
 
 void ChargeRtfModel(TRtfReaderState& s, int64_t bytes) { ChargeDocumentMemory(*s.Context.Services, bytes); }
@@ -411,8 +414,9 @@ uint32_t CurrentFontCodePage(const TRtfReaderState& s) {
 
 void AppendRtfText(const uint8_t* bytes, int32_t count, TRtfReaderState& s) {
     TPar& par = *s.Context.CurrentPar;
+    TMemory& plainText = par.MutablePlainText();
     par.Stream.Append(bytes, count);
-    par.PlainText.Append(bytes, count);
+    plainText.Append(bytes, count);
 }
 
 void AppendAttributeItem(int slot, int32_t value, TRtfReaderState& s) {
@@ -421,8 +425,9 @@ void AppendAttributeItem(int slot, int32_t value, TRtfReaderState& s) {
 
 void AppendCharacterItem(uint8_t kind, uint32_t value, uint8_t plainByte, TRtfReaderState& s) {
     TPar& par = *s.Context.CurrentPar;
+    TMemory& plainText = par.MutablePlainText();
     AppendObjectRecord(par.Stream, kind, value);
-    par.PlainText.AppendByte(plainByte);
+    plainText.AppendByte(plainByte);
 }
 
 void AppendRtfWideChar(char16_t c, TRtfReaderState& s) {
@@ -866,7 +871,7 @@ bool ReadRtfFromMemory(TDoc& doc, const void* data, size_t length, bool trustPri
     context.TrustPrivateWords = trustPrivateWords;
     TPar& first = doc.Par(0);
     first.Stream.Clear();
-    first.PlainText.Clear();
+    first.MutablePlainText().Clear();
     context.CurrentPar = &first;
     TDocReadContext services;
     services.Doc = &doc;
@@ -895,8 +900,12 @@ bool ReadRtfFromMemory(TDoc& doc, const void* data, size_t length, bool trustPri
             ++doc.StoryCounts[static_cast<size_t>(story)];
         }
     }
-    for (int32_t i = 0; i < doc.ParCount(); ++i)
+    // As an opening does: the texts the reader gave up are made again, side
+    // by side.
+    for (int32_t i = 0; i < doc.ParCount(); ++i) {
         doc.Par(i).Index = i;
+        doc.Par(i).PlainText();
+    }
     doc.SetFlag(kFlagSectionRangesStale, true);
     return ok;
 }

@@ -423,7 +423,7 @@ void ReadStylesheet(TRtfReaderState& s, int32_t) {
     s.Context.KeepStyleFormats = false;
     TPar& par = *s.Context.CurrentPar;
     const int32_t streamLength = par.Stream.Size();
-    const int32_t plainLength = par.PlainText.Size();
+    const int32_t plainLength = par.CharCount();
 
     auto styles = std::make_unique<TStyleList>(&s.Doc);
     auto normal = std::make_unique<TStyle>(styles.get());
@@ -469,12 +469,13 @@ void ReadStylesheet(TRtfReaderState& s, int32_t) {
     ++s.StyleSheetsRead;
 
     TPar& current = *s.Context.CurrentPar;
+    TMemory& plainText = current.MutablePlainText();
     if (current.Stream.Size() > streamLength) {
         current.Stream.SetSize(streamLength);
         s.LastCharacter = {};
     }
-    if (current.PlainText.Size() > plainLength)
-        current.PlainText.SetSize(plainLength);
+    if (plainText.Size() > plainLength)
+        plainText.SetSize(plainLength);
     s.Flags &= ~static_cast<uint32_t>(kRtfInStylesheet);
 }
 

@@ -240,8 +240,9 @@ private:
     TPar& Current() { return *m_c.CurrentPar; }
 
     void AppendCode(uint8_t kind, uint32_t value, uint8_t text) {
+        TMemory& plainText = Current().MutablePlainText();
         AppendObjectRecord(Current().Stream, kind, value);
-        Current().PlainText.AppendByte(text);
+        plainText.AppendByte(text);
     }
 
     void AppendDifferingCharSlots() {
@@ -350,8 +351,9 @@ private:
             } else if (b >= 32) {
                 const int32_t runEnd = m_charRuns->Limit() > m_pos ? std::min(m_charRuns->Limit(), m_textEnd) : m_textEnd;
                 const int32_t n = std::max(1, CountPlainChars(m_file.data() + m_pos, runEnd - m_pos));
+                TMemory& plainText = Current().MutablePlainText();
                 Current().Stream.Append(m_file.data() + m_pos, n);
-                Current().PlainText.Append(m_file.data() + m_pos, n);
+                plainText.Append(m_file.data() + m_pos, n);
                 m_pos += n;
             } else {
                 ++m_pos;

@@ -673,7 +673,7 @@ void THtmlWriter::WriteParagraph(int32_t index) {
     if (label) {
         labelLength = label->CharCount();
         if (labelLength > 0) {
-            const uint8_t lastCode = label->PlainText.Data()[labelLength - 1];
+            const uint8_t lastCode = label->PlainText().Data()[labelLength - 1];
             if (lastCode == kCodeParEnd || lastCode == kCodeSectionBreak)
                 --labelLength;
         }
@@ -719,10 +719,10 @@ void THtmlWriter::WriteParagraph(int32_t index) {
         }
         pieces.resize(keep);
         labelPieces = pieces.size();
-        plain.assign(reinterpret_cast<const char*>(label->PlainText.Data()), static_cast<size_t>(labelLength));
+        plain.assign(reinterpret_cast<const char*>(label->PlainText().Data()), static_cast<size_t>(labelLength));
     }
     CollectPieces(par, pieces);
-    plain.append(reinterpret_cast<const char*>(par.PlainText.Data()), static_cast<size_t>(par.CharCount()));
+    plain.append(reinterpret_cast<const char*>(par.PlainText().Data()), static_cast<size_t>(par.CharCount()));
     const int32_t lastChar = static_cast<int32_t>(plain.size()) - 1;
     auto isBreakCode = [&](int32_t at) {
         if (at < 0 || at >= static_cast<int32_t>(plain.size()))

@@ -28,13 +28,15 @@ protected:
     TPar& Current() { return *m_c.CurrentPar; }
     void AppendItem(uint8_t kind, uint32_t value) { AppendObjectRecord(Current().Stream, kind, value); }
     void AppendChar(uint8_t kind, uint32_t value, uint8_t text) {
+        TMemory& plainText = Current().MutablePlainText();
         AppendItem(kind, value);
-        Current().PlainText.AppendByte(text);
+        plainText.AppendByte(text);
     }
     void AppendSpecial(uint8_t code) { AppendChar(kItemSpecialChar, code, code); }
     void AppendBytes(const char* bytes, int32_t n) {
+        TMemory& plainText = Current().MutablePlainText();
         Current().Stream.Append(bytes, n);
-        Current().PlainText.Append(bytes, n);
+        plainText.Append(bytes, n);
     }
     // The current paragraph is charged to the reading, and a new one at the
     // end of the list becomes the current one.

@@ -75,12 +75,12 @@ struct TRun {
     bool Changed = false;
 
     TPar& Par() { return Doc.Par(Pos.Par); }
-    const uint8_t* Text() { return Par().PlainText.Data(); }
+    const uint8_t* Text() { return Par().PlainText().Data(); }
     // The text's end: before the paragraph's end character.
     int32_t End() {
         TPar& p = Par();
         const int32_t n = p.CharCount();
-        const uint8_t* t = p.PlainText.Data();
+        const uint8_t* t = p.PlainText().Data();
         return n > 0 && (t[n - 1] == kCodeParEnd || t[n - 1] == kCodeSectionBreak) ? n - 1 : n;
     }
     uint8_t At(int32_t k) { return k >= 0 && k < End() ? Text()[k] : 0; }
@@ -1080,7 +1080,7 @@ bool IsAcceptedBySpellchecker(const std::string& word, int32_t languageId) {
 bool FindFraction(TDoc& doc, int32_t par, int32_t offset, int32_t& numStart, int32_t& numLength, int32_t& denStart,
                   int32_t& denLength) {
     TPar& p = doc.Par(par);
-    const uint8_t* t = p.PlainText.Data();
+    const uint8_t* t = p.PlainText().Data();
     int32_t n = p.CharCount();
     if (n > 0 && (t[n - 1] == kCodeParEnd || t[n - 1] == kCodeSectionBreak))
         --n;
@@ -1165,7 +1165,7 @@ void AutoCorrectAfterSeparator(TDoc& doc, uint8_t c, const TTextPos& positionIn)
     TTextPos position = positionIn;
     const TTextPos caret = doc.Caret;
     TPar& p = doc.Par(position.Par);
-    const uint8_t* t = p.PlainText.Data();
+    const uint8_t* t = p.PlainText().Data();
     const int32_t at = std::min(position.Offset, p.CharCount());
     int32_t k = at;
     while (k > 0 && !IsSpaceCode(t[k - 1]))
@@ -1184,7 +1184,7 @@ void AutoCorrectAfterSeparator(TDoc& doc, uint8_t c, const TTextPos& positionIn)
 
     // Kind 3 judges the finished word, after the other rules rewrote it.
     TPar& q = doc.Par(position.Par);
-    const uint8_t* u = q.PlainText.Data();
+    const uint8_t* u = q.PlainText().Data();
     int32_t wordEnd = wordStart;
     while (wordEnd < q.CharCount() && !IsAutocorrectSeparator(u[wordEnd]) && u[wordEnd] != kCodeParEnd)
         ++wordEnd;

@@ -206,13 +206,13 @@ struct TRunContext {
 int32_t ParEnd(TDoc& doc, int32_t par) {
     TPar& p = doc.Par(par);
     const int32_t n = p.CharCount();
-    const uint8_t* t = p.PlainText.Data();
+    const uint8_t* t = p.PlainText().Data();
     return n > 0 && (t[n - 1] == kCodeParEnd || t[n - 1] == kCodeSectionBreak) ? n - 1 : n;
 }
 
 // The end of the word (or link) at the offset, apostrophes as separators.
 int32_t WordEndAt(TDoc& doc, int32_t par, int32_t offset) {
-    const uint8_t* t = doc.Par(par).PlainText.Data();
+    const uint8_t* t = doc.Par(par).PlainText().Data();
     const int32_t end = ParEnd(doc, par);
     TTextSpan link;
     TTextPos pos;
@@ -315,7 +315,7 @@ bool RunParagraph(TRunContext& run, int32_t par, int32_t from, int32_t to, uint1
         int32_t offset = std::min(WordEndAt(doc, par, from) + 1, ParEnd(doc, par));
         while (!run.Stopped && offset <= std::min(to, ParEnd(doc, par))) {
             uint16_t mask;
-            const uint8_t* t = doc.Par(par).PlainText.Data();
+            const uint8_t* t = doc.Par(par).PlainText().Data();
             if (pass == 2) {
                 mask = 0x8F0;
             } else if (offset <= 1) {
@@ -339,7 +339,7 @@ bool RunParagraph(TRunContext& run, int32_t par, int32_t from, int32_t to, uint1
             const int32_t end = ParEnd(doc, par);
             if (offset >= end)
                 break;
-            const uint8_t c = doc.Par(par).PlainText.Data()[offset];
+            const uint8_t c = doc.Par(par).PlainText().Data()[offset];
             if (IsAutocorrectSeparator(c, true)) {
                 ++offset;
             } else {

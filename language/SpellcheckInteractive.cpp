@@ -101,10 +101,10 @@ bool HasHeaderFooterText(const TDoc& doc) {
 std::vector<TFragment> TInteractiveRun::Widened(std::vector<TFragment> ranges) const {
     for (TFragment& f : ranges) {
         const TPar& first = m_doc.Par(f.Start.Par);
-        while (f.Start.Offset > 0 && !WordDelimiterChars[first.PlainText.Data()[f.Start.Offset - 1]])
+        while (f.Start.Offset > 0 && !WordDelimiterChars[first.PlainText().Data()[f.Start.Offset - 1]])
             --f.Start.Offset;
         const TPar& last = m_doc.Par(f.End.Par);
-        while (f.End.Offset < last.CharCount() - 1 && !WordDelimiterChars[last.PlainText.Data()[f.End.Offset]])
+        while (f.End.Offset < last.CharCount() - 1 && !WordDelimiterChars[last.PlainText().Data()[f.End.Offset]])
             ++f.End.Offset;
     }
     for (size_t i = ranges.size(); i-- > 1;) {
@@ -389,7 +389,7 @@ void TInteractiveRun::CheckDoubled(const TTextSpan& word, const std::string& tex
         m_previous = {};
         const TPar& par = m_doc.Par(word.Pos.Par);
         int32_t offset = word.Pos.Offset;
-        while (offset > 0 && par.PlainText.Data()[offset - 1] == ' ')
+        while (offset > 0 && par.PlainText().Data()[offset - 1] == ' ')
             --offset;
         if (offset < word.Pos.Offset && offset > 0) {
             TTextPos before;

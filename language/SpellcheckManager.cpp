@@ -348,7 +348,7 @@ void TSpellcheckManager::CheckWordAtCaret(TDoc& doc) {
     if (span.Length == 0 && doc.Caret.Offset > 0) {
         const TPar& par = doc.Par(doc.Caret.Par);
         int32_t offset = doc.Caret.Offset;
-        while (offset > 0 && WordDelimiterChars[par.PlainText.Data()[offset - 1]])
+        while (offset > 0 && WordDelimiterChars[par.PlainText().Data()[offset - 1]])
             --offset;
         if (offset != doc.Caret.Offset) {
             TTextPos pos = doc.Caret;
@@ -382,7 +382,7 @@ void TSpellcheckManager::CheckWordAtCaret(TDoc& doc) {
         return;
     const TPar& par = doc.Par(span.Pos.Par);
     int32_t offset = span.Pos.Offset;
-    while (offset > 0 && par.PlainText.Data()[offset - 1] == ' ')
+    while (offset > 0 && par.PlainText().Data()[offset - 1] == ' ')
         --offset;
     if (offset == span.Pos.Offset || offset == 0)
         return;
@@ -409,7 +409,7 @@ bool IsDoubledWord(TDoc& doc, const TTextSpan& previous, const TTextSpan& word, 
     if (previous.Length != word.Length || previous.Length == 0 || previous.Pos.Par != word.Pos.Par)
         return false;
     const TPar& par = doc.Par(word.Pos.Par);
-    const char* text = reinterpret_cast<const char*>(par.PlainText.Data());
+    const char* text = reinterpret_cast<const char*>(par.PlainText().Data());
     const int32_t gapStart = previous.Pos.Offset + previous.Length;
     if (gapStart >= word.Pos.Offset || word.Pos.Offset + word.Length > par.CharCount())
         return false;

@@ -49,7 +49,7 @@ int32_t TSpellcheckManager::RunSpellcheck(TDoc& doc, int32_t mode, const TFragme
     const int32_t chars = par.CharCount() - 1;
     from = std::clamp(from, 0, std::max(0, chars));
     to = std::clamp(to, from, std::max(0, chars));
-    const uint8_t* text = par.PlainText.Data();
+    const uint8_t* text = par.PlainText().Data();
     // Words are whole: a piece starts at a word's start and ends at one's end.
     while (from > 0 && !par.IsWordDelimiter(text[from - 1], from - 1))
         --from;
@@ -157,7 +157,7 @@ void TSpellcheckManager::ReplaceCheckedWord(TDoc& doc, const TTextSpan& word, bo
     if (doubled) {
         // The pair becomes its first word.
         const TPar& par = doc.Par(startPar);
-        while (start > 0 && par.PlainText.Data()[start - 1] == ' ')
+        while (start > 0 && par.PlainText().Data()[start - 1] == ' ')
             --start;
         TTextPos pos;
         MakeTextPos(startPar, std::max(0, start - 1), pos);

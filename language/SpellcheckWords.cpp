@@ -126,7 +126,7 @@ struct TWordScan {
         const TPar& par = Doc.Par(Span.Pos.Par);
         if (offset < 0 || offset >= par.CharCount())
             return 0;
-        const uint8_t c = par.PlainText.Data()[offset];
+        const uint8_t c = par.PlainText().Data()[offset];
         return c == 180 && IsApostropheChar(180, Language) ? 39 : c;
     }
     int32_t End() const { return Span.Pos.Offset + Span.Length; }
@@ -407,7 +407,7 @@ void TWordScan::Join() {
         return;
     Saved = Span;
     const TPar& par = Par();
-    const std::string_view parText(reinterpret_cast<const char*>(par.PlainText.Data()),
+    const std::string_view parText(reinterpret_cast<const char*>(par.PlainText().Data()),
                                    static_cast<size_t>(par.CharCount()));
     if (IsParenthesizedSuffix(parText, Span.Pos.Offset, Span.Length, Text, Language))
         return;

@@ -1174,8 +1174,8 @@ int32_t TSpellchecker::CheckWordInContext(TDoc& doc, const TFragment& range, int
     if (range.Start.Par < 0 || range.Start.Par >= doc.ParCount())
         return kWordMisspelt;
     const TPar& par = doc.Par(range.Start.Par);
-    const std::string_view text(reinterpret_cast<const char*>(par.PlainText.Data()),
-                                static_cast<size_t>(par.PlainText.Size()));
+    const std::string_view text(reinterpret_cast<const char*>(par.PlainText().Data()),
+                                static_cast<size_t>(par.CharCount()));
     const int32_t size = static_cast<int32_t>(text.size());
     const auto isBlank = [](uint8_t c) { return c == 12 || c == 19 || c == 20 || c == 21 || c == 32; };
     const auto isSkipped = [](uint8_t c) { return (c >= 2 && c <= 5) || c == 10 || c == 11 || c == 16 || c == 17; };

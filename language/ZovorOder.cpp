@@ -82,7 +82,7 @@ bool ParagraphText(TDoc& doc, int32_t par, int32_t language, int32_t from, int32
     // The text leaves the paragraph mark out; the caret may stand before it.
     const TPar& paragraph = doc.Par(par);
     if (to == paragraph.CharCount() && int32_t(text.size()) + 1 == to - from)
-        text.push_back(char(paragraph.PlainText.Data()[to - 1]));
+        text.push_back(char(paragraph.PlainText().Data()[to - 1]));
     return int32_t(text.size()) == to - from;
 }
 

@@ -328,7 +328,7 @@ int32_t VerdictFingerprint(const TPar& par, uint32_t seed) {
 int32_t JudgeParagraph(TDoc& doc, int32_t p, TSpellchecker& checker, bool& exact) {
     TPar& par = doc.Par(p);
     const int32_t chars = par.CharCount() - 1;
-    const uint8_t* text = par.PlainText.Data();
+    const uint8_t* text = par.PlainText().Data();
     std::vector<std::pair<int32_t, int32_t>> words;
     for (int32_t i = 0; i < chars;) {
         if (par.IsWordDelimiter(text[i], i)) {
@@ -408,7 +408,12 @@ TVisit VisitParagraph(TDoc& doc, TLanguageScan& scan, TSpellchecker& checker) {
         if (!checker.IsLoaded())
             return TVisit::NeedsChecker;
         bool exact = scan.Round == TScanRound::Exact;
+        // The scan reads every paragraph of the body, several times: one
+        // that had given its text up gives it up again once judged.
+        const bool released = par.PlainTextReleased();
         verdict.Errors = JudgeParagraph(doc, p, checker, exact);
+        if (released)
+            par.ReleasePlainText();
         verdict.Fingerprint = fingerprint | (exact ? kExactVerdict : 0);
         par.SetScanVerdict(index, verdict);
     }
@@ -682,6 +687,13 @@ void RepaintSpellingMarks(TDoc& doc) {
     TFragment range;
     MakeFragment(from, 0, to, doc.Par(to).CharCount(), range);
     doc.RepaintRange(range);
+}
+
+bool BackgroundSpellingReads(const TDoc& doc) {
+    // The language scan is waited for too: the records it makes would
+    // otherwise take the pages the released texts gave back.
+    return (SpellOptions() & kSpellAsYouType) && (doc.SpellCheckState == kCheckRunning ||
+                                                  doc.SpellProgress.PendingWordSet || doc.SpellProgress.ScanRequested);
 }
 
 void TMainForm::SpellCheckStep() {

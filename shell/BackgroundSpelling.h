@@ -24,6 +24,10 @@ bool CaretLeftPendingWord(const TDoc& doc);
 void CheckPendingWord(TDoc& doc, bool redraw);
 // Repaints the paragraphs whose spelling marks changed.
 void RepaintSpellingMarks(TDoc& doc);
+// Whether the background check still has paragraphs of the document to read,
+// a typed word to judge or a language scan to run: until then none gives its
+// plain text up.
+bool BackgroundSpellingReads(const TDoc& doc);
 
 // How long a typed word waits, and how long the user must rest before the
 // language scan gets the spell checkers ready or ends.

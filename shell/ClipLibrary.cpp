@@ -241,7 +241,7 @@ bool DrawDocumentThumbnail(const std::string& path, TBitmap& bitmap) {
     if (!OpenDocument(doc, options) || doc.Paragraphs.empty())
         return false;
     TPar& par = doc.Par(0);
-    if (par.CharCount() == 0 || par.PlainText.Data()[0] == kCodeParEnd)
+    if (par.CharCount() == 0 || par.PlainText().Data()[0] == kCodeParEnd)
         return false;
     par.BuildWideText();
     char16_t c = u' ';
@@ -249,7 +249,7 @@ bool DrawDocumentThumbnail(const std::string& path, TBitmap& bitmap) {
         const uint8_t* units = wide->Data();
         c = char16_t(units[0] | units[1] << 8);
     } else {
-        c = char16_t(par.PlainText.Data()[0]);
+        c = char16_t(par.PlainText().Data()[0]);
     }
     if (c < 32)
         c = u' ';

@@ -370,7 +370,7 @@ bool ClipPopupKey(TDoc& doc, uint16_t key) {
         const bool valid = r.Start.Par == doc.Caret.Par && r.End.Par == doc.Caret.Par &&
                            r.End.Offset == doc.Caret.Offset && r.Start.Offset >= 0 &&
                            r.Start.Offset < doc.Par(r.Start.Par).CharCount() &&
-                           doc.Par(r.Start.Par).PlainText.Data()[r.Start.Offset] == '*' && !doc.HasSelection();
+                           doc.Par(r.Start.Par).PlainText().Data()[r.Start.Offset] == '*' && !doc.HasSelection();
         if (!valid) {
             HideClipPopup();
             return false;

@@ -122,7 +122,7 @@ TDocObject* SelectedObject(TDoc& doc, const std::vector<TFragment>& ranges) {
     if (f.Start.Par != f.End.Par || f.End.Offset != f.Start.Offset + 1)
         return nullptr;
     const TPar& par = doc.Par(f.Start.Par);
-    const uint8_t c = par.PlainText.Data()[f.Start.Offset];
+    const uint8_t c = par.PlainText().Data()[f.Start.Offset];
     if (c != kCodePicture && c != kCodeOleObject)
         return nullptr;
     TStreamWalker walker(par.Stream);

@@ -65,7 +65,7 @@ int32_t BlockEnd(TDoc& doc, int32_t heading, bool withBody) {
 }
 
 bool EndsWithSectionBreak(const TPar& par) {
-    const TMemory& text = par.PlainText;
+    const TMemory& text = par.PlainText();
     return text.Size() > 0 && text.Data()[text.Size() - 1] == kCodeSectionBreak;
 }
 

@@ -117,7 +117,7 @@ bool SelectionHasBreaksOrNoteRefs(TDoc& doc) {
             const int32_t from = par == f.Start.Par ? f.Start.Offset : 0;
             const int32_t to = par == f.End.Par ? f.End.Offset : p.CharCount();
             for (int32_t k = std::max(0, from); k < std::min(to, p.CharCount()); ++k) {
-                const uint8_t c = p.PlainText.Data()[k];
+                const uint8_t c = p.PlainText().Data()[k];
                 if (c == kCodeSectionBreak || c == kCodeColumnBreak || c == kCodePageBreak)
                     return true;
             }

@@ -72,7 +72,7 @@ uint8_t CharAt(const TDoc& doc, int32_t par, int32_t offset) {
     const TPar& p = doc.Par(par);
     if (offset < 0 || offset >= p.CharCount())
         return 0;
-    return p.PlainText.Data()[offset];
+    return p.PlainText().Data()[offset];
 }
 
 // The x of every character edge of the line, from ZoomedCharX's origin.
@@ -227,7 +227,7 @@ static void ComputeClickAndType(TDoc& doc, TPage& page, TLine& line, const std::
             }
         }
     } else if (X >= L && X <= R) {
-        const uint8_t* text = par.PlainText.Data();
+        const uint8_t* text = par.PlainText().Data();
         const bool hasTab = std::find(text, text + par.CharCount(), uint8_t(9)) != text + par.CharCount();
         const bool hasStops = par.Format[kParTabTable] != -1;
         const int32_t EOL = edges.back();

@@ -26,6 +26,7 @@
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/EventLoopHooks.h"
+#include "shell/BackgroundSpelling.h"
 #include "shell/DocBar.h"
 #include "shell/DocDispatcher.h"
 
@@ -159,6 +160,11 @@ void TMainForm::DocumentUpkeep(TDoc& doc) {
     // Once every page is placed, lines far from the view give up their
     // positions, and the heap hands the pages they held back.
     if (doc.Flag(kFlagPaginationComplete) && TimeSinceUserActivity(1000) && doc.ReleaseFarLinePositionsIfDue() > 0)
+        malloc_trim(0);
+    // So do their paragraphs' plain texts, once background spelling is done
+    // with them.
+    if (doc.Flag(kFlagPaginationComplete) && TimeSinceUserActivity(1000) && !BackgroundSpellingReads(doc) &&
+        doc.ReleaseFarPlainTextIfDue() > 0)
         malloc_trim(0);
     if (TimeSinceUserActivity(5000))
         RefreshDependentFields(doc);

@@ -54,7 +54,7 @@ void TDocxReader::ReadFieldChar(const TXML& e) {
         const TObjectHandle before = m_doc.Fields.End();
         TField* field = CreateFieldFromCode(m_instructions[at], 255, m_c);
         if (field)
-            m_fieldStack.back() = {field, before, m_c.CurrentPar, Current().PlainText.Size()};
+            m_fieldStack.back() = {field, before, m_c.CurrentPar, Current().CharCount()};
     } else if (v == kDvEnd) {
         if (m_depth == 0)
             return;
@@ -65,9 +65,9 @@ void TDocxReader::ReadFieldChar(const TXML& e) {
         if (m_depth <= kMaxFieldNesting && !m_fieldStack.empty()) {
             const TOpenComplexField top = m_fieldStack.back();
             if (top.Field && !outerInInstruction()) {
-                if (m_c.CurrentPar == top.StartPar && Current().PlainText.Size() == top.StartLength)
+                if (m_c.CurrentPar == top.StartPar && Current().CharCount() == top.StartLength)
                     ReadText(u" ");
-                const bool here = Current().PlainText.Size() > 0 || m_pars->size() == 1;
+                const bool here = Current().CharCount() > 0 || m_pars->size() == 1;
                 AppendMarkEnd(top.Handle, here);
                 ForgetOpenMark(top.Handle);
             }
@@ -83,11 +83,11 @@ void TDocxReader::ReadSimpleField(const TXML& e) {
     const TObjectHandle handle = m_doc.Fields.End();
     TField* field = CreateFieldFromCode(Narrow(instr), 255, m_c);
     TPar* startPar = m_c.CurrentPar;
-    const int32_t startLength = Current().PlainText.Size();
+    const int32_t startLength = Current().CharCount();
     ReadBlock(e);
     if (!field)
         return;
-    if (m_c.CurrentPar == startPar && Current().PlainText.Size() == startLength)
+    if (m_c.CurrentPar == startPar && Current().CharCount() == startLength)
         ReadText(u" ");
     AppendItem(kItemRangeEnd, handle);
     ForgetOpenMark(handle);
@@ -109,9 +109,9 @@ void TDocxReader::ReadHyperlink(const TXML& e) {
     m_c.OpenFields.push_back(handle);
     AppendItem(kItemRangeStart, handle);
     TPar* startPar = m_c.CurrentPar;
-    const int32_t startLength = Current().PlainText.Size();
+    const int32_t startLength = Current().CharCount();
     ReadBlock(e);
-    if (m_c.CurrentPar == startPar && Current().PlainText.Size() == startLength)
+    if (m_c.CurrentPar == startPar && Current().CharCount() == startLength)
         ReadText(u" ");
     AppendItem(kItemRangeEnd, handle);
     ForgetOpenMark(handle);
@@ -140,7 +140,7 @@ void TDocxReader::ReadBookmarkEnd(const TXML& e) {
             continue;
         const TObjectHandle mark = it->second;
         m_openBookmarks.erase(it);
-        const bool here = Current().PlainText.Size() > 0 || MarkStartsCurrentParagraph(mark, m_c) || !PreviousParagraph();
+        const bool here = Current().CharCount() > 0 || MarkStartsCurrentParagraph(mark, m_c) || !PreviousParagraph();
         AppendMarkEnd(mark, here);
         ForgetOpenMark(mark);
         return;

@@ -512,7 +512,7 @@ void TContentWriter::WriteContent(int32_t par) {
         FlushPendingText();
     }
     p.Normalize();
-    const uint8_t* plain = p.PlainText.Data();
+    const uint8_t* plain = p.PlainText().Data();
     const int32_t chars = p.CharCount();
     int32_t index = 0;
     TStreamWalker walker(p.Stream);
@@ -714,7 +714,7 @@ void TContentWriter::WriteParagraph(int32_t par) {
     if (P.AnchorPars.contains(par))
         Out += "<a id=\"ncx" + std::to_string(par) + "\"></a>";
     const int32_t chars = p.CharCount();
-    const uint8_t first = chars > 0 ? p.PlainText.Data()[0] : 0;
+    const uint8_t first = chars > 0 ? p.PlainText().Data()[0] : 0;
     const bool content = chars > 2 || (chars == 2 && first != kCodeColumnBreak && first != kCodePageBreak) ||
                          p.Format[kParList] != kNoAutoList;
     if (content) {

@@ -22,7 +22,7 @@ int32_t ParSize(const TDoc& doc, int32_t par) { return doc.Par(par).CharCount();
 
 uint8_t PlainChar(const TDoc& doc, int32_t par, int32_t index) {
     const TPar& p = doc.Par(par);
-    return index < p.CharCount() ? p.PlainText.Data()[index] : 0;
+    return index < p.CharCount() ? p.PlainText().Data()[index] : 0;
 }
 
 bool IsHeading(const TEbookPass& pass, int32_t par) { return RelativeHeadingLevel(pass, par) != kNoHeadingLevel; }

@@ -97,7 +97,7 @@ void SplitParagraphs(TDoc& doc, TExportPreparation& prep) {
         const bool main = par < mainEnd;
         for (int32_t p = doc.Par(par).CharCount() - 2; p >= 0; --p) {
             const TPar& paragraph = doc.Par(par);
-            const uint8_t c = paragraph.PlainText.Data()[p];
+            const uint8_t c = paragraph.PlainText().Data()[p];
             const bool pageBreak = c == kCodePageBreak && p > 0;
             bool picture = false;
             if (!pageBreak && main && paragraph.CharCount() > 2 && (c == kCodePicture || c == kCodeOleObject)) {

@@ -94,9 +94,9 @@ void TWordReader::FieldEnd(int32_t cp) {
             if (top != kNoObject)
                 if (TField* field = m_doc.Fields.Get(top)) {
                     TPar& par = Current();
-                    if (field->StartPar == par.Index && field->StartOffset == par.PlainText.Size())
+                    if (field->StartPar == par.Index && field->StartOffset == par.CharCount())
                         AppendBytes(" ", 1);
-                    const bool here = par.PlainText.Size() > 0 || m_doc.ParCount() == 1;
+                    const bool here = par.CharCount() > 0 || m_doc.ParCount() == 1;
                     AppendEndItem(top, here);
                     ForgetOpenMark(top);
                 }

@@ -207,7 +207,7 @@ void TWordReader::HandleHeaderBoundary(int32_t cp) {
     const int32_t base = m_marks[kMarkHdd].Base;
     if (m_openHeader != kNoObject) {
         if (Current().Index - m_headerStartPars >= 2)
-            if (TPar* previous = Previous(); previous && previous->PlainText.Size() <= 1) {
+            if (TPar* previous = Previous(); previous && previous->CharCount() <= 1) {
                 // Word ends every header story with a paragraph of its own.
                 const int32_t at = previous->Index;
                 m_doc.Paragraphs.erase(m_doc.Paragraphs.begin() + at);
@@ -262,7 +262,7 @@ void TWordReader::HandleEvents(int32_t cp) {
         if (!mark)
             return;
         mark->StartPar = Current().Index;
-        mark->StartOffset = Current().PlainText.Size();
+        mark->StartOffset = Current().CharCount();
         AppendItem(kItemRangeStart, m_bookmarks[j]);
         m_c.OpenFields.push_back(m_bookmarks[j]);
         m_bookmarkIbkl[j] = m_marks[kMarkBkf].Plcf.Element(j).U16(0);
@@ -280,7 +280,7 @@ void TWordReader::HandleEvents(int32_t cp) {
                 m_bookmarkIbkl[b] = -2;
                 return;
             }
-            const bool here = Current().PlainText.Size() > 0 || MarkStartsCurrentParagraph(handle, m_c);
+            const bool here = Current().CharCount() > 0 || MarkStartsCurrentParagraph(handle, m_c);
             AppendEndItem(handle, here);
             ForgetOpenMark(handle);
             m_bookmarkIbkl[b] = -2;

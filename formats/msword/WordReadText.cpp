@@ -156,7 +156,7 @@ void TWordReader::ReadPiece(int32_t cp, uint32_t fc, int32_t count, bool compres
     PropsAt(true, fc);
     PropsAt(false, fc);
     ResetRunProps();
-    if (Current().PlainText.Size() == 0 && Current().Stream.Size() == 0)
+    if (Current().CharCount() == 0 && Current().Stream.Size() == 0)
         StartParagraphFormat();
     else
         Current().Format = m_curPar;
@@ -361,12 +361,12 @@ void TWordReader::ReadStory(const TStoryInfo& story) {
         ReadPiece(0, Fc(m_fo->FcMin), total, true, story);
     }
     if (m_openNote != kNoObject) {
-        AppendEndItem(m_openNote, Current().PlainText.Size() > 0);
+        AppendEndItem(m_openNote, Current().CharCount() > 0);
         ForgetOpenMark(m_openNote);
         m_openNote = kNoObject;
     }
     if (m_openHeader != kNoObject) {
-        AppendEndItem(m_openHeader, Current().PlainText.Size() > 0);
+        AppendEndItem(m_openHeader, Current().CharCount() > 0);
         ForgetOpenMark(m_openHeader);
         m_openHeader = kNoObject;
     }
@@ -408,7 +408,7 @@ void TWordReader::ReadText() {
     TPar& open = Current();
     if (lastStory == kStoryMain) {
         ++m_doc.StoryCounts[kStoryMain];
-    } else if (open.PlainText.Size() == 0 && m_doc.ParCount() > 1) {
+    } else if (open.CharCount() == 0 && m_doc.ParCount() > 1) {
         TPar& before = *m_doc.Paragraphs[m_doc.Paragraphs.size() - 2];
         TStreamWalker walker(open.Stream);
         TStreamElement e;

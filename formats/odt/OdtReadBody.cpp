@@ -40,7 +40,7 @@ TPar* TOdtReader::PreviousParagraph() {
 
 bool TOdtReader::EndsSection(const TPar& par) const {
     const int32_t n = par.CharCount();
-    return n > 0 && par.PlainText.Data()[n - 1] == kCodeSectionBreak;
+    return n > 0 && par.PlainText().Data()[n - 1] == kCodeSectionBreak;
 }
 
 namespace {
@@ -306,8 +306,8 @@ void TOdtReader::ReadElement(const TXML& e) {
     case kOnTextLineBreak: {
         const TPar& par = Current();
         if (par.Format[kParAlignment] == 3 && par.Format[kParTabTable] == -1 &&
-            std::find(par.PlainText.Data(), par.PlainText.Data() + par.CharCount(), kCodeTab) ==
-                par.PlainText.Data() + par.CharCount())
+            std::find(par.PlainText().Data(), par.PlainText().Data() + par.CharCount(), kCodeTab) ==
+                par.PlainText().Data() + par.CharCount())
             AppendSpecial(kCodeTab);
         AppendSpecial(kCodeLineBreak);
         return;
@@ -496,8 +496,9 @@ void TOdtReader::ReadParagraph(const TXML& e) {
     m_run = m_base;
     EmitRunFormat();
     if (m_prefixPending) {
+        TMemory& plainText = Current().MutablePlainText();
         Current().Stream.Append(m_prefixStream.data(), static_cast<int32_t>(m_prefixStream.size()));
-        Current().PlainText.Append(m_prefixText.data(), static_cast<int32_t>(m_prefixText.size()));
+        plainText.Append(m_prefixText.data(), static_cast<int32_t>(m_prefixText.size()));
         if (par.Format[kParFirstIndent] != 0)
             AppendSpecial(kCodeTab);
         m_prefixPending = false;

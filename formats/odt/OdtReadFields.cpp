@@ -43,9 +43,9 @@ void TOdtReader::ReadHyperlink(const TXML& e) {
     }
     EmitRunFormat();
     TPar* startPar = m_c.CurrentPar;
-    const int32_t startLength = Current().PlainText.Size();
+    const int32_t startLength = Current().CharCount();
     ReadElements(e);
-    if (m_c.CurrentPar == startPar && Current().PlainText.Size() == startLength)
+    if (m_c.CurrentPar == startPar && Current().CharCount() == startLength)
         AppendBytes(" ", 1);
     m_base = savedBase;
     m_run = savedRun;
@@ -145,10 +145,10 @@ void TOdtReader::ReadNote(const TXML& e, int kind) {
     // That start is the first paragraph's prefix, put after its formats.
     TPar& first = *pars.front();
     m_prefixStream.assign(reinterpret_cast<const char*>(first.Stream.Data()), static_cast<size_t>(first.Stream.Size()));
-    m_prefixText.assign(reinterpret_cast<const char*>(first.PlainText.Data()), static_cast<size_t>(first.PlainText.Size()));
+    m_prefixText.assign(reinterpret_cast<const char*>(first.PlainText().Data()), static_cast<size_t>(first.CharCount()));
     m_prefixPending = true;
     first.Stream.Clear();
-    first.PlainText.Clear();
+    first.MutablePlainText().Clear();
     m_list = kNoAutoList;
     m_depth = -1;
     ReadElements(e.FindChild("text:note-body"));
@@ -191,11 +191,11 @@ TObjectHandle TOdtReader::BeginField(int32_t type, const std::string& code) {
 
 void TOdtReader::EndField(const TXML& e, TObjectHandle field) {
     TPar* startPar = m_c.CurrentPar;
-    const int32_t startLength = Current().PlainText.Size();
+    const int32_t startLength = Current().CharCount();
     ReadElements(e);
     if (field == kNoObject)
         return;
-    if (m_c.CurrentPar == startPar && Current().PlainText.Size() == startLength)
+    if (m_c.CurrentPar == startPar && Current().CharCount() == startLength)
         AppendBytes(" ", 1);
     AppendItem(kItemRangeEnd, field);
     ForgetOpenMark(field);

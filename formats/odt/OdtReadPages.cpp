@@ -40,7 +40,7 @@ void TOdtReader::BreakSectionAfter(TPar& par, TSection& section) {
         return;
     const int32_t at = stream.Size() - kItemSize;
     PutRecord(stream.Data() + at, kItemSectionBreak, static_cast<uint32_t>(m_doc.SectionHandle(&section)));
-    par.PlainText.Data()[par.CharCount() - 1] = kCodeSectionBreak;
+    par.MutablePlainText().Data()[par.CharCount() - 1] = kCodeSectionBreak;
 }
 
 void TOdtReader::ApplyMasterPage() {

@@ -287,7 +287,7 @@ void TOdtReader::RemoveTrailingSection() {
     pars.pop_back();
     m_c.CurrentPar = pars.back().get();
     PutRecord(record, kItemSpecialChar, kCodeParEnd);
-    before.PlainText.Data()[before.CharCount() - 1] = kCodeParEnd;
+    before.MutablePlainText().Data()[before.CharCount() - 1] = kCodeParEnd;
     m_doc.MakeFinalSection(*referred);
     m_doc.RemoveSection(finalHandle);
     std::erase(m_sections, &final);

@@ -163,7 +163,7 @@ TEST_F(CommandEnabledTest, ListItemCommandsFollowTheCaretsList) {
 TEST_F(CommandEnabledTest, SectionBreakKindsNeedTheCaretOnABreak) {
     TDoc& doc = OpenActive("{\\rtf1 one\\sect two\\par}");
     const int32_t breakAt = doc.Par(0).CharCount() - 1;
-    ASSERT_EQ(doc.Par(0).PlainText.Data()[breakAt], kCodeSectionBreak);
+    ASSERT_EQ(doc.Par(0).PlainText().Data()[breakAt], kCodeSectionBreak);
     for (const auto& [par, offset, enabled] : std::vector<std::tuple<int32_t, int32_t, bool>>{
              {0, breakAt, true}, {0, breakAt + 1, true}, {0, 0, false}, {1, 0, false}}) {
         doc.SetCaretAt(par, offset, 0, 0);

@@ -66,7 +66,7 @@ protected:
         return *m_doc;
     }
     std::string Text() const {
-        const TMemory& t = m_doc->Par(0).PlainText;
+        const TMemory& t = m_doc->Par(0).PlainText();
         return std::string(reinterpret_cast<const char*>(t.Data()), size_t(std::max(0, t.Size() - 1)));
     }
     // The picture written now, as the paragraph holds it: code page 1252,

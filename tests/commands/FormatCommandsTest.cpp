@@ -465,7 +465,7 @@ const char* const kThreeSections = "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman
 std::string Letters(const TDoc& doc) {
     std::string out;
     for (int32_t p = 0; p < doc.ParCount(); ++p) {
-        const TMemory& t = doc.Par(p).PlainText;
+        const TMemory& t = doc.Par(p).PlainText();
         for (int32_t i = 0; i < t.Size(); ++i)
             if (t.Data()[i] >= 'A')
                 out += char(t.Data()[i]);

@@ -64,7 +64,7 @@ protected:
         return *m_doc;
     }
     std::string Text() const {
-        const TMemory& t = m_doc->Par(0).PlainText;
+        const TMemory& t = m_doc->Par(0).PlainText();
         return std::string(reinterpret_cast<const char*>(t.Data()), size_t(std::max(0, t.Size() - 1)));
     }
     void Thesaurus(const std::string& word, const std::string& line) {

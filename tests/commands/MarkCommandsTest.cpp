@@ -27,7 +27,7 @@ const char* const kPageField = "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}"
                                "\\pard Page {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}} of text\\par}";
 
 std::string Text(const TDoc& doc, int32_t par) {
-    const TMemory& t = doc.Par(par).PlainText;
+    const TMemory& t = doc.Par(par).PlainText();
     return std::string(reinterpret_cast<const char*>(t.Data()), std::max(0, t.Size() - 1));
 }
 
@@ -302,8 +302,8 @@ TEST_F(MarkCommandsTest, BrowsingByGraphicSelectsEachPictureAndStopsAtTheEnds) {
     // "a<picture>b", "c", "<picture>d".
     TDoc& doc = Open(std::string("{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}\\pard a") + kPicture +
                      "b\\par\\pard c\\par\\pard " + kPicture + "d\\par}");
-    ASSERT_EQ(doc.Par(0).PlainText.Data()[1], kCodePicture);
-    ASSERT_EQ(doc.Par(2).PlainText.Data()[0], kCodePicture);
+    ASSERT_EQ(doc.Par(0).PlainText().Data()[1], kCodePicture);
+    ASSERT_EQ(doc.Par(2).PlainText().Data()[0], kCodePicture);
     Options().Internal.NavObjType = 1;
     struct Case { int32_t Par, Offset; bool PictureSelected; int32_t Id, WantPar, WantOffset; bool WantSelected; const char* Why; };
     for (const Case& c : std::vector<Case>{
@@ -343,7 +343,7 @@ TEST_F(MarkCommandsTest, BrowsingToATallPictureShowsItWhole) {
     doc.RelayoutAll();
     Options().Internal.NavObjType = 1;
     const int32_t par = 60;
-    ASSERT_EQ(doc.Par(par).PlainText.Data()[0], kCodePicture);
+    ASSERT_EQ(doc.Par(par).PlainText().Data()[0], kCodePicture);
     for (const bool forward : {true, false}) {
         SCOPED_TRACE(forward ? "next from the top" : "previous from the end");
         if (forward)

@@ -98,7 +98,7 @@ TEST_F(ValueCommandsTest, ConvertLayoutsUsesTheChosenPair) {
     TCharFormat format;
     doc.CharFormatInParagraph(0, 1, format);
     EXPECT_EQ(format[kCharLanguage], 0x0419) << "converted to Russian";
-    EXPECT_NE(doc.Par(0).PlainText.Data()[0], uint8_t('g'));
+    EXPECT_NE(doc.Par(0).PlainText().Data()[0], uint8_t('g'));
     platform::SetDesktopLayoutsOverride(std::nullopt);
     LayoutManager().Refresh();
 }

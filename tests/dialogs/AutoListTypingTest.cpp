@@ -177,7 +177,7 @@ TEST_F(AutoListTypingTest, ASmallPictureAtTheStartBecomesAPictureBullet) {
         const TAutoList* list = ListOf(0);
         if (!c.Listed) {
             EXPECT_EQ(list, nullptr);
-            EXPECT_EQ(m_doc->Par(0).PlainText.Data()[0], kCodePicture) << "the picture stays in the text";
+            EXPECT_EQ(m_doc->Par(0).PlainText().Data()[0], kCodePicture) << "the picture stays in the text";
             TearDown();
             continue;
         }
@@ -209,7 +209,7 @@ TEST_F(AutoListTypingTest, ASmallPictureAtTheStartBecomesAPictureBullet) {
 
     Undo(*m_doc);
     EXPECT_EQ(ListOf(par), nullptr);
-    EXPECT_EQ(m_doc->Par(par).PlainText.Data()[0], kCodePicture) << "undo brings the picture back";
+    EXPECT_EQ(m_doc->Par(par).PlainText().Data()[0], kCodePicture) << "undo brings the picture back";
 }
 
 } // namespace

@@ -301,7 +301,7 @@ protected:
         for (const auto& line : par.Lines) {
             std::string text;
             for (int32_t i = 0; i < line->CharCount; ++i)
-                text += show(char(par.PlainText.Data()[line->FirstChar + i]));
+                text += show(char(par.PlainText().Data()[line->FirstChar + i]));
             if (mark == TMarkHyphenated::Yes && line->Hyphenated)
                 text += '-';
             out.push_back(text);

@@ -80,7 +80,7 @@ TEST_F(LineDrawingTest, DrawingNeverChangesTheDocument) {
     TLine& line = Layout(stream, 30000);
     const TPar& par = m_doc->Par(0);
     const std::vector<uint8_t> before(par.Stream.Data(), par.Stream.Data() + par.Stream.Size());
-    const std::vector<uint8_t> text(par.PlainText.Data(), par.PlainText.Data() + par.PlainText.Size());
+    const std::vector<uint8_t> text(par.PlainText().Data(), par.PlainText().Data() + par.CharCount());
     for (bool marks : {false, true})
         for (bool device : {false, true}) {
             SCOPED_TRACE(std::string(marks ? "marks" : "no marks") + (device ? ", device" : ", screen"));
@@ -92,7 +92,7 @@ TEST_F(LineDrawingTest, DrawingNeverChangesTheDocument) {
             else
                 line.Paint(*dc, 0, 0);
             EXPECT_EQ(std::vector<uint8_t>(par.Stream.Data(), par.Stream.Data() + par.Stream.Size()), before);
-            EXPECT_EQ(std::vector<uint8_t>(par.PlainText.Data(), par.PlainText.Data() + par.PlainText.Size()), text);
+            EXPECT_EQ(std::vector<uint8_t>(par.PlainText().Data(), par.PlainText().Data() + par.CharCount()), text);
             EXPECT_EQ(line.PaintFlag, 0);
             EXPECT_EQ(Options().SpecSymbols, marks) << "the setting is the caller's";
             EXPECT_TRUE(m_doc->FlagStack().empty()) << "every pushed flag is popped";

@@ -87,7 +87,7 @@ TEST_F(ParagraphTest, PlainTextHasOneBytePerCharacter) {
         SCOPED_TRACE(c.Why);
         TPar par(Doc());
         Fill(par, c.Stream);
-        EXPECT_EQ(Bytes(par.PlainText), c.Plain);
+        EXPECT_EQ(Bytes(par.PlainText()), c.Plain);
         EXPECT_EQ(par.CharCount(), static_cast<int32_t>(c.Plain.size()));
     }
 }
@@ -108,9 +108,71 @@ TEST_F(ParagraphTest, StreamChangedRebuildsEveryStalePlainText) {
         SCOPED_TRACE(c.Why);
         TPar par(Doc());
         par.Stream.SetData(stream.data(), static_cast<int32_t>(stream.size()));
-        par.PlainText.SetData(c.Stale.data(), static_cast<int32_t>(c.Stale.size()));
+        par.MutablePlainText().SetData(c.Stale.data(), static_cast<int32_t>(c.Stale.size()));
         par.StreamChanged();
-        EXPECT_EQ(Bytes(par.PlainText), plain);
+        EXPECT_EQ(Bytes(par.PlainText()), plain);
+    }
+}
+
+// Only a text that is byte for byte what the stream makes is given up, so
+// that reading it again gives the same bytes; its count stays known.
+TEST_F(ParagraphTest, OnlyAPlainTextItsStreamMakesIsReleased) {
+    const TBytes stream = Join({Text("ab"), Item(kCharBold, 1), Item(kItemSpecialChar, kCodeTab), Text("c"), ParEnd()});
+    const TBytes plain = {'a', 'b', 9, 'c', 2};
+    struct Case { TBytes Held; bool Released; const char* Why; };
+    for (const Case& c : std::vector<Case>{
+             {plain, true, "what the stream makes"},
+             {{'a', 'x', 9, 'c', 2}, false, "a run byte differs"},
+             {{'a', 'b', 12, 'c', 2}, false, "an item's code differs"},
+             {{'a', 'b', 9, 'c'}, false, "one short"},
+             {{}, false, "none to give"}}) {
+        SCOPED_TRACE(c.Why);
+        TPar par(Doc());
+        par.Stream.SetData(stream.data(), static_cast<int32_t>(stream.size()));
+        par.MutablePlainText().SetData(c.Held.data(), static_cast<int32_t>(c.Held.size()));
+        EXPECT_EQ(par.ReleasePlainText(), c.Released);
+        EXPECT_EQ(par.PlainTextReleased(), c.Released);
+        EXPECT_EQ(par.CharCount(), static_cast<int32_t>(c.Held.size()));
+        EXPECT_FALSE(par.ReleasePlainText() && c.Released) << "released twice";
+        EXPECT_EQ(Bytes(par.PlainText()), c.Held);
+        EXPECT_FALSE(par.PlainTextReleased());
+    }
+}
+
+// What changes a released paragraph finds its text made from the stream as
+// it was, not from the one it is changing.
+TEST_F(ParagraphTest, AReleasedParagraphTakesEditsAsOneThatKeptItsText) {
+    const TBytes stream = Join({Text("one two"), ParEnd()});
+    struct Change { const char* Why; std::function<void(TPar&)> Do; };
+    for (const Change& c : std::vector<Change>{
+             {"plain characters typed in",
+              [](TPar& par) {
+                  TMemory typed;
+                  typed.SetData("xy", 2);
+                  par.InsertStreamBytes(3, 3, typed);
+              }},
+             {"the stream changed in place", [](TPar& par) {
+                  par.Stream.Insert("z", 0, 1);
+                  par.StreamChanged();
+              }},
+             {"the content handed over and put back", [](TPar& par) {
+                  TParContent content;
+                  par.DetachContent(content);
+                  par.ReleasePlainText();
+                  par.RestoreContent(content);
+              }}}) {
+        SCOPED_TRACE(c.Why);
+        TPar kept(Doc()), released(Doc());
+        for (TPar* par : {&kept, &released}) {
+            Fill(*par, stream);
+            par->Normalize();
+        }
+        ASSERT_TRUE(released.ReleasePlainText());
+        c.Do(kept);
+        c.Do(released);
+        EXPECT_EQ(Bytes(released.Stream), Bytes(kept.Stream));
+        EXPECT_EQ(released.CharCount(), kept.CharCount());
+        EXPECT_EQ(Bytes(released.PlainText()), Bytes(kept.PlainText()));
     }
 }
 
@@ -159,10 +221,10 @@ TEST_F(ParagraphTest, NormalizeDropsRedundantAttributesAndOrdersRangeMarks) {
         SCOPED_TRACE(c.Why);
         TPar par(Doc());
         Fill(par, c.In);
-        const TBytes plainBefore = Bytes(par.PlainText);
+        const TBytes plainBefore = Bytes(par.PlainText());
         par.Normalize();
         EXPECT_EQ(Bytes(par.Stream), c.Out);
-        EXPECT_EQ(Bytes(par.PlainText), plainBefore);
+        EXPECT_EQ(Bytes(par.PlainText()), plainBefore);
         EXPECT_TRUE(par.Flags & TPar::kNormalized);
     }
 }
@@ -173,7 +235,7 @@ TEST_F(ParagraphTest, NormalizeOfTheIssueExampleKeepsTextAndEnd) {
                0x01, 0x61, 0x62, 0x00, 0x17, 0x00, 0x02, 0x00, 0x00, 0x00, 0x01});
     par.Normalize();
     EXPECT_EQ(Bytes(par.Stream), (TBytes{0x61, 0x62, 0x00, 0x17, 0x00, 0x02, 0x00, 0x00, 0x00, 0x01}));
-    EXPECT_EQ(Bytes(par.PlainText), (TBytes{0x61, 0x62, 0x02}));
+    EXPECT_EQ(Bytes(par.PlainText()), (TBytes{0x61, 0x62, 0x02}));
 }
 
 TEST_F(ParagraphTest, NormalizeSetsTheContentFlags) {
@@ -344,7 +406,7 @@ TEST_F(ParagraphTest, LookupsInALongParagraphMatchAWalkFromTheStart) {
         SCOPED_TRACE("a stream changed in place without a word");
         const TBytes items = Join({Item(kCharUnderline, 1), Text("u")});
         par.Stream.Insert(items.data(), par.StreamOffsetOfChar(900), static_cast<int32_t>(items.size()));
-        BuildPlainText(par.Stream, par.PlainText);
+        BuildPlainText(par.Stream, par.MutablePlainText());
         expectSameAsWalk(par);
     }
 }
@@ -454,7 +516,7 @@ TEST_F(ParagraphTest, InsertedStreamBytesLeaveWhatNormalizingWould) {
         again.Normalize();
         par.Normalize();
         EXPECT_EQ(Bytes(par.Stream), Bytes(again.Stream));
-        EXPECT_EQ(Bytes(par.PlainText), Bytes(again.PlainText));
+        EXPECT_EQ(Bytes(par.PlainText()), Bytes(again.PlainText()));
     }
 }
 
@@ -561,7 +623,7 @@ TEST_F(ParagraphTest, DetachAndRestoreSwapTheWholeContent) {
     Fill(par, Join({Text("newer"), ParEnd()}));
     par.BuildWideText();
     par.RestoreContent(saved);
-    EXPECT_EQ(Bytes(par.PlainText), (TBytes{'o', 'l', 'd', 2}));
+    EXPECT_EQ(Bytes(par.PlainText()), (TBytes{'o', 'l', 'd', 2}));
     EXPECT_EQ(par.LineCount(), 1);
     EXPECT_TRUE(par.Flags & TPar::kLinesValid);
     EXPECT_EQ(saved.Stream.Size(), 0);

@@ -25,7 +25,7 @@ protected:
     }
     static std::string Text(const TDoc& doc, int32_t par) {
         const TPar& p = doc.Par(par);
-        return std::string(reinterpret_cast<const char*>(p.PlainText.Data()), static_cast<size_t>(p.CharCount()));
+        return std::string(reinterpret_cast<const char*>(p.PlainText().Data()), static_cast<size_t>(p.CharCount()));
     }
 };
 

@@ -116,7 +116,7 @@ protected:
 
 std::string SpanString(TDoc& doc, const TTextSpan& span) {
     const TPar& par = doc.Par(span.Pos.Par);
-    return std::string(reinterpret_cast<const char*>(par.PlainText.Data()) + span.Pos.Offset,
+    return std::string(reinterpret_cast<const char*>(par.PlainText().Data()) + span.Pos.Offset,
                        static_cast<size_t>(span.Length));
 }
 

@@ -53,7 +53,7 @@ inline std::vector<std::string> NormalizedStreams(TDoc& doc) {
 
 // The paragraph's characters without its mark.
 inline std::string Text(const TDoc& doc, int32_t par) {
-    const TMemory& t = doc.Par(par).PlainText;
+    const TMemory& t = doc.Par(par).PlainText();
     return std::string(reinterpret_cast<const char*>(t.Data()), std::max(0, t.Size() - 1));
 }
 

@@ -556,7 +556,7 @@ TEST_F(FieldCommandsTest, UnlinkingAHeaderCopiesItAndLinkingDeletesTheCopy) {
     auto allText = [&doc] {
         std::vector<std::string> out;
         for (int32_t p = 0; p < doc.ParCount(); ++p)
-            out.push_back(Bytes(doc.Par(p).PlainText));
+            out.push_back(Bytes(doc.Par(p).PlainText()));
         return out;
     };
     const std::vector<std::string> linked = allText();

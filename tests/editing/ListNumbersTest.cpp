@@ -276,7 +276,7 @@ TEST_F(ListNumbersTest, ConvertingAPictureBulletInsertsACopyOfThePicture) {
     ExecuteCommand(*m_doc, TListNumbersToTextArgs{list});
     m_doc->Par(0).BuildWideText();
     ASSERT_GE(m_doc->Par(0).CharCount(), 3);
-    EXPECT_EQ(m_doc->Par(0).PlainText.Data()[0], kCodePicture);
+    EXPECT_EQ(m_doc->Par(0).PlainText().Data()[0], kCodePicture);
     EXPECT_EQ(m_doc->Par(0).WideChar(1), u'\t');
     EXPECT_EQ(m_doc->Par(0).WideChar(2), u'a');
     TObjectHandle inText = kNoObject;

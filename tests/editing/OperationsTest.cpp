@@ -69,7 +69,7 @@ protected:
     }
     std::string Text(int32_t par) {
         const TPar& p = m_doc->Par(par);
-        return std::string(reinterpret_cast<const char*>(p.PlainText.Data()), p.CharCount() - 1);
+        return std::string(reinterpret_cast<const char*>(p.PlainText().Data()), p.CharCount() - 1);
     }
 
     std::unique_ptr<TDoc> m_doc;

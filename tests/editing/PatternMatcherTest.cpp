@@ -114,7 +114,7 @@ TEST_F(PatternMatcherTest, OptionalHyphensAreSteppedOverAndTrimmed) {
     Type("\x1f"); // a, optional hyphen, b
     Caret(0, 5);
     Type("\x1f"); // before the second a
-    ASSERT_EQ(m_doc->Par(0).PlainText.Data()[1], kCodeOptionalHyphen);
+    ASSERT_EQ(m_doc->Par(0).PlainText().Data()[1], kCodeOptionalHyphen);
     EXPECT_EQ(FindAll(u"ab"), (std::vector<std::u16string>{u"a^-b", u"ab"}));
     EXPECT_EQ(FindAll(u"a^-b"), (std::vector<std::u16string>{u"a^-b"}));
 }

@@ -60,7 +60,7 @@ public:
     }
     std::string Text(int32_t par) const {
         const TPar& p = m_doc->Par(par);
-        std::string text(reinterpret_cast<const char*>(p.PlainText.Data()), static_cast<size_t>(p.CharCount()));
+        std::string text(reinterpret_cast<const char*>(p.PlainText().Data()), static_cast<size_t>(p.CharCount()));
         if (!text.empty() && text.back() == kCodeParEnd)
             text.pop_back();
         return text;

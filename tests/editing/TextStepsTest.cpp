@@ -42,7 +42,7 @@ TSnapshot Snapshot(TDoc& doc) {
         TPar& par = doc.Par(p);
         par.Normalize();
         s.Streams.emplace_back(reinterpret_cast<const char*>(par.Stream.Data()), par.Stream.Size());
-        s.Plain.emplace_back(reinterpret_cast<const char*>(par.PlainText.Data()), par.PlainText.Size());
+        s.Plain.emplace_back(reinterpret_cast<const char*>(par.PlainText().Data()), par.CharCount());
         s.Formats.push_back(par.Format.Slot);
     }
     s.Stories = doc.StoryCounts;

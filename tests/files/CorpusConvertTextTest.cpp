@@ -31,7 +31,7 @@ TLook LookOf(TDoc& doc) {
     TLook look;
     for (int32_t p = 0; p < doc.ParCount(); ++p) {
         const TPar& par = doc.Par(p);
-        look.Texts.emplace_back(reinterpret_cast<const char*>(par.PlainText.Data()), size_t(par.PlainText.Size()));
+        look.Texts.emplace_back(reinterpret_cast<const char*>(par.PlainText().Data()), size_t(par.CharCount()));
         look.ParFormats.emplace_back(par.Format.Slot.begin(), par.Format.Slot.end());
         std::vector<int32_t> formats;
         TCharFormat format = doc.DefaultCharFormat;

@@ -49,7 +49,7 @@ protected:
         return doc.Styles->ValidIndex(s) ? (*doc.Styles)[s].BuiltInId : kUserStyle;
     }
     static std::string Text(TDoc& doc, int32_t par) {
-        const TMemory& t = doc.Par(par).PlainText;
+        const TMemory& t = doc.Par(par).PlainText();
         return std::string(reinterpret_cast<const char*>(t.Data()), std::max(0, t.Size() - 1));
     }
     // The paragraphs of one built-in style, in order.

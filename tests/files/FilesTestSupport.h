@@ -115,7 +115,7 @@ protected:
     }
 
     static std::string PlainOf(const TPar& par) {
-        return std::string(reinterpret_cast<const char*>(par.PlainText.Data()), static_cast<size_t>(par.CharCount()));
+        return std::string(reinterpret_cast<const char*>(par.PlainText().Data()), static_cast<size_t>(par.CharCount()));
     }
 
     std::string Folder;

@@ -164,7 +164,7 @@ int32_t Middle(TDoc& doc, int32_t p) { return doc.Par(p).CharCount() / 2; }
 int32_t PageBreakAt(TDoc& doc, int32_t p) {
     const TPar& par = doc.Par(p);
     for (int32_t i = 0; i < par.CharCount(); ++i)
-        if (par.PlainText.Data()[i] == kCodePageBreak)
+        if (par.PlainText().Data()[i] == kCodePageBreak)
             return i;
     ADD_FAILURE() << "no page break in paragraph " << p;
     return 0;

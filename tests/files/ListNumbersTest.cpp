@@ -69,7 +69,7 @@ std::vector<std::string> Labelled(TDoc& doc) {
                                                                             : std::string(1, char(c));
             }
         }
-        std::string text(reinterpret_cast<const char*>(par.PlainText.Data()), static_cast<size_t>(par.CharCount()));
+        std::string text(reinterpret_cast<const char*>(par.PlainText().Data()), static_cast<size_t>(par.CharCount()));
         while (!text.empty() && static_cast<uint8_t>(text.back()) < 32)
             text.pop_back();
         if (!label.empty() || !text.empty())

@@ -44,7 +44,7 @@ protected:
         for (int32_t p = doc.StoryFirstParagraph(story); p <= doc.StoryLastParagraph(story); ++p) {
             const TPar& par = doc.Par(p);
             for (int32_t c = 0; c < par.CharCount(); ++c)
-                if (par.PlainText.Data()[c] == kCodeNoteMark)
+                if (par.PlainText().Data()[c] == kCodeNoteMark)
                     numbers.push_back(
                         NoteMarkNumberText(doc.Fields, par.Stream, par.StreamOffsetOfChar(c)).value_or("?"));
         }
@@ -112,7 +112,7 @@ std::string DocumentText(TDoc& doc) {
         TPar& par = doc.Par(p);
         par.Normalize();
         out += std::to_string(doc.StoryOfParagraph(p)) + ":";
-        out.append(reinterpret_cast<const char*>(par.PlainText.Data()), static_cast<size_t>(par.CharCount()));
+        out.append(reinterpret_cast<const char*>(par.PlainText().Data()), static_cast<size_t>(par.CharCount()));
         TStreamWalker walker(par.Stream);
         TStreamElement e;
         while (walker.Next(e))

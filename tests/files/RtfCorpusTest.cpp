@@ -122,7 +122,7 @@ TEST_F(RtfCorpusTest, ReaderKeepsThePlainTextInStepWithTheStream) {
             TMemory rebuilt;
             BuildPlainText(par.Stream, rebuilt);
             ASSERT_EQ(std::string(reinterpret_cast<const char*>(rebuilt.Data()), size_t(rebuilt.Size())),
-                      std::string(reinterpret_cast<const char*>(par.PlainText.Data()), size_t(par.PlainText.Size())))
+                      std::string(reinterpret_cast<const char*>(par.PlainText().Data()), size_t(par.CharCount())))
                 << "paragraph " << i;
         }
     }

@@ -27,7 +27,7 @@ protected:
         return marks;
     }
     static std::string Text(const TPar& par) {
-        return std::string(reinterpret_cast<const char*>(par.PlainText.Data()), static_cast<size_t>(par.CharCount()));
+        return std::string(reinterpret_cast<const char*>(par.PlainText().Data()), static_cast<size_t>(par.CharCount()));
     }
     static int Count(const TPar& par, uint8_t kind) {
         TStreamWalker walker(par.Stream);

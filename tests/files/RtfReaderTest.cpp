@@ -45,7 +45,7 @@ protected:
             const TPar& par = doc.Par(i);
             std::string text;
             for (int32_t k = 0; k < par.CharCount(); ++k) {
-                const uint8_t c = par.PlainText.Data()[k];
+                const uint8_t c = par.PlainText().Data()[k];
                 if (c < 32)
                     text += "<" + std::to_string(c) + ">";
                 else
@@ -146,7 +146,7 @@ TEST_F(RtfReaderTest, ParagraphsOfChangingLengthReadWholeAndHoldNoSpareRoom) {
         SCOPED_TRACE(i);
         const TPar& par = doc->Par(i);
         EXPECT_EQ(par.Stream.Capacity(), par.Stream.Size());
-        EXPECT_EQ(par.PlainText.Capacity(), par.PlainText.Size());
+        EXPECT_EQ(par.PlainText().Capacity(), par.CharCount());
     }
 }
 
@@ -342,7 +342,7 @@ TEST_F(RtfReaderTest, EncryptedBodyStartsAtByte42) {
     context.Buffer = reinterpret_cast<uint8_t*>(bytes.data());
     context.BufferLength = static_cast<int32_t>(bytes.size());
     doc->Par(0).Stream.Clear();
-    doc->Par(0).PlainText.Clear();
+    doc->Par(0).MutablePlainText().Clear();
     context.CurrentPar = &doc->Par(0);
     EXPECT_TRUE(ReadRtf(context));
     EXPECT_EQ(Texts(*doc), (TTexts{"body"}));

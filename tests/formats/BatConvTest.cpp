@@ -90,7 +90,7 @@ protected:
         if (!OpenDocument(doc, open))
             return "(not opened)";
         const TPar& par = doc.Par(0);
-        std::string text(reinterpret_cast<const char*>(par.PlainText.Data()), size_t(par.CharCount()));
+        std::string text(reinterpret_cast<const char*>(par.PlainText().Data()), size_t(par.CharCount()));
         // The paragraph's end mark, which a plain text's last line lacks.
         while (!text.empty() && static_cast<unsigned char>(text.back()) < 0x20)
             text.pop_back();

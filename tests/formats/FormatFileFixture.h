@@ -130,5 +130,5 @@ inline int32_t SlotAtText(const TPar& par, int slot) {
 }
 
 inline std::string PlainOf(const TPar& par) {
-    return std::string(reinterpret_cast<const char*>(par.PlainText.Data()), static_cast<size_t>(par.CharCount()));
+    return std::string(reinterpret_cast<const char*>(par.PlainText().Data()), static_cast<size_t>(par.CharCount()));
 }

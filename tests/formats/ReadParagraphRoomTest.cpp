@@ -141,7 +141,7 @@ TEST_F(ReadParagraphRoomTest, EveryReaderLeavesItsParagraphsWithoutSpareRoom) {
             const TPar& par = doc->Par(i);
             SCOPED_TRACE("paragraph " + std::to_string(i));
             EXPECT_EQ(par.Stream.Capacity(), par.Stream.Size());
-            EXPECT_EQ(par.PlainText.Capacity(), par.PlainText.Size());
+            EXPECT_EQ(par.PlainText().Capacity(), par.CharCount());
             longest = std::max(longest, par.CharCount());
         }
         EXPECT_GT(longest, 128) << "a paragraph longer than a buffer's first block";

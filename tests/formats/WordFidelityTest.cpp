@@ -354,8 +354,8 @@ namespace {
 int32_t SlotAt(const TDoc& doc, const std::string& text, size_t offsetInText, int slot) {
     for (int32_t p = 0; p < doc.StoryCounts[kStoryMain]; ++p) {
         const TPar& par = doc.Par(p);
-        const std::string plain(reinterpret_cast<const char*>(par.PlainText.Data()),
-                                static_cast<size_t>(par.PlainText.Size()));
+        const std::string plain(reinterpret_cast<const char*>(par.PlainText().Data()),
+                                static_cast<size_t>(par.CharCount()));
         const size_t found = plain.find(text);
         if (found == std::string::npos)
             continue;

@@ -590,7 +590,7 @@ TEST_F(WordReaderTest, FieldsFromTheirCharacters) {
                 instructions.push_back(f->Instruction);
         EXPECT_EQ(instructions, c.Instructions);
         const TPar& par = doc.Par(0);
-        std::string plain(reinterpret_cast<const char*>(par.PlainText.Data()), static_cast<size_t>(par.PlainText.Size()));
+        std::string plain(reinterpret_cast<const char*>(par.PlainText().Data()), static_cast<size_t>(par.CharCount()));
         if (!plain.empty() && plain.back() == kCodeParEnd)
             plain.pop_back();
         EXPECT_EQ(plain, c.Plain);
@@ -626,7 +626,7 @@ TEST_F(WordReaderTest, TextAndFieldsAcrossTheReadingWindows) {
                 instructions.push_back(f->Instruction);
         EXPECT_EQ(instructions, c.Instructions);
         const TPar& par = doc.Par(0);
-        std::string plain(reinterpret_cast<const char*>(par.PlainText.Data()), static_cast<size_t>(par.PlainText.Size()));
+        std::string plain(reinterpret_cast<const char*>(par.PlainText().Data()), static_cast<size_t>(par.CharCount()));
         if (!plain.empty() && plain.back() == kCodeParEnd)
             plain.pop_back();
         EXPECT_EQ(plain, c.Plain);
@@ -694,7 +694,7 @@ TEST_F(WordReaderTest, SectionsTakeTheirPropertiesAndBreaks) {
     EXPECT_EQ(closedDoc.SectionRanges().size(), 1u);
     EXPECT_EQ(MainText(closedDoc), "one");
     for (int32_t p = 0; p < closedDoc.ParCount(); ++p) {
-        const TMemory& plain = closedDoc.Par(p).PlainText;
+        const TMemory& plain = closedDoc.Par(p).PlainText();
         for (int32_t i = 0; i < plain.Size(); ++i)
             EXPECT_NE(plain.Data()[i], kCodePageBreak) << "paragraph " << p << " character " << i;
     }

@@ -37,7 +37,7 @@ TEST_F(HyphenatedLayoutTest, TwoColumnsBreakLongWordsAtModulePoints) {
     doc.UpdateSectionPixelMetrics();
     doc.Paginate(0, 0x7FFFFFFF, 0);
     const TPar& par = doc.Par(0);
-    const std::string text(reinterpret_cast<const char*>(par.PlainText.Data()), static_cast<size_t>(par.CharCount()));
+    const std::string text(reinterpret_cast<const char*>(par.PlainText().Data()), static_cast<size_t>(par.CharCount()));
     TLangHyphData& english = GetHyphManager().GetLangData(1033);
     int hyphenated = 0;
     for (size_t i = 0; i + 1 < par.Lines.size(); ++i) {

@@ -100,7 +100,7 @@ TEST_F(KeyLayoutDialogTest, TheConversionAsksTheDialogAndUndoesInOneStep) {
     BuildDocumentFromScript("par\ntext \"ghbdtn\"\n", doc);
     doc.SetSelection(0, 0, TDoc::kSelReplace, 6, 0);
     auto text = [&doc] {
-        const TMemory& t = doc.Par(0).PlainText;
+        const TMemory& t = doc.Par(0).PlainText();
         return std::string(reinterpret_cast<const char*>(t.Data()), std::max(0, t.Size() - 1));
     };
     const std::string before = text();

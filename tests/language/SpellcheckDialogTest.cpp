@@ -23,7 +23,7 @@
 namespace {
 
 std::string ParText(const TDoc& doc, int32_t par) {
-    const TMemory& t = doc.Par(par).PlainText;
+    const TMemory& t = doc.Par(par).PlainText();
     return std::string(reinterpret_cast<const char*>(t.Data()), static_cast<size_t>(std::max(0, t.Size() - 1)));
 }
 

@@ -298,7 +298,7 @@ TEST_F(SpellcheckerTest, PhrasesAndParenthesisedPluralsInContext) {
     TDoc doc(THeadless::Yes);
     BuildDocumentFromScript("par\ntext \"in New York and en masse, state(s) and word(es) and state-of-the-art\"\n", doc);
     const auto range = [&](const char* word) {
-        const std::string text(reinterpret_cast<const char*>(doc.Par(0).PlainText.Data()), doc.Par(0).CharCount());
+        const std::string text(reinterpret_cast<const char*>(doc.Par(0).PlainText().Data()), doc.Par(0).CharCount());
         const int32_t at = static_cast<int32_t>(text.find(word));
         TFragment f;
         MakeFragment(0, at, 0, at + static_cast<int32_t>(std::strlen(word)), f);

@@ -302,7 +302,7 @@ TEST_F(ClipLibraryTest, TheInsertClipCommandInsertsTheCurrentClipAsOneUndoStep) 
     CommandManager().ExecuteCommand(5200);
     ASSERT_EQ(UndoList(doc).size(), steps + 2);
     EXPECT_EQ(std::string(OperationNames[UndoList(doc).back()->NameIndex]), "Insert Clip");
-    const TMemory& text = doc.Par(0).PlainText;
+    const TMemory& text = doc.Par(0).PlainText();
     EXPECT_NE(std::find(text.Data(), text.Data() + text.Size(), uint8_t(10)), text.Data() + text.Size())
         << "the picture is in the text";
 }

@@ -102,7 +102,7 @@ protected:
         int32_t n = 0;
         for (int32_t p = 0; p < doc.ParCount(); ++p)
             for (int32_t i = 0; i < doc.Par(p).CharCount(); ++i)
-                n += doc.Par(p).PlainText.Data()[i] == kCodePicture;
+                n += doc.Par(p).PlainText().Data()[i] == kCodePicture;
         return n;
     }
 };
@@ -204,7 +204,7 @@ TEST_F(ClipboardManagerTest, APictureCopiesAsRichTextAndPngAndPastesBack) {
     CaretAt(doc, 0, 1);
     Run(kCmdPaste);
     ASSERT_EQ(PictureCount(doc), 1);
-    ASSERT_EQ(doc.Par(0).PlainText.Data()[1], kCodePicture);
+    ASSERT_EQ(doc.Par(0).PlainText().Data()[1], kCodePicture);
 
     doc.SetSelection(0, 1, TDoc::kSelReplace, 2, 0);
     Run(kCmdCopy);
@@ -507,7 +507,7 @@ std::string BankText(TRezudiDude& bank) {
         const TPar& par = bank.Doc->Par(p);
         if (p)
             out += '|';
-        out.append(reinterpret_cast<const char*>(par.PlainText.Data()), size_t(std::max(0, par.CharCount() - 1)));
+        out.append(reinterpret_cast<const char*>(par.PlainText().Data()), size_t(std::max(0, par.CharCount() - 1)));
     }
     return out;
 }
@@ -678,7 +678,7 @@ std::vector<std::string> Pars(TDoc& doc) {
     std::vector<std::string> out;
     for (int32_t p = 0; p <= doc.StoryLastParagraph(kStoryMain); ++p) {
         const TPar& par = doc.Par(p);
-        out.emplace_back(reinterpret_cast<const char*>(par.PlainText.Data()), size_t(par.CharCount() - 1));
+        out.emplace_back(reinterpret_cast<const char*>(par.PlainText().Data()), size_t(par.CharCount() - 1));
     }
     return out;
 }

@@ -106,7 +106,7 @@ protected:
 
     static std::string Text(TDoc& doc, int32_t par) {
         const TPar& p = doc.Par(par);
-        return std::string(reinterpret_cast<const char*>(p.PlainText.Data()), size_t(p.CharCount() - 1));
+        return std::string(reinterpret_cast<const char*>(p.PlainText().Data()), size_t(p.CharCount() - 1));
     }
 
     // As a click puts it: no column is remembered.

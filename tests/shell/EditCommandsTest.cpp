@@ -271,22 +271,22 @@ TEST_F(EditCommandsTest, ParagraphMoveAndSortRunThroughTheirCommands) {
     CaretAt(doc, 1, 0);
     Run(3935);
     ASSERT_EQ(doc.ParCount(), 3);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(doc.Par(0).PlainText.Data()), 1), "a");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(doc.Par(0).PlainText().Data()), 1), "a");
     EXPECT_EQ(doc.Caret.Par, 0);
     doc.SetSelection(0, 0, TDoc::kSelReplace, 1, 1);
     Run(3931);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(doc.Par(0).PlainText.Data()), 1), "b");
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(doc.Par(1).PlainText.Data()), 1), "a");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(doc.Par(0).PlainText().Data()), 1), "b");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(doc.Par(1).PlainText().Data()), 1), "a");
 }
 
 TEST_F(EditCommandsTest, DuplicateCopiesTheSelectionAfterItselfWithSmartSpacing) {
     TDoc& doc = Open("abc def");
     doc.SetSelection(0, 0, TDoc::kSelReplace, 3, 0);
     Run(3500);
-    const TMemory& text = doc.Par(0).PlainText;
+    const TMemory& text = doc.Par(0).PlainText();
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.Data()), text.Size() - 1), "abc abc def"); // a whole word gets its blank
     Undo(doc);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(doc.Par(0).PlainText.Data()), 7), "abc def");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(doc.Par(0).PlainText().Data()), 7), "abc def");
 }
 
 TEST_F(EditCommandsTest, MultipleSelectionRefusalsNameTheirOperation) {

@@ -161,7 +161,7 @@ protected:
         int32_t pictures = 0;
         for (int32_t p = 0; p < doc.ParCount(); ++p)
             for (int32_t i = 0; i < doc.Par(p).CharCount(); ++i)
-                pictures += doc.Par(p).PlainText.Data()[i] == kCodePicture;
+                pictures += doc.Par(p).PlainText().Data()[i] == kCodePicture;
         for (TObjectHandle h = 1; h < doc.Objects.End(); ++h)
             if (const TDocObject* o = doc.Objects.Get(h); o && o->Picture && o->Height > 0)
                 ratio = double(o->Width) / o->Height;
