@@ -608,16 +608,21 @@ int64_t ParagraphMemoryCost(const TPar& par) {
            2 * static_cast<int64_t>(sizeof(void*));
 }
 
+void ReleaseReadPlainText(const TDocReadContext& c, TPar& par) {
+    if (!c.Options || !c.Options->ReadingOnly)
+        par.ReleasePlainText();
+}
+
 void ChargeReadParagraph(TDocReadContext& c, TPar& par) {
     par.ShrinkBuffers();
     ChargeDocumentMemory(c, ParagraphMemoryCost(par));
-    par.ReleasePlainText();
+    ReleaseReadPlainText(c, par);
 }
 
 void ChargeReadParagraph(TDocReadContext& c, TPar& par, TPar& next) {
     par.ShrinkBuffersLeavingRoomTo(next);
     ChargeDocumentMemory(c, ParagraphMemoryCost(par));
-    par.ReleasePlainText();
+    ReleaseReadPlainText(c, par);
 }
 
 void DiscardReadDocument(TDocReadContext& c) {

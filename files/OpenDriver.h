@@ -88,10 +88,14 @@ struct EDocumentTooLarge : std::runtime_error {
 void ChargeDocumentMemory(TDocReadContext& context, int64_t bytes);
 // What a finished paragraph takes: the record and its two buffers.
 int64_t ParagraphMemoryCost(const TPar& par);
+// Gives up a finished paragraph's plain text for the document window, where
+// the opening makes the texts again side by side; a reader of the file only
+// (a conversion) keeps what it built.
+void ReleaseReadPlainText(const TDocReadContext& context, TPar& par);
 // A reader is done with the paragraph: its buffers lose their spare room and
 // what is left is charged, so that a document of many paragraphs does not
 // hold a third of its text room unused while the rest is read. Its plain
-// text is given up until the whole file is read.
+// text is given up as above.
 void ChargeReadParagraph(TDocReadContext& context, TPar& par);
 // The same when the reader goes on with the next paragraph, which takes over
 // the grown buffers: the paragraphs read keep blocks of their own size, one

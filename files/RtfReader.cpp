@@ -348,7 +348,7 @@ void FinishRtfParagraph(TRtfReaderState& s) {
     ChargeRtfParagraph(s, par);
     // Made again once the whole file is read (see OpenDocument), where the
     // plain texts lie side by side instead of among the paragraphs.
-    par.ReleasePlainText();
+    ReleaseReadPlainText(*s.Context.Services, par);
 }
 
 void ReserveRtfParagraph(TRtfReaderState& s, TPar& par) {

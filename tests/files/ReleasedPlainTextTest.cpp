@@ -96,7 +96,7 @@ protected:
         ProgramFilesTest::TearDown();
     }
 
-    TDoc& Open(const std::string& body) {
+    TDoc& Open(const std::string& body, bool readingOnly = false) {
         Docs.push_back(std::make_unique<TDoc>());
         TDoc& doc = *Docs.back();
         const std::string rtf = kHead + body + "}";
@@ -105,6 +105,7 @@ protected:
         o.Format = kFormatRtf;
         o.Buffer = reinterpret_cast<const uint8_t*>(rtf.data());
         o.Length = static_cast<int32_t>(rtf.size());
+        o.ReadingOnly = readingOnly;
         EXPECT_TRUE(OpenDocument(doc, o));
         doc.RebuildSectionRanges();
         doc.Paginate(0, INT32_MAX, 0);
@@ -134,6 +135,23 @@ TEST_F(ReleasedPlainTextTest, AnOpenedDocumentHoldsEveryTextAsItsStreamMakesIt) 
         EXPECT_FALSE(par.PlainTextReleased());
         EXPECT_TRUE(PlainTextMatches(par.Stream, par.PlainText()));
     }
+}
+
+TEST_F(ReleasedPlainTextTest, AConversionKeepsTheTextsItsReaderBuilt) {
+    // Only a document window gains from texts made again side by side; a
+    // reader of the file alone (a conversion) would pay for them twice.
+    uint64_t made[2] = {};
+    for (const bool readingOnly : {false, true}) {
+        SCOPED_TRACE(readingOnly ? "reading only" : "document window");
+        const uint64_t before = PlainTextsMadeSoFar();
+        TDoc& doc = Open(Body(40), readingOnly);
+        made[readingOnly] = PlainTextsMadeSoFar() - before;
+        for (int32_t p = 0; p < doc.ParCount(); ++p)
+            EXPECT_TRUE(PlainTextMatches(doc.Par(p).Stream, doc.Par(p).PlainText())) << p;
+    }
+    // The few the reader makes from a stream itself (cells, notes) either way.
+    EXPECT_LT(made[true], 10u);
+    EXPECT_GE(made[false], made[true] + 40);
 }
 
 TEST_F(ReleasedPlainTextTest, EveryReaderAnswersAsBefore) {
