@@ -29,6 +29,7 @@
 #include "formats/FormatsStartup.h"
 #include "formats/HTMLWriter.h"
 #include "formats/ebook/Ebook.h"
+#include "foundation/base/HeapPrefault.h"
 #include "foundation/dialogs/About.h"
 #include "foundation/dialogs/ExtDialogs.h"
 #include "foundation/drawing/Colors.h"
@@ -353,7 +354,12 @@ struct TOpenedFile {
         // A tool only reads its input: two tools, or a tool and a window,
         // read one file side by side.
         open.ReadingOnly = true;
-        Opened = OpenDocument(doc, open);
+        {
+            // The tool's process ends with its document: its heap may grow
+            // ahead of the reader (see THeapPrefault).
+            THeapPrefault prefault;
+            Opened = OpenDocument(doc, open);
+        }
         if (!Opened)
             std::fprintf(stderr, "qtool: cannot open %s\n", path.c_str());
     }
