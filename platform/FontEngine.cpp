@@ -1,6 +1,7 @@
 #include "platform/FontEngine.h"
 
 #include "platform/CodePage.h"
+#include "platform/FaceTraitsCache.h"
 #include "platform/SymbolCharMaps.h"
 
 #include <fontconfig/fontconfig.h>
@@ -718,6 +719,24 @@ int WeightDistance(FcPattern* pattern) {
            (PatternInt(pattern, FC_SLANT, FC_SLANT_ROMAN) != FC_SLANT_ROMAN ? 1000 : 0);
 }
 
+std::string& FontListCacheFile() {
+    static std::string file;
+    return file;
+}
+
+TListedFaceTraits ReadListedTraits(const std::string& path, int32_t index) {
+    TListedFaceTraits listed;
+    FT_Face face = nullptr;
+    if (FT_New_Face(Library(), path.c_str(), index, &face) != 0)
+        return listed;
+    if (FT_IS_SFNT(face) && FT_IS_SCALABLE(face)) {
+        TFaceTraits traits = ReadTraits(face);
+        listed = {true, std::move(traits.Charsets), traits.PitchAndFamily, traits.Symbol};
+    }
+    FT_Done_Face(face);
+    return listed;
+}
+
 std::vector<TFontFamilyInfo> LoadFamilies() {
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
@@ -745,17 +764,16 @@ std::vector<TFontFamilyInfo> LoadFamilies() {
             at->second = font; // nearest to regular, then the newest version, as matching prefers
     }
 
+    TFaceTraitsCache cache(FontListCacheFile());
     std::vector<TFontFamilyInfo> families;
     for (const auto& [key, font] : chosen) {
-        FT_Face face = nullptr;
-        if (FT_New_Face(Library(), PatternString(font, FC_FILE).c_str(), PatternInt(font, FC_INDEX, 0), &face) != 0)
-            continue;
-        if (FT_IS_SFNT(face) && FT_IS_SCALABLE(face)) {
-            TFaceTraits traits = ReadTraits(face);
+        const std::string path = PatternString(font, FC_FILE);
+        const int32_t index = PatternInt(font, FC_INDEX, 0);
+        TListedFaceTraits traits = cache.Traits(path, index, [&] { return ReadListedTraits(path, index); });
+        if (traits.Listed)
             families.push_back({names[key], std::move(traits.Charsets), traits.PitchAndFamily, traits.Symbol});
-        }
-        FT_Done_Face(face);
     }
+    cache.Save();
     if (set != nullptr)
         FcFontSetDestroy(set);
     return families; // the map kept them sorted by lower-case name
@@ -1387,6 +1405,15 @@ bool RefreshFontList() {
         FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(path.c_str()));
     Caches() = TCaches{};
     return true;
+}
+
+void SetFontListCacheFile(const std::string& file) {
+    if (FontListCacheFile() == file)
+        return;
+    FontListCacheFile() = file;
+    TCaches& caches = Caches();
+    caches.FamiliesLoaded = false;
+    caches.Families.clear();
 }
 
 bool AddPrivateFontFile(const std::string& path) {

@@ -61,6 +61,7 @@ struct TFontFamilyInfo {
     std::vector<int32_t> Charsets; // ascending; a symbol-encoded family has only kCharsetSymbol
     uint8_t PitchAndFamily = 0;
     bool Symbol = false;
+    bool operator==(const TFontFamilyInfo&) const = default;
 };
 
 // The installed scalable families, sorted by name ignoring case. The list is
@@ -244,6 +245,11 @@ TFontRef MakeFont(const TFontRequest& request);
 // reloaded, the caches are emptied (fonts already handed out stay usable) and
 // true is returned.
 bool RefreshFontList();
+
+// The file that keeps, between starts, what the family list reads from each
+// face, so that only new or changed faces are opened; empty (the default)
+// keeps none. A new file has the list read again at its next use.
+void SetFontListCacheFile(const std::string& file);
 
 // Makes a font file available to this process only (a portable copy's own
 // fonts), surviving reloads of the font list. False when the file is no font.

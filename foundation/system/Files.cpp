@@ -423,6 +423,20 @@ std::string GetTempFolder() {
     return *cached;
 }
 
+std::string GetCacheFolder() {
+    std::string folder;
+    if (IsPortable()) {
+        folder = GetDataFolder(3) + "Temp/";
+    } else {
+        const std::string cache = GetSpecialFolderPath(TSpecialFolder::Cache);
+        if (cache.empty())
+            return {};
+        folder = cache + "/quillane/";
+    }
+    CreateFolderTreeWithMode(folder, 0700);
+    return IsPrivateFolder(folder) ? folder : std::string();
+}
+
 void ResetFolderCaches() { Caches() = TFolderCaches(); }
 
 std::string GetCurrentFolder() {

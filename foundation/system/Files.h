@@ -49,6 +49,12 @@ std::string FindAllUsersDataFile(const std::string& name);
 // the caches are reset, so that DeleteTempFiles elsewhere leaves its files.
 std::string GetTempFolder();
 
+// The program's folder for what it can make again (the font list's traits),
+// ending in "/": $XDG_CACHE_HOME/quillane/, which holds the temporary folder,
+// or the temporary folder of a portable copy. Made private (0700) when
+// missing; empty when no private folder can be had, and then nothing is kept.
+std::string GetCacheFolder();
+
 // Forgets the cached data folders, temporary folder and removable-drive
 // answers, so that tests can change the environment.
 void ResetFolderCaches();

@@ -5,12 +5,14 @@
 #include "foundation/drawing/Kerning.h"
 #include "foundation/pictures/Bitmaps.h"
 #include "foundation/pictures/ResourcePictures.h"
+#include "foundation/system/Files.h"
 #include "foundation/text/CodePages.h"
 #include "foundation/text/Formats.h"
 #include "foundation/text/LanguageTags.h"
 #include "foundation/text/Languages.h"
 #include "foundation/ui/KeyboardLayouts.h"
 #include "foundation/ui/RichViewer.h"
+#include "platform/FontEngine.h"
 
 namespace {
 bool g_started = false;
@@ -31,6 +33,8 @@ void StartFoundationServices() {
     InitUserCodePage();
     CreateCaretBitmap();
     InitDefaultFormats(UserDefaultLangId());
+    const std::string cacheFolder = GetCacheFolder();
+    platform::SetFontListCacheFile(cacheFolder.empty() ? std::string() : cacheFolder + "font-list.cache");
     CreateFontManager();
     CreateColorManager();
     CreateKerningManager();

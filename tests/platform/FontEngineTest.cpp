@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <span>
 #include <string>
@@ -103,6 +104,28 @@ TEST(FontEngineTest, FamiliesAreScalableSortedAndCarryTheirCharsets) {
 
     // Type 1 copies of the same families are not listed twice, and no bitmap font appears.
     EXPECT_EQ(std::count_if(families.begin(), families.end(), [](const auto& f) { return f.Name == "Nimbus Roman"; }), 1);
+}
+
+TEST(FontEngineTest, FamiliesFromTheTraitsCacheAreThoseOfAFreshReading) {
+    const std::string file = (ScratchFolder() / "font-list.cache").string();
+    std::filesystem::remove(file);
+    SetFontListCacheFile("");
+    const std::vector<TFontFamilyInfo> fresh = FontFamilies();
+    SetFontListCacheFile(file);
+    const std::vector<TFontFamilyInfo> cold = FontFamilies();
+    ASSERT_TRUE(std::filesystem::exists(file));
+    const std::string written = ReadTextFile(file);
+    const auto writtenAt = std::filesystem::last_write_time(file);
+
+    SetFontListCacheFile("");
+    SetFontListCacheFile(file);
+    const std::vector<TFontFamilyInfo> warm = FontFamilies();
+    SetFontListCacheFile("");
+    EXPECT_EQ(cold, fresh);
+    EXPECT_EQ(warm, fresh);
+    // Every face was found in the cache, so it was not written again.
+    EXPECT_EQ(ReadTextFile(file), written);
+    EXPECT_EQ(std::filesystem::last_write_time(file), writtenAt);
 }
 
 // Liberation Serif, 2048 units per em: winAscent 1825, winDescent 443, hhea
