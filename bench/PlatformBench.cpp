@@ -4,6 +4,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
+
 #include <string>
 #include <vector>
 
@@ -97,6 +101,33 @@ void BM_HugeEllipseOverASmallPicture(benchmark::State& state) {
         dc->Ellipse({32 - radius, 24, 32 + radius, 24 + 2 * radius});
 }
 BENCHMARK(BM_HugeEllipseOverASmallPicture)->Arg(100)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+
+// The family list every start makes: arg 0 as the first start, which opens
+// every face and writes the traits cache, arg 1 as the starts after it, which
+// find every face in the cache. The font configuration is loaded before.
+void BM_FamilyListAtStart(benchmark::State& state) {
+    char folder[] = "/tmp/qul-bench-XXXXXX";
+    if (::mkdtemp(folder) == nullptr) {
+        state.SkipWithError("no scratch folder for the cache");
+        return;
+    }
+    const std::string file = std::string(folder) + "/font-list.cache";
+    const bool warm = state.range(0) != 0;
+    SetFontListCacheFile(file);
+    FontFamilies();
+    for (auto _ : state) {
+        state.PauseTiming();
+        SetFontListCacheFile("");
+        if (!warm)
+            std::filesystem::remove(file);
+        SetFontListCacheFile(file);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(FontFamilies().size());
+    }
+    SetFontListCacheFile("");
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_FamilyListAtStart)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
