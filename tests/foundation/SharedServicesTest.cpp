@@ -1,4 +1,5 @@
 #include "support/SharedServicesFixture.h"
+#include "support/TestFiles.h"
 
 #include "foundation/drawing/Colors.h"
 #include "foundation/drawing/FontManager.h"
@@ -7,6 +8,8 @@
 #include "foundation/text/Formats.h"
 #include "foundation/text/Languages.h"
 #include "foundation/ui/KeyboardLayouts.h"
+
+#include <filesystem>
 
 TEST_F(SharedServicesTest, ManagersExistWhileStarted) {
     EXPECT_TRUE(SharedServicesStarted());
@@ -57,4 +60,25 @@ TEST(SharedServicesOrderTest, StartingUpHoldsFromTheStartUntilTheEndOfStartUpIsH
     EXPECT_FALSE(StartingUp()) << "it does not come back";
     FreeSharedServices();
     SetStartingUp(true);
+}
+
+TEST(SharedServicesOrderTest, TheFontListKeepsItsFaceTraitsInTheUsersCacheFolder) {
+    const std::filesystem::path home = ScratchFolder() / "font-cache-home";
+    const std::filesystem::path file = home / "quillane" / "font-list.cache";
+    {
+        TScopedEnv cache("XDG_CACHE_HOME", home.string());
+        FreeSharedServices();
+        StartSharedServices();
+        EXPECT_TRUE(std::filesystem::is_regular_file(file));
+        const int32_t times = FontManager().FindRegFontByName("Times New Roman");
+        EXPECT_GE(times, 0);
+        // A cache home that cannot be made (a file stands in its way) keeps
+        // nothing, and the fonts are listed all the same.
+        TScopedEnv blocked("XDG_CACHE_HOME", (file / "home").string());
+        FreeSharedServices();
+        StartSharedServices();
+        EXPECT_EQ(FontManager().FindRegFontByName("Times New Roman"), times);
+        EXPECT_TRUE(std::filesystem::is_regular_file(file));
+    }
+    FreeSharedServices();
 }
