@@ -121,13 +121,21 @@ bool TFaceTraitsCache::Parse(std::string_view bytes, std::map<TKey, TEntry>& ent
         if (!path || !index || !size || !modified || !flags || !pitch || !charsets || *charsets > kMaxCharsets ||
             (*flags & ~(kFlagListed | kFlagSymbol)) != 0 || in.Left() < size_t(*charsets) * 4)
             return false;
-        TEntry& entry = entries[{std::string(*path), *index}];
+        // Our writer never lists a face twice.
+        auto [at, inserted] = entries.try_emplace({std::string(*path), *index});
+        if (!inserted)
+            return false;
+        TEntry& entry = at->second;
         entry.Stamp = {*size, *modified};
         entry.Traits.Listed = (*flags & kFlagListed) != 0;
         entry.Traits.Symbol = (*flags & kFlagSymbol) != 0;
         entry.Traits.PitchAndFamily = *pitch;
-        for (uint8_t c = 0; c < *charsets; ++c)
-            entry.Traits.Charsets.push_back(*in.Number<int32_t>());
+        for (uint8_t c = 0; c < *charsets; ++c) {
+            const int32_t charset = *in.Number<int32_t>();
+            if (charset < 0 || charset > 255)
+                return false;
+            entry.Traits.Charsets.push_back(charset);
+        }
     }
     return in.Left() == 0;
 }

@@ -159,6 +159,8 @@ TEST_F(FaceTraitsCacheTest, DamagedOrForeignCacheIsReadAsEmptyAndReplaced) {
         {"a count past the file", CacheFileOf(std::string("\xFF\xFF\xFF\x7F", 4) + body.substr(4))},
         {"a path longer than the file", CacheFileOf(std::string("\x01\0\0\0\xFF\x0F\0\0", 8) + body.substr(8))},
         {"two entries counted, one there", CacheFileOf(std::string("\x02\0\0\0", 4) + body.substr(4))},
+        {"the same face twice", CacheFileOf(std::string("\x02\0\0\0", 4) + body.substr(4) + body.substr(4))},
+        {"a character set past a byte", CacheFileOf(body.substr(0, body.size() - 4) + std::string("\0\x01\0\0", 4))},
         {"more character sets than bytes",
          CacheFileOf(body.substr(0, body.size() - 13) + char(4) + body.substr(body.size() - 12))},
     };
