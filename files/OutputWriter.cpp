@@ -10,7 +10,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -33,21 +38,33 @@ void MarkFontUsed(int32_t index) {
         registry[static_cast<size_t>(index)]->UsedMark = 1;
 }
 
-// Writes all bytes at the offset, or fails with errno; the test hook may
-// cut the write short.
-bool WriteAt(int fd, const uint8_t* bytes, int32_t count, int64_t offset) {
+// How much of a write reaches the file: all of it, unless the test hook
+// cuts it short and names the error it then fails with.
+struct TWriteLimit {
+    int32_t Count = 0;
+    bool Faulty = false;
+    int Error = 0;
+};
+
+TWriteLimit ConsultWriteHooks(int32_t count, int64_t offset) {
     TOutputWriteHooks& hooks = OutputWriteHooks();
     if (hooks.Observer)
         hooks.Observer(count);
-    int32_t limit = count;
-    int error = 0;
+    TWriteLimit limit{count, false, 0};
     int32_t allowed = count;
-    const bool faulty = hooks.Fault && hooks.Fault(offset, count, allowed, error);
-    if (faulty)
-        limit = std::clamp(allowed, 0, count);
+    if (hooks.Fault && hooks.Fault(offset, count, allowed, limit.Error)) {
+        limit.Faulty = true;
+        limit.Count = std::clamp(allowed, 0, count);
+    }
+    return limit;
+}
+
+// Writes the limit's bytes at the offset; false with errno set when a write
+// fails or the limit is a fault.
+bool WriteLimited(int fd, const uint8_t* bytes, const TWriteLimit& limit, int64_t offset) {
     int32_t done = 0;
-    while (done < limit) {
-        ssize_t n = ::pwrite(fd, bytes + done, static_cast<size_t>(limit - done), offset + done);
+    while (done < limit.Count) {
+        ssize_t n = ::pwrite(fd, bytes + done, static_cast<size_t>(limit.Count - done), offset + done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -55,18 +72,203 @@ bool WriteAt(int fd, const uint8_t* bytes, int32_t count, int64_t offset) {
         }
         done += static_cast<int32_t>(n);
     }
-    if (faulty) {
-        errno = error;
+    if (limit.Faulty) {
+        errno = limit.Error;
         return false;
     }
     return true;
 }
 
+// Writes all bytes at the offset, or fails with errno; the test hook may
+// cut the write short.
+bool WriteAt(int fd, const uint8_t* bytes, int32_t count, int64_t offset) {
+    return WriteLimited(fd, bytes, ConsultWriteHooks(count, offset), offset);
+}
+
+// The output buffer and its spare: while the writing thread copies one
+// full block into the file, the writer fills the other.
+struct TOutputBuffers {
+    TMemory Blocks[2];
+    int Filling = 0;
+};
+
+TOutputBuffers& Buffers() {
+    static TOutputBuffers buffers;
+    return buffers;
+}
+
+// A full block handed to the writing thread.
+struct TBlock {
+    int Fd = -1;
+    const uint8_t* Bytes = nullptr;
+    int32_t Count = 0;
+    int64_t Offset = 0;
+    TWriteLimit Limit;
+};
+
+// Writes one block at a time on a thread of its own, so that the kernel's
+// copy into the file overlaps the making of the next block. The thread
+// lives from a save's first full block until its last one is written; it
+// also starts the file's writeback as it goes, so that the save's sync
+// finds most of the file on its way to the disk. Used from the main
+// thread only; hooks are consulted there, before a block is handed over.
+class TBlockWriter {
+public:
+    ~TBlockWriter() { Stop(); }
+
+    bool Busy() const { return m_busy; }
+    const TBlock& InFlight() const { return m_block; }
+
+    // False when no thread can be had: the caller writes the block itself.
+    bool Start(const TBlock& block) {
+        if (!m_thread.joinable()) {
+            m_stop = false;
+            m_syncedTo = block.Offset;
+            try {
+                m_thread = std::thread([this] { Run(); });
+            } catch (const std::system_error&) {
+                return false;
+            }
+        }
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_block = block;
+            m_pending = true;
+        }
+        m_busy = true;
+        m_changed.notify_all();
+        return true;
+    }
+
+    // Waits for the block in flight; false when it did not reach the file
+    // whole.
+    bool Wait() {
+        if (!m_busy)
+            return true;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_pending; });
+        m_busy = false;
+        return !m_failed;
+    }
+
+    // Waits for the block in flight, whatever became of it, and ends the
+    // thread.
+    void Stop() {
+        Wait();
+        if (!m_thread.joinable())
+            return;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+
+private:
+    // Writeback is started a megabyte or more at a time: each start
+    // allocates the range's disk blocks, and fewer starts keep the file in
+    // fewer pieces.
+    static constexpr int64_t kWritebackStep = 1 << 20;
+
+    void Run() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [this] { return m_pending || m_stop; });
+            if (!m_pending)
+                return;
+            const TBlock block = m_block;
+            lock.unlock();
+            const bool ok = WriteLimited(block.Fd, block.Bytes, block.Limit, block.Offset);
+            const int64_t end = block.Offset + block.Count;
+            m_syncedTo = std::min(m_syncedTo, block.Offset);
+            if (ok && end - m_syncedTo >= kWritebackStep) {
+                // Only a start: the save's own sync still waits for it all.
+                ::sync_file_range(block.Fd, m_syncedTo, end - m_syncedTo, SYNC_FILE_RANGE_WRITE);
+                m_syncedTo = end;
+            }
+            lock.lock();
+            m_failed = !ok;
+            m_pending = false;
+            m_changed.notify_all();
+        }
+    }
+
+    // The main thread's alone.
+    bool m_busy = false;
+    // The thread's alone while it runs.
+    int64_t m_syncedTo = 0;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    // Under the mutex.
+    TBlock m_block;
+    bool m_pending = false;
+    bool m_stop = false;
+    bool m_failed = false;
+    std::thread m_thread;
+};
+
+TBlockWriter& BlockWriter() {
+    static TBlockWriter writer;
+    return writer;
+}
+
+// Asks the user after a failed write and writes again while told to retry;
+// cancelling raises EAbort.
+void RetryFailedWrite(const TDocWriteContext& c, const uint8_t* bytes, int32_t count, int64_t offset) {
+    do {
+        const std::string text = FillMessage("Error writing file \"%s\".", {c.FileName});
+        if (ShowMessageBox(text, kMsgError, kButtonsCancelRetry) != kResultRetry)
+            throw EAbort();
+    } while (!WriteAt(c.Fd, bytes, count, offset));
+}
+
+// Waits for the block the thread is writing; its failure is met as a
+// failed write of the writer's own: asked about, retried, or EAbort.
+void SettleBlockInFlight(const TDocWriteContext& c) {
+    TBlockWriter& writer = BlockWriter();
+    if (!writer.Busy())
+        return;
+    const TBlock block = writer.InFlight();
+    if (writer.Wait())
+        return;
+    RetryFailedWrite(c, block.Bytes, block.Count, block.Offset);
+}
+
+void EncipherBuffered(TDocWriteContext& c, uint8_t* data) {
+    if (c.SaveOptions.Format != kFormatEncrypted)
+        return;
+    const int32_t skip = c.FlushedBytes == 0 ? std::min(kEncryptedHeaderSize, c.BufferedBytes) : 0;
+    EncipherDocumentBlock(data + skip, c.BufferedBytes - skip);
+}
+
+// Hands the full buffer to the writing thread and goes on in the spare.
+void HandOffOutputBuffer(TDocWriteContext& c) {
+    if (c.BufferedBytes == 0)
+        return;
+    SettleBlockInFlight(c);
+    TOutputBuffers& buffers = Buffers();
+    TMemory& full = buffers.Blocks[buffers.Filling];
+    EncipherBuffered(c, full.Data());
+    TBlock block{c.Fd, full.Data(), c.BufferedBytes, c.FlushedBytes, ConsultWriteHooks(c.BufferedBytes, c.FlushedBytes)};
+    if (!BlockWriter().Start(block)) {
+        if (!WriteLimited(block.Fd, block.Bytes, block.Limit, block.Offset))
+            RetryFailedWrite(c, block.Bytes, block.Count, block.Offset);
+    } else {
+        buffers.Filling ^= 1;
+        TMemory& next = buffers.Blocks[buffers.Filling];
+        if (next.Size() < full.Size())
+            next.SetSize(full.Size());
+    }
+    c.FlushedBytes += c.BufferedBytes;
+    c.BufferedBytes = 0;
+}
+
 } // namespace
 
 TMemory& OutputBuffer() {
-    static TMemory buffer;
-    return buffer;
+    TOutputBuffers& buffers = Buffers();
+    return buffers.Blocks[buffers.Filling];
 }
 
 TOutputWriteHooks& OutputWriteHooks() {
@@ -75,9 +277,9 @@ TOutputWriteHooks& OutputWriteHooks() {
 }
 
 void EnsureOutputRoom(int32_t count, TDocWriteContext& c) {
+    if (int64_t{c.BufferedBytes} + count > OutputBuffer().Size())
+        HandOffOutputBuffer(c);
     TMemory& buffer = OutputBuffer();
-    if (int64_t{c.BufferedBytes} + count > buffer.Size())
-        FlushOutputBuffer(c);
     if (count > buffer.Size())
         buffer.SetSize(count + (count & 1));
 }
@@ -119,9 +321,9 @@ void WriteOutHex(const void* data, int32_t count, TDocWriteContext& c) {
         }
         return;
     }
-    TMemory& buffer = OutputBuffer();
     int32_t done = 0;
     while (done < count) {
+        TMemory& buffer = OutputBuffer();
         const int32_t room = buffer.Size() - c.BufferedBytes;
         const int32_t fit = std::min(room / 2, count - done);
         uint8_t* out = buffer.Data() + c.BufferedBytes;
@@ -132,7 +334,7 @@ void WriteOutHex(const void* data, int32_t count, TDocWriteContext& c) {
         c.BufferedBytes += 2 * fit;
         done += fit;
         if (done < count)
-            FlushOutputBuffer(c);
+            HandOffOutputBuffer(c);
     }
 }
 
@@ -156,20 +358,23 @@ int32_t WriteOutEscapedRun(const uint8_t* bytes, int32_t count, TDocWriteContext
 }
 
 void FlushOutputBuffer(TDocWriteContext& c) {
+    SettleBlockInFlight(c);
+    BlockWriter().Stop();
     if (c.BufferedBytes == 0)
         return;
     uint8_t* data = OutputBuffer().Data();
-    if (c.SaveOptions.Format == kFormatEncrypted) {
-        const int32_t skip = c.FlushedBytes == 0 ? std::min(kEncryptedHeaderSize, c.BufferedBytes) : 0;
-        EncipherDocumentBlock(data + skip, c.BufferedBytes - skip);
-    }
-    while (!WriteAt(c.Fd, data, c.BufferedBytes, c.FlushedBytes)) {
-        const std::string text = FillMessage("Error writing file \"%s\".", {c.FileName});
-        if (ShowMessageBox(text, kMsgError, kButtonsCancelRetry) != kResultRetry)
-            throw EAbort();
-    }
+    EncipherBuffered(c, data);
+    if (!WriteAt(c.Fd, data, c.BufferedBytes, c.FlushedBytes))
+        RetryFailedWrite(c, data, c.BufferedBytes, c.FlushedBytes);
     c.FlushedBytes += c.BufferedBytes;
     c.BufferedBytes = 0;
+}
+
+bool EndOutputWrites() {
+    TBlockWriter& writer = BlockWriter();
+    const bool whole = writer.Wait();
+    writer.Stop();
+    return whole;
 }
 
 void ReportSaveProgress(TDocWriteContext& c) {

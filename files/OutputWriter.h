@@ -12,7 +12,9 @@
 
 class TDoc;
 
-constexpr int32_t kOutputBufferSize = 65536;
+// A block of a save's file output. Large writes let the page cache take
+// the bytes in large pieces, which costs the kernel much less per byte.
+constexpr int32_t kOutputBufferSize = 256 * 1024;
 // The clear header of an encrypted container.
 constexpr int32_t kEncryptedHeaderSize = 42;
 constexpr uint32_t kAutoColor = 0xFF000000u;
@@ -55,8 +57,13 @@ enum class TEscapeRaw { No, Yes };
 int32_t WriteOutEscapedRun(const uint8_t* bytes, int32_t count, TDocWriteContext& context, TEscapeSkip skip,
                            TEscapeRaw raw);
 void EnsureOutputRoom(int32_t count, TDocWriteContext& context);
-// Writes the buffered bytes; a write error the user cancels raises EAbort.
+// Writes the buffered bytes, and waits for those handed to the writing
+// thread before; a write error the user cancels raises EAbort.
 void FlushOutputBuffer(TDocWriteContext& context);
+// Waits for any block still being written and ends the writing thread,
+// before the file is closed, whatever the save's outcome; false when that
+// block did not reach the file whole.
+bool EndOutputWrites();
 void ReportSaveProgress(TDocWriteContext& context);
 void StartSaveProgress(TDocWriteContext& context);
 void PrepareWriterTables(TDocWriteContext& context);

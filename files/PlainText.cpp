@@ -331,8 +331,12 @@ TOutForm g_form = TOutForm::CodePage;
 // when it shows none. The number text already ends in the blank that stands
 // for its tab or space, and one is enough.
 bool ListMarkerText(TDoc& doc, TPar& par, std::u16string& text) {
+    // Most paragraphs have no marker: that is asked first, the list table
+    // only of those that do.
+    if (!par.ListMarker || par.ListMarker->CharCount() == 0)
+        return false;
     const auto info = doc.Lists.LevelInfo(par.Format[kParList], par.Format[kParListLevel]);
-    if (!info || !par.ListMarker || par.ListMarker->CharCount() == 0)
+    if (!info)
         return false;
     text = info->Numbered ? par.ListNumberText() : u"*";
     if (!text.empty() && text.back() == u' ')

@@ -303,7 +303,7 @@ bool WriteReplacingFile(TDocWriteContext& c, const std::string& path, int32_t& w
     bool ok = false;
     try {
         writerResult = RunWriter(c);
-        ok = writerResult == kSaveDone;
+        ok = EndOutputWrites() && writerResult == kSaveDone;
         if (ok && c.SaveOptions.Format != kFormatWordDoc && c.SaveOptions.Format != kFormatDocx)
             ok = ::ftruncate(fd, c.FlushedBytes) == 0 || RetryWrite(target);
         if (ok)
@@ -311,8 +311,10 @@ bool WriteReplacingFile(TDocWriteContext& c, const std::string& path, int32_t& w
         while (ok && !SyncFile(fd))
             ok = RetryWrite(target);
     } catch (const EAbort&) {
+        EndOutputWrites();
         ok = false;
     } catch (...) {
+        EndOutputWrites();
         ::unlink(temp.c_str());
         ::close(fd);
         c.Fd = -1;

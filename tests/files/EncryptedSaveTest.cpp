@@ -6,6 +6,7 @@
 
 #include "files/EncryptedDocument.h"
 #include "files/FilesStartup.h"
+#include "files/OutputWriter.h"
 #include "files/PasswordDialogs.h"
 #include "files/RtfReader.h"
 #include "files/SaveDriver.h"
@@ -100,6 +101,30 @@ TEST_F(EncryptedSaveTest, RoundTripThroughTheRtfWriterAndReader) {
     EXPECT_EQ(options.Format, kFormatEncrypted);
     // The open driver drops the empty paragraph behind the last "\par".
     EXPECT_EQ(Text(back), "Secret words\x02|second\x02|");
+}
+
+// The body is enciphered block by block as it goes out, each block while
+// the one before may still be on its way to the file: the file reads back
+// only if every block was enciphered once, in order.
+TEST_F(EncryptedSaveTest, BodyOfManyBlocksRoundTrips) {
+    std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}";
+    std::string expected;
+    for (int i = 0; rtf.size() < 6u * kOutputBufferSize; ++i) {
+        const std::string line = "paragraph " + std::to_string(i) + " of a long secret";
+        rtf += "\\pard " + line + "\\par\n";
+        expected += line + "\x02|";
+    }
+    rtf += "}";
+    TDoc& doc = MakeDocument(rtf, "pass");
+    const std::string path = Folder + "long.cod";
+    ASSERT_EQ(WriteDocumentToFile(doc, EncryptedSave(doc), path), kSaveDone);
+    ASSERT_GT(ReadFile(path).size(), 4u * kOutputBufferSize);
+
+    Typed = {"pass"};
+    bool ok = false;
+    TDoc& back = Open(path, kFormatDetect, ok);
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(Text(back) == expected) << "the text read back differs";
 }
 
 TEST_F(EncryptedSaveTest, WrongPasswordAsksWhetherToTryAnother) {

@@ -4,11 +4,14 @@
 #include "files/SaveDriver.h"
 
 #include <algorithm>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 namespace {
 
@@ -146,6 +149,46 @@ TEST_F(SaveDriverTest, FullDiskLeavesTheOldFileByteIdentical) {
     EXPECT_EQ(ReadFile(path), kOld);
     // Nothing is left beside it.
     EXPECT_EQ(std::system(("test $(ls -A " + Folder + " | wc -l) -eq 1").c_str()), 0);
+}
+
+// The kernel refuses the bytes past a file size limit part way through a
+// long save, while later blocks are being made: the save fails with the
+// message, as often as the user retries, and leaves the old file alone with
+// nothing beside it. The limit binds a child process of its own.
+TEST_F(SaveDriverTest, FileSizeLimitPartWayFailsTheSaveAndLeavesNoTemporary) {
+    const std::string path = WriteFile("limited.txt", kOld);
+    std::string text;
+    for (int i = 0; text.size() < 8u * kOutputBufferSize; ++i)
+        text += "line " + std::to_string(i) + " of a long text\r\n";
+    TDoc& doc = OpenMemory(text, kFormatPlainText);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlim_t limit = 5 * kOutputBufferSize / 2;
+        const rlimit size{limit, limit};
+        ::setrlimit(RLIMIT_FSIZE, &size);
+        Answers = {kResultRetry, kResultCancel};
+        int failed = 0;
+        if (WriteDocumentToFile(doc, PlainSave(doc), path) != kSaveFailed)
+            failed |= 1;
+        if (Shown != std::vector<std::string>(2, "Error writing file \"" + path + "\"."))
+            failed |= 2;
+        if (ReadFile(path) != kOld)
+            failed |= 4;
+        namespace fs = std::filesystem;
+        if (std::distance(fs::directory_iterator(Folder), fs::directory_iterator()) != 1)
+            failed |= 8;
+        ::_exit(failed);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    const int failed = WEXITSTATUS(status);
+    EXPECT_FALSE(failed & 1) << "the save did not fail";
+    EXPECT_FALSE(failed & 2) << "not one message per attempt";
+    EXPECT_FALSE(failed & 4) << "the old file changed";
+    EXPECT_FALSE(failed & 8) << "something was left beside the old file";
 }
 
 TEST_F(SaveDriverTest, ReadOnlyFolderLeavesTheOldFile) {
