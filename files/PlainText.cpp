@@ -299,14 +299,15 @@ void WriteUnits(const std::u16string& text, TOutForm form, TDocWriteContext& c) 
         WriteOutString(bytes, c);
         return;
     }
-    for (char16_t unit : text) {
-        if (form == TOutForm::Utf16Be) {
-            WriteOutByte(static_cast<uint8_t>(unit >> 8), c);
-            WriteOutByte(static_cast<uint8_t>(unit & 0xFF), c);
-        } else {
-            WriteOutWord(unit, c);
-        }
+    // The paragraph's units go out in one piece: a write per unit would
+    // cost more than making them.
+    const int high = form == TOutForm::Utf16Be ? 0 : 1;
+    std::string bytes(2 * text.size(), '\0');
+    for (size_t i = 0; i < text.size(); ++i) {
+        bytes[2 * i + static_cast<size_t>(high)] = static_cast<char>(text[i] >> 8);
+        bytes[2 * i + static_cast<size_t>(1 - high)] = static_cast<char>(text[i] & 0xFF);
     }
+    WriteOutString(bytes, c);
 }
 
 // What a special code of the 8-bit text becomes; empty for nothing.

@@ -116,12 +116,18 @@ TEST_F(PlainTextTest, UnicodeFilesAreRecognised) {
 }
 
 TEST_F(PlainTextTest, Utf16FileRoundTripsWithItsByteOrderMark) {
-    const std::string bytes("\xFF\xFEo\0n\0\r\0\n\0\x3C\xD8\x00\xDF", 14);
-    bool ok = false;
-    TDoc& doc = Open(WriteFile("wide.txt", bytes), kFormatPlainText, ok);
-    ASSERT_TRUE(ok);
-    EXPECT_EQ(doc.StoryCounts[kStoryMain], 2);
-    EXPECT_EQ(WriteToFile(doc, "wide.out.txt"), bytes);
+    // "on", a line end, a character past the 16 bits (a surrogate pair) and
+    // an accented one, in each byte order.
+    for (const std::string& bytes : {std::string("\xFF\xFEo\0n\0\r\0\n\0\x3C\xD8\x00\xDF\xE9\0", 16),
+                                     std::string("\xFE\xFF\0o\0n\0\r\0\n\xD8\x3C\xDF\x00\0\xE9", 16)}) {
+        const std::string order = bytes[0] == '\xFF' ? "le" : "be";
+        SCOPED_TRACE(order);
+        bool ok = false;
+        TDoc& doc = Open(WriteFile("wide-" + order + ".txt", bytes), kFormatPlainText, ok);
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(doc.StoryCounts[kStoryMain], 2);
+        EXPECT_EQ(WriteToFile(doc, "wide-" + order + ".out.txt"), bytes);
+    }
 }
 
 TEST_F(PlainTextTest, WholeDocumentEndsWithoutLineEnd) {
