@@ -2,14 +2,17 @@
 
 #include "foundation/text/CodePages.h"
 #include "foundation/text/LanguageTags.h"
+#include "language/CollationWeights.h"
 
-#include <unicode/ucol.h>
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -24,21 +27,29 @@ int ByteOf(char16_t c, uint32_t codePage) {
     return AnsiToWide(bytes, codePage) == std::u16string(1, c) ? b : -1;
 }
 
+// The built row of a tag and code page, or null.
+const TBuiltCollation* FindBuiltCollation(const std::string& localeTag, uint32_t codePage) {
+    const std::span<const TBuiltCollation> rows = BuiltCollations();
+    const auto before = [](const TBuiltCollation& row, const std::pair<const char*, uint32_t>& key) {
+        const int order = std::strcmp(row.Tag, key.first);
+        return order < 0 || (order == 0 && row.CodePage < key.second);
+    };
+    const std::pair<const char*, uint32_t> key{localeTag.c_str(), codePage};
+    const auto it = std::lower_bound(rows.begin(), rows.end(), key, before);
+    if (it == rows.end() || localeTag != it->Tag || it->CodePage != codePage)
+        return nullptr;
+    return &*it;
+}
+
 } // namespace
 
 TLangTables::TLangTables(int32_t lcid) : m_lcid(lcid) {
     m_codePage = LocaleAnsiCodePage(lcid);
     if (m_codePage == 0)
         m_codePage = 1252;
-    std::array<char16_t, 256> wide{};
-    for (int b = 0; b < 256; ++b) {
+    const std::array<char16_t, 256> wide = SingleByteChars(m_codePage);
+    for (int b = 0; b < 256; ++b)
         m_upper[b] = m_lower[b] = static_cast<uint8_t>(b);
-        if (b == 0)
-            continue;
-        const char byte = static_cast<char>(b);
-        const std::u16string w = AnsiToWide(std::string_view(&byte, 1), m_codePage);
-        wide[b] = w.size() == 1 ? w[0] : 0;
-    }
     for (int b = 1; b < 256; ++b) {
         const char16_t c = wide[b];
         if (!c)
@@ -55,32 +66,13 @@ TLangTables::TLangTables(int32_t lcid) : m_lcid(lcid) {
             m_lower[b] = static_cast<uint8_t>(low);
     }
 
-    // One collation weight per byte: the rank of the character among all
-    // bytes of the code page at secondary strength (accents count, case
-    // does not). Equal characters share a rank; 0 stays for the end.
-    UErrorCode status = U_ZERO_ERROR;
-    std::string tag = LcidToLocaleTag(lcid);
-    UCollator* collator = ucol_open(tag.empty() ? "en" : tag.c_str(), &status);
-    if (U_FAILURE(status)) {
-        status = U_ZERO_ERROR;
-        collator = ucol_open("", &status);
-    }
-    ucol_setStrength(collator, UCOL_SECONDARY);
-    std::vector<std::pair<std::string, int>> keys;
-    for (int b = 1; b < 256; ++b) {
-        const UChar c = wide[b] ? wide[b] : static_cast<UChar>(0xF000 + b);
-        uint8_t key[64];
-        const int32_t n = ucol_getSortKey(collator, &c, 1, key, sizeof key);
-        keys.emplace_back(std::string(reinterpret_cast<const char*>(key), std::min<int32_t>(n, sizeof key)), b);
-    }
-    ucol_close(collator);
-    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    uint16_t rank = 0;
-    for (size_t i = 0; i < keys.size(); ++i) {
-        if (i == 0 || keys[i].first != keys[i - 1].first)
-            ++rank;
-        m_weight[keys[i].second] = rank;
-    }
+    // The build made the weights of every tag the tables know; only another
+    // one (a locale the user's settings name) asks the collator.
+    const std::string tag = LcidToLocaleTag(lcid);
+    if (const TBuiltCollation* built = FindBuiltCollation(tag, m_codePage))
+        std::copy(built->Weights, built->Weights + 256, m_weight.begin());
+    else
+        m_weight = CollationWeightsFromCollator(tag, wide);
 }
 
 std::string TLangTables::Upper(std::string_view text) const {

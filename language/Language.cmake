@@ -98,3 +98,18 @@ if(HYPHEN_INCLUDE_DIR AND HYPHEN_LIBRARY)
 else()
   message(WARNING "libhyphen-dev is missing (tools/setup installs it): no Hyphenation.dat")
 endif()
+
+# The collation weights of the language tables' locales, made at build time by
+# the host tool qul_makecollation with the collator the program would ask.
+add_executable(qul_makecollation ${PROJECT_SOURCE_DIR}/resources/MakeCollation.cpp
+                                 ${PROJECT_SOURCE_DIR}/language/CollationWeights.cpp)
+target_link_libraries(qul_makecollation PRIVATE core ICU::uc ICU::i18n)
+set(QUL_COLLATION_SOURCE ${CMAKE_BINARY_DIR}/language/BuiltCollations.cpp)
+add_custom_command(
+  OUTPUT ${QUL_COLLATION_SOURCE}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/language
+  COMMAND qul_makecollation ${QUL_COLLATION_SOURCE}
+  DEPENDS qul_makecollation
+  COMMENT "Making the collation weights BuiltCollations.cpp"
+  VERBATIM)
+target_sources(language PRIVATE ${QUL_COLLATION_SOURCE})
