@@ -22,6 +22,28 @@ std::unique_ptr<TUnpackedZip> OpenReadPackage(TDocReadContext& c) {
     throw EFormatError("package cannot be read", 0);
 }
 
+namespace {
+
+// The entry read where it is inflated: the parser copies none of it.
+class TEntryInPlace final : public TXMLBytesInPlace {
+public:
+    TEntryInPlace(TZipEntryReader& reader, size_t offset) : m_reader(reader), m_offset(offset) {}
+
+    bool More(size_t count) override {
+        if (m_reader.Reveal(count) != TZipRead::Done)
+            throw EDecompressionError("An entry of the archive is damaged.", m_offset);
+        return !m_reader.AtEnd();
+    }
+    std::span<const uint8_t> Readable() const override { return {m_reader.Revealed(), m_reader.RevealedSize()}; }
+    void Release(size_t offset) override { m_reader.Release(offset); }
+
+private:
+    TZipEntryReader& m_reader;
+    const size_t m_offset;
+};
+
+} // namespace
+
 std::unique_ptr<TXMLPullParser> OpenStreamedPart(TDocReadContext& c, TUnpackedZip& zip, const std::string& name,
                                                  TXMLContext& xml, std::unique_ptr<TZipEntryReader>& entry) {
     const TPackedFile* packed = name.empty() ? nullptr : zip.Find(name);
@@ -29,14 +51,9 @@ std::unique_ptr<TXMLPullParser> OpenStreamedPart(TDocReadContext& c, TUnpackedZi
         return nullptr;
     ChargeDocumentMemory(c, static_cast<int64_t>(packed->Entry.Size));
     entry = zip.OpenEntry(name);
-    TZipEntryReader* const reader = entry.get();
     const size_t offset = static_cast<size_t>(packed->Entry.DataOffset);
-    const auto more = [reader, offset](std::vector<uint8_t>& buffer, size_t count) {
-        if (reader->Append(buffer, count) != TZipRead::Done)
-            throw EDecompressionError("An entry of the archive is damaged.", offset);
-        return !reader->AtEnd();
-    };
-    return std::make_unique<TXMLPullParser>(xml, more, packed->Entry.Size, name);
+    return std::make_unique<TXMLPullParser>(xml, std::make_unique<TEntryInPlace>(*entry, offset), packed->Entry.Size,
+                                            name);
 }
 
 void ReadStreamedChildren(TXMLPullParser& part, TXMLContext& childXml, TTreeCharge& charge,

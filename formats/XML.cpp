@@ -819,11 +819,67 @@ TXMLPullParser::TXMLPullParser(TXMLContext& context, TMoreBytes more, size_t siz
         m_root->SetFileName(name);
 }
 
+TXMLPullParser::TXMLPullParser(TXMLContext& context, std::unique_ptr<TXMLBytesInPlace> bytes, size_t size,
+                               const std::string& name)
+    : m_context(context), m_size(size), m_moreToCome(true), m_inPlace(std::move(bytes)) {
+    m_context.Charge(kXMLPullLead);
+    m_chargedWindow = kXMLPullLead;
+    while (m_moreToCome && m_inPlace->Readable().size() < kXMLPullLead)
+        m_moreToCome = m_inPlace->More(kXMLPullLead - m_inPlace->Readable().size());
+    const std::span<const uint8_t> readable = m_inPlace->Readable();
+    m_parser = std::make_unique<TXMLParser>(context, readable.data(), CutInPlace(readable));
+    m_root = m_parser->OpenRoot();
+    if (m_root)
+        m_root->SetFileName(name);
+}
+
 TXMLPullParser::~TXMLPullParser() = default;
+
+// In place, the window runs from what was given up to what is readable.
+void TXMLPullParser::FillInPlace(size_t ahead) {
+    const size_t position = m_parser->Position();
+    // Nothing before the child about to be read is read again.
+    if (position - m_released >= (size_t{1} << 20)) {
+        m_inPlace->Release(position);
+        m_released = position;
+    }
+    bool changed = false;
+    while (m_moreToCome && m_scanned - position < ahead) {
+        m_moreToCome = m_inPlace->More(std::max(ahead - (m_scanned - position), size_t{256} << 10));
+        const std::span<const uint8_t> readable = m_inPlace->Readable();
+        m_parser->Rebase(readable.data(), CutInPlace(readable), position);
+        changed = true;
+    }
+    if (changed && m_scanned - m_released > m_chargedWindow) {
+        m_context.Charge(m_scanned - m_released - m_chargedWindow);
+        m_chargedWindow = m_scanned - m_released;
+    }
+}
+
+// The readable bytes up to a zero byte, which ends the data; m_scanned
+// becomes their count.
+size_t TXMLPullParser::CutInPlace(std::span<const uint8_t> readable) {
+    if (!m_moreToCome && m_scanned == readable.size())
+        return m_scanned;
+    const void* zero = readable.size() > m_scanned
+                           ? std::memchr(readable.data() + m_scanned, 0, readable.size() - m_scanned)
+                           : nullptr;
+    if (zero) {
+        m_scanned = static_cast<size_t>(static_cast<const uint8_t*>(zero) - readable.data());
+        m_moreToCome = false;
+    } else {
+        m_scanned = readable.size();
+    }
+    return m_scanned;
+}
 
 // At least `ahead` bytes after the position, unless the data ends first;
 // what was read before goes once it is most of the window.
 void TXMLPullParser::Fill(size_t ahead) {
+    if (m_inPlace) {
+        FillInPlace(ahead);
+        return;
+    }
     size_t position = m_parser->Position();
     bool changed = false;
     if (position > (size_t{1} << 20) && position > m_window.size() / 2) {
@@ -862,7 +918,7 @@ TXML& TXMLPullParser::Root() { return m_root ? *m_root : EmptyElementForWriting(
 bool TXMLPullParser::Enter(std::string_view name, TXMLPassed passed) {
     if (!m_root)
         return false;
-    if (!m_more)
+    if (!m_more && !m_inPlace)
         return m_parser->Enter(name, passed);
     // As in Next: a child cut by the window's end is read again in a longer
     // one, and is kept only once whole.
@@ -888,7 +944,7 @@ const TXML* TXMLPullParser::Next(TXMLContext& into) {
     if (!m_root)
         return nullptr;
     for (;;) {
-        if (m_more)
+        if (m_more || m_inPlace)
             Fill(m_ahead);
         const size_t start = m_parser->Position();
         const size_t depth = m_parser->Depth();

@@ -212,6 +212,22 @@ const TXML& EmptyXMLElement();
 
 enum class TXMLPassed { Dropped, Kept };
 
+// Bytes of a part laid down one after another in memory that stays where it
+// is, a piece at a time (a part inflated while it is read): the parser reads
+// them where they lie, and says which it will not read again.
+class TXMLBytesInPlace {
+public:
+    virtual ~TXMLBytesInPlace() = default;
+    // Makes at least `count` more bytes readable after those before (fewer
+    // only at the end); false once no more will come. It may raise to end
+    // the reading.
+    virtual bool More(size_t count) = 0;
+    // The readable bytes, from the part's first.
+    virtual std::span<const uint8_t> Readable() const = 0;
+    // The bytes before `offset` will not be read again.
+    virtual void Release(size_t offset) = 0;
+};
+
 // A part read one child at a time: the root's start tag at once, then, inside
 // one element of it, each child whole as a tree of its own. A body of a
 // million paragraphs costs the memory of one. Names resolve as in the whole
@@ -228,6 +244,10 @@ public:
     // first kXMLPullLead bytes. `size` is the whole size, for Size().
     using TMoreBytes = std::function<bool(std::vector<uint8_t>& buffer, size_t count)>;
     TXMLPullParser(TXMLContext& context, TMoreBytes more, size_t size, const std::string& name);
+    // The same for bytes read where they lie; only the bytes from the start
+    // of the child being read on are held.
+    TXMLPullParser(TXMLContext& context, std::unique_ptr<TXMLBytesInPlace> bytes, size_t size,
+                   const std::string& name);
     ~TXMLPullParser();
     TXMLPullParser(const TXMLPullParser&) = delete;
     TXMLPullParser& operator=(const TXMLPullParser&) = delete;
@@ -252,7 +272,9 @@ public:
 
 private:
     void Fill(size_t ahead);
+    void FillInPlace(size_t ahead);
     void CutAtZero();
+    size_t CutInPlace(std::span<const uint8_t> readable);
 
     std::span<const uint8_t> m_bytes;
     TXMLContext& m_context;
@@ -260,6 +282,8 @@ private:
     TMoreBytes m_more;
     bool m_moreToCome = false;
     std::vector<uint8_t> m_window;
+    std::unique_ptr<TXMLBytesInPlace> m_inPlace;
+    size_t m_released = 0; // in place: the bytes before it were given up
     size_t m_dropped = 0;
     size_t m_scanned = 0; // bytes of the window known to hold no zero
     size_t m_chargedWindow = 0;

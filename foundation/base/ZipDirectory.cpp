@@ -12,8 +12,10 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -276,20 +278,18 @@ TZipEntryReader::TZipEntryReader(const TByteSource& source, const TZipDirectoryE
     m_z->avail_in = static_cast<uInt>(entry.CompressedSize);
 }
 
-// The inflating of a long entry on a thread of its own. Its blocks are made
-// before the thread starts, so that the thread never allocates: it fills
-// the free blocks in turn, and the reader empties the full ones in order.
+// The inflating of a long entry on a thread of its own, straight into the
+// reader's place: it runs up to kZipReadAheadBytes past the furthest byte the
+// reader has waited for, and the reader reads what it has made where it lies.
 class TZipEntryReader::TAhead {
 public:
-    static constexpr size_t kBlocks = 4;
-    static constexpr uint32_t kBlock = static_cast<uint32_t>(kZipReadAheadBytes / kBlocks);
+    static constexpr uint32_t kBlock = uint32_t{256} << 10;
 
     // The stream is the reader's and has given `done` bytes so far, whose
     // CRC-32 is `crc`.
-    TAhead(z_stream* z, uint32_t size, uint32_t done, uint32_t crc, uint32_t expectedCrc)
-        : m_z(z), m_size(size), m_done(done), m_crc(crc), m_expectedCrc(expectedCrc) {
-        for (TBlock& block : m_blocks)
-            block.Data.resize(kBlock);
+    TAhead(z_stream* z, uint8_t* place, uint32_t size, uint32_t done, uint32_t crc, uint32_t expectedCrc)
+        : m_z(z), m_place(place), m_size(size), m_crc(crc), m_expectedCrc(expectedCrc), m_filled(done),
+          m_wanted(done) {
         m_thread = std::thread([this] { Run(); });
     }
 
@@ -302,63 +302,40 @@ public:
         m_thread.join();
     }
 
-    // Up to `count` bytes of the next full block, waiting for one. `last`
-    // says that the entry's bytes have all been given; the result is then
-    // the verdict on the whole entry, as it is when the inflating failed.
-    TZipRead Take(std::vector<uint8_t>& out, size_t count, bool& last) {
+    // Waits until `want` bytes are made or the inflating has ended, and
+    // gives how many are made. `last` says that the inflating has ended; the
+    // result is then the verdict on the whole entry.
+    TZipRead Wait(uint32_t want, uint32_t& filled, bool& last) {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_filled > m_taken || m_finished; });
-        last = false;
-        if (m_filled == m_taken) {
-            last = true;
-            return m_result;
-        }
-        // The thread fills no block the reader has not emptied: this one
-        // is the reader's until it is taken.
-        const TBlock& block = m_blocks[m_taken % kBlocks];
-        lock.unlock();
-        const uint32_t n = static_cast<uint32_t>(std::min<size_t>(count, block.Size - m_readFrom));
-        out.insert(out.end(), block.Data.data() + m_readFrom, block.Data.data() + m_readFrom + n);
-        m_readFrom += n;
-        lock.lock();
-        if (m_readFrom == block.Size) {
-            m_readFrom = 0;
-            ++m_taken;
+        if (want > m_wanted) {
+            m_wanted = want;
             m_changed.notify_all();
         }
-        if (m_finished && m_filled == m_taken) {
-            last = true;
-            return m_result;
-        }
-        return TZipRead::Done;
+        m_changed.wait(lock, [&] { return m_filled >= want || m_finished; });
+        filled = m_filled;
+        last = m_finished;
+        return m_finished ? m_result : TZipRead::Done;
     }
 
 private:
-    struct TBlock {
-        std::vector<uint8_t> Data;
-        uint32_t Size = 0;
-    };
-
     void Run() {
         for (;;) {
-            size_t index = 0;
+            uint32_t at = 0;
             {
                 std::unique_lock<std::mutex> lock(m_mutex);
-                m_changed.wait(lock, [this] { return m_stop || m_filled - m_taken < kBlocks; });
+                m_changed.wait(lock, [this] { return m_stop || m_filled < m_wanted + kZipReadAheadBytes; });
                 if (m_stop)
                     return;
-                index = m_filled % kBlocks;
+                at = m_filled;
             }
-            TBlock& block = m_blocks[index];
             TZipRead state = TZipRead::Done;
-            const uint32_t made = Inflate(block, state);
-            const bool last = state != TZipRead::Done || m_done == m_size;
+            const uint32_t made = Inflate(at, state);
+            const bool last = state != TZipRead::Done || at + made == m_size;
             if (last && state == TZipRead::Done)
                 state = Finish();
             {
                 const std::lock_guard<std::mutex> lock(m_mutex);
-                block.Size = made;
-                ++m_filled;
+                m_filled = at + made;
                 if (last) {
                     m_finished = true;
                     m_result = state;
@@ -370,10 +347,10 @@ private:
         }
     }
 
-    // One block, full unless the entry ends or is damaged first.
-    uint32_t Inflate(TBlock& block, TZipRead& state) {
-        const uint32_t want = std::min(kBlock, m_size - m_done);
-        m_z->next_out = block.Data.data();
+    // One block from `at`, full unless the entry ends or is damaged first.
+    uint32_t Inflate(uint32_t at, TZipRead& state) {
+        const uint32_t want = std::min(kBlock, m_size - at);
+        m_z->next_out = m_place + at;
         m_z->avail_out = want;
         uint32_t made = 0;
         while (made < want) {
@@ -382,7 +359,7 @@ private:
             const int result = inflate(m_z, Z_NO_FLUSH);
             made = want - m_z->avail_out;
             if (result == Z_STREAM_END) {
-                if (m_done + made != m_size)
+                if (at + made != m_size)
                     state = TZipRead::Damaged;
                 break;
             }
@@ -391,8 +368,7 @@ private:
                 break;
             }
         }
-        m_crc = ZipCrc32(m_crc, block.Data.data(), made);
-        m_done += made;
+        m_crc = ZipCrc32(m_crc, m_place + at, made);
         return made;
     }
 
@@ -409,19 +385,16 @@ private:
 
     // The thread's alone while it runs.
     z_stream* const m_z;
+    uint8_t* const m_place;
     const uint32_t m_size;
-    uint32_t m_done;
     uint32_t m_crc;
     const uint32_t m_expectedCrc;
-    // The reader's alone.
-    uint32_t m_readFrom = 0;
 
-    std::array<TBlock, kBlocks> m_blocks;
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    // Under the mutex.
-    size_t m_filled = 0;
-    size_t m_taken = 0;
+    // Under the mutex. The bytes below m_filled are the reader's.
+    uint32_t m_filled;
+    uint32_t m_wanted;
     bool m_finished = false;
     TZipRead m_result = TZipRead::Done;
     bool m_stop = false;
@@ -433,22 +406,14 @@ bool TZipEntryReader::ReadsAhead() const {
     return m_z && m_state == TZipRead::Done && m_entry.Size >= kZipReadAheadSize;
 }
 
-TZipRead TZipEntryReader::AppendAhead(std::vector<uint8_t>& out, size_t count) {
-    const size_t at = out.size();
-    bool last = false;
-    const TZipRead result = m_ahead->Take(out, count, last);
-    m_done += static_cast<uint32_t>(out.size() - at);
-    if (last && result == TZipRead::Done)
-        m_checked = true;
-    return result == TZipRead::Done ? result : Fail(result);
-}
-
 TZipEntryReader::~TZipEntryReader() {
     m_ahead.reset();
     if (m_z) {
         inflateEnd(m_z);
         delete m_z;
     }
+    if (m_mapped > 0)
+        ::munmap(m_place, m_mapped);
 }
 
 TZipRead TZipEntryReader::Fail(TZipRead why) {
@@ -456,39 +421,73 @@ TZipRead TZipEntryReader::Fail(TZipRead why) {
     return why;
 }
 
-TZipRead TZipEntryReader::Append(std::vector<uint8_t>& out, size_t count) {
+// Pages of the entry's own for an inflated entry: only those between what
+// was released and what was made are ever resident.
+void TZipEntryReader::Place() {
+    if (m_place || m_entry.Size == 0)
+        return;
+    if (!m_z) {
+        m_place = const_cast<uint8_t*>(m_packed);
+        return;
+    }
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    const size_t size = (size_t{m_entry.Size} + page - 1) / page * page;
+    void* place = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (place == MAP_FAILED)
+        throw std::bad_alloc();
+    m_place = static_cast<uint8_t*>(place);
+    m_mapped = size;
+}
+
+TZipRead TZipEntryReader::Reveal(size_t count) {
+    m_inPlace = true;
+    return RevealMore(count);
+}
+
+TZipRead TZipEntryReader::RevealMore(size_t count) {
     if (m_state != TZipRead::Done)
         return m_state;
-    if (!m_ahead && count > 0 && !m_checked && ReadsAhead()) {
+    if (count == 0 || m_checked)
+        return TZipRead::Done;
+    Place();
+    if (!m_ahead && ReadsAhead()) {
         try {
-            m_ahead = std::make_unique<TAhead>(m_z, m_entry.Size, m_done, m_crc, m_entry.Crc32);
+            m_ahead = std::make_unique<TAhead>(m_z, m_place, m_entry.Size, m_revealed, m_crc, m_entry.Crc32);
         } catch (const std::system_error&) {
             // No thread to be had: the entry is inflated here instead.
         }
     }
-    if (m_ahead)
-        return m_checked ? TZipRead::Done : AppendAhead(out, count);
-    const uint32_t want = static_cast<uint32_t>(std::min<uint64_t>(count, m_entry.Size - m_done));
-    const size_t at = out.size();
-    out.resize(at + want);
-    if (!m_z) {
-        if (want > 0)
-            std::memcpy(out.data() + at, m_packed + m_done, want);
-    } else if (want > 0) {
-        m_z->next_out = out.data() + at;
+    return m_ahead ? RevealAhead(count) : RevealHere(count);
+}
+
+TZipRead TZipEntryReader::RevealAhead(size_t count) {
+    const uint32_t want = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{m_revealed} + count, m_entry.Size));
+    uint32_t filled = 0;
+    bool last = false;
+    const TZipRead result = m_ahead->Wait(want, filled, last);
+    m_revealed = filled;
+    if (last && result == TZipRead::Done)
+        m_checked = true;
+    return result == TZipRead::Done ? result : Fail(result);
+}
+
+TZipRead TZipEntryReader::RevealHere(size_t count) {
+    const uint32_t want = static_cast<uint32_t>(std::min<uint64_t>(count, m_entry.Size - m_revealed));
+    uint8_t* const at = m_place + m_revealed;
+    uint32_t made = want;
+    if (m_z && want > 0) {
+        m_z->next_out = at;
         m_z->avail_out = want;
         const int result = inflate(m_z, Z_NO_FLUSH);
-        const uint32_t made = want - m_z->avail_out;
-        out.resize(at + made);
+        made = want - m_z->avail_out;
         if ((result != Z_OK && result != Z_STREAM_END) || (made == 0 && result != Z_STREAM_END))
             return Fail(TZipRead::Damaged);
-        if (result == Z_STREAM_END && m_done + made != m_entry.Size)
+        if (result == Z_STREAM_END && m_revealed + made != m_entry.Size)
             return Fail(TZipRead::Damaged);
     }
-    const uint32_t made = static_cast<uint32_t>(out.size() - at);
-    m_crc = ZipCrc32(m_crc, out.data() + at, made);
-    m_done += made;
-    if (m_done == m_entry.Size && !m_checked) {
+    m_crc = ZipCrc32(m_crc, at, made);
+    m_revealed += made;
+    if (m_revealed == m_entry.Size && !m_checked) {
         m_checked = true;
         if (m_z) {
             // Full: one more byte tells whether the stream would give more
@@ -504,6 +503,37 @@ TZipRead TZipEntryReader::Append(std::vector<uint8_t>& out, size_t count) {
             return Fail(TZipRead::Damaged);
     }
     return TZipRead::Done;
+}
+
+void TZipEntryReader::Release(size_t offset) {
+    if (m_mapped == 0)
+        return;
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    const size_t upTo = std::min<size_t>(offset, m_revealed) / page * page;
+    if (upTo <= m_released)
+        return;
+    ::madvise(m_place + m_released, upTo - m_released, MADV_DONTNEED);
+    m_released = static_cast<uint32_t>(upTo);
+}
+
+TZipRead TZipEntryReader::Append(std::vector<uint8_t>& out, size_t count) {
+    if (m_state != TZipRead::Done)
+        return m_state;
+    if (count == 0)
+        return TZipRead::Done;
+    TZipRead result = TZipRead::Done;
+    if (m_appended == m_revealed)
+        result = RevealMore(count);
+    const uint32_t n = static_cast<uint32_t>(std::min<size_t>(count, m_revealed - m_appended));
+    if (n > 0) {
+        out.insert(out.end(), m_place + m_appended, m_place + m_appended + n);
+        m_appended += n;
+        // Copied out, the bytes are not needed in place: a long entry holds
+        // no more than its reader's lead.
+        if (m_appended - m_released >= kZipReadAheadBytes)
+            Release(m_appended);
+    }
+    return result;
 }
 
 namespace {

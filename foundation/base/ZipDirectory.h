@@ -84,9 +84,10 @@ enum class TZipRead {
 TZipRead ReadZipEntryData(const TByteSource& source, const TZipDirectoryEntry& entry, const TZipLimits& limits,
                           std::vector<uint8_t>& out);
 
-// A deflated entry at least this long is inflated on a thread of its own, a
-// few blocks ahead of its reader, so that reading one block overlaps
-// inflating the next; the blocks take kZipReadAheadBytes.
+// A deflated entry at least this long is inflated on a thread of its own,
+// ahead of its reader, so that reading one piece overlaps inflating the
+// next; the thread stays at most kZipReadAheadBytes past what the reader
+// asked for.
 constexpr uint32_t kZipReadAheadSize = uint32_t{1} << 20;
 constexpr size_t kZipReadAheadBytes = size_t{1} << 20;
 
@@ -94,6 +95,11 @@ constexpr size_t kZipReadAheadBytes = size_t{1} << 20;
 // ReadZipEntryData: the pieces are exactly the declared size, and the CRC-32
 // is checked with the last one. A reader of a long part holds a piece, not
 // the part.
+//
+// The bytes are laid down in place, one after another, in memory that stays
+// where it is while the reader lives (a stored entry's are the archive's
+// own); Append copies them out, Reveal lets the caller read them where they
+// lie. One reader is read one of the two ways.
 class TZipEntryReader {
 public:
     TZipEntryReader(const TByteSource& source, const TZipDirectoryEntry& entry, const TZipLimits& limits);
@@ -105,24 +111,46 @@ public:
     // ReadZipEntryData gives them, at the first piece or where the damage
     // shows; Done also once everything was read (nothing is appended then).
     TZipRead Append(std::vector<uint8_t>& out, size_t count);
-    bool AtEnd() const { return m_done == m_entry.Size && m_state == TZipRead::Done && m_checked; }
+    // Makes at least `count` more bytes readable at Revealed() (fewer only
+    // at the end), with Append's results.
+    TZipRead Reveal(size_t count);
+    // The entry's first byte, and how many from it are readable.
+    const uint8_t* Revealed() const { return m_place; }
+    size_t RevealedSize() const { return m_revealed; }
+    // The bytes before `offset` will not be read again: the memory under
+    // them may go back.
+    void Release(size_t offset);
+    // Every byte given, appended or revealed, and all of them sound.
+    bool AtEnd() const {
+        return (m_inPlace ? m_revealed : m_appended) == m_entry.Size && m_state == TZipRead::Done && m_checked;
+    }
     // True when the entry will be inflated ahead (see kZipReadAheadSize).
     bool ReadsAhead() const;
 
 private:
     class TAhead;
     TZipRead Fail(TZipRead why);
-    TZipRead AppendAhead(std::vector<uint8_t>& out, size_t count);
+    TZipRead RevealMore(size_t count);
+    void Place();
+    TZipRead RevealHere(size_t count);
+    TZipRead RevealAhead(size_t count);
 
     TZipDirectoryEntry m_entry;
     std::vector<uint8_t> m_copy; // the packed bytes when the source is a descriptor
     const uint8_t* m_packed = nullptr;
     struct z_stream_s* m_z = nullptr;
-    uint32_t m_done = 0;
+    // Where the bytes are laid down: the packed bytes of a stored entry, else
+    // pages of its own, mapped once for the declared size.
+    uint8_t* m_place = nullptr;
+    size_t m_mapped = 0;
+    uint32_t m_revealed = 0;
+    uint32_t m_released = 0; // whole pages given back, from the start
+    uint32_t m_appended = 0;
     uint32_t m_crc = 0;
     bool m_checked = false;
+    bool m_inPlace = false;
     TZipRead m_state = TZipRead::Done;
-    // Declared last: its thread stops before the stream goes.
+    // Declared last: its thread stops before the stream and the place go.
     std::unique_ptr<TAhead> m_ahead;
 };
 

@@ -27,6 +27,48 @@ TXML& Parse(TXMLContext& context, const std::string& text) {
 
 enum TSwitch { kPlain, kOdt, kMixed, kOdtMixed };
 
+enum class TBytesCome { Appended, InPlace };
+
+// Bytes made readable where they lie, a piece at a time. What the parser
+// gives up is overwritten, so that reading it again reads something else.
+class TPiecesInPlace final : public TXMLBytesInPlace {
+public:
+    TPiecesInPlace(const std::string& xml, size_t piece)
+        : m_bytes(xml.begin(), xml.end()), m_piece(piece) {}
+    bool More(size_t count) override {
+        m_given += std::min({count, m_piece, m_bytes.size() - m_given});
+        return m_given < m_bytes.size();
+    }
+    std::span<const uint8_t> Readable() const override { return {m_bytes.data(), m_given}; }
+    void Release(size_t offset) override {
+        EXPECT_LE(offset, m_given);
+        std::fill(m_bytes.begin(), m_bytes.begin() + static_cast<std::ptrdiff_t>(std::min(offset, m_given)), 'Z');
+    }
+
+private:
+    std::vector<uint8_t> m_bytes;
+    size_t m_given = 0;
+    const size_t m_piece;
+};
+
+// A parser of the bytes given `piece` at a time, appended to its window or
+// read in place.
+std::unique_ptr<TXMLPullParser> PieceParser(TXMLContext& names, const std::string& xml, size_t piece,
+                                            TBytesCome come) {
+    if (come == TBytesCome::InPlace)
+        return std::make_unique<TXMLPullParser>(names, std::make_unique<TPiecesInPlace>(xml, piece), xml.size(),
+                                                "part.xml");
+    auto given = std::make_shared<size_t>(0);
+    const auto more = [xml, piece, given](std::vector<uint8_t>& buffer, size_t count) {
+        const size_t n = std::min({count, piece, xml.size() - *given});
+        buffer.insert(buffer.end(), xml.begin() + static_cast<std::ptrdiff_t>(*given),
+                      xml.begin() + static_cast<std::ptrdiff_t>(*given + n));
+        *given += n;
+        return *given < xml.size();
+    };
+    return std::make_unique<TXMLPullParser>(names, more, xml.size(), "part.xml");
+}
+
 } // namespace
 
 TEST(XMLTest, ParsesAsTheTreeReads) {
@@ -232,40 +274,37 @@ TEST(XMLTest, APartThatComesInPiecesReadsAsAWholeOne) {
          3, "pieces of three bytes"},
         {"<d><b>" + lead + "<p>" + big + "</p><p>after</p></b></d>", 100000, "a child longer than the window"},
         {std::string("<d><b><p>1</p><p>2</p>\0<p>3</p></b></d>", 40), 5, "a zero byte ends the data"},
+        {"<d><b>" + lead + "<p>" + big + "</p><p>after</p></b></d>", 1 << 20, "a child longer than the window, read in place"},
+        {"<d><b>" + lead + "<p>cut <i>off</i> in the mid", 4096, "a part cut off inside a child"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.Why);
-        TXMLContext wholeNames, wholeChild;
-        TXMLPullParser whole(wholeNames, std::span(reinterpret_cast<const uint8_t*>(c.Xml.data()), c.Xml.size()),
-                             "part.xml");
-        size_t given = 0;
-        const auto more = [&](std::vector<uint8_t>& buffer, size_t count) {
-            const size_t n = std::min({count, c.Piece, c.Xml.size() - given});
-            buffer.insert(buffer.end(), c.Xml.begin() + static_cast<std::ptrdiff_t>(given),
-                          c.Xml.begin() + static_cast<std::ptrdiff_t>(given + n));
-            given += n;
-            return given < c.Xml.size();
-        };
-        TXMLContext names, child;
-        TXMLPullParser pieces(names, more, c.Xml.size(), "part.xml");
-        EXPECT_EQ(Dump(pieces.Root()), Dump(whole.Root()));
-        const std::string body = whole.Root().Name() == "d" && c.Xml.find("q:body") != std::string::npos ? "w:body" : "b";
-        ASSERT_TRUE(whole.Enter(body));
-        ASSERT_TRUE(pieces.Enter(body));
-        size_t count = 0;
-        for (;;) {
-            const TXML* a = whole.Next(wholeChild);
-            const TXML* b = pieces.Next(child);
-            ASSERT_EQ(a == nullptr, b == nullptr);
-            if (!a)
-                break;
-            EXPECT_EQ(Dump(*b), Dump(*a));
-            ++count;
-            child.Reset();
-            wholeChild.Reset();
+        for (const TBytesCome come : {TBytesCome::Appended, TBytesCome::InPlace}) {
+            SCOPED_TRACE(std::string(c.Why) + (come == TBytesCome::InPlace ? ", in place" : ", appended"));
+            TXMLContext wholeNames, wholeChild;
+            TXMLPullParser whole(wholeNames, std::span(reinterpret_cast<const uint8_t*>(c.Xml.data()), c.Xml.size()),
+                                 "part.xml");
+            TXMLContext names, child;
+            const std::unique_ptr<TXMLPullParser> parser = PieceParser(names, c.Xml, c.Piece, come);
+            TXMLPullParser& pieces = *parser;
+            EXPECT_EQ(Dump(pieces.Root()), Dump(whole.Root()));
+            const std::string body = whole.Root().Name() == "d" && c.Xml.find("q:body") != std::string::npos ? "w:body" : "b";
+            ASSERT_TRUE(whole.Enter(body));
+            ASSERT_TRUE(pieces.Enter(body));
+            size_t count = 0;
+            for (;;) {
+                const TXML* a = whole.Next(wholeChild);
+                const TXML* b = pieces.Next(child);
+                ASSERT_EQ(a == nullptr, b == nullptr);
+                if (!a)
+                    break;
+                EXPECT_EQ(Dump(*b), Dump(*a));
+                ++count;
+                child.Reset();
+                wholeChild.Reset();
+            }
+            EXPECT_GT(count, 1u);
+            EXPECT_LE(pieces.Offset(), c.Xml.size());
         }
-        EXPECT_GT(count, 1u);
-        EXPECT_LE(pieces.Offset(), c.Xml.size());
     }
 }
 
@@ -300,17 +339,12 @@ TEST(XMLTest, AConstructCutAtTheWindowsEndReadsAsAWholeOne) {
             wholeNames.XMLMixedContent = mixed;
             TXMLPullParser whole(wholeNames, std::span(reinterpret_cast<const uint8_t*>(xml.data()), xml.size()),
                                  "part.xml");
-            size_t given = 0;
-            const auto more = [&](std::vector<uint8_t>& buffer, size_t count) {
-                const size_t n = std::min(count, xml.size() - given);
-                buffer.insert(buffer.end(), xml.begin() + static_cast<std::ptrdiff_t>(given),
-                              xml.begin() + static_cast<std::ptrdiff_t>(given + n));
-                given += n;
-                return given < xml.size();
-            };
+            // In place every other time: both cut the window's end alike.
+            const TBytesCome come = shift % 4 < 2 ? TBytesCome::Appended : TBytesCome::InPlace;
             TXMLContext names, child;
             names.XMLMixedContent = mixed;
-            TXMLPullParser pieces(names, more, xml.size(), "part.xml");
+            const std::unique_ptr<TXMLPullParser> parser = PieceParser(names, xml, xml.size(), come);
+            TXMLPullParser& pieces = *parser;
             ASSERT_TRUE(whole.Enter("b"));
             ASSERT_TRUE(pieces.Enter("b"));
             size_t children = 0;
@@ -350,34 +384,30 @@ TEST(XMLTest, ChildrenPassedOnTheWayInStayWithTheRoot) {
         TXMLContext whole;
         whole.XMLMixedContent = c.Mixed;
         const TXML& tree = Parse(whole, c.Xml);
-        size_t given = 0;
-        const auto more = [&](std::vector<uint8_t>& buffer, size_t count) {
-            const size_t n = std::min({count, c.Piece, c.Xml.size() - given});
-            buffer.insert(buffer.end(), c.Xml.begin() + static_cast<std::ptrdiff_t>(given),
-                          c.Xml.begin() + static_cast<std::ptrdiff_t>(given + n));
-            given += n;
-            return given < c.Xml.size();
-        };
-        TXMLContext names, child;
-        names.XMLMixedContent = c.Mixed;
-        TXMLPullParser pieces(names, more, c.Xml.size(), "part.xml");
-        ASSERT_TRUE(pieces.Enter("body", TXMLPassed::Kept));
-        const TXML& root = pieces.Root();
-        const TXML& body = tree.FindChild("body");
-        size_t before = 0;
-        while (&tree.Child(before) != &body)
-            ++before;
-        ASSERT_EQ(root.Count(), before);
-        for (size_t i = 0; i < before; ++i)
-            EXPECT_EQ(Dump(root.Child(i)), Dump(tree.Child(i)));
-        size_t i = 0;
-        while (const TXML* e = pieces.Next(child)) {
-            ASSERT_LT(i, body.Count());
-            EXPECT_EQ(Dump(*e), Dump(body.Child(i)));
-            ++i;
-            child.Reset();
+        for (const TBytesCome come : {TBytesCome::Appended, TBytesCome::InPlace}) {
+            SCOPED_TRACE(come == TBytesCome::InPlace ? "in place" : "appended");
+            TXMLContext names, child;
+            names.XMLMixedContent = c.Mixed;
+            const std::unique_ptr<TXMLPullParser> parser = PieceParser(names, c.Xml, c.Piece, come);
+            TXMLPullParser& pieces = *parser;
+            ASSERT_TRUE(pieces.Enter("body", TXMLPassed::Kept));
+            const TXML& root = pieces.Root();
+            const TXML& body = tree.FindChild("body");
+            size_t before = 0;
+            while (&tree.Child(before) != &body)
+                ++before;
+            ASSERT_EQ(root.Count(), before);
+            for (size_t i = 0; i < before; ++i)
+                EXPECT_EQ(Dump(root.Child(i)), Dump(tree.Child(i)));
+            size_t i = 0;
+            while (const TXML* e = pieces.Next(child)) {
+                ASSERT_LT(i, body.Count());
+                EXPECT_EQ(Dump(*e), Dump(body.Child(i)));
+                ++i;
+                child.Reset();
+            }
+            EXPECT_EQ(i, body.Count());
         }
-        EXPECT_EQ(i, body.Count());
     }
 }
 

@@ -482,6 +482,24 @@ TEST_F(ZipTest, EntriesReadInPiecesAreReadAsWholeOnes) {
             EXPECT_EQ(reader->Append(bytes, 10), TZipRead::Done) << "nothing more at the end";
             EXPECT_EQ(bytes.size(), whole.size());
         }
+        // Read where they lie, the bytes are the same, and giving up those
+        // read changes none of those to come.
+        std::unique_ptr<TZipEntryReader> inPlace = zip.OpenEntry(c.Name);
+        std::vector<uint8_t> seen;
+        result = TZipRead::Done;
+        for (int guard = 0; result == TZipRead::Done && !inPlace->AtEnd() && guard < 1000000; ++guard) {
+            const size_t before = inPlace->RevealedSize();
+            result = inPlace->Reveal(4093);
+            ASSERT_GE(inPlace->RevealedSize(), before);
+            seen.insert(seen.end(), inPlace->Revealed() + before, inPlace->Revealed() + inPlace->RevealedSize());
+            inPlace->Release(inPlace->RevealedSize());
+        }
+        EXPECT_EQ(result == TZipRead::Damaged, c.Damaged);
+        if (!c.Damaged) {
+            EXPECT_EQ(seen, bytes);
+            EXPECT_EQ(inPlace->Reveal(10), TZipRead::Done) << "nothing more at the end";
+            EXPECT_EQ(inPlace->RevealedSize(), bytes.size());
+        }
     }
     EXPECT_EQ(zip.OpenEntry("empty"), nullptr) << "empty entries are not listed";
     // The blocks read ahead are charged as the reader is opened.
