@@ -1343,6 +1343,16 @@ bool TXML::FindAttribute(std::string_view name, std::u16string& value) const {
     return false;
 }
 
+bool TXML::FindAttribute(std::string_view name, std::u16string_view& value) const {
+    for (size_t k = 0; k < AttributeCount(); ++k) {
+        if (AttributeName(k) == name) {
+            value = AttributeValue(k);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool TXML::FindWAttribute(std::string_view name, std::string& value) const {
     value.clear();
     for (size_t k = 0; k < AttributeCount(); ++k) {

@@ -138,6 +138,8 @@ public:
     // The first attribute of that name; `value` is left alone when there is
     // none.
     bool FindAttribute(std::string_view name, std::u16string& value) const;
+    // The same as a view of the value, which lives as long as the tree.
+    bool FindAttribute(std::string_view name, std::u16string_view& value) const;
     // The attribute "w:" + name, narrowed through the program's code page;
     // empty when there is none.
     bool FindWAttribute(std::string_view name, std::string& value) const;

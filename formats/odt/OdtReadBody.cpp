@@ -203,6 +203,37 @@ size_t TOdtReader::FoldWhiteSpace(std::u16string_view input, char16_t* out, char
     return length;
 }
 
+bool TOdtReader::NarrowUnfolded(std::u16string_view input, char* narrow) {
+    const char16_t* in = input.data();
+    const size_t n = input.size();
+    size_t i = 0;
+    bool spaceBefore = false;
+#if defined(__SSE2__)
+    // Sixteen units packed to bytes at a time: a unit from 0x80 on packs to
+    // a byte that is negative as signed, as those below 32 are.
+    const __m128i controls = _mm_set1_epi8(32);
+    const __m128i space = _mm_set1_epi8(' ');
+    for (; n - i >= 16; i += 16) {
+        const __m128i bytes = _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)),
+                                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 8)));
+        const __m128i spaces = _mm_cmpeq_epi8(bytes, space);
+        const __m128i after = _mm_or_si128(_mm_slli_si128(spaces, 1), _mm_cvtsi32_si128(spaceBefore ? 0xFF : 0));
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_cmplt_epi8(bytes, controls), _mm_and_si128(spaces, after))) != 0)
+            return false;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(narrow + i), bytes);
+        spaceBefore = in[i + 15] == u' ';
+    }
+#endif
+    for (; i < n; ++i) {
+        const char16_t c = in[i];
+        if (c < 32 || c >= 0x80 || (c == u' ' && spaceBefore))
+            return false;
+        narrow[i] = static_cast<char>(c);
+        spaceBefore = c == u' ';
+    }
+    return true;
+}
+
 int32_t TOdtReader::FontForCodePage(int32_t font, uint32_t codePage) {
     // Asked for every text run, mostly of one font and code page; a font
     // registered since may be the answer, so a grown registry asks again.
@@ -226,9 +257,12 @@ void TOdtReader::AppendText(std::u16string_view input) {
         wide.resize(input.size());
         bytes.resize(input.size());
     }
+    // Most runs are plain ASCII words between single spaces: narrowed as
+    // they are, without a folded copy.
     char16_t seen = 0;
-    const size_t length = FoldWhiteSpace(input, wide.data(), bytes.data(), seen);
-    const std::u16string_view text(wide.data(), length);
+    const bool unfolded = NarrowUnfolded(input, bytes.data());
+    const size_t length = unfolded ? input.size() : FoldWhiteSpace(input, wide.data(), bytes.data(), seen);
+    const std::u16string_view text = unfolded ? input : std::u16string_view(wide.data(), length);
     const std::string_view narrow(bytes.data(), length);
     ChargeDocumentMemory(m_c, static_cast<int64_t>(length) * 2);
     std::vector<size_t>& ends = m_runEnds;
@@ -430,11 +464,11 @@ void TOdtReader::ReadParagraph(const TXML& e) {
     TPar& par = Current();
     const bool heading = OdtNameIndex(e.Name()) == kOnTextH;
     int32_t level = kBodyTextLevel;
-    if (HasAttr(e, "text:outline-level"))
-        level = std::min(9, std::max(0, IntOr(Attr(e, "text:outline-level"), 10) - 1));
+    if (std::u16string_view outline; e.FindAttribute("text:outline-level", outline))
+        level = std::min(9, std::max(0, IntOr(outline, 10) - 1));
     else if (heading)
         level = 0;
-    std::u16string styleName = Attr(e, "text:style-name");
+    const std::u16string_view styleName = AttrView(e, "text:style-name");
     const TStyleList& styles = *m_doc.Styles;
     const TStyle* style = nullptr;
     const TStyle* ownStyle = nullptr; // the style as the paragraph names it, for its own indents
@@ -632,7 +666,7 @@ void TOdtReader::RestartList(int32_t number) {
 }
 
 void TOdtReader::ReadSpan(const TXML& e) {
-    const TStyle* style = FindTextStyle(Attr(e, "text:style-name"));
+    const TStyle* style = FindTextStyle(AttrView(e, "text:style-name"));
     if (!style) {
         ReadElements(e);
         return;

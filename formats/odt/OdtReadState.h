@@ -60,6 +60,8 @@ private:
     // Rewrites an item of a stream in place.
     static void PutRecord(uint8_t* at, uint8_t kind, uint32_t value);
     static std::u16string Attr(const TXML& e, std::string_view name);
+    // The value as a view into the tree; empty when there is none.
+    static std::u16string_view AttrView(const TXML& e, std::string_view name);
     static bool HasAttr(const TXML& e, std::string_view name);
     static bool Exists(const TXML& e);
     // The text of an element of a part read with its text runs as children.
@@ -115,6 +117,9 @@ private:
     // a byte, `narrow` (both as long as the input); every unit is or-ed into
     // `seen`. Gives the folded length.
     static size_t FoldWhiteSpace(std::u16string_view input, char16_t* out, char* narrow, char16_t& seen);
+    // The bytes of a text that folding leaves as it is and that is ASCII from
+    // 32 up, into `narrow`; false, with `narrow` undefined, for any other.
+    static bool NarrowUnfolded(std::u16string_view input, char* narrow);
     // FontInCodePage, remembered for the last font and code page asked.
     int32_t FontForCodePage(int32_t font, uint32_t codePage);
     void EmitRunFormat();
@@ -212,9 +217,11 @@ private:
     };
     mutable std::map<const TStyleList*, TStyleIndex> m_styleIndex;
     mutable std::string m_wantedStyle;
-    // The last names FindStyle found, as it found them: runs name the same
-    // few styles over and over. An answer holds while its list has the
-    // length it had and the style still has the name.
+    // The last answers FindStyle gave, found or not, by name: paragraphs and
+    // runs name the same few styles over and over, and a paragraph asks the
+    // named styles before the automatic ones for a name that is only the
+    // latter's. An answer holds while its list has the length it had and a
+    // style found still has the name.
     struct TFoundStyle {
         const TStyleList* List = nullptr;
         bool Prefixed = false;
@@ -223,6 +230,5 @@ private:
         std::u16string Name;
         std::string Wanted;
     };
-    mutable std::array<TFoundStyle, 4> m_foundStyles;
-    mutable size_t m_nextFoundStyle = 0;
+    mutable std::array<TFoundStyle, 16> m_foundStyles;
 };

@@ -278,21 +278,17 @@ int32_t TOdtReader::FindStyle(const TStyleList* list, bool usePrefix, std::u16st
     if (!list || name.empty())
         return -1;
     const bool prefixed = usePrefix && m_mode == kModeHeaderFooter;
-    for (const TFoundStyle& found : m_foundStyles) {
-        if (found.List != list || found.Prefixed != prefixed || found.Count != list->Count() || found.Name != name)
-            continue;
-        if ((*list)[found.Index].SourceStyleId == found.Wanted)
-            return found.Index;
-        break;
-    }
+    const size_t hash = (reinterpret_cast<uintptr_t>(list) >> 4) * 31 + name.size() * 7 + name.front() * 3 +
+                        name.back() + (prefixed ? 1 : 0);
+    TFoundStyle& found = m_foundStyles[hash % m_foundStyles.size()];
+    if (found.List == list && found.Prefixed == prefixed && found.Count == list->Count() && found.Name == name &&
+        (found.Index < 0 || (*list)[found.Index].SourceStyleId == found.Wanted))
+        return found.Index;
     std::string& wanted = m_wantedStyle;
     wanted = prefixed ? Narrow(kAutoPrefix) : std::string();
     wanted += Narrow(name);
     const int32_t i = FindStyleInIndex(list, wanted);
-    if (i >= 0) {
-        TFoundStyle& kept = m_foundStyles[m_nextFoundStyle++ % m_foundStyles.size()];
-        kept = {list, prefixed, list->Count(), i, std::u16string(name), wanted};
-    }
+    found = {list, prefixed, list->Count(), i, std::u16string(name), wanted};
     return i;
 }
 

@@ -124,8 +124,14 @@ std::u16string TOdtReader::Attr(const TXML& e, std::string_view name) {
     return value;
 }
 
+std::u16string_view TOdtReader::AttrView(const TXML& e, std::string_view name) {
+    std::u16string_view value;
+    e.FindAttribute(name, value);
+    return value;
+}
+
 bool TOdtReader::HasAttr(const TXML& e, std::string_view name) {
-    std::u16string value;
+    std::u16string_view value;
     return e.FindAttribute(name, value);
 }
 
