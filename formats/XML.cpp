@@ -96,7 +96,68 @@ size_t PlainRun(const uint8_t* p, const uint8_t* end) {
     return static_cast<size_t>(q - p);
 }
 
-void AppendCodePoint(std::u16string& out, uint32_t c) {
+// Where decoded text goes: Grow(n) gives room for n more units after those
+// written, push_back writes one.
+class TStringUnits {
+public:
+    explicit TStringUnits(std::u16string& text) : m_text(text) {}
+    char16_t* Grow(size_t n) {
+        const size_t at = m_text.size();
+        m_text.resize(at + n);
+        return m_text.data() + at;
+    }
+    void push_back(char16_t c) { m_text.push_back(c); }
+
+private:
+    std::u16string& m_text;
+};
+
+// Units laid straight into an arena. The room first asked for is the bytes
+// up to the terminator, which a text decodes to at most: a reference that
+// runs past it makes a larger block, the first one left behind.
+class TArenaUnits {
+public:
+    TArenaUnits(std::pmr::memory_resource& arena, size_t room) : m_arena(arena), m_room(room) {}
+    char16_t* Grow(size_t n) {
+        if (m_size + n > m_capacity)
+            Regrow(m_size + n);
+        char16_t* at = m_data + m_size;
+        m_size += n;
+        return at;
+    }
+    void push_back(char16_t c) { *Grow(1) = c; }
+    std::u16string_view View() const { return {m_data, m_size}; }
+    // The units the arena gave, written or not.
+    size_t Taken() const { return m_taken; }
+
+private:
+    void Regrow(size_t needed) {
+        const size_t capacity = std::max(needed, m_capacity ? 2 * m_capacity : m_room);
+        auto* grown = static_cast<char16_t*>(m_arena.allocate(capacity * sizeof(char16_t), alignof(char16_t)));
+        std::copy(m_data, m_data + m_size, grown);
+        m_data = grown;
+        m_capacity = capacity;
+        m_taken += capacity;
+    }
+
+    std::pmr::memory_resource& m_arena;
+    const size_t m_room;
+    char16_t* m_data = nullptr;
+    size_t m_size = 0;
+    size_t m_capacity = 0;
+    size_t m_taken = 0;
+};
+
+std::u16string_view TrimmedSpaces(std::u16string_view text) {
+    while (!text.empty() && text.front() == u' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == u' ')
+        text.remove_suffix(1);
+    return text;
+}
+
+template <class TOut>
+void AppendCodePoint(TOut& out, uint32_t c) {
     if (c < 0x10000) {
         out.push_back(static_cast<char16_t>(c));
     } else {
@@ -552,31 +613,37 @@ private:
             if (m_p >= m_end || *m_p != '"')
                 continue;
             ++m_p;
-            m_scratch.clear();
-            Decode('"', m_scratch);
+            if (!element || name.empty()) {
+                m_scratch.clear();
+                TStringUnits discarded(m_scratch);
+                Decode('"', discarded);
+                if (m_p < m_end)
+                    ++m_p;
+                continue;
+            }
+            const int32_t index = element->NextAttributeIndex();
+            const std::u16string_view value = DecodeKept('"');
             if (m_p < m_end)
                 ++m_p;
-            if (!element || name.empty())
-                continue;
-            const int32_t index = element->NextAttributeIndex();
             // Both pools, with the room they grow by.
             m_elements->Charge(4 * sizeof(std::string_view));
             m_elements->XMLAttrNames.push_back(KeepName(name));
-            m_elements->XMLAttrValues.push_back(m_elements->Keep(m_scratch));
+            m_elements->XMLAttrValues.push_back(value);
             element->TakeAttribute(index);
             if (!m_names.XMLOdtMode && name == "xml:space")
-                element->m_preserveSpace = m_scratch != u"default";
+                element->m_preserveSpace = value != u"default";
             if (name == "xmlns")
-                m_scope.Declare({}, m_scratch);
+                m_scope.Declare({}, value);
             else if (name.starts_with("xmlns:"))
-                m_scope.Declare(name.substr(6), m_scratch);
+                m_scope.Declare(name.substr(6), value);
         }
     }
 
     void ParseText(TOpen* open) {
-        m_scratch.clear();
         if (!open) {
-            Decode('<', m_scratch);
+            m_scratch.clear();
+            TStringUnits discarded(m_scratch);
+            Decode('<', discarded);
             return;
         }
         TXML& element = *open->Element;
@@ -586,10 +653,8 @@ private:
                 m_runName = KeepName("content:qwp");
             TXML* run = TXML::NewInArena(*m_elements, m_runName);
             run->m_preserveSpace = element.m_preserveSpace;
-            Decode('<', m_scratch);
-            if (trim)
-                TrimSpaces(m_scratch);
-            run->m_text = m_elements->Keep(m_scratch);
+            const std::u16string_view text = DecodeKept('<');
+            run->m_text = trim ? TrimmedSpaces(text) : text;
             m_children.push_back(run);
             return;
         }
@@ -597,17 +662,16 @@ private:
         // around children) are joined in the parser, trimmed as a whole,
         // and kept when the element closes.
         if (!open->Joining && element.m_text.empty()) {
-            Decode('<', m_scratch);
-            if (trim)
-                TrimSpaces(m_scratch);
-            element.m_text = m_elements->Keep(m_scratch);
+            const std::u16string_view text = DecodeKept('<');
+            element.m_text = trim ? TrimmedSpaces(text) : text;
             return;
         }
         if (!open->Joining) {
             open->Joined.assign(element.m_text);
             open->Joining = true;
         }
-        Decode('<', open->Joined);
+        TStringUnits joined(open->Joined);
+        Decode('<', joined);
         if (trim)
             TrimSpaces(open->Joined);
     }
@@ -669,13 +733,12 @@ private:
 
     // UTF-8 up to the terminator or the end of the data, appended to `out`.
     // Continuation bytes are taken as they come.
-    void Decode(uint8_t terminator, std::u16string& out) {
+    template <class TOut>
+    void Decode(uint8_t terminator, TOut& out) {
         while (m_p < m_end) {
             // Plain printable ASCII in one go, widened as a whole.
             if (const size_t n = PlainRun(m_p, m_end)) {
-                const size_t at = out.size();
-                out.resize(at + n);
-                Widen(m_p, n, out.data() + at);
+                Widen(m_p, n, out.Grow(n));
                 m_p += n;
             }
             if (m_p >= m_end)
@@ -710,8 +773,20 @@ private:
         }
     }
 
+    // Text up to the terminator, decoded straight into the elements' arena
+    // and charged to their context.
+    std::u16string_view DecodeKept(uint8_t terminator) {
+        const void* at = std::memchr(m_p, terminator, static_cast<size_t>(m_end - m_p));
+        const size_t room = static_cast<size_t>((at ? static_cast<const uint8_t*>(at) : m_end) - m_p);
+        TArenaUnits out(m_elements->m_arena, room);
+        Decode(terminator, out);
+        m_elements->Charge(out.Taken() * sizeof(char16_t));
+        return out.View();
+    }
+
     // From "&" to the next ";" or the end of the data.
-    void DecodeReference(std::u16string& out) {
+    template <class TOut>
+    void DecodeReference(TOut& out) {
         ++m_p;
         const uint8_t* start = m_p;
         SkipTo(';');

@@ -88,6 +88,8 @@ TEST(XMLTest, ParsesAsTheTreeReads) {
         {"<a>\xC3\xA9\xE2\x82\xAC</a>", kPlain, "a\"\xC3\xA9\xE2\x82\xAC\"", "two- and three-byte characters"},
         {"<a>x\xF0\x9F\x98\x80y</a>", kPlain, "a\"x\xF0\x9F\x98\x80y\"", "four-byte character kept as a pair"},
         {"<a>&#x1F600;</a>", kPlain, "a\"\xF0\x9F\x98\x80\"", "reference beyond U+FFFF kept as a pair"},
+        {"<a>&lt<b/>;yyyyyyyyyyyy</a>", kPlain, "a\"yyyyyyyyyyyy\"", "a reference running past the next tag"},
+        {"<a x=\"&q\"z;long value\"/>", kPlain, "a[x=long value]", "a reference running past the closing quote"},
         {"<a>x\x80yzwv</a>", kPlain, "a\"xv\"", "a stray continuation byte drops four bytes"},
         {"<a>x<b/>y</a>", kPlain, "a\"xy\"{b}", "runs joined around a child"},
         {"<a> <b/> x <c/> y <d/>z </a>", kPlain, "a\"x yz\"{b,c,d}", "joined runs trimmed as a whole"},
