@@ -201,6 +201,13 @@ void TMemory::Append(const void* source, int32_t length) {
     CheckLength(length);
     if (length == 0) return;
     const int32_t oldSize = m_size;
+    // Readers append a piece at a time into room the block has: no growth
+    // to look at.
+    if (length <= m_capacity - oldSize && !PointsInto(source, m_data, m_capacity)) {
+        std::memcpy(m_data + oldSize, source, static_cast<std::size_t>(length));
+        m_size = oldSize + length;
+        return;
+    }
     if (PointsInto(source, m_data, m_capacity)) {
         const std::ptrdiff_t offset = static_cast<const uint8_t*>(source) - m_data;
         CheckRange(offset, length, oldSize);
@@ -215,6 +222,10 @@ void TMemory::Append(const void* source, int32_t length) {
 void TMemory::AppendMemory(const TMemory& other) { Append(other.m_data, other.m_size); }
 
 void TMemory::AppendByte(uint8_t value) {
+    if (m_size < m_capacity) {
+        m_data[m_size++] = value;
+        return;
+    }
     SetSize64(int64_t{m_size} + 1);
     m_data[m_size - 1] = value;
 }
