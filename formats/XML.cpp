@@ -112,42 +112,6 @@ private:
     std::u16string& m_text;
 };
 
-// Units laid straight into an arena. The room first asked for is the bytes
-// up to the terminator, which a text decodes to at most: a reference that
-// runs past it makes a larger block, the first one left behind.
-class TArenaUnits {
-public:
-    TArenaUnits(std::pmr::memory_resource& arena, size_t room) : m_arena(arena), m_room(room) {}
-    char16_t* Grow(size_t n) {
-        if (m_size + n > m_capacity)
-            Regrow(m_size + n);
-        char16_t* at = m_data + m_size;
-        m_size += n;
-        return at;
-    }
-    void push_back(char16_t c) { *Grow(1) = c; }
-    std::u16string_view View() const { return {m_data, m_size}; }
-    // The units the arena gave, written or not.
-    size_t Taken() const { return m_taken; }
-
-private:
-    void Regrow(size_t needed) {
-        const size_t capacity = std::max(needed, m_capacity ? 2 * m_capacity : m_room);
-        auto* grown = static_cast<char16_t*>(m_arena.allocate(capacity * sizeof(char16_t), alignof(char16_t)));
-        std::copy(m_data, m_data + m_size, grown);
-        m_data = grown;
-        m_capacity = capacity;
-        m_taken += capacity;
-    }
-
-    std::pmr::memory_resource& m_arena;
-    const size_t m_room;
-    char16_t* m_data = nullptr;
-    size_t m_size = 0;
-    size_t m_capacity = 0;
-    size_t m_taken = 0;
-};
-
 std::u16string_view TrimmedSpaces(std::u16string_view text) {
     while (!text.empty() && text.front() == u' ')
         text.remove_prefix(1);
@@ -253,6 +217,64 @@ uint32_t NameHash(std::string_view name) {
 
 } // namespace
 
+// The arena's blocks hold many small pieces; a large piece has a block of
+// its own.
+constexpr size_t kXMLPieceBlock = size_t{4} << 10;
+
+inline void* TXMLContext::Allocate(size_t bytes, size_t alignment) {
+    const size_t pad = (alignment - reinterpret_cast<uintptr_t>(m_free) % alignment) % alignment;
+    if (pad + bytes > m_freeSize)
+        return AllocateBlock(bytes, alignment);
+    void* place = m_free + pad;
+    m_free += pad + bytes;
+    m_freeSize -= pad + bytes;
+    return place;
+}
+
+void* TXMLContext::AllocateBlock(size_t bytes, size_t alignment) {
+    if (bytes > kXMLPieceBlock / 4)
+        return m_arena.allocate(bytes, alignment);
+    m_free = static_cast<std::byte*>(m_arena.allocate(kXMLPieceBlock, alignof(std::max_align_t)));
+    m_freeSize = kXMLPieceBlock;
+    return Allocate(bytes, alignment);
+}
+
+// Units laid straight into an arena. The room first asked for is the bytes
+// up to the terminator, which a text decodes to at most: a reference that
+// runs past it makes a larger block, the first one left behind.
+class TXMLArenaUnits {
+public:
+    TXMLArenaUnits(TXMLContext& context, size_t room) : m_context(context), m_room(room) {}
+    char16_t* Grow(size_t n) {
+        if (m_size + n > m_capacity)
+            Regrow(m_size + n);
+        char16_t* at = m_data + m_size;
+        m_size += n;
+        return at;
+    }
+    void push_back(char16_t c) { *Grow(1) = c; }
+    std::u16string_view View() const { return {m_data, m_size}; }
+    // The units the arena gave, written or not.
+    size_t Taken() const { return m_taken; }
+
+private:
+    void Regrow(size_t needed) {
+        const size_t capacity = std::max(needed, m_capacity ? 2 * m_capacity : m_room);
+        auto* grown = static_cast<char16_t*>(m_context.Allocate(capacity * sizeof(char16_t), alignof(char16_t)));
+        std::copy(m_data, m_data + m_size, grown);
+        m_data = grown;
+        m_capacity = capacity;
+        m_taken += capacity;
+    }
+
+    TXMLContext& m_context;
+    const size_t m_room;
+    char16_t* m_data = nullptr;
+    size_t m_size = 0;
+    size_t m_capacity = 0;
+    size_t m_taken = 0;
+};
+
 // --- Reading ---------------------------------------------------------------------
 
 // Scans the bytes in place with one moving position; no token list. The
@@ -307,7 +329,7 @@ private:
         TXML& e = *top.Element;
         const size_t count = m_children.size() - top.FirstChild;
         if (count > 0) {
-            e.m_children = static_cast<TXML**>(m_elements->m_arena.allocate(count * sizeof(TXML*), alignof(TXML*)));
+            e.m_children = static_cast<TXML**>(m_elements->Allocate(count * sizeof(TXML*), alignof(TXML*)));
             std::copy(m_children.begin() + static_cast<std::ptrdiff_t>(top.FirstChild), m_children.end(),
                       e.m_children);
             e.m_childCount = e.m_childCapacity = static_cast<uint32_t>(count);
@@ -778,7 +800,7 @@ private:
     std::u16string_view DecodeKept(uint8_t terminator) {
         const void* at = std::memchr(m_p, terminator, static_cast<size_t>(m_end - m_p));
         const size_t room = static_cast<size_t>((at ? static_cast<const uint8_t*>(at) : m_end) - m_p);
-        TArenaUnits out(m_elements->m_arena, room);
+        TXMLArenaUnits out(*m_elements, room);
         Decode(terminator, out);
         m_elements->Charge(out.Taken() * sizeof(char16_t));
         return out.View();
@@ -1296,6 +1318,8 @@ void TXMLContext::Reset() {
     XMLAttrNames.clear();
     XMLAttrValues.clear();
     m_arena.release();
+    m_free = nullptr;
+    m_freeSize = 0;
 }
 
 void TXMLContext::Charge(size_t bytes) {
@@ -1312,7 +1336,7 @@ std::string_view TXMLContext::Keep(std::string_view text) {
     if (text.empty())
         return {};
     Charge(text.size());
-    auto* place = static_cast<char*>(m_arena.allocate(text.size(), 1));
+    auto* place = static_cast<char*>(Allocate(text.size(), 1));
     std::copy(text.begin(), text.end(), place);
     return {place, text.size()};
 }
@@ -1321,7 +1345,7 @@ std::u16string_view TXMLContext::Keep(std::u16string_view text) {
     if (text.empty())
         return {};
     Charge(text.size() * sizeof(char16_t));
-    auto* place = static_cast<char16_t*>(m_arena.allocate(text.size() * sizeof(char16_t), alignof(char16_t)));
+    auto* place = static_cast<char16_t*>(Allocate(text.size() * sizeof(char16_t), alignof(char16_t)));
     std::copy(text.begin(), text.end(), place);
     return {place, text.size()};
 }
@@ -1337,7 +1361,7 @@ TXML* TXML::NewInArena(TXMLContext& context, std::string_view keptName) {
     // The element and its places in the parser's child stack and in its
     // parent's child array.
     context.Charge(sizeof(TXML) + 2 * sizeof(TXML*));
-    void* place = context.m_arena.allocate(sizeof(TXML), alignof(TXML));
+    void* place = context.Allocate(sizeof(TXML), alignof(TXML));
     TXML* e = new (place) TXML(context, {});
     e->m_name = keptName;
     return e;
@@ -1365,7 +1389,7 @@ void TXML::SetExtensionComment(bool on) {
 
 void TXML::SetFileName(std::string_view fileName) {
     CheckWritable();
-    void* place = m_context->m_arena.allocate(sizeof(std::string_view), alignof(std::string_view));
+    void* place = m_context->Allocate(sizeof(std::string_view), alignof(std::string_view));
     m_fileName = new (place) std::string_view(m_context->Keep(fileName));
 }
 
@@ -1449,7 +1473,7 @@ void TXML::AppendChild(TXML* child) {
     if (m_childCount == m_childCapacity) {
         const uint32_t capacity = m_childCapacity ? 2 * m_childCapacity : 4;
         auto** grown =
-            static_cast<TXML**>(m_context->m_arena.allocate(capacity * sizeof(TXML*), alignof(TXML*)));
+            static_cast<TXML**>(m_context->Allocate(capacity * sizeof(TXML*), alignof(TXML*)));
         std::copy(m_children, m_children + m_childCount, grown);
         m_children = grown;
         m_childCapacity = capacity;

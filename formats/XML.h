@@ -39,6 +39,7 @@ private:
     friend class TXML;
     friend class TXMLParser;
     friend class TXMLPullParser;
+    friend class TXMLArenaUnits;
     // Every element below a root, and the names, texts and attribute strings
     // of all trees, live here and are given back at once when the context
     // ends: a part of a million elements costs no million frees. Declared
@@ -78,6 +79,12 @@ public:
     void Reset();
 
 private:
+    // Bytes of the arena, taken from a block of its own a piece at a time:
+    // a part asks for a few small pieces per element.
+    void* Allocate(size_t bytes, size_t alignment);
+    void* AllocateBlock(size_t bytes, size_t alignment);
+    std::byte* m_free = nullptr;
+    size_t m_freeSize = 0;
     std::string_view Keep(std::string_view text);
     std::u16string_view Keep(std::u16string_view text);
     void Charge(size_t bytes);
