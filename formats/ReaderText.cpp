@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -44,9 +45,9 @@ constexpr uint64_t kByteHighs = 0x8080808080808080ull;
 // The high bit of each zero byte of `w` (and maybe of a byte above one).
 constexpr uint64_t ZeroBytes(uint64_t w) { return (w - kByteOnes) & ~w & kByteHighs; }
 
-// The length of the leading bytes, in whole words of eight, that are ASCII
-// and plain text: 32 and above and none of the three that the stream keeps
-// as codes. Past it the bytes are looked at one by one.
+// The length of the leading bytes that are ASCII and plain text: 32 and
+// above and none of the three that the stream keeps as codes (of a short
+// text, in whole words of eight). Past it the bytes are looked at one by one.
 size_t PlainAsciiRun(const char* bytes, size_t n) {
     size_t k = 0;
 #if defined(__SSE2__)
@@ -56,13 +57,23 @@ size_t PlainAsciiRun(const char* bytes, size_t n) {
     const __m128i backslash = _mm_set1_epi8('\\');
     const __m128i open = _mm_set1_epi8('{');
     const __m128i close = _mm_set1_epi8('}');
-    for (; n - k >= 16; k += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + k));
+    const auto specials = [&](size_t at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
         const __m128i special = _mm_or_si128(_mm_cmplt_epi8(v, controls),
                                              _mm_or_si128(_mm_cmpeq_epi8(v, backslash),
                                                           _mm_or_si128(_mm_cmpeq_epi8(v, open), _mm_cmpeq_epi8(v, close))));
-        if (_mm_movemask_epi8(special) != 0)
-            break;
+        return static_cast<uint32_t>(_mm_movemask_epi8(special));
+    };
+    if (n >= 16) {
+        // Exactly up to the first byte that is not plain; the last sixteen
+        // are looked at as a whole, over those seen.
+        for (; n - k >= 16; k += 16)
+            if (const uint32_t mask = specials(k))
+                return k + static_cast<size_t>(std::countr_zero(mask));
+        if (k == n)
+            return n;
+        const uint32_t mask = specials(n - 16);
+        return mask ? n - 16 + static_cast<size_t>(std::countr_zero(mask)) : n;
     }
 #endif
     for (; n - k >= 8; k += 8) {

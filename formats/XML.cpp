@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -74,14 +75,24 @@ size_t PlainRun(const uint8_t* p, const uint8_t* end) {
     const __m128i amp = _mm_set1_epi8('&');
     const __m128i lt = _mm_set1_epi8('<');
     const __m128i quote = _mm_set1_epi8('"');
-    while (end - q >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    const auto specials = [&](const uint8_t* at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
         const __m128i special = _mm_or_si128(
             _mm_cmplt_epi8(v, controls),
             _mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, quote))));
-        if (_mm_movemask_epi8(special) != 0)
-            break;
-        q += 16;
+        return static_cast<uint32_t>(_mm_movemask_epi8(special));
+    };
+    if (end - p >= 16) {
+        // The first byte that is not plain ends the run where it lies; the
+        // last sixteen bytes are looked at as a whole, over those seen.
+        for (; end - q >= 16; q += 16)
+            if (const uint32_t mask = specials(q))
+                return static_cast<size_t>(q - p) + static_cast<size_t>(std::countr_zero(mask));
+        if (q == end)
+            return static_cast<size_t>(end - p);
+        const uint32_t mask = specials(end - 16);
+        return mask ? static_cast<size_t>(end - 16 - p) + static_cast<size_t>(std::countr_zero(mask))
+                    : static_cast<size_t>(end - p);
     }
 #endif
     while (end - q >= 8) {

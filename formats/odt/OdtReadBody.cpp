@@ -213,15 +213,24 @@ bool TOdtReader::NarrowUnfolded(std::u16string_view input, char* narrow) {
     // a byte that is negative as signed, as those below 32 are.
     const __m128i controls = _mm_set1_epi8(32);
     const __m128i space = _mm_set1_epi8(' ');
-    for (; n - i >= 16; i += 16) {
-        const __m128i bytes = _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)),
-                                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 8)));
+    const auto sixteen = [&](size_t at, bool spaceBefore) {
+        const __m128i bytes = _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at)),
+                                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at + 8)));
         const __m128i spaces = _mm_cmpeq_epi8(bytes, space);
         const __m128i after = _mm_or_si128(_mm_slli_si128(spaces, 1), _mm_cvtsi32_si128(spaceBefore ? 0xFF : 0));
         if (_mm_movemask_epi8(_mm_or_si128(_mm_cmplt_epi8(bytes, controls), _mm_and_si128(spaces, after))) != 0)
             return false;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(narrow + i), bytes);
-        spaceBefore = in[i + 15] == u' ';
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(narrow + at), bytes);
+        return true;
+    };
+    if (n >= 16) {
+        for (; n - i >= 16; i += 16) {
+            if (!sixteen(i, spaceBefore))
+                return false;
+            spaceBefore = in[i + 15] == u' ';
+        }
+        // The last sixteen as a whole, over units already seen.
+        return i == n || sixteen(n - 16, n > 16 && in[n - 17] == u' ');
     }
 #endif
     for (; i < n; ++i) {
