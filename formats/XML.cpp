@@ -46,6 +46,32 @@ constexpr auto kNameEnd = [] {
     return end;
 }();
 
+// The first byte from `p` that ends a name (of an element when `equalsEnds`
+// is false, where "=" ends none); `end` when none does.
+const uint8_t* NameEnd(const uint8_t* p, const uint8_t* end, bool equalsEnds) {
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(' ');
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i slash = _mm_set1_epi8('/');
+    const __m128i close = _mm_set1_epi8('>');
+    const __m128i equals = _mm_set1_epi8(equalsEnds ? '=' : ' ');
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, tab)),
+                                           _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+        const __m128i mark = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, slash), _mm_cmpeq_epi8(v, close)),
+                                          _mm_cmpeq_epi8(v, equals));
+        if (const uint32_t mask = static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(blank, mark))))
+            return p + std::countr_zero(mask);
+    }
+#endif
+    while (p < end && (!kNameEnd[*p] || (!equalsEnds && *p == '=')))
+        ++p;
+    return p;
+}
+
 constexpr uint64_t kOnes = 0x0101010101010101ull;
 constexpr uint64_t kHighs = 0x8080808080808080ull;
 
@@ -542,8 +568,7 @@ private:
         ++m_p;
         const uint8_t* nameStart = m_p;
         // "=" ends no element name.
-        while (m_p < m_end && (!kNameEnd[*m_p] || *m_p == '='))
-            ++m_p;
+        m_p = NameEnd(m_p, m_end, false);
         const std::string_view name(reinterpret_cast<const char*>(nameStart), static_cast<size_t>(m_p - nameStart));
         if (name.empty() || name[0] == '!' || name[0] == '?') {
             if (name == "!--")
@@ -635,8 +660,7 @@ private:
                 return true;
             }
             const uint8_t* nameStart = m_p;
-            while (m_p < m_end && !kNameEnd[*m_p])
-                ++m_p;
+            m_p = NameEnd(m_p, m_end, true);
             const std::string_view name(reinterpret_cast<const char*>(nameStart),
                                         static_cast<size_t>(m_p - nameStart));
             while (m_p < m_end && (IsBlank(*m_p) || *m_p == '='))

@@ -165,6 +165,26 @@ TEST(XMLTest, EveryByteThatIsNotPlainIsSeenWhereverItFalls) {
     }
 }
 
+// Names are scanned sixteen bytes at a time: whatever byte ends one must
+// end it wherever it falls.
+TEST(XMLTest, NamesEndWhereverTheirEndFalls) {
+    for (size_t length = 1; length < 40; ++length) {
+        const std::string n(length, 'n');
+        struct Case { std::string Xml; std::string Tree; };
+        for (const Case& c : std::vector<Case>{
+                 {"<" + n + "/>", n},
+                 {"<" + n + ">t</" + n + ">", n + "\"t\""},
+                 {"<" + n + "\t" + n + "=\"v\"/>", n + "[" + n + "=v]"},
+                 {"<" + n + "\r\n" + n + " = \"v\"\n/>", n + "[" + n + "=v]"},
+                 {"<" + n + "=x " + n + "=\"v\">t</" + n + ">", n + "=x[" + n + "=v]\"t\""},
+             }) {
+            SCOPED_TRACE(c.Xml);
+            TXMLContext context;
+            EXPECT_EQ(Dump(Parse(context, c.Xml)), c.Tree);
+        }
+    }
+}
+
 TEST(XMLTest, NamesAreSpelledAsTheirNamespaceIsKnown) {
     const std::string xl = "xmlns:q=\"http://www.w3.org/1999/xlink\"";
     const std::string w = "\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
