@@ -833,6 +833,18 @@ private:
     // Text up to the terminator, decoded straight into the elements' arena
     // and charged to their context.
     std::u16string_view DecodeKept(uint8_t terminator) {
+        // Most texts and values are plain up to their terminator: widened
+        // into a block of their length.
+        const size_t plain = PlainRun(m_p, m_end);
+        if (plain == static_cast<size_t>(m_end - m_p) || m_p[plain] == terminator) {
+            if (plain == 0)
+                return {};
+            auto* place = static_cast<char16_t*>(m_elements->Allocate(plain * sizeof(char16_t), alignof(char16_t)));
+            m_elements->Charge(plain * sizeof(char16_t));
+            Widen(m_p, plain, place);
+            m_p += plain;
+            return {place, plain};
+        }
         const void* at = std::memchr(m_p, terminator, static_cast<size_t>(m_end - m_p));
         const size_t room = static_cast<size_t>((at ? static_cast<const uint8_t*>(at) : m_end) - m_p);
         TXMLArenaUnits out(*m_elements, room);
