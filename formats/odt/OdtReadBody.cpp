@@ -681,7 +681,18 @@ void TOdtReader::ReadSpan(const TXML& e) {
         return;
     }
     const TCharFormat savedBase = m_base, savedRun = m_run;
-    for (int slot = 0; slot < kCharSlotCount; ++slot)
+    int slot = 0;
+#if defined(__SSE2__)
+    // The style's defined slots over the run's, four at a time.
+    const __m128i undefined = _mm_set1_epi32(kUndefinedAttr);
+    for (; slot + 4 <= kCharSlotCount; slot += 4) {
+        auto* const run = reinterpret_cast<__m128i*>(m_run.Slot.data() + slot);
+        const __m128i own = _mm_loadu_si128(reinterpret_cast<const __m128i*>(style->CharFormat.Slot.data() + slot));
+        const __m128i keep = _mm_cmpeq_epi32(own, undefined);
+        _mm_storeu_si128(run, _mm_or_si128(_mm_and_si128(keep, _mm_loadu_si128(run)), _mm_andnot_si128(keep, own)));
+    }
+#endif
+    for (; slot < kCharSlotCount; ++slot)
         if (style->CharFormat[slot] != kUndefinedAttr)
             m_run[slot] = style->CharFormat[slot];
     EmitRunFormat();
