@@ -278,6 +278,16 @@ TZipEntryReader::TZipEntryReader(const TByteSource& source, const TZipDirectoryE
     m_z->avail_in = static_cast<uInt>(entry.CompressedSize);
 }
 
+// Pages moved within the entry's mapping leave their old range mapped (and
+// empty), so that no other mapping can take its place before the whole is
+// unmapped. Kernels without it refuse the move, and the pages are given back
+// instead.
+#if defined(MREMAP_DONTUNMAP)
+constexpr int kRemapKeepingSource = MREMAP_DONTUNMAP;
+#else
+constexpr int kRemapKeepingSource = 4;
+#endif
+
 // The inflating of a long entry on a thread of its own, straight into the
 // reader's place: it runs up to kZipReadAheadBytes past the furthest byte the
 // reader has waited for, and the reader reads what it has made where it lies.
@@ -464,6 +474,7 @@ TZipRead TZipEntryReader::RevealAhead(size_t count) {
     const uint32_t want = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{m_revealed} + count, m_entry.Size));
     uint32_t filled = 0;
     bool last = false;
+    m_waitedFor = std::max(m_waitedFor, want);
     const TZipRead result = m_ahead->Wait(want, filled, last);
     m_revealed = filled;
     if (last && result == TZipRead::Done)
@@ -512,7 +523,22 @@ void TZipEntryReader::Release(size_t offset) {
     const size_t upTo = std::min<size_t>(offset, m_revealed) / page * page;
     if (upTo <= m_released)
         return;
-    ::madvise(m_place + m_released, upTo - m_released, MADV_DONTNEED);
+    const size_t length = upTo - m_released;
+    // Read ahead, the pages move to where the thread fills next, past the
+    // furthest it may fill now (only this reader lets it go further): it
+    // writes into pages it has already, and none is faulted in again.
+    if (m_ahead) {
+        const size_t limit = size_t{m_waitedFor} + kZipReadAheadBytes + TAhead::kBlock;
+        const size_t to = std::max(m_recycled, (limit + page - 1) / page * page);
+        if (to + length <= m_mapped &&
+            ::mremap(m_place + m_released, length, length, MREMAP_MAYMOVE | MREMAP_FIXED | kRemapKeepingSource,
+                     m_place + to) != MAP_FAILED) {
+            m_recycled = to + length;
+            m_released = static_cast<uint32_t>(upTo);
+            return;
+        }
+    }
+    ::madvise(m_place + m_released, length, MADV_DONTNEED);
     m_released = static_cast<uint32_t>(upTo);
 }
 

@@ -145,6 +145,10 @@ private:
     size_t m_mapped = 0;
     uint32_t m_revealed = 0;
     uint32_t m_released = 0; // whole pages given back, from the start
+    // Read ahead: the furthest byte waited for, and where pages given back
+    // are moved to, past anything the thread may be filling.
+    uint32_t m_waitedFor = 0;
+    size_t m_recycled = 0;
     uint32_t m_appended = 0;
     uint32_t m_crc = 0;
     bool m_checked = false;
