@@ -252,6 +252,21 @@ uint32_t NameHash(std::string_view name) {
     return static_cast<uint32_t>(h * 0x9E3779B97F4A7C15ull >> 32);
 }
 
+// Two names compared without a call: most are a few bytes long.
+bool SameName(std::string_view a, std::string_view b) {
+    const size_t n = a.size();
+    if (n != b.size())
+        return false;
+    if (n < 8) {
+        for (size_t i = 0; i < n; ++i)
+            if (a[i] != b[i])
+                return false;
+        return true;
+    }
+    return Load8(a.data()) == Load8(b.data()) && Load8(a.data() + n - 8) == Load8(b.data() + n - 8) &&
+           (n <= 16 || std::memcmp(a.data() + 8, b.data() + 8, n - 16) == 0);
+}
+
 } // namespace
 
 // The arena's blocks hold many small pieces; a large piece has a block of
@@ -741,7 +756,7 @@ private:
         const size_t home = hash % m_nameSlots.size();
         for (size_t k = 0; k < 4; ++k) {
             std::string_view& slot = m_nameSlots[(home + k) % m_nameSlots.size()];
-            if (slot == name && !slot.empty())
+            if (!slot.empty() && SameName(slot, name))
                 return slot;
             if (slot.empty()) {
                 slot = m_names.Keep(name);
