@@ -69,6 +69,18 @@ std::unique_ptr<TXMLPullParser> PieceParser(TXMLContext& names, const std::strin
     return std::make_unique<TXMLPullParser>(names, more, xml.size(), "part.xml");
 }
 
+// Pulls every child the parser gives and holds each to the whole tree's.
+void ExpectPulledChildren(TXMLPullParser& parser, TXMLContext& child, const TXML& tree) {
+    size_t i = 0;
+    while (const TXML* e = parser.Next(child)) {
+        ASSERT_LT(i, tree.Count());
+        EXPECT_EQ(Dump(*e), Dump(tree.Child(i)));
+        ++i;
+        child.Reset();
+    }
+    EXPECT_EQ(i, tree.Count());
+}
+
 } // namespace
 
 TEST(XMLTest, ParsesAsTheTreeReads) {
@@ -260,14 +272,7 @@ TEST(XMLTest, APartReadAChildAtATimeGivesTheChildrenOfTheTree) {
         TXMLPullParser parser(names, std::span(reinterpret_cast<const uint8_t*>(c.Xml.data()), c.Xml.size()), "part.xml");
         EXPECT_EQ(parser.Root().FileName(), "part.xml");
         ASSERT_TRUE(parser.Enter(c.Path));
-        size_t i = 0;
-        while (const TXML* e = parser.Next(child)) {
-            ASSERT_LT(i, tree.Count());
-            EXPECT_EQ(Dump(*e), Dump(tree.Child(i)));
-            ++i;
-            child.Reset();
-        }
-        EXPECT_EQ(i, tree.Count());
+        ExpectPulledChildren(parser, child, tree);
         EXPECT_EQ(parser.Next(child), nullptr);
     }
     TXMLContext names;
@@ -421,14 +426,7 @@ TEST(XMLTest, ChildrenPassedOnTheWayInStayWithTheRoot) {
             ASSERT_EQ(root.Count(), before);
             for (size_t i = 0; i < before; ++i)
                 EXPECT_EQ(Dump(root.Child(i)), Dump(tree.Child(i)));
-            size_t i = 0;
-            while (const TXML* e = pieces.Next(child)) {
-                ASSERT_LT(i, body.Count());
-                EXPECT_EQ(Dump(*e), Dump(body.Child(i)));
-                ++i;
-                child.Reset();
-            }
-            EXPECT_EQ(i, body.Count());
+            ExpectPulledChildren(pieces, child, body);
         }
     }
 }
