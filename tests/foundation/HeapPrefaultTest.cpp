@@ -15,6 +15,13 @@ namespace {
 constexpr std::size_t kBlock = 48 << 10;
 
 TEST(HeapPrefaultTest, FaultsTheGrowingHeapInWithoutTouchingWhatIsWritten) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator does not grow the heap the pre-faulter follows";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the sanitizer's allocator does not grow the heap the pre-faulter follows";
+#endif
+#endif
     THeapPrefault prefault(std::size_t(1) << 20);
     if (!prefault.Running())
         GTEST_SKIP() << "the kernel cannot fault pages in without writing them";
