@@ -1495,13 +1495,11 @@ const TXML& TXML::FindChildWithAttribute(std::string_view name, std::string_view
 }
 
 bool TXML::FindAttribute(std::string_view name, std::u16string& value) const {
-    for (size_t k = 0; k < AttributeCount(); ++k) {
-        if (AttributeName(k) == name) {
-            value = AttributeValue(k);
-            return true;
-        }
-    }
-    return false;
+    std::u16string_view found;
+    if (!FindAttribute(name, found))
+        return false;
+    value = found;
+    return true;
 }
 
 bool TXML::FindAttribute(std::string_view name, std::u16string_view& value) const {

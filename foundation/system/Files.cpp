@@ -395,6 +395,16 @@ std::string FindAllUsersDataFile(const std::string& name) {
     return {};
 }
 
+namespace {
+
+// The program's own folder in the user's cache folder; empty without one.
+std::string ProgramCacheRoot() {
+    const std::string cache = GetSpecialFolderPath(TSpecialFolder::Cache);
+    return cache.empty() ? std::string() : cache + "/quillane/";
+}
+
+} // namespace
+
 std::string GetTempFolder() {
     std::optional<std::string>& cached = Caches().TempFolder;
     if (cached)
@@ -406,9 +416,8 @@ std::string GetTempFolder() {
         CreateFolderTreeWithMode(folder, 0700);
         usable = FolderExists(folder);
     } else {
-        std::string cache = GetSpecialFolderPath(TSpecialFolder::Cache);
-        if (!cache.empty()) {
-            folder = cache + "/quillane/tmp/";
+        if (const std::string root = ProgramCacheRoot(); !root.empty()) {
+            folder = root + "tmp/";
             CreateFolderTreeWithMode(folder, 0700);
             usable = IsPrivateFolder(folder);
         }
@@ -428,10 +437,9 @@ std::string GetCacheFolder() {
     if (IsPortable()) {
         folder = GetDataFolder(3) + "Temp/";
     } else {
-        const std::string cache = GetSpecialFolderPath(TSpecialFolder::Cache);
-        if (cache.empty())
+        folder = ProgramCacheRoot();
+        if (folder.empty())
             return {};
-        folder = cache + "/quillane/";
     }
     CreateFolderTreeWithMode(folder, 0700);
     return IsPrivateFolder(folder) ? folder : std::string();
